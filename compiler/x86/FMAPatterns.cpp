@@ -70,20 +70,40 @@ static bool hasLoneOne(const FMAExprSPCommon &SP) {
 
 std::unique_ptr<FMADagCommon> FMASPToSPMatcher::getDagToMatchSPs(const FMAExprSPCommon &Formal,
                                                                 const FMAExprSPCommon &Actual) {
+  if (!Formal.Dag)
+    return nullptr;
+  std::unique_ptr<FMADagCommon> Found;
+  forEachTermsMapping(Formal, Actual, [&](const unsigned *Map) {
+    auto Dag = std::make_unique<FMADagCommon>(*Formal.Dag);
+    Dag->doTermsMapping(Map);
+    if (!matchDagSignsToSP(*Dag, Actual))
+      return false;
+    Found = std::move(Dag);
+    return true;
+  });
+  return Found;
+}
+
+bool FMASPToSPMatcher::forEachTermsMapping(const FMAExprSPCommon &Formal,
+                                           const FMAExprSPCommon &Actual,
+                                           function_ref<bool(const unsigned *Mapping)> TheVisit) {
   FormalSP = &Formal;
   ActualSP = &Actual;
   NumFormalTerms = Formal.getNumUniqueTerms();
   NumActualTerms = Actual.getNumUniqueTerms();
-  if (!Formal.Dag || NumFormalTerms < NumActualTerms)
-    return nullptr;
+  if (NumFormalTerms < NumActualTerms)
+    return false;
   if (hasLoneOne(Formal) || hasLoneOne(Actual))
-    return nullptr;
+    return false;
   initTermsInfo(false);
   initTermsInfo(true);
   std::fill(std::begin(MappedTotal), std::end(MappedTotal), 0u);
   std::fill(std::begin(MappedCount), std::end(MappedCount), 0u);
   std::fill(std::begin(Mapping), std::end(Mapping), 0u);
-  return getDagToMatchSPsImpl(0, 0);
+  Visit = TheVisit;
+  const bool Stopped = getDagToMatchSPsImpl(0, 0);
+  Visit = nullptr;
+  return Stopped;
 }
 
 void FMASPToSPMatcher::initTermsInfo(bool Actual) {
@@ -115,10 +135,9 @@ void FMASPToSPMatcher::initTermsInfo(bool Actual) {
   }
 }
 
-std::unique_ptr<FMADagCommon> FMASPToSPMatcher::getDagToMatchSPsImpl(unsigned Depth,
-                                                                    unsigned Covered) {
+bool FMASPToSPMatcher::getDagToMatchSPsImpl(unsigned Depth, unsigned Covered) {
   if (Depth == NumFormalTerms)
-    return getDagIfMappingIsValid();
+    return isMappingValid() && Visit(Mapping);
   for (unsigned I = 0; I < NumActualTerms; ++I) {
     const unsigned NewCovered = Covered + (MappedCount[I] == 0 ? 1 : 0);
     if (NumActualTerms - NewCovered >= NumFormalTerms - Depth)
@@ -127,13 +146,13 @@ std::unique_ptr<FMADagCommon> FMASPToSPMatcher::getDagToMatchSPsImpl(unsigned De
     Mapping[Depth] = I;
     if (canMapFormalTermToActualTerm(Depth, I)) {
       ++MappedCount[I];
-      if (std::unique_ptr<FMADagCommon> Found = getDagToMatchSPsImpl(Depth + 1, NewCovered))
-        return Found;
+      if (getDagToMatchSPsImpl(Depth + 1, NewCovered))
+        return true;
       --MappedCount[I];
     }
     MappedTotal[I] -= FormalTermsInfo[Depth].TotalOccurrences;
   }
-  return nullptr;
+  return false;
 }
 
 bool FMASPToSPMatcher::canMapFormalTermToActualTerm(unsigned Formal, unsigned Actual) const {
@@ -149,17 +168,136 @@ bool FMASPToSPMatcher::canMapFormalTermToActualTerm(unsigned Formal, unsigned Ac
   return true;
 }
 
-std::unique_ptr<FMADagCommon> FMASPToSPMatcher::getDagIfMappingIsValid() {
+bool FMASPToSPMatcher::isMappingValid() const {
   FMAExprSPCommon Renamed(*FormalSP);
   Renamed.doTermsMapping(Mapping);
   Renamed.FMAExprSPCommon::canonize();
-  if (!Renamed.isEqualTo(*ActualSP, true))
-    return nullptr;
-  auto Dag = std::make_unique<FMADagCommon>(*FormalSP->Dag);
-  Dag->doTermsMapping(Mapping);
-  if (!matchDagSignsToSP(*Dag, *ActualSP))
-    return nullptr;
-  return Dag;
+  return Renamed.isEqualTo(*ActualSP, true);
+}
+
+bool FMADagSigns::init(const FMADagCommon &Dag) {
+  NumNodes = Dag.getNumNodes();
+  NumProducts = NumRuns = 0;
+  SingleMask = 0;
+  std::fill(std::begin(Columns), std::end(Columns), 0u);
+  // The all-positive form fixes the products and their order before
+  // sorting (signs never change them).
+  FMADagCommon Probe(Dag);
+  Probe.clearNegations();
+  FMAExprSPCommon Form;
+  if (!Form.initForDag(Probe) || Form.NumProducts > MaxNumProducts)
+    return false;
+  // The canonical order: sorted terms, then the stable sort of the plain
+  // canonical form. Signs only order products within a run of equal terms.
+  NumProducts = Form.NumProducts;
+  unsigned Order[MaxNumProducts], Position[MaxNumProducts];
+  for (unsigned I = 0; I < NumProducts; ++I) {
+    FMAExprProduct &P = Form.Products[I];
+    std::sort(P.Terms, P.Terms + P.NumTerms);
+    Order[I] = I;
+  }
+  std::stable_sort(Order, Order + NumProducts, [&](unsigned A, unsigned B) {
+    return FMAExprProduct::compareProducts(Form.Products[A], Form.Products[B]);
+  });
+  for (unsigned Pos = 0; Pos < NumProducts; ++Pos)
+    Position[Order[Pos]] = Pos;
+  // The signs as functions of the negations, built the way initForDag
+  // builds the products (same products, same order): a product's mask is
+  // the set of negation bits whose parity gives its sign.
+  struct SignForm {
+    unsigned Count = 1;
+    bool Zero = false;
+    uint16_t Masks[MaxNumProducts] = {};
+  };
+  SignForm Forms[FMADagCommon::MaxNumNodes];
+  for (unsigned Node = NumNodes; Node-- > 0;) {
+    SignForm Leaves[3];
+    const SignForm *Opnds[3];
+    for (unsigned Opnd = 0; Opnd < 3; ++Opnd) {
+      bool IsLeaf = false;
+      const unsigned V = Probe.getOperand(Node, Opnd, &IsLeaf);
+      Leaves[Opnd].Zero = IsLeaf && V == FMAExprSPCommon::TermZERO;
+      Opnds[Opnd] = IsLeaf ? &Leaves[Opnd] : &Forms[V];
+    }
+    SignForm Product;
+    const SignForm &A = *Opnds[0], &B = *Opnds[1], &C = *Opnds[2];
+    if (!A.Zero && !B.Zero) {
+      Product.Count = 0;
+      for (unsigned I = 0; I < A.Count; ++I)
+        for (unsigned J = 0; J < B.Count; ++J)
+          Product.Masks[Product.Count++] = A.Masks[I] ^ B.Masks[J];
+    } else {
+      Product.Zero = true;
+    }
+    const uint16_t NegProduct = uint16_t(1) << (2 * Node + 1);
+    const uint16_t NegAddend = uint16_t(1) << (2 * Node);
+    SignForm &Out = Forms[Node];
+    Out.Count = 0;
+    Out.Zero = Product.Zero && C.Zero;
+    if (!Product.Zero)
+      for (unsigned I = 0; I < Product.Count; ++I)
+        Out.Masks[Out.Count++] = Product.Masks[I] ^ NegProduct;
+    if (!C.Zero || Product.Zero)
+      for (unsigned I = 0; I < C.Count; ++I)
+        Out.Masks[Out.Count++] = C.Masks[I] ^ NegAddend;
+  }
+  if (Forms[0].Count != NumProducts)
+    return false;
+  for (unsigned I = 0; I < NumProducts; ++I)
+    for (unsigned Bit = 0; Bit < 2 * NumNodes; ++Bit)
+      if ((Forms[0].Masks[I] >> Bit) & 1)
+        Columns[Bit] |= 1u << Position[I];
+  for (unsigned Start = 0; Start < NumProducts;) {
+    unsigned End = Start + 1;
+    while (End < NumProducts &&
+           Form.Products[Order[End]].hasSameTerms(Form.Products[Order[Start]]))
+      ++End;
+    const uint32_t Mask = static_cast<uint32_t>(((uint64_t(1) << (End - Start)) - 1) << Start);
+    if (End - Start == 1) {
+      SingleMask |= Mask;
+    } else {
+      RunMask[NumRuns] = Mask;
+      RunEnd[NumRuns++] = static_cast<uint8_t>(End);
+    }
+    Start = End;
+  }
+  return true;
+}
+
+uint64_t FMADagSigns::getCanonicalPattern(uint32_t Signs) const {
+  uint64_t Pattern = Signs & SingleMask;
+  // Within a run of equal terms the positive products come first.
+  for (unsigned R = 0; R < NumRuns; ++R)
+    if (const unsigned Negative = __builtin_popcount(Signs & RunMask[R]))
+      Pattern |= ((uint64_t(1) << Negative) - 1) << (RunEnd[R] - Negative);
+  return Pattern;
+}
+
+void FMADagSigns::getAllSignPatterns(SmallVectorImpl<uint64_t> &Patterns) const {
+  Patterns.clear();
+  // A basis of the columns' span, then its elements in Gray-code order.
+  uint32_t Basis[2 * FMADagCommon::MaxNumNodes];
+  unsigned Rank = 0;
+  for (unsigned Bit = 0; Bit < 2 * NumNodes; ++Bit) {
+    uint32_t V = Columns[Bit];
+    for (unsigned K = 0; K < Rank && V; ++K)
+      V = std::min(V, V ^ Basis[K]);
+    if (!V)
+      continue;
+    Basis[Rank++] = V;
+    // Keep the basis sorted descending, so that reducing by it in order
+    // clears each element's leading bit.
+    for (unsigned K = Rank - 1; K > 0 && Basis[K] > Basis[K - 1]; --K)
+      std::swap(Basis[K], Basis[K - 1]);
+  }
+  uint32_t Signs = 0;
+  Patterns.push_back(getCanonicalPattern(0));
+  for (uint32_t I = 1; I < (1u << Rank); ++I) {
+    Signs ^= Basis[__builtin_ctz(I)];
+    Patterns.push_back(getCanonicalPattern(Signs));
+  }
+  std::sort(Patterns.begin(), Patterns.end());
+  Patterns.erase(std::unique(Patterns.begin(), Patterns.end()), Patterns.end());
 }
 
 bool FMASPToSPMatcher::matchDagSignsToSP(FMADagCommon &Dag, const FMAExprSPCommon &Actual) {
@@ -167,22 +305,21 @@ bool FMASPToSPMatcher::matchDagSignsToSP(FMADagCommon &Dag, const FMAExprSPCommo
     Dag.clearNegations();
     return true;
   }
-  const unsigned NumNodes = Dag.getNumNodes();
-  const unsigned NumAssignments = 1u << (2 * NumNodes);
-  for (unsigned S = 0; S < NumAssignments; ++S) {
-    for (unsigned Node = 0; Node < NumNodes; ++Node)
-      Dag.setNegations(Node, (S >> (2 * Node)) & 1, (S >> (2 * Node + 1)) & 1);
-    FMAExprSPCommon Signed;
-    if (!Signed.initForDag(Dag))
-      continue;
-    Signed.FMAExprSPCommon::canonize();
-    if (Signed.NumProducts != Actual.NumProducts)
-      continue;
-    bool Same = true;
-    for (unsigned I = 0; I < Actual.NumProducts && Same; ++I)
-      Same = Signed.Products[I].Sign == Actual.Products[I].Sign;
-    if (Same)
+  // The lowest assignment whose canonical form has Actual's signs, position
+  // by position, wins.
+  FMADagSigns Signs;
+  if (Signs.init(Dag) && Signs.getNumProducts() == Actual.NumProducts) {
+    uint64_t Wanted = 0;
+    for (unsigned I = 0; I < Actual.NumProducts; ++I)
+      Wanted |= uint64_t(Actual.Products[I].Sign != 0) << I;
+    const unsigned NumNodes = Dag.getNumNodes();
+    for (unsigned S = 0; S < Signs.getNumAssignments(); ++S) {
+      if (Signs.getSignPattern(S) != Wanted)
+        continue;
+      for (unsigned Node = 0; Node < NumNodes; ++Node)
+        Dag.setNegations(Node, (S >> (2 * Node)) & 1, (S >> (2 * Node + 1)) & 1);
       return true;
+    }
   }
   Dag.clearNegations();
   return false;

@@ -15,6 +15,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -51,6 +52,53 @@ private:
   DenseMap<uint64_t, std::unique_ptr<FMAExprSP>> SPCache;
 };
 
+/// The signs of a DAG's form as functions of its negations. An assignment S
+/// of the negations (bit 2k: node k's addend negated, bit 2k + 1: its product
+/// negated) never changes which products the form has, only their signs, and
+/// each product's sign is the parity of S under a fixed mask. So the signed
+/// canonical forms of all 4^N assignments come from one build per negation
+/// bit, instead of one build and sort per assignment.
+class FMADagSigns {
+public:
+  static constexpr unsigned MaxNumProducts = 32;
+
+  /// Builds the model from the DAG's operands and term numbers (its own
+  /// negations are ignored); false when the DAG has no form.
+  bool init(const FMADagCommon &Dag);
+
+  unsigned getNumProducts() const { return NumProducts; }
+  unsigned getNumAssignments() const { return 1u << (2 * NumNodes); }
+  /// Bit i is set when product i of the canonical form (products of equal
+  /// terms positive first) is negative under assignment S.
+  uint64_t getSignPattern(unsigned S) const { return getCanonicalPattern(getSigns(S)); }
+  /// Every pattern that some assignment gives, ascending, each once. The
+  /// signs before sorting form a linear space, so only its elements are
+  /// visited, not all 4^N assignments.
+  void getAllSignPatterns(SmallVectorImpl<uint64_t> &Patterns) const;
+
+private:
+  /// The product signs under S, bit i for position i of the canonical order
+  /// of terms (before positive products move ahead of negative ones).
+  uint32_t getSigns(unsigned S) const {
+    uint32_t Signs = 0;
+    for (; S; S &= S - 1)
+      Signs ^= Columns[__builtin_ctz(S)];
+    return Signs;
+  }
+  uint64_t getCanonicalPattern(uint32_t Signs) const;
+
+  unsigned NumNodes = 0;
+  unsigned NumProducts = 0;
+  /// Per negation bit: the products whose sign it flips.
+  uint32_t Columns[2 * FMADagCommon::MaxNumNodes] = {};
+  /// Products alone in their run of equal terms keep their sign's position.
+  uint32_t SingleMask = 0;
+  /// The runs of two or more products with equal terms.
+  unsigned NumRuns = 0;
+  uint32_t RunMask[MaxNumProducts / 2] = {};
+  uint8_t RunEnd[MaxNumProducts / 2] = {};
+};
+
 /// Finds a renaming of a DAG form's terms onto an expression form's terms,
 /// and the DAG's negations, that turn the one into the other.
 class FMASPToSPMatcher {
@@ -71,6 +119,13 @@ public:
   std::unique_ptr<FMADagCommon> getDagToMatchSPs(const FMAExprSPCommon &Formal,
                                                  const FMAExprSPCommon &Actual);
 
+  /// Calls `Visit` with each renaming of the formal terms onto the actual
+  /// terms (an array indexed by formal term) that the search admits and that
+  /// makes the two forms equal, signs aside, in search order, until `Visit`
+  /// returns true. Returns whether it did.
+  bool forEachTermsMapping(const FMAExprSPCommon &Formal, const FMAExprSPCommon &Actual,
+                           function_ref<bool(const unsigned *Mapping)> Visit);
+
   /// Chooses the DAG's negations, lowest-numbered nodes first, so that its
   /// form has the signs of `Actual` product by product.
   static bool matchDagSignsToSP(FMADagCommon &Dag, const FMAExprSPCommon &Actual);
@@ -79,9 +134,9 @@ private:
   static constexpr unsigned NumTermSlots = FMAExprSPCommon::MaxNumRealTerms;
 
   void initTermsInfo(bool Actual);
-  std::unique_ptr<FMADagCommon> getDagToMatchSPsImpl(unsigned Depth, unsigned Covered);
+  bool getDagToMatchSPsImpl(unsigned Depth, unsigned Covered);
   bool canMapFormalTermToActualTerm(unsigned Formal, unsigned Actual) const;
-  std::unique_ptr<FMADagCommon> getDagIfMappingIsValid();
+  bool isMappingValid() const;
 
   const FMAExprSPCommon *FormalSP = nullptr;
   const FMAExprSPCommon *ActualSP = nullptr;
@@ -92,6 +147,7 @@ private:
   unsigned MappedTotal[NumTermSlots] = {};
   unsigned MappedCount[NumTermSlots] = {};
   unsigned Mapping[NumTermSlots] = {};
+  function_ref<bool(const unsigned *)> Visit;
 };
 
 } // namespace llvm

@@ -386,6 +386,10 @@ TEST(GlobalFMADag, TheGeneratedTableFindsSetsByShape) {
   EXPECT_EQ(table.getDagsForShape(table.getMaxShape()), &table.Dags.back());
   EXPECT_EQ(table.getDagsForShape(table.getMaxShape() + 1), nullptr);
   EXPECT_EQ(table.getDagsForShape(~0ull), nullptr);
+  // The five-node DAG whose form fills all 64 bits of its shape.
+  const ArrayRef<uint64_t>* full = table.getDagsForShape(0xFFFDFEFF7FBFDB6Dull);
+  ASSERT_NE(full, nullptr);
+  EXPECT_NE(std::find(full->begin(), full->end(), 0x48265B49919Dull), full->end());
   // Every set is found by its own shape, and the shapes ascend.
   uint64_t previous = 0;
   for (unsigned i = 0; i < table.getNumSets(); ++i) {
@@ -490,6 +494,119 @@ TEST(GlobalFMAMatch, SignSearchTakesTheLowestNegations) {
   mul.renumberTerms();
   FMAExprSP twoProducts = formOf("+01 -01");
   EXPECT_FALSE(FMASPToSPMatcher::matchDagSignsToSP(mul, twoProducts));
+}
+
+/// The signs of the DAG's form under negation assignment `s`, built and
+/// sorted the plain way; false when the DAG has no form.
+bool signsByBuilding(FMADagCommon dag, unsigned s, uint64_t* pattern, unsigned* products) {
+  for (unsigned node = 0; node < dag.getNumNodes(); ++node) {
+    dag.setNegations(node, (s >> (2 * node)) & 1, (s >> (2 * node + 1)) & 1);
+  }
+  FMAExprSPCommon form;
+  if (!form.initForDag(dag)) {
+    return false;
+  }
+  form.FMAExprSPCommon::canonize();
+  *pattern = 0;
+  for (unsigned i = 0; i < form.NumProducts; ++i) {
+    *pattern |= uint64_t(form.Products[i].Sign) << i;
+  }
+  *products = form.NumProducts;
+  return true;
+}
+
+// The sign model gives, for every assignment of a DAG's negations, the
+// signs that building and sorting its form gives, and the matcher picks the
+// lowest assignment that builds Actual's signs, as trying every assignment
+// in turn does. Words from all over the generated table (one to five nodes),
+// with their own terms, terms folded onto fewer, and terms reversed.
+TEST(GlobalFMAMatch, SignModelAgreesWithBuildingEveryAssignment) {
+  X86FMAPatterns table;
+  std::vector<uint64_t> words;
+  size_t index = 0;
+  for (const ArrayRef<uint64_t>& set : table.Dags) {
+    for (uint64_t word : set) {
+      if (index++ % 331 == 0 || (word & 7) == 1) {
+        words.push_back(word);
+      }
+    }
+  }
+  ASSERT_GT(words.size(), 100u);
+  std::mt19937 random(7);
+  const unsigned folded[15] = {0, 1, 0, 1, 2, 0, 1, 2, 3, 0, 1, 2, 3, 4, 0};
+  unsigned reversed[15];
+  for (unsigned t = 0; t < 15; ++t) {
+    reversed[t] = 14 - t;
+  }
+  unsigned compared = 0;
+  for (uint64_t word : words) {
+    for (const unsigned* map : {static_cast<const unsigned*>(nullptr), folded,
+                                static_cast<const unsigned*>(reversed)}) {
+      SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word
+                                      << (map == folded ? " folded" : map ? " reversed" : ""));
+      FMADagCommon dag(word);
+      dag.renumberTerms();
+      if (map) {
+        dag.doTermsMapping(map);
+      }
+      FMADagSigns model;
+      uint64_t first = 0;
+      unsigned products = 0;
+      const bool builds = signsByBuilding(dag, 0, &first, &products);
+      ASSERT_EQ(model.init(dag), builds);
+      if (!builds) {
+        continue;
+      }
+      ASSERT_EQ(model.getNumProducts(), products);
+      std::vector<uint64_t> all;
+      for (unsigned s = 0; s < model.getNumAssignments(); ++s) {
+        uint64_t pattern = 0;
+        ASSERT_TRUE(signsByBuilding(dag, s, &pattern, &products));
+        ASSERT_EQ(model.getSignPattern(s), pattern) << "assignment " << s;
+        all.push_back(pattern);
+      }
+      std::sort(all.begin(), all.end());
+      all.erase(std::unique(all.begin(), all.end()), all.end());
+      SmallVector<uint64_t, 16> listed;
+      model.getAllSignPatterns(listed);
+      EXPECT_EQ(std::vector<uint64_t>(listed.begin(), listed.end()), all);
+
+      // Actual forms: one some assignment gives, and the same with one sign
+      // flipped (often no assignment gives it).
+      uint64_t pattern = 0;
+      const unsigned s = random() % model.getNumAssignments();
+      ASSERT_TRUE(signsByBuilding(dag, s, &pattern, &products));
+      for (uint64_t wanted : {pattern, pattern ^ (uint64_t(1) << (random() % products))}) {
+        FMADagCommon withSigns = dag;
+        withSigns.setNegations(0, false, false);
+        FMAExprSPCommon actual;
+        ASSERT_TRUE(actual.initForDag(withSigns));
+        actual.FMAExprSPCommon::canonize();
+        for (unsigned i = 0; i < actual.NumProducts; ++i) {
+          actual.Products[i].Sign = (wanted >> i) & 1;
+        }
+        // The lowest assignment that builds the wanted signs, by trying all.
+        int lowest = -1;
+        for (unsigned t = 0; t < model.getNumAssignments() && lowest < 0; ++t) {
+          uint64_t built = 0;
+          signsByBuilding(dag, t, &built, &products);
+          if (built == wanted) {
+            lowest = int(t);
+          }
+        }
+        FMADagCommon matched = dag;
+        const bool found = FMASPToSPMatcher::matchDagSignsToSP(matched, actual);
+        ASSERT_EQ(found, lowest >= 0 || wanted == 0) << "signs 0x" << std::hex << wanted;
+        for (unsigned node = 0; node < dag.getNumNodes(); ++node) {
+          const unsigned bits = lowest < 0 ? 0 : unsigned(lowest) >> (2 * node);
+          EXPECT_EQ(matched.isAddendNegated(node), bool(bits & 1)) << "node " << node;
+          EXPECT_EQ(matched.isProductNegated(node), bool(bits & 2)) << "node " << node;
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 300u);
 }
 
 TEST(GlobalFMACost, ComparisonFollowsItsSwitches) {
@@ -1045,6 +1162,59 @@ TEST(GlobalFMACodeGen, ConstantOneFollowsTheCodeModel) {
     raw_string_ostream os(errors);
     EXPECT_TRUE(f.mf->verify(nullptr, nullptr, &os, false)) << errors;
   }
+}
+
+// A folded load whose memory operand also says "store" (as a read-modify-
+// write operand can): the memory term is loaded by a plain load, which gets
+// a load-only copy of the operand, so the function still verifies; the
+// original operand is left as it was.
+TEST(GlobalFMACodeGen, FoldedLoadsWithStoringOperandsLoadOnly) {
+  ParsedMachineFunction f(
+      "    %0:gr64 = COPY $rdi\n"
+      "    %1:vr256 = COPY $ymm3\n"
+      "    %2:vr256 = COPY $ymm3\n" +
+      withFlags("    %3:vr256 = VMULPSYrm %1, %0, 1, $noreg, 32, $noreg :: (load (s256), align 32)\n") +
+      withFlags("    %4:vr256 = VADDPSYrr %3, %2\n") +
+      "    $ymm0 = COPY %4");
+  ASSERT_NE(f.mf, nullptr);
+  MachineBasicBlock& mbb = f.mf->front();
+  const TargetInstrInfo& tii = *f.mf->getSubtarget().getInstrInfo();
+  MachineInstr* mul = nullptr;
+  for (MachineInstr& mi : mbb) {
+    if (tii.getName(mi.getOpcode()) == "VMULPSYrm") {
+      mul = &mi;
+    }
+  }
+  ASSERT_NE(mul, nullptr);
+  ASSERT_EQ(mul->memoperands().size(), 1u);
+  MachineMemOperand* both = f.mf->getMachineMemOperand(
+      mul->memoperands().front(), mul->memoperands().front()->getFlags() | MachineMemOperand::MOStore);
+  mul->setMemRefs(*f.mf, {both});
+
+  X86GlobalFMAImpl impl;
+  ASSERT_TRUE(impl.runImpl(*f.mf, nullptr));
+  std::vector<std::string> opcodes;
+  const MachineInstr* load = nullptr;
+  for (const MachineInstr& mi : mbb) {
+    opcodes.push_back(tii.getName(mi.getOpcode()).str());
+    if (mi.mayLoad()) {
+      load = &mi;
+    }
+  }
+  EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), "VMULPSYrm"), 0);
+  EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), "VFMADD213PSYr"), 1);
+  ASSERT_NE(load, nullptr);
+  EXPECT_FALSE(load->mayStore());
+  ASSERT_EQ(load->memoperands().size(), 1u);
+  const MachineMemOperand& mmo = *load->memoperands().front();
+  EXPECT_TRUE(mmo.isLoad());
+  EXPECT_FALSE(mmo.isStore());
+  EXPECT_EQ(mmo.getSize(), both->getSize());
+  EXPECT_EQ(mmo.getAlign(), both->getAlign());
+  EXPECT_TRUE(both->isStore()) << "the original operand is not changed";
+  std::string errors;
+  raw_string_ostream os(errors);
+  EXPECT_TRUE(f.mf->verify(nullptr, nullptr, &os, false)) << errors;
 }
 
 } // namespace

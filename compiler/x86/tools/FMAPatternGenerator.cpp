@@ -113,71 +113,167 @@ bool comesBefore(const Candidate &A, const Candidate &B) {
 }
 
 /// The sign patterns, product by product in canonical order, that some
-/// choice of the DAG's negations gives its form.
-std::vector<uint64_t> signPatterns(uint64_t Word) {
-  FMADagCommon Dag(Word);
-  Dag.renumberTerms();
-  const unsigned NumNodes = Dag.getNumNodes();
-  std::vector<uint64_t> Patterns;
-  for (unsigned S = 0; S < (1u << (2 * NumNodes)); ++S) {
-    for (unsigned Node = 0; Node < NumNodes; ++Node)
-      Dag.setNegations(Node, (S >> (2 * Node)) & 1, (S >> (2 * Node + 1)) & 1);
-    FMAExprSPCommon Signed;
-    if (!Signed.initForDag(Dag))
-      continue;
-    Signed.canonize();
-    uint64_t Mask = 0;
-    for (unsigned I = 0; I < Signed.NumProducts; ++I)
-      Mask |= uint64_t(Signed.Products[I].Sign) << I;
-    Patterns.push_back(Mask);
-  }
-  std::sort(Patterns.begin(), Patterns.end());
-  Patterns.erase(std::unique(Patterns.begin(), Patterns.end()), Patterns.end());
-  return Patterns;
+/// choice of the DAG's negations gives its form (sorted, without repeats).
+std::vector<uint64_t> signPatterns(const FMADagCommon &Dag) {
+  FMADagSigns Signs;
+  SmallVector<uint64_t, 64> Patterns;
+  if (Signs.init(Dag))
+    Signs.getAllSignPatterns(Patterns);
+  return std::vector<uint64_t>(Patterns.begin(), Patterns.end());
 }
 
 /// True when `Earlier` matches every signed form that `Later` can take:
 /// then it also matches whatever `Later` matches (renamings compose), and
 /// being first in the set, it is always chosen before `Later`.
+///
+/// The matcher's renamings and their validity do not depend on signs, so
+/// instead of one search per signed form of `Later`, every renaming is
+/// visited once and the signed forms that it reaches are struck off.
 bool covers(const FMAExprSP &Earlier, const FMAExprSP &Later,
             std::vector<uint64_t> &LaterSigns) {
   FMASPToSPMatcher Matcher;
-  if (!Matcher.getDagToMatchSPs(Earlier, Later))
-    return false;
-  if (LaterSigns.empty())
-    LaterSigns = signPatterns(Later.Dag->EncodedDag);
-  FMAExprSPCommon Signed(Later);
-  for (uint64_t Mask : LaterSigns) {
-    if (Mask == 0)
-      continue;
-    // Products with equal terms sit together, positive first, so setting the
-    // signs in place keeps the canonical order.
-    for (unsigned I = 0; I < Signed.NumProducts; ++I)
-      Signed.Products[I].Sign = (Mask >> I) & 1;
-    if (!Matcher.getDagToMatchSPs(Earlier, Signed))
-      return false;
+  bool Mapped = false;
+  std::vector<uint64_t> Missing;
+  Matcher.forEachTermsMapping(Earlier, Later, [&](const unsigned *Map) {
+    if (!Mapped) {
+      Mapped = true;
+      if (LaterSigns.empty())
+        LaterSigns = signPatterns(*Later.Dag);
+      // The all-positive form needs a renaming only.
+      for (uint64_t Pattern : LaterSigns)
+        if (Pattern)
+          Missing.push_back(Pattern);
+    }
+    if (Missing.empty())
+      return true;
+    FMADagCommon Renamed(*Earlier.Dag);
+    Renamed.doTermsMapping(Map);
+    const std::vector<uint64_t> Reached = signPatterns(Renamed);
+    Missing.erase(std::remove_if(Missing.begin(), Missing.end(),
+                                 [&](uint64_t Pattern) {
+                                   return std::binary_search(Reached.begin(), Reached.end(),
+                                                             Pattern);
+                                 }),
+                  Missing.end());
+    return Missing.empty();
+  });
+  return Mapped && Missing.empty();
+}
+
+/// A hash of what every renaming of a form's terms keeps: per term its
+/// counts (occurrences, products, multiplicities, product lengths, partner
+/// terms) and per product its multiplicities, each list sorted. Forms with
+/// the same number of terms where one covers the other are renamings of
+/// each other, so they have equal hashes.
+uint64_t renamingInvariant(const FMAExprSPCommon &SP) {
+  constexpr unsigned NumSlots = FMAExprSPCommon::MaxNumRealTerms;
+  struct TermCounts {
+    unsigned Values[7] = {};
+    unsigned Partners = 0;
+  } Terms[NumSlots];
+  std::vector<std::vector<unsigned>> Products;
+  for (unsigned I = 0; I < SP.NumProducts; ++I) {
+    const FMAExprProduct &P = SP.Products[I];
+    unsigned Count[NumSlots] = {}, Present = 0;
+    for (unsigned K = 0; K < P.NumTerms; ++K)
+      if (P.Terms[K] < NumSlots) {
+        ++Count[P.Terms[K]];
+        Present |= 1u << P.Terms[K];
+      }
+    std::vector<unsigned> Multiplicities;
+    for (unsigned T = 0; T < NumSlots; ++T) {
+      if (!Count[T])
+        continue;
+      Multiplicities.push_back(Count[T]);
+      unsigned *V = Terms[T].Values;
+      V[0] += Count[T];
+      V[1] += 1;
+      V[2] = std::max(V[2], Count[T]);
+      V[3] = V[3] ? std::min(V[3], Count[T]) : Count[T];
+      V[4] = std::max(V[4], unsigned(P.NumTerms));
+      V[5] += P.NumTerms;
+      Terms[T].Partners |= Present & ~(1u << T);
+    }
+    // The constants, which no renaming moves, by number of occurrences.
+    unsigned Constants = 0;
+    for (unsigned K = 0; K < P.NumTerms; ++K)
+      if (P.Terms[K] >= NumSlots)
+        Constants += P.Terms[K] == FMAExprSPCommon::TermONE ? 0x100 : 1;
+    Multiplicities.push_back(Constants);
+    std::sort(Multiplicities.begin(), Multiplicities.end() - 1);
+    Products.push_back(std::move(Multiplicities));
   }
-  return true;
+  std::vector<std::vector<unsigned>> PerTerm;
+  for (TermCounts &T : Terms)
+    if (T.Values[0]) {
+      T.Values[6] = static_cast<unsigned>(__builtin_popcount(T.Partners));
+      PerTerm.emplace_back(std::begin(T.Values), std::end(T.Values));
+    }
+  std::sort(PerTerm.begin(), PerTerm.end());
+  std::sort(Products.begin(), Products.end());
+  uint64_t Hash = 0xcbf29ce484222325ULL;
+  auto Mix = [&](uint64_t V) { Hash = (Hash ^ V) * 0x100000001b3ULL; };
+  for (const std::vector<std::vector<unsigned>> *List : {&PerTerm, &Products})
+    for (const std::vector<unsigned> &Item : *List) {
+      Mix(Item.size());
+      for (unsigned V : Item)
+        Mix(V);
+    }
+  return Hash;
 }
 
 /// Drops the DAGs that an earlier kept DAG of the set covers.
+///
+/// A DAG covered by any earlier DAG of the set with as many terms (a
+/// renaming) is dropped too: if that one was kept, it covers this one; if
+/// it was dropped, the kept DAG that covers it also covers this one, as
+/// the renaming carries its matches over. So each DAG is first tried
+/// against the first earlier DAG of its renaming class, which usually
+/// settles it with one search instead of one per kept DAG.
 std::vector<uint64_t> prune(const std::vector<Candidate> &Set) {
+  struct Form {
+    std::unique_ptr<FMAExprSP> SP;
+    unsigned NumTerms;
+    uint64_t Invariant;
+  };
   std::vector<uint64_t> Kept;
-  std::vector<std::unique_ptr<FMAExprSP>> KeptForms;
+  std::vector<Form> KeptForms;
+  std::unordered_map<uint64_t, std::vector<Form>> FirstOfClass;
   for (const Candidate &C : Set) {
     auto SP = std::make_unique<FMAExprSP>();
     SP->initForEncodedDag(C.Word);
-    bool Covered = false;
+    const unsigned NumTerms = SP->getNumUniqueTerms();
+    const uint64_t Invariant = renamingInvariant(*SP);
+    const uint64_t Class = Invariant ^ NumTerms;
     std::vector<uint64_t> Signs;
-    for (const std::unique_ptr<FMAExprSP> &Earlier : KeptForms)
-      if (covers(*Earlier, *SP, Signs)) {
-        Covered = true;
+    std::vector<Form> &Firsts = FirstOfClass[Class];
+    bool Covered = false;
+    for (const Form &Earlier : Firsts)
+      if (Earlier.NumTerms == NumTerms && Earlier.Invariant == Invariant) {
+        Covered = covers(*Earlier.SP, *SP, Signs);
         break;
       }
+    for (size_t I = 0; I < KeptForms.size() && !Covered; ++I) {
+      const Form &Earlier = KeptForms[I];
+      // The matcher never maps fewer terms onto more, and maps as many only
+      // by a renaming.
+      if (Earlier.NumTerms < NumTerms ||
+          (Earlier.NumTerms == NumTerms && Earlier.Invariant != Invariant))
+        continue;
+      Covered = covers(*Earlier.SP, *SP, Signs);
+    }
+    bool FirstOfItsClass = true;
+    for (const Form &Earlier : Firsts)
+      FirstOfItsClass &= Earlier.NumTerms != NumTerms || Earlier.Invariant != Invariant;
+    if (FirstOfItsClass) {
+      auto Copy = std::make_unique<FMAExprSP>();
+      Copy->initForEncodedDag(C.Word);
+      Firsts.push_back({std::move(Copy), NumTerms, Invariant});
+    }
     if (Covered)
       continue;
     Kept.push_back(C.Word);
-    KeptForms.push_back(std::move(SP));
+    KeptForms.push_back({std::move(SP), NumTerms, Invariant});
   }
   return Kept;
 }
@@ -223,19 +319,27 @@ void checkTable(const std::vector<std::vector<uint64_t>> &Sets, unsigned MaxNode
              K < Sets[I].size() ? Sets[I][K] : Expected[I][K]);
   }
   if (MaxNodes >= 5) {
-    const uint64_t Word = 0x48265B49919DULL;
-    const std::vector<uint64_t> &Last = Sets.back();
-    FMAExprSP SP;
-    SP.initForEncodedDag(Last.front());
-    if (SP.Shape != 0xFFFDFEFF7FBFDB6DULL || std::find(Last.begin(), Last.end(), Word) == Last.end())
-      fail("the five-node DAG of the largest shape is missing", Word);
+    // The five-node DAG n1*n1 + t0 over n1 = n2*t1 + t2, n2 = n3*n3 + 1,
+    // n3 = n4*t3, n4 = t4*t5 is the one kept for its 64-bit shape.
+    const uint64_t Word = 0x48265B49919DULL, Shape = 0xFFFDFEFF7FBFDB6DULL;
+    bool Found = false;
+    for (const std::vector<uint64_t> &Set : Sets) {
+      FMAExprSP SP;
+      if (SP.initForEncodedDag(Set.front()) && SP.Shape == Shape) {
+        Found = std::find(Set.begin(), Set.end(), Word) != Set.end();
+        break;
+      }
+    }
+    if (!Found)
+      fail("the five-node DAG is missing from the set of shape 0xfffdfeff7fbfdb6d", Word);
   }
 }
 
-/// A random tree of mul, add, sub and fma over a few terms, in compact
-/// canonical form; null when it has no form or cancels away.
-std::unique_ptr<FMAExprSP> randomForm(std::mt19937_64 &Random) {
-  const unsigned NumOps = 1 + Random() % 4;
+/// A random tree of up to `MaxOps` muls, adds, subs and fmas over a few
+/// terms, in compact canonical form; null when it has no form or cancels
+/// away.
+std::unique_ptr<FMAExprSP> randomForm(std::mt19937_64 &Random, unsigned MaxOps) {
+  const unsigned NumOps = 1 + Random() % MaxOps;
   const unsigned NumTerms = 1 + Random() % 6;
   std::vector<std::unique_ptr<FMAExprSP>> Values;
   auto Leaf = [&]() {
@@ -290,13 +394,15 @@ public:
   }
 };
 
+/// Trees of up to one operation more than the table's DAGs have nodes.
 void selfCheck(const std::vector<std::vector<uint64_t>> &Pruned,
-               const std::vector<std::vector<uint64_t>> &Full, unsigned NumTrees) {
+               const std::vector<std::vector<uint64_t>> &Full, unsigned NumTrees,
+               unsigned MaxOps) {
   VectorPatterns PrunedTable(Pruned), FullTable(Full);
   std::mt19937_64 Random(94);
   unsigned Matched = 0;
   for (unsigned I = 0; I < NumTrees; ++I) {
-    std::unique_ptr<FMAExprSP> Form = randomForm(Random);
+    std::unique_ptr<FMAExprSP> Form = randomForm(Random, MaxOps);
     if (!Form)
       continue;
     std::unique_ptr<FMADag> A = PrunedTable.getDagForBestSPMatch(*Form);
@@ -381,7 +487,7 @@ int main(int Argc, char **Argv) {
   }
   checkTable(Pruned, MaxNodes);
   if (NumTrees)
-    selfCheck(Pruned, Full, NumTrees);
+    selfCheck(Pruned, Full, NumTrees, MaxNodes + 1);
   write(Argv[1], Pruned);
 
   std::printf("FMA patterns: %llu words tried, %zu sets, %zu DAGs;",
