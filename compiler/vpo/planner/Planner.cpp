@@ -1277,6 +1277,11 @@ unsigned VPlanner::getBestUnrollFactorForVF(VPlanVector *Plan, unsigned VF) {
   return UnrollFactorSelection(*CM, TTI, ScalarCost).getBestUnrollFactorForVF(VF);
 }
 
+VPlan *VPlanner::addAuxiliaryVPlan(std::unique_ptr<VPlan> Plan) {
+  AuxVPlans.push_back(std::move(Plan));
+  return AuxVPlans.back().get();
+}
+
 VPlanVector *VPlanner::getVPlanForVF(unsigned VF) const {
   auto It = VPlans.find(VF);
   return It == VPlans.end() ? nullptr : It->second.MainPlan.get();

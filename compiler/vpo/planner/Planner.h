@@ -413,6 +413,10 @@ public:
                         AuxRemarkID Aux);
 
   SingleLoopVecScenario &getVecScenario() { return VecScenario; }
+  /// Takes ownership of a plan made for a peel or remainder loop.
+  VPlan *addAuxiliaryVPlan(std::unique_ptr<VPlan> Plan);
+  VPExternalValues *getExternals() const { return Externals.get(); }
+  VPUnlinkedInstructions *getUnlinkedInstructions() const { return UnlinkedVPInsts.get(); }
   const SingleLoopVecScenario &getVecScenario() const { return VecScenario; }
   /// The main plan of the scenario's main loop, or null.
   VPlanVector *getBestVPlan() const;
@@ -495,6 +499,8 @@ protected:
   /// planner (the option itself is never written during a build).
   unsigned SearchLoopPtrEqVF = 0;
   SmallVector<unsigned, 5> VFs;
+  /// Plans of the peel and remainder loops; they die with the planner.
+  SmallVector<std::unique_ptr<VPlan>, 2> AuxVPlans;
 };
 
 } // namespace vpo

@@ -15,6 +15,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
+#include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlanPredicator.h"
 #include "WRegionInfo/WRegionKinds.h"
@@ -37,7 +38,7 @@ namespace vpo {
 
 namespace {
 
-enum class PlannerTestStop { Initial, VFs, Early, Predicated, Selected, Unrolled };
+enum class PlannerTestStop { Initial, VFs, Early, Predicated, Selected, Unrolled, Merged };
 
 cl::opt<PlannerTestStop> PlannerTestStopAt(
     "vplan-planner-test-stop", cl::init(PlannerTestStop::VFs), cl::Hidden,
@@ -51,7 +52,9 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                clEnumValN(PlannerTestStop::Selected, "selected",
                           "the chosen scenario after predication and selection"),
                clEnumValN(PlannerTestStop::Unrolled, "unrolled",
-                          "the chosen main plan unrolled by the scenario's factor")));
+                          "the chosen main plan unrolled by the scenario's factor"),
+               clEnumValN(PlannerTestStop::Merged, "merged",
+                          "the unrolled main plan merged with its peel and remainder loops")));
 
 void printBailout(raw_ostream &OS, const VPlanBailoutRemark &Bailout) {
   OS << "  bail-out: remark " << Bailout.BailoutRemark.getRemarkID() << " level "
@@ -156,6 +159,32 @@ void printSelection(raw_ostream &OS, VPlanner &Planner) {
          << formatRemarkMessage(Record.Remark) << "\"\n";
 }
 
+/// The scenario's loops as descriptors, then the main plan merged with
+/// them; forms the merger does not build yet are named and left alone.
+void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Loop &L) {
+  const SingleLoopVecScenario &Scen = Planner.getVecScenario();
+  if (!VPlanCFGMerger::canMerge(Scen, Best)) {
+    OS << "  merge: not built for this scenario\n";
+    return;
+  }
+  CfgMergerPlanList List;
+  VPlanCFGMerger::createPlans(Planner, Scen, List, &L, Best);
+  static const char *const KindNames[] = {"remainder", "main", "peel"};
+  for (const CfgMergerPlanDescr &D : List) {
+    OS << "  descriptor: " << KindNames[D.Kind] << " VF " << D.VF << " UF " << D.UF
+       << (D.IsMasked ? " masked" : "") << " max trip count " << D.MaxTripCount << " plan '"
+       << D.Plan->getName() << "'\n";
+    if (isa<VPlanVector>(D.Plan))
+      continue;
+    VPlanPrinter(OS).print(*D.Plan);
+    for (unsigned Id = 0, N = D.Plan->getNumLiveOutValues(); Id != N; ++Id)
+      if (VPLiveOutValue *Out = D.Plan->getLiveOutValue(Id))
+        OS << "  live-out " << Id << ": %" << Out->getValue()->getName() << '\n';
+  }
+  VPlanCFGMerger(Best).createMergedCFG(Scen, List);
+  VPlanPrinter(OS).print(Best);
+}
+
 } // namespace
 
 PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM) {
@@ -220,9 +249,11 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         if (PlannerTestStopAt == PlannerTestStop::Predicated)
           printPredicatedPlans(OS, Planner, Planner.getVectorFactors().back());
         if (PlannerTestStopAt == PlannerTestStop::Selected ||
-            PlannerTestStopAt == PlannerTestStop::Unrolled)
+            PlannerTestStopAt == PlannerTestStop::Unrolled ||
+            PlannerTestStopAt == PlannerTestStop::Merged)
           printSelection(OS, Planner);
-        if (PlannerTestStopAt == PlannerTestStop::Unrolled)
+        if (PlannerTestStopAt == PlannerTestStop::Unrolled ||
+            PlannerTestStopAt == PlannerTestStop::Merged)
           if (VPlanVector *Best = Planner.getBestVPlan();
               Best && Planner.getVecScenario().Main.VF > 1) {
             LoopUnroller(*Best, Planner.getVecScenario().MainUF).run();
@@ -231,7 +262,10 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
               for (VPInstruction &I : BB)
                 if (auto *VTC = dyn_cast<VPVectorTripCountCalculation>(&I))
                   OS << "  vector trip count unroll factor: " << VTC->getUF() << '\n';
-            VPlanPrinter(OS).print(*Best);
+            if (PlannerTestStopAt == PlannerTestStop::Merged)
+              printMerged(OS, Planner, *Best, L);
+            else
+              VPlanPrinter(OS).print(*Best);
           }
       });
   return PreservedAnalyses::all();

@@ -218,6 +218,9 @@ void VPlanPrinter::print(const VPInstruction &I) {
     OS << ',';
   }
 
+  if (auto *Push = dyn_cast<VPPushVF>(&I))
+    OS << " VF " << Push->getVF() << " UF " << Push->getUF();
+
   if (auto *Phi = dyn_cast<VPPHINode>(&I)) {
     for (unsigned Idx = 0, E = Phi->getNumIncomingValues(); Idx != E; ++Idx) {
       OS << (Idx ? ", [ " : " [ ");
@@ -226,6 +229,8 @@ void VPlanPrinter::print(const VPInstruction &I) {
       printName(*Phi->getIncomingBlock(Idx));
       OS << " ]";
     }
+    if (Phi->getMergeId() != -1)
+      OS << " ; merge id " << Phi->getMergeId();
   } else {
     ListSeparator Sep(", ", " ");
     for (const VPValue *Op : I.operands()) {
