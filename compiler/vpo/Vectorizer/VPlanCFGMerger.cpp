@@ -1,5 +1,6 @@
 #include "Vectorizer/VPlanCFGMerger.h"
 
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -39,6 +40,7 @@ std::unique_ptr<VPlan> buildScalarPlan(VPlanVector &Main, Loop *L, bool IsPeel) 
   auto P = std::make_unique<PlanTy>(Main.getExternals(), Main.getUnlinkedInstructions());
   P->setName(Main.getName() + (IsPeel ? ".ScalarPeel" : ".ScalarRemainder"));
   P->setVPlanDA(std::make_unique<DivergenceAnalysisScalar>());
+  P->setPrintingEnabled(Main.isPrintingEnabled());
   LLVMContext &Ctx = Main.getLLVMContext();
   auto *Body = new VPBasicBlock(VPlanUtils::createUniqueName(IsPeel ? "PeelBlk" : "RemBlk"),
                                 &Ctx);
@@ -73,6 +75,12 @@ std::unique_ptr<VPlan> buildScalarPlan(VPlanVector &Main, Loop *L, bool IsPeel) 
   }
   Body->setTerminator(Exit);
   Exit->setTerminator();
+  // The exit label: the latch branch's operand that leaves the loop.
+  if (BasicBlock *Latch = L ? L->getLoopLatch() : nullptr)
+    if (auto *Br = dyn_cast<BranchInst>(Latch->getTerminator()); Br && Br->isConditional()) {
+      unsigned ExitOp = Br->getOperand(1) == L->getHeader() ? 2 : 1;
+      ScalarLoop->addLiveIn(Exit, &Br->getOperandUse(ExitOp));
+    }
   cast<VPlanScalar>(*P).setNeedCloneOrigLoop(false);
   return P;
 }
@@ -80,7 +88,8 @@ std::unique_ptr<VPlan> buildScalarPlan(VPlanVector &Main, Loop *L, bool IsPeel) 
 } // namespace
 
 void VPlanCFGMerger::createPlans(VPlanner &Planner, const SingleLoopVecScenario &Scen,
-                                 CfgMergerPlanList &List, Loop *L, VPlanVector &BestPlan) {
+                                 CfgMergerPlanList &List, Loop *L, VPlanVector &BestPlan,
+                                 VPAnalysesFactoryBase &Factory) {
   assert(List.empty() && "the descriptor list is filled once");
   SmallPtrSet<VPlan *, 4> Used;
   VPlanVector *MainPlan = Scen.Main.Kind == AuxLoopDescr::NonMasked
@@ -98,6 +107,9 @@ void VPlanCFGMerger::createPlans(VPlanner &Planner, const SingleLoopVecScenario 
   } else if (Scen.Peel.Kind == AuxLoopDescr::Masked) {
     VPlanVector *Peel = Planner.getMaskedVPlanForVF(Scen.Peel.VF);
     assert(Peel && "the masked peel has a plan");
+    if (Used.count(Peel))
+      Peel = cast<VPlanVector>(Planner.addAuxiliaryVPlan(
+          Peel->clone(Factory, VPlanVector::CloneDA)));
     List.push_front({CfgMergerPlanDescr::Peel, Scen.Peel.VF, 1, true, 1, Peel});
     Used.insert(Peel);
   }
@@ -124,10 +136,16 @@ void VPlanCFGMerger::createPlans(VPlanner &Planner, const SingleLoopVecScenario 
     bool Masked = R.Kind == AuxLoopDescr::Masked;
     VPlanVector *Rem = Masked ? Planner.getMaskedVPlanForVF(R.VF) : Planner.getVPlanForVF(R.VF);
     assert(Rem && "the vector remainder has a plan");
-    // A plan already used stands for another loop: the same plan object
-    // cannot be merged twice.
-    uint64_t MaxTC = Masked ? 1 : (uint64_t(MainVF) * MainUF - 1) / R.VF;
-    List.push_front({CfgMergerPlanDescr::Remainder, R.VF, 1, Masked, MaxTC, Rem});
+    // One plan object cannot be merged twice: a plan already placed is
+    // copied.
+    if (Used.count(Rem))
+      Rem = cast<VPlanVector>(Planner.addAuxiliaryVPlan(
+          Rem->clone(Factory, VPlanVector::CloneDA)));
+    uint64_t Step = uint64_t(MainVF) * MainUF;
+    uint64_t MaxTC = (Masked ? Step : Step - 1) / R.VF + (Scen.hasPeel() ? 1 : 0);
+    // Vector remainders run right after the main loop.
+    auto MainIt = llvm::find_if(List, [](const CfgMergerPlanDescr &D) { return D.isMain(); });
+    List.insert(MainIt, {CfgMergerPlanDescr::Remainder, R.VF, 1, Masked, MaxTC, Rem});
     Used.insert(Rem);
   }
 }

@@ -16,6 +16,7 @@ namespace llvm {
 class Loop;
 namespace vpo {
 
+class VPAnalysesFactoryBase;
 class VPBasicBlock;
 class VPInstruction;
 class VPlan;
@@ -56,7 +57,8 @@ public:
   /// remainder plans are made here and handed to the planner. The best
   /// plan must be the main plan of the scenario.
   static void createPlans(VPlanner &Planner, const SingleLoopVecScenario &Scen,
-                          CfgMergerPlanList &List, Loop *L, VPlanVector &BestPlan);
+                          CfgMergerPlanList &List, Loop *L, VPlanVector &BestPlan,
+                          VPAnalysesFactoryBase &Factory);
 
   explicit VPlanCFGMerger(VPlanVector &Plan);
 

@@ -161,14 +161,15 @@ void printSelection(raw_ostream &OS, VPlanner &Planner) {
 
 /// The scenario's loops as descriptors, then the main plan merged with
 /// them; forms the merger does not build yet are named and left alone.
-void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Loop &L) {
+void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Loop &L,
+                 VPAnalysesFactoryBase &Factory) {
   const SingleLoopVecScenario &Scen = Planner.getVecScenario();
   if (!VPlanCFGMerger::canMerge(Scen, Best)) {
     OS << "  merge: not built for this scenario\n";
     return;
   }
   CfgMergerPlanList List;
-  VPlanCFGMerger::createPlans(Planner, Scen, List, &L, Best);
+  VPlanCFGMerger::createPlans(Planner, Scen, List, &L, Best, Factory);
   static const char *const KindNames[] = {"remainder", "main", "peel"};
   for (const CfgMergerPlanDescr &D : List) {
     OS << "  descriptor: " << KindNames[D.Kind] << " VF " << D.VF << " UF " << D.UF
@@ -263,7 +264,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
                 if (auto *VTC = dyn_cast<VPVectorTripCountCalculation>(&I))
                   OS << "  vector trip count unroll factor: " << VTC->getUF() << '\n';
             if (PlannerTestStopAt == PlannerTestStop::Merged)
-              printMerged(OS, Planner, *Best, L);
+              printMerged(OS, Planner, *Best, L, Factory);
             else
               VPlanPrinter(OS).print(*Best);
           }

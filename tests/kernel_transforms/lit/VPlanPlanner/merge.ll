@@ -71,9 +71,9 @@ exit:
 ; REM:           descriptor: remainder VF 1 UF 1 max trip count 7 plan 'loop.#2.ScalarRemainder'
 ; REM-NEXT:    VPlan 'loop.#2.ScalarRemainder' (ScalarRemainder)
 ; REM:         {{^}}RemBlk{{[0-9]+}}: ; preds: (none)
-; REM-NEXT:      token %vp.orig.loop = ScalarRemainder i64 %vp.livein.0
+; REM-NEXT:      token %vp.orig.loop = ScalarRemainder i64 %vp.livein.0, [[REXIT:BB[0-9]+]]
 ; REM-NEXT:      i64 %vp.orig.liveout = OrigLiveOutRemainder token %vp.orig.loop
-; REM-NEXT:      br [[REXIT:BB[0-9]+]]
+; REM-NEXT:      br [[REXIT]]
 ; REM:         {{^}}[[REXIT]]: ; preds: RemBlk{{[0-9]+}}
 ; REM-NEXT:      br
 ; REM-NEXT:      ; succs: (none)
