@@ -3,9 +3,11 @@
 #include "planner/PlannerTestPass.h"
 
 #include "OptReportDiag.h"
+#include "planner/HeuristicUnroll.h"
 #include "planner/Planner.h"
 #include "planner/TransformAll.h"
 #include "planner/VPlannerLLVMStandIn.h"
+#include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Legality.h"
@@ -159,6 +161,32 @@ void printSelection(raw_ostream &OS, VPlanner &Planner) {
          << formatRemarkMessage(Record.Remark) << "\"\n";
 }
 
+/// The loop body's cost at the scenario's factors before and after the
+/// unroll heuristic, with the partial-sum candidates it found.
+void printUnrollSaving(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best,
+                       const TargetTransformInfo &TTI, const TargetLibraryInfo &TLI,
+                       const DataLayout &DL) {
+  const SingleLoopVecScenario &Scen = Planner.getVecScenario();
+  VPLoopInfo *VPLI = Best.getVPLoopInfo();
+  if (!VPLI || VPLI->empty())
+    return;
+  VPlanTTICostModel Model(&Best, Scen.Main.VF, Scen.MainUF, &TTI, &TLI, &DL, nullptr,
+                          VPInstructionCost(0));
+  VPInstructionCost Body(0);
+  for (const VPBasicBlock *BB : (*VPLI->begin())->blocks())
+    for (const VPInstruction &I : *BB)
+      if (VPInstructionCost C = Model.getTTICost(&I, TargetTransformInfo::TCK_RecipThroughput);
+          C.isValid())
+        Body += C;
+  VPInstructionCost After = Body, Ref(0);
+  VPlanCostModelHeuristics::HeuristicUnroll(Model).apply(Body, After, Ref, &Best, nullptr);
+  OS << "  unroll heuristic at UF " << Scen.MainUF << ": body cost " << Body << " -> " << After
+     << '\n';
+  for (const auto &[Phi, Info] : Model.getPartialSums().entries())
+    OS << "  partial-sum candidate %" << Phi->getName() << ": chain " << Info.ChainCost
+       << ", total " << Info.TotalCost << '\n';
+}
+
 /// The scenario's loops as descriptors, then the main plan merged with
 /// them; forms the merger does not build yet are named and left alone.
 void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Loop &L,
@@ -257,6 +285,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
             PlannerTestStopAt == PlannerTestStop::Merged)
           if (VPlanVector *Best = Planner.getBestVPlan();
               Best && Planner.getVecScenario().Main.VF > 1) {
+            printUnrollSaving(OS, Planner, *Best, TTI, TLI, F.getParent()->getDataLayout());
             LoopUnroller(*Best, Planner.getVecScenario().MainUF).run();
             nameCopies(*Best);
             for (VPBasicBlock &BB : *Best)

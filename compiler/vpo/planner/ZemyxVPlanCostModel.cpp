@@ -241,10 +241,6 @@ Intrinsic::ID vectorReduceIntrinsic(unsigned Opcode) {
 
 } // namespace
 
-bool VPlanCostModelHeuristics::PartialSumAnalysis::isCandidate(const VPInstruction *) const {
-  return false;
-}
-
 VPlanTTICostModel::VPlanTTICostModel(VPlanVector *Plan, unsigned VF, unsigned UF,
                                      const TargetTransformInfo *TTI,
                                      const TargetLibraryInfo *TLI, const DataLayout *DL,

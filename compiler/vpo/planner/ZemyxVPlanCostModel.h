@@ -18,6 +18,9 @@
 #include "Vectorizer/Analysis/VPlanCostQueries.h"
 #include "Vectorizer/Analysis/VPlanDependencyChainAnalysis.h"
 
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/Intrinsics.h"
@@ -47,18 +50,34 @@ class VPlanPeelingVariant;
 class VPlanVLSAnalysis;
 class VPlanVector;
 class VPReductionFinal;
+class VPPHINode;
+class VPlanTTICostModel;
 
 namespace VPlanCostModelHeuristics {
 
-/// Reductions whose partial sums the unroller keeps apart. Nothing fills
-/// it yet, so no reduction final is a candidate.
+/// Reductions of the outermost loop whose partial sums the unroller keeps
+/// apart, with the cost of each reduction chain and of the computations
+/// that only feed it. Empty until `analyze` runs.
 class PartialSumAnalysis {
 public:
+  struct RedInfo {
+    const VPReductionFinal *Final = nullptr;
+    VPInstructionCost TotalCost;
+    VPInstructionCost ChainCost;
+  };
+
+  /// Fills the entries for `Plan`; a repeated call for the same plan does
+  /// nothing.
+  void analyze(VPlanTTICostModel &Model, const VPlanVector *Plan);
   bool isCandidate(const VPInstruction *ReductionFinal) const;
-  bool empty() const { return NumEntries == 0; }
+  bool isCandidatePhi(const VPPHINode *Phi) const { return Index.count(Phi) != 0; }
+  bool empty() const { return Entries.empty(); }
+  ArrayRef<std::pair<const VPPHINode *, RedInfo>> entries() const { return Entries; }
 
 private:
-  unsigned NumEntries = 0;
+  const VPlanVector *LastPlan = nullptr;
+  DenseMap<const VPPHINode *, unsigned> Index;
+  SmallVector<std::pair<const VPPHINode *, RedInfo>, 4> Entries;
 };
 
 } // namespace VPlanCostModelHeuristics
@@ -88,6 +107,7 @@ public:
   bool isFreeNormalization() const { return FreeNormalization; }
   void setFreeNormalization(bool B) { FreeNormalization = B; }
   const VPlanDependencyChainAnalysis &getDependencyChains() const { return Chains; }
+  VPlanCostModelHeuristics::PartialSumAnalysis &getPartialSums() { return PartialSums; }
 
   /// `getTTICostForVF` at the model's VF.
   VPInstructionCost getTTICost(const VPInstruction *I, TTICostKind Kind) override;
