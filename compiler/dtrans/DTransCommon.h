@@ -21,6 +21,10 @@ extern cl::opt<bool> EnableDTransDeleteField;
 extern cl::opt<bool> EnableDTransReuseField;
 
 } // namespace dtrans
+
+/// The value of "dtrans-outofboundsok": whether the source language lets an
+/// array subscript run outside its array.
+bool getLangRuleOutOfBoundsOK();
 } // namespace llvm
 
 #endif // ZEMYX_DTRANS_DTRANSCOMMON_H

@@ -16,11 +16,18 @@
 using namespace llvm;
 
 // The options shared by the data-layout passes live here, so that every
-// client that registers the passes also has them. Only
-// "dtrans-usecrulecompat" has a reader (the call rules of the safety
-// analysis); the others are the settings of transforms this compiler does
-// not run, kept so that option strings naming them still parse.
+// client that registers the passes also has them. Two have readers:
+// "dtrans-usecrulecompat" (the call rules of the safety analysis) and
+// "dtrans-outofboundsok" (the language rule on array subscripts, read through
+// its getter by the safety data model and the safety analysis). The others
+// are the settings of transforms this compiler does not run, kept so that
+// option strings naming them still parse.
 cl::opt<bool> dtrans::DTransUseCRuleCompat("dtrans-usecrulecompat", cl::init(false), cl::Hidden);
+
+static cl::opt<bool> DTransOutOfBoundsOK("dtrans-outofboundsok", cl::init(true),
+                                         cl::ReallyHidden);
+
+bool llvm::getLangRuleOutOfBoundsOK() { return DTransOutOfBoundsOK; }
 
 cl::opt<bool> dtrans::DTransOPAllowTypedPointers(
     "dtransop-allow-typed-pointers", cl::init(false), cl::Hidden,

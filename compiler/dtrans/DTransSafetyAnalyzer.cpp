@@ -9,6 +9,7 @@
 
 #include "DTransSafetyAnalyzer.h"
 
+#include "DTransCommon.h"
 #include "DTransImmutableAnalysis.h"
 #include "DTransTypeManager.h"
 #include "DTransTypes.h"
@@ -17,7 +18,6 @@
 #include "TypeMetadataReader.h"
 
 #include "analyses/FunctionTraits.h"
-#include "analyses/KeltoOptLevel.h"
 #include "analyses/WholeProgramAnalysis.h"
 
 #include "llvm/Analysis/BlockFrequencyInfo.h"

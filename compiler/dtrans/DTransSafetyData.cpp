@@ -2,9 +2,8 @@
 
 #include "DTransSafetyData.h"
 
+#include "DTransCommon.h"
 #include "DTransTypes.h"
-
-#include "analyses/KeltoOptLevel.h"
 
 #include "llvm/ADT/bit.h"
 #include "llvm/IR/Constants.h"

@@ -5,6 +5,7 @@
 // very wide structures.
 
 #include "AnalysisManagers.h"
+#include "DTransCommon.h"
 #include "DTransImmutableAnalysis.h"
 #include "DTransRegistry.h"
 #include "DTransSafetyAnalyzer.h"
@@ -99,6 +100,12 @@ TEST(SafetyData, TransformMasks) {
   EXPECT_EQ(getConditionsForTransform(FieldValueTransform, false), FieldValue);
   EXPECT_EQ(getConditionsForTransform(FieldValueTransform, true),
             FieldValue | FieldAddressStored | FieldAddressPassed | FieldAddressReturned);
+}
+
+TEST(SafetyData, OutOfBoundsRule) {
+  EXPECT_TRUE(getLangRuleOutOfBoundsOK());
+  BoolOption Off("dtrans-outofboundsok", false);
+  EXPECT_FALSE(getLangRuleOutOfBoundsOK());
 }
 
 TEST(SafetyData, ConditionClassesOfEveryBit) {

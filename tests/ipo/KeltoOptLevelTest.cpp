@@ -89,10 +89,4 @@ TEST(KeltoOptLevel, TheOptionForcesEveryComputedLevelButNotTheInitialisation) {
   EXPECT_EQ(A.functionLevel(), 0u);
 }
 
-TEST(KeltoOptLevel, OutOfBoundsRule) {
-  EXPECT_TRUE(getLangRuleOutOfBoundsOK());
-  OptionOverride<bool> Off("dtrans-outofboundsok", false);
-  EXPECT_FALSE(getLangRuleOutOfBoundsOK());
-}
-
 } // namespace

@@ -8,15 +8,10 @@
 
 using namespace llvm;
 
-static cl::opt<bool> DTransOutOfBoundsOK("dtrans-outofboundsok", cl::init(true),
-                                         cl::ReallyHidden);
-
 static cl::opt<int> KeltoOptLevelOption("kelto-opt-level", cl::init(-1), cl::Hidden,
                                         cl::desc("Command line option to set opt level"));
 
 AnalysisKey KeltoOptLevelAnalysis::Key;
-
-bool llvm::getLangRuleOutOfBoundsOK() { return DTransOutOfBoundsOK; }
 
 KeltoOptLevel::KeltoOptLevel(unsigned Level)
     : Level(KeltoOptLevelOption != -1 ? static_cast<unsigned>(KeltoOptLevelOption.getValue())

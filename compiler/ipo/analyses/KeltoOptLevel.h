@@ -13,10 +13,6 @@
 
 namespace llvm {
 
-/// The value of "dtrans-outofboundsok": whether the source language lets an
-/// array subscript run outside its array.
-bool getLangRuleOutOfBoundsOK();
-
 class KeltoOptLevel {
 public:
   /// `Level`, unless "kelto-opt-level" gives another.
