@@ -14,11 +14,9 @@
 #include "DTransTypeManager.h"
 #include "DTransTypes.h"
 #include "DTransUtils.h"
+#include "DTransWholeProgramAnswers.h"
 #include "PtrTypeAnalyzer.h"
 #include "TypeMetadataReader.h"
-
-#include "analyses/FunctionTraits.h"
-#include "analyses/WholeProgramAnalysis.h"
 
 #include "llvm/Analysis/BlockFrequencyInfo.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
@@ -1413,6 +1411,12 @@ void addMapping(DenseMap<Instruction *, std::pair<StructType *, uint64_t>> &Map,
   Map[I] = Field;
 }
 
+/// F was written in Fortran ("zemyx-lang"="fortran").
+bool isFortran(const Function &F) {
+  const Attribute A = F.getFnAttribute("zemyx-lang");
+  return A.isStringAttribute() && A.getValueAsString() == "fortran";
+}
+
 } // namespace
 
 void DTransSafetyInfo::addLoadMapping(Instruction *Load, std::pair<StructType *, uint64_t> F) {
@@ -1439,12 +1443,6 @@ bool DTransSafetyInfo::invalidate(Module &, const PreservedAnalyses &PA,
                                   ModuleAnalysisManager::Invalidator &) {
   auto PAC = PA.getChecker<DTransSafetyAnalyzer>();
   return !PAC.preserved() && !PAC.preservedSet<AllAnalysesOn<Module>>();
-}
-
-void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, const WholeProgramInfo &WPInfo,
-                                     DTransImmutableInfo *Immutable, GetBFIFn GetBFI) {
-  analyzeModule(M, std::move(GetTLI), WPInfo.isWholeProgramSafe(),
-                WPInfo.isLibVHQAllowedEverywhere(), Immutable, std::move(GetBFI));
 }
 
 void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgramSafe,
@@ -1651,7 +1649,7 @@ void DTransSafetyInfo::postProcessFieldValueInfo() {
 
 DTransSafetyInfo DTransSafetyAnalyzer::run(Module &M, ModuleAnalysisManager &MAM) {
   FunctionAnalysisManager &FAM = MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
-  WholeProgramInfo &WPInfo = MAM.getResult<WholeProgramAnalysis>(M);
+  const WholeProgramAnswers WP = DTransWholeProgramAnswersAnalysis::get(M, MAM);
   DTransImmutableInfo &Immutable = MAM.getResult<DTransImmutableAnalysis>(M);
   DTransSafetyInfo Result;
   Result.analyzeModule(
@@ -1659,7 +1657,7 @@ DTransSafetyInfo DTransSafetyAnalyzer::run(Module &M, ModuleAnalysisManager &MAM
       [&FAM](const Function &F) -> const TargetLibraryInfo & {
         return FAM.getResult<TargetLibraryAnalysis>(const_cast<Function &>(F));
       },
-      WPInfo, &Immutable,
+      WP.WholeProgramSafe, WP.LibVHQAllowedEverywhere, &Immutable,
       [&FAM](Function &F) -> BlockFrequencyInfo * {
         return &FAM.getResult<BlockFrequencyAnalysis>(F);
       });

@@ -34,7 +34,6 @@ class DTransImmutableInfo;
 class GEPOperator;
 class StructType;
 class TargetLibraryInfo;
-class WholeProgramInfo;
 class raw_ostream;
 
 namespace dtransOP {
@@ -81,10 +80,7 @@ public:
   DTransSafetyInfo(DTransSafetyInfo &&);
   DTransSafetyInfo &operator=(DTransSafetyInfo &&);
 
-  /// Fills the result once.
-  void analyzeModule(Module &M, GetTLIFn GetTLI, const WholeProgramInfo &WPInfo,
-                     DTransImmutableInfo *Immutable, GetBFIFn GetBFI);
-  /// The same with the two whole-program answers given directly.
+  /// Fills the result once, given the two whole-program answers.
   void analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgramSafe,
                      bool LibVHQAllowedEverywhere, DTransImmutableInfo *Immutable,
                      GetBFIFn GetBFI);

@@ -2,6 +2,7 @@
 
 #include "IPORegistry.h"
 
+#include "DTransWholeProgramAnswers.h"
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
 #include "andersen/StdContainerAA.h"
@@ -86,6 +87,16 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
     MAM.registerPass([Settings] { return TargetSettingsAnalysis(Settings); });
     // Every inliner of the pipelines asks our advisor.
     MAM.registerPass([] { return PluginInlineAdvisorAnalysis(createZemyxInlineAdvisor); });
+    // The data-layout safety analysis reads its two whole-program answers
+    // from ours.
+    MAM.registerPass([] {
+      return dtransOP::DTransWholeProgramAnswersAnalysis(
+          WholeProgramAnalysis::ID(), [](Module &M, ModuleAnalysisManager &MAM) {
+            const WholeProgramInfo &WP = MAM.getResult<WholeProgramAnalysis>(M);
+            return dtransOP::WholeProgramAnswers{WP.isWholeProgramSafe(),
+                                                 WP.isLibVHQAllowedEverywhere()};
+          });
+    });
 #define MODULE_ANALYSIS(NAME, CREATE_PASS)                                     \
   MAM.registerPass([] { return CREATE_PASS; });
 #include "IPOPassRegistry.def"

@@ -13,7 +13,9 @@ struct TargetSettings;
 /// pipeline strings and for printing pipelines: the analyses with the
 /// builder's analysis managers, "require<…>" and "invalidate<…>" of
 /// "anders-aa" and "wholeprogram" as module passes, and "anders-aa" as an
-/// alias-analysis name. `TM` (may be null) must outlive `PB`'s pipelines.
+/// alias-analysis name; and the analysis the data-layout safety analysis
+/// takes its whole-program answers from. `TM` (may be null) must outlive
+/// `PB`'s pipelines.
 /// The passes read `Settings` through TargetSettingsAnalysis; without them,
 /// every setting is off.
 void registerIPOPasses(PassBuilder &PB, TargetMachine *TM);

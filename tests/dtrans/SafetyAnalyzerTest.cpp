@@ -13,7 +13,10 @@
 #include "DTransTestSupport.h"
 #include "DTransTypeManager.h"
 #include "DTransTypes.h"
+#include "DTransWholeProgramAnswers.h"
 #include "IPORegistry.h"
+#include "analyses/TargetSettings.h"
+#include "analyses/WholeProgramAnalysis.h"
 
 #include <gtest/gtest.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
@@ -628,6 +631,80 @@ TEST(SafetyAnalyzer, RegisteredAnalysisAndInvalidation) {
     EXPECT_EQ(MAM.getCachedResult<DTransSafetyAnalyzer>(*M) != nullptr, R.Kept) << R.What;
   }
   MAM.clear();
+  AM.FAM.clear();
+}
+
+TEST(SafetyAnalyzer, WholeProgramAnswersComeFromTheInterproceduralRegistration) {
+  struct Row {
+    const char *What;
+    bool RegisterIPO, AssumeWhole, LibSupport;
+    bool WholeProgramSafe, LibAllowed;
+    DTransSafetyInfo::StopReason Stop;
+  } const Rows[] = {
+      {"data-layout passes alone", false, true, true, false, false,
+       DTransSafetyInfo::StopReason::NotWholeProgram},
+      {"not a whole program", true, false, true, false, true,
+       DTransSafetyInfo::StopReason::NotWholeProgram},
+      {"no library support", true, true, false, true, false,
+       DTransSafetyInfo::StopReason::LibrarySupportNotAllowed},
+      {"both", true, true, true, true, true, DTransSafetyInfo::StopReason::Completed},
+  };
+  const bool Saved = llvm_zemyx_wp_analysis::AssumeWholeProgram;
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    llvm_zemyx_wp_analysis::AssumeWholeProgram = R.AssumeWhole;
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = DTransTest::Parse(Ctx, kProgram);
+    ASSERT_TRUE(M);
+    PassBuilder PB;
+    TargetSettings Settings;
+    Settings.LibVHQAllowed = R.LibSupport;
+    if (R.RegisterIPO)
+      registerIPOPasses(PB, nullptr, Settings);
+    registerDTransPasses(PB);
+    ZemyxTest::AnalysisManagers AM(PB);
+    const WholeProgramAnswers WP = DTransWholeProgramAnswersAnalysis::get(*M, AM.MAM);
+    EXPECT_EQ(WP.WholeProgramSafe, R.WholeProgramSafe);
+    EXPECT_EQ(WP.LibVHQAllowedEverywhere, R.LibAllowed);
+    EXPECT_EQ(AM.MAM.getResult<DTransSafetyAnalyzer>(*M).getStopReason(), R.Stop);
+    AM.MAM.clear();
+    AM.FAM.clear();
+  }
+  llvm_zemyx_wp_analysis::AssumeWholeProgram = Saved;
+}
+
+TEST(SafetyAnalyzer, WholeProgramAnswersGoWithTheirSource) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = DTransTest::Parse(Ctx, kProgram);
+  ASSERT_TRUE(M);
+  PassBuilder PB;
+  registerIPOPasses(PB, nullptr);
+  registerDTransPasses(PB);
+  ZemyxTest::AnalysisManagers AM(PB);
+  struct Row {
+    const char *What;
+    PreservedAnalyses PA;
+    bool Kept;
+  };
+  std::vector<Row> Rows;
+  Rows.push_back({"all preserved", PreservedAnalyses::all(), true});
+  Rows.push_back({"nothing preserved", PreservedAnalyses::none(), false});
+  PreservedAnalyses SourceAbandoned = PreservedAnalyses::all();
+  SourceAbandoned.abandon<WholeProgramAnalysis>();
+  Rows.push_back({"the whole-program result abandoned", SourceAbandoned, false});
+  PreservedAnalyses OnlyAnswers;
+  OnlyAnswers.preserve<DTransWholeProgramAnswersAnalysis>();
+  Rows.push_back({"the answers alone preserved", OnlyAnswers, false});
+  PreservedAnalyses Both = OnlyAnswers;
+  Both.preserve<WholeProgramAnalysis>();
+  Rows.push_back({"the answers and their source preserved", Both, true});
+  for (Row &R : Rows) {
+    AM.MAM.getResult<DTransWholeProgramAnswersAnalysis>(*M);
+    AM.MAM.invalidate(*M, R.PA);
+    EXPECT_EQ(AM.MAM.getCachedResult<DTransWholeProgramAnswersAnalysis>(*M) != nullptr, R.Kept)
+        << R.What;
+  }
+  AM.MAM.clear();
   AM.FAM.clear();
 }
 
