@@ -308,6 +308,44 @@ exit:
   ret void
 }
 
+; Values of aggregate type, merged under a lane condition and frozen: no
+; vector of them exists, so the blend and the freeze are made lane by lane.
+define void @aggregate(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %cond = icmp slt i32 %va, 0
+  br i1 %cond, label %then, label %else
+then:
+  %t0 = insertvalue { i32, i32 } poison, i32 %va, 0
+  %t1 = insertvalue { i32, i32 } %t0, i32 %i, 1
+  br label %latch
+else:
+  %e0 = insertvalue { i32, i32 } poison, i32 %i, 0
+  %e1 = insertvalue { i32, i32 } %e0, i32 %va, 1
+  br label %latch
+latch:
+  %s = phi { i32, i32 } [ %t1, %then ], [ %e1, %else ]
+  %f = freeze { i32, i32 } %s
+  %f0 = extractvalue { i32, i32 } %f, 0
+  %f1 = extractvalue { i32, i32 } %f, 1
+  %r = sub i32 %f0, %f1
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 define void @inclusive(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
@@ -488,7 +526,7 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   const char *const Names[] = {"add",     "guarded", "reversed",      "divide",       "gather",
-                               "math",    "diamond", "private_array", "uniform_store"};
+                               "math",    "diamond", "private_array", "uniform_store", "aggregate"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   // What the generator cannot lower yet stays scalar: an inclusive latch

@@ -158,6 +158,11 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     serializeInstruction(I);
     return;
   case Instruction::Freeze:
+    // An aggregate has no vector form: it is frozen lane by lane.
+    if (!isVectorizableType(I->getType())) {
+      serializeInstruction(I);
+      return;
+    }
     VPWidenMap[I] = Builder.CreateFreeze(getVectorValue(I->getOperand(0)));
     return;
   case VPInstruction::Not: {
@@ -359,6 +364,17 @@ void CodeGenLLVM::vectorizeBlend(VPBlendInst *I) {
   unsigned N = I->getNumIncomingValues();
   if (N == 0)
     return;
+  if (!isVectorizableType(I->getType())) {
+    // An aggregate has no vector form: each lane selects its own value.
+    for (unsigned Lane = 0; Lane < VF; ++Lane) {
+      Value *R = getScalarValue(I->getIncomingValue(0), Lane);
+      for (unsigned K = 1; K < N; ++K)
+        R = Builder.CreateSelect(getScalarValue(I->getIncomingPredicate(K), Lane),
+                                 getScalarValue(I->getIncomingValue(K), Lane), R, "predblend");
+      setScalar(I, Lane, R);
+    }
+    return;
+  }
   Value *R = getVectorValue(I->getIncomingValue(0));
   for (unsigned K = 1; K < N; ++K) {
     Value *Mask = getVectorValue(I->getIncomingPredicate(K));
