@@ -33,6 +33,7 @@
 #include <llvm/Transforms/Utils/LCSSA.h>
 #include <llvm/Transforms/Utils/LoopSimplify.h>
 
+#include <functional>
 #include <map>
 #include <pthread.h>
 
@@ -814,6 +815,146 @@ exit:
 // Every function of the loop-nest kernels, as a -loopopt build gives them
 // to the framework: built in full, verified, the IR unchanged, and parsed
 // the same way twice.
+const char *LivenessIR = R"(
+define void @lv(ptr %a, i64 %x) {
+entry:
+  %t0 = load i64, ptr %a
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %olatch ]
+  %pi = getelementptr inbounds i64, ptr %a, i64 %i
+  %t1 = load i64, ptr %pi
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %pj = getelementptr inbounds i64, ptr %a, i64 %j
+  %t2 = load i64, ptr %pj
+  %s1 = mul i64 %t2, %t1
+  %s2 = mul i64 %s1, %t0
+  store i64 %s2, ptr %pj
+  %j.next = add nuw nsw i64 %j, 1
+  %cj = icmp eq i64 %j.next, 100
+  br i1 %cj, label %olatch, label %inner
+olatch:
+  store i64 %t2, ptr %pi
+  %i.next = add nuw nsw i64 %i, 1
+  %ci = icmp eq i64 %i.next, 100
+  br i1 %ci, label %exit, label %outer
+exit:
+  ret void
+}
+)";
+
+BlobDDRef *blobWithSymbase(RegDDRef *R, unsigned Symbase) {
+  for (auto It = R->blob_begin(), E = R->blob_end(); It != E; ++It)
+    if ((*It)->getSymbase() == Symbase)
+      return *It;
+  return nullptr;
+}
+
+/// Sets a boolean option for one scope.
+class BoolOptionScope {
+public:
+  BoolOptionScope(StringRef Name, bool V)
+      : Opt(*static_cast<cl::opt<bool> *>(cl::getRegisteredOptions().lookup(Name))),
+        Old(Opt.getValue()) {
+    Opt.setValue(V);
+  }
+  ~BoolOptionScope() { Opt.setValue(Old); }
+
+private:
+  cl::opt<bool> &Opt;
+  bool Old;
+};
+
+// A parsed nest verifies; each corruption of the liveness a later pass
+// relies on is caught once, naming the temp and the loop.
+TEST(HIRVerifierDefUse, EachCorruptionOfLivenessOrLevelsGivesOneError) {
+  struct Case {
+    const char *Name;
+    const char *Check;
+    bool Quality;
+    // Corrupts the nest; returns the symbase the error must name.
+    unsigned (*Corrupt)(HLLoop *Outer, HLLoop *Inner, RegDDRef *InnerStore,
+                        const std::function<unsigned(StringRef)> &Sym);
+  };
+  const Case Cases[] = {
+      {"inner live-in dropped", "missing from the live-in set of loop", false,
+       [](HLLoop *, HLLoop *Inner, RegDDRef *, const std::function<unsigned(StringRef)> &Sym) {
+         Inner->removeLiveInTemp(Sym("t1"));
+         return Sym("t1");
+       }},
+      {"outer live-in dropped", "missing from the live-in set of loop", false,
+       [](HLLoop *Outer, HLLoop *, RegDDRef *, const std::function<unsigned(StringRef)> &Sym) {
+         Outer->removeLiveInTemp(Sym("t0"));
+         return Sym("t0");
+       }},
+      {"inner live-out dropped", "missing from the live-out set of loop", false,
+       [](HLLoop *, HLLoop *Inner, RegDDRef *, const std::function<unsigned(StringRef)> &Sym) {
+         Inner->removeLiveOutTemp(Sym("t2"));
+         return Sym("t2");
+       }},
+      {"defined-at level below its definition", "used below its defined-at level", false,
+       [](HLLoop *, HLLoop *, RegDDRef *Store, const std::function<unsigned(StringRef)> &Sym) {
+         blobWithSymbase(Store, Sym("t1"))->getSingleCanonExpr()->setDefinedAtLevel(0);
+         return Sym("t1");
+       }},
+      {"defined-at level of a loop that never defines it", "never defined in it", true,
+       [](HLLoop *, HLLoop *, RegDDRef *Store, const std::function<unsigned(StringRef)> &Sym) {
+         blobWithSymbase(Store, Sym("t1"))->getSingleCanonExpr()->setDefinedAtLevel(2);
+         return Sym("t1");
+       }},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    BoolOptionScope Quality("hir-verify-quality", C.Quality);
+    Parsed P(LivenessIR, "lv");
+    ASSERT_TRUE(P.ok());
+    std::vector<HLLoop *> Loops = P.loops();
+    ASSERT_EQ(Loops.size(), 2u);
+    std::string Errors;
+    raw_string_ostream ES(Errors);
+    ASSERT_TRUE(HIRVerifier::verifyAll(P.hir(), ES)) << Errors;
+
+    const IRRegion &Reg = P.hir().getRegions().front()->getIRRegion();
+    HIRScalarSymbaseAssignment &SSA = *P.hir().getHIRScalarSymbaseAssignment();
+    std::function<unsigned(StringRef)> Sym = [&](StringRef Name) -> unsigned {
+      for (Instruction &I : instructions(P.fn()))
+        if (I.getName() == Name)
+          return SSA.getScalarSymbase(&I, Reg);
+      return 0;
+    };
+    RegDDRef *Store = P.storeTo("pj")->getRvalDDRef();
+    ASSERT_NE(blobWithSymbase(Store, Sym("t1")), nullptr);
+    const unsigned Symbase = C.Corrupt(Loops[0], Loops[1], Store, Sym);
+    EXPECT_FALSE(HIRVerifier::verifyAll(P.hir(), ES));
+    EXPECT_EQ(StringRef(Errors).count('\n'), 1u) << Errors;
+    EXPECT_NE(Errors.find(C.Check), std::string::npos) << Errors;
+    std::string Temp = "temp ";
+    Temp += std::to_string(Symbase);
+    Temp += " ";
+    EXPECT_NE(Errors.find(Temp), std::string::npos) << Errors;
+  }
+}
+
+// Without "hir-verify-cf-def-level" a use below its defined-at level passes.
+TEST(HIRVerifierDefUse, DefLevelCheckFollowsItsOption) {
+  BoolOptionScope CF("hir-verify-cf-def-level", false);
+  Parsed P(LivenessIR, "lv");
+  ASSERT_TRUE(P.ok());
+  const IRRegion &Reg = P.hir().getRegions().front()->getIRRegion();
+  unsigned T1 = 0;
+  for (Instruction &I : instructions(P.fn()))
+    if (I.getName() == "t1")
+      T1 = P.hir().getHIRScalarSymbaseAssignment()->getScalarSymbase(&I, Reg);
+  BlobDDRef *Use = blobWithSymbase(P.storeTo("pj")->getRvalDDRef(), T1);
+  ASSERT_NE(Use, nullptr);
+  Use->getSingleCanonExpr()->setDefinedAtLevel(0);
+  std::string Errors;
+  raw_string_ostream ES(Errors);
+  EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), ES)) << Errors;
+}
+
 TEST(HIRParserKernels, BuildVerifyAndRepeat) {
   SmallString<256> Path(ZEMYX_LOOPOPT_KERNELS_DIR);
   Path += "/loopnests.ll";
