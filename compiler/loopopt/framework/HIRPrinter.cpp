@@ -2,12 +2,17 @@
 
 #include "framework/HIRPrinter.h"
 
+#include "BlobDDRef.h"
+#include "BlobUtils.h"
+#include "CanonExpr.h"
 #include "HLNodeUtils.h"
+#include "RegDDRef.h"
 #include "framework/HIRCreation.h"
 #include "framework/HIRLoopFormation.h"
 #include "framework/HIRScalarSymbaseAssignment.h"
 #include "framework/IRRegion.h"
 
+#include "llvm/Analysis/ScalarEvolutionExpressions.h"
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
@@ -21,6 +26,12 @@ using namespace llvm::loopopt;
 
 static cl::opt<bool> PrintDetails("hir-details", cl::init(false), cl::Hidden,
                                   cl::desc("Show HIR with dd_ref details"));
+/// An option of the node library ("hir-details-dims",
+/// "hir-details-constants"), false when absent.
+static bool boolOption(StringRef Name) {
+  auto *O = cl::getRegisteredOptions().lookup(Name);
+  return O && static_cast<cl::opt<bool> *>(O)->getValue();
+}
 static cl::opt<bool> PrintFrameworkDetails("hir-framework-details", cl::init(false), cl::Hidden,
                                            cl::desc("Show framework detail in print"));
 static cl::opt<bool> PrintModifiedOnly("hir-print-modified", cl::init(false), cl::Hidden,
@@ -45,7 +56,152 @@ struct ValuePrinter {
 void printBlockName(raw_ostream &OS, const BasicBlock *BB, ValuePrinter &VP) {
   VP.printOperand(OS, *BB);
 }
+
+void printBlob(raw_ostream &OS, const CanonExpr &CE, unsigned Index, ValuePrinter *VP) {
+  const SCEV *B = CE.getBlobUtils().getBlob(Index);
+  if (auto *U = dyn_cast<SCEVUnknown>(B)) {
+    if (VP)
+      VP->printOperand(OS, *U->getValue());
+    else
+      U->getValue()->printAsOperand(OS, false);
+    return;
+  }
+  if (auto *C = dyn_cast<SCEVConstant>(B)) {
+    OS << C->getAPInt();
+    return;
+  }
+  std::string Text;
+  raw_string_ostream TS(Text);
+  TS << *B;
+  if (StringRef(Text).starts_with("("))
+    OS << Text;
+  else
+    OS << "(" << Text << ")";
+}
+
+void printCE(raw_ostream &OS, const CanonExpr &CE, ValuePrinter *VP) {
+  std::string Num;
+  raw_string_ostream NS(Num);
+  bool First = true;
+  unsigned NumTerms = 0;
+  // A term with coefficient C: "C*" before its factors, a minus sign
+  // joining a later negative term.
+  auto Term = [&](int64_t Coeff) {
+    ++NumTerms;
+    if (!First)
+      NS << (Coeff < 0 ? " - " : " + ");
+    else if (Coeff < 0)
+      NS << "-";
+    First = false;
+    uint64_t Mag = Coeff < 0 ? 0 - uint64_t(Coeff) : uint64_t(Coeff);
+    if (Mag != 1)
+      NS << Mag << "*";
+  };
+  for (auto It = CE.iv_begin(), E = CE.iv_end(); It != E; ++It) {
+    if (!It->Coeff)
+      continue;
+    Term(It->Coeff);
+    if (It->BlobIndex) {
+      printBlob(NS, CE, It->BlobIndex, VP);
+      NS << "*";
+    }
+    NS << "i" << CE.getLevel(It);
+  }
+  for (auto It = CE.blob_begin(), E = CE.blob_end(); It != E; ++It) {
+    Term(It->Coeff);
+    printBlob(NS, CE, It->BlobIndex, VP);
+  }
+  if (int64_t C = CE.getConstant(); C || First) {
+    if (First) {
+      NS << C;
+      ++NumTerms;
+    } else {
+      ++NumTerms;
+      NS << (C < 0 ? " - " : " + ") << (C < 0 ? 0 - uint64_t(C) : uint64_t(C));
+    }
+  }
+  std::string Body = Num;
+  if (CE.getDenominator() != 1) {
+    std::string Div = NumTerms > 1 ? "(" + Body + ")" : Body;
+    Div += CE.isSignedDiv() ? " /s " : " /u ";
+    Div += std::to_string(CE.getDenominator());
+    Body = Div;
+  }
+  if (CE.getSrcType() != CE.getDestType()) {
+    unsigned SrcBits = CE.getSrcType()->getScalarSizeInBits();
+    unsigned DstBits = CE.getDestType()->getScalarSizeInBits();
+    OS << (DstBits < SrcBits ? "trunc" : CE.isSExtFlag() ? "sext" : "zext") << ".";
+    CE.getSrcType()->print(OS);
+    OS << ".";
+    CE.getDestType()->print(OS);
+    OS << "(" << Body << ")";
+    return;
+  }
+  OS << Body;
+}
+
+void printDDRef(raw_ostream &OS, const RegDDRef *Ref, ValuePrinter *VP, bool Details) {
+  if (!Ref) {
+    OS << "null";
+    return;
+  }
+  if (Ref->isTerminalRef()) {
+    printCE(OS, *Ref->getSingleCanonExpr(), VP);
+  } else {
+    if (Ref->isAddressOf())
+      OS << "&(";
+    printCE(OS, *Ref->getBaseCE(), VP);
+    for (unsigned D = Ref->getNumDimensions(); D >= 1; --D) {
+      OS << "[";
+      printCE(OS, *Ref->getDimensionIndex(D), VP);
+      if (boolOption("hir-details-dims")) {
+        OS << " : lower ";
+        printCE(OS, *Ref->getDimensionLower(D), VP);
+        OS << ", stride ";
+        printCE(OS, *Ref->getDimensionStride(D), VP);
+      }
+      OS << "]";
+      for (unsigned Offset : Ref->getTrailingStructOffsets(D))
+        OS << "." << Offset;
+    }
+    if (Ref->isAddressOf())
+      OS << ")";
+  }
+  if (!Details)
+    return;
+  const bool IsConstant = Ref->isTerminalRef() && Ref->getSingleCanonExpr()->isIntConstant();
+  if (IsConstant && !boolOption("hir-details-constants"))
+    return;
+  OS << " {sb:" << Ref->getSymbase() << " def:";
+  if (Ref->isTerminalRef() && Ref->getSingleCanonExpr()->isNonLinear())
+    OS << "nonlinear";
+  else
+    OS << Ref->getDefinedAtLevel();
+  OS << "}";
+}
+
+void printPredicates(raw_ostream &OS, ArrayRef<HLPredicate> Preds,
+                     function_ref<RegDDRef *(const HLPredicate *, bool)> Operand, ValuePrinter &VP) {
+  for (const HLPredicate &P : Preds) {
+    if (&P != Preds.begin())
+      OS << " && ";
+    printDDRef(OS, Operand(&P, true), &VP, PrintDetails);
+    OS << " " << CmpInst::getPredicateName(P.Kind) << " ";
+    printDDRef(OS, Operand(&P, false), &VP, PrintDetails);
+  }
+}
+
+/// Whether the parser has given `N` its references.
+bool hasRefs(const HLDDNode *N) {
+  return N->getNumDDRefs() && llvm::all_of(N->op_ddrefs(), [](RegDDRef *R) { return R; });
+}
 } // namespace
+
+void HIRPrinter::printRef(raw_ostream &OS, const RegDDRef *Ref, bool Details) {
+  printDDRef(OS, Ref, nullptr, Details);
+}
+
+void HIRPrinter::printExpr(raw_ostream &OS, const CanonExpr &CE) { printCE(OS, CE, nullptr); }
 
 bool HIRPrinter::printsFrameworkDetails() { return PrintFrameworkDetails; }
 
@@ -157,8 +313,36 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
     }
     case HLNode::HLInstVal: {
       auto *I = cast<HLInst>(Node);
-      Line(I, D) << "ir: ";
       Instruction *Inst = I->getLLVMInstruction();
+      if (hasRefs(I)) {
+        Line(I, D);
+        if (const RegDDRef *Lval = I->getLvalDDRef()) {
+          // A temp's lval carries the value's form; the temp itself is
+          // named by the instruction that defines it.
+          if (Lval->isTerminalRef() && !Lval->isSelfBlob() && !Inst->getType()->isVoidTy()) {
+            VP.printOperand(OS, *Inst);
+            if (PrintDetails)
+              OS << " {sb:" << Lval->getSymbase() << "}";
+          } else {
+            printDDRef(OS, Lval, &VP, PrintDetails);
+          }
+          OS << " = ";
+        }
+        OS << Inst->getOpcodeName();
+        if (auto *Cmp = dyn_cast<CmpInst>(Inst))
+          OS << " " << CmpInst::getPredicateName(Cmp->getPredicate());
+        bool FirstOp = true;
+        for (const RegDDRef *Ref : I->op_ddrefs()) {
+          if (Ref == I->getLvalDDRef())
+            continue;
+          OS << (FirstOp ? " " : ", ");
+          FirstOp = false;
+          printDDRef(OS, Ref, &VP, PrintDetails);
+        }
+        OS << "\n";
+        return;
+      }
+      Line(I, D) << "ir: ";
       VP.printInst(OS, *Inst);
       if (PrintDetails && ScalarSA && !Inst->getType()->isVoidTy())
         if (const HLRegion *Reg = I->getParentRegion())
@@ -176,7 +360,13 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
         if (It != Creation->getIfSrcBBlocks().end())
           Src = It->second;
       }
-      if (Src) {
+      if (hasRefs(If)) {
+        printPredicates(OS, If->predicates(),
+                        [&](const HLPredicate *P, bool LHS) {
+                          return If->getPredicateOperandDDRef(P, LHS);
+                        },
+                        VP);
+      } else if (Src) {
         // The placeholder is always true until parsed; an if reversed
         // before parsing carries the inverse.
         if (If->getNumPredicates() == 1 && *If->pred_begin() == CmpInst::FCMP_FALSE)
@@ -202,7 +392,9 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
         if (const BasicBlock *Src = Creation->getSrcBBlockOrNull(S))
           SI = cast<SwitchInst>(Src->getTerminator());
       Line(S, D) << "switch (";
-      if (SI) {
+      if (hasRefs(S)) {
+        printDDRef(OS, S->getConditionDDRef(), &VP, PrintDetails);
+      } else if (SI) {
         OS << "ir: ";
         VP.printOperand(OS, *SI->getCondition());
       } else {
@@ -229,6 +421,15 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
       for (auto It = Lp->getChildList().begin(); It != Lp->child_begin(); ++It)
         Print(&*It, D, "pre: ");
       Line(Lp, D) << "loop i" << Level;
+      const bool Bounds = hasRefs(Lp) && Lp->getNumOperands() >= 3;
+      if (Bounds && !Lp->isUnknown()) {
+        OS << " = ";
+        printDDRef(OS, Lp->getLowerDDRef(), &VP, PrintDetails);
+        OS << " to ";
+        printDDRef(OS, Lp->getUpperDDRef(), &VP, PrintDetails);
+        OS << " step ";
+        printDDRef(OS, Lp->getStrideDDRef(), &VP, PrintDetails);
+      }
       if (Lp->isUnknown())
         OS << " [unknown]";
       if (Lp->isNSW())
@@ -236,20 +437,29 @@ void HIRPrinter::print(formatted_raw_ostream &OS, const HLNode *CN, unsigned Dep
       if (HLIf *Ztt = Lp->getZtt()) {
         OS << " [ztt: ";
         const BasicBlock *Src = nullptr;
-        if (Creation) {
-          auto It = Creation->getIfSrcBBlocks().find(Ztt);
-          if (It != Creation->getIfSrcBBlocks().end())
-            Src = It->second;
-        }
-        if (Src) {
-          if (LoopFormation && LoopFormation->getElseZttLoops().contains(Lp))
-            OS << "not ";
-          OS << "ir: ";
-          VP.printOperand(OS, *cast<BranchInst>(Src->getTerminator())->getCondition());
+        if (Bounds && Lp->getNumOperands() > 3) {
+          printPredicates(OS, Ztt->predicates(),
+                          [&](const HLPredicate *P, bool LHS) {
+                            return Lp->getZttPredicateOperandDDRef(P, LHS);
+                          },
+                          VP);
+          OS << "]";
         } else {
-          OS << "?";
+          if (Creation) {
+            auto It = Creation->getIfSrcBBlocks().find(Ztt);
+            if (It != Creation->getIfSrcBBlocks().end())
+              Src = It->second;
+          }
+          if (Src) {
+            if (LoopFormation && LoopFormation->getElseZttLoops().contains(Lp))
+              OS << "not ";
+            OS << "ir: ";
+            VP.printOperand(OS, *cast<BranchInst>(Src->getTerminator())->getCondition());
+          } else {
+            OS << "?";
+          }
+          OS << "]";
         }
-        OS << "]";
       }
       if (Type *Ty = Lp->getIVType()) {
         OS << " [ivtype ";

@@ -7,6 +7,10 @@
 //   region 1 {
 //     L2:                          a label, named by its node number
 //     ir: %x = add i32 %a, 1       an instruction before parsing
+//     %x = add %a, 1               a parsed one: lval, opcode, operands
+//     %A[i1][i2 + 1] = store %x    a memory reference, highest dimension
+//                                  first; ".1" a trailing struct offset
+//     if (i1 + %n sgt 7 && ...) {  parsed predicates
 //     if (ir: %c) {                an if whose condition is not parsed yet
 //       goto L7                    a jump to a label of the region
 //     } else {
@@ -17,10 +21,21 @@
 //     default:
 //     }
 //     loop i1 [unknown] [nsw] [ztt: ir: %g] [ivtype i64]
+//     loop i1 = 0 to %n - 1 step 1 [ztt: %n sgt 0]   a parsed loop
 //     pre: ...  post: ...          preheader and postexit nodes
 //     end loop i1
 //   }
 //
+// Expressions list IV terms by level, then blob terms by blob index, then
+// the constant: `2*i1 + 3*%b*i2 + %n - 7`; a division is `(i1 + 1) /s 2`
+// (`/u` unsigned) and a cast `sext.i32.i64(...)` (`zext`, `trunc`); a blob
+// that is not a plain value prints as its scalar-evolution form in
+// parentheses.
+//
+// "hir-details" adds `{sb:<symbase> def:<defined-at level>}` after each
+// reference but constants ("hir-details-constants" adds those too);
+// "hir-details-dims" each dimension's lower bound and stride:
+// `%A[i1 : lower 0, stride 4]`.
 // "hir-framework-details" adds each region's entry and exit blocks and its
 // block list and live-in and live-out temps (by symbase), each label's
 // block and each loop's branch weights; "hir-details" adds each loop's
@@ -40,11 +55,13 @@ class raw_ostream;
 
 namespace loopopt {
 
+class CanonExpr;
 class HIRCreation;
 class HIRLoopFormation;
 class HIRScalarSymbaseAssignment;
 class HLNode;
 class HLRegion;
+class RegDDRef;
 
 class HIRPrinter {
 public:
@@ -62,6 +79,12 @@ public:
   void printRegion(raw_ostream &OS, const HLRegion *Reg) const;
   /// Whether the "hir-print-modified" and "hir-print-only" filters keep it.
   static bool isSelected(const HLRegion *Reg);
+  /// Prints a reference (`%A[i1][i2 + 1]`, `2*i1 + %n`); `Details` adds
+  /// its symbase and defined-at level.
+  static void printRef(raw_ostream &OS, const RegDDRef *Ref, bool Details = false);
+  /// Prints an expression: `2*i1 + 3*%b + 7`, `(i1 + 1) /s 2`,
+  /// `sext.i32.i64(i1 + 1)`.
+  static void printExpr(raw_ostream &OS, const CanonExpr &CE);
   /// Whether "hir-framework-details" is on.
   static bool printsFrameworkDetails();
 
