@@ -125,8 +125,12 @@ bool HLLoop::isConstTripLoop(uint64_t *TripCount, bool) const {
       Distance = uint64_t(D);
     }
   } else {
+    // The constant distance holds in the IV's width only for plain sums: a
+    // cast widens after the narrow sum may have wrapped, and a truncating
+    // division does not keep differences ((n + 4) / 2 - n / 2 is 1 at n = -1).
     int64_t D;
-    if (!CanonExprUtils::getConstDistance(Upper, Lower, &D))
+    if (Lower->hasCast() || Upper->hasCast() || Lower->getDenominator() != 1 ||
+        Upper->getDenominator() != 1 || !CanonExprUtils::getConstDistance(Upper, Lower, &D))
       return false;
     uint64_t Limit = Bits >= 64 ? UINT64_MAX : (uint64_t(1) << Bits) - 1;
     if (D < 0) {
@@ -153,6 +157,12 @@ CanonExpr *HLLoop::getTripCountCanonExpr() const {
     return nullptr;
   const CanonExpr *Upper = UpperRef->getSingleCanonExpr();
   CanonExprUtils &CEU = getCanonExprUtils();
+  // Folding the count into a divided bound needs a flooring division: a
+  // truncating one gives (n + 2) / 2 = 0 for n / 2 + 1 = 1 at n = -1.
+  if ((Upper->getDenominator() != 1 && !Upper->isUnsignedDiv()) ||
+      (!isNormalized() && (Upper->getDenominator() != 1 ||
+                           LowerRef->getSingleCanonExpr()->getDenominator() != 1)))
+    return nullptr;
   if (isNormalized()) {
     CanonExpr *E = Upper->clone();
     int64_t C;

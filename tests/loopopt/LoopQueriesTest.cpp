@@ -816,6 +816,15 @@ TEST_F(LoopQueries, ConstantTripCountsInTheIVWidth) {
   EXPECT_TRUE(Shifted->isConstTripLoop(&TC));
   EXPECT_EQ(TC, 10u);
   EXPECT_FALSE(T.HNU->createUnknownHLLoop(T.ty(64), 1)->isConstTripLoop());
+  // DO i = n / 2, (n + 4) / 2 with a truncating division runs twice at
+  // n = -1 and three times at n = 0: no constant count.
+  auto Halved = [&](int64_t Const) {
+    CanonExpr *E = T.blobExpr("n", 1, Const);
+    E->setDenominator(2);
+    E->setDivisionType(true);
+    return E;
+  };
+  EXPECT_FALSE(T.loop(nullptr, Halved(0), Halved(4))->isConstTripLoop());
 }
 
 TEST_F(LoopQueries, TripCountExpressionsAndZeroTripTests) {
@@ -860,6 +869,16 @@ TEST_F(LoopQueries, TripCountExpressionsAndZeroTripTests) {
 
   HLLoop *Unknown = T.HNU->createUnknownHLLoop(T.ty(64), 1);
   EXPECT_EQ(Unknown->getTripCountCanonExpr(), nullptr);
+
+  // DO i = 0, n / 2 runs once at n = -1, where (n + 2) / 2 truncates to 0:
+  // a signed division declines, an unsigned one folds.
+  for (bool Signed : {true, false}) {
+    CanonExpr *Half = T.blobExpr("n");
+    Half->setDenominator(2);
+    Half->setDivisionType(Signed);
+    CanonExpr *Count = T.loop(nullptr, T.constant(0), Half)->getTripCountCanonExpr();
+    EXPECT_EQ(Count != nullptr, !Signed) << (Signed ? "signed" : "unsigned");
+  }
   EXPECT_EQ(Unknown->getTripCountDDRef(), nullptr);
   EXPECT_TRUE(Unknown->isNormalized());
   T.HNU->destroy(Unknown);
