@@ -10,13 +10,20 @@
 #include "HLRegion.h"
 #include "LoopOptTestSupport.h"
 #include "framework/HIRFramework.h"
+#include "framework/HIRFrameworkAnalysis.h"
+#include "framework/HIRSCCFormation.h"
+#include "framework/HIRSSADeconstruction.h"
 #include "framework/IRRegion.h"
 
 #include <llvm/ADT/APInt.h>
+#include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/ScalarEvolution.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Intrinsics.h>
+#include <llvm/Support/MemoryBuffer.h>
+#include <llvm/Transforms/Utils/LCSSA.h>
+#include <llvm/Transforms/Utils/LoopSimplify.h>
 
 #include <gtest/gtest.h>
 
@@ -1488,4 +1495,133 @@ TEST_F(LoopQueries, RedundantNodeRemoval) {
     EXPECT_FALSE(L->isAttached());
     EXPECT_EQ(If->isAttached(), !Parents);
   }
+}
+
+// Small counted loops of narrow and wide IVs, negative starts, steps above 1
+// and a count-down loop, parsed as a kernel would be.
+const char *CountedLoopsIR = R"(
+define void @narrow(ptr %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i8 [ -5, %entry ], [ %i.next, %loop ]
+  %x = sext i8 %i to i64
+  %p = getelementptr inbounds i32, ptr %a, i64 %x
+  store i32 1, ptr %p
+  %i.next = add nsw i8 %i, 1
+  %c = icmp slt i8 %i.next, 4
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+define void @stepped(ptr %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 2, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  store i32 1, ptr %p
+  %i.next = add nuw nsw i64 %i, 3
+  %c = icmp ult i64 %i.next, 100
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+define void @down(ptr %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 200, %entry ], [ %i.next, %loop ]
+  %x = zext i32 %i to i64
+  %p = getelementptr inbounds i32, ptr %a, i64 %x
+  store i32 1, ptr %p
+  %i.next = add nsw i32 %i, -7
+  %c = icmp sgt i32 %i.next, -30
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+define void @unsigned8(ptr %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i8 [ 10, %entry ], [ %i.next, %loop ]
+  %x = zext i8 %i to i64
+  %p = getelementptr inbounds i32, ptr %a, i64 %x
+  store i32 1, ptr %p
+  %i.next = add nuw i8 %i, 1
+  %c = icmp ult i8 %i.next, 250
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+
+// Differential on the parsed loop-nest kernels: every constant trip count
+// the HIR claims agrees with scalar evolution's count of the same loop, and
+// every claimed IV maximum lies below the claimed count.
+TEST(LoopQueriesKernels, TripCountsAgreeWithScalarEvolution) {
+  SmallString<256> Path(ZEMYX_LOOPOPT_KERNELS_DIR);
+  Path += "/loopnests.ll";
+  auto Buffer = MemoryBuffer::getFile(Path);
+  ASSERT_TRUE(bool(Buffer));
+  unsigned Compared = 0;
+  for (StringRef Text : {(*Buffer)->getBuffer(), StringRef(CountedLoopsIR)}) {
+    zemyx_test::AnalysedModule AM(Text);
+    ASSERT_TRUE(AM.ok());
+    FunctionAnalysisManager &FAM = AM.fam();
+    FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+    for (Function &F : AM.module()) {
+      if (F.isDeclaration())
+        continue;
+      SCOPED_TRACE(F.getName().str());
+      FunctionPassManager FPM;
+      FPM.addPass(LoopSimplifyPass());
+      FPM.addPass(LCSSAPass());
+      FPM.addPass(HIRSSADeconstructionPass());
+      FPM.run(F, FAM);
+      auto HIR = std::make_unique<HIRFramework>(
+          F, FAM.getResult<DominatorTreeAnalysis>(F), FAM.getResult<PostDominatorTreeAnalysis>(F),
+          FAM.getResult<LoopAnalysis>(F), FAM.getResult<AAManager>(F),
+          FAM.getResult<HIRRegionIdentificationAnalysis>(F),
+          FAM.getResult<HIRSCCFormationAnalysis>(F), HIRFrameworkAnalysisProvider());
+      ScalarEvolution &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
+      for (HLRegion *Reg : HIR->getRegions())
+        HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                               [&](HLNode *N) {
+                                 auto *L = dyn_cast<HLLoop>(N);
+                                 uint64_t TC = 0;
+                                 if (!L || !L->getOrigLoop())
+                                   return true;
+                                 bool Const = L->isConstTripLoop(&TC);
+                                 unsigned SETC = SE.getSmallConstantTripCount(L->getOrigLoop());
+                                 if (Const && SETC) {
+                                   ++Compared;
+                                   EXPECT_EQ(TC, SETC) << "loop at level " << L->getNestingLevel();
+                                 }
+                                 // Scalar evolution's largest count bounds the IV too.
+                                 if (!Const)
+                                   TC = SE.getSmallConstantMaxTripCount(L->getOrigLoop());
+                                 if (!L->hasChildren())
+                                   return true;
+                                 CanonExpr *IV = L->getCanonExprUtils().createCanonExpr(
+                                     L->getIVType(), 0, 0);
+                                 IV->addIV(L->getNestingLevel(), 0, 1);
+                                 int64_t Max;
+                                 if (HLNodeUtils::getMaxValue(IV, &*L->child_begin(), Max)) {
+                                   ++Compared;
+                                   EXPECT_GE(Max, 0);
+                                   if (TC > 0) {
+                                     EXPECT_LT(uint64_t(Max), TC)
+                                         << "level " << L->getNestingLevel();
+                                   }
+                                 }
+                                 L->getCanonExprUtils().destroy(IV);
+                                 return true;
+                               });
+      FAM.invalidate(F, PreservedAnalyses::none());
+      FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+    }
+  }
+  EXPECT_GT(Compared, 0u);
 }
