@@ -173,11 +173,19 @@ bool HLNodeUtils::removeRedundantNodes(HLNode *Root, bool RemoveEmptyParents) {
       }
       // A loop about to go leaves its preheader and postexit in its place,
       // still under its zero-trip test.
+      // Its postexit is walked once it has moved out, so that the effects
+      // there still count for the loop around.
       auto RemoveEmptied = [&] {
         addDeadLoopRemark(L);
+        std::vector<HLNode *> Post;
+        for (auto It = L->post_begin(), E = L->post_end(); It != E; ++It)
+          Post.push_back(&*It);
         L->extractPreheader();
         L->extractPostexit();
         Changed |= removeIfEmpty(L, Places);
+        for (HLNode *P : Post)
+          if (P->Parent)
+            Visit(P);
       };
       if (!L->isUnknown() && L->isConstTripLoop(&TC) && TC == 0) {
         notifyWillRemoveNode(L, Places);

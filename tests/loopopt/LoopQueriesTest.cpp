@@ -1458,6 +1458,25 @@ TEST_F(LoopQueries, RedundantNodeRemoval) {
     EXPECT_TRUE(isa<HLIf>(Post->getParent()));
   }
 
+  {
+    // DO i { DO j { x = 4 } postexit: A[i] = 0 }: the inner loop goes, its
+    // postexit's store keeps the outer loop.
+    Nest T(AM);
+    HLLoop *Outer = T.loop(nullptr, T.constant(0), T.blobExpr("y"));
+    HLLoop *Inner = T.loop(Outer, T.constant(0), T.blobExpr("y"));
+    Copy(T, Inner, 4, T.Self["x"]->clone());
+    RegDDRef *Dst = T.ddru().createMemRef(T.ty(32), T.blob("A"), 0);
+    Dst->addDimension(T.ivExpr({1}));
+    HLInst *St = T.HNU->createStore(T.ddru().createConstDDRef(T.ty(32), 0), "st", Dst);
+    T.HNU->insertAsFirstPostexitNode(Inner, St);
+    T.HNU->initTopSortNum();
+    EXPECT_TRUE(T.HNU->removeRedundantNodes(T.Reg, false));
+    EXPECT_FALSE(Inner->isAttached());
+    EXPECT_TRUE(St->isAttached());
+    EXPECT_TRUE(Outer->isAttached());
+    EXPECT_EQ(St->getParentLoop(), Outer);
+  }
+
   // Lifetime markers around nothing go, around an access they stay.
   Function *Start = Intrinsic::getOrInsertDeclaration(AM.fn("f").getParent(),
                                                       Intrinsic::lifetime_start,
