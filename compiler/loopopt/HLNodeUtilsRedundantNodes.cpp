@@ -53,6 +53,21 @@ bool rangeHasLabel(HLNode *Parent, HLNodeList::iterator First, HLNodeList::itera
   return Found;
 }
 
+/// Whether A and B lie in one child range of their parent: one branch, one
+/// case, the body of a loop or its preheader and postexit.
+bool inOneRange(const HLNode *A, const HLNode *B) {
+  const HLNode *P = A->getParent();
+  if (P != B->getParent())
+    return false;
+  if (auto *If = dyn_cast<HLIf>(P))
+    return If->isThenChild(A) == If->isThenChild(B);
+  if (auto *Sw = dyn_cast<HLSwitch>(P))
+    return Sw->getChildCaseNum(A) == Sw->getChildCaseNum(B);
+  if (auto *L = dyn_cast<HLLoop>(P))
+    return L->isPreheaderOrPostexitNode(A) == L->isPreheaderOrPostexitNode(B);
+  return true;
+}
+
 void addDeadLoopRemark(HLLoop *L) {
   if (OptReportOptions::getVerbosity() == OptReportVerbosity::None ||
       !OptReportOptions::isOptReportOn(OptReportPhase::Loop))
@@ -215,7 +230,13 @@ bool HLNodeUtils::removeRedundantNodes(HLNode *Root, bool RemoveEmptyParents) {
       return;
     }
 
+    // A jump may enter or leave the range between two lifetime markers.
+    if (isa<HLLabel>(N)) {
+      LifetimeStarts.clear();
+      return;
+    }
     if (isa<HLGoto>(N)) {
+      LifetimeStarts.clear();
       GiveEffect();
       return;
     }
@@ -224,7 +245,8 @@ bool HLNodeUtils::removeRedundantNodes(HLNode *Root, bool RemoveEmptyParents) {
       if (isLifetimeCall(I, Intrinsic::lifetime_end)) {
         unsigned P = lifetimePointerBlob(I);
         auto It = P ? LifetimeStarts.find(P) : LifetimeStarts.end();
-        if (It != LifetimeStarts.end()) {
+        // Only a pair in one node list brackets a straight run of code.
+        if (It != LifetimeStarts.end() && inOneRange(It->second, I)) {
           HLInst *Start = It->second;
           LifetimeStarts.erase(It);
           Detach(Start);

@@ -1499,6 +1499,32 @@ TEST_F(LoopQueries, RedundantNodeRemoval) {
     EXPECT_EQ(S->isAttached(), Access);
     EXPECT_EQ(E->isAttached(), Access);
   }
+  // A pair split over the branches of an if, or with a goto between that
+  // may skip the end, stays.
+  for (bool Split : {true, false}) {
+    Nest T(AM);
+    auto Marker = [&](Function *Fn) {
+      return T.HNU->createCall(Fn->getFunctionType(), Fn, {T.Self["A"]->clone()}).first;
+    };
+    HLIf *If = T.guard(CmpInst::ICMP_SGT, T.blobExpr("n"), T.constant(5));
+    HLInst *S = Marker(Start), *E = Marker(End);
+    if (Split) {
+      T.HNU->insertAsLastChild(T.Reg, If);
+      T.HNU->insertAsLastChild(If, S, true);
+      T.HNU->insertAsLastChild(If, E, false);
+    } else {
+      T.HNU->insertAsLastChild(T.Reg, S);
+      T.HNU->insertAsLastChild(T.Reg, If);
+      T.HNU->insertAsLastChild(T.Reg, E);
+      HLLabel *Lbl = T.HNU->createHLLabel("skip");
+      T.HNU->insertAsLastChild(T.Reg, Lbl);
+      T.HNU->insertAsLastChild(If, T.HNU->createHLGoto(Lbl), true);
+    }
+    T.HNU->initTopSortNum();
+    T.HNU->removeRedundantNodes(T.Reg, false);
+    EXPECT_TRUE(S->isAttached()) << (Split ? "split" : "goto");
+    EXPECT_TRUE(E->isAttached()) << (Split ? "split" : "goto");
+  }
 
   // Emptied parents go too when asked.
   for (bool Parents : {false, true}) {
