@@ -12,6 +12,7 @@
 #include "DTransTypes.h"
 #include "PtrTypeAnalyzer.h"
 #include "PtrTypeAnalyzerImpl.h"
+#include "PtrTypeAnalyzerPrinter.h"
 #include "TypeMetadataReader.h"
 
 #include <llvm/IR/IRBuilder.h>
@@ -21,12 +22,15 @@
 #include <llvm/IRReader/IRReader.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/FileSystem.h>
+#include <llvm/Support/Path.h>
+#include <llvm/Support/xxhash.h>
 
 #include "DTransUtils.h"
 
 #include <pthread.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace llvm;
@@ -807,6 +811,79 @@ TEST(PtrTypeAnalyzerSoundness, RealTypesAreInTheUsageSets) {
   EXPECT_GT(typed * 10, checked * 8) << typed << " of " << checked;
   if (getenv("ZEMYX_PTA_DUMP"))
     printf("%u of %u typed\n", typed, checked);
+}
+
+} // namespace
+
+namespace {
+
+/// The printer's whole output on a module, as a hash.
+uint64_t PrinterHash(Module& module) {
+  std::string text;
+  raw_string_ostream stream(text);
+  PassBuilder builder;
+  ZemyxTest::AnalysisManagers managers(builder);
+  ModulePassManager MPM;
+  MPM.addPass(PtrTypeAnalyzerPrinterPass(stream));
+  MPM.run(module, managers.MAM);
+  return xxh3_64bits(StringRef(text));
+}
+
+// The printer's output, byte for byte, on the benchmark's generated
+// programs, the soundness seeds and the real modules (plain and annotated),
+// against outputs recorded once: a change in how the analysis computes its
+// results must not change any of them.
+TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
+  struct Case {
+    const char* name;
+    uint64_t hash;
+  };
+  const Case expected[] = {
+#include "PtrTypeAnalyzerPrinterHashes.inc"
+  };
+  std::map<std::string, uint64_t> actual;
+  for (const auto& [seed, size] : std::vector<std::pair<unsigned, unsigned>>{
+           {7, 16000}, {7, 32000}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {8, 0}}) {
+    LLVMContext ctx;
+    DTransTest::GeneratedProgram program =
+        size ? DTransTest::GeneratePointerProgram(ctx, seed, size)
+             : DTransTest::GeneratePointerProgram(ctx, seed);
+    actual["generated-" + std::to_string(seed) + "-" + std::to_string(size)] =
+        PrinterHash(*program.module);
+  }
+  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/oddities.ll"};
+  std::error_code ec;
+  for (sys::fs::directory_iterator it(ZEMYX_KT_INPUTS, ec), end; it != end && !ec;
+       it.increment(ec))
+    if (StringRef(it->path()).ends_with(".ll"))
+      paths.push_back(it->path());
+  for (const std::string& path : paths)
+    for (bool annotate : {false, true}) {
+      LLVMContext ctx;
+      auto module = DTransTest::Load(ctx, path);
+      ASSERT_TRUE(module) << path;
+      module->setModuleIdentifier(sys::path::filename(path));
+      if (annotate) {
+        PromoteLocals(*module);
+        DTransTest::AnnotateFromDebugTypes(*module);
+      }
+      std::string name = sys::path::filename(path).str();
+      name += annotate ? " annotated" : " plain";
+      actual[name] = PrinterHash(*module);
+    }
+  if (getenv("ZEMYX_PTA_PRINT_HASHES"))
+    for (const auto& [name, hash] : actual)
+      printf("{\"%s\", 0x%016llxull},\n", name.c_str(), static_cast<unsigned long long>(hash));
+  for (const Case& c : expected) {
+    auto it = actual.find(c.name);
+    if (it == actual.end()) {
+      ADD_FAILURE() << "no module " << c.name;
+      continue;
+    }
+    EXPECT_EQ(it->second, c.hash) << c.name << ": the printer output changed";
+  }
+  EXPECT_EQ(actual.size(), std::size(expected)) << "modules without a recorded output";
 }
 
 } // namespace
