@@ -450,6 +450,13 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
   }
 
   buildDependencies(V);
+  // Only the collection reads the indices. Erasing the stack's keys costs
+  // what the stack holds; clearing would visit every bucket of the maps.
+  for (const DepEntry &Entry : Stack) {
+    LastIndexAsFirst.erase(Entry.First);
+    if (Entry.Second)
+      FirstIndexAsSecond.erase(Entry.Second);
+  }
   while (!Stack.empty()) {
     DepEntry Entry = Stack.pop_back_val();
     if (Entry.Kind == DK_Infer) {
@@ -463,8 +470,6 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
       analyzeValueImpl(Entry.First, EntryInfo);
   }
 
-  LastIndexAsFirst.clear();
-  FirstIndexAsSecond.clear();
   --AnalyzeDepth;
   if (Nested) {
     std::swap(SavedStack, Stack);
@@ -1941,8 +1946,11 @@ void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type 
 
 void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module &M) {
   size_t Values = M.size() + M.global_size();
-  for (const Function &F : M)
-    Values += F.arg_size() + F.getInstructionCount();
+  for (const Function &F : M) {
+    Values += F.arg_size();
+    for (const BasicBlock &B : F)
+      Values += B.size();
+  }
   Impl.ValueRecords.reserve(Values);
   Impl.Library.initialize(M);
   DTransAllocCollector Collector(Impl.Reader, Impl.GetTLI);
