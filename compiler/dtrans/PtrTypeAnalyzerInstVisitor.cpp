@@ -476,7 +476,7 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     std::swap(SavedLast, LastIndexAsFirst);
     std::swap(SavedFirst, FirstIndexAsSecond);
   }
-  Info = record(V);
+  // Records live in a bump allocator: the first lookup still holds.
   Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
   return Info;
 }
