@@ -6,19 +6,11 @@
 // themselves (small expressions and references allocate nothing more).
 
 #include "AllocationCounter.h"
+#include "HIRBenchFixture.h"
 
 #include "DDRefUtils.h"
-#include "framework/HIRFramework.h"
 
 #include <benchmark/benchmark.h>
-#include <llvm/Analysis/AssumptionCache.h>
-#include <llvm/Analysis/LoopInfo.h>
-#include <llvm/Analysis/ScalarEvolution.h>
-#include <llvm/Analysis/TargetLibraryInfo.h>
-#include <llvm/AsmParser/Parser.h>
-#include <llvm/IR/Dominators.h>
-#include <llvm/IR/Module.h>
-#include <llvm/Support/SourceMgr.h>
 
 #include <memory>
 #include <vector>
@@ -28,31 +20,11 @@ using namespace llvm::loopopt;
 
 namespace {
 
-struct Fixture {
-  LLVMContext Context;
-  std::unique_ptr<Module> M;
-  Function *F = nullptr;
-  std::unique_ptr<TargetLibraryInfoImpl> TLII;
-  std::unique_ptr<TargetLibraryInfo> TLI;
-  std::unique_ptr<AssumptionCache> AC;
-  std::unique_ptr<DominatorTree> DT;
-  std::unique_ptr<LoopInfo> LI;
-  std::unique_ptr<ScalarEvolution> SE;
-  std::unique_ptr<HIRFramework> HIRF;
+struct Fixture : BenchSupport::HIRFunctionFixture {
   std::vector<unsigned> Blobs;
 
-  Fixture() {
-    SMDiagnostic Error;
-    M = parseAssemblyString("define void @f(ptr %A, i64 %a, i64 %b, i64 %c) { ret void }",
-                            Error, Context);
-    F = M->getFunction("f");
-    TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
-    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
-    AC = std::make_unique<AssumptionCache>(*F);
-    DT = std::make_unique<DominatorTree>(*F);
-    LI = std::make_unique<LoopInfo>(*DT);
-    SE = std::make_unique<ScalarEvolution>(*F, *TLI, *AC, *DT, *LI);
-    HIRF = std::make_unique<HIRFramework>(*F, *SE);
+  Fixture()
+      : HIRFunctionFixture("define void @f(ptr %A, i64 %a, i64 %b, i64 %c) { ret void }") {
     HIRF->setMaxSymbase(10);
     unsigned Symbase = 3;
     for (Argument &A : F->args()) {

@@ -5,21 +5,12 @@
 // effect. With N doubled the pair benchmark should cost at most about x4.5
 // and the clean-up about x2.2.
 
+#include "HIRBenchFixture.h"
+
 #include "DDRefUtils.h"
 #include "HIRLoopStatistics.h"
-#include "HLNodeUtils.h"
-#include "framework/HIRFramework.h"
-#include "framework/IRRegion.h"
 
 #include <benchmark/benchmark.h>
-#include <llvm/Analysis/AssumptionCache.h>
-#include <llvm/Analysis/LoopInfo.h>
-#include <llvm/Analysis/ScalarEvolution.h>
-#include <llvm/Analysis/TargetLibraryInfo.h>
-#include <llvm/AsmParser/Parser.h>
-#include <llvm/IR/Dominators.h>
-#include <llvm/IR/Module.h>
-#include <llvm/Support/SourceMgr.h>
 
 #include <memory>
 #include <vector>
@@ -34,43 +25,15 @@ struct StatisticsProvider final : HIRAnalysisProvider {
   void forEachCached(function_ref<void(HIRAnalysisBase &)> Fn) const override { Fn(*Stats); }
 };
 
-struct QueryFixture {
-  LLVMContext Context;
-  std::unique_ptr<Module> M;
-  Function *F = nullptr;
-  std::unique_ptr<TargetLibraryInfoImpl> TLII;
-  std::unique_ptr<TargetLibraryInfo> TLI;
-  std::unique_ptr<AssumptionCache> AC;
-  std::unique_ptr<DominatorTree> DT;
-  std::unique_ptr<LoopInfo> LI;
-  std::unique_ptr<ScalarEvolution> SE;
-  std::unique_ptr<HIRFramework> HIRF;
-  std::unique_ptr<IRRegion> IRReg;
-  std::unique_ptr<HLNodeUtils> HNU;
+struct QueryFixture : BenchSupport::HIRRegionFixture {
   HIRLoopStatistics Stats;
   StatisticsProvider Provider;
-  HLRegion *Reg = nullptr;
   std::vector<HLNode *> Nodes;
 
   /// Loops of 8 instructions and one if holding one more, until N nodes.
-  explicit QueryFixture(unsigned N) {
-    SMDiagnostic Error;
-    M = parseAssemblyString("define void @f(i64 %n) { ret void }", Error, Context);
-    F = M->getFunction("f");
-    TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
-    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
-    AC = std::make_unique<AssumptionCache>(*F);
-    DT = std::make_unique<DominatorTree>(*F);
-    LI = std::make_unique<LoopInfo>(*DT);
-    SE = std::make_unique<ScalarEvolution>(*F, *TLI, *AC, *DT, *LI);
-    HIRF = std::make_unique<HIRFramework>(*F, *SE);
+  explicit QueryFixture(unsigned N) : HIRRegionFixture("define void @f(i64 %n) { ret void }") {
     Provider.Stats = &Stats;
     HIRF->setAnalysisProvider(&Provider);
-    IRReg = std::make_unique<IRRegion>(&F->getEntryBlock(), nullptr, IRRegion::BBlockList{},
-                                       IRRegion::BBlockList{}, ArrayRef<const Loop *>{},
-                                       OptReport(), false, true);
-    HNU = std::make_unique<HLNodeUtils>(*HIRF);
-    Reg = HNU->createHLRegion(*IRReg);
     DDRefUtils &DDRU = HIRF->getDDRefUtils();
     Type *I64 = Type::getInt64Ty(Context);
     auto Const = [&](int64_t V) { return DDRU.createConstDDRef(I64, V); };

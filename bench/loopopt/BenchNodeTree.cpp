@@ -10,22 +10,13 @@
 
 #include "AllocationCounter.h"
 
+#include "HIRBenchFixture.h"
+
 #include "DDRefUtils.h"
-#include "HLNodeUtils.h"
-#include "framework/HIRFramework.h"
-#include "framework/IRRegion.h"
 
 #include <benchmark/benchmark.h>
-#include <llvm/Analysis/AssumptionCache.h>
-#include <llvm/Analysis/LoopInfo.h>
-#include <llvm/Analysis/ScalarEvolution.h>
-#include <llvm/Analysis/TargetLibraryInfo.h>
-#include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Constants.h>
-#include <llvm/IR/Dominators.h>
 #include <llvm/IR/Instructions.h>
-#include <llvm/IR/Module.h>
-#include <llvm/Support/SourceMgr.h>
 
 #include <malloc.h>
 #include <memory>
@@ -37,38 +28,10 @@ using namespace llvm::loopopt;
 
 namespace {
 
-struct TreeFixture {
-  LLVMContext Context;
-  std::unique_ptr<Module> M;
-  Function *F = nullptr;
-  std::unique_ptr<TargetLibraryInfoImpl> TLII;
-  std::unique_ptr<TargetLibraryInfo> TLI;
-  std::unique_ptr<AssumptionCache> AC;
-  std::unique_ptr<DominatorTree> DT;
-  std::unique_ptr<LoopInfo> LI;
-  std::unique_ptr<ScalarEvolution> SE;
-  std::unique_ptr<HIRFramework> HIRF;
-  std::unique_ptr<IRRegion> IRReg;
-  std::unique_ptr<HLNodeUtils> HNU;
-  HLRegion *Reg = nullptr;
+struct TreeFixture : BenchSupport::HIRRegionFixture {
   std::vector<HLNode *> Nodes;
 
-  explicit TreeFixture(unsigned N) {
-    SMDiagnostic Error;
-    M = parseAssemblyString("define void @f() { ret void }", Error, Context);
-    F = M->getFunction("f");
-    TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
-    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
-    AC = std::make_unique<AssumptionCache>(*F);
-    DT = std::make_unique<DominatorTree>(*F);
-    LI = std::make_unique<LoopInfo>(*DT);
-    SE = std::make_unique<ScalarEvolution>(*F, *TLI, *AC, *DT, *LI);
-    HIRF = std::make_unique<HIRFramework>(*F, *SE);
-    IRReg = std::make_unique<IRRegion>(&F->getEntryBlock(), nullptr, IRRegion::BBlockList{},
-                                       IRRegion::BBlockList{}, ArrayRef<const Loop *>{},
-                                       OptReport(), false, true);
-    HNU = std::make_unique<HLNodeUtils>(*HIRF);
-    Reg = HNU->createHLRegion(*IRReg);
+  explicit TreeFixture(unsigned N) : HIRRegionFixture("define void @f() { ret void }") {
     for (unsigned I = 0; I < N; ++I) {
       Nodes.push_back(HNU->createHLLabel("l"));
       HNU->insertAsLastChild(Reg, Nodes.back());
