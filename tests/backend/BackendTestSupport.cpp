@@ -20,6 +20,7 @@
 #include <llvm/ADT/Twine.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/Passes/PassBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
@@ -202,6 +203,20 @@ std::string ReadFixture(const std::string& name) {
   if (text.empty())
     ADD_FAILURE() << "fixture " << name << " is missing";
   return text;
+}
+
+void RunModulePasses(llvm::PassBuilder& builder, llvm::ModulePassManager& passes,
+                     llvm::Module& module) {
+  llvm::LoopAnalysisManager LAM;
+  llvm::FunctionAnalysisManager FAM;
+  llvm::CGSCCAnalysisManager CGAM;
+  llvm::ModuleAnalysisManager MAM;
+  builder.registerModuleAnalyses(MAM);
+  builder.registerCGSCCAnalyses(CGAM);
+  builder.registerFunctionAnalyses(FAM);
+  builder.registerLoopAnalyses(LAM);
+  builder.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  passes.run(module, MAM);
 }
 
 std::string WriteBitcode(const llvm::Module& module) {

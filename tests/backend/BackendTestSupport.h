@@ -11,6 +11,7 @@
 
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/IR/PassManager.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <vector>
 
 namespace llvm {
+class PassBuilder;
 class TargetMachine;
 }
 namespace llvm::orc {
@@ -160,6 +162,10 @@ std::string ReadFixture(const std::string& name);
 std::string WriteBitcode(const llvm::Module& module);
 /// `text` compiled to bitcode in a context of its own.
 std::string BitcodeOf(const std::string& text);
+/// Runs `passes` over `module` with the builder's standard module, call
+/// graph, function and loop analyses registered.
+void RunModulePasses(llvm::PassBuilder& builder, llvm::ModulePassManager& passes,
+                     llvm::Module& module);
 
 /// Sets environment variables for one scope and restores them afterwards.
 class ScopedEnv {

@@ -59,20 +59,11 @@ std::string KernelIR(const std::string& bitcode, bool replace, int& calls) {
   std::unique_ptr<llvm::Module> module = std::move(*parsed);
   if (replace) {
     llvm::PassBuilder PB;
-    llvm::LoopAnalysisManager LAM;
-    llvm::FunctionAnalysisManager FAM;
-    llvm::CGSCCAnalysisManager CGAM;
-    llvm::ModuleAnalysisManager MAM;
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
     llvm::FunctionPassManager FPM;
     FPM.addPass(llvm::MathLibraryFunctionsReplacementPass(/*ReplaceDivRem=*/true));
     llvm::ModulePassManager MPM;
     MPM.addPass(llvm::createModuleToFunctionPassAdaptor(std::move(FPM)));
-    MPM.run(*module, MAM);
+    BackendTest::RunModulePasses(PB, MPM, *module);
   }
   calls = 0;
   for (llvm::Function& function : *module)

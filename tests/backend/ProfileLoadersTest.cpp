@@ -82,18 +82,9 @@ std::string Print(const llvm::Module& module) {
 
 template <typename Pass> void RunModulePass(llvm::Module& module, Pass pass) {
   llvm::PassBuilder PB;
-  llvm::LoopAnalysisManager LAM;
-  llvm::FunctionAnalysisManager FAM;
-  llvm::CGSCCAnalysisManager CGAM;
-  llvm::ModuleAnalysisManager MAM;
-  PB.registerModuleAnalyses(MAM);
-  PB.registerCGSCCAnalyses(CGAM);
-  PB.registerFunctionAnalyses(FAM);
-  PB.registerLoopAnalyses(LAM);
-  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
   llvm::ModulePassManager MPM;
   MPM.addPass(std::move(pass));
-  MPM.run(module, MAM);
+  BackendTest::RunModulePasses(PB, MPM, module);
 }
 
 /// Profiles for every load (by line offset and column) and every branch and
@@ -188,19 +179,10 @@ TEST(ProfileLoaders, ProfiledKernelsComputeWhatTheyComputeWithoutProfiles) {
   // the front end's IR is not yet simplified.
   {
     llvm::PassBuilder PB;
-    llvm::LoopAnalysisManager LAM;
-    llvm::FunctionAnalysisManager FAM;
-    llvm::CGSCCAnalysisManager CGAM;
-    llvm::ModuleAnalysisManager MAM;
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
     llvm::ModulePassManager MPM;
     ASSERT_FALSE(static_cast<bool>(
         PB.parsePassPipeline(MPM, "function(sroa,early-cse,simplifycfg,loop-simplify)")));
-    MPM.run(*module, MAM);
+    BackendTest::RunModulePasses(PB, MPM, *module);
   }
   llvm::Function* kernel = module->getFunction("k");
   ASSERT_NE(kernel, nullptr);
