@@ -17,10 +17,7 @@
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
-#include <llvm/MC/TargetRegistry.h>
-#include <llvm/Support/TargetSelect.h>
 #include <llvm/Target/TargetMachine.h>
-#include <llvm/TargetParser/Host.h>
 
 #include <memory>
 #include <string>
@@ -65,14 +62,9 @@ struct PlainCorpus {
 
   PlainCorpus()
   {
-    InitializeNativeTarget();
-    InitializeNativeTargetAsmPrinter();
-    const Triple triple(sys::getProcessTriple());
-    const Target* target = TargetRegistry::lookupTarget(triple, error);
-    if (!target)
+    std::unique_ptr<TargetMachine> machine = BenchSupport::HostTargetMachine(error);
+    if (!machine)
       return;
-    std::unique_ptr<TargetMachine> machine(target->createTargetMachine(
-        triple, sys::getHostCPUName(), "", TargetOptions(), std::nullopt));
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
       auto module = BenchSupport::FrontEndModule(BenchSupport::PipelineCorpusKernel(index), context,
                                                  *machine, error);

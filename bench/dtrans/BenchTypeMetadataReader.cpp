@@ -30,11 +30,8 @@
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Metadata.h>
 #include <llvm/IR/Module.h>
-#include <llvm/MC/TargetRegistry.h>
-#include <llvm/Support/TargetSelect.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
-#include <llvm/TargetParser/Host.h>
 
 #include <memory>
 #include <string>
@@ -125,14 +122,9 @@ struct Corpus {
 
   Corpus()
   {
-    InitializeNativeTarget();
-    InitializeNativeTargetAsmPrinter();
-    const Triple triple(sys::getProcessTriple());
-    const Target* target = TargetRegistry::lookupTarget(triple, error);
-    if (!target)
+    std::unique_ptr<TargetMachine> machine = BenchSupport::HostTargetMachine(error);
+    if (!machine)
       return;
-    std::unique_ptr<TargetMachine> machine(target->createTargetMachine(
-        triple, sys::getHostCPUName(), "", TargetOptions(), std::nullopt));
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
       auto module = BenchSupport::FrontEndModule(BenchSupport::PipelineCorpusKernel(index), context,
                                                  *machine, error);
