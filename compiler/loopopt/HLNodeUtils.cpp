@@ -1258,6 +1258,12 @@ bool HLNodeUtils::removeEmptyNodesRange(iterator First, iterator Last, bool Remo
   for (HLNode *N : reverse(Containers))
     if (N->Parent)
       Changed |= removeIfEmpty(N, Places);
+  finishRemovalWalk(Parent, RemoveEmptyParents, Changed, Places);
+  return Changed;
+}
+
+void HLNodeUtils::finishRemovalWalk(HLNode *Parent, bool RemoveEmptyParents, bool Changed,
+                                    ChangedPlaces &Places) {
   if (RemoveEmptyParents && Changed)
     for (HLNode *P = Parent; P && !isa<HLRegion>(P);) {
       HLNode *Up = P->Parent;
@@ -1271,7 +1277,6 @@ bool HLNodeUtils::removeEmptyNodesRange(iterator First, iterator Last, bool Remo
     else
       HIRInvalidationUtils::invalidateNonLoopRegion(cast<HLRegion>(P));
   }
-  return Changed;
 }
 
 bool HLNodeUtils::removeEmptyNodes(HLNode *N, bool RemoveEmptyParents) {

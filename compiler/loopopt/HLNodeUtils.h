@@ -571,6 +571,10 @@ private:
   void notifyWillRemoveNode(HLNode *N, ChangedPlaces &Changed);
   /// Removes `N` when the container rule of the empty-node walk says so.
   bool removeIfEmpty(HLNode *N, ChangedPlaces &Changed);
+  /// Ends a removal walk below `Parent`: when `Changed` and asked, removes
+  /// the parents it left empty, then invalidates every changed place.
+  void finishRemovalWalk(HLNode *Parent, bool RemoveEmptyParents, bool Changed,
+                         ChangedPlaces &Places);
   void updateNesting(HLNode *Parent, iterator First, iterator Last);
   /// The reports of the loops of `Single` (when given) or [First, Last) in
   /// lexical order; inner loops of a loop only through its report.

@@ -280,18 +280,6 @@ bool HLNodeUtils::removeRedundantNodes(HLNode *Root, bool RemoveEmptyParents) {
 
   HLNode *Parent = Root->Parent;
   Visit(Root);
-  if (RemoveEmptyParents && Changed)
-    for (HLNode *P = Parent; P && !isa<HLRegion>(P);) {
-      HLNode *Up = P->Parent;
-      if (!Up || !removeIfEmpty(P, Places))
-        break;
-      P = Up;
-    }
-  for (HLNode *P : Places) {
-    if (auto *L = dyn_cast<HLLoop>(P))
-      HIRInvalidationUtils::invalidateBody(L);
-    else
-      HIRInvalidationUtils::invalidateNonLoopRegion(cast<HLRegion>(P));
-  }
+  finishRemovalWalk(Parent, RemoveEmptyParents, Changed, Places);
   return Changed;
 }
