@@ -34,6 +34,8 @@ static cl::opt<bool> NoVerboseIndent(
 static cl::opt<bool> PrintConstants("hir-details-constants", cl::init(false), cl::Hidden,
                                     cl::desc("Print constant DDRefs in detailed print"));
 
+bool HLNode::printsConstantDetails() { return PrintConstants; }
+
 HLNodeMapper::~HLNodeMapper() = default;
 
 HLNode::HLNode(HLNodeUtils &Owner, unsigned Kind)

@@ -129,6 +129,8 @@ public:
 
   /// The line prefix of the node printers.
   void indent(formatted_raw_ostream &OS, unsigned Depth) const;
+  /// Whether "hir-details-constants" is on: detailed prints show constants.
+  static bool printsConstantDetails();
 
 protected:
   HLNode(HLNodeUtils &Owner, unsigned Kind);

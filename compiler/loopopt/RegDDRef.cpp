@@ -38,6 +38,8 @@ static cl::opt<bool> PrintDimensionDetails("hir-details-dims", cl::init(false),
                                            cl::ReallyHidden,
                                            cl::desc("Print details of RegDDRef dimensions"));
 
+bool RegDDRef::printsDimensionDetails() { return PrintDimensionDetails; }
+
 /// An integer 0, or a floating-point zero.
 static bool isZeroValue(const CanonExpr *CE) {
   ConstantFP *FP = nullptr;

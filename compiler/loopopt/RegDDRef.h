@@ -82,6 +82,9 @@ public:
   };
 
   static bool classof(const DDRef *R) { return R->getDDRefID() == RegDDRefVal; }
+  /// Whether "hir-details-dims" is on: prints show each dimension's lower
+  /// bound and stride.
+  static bool printsDimensionDetails();
 
   RegDDRef *clone() const override;
   void setHLDDNode(HLDDNode *N) override { Node = N; }

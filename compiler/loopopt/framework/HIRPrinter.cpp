@@ -26,12 +26,6 @@ using namespace llvm::loopopt;
 
 static cl::opt<bool> PrintDetails("hir-details", cl::init(false), cl::Hidden,
                                   cl::desc("Show HIR with dd_ref details"));
-/// An option of the node library ("hir-details-dims",
-/// "hir-details-constants"), false when absent.
-static bool boolOption(StringRef Name) {
-  auto *O = cl::getRegisteredOptions().lookup(Name);
-  return O && static_cast<cl::opt<bool> *>(O)->getValue();
-}
 static cl::opt<bool> PrintFrameworkDetails("hir-framework-details", cl::init(false), cl::Hidden,
                                            cl::desc("Show framework detail in print"));
 static cl::opt<bool> PrintModifiedOnly("hir-print-modified", cl::init(false), cl::Hidden,
@@ -154,7 +148,7 @@ void printDDRef(raw_ostream &OS, const RegDDRef *Ref, ValuePrinter *VP, bool Det
     for (unsigned D = Ref->getNumDimensions(); D >= 1; --D) {
       OS << "[";
       printCE(OS, *Ref->getDimensionIndex(D), VP);
-      if (boolOption("hir-details-dims")) {
+      if (RegDDRef::printsDimensionDetails()) {
         OS << " : lower ";
         printCE(OS, *Ref->getDimensionLower(D), VP);
         OS << ", stride ";
@@ -170,7 +164,7 @@ void printDDRef(raw_ostream &OS, const RegDDRef *Ref, ValuePrinter *VP, bool Det
   if (!Details)
     return;
   const bool IsConstant = Ref->isTerminalRef() && Ref->getSingleCanonExpr()->isIntConstant();
-  if (IsConstant && !boolOption("hir-details-constants"))
+  if (IsConstant && !HLNode::printsConstantDetails())
     return;
   OS << " {sb:" << Ref->getSymbase() << " def:";
   if (Ref->isTerminalRef() && Ref->getSingleCanonExpr()->isNonLinear())
