@@ -17,6 +17,7 @@
 
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 
 namespace Zemyx::OpenCL::DeviceBackend {
@@ -31,6 +32,14 @@ namespace {
 std::mutex g_vectorMathMutex;
 std::set<std::string> g_loadedVectorMath;
 std::map<std::string, std::string> g_vectorMathOfTier;
+
+// A build worker is forked from whichever thread asks for a build, and its
+// JIT reads the map above. A fork made while another thread held the lock
+// would leave it held for good in the child, whose only thread would then
+// wait for it without end: a fork waits until no thread holds it.
+[[maybe_unused]] const int g_vectorMathForkGuard =
+    pthread_atfork([] { g_vectorMathMutex.lock(); }, [] { g_vectorMathMutex.unlock(); },
+                   [] { g_vectorMathMutex.unlock(); });
 
 std::string join(const std::string& directory, const std::string& name) {
   llvm::SmallString<256> path(directory);
