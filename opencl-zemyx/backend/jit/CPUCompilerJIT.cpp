@@ -20,6 +20,9 @@
 #include <llvm/IR/Module.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include <mutex>
+#include <pthread.h>
+
 namespace Zemyx::OpenCL::DeviceBackend {
 
 using Exceptions::CompilerException;
@@ -73,6 +76,35 @@ private:
   llvm::orc::TMOwningSimpleCompiler m_compile;
 };
 
+/// The debugger's registration of JIT-linked objects behind a lock of ours.
+/// The registration holds a process-wide lock of its own while it links an
+/// object in or out; a build worker forked meanwhile would find that lock
+/// held for good and its JIT would wait for it without end. A fork waits
+/// until no thread is inside the registration.
+class ForkSafeDebuggerRegistration : public llvm::JITEventListener {
+public:
+  ForkSafeDebuggerRegistration()
+      : m_registration(llvm::JITEventListener::createGDBRegistrationListener()) {
+    pthread_atfork([] { Lock().lock(); }, [] { Lock().unlock(); }, [] { Lock().unlock(); });
+  }
+  void notifyObjectLoaded(ObjectKey key, const llvm::object::ObjectFile& object,
+                          const llvm::RuntimeDyld::LoadedObjectInfo& info) override {
+    std::lock_guard<std::mutex> guard(Lock());
+    m_registration->notifyObjectLoaded(key, object, info);
+  }
+  void notifyFreeingObject(ObjectKey key) override {
+    std::lock_guard<std::mutex> guard(Lock());
+    m_registration->notifyFreeingObject(key);
+  }
+
+private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  llvm::JITEventListener* m_registration;
+};
+
 } // namespace
 
 llvm::ZemyxCodeGenOptions CPUCompiler::GetCodeGenOptions(llvm::Module* module) const {
@@ -86,7 +118,8 @@ llvm::ZemyxCodeGenOptions CPUCompiler::GetCodeGenOptions(llvm::Module* module) c
 }
 
 llvm::JITEventListener* getGDBRegistrationListenerInstance() {
-  return llvm::JITEventListener::createGDBRegistrationListener();
+  static ForkSafeDebuggerRegistration registration;
+  return &registration;
 }
 
 std::unique_ptr<llvm::orc::LLJIT>
