@@ -264,10 +264,7 @@ bool DriverImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle, Function &, WR
 void DriverImpl::selectBestPlan(ProcessLoopManager &M) {
   {
     TransformAll::VPlanMap Map(M.Planner->getVPlans());
-    TransformAll::runPeepholeBeforePredicator(Map);
-    TransformAll::predicate(Map);
-    TransformAll::blendWithSafeValue(Map);
-    TransformAll::disableNegOneStrideOptInMaskedModeVPlans(Map);
+    TransformAll::predicationTransforms(Map);
   }
   // The scenario stays in the planner for code generation; until the loop
   // is lowered it remains scalar.

@@ -94,10 +94,7 @@ void predicateAll(TransformAll::VPlanMap &Map, unsigned LargestVF) {
     Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(LargestVF));
     Plan.computeDA();
   });
-  TransformAll::runPeepholeBeforePredicator(Map);
-  TransformAll::predicate(Map);
-  TransformAll::blendWithSafeValue(Map);
-  TransformAll::disableNegOneStrideOptInMaskedModeVPlans(Map);
+  TransformAll::predicationTransforms(Map);
 }
 
 /// The plan-wide transforms of predication over a copy of the planner's

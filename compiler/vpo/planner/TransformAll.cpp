@@ -58,6 +58,13 @@ void TransformAll::transformAllVPlans(VPlanMap &Plans, function_ref<void(VPlanVe
   }
 }
 
+void TransformAll::predicationTransforms(VPlanMap &Plans) {
+  runPeepholeBeforePredicator(Plans);
+  predicate(Plans);
+  blendWithSafeValue(Plans);
+  disableNegOneStrideOptInMaskedModeVPlans(Plans);
+}
+
 void TransformAll::predicate(VPlanMap &Plans) {
   if (DisableVPlanPredicator)
     return;

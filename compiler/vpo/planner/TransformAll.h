@@ -34,6 +34,9 @@ public:
   static void runPeepholeBeforePredicator(VPlanMap &Plans);
   /// A masked plan with a known trip count never reverses unit strides.
   static void disableNegOneStrideOptInMaskedModeVPlans(VPlanMap &Plans);
+  /// The plan-wide transforms of predication in their order: the peephole,
+  /// predication, safe-value blends and the masked-mode stride rule.
+  static void predicationTransforms(VPlanMap &Plans);
 
   // The same rewrites on one plan.
   static void predicate(VPlanVector &Plan);
