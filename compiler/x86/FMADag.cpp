@@ -5,6 +5,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace llvm;
 
@@ -157,4 +158,78 @@ unsigned FMADag::getDepth(unsigned Node) const {
       Deepest = std::max(Deepest, getDepth(V));
   }
   return Deepest + 1;
+}
+
+namespace {
+
+/// Node `Node` of an `NumNodes`-node DAG reads up to `NumNodes - 1 - Node`
+/// higher nodes; operand j then takes one of `Higher + 1 + j` codes, from
+/// `2 - j` (A: the term code, B: the constant 1, C: the constant 0) up.
+constexpr unsigned codeRange(unsigned NumNodes, unsigned Node, unsigned Opnd) {
+  return NumNodes - Node + Opnd;
+}
+
+constexpr unsigned lowestCode(unsigned Opnd) { return 2 - Opnd; }
+
+/// The number of codes given to DAGs of fewer than `NumNodes` nodes.
+constexpr uint64_t firstCode(unsigned NumNodes) {
+  uint64_t First = 0;
+  for (unsigned N = 1; N < NumNodes; ++N) {
+    uint64_t Count = 1;
+    for (unsigned Node = 0; Node < N; ++Node)
+      for (unsigned Opnd = 0; Opnd < 3; ++Opnd)
+        Count *= codeRange(N, Node, Opnd);
+    First += Count;
+  }
+  return First;
+}
+
+} // namespace
+
+bool FMADagCode::encode(uint64_t Word, uint32_t &Code) {
+  const FMADagCommon Dag(Word);
+  const unsigned N = Dag.getNumNodes();
+  if (N < 1 || N > MaxNumNodes)
+    return false;
+  const unsigned LastField = 3 * N - 1;
+  const unsigned UsedBits =
+      FMADagCommon::OpndOffsets[LastField] + FMADagCommon::BitsForNodeOpnd[N - 1];
+  if (Word >> UsedBits)
+    return false;
+  uint64_t Value = 0;
+  for (unsigned Node = 0; Node < N; ++Node)
+    for (unsigned Opnd = 0; Opnd < 3; ++Opnd) {
+      const unsigned Field = Dag.getOperandCode(Node, Opnd);
+      const unsigned Range = codeRange(N, Node, Opnd);
+      if (Field < lowestCode(Opnd) || Field - lowestCode(Opnd) >= Range)
+        return false;
+      Value = Value * Range + (Field - lowestCode(Opnd));
+    }
+  Value += firstCode(N);
+  static_assert(firstCode(MaxNumNodes + 1) - 1 <= UINT32_MAX, "codes fit in 32 bits");
+  Code = static_cast<uint32_t>(Value);
+  return true;
+}
+
+uint64_t FMADagCode::decode(uint32_t Code) {
+  static constexpr uint64_t First[MaxNumNodes + 2] = {0,
+                                                  firstCode(1),
+                                                  firstCode(2),
+                                                  firstCode(3),
+                                                  firstCode(4),
+                                                  firstCode(5),
+                                                  firstCode(6)};
+  unsigned N = 1;
+  while (N < MaxNumNodes && Code >= First[N + 1])
+    ++N;
+  uint64_t Value = Code - First[N];
+  uint64_t Word = N;
+  for (unsigned Node = N; Node-- > 0;)
+    for (unsigned Opnd = 3; Opnd-- > 0;) {
+      const unsigned Range = codeRange(N, Node, Opnd);
+      const uint64_t Field = Value % Range + lowestCode(Opnd);
+      Value /= Range;
+      Word |= Field << FMADagCommon::OpndOffsets[3 * Node + Opnd];
+    }
+  return Word;
 }

@@ -92,6 +92,21 @@ public:
   unsigned getDepth(unsigned Node = 0) const;
 };
 
+/// DAG words of up to five nodes packed into 32 bits. An operand field
+/// holds only the codes its position allows (A: a term or a higher node; B:
+/// also the constant 1; C: also the constants 0 and 1), so the fields of a
+/// word are the digits of one mixed-radix number; the numbers of DAGs with
+/// more nodes follow those of DAGs with fewer.
+struct FMADagCode {
+  static constexpr unsigned MaxNumNodes = 5;
+
+  /// False when the word has more than five nodes or no nodes, a field
+  /// outside its position's codes, or bits set above its last field.
+  static bool encode(uint64_t Word, uint32_t &Code);
+  /// The word of a code that `encode` gave.
+  static uint64_t decode(uint32_t Code);
+};
+
 } // namespace llvm
 
 #endif // ZEMYX_X86_FMADAG_H

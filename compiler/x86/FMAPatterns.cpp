@@ -8,7 +8,7 @@ using namespace llvm;
 
 FMAPatterns::~FMAPatterns() = default;
 
-void FMAPatterns::init() { MaxShape = Dags.empty() ? 0 : getSetShape(Dags.size() - 1); }
+void FMAPatterns::init() { MaxShape = SetEnds.empty() ? 0 : getSetShape(SetEnds.size() - 1); }
 
 const FMAExprSP *FMAPatterns::acquireSP(uint64_t Word) {
   std::unique_ptr<FMAExprSP> &Slot = SPCache[Word];
@@ -22,32 +22,40 @@ const FMAExprSP *FMAPatterns::acquireSP(uint64_t Word) {
 }
 
 uint64_t FMAPatterns::getSetShape(unsigned Set) {
-  const FMAExprSP *SP = Dags[Set].empty() ? nullptr : acquireSP(Dags[Set].front());
+  const FMADagSet Dags = getSet(Set);
+  const FMAExprSP *SP = Dags.empty() ? nullptr : acquireSP(Dags.front());
   return SP ? SP->Shape : 0;
 }
 
-const ArrayRef<uint64_t> *FMAPatterns::getDagsForShape(uint64_t Shape) {
-  if (Dags.empty() || Shape > MaxShape)
-    return nullptr;
-  const unsigned Last = Dags.size() - 1;
+int FMAPatterns::findSetForShape(uint64_t Shape) {
+  if (SetEnds.empty() || Shape > MaxShape)
+    return -1;
+  const unsigned Last = SetEnds.size() - 1;
   if (Shape == MaxShape)
-    return &Dags[Last];
+    return static_cast<int>(Last);
   unsigned Lo = 0, Hi = Last;
   while (Lo < Hi) {
     const unsigned Mid = (Lo + Hi) / 2;
     const uint64_t MidShape = getSetShape(Mid);
     if (MidShape == Shape)
-      return &Dags[Mid];
+      return static_cast<int>(Mid);
     if (Shape < MidShape)
       Hi = Mid;
     else
       Lo = Mid + 1;
   }
-  return nullptr;
+  return -1;
+}
+
+std::optional<FMADagSet> FMAPatterns::getDagsForShape(uint64_t Shape) {
+  const int Set = findSetForShape(Shape);
+  if (Set < 0)
+    return std::nullopt;
+  return getSet(static_cast<unsigned>(Set));
 }
 
 std::unique_ptr<FMADag> FMAPatterns::getDagForBestSPMatch(const FMAExprSP &Actual) {
-  const ArrayRef<uint64_t> *Set = getDagsForShape(Actual.Shape);
+  const std::optional<FMADagSet> Set = getDagsForShape(Actual.Shape);
   if (!Set)
     return nullptr;
   FMASPToSPMatcher Matcher;

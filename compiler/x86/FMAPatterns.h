@@ -18,10 +18,50 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 namespace llvm {
+
+/// One set of the table: its DAG words in preference order, kept packed
+/// (`FMADagCode`) and unpacked as they are read.
+class FMADagSet {
+public:
+  class iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = uint64_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = uint64_t;
+
+    explicit iterator(const uint32_t *Code) : Code(Code) {}
+    uint64_t operator*() const { return FMADagCode::decode(*Code); }
+    iterator &operator++() {
+      ++Code;
+      return *this;
+    }
+    bool operator==(const iterator &Other) const { return Code == Other.Code; }
+    bool operator!=(const iterator &Other) const { return Code != Other.Code; }
+
+  private:
+    const uint32_t *Code;
+  };
+
+  explicit FMADagSet(ArrayRef<uint32_t> Codes) : Codes(Codes) {}
+  size_t size() const { return Codes.size(); }
+  bool empty() const { return Codes.empty(); }
+  uint64_t operator[](size_t I) const { return FMADagCode::decode(Codes[I]); }
+  uint64_t front() const { return (*this)[0]; }
+  iterator begin() const { return iterator(Codes.begin()); }
+  iterator end() const { return iterator(Codes.end()); }
+
+private:
+  ArrayRef<uint32_t> Codes;
+};
 
 class FMAPatterns {
 public:
@@ -30,25 +70,44 @@ public:
   FMAPatterns &operator=(const FMAPatterns &) = delete;
   virtual ~FMAPatterns();
 
-  /// Takes `MaxShape` from the last set; call after the sets are in place.
+  /// Takes `MaxShape` from the last set; call after `setTable`.
   void init();
+
   /// The cached form of the word; null when the word has no form.
   const FMAExprSP *acquireSP(uint64_t Word);
-  /// The set of that shape, or null.
-  const ArrayRef<uint64_t> *getDagsForShape(uint64_t Shape);
+  /// The index of the set of that shape, or -1.
+  int findSetForShape(uint64_t Shape);
+  /// The set of that shape, or none.
+  std::optional<FMADagSet> getDagsForShape(uint64_t Shape);
   /// The first DAG of the form's set that matches it, with the form's term
   /// numbers and signs, or null.
   std::unique_ptr<FMADag> getDagForBestSPMatch(const FMAExprSP &Actual);
 
   uint64_t getMaxShape() const { return MaxShape; }
-  unsigned getNumSets() const { return Dags.size(); }
+  unsigned getNumSets() const { return SetEnds.size(); }
+  FMADagSet getSet(unsigned Set) const {
+    const uint32_t Begin = Set ? SetEnds[Set - 1] : 0;
+    return FMADagSet(Codes.slice(Begin, SetEnds[Set] - Begin));
+  }
+  /// The bytes of the packed words and of the set bounds.
+  size_t getTableBytes() const {
+    return Codes.size() * sizeof(uint32_t) + SetEnds.size() * sizeof(uint32_t);
+  }
 
-  SmallVector<ArrayRef<uint64_t>, 0> Dags;
-  uint64_t MaxShape = 0;
+protected:
+  /// The sets, in ascending order of shape: the codes of all of them one
+  /// after another, and per set the index one past its last code.
+  void setTable(ArrayRef<uint32_t> AllCodes, ArrayRef<uint32_t> AllSetEnds) {
+    Codes = AllCodes;
+    SetEnds = AllSetEnds;
+  }
 
 private:
   uint64_t getSetShape(unsigned Set);
 
+  ArrayRef<uint32_t> Codes;
+  ArrayRef<uint32_t> SetEnds;
+  uint64_t MaxShape = 0;
   DenseMap<uint64_t, std::unique_ptr<FMAExprSP>> SPCache;
 };
 

@@ -3,7 +3,6 @@
 #include "X86FMAPatterns.h"
 
 #include <cstdint>
-#include <iterator>
 
 using namespace llvm;
 
@@ -12,7 +11,6 @@ namespace {
 } // namespace
 
 X86FMAPatterns::X86FMAPatterns() {
-  Dags.reserve(std::size(DagsSets));
-  Dags.append(std::begin(DagsSets), std::end(DagsSets));
+  setTable(DagCodes, DagSetEnds);
   init();
 }

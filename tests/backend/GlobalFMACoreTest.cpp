@@ -35,6 +35,7 @@
 #include <map>
 #include <random>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -376,28 +377,68 @@ TEST(GlobalFMADag, TheGeneratedTableFindsSetsByShape) {
   const std::vector<std::vector<uint64_t>> first = {
       {0x111}, {0x1091}, {0x9011A}, {0x1111}, {0x9019A, 0x1209021B}};
   for (unsigned i = 0; i < first.size(); ++i) {
-    EXPECT_EQ(std::vector<uint64_t>(table.Dags[i].begin(), table.Dags[i].end()), first[i])
-        << "set " << i;
+    const FMADagSet set = table.getSet(i);
+    EXPECT_EQ(std::vector<uint64_t>(set.begin(), set.end()), first[i]) << "set " << i;
   }
-  const ArrayRef<uint64_t>* set = table.getDagsForShape(13);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set, &table.Dags[3]);
-  EXPECT_EQ(table.getDagsForShape(1), nullptr) << "a single one-term product";
-  EXPECT_EQ(table.getDagsForShape(table.getMaxShape()), &table.Dags.back());
-  EXPECT_EQ(table.getDagsForShape(table.getMaxShape() + 1), nullptr);
-  EXPECT_EQ(table.getDagsForShape(~0ull), nullptr);
+  EXPECT_EQ(table.findSetForShape(13), 3);
+  ASSERT_TRUE(table.getDagsForShape(13));
+  EXPECT_EQ(table.getDagsForShape(13)->front(), 0x1111u);
+  EXPECT_EQ(table.findSetForShape(1), -1) << "a single one-term product";
+  EXPECT_FALSE(table.getDagsForShape(1));
+  EXPECT_EQ(table.findSetForShape(table.getMaxShape()), int(table.getNumSets()) - 1);
+  EXPECT_EQ(table.findSetForShape(table.getMaxShape() + 1), -1);
+  EXPECT_FALSE(table.getDagsForShape(~0ull));
   // The five-node DAG whose form fills all 64 bits of its shape.
-  const ArrayRef<uint64_t>* full = table.getDagsForShape(0xFFFDFEFF7FBFDB6Dull);
-  ASSERT_NE(full, nullptr);
+  const std::optional<FMADagSet> full = table.getDagsForShape(0xFFFDFEFF7FBFDB6Dull);
+  ASSERT_TRUE(full);
   EXPECT_NE(std::find(full->begin(), full->end(), 0x48265B49919Dull), full->end());
   // Every set is found by its own shape, and the shapes ascend.
   uint64_t previous = 0;
   for (unsigned i = 0; i < table.getNumSets(); ++i) {
-    const FMAExprSP* sp = table.acquireSP(table.Dags[i].front());
+    const FMAExprSP* sp = table.acquireSP(table.getSet(i).front());
     ASSERT_NE(sp, nullptr);
     ASSERT_GT(sp->Shape, previous);
     previous = sp->Shape;
-    ASSERT_EQ(table.getDagsForShape(sp->Shape), &table.Dags[i]) << "set " << i;
+    ASSERT_EQ(table.findSetForShape(sp->Shape), int(i)) << "set " << i;
+  }
+}
+
+// The table keeps DAG words packed into 32 bits. Packing is one-to-one on
+// the words of one to five nodes whose fields fit their positions, and
+// refuses every other word rather than packing it into another DAG's code.
+TEST(GlobalFMADag, PackedWordsUnpackToTheSameDag) {
+  for (uint64_t word : {0x111ull, 0x1091ull, 0x1111ull, 0x9011Aull, 0x9019Aull, 0x1209021Bull,
+                        0x141B0DAA1Cull, 0x48265B49919Dull}) {
+    uint32_t code = 0;
+    ASSERT_TRUE(FMADagCode::encode(word, code)) << std::hex << word;
+    EXPECT_EQ(FMADagCode::decode(code), word) << std::hex << word;
+  }
+  // Every code of the DAGs of one to three nodes: 6 + 144 + 8640 of them.
+  for (uint32_t code = 0; code < 6 + 144 + 8640; ++code) {
+    const uint64_t word = FMADagCode::decode(code);
+    uint32_t again = ~0u;
+    ASSERT_TRUE(FMADagCode::encode(word, again)) << code;
+    ASSERT_EQ(again, code) << std::hex << word;
+  }
+  uint32_t lastFive = 0;
+  ASSERT_TRUE(FMADagCode::encode(0x48265B49919Dull, lastFive));
+  const struct {
+    uint64_t word;
+    const char* why;
+  } refused[] = {
+      {0x0, "no nodes"},
+      {0x6, "six nodes"},
+      {0x7, "seven nodes"},
+      {0x1101, "A is the constant 0"},
+      {0x1109, "A is the constant 1"},
+      {0x1011, "B is the constant 0"},
+      {0x1119, "A reads a node the DAG lacks"},
+      {0x1111 | (1ull << 15), "a bit above the last field"},
+      {0x48265B49919Dull | (1ull << 62), "a bit above a five-node DAG's fields"},
+  };
+  for (const auto& row : refused) {
+    uint32_t code = 0;
+    EXPECT_FALSE(FMADagCode::encode(row.word, code)) << row.why;
   }
 }
 
@@ -524,8 +565,8 @@ TEST(GlobalFMAMatch, SignModelAgreesWithBuildingEveryAssignment) {
   X86FMAPatterns table;
   std::vector<uint64_t> words;
   size_t index = 0;
-  for (const ArrayRef<uint64_t>& set : table.Dags) {
-    for (uint64_t word : set) {
+  for (unsigned i = 0; i < table.getNumSets(); ++i) {
+    for (uint64_t word : table.getSet(i)) {
       if (index++ % 331 == 0 || (word & 7) == 1) {
         words.push_back(word);
       }
