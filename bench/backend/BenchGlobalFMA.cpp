@@ -9,12 +9,18 @@
 // rewriting on against off in alternation over the same data
 // (BM_FastMathKernel/<kernel>; "speedup" = time off / time on); goal, never
 // below 0.98 ("rewritten" says whether the code differs at all).
+// The pattern table (BM_PatternTable): its read-only bytes, the packed DAG
+// words and the set bounds ("table_bytes"; goal, at most 512 KB), and the
+// cost of the table object each optimised function builds (time and
+// "allocations" per construction; goal, no start-up work).
 // Cyclic cracking: a per-item accumulation loop with a run-time trip count,
 // the advanced optimisations on against off, the rewriting on in both
 // (BM_CyclicCracking; "speedup" printed, no goal).
 
+#include "AllocationCounter.h"
 #include "FrontEndBitcode.h"
 #include "PipelineCorpus.h"
+#include "X86FMAPatterns.h"
 
 #include "ZemyxCodeGenExtension.h"
 #include "codegen/ZemyxCodeGenOptions.h"
@@ -150,6 +156,27 @@ BENCHMARK(BM_FastMathCodeGen)
     ->ArgsProduct({benchmark::CreateDenseRange(0, BenchSupport::kPipelineCorpusKernels - 1, 1),
                    {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_PatternTable(benchmark::State& state) {
+  size_t bytes = 0, sets = 0, dags = 0;
+  const uint64_t allocationsBefore = BenchSupport::AllocationCount();
+  for (auto _ : state) {
+    llvm::X86FMAPatterns table;
+    benchmark::DoNotOptimize(table.getMaxShape());
+    bytes = table.getTableBytes();
+    sets = table.getNumSets();
+  }
+  const uint64_t allocations = BenchSupport::AllocationCount() - allocationsBefore;
+  llvm::X86FMAPatterns table;
+  for (unsigned i = 0; i < table.getNumSets(); ++i) {
+    dags += table.getSet(i).size();
+  }
+  state.counters["table_bytes"] = double(bytes);
+  state.counters["sets"] = double(sets);
+  state.counters["dags"] = double(dags);
+  state.counters["allocations"] = double(allocations) / double(state.iterations());
+}
+BENCHMARK(BM_PatternTable)->Unit(benchmark::kMicrosecond);
 
 // The kernels' bodies as loops over all items, one function each.
 const char* const kLoops = R"(
