@@ -15,12 +15,12 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -30,25 +30,10 @@ namespace llvm {
 /// (`FMADagCode`) and unpacked as they are read.
 class FMADagSet {
 public:
-  class iterator {
+  class iterator : public mapped_iterator_base<iterator, const uint32_t *, uint64_t> {
   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = uint64_t;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = uint64_t;
-
-    explicit iterator(const uint32_t *Code) : Code(Code) {}
-    uint64_t operator*() const { return FMADagCode::decode(*Code); }
-    iterator &operator++() {
-      ++Code;
-      return *this;
-    }
-    bool operator==(const iterator &Other) const { return Code == Other.Code; }
-    bool operator!=(const iterator &Other) const { return Code != Other.Code; }
-
-  private:
-    const uint32_t *Code;
+    using BaseT::BaseT;
+    uint64_t mapElement(uint32_t Code) const { return FMADagCode::decode(Code); }
   };
 
   explicit FMADagSet(ArrayRef<uint32_t> Codes) : Codes(Codes) {}
