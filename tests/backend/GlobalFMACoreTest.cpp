@@ -420,8 +420,19 @@ TEST(GlobalFMADag, PackedWordsUnpackToTheSameDag) {
     ASSERT_TRUE(FMADagCode::encode(word, again)) << code;
     ASSERT_EQ(again, code) << std::hex << word;
   }
-  uint32_t lastFive = 0;
-  ASSERT_TRUE(FMADagCode::encode(0x48265B49919Dull, lastFive));
+  // The first and last codes of the four- and five-node DAGs unpack to DAGs
+  // of that many nodes and pack back to the same code.
+  const struct {
+    uint32_t code;
+    unsigned nodes;
+  } ends[] = {{8790, 4}, {1045589, 4}, {1045590, 5}, {218773589, 5}};
+  for (const auto& end : ends) {
+    const uint64_t word = FMADagCode::decode(end.code);
+    EXPECT_EQ(word & 7, end.nodes) << end.code;
+    uint32_t again = ~0u;
+    ASSERT_TRUE(FMADagCode::encode(word, again)) << end.code;
+    EXPECT_EQ(again, end.code) << std::hex << word;
+  }
   const struct {
     uint64_t word;
     const char* why;
