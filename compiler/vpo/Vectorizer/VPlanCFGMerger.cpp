@@ -2,6 +2,9 @@
 
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
+#include "Vectorizer/Analysis/VPlanScalarEvolution.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBlockUtils.h"
@@ -13,7 +16,9 @@
 #include "planner/Planner.h"
 
 #include "llvm/ADT/SetVector.h"
+#include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/CommandLine.h"
 
@@ -152,20 +157,44 @@ void VPlanCFGMerger::createPlans(VPlanner &Planner, const SingleLoopVecScenario 
 
 VPlanCFGMerger::VPlanCFGMerger(VPlanVector &Plan) : Plan(Plan) {}
 
-bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Plan) {
-  if (Scen.hasPeel() || Scen.isMainMasked())
+bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Plan,
+                              VPlanner &Planner) {
+  if (Scen.isMainMasked() || Scen.Peel.Kind == AuxLoopDescr::Masked)
     return false;
-  for (const AuxLoopDescr &R : Scen.Remainders)
-    if (R.Kind != AuxLoopDescr::Scalar)
-      return false;
   VPlanCFGMerger Probe(Plan);
-  return Probe.findVectorUB(Plan) != nullptr;
+  if (!Probe.findVectorUB(Plan))
+    return false;
+  for (const AuxLoopDescr &R : Scen.Remainders) {
+    if (R.Kind == AuxLoopDescr::Masked)
+      return false;
+    if (R.Kind == AuxLoopDescr::NonMasked) {
+      VPlanVector *Rem = Planner.getVPlanForVF(R.VF);
+      if (!Rem || !Probe.findVectorUB(*Rem))
+        return false;
+    }
+  }
+  if (!Scen.hasPeel())
+    return true;
+  // The peel needs its variant, and a scalar remainder to take the
+  // iterations a failed check or a large peel count leaves.
+  const VPlanPeelingVariant *V = Plan.getPreferredPeeling(Scen.Main.VF);
+  if (!V || (V->getKind() != StaticPeeling && V->getKind() != DynamicPeeling) ||
+      !Scen.hasScalarRemainder() || Probe.getMainIVStartMergeId() < 0)
+    return false;
+  if (auto *Static = dyn_cast<VPlanStaticPeeling>(V); Static && Static->getPeelCount() <= 0)
+    return false;
+  if (auto *Dyn = dyn_cast<VPlanDynamicPeeling>(V))
+    if (!Dyn->getInvariant() || !Plan.getDataLayout())
+      return false;
+  return true;
 }
 
 void VPlanCFGMerger::createMergedCFG(const SingleLoopVecScenario &Scen,
                                      CfgMergerPlanList &List) {
   VF = Scen.Main.VF;
   UF = Scen.MainUF;
+  MinPeelTC = Scen.MinPeelTC;
+  MaskedRemTCThreshold = Scen.MaskedRemTCThreshold;
   emitSkeleton(List);
   Plan.setMergedCFG();
 }
@@ -322,11 +351,36 @@ void VPlanCFGMerger::updateMergeBlockIncomingsEntry(VPBasicBlock *MergeBB, VPBas
       Phi->addIncoming(getEntryValue(Phi->getMergeId(), Phi->getType()), Pred);
 }
 
+VPBasicBlock *VPlanCFGMerger::createCheckBlock(const Twine &Name, VPBasicBlock *Before) {
+  auto *BB = new VPBasicBlock(VPlanUtils::createUniqueName(Name.str()), &Plan);
+  VPBlockUtils::insertBlockBefore(BB, Before);
+  return BB;
+}
+
+VPInstruction *VPlanCFGMerger::insertVectorUBInst(VPlan &P, VPBasicBlock *BB, unsigned PVF) {
+  VPBuilder Builder(BB, BB->terminator());
+  bool Other = &P != &Plan;
+  if (Other)
+    markUniform(Builder.insert(new VPPushVF(Plan.getLLVMContext(), PVF, 1)));
+  VPInstruction *TC = findVectorUB(P)->clone();
+  TC->setOperand(0, OrigUB);
+  Builder.insert(TC);
+  markUniform(TC);
+  if (Other)
+    markUniform(Builder.insert(new VPInstruction(
+        VPInstruction::PopVF, Type::getVoidTy(Plan.getLLVMContext()), {})));
+  return TC;
+}
+
 void VPlanCFGMerger::createTCCheckAfter(CfgMergerPlanDescr &D, CfgMergerPlanDescr &Next) {
   auto *BB = new VPBasicBlock(VPlanUtils::createUniqueName("BB"), &Plan);
   VPBlockUtils::insertBlockAfter(BB, D.LastBB);
-  VPValue *ThisTC = findVectorUB(*D.Plan);
+  VPValue *ThisTC = D.Plan == &Plan ? static_cast<VPValue *>(findVectorUB(Plan))
+                                    : insertVectorUBInst(*D.Plan, BB, D.VF);
   VPValue *NextTC = OrigUB;
+  if (auto *NextVec = dyn_cast<VPlanVector>(Next.Plan);
+      NextVec && !Next.IsMasked && NextVec->getVPlanKind() == VPlan::NonMaskedKind)
+    NextTC = insertVectorUBInst(*Next.Plan, BB, Next.VF);
   updateMergeBlockIncomings(D, Next.MergeBefore, BB);
   VPBuilder Builder(BB, BB->terminator());
   auto *Cmp = Builder.createCmpInst(CmpInst::ICMP_EQ, NextTC, ThisTC, "remtc.check");
@@ -335,27 +389,235 @@ void VPlanCFGMerger::createTCCheckAfter(CfgMergerPlanDescr &D, CfgMergerPlanDesc
   updateMergeBlockIncomings(D, Next.MergeAfter, BB);
 }
 
-VPBasicBlock *VPlanCFGMerger::createTopTest(VPlan &P, VPBasicBlock *Before, VPBasicBlock *Skip,
-                                            VPBasicBlock *Run) {
-  auto *BB = new VPBasicBlock(VPlanUtils::createUniqueName("BB"), &Plan);
-  VPBlockUtils::insertBlockBefore(BB, Before);
-  VPBuilder Builder(BB, BB->terminator());
-  VPInstruction *TC = findVectorUB(P)->clone();
-  TC->setOperand(0, OrigUB);
-  Builder.insert(TC);
-  markUniform(TC);
-  VPValue *Zero = Plan.getVPConstant(Constant::getNullValue(OrigUB->getType()));
-  auto *Cmp = Builder.createCmpInst(CmpInst::ICMP_EQ, Zero, TC, "vec.tc.check");
+VPValue *VPlanCFGMerger::createPeelCntVFUFCheck(VPBuilder &Builder, unsigned PVF,
+                                                unsigned PUF, const Twine &Name) {
+  Type *Ty = OrigUB->getType();
+  VPValue *Count = Builder.createZExtOrTrunc(PeelCount, Ty);
+  if (auto *I = dyn_cast<VPInstruction>(Count); I && Count != PeelCount)
+    markUniform(I);
+  VPValue *Step = Plan.getVPConstant(ConstantInt::get(Ty, uint64_t(PVF) * PUF));
+  VPInstruction *Add = Builder.createAdd(Count, Step);
+  markUniform(Add);
+  VPCmpInst *Cmp = Builder.createCmpInst(CmpInst::ICMP_UGT, Add, OrigUB, Name);
   markUniform(Cmp);
-  BB->setTerminator(Skip, Run, Cmp);
+  return Cmp;
+}
+
+VPBasicBlock *VPlanCFGMerger::createTopTest(VPlan &P, VPBasicBlock *Before, VPBasicBlock *Skip,
+                                            VPBasicBlock *Run, VPlan *Peel, unsigned PVF,
+                                            unsigned PUF) {
+  VPBasicBlock *BB = createCheckBlock("BB", Before);
+  VPValue *Cond;
+  if (Peel) {
+    VPBuilder Builder(BB, BB->terminator());
+    Cond = createPeelCntVFUFCheck(Builder, PVF, PUF, "peel.vec.tc.check");
+  } else {
+    VPInstruction *TC = insertVectorUBInst(P, BB, PVF);
+    VPBuilder Builder(BB, BB->terminator());
+    VPValue *Zero = Plan.getVPConstant(Constant::getNullValue(OrigUB->getType()));
+    auto *Cmp = Builder.createCmpInst(CmpInst::ICMP_EQ, Zero, TC, "vec.tc.check");
+    markUniform(Cmp);
+    Cond = Cmp;
+  }
+  BB->setTerminator(Skip, Run, Cond);
   return BB;
 }
 
-void VPlanCFGMerger::createTCCheckBeforeMain(CfgMergerPlanDescr &M, CfgMergerPlanDescr *R) {
+void VPlanCFGMerger::createTCCheckBeforeMain(CfgMergerPlanDescr *P, CfgMergerPlanDescr &M,
+                                             CfgMergerPlanDescr *R, CfgMergerPlanDescr *S) {
   if (!R || M.IsMasked)
     return;
-  VPBasicBlock *T1 = createTopTest(Plan, M.FirstBB, M.MergeAfter, M.FirstBB);
-  updateMergeBlockIncomingsEntry(M.MergeAfter, T1);
+  VPlan *PeelPlan = P ? P->Plan : nullptr;
+  VPBasicBlock *T1 =
+      createTopTest(Plan, M.FirstBB, M.MergeAfter, M.FirstBB, PeelPlan, M.VF, M.UF);
+  if (P)
+    updateMergeBlockIncomings(*P, M.MergeAfter, T1);
+  else
+    updateMergeBlockIncomingsEntry(M.MergeAfter, T1);
+  if (R->IsMasked || !isa<VPlanVector>(R->Plan))
+    return;
+  VPBasicBlock *Skip = S ? S->MergeBefore : R->MergeAfter;
+  VPBasicBlock *T2 = createTopTest(*R->Plan, T1, Skip, T1, PeelPlan, R->VF, 1);
+  if (P)
+    updateMergeBlockIncomings(*P, Skip, T2);
+  else
+    updateMergeBlockIncomingsEntry(Skip, T2);
+}
+
+VPBasicBlock *VPlanCFGMerger::createMaskedRemTCCheck(VPBasicBlock *Before, VPBasicBlock *Target,
+                                                     VPValue *IV) {
+  VPBasicBlock *BB = createCheckBlock("BB", Before);
+  VPBuilder Builder(BB, BB->terminator());
+  VPValue *Left = OrigUB;
+  if (IV) {
+    VPInstruction *Sub = Builder.createSub(OrigUB, IV);
+    markUniform(Sub);
+    Left = Sub;
+  }
+  VPValue *Threshold =
+      Plan.getVPConstant(ConstantInt::get(OrigUB->getType(), MaskedRemTCThreshold));
+  VPCmpInst *Cmp = Builder.createCmpInst(CmpInst::ICMP_ULT, Left, Threshold);
+  markUniform(Cmp);
+  BB->setTerminator(Target, Before, Cmp);
+  return BB;
+}
+
+VPInductionInit *VPlanCFGMerger::findMainIVInit() const {
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB)
+      if (auto *Init = dyn_cast<VPInductionInit>(&I); Init && Init->isMainLoopIV())
+        return Init;
+  return nullptr;
+}
+
+int VPlanCFGMerger::getMainIVStartMergeId() const {
+  VPInductionInit *Init = findMainIVInit();
+  if (!Init)
+    return -1;
+  if (auto *In = dyn_cast<VPLiveInValue>(Init->getOperand(0)))
+    return static_cast<int>(In->getMergeId());
+  return -1;
+}
+
+VPValue *VPlanCFGMerger::emitPeelBasePtr(const VPlanDynamicPeeling &Peeling,
+                                         VPBuilder &Builder) {
+  const SCEV *Expr = VPlanScalarEvolutionLLVM::toSCEV(Peeling.getInvariant());
+  auto *Base = Builder.create<VPInvSCEVWrapper>("peel.base.ptr", Expr->getType(),
+                                                Peeling.getInvariant());
+  markUniform(Base);
+  return Base;
+}
+
+VPBasicBlock *VPlanCFGMerger::createPeelPtrCheck(const VPlanDynamicPeeling &Peeling,
+                                                 VPBasicBlock *Before, VPBasicBlock *OnFailure,
+                                                 VPValue *&BasePtr) {
+  VPBasicBlock *L = createCheckBlock("peel.checkl", Before);
+  VPBuilder Builder(L, L->terminator());
+  BasePtr = emitPeelBasePtr(Peeling, Builder);
+  Type *IntPtrTy = Plan.getDataLayout()->getIntPtrType(Plan.getLLVMContext(), 0);
+  VPInstruction *Int = Builder.createInstruction(Instruction::PtrToInt, IntPtrTy, {BasePtr});
+  markUniform(Int);
+  uint64_t LowMask = Peeling.getStepAlignment().value() - 1;
+  VPInstruction *And = Builder.createInstruction(
+      Instruction::And, IntPtrTy, {Int, Plan.getVPConstant(ConstantInt::get(IntPtrTy, LowMask))},
+      "peel.lowbit.and");
+  markUniform(And);
+  VPCmpInst *Cmp = Builder.createCmpInst(
+      CmpInst::ICMP_EQ, Plan.getVPConstant(ConstantInt::get(IntPtrTy, 0)), And,
+      "peel.lowbitzero.check");
+  markUniform(Cmp);
+  L->setTerminator(Before, OnFailure, Cmp);
+  updateMergeBlockIncomingsEntry(OnFailure, L);
+  return L;
+}
+
+VPValue *VPlanCFGMerger::emitDynamicPeelCount(const VPlanDynamicPeeling &Peeling,
+                                              VPValue *BasePtr, VPBuilder &Builder) {
+  if (!BasePtr)
+    BasePtr = emitPeelBasePtr(Peeling, Builder);
+  Type *IntPtrTy = Plan.getDataLayout()->getIntPtrType(Plan.getLLVMContext(), 0);
+  unsigned TZ = Log2(Peeling.getStepAlignment());
+  unsigned A = Log2(Peeling.getTargetAlignment());
+  auto Const = [&](uint64_t V) { return Plan.getVPConstant(ConstantInt::get(IntPtrTy, V)); };
+  auto Make = [&](unsigned Opcode, VPValue *X, VPValue *Y, const Twine &Name) {
+    VPInstruction *I = Builder.createInstruction(Opcode, IntPtrTy, {X, Y}, Name);
+    markUniform(I);
+    return I;
+  };
+  VPInstruction *Int = Builder.createInstruction(Instruction::PtrToInt, IntPtrTy, {BasePtr},
+                                                 "baseptr.int");
+  markUniform(Int);
+  VPInstruction *Quotient = Make(Instruction::UDiv, Int, Const(uint64_t(1) << TZ), "quotient");
+  VPInstruction *QMul =
+      Make(Instruction::Mul, Quotient, Const(uint64_t(Peeling.getMultiplier())), "qmultiplier");
+  VPInstruction *Rem = Make(Instruction::URem, QMul, Const(uint64_t(1) << (A - TZ)), "");
+  VPValue *Count = Builder.createIntCast(Rem, OrigUB->getType());
+  if (Count != Rem) {
+    Count->setName("peel.count");
+    markUniform(cast<VPInstruction>(Count));
+  }
+  return Count;
+}
+
+void VPlanCFGMerger::insertPeelCntAndChecks(CfgMergerPlanDescr &P, VPBasicBlock *ScalarRemMerge,
+                                            VPBasicBlock *AfterMain) {
+  Type *Ty = OrigUB->getType();
+  // 1-2. The peel count and the check whether any peel iteration runs.
+  VPBasicBlock *Z = createCheckBlock("peel.checkz", P.FirstBB);
+  const VPlanPeelingVariant *Variant = Plan.getPreferredPeeling(VF);
+  assert(Variant && "the main plan has a peeling variant for its VF");
+  VPValue *UBOfPeel = nullptr;
+  auto *Dyn = dyn_cast<VPlanDynamicPeeling>(Variant);
+  if (!Dyn) {
+    uint64_t Count = static_cast<uint64_t>(cast<VPlanStaticPeeling>(Variant)->getPeelCount());
+    PeelCount = Plan.getVPConstant(ConstantInt::get(Ty, Count));
+    UBOfPeel = PeelCount;
+  } else {
+    // 3. A base pointer whose low bits no peel count can clear skips the
+    // peel and the main loop. A vector remainder after main reads the peel
+    // count, which this edge does not define: the scalar remainder takes
+    // the whole loop then.
+    VPBasicBlock *L = nullptr;
+    VPValue *BasePtr = nullptr;
+    if (Dyn->getMemref()->getAlignmentLog2() < Log2(Dyn->getStepAlignment()))
+      L = createPeelPtrCheck(*Dyn, Z,
+                             PeelForSafety || ScalarRemMerge ? ScalarRemMerge : AfterMain,
+                             BasePtr);
+    // 4.
+    VPBuilder Builder(Z, Z->terminator());
+    PeelCount = emitDynamicPeelCount(*Dyn, BasePtr, Builder);
+    UBOfPeel = PeelCount;
+    VPCmpInst *Zero = Builder.createCmpInst(
+        CmpInst::ICMP_EQ, Plan.getVPConstant(Constant::getNullValue(Ty)), PeelCount,
+        "peel.zero.check");
+    markUniform(Zero);
+    Z->setTerminator(P.MergeAfter, P.FirstBB, Zero);
+    updateMergeBlockIncomingsEntry(P.MergeAfter, Z);
+    // 5. Too few iterations for the peel to pay off: straight to main.
+    if (MinPeelTC != 0 && !PeelForSafety) {
+      VPBasicBlock *TC = createCheckBlock("peel.check.tc", L ? L : Z);
+      VPBuilder TCBuilder(TC, TC->terminator());
+      VPCmpInst *Cmp = TCBuilder.createCmpInst(CmpInst::ICMP_ULT, OrigUB,
+                                               Plan.getVPConstant(ConstantInt::get(Ty, MinPeelTC)));
+      markUniform(Cmp);
+      TC->setTerminator(P.MergeAfter, L ? L : Z, Cmp);
+      updateMergeBlockIncomingsEntry(P.MergeAfter, TC);
+    }
+  }
+  // 6. The peel loop's bound.
+  // The flag is set by the planner of the loop-optimiser form; otherwise
+  // the latch compare tells: only a non-strict one includes its bound.
+  VPLoopInfo *LI = Plan.getVPLoopInfo();
+  bool Exclusive = true;
+  if (LI && !LI->empty() && !(*LI->begin())->hasExclusiveUpperBound())
+    if (VPCmpInst *Latch = (*LI->begin())->getLoopUpperBound().second)
+      Exclusive = !ICmpInst::isNonStrictPredicate(Latch->getPredicate());
+  if (!Exclusive) {
+    if (Dyn) {
+      auto *Def = cast<VPInstruction>(PeelCount);
+      VPBuilder Builder(Def->getParent(), std::next(Def->getIterator()));
+      VPInstruction *Sub = Builder.createSub(PeelCount, Plan.getVPConstant(ConstantInt::get(Ty, 1)));
+      markUniform(Sub);
+      UBOfPeel = Sub;
+    } else {
+      uint64_t Count = cast<ConstantInt>(cast<VPConstant>(PeelCount)->getConstant())->getZExtValue();
+      UBOfPeel = Plan.getVPConstant(ConstantInt::get(Ty, Count - 1));
+    }
+  }
+  cast<VPlanPeelAdapter>(P.FirstBB->front()).setUpperBound(UBOfPeel);
+  updateMergeBlockIncomings(P, P.MergeAfter, P.LastBB);
+  // 7. Too few iterations for a whole vector step after the peel: all to
+  // the scalar remainder.
+  if (ScalarRemMerge) {
+    VPBasicBlock *V = createCheckBlock("peel.checkv", P.FirstBB);
+    VPBuilder Builder(V, V->terminator());
+    VPValue *Cond = createPeelCntVFUFCheck(Builder, VF, UF, "");
+    V->setTerminator(ScalarRemMerge, P.FirstBB, Cond);
+    updateMergeBlockIncomingsEntry(ScalarRemMerge, V);
+  }
+  // 8. From here on the count is the number of iterations the peel ran.
+  if (Dyn)
+    PeelCount = findMergePhi(*P.MergeAfter, getMainIVStartMergeId());
 }
 
 void VPlanCFGMerger::updateExternalUsesOperands(VPBasicBlock *FinalMergeBB) {
@@ -418,6 +680,20 @@ void VPlanCFGMerger::emitSkeleton(CfgMergerPlanList &List) {
   VPBasicBlock *Current = FinalMerge;
 
   // 3. Last-executed loop first.
+  auto IsVectorRem = [](const CfgMergerPlanDescr &D) {
+    auto *Vec = dyn_cast<VPlanVector>(D.Plan);
+    return D.isRemainder() && !D.IsMasked && Vec &&
+           Vec->getVPlanKind() == VPlan::NonMaskedKind;
+  };
+  auto MainIt = llvm::find_if(List, [](const CfgMergerPlanDescr &D) { return D.isMain(); });
+  assert(MainIt != List.end() && "the list holds the main loop");
+  // The loop run right after main, and the one after it when that one is a
+  // vector remainder.
+  CfgMergerPlanDescr *AfterMainR = MainIt == List.begin() ? nullptr : &*std::prev(MainIt);
+  CfgMergerPlanDescr *AfterMainS = nullptr;
+  if (AfterMainR && IsVectorRem(*AfterMainR) && std::prev(MainIt) != List.begin())
+    AfterMainS = &*std::prev(MainIt, 2);
+  VPBasicBlock *ScalarRemMerge = nullptr, *LastScalarMerge = nullptr;
   for (auto It = List.begin(), E = List.end(); It != E; ++It) {
     CfgMergerPlanDescr &D = *It;
     bool IsFirst = It == List.begin();
@@ -434,28 +710,95 @@ void VPlanCFGMerger::emitSkeleton(CfgMergerPlanList &List) {
     }
 
     // Wiring after the loop.
-    if (IsFirst)
+    if (IsFirst) {
       updateMergeBlockIncomings(D, D.MergeAfter, D.LastBB);
-    else if (D.isMain())
-      createTCCheckAfter(D, *std::prev(It));
-    else if (D.isRemainder())
+    } else if (D.isPeel()) {
+      insertPeelCntAndChecks(D, ScalarRemMerge, MainIt->MergeAfter);
+      createTCCheckBeforeMain(&D, *MainIt, AfterMainR, AfterMainS);
+      if (auto *Count = dyn_cast<VPConstant>(PeelCount))
+        if (VPInductionInit *Init = findMainIVInit()) {
+          // The start keeps the induction's own type.
+          uint64_t N = cast<ConstantInt>(Count->getConstant())->getZExtValue();
+          Init->replaceStartValue(
+              Plan.getVPConstant(ConstantInt::get(Init->getOperand(0)->getType(), N)));
+        }
+    } else if (D.isMain() || IsVectorRem(D)) {
+      CfgMergerPlanDescr &Next = *std::prev(It);
+      createTCCheckAfter(D, Next);
+      findVectorUB(*D.Plan)->setOperand(0, OrigUB);
+      if (!D.isMain()) {
+        // The values the vector remainder leaves meet in their own block
+        // before the check.
+        VPBasicBlock *Check = D.LastBB->getSingleSuccessor();
+        auto *M = new VPBasicBlock(VPlanUtils::createUniqueName("merge.blk"), &Plan);
+        VPBlockUtils::insertBlockAfter(M, D.LastBB);
+        createMergePhis(M);
+        VPInstruction *Adapter = &D.LastBB->front();
+        for (VPInstruction &I : *M)
+          if (auto *Phi = dyn_cast<VPPHINode>(&I))
+            Phi->addIncoming(Adapter, D.LastBB);
+        for (VPBasicBlock *Target : {Next.MergeBefore, Next.MergeAfter})
+          for (VPInstruction &I : *Target) {
+            auto *Phi = dyn_cast<VPPHINode>(&I);
+            int Idx = Phi ? Phi->getBlockIndex(Check) : -1;
+            if (Idx >= 0 && Phi->getIncomingValue(unsigned(Idx)) == Adapter)
+              Phi->setIncomingValue(unsigned(Idx), findMergePhi(*M, Phi->getMergeId()));
+          }
+        D.MergeAfter = M;
+      }
+    } else {
       updateMergeBlockIncomings(D, D.MergeAfter, D.LastBB);
+    }
 
     // Wiring before the loop.
     if (IsLast) {
       if (D.isMain())
-        createTCCheckBeforeMain(D, IsFirst ? nullptr : &*std::prev(It));
+        createTCCheckBeforeMain(nullptr, D, AfterMainR, AfterMainS);
       continue;
     }
     D.MergeBefore = Current = createMergeBlockBefore(D.FirstBB);
-    if (!D.isMain())
-      updateAdapterOperands(D.FirstBB, D.MergeBefore);
+    if (D.isMain())
+      continue;
+    updateAdapterOperands(D.FirstBB, D.MergeBefore);
+    if (!ScalarRemMerge && D.isRemainder() && !IsVectorRem(D))
+      ScalarRemMerge = D.MergeBefore;
+    if (!D.isRemainder())
+      continue;
+    if (!isa<VPlanVector>(D.Plan))
+      LastScalarMerge = D.MergeBefore;
+    else if (D.IsMasked && !IsFirst && MaskedRemTCThreshold != 0 && LastScalarMerge) {
+      VPPHINode *IV = findMergePhi(*D.MergeBefore, getMainIVStartMergeId());
+      VPBasicBlock *Check = createMaskedRemTCCheck(D.FirstBB, LastScalarMerge, IV);
+      updateMergeBlockIncomings(D, LastScalarMerge, Check);
+    }
+  }
+
+  // 4. Too few iterations for the masked remainder: all to the scalar one.
+  if (MaskedRemTCThreshold != 0 && LastScalarMerge) {
+    VPBasicBlock *First = List.back().FirstBB;
+    VPBasicBlock *Check = createMaskedRemTCCheck(First, LastScalarMerge, nullptr);
+    updateMergeBlockIncomingsEntry(LastScalarMerge, Check);
   }
 
   // 5-7.
   updateExternalUsesOperands(FinalMerge);
   insertPushPopVF(Plan, VF, UF);
   moveOrigUBToBegin();
+
+  // 8. The vector trip counts count from the end of the peel.
+  if (PeelCount) {
+    SmallVector<VPVectorTripCountCalculation *, 4> TCs;
+    for (VPUser *U : OrigUB->users())
+      if (auto *TC = dyn_cast<VPVectorTripCountCalculation>(U))
+        TCs.push_back(TC);
+    for (VPVectorTripCountCalculation *TC : TCs) {
+      VPBuilder Builder(TC->getParent(), TC->getIterator());
+      VPValue *Count = Builder.createIntCast(PeelCount, OrigUB->getType());
+      if (auto *I = dyn_cast<VPInstruction>(Count); I && Count != PeelCount)
+        markUniform(I);
+      TC->addOperand(Count);
+    }
+  }
 }
 
 } // namespace vpo

@@ -18,7 +18,10 @@ namespace vpo {
 
 class VPAnalysesFactoryBase;
 class VPBasicBlock;
+class VPBuilder;
+class VPInductionInit;
 class VPInstruction;
+class VPlanDynamicPeeling;
 class VPlan;
 class VPlanVector;
 class VPlanner;
@@ -62,16 +65,20 @@ public:
 
   explicit VPlanCFGMerger(VPlanVector &Plan);
 
-  /// False, before any change, for the forms not merged yet: a peel loop, a
-  /// masked main loop, a vector or masked remainder, a main plan without a
+  /// False, before any change, for the forms not merged yet: a masked main
+  /// loop or peel, a masked remainder, a peel that is not followed by a
+  /// scalar remainder or has no preferred peeling in the main plan, a vector
+  /// remainder without its own vector trip count, a main plan without a
   /// vector trip count.
-  static bool canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Plan);
+  static bool canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Plan,
+                       VPlanner &Planner);
 
   /// Builds the checks, adapters and merge blocks of the scenario into the
   /// main plan. `canMerge` must have answered true.
   void createMergedCFG(const SingleLoopVecScenario &Scen, CfgMergerPlanList &List);
 
   VPValue *getOrigUB() const { return OrigUB; }
+  VPValue *getPeelCount() const { return PeelCount; }
 
 private:
   void emitSkeleton(CfgMergerPlanList &List);
@@ -90,9 +97,34 @@ private:
   /// Entry values of every merge id, for an edge on which no loop ran.
   void updateMergeBlockIncomingsEntry(VPBasicBlock *MergeBB, VPBasicBlock *Pred);
   void createTCCheckAfter(CfgMergerPlanDescr &D, CfgMergerPlanDescr &Next);
+  /// Without `Peel`: 0 == the plan's vector trip count; with it: the peel
+  /// count plus PVF * PUF exceeds the upper bound.
   VPBasicBlock *createTopTest(VPlan &P, VPBasicBlock *Before, VPBasicBlock *Skip,
-                              VPBasicBlock *Run);
-  void createTCCheckBeforeMain(CfgMergerPlanDescr &M, CfgMergerPlanDescr *R);
+                              VPBasicBlock *Run, VPlan *Peel, unsigned PVF, unsigned PUF);
+  /// `P` the peel or null, `R` the loop run right after main or null, `S`
+  /// the loop run after a vector `R` or null.
+  void createTCCheckBeforeMain(CfgMergerPlanDescr *P, CfgMergerPlanDescr &M,
+                               CfgMergerPlanDescr *R, CfgMergerPlanDescr *S);
+  VPBasicBlock *createMaskedRemTCCheck(VPBasicBlock *Before, VPBasicBlock *Target,
+                                       VPValue *IV);
+  /// A clone of `P`'s vector trip count reading `OrigUB`, appended to `BB`;
+  /// inside a VF region of `P` when `P` is not the main plan.
+  VPInstruction *insertVectorUBInst(VPlan &P, VPBasicBlock *BB, unsigned PVF);
+  VPValue *createPeelCntVFUFCheck(VPBuilder &Builder, unsigned PVF, unsigned PUF,
+                                  const Twine &Name);
+  void insertPeelCntAndChecks(CfgMergerPlanDescr &P, VPBasicBlock *ScalarRemMerge,
+                              VPBasicBlock *AfterMain);
+  VPValue *emitPeelBasePtr(const VPlanDynamicPeeling &Peeling, VPBuilder &Builder);
+  VPValue *emitDynamicPeelCount(const VPlanDynamicPeeling &Peeling, VPValue *BasePtr,
+                                VPBuilder &Builder);
+  VPBasicBlock *createPeelPtrCheck(const VPlanDynamicPeeling &Peeling, VPBasicBlock *Before,
+                                   VPBasicBlock *OnFailure, VPValue *&BasePtr);
+  /// The main loop's induction initialiser, or null.
+  VPInductionInit *findMainIVInit() const;
+  /// The merge id of the main induction's start live-in, or -1.
+  int getMainIVStartMergeId() const;
+  /// A two-way check block in front of `Before`.
+  VPBasicBlock *createCheckBlock(const Twine &Name, VPBasicBlock *Before);
   void updateExternalUsesOperands(VPBasicBlock *FinalMerge);
   void moveOrigUBToBegin();
   /// A two-way branch at the end of the new block `BB`; both targets get
@@ -106,7 +138,11 @@ private:
   DenseMap<VPlan *, VPVectorTripCountCalculation *> VectorTCCache;
   unsigned VF = 1;
   unsigned UF = 1;
+  uint64_t MinPeelTC = 0;
+  uint64_t MaskedRemTCThreshold = 0;
   VPValue *OrigUB = nullptr;
+  /// The number of peel iterations; null without a peel.
+  VPValue *PeelCount = nullptr;
   VPBasicBlock *FinalMerge = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -57,6 +58,55 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                           "the chosen main plan unrolled by the scenario's factor"),
                clEnumValN(PlannerTestStop::Merged, "merged",
                           "the unrolled main plan merged with its peel and remainder loops")));
+
+// The scenario's peel, set after selection so that the merge of each peel
+// form can be shown on any target: "static:<count>" (that count becomes the
+// main plan's peeling), "dynamic" (the peeling the analysis chose must be
+// dynamic) or "dynamic:<minimum trip count>".
+cl::opt<std::string> PlannerTestPeel("vplan-planner-test-peel", cl::init(""), cl::Hidden,
+                                     cl::desc("Peel loop that vplan-planner-test merges"));
+
+// A vector remainder at the main loop's VF (a copy of the main plan), in
+// front of the scalar one, for an unrolled main loop.
+cl::opt<bool> PlannerTestVecRemainder("vplan-planner-test-vec-remainder", cl::init(false),
+                                      cl::Hidden,
+                                      cl::desc("Vector remainder that vplan-planner-test merges"));
+
+/// False, with a line saying why, when the requested peel or remainder
+/// cannot be set.
+bool applyTestPeel(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best) {
+  SingleLoopVecScenario &Scen = Planner.getVecScenario();
+  if (PlannerTestVecRemainder) {
+    if (Scen.MainUF < 2 || Scen.Main.Kind != AuxLoopDescr::NonMasked) {
+      OS << "  test remainder: the main loop is not unrolled\n";
+      return false;
+    }
+    Scen.Remainders.insert(Scen.Remainders.begin(), {AuxLoopDescr::NonMasked, Scen.Main.VF});
+    if (!Scen.hasScalarRemainder())
+      Scen.addScalarRemainder();
+  }
+  if (PlannerTestPeel.empty())
+    return true;
+  auto [Kind, Arg] = StringRef(PlannerTestPeel).split(':');
+  uint64_t N = 0;
+  if (!Arg.empty() && Arg.getAsInteger(10, N)) {
+    OS << "  test peel: bad count '" << Arg << "'\n";
+    return false;
+  }
+  if (Kind == "static") {
+    Best.setPreferredPeeling(Scen.Main.VF, std::make_unique<VPlanStaticPeeling>(int(N)));
+  } else if (Kind != "dynamic" ||
+             !isa_and_nonnull<VPlanDynamicPeeling>(Best.getPreferredPeeling(Scen.Main.VF))) {
+    OS << "  test peel: no " << Kind << " peeling for VF " << Scen.Main.VF << "\n";
+    return false;
+  } else {
+    Scen.MinPeelTC = N;
+  }
+  Scen.Peel = {AuxLoopDescr::Scalar, 1};
+  if (!Scen.hasScalarRemainder())
+    Scen.addScalarRemainder();
+  return true;
+}
 
 void printBailout(raw_ostream &OS, const VPlanBailoutRemark &Bailout) {
   OS << "  bail-out: remark " << Bailout.BailoutRemark.getRemarkID() << " level "
@@ -184,17 +234,26 @@ void printUnrollSaving(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best,
        << ", total " << Info.TotalCost << '\n';
 }
 
-/// The scenario's loops as descriptors, then the main plan merged with
-/// them; forms the merger does not build yet are named and left alone.
-void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Loop &L,
-                 VPAnalysesFactoryBase &Factory) {
+/// The scenario's loops as descriptors, made before the main plan is
+/// unrolled (a copy of the main plan must not be); false, with a line
+/// saying so, for forms the merger does not build.
+bool createDescriptors(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Loop &L,
+                       VPAnalysesFactoryBase &Factory, CfgMergerPlanList &List) {
+  if (!applyTestPeel(OS, Planner, Best))
+    return false;
   const SingleLoopVecScenario &Scen = Planner.getVecScenario();
-  if (!VPlanCFGMerger::canMerge(Scen, Best)) {
+  if (!VPlanCFGMerger::canMerge(Scen, Best, Planner)) {
     OS << "  merge: not built for this scenario\n";
-    return;
+    return false;
   }
-  CfgMergerPlanList List;
   VPlanCFGMerger::createPlans(Planner, Scen, List, &L, Best, Factory);
+  return true;
+}
+
+/// The descriptors, then the main plan merged with them.
+void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best,
+                 CfgMergerPlanList &List) {
+  const SingleLoopVecScenario &Scen = Planner.getVecScenario();
   static const char *const KindNames[] = {"remainder", "main", "peel"};
   for (const CfgMergerPlanDescr &D : List) {
     OS << "  descriptor: " << KindNames[D.Kind] << " VF " << D.VF << " UF " << D.UF
@@ -208,6 +267,14 @@ void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Loop &L,
         OS << "  live-out " << Id << ": %" << Out->getValue()->getName() << '\n';
   }
   VPlanCFGMerger(Best).createMergedCFG(Scen, List);
+  // The peel's bound is set by the merge.
+  for (const CfgMergerPlanDescr &D : List)
+    if (auto *Scalar = dyn_cast<VPlanScalar>(D.Plan); Scalar && D.isPeel())
+      if (VPScalarLoopBase *Loop = Scalar->getScalarLoopInst()) {
+        OS << "  merged peel loop: ";
+        VPlanPrinter(OS).print(*Loop);
+        OS << '\n';
+      }
   VPlanPrinter(OS).print(Best);
 }
 
@@ -283,14 +350,17 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
           if (VPlanVector *Best = Planner.getBestVPlan();
               Best && Planner.getVecScenario().Main.VF > 1) {
             printUnrollSaving(OS, Planner, *Best, TTI, TLI, F.getParent()->getDataLayout());
+            CfgMergerPlanList List;
+            bool Merge = PlannerTestStopAt == PlannerTestStop::Merged &&
+                         createDescriptors(OS, Planner, *Best, L, Factory, List);
             LoopUnroller(*Best, Planner.getVecScenario().MainUF).run();
             nameCopies(*Best);
             for (VPBasicBlock &BB : *Best)
               for (VPInstruction &I : BB)
                 if (auto *VTC = dyn_cast<VPVectorTripCountCalculation>(&I))
                   OS << "  vector trip count unroll factor: " << VTC->getUF() << '\n';
-            if (PlannerTestStopAt == PlannerTestStop::Merged)
-              printMerged(OS, Planner, *Best, L, Factory);
+            if (Merge)
+              printMerged(OS, Planner, *Best, List);
             else
               VPlanPrinter(OS).print(*Best);
           }
