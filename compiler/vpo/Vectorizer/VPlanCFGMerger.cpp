@@ -193,10 +193,185 @@ void VPlanCFGMerger::createMergedCFG(const SingleLoopVecScenario &Scen,
                                      CfgMergerPlanList &List) {
   VF = Scen.Main.VF;
   UF = Scen.MainUF;
+  emitSkeleton(Scen, List);
+  mergeVPlans(List);
+}
+
+void VPlanCFGMerger::emitSkeleton(const SingleLoopVecScenario &Scen, CfgMergerPlanList &List) {
+  Plan.clearSVA();
+  VF = Scen.Main.VF;
+  UF = Scen.MainUF;
   MinPeelTC = Scen.MinPeelTC;
   MaskedRemTCThreshold = Scen.MaskedRemTCThreshold;
   emitSkeleton(List);
+}
+
+void VPlanCFGMerger::mergeVPlans(CfgMergerPlanList &List) {
+  copyDA(List);
+  updateVPlansIncomings(List);
+  mergeVPlanBodies(List);
+  // What a vector plan's live-outs carry is used directly.
+  for (const CfgMergerPlanDescr &D : List) {
+    if (!isa<VPlanVector>(D.Plan))
+      continue;
+    for (unsigned Id = 0, N = D.Plan->getNumLiveOutValues(); Id != N; ++Id) {
+      VPLiveOutValue *Out = D.Plan->getLiveOutValue(Id);
+      if (!Out)
+        continue;
+      SmallVector<VPUser *, 4> Users(Out->users());
+      for (VPUser *U : Users)
+        if (!isa<VPExternalUse>(U))
+          U->replaceUsesOfWith(Out, Out->getValue());
+    }
+  }
   Plan.setMergedCFG();
+  Plan.clearSVA();
+  Plan.computeDT();
+  Plan.computePDT();
+}
+
+void VPlanCFGMerger::copyDA(CfgMergerPlanList &List) {
+  auto *MainDA = dyn_cast_or_null<DivergenceAnalysis>(Plan.getVPlanDA());
+  if (!MainDA)
+    return;
+  for (const CfgMergerPlanDescr &D : List) {
+    if (D.isMain())
+      continue;
+    auto *Vec = dyn_cast<VPlanVector>(D.Plan);
+    auto *DA = Vec ? dyn_cast_or_null<DivergenceAnalysis>(Vec->getVPlanDA()) : nullptr;
+    for (VPBasicBlock &BB : *D.Plan)
+      for (VPInstruction &I : BB) {
+        if (MainDA->hasVectorShape(I))
+          continue;
+        if (!Vec)
+          MainDA->markUniform(I);
+        else if (DA && DA->hasVectorShape(I))
+          MainDA->updateVectorShape(&I, DA->getVectorShape(I));
+      }
+  }
+}
+
+void VPlanCFGMerger::updateVPlanLiveIns(VPlan &P, ArrayRef<VPValue *> Values) {
+  for (VPValue *V : Values) {
+    auto *Phi = dyn_cast<VPPHINode>(V);
+    if (!Phi || Phi->getMergeId() < 0)
+      continue;
+    if (VPLiveInValue *In = P.getLiveInValue(unsigned(Phi->getMergeId())))
+      In->replaceAllUsesWith(Phi);
+  }
+}
+
+void VPlanCFGMerger::replaceAdapterUses(VPInstruction &Adapter, VPlan &P) {
+  VPBasicBlock *Exit = nullptr;
+  for (VPBasicBlock &BB : P)
+    if (BB.getNumSuccessors() == 0) {
+      Exit = &BB;
+      break;
+    }
+  VPBasicBlock *AdapterBB = Adapter.getParent();
+  SmallVector<VPUser *, 4> Users(Adapter.users());
+  for (VPUser *U : Users) {
+    auto *Phi = dyn_cast<VPPHINode>(U);
+    if (!Phi)
+      continue;
+    VPValue *V = nullptr;
+    if (Phi->getMergeId() >= 0)
+      if (VPLiveOutValue *Out = P.getLiveOutValue(unsigned(Phi->getMergeId())))
+        V = Out->getValue();
+    if (!V)
+      V = Plan.getVPConstant(UndefValue::get(Phi->getType()));
+    int Idx = Phi->getBlockIndex(AdapterBB);
+    if (Idx >= 0 && Phi->getIncomingValue(unsigned(Idx)) == &Adapter) {
+      Phi->setIncomingValue(unsigned(Idx), V);
+      Phi->setIncomingBlock(unsigned(Idx), Exit);
+    }
+    Phi->replaceUsesOfWith(&Adapter, V);
+  }
+}
+
+void VPlanCFGMerger::updateVPlansIncomings(CfgMergerPlanList &List) {
+  auto Operands = [](VPInstruction &I) {
+    SmallVector<VPValue *, 8> Ops(I.operands());
+    return Ops;
+  };
+  for (CfgMergerPlanDescr &D : List) {
+    if (D.isMain()) {
+      if (D.MergeBefore) {
+        SmallVector<VPValue *, 8> Phis;
+        for (VPInstruction &I : *D.MergeBefore)
+          Phis.push_back(&I);
+        updateVPlanLiveIns(Plan, Phis);
+      } else {
+        VPLiveInOutCreator(Plan).restoreLiveIns();
+      }
+      continue;
+    }
+    VPInstruction &Adapter = D.FirstBB->front();
+    if (D.isRemainder())
+      updateVPlanLiveIns(*D.Plan, Operands(Adapter));
+    else
+      VPLiveInOutCreator(*D.Plan).restoreLiveIns();
+    replaceAdapterUses(Adapter, *D.Plan);
+  }
+}
+
+void VPlanCFGMerger::mergeVPlanBodies(CfgMergerPlanList &List) {
+  for (CfgMergerPlanDescr &D : List) {
+    if (D.isMain())
+      continue;
+    VPBasicBlock *A = D.FirstBB;
+    VPBasicBlock *Exit = nullptr;
+    for (VPBasicBlock &BB : *D.Plan)
+      if (BB.getNumSuccessors() == 0) {
+        Exit = &BB;
+        break;
+      }
+    VPBasicBlock *Pred = A->getSinglePredecessor();
+    VPBasicBlock *Succ = A->getSingleSuccessor();
+    assert(Pred && Succ && Exit && "an adapter block sits on one edge");
+    VPBasicBlock *First = &D.Plan->front();
+    Plan.getBlockList().splice(A->getIterator(), D.Plan->getBlockList());
+    Pred->replaceSuccessor(A, First);
+    Exit->setTerminator(Succ);
+    // Phis after the adapter name the plan's exit as their incoming block
+    // already (replaceAdapterUses); the adapter block goes.
+    for (VPInstruction &I : *Succ)
+      if (auto *Phi = dyn_cast<VPPHINode>(&I))
+        if (int Idx = Phi->getBlockIndex(A); Idx >= 0)
+          Phi->setIncomingBlock(unsigned(Idx), Exit);
+    while (!A->empty())
+      A->eraseInstruction(&A->back());
+    Plan.getBlockList().erase(A);
+    D.FirstBB = First;
+    D.LastBB = Exit;
+    if (auto *Vec = dyn_cast<VPlanVector>(D.Plan))
+      mergeLoopInfo(*Vec);
+  }
+}
+
+void VPlanCFGMerger::mergeLoopInfo(VPlanVector &P) {
+  VPLoopInfo *From = P.getVPLoopInfo();
+  VPLoopInfo *To = Plan.getVPLoopInfo();
+  if (!From || !To)
+    return;
+  VPExternalValues &Ext = Plan.getExternals();
+  DenseMap<const VPLoop *, VPLoop *> NewLoops;
+  for (VPLoop *L : From->getLoopsInPreorder()) {
+    VPLoop *New = To->AllocateLoop(L);
+    if (VPLoop *Parent = L->getParentLoop())
+      NewLoops.lookup(Parent)->addChildLoop(New);
+    else
+      To->addTopLevelLoop(New);
+    NewLoops[L] = New;
+    if (std::optional<bool> N = L->hasNormalizedInduction())
+      New->setNormalizedInduction(*N, L->getNormalizedInductionFlag());
+    New->setExclusiveUpperBound(L->hasExclusiveUpperBound());
+    New->setDescriptorKind(L->getDescriptorKind());
+    Ext.setOptRptStatsForLoop(New, Ext.getOrCreateOptRptStatsForLoop(L));
+    for (VPBasicBlock *BB : L->blocks())
+      if (From->getLoopFor(BB) == L)
+        New->addBasicBlockToLoop(BB, *To);
+  }
 }
 
 void VPlanCFGMerger::markUniform(VPInstruction *I) {

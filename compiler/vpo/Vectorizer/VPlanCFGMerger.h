@@ -6,6 +6,7 @@
 // adapter block per auxiliary loop between two merge blocks, and push/pop
 // markers around regions of another vector factor.
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/IR/InstrTypes.h"
 
@@ -74,14 +75,28 @@ public:
                        VPlanner &Planner);
 
   /// Builds the checks, adapters and merge blocks of the scenario into the
-  /// main plan. `canMerge` must have answered true.
+  /// main plan, then puts the auxiliary plans' bodies in place of their
+  /// adapters. `canMerge` must have answered true.
   void createMergedCFG(const SingleLoopVecScenario &Scen, CfgMergerPlanList &List);
+  /// The first half of `createMergedCFG`: every auxiliary loop is one
+  /// adapter block between merge blocks.
+  void emitSkeleton(const SingleLoopVecScenario &Scen, CfgMergerPlanList &List);
+  /// The second half: the auxiliary plans' analyses, values and blocks move
+  /// into the main plan, which alone then holds the whole loop nest.
+  void mergeVPlans(CfgMergerPlanList &List);
 
   VPValue *getOrigUB() const { return OrigUB; }
   VPValue *getPeelCount() const { return PeelCount; }
 
 private:
   void emitSkeleton(CfgMergerPlanList &List);
+  void copyDA(CfgMergerPlanList &List);
+  void updateVPlansIncomings(CfgMergerPlanList &List);
+  /// Live-ins of `P` with the merge id of a value take that value.
+  static void updateVPlanLiveIns(VPlan &P, ArrayRef<VPValue *> Values);
+  void replaceAdapterUses(VPInstruction &Adapter, VPlan &P);
+  void mergeVPlanBodies(CfgMergerPlanList &List);
+  void mergeLoopInfo(VPlanVector &P);
   void updateOrigUB();
   VPVectorTripCountCalculation *findVectorUB(VPlan &P);
   void insertPushPopVF(VPlan &P, unsigned PVF, unsigned PUF);

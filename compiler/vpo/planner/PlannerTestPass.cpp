@@ -266,7 +266,8 @@ void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best,
       if (VPLiveOutValue *Out = D.Plan->getLiveOutValue(Id))
         OS << "  live-out " << Id << ": %" << Out->getValue()->getName() << '\n';
   }
-  VPlanCFGMerger(Best).createMergedCFG(Scen, List);
+  VPlanCFGMerger Merger(Best);
+  Merger.emitSkeleton(Scen, List);
   // The peel's bound is set by the merge.
   for (const CfgMergerPlanDescr &D : List)
     if (auto *Scalar = dyn_cast<VPlanScalar>(D.Plan); Scalar && D.isPeel())
@@ -275,6 +276,9 @@ void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best,
         VPlanPrinter(OS).print(*Loop);
         OS << '\n';
       }
+  VPlanPrinter(OS).print(Best);
+  Merger.mergeVPlans(List);
+  OS << "  merged bodies:\n";
   VPlanPrinter(OS).print(Best);
 }
 

@@ -63,6 +63,26 @@ declare void @llvm.directive.region.exit(token)
 ; STATIC:       Loops:
 ; STATIC-NEXT:    Loop at depth 1
 ; STATIC-NOT:     Loop at
+; The peel's blocks replace its adapter, in its VF region; the merge phi
+; takes the peel's live-out from its exit; no loop is added.
+; STATIC:         merged bodies:
+; STATIC-NOT:     Adapter
+; STATIC:       {{^}}[[PB:PeelBlk[0-9]+]]: ; preds: [[V]]{{$}}
+; STATIC-NEXT:    PushVF VF 1 UF 1
+; STATIC-NEXT:    token %vp.orig.loop = ScalarPeel [[PX:BB[0-9]+]], i64 3{{$}}
+; STATIC-NEXT:    i64 %vp.orig.liveout = OrigLiveOutPeel
+; STATIC:       {{^}}[[PX]]: ; preds: [[PB]]
+; STATIC-NEXT:    PopVF
+; STATIC-NEXT:    br [[PM:merge.blk[0-9]+]]
+; STATIC:       {{^}}[[PM]]: ; preds: [[PX]]{{$}}
+; STATIC-NEXT:    phi [ i64 %vp.orig.liveout, [[PX]] ] ; merge id 0
+; STATIC:         InductionInit i64 3, i64 1
+; STATIC:       {{^}}RemBlk{{[0-9]+}}: ; preds: [[REM]]{{$}}
+; STATIC-NOT:     Adapter
+; STATIC:         Loops:
+; STATIC-NEXT:    Loop at depth 1
+; STATIC-NEXT:    trip count
+; STATIC-NOT:     Loop at
 ; STATIC-LABEL: Planner of function 'triples':
 
 ; DYN-LABEL:    Planner of function 'scale':
@@ -163,6 +183,24 @@ declare void @llvm.directive.region.exit(token)
 ; VREM-NEXT:      phi [ token %vp.vplan.adapter, BB{{[0-9]+}} ], [ i64 [[OUT]], [[CHK2]] ] ; merge id 0
 ; VREM:         Loops:
 ; VREM-NEXT:      Loop at depth 1
+; VREM-NOT:       Loop at
+; The vector remainder brings its loop, at the top level as in its plan,
+; and reads the main loop's induction from its merge block.
+; VREM:           merged bodies:
+; VREM-NOT:       Adapter
+; VREM:         {{^}}[[RMERGE]]:
+; VREM-NEXT:      i64 [[IN2:%[0-9]+]] = phi
+; VREM:           InductionInit i64 [[IN2]], i64 1
+; VREM:           PopVF
+; VREM-NEXT:      br [[M]]{{$}}
+; VREM:         {{^}}RemBlk{{[0-9]+}}:
+; VREM-NEXT:      PushVF VF 1 UF 1
+; VREM-NEXT:      ScalarRemainder
+; VREM:           Loops:
+; VREM-NEXT:      Loop at depth 1
+; VREM-NEXT:      trip count
+; VREM-NEXT:      Loop at depth 1
+; VREM-NEXT:      trip count
 ; VREM-NOT:       Loop at
 ; VREM-LABEL:   Planner of function 'triples':
 
