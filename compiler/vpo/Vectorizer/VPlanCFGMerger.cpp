@@ -167,9 +167,10 @@ bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Pl
   for (const AuxLoopDescr &R : Scen.Remainders) {
     if (R.Kind == AuxLoopDescr::Masked)
       return false;
+    // A vector remainder leaves up to VF - 1 iterations to a scalar one.
     if (R.Kind == AuxLoopDescr::NonMasked) {
       VPlanVector *Rem = Planner.getVPlanForVF(R.VF);
-      if (!Rem || !Probe.findVectorUB(*Rem))
+      if (!Rem || !Probe.findVectorUB(*Rem) || !Scen.hasScalarRemainder())
         return false;
     }
   }

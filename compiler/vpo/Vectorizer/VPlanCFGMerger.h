@@ -66,11 +66,11 @@ public:
 
   explicit VPlanCFGMerger(VPlanVector &Plan);
 
-  /// False, before any change, for the forms not merged yet: a masked main
-  /// loop or peel, a masked remainder, a peel that is not followed by a
-  /// scalar remainder or has no preferred peeling in the main plan, a vector
-  /// remainder without its own vector trip count, a main plan without a
-  /// vector trip count.
+  /// False, before any change, for the forms not merged: a masked main
+  /// loop, peel or remainder; a peel or a vector remainder without a scalar
+  /// remainder after it; a peel without a peeling of the main VF in the
+  /// main plan (or a static one of no iteration); a vector remainder or a
+  /// main plan without its vector trip count.
   static bool canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Plan,
                        VPlanner &Planner);
 
