@@ -26,6 +26,10 @@
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-planner-test-vec-remainder -disable-output %s 2>&1 | FileCheck %s --check-prefix=VREM
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-planner-test-vec-remainder -vplan-planner-test-peel=dynamic:20 -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=ALL
 ;
+; An i32 trip count takes the pointer-sized count truncated; a latch that
+; includes its bound gives the peel the count minus one.
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=NARROW
+;
 ; A peel that has no peeling to use is refused before any change.
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=static:0 -disable-output %s 2>&1 | FileCheck %s --check-prefix=ZERO
 
@@ -268,6 +272,34 @@ loop:
   store [3 x float] %v, ptr %p, align 1
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; NARROW-LABEL: Planner of function 'narrow':
+; NARROW:         i64 [[R:%[0-9]+]] = urem i64 %vp.qmultiplier, i64 8
+; NARROW-NEXT:    i32 %vp.peel.count = trunc i64 [[R]]
+; NARROW-NEXT:    i32 [[UB:%[0-9]+]] = sub i32 %vp.peel.count, i32 1
+; NARROW-NEXT:    i1 %vp.peel.zero.check = icmp eq i32 0, i32 %vp.peel.count
+; NARROW:         PlanPeelAdapter
+; NARROW:         merged bodies:
+; NARROW:         ScalarPeel BB{{[0-9]+}}, i32 [[UB]]{{$}}
+define void @narrow(ptr %a, i32 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [0, %region], [%i.next, %loop]
+  %p = getelementptr inbounds float, ptr %a, i32 %i
+  %v = load float, ptr %p, align 4
+  %w = fmul float %v, 3.0
+  store float %w, ptr %p, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ule i32 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
