@@ -180,7 +180,16 @@ bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Pl
   // iterations a failed check or a large peel count leaves.
   const VPlanPeelingVariant *V = Plan.getPreferredPeeling(Scen.Main.VF);
   if (!V || (V->getKind() != StaticPeeling && V->getKind() != DynamicPeeling) ||
-      !Scen.hasScalarRemainder() || Probe.getMainIVStartMergeId() < 0)
+      !Scen.hasScalarRemainder())
+    return false;
+  // The peel count is the main loop's start and the peel's bound: the
+  // source loop must count from zero.
+  int StartId = Probe.getMainIVStartMergeId();
+  if (StartId < 0)
+    return false;
+  auto *Start =
+      dyn_cast_or_null<VPConstant>(Plan.getExternals().getOriginalIncomingValue(StartId));
+  if (!Start || !Start->getConstant()->isNullValue())
     return false;
   if (auto *Static = dyn_cast<VPlanStaticPeeling>(V); Static && Static->getPeelCount() <= 0)
     return false;

@@ -69,8 +69,9 @@ public:
   /// False, before any change, for the forms not merged: a masked main
   /// loop, peel or remainder; a peel or a vector remainder without a scalar
   /// remainder after it; a peel without a peeling of the main VF in the
-  /// main plan (or a static one of no iteration); a vector remainder or a
-  /// main plan without its vector trip count.
+  /// main plan (or a static one of no iteration), or in a loop whose
+  /// induction does not start at zero; a vector remainder or a main plan
+  /// without its vector trip count.
   static bool canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Plan,
                        VPlanner &Planner);
 

@@ -305,3 +305,31 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A loop counting from 5: the peel count is no start nor bound there, so a
+; static or dynamic peel is refused.
+; STATIC-LABEL: Planner of function 'from5':
+; STATIC:         merge: not built for this scenario
+; STATIC-NOT:     PlanPeelAdapter
+; DYN-LABEL:    Planner of function 'from5':
+; DYN:            merge: not built for this scenario
+; DYN-NOT:        PlanPeelAdapter
+define void @from5(ptr %a, i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [5, %region], [%i.next, %loop]
+  %p = getelementptr inbounds float, ptr %a, i64 %i
+  %v = load float, ptr %p, align 4
+  %w = fmul float %v, 3.0
+  store float %w, ptr %p, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
