@@ -724,8 +724,9 @@ VPValue *VPlanCFGMerger::emitDynamicPeelCount(const VPlanDynamicPeeling &Peeling
   return Count;
 }
 
-void VPlanCFGMerger::insertPeelCntAndChecks(CfgMergerPlanDescr &P, VPBasicBlock *ScalarRemMerge,
-                                            VPBasicBlock *AfterMain) {
+void VPlanCFGMerger::insertPeelCntAndChecks(CfgMergerPlanDescr &P,
+                                            VPBasicBlock *ScalarRemMerge) {
+  assert(ScalarRemMerge && "canMerge wants a scalar remainder with a peel");
   Type *Ty = OrigUB->getType();
   // 1-2. The peel count and the check whether any peel iteration runs.
   VPBasicBlock *Z = createCheckBlock("peel.checkz", P.FirstBB);
@@ -741,13 +742,11 @@ void VPlanCFGMerger::insertPeelCntAndChecks(CfgMergerPlanDescr &P, VPBasicBlock 
     // 3. A base pointer whose low bits no peel count can clear skips the
     // peel and the main loop. A vector remainder after main reads the peel
     // count, which this edge does not define: the scalar remainder takes
-    // the whole loop then.
+    // the whole loop.
     VPBasicBlock *L = nullptr;
     VPValue *BasePtr = nullptr;
     if (Dyn->getMemref()->getAlignmentLog2() < Log2(Dyn->getStepAlignment()))
-      L = createPeelPtrCheck(*Dyn, Z,
-                             PeelForSafety || ScalarRemMerge ? ScalarRemMerge : AfterMain,
-                             BasePtr);
+      L = createPeelPtrCheck(*Dyn, Z, ScalarRemMerge, BasePtr);
     // 4.
     VPBuilder Builder(Z, Z->terminator());
     PeelCount = emitDynamicPeelCount(*Dyn, BasePtr, Builder);
@@ -793,13 +792,11 @@ void VPlanCFGMerger::insertPeelCntAndChecks(CfgMergerPlanDescr &P, VPBasicBlock 
   updateMergeBlockIncomings(P, P.MergeAfter, P.LastBB);
   // 7. Too few iterations for a whole vector step after the peel: all to
   // the scalar remainder.
-  if (ScalarRemMerge) {
-    VPBasicBlock *V = createCheckBlock("peel.checkv", P.FirstBB);
-    VPBuilder Builder(V, V->terminator());
-    VPValue *Cond = createPeelCntVFUFCheck(Builder, VF, UF, "");
-    V->setTerminator(ScalarRemMerge, P.FirstBB, Cond);
-    updateMergeBlockIncomingsEntry(ScalarRemMerge, V);
-  }
+  VPBasicBlock *V = createCheckBlock("peel.checkv", P.FirstBB);
+  VPBuilder Builder(V, V->terminator());
+  VPValue *Cond = createPeelCntVFUFCheck(Builder, VF, UF, "");
+  V->setTerminator(ScalarRemMerge, P.FirstBB, Cond);
+  updateMergeBlockIncomingsEntry(ScalarRemMerge, V);
   // 8. From here on the count is the number of iterations the peel ran.
   if (Dyn)
     PeelCount = findMergePhi(*P.MergeAfter, getMainIVStartMergeId());
@@ -898,7 +895,7 @@ void VPlanCFGMerger::emitSkeleton(CfgMergerPlanList &List) {
     if (IsFirst) {
       updateMergeBlockIncomings(D, D.MergeAfter, D.LastBB);
     } else if (D.isPeel()) {
-      insertPeelCntAndChecks(D, ScalarRemMerge, MainIt->MergeAfter);
+      insertPeelCntAndChecks(D, ScalarRemMerge);
       createTCCheckBeforeMain(&D, *MainIt, AfterMainR, AfterMainS);
       if (auto *Count = dyn_cast<VPConstant>(PeelCount))
         if (VPInductionInit *Init = findMainIVInit()) {

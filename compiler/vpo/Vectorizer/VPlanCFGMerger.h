@@ -128,8 +128,7 @@ private:
   VPInstruction *insertVectorUBInst(VPlan &P, VPBasicBlock *BB, unsigned PVF);
   VPValue *createPeelCntVFUFCheck(VPBuilder &Builder, unsigned PVF, unsigned PUF,
                                   const Twine &Name);
-  void insertPeelCntAndChecks(CfgMergerPlanDescr &P, VPBasicBlock *ScalarRemMerge,
-                              VPBasicBlock *AfterMain);
+  void insertPeelCntAndChecks(CfgMergerPlanDescr &P, VPBasicBlock *ScalarRemMerge);
   VPValue *emitPeelBasePtr(const VPlanDynamicPeeling &Peeling, VPBuilder &Builder);
   VPValue *emitDynamicPeelCount(const VPlanDynamicPeeling &Peeling, VPValue *BasePtr,
                                 VPBuilder &Builder);
