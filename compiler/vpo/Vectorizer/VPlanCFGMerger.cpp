@@ -38,6 +38,14 @@ static cl::opt<bool> PeelForSafety("vplan-peel-for-safety", cl::init(false), cl:
 
 namespace {
 
+/// The block of `P` without successors, or null.
+VPBasicBlock *findExitBlock(VPlan &P) {
+  for (VPBasicBlock &BB : P)
+    if (BB.getNumSuccessors() == 0)
+      return &BB;
+  return nullptr;
+}
+
 /// Builds the two-block plan of a scalar peel or remainder loop: the scalar
 /// loop instruction and one live-out per crossing value, then an exit block.
 template <typename PlanTy, typename ScalarLoopTy, typename LiveOutTy>
@@ -272,12 +280,7 @@ void VPlanCFGMerger::updateVPlanLiveIns(VPlan &P, ArrayRef<VPValue *> Values) {
 }
 
 void VPlanCFGMerger::replaceAdapterUses(VPInstruction &Adapter, VPlan &P) {
-  VPBasicBlock *Exit = nullptr;
-  for (VPBasicBlock &BB : P)
-    if (BB.getNumSuccessors() == 0) {
-      Exit = &BB;
-      break;
-    }
+  VPBasicBlock *Exit = findExitBlock(P);
   VPBasicBlock *AdapterBB = Adapter.getParent();
   SmallVector<VPUser *, 4> Users(Adapter.users());
   for (VPUser *U : Users) {
@@ -330,12 +333,7 @@ void VPlanCFGMerger::mergeVPlanBodies(CfgMergerPlanList &List) {
     if (D.isMain())
       continue;
     VPBasicBlock *A = D.FirstBB;
-    VPBasicBlock *Exit = nullptr;
-    for (VPBasicBlock &BB : *D.Plan)
-      if (BB.getNumSuccessors() == 0) {
-        Exit = &BB;
-        break;
-      }
+    VPBasicBlock *Exit = findExitBlock(*D.Plan);
     VPBasicBlock *Pred = A->getSinglePredecessor();
     VPBasicBlock *Succ = A->getSingleSuccessor();
     assert(Pred && Succ && Exit && "an adapter block sits on one edge");
@@ -421,11 +419,8 @@ void VPlanCFGMerger::insertPushPopVF(VPlan &P, unsigned PVF, unsigned PUF) {
   VPBasicBlock &First = P.front();
   First.insert(First.begin(), Push);
   auto *Pop = new VPInstruction(VPInstruction::PopVF, Type::getVoidTy(Ctx), {});
-  for (VPBasicBlock &BB : P)
-    if (BB.getNumSuccessors() == 0) {
-      BB.addInstruction(Pop, BB.getTerminator());
-      break;
-    }
+  if (VPBasicBlock *Exit = findExitBlock(P))
+    Exit->addInstruction(Pop, Exit->getTerminator());
   if (auto *DA = P.getVPlanDA(); DA && DA->getAnalysisKind() == DivergenceAnalysisBase::VectorKind) {
     DA->markUniform(*Push);
     DA->markUniform(*Pop);
@@ -845,12 +840,7 @@ void VPlanCFGMerger::moveOrigUBToBegin() {
 
 void VPlanCFGMerger::emitSkeleton(CfgMergerPlanList &List) {
   // 1. The exit of the main plan, its upper bound, its own VF region.
-  VPBasicBlock *Exit = nullptr;
-  for (VPBasicBlock &BB : Plan)
-    if (BB.getNumSuccessors() == 0) {
-      Exit = &BB;
-      break;
-    }
+  VPBasicBlock *Exit = findExitBlock(Plan);
   assert(Exit && "the main plan has an exit");
   updateOrigUB();
   insertPushPopVF(Plan, VF, UF);
