@@ -200,7 +200,11 @@ OCLPipelineSwitches OCLPipelineSwitches::fromCommandLine() {
 
 OptimizerOCL::OptimizerOCL(Module& M, SmallVectorImpl<Module*>& RtlModules,
                            const zemyx::OptimizerConfig& Config)
-    : OptimizerOCL(M, RtlModules, Config, OCLPipelineSwitches::fromCommandLine()) {}
+    : OptimizerOCL(M, RtlModules, Config, [&Config] {
+        OCLPipelineSwitches switches = OCLPipelineSwitches::fromCommandLine();
+        switches.TransposeSize = Config.m_TransposeSize;
+        return switches;
+      }()) {}
 
 OptimizerOCL::OptimizerOCL(Module& M, SmallVectorImpl<Module*>& RtlModules,
                            const zemyx::OptimizerConfig& Config,
@@ -504,7 +508,12 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     MPM.addPass(BuiltinImportPass(m_CPUPrefix));
     if (!isO0())
       MPM.addPass(InternalizeGlobalVariablesPass());
-    addFunctionPass(MPM, BuiltinCallToInstPass());
+    // The imported division helpers become division instructions again:
+    // they are guarded like the kernel's own, or a zero divisor traps.
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+      FPM.addPass(BuiltinCallToInstPass());
+      FPM.addPass(PreventDivCrashesPass());
+    });
   }
   if (isO0()) {
     if (m_HasOcl20)

@@ -24,8 +24,9 @@ struct OCLPipelineSwitches {
   bool EnableSubGroupEmulation = true;
   /// "disable-ocl-vplan-cost-model".
   bool DisableVPlanCostModel = false;
-  /// The vectoriser mode the pipeline is built for. Kernels cannot be
-  /// vectorised yet, so every configured mode builds the road of mode 1.
+  /// The vectoriser mode the pipeline is built for: -1 lets the vectoriser
+  /// choose the width, 1 builds the scalar road, another size forces it.
+  /// The optimiser made from a configuration takes the configuration's.
   int32_t TransposeSize = 1;
 
   /// The current option values.
