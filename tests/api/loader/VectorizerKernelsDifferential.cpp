@@ -12,12 +12,12 @@
 //     size on the standard output, and the build log on the standard error.
 //   api_vectorizer_kernels log
 //     prints the build log's "Kernel ..." lines on the standard output.
-//   api_vectorizer_kernels compare <width>
+//   api_vectorizer_kernels compare <width> [<kernel> ...]
 //     runs "run" with the vectoriser on and with CL_CONFIG_USE_VECTORIZER
 //     false, each in a child process: the checksums must be equal bit for
 //     bit. With a width above 1 the log of the vectoriser's build must say
-//     that vector_add, saxpy, guarded, reversed and divide were vectorised
-//     at that width.
+//     that the kernels named (vector_add, saxpy, guarded, reversed and
+//     divide when none is) were vectorised at that width.
 //
 // Exit status 0 when every check holds; ZEMYX_SKIP_STATUS when the forced
 // tier cannot run here.
@@ -152,9 +152,11 @@ int RunHere(bool logOnly)
     }
     cl_mem bfa = device.Buffer(kMax * 4, fa.data()), bfb = device.Buffer(kMax * 4, fb.data()),
            bia = device.Buffer(kMax * 4, ia.data()), bib = device.Buffer(kMax * 4, ib.data());
+    // Groups of one item, odd groups, a last group cut short and sizes that
+    // no width divides.
     const Shape shapes[] = {{1, 1},   {7, 7},       {7, 1},      {15, 15},    {15, 4},
                             {16, 16}, {16, 8},      {1000, 100}, {1000, 64},  {kMax, 256},
-                            {kMax, 100}};
+                            {kMax, 100}, {1000, 1}, {16, 3},     {kMax - 1, 7}, {262147, 1}};
     std::vector<cl_int> out(kMax);
     for (const char* name : {"vector_add", "saxpy", "guarded", "reversed", "divide",
                              "private_array", "math", "mandelbrot", "sgemm"})
@@ -225,7 +227,10 @@ int main(int argc, char** argv)
     if (width > 1)
     {
         const std::string log = RunChild("log", {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
-        for (const char* name : kWidened)
+        std::vector<std::string> widened(kWidened, kWidened + sizeof(kWidened) / sizeof(*kWidened));
+        if (argc > 3)
+            widened.assign(argv + 3, argv + argc);
+        for (const std::string& name : widened)
         {
             std::string line = "Kernel \"";
             line += name;
