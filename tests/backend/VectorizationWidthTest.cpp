@@ -172,11 +172,12 @@ protected:
 
 // Mandelbrot's lane loop holds a loop with two exits. Loop massaging gives
 // it one, so legality keeps every clone; without massaging the vectoriser
-// refuses the loop. Its code generator refuses the lane loops it cannot
-// lower yet (an inner loop in mandelbrot, sgemm and invariant_exp, math
-// calls of vector variants in relaxed_chain). Each refused clone is marked
-// and dropped, and the scalar kernel is built; the other kernels keep their
-// clones, now vector code.
+// refuses the loop. Its code generator lowers the inner loops of
+// mandelbrot and invariant_exp and refuses the rest here (sgemm, and the
+// floating-point variants of relaxed_chain's math calls, which are made
+// only on request). Each refused
+// clone is marked and dropped, and the scalar kernel is built; the other
+// kernels keep their clones, now vector code.
 TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
   const std::string bitcode = BackendTest::CompileKernels(kFloatKernels, "-cl-std=CL3.0");
   ASSERT_FALSE(bitcode.empty());
@@ -187,8 +188,10 @@ TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
   ASSERT_NE(it, options.end());
   auto* massaging = static_cast<llvm::cl::opt<bool, true>*>(it->second);
   const bool saved = massaging->getValue();
-  const std::set<std::string> scalar = {"mandelbrot", "sgemm", "invariant_exp", "relaxed_chain"};
   for (const bool on : {true, false}) {
+    std::set<std::string> scalar = {"sgemm", "relaxed_chain"};
+    if (!on)
+      scalar.insert("mandelbrot");
     SCOPED_TRACE(on ? "massaging" : "no massaging");
     massaging->setValue(on);
     const auto decisions = Decide(bitcode, 3, /*vectorRoad=*/true, /*realVectorizer=*/true);

@@ -39,7 +39,7 @@ namespace {
 /// the lanes that skip it, a gather, a uniform load, an intrinsic, an
 /// induction used as a value, a divergent diamond with a blend, and a call
 /// of a host function on the lanes a condition selects.
-const char *const Kernels = R"(
+const char *const Kernels = R"IR(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare float @llvm.sqrt.f32(float)
@@ -407,7 +407,122 @@ exit:
   store i32 %last, ptr %b, align 4
   ret void
 }
-)";
+; A loop inside the lane loop with a trip count the same on every lane
+; (n & 15), reading a uniform address, as a naive matrix product's.
+define void @uniform_inner(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %lim = and i32 %n, 15
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  br label %inner
+inner:
+  %k = phi i32 [ 0, %loop ], [ %k.next, %inner ]
+  %acc = phi i32 [ %va, %loop ], [ %acc.next, %inner ]
+  %ke = zext i32 %k to i64
+  %pk = getelementptr inbounds i32, ptr %b, i64 %ke
+  %vk = load i32, ptr %pk, align 4
+  %m = mul i32 %acc, 3
+  %acc.next = add i32 %m, %vk
+  %k.next = add nuw nsw i32 %k, 1
+  %ck = icmp ult i32 %k.next, %lim
+  br i1 %ck, label %inner, label %latch
+latch:
+  %r = phi i32 [ %acc.next, %inner ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A loop whose trip count differs from lane to lane (a[g] & 15, at least
+; once), as an escape-time loop's: lanes leave it at different times.
+define void @divergent_inner(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %lim = and i32 %va, 15
+  br label %inner
+inner:
+  %k = phi i32 [ 0, %loop ], [ %k.next, %inner ]
+  %acc = phi i32 [ %va, %loop ], [ %acc.next, %inner ]
+  %m = mul i32 %acc, 3
+  %acc.next = xor i32 %m, %k
+  %k.next = add nuw nsw i32 %k, 1
+  %ck = icmp ult i32 %k.next, %lim
+  br i1 %ck, label %inner, label %latch
+latch:
+  %r = phi i32 [ %acc.next, %inner ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+; An integer function with an unmasked vector variant of 8 lanes, called
+; on every lane, its result stored on the lanes a condition selects.
+define i32 @vv_mix(i32 %x) #0 {
+  %m = mul i32 %x, -1640531535
+  %s = lshr i32 %m, 7
+  %r = xor i32 %m, %s
+  ret i32 %r
+}
+
+define <8 x i32> @vv_mix_vec(<8 x i32> %x) #0 {
+  %m = mul <8 x i32> %x, splat (i32 -1640531535)
+  %s = lshr <8 x i32> %m, splat (i32 7)
+  %r = xor <8 x i32> %m, %s
+  ret <8 x i32> %r
+}
+
+define void @variant(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %h = call i32 @vv_mix(i32 %va) #1
+  %odd = and i32 %va, 1
+  %c1 = icmp ne i32 %odd, 0
+  br i1 %c1, label %then, label %latch
+then:
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %h, ptr %po, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+attributes #0 = { nounwind willreturn memory(none) }
+attributes #1 = { "vector-variants"="_ZGVbN8v_vv_mix(vv_mix_vec)" }
+)IR";
 
 /// Every lane a condition lets through calls this once.
 extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
@@ -418,6 +533,8 @@ struct Compiled {
   std::unique_ptr<orc::LLJIT> Jit;
   std::string Error;
   std::vector<std::string> Vectorised;
+  /// The functions that call a vector variant (a function named "..._vec").
+  std::vector<std::string> VariantCallers;
 };
 
 /// `Kernels` parsed for the host, with "vplan-vec" run when `Vectorise`, in
@@ -479,6 +596,13 @@ Compiled compile(bool Vectorise) {
     for (Function &F : *M)
       if (any_of(instructions(F), [](const Instruction &I) { return I.getType()->isVectorTy(); }))
         C.Vectorised.push_back(F.getName().str());
+    for (Function &F : *M)
+      if (any_of(instructions(F), [](const Instruction &I) {
+            auto *Call = dyn_cast<CallInst>(&I);
+            Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+            return Callee && Callee->getName().ends_with("_vec");
+          }))
+        C.VariantCallers.push_back(F.getName().str());
   }
   Expected<std::unique_ptr<orc::LLJIT>> Jit =
       orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(*JTMB)).create();
@@ -526,9 +650,11 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   const char *const Names[] = {"add",     "guarded", "reversed",      "divide",       "gather",
-                               "math",    "diamond", "private_array", "uniform_store", "aggregate"};
+                               "math",    "diamond", "private_array", "uniform_store", "aggregate",
+                               "uniform_inner", "divergent_inner", "variant"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+  EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
   // What the generator cannot lower yet stays scalar: an inclusive latch
   // bound, a trip count the factor does not divide, a value leaving the
   // loop.

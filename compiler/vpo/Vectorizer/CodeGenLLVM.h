@@ -122,6 +122,9 @@ protected:
   Value *vectorizeGEPInstruction(VPGEPInstruction *I);
   void vectorizeCall(VPCallInstruction *I);
   void vectorizeTrivialIntrinsic(VPCallInstruction *I);
+  /// A call of the matched vector variant, with vector and uniform
+  /// arguments.
+  void vectorizeVectorVariantCall(VPCallInstruction *I);
   void vectorizeLifetimeStartEndIntrinsic(VPCallInstruction *I);
   Value *getMaskNotAllZero();
 

@@ -34,6 +34,14 @@ namespace vpo {
 
 extern cl::opt<bool> EnableBlendWithSafeValue;
 
+/// Floating-point results of vector variants round as the variant's own
+/// algorithm does, which may differ from the scalar function's in the last
+/// place (within the functions' error bounds): such calls are made only on
+/// request, and their loops otherwise stay scalar.
+static cl::opt<bool> VectorVariantFloatCalls(
+    "vplan-cg-float-variant-calls", cl::init(false), cl::Hidden,
+    cl::desc("Call vector variants that return floating-point values"));
+
 Type *getWidenedType(Type *T, unsigned VF) {
   if (auto *VT = dyn_cast<VectorType>(T))
     return FixedVectorType::get(VT->getElementType(),
@@ -580,9 +588,93 @@ void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
     else
       serializeInstruction(I);
     return;
+  case VPCallInstruction::VectorVariant:
+    vectorizeVectorVariantCall(I);
+    return;
   default:
     report_fatal_error("call reached the code generator without a lowering");
   }
+}
+
+/// The vector variant `Call` takes at `VF` and the type of its function,
+/// when the generator can call it: a variant of exactly `VF` lanes without
+/// a mask, whose parameters are vectors or uniform scalars of the call's
+/// scalar arguments. The variant runs on every lane, the lanes the call's
+/// block leaves off included, so its function must neither touch memory
+/// nor trap (the library's math and integer division helpers). A
+/// convergent function is taken: the variant is one call for all the
+/// lanes, as convergence asks.
+static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsigned VF) {
+  const VPCallInstruction::CallVecProperties &Props = Call.getVecProperties();
+  Function *Callee = Call.getCalledFunction();
+  if (!Props.MatchedVecVariant || Props.VecFnVF != VF || !Callee)
+    return nullptr;
+  const VFInfo &Variant = *Props.MatchedVecVariant;
+  if (Variant.isMasked() || Variant.Shape.VF.isScalable() ||
+      Variant.Shape.VF.getFixedValue() != VF ||
+      Variant.Shape.Parameters.size() != Call.getNumArgOperands())
+    return nullptr;
+  StringRef Name = Variant.VectorName;
+  // The vector-math library's entries take the tier's calling convention.
+  if (Name.empty() || Name.starts_with("__kvlm_") || Name.starts_with("__ocl_kvlm_"))
+    return nullptr;
+  if (!Callee->doesNotAccessMemory() || !Callee->doesNotThrow() || !Callee->willReturn())
+    return nullptr;
+  Type *RetTy = Call.getType();
+  if (!RetTy->isVoidTy() && !RetTy->isIntegerTy() &&
+      !(RetTy->isFloatingPointTy() && VectorVariantFloatCalls))
+    return nullptr;
+  SmallVector<Type *, 4> Params;
+  for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K) {
+    Type *T = Call.getArgOperand(K)->getType();
+    if (!T->isIntegerTy() && !T->isFloatingPointTy())
+      return nullptr;
+    switch (Variant.Shape.Parameters[K].ParamKind) {
+    case VFParamKind::Vector:
+      Params.push_back(getWidenedType(T, VF));
+      break;
+    case VFParamKind::OMP_Uniform:
+      Params.push_back(T);
+      break;
+    default:
+      return nullptr;
+    }
+  }
+  auto *FTy = FunctionType::get(RetTy->isVoidTy() ? RetTy : getWidenedType(RetTy, VF), Params,
+                                /*isVarArg=*/false);
+  // A declaration already in the module must agree.
+  if (Function *Existing = Callee->getParent()->getFunction(Name))
+    if (Existing->getFunctionType() != FTy)
+      return nullptr;
+  return FTy;
+}
+
+void CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
+  FunctionType *FTy = getCallableVariantType(*I, VF);
+  assert(FTy && "the pre-flight walk admits only callable variants");
+  const VFInfo &Variant = *I->getVecProperties().MatchedVecVariant;
+  Function *Callee = I->getCalledFunction();
+  Module *M = OrigHeader->getModule();
+  FunctionCallee Decl = M->getOrInsertFunction(Variant.VectorName, FTy);
+  if (auto *F = dyn_cast<Function>(Decl.getCallee()); F && F->empty()) {
+    F->setMemoryEffects(MemoryEffects::none());
+    F->setDoesNotThrow();
+    F->setWillReturn();
+    F->setCallingConv(Callee->getCallingConv());
+  }
+  SmallVector<Value *, 4> Args;
+  for (unsigned K = 0, E = I->getNumArgOperands(); K < E; ++K) {
+    VPValue *Op = I->getArgOperand(K);
+    Args.push_back(Variant.Shape.Parameters[K].ParamKind == VFParamKind::OMP_Uniform
+                       ? getScalarValue(Op, 0)
+                       : getVectorValue(Op));
+  }
+  CallInst *C = Builder.CreateCall(Decl, Args);
+  C->setCallingConv(Callee->getCallingConv());
+  if (isa<FPMathOperator>(C))
+    I->copyOperatorFlagsTo(C);
+  if (!C->getType()->isVoidTy())
+    VPWidenMap[I] = C;
 }
 
 void CodeGenLLVM::vectorizeTrivialIntrinsic(VPCallInstruction *I) {
@@ -859,6 +951,8 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     }
     case VPCallInstruction::DoNotWiden:
       return true;
+    case VPCallInstruction::VectorVariant:
+      return getCallableVariantType(Call, VF) != nullptr;
     default:
       return false;
     }
@@ -912,8 +1006,7 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
   if (!isa_and_nonnull<DivergenceAnalysis>(Plan.getVPlanDA()) || !Plan.getVPlanSVA())
     return false;
   VPLoopInfo *VPLI = Plan.getVPLoopInfo();
-  if (!VPLI || VPLI->empty() || std::next(VPLI->begin()) != VPLI->end() ||
-      !(*VPLI->begin())->getSubLoops().empty())
+  if (!VPLI || VPLI->empty() || std::next(VPLI->begin()) != VPLI->end())
     return false;
   // Nothing of the loop may be used after it: values leaving it are not
   // handed over yet.
