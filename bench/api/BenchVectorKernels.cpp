@@ -1,0 +1,187 @@
+// Vector kernels against scalar ones through the ICD loader with the
+// library's real back end, all workers: vector add and saxpy over 2^24
+// items ("GB_per_s"), a naive 1024 x 1024 sgemm (one C element per item),
+// a 2048 x 2048 mandelbrot (a divergent loop with an escape test) and a
+// chain of 256 dependent scalar-float mads per item over 2^24 items.
+//
+//   api_vector_kernels_bench [<pipeline>]
+//     runs each kernel in a child process with the vectoriser on and with
+//     CL_CONFIG_USE_VECTORIZER false, the pipeline chosen by CL_CONFIG_LTO_PM
+//     (default "ocl", the hand-assembled one); prints one row per kernel:
+//     the width the build log names, the best time of five runs each way,
+//     "speed_up" (off over on) and, for the streaming kernels, GB/s.
+//   api_vector_kernels_bench child <kernel>
+//     builds and times one kernel here; prints "<width> <seconds> <bytes>".
+//
+// A tier the host cannot run (CL_CONFIG_CPU_TARGET_ARCH) prints "skipped".
+
+#include <CL/cl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const kSource =
+    "kernel void vector_add(global const float* a, global const float* b, global float* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = a[i] + b[i];\n"
+    "}\n"
+    "kernel void saxpy(global const float* x, global const float* y, global float* out, int s) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i] = (float)s * 0.25f * x[i] + y[i];\n"
+    "}\n"
+    "kernel void sgemm(global const float* a, global const float* b, global float* c, int n) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  int row = i / n, col = i % n;\n"
+    "  float acc = 0.0f;\n"
+    "  for (int k = 0; k < n; ++k) acc += a[row * n + k] * b[k * n + col];\n"
+    "  c[i] = acc;\n"
+    "}\n"
+    "kernel void mandelbrot(global const float* a, global const float* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float cr = a[i] * 0.75f - 0.5f, ci = b[i] * 0.75f, zr = 0.0f, zi = 0.0f;\n"
+    "  int k = 0;\n"
+    "  while (k < 64 && zr * zr + zi * zi < 4.0f) {\n"
+    "    float t = zr * zr - zi * zi + cr;\n"
+    "    zi = 2.0f * zr * zi + ci;\n"
+    "    zr = t;\n"
+    "    ++k;\n"
+    "  }\n"
+    "  out[i] = k;\n"
+    "}\n"
+    "kernel void mad_chain(global const float* a, global float* out, int s) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i], y = 0.5f;\n"
+    "  for (int k = 0; k < 256; ++k) x = mad(x, 0.999f, y);\n"
+    "  out[i] = x;\n"
+    "}\n";
+
+constexpr size_t kItems = size_t(1) << 24;
+
+struct Timing
+{
+    int width = 0;
+    double seconds = 0;
+    double bytes = 0;
+};
+
+int Child(const std::string& name)
+{
+    cl_platform_id platform = nullptr;
+    cl_device_id device = nullptr;
+    if (clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
+        clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
+        return 77;
+    cl_int error = CL_SUCCESS;
+    cl_context context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
+    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
+    const char* text = kSource;
+    cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
+    if (clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS)
+        return 77;
+    std::string log(1 << 16, '\0');
+    clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, log.size() - 1, log.data(),
+                          nullptr);
+    Timing timing;
+    const std::string line = "Kernel \"" + name + "\" was successfully vectorized (";
+    const size_t at = log.find(line);
+    timing.width = at == std::string::npos ? 1 : std::atoi(log.c_str() + at + line.size());
+
+    size_t global = kItems;
+    cl_int n = 0;
+    if (name == "sgemm")
+    {
+        n = 1024;
+        global = size_t(n) * n;
+    }
+    if (name == "mandelbrot")
+        global = size_t(2048) * 2048;
+    std::vector<float> host(global);
+    for (size_t i = 0; i < global; ++i)
+        host[i] = static_cast<float>((i * 2654435761u) % 4096) / 2048.0f - 1.0f;
+    auto buffer = [&](bool fill) {
+        return clCreateBuffer(context, CL_MEM_READ_WRITE | (fill ? CL_MEM_COPY_HOST_PTR : 0),
+                              global * 4, fill ? host.data() : nullptr, &error);
+    };
+    cl_mem a = buffer(true), b = buffer(true), c = buffer(false);
+    cl_kernel kernel = clCreateKernel(program, name.c_str(), &error);
+    cl_uint index = 0;
+    clSetKernelArg(kernel, index++, sizeof(cl_mem), &a);
+    if (name != "mad_chain")
+        clSetKernelArg(kernel, index++, sizeof(cl_mem), &b);
+    clSetKernelArg(kernel, index++, sizeof(cl_mem), &c);
+    if (name == "saxpy" || name == "sgemm" || name == "mad_chain")
+    {
+        const cl_int s = name == "sgemm" ? n : 3;
+        clSetKernelArg(kernel, index++, sizeof(cl_int), &s);
+    }
+    timing.seconds = 1e9;
+    for (int run = 0; run < 6; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr,
+                                   nullptr) != CL_SUCCESS ||
+            clFinish(queue) != CL_SUCCESS)
+            return 1;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (run > 0 && seconds < timing.seconds) // the first run pays for set-up
+            timing.seconds = seconds;
+    }
+    timing.bytes = name == "vector_add" || name == "saxpy" ? 12.0 * global : 0;
+    std::printf("%d %.9f %.0f\n", timing.width, timing.seconds, timing.bytes);
+    for (cl_mem m : {a, b, c})
+        clReleaseMemObject(m);
+    clReleaseKernel(kernel);
+    clReleaseProgram(program);
+    clReleaseCommandQueue(queue);
+    clReleaseContext(context);
+    return 0;
+}
+
+bool RunChild(const char* self, const std::string& name, bool vectorizer, Timing& timing)
+{
+    setenv("CL_CONFIG_USE_VECTORIZER", vectorizer ? "true" : "false", 1);
+    const std::string command = std::string("'") + self + "' child " + name;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    const int read = std::fscanf(pipe, "%d %lf %lf", &timing.width, &timing.seconds, &timing.bytes);
+    const int status = pclose(pipe);
+    return read == 3 && status == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], "child") == 0)
+        return Child(argv[2]);
+    setenv("CL_CONFIG_LTO_PM", argc > 1 ? argv[1] : "ocl", 1);
+#ifdef ZEMYX_ICD_DIR
+    setenv("OCL_ICD_VENDORS", ZEMYX_ICD_DIR, 0);
+#endif
+    const char* tier = std::getenv("CL_CONFIG_CPU_TARGET_ARCH");
+    std::printf("%-12s %6s %12s %12s %9s %9s\n", "kernel", "width", "on_ms", "off_ms",
+                "speed_up", "GB_per_s");
+    int status = 0;
+    for (const char* name : {"vector_add", "saxpy", "sgemm", "mandelbrot", "mad_chain"})
+    {
+        Timing on, off;
+        if (!RunChild(argv[0], name, true, on) || !RunChild(argv[0], name, false, off))
+        {
+            std::printf("%-12s skipped (%s)\n", name, tier ? tier : "host tier");
+            continue;
+        }
+        const double gbs = on.bytes > 0 ? on.bytes / on.seconds / 1e9 : 0;
+        std::printf("%-12s %6d %12.3f %12.3f %9.2f %9.2f\n", name, on.width, on.seconds * 1e3,
+                    off.seconds * 1e3, off.seconds / on.seconds, gbs);
+    }
+    return status;
+}
