@@ -15,6 +15,7 @@
 #include "llvm/IR/Verifier.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/TargetSelect.h"
 #include "llvm/Target/TargetMachine.h"
@@ -700,6 +701,27 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
     EXPECT_EQ(0, std::memcmp(OutS.data(), OutV.data(), (N + 1) * 4)) << Name;
     EXPECT_EQ(0, std::memcmp(BS.data(), BV.data(), (N + 8) * 4)) << Name;
   }
+}
+
+// Without the predicator, divergent branches and the divergent exit of an
+// inner loop stay in the plan. The generator takes each branch on lane 0's
+// condition, so such plans must be refused: the scalar code runs.
+TEST_F(CodeGenLLVMJit, DivergentBranchesLeftInThePlanKeepTheScalarLoop) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  auto &Options = cl::getRegisteredOptions();
+  auto It = Options.find("disable-vplan-predicator");
+  ASSERT_NE(It, Options.end());
+  auto *NoPredicator = static_cast<cl::opt<bool> *>(It->second);
+  const bool Saved = NoPredicator->getValue();
+  NoPredicator->setValue(true);
+  Compiled Vector = compile(true);
+  NoPredicator->setValue(Saved);
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  for (const char *Name : {"guarded", "diamond", "divergent_inner"})
+    EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
+  // A loop without divergent branches is still lowered.
+  EXPECT_TRUE(is_contained(Vector.Vectorised, "add"));
 }
 
 } // namespace

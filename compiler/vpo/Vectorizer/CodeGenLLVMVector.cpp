@@ -1017,6 +1017,13 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
           return false;
   if (!L.getUniqueExitBlock()->phis().empty())
     return false;
+  // A branch is taken on lane 0's condition: every lane must agree, as
+  // they do once the divergent exits of inner loops run on masks.
+  const DivergenceAnalysisBase &DA = *Plan.getVPlanDA();
+  for (const VPBasicBlock &BB : Plan)
+    if (const VPBranchInst *Term = BB.getTerminator();
+        Term && Term->isConditional() && DA.isDivergent(*Term->getCondition()))
+      return false;
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB) {
       if (!canLowerInstruction(I, Plan, VF))
