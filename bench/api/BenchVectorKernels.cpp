@@ -15,6 +15,8 @@
 //
 // A tier the host cannot run (CL_CONFIG_CPU_TARGET_ARCH) prints "skipped".
 
+#include "HostTier.h"
+
 #include <CL/cl.h>
 
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -77,17 +80,21 @@ int Child(const std::string& name)
     cl_device_id device = nullptr;
     if (clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
         clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
-        return 77;
+        return ZEMYX_SKIP_STATUS;
     cl_int error = CL_SUCCESS;
     cl_context context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
     cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
     const char* text = kSource;
     cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
-    if (clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS)
-        return 77;
+    const bool built = clBuildProgram(program, 1, &device, "", nullptr, nullptr) == CL_SUCCESS;
     std::string log(1 << 16, '\0');
     clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, log.size() - 1, log.data(),
                           nullptr);
+    if (!built)
+    {
+        std::fprintf(stderr, "%s: the build failed\n%s\n", name.c_str(), log.c_str());
+        return 1;
+    }
     Timing timing;
     const std::string line = "Kernel \"" + name + "\" was successfully vectorized (";
     const size_t at = log.find(line);
@@ -145,16 +152,22 @@ int Child(const std::string& name)
     return 0;
 }
 
-bool RunChild(const char* self, const std::string& name, bool vectorizer, Timing& timing)
+/// The child's exit status: 0 with `timing` read, ZEMYX_SKIP_STATUS when
+/// there is no device, another value when the child failed.
+int RunChild(const char* self, const std::string& name, bool vectorizer, Timing& timing)
 {
     setenv("CL_CONFIG_USE_VECTORIZER", vectorizer ? "true" : "false", 1);
     const std::string command = std::string("'") + self + "' child " + name;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
-        return false;
+        return 1;
     const int read = std::fscanf(pipe, "%d %lf %lf", &timing.width, &timing.seconds, &timing.bytes);
     const int status = pclose(pipe);
-    return read == 3 && status == 0;
+    if (status == -1 || !WIFEXITED(status))
+        return 1;
+    if (WEXITSTATUS(status) != 0)
+        return WEXITSTATUS(status);
+    return read == 3 ? 0 : 1;
 }
 
 } // namespace
@@ -168,15 +181,29 @@ int main(int argc, char** argv)
     setenv("OCL_ICD_VENDORS", ZEMYX_ICD_DIR, 0);
 #endif
     const char* tier = std::getenv("CL_CONFIG_CPU_TARGET_ARCH");
+    if (!ZemyxHostRunsForcedTier())
+    {
+        std::printf("skipped (%s)\n", tier);
+        return 0;
+    }
     std::printf("%-12s %6s %12s %12s %9s %9s\n", "kernel", "width", "on_ms", "off_ms",
                 "speed_up", "GB_per_s");
     int status = 0;
     for (const char* name : {"vector_add", "saxpy", "sgemm", "mandelbrot", "mad_chain"})
     {
         Timing on, off;
-        if (!RunChild(argv[0], name, true, on) || !RunChild(argv[0], name, false, off))
+        int child = RunChild(argv[0], name, true, on);
+        if (child == 0)
+            child = RunChild(argv[0], name, false, off);
+        if (child == ZEMYX_SKIP_STATUS)
         {
-            std::printf("%-12s skipped (%s)\n", name, tier ? tier : "host tier");
+            std::printf("%-12s skipped (no device)\n", name);
+            continue;
+        }
+        if (child != 0)
+        {
+            std::printf("%-12s failed\n", name);
+            status = 1;
             continue;
         }
         const double gbs = on.bytes > 0 ? on.bytes / on.seconds / 1e9 : 0;
