@@ -722,6 +722,7 @@ void CodeGenLLVM::finalizeLoop() {
     BasicBlock *Latch = OrigLoop->getLoopLatch();
     ReplaceInstWithInst(Latch->getTerminator(), BranchInst::Create(OrigHeader));
   }
+  fixLiveOutValues();
   auto *P = const_cast<VPlanVector *>(Plan);
   OrigPreheader->getTerminator()->setOperand(
       0, cast<BasicBlock>(getScalarValue(P->getEntryBlock(), 0)));

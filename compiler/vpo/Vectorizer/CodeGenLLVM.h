@@ -43,6 +43,8 @@ class VPInductionInitStep;
 class VPInstruction;
 class VPLoadStoreInst;
 class VPPHINode;
+class VPReductionFinal;
+class VPReductionInit;
 class VPValue;
 class VPlanVector;
 
@@ -84,6 +86,12 @@ public:
   /// value leaving the loop is one this generator can hand over, and the
   /// loop `L` has the shape the generator expects. Changes nothing.
   static bool canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L);
+  /// Whether `I`, a reduction or last-private instruction, is lowered here.
+  static bool canLowerEntityInstruction(const VPInstruction &I);
+  /// Whether every value of `L` used after it reaches its users through a
+  /// PHI of the exit block that stands for a plan value computed after the
+  /// vector loop.
+  static bool canHandOverLiveOuts(const VPlanVector &Plan, const Loop &L);
 
   void createEmptyLoop();
   void generateCodeForVPlan(VPTransformState &State);
@@ -142,6 +150,16 @@ protected:
   Value *createVectorPrivatePtrs(VPAllocatePrivate *P);
   void serializeAllocateMem(VPAllocatePrivate *P);
   void fixNonInductionVPPhis();
+
+  // Reductions and last privates.
+  void vectorizeReductionInit(VPReductionInit *I);
+  void vectorizeReductionFinal(VPReductionFinal *I);
+  void vectorizePrivateFinalUncond(VPInstruction *I);
+  Value *createVectorReduce(unsigned IntrinsicID, Value *V, Value *Start, unsigned Opcode,
+                            FastMathFlags FMF);
+  Value *generateMinMaxSequence(unsigned Opcode, Value *A, Value *B, FastMathFlags FMF);
+  /// Points the exit block's PHIs at the values computed after the loop.
+  void fixLiveOutValues();
 
   // Finishing.
   void unlinkOrigHeaderPhis();

@@ -254,6 +254,16 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
               Builder.CreateExtractElement(getVectorValue(I->getOperand(0)),
                                            getScalarValue(I->getOperand(1), 0)));
     return;
+  case VPInstruction::ReductionInit:
+    vectorizeReductionInit(cast<VPReductionInit>(I));
+    return;
+  case VPInstruction::ReductionFinal:
+    vectorizeReductionFinal(cast<VPReductionFinal>(I));
+    return;
+  case VPInstruction::PrivateFinalUncond:
+  case VPInstruction::PrivateFinalUncondMem:
+    vectorizePrivateFinalUncond(I);
+    return;
   case VPInstruction::ConstStepVector: {
     auto *S = cast<VPConstStepVector>(I);
     SmallVector<Constant *, 16> Elts;
@@ -993,6 +1003,11 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     return true;
   case VPInstruction::ActiveLaneExtract:
     return !I.getType()->isVectorTy();
+  case VPInstruction::ReductionInit:
+  case VPInstruction::ReductionFinal:
+  case VPInstruction::PrivateFinalUncond:
+  case VPInstruction::PrivateFinalUncondMem:
+    return CodeGenLLVM::canLowerEntityInstruction(I);
   default:
     return false;
   }
@@ -1008,14 +1023,9 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
   VPLoopInfo *VPLI = Plan.getVPLoopInfo();
   if (!VPLI || VPLI->empty() || std::next(VPLI->begin()) != VPLI->end())
     return false;
-  // Nothing of the loop may be used after it: values leaving it are not
-  // handed over yet.
-  for (BasicBlock *BB : L.blocks())
-    for (Instruction &I : *BB)
-      for (User *U : I.users())
-        if (!L.contains(cast<Instruction>(U)))
-          return false;
-  if (!L.getUniqueExitBlock()->phis().empty())
+  // Values leaving the loop are handed over only as the values computed
+  // after the vector loop.
+  if (!canHandOverLiveOuts(Plan, L))
     return false;
   // A branch is taken on lane 0's condition: every lane must agree, as
   // they do once the divergent exits of inner loops run on masks.

@@ -7,6 +7,7 @@
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Intrinsics.h"
 
 namespace llvm {
 namespace vpo {
@@ -32,6 +33,46 @@ bool isDivisorSpeculationSafeForDivRem(unsigned Opcode, const VPValue *Divisor) 
   if ((Opcode == Instruction::SDiv || Opcode == Instruction::SRem) && CI->isMinusOne())
     return false;
   return true;
+}
+
+unsigned getVectorReduceIntrinsic(unsigned Opcode) {
+  switch (Opcode) {
+  case Instruction::Add:
+  case Instruction::Sub:
+    return Intrinsic::vector_reduce_add;
+  case Instruction::FAdd:
+  case Instruction::FSub:
+    return Intrinsic::vector_reduce_fadd;
+  case Instruction::Mul:
+    return Intrinsic::vector_reduce_mul;
+  case Instruction::FMul:
+  case Instruction::FDiv:
+    return Intrinsic::vector_reduce_fmul;
+  case Instruction::And:
+    return Intrinsic::vector_reduce_and;
+  case Instruction::Or:
+    return Intrinsic::vector_reduce_or;
+  case Instruction::Xor:
+    return Intrinsic::vector_reduce_xor;
+  case VPInstruction::SMax:
+    return Intrinsic::vector_reduce_smax;
+  case VPInstruction::UMax:
+    return Intrinsic::vector_reduce_umax;
+  case VPInstruction::SMin:
+    return Intrinsic::vector_reduce_smin;
+  case VPInstruction::UMin:
+    return Intrinsic::vector_reduce_umin;
+  case VPInstruction::FMax:
+    return Intrinsic::vector_reduce_fmax;
+  case VPInstruction::FMin:
+    return Intrinsic::vector_reduce_fmin;
+  case VPInstruction::FMaximum:
+    return Intrinsic::vector_reduce_fmaximum;
+  case VPInstruction::FMinimum:
+    return Intrinsic::vector_reduce_fminimum;
+  default:
+    return Intrinsic::not_intrinsic;
+  }
 }
 
 } // namespace vpo

@@ -28,6 +28,12 @@ bool isVectorizableLoadStore(const VPValue *V);
 /// signed division and remainder, not -1.
 bool isDivisorSpeculationSafeForDivRem(unsigned Opcode, const VPValue *Divisor);
 
+/// The LLVM vector-reduce intrinsic that folds the lanes of a reduction
+/// updated by `Opcode` (an LLVM binary opcode or a plan min/max opcode):
+/// a subtraction folds by addition, a division by multiplication. Zero
+/// (`Intrinsic::not_intrinsic`) for any other opcode.
+unsigned getVectorReduceIntrinsic(unsigned Opcode);
+
 } // namespace vpo
 } // namespace llvm
 

@@ -1,0 +1,293 @@
+//===- CodeGenLLVMReductions.cpp - Reductions, last values, live-outs -----===//
+//
+// What the code generator emits around a SIMD loop for its reductions and
+// last privates: the per-lane accumulators made before the loop, the
+// horizontal fold of the lanes after it, the last lane of a private, and
+// the hand-over of these values to the users after the loop.
+//
+//===----------------------------------------------------------------------===//
+
+#include "Vectorizer/CodeGenLLVM.h"
+
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructionUtils.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Intrinsics.h"
+
+namespace llvm {
+namespace vpo {
+
+static bool isPlanMinMaxOpcode(unsigned Opcode) {
+  switch (Opcode) {
+  case VPInstruction::SMax:
+  case VPInstruction::UMax:
+  case VPInstruction::FMax:
+  case VPInstruction::SMin:
+  case VPInstruction::UMin:
+  case VPInstruction::FMin:
+  case VPInstruction::FMaximum:
+  case VPInstruction::FMinimum:
+    return true;
+  default:
+    return false;
+  }
+}
+
+/// The operation that combines two partial results of a reduction updated
+/// by `Opcode`. Every lane starts at the identity and runs the loop's own
+/// update, so a subtraction's lanes hold the negated partial sums and a
+/// division's lanes the reciprocal partial products: they combine by
+/// addition and by multiplication.
+static unsigned getReductionCombineOpcode(unsigned Opcode) {
+  switch (Opcode) {
+  case Instruction::Sub:
+    return Instruction::Add;
+  case Instruction::FSub:
+    return Instruction::FAdd;
+  case Instruction::FDiv:
+    return Instruction::FMul;
+  default:
+    return Opcode;
+  }
+}
+
+static void applyFMF(Value *V, FastMathFlags FMF) {
+  if (auto *I = dyn_cast<Instruction>(V); I && isa<FPMathOperator>(I) && FMF.any())
+    I->setFastMathFlags(FMF);
+}
+
+/// The flags a reduction instruction lends its FP results.
+static FastMathFlags reductionFMF(const VPInstruction *I) {
+  if (I->getOperatorKind() != VPInstruction::FPMathOperatorKind)
+    return FastMathFlags();
+  return I->getFastMathFlags();
+}
+
+Value *CodeGenLLVM::generateMinMaxSequence(unsigned Opcode, Value *A, Value *B,
+                                           FastMathFlags FMF) {
+  Intrinsic::ID ID;
+  switch (Opcode) {
+  case VPInstruction::SMax:
+    ID = Intrinsic::smax;
+    break;
+  case VPInstruction::UMax:
+    ID = Intrinsic::umax;
+    break;
+  case VPInstruction::FMax:
+    ID = Intrinsic::maxnum;
+    break;
+  case VPInstruction::SMin:
+    ID = Intrinsic::smin;
+    break;
+  case VPInstruction::UMin:
+    ID = Intrinsic::umin;
+    break;
+  case VPInstruction::FMin:
+    ID = Intrinsic::minnum;
+    break;
+  case VPInstruction::FMaximum:
+    ID = Intrinsic::maximum;
+    break;
+  case VPInstruction::FMinimum:
+    ID = Intrinsic::minimum;
+    break;
+  default:
+    report_fatal_error("not a min/max opcode");
+  }
+  Value *R = Builder.CreateBinaryIntrinsic(ID, A, B);
+  applyFMF(R, FMF);
+  return R;
+}
+
+Value *CodeGenLLVM::createVectorReduce(unsigned IntrinsicID, Value *V, Value *Start,
+                                       unsigned Opcode, FastMathFlags FMF) {
+  Type *EltTy = cast<VectorType>(V->getType())->getElementType();
+  Value *R;
+  switch (IntrinsicID) {
+  case Intrinsic::vector_reduce_fadd:
+  case Intrinsic::vector_reduce_fmul: {
+    // Ordered unless the flags allow reassociation; the start value is the
+    // accumulator, so it is folded in already.
+    bool Add = IntrinsicID == Intrinsic::vector_reduce_fadd;
+    Value *Acc = Start ? Start
+                 : Add ? ConstantFP::getNegativeZero(EltTy)
+                       : ConstantFP::get(EltTy, 1.0);
+    R = Add ? Builder.CreateFAddReduce(Acc, V) : Builder.CreateFMulReduce(Acc, V);
+    applyFMF(R, FMF);
+    return R;
+  }
+  case Intrinsic::vector_reduce_mul:
+    R = Builder.CreateMulReduce(V);
+    break;
+  case Intrinsic::vector_reduce_and:
+    R = Builder.CreateAndReduce(V);
+    break;
+  case Intrinsic::vector_reduce_or:
+    R = Builder.CreateOrReduce(V);
+    break;
+  case Intrinsic::vector_reduce_xor:
+    R = Builder.CreateXorReduce(V);
+    break;
+  case Intrinsic::vector_reduce_smax:
+    R = Builder.CreateIntMaxReduce(V, /*IsSigned=*/true);
+    break;
+  case Intrinsic::vector_reduce_umax:
+    R = Builder.CreateIntMaxReduce(V, /*IsSigned=*/false);
+    break;
+  case Intrinsic::vector_reduce_smin:
+    R = Builder.CreateIntMinReduce(V, /*IsSigned=*/true);
+    break;
+  case Intrinsic::vector_reduce_umin:
+    R = Builder.CreateIntMinReduce(V, /*IsSigned=*/false);
+    break;
+  case Intrinsic::vector_reduce_fmax:
+    R = Builder.CreateFPMaxReduce(V);
+    break;
+  case Intrinsic::vector_reduce_fmin:
+    R = Builder.CreateFPMinReduce(V);
+    break;
+  case Intrinsic::vector_reduce_fmaximum:
+    R = Builder.CreateFPMaximumReduce(V);
+    break;
+  case Intrinsic::vector_reduce_fminimum:
+    R = Builder.CreateFPMinimumReduce(V);
+    break;
+  default:
+    R = Builder.CreateAddReduce(V);
+    break;
+  }
+  applyFMF(R, FMF);
+  if (!Start)
+    return R;
+  Value *Combined;
+  if (isPlanMinMaxOpcode(Opcode)) {
+    Combined = generateMinMaxSequence(Opcode, Start, R, FMF);
+    Combined->setName("final.red");
+  } else {
+    Combined = Builder.CreateBinOp(
+        static_cast<Instruction::BinaryOps>(getReductionCombineOpcode(Opcode)), Start, R,
+        "final.red");
+    applyFMF(Combined, FMF);
+  }
+  return Combined;
+}
+
+void CodeGenLLVM::vectorizeReductionInit(VPReductionInit *I) {
+  // Lane 0 carries the start value, every other lane the identity.
+  Value *V = getVectorValue(I->getOperand(0));
+  if (I->getNumOperands() > 1)
+    V = Builder.CreateInsertElement(V, getScalarValue(I->getOperand(1), 0), Builder.getInt32(0),
+                                    "red.init.insert");
+  VPWidenMap[I] = V;
+}
+
+void CodeGenLLVM::vectorizeReductionFinal(VPReductionFinal *I) {
+  unsigned Opcode = I->getBinOpcode();
+  Value *V = getVectorValue(I->getOperand(0));
+  Value *Start = I->getNumOperands() >= 2 ? getScalarValue(I->getOperand(1), 0) : nullptr;
+  setScalar(I, 0,
+            createVectorReduce(getVectorReduceIntrinsic(Opcode), V, Start, Opcode,
+                               reductionFMF(I)));
+}
+
+void CodeGenLLVM::vectorizePrivateFinalUncond(VPInstruction *I) {
+  // The value of the last iteration: the last lane's.
+  setScalar(I, 0, getScalarValue(I->getOperand(0), VF - 1));
+}
+
+bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
+  Type *Ty = I.getType();
+  bool ScalarTy = Ty->isIntegerTy() || Ty->isFloatingPointTy();
+  switch (I.getOpcode()) {
+  case VPInstruction::ReductionInit: {
+    const auto &Init = cast<VPReductionInit>(I);
+    return ScalarTy && !Init.isForInscan() && !Init.isComplex() && !Init.isPartialSumInit() &&
+           I.getNumOperands() <= 2;
+  }
+  case VPInstruction::ReductionFinal: {
+    const auto &Final = cast<VPReductionFinal>(I);
+    return ScalarTy && !Final.isLinearIndex() && I.getNumOperands() <= 2 &&
+           getVectorReduceIntrinsic(Final.getBinOpcode()) != Intrinsic::not_intrinsic;
+  }
+  case VPInstruction::PrivateFinalUncond:
+  case VPInstruction::PrivateFinalUncondMem:
+    return ScalarTy || Ty->isPointerTy();
+  default:
+    return false;
+  }
+}
+
+/// The plan value an external use of the loop reads, or null.
+static const VPValue *liveOutValueOf(const VPlanVector &Plan, const PHINode *ExitPhi) {
+  const VPExternalValues &Ext = Plan.getExternals();
+  for (const auto &U : Ext.externalUses())
+    if (U && U->getUnderlyingValue() == ExitPhi)
+      if (VPLiveOutValue *L = Plan.getLiveOutValue(U->getMergeId()))
+        return L->getValue();
+  return nullptr;
+}
+
+/// Whether the generator leaves a lane-0 value for `V` that is the value
+/// the loop's users see after it.
+static bool hasHandOverValue(const VPValue *V) {
+  auto *I = dyn_cast_or_null<VPInstruction>(V);
+  if (!I)
+    return false;
+  switch (I->getOpcode()) {
+  case VPInstruction::ReductionFinal:
+  case VPInstruction::InductionFinal:
+  case VPInstruction::PrivateFinalUncond:
+  case VPInstruction::PrivateFinalUncondMem:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool CodeGenLLVM::canHandOverLiveOuts(const VPlanVector &Plan, const Loop &L) {
+  BasicBlock *Exit = L.getUniqueExitBlock();
+  for (BasicBlock *BB : L.blocks())
+    for (Instruction &I : *BB)
+      for (User *U : I.users()) {
+        auto *UI = cast<Instruction>(U);
+        if (L.contains(UI))
+          continue;
+        auto *Phi = dyn_cast<PHINode>(UI);
+        if (!Phi || Phi->getParent() != Exit)
+          return false;
+      }
+  for (PHINode &Phi : Exit->phis()) {
+    // Every edge into the exit comes from the loop: the phi is the loop's
+    // value, replaced as a whole by the one computed after the vector loop.
+    for (BasicBlock *In : Phi.blocks())
+      if (!L.contains(In))
+        return false;
+    if (!hasHandOverValue(liveOutValueOf(Plan, &Phi)))
+      return false;
+  }
+  return true;
+}
+
+void CodeGenLLVM::fixLiveOutValues() {
+  SmallVector<BasicBlock *, 2> NewPreds;
+  for (BasicBlock *Pred : predecessors(LoopExitBlock))
+    if (!OrigLoop->contains(Pred) && !is_contained(NewPreds, Pred))
+      NewPreds.push_back(Pred);
+  for (PHINode &Phi : make_early_inc_range(LoopExitBlock->phis())) {
+    auto *V = const_cast<VPValue *>(liveOutValueOf(*Plan, &Phi));
+    Value *New = getScalarValue(V, 0);
+    while (Phi.getNumIncomingValues())
+      Phi.removeIncomingValue(Phi.getNumIncomingValues() - 1, /*DeletePHIIfEmpty=*/false);
+    for (BasicBlock *Pred : NewPreds)
+      Phi.addIncoming(New, Pred);
+  }
+}
+
+} // namespace vpo
+} // namespace llvm
