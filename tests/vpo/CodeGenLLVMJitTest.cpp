@@ -652,14 +652,14 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   const char *const Names[] = {"add",     "guarded", "reversed",      "divide",       "gather",
                                "math",    "diamond", "private_array", "uniform_store", "aggregate",
-                               "uniform_inner", "divergent_inner", "variant"};
+                               "uniform_inner", "divergent_inner", "variant",
+                               "liveout"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
   // What the generator cannot lower yet stays scalar: an inclusive latch
-  // bound, a trip count the factor does not divide, a value leaving the
-  // loop.
-  const char *const Declined[] = {"inclusive", "short", "liveout"};
+  // bound, a trip count the factor does not divide.
+  const char *const Declined[] = {"inclusive", "short"};
   for (const char *Name : Declined)
     EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
 
@@ -687,7 +687,7 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
     }
   }
   std::vector<const char *> All(std::begin(Names), std::end(Names));
-  All.insert(All.end(), {"inclusive", "short", "liveout"});
+  All.insert(All.end(), {"inclusive", "short"});
   for (const char *Name : All) {
     KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;

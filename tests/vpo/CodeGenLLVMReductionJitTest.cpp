@@ -1,0 +1,375 @@
+// SIMD loops with reduction and lastprivate clauses, run through
+// "vplan-vec" for the host's processor and JIT-compiled, against the same
+// loops left scalar. Each loop reads its start value from the result slot
+// and writes the final value back; the start is never the identity.
+// Integer results must be equal bit for bit; float sums and products
+// within the rounding of a lane-wise sum, and the same bits on every run.
+
+#include "VPORegistry.h"
+
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/ExecutionEngine/Orc/ThreadSafeModule.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/TargetSelect.h"
+#include "llvm/Target/TargetMachine.h"
+#include "llvm/TargetParser/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+
+namespace {
+
+enum class Elt { I32, F32 };
+
+/// One reduction: the clause's operator, the update of the loop, and how
+/// results are compared.
+struct ReductionCase {
+  const char *Name;
+  Elt Type;
+  const char *Clause;
+  /// The update, with %s the running value and %v the element.
+  const char *Update;
+  enum Compare { Bits, Rounding, SameValue } Cmp;
+};
+
+const ReductionCase Reductions[] = {
+    {"add", Elt::I32, "ADD", "%s.next = add i32 %s, %v", ReductionCase::Bits},
+    {"sub", Elt::I32, "SUB", "%s.next = sub i32 %s, %v", ReductionCase::Bits},
+    {"mul", Elt::I32, "MUL", "%s.next = mul i32 %s, %v", ReductionCase::Bits},
+    {"and", Elt::I32, "BAND", "%s.next = and i32 %s, %v", ReductionCase::Bits},
+    {"or", Elt::I32, "BOR", "%s.next = or i32 %s, %v", ReductionCase::Bits},
+    {"xor", Elt::I32, "BXOR", "%s.next = xor i32 %s, %v", ReductionCase::Bits},
+    {"smax", Elt::I32, "MAX", "%s.next = call i32 @llvm.smax.i32(i32 %s, i32 %v)",
+     ReductionCase::Bits},
+    {"umin", Elt::I32, "MIN", "%s.next = call i32 @llvm.umin.i32(i32 %s, i32 %v)",
+     ReductionCase::Bits},
+    {"fadd", Elt::F32, "ADD", "%s.next = fadd float %s, %v", ReductionCase::Rounding},
+    {"fadd_reassoc", Elt::F32, "ADD", "%s.next = fadd reassoc float %s, %v",
+     ReductionCase::Rounding},
+    {"fsub", Elt::F32, "SUB", "%s.next = fsub float %s, %v", ReductionCase::Rounding},
+    {"fmul", Elt::F32, "MUL", "%s.next = fmul float %s, %v", ReductionCase::Rounding},
+    {"fmul_reassoc", Elt::F32, "MUL", "%s.next = fmul reassoc float %s, %v",
+     ReductionCase::Rounding},
+    // Which of two equal zeros maxnum returns is not fixed.
+    {"maxnum", Elt::F32, "MAX", "%s.next = call float @llvm.maxnum.f32(float %s, float %v)",
+     ReductionCase::SameValue},
+    {"minimum", Elt::F32, "MIN", "%s.next = call float @llvm.minimum.f32(float %s, float %v)",
+     ReductionCase::Bits},
+};
+
+const char *typeName(Elt T) { return T == Elt::I32 ? "i32" : "float"; }
+
+/// `void name(ptr a, ptr res)`: res[0] = reduce(res[0], a[0 .. TC)).
+std::string reductionLoop(const ReductionCase &C, unsigned VF, unsigned TC) {
+  std::string Ty = typeName(C.Type);
+  std::string Zero = C.Type == Elt::I32 ? "0" : "0.0";
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "_" << TC << "(ptr %a, ptr %res) {\n"
+     << "entry:\n  %sp = alloca " << Ty << "\n  %s0 = load " << Ty << ", ptr %res\n"
+     << "  store " << Ty << " %s0, ptr %sp\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION." << C.Clause
+     << ":TYPED\"(ptr %sp, " << Ty << " " << Zero << ", i32 1) ]\n"
+     << "  br label %ph\nph:\n  %st = load " << Ty << ", ptr %sp\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]\n"
+     << "  %s = phi " << Ty << " [ %st, %ph ], [ %s.next, %loop ]\n"
+     << "  %p = getelementptr inbounds " << Ty << ", ptr %a, i64 %i\n"
+     << "  %v = load " << Ty << ", ptr %p, align 4\n  " << C.Update << "\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  %s.l = phi " << Ty << " [ %s.next, %loop ]\n  store " << Ty << " %s.l, ptr %sp\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  %r = load " << Ty << ", ptr %sp\n  store " << Ty << " %r, ptr %res\n"
+     << "  ret void\n}\n";
+  return S;
+}
+
+/// A last private written every iteration, and the induction used after
+/// the loop: res[0] = a[TC - 1] * 3, res[1] = TC.
+std::string lastPrivateLoop(unsigned VF, unsigned TC) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @lastprivate_" << TC << "(ptr %a, ptr %res) {\n"
+     << "entry:\n  %x = alloca i32\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), "
+     << "\"QUAL.OMP.LASTPRIVATE:TYPED\"(ptr %x, i32 0, i32 1) ]\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+     << "  %v = load i32, ptr %p, align 4\n  %w = mul i32 %v, 3\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  %w.l = phi i32 [ %w, %loop ]\n  %n.l = phi i64 [ %i.next, %loop ]\n"
+     << "  store i32 %w.l, ptr %x\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  %r = load i32, ptr %x\n  store i32 %r, ptr %res\n"
+     << "  %n32 = trunc i64 %n.l to i32\n  %r1 = getelementptr inbounds i32, ptr %res, i64 1\n"
+     << "  store i32 %n32, ptr %r1\n  ret void\n}\n";
+  return S;
+}
+
+const char *const Declarations = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare i32 @llvm.smax.i32(i32, i32)
+declare i32 @llvm.umin.i32(i32, i32)
+declare float @llvm.maxnum.f32(float, float)
+declare float @llvm.minimum.f32(float, float)
+)";
+
+/// Trip counts: the factor divides the first two; the last two leave a
+/// remainder, which keeps the loop scalar until remainder loops exist.
+std::vector<unsigned> tripCounts(unsigned VF) { return {VF, VF * 125, 1, VF - 1}; }
+
+std::string moduleFor(unsigned VF) {
+  std::string M = Declarations;
+  for (unsigned TC : tripCounts(VF)) {
+    for (const ReductionCase &C : Reductions)
+      M += reductionLoop(C, VF, TC);
+    M += lastPrivateLoop(VF, TC);
+  }
+  return M;
+}
+
+using LoopFn = void(void *, void *);
+
+struct Compiled {
+  std::unique_ptr<orc::LLJIT> Jit;
+  std::string Error;
+  std::vector<std::string> Vectorised;
+};
+
+/// The module for `VF`, with "vplan-vec" run when `Vectorise`, in a JIT of
+/// its own.
+Compiled compile(unsigned VF, bool Vectorise) {
+  Compiled C;
+  auto Context = std::make_unique<LLVMContext>();
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(moduleFor(VF), Err, *Context);
+  if (!M) {
+    C.Error = Err.getMessage().str();
+    return C;
+  }
+  Expected<orc::JITTargetMachineBuilder> JTMB = orc::JITTargetMachineBuilder::detectHost();
+  if (!JTMB) {
+    C.Error = toString(JTMB.takeError());
+    return C;
+  }
+  Expected<std::unique_ptr<TargetMachine>> TM = JTMB->createTargetMachine();
+  if (!TM) {
+    C.Error = toString(TM.takeError());
+    return C;
+  }
+  M->setTargetTriple((*TM)->getTargetTriple());
+  M->setDataLayout((*TM)->createDataLayout());
+  for (Function &F : *M)
+    if (!F.isDeclaration()) {
+      F.addFnAttr("target-cpu", (*TM)->getTargetCPU());
+      F.addFnAttr("target-features", (*TM)->getTargetFeatureString());
+    }
+  {
+    PassBuilder PB(TM->get());
+    registerVPOPasses(PB, TM->get());
+    LoopAnalysisManager LAM;
+    FunctionAnalysisManager FAM;
+    CGSCCAnalysisManager CGAM;
+    ModuleAnalysisManager MAM;
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    ModulePassManager MPM;
+    const char *Pipeline = Vectorise
+                               ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                               : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
+    if (Error E = PB.parsePassPipeline(MPM, Pipeline)) {
+      C.Error = toString(std::move(E));
+      return C;
+    }
+    MPM.run(*M, MAM);
+    std::string Invalid;
+    raw_string_ostream OS(Invalid);
+    if (verifyModule(*M, &OS)) {
+      C.Error = "invalid vector code: " + Invalid;
+      return C;
+    }
+    for (Function &F : *M)
+      if (any_of(instructions(F), [](const Instruction &I) { return I.getType()->isVectorTy(); }))
+        C.Vectorised.push_back(F.getName().str());
+  }
+  Expected<std::unique_ptr<orc::LLJIT>> Jit =
+      orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(*JTMB)).create();
+  if (!Jit) {
+    C.Error = toString(Jit.takeError());
+    return C;
+  }
+  if (Error E = (*Jit)->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Context)))) {
+    C.Error = toString(std::move(E));
+    return C;
+  }
+  C.Jit = std::move(*Jit);
+  return C;
+}
+
+LoopFn *lookup(Compiled &C, const std::string &Name) {
+  Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+  if (!Addr) {
+    consumeError(Addr.takeError());
+    return nullptr;
+  }
+  return Addr->toPtr<LoopFn *>();
+}
+
+float asFloat(uint32_t U) {
+  float F;
+  std::memcpy(&F, &U, 4);
+  return F;
+}
+uint32_t asBits(float F) {
+  uint32_t U;
+  std::memcpy(&U, &F, 4);
+  return U;
+}
+
+/// Inputs that exercise each reduction: integers with every bit pattern,
+/// floats near 1 (products stay finite), and for min/max NaNs and zeros of
+/// both signs among them.
+std::vector<uint32_t> inputs(const ReductionCase &C, unsigned N) {
+  std::mt19937 Random(20261229u);
+  std::vector<uint32_t> A(N);
+  std::string Name = C.Name;
+  for (unsigned I = 0; I < N; ++I) {
+    if (C.Type == Elt::I32) {
+      A[I] = Random();
+      if (Name == "and")
+        A[I] |= Random() | Random();
+      else if (Name == "or")
+        A[I] &= Random() & Random();
+      continue;
+    }
+    float F = 0.75f + float(Random() % 1024) / 2048.0f;
+    if (Random() % 2)
+      F = -F;
+    if (Name == "maxnum" || Name == "minimum") {
+      switch (Random() % 8) {
+      case 0:
+        F = std::nanf("");
+        break;
+      case 1:
+        F = 0.0f;
+        break;
+      case 2:
+        F = -0.0f;
+        break;
+      default:
+        F *= 100.0f;
+      }
+    }
+    A[I] = asBits(F);
+  }
+  return A;
+}
+
+/// A start value unlike any identity.
+uint32_t startValue(const ReductionCase &C) {
+  return C.Type == Elt::I32 ? 0x5a5a1234u : asBits(1.5f);
+}
+
+class CodeGenLLVMReductionJit : public ::testing::TestWithParam<unsigned> {
+protected:
+  static void SetUpTestSuite() {
+    InitializeNativeTarget();
+    InitializeNativeTargetAsmPrinter();
+  }
+};
+
+TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  Compiled Scalar = compile(VF, false), Vector = compile(VF, true);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  for (unsigned TC : tripCounts(VF)) {
+    std::vector<std::string> Names;
+    for (const ReductionCase &C : Reductions)
+      Names.push_back(std::string(C.Name) + "_" + std::to_string(TC));
+    Names.push_back("lastprivate_" + std::to_string(TC));
+    bool Divides = TC % VF == 0;
+    for (const std::string &Name : Names)
+      EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
+          << Name << (Divides ? " stayed scalar" : " was vectorised");
+  }
+
+  for (unsigned TC : tripCounts(VF)) {
+    for (const ReductionCase &C : Reductions) {
+      std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
+      LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+      ASSERT_TRUE(S && V) << Name;
+      std::vector<uint32_t> A = inputs(C, TC);
+      uint32_t RS = startValue(C), RV = RS, RV2 = RS;
+      S(A.data(), &RS);
+      V(A.data(), &RV);
+      V(A.data(), &RV2);
+      EXPECT_EQ(RV, RV2) << Name << ": two runs differ";
+      switch (C.Cmp) {
+      case ReductionCase::Bits:
+        EXPECT_EQ(RS, RV) << Name;
+        break;
+      case ReductionCase::SameValue:
+        EXPECT_TRUE(asFloat(RS) == asFloat(RV) ||
+                    (std::isnan(asFloat(RS)) && std::isnan(asFloat(RV))))
+            << Name << ": " << asFloat(RS) << " against " << asFloat(RV);
+        break;
+      case ReductionCase::Rounding: {
+        // Either order of a sum of TC terms is off the exact sum by at most
+        // TC roundings of the magnitude summed; a product by TC relative
+        // roundings.
+        float X = asFloat(RS), Y = asFloat(RV);
+        double Magnitude = std::fabs(asFloat(startValue(C)));
+        for (uint32_t U : A)
+          Magnitude += std::fabs(asFloat(U));
+        bool Product = std::string(C.Name).find("mul") != std::string::npos;
+        double Tol = 2.0 * (TC + 1) * 1.2e-7 * (Product ? std::fabs(X) : Magnitude);
+        EXPECT_LE(std::fabs(X - Y), Tol) << Name << ": " << X << " against " << Y;
+        break;
+      }
+      }
+    }
+    std::string Name = "lastprivate_" + std::to_string(TC);
+    LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    std::vector<uint32_t> A(TC);
+    for (unsigned I = 0; I < TC; ++I)
+      A[I] = I * 7919u + 13u;
+    uint32_t RS[2] = {1, 1}, RV[2] = {2, 2};
+    S(A.data(), RS);
+    V(A.data(), RV);
+    EXPECT_EQ(RS[0], RV[0]) << Name;
+    EXPECT_EQ(RS[1], RV[1]) << Name;
+    EXPECT_EQ(RS[1], TC) << Name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),
+                         [](const ::testing::TestParamInfo<unsigned> &I) {
+                           return "VF" + std::to_string(I.param);
+                         });
+
+} // namespace
