@@ -40,6 +40,7 @@ enum class Elt { I32, F32 };
 struct ReductionCase {
   const char *Name;
   Elt Type;
+  /// The clause's operator and modifiers.
   const char *Clause;
   /// The update, with %s the running value and %v the element.
   const char *Update;
@@ -47,27 +48,39 @@ struct ReductionCase {
 };
 
 const ReductionCase Reductions[] = {
-    {"add", Elt::I32, "ADD", "%s.next = add i32 %s, %v", ReductionCase::Bits},
-    {"sub", Elt::I32, "SUB", "%s.next = sub i32 %s, %v", ReductionCase::Bits},
-    {"mul", Elt::I32, "MUL", "%s.next = mul i32 %s, %v", ReductionCase::Bits},
-    {"and", Elt::I32, "BAND", "%s.next = and i32 %s, %v", ReductionCase::Bits},
-    {"or", Elt::I32, "BOR", "%s.next = or i32 %s, %v", ReductionCase::Bits},
-    {"xor", Elt::I32, "BXOR", "%s.next = xor i32 %s, %v", ReductionCase::Bits},
-    {"smax", Elt::I32, "MAX", "%s.next = call i32 @llvm.smax.i32(i32 %s, i32 %v)",
+    {"add", Elt::I32, "ADD:TYPED", "%s.next = add i32 %s, %v", ReductionCase::Bits},
+    {"sub", Elt::I32, "SUB:TYPED", "%s.next = sub i32 %s, %v", ReductionCase::Bits},
+    {"mul", Elt::I32, "MUL:TYPED", "%s.next = mul i32 %s, %v", ReductionCase::Bits},
+    {"and", Elt::I32, "BAND:TYPED", "%s.next = and i32 %s, %v", ReductionCase::Bits},
+    {"or", Elt::I32, "BOR:TYPED", "%s.next = or i32 %s, %v", ReductionCase::Bits},
+    {"xor", Elt::I32, "BXOR:TYPED", "%s.next = xor i32 %s, %v", ReductionCase::Bits},
+    {"smax", Elt::I32, "MAX:TYPED", "%s.next = call i32 @llvm.smax.i32(i32 %s, i32 %v)",
      ReductionCase::Bits},
-    {"umin", Elt::I32, "MIN", "%s.next = call i32 @llvm.umin.i32(i32 %s, i32 %v)",
+    {"umin", Elt::I32, "MIN:TYPED.UNSIGNED", "%s.next = call i32 @llvm.umin.i32(i32 %s, i32 %v)",
      ReductionCase::Bits},
-    {"fadd", Elt::F32, "ADD", "%s.next = fadd float %s, %v", ReductionCase::Rounding},
-    {"fadd_reassoc", Elt::F32, "ADD", "%s.next = fadd reassoc float %s, %v",
+    {"fadd", Elt::F32, "ADD:TYPED", "%s.next = fadd float %s, %v", ReductionCase::Rounding},
+    {"fadd_reassoc", Elt::F32, "ADD:TYPED", "%s.next = fadd reassoc float %s, %v",
      ReductionCase::Rounding},
-    {"fsub", Elt::F32, "SUB", "%s.next = fsub float %s, %v", ReductionCase::Rounding},
-    {"fmul", Elt::F32, "MUL", "%s.next = fmul float %s, %v", ReductionCase::Rounding},
-    {"fmul_reassoc", Elt::F32, "MUL", "%s.next = fmul reassoc float %s, %v",
+    {"fsub", Elt::F32, "SUB:TYPED", "%s.next = fsub float %s, %v", ReductionCase::Rounding},
+    {"fmul", Elt::F32, "MUL:TYPED", "%s.next = fmul float %s, %v", ReductionCase::Rounding},
+    {"fmul_reassoc", Elt::F32, "MUL:TYPED", "%s.next = fmul reassoc float %s, %v",
      ReductionCase::Rounding},
     // Which of two equal zeros maxnum returns is not fixed.
-    {"maxnum", Elt::F32, "MAX", "%s.next = call float @llvm.maxnum.f32(float %s, float %v)",
+    {"maxnum", Elt::F32, "MAX:TYPED", "%s.next = call float @llvm.maxnum.f32(float %s, float %v)",
      ReductionCase::SameValue},
-    {"minimum", Elt::F32, "MIN", "%s.next = call float @llvm.minimum.f32(float %s, float %v)",
+    {"minimum", Elt::F32, "MIN:TYPED", "%s.next = call float @llvm.minimum.f32(float %s, float %v)",
+     ReductionCase::Bits},
+};
+
+/// Clauses that name another operation than the loop performs: folding
+/// the lanes by the clause's operation would be wrong, so these loops stay
+/// scalar.
+const ReductionCase Mismatched[] = {
+    {"signed_min_clause_unsigned_update", Elt::I32, "MIN:TYPED",
+     "%s.next = call i32 @llvm.umin.i32(i32 %s, i32 %v)", ReductionCase::Bits},
+    {"element_minus_running", Elt::I32, "SUB:TYPED", "%s.next = sub i32 %v, %s",
+     ReductionCase::Bits},
+    {"sum_clause_product_update", Elt::I32, "ADD:TYPED", "%s.next = mul i32 %s, %v",
      ReductionCase::Bits},
 };
 
@@ -84,7 +97,7 @@ std::string reductionLoop(const ReductionCase &C, unsigned VF, unsigned TC) {
      << "  store " << Ty << " %s0, ptr %sp\n  br label %region\nregion:\n"
      << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
      << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION." << C.Clause
-     << ":TYPED\"(ptr %sp, " << Ty << " " << Zero << ", i32 1) ]\n"
+     << "\"(ptr %sp, " << Ty << " " << Zero << ", i32 1) ]\n"
      << "  br label %ph\nph:\n  %st = load " << Ty << ", ptr %sp\n  br label %loop\n"
      << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]\n"
      << "  %s = phi " << Ty << " [ %st, %ph ], [ %s.next, %loop ]\n"
@@ -143,6 +156,8 @@ std::string moduleFor(unsigned VF) {
       M += reductionLoop(C, VF, TC);
     M += lastPrivateLoop(VF, TC);
   }
+  for (const ReductionCase &C : Mismatched)
+    M += reductionLoop(C, VF, VF * 125);
   return M;
 }
 
@@ -250,14 +265,19 @@ uint32_t asBits(float F) {
 /// Inputs that exercise each reduction: integers with every bit pattern,
 /// floats near 1 (products stay finite), and for min/max NaNs and zeros of
 /// both signs among them.
-std::vector<uint32_t> inputs(const ReductionCase &C, unsigned N) {
+/// For the integer min and max, lane 0's elements are negative as signed
+/// values and the other lanes' positive: a fold of the lanes with the
+/// wrong signedness picks the wrong lane.
+std::vector<uint32_t> inputs(const ReductionCase &C, unsigned N, unsigned VF) {
   std::mt19937 Random(20261229u);
   std::vector<uint32_t> A(N);
   std::string Name = C.Name;
   for (unsigned I = 0; I < N; ++I) {
     if (C.Type == Elt::I32) {
       A[I] = Random();
-      if (Name == "and")
+      if (Name == "smax" || Name == "umin")
+        A[I] = I % VF == 0 ? A[I] | 0x80000000u : A[I] & 0x7fffffffu;
+      else if (Name == "and")
         A[I] |= Random() | Random();
       else if (Name == "or")
         A[I] &= Random() & Random();
@@ -288,6 +308,9 @@ std::vector<uint32_t> inputs(const ReductionCase &C, unsigned N) {
 
 /// A start value unlike any identity.
 uint32_t startValue(const ReductionCase &C) {
+  std::string Name = C.Name;
+  if (Name == "smax" || Name == "umin")
+    return 0xfffffff0u;
   return C.Type == Elt::I32 ? 0x5a5a1234u : asBits(1.5f);
 }
 
@@ -317,12 +340,24 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
           << Name << (Divides ? " stayed scalar" : " was vectorised");
   }
 
+  for (const ReductionCase &C : Mismatched) {
+    std::string Name = std::string(C.Name) + "_" + std::to_string(VF * 125);
+    EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
+    LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    std::vector<uint32_t> A = inputs(C, VF * 125, VF);
+    uint32_t RS = startValue(C), RV = RS;
+    S(A.data(), &RS);
+    V(A.data(), &RV);
+    EXPECT_EQ(RS, RV) << Name;
+  }
+
   for (unsigned TC : tripCounts(VF)) {
     for (const ReductionCase &C : Reductions) {
       std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
       LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
       ASSERT_TRUE(S && V) << Name;
-      std::vector<uint32_t> A = inputs(C, TC);
+      std::vector<uint32_t> A = inputs(C, TC, VF);
       uint32_t RS = startValue(C), RV = RS, RV2 = RS;
       S(A.data(), &RS);
       V(A.data(), &RV);

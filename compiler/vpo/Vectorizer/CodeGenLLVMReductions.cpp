@@ -201,6 +201,117 @@ void CodeGenLLVM::vectorizePrivateFinalUncond(VPInstruction *I) {
   setScalar(I, 0, getScalarValue(I->getOperand(0), VF - 1));
 }
 
+/// Whether `Update`, an operation of the loop feeding a reduction, is one
+/// the final's fold of the lanes undoes: the final is built from the
+/// clause, and a clause that names another operation than the loop's
+/// (a signed minimum over an unsigned one, a sum over a product) would
+/// fold the lanes wrongly.
+static bool isUpdateOf(unsigned FinalOpcode, const VPInstruction &Update) {
+  unsigned Op = Update.getOpcode();
+  if (const auto *Call = dyn_cast<VPCallInstruction>(&Update)) {
+    switch (Call->getIntrinsicID()) {
+    case Intrinsic::smax:
+      Op = VPInstruction::SMax;
+      break;
+    case Intrinsic::umax:
+      Op = VPInstruction::UMax;
+      break;
+    case Intrinsic::smin:
+      Op = VPInstruction::SMin;
+      break;
+    case Intrinsic::umin:
+      Op = VPInstruction::UMin;
+      break;
+    case Intrinsic::maxnum:
+      Op = VPInstruction::FMax;
+      break;
+    case Intrinsic::minnum:
+      Op = VPInstruction::FMin;
+      break;
+    case Intrinsic::maximum:
+      Op = VPInstruction::FMaximum;
+      break;
+    case Intrinsic::minimum:
+      Op = VPInstruction::FMinimum;
+      break;
+    default:
+      return false;
+    }
+  }
+  return Op == FinalOpcode || getReductionCombineOpcode(Op) == FinalOpcode;
+}
+
+/// Whether every operation on the cycle from the reduction's header PHI
+/// to `Exit`, the lanes the final folds, is the final's own update of the
+/// running value. A reduction kept in private memory (its lanes loaded
+/// after the loop) has no such cycle and is not checked here.
+static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
+  SmallVector<const VPInstruction *, 16> Work;
+  SmallPtrSet<const VPInstruction *, 16> Backward;
+  const VPInstruction *HeaderPhi = nullptr;
+  if (const auto *X = dyn_cast<VPInstruction>(Exit))
+    Work.push_back(X);
+  while (!Work.empty()) {
+    const VPInstruction *I = Work.pop_back_val();
+    if (!Backward.insert(I).second)
+      continue;
+    if (I->getOpcode() == Instruction::PHI &&
+        any_of(I->operands(), [](const VPValue *Op) { return isa<VPReductionInit>(Op); })) {
+      HeaderPhi = I;
+      continue;
+    }
+    for (const VPValue *Op : I->operands())
+      if (const auto *OpI = dyn_cast<VPInstruction>(Op))
+        Work.push_back(OpI);
+  }
+  if (!HeaderPhi)
+    return isa<VPInstruction>(Exit) && cast<VPInstruction>(Exit)->getOpcode() == Instruction::Load;
+  SmallPtrSet<const VPInstruction *, 16> Cycle;
+  Work.push_back(HeaderPhi);
+  while (!Work.empty()) {
+    const VPInstruction *I = Work.pop_back_val();
+    if (!Backward.count(I) || !Cycle.insert(I).second)
+      continue;
+    for (const VPUser *U : I->users())
+      if (const auto *UI = dyn_cast<VPInstruction>(U))
+        Work.push_back(UI);
+  }
+  auto OnCycle = [&](const VPValue *V) {
+    const auto *VI = dyn_cast<VPInstruction>(V);
+    return VI && Cycle.count(VI);
+  };
+  for (const VPInstruction *I : Cycle) {
+    switch (I->getOpcode()) {
+    case Instruction::PHI:
+      continue;
+    case VPInstruction::Blend:
+      // A blend's odd operands are the incoming predicates.
+      for (unsigned K = 1, E = I->getNumOperands(); K < E; K += 2)
+        if (OnCycle(I->getOperand(K)))
+          return false;
+      continue;
+    case Instruction::Select:
+      if (OnCycle(I->getOperand(0)))
+        return false;
+      continue;
+    default:
+      break;
+    }
+    if (!isUpdateOf(FinalOpcode, *I))
+      return false;
+    // The running value is combined with one element; a subtraction or a
+    // division has it on the left.
+    unsigned OnCycleOps = count_if(I->operands(), OnCycle);
+    if (OnCycleOps != 1)
+      return false;
+    unsigned Op = I->getOpcode();
+    if ((Op == Instruction::Sub || Op == Instruction::FSub || Op == Instruction::FDiv) &&
+        !OnCycle(I->getOperand(0)))
+      return false;
+  }
+  return true;
+}
+
 bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   Type *Ty = I.getType();
   bool ScalarTy = Ty->isIntegerTy() || Ty->isFloatingPointTy();
@@ -213,7 +324,8 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   case VPInstruction::ReductionFinal: {
     const auto &Final = cast<VPReductionFinal>(I);
     return ScalarTy && !Final.isLinearIndex() && I.getNumOperands() <= 2 &&
-           getVectorReduceIntrinsic(Final.getBinOpcode()) != Intrinsic::not_intrinsic;
+           getVectorReduceIntrinsic(Final.getBinOpcode()) != Intrinsic::not_intrinsic &&
+           lanesComputedBy(Final.getBinOpcode(), I.getOperand(0));
   }
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:

@@ -1,0 +1,327 @@
+; Reductions and last privates of SIMD loops: the accumulators start as
+; the identity with the start value in lane 0 (integers) or as the identity
+; alone (floats, whose start is the accumulator of the ordered fold after
+; the loop); min/max lanes all start at the start value. After the loop the
+; lanes fold once and the exit block's PHI takes the folded value. A clause
+; naming another operation than the loop performs keeps the loop scalar.
+;
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
+
+target triple = "x86_64-unknown-linux-gnu"
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare i32 @llvm.umin.i32(i32, i32)
+declare float @llvm.minimum.f32(float, float)
+
+; CHECK-LABEL: define void @int_add(
+; CHECK:         %red.init.insert = insertelement <4 x i32> zeroinitializer, i32 %st, i32 0
+; CHECK:       vector.body:
+; CHECK:         [[ACC:%.*]] = phi <4 x i32> [ %red.init.insert, {{.*}} ], [ [[NEXT:%.*]], %vector.body ]
+; CHECK:         [[NEXT]] = add <4 x i32> [[ACC]], %wide.load
+; CHECK:         [[OUT:%.*]] = phi <4 x i32> [ [[NEXT]], %vector.body ]
+; CHECK-NEXT:    [[SUM:%.*]] = call i32 @llvm.vector.reduce.add.v4i32(<4 x i32> [[OUT]])
+; CHECK-NOT:     final.red
+; CHECK:       exit:
+; CHECK-NEXT:    %s.l = phi i32 [ [[SUM]], %{{.*}} ]
+define void @int_add(ptr %a, ptr %res) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %s.next = add i32 %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [ %s.next, %loop ]
+  store i32 %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+
+; The ordered sum: one fold, in lane order, with the start value as its
+; accumulator.
+; CHECK-LABEL: define void @ordered_fadd(
+; CHECK:         phi <4 x float> [ splat (float -0.000000e+00), {{.*}} ]
+; CHECK:         [[SUM:%.*]] = call float @llvm.vector.reduce.fadd.v4f32(float %st, <4 x float> {{.*}})
+; CHECK-NOT:     final.red
+; CHECK:       exit:
+; CHECK-NEXT:    %s.l = phi float [ [[SUM]], %{{.*}} ]
+define void @ordered_fadd(ptr %a, ptr %res) {
+entry:
+  %sp = alloca float
+  %s0 = load float, ptr %res
+  store float %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, float 0.0, i32 1) ]
+  br label %ph
+ph:
+  %st = load float, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi float [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds float, ptr %a, i64 %i
+  %v = load float, ptr %p, align 4
+  %s.next = fadd float %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi float [ %s.next, %loop ]
+  store float %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load float, ptr %sp
+  store float %r, ptr %res
+  ret void
+}
+
+; A subtraction's lanes hold the negated partial sums: they fold by
+; addition.
+; CHECK-LABEL: define void @fsub(
+; CHECK:         fsub <4 x float>
+; CHECK:         call float @llvm.vector.reduce.fadd.v4f32(float %st,
+define void @fsub(ptr %a, ptr %res) {
+entry:
+  %sp = alloca float
+  %s0 = load float, ptr %res
+  store float %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.SUB:TYPED"(ptr %sp, float 0.0, i32 1) ]
+  br label %ph
+ph:
+  %st = load float, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi float [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds float, ptr %a, i64 %i
+  %v = load float, ptr %p, align 4
+  %s.next = fsub float %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi float [ %s.next, %loop ]
+  store float %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load float, ptr %sp
+  store float %r, ptr %res
+  ret void
+}
+
+; CHECK-LABEL: define void @reassoc_fmul(
+; CHECK:         phi <4 x float> [ splat (float 1.000000e+00), {{.*}} ]
+; CHECK:         call reassoc float @llvm.vector.reduce.fmul.v4f32(float %st,
+define void @reassoc_fmul(ptr %a, ptr %res) {
+entry:
+  %sp = alloca float
+  %s0 = load float, ptr %res
+  store float %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.MUL:TYPED"(ptr %sp, float 0.0, i32 1) ]
+  br label %ph
+ph:
+  %st = load float, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi float [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds float, ptr %a, i64 %i
+  %v = load float, ptr %p, align 4
+  %s.next = fmul reassoc float %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi float [ %s.next, %loop ]
+  store float %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load float, ptr %sp
+  store float %r, ptr %res
+  ret void
+}
+
+; CHECK-LABEL: define void @unsigned_min(
+; CHECK:         %broadcast.splat = shufflevector <4 x i32>
+; CHECK:         call <4 x i32> @llvm.umin.v4i32(
+; CHECK:         call i32 @llvm.vector.reduce.umin.v4i32(
+define void @unsigned_min(ptr %a, ptr %res) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.MIN:TYPED.UNSIGNED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %s.next = call i32 @llvm.umin.i32(i32 %s, i32 %v)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [ %s.next, %loop ]
+  store i32 %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+
+; CHECK-LABEL: define void @float_minimum(
+; CHECK:         call float @llvm.vector.reduce.fminimum.v4f32(
+define void @float_minimum(ptr %a, ptr %res) {
+entry:
+  %sp = alloca float
+  %s0 = load float, ptr %res
+  store float %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.MIN:TYPED"(ptr %sp, float 0.0, i32 1) ]
+  br label %ph
+ph:
+  %st = load float, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi float [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds float, ptr %a, i64 %i
+  %v = load float, ptr %p, align 4
+  %s.next = call float @llvm.minimum.f32(float %s, float %v)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi float [ %s.next, %loop ]
+  store float %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load float, ptr %sp
+  store float %r, ptr %res
+  ret void
+}
+
+; A signed-minimum clause over an unsigned update, and a subtraction of the
+; running value from the element: left scalar.
+; CHECK-LABEL: define void @signed_clause_unsigned_update(
+; CHECK-NOT:     <4 x
+; CHECK:         ret void
+define void @signed_clause_unsigned_update(ptr %a, ptr %res) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.MIN:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %s.next = call i32 @llvm.umin.i32(i32 %s, i32 %v)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [ %s.next, %loop ]
+  store i32 %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+
+; CHECK-LABEL: define void @element_minus_running(
+; CHECK-NOT:     <4 x
+; CHECK:         ret void
+define void @element_minus_running(ptr %a, ptr %res) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.SUB:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %s.next = sub i32 %v, %s
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [ %s.next, %loop ]
+  store i32 %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+
+; The last private's value is the last lane's.
+; CHECK-LABEL: define void @last_private(
+; CHECK:       vector.body:
+; CHECK:         [[W:%.*]] = mul <4 x i32>
+; CHECK:         [[OUT:%.*]] = phi <4 x i32> [ [[W]], %vector.body ]
+; CHECK-NEXT:    [[LAST:%.*]] = extractelement <4 x i32> [[OUT]], i32 3
+; CHECK:       exit:
+; CHECK-NEXT:    %w.l = phi i32 [ [[LAST]], %{{.*}} ]
+define void @last_private(ptr %a, ptr %res) {
+entry:
+  %x = alloca i32
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.LASTPRIVATE:TYPED"(ptr %x, i32 0, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %w = mul i32 %v, 3
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %w.l = phi i32 [ %w, %loop ]
+  store i32 %w.l, ptr %x
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %x
+  store i32 %r, ptr %res
+  ret void
+}
