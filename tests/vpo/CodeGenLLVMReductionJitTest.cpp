@@ -136,13 +136,73 @@ std::string lastPrivateLoop(unsigned VF, unsigned TC) {
   return S;
 }
 
+/// Last privates kept in memory: an array of three i32 (copied whole from
+/// the last lane) and a non-POD struct with a constructor, a copy
+/// assignment and a destructor that count their calls:
+///   res[0 .. 3) = the private after the last iteration.
+std::string memoryLastPrivateLoops(unsigned VF, unsigned TC) {
+  std::string S;
+  raw_string_ostream OS(S);
+  auto Loop = [&](const char *Name, const char *Ty, const char *Clause, const char *Body,
+                  unsigned Bytes) {
+    OS << "define void @" << Name << "_" << TC << "(ptr %a, ptr %res) {\n"
+       << "entry:\n  %x = alloca " << Ty << ", align 4\n  br label %region\nregion:\n"
+       << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+       << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), " << Clause << " ]\n  br label %loop\n"
+       << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
+       << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+       << "  %v = load i32, ptr %p, align 4\n  store i32 %v, ptr %x, align 4\n"
+       << "  %e1 = getelementptr inbounds i32, ptr %x, i64 1\n"
+       << "  %it = trunc i64 %i to i32\n  store i32 %it, ptr %e1, align 4\n" << Body
+       << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+       << "  br i1 %c, label %loop, label %exit\nexit:\n"
+       << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+       << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %x, i64 " << Bytes
+       << ", i1 false)\n  ret void\n}\n";
+  };
+  Loop("array_last", "[3 x i32]", "\"QUAL.OMP.LASTPRIVATE:TYPED\"(ptr %x, i32 0, i32 3)",
+       "  %e2 = getelementptr inbounds [3 x i32], ptr %x, i64 0, i64 2\n"
+       "  %w = mul i32 %v, 3\n  store i32 %w, ptr %e2, align 4\n",
+       12);
+  Loop("nonpod_last", "%pair",
+       "\"QUAL.OMP.LASTPRIVATE:NONPOD.TYPED\"(ptr %x, %pair zeroinitializer, i32 1, "
+       "ptr @pair_ctor, ptr @pair_assign, ptr @pair_dtor)",
+       "", 8);
+  return S;
+}
+
 const char *const Declarations = R"(
+%pair = type { i32, i32 }
+@ctor.calls = global i32 0
+@assign.calls = global i32 0
+@dtor.calls = global i32 0
+define void @pair_ctor(ptr %p) {
+  store i32 -1, ptr %p
+  %n = load i32, ptr @ctor.calls
+  %n1 = add i32 %n, 1
+  store i32 %n1, ptr @ctor.calls
+  ret void
+}
+define void @pair_assign(ptr %d, ptr %s) {
+  call void @llvm.memcpy.p0.p0.i64(ptr %d, ptr %s, i64 8, i1 false)
+  %n = load i32, ptr @assign.calls
+  %n1 = add i32 %n, 1
+  store i32 %n1, ptr @assign.calls
+  ret void
+}
+define void @pair_dtor(ptr %p) {
+  %n = load i32, ptr @dtor.calls
+  %n1 = add i32 %n, 1
+  store i32 %n1, ptr @dtor.calls
+  ret void
+}
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare i32 @llvm.smax.i32(i32, i32)
 declare i32 @llvm.umin.i32(i32, i32)
 declare float @llvm.maxnum.f32(float, float)
 declare float @llvm.minimum.f32(float, float)
+declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 )";
 
 /// Trip counts: the factor divides the first two; the last two leave a
@@ -155,6 +215,7 @@ std::string moduleFor(unsigned VF) {
     for (const ReductionCase &C : Reductions)
       M += reductionLoop(C, VF, TC);
     M += lastPrivateLoop(VF, TC);
+    M += memoryLastPrivateLoops(VF, TC);
   }
   for (const ReductionCase &C : Mismatched)
     M += reductionLoop(C, VF, VF * 125);
@@ -334,6 +395,8 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     for (const ReductionCase &C : Reductions)
       Names.push_back(std::string(C.Name) + "_" + std::to_string(TC));
     Names.push_back("lastprivate_" + std::to_string(TC));
+    Names.push_back("array_last_" + std::to_string(TC));
+    Names.push_back("nonpod_last_" + std::to_string(TC));
     bool Divides = TC % VF == 0;
     for (const std::string &Name : Names)
       EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
@@ -399,6 +462,35 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     EXPECT_EQ(RS[0], RV[0]) << Name;
     EXPECT_EQ(RS[1], RV[1]) << Name;
     EXPECT_EQ(RS[1], TC) << Name;
+
+    // Memory last privates: the last iteration's object. The scalar loop
+    // writes the variable itself; the vector loop constructs a copy per
+    // lane, assigns the last lane's to the variable once, and destroys
+    // every copy.
+    for (const char *Kind : {"array_last_", "nonpod_last_"}) {
+      Name = Kind + std::to_string(TC);
+      S = lookup(Scalar, Name);
+      V = lookup(Vector, Name);
+      ASSERT_TRUE(S && V) << Name;
+      uint32_t MS[3] = {5, 5, 5}, MV[3] = {5, 5, 5};
+      auto Counter = [&](const char *Global) {
+        Expected<orc::ExecutorAddr> Addr = Vector.Jit->lookup(Global);
+        EXPECT_TRUE(bool(Addr)) << Global;
+        return Addr ? Addr->toPtr<uint32_t *>() : nullptr;
+      };
+      uint32_t *Ctors = Counter("ctor.calls"), *Assigns = Counter("assign.calls"),
+               *Dtors = Counter("dtor.calls");
+      ASSERT_TRUE(Ctors && Assigns && Dtors);
+      *Ctors = *Assigns = *Dtors = 0;
+      S(A.data(), MS);
+      V(A.data(), MV);
+      EXPECT_EQ(0, std::memcmp(MS, MV, sizeof(MS))) << Name;
+      if (std::string(Kind) == "nonpod_last_" && TC % VF == 0) {
+        EXPECT_EQ(VF, *Ctors) << Name;
+        EXPECT_EQ(1u, *Assigns) << Name;
+        EXPECT_EQ(VF, *Dtors) << Name;
+      }
+    }
   }
 }
 

@@ -155,6 +155,8 @@ protected:
   void vectorizeReductionInit(VPReductionInit *I);
   void vectorizeReductionFinal(VPReductionFinal *I);
   void vectorizePrivateFinalUncond(VPInstruction *I);
+  void vectorizePrivateFinalArray(VPInstruction *I);
+  void vectorizePrivateLastValueNonPOD(VPInstruction *I);
   Value *createVectorReduce(unsigned IntrinsicID, Value *V, Value *Start, unsigned Opcode,
                             FastMathFlags FMF);
   Value *generateMinMaxSequence(unsigned Opcode, Value *A, Value *B, FastMathFlags FMF);

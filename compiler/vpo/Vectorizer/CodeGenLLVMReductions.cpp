@@ -312,6 +312,28 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   return true;
 }
 
+void CodeGenLLVM::vectorizePrivateFinalArray(VPInstruction *I) {
+  // The whole object of the last lane is copied to the original.
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
+  Value *Src = getScalarValue(P, VF - 1);
+  Value *Dst = getScalarValue(I->getOperand(1), 0);
+  const DataLayout &DL = OrigLoop->getHeader()->getDataLayout();
+  Type *T = P->getAllocatedType();
+  // The original is only known as aligned as its pointer shows.
+  Builder.CreateMemCpy(Dst, Dst->getPointerAlignment(DL), Src, P->getAlignment(),
+                       DL.getTypeAllocSize(T).getFixedValue());
+}
+
+void CodeGenLLVM::vectorizePrivateLastValueNonPOD(VPInstruction *I) {
+  // The copy assignment, from the last lane's object to the original.
+  auto *NonPOD =
+      cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPOD>>(I);
+  Function *Assign = NonPOD->getFunction();
+  Builder.CreateCall(Assign->getFunctionType(), Assign,
+                     {getScalarValue(I->getOperand(1), 0),
+                      getScalarValue(I->getOperand(0), VF - 1)});
+}
+
 bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   Type *Ty = I.getType();
   bool ScalarTy = Ty->isIntegerTy() || Ty->isFloatingPointTy();
@@ -330,6 +352,22 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:
     return ScalarTy || Ty->isPointerTy();
+  case VPInstruction::PrivateFinalArray: {
+    const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(0));
+    return P && !(P->isSOASafe() && P->isSOAProfitable()) && P->getAllocatedType()->isSized() &&
+           I.getOperand(1)->getType()->isPointerTy();
+  }
+  case VPInstruction::PrivateLastValueNonPOD: {
+    const auto &NonPOD =
+        cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPOD>>(I);
+    Function *Assign = NonPOD.getFunction();
+    // Called with (destination, source).
+    return Assign && Assign->getFunctionType()->getNumParams() == 2 &&
+           !Assign->getFunctionType()->isVarArg() &&
+           all_of(Assign->getFunctionType()->params(),
+                  [](Type *T) { return T->isPointerTy(); }) &&
+           I.getOperand(0)->getType()->isPointerTy() && I.getOperand(1)->getType()->isPointerTy();
+  }
   default:
     return false;
   }

@@ -264,6 +264,12 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::PrivateFinalUncondMem:
     vectorizePrivateFinalUncond(I);
     return;
+  case VPInstruction::PrivateFinalArray:
+    vectorizePrivateFinalArray(I);
+    return;
+  case VPInstruction::PrivateLastValueNonPOD:
+    vectorizePrivateLastValueNonPOD(I);
+    return;
   case VPInstruction::ConstStepVector: {
     auto *S = cast<VPConstStepVector>(I);
     SmallVector<Constant *, 16> Elts;
@@ -1007,6 +1013,8 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::ReductionFinal:
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:
+  case VPInstruction::PrivateFinalArray:
+  case VPInstruction::PrivateLastValueNonPOD:
     return CodeGenLLVM::canLowerEntityInstruction(I);
   default:
     return false;
