@@ -137,9 +137,9 @@ std::string lastPrivateLoop(unsigned VF, unsigned TC) {
 }
 
 /// Last privates kept in memory: an array of three i32 (copied whole from
-/// the last lane) and a non-POD struct with a constructor, a copy
-/// assignment and a destructor that count their calls:
-///   res[0 .. 3) = the private after the last iteration.
+/// the last lane), a non-POD struct with a constructor, a copy assignment
+/// and a destructor that count their calls, and an array of three such
+/// structs: res = the private after the last iteration.
 std::string memoryLastPrivateLoops(unsigned VF, unsigned TC) {
   std::string S;
   raw_string_ostream OS(S);
@@ -168,6 +168,14 @@ std::string memoryLastPrivateLoops(unsigned VF, unsigned TC) {
        "\"QUAL.OMP.LASTPRIVATE:NONPOD.TYPED\"(ptr %x, %pair zeroinitializer, i32 1, "
        "ptr @pair_ctor, ptr @pair_assign, ptr @pair_dtor)",
        "", 8);
+  // Every iteration writes the first field of each element.
+  Loop("nonpod_array_last", "[3 x %pair]",
+       "\"QUAL.OMP.LASTPRIVATE:NONPOD.TYPED\"(ptr %x, %pair zeroinitializer, i32 3, "
+       "ptr @pair_ctor, ptr @pair_assign, ptr @pair_dtor)",
+       "  %e2 = getelementptr inbounds i32, ptr %x, i64 2\n  %w = mul i32 %v, 3\n"
+       "  store i32 %w, ptr %e2, align 4\n"
+       "  %e4 = getelementptr inbounds i32, ptr %x, i64 4\n  store i32 %it, ptr %e4, align 4\n",
+       24);
   return S;
 }
 
@@ -397,6 +405,7 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     Names.push_back("lastprivate_" + std::to_string(TC));
     Names.push_back("array_last_" + std::to_string(TC));
     Names.push_back("nonpod_last_" + std::to_string(TC));
+    Names.push_back("nonpod_array_last_" + std::to_string(TC));
     bool Divides = TC % VF == 0;
     for (const std::string &Name : Names)
       EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
@@ -467,12 +476,24 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     // writes the variable itself; the vector loop constructs a copy per
     // lane, assigns the last lane's to the variable once, and destroys
     // every copy.
-    for (const char *Kind : {"array_last_", "nonpod_last_"}) {
-      Name = Kind + std::to_string(TC);
+    struct MemoryCase {
+      const char *Kind;
+      /// The words the last iteration writes; the others are never set.
+      std::vector<unsigned> Written;
+      /// Objects per lane with helper functions, 0 for plain data.
+      unsigned Objects;
+    };
+    const MemoryCase MemoryCases[] = {
+        {"array_last_", {0, 1, 2}, 0},
+        {"nonpod_last_", {0, 1}, 1},
+        {"nonpod_array_last_", {0, 1, 2, 4}, 3},
+    };
+    for (const MemoryCase &MC : MemoryCases) {
+      Name = MC.Kind + std::to_string(TC);
       S = lookup(Scalar, Name);
       V = lookup(Vector, Name);
       ASSERT_TRUE(S && V) << Name;
-      uint32_t MS[3] = {5, 5, 5}, MV[3] = {5, 5, 5};
+      uint32_t MS[6] = {5, 5, 5, 5, 5, 5}, MV[6] = {5, 5, 5, 5, 5, 5};
       auto Counter = [&](const char *Global) {
         Expected<orc::ExecutorAddr> Addr = Vector.Jit->lookup(Global);
         EXPECT_TRUE(bool(Addr)) << Global;
@@ -484,11 +505,12 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
       *Ctors = *Assigns = *Dtors = 0;
       S(A.data(), MS);
       V(A.data(), MV);
-      EXPECT_EQ(0, std::memcmp(MS, MV, sizeof(MS))) << Name;
-      if (std::string(Kind) == "nonpod_last_" && TC % VF == 0) {
-        EXPECT_EQ(VF, *Ctors) << Name;
-        EXPECT_EQ(1u, *Assigns) << Name;
-        EXPECT_EQ(VF, *Dtors) << Name;
+      for (unsigned W : MC.Written)
+        EXPECT_EQ(MS[W], MV[W]) << Name << " word " << W;
+      if (MC.Objects && TC % VF == 0) {
+        EXPECT_EQ(VF * MC.Objects, *Ctors) << Name;
+        EXPECT_EQ(MC.Objects, *Assigns) << Name;
+        EXPECT_EQ(VF * MC.Objects, *Dtors) << Name;
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/IRBuilder.h"
 
@@ -157,6 +158,15 @@ protected:
   void vectorizePrivateFinalUncond(VPInstruction *I);
   void vectorizePrivateFinalArray(VPInstruction *I);
   void vectorizePrivateLastValueNonPOD(VPInstruction *I);
+  void vectorizePrivateNonPODArrayCall(VPInstruction *I);
+  void vectorizePrivateLastValueNonPODArray(VPInstruction *I);
+  /// For every lane of `P`, a non-POD array private, and every element of
+  /// its array: `PerElement(element index, lane's array)`, lane-major.
+  /// Code after it continues in the loops' exit block.
+  void generateNestedLoopsForNonPODArray(VPAllocatePrivate *P,
+                                         function_ref<void(Value *, Value *)> PerElement);
+  /// Gives a block made inside a plan block its place in `BlockOrder`.
+  void enterBlock(BasicBlock *BB);
   Value *createVectorReduce(unsigned IntrinsicID, Value *V, Value *Start, unsigned Opcode,
                             FastMathFlags FMF);
   Value *generateMinMaxSequence(unsigned Opcode, Value *A, Value *B, FastMathFlags FMF);

@@ -334,6 +334,110 @@ void CodeGenLLVM::vectorizePrivateLastValueNonPOD(VPInstruction *I) {
                       getScalarValue(I->getOperand(0), VF - 1)});
 }
 
+void CodeGenLLVM::enterBlock(BasicBlock *BB) {
+  BlockOrder[BB] = BlockOrder.size() + 1;
+}
+
+void CodeGenLLVM::generateNestedLoopsForNonPODArray(
+    VPAllocatePrivate *P, function_ref<void(Value *Index, Value *LanePtr)> PerElement) {
+  auto *T = cast<ArrayType>(P->getAllocatedType());
+  if (T->getNumElements() == 0)
+    return;
+  Value *LanePtrs = getVectorValue(P);
+  BasicBlock *Orig = Builder.GetInsertBlock();
+  Instruction *At = &*Builder.GetInsertPoint();
+  Function *F = Orig->getParent();
+  LLVMContext &Ctx = Builder.getContext();
+  BasicBlock *Exit = Orig->splitBasicBlock(At->getIterator(), "nonpod.array.loop.exit");
+  auto *Outer = BasicBlock::Create(Ctx, "nonpod.array.outer.loop", F, Exit);
+  auto *Inner = BasicBlock::Create(Ctx, "nonpod.array.inner.loop", F, Exit);
+  auto *Inc = BasicBlock::Create(Ctx, "nonpod.array.outer.loop.inc", F, Exit);
+  for (BasicBlock *BB : {Outer, Inner, Inc, Exit})
+    enterBlock(BB);
+  Orig->getTerminator()->setSuccessor(0, Outer);
+
+  Builder.SetInsertPoint(Outer);
+  PHINode *Lane = Builder.CreatePHI(Builder.getInt64Ty(), 2);
+  Lane->addIncoming(Builder.getInt64(0), Orig);
+  Value *LanePtr = Builder.CreateExtractElement(LanePtrs, Lane, "priv.extract");
+  Builder.CreateBr(Inner);
+
+  Builder.SetInsertPoint(Inner);
+  PHINode *J = Builder.CreatePHI(Builder.getInt64Ty(), 2);
+  J->addIncoming(Builder.getInt64(0), Outer);
+  PerElement(J, LanePtr);
+  Value *NextJ = Builder.CreateAdd(J, Builder.getInt64(1));
+  J->addIncoming(NextJ, Builder.GetInsertBlock());
+  Builder.CreateCondBr(Builder.CreateICmpULT(NextJ, Builder.getInt64(T->getNumElements())), Inner,
+                       Inc);
+
+  Builder.SetInsertPoint(Inc);
+  Value *NextLane = Builder.CreateAdd(Lane, Builder.getInt64(1));
+  Lane->addIncoming(NextLane, Inc);
+  Builder.CreateCondBr(Builder.CreateICmpULT(NextLane, Builder.getInt64(VF)), Outer, Exit);
+
+  Builder.SetInsertPoint(At);
+  TransformState->PrevIRBlock = Exit;
+}
+
+void CodeGenLLVM::vectorizePrivateNonPODArrayCall(VPInstruction *I) {
+  // A constructor or destructor for every element of every lane's array.
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
+  Type *T = P->getAllocatedType();
+  Function *Fn =
+      I->getOpcode() == VPInstruction::PrivateNonPODArrayCtor
+          ? cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateNonPODArrayCtor>>(I)->getFunction()
+          : cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateNonPODArrayDtor>>(I)->getFunction();
+  generateNestedLoopsForNonPODArray(P, [&](Value *J, Value *LanePtr) {
+    Value *Elem = Builder.CreateGEP(T, LanePtr, {Builder.getInt64(0), J});
+    Builder.CreateCall(Fn->getFunctionType(), Fn, {Elem});
+  });
+}
+
+void CodeGenLLVM::vectorizePrivateLastValueNonPODArray(VPInstruction *I) {
+  // The copy assignment of every element, from the last lane's array.
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
+  auto *T = cast<ArrayType>(P->getAllocatedType());
+  Function *Assign =
+      cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArray>>(I)->getFunction();
+  if (T->getNumElements() == 0)
+    return;
+  Value *Src = getScalarValue(P, VF - 1);
+  Value *Dst = getScalarValue(I->getOperand(1), 0);
+  BasicBlock *Orig = Builder.GetInsertBlock();
+  Instruction *At = &*Builder.GetInsertPoint();
+  BasicBlock *Exit = Orig->splitBasicBlock(At->getIterator(), "");
+  auto *Loop = BasicBlock::Create(Builder.getContext(), "array.nonpod.last.private.loop",
+                                  Orig->getParent(), Exit);
+  enterBlock(Loop);
+  enterBlock(Exit);
+  Orig->getTerminator()->setSuccessor(0, Loop);
+  Builder.SetInsertPoint(Loop);
+  PHINode *J = Builder.CreatePHI(Builder.getInt64Ty(), 2);
+  J->addIncoming(Builder.getInt64(0), Orig);
+  Value *Zero = Builder.getInt64(0);
+  Builder.CreateCall(Assign->getFunctionType(), Assign,
+                     {Builder.CreateGEP(T, Dst, {Zero, J}), Builder.CreateGEP(T, Src, {Zero, J})});
+  Value *NextJ = Builder.CreateAdd(J, Builder.getInt64(1));
+  J->addIncoming(NextJ, Loop);
+  Builder.CreateCondBr(Builder.CreateICmpULT(NextJ, Builder.getInt64(T->getNumElements())), Loop,
+                       Exit);
+  Builder.SetInsertPoint(At);
+  TransformState->PrevIRBlock = Exit;
+}
+
+/// Whether `F` can be called with `N` pointers.
+static bool takesPointers(const Function *F, unsigned N) {
+  return F && !F->isVarArg() && F->getFunctionType()->getNumParams() == N &&
+         all_of(F->getFunctionType()->params(), [](Type *T) { return T->isPointerTy(); });
+}
+
+/// A non-POD array private laid out as one array per lane.
+static bool isNonPODArrayPrivate(const VPValue *V) {
+  const auto *P = dyn_cast<VPAllocatePrivate>(V);
+  return P && !(P->isSOASafe() && P->isSOAProfitable()) && isa<ArrayType>(P->getAllocatedType());
+}
+
 bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   Type *Ty = I.getType();
   bool ScalarTy = Ty->isIntegerTy() || Ty->isFloatingPointTy();
@@ -360,14 +464,25 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   case VPInstruction::PrivateLastValueNonPOD: {
     const auto &NonPOD =
         cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPOD>>(I);
-    Function *Assign = NonPOD.getFunction();
     // Called with (destination, source).
-    return Assign && Assign->getFunctionType()->getNumParams() == 2 &&
-           !Assign->getFunctionType()->isVarArg() &&
-           all_of(Assign->getFunctionType()->params(),
-                  [](Type *T) { return T->isPointerTy(); }) &&
-           I.getOperand(0)->getType()->isPointerTy() && I.getOperand(1)->getType()->isPointerTy();
+    return takesPointers(NonPOD.getFunction(), 2) && I.getOperand(0)->getType()->isPointerTy() &&
+           I.getOperand(1)->getType()->isPointerTy();
   }
+  case VPInstruction::PrivateNonPODArrayCtor:
+    return isNonPODArrayPrivate(I.getOperand(0)) &&
+           takesPointers(
+               cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateNonPODArrayCtor>>(I).getFunction(),
+               1);
+  case VPInstruction::PrivateNonPODArrayDtor:
+    return isNonPODArrayPrivate(I.getOperand(0)) &&
+           takesPointers(
+               cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateNonPODArrayDtor>>(I).getFunction(),
+               1);
+  case VPInstruction::PrivateLastValueNonPODArray:
+    return isNonPODArrayPrivate(I.getOperand(0)) && I.getOperand(1)->getType()->isPointerTy() &&
+           takesPointers(cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArray>>(I)
+                             .getFunction(),
+                         2);
   default:
     return false;
   }

@@ -270,6 +270,13 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::PrivateLastValueNonPOD:
     vectorizePrivateLastValueNonPOD(I);
     return;
+  case VPInstruction::PrivateNonPODArrayCtor:
+  case VPInstruction::PrivateNonPODArrayDtor:
+    vectorizePrivateNonPODArrayCall(I);
+    return;
+  case VPInstruction::PrivateLastValueNonPODArray:
+    vectorizePrivateLastValueNonPODArray(I);
+    return;
   case VPInstruction::ConstStepVector: {
     auto *S = cast<VPConstStepVector>(I);
     SmallVector<Constant *, 16> Elts;
@@ -1015,6 +1022,9 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::PrivateFinalUncondMem:
   case VPInstruction::PrivateFinalArray:
   case VPInstruction::PrivateLastValueNonPOD:
+  case VPInstruction::PrivateNonPODArrayCtor:
+  case VPInstruction::PrivateNonPODArrayDtor:
+  case VPInstruction::PrivateLastValueNonPODArray:
     return CodeGenLLVM::canLowerEntityInstruction(I);
   default:
     return false;

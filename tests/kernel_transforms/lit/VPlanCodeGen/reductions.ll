@@ -325,3 +325,54 @@ exit:
   store i32 %r, ptr %res
   ret void
 }
+
+; A non-POD array last private of 3 elements at 4 lanes: the constructor
+; runs in two nested loops, lanes outside and elements inside (12 calls);
+; after the loop the last lane's elements are assigned one by one, then
+; every lane's elements destroyed the same way.
+; CHECK-LABEL: define void @nonpod_array(
+; CHECK:       nonpod.array.outer.loop:
+; CHECK-NEXT:    [[LANE:%.*]] = phi i64 [ 0, {{.*}} ], [ [[NEXTLANE:%.*]], %nonpod.array.outer.loop.inc ]
+; CHECK-NEXT:    [[ARR:%.*]] = extractelement <4 x ptr> %x.vec.base.addr, i64 [[LANE]]
+; CHECK:       nonpod.array.inner.loop:
+; CHECK-NEXT:    [[J:%.*]] = phi i64 [ 0, %nonpod.array.outer.loop ], [ [[NEXTJ:%.*]], %nonpod.array.inner.loop ]
+; CHECK-NEXT:    [[ELEM:%.*]] = getelementptr [3 x %pair], ptr [[ARR]], i64 0, i64 [[J]]
+; CHECK-NEXT:    call void @pair_ctor(ptr [[ELEM]])
+; CHECK-NEXT:    [[NEXTJ]] = add i64 [[J]], 1
+; CHECK-NEXT:    [[MOREJ:%.*]] = icmp ult i64 [[NEXTJ]], 3
+; CHECK-NEXT:    br i1 [[MOREJ]], label %nonpod.array.inner.loop, label %nonpod.array.outer.loop.inc
+; CHECK:       nonpod.array.outer.loop.inc:
+; CHECK-NEXT:    [[NEXTLANE]] = add i64 [[LANE]], 1
+; CHECK-NEXT:    [[MORELANES:%.*]] = icmp ult i64 [[NEXTLANE]], 4
+; CHECK-NEXT:    br i1 [[MORELANES]], label %nonpod.array.outer.loop, label %nonpod.array.loop.exit
+; CHECK:       vector.body:
+; CHECK:       array.nonpod.last.private.loop:
+; CHECK:         call void @pair_assign(ptr {{.*}}, ptr {{.*}})
+; CHECK:         icmp ult i64 {{.*}}, 3
+; CHECK:         call void @pair_dtor(
+%pair = type { i32, i32 }
+declare void @pair_ctor(ptr)
+declare void @pair_assign(ptr, ptr)
+declare void @pair_dtor(ptr)
+
+define void @nonpod_array(ptr %a, ptr %res) {
+entry:
+  %x = alloca [3 x %pair], align 4
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.LASTPRIVATE:NONPOD.TYPED"(ptr %x, %pair zeroinitializer, i32 3, ptr @pair_ctor, ptr @pair_assign, ptr @pair_dtor) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %k = urem i64 %i, 3
+  %e = getelementptr inbounds [3 x %pair], ptr %x, i64 0, i64 %k
+  store i32 %v, ptr %e, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
