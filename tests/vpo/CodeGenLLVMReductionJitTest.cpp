@@ -68,13 +68,21 @@ const ReductionCase Reductions[] = {
     // Which of two equal zeros maxnum returns is not fixed.
     {"maxnum", Elt::F32, "MAX:TYPED", "%s.next = call float @llvm.maxnum.f32(float %s, float %v)",
      ReductionCase::SameValue},
+    // A conditional update: the select keeps the running value on the
+    // lanes whose element is not positive.
+    {"cond_add", Elt::I32, "ADD:TYPED",
+     "%pos = icmp sgt i32 %v, 0\n  %sum = add i32 %s, %v\n"
+     "  %s.next = select i1 %pos, i32 %sum, i32 %s",
+     ReductionCase::Bits},
     {"minimum", Elt::F32, "MIN:TYPED", "%s.next = call float @llvm.minimum.f32(float %s, float %v)",
      ReductionCase::Bits},
 };
 
-/// Clauses that name another operation than the loop performs: folding
-/// the lanes by the clause's operation would be wrong, so these loops stay
-/// scalar.
+/// Loops whose lanes cannot be folded by the clause's operation (the
+/// clause names another operation than the loop performs, or the running
+/// value is scaled each iteration) must stay scalar. A running value
+/// stored every iteration is the lane's private copy under the clause, so
+/// only the final value must match there.
 const ReductionCase Mismatched[] = {
     {"signed_min_clause_unsigned_update", Elt::I32, "MIN:TYPED",
      "%s.next = call i32 @llvm.umin.i32(i32 %s, i32 %v)", ReductionCase::Bits},
@@ -82,6 +90,10 @@ const ReductionCase Mismatched[] = {
      ReductionCase::Bits},
     {"sum_clause_product_update", Elt::I32, "ADD:TYPED", "%s.next = mul i32 %s, %v",
      ReductionCase::Bits},
+    {"running_value_scaled", Elt::I32, "ADD:TYPED",
+     "%s.twice = shl i32 %s, 1\n  %s.next = add i32 %s.twice, %v", ReductionCase::Bits},
+    {"running_value_stored", Elt::I32, "ADD:TYPED",
+     "%s.next = add i32 %s, %v\n  store i32 %s.next, ptr %p, align 4", ReductionCase::Bits},
 };
 
 const char *typeName(Elt T) { return T == Elt::I32 ? "i32" : "float"; }
@@ -414,14 +426,18 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
 
   for (const ReductionCase &C : Mismatched) {
     std::string Name = std::string(C.Name) + "_" + std::to_string(VF * 125);
-    EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
+    bool PrivateCopyStored = std::string(C.Name) == "running_value_stored";
+    if (!PrivateCopyStored)
+      EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
     LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;
-    std::vector<uint32_t> A = inputs(C, VF * 125, VF);
+    std::vector<uint32_t> AS = inputs(C, VF * 125, VF), AV = AS;
     uint32_t RS = startValue(C), RV = RS;
-    S(A.data(), &RS);
-    V(A.data(), &RV);
+    S(AS.data(), &RS);
+    V(AV.data(), &RV);
     EXPECT_EQ(RS, RV) << Name;
+    if (!PrivateCopyStored)
+      EXPECT_EQ(AS, AV) << Name;
   }
 
   for (unsigned TC : tripCounts(VF)) {
