@@ -191,6 +191,38 @@ std::string memoryLastPrivateLoops(unsigned VF, unsigned TC) {
   return S;
 }
 
+/// Two reductions in one loop, the sum updated only on the lanes whose
+/// element is positive (a branch, merged after the loop body), the signed
+/// maximum on every lane: res[0] += a[i] if a[i] > 0, res[1] = max.
+std::string twoReductionsLoop(unsigned VF, unsigned TC) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @two_reductions_" << TC << "(ptr %a, ptr %res) {\n"
+     << "entry:\n  %sp = getelementptr inbounds i32, ptr %res, i64 0\n"
+     << "  %mp = getelementptr inbounds i32, ptr %res, i64 1\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), "
+     << "\"QUAL.OMP.REDUCTION.ADD:TYPED\"(ptr %sp, i32 0, i32 1), "
+     << "\"QUAL.OMP.REDUCTION.MAX:TYPED\"(ptr %mp, i32 0, i32 1) ]\n  br label %ph\n"
+     << "ph:\n  %s0 = load i32, ptr %sp\n  %m0 = load i32, ptr %mp\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]\n"
+     << "  %s = phi i32 [ %s0, %ph ], [ %s.next, %latch ]\n"
+     << "  %m = phi i32 [ %m0, %ph ], [ %m.next, %latch ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+     << "  %v = load i32, ptr %p, align 4\n"
+     << "  %m.next = call i32 @llvm.smax.i32(i32 %m, i32 %v)\n"
+     << "  %pos = icmp sgt i32 %v, 0\n  br i1 %pos, label %then, label %latch\n"
+     << "then:\n  %sum = add i32 %s, %v\n  br label %latch\n"
+     << "latch:\n  %s.next = phi i32 [ %sum, %then ], [ %s, %loop ]\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  %s.l = phi i32 [ %s.next, %latch ]\n  %m.l = phi i32 [ %m.next, %latch ]\n"
+     << "  store i32 %s.l, ptr %sp\n  store i32 %m.l, ptr %mp\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  ret void\n}\n";
+  return S;
+}
+
 const char *const Declarations = R"(
 %pair = type { i32, i32 }
 @ctor.calls = global i32 0
@@ -236,6 +268,7 @@ std::string moduleFor(unsigned VF) {
       M += reductionLoop(C, VF, TC);
     M += lastPrivateLoop(VF, TC);
     M += memoryLastPrivateLoops(VF, TC);
+    M += twoReductionsLoop(VF, TC);
   }
   for (const ReductionCase &C : Mismatched)
     M += reductionLoop(C, VF, VF * 125);
@@ -418,6 +451,7 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     Names.push_back("array_last_" + std::to_string(TC));
     Names.push_back("nonpod_last_" + std::to_string(TC));
     Names.push_back("nonpod_array_last_" + std::to_string(TC));
+    Names.push_back("two_reductions_" + std::to_string(TC));
     bool Divides = TC % VF == 0;
     for (const std::string &Name : Names)
       EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
@@ -492,6 +526,21 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     // writes the variable itself; the vector loop constructs a copy per
     // lane, assigns the last lane's to the variable once, and destroys
     // every copy.
+    Name = "two_reductions_" + std::to_string(TC);
+    S = lookup(Scalar, Name);
+    V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    {
+      std::mt19937 Random(TC);
+      for (uint32_t &X : A)
+        X = Random();
+      uint32_t TS[2] = {17, 0x80000005u}, TV[2] = {17, 0x80000005u};
+      S(A.data(), TS);
+      V(A.data(), TV);
+      EXPECT_EQ(TS[0], TV[0]) << Name;
+      EXPECT_EQ(TS[1], TV[1]) << Name;
+    }
+
     struct MemoryCase {
       const char *Kind;
       /// The words the last iteration writes; the others are never set.
