@@ -461,8 +461,9 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
   for (const ReductionCase &C : Mismatched) {
     std::string Name = std::string(C.Name) + "_" + std::to_string(VF * 125);
     bool PrivateCopyStored = std::string(C.Name) == "running_value_stored";
-    if (!PrivateCopyStored)
+    if (!PrivateCopyStored) {
       EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
+    }
     LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;
     std::vector<uint32_t> AS = inputs(C, VF * 125, VF), AV = AS;
@@ -470,8 +471,9 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     S(AS.data(), &RS);
     V(AV.data(), &RV);
     EXPECT_EQ(RS, RV) << Name;
-    if (!PrivateCopyStored)
+    if (!PrivateCopyStored) {
       EXPECT_EQ(AS, AV) << Name;
+    }
   }
 
   for (unsigned TC : tripCounts(VF)) {
