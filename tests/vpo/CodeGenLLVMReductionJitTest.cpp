@@ -92,6 +92,12 @@ const ReductionCase Mismatched[] = {
      ReductionCase::Bits},
     {"running_value_scaled", Elt::I32, "ADD:TYPED",
      "%s.twice = shl i32 %s, 1\n  %s.next = add i32 %s.twice, %v", ReductionCase::Bits},
+    // A select that resets the running value: it would reset one lane's
+    // partial sum only.
+    {"running_value_reset", Elt::I32, "ADD:TYPED",
+     "%neg = icmp slt i32 %v, 0\n  %sum = add i32 %s, %v\n"
+     "  %s.next = select i1 %neg, i32 0, i32 %sum",
+     ReductionCase::Bits},
     {"running_value_stored", Elt::I32, "ADD:TYPED",
      "%s.next = add i32 %s, %v\n  store i32 %s.next, ptr %p, align 4", ReductionCase::Bits},
 };

@@ -280,18 +280,23 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
     const auto *VI = dyn_cast<VPInstruction>(V);
     return VI && Cycle.count(VI);
   };
+  // A PHI, blend or select on the cycle only chooses between running
+  // values: one that brings in another value (a reset, an overwrite) would
+  // put it in one lane's partial result instead of the whole reduction.
   for (const VPInstruction *I : Cycle) {
     switch (I->getOpcode()) {
     case Instruction::PHI:
+      if (I != HeaderPhi && !all_of(I->operands(), OnCycle))
+        return false;
       continue;
     case VPInstruction::Blend:
       // A blend's odd operands are the incoming predicates.
-      for (unsigned K = 1, E = I->getNumOperands(); K < E; K += 2)
-        if (OnCycle(I->getOperand(K)))
+      for (unsigned K = 0, E = I->getNumOperands(); K < E; ++K)
+        if (OnCycle(I->getOperand(K)) != (K % 2 == 0))
           return false;
       continue;
     case Instruction::Select:
-      if (OnCycle(I->getOperand(0)))
+      if (OnCycle(I->getOperand(0)) || !OnCycle(I->getOperand(1)) || !OnCycle(I->getOperand(2)))
         return false;
       continue;
     default:

@@ -294,6 +294,47 @@ exit:
   ret void
 }
 
+; A branch that resets the running value: the blend would reset one
+; lane's partial sum only, so the loop stays scalar.
+; CHECK-LABEL: define void @branch_reset(
+; CHECK-NOT:     <4 x
+; CHECK:         ret void
+define void @branch_reset(ptr %a, ptr %res) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %latch ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %neg = icmp slt i32 %v, 0
+  br i1 %neg, label %latch, label %upd
+upd:
+  %sum = add i32 %s, %v
+  br label %latch
+latch:
+  %s.next = phi i32 [ 0, %loop ], [ %sum, %upd ]
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [ %s.next, %latch ]
+  store i32 %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+
 ; The last private's value is the last lane's.
 ; CHECK-LABEL: define void @last_private(
 ; CHECK:       vector.body:
