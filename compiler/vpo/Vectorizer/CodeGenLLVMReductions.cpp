@@ -23,19 +23,27 @@
 namespace llvm {
 namespace vpo {
 
-static bool isPlanMinMaxOpcode(unsigned Opcode) {
+/// The intrinsic of a plan min/max opcode; `not_intrinsic` for any other.
+static Intrinsic::ID getMinMaxIntrinsic(unsigned Opcode) {
   switch (Opcode) {
   case VPInstruction::SMax:
+    return Intrinsic::smax;
   case VPInstruction::UMax:
+    return Intrinsic::umax;
   case VPInstruction::FMax:
+    return Intrinsic::maxnum;
   case VPInstruction::SMin:
+    return Intrinsic::smin;
   case VPInstruction::UMin:
+    return Intrinsic::umin;
   case VPInstruction::FMin:
+    return Intrinsic::minnum;
   case VPInstruction::FMaximum:
+    return Intrinsic::maximum;
   case VPInstruction::FMinimum:
-    return true;
+    return Intrinsic::minimum;
   default:
-    return false;
+    return Intrinsic::not_intrinsic;
   }
 }
 
@@ -71,35 +79,9 @@ static FastMathFlags reductionFMF(const VPInstruction *I) {
 
 Value *CodeGenLLVM::generateMinMaxSequence(unsigned Opcode, Value *A, Value *B,
                                            FastMathFlags FMF) {
-  Intrinsic::ID ID;
-  switch (Opcode) {
-  case VPInstruction::SMax:
-    ID = Intrinsic::smax;
-    break;
-  case VPInstruction::UMax:
-    ID = Intrinsic::umax;
-    break;
-  case VPInstruction::FMax:
-    ID = Intrinsic::maxnum;
-    break;
-  case VPInstruction::SMin:
-    ID = Intrinsic::smin;
-    break;
-  case VPInstruction::UMin:
-    ID = Intrinsic::umin;
-    break;
-  case VPInstruction::FMin:
-    ID = Intrinsic::minnum;
-    break;
-  case VPInstruction::FMaximum:
-    ID = Intrinsic::maximum;
-    break;
-  case VPInstruction::FMinimum:
-    ID = Intrinsic::minimum;
-    break;
-  default:
+  Intrinsic::ID ID = getMinMaxIntrinsic(Opcode);
+  if (ID == Intrinsic::not_intrinsic)
     report_fatal_error("not a min/max opcode");
-  }
   Value *R = Builder.CreateBinaryIntrinsic(ID, A, B);
   applyFMF(R, FMF);
   return R;
@@ -166,7 +148,7 @@ Value *CodeGenLLVM::createVectorReduce(unsigned IntrinsicID, Value *V, Value *St
   if (!Start)
     return R;
   Value *Combined;
-  if (isPlanMinMaxOpcode(Opcode)) {
+  if (getMinMaxIntrinsic(Opcode) != Intrinsic::not_intrinsic) {
     Combined = generateMinMaxSequence(Opcode, Start, R, FMF);
     Combined->setName("final.red");
   } else {
@@ -207,37 +189,11 @@ void CodeGenLLVM::vectorizePrivateFinalUncond(VPInstruction *I) {
 /// (a signed minimum over an unsigned one, a sum over a product) would
 /// fold the lanes wrongly.
 static bool isUpdateOf(unsigned FinalOpcode, const VPInstruction &Update) {
-  unsigned Op = Update.getOpcode();
   if (const auto *Call = dyn_cast<VPCallInstruction>(&Update)) {
-    switch (Call->getIntrinsicID()) {
-    case Intrinsic::smax:
-      Op = VPInstruction::SMax;
-      break;
-    case Intrinsic::umax:
-      Op = VPInstruction::UMax;
-      break;
-    case Intrinsic::smin:
-      Op = VPInstruction::SMin;
-      break;
-    case Intrinsic::umin:
-      Op = VPInstruction::UMin;
-      break;
-    case Intrinsic::maxnum:
-      Op = VPInstruction::FMax;
-      break;
-    case Intrinsic::minnum:
-      Op = VPInstruction::FMin;
-      break;
-    case Intrinsic::maximum:
-      Op = VPInstruction::FMaximum;
-      break;
-    case Intrinsic::minimum:
-      Op = VPInstruction::FMinimum;
-      break;
-    default:
-      return false;
-    }
+    Intrinsic::ID ID = getMinMaxIntrinsic(FinalOpcode);
+    return ID != Intrinsic::not_intrinsic && Call->getIntrinsicID() == ID;
   }
+  unsigned Op = Update.getOpcode();
   return Op == FinalOpcode || getReductionCombineOpcode(Op) == FinalOpcode;
 }
 

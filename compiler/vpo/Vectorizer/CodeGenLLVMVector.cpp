@@ -203,18 +203,10 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::FMin:
   case VPInstruction::FMaximum:
   case VPInstruction::FMinimum: {
-    static const Intrinsic::ID IDs[] = {Intrinsic::smax,    Intrinsic::umax, Intrinsic::maxnum,
-                                        Intrinsic::smin,    Intrinsic::umin, Intrinsic::not_intrinsic,
-                                        Intrinsic::minnum,  Intrinsic::maximum,
-                                        Intrinsic::minimum};
-    Intrinsic::ID ID = IDs[Opcode - VPInstruction::SMax];
-    Value *R = Builder.CreateBinaryIntrinsic(ID, getVectorValue(I->getOperand(0)),
-                                             getVectorValue(I->getOperand(1)));
-    if (auto *RI = dyn_cast<Instruction>(R); RI && isa<FPMathOperator>(RI))
-      RI->setFastMathFlags(I->getOperatorKind() == VPInstruction::FPMathOperatorKind
-                               ? I->getFastMathFlags()
-                               : FastMathFlags());
-    VPWidenMap[I] = R;
+    VPWidenMap[I] = generateMinMaxSequence(
+        Opcode, getVectorValue(I->getOperand(0)), getVectorValue(I->getOperand(1)),
+        I->getOperatorKind() == VPInstruction::FPMathOperatorKind ? I->getFastMathFlags()
+                                                                  : FastMathFlags());
     return;
   }
   case VPInstruction::InductionInit:
