@@ -200,7 +200,7 @@ static bool isUpdateOf(unsigned FinalOpcode, const VPInstruction &Update) {
 /// Whether every operation on the cycle from the reduction's header PHI
 /// to `Exit`, the lanes the final folds, is the final's own update of the
 /// running value. A reduction kept in private memory (its lanes loaded
-/// after the loop) has no such cycle and is not checked here.
+/// after the loop) has no such cycle.
 static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   SmallVector<const VPInstruction *, 16> Work;
   SmallPtrSet<const VPInstruction *, 16> Backward;
@@ -220,8 +220,10 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
       if (const auto *OpI = dyn_cast<VPInstruction>(Op))
         Work.push_back(OpI);
   }
+  // A reduction kept in private memory is not followed through its loads
+  // and stores, so its updates are unchecked: it stays scalar.
   if (!HeaderPhi)
-    return isa<VPInstruction>(Exit) && cast<VPInstruction>(Exit)->getOpcode() == Instruction::Load;
+    return false;
   SmallPtrSet<const VPInstruction *, 16> Cycle;
   Work.push_back(HeaderPhi);
   while (!Work.empty()) {

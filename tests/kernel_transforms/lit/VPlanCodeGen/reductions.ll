@@ -335,6 +335,38 @@ exit:
   ret void
 }
 
+; A reduction kept in memory, loaded and stored every iteration, with a
+; signed-minimum clause over an unsigned update: its updates are not
+; followed through memory, so the loop stays scalar.
+; CHECK-LABEL: define void @memory_min(
+; CHECK-NOT:     <4 x
+; CHECK:         ret void
+define void @memory_min(ptr %a, ptr %res) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.MIN:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %o = load i32, ptr %sp
+  %n = call i32 @llvm.umin.i32(i32 %o, i32 %v)
+  store i32 %n, ptr %sp
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+
 ; The last private's value is the last lane's.
 ; CHECK-LABEL: define void @last_private(
 ; CHECK:       vector.body:
