@@ -9,6 +9,8 @@
 
 #include "DTransSafetyAnalyzer.h"
 
+#include "DTransAllocCollector.h"
+#include "DTransAllocation.h"
 #include "DTransCommon.h"
 #include "DTransImmutableAnalysis.h"
 #include "DTransTypeManager.h"
@@ -20,6 +22,7 @@
 
 #include "llvm/Analysis/BlockFrequencyInfo.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/IR/AbstractCallSite.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/GlobalIFunc.h"
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,10 +157,11 @@ bool isUndefPoisonOrZero(const Constant *C) {
 
 class DTransSafetyInstVisitor : public InstVisitor<DTransSafetyInstVisitor> {
 public:
-  DTransSafetyInstVisitor(const DataLayout &DL, DTransSafetyInfo::GetBFIFn GetBFI,
-                          DTransSafetyInfo &Info, PtrTypeAnalyzer &PTA, DTransTypeManager &TM,
-                          TypeMetadataReader &Reader)
-      : DL(DL), GetBFI(std::move(GetBFI)), Info(Info), PTA(PTA), TM(TM), Reader(Reader) {
+  DTransSafetyInstVisitor(const DataLayout &DL, DTransSafetyInfo::GetTLIFn GetTLI,
+                          DTransSafetyInfo::GetBFIFn GetBFI, DTransSafetyInfo &Info,
+                          PtrTypeAnalyzer &PTA, DTransTypeManager &TM, TypeMetadataReader &Reader)
+      : DL(DL), GetTLI(std::move(GetTLI)), GetBFI(std::move(GetBFI)), Info(Info), PTA(PTA),
+        TM(TM), Reader(Reader) {
     LLVMContext &Ctx = TM.getContext();
     I8 = TM.getOrCreateAtomicType(Type::getInt8Ty(Ctx));
     I8Ptr = TM.getOrCreatePointerType(I8);
@@ -234,7 +239,19 @@ private:
 
   void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming);
 
+  // Calls.
+  void analyzeCall(CallBase &Call);
+  void analyzeCallbacks(CallBase &Call, Function *Broker, SmallPtrSetImpl<const Value *> &Special);
+  void markFieldAddressTaken(const ValueTypeInfo *R, SafetyData C, const Value *V);
+  void markFieldAddressTakenOn(DTransType *Agg, uint64_t Field, SafetyData C, const Value *V);
+  void markLeadingCharactersAccessed(DTransType *D, Instruction &I);
+  bool isExternalAddressTakenFunction(const Function *F);
+  bool callMayReachAnyType(CallBase &Call, DTransFunctionType *CallFT);
+  bool mayHaveDistinctCompatibleCType(DTransType *T);
+  bool isLibraryFunction(const Function *F, const TargetLibraryInfo &TLI, LibFunc &LF) const;
+
   const DataLayout &DL;
+  DTransSafetyInfo::GetTLIFn GetTLI;
   DTransSafetyInfo::GetBFIFn GetBFI;
   DTransSafetyInfo &Info;
   PtrTypeAnalyzer &PTA;
@@ -246,6 +263,9 @@ private:
   Type *IntPtrTy = nullptr;
   DTransType *DIntPtr = nullptr;
   DTransType *DIntPtrPtr = nullptr;
+  Module *Mod = nullptr;
+  SmallPtrSet<const Function *, 8> ExternalAddressTaken;
+  bool ExternalAddressTakenBuilt = false;
 };
 
 //===- Setting and propagating conditions ---------------------------------===//
@@ -313,6 +333,7 @@ void DTransSafetyInstVisitor::interimConservativeRule(Instruction &I) {
 //===- Module level -------------------------------------------------------===//
 
 void DTransSafetyInstVisitor::visitModule(Module &M) {
+  Mod = &M;
   const std::vector<DTransType *> Types(TM.types().begin(), TM.types().end());
   for (DTransType *T : Types)
     Info.getOrCreateTypeInfo(T);
@@ -907,7 +928,453 @@ void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
         return;
       }
     }
-  interimConservativeRule(I);
+  analyzeCall(I);
+}
+
+//===- Calls and arguments ------------------------------------------------===//
+
+/// The called function through pointer casts and aliases that cannot be
+/// replaced at link time.
+Function *calledFunctionOf(const CallBase &Call) {
+  const Value *V = Call.getCalledOperand()->stripPointerCasts();
+  if (auto *A = dyn_cast<GlobalAlias>(V)) {
+    if (A->isInterposable())
+      return nullptr;
+    V = A->getAliaseeObject();
+  }
+  return const_cast<Function *>(dyn_cast_if_present<Function>(V));
+}
+
+/// Library functions whose variadic arguments are read or written as
+/// character strings.
+bool isCharacterVarArgLibFunc(LibFunc LF) {
+  switch (LF) {
+  case LibFunc_fprintf:
+  case LibFunc_fscanf:
+  case LibFunc_printf:
+  case LibFunc_scanf:
+  case LibFunc_snprintf:
+  case LibFunc_sprintf:
+  case LibFunc_sscanf:
+  case LibFunc_vfprintf:
+  case LibFunc_vprintf:
+  case LibFunc_dunder_isoc99_scanf:
+  case LibFunc_dunder_isoc99_sscanf:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool isIntegerType(const DTransType *T) {
+  return T->isAtomicTy() && T->getLLVMType() && T->getLLVMType()->isIntegerTy();
+}
+
+bool isFloatType(const DTransType *T) {
+  return T->isAtomicTy() && T->getLLVMType() && T->getLLVMType()->isFloatingPointTy();
+}
+
+bool isFieldlessStruct(const DTransType *T) {
+  auto *S = dyn_cast<DTransStructType>(T);
+  return S && S->getNumFields() == 0;
+}
+
+using CRuleVisited = SmallPtrSet<const DTransType *, 16>;
+
+bool typesMayBeCRuleCompatibleX(DTransType *A, DTransType *B, CRuleVisited &Visited,
+                                bool IgnorePointees);
+
+/// Both pointers.
+bool pointeesMayBeCRuleCompatible(DTransType *A, DTransType *B, CRuleVisited &Visited,
+                                  bool IgnorePointees) {
+  if (IgnorePointees)
+    return true;
+  DTransType *PA = A->getPointerElementType(), *PB = B->getPointerElementType();
+  if (!PA || !PB)
+    return true;
+  if ((PA->isFunctionTy() && isFieldlessStruct(PB)) ||
+      (PB->isFunctionTy() && isFieldlessStruct(PA)))
+    return true;
+  auto SameKind = [&](auto Is) { return Is(PA) == Is(PB); };
+  if (!SameKind([](DTransType *T) { return T->isArrayTy(); }) ||
+      !SameKind([](DTransType *T) { return T->isStructTy(); }) ||
+      !SameKind([](DTransType *T) { return T->isFunctionTy(); }))
+    return false;
+  if (PA->isArrayTy() || PA->isStructTy() || PA->isFunctionTy()) {
+    if (Visited.count(PA) || Visited.count(PB))
+      return true;
+    Visited.insert(PA);
+    Visited.insert(PB);
+  }
+  return typesMayBeCRuleCompatibleX(PA, PB, Visited, false);
+}
+
+bool typesMayBeCRuleCompatibleX(DTransType *A, DTransType *B, CRuleVisited &Visited,
+                                bool IgnorePointees) {
+  while (true) {
+    // A type the metadata left unknown may be anything.
+    if (!A || !B || A == B || A->compare(*B))
+      return true;
+    if ((A->isFunctionTy() && isFieldlessStruct(B)) ||
+        (B->isFunctionTy() && isFieldlessStruct(A)))
+      return true;
+    if (isIntegerType(A) || isIntegerType(B))
+      return isIntegerType(A) && isIntegerType(B);
+    if (isFloatType(A) || isFloatType(B))
+      return isFloatType(A) && isFloatType(B);
+    if (A->isPointerTy() || B->isPointerTy())
+      return A->isPointerTy() && B->isPointerTy() &&
+             pointeesMayBeCRuleCompatible(A, B, Visited, IgnorePointees);
+    if (A->isFunctionTy() || B->isFunctionTy()) {
+      auto *FA = dyn_cast<DTransFunctionType>(A), *FB = dyn_cast<DTransFunctionType>(B);
+      if (!FA || !FB ||
+          !typesMayBeCRuleCompatibleX(FA->getReturnType(), FB->getReturnType(), Visited,
+                                      IgnorePointees))
+        return false;
+      for (unsigned I = 0, E = std::min(FA->getNumArgs(), FB->getNumArgs()); I != E; ++I)
+        if (!typesMayBeCRuleCompatibleX(FA->getArgType(I), FB->getArgType(I), Visited,
+                                        IgnorePointees))
+          return false;
+      return true;
+    }
+    if (A->isArrayTy() || B->isArrayTy()) {
+      auto *AA = dyn_cast<DTransArrayType>(A), *AB = dyn_cast<DTransArrayType>(B);
+      if (!AA || !AB || AA->getNumElements() != AB->getNumElements())
+        return false;
+      A = AA->getElementType();
+      B = AB->getElementType();
+      continue;
+    }
+    if (A->isStructTy() || B->isStructTy()) {
+      auto *SA = dyn_cast<DTransStructType>(A), *SB = dyn_cast<DTransStructType>(B);
+      if (!SA || !SB || SA->getNumFields() != SB->getNumFields())
+        return false;
+      for (unsigned I = 0, E = SA->getNumFields(); I != E; ++I)
+        if (!typesMayBeCRuleCompatibleX(SA->getFieldType(I), SB->getFieldType(I), Visited,
+                                        IgnorePointees))
+          return false;
+      return true;
+    }
+    return true;
+  }
+}
+
+} // namespace
+
+bool llvm::dtransOP::typesMayBeCRuleCompatible(DTransType *A, DTransType *B,
+                                               bool IgnorePointees) {
+  CRuleVisited Visited;
+  return typesMayBeCRuleCompatibleX(A, B, Visited, IgnorePointees);
+}
+
+namespace {
+
+bool DTransSafetyInstVisitor::isLibraryFunction(const Function *F, const TargetLibraryInfo &TLI,
+                                                LibFunc &LF) const {
+  return F && TLI.getLibFunc(*F, LF) && TLI.has(LF);
+}
+
+bool DTransSafetyInstVisitor::isExternalAddressTakenFunction(const Function *F) {
+  if (!ExternalAddressTakenBuilt) {
+    ExternalAddressTakenBuilt = true;
+    if (Mod)
+      for (const Function &G : *Mod)
+        if (G.isDeclaration() && G.hasAddressTaken())
+          ExternalAddressTaken.insert(&G);
+  }
+  return ExternalAddressTaken.count(F) != 0;
+}
+
+bool DTransSafetyInstVisitor::mayHaveDistinctCompatibleCType(DTransType *T) {
+  TypeInfo *TI = Info.getTypeInfo(T);
+  if (!TI)
+    return true;
+  if (TI->getCRuleTypeKind() != TypeInfo::CRT_Unknown)
+    return TI->getCRuleTypeKind() == TypeInfo::CRT_Yes;
+  for (auto &Entry : Info.typeInfos()) {
+    DTransType *Other = Entry.second->getDTransType();
+    if (Other && Other != T && typesMayBeCRuleCompatible(T, Other, false)) {
+      TI->setCRuleTypeKind(TypeInfo::CRT_Yes);
+      return true;
+    }
+  }
+  TI->setCRuleTypeKind(TypeInfo::CRT_No);
+  return false;
+}
+
+// Whether an indirect call must be assumed to reach a function of any type:
+// it may reach an external function whose parameters the analysis cannot
+// see unless no such function has a C-compatible signature.
+bool DTransSafetyInstVisitor::callMayReachAnyType(CallBase &Call, DTransFunctionType *CallFT) {
+  if (Info.hasFortranCode() || !dtrans::DTransUseCRuleCompat)
+    return true;
+  if (isa<Function>(Call.getCalledOperand()))
+    return false;
+  if (!CallFT || CallFT->getNumArgs() != Call.arg_size())
+    return true;
+  isExternalAddressTakenFunction(nullptr);
+  for (const Function *G : ExternalAddressTaken) {
+    const size_t N = G->arg_size();
+    if (N != Call.arg_size() && !(G->isVarArg() && N <= Call.arg_size()))
+      continue;
+    DTransFunctionType *GFT = nullptr;
+    if (ValueTypeInfo *GR = PTA.getValueTypeInfo(G))
+      GFT = dyn_cast_if_present<DTransFunctionType>(
+          pointeeOf(PTA.getDominantType(*GR, VAT::VAT_Declared)));
+    if (!GFT)
+      return true;
+    bool All = true;
+    for (unsigned I = 0, E = std::min<unsigned>(GFT->getNumArgs(), CallFT->getNumArgs());
+         I != E && All; ++I)
+      All = typesMayBeCRuleCompatible(CallFT->getArgType(I), GFT->getArgType(I), false);
+    if (All)
+      return true;
+  }
+  return false;
+}
+
+void DTransSafetyInstVisitor::markFieldAddressTakenOn(DTransType *Agg, uint64_t Field,
+                                                      SafetyData C, const Value *V) {
+  setBaseTypeInfoSafetyData(Agg, C, V);
+  if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(Agg)))
+    if (Field < SI->getNumFields())
+      SI->getField(Field).setAddressTaken();
+}
+
+void DTransSafetyInstVisitor::markFieldAddressTaken(const ValueTypeInfo *R, SafetyData C,
+                                                    const Value *V) {
+  if (!R)
+    return;
+  // Copies: setting a condition can create type infos but never records.
+  SmallVector<ValueTypeInfo::ElementPointee, 4> Pointees(pointeesOf(*R).begin(),
+                                                         pointeesOf(*R).end());
+  for (const auto &[Agg, Loc] : Pointees) {
+    if (isa_and_present<StructInfo>(Info.getTypeInfo(Agg))) {
+      setBaseTypeInfoSafetyData(Agg, C, V);
+      if (Loc.Kind == PLK::PLK_Field)
+        markFieldAddressTakenOn(Agg, Loc.IndexOrOffset, C, V);
+      continue;
+    }
+    // An element of an array: whichever element it is, the structure that
+    // holds the array has handed out the address of that field.
+    for (const auto &[Outer, Index] : Loc.Path)
+      if (isa_and_present<StructInfo>(Info.getTypeInfo(Outer))) {
+        markFieldAddressTakenOn(Outer, Index, C, V);
+        break;
+      }
+  }
+}
+
+// A library function given a structure as a character string reads and may
+// write the characters that lead the structure: the first field at each
+// level of nesting.
+void DTransSafetyInstVisitor::markLeadingCharactersAccessed(DTransType *D, Instruction &I) {
+  SmallPtrSet<DTransType *, 4> Seen;
+  DTransType *T = stripArrays(pointeeOf(D));
+  while (auto *ST = dyn_cast_if_present<DTransStructType>(T)) {
+    auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(ST));
+    if (!Seen.insert(ST).second || !SI || SI->getNumFields() == 0)
+      return;
+    FieldInfo &F = SI->getField(0);
+    F.setRead(I);
+    F.setWritten(I);
+    F.setValueSetIncomplete();
+    F.disableArrayConstantEntries();
+    SI->updateSingleAllocFuncToBottom(0);
+    T = stripArrays(F.getDTransType());
+  }
+}
+
+void DTransSafetyInstVisitor::analyzeCallbacks(CallBase &Call, Function *Broker,
+                                               SmallPtrSetImpl<const Value *> &Special) {
+  if (!Broker || !Broker->hasMetadata(LLVMContext::MD_callback))
+    return;
+  SmallVector<const Use *, 2> Uses;
+  AbstractCallSite::getCallbackUses(Call, Uses);
+  for (const Use *U : Uses) {
+    AbstractCallSite ACS(U);
+    if (!ACS || !ACS.isCallbackCall())
+      continue;
+    // An encoding that names an operand the call does not have is ignored:
+    // the broker's arguments are then treated as passed to the broker.
+    bool Valid = true;
+    for (unsigned I = 0, E = ACS.getNumArgOperands(); I != E && Valid; ++I)
+      Valid = ACS.getCallArgOperandNo(I) < static_cast<int>(Call.arg_size());
+    if (!Valid)
+      continue;
+    Special.insert(U->get());
+    Function *Target = ACS.getCalledFunction();
+    for (unsigned I = 0, E = ACS.getNumArgOperands(); I != E; ++I) {
+      const int No = ACS.getCallArgOperandNo(I);
+      if (No < 0)
+        continue;
+      Special.insert(Call.getArgOperand(No));
+      ValueTypeInfo *AR = PTA.getValueTypeInfo(&Call, No);
+      if (!AR)
+        continue;
+      markUnusableIfUnhandled(AR, Call.getArgOperand(No));
+      if (!Target || Target->isDeclaration() || I >= Target->arg_size()) {
+        setOnAliases(AR, UnhandledUse);
+        continue;
+      }
+      ValueTypeInfo *PR = PTA.getValueTypeInfo(Target->getArg(I));
+      DTransType *DA = PTA.getDominantType(*AR, VAT::VAT_Usage);
+      if (!PR) {
+        setOnAliases(AR, UnhandledUse);
+        if (!DA)
+          setOnAliases(AR, MismatchedArgument);
+        continue;
+      }
+      DTransType *DP = PTA.getDominantType(*PR, VAT::VAT_Usage);
+      if (!DP || DA != DP) {
+        setOnAliases(AR, MismatchedArgument);
+        setOnAliases(PR, MismatchedArgument);
+      }
+    }
+  }
+}
+
+void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
+  Function *Caller = Call.getFunction();
+  // Allocation and deallocation calls keep the conservative treatment
+  // until their own rules record them.
+  if (!Caller || PTA.getAllocationCallKind(&Call) != dtrans::NotAllocation ||
+      PTA.getFreeCallKind(&Call) != dtrans::NotFree) {
+    interimConservativeRule(Call);
+    return;
+  }
+  const TargetLibraryInfo &TLI = GetTLI(*Caller);
+  SmallPtrSet<const Value *, 8> Special;
+  const bool Dummy = DTransAllocCollector::isDummyFuncWithThisAndIntArgs(&Call, TLI, Reader);
+  if (Dummy)
+    for (const Value *A : Call.args())
+      Special.insert(A);
+
+  Function *Callee = calledFunctionOf(Call);
+  const bool LocallyDefined = Callee && !Callee->isDeclaration() &&
+                              Callee->getDLLStorageClass() != GlobalValue::DLLExportStorageClass;
+  const bool Indirect = Call.isIndirectCall();
+  LibFunc LF = NotLibFunc;
+  const bool Library = isLibraryFunction(Callee, TLI, LF);
+  const bool External = !LocallyDefined || Library;
+  const bool Invoke = isa<InvokeInst>(Call);
+
+  if (!Call.getType()->isVoidTy()) {
+    ValueTypeInfo *RR = PTA.getValueTypeInfo(&Call);
+    markUnusableIfUnhandled(RR, &Call);
+    if (mayBeAggregatePointer(RR)) {
+      if (Invoke)
+        setOnAliases(RR, CppNewDeleteOrInvoke);
+      if (!Dummy && PTA.getDominantType(*RR, VAT::VAT_Declared) == I8Ptr)
+        setOnAliases(RR, BadCasting);
+      if (External)
+        setOnAliases(RR, LibraryFunctionUse);
+    }
+  }
+
+  if (Call.hasMetadata("_Zemyx.Devirt.Call") && Call.arg_size() != 0)
+    Special.insert(Call.getArgOperand(0));
+  if (all_of(Call.args(), [&](const Value *A) { return Special.count(A) != 0; }))
+    return;
+
+  // A callee reached through a cast of another function type passes its
+  // arguments to parameters the metadata does not describe.
+  DTransFunctionType *FT = nullptr;
+  if (Callee) {
+    if (ValueTypeInfo *CR = PTA.getValueTypeInfo(Callee))
+      FT = dyn_cast_if_present<DTransFunctionType>(
+          pointeeOf(PTA.getDominantType(*CR, VAT::VAT_Declared)));
+    if (Callee->getFunctionType() != Call.getFunctionType())
+      FT = nullptr;
+  } else {
+    FT = dyn_cast_if_present<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+  }
+
+  analyzeCallbacks(Call, Callee, Special);
+
+  std::optional<bool> ReachesAnyType;
+  for (unsigned I = 0, E = Call.arg_size(); I != E; ++I) {
+    Value *Arg = Call.getArgOperand(I);
+    if (Special.count(Arg))
+      continue;
+    ValueTypeInfo *R = PTA.getValueTypeInfo(&Call, I);
+    if (!R)
+      continue;
+    if (isUnhandledRecord(R)) {
+      Info.setUnhandledPtrSeen(Arg);
+      setOnAliases(R, UnhandledUse);
+    }
+    if (!pointeesOf(*R).empty())
+      markFieldAddressTaken(R, FieldAddressPassed, &Call);
+    if (!FT) {
+      setOnAliases(R, UnhandledUse);
+      continue;
+    }
+    const bool InParams = I < FT->getNumArgs();
+    DTransType *P = InParams ? FT->getArgType(I) : nullptr;
+    if (InParams && !P) {
+      setOnAliases(R, UnhandledUse);
+      continue;
+    }
+    if (!mayBeAggregatePointer(R))
+      continue;
+    if (Invoke)
+      setOnAliases(R, CppNewDeleteOrInvoke);
+    DTransType *D = PTA.getDominantAggregateUsageType(*R);
+
+    if (External) {
+      if (!D)
+        setOnAliases(R, BadCasting);
+      if (Indirect) {
+        if (!ReachesAnyType)
+          ReachesAnyType = callMayReachAnyType(Call, FT);
+        SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
+        for (DTransType *T : Aliases)
+          if (*ReachesAnyType || mayHaveDistinctCompatibleCType(T))
+            setBaseTypeInfoSafetyData(T, GenericPointerEscape, &Call);
+        continue;
+      }
+      if (Library) {
+        DTransType *Expected = InParams ? P : (isCharacterVarArgLibFunc(LF) ? I8Ptr : nullptr);
+        if (Expected == I8Ptr && D && PTA.isElementZeroAccess(D, Expected)) {
+          markLeadingCharactersAccessed(D, Call);
+          continue;
+        }
+        if (InParams && isTypeOfInterest(P))
+          setOnAliases(R, LibraryFunctionUse);
+      }
+      setOnAliases(R, GenericPointerEscape);
+      continue;
+    }
+
+    // A locally defined function: its body shows how the parameter is used.
+    if (!InParams) {
+      setOnAliases(R, UnhandledUse);
+      continue;
+    }
+    Argument *Param = I < Callee->arg_size() ? Callee->getArg(I) : nullptr;
+    if (!Param) {
+      setOnAliases(R, UnhandledUse);
+      continue;
+    }
+    if (Param->use_empty())
+      continue;
+    if (Param->getType() == IntPtrTy) {
+      setOnAliases(R, GenericPointerEscape);
+      continue;
+    }
+    if (P == I8Ptr) {
+      ValueTypeInfo *PR = PTA.getValueTypeInfo(Param);
+      DTransType *DP = PR ? PTA.getDominantType(*PR, VAT::VAT_Usage) : nullptr;
+      if (!D || D != DP) {
+        setOnAliases(R, MismatchedArgument);
+        setOnAliases(PR, MismatchedArgument);
+      }
+      continue;
+    }
+    if (!D)
+      setOnAliases(R, getEnclosingParentDeclType(R) ? BadCastingRelatedTypes : BadCasting);
+  }
 }
 
 void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
@@ -1471,7 +1938,8 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
   }
   RTU = std::make_unique<DTransRelatedTypesUtils>(*TM);
   {
-    DTransSafetyInstVisitor Visitor(M.getDataLayout(), GetBFI, *this, *PTA, *TM, *Reader);
+    DTransSafetyInstVisitor Visitor(M.getDataLayout(), GetTLI, GetBFI, *this, *PTA, *TM,
+                                    *Reader);
     for (Function &F : M)
       HasFortran |= isFortran(F);
     Visitor.visitModule(M);

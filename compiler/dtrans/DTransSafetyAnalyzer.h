@@ -192,6 +192,12 @@ private:
 /// Our text form of a result.
 void printDTransSafetyInfo(const DTransSafetyInfo &Info, raw_ostream &OS);
 
+/// Whether A and B may be the same type under C's compatibility rules
+/// (integers of any width alike, structures field by field, pointers by
+/// their pointees unless IgnorePointees). Types left unknown may be
+/// anything.
+bool typesMayBeCRuleCompatible(DTransType *A, DTransType *B, bool IgnorePointees);
+
 } // namespace dtransOP
 } // namespace llvm
 

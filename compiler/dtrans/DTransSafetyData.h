@@ -253,9 +253,16 @@ public:
   /// Only the bad-casting and related-type post-processing clear bits.
   void resetSafetyData(SafetyData Mask) { SD &= ~Mask; }
 
+  /// Whether another known type may be this one under C's compatibility
+  /// rules; computed once per run.
+  enum CRuleTypeKind : uint8_t { CRT_Unknown = 0, CRT_No = 1, CRT_Yes = 2 };
+  CRuleTypeKind getCRuleTypeKind() const { return CRule; }
+  void setCRuleTypeKind(CRuleTypeKind K) { CRule = K; }
+
 private:
   AbstractType Ty;
   SafetyData SD = 0;
+  CRuleTypeKind CRule = CRT_Unknown;
   TypeInfoKind Kind;
 };
 

@@ -311,6 +311,59 @@ TEST(SafetyData, ArrayConstantEntries) {
   }
 }
 
+TEST(SafetyAnalyzer, CRuleCompatibilityTable) {
+  PairFixture P;
+  DTransTypeManager &TM = P.TM;
+  DTransType *F32 = TM.getOrCreateAtomicType(Type::getFloatTy(P.Ctx));
+  DTransType *F64 = TM.getOrCreateAtomicType(Type::getDoubleTy(P.Ctx));
+  // X and Y point at each other, as U and V do; W differs from X in its
+  // second field.
+  auto Opaque = [&](StringRef Name) {
+    auto *ST = StructType::create(P.Ctx, Name);
+    ST->setBody({Type::getInt32Ty(P.Ctx), PointerType::getUnqual(P.Ctx)});
+    return TM.getOrCreateStructType(ST);
+  };
+  DTransStructType *X = Opaque("X"), *Y = Opaque("Y"), *U = Opaque("U"), *V = Opaque("V");
+  P.Builder.populateDTransStructType(X, {P.I32, TM.getOrCreatePointerType(Y)});
+  P.Builder.populateDTransStructType(Y, {P.I32, TM.getOrCreatePointerType(X)});
+  P.Builder.populateDTransStructType(U, {P.I32, TM.getOrCreatePointerType(V)});
+  P.Builder.populateDTransStructType(V, {P.I32, TM.getOrCreatePointerType(U)});
+  DTransStructType *W = P.Make("W", {P.I32, F32});
+  DTransStructType *Empty = P.Make("Empty", {});
+  DTransType *XP = TM.getOrCreatePointerType(X), *UP = TM.getOrCreatePointerType(U);
+  DTransType *WP = TM.getOrCreatePointerType(W);
+  DTransType *Fn2 = TM.getOrCreateFunctionType(P.I32, {P.I32, P.I32}, false);
+  DTransType *Fn1 = TM.getOrCreateFunctionType(P.I32, {P.I32}, false);
+  DTransType *FnF = TM.getOrCreateFunctionType(F32, {P.I32}, false);
+  struct Row {
+    const char *What;
+    DTransType *A, *B;
+    bool IgnorePointees;
+    bool Compatible;
+  } const Rows[] = {
+      {"i8 and i64", P.I8, P.I64, false, true},
+      {"i32 and float", P.I32, F32, false, false},
+      {"float and double", F32, F64, false, true},
+      {"mutually pointing pairs", XP, UP, false, true},
+      {"second field a pointer or a float", XP, WP, false, false},
+      {"structure pointer and i8 pointer", XP, P.I8Ptr, false, false},
+      {"the same, pointees ignored", XP, P.I8Ptr, true, true},
+      {"pointer and integer", XP, P.I64, true, false},
+      {"(i32, i32) and (i32)", Fn2, Fn1, false, true},
+      {"returns differ", Fn1, FnF, false, false},
+      {"function and field-less structure", Fn1, Empty, false, true},
+      {"[4 x i32] and [4 x i64]", TM.getOrCreateArrayType(P.I32, 4),
+       TM.getOrCreateArrayType(P.I64, 4), false, true},
+      {"[4 x i32] and [3 x i32]", TM.getOrCreateArrayType(P.I32, 4),
+       TM.getOrCreateArrayType(P.I32, 3), false, false},
+      {"structures of 2 and 1 fields", X, P.Make("One", {P.I32}), false, false},
+  };
+  for (const Row &R : Rows) {
+    EXPECT_EQ(typesMayBeCRuleCompatible(R.A, R.B, R.IgnorePointees), R.Compatible) << R.What;
+    EXPECT_EQ(typesMayBeCRuleCompatible(R.B, R.A, R.IgnorePointees), R.Compatible) << R.What;
+  }
+}
+
 TEST(SafetyData, PairsAreRecognisedByShapeAndName) {
   PairFixture P;
   auto *Pad4 = P.TM.getOrCreateArrayType(P.I8, 4);
