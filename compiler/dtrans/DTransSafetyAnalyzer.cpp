@@ -240,7 +240,22 @@ private:
   void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming);
 
   // Calls.
+  enum FieldWriteType { FWT_ZeroValue = 0, FWT_UnknownValue = 1, FWT_CopiedValue = 2 };
   void analyzeCall(CallBase &Call);
+  void analyzeAllocationCall(CallBase &Call, AllocKind K, const TargetLibraryInfo &TLI);
+  void analyzeFreeCall(CallBase &Call, FreeKind K, const TargetLibraryInfo &TLI);
+  void populateCallInfo(ValueTypeInfo &R, CallInfo *CI);
+  void markAllFieldsWritten(TypeInfo *TI, Instruction &I, FieldWriteType W);
+  bool isValidAllocationSize(CallBase &Call, AllocKind K, DTransType *T,
+                             const TargetLibraryInfo &TLI);
+  bool sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Call, AllocKind K,
+                                             const TargetLibraryInfo &TLI);
+  bool subForAllocIsGuarded(CallBase &Call, AllocKind K, uint64_t S,
+                            const TargetLibraryInfo &TLI) const;
+  DTransType *getPossibleDominantTypeFromVal(Value *V, uint64_t S);
+  bool isValidDivision(const BinaryOperator *Div, const Value *Dividend, uint64_t S) const;
+  uint64_t accessWeight(const Instruction &I) const;
+  std::optional<uint64_t> elementSize(DTransType *T) const;
   void analyzeCallbacks(CallBase &Call, Function *Broker, SmallPtrSetImpl<const Value *> &Special);
   void markFieldAddressTaken(const ValueTypeInfo *R, SafetyData C, const Value *V);
   void markFieldAddressTakenOn(DTransType *Agg, uint64_t Field, SafetyData C, const Value *V);
@@ -1235,16 +1250,20 @@ void DTransSafetyInstVisitor::analyzeCallbacks(CallBase &Call, Function *Broker,
 }
 
 void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
-  Function *Caller = Call.getFunction();
-  // Allocation and deallocation calls keep the conservative treatment
-  // until their own rules record them.
-  if (!Caller || PTA.getAllocationCallKind(&Call) != dtrans::NotAllocation ||
-      PTA.getFreeCallKind(&Call) != dtrans::NotFree) {
-    interimConservativeRule(Call);
-    return;
-  }
-  const TargetLibraryInfo &TLI = GetTLI(*Caller);
+  const TargetLibraryInfo &TLI = GetTLI(*Call.getFunction());
   SmallPtrSet<const Value *, 8> Special;
+  const AllocKind AK = PTA.getAllocationCallKind(&Call);
+  const bool Allocation = AK != dtrans::NotAllocation;
+  if (Allocation) {
+    analyzeAllocationCall(Call, AK, TLI);
+    SmallPtrSet<const Value *, 3> Args;
+    dtrans::collectSpecialAllocArgs(AK, &Call, Args, TLI);
+    Special.insert(Args.begin(), Args.end());
+  }
+  if (const FreeKind FK = PTA.getFreeCallKind(&Call); FK != dtrans::NotFree) {
+    analyzeFreeCall(Call, FK, TLI);
+    dtrans::collectSpecialFreeArgs(FK, &Call, Special, TLI);
+  }
   const bool Dummy = DTransAllocCollector::isDummyFuncWithThisAndIntArgs(&Call, TLI, Reader);
   if (Dummy)
     for (const Value *A : Call.args())
@@ -1265,9 +1284,9 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     if (mayBeAggregatePointer(RR)) {
       if (Invoke)
         setOnAliases(RR, CppNewDeleteOrInvoke);
-      if (!Dummy && PTA.getDominantType(*RR, VAT::VAT_Declared) == I8Ptr)
+      if (!Dummy && !Allocation && PTA.getDominantType(*RR, VAT::VAT_Declared) == I8Ptr)
         setOnAliases(RR, BadCasting);
-      if (External)
+      if (External && !Allocation)
         setOnAliases(RR, LibraryFunctionUse);
     }
   }
@@ -1295,8 +1314,10 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   std::optional<bool> ReachesAnyType;
   for (unsigned I = 0, E = Call.arg_size(); I != E; ++I) {
     Value *Arg = Call.getArgOperand(I);
-    if (Special.count(Arg))
+    if (Special.count(Arg)) {
+      markUnusableIfUnhandled(PTA.getValueTypeInfo(&Call, I), Arg);
       continue;
+    }
     ValueTypeInfo *R = PTA.getValueTypeInfo(&Call, I);
     if (!R)
       continue;
@@ -1375,6 +1396,298 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     if (!D)
       setOnAliases(R, getEnclosingParentDeclType(R) ? BadCastingRelatedTypes : BadCasting);
   }
+}
+
+//===- Allocation and deallocation calls ----------------------------------===//
+
+uint64_t DTransSafetyInstVisitor::accessWeight(const Instruction &I) const {
+  if (!BFI)
+    return 1;
+  return BFI->getBlockFreq(I.getParent()).getFrequency();
+}
+
+std::optional<uint64_t> DTransSafetyInstVisitor::elementSize(DTransType *T) const {
+  Type *IR = T ? T->getLLVMType() : nullptr;
+  if (!IR || !IR->isSized())
+    return std::nullopt;
+  TypeSize Size = DL.getTypeAllocSize(IR);
+  if (Size.isScalable())
+    return std::nullopt;
+  return Size.getFixedValue();
+}
+
+void DTransSafetyInstVisitor::populateCallInfo(ValueTypeInfo &R, CallInfo *CI) {
+  CI->setAnalyzed(true);
+  if (!mayBeAggregatePointer(&R))
+    return;
+  CI->setAliasesToAggregateType(true);
+  for (DTransType *A : aliasesOf(R))
+    if (DTransType *P = pointeeOf(A); P && isTypeOfInterest(P))
+      CI->elementTypes().push_back(AbstractType(P));
+}
+
+void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &I,
+                                                   FieldWriteType W) {
+  // A work list: structures nest by value without cycles, but deeply.
+  SmallVector<TypeInfo *, 8> Work{Root};
+  while (!Work.empty()) {
+    TypeInfo *TI = Work.pop_back_val();
+    while (auto *AI = dyn_cast_if_present<ArrayInfo>(TI))
+      TI = AI->getElementInfo();
+    auto *SI = dyn_cast_if_present<StructInfo>(TI);
+    if (!SI)
+      continue;
+    for (unsigned N = 0, E = SI->getNumFields(); N != E; ++N) {
+      FieldInfo &F = SI->getField(N);
+      F.setWritten(I);
+      F.addFrequency(accessWeight(I));
+      switch (W) {
+      case FWT_ZeroValue:
+        if (Type *FT = F.getType().getLLVMType(); FT && FT->isFirstClassType())
+          F.processNewSingleValue(Constant::getNullValue(FT));
+        else
+          F.setValueSetIncomplete();
+        break;
+      case FWT_UnknownValue:
+        SI->updateSingleAllocFuncToBottom(N);
+        F.setValueSetIncomplete();
+        break;
+      case FWT_CopiedValue:
+        SI->updateSingleAllocFuncToBottom(N);
+        break;
+      }
+      if (DTransType *FT = F.getDTransType())
+        if (FT->isStructTy() || FT->isArrayTy())
+          Work.push_back(Info.getTypeInfo(FT));
+    }
+  }
+}
+
+void DTransSafetyInstVisitor::analyzeAllocationCall(CallBase &Call, AllocKind K,
+                                                    const TargetLibraryInfo &TLI) {
+  ValueTypeInfo *R = PTA.getValueTypeInfo(&Call);
+  markUnusableIfUnhandled(R, &Call);
+  if (K == dtrans::Calloc && mayBeAggregatePointer(R)) {
+    SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
+    for (DTransType *A : Aliases)
+      if (DTransType *P = pointeeOf(A))
+        markAllFieldsWritten(Info.getTypeInfo(P), Call, FWT_ZeroValue);
+  }
+  CallInfo *CI = Info.getCallInfoManager().createAllocCallInfo(&Call, K);
+  if (!R)
+    return;
+  populateCallInfo(*R, CI);
+  if (!mayBeAggregatePointer(R))
+    return;
+  if (K == dtrans::NewLike)
+    setOnAliases(R, CppNewDeleteOrInvoke);
+  DTransType *T = PTA.getDominantAggregateUsageType(*R);
+  if (!T) {
+    setOnAliases(R, sizeOfAllocSiteIsLegalForRelatedTypes(Call, K, TLI) ? BadCastingRelatedTypes
+                                                                          : BadCasting);
+    return;
+  }
+  if (T->isStructTy() || T->isArrayTy())
+    if (auto Zero = PtrTypeAnalyzer::getElementZeroType(T))
+      T = Zero->second;
+  if (!T->isPointerTy()) {
+    setOnAliasesAndPointees(R, UnhandledUse);
+    return;
+  }
+  if (elementSize(T->getPointerElementType()) && isValidAllocationSize(Call, K, T, TLI))
+    return;
+  setBaseTypeInfoSafetyData(T, AllocSizeMismatch, &Call);
+}
+
+void DTransSafetyInstVisitor::analyzeFreeCall(CallBase &Call, FreeKind K,
+                                              const TargetLibraryInfo &TLI) {
+  CallInfo *CI = Info.getCallInfoManager().createFreeCallInfo(&Call, K);
+  unsigned PtrArg = dtrans::NoArgument;
+  dtrans::getFreePtrArg(K, &Call, PtrArg, TLI);
+  ValueTypeInfo *R = PtrArg < Call.arg_size() ? PTA.getValueTypeInfo(&Call, PtrArg) : nullptr;
+  if (!R || aliasesOf(*R).empty())
+    return;
+  markUnusableIfUnhandled(R, Call.getArgOperand(PtrArg));
+  if (K == dtrans::Delete)
+    setOnAliases(R, CppNewDeleteOrInvoke);
+  populateCallInfo(*R, CI);
+}
+
+bool DTransSafetyInstVisitor::isValidAllocationSize(CallBase &Call, AllocKind K, DTransType *T,
+                                                    const TargetLibraryInfo &TLI) {
+  DTransType *E = pointeeOf(T);
+  if (!E)
+    return false;
+  if (E->isPointerTy())
+    return true;
+  std::optional<uint64_t> S = elementSize(E);
+  if (!S)
+    return false;
+  unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
+  dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+  Value *Size = SizeArg < Call.arg_size() ? Call.getArgOperand(SizeArg) : nullptr;
+  Value *Count = CountArg < Call.arg_size() ? Call.getArgOperand(CountArg) : nullptr;
+  if (!Size)
+    return false;
+  if (dtrans::isValueMultipleOfSize(Size, *S) || dtrans::isValueMultipleOfSize(Count, *S))
+    return true;
+  if (auto *AT = dyn_cast<DTransArrayType>(E); AT && Count) {
+    const uint64_t N = AT->getNumElements();
+    if (std::optional<uint64_t> S1 = elementSize(AT->getElementType())) {
+      if ((dtrans::isValueMultipleOfSize(Size, *S1) && dtrans::isValueMultipleOfSize(Count, N)) ||
+          (dtrans::isValueMultipleOfSize(Count, *S1) && dtrans::isValueMultipleOfSize(Size, N)))
+        return true;
+    }
+  }
+  if (dtrans::isValueConstant(Size))
+    return false;
+  TypeInfo *ETI = Info.getTypeInfo(E);
+  const bool ZeroSizedAtEnd = ETI && ETI->testSafetyData(ZeroSizedArrayAtEnd);
+  if (dtrans::traceNonConstantValue(Size, *S, ZeroSizedAtEnd)) {
+    setBaseTypeInfoSafetyData(E, AllocSizeNotMultiple, &Call);
+    return true;
+  }
+  return subForAllocIsGuarded(Call, K, *S, TLI);
+}
+
+bool DTransSafetyInstVisitor::isValidDivision(const BinaryOperator *Div, const Value *Dividend,
+                                              uint64_t S) const {
+  if (!Div || (Div->getOpcode() != Instruction::UDiv && Div->getOpcode() != Instruction::SDiv))
+    return false;
+  return Div->isExact() && Div->getOperand(0) == Dividend &&
+         dtrans::isValueMultipleOfSize(Div->getOperand(1), S);
+}
+
+bool DTransSafetyInstVisitor::subForAllocIsGuarded(CallBase &Call, AllocKind K, uint64_t S,
+                                                   const TargetLibraryInfo &TLI) const {
+  if (S == 0)
+    return false;
+  unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
+  dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+  auto *Sub = SizeArg < Call.arg_size() ? dyn_cast<BinaryOperator>(Call.getArgOperand(SizeArg))
+                                         : nullptr;
+  if (!Sub || Sub->getOpcode() != Instruction::Sub)
+    return false;
+  bool Proved = false;
+  for (const User *U : Sub->users()) {
+    if (U == &Call)
+      continue;
+    auto *Div = dyn_cast<BinaryOperator>(U);
+    if (Proved || !isValidDivision(Div, Sub, S))
+      return false;
+    bool ZeroTest = false, BoundTest = false;
+    for (const User *DU : Div->users()) {
+      auto *Cmp = dyn_cast<ICmpInst>(DU);
+      if (!Cmp)
+        continue;
+      const bool DivFirst = Cmp->getOperand(0) == Div;
+      auto *C = dyn_cast<ConstantInt>(Cmp->getOperand(DivFirst ? 1 : 0));
+      if (!C || C->isNegative())
+        return false;
+      if (C->isZero())
+        ZeroTest = Cmp->getPredicate() == ICmpInst::ICMP_EQ;
+      else
+        BoundTest = (Cmp->getPredicate() == ICmpInst::ICMP_ULT && DivFirst) ||
+                    (Cmp->getPredicate() == ICmpInst::ICMP_UGT && !DivFirst);
+    }
+    Proved = ZeroTest && BoundTest;
+  }
+  return Proved;
+}
+
+DTransType *DTransSafetyInstVisitor::getPossibleDominantTypeFromVal(Value *V, uint64_t S) {
+  auto *Sel = dyn_cast<SelectInst>(V);
+  if (!Sel)
+    return nullptr;
+  const bool TrueConst = isa<ConstantInt>(Sel->getTrueValue());
+  const bool FalseConst = isa<ConstantInt>(Sel->getFalseValue());
+  if (TrueConst == FalseConst)
+    return nullptr;
+  auto *Add = dyn_cast<BinaryOperator>(TrueConst ? Sel->getFalseValue() : Sel->getTrueValue());
+  if (!Add || Add->getOpcode() != Instruction::Add)
+    return nullptr;
+  BinaryOperator *Div = nullptr;
+  for (Value *Op : Add->operands())
+    if (auto *B = dyn_cast<BinaryOperator>(Op); B && isValidDivision(B, B->getOperand(0), S)) {
+      if (Div)
+        return nullptr;
+      Div = B;
+    }
+  auto *Sub = Div ? dyn_cast<BinaryOperator>(Div->getOperand(0)) : nullptr;
+  if (!Sub || Sub->getOpcode() != Instruction::Sub)
+    return nullptr;
+  ValueTypeInfo *A = PTA.getValueTypeInfo(Sub->getOperand(0));
+  ValueTypeInfo *B = PTA.getValueTypeInfo(Sub->getOperand(1));
+  if (!A || !B)
+    return nullptr;
+  DTransType *DA = PTA.getDominantAggregateUsageType(*A);
+  if (!DA || DA != PTA.getDominantAggregateUsageType(*B) || !DA->isPointerTy())
+    return nullptr;
+  return DA;
+}
+
+bool DTransSafetyInstVisitor::sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Call, AllocKind K,
+                                                                     const TargetLibraryInfo &TLI) {
+  unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
+  dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+  Value *Size = SizeArg < Call.arg_size() ? Call.getArgOperand(SizeArg) : nullptr;
+  ValueTypeInfo *R = PTA.getValueTypeInfo(&Call);
+  if (!Size || !R || !R->isCompletelyAnalyzed() || PTA.getDominantAggregateUsageType(*R))
+    return false;
+  DTransType *Candidate = nullptr;
+  uint64_t Constant = 0;
+  if (dtrans::isValueConstant(Size, &Constant)) {
+    DTransType *Parent = getEnclosingParentDeclType(R);
+    auto *S = dyn_cast_if_present<DTransStructType>(pointeeOf(Parent));
+    std::optional<uint64_t> SS = S ? elementSize(S) : std::nullopt;
+    if (!SS || *SS != Constant)
+      return false;
+    Candidate = Parent;
+  } else if (auto *BO = dyn_cast<BinaryOperator>(Size)) {
+    Value *L = BO->getOperand(0), *Rt = BO->getOperand(1);
+    uint64_t CL = 0, CR = 0;
+    const bool LC = dtrans::isValueConstant(L, &CL), RC = dtrans::isValueConstant(Rt, &CR);
+    DTransType *T = nullptr;
+    std::optional<uint64_t> Remembered;
+    if (LC && RC)
+      return false;
+    if (LC || RC) {
+      Value *X = LC ? Rt : L;
+      Remembered = LC ? CL : CR;
+      ValueTypeInfo *XR = PTA.getValueTypeInfo(X);
+      T = XR ? PTA.getDominantAggregateUsageType(*XR) : nullptr;
+      if (!T)
+        T = getPossibleDominantTypeFromVal(X, *Remembered);
+    } else {
+      ValueTypeInfo *A = PTA.getValueTypeInfo(L), *B = PTA.getValueTypeInfo(Rt);
+      if (!A || !B)
+        return false;
+      T = PTA.getDominantAggregateUsageType(*A);
+      if (T != PTA.getDominantAggregateUsageType(*B))
+        return false;
+    }
+    if (!T || !T->isPointerTy())
+      return false;
+    auto *S = dyn_cast<DTransStructType>(T->getPointerElementType());
+    std::optional<uint64_t> Z = S ? elementSize(S) : std::nullopt;
+    if (!Z)
+      return false;
+    bool Legal = false;
+    if (BO->getOpcode() == Instruction::Sub)
+      Legal = subForAllocIsGuarded(Call, K, *Z, TLI);
+    else if (BO->getOpcode() == Instruction::Mul && Remembered)
+      Legal = *Remembered == *Z;
+    if (!Legal)
+      return false;
+    Candidate = T;
+  } else {
+    return false;
+  }
+  const auto &Decl = R->getTypeAliases(VAT::VAT_Declared);
+  const auto &Use = aliasesOf(*R);
+  if (!is_contained(Decl, Candidate) || !is_contained(Use, Candidate))
+    return false;
+  return allAliasesAreZeroElement(Candidate, Decl) && allAliasesAreZeroElement(Candidate, Use);
 }
 
 void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
