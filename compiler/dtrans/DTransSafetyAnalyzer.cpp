@@ -176,7 +176,7 @@ public:
   // Dispatch.
   void visitReturnInst(ReturnInst &I);
   void visitCallBase(CallBase &I);
-  void visitBinaryOperator(BinaryOperator &I) { interimConservativeRule(I); }
+  void visitBinaryOperator(BinaryOperator &I);
   void visitAllocaInst(AllocaInst &I);
   void visitLoadInst(LoadInst &I) { interimConservativeRule(I); }
   void visitStoreInst(StoreInst &I) { interimConservativeRule(I); }
@@ -238,6 +238,11 @@ private:
   bool isStoringDataInNextEntry(StoreInst *St, Value *V, Value *P, ValueTypeInfo *R);
 
   void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming);
+
+  // Arithmetic.
+  void arithmeticOnPointers(BinaryOperator &I);
+  void analyzePointerDifference(BinaryOperator &I);
+  void analyzeBitTest(BinaryOperator &I);
 
   // Calls.
   enum FieldWriteType { FWT_ZeroValue = 0, FWT_UnknownValue = 1, FWT_CopiedValue = 2 };
@@ -1690,6 +1695,146 @@ bool DTransSafetyInstVisitor::sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Ca
   return allAliasesAreZeroElement(Candidate, Decl) && allAliasesAreZeroElement(Candidate, Use);
 }
 
+//===- Arithmetic on pointer values ---------------------------------------===//
+
+void DTransSafetyInstVisitor::visitBinaryOperator(BinaryOperator &I) {
+  switch (I.getOpcode()) {
+  case Instruction::Sub:
+    analyzePointerDifference(I);
+    return;
+  case Instruction::And:
+  case Instruction::Or:
+  case Instruction::Xor:
+    analyzeBitTest(I);
+    return;
+  default:
+    arithmeticOnPointers(I);
+    return;
+  }
+}
+
+void DTransSafetyInstVisitor::arithmeticOnPointers(BinaryOperator &I) {
+  for (Value *Op : I.operands()) {
+    ValueTypeInfo *R = PTA.getValueTypeInfo(Op);
+    markUnusableIfUnhandled(R, Op);
+    if (hasPointerInfo(R))
+      setOnAliasesAndPointees(R, UnhandledUse);
+  }
+}
+
+void DTransSafetyInstVisitor::analyzePointerDifference(BinaryOperator &I) {
+  ValueTypeInfo *L = PTA.getValueTypeInfo(&I, 0);
+  ValueTypeInfo *R = PTA.getValueTypeInfo(&I, 1);
+  markUnusableIfUnhandled(L, I.getOperand(0));
+  markUnusableIfUnhandled(R, I.getOperand(1));
+  if (!hasPointerInfo(L)) {
+    if (!hasPointerInfo(R))
+      return;
+    if (!L) {
+      setOnAliasesAndPointees(R, UnsafePointerArithmetic);
+      return;
+    }
+  } else if (!R) {
+    // (L - C) - Q: a difference of L and Q taken in two steps.
+    DTransType *DL0 = PTA.getDominantAggregateUsageType(*L);
+    auto *Next = I.hasOneUse() ? dyn_cast<BinaryOperator>(*I.user_begin()) : nullptr;
+    if (isa<ConstantInt>(I.getOperand(1)) && Next && Next->getOpcode() == Instruction::Sub &&
+        Next->getOperand(0) == &I && DL0 && DL0->isPointerTy() &&
+        DL0->getPointerElementType()->isPointerTy())
+      R = PTA.getValueTypeInfo(Next, 1);
+    if (!R) {
+      setOnAliasesAndPointees(L, UnsafePointerArithmetic);
+      return;
+    }
+  }
+  if ((L && !pointeesOf(*L).empty()) || (R && !pointeesOf(*R).empty())) {
+    setOnPointees(L, UnsafePointerArithmetic);
+    setOnPointees(R, UnsafePointerArithmetic);
+    return;
+  }
+  const bool AggL = mayBeAggregatePointer(L), AggR = mayBeAggregatePointer(R);
+  if (AggL != AggR) {
+    setOnAliases(L, UnsafePointerArithmetic);
+    setOnAliases(R, UnsafePointerArithmetic);
+    return;
+  }
+  if (!AggL)
+    return;
+  DTransType *D1 = PTA.getDominantAggregateUsageType(*L);
+  DTransType *D2 = PTA.getDominantAggregateUsageType(*R);
+  if (!D1 || D1 != D2) {
+    setOnAliases(L, UnsafePointerArithmetic);
+    setOnAliases(R, UnsafePointerArithmetic);
+    return;
+  }
+  if (!D1->isPointerTy()) {
+    setOnAliases(L, UnhandledUse);
+    return;
+  }
+  DTransType *Elem = D1->getPointerElementType();
+  if (Elem->isPointerTy())
+    return;
+  std::optional<uint64_t> S = elementSize(Elem);
+  const bool OnlyCounted = S && all_of(I.users(), [&](User *U) {
+    if (auto *Div = dyn_cast<BinaryOperator>(U))
+      return (Div->getOpcode() == Instruction::UDiv || Div->getOpcode() == Instruction::SDiv) &&
+             Div->getOperand(0) == &I && dtrans::isValueMultipleOfSize(Div->getOperand(1), *S);
+    auto *Call = dyn_cast<CallBase>(U);
+    return Call && PTA.getAllocationCallKind(Call) == dtrans::NewLike;
+  });
+  if (OnlyCounted) {
+    Info.addPtrSubMapping(&I, Elem);
+    return;
+  }
+  setOnAliases(L, UnsafePointerArithmetic);
+  setOnAliases(R, UnsafePointerArithmetic);
+}
+
+void DTransSafetyInstVisitor::analyzeBitTest(BinaryOperator &I) {
+  ValueTypeInfo *A = PTA.getValueTypeInfo(I.getOperand(0));
+  ValueTypeInfo *B = PTA.getValueTypeInfo(I.getOperand(1));
+  if (!hasPointerInfo(A) && !hasPointerInfo(B))
+    return;
+  auto InstAndConstant = [](const User *U) {
+    return (isa<Instruction>(U->getOperand(0)) && isa<ConstantInt>(U->getOperand(1))) ||
+           (isa<ConstantInt>(U->getOperand(0)) && isa<Instruction>(U->getOperand(1)));
+  };
+  ValueTypeInfo *WithInfo = hasPointerInfo(A) ? A : B;
+  if (!InstAndConstant(&I) || !pointeesOf(*WithInfo).empty() || isUnhandledRecord(WithInfo)) {
+    arithmeticOnPointers(I);
+    return;
+  }
+  // Every value computed from the bits may only be masked further or
+  // compared with constants.
+  SmallVector<const Instruction *, 8> Work{&I};
+  SmallPtrSet<const Instruction *, 8> Seen{&I};
+  while (!Work.empty()) {
+    const Instruction *V = Work.pop_back_val();
+    const unsigned Op = V->getOpcode();
+    if ((Op != Instruction::And && Op != Instruction::Or && Op != Instruction::Xor) ||
+        !InstAndConstant(V)) {
+      arithmeticOnPointers(I);
+      return;
+    }
+    for (const User *U : V->users()) {
+      if (auto *Cmp = dyn_cast<ICmpInst>(U)) {
+        if (!InstAndConstant(Cmp)) {
+          arithmeticOnPointers(I);
+          return;
+        }
+        continue;
+      }
+      auto *BO = dyn_cast<BinaryOperator>(U);
+      if (!BO) {
+        arithmeticOnPointers(I);
+        return;
+      }
+      if (Seen.insert(BO).second)
+        Work.push_back(BO);
+    }
+  }
+}
+
 void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
   ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
   if (!R)
@@ -1981,6 +2126,7 @@ void DTransSafetyInfo::reset() {
   LoadFieldMap.clear();
   StoreFieldMap.clear();
   MultiMapped.clear();
+  PtrSubMap.clear();
   ConditionalFunctions.clear();
   RTU.reset();
   PTA.reset();
@@ -2600,6 +2746,11 @@ void llvm::dtransOP::printDTransSafetyInfo(const DTransSafetyInfo &Info, raw_ost
         OS << "\n";
       }
     }
+  }
+  for (auto &[I, T] : Info.ptrSubMappings()) {
+    OS << "pointer difference of " << typeText(T) << ":";
+    I->print(OS);
+    OS << "\n";
   }
   for (auto &[I, Infos] : Info.getCallInfoManager().infos())
     for (auto &CI : Infos) {

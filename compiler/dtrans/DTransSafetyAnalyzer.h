@@ -116,6 +116,16 @@ public:
     return MultiMapped;
   }
 
+  /// A difference of two pointers that is only used to count elements,
+  /// with the element type.
+  void addPtrSubMapping(const Instruction *Sub, DTransType *Element) {
+    PtrSubMap[Sub] = Element;
+  }
+  DTransType *getPtrSubMapping(const Instruction *Sub) const { return PtrSubMap.lookup(Sub); }
+  const MapVector<const Instruction *, DTransType *> &ptrSubMappings() const {
+    return PtrSubMap;
+  }
+
   /// Sums every structure's field frequencies (saturating) into its total,
   /// and the largest total into the result; the last step of the analysis.
   void computeTotalFrequencies();
@@ -157,6 +167,7 @@ private:
   DenseMap<Instruction *, std::pair<StructType *, uint64_t>> LoadFieldMap;
   DenseMap<Instruction *, std::pair<StructType *, uint64_t>> StoreFieldMap;
   SmallPtrSet<Instruction *, 32> MultiMapped;
+  MapVector<const Instruction *, DTransType *> PtrSubMap;
   uint64_t MaxTotalFrequency = 0;
   bool UnhandledPtrSeen = false;
   bool AnalysisRan = false;
