@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -178,8 +179,8 @@ public:
   void visitCallBase(CallBase &I);
   void visitBinaryOperator(BinaryOperator &I);
   void visitAllocaInst(AllocaInst &I);
-  void visitLoadInst(LoadInst &I) { interimConservativeRule(I); }
-  void visitStoreInst(StoreInst &I) { interimConservativeRule(I); }
+  void visitLoadInst(LoadInst &I);
+  void visitStoreInst(StoreInst &I);
   void visitGetElementPtrInst(GetElementPtrInst &I) { analyzeGEPOperator(cast<GEPOperator>(&I)); }
   void visitPtrToIntInst(PtrToIntInst &I);
   void visitIntToPtrInst(IntToPtrInst &I);
@@ -238,6 +239,25 @@ private:
   bool isStoringDataInNextEntry(StoreInst *St, Value *V, Value *P, ValueTypeInfo *R);
 
   void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming);
+
+  // Loads and stores.
+  enum MismatchKind { MEA_Base, MEA_Related };
+  DTransType *getLoadStoreValueType(const Value *V, ValueTypeInfo *R, VAT Kind);
+  StructInfo *structOfWholeAccess(DTransType *D);
+  void markNestedFieldsUnknown(DTransType *FT, Instruction &I);
+  void markUnsafePointerStore(DTransType *FT, ValueTypeInfo *VI, ValueTypeInfo *PI, StoreInst &S);
+  std::tuple<StructInfo *, unsigned, bool> getDeepestNestedField(StructInfo *SI, unsigned F);
+  void collectReadInfo(LoadInst &L, StructInfo *SI, unsigned F, bool Simple, bool Nested);
+  void collectWriteInfo(StoreInst &S, StructInfo *SI, unsigned F, Value *V, bool Whole,
+                        bool Nested);
+  void analyzeIndirectArrays(FieldInfo &F, Instruction *I);
+  void setFieldMismatchedElementAccess(DTransType *T, uint64_t Bits, DTransType *FT, unsigned F,
+                                       MismatchKind Kind);
+  bool isElementLoadStoreTypeCompatible(DTransType *FT, DTransType *T);
+  bool areLoadStoreTypesCompatible(DTransType *FT, ValueTypeInfo *VI, Value *V,
+                                   ValueTypeInfo &PI);
+  bool areLoadStoresWithRelatedTypes(DTransType *FT, ValueTypeInfo *VI, ValueTypeInfo &PI);
+  void analyzeElementLoadOrStore(Instruction &I, ValueTypeInfo &PI, ValueTypeInfo *VI);
 
   // Arithmetic.
   void arithmeticOnPointers(BinaryOperator &I);
@@ -1835,6 +1855,589 @@ void DTransSafetyInstVisitor::analyzeBitTest(BinaryOperator &I) {
   }
 }
 
+//===- Loads and stores ---------------------------------------------------===//
+
+DTransType *DTransSafetyInstVisitor::getLoadStoreValueType(const Value *V, ValueTypeInfo *R,
+                                                          VAT Kind) {
+  if (hasPointerInfo(R)) {
+    if (Kind == VAT::VAT_Usage)
+      return PTA.getDominantType(*R, VAT::VAT_Usage);
+    if (!R->getTypeAliases(VAT::VAT_Declared).empty())
+      return PTA.getDominantType(*R, VAT::VAT_Declared);
+    return aliasesOf(*R).size() == 1 ? *aliasesOf(*R).begin() : nullptr;
+  }
+  return TM.isSimpleType(V->getType()) ? TM.getOrCreateSimpleType(V->getType()) : nullptr;
+}
+
+/// A pointer to a pointer.
+bool isPtrToPtrType(const DTransType *T) {
+  return T && T->isPointerTy() && T->getPointerElementType() &&
+         T->getPointerElementType()->isPointerTy();
+}
+
+/// A pointer to a structure or an array.
+bool isPtrToAggregate(const DTransType *T) {
+  DTransType *P = T && T->isPointerTy() ? T->getPointerElementType() : nullptr;
+  return P && (P->isStructTy() || P->isArrayTy());
+}
+
+bool hasPtrToAggregateAlias(const ValueTypeInfo *R) {
+  return R && R->getNumPtrToAggregateAliases(VAT::VAT_Usage) != 0;
+}
+
+void DTransSafetyInstVisitor::visitLoadInst(LoadInst &L) {
+  Value *P = L.getPointerOperand();
+  if (isa<ConstantData>(P))
+    return;
+  ValueTypeInfo *PI = PTA.getValueTypeInfo(&L, 0);
+  ValueTypeInfo *LI = PTA.getValueTypeInfo(&L);
+  if (!PI) {
+    Info.setUnhandledPtrSeen(P);
+    setOnAliasesAndPointees(LI, UnhandledUse);
+    return;
+  }
+  if (isUnhandledRecord(PI) || isUnhandledRecord(LI)) {
+    Info.setUnhandledPtrSeen(isUnhandledRecord(PI) ? P : &L);
+    setOnAliasesAndPointees(PI, UnhandledUse);
+    setOnAliasesAndPointees(LI, UnhandledUse);
+    return;
+  }
+  if (!pointeesOf(*PI).empty()) {
+    analyzeElementLoadOrStore(L, *PI, LI);
+    return;
+  }
+  if (!mayBeAggregatePointer(PI) && !mayBeAggregatePointer(LI))
+    return;
+  SmallVector<DTransType *, 4> PAliases(aliasesOf(*PI).begin(), aliasesOf(*PI).end());
+  if (L.isVolatile())
+    for (DTransType *T : PAliases)
+      if (!isPtrToPtrType(T))
+        setBaseTypeInfoSafetyData(T, VolatileAccess, &L);
+  DTransType *VT = getLoadStoreValueType(&L, LI, VAT::VAT_Usage);
+  auto BadCastBoth = [&] {
+    setOnAliases(PI, BadCasting);
+    setOnAliases(LI, BadCasting);
+  };
+  if (!VT) {
+    BadCastBoth();
+    return;
+  }
+  DTransType *D = PTA.getDominantAggregateUsageType(*PI);
+  bool ReadAll = false;
+  bool Mismatch = false;
+  if (PI->getNumPtrToAggregateAliases(VAT::VAT_Usage) != 0) {
+    if (VT->isStructTy()) {
+      setBaseTypeInfoSafetyData(VT, WholeStructureAccess, &L);
+      if (!D)
+        return;
+      ReadAll = true;
+    } else if (!D || !PTA.isPointeeElementZeroAccess(pointeeOf(D), VT)) {
+      BadCastBoth();
+      Mismatch = true;
+    }
+  } else if (!mayBeAggregatePointer(PI)) {
+    BadCastBoth();
+    Mismatch = true;
+  } else {
+    const bool Accepted =
+        D && D->isPointerTy() && (pointeeOf(D) == VT || PI->isPartialPointerUse()) &&
+        (PI->getNumAggregateAliases(VAT::VAT_Usage) <= 1 || !hasIncompatibleAggregateDecl(D, PI));
+    if (!Accepted || (!PI->isPartialPointerUse() && !mayBeAggregatePointer(LI))) {
+      BadCastBoth();
+      Mismatch = true;
+    }
+  }
+  if (Mismatch) {
+    const uint64_t Bits = DL.getTypeSizeInBits(L.getType()).getKnownMinValue();
+    for (DTransType *T : PAliases)
+      if (!isPtrToPtrType(T))
+        setFieldMismatchedElementAccess(T, Bits, VT, 0, MEA_Base);
+    return;
+  }
+  StructInfo *SI = structOfWholeAccess(D);
+  if (!SI)
+    return;
+  collectReadInfo(L, SI, 0, ReadAll, true);
+  if (ReadAll)
+    for (FieldInfo &F : SI->fields()) {
+      F.setRead(L);
+      F.setValueUsed();
+      F.addFrequency(accessWeight(L));
+    }
+}
+
+StructInfo *DTransSafetyInstVisitor::structOfWholeAccess(DTransType *D) {
+  if (!D || isPtrToPtrType(D))
+    return nullptr;
+  DTransType *E = pointeeOf(D);
+  if (DTransType *Inner = stripArrays(E); Inner && Inner->isStructTy())
+    E = Inner;
+  auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(E));
+  return SI && SI->getNumFields() ? SI : nullptr;
+}
+
+void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
+  Value *V = S.getValueOperand();
+  Value *P = S.getPointerOperand();
+  ValueTypeInfo *PI = PTA.getValueTypeInfo(&S, 1);
+  ValueTypeInfo *VI = PTA.getValueTypeInfo(&S, 0);
+  if (!PI) {
+    if (!isa<ConstantData>(P))
+      Info.setUnhandledPtrSeen(P);
+    setOnAliasesAndPointees(VI, UnhandledUse);
+    return;
+  }
+  if (isUnhandledRecord(PI) || isUnhandledRecord(VI)) {
+    Info.setUnhandledPtrSeen(isUnhandledRecord(PI) ? P : V);
+    setOnAliasesAndPointees(PI, UnhandledUse);
+    setOnAliasesAndPointees(VI, UnhandledUse);
+    return;
+  }
+  if (VI) {
+    if (mayBeAggregatePointer(VI) && is_contained(aliasesOf(*PI), DIntPtrPtr) &&
+        !mayBeAggregatePointer(PI))
+      setOnAliases(VI, GenericPointerEscape);
+    if (!pointeesOf(*VI).empty())
+      markFieldAddressTaken(VI, FieldAddressStored, &S);
+  }
+  if (!pointeesOf(*PI).empty()) {
+    analyzeElementLoadOrStore(S, *PI, VI);
+    return;
+  }
+  if (!mayBeAggregatePointer(PI) && !mayBeAggregatePointer(VI))
+    return;
+  if (S.isVolatile()) {
+    SmallVector<DTransType *, 4> PAliases(aliasesOf(*PI).begin(), aliasesOf(*PI).end());
+    for (DTransType *T : PAliases)
+      if (!isPtrToPtrType(T))
+        setBaseTypeInfoSafetyData(T, VolatileAccess, &S);
+  }
+  DTransType *D = PTA.getDominantAggregateUsageType(*PI);
+  DTransType *VT = getLoadStoreValueType(V, VI, VAT::VAT_Declared);
+  auto BadCastBoth = [&] {
+    setOnAliases(PI, BadCasting);
+    setOnAliases(VI, BadCasting);
+  };
+  if (!VT) {
+    if (hasPtrToAggregateAlias(PI) || hasPtrToAggregateAlias(VI)) {
+      setOnAliases(PI, UnsafePointerStore);
+      setOnAliases(VI, UnsafePointerStore);
+    }
+    BadCastBoth();
+    return;
+  }
+  bool Accepted = false;
+  bool Whole = false;
+  if (!D || D->isPointerTy()) {
+    if (mayBeAggregatePointer(PI) && !hasPtrToAggregateAlias(PI)) {
+      Accepted = D && (pointeeOf(D) == VT || PI->isPartialPointerUse()) &&
+                 (PI->getNumAggregateAliases(VAT::VAT_Usage) <= 1 ||
+                  !hasIncompatibleAggregateDecl(D, PI)) &&
+                 (VI || PI->isPartialPointerUse());
+    } else if (hasPtrToAggregateAlias(PI)) {
+      DTransType *E = pointeeOf(D);
+      if (E && V->getType()->isStructTy() && V->getType() == E->getLLVMType()) {
+        setBaseTypeInfoSafetyData(VT, WholeStructureAccess, &S);
+        Accepted = Whole = true;
+      } else {
+        Accepted = E && PTA.isPointeeElementZeroAccess(E, VT);
+      }
+    } else {
+      if (!VI || !mayBeAggregatePointer(VI)) {
+        if (!D)
+          return;
+        Accepted = true;
+      }
+    }
+  }
+  if (!Accepted) {
+    markUnsafePointerStore(nullptr, VI, PI, S);
+    BadCastBoth();
+    return;
+  }
+  StructInfo *SI = structOfWholeAccess(D);
+  if (!SI)
+    return;
+  collectWriteInfo(S, SI, 0, V, Whole, true);
+  if (Whole)
+    for (unsigned N = 0, E = SI->getNumFields(); N != E; ++N) {
+      FieldInfo &F = SI->getField(N);
+      F.setWritten(S);
+      F.addFrequency(accessWeight(S));
+      F.setValueSetIncomplete();
+      SI->updateSingleAllocFuncToBottom(N);
+    }
+}
+
+// The fields of structures nested by value in a field written whole get
+// values that are not tracked.
+void DTransSafetyInstVisitor::markNestedFieldsUnknown(DTransType *FT, Instruction &I) {
+  if (FT && (FT->isStructTy() || FT->isArrayTy()))
+    markAllFieldsWritten(Info.getTypeInfo(FT), I, FWT_UnknownValue);
+}
+
+void DTransSafetyInstVisitor::markUnsafePointerStore(DTransType *FT, ValueTypeInfo *VI,
+                                                     ValueTypeInfo *PI, StoreInst &) {
+  const bool X = isPtrToAggregate(FT) || hasPtrToAggregateAlias(PI);
+  if (VI) {
+    if (X || hasPtrToAggregateAlias(VI)) {
+      setOnAliasesAndPointees(VI, UnsafePointerStore);
+      setOnAliasesAndPointees(PI, UnsafePointerStore);
+    }
+    return;
+  }
+  if (X)
+    setOnAliasesAndPointees(PI, UnsafePointerStore);
+}
+
+std::tuple<StructInfo *, unsigned, bool>
+DTransSafetyInstVisitor::getDeepestNestedField(StructInfo *SI, unsigned F) {
+  bool Nested = false;
+  // Metadata may describe a structure that holds itself by value: each
+  // structure is entered once.
+  SmallPtrSet<StructInfo *, 8> Seen{SI};
+  while (F < SI->getNumFields()) {
+    DTransType *FT = SI->getField(F).getDTransType();
+    DTransType *Inner = stripArrays(FT);
+    auto *Next = Inner && Inner->isStructTy()
+                     ? dyn_cast_if_present<StructInfo>(Info.getTypeInfo(Inner))
+                     : nullptr;
+    if (!Next || Next->getNumFields() == 0 || !Seen.insert(Next).second)
+      break;
+    SI = Next;
+    F = 0;
+    Nested = true;
+  }
+  return {SI, F, Nested};
+}
+
+void DTransSafetyInstVisitor::collectReadInfo(LoadInst &L, StructInfo *SI, unsigned F,
+                                              bool Simple, bool Nested) {
+  if (F >= SI->getNumFields())
+    return;
+  if (Simple) {
+    FieldInfo &Fld = SI->getField(F);
+    Fld.setRead(L);
+    Fld.setValueUsed();
+    Fld.addFrequency(accessWeight(L));
+    return;
+  }
+  auto [SI2, F2, Deep] = getDeepestNestedField(SI, F);
+  FieldInfo &Fld = SI2->getField(F2);
+  Fld.setRead(L);
+  analyzeIndirectArrays(Fld, &L);
+  Fld.addFrequency(accessWeight(L));
+  if (auto *ST = dyn_cast_if_present<StructType>(SI2->getType().getLLVMType()))
+    Info.addLoadMapping(&L, {ST, F2});
+  if (Deep || Nested)
+    Fld.setNestedElementAccess();
+  if (!dtrans::isLoadedValueUnused(&L, L.getPointerOperand()))
+    Fld.setValueUsed();
+}
+
+void DTransSafetyInstVisitor::collectWriteInfo(StoreInst &S, StructInfo *SI, unsigned F, Value *V,
+                                               bool Whole, bool Nested) {
+  if (Whole) {
+    for (unsigned N = 0, E = SI->getNumFields(); N != E; ++N) {
+      FieldInfo &Fld = SI->getField(N);
+      Fld.setWritten(S);
+      Fld.addFrequency(accessWeight(S));
+      Fld.setValueSetIncomplete();
+      SI->updateSingleAllocFuncToBottom(N);
+      markNestedFieldsUnknown(Fld.getDTransType(), S);
+    }
+    return;
+  }
+  if (F >= SI->getNumFields())
+    return;
+  auto [SI2, F2, Deep] = getDeepestNestedField(SI, F);
+  FieldInfo &Fld = SI2->getField(F2);
+  Fld.setWritten(S);
+  Fld.addFrequency(accessWeight(S));
+  if (auto *ST = dyn_cast_if_present<StructType>(SI2->getType().getLLVMType()))
+    Info.addStoreMapping(&S, {ST, F2});
+  auto *Sel = dyn_cast<SelectInst>(V);
+  if (Sel && isa<Constant>(Sel->getTrueValue()) && isa<Constant>(Sel->getFalseValue())) {
+    Fld.processNewSingleValue(cast<Constant>(Sel->getTrueValue()));
+    Fld.processNewSingleValue(cast<Constant>(Sel->getFalseValue()));
+    Fld.addFrequency(accessWeight(S));
+  } else if (auto *C = dyn_cast<Constant>(V)) {
+    Fld.processNewSingleValue(C);
+  } else {
+    Fld.setValueSetIncomplete();
+  }
+  if (auto *VI = dyn_cast<Instruction>(V))
+    analyzeIndirectArrays(Fld, VI);
+  if (Deep || Nested)
+    Fld.setNestedElementAccess();
+  if (isa<ConstantPointerNull>(V))
+    return;
+  auto *Call = dyn_cast<CallBase>(V);
+  Function *Allocator = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
+  if (Call && Allocator && PTA.getAllocationCallKind(Call) != dtrans::NotAllocation)
+    SI2->updateNewSingleAllocFunc(F2, Allocator);
+  else
+    SI2->updateSingleAllocFuncToBottom(F2);
+}
+
+void DTransSafetyInstVisitor::analyzeIndirectArrays(FieldInfo &F, Instruction *I) {
+  SmallVector<Value *, 4> Work{I};
+  SmallPtrSet<Value *, 4> Seen{I};
+  while (!Work.empty()) {
+    Value *V = Work.pop_back_val();
+    for (User *U : V->users()) {
+      if (auto *G = dyn_cast<GetElementPtrInst>(U)) {
+        if (G->getNumOperands() != 2 || G->getPointerOperand() != V)
+          continue;
+        for (User *GU : G->users())
+          if (auto *St = dyn_cast<StoreInst>(GU); St && St->getPointerOperand() == G)
+            if (auto *C = dyn_cast<Constant>(St->getValueOperand()))
+              F.processNewSingleIAValue(C);
+      } else if (isa<BitCastInst>(U) && Seen.insert(U).second) {
+        Work.push_back(U);
+      }
+    }
+  }
+}
+
+void DTransSafetyInstVisitor::setFieldMismatchedElementAccess(DTransType *T, uint64_t Bits,
+                                                              DTransType *FT, unsigned F,
+                                                              MismatchKind Kind) {
+  SafetyData C = 0;
+  switch (Kind) {
+  case MEA_Base:
+    C = MismatchedElementAccess;
+    break;
+  case MEA_Related:
+    C = MismatchedElementAccessRelatedTypes;
+    break;
+  }
+  if (getLangRuleOutOfBoundsOK()) {
+    setBaseTypeInfoSafetyData(T, C);
+  } else {
+    Info.setBaseTypeInfoSafetyDataAlone(T, C);
+    if (FT)
+      setBaseTypeInfoSafetyData(FT, C);
+  }
+  DTransType *B = stripPointers(T);
+  if (B && B->isArrayTy()) {
+    B = stripArrays(B);
+    F = 0;
+  }
+  auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(B));
+  if (!SI || SI->getNumFields() == 0)
+    return;
+  if (!getLangRuleOutOfBoundsOK() && F < SI->getNumFields()) {
+    Type *FIR = SI->getField(F).getType().getLLVMType();
+    if (FIR && FIR->isSized() && DL.getTypeSizeInBits(FIR).getKnownMinValue() >= Bits) {
+      SI->getField(F).setMismatchedAccess();
+      return;
+    }
+  }
+  for (FieldInfo &Fld : SI->fields())
+    Fld.setMismatchedAccess();
+}
+
+bool DTransSafetyInstVisitor::isElementLoadStoreTypeCompatible(DTransType *FT, DTransType *T) {
+  if (!FT || !T)
+    return false;
+  if (FT == T)
+    return true;
+  if (FT == DIntPtr && T->isPointerTy())
+    return true;
+  if (FT->isPointerTy()) {
+    if (T == I8Ptr || T == DIntPtr)
+      return true;
+    if (auto *A = dyn_cast_if_present<DTransArrayType>(pointeeOf(T)))
+      if (A->getElementType() == FT->getPointerElementType())
+        return true;
+  }
+  return PTA.isPointeeElementZeroAccess(FT, T);
+}
+
+bool DTransSafetyInstVisitor::areLoadStoreTypesCompatible(DTransType *FT, ValueTypeInfo *VI,
+                                                          Value *V, ValueTypeInfo &PI) {
+  if (hasPointerInfo(VI)) {
+    if (FT->isPointerTy() && isa<ConstantPointerNull>(V))
+      return true;
+    if (mayBeAggregatePointer(VI)) {
+      DTransType *D = PTA.getDominantAggregateUsageType(*VI);
+      return D &&
+             (VI->getNumAggregateAliases(VAT::VAT_Usage) < 2 ||
+              !hasIncompatibleAggregateDecl(FT, &PI)) &&
+             isElementLoadStoreTypeCompatible(FT, D);
+    }
+    if (mayBeAggregatePointer(&PI)) {
+      DTransType *X = pointeeOf(PTA.getDominantAggregateUsageType(PI));
+      if (!X || (!X->isStructTy() && !X->isArrayTy()))
+        return false;
+      return FT == X || PTA.isPointeeElementZeroAccess(X, FT);
+    }
+    return all_of(aliasesOf(*VI),
+                  [&](DTransType *T) { return isElementLoadStoreTypeCompatible(FT, T); });
+  }
+  if (FT->isPointerTy() || PTA.isPtrToPtr(PI))
+    return false;
+  if (FT->isStructTy() || FT->isArrayTy())
+    return true;
+  Type *FIR = FT->getLLVMType();
+  if (!FIR || !FIR->isSized() || !V->getType()->isSized())
+    return false;
+  const TypeSize A = DL.getTypeSizeInBits(V->getType()), B = DL.getTypeSizeInBits(FIR);
+  return A.isScalable() == B.isScalable() &&
+         divideCeil(A.getKnownMinValue(), 8) == divideCeil(B.getKnownMinValue(), 8);
+}
+
+bool DTransSafetyInstVisitor::areLoadStoresWithRelatedTypes(DTransType *FT, ValueTypeInfo *VI,
+                                                            ValueTypeInfo &PI) {
+  if (!FT || !FT->isPointerTy() || !FT->getPointerElementType()->isStructTy())
+    return false;
+  if (!hasPointerInfo(VI) || !hasPointerInfo(&PI) || PTA.getDominantAggregateUsageType(*VI) ||
+      getEnclosingParentDeclType(VI) != FT)
+    return false;
+  DTransType *D = PTA.getDominantAggregateUsageType(PI);
+  return D && D->isPointerTy() && D->getPointerElementType() == FT;
+}
+
+void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTypeInfo &PI,
+                                                        ValueTypeInfo *VI) {
+  auto *St = dyn_cast<StoreInst>(&I);
+  auto *Ld = dyn_cast<LoadInst>(&I);
+  Value *V = St ? St->getValueOperand() : &I;
+  Value *P = St ? St->getPointerOperand() : Ld->getPointerOperand();
+  const bool Volatile = St ? St->isVolatile() : Ld->isVolatile();
+  SmallVector<ValueTypeInfo::ElementPointee, 4> Pointees(pointeesOf(PI).begin(),
+                                                         pointeesOf(PI).end());
+  for (const auto &[A, Loc] : Pointees) {
+    if (Volatile)
+      setBaseTypeInfoSafetyData(A, VolatileAccess, &I);
+    if (Loc.Kind == PLK::PLK_ByteOffset) {
+      setBaseTypeInfoSafetyData(A, UnhandledUse, &I);
+      continue;
+    }
+    DTransType *FT = nullptr;
+    unsigned F = 0;
+    if (auto *AS = dyn_cast<DTransStructType>(A)) {
+      if (Loc.Kind == PLK::PLK_Field && Loc.IndexOrOffset < AS->getNumFields()) {
+        F = Loc.IndexOrOffset;
+        FT = AS->getFieldType(F);
+      }
+    } else if (A->isArrayTy()) {
+      FT = A->getArrayElementType();
+    } else if (A->isVectorTy()) {
+      FT = A->getVectorElementType();
+    }
+    if (!FT) {
+      setBaseTypeInfoSafetyData(A, UnhandledUse, &I);
+      continue;
+    }
+    // A whole nested structure read or written.
+    const bool WholeNested = FT->isStructTy() && FT->getLLVMType() == V->getType();
+    if (WholeNested) {
+      setBaseTypeInfoSafetyData(FT, WholeStructureAccess, &I);
+      if (auto *NS = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(FT)))
+        for (FieldInfo &Fld : NS->fields()) {
+          if (St) {
+            Fld.setWritten(I);
+            Fld.setValueSetIncomplete();
+            NS->updateSingleAllocFuncToBottom(&Fld - NS->fields().begin());
+            markNestedFieldsUnknown(Fld.getDTransType(), I);
+          } else {
+            Fld.setRead(I);
+            Fld.setValueUsed();
+          }
+          Fld.addFrequency(accessWeight(I));
+        }
+    }
+    DTransType *SType = A;
+    unsigned SField = F;
+    if (A->isArrayTy()) {
+      SType = stripArrays(A);
+      SField = 0;
+    }
+    if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(SType))) {
+      if (St)
+        collectWriteInfo(*St, SI, SField, V, WholeNested, A->isArrayTy());
+      else
+        collectReadInfo(*Ld, SI, SField, WholeNested, A->isArrayTy());
+    }
+
+    DTransType *VT = getLoadStoreValueType(V, VI, St ? VAT::VAT_Declared : VAT::VAT_Usage);
+    bool Compatible = false, Incompatible = false, Related = false;
+    if (VT) {
+      if (isVTableType(FT)) {
+        Incompatible = !VI || mayBeAggregatePointer(VI);
+        Compatible = !Incompatible;
+      } else if (isElementLoadStoreTypeCompatible(FT, VT)) {
+        if (areLoadStoreTypesCompatible(FT, VI, V, PI))
+          Compatible = true;
+        else if (areLoadStoresWithRelatedTypes(FT, VI, PI) ||
+                 (St && isStoringDataInNextEntry(St, V, P, &PI)))
+          Related = true;
+        else
+          Incompatible = true;
+      } else {
+        auto Agg = [](DTransType *T) { return T && (T->isStructTy() || T->isArrayTy()); };
+        const bool Plain =
+            (FT->isPointerTy() && VT == DIntPtrPtr && !Agg(pointeeOf(FT))) ||
+            (FT->isPointerTy() && VT->isPointerTy() && !Agg(pointeeOf(FT)) &&
+             !Agg(pointeeOf(VT))) ||
+            (!FT->isPointerTy() && !VT->isPointerTy());
+        Incompatible = !Plain;
+      }
+      if (St && VI && VT->isPointerTy()) {
+        if (isStoringDataInNextEntry(St, V, P, &PI)) {
+          Related = true;
+          Compatible = false;
+        } else if (!isPtrToAggregate(VT) && isPtrToAggregate(FT)) {
+          Incompatible = true;
+          Compatible = false;
+        } else if (isPtrToAggregate(VT) &&
+                   hasIncompatibleAggregateDecl(VT->getPointerElementType(), VI)) {
+          Incompatible = true;
+          Compatible = false;
+        }
+      }
+    } else if (areLoadStoresWithRelatedTypes(FT, VI, PI)) {
+      Related = true;
+    } else {
+      Incompatible = true;
+    }
+
+    auto SetOnElement = [&](SafetyData C) {
+      if (FT->isPointerTy() && V->getType()->isPointerTy()) {
+        Info.setBaseTypeInfoSafetyDataCascadeOnly(A, C);
+        setBaseTypeInfoSafetyData(FT, C, &I);
+      } else {
+        setBaseTypeInfoSafetyData(A, C, &I);
+      }
+      setOnAliases(VI, C);
+    };
+    if (Incompatible) {
+      SetOnElement(BadCasting);
+      Related = false;
+    } else if (Related) {
+      SetOnElement(BadCastingRelatedTypes);
+    }
+    if (Compatible)
+      continue;
+    if (St) {
+      const SafetyData C = Related ? UnsafePointerStoreRelatedTypes : UnsafePointerStore;
+      if (VI) {
+        if (hasPtrToAggregateAlias(VI) || isPtrToAggregate(FT)) {
+          setOnAliases(VI, C);
+          setBaseTypeInfoSafetyData(FT, C, &I);
+        }
+      } else if (isPtrToAggregate(FT)) {
+        setBaseTypeInfoSafetyData(FT, C, &I);
+      }
+    }
+    const uint64_t Bits =
+        V->getType()->isSized() ? DL.getTypeSizeInBits(V->getType()).getKnownMinValue() : 0;
+    setFieldMismatchedElementAccess(A, Bits, FT, F, Related ? MEA_Related : MEA_Base);
+  }
+}
+
 void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
   ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
   if (!R)
@@ -2226,6 +2829,18 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T) {
     Pad.setPaddingState(FieldInfo::PaddingCandidate);
   Padded->setAsABIPaddingPaddedStructure();
   Base->setAsABIPaddingBaseStructure();
+}
+
+void DTransSafetyInfo::setBaseTypeInfoSafetyDataAlone(DTransType *T, SafetyData C) {
+  for (SafetyData Rest = C; Rest; Rest &= Rest - 1)
+    setBaseTypeInfoSafetyDataImpl(T, Rest & -Rest, false, false);
+}
+
+void DTransSafetyInfo::setBaseTypeInfoSafetyDataCascadeOnly(DTransType *T, SafetyData C) {
+  for (SafetyData Rest = C; Rest; Rest &= Rest - 1) {
+    const SafetyData Bit = Rest & -Rest;
+    setBaseTypeInfoSafetyDataImpl(T, Bit, isCascadingSafetyCondition(Bit), false);
+  }
 }
 
 void DTransSafetyInfo::setBaseTypeInfoSafetyData(DTransType *T, SafetyData C) {

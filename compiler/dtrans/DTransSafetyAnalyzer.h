@@ -104,6 +104,10 @@ public:
   /// and spreads it by the classes of each of its conditions: into nested
   /// types, through pointer fields, to the other member of a pair.
   void setBaseTypeInfoSafetyData(DTransType *T, dtrans::SafetyData C);
+  /// The same without spreading into other types.
+  void setBaseTypeInfoSafetyDataAlone(DTransType *T, dtrans::SafetyData C);
+  /// The same spreading into nested types only, not through pointers.
+  void setBaseTypeInfoSafetyDataCascadeOnly(DTransType *T, dtrans::SafetyData C);
 
   std::pair<DTransType *, uint64_t> getByteFlattenedGEPElement(const GEPOperator *GEP) const;
   std::optional<std::pair<StructType *, uint64_t>> getStructField(const GEPOperator *GEP) const;

@@ -40,6 +40,23 @@ const char* const kAbuses[] = {"cast to an unrelated structure",
                                "stored as a generic pointer",
                                "passed to an external function"};
 
+/// `outer` holds `inner` at offset 0, through first fields and first
+/// array elements.
+bool StartsWith(Type* outer, StructType* inner) {
+  while (true) {
+    if (auto* a = dyn_cast<ArrayType>(outer)) {
+      outer = a->getElementType();
+      continue;
+    }
+    auto* st = dyn_cast<StructType>(outer);
+    if (!st || st->isOpaque() || st->getNumElements() == 0)
+      return false;
+    outer = st->getElementType(0);
+    if (outer == inner)
+      return true;
+  }
+}
+
 /// Inserts abuse `kind` of `value`, a pointer to `s`, next to its
 /// definition; `other` is another structure of the module.
 void Abuse(unsigned kind, Value* value, StructType* s, StructType* other) {
@@ -130,9 +147,12 @@ TEST(SafetyAnalyzerSoundness, AbusedStructuresAreRuledOut) {
     if (candidates.empty())
       continue;
     auto [value, s] = candidates[seed * 7919u % candidates.size()];
+    // Unrelated: neither structure starts with the other, whose address
+    // would then be the same object's.
     StructType* other = nullptr;
     for (StructType* t : m.getIdentifiedStructTypes())
-      if (t != s && !t->isOpaque() && t->getNumElements() && !other)
+      if (t != s && !t->isOpaque() && t->getNumElements() && !other &&
+          !StartsWith(s, t) && !StartsWith(t, s))
         other = t;
     const unsigned kind = seed % 8;
     if (kind == 0 && !other)

@@ -33,7 +33,7 @@
 ; CHECK-LABEL: type %struct.Cplx:
 ; CHECK:         field 0 i32: complex-use
 ; CHECK-NEXT:      values
-; CHECK:         field 1 i32:{{$}}
+; CHECK:         field 1 i32: read written{{$}}
 
 ; OOB-LABEL:      type %struct.Outer: UnsafePointerArithmetic ContainsNestedStruct{{$}}
 ; INBOUNDS-LABEL: type %struct.Outer: ContainsNestedStruct{{$}}

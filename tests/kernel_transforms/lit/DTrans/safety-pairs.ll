@@ -11,18 +11,18 @@
 ; RUN:   -passes='require<dtrans-safetyanalyzer>,print<dtrans-safety>' %s 2>&1 \
 ; RUN:   | FileCheck %s --check-prefixes=CHECK,KEEP
 
-; BREAK-LABEL: type %struct.A: {{.*}}UnhandledUse{{$}}
+; BREAK-LABEL: type %struct.A: UnsafePointerArithmetic AmbiguousGEPBase{{$}}
 ; BREAK-NEXT:    role: invalid, total
 ; BREAK:         field 2 [4 x i8]:
 ; BREAK:           padding: not padding
 ; BREAK-LABEL: type %struct.A.base: UnsafePointerArithmetic AmbiguousGEPBase{{$}}
 ; BREAK-NEXT:    role: invalid, total
 
-; KEEP-LABEL: type %struct.A: {{.*}}PaddedStructOfPair UnhandledUse{{$}}
+; KEEP-LABEL: type %struct.A: AmbiguousGEPBase UnsafePointerArithmeticRelatedTypes PaddedStructOfPair{{$}}
 ; KEEP-NEXT:    role: padded, related: %struct.A.base
 ; KEEP:         field 2 [4 x i8]:
 ; KEEP:           padding: unusable
-; KEEP-LABEL: type %struct.A.base: UnsafePointerArithmetic AmbiguousGEPBase BaseStructOfPair{{$}}
+; KEEP-LABEL: type %struct.A.base: AmbiguousGEPBase UnsafePointerArithmeticRelatedTypes BaseStructOfPair{{$}}
 ; KEEP-NEXT:    role: base, related: %struct.A
 
 ; CHECK-LABEL: type %struct.C: PaddedStructOfPair{{$}}
