@@ -26,6 +26,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/GlobalIFunc.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/InstVisitor.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
@@ -1453,14 +1454,16 @@ void DTransSafetyInstVisitor::populateCallInfo(ValueTypeInfo &R, CallInfo *CI) {
 
 void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &I,
                                                    FieldWriteType W) {
-  // A work list: structures nest by value without cycles, but deeply.
+  // A work list: structures nest deeply. Each structure is marked once,
+  // also when metadata that does not fit the IR would make it hold itself.
   SmallVector<TypeInfo *, 8> Work{Root};
+  SmallPtrSet<StructInfo *, 8> Seen;
   while (!Work.empty()) {
     TypeInfo *TI = Work.pop_back_val();
     while (auto *AI = dyn_cast_if_present<ArrayInfo>(TI))
       TI = AI->getElementInfo();
     auto *SI = dyn_cast_if_present<StructInfo>(TI);
-    if (!SI)
+    if (!SI || !Seen.insert(SI).second)
       continue;
     for (unsigned N = 0, E = SI->getNumFields(); N != E; ++N) {
       FieldInfo &F = SI->getField(N);
@@ -2986,6 +2989,98 @@ bool DTransSafetyInfo::invalidate(Module &, const PreservedAnalyses &PA,
   return !PAC.preserved() && !PAC.preservedSet<AllAnalysesOn<Module>>();
 }
 
+//===- Call sub-graphs ----------------------------------------------------===//
+
+namespace {
+
+/// B lies inside A within Depth steps (a field, an array element or a
+/// pointee each take one).
+bool reachesWithin(DTransType *A, DTransType *B, unsigned Depth) {
+  if (Depth <= 1 || !A)
+    return false;
+  if (auto *S = dyn_cast<DTransStructType>(A)) {
+    if (A == B)
+      return true;
+    for (unsigned I = 0, E = S->getNumFields(); I != E; ++I)
+      if (reachesWithin(S->getFieldType(I), B, Depth - 1))
+        return true;
+    return false;
+  }
+  if (A->isArrayTy())
+    return reachesWithin(A->getArrayElementType(), B, Depth - 1);
+  if (A->isPointerTy())
+    return reachesWithin(A->getPointerElementType(), B, Depth - 1);
+  return false;
+}
+
+} // namespace
+
+void DTransSafetyInfo::updateSubGraphNode(Function *F, DTransStructType *S) {
+  auto *SI = dyn_cast_if_present<StructInfo>(getTypeInfo(S));
+  if (!SI || SI->isCallSubGraphBottom())
+    return;
+  auto *FT = F ? dyn_cast_if_present<DTransFunctionType>(Reader->getDTransTypeFromMD(F))
+               : nullptr;
+  DTransType *First = FT && FT->getNumArgs() ? FT->getArgType(0) : nullptr;
+  auto *E = dyn_cast_if_present<DTransStructType>(
+      First && First->isPointerTy() ? First->getPointerElementType() : nullptr);
+  auto *EIR = E ? dyn_cast_if_present<StructType>(E->getLLVMType()) : nullptr;
+  if (!EIR || !reachesWithin(E, S, 5)) {
+    SI->setCallSubGraphBottom();
+    return;
+  }
+  StructType *Root = SI->getCallSubGraphRoot();
+  if (!Root) {
+    SI->setCallSubGraphRoot(EIR);
+    return;
+  }
+  DTransStructType *PD = Root->hasName() ? TM->getStructType(Root->getName()) : nullptr;
+  if (PD && reachesWithin(E, PD, 5))
+    SI->setCallSubGraphRoot(EIR);
+  else if (!PD || !reachesWithin(PD, E, 5))
+    SI->setCallSubGraphBottom();
+}
+
+void DTransSafetyInfo::setBaseTypeCallGraph(Function *F, DTransType *T) {
+  // A work list: structures nest deeply. Pointer fields are not followed.
+  SmallVector<DTransType *, 8> Work{T};
+  SmallPtrSet<DTransType *, 8> Seen;
+  while (!Work.empty()) {
+    DTransType *X = Work.pop_back_val();
+    if (!X || !isTypeOfInterest(X) || !Seen.insert(X).second)
+      continue;
+    if (auto *S = dyn_cast<DTransStructType>(X)) {
+      updateSubGraphNode(F, S);
+      for (unsigned I = S->getNumFields(); I-- != 0;)
+        Work.push_back(S->getFieldType(I));
+    } else if (X->isArrayTy()) {
+      Work.push_back(X->getArrayElementType());
+    }
+  }
+}
+
+void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
+  auto MarkRecord = [&](Function &F, ValueTypeInfo *R) {
+    if (!hasPointerInfo(R))
+      return;
+    SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
+    for (DTransType *A : Aliases) {
+      if (!isTypeOfInterest(A))
+        continue;
+      DTransType *X = stripPointers(A);
+      if (X && (X->isStructTy() || X->isArrayTy()))
+        setBaseTypeCallGraph(&F, X);
+    }
+  };
+  for (Function &F : M)
+    for (Instruction &I : instructions(F)) {
+      MarkRecord(F, PTA->getValueTypeInfo(&I));
+      for (Value *Op : I.operands())
+        if (isa<GlobalValue>(Op) || isa<Constant>(Op) || isa<Argument>(Op))
+          MarkRecord(F, PTA->getValueTypeInfo(Op));
+    }
+}
+
 void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgramSafe,
                                      bool LibVHQAllowedEverywhere, DTransImmutableInfo *Immutable,
                                      GetBFIFn GetBFI) {
@@ -3020,6 +3115,7 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     for (Function &F : M)
       Visitor.visitFunctionBody(F);
   }
+  collectCallGraphInfo(M);
   postProcessArraysWithConstantEntries();
   postProcessRelatedTypesAnalysis();
   postProcessFieldValueInfo();
@@ -3315,7 +3411,12 @@ void llvm::dtransOP::printDTransSafetyInfo(const DTransSafetyInfo &Info, raw_ost
     OS << "  role: " << RoleNames[SI->getABIPaddingRole()];
     if (SI->getRelatedType())
       OS << ", related: " << typeText(SI->getRelatedType()->getDTransType());
-    OS << ", total frequency: " << SI->getTotalFrequency() << "\n";
+    OS << ", total frequency: " << SI->getTotalFrequency();
+    if (SI->isCallSubGraphBottom())
+      OS << ", call graph: bottom";
+    else if (StructType *Root = SI->getCallSubGraphRoot())
+      OS << ", call graph: %" << Root->getName();
+    OS << "\n";
     for (unsigned I = 0, E = SI->getNumFields(); I != E; ++I) {
       const FieldInfo &F = SI->getField(I);
       OS << "  field " << I << " " << typeText(F.getDTransType()) << ":";

@@ -159,6 +159,9 @@ private:
   void setBaseTypeInfoSafetyDataImpl(DTransType *T, dtrans::SafetyData C, bool Cascade,
                                      bool Carry);
   void linkRelatedTypes(DTransType *Ty);
+  void collectCallGraphInfo(Module &M);
+  void setBaseTypeCallGraph(Function *F, DTransType *T);
+  void updateSubGraphNode(Function *F, DTransStructType *S);
   void postProcessArraysWithConstantEntries();
   void postProcessRelatedTypesAnalysis();
   void postProcessFieldValueInfo();

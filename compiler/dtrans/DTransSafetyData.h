@@ -17,6 +17,7 @@
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/PointerIntPair.h"
 #include "llvm/ADT/PointerUnion.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
@@ -307,6 +308,19 @@ public:
   void updateNewSingleAllocFunc(unsigned Field, Function *F);
   void updateSingleAllocFuncToBottom(unsigned Field);
 
+  /// The structure whose methods are the only functions touching this one:
+  /// unset, a structure, or bottom for good.
+  StructType *getCallSubGraphRoot() const { return CallSubGraph.getPointer(); }
+  bool isCallSubGraphBottom() const { return CallSubGraph.getInt() & CallSubGraphBottom; }
+  void setCallSubGraphRoot(StructType *Root) {
+    if (!isCallSubGraphBottom())
+      CallSubGraph.setPointer(Root);
+  }
+  void setCallSubGraphBottom() {
+    CallSubGraph.setPointer(nullptr);
+    CallSubGraph.setInt(CallSubGraph.getInt() | CallSubGraphBottom);
+  }
+
   static bool classof(const TypeInfo *I) { return I->getKind() == TypeInfo::StructInfo; }
 
 private:
@@ -314,6 +328,8 @@ private:
   uint64_t TotalFrequency = 0;
   StructInfo *Related = nullptr;
   ABIPaddingRole Role = RoleNone;
+  static constexpr unsigned CallSubGraphBottom = 4;
+  PointerIntPair<StructType *, 3, unsigned> CallSubGraph;
 };
 
 class CallInfo {
