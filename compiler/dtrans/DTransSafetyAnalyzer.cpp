@@ -14,6 +14,7 @@
 #include "DTransCommon.h"
 #include "DTransImmutableAnalysis.h"
 #include "DTransTypeManager.h"
+#include "DTransTypeUtils.h"
 #include "DTransTypes.h"
 #include "DTransUtils.h"
 #include "DTransWholeProgramAnswers.h"
@@ -241,6 +242,9 @@ private:
 
   void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming);
 
+  /// What a write of whole objects leaves in their fields.
+  enum FieldWriteType { FWT_ZeroValue = 0, FWT_UnknownValue = 1, FWT_CopiedValue = 2 };
+
   // Loads and stores.
   enum MismatchKind { MEA_Base, MEA_Related };
   DTransType *getLoadStoreValueType(const Value *V, ValueTypeInfo *R, VAT Kind);
@@ -260,13 +264,27 @@ private:
   bool areLoadStoresWithRelatedTypes(DTransType *FT, ValueTypeInfo *VI, ValueTypeInfo &PI);
   void analyzeElementLoadOrStore(Instruction &I, ValueTypeInfo &PI, ValueTypeInfo *VI);
 
+  // memset.
+  void analyzeMemset(MemSetInst &M);
+  void createMemsetCallInfo(Instruction &M, DTransType *T, const MemfuncRegion &R);
+  void markFieldsComplexUse(DTransType *T, unsigned First, unsigned Last);
+  void processBadMemFuncSize(Instruction &M, DTransType *T);
+  void markStructFieldsWritten(TypeInfo *TI, unsigned First, unsigned Last, Instruction &M,
+                               FieldWriteType W, bool Descend);
+  bool analyzeMemfuncStructureMemberParam(Instruction &M, DTransStructType *S, unsigned F,
+                                          uint64_t Pad, Value *L, MemfuncRegionList &List,
+                                          FieldWriteType W);
+  void recordMemsetRegions(Instruction &M, const MemfuncRegionList &List);
+  bool isSimpleStructureMember(const ValueTypeInfo *VI, DTransStructType *&S, unsigned &F,
+                               uint64_t &Pad);
+  bool isSizeOfStructOrZeroElement(Value *L, DTransType *T);
+
   // Arithmetic.
   void arithmeticOnPointers(BinaryOperator &I);
   void analyzePointerDifference(BinaryOperator &I);
   void analyzeBitTest(BinaryOperator &I);
 
   // Calls.
-  enum FieldWriteType { FWT_ZeroValue = 0, FWT_UnknownValue = 1, FWT_CopiedValue = 2 };
   void analyzeCall(CallBase &Call);
   void analyzeAllocationCall(CallBase &Call, AllocKind K, const TargetLibraryInfo &TLI);
   void analyzeFreeCall(CallBase &Call, FreeKind K, const TargetLibraryInfo &TLI);
@@ -957,8 +975,10 @@ void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
         return;
       case Intrinsic::memcpy:
       case Intrinsic::memmove:
-      case Intrinsic::memset:
         interimConservativeRule(I);
+        return;
+      case Intrinsic::memset:
+        analyzeMemset(cast<MemSetInst>(I));
         return;
       default:
         for (unsigned N = 0, E = I.arg_size(); N != E; ++N) {
@@ -2439,6 +2459,240 @@ void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTyp
         V->getType()->isSized() ? DL.getTypeSizeInBits(V->getType()).getKnownMinValue() : 0;
     setFieldMismatchedElementAccess(A, Bits, FT, F, Related ? MEA_Related : MEA_Base);
   }
+}
+
+//===- memset -------------------------------------------------------------===//
+
+void DTransSafetyInstVisitor::createMemsetCallInfo(Instruction &M, DTransType *T,
+                                                   const MemfuncRegion &R) {
+  MemfuncCallInfo *CI =
+      Info.getCallInfoManager().createMemfuncCallInfo(&M, MemfuncCallInfo::Memset, R);
+  CI->setAliasesToAggregateType(true);
+  CI->setAnalyzed(true);
+  CI->elementTypes().push_back(AbstractType(T));
+  if (!R.IsCompleteAggregate)
+    markFieldsComplexUse(T, R.FirstField, R.LastField);
+}
+
+void DTransSafetyInstVisitor::markFieldsComplexUse(DTransType *T, unsigned First,
+                                                   unsigned Last) {
+  if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(T)))
+    for (unsigned I = First; I <= Last && I < SI->getNumFields(); ++I)
+      SI->getField(I).setComplexUse();
+}
+
+void DTransSafetyInstVisitor::processBadMemFuncSize(Instruction &M, DTransType *T) {
+  markAllFieldsWritten(Info.getTypeInfo(T), M, FWT_UnknownValue);
+}
+
+void DTransSafetyInstVisitor::markStructFieldsWritten(TypeInfo *TI, unsigned First, unsigned Last,
+                                                      Instruction &M, FieldWriteType W,
+                                                      bool Descend) {
+  auto *SI = dyn_cast_if_present<StructInfo>(TI);
+  if (!SI)
+    return;
+  for (unsigned I = First; I <= Last && I < SI->getNumFields(); ++I) {
+    FieldInfo &F = SI->getField(I);
+    F.setWritten(M);
+    F.addFrequency(accessWeight(M));
+    if (W == FWT_ZeroValue) {
+      if (Type *FT = F.getType().getLLVMType(); FT && FT->isFirstClassType())
+        F.processNewSingleValue(Constant::getNullValue(FT));
+      else
+        F.setValueSetIncomplete();
+    } else {
+      SI->updateSingleAllocFuncToBottom(I);
+      if (W == FWT_UnknownValue)
+        F.setValueSetIncomplete();
+    }
+    if (I != Last || Descend)
+      if (DTransType *FT = F.getDTransType(); FT && (FT->isStructTy() || FT->isArrayTy()))
+        markAllFieldsWritten(Info.getTypeInfo(FT), M, W);
+  }
+}
+
+bool DTransSafetyInstVisitor::analyzeMemfuncStructureMemberParam(
+    Instruction &M, DTransStructType *S, unsigned F, uint64_t Pad, Value *L,
+    MemfuncRegionList &List, FieldWriteType W) {
+  List.clear();
+  if (!analyzePartialStructUse(DL, S, F, Pad, L, true, List)) {
+    setBaseTypeInfoSafetyData(S, BadMemFuncSize, &M);
+    processBadMemFuncSize(M, S);
+    return false;
+  }
+  // Every entry descends into its last field: the order of the entries
+  // never leaves a nested structure's fields unmarked.
+  for (auto &[ES, R] : List) {
+    if (!R.IsCompleteAggregate)
+      setBaseTypeInfoSafetyData(ES, MemFuncPartialWrite, &M);
+    markStructFieldsWritten(Info.getTypeInfo(ES), R.FirstField, R.LastField, M, W, true);
+  }
+  return true;
+}
+
+void DTransSafetyInstVisitor::recordMemsetRegions(Instruction &M, const MemfuncRegionList &List) {
+  for (auto &[ES, R] : List) {
+    createMemsetCallInfo(M, ES, R);
+    if (List.size() > 1)
+      setBaseTypeInfoSafetyData(ES, MultiStructMemFunc, &M);
+  }
+}
+
+bool DTransSafetyInstVisitor::isSimpleStructureMember(const ValueTypeInfo *VI,
+                                                      DTransStructType *&S, unsigned &F,
+                                                      uint64_t &Pad) {
+  if (!VI || pointeesOf(*VI).size() != 1)
+    return false;
+  const auto &[A, Loc] = *pointeesOf(*VI).begin();
+  Pad = 0;
+  if (Loc.Kind == PLK::PLK_UnknownOffset)
+    return false;
+  if (Loc.Kind == PLK::PLK_Field) {
+    if (auto *AS = dyn_cast<DTransStructType>(A)) {
+      if (Loc.IndexOrOffset >= AS->getNumFields())
+        return false;
+      S = AS;
+      F = Loc.IndexOrOffset;
+      return true;
+    }
+    if (!A->isArrayTy() || Loc.IndexOrOffset != 0)
+      return false;
+    for (const auto &[Outer, Index] : Loc.Path)
+      if (auto *OS = dyn_cast<DTransStructType>(Outer)) {
+        if (Index >= OS->getNumFields())
+          return false;
+        S = OS;
+        F = Index;
+        return true;
+      }
+    return false;
+  }
+  auto *AS = dyn_cast<DTransStructType>(A);
+  auto *ST = AS ? dyn_cast_if_present<StructType>(AS->getLLVMType()) : nullptr;
+  if (!ST || !ST->isSized() || ST->getNumElements() == 0)
+    return false;
+  const StructLayout *SL = DL.getStructLayout(ST);
+  const uint64_t B = Loc.IndexOrOffset;
+  if (B >= SL->getSizeInBytes())
+    return false;
+  unsigned I = SL->getElementContainingOffset(B);
+  uint64_t O = SL->getElementOffset(I);
+  if (O < B) {
+    const uint64_t FieldBytes = DL.getTypeStoreSize(ST->getElementType(I)).getFixedValue();
+    if (B < O + FieldBytes || I + 1 >= ST->getNumElements())
+      return false;
+    ++I;
+    O = SL->getElementOffset(I);
+  }
+  S = AS;
+  F = I;
+  Pad = O - B;
+  return true;
+}
+
+bool DTransSafetyInstVisitor::isSizeOfStructOrZeroElement(Value *L, DTransType *T) {
+  if (dtrans::isValueEqualToSize(L, 0) || !T)
+    return false;
+  auto *S = dyn_cast<DTransStructType>(T->isPointerTy() ? T->getPointerElementType() : T);
+  std::optional<uint64_t> Size = S ? elementSize(S) : std::nullopt;
+  if (!Size || *Size == 0)
+    return false;
+  if (dtrans::isValueEqualToSize(L, *Size))
+    return true;
+  SmallPtrSet<DTransStructType *, 8> Seen;
+  while (S && Seen.insert(S).second) {
+    MemfuncRegionList List;
+    if (analyzePartialStructUse(DL, S, 0, 0, L, false, List))
+      return true;
+    S = S->getNumFields() ? dyn_cast_if_present<DTransStructType>(S->getFieldType(0)) : nullptr;
+  }
+  return false;
+}
+
+void DTransSafetyInstVisitor::analyzeMemset(MemSetInst &M) {
+  Value *D = M.getDest();
+  Value *L = M.getLength();
+  if (isa<ConstantData>(D) || dtrans::isValueEqualToSize(L, 0))
+    return;
+  ValueTypeInfo *DI = PTA.getValueTypeInfo(&M, 0);
+  if (!DI) {
+    Info.setUnhandledPtrSeen(D);
+    return;
+  }
+  if (isUnhandledRecord(DI)) {
+    Info.setUnhandledPtrSeen(D);
+    setOnAliasesAndPointees(DI, UnhandledUse);
+    return;
+  }
+  auto *Fill = dyn_cast<ConstantInt>(M.getValue());
+  const FieldWriteType W = Fill && Fill->isZero() ? FWT_ZeroValue : FWT_UnknownValue;
+  // Every structure the destination may be gets untracked values.
+  auto WriteAllUnknown = [&] {
+    SmallVector<DTransType *, 4> Targets;
+    for (DTransType *A : aliasesOf(*DI))
+      if (DTransType *P = pointeeOf(A))
+        Targets.push_back(P);
+    for (const auto &P : pointeesOf(*DI))
+      Targets.push_back(P.first);
+    for (DTransType *T : Targets)
+      markAllFieldsWritten(Info.getTypeInfo(T), M, FWT_UnknownValue);
+  };
+  MemfuncRegionList List;
+  if (mayBeAggregatePointer(DI) && pointeesOf(*DI).empty()) {
+    if (!hasPtrToAggregateAlias(DI))
+      return;
+    DTransType *T = PTA.getDominantAggregateUsageType(*DI);
+    if (!T || !T->isPointerTy()) {
+      DTransType *Parent = getEnclosingParentDeclType(DI);
+      setOnAliases(DI, Parent && isSizeOfStructOrZeroElement(L, Parent)
+                           ? BadMemFuncManipulationRelatedTypes
+                           : MultipleElementPointees);
+      WriteAllUnknown();
+      return;
+    }
+    DTransType *E = T->getPointerElementType();
+    std::optional<uint64_t> Size = elementSize(E);
+    if (Size && dtrans::isValueMultipleOfSize(L, *Size)) {
+      markAllFieldsWritten(Info.getTypeInfo(E), M, W);
+      MemfuncRegion Complete;
+      Complete.IsCompleteAggregate = true;
+      createMemsetCallInfo(M, E, Complete);
+      return;
+    }
+    if (auto *ES = dyn_cast<DTransStructType>(E);
+        ES && analyzeMemfuncStructureMemberParam(M, ES, 0, 0, L, List, W)) {
+      recordMemsetRegions(M, List);
+      return;
+    }
+    setOnAliasesAndPointees(DI, BadMemFuncSize);
+    processBadMemFuncSize(M, E);
+    return;
+  }
+  if (pointeesOf(*DI).empty())
+    return;
+  DTransStructType *S = nullptr;
+  unsigned F = 0;
+  uint64_t Pad = 0;
+  if (isSimpleStructureMember(DI, S, F, Pad)) {
+    if (analyzeMemfuncStructureMemberParam(M, S, F, Pad, L, List, W))
+      recordMemsetRegions(M, List);
+    return;
+  }
+  const bool One = pointeesOf(*DI).size() == 1;
+  const SafetyData C = One ? BadMemFuncSize : MultipleElementPointees;
+  if (One)
+    processBadMemFuncSize(M, pointeesOf(*DI).begin()->first);
+  else
+    WriteAllUnknown();
+  SmallVector<DTransType *, 4> PathStructs;
+  for (const auto &[A, Loc] : pointeesOf(*DI))
+    if (A->isArrayTy())
+      for (const auto &Entry : Loc.Path)
+        if (Entry.first->isStructTy())
+          PathStructs.push_back(Entry.first);
+  setOnPointees(DI, C);
+  for (DTransType *T : PathStructs)
+    setBaseTypeInfoSafetyData(T, C, &M);
 }
 
 void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
