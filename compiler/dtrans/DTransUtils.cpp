@@ -228,7 +228,8 @@ bool isStackObjectThrowStub(BasicBlock &Block, const TargetLibraryInfo &TLI) {
 
 bool dtrans::isDummyFuncWithUnreachable(const CallBase *Call, const TargetLibraryInfo &TLI) {
   Function *Callee = Call ? getCalledFunction(*Call) : nullptr;
-  if (!Callee || Callee->isDeclaration() || Callee->size() != 1)
+  // One block; counting the blocks would walk them all, for every call.
+  if (!Callee || Callee->isDeclaration() || std::next(Callee->begin()) != Callee->end())
     return false;
   BasicBlock &Block = Callee->getEntryBlock();
   if (!isa_and_nonnull<UnreachableInst>(Block.getTerminator()))
