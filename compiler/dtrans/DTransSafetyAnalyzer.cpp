@@ -220,7 +220,6 @@ private:
   }
   bool isPossiblePtrValue(const Value *V) const;
   void unhandledUseOfRecord(const ValueTypeInfo *R);
-  void interimConservativeRule(Instruction &I);
 
   // Module level.
   void analyzeStructureType(StructInfo &S);
@@ -278,6 +277,19 @@ private:
   bool isSimpleStructureMember(const ValueTypeInfo *VI, DTransStructType *&S, unsigned &F,
                                uint64_t &Pad);
   bool isSizeOfStructOrZeroElement(Value *L, DTransType *T);
+
+  // memcpy and memmove.
+  void analyzeMemcpyOrMemmove(MemTransferInst &M);
+  void createMemcpyOrMemmoveCallInfo(Instruction &M, DTransType *T,
+                                     MemfuncCallInfo::MemfuncKind K, const MemfuncRegion &Dst,
+                                     const MemfuncRegion &Src);
+  void markStructFieldReaders(StructInfo *SI, unsigned First, unsigned Last, Function *F,
+                              bool Descend);
+  void markAllFieldsWrittenUnknown(Instruction &M, ValueTypeInfo *R);
+  void markMemfuncFailure(ValueTypeInfo *R, SafetyData C, Instruction &M);
+  bool memFuncIsHandlingRelatedTypes(DTransType *T1, DTransType *T2, Value *L);
+  void recordCopyRegions(Instruction &M, MemfuncCallInfo::MemfuncKind K,
+                         const MemfuncRegionList &List);
 
   // Arithmetic.
   void arithmeticOnPointers(BinaryOperator &I);
@@ -368,25 +380,6 @@ void DTransSafetyInstVisitor::visitInstruction(Instruction &I) {
   for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
     if (isPossiblePtrValue(I.getOperand(N)))
       unhandledUseOfRecord(PTA.getValueTypeInfo(&I, N));
-}
-
-// Calls, arithmetic, loads, stores and the memory intrinsics have no rules
-// of their own yet. Until they do, each such instruction makes every type it
-// touches unsafe, and an unanalysable pointer among them makes the whole
-// result unusable: the result is never safer than the full rules would make
-// it.
-void DTransSafetyInstVisitor::interimConservativeRule(Instruction &I) {
-  const ValueTypeInfo *Own = PTA.getValueTypeInfo(&I);
-  markUnusableIfUnhandled(Own, &I);
-  for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
-    if (isPossiblePtrValue(I.getOperand(N)))
-      markUnusableIfUnhandled(PTA.getValueTypeInfo(&I, N), I.getOperand(N));
-  if (hasPointerInfo(Own))
-    setOnAliasesAndPointees(Own, UnhandledUse);
-  for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
-    if (isPossiblePtrValue(I.getOperand(N)))
-      if (const ValueTypeInfo *R = PTA.getValueTypeInfo(&I, N))
-        setOnAliasesAndPointees(R, UnhandledUse);
 }
 
 //===- Module level -------------------------------------------------------===//
@@ -975,7 +968,7 @@ void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
         return;
       case Intrinsic::memcpy:
       case Intrinsic::memmove:
-        interimConservativeRule(I);
+        analyzeMemcpyOrMemmove(cast<MemTransferInst>(I));
         return;
       case Intrinsic::memset:
         analyzeMemset(cast<MemSetInst>(I));
@@ -2693,6 +2686,288 @@ void DTransSafetyInstVisitor::analyzeMemset(MemSetInst &M) {
   setOnPointees(DI, C);
   for (DTransType *T : PathStructs)
     setBaseTypeInfoSafetyData(T, C, &M);
+}
+
+//===- memcpy and memmove -------------------------------------------------===//
+
+void DTransSafetyInstVisitor::createMemcpyOrMemmoveCallInfo(Instruction &M, DTransType *T,
+                                                            MemfuncCallInfo::MemfuncKind K,
+                                                            const MemfuncRegion &Dst,
+                                                            const MemfuncRegion &Src) {
+  MemfuncCallInfo *CI = Info.getCallInfoManager().createMemfuncCallInfo(&M, K, Dst, Src);
+  CI->setAliasesToAggregateType(true);
+  CI->setAnalyzed(true);
+  CI->elementTypes().push_back(AbstractType(T));
+  if (!Dst.IsCompleteAggregate)
+    markFieldsComplexUse(T, Dst.FirstField, Dst.LastField);
+}
+
+void DTransSafetyInstVisitor::markStructFieldReaders(StructInfo *SI, unsigned First,
+                                                     unsigned Last, Function *F, bool Descend) {
+  SmallVector<std::tuple<StructInfo *, unsigned, unsigned, bool>, 8> Work{
+      {SI, First, Last, Descend}};
+  SmallPtrSet<StructInfo *, 8> Seen;
+  while (!Work.empty()) {
+    auto [S, A, B, D] = Work.pop_back_val();
+    if (!S)
+      continue;
+    for (unsigned I = A; I <= B && I < S->getNumFields(); ++I) {
+      S->getField(I).addReader(F);
+      if (I == B && !D)
+        continue;
+      DTransType *FT = stripArrays(S->getField(I).getDTransType());
+      auto *N = FT ? dyn_cast_if_present<StructInfo>(Info.getTypeInfo(FT)) : nullptr;
+      if (N && N->getNumFields() && Seen.insert(N).second)
+        Work.push_back({N, 0, N->getNumFields() - 1, true});
+    }
+  }
+}
+
+void DTransSafetyInstVisitor::markAllFieldsWrittenUnknown(Instruction &M, ValueTypeInfo *R) {
+  if (!R)
+    return;
+  SmallVector<DTransType *, 4> Targets;
+  for (DTransType *A : aliasesOf(*R))
+    if (DTransType *P = pointeeOf(A))
+      Targets.push_back(P);
+  for (const auto &P : pointeesOf(*R))
+    Targets.push_back(P.first);
+  for (DTransType *T : Targets)
+    markAllFieldsWritten(Info.getTypeInfo(T), M, FWT_UnknownValue);
+}
+
+void DTransSafetyInstVisitor::markMemfuncFailure(ValueTypeInfo *R, SafetyData C,
+                                                 Instruction &M) {
+  if (!R)
+    return;
+  SmallVector<DTransType *, 4> Targets;
+  for (const auto &[A, Loc] : pointeesOf(*R)) {
+    Targets.push_back(A);
+    if (getLangRuleOutOfBoundsOK() && A->isArrayTy())
+      for (const auto &Entry : Loc.Path)
+        if (Entry.first->isStructTy())
+          Targets.push_back(Entry.first);
+  }
+  for (DTransType *T : Targets)
+    setBaseTypeInfoSafetyData(T, C, &M);
+}
+
+bool DTransSafetyInstVisitor::memFuncIsHandlingRelatedTypes(DTransType *T1, DTransType *T2,
+                                                            Value *L) {
+  auto InfoOf = [&](DTransType *T) {
+    return dyn_cast_if_present<StructInfo>(
+        Info.getTypeInfo(T && T->isPointerTy() ? T->getPointerElementType() : nullptr));
+  };
+  StructInfo *I1 = InfoOf(T1), *I2 = InfoOf(T2);
+  if (!I1 || !I2 || !T1->getPointerElementType()->isStructTy() ||
+      !T2->getPointerElementType()->isStructTy())
+    return false;
+  auto InPair = [](StructInfo *S) {
+    return S->getRelatedType() && (S->getABIPaddingRole() == StructInfo::RoleBase ||
+                                   S->getABIPaddingRole() == StructInfo::RolePadded);
+  };
+  // The one outside a pair must lead, through first fields, to the partner
+  // of the one inside it.
+  auto Leads = [&](StructInfo *From, StructInfo *To) {
+    DTransType *T = From->getDTransType();
+    SmallPtrSet<DTransType *, 8> Seen;
+    while (auto *S = dyn_cast_if_present<DTransStructType>(T)) {
+      if (T == To->getDTransType())
+        return true;
+      if (!Seen.insert(T).second || S->getNumFields() == 0)
+        return false;
+      T = S->getFieldType(0);
+    }
+    return false;
+  };
+  if (InPair(I1) != InPair(I2)) {
+    StructInfo *&Out = InPair(I1) ? I2 : I1;
+    StructInfo *In = InPair(I1) ? I1 : I2;
+    if (!Leads(Out, In->getRelatedType()))
+      return false;
+    Out = In->getRelatedType();
+  }
+  if (!InPair(I1) || !InPair(I2) || I1->getRelatedType() != I2 || I2->getRelatedType() != I1)
+    return false;
+  StructInfo *B = I1->getABIPaddingRole() == StructInfo::RoleBase   ? I1
+                  : I2->getABIPaddingRole() == StructInfo::RoleBase ? I2
+                                                                     : nullptr;
+  std::optional<uint64_t> Size = B ? elementSize(B->getDTransType()) : std::nullopt;
+  return Size && dtrans::isValueEqualToSize(L, *Size);
+}
+
+void DTransSafetyInstVisitor::recordCopyRegions(Instruction &M, MemfuncCallInfo::MemfuncKind K,
+                                                const MemfuncRegionList &List) {
+  Function *F = M.getFunction();
+  for (unsigned N = 0; N != List.size(); ++N) {
+    auto &[ES, R] = List[N];
+    createMemcpyOrMemmoveCallInfo(M, ES, K, R, R);
+    // Every entry descends, as for memset.
+    markStructFieldReaders(dyn_cast_if_present<StructInfo>(Info.getTypeInfo(ES)), R.FirstField,
+                           R.LastField, F, true);
+    if (List.size() > 1)
+      setBaseTypeInfoSafetyData(ES, MultiStructMemFunc, &M);
+  }
+}
+
+void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
+  Value *D = M.getDest(), *S = M.getSource(), *L = M.getLength();
+  if (isa<ConstantData>(D) || isa<ConstantData>(S))
+    return;
+  const auto K = M.getIntrinsicID() == Intrinsic::memmove ? MemfuncCallInfo::Memmove
+                                                           : MemfuncCallInfo::Memcpy;
+  ValueTypeInfo *DI = PTA.getValueTypeInfo(&M, 0);
+  ValueTypeInfo *SI = PTA.getValueTypeInfo(&M, 1);
+  if (!DI || !SI || isUnhandledRecord(DI) || isUnhandledRecord(SI)) {
+    Info.setUnhandledPtrSeen(!DI || isUnhandledRecord(DI) ? D : S);
+    setOnAliasesAndPointees(DI, UnhandledUse);
+    setOnAliasesAndPointees(SI, UnhandledUse);
+    return;
+  }
+  Function *F = M.getFunction();
+  auto Interesting = [&](ValueTypeInfo *R) {
+    return mayBeAggregatePointer(R) || !pointeesOf(*R).empty();
+  };
+  const bool DInt = Interesting(DI), SInt = Interesting(SI);
+  if (!DInt && !SInt)
+    return;
+  auto BadBoth = [&](SafetyData C) {
+    setOnAliasesAndPointees(DI, C);
+    setOnAliasesAndPointees(SI, C);
+  };
+  if (DInt != SInt) {
+    BadBoth(BadMemFuncManipulation);
+    markAllFieldsWrittenUnknown(M, DI);
+    return;
+  }
+  const bool DP = !pointeesOf(*DI).empty(), SP = !pointeesOf(*SI).empty();
+  MemfuncRegionList List;
+  MemfuncRegion Complete;
+  Complete.IsCompleteAggregate = true;
+  if (!DP && !SP) {
+    if (!hasPtrToAggregateAlias(DI) && !hasPtrToAggregateAlias(SI))
+      return;
+    DTransType *T1 = PTA.getDominantAggregateUsageType(*DI);
+    DTransType *T2 = PTA.getDominantAggregateUsageType(*SI);
+    if (T1 && T2 && T1->isPointerTy() && T2->isPointerTy() && T1 != T2) {
+      const SafetyData C = memFuncIsHandlingRelatedTypes(T1, T2, L)
+                               ? BadMemFuncManipulationRelatedTypes
+                               : BadMemFuncManipulation;
+      setOnAliases(DI, C);
+      setOnAliases(SI, C);
+      markAllFieldsWrittenUnknown(M, DI);
+      return;
+    }
+    if (!T1 || !T2 || !T1->isPointerTy() || !T2->isPointerTy()) {
+      DTransType *Parent = getEnclosingParentDeclType(DI);
+      const SafetyData C = Parent && Parent == getEnclosingParentDeclType(SI) &&
+                                   Parent->isPointerTy() && isSizeOfStructOrZeroElement(L, Parent)
+                               ? BadMemFuncManipulationRelatedTypes
+                               : MultipleElementPointees;
+      setOnAliases(DI, C);
+      setOnAliases(SI, C);
+      markAllFieldsWrittenUnknown(M, DI);
+      return;
+    }
+    DTransType *E = T1->getPointerElementType();
+    std::optional<uint64_t> Size = elementSize(E);
+    if (!Size) {
+      setOnAliases(DI, BadMemFuncManipulation);
+      setOnAliases(SI, BadMemFuncManipulation);
+      markAllFieldsWrittenUnknown(M, DI);
+      return;
+    }
+    if (dtrans::isValueMultipleOfSize(L, *Size)) {
+      markAllFieldsWritten(Info.getTypeInfo(E), M, FWT_CopiedValue);
+      createMemcpyOrMemmoveCallInfo(M, E, K, Complete, Complete);
+      if (auto *EI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(E));
+          EI && EI->getNumFields())
+        markStructFieldReaders(EI, 0, EI->getNumFields() - 1, F, true);
+      return;
+    }
+    if (auto *ES = dyn_cast<DTransStructType>(E);
+        ES && analyzeMemfuncStructureMemberParam(M, ES, 0, 0, L, List, FWT_CopiedValue)) {
+      recordCopyRegions(M, K, List);
+      return;
+    }
+    BadBoth(BadMemFuncSize);
+    processBadMemFuncSize(M, E);
+    return;
+  }
+  if (DP != SP) {
+    // A field copied to or from a whole object of the field's type.
+    ValueTypeInfo *FieldSide = DP ? DI : SI;
+    DTransStructType *St = nullptr;
+    unsigned Fld = 0;
+    uint64_t Pad = 0;
+    uint64_t Len = 0;
+    DTransType *FT = nullptr;
+    bool OK = PTA.getDominantAggregateUsageType(*DI) == PTA.getDominantAggregateUsageType(*SI) &&
+              dtrans::isValueConstant(L, &Len) &&
+              isSimpleStructureMember(FieldSide, St, Fld, Pad) && Pad == 0;
+    if (OK) {
+      FT = St->getFieldType(Fld);
+      Type *FIR = FT ? FT->getLLVMType() : nullptr;
+      OK = FIR && FIR->isSized() &&
+           divideCeil(DL.getTypeSizeInBits(FIR).getKnownMinValue(), 8) == Len;
+    }
+    if (!OK) {
+      BadBoth(BadMemFuncManipulation);
+      markMemfuncFailure(DI, BadMemFuncManipulation, M);
+      markMemfuncFailure(SI, BadMemFuncManipulation, M);
+      markAllFieldsWrittenUnknown(M, DI);
+      return;
+    }
+    createMemcpyOrMemmoveCallInfo(M, FT, K, Complete, Complete);
+    auto *SInfo = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(St));
+    auto *FInfo = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(FT));
+    if (DP) {
+      markStructFieldsWritten(SInfo, Fld, Fld, M, FWT_CopiedValue, true);
+      if (FInfo && FInfo->getNumFields())
+        markStructFieldReaders(FInfo, 0, FInfo->getNumFields() - 1, F, true);
+    } else {
+      markAllFieldsWritten(Info.getTypeInfo(FT), M, FWT_CopiedValue);
+      markStructFieldReaders(SInfo, Fld, Fld, F, true);
+    }
+    return;
+  }
+  // Both sides point into objects.
+  if (pointeesOf(*DI).size() > 1) {
+    markMemfuncFailure(DI, MultipleElementPointees, M);
+    markMemfuncFailure(SI, BadMemFuncManipulation, M);
+    markAllFieldsWrittenUnknown(M, DI);
+    return;
+  }
+  if (pointeesOf(*SI).size() > 1) {
+    markMemfuncFailure(SI, MultipleElementPointees, M);
+    markMemfuncFailure(DI, BadMemFuncManipulation, M);
+    // The destination is one field: its values now come from elsewhere.
+    markAllFieldsWrittenUnknown(M, DI);
+    return;
+  }
+  DTransStructType *S1 = nullptr, *S2 = nullptr;
+  unsigned F1 = 0, F2 = 0;
+  uint64_t P1 = 0, P2 = 0;
+  const bool Simple1 = isSimpleStructureMember(DI, S1, F1, P1);
+  const bool Simple2 = isSimpleStructureMember(SI, S2, F2, P2);
+  if (!Simple1 || !Simple2) {
+    markMemfuncFailure(DI, Simple1 ? BadMemFuncManipulation : BadMemFuncSize, M);
+    markMemfuncFailure(SI, Simple1 ? BadMemFuncSize : BadMemFuncManipulation, M);
+    markAllFieldsWrittenUnknown(M, DI);
+    return;
+  }
+  if (S1 != S2 || F1 != F2 || P1 != P2) {
+    markMemfuncFailure(DI, BadMemFuncManipulation, M);
+    markMemfuncFailure(SI, BadMemFuncManipulation, M);
+    markAllFieldsWrittenUnknown(M, DI);
+    return;
+  }
+  if (analyzeMemfuncStructureMemberParam(M, S1, F1, P1, L, List, FWT_CopiedValue)) {
+    recordCopyRegions(M, K, List);
+    return;
+  }
+  markMemfuncFailure(DI, BadMemFuncSize, M);
+  processBadMemFuncSize(M, S1);
 }
 
 void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {

@@ -166,6 +166,11 @@ public:
   bool isRead() const { return Read; }
   bool isWritten() const { return Written; }
   void setRead(const Instruction &I);
+  /// F reads the field through a copy; the read flag stays as it is.
+  void addReader(Function *F) {
+    if (F)
+      Readers.insert(F);
+  }
   void setWritten(const Instruction &I);
   bool isValueUnused() const { return ValueUnused; }
   void setValueUsed() { ValueUnused = false; }

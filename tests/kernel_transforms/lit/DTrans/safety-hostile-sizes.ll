@@ -20,7 +20,7 @@ target triple = "x86_64-pc-linux"
 
 ; CHECK-LABEL: type %struct.Empty: AllocSizeMismatch NoFields{{$}}
 ; CHECK-LABEL: type %struct.Huge: AllocSizeMismatch{{$}}
-; CHECK-LABEL: type %struct.Mem: BadMemFuncSize UnhandledUse{{$}}
+; CHECK-LABEL: type %struct.Mem: BadMemFuncSize{{$}}
 ; CHECK-LABEL: type %struct.NegGuard: AllocSizeMismatch CppNewDeleteOrInvoke{{$}}
 ; CHECK-LABEL: type %struct.Self: none
 ; CHECK:         field 0 i32: read written value-used nested-element-access{{$}}
