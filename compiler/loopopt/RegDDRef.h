@@ -153,6 +153,8 @@ public:
   unsigned getAlignment() const { return Info ? Info->Alignment : 0; }
   void setAlignment(unsigned A) { getOrCreateInfo().Alignment = A; }
   bool anyDimStrideReversed() const { return Info && Info->AnyDimStrideReversed; }
+  bool anyVarDimStrideMayBeZero() const { return Info && Info->AnyVarDimStrideMayBeZero; }
+  void setAnyVarDimStrideMayBeZero(bool V) { getOrCreateInfo().AnyVarDimStrideMayBeZero = V; }
   void setAnyDimStrideReversed(bool V) { getOrCreateInfo().AnyDimStrideReversed = V; }
   unsigned getHighestDimNumElements() const { return Info ? Info->HighestDimNumElements : 0; }
   void setHighestDimNumElements(unsigned N) { getOrCreateInfo().HighestDimNumElements = N; }
@@ -166,6 +168,7 @@ public:
   Type *getDimensionElementType(unsigned D) const { return Info->DimElementTypes[D - 1]; }
   bool isDimensionExact(unsigned D) const { return Info->DimIsExact[D - 1]; }
   void setDimensionElementType(unsigned D, Type *Ty) { Info->DimElementTypes[D - 1] = Ty; }
+  void setDimensionType(unsigned D, Type *Ty) { Info->DimTypes[D - 1] = Ty; }
   /// Adds a new lowest dimension; a null Lower is 0 and a null Stride takes
   /// the element size of the derived dimension types.
   void addDimension(CanonExpr *Index, ArrayRef<unsigned> Offsets = {},

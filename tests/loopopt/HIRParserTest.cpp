@@ -1,5 +1,5 @@
-// The parser: canonical expressions of values, memory references of one
-// address computation, operand references and their symbases, loop bounds,
+// The parser: canonical expressions of values, memory references of chains
+// of address computations, operand references and their symbases, loop bounds,
 // predicates, the deferred parse of phase 2, temp levels and liveness, and
 // the blob processor's replacements, over small functions built through the
 // framework as the pipeline builds them.
@@ -318,13 +318,11 @@ exit:
   EXPECT_EQ(strideOf(F, 2), 16);
   EXPECT_EQ(strideOf(F, 1), 4);
 
-  // A GEP whose pointer is another GEP: that GEP is the base temp and is
-  // parsed as its own address.
-  EXPECT_EQ(P.text(P.storeTo("r")->getLvalDDRef()), "%q[i1]");
-  HLInst *QDef = P.inst("q");
-  ASSERT_NE(QDef, nullptr) << "the base's computation is kept";
-  EXPECT_TRUE(QDef->getRvalDDRef()->isAddressOf());
-  EXPECT_EQ(P.text(QDef->getRvalDDRef()), "%s[0][3]");
+  // A GEP whose pointer is another GEP merges into it: the base is the
+  // structure's pointer, the field's index sums both.
+  RegDDRef *R = P.storeTo("r")->getLvalDDRef();
+  EXPECT_EQ(P.text(R), "%s[0][i1 + 3]");
+  EXPECT_EQ(R->getTrailingStructOffsets(2), ArrayRef<unsigned>({1u}));
 
   // An i64 load through a double element: the destination type is i64; a
   // load through an argument takes the loaded type and its size.
@@ -1266,3 +1264,241 @@ exit:
 }
 
 } // namespace
+
+// Chains of address computations merge level by level into one reference
+// over the first pointer that cannot be merged.
+TEST(HIRParserMemRefs, ChainsOfAddressComputationsMerge) {
+  Parsed P(R"(
+@big = global [100 x [100 x float]] zeroinitializer
+define void @c(ptr %base, ptr %b2, ptr %b3, i64 %n, i64 %m) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %w = phi i32 [ 0, %entry ], [ %w.next, %loop ]
+  %p = getelementptr inbounds [10 x float], ptr %base, i64 %i, i64 %n
+  %q = getelementptr inbounds float, ptr %p, i64 %i
+  store float 1.0, ptr %q
+  %s = sext i32 %w to i64
+  %p2 = getelementptr inbounds [10 x float], ptr %b2, i64 %i, i64 %n
+  %q2 = getelementptr inbounds float, ptr %p2, i64 %s
+  store float 2.0, ptr %q2
+  %g = getelementptr inbounds [100 x float], ptr @big, i64 %i, i64 %n
+  store float 3.0, ptr %g
+  %p3 = getelementptr inbounds [10 x float], ptr %b3, i64 %i, i64 %n
+  %c10 = getelementptr inbounds float, ptr %p3, i64 10
+  store float 4.0, ptr %c10
+  %c9 = getelementptr inbounds float, ptr %p3, i64 9
+  store float 5.0, ptr %c9
+  %cm = getelementptr inbounds float, ptr %p3, i64 -1
+  store float 6.0, ptr %cm
+  %w.next = add i32 %w, 3
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %m
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)",
+           "c");
+  ASSERT_TRUE(P.ok());
+  // q = p[j] over float, p = base[i][k] over [10 x float]: (i; j + k).
+  RegDDRef *Q = P.storeTo("q")->getLvalDDRef();
+  EXPECT_EQ(P.text(Q), "%base[i1][i1 + %n]");
+  ASSERT_EQ(Q->getNumDimensions(), 2u);
+  EXPECT_EQ(strideOf(Q, 2), 40);
+  EXPECT_EQ(strideOf(Q, 1), 4);
+  EXPECT_TRUE(Q->getBasePtrElementType()->isArrayTy());
+
+  // An index that is a sign extension of a recurrence stops the merge.
+  RegDDRef *Q2 = P.storeTo("q2")->getLvalDDRef();
+  EXPECT_EQ(P.text(Q2->getBaseCE()), "%p2");
+  EXPECT_EQ(Q2->getNumDimensions(), 1u);
+
+  // The global's full shape through a zero-index address computation.
+  RegDDRef *G = P.storeTo("g")->getLvalDDRef();
+  EXPECT_EQ(P.text(G), "@big[0][i1][%n]");
+  ASSERT_EQ(G->getNumDimensions(), 3u);
+  EXPECT_EQ(strideOf(G, 3), 40000);
+  EXPECT_EQ(strideOf(G, 2), 400);
+  EXPECT_EQ(strideOf(G, 1), 4);
+
+  // A constant subscript against 10 elements derived from strides.
+  EXPECT_EQ(P.text(P.storeTo("c10")->getLvalDDRef()), "%p3[10]");
+  EXPECT_EQ(P.text(P.storeTo("c9")->getLvalDDRef()), "%b3[i1][%n + 9]");
+  EXPECT_EQ(P.text(P.storeTo("cm")->getLvalDDRef()), "%b3[i1][%n + -1]");
+
+  // Each reference is built from the pointer it was given.
+  auto &Pointers = P.hir().getHIRParser()->getMemRefPointers();
+  EXPECT_EQ(Pointers.lookup(Q)->getName(), "q");
+}
+
+// The zero-index form over an object's type and the largest array
+// dimension reachable from a pointer.
+TEST(HIRParserMemRefs, ZeroIndexFormsAndMaximumDimension) {
+  Parsed P(R"(
+%E = type { {}, {} }
+%T = type { i32, [1 x double] }
+%U = type { [1 x double], i32 }
+@e = global %E zeroinitializer
+@s = global { [4 x i32], i32 } zeroinitializer
+define void @z(ptr %t, ptr %u, ptr %a, i1 %c, i64 %n) {
+entry:
+  %tail = getelementptr inbounds %T, ptr %t, i64 0, i32 1, i64 %n
+  %head = getelementptr inbounds %U, ptr %u, i64 0, i32 0, i64 %n
+  %a7 = getelementptr inbounds [7 x i32], ptr %a, i64 0, i64 %n
+  %a9 = getelementptr inbounds [9 x i32], ptr %a, i64 0, i64 %n
+  %step = getelementptr inbounds i32, ptr %a9, i64 1
+  br i1 %c, label %l, label %r
+l:
+  br label %exit
+r:
+  br label %exit
+exit:
+  %m = phi ptr [ %a7, %l ], [ %step, %r ]
+  ret void
+}
+)",
+           "z");
+  ASSERT_TRUE(P.ok());
+  HIRParser &Parser = *P.hir().getHIRParser();
+  LLVMContext &Ctx = P.fn().getContext();
+  Module &M = *P.fn().getParent();
+  Type *I32 = Type::getInt32Ty(Ctx);
+  // An empty structure stops the descent.
+  const Value *E = M.getNamedGlobal("e");
+  EXPECT_EQ(Parser.getZeroIndexGEPOrOrigPtr(E, I32), E);
+  // A structure led by an array of i32: (0, 0, 0) down to the element.
+  const Value *S = M.getNamedGlobal("s");
+  auto *Z = dyn_cast<GetElementPtrInst>(Parser.getZeroIndexGEPOrOrigPtr(S, I32));
+  ASSERT_NE(Z, nullptr);
+  EXPECT_TRUE(Z->isInBounds());
+  EXPECT_EQ(Z->getParent(), nullptr) << "never inserted";
+  EXPECT_EQ(Z->getNumIndices(), 3u);
+  EXPECT_EQ(Parser.getZeroIndexGEPOrOrigPtr(S, I32), Z) << "built once per object and type";
+  EXPECT_EQ(Parser.getZeroIndexGEPOrOrigPtr(S, S->getType()), S);
+
+  auto Value = [&](StringRef Name) -> const llvm::Value * {
+    for (Instruction &I : instructions(P.fn()))
+      if (I.getName() == Name)
+        return &I;
+    return nullptr;
+  };
+  struct Row {
+    const char *Ptr;
+    bool CountUnitTail;
+    uint64_t Expected;
+  } Rows[] = {
+      {"tail", false, 0}, {"tail", true, 1}, {"head", false, 1},
+      {"a7", false, 7},   {"m", false, 9},   {"step", false, 9},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Ptr);
+    ASSERT_NE(Value(R.Ptr), nullptr);
+    EXPECT_EQ(HIRParser::getPossibleMaxPointerDimensionSize(Value(R.Ptr), R.CountUnitTail),
+              R.Expected);
+  }
+
+  SmallVector<int64_t, 4> Offsets;
+  HIRParser::populateOffsets(cast<User>(Value("tail")), Offsets);
+  EXPECT_EQ(Offsets, (SmallVector<int64_t, 4>{-1, 1, -1}));
+}
+
+const char *PhiRefsIR = R"(
+%T = type { i32, float }
+%W = type { i16, i16, float }
+@st = global %T zeroinitializer
+@arr = global [8 x i32] zeroinitializer
+declare ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8, i64, i64, ptr, i64, i64) #2
+declare ptr @llvm.zemyx.subscript.nonexact.p0.i64.i64.p0.i64.i64(i8, i64, i64, ptr, i64, i64) #2
+define void @r(ptr %A, ptr %B, ptr %C, ptr %D, i64 %n, i64 %lb, i64 %st) {
+entry:
+  br label %outer
+outer:
+  %o = phi i64 [ 0, %entry ], [ %o.next, %outer.latch ]
+  %po = phi ptr [ %C, %entry ], [ %po.next, %outer.latch ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %outer ], [ %i.next, %loop ]
+  %pa = phi ptr [ %A, %outer ], [ %pa.next, %loop ]
+  %pb = phi ptr [ %B, %outer ], [ %pb.next, %loop ]
+  %pi = phi ptr [ %po, %outer ], [ %pi.next, %loop ]
+  %x = load i32, ptr @st
+  %y = load i64, ptr @arr
+  %f = load float, ptr %pa
+  %h = load float, ptr %pb
+  %v = load float, ptr %pi
+  %s1 = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8 1, i64 %lb, i64 %st, ptr elementtype(float) %D, i64 %o, i64 7) #0
+  %s0 = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8 0, i64 1, i64 4, ptr elementtype(float) %s1, i64 %i, i64 0) #0
+  store float 1.0, ptr %s0
+  %ist = mul i64 %i, 8
+  %t1 = call ptr @llvm.zemyx.subscript.nonexact.p0.i64.i64.p0.i64.i64(i8 0, i64 %i, i64 %ist, ptr elementtype(float) %D, i64 %n, i64 0) #1
+  store float 2.0, ptr %t1
+  %pa.next = getelementptr inbounds float, ptr %pa, i64 1
+  %pb.next = getelementptr inbounds %W, ptr %pb, i64 0, i32 1
+  %pi.next = getelementptr inbounds float, ptr %pi, i64 1
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 50
+  br i1 %done, label %outer.latch, label %loop
+outer.latch:
+  %po.next = getelementptr inbounds float, ptr %po, i64 100
+  %o.next = add nuw nsw i64 %o, 1
+  %odone = icmp eq i64 %o.next, 20
+  br i1 %odone, label %exit, label %outer
+exit:
+  ret void
+}
+attributes #0 = { "stride-may-be-zero" }
+attributes #1 = { "stride-reversed" }
+attributes #2 = { nounwind willreturn speculatable memory(none) }
+)";
+
+// Single-element references over objects, references over pointer phis
+// that walk memory, and subscript calls.
+TEST(HIRParserMemRefs, PhiBasedAndSubscriptReferences) {
+  Parsed P(PhiRefsIR, "r");
+  ASSERT_TRUE(P.ok());
+  // An i32 of a global structure led by an i32: offsets [0].
+  RegDDRef *X = P.inst("x")->getRvalDDRef();
+  EXPECT_EQ(P.text(X), "@st[0]");
+  EXPECT_EQ(X->getTrailingStructOffsets(1), ArrayRef<unsigned>({0u}));
+  // An i64 through an array of i32: no trailing dimension.
+  RegDDRef *Y = P.inst("y")->getRvalDDRef();
+  EXPECT_EQ(P.text(Y), "@arr[0]");
+  EXPECT_EQ(Y->getNumDimensions(), 1u);
+
+  // A phi stepping one float: index i2, stride 4, base A.
+  RegDDRef *F = P.inst("f")->getRvalDDRef();
+  EXPECT_EQ(P.text(F), "%A[i2]");
+  EXPECT_EQ(strideOf(F, 1), 4);
+  EXPECT_TRUE(F->isInBounds());
+  // Two bytes over an element of eight: no whole step, the phi itself.
+  RegDDRef *H = P.inst("h")->getRvalDDRef();
+  EXPECT_EQ(P.text(H), "%pb[0]");
+  EXPECT_EQ(strideOf(H, 1), 0);
+  // Nested phis: both steps in the one highest dimension.
+  RegDDRef *V = P.inst("v")->getRvalDDRef();
+  EXPECT_EQ(P.text(V), "%C[100*i1 + i2]");
+  EXPECT_EQ(V->getNumDimensions(), 1u);
+
+  // Subscript calls: rank, lower bound and stride arguments, flags.
+  RegDDRef *S = P.storeTo("s0")->getLvalDDRef();
+  EXPECT_EQ(P.text(S), "%D[i1][i2]");
+  ASSERT_EQ(S->getNumDimensions(), 2u);
+  EXPECT_EQ(P.text(S->getDimensionLower(2)), "%lb");
+  EXPECT_EQ(P.text(S->getDimensionLower(1)), "1");
+  EXPECT_EQ(P.text(S->getDimensionStride(2)), "%st");
+  EXPECT_EQ(strideOf(S, 1), 4);
+  EXPECT_EQ(S->getHighestDimNumElements(), 7u);
+  EXPECT_TRUE(S->anyVarDimStrideMayBeZero()) << "the variable stride of rank 1";
+  EXPECT_FALSE(S->anyDimStrideReversed());
+  EXPECT_TRUE(S->isDimensionExact(1));
+  // A loop-varying lower bound and stride are one blob each.
+  RegDDRef *T = P.storeTo("t1")->getLvalDDRef();
+  ASSERT_EQ(T->getNumDimensions(), 1u);
+  EXPECT_TRUE(T->getDimensionLower(1)->isSelfBlob()) << P.text(T->getDimensionLower(1));
+  EXPECT_TRUE(T->getDimensionStride(1)->isSelfBlob()) << P.text(T->getDimensionStride(1));
+  EXPECT_FALSE(T->anyVarDimStrideMayBeZero());
+  EXPECT_TRUE(T->anyDimStrideReversed());
+  EXPECT_FALSE(T->isDimensionExact(1)) << "the nonexact form";
+}

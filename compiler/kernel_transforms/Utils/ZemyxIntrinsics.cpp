@@ -241,7 +241,9 @@ unsigned SubscriptInst::getResultVectorNumElements() const {
   return Vector ? Vector->getNumElements() : 0;
 }
 
-bool SubscriptInst::canVarDimStrideBeZero() const { return hasFnAttr("stride-may-be-zero"); }
+bool SubscriptInst::canVarDimStrideBeZero() const {
+  return !isa<ConstantInt>(getStride()) && hasFnAttr("stride-may-be-zero");
+}
 
 unsigned SubscriptInst::getTypeRank() const {
   unsigned Rank = getRank();

@@ -85,11 +85,12 @@ bool hasLoweringForKind(const Instruction &I) {
 }
 
 /// Operands 0 to 4 of a subscript call: rank, lower bound, stride, base,
-/// index. A call of another shape is unsupported.
+/// index, and optionally the dimension's element count. A call of another
+/// shape is unsupported.
 constexpr unsigned SubscriptArity = 5;
 
 bool isWellFormedSubscript(const CallInst *Call) {
-  if (Call->arg_size() != SubscriptArity)
+  if (Call->arg_size() != SubscriptArity && Call->arg_size() != SubscriptArity + 1)
     return false;
   if (!isa<ConstantInt>(Call->getArgOperand(0)))
     return false;

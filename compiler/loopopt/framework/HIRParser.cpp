@@ -104,8 +104,15 @@ static unsigned arrayLevels(Type *Ty) {
   return N;
 }
 
+/// A `getelementptr` or a subscript call with a constant rank, an element
+/// type and five or six arguments: anything else is an opaque pointer.
 static bool isAddressOperator(const Value *V) {
-  return isa<GEPOperator>(V) || isa<SubscriptInst>(V);
+  if (isa<GEPOperator>(V))
+    return true;
+  auto *Sub = dyn_cast<SubscriptInst>(V);
+  return Sub && (Sub->arg_size() == SubscriptInst::ExtentOp ||
+                 Sub->arg_size() == SubscriptInst::ExtentOp + 1) &&
+         isa<ConstantInt>(Sub->getArgOperand(SubscriptInst::RankOp)) && Sub->getElementType();
 }
 
 static const Value *getAddressPointerOperand(const User *Op) {
@@ -114,7 +121,43 @@ static const Value *getAddressPointerOperand(const User *Op) {
   return cast<SubscriptInst>(Op)->getPointerOperand();
 }
 
-SmallVector<HIRArrayInfo, 2> HIRParser::parseGEPOp(const User *Op) {
+std::optional<int64_t> llvm::loopopt::getTotalConstantVal(ArrayRef<Value *> Vals) {
+  int64_t Sum = 0;
+  for (Value *V : Vals) {
+    auto *C = dyn_cast<ConstantInt>(V);
+    if (!C || C->getBitWidth() > 64 || !C->getValue().isSignedIntN(64))
+      return std::nullopt;
+    if (AddOverflow(Sum, C->getSExtValue(), Sum))
+      return std::nullopt;
+  }
+  return Sum;
+}
+
+const Value *HIRParser::getPointerOperandOf(const User *Op) { return getAddressPointerOperand(Op); }
+
+/// The operand whose form decides whether a chain continues past `Op`.
+static const Value *getChainIndex(const User *Op) {
+  if (auto *Sub = dyn_cast<SubscriptInst>(Op))
+    return Sub->getIndex();
+  auto *G = cast<GEPOperator>(Op);
+  return G->getNumIndices() ? G->getOperand(1) : nullptr;
+}
+
+static Type *getSourceElementTypeOf(const User *Op) {
+  if (auto *G = dyn_cast<GEPOperator>(Op))
+    return G->getSourceElementType();
+  return cast<SubscriptInst>(Op)->getElementType();
+}
+
+static Type *getResultElementTypeOf(const User *Op) {
+  if (auto *G = dyn_cast<GEPOperator>(Op))
+    return G->getResultElementType();
+  return cast<SubscriptInst>(Op)->getElementType();
+}
+
+SmallVector<HIRArrayInfo, 2> HIRParser::parseGEPOp(const User *Op,
+                                                   SmallVectorImpl<Instruction *> &Created,
+                                                   IntegerType *IndexType) {
   SmallVector<HIRArrayInfo, 2> Result;
   const DataLayout &DL = HIRF.getDataLayout();
   if (auto *Sub = dyn_cast<SubscriptInst>(Op)) {
@@ -143,11 +186,12 @@ SmallVector<HIRArrayInfo, 2> HIRParser::parseGEPOp(const User *Op) {
       Value *Idx[] = {I1, ConstantInt::get(I1->getType(), AT->getNumElements())};
       auto *New = GetElementPtrInst::Create(AT, const_cast<Value *>(GEP->getPointerOperand()),
                                             Idx);
-      CreatedInsts.push_back(New);
+      Created.push_back(New);
       GEP = cast<GEPOperator>(New);
     }
   }
-  Type *IndexType = DL.getIndexType(GEP->getType()->getScalarType());
+  if (!IndexType)
+    IndexType = cast<IntegerType>(DL.getIndexType(GEP->getType()->getScalarType()));
   int Counter = static_cast<int>(arrayLevels(GEP->getSourceElementType()));
   Result.emplace_back();
   bool StructStep = false;
@@ -177,6 +221,282 @@ SmallVector<HIRArrayInfo, 2> HIRParser::parseGEPOp(const User *Op) {
     D.Stride = ConstantInt::get(IndexType, Size);
     --Counter;
     Indexed = Selected;
+  }
+  return Result;
+}
+
+HIRParser::GEPChain::GEPChain(HIRParser &P, const User *Op) {
+  const DataLayout &DL = P.HIRF.getDataLayout();
+  IndexType = cast<IntegerType>(DL.getIndexType(Op->getType()->getScalarType()));
+  extend(P, Op);
+  const User *A = Op;
+  // Bounded by the chain's own length; a cycle of address computations
+  // can only pass through a phi, which is not followed.
+  for (;;) {
+    BaseGEP = A;
+    const Value *Ptr = P.getZeroIndexGEPOrOrigPtr(getAddressPointerOperand(A),
+                                                  getSourceElementTypeOf(A));
+    Ptr = HIRScalarSymbaseAssignment::traceSingleOperandPhis(Ptr, P.CurRegion->getIRRegion());
+    if (!isAddressOperator(Ptr) || Ptr == A)
+      break;
+    auto *PU = cast<User>(Ptr);
+    if (!P.isValidGEPOp(PU, false))
+      break;
+    auto *SA = dyn_cast<SubscriptInst>(A);
+    auto *SP = dyn_cast<SubscriptInst>(PU);
+    const bool Mixed = (SA != nullptr) != (SP != nullptr) ||
+                       (SA && SP && SA->getArgOperand(SubscriptInst::RankOp) !=
+                                        SP->getArgOperand(SubscriptInst::RankOp));
+    if (!Mixed) {
+      // An index that is a cast of a recurrence does not merge with the
+      // subscript it would be added to.
+      const Value *Index = getChainIndex(A);
+      if (Index && P.SSE.isSCEVable(Index->getType())) {
+        const SCEV *S = P.SSE.getSCEV(const_cast<Value *>(Index));
+        if (auto *C = dyn_cast_or_null<SCEVCastExpr>(S);
+            C && isa<SCEVTruncateExpr, SCEVZeroExtendExpr, SCEVSignExtendExpr>(C) &&
+            isa<SCEVAddRecExpr>(C->getOperand(0)))
+          break;
+      }
+    }
+    if (!extend(P, PU))
+      break;
+    A = PU;
+  }
+  // A lone zero dimension repeating the stride and element type of the
+  // dimension above it adds nothing.
+  for (HIRArrayInfo &AI : Arrays) {
+    unsigned D = AI.MinDim;
+    while (D + 1 < AI.Dims.size()) {
+      HIRDimInfo &Lo = AI.Dims[D], &Hi = AI.Dims[D + 1];
+      if (Lo.Stride && Lo.HasOnlyZeroIndex && Lo.Stride == Hi.Stride &&
+          Lo.ElementType == Hi.ElementType) {
+        AI.Dims.erase(AI.Dims.begin() + D);
+        continue;
+      }
+      ++D;
+    }
+  }
+}
+
+HIRParser::GEPChain::~GEPChain() {
+  for (Instruction *I : CreatedGEPs)
+    I->deleteValue();
+}
+
+/// The element count of dimension `D` of `AI`, and whether it came from
+/// the operator (rather than from strides).
+static std::pair<uint32_t, bool> getDerivedNumElements(const HIRArrayInfo &AI, unsigned D) {
+  const HIRDimInfo &Dim = AI.Dims[D];
+  if (Dim.NumElements)
+    return {Dim.NumElements, true};
+  auto *S = dyn_cast_or_null<ConstantInt>(Dim.Stride);
+  if (!S || S->isZero())
+    return {0, false};
+  for (unsigned H = D + 1; H < AI.Dims.size(); ++H) {
+    if (!AI.Dims[H].Stride)
+      continue;
+    auto *HS = dyn_cast<ConstantInt>(AI.Dims[H].Stride);
+    if (!HS || HS->getBitWidth() > 64 || S->getBitWidth() > 64)
+      return {0, false};
+    return {static_cast<uint32_t>(HS->getZExtValue() / S->getZExtValue()), false};
+  }
+  return {0, false};
+}
+
+bool HIRParser::GEPChain::isCompatible(const HIRArrayInfo &B, const User *P) const {
+  const HIRArrayInfo &F = Arrays.front();
+  if (F.Dims.empty() || B.Dims.empty())
+    return false;
+  const HIRDimInfo &FTop = F.getHighest();
+  const unsigned Top = F.getHighestDim();
+  if (getResultElementTypeOf(P) != FTop.ElementType)
+    return false;
+  if (!B.StructOffsets.empty())
+    return FTop.HasOnlyZeroIndex;
+  if (B.MinDim == Top && FTop.HasOnlyZeroIndex)
+    return true;
+  for (unsigned D = std::max(B.MinDim, F.MinDim), E = std::min(B.getHighestDim(), Top); D <= E;
+       ++D) {
+    const HIRDimInfo &FD = F.Dims[D];
+    if (!FD.Stride)
+      continue;
+    if (B.Dims[D].Stride != FD.Stride)
+      return false;
+    auto [FCount, FFromOp] = getDerivedNumElements(F, D);
+    auto [BCount, BFromOp] = getDerivedNumElements(B, D);
+    if (FCount) {
+      if (BCount && BCount != FCount && !(FFromOp && BFromOp))
+        return false;
+    } else if (BCount) {
+      bool AllConst = true;
+      int64_t IndexSum = 0;
+      for (Value *V : FD.Indices) {
+        auto *C = dyn_cast<ConstantInt>(V);
+        if (!C || C->getBitWidth() > 64 || AddOverflow(IndexSum, C->getSExtValue(), IndexSum)) {
+          AllConst = false;
+          break;
+        }
+      }
+      std::optional<int64_t> LowerSum = getTotalConstantVal(FD.Lowers);
+      int64_t Subscript = 0;
+      if (AllConst && LowerSum && !SubOverflow(IndexSum, *LowerSum, Subscript) &&
+          Subscript >= static_cast<int64_t>(BCount))
+        return false;
+    }
+  }
+  if (B.Dims.size() - B.MinDim > 1 && (B.MinDim < F.MinDim || B.getHighestDim() < Top))
+    return false;
+  return true;
+}
+
+bool HIRParser::GEPChain::extend(HIRParser &Parser, const User *P) {
+  SmallVector<HIRArrayInfo, 2> L = Parser.parseGEPOp(P, CreatedGEPs, IndexType);
+  if (Arrays.empty()) {
+    Arrays = std::move(L);
+    return true;
+  }
+  HIRArrayInfo &F = Arrays.front();
+  HIRArrayInfo &B = L.back();
+  if (!isCompatible(B, P))
+    return false;
+  if (!B.StructOffsets.empty()) {
+    if (F.getHighestDim() == F.MinDim) {
+      B.StructOffsets.append(F.StructOffsets.begin(), F.StructOffsets.end());
+      F.StructOffsets.clear();
+    }
+    F.Dims.pop_back();
+    while (!F.Dims.empty() && !F.Dims.back().Stride)
+      F.Dims.pop_back();
+    if (F.Dims.empty())
+      F.MinDim = ~0u;
+  } else {
+    for (unsigned D = B.MinDim, E = B.Dims.size(); D < E; ++D) {
+      HIRDimInfo &BD = B.Dims[D];
+      if (!BD.Stride)
+        continue;
+      HIRDimInfo &FD = F.getOrCreate(D);
+      FD.DimType = BD.DimType;
+      FD.ElementType = BD.ElementType;
+      FD.Stride = BD.Stride;
+      if (!FD.NumElements || (BD.NumElements && BD.NumElements < FD.NumElements))
+        FD.NumElements = BD.NumElements;
+      FD.IsExact = FD.IsExact && BD.IsExact;
+      FD.StrideMayBeZero |= BD.StrideMayBeZero;
+      FD.StrideReversed |= BD.StrideReversed;
+      for (unsigned K = 0, N = BD.Indices.size(); K < N; ++K)
+        FD.addIndex(BD.Indices[K], BD.Lowers[K]);
+    }
+    L.pop_back();
+  }
+  Arrays.insert(Arrays.begin(), std::make_move_iterator(L.begin()),
+                std::make_move_iterator(L.end()));
+  return true;
+}
+
+const Value *HIRParser::getZeroIndexGEPOrOrigPtr(const Value *Ptr, Type *AccessType) {
+  Type *Q = nullptr;
+  if (auto *G = dyn_cast<GlobalVariable>(Ptr))
+    Q = G->getValueType();
+  else if (auto *A = dyn_cast<AllocaInst>(Ptr))
+    Q = A->getAllocatedType();
+  else if (auto *G = dyn_cast<GetElementPtrInst>(Ptr))
+    Q = G->getResultElementType();
+  else if (auto *Phi = dyn_cast<PHINode>(Ptr); Phi && RI.isHeaderPhi(Phi))
+    Q = RI.findPhiElementType(Phi);
+  if (!Q || !AccessType || Q == AccessType)
+    return Ptr;
+  auto Key = std::make_pair(Ptr, AccessType);
+  if (auto It = ZeroIndexGEPs.find(Key); It != ZeroIndexGEPs.end())
+    return It->second;
+  const DataLayout &DL = HIRF.getDataLayout();
+  Type *IdxTy = DL.getIndexType(Ptr->getType()->getScalarType());
+  SmallVector<Value *, 4> Indices{ConstantInt::get(IdxTy, 0)};
+  Type *T = Q;
+  for (;;) {
+    if (auto *St = dyn_cast<StructType>(T)) {
+      if (!St->getNumElements())
+        return Ptr;
+      Indices.push_back(ConstantInt::get(Type::getInt32Ty(T->getContext()), 0));
+      T = St->getElementType(0);
+    } else if (auto *A = dyn_cast<ArrayType>(T)) {
+      Indices.push_back(ConstantInt::get(IdxTy, 0));
+      T = A->getElementType();
+    } else {
+      return Ptr;
+    }
+    if (T == AccessType)
+      break;
+  }
+  auto *New = GetElementPtrInst::CreateInBounds(Q, const_cast<Value *>(Ptr), Indices);
+  CreatedInsts.push_back(New);
+  ZeroIndexGEPs[Key] = New;
+  return New;
+}
+
+const Value *HIRParser::getBaseGEPPointerOperand(const User *Op) {
+  GEPChain Chain(*this, Op);
+  return HIRScalarSymbaseAssignment::traceSingleOperandPhis(
+      getAddressPointerOperand(Chain.BaseGEP), CurRegion->getIRRegion());
+}
+
+void HIRParser::populateOffsets(const User *Op, SmallVectorImpl<int64_t> &Offsets) {
+  Offsets.clear();
+  Offsets.push_back(-1);
+  auto *G = dyn_cast<GEPOperator>(Op);
+  if (!G || G->getNumIndices() < 2)
+    return;
+  auto It = gep_type_begin(G), E = gep_type_end(G);
+  for (++It; It != E; ++It) {
+    if (It.isStruct())
+      Offsets.push_back(cast<ConstantInt>(It.getOperand())->getSExtValue());
+    else
+      Offsets.push_back(-1);
+  }
+}
+
+uint64_t HIRParser::getPossibleMaxPointerDimensionSize(const Value *Ptr,
+                                                       bool CountUnitTailArrays) {
+  uint64_t Result = 0;
+  SmallVector<const Value *, 8> Stack{Ptr};
+  SmallPtrSet<const Value *, 16> Visited;
+  while (!Stack.empty()) {
+    const Value *V = Stack.pop_back_val();
+    if (!Visited.insert(V).second)
+      continue;
+    if (auto *Phi = dyn_cast<PHINode>(V)) {
+      for (const Value *In : Phi->incoming_values())
+        Stack.push_back(In);
+      continue;
+    }
+    auto *G = dyn_cast<GEPOperator>(V);
+    if (!G)
+      continue;
+    if (G->getNumIndices() == 1) {
+      Stack.push_back(G->getPointerOperand());
+      continue;
+    }
+    if (!G->getNumIndices())
+      continue;
+    // Selected[K] is the type selected by indices 0..K: the last index
+    // indexes Selected[N - 2].
+    SmallVector<Type *, 4> Selected;
+    for (auto It = gep_type_begin(G), E = gep_type_end(G); It != E; ++It)
+      Selected.push_back(It.getIndexedType());
+    const unsigned N = Selected.size();
+    Type *T = Selected[N - 2];
+    auto *AT = dyn_cast<ArrayType>(T);
+    if (!AT)
+      continue;
+    const uint64_t Count = AT->getNumElements();
+    if (Count == 1 && !CountUnitTailArrays && N >= 3) {
+      auto *St = dyn_cast<StructType>(Selected[N - 3]);
+      auto *FieldIdx = dyn_cast<ConstantInt>(G->getOperand(N - 1));
+      if (St && St->getNumElements() >= 2 && FieldIdx &&
+          FieldIdx->getZExtValue() == St->getNumElements() - 1)
+        continue;
+    }
+    Result = std::max(Result, Count);
   }
   return Result;
 }
@@ -1355,31 +1675,26 @@ void HIRParser::addTrailingZeroDimsAndOffsets(RegDDRef *Ref, Type *T, Type *Acce
   }
 }
 
-RegDDRef *HIRParser::createRegularGEPDDRef(const User *Op, unsigned Level, Type *AccessType) {
-  DDRefUtils &DDRU = HIRF.getDDRefUtils();
-  const DataLayout &DL = HIRF.getDataLayout();
-  RegDDRef *Ref = DDRU.createRegDDRef(0);
-  const Value *Base = HIRScalarSymbaseAssignment::traceSingleOperandPhis(
-      getAddressPointerOperand(Op), CurRegion->getIRRegion());
-  Ref->setBaseCE(parse(Base, Level, true, nullptr));
-  const size_t CreatedBefore = CreatedInsts.size();
-  SmallVector<HIRArrayInfo, 2> Arrays = parseGEPOp(Op);
-  // A constant one-past-the-end form was analysed as a new instruction.
-  const User *Parsed = CreatedInsts.size() > CreatedBefore ? CreatedInsts.back() : Op;
-  auto *IndexType = cast<IntegerType>(DL.getIndexType(Op->getType()->getScalarType()));
+void HIRParser::populateRefDimensions(RegDDRef *Ref, const User *Op, unsigned Level,
+                                      bool DeferMerge) {
+  CanonExprUtils &CEU = HIRF.getCanonExprUtils();
+  GEPChain Chain(*this, Op);
+  IntegerType *IndexType = Chain.IndexType;
+  bool MergeFirst = Ref->getNumDimensions() && !Chain.Arrays.empty() &&
+                    Chain.Arrays.back().StructOffsets.empty();
   bool MayBeZero = false, Reversed = false;
-  for (HIRArrayInfo &AI : reverse(Arrays)) {
+  for (HIRArrayInfo &AI : reverse(Chain.Arrays)) {
     for (unsigned D = 0, E = AI.Dims.size(); D < E; ++D) {
       HIRDimInfo &Dim = AI.Dims[D];
       if (!Dim.Stride || Dim.Indices.empty())
         continue;
-      const bool FoldCast = Dim.Indices.size() == 1;
+      const bool FoldCast = Dim.Indices.size() == 1 && !MergeFirst && !DeferMerge;
       CanonExpr *Index = nullptr, *Lower = nullptr;
       for (unsigned K = 0, N = Dim.Indices.size(); K < N; ++K) {
         CanonExpr *I = parse(Dim.Indices[K], Level, FoldCast, IndexType);
         CanonExpr *L = parse(Dim.Lowers[K], Level, FoldCast, IndexType);
         if (L->hasIV()) {
-          HIRF.getCanonExprUtils().destroy(L);
+          CEU.destroy(L);
           L = parseAsBlob(Dim.Lowers[K], Level, IndexType);
         }
         if (!Index) {
@@ -1389,12 +1704,22 @@ RegDDRef *HIRParser::createRegularGEPDDRef(const User *Op, unsigned Level, Type 
         }
         mergeIndexCE(Index, I);
         mergeIndexCE(Lower, L);
-        HIRF.getCanonExprUtils().destroy(I);
-        HIRF.getCanonExprUtils().destroy(L);
+        CEU.destroy(I);
+        CEU.destroy(L);
+      }
+      if (MergeFirst) {
+        const unsigned H = Ref->getNumDimensions();
+        mergeIndexCE(Ref->getDimensionIndex(H), Index);
+        mergeIndexCE(Ref->getDimensionLower(H), Lower);
+        CEU.destroy(Index);
+        CEU.destroy(Lower);
+        Ref->setDimensionType(H, Dim.DimType);
+        MergeFirst = false;
+        continue;
       }
       CanonExpr *Stride = parse(Dim.Stride, Level, true, IndexType);
       if (Stride->hasIV()) {
-        HIRF.getCanonExprUtils().destroy(Stride);
+        CEU.destroy(Stride);
         Stride = parseAsBlob(Dim.Stride, Level, IndexType);
       }
       ArrayRef<unsigned> Offsets;
@@ -1406,23 +1731,200 @@ RegDDRef *HIRParser::createRegularGEPDDRef(const User *Op, unsigned Level, Type 
       Reversed |= Dim.StrideReversed;
     }
   }
-  if (!Arrays.empty() && !Arrays.front().Dims.empty())
-    Ref->setHighestDimNumElements(Arrays.front().Dims.back().NumElements);
-  Type *SrcElem = nullptr, *ResultElem = nullptr;
-  bool InBounds = true;
-  if (auto *G = dyn_cast<GEPOperator>(Parsed)) {
-    SrcElem = G->getSourceElementType();
-    ResultElem = G->getResultElementType();
-    InBounds = G->isInBounds();
-  } else {
-    SrcElem = ResultElem = cast<SubscriptInst>(Parsed)->getElementType();
-  }
+  if (!Chain.Arrays.empty() && !Chain.Arrays.front().Dims.empty())
+    Ref->setHighestDimNumElements(Chain.Arrays.front().getHighest().NumElements);
+  Type *SrcElem = getSourceElementTypeOf(Chain.BaseGEP);
   Ref->setBasePtrElementType(SrcElem);
   if (Ref->getNumDimensions())
     Ref->setDimensionElementType(Ref->getNumDimensions(), SrcElem);
+  Ref->setAnyVarDimStrideMayBeZero(MayBeZero);
   Ref->setAnyDimStrideReversed(Reversed);
-  (void)MayBeZero;
-  addTrailingZeroDimsAndOffsets(Ref, ResultElem, AccessType, IndexType);
+}
+
+/// Whether `Op` is in bounds: a subscript call always is.
+static bool isInBoundsOperator(const User *Op) {
+  if (auto *G = dyn_cast<GEPOperator>(Op))
+    return G->isInBounds();
+  return true;
+}
+
+RegDDRef *HIRParser::createRegularGEPDDRef(const User *Op, unsigned Level, Type *AccessType) {
+  RegDDRef *Ref = HIRF.getDDRefUtils().createRegDDRef(0);
+  Ref->setBaseCE(parse(getBaseGEPPointerOperand(Op), Level, true, nullptr));
+  populateRefDimensions(Ref, Op, Level, false);
+  Type *IndexType = HIRF.getDataLayout().getIndexType(Op->getType()->getScalarType());
+  // A constant one-past-the-end form selects the same type as the
+  // instruction it is analysed as.
+  addTrailingZeroDimsAndOffsets(Ref, getResultElementTypeOf(Op), AccessType, IndexType);
+  Ref->setInBounds(isInBoundsOperator(Op));
+  return Ref;
+}
+
+CanonExpr *HIRParser::createHeaderPhiIndexCE(const PHINode *P, unsigned Level, Type **ElemType) {
+  ScalarEvolution &SE = SSE.getUnscopedSE();
+  const Loop *L = LI.getLoopFor(P->getParent());
+  if (!L || !L->getLoopLatch())
+    return nullptr;
+  auto *AR = dyn_cast<SCEVAddRecExpr>(SSE.getSCEV(const_cast<PHINode *>(P)));
+  if (!AR)
+    return nullptr;
+  const Value *Next = P->getIncomingValueForBlock(L->getLoopLatch());
+  if (!Next)
+    return nullptr;
+  const SCEV *Step = SE.getMinusSCEV(SSE.getSCEV(const_cast<Value *>(Next)), AR);
+  if (isa<SCEVCouldNotCompute>(Step) || !Step->getType()->isIntegerTy() ||
+      !SE.isLoopInvariant(Step, L))
+    return nullptr;
+  const SCEV *Rec = SE.getAddRecExpr(SE.getZero(Step->getType()), Step, L,
+                                     AR->getNoWrapFlags());
+  CanonExprUtils &CEU = HIRF.getCanonExprUtils();
+  CanonExpr *CE = CEU.createCanonExpr(Step->getType());
+  if (!parseRecursive(Rec, CE, Level, true, true, true)) {
+    CEU.destroy(CE);
+    return nullptr;
+  }
+  Type *PhiElem = RI.findPhiElementType(P);
+  if (!PhiElem || !PhiElem->isSized()) {
+    CEU.destroy(CE);
+    return nullptr;
+  }
+  if (!*ElemType)
+    *ElemType = PhiElem;
+  const int64_t D = CE->getDenominator();
+  const uint64_t Size = (*ElemType)->isSized()
+                            ? HIRF.getDataLayout().getTypeAllocSize(*ElemType).getFixedValue()
+                            : 0;
+  int64_t NewDenom = 0;
+  if (!Size || Size > static_cast<uint64_t>(INT64_MAX) ||
+      MulOverflow(static_cast<int64_t>(Size), D, NewDenom)) {
+    CEU.destroy(CE);
+    return nullptr;
+  }
+  CE->setDenominator(NewDenom);
+  CE->simplify(true, true, false);
+  if (CE->getDenominator() > D) {
+    CEU.destroy(CE);
+    return nullptr;
+  }
+  return CE;
+}
+
+const Value *HIRParser::getValidPhiBaseVal(const Value *V, Type *ElemType, const User **Out) {
+  *Out = nullptr;
+  const Value *P = getZeroIndexGEPOrOrigPtr(V, ElemType);
+  const Value *Fallback = isa<Instruction>(V) ? V : nullptr;
+  if (auto *G = dyn_cast<GEPOperator>(P)) {
+    SmallVector<int64_t, 4> Offsets;
+    populateOffsets(G, Offsets);
+    if (Offsets.back() >= 0)
+      return Fallback;
+  }
+  if (!isAddressOperator(P))
+    return V;
+  auto *PU = cast<User>(P);
+  if (!isValidGEPOp(PU, false) || getResultElementTypeOf(PU) != ElemType)
+    return Fallback;
+  *Out = PU;
+  return getBaseGEPPointerOperand(PU);
+}
+
+void HIRParser::addPhiBaseGEPDimensions(const User *Op, const User *Out, RegDDRef *Ref,
+                                        CanonExpr *Index, CanonExpr *Stride, Type *PhiType,
+                                        Type *ElemType, unsigned Level) {
+  CanonExprUtils &CEU = HIRF.getCanonExprUtils();
+  if (Op) {
+    populateRefDimensions(Ref, Op, Level, !Index->isZero());
+    mergeIndexCE(Ref->getDimensionIndex(Ref->getNumDimensions()), Index);
+    CEU.destroy(Index);
+    CEU.destroy(Stride);
+  } else if (Ref->getNumDimensions()) {
+    mergeIndexCE(Ref->getDimensionIndex(Ref->getNumDimensions()), Index);
+    CEU.destroy(Index);
+    CEU.destroy(Stride);
+  } else {
+    Ref->addDimensionHighest(Index, {}, nullptr, Stride, PhiType, ElemType, true);
+    Ref->setBasePtrElementType(ElemType);
+  }
+  if (Out)
+    populateRefDimensions(Ref, Out, Level, false);
+}
+
+/// The incoming value of `P` from outside `L`, or null when there are
+/// several.
+static const Value *getIncomingFromOutside(const PHINode *P, const Loop *L) {
+  const Value *V = nullptr;
+  for (unsigned K = 0, N = P->getNumIncomingValues(); K < N; ++K) {
+    if (L->contains(P->getIncomingBlock(K)))
+      continue;
+    if (V && V != P->getIncomingValue(K))
+      return nullptr;
+    V = P->getIncomingValue(K);
+  }
+  return V;
+}
+
+RegDDRef *HIRParser::createPhiBaseGEPDDRef(const PHINode *Phi, const User *Op, unsigned Level,
+                                           Type *AccessType) {
+  CanonExprUtils &CEU = HIRF.getCanonExprUtils();
+  const DataLayout &DL = HIRF.getDataLayout();
+  bool InBounds = false;
+  if (Op) {
+    InBounds = isInBoundsOperator(Op);
+  } else if (const Loop *L = LI.getLoopFor(Phi->getParent()); L && L->getLoopLatch()) {
+    auto *G = dyn_cast_or_null<GetElementPtrInst>(
+        Phi->getIncomingValueForBlock(L->getLoopLatch()));
+    InBounds = G && G->isInBounds();
+  }
+  RegDDRef *Ref = HIRF.getDDRefUtils().createRegDDRef(0);
+  auto *IndexType = cast<IntegerType>(DL.getIndexType(Phi->getType()->getScalarType()));
+  Type *ElemType = nullptr;
+  if (Op) {
+    GEPChain Chain(*this, Op);
+    ElemType = getSourceElementTypeOf(Chain.BaseGEP);
+  }
+  const PHINode *P = Phi;
+  const User *A = Op;
+  const Value *Base = P;
+  // Each round moves to a phi of an enclosing loop inside the region.
+  for (unsigned Round = 0;; ++Round) {
+    const User *Out = nullptr;
+    CanonExpr *Index = nullptr;
+    uint64_t StrideSize = 0;
+    Base = nullptr;
+    const Loop *L = LI.getLoopFor(P->getParent());
+    auto *AR = dyn_cast_or_null<SCEVAddRecExpr>(SSE.getSCEV(const_cast<PHINode *>(P)));
+    const Value *Init = L ? getIncomingFromOutside(P, L) : nullptr;
+    if (RI.isHeaderPhi(P) && AR && AR->getNumOperands() == 2 && Init) {
+      Index = createHeaderPhiIndexCE(P, Level, &ElemType);
+      Base = getValidPhiBaseVal(Init, ElemType, &Out);
+      if (!A && AccessType && Round == 0) {
+        const Value *Z = getZeroIndexGEPOrOrigPtr(P, AccessType);
+        if (isAddressOperator(Z) && Z != P)
+          A = cast<User>(Z);
+      }
+      if (Index && Base && ElemType && ElemType->isSized())
+        StrideSize = DL.getTypeAllocSize(ElemType).getFixedValue();
+    }
+    if (!Index || !Base) {
+      // The phi does not step through memory by whole elements: its own
+      // value is the base.
+      if (Index)
+        CEU.destroy(Index);
+      Out = nullptr;
+      Index = CEU.createCanonExpr(IndexType);
+      Base = P;
+    }
+    CanonExpr *Stride = CEU.createCanonExpr(IndexType, 0, static_cast<int64_t>(StrideSize));
+    addPhiBaseGEPDimensions(A, Out, Ref, Index, Stride, P->getType(), ElemType, Level);
+    if (Ref->getNumDimensions())
+      ElemType = Ref->getDimensionElementType(Ref->getNumDimensions());
+    auto *BasePhi = dyn_cast<PHINode>(Base);
+    if (Base == P || !BasePhi || !CurRegion->containsBBlock(BasePhi->getParent()))
+      break;
+    P = BasePhi;
+    A = nullptr;
+  }
+  Ref->setBaseCE(parse(Base, Level, true, nullptr));
   Ref->setInBounds(InBounds);
   return Ref;
 }
@@ -1465,10 +1967,19 @@ RegDDRef *HIRParser::createGEPDDRef(const Value *Ptr, unsigned Level, bool IsMem
   }
   const Value *D = HIRScalarSymbaseAssignment::traceSingleOperandPhis(Ptr, CurRegion->getIRRegion());
   RegDDRef *Ref;
-  if (isAddressOperator(D) && isValidGEPOp(cast<User>(D), !IsMemAccess))
-    Ref = createRegularGEPDDRef(cast<User>(D), Level, AccessType);
-  else
+  auto *DPhi = dyn_cast<PHINode>(D);
+  if (isAddressOperator(D) && isValidGEPOp(cast<User>(D), !IsMemAccess)) {
+    const Value *B = getBaseGEPPointerOperand(cast<User>(D));
+    auto *BPhi = dyn_cast<PHINode>(B);
+    if (BPhi && RI.isHeaderPhi(BPhi))
+      Ref = createPhiBaseGEPDDRef(BPhi, cast<User>(D), Level, AccessType);
+    else
+      Ref = createRegularGEPDDRef(cast<User>(D), Level, AccessType);
+  } else if (DPhi && RI.isHeaderPhi(DPhi)) {
+    Ref = createPhiBaseGEPDDRef(DPhi, nullptr, Level, AccessType);
+  } else {
     Ref = createSingleElementGEPDDRef(D, Level, AccessType);
+  }
   populateBlobDDRefs(Ref, Level);
   addRequired(Ref);
   MemRefPointers[Ref] = Orig;

@@ -11,9 +11,11 @@
 // and parsed in phase 2 only when a kept reference uses its result. What
 // nothing needs is erased.
 //
-// A memory reference takes the dimensions of the one address computation
-// that produces its pointer; a pointer that is no address computation, a
-// header phi included, gives a single-element reference.
+// A memory reference takes the dimensions of the chain of address
+// computations behind its pointer, merged level by level up to the first
+// one that cannot be merged, whose pointer is the reference's base. A
+// loop-header phi that steps through memory becomes an index in its loop's
+// induction variable; any other pointer gives a single-element reference.
 //
 //===----------------------------------------------------------------------===//
 
@@ -30,6 +32,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace llvm {
@@ -39,6 +42,7 @@ class Instruction;
 class IntegerType;
 class Loop;
 class LoopInfo;
+class PHINode;
 class SCEV;
 class SCEVAddRecExpr;
 class SCEVMulExpr;
@@ -92,10 +96,40 @@ struct HIRArrayInfo {
   SmallVector<unsigned, 4> StructOffsets;
 
   HIRDimInfo &getOrCreate(unsigned Dim);
+  /// The highest dimension number present (the last entry of `Dims`).
+  unsigned getHighestDim() const { return Dims.size() - 1; }
+  HIRDimInfo &getHighest() { return Dims.back(); }
+  const HIRDimInfo &getHighest() const { return Dims.back(); }
 };
+
+/// The sum of `Vals` when every one is an integer constant fitting int64;
+/// an empty list gives 0.
+std::optional<int64_t> getTotalConstantVal(ArrayRef<Value *> Vals);
 
 class HIRParser {
 public:
+  /// The array levels of the chain of address computations ending at one
+  /// address operator, from the base pointer's level (front) to the most
+  /// deeply nested structure field (back). The instructions it creates are
+  /// never inserted and are deleted with it.
+  class GEPChain {
+  public:
+    GEPChain(HIRParser &P, const User *Op);
+    GEPChain(const GEPChain &) = delete;
+    GEPChain &operator=(const GEPChain &) = delete;
+    ~GEPChain();
+
+    /// Merges the levels of `P`, the operator producing the chain's base
+    /// pointer; false (nothing changed) when they do not fit.
+    bool extend(HIRParser &Parser, const User *P);
+    bool isCompatible(const HIRArrayInfo &B, const User *P) const;
+
+    const User *BaseGEP = nullptr;
+    IntegerType *IndexType = nullptr;
+    SmallVector<HIRArrayInfo, 2> Arrays;
+    SmallVector<Instruction *, 1> CreatedGEPs;
+  };
+
   HIRParser(HIRFramework &HIRF, DominatorTree &DT, LoopInfo &LI, HIRRegionIdentification &RI,
             ArrayRef<HLRegion *> Regions, HIRCreation &Creation, HIRLoopFormation &LoopFormation,
             HIRScalarSymbaseAssignment &ScalarSA, HLNodeUtils &HNU);
@@ -153,9 +187,22 @@ public:
   // Address computations.
 
   /// The array levels of one address operator (a `getelementptr` or a
-  /// subscript call); a constant (1, 0) over an array of N becomes (0, N).
-  SmallVector<HIRArrayInfo, 2> parseGEPOp(const User *Op);
+  /// subscript call); a constant (1, 0) over an array of N becomes (0, N),
+  /// analysed as a new instruction appended to `Created`. Strides are
+  /// constants of `IndexType` (the operator's own index type when null).
+  SmallVector<HIRArrayInfo, 2> parseGEPOp(const User *Op, SmallVectorImpl<Instruction *> &Created,
+                                          IntegerType *IndexType = nullptr);
   bool isValidGEPOp(const User *Op, bool SkipMarkerCheck);
+  /// `Ptr`, or a zero-index address computation over the object `Ptr`
+  /// designates that selects `AccessType` inside it.
+  const Value *getZeroIndexGEPOrOrigPtr(const Value *Ptr, Type *AccessType);
+  /// The pointer the chain of `Op` starts from.
+  const Value *getBaseGEPPointerOperand(const User *Op);
+  /// -1 for each array or vector index, the field number for a structure.
+  static void populateOffsets(const User *Op, SmallVectorImpl<int64_t> &Offsets);
+  /// The largest array dimension reachable from `Ptr` through phis and
+  /// single-index address computations; 0 when none.
+  static uint64_t getPossibleMaxPointerDimensionSize(const Value *Ptr, bool CountUnitTailArrays);
 
   // Nodes.
 
@@ -213,6 +260,15 @@ private:
   bool addConstantChecked(CanonExpr *CE, int64_t C);
   RegDDRef *createRegularGEPDDRef(const User *Op, unsigned Level, Type *AccessType);
   RegDDRef *createSingleElementGEPDDRef(const Value *Ptr, unsigned Level, Type *AccessType);
+  RegDDRef *createPhiBaseGEPDDRef(const PHINode *Phi, const User *Op, unsigned Level,
+                                  Type *AccessType);
+  void populateRefDimensions(RegDDRef *Ref, const User *Op, unsigned Level, bool DeferMerge);
+  const Value *getValidPhiBaseVal(const Value *V, Type *ElemType, const User **Out);
+  void addPhiBaseGEPDimensions(const User *Op, const User *Out, RegDDRef *Ref, CanonExpr *Index,
+                               CanonExpr *Stride, Type *PhiType, Type *ElemType, unsigned Level);
+  CanonExpr *createHeaderPhiIndexCE(const PHINode *P, unsigned Level, Type **ElemType);
+  /// The pointer operand of an address operator.
+  static const Value *getPointerOperandOf(const User *Op);
   void addTrailingZeroDimsAndOffsets(RegDDRef *Ref, Type *ElemType, Type *AccessType,
                                      Type *IndexType);
   void mergeIndexCE(CanonExpr *Into, const CanonExpr *From);
@@ -242,6 +298,9 @@ private:
   SmallVector<HLLoop *, 4> ZttLoopsToExtract;
   SmallVector<HLInst *, 4> DistributePoints;
   SmallVector<Instruction *, 4> CreatedInsts;
+  /// Zero-index address computations by (object pointer, selected type),
+  /// owned by `CreatedInsts`.
+  DenseMap<std::pair<const Value *, Type *>, Instruction *> ZeroIndexGEPs;
   DenseMap<const RegDDRef *, const Value *> MemRefPointers;
 };
 
