@@ -19,6 +19,7 @@
 #include "framework/HIRParser.h"
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRScalarSymbaseAssignment.h"
+#include "framework/HIRSymbaseAssignment.h"
 #include "framework/IRRegion.h"
 #include "framework/HIRSSADeconstruction.h"
 #include "framework/HIRVerifier.h"
@@ -35,6 +36,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <pthread.h>
 
 #include <string>
@@ -1501,4 +1503,155 @@ TEST(HIRParserMemRefs, PhiBasedAndSubscriptReferences) {
   EXPECT_FALSE(T->anyVarDimStrideMayBeZero());
   EXPECT_TRUE(T->anyDimStrideReversed());
   EXPECT_FALSE(T->isDimensionExact(1)) << "the nonexact form";
+}
+
+/// Sets a registered option for the scope of a test.
+template <typename T> class OptionScope {
+public:
+  OptionScope(StringRef Name, T V)
+      : Opt(*static_cast<cl::opt<T> *>(cl::getRegisteredOptions().lookup(Name))),
+        Old(Opt.getValue()) {
+    Opt.setValue(V);
+  }
+  ~OptionScope() { Opt.setValue(Old); }
+
+private:
+  cl::opt<T> &Opt;
+  T Old;
+};
+
+/// The distinct symbases of the memory references of every region.
+std::set<unsigned> memSymbases(Parsed &P) {
+  std::set<unsigned> Out;
+  for (HLNode *N : P.nodes())
+    if (auto *D = dyn_cast<HLDDNode>(N))
+      for (RegDDRef *R : D->ddrefs())
+        if (R && R->isMemRef())
+          Out.insert(R->getSymbase());
+  return Out;
+}
+
+// One symbase per alias set: loads of one global share it, distinct local
+// arrays do not, a region without memory references draws no number.
+TEST(HIRSymbaseAssignment, AliasSetsBecomeSymbases) {
+  const char *IR = R"(
+@g = global i32 0
+define void @sb(ptr %out) {
+entry:
+  %a = alloca [100 x i32]
+  %b = alloca [100 x i32]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %x = load i32, ptr @g
+  %y = load i32, ptr @g
+  %pa = getelementptr inbounds [100 x i32], ptr %a, i64 0, i64 %i
+  %pb = getelementptr inbounds [100 x i32], ptr %b, i64 0, i64 %i
+  %s = add i32 %x, %y
+  store i32 %s, ptr %pa
+  store i32 %s, ptr %pb
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define i64 @nomem(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %s = phi i64 [ 0, %entry ], [ %s.next, %loop ]
+  %s.next = add i64 %s, %i
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret i64 %s.next
+}
+define void @first(ptr noalias %p, ptr noalias %q) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pp = getelementptr inbounds float, ptr %p, i64 %i
+  store float 1.0, ptr %pp
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+  Parsed P(IR, "sb");
+  ASSERT_TRUE(P.ok());
+  const unsigned X = P.inst("x")->getRvalDDRef()->getSymbase();
+  EXPECT_EQ(P.inst("y")->getRvalDDRef()->getSymbase(), X);
+  const unsigned A = P.storeTo("pa")->getLvalDDRef()->getSymbase();
+  const unsigned B = P.storeTo("pb")->getLvalDDRef()->getSymbase();
+  EXPECT_NE(A, B);
+  EXPECT_NE(A, X);
+  EXPECT_EQ(memSymbases(P).size(), 3u);
+  EXPECT_EQ(P.hir().getMaxSymbase(), std::max({A, B, X}));
+
+  // No memory reference: the counter stays where the parser left it.
+  unsigned AfterParser;
+  {
+    OptionScope<HIRFrameworkDebugEnum> Stop("hir-framework-debug", HIRFrameworkDebugEnum::Parser);
+    Parsed N(IR, "nomem");
+    ASSERT_TRUE(N.ok());
+    ASSERT_FALSE(N.loops().empty());
+    AfterParser = N.hir().getMaxSymbase();
+  }
+  Parsed N(IR, "nomem");
+  EXPECT_EQ(N.hir().getMaxSymbase(), AfterParser);
+
+  // Memory symbases continue the counter the parser left.
+  unsigned Temps;
+  {
+    OptionScope<HIRFrameworkDebugEnum> Stop("hir-framework-debug", HIRFrameworkDebugEnum::Parser);
+    Parsed F(IR, "first");
+    ASSERT_TRUE(F.ok());
+    Temps = F.hir().getMaxSymbase();
+  }
+  Parsed F(IR, "first");
+  ASSERT_TRUE(F.ok());
+  EXPECT_EQ(F.storeTo("pp")->getLvalDDRef()->getSymbase(), Temps + 1);
+}
+
+// Past the saturation threshold every reference of a region shares one
+// symbase; the threshold is the larger of LLVM's and ours.
+TEST(HIRSymbaseAssignment, SaturationMergesAllSets) {
+  auto Make = [](unsigned N) {
+    std::string S = "define void @sat() {\nentry:\n";
+    for (unsigned K = 0; K < N; ++K)
+      S += "  %a" + std::to_string(K) + " = alloca [100 x i32]\n";
+    S += "  br label %loop\nloop:\n  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]\n";
+    for (unsigned K = 0; K < N; ++K) {
+      std::string V = std::to_string(K);
+      S += "  %p" + V + " = getelementptr inbounds [100 x i32], ptr %a" + V + ", i64 0, i64 %i\n";
+      S += "  store i32 1, ptr %p" + V + "\n";
+    }
+    S += "  %i.next = add nuw nsw i64 %i, 1\n  %done = icmp eq i64 %i.next, 100\n"
+         "  br i1 %done, label %exit, label %loop\nexit:\n  ret void\n}\n";
+    return S;
+  };
+  const std::string Big = Make(630), Small = Make(200);
+  BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
+  {
+    Parsed P(Big, "sat");
+    ASSERT_TRUE(P.ok());
+    EXPECT_EQ(memSymbases(P).size(), 1u) << "630 locations are over 620";
+  }
+  {
+    OptionScope<unsigned> T("hir-symbase-assignment-aa-saturation-threshold", 700);
+    Parsed P(Big, "sat");
+    EXPECT_EQ(memSymbases(P).size(), 630u);
+  }
+  {
+    OptionScope<unsigned> T("hir-symbase-assignment-aa-saturation-threshold", 100);
+    Parsed P(Small, "sat");
+    EXPECT_EQ(memSymbases(P).size(), 200u) << "LLVM's 250 governs";
+    EXPECT_EQ(HIRSymbaseAssignment::getSaturationThreshold(), 250u);
+  }
 }

@@ -13,6 +13,7 @@
 #include "framework/HIRLoopFormation.h"
 #include "framework/HIRParser.h"
 #include "framework/HIRScalarSymbaseAssignment.h"
+#include "framework/HIRSymbaseAssignment.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRVerifier.h"
 
@@ -120,16 +121,7 @@ void HIRFramework::runImpl() {
 }
 
 void HIRFramework::assignMemorySymbases() {
-  for (HLRegion *Reg : Regions) {
-    SmallVector<RegDDRef *, 32> Refs;
-    DDRefGatherer::gatherMemRefs(Reg, Refs);
-    if (Refs.empty())
-      continue;
-    // One class for the whole region: imprecise, never wrong.
-    const unsigned Symbase = getNewSymbase();
-    for (RegDDRef *Ref : Refs)
-      Ref->setSymbase(Symbase);
-  }
+  HIRSymbaseAssignment(*this, *Parser, *AA).run();
 }
 
 /// A lower bound that never blocks or needs folding: integer 0 or a
