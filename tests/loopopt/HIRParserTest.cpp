@@ -20,6 +20,7 @@
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRScalarSymbaseAssignment.h"
 #include "framework/HIRSymbaseAssignment.h"
+#include "framework/LoopCarriedAlias.h"
 #include "framework/IRRegion.h"
 #include "framework/HIRSSADeconstruction.h"
 #include "framework/HIRVerifier.h"
@@ -36,6 +37,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <pthread.h>
 
@@ -1654,4 +1656,215 @@ TEST(HIRSymbaseAssignment, SaturationMergesAllSets) {
     EXPECT_EQ(memSymbases(P).size(), 200u) << "LLVM's 250 governs";
     EXPECT_EQ(HIRSymbaseAssignment::getSaturationThreshold(), 250u);
   }
+}
+
+const char *ScopesIR = R"(
+declare void @llvm.experimental.noalias.scope.decl(metadata)
+declare void @use(ptr)
+define void @decl(ptr %x, ptr %y) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  call void @llvm.experimental.noalias.scope.decl(metadata !2)
+  %px = getelementptr inbounds i32, ptr %x, i64 %i
+  %py = getelementptr inbounds i32, ptr %y, i64 %i
+  %v = load i32, ptr %px, !alias.scope !2
+  store i32 %v, ptr %py, !noalias !2
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @nodecl(ptr %x, ptr %y, ptr noalias %c) {
+entry:
+  %a1 = alloca [8 x i32]
+  %a2 = alloca [8 x i32]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %k = load i1, ptr %c
+  %sel = select i1 %k, ptr %a1, ptr %a2
+  store i32 0, ptr %sel
+  %px = getelementptr inbounds i32, ptr %x, i64 %i
+  %py = getelementptr inbounds i32, ptr %y, i64 %i
+  %v = load i32, ptr %px, !alias.scope !2
+  store i32 %v, ptr %py, !noalias !2
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @fake() {
+entry:
+  %arr = alloca [10 x i32]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  call void @use(ptr %arr)
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+!0 = distinct !{!0}
+!1 = distinct !{!1, !0}
+!2 = !{!1}
+)";
+
+// Scopes declared inside a loop separate nothing there; a varying base
+// moves the region to cross-iteration answers (which ignore scopes) unless
+// the mode asks the plain query; a fake reference covers its object.
+TEST(HIRSymbaseAssignment, ScopesVaryingBasesAndFakeSizes) {
+  {
+    Parsed P(ScopesIR, "decl");
+    ASSERT_TRUE(P.ok());
+    ASSERT_EQ(P.loops().size(), 1u);
+    ASSERT_EQ(P.loops()[0]->getNoAliasScopeDecls().size(), 1u);
+    EXPECT_EQ(P.inst("v")->getRvalDDRef()->getSymbase(),
+              P.storeTo("py")->getLvalDDRef()->getSymbase());
+  }
+  struct Row {
+    VaryingBaseMode Mode;
+    bool Separated;
+  } Rows[] = {{QueryLoopCarried, false}, {QueryAlias, true}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Mode);
+    OptionScope<VaryingBaseMode> M("hir-symbase-assignment-varying-base-mode", R.Mode);
+    Parsed P(ScopesIR, "nodecl");
+    ASSERT_TRUE(P.ok());
+    const RegDDRef *Sel = P.storeTo("sel")->getLvalDDRef();
+    ASSERT_NE(Sel->getBaseCE()->getDefinedAtLevel(), 0u) << "the base varies in the loop";
+    const unsigned V = P.inst("v")->getRvalDDRef()->getSymbase();
+    const unsigned Y = P.storeTo("py")->getLvalDDRef()->getSymbase();
+    EXPECT_EQ(V != Y, R.Separated);
+    EXPECT_NE(Sel->getSymbase(), V) << "local arrays alias no argument";
+  }
+  {
+    BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
+    Parsed P(ScopesIR, "fake");
+    ASSERT_TRUE(P.ok());
+    HLInst *Call = nullptr;
+    for (HLNode *N : P.nodes())
+      if (auto *H = dyn_cast<HLInst>(N); H && isa<CallInst>(H->getLLVMInstruction()))
+        Call = H;
+    ASSERT_NE(Call, nullptr);
+    ASSERT_FALSE(Call->fake_ddrefs().empty());
+    const RegDDRef *Fake = Call->fake_ddrefs()[0];
+    ASSERT_TRUE(Fake->isStructurallyRegionInvariant());
+    SmallPtrSet<const MDNode *, 1> None;
+    MemoryLocation Loc = HIRSymbaseAssignment::getLocation(
+        Fake, P.hir().getHIRParser()->getMemRefPointers().lookup(Fake), None);
+    EXPECT_EQ(Loc.Size, LocationSize::precise(40));
+  }
+}
+
+/// Loop nests over local, global and argument arrays with constant,
+/// varying and walking addresses, from a fixed seed.
+std::string generatedAliasFunctions(unsigned Count) {
+  std::mt19937 Rng(20261229);
+  std::string S = "@g0 = global [64 x i32] zeroinitializer\n"
+                  "@g1 = global [64 x i32] zeroinitializer\n";
+  for (unsigned F = 0; F < Count; ++F) {
+    std::string Fn = std::to_string(F);
+    S += "define void @gen" + Fn +
+         "(ptr noalias %n0, ptr noalias %n1, ptr %p0, ptr %p1) {\nentry:\n"
+         "  %l0 = alloca [64 x i32]\n  %l1 = alloca [64 x i32]\n  br label %outer\n"
+         "outer:\n  %o = phi i64 [ 0, %entry ], [ %o.next, %outer.latch ]\n  br label %loop\n"
+         "loop:\n  %i = phi i64 [ 0, %outer ], [ %i.next, %loop ]\n"
+         "  %w = phi ptr [ %n1, %outer ], [ %w.next, %loop ]\n  %acc = add i32 0, 1\n";
+    const char *Objects[] = {"%l0", "%l1", "@g0", "@g1", "%n0", "%p0", "%p1", "%w"};
+    const char *Indices[] = {"%i", "%o", "5", "%i1", "%io"};
+    S += "  %i1 = add nuw nsw i64 %i, 1\n  %io = add nuw nsw i64 %i, %o\n";
+    for (unsigned K = 0; K < 10; ++K) {
+      std::string V = std::to_string(K);
+      const char *Obj = Objects[Rng() % 8];
+      const char *Idx = Indices[Rng() % 5];
+      const bool Array = Obj[0] == '@' || Obj[1] == 'l';
+      S += "  %a" + V + " = getelementptr inbounds ";
+      S += Array ? std::string("[64 x i32], ptr ") + Obj + ", i64 0, i64 " + Idx
+                 : std::string("i32, ptr ") + Obj + ", i64 " + Idx;
+      S += "\n";
+      if (Rng() % 2)
+        S += "  store i32 " + V + ", ptr %a" + V + "\n";
+      else
+        S += "  %v" + V + " = load i32, ptr %a" + V + "\n";
+    }
+    S += "  %w.next = getelementptr inbounds i32, ptr %w, i64 1\n"
+         "  %i.next = add nuw nsw i64 %i, 1\n  %done = icmp eq i64 %i.next, 8\n"
+         "  br i1 %done, label %outer.latch, label %loop\n"
+         "outer.latch:\n  %o.next = add nuw nsw i64 %o, 1\n  %odone = icmp eq i64 %o.next, 8\n"
+         "  br i1 %odone, label %exit, label %outer\nexit:\n  ret void\n}\n";
+  }
+  return S;
+}
+
+// Over every region of the loop-nest kernels and of generated nests:
+// references with different symbases never alias across iterations, and
+// references built from one pointer share their symbase.
+TEST(HIRSymbaseAssignment, DifferentSymbasesNeverAlias) {
+  SmallString<256> Path(ZEMYX_LOOPOPT_KERNELS_DIR);
+  Path += "/loopnests.ll";
+  auto Buffer = MemoryBuffer::getFile(Path);
+  ASSERT_TRUE(bool(Buffer));
+  const std::string Generated = generatedAliasFunctions(24);
+  BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
+  unsigned Pairs = 0, Regions = 0;
+  for (StringRef Source : {(*Buffer)->getBuffer(), StringRef(Generated)}) {
+    zemyx_test::AnalysedModule AM(Source);
+    ASSERT_TRUE(AM.ok());
+    FunctionAnalysisManager &FAM = AM.fam();
+    FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+    for (Function &F : AM.module()) {
+      if (F.isDeclaration())
+        continue;
+      SCOPED_TRACE(F.getName().str());
+      FunctionPassManager FPM;
+      FPM.addPass(LoopSimplifyPass());
+      FPM.addPass(LCSSAPass());
+      FPM.addPass(HIRSSADeconstructionPass());
+      FPM.run(F, FAM);
+      AAResults &AA = FAM.getResult<AAManager>(F);
+      HIRFramework HIR(F, FAM.getResult<DominatorTreeAnalysis>(F),
+                       FAM.getResult<PostDominatorTreeAnalysis>(F),
+                       FAM.getResult<LoopAnalysis>(F), AA,
+                       FAM.getResult<HIRRegionIdentificationAnalysis>(F),
+                       FAM.getResult<HIRSCCFormationAnalysis>(F), HIRFrameworkAnalysisProvider());
+      auto &Pointers = HIR.getHIRParser()->getMemRefPointers();
+      SmallPtrSet<const MDNode *, 1> None;
+      for (HLRegion *Reg : HIR.getRegions()) {
+        ++Regions;
+        std::vector<const RegDDRef *> Refs;
+        HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                               [&](HLNode *N) {
+                                 if (auto *D = dyn_cast<HLDDNode>(N))
+                                   for (RegDDRef *R : D->ddrefs())
+                                     if (R && R->isMemRef())
+                                       Refs.push_back(R);
+                                 return true;
+                               });
+        for (size_t A = 0; A < Refs.size(); ++A)
+          for (size_t B = A + 1; B < Refs.size(); ++B) {
+            const Value *PA = Pointers.lookup(Refs[A]), *PB = Pointers.lookup(Refs[B]);
+            ASSERT_TRUE(PA && PB);
+            if (PA == PB) {
+              EXPECT_EQ(Refs[A]->getSymbase(), Refs[B]->getSymbase());
+              continue;
+            }
+            if (Refs[A]->getSymbase() == Refs[B]->getSymbase())
+              continue;
+            ++Pairs;
+            EXPECT_EQ(loopCarriedAlias(AA, HIRSymbaseAssignment::getLocation(Refs[A], PA, None),
+                                       HIRSymbaseAssignment::getLocation(Refs[B], PB, None)),
+                      AliasResult::NoAlias)
+                << PA->getName().str() << " / " << PB->getName().str();
+          }
+      }
+    }
+  }
+  EXPECT_GT(Regions, 24u);
+  EXPECT_GT(Pairs, 100u) << "references are told apart";
 }
