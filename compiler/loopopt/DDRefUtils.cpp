@@ -4,6 +4,7 @@
 
 #include "DTransImmutableAnalysis.h"
 #include "framework/HIRFramework.h"
+#include "framework/HIRParser.h"
 
 #include "llvm/Analysis/ConstantFolding.h"
 #include "llvm/Analysis/ScalarEvolution.h"
@@ -543,4 +544,11 @@ bool DDRefUtils::hasConstantEntriesFromArray(const RegDDRef *R, const DTransImmu
     }
   }
   return false;
+}
+
+bool DDRefUtils::delinearizeRefs(ArrayRef<const RegDDRef *> Refs, SmallVectorImpl<RegDDRef *> &Out,
+                                 SmallVectorImpl<const SCEV *> *SizesOut, bool AllowSExt,
+                                 bool AllowZExt) {
+  HIRParser *Parser = HIRF.getHIRParser();
+  return Parser && Parser->delinearizeRefs(Refs, Out, SizesOut, AllowSExt, AllowZExt);
 }

@@ -28,6 +28,7 @@ class MDNode;
 class DataLayout;
 class LLVMContext;
 class Module;
+class SCEV;
 
 namespace loopopt {
 
@@ -102,6 +103,11 @@ public:
   static bool isMemRefAllDimsConstOnly(const RegDDRef *R);
   /// Drops `Scopes` from the scope and no-alias lists of `AA`.
   static void removeNoAliasScopes(AAMDNodes &AA, const SmallPtrSetImpl<const MDNode *> &Scopes);
+  /// Splits dimension 1 of a group of references to one array into a
+  /// common parametric shape (all or nothing); see the parser.
+  bool delinearizeRefs(ArrayRef<const RegDDRef *> Refs, SmallVectorImpl<RegDDRef *> &Out,
+                       SmallVectorImpl<const SCEV *> *SizesOut = nullptr, bool AllowSExt = false,
+                       bool AllowZExt = false);
   static bool canReplaceIVByCanonExpr(const RegDDRef *R, unsigned Level, const CanonExpr *CE,
                                       bool Relaxed = false);
   static bool replaceIVByCanonExpr(RegDDRef *R, unsigned Level, const CanonExpr *CE,

@@ -8,6 +8,7 @@
 
 #include "BlobDDRef.h"
 #include "CanonExpr.h"
+#include "DDRefUtils.h"
 #include "HLIf.h"
 #include "HLInst.h"
 #include "HLLoop.h"
@@ -1867,4 +1868,133 @@ TEST(HIRSymbaseAssignment, DifferentSymbasesNeverAlias) {
   }
   EXPECT_GT(Regions, 24u);
   EXPECT_GT(Pairs, 100u) << "references are told apart";
+}
+
+const char *LinearIR = R"(define void @lin(ptr %A, ptr %B, ptr %C, ptr %D, ptr %E, i64 %n, i64 %m, i32 %n32) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %outer.latch ]
+  %i32 = phi i32 [ 0, %entry ], [ %i32.next, %outer.latch ]
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %j32 = phi i32 [ 0, %outer ], [ %j32.next, %inner ]
+  %in = mul i64 %i, %n
+  %t = add i64 %in, %j
+  %p1 = getelementptr inbounds float, ptr %A, i64 %t
+  store float 1.0, ptr %p1
+  %t1 = add i64 %t, 1
+  %p2 = getelementptr inbounds float, ptr %A, i64 %t1
+  store float 2.0, ptr %p2
+  %nm = mul i64 %n, %m
+  %a = mul i64 %i, %nm
+  %b = mul i64 %j, %m
+  %ab = add i64 %a, %b
+  %abk = add i64 %ab, 7
+  %p3 = getelementptr inbounds float, ptr %B, i64 %abk
+  store float 3.0, ptr %p3
+  %c4 = mul i64 %i, 4
+  %c4j = add i64 %c4, %j
+  %p4 = getelementptr inbounds float, ptr %C, i64 %c4j
+  store float 4.0, ptr %p4
+  %p5 = getelementptr inbounds [8 x float], ptr %D, i64 %j, i64 %t
+  store float 5.0, ptr %p5
+  %s1 = mul i32 %i32, %n32
+  %s2 = add i32 %s1, %j32
+  %s = sext i32 %s2 to i64
+  %p6 = getelementptr inbounds float, ptr %E, i64 %s
+  store float 6.0, ptr %p6
+  %j.next = add nuw nsw i64 %j, 1
+  %j32.next = add nuw nsw i32 %j32, 1
+  %jdone = icmp eq i64 %j.next, %m
+  br i1 %jdone, label %outer.latch, label %inner
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %i32.next = add nuw nsw i32 %i32, 1
+  %idone = icmp eq i64 %i.next, %n
+  br i1 %idone, label %exit, label %outer
+exit:
+  ret void
+}
+)";
+
+// Linearised subscripts split into the dimensions of a common shape, all
+// or nothing.
+TEST(HIRParserDelinearize, LinearSubscriptsSplitIntoDimensions) {
+  Parsed P(LinearIR, "lin");
+  ASSERT_TRUE(P.ok());
+  DDRefUtils &DDRU = P.hir().getDDRefUtils();
+  auto Ref = [&](StringRef Ptr) -> const RegDDRef * { return P.storeTo(Ptr)->getLvalDDRef(); };
+  auto Stride = [&](const RegDDRef *R, unsigned D) { return P.text(R->getDimensionStride(D)); };
+  struct Cleanup {
+    DDRefUtils &DDRU;
+    SmallVector<RegDDRef *, 4> Refs;
+    ~Cleanup() {
+      for (RegDDRef *R : Refs)
+        DDRU.destroy(R);
+    }
+  } Out{DDRU, {}};
+
+  // A[i*N + j] and A[i*N + j + 1]: (i; j) and (i; j + 1), strides 4N and 4.
+  SmallVector<const SCEV *, 4> Sizes;
+  ASSERT_TRUE(DDRU.delinearizeRefs({Ref("p1"), Ref("p2")}, Out.Refs, &Sizes));
+  ASSERT_EQ(Out.Refs.size(), 2u);
+  EXPECT_EQ(P.text(Out.Refs[0]), "%A[i1][i2]");
+  EXPECT_EQ(P.text(Out.Refs[1]), "%A[i1][i2 + 1]");
+  EXPECT_EQ(Stride(Out.Refs[0], 2), "4*%n");
+  EXPECT_EQ(Stride(Out.Refs[0], 1), "4");
+  EXPECT_EQ(Out.Refs[0]->getSymbase(), Ref("p1")->getSymbase());
+  EXPECT_EQ(Sizes.size(), 2u);
+
+  // i*N*M + j*M + 7: three dimensions.
+  Out.Refs.clear();
+  ASSERT_TRUE(DDRU.delinearizeRefs({Ref("p3")}, Out.Refs));
+  ASSERT_EQ(Out.Refs.size(), 1u);
+  EXPECT_EQ(P.text(Out.Refs[0]), "%B[i1][i2][7]");
+  EXPECT_EQ(Stride(Out.Refs[0], 3), "4*((%n * %m))");
+  EXPECT_EQ(Stride(Out.Refs[0], 2), "4*%m");
+  EXPECT_EQ(Stride(Out.Refs[0], 1), "4");
+
+  // A second dimension stays above the new ones.
+  SmallVector<RegDDRef *, 4> Kept;
+  ASSERT_TRUE(DDRU.delinearizeRefs({Ref("p5")}, Kept));
+  Out.Refs.append(Kept.begin(), Kept.end());
+  EXPECT_EQ(P.text(Kept[0]), "%D[i2][i1][i2]");
+  EXPECT_EQ(Stride(Kept[0], 3), "32");
+  EXPECT_EQ(Stride(Kept[0], 2), "4*%n");
+
+  // Failures leave Out as it was.
+  SmallVector<RegDDRef *, 4> None{nullptr};
+  EXPECT_FALSE(DDRU.delinearizeRefs({Ref("p4")}, None)) << "constant coefficients only";
+  EXPECT_FALSE(DDRU.delinearizeRefs({Ref("p6")}, None)) << "a sign extension";
+  EXPECT_FALSE(DDRU.delinearizeRefs({Ref("p1"), Ref("p6")}, None));
+  EXPECT_EQ(None.size(), 1u);
+  SmallVector<RegDDRef *, 4> SExt;
+  ASSERT_TRUE(DDRU.delinearizeRefs({Ref("p6")}, SExt, nullptr, /*AllowSExt=*/true));
+  Out.Refs.append(SExt.begin(), SExt.end());
+  EXPECT_EQ(SExt[0]->getNumDimensions(), 2u);
+  EXPECT_TRUE(SExt[0]->getDimensionIndex(2)->isSExt());
+
+  // A truncated subscript never splits; nor does a variable lower bound.
+  RegDDRef *Trunc = Ref("p1")->clone();
+  Trunc->getDimensionIndex(1)->setDestType(Type::getInt32Ty(P.fn().getContext()));
+  EXPECT_FALSE(DDRU.delinearizeRefs({Trunc}, None, nullptr, true, true));
+  DDRU.destroy(Trunc);
+  RegDDRef *VarLower = Ref("p1")->clone();
+  VarLower->getDimensionLower(1)->addBlob(VarLower->getBasePtrBlobIndex(), 1);
+  EXPECT_FALSE(DDRU.delinearizeRefs({VarLower}, None));
+  DDRU.destroy(VarLower);
+
+  // A term 1 + N over the sizes (N, 1) spans both dimensions: the group
+  // fails after its first reference was built, which is freed.
+  ScalarEvolution &SE = P.hir().getSE();
+  const SCEV *N = SE.getSCEV(P.fn().getArg(5));
+  RegDDRef *Spanning = Ref("p1")->clone();
+  const unsigned OnePlusN =
+      P.hir().getBlobTable().findOrInsertBlob(SE.getAddExpr(SE.getOne(N->getType()), N), 0);
+  Spanning->getDimensionIndex(1)->addBlob(OnePlusN, 1);
+  EXPECT_FALSE(DDRU.delinearizeRefs({Ref("p2"), Spanning}, None));
+  DDRU.destroy(Spanning);
+  EXPECT_EQ(None.size(), 1u);
 }

@@ -27,6 +27,7 @@
 #include "Utils/ZemyxIntrinsics.h"
 
 #include <llvm/ADT/STLExtras.h>
+#include <llvm/Analysis/Delinearization.h>
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/Analysis/ScalarEvolution.h>
 #include <llvm/Analysis/ScalarEvolutionExpressions.h>
@@ -1984,6 +1985,180 @@ RegDDRef *HIRParser::createGEPDDRef(const Value *Ptr, unsigned Level, bool IsMem
   addRequired(Ref);
   MemRefPointers[Ref] = Orig;
   return Ref;
+}
+
+//===----------------------------------------------------------------------===//
+// Delinearisation
+//===----------------------------------------------------------------------===//
+
+bool HIRParser::delinearizeRefs(ArrayRef<const RegDDRef *> Refs, SmallVectorImpl<RegDDRef *> &Out,
+                                SmallVectorImpl<const SCEV *> *SizesOut, bool AllowSExt,
+                                bool AllowZExt) {
+  ScalarEvolution &SE = HIRF.getSE();
+  HIRBlobTable &Blobs = getBlobTable();
+  SmallVector<const SCEV *, 9> Terms, Sizes;
+  for (const RegDDRef *R : Refs) {
+    if (!R->isMemRef() || !R->getBasePtrElementType() || !R->getNumDimensions())
+      return false;
+    // Only a lower bound that is the constant 0 can be dropped without
+    // moving the address.
+    int64_t Lower, Stride;
+    if (!R->getDimensionLower(1)->isIntConstant(&Lower) || Lower != 0 ||
+        !R->hasConstDimensionStride(1, &Stride))
+      return false;
+    const CanonExpr *E = R->getDimensionIndex(1);
+    if (E->getDenominator() != 1 || E->isTrunc() || (E->isZExt() && !AllowZExt) ||
+        (E->isSExt() && !AllowSExt))
+      return false;
+    for (unsigned L = 1; L <= MaxLoopNestLevel; ++L) {
+      unsigned B;
+      int64_t C;
+      E->getIVCoeff(L, &B, &C);
+      if (C && B)
+        Terms.push_back(Blobs.getBlob(B));
+    }
+  }
+  if (Terms.empty())
+    return false;
+  findArrayDimensions(SE, Terms, Sizes, SE.getConstant(Terms.front()->getType(), 1));
+  if (Sizes.empty())
+    return false;
+  Terms.push_back(nullptr);
+  if (Terms.size() != Sizes.size())
+    return false;
+  SmallVector<RegDDRef *, 4> Built;
+  for (const RegDDRef *R : Refs) {
+    RegDDRef *N = delinearizeSingleRef(R, Terms, Sizes);
+    if (!N) {
+      for (RegDDRef *B : Built)
+        HIRF.getDDRefUtils().destroy(B);
+      return false;
+    }
+    const HLDDNode *Node = R->getHLDDNode();
+    N->makeConsistent(Refs, Node ? Node->getNodeLevel() : 0);
+    Built.push_back(N);
+  }
+  Out.append(Built.begin(), Built.end());
+  if (SizesOut)
+    SizesOut->assign(Sizes.begin(), Sizes.end());
+  return true;
+}
+
+RegDDRef *HIRParser::delinearizeSingleRef(const RegDDRef *Ref, ArrayRef<const SCEV *> Terms,
+                                          ArrayRef<const SCEV *> Sizes) {
+  const unsigned BaseBlob = Ref->getBasePtrBlobIndex();
+  if (!BaseBlob)
+    return nullptr;
+  DDRefUtils &DDRU = HIRF.getDDRefUtils();
+  CanonExprUtils &CEU = HIRF.getCanonExprUtils();
+  HIRBlobTable &Blobs = getBlobTable();
+  RegDDRef *New = DDRU.createMemRef(Ref->getBasePtrElementType(), BaseBlob,
+                                    Ref->getBaseCE()->getDefinedAtLevel(), Ref->getSymbase(), true);
+  // The dimensions above the split one keep their place (and their
+  // structure offsets: they are part of the address).
+  for (unsigned D = Ref->getNumDimensions(); D >= 2; --D)
+    New->addDimension(Ref->getDimensionIndex(D)->clone(), Ref->getTrailingStructOffsets(D),
+                      Ref->getDimensionLower(D)->clone(), Ref->getDimensionStride(D)->clone(),
+                      Ref->getDimensionType(D), Ref->getDimensionElementType(D), true);
+  const CanonExpr *E = Ref->getDimensionIndex(1);
+  const CanonExpr *Stride1 = Ref->getDimensionStride(1);
+  int64_t S = 0;
+  Ref->hasConstDimensionStride(1, &S);
+  for (const SCEV *Term : Terms) {
+    CanonExpr *Index = CEU.createExtCanonExpr(E->getSrcType(), E->getDestType(), E->isSExtFlag());
+    CanonExpr *Stride = Stride1->clone();
+    if (Term) {
+      if (Term->getType() != Stride->getSrcType()) {
+        unsigned Cast = 0;
+        Blobs.createCastBlob(Term, true, Stride->getSrcType(), true, &Cast);
+        Stride->clear();
+        Stride->addBlob(Cast, S);
+      } else {
+        Stride->clear();
+        Stride->addBlob(Blobs.findOrInsertBlob(Term, 0), S);
+      }
+    }
+    New->addDimension(Index, {}, nullptr, Stride, Ref->getDimensionType(1),
+                      Ref->getDimensionElementType(1), true);
+  }
+  New->setTrailingStructOffsets(1, Ref->getTrailingStructOffsets(1));
+  auto Fail = [&] {
+    DDRU.destroy(New);
+    return nullptr;
+  };
+  Type *SrcTy = E->getSrcType();
+  for (unsigned L = 1; L <= MaxLoopNestLevel; ++L) {
+    unsigned B;
+    int64_t C;
+    E->getIVCoeff(L, &B, &C);
+    if (!C)
+      continue;
+    std::optional<BlobPlacement> P = delinearizeBlobIndex(SrcTy, B, Sizes);
+    if (!P)
+      return Fail();
+    int64_t K;
+    if (P->Coeff && (MulOverflow(P->Coeff, C, K) || P->Dim > New->getNumDimensions()))
+      return Fail();
+    if (P->Coeff)
+      New->getDimensionIndex(P->Dim)->addIV(L, P->BlobIndex, K);
+  }
+  for (auto It = E->blob_begin(), End = E->blob_end(); It != End; ++It) {
+    std::optional<BlobPlacement> P = delinearizeBlobIndex(SrcTy, It->BlobIndex, Sizes);
+    if (!P)
+      return Fail();
+    int64_t K;
+    if (P->Coeff && (MulOverflow(P->Coeff, It->Coeff, K) || P->Dim > New->getNumDimensions()))
+      return Fail();
+    if (!P->Coeff)
+      continue;
+    CanonExpr *Into = New->getDimensionIndex(P->Dim);
+    if (P->BlobIndex)
+      Into->addBlob(P->BlobIndex, K);
+    else if (!addConstantChecked(Into, K))
+      return Fail();
+  }
+  if (!addConstantChecked(New->getDimensionIndex(1), E->getConstant()))
+    return Fail();
+  return New;
+}
+
+std::optional<HIRParser::BlobPlacement>
+HIRParser::delinearizeBlobIndex(Type *Ty, unsigned BlobIndex, ArrayRef<const SCEV *> Sizes) {
+  ScalarEvolution &SE = HIRF.getSE();
+  const SCEV *Expr = BlobIndex ? getBlobTable().getBlob(BlobIndex) : SE.getConstant(Ty, 1);
+  SmallVector<const SCEV *, 9> Subscripts;
+  SmallVector<const SCEV *, 9> SizesCopy(Sizes.begin(), Sizes.end());
+  computeAccessFunctions(SE, Expr, Subscripts, SizesCopy);
+  if (Subscripts.empty())
+    return std::nullopt;
+  std::optional<BlobPlacement> Answer;
+  for (unsigned Pos = 0, N = Subscripts.size(); Pos < N; ++Pos) {
+    const SCEV *Sub = Subscripts[Pos];
+    if (Sub->isZero())
+      continue;
+    // A term spanning two dimensions would be placed whole in one of them:
+    // another element.
+    if (Answer)
+      return std::nullopt;
+    BlobPlacement P;
+    P.Dim = Sizes.size() - Pos;
+    if (auto *C = dyn_cast<SCEVConstant>(Sub)) {
+      if (C->getAPInt().getSignificantBits() > 64)
+        return std::nullopt;
+      P.Coeff = C->getAPInt().getSExtValue();
+    } else {
+      int64_t K = 1;
+      const SCEV *R = Sub;
+      if (!breakConstantMultiplierAddOrMulBlob(Sub, false, &K, &R, true)) {
+        K = 1;
+        R = Sub;
+      }
+      P.Coeff = K;
+      P.BlobIndex = getBlobTable().findOrInsertBlob(R, 0);
+    }
+    Answer = P;
+  }
+  return Answer ? Answer : std::optional<BlobPlacement>(BlobPlacement());
 }
 
 //===----------------------------------------------------------------------===//

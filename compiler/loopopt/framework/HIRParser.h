@@ -204,6 +204,27 @@ public:
   /// single-index address computations; 0 when none.
   static uint64_t getPossibleMaxPointerDimensionSize(const Value *Ptr, bool CountUnitTailArrays);
 
+  // Delinearisation.
+
+  /// Splits dimension 1 of every reference of a group addressing one array
+  /// into the dimensions of a common parametric shape. On success `Out`
+  /// receives one new reference per input, in order (the caller owns them)
+  /// and `SizesOut` the dimension sizes; on failure nothing is built.
+  bool delinearizeRefs(ArrayRef<const RegDDRef *> Refs, SmallVectorImpl<RegDDRef *> &Out,
+                       SmallVectorImpl<const SCEV *> *SizesOut, bool AllowSExt, bool AllowZExt);
+  RegDDRef *delinearizeSingleRef(const RegDDRef *Ref, ArrayRef<const SCEV *> Terms,
+                                 ArrayRef<const SCEV *> Sizes);
+  /// Where a term with blob coefficient `BlobIndex` (1 when 0) goes: its
+  /// dimension, constant coefficient and blob index (0 for none). No answer
+  /// when the term spans more than one dimension.
+  struct BlobPlacement {
+    unsigned Dim = 0;
+    int64_t Coeff = 0;
+    unsigned BlobIndex = 0;
+  };
+  std::optional<BlobPlacement> delinearizeBlobIndex(Type *Ty, unsigned BlobIndex,
+                                                    ArrayRef<const SCEV *> Sizes);
+
   // Nodes.
 
   void parseCompare(const Value *Cond, unsigned Level, SmallVectorImpl<HLPredicate> &Preds,
