@@ -1998,3 +1998,195 @@ TEST(HIRParserDelinearize, LinearSubscriptsSplitIntoDimensions) {
   DDRU.destroy(Spanning);
   EXPECT_EQ(None.size(), 1u);
 }
+
+const char *EstimateIR = R"(%T = type { i32, [1 x i32] }
+@A = global [100 x i32] zeroinitializer
+@B = global [50 x i32] zeroinitializer
+@C = global [10 x i32] zeroinitializer
+define void @e1(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e2(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %k = add nuw nsw i64 %i, 10
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %k
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e3(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %k = sub nsw i64 99, %i
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %k
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e4() {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 20
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e5() {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %outer.latch ]
+  br label %loop
+loop:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %loop ]
+  %p = getelementptr inbounds [50 x i32], ptr @B, i64 0, i64 %j
+  store i32 0, ptr %p
+  %q = getelementptr inbounds [10 x i32], ptr @C, i64 0, i64 %j
+  store i32 0, ptr %q
+  %j.next = add nuw nsw i64 %j, 1
+  %jdone = icmp ugt i64 %j.next, %i
+  br i1 %jdone, label %outer.latch, label %loop
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 40
+  br i1 %done, label %exit, label %outer
+exit:
+  ret void
+}
+define void @e6(i64 %n) {
+entry:
+  %small = icmp slt i64 %n, 500
+  br i1 %small, label %pre, label %exit
+pre:
+  %pos = icmp sgt i64 %n, 0
+  br i1 %pos, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %lexit, label %loop
+lexit:
+  br label %exit
+exit:
+  ret void
+}
+define void @e7(ptr %t, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds %T, ptr %t, i64 0, i32 1, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e7f(ptr %t, i64 %n) "zemyx-lang"="fortran" {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds %T, ptr %t, i64 0, i32 1, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e8(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr [100 x i32], ptr @A, i64 0, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e9(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %i
+  store i32 0, ptr %p
+  %q = getelementptr inbounds [50 x i32], ptr @B, i64 0, i64 %i
+  store i32 1, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+// Maximum trip count estimates of loops without a constant count, from
+// their upper bounds and from the arrays they index.
+TEST(HIRMaxTripCountEstimator, BoundsFromUpperBoundsAndArrays) {
+  BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
+  auto Estimate = [](const char *Fn) -> uint64_t {
+    Parsed P(EstimateIR, Fn);
+    if (!P.ok() || P.loops().empty())
+      return ~uint64_t(0);
+    return P.loops().back()->getMaxTripCountEstimate();
+  };
+  uint64_t ConstantCount;
+  {
+    OptionScope<HIRFrameworkDebugEnum> Stop("hir-framework-debug", HIRFrameworkDebugEnum::Parser);
+    ConstantCount = Estimate("e4");
+  }
+  struct Row {
+    const char *Fn;
+    uint64_t Expected;
+    const char *Why;
+  } Rows[] = {
+      {"e1", 100, "A[i] over 100 elements"},
+      {"e2", 90, "A[i + 10]"},
+      {"e3", 100, "A[99 - i]"},
+      {"e4", ConstantCount, "a constant count takes nothing from arrays"},
+      {"e5", 40, "the exact maximum of the bound (i1), not the array of 10"},
+      {"e6", 100, "a guard's maximum 499, lowered by the array"},
+      {"e7", 0, "a trailing one-element array bounds nothing in C"},
+      {"e7f", 1, "it does in Fortran"},
+      {"e8", 0, "an access not in bounds"},
+      {"e9", 50, "the smaller of two arrays"},
+  };
+  for (const Row &R : Rows)
+    EXPECT_EQ(Estimate(R.Fn), R.Expected) << R.Fn << ": " << R.Why;
+}

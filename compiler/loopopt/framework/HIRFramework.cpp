@@ -118,6 +118,7 @@ void HIRFramework::runImpl() {
   for (HLRegion *Reg : Regions)
     if (Cleanup->getFoldedIfRegions().contains(Reg))
       HNU->updateNumLoopExits(Reg);
+  estimateMaxTripCounts();
 }
 
 void HIRFramework::assignMemorySymbases() {

@@ -56,6 +56,9 @@ enum class HIRFrameworkDebugEnum : unsigned {
   SymbaseAssignment = 6,
 };
 
+/// Whether `F` is compiled from Fortran ("zemyx-lang"="fortran").
+bool isFortran(const Function &F);
+
 /// The framework's provider: one look-up per cached analysis, in the order
 /// of `HIRAnalysisBase::HIRAnalysisVal`. A look-up returns the result
 /// already computed for the function, or null; it never computes one.
@@ -153,8 +156,13 @@ public:
 
 private:
   void runImpl();
-  /// Gives all memory references of each region one fresh symbase.
+  /// Gives the memory references of each region the symbases of their
+  /// alias sets.
   void assignMemorySymbases();
+  /// Bounds the trip counts of loops without a constant count by their
+  /// upper bounds and by the arrays they index.
+  class MaxTripCountEstimator;
+  void estimateMaxTripCounts();
 
   Function &F;
   ScalarEvolution &SE;
