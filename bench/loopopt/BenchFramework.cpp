@@ -7,7 +7,10 @@
 //   diamonds: with the size doubled the time should at most double (about
 //   x2.2 with noise);
 // - over a 3-deep nest of 2,000 and 4,000 body instructions: doubled, at
-//   most x2.5.
+//   most x2.5;
+// - over a loop of 1,000 references to 100 local arrays and of twice both,
+//   with and without memory symbase assignment: the difference, doubled,
+//   at most x2.5.
 
 #include "LoopOptRegistry.h"
 #include "framework/HIRFramework.h"
@@ -221,5 +224,43 @@ void BM_BuildDiamondLoop(benchmark::State &State) {
   State.counters["blocks"] = double(State.range(0));
 }
 BENCHMARK(BM_BuildDiamondLoop)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+/// A loop storing `Refs` times, round robin, to `Arrays` local arrays.
+std::string manyArrays(int Refs, int Arrays) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @arrays(i64 %n) {\nentry:\n";
+  for (int A = 0; A < Arrays; ++A)
+    OS << "  %a" << A << " = alloca [64 x i64]\n";
+  OS << "  br label %loop\nloop:\n  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]\n";
+  for (int R = 0; R < Refs; ++R)
+    OS << "  %p" << R << " = getelementptr inbounds [64 x i64], ptr %a" << (R % Arrays)
+       << ", i64 0, i64 %i\n  store i64 " << R << ", ptr %p" << R << "\n";
+  OS << "  %i.next = add nuw nsw i64 %i, 1\n  %done = icmp eq i64 %i.next, 64\n"
+     << "  br i1 %done, label %exit, label %loop\nexit:\n  ret void\n}\n";
+  return S;
+}
+
+/// Builds with construction stopped after the parser (range 1 = 1) or
+/// whole (0).
+void BM_BuildManyArrayReferences(benchmark::State &State) {
+  relaxRegionLimits();
+  const int Refs = int(State.range(0));
+  auto P = prepareText(manyArrays(Refs, Refs / 10));
+  auto *Stop = static_cast<cl::opt<HIRFrameworkDebugEnum> *>(
+      cl::getRegisteredOptions().lookup("hir-framework-debug"));
+  Stop->setValue(State.range(1) ? HIRFrameworkDebugEnum::Parser : HIRFrameworkDebugEnum::None);
+  unsigned Regions = 0;
+  for (auto _ : State)
+    Regions = P->buildAll();
+  Stop->setValue(HIRFrameworkDebugEnum::None);
+  State.counters["regions"] = Regions;
+}
+BENCHMARK(BM_BuildManyArrayReferences)
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2190,3 +2190,26 @@ TEST(HIRMaxTripCountEstimator, BoundsFromUpperBoundsAndArrays) {
   for (const Row &R : Rows)
     EXPECT_EQ(Estimate(R.Fn), R.Expected) << R.Fn << ": " << R.Why;
 }
+
+// Ten thousand references in one region: built, verified, and past the
+// saturation threshold all in one symbase.
+TEST(HIRSymbaseAssignment, TenThousandReferencesInOneRegion) {
+  BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
+  std::string S = "define void @many() {\nentry:\n";
+  for (unsigned A = 0; A < 100; ++A)
+    S += "  %a" + std::to_string(A) + " = alloca [64 x i64]\n";
+  S += "  br label %loop\nloop:\n  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]\n";
+  for (unsigned R = 0; R < 10000; ++R) {
+    const std::string V = std::to_string(R);
+    S += "  %p" + V + " = getelementptr inbounds [64 x i64], ptr %a" + std::to_string(R % 100) +
+         ", i64 0, i64 %i\n  store i64 " + V + ", ptr %p" + V + "\n";
+  }
+  S += "  %i.next = add nuw nsw i64 %i, 1\n  %done = icmp eq i64 %i.next, 64\n"
+       "  br i1 %done, label %exit, label %loop\nexit:\n  ret void\n}\n";
+  Parsed P(S, "many");
+  ASSERT_TRUE(P.ok());
+  std::string Errors;
+  raw_string_ostream ES(Errors);
+  EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), ES)) << Errors;
+  EXPECT_EQ(memSymbases(P).size(), 1u);
+}
