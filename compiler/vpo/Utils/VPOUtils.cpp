@@ -15,6 +15,7 @@
 #include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
@@ -490,4 +491,25 @@ void VPOUtils::singleRegionMultiVersioning(BasicBlock *Entry, BasicBlock *Exit,
     LI->releaseMemory();
     LI->analyze(*DT);
   }
+}
+
+namespace {
+
+/// The alignment a byte count promises: 0 promises nothing, and a count that
+/// is not a power of two promises its largest power-of-two factor.
+Align alignmentOf(unsigned Bytes) {
+  assert((Bytes == 0 || isPowerOf2_32(Bytes)) && "alignment must be a power of two");
+  return Bytes == 0 ? Align(1) : Align(uint64_t(1) << llvm::countr_zero(Bytes));
+}
+
+} // namespace
+
+CallInst *VPOUtils::createMaskedStoreCall(Value *Ptr, Value *Val, IRBuilderBase &B,
+                                          unsigned Align, Value *Mask) {
+  return B.CreateMaskedStore(Val, Ptr, alignmentOf(Align), Mask);
+}
+
+CallInst *VPOUtils::createMaskedScatterCall(Value *Ptrs, Value *Vals, IRBuilderBase &B,
+                                            unsigned Align, Value *Mask) {
+  return B.CreateMaskedScatter(Vals, Ptrs, alignmentOf(Align), Mask);
 }

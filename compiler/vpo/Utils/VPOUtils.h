@@ -24,6 +24,7 @@ class CallBase;
 class CallInst;
 class DominatorTree;
 class Function;
+class IRBuilderBase;
 class Instruction;
 class Loop;
 class LoopInfo;
@@ -102,6 +103,16 @@ public:
                                           SmallVectorImpl<BasicBlock *> &Blocks,
                                           ValueToValueMapTy &VMap, Value *Cond,
                                           DominatorTree *DT, LoopInfo *LI);
+
+  /// A masked store of the vector `Val` through `Ptr` under `Mask`, at the
+  /// builder's position, aligned to `Align` bytes (0: unknown, taken as 1).
+  static CallInst *createMaskedStoreCall(Value *Ptr, Value *Val, IRBuilderBase &B,
+                                         unsigned Align, Value *Mask);
+  /// A masked scatter of the vector `Vals` to the vector of pointers `Ptrs`
+  /// under `Mask`, at the builder's position, aligned to `Align` bytes (0:
+  /// unknown, taken as 1).
+  static CallInst *createMaskedScatterCall(Value *Ptrs, Value *Vals, IRBuilderBase &B,
+                                           unsigned Align, Value *Mask);
 };
 
 /// A volatile or atomic memory instruction.
