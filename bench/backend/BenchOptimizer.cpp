@@ -47,6 +47,9 @@
 // module (BM_ReportSetup) is at most 3% of BM_DefaultPipeline, and on a
 // generated function of n blocks (BM_ReportSetupLongFunction/<n>/<cached>)
 // doubling n at most doubles its time, plus 20%.
+// The loop optimiser's framework without transforms on the corpus, which has
+// no loops of its own (BM_LoopOptFrameworkOnly against BM_DefaultPipeline):
+// at most 10% over it.
 // The vectoriser ("vplan-vec") against its stand-in on the vectoriser's road
 // (BM_TypeOneVectorRoadStandInVectorizer against BM_TypeOneVectorRoad), and
 // the vectoriser, the math-library replacement and the tier cloning
@@ -139,7 +142,11 @@ enum class Road {
   GateLoopOptStreamingStores,
   GateLoopOptStreamingStoresAllowed,
   PreLinkO2,
-  PreLinkO2NPMDTrans
+  PreLinkO2NPMDTrans,
+  /// The default pipeline with "loopopt-framework-only": region
+  /// identification, SSA deconstruction, the framework and its code
+  /// generator's clean-up of unchanged regions.
+  LoopOptFrameworkOnly
 };
 
 bool isGateRoad(Road road) {
@@ -241,6 +248,9 @@ void Optimise(benchmark::State& state, Road road) {
   andersen->setValue(road != Road::DefaultWithoutAndersen);
   ScopedOption unprofitable("unprofitable-aggressive-speculation",
                             road == Road::DefaultUnprofitableSpeculation);
+  std::optional<ScopedOption> frameworkOnly;
+  if (road == Road::LoopOptFrameworkOnly)
+    frameworkOnly.emplace("loopopt-framework-only", true);
   auto* loopopt = static_cast<llvm::cl::opt<llvm::LoopOptMode>*>(
       llvm::cl::getRegisteredOptions()["loopopt"]);
   const llvm::LoopOptMode loopoptBefore = loopopt->getValue();
@@ -450,6 +460,10 @@ void BM_LoopOptStandInCleanupPasses(benchmark::State& state) {
   Optimise(state, Road::LoopOptStandInCleanupPasses);
 }
 BENCHMARK(BM_LoopOptCleanupPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+void BM_LoopOptFrameworkOnly(benchmark::State& state) {
+  Optimise(state, Road::LoopOptFrameworkOnly);
+}
+BENCHMARK(BM_LoopOptFrameworkOnly)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 void BM_GatedScalarPasses(benchmark::State& state) {
   static constexpr Road kSettings[] = {Road::GatesOff,

@@ -243,6 +243,8 @@ public:
 
   Instruction *getFirstDummyInst() const { return FirstDummyInst; }
   Instruction *getLastDummyInst() const { return LastDummyInst; }
+  /// Erases the dummies now, for a client done with the HIR that names them.
+  void eraseDummyInsts() { eraseDummies(); }
 
   /// Deletes a detached node; its descendants are not touched.
   void destroy(HLNode *N);

@@ -2,7 +2,9 @@
 
 #include "LoopOptRegistry.h"
 
+#include "codegen/HIRCodeGen.h"
 #include "framework/HIRFrameworkAnalysis.h"
+#include "framework/HIROptReportEmitter.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRSSADeconstruction.h"

@@ -238,7 +238,7 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
     });
   for (const std::string name :
        {"vpo-cfg-restructuring", "vpo-cfg-simplify", "vpo-directive-cleanup",
-        "hir-ssa-deconstruction"})
+        "hir-ssa-deconstruction", "hir-optreport-emitter", "hir-cg"})
     registry.registerFunctionPass(name, [name, &out](FunctionPassManager& FPM,
                                                      const PipelinePassArgs& args) {
       out.emplace_back(name, args.Limiter);
@@ -1098,6 +1098,26 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "Verify quality of HIR (default=false), whether attributes are not too conservative"},
       {"hir-verify-cf-def-level",
        "Verify consistency of control-flow-related def-level attribute (default=true)"},
+      {"disable-hir-optreport-emitter", "Disable HIR optimization report emitter"},
+      {"hir-cg-preserve-region-opt-report",
+       "Show HIR regions as separate levels in optimization reports"},
+      {"hir-cg-force-baseptr-splat", "Force broadcast of base pointer for vector type"},
+      {"force-hir-cg", "Force HIR CodeGen for all regions unconditionally."},
+      {"force-hir-cg-funcs",
+       "List of functions where HIR CodeGen will be forced for them. If the function is not in "
+       "the list, then it will take the regular path. Function names must be comma separated."},
+      {"force-hir-cg-region-nums",
+       "List of HIR regions where HIR CodeGen will be forced for them. If the region is not in "
+       "the list, then it will take only the regular path. Region numbers must be comma "
+       "separated."},
+      {"disable-hir-cg", "Disable HIR CodeGen for all regions unconditionally."},
+      {"disable-hir-cg-funcs",
+       "List of functions where HIR CodeGen will be disabled for them. If the function is not in "
+       "the list, then it will take the regular path. Function names must be comma separated."},
+      {"disable-hir-cg-region-nums",
+       "List of HIR regions where HIR CodeGen will be disable for them. If the region is not in "
+       "the list, then it will take only the regular path. Region numbers must be comma "
+       "separated."},
       {"vpoopt", "Runs all VPO passes"},
       {"paropt", "Run VPO Paropt Pass"},
       {"vplan-driver", "Enable VPlan Driver"},

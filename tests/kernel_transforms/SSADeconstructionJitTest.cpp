@@ -39,6 +39,13 @@ namespace {
 constexpr const char *WithPass = "function(lcssa,hir-ssa-deconstruction),default<O2>";
 /// Input not in loop-closed form, for the pieces of hostile shapes.
 constexpr const char *WithPassNoLCSSA = "function(hir-ssa-deconstruction),default<O2>";
+/// The framework's round trip of regions no transform changed, once and
+/// twice over one analysis manager.
+constexpr const char *WithCodeGen =
+    "function(loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify),default<O2>";
+constexpr const char *WithCodeGenTwice =
+    "function(loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,hir-ssa-deconstruction,hir-cg,"
+    "verify),default<O2>";
 constexpr const char *WithoutPass = "default<O2>";
 /// Words per pointer argument; the generated scalars keep every index of
 /// the functions below within it.
@@ -220,6 +227,12 @@ void expectSameResults(const std::string &Text, const std::string &What,
   ASSERT_EQ(build(Text, Pipeline, On, &OnIR), "") << What;
   ASSERT_EQ(build(Text, WithoutPass, Off), "") << What;
   EXPECT_EQ(OnIR.find("llvm.ssa.copy"), std::string::npos) << What << ": a copy survived O2";
+  if (Pipeline == WithCodeGen || Pipeline == WithCodeGenTwice) {
+    for (const char *Mark : {"hir_ssa_deconstructed", "pre_loopopt", "!in.de.ssa", "!out.de.ssa",
+                             "!live.range.de.ssa"}) {
+      EXPECT_EQ(OnIR.find(Mark), std::string::npos) << What << ": " << Mark << " survived";
+    }
+  }
 
   LLVMContext Context;
   SMDiagnostic Diagnostic;
@@ -270,6 +283,17 @@ TEST(SSADeconstructionJit, HostileShapesComputeTheSameWithAndWithoutLoopClosedFo
        splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/bad-input.test")))
     for (StringRef Pipeline : {WithPass, WithPassNoLCSSA})
       expectSameResults(Text, Name + " " + Pipeline.str(), Pipeline);
+}
+
+TEST(SSADeconstructionJit, UnchangedRegionsThroughCodeGenComputeTheSame) {
+  for (const char *Pipeline : {WithCodeGen, WithCodeGenTwice}) {
+    expectSameResults(readFile(ZEMYX_LOOPOPT_KERNELS_DIR "/loopnests.ll"), "loopnests.ll",
+                      Pipeline);
+    for (const auto &[Name, Text] :
+         splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test")))
+      if (Text.find("llvm.directive.region") == std::string::npos)
+        expectSameResults(Text, Name + " " + Pipeline, Pipeline);
+  }
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "passes/MathLibraryFunctionsReplacement.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
+#include "framework/HIROptReportEmitter.h"
+#include "codegen/HIRCodeGen.h"
 
 #include "LoopOptMarkerPass.h"
 #include "OptReportEmitterPass.h"
@@ -352,6 +354,13 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("hir-ssa-deconstruction",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return loopopt::HIRSSADeconstructionPass();
+                               }));
+    Built.registerFunctionPass("hir-optreport-emitter",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return loopopt::HIROptReportEmitterPass();
+                               }));
+    Built.registerFunctionPass("hir-cg", limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return loopopt::HIRCodeGenPass();
                                }));
     return Built;
   }();

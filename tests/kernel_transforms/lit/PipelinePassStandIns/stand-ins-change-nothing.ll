@@ -3,8 +3,8 @@
 ; here are the built passes'; backend_tests checks them.) A pipeline printed
 ; with the stand-ins marked ("vplan-vec<stand-in>") parses back.
 ;
-; RUN: zemyx-opt -S -passes='function(vplan-vec,hir-cg),vpo-paropt' %s | FileCheck %s --check-prefix=KEEP
-; RUN: zemyx-opt -S -passes='function(vplan-vec<stand-in>,hir-cg<stand-in>),vpo-paropt<stand-in>' %s | FileCheck %s --check-prefix=KEEP
+; RUN: zemyx-opt -S -passes='function(vplan-vec,hir-loop-fusion),vpo-paropt' %s | FileCheck %s --check-prefix=KEEP
+; RUN: zemyx-opt -S -passes='function(vplan-vec<stand-in>,hir-loop-fusion<stand-in>),vpo-paropt<stand-in>' %s | FileCheck %s --check-prefix=KEEP
 
 target triple = "x86_64-pc-linux"
 

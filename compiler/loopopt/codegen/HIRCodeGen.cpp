@@ -1,0 +1,252 @@
+//===- HIRCodeGen.cpp - From HIR back to LLVM IR --------------------------===//
+
+#include "codegen/HIRCodeGen.h"
+
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "HLNodeVisitor.h"
+#include "HLRegion.h"
+#include "OptReport.h"
+#include "OptReportOptions.h"
+#include "OptimizationDiagInfo.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRFrameworkAnalysis.h"
+#include "framework/IRRegion.h"
+#include "framework/ScopedScalarEvolution.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/Analysis/GlobalsModRef.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/Support/CommandLine.h"
+
+#include <string>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+static cl::opt<bool> PreserveRegionOptReport(
+    "hir-cg-preserve-region-opt-report", cl::init(false), cl::Hidden,
+    cl::desc("Show HIR regions as separate levels in optimization reports"));
+// For the lowering of references.
+static cl::opt<bool> ForceBasePtrSplat("hir-cg-force-baseptr-splat", cl::init(false), cl::Hidden,
+                                cl::desc("Force broadcast of base pointer for vector type"));
+static cl::opt<bool> ForceHIRCG("force-hir-cg", cl::init(false), cl::Hidden,
+                                cl::desc("Force HIR CodeGen for all regions unconditionally."));
+static cl::list<std::string> ForcedCGFunctionsList(
+    "force-hir-cg-funcs", cl::CommaSeparated, cl::Hidden,
+    cl::desc("List of functions where HIR CodeGen will be forced for them. If the function is "
+             "not in the list, then it will take the regular path. Function names must be "
+             "comma separated."));
+static cl::list<unsigned> ForcedCGRegionsList(
+    "force-hir-cg-region-nums", cl::CommaSeparated, cl::Hidden,
+    cl::desc("List of HIR regions where HIR CodeGen will be forced for them. If the region is "
+             "not in the list, then it will take only the regular path. Region numbers must be "
+             "comma separated."));
+static cl::opt<bool> DisableHIRCG("disable-hir-cg", cl::init(false), cl::Hidden,
+                                  cl::desc("Disable HIR CodeGen for all regions unconditionally."));
+static cl::list<std::string> DisabledCGFunctionsList(
+    "disable-hir-cg-funcs", cl::CommaSeparated, cl::Hidden,
+    cl::desc("List of functions where HIR CodeGen will be disabled for them. If the function is "
+             "not in the list, then it will take the regular path. Function names must be "
+             "comma separated."));
+static cl::list<unsigned> DisabledCGRegionsList(
+    "disable-hir-cg-region-nums", cl::CommaSeparated, cl::Hidden,
+    cl::desc("List of HIR regions where HIR CodeGen will be disable for them. If the region is "
+             "not in the list, then it will take only the regular path. Region numbers must be "
+             "comma separated."));
+
+namespace {
+
+constexpr const char *SSADeconstructedAttr = "hir_ssa_deconstructed";
+constexpr const char *PreLoopOptAttr = "pre_loopopt";
+
+template <typename ListT, typename ValueT> bool listHas(const ListT &List, const ValueT &V) {
+  return llvm::is_contained(List, V);
+}
+
+/// Region lowering is not built: a region chosen for it fails the build.
+class CGVisitorStandIn {
+public:
+  explicit CGVisitorStandIn(Function &F) : F(F) {}
+  void visit(HLRegion *Region) {
+    std::string Message = "Function \"";
+    Message += F.getName();
+    Message += "\": lowering HIR region ";
+    Message += std::to_string(Region->getIndex());
+    Message += " back to IR is not supported yet";
+    F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
+  }
+
+private:
+  Function &F;
+};
+
+/// The HLLoops of a region at every depth.
+struct LoopGatherer : HLNodeVisitor<LoopGatherer> {
+  using HLNodeVisitor<LoopGatherer>::visit;
+  void visit(HLLoop *L) { Loops.push_back(L); }
+  SmallVector<HLLoop *, 16> Loops;
+};
+
+/// The loops' own reports replace those in their LLVM loops' IDs, each LLVM
+/// loop once.
+void writeLoopReportsIntoLoopIDs(HLRegion *Region, HLNodeUtils &HNU) {
+  LoopGatherer Gatherer;
+  HNU.visit(Gatherer, Region);
+  SmallPtrSet<const Loop *, 16> Seen;
+  for (HLLoop *HL : Gatherer.Loops) {
+    const Loop *L = HL->getOrigLoop();
+    if (!L || !Seen.insert(L).second)
+      continue;
+    OptReport R = HL->getOptReport();
+    if (!R)
+      continue;
+    LLVMContext &Context = L->getHeader()->getContext();
+    MDNode *LoopID = OptReport::eraseOptReportFromLoopID(L->getLoopID(), Context);
+    L->setLoopID(OptReport::addOptReportToLoopID(LoopID, R, Context));
+  }
+}
+
+/// Takes SSA deconstruction's copies and marks out of the region's blocks;
+/// whether there was one.
+bool removeDeconstructionMarks(const IRRegion &Region) {
+  LLVMContext *Context = nullptr;
+  SmallVector<Instruction *, 16> Erased;
+  bool Changed = false;
+  for (const BasicBlock *ConstBB : Region.getBBlocks()) {
+    auto *BB = const_cast<BasicBlock *>(ConstBB);
+    if (!Context)
+      Context = &BB->getContext();
+    const unsigned LiveIn = getHIRMDKindID(*Context, HIRLiveKind::LiveIn);
+    const unsigned LiveOut = getHIRMDKindID(*Context, HIRLiveKind::LiveOut);
+    const unsigned LiveRange = getHIRMDKindID(*Context, HIRLiveKind::LiveRange);
+    for (Instruction &I : *BB) {
+      if (!I.hasMetadataOtherThanDebugLoc())
+        continue;
+      if (I.getMetadata(LiveIn)) {
+        auto *Copy = dyn_cast<IntrinsicInst>(&I);
+        if (Copy && Copy->getIntrinsicID() == Intrinsic::ssa_copy)
+          Erased.push_back(&I);
+        else
+          I.setMetadata(LiveIn, nullptr);
+        Changed = true;
+      } else if (I.getMetadata(LiveOut)) {
+        I.replaceAllUsesWith(I.getOperand(0));
+        Erased.push_back(&I);
+        Changed = true;
+      } else if (I.getMetadata(LiveRange)) {
+        I.setMetadata(LiveRange, nullptr);
+        Changed = true;
+      }
+    }
+  }
+  for (Instruction *I : Erased) {
+    // A live-in copy is only read by what deconstruction made of the
+    // region's phis; should any reader remain, it reads the copied value.
+    if (!I->use_empty())
+      I->replaceAllUsesWith(I->getOperand(0));
+    I->eraseFromParent();
+  }
+  return Changed;
+}
+
+} // namespace
+
+ShouldCodeGenUtils::ShouldCodeGenUtils(const Function &F) {
+  if (ForceHIRCG)
+    return;
+  FuncDisabled = listHas(DisabledCGFunctionsList, F.getName().str());
+  FuncForced = listHas(ForcedCGFunctionsList, F.getName().str());
+  if ((!ForcedCGFunctionsList.empty() || !DisabledCGFunctionsList.empty()) && !FuncDisabled &&
+      !FuncForced) {
+    FuncDisabled = HasForcedRegions = HasDisabledRegions = false;
+    return;
+  }
+  HasForcedRegions = !ForcedCGRegionsList.empty();
+  HasDisabledRegions = !DisabledCGRegionsList.empty();
+}
+
+bool ShouldCodeGenUtils::codeGenHasBeenDisabled(unsigned RegionNum) const {
+  if (HasDisabledRegions)
+    return listHas(DisabledCGRegionsList, RegionNum);
+  if (FuncDisabled)
+    return !(HasForcedRegions && listHas(ForcedCGRegionsList, RegionNum));
+  return false;
+}
+
+bool ShouldCodeGenUtils::shouldLower(unsigned RegionNum, bool Modified) const {
+  if (DisableHIRCG)
+    return false;
+  if (ForceHIRCG)
+    return true;
+  const bool Disabled = listHas(DisabledCGRegionsList, RegionNum);
+  const bool Forced = listHas(ForcedCGRegionsList, RegionNum);
+  bool Veto = false;
+  if (HasDisabledRegions)
+    Veto = Disabled;
+  else if (FuncDisabled) {
+    if (!HasForcedRegions)
+      return false;
+    Veto = !Forced;
+  }
+  if (HasForcedRegions)
+    return Forced && !Veto;
+  if (FuncForced)
+    return !(HasDisabledRegions && Disabled) && !Veto;
+  return !Veto && Modified;
+}
+
+PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM) {
+  if (!F.hasFnAttribute(SSADeconstructedAttr))
+    return PreservedAnalyses::all();
+  PreservedAnalyses Unchanged = PreservedAnalyses::all();
+  Unchanged.abandon<HIRFrameworkAnalysis>();
+  if (DisableHIRCG) {
+    F.removeFnAttr(SSADeconstructedAttr);
+    return Unchanged;
+  }
+  // A pass manager without the loop optimiser's analyses has no regions.
+  bool Changed = false;
+  if (FAM.isPassRegistered<HIRFrameworkAnalysis>()) {
+    HIRFramework &HIR = FAM.getResult<HIRFrameworkAnalysis>(F).get();
+    CGVisitorStandIn Lowering(F);
+    const ShouldCodeGenUtils Should(F);
+    const unsigned Verbosity = OptReportOptions::getVerbosity();
+    const bool MetadataTree = OptReportOptions::shouldUseMetadataTree();
+    for (HLRegion *Region : HIR.getRegions()) {
+      const unsigned Num = Region->getIndex();
+      if (Should.shouldLower(Num, Region->isModified())) {
+        Lowering.visit(Region);
+        Changed = true;
+      }
+      // Until lowering is built every region keeps its code: cleaned.
+      if (Verbosity != OptReportVerbosity::None && MetadataTree) {
+        if (!PreserveRegionOptReport)
+          Region->collapseIROptReport();
+      } else if (!MetadataTree && Verbosity >= OptReportVerbosity::Medium &&
+                 !Should.codeGenHasBeenDisabled(Num) && HIR.getHLNodeUtilsPtr()) {
+        writeLoopReportsIntoLoopIDs(Region, *HIR.getHLNodeUtilsPtr());
+      }
+      Changed |= removeDeconstructionMarks(Region->getIRRegion());
+    }
+    if (HLNodeUtils *HNU = HIR.getHLNodeUtilsPtr(); HNU && HNU->getFirstDummyInst()) {
+      HNU->eraseDummyInsts();
+      Changed = true;
+    }
+  }
+  if (F.hasFnAttribute(PreLoopOptAttr)) {
+    F.removeFnAttr(PreLoopOptAttr);
+    Changed = true;
+  }
+  F.removeFnAttr(SSADeconstructedAttr);
+  if (!Changed)
+    return Unchanged;
+  PreservedAnalyses PA;
+  PA.preserve<GlobalsAA>();
+  return PA;
+}
