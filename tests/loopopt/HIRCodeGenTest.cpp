@@ -1,0 +1,228 @@
+// The code generator's driver and the HIR report emitter over HIR the
+// framework built: the node factory's placeholders, loop reports written
+// back into the loops they came from, and the report text of loops that
+// carry remarks.
+
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "HLNodeVisitor.h"
+#include "HLRegion.h"
+#include "LoopOptRegistry.h"
+#include "OptRemark.h"
+#include "OptReport.h"
+#include "OptReportOptions.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRFrameworkAnalysis.h"
+#include "framework/HIROptReportEmitter.h"
+
+#include "DDRefUtils.h"
+
+#include <gtest/gtest.h>
+#include <llvm/Analysis/LoopInfo.h>
+#include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/Function.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/IR/ValueHandle.h>
+#include <llvm/IR/Verifier.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/SourceMgr.h>
+#include <llvm/Support/raw_ostream.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+/// An outer loop around an inner loop, then a second loop.
+const char *const NestIR = R"(
+target triple = "x86_64-pc-linux"
+define void @nest(ptr %a, i64 %n) "prefer-function-level-region" "pre_loopopt" {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %outer.latch ]
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %ij = add i64 %i, %j
+  %p = getelementptr inbounds i64, ptr %a, i64 %ij
+  store i64 %ij, ptr %p
+  %j.next = add nuw nsw i64 %j, 1
+  %jdone = icmp eq i64 %j.next, %n
+  br i1 %jdone, label %outer.latch, label %inner
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %idone = icmp eq i64 %i.next, %n
+  br i1 %idone, label %second, label %outer
+second:
+  %k = phi i64 [ 0, %outer.latch ], [ %k.next, %second ]
+  %q = getelementptr inbounds i64, ptr %a, i64 %k
+  store i64 0, ptr %q
+  %k.next = add nuw nsw i64 %k, 1
+  %kdone = icmp eq i64 %k.next, %n
+  br i1 %kdone, label %exit, label %second
+exit:
+  ret void
+}
+)";
+
+/// The managers wired as the pipelines wire them, with the function's HIR
+/// built after SSA deconstruction.
+struct Prepared {
+  LLVMContext Context;
+  std::unique_ptr<Module> M;
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+
+  explicit Prepared(const char *IR) {
+    SMDiagnostic Error;
+    M = parseAssemblyString(IR, Error, Context);
+    EXPECT_TRUE(M) << Error.getMessage().str();
+    registerLoopOptPasses(PB, nullptr);
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    run("loop-simplify,lcssa,hir-ssa-deconstruction");
+  }
+  void run(StringRef Pipeline) {
+    FunctionPassManager FPM;
+    ASSERT_FALSE(bool(PB.parsePassPipeline(FPM, Pipeline)));
+    FPM.run(fn(), FAM);
+  }
+  Function &fn() { return *M->getFunction("nest"); }
+  HIRFramework &hir() { return FAM.getResult<HIRFrameworkAnalysis>(fn()).get(); }
+};
+
+struct LoopList : HLNodeVisitor<LoopList> {
+  using HLNodeVisitor<LoopList>::visit;
+  void visit(HLLoop *L) { Loops.push_back(L); }
+  std::vector<HLLoop *> Loops;
+};
+
+std::vector<HLLoop *> loopsOf(HIRFramework &HIR) {
+  LoopList List;
+  HIR.getHLNodeUtilsPtr()->visitAll(List);
+  return List.Loops;
+}
+
+/// Sets a report option for the scope of one test.
+template <typename T> class ScopedReportOption {
+public:
+  ScopedReportOption(StringRef Name, T Value)
+      : Opt(static_cast<cl::opt<T> *>(cl::getRegisteredOptions().lookup(Name))) {
+    Saved = Opt->getValue();
+    Opt->setValue(Value);
+  }
+  ~ScopedReportOption() { Opt->setValue(Saved); }
+
+private:
+  cl::opt<T> *Opt;
+  T Saved;
+};
+
+TEST(HIRCodeGenDriver, PlaceholdersAndMarkersGoAndTheFunctionVerifies) {
+  Prepared P(NestIR);
+  ASSERT_TRUE(P.M);
+  HIRFramework &HIR = P.hir();
+  ASSERT_EQ(HIR.getRegions().size(), 1u);
+  HLNodeUtils &HNU = *HIR.getHLNodeUtilsPtr();
+  // A node the factory makes stands on a placeholder in the entry block;
+  // it is never inserted, as a transform that dropped it again.
+  HLInst *Copy = HNU.createCopyInst(
+      HIR.getDDRefUtils().createConstDDRef(Type::getInt64Ty(P.Context), 5), "c");
+  ASSERT_NE(HNU.getFirstDummyInst(), nullptr);
+  WeakVH Placeholder(HNU.getFirstDummyInst());
+  (void)Copy;
+  P.run("hir-cg");
+  EXPECT_EQ(Placeholder, nullptr) << "the placeholder survived";
+  EXPECT_FALSE(P.fn().hasFnAttribute("hir_ssa_deconstructed"));
+  EXPECT_FALSE(P.fn().hasFnAttribute("pre_loopopt"));
+  EXPECT_FALSE(verifyModule(*P.M, &errs()));
+  // The framework went with the function's change: the next request builds
+  // it afresh, over the same manager, and the block runs again.
+  P.run("hir-ssa-deconstruction,verify<hir>,hir-cg,hir-ssa-deconstruction,hir-cg");
+  EXPECT_FALSE(verifyModule(*P.M, &errs()));
+}
+
+TEST(HIRCodeGenDriver, LoopReportsReachTheirLoopsAtMediumVerbosityWithoutTheTree) {
+  struct Row {
+    OptReportVerbosity::Level Level;
+    bool Written;
+  } Rows[] = {{OptReportVerbosity::Low, false},
+              {OptReportVerbosity::Medium, true},
+              {OptReportVerbosity::High, true}};
+  for (const Row &R : Rows) {
+    ScopedReportOption<OptReportVerbosity::Level> Verbosity("zemyx-opt-report", R.Level);
+    Prepared P(NestIR);
+    ASSERT_TRUE(P.M);
+    std::vector<HLLoop *> Loops = loopsOf(P.hir());
+    ASSERT_EQ(Loops.size(), 3u);
+    OptReport Report = OptReport::createEmptyOptReport(P.Context);
+    Report.addRemark(OptRemark::get(P.Context, OptRemarkID::Remark15300));
+    Loops[1]->setOptReport(Report);
+    ASSERT_NE(Loops[1]->getOrigLoop(), nullptr);
+    BasicBlock *InnerHeader = Loops[1]->getOrigLoop()->getHeader();
+    BasicBlock *OuterHeader = Loops[0]->getOrigLoop()->getHeader();
+    P.run("hir-cg");
+    // The change dropped the loop information the HIR was built over.
+    LoopInfo &LI = P.FAM.getResult<LoopAnalysis>(P.fn());
+    const OptReport InLoop =
+        OptReport::findOptReportInLoopID(LI.getLoopFor(InnerHeader)->getLoopID());
+    EXPECT_EQ(bool(InLoop), R.Written) << "verbosity " << unsigned(R.Level);
+    if (InLoop) {
+      EXPECT_EQ(InLoop, Report);
+    }
+    // The loops without a report of their own get none.
+    EXPECT_FALSE(OptReport::findOptReportInLoopID(LI.getLoopFor(OuterHeader)->getLoopID()));
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+  }
+}
+
+TEST(HIROptReportEmitter, RemarksBeforeInnerLoopsAndSiblingsAfterTheLoop) {
+  ScopedReportOption<OptReportVerbosity::Level> Verbosity("zemyx-opt-report",
+                                                          OptReportVerbosity::Low);
+  Prepared P(NestIR);
+  ASSERT_TRUE(P.M);
+  std::vector<HLLoop *> Loops = loopsOf(P.hir());
+  ASSERT_EQ(Loops.size(), 3u);
+  OptReport Outer = OptReport::createEmptyOptReport(P.Context);
+  Outer.addRemark(OptRemark::get(P.Context, OptRemarkID::Remark15300));
+  // A loop that went away beside the outer one.
+  OptReport Gone = OptReport::createEmptyOptReport(P.Context);
+  Gone.addRemark(OptRemark::get(P.Context, OptRemarkID::Remark25260));
+  Outer.addSibling(Gone);
+  Loops[0]->setOptReport(Outer);
+  std::string Text;
+  raw_string_ostream OS(Text);
+  HIROptReportEmitter::run(P.fn(), P.hir(), OS);
+  EXPECT_EQ(Text, "Report from: HIR Loop optimizations framework for : nest\n"
+                  "\n"
+                  "LOOP BEGIN\n"
+                  "    remark #15300: LOOP WAS VECTORIZED\n"
+                  "\n"
+                  "    LOOP BEGIN\n"
+                  "    LOOP END\n"
+                  "LOOP END\n"
+                  "\n"
+                  "LOOP BEGIN\n"
+                  "    remark #25260: Dead loop optimized away\n"
+                  "LOOP END\n"
+                  "\n"
+                  "LOOP BEGIN\n"
+                  "LOOP END\n"
+                  "=================================================================\n"
+                  "\n");
+}
+
+} // namespace
