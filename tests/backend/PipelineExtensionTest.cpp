@@ -1473,6 +1473,12 @@ TEST(PipelineExtension, OptionValuesParseAndBadOnesAreRefused) {
   // A list of call-site counts with an empty or non-numeric entry.
   for (const char* bad : {"-inline-for-fusion-num-callsites=", "-inline-for-fusion-num-callsites=3,x"})
     EXPECT_NE(ParseInChild({bad}, [] { return true; }), 0) << bad;
+  // The code generator's region lists take region numbers only.
+  for (const char* bad : {"-force-hir-cg-region-nums=x", "-disable-hir-cg-region-nums=1,x"})
+    EXPECT_NE(ParseInChild({bad}, [] { return true; }), 0) << bad;
+  EXPECT_EQ(ParseInChild({"-force-hir-cg-region-nums=1,2", "-disable-hir-cg-funcs=f,g"},
+                         [] { return true; }),
+            0);
 }
 
 /// Runs the default (type 0) or hand-assembled (type 1) optimiser on `M`
