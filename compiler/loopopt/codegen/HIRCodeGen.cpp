@@ -11,6 +11,7 @@
 #include "OptimizationDiagInfo.h"
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
+#include "framework/HIRRegionIdentification.h"
 #include "framework/IRRegion.h"
 #include "framework/ScopedScalarEvolution.h"
 
@@ -210,9 +211,17 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
     F.removeFnAttr(SSADeconstructedAttr);
     return Unchanged;
   }
-  // A pass manager without the loop optimiser's analyses has no regions.
+  // A pass manager without the loop optimiser's analyses has no regions;
+  // nor has a function whose regions, still cached, are none: no HIR is
+  // built for it.
   bool Changed = false;
-  if (FAM.isPassRegistered<HIRFrameworkAnalysis>()) {
+  const bool Registered = FAM.isPassRegistered<HIRFrameworkAnalysis>() &&
+                          FAM.isPassRegistered<HIRRegionIdentificationAnalysis>();
+  const HIRRegionIdentification *Identified =
+      Registered ? FAM.getCachedResult<HIRRegionIdentificationAnalysis>(F) : nullptr;
+  const bool NoRegions = Identified && Identified->getNumRegions() == 0 &&
+                         !FAM.getCachedResult<HIRFrameworkAnalysis>(F);
+  if (Registered && !NoRegions) {
     HIRFramework &HIR = FAM.getResult<HIRFrameworkAnalysis>(F).get();
     CGVisitorStandIn Lowering(F);
     const ShouldCodeGenUtils Should(F);
