@@ -293,6 +293,11 @@ TEST(SSADeconstructionJit, UnchangedRegionsThroughCodeGenComputeTheSame) {
          splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test")))
       if (Text.find("llvm.directive.region") == std::string::npos)
         expectSameResults(Text, Name + " " + Pipeline, Pipeline);
+    // Adjacent regions, switch entries, a hundred regions, phis of every
+    // type.
+    for (const auto &[Name, Text] :
+         splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/bad-input.test")))
+      expectSameResults(Text, Name + " " + Pipeline, Pipeline);
   }
 }
 
