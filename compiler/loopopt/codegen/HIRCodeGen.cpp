@@ -137,8 +137,12 @@ bool removeDeconstructionMarks(const IRRegion &Region) {
           I.setMetadata(LiveIn, nullptr);
         Changed = true;
       } else if (I.getMetadata(LiveOut)) {
-        I.replaceAllUsesWith(I.getOperand(0));
-        Erased.push_back(&I);
+        // A copy stands for its operand; a marked instruction that is no
+        // copy of a value of its own type only loses the mark.
+        if (I.getNumOperands() != 0 && I.getOperand(0)->getType() == I.getType())
+          Erased.push_back(&I);
+        else
+          I.setMetadata(LiveOut, nullptr);
         Changed = true;
       } else if (I.getMetadata(LiveRange)) {
         I.setMetadata(LiveRange, nullptr);
@@ -146,11 +150,9 @@ bool removeDeconstructionMarks(const IRRegion &Region) {
       }
     }
   }
+  // Readers of a copy, debug records included, read the copied value.
   for (Instruction *I : Erased) {
-    // A live-in copy is only read by what deconstruction made of the
-    // region's phis; should any reader remain, it reads the copied value.
-    if (!I->use_empty())
-      I->replaceAllUsesWith(I->getOperand(0));
+    I->replaceAllUsesWith(I->getOperand(0));
     I->eraseFromParent();
   }
   return Changed;
