@@ -13,11 +13,13 @@
 
 #include "LoopOptRegistry.h"
 
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/Verifier.h"
 #include "llvm/IRReader/IRReader.h"
 #include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -47,6 +50,33 @@ constexpr const char *WithCodeGenTwice =
     "function(loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,hir-ssa-deconstruction,hir-cg,"
     "verify),default<O2>";
 constexpr const char *WithoutPass = "default<O2>";
+/// The round trip through the code generator with every region lowered,
+/// checked before the clean-up.
+constexpr const char *WithForcedCodeGen =
+    "function(loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify)";
+
+/// Sets a boolean option of the code generator for one scope.
+class ScopedFlag {
+public:
+  explicit ScopedFlag(StringRef Name)
+      : Option(static_cast<cl::opt<bool> *>(cl::getRegisteredOptions().lookup(Name))) {
+    if (Option) {
+      Saved = *Option;
+      *Option = true;
+    }
+  }
+  ~ScopedFlag() {
+    if (Option)
+      *Option = Saved;
+  }
+  explicit operator bool() const { return Option != nullptr; }
+  ScopedFlag(const ScopedFlag &) = delete;
+  ScopedFlag &operator=(const ScopedFlag &) = delete;
+
+private:
+  cl::opt<bool> *Option;
+  bool Saved = false;
+};
 /// Words per pointer argument; the generated scalars keep every index of
 /// the functions below within it.
 constexpr unsigned BufferWords = 512;
@@ -221,13 +251,25 @@ std::string build(const std::string &Text, StringRef Pipeline, harness::KernelJi
 /// Runs every function of `Text` with and without the pass on `Seeds`
 /// argument sets; `What` names the module in failures.
 void expectSameResults(const std::string &Text, const std::string &What,
-                       StringRef Pipeline = WithPass) {
+                       StringRef Pipeline = WithPass, bool ForceCodeGen = false) {
   harness::KernelJit On, Off;
   std::string OnIR;
-  ASSERT_EQ(build(Text, Pipeline, On, &OnIR), "") << What;
+  {
+    std::optional<ScopedFlag> Force;
+    if (ForceCodeGen) {
+      Force.emplace("force-hir-cg");
+      ASSERT_TRUE(*Force);
+    }
+    ASSERT_EQ(build(Text, Pipeline, On, &OnIR), "") << What;
+  }
   ASSERT_EQ(build(Text, WithoutPass, Off), "") << What;
-  EXPECT_EQ(OnIR.find("llvm.ssa.copy"), std::string::npos) << What << ": a copy survived O2";
-  if (Pipeline == WithCodeGen || Pipeline == WithCodeGenTwice) {
+  // Without the clean-up an unused declaration of the copy stays.
+  for (StringRef Line : split(OnIR, '\n')) {
+    if (!Line.starts_with("declare")) {
+      EXPECT_FALSE(Line.contains("@llvm.ssa.copy")) << What << ": a copy survived: " << Line.str();
+    }
+  }
+  if (Pipeline == WithCodeGen || Pipeline == WithCodeGenTwice || ForceCodeGen) {
     for (const char *Mark : {"hir_ssa_deconstructed", "pre_loopopt", "!in.de.ssa", "!out.de.ssa",
                              "!live.range.de.ssa"}) {
       EXPECT_EQ(OnIR.find(Mark), std::string::npos) << What << ": " << Mark << " survived";
@@ -299,6 +341,32 @@ TEST(SSADeconstructionJit, UnchangedRegionsThroughCodeGenComputeTheSame) {
          splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/bad-input.test")))
       expectSameResults(Text, Name + " " + Pipeline, Pipeline);
   }
+}
+
+/// Every region the code generator can lower goes IR -> HIR -> IR; the
+/// result verifies and computes what the input computed. Regions it
+/// lowers must show up: a lowering that always declined would pass the
+/// comparison unnoticed.
+TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
+  const std::string Nests = readFile(ZEMYX_LOOPOPT_KERNELS_DIR "/loopnests.ll");
+  expectSameResults(Nests, "loopnests.ll forced", WithForcedCodeGen, true);
+  expectSameResults(Nests, "loopnests.ll forced, cleaned", WithCodeGen, true);
+  for (const auto &[Name, Text] :
+       splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test")))
+    if (Text.find("llvm.directive.region") == std::string::npos)
+      expectSameResults(Text, Name + " forced", WithForcedCodeGen, true);
+  for (const auto &[Name, Text] :
+       splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/bad-input.test")))
+    expectSameResults(Text, Name + " forced", WithForcedCodeGen, true);
+  expectSameResults(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SCCFormation/components.ll"),
+                    "components.ll forced", WithForcedCodeGen, true);
+
+  harness::KernelJit Jit;
+  std::string IR;
+  ScopedFlag Force("force-hir-cg");
+  ASSERT_EQ(build(Nests, WithForcedCodeGen, Jit, &IR), "");
+  EXPECT_NE(IR.find("region."), std::string::npos) << "no region was lowered";
+  EXPECT_NE(IR.find("afterloop."), std::string::npos) << "no loop was lowered";
 }
 
 } // namespace

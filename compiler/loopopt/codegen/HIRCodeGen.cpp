@@ -2,6 +2,8 @@
 
 #include "codegen/HIRCodeGen.h"
 
+#include "codegen/CGVisitor.h"
+
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
 #include "HLNodeVisitor.h"
@@ -70,22 +72,16 @@ template <typename ListT, typename ValueT> bool listHas(const ListT &List, const
   return llvm::is_contained(List, V);
 }
 
-/// Region lowering is not built: a region chosen for it fails the build.
-class CGVisitorStandIn {
-public:
-  explicit CGVisitorStandIn(Function &F) : F(F) {}
-  void visit(HLRegion *Region) {
-    std::string Message = "Function \"";
-    Message += F.getName();
-    Message += "\": lowering HIR region ";
-    Message += std::to_string(Region->getIndex());
-    Message += " back to IR is not supported yet";
-    F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
-  }
-
-private:
-  Function &F;
-};
+/// A changed region that the lowering cannot handle yet fails the build:
+/// keeping its old code would drop the transform's work.
+void refuseLowering(Function &F, const HLRegion *Region) {
+  std::string Message = "Function \"";
+  Message += F.getName();
+  Message += "\": lowering HIR region ";
+  Message += std::to_string(Region->getIndex());
+  Message += " back to IR is not supported yet";
+  F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
+}
 
 /// The HLLoops of a region at every depth.
 struct LoopGatherer : HLNodeVisitor<LoopGatherer> {
@@ -113,13 +109,14 @@ void writeLoopReportsIntoLoopIDs(HLRegion *Region, HLNodeUtils &HNU) {
   }
 }
 
-/// Takes SSA deconstruction's copies and marks out of the region's blocks;
-/// whether there was one.
-bool removeDeconstructionMarks(const IRRegion &Region) {
+/// Takes SSA deconstruction's copies and marks out of `Blocks`; whether
+/// there was one.
+template <typename BlockRange> bool removeDeconstructionMarks(BlockRange &&Blocks) {
   LLVMContext *Context = nullptr;
   SmallVector<Instruction *, 16> Erased;
   bool Changed = false;
-  for (const BasicBlock *ConstBB : Region.getBBlocks()) {
+  for (auto &&Block : Blocks) {
+    const BasicBlock *ConstBB = Block;
     auto *BB = const_cast<BasicBlock *>(ConstBB);
     if (!Context)
       Context = &BB->getContext();
@@ -225,17 +222,21 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
                          !FAM.getCachedResult<HIRFrameworkAnalysis>(F);
   if (Registered && !NoRegions) {
     HIRFramework &HIR = FAM.getResult<HIRFrameworkAnalysis>(F).get();
-    CGVisitorStandIn Lowering(F);
+    CGVisitor Lowering(F, HIR);
+    bool LoweredAny = false;
     const ShouldCodeGenUtils Should(F);
     const unsigned Verbosity = OptReportOptions::getVerbosity();
     const bool MetadataTree = OptReportOptions::shouldUseMetadataTree();
     for (HLRegion *Region : HIR.getRegions()) {
       const unsigned Num = Region->getIndex();
+      // A region the lowering cannot handle keeps its old code, cleaned,
+      // when no transform changed it.
       if (Should.shouldLower(Num, Region->isModified())) {
-        Lowering.visit(Region);
-        Changed = true;
+        if (Lowering.lower(Region))
+          Changed = LoweredAny = true;
+        else if (Region->isModified())
+          refuseLowering(F, Region);
       }
-      // Until lowering is built every region keeps its code: cleaned.
       if (Verbosity != OptReportVerbosity::None && MetadataTree) {
         if (!PreserveRegionOptReport)
           Region->collapseIROptReport();
@@ -243,8 +244,14 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
                  !Should.codeGenHasBeenDisabled(Num) && HIR.getHLNodeUtilsPtr()) {
         writeLoopReportsIntoLoopIDs(Region, *HIR.getHLNodeUtilsPtr());
       }
-      Changed |= removeDeconstructionMarks(Region->getIRRegion());
+      Changed |= removeDeconstructionMarks(
+          map_range(Region->getIRRegion().getBBlocks(), [](const BasicBlock *BB) { return BB; }));
     }
+    // The roots of live ranges that deconstruction placed before a region
+    // lose their readers when the region is lowered.
+    if (LoweredAny)
+      Changed |= removeDeconstructionMarks(
+          map_range(F, [](const BasicBlock &BB) { return &BB; }));
     if (HLNodeUtils *HNU = HIR.getHLNodeUtilsPtr(); HNU && HNU->getFirstDummyInst()) {
       HNU->eraseDummyInsts();
       Changed = true;

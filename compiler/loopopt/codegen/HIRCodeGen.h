@@ -9,8 +9,9 @@
 // placeholder instructions of the node factory and the function's markers
 // ("hir_ssa_deconstructed", "pre_loopopt") are gone.
 //
-// Lowering a region is not built yet: a region chosen for it fails the
-// build with an error naming the function and the region.
+// A chosen region is lowered by `CGVisitor`. One it cannot lower yet keeps
+// its old code when no transform changed it; a changed one fails the build
+// with an error naming the function and the region.
 //
 //===----------------------------------------------------------------------===//
 

@@ -1,0 +1,1022 @@
+//===- CGVisitor.cpp - Lowering of HIR regions back to IR -----------------===//
+
+#include "codegen/CGVisitor.h"
+
+#include "BlobUtils.h"
+#include "CanonExpr.h"
+#include "HLGoto.h"
+#include "HLIf.h"
+#include "HLInst.h"
+#include "HLLabel.h"
+#include "HLLoop.h"
+#include "HLNodeVisitor.h"
+#include "HLRegion.h"
+#include "HLSwitch.h"
+#include "OptReport.h"
+#include "RegDDRef.h"
+#include "Utils/ZemyxIntrinsics.h"
+#include "framework/HIRFramework.h"
+#include "framework/IRRegion.h"
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/ScalarEvolutionExpressions.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+
+#include <map>
+#include <string>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+/// The loops of a region at every depth, outer before inner.
+struct AllLoops : HLNodeVisitor<AllLoops> {
+  using HLNodeVisitor<AllLoops>::visit;
+  void visit(HLLoop *L) { Loops.push_back(L); }
+  SmallVector<HLLoop *, 16> Loops;
+};
+
+/// One old exit edge of the region and the new blocks that take it.
+struct OldToNewExits {
+  BasicBlock *OldExiting;
+  BasicBlock *Succ;
+  SmallVector<BasicBlock *, 8> NewBlocks;
+};
+
+/// Raised (as a flag) when the region holds what the lowering cannot do.
+struct Refusal {};
+
+} // namespace
+
+struct CGVisitor::Impl {
+  Impl(Function &F, HIRFramework &HIR)
+      : F(F), HIR(HIR), DL(F.getDataLayout()), Builder(F.getContext()) {}
+
+  Function &F;
+  HIRFramework &HIR;
+  const DataLayout &DL;
+  IRBuilder<> Builder;
+
+  HLRegion *CurRegion = nullptr;
+  std::map<std::string, AllocaInst *> NamedAllocas;
+  DenseMap<HLLabel *, BasicBlock *> LabelBBlocks;
+  SmallVector<AllocaInst *, 10> IVAllocaStack;
+  SmallVector<bool, 10> IVSignedStack;
+  SmallVector<OldToNewExits, 8> ExitRecords;
+  SmallSetVector<BasicBlock *, 8> ExitSuccessors;
+  // Everything made for the region, erased again when it is refused.
+  SmallVector<BasicBlock *, 32> NewBlocks;
+  SmallVector<AllocaInst *, 16> NewSlots;
+  bool Refused = false;
+
+  LLVMContext &ctx() { return F.getContext(); }
+
+  void refuse() { Refused = true; }
+
+  BasicBlock *createBlock(const Twine &Name, bool Append) {
+    BasicBlock *BB = BasicBlock::Create(ctx(), Name, Append ? &F : nullptr);
+    NewBlocks.push_back(BB);
+    return BB;
+  }
+  void appendBlock(BasicBlock *BB) { BB->insertInto(&F); }
+  void placeAtEnd(BasicBlock *BB) { Builder.SetInsertPoint(BB); }
+
+  bool blockHasTerminator() {
+    BasicBlock *BB = Builder.GetInsertBlock();
+    return !BB->empty() && BB->back().isTerminator();
+  }
+  bool generateBranchIfRequired(BasicBlock *Target) {
+    if (blockHasTerminator())
+      return false;
+    Builder.CreateBr(Target);
+    return true;
+  }
+
+  AllocaInst *createEntryBlockAlloca(const std::string &Name, Type *Ty) {
+    BasicBlock &Entry = F.getEntryBlock();
+    IRBuilder<> B(&Entry, Entry.begin());
+    if (!Entry.empty())
+      B.SetCurrentDebugLocation(Entry.front().getDebugLoc());
+    AllocaInst *A = B.CreateAlloca(Ty, nullptr, Name);
+    NewSlots.push_back(A);
+    return A;
+  }
+  AllocaInst *getSlot(const std::string &Name, Type *Ty) {
+    auto It = NamedAllocas.find(Name);
+    if (It != NamedAllocas.end()) {
+      if (It->second->getAllocatedType() != Ty)
+        refuse();
+      return It->second;
+    }
+    AllocaInst *A = createEntryBlockAlloca(Name, Ty);
+    NamedAllocas.emplace(Name, A);
+    return A;
+  }
+  AllocaInst *getSymbaseAlloca(unsigned Symbase, Type *Ty) {
+    std::string Name = "t";
+    Name += std::to_string(Symbase);
+    return getSlot(Name, Ty);
+  }
+
+  // --- Blobs ---------------------------------------------------------------
+
+  bool inRegion(const Instruction *I) const {
+    return CurRegion->getIRRegion().containsBBlock(I->getParent());
+  }
+
+  Value *expandSCEV(const SCEV *S) {
+    if (Refused)
+      return PoisonValue::get(S->getType());
+    switch (S->getSCEVType()) {
+    case scConstant:
+      return cast<SCEVConstant>(S)->getValue();
+    case scVScale:
+    case scAddRecExpr:
+    case scCouldNotCompute:
+      refuse();
+      return PoisonValue::get(S->getType());
+    case scUnknown: {
+      Value *V = cast<SCEVUnknown>(S)->getValue();
+      auto *I = dyn_cast<Instruction>(V);
+      if (!I)
+        return V;
+      // A temp reads its slot; so does the root of a live range that SSA
+      // deconstruction placed before the region. Other values from before
+      // the region are read as they are.
+      unsigned Symbase = HIR.getBlobUtils().findTempBlobSymbase(S);
+      const bool IsTemp =
+          Symbase != 0 && Symbase != ConstantSymbase && Symbase != GenericRvalSymbase;
+      std::string SlotName = "t";
+      SlotName += std::to_string(Symbase);
+      if (!inRegion(I) && (!IsTemp || !NamedAllocas.count(SlotName)))
+        return V;
+      if (!IsTemp) {
+        refuse();
+        return PoisonValue::get(S->getType());
+      }
+      AllocaInst *Slot = getSymbaseAlloca(Symbase, V->getType());
+      std::string Name = Slot->getName().str();
+      Name += ".";
+      return Builder.CreateLoad(V->getType(), Slot, Name);
+    }
+    case scTruncate:
+    case scZeroExtend:
+    case scSignExtend:
+    case scPtrToInt: {
+      auto *C = cast<SCEVCastExpr>(S);
+      Value *Op = expandSCEV(C->getOperand());
+      if (Refused)
+        return PoisonValue::get(S->getType());
+      if (S->getSCEVType() == scPtrToInt)
+        return Builder.CreatePtrToInt(Op, S->getType());
+      if (S->getSCEVType() == scTruncate)
+        return Builder.CreateTrunc(Op, S->getType());
+      if (S->getSCEVType() == scZeroExtend)
+        return Builder.CreateZExt(Op, S->getType());
+      return Builder.CreateSExt(Op, S->getType());
+    }
+    case scAddExpr: {
+      auto *A = cast<SCEVAddExpr>(S);
+      Value *Ptr = nullptr;
+      Value *Sum = nullptr;
+      for (const SCEV *Op : A->operands()) {
+        Value *V = expandSCEV(Op);
+        if (Refused)
+          return PoisonValue::get(S->getType());
+        if (V->getType()->isPointerTy()) {
+          if (Ptr) {
+            refuse();
+            return PoisonValue::get(S->getType());
+          }
+          Ptr = V;
+          continue;
+        }
+        Sum = Sum ? Builder.CreateAdd(Sum, V) : V;
+      }
+      if (!Ptr)
+        return Sum;
+      return Sum ? Builder.CreatePtrAdd(Ptr, Sum) : Ptr;
+    }
+    case scMulExpr: {
+      Value *Prod = nullptr;
+      for (const SCEV *Op : cast<SCEVMulExpr>(S)->operands()) {
+        Value *V = expandSCEV(Op);
+        if (Refused || V->getType()->isPointerTy()) {
+          refuse();
+          return PoisonValue::get(S->getType());
+        }
+        Prod = Prod ? Builder.CreateMul(Prod, V) : V;
+      }
+      return Prod;
+    }
+    case scUDivExpr: {
+      auto *D = cast<SCEVUDivExpr>(S);
+      Value *L = expandSCEV(D->getLHS());
+      Value *R = expandSCEV(D->getRHS());
+      if (Refused)
+        return PoisonValue::get(S->getType());
+      return Builder.CreateUDiv(L, R);
+    }
+    case scSMaxExpr:
+    case scUMaxExpr:
+    case scSMinExpr:
+    case scUMinExpr:
+    case scSequentialUMinExpr: {
+      auto *M = cast<SCEVNAryExpr>(S);
+      if (S->getType()->isPointerTy()) {
+        refuse();
+        return PoisonValue::get(S->getType());
+      }
+      Intrinsic::ID ID = S->getSCEVType() == scSMaxExpr   ? Intrinsic::smax
+                         : S->getSCEVType() == scUMaxExpr ? Intrinsic::umax
+                         : S->getSCEVType() == scSMinExpr ? Intrinsic::smin
+                                                          : Intrinsic::umin;
+      Value *Acc = nullptr;
+      for (const SCEV *Op : M->operands()) {
+        Value *V = expandSCEV(Op);
+        if (Refused)
+          return PoisonValue::get(S->getType());
+        if (!Acc) {
+          Acc = V;
+          continue;
+        }
+        if (S->getSCEVType() == scSequentialUMinExpr) {
+          // A zero operand decides the result: later ones are not looked at.
+          Value *IsZero = Builder.CreateICmpEQ(Acc, Constant::getNullValue(Acc->getType()));
+          Value *Frozen = Builder.CreateFreeze(V);
+          Acc = Builder.CreateSelect(IsZero, Acc,
+                                     Builder.CreateBinaryIntrinsic(Intrinsic::umin, Acc, Frozen));
+        } else {
+          Acc = Builder.CreateBinaryIntrinsic(ID, Acc, V);
+        }
+      }
+      return Acc;
+    }
+    }
+    refuse();
+    return PoisonValue::get(S->getType());
+  }
+
+  Value *getBlobValue(int64_t Coeff, unsigned BlobIndex, Type *Ty) {
+    const SCEV *S = HIR.getBlobUtils().getBlob(BlobIndex);
+    if (!S) {
+      refuse();
+      return PoisonValue::get(Ty);
+    }
+    Value *V = expandSCEV(S);
+    if (Refused)
+      return PoisonValue::get(Ty);
+    if (V->getType()->isPointerTy() && !Ty->isPointerTy())
+      V = Builder.CreatePtrToInt(V, Ty);
+    if (V->getType() != Ty) {
+      refuse();
+      return PoisonValue::get(Ty);
+    }
+    return coefCG(Coeff, V);
+  }
+
+  Value *coefCG(int64_t Coeff, Value *V) {
+    if (Coeff == 1)
+      return V;
+    if (!V->getType()->isIntegerTy()) {
+      refuse();
+      return V;
+    }
+    return Builder.CreateMul(ConstantInt::get(V->getType(), Coeff, /*IsSigned=*/true), V);
+  }
+
+  // --- Expressions -------------------------------------------------------
+
+  Value *ivValue(unsigned Level, Type *Ty) {
+    if (Level >= IVAllocaStack.size() || !IVAllocaStack[Level]) {
+      refuse();
+      return PoisonValue::get(Ty);
+    }
+    AllocaInst *Slot = IVAllocaStack[Level];
+    Value *IV = Builder.CreateLoad(Slot->getAllocatedType(), Slot);
+    unsigned From = IV->getType()->getIntegerBitWidth();
+    unsigned To = Ty->getIntegerBitWidth();
+    if (To > From)
+      return IVSignedStack[Level] ? Builder.CreateSExt(IV, Ty) : Builder.CreateZExt(IV, Ty);
+    if (To < From)
+      return Builder.CreateTrunc(IV, Ty);
+    return IV;
+  }
+
+  Value *visitCanonExpr(const CanonExpr *CE) {
+    Type *Src = CE->getSrcType();
+    Type *Dest = CE->getDestType();
+    if (!Src || !Dest || Src->isVectorTy() || Dest->isVectorTy()) {
+      refuse();
+      return PoisonValue::get(Dest ? Dest : Type::getInt32Ty(ctx()));
+    }
+    if (CE->isNull())
+      return Constant::getNullValue(Src);
+    if (Src->isPointerTy()) {
+      // A pointer is one blob standing alone.
+      if (CE->hasIV() || CE->getConstant() != 0 || CE->getDenominator() != 1 ||
+          CE->numBlobs() != 1 || CE->getBlobCoeff(CE->blob_begin()) != 1 || Src != Dest) {
+        refuse();
+        return PoisonValue::get(Dest);
+      }
+      return getBlobValue(1, CE->getBlobIndex(CE->blob_begin()), Src);
+    }
+    if (!Src->isIntegerTy()) {
+      // A floating-point or other constant is one blob of coefficient 1.
+      if (CE->hasIV() || CE->getConstant() != 0 || CE->getDenominator() != 1 ||
+          CE->numBlobs() != 1 || CE->getBlobCoeff(CE->blob_begin()) != 1 || Src != Dest) {
+        refuse();
+        return PoisonValue::get(Dest);
+      }
+      return getBlobValue(1, CE->getBlobIndex(CE->blob_begin()), Src);
+    }
+    Value *Sum = nullptr;
+    auto Add = [&](Value *V) { Sum = Sum ? Builder.CreateAdd(Sum, V) : V; };
+    for (auto It = CE->blob_begin(), E = CE->blob_end(); It != E; ++It)
+      Add(getBlobValue(CE->getBlobCoeff(It), CE->getBlobIndex(It), Src));
+    for (auto It = CE->iv_begin(), E = CE->iv_end(); It != E; ++It) {
+      unsigned BlobIndex = 0;
+      int64_t Coeff = 0;
+      CE->getIVCoeff(It, &BlobIndex, &Coeff);
+      if (Coeff == 0)
+        continue;
+      Value *IV = ivValue(CE->getLevel(It), Src);
+      if (BlobIndex)
+        IV = Builder.CreateMul(getBlobValue(Coeff, BlobIndex, Src), IV);
+      else
+        IV = coefCG(Coeff, IV);
+      Add(IV);
+    }
+    if (Refused)
+      return PoisonValue::get(Dest);
+    if (CE->getConstant() != 0 || !Sum)
+      Add(ConstantInt::get(Src, CE->getConstant(), /*IsSigned=*/true));
+    if (CE->getDenominator() != 1) {
+      Constant *Den = ConstantInt::get(Src, CE->getDenominator(), /*IsSigned=*/true);
+      Sum = CE->isSignedDiv() ? Builder.CreateSDiv(Sum, Den) : Builder.CreateUDiv(Sum, Den);
+    }
+    if (Src != Dest) {
+      if (!Dest->isIntegerTy()) {
+        refuse();
+        return PoisonValue::get(Dest);
+      }
+      if (Dest->getIntegerBitWidth() < Src->getIntegerBitWidth())
+        Sum = Builder.CreateTrunc(Sum, Dest);
+      else
+        Sum = CE->isSExtFlag() ? Builder.CreateSExt(Sum, Dest) : Builder.CreateZExt(Sum, Dest);
+    }
+    return Sum;
+  }
+
+  // --- References --------------------------------------------------------
+
+  Value *visitRegDDRef(RegDDRef *Ref) {
+    if (Refused)
+      return PoisonValue::get(Type::getInt32Ty(ctx()));
+    if (Ref->isTerminalRef()) {
+      CanonExpr *CE = Ref->getSingleCanonExpr();
+      if (!CE) {
+        refuse();
+        return PoisonValue::get(Type::getInt32Ty(ctx()));
+      }
+      if (Ref->isLval()) {
+        unsigned Symbase = Ref->getSymbase();
+        if (Symbase <= GenericRvalSymbase) {
+          refuse();
+          return PoisonValue::get(Type::getInt32Ty(ctx()));
+        }
+        return getSymbaseAlloca(Symbase, Ref->getDestType());
+      }
+      if (CE->isMetadata()) {
+        refuse();
+        return PoisonValue::get(Type::getInt32Ty(ctx()));
+      }
+      return visitCanonExpr(CE);
+    }
+    if (Ref->isMasked() || Ref->isFake()) {
+      refuse();
+      return PoisonValue::get(Type::getInt32Ty(ctx()));
+    }
+    Value *Addr = visitCanonExpr(Ref->getBaseCE());
+    if (Refused || !Addr->getType()->isPointerTy()) {
+      refuse();
+      return PoisonValue::get(Type::getInt32Ty(ctx()));
+    }
+    const unsigned NumDims = Ref->getNumDimensions();
+    auto IsZero = [](const CanonExpr *CE) { return CE && CE->isZero(); };
+    const bool BaseOnly = NumDims == 1 && IsZero(Ref->getDimensionIndex(1)) &&
+                          IsZero(Ref->getDimensionLower(1)) &&
+                          Ref->getTrailingStructOffsets(1).empty();
+    if (!BaseOnly) {
+      for (unsigned D = NumDims; D >= 1; --D) {
+        Value *Index = visitCanonExpr(Ref->getDimensionIndex(D));
+        Value *Lower = visitCanonExpr(Ref->getDimensionLower(D));
+        Value *Stride = visitCanonExpr(Ref->getDimensionStride(D));
+        if (Refused || !Index->getType()->isIntegerTy() || !Lower->getType()->isIntegerTy() ||
+            !Stride->getType()->isIntegerTy()) {
+          refuse();
+          return PoisonValue::get(Type::getInt32Ty(ctx()));
+        }
+        Type *ElemTy = Ref->getDimensionElementType(D);
+        Addr = EmitSubsValue(Builder, DL, ElemTy, Addr, Lower, Index, Stride, Ref->isInBounds(),
+                             Ref->isDimensionExact(D));
+        ArrayRef<unsigned> Offsets = Ref->getTrailingStructOffsets(D);
+        if (!Offsets.empty()) {
+          SmallVector<Value *, 4> Indices;
+          Indices.push_back(ConstantInt::get(DL.getIndexType(Addr->getType()), 0));
+          for (unsigned O : Offsets)
+            Indices.push_back(Builder.getInt32(O));
+          Addr = Builder.CreateInBoundsGEP(ElemTy, Addr, Indices, D == 1 ? "" : "nofold.gep");
+        }
+      }
+    }
+    if (Ref->isAddressOf() || Ref->isLval())
+      return Addr;
+    Type *Ty = Ref->getDestType();
+    if (!Ty || !Ty->isSized()) {
+      refuse();
+      return PoisonValue::get(Type::getInt32Ty(ctx()));
+    }
+    Align A = Ref->getAlignment() ? Align(Ref->getAlignment()) : DL.getABITypeAlign(Ty);
+    LoadInst *Load = Builder.CreateAlignedLoad(Ty, Addr, A, "gepload");
+    RegDDRef::MDNodesTy MDs;
+    Ref->getAllMetadataOtherThanDebugLoc(MDs);
+    for (auto &[Kind, MD] : MDs)
+      Load->setMetadata(Kind, MD);
+    return Load;
+  }
+
+  // --- Nodes -------------------------------------------------------------
+
+  void visitList(HLNodeList::iterator B, HLNodeList::iterator E) {
+    for (; B != E && !Refused; ++B) {
+      HLNode *N = &*B;
+      // Code after a goto or a return that no label starts gets a block of
+      // its own.
+      if (blockHasTerminator() && !isa<HLLabel>(N))
+        placeAtEnd(createBlock("", true));
+      visitNode(N);
+    }
+  }
+
+  void visitNode(HLNode *N) {
+    if (Refused)
+      return;
+    Builder.SetCurrentDebugLocation(N->getDebugLoc());
+    switch (N->getHLNodeID()) {
+    case HLNode::HLLoopVal:
+      return visitLoop(cast<HLLoop>(N));
+    case HLNode::HLIfVal:
+      return visitIf(cast<HLIf>(N));
+    case HLNode::HLSwitchVal:
+      return visitSwitch(cast<HLSwitch>(N));
+    case HLNode::HLInstVal:
+      return visitInst(cast<HLInst>(N));
+    case HLNode::HLLabelVal: {
+      BasicBlock *BB = getBBlockForLabel(cast<HLLabel>(N));
+      generateBranchIfRequired(BB);
+      placeAtEnd(BB);
+      return;
+    }
+    case HLNode::HLGotoVal:
+      return visitGoto(cast<HLGoto>(N));
+    default:
+      refuse();
+    }
+  }
+
+  BasicBlock *getBBlockForLabel(HLLabel *L) {
+    auto It = LabelBBlocks.find(L);
+    if (It != LabelBBlocks.end())
+      return It->second;
+    std::string Name = "hir.L.";
+    Name += std::to_string(L->getNumber());
+    BasicBlock *BB = createBlock(Name, true);
+    LabelBBlocks[L] = BB;
+    return BB;
+  }
+
+  void addOldToNewExitBlockEntry(BasicBlock *OldExiting, BasicBlock *Succ, BasicBlock *NewBB) {
+    ExitSuccessors.insert(Succ);
+    for (OldToNewExits &R : ExitRecords) {
+      if (R.OldExiting == OldExiting && R.Succ == Succ) {
+        R.NewBlocks.push_back(NewBB);
+        return;
+      }
+    }
+    ExitRecords.push_back({OldExiting, Succ, {NewBB}});
+  }
+
+  void visitGoto(HLGoto *G) {
+    if (G->isExternal()) {
+      BasicBlock *Target = G->getTargetBBlock();
+      BasicBlock *Src = G->getSrcBBlock();
+      if (!Target || !Src || CurRegion->getIRRegion().containsBBlock(Target)) {
+        refuse();
+        return;
+      }
+      addOldToNewExitBlockEntry(Src, Target, Builder.GetInsertBlock());
+      Builder.CreateBr(Target);
+      return;
+    }
+    HLLabel *L = G->getTargetLabel();
+    if (!L || L->getParentRegion() != CurRegion) {
+      refuse();
+      return;
+    }
+    Builder.CreateBr(getBBlockForLabel(L));
+  }
+
+  Value *generatePredicate(const HLPredicate &P, RegDDRef *LHS, RegDDRef *RHS, unsigned Num) {
+    if (P.Kind == CmpInst::FCMP_TRUE)
+      return Builder.getTrue();
+    if (P.Kind == CmpInst::FCMP_FALSE)
+      return Builder.getFalse();
+    Value *L = visitRegDDRef(LHS);
+    Value *R = visitRegDDRef(RHS);
+    if (Refused || L->getType() != R->getType()) {
+      refuse();
+      return Builder.getFalse();
+    }
+    std::string Name = "hir.cmp.";
+    Name += std::to_string(Num);
+    Type *Scalar = L->getType()->getScalarType();
+    if (Scalar->isIntegerTy() || Scalar->isPointerTy()) {
+      if (!CmpInst::isIntPredicate(P.Kind)) {
+        refuse();
+        return Builder.getFalse();
+      }
+      return Builder.CreateICmp(P.Kind, L, R, Name);
+    }
+    if (!CmpInst::isFPPredicate(P.Kind)) {
+      refuse();
+      return Builder.getFalse();
+    }
+    Builder.setFastMathFlags(P.FMF);
+    Value *C = Builder.CreateFCmp(P.Kind, L, R, Name);
+    Builder.clearFastMathFlags();
+    return C;
+  }
+
+  void visitIf(HLIf *If) {
+    Value *Cond = nullptr;
+    for (const HLPredicate *P = If->pred_begin(); P != If->pred_end(); ++P) {
+      Value *C = generatePredicate(*P, If->getPredicateOperandDDRef(P, true),
+                                   If->getPredicateOperandDDRef(P, false), If->getNumber());
+      Cond = Cond ? Builder.CreateAnd(Cond, C) : C;
+    }
+    if (Refused || !Cond)
+      return refuse();
+    const std::string Num = std::to_string(If->getNumber());
+    BasicBlock *Merge = createBlock("ifmerge." + Num, false);
+    BasicBlock *Then = If->hasThenChildren() ? createBlock("then." + Num, false) : Merge;
+    BasicBlock *Else = If->hasElseChildren() ? createBlock("else." + Num, false) : Merge;
+    BranchInst *Br = Builder.CreateCondBr(Cond, Then, Else);
+    if (MDNode *Prof = If->getProfileData())
+      Br->setMetadata(LLVMContext::MD_prof, Prof);
+    if (If->hasThenChildren()) {
+      appendBlock(Then);
+      placeAtEnd(Then);
+      visitList(If->then_begin(), If->then_end());
+      if (Refused)
+        return;
+      generateBranchIfRequired(Merge);
+    }
+    if (If->hasElseChildren()) {
+      appendBlock(Else);
+      placeAtEnd(Else);
+      visitList(If->else_begin(), If->else_end());
+      if (Refused)
+        return;
+      generateBranchIfRequired(Merge);
+    }
+    appendBlock(Merge);
+    placeAtEnd(Merge);
+  }
+
+  void visitSwitch(HLSwitch *Sw) {
+    Value *Cond = visitRegDDRef(Sw->getConditionDDRef());
+    if (Refused || !Cond->getType()->isIntegerTy())
+      return refuse();
+    const std::string W = "hir.sw." + std::to_string(Sw->getNumber());
+    BasicBlock *Default = createBlock(W + ".default", false);
+    BasicBlock *End = createBlock(W + ".end", false);
+    SwitchInst *SI = Builder.CreateSwitch(Cond, Default, Sw->getNumCases());
+    if (MDNode *Prof = Sw->getProfileData())
+      SI->setMetadata(LLVMContext::MD_prof, Prof);
+    appendBlock(Default);
+    placeAtEnd(Default);
+    visitList(Sw->case_child_begin(0), Sw->case_child_end(0));
+    if (Refused)
+      return;
+    generateBranchIfRequired(End);
+    SmallPtrSet<ConstantInt *, 8> Seen;
+    for (unsigned I = 1; I <= Sw->getNumCases(); ++I) {
+      int64_t V = 0;
+      const CanonExpr *CE = Sw->getCaseValueDDRef(I)->getSingleCanonExpr();
+      if (!CE || !CE->isIntConstant(&V))
+        return refuse();
+      auto *Val = cast<ConstantInt>(ConstantInt::get(Cond->getType(), V, /*IsSigned=*/true));
+      if (!Seen.insert(Val).second)
+        return refuse();
+      BasicBlock *Case = createBlock(W + ".case." + std::to_string(I - 1), true);
+      placeAtEnd(Case);
+      visitList(Sw->case_child_begin(I), Sw->case_child_end(I));
+      if (Refused)
+        return;
+      generateBranchIfRequired(End);
+      SI->addCase(Val, Case);
+    }
+    appendBlock(End);
+    placeAtEnd(End);
+  }
+
+  void visitLoop(HLLoop *L) {
+    if (L->isUnknown() || L->getSIMDEntryIntrinsic() || !L->getNoAliasScopeDecls().empty() ||
+        L->hasZtt() || L->hasPreheader() || L->hasPostexit())
+      return refuse();
+    const unsigned Level = L->getNestingLevel();
+    Type *IVTy = L->getIVType();
+    if (!IVTy || !IVTy->isIntegerTy() || Level != IVAllocaStack.size())
+      return refuse();
+    std::string SlotName = "i";
+    SlotName += std::to_string(Level);
+    SlotName += ".i";
+    SlotName += std::to_string(IVTy->getIntegerBitWidth());
+    AllocaInst *Slot = getSlot(SlotName, IVTy);
+    IVAllocaStack.push_back(Slot);
+    IVSignedStack.push_back(L->isNSW());
+    Value *Lower = visitRegDDRef(L->getLowerDDRef());
+    Value *Upper = visitRegDDRef(L->getUpperDDRef());
+    if (Refused || Lower->getType() != IVTy || Upper->getType() != IVTy)
+      return refuse();
+    Builder.CreateStore(Lower, Slot);
+    const std::string M = "loop." + std::to_string(L->getNumber());
+    BasicBlock *Header = createBlock(M, true);
+    Builder.CreateBr(Header);
+    placeAtEnd(Header);
+    visitList(L->child_begin(), L->child_end());
+    if (Refused)
+      return;
+    if (blockHasTerminator())
+      placeAtEnd(createBlock("", true));
+    Builder.SetCurrentDebugLocation(L->getCmpTestDebugLoc());
+    Value *IV = Builder.CreateLoad(IVTy, Slot);
+    Value *Step = visitRegDDRef(L->getStrideDDRef());
+    if (Refused || Step->getType() != IVTy)
+      return refuse();
+    Value *Next = Builder.CreateAdd(IV, Step, "nextiv" + M, /*HasNUW=*/true, L->isNSW());
+    Builder.CreateStore(Next, Slot);
+    Value *Cond;
+    auto *StepC = dyn_cast<ConstantInt>(Step);
+    if (StepC && StepC->isOne())
+      Cond = Builder.CreateICmpNE(IV, Upper, "cond" + M);
+    else if (L->isNSW())
+      Cond = Builder.CreateICmpSLE(Next, Upper, "cond" + M);
+    else
+      Cond = Builder.CreateICmpULE(Next, Upper, "cond" + M);
+    BasicBlock *After = createBlock("after" + M, true);
+    if (L->getBranchDebugLoc())
+      Builder.SetCurrentDebugLocation(L->getBranchDebugLoc());
+    BranchInst *Latch = Builder.CreateCondBr(Cond, Header, After);
+    if (MDNode *Prof = L->getProfileData())
+      Latch->setMetadata(LLVMContext::MD_prof, Prof);
+    MDNode *LoopID = OptReport::eraseOptReportFromLoopID(L->getLoopMetadata(), ctx());
+    if (OptReport R = L->getOptReport())
+      LoopID = OptReport::addOptReportToLoopID(LoopID, R, ctx());
+    if (LoopID)
+      Latch->setMetadata(LLVMContext::MD_loop, LoopID);
+    placeAtEnd(After);
+    IVAllocaStack.pop_back();
+    IVSignedStack.pop_back();
+  }
+
+  void visitInst(HLInst *HI) {
+    Instruction *I = HI->getLLVMInstruction();
+    if (!I)
+      return refuse();
+    const unsigned NumOps = HI->getNumOperandsInternal();
+    SmallVector<Value *, 6> Ops;
+    for (unsigned K = 0; K < NumOps && !Refused; ++K) {
+      RegDDRef *Ref = HI->getOperandDDRef(K);
+      if (!Ref) {
+        refuse();
+        break;
+      }
+      if (Ref->getDestType() && (Ref->getDestType()->isTokenTy() || Ref->getDestType()->isVectorTy()))
+        refuse();
+      Ops.push_back(visitRegDDRef(Ref));
+    }
+    if (Refused)
+      return;
+    Builder.SetCurrentDebugLocation(HI->getDebugLoc());
+    Value *R = nullptr;
+    const bool HasLval = HI->hasLval();
+    auto Op = [&](unsigned K) -> Value * {
+      if (K >= Ops.size()) {
+        refuse();
+        return PoisonValue::get(Type::getInt32Ty(ctx()));
+      }
+      return Ops[K];
+    };
+    if (isa<LoadInst, StoreInst>(I) || HI->isCopyInst()) {
+      R = Op(1);
+    } else if (auto *BO = dyn_cast<BinaryOperator>(I)) {
+      R = Builder.CreateBinOp(BO->getOpcode(), Op(1), Op(2));
+      if (auto *NewBO = dyn_cast<BinaryOperator>(R)) {
+        if (isa<PossiblyExactOperator>(BO))
+          NewBO->setIsExact(BO->isExact());
+        if (isa<OverflowingBinaryOperator>(BO)) {
+          NewBO->setHasNoSignedWrap(BO->hasNoSignedWrap());
+          NewBO->setHasNoUnsignedWrap(BO->hasNoUnsignedWrap());
+        }
+        if (auto *Disjoint = dyn_cast<PossiblyDisjointInst>(BO))
+          cast<PossiblyDisjointInst>(NewBO)->setIsDisjoint(Disjoint->isDisjoint());
+        if (MDNode *FPMath = BO->getMetadata(LLVMContext::MD_fpmath))
+          NewBO->setMetadata(LLVMContext::MD_fpmath, FPMath);
+      }
+    } else if (auto *CI = dyn_cast<CastInst>(I)) {
+      R = Builder.CreateCast(CI->getOpcode(), Op(1), CI->getDestTy());
+      if (auto *NewCast = dyn_cast<Instruction>(R)) {
+        if (isa<PossiblyNonNegInst>(CI))
+          NewCast->setNonNeg(CI->hasNonNeg());
+        if (isa<TruncInst>(CI)) {
+          cast<TruncInst>(NewCast)->setHasNoSignedWrap(cast<TruncInst>(CI)->hasNoSignedWrap());
+          cast<TruncInst>(NewCast)->setHasNoUnsignedWrap(cast<TruncInst>(CI)->hasNoUnsignedWrap());
+        }
+      }
+    } else if (isa<CmpInst>(I)) {
+      std::string Name = "hir.cmp.";
+      Name += std::to_string(HI->getNumber());
+      R = buildCompare(HI->getPredicate(), Op(1), Op(2), Name);
+    } else if (isa<SelectInst>(I)) {
+      std::string Name = "hir.selcmp.";
+      Name += std::to_string(HI->getNumber());
+      Value *C = buildCompare(HI->getPredicate(), Op(1), Op(2), Name);
+      if (!Refused) {
+        R = Builder.CreateSelect(C, Op(3), Op(4));
+        if (auto *Sel = dyn_cast<SelectInst>(R); Sel && HI->getProfileData())
+          Sel->setMetadata(LLVMContext::MD_prof, HI->getProfileData());
+      }
+    } else if (I->getOpcode() == Instruction::FNeg) {
+      R = Builder.CreateFNeg(Op(1), "fneg");
+    } else if (isa<FreezeInst>(I)) {
+      R = Builder.CreateFreeze(Op(1), "freeze");
+    } else if (auto *Call = dyn_cast<CallInst>(I)) {
+      R = buildCall(HI, Call, Ops);
+    } else if (auto *Ret = dyn_cast<ReturnInst>(I)) {
+      R = Ret->getReturnValue() ? Builder.CreateRet(Op(0)) : Builder.CreateRetVoid();
+    } else {
+      // Anything else is not lowered yet.
+      return refuse();
+    }
+    if (Refused || !R)
+      return refuse();
+    if (auto *NewI = dyn_cast<Instruction>(R); NewI && isa<FPMathOperator>(NewI) &&
+                                               isa<FPMathOperator>(I) && !isa<CallInst>(I))
+      NewI->copyFastMathFlags(I);
+    if (!HasLval || (I->getType()->isVoidTy() && !isa<StoreInst>(I)))
+      return;
+    RegDDRef *Lval = HI->getLvalDDRef();
+    Value *Dest = Ops[0];
+    if (!Dest->getType()->isPointerTy())
+      return refuse();
+    if (Lval->isMemRef()) {
+      Align A = Lval->getAlignment() ? Align(Lval->getAlignment())
+                                     : DL.getABITypeAlign(R->getType());
+      StoreInst *St = Builder.CreateAlignedStore(R, Dest, A);
+      if (auto *OldSt = dyn_cast<StoreInst>(I); OldSt && OldSt->isVolatile())
+        St->setVolatile(true);
+      RegDDRef::MDNodesTy MDs;
+      Lval->getAllMetadataOtherThanDebugLoc(MDs);
+      for (auto &[Kind, MD] : MDs)
+        St->setMetadata(Kind, MD);
+      return;
+    }
+    auto *Slot = dyn_cast<AllocaInst>(Dest);
+    if (!Slot || Slot->getAllocatedType() != R->getType())
+      return refuse();
+    Builder.CreateStore(R, Slot);
+  }
+
+  Value *buildCompare(const HLPredicate &P, Value *L, Value *R, const std::string &Name) {
+    if (Refused || L->getType() != R->getType()) {
+      refuse();
+      return Builder.getFalse();
+    }
+    Type *Scalar = L->getType()->getScalarType();
+    if (Scalar->isIntegerTy() || Scalar->isPointerTy()) {
+      if (!CmpInst::isIntPredicate(P.Kind)) {
+        refuse();
+        return Builder.getFalse();
+      }
+      return Builder.CreateICmp(P.Kind, L, R, Name);
+    }
+    if (!CmpInst::isFPPredicate(P.Kind)) {
+      refuse();
+      return Builder.getFalse();
+    }
+    Builder.setFastMathFlags(P.FMF);
+    Value *C = Builder.CreateFCmp(P.Kind, L, R, Name);
+    Builder.clearFastMathFlags();
+    return C;
+  }
+
+  Value *buildCall(HLInst *HI, CallInst *Call, ArrayRef<Value *> Ops) {
+    if (Call->getNumOperandBundles() != 0 || Call->isIndirectCall() || Call->isMustTailCall() ||
+        Call->getFunctionType()->isVarArg() || Call->getType()->isTokenTy())
+      return refuse(), nullptr;
+    const unsigned First = HI->hasLval() ? 1 : 0;
+    if (Ops.size() != First + Call->arg_size())
+      return refuse(), nullptr;
+    SmallVector<Value *, 6> Args(Ops.begin() + First, Ops.end());
+    for (unsigned K = 0; K < Args.size(); ++K)
+      if (Args[K]->getType() != Call->getFunctionType()->getParamType(K))
+        return refuse(), nullptr;
+    CallInst *New = Builder.CreateCall(Call->getFunctionType(), Call->getCalledOperand(), Args);
+    New->setCallingConv(Call->getCallingConv());
+    New->setTailCallKind(Call->getTailCallKind());
+    New->setAttributes(Call->getAttributes());
+    New->copyMetadata(*Call);
+    if (isa<FPMathOperator>(New))
+      New->copyFastMathFlags(Call);
+    return New;
+  }
+
+  // --- Regions -----------------------------------------------------------
+
+  /// Whether the old values that the region's successors read are all
+  /// live-outs with a temp: the new edges can then give them their slots.
+  Value *exitValue(Value *V) {
+    auto *I = dyn_cast<Instruction>(V);
+    if (!I || !inRegion(I))
+      return V;
+    const auto &Symbases = CurRegion->getIRRegion().getLiveOutSymbases();
+    auto It = Symbases.find(I);
+    if (It == Symbases.end()) {
+      refuse();
+      return V;
+    }
+    return getSymbaseAlloca(It->second, V->getType());
+  }
+
+  void repairSuccessorPhis() {
+    // Slots first, so that nothing is changed when one is missing.
+    SmallVector<std::tuple<PHINode *, Value *, const OldToNewExits *>, 16> Adds;
+    for (BasicBlock *S : ExitSuccessors) {
+      for (PHINode &Phi : S->phis()) {
+        SmallPtrSet<BasicBlock *, 4> Done;
+        for (unsigned K = 0, E = Phi.getNumIncomingValues(); K < E; ++K) {
+          BasicBlock *B = Phi.getIncomingBlock(K);
+          const OldToNewExits *Rec = nullptr;
+          for (const OldToNewExits &R : ExitRecords)
+            if (R.OldExiting == B && R.Succ == S) {
+              Rec = &R;
+              break;
+            }
+          if (!Rec || !Done.insert(B).second)
+            continue;
+          Adds.push_back({&Phi, exitValue(Phi.getIncomingValue(K)), Rec});
+        }
+      }
+    }
+    if (Refused)
+      return;
+    for (auto &[Phi, V, Rec] : Adds) {
+      for (BasicBlock *NB : Rec->NewBlocks) {
+        Value *In = V;
+        if (auto *Slot = dyn_cast<AllocaInst>(V); Slot && is_contained(NewSlots, Slot)) {
+          IRBuilder<> B(NB->getTerminator());
+          In = B.CreateLoad(Slot->getAllocatedType(), Slot);
+        }
+        Phi->addIncoming(In, NB);
+      }
+    }
+  }
+
+  /// Old values read outside the region other than by the successors'
+  /// phis cannot get the new values.
+  bool oldValuesStayInside() {
+    const IRRegion &IRR = CurRegion->getIRRegion();
+    for (const BasicBlock *BB : IRR.getBBlocks())
+      for (const Instruction &I : *BB)
+        for (const User *U : I.users()) {
+          auto *UI = dyn_cast<Instruction>(U);
+          if (!UI)
+            return false;
+          if (IRR.containsBBlock(UI->getParent()))
+            continue;
+          if (!isa<PHINode>(UI))
+            return false;
+        }
+    return true;
+  }
+
+  void discard() {
+    for (BasicBlock *BB : NewBlocks)
+      BB->dropAllReferences();
+    for (BasicBlock *BB : NewBlocks) {
+      if (BB->getParent())
+        BB->eraseFromParent();
+      else
+        delete BB;
+    }
+    for (AllocaInst *A : NewSlots) {
+      A->replaceAllUsesWith(PoisonValue::get(A->getType()));
+      A->eraseFromParent();
+    }
+    NewBlocks.clear();
+    NewSlots.clear();
+  }
+
+  bool lower(HLRegion *Region) {
+    CurRegion = Region;
+    NamedAllocas.clear();
+    LabelBBlocks.clear();
+    ExitRecords.clear();
+    ExitSuccessors.clear();
+    NewBlocks.clear();
+    NewSlots.clear();
+    IVAllocaStack.clear();
+    IVSignedStack.clear();
+    Refused = false;
+    const IRRegion &IRR = Region->getIRRegion();
+    BasicBlock *Entry = IRR.getEntryBBlock();
+    if (IRR.isFunctionLevel() || !Entry || Entry == &F.getEntryBlock() ||
+        IRR.isLoopMaterializationCandidate() || !oldValuesStayInside())
+      return false;
+
+    AllLoops Gathered;
+    Gathered.visitRecursively(Region);
+    for (HLLoop *L : Gathered.Loops) {
+      if (L->isUnknown())
+        return false;
+      L->extractZtt(10);
+      L->extractPreheader();
+      L->extractPostexit();
+    }
+    IVAllocaStack.push_back(nullptr);
+    IVSignedStack.push_back(false);
+    BasicBlock *RegionBB = createBlock("region." + std::to_string(Region->getIndex()), true);
+    placeAtEnd(RegionBB);
+    Builder.SetCurrentDebugLocation(DebugLoc());
+
+    // Live-in temps that the region keeps in slots, by symbase.
+    SmallVector<std::pair<unsigned, const Value *>, 16> LiveIns(IRR.getLiveIns().begin(),
+                                                                IRR.getLiveIns().end());
+    llvm::sort(LiveIns, [](const auto &A, const auto &B) { return A.first < B.first; });
+    for (auto &[Symbase, V] : LiveIns) {
+      unsigned Index = HIR.getBlobUtils().findTempBlobIndex(Symbase);
+      const bool InstBlob = Index && BlobUtils::isInstBlob(HIR.getBlobUtils().getBlob(Index));
+      if (Region->isLiveOut(Symbase) || InstBlob)
+        Builder.CreateStore(const_cast<Value *>(V), getSymbaseAlloca(Symbase, V->getType()));
+    }
+
+    visitList(Region->getChildren().begin(), Region->getChildren().end());
+    if (!Refused) {
+      if (BasicBlock *Succ = IRR.getSuccBBlock()) {
+        BasicBlock *Exit = IRR.getExitBBlock();
+        if (!Exit)
+          refuse();
+        else if (generateBranchIfRequired(Succ))
+          addOldToNewExitBlockEntry(Exit, Succ, Builder.GetInsertBlock());
+      } else if (!blockHasTerminator()) {
+        refuse();
+      }
+    }
+    // Every new block ends in a terminator, or the code is not sound.
+    if (!Refused)
+      for (BasicBlock *BB : NewBlocks)
+        if (!BB->getParent() || !BB->getTerminator())
+          refuse();
+    if (!Refused)
+      repairSuccessorPhis();
+    if (Refused) {
+      discard();
+      return false;
+    }
+    // Splice: the old entry, after its phis, branches to the new code.
+    BasicBlock *Old = Entry->splitBasicBlock(Entry->getFirstNonPHIIt());
+    Region->getIRRegion().addBBlock(Old);
+    Instruction *Br = Entry->getTerminator();
+    BranchInst::Create(RegionBB, Old, ConstantInt::getTrue(ctx()), Br->getIterator());
+    Br->eraseFromParent();
+    IVAllocaStack.pop_back();
+    IVSignedStack.pop_back();
+    return true;
+  }
+};
+
+CGVisitor::CGVisitor(Function &F, HIRFramework &HIR) : P(std::make_unique<Impl>(F, HIR)) {}
+CGVisitor::~CGVisitor() = default;
+bool CGVisitor::lower(HLRegion *Region) { return P->lower(Region); }

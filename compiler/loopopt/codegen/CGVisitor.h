@@ -1,0 +1,48 @@
+//===- CGVisitor.h - Lowering of HIR regions back to IR ---------*- C++ -*-===//
+//
+// Turns the node tree of one HLRegion back into LLVM IR. Every HIR temp and
+// loop IV lives in a stack slot of the function's entry block, loaded and
+// stored around each use; the new code is placed in fresh blocks in front of
+// the region's old code, which stays in the function, unreachable, and the
+// phis of the blocks after the region learn the new edges.
+//
+// A region holding a construct the lowering does not handle yet is left
+// untouched: `lower` then says no, and every block, slot and instruction it
+// made for the region is gone again.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_LOOPOPT_CODEGEN_CGVISITOR_H
+#define ZEMYX_LOOPOPT_CODEGEN_CGVISITOR_H
+
+#include <memory>
+
+namespace llvm {
+
+class Function;
+
+namespace loopopt {
+
+class HIRFramework;
+class HLRegion;
+
+class CGVisitor {
+public:
+  CGVisitor(Function &F, HIRFramework &HIR);
+  ~CGVisitor();
+  CGVisitor(const CGVisitor &) = delete;
+  CGVisitor &operator=(const CGVisitor &) = delete;
+
+  /// Lowers `Region`; false (and the function as it was) when the region
+  /// holds something the lowering cannot handle.
+  bool lower(HLRegion *Region);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> P;
+};
+
+} // namespace loopopt
+} // namespace llvm
+
+#endif
