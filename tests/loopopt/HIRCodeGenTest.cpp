@@ -3,6 +3,7 @@
 // back into the loops they came from, and the report text of loops that
 // carry remarks.
 
+#include "HLInst.h"
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
 #include "HLNodeVisitor.h"
@@ -20,7 +21,10 @@
 #include <gtest/gtest.h>
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/DiagnosticInfo.h>
+#include <llvm/IR/DiagnosticPrinter.h>
 #include <llvm/IR/Function.h>
+#include <llvm/IR/Instructions.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/ValueHandle.h>
@@ -153,6 +157,63 @@ TEST(HIRCodeGenDriver, PlaceholdersAndMarkersGoAndTheFunctionVerifies) {
   // it afresh, over the same manager, and the block runs again.
   P.run("hir-ssa-deconstruction,verify<hir>,hir-cg,hir-ssa-deconstruction,hir-cg");
   EXPECT_FALSE(verifyModule(*P.M, &errs()));
+}
+
+/// The store of 0 in the last loop takes 7 instead, as a transform would
+/// change it; the region is marked changed.
+void storeSevenInstead(HIRFramework &HIR) {
+  struct Stores : HLNodeVisitor<Stores> {
+    using HLNodeVisitor<Stores>::visit;
+    void visit(HLInst *I) {
+      auto *St = dyn_cast<StoreInst>(I->getLLVMInstruction());
+      auto *Zero = St ? dyn_cast<ConstantInt>(St->getValueOperand()) : nullptr;
+      if (Zero && Zero->isZero())
+        Found.push_back(I);
+    }
+    std::vector<HLInst *> Found;
+  } List;
+  HIR.getHLNodeUtilsPtr()->visitAll(List);
+  ASSERT_EQ(List.Found.size(), 1u);
+  HLInst *Store = List.Found.front();
+  Store->setRvalDDRef(
+      HIR.getDDRefUtils().createConstDDRef(Type::getInt64Ty(HIR.getFunction().getContext()), 7));
+  Store->getParentRegion()->setModified();
+}
+
+/// A region a transform changed is lowered with its change, no option
+/// needed; one the lowering cannot handle fails the build naming it, and
+/// the process lives.
+TEST(HIRCodeGenDriver, ChangedRegionsAreLoweredOrRefusedClearly) {
+  std::string Loops = NestIR;
+  Loops.replace(Loops.find("\"prefer-function-level-region\" "), 31, "");
+  Prepared P(Loops.c_str());
+  ASSERT_TRUE(P.M);
+  ASSERT_FALSE(P.hir().getRegions().empty());
+  storeSevenInstead(P.hir());
+  P.run("hir-cg");
+  EXPECT_FALSE(verifyModule(*P.M, &errs()));
+  std::string Text;
+  raw_string_ostream(Text) << P.fn();
+  EXPECT_NE(Text.find("store i64 7"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("br i1 true, label %region."), std::string::npos) << Text;
+
+  // A function-level region is not lowered yet.
+  Prepared Whole(NestIR);
+  ASSERT_TRUE(Whole.M);
+  std::string Errors;
+  Whole.Context.setDiagnosticHandlerCallBack(
+      [](const DiagnosticInfo *DI, void *Out) {
+        if (DI->getSeverity() != DS_Error)
+          return;
+        raw_string_ostream OS(*static_cast<std::string *>(Out));
+        DiagnosticPrinterRawOStream Printer(OS);
+        DI->print(Printer);
+      },
+      &Errors);
+  storeSevenInstead(Whole.hir());
+  Whole.run("hir-cg");
+  EXPECT_EQ(Errors, "Function \"nest\": lowering HIR region 1 back to IR is not supported yet");
+  EXPECT_FALSE(verifyModule(*Whole.M, &errs()));
 }
 
 TEST(HIRCodeGenDriver, LoopReportsReachTheirLoopsAtMediumVerbosityWithoutTheTree) {
