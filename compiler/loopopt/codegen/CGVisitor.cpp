@@ -703,7 +703,9 @@ struct CGVisitor::Impl {
 
   void visitInst(HLInst *HI) {
     Instruction *I = HI->getLLVMInstruction();
-    if (!I)
+    // Volatile and atomic accesses keep their ordering only in the old code.
+    if (!I || (isa<LoadInst>(I) && !cast<LoadInst>(I)->isSimple()) ||
+        (isa<StoreInst>(I) && !cast<StoreInst>(I)->isSimple()))
       return refuse();
     const unsigned NumOps = HI->getNumOperandsInternal();
     SmallVector<Value *, 6> Ops;
@@ -795,8 +797,6 @@ struct CGVisitor::Impl {
       Align A = Lval->getAlignment() ? Align(Lval->getAlignment())
                                      : DL.getABITypeAlign(R->getType());
       StoreInst *St = Builder.CreateAlignedStore(R, Dest, A);
-      if (auto *OldSt = dyn_cast<StoreInst>(I); OldSt && OldSt->isVolatile())
-        St->setVolatile(true);
       RegDDRef::MDNodesTy MDs;
       Lval->getAllMetadataOtherThanDebugLoc(MDs);
       for (auto &[Kind, MD] : MDs)
