@@ -10,7 +10,9 @@
 //   most x2.5;
 // - over a loop of 1,000 references to 100 local arrays and of twice both,
 //   with and without memory symbase assignment: the difference, doubled,
-//   at most x2.5.
+//   at most x2.5;
+// - over 500 and 1,000 loops in a row, in one region and in one region
+//   each: doubled, at most x2.2.
 
 #include "LoopOptRegistry.h"
 #include "framework/HIRFramework.h"
@@ -162,6 +164,35 @@ std::string wideNest(int Insts) {
   return S;
 }
 
+/// `Loops` counted loops one after another: one region, or with
+/// `Separate` a call between each two, one region per loop.
+std::string loopSequence(int Loops, bool Separate) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "declare void @g()\ndefine void @seq(ptr %a, i64 %n) {\nentry:\n  br label %h0\n";
+  for (int K = 0; K < Loops; ++K) {
+    OS << "h" << K << ":\n  %i" << K << " = phi i64 [ 0, %";
+    if (K == 0)
+      OS << "entry";
+    else
+      OS << "m" << (K - 1);
+    OS << " ], [ %i" << K << ".next, %h" << K << " ]\n  %p" << K
+       << " = getelementptr inbounds i64, ptr %a, i64 %i" << K << "\n  store i64 " << K
+       << ", ptr %p" << K << "\n  %i" << K << ".next = add nuw nsw i64 %i" << K << ", 1\n  %d"
+       << K << " = icmp eq i64 %i" << K << ".next, %n\n  br i1 %d" << K << ", label %";
+    if (K + 1 < Loops)
+      OS << "m" << K;
+    else
+      OS << "exit";
+    OS << ", label %h" << K << "\n";
+    if (K + 1 < Loops)
+      OS << "m" << K << ":\n" << (Separate ? "  call void @g()\n" : "") << "  br label %h"
+         << (K + 1) << "\n";
+  }
+  OS << "exit:\n  ret void\n}\n";
+  return S;
+}
+
 void relaxRegionLimits() {
   static bool Done = false;
   if (Done)
@@ -261,6 +292,22 @@ BENCHMARK(BM_BuildManyArrayReferences)
     ->Args({1000, 0})
     ->Args({2000, 1})
     ->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BuildLoopSequence(benchmark::State &State) {
+  relaxRegionLimits();
+  auto P = prepareText(loopSequence(int(State.range(0)), State.range(1) != 0));
+  unsigned Regions = 0;
+  for (auto _ : State)
+    Regions = P->buildAll();
+  State.counters["regions"] = Regions;
+}
+BENCHMARK(BM_BuildLoopSequence)
+    ->ArgNames({"loops", "separate"})
+    ->Args({500, 0})
+    ->Args({1000, 0})
+    ->Args({500, 1})
+    ->Args({1000, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

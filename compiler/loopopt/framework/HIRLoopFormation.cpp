@@ -54,7 +54,11 @@ void HIRLoopFormation::formLoops() {
                                      Cleanup.getRequiredLabels().end());
   if (Headers.empty() || LI.empty())
     return;
+  // Nothing changes the IR between regions: the stock analysis forgets
+  // every loop once, for the first region, and later regions only move the
+  // scope (forgetting per region makes functions of many loops quadratic).
   const HLRegion *PrevRegion = nullptr;
+  bool Forgotten = false;
   for (HLLabel *Label : Headers) {
     BasicBlock *BB = Label->getSrcBBlock();
     const Loop *L = BB ? LI.getLoopFor(BB) : nullptr;
@@ -64,7 +68,11 @@ void HIRLoopFormation::formLoops() {
     if (!CurRegion)
       continue;
     if (CurRegion != PrevRegion) {
-      SE.setScope(CurRegion->getIRRegion().getOutermostLoops());
+      if (Forgotten)
+        SE.setScopeOfRegion(CurRegion->getIRRegion().getOutermostLoops());
+      else
+        SE.setScope(CurRegion->getIRRegion().getOutermostLoops());
+      Forgotten = true;
       PrevRegion = CurRegion;
     }
 
