@@ -1220,23 +1220,72 @@ exit:
 
 // A loop bound at the end of a 100,000-instruction chain, parsed on a
 // 512 KB stack: the searches of the blob processor use their own stacks.
-TEST(HIRParserHostile, LongOperandChainOnASmallStack) {
-  std::string IR = "define void @deep(ptr %a, i64 %x, i64 %y) {\nentry:\n  %c0 = add i64 %x, %y\n";
+/// Runs `Body` on a thread with a 512 KB stack.
+template <typename Fn> void onSmallStack(Fn &Body) {
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, 512 * 1024);
+  pthread_t Thread;
+  auto Run = [](void *Arg) -> void * {
+    (*static_cast<Fn *>(Arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&Thread, &Attr, Run, &Body), 0);
+  pthread_join(Thread, nullptr);
+  pthread_attr_destroy(&Attr);
+}
+
+/// A 100,000-long chain of `Op` over %y, from `Start`, named %c0 ... %c99999.
+std::string operandChain(StringRef Op, StringRef Start) {
   const unsigned N = 100000;
-  for (unsigned K = 1; K < N; ++K) {
+  std::string IR;
+  for (unsigned K = 0; K < N; ++K) {
     IR += "  %c";
     IR += std::to_string(K);
-    IR += " = add i64 %c";
-    IR += std::to_string(K - 1);
+    IR += " = ";
+    IR += Op;
+    IR += " i64 ";
+    if (K == 0) {
+      IR += Start;
+    } else {
+      IR += "%c";
+      IR += std::to_string(K - 1);
+    }
     IR += ", %y\n";
   }
-  IR += "  %m = or i64 %c";
-  IR += std::to_string(N - 1);
-  IR += R"(, 1
-  br label %loop
-loop:
-  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
-  store i64 %i, ptr %a
+  return IR;
+}
+
+TEST(HIRParserHostile, LongOperandChainOnASmallStack) {
+  // The loop bound hangs below the chain: an `add` chain is one expression
+  // and gives a counted loop; a chain of operators the stock analysis holds
+  // opaque would make its count recurse once per link, so the loop is
+  // left out of every region, before or inside the loop alike.
+  struct Case {
+    const char *Name;
+    const char *Op;
+    bool InLoop;
+    unsigned Loops;
+    const char *Upper;
+  } Cases[] = {
+      {"add chain before the loop", "add", false, 1, "%m + -1"},
+      {"or chain before the loop", "or", false, 0, ""},
+      {"xor chain before the loop", "xor", false, 0, ""},
+      {"or chain of the IV in the loop", "or", true, 0, ""},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string IR = "define void @deep(ptr %a, i64 %x, i64 %y, i64 %n) {\nentry:\n";
+    if (!C.InLoop) {
+      IR += operandChain(C.Op, "%x");
+      IR += "  %m = or i64 %c99999, 1\n";
+    }
+    IR += "  br label %loop\nloop:\n  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]\n";
+    if (C.InLoop) {
+      IR += operandChain(C.Op, "%i");
+      IR += "  %m = and i64 %c99999, %n\n";
+    }
+    IR += R"(  store i64 %i, ptr %a
   %i.next = add nuw nsw i64 %i, 1
   %done = icmp ult i64 %i.next, %m
   br i1 %done, label %loop, label %exit
@@ -1244,28 +1293,25 @@ exit:
   ret void
 }
 )";
-  bool Built = false;
-  std::string Upper;
-  auto Body = [&] {
-    Parsed P(IR, "deep");
-    if (!P.ok() || P.loops().size() != 1)
-      return;
-    Upper = P.text(P.loops()[0]->getUpperDDRef());
-    Built = true;
-  };
-  pthread_attr_t Attr;
-  pthread_attr_init(&Attr);
-  pthread_attr_setstacksize(&Attr, 512 * 1024);
-  pthread_t Thread;
-  auto Run = [](void *Arg) -> void * {
-    (*static_cast<decltype(Body) *>(Arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&Thread, &Attr, Run, &Body), 0);
-  pthread_join(Thread, nullptr);
-  pthread_attr_destroy(&Attr);
-  EXPECT_TRUE(Built);
-  EXPECT_EQ(Upper, "%m + -1");
+    bool Built = false;
+    unsigned Loops = ~0u;
+    std::string Upper;
+    auto Body = [&] {
+      Parsed P(IR, "deep");
+      if (!P.ok())
+        return;
+      Loops = P.loops().size();
+      if (Loops == 1)
+        Upper = P.text(P.loops()[0]->getUpperDDRef());
+      std::string Errors;
+      raw_string_ostream ES(Errors);
+      Built = HIRVerifier::verifyAll(P.hir(), ES);
+    };
+    onSmallStack(Body);
+    EXPECT_TRUE(Built);
+    EXPECT_EQ(Loops, C.Loops);
+    EXPECT_EQ(Upper, C.Upper);
+  }
 }
 
 } // namespace

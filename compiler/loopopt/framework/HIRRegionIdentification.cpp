@@ -166,7 +166,9 @@ bool HIRRegionIdentification::isGenerableLoopnest(const Loop &L, unsigned &Depth
     else
       ChildFailed = true;
   }
-  if (!ChildFailed) {
+  // A loop whose count the stock analysis cannot compute safely is left
+  // alone before anything asks for it.
+  if (!ChildFailed && !hasDeepExitTestChain(L)) {
     ScopedSE->setScopeOverUnchangedIR({outermostAncestor(&L)});
     Depth += 1;
     bool IsUnknownLoop = false;

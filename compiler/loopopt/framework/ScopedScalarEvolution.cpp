@@ -278,6 +278,74 @@ const SCEV *ScopedScalarEvolution::rebuildFromOperands(Instruction *I) {
   }
 }
 
+/// Instructions the stock analysis folds into one expression: the value
+/// at a scope of their chains is asked without recursing once per link.
+static bool isExpressedBySCEV(const Instruction *I) {
+  switch (I->getOpcode()) {
+  case Instruction::Add:
+  case Instruction::Sub:
+  case Instruction::Mul:
+  case Instruction::Shl:
+  case Instruction::GetElementPtr:
+  case Instruction::Trunc:
+  case Instruction::ZExt:
+  case Instruction::SExt:
+  case Instruction::PtrToInt:
+  case Instruction::IntToPtr:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool llvm::loopopt::hasDeepExitTestChain(const Loop &L) {
+  // The stock analysis recurses about two frames per opaque link when it
+  // computes a count; this many stay well inside a 512 KB stack.
+  constexpr unsigned MaxOpaqueLinks = 200;
+  SmallVector<const Instruction *, 4> Roots;
+  SmallVector<BasicBlock *, 4> Exiting;
+  L.getExitingBlocks(Exiting);
+  for (BasicBlock *BB : Exiting)
+    if (auto *Br = dyn_cast<BranchInst>(BB->getTerminator()); Br && Br->isConditional())
+      if (auto *I = dyn_cast<Instruction>(Br->getCondition()))
+        Roots.push_back(I);
+  // Longest chain of opaque links below each instruction, found in post
+  // order with an explicit stack.
+  DenseMap<const Instruction *, unsigned> Depth;
+  SmallVector<std::pair<const Instruction *, bool>, 64> Stack;
+  for (const Instruction *R : Roots)
+    Stack.push_back({R, false});
+  auto operandsOf = [](const Instruction *I) -> ArrayRef<Use> {
+    // A phi ends a chain, except the single-input phi of a loop exit.
+    if (const auto *Phi = dyn_cast<PHINode>(I))
+      return Phi->getNumIncomingValues() == 1 ? ArrayRef<Use>(Phi->op_begin(), 1)
+                                             : ArrayRef<Use>();
+    return ArrayRef<Use>(I->op_begin(), I->getNumOperands());
+  };
+  while (!Stack.empty()) {
+    auto [I, OperandsDone] = Stack.pop_back_val();
+    if (!OperandsDone) {
+      if (Depth.contains(I))
+        continue;
+      Depth[I] = 0;
+      Stack.push_back({I, true});
+      for (const Use &Op : operandsOf(I))
+        if (const auto *OpI = dyn_cast<Instruction>(Op.get()); OpI && !Depth.contains(OpI))
+          Stack.push_back({OpI, false});
+      continue;
+    }
+    unsigned D = 0;
+    for (const Use &Op : operandsOf(I))
+      if (const auto *OpI = dyn_cast<Instruction>(Op.get()))
+        D = std::max(D, Depth.lookup(OpI));
+    D += (isa<PHINode>(I) || isExpressedBySCEV(I)) ? 0 : 1;
+    if (D > MaxOpaqueLinks)
+      return true;
+    Depth[I] = D;
+  }
+  return false;
+}
+
 const SCEV *ScopedScalarEvolution::getSCEVAtScope(const SCEV *S, const Loop *L) {
   if (!L && !Scope.empty()) {
     L = Scope.front()->getParentLoop();
@@ -295,6 +363,8 @@ const SCEV *ScopedScalarEvolution::getSCEVAtScope(Value *V, const Loop *L) {
 
 const SCEV *ScopedScalarEvolution::getBackedgeTakenCount(const Loop *L,
                                                          ScalarEvolution::ExitCountKind Kind) {
+  if (hasDeepExitTestChain(*L))
+    return SE.getCouldNotCompute();
   const SCEV *Count = nullptr;
   const BasicBlock *Latch = L->getLoopLatch();
   SmallVector<BasicBlock *, 4> Exiting;

@@ -57,6 +57,12 @@ bool containsLoopAddRecurrence(const SCEV *S, const Loop *L);
 
 class HIRRegionIdentification;
 
+/// True when an exit test of `L` sits above a chain of instructions the
+/// stock analysis holds opaque, so long that computing the count (which
+/// recurses once per link) could overflow a worker's stack. Such a loop is
+/// neither counted nor taken into a region.
+bool hasDeepExitTestChain(const Loop &L);
+
 class ScopedScalarEvolution {
 public:
   /// `AllowNoWrapFallback` is accepted for the callers' sake: the stock
