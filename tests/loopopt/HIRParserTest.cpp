@@ -488,6 +488,59 @@ exit:
   EXPECT_NE(P.text(Parser.createUpperDDRef(NonNeg, 1, I64, nullptr)).find("100"), std::string::npos);
 }
 
+// A 32-bit bound under a 64-bit IV: sign-extended where the loop's entry
+// is guarded by the bound being non-negative, zero-extended elsewhere.
+TEST(HIRParserLoops, NarrowBoundSignExtendedUnderANonNegativeGuard) {
+  Parsed P(R"(
+define void @g(ptr %a, i64 %n, i32 %m) {
+entry:
+  %pos = icmp sge i32 %m, 0
+  br i1 %pos, label %pre, label %open
+pre:
+  br label %guarded
+guarded:
+  %i = phi i64 [ 0, %pre ], [ %i.next, %guarded ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %i, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %d = icmp eq i64 %i.next, %n
+  br i1 %d, label %done, label %guarded
+done:
+  br label %open
+open:
+  br label %second
+second:
+  %j = phi i64 [ 0, %open ], [ %j.next, %second ]
+  %q = getelementptr inbounds i64, ptr %a, i64 %j
+  store i64 %j, ptr %q
+  %j.next = add nuw nsw i64 %j, 1
+  %e = icmp eq i64 %j.next, %n
+  br i1 %e, label %exit, label %second
+exit:
+  ret void
+}
+)",
+           "g");
+  ASSERT_TRUE(P.ok());
+  std::vector<HLLoop *> Loops = P.loops();
+  ASSERT_EQ(Loops.size(), 2u);
+  HIRParser &Parser = *P.hir().getHIRParser();
+  ScalarEvolution &SE = P.hir().getSE();
+  Type *I64 = Type::getInt64Ty(P.fn().getContext());
+  const SCEV *M = SE.getUnknown(P.fn().getArg(2));
+  struct Case {
+    HLLoop *Loop;
+    const char *Upper;
+  } Cases[] = {
+      {Loops[0], "((sext i32 %m to i64))"},
+      {Loops[1], "((zext i32 %m to i64))"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Upper);
+    EXPECT_EQ(P.text(Parser.createUpperDDRef(M, 1, I64, C.Loop->getOrigLoop())), C.Upper);
+  }
+}
+
 // Conditions: compares, `and` chains, constants and other values.
 TEST(HIRParserPredicates, ComparesAndChainsAndOtherConditions) {
   Parsed P(R"(
