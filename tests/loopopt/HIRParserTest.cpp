@@ -18,6 +18,7 @@
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIRParser.h"
+#include "framework/HIRPrinter.h"
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRScalarSymbaseAssignment.h"
 #include "framework/HIRSymbaseAssignment.h"
@@ -1033,8 +1034,16 @@ TEST(HIRParserKernels, BuildVerifyAndRepeat) {
     std::string Before;
     raw_string_ostream BOS(Before);
     F.print(BOS);
-    std::string Dumps[2];
-    for (std::string &Dump : Dumps) {
+    // Three builds: the first reuses the counts and expressions region
+    // identification and SSA deconstruction left in the analysis; the
+    // second follows a full forget of that analysis (same regions and
+    // components), and must print the same HIR; the third starts from
+    // fresh analyses and must give the same references.
+    std::string Printed[3], Dumps[3];
+    for (unsigned Build = 0; Build < 3; ++Build) {
+      if (Build == 1)
+        FAM.getResult<HIRRegionIdentificationAnalysis>(F).getScopedSE().getUnscopedSE()
+            .forgetAllLoops();
       auto HIR = std::make_unique<HIRFramework>(
           F, FAM.getResult<DominatorTreeAnalysis>(F), FAM.getResult<PostDominatorTreeAnalysis>(F),
           FAM.getResult<LoopAnalysis>(F), FAM.getResult<AAManager>(F),
@@ -1043,7 +1052,11 @@ TEST(HIRParserKernels, BuildVerifyAndRepeat) {
       std::string Errors;
       raw_string_ostream EOS(Errors);
       EXPECT_TRUE(HIRVerifier::verifyAll(*HIR, EOS)) << Errors;
-      raw_string_ostream DOS(Dump);
+      raw_string_ostream POS(Printed[Build]);
+      HIRPrinter Printer(HIR->getHIRCreation(), HIR->getHIRLoopFormation());
+      for (HLRegion *Reg : HIR->getRegions())
+        Printer.printRegion(POS, Reg);
+      raw_string_ostream DOS(Dumps[Build]);
       for (HLRegion *Reg : HIR->getRegions())
         HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
                                [&](HLNode *N) {
@@ -1055,10 +1068,15 @@ TEST(HIRParserKernels, BuildVerifyAndRepeat) {
                                    }
                                  return true;
                                });
-      FAM.invalidate(F, PreservedAnalyses::none());
-      FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+      HIR.reset();
+      if (Build == 1) {
+        FAM.invalidate(F, PreservedAnalyses::none());
+        FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+      }
     }
+    EXPECT_EQ(Printed[0], Printed[1]);
     EXPECT_EQ(Dumps[0], Dumps[1]);
+    EXPECT_EQ(Dumps[0], Dumps[2]);
     std::string After;
     raw_string_ostream AOS(After);
     F.print(AOS);

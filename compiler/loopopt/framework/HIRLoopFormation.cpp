@@ -54,11 +54,12 @@ void HIRLoopFormation::formLoops() {
                                      Cleanup.getRequiredLabels().end());
   if (Headers.empty() || LI.empty())
     return;
-  // Nothing changes the IR between regions: the stock analysis forgets
-  // every loop once, for the first region, and later regions only move the
-  // scope (forgetting per region makes functions of many loops quadratic).
+  // SSA deconstruction told the stock analysis of every change it made, and
+  // nothing changes the IR between regions: its counts are kept (forgetting
+  // them per region makes functions of many loops quadratic, and once per
+  // build recomputes every count region identification already asked).
   const HLRegion *PrevRegion = nullptr;
-  bool Forgotten = false;
+  bool Rescoped = false;
   for (HLLabel *Label : Headers) {
     BasicBlock *BB = Label->getSrcBBlock();
     const Loop *L = BB ? LI.getLoopFor(BB) : nullptr;
@@ -68,11 +69,11 @@ void HIRLoopFormation::formLoops() {
     if (!CurRegion)
       continue;
     if (CurRegion != PrevRegion) {
-      if (Forgotten)
+      if (Rescoped)
         SE.setScopeOfRegion(CurRegion->getIRRegion().getOutermostLoops());
       else
-        SE.setScope(CurRegion->getIRRegion().getOutermostLoops());
-      Forgotten = true;
+        SE.setScopeOfMarkedIR(CurRegion->getIRRegion().getOutermostLoops());
+      Rescoped = true;
       PrevRegion = CurRegion;
     }
 

@@ -67,6 +67,9 @@ private:
   void attachMarker(Instruction *I, HIRLiveKind Kind, StringRef Name = StringRef());
   bool isMember(const SCC *C, const Value *V) const;
   void forgetValue(Value *V) { SE.forgetValue(V); }
+  /// Splitting a block can move an exiting block's terminator: the counts
+  /// of the loops around it are asked again.
+  void forgetLoopsAround(BasicBlock *BB) { SE.forgetLoopNest(LI.getLoopFor(BB)); }
 
   Function &F;
   DominatorTree &DT;
@@ -178,6 +181,7 @@ bool HIRSSADeconstruction::normalizeEntryAndExit(unsigned Index) {
   IRRegion &R = *CurRegion;
   BasicBlock *Entry = R.getEntryBBlock();
   auto splitEntryAt = [&](BasicBlock::iterator At) {
+    forgetLoopsAround(Entry);
     BasicBlock *New = SplitBlock(Entry, At, &DT, &LI);
     R.replaceEntryBBlock(New);
     Entry = New;
@@ -224,6 +228,8 @@ bool HIRSSADeconstruction::normalizeEntryAndExit(unsigned Index) {
   if (Succ && !Succ->hasNPredecessorsOrMore(2))
     return true;
   if (Succ) {
+    forgetLoopsAround(R.getExitBBlock());
+    forgetLoopsAround(Succ);
     if (SplitEdge(R.getExitBBlock(), Succ, &DT, &LI))
       Modified = true;
   }
@@ -241,6 +247,7 @@ void HIRSSADeconstruction::splitNonLoopRegionExit(unsigned Index, Instruction *A
       !Term->getSuccessor(0)->hasNPredecessorsOrMore(2))
     return;
   const bool Given = At != nullptr;
+  forgetLoopsAround(Exit);
   BasicBlock *New = SplitBlock(Exit, (At ? At : Term)->getIterator(), &DT, &LI);
   Modified = true;
   if (!Given || Index + 1 >= RI.getNumRegions())

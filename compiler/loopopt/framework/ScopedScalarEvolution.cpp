@@ -137,6 +137,20 @@ void ScopedScalarEvolution::setScopeOfRegion(ArrayRef<const Loop *> Loops) {
   setScopeOverUnchangedIR(Loops);
 }
 
+void ScopedScalarEvolution::setScopeOfMarkedIR(ArrayRef<const Loop *> Loops) {
+  setScopeOverUnchangedIR(Loops);
+  MarkedClosure.reset();
+}
+
+void ScopedScalarEvolution::forgetLoopNest(const Loop *L) {
+  if (!L)
+    return;
+  while (L->getParentLoop())
+    L = L->getParentLoop();
+  clearCaches();
+  SE.forgetLoop(L);
+}
+
 void ScopedScalarEvolution::setScopeOverUnchangedIR(ArrayRef<const Loop *> Loops) {
   Scope.assign(Loops.begin(), Loops.end());
   clearCaches();

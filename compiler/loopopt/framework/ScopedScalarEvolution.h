@@ -86,6 +86,14 @@ public:
   /// region's loops with all their users) per region makes long functions
   /// quadratic.
   void setScopeOfRegion(ArrayRef<const Loop *> Loops);
+  /// `setScopeOfRegion` for the first phase after SSA deconstruction: the
+  /// marked instructions are found again; the stock analysis keeps its
+  /// answers, as the deconstruction reported every value it changed and
+  /// every loop nest whose blocks it split.
+  void setScopeOfMarkedIR(ArrayRef<const Loop *> Loops);
+  /// Drops the façade's caches and what the stock analysis holds for the
+  /// outermost loop around `L` and every loop inside it; nothing for null.
+  void forgetLoopNest(const Loop *L);
 
   /// Drops what the façade and the stock analysis hold for `V` and the
   /// values computed from it, so that a marker added to `V` or a changed
