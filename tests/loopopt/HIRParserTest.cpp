@@ -2114,6 +2114,21 @@ TEST(HIRParserDelinearize, LinearSubscriptsSplitIntoDimensions) {
   EXPECT_FALSE(DDRU.delinearizeRefs({Ref("p2"), Spanning}, None));
   DDRU.destroy(Spanning);
   EXPECT_EQ(None.size(), 1u);
+
+  // A coefficient blob 2N over the shape (N): the dimension steps by N
+  // elements and its subscript is 2*i, the address 8N*i + 4j it had. A
+  // stride taken from the term itself (2N) would double it.
+  RegDDRef *Doubled = Ref("p1")->clone();
+  const unsigned TwoN = P.hir().getBlobTable().findOrInsertBlob(
+      SE.getMulExpr(SE.getConstant(N->getType(), 2), N), 0);
+  Doubled->getDimensionIndex(1)->setIVCoeff(1, TwoN, 1);
+  SmallVector<RegDDRef *, 4> Split;
+  ASSERT_TRUE(DDRU.delinearizeRefs({Doubled}, Split));
+  Out.Refs.append(Split.begin(), Split.end());
+  DDRU.destroy(Doubled);
+  EXPECT_EQ(P.text(Split[0]), "%A[2*i1][i2]");
+  EXPECT_EQ(Stride(Split[0], 2), "4*%n");
+  EXPECT_EQ(Stride(Split[0], 1), "4");
 }
 
 const char *EstimateIR = R"(%T = type { i32, [1 x i32] }

@@ -2020,15 +2020,22 @@ bool HIRParser::delinearizeRefs(ArrayRef<const RegDDRef *> Refs, SmallVectorImpl
   }
   if (Terms.empty())
     return false;
-  findArrayDimensions(SE, Terms, Sizes, SE.getConstant(Terms.front()->getType(), 1));
-  if (Sizes.empty())
+  Type *TermType = Terms.front()->getType();
+  if (any_of(Terms, [&](const SCEV *T) { return T->getType() != TermType; }))
     return false;
-  Terms.push_back(nullptr);
-  if (Terms.size() != Sizes.size())
+  findArrayDimensions(SE, Terms, Sizes, SE.getConstant(TermType, 1));
+  if (Sizes.size() < 2)
     return false;
+  // The sizes leave out the outermost extent and end with the element
+  // size (1): a subscript at position P steps by the product of the sizes
+  // from P to the last but one. The terms themselves may carry constant
+  // factors the sizes do not, and are no strides.
+  SmallVector<const SCEV *, 9> Strides(Sizes.size(), nullptr);
+  for (unsigned Pos = Sizes.size() - 1; Pos-- > 0;)
+    Strides[Pos] = Strides[Pos + 1] ? SE.getMulExpr(Sizes[Pos], Strides[Pos + 1]) : Sizes[Pos];
   SmallVector<RegDDRef *, 4> Built;
   for (const RegDDRef *R : Refs) {
-    RegDDRef *N = delinearizeSingleRef(R, Terms, Sizes);
+    RegDDRef *N = delinearizeSingleRef(R, Strides, Sizes);
     if (!N) {
       for (RegDDRef *B : Built)
         HIRF.getDDRefUtils().destroy(B);
@@ -2044,7 +2051,7 @@ bool HIRParser::delinearizeRefs(ArrayRef<const RegDDRef *> Refs, SmallVectorImpl
   return true;
 }
 
-RegDDRef *HIRParser::delinearizeSingleRef(const RegDDRef *Ref, ArrayRef<const SCEV *> Terms,
+RegDDRef *HIRParser::delinearizeSingleRef(const RegDDRef *Ref, ArrayRef<const SCEV *> Strides,
                                           ArrayRef<const SCEV *> Sizes) {
   const unsigned BaseBlob = Ref->getBasePtrBlobIndex();
   if (!BaseBlob)
@@ -2064,7 +2071,7 @@ RegDDRef *HIRParser::delinearizeSingleRef(const RegDDRef *Ref, ArrayRef<const SC
   const CanonExpr *Stride1 = Ref->getDimensionStride(1);
   int64_t S = 0;
   Ref->hasConstDimensionStride(1, &S);
-  for (const SCEV *Term : Terms) {
+  for (const SCEV *Term : Strides) {
     CanonExpr *Index = CEU.createExtCanonExpr(E->getSrcType(), E->getDestType(), E->isSExtFlag());
     CanonExpr *Stride = Stride1->clone();
     if (Term) {

@@ -212,7 +212,9 @@ public:
   /// and `SizesOut` the dimension sizes; on failure nothing is built.
   bool delinearizeRefs(ArrayRef<const RegDDRef *> Refs, SmallVectorImpl<RegDDRef *> &Out,
                        SmallVectorImpl<const SCEV *> *SizesOut, bool AllowSExt, bool AllowZExt);
-  RegDDRef *delinearizeSingleRef(const RegDDRef *Ref, ArrayRef<const SCEV *> Terms,
+  /// `Strides` holds, per new dimension from the outermost, the element
+  /// count one step of its subscript moves (null for the innermost).
+  RegDDRef *delinearizeSingleRef(const RegDDRef *Ref, ArrayRef<const SCEV *> Strides,
                                  ArrayRef<const SCEV *> Sizes);
   /// Where a term with blob coefficient `BlobIndex` (1 when 0) goes: its
   /// dimension, constant coefficient and blob index (0 for none). No answer
