@@ -2135,6 +2135,7 @@ const char *EstimateIR = R"(%T = type { i32, [1 x i32] }
 @A = global [100 x i32] zeroinitializer
 @B = global [50 x i32] zeroinitializer
 @C = global [10 x i32] zeroinitializer
+@W = global [256 x i32] zeroinitializer
 define void @e1(i64 %n) {
 entry:
   br label %loop
@@ -2271,6 +2272,104 @@ loop:
 exit:
   ret void
 }
+define void @e10(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %h = lshr i64 %i, 1
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %h
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e11(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %t = trunc i64 %i to i8
+  %z = zext i8 %t to i64
+  %p = getelementptr inbounds [256 x i32], ptr @W, i64 0, i64 %z
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e12(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %in = icmp ult i64 %i, 100
+  br i1 %in, label %then, label %latch
+then:
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %i
+  store i32 0, ptr %p
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @e13(i64 %n, i64 %m) {
+entry:
+  br label %outer
+outer:
+  %j = phi i64 [ 0, %entry ], [ %j.next, %outer.latch ]
+  %any = icmp sgt i64 %m, 0
+  br i1 %any, label %ph, label %outer.latch
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [10 x i32], ptr @C, i64 0, i64 %j
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %idone = icmp eq i64 %i.next, %m
+  br i1 %idone, label %lexit, label %loop
+lexit:
+  br label %outer.latch
+outer.latch:
+  %j.next = add nuw nsw i64 %j, 1
+  %done = icmp eq i64 %j.next, %n
+  br i1 %done, label %exit, label %outer
+exit:
+  ret void
+}
+define void @e14(i64 %n) {
+entry:
+  br label %outer
+outer:
+  %j = phi i64 [ 0, %entry ], [ %j.next, %outer.latch ]
+  %few = icmp ult i64 %j, 3
+  br i1 %few, label %ph, label %outer.latch
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %k = add nuw nsw i64 %i, %j
+  %p = getelementptr inbounds [100 x i32], ptr @A, i64 0, i64 %k
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %idone = icmp eq i64 %i.next, %n
+  br i1 %idone, label %lexit, label %loop
+lexit:
+  br label %outer.latch
+outer.latch:
+  %j.next = add nuw nsw i64 %j, 1
+  %done = icmp eq i64 %j.next, 11
+  br i1 %done, label %exit, label %outer
+exit:
+  ret void
+}
 define void @e9(i64 %n) {
 entry:
   br label %loop
@@ -2318,9 +2417,19 @@ TEST(HIRMaxTripCountEstimator, BoundsFromUpperBoundsAndArrays) {
       {"e7f", 1, "it does in Fortran"},
       {"e8", 0, "an access not in bounds"},
       {"e9", 50, "the smaller of two arrays"},
+      {"e10", 200, "A[i/2] over 100 elements runs i to 199"},
+      {"e11", 0, "an 8-bit subscript wraps back into the array"},
+      {"e12", 0, "an access under a condition of the loop"},
+      {"e14", 100, "A[i + j] with j in 0..10 runs only for j < 3: i may reach 99"},
   };
   for (const Row &R : Rows)
     EXPECT_EQ(Estimate(R.Fn), R.Expected) << R.Fn << ": " << R.Why;
+  // The outer loop of an access in an inner loop that may run no
+  // iteration.
+  Parsed Guarded(EstimateIR, "e13");
+  ASSERT_TRUE(Guarded.ok());
+  ASSERT_EQ(Guarded.loops().size(), 2u);
+  EXPECT_EQ(Guarded.loops().front()->getMaxTripCountEstimate(), 0u);
 }
 
 // Ten thousand references in one region: built, verified, and past the

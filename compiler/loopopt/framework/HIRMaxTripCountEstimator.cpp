@@ -149,22 +149,14 @@ void HIRFramework::MaxTripCountEstimator::visitRef(RegDDRef *Ref, HLDDNode *Node
     visitSubscript(Top, E, Node);
 }
 
-/// Whether some counted loop from `L` outwards has an upper bound with a
-/// negative IV coefficient.
-static bool anyUpperWithNegativeIV(const HLLoop *L) {
-  for (; L; L = L->getParentLoop()) {
-    if (L->isUnknown())
-      continue;
-    const CanonExpr *UB = L->getUpperDDRef()->getSingleCanonExpr();
-    for (unsigned Lvl = 1; Lvl <= MaxLoopNestLevel; ++Lvl) {
-      unsigned B;
-      int64_t C;
-      UB->getIVCoeff(Lvl, &B, &C);
-      if (C < 0)
-        return true;
-    }
-  }
-  return false;
+/// The width in which `S` is computed and kept: a narrower subscript
+/// wraps around.
+static unsigned getSubscriptBits(const CanonExpr *S) {
+  auto *Src = dyn_cast<IntegerType>(S->getSrcType());
+  auto *Dest = dyn_cast<IntegerType>(S->getDestType());
+  if (!Src || !Dest)
+    return 0;
+  return std::min(Src->getBitWidth(), Dest->getBitWidth());
 }
 
 void HIRFramework::MaxTripCountEstimator::visitSubscript(CanonExpr *S, uint64_t N,
@@ -176,8 +168,21 @@ void HIRFramework::MaxTripCountEstimator::visitSubscript(CanonExpr *S, uint64_t 
     return;
   const int64_t D = S->getDenominator();
   const int64_t SN = static_cast<int64_t>(N);
+  const unsigned Bits = getSubscriptBits(S);
+  if (!Bits)
+    return;
+  // The access bounds a loop only when it runs in every iteration the
+  // loop starts: nothing between it and the loop may skip it (an if, a
+  // switch, an inner loop that can run no iteration or leave early).
+  const HLNode *Up = Node->getParent();
   for (HLLoop *L = Inner; L; L = L->getParentLoop()) {
-    if (hasBoundedCount(L))
+    for (; Up && Up != L; Up = Up->getParent()) {
+      auto *Between = dyn_cast<HLLoop>(Up);
+      if (isa<HLIf, HLSwitch>(Up) ||
+          (Between && (Between->hasZtt() || Between->getNumExits() > 1)))
+        return;
+    }
+    if (hasBoundedCount(L) || L->getNumExits() > 1)
       continue;
     const unsigned Level = L->getNestingLevel();
     unsigned B;
@@ -199,37 +204,45 @@ void HIRFramework::MaxTripCountEstimator::visitSubscript(CanonExpr *S, uint64_t 
     const bool MinOK = HLNodeUtils::getExactMinValue(S, Node, Min) && Min >= 0 && Min <= SN;
     const bool MaxOK = HLNodeUtils::getExactMaxValue(S, Node, Max) && Max >= 0 && Max <= SN;
     S->setIVCoeff(Level, B, C);
+    // The rest may take any of its values in the iterations that run L:
+    // going up the least of them leaves the most room, going down the
+    // largest. An unknown rest is 0 with the bound of the whole array.
     int64_t V = 0;
-    if (MaxOK) {
-      const CanonExpr *UB = Inner->isUnknown() ? nullptr : Inner->getUpperDDRef()->getSingleCanonExpr();
-      if (UB && UB->getDefinedAtLevel() == 0 && !UB->hasIV())
-        V = Max;
-      else if (anyUpperWithNegativeIV(Inner))
-        V = ((MinOK ? Min : 0) + Max) / 2;
-      else
-        V = Max;
-    } else if (MinOK) {
+    if (Positive && MinOK)
       V = Min;
-    }
-    // T = (N - 1 - V) x D / |C x K| going up, V x D / |C x K| going down.
+    else if (!Positive && MaxOK)
+      V = Max;
+    // The subscript is (C x K x i + R) / D with R / D at least V going up
+    // and at most V going down; truncating division leaves D - 1 of slack
+    // on each side: T = ((N - V) x D - 1) / |C x K| going up and
+    // (V x D + 2 x (D - 1)) / |C x K| going down.
     int64_t Step;
     if (MulOverflow(C, K, Step) || Step == 0 || Step == INT64_MIN || D <= 0)
       continue;
     const uint64_t Divisor = static_cast<uint64_t>(Step < 0 ? -Step : Step);
+    // A subscript narrower than 64 bits could wrap back into the array
+    // past the bound: only a constant step small enough that the first
+    // value outside 0..N-1 is still outside after wrapping is used.
+    if (Bits < 64) {
+      int64_t Span;
+      if (B || MulOverflow(SN, D, Span) || AddOverflow(Span, static_cast<int64_t>(Divisor), Span) ||
+          Span >= (int64_t(1) << (Bits - 1)))
+        continue;
+    }
     uint64_t T;
     if (Positive || V == 0) {
       if (V > SN - 1)
         continue;
-      uint64_t Num = 0;
-      bool Overflow = false;
-      Num = SaturatingMultiply(static_cast<uint64_t>(SN - 1 - V), static_cast<uint64_t>(D),
-                               &Overflow);
-      if (Overflow)
-        continue;
-      T = Num / Divisor;
-    } else {
+      // Going down from an unknown rest, the rest itself is below N x D
+      // and the slack below zero is added.
       int64_t Num;
-      if (MulOverflow(V, D, Num) || Num < 0)
+      if (MulOverflow(SN - V, D, Num) || (!Positive && AddOverflow(Num, D - 1, Num)))
+        continue;
+      T = static_cast<uint64_t>(Num - 1) / Divisor;
+    } else {
+      int64_t Num, Slack;
+      if (MulOverflow(V, D, Num) || Num < 0 || MulOverflow(D - 1, int64_t(2), Slack) ||
+          AddOverflow(Num, Slack, Num))
         continue;
       T = static_cast<uint64_t>(Num) / Divisor;
     }
