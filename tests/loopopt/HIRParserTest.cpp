@@ -1828,6 +1828,25 @@ loop:
 exit:
   ret void
 }
+define void @fakemid() {
+entry:
+  %arr = alloca [20 x i32]
+  %mid = getelementptr inbounds [20 x i32], ptr %arr, i64 0, i64 5
+  %first = getelementptr inbounds [20 x i32], ptr %arr, i64 0, i64 0
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  call void @use(ptr %mid)
+  store i32 0, ptr %first
+  %i1 = add nuw nsw i64 %i, 1
+  %next = getelementptr inbounds [20 x i32], ptr %arr, i64 0, i64 %i1
+  call void @use(ptr %next)
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 9
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
 !0 = distinct !{!0}
 !1 = distinct !{!1, !0}
 !2 = !{!1}
@@ -1878,6 +1897,23 @@ TEST(HIRSymbaseAssignment, ScopesVaryingBasesAndFakeSizes) {
         Fake, P.hir().getHIRParser()->getMemRefPointers().lookup(Fake), None);
     EXPECT_EQ(Loc.Size, LocationSize::precise(40));
   }
+  {
+    // A call given a pointer into the middle of an array may reach the
+    // elements before it: &arr[5] and &arr[i + 1] both share the symbase
+    // of arr[0].
+    BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
+    Parsed P(ScopesIR, "fakemid");
+    ASSERT_TRUE(P.ok());
+    const unsigned First = P.storeTo("first")->getLvalDDRef()->getSymbase();
+    unsigned Fakes = 0;
+    for (HLNode *N : P.nodes())
+      if (auto *H = dyn_cast<HLInst>(N); H && isa<CallInst>(H->getLLVMInstruction()))
+        for (const RegDDRef *Fake : H->fake_ddrefs()) {
+          ++Fakes;
+          EXPECT_EQ(Fake->getSymbase(), First);
+        }
+    EXPECT_EQ(Fakes, 2u);
+  }
 }
 
 /// Loop nests over local, global and argument arrays with constant,
@@ -1920,6 +1956,58 @@ std::string generatedAliasFunctions(unsigned Count) {
   return S;
 }
 
+// Nests whose pointers are hard to tell apart: two buffers swapped every
+// outer iteration, a select between two arrays, a pointer read from memory
+// inside the loop, a byte walk whose step varies with the outer loop, and
+// accesses at byte offsets that straddle elements.
+std::string hostileAliasFunctions(unsigned Count) {
+  std::mt19937 Rng(1229);
+  std::string S = "@h0 = global [64 x i32] zeroinitializer\n";
+  for (unsigned F = 0; F < Count; ++F) {
+    std::string Fn = std::to_string(F);
+    S += "define void @hostile" + Fn +
+         "(ptr noalias %n0, ptr noalias %n1, ptr %p0, ptr %pp) {\nentry:\n"
+         "  %l0 = alloca [64 x i32]\n  %l1 = alloca [64 x i32]\n  br label %outer\n"
+         "outer:\n  %o = phi i64 [ 0, %entry ], [ %o.next, %outer.latch ]\n"
+         "  %sw = phi ptr [ %n0, %entry ], [ %sw2, %outer.latch ]\n"
+         "  %sw2 = phi ptr [ %n1, %entry ], [ %sw, %outer.latch ]\n"
+         "  %odd = trunc i64 %o to i1\n  %sel = select i1 %odd, ptr %l0, ptr %l1\n"
+         "  br label %loop\n"
+         "loop:\n  %i = phi i64 [ 0, %outer ], [ %i.next, %loop ]\n"
+         "  %wb = phi ptr [ %p0, %outer ], [ %wb.next, %loop ]\n"
+         "  %ld = load ptr, ptr %pp\n";
+    const char *Objects[] = {"%l0", "%l1", "@h0", "%n0", "%n1", "%p0",
+                             "%sw", "%sw2", "%sel", "%ld", "%wb"};
+    const char *Indices[] = {"%i", "%o", "3", "%i1"};
+    S += "  %i1 = add nuw nsw i64 %i, 1\n";
+    for (unsigned K = 0; K < 12; ++K) {
+      std::string V = std::to_string(K);
+      const char *Obj = Objects[Rng() % 11];
+      const char *Idx = Indices[Rng() % 4];
+      const bool Array = Obj[0] == '@' || Obj[1] == 'l';
+      const bool Bytes = Rng() % 3 == 0;
+      S += "  %a" + V + " = getelementptr inbounds ";
+      if (Bytes)
+        S += std::string("i8, ptr ") + Obj + ", i64 " + std::to_string(1 + Rng() % 6);
+      else if (Array)
+        S += std::string("[64 x i32], ptr ") + Obj + ", i64 0, i64 " + Idx;
+      else
+        S += std::string("i32, ptr ") + Obj + ", i64 " + Idx;
+      S += "\n";
+      if (Rng() % 2)
+        S += "  store i32 " + V + ", ptr %a" + V + "\n";
+      else
+        S += "  %v" + V + " = load i32, ptr %a" + V + "\n";
+    }
+    S += "  %wb.next = getelementptr inbounds i8, ptr %wb, i64 %o\n"
+         "  %i.next = add nuw nsw i64 %i, 1\n  %done = icmp eq i64 %i.next, 8\n"
+         "  br i1 %done, label %outer.latch, label %loop\n"
+         "outer.latch:\n  %o.next = add nuw nsw i64 %o, 1\n  %odone = icmp eq i64 %o.next, 8\n"
+         "  br i1 %odone, label %exit, label %outer\nexit:\n  ret void\n}\n";
+  }
+  return S;
+}
+
 // Over every region of the loop-nest kernels and of generated nests:
 // references with different symbases never alias across iterations, and
 // references built from one pointer share their symbase.
@@ -1929,9 +2017,11 @@ TEST(HIRSymbaseAssignment, DifferentSymbasesNeverAlias) {
   auto Buffer = MemoryBuffer::getFile(Path);
   ASSERT_TRUE(bool(Buffer));
   const std::string Generated = generatedAliasFunctions(24);
+  const std::string Hostile = hostileAliasFunctions(24);
   BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
   unsigned Pairs = 0, Regions = 0;
-  for (StringRef Source : {(*Buffer)->getBuffer(), StringRef(Generated)}) {
+  for (StringRef Source :
+       {(*Buffer)->getBuffer(), StringRef(Generated), StringRef(Hostile)}) {
     zemyx_test::AnalysedModule AM(Source);
     ASSERT_TRUE(AM.ok());
     FunctionAnalysisManager &FAM = AM.fam();
