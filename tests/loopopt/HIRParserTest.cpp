@@ -1326,6 +1326,172 @@ std::string operandChain(StringRef Op, StringRef Start) {
   }
   return IR;
 }
+const char *BadShapesIR = R"(target datalayout = "e-m:e-p3:32:32-p4:64:64-i64:64-n8:16:32:64-S128"
+%Empty = type {}
+%Holder = type { %Empty, i32 }
+define void @as1(ptr addrspace(1) %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [8 x float], ptr addrspace(1) %a, i64 %i, i64 3
+  store float 1.0, ptr addrspace(1) %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 64
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @as3(ptr addrspace(3) %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [16 x float], ptr addrspace(3) %a, i32 %i, i32 %i
+  store float 1.0, ptr addrspace(3) %p
+  %i.next = add nuw nsw i32 %i, 1
+  %done = icmp eq i32 %i.next, 16
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @as4(ptr addrspace(4) %a, ptr %out) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i32, ptr addrspace(4) %a, i64 %i
+  %v = load i32, ptr addrspace(4) %p
+  %q = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %v, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 64
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @zerolen(ptr %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [0 x i32], ptr %a, i64 0, i64 %i
+  store i32 1, ptr %p
+  %e = getelementptr inbounds %Holder, ptr %a, i64 %i, i32 1
+  store i32 2, ptr %e
+  %z = getelementptr inbounds %Holder, ptr %a, i64 %i, i32 0
+  store i8 3, ptr %z
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 64
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @vecptr(<2 x ptr> %vp) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %ins = insertelement <2 x i64> zeroinitializer, i64 %i, i32 0
+  %vg = getelementptr inbounds i32, <2 x ptr> %vp, <2 x i64> %ins
+  %p = extractelement <2 x ptr> %vg, i32 0
+  store i32 1, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 64
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @negative(ptr %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 1, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [8 x float], ptr %a, i64 %i, i64 -1
+  store float 1.0, ptr %p
+  %q = getelementptr inbounds [8 x float], ptr %a, i64 %i, i64 0
+  store float 2.0, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 64
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @huge(ptr %a, ptr %b) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds [2305843009213693951 x i16], ptr %a, i64 %i, i64 5
+  store i16 1, ptr %p
+  %q = getelementptr inbounds [4611686018427387903 x i8], ptr %b, i64 0, i64 7
+  store i8 1, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 2
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+define void @phistep(ptr %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %w = phi ptr [ %a, %entry ], [ %w.next, %loop ]
+  store i64 1, ptr %w
+  %w.next = getelementptr inbounds i8, ptr %w, i64 4611686018427387904
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 2
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+// Address shapes at the edges: other address spaces with their index
+// widths, empty, zero-length and huge types, vector GEPs, negative
+// constant indices and a walk whose step wraps a denominator. Each gives a
+// simpler reference or none, verifies, and keeps references apart only
+// where they cannot alias.
+TEST(HIRParserHostile, BadAddressShapesGiveSimplerReferences) {
+  BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
+  for (const char *Fn :
+       {"as1", "as3", "as4", "zerolen", "vecptr", "negative", "huge", "phistep"}) {
+    SCOPED_TRACE(Fn);
+    Parsed P(BadShapesIR, Fn);
+    ASSERT_TRUE(P.ok());
+    // A vector of pointers keeps its loop out of every region.
+    EXPECT_EQ(P.loops().size(), StringRef(Fn) == "vecptr" ? 0u : 1u);
+    std::string Errors;
+    raw_string_ostream ES(Errors);
+    EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), ES)) << Errors;
+    for (HLNode *N : P.nodes())
+      if (auto *D = dyn_cast<HLDDNode>(N))
+        for (RegDDRef *R : D->ddrefs())
+          if (R && R->isMemRef()) {
+            EXPECT_NE(R->getSymbase(), 0u);
+            for (unsigned K = 1; K <= R->getNumDimensions(); ++K)
+              EXPECT_NE(R->getDimensionIndex(K), nullptr);
+          }
+  }
+  {
+    // The local address space indexes in 32 bits.
+    Parsed P(BadShapesIR, "as3");
+    ASSERT_TRUE(P.ok());
+    const RegDDRef *R = P.storeTo("p")->getLvalDDRef();
+    ASSERT_EQ(R->getNumDimensions(), 2u);
+    EXPECT_TRUE(R->getDimensionIndex(1)->getSrcType()->isIntegerTy(32));
+    EXPECT_EQ(P.text(R), "%a[i1][i1]");
+  }
+  {
+    // a[i][-1] and a[i][0] overlap a[i-1][7]..: one symbase.
+    Parsed P(BadShapesIR, "negative");
+    ASSERT_TRUE(P.ok());
+    EXPECT_EQ(P.storeTo("p")->getLvalDDRef()->getSymbase(),
+              P.storeTo("q")->getLvalDDRef()->getSymbase());
+  }
+}
+
 
 TEST(HIRParserHostile, LongOperandChainOnASmallStack) {
   // The loop bound hangs below the chain: an `add` chain is one expression
