@@ -1,0 +1,1003 @@
+//===- DDTests.cpp - Dependence tests of pairs of HIR references ----------===//
+//
+// Memory references are tested on their byte addresses. Each address is
+// linearised into a constant, one byte coefficient per loop level and the
+// loop-invariant blob terms; the blob terms must cancel between the two
+// references, or nothing is proved. Two accesses overlap when
+//
+//   sum_L a_L x_L - sum_L b_L y_L + c  lies in  [-(SrcSize - 1), DstSize - 1]
+//
+// where x are the source's normalised IVs, y the destination's, and the
+// common levels share one loop. The test explores the directions of the
+// common levels hierarchically; every partial assignment is checked with
+// the extreme values of the sum over its region of iterations (exact for the
+// real relaxation, the vertices of each level's triangle) and with the gcd
+// of the coefficients under that assignment. All arithmetic is 128-bit and
+// checked: an overflow keeps the assignment feasible.
+//
+//===----------------------------------------------------------------------===//
+
+#include "dd/DDTests.h"
+
+#include "BlobDDRef.h"
+#include "CanonExprUtils.h"
+#include "DDRefUtils.h"
+#include "HLDDNode.h"
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "RegDDRef.h"
+
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+static cl::opt<bool> AssumeLoopFusion("hir-dd-test-assume-loop-fusion", cl::init(false),
+                                      cl::Hidden,
+                                      cl::desc("Demand Driven DD test invoked from Loop Fusion"));
+
+const char *llvm::loopopt::getDVKindName(DVKind K) {
+  static const char *const Names[] = {"0", "<", "=", "<=", ">", "<>", ">=", "*"};
+  return Names[K & ALL];
+}
+
+bool DirectionVector::isIndepFromLevel(unsigned L) const {
+  if (size() < L || (*this)[L - 1] == NONE)
+    return true;
+  for (unsigned I = 1; I < L; ++I)
+    if (!((*this)[I - 1] & EQ))
+      return true;
+  return false;
+}
+
+void DirectionVector::setAsInput(unsigned Start, unsigned End) {
+  resize(End, NONE);
+  for (unsigned L = 1; L <= End; ++L)
+    (*this)[L - 1] = L < Start ? EQ : ALL;
+}
+
+bool DirectionVector::isEQ() const {
+  return llvm::all_of(*this, [](DVKind K) { return K == EQ; });
+}
+
+void DirectionVector::print(raw_ostream &OS, bool ShowLevels) const {
+  if (empty() || front() == NONE) {
+    OS << "nil\n";
+    return;
+  }
+  OS << "(";
+  for (unsigned I = 0; I < size(); ++I) {
+    if (I)
+      OS << " ";
+    if (ShowLevels)
+      OS << I + 1 << ": ";
+    OS << getDVKindName((*this)[I]);
+  }
+  OS << ") ";
+}
+
+void DistanceVector::print(raw_ostream &OS) const {
+  OS << "(";
+  for (unsigned I = 0; I < size(); ++I) {
+    if (I)
+      OS << " ";
+    if ((*this)[I] == UnknownDistance)
+      OS << "?";
+    else
+      OS << (*this)[I];
+  }
+  OS << ") ";
+}
+
+int64_t DDTest::mapDVToDist(DVKind K, unsigned L, const Dependences &D) {
+  if (K == EQ)
+    return 0;
+  if (K == NE || K == ALL)
+    return UnknownDistance;
+  const CanonExpr *Dist = L >= 1 && L <= MaxLoopNestLevel ? D.DV[L - 1].Distance : nullptr;
+  int64_t C = 0;
+  if (!Dist || !Dist->isIntConstant(&C) || C == INT64_MIN)
+    return UnknownDistance;
+  if (K & LT)
+    return C < 0 ? -C : C;
+  if (K & GT)
+    return C < 0 ? C : -C;
+  return UnknownDistance;
+}
+
+DDTest::DDTest(AAResults &AA, HLNodeUtils &HNU, bool ReuseLevels)
+    : AA(AA), HNU(HNU), ReuseLevels(ReuseLevels) {}
+
+DDTest::~DDTest() { clearPool(); }
+
+void DDTest::clearPool() {
+  for (CanonExpr *CE : Pool)
+    CE->getCanonExprUtils().destroy(CE);
+  Pool.clear();
+}
+
+CanonExpr *DDTest::createPoolConstant(const DDRef *Ref, int64_t Value) {
+  CanonExprUtils &CEU = Ref->getCanonExprUtils();
+  CanonExpr *CE = CEU.createCanonExpr(Type::getInt64Ty(CEU.getContext()), 0, Value);
+  Pool.push_back(CE);
+  return CE;
+}
+
+static const HLLoop *loopOf(const DDRef *Ref) {
+  return Ref->getHLDDNode() ? Ref->getLexicalParentLoop() : nullptr;
+}
+
+void DDTest::establishNestingLevels(const DDRef *Src, const DDRef *Dst) {
+  clearPool();
+  if (ReuseLevels && SrcLevels != 0)
+    return;
+  SrcLoop = loopOf(Src);
+  DstLoop = loopOf(Dst);
+  LCALoop = SrcLoop && DstLoop ? HLNodeUtils::getLowestCommonAncestorLoop(SrcLoop, DstLoop)
+                               : nullptr;
+  SrcLevels = SrcLoop ? SrcLoop->getNestingLevel() : 0;
+  DstLevels = DstLoop ? DstLoop->getNestingLevel() : 0;
+  if (FusionLevel != 0 && SrcLevels == DstLevels && SrcLevels == FusionLevel)
+    SrcLoop = DstLoop;
+  CommonLevels = LCALoop ? LCALoop->getNestingLevel() : 0;
+  NoCommonLoop = CommonLevels == 0;
+  MaxLevels = SrcLevels + DstLevels - CommonLevels;
+  DeeperLoop = SrcLevels > DstLevels ? SrcLoop : DstLoop;
+  NumLevels = CommonLevels ? CommonLevels : 1;
+  if (FusionLevel != 0 && DeeperLoop)
+    NumLevels = DeeperLoop->getNestingLevel();
+  if (SrcLevels + DstLevels == CommonLevels)
+    MaxLevels = 1;
+}
+
+//===----------------------------------------------------------------------===//
+// Checked 128-bit arithmetic and the linear form of a byte address.
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+using Int = __int128;
+
+bool mulOK(Int A, Int B, Int &Out) { return !__builtin_mul_overflow(A, B, &Out); }
+bool addOK(Int A, Int B, Int &Out) { return !__builtin_add_overflow(A, B, &Out); }
+
+Int absInt(Int V) { return V < 0 ? -V : V; }
+
+Int gcdInt(Int A, Int B) {
+  A = absInt(A);
+  B = absInt(B);
+  while (B != 0) {
+    Int T = A % B;
+    A = B;
+    B = T;
+  }
+  return A;
+}
+
+Int floorDiv(Int A, Int B) {
+  Int Q = A / B;
+  if ((A % B != 0) && ((A < 0) != (B < 0)))
+    --Q;
+  return Q;
+}
+Int ceilDiv(Int A, Int B) { return -floorDiv(-A, B); }
+
+/// The iterations of one normalised loop: IV values 0..Upper, or from 0 on
+/// without end.
+struct IVRange {
+  bool Bounded = false;
+  Int Upper = 0;
+};
+
+/// A byte address: Const + sum of IV[L] x i_L + sum of blob terms.
+struct LinearAddress {
+  Int Const = 0;
+  Int IV[MaxLoopNestLevel] = {};
+  SmallVector<std::pair<unsigned, Int>, 2> Blobs;
+};
+
+/// The IV ranges of the loops around a reference, level 1 first; false when
+/// a loop is not normalised.
+bool collectRanges(const HLLoop *Inner, IVRange (&Out)[MaxLoopNestLevel], bool &NoIterations) {
+  for (const HLLoop *L = Inner; L; L = L->getParentLoop()) {
+    unsigned Level = L->getNestingLevel();
+    if (Level < 1 || Level > MaxLoopNestLevel || !L->isNormalized())
+      return false;
+    IVRange &R = Out[Level - 1];
+    uint64_t Trip = 0;
+    if (!L->isUnknown() && L->isConstTripLoop(&Trip)) {
+      if (Trip == 0)
+        NoIterations = true;
+      R.Bounded = true;
+      R.Upper = static_cast<Int>(Trip) - 1;
+    }
+  }
+  return true;
+}
+
+/// The smallest and largest value of an expression's numerator over the
+/// ranges; false when it is unbounded or a term is not a plain IV term.
+bool numeratorRange(const CanonExpr *CE, const IVRange (&Ranges)[MaxLoopNestLevel], Int &Min,
+                    Int &Max) {
+  if (CE->hasBlob())
+    return false;
+  Min = Max = CE->getConstant();
+  for (unsigned L = 1; L <= MaxLoopNestLevel; ++L) {
+    int64_t C = CE->getIVConstCoeff(L);
+    if (C == 0)
+      continue;
+    if (CE->hasIVBlobCoeff(L) || !Ranges[L - 1].Bounded)
+      return false;
+    Int Term;
+    if (!mulOK(C, Ranges[L - 1].Upper, Term))
+      return false;
+    if (!addOK(Min, Term < 0 ? Term : 0, Min) || !addOK(Max, Term > 0 ? Term : 0, Max))
+      return false;
+  }
+  return true;
+}
+
+/// Whether the index's value is its numerator exactly, with no wrap in the
+/// source type and no lossy cast.
+bool indexIsExact(const CanonExpr *CE, const IVRange (&Ranges)[MaxLoopNestLevel]) {
+  Type *SrcTy = CE->getSrcType(), *DstTy = CE->getDestType();
+  if (!SrcTy->isIntegerTy() || !DstTy->isIntegerTy())
+    return false;
+  unsigned SrcBits = SrcTy->getIntegerBitWidth(), DstBits = DstTy->getIntegerBitWidth();
+  if (DstBits < SrcBits || SrcBits > 64)
+    return false;
+  bool Zext = SrcTy != DstTy && !CE->isSExtFlag();
+  if (SrcBits == 64 && !Zext)
+    return true;
+  Int Min, Max;
+  if (!numeratorRange(CE, Ranges, Min, Max))
+    return false;
+  if (Zext)
+    return Min >= 0 && Max <= ((Int(1) << SrcBits) - 1);
+  Int Half = Int(1) << (SrcBits - 1);
+  return Min >= -Half && Max <= Half - 1;
+}
+
+/// The byte offset of a path of structure fields, or false.
+bool fieldOffset(Type *Ty, const DataLayout &DL, ArrayRef<unsigned> Offsets, Int &Out) {
+  Out = 0;
+  for (unsigned Offset : Offsets) {
+    auto *ST = dyn_cast_or_null<StructType>(Ty);
+    if (!ST || Offset >= ST->getNumElements())
+      return false;
+    Out += static_cast<Int>(DL.getStructLayout(ST)->getElementOffset(Offset));
+    Ty = ST->getElementType(Offset);
+  }
+  return true;
+}
+
+/// The address of R past its base, or false when some part is not a
+/// constant-stride linear expression of invariant blobs.
+bool linearize(const RegDDRef *R, const IVRange (&Ranges)[MaxLoopNestLevel],
+               const DataLayout &DL, LinearAddress &Out) {
+  for (unsigned D = 1; D <= R->getNumDimensions(); ++D) {
+    const CanonExpr *Index = R->getDimensionIndex(D);
+    int64_t Stride = 0, Lower = 0;
+    if (!R->getDimensionStride(D)->isIntConstant(&Stride) ||
+        !R->getDimensionLower(D)->isIntConstant(&Lower))
+      return false;
+    if (Index->isNonLinear() || Index->getDenominator() != 1 || Index->hasIVBlobCoeffs() ||
+        (Index->hasBlob() && Index->getDefinedAtLevel() != 0) || !indexIsExact(Index, Ranges))
+      return false;
+    Int Term;
+    for (unsigned L = 1; L <= MaxLoopNestLevel; ++L)
+      if (int64_t C = Index->getIVConstCoeff(L))
+        if (!mulOK(C, Stride, Term) || !addOK(Out.IV[L - 1], Term, Out.IV[L - 1]))
+          return false;
+    for (auto It = Index->blob_begin(); It != Index->blob_end(); ++It) {
+      if (!mulOK(It->Coeff, Stride, Term))
+        return false;
+      auto Slot = llvm::find_if(Out.Blobs, [&](auto &B) { return B.first == It->BlobIndex; });
+      if (Slot == Out.Blobs.end())
+        Out.Blobs.push_back({It->BlobIndex, Term});
+      else if (!addOK(Slot->second, Term, Slot->second))
+        return false;
+    }
+    Int Offset;
+    if (!mulOK(Int(Index->getConstant()) - Lower, Stride, Term) ||
+        !addOK(Out.Const, Term, Out.Const) ||
+        !fieldOffset(R->getDimensionElementType(D), DL, R->getTrailingStructOffsets(D), Offset) ||
+        !addOK(Out.Const, Offset, Out.Const))
+      return false;
+  }
+  return true;
+}
+
+//===----------------------------------------------------------------------===//
+// The bounded solver.
+//===----------------------------------------------------------------------===//
+
+/// One end of the range of a sum: a value or no bound.
+struct End {
+  Int V = 0;
+  bool Inf = false;
+};
+
+/// The range of a sum of terms; `Overflow` keeps everything possible.
+struct SumRange {
+  End Min, Max;
+  bool Overflow = false;
+
+  void addPoint(Int Lo, Int Hi) {
+    if (!Min.Inf && !addOK(Min.V, Lo, Min.V))
+      Overflow = true;
+    if (!Max.Inf && !addOK(Max.V, Hi, Max.V))
+      Overflow = true;
+  }
+};
+
+/// The variables of one level: source coefficient A (of x), destination
+/// coefficient B (of y), the IV range, and which sides have the loop.
+struct LevelTerm {
+  Int A = 0, B = 0;
+  IVRange Range;
+  bool Common = false;
+};
+
+/// Adds the range of f(x, y) = A x - B y over the level's region for the
+/// direction K (one of LT, EQ, GT or ALL for a common level; ignored
+/// otherwise); false when the region is empty.
+bool addLevel(const LevelTerm &T, DVKind K, SumRange &S) {
+  const Int U = T.Range.Upper;
+  const bool Bounded = T.Range.Bounded;
+  if (Bounded && U < 0)
+    return false;
+  SmallVector<std::pair<Int, Int>, 4> Points; // vertices (x, y)
+  SmallVector<std::pair<Int, Int>, 2> Rays;   // unbounded directions
+  if (!T.Common) {
+    // A single-sided loop: x (or y) in [0, U], the other side 0.
+    bool IsSrc = T.A != 0 || T.B == 0;
+    Points.push_back({0, 0});
+    if (Bounded)
+      Points.push_back(IsSrc ? std::pair<Int, Int>{U, 0} : std::pair<Int, Int>{0, U});
+    else
+      Rays.push_back(IsSrc ? std::pair<Int, Int>{1, 0} : std::pair<Int, Int>{0, 1});
+  } else {
+    switch (K) {
+    case EQ:
+      Points.push_back({0, 0});
+      if (Bounded)
+        Points.push_back({U, U});
+      else
+        Rays.push_back({1, 1});
+      break;
+    case LT:
+      if (Bounded && U < 1)
+        return false;
+      Points.push_back({0, 1});
+      if (Bounded) {
+        Points.push_back({0, U});
+        Points.push_back({U - 1, U});
+      } else {
+        Rays.push_back({0, 1});
+        Rays.push_back({1, 1});
+      }
+      break;
+    case GT:
+      if (Bounded && U < 1)
+        return false;
+      Points.push_back({1, 0});
+      if (Bounded) {
+        Points.push_back({U, 0});
+        Points.push_back({U, U - 1});
+      } else {
+        Rays.push_back({1, 0});
+        Rays.push_back({1, 1});
+      }
+      break;
+    default:
+      Points.push_back({0, 0});
+      if (Bounded) {
+        Points.push_back({U, 0});
+        Points.push_back({0, U});
+        Points.push_back({U, U});
+      } else {
+        Rays.push_back({1, 0});
+        Rays.push_back({0, 1});
+      }
+      break;
+    }
+  }
+  auto Value = [&](std::pair<Int, Int> P, Int &Out) {
+    Int X, Y;
+    return mulOK(T.A, P.first, X) && mulOK(T.B, P.second, Y) && !__builtin_sub_overflow(X, Y, &Out);
+  };
+  Int Lo = 0, Hi = 0;
+  for (unsigned I = 0; I < Points.size(); ++I) {
+    Int V;
+    if (!Value(Points[I], V)) {
+      S.Overflow = true;
+      return true;
+    }
+    if (I == 0 || V < Lo)
+      Lo = V;
+    if (I == 0 || V > Hi)
+      Hi = V;
+  }
+  S.addPoint(Lo, Hi);
+  for (auto Ray : Rays) {
+    Int V = T.A * Ray.first - T.B * Ray.second;
+    if (V > 0)
+      S.Max.Inf = true;
+    if (V < 0)
+      S.Min.Inf = true;
+  }
+  return true;
+}
+
+/// The dependence equation of one pair with the ranges of its levels.
+class Equation {
+public:
+  // Levels 1..MaxLoopNestLevel of the source side, then the destination's
+  // own levels.
+  SmallVector<LevelTerm, 2 * MaxLoopNestLevel> Terms;
+  unsigned NumCommon = 0;
+  Int C = 0;  // constant of source minus destination
+  Int Lo = 0; // the difference must lie in [Lo, Hi]
+  Int Hi = 0;
+
+  /// Whether the directions Dirs of the common levels (ALL for a level not
+  /// yet chosen) leave a possible solution.
+  bool feasible(ArrayRef<DVKind> Dirs) const {
+    SumRange S;
+    Int Gcd = 0, Shift = 0;
+    for (unsigned I = 0; I < Terms.size(); ++I) {
+      const LevelTerm &T = Terms[I];
+      DVKind K = I < NumCommon ? Dirs[I] : ALL;
+      if (!addLevel(T, K, S))
+        return false;
+      if (T.A == 0 && T.B == 0)
+        continue;
+      if (!T.Common) {
+        Gcd = gcdInt(Gcd, T.A != 0 ? T.A : T.B);
+        continue;
+      }
+      // x < y is y = x + 1 + t, x > y is x = y + 1 + t with t >= 0.
+      switch (K) {
+      case EQ:
+        Gcd = gcdInt(Gcd, T.A - T.B);
+        break;
+      case LT:
+        Gcd = gcdInt(gcdInt(Gcd, T.A - T.B), T.B);
+        Shift -= T.B;
+        break;
+      case GT:
+        Gcd = gcdInt(gcdInt(Gcd, T.A - T.B), T.A);
+        Shift += T.A;
+        break;
+      default:
+        Gcd = gcdInt(gcdInt(Gcd, T.A), T.B);
+        break;
+      }
+    }
+    if (S.Overflow)
+      return true;
+    // Is there a value v of the variable part with Lo <= v + C <= Hi?
+    Int Low, High;
+    if (__builtin_sub_overflow(Lo, C, &Low) || __builtin_sub_overflow(Hi, C, &High))
+      return true;
+    if ((!S.Max.Inf && S.Max.V < Low) || (!S.Min.Inf && S.Min.V > High))
+      return false;
+    Int GLow, GHigh;
+    if (__builtin_sub_overflow(Low, Shift, &GLow) || __builtin_sub_overflow(High, Shift, &GHigh))
+      return true;
+    if (Gcd == 0)
+      return GLow <= 0 && 0 <= GHigh;
+    return floorDiv(GHigh, Gcd) * Gcd >= GLow;
+  }
+};
+
+/// Hierarchical search of the common levels' directions; Masks collects the
+/// directions of every feasible full assignment.
+class DirectionSearch {
+public:
+  DirectionSearch(const Equation &E) : E(E), Dirs(E.NumCommon, ALL), Masks(E.NumCommon, NONE) {}
+
+  bool run() {
+    visit(0);
+    return Found;
+  }
+  ArrayRef<uint8_t> masks() const { return Masks; }
+
+private:
+  void visit(unsigned Level) {
+    if (!E.feasible(Dirs))
+      return;
+    if (Level == E.NumCommon || Budget == 0) {
+      Found = true;
+      for (unsigned I = 0; I < E.NumCommon; ++I)
+        Masks[I] |= I < Level ? Dirs[I] : ALL;
+      return;
+    }
+    --Budget;
+    const LevelTerm &T = E.Terms[Level];
+    if (T.A == 0 && T.B == 0) {
+      // Neither subscript uses this loop: any order its iterations allow.
+      Dirs[Level] = T.Range.Bounded && T.Range.Upper == 0 ? EQ : ALL;
+      visit(Level + 1);
+      Dirs[Level] = ALL;
+      return;
+    }
+    for (DVKind K : {LT, EQ, GT}) {
+      Dirs[Level] = K;
+      visit(Level + 1);
+    }
+    Dirs[Level] = ALL;
+  }
+
+  const Equation &E;
+  SmallVector<DVKind, MaxLoopNestLevel> Dirs;
+  SmallVector<uint8_t, MaxLoopNestLevel> Masks;
+  unsigned Budget = 4096;
+  bool Found = false;
+};
+
+bool isConstantGlobalBase(const RegDDRef *R) {
+  Value *V = R->getTempBaseValue();
+  auto *GV = V ? dyn_cast<GlobalVariable>(V->stripPointerCasts()) : nullptr;
+  return GV && GV->isConstant();
+}
+
+bool isMemoryRef(const DDRef *R) {
+  auto *Reg = dyn_cast<RegDDRef>(R);
+  return Reg && Reg->isMemRef() && !Reg->isAddressOf();
+}
+
+bool isFakeRef(const RegDDRef *R) {
+  const HLDDNode *N = R->getHLDDNode();
+  return N && N->isFake(R);
+}
+
+} // namespace
+
+/// The equation of two coefficient tables (per level, bytes or elements)
+/// over the pair's loops; false when a coefficient belongs to a level that
+/// is not around its reference.
+static bool buildEquation(const Int (&SrcIV)[MaxLoopNestLevel], const Int (&DstIV)[MaxLoopNestLevel],
+                          const IVRange (&SrcRanges)[MaxLoopNestLevel],
+                          const IVRange (&DstRanges)[MaxLoopNestLevel], unsigned Common,
+                          unsigned SrcLevels, unsigned DstLevels, Equation &E) {
+  E.NumCommon = Common;
+  for (unsigned L = 1; L <= Common; ++L) {
+    LevelTerm T;
+    T.A = SrcIV[L - 1];
+    T.B = DstIV[L - 1];
+    T.Range = SrcRanges[L - 1];
+    T.Common = true;
+    E.Terms.push_back(T);
+  }
+  for (unsigned L = Common + 1; L <= MaxLoopNestLevel; ++L) {
+    if (L <= SrcLevels) {
+      LevelTerm T;
+      T.A = SrcIV[L - 1];
+      T.Range = SrcRanges[L - 1];
+      E.Terms.push_back(T);
+    } else if (SrcIV[L - 1] != 0) {
+      return false;
+    }
+    if (L <= DstLevels) {
+      LevelTerm T;
+      T.B = DstIV[L - 1];
+      T.Range = DstRanges[L - 1];
+      E.Terms.push_back(T);
+    } else if (DstIV[L - 1] != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Narrows D to the directions and distances the equation allows; false
+/// when it has no solution. Distances are made by MakeConstant.
+static bool applyEquation(const Equation &E, function_ref<CanonExpr *(int64_t)> MakeConstant,
+                          Dependences &D) {
+  DirectionSearch Search(E);
+  if (!Search.run())
+    return false;
+  ArrayRef<uint8_t> Masks = Search.masks();
+  for (unsigned L = 1; L <= E.NumCommon; ++L) {
+    DVKind K = static_cast<DVKind>(D.getDirection(L) & Masks[L - 1]);
+    if (K == NONE)
+      return false;
+    D.setDirection(L, K);
+    if (E.Terms[L - 1].A != 0 || E.Terms[L - 1].B != 0)
+      D.DV[L - 1].Scalar = 0;
+  }
+  // A constant distance at level L: every other term cancels (equal
+  // coefficients at levels that are exactly EQ, nothing elsewhere) and
+  // A (x - y) + C in [Lo, Hi] holds for a single k = y - x.
+  for (unsigned L = 1; L <= E.NumCommon; ++L) {
+    const LevelTerm &T = E.Terms[L - 1];
+    if (T.A == 0 || T.A != T.B)
+      continue;
+    bool Rest = true;
+    for (unsigned I = 0; I < E.Terms.size() && Rest; ++I) {
+      if (I == L - 1)
+        continue;
+      const LevelTerm &O = E.Terms[I];
+      if (O.A == 0 && O.B == 0)
+        continue;
+      Rest = O.Common && O.A == O.B && D.getDirection(I + 1) == EQ;
+    }
+    if (!Rest)
+      continue;
+    // A k in [C - Hi, C - Lo].
+    Int First = E.C - E.Hi, Last = E.C - E.Lo;
+    Int KMin = T.A > 0 ? ceilDiv(First, T.A) : ceilDiv(Last, T.A);
+    Int KMax = T.A > 0 ? floorDiv(Last, T.A) : floorDiv(First, T.A);
+    if (KMin > KMax)
+      return false;
+    if (KMin != KMax || KMin <= INT64_MIN || KMin > INT64_MAX)
+      continue;
+    int64_t K = static_cast<int64_t>(KMin);
+    DVKind Sign = K > 0 ? LT : (K < 0 ? GT : EQ);
+    DVKind Narrowed = static_cast<DVKind>(D.getDirection(L) & Sign);
+    if (Narrowed == NONE)
+      return false;
+    D.setDirection(L, Narrowed);
+    int64_t Old = 0;
+    if (D.DV[L - 1].Distance && D.DV[L - 1].Distance->isIntConstant(&Old)) {
+      if (Old != K)
+        return false;
+      continue;
+    }
+    D.DV[L - 1].Distance = MakeConstant(K);
+  }
+  return true;
+}
+
+/// Whether every dimension below the highest of R stays inside its extent,
+/// so that two references of this shape overlap only with equal indices.
+static bool dimensionsInBounds(const RegDDRef *R, const IVRange (&Ranges)[MaxLoopNestLevel]) {
+  for (unsigned Dim = 1; Dim < R->getNumDimensions(); ++Dim) {
+    unsigned Elements = R->getNumDimensionElements(Dim);
+    int64_t Lower = 0;
+    Int Min, Max;
+    if (Elements == 0 || !R->getDimensionLower(Dim)->isIntConstant(&Lower) ||
+        !numeratorRange(R->getDimensionIndex(Dim), Ranges, Min, Max) || Min - Lower < 0 ||
+        Max - Lower >= Elements)
+      return false;
+  }
+  return true;
+}
+
+bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst, Dependences &D) {
+  if (FusionLevel != 0 || isFakeRef(Src) || isFakeRef(Dst))
+    return true;
+  const CanonExpr *SrcBase = Src->getBaseCE(), *DstBase = Dst->getBaseCE();
+  if (!SrcBase || !DstBase || SrcBase->getDefinedAtLevel() != 0 ||
+      !CanonExprUtils::areEqual(SrcBase, DstBase, true))
+    return true;
+
+  IVRange SrcRanges[MaxLoopNestLevel], DstRanges[MaxLoopNestLevel];
+  bool NoIterations = false;
+  if (!collectRanges(SrcLoop, SrcRanges, NoIterations) ||
+      !collectRanges(DstLoop, DstRanges, NoIterations))
+    return true;
+  if (NoIterations)
+    return false;
+
+  CanonExprUtils &CEU = Src->getCanonExprUtils();
+  const DataLayout &DL = CEU.getDataLayout();
+  uint64_t SrcSize = CEU.getTypeStoreSizeInBytes(Src->getDestType());
+  uint64_t DstSize = CEU.getTypeStoreSizeInBytes(Dst->getDestType());
+  if (SrcSize == 0 || DstSize == 0)
+    return true;
+
+  LinearAddress SA, DA;
+  if (!linearize(Src, SrcRanges, DL, SA) || !linearize(Dst, DstRanges, DL, DA))
+    return true;
+  // The invariant blob terms must cancel.
+  auto SameBlobs = [](const LinearAddress &X, const LinearAddress &Y) {
+    for (auto &B : X.Blobs) {
+      if (B.second == 0)
+        continue;
+      auto It = llvm::find_if(Y.Blobs, [&](auto &O) { return O.first == B.first; });
+      if (It == Y.Blobs.end() || It->second != B.second)
+        return false;
+    }
+    return true;
+  };
+  if (!SameBlobs(SA, DA) || !SameBlobs(DA, SA))
+    return true;
+
+  auto MakeConstant = [&](int64_t K) { return createPoolConstant(Src, K); };
+  Equation E;
+  if (!buildEquation(SA.IV, DA.IV, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels, E) ||
+      __builtin_sub_overflow(SA.Const, DA.Const, &E.C))
+    return true;
+  E.Lo = -static_cast<Int>(SrcSize - 1);
+  E.Hi = static_cast<Int>(DstSize - 1);
+  if (!applyEquation(E, MakeConstant, D))
+    return false;
+
+  // References of one shape whose lower dimensions stay in bounds overlap
+  // only where every index is equal: each dimension is an exact equation.
+  unsigned Dims = Src->getNumDimensions();
+  if (Dims < 2 || Dims != Dst->getNumDimensions() || SrcSize != DstSize ||
+      !DDRefUtils::haveEqualBaseAndShape(Src, Dst, true) || !dimensionsInBounds(Src, SrcRanges) ||
+      !dimensionsInBounds(Dst, DstRanges))
+    return true;
+  Int Previous = 0;
+  for (unsigned Dim = 1; Dim <= Dims; ++Dim) {
+    int64_t Stride = 0;
+    if (!Src->getDimensionStride(Dim)->isIntConstant(&Stride) ||
+        DDRefUtils::compareOffsets(Src, Dst, Dim) != 0)
+      return true;
+    Int Abs = absInt(Stride);
+    if ((Dim == 1 && Abs < static_cast<Int>(SrcSize)) ||
+        (Dim > 1 && Abs < Previous * Src->getNumDimensionElements(Dim - 1)))
+      return true;
+    Previous = Abs;
+  }
+  for (unsigned Dim = 1; Dim <= Dims; ++Dim) {
+    const CanonExpr *SI = Src->getDimensionIndex(Dim), *DI = Dst->getDimensionIndex(Dim);
+    if (SI->hasBlob() || DI->hasBlob())
+      continue;
+    Int SrcIV[MaxLoopNestLevel] = {}, DstIV[MaxLoopNestLevel] = {};
+    for (unsigned L = 1; L <= MaxLoopNestLevel; ++L) {
+      SrcIV[L - 1] = SI->getIVConstCoeff(L);
+      DstIV[L - 1] = DI->getIVConstCoeff(L);
+    }
+    Equation DimE;
+    if (!buildEquation(SrcIV, DstIV, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels,
+                       DimE))
+      continue;
+    DimE.C = Int(SI->getConstant()) - DI->getConstant();
+    if (!applyEquation(DimE, MakeConstant, D))
+      return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Dependences> DDTest::depends(const DDRef *Src, const DDRef *Dst,
+                                             const DirectionVector &InputDV,
+                                             bool BuildingGraph, unsigned FusionLevelArg) {
+  FusionLevel = FusionLevelArg;
+  establishNestingLevels(Src, Dst);
+  const bool SrcIsMem = isMemoryRef(Src), DstIsMem = isMemoryRef(Dst);
+  if (SrcIsMem && DstIsMem) {
+    auto *S = cast<RegDDRef>(Src), *T = cast<RegDDRef>(Dst);
+    if (isConstantGlobalBase(S) || isConstantGlobalBase(T))
+      return nullptr;
+    // Memory symbases name alias classes that never overlap.
+    if (S->getSymbase() != T->getSymbase())
+      return nullptr;
+  }
+  if (NoCommonLoop && Src == Dst)
+    return nullptr;
+
+  auto D = std::make_unique<Dependences>(Src, Dst, NumLevels);
+  if (NoCommonLoop && FusionLevel == 0 && (SrcLevels == 0 || DstLevels == 0))
+    D->setDirection(1, EQ);
+  if (!SrcIsMem || !DstIsMem)
+    return D;
+
+  if (!testMemRefs(cast<RegDDRef>(Src), cast<RegDDRef>(Dst), *D))
+    return nullptr;
+
+  for (unsigned L = 1; L <= NumLevels; ++L) {
+    DVKind In = L <= InputDV.size() ? InputDV[L - 1] : ALL;
+    DVKind K = static_cast<DVKind>(D->getDirection(L) & In);
+    if (K == NONE)
+      return nullptr;
+    D->setDirection(L, K);
+  }
+  if (CommonLevels != 0 || (SrcLevels == 0 && DstLevels == 0)) {
+    bool AllEQ = true;
+    for (unsigned L = 1; L <= NumLevels; ++L)
+      AllEQ &= D->getDirection(L) == EQ;
+    if (AllEQ) {
+      D->LoopIndependent = true;
+      if (Src == Dst)
+        return nullptr;
+    }
+  }
+
+  if (BuildingGraph) {
+    bool Reverse = false;
+    for (unsigned L = 1; L <= NumLevels; ++L) {
+      DVKind K = D->getDirection(L);
+      if (K == LT || K == LE)
+        break;
+      if (K == GT || K == GE || K == ALL) {
+        Reverse = true;
+        break;
+      }
+    }
+    if (Reverse) {
+      D->Reversed = true;
+      for (unsigned L = 1; L <= NumLevels; ++L) {
+        DVKind K = D->getDirection(L), R = reverseDVKind(K);
+        D->setDirection(L, R);
+        int64_t C = 0;
+        if (R != K && D->DV[L - 1].Distance && D->DV[L - 1].Distance->isIntConstant(&C) &&
+            C != INT64_MIN)
+          D->DV[L - 1].Distance = createPoolConstant(Src, -C);
+      }
+    }
+  }
+  return D;
+}
+
+//===----------------------------------------------------------------------===//
+// Edge vectors.
+//===----------------------------------------------------------------------===//
+
+void DDTest::splitDVForForwardBackwardEdge(DirectionVector &Fwd, DirectionVector &Bwd,
+                                           unsigned N, bool) const {
+  unsigned Later = 1; // the first level copied reversed
+  bool LEMark = false, GEMark = false;
+  for (unsigned L = 1; L <= N; ++L) {
+    DVKind K = Fwd[L - 1];
+    if (K == NONE || K == LT || K == EQ || K == GT) {
+      Bwd[L - 1] = K;
+      continue;
+    }
+    if (K == LE) {
+      Bwd[L - 1] = EQ;
+      LEMark = true;
+    } else if (K == GE) {
+      Fwd[L - 1] = EQ;
+      Bwd[L - 1] = LE;
+      GEMark = true;
+    } else if (K == NE) {
+      Fwd[L - 1] = LT;
+      Bwd[L - 1] = LT;
+    } else {
+      Bwd[L - 1] = ALL;
+    }
+    Later = L + 1;
+    break;
+  }
+  for (unsigned L = Later; L <= N; ++L) {
+    Bwd[L - 1] = reverseDVKind(Fwd[L - 1]);
+    if (LEMark && Bwd[L - 1] != EQ) {
+      Bwd[L - 1] = static_cast<DVKind>(Bwd[L - 1] & ~GT);
+      LEMark = false;
+    }
+    if (GEMark && Fwd[L - 1] != EQ) {
+      Fwd[L - 1] = static_cast<DVKind>(Fwd[L - 1] & ~GT);
+      GEMark = false;
+    }
+  }
+}
+
+void DDTest::setDVForPeelFirstAndReversed(DirectionVector &Fwd, DirectionVector &Bwd,
+                                          const Dependences &R, unsigned N) {
+  for (unsigned L = 1; L < N; ++L)
+    Fwd[L - 1] = R.getDirection(L);
+  Fwd[N - 1] = EQ;
+  splitDVForForwardBackwardEdge(Fwd, Bwd, N);
+  Bwd[N - 1] = LT;
+}
+
+void DDTest::populateDistanceVector(const DirectionVector &Fwd, const DirectionVector &Bwd,
+                                    const Dependences &R, DistanceVector &FwdDist,
+                                    DistanceVector &BwdDist) {
+  for (unsigned L = 1; L <= R.Levels; ++L) {
+    FwdDist[L - 1] = mapDVToDist(Fwd[L - 1], L, R);
+    BwdDist[L - 1] = mapDVToDist(Bwd[L - 1], L, R);
+  }
+}
+
+static bool isWrite(const DDRef *R) {
+  auto *Reg = dyn_cast<RegDDRef>(R);
+  return Reg && Reg->getHLDDNode() && Reg->isLval();
+}
+
+static const HLNode *nodeOf(const DDRef *R) { return R->getHLDDNode(); }
+
+bool DDTest::findDependencies(DDRef *Src, DDRef *Dst, const DirectionVector &InputDV,
+                              DirectionVectorInfo &Out) {
+  std::unique_ptr<Dependences> R = depends(Src, Dst, InputDV, true, AssumeLoopFusion ? 1 : 0);
+  if (!R)
+    return false;
+  const unsigned N = R->Levels;
+  Out = DirectionVectorInfo();
+  Out.ForwardDV.assign(N, NONE);
+  Out.BackwardDV.assign(N, NONE);
+  Out.ForwardDist.assign(N, 0);
+  Out.BackwardDist.assign(N, 0);
+
+  bool OneDirection = true;
+  if (Src != Dst && N != 0) {
+    bool SeenLT = false, SeenGT = false;
+    OneDirection = false;
+    bool Decided = false;
+    for (unsigned L = 1; L <= N && !Decided; ++L) {
+      DVKind K = R->getDirection(L);
+      if ((K == LT && !SeenGT) || (K == GT && !SeenLT)) {
+        OneDirection = Decided = true;
+        break;
+      }
+      SeenLT |= (K & LT) != 0;
+      SeenGT |= (K & GT) != 0;
+      if (SeenLT && SeenGT)
+        Decided = true;
+    }
+    if (!Decided)
+      OneDirection = true;
+  }
+
+  auto Directions = [&](DirectionVector &V, bool Reverse) {
+    for (unsigned L = 1; L <= N; ++L)
+      V[L - 1] = Reverse ? reverseDVKind(R->getDirection(L)) : R->getDirection(L);
+  };
+  auto AllEQ = [&](DirectionVector &V) { V.assign(N, EQ); };
+  auto Carried = [&](DirectionVector &V) {
+    for (unsigned L = 1; L <= N; ++L)
+      V[L - 1] = N == 1 ? LT : (L == 1 ? LE : ALL);
+  };
+
+  const bool Scalar = Src->isTerminalRef();
+  if (Scalar) {
+    const bool SrcW = isWrite(Src), DstW = isWrite(Dst);
+    if (!SrcW && !DstW)
+      return false;
+    const HLNode *SN = nodeOf(Src), *DN = nodeOf(Dst);
+    bool SrcFirst = SN == DN ? !(SrcW && !DstW) : SN->getTopSortNum() <= DN->getTopSortNum();
+    const DDRef *First = SrcFirst ? Src : Dst;
+    const DDRef *Second = SrcFirst ? Dst : Src;
+    DirectionVector &FirstToSecond = SrcFirst ? Out.ForwardDV : Out.BackwardDV;
+    DirectionVector &SecondToFirst = SrcFirst ? Out.BackwardDV : Out.ForwardDV;
+    const bool FirstW = isWrite(First), SecondW = isWrite(Second);
+    const bool Dominates = HLNodeUtils::dominates(nodeOf(First), nodeOf(Second));
+    if (FirstW && !SecondW && SN != DN && Dominates) {
+      AllEQ(FirstToSecond);
+      Out.DominatedTempRead = true;
+    } else if (FirstW != SecondW && SN == DN) {
+      AllEQ(FirstToSecond);
+      Carried(SecondToFirst);
+    } else if (!FirstW && SecondW && Dominates) {
+      AllEQ(FirstToSecond);
+      Carried(SecondToFirst);
+    } else if (FirstW && SecondW && Dominates) {
+      AllEQ(FirstToSecond);
+    } else if (FirstW != SecondW && !Dominates && LCALoop &&
+               !LCALoop->isLiveIn(Src->getSymbase())) {
+      AllEQ(FirstToSecond);
+    }
+  }
+
+  const bool Done = N != 0 && (Out.ForwardDV[0] != NONE || Out.BackwardDV[0] != NONE);
+  if (!Done) {
+    const unsigned Inner = N;
+    if (N != 0 && R->DV[Inner - 1].PeelFirst && R->Reversed) {
+      Out.FirstIterPeelingRemovesDep = true;
+      setDVForPeelFirstAndReversed(Out.ForwardDV, Out.BackwardDV, *R, Inner);
+    } else if (!OneDirection) {
+      Directions(Out.ForwardDV, R->Reversed);
+      splitDVForForwardBackwardEdge(Out.ForwardDV, Out.BackwardDV, N);
+    } else if (R->LoopIndependent) {
+      bool SrcAfter = !Scalar && nodeOf(Src)->getTopSortNum() > nodeOf(Dst)->getTopSortNum();
+      Directions(SrcAfter ? Out.BackwardDV : Out.ForwardDV, false);
+    } else if (!R->Reversed) {
+      Directions(Out.ForwardDV, false);
+    } else {
+      Directions(Out.BackwardDV, false);
+      // The EQ part of an innermost LE runs source first only when every
+      // outer level is EQ; otherwise its outer levels point the other way.
+      bool OuterEQ = true;
+      for (unsigned L = 1; L < N; ++L)
+        OuterEQ &= R->getDirection(L) == EQ;
+      if (N != 0 && OuterEQ && nodeOf(Dst)->getTopSortNum() > nodeOf(Src)->getTopSortNum() &&
+          (isWrite(Src) || isWrite(Dst)) && !Scalar && Out.BackwardDV[N - 1] == LE) {
+        Directions(Out.ForwardDV, false);
+        Out.ForwardDV[N - 1] = EQ;
+        Out.BackwardDV[N - 1] = LT;
+      }
+    }
+  }
+  populateDistanceVector(Out.ForwardDV, Out.BackwardDV, *R, Out.ForwardDist, Out.BackwardDist);
+  return true;
+}

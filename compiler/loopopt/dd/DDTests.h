@@ -1,0 +1,198 @@
+//===- DDTests.h - Dependence tests of pairs of HIR references ---*- C++ -*-===//
+//
+// The value types in which the dependence tester reports what it proved
+// about a pair of references (direction and distance vectors, the result of
+// one test, the vectors of the two possible graph edges), and the tester
+// itself. Whatever the tester cannot prove is a possible dependence: a null
+// result is returned only on a proof of independence.
+//
+// Directions compare the source iteration with the destination iteration at
+// one loop level: LT means the source iteration comes earlier. Distances are
+// destination minus source, in iterations of the level's loop.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef ZEMYX_LOOPOPT_DD_DDTESTS_H
+#define ZEMYX_LOOPOPT_DD_DDTESTS_H
+
+#include "CanonExpr.h"
+
+#include "llvm/ADT/SmallVector.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace llvm {
+
+class AAResults;
+class raw_ostream;
+
+namespace loopopt {
+
+class DDRef;
+class HLLoop;
+class HLNodeUtils;
+class RegDDRef;
+
+/// A set of orders between the source and the destination iteration at one
+/// level: bit 1 less, bit 2 equal, bit 4 greater.
+enum DVKind : uint8_t {
+  NONE = 0,
+  LT = 1,
+  EQ = 2,
+  LE = 3,
+  GT = 4,
+  NE = 5,
+  GE = 6,
+  ALL = 7,
+};
+
+/// The kind with its LT and GT bits swapped.
+inline DVKind reverseDVKind(DVKind K) {
+  return static_cast<DVKind>((K & EQ) | ((K & LT) << 2) | ((K & GT) >> 2));
+}
+/// "0", "<", "=", "<=", ">", "<>", ">=", "*".
+const char *getDVKindName(DVKind K);
+
+/// One direction per level, level 1 (outermost) at index 0.
+class DirectionVector : public SmallVector<DVKind, MaxLoopNestLevel> {
+public:
+  using SmallVector::SmallVector;
+
+  /// The loop at level L carries no dependence and is not needed to keep
+  /// one: the vector is shorter than L, its level-L entry is NONE, or an
+  /// outer level lacks the EQ bit.
+  bool isIndepFromLevel(unsigned L) const;
+  /// Resizes to End entries: EQ at levels 1..Start-1, ALL at Start..End.
+  void setAsInput(unsigned Start, unsigned End);
+  /// Every entry is EQ (also when empty).
+  bool isEQ() const;
+  /// "nil\n" when the first entry is NONE; otherwise "(" then the kinds
+  /// (each after "<level>: " with ShowLevels) separated by " ", then ") ".
+  void print(raw_ostream &OS, bool ShowLevels = false) const;
+};
+
+/// Unknown distance.
+constexpr int64_t UnknownDistance = INT64_MIN;
+
+/// One distance per level, level 1 at index 0; UnknownDistance is unknown.
+class DistanceVector : public SmallVector<int64_t, MaxLoopNestLevel> {
+public:
+  using SmallVector::SmallVector;
+  /// "(" then the distances ("?" when unknown) separated by " ", then ") ".
+  void print(raw_ostream &OS) const;
+};
+
+/// The answer of one test of a reference pair.
+struct Dependences {
+  struct DVEntry {
+    DVKind Direction = ALL;
+    unsigned Scalar : 1;
+    unsigned PeelFirst : 1;
+    unsigned PeelLast : 1;
+    unsigned Splitable : 1;
+    /// Destination minus source as an expression; it belongs to the pool of
+    /// the tester that produced it and lives until that tester's next query.
+    CanonExpr *Distance = nullptr;
+    DVEntry() : Scalar(1), PeelFirst(0), PeelLast(0), Splitable(0) {}
+  };
+
+  Dependences(const DDRef *Src, const DDRef *Dst, unsigned Levels)
+      : Src(Src), Dst(Dst), Levels(Levels) {}
+
+  /// The direction of level L (1-based).
+  DVKind getDirection(unsigned L) const { return DV[L - 1].Direction; }
+  void setDirection(unsigned L, DVKind K) { DV[L - 1].Direction = K; }
+  const CanonExpr *getDistance(unsigned L) const { return DV[L - 1].Distance; }
+
+  const DDRef *Src;
+  const DDRef *Dst;
+  unsigned Levels;
+  bool LoopIndependent = false;
+  bool Consistent = true;
+  bool Reversed = false;
+  DVEntry DV[MaxLoopNestLevel];
+};
+
+/// The vectors of the forward (source to destination) and backward
+/// (destination to source, in that edge's orientation) graph edges.
+struct DirectionVectorInfo {
+  DirectionVector ForwardDV;
+  DirectionVector BackwardDV;
+  DistanceVector ForwardDist;
+  DistanceVector BackwardDist;
+  bool DominatedTempRead = false;
+  bool FirstIterPeelingRemovesDep = false;
+};
+
+class DDTest {
+public:
+  DDTest(AAResults &AA, HLNodeUtils &HNU, bool ReuseLevels);
+  DDTest(const DDTest &) = delete;
+  DDTest &operator=(const DDTest &) = delete;
+  ~DDTest();
+
+  /// Null when no dependence can exist; otherwise the directions (each
+  /// intersected with InputDV) and distances at the result's levels.
+  /// BuildingGraph turns the vector around when its first significant level
+  /// is GT, GE or ALL (Reversed). A non-zero FusionLevel asks for the level
+  /// of two sibling loops about to be fused.
+  std::unique_ptr<Dependences> depends(const DDRef *Src, const DDRef *Dst,
+                                       const DirectionVector &InputDV, bool BuildingGraph,
+                                       unsigned FusionLevel = 0);
+
+  /// The graph builder's entry: false when no edge is needed; otherwise the
+  /// vectors of the forward and backward edges in Out. Src comes no later
+  /// than Dst in topological order.
+  bool findDependencies(DDRef *Src, DDRef *Dst, const DirectionVector &InputDV,
+                        DirectionVectorInfo &Out);
+
+  /// Per-query set-up: empties the expression pool and finds the loops and
+  /// levels of the pair.
+  void establishNestingLevels(const DDRef *Src, const DDRef *Dst);
+
+  /// The distance of level L as a number for the direction K.
+  static int64_t mapDVToDist(DVKind K, unsigned L, const Dependences &D);
+
+  void splitDVForForwardBackwardEdge(DirectionVector &Fwd, DirectionVector &Bwd, unsigned N,
+                                     bool = false) const;
+  void setDVForPeelFirstAndReversed(DirectionVector &Fwd, DirectionVector &Bwd,
+                                    const Dependences &R, unsigned N);
+  void populateDistanceVector(const DirectionVector &Fwd, const DirectionVector &Bwd,
+                              const Dependences &R, DistanceVector &FwdDist,
+                              DistanceVector &BwdDist);
+
+  unsigned getNumLevels() const { return NumLevels; }
+  unsigned getCommonLevels() const { return CommonLevels; }
+  const HLLoop *getSrcLoop() const { return SrcLoop; }
+  const HLLoop *getDstLoop() const { return DstLoop; }
+
+private:
+  void clearPool();
+  /// A pooled integer constant.
+  CanonExpr *createPoolConstant(const DDRef *Ref, int64_t Value);
+  /// The subscript tests of two memory references; false on a proof of
+  /// independence. Levels it cannot decide keep their directions.
+  bool testMemRefs(const RegDDRef *Src, const RegDDRef *Dst, Dependences &D);
+
+  AAResults &AA;
+  HLNodeUtils &HNU;
+  SmallVector<CanonExpr *, 10> Pool;
+  unsigned NumLevels = 0;
+  unsigned CommonLevels = 0;
+  unsigned SrcLevels = 0;
+  unsigned DstLevels = 0;
+  unsigned MaxLevels = 0;
+  unsigned FusionLevel = 0;
+  bool NoCommonLoop = true;
+  const HLLoop *SrcLoop = nullptr;
+  const HLLoop *DstLoop = nullptr;
+  const HLLoop *DeeperLoop = nullptr;
+  const HLLoop *LCALoop = nullptr;
+  bool ReuseLevels;
+};
+
+} // namespace loopopt
+} // namespace llvm
+
+#endif

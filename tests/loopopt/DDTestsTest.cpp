@@ -1,0 +1,866 @@
+// The dependence tests: the value types and their printing, and the answers
+// for pairs of memory references of small generated nests, checked against
+// a brute-force enumeration of every pair of iterations whose accessed bytes
+// overlap. Nests are built through the framework from IR as the pipeline
+// builds them.
+
+#include "LoopOptTestSupport.h"
+
+#include "CanonExprUtils.h"
+#include "DDRefUtils.h"
+#include "HLInst.h"
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "HLRegion.h"
+#include "RegDDRef.h"
+#include "dd/DDTests.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRFrameworkAnalysis.h"
+#include "framework/HIRSCCFormation.h"
+#include "framework/HIRSSADeconstruction.h"
+
+#include <llvm/Analysis/AliasAnalysis.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/Transforms/Utils/LCSSA.h>
+#include <llvm/Transforms/Utils/LoopSimplify.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+std::string text(const DirectionVector &V, bool ShowLevels = false) {
+  std::string S;
+  raw_string_ostream OS(S);
+  V.print(OS, ShowLevels);
+  return S;
+}
+
+DirectionVector dv(std::initializer_list<DVKind> Kinds) { return DirectionVector(Kinds); }
+
+TEST(DDTestTypes, IndependenceFromALevel) {
+  struct Case {
+    DirectionVector V;
+    unsigned Level;
+    bool Indep;
+  } Cases[] = {
+      {dv({EQ, LT, ALL}), 3, true},  // level 2 carries it
+      {dv({EQ, EQ, ALL}), 3, false},
+      {dv({EQ, ALL}), 3, true},      // too short
+      {dv({LT, ALL}), 1, false},
+      {dv({NONE}), 1, true},
+      {dv({LE, ALL}), 2, false},     // LE keeps the EQ bit
+      {dv({GT, ALL}), 2, true},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(C.V.isIndepFromLevel(C.Level), C.Indep) << text(C.V) << " at " << C.Level;
+}
+
+TEST(DDTestTypes, InputVectorsPrintingAndDistances) {
+  DirectionVector V;
+  V.setAsInput(2, 4);
+  EXPECT_EQ(text(V), "(= * * *) ");
+  V.setAsInput(1, 9);
+  EXPECT_EQ(text(V), "(* * * * * * * * *) ");
+  EXPECT_TRUE(DirectionVector().isEQ());
+  EXPECT_TRUE(dv({EQ, EQ}).isEQ());
+  EXPECT_FALSE(dv({EQ, LE}).isEQ());
+
+  EXPECT_EQ(text(dv({LT, EQ})), "(< =) ");
+  EXPECT_EQ(text(dv({LT, EQ}), true), "(1: < 2: =) ");
+  EXPECT_EQ(text(dv({NONE, LT})), "nil\n");
+  EXPECT_EQ(text(dv({LE, GT, NE, GE, ALL})), "(<= > <> >= *) ");
+  DistanceVector D{3, UnknownDistance};
+  std::string S;
+  raw_string_ostream OS(S);
+  D.print(OS);
+  EXPECT_EQ(S, "(3 ?) ");
+
+  for (DVKind K : {NONE, LT, EQ, LE, GT, NE, GE, ALL})
+    EXPECT_EQ(reverseDVKind(reverseDVKind(K)), K);
+  EXPECT_EQ(reverseDVKind(LE), GE);
+  EXPECT_EQ(reverseDVKind(LT), GT);
+  EXPECT_EQ(reverseDVKind(NE), NE);
+}
+
+TEST(DDTestTypes, DistancesFromDirections) {
+  LLVMContext Ctx;
+  zemyx_test::AnalysedModule AM("define void @f() {\n  ret void\n}\n");
+  ASSERT_TRUE(AM.ok());
+  HIRFramework HIRF(AM.fn("f"), AM.get<ScalarEvolutionAnalysis>("f"));
+  CanonExprUtils &CEU = HIRF.getCanonExprUtils();
+  Type *I64 = Type::getInt64Ty(AM.fn("f").getContext());
+  CanonExpr *Plus3 = CEU.createCanonExpr(I64, 0, 3), *Minus3 = CEU.createCanonExpr(I64, 0, -3);
+  CanonExpr *Min = CEU.createCanonExpr(I64, 0, INT64_MIN);
+  CanonExpr *NotConst = CEU.createCanonExpr(I64, 0, 1);
+  NotConst->addIV(1, 0, 1);
+  Dependences D(nullptr, nullptr, 5);
+  D.DV[0].Distance = Plus3;
+  D.DV[1].Distance = Minus3;
+  D.DV[2].Distance = Min;
+  D.DV[3].Distance = NotConst;
+  struct Case {
+    DVKind K;
+    unsigned Level;
+    int64_t Expected;
+  } Cases[] = {
+      {GE, 1, -3}, {GE, 2, -3}, {LE, 1, 3}, {LE, 2, 3}, {LT, 2, 3}, {GT, 1, -3},
+      {EQ, 4, 0},  {EQ, 5, 0},  {ALL, 1, UnknownDistance}, {NE, 1, UnknownDistance},
+      {LT, 3, UnknownDistance}, {LT, 4, UnknownDistance}, {LT, 5, UnknownDistance},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(DDTest::mapDVToDist(C.K, C.Level, D), C.Expected)
+        << getDVKindName(C.K) << " at " << C.Level;
+  for (CanonExpr *CE : {Plus3, Minus3, Min, NotConst})
+    CEU.destroy(CE);
+}
+
+TEST(DDTestTypes, SplitIntoForwardAndBackward) {
+  LLVMContext Ctx;
+  zemyx_test::AnalysedModule AM("define void @f() {\n  ret void\n}\n");
+  ASSERT_TRUE(AM.ok());
+  AAResults AA(AM.fam().getResult<TargetLibraryAnalysis>(AM.fn("f")));
+  HIRFramework HIRF(AM.fn("f"), AM.get<ScalarEvolutionAnalysis>("f"));
+  DDTest T(AA, *HIRF.getHLNodeUtilsPtr(), false);
+  struct Case {
+    DirectionVector In, Fwd, Bwd;
+  } Cases[] = {
+      {dv({ALL}), dv({ALL}), dv({ALL})},
+      {dv({LE}), dv({LE}), dv({EQ})},
+      {dv({GE}), dv({EQ}), dv({LE})},
+      {dv({NE}), dv({LT}), dv({LT})},
+      {dv({EQ, ALL, LT}), dv({EQ, ALL, LT}), dv({EQ, ALL, GT})},
+      {dv({LE, ALL}), dv({LE, ALL}), dv({EQ, LE})},
+      {dv({GE, ALL}), dv({EQ, LE}), dv({LE, ALL})},
+      {dv({LT, GT}), dv({LT, GT}), dv({GT, LT})}, // no split level
+  };
+  for (const Case &C : Cases) {
+    DirectionVector Fwd = C.In, Bwd(C.In.size(), NONE);
+    T.splitDVForForwardBackwardEdge(Fwd, Bwd, C.In.size());
+    EXPECT_EQ(text(Fwd), text(C.Fwd)) << text(C.In);
+    EXPECT_EQ(text(Bwd), text(C.Bwd)) << text(C.In);
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Generated nests.
+//===----------------------------------------------------------------------===//
+
+enum ElemKind { I32, I64, Float, Float3, Pair };
+struct ElemInfo {
+  const char *IRType;
+  const char *StoreValue;
+  int64_t AllocSize;
+  int64_t AccessSize;
+};
+const ElemInfo Elems[] = {
+    {"i32", "1", 4, 4},
+    {"i64", "1", 8, 8},
+    {"float", "1.0", 4, 4},
+    {"<3 x float>", "zeroinitializer", 16, 12},
+    {"%pair", "1", 8, 4}, // one i32 field of struct {int x, y;}
+};
+
+struct LoopDesc {
+  int Trip = 1;
+  bool Reversed = false; // the IV counts down from Trip - 1
+};
+
+/// One access: element kind, shape (dimension extents, innermost last; a
+/// row extent of 0 is the symbolic N), and one subscript per dimension as
+/// coefficients per loop level and a constant.
+struct AccessDesc {
+  bool Store = false;
+  unsigned Group = 0; // the sibling loop (0 or 1) when the nest has two
+  ElemKind Elem = I32;
+  unsigned Field = 0;
+  std::vector<int64_t> Extents;                // dims 2..n, outermost first
+  std::vector<std::vector<int64_t>> Coeffs;    // per dimension, per level
+  std::vector<int64_t> Consts;                 // per dimension
+  bool Narrow = false; // subscript computed in i32 and sign-extended
+};
+
+struct NestDesc {
+  std::vector<LoopDesc> Loops; // levels 1..depth (both siblings when Siblings)
+  bool Siblings = false;       // two depth-1 loops at level 1
+  std::vector<AccessDesc> Accesses;
+};
+
+/// The LLVM type of the array the access indexes.
+std::string arrayType(const AccessDesc &A) {
+  std::string T = Elems[A.Elem].IRType;
+  for (auto It = A.Extents.rbegin(); It != A.Extents.rend(); ++It)
+    if (*It != 0) {
+      std::string Outer;
+      raw_string_ostream OS(Outer);
+      OS << "[" << *It << " x " << T << "]";
+      T = std::move(Outer);
+    }
+  return T;
+}
+
+bool hasSymbolicRow(const AccessDesc &A) {
+  return !A.Extents.empty() && A.Extents.back() == 0;
+}
+
+/// The function text of a nest.
+std::string functionIR(const NestDesc &N, const std::string &Name) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << Name << "(ptr noalias %A, ptr noalias %Out, i64 %N) {\nentry:\n";
+  unsigned Groups = N.Siblings ? 2 : 1;
+  unsigned Depth = N.Siblings ? 1 : N.Loops.size();
+  std::string Prev = "entry";
+  OS << "  br label %g0l0\n";
+  for (unsigned G = 0; G < Groups; ++G) {
+    std::string P = "g" + std::to_string(G);
+    for (unsigned L = 0; L < Depth; ++L) {
+      const LoopDesc &LD = N.Loops[N.Siblings ? G : L];
+      std::string From = L == 0 ? (G == 0 ? "entry" : "g0l0.latch") : P + "l" + std::to_string(L - 1);
+      OS << P << "l" << L << ":\n";
+      OS << "  %" << P << "iv" << L << " = phi i64 [ " << (LD.Reversed ? LD.Trip - 1 : 0)
+         << ", %" << From << " ], [ %" << P << "iv" << L << ".n, %" << P << "l" << L
+         << ".latch ]\n";
+      if (L + 1 < Depth)
+        OS << "  br label %" << P << "l" << L + 1 << "\n";
+    }
+    // The body: the accesses of this group, in order.
+    for (unsigned I = 0; I < N.Accesses.size(); ++I) {
+      const AccessDesc &A = N.Accesses[I];
+      if (A.Group != G)
+        continue;
+      std::vector<std::string> Subs;
+      for (unsigned D = 0; D < A.Consts.size(); ++D) {
+        std::string Acc = std::to_string(A.Consts[D]);
+        const char *Ty = A.Narrow ? "i32" : "i64";
+        std::string Pre = "%a" + std::to_string(I) + "d" + std::to_string(D);
+        unsigned Term = 0;
+        for (unsigned L = 0; L < Depth; ++L) {
+          int64_t C = A.Coeffs[D][L];
+          if (C == 0)
+            continue;
+          std::string IV = "%" + P + "iv" + std::to_string(L);
+          if (A.Narrow) {
+            OS << "  " << Pre << "t" << Term << "n = trunc i64 " << IV << " to i32\n";
+            IV = Pre + "t" + std::to_string(Term) + "n";
+          }
+          OS << "  " << Pre << "t" << Term << "m = mul nsw " << Ty << " " << IV << ", " << C
+             << "\n";
+          OS << "  " << Pre << "t" << Term << " = add nsw " << Ty << " " << Acc << ", " << Pre
+             << "t" << Term << "m\n";
+          Acc = Pre + "t" + std::to_string(Term);
+          ++Term;
+        }
+        if (A.Narrow) {
+          OS << "  " << Pre << "x = sext i32 " << Acc << " to i64\n";
+          Acc = Pre + "x";
+        } else if (Term == 0) {
+          OS << "  " << Pre << "x = add i64 " << Acc << ", 0\n";
+          Acc = Pre + "x";
+        }
+        Subs.push_back(Acc);
+      }
+      std::string Ptr = "%p" + std::to_string(I);
+      std::string Field = A.Elem == Pair ? ", i32 " + std::to_string(A.Field) : "";
+      if (hasSymbolicRow(A)) {
+        // idx = s_row x N + s_col over the elements; rows above stay constant-sized.
+        std::string Lin = "%a" + std::to_string(I) + "lin";
+        unsigned R = Subs.size() - 2;
+        OS << "  " << Lin << "m = mul nsw i64 " << Subs[R] << ", %N\n";
+        OS << "  " << Lin << " = add nsw i64 " << Lin << "m, " << Subs[R + 1] << "\n";
+        OS << "  " << Ptr << " = getelementptr inbounds " << arrayType(A) << ", ptr %A";
+        for (unsigned D = 0; D < R; ++D)
+          OS << ", i64 " << Subs[D];
+        OS << ", i64 " << Lin << Field << "\n";
+      } else {
+        OS << "  " << Ptr << " = getelementptr inbounds " << arrayType(A) << ", ptr %A";
+        for (const std::string &Sub : Subs)
+          OS << ", i64 " << Sub;
+        OS << Field << "\n";
+      }
+      const char *Ty = A.Elem == Pair ? "i32" : Elems[A.Elem].IRType;
+      if (A.Store)
+        OS << "  store " << Ty << " " << Elems[A.Elem].StoreValue << ", ptr " << Ptr << "\n";
+      else
+        OS << "  %v" << I << " = load " << Ty << ", ptr " << Ptr << "\n"
+           << "  store " << Ty << " %v" << I << ", ptr %Out\n";
+    }
+    for (int L = Depth - 1; L >= 0; --L) {
+      const LoopDesc &LD = N.Loops[N.Siblings ? G : L];
+      std::string IV = "%" + P + "iv" + std::to_string(L);
+      OS << "  br label %" << P << "l" << L << ".latch\n";
+      OS << P << "l" << L << ".latch:\n";
+      OS << "  " << IV << ".n = " << (LD.Reversed ? "add nsw i64 " : "add nuw nsw i64 ") << IV
+         << ", " << (LD.Reversed ? -1 : 1) << "\n";
+      OS << "  " << IV << ".c = icmp eq i64 " << IV << ".n, " << (LD.Reversed ? -1 : LD.Trip)
+         << "\n";
+      std::string Exit = L > 0 ? P + "l" + std::to_string(L - 1) + ".latch"
+                               : (G + 1 < Groups ? "g1l0" : "exit");
+      OS << "  br i1 " << IV << ".c, label %" << (L > 0 ? Exit + ".pre" : Exit) << ", label %"
+         << P << "l" << L << "\n";
+      if (L > 0)
+        OS << Exit << ".pre:\n";
+    }
+  }
+  OS << "exit:\n  ret void\n}\n";
+  return S;
+}
+
+/// The byte offset of access A at the IV values V (per level of its group).
+int64_t byteOffset(const AccessDesc &A, const std::vector<int64_t> &V, int64_t N) {
+  std::vector<int64_t> Subs;
+  for (unsigned D = 0; D < A.Consts.size(); ++D) {
+    int64_t S = A.Consts[D];
+    for (unsigned L = 0; L < V.size(); ++L)
+      S += A.Coeffs[D][L] * V[L];
+    if (A.Narrow)
+      S = static_cast<int32_t>(S);
+    Subs.push_back(S);
+  }
+  const ElemInfo &E = Elems[A.Elem];
+  int64_t Offset = A.Elem == Pair ? 4 * A.Field : 0;
+  // Strides of the dimensions, innermost last.
+  std::vector<int64_t> Strides(Subs.size());
+  int64_t Stride = E.AllocSize;
+  for (int D = Subs.size() - 1; D >= 0; --D) {
+    Strides[D] = Stride;
+    if (D > 0)
+      Stride *= A.Extents[D - 1] != 0 ? A.Extents[D - 1] : 1;
+  }
+  if (hasSymbolicRow(A)) {
+    unsigned R = Subs.size() - 2;
+    int64_t Lin = Subs[R] * N + Subs[R + 1];
+    for (unsigned D = 0; D < R; ++D)
+      Offset += Subs[D] * Strides[D] / 1;
+    // The outer dimensions stride over rows whose size is constant in IR
+    // (the element type); the row dimension is linear in N.
+    return Offset + Lin * E.AllocSize;
+  }
+  for (unsigned D = 0; D < Subs.size(); ++D)
+    Offset += Subs[D] * Strides[D];
+  return Offset;
+}
+
+/// Every iteration vector (per level, in iteration order) of a group.
+std::vector<std::vector<int64_t>> iterations(const NestDesc &N, unsigned Group) {
+  std::vector<std::vector<int64_t>> Out{{}};
+  unsigned Depth = N.Siblings ? 1 : N.Loops.size();
+  for (unsigned L = 0; L < Depth; ++L) {
+    const LoopDesc &LD = N.Loops[N.Siblings ? Group : L];
+    std::vector<std::vector<int64_t>> Next;
+    for (auto &Prefix : Out)
+      for (int64_t K = 0; K < LD.Trip; ++K) {
+        Next.push_back(Prefix);
+        Next.back().push_back(K);
+      }
+    Out = std::move(Next);
+  }
+  return Out;
+}
+
+std::vector<int64_t> values(const NestDesc &N, unsigned Group, const std::vector<int64_t> &K) {
+  std::vector<int64_t> V = K;
+  for (unsigned L = 0; L < K.size(); ++L) {
+    const LoopDesc &LD = N.Loops[N.Siblings ? Group : L];
+    if (LD.Reversed)
+      V[L] = LD.Trip - 1 - K[L];
+  }
+  return V;
+}
+
+/// The distance vectors (destination minus source iteration, per common
+/// level) of every pair of overlapping accesses of Src and Dst, over the
+/// given values of N; `Any` is set when any pair overlaps.
+struct Enumeration {
+  std::set<std::vector<int64_t>> Distances;
+  bool Any = false;
+};
+Enumeration enumerate(const NestDesc &N, unsigned Src, unsigned Dst,
+                      std::initializer_list<int64_t> NValues) {
+  Enumeration E;
+  const AccessDesc &A = N.Accesses[Src], &B = N.Accesses[Dst];
+  unsigned Common = N.Siblings ? (A.Group == B.Group ? 1 : 0) : N.Loops.size();
+  auto IA = iterations(N, A.Group), IB = iterations(N, B.Group);
+  const int64_t SA = Elems[A.Elem].AccessSize, SB = Elems[B.Elem].AccessSize;
+  for (int64_t NV : NValues)
+    for (auto &KA : IA) {
+      int64_t OA = byteOffset(A, values(N, A.Group, KA), NV);
+      for (auto &KB : IB) {
+        if (Src == Dst && KA == KB)
+          continue;
+        int64_t OB = byteOffset(B, values(N, B.Group, KB), NV);
+        if (!(OA < OB + SB && OB < OA + SA))
+          continue;
+        E.Any = true;
+        std::vector<int64_t> D;
+        for (unsigned L = 0; L < Common; ++L)
+          D.push_back(KB[L] - KA[L]);
+        E.Distances.insert(D);
+      }
+    }
+  return E;
+}
+
+DVKind directionOf(int64_t Distance) { return Distance > 0 ? LT : (Distance < 0 ? GT : EQ); }
+
+/// A module of generated functions through the framework.
+class BuiltNests {
+public:
+  BuiltNests(const std::string &IR, unsigned Count) : AM(IR), Throttle(nullptr) {
+    if (!AM.ok())
+      return;
+    auto &Opts = cl::getRegisteredOptions();
+    if (auto *O = static_cast<cl::opt<bool> *>(Opts.lookup("hir-cost-model-throttling"))) {
+      Throttle = O;
+      OldThrottle = O->getValue();
+      O->setValue(false);
+    }
+    FunctionAnalysisManager &FAM = AM.fam();
+    FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+    for (unsigned I = 0; I < Count; ++I) {
+      Function &F = AM.fn("n" + std::to_string(I));
+      FunctionPassManager FPM;
+      FPM.addPass(LoopSimplifyPass());
+      FPM.addPass(LCSSAPass());
+      FPM.addPass(HIRSSADeconstructionPass());
+      FPM.run(F, FAM);
+      AAResults &AA = FAM.getResult<AAManager>(F);
+      Frameworks.push_back(std::make_unique<HIRFramework>(
+          F, FAM.getResult<DominatorTreeAnalysis>(F), FAM.getResult<PostDominatorTreeAnalysis>(F),
+          FAM.getResult<LoopAnalysis>(F), AA, FAM.getResult<HIRRegionIdentificationAnalysis>(F),
+          FAM.getResult<HIRSCCFormationAnalysis>(F), HIRFrameworkAnalysisProvider()));
+      AAs.push_back(&AA);
+    }
+  }
+  ~BuiltNests() {
+    Frameworks.clear();
+    if (Throttle)
+      Throttle->setValue(OldThrottle);
+  }
+  bool ok() const { return AM.ok(); }
+  HIRFramework &hir(unsigned I) { return *Frameworks[I]; }
+  AAResults &aa(unsigned I) { return *AAs[I]; }
+
+  /// The memory reference of each access (by the names of its load or of
+  /// its store's pointer), null when the framework built none.
+  std::vector<RegDDRef *> accesses(unsigned I, unsigned Count) {
+    std::vector<RegDDRef *> Out(Count, nullptr);
+    for (HLRegion *Reg : Frameworks[I]->getRegions())
+      HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                             [&](HLNode *Node) {
+                               auto *H = dyn_cast<HLInst>(Node);
+                               if (!H)
+                                 return true;
+                               Instruction *Inst = H->getLLVMInstruction();
+                               StringRef Ptr;
+                               RegDDRef *Ref = nullptr;
+                               if (auto *S = dyn_cast<StoreInst>(Inst)) {
+                                 Ptr = S->getPointerOperand()->getName();
+                                 Ref = H->getLvalDDRef();
+                               } else if (auto *L = dyn_cast<LoadInst>(Inst)) {
+                                 Ptr = L->getPointerOperand()->getName();
+                                 Ref = H->getRvalDDRef();
+                               }
+                               unsigned Index = 0;
+                               if (Ref && Ref->isMemRef() && Ptr.consume_front("p") &&
+                                   !Ptr.getAsInteger(10, Index) && Index < Count)
+                                 Out[Index] = Ref;
+                               return true;
+                             });
+    return Out;
+  }
+
+private:
+  zemyx_test::AnalysedModule AM;
+  cl::opt<bool> *Throttle;
+  bool OldThrottle = false;
+  std::vector<std::unique_ptr<HIRFramework>> Frameworks;
+  std::vector<AAResults *> AAs;
+};
+
+/// The checks of one pair against the enumeration; Failures collects the
+/// messages.
+void checkPair(DDTest &T, RegDDRef *Src, RegDDRef *Dst, const Enumeration &E, unsigned Common,
+               std::string &Failures) {
+  DirectionVector Input;
+  Input.setAsInput(1, MaxLoopNestLevel);
+  auto Fail = [&](const std::string &What) { Failures += What + "\n"; };
+  auto Tuple = [](const std::vector<int64_t> &D) {
+    std::string S = "(";
+    for (int64_t X : D)
+      S += std::to_string(X) + " ";
+    return S + ")";
+  };
+  for (bool Building : {false, true}) {
+    std::unique_ptr<Dependences> R = T.depends(Src, Dst, Input, Building);
+    if (!R) {
+      if (E.Any)
+        Fail(std::string("null result, yet they overlap") + (Building ? " (graph)" : ""));
+      continue;
+    }
+    if (R->Levels < Common) {
+      Fail("too few levels");
+      continue;
+    }
+    for (auto &D : E.Distances)
+      for (unsigned L = 1; L <= Common; ++L) {
+        int64_t Dist = R->Reversed ? -D[L - 1] : D[L - 1];
+        if (!(R->getDirection(L) & directionOf(Dist)))
+          Fail("tuple " + Tuple(D) + " lost at level " + std::to_string(L) +
+               (Building ? " (graph)" : ""));
+        int64_t C = 0;
+        if (const CanonExpr *CE = R->getDistance(L))
+          if (CE->isIntConstant(&C) && C != Dist)
+            Fail("distance " + std::to_string(C) + " but " + Tuple(D) + " at level " +
+                 std::to_string(L));
+      }
+  }
+  DirectionVectorInfo Info;
+  if (!T.findDependencies(Src, Dst, Input, Info)) {
+    if (E.Any)
+      Fail("no edges, yet they overlap");
+    return;
+  }
+  auto Covers = [&](const DirectionVector &V, const DistanceVector &Dist,
+                    const std::vector<int64_t> &D, bool Reverse) {
+    if (V.empty() || V[0] == NONE)
+      return false;
+    for (unsigned L = 1; L <= Common; ++L) {
+      int64_t X = Reverse ? -D[L - 1] : D[L - 1];
+      if (!(V[L - 1] & directionOf(X)))
+        return false;
+      if (Dist[L - 1] != UnknownDistance && Dist[L - 1] != X)
+        return false;
+    }
+    return true;
+  };
+  for (auto &D : E.Distances) {
+    if (Common == 0)
+      break;
+    if (!Covers(Info.ForwardDV, Info.ForwardDist, D, false) &&
+        !Covers(Info.BackwardDV, Info.BackwardDist, D, true))
+      Fail("tuple " + Tuple(D) + " in neither edge: forward " + text(Info.ForwardDV) +
+           " backward " + text(Info.BackwardDV));
+  }
+}
+
+/// A random nest of the brute-force family.
+NestDesc randomNest(std::mt19937 &Rng) {
+  auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+  NestDesc N;
+  N.Siblings = Pick(0, 5) == 0;
+  unsigned Depth = N.Siblings ? 2 : Pick(1, 3);
+  for (unsigned L = 0; L < Depth; ++L) {
+    LoopDesc LD;
+    LD.Trip = Pick(1, 7);
+    LD.Reversed = Pick(0, 4) == 0;
+    N.Loops.push_back(LD);
+  }
+  unsigned LoopLevels = N.Siblings ? 1 : Depth;
+  // One shape and two element kinds of the same size family on the base.
+  unsigned Dims = Pick(1, 3);
+  std::vector<int64_t> Extents;
+  bool Symbolic = Dims >= 2 && Pick(0, 3) == 0;
+  for (unsigned D = 1; D < Dims; ++D)
+    Extents.push_back(Symbolic && D + 1 == Dims ? 0 : Pick(2, 8));
+  ElemKind Kinds[2] = {static_cast<ElemKind>(Pick(0, 4)), static_cast<ElemKind>(Pick(0, 4))};
+  unsigned Count = Pick(2, 4);
+  for (unsigned I = 0; I < Count; ++I) {
+    AccessDesc A;
+    A.Store = I == 0 || Pick(0, 1);
+    A.Group = N.Siblings ? Pick(0, 1) : 0;
+    A.Elem = Kinds[Pick(0, 3) == 0 ? 1 : 0];
+    A.Field = A.Elem == Pair ? Pick(0, 1) : 0;
+    A.Extents = Extents;
+    A.Narrow = Pick(0, 7) == 0;
+    for (unsigned D = 0; D < Dims; ++D) {
+      std::vector<int64_t> C(LoopLevels, 0);
+      for (unsigned L = 0; L < LoopLevels; ++L)
+        C[L] = Pick(0, 2) == 0 ? 0 : Pick(-3, 3);
+      A.Coeffs.push_back(C);
+      A.Consts.push_back(Pick(-8, 8));
+    }
+    N.Accesses.push_back(A);
+  }
+  return N;
+}
+
+/// Builds and checks Count random nests from Seed; returns the pairs for
+/// which the tester proved independence (the sweep is not vacuous).
+unsigned sweep(unsigned Seed, unsigned Count, unsigned &Pairs) {
+  std::mt19937 Rng(Seed);
+  std::vector<NestDesc> Nests;
+  std::string IR = "%pair = type { i32, i32 }\n";
+  for (unsigned I = 0; I < Count; ++I) {
+    Nests.push_back(randomNest(Rng));
+    IR += functionIR(Nests.back(), "n" + std::to_string(I));
+  }
+  BuiltNests B(IR, Count);
+  EXPECT_TRUE(B.ok());
+  if (!B.ok())
+    return 0;
+  unsigned Independent = 0;
+  for (unsigned I = 0; I < Count; ++I) {
+    const NestDesc &N = Nests[I];
+    std::vector<RegDDRef *> Refs = B.accesses(I, N.Accesses.size());
+    HLNodeUtils &HNU = *B.hir(I).getHLNodeUtilsPtr();
+    DDTest T(B.aa(I), HNU, false);
+    int64_t Inner = N.Loops.back().Trip;
+    for (unsigned S = 0; S < Refs.size(); ++S)
+      for (unsigned D = 0; D < Refs.size(); ++D) {
+        if (!Refs[S] || !Refs[D] || (!N.Accesses[S].Store && !N.Accesses[D].Store) ||
+            Refs[S]->getHLDDNode()->getParentRegion() != Refs[D]->getHLDDNode()->getParentRegion())
+          continue;
+        Enumeration E = enumerate(N, S, D, {Inner - 1, Inner, Inner + 1});
+        unsigned Common = N.Siblings ? (N.Accesses[S].Group == N.Accesses[D].Group ? 1 : 0)
+                                     : N.Loops.size();
+        std::string Failures;
+        checkPair(T, Refs[S], Refs[D], E, Common, Failures);
+        ++Pairs;
+        DirectionVector Input;
+        Input.setAsInput(1, MaxLoopNestLevel);
+        if (!T.depends(Refs[S], Refs[D], Input, false))
+          ++Independent;
+        if (!Failures.empty()) {
+          ADD_FAILURE() << "seed " << Seed << " nest " << I << " pair " << S << "->" << D << ":\n"
+                        << Failures << functionIR(N, "n" + std::to_string(I));
+          return Independent;
+        }
+      }
+  }
+  return Independent;
+}
+
+TEST(DDTestBruteForce, GeneratedNestsAgreeWithEnumeration) {
+  unsigned Count = 60;
+  if (const char *Env = std::getenv("ZEMYX_DD_SWEEP"))
+    Count = std::max(1, std::atoi(Env));
+  unsigned Pairs = 0, Independent = 0;
+  for (unsigned Seed : {1u, 2u, 3u, 4u}) {
+    Independent += sweep(Seed, Count, Pairs);
+    if (HasFailure())
+      return;
+  }
+  EXPECT_GT(Pairs, 100u);
+  EXPECT_GT(Independent, 10u) << "independence is proved somewhere";
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// The table of edge cases: exact answers on small nests.
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// An access of i32 A[...] with one subscript per dimension, each given as
+/// {coefficient of level 1, level 2, ..., constant}.
+AccessDesc access(bool Store, std::vector<std::vector<int64_t>> Subs,
+                  std::vector<int64_t> Extents = {}, ElemKind Elem = I32, unsigned Field = 0) {
+  AccessDesc A;
+  A.Store = Store;
+  A.Elem = Elem;
+  A.Field = Field;
+  A.Extents = Extents;
+  for (auto &S : Subs) {
+    A.Consts.push_back(S.back());
+    A.Coeffs.push_back(std::vector<int64_t>(S.begin(), S.end() - 1));
+  }
+  return A;
+}
+
+NestDesc nest(std::vector<int> Trips, std::vector<AccessDesc> Accesses) {
+  NestDesc N;
+  for (int T : Trips)
+    N.Loops.push_back({T, false});
+  N.Accesses = std::move(Accesses);
+  return N;
+}
+
+struct Answer {
+  bool Null = false;
+  std::string DV;   // the printed directions at the result's levels
+  std::string Dist; // the printed constant distances ("?" none), or empty
+  bool Reversed = false;
+  bool LoopIndependent = false;
+};
+
+/// The answer for access S against access D of a one-nest module.
+Answer answerFor(const NestDesc &N, unsigned S, unsigned D, bool Building) {
+  std::string IR = "%pair = type { i32, i32 }\n" + functionIR(N, "n0");
+  BuiltNests B(IR, 1);
+  Answer A;
+  if (!B.ok())
+    return A;
+  std::vector<RegDDRef *> Refs = B.accesses(0, N.Accesses.size());
+  EXPECT_TRUE(Refs[S] && Refs[D]);
+  if (!Refs[S] || !Refs[D])
+    return A;
+  // Dependences are asked within one region.
+  EXPECT_EQ(Refs[S]->getHLDDNode()->getParentRegion(), Refs[D]->getHLDDNode()->getParentRegion());
+  DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);
+  DirectionVector Input;
+  Input.setAsInput(1, MaxLoopNestLevel);
+  std::unique_ptr<Dependences> R = T.depends(Refs[S], Refs[D], Input, Building);
+  if (!R) {
+    A.Null = true;
+    return A;
+  }
+  DirectionVector V;
+  DistanceVector Dist;
+  for (unsigned L = 1; L <= R->Levels; ++L) {
+    V.push_back(R->getDirection(L));
+    int64_t C = UnknownDistance;
+    if (const CanonExpr *CE = R->getDistance(L))
+      CE->isIntConstant(&C);
+    Dist.push_back(C);
+  }
+  A.DV = text(V);
+  raw_string_ostream OS(A.Dist);
+  Dist.print(OS);
+  A.Reversed = R->Reversed;
+  A.LoopIndependent = R->LoopIndependent;
+  return A;
+}
+
+struct TableRow {
+  const char *Name;
+  NestDesc Nest;
+  unsigned Src, Dst;
+  bool Building;
+  Answer Expected;
+};
+
+void checkTable(ArrayRef<TableRow> Rows) {
+  for (const TableRow &Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    Answer A = answerFor(Row.Nest, Row.Src, Row.Dst, Row.Building);
+    // Every row is also sound against the enumeration.
+    Enumeration E = enumerate(Row.Nest, Row.Src, Row.Dst, {Row.Nest.Loops.back().Trip});
+    EXPECT_EQ(A.Null, Row.Expected.Null);
+    if (A.Null || Row.Expected.Null) {
+      EXPECT_FALSE(A.Null && E.Any) << "overlapping accesses declared independent";
+      continue;
+    }
+    EXPECT_EQ(A.DV, Row.Expected.DV);
+    if (!Row.Expected.Dist.empty()) {
+      EXPECT_EQ(A.Dist, Row.Expected.Dist);
+    }
+    EXPECT_EQ(A.Reversed, Row.Expected.Reversed);
+    EXPECT_EQ(A.LoopIndependent, Row.Expected.LoopIndependent);
+  }
+}
+
+Answer none() {
+  Answer A;
+  A.Null = true;
+  return A;
+}
+Answer dir(const char *DV, const char *Dist = "", bool Reversed = false, bool LI = false) {
+  return Answer{false, DV, Dist, Reversed, LI};
+}
+
+TEST(DDTestTable, SingleLoopSubscripts) {
+  checkTable({
+      {"A[i] / A[i+3]: the destination runs 3 iterations earlier",
+       nest({10}, {access(true, {{1, 0}}), access(false, {{1, 3}})}), 0, 1, false,
+       dir("(>) ", "(-3) ")},
+      {"A[2i] / A[2i+1]: never the same element",
+       nest({10}, {access(true, {{2, 0}}), access(false, {{2, 1}})}), 0, 1, false, none()},
+      {"A[i] / A[i+100] with upper bound 50: beyond the loop",
+       nest({51}, {access(true, {{1, 0}}), access(false, {{1, 100}})}), 0, 1, false, none()},
+      {"A[i] / A[5] with upper bound 5: the source comes last or equal",
+       nest({6}, {access(true, {{1, 0}}), access(false, {{0, 5}})}), 0, 1, false, dir("(>=) ")},
+      {"A[i] / A[0]: forward only", nest({6}, {access(true, {{1, 0}}), access(false, {{0, 0}})}),
+       0, 1, false, dir("(<=) ")},
+      {"A[i] / A[i]: loop independent",
+       nest({6}, {access(true, {{1, 0}}), access(false, {{1, 0}})}), 0, 1, false,
+       dir("(=) ", "", false, true)},
+      {"A[i] with itself: no dependence", nest({6}, {access(true, {{1, 0}})}), 0, 0, false,
+       none()},
+      {"A[2] with itself in a loop: every other iteration",
+       nest({6}, {access(true, {{0, 2}})}), 0, 0, false, dir("(*) ")},
+      {"A[i+3] / A[i] while building the graph keeps LT",
+       nest({10}, {access(true, {{1, 3}}), access(false, {{1, 0}})}), 0, 1, true,
+       dir("(<) ", "(3) ")},
+      {"A[i] / A[i+3] while building the graph comes back reversed",
+       nest({10}, {access(true, {{1, 0}}), access(false, {{1, 3}})}), 0, 1, true,
+       dir("(<) ", "(3) ", true)},
+      {"a trip count of one leaves only EQ",
+       nest({1}, {access(true, {{0, 2}}), access(false, {{0, 2}})}), 0, 1, false,
+       dir("(=) ", "", false, true)},
+  });
+}
+
+TEST(DDTestTable, SeveralLoopsAndShapes) {
+  checkTable({
+      {"A[3i] / A[6j+1]: no integer solution",
+       nest({5, 5}, {access(true, {{3, 0, 0}}), access(false, {{0, 6, 1}})}), 0, 1, false,
+       none()},
+      {"A[2i+4j] / A[2i+4j+1]: the gcd divides no constant",
+       nest({5, 5}, {access(true, {{2, 4, 0}}), access(false, {{2, 4, 1}})}), 0, 1, false,
+       none()},
+      {"A[i+j] / A[i+j+200] with bounds 50: beyond reach",
+       nest({51, 51}, {access(true, {{1, 1, 0}}), access(false, {{1, 1, 200}})}), 0, 1, false,
+       none()},
+      {"A[3i+2j] / A[i+2j-1]: no solution with equal i",
+       nest({6, 6}, {access(true, {{3, 2, 0}}), access(false, {{1, 2, -1}})}), 0, 1, false,
+       dir("(<> *) ")},
+      {"A[i][j+1] / A[i+1][j] while building: (GT, LT) turned around",
+       nest({4, 4}, {access(true, {{1, 0, 0}, {0, 1, 1}}, {8}),
+                     access(false, {{1, 0, 1}, {0, 1, 0}}, {8})}),
+       0, 1, true, dir("(< >) ", "(1 -1) ", true)},
+      {"A[i][j] / A[i][j+1] with rows as long as the loop",
+       nest({4, 4}, {access(true, {{1, 0, 0}, {0, 1, 0}}, {4}),
+                     access(false, {{1, 0, 0}, {0, 1, 1}}, {4})}),
+       0, 1, false, dir("(>= <>) ")},
+      {"A[i][j] / A[i][j+1] with longer rows",
+       nest({4, 4}, {access(true, {{1, 0, 0}, {0, 1, 0}}, {8}),
+                     access(false, {{1, 0, 0}, {0, 1, 1}}, {8})}),
+       0, 1, false, dir("(= >) ", "(0 -1) ")},
+      {"s[i].x / s[i].y: fields never overlap",
+       nest({6}, {access(true, {{1, 0}}, {}, Pair, 0), access(false, {{1, 0}}, {}, Pair, 1)}), 0,
+       1, false, none()},
+      {"int A[i] / long A[i]: the wider access overlaps the next element",
+       nest({6}, {access(true, {{1, 0}}), access(false, {{1, 0}}, {}, I64)}), 0, 1, false,
+       dir("(>=) ")},
+  });
+}
+
+// Two loops with no common loop: a distance alone does not separate the
+// references; their extents over every iteration must.
+TEST(DDTestTable, SiblingLoopsCompareExtents) {
+  auto Siblings = [](int T1, int T2, AccessDesc A, AccessDesc B) {
+    NestDesc N;
+    N.Siblings = true;
+    N.Loops = {{T1, false}, {T2, false}};
+    B.Group = 1;
+    N.Accesses = {A, B};
+    return N;
+  };
+  NestDesc Reversed = Siblings(100, 100, access(true, {{-1, 99}}), access(false, {{-1, 149}}));
+  checkTable({
+      {"s[i].x / s[j+50].x of 100 iterations overlap",
+       Siblings(100, 100, access(true, {{1, 0}}, {}, Pair), access(false, {{1, 50}}, {}, Pair)), 0,
+       1, false, dir("(*) ")},
+      {"a[2i] / a[2j+100] overlap",
+       Siblings(100, 100, access(true, {{2, 0}}), access(false, {{2, 100}})), 0, 1, false,
+       dir("(*) ")},
+      {"a[99-i] / a[149-j] overlap", Reversed, 0, 1, false,
+       dir("(*) ")},
+      {"a[i] / a[j+100] are apart",
+       Siblings(100, 100, access(true, {{1, 0}}), access(false, {{1, 100}})), 0, 1, false,
+       none()},
+  });
+}
+
+} // namespace
