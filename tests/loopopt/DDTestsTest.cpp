@@ -6,6 +6,7 @@
 
 #include "LoopOptTestSupport.h"
 
+#include "BlobDDRef.h"
 #include "CanonExprUtils.h"
 #include "DDRefUtils.h"
 #include "HLInst.h"
@@ -17,11 +18,13 @@
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIRSCCFormation.h"
+#include "framework/HIRPrinter.h"
 #include "framework/HIRSSADeconstruction.h"
 
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/Support/CommandLine.h>
+#include <llvm/Support/FormattedStream.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Transforms/Utils/LCSSA.h>
 #include <llvm/Transforms/Utils/LoopSimplify.h>
@@ -427,7 +430,7 @@ public:
     FunctionAnalysisManager &FAM = AM.fam();
     FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
     for (unsigned I = 0; I < Count; ++I) {
-      Function &F = AM.fn("n" + std::to_string(I));
+      Function &F = AM.fn((Twine("n") + Twine(I)).str());
       FunctionPassManager FPM;
       FPM.addPass(LoopSimplifyPass());
       FPM.addPass(LCSSAPass());
@@ -602,7 +605,7 @@ unsigned sweep(unsigned Seed, unsigned Count, unsigned &Pairs) {
   std::string IR = "%pair = type { i32, i32 }\n";
   for (unsigned I = 0; I < Count; ++I) {
     Nests.push_back(randomNest(Rng));
-    IR += functionIR(Nests.back(), "n" + std::to_string(I));
+    IR += functionIR(Nests.back(), (Twine("n") + Twine(I)).str());
   }
   BuiltNests B(IR, Count);
   EXPECT_TRUE(B.ok());
@@ -632,7 +635,7 @@ unsigned sweep(unsigned Seed, unsigned Count, unsigned &Pairs) {
           ++Independent;
         if (!Failures.empty()) {
           ADD_FAILURE() << "seed " << Seed << " nest " << I << " pair " << S << "->" << D << ":\n"
-                        << Failures << functionIR(N, "n" + std::to_string(I));
+                        << Failures << functionIR(N, (Twine("n") + Twine(I)).str());
           return Independent;
         }
       }
@@ -861,6 +864,137 @@ TEST(DDTestTable, SiblingLoopsCompareExtents) {
        Siblings(100, 100, access(true, {{1, 0}}), access(false, {{1, 100}})), 0, 1, false,
        none()},
   });
+}
+
+} // namespace
+
+namespace {
+
+const char *TempIR = R"(
+define void @n0(ptr noalias %A, ptr noalias %B, ptr noalias %C, ptr noalias %Out) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %loop ]
+  %s = phi i32 [ 0, %entry ], [ %s.n, %loop ]
+  %pa = getelementptr inbounds i32, ptr %A, i64 %i
+  %x = load i32, ptr %pa
+  %s.n = add i32 %s, %x
+  %y = mul i32 %s.n, 3
+  %pb = getelementptr inbounds i32, ptr %B, i64 %i
+  store i32 %y, ptr %pb
+  %z = mul i32 %s.n, 5
+  %pc = getelementptr inbounds i32, ptr %C, i64 %i
+  store i32 %z, ptr %pc
+  %i.n = add nuw nsw i64 %i, 1
+  %c = icmp eq i64 %i.n, 10
+  br i1 %c, label %exit, label %loop
+exit:
+  store i32 %s.n, ptr %Out
+  ret void
+}
+)";
+
+// Temps get their vectors from dominance and liveness: a reduction's update
+// t = t + x, later reads of t, and two reads.
+TEST(DDTestEdges, TempsFollowDominance) {
+  BuiltNests B(TempIR, 1);
+  ASSERT_TRUE(B.ok());
+  HLInst *Update = nullptr, *Read1 = nullptr, *Read2 = nullptr;
+  for (HLRegion *Reg : B.hir(0).getRegions())
+    HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                           [&](HLNode *N) {
+                             if (auto *H = dyn_cast<HLInst>(N)) {
+                               Instruction *I = H->getLLVMInstruction();
+                               StringRef Name = I->getName();
+                               if (auto *St = dyn_cast<StoreInst>(I))
+                                 Name = St->getPointerOperand()->getName();
+                               if (Name == "s.n")
+                                 Update = H;
+                               else if (Name == "pb")
+                                 Read1 = H;
+                               else if (Name == "pc")
+                                 Read2 = H;
+                             }
+                             return true;
+                           });
+  ASSERT_TRUE(Update && Read1 && Read2);
+  RegDDRef *Write = Update->getLvalDDRef();
+  ASSERT_TRUE(Write && Write->isTerminalRef());
+  // The read of the temp: a self-blob operand or a blob inside one.
+  auto ReadOf = [&](HLInst *H) -> DDRef * {
+    for (RegDDRef *R : H->ddrefs()) {
+      if (!R || R == H->getLvalDDRef() || R->isMemRef())
+        continue;
+      if (R->getSymbase() == Write->getSymbase())
+        return R;
+      for (auto It = R->blob_begin(); It != R->blob_end(); ++It)
+        if ((*It)->getSymbase() == Write->getSymbase())
+          return *It;
+    }
+    return nullptr;
+  };
+  DDRef *SelfRead = ReadOf(Update), *Later1 = ReadOf(Read1), *Later2 = ReadOf(Read2);
+  ASSERT_TRUE(SelfRead && Later1 && Later2);
+
+  DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);
+  DirectionVector Input;
+  Input.setAsInput(1, MaxLoopNestLevel);
+  DirectionVectorInfo Info;
+  // t = t + x with the write as source: the read of the next iteration.
+  ASSERT_TRUE(T.findDependencies(Write, SelfRead, Input, Info));
+  EXPECT_EQ(text(Info.ForwardDV), "(<) ");
+  EXPECT_EQ(text(Info.BackwardDV), "(=) ");
+  EXPECT_FALSE(Info.DominatedTempRead);
+  // A dominated later read sees the value of its own iteration.
+  ASSERT_TRUE(T.findDependencies(Write, Later1, Input, Info));
+  EXPECT_EQ(text(Info.ForwardDV), "(=) ");
+  EXPECT_EQ(text(Info.BackwardDV), "nil\n");
+  EXPECT_TRUE(Info.DominatedTempRead);
+  // Two reads need no edge.
+  EXPECT_FALSE(T.findDependencies(Later1, Later2, Input, Info));
+}
+
+// Memory results split into the two edges as the graph builder needs them.
+TEST(DDTestEdges, MemoryResultsSplit) {
+  struct Case {
+    const char *Name;
+    NestDesc Nest;
+    const char *Forward, *Backward;
+    int64_t ForwardDistance;
+  } Cases[] = {
+      {"A[i] / A[2]: both ways", nest({6}, {access(true, {{1, 0}}), access(false, {{0, 2}})}),
+       "(*) ", "(*) ", UnknownDistance},
+      {"A[i] / A[0]: forward only", nest({6}, {access(true, {{1, 0}}), access(false, {{0, 0}})}),
+       "(<=) ", "nil\n", UnknownDistance},
+      {"A[i] / A[5]: a normalised GE", nest({6}, {access(true, {{1, 0}}), access(false, {{0, 5}})}),
+       "(=) ", "(<) ", 0},
+      {"A[i+2] / A[i]: distance 2 forward",
+       nest({6}, {access(true, {{1, 2}}), access(false, {{1, 0}})}), "(<) ", "nil\n", 2},
+      {"A[i] / A[i+2]: distance 2 backward",
+       nest({6}, {access(true, {{1, 0}}), access(false, {{1, 2}})}), "nil\n", "(<) ",
+       UnknownDistance},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    BuiltNests B("%pair = type { i32, i32 }\n" + functionIR(C.Nest, "n0"), 1);
+    ASSERT_TRUE(B.ok());
+    std::vector<RegDDRef *> Refs = B.accesses(0, 2);
+    ASSERT_TRUE(Refs[0] && Refs[1]);
+    DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);
+    DirectionVector Input;
+    Input.setAsInput(1, MaxLoopNestLevel);
+    DirectionVectorInfo Info;
+    ASSERT_TRUE(T.findDependencies(Refs[0], Refs[1], Input, Info));
+    EXPECT_EQ(text(Info.ForwardDV), C.Forward);
+    EXPECT_EQ(text(Info.BackwardDV), C.Backward);
+    if (C.ForwardDistance != UnknownDistance) {
+      EXPECT_EQ(Info.ForwardDist[0], C.ForwardDistance);
+    }
+    if (StringRef(C.Backward) == "(<) " && StringRef(C.Forward) == "nil\n") {
+      EXPECT_EQ(Info.BackwardDist[0], 2);
+    }
+  }
 }
 
 } // namespace
