@@ -25,6 +25,7 @@
 #include <llvm/IR/Instructions.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/FormattedStream.h>
+#include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Transforms/Utils/LCSSA.h>
 #include <llvm/Transforms/Utils/LoopSimplify.h>
@@ -995,6 +996,96 @@ TEST(DDTestEdges, MemoryResultsSplit) {
       EXPECT_EQ(Info.BackwardDist[0], 2);
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+/// Every answer of every memory and temp pair of each region of a module,
+/// as text.
+std::string answersOfModule(StringRef IR, unsigned &Pairs) {
+  zemyx_test::AnalysedModule AM(IR);
+  EXPECT_TRUE(AM.ok());
+  if (!AM.ok())
+    return "";
+  FunctionAnalysisManager &FAM = AM.fam();
+  FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+  std::string Out;
+  raw_string_ostream OS(Out);
+  for (Function &F : AM.module()) {
+    if (F.isDeclaration())
+      continue;
+    FunctionPassManager FPM;
+    FPM.addPass(LoopSimplifyPass());
+    FPM.addPass(LCSSAPass());
+    FPM.addPass(HIRSSADeconstructionPass());
+    FPM.run(F, FAM);
+    AAResults &AA = FAM.getResult<AAManager>(F);
+    HIRFramework HIR(F, FAM.getResult<DominatorTreeAnalysis>(F),
+                     FAM.getResult<PostDominatorTreeAnalysis>(F), FAM.getResult<LoopAnalysis>(F),
+                     AA, FAM.getResult<HIRRegionIdentificationAnalysis>(F),
+                     FAM.getResult<HIRSCCFormationAnalysis>(F), HIRFrameworkAnalysisProvider());
+    for (HLRegion *Reg : HIR.getRegions()) {
+      std::vector<DDRef *> Refs;
+      HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                             [&](HLNode *N) {
+                               if (auto *D = dyn_cast<HLDDNode>(N))
+                                 for (RegDDRef *R : D->ddrefs()) {
+                                   if (!R)
+                                     continue;
+                                   if (R->isMemRef() || R->isSelfBlob())
+                                     Refs.push_back(R);
+                                   for (auto It = R->blob_begin(); It != R->blob_end(); ++It)
+                                     Refs.push_back(*It);
+                                 }
+                               return true;
+                             });
+      DDTest T(AA, *HIR.getHLNodeUtilsPtr(), false);
+      DirectionVector Input;
+      Input.setAsInput(1, MaxLoopNestLevel);
+      for (size_t A = 0; A < Refs.size(); ++A)
+        for (size_t B = A; B < Refs.size(); ++B) {
+          if (Refs[A]->getSymbase() != Refs[B]->getSymbase() ||
+              Refs[A]->getSymbase() <= GenericRvalSymbase)
+            continue;
+          ++Pairs;
+          DirectionVectorInfo Info;
+          OS << F.getName() << " " << A << ":" << B << " ";
+          if (!T.findDependencies(Refs[A], Refs[B], Input, Info)) {
+            OS << "none\n";
+            continue;
+          }
+          Info.ForwardDV.print(OS);
+          Info.ForwardDist.print(OS);
+          Info.BackwardDV.print(OS);
+          Info.BackwardDist.print(OS);
+          OS << Info.DominatedTempRead << "\n";
+        }
+    }
+  }
+  return Out;
+}
+
+// The loop-nest kernels: every pair of each region through the graph
+// builder's entry, twice, with the same answers.
+TEST(DDTestKernels, EveryPairOfTheLoopNestKernels) {
+  SmallString<256> Path(ZEMYX_LOOPOPT_KERNELS_DIR);
+  Path += "/loopnests.ll";
+  auto Buffer = MemoryBuffer::getFile(Path);
+  ASSERT_TRUE(bool(Buffer));
+  auto &Opts = cl::getRegisteredOptions();
+  auto *Throttle = static_cast<cl::opt<bool> *>(Opts.lookup("hir-cost-model-throttling"));
+  ASSERT_TRUE(Throttle);
+  bool Old = Throttle->getValue();
+  Throttle->setValue(false);
+  unsigned Pairs = 0, Again = 0;
+  std::string First = answersOfModule((*Buffer)->getBuffer(), Pairs);
+  std::string Second = answersOfModule((*Buffer)->getBuffer(), Again);
+  Throttle->setValue(Old);
+  EXPECT_EQ(First, Second);
+  EXPECT_EQ(Pairs, Again);
+  EXPECT_GT(Pairs, 100u);
 }
 
 } // namespace
