@@ -97,7 +97,6 @@ TEST(DDTestTypes, InputVectorsPrintingAndDistances) {
 }
 
 TEST(DDTestTypes, DistancesFromDirections) {
-  LLVMContext Ctx;
   zemyx_test::AnalysedModule AM("define void @f() {\n  ret void\n}\n");
   ASSERT_TRUE(AM.ok());
   HIRFramework HIRF(AM.fn("f"), AM.get<ScalarEvolutionAnalysis>("f"));
@@ -126,33 +125,6 @@ TEST(DDTestTypes, DistancesFromDirections) {
         << getDVKindName(C.K) << " at " << C.Level;
   for (CanonExpr *CE : {Plus3, Minus3, Min, NotConst})
     CEU.destroy(CE);
-}
-
-TEST(DDTestTypes, SplitIntoForwardAndBackward) {
-  LLVMContext Ctx;
-  zemyx_test::AnalysedModule AM("define void @f() {\n  ret void\n}\n");
-  ASSERT_TRUE(AM.ok());
-  AAResults AA(AM.fam().getResult<TargetLibraryAnalysis>(AM.fn("f")));
-  HIRFramework HIRF(AM.fn("f"), AM.get<ScalarEvolutionAnalysis>("f"));
-  DDTest T(AA, *HIRF.getHLNodeUtilsPtr(), false);
-  struct Case {
-    DirectionVector In, Fwd, Bwd;
-  } Cases[] = {
-      {dv({ALL}), dv({ALL}), dv({ALL})},
-      {dv({LE}), dv({LE}), dv({EQ})},
-      {dv({GE}), dv({EQ}), dv({LE})},
-      {dv({NE}), dv({LT}), dv({LT})},
-      {dv({EQ, ALL, LT}), dv({EQ, ALL, LT}), dv({EQ, ALL, GT})},
-      {dv({LE, ALL}), dv({LE, ALL}), dv({EQ, LE})},
-      {dv({GE, ALL}), dv({EQ, LE}), dv({LE, ALL})},
-      {dv({LT, GT}), dv({LT, GT}), dv({GT, LT})}, // no split level
-  };
-  for (const Case &C : Cases) {
-    DirectionVector Fwd = C.In, Bwd(C.In.size(), NONE);
-    T.splitDVForForwardBackwardEdge(Fwd, Bwd, C.In.size());
-    EXPECT_EQ(text(Fwd), text(C.Fwd)) << text(C.In);
-    EXPECT_EQ(text(Bwd), text(C.Bwd)) << text(C.In);
-  }
 }
 
 //===----------------------------------------------------------------------===//
@@ -831,6 +803,10 @@ TEST(DDTestTable, SeveralLoopsAndShapes) {
        nest({4, 4}, {access(true, {{1, 0, 0}, {0, 1, 0}}, {8}),
                      access(false, {{1, 0, 0}, {0, 1, 1}}, {8})}),
        0, 1, false, dir("(= >) ", "(0 -1) ")},
+      {"A[i*N+j] / A[i*N+j+1] with a symbolic row: nothing proved, nothing narrowed",
+       nest({4, 4}, {access(true, {{1, 0, 0}, {0, 1, 0}}, {0}),
+                     access(false, {{1, 0, 0}, {0, 1, 1}}, {0})}),
+       0, 1, false, dir("(* *) ")},
       {"s[i].x / s[i].y: fields never overlap",
        nest({6}, {access(true, {{1, 0}}, {}, Pair, 0), access(false, {{1, 0}}, {}, Pair, 1)}), 0,
        1, false, none()},
@@ -1086,6 +1062,35 @@ TEST(DDTestKernels, EveryPairOfTheLoopNestKernels) {
   EXPECT_EQ(First, Second);
   EXPECT_EQ(Pairs, Again);
   EXPECT_GT(Pairs, 100u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DDTestTypes, SplitIntoForwardAndBackward) {
+  BuiltNests B("%pair = type { i32, i32 }\n" + functionIR(nest({2}, {access(true, {{1, 0}})}), "n0"),
+               1);
+  ASSERT_TRUE(B.ok());
+  DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);
+  struct Case {
+    DirectionVector In, Fwd, Bwd;
+  } Cases[] = {
+      {dv({ALL}), dv({ALL}), dv({ALL})},
+      {dv({LE}), dv({LE}), dv({EQ})},
+      {dv({GE}), dv({EQ}), dv({LE})},
+      {dv({NE}), dv({LT}), dv({LT})},
+      {dv({EQ, ALL, LT}), dv({EQ, ALL, LT}), dv({EQ, ALL, GT})},
+      {dv({LE, ALL}), dv({LE, ALL}), dv({EQ, LE})},
+      {dv({GE, ALL}), dv({EQ, LE}), dv({LE, ALL})},
+      {dv({LT, GT}), dv({LT, GT}), dv({GT, LT})}, // no split level
+  };
+  for (const Case &C : Cases) {
+    DirectionVector Fwd = C.In, Bwd(C.In.size(), NONE);
+    T.splitDVForForwardBackwardEdge(Fwd, Bwd, C.In.size());
+    EXPECT_EQ(text(Fwd), text(C.Fwd)) << text(C.In);
+    EXPECT_EQ(text(Bwd), text(C.Bwd)) << text(C.In);
+  }
 }
 
 } // namespace

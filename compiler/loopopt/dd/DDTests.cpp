@@ -27,6 +27,7 @@
 #include "HLNodeUtils.h"
 #include "RegDDRef.h"
 
+#include "llvm/IR/Argument.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalVariable.h"
@@ -709,6 +710,15 @@ bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst, Dependences &
   };
   if (!SameBlobs(SA, DA) || !SameBlobs(DA, SA))
     return true;
+  // Without a common loop, code of the region between the two references
+  // may give a temp a new value: only values fixed for the whole function
+  // cancel.
+  if (NoCommonLoop) {
+    Value *Base = Src->getBaseValue();
+    if (!SA.Blobs.empty() || !DA.Blobs.empty() || !Base ||
+        !(isa<Argument>(Base) || isa<GlobalValue>(Base)))
+      return true;
+  }
 
   auto MakeConstant = [&](int64_t K) { return createPoolConstant(Src, K); };
   Equation E;
