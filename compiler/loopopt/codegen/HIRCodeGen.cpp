@@ -109,40 +109,35 @@ void writeLoopReportsIntoLoopIDs(HLRegion *Region, HLNodeUtils &HNU) {
   }
 }
 
-/// Takes SSA deconstruction's copies and marks out of `Blocks`; whether
-/// there was one.
-template <typename BlockRange> bool removeDeconstructionMarks(BlockRange &&Blocks) {
-  LLVMContext *Context = nullptr;
+/// Takes SSA deconstruction's copies and marks out of `F`; whether there
+/// was one.
+bool removeDeconstructionMarks(Function &F) {
+  LLVMContext &Context = F.getContext();
+  const unsigned LiveIn = getHIRMDKindID(Context, HIRLiveKind::LiveIn);
+  const unsigned LiveOut = getHIRMDKindID(Context, HIRLiveKind::LiveOut);
+  const unsigned LiveRange = getHIRMDKindID(Context, HIRLiveKind::LiveRange);
+  const unsigned Traceback = getHIRMDKindID(Context, HIRLiveKind::Traceback);
   SmallVector<Instruction *, 16> Erased;
   bool Changed = false;
-  for (auto &&Block : Blocks) {
-    const BasicBlock *ConstBB = Block;
-    auto *BB = const_cast<BasicBlock *>(ConstBB);
-    if (!Context)
-      Context = &BB->getContext();
-    const unsigned LiveIn = getHIRMDKindID(*Context, HIRLiveKind::LiveIn);
-    const unsigned LiveOut = getHIRMDKindID(*Context, HIRLiveKind::LiveOut);
-    const unsigned LiveRange = getHIRMDKindID(*Context, HIRLiveKind::LiveRange);
-    for (Instruction &I : *BB) {
+  for (BasicBlock &BB : F) {
+    for (Instruction &I : BB) {
       if (!I.hasMetadataOtherThanDebugLoc())
         continue;
-      if (I.getMetadata(LiveIn)) {
-        auto *Copy = dyn_cast<IntrinsicInst>(&I);
-        if (Copy && Copy->getIntrinsicID() == Intrinsic::ssa_copy)
+      // A copy stands for its operand; any other marked instruction
+      // computes something of its own and only loses the mark.
+      auto *Copy = dyn_cast<IntrinsicInst>(&I);
+      const bool IsCopy = Copy && Copy->getIntrinsicID() == Intrinsic::ssa_copy;
+      if (I.getMetadata(LiveIn) || I.getMetadata(LiveOut)) {
+        if (IsCopy)
           Erased.push_back(&I);
-        else
+        else {
           I.setMetadata(LiveIn, nullptr);
-        Changed = true;
-      } else if (I.getMetadata(LiveOut)) {
-        // A copy stands for its operand; a marked instruction that is no
-        // copy of a value of its own type only loses the mark.
-        if (I.getNumOperands() != 0 && I.getOperand(0)->getType() == I.getType())
-          Erased.push_back(&I);
-        else
           I.setMetadata(LiveOut, nullptr);
+        }
         Changed = true;
-      } else if (I.getMetadata(LiveRange)) {
+      } else if (I.getMetadata(LiveRange) || I.getMetadata(Traceback)) {
         I.setMetadata(LiveRange, nullptr);
+        I.setMetadata(Traceback, nullptr);
         Changed = true;
       }
     }
@@ -223,7 +218,6 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
   if (Registered && !NoRegions) {
     HIRFramework &HIR = FAM.getResult<HIRFrameworkAnalysis>(F).get();
     CGVisitor Lowering(F, HIR);
-    bool LoweredAny = false;
     const ShouldCodeGenUtils Should(F);
     const unsigned Verbosity = OptReportOptions::getVerbosity();
     const bool MetadataTree = OptReportOptions::shouldUseMetadataTree();
@@ -233,7 +227,7 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
       // when no transform changed it.
       if (Should.shouldLower(Num, Region->isModified())) {
         if (Lowering.lower(Region))
-          Changed = LoweredAny = true;
+          Changed = true;
         else if (Region->isModified())
           refuseLowering(F, Region);
       }
@@ -244,14 +238,11 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
                  !Should.codeGenHasBeenDisabled(Num) && HIR.getHLNodeUtilsPtr()) {
         writeLoopReportsIntoLoopIDs(Region, *HIR.getHLNodeUtilsPtr());
       }
-      Changed |= removeDeconstructionMarks(
-          map_range(Region->getIRRegion().getBBlocks(), [](const BasicBlock *BB) { return BB; }));
     }
-    // The roots of live ranges that deconstruction placed before a region
-    // lose their readers when the region is lowered.
-    if (LoweredAny)
-      Changed |= removeDeconstructionMarks(
-          map_range(F, [](const BasicBlock &BB) { return &BB; }));
+    // Once every region is done, whose HIR may name the copies of others:
+    // deconstruction marks inside the regions and outside them (the roots
+    // of live ranges before a region, the live-out phis at its successor).
+    Changed |= removeDeconstructionMarks(F);
     if (HLNodeUtils *HNU = HIR.getHLNodeUtilsPtr(); HNU && HNU->getFirstDummyInst()) {
       HNU->eraseDummyInsts();
       Changed = true;
