@@ -1,6 +1,7 @@
 ; Shapes for the code generator's round trip: a two-deep nest with two
 ; sibling inner loops, a loop with an if and an else, a loop with a switch
-; of three cases, and a loop of stride two.
+; of three cases, a loop of stride two, and an unsigned outer IV read
+; after its inner loop.
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
 
@@ -100,6 +101,32 @@ loop:
   %i.next = add nuw i64 %i, 2
   %d = icmp uge i64 %i.next, %n
   br i1 %d, label %exit, label %loop
+exit:
+  ret void
+}
+define void @widen(ptr %a, i32 %n) "pre_loopopt" {
+entry:
+  %pos = icmp ne i32 %n, 0
+  br i1 %pos, label %outer, label %exit
+outer:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %olatch ]
+  %ix = zext i32 %i to i64
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %x = add nuw nsw i64 %ix, %j
+  %p = getelementptr inbounds i8, ptr %a, i64 %x
+  store i8 1, ptr %p
+  %j.next = add nuw nsw i64 %j, 1
+  %dj = icmp eq i64 %j.next, 4
+  br i1 %dj, label %olatch, label %inner
+olatch:
+  %y = add nuw nsw i64 %ix, 100
+  %q = getelementptr inbounds i8, ptr %a, i64 %y
+  store i8 2, ptr %q
+  %i.next = add nuw i32 %i, 1
+  %di = icmp eq i32 %i.next, %n
+  br i1 %di, label %exit, label %outer
 exit:
   ret void
 }
