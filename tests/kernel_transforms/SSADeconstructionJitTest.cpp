@@ -271,7 +271,7 @@ void expectSameResults(const std::string &Text, const std::string &What,
   }
   if (Pipeline == WithCodeGen || Pipeline == WithCodeGenTwice || ForceCodeGen) {
     for (const char *Mark : {"hir_ssa_deconstructed", "pre_loopopt", "!in.de.ssa", "!out.de.ssa",
-                             "!live.range.de.ssa"}) {
+                             "!live.range.de.ssa", "!traceback.de.ssa"}) {
       EXPECT_EQ(OnIR.find(Mark), std::string::npos) << What << ": " << Mark << " survived";
     }
   }
@@ -343,6 +343,78 @@ TEST(SSADeconstructionJit, UnchangedRegionsThroughCodeGenComputeTheSame) {
   }
 }
 
+/// A loop over a switch of `Cases` cases on a scaled load; the cases add
+/// different amounts and store them back.
+std::string switchLoop(unsigned Cases) {
+  std::string T = "define i32 @bigswitch(ptr %a, i32 %n) \"pre_loopopt\" {\n"
+                  "entry:\n  br label %loop\n"
+                  "loop:\n"
+                  "  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]\n"
+                  "  %s = phi i32 [ 0, %entry ], [ %s.next, %latch ]\n"
+                  "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+                  "  %v = load i32, ptr %p\n"
+                  "  %k = mul i32 %v, 7\n"
+                  "  switch i32 %k, label %def [\n";
+  for (unsigned C = 0; C < Cases; ++C)
+    T += "    i32 " + std::to_string(int(C) * 7 - 35) + ", label %c" + std::to_string(C) + "\n";
+  T += "  ]\n";
+  for (unsigned C = 0; C < Cases; ++C)
+    T += "c" + std::to_string(C) + ":\n  br label %latch\n";
+  T += "def:\n  br label %latch\nlatch:\n  %add = phi i32 ";
+  for (unsigned C = 0; C < Cases; ++C)
+    T += "[ " + std::to_string(C % 13) + ", %c" + std::to_string(C) + " ], ";
+  T += "[ 100, %def ]\n"
+       "  %s.next = add i32 %s, %add\n"
+       "  store i32 %add, ptr %p\n"
+       "  %i.next = add nuw nsw i64 %i, 1\n"
+       "  %ni = zext i32 %n to i64\n"
+       "  %d = icmp eq i64 %i.next, %ni\n"
+       "  br i1 %d, label %exit, label %loop\n"
+       "exit:\n  %r = phi i32 [ %s.next, %latch ]\n  ret i32 %r\n}\n";
+  return T;
+}
+
+/// A perfect nest `Depth` deep of two iterations each, its innermost body
+/// bumping a word the IVs' sum picks and summing what it read.
+std::string deepNest(unsigned Depth) {
+  auto N = [](const char *Prefix, unsigned D) { return Prefix + std::to_string(D); };
+  std::string T = "define i64 @deep(ptr %a, i64 %n) \"pre_loopopt\" {\nentry:\n  br label %h0\n";
+  for (unsigned D = 0; D < Depth; ++D) {
+    const std::string Prev = D == 0 ? "entry" : N("h", D - 1);
+    const std::string Init = D == 0 ? "0" : "%" + N("s", D - 1);
+    T += N("h", D) + ":\n";
+    T += "  %" + N("i", D) + " = phi i64 [ 0, %" + Prev + " ], [ %" + N("i", D) + ".next, %" +
+         N("l", D) + " ]\n";
+    T += "  %" + N("s", D) + " = phi i64 [ " + Init + ", %" + Prev + " ], [ %" + N("s", D) +
+         ".next, %" + N("l", D) + " ]\n";
+    if (D + 1 < Depth)
+      T += "  br label %" + N("h", D + 1) + "\n";
+  }
+  const unsigned Last = Depth - 1;
+  T += "  %x0 = add i64 %i0, 0\n";
+  for (unsigned D = 1; D < Depth; ++D)
+    T += "  %" + N("x", D) + " = add i64 %" + N("x", D - 1) + ", %" + N("i", D) + "\n";
+  T += "  %p = getelementptr inbounds i32, ptr %a, i64 %" + N("x", Last) + "\n"
+       "  %v = load i32, ptr %p\n  %w = add i32 %v, 1\n  store i32 %w, ptr %p\n"
+       "  %vv = zext i32 %v to i64\n"
+       "  %" + N("s", Last) + ".in = add i64 %" + N("s", Last) + ", %vv\n"
+       "  br label %" + N("l", Last) + "\n";
+  for (unsigned D = Depth; D-- > 0;) {
+    T += N("l", D) + ":\n";
+    if (D == Last)
+      T += "  %" + N("s", D) + ".next = phi i64 [ %" + N("s", D) + ".in, %" + N("h", D) + " ]\n";
+    else
+      T += "  %" + N("s", D) + ".next = phi i64 [ %" + N("s", D + 1) + ".next, %" +
+           N("l", D + 1) + " ]\n";
+    T += "  %" + N("i", D) + ".next = add nuw nsw i64 %" + N("i", D) + ", 1\n";
+    T += "  %" + N("d", D) + " = icmp eq i64 %" + N("i", D) + ".next, 2\n";
+    T += "  br i1 %" + N("d", D) + ", label %" + (D == 0 ? std::string("exit") : N("l", D - 1)) +
+         ", label %" + N("h", D) + "\n";
+  }
+  T += "exit:\n  %r = phi i64 [ %s0.next, %l0 ]\n  ret i64 %r\n}\n";
+  return T;
+}
+
 /// Every region the code generator can lower goes IR -> HIR -> IR; the
 /// result verifies and computes what the input computed. Regions it
 /// lowers must show up: a lowering that always declined would pass the
@@ -360,6 +432,20 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
     expectSameResults(Text, Name + " forced", WithForcedCodeGen, true);
   expectSameResults(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SCCFormation/components.ll"),
                     "components.ll forced", WithForcedCodeGen, true);
+
+  // Wrapping i8 and i1 IVs, an i128 IV beyond 64 bits, a bound at the
+  // largest i64 left early, an unsigned outer IV past the signed maximum, a
+  // preheader region whose value reaches a later phi, an irreducible body.
+  expectSameResults(readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/hostile-shapes.ll"),
+                    "hostile-shapes.ll forced", WithForcedCodeGen, true);
+  // A switch of 100 cases (lowered) and one of 1,000 (too big for a
+  // region); nests 9 and 12 deep.
+  for (unsigned Cases : {100u, 1000u})
+    expectSameResults(switchLoop(Cases), "switch of " + std::to_string(Cases) + " cases",
+                      WithForcedCodeGen, true);
+  for (unsigned Depth : {9u, 12u})
+    expectSameResults(deepNest(Depth), std::to_string(Depth) + "-deep nest", WithForcedCodeGen,
+                      true);
 
   harness::KernelJit Jit;
   std::string IR;
