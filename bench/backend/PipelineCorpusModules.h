@@ -11,6 +11,7 @@
 #ifdef ZEMYX_LOOPNESTS_SOURCE
 #include "IPORegistry.h"
 #include "LoopOptRegistry.h"
+#include "VPORegistry.h"
 #include "compiler/ExtendedPassBuilder.h"
 #include "compiler/Optimizer.h"
 #include "compiler/PipelinePassRegistry.h"
@@ -109,6 +110,7 @@ inline void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine,
   llvm::PassBuilder builder(machine, tuning);
   llvm::registerIPOPasses(builder, machine);
   llvm::registerLoopOptPasses(builder, machine);
+  llvm::registerVPOPasses(builder, machine);
   builder.registerModuleAnalyses(modules);
   builder.registerCGSCCAnalyses(cgscc);
   builder.registerFunctionAnalyses(functions);
