@@ -45,6 +45,8 @@ struct ReductionCase {
   /// The update, with %s the running value and %v the element.
   const char *Update;
   enum Compare { Bits, Rounding, SameValue } Cmp;
+  /// The value the exit block's PHI takes from the loop.
+  const char *LiveOut = "%s.next";
 };
 
 const ReductionCase Reductions[] = {
@@ -100,6 +102,11 @@ const ReductionCase Mismatched[] = {
      ReductionCase::Bits},
     {"running_value_stored", Elt::I32, "ADD:TYPED",
      "%s.next = add i32 %s, %v\n  store i32 %s.next, ptr %p, align 4", ReductionCase::Bits},
+    // The value before the last update: the lanes' fold has it nowhere.
+    {"header_phi_live_out", Elt::I32, "ADD:TYPED", "%s.next = add i32 %s, %v", ReductionCase::Bits,
+     "%s"},
+    {"header_phi_live_out_max", Elt::I32, "MAX:TYPED",
+     "%s.next = call i32 @llvm.smax.i32(i32 %s, i32 %v)", ReductionCase::Bits, "%s"},
 };
 
 const char *typeName(Elt T) { return T == Elt::I32 ? "i32" : "float"; }
@@ -123,7 +130,8 @@ std::string reductionLoop(const ReductionCase &C, unsigned VF, unsigned TC) {
      << "  %v = load " << Ty << ", ptr %p, align 4\n  " << C.Update << "\n"
      << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
      << "  br i1 %c, label %loop, label %exit\nexit:\n"
-     << "  %s.l = phi " << Ty << " [ %s.next, %loop ]\n  store " << Ty << " %s.l, ptr %sp\n"
+     << "  %s.l = phi " << Ty << " [ " << C.LiveOut << ", %loop ]\n  store " << Ty
+     << " %s.l, ptr %sp\n"
      << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
      << "  %r = load " << Ty << ", ptr %sp\n  store " << Ty << " %r, ptr %res\n"
      << "  ret void\n}\n";

@@ -102,6 +102,15 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
     if (isFloatingPointType(R.getRecurrenceType()) && !R.isMinMax() &&
         !takesStartAfterReduction(R.getRecurrenceKind()))
       return &R;
+    // The final folds the lanes into the value after the last update. A
+    // loop that reads the header PHI after it (the value before the last
+    // update, which no fold of the lanes gives) or that leaves no value to
+    // fold stays scalar.
+    if (!R.getIsMemOnly()) {
+      VPPHINode *Phi = getRecurrentVPHINode(R);
+      if (!R.getLoopExitInstr() || (Phi && Loop.isLiveOut(Phi)))
+        return &R;
+    }
   }
   for (const VPPrivate &P : privates())
     if (P.getID() == VPLoopEntity::PrivateF90DVID || P.isConditional())

@@ -449,3 +449,104 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A loop that reads the reduction's header PHI after it (the value before
+; the last update), alone or beside the updated value, or that never reads
+; the reduction after it: no fold of the lanes gives the first, and there
+; is nothing to fold for the last. These loops stay scalar.
+; CHECK-LABEL: define void @header_phi_out(
+; CHECK-NOT:     <4 x
+; CHECK:         ret void
+; CHECK-LABEL: define void @both_out(
+; CHECK-NOT:     <4 x
+; CHECK:         ret void
+; CHECK-LABEL: define void @never_read(
+; CHECK-NOT:     <4 x
+; CHECK:         ret void
+
+define void @header_phi_out(ptr %a, ptr %res) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %s.next = add i32 %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [ %s, %loop ]
+  store i32 %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+
+define void @both_out(ptr %a, ptr %res, ptr %res2) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %s.next = add i32 %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [ %s.next, %loop ]
+  %s.h = phi i32 [ %s, %loop ]
+  store i32 %s.l, ptr %sp
+  store i32 %s.h, ptr %res2
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+
+define void @never_read(ptr %a, ptr %res) {
+entry:
+  %sp = alloca i32
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %s.next = add i32 %s, %v
+  store i32 %v, ptr %res, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
