@@ -9,6 +9,7 @@
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/CodeGenRemarks.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "planner/OMPConstructsInSimd.h"
@@ -294,6 +295,10 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   Plan->runSVA(VF);
   if (!CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
     return Decline();
+  // The report's summary of what the vector code does; without a report
+  // nothing walks the plan.
+  if (Report.isOptReportOn())
+    CodeGenRemarks(F.getContext()).run(Plan, VF);
   CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, /*UF=*/1, M.Legal.get(), Plan);
   CG.createEmptyLoop();
   VPTransformState State;
