@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -525,6 +527,132 @@ attributes #0 = { nounwind willreturn memory(none) }
 attributes #1 = { "vector-variants"="_ZGVbN8v_vv_mix(vv_mix_vec)" }
 )IR";
 
+/// Lane loops whose trip count is the run-time `n`, a SIMDLEN of @VF@: the
+/// vector loop runs a multiple of the factor and the source loop the rest.
+/// A unit-stride float add, a guarded store, pointer inductions and an
+/// induction of step 3.
+const char *const RemainderKernels = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @add(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %vb = load float, ptr %pb, align 4
+  %s = fadd float %va, %vb
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @guarded(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %odd = and i32 %va, 1
+  %take = icmp ne i32 %odd, 0
+  br i1 %take, label %then, label %latch
+then:
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %d = mul i32 %va, 3
+  %r = sub i32 %d, %vb
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @pointer(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  %src = getelementptr inbounds i32, ptr %a, i64 %base
+  %dst = getelementptr inbounds i32, ptr %out, i64 %base
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %p = phi ptr [ %src, %ph ], [ %p.next, %loop ]
+  %q = phi ptr [ %dst, %ph ], [ %q.next, %loop ]
+  %v = load i32, ptr %p, align 4
+  %w = xor i32 %v, %i
+  store i32 %w, ptr %q, align 4
+  %p.next = getelementptr inbounds i8, ptr %p, i64 4
+  %q.next = getelementptr inbounds i8, ptr %q, i64 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @stride3(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %ne = sext i32 %n to i64
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %g = add nuw i64 %base, %i
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 12345
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 3
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
 /// Every lane a condition lets through calls this once.
 extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
 
@@ -538,13 +666,13 @@ struct Compiled {
   std::vector<std::string> VariantCallers;
 };
 
-/// `Kernels` parsed for the host, with "vplan-vec" run when `Vectorise`, in
+/// `Source` parsed for the host, with "vplan-vec" run when `Vectorise`, in
 /// a JIT of its own.
-Compiled compile(bool Vectorise) {
+Compiled compile(bool Vectorise, const char *Source = Kernels) {
   Compiled C;
   auto Context = std::make_unique<LLVMContext>();
   SMDiagnostic Err;
-  std::unique_ptr<Module> M = parseAssemblyString(Kernels, Err, *Context);
+  std::unique_ptr<Module> M = parseAssemblyString(Source, Err, *Context);
   if (!M) {
     C.Error = Err.getMessage().str();
     return C;
@@ -722,6 +850,51 @@ TEST_F(CodeGenLLVMJit, DivergentBranchesLeftInThePlanKeepTheScalarLoop) {
     EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
   // A loop without divergent branches is still lowered.
   EXPECT_TRUE(is_contained(Vector.Vectorised, "add"));
+}
+
+TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const char *const Names[] = {"add", "guarded", "pointer", "stride3"};
+  for (unsigned VF : {4u, 8u}) {
+    std::string Source = RemainderKernels;
+    for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
+      Source.replace(At, 4, std::to_string(VF));
+    Compiled Scalar = compile(false, Source.c_str()), Vector = compile(true, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    // Trip counts 0 to 3 VF + 3 from every base 0 to VF + 1 elements past a
+    // 64-byte boundary; the words around what a loop writes must stay.
+    const int32_t MaxN = int32_t(3 * VF + 3);
+    const int64_t MaxBase = VF + 1;
+    const size_t Size = size_t(MaxBase + MaxN + 16);
+    std::mt19937 Random(VF);
+    alignas(64) uint32_t A[80], B[80];
+    ASSERT_LE(Size, std::size(A));
+    for (size_t K = 0; K < Size; ++K) {
+      A[K] = Random();
+      B[K] = Random();
+    }
+    for (const char *Name : Names) {
+      // An induction of step 3 is not the normalised counter the vector
+      // loop needs: that loop stays scalar, and must still compute the same.
+      if (std::string(Name) != "stride3") {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " at VF " << VF;
+      }
+      KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+      ASSERT_TRUE(S && V) << Name;
+      for (int32_t N = 0; N <= MaxN; ++N)
+        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+          alignas(64) uint32_t OutS[80], OutV[80];
+          std::fill(std::begin(OutS), std::end(OutS), 0x7f7f7f7fu);
+          std::fill(std::begin(OutV), std::end(OutV), 0x7f7f7f7fu);
+          S(A, B, OutS, N, Base);
+          V(A, B, OutV, N, Base);
+          EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS))
+              << Name << " at VF " << VF << ", n " << N << ", base " << Base;
+        }
+    }
+  }
 }
 
 } // namespace

@@ -28,8 +28,8 @@ using namespace llvm::vpo;
 namespace {
 
 /// Two SIMD loops: one with a switch (refused by the structural checks),
-/// one the planner takes and the code generator refuses (its trip count is
-/// not known).
+/// one the planner takes and the code generator refuses (a value is used
+/// after it).
 const char *const TwoLoops = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -61,7 +61,9 @@ loop2:
   %d = icmp ult i64 %j.next, %n
   br i1 %d, label %loop2, label %done
 done:
+  %last = phi i64 [ %j, %loop2 ]
   call void @llvm.directive.region.exit(token %t2) [ "DIR.OMP.END.SIMD"() ]
+  store i64 %last, ptr %a
   ret void
 }
 )";

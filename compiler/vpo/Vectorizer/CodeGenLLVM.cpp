@@ -726,6 +726,8 @@ void CodeGenLLVM::finalizeLoop() {
   auto *P = const_cast<VPlanVector *>(Plan);
   OrigPreheader->getTerminator()->setOperand(
       0, cast<BasicBlock>(getScalarValue(P->getEntryBlock(), 0)));
+  if (OrigLoopReused)
+    emitScalarRemainder();
   predicateInstructions();
   if (VPLoopInfo *VPLI = P->getVPLoopInfo(); VPLI && !VPLI->empty()) {
     VectorBody = TransformState->IRBlocks.lookup((*VPLI->begin())->getHeader());

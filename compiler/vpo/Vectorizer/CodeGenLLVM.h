@@ -93,6 +93,18 @@ public:
   /// PHI of the exit block that stands for a plan value computed after the
   /// vector loop.
   static bool canHandOverLiveOuts(const VPlanVector &Plan, const Loop &L);
+  /// Whether the source loop `L` can run after the vector loop of `Plan`
+  /// as its scalar remainder: its trip count is computable without run-time
+  /// assumptions, every header PHI steps by a constant, and the plan
+  /// computes a vector trip count. Changes nothing.
+  static bool canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
+                                     PredicatedScalarEvolution &PSE);
+  /// Keeps the source loop as the scalar remainder of the vector loop:
+  /// "vec.tc.check" skips the vector code when the trip count is below
+  /// VF * UF, "remtc.check" after it skips the remainder when the vector
+  /// trip count is the whole count, and the remainder's PHIs start where
+  /// the vector loop stopped. Asked before `finalizeLoop`, which makes it.
+  void requestScalarRemainder() { OrigLoopReused = true; }
 
   void createEmptyLoop();
   void generateCodeForVPlan(VPTransformState &State);
@@ -177,6 +189,7 @@ protected:
   void unlinkOrigHeaderPhis();
   void predicateInstructions();
   void preserveLoopIDMDs();
+  void emitScalarRemainder();
 
   /// Where values defined before the loop are broadcast.
   Instruction *getExternalInsertPoint() const;

@@ -285,7 +285,15 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   if (!Normalized || !*Normalized || !VPLI || VPLI->empty())
     return Decline();
   TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
-  if (TC.IsEstimated || TC.TripCount == 0 || TC.TripCount % VF != 0)
+  bool Exact = !TC.IsEstimated && TC.TripCount != 0 && TC.TripCount % VF == 0;
+  // Otherwise the source loop runs the iterations the vector loop leaves,
+  // when selection chose a scalar remainder and no vector one.
+  bool NeedsRemainder = !Exact;
+  if (NeedsRemainder &&
+      (!Scenario.hasScalarRemainder() ||
+       any_of(Scenario.Remainders,
+              [](const AuxLoopDescr &R) { return R.Kind != AuxLoopDescr::Scalar; }) ||
+       !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE)))
     return Decline();
   // The selected plan is predicated; its analyses are made for this factor.
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
@@ -301,6 +309,8 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     CodeGenRemarks(F.getContext()).run(Plan, VF);
   CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, /*UF=*/1, M.Legal.get(), Plan);
   CG.createEmptyLoop();
+  if (NeedsRemainder)
+    CG.requestScalarRemainder();
   VPTransformState State;
   State.VF = VF;
   State.UF = 1;

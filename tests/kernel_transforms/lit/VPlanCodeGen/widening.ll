@@ -189,8 +189,9 @@ exit:
   ret void
 }
 
-; Loops the generator cannot lower yet stay scalar and unchanged: a trip
-; count the factor does not divide.
+; Loops the generator cannot lower yet stay scalar and unchanged: a value
+; used after the loop (with a trip count the factor does not divide, which
+; alone now takes a scalar remainder).
 ; CHECK-LABEL: define void @short(
 ; CHECK-NOT:     <4 x
 ; CHECK:         ret void
@@ -208,6 +209,8 @@ loop:
   %c = icmp ult i32 %i.next, 7
   br i1 %c, label %loop, label %exit
 exit:
+  %last = phi i32 [ %i, %loop ]
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  store i32 %last, ptr %a, align 4
   ret void
 }

@@ -1,6 +1,7 @@
-; A SIMD loop the vectoriser then leaves scalar still has its loop metadata
-; changed ("llvm.loop.vectorize.enable"): the pass must report the change,
-; so the analyses of the function are invalidated after it.
+; A SIMD loop the vectoriser then leaves scalar (a value is used after it)
+; still has its loop metadata changed ("llvm.loop.vectorize.enable"): the
+; pass must report the change, so the analyses of the function are
+; invalidated after it.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s \
 ; RUN:   | FileCheck %s --check-prefix=IR
@@ -32,6 +33,8 @@ loop:
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
+  %last = phi i64 [ %i, %loop ]
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  store i64 %last, ptr %a
   ret void
 }

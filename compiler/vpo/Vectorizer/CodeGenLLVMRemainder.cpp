@@ -1,0 +1,138 @@
+//===- CodeGenLLVMRemainder.cpp - The source loop as scalar remainder -------===//
+//
+// When the vector factor does not divide the trip count, or the count is
+// only known at run time, the vector loop runs the vector trip count and
+// the source loop, left in place, runs the iterations after it:
+//
+//   preheader:    vec.tc.check = TC < VF * UF  -> scalar.ph | vector code
+//   vector code:  ... -> remtc.check
+//   remtc.check:  TC == vector TC              -> exit | scalar.ph
+//   scalar.ph:    each header PHI's start: its own start from the
+//                 preheader, start + step * vector TC from remtc.check
+//
+//===----------------------------------------------------------------------===//
+
+#include "Vectorizer/CodeGenLLVM.h"
+
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/ScalarEvolutionExpressions.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/Transforms/Utils/LoopUtils.h"
+
+namespace llvm {
+namespace vpo {
+
+/// The constant step of `Phi`, an affine recurrence of `L`; null when it
+/// is anything else.
+static const SCEVConstant *getConstantStep(PHINode &Phi, const Loop &L, ScalarEvolution &SE) {
+  if (!SE.isSCEVable(Phi.getType()))
+    return nullptr;
+  auto *AR = dyn_cast<SCEVAddRecExpr>(SE.getSCEV(&Phi));
+  if (!AR || AR->getLoop() != &L || !AR->isAffine())
+    return nullptr;
+  return dyn_cast<SCEVConstant>(AR->getStepRecurrence(SE));
+}
+
+bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
+                                         PredicatedScalarEvolution &PSE) {
+  ScalarEvolution &SE = *PSE.getSE();
+  // The vector loop's count is read from the backedge-taken count: one that
+  // holds only under run-time assumptions would need checks nothing emits.
+  if (isa<SCEVCouldNotCompute>(SE.getBackedgeTakenCount(&L)) ||
+      isa<SCEVCouldNotCompute>(PSE.getBackedgeTakenCount()) ||
+      !PSE.getPredicate().isAlwaysTrue())
+    return false;
+  BasicBlock *Preheader = L.getLoopPreheader();
+  if (!Preheader || !L.getLoopLatch() || L.getExitingBlock() != L.getLoopLatch())
+    return false;
+  for (PHINode &Phi : L.getHeader()->phis())
+    if (Phi.getBasicBlockIndex(Preheader) < 0 || !getConstantStep(Phi, L, SE))
+      return false;
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB)
+      if (I.getOpcode() == VPInstruction::VectorTripCountCalculation)
+        return true;
+  return false;
+}
+
+void CodeGenLLVM::emitScalarRemainder() {
+  LLVMContext &Ctx = Builder.getContext();
+  Function *F = OrigHeader->getParent();
+  ScalarEvolution &SE = *PSE->getSE();
+  // The steps are read while the source loop is still whole.
+  SmallVector<std::pair<PHINode *, const SCEVConstant *>, 4> Phis;
+  for (PHINode &Phi : OrigHeader->phis())
+    Phis.push_back({&Phi, getConstantStep(Phi, *OrigLoop, SE)});
+
+  // Every edge of the vector code to the exit now goes through the check
+  // after the vector loop.
+  auto *RemCheck = BasicBlock::Create(Ctx, "remtc.check", F, LoopExitBlock);
+  SmallVector<BasicBlock *, 2> VectorExits;
+  for (BasicBlock *Pred : predecessors(LoopExitBlock))
+    if (!OrigLoop->contains(Pred) && Pred != RemCheck)
+      VectorExits.push_back(Pred);
+  for (BasicBlock *Pred : VectorExits)
+    Pred->getTerminator()->replaceSuccessorWith(LoopExitBlock, RemCheck);
+  auto *ScalarPH = BasicBlock::Create(Ctx, "scalar.ph", F, OrigHeader);
+
+  // The vector loop may count in a narrower type than the trip count: the
+  // two are compared in the wider one.
+  IRBuilder<> B(RemCheck);
+  Value *VecTC = VectorTripCount;
+  Type *TCTy = TripCount->getType(), *VecTy = VecTC->getType();
+  Type *WideTy = TCTy->getIntegerBitWidth() >= VecTy->getIntegerBitWidth() ? TCTy : VecTy;
+  Value *AllDone = B.CreateICmpEQ(B.CreateZExtOrTrunc(TripCount, WideTy),
+                                  B.CreateZExtOrTrunc(VecTC, WideTy), "remtc.cmp");
+  SmallVector<Value *, 4> Resume;
+  for (auto &[Phi, Step] : Phis) {
+    Value *Start = Phi->getIncomingValueForBlock(OrigPreheader);
+    Type *StepTy = Step->getType();
+    Value *Offset = B.CreateMul(B.CreateZExtOrTrunc(VecTC, StepTy, "vec.tc.cast"),
+                                ConstantInt::get(StepTy, Step->getAPInt()), "ind.offset");
+    if (Phi->getType()->isPointerTy())
+      Resume.push_back(B.CreateGEP(B.getInt8Ty(), Start, Offset, "ind.resume"));
+    else
+      Resume.push_back(B.CreateAdd(Start, Offset, "ind.resume"));
+  }
+  B.CreateCondBr(AllDone, LoopExitBlock, ScalarPH);
+
+  B.SetInsertPoint(ScalarPH);
+  for (auto [K, Entry] : enumerate(Phis)) {
+    PHINode *Phi = Entry.first;
+    int Idx = Phi->getBasicBlockIndex(OrigPreheader);
+    PHINode *Start = B.CreatePHI(Phi->getType(), 2, Phi->getName() + ".resume");
+    Start->addIncoming(Phi->getIncomingValue(Idx), OrigPreheader);
+    Start->addIncoming(Resume[K], RemCheck);
+    Phi->setIncomingBlock(Idx, ScalarPH);
+    Phi->setIncomingValue(Idx, Start);
+  }
+  B.CreateBr(OrigHeader);
+
+  // The vector code runs only when one vector iteration fits.
+  Instruction *Term = OrigPreheader->getTerminator();
+  BasicBlock *VectorEntry = Term->getSuccessor(0);
+  B.SetInsertPoint(Term);
+  // So does a count the vector loop's own counter cannot reach: its latch
+  // may compare as signed in a type narrower than the count's.
+  unsigned TCBits = TCTy->getIntegerBitWidth(), VecBits = VecTy->getIntegerBitWidth();
+  Value *TooFew;
+  if (VecBits <= TCBits) {
+    APInt Reach = APInt::getSignedMaxValue(VecBits).zext(TCBits);
+    Value *Low = B.CreateICmpULT(TripCount, ConstantInt::get(TCTy, VF * UF));
+    Value *High = B.CreateICmpUGT(TripCount, ConstantInt::get(TCTy, Reach));
+    TooFew = B.CreateOr(Low, High, "vec.tc.check");
+  } else {
+    TooFew = B.CreateICmpULT(TripCount, ConstantInt::get(TCTy, VF * UF), "vec.tc.check");
+  }
+  B.CreateCondBr(TooFew, ScalarPH, VectorEntry);
+  Term->eraseFromParent();
+  addStringMetadataToLoop(OrigLoop, "llvm.loop.isvectorized", 1);
+}
+
+} // namespace vpo
+} // namespace llvm
