@@ -651,6 +651,36 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A value read after the loop, with the run-time count: the vector loop's
+; last value and the remainder's would have to meet at the exit.
+define void @liveout_rt(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %last = phi i32 [ %va, %loop ]
+  %pl = getelementptr inbounds i32, ptr %out, i64 79
+  store i32 %last, ptr %pl, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
 )";
 
 /// Every lane a condition lets through calls this once.
@@ -855,7 +885,7 @@ TEST_F(CodeGenLLVMJit, DivergentBranchesLeftInThePlanKeepTheScalarLoop) {
 TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  const char *const Names[] = {"add", "guarded", "pointer", "stride3"};
+  const char *const Names[] = {"add", "guarded", "pointer", "stride3", "liveout_rt"};
   for (unsigned VF : {4u, 8u}) {
     std::string Source = RemainderKernels;
     for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
@@ -878,7 +908,9 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
     for (const char *Name : Names) {
       // An induction of step 3 is not the normalised counter the vector
       // loop needs: that loop stays scalar, and must still compute the same.
-      if (std::string(Name) != "stride3") {
+      // A value read after the loop is not merged with the remainder's:
+      // that loop stays scalar too.
+      if (std::string(Name) != "stride3" && std::string(Name) != "liveout_rt") {
         EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " at VF " << VF;
       }
       KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);

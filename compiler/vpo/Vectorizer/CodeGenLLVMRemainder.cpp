@@ -53,6 +53,13 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
   for (PHINode &Phi : L.getHeader()->phis())
     if (Phi.getBasicBlockIndex(Preheader) < 0 || !getConstantStep(Phi, L, SE))
       return false;
+  // A value used after the loop would have to merge the vector loop's last
+  // value with the remainder's at the exit: not done, the loop stays scalar.
+  for (BasicBlock *BB : L.blocks())
+    for (Instruction &I : *BB)
+      for (User *U : I.users())
+        if (auto *UI = dyn_cast<Instruction>(U); !UI || !L.contains(UI->getParent()))
+          return false;
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB)
       if (I.getOpcode() == VPInstruction::VectorTripCountCalculation)
