@@ -683,6 +683,221 @@ exit:
 }
 )";
 
+
+/// Lane loops of 8 lanes at the edges of their counters, all called as
+/// (a, b, out, n, n64): a 16-bit counter that wraps to 0 after 65536
+/// iterations; an unsigned 16-bit count `n` that may pass the counter's
+/// signed range; 64-bit and unsigned 32-bit counts past 2^31 whose body
+/// writes the same 64 words again and again; constant counts of 13 and 5;
+/// a count from `n` to `n64`, and a downward count from `n`.
+const char *const EdgeKernels = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+; 65536 iterations of an i16 counter that wraps to 0
+define void @wrap16(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i16 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i16 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add i16 %i, 1
+  %c = icmp ne i16 %i.next, 0
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; an unsigned i16 count that may pass the signed range of the counter
+define void @ult16(ptr %a, ptr %b, ptr %out, i32 %n32, i64 %n64) {
+entry:
+  %n = trunc i32 %n32 to i16
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp ne i16 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i16 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i16 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw i16 %i, 1
+  %c = icmp ult i16 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; an i64 count past 2^31, the body writing 64 words over and over
+define void @big64(ptr %a, ptr %b, ptr %out, i32 %n32, i64 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i64 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %k = and i64 %i, 63
+  %v = trunc i64 %i to i32
+  %po = getelementptr inbounds i32, ptr %out, i64 %k
+  store i32 %v, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; an unsigned i32 count past 2^31
+define void @big32(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp ne i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %k = and i32 %i, 63
+  %ke = zext i32 %k to i64
+  %po = getelementptr inbounds i32, ptr %out, i64 %ke
+  store i32 %i, ptr %po, align 4
+  %i.next = add nuw i32 %i, 1
+  %c = icmp ult i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; constant counts the factor does not divide
+define void @const13(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, 13
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; a count below the factor
+define void @const5(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, 5
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; a count from lo to hi
+define void @range(ptr %a, ptr %b, ptr %out, i32 %lo, i64 %n64) {
+entry:
+  %hi = trunc i64 %n64 to i32
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp slt i32 %lo, %hi
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ %lo, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %hi
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; a downward count
+define void @down(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ %n, %ph ], [ %i.next, %loop ]
+  %i.next = add nsw i32 %i, -1
+  %ie = sext i32 %i.next to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %c = icmp sgt i32 %i.next, 0
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
 /// Every lane a condition lets through calls this once.
 extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
 
@@ -926,6 +1141,51 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
               << Name << " at VF " << VF << ", n " << N << ", base " << Base;
         }
     }
+  }
+}
+
+TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  Compiled Scalar = compile(false, EdgeKernels), Vector = compile(true, EdgeKernels);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  // "range" and "down" count from a run-time start or downwards, not the
+  // normalised counter the vector loop needs, and "const5" never fills a
+  // vector: selection may leave them scalar, and they must still compute
+  // the same.
+  for (const char *Name : {"wrap16", "ult16", "big64", "big32", "const13"})
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+  const int64_t Past31 = (int64_t(1) << 31) + 3;
+  struct Case {
+    const char *Name;
+    int32_t N;
+    int64_t N64;
+  };
+  const Case Cases[] = {
+      {"wrap16", 0, 0},
+      // 0 is no iteration; 32767 is the counter's signed top, 32768 and
+      // above only the source loop counts.
+      {"ult16", 1, 0},      {"ult16", 7, 0},     {"ult16", 8, 0},     {"ult16", 9, 0},
+      {"ult16", 32767, 0},  {"ult16", 32768, 0}, {"ult16", 32771, 0}, {"ult16", 65535, 0},
+      {"big64", 0, 9},      {"big64", 0, Past31},
+      {"big32", 9, 0},      {"big32", int32_t(uint32_t(Past31)), 0},
+      {"const13", 0, 0},    {"const5", 0, 0},
+      {"range", 0, 13},     {"range", 3, 16},    {"range", 5, 5},     {"range", 7, 30},
+      {"down", 1, 0},       {"down", 9, 0},      {"down", 17, 0},
+  };
+  constexpr size_t Words = 65536 + 64;
+  std::mt19937 Random(65536u);
+  std::vector<uint32_t> A(Words);
+  for (uint32_t &W : A)
+    W = Random();
+  for (const Case &C : Cases) {
+    KernelFn *S = lookup(Scalar, C.Name), *V = lookup(Vector, C.Name);
+    ASSERT_TRUE(S && V) << C.Name;
+    std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu), OutV(Words, 0x7f7f7f7fu);
+    S(A.data(), nullptr, OutS.data(), C.N, C.N64);
+    V(A.data(), nullptr, OutV.data(), C.N, C.N64);
+    EXPECT_TRUE(OutS == OutV) << C.Name << ", n " << C.N << ", n64 " << C.N64;
   }
 }
 
