@@ -2,11 +2,15 @@
 ; vectoriser pass with -vplan-print-vec-scenario: a lane loop whose trip
 ; count equals its simdlen is a main loop only, on every tier; an unknown
 ; trip count adds a scalar remainder; a user unroll factor the trip count
-; cannot hold is lowered with remark 15609.
+; cannot hold is lowered with remark 15609. General and dynamic peeling on
+; change none of it.
 ;
 ; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
 ; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
+; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
+; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=selected -disable-output %s 2>&1 | FileCheck %s --check-prefix=SEL
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=selected -vplan-force-uf=4 -disable-output %s 2>&1 | FileCheck %s --check-prefix=UF
 
