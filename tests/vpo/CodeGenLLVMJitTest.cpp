@@ -689,7 +689,8 @@ exit:
 /// iterations; an unsigned 16-bit count `n` that may pass the counter's
 /// signed range; 64-bit and unsigned 32-bit counts past 2^31 whose body
 /// writes the same 64 words again and again; constant counts of 13 and 5;
-/// a count from `n` to `n64`, and a downward count from `n`.
+/// a count from `n` to `n64`, a downward count from `n`, and a guard that
+/// skips the loop by jumping to its exit block.
 const char *const EdgeKernels = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -867,6 +868,30 @@ loop:
 done:
   br label %exit
 exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; the guard before the loop jumps straight to the loop's exit block
+define void @guard_exit(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
@@ -1151,9 +1176,9 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   // "range" and "down" count from a run-time start or downwards, not the
-  // normalised counter the vector loop needs, and "const5" never fills a
-  // vector: selection may leave them scalar, and they must still compute
-  // the same.
+  // normalised counter the vector loop needs, "const5" never fills a
+  // vector, and the exit of "guard_exit" has a predecessor besides the
+  // loop: they may stay scalar, and must still compute the same.
   for (const char *Name : {"wrap16", "ult16", "big64", "big32", "const13"})
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   const int64_t Past31 = (int64_t(1) << 31) + 3;
@@ -1173,6 +1198,7 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
       {"const13", 0, 0},    {"const5", 0, 0},
       {"range", 0, 13},     {"range", 3, 16},    {"range", 5, 5},     {"range", 7, 30},
       {"down", 1, 0},       {"down", 9, 0},      {"down", 17, 0},
+      {"guard_exit", 0, 0}, {"guard_exit", 9, 0}, {"guard_exit", 16, 0},
   };
   constexpr size_t Words = 65536 + 64;
   std::mt19937 Random(65536u);
