@@ -21,6 +21,7 @@
 #include "PtrTypeAnalyzer.h"
 #include "TypeMetadataReader.h"
 
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/Analysis/BlockFrequencyInfo.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/AbstractCallSite.h"
@@ -1033,7 +1034,18 @@ bool isFieldlessStruct(const DTransType *T) {
   return S && S->getNumFields() == 0;
 }
 
-using CRuleVisited = SmallPtrSet<const DTransType *, 16>;
+/// The pointees met behind pointers, and the aggregate pairs already
+/// compared. Any incompatible pair ends the whole test, so a pair met again
+/// was either found compatible or is still being compared (metadata may
+/// make a structure hold itself): both answer compatible, and structures
+/// that hold the next level several times are compared once per pair, not
+/// once per path.
+struct CRuleVisited {
+  SmallPtrSet<const DTransType *, 16> Pointees;
+  DenseSet<std::tuple<const DTransType *, const DTransType *, unsigned>> Aggregates;
+  bool count(const DTransType *T) const { return Pointees.count(T) != 0; }
+  void insert(const DTransType *T) { Pointees.insert(T); }
+};
 
 bool typesMayBeCRuleCompatibleX(DTransType *A, DTransType *B, CRuleVisited &Visited,
                                 bool IgnorePointees);
@@ -1079,6 +1091,9 @@ bool typesMayBeCRuleCompatibleX(DTransType *A, DTransType *B, CRuleVisited &Visi
     if (A->isPointerTy() || B->isPointerTy())
       return A->isPointerTy() && B->isPointerTy() &&
              pointeesMayBeCRuleCompatible(A, B, Visited, IgnorePointees);
+    if ((A->isFunctionTy() || A->isArrayTy() || A->isStructTy()) &&
+        !Visited.Aggregates.insert({A, B, unsigned(IgnorePointees)}).second)
+      return true;
     if (A->isFunctionTy() || B->isFunctionTy()) {
       auto *FA = dyn_cast<DTransFunctionType>(A), *FB = dyn_cast<DTransFunctionType>(B);
       if (!FA || !FB ||

@@ -364,6 +364,27 @@ TEST(SafetyAnalyzer, CRuleCompatibilityTable) {
   }
 }
 
+// Structures that hold the next level twice by value: each pair of levels
+// is compared once, not once per path (2^48 paths here), and a difference at
+// the bottom is still found.
+TEST(SafetyAnalyzer, CRuleCompatibilityComparesSharedNestingOnce) {
+  PairFixture P;
+  DTransType *F32 = P.TM.getOrCreateAtomicType(Type::getFloatTy(P.Ctx));
+  DTransStructType *A = P.Make("A48", {P.I32});
+  DTransStructType *B = P.Make("B48", {P.I64});
+  DTransStructType *C = P.Make("C48", {F32});
+  for (int Level = 47; Level >= 0; --Level) {
+    const std::string N = std::to_string(Level);
+    A = P.Make("A" + N, {A, A});
+    B = P.Make("B" + N, {B, B});
+    C = P.Make("C" + N, {C, C});
+  }
+  DTransType *AP = P.TM.getOrCreatePointerType(A), *BP = P.TM.getOrCreatePointerType(B);
+  EXPECT_TRUE(typesMayBeCRuleCompatible(AP, BP, false));
+  EXPECT_TRUE(typesMayBeCRuleCompatible(A, B, false));
+  EXPECT_FALSE(typesMayBeCRuleCompatible(A, C, false));
+}
+
 TEST(SafetyData, PairsAreRecognisedByShapeAndName) {
   PairFixture P;
   auto *Pad4 = P.TM.getOrCreateArrayType(P.I8, 4);
