@@ -3559,20 +3559,28 @@ bool reachesWithin(DTransType *A, DTransType *B, unsigned Depth) {
 
 } // namespace
 
-void DTransSafetyInfo::updateSubGraphNode(Function *F, DTransStructType *S) {
-  auto *SI = dyn_cast_if_present<StructInfo>(getTypeInfo(S));
-  if (!SI || SI->isCallSubGraphBottom())
-    return;
+DTransStructType *DTransSafetyInfo::callSubGraphOwnerOf(Function *F) {
   auto *FT = F ? dyn_cast_if_present<DTransFunctionType>(Reader->getDTransTypeFromMD(F))
                : nullptr;
   DTransType *First = FT && FT->getNumArgs() ? FT->getArgType(0) : nullptr;
   auto *E = dyn_cast_if_present<DTransStructType>(
       First && First->isPointerTy() ? First->getPointerElementType() : nullptr);
-  auto *EIR = E ? dyn_cast_if_present<StructType>(E->getLLVMType()) : nullptr;
-  if (!EIR || !reachesWithin(E, S, 5)) {
+  return E && isa_and_present<StructType>(E->getLLVMType()) ? E : nullptr;
+}
+
+void DTransSafetyInfo::updateSubGraphNode(Function *F, DTransStructType *S) {
+  updateSubGraphNode(callSubGraphOwnerOf(F), S);
+}
+
+void DTransSafetyInfo::updateSubGraphNode(DTransStructType *E, DTransStructType *S) {
+  auto *SI = dyn_cast_if_present<StructInfo>(getTypeInfo(S));
+  if (!SI || SI->isCallSubGraphBottom())
+    return;
+  if (!E || !reachesWithin(E, S, 5)) {
     SI->setCallSubGraphBottom();
     return;
   }
+  auto *EIR = cast<StructType>(E->getLLVMType());
   StructType *Root = SI->getCallSubGraphRoot();
   if (!Root) {
     SI->setCallSubGraphRoot(EIR);
@@ -3586,15 +3594,20 @@ void DTransSafetyInfo::updateSubGraphNode(Function *F, DTransStructType *S) {
 }
 
 void DTransSafetyInfo::setBaseTypeCallGraph(Function *F, DTransType *T) {
+  SmallPtrSet<DTransType *, 8> Marked;
+  setBaseTypeCallGraph(callSubGraphOwnerOf(F), T, Marked);
+}
+
+void DTransSafetyInfo::setBaseTypeCallGraph(DTransStructType *Owner, DTransType *T,
+                                            SmallPtrSetImpl<DTransType *> &Marked) {
   // A work list: structures nest deeply. Pointer fields are not followed.
   SmallVector<DTransType *, 8> Work{T};
-  SmallPtrSet<DTransType *, 8> Seen;
   while (!Work.empty()) {
     DTransType *X = Work.pop_back_val();
-    if (!X || !isTypeOfInterest(X) || !Seen.insert(X).second)
+    if (!X || !isTypeOfInterest(X) || !Marked.insert(X).second)
       continue;
     if (auto *S = dyn_cast<DTransStructType>(X)) {
-      updateSubGraphNode(F, S);
+      updateSubGraphNode(Owner, S);
       for (unsigned I = S->getNumFields(); I-- != 0;)
         Work.push_back(S->getFieldType(I));
     } else if (X->isArrayTy()) {
@@ -3604,7 +3617,13 @@ void DTransSafetyInfo::setBaseTypeCallGraph(Function *F, DTransType *T) {
 }
 
 void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
-  auto MarkRecord = [&](Function &F, ValueTypeInfo *R) {
+  // All updates for one function use the same owner, and after the first
+  // one a structure's root is either bottom, that owner, or an owner that
+  // holds it and that it does not hold: the same update again changes
+  // nothing. So each type is marked once per function, not once per use.
+  SmallPtrSet<DTransType *, 16> Marked;
+  DTransStructType *Owner = nullptr;
+  auto MarkRecord = [&](ValueTypeInfo *R) {
     if (!hasPointerInfo(R))
       return;
     SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
@@ -3612,17 +3631,20 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
       if (!isTypeOfInterest(A))
         continue;
       DTransType *X = stripPointers(A);
-      if (X && (X->isStructTy() || X->isArrayTy()))
-        setBaseTypeCallGraph(&F, X);
+      if (X && (X->isStructTy() || X->isArrayTy()) && !Marked.count(X))
+        setBaseTypeCallGraph(Owner, X, Marked);
     }
   };
-  for (Function &F : M)
+  for (Function &F : M) {
+    Marked.clear();
+    Owner = callSubGraphOwnerOf(&F);
     for (Instruction &I : instructions(F)) {
-      MarkRecord(F, PTA->getValueTypeInfo(&I));
+      MarkRecord(PTA->getValueTypeInfo(&I));
       for (Value *Op : I.operands())
         if (isa<GlobalValue>(Op) || isa<Constant>(Op) || isa<Argument>(Op))
-          MarkRecord(F, PTA->getValueTypeInfo(Op));
+          MarkRecord(PTA->getValueTypeInfo(Op));
     }
+  }
 }
 
 void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgramSafe,

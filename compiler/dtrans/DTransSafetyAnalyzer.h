@@ -161,7 +161,13 @@ private:
   void linkRelatedTypes(DTransType *Ty);
   void collectCallGraphInfo(Module &M);
   void setBaseTypeCallGraph(Function *F, DTransType *T);
+  void setBaseTypeCallGraph(DTransStructType *Owner, DTransType *T,
+                            SmallPtrSetImpl<DTransType *> &Marked);
   void updateSubGraphNode(Function *F, DTransStructType *S);
+  /// The update for a function whose first parameter points to Owner (null
+  /// when it does not point to a structure).
+  void updateSubGraphNode(DTransStructType *Owner, DTransStructType *S);
+  DTransStructType *callSubGraphOwnerOf(Function *F);
   void postProcessArraysWithConstantEntries();
   void postProcessRelatedTypesAnalysis();
   void postProcessFieldValueInfo();
