@@ -3537,24 +3537,35 @@ bool DTransSafetyInfo::invalidate(Module &, const PreservedAnalyses &PA,
 
 namespace {
 
-/// B lies inside A within Depth steps (a field, an array element or a
-/// pointee each take one).
-bool reachesWithin(DTransType *A, DTransType *B, unsigned Depth) {
+using ReachMisses = SmallDenseSet<std::pair<const DTransType *, unsigned>, 16>;
+
+bool reachesWithin(DTransType *A, DTransType *B, unsigned Depth, ReachMisses &Misses) {
   if (Depth <= 1 || !A)
     return false;
+  if (A == B && A->isStructTy())
+    return true;
+  // Any hit ends the whole search, so a type met again at the same depth
+  // is a miss: wide structures whose fields share types are walked once.
+  if (!Misses.insert({A, Depth}).second)
+    return false;
   if (auto *S = dyn_cast<DTransStructType>(A)) {
-    if (A == B)
-      return true;
     for (unsigned I = 0, E = S->getNumFields(); I != E; ++I)
-      if (reachesWithin(S->getFieldType(I), B, Depth - 1))
+      if (reachesWithin(S->getFieldType(I), B, Depth - 1, Misses))
         return true;
     return false;
   }
   if (A->isArrayTy())
-    return reachesWithin(A->getArrayElementType(), B, Depth - 1);
+    return reachesWithin(A->getArrayElementType(), B, Depth - 1, Misses);
   if (A->isPointerTy())
-    return reachesWithin(A->getPointerElementType(), B, Depth - 1);
+    return reachesWithin(A->getPointerElementType(), B, Depth - 1, Misses);
   return false;
+}
+
+/// B lies inside A within Depth steps (a field, an array element or a
+/// pointee each take one).
+bool reachesWithin(DTransType *A, DTransType *B, unsigned Depth) {
+  ReachMisses Misses;
+  return reachesWithin(A, B, Depth, Misses);
 }
 
 } // namespace

@@ -877,4 +877,59 @@ TEST(SafetyAnalyzer, LongRingsDeepNestingAndWideStructures) {
   EXPECT_TRUE(A.SD("struct.D0") & VolatileAccess);
 }
 
+// An owner of 2,000 pointer fields to a structure holding 2,000 copies of a
+// structure of 2,000 integers, its last field a structure S: finding S
+// inside the owner walks each type once per depth, not 8 * 10^9 paths.
+TEST(SafetyAnalyzer, CallSubGraphOwnersOfWideStructures) {
+  constexpr unsigned Wide = 2000;
+  std::string IR;
+  raw_string_ostream OS(IR);
+  auto Body = [&](const char *Field, const char *Last) {
+    OS << "type { ";
+    for (unsigned I = 0; I != Wide; ++I)
+      OS << (I ? ", " : "") << Field;
+    if (Last)
+      OS << ", " << Last;
+    OS << " }\n";
+  };
+  OS << "%struct.S = type { i32 }\n%struct.E = ";
+  Body("ptr", "%struct.S");
+  OS << "%struct.U = ";
+  Body("i32", nullptr);
+  OS << "%struct.T = ";
+  Body("%struct.U", nullptr);
+  OS << "define void @method(ptr \"zemyx_dtrans_func_index\"=\"1\" %e) "
+        "!zemyx.dtrans.func.type !9 {\n"
+        "  %s = getelementptr %struct.E, ptr %e, i64 0, i32 "
+     << Wide << "\n  %f = getelementptr %struct.S, ptr %s, i64 0, i32 0\n"
+        "  store i32 1, ptr %f\n  ret void\n}\n"
+        "!zemyx.dtrans.types = !{!1, !2, !3, !4}\n"
+        "!0 = !{i32 0, i32 0}\n!5 = !{%struct.T zeroinitializer, i32 1}\n"
+        "!6 = !{%struct.U zeroinitializer, i32 0}\n!7 = !{%struct.S zeroinitializer, i32 0}\n"
+        "!8 = !{%struct.E zeroinitializer, i32 1}\n!9 = distinct !{!8}\n"
+        "!1 = !{!\"S\", %struct.S zeroinitializer, i32 1, !0}\n";
+  auto Describe = [&](unsigned Node, const char *Name, const char *Field, unsigned Fields,
+                      const char *Last) {
+    OS << "!" << Node << " = !{!\"S\", %struct." << Name << " zeroinitializer, i32 " << Fields;
+    for (unsigned I = 0; I != Wide; ++I)
+      OS << ", " << Field;
+    if (Last)
+      OS << ", " << Last;
+    OS << "}\n";
+  };
+  Describe(2, "E", "!5", Wide + 1, "!7");
+  Describe(3, "T", "!6", Wide, nullptr);
+  Describe(4, "U", "!0", Wide, nullptr);
+
+  Analysed A(IR);
+  ASSERT_TRUE(A.Info.useDTransSafetyAnalysis());
+  auto *E = StructType::getTypeByName(A.Ctx, "struct.E");
+  for (const char *Name : {"struct.S", "struct.E"}) {
+    StructInfo *SI = A.Info.getStructInfo(StructType::getTypeByName(A.Ctx, Name));
+    ASSERT_NE(SI, nullptr) << Name;
+    EXPECT_FALSE(SI->isCallSubGraphBottom()) << Name;
+    EXPECT_EQ(SI->getCallSubGraphRoot(), E) << Name;
+  }
+}
+
 } // namespace
