@@ -254,8 +254,3 @@ void FieldModRefResult::print(raw_ostream &OS) const {
 DTransFieldModRefResult::Result DTransFieldModRefResult::run(Module &, ModuleAnalysisManager &) {
   return FieldModRefResult();
 }
-
-PreservedAnalyses DTransFieldModRefPrinterPass::run(Module &M, ModuleAnalysisManager &MAM) {
-  MAM.getResult<DTransFieldModRefResult>(M).print(OS);
-  return PreservedAnalyses::all();
-}

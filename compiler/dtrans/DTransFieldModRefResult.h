@@ -79,6 +79,17 @@ public:
   FieldModRefCandidateInfo &getOrCreateEntry(StructType *ST, uint64_t Field) {
     return Candidates[{ST, Field}];
   }
+  /// The entry of a field, or null; never creates one.
+  FieldModRefCandidateInfo *findEntry(StructType *ST, uint64_t Field) {
+    auto It = Candidates.find({ST, Field});
+    return It == Candidates.end() ? nullptr : &It->second;
+  }
+  /// Calls Fn on every live function recorded for Receiver.
+  template <typename FnT> void forEachParamCallee(const Function *Receiver, FnT Fn) const {
+    if (const FunctionHandleSet<4> *Callees = getParamCallees(Receiver))
+      for (Function *F : Callees->functions())
+        Fn(F);
+  }
   /// Empties both tables.
   void clear();
 
@@ -112,17 +123,6 @@ class DTransFieldModRefResult : public AnalysisInfoMixin<DTransFieldModRefResult
 public:
   using Result = FieldModRefResult;
   Result run(Module &M, ModuleAnalysisManager &);
-};
-
-/// "print<dtrans-fieldmodref>": the holder's tables.
-class DTransFieldModRefPrinterPass : public PassInfoMixin<DTransFieldModRefPrinterPass> {
-public:
-  explicit DTransFieldModRefPrinterPass(raw_ostream &OS) : OS(OS) {}
-  PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
-  static bool isRequired() { return true; }
-
-private:
-  raw_ostream &OS;
 };
 
 } // namespace llvm

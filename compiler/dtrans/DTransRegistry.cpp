@@ -3,7 +3,7 @@
 #include "DTransRegistry.h"
 
 #include "DTransCommon.h"
-#include "DTransFieldModRefResult.h"
+#include "DTransFieldModRefAnalysis.h"
 #include "DTransImmutableAnalysis.h"
 #include "DTransSafetyAnalyzer.h"
 #include "DTransTypesPrinter.h"
