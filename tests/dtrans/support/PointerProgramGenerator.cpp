@@ -9,6 +9,7 @@
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/DataLayout.h>
 #include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/MDBuilder.h>
 #include <llvm/IR/Module.h>
 
 #include <functional>
@@ -24,8 +25,9 @@ namespace {
 
 class Generator {
 public:
-  Generator(LLVMContext& ctx, uint64_t seed, unsigned size)
-      : ctx(ctx), rng(seed), size(size), tm(std::make_unique<DTransTypeManager>(ctx)) {
+  Generator(LLVMContext& ctx, uint64_t seed, unsigned size, GeneratorShapes shapes)
+      : ctx(ctx), rng(seed), size(size), shapes(shapes),
+        tm(std::make_unique<DTransTypeManager>(ctx)) {
     program.module = std::make_unique<Module>((Twine("generated.") + Twine(seed)).str(), ctx);
     program.module->setDataLayout(
         "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128");
@@ -42,6 +44,8 @@ public:
     makeGlobals();
     for (unsigned f = 0; f != functions.size(); ++f)
       fillFunction(f);
+    for (Receiver& r : receivers)
+      program.callTargets[r.inside].append(r.passed.begin(), r.passed.end());
     program.types = std::move(tm);
     return std::move(program);
   }
@@ -56,6 +60,16 @@ private:
     DTransFunctionType* type;
     GlobalVariable* pointer;
   };
+  /// A function given a function of `callee`'s type that it only calls,
+  /// or a broker declaration that calls back the one it is given.
+  struct Receiver {
+    Function* function;
+    DTransFunctionType* callee;
+    bool broker;
+    Instruction* inside = nullptr;
+    std::vector<Function*> passed;
+  };
+  using FieldSet = SmallVector<std::pair<StructType*, unsigned>, 2>;
 
   unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
   bool chance(unsigned percent) { return pick(100) < percent; }
@@ -95,6 +109,21 @@ private:
     return p ? p->getPointerElementType() : nullptr;
   }
   StructType* llvmStruct(DTransStructType* s) { return cast<StructType>(s->getLLVMType()); }
+
+  /// The fields an address may be (call shapes only).
+  void addressOf(Value* address, const FieldSet& fields) {
+    if (shapes.calls && !fields.empty())
+      fieldsOf[address].append(fields.begin(), fields.end());
+  }
+  FieldSet fieldsAt(Value* address) const {
+    auto it = fieldsOf.find(address);
+    return it == fieldsOf.end() ? FieldSet() : it->second;
+  }
+  void accesses(Instruction* access, Value* address) {
+    if (shapes.calls)
+      if (FieldSet fields = fieldsAt(address); !fields.empty())
+        program.fieldAccesses[access] = fields;
+  }
 
   void makeStructs() {
     const unsigned count = 3 + pick(4);
@@ -169,11 +198,52 @@ private:
       DTransTypeMetadataBuilder::setDTransFuncMetadata(function, type);
       functions.push_back({function, type, nullptr});
     }
+    if (shapes.calls)
+      declareReceivers();
+  }
+
+  void declareReceivers() {
+    DTransType* voidTy = tm->getOrCreateAtomicType(Type::getVoidTy(ctx));
+    for (unsigned n = 0, e = 1 + pick(3); n != e; ++n) {
+      Callee& model = functions[pick(functions.size())];
+      const bool broker = chance(40);
+      const bool extra = broker && chance(50);
+      std::vector<DTransType*> params = {P(model.type), model.type->getArgType(0), i64};
+      if (extra)
+        params.push_back(P(model.type));
+      DTransFunctionType* type = tm->getOrCreateFunctionType(voidTy, params, false);
+      Function* function = Function::Create(
+          cast<FunctionType>(type->getLLVMType()),
+          broker ? GlobalValue::ExternalLinkage : GlobalValue::InternalLinkage,
+          Twine(broker ? "broker" : "apply") + Twine(n), module());
+      DTransTypeMetadataBuilder::setDTransFuncMetadata(function, type);
+      Receiver r{function, model.type, broker, nullptr, {}};
+      if (broker) {
+        // Forwards operands 1 and 2 to the callback in operand 0; an extra
+        // function operand is not forwarded.
+        MDBuilder md(ctx);
+        function->addMetadata(LLVMContext::MD_callback,
+                              *MDNode::get(ctx, {md.createCallbackEncoding(0, {1, 2}, false)}));
+      } else {
+        function->addParamAttr(0, Attribute::getWithCaptureInfo(ctx, CaptureInfo::none()));
+        IRBuilder<> b(BasicBlock::Create(ctx, "entry", function));
+        // The structure pointer does not go through the call: a pointer
+        // passed to an unknown callee escapes.
+        CallInst* call = b.CreateCall(model.function->getFunctionType(), function->getArg(0),
+                                      {ConstantPointerNull::get(ptrTy), function->getArg(2)});
+        DTransTypeMetadataBuilder::addDTransMDNode(*call, model.type->createMetadataReference());
+        r.inside = call;
+        b.CreateRetVoid();
+      }
+      receivers.push_back(std::move(r));
+    }
   }
 
   void makeGlobals() {
     for (DTransStructType* s : structs) {
       if (!chance(60))
+        continue;
+      if (shapes.calls && chance(70))
         continue;
       auto* g = new GlobalVariable(module(), llvmStruct(s), false, GlobalValue::InternalLinkage,
                                    ConstantAggregateZero::get(llvmStruct(s)), Twine("g.") + s->getName());
@@ -181,6 +251,10 @@ private:
       note(g, P(s));
     }
     for (Callee& c : functions) {
+      // A function kept in a global escapes, and with it the structures it
+      // is given; with the call shapes only some are kept.
+      if (shapes.calls && !chance(30))
+        continue;
       c.pointer = new GlobalVariable(module(), ptrTy, false, GlobalValue::InternalLinkage,
                                      c.function, Twine("fp.") + c.function->getName());
       DTransTypeMetadataBuilder::addDTransMDNode(*c.pointer, P(c.type)->createMetadataReference());
@@ -211,7 +285,14 @@ private:
   }
 
   void step(IRBuilder<>& b, Function& f) {
-    switch (pick(15)) {
+    unsigned kind = pick(shapes.calls ? 19 : 15);
+    // With the call shapes, the steps that make a structure unsafe are
+    // rare, so that some structures keep their fields.
+    if (shapes.calls && (kind == 0 || kind == 3 || kind == 4 || kind == 5 || kind == 10 ||
+                         kind == 14) &&
+        !chance(5))
+      return;
+    switch (kind) {
     case 0: { // a struct on the stack, or a typed slot for a pointer
       DTransStructType* s = structs[pick(structs.size())];
       if (chance(50)) {
@@ -233,7 +314,9 @@ private:
       // Field 0 of a global folds to the global: no computation to type.
       if (k == 0 && isa<Constant>(base->value))
         return;
-      note(b.CreateStructGEP(llvmStruct(s), base->value, k, "field"), P(s->getFieldType(k)));
+      Value* field = b.CreateStructGEP(llvmStruct(s), base->value, k, "field");
+      addressOf(field, {{llvmStruct(s), k}});
+      note(field, P(s->getFieldType(k)));
       return;
     }
     case 3: { // a field by byte offset
@@ -245,8 +328,9 @@ private:
       const uint64_t offset = layout().getStructLayout(llvmStruct(s))->getElementOffset(k);
       if (offset == 0)
         return;
-      note(b.CreateGEP(b.getInt8Ty(), base->value, b.getInt64(offset), "bytes"),
-           P(s->getFieldType(k)));
+      Value* bytes = b.CreateGEP(b.getInt8Ty(), base->value, b.getInt64(offset), "bytes");
+      addressOf(bytes, {{llvmStruct(s), k}});
+      note(bytes, P(s->getFieldType(k)));
       return;
     }
     case 4: { // a scalar field by a scaled index over i64
@@ -259,7 +343,9 @@ private:
       const uint64_t offset = layout().getStructLayout(llvmStruct(s))->getElementOffset(k);
       if (offset == 0 || offset % 8 || !(field->isPointerTy() || field == i64))
         return;
-      note(b.CreateGEP(b.getInt64Ty(), base->value, b.getInt64(offset / 8), "scaled"), P(field));
+      Value* scaled = b.CreateGEP(b.getInt64Ty(), base->value, b.getInt64(offset / 8), "scaled");
+      addressOf(scaled, {{llvmStruct(s), k}});
+      note(scaled, P(field));
       return;
     }
     case 5: { // an array element
@@ -271,8 +357,10 @@ private:
       auto* array = cast<DTransArrayType>(pointee(base->real));
       Value* index = chance(50) ? static_cast<Value*>(b.getInt64(pick(array->getNumElements())))
                                 : f.getArg(1);
-      note(b.CreateGEP(array->getLLVMType(), base->value, {b.getInt64(0), index}, "element"),
-           P(array->getElementType()));
+      Value* element =
+          b.CreateGEP(array->getLLVMType(), base->value, {b.getInt64(0), index}, "element");
+      addressOf(element, fieldsAt(base->value));
+      note(element, P(array->getElementType()));
       return;
     }
     case 6:
@@ -282,7 +370,9 @@ private:
       });
       if (!address)
         return;
-      note(b.CreateLoad(ptrTy, address->value, "loaded"), pointee(address->real));
+      LoadInst* loaded = b.CreateLoad(ptrTy, address->value, "loaded");
+      accesses(loaded, address->value);
+      note(loaded, pointee(address->real));
       return;
     }
     case 8: { // a pointer store, of a value of the location's type or null
@@ -293,7 +383,9 @@ private:
         return;
       DTransType* stored = pointee(address->real);
       const Live* value = pickLive([stored](DTransType* t) { return t == stored; });
-      b.CreateStore(value ? value->value : ConstantPointerNull::get(ptrTy), address->value);
+      StoreInst* store =
+          b.CreateStore(value ? value->value : ConstantPointerNull::get(ptrTy), address->value);
+      accesses(store, address->value);
       return;
     }
     case 9: { // an allocation stored where a struct pointer lives
@@ -314,7 +406,7 @@ private:
         block = b.CreateCall(wrapper, {bytes}, "new");
         break;
       }
-      b.CreateStore(block, address->value);
+      accesses(b.CreateStore(block, address->value), address->value);
       note(block, P(s));
       return;
     }
@@ -324,7 +416,10 @@ private:
         return;
       DTransType* real = a->real;
       const Live* other = pickLive([real](DTransType* t) { return t == real; });
-      note(b.CreateSelect(condition, a->value, other->value, "either"), real);
+      Value* either = b.CreateSelect(condition, a->value, other->value, "either");
+      addressOf(either, fieldsAt(a->value));
+      addressOf(either, fieldsAt(other->value));
+      note(either, real);
       return;
     }
     case 11: { // a phi of the same field of two structs, from two branches
@@ -355,6 +450,7 @@ private:
       PHINode* phi = b.CreatePHI(ptrTy, 2, "merged");
       phi->addIncoming(l, left);
       phi->addIncoming(r, right);
+      addressOf(phi, {{llvmStruct(s), k}});
       note(phi, P(s->getFieldType(k)));
       return;
     }
@@ -367,18 +463,66 @@ private:
         return;
       Value* argument = arg->value;  // `live` may grow below
       CallInst* call;
-      if (chance(50)) {
+      if (!callee.pointer || (shapes.calls ? !chance(10) : chance(50))) {
         call = b.CreateCall(callee.function, {argument, f.getArg(1)});
       } else {
         LoadInst* target = b.CreateLoad(ptrTy, callee.pointer, "target");
         note(target, P(callee.type));
         call = b.CreateCall(callee.function->getFunctionType(), target, {argument, f.getArg(1)});
         DTransTypeMetadataBuilder::addDTransMDNode(*call, callee.type->createMetadataReference());
+        // Any function of the type may be in any pointer of the type.
+        if (shapes.calls)
+          for (Callee& other : functions)
+            if (other.type == callee.type)
+              program.callTargets[call].push_back(other.function);
       }
       if (callee.type->getReturnType()->isPointerTy()) {
         call->setName("result");
         note(call, callee.type->getReturnType());
       }
+      return;
+    }
+    case 15:
+    case 16: { // a scalar field read or written
+      const Live* address = pickLive([this](DTransType* t) {
+        return pointee(t) == i32 || pointee(t) == i64;
+      });
+      if (!address)
+        return;
+      Type* scalar = pointee(address->real)->getLLVMType();
+      Instruction* access;
+      if (chance(50))
+        access = b.CreateLoad(scalar, address->value, "scalar");
+      else
+        access = b.CreateStore(ConstantInt::get(scalar, pick(7)), address->value);
+      accesses(access, address->value);
+      return;
+    }
+    case 17:
+    case 18: { // a function given to a receiver or a broker
+      if (receivers.empty())
+        return;
+      Receiver& r = receivers[pick(receivers.size())];
+      DTransType* param = r.callee->getArgType(0);
+      const Live* arg = pickLive([param](DTransType* t) { return t == param; });
+      std::vector<Function*> matching;
+      for (Callee& c : functions)
+        if (c.type == r.callee)
+          matching.push_back(c.function);
+      if (!arg || matching.empty())
+        return;
+      Function* given = matching[pick(matching.size())];
+      // A broker is external: what it is given escapes, so it gets null.
+      SmallVector<Value*, 4> args = {given, r.broker ? ConstantPointerNull::get(ptrTy) : arg->value,
+                                     f.getArg(1)};
+      if (r.function->arg_size() == 4)
+        args.push_back(chance(50) ? static_cast<Value*>(matching[pick(matching.size())])
+                                  : ConstantPointerNull::get(ptrTy));
+      CallInst* call = b.CreateCall(r.function, args);
+      if (r.broker)
+        program.callTargets[call].push_back(given);
+      else
+        r.passed.push_back(given);
       return;
     }
     default: { // a round trip through an integer
@@ -387,7 +531,9 @@ private:
         return;
       Value* integer = b.CreatePtrToInt(value->value, b.getInt64Ty(), "address");
       Value* same = b.Insert(BinaryOperator::CreateSub(integer, b.getInt64(0)), "same");
-      note(b.CreateIntToPtr(same, ptrTy, "back"), value->real);
+      Value* back = b.CreateIntToPtr(same, ptrTy, "back");
+      addressOf(back, fieldsAt(value->value));
+      note(back, value->real);
       return;
     }
     }
@@ -396,6 +542,7 @@ private:
   LLVMContext& ctx;
   std::mt19937_64 rng;
   unsigned size;
+  GeneratorShapes shapes;
   std::unique_ptr<DTransTypeManager> tm;
   GeneratedProgram program;
   PointerType* ptrTy;
@@ -410,13 +557,16 @@ private:
   std::vector<Live> globals;
   std::vector<Live> live;
   DenseSet<Value*> noted;
+  std::vector<Receiver> receivers;
+  DenseMap<Value*, FieldSet> fieldsOf;
   Value* condition = nullptr;
 };
 
 } // namespace
 
-GeneratedProgram GeneratePointerProgram(LLVMContext& ctx, uint64_t seed, unsigned size) {
-  return Generator(ctx, seed, size).run();
+GeneratedProgram GeneratePointerProgram(LLVMContext& ctx, uint64_t seed, unsigned size,
+                                        GeneratorShapes shapes) {
+  return Generator(ctx, seed, size, shapes).run();
 }
 
 } // namespace DTransTest

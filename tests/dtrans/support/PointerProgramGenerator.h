@@ -5,18 +5,22 @@
 // allocas, globals with initialisers, malloc, calloc and a malloc wrapper,
 // struct, byte and scaled address computations, phis and selects, pointer
 // loads and stores, direct calls and calls through function pointers, and
-// round trips through integers. The DTrans metadata is written by the
-// type-model writers. The programs are well typed: no value is ever used as
-// a type it is not. For tests only.
+// round trips through integers; optionally the call shapes below. The
+// DTrans metadata is written by the type-model writers. The programs are
+// well typed: no value is ever used as a type it is not. For tests only.
 
 #include <llvm/ADT/DenseMap.h>
+#include <llvm/ADT/SmallVector.h>
 
 #include <cstdint>
 #include <memory>
 
 namespace llvm {
+class Function;
+class Instruction;
 class LLVMContext;
 class Module;
+class StructType;
 class Value;
 namespace dtransOP {
 class DTransType;
@@ -33,10 +37,26 @@ struct GeneratedProgram {
   /// The type every pointer-valued instruction and argument really has.
   llvm::DenseMap<const llvm::Value*, llvm::dtransOP::DTransType*> realTypes;
   unsigned instructions = 0;
+  /// With the call shapes: the fields each load and store may touch, by
+  /// the structure and index a field GEP names.
+  llvm::DenseMap<const llvm::Instruction*, llvm::SmallVector<std::pair<llvm::StructType*, unsigned>, 2>>
+      fieldAccesses;
+  /// With the call shapes: what each indirect or broker call may call.
+  llvm::DenseMap<const llvm::Instruction*, llvm::SmallVector<llvm::Function*, 2>> callTargets;
+};
+
+/// What a program may contain beyond the pointer shapes.
+struct GeneratorShapes {
+  /// Scalar field loads and stores, functions passed to no-capture
+  /// parameters that are only called through, broker declarations with
+  /// `!callback` (some given a function they do not forward), and fewer
+  /// structure globals and locals; `fieldAccesses` and `callTargets` are
+  /// filled.
+  bool calls = false;
 };
 
 /// A program of roughly `size` instructions, the same for the same seed.
 GeneratedProgram GeneratePointerProgram(llvm::LLVMContext& ctx, uint64_t seed,
-                                        unsigned size = 200);
+                                        unsigned size = 200, GeneratorShapes shapes = {});
 
 } // namespace DTransTest
