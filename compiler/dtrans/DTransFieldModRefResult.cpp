@@ -143,9 +143,8 @@ ModRefInfo FieldModRefResult::getModRefInfo(const CallBase *Call,
   return Acc;
 }
 
-void FieldModRefResult::unionModRefInfo(ModRefInfo &Acc, const CallBase *Call, StructType *ST,
-                                        unsigned Field, bool WithValueAccess,
-                                        SmallPtrSetImpl<Function *> &Visited) const {
+void FieldModRefResult::addCallTargets(ModRefInfo &Acc, const CallBase *Call,
+                                       SmallVectorImpl<Function *> &Work) const {
   if (Call->isInlineAsm()) {
     Acc = ModRefInfo::ModRef;
     return;
@@ -174,50 +173,63 @@ void FieldModRefResult::unionModRefInfo(ModRefInfo &Acc, const CallBase *Call, S
     for (const Use *U : CallbackUses) {
       AbstractCallSite ACS(U);
       if (Function *Target = ACS ? ACS.getCalledFunction() : nullptr)
-        unionModRefInfo(Acc, Target, ST, Field, WithValueAccess, Visited);
-      if (isModAndRefSet(Acc))
-        return;
+        Work.push_back(Target);
     }
   }
-  unionModRefInfo(Acc, Callee, ST, Field, WithValueAccess, Visited);
+  Work.push_back(Callee);
+}
+
+void FieldModRefResult::unionReachable(ModRefInfo &Acc, SmallVectorImpl<Function *> &Work,
+                                       StructType *ST, unsigned Field, bool WithValueAccess,
+                                       SmallPtrSetImpl<Function *> &Visited) const {
+  // A work list rather than recursion: call chains may be very long.
+  const FieldModRefCandidateInfo *Entry = getEntry(ST, Field);
+  while (!Work.empty() && !isModAndRefSet(Acc)) {
+    Function *F = Work.pop_back_val();
+    // Code outside the module touches no field of a candidate type: the
+    // safety analysis rules that out before a field gets an entry.
+    if (F->isDeclaration() || !Visited.insert(F).second)
+      continue;
+    if (Entry) {
+      if (Entry->Readers.contains(F) || (WithValueAccess && Entry->ValueReaders.contains(F)))
+        Acc |= ModRefInfo::Ref;
+      if (Entry->Writers.contains(F) || (WithValueAccess && Entry->ValueWriters.contains(F)))
+        Acc |= ModRefInfo::Mod;
+    }
+    if (isModAndRefSet(Acc))
+      return;
+    for (Instruction &I : instructions(*F)) {
+      if (auto *Call = dyn_cast<CallBase>(&I)) {
+        addCallTargets(Acc, Call, Work);
+        if (isModAndRefSet(Acc))
+          return;
+      }
+    }
+    forEachParamCallee(F, [&](Function *Passed) { Work.push_back(Passed); });
+  }
+}
+
+void FieldModRefResult::unionModRefInfo(ModRefInfo &Acc, const CallBase *Call, StructType *ST,
+                                        unsigned Field, bool WithValueAccess,
+                                        SmallPtrSetImpl<Function *> &Visited) const {
+  SmallVector<Function *, 16> Work;
+  addCallTargets(Acc, Call, Work);
+  unionReachable(Acc, Work, ST, Field, WithValueAccess, Visited);
 }
 
 void FieldModRefResult::unionParamCallees(ModRefInfo &Acc, const Function *Receiver,
                                           StructType *ST, unsigned Field, bool WithValueAccess,
                                           SmallPtrSetImpl<Function *> &Visited) const {
-  const FunctionHandleSet<4> *Callees = getParamCallees(Receiver);
-  if (!Callees)
-    return;
-  for (Function *Passed : Callees->functions()) {
-    unionModRefInfo(Acc, Passed, ST, Field, WithValueAccess, Visited);
-    if (isModAndRefSet(Acc))
-      return;
-  }
+  SmallVector<Function *, 16> Work;
+  forEachParamCallee(Receiver, [&](Function *Passed) { Work.push_back(Passed); });
+  unionReachable(Acc, Work, ST, Field, WithValueAccess, Visited);
 }
 
 void FieldModRefResult::unionModRefInfo(ModRefInfo &Acc, Function *F, StructType *ST,
                                         unsigned Field, bool WithValueAccess,
                                         SmallPtrSetImpl<Function *> &Visited) const {
-  // Code outside the module touches no field of a candidate type: the
-  // safety analysis rules that out before a field gets an entry.
-  if (F->isDeclaration() || !Visited.insert(F).second)
-    return;
-  if (const FieldModRefCandidateInfo *Entry = getEntry(ST, Field)) {
-    if (Entry->Readers.contains(F) || (WithValueAccess && Entry->ValueReaders.contains(F)))
-      Acc |= ModRefInfo::Ref;
-    if (Entry->Writers.contains(F) || (WithValueAccess && Entry->ValueWriters.contains(F)))
-      Acc |= ModRefInfo::Mod;
-  }
-  if (isModAndRefSet(Acc))
-    return;
-  for (Instruction &I : instructions(*F)) {
-    if (auto *Call = dyn_cast<CallBase>(&I)) {
-      unionModRefInfo(Acc, Call, ST, Field, WithValueAccess, Visited);
-      if (isModAndRefSet(Acc))
-        return;
-    }
-  }
-  unionParamCallees(Acc, F, ST, Field, WithValueAccess, Visited);
+  SmallVector<Function *, 16> Work{F};
+  unionReachable(Acc, Work, ST, Field, WithValueAccess, Visited);
 }
 
 void FieldModRefResult::print(raw_ostream &OS) const {

@@ -102,6 +102,13 @@ private:
   void unionParamCallees(ModRefInfo &Acc, const Function *Receiver, StructType *ST,
                          unsigned Field, bool WithValueAccess,
                          SmallPtrSetImpl<Function *> &Visited) const;
+  /// Adds the functions Call names to Work, or sets Acc to ModRef when
+  /// they cannot be named.
+  void addCallTargets(ModRefInfo &Acc, const CallBase *Call, SmallVectorImpl<Function *> &Work) const;
+  /// ORs in what the functions in Work, and everything they reach, do.
+  void unionReachable(ModRefInfo &Acc, SmallVectorImpl<Function *> &Work, StructType *ST,
+                      unsigned Field, bool WithValueAccess,
+                      SmallPtrSetImpl<Function *> &Visited) const;
 
   struct ParamCallees {
     /// The receiver itself: an entry whose receiver was deleted is stale,

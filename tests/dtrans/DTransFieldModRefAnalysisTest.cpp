@@ -11,7 +11,10 @@
 #include "DTransSafetyAnalyzer.h"
 #include "DTransSafetyData.h"
 #include "DTransTestSupport.h"
+#include "DTransMetadataNames.h"
 #include "DTransTypeManager.h"
+#include "DTransTypeMetadataBuilder.h"
+#include "DTransTypes.h"
 #include "DTransWholeProgramAnswers.h"
 #include "IPORegistry.h"
 #include "PointerProgramGenerator.h"
@@ -22,6 +25,7 @@
 #include <llvm/Analysis/MemoryLocation.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/DerivedTypes.h>
+#include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/Passes/PassBuilder.h>
@@ -527,6 +531,81 @@ TEST(FieldModRefSoundness, AnswersCoverWhatCallsCanDo) {
   // The check means something only when fields get entries; most
   // programs let some structure escape through a broker or a global.
   EXPECT_GT(WithEntries, SoundnessSeeds() / 20) << Checked << " answers checked";
+}
+
+/// f0 calls f1 ... calls f<N-1>, which writes field 0 of %struct.S and, in
+/// the cycle form, calls f0 again; @query calls f0. Each function takes S*.
+std::unique_ptr<Module> CallChain(LLVMContext &Ctx, unsigned N, bool Cycle, bool HeadEscapes) {
+  auto M = std::make_unique<Module>("chain", Ctx);
+  M->setDataLayout("e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128");
+  M->setTargetTriple(Triple("x86_64-pc-linux"));
+  DTransTypeManager TM(Ctx);
+  StructType *ST = StructType::create(Ctx, {Type::getInt32Ty(Ctx)}, "struct.S");
+  DTransStructType *S = TM.getOrCreateStructType(ST);
+  S->setBody({TM.getOrCreateAtomicType(Type::getInt32Ty(Ctx))});
+  M->getOrInsertNamedMetadata(DTransTypesMDName)->addOperand(S->createMetadataStructureDescriptor());
+  DTransFunctionType *FT = TM.getOrCreateFunctionType(
+      TM.getOrCreateAtomicType(Type::getVoidTy(Ctx)), {TM.getOrCreatePointerType(S)}, false);
+  auto *LT = cast<FunctionType>(FT->getLLVMType());
+  std::vector<Function *> Fs;
+  for (unsigned I = 0; I != N; ++I) {
+    Fs.push_back(Function::Create(LT, GlobalValue::InternalLinkage, "f" + Twine(I), *M));
+    DTransTypeMetadataBuilder::setDTransFuncMetadata(Fs.back(), FT);
+  }
+  for (unsigned I = 0; I != N; ++I) {
+    IRBuilder<> B(BasicBlock::Create(Ctx, "entry", Fs[I]));
+    if (I + 1 != N) {
+      B.CreateCall(Fs[I + 1], {Fs[I]->getArg(0)});
+    } else {
+      B.CreateStore(B.getInt32(1), B.CreateStructGEP(ST, Fs[I]->getArg(0), 0));
+      if (Cycle)
+        B.CreateCall(Fs[0], {Fs[I]->getArg(0)});
+    }
+    B.CreateRetVoid();
+  }
+  Function *Query = Function::Create(LT, GlobalValue::ExternalLinkage, "query", *M);
+  DTransTypeMetadataBuilder::setDTransFuncMetadata(Query, FT);
+  IRBuilder<> B(BasicBlock::Create(Ctx, "entry", Query));
+  B.CreateStructGEP(ST, Query->getArg(0), 0, "loc");
+  B.CreateCall(Fs[0], {Query->getArg(0)});
+  B.CreateRetVoid();
+  if (HeadEscapes) {
+    auto *Keep = new GlobalVariable(*M, PointerType::get(Ctx, 0), false,
+                                    GlobalValue::InternalLinkage, Fs[0], "keep");
+    DTransTypeMetadataBuilder::addDTransMDNode(*Keep,
+                                               TM.getOrCreatePointerType(FT)->createMetadataReference());
+  }
+  return M;
+}
+
+// 100,000 functions deep: the reach walk and the query walk keep their own
+// stacks and visit each function once.
+TEST(FieldModRefAnalysis, LongCallChains) {
+  struct Row {
+    const char *What;
+    bool Cycle, HeadEscapes;
+    const char *Expected;
+  } const Rows[] = {
+      {"a chain to a writer", false, false, "Mod"},
+      {"a cycle through a writer", true, false, "Mod"},
+      {"a chain whose head escapes", false, true, "ModRef"},
+  };
+  for (const Row &Row : Rows) {
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = CallChain(Ctx, 100000, Row.Cycle, Row.HeadEscapes);
+    DTransTest::LibraryInfo TLI(*M);
+    DTransSafetyInfo Safety;
+    Safety.analyzeModule(
+        *M, [&](const Function &) -> const TargetLibraryInfo & { return TLI.info; }, true, true,
+        nullptr, nullptr);
+    ASSERT_TRUE(Safety.useDTransSafetyAnalysis()) << Row.What;
+    FieldModRefResult Holder;
+    DTransModRefAnalyzer::runAnalysis(*M, Safety, WholeProgramAnswers{true, true}, Holder);
+    Function *Query = M->getFunction("query");
+    auto *Loc = &*Query->getEntryBlock().begin();
+    auto *Call = cast<CallBase>(Loc->getNextNode());
+    EXPECT_STREQ(Name(ask(Holder, Call, Loc)), Row.Expected) << Row.What;
+  }
 }
 
 } // namespace
