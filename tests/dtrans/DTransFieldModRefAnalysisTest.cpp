@@ -16,6 +16,7 @@
 #include "DTransTypeMetadataBuilder.h"
 #include "DTransTypes.h"
 #include "DTransWholeProgramAnswers.h"
+#include "DebugTypeAnnotator.h"
 #include "IPORegistry.h"
 #include "PointerProgramGenerator.h"
 #include "analyses/TargetSettings.h"
@@ -606,6 +607,65 @@ TEST(FieldModRefAnalysis, LongCallChains) {
     auto *Call = cast<CallBase>(Loc->getNextNode());
     EXPECT_STREQ(Name(ask(Holder, Call, Loc)), Row.Expected) << Row.What;
   }
+}
+
+std::string Printed(const Module &M) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  M.print(OS, nullptr);
+  return Text;
+}
+
+// Kernels of our front end, plain and annotated from their debug types: the
+// analyzer makes no entry, says where the safety result stopped, and
+// changes nothing. The annotated C programs are left unchanged too.
+TEST(FieldModRefAnalysis, RealModules) {
+  struct Row {
+    const char *Name;
+    bool Annotate;
+    const char *Outcome;
+  } const Rows[] = {
+      {"structs-g.ll", false, "safety result not usable: no type metadata"},
+      {"structs-g.ll", true, "safety result not usable: unsupported address space"},
+      {"work_groups-g.ll", false, "safety result not usable: no type metadata"},
+      {"work_groups-g.ll", true, "safety result not usable: unsupported address space"},
+      {"called_kernels-g.ll", false, "safety result not usable: no type metadata"},
+      {"called_kernels-g.ll", true, "safety result not usable: unsupported address space"},
+  };
+  for (const Row &Row : Rows) {
+    SCOPED_TRACE(std::string(Row.Name) + (Row.Annotate ? " annotated" : ""));
+    LLVMContext Ctx;
+    auto M = DTransTest::Load(Ctx, std::string(ZEMYX_KT_INPUTS) + "/" + Row.Name);
+    ASSERT_TRUE(M);
+    if (Row.Annotate)
+      DTransTest::AnnotateFromDebugTypes(*M);
+    Analysed R(Printed(*M));
+    ASSERT_TRUE(R.M);
+    const std::string Before = Printed(*R.M);
+    const auto &Result = R.AM->MAM.getResult<DTransFieldModRefAnalysis>(*R.M);
+    EXPECT_EQ(Result.Report.Outcome, Row.Outcome);
+    FieldModRefResult *H = R.holder();
+    ASSERT_NE(H, nullptr);
+    for (StructType *ST : R.M->getIdentifiedStructTypes())
+      for (unsigned K = 0; K != ST->getNumElements(); ++K)
+        EXPECT_EQ(H->findEntry(ST, K), nullptr) << ST->getName().str();
+    EXPECT_TRUE(Printed(*R.M) == Before) << "the module changed";
+  }
+  LLVMContext Ctx;
+  auto M = DTransTest::Load(Ctx, ZEMYX_DTRANS_FIXTURES "/programs.ll");
+  ASSERT_TRUE(M);
+  DTransTest::AnnotateFromDebugTypes(*M);
+  Analysed R(Printed(*M));
+  ASSERT_TRUE(R.M);
+  const std::string Before = Printed(*R.M);
+  const auto &Result = R.AM->MAM.getResult<DTransFieldModRefOPAnalysis>(*R.M);
+  if (R.AM->MAM.getResult<DTransSafetyAnalyzer>(*R.M).useDTransSafetyAnalysis())
+    EXPECT_TRUE(Result.Report.Outcome == "populated" ||
+                Result.Report.Outcome == "no candidate structure")
+        << Result.Report.Outcome;
+  else
+    EXPECT_EQ(Result.Report.Outcome, "safety result not usable: unhandled pointer");
+  EXPECT_TRUE(Printed(*R.M) == Before) << "the module changed";
 }
 
 } // namespace
