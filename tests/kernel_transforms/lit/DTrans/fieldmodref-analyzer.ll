@@ -13,6 +13,15 @@
 ; RUN: zemyx-opt -disable-output -whole-program-assume -target-libvhq-allowed \
 ; RUN:   -dtrans-fieldmodref-debug-escapes \
 ; RUN:   -passes='require<dtrans-fieldmodrefop-analysis>' %s 2>&1 | FileCheck %s --check-prefix=DEBUG
+; Broker encodings naming operands the call does not have: a missing
+; callee operand leaves every function operand unknown, a missing
+; parameter operand is skipped.
+; RUN: sed 's/^!61 = .*/!61 = !{i64 9, i64 1, i1 false}/' %s > %t.callee.ll
+; RUN: zemyx-opt -disable-output -disable-verify -whole-program-assume -target-libvhq-allowed \
+; RUN:   -passes='print<dtrans-fieldmodref>' %t.callee.ll 2>&1 | FileCheck %s --check-prefix=NOCALLEE
+; RUN: sed 's/^!61 = .*/!61 = !{i64 0, i64 7, i1 false}/' %s > %t.param.ll
+; RUN: zemyx-opt -disable-output -disable-verify -whole-program-assume -target-libvhq-allowed \
+; RUN:   -passes='print<dtrans-fieldmodref>' %t.param.ll 2>&1 | FileCheck %s --check-prefix=NOPARAM
 ; Not a whole program: no entry at all.
 ; RUN: zemyx-opt -disable-output -target-libvhq-allowed \
 ; RUN:   -passes='print<dtrans-fieldmodref>' %s 2>&1 | FileCheck %s --check-prefix=NOTWP
@@ -56,6 +65,11 @@ target triple = "x86_64-pc-linux"
 
 ; DEBUG: ArgUnknown: Marked as address-taken: hidden
 ; DEBUG-NOT: ArgUnknown
+
+; NOCALLEE: dtrans-fieldmodref: populated
+; NOCALLEE-NEXT: unknown: [cb, hidden]
+; NOPARAM: dtrans-fieldmodref: populated
+; NOPARAM-NEXT: unknown: [hidden]
 
 ; NOTWP: dtrans-fieldmodref: safety result not usable: not whole-program safe
 ; NOTWP: Field mod/ref:
