@@ -523,8 +523,82 @@ exit:
   ret void
 }
 
+; The built-in mad is one fused multiply-add per lane in either form: its
+; vector variant is called. Another float function's variant may round
+; otherwise (this one computes something else on purpose): the loop stays
+; scalar.
+define float @_Z3madfff(float %x, float %y, float %z) #0 {
+  %r = call float @llvm.fma.f32(float %x, float %y, float %z)
+  ret float %r
+}
+
+define <8 x float> @_Z3madDv8_fS_S_(<8 x float> %x, <8 x float> %y, <8 x float> %z) #0 {
+  %r = call <8 x float> @llvm.fma.v8f32(<8 x float> %x, <8 x float> %y, <8 x float> %z)
+  ret <8 x float> %r
+}
+
+define float @_Z3expf(float %x) #0 {
+  %r = fmul float %x, %x
+  ret float %r
+}
+
+define <8 x float> @_Z3expDv8_f(<8 x float> %x) #0 {
+  %m = fmul <8 x float> %x, %x
+  %r = fadd <8 x float> %m, splat (float 1.0)
+  ret <8 x float> %r
+}
+
+declare float @llvm.fma.f32(float, float, float)
+declare <8 x float> @llvm.fma.v8f32(<8 x float>, <8 x float>, <8 x float>)
+
+define void @exact_math(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %va = load float, ptr %pa, align 4
+  %vb = load float, ptr %pb, align 4
+  %m = call float @_Z3madfff(float %va, float %vb, float %va) #2
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %m, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @inexact_math(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %e = call float @_Z3expf(float %va) #3
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %e, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 attributes #0 = { nounwind willreturn memory(none) }
 attributes #1 = { "vector-variants"="_ZGVbN8v_vv_mix(vv_mix_vec)" }
+attributes #2 = { "vector-variants"="_ZGVbN8vvv__Z3madfff(_Z3madDv8_fS_S_)" }
+attributes #3 = { "vector-variants"="_ZGVbN8v__Z3expf(_Z3expDv8_f)" }
 )IR";
 
 /// Lane loops whose trip count is the run-time `n`, a SIMDLEN of @VF@: the
@@ -932,7 +1006,8 @@ struct Compiled {
   std::unique_ptr<orc::LLJIT> Jit;
   std::string Error;
   std::vector<std::string> Vectorised;
-  /// The functions that call a vector variant (a function named "..._vec").
+  /// The functions that call a vector variant (a function named "..._vec",
+  /// or a built-in mangled with a vector parameter).
   std::vector<std::string> VariantCallers;
 };
 
@@ -999,7 +1074,8 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
       if (any_of(instructions(F), [](const Instruction &I) {
             auto *Call = dyn_cast<CallInst>(&I);
             Function *Callee = Call ? Call->getCalledFunction() : nullptr;
-            return Callee && Callee->getName().ends_with("_vec");
+            return Callee && (Callee->getName().ends_with("_vec") ||
+                              Callee->getName().contains("Dv8_"));
           }))
         C.VariantCallers.push_back(F.getName().str());
   }
@@ -1051,13 +1127,15 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   const char *const Names[] = {"add",     "guarded", "reversed",      "divide",       "gather",
                                "math",    "diamond", "private_array", "uniform_store", "aggregate",
                                "uniform_inner", "divergent_inner", "variant",
-                               "liveout"};
+                               "liveout", "exact_math"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
+  EXPECT_TRUE(is_contained(Vector.VariantCallers, "exact_math")) << "the vector mad is not called";
   // What the generator cannot lower yet stays scalar: an inclusive latch
-  // bound, a trip count the factor does not divide.
-  const char *const Declined[] = {"inclusive", "short"};
+  // bound, a trip count the factor does not divide, a float variant that
+  // may round otherwise than its function.
+  const char *const Declined[] = {"inclusive", "short", "inexact_math"};
   for (const char *Name : Declined)
     EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
 
@@ -1085,7 +1163,7 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
     }
   }
   std::vector<const char *> All(std::begin(Names), std::end(Names));
-  All.insert(All.end(), {"inclusive", "short"});
+  All.insert(All.end(), {"inclusive", "short", "inexact_math"});
   for (const char *Name : All) {
     KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;

@@ -21,6 +21,7 @@
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/VectorUtils.h"
 #include "llvm/IR/Instructions.h"
@@ -37,7 +38,8 @@ extern cl::opt<bool> EnableBlendWithSafeValue;
 /// Floating-point results of vector variants round as the variant's own
 /// algorithm does, which may differ from the scalar function's in the last
 /// place (within the functions' error bounds): such calls are made only on
-/// request, and their loops otherwise stay scalar.
+/// request, and their loops otherwise stay scalar. The built-ins that are
+/// one exact or correctly rounded operation per lane are called always.
 static cl::opt<bool> VectorVariantFloatCalls(
     "vplan-cg-float-variant-calls", cl::init(false), cl::Hidden,
     cl::desc("Call vector variants that return floating-point values"));
@@ -611,6 +613,24 @@ void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
   }
 }
 
+/// Whether the mangled built-in `ScalarName` computes a float or double
+/// lane with one exact or correctly rounded operation (an IEEE fused
+/// multiply-add, square root, rounding, sign or comparison), in its scalar
+/// and vector forms alike: its vector variant gives the scalar function's
+/// bits on every lane.
+static bool isLaneExactBuiltin(StringRef ScalarName, Type *ResultTy) {
+  if (!ResultTy->isFloatTy() && !ResultTy->isDoubleTy())
+    return false;
+  StringRef Rest = ScalarName;
+  unsigned Length = 0;
+  if (!Rest.consume_front("_Z") || Rest.consumeInteger(10, Length) || Length > Rest.size())
+    return false;
+  static const StringLiteral Exact[] = {"ceil", "copysign", "fabs", "fdim",  "floor",
+                                        "fma",  "fmax",     "fmin", "mad",   "rint",
+                                        "round", "sqrt",    "trunc"};
+  return is_contained(Exact, Rest.take_front(Length));
+}
+
 /// The vector variant `Call` takes at `VF` and the type of its function,
 /// when the generator can call it: a variant of exactly `VF` lanes without
 /// a mask, whose parameters are vectors or uniform scalars of the call's
@@ -637,7 +657,8 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
     return nullptr;
   Type *RetTy = Call.getType();
   if (!RetTy->isVoidTy() && !RetTy->isIntegerTy() &&
-      !(RetTy->isFloatingPointTy() && VectorVariantFloatCalls))
+      !(RetTy->isFloatingPointTy() &&
+        (VectorVariantFloatCalls || isLaneExactBuiltin(Callee->getName(), RetTy))))
     return nullptr;
   SmallVector<Type *, 4> Params;
   for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K) {
