@@ -3,13 +3,14 @@
 // Through the ICD loader alone, with the library's real back end: kernels
 // the vectoriser widens (vector add, saxpy, a guarded store, a reversed
 // store, a private array, a division behind a branch whose divisor is 0
-// where the branch is not taken, math built-ins) and kernels it refuses
-// (a naive sgemm, mandelbrot), over global sizes 1, 7, 15, 16, 1000 and
-// 2^20, in groups that divide them and groups that do not.
+// where the branch is not taken, math built-ins, a naive sgemm, mandelbrot,
+// the benchmark's chain of dependent mads), over global sizes 1, 7, 15, 16,
+// 1000 and 2^20, in groups that divide them and groups that do not.
 //
-//   api_vectorizer_kernels run
+//   api_vectorizer_kernels run [small]
 //     builds and runs them here; prints a checksum line per kernel and
 //     size on the standard output, and the build log on the standard error.
+//     "small" keeps the sizes up to 1000.
 //   api_vectorizer_kernels log
 //     prints the build log's "Kernel ..." lines on the standard output.
 //   api_vectorizer_kernels compare <width> [<kernel> ...]
@@ -18,6 +19,10 @@
 //     bit. With a width above 1 the log of the vectoriser's build must say
 //     that the kernels named (vector_add, saxpy, guarded, reversed and
 //     divide when none is) were vectorised at that width.
+//   api_vectorizer_kernels threads <count>
+//     builds and runs the small sizes on <count> threads at once, each with
+//     a context of its own, on the library's workers: every thread must
+//     print what a child without the vectoriser prints.
 //
 // Exit status 0 when every check holds; ZEMYX_SKIP_STATUS when the forced
 // tier cannot run here.
@@ -29,10 +34,13 @@
 
 #include <CL/cl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -93,6 +101,12 @@ const char* const kSource =
     "    ++k;\n"
     "  }\n"
     "  out[i] = k;\n"
+    "}\n"
+    "kernel void mad_chain(global const float* a, global float* out, int s) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i], y = 0.5f;\n"
+    "  for (int k = 0; k < 256; ++k) x = mad(x, 0.999f, y);\n"
+    "  out[i] = x;\n"
     "}\n";
 
 /// The kernels the vectoriser must widen at the tier's width.
@@ -106,32 +120,36 @@ struct Shape
 
 std::string LogLines(Device& device, cl_program program)
 {
-    static char log[1 << 16];
-    clGetProgramBuildInfo(program, device.device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log,
-                          nullptr);
+    std::string log(1 << 16, '\0');
+    clGetProgramBuildInfo(program, device.device, CL_PROGRAM_BUILD_LOG, log.size() - 1,
+                          log.data(), nullptr);
+    log.resize(std::strlen(log.c_str()));
     return log;
 }
 
-int RunHere(bool logOnly)
+/// Builds the kernels in a context of its own and runs each over the shapes
+/// of at most `maxItems` items (none: the build alone): one checksum line
+/// per kernel and shape, or an empty text when the device or the build
+/// failed. The build log goes to
+/// `log` when it is given. Callable from several threads at once.
+std::string RunKernels(size_t maxItems, std::string* log)
 {
-    if (!ZemyxHostRunsForcedTier())
-        return ZEMYX_SKIP_STATUS;
     Device device;
     if (!device.Open())
     {
-        std::fprintf(stderr, "no OpenCL CPU device\n");
-        return 1;
+        Check(false, "no OpenCL CPU device");
+        return {};
     }
     cl_program program = device.Build(kSource);
     if (!program)
-        return 1;
-    if (logOnly)
+        return {};
+    if (log)
+        *log = LogLines(device, program);
+    if (maxItems == 0)
     {
-        std::printf("%s\n", LogLines(device, program).c_str());
         clReleaseProgram(program);
-        return 0;
+        return "built\n";
     }
-    std::fprintf(stderr, "%s\n", LogLines(device, program).c_str());
 
     constexpr size_t kMax = size_t(1) << 20;
     std::mt19937 random(20261228u);
@@ -150,23 +168,28 @@ int RunHere(bool logOnly)
         if (i % 3 != 0 && ib[i] == 0)
             ib[i] = 7;
     }
-    cl_mem bfa = device.Buffer(kMax * 4, fa.data()), bfb = device.Buffer(kMax * 4, fb.data()),
-           bia = device.Buffer(kMax * 4, ia.data()), bib = device.Buffer(kMax * 4, ib.data());
+    const size_t items = std::min(kMax, maxItems);
+    cl_mem bfa = device.Buffer(items * 4, fa.data()), bfb = device.Buffer(items * 4, fb.data()),
+           bia = device.Buffer(items * 4, ia.data()), bib = device.Buffer(items * 4, ib.data());
     // Groups of one item, odd groups, a last group cut short and sizes that
     // no width divides.
     const Shape shapes[] = {{1, 1},   {7, 7},       {7, 1},      {15, 15},    {15, 4},
                             {16, 16}, {16, 8},      {1000, 100}, {1000, 64},  {kMax, 256},
                             {kMax, 100}, {1000, 1}, {16, 3},     {kMax - 1, 7}, {262147, 1}};
-    std::vector<cl_int> out(kMax);
+    std::string lines;
+    std::vector<cl_int> out(items);
     for (const char* name : {"vector_add", "saxpy", "guarded", "reversed", "divide",
-                             "private_array", "math", "mandelbrot", "sgemm"})
+                             "private_array", "math", "mandelbrot", "sgemm", "mad_chain"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
-                            kernel == "math" || kernel == "mandelbrot" || kernel == "sgemm";
+                            kernel == "math" || kernel == "mandelbrot" || kernel == "sgemm" ||
+                            kernel == "mad_chain";
         for (const Shape& shape : shapes)
         {
             size_t global = shape.global;
+            if (global > items)
+                continue;
             std::vector<cl_int> ints;
             if (kernel == "sgemm")
             {
@@ -177,7 +200,7 @@ int RunHere(bool logOnly)
                 global = size_t(n) * n;
                 ints.push_back(n);
             }
-            if (kernel == "saxpy")
+            if (kernel == "saxpy" || kernel == "mad_chain")
                 ints.push_back(3);
             if (kernel == "guarded")
                 ints.push_back(static_cast<cl_int>(global * 2 / 3));
@@ -185,20 +208,65 @@ int RunHere(bool logOnly)
                 ints.push_back(static_cast<cl_int>(global));
             const size_t local = shape.local <= global ? shape.local : global;
             std::fill(out.begin(), out.end(), 0x7f7f7f7f);
-            cl_mem bout = device.Buffer(kMax * 4, out.data());
-            if (floats)
+            cl_mem bout = device.Buffer(items * 4, out.data());
+            if (kernel == "mad_chain")
+                device.Run(program, kernel, {bfa, bout}, ints, global, local);
+            else if (floats)
                 device.Run(program, kernel, {bfa, bfb, bout}, ints, global, local);
             else
                 device.Run(program, kernel, {bia, bib, bout}, ints, global, local);
-            device.Read(bout, kMax * 4, out.data());
+            device.Read(bout, items * 4, out.data());
             clReleaseMemObject(bout);
-            std::printf("%s %zu/%zu %016llx\n", name, global, local,
-                        static_cast<unsigned long long>(Fnv(out.data(), kMax * 4)));
+            char line[128];
+            std::snprintf(line, sizeof(line), "%s %zu/%zu %016llx\n", name, global, local,
+                          static_cast<unsigned long long>(Fnv(out.data(), items * 4)));
+            lines += line;
         }
     }
     for (cl_mem m : {bfa, bfb, bia, bib})
         clReleaseMemObject(m);
     clReleaseProgram(program);
+    return lines;
+}
+
+/// The small sizes only: the runs of many threads at once stay short.
+constexpr size_t kSmallItems = 1000;
+
+int RunHere(bool logOnly, bool small)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    std::string log;
+    const std::string lines = RunKernels(logOnly ? 0 : small ? kSmallItems : SIZE_MAX, &log);
+    if (logOnly)
+    {
+        std::printf("%s\n", log.c_str());
+        return failures == 0 ? 0 : 1;
+    }
+    std::fprintf(stderr, "%s\n", log.c_str());
+    std::fputs(lines.c_str(), stdout);
+    return failures == 0 && !lines.empty() ? 0 : 1;
+}
+
+/// `count` threads build and run the small sizes at once; each must print
+/// what the scalar kernels print in a child without the vectoriser.
+int RunThreads(int count)
+{
+    int status = 0;
+    const std::string off =
+        RunChild("run small", {{"CL_CONFIG_USE_VECTORIZER", "false"}}, status);
+    Check(status == 0 && !off.empty(), "the run without the vectoriser failed");
+    unsetenv("CL_CONFIG_USE_VECTORIZER");
+    std::vector<std::string> results(static_cast<size_t>(count));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&results, t] { results[t] = RunKernels(kSmallItems, nullptr); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < results.size(); ++t)
+        Check(results[t] == off, "thread " + std::to_string(t) +
+                                     " computed other results than the scalar kernels:\n" +
+                                     results[t] + "---\n" + off);
     return failures == 0 ? 0 : 1;
 }
 
@@ -208,14 +276,17 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "run" || mode == "log")
-        return RunHere(mode == "log");
-    if (mode != "compare" || argc < 3)
+        return RunHere(mode == "log", argc > 2 && std::string(argv[2]) == "small");
+    if ((mode != "compare" && mode != "threads") || argc < 3)
     {
-        std::fprintf(stderr, "usage: %s run | log | compare <width>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s run [small] | log | compare <width> | threads <count>\n",
+                     argv[0]);
         return 2;
     }
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
+    if (mode == "threads")
+        return RunThreads(std::max(1, std::atoi(argv[2])));
     const int width = std::atoi(argv[2]);
     int status = 0;
     const std::string on = RunChild("run", {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
