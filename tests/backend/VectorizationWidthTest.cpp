@@ -173,11 +173,12 @@ protected:
 // Mandelbrot's lane loop holds a loop with two exits. Loop massaging gives
 // it one, so legality keeps every clone; without massaging the vectoriser
 // refuses the loop. Its code generator lowers the inner loops of
-// mandelbrot and invariant_exp and refuses the rest here (sgemm, and the
-// floating-point variants of relaxed_chain's math calls, which are made
-// only on request). Each refused
-// clone is marked and dropped, and the scalar kernel is built; the other
-// kernels keep their clones, now vector code.
+// mandelbrot, invariant_exp and sgemm (whose fma is one correctly rounded
+// operation per lane, called in its vector form) and refuses the
+// floating-point variants of relaxed_chain's math calls, which may round
+// otherwise and are made only on request. Each refused clone is marked and
+// dropped, and the scalar kernel is built; the other kernels keep their
+// clones, now vector code.
 TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
   const std::string bitcode = BackendTest::CompileKernels(kFloatKernels, "-cl-std=CL3.0");
   ASSERT_FALSE(bitcode.empty());
@@ -189,7 +190,7 @@ TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
   auto* massaging = static_cast<llvm::cl::opt<bool, true>*>(it->second);
   const bool saved = massaging->getValue();
   for (const bool on : {true, false}) {
-    std::set<std::string> scalar = {"sgemm", "relaxed_chain"};
+    std::set<std::string> scalar = {"relaxed_chain"};
     if (!on)
       scalar.insert("mandelbrot");
     SCOPED_TRACE(on ? "massaging" : "no massaging");
