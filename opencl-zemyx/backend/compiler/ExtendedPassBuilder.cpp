@@ -791,10 +791,7 @@ void ExtendedPassBuilder::addVPlanVectorizer(ModulePassManager &MPM, FunctionPas
   if (Options.EnableDeviceSIMD)
     FPM.addPass(InferAddressSpacesPass(/*AddressSpace=*/4));
   FPM.addPass(InjectTLIMappings());
-  PipelinePassArgs vecArgs = VectorizerArgs;
-  if (RunForO0)
-    vecArgs.SecondFlag = vecArgs.SecondFlag || *RunForO0;
-  addFunction(FPM, P, "vplan-vec", vecArgs);
+  addFunction(FPM, P, "vplan-vec");
   if (optimize)
     addFunction(FPM, P, "replace-with-math-library-functions");
   flush(MPM, FPM);
