@@ -271,9 +271,10 @@ declare float @llvm.minimum.f32(float, float)
 declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 )";
 
-/// Trip counts: the factor divides the first two; the last two leave a
-/// remainder, which keeps the loop scalar until remainder loops exist.
-std::vector<unsigned> tripCounts(unsigned VF) { return {VF, VF * 125, 1, VF - 1}; }
+/// Trip counts: the factor divides the first two; the last three leave a
+/// remainder. A scalar remainder would run after the lanes' finals, so
+/// these loops stay scalar; 2 VF + 3 runs the vector code if they did not.
+std::vector<unsigned> tripCounts(unsigned VF) { return {VF, VF * 125, 1, VF - 1, 2 * VF + 3}; }
 
 std::string moduleFor(unsigned VF) {
   std::string M = Declarations;

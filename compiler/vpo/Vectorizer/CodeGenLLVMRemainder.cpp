@@ -13,6 +13,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -60,11 +61,32 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
       for (User *U : I.users())
         if (auto *UI = dyn_cast<Instruction>(U); !UI || !L.contains(UI->getParent()))
           return false;
+  // Reductions and privates are finalised from the vector loop's lanes: the
+  // iterations the remainder runs after that would be lost or overwritten.
+  bool HasVectorTripCount = false;
   for (const VPBasicBlock &BB : Plan)
-    for (const VPInstruction &I : BB)
-      if (I.getOpcode() == VPInstruction::VectorTripCountCalculation)
-        return true;
-  return false;
+    for (const VPInstruction &I : BB) {
+      if (isa<VPAllocatePrivate>(I))
+        return false;
+      switch (I.getOpcode()) {
+      case VPInstruction::ReductionInit:
+      case VPInstruction::ReductionFinal:
+      case VPInstruction::PrivateFinalUncond:
+      case VPInstruction::PrivateFinalUncondMem:
+      case VPInstruction::PrivateFinalArray:
+      case VPInstruction::PrivateLastValueNonPOD:
+      case VPInstruction::PrivateNonPODArrayCtor:
+      case VPInstruction::PrivateNonPODArrayDtor:
+      case VPInstruction::PrivateLastValueNonPODArray:
+        return false;
+      case VPInstruction::VectorTripCountCalculation:
+        HasVectorTripCount = true;
+        break;
+      default:
+        break;
+      }
+    }
+  return HasVectorTripCount;
 }
 
 void CodeGenLLVM::emitScalarRemainder() {
