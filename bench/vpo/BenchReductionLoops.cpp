@@ -9,18 +9,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "VPORegistry.h"
+#include "HostJitModule.h"
 
-#include "llvm/AsmParser/Parser.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
-#include "llvm/ExecutionEngine/Orc/ThreadSafeModule.h"
-#include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/Module.h"
-#include "llvm/Passes/PassBuilder.h"
-#include "llvm/Support/SourceMgr.h"
-#include "llvm/Support/TargetSelect.h"
+#include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/raw_ostream.h"
-#include "llvm/Target/TargetMachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,42 +67,12 @@ struct Jitted {
   std::unique_ptr<orc::LLJIT> Jit;
 
   explicit Jitted(bool Vectorise) {
-    InitializeNativeTarget();
-    InitializeNativeTargetAsmPrinter();
-    auto Context = std::make_unique<LLVMContext>();
-    SMDiagnostic Err;
-    std::unique_ptr<Module> M = parseAssemblyString(module(), Err, *Context);
-    if (!M)
-      report_fatal_error("benchmark module does not parse");
-    orc::JITTargetMachineBuilder JTMB = cantFail(orc::JITTargetMachineBuilder::detectHost());
-    std::unique_ptr<TargetMachine> TM = cantFail(JTMB.createTargetMachine());
-    M->setTargetTriple(TM->getTargetTriple());
-    M->setDataLayout(TM->createDataLayout());
-    for (Function &F : *M)
-      if (!F.isDeclaration()) {
-        F.addFnAttr("target-cpu", TM->getTargetCPU());
-        F.addFnAttr("target-features", TM->getTargetFeatureString());
-      }
-    {
-      PassBuilder PB(TM.get());
-      registerVPOPasses(PB, TM.get());
-      LoopAnalysisManager LAM;
-      FunctionAnalysisManager FAM;
-      CGSCCAnalysisManager CGAM;
-      ModuleAnalysisManager MAM;
-      PB.registerModuleAnalyses(MAM);
-      PB.registerCGSCCAnalyses(CGAM);
-      PB.registerFunctionAnalyses(FAM);
-      PB.registerLoopAnalyses(LAM);
-      PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-      ModulePassManager MPM;
-      cantFail(PB.parsePassPipeline(
-          MPM, Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
-                         : "function(vpo-cfg-restructuring,vpo-directive-cleanup)"));
-      MPM.run(*M, MAM);
-    }
-    Jit = cantFail(orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(JTMB)).create());
-    cantFail(Jit->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Context))));
+    vpo_test::HostJitModule C = vpo_test::compileForHost(
+        module(), Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                            : "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+    if (!C.Jit)
+      report_fatal_error(Twine("benchmark module does not compile: ") + C.Error);
+    Jit = std::move(C.Jit);
   }
 
   LoopFn *get(const char *Name) { return cantFail(Jit->lookup(Name)).toPtr<LoopFn *>(); }

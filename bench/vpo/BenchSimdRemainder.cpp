@@ -9,18 +9,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "VPORegistry.h"
+#include "HostJitModule.h"
 
-#include "llvm/AsmParser/Parser.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
-#include "llvm/ExecutionEngine/Orc/ThreadSafeModule.h"
-#include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/Module.h"
-#include "llvm/IR/Verifier.h"
-#include "llvm/Passes/PassBuilder.h"
-#include "llvm/Support/SourceMgr.h"
-#include "llvm/Support/TargetSelect.h"
-#include "llvm/Target/TargetMachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,72 +59,15 @@ using SaxpyFn = void(float *, float *, float, int32_t);
 /// The fixture compiled for the host, with "vplan-vec" when `Vectorise`;
 /// null after reporting the reason through `State`.
 std::unique_ptr<orc::LLJIT> compile(bool Vectorise, benchmark::State &State) {
-  InitializeNativeTarget();
-  InitializeNativeTargetAsmPrinter();
-  auto Context = std::make_unique<LLVMContext>();
-  SMDiagnostic Err;
-  std::unique_ptr<Module> M = parseAssemblyString(Saxpy, Err, *Context);
-  Expected<orc::JITTargetMachineBuilder> JTMB = orc::JITTargetMachineBuilder::detectHost();
-  if (!M || !JTMB) {
-    consumeError(JTMB.takeError());
-    State.SkipWithError("the fixture does not parse, or the host has no target");
-    return nullptr;
-  }
-  Expected<std::unique_ptr<TargetMachine>> TM = JTMB->createTargetMachine();
-  if (!TM) {
-    consumeError(TM.takeError());
-    State.SkipWithError("no target machine for the host");
-    return nullptr;
-  }
-  M->setTargetTriple((*TM)->getTargetTriple());
-  M->setDataLayout((*TM)->createDataLayout());
-  for (Function &F : *M)
-    if (!F.isDeclaration()) {
-      F.addFnAttr("target-cpu", (*TM)->getTargetCPU());
-      F.addFnAttr("target-features", (*TM)->getTargetFeatureString());
-    }
-  {
-    PassBuilder PB(TM->get());
-    registerVPOPasses(PB, TM->get());
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-    ModulePassManager MPM;
-    const char *Pipeline =
-        Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup,"
-                    "instcombine,simplifycfg)"
-                  : "function(vpo-cfg-restructuring,vpo-directive-cleanup,instcombine,"
-                    "simplifycfg)";
-    if (Error E = PB.parsePassPipeline(MPM, Pipeline)) {
-      consumeError(std::move(E));
-      State.SkipWithError("the pipeline does not parse");
-      return nullptr;
-    }
-    MPM.run(*M, MAM);
-    if (verifyModule(*M, nullptr)) {
-      State.SkipWithError("invalid code");
-      return nullptr;
-    }
-  }
-  Expected<std::unique_ptr<orc::LLJIT>> Jit =
-      orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(*JTMB)).create();
-  if (!Jit) {
-    consumeError(Jit.takeError());
-    State.SkipWithError("no JIT");
-    return nullptr;
-  }
-  if (Error E = (*Jit)->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Context)))) {
-    consumeError(std::move(E));
-    State.SkipWithError("the JIT refuses the module");
-    return nullptr;
-  }
-  return std::move(*Jit);
+  const char *Pipeline =
+      Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup,"
+                  "instcombine,simplifycfg)"
+                : "function(vpo-cfg-restructuring,vpo-directive-cleanup,instcombine,"
+                  "simplifycfg)";
+  vpo_test::HostJitModule C = vpo_test::compileForHost(Saxpy, Pipeline);
+  if (!C.Jit)
+    State.SkipWithError(C.Error.c_str());
+  return std::move(C.Jit);
 }
 
 void BM_SimdSaxpy(benchmark::State &State) {

@@ -4,21 +4,14 @@
 // left scalar. Every output must be equal bit for bit, and every loop of
 // the table must have become vector code.
 
-#include "VPORegistry.h"
+#include "HostJitModule.h"
 
-#include "llvm/AsmParser/Parser.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
-#include "llvm/ExecutionEngine/Orc/ThreadSafeModule.h"
 #include "llvm/IR/InstIterator.h"
-#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
-#include "llvm/IR/Verifier.h"
-#include "llvm/MC/TargetRegistry.h"
-#include "llvm/Passes/PassBuilder.h"
 #include "llvm/Support/CommandLine.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/TargetSelect.h"
-#include "llvm/Target/TargetMachine.h"
 #include "llvm/TargetParser/Host.h"
 
 #include <gtest/gtest.h>
@@ -1002,10 +995,7 @@ extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
 
 using KernelFn = void(void *, void *, void *, int32_t, int64_t);
 
-struct Compiled {
-  std::unique_ptr<orc::LLJIT> Jit;
-  std::string Error;
-  std::vector<std::string> Vectorised;
+struct Compiled : vpo_test::HostJitModule {
   /// The functions that call a vector variant (a function named "..._vec",
   /// or a built-in mangled with a vector parameter).
   std::vector<std::string> VariantCallers;
@@ -1014,90 +1004,23 @@ struct Compiled {
 /// `Source` parsed for the host, with "vplan-vec" run when `Vectorise`, in
 /// a JIT of its own.
 Compiled compile(bool Vectorise, const char *Source = Kernels) {
-  Compiled C;
-  auto Context = std::make_unique<LLVMContext>();
-  SMDiagnostic Err;
-  std::unique_ptr<Module> M = parseAssemblyString(Source, Err, *Context);
-  if (!M) {
-    C.Error = Err.getMessage().str();
-    return C;
-  }
-  Expected<orc::JITTargetMachineBuilder> JTMB = orc::JITTargetMachineBuilder::detectHost();
-  if (!JTMB) {
-    C.Error = toString(JTMB.takeError());
-    return C;
-  }
-  Expected<std::unique_ptr<TargetMachine>> TM = JTMB->createTargetMachine();
-  if (!TM) {
-    C.Error = toString(TM.takeError());
-    return C;
-  }
-  M->setTargetTriple((*TM)->getTargetTriple());
-  M->setDataLayout((*TM)->createDataLayout());
-  for (Function &F : *M)
-    if (!F.isDeclaration()) {
-      F.addFnAttr("target-cpu", (*TM)->getTargetCPU());
-      F.addFnAttr("target-features", (*TM)->getTargetFeatureString());
-    }
-  {
-    PassBuilder PB(TM->get());
-    registerVPOPasses(PB, TM->get());
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-    ModulePassManager MPM;
-    // The scalar build keeps its lane loops; both lose the directives.
-    const char *Pipeline = Vectorise
-                               ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
-                               : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
-    if (Error E = PB.parsePassPipeline(MPM, Pipeline)) {
-      C.Error = toString(std::move(E));
-      return C;
-    }
-    MPM.run(*M, MAM);
-    std::string Invalid;
-    raw_string_ostream OS(Invalid);
-    if (verifyModule(*M, &OS)) {
-      C.Error = "invalid vector code: " + Invalid;
-      return C;
-    }
-    for (Function &F : *M)
-      if (any_of(instructions(F), [](const Instruction &I) { return I.getType()->isVectorTy(); }))
-        C.Vectorised.push_back(F.getName().str());
-    for (Function &F : *M)
+  // The scalar build keeps its lane loops; both lose the directives.
+  const char *Pipeline = Vectorise
+                             ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                             : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
+  const vpo_test::HostSymbol Host[] = {{"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)}};
+  std::vector<std::string> VariantCallers;
+  Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
+    for (const Function &F : M)
       if (any_of(instructions(F), [](const Instruction &I) {
             auto *Call = dyn_cast<CallInst>(&I);
             Function *Callee = Call ? Call->getCalledFunction() : nullptr;
             return Callee && (Callee->getName().ends_with("_vec") ||
                               Callee->getName().contains("Dv8_"));
           }))
-        C.VariantCallers.push_back(F.getName().str());
-  }
-  Expected<std::unique_ptr<orc::LLJIT>> Jit =
-      orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(*JTMB)).create();
-  if (!Jit) {
-    C.Error = toString(Jit.takeError());
-    return C;
-  }
-  orc::JITDylib &Main = (*Jit)->getMainJITDylib();
-  orc::SymbolMap Symbols;
-  Symbols[(*Jit)->mangleAndIntern("host_hash")] = {
-      orc::ExecutorAddr::fromPtr(&hostHash), JITSymbolFlags::Exported};
-  if (Error E = Main.define(orc::absoluteSymbols(std::move(Symbols)))) {
-    C.Error = toString(std::move(E));
-    return C;
-  }
-  if (Error E = (*Jit)->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Context)))) {
-    C.Error = toString(std::move(E));
-    return C;
-  }
-  C.Jit = std::move(*Jit);
+        VariantCallers.push_back(F.getName().str());
+  }), {}};
+  C.VariantCallers = std::move(VariantCallers);
   return C;
 }
 

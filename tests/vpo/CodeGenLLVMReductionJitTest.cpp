@@ -5,19 +5,12 @@
 // Integer results must be equal bit for bit; float sums and products
 // within the rounding of a lane-wise sum, and the same bits on every run.
 
-#include "VPORegistry.h"
+#include "HostJitModule.h"
 
-#include "llvm/AsmParser/Parser.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
-#include "llvm/ExecutionEngine/Orc/ThreadSafeModule.h"
-#include "llvm/IR/InstIterator.h"
-#include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
-#include "llvm/IR/Verifier.h"
-#include "llvm/Passes/PassBuilder.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/TargetSelect.h"
-#include "llvm/Target/TargetMachine.h"
+#include "llvm/Support/raw_ostream.h"
 #include "llvm/TargetParser/Host.h"
 
 #include <gtest/gtest.h>
@@ -292,83 +285,14 @@ std::string moduleFor(unsigned VF) {
 
 using LoopFn = void(void *, void *);
 
-struct Compiled {
-  std::unique_ptr<orc::LLJIT> Jit;
-  std::string Error;
-  std::vector<std::string> Vectorised;
-};
+using Compiled = vpo_test::HostJitModule;
 
 /// The module for `VF`, with "vplan-vec" run when `Vectorise`, in a JIT of
 /// its own.
 Compiled compile(unsigned VF, bool Vectorise) {
-  Compiled C;
-  auto Context = std::make_unique<LLVMContext>();
-  SMDiagnostic Err;
-  std::unique_ptr<Module> M = parseAssemblyString(moduleFor(VF), Err, *Context);
-  if (!M) {
-    C.Error = Err.getMessage().str();
-    return C;
-  }
-  Expected<orc::JITTargetMachineBuilder> JTMB = orc::JITTargetMachineBuilder::detectHost();
-  if (!JTMB) {
-    C.Error = toString(JTMB.takeError());
-    return C;
-  }
-  Expected<std::unique_ptr<TargetMachine>> TM = JTMB->createTargetMachine();
-  if (!TM) {
-    C.Error = toString(TM.takeError());
-    return C;
-  }
-  M->setTargetTriple((*TM)->getTargetTriple());
-  M->setDataLayout((*TM)->createDataLayout());
-  for (Function &F : *M)
-    if (!F.isDeclaration()) {
-      F.addFnAttr("target-cpu", (*TM)->getTargetCPU());
-      F.addFnAttr("target-features", (*TM)->getTargetFeatureString());
-    }
-  {
-    PassBuilder PB(TM->get());
-    registerVPOPasses(PB, TM->get());
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-    ModulePassManager MPM;
-    const char *Pipeline = Vectorise
-                               ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
-                               : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
-    if (Error E = PB.parsePassPipeline(MPM, Pipeline)) {
-      C.Error = toString(std::move(E));
-      return C;
-    }
-    MPM.run(*M, MAM);
-    std::string Invalid;
-    raw_string_ostream OS(Invalid);
-    if (verifyModule(*M, &OS)) {
-      C.Error = "invalid vector code: " + Invalid;
-      return C;
-    }
-    for (Function &F : *M)
-      if (any_of(instructions(F), [](const Instruction &I) { return I.getType()->isVectorTy(); }))
-        C.Vectorised.push_back(F.getName().str());
-  }
-  Expected<std::unique_ptr<orc::LLJIT>> Jit =
-      orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(*JTMB)).create();
-  if (!Jit) {
-    C.Error = toString(Jit.takeError());
-    return C;
-  }
-  if (Error E = (*Jit)->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Context)))) {
-    C.Error = toString(std::move(E));
-    return C;
-  }
-  C.Jit = std::move(*Jit);
-  return C;
+  return vpo_test::compileForHost(
+      moduleFor(VF), Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                               : "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
 }
 
 LoopFn *lookup(Compiled &C, const std::string &Name) {
