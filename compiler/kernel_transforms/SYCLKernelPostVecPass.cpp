@@ -3,14 +3,18 @@
 #include "SYCLKernelPostVecPass.h"
 
 #include "AddFunctionAttrsPass.h"
+#include "OptimizationDiagInfo.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VecCloneWorkItemIds.h"
+#include "Utils/VectorizerUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/PatternMatch.h"
@@ -86,6 +90,45 @@ bool SYCLKernelPostVecPass::optimizeGIDShlAshr(Function *VectorKernel, Function 
   return false;
 }
 
+bool SYCLKernelPostVecPass::emulateSubGroupsOfScalarKernel(Function *Kernel, int Width) {
+  KernelInternalMetadataAPI Metadata(Kernel);
+  const bool HasSubGroups =
+      Metadata.KernelHasSubgroups.hasValue() && Metadata.KernelHasSubgroups.get();
+  if (!HasSubGroups || Metadata.SubgroupEmuSize.hasValue())
+    return false;
+  // Only the vector kernel gives the lanes their ids; without it the
+  // scalar kernel runs its sub-groups as loops over the lanes, at the width
+  // the vector kernel would have had (the required size, when there is one).
+  if (!SYCLEnableSubGroupEmulation) {
+    Kernel->getContext().diagnose(OptimizationErrorDiagInfo(
+        "kernel \"" + Kernel->getName() + "\": Subgroup calls in scalar function can't be resolved"));
+    return false;
+  }
+  if (Width < 2)
+    return false;
+  Kernel->setMetadata("vectorized_width", nullptr);
+  Metadata.SubgroupEmuSize.set(Width);
+  Metadata.NoBarrierPath.set(false);
+  // The calls of the kernel and of the functions it reaches name the
+  // vectoriser's variants of their callees, whose lanes and masks are not
+  // the emulation's: emulation picks its own from the callees.
+  SmallVector<Function *, 8> Work{Kernel};
+  SmallPtrSet<Function *, 8> Seen{Kernel};
+  while (!Work.empty()) {
+    Function *F = Work.pop_back_val();
+    for (Instruction &I : instructions(*F)) {
+      auto *Call = dyn_cast<CallBase>(&I);
+      if (!Call)
+        continue;
+      Call->removeFnAttr(VectorVariantsAttr);
+      Function *Callee = Call->getCalledFunction();
+      if (Callee && !Callee->isDeclaration() && Seen.insert(Callee).second)
+        Work.push_back(Callee);
+    }
+  }
+  return true;
+}
+
 PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &MAM) {
   FunctionAnalysisManager &FAM = MAM.getResult<FunctionAnalysisManagerModuleProxy>(M).getManager();
   LLVMContext &Context = M.getContext();
@@ -119,12 +162,15 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
       setTopLevelLoopProperty(KernelLoops, Property);
     }
 
+    const int Width = Metadata.RecommendedVL.hasValue() ? Metadata.RecommendedVL.get() : 0;
     Changed |= rebindVectorizedKernel(Kernel);
     if (Kernel->getMetadata("recommended_vector_length")) {
       Kernel->setMetadata("recommended_vector_length", nullptr);
       Changed = true;
     }
 
+    bool LostVector = false;
+    bool KeptVector = false;
     for (StringRef Key : {"vectorized_kernel", "vectorized_masked_kernel"}) {
       NamedMDValueAccessor<Function *> Link(Kernel, Key);
       Function *Vector = Link.hasValue() ? Link.get() : nullptr;
@@ -135,9 +181,11 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
         FAM.clear(*Vector, Vector->getName());
         if (Vector->use_empty())
           Vector->eraseFromParent();
+        LostVector = true;
         Changed = true;
         continue;
       }
+      KeptVector = true;
       Vector->setMetadata("recommended_vector_length", nullptr);
       LoopInfo &VectorLoops = FAM.getResult<LoopAnalysis>(*Vector);
       MDNode *Vectorized =
@@ -152,6 +200,8 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
           !SkipGID)
         Changed |= optimizeGIDShlAshr(Vector, GetGlobalId);
     }
+    if (LostVector && !KeptVector)
+      Changed |= emulateSubGroupsOfScalarKernel(Kernel, Width);
   }
 
   for (Function &F : M)

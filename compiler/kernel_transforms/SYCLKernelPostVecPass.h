@@ -2,7 +2,8 @@
 //
 // "sycl-kernel-postvec": after the kernel vectoriser, settles each kernel's
 // links to its vector kernels. Vector kernels the vectoriser failed on
-// ("vector-variant-failure") are deleted and unlinked; variants that exist
+// ("vector-variant-failure") are deleted and unlinked (a kernel with
+// sub-groups left without one emulates them); variants that exist
 // but were never linked are bound by type (same type: unmasked, else
 // masked); "recommended_vector_length" goes; loops of vector kernels are
 // marked vectorised, and LLVM's loop vectoriser is told to leave the loops
@@ -25,6 +26,10 @@ public:
   /// Links a kernel that has no vector kernel yet to the variants its
   /// "vector-variants" names; whether anything changed.
   static bool rebindVectorizedKernel(Function *Kernel);
+  /// A kernel with sub-groups whose vector kernels the vectoriser failed
+  /// on: its sub-groups are emulated at the vector kernels' width `Width`;
+  /// an error when emulation is off. Whether anything changed.
+  static bool emulateSubGroupsOfScalarKernel(Function *Kernel, int Width);
   /// In `VectorKernel`, the first `ashr(shl(id, 32), 32)` of a call of
   /// `GetGlobalId` that the program assumes below 2^31 becomes the id;
   /// whether one was found.
