@@ -90,7 +90,8 @@ bool SYCLKernelPostVecPass::optimizeGIDShlAshr(Function *VectorKernel, Function 
   return false;
 }
 
-bool SYCLKernelPostVecPass::emulateSubGroupsOfScalarKernel(Function *Kernel, int Width) {
+bool SYCLKernelPostVecPass::emulateSubGroupsOfScalarKernel(Function *Kernel, int Width,
+                                                           FunctionAnalysisManager &FAM) {
   KernelInternalMetadataAPI Metadata(Kernel);
   const bool HasSubGroups =
       Metadata.KernelHasSubgroups.hasValue() && Metadata.KernelHasSubgroups.get();
@@ -124,6 +125,24 @@ bool SYCLKernelPostVecPass::emulateSubGroupsOfScalarKernel(Function *Kernel, int
       Function *Callee = Call->getCalledFunction();
       if (Callee && !Callee->isDeclaration() && Seen.insert(Callee).second)
         Work.push_back(Callee);
+    }
+  }
+  // The vectoriser's variants of those functions that only the failed
+  // vector kernels called go: emulation builds its own variants, whose
+  // names may be theirs.
+  Module &M = *Kernel->getParent();
+  for (Function *F : Seen) {
+    if (F == Kernel)
+      continue;
+    SmallVector<StringRef, 4> Names;
+    SplitString(F->getFnAttribute(VectorVariantsAttr).getValueAsString(), Names, ",");
+    for (StringRef Name : Names) {
+      std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Name);
+      Function *Variant = M.getFunction(Info ? StringRef(Info->VectorName) : Name);
+      if (Variant && Variant != F && !Seen.contains(Variant) && Variant->use_empty()) {
+        FAM.clear(*Variant, Variant->getName());
+        Variant->eraseFromParent();
+      }
     }
   }
   return true;
@@ -201,7 +220,7 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
         Changed |= optimizeGIDShlAshr(Vector, GetGlobalId);
     }
     if (LostVector && !KeptVector)
-      Changed |= emulateSubGroupsOfScalarKernel(Kernel, Width);
+      Changed |= emulateSubGroupsOfScalarKernel(Kernel, Width, FAM);
   }
 
   for (Function &F : M)

@@ -27,9 +27,11 @@ public:
   /// "vector-variants" names; whether anything changed.
   static bool rebindVectorizedKernel(Function *Kernel);
   /// A kernel with sub-groups whose vector kernels the vectoriser failed
-  /// on: its sub-groups are emulated at the vector kernels' width `Width`;
-  /// an error when emulation is off. Whether anything changed.
-  static bool emulateSubGroupsOfScalarKernel(Function *Kernel, int Width);
+  /// on: its sub-groups are emulated at the vector kernels' width `Width`,
+  /// the vectoriser's variants only those kernels called are deleted; an
+  /// error when emulation is off. Whether anything changed.
+  static bool emulateSubGroupsOfScalarKernel(Function *Kernel, int Width,
+                                             FunctionAnalysisManager &FAM);
   /// In `VectorKernel`, the first `ashr(shl(id, 32), 32)` of a call of
   /// `GetGlobalId` that the program assumes below 2^31 becomes the id;
   /// whether one was found.
