@@ -24,27 +24,8 @@ namespace llvm {
 namespace vpo {
 
 /// The intrinsic of a plan min/max opcode; `not_intrinsic` for any other.
-static Intrinsic::ID getMinMaxIntrinsic(unsigned Opcode) {
-  switch (Opcode) {
-  case VPInstruction::SMax:
-    return Intrinsic::smax;
-  case VPInstruction::UMax:
-    return Intrinsic::umax;
-  case VPInstruction::FMax:
-    return Intrinsic::maxnum;
-  case VPInstruction::SMin:
-    return Intrinsic::smin;
-  case VPInstruction::UMin:
-    return Intrinsic::umin;
-  case VPInstruction::FMin:
-    return Intrinsic::minnum;
-  case VPInstruction::FMaximum:
-    return Intrinsic::maximum;
-  case VPInstruction::FMinimum:
-    return Intrinsic::minimum;
-  default:
-    return Intrinsic::not_intrinsic;
-  }
+static Intrinsic::ID minMaxIntrinsicOf(unsigned Opcode) {
+  return Intrinsic::ID(getMinMaxIntrinsic(Opcode));
 }
 
 /// The operation that combines two partial results of a reduction updated
@@ -79,7 +60,7 @@ static FastMathFlags reductionFMF(const VPInstruction *I) {
 
 Value *CodeGenLLVM::generateMinMaxSequence(unsigned Opcode, Value *A, Value *B,
                                            FastMathFlags FMF) {
-  Intrinsic::ID ID = getMinMaxIntrinsic(Opcode);
+  Intrinsic::ID ID = minMaxIntrinsicOf(Opcode);
   if (ID == Intrinsic::not_intrinsic)
     report_fatal_error("not a min/max opcode");
   Value *R = Builder.CreateBinaryIntrinsic(ID, A, B);
@@ -148,7 +129,7 @@ Value *CodeGenLLVM::createVectorReduce(unsigned IntrinsicID, Value *V, Value *St
   if (!Start)
     return R;
   Value *Combined;
-  if (getMinMaxIntrinsic(Opcode) != Intrinsic::not_intrinsic) {
+  if (minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic) {
     Combined = generateMinMaxSequence(Opcode, Start, R, FMF);
     Combined->setName("final.red");
   } else {
@@ -190,7 +171,7 @@ void CodeGenLLVM::vectorizePrivateFinalUncond(VPInstruction *I) {
 /// fold the lanes wrongly.
 static bool isUpdateOf(unsigned FinalOpcode, const VPInstruction &Update) {
   if (const auto *Call = dyn_cast<VPCallInstruction>(&Update)) {
-    Intrinsic::ID ID = getMinMaxIntrinsic(FinalOpcode);
+    Intrinsic::ID ID = minMaxIntrinsicOf(FinalOpcode);
     return ID != Intrinsic::not_intrinsic && Call->getIntrinsicID() == ID;
   }
   unsigned Op = Update.getOpcode();

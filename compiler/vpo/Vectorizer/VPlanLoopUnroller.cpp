@@ -10,6 +10,7 @@
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPCloneUtils.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructionUtils.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -103,26 +104,7 @@ VPValue *getBackedgeValue(const VPLoop &L, const VPPHINode &P) {
 }
 
 Intrinsic::ID getCombineIntrinsic(unsigned Opcode) {
-  switch (Opcode) {
-  case VPInstruction::SMax:
-    return Intrinsic::smax;
-  case VPInstruction::UMax:
-    return Intrinsic::umax;
-  case VPInstruction::FMax:
-    return Intrinsic::maxnum;
-  case VPInstruction::SMin:
-    return Intrinsic::smin;
-  case VPInstruction::UMin:
-    return Intrinsic::umin;
-  case VPInstruction::FMin:
-    return Intrinsic::minnum;
-  case VPInstruction::FMaximum:
-    return Intrinsic::maximum;
-  case VPInstruction::FMinimum:
-    return Intrinsic::minimum;
-  default:
-    return Intrinsic::not_intrinsic;
-  }
+  return Intrinsic::ID(getMinMaxIntrinsic(Opcode));
 }
 
 /// Partials of a subtraction were subtracted from their own start: they

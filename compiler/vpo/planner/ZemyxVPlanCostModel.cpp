@@ -183,60 +183,14 @@ Intrinsic::ID fpMinMaxIntrinsic(unsigned Opcode) {
 
 /// The intrinsic of a minimum or maximum opcode other than 78.
 Intrinsic::ID minMaxIntrinsic(unsigned Opcode) {
-  switch (Opcode) {
-  case VPInstruction::SMax:
-    return Intrinsic::smax;
-  case VPInstruction::UMax:
-    return Intrinsic::umax;
-  case VPInstruction::SMin:
-    return Intrinsic::smin;
-  case VPInstruction::UMin:
-    return Intrinsic::umin;
-  default:
-    return fpMinMaxIntrinsic(Opcode);
-  }
+  return Intrinsic::ID(getMinMaxIntrinsic(Opcode));
 }
 
 Intrinsic::ID vectorReduceIntrinsic(unsigned Opcode) {
-  switch (Opcode) {
-  case Instruction::Add:
-  case Instruction::Sub:
-    return Intrinsic::vector_reduce_add;
-  case Instruction::FAdd:
-  case Instruction::FSub:
-    return Intrinsic::vector_reduce_fadd;
-  case Instruction::Mul:
-    return Intrinsic::vector_reduce_mul;
-  case Instruction::FMul:
-  case Instruction::FDiv:
-    return Intrinsic::vector_reduce_fmul;
-  case Instruction::And:
-    return Intrinsic::vector_reduce_and;
-  case Instruction::Or:
-  case Instruction::ICmp:
-  case Instruction::FCmp:
+  // An any-of reduction folds its compares with or.
+  if (Opcode == Instruction::ICmp || Opcode == Instruction::FCmp)
     return Intrinsic::vector_reduce_or;
-  case Instruction::Xor:
-    return Intrinsic::vector_reduce_xor;
-  case VPInstruction::SMax:
-    return Intrinsic::vector_reduce_smax;
-  case VPInstruction::UMax:
-    return Intrinsic::vector_reduce_umax;
-  case VPInstruction::SMin:
-    return Intrinsic::vector_reduce_smin;
-  case VPInstruction::UMin:
-    return Intrinsic::vector_reduce_umin;
-  case VPInstruction::FMax:
-    return Intrinsic::vector_reduce_fmax;
-  case VPInstruction::FMin:
-    return Intrinsic::vector_reduce_fmin;
-  case VPInstruction::FMaximum:
-    return Intrinsic::vector_reduce_fmaximum;
-  case VPInstruction::FMinimum:
-    return Intrinsic::vector_reduce_fminimum;
-  default:
-    return Intrinsic::not_intrinsic;
-  }
+  return Intrinsic::ID(getVectorReduceIntrinsic(Opcode));
 }
 
 } // namespace

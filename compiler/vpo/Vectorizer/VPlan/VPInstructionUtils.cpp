@@ -75,5 +75,28 @@ unsigned getVectorReduceIntrinsic(unsigned Opcode) {
   }
 }
 
+unsigned getMinMaxIntrinsic(unsigned Opcode) {
+  switch (Opcode) {
+  case VPInstruction::SMax:
+    return Intrinsic::smax;
+  case VPInstruction::UMax:
+    return Intrinsic::umax;
+  case VPInstruction::FMax:
+    return Intrinsic::maxnum;
+  case VPInstruction::SMin:
+    return Intrinsic::smin;
+  case VPInstruction::UMin:
+    return Intrinsic::umin;
+  case VPInstruction::FMin:
+    return Intrinsic::minnum;
+  case VPInstruction::FMaximum:
+    return Intrinsic::maximum;
+  case VPInstruction::FMinimum:
+    return Intrinsic::minimum;
+  default:
+    return Intrinsic::not_intrinsic;
+  }
+}
+
 } // namespace vpo
 } // namespace llvm

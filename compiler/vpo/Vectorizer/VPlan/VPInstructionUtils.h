@@ -34,6 +34,11 @@ bool isDivisorSpeculationSafeForDivRem(unsigned Opcode, const VPValue *Divisor);
 /// (`Intrinsic::not_intrinsic`) for any other opcode.
 unsigned getVectorReduceIntrinsic(unsigned Opcode);
 
+/// The LLVM intrinsic of a plan min/max opcode (smax, umax, smin, umin,
+/// maxnum, minnum, maximum, minimum). Zero (`Intrinsic::not_intrinsic`)
+/// for any other opcode.
+unsigned getMinMaxIntrinsic(unsigned Opcode);
+
 } // namespace vpo
 } // namespace llvm
 
