@@ -544,28 +544,7 @@ struct CGVisitor::Impl {
       return Builder.getFalse();
     Value *L = visitRegDDRef(LHS);
     Value *R = visitRegDDRef(RHS);
-    if (Refused || L->getType() != R->getType()) {
-      refuse();
-      return Builder.getFalse();
-    }
-    std::string Name = "hir.cmp.";
-    Name += std::to_string(Num);
-    Type *Scalar = L->getType()->getScalarType();
-    if (Scalar->isIntegerTy() || Scalar->isPointerTy()) {
-      if (!CmpInst::isIntPredicate(P.Kind)) {
-        refuse();
-        return Builder.getFalse();
-      }
-      return Builder.CreateICmp(P.Kind, L, R, Name);
-    }
-    if (!CmpInst::isFPPredicate(P.Kind)) {
-      refuse();
-      return Builder.getFalse();
-    }
-    Builder.setFastMathFlags(P.FMF);
-    Value *C = Builder.CreateFCmp(P.Kind, L, R, Name);
-    Builder.clearFastMathFlags();
-    return C;
+    return buildCompare(P, L, R, "hir.cmp." + std::to_string(Num));
   }
 
   void visitIf(HLIf *If) {
