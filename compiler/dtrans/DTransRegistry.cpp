@@ -4,6 +4,7 @@
 
 #include "DTransCommon.h"
 #include "DTransFieldModRefAnalysis.h"
+#include "DTransForceInlineOP.h"
 #include "DTransImmutableAnalysis.h"
 #include "DTransSafetyAnalyzer.h"
 #include "DTransTypesPrinter.h"

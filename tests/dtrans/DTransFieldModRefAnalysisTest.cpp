@@ -42,26 +42,7 @@ using namespace llvm::dtransOP;
 
 namespace {
 
-class BoolOption {
-public:
-  BoolOption(StringRef Name, bool Value)
-      : Option(static_cast<cl::opt<bool> *>(cl::getRegisteredOptions().lookup(Name))) {
-    if (!Option) {
-      ADD_FAILURE() << "no option " << Name.str();
-      return;
-    }
-    Saved = Option->getValue();
-    Option->setValue(Value);
-  }
-  ~BoolOption() {
-    if (Option)
-      Option->setValue(Saved);
-  }
-
-private:
-  cl::opt<bool> *Option;
-  bool Saved = false;
-};
+using DTransTest::BoolOption;
 
 // %struct.S's field 1 is read by @reader, written by @writer, and both by
 // @inc (on an object of its own), which only reaches @apply's no-capture

@@ -9,6 +9,7 @@
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IRReader/IRReader.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
@@ -48,6 +49,31 @@ struct LibraryInfo {
   explicit LibraryInfo(const llvm::Module& module) : impl(module.getTargetTriple()), info(impl) {}
   llvm::TargetLibraryInfoImpl impl;
   llvm::TargetLibraryInfo info;
+};
+
+/// Sets a registered boolean option for one scope; a missing option fails
+/// the test.
+class BoolOption {
+public:
+  BoolOption(llvm::StringRef name, bool value)
+      : option(static_cast<llvm::cl::opt<bool>*>(llvm::cl::getRegisteredOptions().lookup(name))) {
+    if (!option) {
+      ADD_FAILURE() << "no option " << name.str();
+      return;
+    }
+    saved = option->getValue();
+    option->setValue(value);
+  }
+  ~BoolOption() {
+    if (option)
+      option->setValue(saved);
+  }
+  BoolOption(const BoolOption&) = delete;
+  BoolOption& operator=(const BoolOption&) = delete;
+
+private:
+  llvm::cl::opt<bool>* option;
+  bool saved = false;
 };
 
 /// The text form of a DTrans type (or "null").
