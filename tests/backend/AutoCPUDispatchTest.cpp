@@ -5,10 +5,12 @@
 // clone ran: clones for tiers with FMA fuse it, the others do not; the
 // generic clone is compiled for the device's tier.
 
+#include "AnalysisManagers.h"
 #include "BackendTestSupport.h"
 #include "PipelineCorpusModules.h"
 
 #include "CPUDetect.h"
+#include "DTransForceInlineOP.h"
 #include "compiler/CPUCompiler.h"
 #include "compiler/OptimizerLTO.h"
 #include "compiler/PipelinePassRegistry.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/Module.h>
+#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Transforms/Utils/Cloning.h>
@@ -229,5 +232,35 @@ TEST(DispatchPassesOnTheCorpus, KernelsBuildAsWithThePassesOff) {
     const std::string plain = Optimised(*corpus.modules[index], off, corpus.machine.get(), offLog);
     EXPECT_EQ(on, plain) << "kernel " << index;
     EXPECT_EQ(onLog, offLog) << "kernel " << index;
+  }
+}
+
+// The data-layout hints on kernels: with "enable-npm-dtrans" on, each
+// corpus kernel marked by "dtrans-force-inline-op" before the kernel
+// pipeline builds to the IR, and the build log, of the same kernel
+// unmarked. Kernels carry no type metadata; the pass must leave them be.
+TEST(DataLayoutHintsOnTheCorpus, KernelsBuildAsWithoutTheHints) {
+  BackendTest::StartBackend();
+  BenchSupport::PipelineCorpusModules& corpus = BenchSupport::PipelineCorpusModules::get();
+  ASSERT_TRUE(corpus.error.empty()) << corpus.error;
+  ScopedFlag dtrans("enable-npm-dtrans", true);
+  ASSERT_TRUE(dtrans.found());
+  for (size_t index = 0; index < corpus.modules.size(); ++index) {
+    std::unique_ptr<llvm::Module> hinted = llvm::CloneModule(*corpus.modules[index]);
+    {
+      llvm::PassBuilder builder;
+      ZemyxTest::AnalysisManagers managers(builder);
+      llvm::ModulePassManager MPM;
+      MPM.addPass(llvm::dtransOP::DTransForceInlineOPPass());
+      MPM.run(*hinted, managers.MAM);
+    }
+    std::string hintedLog, plainLog;
+    const std::string withHints = Optimised(*hinted, llvm::PipelinePassRegistry::getDefault(),
+                                            corpus.machine.get(), hintedLog);
+    const std::string plain = Optimised(*corpus.modules[index],
+                                        llvm::PipelinePassRegistry::getDefault(),
+                                        corpus.machine.get(), plainLog);
+    EXPECT_EQ(withHints, plain) << "kernel " << index;
+    EXPECT_EQ(hintedLog, plainLog) << "kernel " << index;
   }
 }

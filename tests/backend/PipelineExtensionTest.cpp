@@ -236,6 +236,15 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
       PipelinePassRegistry::getDefault().addModulePass(MPM, PipelineInsertionPoint::Anywhere,
                                                        name, args);
     });
+  // The data-layout hints, registered for early module simplification.
+  registry.registerModulePass(
+      "dtrans-force-inline-op",
+      [&out](ModulePassManager& MPM, const PipelinePassArgs& args) {
+        out.emplace_back("dtrans-force-inline-op", args.Limiter);
+        PipelinePassRegistry::getDefault().addModulePass(
+            MPM, PipelineInsertionPoint::ModuleSimplification, "dtrans-force-inline-op", args);
+      },
+      PipelineInsertionPoint::ModuleSimplification);
   for (const std::string name :
        {"vpo-cfg-restructuring", "vpo-cfg-simplify", "vpo-directive-cleanup",
         "hir-ssa-deconstruction", "hir-optreport-emitter", "hir-cg"})
@@ -633,6 +642,42 @@ TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
       const size_t inliner = built.text.find("inline,");
       EXPECT_LT(attrs, inliner) << built.text;
     }
+  }
+}
+
+TEST(PipelineExtension, ForceInlineHintsNeedBothDataLayoutFlags) {
+  // Only with "enable-npm-dtrans" and the builder's own flag, at the head
+  // of module simplification, before LLVM's inliner; at O0 never.
+  struct Row {
+    const char* name;
+    OptimizationLevel level;
+    bool npmDTrans;
+    bool forceInline;
+    size_t count;
+  } rows[] = {
+      {"O2", OptimizationLevel::O2, false, false, 0},
+      {"O2 -enable-npm-dtrans", OptimizationLevel::O2, true, false, 0},
+      {"O2 flag alone", OptimizationLevel::O2, false, true, 0},
+      {"O2 both", OptimizationLevel::O2, true, true, 1},
+      {"O3 both", OptimizationLevel::O3, true, true, 1},
+      {"O1 both", OptimizationLevel::O1, true, true, 1},
+      {"O0 both", OptimizationLevel::O0, true, true, 0},
+  };
+  for (const Row& row : rows) {
+    PipelineOptions options = BackendDefaults();
+    options.EnableNPMDTrans = row.npmDTrans;
+    PassBuilderExtensionState state;
+    state.DTransForceInline = row.forceInline;
+    const Built built = Build(row.level, options, state);
+    EXPECT_EQ(built.Count("dtrans-force-inline-op"), row.count) << row.name;
+    if (row.count == 0)
+      continue;
+    // This builder has no name for the class; the registry's callback
+    // adds it under its own.
+    const size_t hints = built.text.find("DTransForceInlineOPPass");
+    const size_t inliner = built.text.find("inline,");
+    ASSERT_NE(hints, std::string::npos) << built.text;
+    EXPECT_LT(hints, inliner) << built.text;
   }
 }
 

@@ -4,6 +4,7 @@
 // limit and one past it, on modules written from a small description.
 
 #include "ClassShapeQueries.h"
+#include "DebugTypeAnnotator.h"
 #include "DTransForceInlineOP.h"
 #include "DTransLibraryInfo.h"
 #include "DTransTestSupport.h"
@@ -18,6 +19,7 @@
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
+#include <llvm/Support/raw_ostream.h>
 
 #include <map>
 #include <memory>
@@ -763,6 +765,59 @@ TEST(ForceInline, ArenaStringAllocatorsOnlyUnderTheirOption) {
   FamilyMethods heavy{"13 uses"};
   heavy.auxUses = 13;
   EXPECT_EQ(RunPass(FamilyModule(heavy), true), MarkMap{});
+}
+
+std::string Printed(const Module& M) {
+  std::string text;
+  raw_string_ostream stream(text);
+  M.print(stream, nullptr);
+  return text;
+}
+
+// Kernels of our front end, plain and annotated from their debug types,
+// and the annotated C programs: the pass adds no attribute, the module
+// stays as it was.
+TEST(ForceInline, RealModulesKeepTheirAttributes) {
+  const std::string kernels = ZEMYX_KT_INPUTS;
+  const std::string paths[] = {kernels + "/structs-g.ll", kernels + "/work_groups-g.ll",
+                               kernels + "/called_kernels-g.ll",
+                               ZEMYX_DTRANS_FIXTURES "/programs.ll",
+                               ZEMYX_DTRANS_FIXTURES "/oddities.ll"};
+  for (const std::string& path : paths)
+    for (bool annotate : {false, true}) {
+      SCOPED_TRACE(path + (annotate ? " annotated" : ""));
+      BoolOption memManage("dtrans-memmanagetrans-inline", true);
+      LLVMContext ctx;
+      std::unique_ptr<Module> M = DTransTest::Load(ctx, path);
+      ASSERT_TRUE(M);
+      if (annotate)
+        DTransTest::AnnotateFromDebugTypes(*M);
+      const std::string before = Printed(*M);
+      DTransTest::LibraryInfo tli(*M);
+      DTransForceInlineOPPass().runImpl(
+          *M, [&](const llvm::Function&) -> const TargetLibraryInfo& { return tli.info; });
+      EXPECT_EQ(Marks(*M), MarkMap{});
+      EXPECT_TRUE(Printed(*M) == before) << "the module changed";
+    }
+}
+
+// A structure of two arrays and the classes around it as clang writes them
+// at -O0, annotated from their debug types: the structure's and the
+// arrays' methods are kept out of line. The generic pointer is stored to
+// its stack slot before any call sees it, so no call is marked.
+TEST(ForceInline, ClassesOfACppProgram) {
+  LLVMContext ctx;
+  std::unique_ptr<Module> M = DTransTest::Load(ctx, ZEMYX_DTRANS_FIXTURES "/classes.ll");
+  ASSERT_TRUE(M);
+  DTransTest::AnnotateFromDebugTypes(*M);
+  DTransTest::LibraryInfo tli(*M);
+  EXPECT_TRUE(DTransForceInlineOPPass().runImpl(
+      *M, [&](const llvm::Function&) -> const TargetLibraryInfo& { return tli.info; }));
+  EXPECT_EQ(Marks(*M), (MarkMap{{"_ZN10FloatArray4pushEPf", "N"},
+                                {"_ZN7Columns3addEPiPf", "N"},
+                                {"_ZN7Columns5clearEv", "N"},
+                                {"_ZN8IntArray4pushEPi", "N"},
+                                {"_ZN8IntArray5countEv", "N"}}));
 }
 
 } // namespace

@@ -288,6 +288,9 @@ void ExtendedPassBuilder::addModuleSimplificationExtensions(ModulePassManager &M
   MPM.addPass(RequireAnalysisPass<DopeVectorTypeAnalysis, Module>());
   // The metadata inline report names every call before any inliner runs.
   addModule(MPM, Point::ModuleSimplification, "inlinereportsetup", levelArgs);
+  // The data-layout class shapes' hints, before any inliner reads them.
+  if (State.DTransEnabled && State.DTransForceInline)
+    addModule(MPM, Point::ModuleSimplification, "dtrans-force-inline-op", levelArgs);
   // Inlining forced by hints, then by the lists, before any inliner.
   addModule(MPM, Point::ModuleSimplification, "inlineforceinline", levelArgs);
   addModule(MPM, Point::ModuleSimplification, "inlinelists", levelArgs);

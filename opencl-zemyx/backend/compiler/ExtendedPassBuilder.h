@@ -37,6 +37,9 @@ struct PassBuilderExtensionState {
   /// Data-layout transforms run: the builder takes it from
   /// "enable-npm-dtrans" when it is constructed.
   bool DTransEnabled = false;
+  /// With DTransEnabled, module simplification marks the data-layout
+  /// class shapes' methods for the inliner ("dtrans-force-inline-op").
+  bool DTransForceInline = false;
   /// A link-time build follows: module optimisation declares the C math
   /// functions of the math intrinsics where it would run the loop optimiser
   /// and the vectoriser block.

@@ -1,6 +1,7 @@
 #include "compiler/PipelinePassRegistry.h"
 
 #include "Analysis/WRegionInfo.h"
+#include "DTransForceInlineOP.h"
 #include "analyses/KeltoOptLevel.h"
 #include "inline_report/InlineReport.h"
 #include "inline_report/InlineReportEmitterPass.h"
@@ -335,6 +336,14 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(InlineListsPass());
                              });
+    // The data-layout road's inlining hints, read by the inliner that
+    // follows module simplification's head.
+    Built.registerModulePass(
+        "dtrans-force-inline-op",
+        [](ModulePassManager &MPM, const PipelinePassArgs &) {
+          MPM.addPass(dtransOP::DTransForceInlineOPPass());
+        },
+        PipelineInsertionPoint::ModuleSimplification);
     Built.registerModulePass("arg-noalias-prop",
                              [](ModulePassManager &MPM, const PipelinePassArgs &) {
                                MPM.addPass(ArgNoAliasPropPass());
