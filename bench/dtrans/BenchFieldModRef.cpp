@@ -4,7 +4,8 @@
 // and each at most 25% of LLVM's default<O2> on the same module
 // (BM_DefaultO2OnGeneratedProgram in this binary). Then 10,000 queries on a
 // module of 2,000 functions that call each other, against the analyzer's
-// time on that module: goal, under a tenth.
+// time on that module: goal, under a tenth. Argument 0 asks a holder whose
+// reach summary is built; 1 a fresh copy, whose first query builds it.
 
 #include "DTransFieldModRefAnalysis.h"
 #include "DTransFieldModRefResult.h"
@@ -166,16 +167,22 @@ void BM_TenThousandFieldModRefQueries(benchmark::State& state)
     if (auto* call = dyn_cast<CallBase>(&inst))
       calls.push_back(call);
   unsigned mod = 0;
+  const bool fresh = state.range(0) != 0;
   for (auto _ : state) {
+    // A copy builds its own reach summary at its first query.
+    state.PauseTiming();
+    FieldModRefResult copy = holder;
+    state.ResumeTiming();
+    FieldModRefResult& asked = fresh ? copy : holder;
     for (unsigned q = 0; q != 10000; ++q) {
       Instruction* location = graph.locations[q % graph.locations.size()];
-      ModRefInfo answer = holder.getModRefInfo(
+      ModRefInfo answer = asked.getModRefInfo(
           calls[q % calls.size()], MemoryLocation(location, LocationSize::precise(4)));
       mod += isModSet(answer);
     }
   }
   benchmark::DoNotOptimize(mod);
 }
-BENCHMARK(BM_TenThousandFieldModRefQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandFieldModRefQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -20,6 +21,10 @@
 #include <tuple>
 
 using namespace llvm;
+
+static cl::opt<bool> FieldModRefReachSummary(
+    "dtrans-fieldmodref-reach-summary", cl::init(true), cl::ReallyHidden,
+    cl::desc("Answer field mod/ref queries from a summary of what each function reaches"));
 
 AnalysisKey DTransFieldModRefResult::Key;
 
@@ -104,6 +109,7 @@ bool FieldModRefResult::isValueWriter(StructType *ST, uint64_t Field, Function *
 void FieldModRefResult::addFunctionParamBasedCallee(Function *Receiver, Function *Passed) {
   if (!Receiver || !Passed)
     return;
+  dropSummary();
   ParamCallees &Entry = ParamBasedCallees[Receiver];
   if (Entry.Receiver != Receiver) {
     // New, or left by a deleted function at the same address.
@@ -114,6 +120,7 @@ void FieldModRefResult::addFunctionParamBasedCallee(Function *Receiver, Function
 }
 
 void FieldModRefResult::clear() {
+  dropSummary();
   Candidates.clear();
   ParamBasedCallees.clear();
 }
@@ -125,6 +132,9 @@ ModRefInfo FieldModRefResult::getModRefInfo(const CallBase *Call,
   std::optional<FieldKey> Key = fieldOfLocation(Loc.Ptr);
   if (!Key || !getEntry(Key->first, Key->second))
     return ModRefInfo::ModRef;
+  if (FieldModRefReachSummary)
+    if (std::optional<ModRefInfo> Answer = getModRefInfoFromSummary(Call, *Key))
+      return *Answer;
   auto [ST, Field] = *Key;
   ModRefInfo Acc = ModRefInfo::NoModRef;
   SmallPtrSet<Function *, 16> Visited;
@@ -230,6 +240,214 @@ void FieldModRefResult::unionModRefInfo(ModRefInfo &Acc, Function *F, StructType
                                         SmallPtrSetImpl<Function *> &Visited) const {
   SmallVector<Function *, 16> Work{F};
   unionReachable(Acc, Work, ST, Field, WithValueAccess, Visited);
+}
+
+//===----------------------------------------------------------------------===//
+// The reach summary
+//===----------------------------------------------------------------------===//
+
+/// The module's defined functions as nodes, with the edges the query walk
+/// follows (named callees, broker callbacks, parameter callees) and the
+/// effects of each function's own calls that no field entry records
+/// (intrinsics, callees that cannot be named). The strongly connected
+/// components are numbered so that every edge leaving a component leads to
+/// a lower number; a field's closure is then one pass over them, made at
+/// the first query on that field.
+class FieldModRefResult::ReachSummary {
+public:
+  ReachSummary(const FieldModRefResult &Result, Module &M);
+
+  const Module *getModule() const { return M; }
+  /// F's node, or -1 when F was not a defined function of the module when
+  /// the summary was built (or that function has been deleted since).
+  int nodeOf(const Function *F) const;
+  /// What the functions node N reaches do to the field or the memory it
+  /// points to.
+  ModRefInfo reach(unsigned N, const FieldKey &Key, const FieldModRefCandidateInfo &Entry);
+
+private:
+  void numberComponents();
+
+  const Module *M;
+  /// Handles, so that a deleted function is never mistaken for one at its
+  /// address.
+  std::vector<WeakVH> Nodes;
+  DenseMap<const Function *, unsigned> Index;
+  std::vector<ModRefInfo> Base;
+  std::vector<SmallVector<unsigned, 4>> Successors;
+  std::vector<unsigned> Component;
+  /// The nodes of each component, component after component.
+  std::vector<unsigned> ComponentNodes;
+  std::vector<unsigned> ComponentBegin;
+  DenseMap<FieldKey, std::vector<ModRefInfo>> Closures;
+};
+
+FieldModRefResult::ReachSummary::ReachSummary(const FieldModRefResult &Result, Module &Mod)
+    : M(&Mod) {
+  for (Function &F : Mod)
+    if (!F.isDeclaration()) {
+      Index[&F] = Nodes.size();
+      Nodes.emplace_back(&F);
+    }
+  Base.assign(Nodes.size(), ModRefInfo::NoModRef);
+  Successors.resize(Nodes.size());
+  SmallVector<Function *, 16> Targets;
+  for (unsigned N = 0, E = Nodes.size(); N != E; ++N) {
+    auto *F = cast<Function>(static_cast<Value *>(Nodes[N]));
+    Targets.clear();
+    for (Instruction &I : instructions(*F))
+      if (auto *Call = dyn_cast<CallBase>(&I))
+        Result.addCallTargets(Base[N], Call, Targets);
+    Result.forEachParamCallee(F, [&](Function *Passed) { Targets.push_back(Passed); });
+    for (Function *Target : Targets)
+      if (auto It = Index.find(Target); It != Index.end())
+        Successors[N].push_back(It->second);
+  }
+  numberComponents();
+}
+
+void FieldModRefResult::ReachSummary::numberComponents() {
+  // Tarjan's algorithm on an explicit stack: a component is numbered when
+  // it is complete, after every component it reaches.
+  const unsigned None = ~0u;
+  const unsigned Count = Nodes.size();
+  std::vector<unsigned> Order(Count, None), Low(Count, 0);
+  std::vector<bool> OnStack(Count, false);
+  std::vector<unsigned> Stack;
+  std::vector<std::pair<unsigned, unsigned>> Frames; // node, next successor
+  Component.assign(Count, None);
+  unsigned NextOrder = 0, NextComponent = 0;
+  for (unsigned Root = 0; Root != Count; ++Root) {
+    if (Order[Root] != None)
+      continue;
+    Frames.emplace_back(Root, 0);
+    Order[Root] = Low[Root] = NextOrder++;
+    Stack.push_back(Root);
+    OnStack[Root] = true;
+    while (!Frames.empty()) {
+      auto &[N, Next] = Frames.back();
+      if (Next < Successors[N].size()) {
+        const unsigned S = Successors[N][Next++];
+        if (Order[S] == None) {
+          Order[S] = Low[S] = NextOrder++;
+          Stack.push_back(S);
+          OnStack[S] = true;
+          Frames.emplace_back(S, 0);
+        } else if (OnStack[S]) {
+          Low[N] = std::min(Low[N], Order[S]);
+        }
+        continue;
+      }
+      const unsigned Done = N;
+      Frames.pop_back();
+      if (!Frames.empty())
+        Low[Frames.back().first] = std::min(Low[Frames.back().first], Low[Done]);
+      if (Low[Done] != Order[Done])
+        continue;
+      unsigned Member;
+      do {
+        Member = Stack.back();
+        Stack.pop_back();
+        OnStack[Member] = false;
+        Component[Member] = NextComponent;
+      } while (Member != Done);
+      ++NextComponent;
+    }
+  }
+  ComponentBegin.assign(NextComponent + 1, 0);
+  for (unsigned N = 0; N != Count; ++N)
+    ++ComponentBegin[Component[N] + 1];
+  for (unsigned C = 0; C != NextComponent; ++C)
+    ComponentBegin[C + 1] += ComponentBegin[C];
+  ComponentNodes.resize(Count);
+  std::vector<unsigned> Fill(ComponentBegin.begin(), ComponentBegin.end() - 1);
+  for (unsigned N = 0; N != Count; ++N)
+    ComponentNodes[Fill[Component[N]]++] = N;
+}
+
+int FieldModRefResult::ReachSummary::nodeOf(const Function *F) const {
+  auto It = Index.find(F);
+  if (It == Index.end() || Nodes[It->second] != F)
+    return -1;
+  return static_cast<int>(It->second);
+}
+
+ModRefInfo FieldModRefResult::ReachSummary::reach(unsigned N, const FieldKey &Key,
+                                                  const FieldModRefCandidateInfo &Entry) {
+  auto [It, Inserted] = Closures.try_emplace(Key);
+  std::vector<ModRefInfo> &Closure = It->second;
+  if (Inserted) {
+    std::vector<ModRefInfo> Own(Base);
+    auto Mark = [&](const auto &Set, ModRefInfo What) {
+      for (Function *F : Set.functions())
+        if (auto Found = Index.find(F); Found != Index.end())
+          Own[Found->second] |= What;
+    };
+    Mark(Entry.Readers, ModRefInfo::Ref);
+    Mark(Entry.ValueReaders, ModRefInfo::Ref);
+    Mark(Entry.Writers, ModRefInfo::Mod);
+    Mark(Entry.ValueWriters, ModRefInfo::Mod);
+    const unsigned Components = ComponentBegin.size() - 1;
+    Closure.assign(Components, ModRefInfo::NoModRef);
+    for (unsigned C = 0; C != Components; ++C) {
+      ModRefInfo Acc = ModRefInfo::NoModRef;
+      for (unsigned I = ComponentBegin[C]; I != ComponentBegin[C + 1]; ++I) {
+        const unsigned Member = ComponentNodes[I];
+        Acc |= Own[Member];
+        for (unsigned S : Successors[Member])
+          if (Component[S] != C)
+            Acc |= Closure[Component[S]];
+      }
+      Closure[C] = Acc;
+    }
+  }
+  return Closure[Component[N]];
+}
+
+FieldModRefResult::FieldModRefResult() = default;
+FieldModRefResult::~FieldModRefResult() = default;
+FieldModRefResult::FieldModRefResult(const FieldModRefResult &Other)
+    : Candidates(Other.Candidates), ParamBasedCallees(Other.ParamBasedCallees) {}
+FieldModRefResult &FieldModRefResult::operator=(const FieldModRefResult &Other) {
+  Candidates = Other.Candidates;
+  ParamBasedCallees = Other.ParamBasedCallees;
+  Summary.reset();
+  return *this;
+}
+FieldModRefResult::FieldModRefResult(FieldModRefResult &&Other) noexcept = default;
+FieldModRefResult &FieldModRefResult::operator=(FieldModRefResult &&Other) noexcept = default;
+
+void FieldModRefResult::dropSummary() { Summary.reset(); }
+
+std::optional<ModRefInfo>
+FieldModRefResult::getModRefInfoFromSummary(const CallBase *Call, const FieldKey &Key) const {
+  const Function *Caller = Call->getFunction();
+  const FieldModRefCandidateInfo *Entry = getEntry(Key.first, Key.second);
+  if (!Caller || !Entry)
+    return std::nullopt;
+  Module *M = const_cast<Module *>(Caller->getParent());
+  if (!Summary || Summary->getModule() != M)
+    Summary = std::make_unique<ReachSummary>(*this, *M);
+  ModRefInfo Acc = ModRefInfo::NoModRef;
+  SmallVector<Function *, 8> Targets;
+  if (Call->isIndirectCall()) {
+    auto *Param = dyn_cast<Argument>(Call->getCalledOperand()->stripPointerCasts());
+    if (Param && Param->getParent() == Caller)
+      forEachParamCallee(Param->getParent(), [&](Function *Passed) { Targets.push_back(Passed); });
+  } else {
+    addCallTargets(Acc, Call, Targets);
+  }
+  for (Function *F : Targets) {
+    if (isModAndRefSet(Acc))
+      break;
+    if (F->isDeclaration())
+      continue;
+    const int N = Summary->nodeOf(F);
+    if (N < 0)
+      return std::nullopt;
+    Acc |= Summary->reach(static_cast<unsigned>(N), Key, *Entry);
+  }
+  return Acc;
 }
 
 void FieldModRefResult::print(raw_ostream &OS) const {

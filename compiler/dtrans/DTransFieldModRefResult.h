@@ -23,6 +23,8 @@
 #include "llvm/Support/ModRef.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace llvm {
@@ -56,6 +58,14 @@ class FieldModRefResult {
 public:
   using FieldKey = std::pair<StructType *, uint64_t>;
 
+  FieldModRefResult();
+  ~FieldModRefResult();
+  /// A copy has the tables; it builds its own summary.
+  FieldModRefResult(const FieldModRefResult &Other);
+  FieldModRefResult &operator=(const FieldModRefResult &Other);
+  FieldModRefResult(FieldModRefResult &&Other) noexcept;
+  FieldModRefResult &operator=(FieldModRefResult &&Other) noexcept;
+
   /// What Call may do to the structure field Loc addresses.
   ModRefInfo getModRefInfo(const CallBase *Call, const MemoryLocation &Loc) const;
 
@@ -77,10 +87,12 @@ public:
 
   /// The entry of a field, created when absent (for the analyzer).
   FieldModRefCandidateInfo &getOrCreateEntry(StructType *ST, uint64_t Field) {
+    dropSummary();
     return Candidates[{ST, Field}];
   }
   /// The entry of a field, or null; never creates one.
   FieldModRefCandidateInfo *findEntry(StructType *ST, uint64_t Field) {
+    dropSummary();
     auto It = Candidates.find({ST, Field});
     return It == Candidates.end() ? nullptr : &It->second;
   }
@@ -96,6 +108,16 @@ public:
   void print(raw_ostream &OS) const;
 
 private:
+  /// What the functions each function reaches do to a field, from the
+  /// call graph the query walk follows; built at the first query and
+  /// dropped whenever the tables change, so that a query is a look-up.
+  class ReachSummary;
+
+  void dropSummary();
+  /// The summary's answer for a direct call or a call through a recorded
+  /// parameter; none when a target is a function the summary has not met.
+  std::optional<ModRefInfo> getModRefInfoFromSummary(const CallBase *Call,
+                                                     const FieldKey &Key) const;
   const FieldModRefCandidateInfo *getEntry(StructType *ST, uint64_t Field) const;
   /// The live parameter callees of Receiver; null when it has none.
   const FunctionHandleSet<4> *getParamCallees(const Function *Receiver) const;
@@ -119,6 +141,9 @@ private:
 
   DenseMap<FieldKey, FieldModRefCandidateInfo> Candidates;
   DenseMap<const Function *, ParamCallees> ParamBasedCallees;
+  /// Filled by the const queries; the pass managers query one holder from
+  /// one thread.
+  mutable std::unique_ptr<ReachSummary> Summary;
 };
 
 /// Registered as "dtrans-module-fieldmodref-result": the holder the field

@@ -502,11 +502,17 @@ TEST(FieldModRefSoundness, AnswersCoverWhatCallsCanDo) {
           if (!C)
             continue;
           const ModRefInfo Want = Effect(*C, {ST, K});
-          const ModRefInfo Got = Holder.getModRefInfo(C, MemoryLocation(Loc.get(), LocationSize::precise(4)));
+          const MemoryLocation Field(Loc.get(), LocationSize::precise(4));
+          const ModRefInfo Got = Holder.getModRefInfo(C, Field);
           ++Checked;
           EXPECT_EQ(Got & Want, Want)
               << "seed " << Seed << ": " << ST->getName().str() << " field " << K << " at "
               << F.getName().str() << ": answered " << Name(Got) << ", can do " << Name(Want);
+          // The reach summary answers as the walk over the call graph does.
+          BoolOption Walk("dtrans-fieldmodref-reach-summary", false);
+          const ModRefInfo Walked = Holder.getModRefInfo(C, Field);
+          EXPECT_EQ(Got, Walked) << "seed " << Seed << ": " << ST->getName().str() << " field "
+                                 << K << " at " << F.getName().str();
         }
     }
   }

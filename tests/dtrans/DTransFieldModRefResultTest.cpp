@@ -8,6 +8,7 @@
 
 #include <llvm/Analysis/MemoryLocation.h>
 #include <llvm/IR/DerivedTypes.h>
+#include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/Passes/PassBuilder.h>
@@ -292,6 +293,30 @@ TEST(FieldModRefResult, DeletedFunctionsLeaveTheSets) {
   EXPECT_NE(text.find("struct.S field 1: readers {broker, reader} writers {writer}"), std::string::npos)
       << text;
   EXPECT_EQ(text.find("calls through parameters"), std::string::npos) << text;
+}
+
+// The first query builds the holder's summary of what each function
+// reaches. A function made after it is walked instead of being taken for
+// one that does nothing; a function deleted after it is never read (run
+// under AddressSanitizer), and the answers stay those of the module the
+// summary was built on: never less than the walk's.
+TEST(FieldModRefResult, FunctionsMadeOrDeletedAfterTheFirstQuery) {
+  Program p;
+  ASSERT_TRUE(p.module);
+  EXPECT_STREQ(Name(p.ask(p.call("@apply"))), "ModRef");
+  Function* wrapper = Function::Create(p.fn("writer")->getFunctionType(),
+                                       GlobalValue::InternalLinkage, "wrapper", p.module.get());
+  IRBuilder<> body(BasicBlock::Create(p.ctx, "entry", wrapper));
+  body.CreateCall(p.fn("writer"), {wrapper->getArg(0)});
+  body.CreateRetVoid();
+  Instruction* last = p.fn("query")->getEntryBlock().getTerminator();
+  auto* call = CallInst::Create(wrapper, {p.fn("query")->getArg(0)}, "", last->getIterator());
+  EXPECT_STREQ(Name(p.ask(call)), "Mod");
+  Function* inc = p.fn("inc");
+  inc->replaceAllUsesWith(p.fn("none"));
+  inc->eraseFromParent();
+  EXPECT_STREQ(Name(p.ask(p.call("@reader"))), "Ref");
+  EXPECT_STREQ(Name(p.ask(p.call("@apply"))), "ModRef");
 }
 
 /// Runs `pipeline` with the data-layout analyses registered; the holder is
