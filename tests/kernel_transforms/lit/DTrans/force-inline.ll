@@ -6,10 +6,14 @@
 ; RUN: zemyx-opt -S -passes=dtrans-force-inline-op %s | FileCheck %s
 ; Without the type metadata nothing is marked.
 ; RUN: sed '/^!zemyx.dtrans.types/d' %s | zemyx-opt -S -passes=dtrans-force-inline-op | FileCheck %s --check-prefix=NOMD
-; Kernels of our front end: the pass leaves them as they are.
+; Kernels of our front end, also after the built-in import: the pass leaves
+; them as they are.
 ; RUN: zemyx-opt -S -passes=verify %S/../Inputs/clang22/structs.ll -o %t.plain.ll
 ; RUN: zemyx-opt -S -passes=dtrans-force-inline-op %S/../Inputs/clang22/structs.ll -o %t.pass.ll
 ; RUN: diff %t.plain.ll %t.pass.ll
+; RUN: zemyx-opt -S -passes=sycl-kernel-builtin-import -sycl-kernel-builtin-lib=%builtin_library_dir/vexabifshared.rtl,%builtin_library_dir/vexabifa3.rtl %S/../Inputs/clang22/structs.ll -o %t.imported.ll
+; RUN: zemyx-opt -S -passes=sycl-kernel-builtin-import,dtrans-force-inline-op -sycl-kernel-builtin-lib=%builtin_library_dir/vexabifshared.rtl,%builtin_library_dir/vexabifa3.rtl %S/../Inputs/clang22/structs.ll -o %t.imported.pass.ll
+; RUN: diff %t.imported.ll %t.imported.pass.ll
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
