@@ -801,23 +801,44 @@ TEST(ForceInline, RealModulesKeepTheirAttributes) {
     }
 }
 
-// A structure of two arrays and the classes around it as clang writes them
-// at -O0, annotated from their debug types: the structure's and the
-// arrays' methods are kept out of line. The generic pointer is stored to
-// its stack slot before any call sees it, so no call is marked.
-TEST(ForceInline, ClassesOfACppProgram) {
-  LLVMContext ctx;
-  std::unique_ptr<Module> M = DTransTest::Load(ctx, ZEMYX_DTRANS_FIXTURES "/classes.ll");
-  ASSERT_TRUE(M);
-  DTransTest::AnnotateFromDebugTypes(*M);
-  DTransTest::LibraryInfo tli(*M);
-  EXPECT_TRUE(DTransForceInlineOPPass().runImpl(
-      *M, [&](const llvm::Function&) -> const TargetLibraryInfo& { return tli.info; }));
-  EXPECT_EQ(Marks(*M), (MarkMap{{"_ZN10FloatArray4pushEPf", "N"},
-                                {"_ZN7Columns3addEPiPf", "N"},
-                                {"_ZN7Columns5clearEv", "N"},
-                                {"_ZN8IntArray4pushEPi", "N"},
-                                {"_ZN8IntArray5countEv", "N"}}));
+// Classes of C++ programs as clang writes them at -O0, annotated from their
+// debug types. A structure of two arrays: its and the arrays' methods are
+// kept out of line; its generic pointer is stored to its stack slot before
+// any call sees it, so no call is marked. A class of two vector-like
+// members: their methods too, the helpers whose results the class's method
+// passes on, and the calls made by the method of a class derived from a
+// vector.
+TEST(ForceInline, ClassesOfCppPrograms) {
+  struct Row {
+    const char* fixture;
+    MarkMap marks;
+  } const rows[] = {
+      {"classes.ll",
+       {{"_ZN10FloatArray4pushEPf", "N"},
+        {"_ZN7Columns3addEPiPf", "N"},
+        {"_ZN7Columns5clearEv", "N"},
+        {"_ZN8IntArray4pushEPi", "N"},
+        {"_ZN8IntArray5countEv", "N"}}},
+      {"vectors.ll",
+       {{"_ZN5Table4fillEv", "N"},
+        {"_ZN9IntVector4pushEPi", "N"},
+        {"_ZN11FloatVector4pushEPf", "N"},
+        {"_Z7makeIntv", "N"},
+        {"_Z9makeFloatv", "N"},
+        {"_ZN7Counted4growEv>_Z4notev", "N"}}},
+  };
+  for (const Row& row : rows) {
+    LLVMContext ctx;
+    std::unique_ptr<Module> M =
+        DTransTest::Load(ctx, std::string(ZEMYX_DTRANS_FIXTURES) + "/" + row.fixture);
+    ASSERT_TRUE(M);
+    DTransTest::AnnotateFromDebugTypes(*M);
+    DTransTest::LibraryInfo tli(*M);
+    EXPECT_TRUE(DTransForceInlineOPPass().runImpl(
+        *M, [&](const llvm::Function&) -> const TargetLibraryInfo& { return tli.info; }))
+        << row.fixture;
+    EXPECT_EQ(Marks(*M), row.marks) << row.fixture;
+  }
 }
 
 } // namespace
