@@ -80,6 +80,15 @@ DTransStructType *dtransOP::getStructWithNoRealData(DTransType *Ty) {
   return isPtrToVFTable(S->getFieldType(0)) ? S : nullptr;
 }
 
+bool dtransOP::isRecordedStructWithNoRealData(DTransType *Ty, DTransStructType *&Recorded) {
+  DTransStructType *S = getStructWithNoRealData(Ty);
+  if (!S)
+    return false;
+  if (!Recorded)
+    Recorded = S;
+  return Recorded == S;
+}
+
 bool dtransOP::isVectorLikeClass(DTransType *Ty, DTransType **Element,
                                  DTransStructType **Allocator) {
   *Element = nullptr;

@@ -64,6 +64,9 @@ DTransType *getBaseClassOfSimpleDerivedClass(DTransType *Ty);
 /// Ty when it is a valid structure whose only field is a
 /// virtual-function-table pointer.
 DTransStructType *getStructWithNoRealData(DTransType *Ty);
+/// Ty is an interface without data and is Recorded, or becomes it while
+/// Recorded is null: the one interface a family of classes shares.
+bool isRecordedStructWithNoRealData(DTransType *Ty, DTransStructType *&Recorded);
 /// A class with one element pointer, two 32-bit integers, one 8-bit
 /// integer, at most one table pointer and at most one pointer to an
 /// interface without data. Element and Allocator receive the element

@@ -28,12 +28,7 @@ bool isDebugCall(const CallBase &Call) { return isa<DbgInfoIntrinsic>(Call); }
 } // namespace
 
 bool MemManageCandidateInfo::isStructWithNoRealData(DTransType *Ty) {
-  DTransStructType *S = getStructWithNoRealData(Ty);
-  if (!S)
-    return false;
-  if (!MemInterfaceType)
-    MemInterfaceType = S;
-  return MemInterfaceType == S;
+  return isRecordedStructWithNoRealData(Ty, MemInterfaceType);
 }
 
 bool MemManageCandidateInfo::isStringAllocatorType(DTransType *Ty) {

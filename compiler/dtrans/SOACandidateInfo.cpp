@@ -39,12 +39,7 @@ ArrayRef<Function *> SOACandidateInfo::getMemberMethods(int FieldIndex) const {
 }
 
 bool SOACandidateInfo::isStructWithNoRealData(DTransType *Ty) {
-  DTransStructType *S = getStructWithNoRealData(Ty);
-  if (!S)
-    return false;
-  if (!AllocatorInterface)
-    AllocatorInterface = S;
-  return AllocatorInterface == S;
+  return isRecordedStructWithNoRealData(Ty, AllocatorInterface);
 }
 
 bool SOACandidateInfo::collectTypesIfVectorClass(DTransType *Ty, int FieldIndex) {

@@ -147,12 +147,26 @@ struct Read {
     return s;
   }
   llvm::Function* F(const std::string& name) const { return M->getFunction(name); }
+  /// Function types from the metadata or the library signatures.
+  FunctionTypeResolver& Resolver() {
+    if (!resolver) {
+      tli = std::make_unique<DTransTest::LibraryInfo>(*M);
+      library = std::make_unique<DTransLibraryInfo>(
+          tm, [this](const llvm::Function&) -> const TargetLibraryInfo& { return tli->info; });
+      library->initialize(*M);
+      resolver = std::make_unique<FunctionTypeResolver>(reader, *library);
+    }
+    return *resolver;
+  }
 
   LLVMContext ctx;
   std::unique_ptr<Module> M;
   DTransTypeManager tm{ctx};
   TypeMetadataReader reader{tm};
   bool ok = false;
+  std::unique_ptr<DTransTest::LibraryInfo> tli;
+  std::unique_ptr<DTransLibraryInfo> library;
+  std::unique_ptr<FunctionTypeResolver> resolver;
 };
 
 // --- Vector-like classes and their candidates ---------------------------
@@ -248,12 +262,7 @@ TEST(ClassShapes, ClassOfAFunctionKnownOrUnknown) {
   m.Raw("define void @user(ptr %q) {\n  call void @notype.used(ptr %q)\n  ret void\n}\n");
   Read r(m.Text());
   ASSERT_TRUE(r.ok) << r.reader.getVerdictReason();
-  DTransTest::LibraryInfo tli(*r.M);
-  DTransLibraryInfo library(r.tm, [&](const llvm::Function&) -> const TargetLibraryInfo& {
-    return tli.info;
-  });
-  library.initialize(*r.M);
-  FunctionTypeResolver resolver(r.reader, library);
+  FunctionTypeResolver& resolver = r.Resolver();
 
   using Answer = std::pair<DTransStructType*, bool>;
   EXPECT_EQ(getClassTypeOrUnknown(r.F("method"), resolver), Answer(r.S("VecI"), false));
@@ -583,12 +592,7 @@ TEST(ClassShapes, ArenaStringAllocatorMethods) {
   for (const FamilyMethods& c : cases) {
     Read r(FamilyModule(c));
     ASSERT_TRUE(r.ok) << c.name << ": " << r.reader.getVerdictReason();
-    DTransTest::LibraryInfo tli(*r.M);
-    DTransLibraryInfo library(r.tm, [&](const llvm::Function&) -> const TargetLibraryInfo& {
-      return tli.info;
-    });
-    library.initialize(*r.M);
-    FunctionTypeResolver resolver(r.reader, library);
+    FunctionTypeResolver& resolver = r.Resolver();
     MemManageCandidateInfo info(*r.M);
     ASSERT_TRUE(info.isStringAllocatorType(r.S("StrAlloc"))) << c.name;
     ASSERT_EQ(info.collectMemberFunctions(resolver, c.strict), c.members) << c.name;
@@ -619,12 +623,7 @@ TEST(ClassShapes, AuxiliaryChainsAreWalkedWithoutRecursion) {
           std::to_string((i + 1) % n) + "()\n  ret void\n}\n";
   Read r(ir);
   ASSERT_TRUE(r.ok) << r.reader.getVerdictReason();
-  DTransTest::LibraryInfo tli(*r.M);
-  DTransLibraryInfo library(r.tm, [&](const llvm::Function&) -> const TargetLibraryInfo& {
-    return tli.info;
-  });
-  library.initialize(*r.M);
-  FunctionTypeResolver resolver(r.reader, library);
+  FunctionTypeResolver& resolver = r.Resolver();
   MemManageCandidateInfo info(*r.M);
   ASSERT_TRUE(info.isStringAllocatorType(r.S("StrAlloc")));
   EXPECT_FALSE(info.collectMemberFunctions(resolver, /*Strict=*/false));
