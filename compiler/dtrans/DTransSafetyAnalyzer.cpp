@@ -11,6 +11,7 @@
 
 #include "DTransAllocCollector.h"
 #include "DTransAllocation.h"
+#include "DTransBadCastingAnalyzerOP.h"
 #include "DTransCommon.h"
 #include "DTransImmutableAnalysis.h"
 #include "DTransTypeManager.h"
@@ -163,9 +164,10 @@ class DTransSafetyInstVisitor : public InstVisitor<DTransSafetyInstVisitor> {
 public:
   DTransSafetyInstVisitor(const DataLayout &DL, DTransSafetyInfo::GetTLIFn GetTLI,
                           DTransSafetyInfo::GetBFIFn GetBFI, DTransSafetyInfo &Info,
-                          PtrTypeAnalyzer &PTA, DTransTypeManager &TM, TypeMetadataReader &Reader)
+                          PtrTypeAnalyzer &PTA, DTransBadCastingAnalyzerOP &BCA,
+                          DTransTypeManager &TM, TypeMetadataReader &Reader)
       : DL(DL), GetTLI(std::move(GetTLI)), GetBFI(std::move(GetBFI)), Info(Info), PTA(PTA),
-        TM(TM), Reader(Reader) {
+        BCA(BCA), TM(TM), Reader(Reader) {
     LLVMContext &Ctx = TM.getContext();
     I8 = TM.getOrCreateAtomicType(Type::getInt8Ty(Ctx));
     I8Ptr = TM.getOrCreatePointerType(I8);
@@ -246,7 +248,7 @@ private:
   enum FieldWriteType { FWT_ZeroValue = 0, FWT_UnknownValue = 1, FWT_CopiedValue = 2 };
 
   // Loads and stores.
-  enum MismatchKind { MEA_Base, MEA_Related };
+  enum MismatchKind { MEA_Base, MEA_Pending, MEA_Related };
   DTransType *getLoadStoreValueType(const Value *V, ValueTypeInfo *R, VAT Kind);
   StructInfo *structOfWholeAccess(DTransType *D);
   void markNestedFieldsUnknown(DTransType *FT, Instruction &I);
@@ -327,6 +329,7 @@ private:
   DTransSafetyInfo::GetBFIFn GetBFI;
   DTransSafetyInfo &Info;
   PtrTypeAnalyzer &PTA;
+  DTransBadCastingAnalyzerOP &BCA;
   DTransTypeManager &TM;
   TypeMetadataReader &Reader;
   BlockFrequencyInfo *BFI = nullptr;
@@ -2035,6 +2038,7 @@ void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
     analyzeElementLoadOrStore(S, *PI, VI);
     return;
   }
+  BCA.analyzeUnindexedStore(S);
   if (!mayBeAggregatePointer(PI) && !mayBeAggregatePointer(VI))
     return;
   if (S.isVolatile()) {
@@ -2157,6 +2161,7 @@ void DTransSafetyInstVisitor::collectReadInfo(LoadInst &L, StructInfo *SI, unsig
   FieldInfo &Fld = SI2->getField(F2);
   Fld.setRead(L);
   analyzeIndirectArrays(Fld, &L);
+  BCA.analyzeLoad(Fld, L);
   Fld.addFrequency(accessWeight(L));
   if (auto *ST = dyn_cast_if_present<StructType>(SI2->getType().getLLVMType()))
     Info.addLoadMapping(&L, {ST, F2});
@@ -2199,6 +2204,7 @@ void DTransSafetyInstVisitor::collectWriteInfo(StoreInst &S, StructInfo *SI, uns
   }
   if (auto *VI = dyn_cast<Instruction>(V))
     analyzeIndirectArrays(Fld, VI);
+  BCA.analyzeStore(Fld, S);
   if (Deep || Nested)
     Fld.setNestedElementAccess();
   if (isa<ConstantPointerNull>(V))
@@ -2238,6 +2244,9 @@ void DTransSafetyInstVisitor::setFieldMismatchedElementAccess(DTransType *T, uin
   switch (Kind) {
   case MEA_Base:
     C = MismatchedElementAccess;
+    break;
+  case MEA_Pending:
+    C = MismatchedElementAccessPending;
     break;
   case MEA_Related:
     C = MismatchedElementAccessRelatedTypes;
@@ -2435,6 +2444,9 @@ void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTyp
       Incompatible = true;
     }
 
+    // The bad-casting analyzer may still prove the data-pointer idiom for
+    // these; the conditions stay pending until it has seen the module.
+    const bool Candidate = BCA.isCandidateLoad(&I) || BCA.isAllocStore(&I);
     auto SetOnElement = [&](SafetyData C) {
       if (FT->isPointerTy() && V->getType()->isPointerTy()) {
         Info.setBaseTypeInfoSafetyDataCascadeOnly(A, C);
@@ -2442,10 +2454,14 @@ void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTyp
       } else {
         setBaseTypeInfoSafetyData(A, C, &I);
       }
-      setOnAliases(VI, C);
+      if (VI) {
+        setOnAliases(VI, C);
+        if (Candidate)
+          BCA.setSawBadCasting(&I);
+      }
     };
-    if (Incompatible) {
-      SetOnElement(BadCasting);
+    if (Incompatible || (Related && Candidate)) {
+      SetOnElement(Candidate ? BadCastingPending : BadCasting);
       Related = false;
     } else if (Related) {
       SetOnElement(BadCastingRelatedTypes);
@@ -2453,19 +2469,30 @@ void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTyp
     if (Compatible)
       continue;
     if (St) {
-      const SafetyData C = Related ? UnsafePointerStoreRelatedTypes : UnsafePointerStore;
+      const SafetyData C = Candidate ? UnsafePointerStorePending
+                           : Related ? UnsafePointerStoreRelatedTypes
+                                     : UnsafePointerStore;
       if (VI) {
         if (hasPtrToAggregateAlias(VI) || isPtrToAggregate(FT)) {
           setOnAliases(VI, C);
           setBaseTypeInfoSafetyData(FT, C, &I);
+          if (Candidate)
+            BCA.setSawUnsafePointerStore(&I);
         }
       } else if (isPtrToAggregate(FT)) {
         setBaseTypeInfoSafetyData(FT, C, &I);
+        if (Candidate)
+          BCA.setSawUnsafePointerStore(&I);
       }
     }
     const uint64_t Bits =
         V->getType()->isSized() ? DL.getTypeSizeInBits(V->getType()).getKnownMinValue() : 0;
-    setFieldMismatchedElementAccess(A, Bits, FT, F, Related ? MEA_Related : MEA_Base);
+    if (Candidate)
+      BCA.setSawMismatchedElementAccess(&I);
+    setFieldMismatchedElementAccess(A, Bits, FT, F,
+                                    Candidate ? MEA_Pending
+                                    : Related ? MEA_Related
+                                              : MEA_Base);
   }
 }
 
@@ -3684,15 +3711,19 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
   }
   RTU = std::make_unique<DTransRelatedTypesUtils>(*TM);
   {
-    DTransSafetyInstVisitor Visitor(M.getDataLayout(), GetTLI, GetBFI, *this, *PTA, *TM,
+    DTransBadCastingAnalyzerOP BCA(M.getContext(), *this, *PTA, *TM, GetTLI, M);
+    DTransSafetyInstVisitor Visitor(M.getDataLayout(), GetTLI, GetBFI, *this, *PTA, BCA, *TM,
                                     *Reader);
     for (Function &F : M)
       HasFortran |= isFortran(F);
+    BCA.analyzeBeforeVisit();
     Visitor.visitModule(M);
     for (Function &F : M)
       Visitor.visitFunctionBody(F);
+    collectCallGraphInfo(M);
+    BCA.analyzeAfterVisit();
+    BCA.getConditionalFunctions(ConditionalFunctions);
   }
-  collectCallGraphInfo(M);
   postProcessArraysWithConstantEntries();
   postProcessRelatedTypesAnalysis();
   postProcessFieldValueInfo();
@@ -3968,6 +3999,11 @@ void llvm::dtransOP::printDTransSafetyInfo(const DTransSafetyInfo &Info, raw_ost
   if (Info.sawUnhandledPointer())
     OS << " (unhandled pointer: " << valueText(Info.getFirstUnhandledValue()) << ")";
   OS << "\nmax total frequency: " << Info.getMaxTotalFrequency() << "\n";
+  if (!Info.conditionalFunctions().empty()) {
+    OS << "conditional functions: ";
+    printFunctions(OS, Info.conditionalFunctions());
+    OS << "\n";
+  }
 
   // Aggregates by their text, so that the output does not depend on the
   // order in which types were created.
