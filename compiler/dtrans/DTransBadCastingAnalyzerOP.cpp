@@ -2,7 +2,10 @@
 //
 // Every search here visits each block and each callee at most once: a
 // search that meets one again ends without a result, which makes the
-// analyzer give up (the pending conditions become the base ones).
+// analyzer give up (the pending conditions become the base ones). All the
+// searches of a run together examine at most a fixed multiple of the
+// module's instructions; past that the analyzer gives up too, so that many
+// method stores over one long path cannot make the run quadratic.
 //
 //===----------------------------------------------------------------------===//
 
@@ -78,8 +81,23 @@ void DTransBadCastingAnalyzerOP::analyzeBeforeVisit() {
       Candidate = S;
     }
   }
-  if (!Candidate || !candidateIRType())
+  if (!Candidate || !candidateIRType()) {
     giveUp();
+    return;
+  }
+  for (const Function &F : M)
+    for (const BasicBlock &B : F)
+      Budget += B.size();
+  Budget = Budget * SearchBudgetPerInstruction + SearchBudgetPerInstruction;
+}
+
+bool DTransBadCastingAnalyzerOP::spend(uint64_t Steps) const {
+  if (Budget < Steps) {
+    Budget = 0;
+    return false;
+  }
+  Budget -= Steps;
+  return true;
 }
 
 StructType *DTransBadCastingAnalyzerOP::candidateIRType() const {
@@ -202,6 +220,8 @@ bool DTransBadCastingAnalyzerOP::isConditionalAllocStore(const StoreInst &S) con
     const BasicBlock *B = Queue[Next];
     if (!Seen.insert(B).second)
       continue;
+    if (!spend(1))
+      return false;
     auto *Br = dyn_cast_if_present<BranchInst>(B->getTerminator());
     if (!Br)
       return false;
@@ -242,6 +262,8 @@ Type *DTransBadCastingAnalyzerOP::findAllocationTypeByStoreSearch(StoreInst &S,
     while (true) {
       while (It != B->begin()) {
         --It;
+        if (!spend(1))
+          return nullptr;
         if (Type *T = allocationTypeStoredAt(*It, Indexed))
           return T;
       }
@@ -264,6 +286,8 @@ Type *DTransBadCastingAnalyzerOP::findAllocationTypeByStoreSearch(StoreInst &S,
   while (true) {
     bool Entered = false;
     for (; It != B->end(); ++It) {
+      if (!spend(1))
+        return nullptr;
       if (Type *T = allocationTypeStoredAt(*It, Indexed))
         return T;
       auto *Call = dyn_cast<CallBase>(&*It);
@@ -280,13 +304,16 @@ Type *DTransBadCastingAnalyzerOP::findAllocationTypeByStoreSearch(StoreInst &S,
         return nullptr;
       const Argument *A = Callee->getArg(ArgNo);
       const Instruction *Start = nullptr;
-      for (const Instruction &CI : instructions(*Callee))
+      for (const Instruction &CI : instructions(*Callee)) {
+        if (!spend(1))
+          return nullptr;
         if (auto *CG = dyn_cast<GetElementPtrInst>(&CI);
             CG && CG->getPointerOperand() == A &&
             indexedStruct(cast<GEPOperator>(CG)) == Indexed) {
           Start = CG;
           break;
         }
+      }
       if (!Start)
         return nullptr;
       Base = A;
@@ -401,6 +428,10 @@ bool DTransBadCastingAnalyzerOP::loadPassesAtOnce(LoadInst &L, GEPOperator *G) c
 }
 
 void DTransBadCastingAnalyzerOP::inspectUserBlock(Instruction *U, const BasicBlock *B) {
+  if (!spend(B->size())) {
+    giveUp();
+    return;
+  }
   for (const Instruction &I : *B)
     if (auto *St = dyn_cast<StoreInst>(&I);
         St && matchesFieldZero(St->getPointerOperand()) && isAllocationCall(St->getValueOperand())) {

@@ -21,6 +21,7 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -116,6 +117,8 @@ private:
   void inspectUserBlock(Instruction *U, const BasicBlock *B);
   void recordAllocStore(StoreInst &S, bool Conditional, Type *T);
   void giveUp() { GaveUp = true; }
+  /// Takes Steps from the searches' budget; false once it is spent.
+  bool spend(uint64_t Steps) const;
   bool candidateLoadsUseOnlyAllocationType() const;
   void turnPendingInto(bool Conditional);
 
@@ -132,6 +135,8 @@ private:
   /// Loads of field 0 whose value's aggregate uses are checked against the
   /// allocation type after the walk.
   SmallVector<LoadInst *, 16> CandidateLoads;
+  static constexpr uint64_t SearchBudgetPerInstruction = 128;
+  mutable uint64_t Budget = 0;
   Type *IRI8 = nullptr;
   DTransType *I8 = nullptr;
   DTransType *I8Ptr = nullptr;

@@ -933,3 +933,126 @@ TEST(SafetyAnalyzer, CallSubGraphOwnersOfWideStructures) {
 }
 
 } // namespace
+
+namespace {
+
+/// An object of a data pointer and `Methods` methods over Data, with a
+/// method's body and the metadata; `Body` holds the functions that set it
+/// up.
+std::string DataPointerObjectModule(const std::string &Body, unsigned Methods = 2) {
+  std::string Type = "%struct.Obj = type { ptr";
+  std::string Descriptor = "!0 = !{!\"S\", %struct.Obj zeroinitializer, i32 ";
+  Descriptor += std::to_string(Methods + 1);
+  Descriptor += ", !22";
+  for (unsigned I = 0; I != Methods; ++I) {
+    Type += ", ptr";
+    Descriptor += ", !30";
+  }
+  return Type + " }\n%struct.Data = type { i32, i32 }\n" + Body +
+         "define void @data_set(ptr \"zemyx_dtrans_func_index\"=\"1\" %d) "
+         "!zemyx.dtrans.func.type !41 {\n"
+         "  %x = getelementptr %struct.Data, ptr %d, i64 0, i32 1\n"
+         "  store i32 1, ptr %x\n  ret void\n}\n"
+         "define void @obj_call(ptr \"zemyx_dtrans_func_index\"=\"1\" %o) "
+         "!zemyx.dtrans.func.type !40 {\n"
+         "  %f0 = getelementptr %struct.Obj, ptr %o, i64 0, i32 0\n"
+         "  %d = load ptr, ptr %f0\n"
+         "  %f1 = getelementptr %struct.Obj, ptr %o, i64 0, i32 1\n"
+         "  %fn = load ptr, ptr %f1\n  call void %fn(ptr %d)\n  ret void\n}\n"
+         "declare !zemyx.dtrans.func.type !41 \"zemyx_dtrans_func_index\"=\"1\" ptr "
+         "@malloc(i64)\n"
+         "!zemyx.dtrans.types = !{!0, !1}\n"
+         + Descriptor + "}\n"
+         "!1 = !{!\"S\", %struct.Data zeroinitializer, i32 2, !20, !20}\n"
+         "!20 = !{i32 0, i32 0}\n!22 = !{i8 0, i32 1}\n!23 = !{!\"void\", i32 0}\n"
+         "!30 = !{!{!\"F\", i1 false, i32 1, !23, !22}, i32 1}\n"
+         "!40 = distinct !{!{%struct.Obj zeroinitializer, i32 1}}\n!41 = distinct !{!22}\n";
+}
+
+const char *const AllocateData = "  %m = call ptr @malloc(i64 8)\n"
+                                 "  %m0 = getelementptr %struct.Data, ptr %m, i64 0, i32 0\n"
+                                 "  store i32 0, ptr %m0\n"
+                                 "  %f0 = getelementptr %struct.Obj, ptr %o, i64 0, i32 0\n"
+                                 "  store ptr %m, ptr %f0\n";
+
+const char *const StoreMethod = "  %f1 = getelementptr %struct.Obj, ptr %o, i64 0, i32 1\n"
+                                "  store ptr @data_set, ptr %f1\n";
+
+constexpr SafetyData PendingOrBase = BadCasting | BadCastingPending | BadCastingConditional |
+                                     UnsafePointerStore | UnsafePointerStorePending |
+                                     MismatchedElementAccess | MismatchedElementAccessPending;
+
+} // namespace
+
+// The store search from a method store finds the allocation of the data
+// object at the far end of 50,000 single-predecessor blocks, behind it and
+// ahead of it, and at the end of 3,000 callees that pass the object on;
+// it walks them without recursion, so the idiom holds and nothing is left.
+TEST(SafetyAnalyzer, BadCastingSearchesCrossLongChainsOfBlocksAndCalls) {
+  constexpr unsigned Blocks = 50000, Calls = 3000;
+  const std::string Head = "define void @obj_init(ptr \"zemyx_dtrans_func_index\"=\"1\" %o) "
+                           "!zemyx.dtrans.func.type !40 {\nentry:\n";
+  auto Chain = [](std::string &IR, const char *Prefix) {
+    for (unsigned I = 0; I != Blocks; ++I)
+      IR += "  br label %" + std::string(Prefix) + std::to_string(I) + "\n" + Prefix +
+            std::to_string(I) + ":\n";
+  };
+  std::string Backward = Head + AllocateData;
+  Chain(Backward, "b");
+  Backward += std::string(StoreMethod) + "  ret void\n}\n";
+  std::string Forward = Head + StoreMethod;
+  Chain(Forward, "b");
+  Forward += std::string(AllocateData) + "  ret void\n}\n";
+  std::string Callees = Head + StoreMethod + "  call void @pass0(ptr %o)\n  ret void\n}\n";
+  for (unsigned I = 0; I != Calls; ++I) {
+    Callees += "define void @pass" + std::to_string(I) +
+               "(ptr \"zemyx_dtrans_func_index\"=\"1\" %o) !zemyx.dtrans.func.type !40 {\n"
+               "  %g = getelementptr %struct.Obj, ptr %o, i64 0, i32 2\n";
+    if (I + 1 != Calls)
+      Callees += "  call void @pass" + std::to_string(I + 1) + "(ptr %o)\n";
+    else
+      Callees += AllocateData;
+    Callees += "  ret void\n}\n";
+  }
+  for (const std::string *Body : {&Backward, &Forward, &Callees}) {
+    Analysed A(DataPointerObjectModule(*Body));
+    ASSERT_TRUE(A.Info.useDTransSafetyAnalysis());
+    EXPECT_EQ(A.SD("struct.Data") & PendingOrBase, 0u);
+    EXPECT_EQ(A.SD("struct.Obj") & PendingOrBase, 0u);
+  }
+  // The same with a block in the middle of the forward chain that branches
+  // to itself for ever: the search meets it again and gives up.
+  std::string Label = "b";
+  Label += std::to_string(Blocks / 2);
+  std::string Looping = Forward;
+  const size_t At = Looping.find(Label + ":\n") + Label.size() + 2;
+  Looping.insert(At, "  br label %" + Label + "\ndead:\n");
+  Analysed Loop(DataPointerObjectModule(Looping));
+  ASSERT_TRUE(Loop.Info.useDTransSafetyAnalysis());
+  EXPECT_TRUE(Loop.SD("struct.Data") & BadCasting);
+  EXPECT_FALSE(Loop.SD("struct.Data") & BadCastingPending);
+}
+
+// An object with 20,000 methods stored in one block before its data is
+// allocated: each store's search would walk the whole block, so together
+// they run out of their budget and the analyzer gives up, in well under a
+// second instead of minutes. With 40 methods the idiom still holds.
+TEST(SafetyAnalyzer, BadCastingSearchesOfManyMethodStoresStayBounded) {
+  for (unsigned Methods : {40u, 20000u}) {
+    std::string IR = "define void @obj_init(ptr \"zemyx_dtrans_func_index\"=\"1\" %o) "
+          "!zemyx.dtrans.func.type !40 {\n";
+    for (unsigned I = 1; I <= Methods; ++I) {
+      const std::string N = std::to_string(I);
+      IR += "  %f" + N + " = getelementptr %struct.Obj, ptr %o, i64 0, i32 " + N +
+            "\n  store ptr @data_set, ptr %f" + N + "\n";
+    }
+    IR += std::string(AllocateData) + "  ret void\n}\n";
+    Analysed A(DataPointerObjectModule(IR, Methods));
+    ASSERT_TRUE(A.Info.useDTransSafetyAnalysis());
+    if (Methods == 40)
+      EXPECT_EQ(A.SD("struct.Data") & PendingOrBase, 0u);
+    else
+      EXPECT_TRUE(A.SD("struct.Data") & BadCasting);
+    EXPECT_FALSE(A.SD("struct.Data") & BadCastingPending);
+  }
+}
