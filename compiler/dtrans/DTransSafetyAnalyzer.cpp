@@ -3673,14 +3673,24 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
         setBaseTypeCallGraph(Owner, X, Marked);
     }
   };
+  // For the same reason each argument and constant operand is marked once
+  // per function: an argument when it has a use, a constant at its first
+  // use. Constant data never has a record of its own (its records are per
+  // use), so it is not looked up.
+  SmallPtrSet<const Constant *, 32> SeenConstants;
   for (Function &F : M) {
     Marked.clear();
+    SeenConstants.clear();
     Owner = callSubGraphOwnerOf(&F);
+    for (Argument &A : F.args())
+      if (!A.use_empty())
+        MarkRecord(PTA->getValueTypeInfo(&A));
     for (Instruction &I : instructions(F)) {
       MarkRecord(PTA->getValueTypeInfo(&I));
       for (Value *Op : I.operands())
-        if (isa<GlobalValue>(Op) || isa<Constant>(Op) || isa<Argument>(Op))
-          MarkRecord(PTA->getValueTypeInfo(Op));
+        if (auto *C = dyn_cast<Constant>(Op);
+            C && !isa<ConstantData>(C) && SeenConstants.insert(C).second)
+          MarkRecord(PTA->getValueTypeInfo(C));
     }
   }
 }
