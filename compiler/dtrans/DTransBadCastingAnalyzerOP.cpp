@@ -338,10 +338,25 @@ Type *DTransBadCastingAnalyzerOP::findAllocationTypeByStoreSearch(StoreInst &S,
   }
 }
 
-void DTransBadCastingAnalyzerOP::analyzeStore(FieldInfo &, StoreInst &S) {
-  if (GaveUp || !matchesCandidate(S.getPointerOperand()) ||
-      isa<ConstantPointerNull>(S.getValueOperand()))
+bool DTransBadCastingAnalyzerOP::isCandidateFieldZero(const FieldInfo &F) const {
+  // Type infos live as long as the result: the field is looked up once.
+  if (!CandidateFieldZero)
+    if (StructInfo *SI = Info.getStructInfo(candidateIRType()); SI && SI->getNumFields())
+      CandidateFieldZero = &SI->getField(0);
+  return CandidateFieldZero == &F;
+}
+
+void DTransBadCastingAnalyzerOP::analyzeStore(FieldInfo &F, StoreInst &S) {
+  if (GaveUp || isa<ConstantPointerNull>(S.getValueOperand()))
     return;
+  // Field 0 written through an address the idiom does not follow (a phi or
+  // select of addresses, the object pointer itself): where the data object
+  // comes from is unknown.
+  if (!matchesCandidate(S.getPointerOperand())) {
+    if (isCandidateFieldZero(F))
+      giveUp();
+    return;
+  }
   auto *G = cast<GEPOperator>(S.getPointerOperand());
   Value *V = S.getValueOperand();
   if (matchesFieldZero(G)) {
@@ -448,9 +463,16 @@ void DTransBadCastingAnalyzerOP::inspectUserBlock(Instruction *U, const BasicBlo
   }
 }
 
-void DTransBadCastingAnalyzerOP::analyzeLoad(FieldInfo &, LoadInst &L) {
-  if (GaveUp || !isCandidateLoad(&L))
+void DTransBadCastingAnalyzerOP::analyzeLoad(FieldInfo &F, LoadInst &L) {
+  if (GaveUp)
     return;
+  // Every read of field 0, through whatever address, must take the data
+  // object for the allocated type.
+  if (!isCandidateLoad(&L)) {
+    if (isCandidateFieldZero(F))
+      CandidateLoads.push_back(&L);
+    return;
+  }
   CandidateLoads.push_back(&L);
   auto *G = cast<GEPOperator>(L.getPointerOperand());
   if (loadPassesAtOnce(L, G))

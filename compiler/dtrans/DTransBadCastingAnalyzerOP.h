@@ -87,6 +87,7 @@ public:
 
 private:
   StructType *candidateIRType() const;
+  bool isCandidateFieldZero(const dtrans::FieldInfo &F) const;
   StructType *indexedStruct(const GEPOperator *G) const;
   bool matchesCandidate(const Value *Address) const;
   bool matchesFieldZero(const Value *Address) const;
@@ -137,6 +138,7 @@ private:
   SmallVector<LoadInst *, 16> CandidateLoads;
   static constexpr uint64_t SearchBudgetPerInstruction = 128;
   mutable uint64_t Budget = 0;
+  mutable const dtrans::FieldInfo *CandidateFieldZero = nullptr;
   Type *IRI8 = nullptr;
   DTransType *I8 = nullptr;
   DTransType *I8Ptr = nullptr;
