@@ -16,3 +16,8 @@ config.environment["PATH"] = os.pathsep.join(
     [config.zemyx_tools_dir, config.llvm_tools_dir, config.environment.get("PATH", "")]
 )
 config.substitutions.append(("%plugin", config.codegen_plugin))
+
+# A sanitizer build's plug-in needs the sanitizer's runtime in llc.
+if config.sanitizer_preload:
+    config.environment["LD_PRELOAD"] = config.sanitizer_preload
+    config.environment["ASAN_OPTIONS"] = "detect_leaks=0"
