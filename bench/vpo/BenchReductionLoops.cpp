@@ -7,11 +7,22 @@
 // float sum and an integer sum are shown beside it; the ordered sum keeps
 // its lane-order fold after the loop but sums lane-wise in the loop.
 //
+// The unrolled rows sum n = 2^14 floats (in the second-level cache, where
+// the add's latency and not memory bounds the loop): the re-associable sum
+// at the unroll factor the cost model chooses, with one partial sum per
+// copy of the body, against the same loop held at UF 1 by its unroll
+// count, and at UF 4 forced. Goal: UF 4 partial sums at least 1.5x the
+// UF 1 loop. The "UF" counter is the number of partial sums the code has.
+//
 //===----------------------------------------------------------------------===//
 
 #include "HostJitModule.h"
 
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -26,9 +37,11 @@ using namespace llvm;
 namespace {
 
 constexpr unsigned N = 1u << 20;
+constexpr unsigned NSmall = 1u << 14;
 
 /// `void name(ptr a, ptr res)`: res[0] = reduce(res[0], a[0 .. N)).
-std::string reductionLoop(const char *Name, const char *Ty, const char *Update, unsigned VF) {
+std::string reductionLoop(const char *Name, const char *Ty, const char *Update, unsigned VF,
+                          unsigned TC = N, unsigned UnrollCount = 0) {
   std::string S;
   raw_string_ostream OS(S);
   OS << "define void @" << Name << "(ptr %a, ptr %res) {\nentry:\n  %sp = alloca " << Ty
@@ -42,11 +55,18 @@ std::string reductionLoop(const char *Name, const char *Ty, const char *Update, 
      << "  %s = phi " << Ty << " [ %st, %ph ], [ %s.next, %loop ]\n"
      << "  %p = getelementptr inbounds " << Ty << ", ptr %a, i64 %i\n"
      << "  %v = load " << Ty << ", ptr %p, align 4\n  " << Update << "\n"
-     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << N << "\n"
-     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+     << "  br i1 %c, label %loop, label %exit";
+  if (UnrollCount)
+    OS << ", !llvm.loop !" << 10 + 2 * UnrollCount;
+  OS << "\nexit:\n"
      << "  %s.l = phi " << Ty << " [ %s.next, %loop ]\n  store " << Ty << " %s.l, ptr %sp\n"
      << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
      << "  %r = load " << Ty << ", ptr %sp\n  store " << Ty << " %r, ptr %res\n  ret void\n}\n";
+  if (UnrollCount)
+    OS << "!" << 10 + 2 * UnrollCount << " = distinct !{!" << 10 + 2 * UnrollCount << ", !"
+       << 11 + 2 * UnrollCount << "}\n!" << 11 + 2 * UnrollCount
+       << " = !{!\"llvm.loop.unroll.count\", i32 " << UnrollCount << "}\n";
   return S;
 }
 
@@ -56,20 +76,43 @@ std::string module() {
   M += reductionLoop("fsum_reassoc", "float", "%s.next = fadd reassoc float %s, %v", 8);
   M += reductionLoop("fsum_ordered", "float", "%s.next = fadd float %s, %v", 8);
   M += reductionLoop("isum", "i32", "%s.next = add i32 %s, %v", 8);
+  M += reductionLoop("fsum_model_uf", "float", "%s.next = fadd reassoc float %s, %v", 8, NSmall);
+  M += reductionLoop("fsum_uf1", "float", "%s.next = fadd reassoc float %s, %v", 8, NSmall, 1);
+  M += reductionLoop("fsum_uf4", "float", "%s.next = fadd reassoc float %s, %v", 8, NSmall, 4);
   return M;
 }
 
 using LoopFn = void(void *, void *);
 
+/// Whether `I` is a PHI of the vector loop's header holding a vector of
+/// other than 64-bit integers: an accumulator of a reduction, where the
+/// index's vector is of i64.
+bool isAccumulatorPhi(const Instruction &I) {
+  auto *VT = dyn_cast<VectorType>(I.getType());
+  return isa<PHINode>(I) && VT && !VT->getElementType()->isIntegerTy(64) &&
+         I.getParent()->getName() == "vector.body";
+}
+
+
 /// The module JIT-compiled for the host, once with "vplan-vec" and once
 /// without.
 struct Jitted {
   std::unique_ptr<orc::LLJIT> Jit;
+  /// Per function, its reduction accumulators in the vector loop: one per
+  /// partial sum.
+  StringMap<unsigned> Accumulators;
 
   explicit Jitted(bool Vectorise) {
     vpo_test::HostJitModule C = vpo_test::compileForHost(
-        module(), Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
-                            : "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+        module(),
+        Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                  : "function(vpo-cfg-restructuring,vpo-directive-cleanup)",
+        {}, [&](const Module &M) {
+          for (const Function &F : M)
+            Accumulators[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
+              return isAccumulatorPhi(I);
+            });
+        });
     if (!C.Jit)
       report_fatal_error(Twine("benchmark module does not compile: ") + C.Error);
     Jit = std::move(C.Jit);
@@ -83,17 +126,19 @@ Jitted &jitted(bool Vectorise) {
   return Vectorise ? On : Off;
 }
 
-template <typename T> void runLoop(benchmark::State &State, const char *Name, bool Vectorise) {
+template <typename T>
+void runLoop(benchmark::State &State, const char *Name, bool Vectorise, unsigned Count = N) {
   LoopFn *F = jitted(Vectorise).get(Name);
-  std::vector<T> A(N);
-  for (unsigned I = 0; I < N; ++I)
+  std::vector<T> A(Count);
+  for (unsigned I = 0; I < Count; ++I)
     A[I] = T(I % 17) / T(4);
   for (auto _ : State) {
     T R = T(1);
     F(A.data(), &R);
     benchmark::DoNotOptimize(R);
   }
-  State.SetItemsProcessed(int64_t(State.iterations()) * N);
+  State.SetItemsProcessed(int64_t(State.iterations()) * Count);
+  State.counters["UF"] = jitted(Vectorise).Accumulators.lookup(Name);
 }
 
 void BM_FloatSumReassoc_Vector(benchmark::State &S) { runLoop<float>(S, "fsum_reassoc", true); }
@@ -102,6 +147,11 @@ void BM_FloatSumOrdered_Vector(benchmark::State &S) { runLoop<float>(S, "fsum_or
 void BM_FloatSumOrdered_Scalar(benchmark::State &S) { runLoop<float>(S, "fsum_ordered", false); }
 void BM_IntSum_Vector(benchmark::State &S) { runLoop<int32_t>(S, "isum", true); }
 void BM_IntSum_Scalar(benchmark::State &S) { runLoop<int32_t>(S, "isum", false); }
+void BM_FloatSumUnrolled_ModelUF(benchmark::State &S) {
+  runLoop<float>(S, "fsum_model_uf", true, NSmall);
+}
+void BM_FloatSumUnrolled_UF1(benchmark::State &S) { runLoop<float>(S, "fsum_uf1", true, NSmall); }
+void BM_FloatSumUnrolled_UF4(benchmark::State &S) { runLoop<float>(S, "fsum_uf4", true, NSmall); }
 
 } // namespace
 
@@ -111,3 +161,6 @@ BENCHMARK(BM_FloatSumOrdered_Vector);
 BENCHMARK(BM_FloatSumOrdered_Scalar);
 BENCHMARK(BM_IntSum_Vector);
 BENCHMARK(BM_IntSum_Scalar);
+BENCHMARK(BM_FloatSumUnrolled_ModelUF);
+BENCHMARK(BM_FloatSumUnrolled_UF1);
+BENCHMARK(BM_FloatSumUnrolled_UF4);

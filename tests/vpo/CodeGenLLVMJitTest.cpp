@@ -6,6 +6,7 @@
 
 #include "HostJitModule.h"
 
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -751,6 +752,134 @@ exit:
 )";
 
 
+/// Loops with a run-time count `n`, a SIMDLEN of @VF@ and an unroll count
+/// of @UF@, called as (a, b, out, n, base) over elements base + i: a float
+/// add stored per element, and reductions of a[] (i32 words) or b[]
+/// (floats that are small integers, so that every order of the sum is
+/// exact) whose start is out[0] and whose final is written back there: an
+/// integer sum, a subtraction, a signed maximum, a re-associable and an
+/// ordered float sum. "ind_last" reads the last element and the counter
+/// after the loop.
+const char *const UnrollKernels = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare i32 @llvm.smax.i32(i32, i32)
+
+define void @uadd(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %vb = load float, ptr %pb, align 4
+  %s = fadd float %va, %vb
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+@REDUCTIONS@
+
+define void @ind_last(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %w = mul i32 %va, 5
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %w, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  %last = phi i32 [ %w, %loop ]
+  %count = phi i32 [ %i.next, %loop ]
+  store i32 %last, ptr %out, align 4
+  %p1 = getelementptr inbounds i32, ptr %out, i64 1
+  store i32 %count, ptr %p1, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+!0 = distinct !{!0, !1}
+!1 = !{!"llvm.loop.unroll.count", i32 @UF@}
+)";
+
+/// One reduction of `UnrollKernels`: its name, element type and array,
+/// clause and update (%s the running value, %v the element).
+struct UnrollReduction {
+  const char *Name, *Ty, *Array, *Clause, *Update;
+};
+
+const UnrollReduction UnrollReductions[] = {
+    {"isum", "i32", "a", "ADD:TYPED", "%s.next = add i32 %s, %v"},
+    {"isub", "i32", "a", "SUB:TYPED", "%s.next = sub i32 %s, %v"},
+    {"imax", "i32", "a", "MAX:TYPED", "%s.next = call i32 @llvm.smax.i32(i32 %s, i32 %v)"},
+    {"fsum_reassoc", "float", "b", "ADD:TYPED", "%s.next = fadd reassoc float %s, %v"},
+    {"fsum_ordered", "float", "b", "ADD:TYPED", "%s.next = fadd float %s, %v"},
+};
+
+/// `UnrollKernels` at `VF` and `UF`.
+std::string unrollKernels(unsigned VF, unsigned UF) {
+  std::string Reductions;
+  for (const UnrollReduction &R : UnrollReductions) {
+    std::string Ty = R.Ty, Zero = Ty == "i32" ? "0" : "0.0";
+    Reductions += "define void @" + std::string(R.Name) +
+                  "(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {\n"
+                  "entry:\n  %sp = alloca " + Ty + "\n  %s0 = load " + Ty + ", ptr %out\n"
+                  "  store " + Ty + " %s0, ptr %sp\n  %ne = sext i32 %n to i64\n"
+                  "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+                  "\"QUAL.OMP.SIMDLEN\"(i32 @VF@), \"QUAL.OMP.REDUCTION." + R.Clause +
+                  "\"(ptr %sp, " + Ty + " " + Zero + ", i32 1) ]\n"
+                  "  %any = icmp sgt i64 %ne, 0\n  br i1 %any, label %ph, label %exit\n"
+                  "ph:\n  %st = load " + Ty + ", ptr %sp\n  br label %loop\n"
+                  "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]\n"
+                  "  %s = phi " + Ty + " [ %st, %ph ], [ %s.next, %loop ]\n"
+                  "  %g = add nuw i64 %base, %i\n"
+                  "  %p = getelementptr inbounds " + Ty + ", ptr %" + R.Array + ", i64 %g\n"
+                  "  %v = load " + Ty + ", ptr %p, align 4\n  " + R.Update + "\n"
+                  "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp slt i64 %i.next, %ne\n"
+                  "  br i1 %c, label %loop, label %done, !llvm.loop !0\n"
+                  "done:\n  %s.l = phi " + Ty + " [ %s.next, %loop ]\n"
+                  "  store " + Ty + " %s.l, ptr %sp\n  br label %exit\n"
+                  "exit:\n"
+                  "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+                  "  %r = load " + Ty + ", ptr %sp\n  store " + Ty + " %r, ptr %out\n"
+                  "  ret void\n}\n\n";
+  }
+  std::string Source = UnrollKernels;
+  Source.replace(Source.find("@REDUCTIONS@"), 12, Reductions);
+  for (auto [Key, Value] : {std::pair<const char *, unsigned>{"@VF@", VF}, {"@UF@", UF}})
+    for (size_t At; (At = Source.find(Key)) != std::string::npos;)
+      Source.replace(At, 4, std::to_string(Value));
+  return Source;
+}
+
 /// Lane loops of 8 lanes at the edges of their counters, all called as
 /// (a, b, out, n, n64): a 16-bit counter that wraps to 0 after 65536
 /// iterations; an unsigned 16-bit count `n` that may pass the counter's
@@ -995,10 +1124,22 @@ extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
 
 using KernelFn = void(void *, void *, void *, int32_t, int64_t);
 
+/// Whether `I` is a PHI of the vector loop's header holding a vector of
+/// other than 64-bit integers: an accumulator of a reduction, where the
+/// index's vector is of i64.
+bool isAccumulatorPhi(const Instruction &I) {
+  auto *VT = dyn_cast<VectorType>(I.getType());
+  return isa<PHINode>(I) && VT && !VT->getElementType()->isIntegerTy(64) &&
+         I.getParent()->getName() == "vector.body";
+}
+
+
 struct Compiled : vpo_test::HostJitModule {
   /// The functions that call a vector variant (a function named "..._vec",
   /// or a built-in mangled with a vector parameter).
   std::vector<std::string> VariantCallers;
+  /// Per function, its reduction accumulators in the vector loop.
+  StringMap<unsigned> Accumulators;
 };
 
 /// `Source` parsed for the host, with "vplan-vec" run when `Vectorise`, in
@@ -1010,7 +1151,12 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
   const vpo_test::HostSymbol Host[] = {{"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)}};
   std::vector<std::string> VariantCallers;
+  StringMap<unsigned> Accumulators;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
+    for (const Function &F : M)
+      Accumulators[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
+        return isAccumulatorPhi(I);
+      });
     for (const Function &F : M)
       if (any_of(instructions(F), [](const Instruction &I) {
             auto *Call = dyn_cast<CallInst>(&I);
@@ -1019,8 +1165,9 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                               Callee->getName().contains("Dv8_"));
           }))
         VariantCallers.push_back(F.getName().str());
-  }), {}};
+  }), {}, {}};
   C.VariantCallers = std::move(VariantCallers);
+  C.Accumulators = std::move(Accumulators);
   return C;
 }
 
@@ -1214,6 +1361,75 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
     V(A.data(), nullptr, OutV.data(), C.N, C.N64);
     EXPECT_TRUE(OutS == OutV) << C.Name << ", n " << C.N << ", n64 " << C.N64;
   }
+}
+
+// Loops unrolled by the plan at UF 1, 2 and 4, at VF 4 and 8, with the
+// source loop as their scalar remainder: element-wise stores, reductions
+// with partial sums (integer, signed maximum, re-associable float) and
+// with one serial accumulator (ordered float), and values read after the
+// loop. Once more with partial sums off, where every reduction keeps one
+// accumulator through all copies of the body.
+TEST_F(CodeGenLLVMJit, UnrolledLoopsAndTheirRemaindersComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  auto &Options = cl::getRegisteredOptions();
+  auto It = Options.find("vplan-enable-partial-sums");
+  ASSERT_NE(It, Options.end());
+  auto *PartialSums = static_cast<cl::opt<bool> *>(It->second);
+  const bool Saved = PartialSums->getValue();
+  std::vector<std::string> Names = {"uadd", "ind_last"};
+  for (const UnrollReduction &R : UnrollReductions)
+    Names.push_back(R.Name);
+  for (bool Partial : {true, false})
+    for (unsigned VF : {4u, 8u})
+      for (unsigned UF : {1u, 2u, 4u}) {
+        std::string Source = unrollKernels(VF, UF);
+        PartialSums->setValue(Partial);
+        Compiled Scalar = compile(false, Source.c_str()), Vector = compile(true, Source.c_str());
+        PartialSums->setValue(Saved);
+        ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF) +
+                               (Partial ? "" : ", no partial sums");
+        for (const std::string &Name : Names)
+          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
+        // One accumulator per copy of the body where the sum is split, one
+        // in all where it may not be.
+        for (const char *Name : {"isum", "isub", "imax", "fsum_reassoc"})
+          EXPECT_EQ(Partial ? UF : 1u, Vector.Accumulators.lookup(Name)) << Name << At;
+        EXPECT_EQ(1u, Vector.Accumulators.lookup("fsum_ordered")) << At;
+        // Counts 0 to 3 VF UF + 3 from every base 0 to VF + 1 elements past
+        // a 64-byte boundary; the words around what a loop writes must stay.
+        const int32_t MaxN = int32_t(3 * VF * UF + 3);
+        const int64_t MaxBase = VF + 1;
+        const size_t Words = size_t(MaxBase + MaxN + 16);
+        std::mt19937 Random(VF * 16 + UF);
+        std::vector<uint32_t> A(Words), B(Words);
+        for (size_t K = 0; K < Words; ++K) {
+          A[K] = Random();
+          float F = float(int32_t(Random() % 2001) - 1000);
+          std::memcpy(&B[K], &F, 4);
+        }
+        for (const std::string &Name : Names) {
+          KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(Vector, Name.c_str());
+          ASSERT_TRUE(S && V) << Name;
+          for (int32_t N = 0; N <= MaxN; ++N)
+            for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+              std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu);
+              // A start that is no identity: a word for the integers, a
+              // small float for the sums.
+              const float Start = float(N) - 7.0f;
+              if (Name.front() == 'f')
+                std::memcpy(&OutS[0], &Start, 4);
+              else
+                OutS[0] = 0x12345u + uint32_t(N);
+              std::vector<uint32_t> OutV(OutS);
+              S(A.data(), B.data(), OutS.data(), N, Base);
+              V(A.data(), B.data(), OutV.data(), N, Base);
+              EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
+            }
+        }
+      }
 }
 
 } // namespace

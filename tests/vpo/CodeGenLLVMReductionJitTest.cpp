@@ -265,8 +265,10 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 )";
 
 /// Trip counts: the factor divides the first two; the last three leave a
-/// remainder. A scalar remainder would run after the lanes' finals, so
-/// these loops stay scalar; 2 VF + 3 runs the vector code if they did not.
+/// remainder. 1 and VF - 1 never fill a vector: those loops stay scalar.
+/// 2 VF + 3 runs the vector loop, then the source loop as the remainder,
+/// resumed from the reductions' finals; the last privates, kept in
+/// memory, are not resumed, so those loops stay scalar there.
 std::vector<unsigned> tripCounts(unsigned VF) { return {VF, VF * 125, 1, VF - 1, 2 * VF + 3}; }
 
 std::string moduleFor(unsigned VF) {
@@ -392,9 +394,13 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     Names.push_back("nonpod_array_last_" + std::to_string(TC));
     Names.push_back("two_reductions_" + std::to_string(TC));
     bool Divides = TC % VF == 0;
-    for (const std::string &Name : Names)
-      EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
-          << Name << (Divides ? " stayed scalar" : " was vectorised");
+    for (const std::string &Name : Names) {
+      bool InMemory = Name.find("_last_") != std::string::npos ||
+                      Name.rfind("lastprivate_", 0) == 0;
+      bool Expected = Divides || (TC > VF && !InMemory);
+      EXPECT_EQ(Expected, is_contained(Vector.Vectorised, Name))
+          << Name << (Expected ? " stayed scalar" : " was vectorised");
+    }
   }
 
   for (const ReductionCase &C : Mismatched) {

@@ -594,8 +594,9 @@ void CodeGenLLVM::generateCode(VPBasicBlock *Block) {
 }
 
 void CodeGenLLVM::generateCode(VPInstruction *I) {
-  for (unsigned K = 0; K < UF; ++K)
-    processInstruction(I);
+  // An unrolled plan holds its copies of the body: each instruction is
+  // lowered once.
+  processInstruction(I);
   if (!PhisNeedingBcastVec.empty() && I == LastPhiOfBlock) {
     handleBBPhisThatNeedVecViaBcast();
     PhisNeedingBcastVec.clear();

@@ -25,6 +25,7 @@ namespace llvm {
 
 class DominatorTree;
 class Loop;
+class PHINode;
 class LoopInfo;
 class PredicatedScalarEvolution;
 class TargetLibraryInfo;
@@ -61,6 +62,9 @@ Value *calculateVectorTC(Value *TC, IRBuilderBase &B, unsigned Step, Value *Adju
 bool isPlanExternal(const VPValue *V);
 /// An induction's initialisation or step, or an instruction reading one.
 bool isOrUsesVPInduction(const VPInstruction *I);
+/// The plan value that `ExitPhi`, a PHI of the loop's exit block, stands
+/// for after the loop; null when it stands for none.
+const VPValue *liveOutValueOf(const VPlanVector &Plan, const PHINode *ExitPhi);
 
 /// What one run of the walk keeps: the factors, the plan block being
 /// generated, the block that computes the vector trip count, the IR block
@@ -95,15 +99,20 @@ public:
   static bool canHandOverLiveOuts(const VPlanVector &Plan, const Loop &L);
   /// Whether the source loop `L` can run after the vector loop of `Plan`
   /// as its scalar remainder: its trip count is computable without run-time
-  /// assumptions, every header PHI steps by a constant, and the plan
-  /// computes a vector trip count. Changes nothing.
+  /// assumptions, every header PHI steps by a constant or runs a reduction
+  /// the plan finalises, values used after the loop are the plan's finals,
+  /// no private lives in memory, and the plan computes a vector trip count.
+  /// Changes nothing.
   static bool canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
                                      PredicatedScalarEvolution &PSE);
   /// Keeps the source loop as the scalar remainder of the vector loop:
   /// "vec.tc.check" skips the vector code when the trip count is below
   /// VF * UF, "remtc.check" after it skips the remainder when the vector
   /// trip count is the whole count, and the remainder's PHIs start where
-  /// the vector loop stopped. Asked before `finalizeLoop`, which makes it.
+  /// the vector loop stopped: an induction at its value after the vector
+  /// trip count, a reduction at the vector loop's final. The exit's PHIs
+  /// take the vector loop's finals from "remtc.check" and the remainder's
+  /// values from it. Asked before `finalizeLoop`, which makes it.
   void requestScalarRemainder() { OrigLoopReused = true; }
 
   void createEmptyLoop();

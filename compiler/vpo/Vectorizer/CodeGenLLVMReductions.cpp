@@ -14,6 +14,7 @@
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructionUtils.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -178,14 +179,38 @@ static bool isUpdateOf(unsigned FinalOpcode, const VPInstruction &Update) {
   return Op == FinalOpcode || getReductionCombineOpcode(Op) == FinalOpcode;
 }
 
-/// Whether every operation on the cycle from the reduction's header PHI
+/// Whether `I` lies outside every loop of its plan.
+static bool isOutsideLoops(const VPInstruction &I) {
+  const VPBasicBlock *BB = I.getParent();
+  const auto *Plan = BB ? dyn_cast_or_null<VPlanVector>(BB->getParent()) : nullptr;
+  const VPLoopInfo *VPLI = Plan ? Plan->getVPLoopInfo() : nullptr;
+  return VPLI && !VPLI->getLoopFor(BB);
+}
+
+/// Whether `I`, after the loop, combines two partial results of a
+/// reduction whose final folds with `FinalOpcode`: the unroller's pairwise
+/// combination of the partial sums.
+static bool isPartialCombine(unsigned FinalOpcode, const VPInstruction &I) {
+  if (!isOutsideLoops(I))
+    return false;
+  if (const auto *Call = dyn_cast<VPCallInstruction>(&I)) {
+    Intrinsic::ID ID = minMaxIntrinsicOf(FinalOpcode);
+    return ID != Intrinsic::not_intrinsic && Call->getIntrinsicID() == ID &&
+           Call->getNumArgOperands() == 2;
+  }
+  return I.getNumOperands() == 2 && I.getOpcode() == getReductionCombineOpcode(FinalOpcode);
+}
+
+/// Whether every operation on the cycles from the reduction's header PHIs
 /// to `Exit`, the lanes the final folds, is the final's own update of the
-/// running value. A reduction kept in private memory (its lanes loaded
-/// after the loop) has no such cycle.
+/// running value. An unrolled loop may keep one running value per copy of
+/// its body (partial sums), each with a header PHI of its own, combined
+/// pairwise after the loop. A reduction kept in private memory (its lanes
+/// loaded after the loop) has no such cycle.
 static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   SmallVector<const VPInstruction *, 16> Work;
   SmallPtrSet<const VPInstruction *, 16> Backward;
-  const VPInstruction *HeaderPhi = nullptr;
+  SmallVector<const VPInstruction *, 4> HeaderPhis;
   if (const auto *X = dyn_cast<VPInstruction>(Exit))
     Work.push_back(X);
   while (!Work.empty()) {
@@ -194,7 +219,7 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
       continue;
     if (I->getOpcode() == Instruction::PHI &&
         any_of(I->operands(), [](const VPValue *Op) { return isa<VPReductionInit>(Op); })) {
-      HeaderPhi = I;
+      HeaderPhis.push_back(I);
       continue;
     }
     for (const VPValue *Op : I->operands())
@@ -203,10 +228,10 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   }
   // A reduction kept in private memory is not followed through its loads
   // and stores, so its updates are unchecked: it stays scalar.
-  if (!HeaderPhi)
+  if (HeaderPhis.empty())
     return false;
   SmallPtrSet<const VPInstruction *, 16> Cycle;
-  Work.push_back(HeaderPhi);
+  append_range(Work, HeaderPhis);
   while (!Work.empty()) {
     const VPInstruction *I = Work.pop_back_val();
     if (!Backward.count(I) || !Cycle.insert(I).second)
@@ -225,7 +250,7 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   for (const VPInstruction *I : Cycle) {
     switch (I->getOpcode()) {
     case Instruction::PHI:
-      if (I != HeaderPhi && !all_of(I->operands(), OnCycle))
+      if (!is_contained(HeaderPhis, I) && !all_of(I->operands(), OnCycle))
         return false;
       continue;
     case VPInstruction::Blend:
@@ -241,11 +266,15 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
     default:
       break;
     }
+    unsigned OnCycleOps = count_if(I->operands(), OnCycle);
+    // Two running values meet only after the loop, where the partial
+    // results are combined; inside it one reduction would feed another.
+    if (OnCycleOps == 2 && isPartialCombine(FinalOpcode, *I))
+      continue;
     if (!isUpdateOf(FinalOpcode, *I))
       return false;
     // The running value is combined with one element; a subtraction or a
     // division has it on the left.
-    unsigned OnCycleOps = count_if(I->operands(), OnCycle);
     if (OnCycleOps != 1)
       return false;
     unsigned Op = I->getOpcode();
@@ -388,7 +417,7 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   switch (I.getOpcode()) {
   case VPInstruction::ReductionInit: {
     const auto &Init = cast<VPReductionInit>(I);
-    return ScalarTy && !Init.isForInscan() && !Init.isComplex() && !Init.isPartialSumInit() &&
+    return ScalarTy && !Init.isForInscan() && !Init.isComplex() &&
            I.getNumOperands() <= 2;
   }
   case VPInstruction::ReductionFinal: {
@@ -432,8 +461,7 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   }
 }
 
-/// The plan value an external use of the loop reads, or null.
-static const VPValue *liveOutValueOf(const VPlanVector &Plan, const PHINode *ExitPhi) {
+const VPValue *liveOutValueOf(const VPlanVector &Plan, const PHINode *ExitPhi) {
   const VPExternalValues &Ext = Plan.getExternals();
   for (const auto &U : Ext.externalUses())
     if (U && U->getUnderlyingValue() == ExitPhi)
@@ -491,8 +519,11 @@ void CodeGenLLVM::fixLiveOutValues() {
   for (PHINode &Phi : make_early_inc_range(LoopExitBlock->phis())) {
     auto *V = const_cast<VPValue *>(liveOutValueOf(*Plan, &Phi));
     Value *New = getScalarValue(V, 0);
-    while (Phi.getNumIncomingValues())
-      Phi.removeIncomingValue(Phi.getNumIncomingValues() - 1, /*DeletePHIIfEmpty=*/false);
+    // A source loop kept as the remainder still brings its own value: the
+    // one after its last iteration.
+    if (!OrigLoopReused)
+      while (Phi.getNumIncomingValues())
+        Phi.removeIncomingValue(Phi.getNumIncomingValues() - 1, /*DeletePHIIfEmpty=*/false);
     for (BasicBlock *Pred : NewPreds)
       Phi.addIncoming(New, Pred);
   }

@@ -8,7 +8,11 @@
 //   vector code:  ... -> remtc.check
 //   remtc.check:  TC == vector TC              -> exit | scalar.ph
 //   scalar.ph:    each header PHI's start: its own start from the
-//                 preheader, start + step * vector TC from remtc.check
+//                 preheader; from remtc.check start + step * vector TC
+//                 for an induction, the vector loop's final for a
+//                 reduction
+//   exit:         each PHI: the remainder's value from its latch, the
+//                 vector loop's final from remtc.check
 //
 //===----------------------------------------------------------------------===//
 
@@ -39,6 +43,22 @@ static const SCEVConstant *getConstantStep(PHINode &Phi, const Loop &L, ScalarEv
   return dyn_cast<SCEVConstant>(AR->getStepRecurrence(SE));
 }
 
+/// The plan's final of the reduction `Phi`, a header PHI of `L`, runs:
+/// the value an exit-block PHI takes from the update `Phi` carries around
+/// the latch, when the plan finalises it as a reduction. Null otherwise.
+static const VPValue *getReductionFinalOf(const VPlanVector &Plan, const Loop &L, PHINode &Phi) {
+  BasicBlock *Latch = L.getLoopLatch(), *Exit = L.getUniqueExitBlock();
+  if (!Latch || !Exit || Phi.getBasicBlockIndex(Latch) < 0)
+    return nullptr;
+  Value *Update = Phi.getIncomingValueForBlock(Latch);
+  for (PHINode &ExitPhi : Exit->phis())
+    if (ExitPhi.getBasicBlockIndex(Latch) >= 0 &&
+        ExitPhi.getIncomingValueForBlock(Latch) == Update)
+      if (const VPValue *Final = liveOutValueOf(Plan, &ExitPhi); isa_and_nonnull<VPReductionFinal>(Final))
+        return Final;
+  return nullptr;
+}
+
 bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
                                          PredicatedScalarEvolution &PSE) {
   ScalarEvolution &SE = *PSE.getSE();
@@ -49,29 +69,44 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
       !PSE.getPredicate().isAlwaysTrue())
     return false;
   BasicBlock *Preheader = L.getLoopPreheader();
-  if (!Preheader || !L.getLoopLatch() || L.getExitingBlock() != L.getLoopLatch())
+  BasicBlock *Exit = L.getUniqueExitBlock();
+  if (!Preheader || !Exit || !L.getLoopLatch() || L.getExitingBlock() != L.getLoopLatch())
     return false;
+  // The remainder resumes an induction where the vector loop stopped and a
+  // reduction at the vector loop's final; any other recurrence would need
+  // a value no final gives.
   for (PHINode &Phi : L.getHeader()->phis())
-    if (Phi.getBasicBlockIndex(Preheader) < 0 || !getConstantStep(Phi, L, SE))
+    if (Phi.getBasicBlockIndex(Preheader) < 0 ||
+        (!getConstantStep(Phi, L, SE) && !getReductionFinalOf(Plan, L, Phi)))
       return false;
-  // A value used after the loop would have to merge the vector loop's last
-  // value with the remainder's at the exit: not done, the loop stays scalar.
+  // A value used after the loop meets the remainder's at the exit: it must
+  // reach its users through an exit PHI standing for one of the plan's
+  // finals computed from registers.
   for (BasicBlock *BB : L.blocks())
     for (Instruction &I : *BB)
-      for (User *U : I.users())
-        if (auto *UI = dyn_cast<Instruction>(U); !UI || !L.contains(UI->getParent()))
+      for (User *U : I.users()) {
+        auto *UI = dyn_cast<Instruction>(U);
+        if (!UI)
           return false;
-  // Reductions and privates are finalised from the vector loop's lanes: the
-  // iterations the remainder runs after that would be lost or overwritten.
+        if (L.contains(UI->getParent()))
+          continue;
+        auto *Phi = dyn_cast<PHINode>(UI);
+        const auto *Final = Phi && Phi->getParent() == Exit
+                                ? dyn_cast_or_null<VPInstruction>(liveOutValueOf(Plan, Phi))
+                                : nullptr;
+        if (!Final || (Final->getOpcode() != VPInstruction::ReductionFinal &&
+                       Final->getOpcode() != VPInstruction::InductionFinal &&
+                       Final->getOpcode() != VPInstruction::PrivateFinalUncond))
+          return false;
+      }
+  // Privates kept in memory are finalised from the vector loop's lanes into
+  // memory the remainder does not know: those loops stay scalar.
   bool HasVectorTripCount = false;
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB) {
       if (isa<VPAllocatePrivate>(I))
         return false;
       switch (I.getOpcode()) {
-      case VPInstruction::ReductionInit:
-      case VPInstruction::ReductionFinal:
-      case VPInstruction::PrivateFinalUncond:
       case VPInstruction::PrivateFinalUncondMem:
       case VPInstruction::PrivateFinalArray:
       case VPInstruction::PrivateLastValueNonPOD:
@@ -93,10 +128,21 @@ void CodeGenLLVM::emitScalarRemainder() {
   LLVMContext &Ctx = Builder.getContext();
   Function *F = OrigHeader->getParent();
   ScalarEvolution &SE = *PSE->getSE();
-  // The steps are read while the source loop is still whole.
-  SmallVector<std::pair<PHINode *, const SCEVConstant *>, 4> Phis;
-  for (PHINode &Phi : OrigHeader->phis())
-    Phis.push_back({&Phi, getConstantStep(Phi, *OrigLoop, SE)});
+  // The steps and the reductions' finals are read while the source loop
+  // is still whole.
+  struct HeaderPhi {
+    PHINode *Phi;
+    const SCEVConstant *Step;
+    Value *Final;
+  };
+  SmallVector<HeaderPhi, 4> Phis;
+  for (PHINode &Phi : OrigHeader->phis()) {
+    const SCEVConstant *Step = getConstantStep(Phi, *OrigLoop, SE);
+    Value *Final = nullptr;
+    if (!Step)
+      Final = getScalarValue(const_cast<VPValue *>(getReductionFinalOf(*Plan, *OrigLoop, Phi)), 0);
+    Phis.push_back({&Phi, Step, Final});
+  }
 
   // Every edge of the vector code to the exit now goes through the check
   // after the vector loop.
@@ -107,6 +153,17 @@ void CodeGenLLVM::emitScalarRemainder() {
       VectorExits.push_back(Pred);
   for (BasicBlock *Pred : VectorExits)
     Pred->getTerminator()->replaceSuccessorWith(LoopExitBlock, RemCheck);
+  // The exit's PHIs take the vector loop's finals through the check.
+  for (PHINode &Phi : LoopExitBlock->phis()) {
+    Value *FromVector = nullptr;
+    for (BasicBlock *Pred : VectorExits)
+      if (int Idx = Phi.getBasicBlockIndex(Pred); Idx >= 0) {
+        FromVector = Phi.getIncomingValue(unsigned(Idx));
+        Phi.removeIncomingValue(unsigned(Idx), /*DeletePHIIfEmpty=*/false);
+      }
+    if (FromVector)
+      Phi.addIncoming(FromVector, RemCheck);
+  }
   auto *ScalarPH = BasicBlock::Create(Ctx, "scalar.ph", F, OrigHeader);
 
   // The vector loop may count in a narrower type than the trip count: the
@@ -118,7 +175,11 @@ void CodeGenLLVM::emitScalarRemainder() {
   Value *AllDone = B.CreateICmpEQ(B.CreateZExtOrTrunc(TripCount, WideTy),
                                   B.CreateZExtOrTrunc(VecTC, WideTy), "remtc.cmp");
   SmallVector<Value *, 4> Resume;
-  for (auto &[Phi, Step] : Phis) {
+  for (auto &[Phi, Step, Final] : Phis) {
+    if (!Step) {
+      Resume.push_back(Final);
+      continue;
+    }
     Value *Start = Phi->getIncomingValueForBlock(OrigPreheader);
     Type *StepTy = Step->getType();
     Value *Offset = B.CreateMul(B.CreateZExtOrTrunc(VecTC, StepTy, "vec.tc.cast"),
@@ -132,7 +193,7 @@ void CodeGenLLVM::emitScalarRemainder() {
 
   B.SetInsertPoint(ScalarPH);
   for (auto [K, Entry] : enumerate(Phis)) {
-    PHINode *Phi = Entry.first;
+    PHINode *Phi = Entry.Phi;
     int Idx = Phi->getBasicBlockIndex(OrigPreheader);
     PHINode *Start = B.CreatePHI(Phi->getType(), 2, Phi->getName() + ".resume");
     Start->addIncoming(Phi->getIncomingValue(Idx), OrigPreheader);

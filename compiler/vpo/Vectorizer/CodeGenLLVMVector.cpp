@@ -232,7 +232,9 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::VectorTripCountCalculation: {
     Value *TC = getScalarValue(I->getOperand(0), 0);
     Value *Adjust = I->getNumOperands() > 1 ? getScalarValue(I->getOperand(1), 0) : nullptr;
-    VectorTripCount = calculateVectorTC(TC, Builder, VF * UF, Adjust);
+    // The plan's unroller multiplied the count's factor by its own.
+    unsigned Step = VF * cast<VPVectorTripCountCalculation>(I)->getUF();
+    VectorTripCount = calculateVectorTC(TC, Builder, Step, Adjust);
     setScalar(I, 0, VectorTripCount);
     return;
   }

@@ -11,6 +11,8 @@
 #include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/CodeGenRemarks.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
+#include "Vectorizer/VPlanByValTransform.h"
+#include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "planner/OMPConstructsInSimd.h"
 #include "planner/VPlannerLLVMStandIn.h"
@@ -265,13 +267,14 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   auto Decline = [&] { return bailout(&M, Lp, WRLp, VPlanBailoutRemark()); };
   Loop *L = cast<Loop *>(Lp);
   // What the generator lowers of the selected scenario: an unmasked main
-  // loop, unrolled by 1, without a peel loop.
+  // loop, unrolled by the scenario's factor, without a peel loop.
   const SingleLoopVecScenario &Scenario = M.Planner->getVecScenario();
   unsigned VF = Scenario.Main.Kind == AuxLoopDescr::NonMasked ? Scenario.Main.VF : 0;
   // A scalar main loop keeps the reason selection recorded.
   if (VF < 2)
     return bailout(&M, Lp, WRLp, M.Planner->getBailoutRemark());
-  if (Scenario.MainUF != 1 || Scenario.hasPeel())
+  const unsigned UF = std::max(Scenario.MainUF, 1u);
+  if (Scenario.hasPeel())
     return Decline();
   VPlanVector *Plan = M.Planner->getBestVPlan();
   if (!Plan)
@@ -285,7 +288,12 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   if (!Normalized || !*Normalized || !VPLI || VPLI->empty())
     return Decline();
   TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
-  bool Exact = !TC.IsEstimated && TC.TripCount != 0 && TC.TripCount % VF == 0;
+  const uint64_t Step = uint64_t(VF) * UF;
+  // A known count below one vector iteration would only ever run the
+  // remainder: the vector code is not made.
+  if (!TC.IsEstimated && TC.TripCount < Step)
+    return Decline();
+  bool Exact = !TC.IsEstimated && TC.TripCount != 0 && TC.TripCount % Step == 0;
   // Otherwise the source loop runs the iterations the vector loop leaves,
   // when selection chose a scalar remainder and no vector one.
   bool NeedsRemainder = !Exact;
@@ -300,6 +308,19 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   Plan->computeDA();
   VPLiveInOutCreator(*Plan).restoreLiveIns();
   CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  // Preparation: private copies of by-value arguments, then the main loop
+  // unrolled with partial sums. The copies' divergence and calls are
+  // analysed again over the whole unrolled body.
+  if (enableByValTransform())
+    VPlanByValTransform(*Plan, VF, TLI, TTI).transformByValArgs();
+  if (UF > 1) {
+    LoopUnroller(*Plan, UF).run();
+    Plan->computeDT();
+    Plan->computePDT();
+    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+    Plan->computeDA();
+    CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  }
   Plan->runSVA(VF);
   if (!CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
     return Decline();
@@ -307,15 +328,20 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // nothing walks the plan.
   if (Report.isOptReportOn())
     CodeGenRemarks(F.getContext()).run(Plan, VF);
-  CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, /*UF=*/1, M.Legal.get(), Plan);
+  BasicBlock *Header = L->getHeader();
+  CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, UF, M.Legal.get(), Plan);
   CG.createEmptyLoop();
   if (NeedsRemainder)
     CG.requestScalarRemainder();
   VPTransformState State;
   State.VF = VF;
-  State.UF = 1;
+  State.UF = UF;
   CG.generateCodeForVPlan(State);
   CG.finalizeLoop();
+  // The remainder left of an unrolled loop is not unrolled again.
+  if (UF > 1 && NeedsRemainder)
+    if (Loop *Remainder = LI->getLoopFor(Header); Remainder && Remainder->getHeader() == Header)
+      addStringMetadataToLoop(Remainder, "llvm.loop.unroll.disable");
   return true;
 }
 

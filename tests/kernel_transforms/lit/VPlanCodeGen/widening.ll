@@ -189,12 +189,15 @@ exit:
   ret void
 }
 
-; Loops the generator cannot lower yet stay scalar and unchanged: a value
-; used after the loop (with a trip count the factor does not divide, which
-; alone now takes a scalar remainder).
+; A value used after a loop whose trip count the factor does not divide:
+; the exit's PHI takes the remainder's value from its loop, and the vector
+; loop's final (the counter before its last step) from the check that
+; skips the remainder.
 ; CHECK-LABEL: define void @short(
-; CHECK-NOT:     <4 x
-; CHECK:         ret void
+; CHECK:         store <4 x i32>
+; CHECK:       remtc.check:
+; CHECK:       exit:
+; CHECK-NEXT:    %last = phi i32 [ %i, %loop ], [ 3, %remtc.check ]
 define void @short(ptr %a, i64 %base) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]

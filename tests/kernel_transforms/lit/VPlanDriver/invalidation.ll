@@ -1,4 +1,4 @@
-; A SIMD loop the vectoriser then leaves scalar (a value is used after it)
+; A SIMD loop the vectoriser then leaves scalar (its counter steps by 3)
 ; still has its loop metadata changed ("llvm.loop.vectorize.enable"): the
 ; pass must report the change, so the analyses of the function are
 ; invalidated after it.
@@ -29,7 +29,7 @@ loop:
   %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
   %p = getelementptr i32, ptr %a, i64 %i
   store i32 0, ptr %p
-  %i.next = add nuw nsw i64 %i, 1
+  %i.next = add nuw nsw i64 %i, 3
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
