@@ -589,16 +589,88 @@ exit:
   ret void
 }
 
+; A function taking a pair of words by value, which writes its own copy:
+; its vector variant is passed a pointer per lane, to a copy of that
+; lane's pair made right before the call. Without the copies the variant
+; would write the pairs themselves, which overlap from lane to lane.
+%Pair = type { i32, i32 }
+
+define i32 @bv_lane(ptr %s) #4 {
+  %f0 = load i32, ptr %s, align 4
+  %f1p = getelementptr inbounds i32, ptr %s, i64 1
+  %f1 = load i32, ptr %f1p, align 4
+  %m = mul i32 %f0, 3
+  store i32 %m, ptr %s, align 4
+  %m2 = load i32, ptr %s, align 4
+  %r = add i32 %m2, %f1
+  ret i32 %r
+}
+
+define i32 @bv_take(ptr byval(%Pair) align 4 %s) #4 {
+  %r = call i32 @bv_lane(ptr %s)
+  ret i32 %r
+}
+
+define <8 x i32> @bv_take_vec(<8 x ptr> %s) #4 {
+  %p0 = extractelement <8 x ptr> %s, i32 0
+  %r0 = call i32 @bv_lane(ptr %p0)
+  %v0 = insertelement <8 x i32> poison, i32 %r0, i32 0
+  %p1 = extractelement <8 x ptr> %s, i32 1
+  %r1 = call i32 @bv_lane(ptr %p1)
+  %v1 = insertelement <8 x i32> %v0, i32 %r1, i32 1
+  %p2 = extractelement <8 x ptr> %s, i32 2
+  %r2 = call i32 @bv_lane(ptr %p2)
+  %v2 = insertelement <8 x i32> %v1, i32 %r2, i32 2
+  %p3 = extractelement <8 x ptr> %s, i32 3
+  %r3 = call i32 @bv_lane(ptr %p3)
+  %v3 = insertelement <8 x i32> %v2, i32 %r3, i32 3
+  %p4 = extractelement <8 x ptr> %s, i32 4
+  %r4 = call i32 @bv_lane(ptr %p4)
+  %v4 = insertelement <8 x i32> %v3, i32 %r4, i32 4
+  %p5 = extractelement <8 x ptr> %s, i32 5
+  %r5 = call i32 @bv_lane(ptr %p5)
+  %v5 = insertelement <8 x i32> %v4, i32 %r5, i32 5
+  %p6 = extractelement <8 x ptr> %s, i32 6
+  %r6 = call i32 @bv_lane(ptr %p6)
+  %v6 = insertelement <8 x i32> %v5, i32 %r6, i32 6
+  %p7 = extractelement <8 x ptr> %s, i32 7
+  %r7 = call i32 @bv_lane(ptr %p7)
+  %v7 = insertelement <8 x i32> %v6, i32 %r7, i32 7
+  ret <8 x i32> %v7
+}
+
+define void @byval(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %h = call i32 @bv_take(ptr byval(%Pair) align 4 %pb) #5
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %h, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 attributes #0 = { nounwind willreturn memory(none) }
 attributes #1 = { "vector-variants"="_ZGVbN8v_vv_mix(vv_mix_vec)" }
 attributes #2 = { "vector-variants"="_ZGVbN8vvv__Z3madfff(_Z3madDv8_fS_S_)" }
 attributes #3 = { "vector-variants"="_ZGVbN8v__Z3expf(_Z3expDv8_f)" }
+attributes #4 = { nounwind willreturn noinline memory(argmem: readwrite) }
+attributes #5 = { "vector-variants"="_ZGVbN8v_bv_take(bv_take_vec)" }
 )IR";
 
 /// Lane loops whose trip count is the run-time `n`, a SIMDLEN of @VF@: the
 /// vector loop runs a multiple of the factor and the source loop the rest.
-/// A unit-stride float add, a guarded store, pointer inductions and an
-/// induction of step 3.
+/// A unit-stride float add, a guarded store, pointer inductions, an
+/// induction of step 3 and a value read after the loop.
 const char *const RemainderKernels = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -721,7 +793,7 @@ exit:
 }
 
 ; A value read after the loop, with the run-time count: the vector loop's
-; last value and the remainder's would have to meet at the exit.
+; last value and the remainder's meet at the exit.
 define void @liveout_rt(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
@@ -1197,11 +1269,12 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   const char *const Names[] = {"add",     "guarded", "reversed",      "divide",       "gather",
                                "math",    "diamond", "private_array", "uniform_store", "aggregate",
                                "uniform_inner", "divergent_inner", "variant",
-                               "liveout", "exact_math"};
+                               "liveout", "exact_math", "byval"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "exact_math")) << "the vector mad is not called";
+  EXPECT_TRUE(is_contained(Vector.VariantCallers, "byval")) << "the by-value variant is not called";
   // What the generator cannot lower yet stays scalar: an inclusive latch
   // bound, a trip count the factor does not divide, a float variant that
   // may round otherwise than its function.
@@ -1296,9 +1369,7 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
     for (const char *Name : Names) {
       // An induction of step 3 is not the normalised counter the vector
       // loop needs: that loop stays scalar, and must still compute the same.
-      // A value read after the loop is not merged with the remainder's:
-      // that loop stays scalar too.
-      if (std::string(Name) != "stride3" && std::string(Name) != "liveout_rt") {
+      if (std::string(Name) != "stride3") {
         EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " at VF " << VF;
       }
       KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);

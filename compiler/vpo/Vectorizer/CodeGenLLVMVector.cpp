@@ -640,7 +640,9 @@ static bool isLaneExactBuiltin(StringRef ScalarName, Type *ResultTy) {
 /// block leaves off included, so its function must neither touch memory
 /// nor trap (the library's math and integer division helpers). A
 /// convergent function is taken: the variant is one call for all the
-/// lanes, as convergence asks.
+/// lanes, as convergence asks. A pointer argument is taken only when it
+/// is a lane's private copy of a by-value argument, and then the function
+/// may touch the memory of its arguments: each lane's own copy.
 static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsigned VF) {
   const VPCallInstruction::CallVecProperties &Props = Call.getVecProperties();
   Function *Callee = Call.getCalledFunction();
@@ -655,7 +657,15 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   // The vector-math library's entries take the tier's calling convention.
   if (Name.empty() || Name.starts_with("__kvlm_") || Name.starts_with("__ocl_kvlm_"))
     return nullptr;
-  if (!Callee->doesNotAccessMemory() || !Callee->doesNotThrow() || !Callee->willReturn())
+  bool CopiesOnly = false;
+  for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K)
+    if (Call.getArgOperand(K)->getType()->isPointerTy()) {
+      if (!isa<VPAllocatePrivate>(Call.getArgOperand(K)))
+        return nullptr;
+      CopiesOnly = true;
+    }
+  bool MemoryOK = Callee->doesNotAccessMemory() || (CopiesOnly && Callee->onlyAccessesArgMemory());
+  if (!MemoryOK || !Callee->doesNotThrow() || !Callee->willReturn())
     return nullptr;
   Type *RetTy = Call.getType();
   if (!RetTy->isVoidTy() && !RetTy->isIntegerTy() &&
@@ -665,7 +675,8 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   SmallVector<Type *, 4> Params;
   for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K) {
     Type *T = Call.getArgOperand(K)->getType();
-    if (!T->isIntegerTy() && !T->isFloatingPointTy())
+    if (!T->isIntegerTy() && !T->isFloatingPointTy() &&
+        !(T->isPointerTy() && Variant.Shape.Parameters[K].ParamKind == VFParamKind::Vector))
       return nullptr;
     switch (Variant.Shape.Parameters[K].ParamKind) {
     case VFParamKind::Vector:
@@ -695,7 +706,7 @@ void CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
   Module *M = OrigHeader->getModule();
   FunctionCallee Decl = M->getOrInsertFunction(Variant.VectorName, FTy);
   if (auto *F = dyn_cast<Function>(Decl.getCallee()); F && F->empty()) {
-    F->setMemoryEffects(MemoryEffects::none());
+    F->setMemoryEffects(Callee->getMemoryEffects());
     F->setDoesNotThrow();
     F->setWillReturn();
     F->setCallingConv(Callee->getCallingConv());

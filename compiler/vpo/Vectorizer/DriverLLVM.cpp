@@ -309,14 +309,17 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   VPLiveInOutCreator(*Plan).restoreLiveIns();
   CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   // Preparation: private copies of by-value arguments, then the main loop
-  // unrolled with partial sums. The copies' divergence and calls are
-  // analysed again over the whole unrolled body.
-  if (enableByValTransform())
+  // unrolled with partial sums. What they add (the copies' memcpy calls,
+  // the copied body) is analysed again with the rest.
+  const bool ByVal = enableByValTransform();
+  if (ByVal)
     VPlanByValTransform(*Plan, VF, TLI, TTI).transformByValArgs();
   if (UF > 1) {
     LoopUnroller(*Plan, UF).run();
     Plan->computeDT();
     Plan->computePDT();
+  }
+  if (ByVal || UF > 1) {
     Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Plan->computeDA();
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
