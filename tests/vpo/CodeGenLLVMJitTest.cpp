@@ -952,10 +952,11 @@ std::string unrollKernels(unsigned VF, unsigned UF) {
   return Source;
 }
 
-/// Lane loops of 8 lanes at the edges of their counters, all called as
+/// Lane loops at the edges of their counters, 8 lanes unless said, called as
 /// (a, b, out, n, n64): a 16-bit counter that wraps to 0 after 65536
 /// iterations; an unsigned 16-bit count `n` that may pass the counter's
-/// signed range; 64-bit and unsigned 32-bit counts past 2^31 whose body
+/// signed range, and an 8-bit one unrolled; 64-bit and unsigned 32-bit
+/// counts past 2^31 whose body
 /// writes the same 64 words again and again; constant counts of 13 and 5;
 /// a count from `n` to `n64`, a downward count from `n`, and a guard that
 /// skips the loop by jumping to its exit block.
@@ -1014,6 +1015,66 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; an unsigned 8-bit count `n` at 16 lanes unrolled 4 and 8 times: one
+; vector iteration covers 64 or 128 elements, the second more than the
+; counter's signed range.
+define void @ult8_uf4(ptr %a, ptr %b, ptr %out, i32 %n32, i64 %n64) {
+entry:
+  %n = trunc i32 %n32 to i8
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  %any = icmp ne i8 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i8 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i8 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw i8 %i, 1
+  %c = icmp ult i8 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !10
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @ult8_uf8(ptr %a, ptr %b, ptr %out, i32 %n32, i64 %n64) {
+entry:
+  %n = trunc i32 %n32 to i8
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  %any = icmp ne i8 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i8 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i8 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw i8 %i, 1
+  %c = icmp ult i8 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !12
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+!10 = distinct !{!10, !11}
+!11 = !{!"llvm.loop.unroll.count", i32 4}
+!12 = distinct !{!12, !13}
+!13 = !{!"llvm.loop.unroll.count", i32 8}
 
 ; an i64 count past 2^31, the body writing 64 words over and over
 define void @big64(ptr %a, ptr %b, ptr %out, i32 %n32, i64 %n) {
@@ -1398,8 +1459,10 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
   // normalised counter the vector loop needs, "const5" never fills a
   // vector, and the exit of "guard_exit" has a predecessor besides the
   // loop: they may stay scalar, and must still compute the same.
-  for (const char *Name : {"wrap16", "ult16", "big64", "big32", "const13"})
+  for (const char *Name : {"wrap16", "ult16", "big64", "big32", "const13", "ult8_uf4"})
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+  // A vector iteration of 128 elements is past an 8-bit counter's reach.
+  EXPECT_FALSE(is_contained(Vector.Vectorised, "ult8_uf8")) << "ult8_uf8 was vectorised";
   const int64_t Past31 = (int64_t(1) << 31) + 3;
   struct Case {
     const char *Name;
@@ -1412,6 +1475,11 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
       // above only the source loop counts.
       {"ult16", 1, 0},      {"ult16", 7, 0},     {"ult16", 8, 0},     {"ult16", 9, 0},
       {"ult16", 32767, 0},  {"ult16", 32768, 0}, {"ult16", 32771, 0}, {"ult16", 65535, 0},
+      // 64 elements per vector iteration: 63 runs the remainder alone, 127
+      // is the counter's signed top; 128 elements are more than it holds.
+      {"ult8_uf4", 63, 0},  {"ult8_uf4", 64, 0},  {"ult8_uf4", 127, 0}, {"ult8_uf4", 128, 0},
+      {"ult8_uf4", 200, 0}, {"ult8_uf4", 255, 0},
+      {"ult8_uf8", 127, 0}, {"ult8_uf8", 128, 0}, {"ult8_uf8", 255, 0},
       {"big64", 0, 9},      {"big64", 0, Past31},
       {"big32", 9, 0},      {"big32", int32_t(uint32_t(Past31)), 0},
       {"const13", 0, 0},    {"const5", 0, 0},

@@ -17,6 +17,8 @@
 #include "planner/OMPConstructsInSimd.h"
 #include "planner/VPlannerLLVMStandIn.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "WRegionInfo/WRegionKinds.h"
 
@@ -290,9 +292,18 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
   const uint64_t Step = uint64_t(VF) * UF;
   // A known count below one vector iteration would only ever run the
-  // remainder: the vector code is not made.
+  // remainder, and so would any count of a counter whose signed range one
+  // vector iteration passes: the vector code is not made.
   if (!TC.IsEstimated && TC.TripCount < Step)
     return Decline();
+  for (const VPBasicBlock &BB : *Plan)
+    for (const VPInstruction &I : BB)
+      if (auto *VTC = dyn_cast<VPVectorTripCountCalculation>(&I)) {
+        Type *CountTy = VTC->getType();
+        if (CountTy->isIntegerTy() && CountTy->getIntegerBitWidth() < 64 &&
+            Step > APInt::getSignedMaxValue(CountTy->getIntegerBitWidth()).getZExtValue())
+          return Decline();
+      }
   bool Exact = !TC.IsEstimated && TC.TripCount != 0 && TC.TripCount % Step == 0;
   // Otherwise the source loop runs the iterations the vector loop leaves,
   // when selection chose a scalar remainder and no vector one.
