@@ -1382,6 +1382,11 @@ VPlanCostModelInterface::PlanCost
 VPlanCostModelWithHeuristics<IL, BL, PL>::getReductionOpCosts(const VPReductionFinal *RF,
                                                               unsigned VF) {
   const auto *Update = dyn_cast<VPInstruction>(RF->getOperand(0));
+  // The final reads the update through the exit's loop-closed phi, which
+  // has no cost of its own.
+  if (const auto *Phi = dyn_cast_or_null<VPPHINode>(Update);
+      Phi && Phi->getNumIncomingValues() == 1)
+    Update = dyn_cast<VPInstruction>(Phi->getIncomingValue(0u));
   if (!Update)
     return {VPInstructionCost::getUnknown(), VPInstructionCost::getUnknown()};
   return {Model.getTTICostForVF(Update, VF, TargetTransformInfo::TCK_RecipThroughput),

@@ -5,6 +5,7 @@
 #include "Vectorizer/Analysis/VPlanCostQueries.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
@@ -53,6 +54,11 @@ void VPlanDependencyChainAnalysis::analyze(const VPlanVector *Plan, VPlanCostQue
     return;
   for (const VPReductionFinal *R : Finals) {
     auto *Reduced = dyn_cast<VPInstruction>(R->getOperand(0));
+    // The final reads the reduced value through the exit's loop-closed
+    // phi, which has no cost of its own.
+    if (const auto *Phi = dyn_cast_or_null<VPPHINode>(Reduced);
+        Phi && Phi->getNumIncomingValues() == 1)
+      Reduced = dyn_cast<VPInstruction>(Phi->getIncomingValue(0u));
     if (!Reduced || !CM->getTTICost(Reduced, TargetTransformInfo::TCK_Latency).isValid())
       return;
   }
