@@ -830,8 +830,8 @@ exit:
 /// (floats that are small integers, so that every order of the sum is
 /// exact) whose start is out[0] and whose final is written back there: an
 /// integer sum, a subtraction, a signed maximum, a re-associable and an
-/// ordered float sum. "ind_last" reads the last element and the counter
-/// after the loop.
+/// ordered float sum, and a sum of the positive elements. "ind_last"
+/// reads the last element and the counter after the loop.
 const char *const UnrollKernels = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -914,6 +914,9 @@ const UnrollReduction UnrollReductions[] = {
     {"imax", "i32", "a", "MAX:TYPED", "%s.next = call i32 @llvm.smax.i32(i32 %s, i32 %v)"},
     {"fsum_reassoc", "float", "b", "ADD:TYPED", "%s.next = fadd reassoc float %s, %v"},
     {"fsum_ordered", "float", "b", "ADD:TYPED", "%s.next = fadd float %s, %v"},
+    // A conditional update: each copy's select keeps its own accumulator.
+    {"icond", "i32", "a", "ADD:TYPED",
+     "%pos = icmp sgt i32 %v, 0\n  %sum = add i32 %s, %v\n  %s.next = select i1 %pos, i32 %sum, i32 %s"},
 };
 
 /// `UnrollKernels` at `VF` and `UF`.
@@ -1534,7 +1537,7 @@ TEST_F(CodeGenLLVMJit, UnrolledLoopsAndTheirRemaindersComputeWhatTheScalarOnesDo
           EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
         // One accumulator per copy of the body where the sum is split, one
         // in all where it may not be.
-        for (const char *Name : {"isum", "isub", "imax", "fsum_reassoc"})
+        for (const char *Name : {"isum", "isub", "imax", "fsum_reassoc", "icond"})
           EXPECT_EQ(Partial ? UF : 1u, Vector.Accumulators.lookup(Name)) << Name << At;
         EXPECT_EQ(1u, Vector.Accumulators.lookup("fsum_ordered")) << At;
         // Counts 0 to 3 VF UF + 3 from every base 0 to VF + 1 elements past
