@@ -14,6 +14,9 @@
 //   exit:         each PHI: the remainder's value from its latch, the
 //                 vector loop's final from remtc.check
 //
+// The source loop is marked vectorised, and not to be unrolled again
+// after an unrolled vector loop.
+//
 //===----------------------------------------------------------------------===//
 
 #include "Vectorizer/CodeGenLLVM.h"
@@ -222,6 +225,9 @@ void CodeGenLLVM::emitScalarRemainder() {
   B.CreateCondBr(TooFew, ScalarPH, VectorEntry);
   Term->eraseFromParent();
   addStringMetadataToLoop(OrigLoop, "llvm.loop.isvectorized", 1);
+  // The remainder of an unrolled vector loop is not unrolled again.
+  if (UF > 1)
+    addStringMetadataToLoop(OrigLoop, "llvm.loop.unroll.disable");
 }
 
 } // namespace vpo

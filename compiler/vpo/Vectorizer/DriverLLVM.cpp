@@ -342,7 +342,6 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // nothing walks the plan.
   if (Report.isOptReportOn())
     CodeGenRemarks(F.getContext()).run(Plan, VF);
-  BasicBlock *Header = L->getHeader();
   CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, UF, M.Legal.get(), Plan);
   CG.createEmptyLoop();
   if (NeedsRemainder)
@@ -352,10 +351,6 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   State.UF = UF;
   CG.generateCodeForVPlan(State);
   CG.finalizeLoop();
-  // The remainder left of an unrolled loop is not unrolled again.
-  if (UF > 1 && NeedsRemainder)
-    if (Loop *Remainder = LI->getLoopFor(Header); Remainder && Remainder->getHeader() == Header)
-      addStringMetadataToLoop(Remainder, "llvm.loop.unroll.disable");
   return true;
 }
 
