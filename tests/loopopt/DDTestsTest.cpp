@@ -359,6 +359,13 @@ std::vector<int64_t> values(const NestDesc &N, unsigned Group, const std::vector
 struct Enumeration {
   std::set<std::vector<int64_t>> Distances;
   bool Any = false;
+  /// Per common level: every overlap has the source or the destination in
+  /// the level's first (last) iteration; the sums of the two iterations.
+  std::vector<bool> AllTouchFirst, AllTouchLast;
+  std::vector<std::set<int64_t>> Sums;
+  /// The distances of the overlaps in which neither side runs the first
+  /// iteration of the innermost common level.
+  std::set<std::vector<int64_t>> AfterPeelingFirst;
 };
 Enumeration enumerate(const NestDesc &N, unsigned Src, unsigned Dst,
                       std::initializer_list<int64_t> NValues) {
@@ -367,6 +374,9 @@ Enumeration enumerate(const NestDesc &N, unsigned Src, unsigned Dst,
   unsigned Common = N.Siblings ? (A.Group == B.Group ? 1 : 0) : N.Loops.size();
   auto IA = iterations(N, A.Group), IB = iterations(N, B.Group);
   const int64_t SA = Elems[A.Elem].AccessSize, SB = Elems[B.Elem].AccessSize;
+  E.AllTouchFirst.assign(Common, true);
+  E.AllTouchLast.assign(Common, true);
+  E.Sums.resize(Common);
   for (int64_t NV : NValues)
     for (auto &KA : IA) {
       int64_t OA = byteOffset(A, values(N, A.Group, KA), NV);
@@ -378,8 +388,15 @@ Enumeration enumerate(const NestDesc &N, unsigned Src, unsigned Dst,
           continue;
         E.Any = true;
         std::vector<int64_t> D;
-        for (unsigned L = 0; L < Common; ++L)
+        for (unsigned L = 0; L < Common; ++L) {
           D.push_back(KB[L] - KA[L]);
+          int64_t Last = N.Loops[N.Siblings ? A.Group : L].Trip - 1;
+          E.AllTouchFirst[L] = E.AllTouchFirst[L] && (KA[L] == 0 || KB[L] == 0);
+          E.AllTouchLast[L] = E.AllTouchLast[L] && (KA[L] == Last || KB[L] == Last);
+          E.Sums[L].insert(KA[L] + KB[L]);
+        }
+        if (Common == 0 || (KA[Common - 1] != 0 && KB[Common - 1] != 0))
+          E.AfterPeelingFirst.insert(D);
         E.Distances.insert(D);
       }
     }
@@ -499,6 +516,17 @@ void checkPair(DDTest &T, RegDDRef *Src, RegDDRef *Dst, const Enumeration &E, un
             Fail("distance " + std::to_string(C) + " but " + Tuple(D) + " at level " +
                  std::to_string(L));
       }
+    // Peeling and splitting claims hold for every overlap.
+    for (unsigned L = 1; L <= Common && E.Any; ++L) {
+      const Dependences::DVEntry &Entry = R->DV[L - 1];
+      if (Entry.PeelFirst && !E.AllTouchFirst[L - 1])
+        Fail("PeelFirst at level " + std::to_string(L) + ", yet a dependence avoids it");
+      if (Entry.PeelLast && !E.AllTouchLast[L - 1])
+        Fail("PeelLast at level " + std::to_string(L) + ", yet a dependence avoids it");
+      if (Entry.Splitable && E.Sums[L - 1].size() != 1)
+        Fail("Splitable at level " + std::to_string(L) + ", yet the dependences cross no one "
+             "middle");
+    }
   }
   DirectionVectorInfo Info;
   if (!T.findDependencies(Src, Dst, Input, Info)) {
@@ -519,7 +547,9 @@ void checkPair(DDTest &T, RegDDRef *Src, RegDDRef *Dst, const Enumeration &E, un
     }
     return true;
   };
-  for (auto &D : E.Distances) {
+  // With FirstIterPeelingRemovesDep the edges describe the loop after its
+  // first iteration is peeled.
+  for (auto &D : Info.FirstIterPeelingRemovesDep ? E.AfterPeelingFirst : E.Distances) {
     if (Common == 0)
       break;
     if (!Covers(Info.ForwardDV, Info.ForwardDist, D, false) &&

@@ -22,11 +22,21 @@
 #include "BlobDDRef.h"
 #include "CanonExprUtils.h"
 #include "DDRefUtils.h"
+#include "BlobUtils.h"
 #include "HLDDNode.h"
+#include "HLInst.h"
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
 #include "RegDDRef.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRSymbaseAssignment.h"
+#include "framework/LoopCarriedAlias.h"
 
+#include "llvm/ADT/ScopeExit.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Analysis/MemoryLocation.h"
+#include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Argument.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -40,6 +50,32 @@ using namespace llvm::loopopt;
 static cl::opt<bool> AssumeLoopFusion("hir-dd-test-assume-loop-fusion", cl::init(false),
                                       cl::Hidden,
                                       cl::desc("Demand Driven DD test invoked from Loop Fusion"));
+
+static cl::opt<VaryingBaseMode> VaryingBaseHandling(
+    "hir-dd-test-varying-base-mode", cl::init(QueryLoopCarried), cl::ReallyHidden,
+    cl::desc("Influence how we use AA when encountering pointers with varying bases"),
+    cl::values(clEnumValN(QueryAlias, "query-alias",
+                          "Query the alias() interface, possibly incorrectly"),
+               clEnumValN(AssumeAlias, "assume-alias", "Conservatively assume MayAlias"),
+               clEnumValN(QueryLoopCarried, "query-loopcarried",
+                          "Query the loopCarriedAlias() interface")));
+
+namespace {
+enum LoopCarriedDepMode : unsigned { NoAssumption = 0, InnermostLoops = 1, AllLoops = 2 };
+} // namespace
+
+static cl::opt<LoopCarriedDepMode> AssumeNoLoopCarriedDep(
+    "hir-dd-test-assume-no-loop-carried-dep", cl::init(NoAssumption), cl::Hidden,
+    cl::desc("Assumes that no loop carried dependencies exist for certain loops according to "
+             "mode"),
+    cl::values(clEnumValN(NoAssumption, "0", "No assumptions about loop carried dependencies"),
+               clEnumValN(InnermostLoops, "1",
+                          "Assumes no loop carried dependencies exist for all innermost loops"),
+               clEnumValN(AllLoops, "2",
+                          "Assumes no loop carried dependencies exist for all loops")));
+
+static cl::opt<bool> SkipLinRefsTest("hir-dd-test-skip-lin-refs-test", cl::init(false),
+                                     cl::Hidden, cl::desc("Skip linearized refs test"));
 
 const char *llvm::loopopt::getDVKindName(DVKind K) {
   static const char *const Names[] = {"0", "<", "=", "<=", ">", "<>", ">=", "*"};
@@ -597,6 +633,57 @@ static bool buildEquation(const Int (&SrcIV)[MaxLoopNestLevel], const Int (&DstI
   return true;
 }
 
+/// The integers v with A v in [Lo, Hi] (A != 0), as [First, Last].
+static void multiplesIn(Int A, Int Lo, Int Hi, Int &First, Int &Last) {
+  First = A > 0 ? ceilDiv(Lo, A) : ceilDiv(Hi, A);
+  Last = A > 0 ? floorDiv(Hi, A) : floorDiv(Lo, A);
+}
+
+/// When a single term of a common level is left, the equation may confine
+/// the dependence: to the first or the last iteration of one side (peeling
+/// that iteration removes it), or to pairs of iterations whose sum is one
+/// value s (they cross the middle s / 2, where the loop can be split).
+static void markPeelAndSplit(const Equation &E, Dependences &D) {
+  const LevelTerm *Only = nullptr;
+  unsigned Level = 0;
+  for (unsigned I = 0; I < E.Terms.size(); ++I) {
+    const LevelTerm &T = E.Terms[I];
+    if (T.A == 0 && T.B == 0)
+      continue;
+    if (Only || !T.Common)
+      return;
+    Only = &T;
+    Level = I + 1;
+  }
+  if (!Only || Level > D.Levels)
+    return;
+  const IVRange &R = Only->Range;
+  Int First, Last;
+  if (Only->A == 0 || Only->B == 0) {
+    // a v + C in [Lo, Hi] for the one side's IV v.
+    Int A = Only->A != 0 ? Only->A : -Only->B;
+    multiplesIn(A, E.Lo - E.C, E.Hi - E.C, First, Last);
+    if (First < 0)
+      First = 0;
+    if (R.Bounded && Last > R.Upper)
+      Last = R.Upper;
+    if (First != Last || (R.Bounded && R.Upper == 0))
+      return;
+    if (First == 0)
+      D.DV[Level - 1].PeelFirst = 1;
+    else if (R.Bounded && First == R.Upper)
+      D.DV[Level - 1].PeelLast = 1;
+    return;
+  }
+  if (Only->A != -Only->B)
+    return;
+  // a (x + y) + C in [Lo, Hi]: one sum s strictly between the pair of
+  // first and the pair of last iterations.
+  multiplesIn(Only->A, E.Lo - E.C, E.Hi - E.C, First, Last);
+  if (First == Last && First > 0 && (!R.Bounded || First < 2 * R.Upper))
+    D.DV[Level - 1].Splitable = 1;
+}
+
 /// Narrows D to the directions and distances the equation allows; false
 /// when it has no solution. Distances are made by MakeConstant.
 static bool applyEquation(const Equation &E, function_ref<CanonExpr *(int64_t)> MakeConstant,
@@ -653,6 +740,7 @@ static bool applyEquation(const Equation &E, function_ref<CanonExpr *(int64_t)> 
     }
     D.DV[L - 1].Distance = MakeConstant(K);
   }
+  markPeelAndSplit(E, D);
   return true;
 }
 
@@ -671,7 +759,274 @@ static bool dimensionsInBounds(const RegDDRef *R, const IVRange (&Ranges)[MaxLoo
   return true;
 }
 
-bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst, Dependences &D) {
+/// The equation Src(x) = Dst(y) of two subscripts in their own units;
+/// false when a coefficient is symbolic or the blob terms may not cancel.
+static bool subscriptEquation(const CanonExpr *SI, const CanonExpr *DI,
+                              const IVRange (&SrcRanges)[MaxLoopNestLevel],
+                              const IVRange (&DstRanges)[MaxLoopNestLevel], unsigned Common,
+                              unsigned SrcLevels, unsigned DstLevels, Equation &E) {
+  if (SI->isNonLinear() || DI->isNonLinear() || SI->getDenominator() != 1 ||
+      DI->getDenominator() != 1 || SI->hasIVBlobCoeffs() || DI->hasIVBlobCoeffs() ||
+      !indexIsExact(SI, SrcRanges) || !indexIsExact(DI, DstRanges))
+    return false;
+  // Blob terms cancel only when they keep one value over the whole nest
+  // and there is a common loop (no code runs between the references).
+  if (SI->hasBlob() || DI->hasBlob()) {
+    if (Common == 0 || SI->getDefinedAtLevel() != 0 || DI->getDefinedAtLevel() != 0 ||
+        SI->numBlobs() != DI->numBlobs())
+      return false;
+    for (auto It = SI->blob_begin(); It != SI->blob_end(); ++It)
+      if (DI->getBlobCoeff(It->BlobIndex) != It->Coeff)
+        return false;
+  }
+  Int SrcIV[MaxLoopNestLevel] = {}, DstIV[MaxLoopNestLevel] = {};
+  for (unsigned L = 1; L <= MaxLoopNestLevel; ++L) {
+    SrcIV[L - 1] = SI->getIVConstCoeff(L);
+    DstIV[L - 1] = DI->getIVConstCoeff(L);
+  }
+  if (!buildEquation(SrcIV, DstIV, SrcRanges, DstRanges, Common, SrcLevels, DstLevels, E))
+    return false;
+  E.C = Int(SI->getConstant()) - DI->getConstant();
+  return true;
+}
+
+/// Whether a memory access of R touches exactly one element of its first
+/// dimension at a time: a constant stride at least as large as the access.
+static bool accessesWholeElements(const RegDDRef *Src, const RegDDRef *Dst) {
+  int64_t Stride = 0, Other = 0;
+  CanonExprUtils &CEU = Src->getCanonExprUtils();
+  uint64_t Size = CEU.getTypeStoreSizeInBytes(Src->getDestType());
+  return Src->getNumDimensions() == Dst->getNumDimensions() &&
+         Src->getDestType() == Dst->getDestType() &&
+         DDRefUtils::haveEqualBaseAndShape(Src, Dst, true) &&
+         Src->hasConstDimensionStride(1, &Stride) && Dst->hasConstDimensionStride(1, &Other) &&
+         Stride == Other && Stride != 0 && Stride != INT64_MIN && Size != 0 &&
+         Size <= static_cast<uint64_t>(Stride < 0 ? -Stride : Stride) &&
+         DDRefUtils::compareOffsets(Src, Dst, 1) == 0;
+}
+
+bool DDTest::isDelinearizeCandidate(const RegDDRef *Ref) {
+  for (unsigned Dim = 1; Dim <= Ref->getNumDimensions(); ++Dim) {
+    const CanonExpr *CE = Ref->getDimensionIndex(Dim);
+    unsigned Blobs = CE->numIVBlobCoeffs();
+    if (Blobs >= 1 && Blobs + 1 <= CE->getNumIVs())
+      return true;
+  }
+  return false;
+}
+
+/// Whether 0 <= E <= Size - 1 holds wherever Node runs, Size the blob of
+/// a dimension's extent.
+static bool staysInExtent(const CanonExpr *E, unsigned SizeBlob, Type *SizeTy,
+                          const HLNode *Node) {
+  if (!Node || E->hasCast() || E->getSrcType() != SizeTy || E->hasBlob() ||
+      E->hasIVBlobCoeffs() || E->getDenominator() != 1)
+    return false;
+  if (!HLNodeUtils::isKnownNonNegative(E, Node))
+    return false;
+  CanonExpr *Room = E->clone();
+  bool Known = Room->multiplyByConstant(-1);
+  if (Known) {
+    Room->addBlob(SizeBlob, 1);
+    Room->addConstant(-1, true);
+    Known = HLNodeUtils::isKnownNonNegative(Room, Node);
+  }
+  Room->getCanonExprUtils().destroy(Room);
+  return Known;
+}
+
+bool DDTest::tryDelinearize(const RegDDRef *Src, const RegDDRef *Dst,
+                            const DirectionVector &InputDV, SmallVectorImpl<Subscript> &Pairs,
+                            bool BuildingGraph) {
+  if (Src->getDefinedAtLevel() == NonLinearLevel || Dst->getDefinedAtLevel() == NonLinearLevel ||
+      NumLevels == 0 || !accessesWholeElements(Src, Dst))
+    return false;
+  Type *ZeroTy = nullptr;
+  if (Pairs.size() == 2) {
+    auto GlobalBase = [](const RegDDRef *R) {
+      Value *V = R->getTempBaseValue();
+      return V && isa<GlobalVariable>(V->stripPointerCasts());
+    };
+    if (!GlobalBase(Src) || !GlobalBase(Dst) || !Pairs[1].Src->isZero() || !Pairs[1].Dst->isZero())
+      return false;
+    ZeroTy = Pairs[1].Src->getSrcType();
+  } else if (Pairs.size() != 1) {
+    return false;
+  }
+  const CanonExpr *S1 = Pairs[0].Src, *D1 = Pairs[0].Dst;
+  if (S1->getDenominator() != 1 || D1->getDenominator() != 1)
+    return false;
+  if (BuildingGraph && (!isDelinearizeCandidate(Src) || !isDelinearizeCandidate(Dst)))
+    return false;
+  // Two subscripts a constant distance apart under EQ outer levels are left
+  // to the linearised test.
+  unsigned Deeper = DeeperLoop ? DeeperLoop->getNestingLevel() : NumLevels;
+  bool AllowConstDistance = true;
+  for (unsigned L = 1; L < Deeper; ++L)
+    if (L > InputDV.size() || InputDV[L - 1] != EQ)
+      AllowConstDistance = false;
+  int64_t Distance = 0;
+  if (AllowConstDistance && CanonExprUtils::getConstDistance(S1, D1, &Distance))
+    return false;
+
+  // Both references in one call: their dimensions share one set of sizes.
+  DDRefUtils &DRU = Src->getDDRefUtils();
+  SmallVector<RegDDRef *, 2> Split;
+  SmallVector<const SCEV *, 4> Sizes;
+  const RegDDRef *Refs[] = {Src, Dst};
+  if (!DRU.delinearizeRefs(Refs, Split, &Sizes))
+    return false;
+  scope_exit Destroy([&] {
+    for (RegDDRef *R : Split)
+      DRU.destroy(R);
+  });
+  if (Split.size() != 2)
+    return false;
+  const unsigned Kept = Src->getNumDimensions() - 1;
+  const unsigned Dims = Split[0]->getNumDimensions() - Kept;
+  if (Split[0]->getNumDimensions() <= Kept + 1 ||
+      Split[1]->getNumDimensions() != Split[0]->getNumDimensions() || Sizes.size() < Dims)
+    return false;
+  BlobUtils &BU = Src->getBlobUtils();
+  // Every dimension below the highest of the split stays inside its
+  // extent in both references, so that equal addresses mean equal indices;
+  // each dimension uses the IV of one level, the same in both.
+  for (unsigned Side = 0; Side < 2; ++Side) {
+    const RegDDRef *R = Split[Side];
+    const HLNode *Node = Refs[Side]->getHLDDNode();
+    for (unsigned Dim = 1; Dim <= Dims; ++Dim) {
+      const CanonExpr *E = R->getDimensionIndex(Dim);
+      if (E->getNumIVs() > 1 || (Dim == 1 && E->getNumIVs() != 1))
+        return false;
+      const CanonExpr *Other = Split[1 - Side]->getDimensionIndex(Dim);
+      if (E->hasIV() && Other->hasIV() &&
+          E->getInnermostIVLevel() != Other->getInnermostIVLevel())
+        return false;
+      if (Dim == Dims)
+        continue;
+      const SCEV *Extent = Sizes[Dims - Dim - 1];
+      unsigned Blob = BU.findOrInsertBlob(Extent);
+      if (!Blob || !staysInExtent(E, Blob, Extent->getType(), Node))
+        return false;
+    }
+  }
+  Pairs.clear();
+  for (unsigned Dim = 1; Dim <= Dims; ++Dim) {
+    CanonExpr *SE = Split[0]->getDimensionIndex(Dim)->clone();
+    CanonExpr *DE = Split[1]->getDimensionIndex(Dim)->clone();
+    Pool.push_back(SE);
+    Pool.push_back(DE);
+    Pairs.push_back({SE, DE});
+  }
+  if (ZeroTy) {
+    CanonExprUtils &CEU = Src->getCanonExprUtils();
+    CanonExpr *Zero = CEU.createCanonExpr(ZeroTy, 0, 0);
+    Pool.push_back(Zero);
+    Pairs.push_back({Zero, Zero});
+  }
+  return true;
+}
+
+void DDTest::refineLinearizedMIVtest(const CanonExpr *Src, const CanonExpr *Dst, Dependences &D,
+                                     const RegDDRef *SrcRef, const RegDDRef *DstRef) {
+  if (SkipLinRefsTest || !LCALoop || !LCALoop->isInnermost() || FusionLevel != 0 ||
+      !accessesWholeElements(SrcRef, DstRef))
+    return;
+  for (unsigned Dim = 2; Dim <= SrcRef->getNumDimensions(); ++Dim)
+    if (!SrcRef->getDimensionIndex(Dim)->isZero() || !DstRef->getDimensionIndex(Dim)->isZero())
+      return;
+  const unsigned N = NumLevels;
+  if (N != LCALoop->getNestingLevel())
+    return;
+  for (unsigned L = 1; L < N; ++L)
+    if (D.getDirection(L) != ALL)
+      return;
+  if (D.getDirection(N) != NE && D.getDirection(N) != ALL)
+    return;
+  const int64_t C = Src->getIVConstCoeff(N);
+  if (Src->hasIVBlobCoeff(N) || Dst->hasIVBlobCoeff(N) || C != Dst->getIVConstCoeff(N) ||
+      (C != 1 && C != -1) || Src->hasCast() || Dst->hasCast() || Src->getDenominator() != 1 ||
+      Dst->getDenominator() != 1)
+    return;
+  CanonExpr *Diff = CanonExprUtils::cloneAndSubtract(Src, Dst);
+  if (!Diff)
+    return;
+  Pool.push_back(Diff);
+  int64_t DConst = 0;
+  if (!Diff->isIntConstant(&DConst) || DConst == INT64_MIN)
+    return;
+  // Equal subscripts but for d: K (i - i') + c (j - j') + d = 0 for the one
+  // outer term K i. When K > UB + |d|, the inner part cannot reach K and
+  // i = i', j' - j = d c.
+  unsigned Outer = 0;
+  for (unsigned L = 1; L < N; ++L) {
+    if (!Src->hasIV(L))
+      continue;
+    if (Outer)
+      return;
+    Outer = L;
+  }
+  if (!Outer || !LCALoop->isNormalized() || LCALoop->isUnknown() || !LCALoop->getUpperDDRef())
+    return;
+  unsigned OuterBlob = Src->getIVBlobCoeff(Outer);
+  int64_t OuterConst = Src->getIVConstCoeff(Outer);
+  CanonExpr *Room = Src->clone();
+  Pool.push_back(Room);
+  Room->clear();
+  if (OuterBlob)
+    Room->addBlob(OuterBlob, OuterConst);
+  else
+    Room->setConstant(OuterConst);
+  const int64_t AbsD = DConst < 0 ? -DConst : DConst;
+  if (AbsD == INT64_MAX ||
+      !CanonExprUtils::subtract(Room, LCALoop->getUpperDDRef()->getSingleCanonExpr(), true))
+    return;
+  Room->addConstant(-AbsD - 1, true);
+  if (!HLNodeUtils::isKnownNonNegative(Room, SrcRef->getHLDDNode()))
+    return;
+  const int64_t Dist = DConst * C;
+  DVKind Narrowed = Dist == 0 ? EQ : (Dist == 1 ? LT : (Dist == -1 ? GT : NONE));
+  if (Narrowed == NONE)
+    return;
+  D.setDirection(N, static_cast<DVKind>(D.getDirection(N) & Narrowed));
+  D.DV[N - 1].Distance = createPoolConstant(SrcRef, Dist);
+}
+
+/// The subscript pairs of the two references' dimensions after
+/// delinearisation, each an exact equation; false on a proof of
+/// independence.
+bool DDTest::testSubscriptPairs(const RegDDRef *Src, const RegDDRef *Dst,
+                                const DirectionVector &InputDV, bool BuildingGraph,
+                                Dependences &D) {
+  if (Src->getNumDimensions() != Dst->getNumDimensions())
+    return true;
+  SmallVector<Subscript, 4> Pairs;
+  for (unsigned Dim = 1; Dim <= Src->getNumDimensions(); ++Dim)
+    Pairs.push_back({Src->getDimensionIndex(Dim), Dst->getDimensionIndex(Dim)});
+  if (!tryDelinearize(Src, Dst, InputDV, Pairs, BuildingGraph)) {
+    if (Pairs.size() >= 1)
+      refineLinearizedMIVtest(Pairs[0].Src, Pairs[0].Dst, D, Src, Dst);
+    return true;
+  }
+  IVRange SrcRanges[MaxLoopNestLevel], DstRanges[MaxLoopNestLevel];
+  bool NoIterations = false;
+  if (!collectRanges(SrcLoop, SrcRanges, NoIterations) ||
+      !collectRanges(DstLoop, DstRanges, NoIterations))
+    return true;
+  auto MakeConstant = [&](int64_t K) { return createPoolConstant(Src, K); };
+  for (const Subscript &P : Pairs) {
+    Equation E;
+    if (!subscriptEquation(P.Src, P.Dst, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels,
+                           E))
+      continue;
+    if (!applyEquation(E, MakeConstant, D))
+      return false;
+  }
+  return true;
+}
+
+bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst,
+                         const DirectionVector &InputDV, bool BuildingGraph, Dependences &D) {
   if (FusionLevel != 0 || isFakeRef(Src) || isFakeRef(Dst))
     return true;
   const CanonExpr *SrcBase = Src->getBaseCE(), *DstBase = Dst->getBaseCE();
@@ -696,7 +1051,7 @@ bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst, Dependences &
 
   LinearAddress SA, DA;
   if (!linearize(Src, SrcRanges, DL, SA) || !linearize(Dst, DstRanges, DL, DA))
-    return true;
+    return testSubscriptPairs(Src, Dst, InputDV, BuildingGraph, D);
   // The invariant blob terms must cancel.
   auto SameBlobs = [](const LinearAddress &X, const LinearAddress &Y) {
     for (auto &B : X.Blobs) {
@@ -751,22 +1106,195 @@ bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst, Dependences &
   }
   for (unsigned Dim = 1; Dim <= Dims; ++Dim) {
     const CanonExpr *SI = Src->getDimensionIndex(Dim), *DI = Dst->getDimensionIndex(Dim);
-    if (SI->hasBlob() || DI->hasBlob())
-      continue;
-    Int SrcIV[MaxLoopNestLevel] = {}, DstIV[MaxLoopNestLevel] = {};
-    for (unsigned L = 1; L <= MaxLoopNestLevel; ++L) {
-      SrcIV[L - 1] = SI->getIVConstCoeff(L);
-      DstIV[L - 1] = DI->getIVConstCoeff(L);
-    }
     Equation DimE;
-    if (!buildEquation(SrcIV, DstIV, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels,
-                       DimE))
+    if (SI->hasBlob() || DI->hasBlob() ||
+        !subscriptEquation(SI, DI, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels, DimE))
       continue;
-    DimE.C = Int(SI->getConstant()) - DI->getConstant();
     if (!applyEquation(DimE, MakeConstant, D))
       return false;
   }
   return true;
+}
+
+//===----------------------------------------------------------------------===//
+// Alias queries and adjustments of every result.
+//===----------------------------------------------------------------------===//
+
+void DDTest::removeLCALevelNoAliasScopes(AAMDNodes &Tags, unsigned Level) {
+  SmallPtrSet<const MDNode *, 4> Scopes;
+  if (CommonLevels >= Level)
+    for (const HLLoop *L = LCALoop; L && L->getNestingLevel() >= Level; L = L->getParentLoop())
+      for (const MDNode *List : L->getNoAliasScopeDecls())
+        for (const MDOperand &Entry : List->operands())
+          if (auto *Scope = dyn_cast_or_null<MDNode>(Entry.get()))
+            if (Scope->getNumOperands() != 0)
+              if (auto *First = dyn_cast_or_null<MDNode>(Scope->getOperand(0).get()))
+                Scopes.insert(First);
+  DDRefUtils::removeNoAliasScopes(Tags, Scopes);
+}
+
+bool DDTest::queryAAIndep(const RegDDRef *Src, const RegDDRef *Dst, unsigned Level) {
+  if (Src == Dst)
+    return false;
+  // Building a location only caches a dummy address instruction. The
+  // location of a reference that varies is its underlying object, which
+  // the reference may also address below: an inbounds index into a pointer
+  // argument can be negative.
+  MemoryLocation SrcLoc = const_cast<RegDDRef *>(Src)->getMemoryLocation();
+  MemoryLocation DstLoc = const_cast<RegDDRef *>(Dst)->getMemoryLocation();
+  if (!SrcLoc.Ptr || !DstLoc.Ptr)
+    return false;
+  for (MemoryLocation *Loc : {&SrcLoc, &DstLoc})
+    if (!Loc->Size.isPrecise())
+      Loc->Size = LocationSize::beforeOrAfterPointer();
+  removeLCALevelNoAliasScopes(SrcLoc.AATags, Level);
+  removeLCALevelNoAliasScopes(DstLoc.AATags, Level);
+  if (Src->isStructurallyInvariantAtLevel(Level, false) ||
+      Dst->isStructurallyInvariantAtLevel(Level, false))
+    return AA.alias(SrcLoc, DstLoc) == AliasResult::NoAlias;
+  const CanonExpr *SrcBase = Src->getBaseCE(), *DstBase = Dst->getBaseCE();
+  if (SrcBase && DstBase && SrcBase->getDefinedAtLevel() >= Level &&
+      DstBase->getDefinedAtLevel() >= Level) {
+    switch (VaryingBaseHandling) {
+    case QueryLoopCarried:
+      return loopCarriedAlias(AA, SrcLoc, DstLoc) == AliasResult::NoAlias;
+    case QueryAlias:
+      return AA.alias(SrcLoc, DstLoc) == AliasResult::NoAlias;
+    case AssumeAlias:
+      return false;
+    }
+  }
+  return AA.alias(SrcLoc, DstLoc) == AliasResult::NoAlias;
+}
+
+bool DDTest::isAssumedDependence(const RegDDRef *Src, const RegDDRef *Dst, bool Flag,
+                                 unsigned Level) const {
+  if (!Flag || Src->getDefinedAtLevel() == NonLinearLevel ||
+      Dst->getDefinedAtLevel() == NonLinearLevel)
+    return true;
+  for (unsigned Dim = 1; Dim <= Src->getNumDimensions(); ++Dim) {
+    const CanonExpr *SI = Src->getDimensionIndex(Dim);
+    const CanonExpr *DI = Dim <= Dst->getNumDimensions() ? Dst->getDimensionIndex(Dim) : nullptr;
+    if (!DI)
+      return true;
+    if (!SI->hasIV(Level) && !DI->hasIV(Level))
+      continue;
+    if (SI->hasIVBlobCoeff(Level) || DI->hasIVBlobCoeff(Level))
+      return true;
+    CanonExpr *Diff = CanonExprUtils::cloneAndSubtract(SI, DI);
+    if (!Diff)
+      return true;
+    bool Symbolic = Diff->hasBlob() || Diff->hasIVBlobCoeffs();
+    Diff->getCanonExprUtils().destroy(Diff);
+    if (Symbolic)
+      return true;
+  }
+  return false;
+}
+
+bool DDTest::adjustDVforIVDEP(Dependences &D, bool EqualBaseAndShape, const RegDDRef *Src,
+                              const RegDDRef *Dst) {
+  const HLDDNode *SN = Src->getHLDDNode(), *DN = Dst->getHLDDNode();
+  if (!SN || !DN)
+    return false;
+  // The order the pragma keeps: the source's iteration first when it runs
+  // first in the body.
+  DVKind Kept;
+  if (SN == DN)
+    Kept = Src->isLval() ? GE : LE;
+  else
+    Kept = SN->getTopSortNum() < DN->getTopSortNum() ? LE : GE;
+  bool Seen = false;
+  const HLLoop *Loop = LCALoop;
+  for (unsigned Level = CommonLevels; Level >= 1 && Loop; --Level, Loop = Loop->getParentLoop()) {
+    if (Level > D.Levels || !Loop->hasVectorizeIVDepPragma())
+      continue;
+    Seen = true;
+    const bool LoopForm = Loop->getLoopStringMetadata("llvm.loop.vectorize.ivdep_loop");
+    DVKind K = D.getDirection(Level);
+    if (EqualBaseAndShape) {
+      if (LoopForm)
+        K = static_cast<DVKind>(K & EQ);
+      else if (mapDVToDist(K, Level, D) == UnknownDistance &&
+               isAssumedDependence(Src, Dst, true, Level))
+        K = static_cast<DVKind>(K & Kept);
+    } else {
+      K = static_cast<DVKind>(K & (LoopForm ? EQ : Kept));
+    }
+    D.setDirection(Level, K);
+  }
+  return Seen;
+}
+
+void DDTest::setStarAtIVLevel(const CanonExpr *X, Dependences &D) const {
+  for (unsigned L = 1; L <= D.Levels && L <= MaxLoopNestLevel; ++L)
+    if (X->getIVConstCoeff(L) != 0)
+      D.setDirection(L, ALL);
+}
+
+void DDTest::adjustForZeroStride(Dependences &D, const RegDDRef *Src, const RegDDRef *Dst) const {
+  for (unsigned Dim = 1; Dim <= Src->getNumDimensions(); ++Dim) {
+    int64_t Stride = 1;
+    bool Const = Dim <= Dst->getNumDimensions() && Dst->hasConstDimensionStride(Dim, &Stride);
+    if (!Const)
+      Const = Src->hasConstDimensionStride(Dim, &Stride);
+    if (!Const || Stride != 0)
+      continue;
+    const CanonExpr *SI = Src->getDimensionIndex(Dim);
+    const CanonExpr *DI = Dim <= Dst->getNumDimensions() ? Dst->getDimensionIndex(Dim) : nullptr;
+    if (DI && !SI->isNonLinear() && !DI->isNonLinear()) {
+      setStarAtIVLevel(SI, D);
+      setStarAtIVLevel(DI, D);
+      continue;
+    }
+    for (unsigned L = 1; L <= D.Levels; ++L)
+      D.setDirection(L, ALL);
+    return;
+  }
+}
+
+void DDTest::adjustDV(Dependences &D, bool EqualBaseAndShape, const RegDDRef *Src,
+                      const RegDDRef *Dst) {
+  auto *SrcInst = dyn_cast_or_null<HLInst>(Src->getHLDDNode());
+  auto *DstInst = dyn_cast_or_null<HLInst>(Dst->getHLDDNode());
+  // Instructions sunk into an innermost loop to make a perfect nest keep
+  // the order they had outside it.
+  if (SrcInst && DstInst && SrcInst->isSinked() && DstInst->isSinked() && LCALoop &&
+      LCALoop->isInnermost()) {
+    const HLLoop *Parent = SrcInst->getParentLoop();
+    unsigned L = LCALoop->getNestingLevel();
+    if (Parent && Parent == DstInst->getParentLoop() && Parent->isInnermost() &&
+        Parent->hasPerfectNestSinking() && L <= D.Levels && D.getDirection(L) == ALL)
+      D.setDirection(L, EQ);
+  }
+  adjustDVforIVDEP(D, EqualBaseAndShape, Src, Dst);
+  if (!isMemoryRef(Src))
+    return;
+  if (isFortran(HNU.getFunction()) && EqualBaseAndShape && !isFakeRef(Src) && !isFakeRef(Dst))
+    adjustForZeroStride(D, Src, Dst);
+  // Two instances of one invariant reference: the assumption below holds
+  // only when the first runs exactly as often as the second.
+  if (SrcInst && DstInst && DDRefUtils::areEqual(Src, Dst, false) &&
+      (CommonLevels == 0 || Src->isStructurallyInvariantAtLevel(CommonLevels)) &&
+      !(HLNodeUtils::strictlyDominates(SrcInst, DstInst) &&
+        HLNodeUtils::strictlyPostDominates(SrcInst, DstInst)))
+    return;
+  switch (AssumeNoLoopCarriedDep) {
+  case NoAssumption:
+    break;
+  case InnermostLoops:
+    if (LCALoop && LCALoop->isInnermost()) {
+      unsigned L = LCALoop->getNestingLevel();
+      if (L <= D.Levels && D.getDirection(L) == ALL)
+        D.setDirection(L, EQ);
+    }
+    break;
+  case AllLoops:
+    for (unsigned L = 1; L <= CommonLevels && L <= D.Levels; ++L)
+      if (D.getDirection(L) == ALL)
+        D.setDirection(L, EQ);
+    break;
+  }
 }
 
 std::unique_ptr<Dependences> DDTest::depends(const DDRef *Src, const DDRef *Dst,
@@ -775,6 +1303,7 @@ std::unique_ptr<Dependences> DDTest::depends(const DDRef *Src, const DDRef *Dst,
   FusionLevel = FusionLevelArg;
   establishNestingLevels(Src, Dst);
   const bool SrcIsMem = isMemoryRef(Src), DstIsMem = isMemoryRef(Dst);
+  bool EqualBaseAndShape = false;
   if (SrcIsMem && DstIsMem) {
     auto *S = cast<RegDDRef>(Src), *T = cast<RegDDRef>(Dst);
     if (isConstantGlobalBase(S) || isConstantGlobalBase(T))
@@ -782,6 +1311,19 @@ std::unique_ptr<Dependences> DDTest::depends(const DDRef *Src, const DDRef *Dst,
     // Memory symbases name alias classes that never overlap.
     if (S->getSymbase() != T->getSymbase())
       return nullptr;
+    // Alias analysis from the first level that the query leaves open.
+    unsigned Level = 1;
+    if (!BuildingGraph) {
+      Level = NumLevels + 1;
+      for (unsigned L = 1; L <= NumLevels; ++L)
+        if (L > InputDV.size() || InputDV[L - 1] != EQ) {
+          Level = L;
+          break;
+        }
+    }
+    if (queryAAIndep(S, T, Level))
+      return nullptr;
+    EqualBaseAndShape = DDRefUtils::haveEqualBaseAndShape(S, T, true);
   }
   if (NoCommonLoop && Src == Dst)
     return nullptr;
@@ -791,8 +1333,33 @@ std::unique_ptr<Dependences> DDTest::depends(const DDRef *Src, const DDRef *Dst,
     D->setDirection(1, EQ);
   if (!SrcIsMem || !DstIsMem)
     return D;
+  auto *S = cast<RegDDRef>(Src), *T = cast<RegDDRef>(Dst);
 
-  if (!testMemRefs(cast<RegDDRef>(Src), cast<RegDDRef>(Dst), *D))
+  // Fortran dimensions whose stride may be zero or runs backwards.
+  if (EqualBaseAndShape && isFortran(HNU.getFunction()) &&
+      (S->anyVarDimStrideMayBeZero() || T->anyVarDimStrideMayBeZero() ||
+       S->anyDimStrideReversed() || T->anyDimStrideReversed()))
+    return D;
+
+  // Different bases of one symbase: alias analysis may still separate the
+  // inner levels.
+  if (S->getBaseValue() != T->getBaseValue()) {
+    bool Separated = false;
+    for (unsigned L = 2; L <= D->Levels; ++L) {
+      if (D->getDirection(L) == NONE)
+        continue;
+      if (Separated || queryAAIndep(S, T, L)) {
+        D->setDirection(L, NONE);
+        Separated = true;
+      }
+    }
+    if (Separated) {
+      adjustDV(*D, EqualBaseAndShape, S, T);
+      return D;
+    }
+  }
+
+  if (!testMemRefs(S, T, InputDV, BuildingGraph, *D))
     return nullptr;
 
   for (unsigned L = 1; L <= NumLevels; ++L) {
@@ -812,6 +1379,12 @@ std::unique_ptr<Dependences> DDTest::depends(const DDRef *Src, const DDRef *Dst,
         return nullptr;
     }
   }
+  adjustDV(*D, EqualBaseAndShape, S, T);
+  // An ivdep pragma may leave no direction at a level: the user rules the
+  // dependence out.
+  for (unsigned L = 1; L <= NumLevels; ++L)
+    if (D->getDirection(L) == NONE)
+      return nullptr;
 
   if (BuildingGraph) {
     bool Reverse = false;

@@ -25,6 +25,7 @@
 namespace llvm {
 
 class AAResults;
+struct AAMDNodes;
 class raw_ostream;
 
 namespace loopopt {
@@ -125,6 +126,13 @@ struct DirectionVectorInfo {
   bool FirstIterPeelingRemovesDep = false;
 };
 
+/// One pair of subscripts, the source's and the destination's, of one
+/// dimension.
+struct Subscript {
+  const CanonExpr *Src = nullptr;
+  const CanonExpr *Dst = nullptr;
+};
+
 class DDTest {
 public:
   DDTest(AAResults &AA, HLNodeUtils &HNU, bool ReuseLevels);
@@ -162,6 +170,40 @@ public:
                               const Dependences &R, DistanceVector &FwdDist,
                               DistanceVector &BwdDist);
 
+  /// Whether alias analysis proves that the two locations cannot overlap
+  /// for the loops from Level inward.
+  bool queryAAIndep(const RegDDRef *Src, const RegDDRef *Dst, unsigned Level);
+  /// Drops from Tags the no-alias scopes declared in LCALoop and its
+  /// parents down to Level: they hold only within one of their iterations.
+  void removeLCALevelNoAliasScopes(AAMDNodes &Tags, unsigned Level);
+
+  /// The adjustments of every result: sunk instructions, ivdep pragmas,
+  /// Fortran zero strides and the user's loop-carried assumption.
+  void adjustDV(Dependences &D, bool EqualBaseAndShape, const RegDDRef *Src,
+                const RegDDRef *Dst);
+  /// True when some common loop has an ivdep pragma.
+  bool adjustDVforIVDEP(Dependences &D, bool EqualBaseAndShape, const RegDDRef *Src,
+                        const RegDDRef *Dst);
+  /// Whether the dependence at Level rests on symbolic terms (assumed,
+  /// not proved).
+  bool isAssumedDependence(const RegDDRef *Src, const RegDDRef *Dst, bool Flag,
+                           unsigned Level) const;
+  void adjustForZeroStride(Dependences &D, const RegDDRef *Src, const RegDDRef *Dst) const;
+  void setStarAtIVLevel(const CanonExpr *X, Dependences &D) const;
+
+  /// Replaces the one-dimensional pair in Pairs by one pair per dimension
+  /// of a common parametric shape, when every dimension below the highest
+  /// provably stays inside its extent; the new subscripts live in the pool.
+  bool tryDelinearize(const RegDDRef *Src, const RegDDRef *Dst, const DirectionVector &InputDV,
+                      SmallVectorImpl<Subscript> &Pairs, bool BuildingGraph);
+  /// Some dimension has an IV with a blob coefficient beside IVs without.
+  static bool isDelinearizeCandidate(const RegDDRef *Ref);
+  /// Narrows the innermost level of two one-dimensional subscripts that
+  /// differ by a constant, when their one outer IV term steps over the
+  /// whole inner loop.
+  void refineLinearizedMIVtest(const CanonExpr *Src, const CanonExpr *Dst, Dependences &D,
+                               const RegDDRef *SrcRef, const RegDDRef *DstRef);
+
   unsigned getNumLevels() const { return NumLevels; }
   unsigned getCommonLevels() const { return CommonLevels; }
   const HLLoop *getSrcLoop() const { return SrcLoop; }
@@ -173,7 +215,12 @@ private:
   CanonExpr *createPoolConstant(const DDRef *Ref, int64_t Value);
   /// The subscript tests of two memory references; false on a proof of
   /// independence. Levels it cannot decide keep their directions.
-  bool testMemRefs(const RegDDRef *Src, const RegDDRef *Dst, Dependences &D);
+  bool testMemRefs(const RegDDRef *Src, const RegDDRef *Dst, const DirectionVector &InputDV,
+                   bool BuildingGraph, Dependences &D);
+  /// The tests of the references' subscripts dimension by dimension, after
+  /// delinearisation; false on a proof of independence.
+  bool testSubscriptPairs(const RegDDRef *Src, const RegDDRef *Dst, const DirectionVector &InputDV,
+                          bool BuildingGraph, Dependences &D);
 
   AAResults &AA;
   HLNodeUtils &HNU;
