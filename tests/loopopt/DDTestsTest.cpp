@@ -32,6 +32,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -163,13 +164,27 @@ struct AccessDesc {
   std::vector<std::vector<int64_t>> Coeffs;    // per dimension, per level
   std::vector<int64_t> Consts;                 // per dimension
   bool Narrow = false; // subscript computed in i32 and sign-extended
+  int64_t NCoeff = 0;  // the last subscript adds NCoeff x N
 };
 
 struct NestDesc {
   std::vector<LoopDesc> Loops; // levels 1..depth (both siblings when Siblings)
   bool Siblings = false;       // two depth-1 loops at level 1
   std::vector<AccessDesc> Accesses;
+  /// N is at least GuardNAbove + 1.
+  std::optional<int64_t> GuardNAbove;
+  /// A loop property of the innermost loop ("llvm.loop.vectorize.ivdep_loop").
+  std::string InnerLoopProperty;
 };
+
+/// The values of N the enumeration tries: around the inner trip count, or
+/// just above the guard.
+std::vector<int64_t> nValues(const NestDesc &N) {
+  if (N.GuardNAbove)
+    return {*N.GuardNAbove + 1, *N.GuardNAbove + 2, *N.GuardNAbove + 5};
+  int64_t Inner = N.Loops.back().Trip;
+  return {Inner - 1, Inner, Inner + 1};
+}
 
 /// The LLVM type of the array the access indexes.
 std::string arrayType(const AccessDesc &A) {
@@ -188,14 +203,23 @@ bool hasSymbolicRow(const AccessDesc &A) {
   return !A.Extents.empty() && A.Extents.back() == 0;
 }
 
+/// The types and declarations the nests' functions use.
+const std::string ModulePrefix =
+    "%pair = type { i32, i32 }\ndeclare i64 @llvm.smax.i64(i64, i64)\n";
+
 /// The function text of a nest.
 std::string functionIR(const NestDesc &N, const std::string &Name) {
   std::string S;
   raw_string_ostream OS(S);
-  OS << "define void @" << Name << "(ptr noalias %A, ptr noalias %Out, i64 %N) {\nentry:\n";
+  OS << "define void @" << Name << "(ptr noalias %A, ptr noalias %Out, i64 "
+     << (N.GuardNAbove ? "%Nin" : "%N") << ") {\nentry:\n";
   unsigned Groups = N.Siblings ? 2 : 1;
   unsigned Depth = N.Siblings ? 1 : N.Loops.size();
   std::string Prev = "entry";
+  // A guard above the loops would stay outside their region; a maximum
+  // keeps the bound in N's own value range.
+  if (N.GuardNAbove)
+    OS << "  %N = call i64 @llvm.smax.i64(i64 %Nin, i64 " << *N.GuardNAbove + 1 << ")\n";
   OS << "  br label %g0l0\n";
   for (unsigned G = 0; G < Groups; ++G) {
     std::string P = "g" + std::to_string(G);
@@ -243,6 +267,11 @@ std::string functionIR(const NestDesc &N, const std::string &Name) {
           OS << "  " << Pre << "x = add i64 " << Acc << ", 0\n";
           Acc = Pre + "x";
         }
+        if (A.NCoeff != 0 && D + 1 == A.Consts.size()) {
+          OS << "  " << Pre << "nm = mul nsw i64 %N, " << A.NCoeff << "\n";
+          OS << "  " << Pre << "n = add nsw i64 " << Acc << ", " << Pre << "nm\n";
+          Acc = Pre + "n";
+        }
         Subs.push_back(Acc);
       }
       std::string Ptr = "%p" + std::to_string(I);
@@ -282,12 +311,19 @@ std::string functionIR(const NestDesc &N, const std::string &Name) {
       std::string Exit = L > 0 ? P + "l" + std::to_string(L - 1) + ".latch"
                                : (G + 1 < Groups ? "g1l0" : "exit");
       OS << "  br i1 " << IV << ".c, label %" << (L > 0 ? Exit + ".pre" : Exit) << ", label %"
-         << P << "l" << L << "\n";
+         << P << "l" << L;
+      if (!N.InnerLoopProperty.empty() && L + 1 == static_cast<int>(Depth))
+        OS << ", !llvm.loop !" << G;
+      OS << "\n";
       if (L > 0)
         OS << Exit << ".pre:\n";
     }
   }
   OS << "exit:\n  ret void\n}\n";
+  if (!N.InnerLoopProperty.empty())
+    for (unsigned G = 0; G < Groups; ++G)
+      OS << "!" << G << " = distinct !{!" << G << ", !" << Groups + G << "}\n!" << Groups + G
+         << " = !{!\"" << N.InnerLoopProperty << "\"}\n";
   return S;
 }
 
@@ -300,6 +336,8 @@ int64_t byteOffset(const AccessDesc &A, const std::vector<int64_t> &V, int64_t N
       S += A.Coeffs[D][L] * V[L];
     if (A.Narrow)
       S = static_cast<int32_t>(S);
+    if (D + 1 == A.Consts.size())
+      S += A.NCoeff * N;
     Subs.push_back(S);
   }
   const ElemInfo &E = Elems[A.Elem];
@@ -368,7 +406,7 @@ struct Enumeration {
   std::set<std::vector<int64_t>> AfterPeelingFirst;
 };
 Enumeration enumerate(const NestDesc &N, unsigned Src, unsigned Dst,
-                      std::initializer_list<int64_t> NValues) {
+                      const std::vector<int64_t> &NValues) {
   Enumeration E;
   const AccessDesc &A = N.Accesses[Src], &B = N.Accesses[Dst];
   unsigned Common = N.Siblings ? (A.Group == B.Group ? 1 : 0) : N.Loops.size();
@@ -579,6 +617,11 @@ NestDesc randomNest(std::mt19937 &Rng) {
   for (unsigned D = 1; D < Dims; ++D)
     Extents.push_back(Symbolic && D + 1 == Dims ? 0 : Pick(2, 8));
   ElemKind Kinds[2] = {static_cast<ElemKind>(Pick(0, 4)), static_cast<ElemKind>(Pick(0, 4))};
+  // Half the symbolic rows are guarded by an N longer than any column
+  // index, and their columns then mostly stay inside the row.
+  bool Guarded = Symbolic && Pick(0, 1);
+  if (Guarded)
+    N.GuardNAbove = 3 * 6 + 8 + Pick(0, 1);
   unsigned Count = Pick(2, 4);
   for (unsigned I = 0; I < Count; ++I) {
     AccessDesc A;
@@ -590,6 +633,12 @@ NestDesc randomNest(std::mt19937 &Rng) {
     A.Narrow = Pick(0, 7) == 0;
     for (unsigned D = 0; D < Dims; ++D) {
       std::vector<int64_t> C(LoopLevels, 0);
+      if (Guarded && D + 1 == Dims && Pick(0, 3) != 0) {
+        C[Pick(0, LoopLevels - 1)] = Pick(1, 3);
+        A.Coeffs.push_back(C);
+        A.Consts.push_back(Pick(0, 8));
+        continue;
+      }
       for (unsigned L = 0; L < LoopLevels; ++L)
         C[L] = Pick(0, 2) == 0 ? 0 : Pick(-3, 3);
       A.Coeffs.push_back(C);
@@ -605,7 +654,7 @@ NestDesc randomNest(std::mt19937 &Rng) {
 unsigned sweep(unsigned Seed, unsigned Count, unsigned &Pairs) {
   std::mt19937 Rng(Seed);
   std::vector<NestDesc> Nests;
-  std::string IR = "%pair = type { i32, i32 }\n";
+  std::string IR = ModulePrefix;
   for (unsigned I = 0; I < Count; ++I) {
     Nests.push_back(randomNest(Rng));
     IR += functionIR(Nests.back(), (Twine("n") + Twine(I)).str());
@@ -620,13 +669,12 @@ unsigned sweep(unsigned Seed, unsigned Count, unsigned &Pairs) {
     std::vector<RegDDRef *> Refs = B.accesses(I, N.Accesses.size());
     HLNodeUtils &HNU = *B.hir(I).getHLNodeUtilsPtr();
     DDTest T(B.aa(I), HNU, false);
-    int64_t Inner = N.Loops.back().Trip;
     for (unsigned S = 0; S < Refs.size(); ++S)
       for (unsigned D = 0; D < Refs.size(); ++D) {
         if (!Refs[S] || !Refs[D] || (!N.Accesses[S].Store && !N.Accesses[D].Store) ||
             Refs[S]->getHLDDNode()->getParentRegion() != Refs[D]->getHLDDNode()->getParentRegion())
           continue;
-        Enumeration E = enumerate(N, S, D, {Inner - 1, Inner, Inner + 1});
+        Enumeration E = enumerate(N, S, D, nValues(N));
         unsigned Common = N.Siblings ? (N.Accesses[S].Group == N.Accesses[D].Group ? 1 : 0)
                                      : N.Loops.size();
         std::string Failures;
@@ -698,16 +746,41 @@ struct Answer {
   std::string Dist; // the printed constant distances ("?" none), or empty
   bool Reversed = false;
   bool LoopIndependent = false;
+  /// Per level "F" (PeelFirst), "L" (PeelLast), "S" (Splitable) or "-";
+  /// compared when expected.
+  std::string Marks;
 };
 
-/// The answer for access S against access D of a one-nest module.
-Answer answerFor(const NestDesc &N, unsigned S, unsigned D, bool Building) {
-  std::string IR = "%pair = type { i32, i32 }\n" + functionIR(N, "n0");
+/// Sets a registered option of type T for the lifetime of the object.
+template <typename T> class OptionValue {
+public:
+  OptionValue(const char *Name, T Value) {
+    Opt = static_cast<cl::opt<T> *>(cl::getRegisteredOptions().lookup(Name));
+    EXPECT_NE(Opt, nullptr) << Name;
+    if (Opt) {
+      Old = Opt->getValue();
+      Opt->setValue(Value);
+    }
+  }
+  ~OptionValue() {
+    if (Opt)
+      Opt->setValue(Old);
+  }
+
+private:
+  cl::opt<T> *Opt = nullptr;
+  T Old{};
+};
+
+/// The answer for access S against access D of the function n0 of IR,
+/// whose accesses go through the pointers %p0, %p1, ...
+Answer answerForIR(const std::string &IR, unsigned Count, unsigned S, unsigned D, bool Building,
+                   const DirectionVector *InputDV = nullptr) {
   BuiltNests B(IR, 1);
   Answer A;
   if (!B.ok())
     return A;
-  std::vector<RegDDRef *> Refs = B.accesses(0, N.Accesses.size());
+  std::vector<RegDDRef *> Refs = B.accesses(0, Count);
   EXPECT_TRUE(Refs[S] && Refs[D]);
   if (!Refs[S] || !Refs[D])
     return A;
@@ -716,7 +789,8 @@ Answer answerFor(const NestDesc &N, unsigned S, unsigned D, bool Building) {
   DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);
   DirectionVector Input;
   Input.setAsInput(1, MaxLoopNestLevel);
-  std::unique_ptr<Dependences> R = T.depends(Refs[S], Refs[D], Input, Building);
+  std::unique_ptr<Dependences> R =
+      T.depends(Refs[S], Refs[D], InputDV ? *InputDV : Input, Building);
   if (!R) {
     A.Null = true;
     return A;
@@ -724,6 +798,8 @@ Answer answerFor(const NestDesc &N, unsigned S, unsigned D, bool Building) {
   DirectionVector V;
   DistanceVector Dist;
   for (unsigned L = 1; L <= R->Levels; ++L) {
+    const Dependences::DVEntry &E = R->DV[L - 1];
+    A.Marks += E.PeelFirst ? "F" : (E.PeelLast ? "L" : (E.Splitable ? "S" : "-"));
     V.push_back(R->getDirection(L));
     int64_t C = UnknownDistance;
     if (const CanonExpr *CE = R->getDistance(L))
@@ -738,20 +814,31 @@ Answer answerFor(const NestDesc &N, unsigned S, unsigned D, bool Building) {
   return A;
 }
 
+Answer answerFor(const NestDesc &N, unsigned S, unsigned D, bool Building,
+                 const DirectionVector *InputDV = nullptr) {
+  return answerForIR(ModulePrefix + functionIR(N, "n0"), N.Accesses.size(), S,
+                     D, Building, InputDV);
+}
+
 struct TableRow {
   const char *Name;
   NestDesc Nest;
   unsigned Src, Dst;
   bool Building;
   Answer Expected;
+  /// The input directions, all ALL when empty.
+  DirectionVector Input = {};
 };
 
 void checkTable(ArrayRef<TableRow> Rows) {
   for (const TableRow &Row : Rows) {
     SCOPED_TRACE(Row.Name);
-    Answer A = answerFor(Row.Nest, Row.Src, Row.Dst, Row.Building);
+    Answer A = answerFor(Row.Nest, Row.Src, Row.Dst, Row.Building,
+                         Row.Input.empty() ? nullptr : &Row.Input);
     // Every row is also sound against the enumeration.
-    Enumeration E = enumerate(Row.Nest, Row.Src, Row.Dst, {Row.Nest.Loops.back().Trip});
+    Enumeration E = enumerate(Row.Nest, Row.Src, Row.Dst,
+                              Row.Nest.GuardNAbove ? nValues(Row.Nest)
+                                                   : std::vector<int64_t>{Row.Nest.Loops.back().Trip});
     EXPECT_EQ(A.Null, Row.Expected.Null);
     if (A.Null || Row.Expected.Null) {
       EXPECT_FALSE(A.Null && E.Any) << "overlapping accesses declared independent";
@@ -763,6 +850,9 @@ void checkTable(ArrayRef<TableRow> Rows) {
     }
     EXPECT_EQ(A.Reversed, Row.Expected.Reversed);
     EXPECT_EQ(A.LoopIndependent, Row.Expected.LoopIndependent);
+    if (!Row.Expected.Marks.empty()) {
+      EXPECT_EQ(A.Marks, Row.Expected.Marks);
+    }
   }
 }
 
@@ -771,8 +861,15 @@ Answer none() {
   A.Null = true;
   return A;
 }
-Answer dir(const char *DV, const char *Dist = "", bool Reversed = false, bool LI = false) {
-  return Answer{false, DV, Dist, Reversed, LI};
+Answer dir(const char *DV, const char *Dist = "", bool Reversed = false, bool LI = false,
+           const char *Marks = "") {
+  return Answer{false, DV, Dist, Reversed, LI, Marks};
+}
+Answer marked(const char *DV, const char *Marks) { return dir(DV, "", false, false, Marks); }
+
+NestDesc guarded(NestDesc N, int64_t Above) {
+  N.GuardNAbove = Above;
+  return N;
 }
 
 TEST(DDTestTable, SingleLoopSubscripts) {
@@ -784,10 +881,21 @@ TEST(DDTestTable, SingleLoopSubscripts) {
        nest({10}, {access(true, {{2, 0}}), access(false, {{2, 1}})}), 0, 1, false, none()},
       {"A[i] / A[i+100] with upper bound 50: beyond the loop",
        nest({51}, {access(true, {{1, 0}}), access(false, {{1, 100}})}), 0, 1, false, none()},
-      {"A[i] / A[5] with upper bound 5: the source comes last or equal",
-       nest({6}, {access(true, {{1, 0}}), access(false, {{0, 5}})}), 0, 1, false, dir("(>=) ")},
-      {"A[i] / A[0]: forward only", nest({6}, {access(true, {{1, 0}}), access(false, {{0, 0}})}),
-       0, 1, false, dir("(<=) ")},
+      {"A[i] / A[5] with upper bound 5: the source comes last or equal; peel the last",
+       nest({6}, {access(true, {{1, 0}}), access(false, {{0, 5}})}), 0, 1, false,
+       dir("(>=) ", "", false, false, "L")},
+      {"A[i] / A[0]: forward only; peel the first",
+       nest({6}, {access(true, {{1, 0}}), access(false, {{0, 0}})}), 0, 1, false,
+       dir("(<=) ", "", false, false, "F")},
+      {"A[5] / A[i] with upper bound 9: neither end", 
+       nest({10}, {access(true, {{0, 5}}), access(false, {{1, 0}})}), 0, 1, false,
+       marked("(*) ", "-")},
+      {"A[i] / A[9-i]: the iterations cross the middle, an odd sum drops EQ",
+       nest({10}, {access(true, {{1, 0}}), access(false, {{-1, 9}})}), 0, 1, false,
+       marked("(<>) ", "S")},
+      {"A[i] / A[8-i]: they meet in the middle", 
+       nest({10}, {access(true, {{1, 0}}), access(false, {{-1, 8}})}), 0, 1, false,
+       marked("(*) ", "S")},
       {"A[i] / A[i]: loop independent",
        nest({6}, {access(true, {{1, 0}}), access(false, {{1, 0}})}), 0, 1, false,
        dir("(=) ", "", false, true)},
@@ -872,6 +980,80 @@ TEST(DDTestTable, SiblingLoopsCompareExtents) {
        none()},
   });
 }
+
+// A[i*N + j] against A[i*N + j + 1] in a 4 x 4 nest: the row N is split off
+// only when both column indices provably stay below N.
+NestDesc symbolicRows(std::vector<std::vector<int64_t>> SrcSubs,
+                      std::vector<std::vector<int64_t>> DstSubs) {
+  return nest({4, 4}, {access(true, SrcSubs, {0}), access(false, DstSubs, {0})});
+}
+
+TEST(DDTestTable, SymbolicRowsAreSplitWhenTheColumnsFit) {
+  NestDesc Next = symbolicRows({{1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 1}});
+  DirectionVector OuterEQ = dv({EQ, ALL});
+  checkTable({
+      {"N > 4: rows (i, i) and columns (j, j+1)", guarded(Next, 4), 0, 1, false,
+       dir("(= >) ", "(0 -1) ")},
+      {"N unknown: nothing proved", Next, 0, 1, false, dir("(* *) ")},
+      {"N > 3 lets j+1 reach the next row", guarded(Next, 3), 0, 1, false, dir("(* *) ")},
+      {"columns 2j / 2j+1 of one row never meet",
+       guarded(symbolicRows({{1, 0, 0}, {0, 2, 0}}, {{1, 0, 0}, {0, 2, 1}}), 8), 0, 1, false,
+       none()},
+      {"rows i / i+1 with the same column: one row apart",
+       guarded(symbolicRows({{1, 0, 0}, {0, 1, 0}}, {{1, 0, 1}, {0, 1, 0}}), 4), 0, 1, false,
+       dir("(> =) ", "(-1 0) ")},
+      {"a constant distance under an EQ outer level is left to the linearised test",
+       guarded(Next, 4), 0, 1, false, dir("(= >) ", "(? -1) "), OuterEQ},
+      {"the linearised test needs N > UB + |d|", guarded(Next, 3), 0, 1, false,
+       dir("(= *) "), OuterEQ},
+  });
+  OptionValue<bool> Skip("hir-dd-test-skip-lin-refs-test", true);
+  checkTable({
+      {"with the linearised test skipped", guarded(Next, 4), 0, 1, false, dir("(= *) "),
+       OuterEQ},
+      {"delinearisation does not depend on it", guarded(Next, 4), 0, 1, false,
+       dir("(= >) ", "(0 -1) ")},
+  });
+}
+
+// A[i] against A[i + N]: a distance that rests on N.
+NestDesc symbolicDistance(const char *Property) {
+  AccessDesc Plus = access(false, {{1, 0}});
+  Plus.NCoeff = 1;
+  NestDesc N = nest({10}, {access(true, {{1, 0}}), Plus});
+  N.InnerLoopProperty = Property;
+  return N;
+}
+
+TEST(DDTestTable, PragmasAndAssumptions) {
+  NestDesc Constant = nest({10}, {access(true, {{1, 0}}), access(false, {{1, 3}})});
+  Constant.InnerLoopProperty = "llvm.loop.vectorize.ivdep_back";
+  checkTable({
+      {"A[i] / A[i+N]", symbolicDistance(""), 0, 1, false, dir("(*) ")},
+      {"ivdep: the store runs first", symbolicDistance("llvm.loop.vectorize.ivdep_back"), 0, 1,
+       false, dir("(<=) ")},
+      {"ivdep, the load as the source", symbolicDistance("llvm.loop.vectorize.ivdep_back"), 1, 0,
+       false, dir("(>=) ")},
+      {"ivdep loop: no carried dependence",
+       symbolicDistance("llvm.loop.vectorize.ivdep_loop"), 0, 1, false, dir("(=) ")},
+      {"ivdep leaves a proved distance", Constant, 0, 1, false, dir("(>) ", "(-3) ")},
+  });
+  NestDesc Rows = symbolicRows({{1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 1}});
+  NestDesc Self = nest({6, 6}, {access(true, {{0, 0, 2}})});
+  {
+    OptionValue<unsigned> Mode("hir-dd-test-assume-no-loop-carried-dep", 2);
+    checkTable({
+        {"mode 2: every common level", Rows, 0, 1, false, dir("(= =) ")},
+        {"mode 2 keeps one invariant reference against itself", Self, 0, 0, false,
+         dir("(* *) ")},
+    });
+  }
+  {
+    OptionValue<unsigned> Mode("hir-dd-test-assume-no-loop-carried-dep", 1);
+    checkTable({{"mode 1: the innermost loop", Rows, 0, 1, false, dir("(* =) ")}});
+  }
+}
+
 
 } // namespace
 
@@ -984,7 +1166,7 @@ TEST(DDTestEdges, MemoryResultsSplit) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
-    BuiltNests B("%pair = type { i32, i32 }\n" + functionIR(C.Nest, "n0"), 1);
+    BuiltNests B(ModulePrefix + functionIR(C.Nest, "n0"), 1);
     ASSERT_TRUE(B.ok());
     std::vector<RegDDRef *> Refs = B.accesses(0, 2);
     ASSERT_TRUE(Refs[0] && Refs[1]);
@@ -1099,7 +1281,7 @@ TEST(DDTestKernels, EveryPairOfTheLoopNestKernels) {
 namespace {
 
 TEST(DDTestTypes, SplitIntoForwardAndBackward) {
-  BuiltNests B("%pair = type { i32, i32 }\n" + functionIR(nest({2}, {access(true, {{1, 0}})}), "n0"),
+  BuiltNests B(ModulePrefix + functionIR(nest({2}, {access(true, {{1, 0}})}), "n0"),
                1);
   ASSERT_TRUE(B.ok());
   DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);

@@ -819,20 +819,12 @@ bool DDTest::isDelinearizeCandidate(const RegDDRef *Ref) {
 /// a dimension's extent.
 static bool staysInExtent(const CanonExpr *E, unsigned SizeBlob, Type *SizeTy,
                           const HLNode *Node) {
-  if (!Node || E->hasCast() || E->getSrcType() != SizeTy || E->hasBlob() ||
-      E->hasIVBlobCoeffs() || E->getDenominator() != 1)
-    return false;
-  if (!HLNodeUtils::isKnownNonNegative(E, Node))
-    return false;
-  CanonExpr *Room = E->clone();
-  bool Known = Room->multiplyByConstant(-1);
-  if (Known) {
-    Room->addBlob(SizeBlob, 1);
-    Room->addConstant(-1, true);
-    Known = HLNodeUtils::isKnownNonNegative(Room, Node);
-  }
-  Room->getCanonExprUtils().destroy(Room);
-  return Known;
+  int64_t MinE = 0, MaxE = 0, MinSize = 0;
+  return Node && !E->hasCast() && E->getSrcType() == SizeTy && !E->hasBlob() &&
+         !E->hasIVBlobCoeffs() && E->getDenominator() == 1 &&
+         HLNodeUtils::getMinValue(E, Node, MinE) && MinE >= 0 &&
+         HLNodeUtils::getMaxValue(E, Node, MaxE) &&
+         HLNodeUtils::getMinBlobValue(SizeBlob, Node, MinSize) && MaxE < MinSize;
 }
 
 bool DDTest::tryDelinearize(const RegDDRef *Src, const RegDDRef *Dst,
@@ -968,21 +960,17 @@ void DDTest::refineLinearizedMIVtest(const CanonExpr *Src, const CanonExpr *Dst,
   }
   if (!Outer || !LCALoop->isNormalized() || LCALoop->isUnknown() || !LCALoop->getUpperDDRef())
     return;
+  // The smallest outer coefficient against the largest inner reach.
+  const HLNode *Node = SrcRef->getHLDDNode();
   unsigned OuterBlob = Src->getIVBlobCoeff(Outer);
-  int64_t OuterConst = Src->getIVConstCoeff(Outer);
-  CanonExpr *Room = Src->clone();
-  Pool.push_back(Room);
-  Room->clear();
-  if (OuterBlob)
-    Room->addBlob(OuterBlob, OuterConst);
-  else
-    Room->setConstant(OuterConst);
-  const int64_t AbsD = DConst < 0 ? -DConst : DConst;
-  if (AbsD == INT64_MAX ||
-      !CanonExprUtils::subtract(Room, LCALoop->getUpperDDRef()->getSingleCanonExpr(), true))
+  int64_t OuterConst = Src->getIVConstCoeff(Outer), MinBlob = 1, MaxUpper = 0;
+  const CanonExpr *Upper = LCALoop->getUpperDDRef()->getSingleCanonExpr();
+  if (OuterConst <= 0 || (OuterBlob && !HLNodeUtils::getMinBlobValue(OuterBlob, Node, MinBlob)) ||
+      MinBlob <= 0 || !HLNodeUtils::getMaxValue(Upper, Node, MaxUpper))
     return;
-  Room->addConstant(-AbsD - 1, true);
-  if (!HLNodeUtils::isKnownNonNegative(Room, SrcRef->getHLDDNode()))
+  Int MinCoeff = Int(OuterConst) * MinBlob;
+  Int AbsD = DConst < 0 ? -Int(DConst) : Int(DConst);
+  if (MinCoeff <= Int(MaxUpper) + AbsD)
     return;
   const int64_t Dist = DConst * C;
   DVKind Narrowed = Dist == 0 ? EQ : (Dist == 1 ? LT : (Dist == -1 ? GT : NONE));
