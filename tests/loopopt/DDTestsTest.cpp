@@ -20,6 +20,7 @@
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRPrinter.h"
 #include "framework/HIRSSADeconstruction.h"
+#include "framework/HIRSymbaseAssignment.h"
 
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/IR/Instructions.h>
@@ -649,9 +650,16 @@ NestDesc randomNest(std::mt19937 &Rng) {
   return N;
 }
 
-/// Builds and checks Count random nests from Seed; returns the pairs for
-/// which the tester proved independence (the sweep is not vacuous).
-unsigned sweep(unsigned Seed, unsigned Count, unsigned &Pairs) {
+/// What the sweep saw the tester claim, so that it is not vacuous.
+struct SweepClaims {
+  unsigned Pairs = 0;
+  unsigned Independent = 0;
+  unsigned PeelOrSplit = 0;  // results with a peel or split mark
+  unsigned SymbolicRows = 0; // narrowed pairs of two symbolic-row accesses
+};
+
+/// Builds and checks Count random nests from Seed.
+void sweep(unsigned Seed, unsigned Count, SweepClaims &Claims) {
   std::mt19937 Rng(Seed);
   std::vector<NestDesc> Nests;
   std::string IR = ModulePrefix;
@@ -662,8 +670,7 @@ unsigned sweep(unsigned Seed, unsigned Count, unsigned &Pairs) {
   BuiltNests B(IR, Count);
   EXPECT_TRUE(B.ok());
   if (!B.ok())
-    return 0;
-  unsigned Independent = 0;
+    return;
   for (unsigned I = 0; I < Count; ++I) {
     const NestDesc &N = Nests[I];
     std::vector<RegDDRef *> Refs = B.accesses(I, N.Accesses.size());
@@ -679,33 +686,45 @@ unsigned sweep(unsigned Seed, unsigned Count, unsigned &Pairs) {
                                      : N.Loops.size();
         std::string Failures;
         checkPair(T, Refs[S], Refs[D], E, Common, Failures);
-        ++Pairs;
         DirectionVector Input;
         Input.setAsInput(1, MaxLoopNestLevel);
-        if (!T.depends(Refs[S], Refs[D], Input, false))
-          ++Independent;
+        std::unique_ptr<Dependences> R = T.depends(Refs[S], Refs[D], Input, false);
+        ++Claims.Pairs;
+        if (!R) {
+          ++Claims.Independent;
+        } else {
+          bool Marked = false, Narrowed = false;
+          for (unsigned L = 1; L <= R->Levels; ++L) {
+            Marked |= R->DV[L - 1].PeelFirst || R->DV[L - 1].PeelLast || R->DV[L - 1].Splitable;
+            Narrowed |= R->getDirection(L) != ALL;
+          }
+          Claims.PeelOrSplit += Marked;
+          Claims.SymbolicRows += Narrowed && hasSymbolicRow(N.Accesses[S]) &&
+                                 hasSymbolicRow(N.Accesses[D]) && Common != 0;
+        }
         if (!Failures.empty()) {
           ADD_FAILURE() << "seed " << Seed << " nest " << I << " pair " << S << "->" << D << ":\n"
                         << Failures << functionIR(N, (Twine("n") + Twine(I)).str());
-          return Independent;
+          return;
         }
       }
   }
-  return Independent;
 }
 
 TEST(DDTestBruteForce, GeneratedNestsAgreeWithEnumeration) {
   unsigned Count = 60;
   if (const char *Env = std::getenv("ZEMYX_DD_SWEEP"))
     Count = std::max(1, std::atoi(Env));
-  unsigned Pairs = 0, Independent = 0;
+  SweepClaims Claims;
   for (unsigned Seed : {1u, 2u, 3u, 4u}) {
-    Independent += sweep(Seed, Count, Pairs);
+    sweep(Seed, Count, Claims);
     if (HasFailure())
       return;
   }
-  EXPECT_GT(Pairs, 100u);
-  EXPECT_GT(Independent, 10u) << "independence is proved somewhere";
+  EXPECT_GT(Claims.Pairs, 100u);
+  EXPECT_GT(Claims.Independent, 10u) << "independence is proved somewhere";
+  EXPECT_GT(Claims.PeelOrSplit, 0u) << "peeling or splitting is claimed somewhere";
+  EXPECT_GT(Claims.SymbolicRows, 0u) << "symbolic rows are narrowed somewhere";
 }
 
 } // namespace
@@ -979,6 +998,128 @@ TEST(DDTestTable, SiblingLoopsCompareExtents) {
        Siblings(100, 100, access(true, {{1, 0}}), access(false, {{1, 100}})), 0, 1, false,
        none()},
   });
+}
+
+// Bases chosen inside the loop from distinct objects: only the
+// loop-carried query may separate them, and "assume-alias" never does.
+const char *VaryingBasesIR = R"(
+define void @n0(ptr noalias %A, ptr noalias %A2, ptr noalias %B, ptr noalias %B2, ptr noalias %Out) {
+entry:
+  br label %l0
+l0:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %l0 ]
+  %odd = trunc i64 %i to i1
+  %b1 = select i1 %odd, ptr %A, ptr %A2
+  %b2 = select i1 %odd, ptr %B, ptr %B2
+  %b3 = select i1 %odd, ptr %A2, ptr %B
+  %p0 = getelementptr inbounds i32, ptr %b1, i64 %i
+  store i32 1, ptr %p0
+  %p1 = getelementptr inbounds i32, ptr %b2, i64 %i
+  %v1 = load i32, ptr %p1
+  store i32 %v1, ptr %Out
+  %p2 = getelementptr inbounds i32, ptr %b3, i64 %i
+  %v2 = load i32, ptr %p2
+  store i32 %v2, ptr %Out
+  %i.n = add nuw nsw i64 %i, 1
+  %c = icmp eq i64 %i.n, 10
+  br i1 %c, label %exit, label %l0
+exit:
+  ret void
+}
+)";
+
+TEST(DDTestAlias, VaryingBasesFollowTheirMode) {
+  BuiltNests B(VaryingBasesIR, 1);
+  ASSERT_TRUE(B.ok());
+  std::vector<RegDDRef *> Refs = B.accesses(0, 3);
+  ASSERT_TRUE(Refs[0] && Refs[1] && Refs[2]);
+  ASSERT_GE(Refs[0]->getBaseCE()->getDefinedAtLevel(), 1u) << "the bases vary in the loop";
+  DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);
+  DirectionVector Input;
+  Input.setAsInput(1, MaxLoopNestLevel);
+  T.depends(Refs[0], Refs[1], Input, false); // sets the pair's loops
+  struct Case {
+    const char *Mode;
+    bool ApartObjects; // A or A2 against B or B2
+    bool SharedObject; // A or A2 against A2 or B
+  } Cases[] = {
+      {"query-loopcarried", true, false},
+      {"query-alias", true, true}, // within one iteration the two selects agree
+      {"assume-alias", false, false},
+  };
+  auto &Opts = cl::getRegisteredOptions();
+  auto *Mode = static_cast<cl::opt<VaryingBaseMode> *>(Opts.lookup("hir-dd-test-varying-base-mode"));
+  ASSERT_NE(Mode, nullptr);
+  VaryingBaseMode Old = Mode->getValue();
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Mode);
+    ASSERT_FALSE(Mode->getParser().parse(*Mode, "hir-dd-test-varying-base-mode", C.Mode,
+                                         *const_cast<VaryingBaseMode *>(&Mode->getValue())));
+    EXPECT_EQ(T.queryAAIndep(Refs[0], Refs[1], 1), C.ApartObjects);
+    EXPECT_EQ(T.queryAAIndep(Refs[0], Refs[2], 1), C.SharedObject);
+    EXPECT_FALSE(T.queryAAIndep(Refs[0], Refs[0], 1)) << "a reference with itself";
+  }
+  Mode->setValue(Old);
+}
+
+// A(j, j) against A(j + 1, j + 1) of a Fortran array whose second
+// dimension has the stride zero: the addresses are 4 j and 4 (j + 1).
+std::string zeroStrideIR(bool Fortran) {
+  std::string Subscript = "call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64";
+  return std::string("declare ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8, i64, i64, ptr, "
+                     "i64, i64) #0\n") +
+         "define void @n0(ptr noalias %A, ptr noalias %Out) " +
+         (Fortran ? "\"zemyx-lang\"=\"fortran\" " : "") + R"({
+entry:
+  br label %l0
+l0:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %l0.latch ]
+  br label %l1
+l1:
+  %j = phi i64 [ 0, %l0 ], [ %j.n, %l1 ]
+  %r0 = )" + Subscript + R"((i8 1, i64 0, i64 0, ptr elementtype(i32) %A, i64 %j, i64 0)
+  %p0 = )" + Subscript + R"((i8 0, i64 0, i64 4, ptr elementtype(i32) %r0, i64 %j, i64 0)
+  store i32 1, ptr %p0
+  %j1 = add nsw i64 %j, 1
+  %r1 = )" + Subscript + R"((i8 1, i64 0, i64 0, ptr elementtype(i32) %A, i64 %j1, i64 0)
+  %p1 = )" + Subscript + R"((i8 0, i64 0, i64 4, ptr elementtype(i32) %r1, i64 %j1, i64 0)
+  %v = load i32, ptr %p1
+  store i32 %v, ptr %Out
+  %j.n = add nuw nsw i64 %j, 1
+  %j.c = icmp eq i64 %j.n, 8
+  br i1 %j.c, label %l0.latch, label %l1
+l0.latch:
+  %i.n = add nuw nsw i64 %i, 1
+  %i.c = icmp eq i64 %i.n, 8
+  br i1 %i.c, label %exit, label %l0
+exit:
+  ret void
+}
+attributes #0 = { nounwind willreturn speculatable memory(none) }
+)";
+}
+
+TEST(DDTestAlias, FortranZeroStrideLeavesItsLoopsOpen) {
+  // The byte addresses alone give the exact answer; in Fortran a zero
+  // stride makes every loop of the subscripts ALL.
+  EXPECT_EQ(answerForIR(zeroStrideIR(false), 2, 0, 1, false).DV, "(* >) ");
+  EXPECT_EQ(answerForIR(zeroStrideIR(true), 2, 0, 1, false).DV, "(* *) ");
+}
+
+TEST(DDTestAlias, BadOptionValuesAreReportedNotFatal) {
+  for (const char *Arg : {"-hir-dd-test-varying-base-mode=sometimes",
+                          "-hir-dd-test-assume-no-loop-carried-dep=3"}) {
+    // The value's error goes to LLVM's own stream; the parse fails and the
+    // options keep their values.
+    const char *Argv[] = {"dd", Arg};
+    std::string Message;
+    raw_string_ostream OS(Message);
+    EXPECT_FALSE(cl::ParseCommandLineOptions(2, Argv, "", &OS)) << Arg;
+  }
+  auto *Mode = static_cast<cl::opt<VaryingBaseMode> *>(
+      cl::getRegisteredOptions().lookup("hir-dd-test-varying-base-mode"));
+  ASSERT_NE(Mode, nullptr);
+  EXPECT_EQ(Mode->getValue(), QueryLoopCarried);
 }
 
 // A[i*N + j] against A[i*N + j + 1] in a 4 x 4 nest: the row N is split off
