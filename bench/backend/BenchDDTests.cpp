@@ -1,9 +1,12 @@
 // The dependence tests of the loop optimiser: BM_FindDependencies asks
 // DDTest::findDependencies about every pair of references with one symbase
 // in each region of the loop-nest kernels (their IR at the loop optimiser's
-// entry, bench/support/loopnests/loopnests.ll), as a graph build does. Goal:
-// a mean of at most 5 us per pair ("ns_per_pair") and no pair above 100 us
-// ("max_pair_ns", the slowest pair's best of 20 runs).
+// entry, bench/support/loopnests/loopnests.ll), as a graph build does;
+// BM_FindDependenciesGeneratedNests does the same over the brute-force
+// sweep's first 60 nests (bench/support/dd-generated-nests.ll, written by
+// the dependence tests with ZEMYX_DD_WRITE_NESTS). Goal: a mean of at most
+// 5 us per pair ("ns_per_pair") and no pair above 100 us ("max_pair_ns",
+// the slowest pair's best of 20 runs).
 
 #include "HLDDNode.h"
 #include "HLNodeUtils.h"
@@ -46,12 +49,12 @@ struct RegionPairs {
   std::vector<std::pair<DDRef*, DDRef*>> Pairs;
 };
 
-void BM_FindDependencies(benchmark::State& state) {
+void findDependenciesOver(benchmark::State& state, const char* path) {
   LLVMContext context;
   SMDiagnostic error;
-  auto module = parseAssemblyFile(ZEMYX_LOOPNESTS_IR, error, context);
+  auto module = parseAssemblyFile(path, error, context);
   if (!module) {
-    state.SkipWithError("cannot read the loop-nest kernels");
+    state.SkipWithError("cannot read the nests");
     return;
   }
   auto* throttle =
@@ -150,6 +153,15 @@ void BM_FindDependencies(benchmark::State& state) {
   state.counters["max_pair_ns"] = slowest;
   frameworks.clear();
 }
+
+void BM_FindDependencies(benchmark::State& state) {
+  findDependenciesOver(state, ZEMYX_LOOPNESTS_IR);
+}
 BENCHMARK(BM_FindDependencies)->Unit(benchmark::kMicrosecond);
+
+void BM_FindDependenciesGeneratedNests(benchmark::State& state) {
+  findDependenciesOver(state, ZEMYX_DD_GENERATED_NESTS_IR);
+}
+BENCHMARK(BM_FindDependenciesGeneratedNests)->Unit(benchmark::kMicrosecond);
 
 } // namespace

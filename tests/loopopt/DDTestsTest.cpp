@@ -667,6 +667,15 @@ void sweep(unsigned Seed, unsigned Count, SweepClaims &Claims) {
     Nests.push_back(randomNest(Rng));
     IR += functionIR(Nests.back(), (Twine("n") + Twine(I)).str());
   }
+  // The benchmark's generated nests (bench/support/dd-generated-nests.ll)
+  // are the first seed's module, written here on request.
+  if (const char *Path = std::getenv("ZEMYX_DD_WRITE_NESTS"); Path && Seed == 1) {
+    std::error_code EC;
+    raw_fd_ostream Out(Path, EC);
+    EXPECT_FALSE(EC) << Path;
+    Out << "; Generated nests of the dependence-test sweep (seed 1, " << Count << " nests).\n"
+        << IR;
+  }
   BuiltNests B(IR, Count);
   EXPECT_TRUE(B.ok());
   if (!B.ok())
