@@ -406,11 +406,12 @@ struct Enumeration {
   /// iteration of the innermost common level.
   std::set<std::vector<int64_t>> AfterPeelingFirst;
 };
+/// With Fused, two sibling loops count as one common level.
 Enumeration enumerate(const NestDesc &N, unsigned Src, unsigned Dst,
-                      const std::vector<int64_t> &NValues) {
+                      const std::vector<int64_t> &NValues, bool Fused = false) {
   Enumeration E;
   const AccessDesc &A = N.Accesses[Src], &B = N.Accesses[Dst];
-  unsigned Common = N.Siblings ? (A.Group == B.Group ? 1 : 0) : N.Loops.size();
+  unsigned Common = N.Siblings ? (A.Group == B.Group || Fused ? 1 : 0) : N.Loops.size();
   auto IA = iterations(N, A.Group), IB = iterations(N, B.Group);
   const int64_t SA = Elems[A.Elem].AccessSize, SB = Elems[B.Elem].AccessSize;
   E.AllTouchFirst.assign(Common, true);
@@ -606,7 +607,9 @@ NestDesc randomNest(std::mt19937 &Rng) {
   unsigned Depth = N.Siblings ? 2 : Pick(1, 3);
   for (unsigned L = 0; L < Depth; ++L) {
     LoopDesc LD;
-    LD.Trip = Pick(1, 7);
+    // Sibling loops of a few iterations would each get a region of their
+    // own, and pairs across regions are never asked.
+    LD.Trip = N.Siblings ? Pick(20, 27) : Pick(1, 7);
     LD.Reversed = Pick(0, 4) == 0;
     N.Loops.push_back(LD);
   }
@@ -656,6 +659,7 @@ struct SweepClaims {
   unsigned Independent = 0;
   unsigned PeelOrSplit = 0;  // results with a peel or split mark
   unsigned SymbolicRows = 0; // narrowed pairs of two symbolic-row accesses
+  unsigned Fused = 0;        // narrowed fusion queries
 };
 
 /// Builds and checks Count random nests from Seed.
@@ -695,6 +699,19 @@ void sweep(unsigned Seed, unsigned Count, SweepClaims &Claims) {
                                      : N.Loops.size();
         std::string Failures;
         checkPair(T, Refs[S], Refs[D], E, Common, Failures);
+        if (N.Siblings && Common == 0) {
+          // Asked for loop fusion, the two loops are one level.
+          Enumeration F = enumerate(N, S, D, nValues(N), true);
+          DirectionVector Input;
+          Input.setAsInput(1, MaxLoopNestLevel);
+          std::unique_ptr<Dependences> R = T.depends(Refs[S], Refs[D], Input, false, 1);
+          if (!R && F.Any)
+            Failures += "fusion query: null result, yet they overlap\n";
+          for (auto &Dist : R ? F.Distances : std::set<std::vector<int64_t>>())
+            if (!(R->getDirection(1) & directionOf(Dist[0])))
+              Failures += "fusion query: distance " + std::to_string(Dist[0]) + " lost\n";
+          Claims.Fused += R && R->getDirection(1) != ALL;
+        }
         DirectionVector Input;
         Input.setAsInput(1, MaxLoopNestLevel);
         std::unique_ptr<Dependences> R = T.depends(Refs[S], Refs[D], Input, false);
@@ -734,6 +751,7 @@ TEST(DDTestBruteForce, GeneratedNestsAgreeWithEnumeration) {
   EXPECT_GT(Claims.Independent, 10u) << "independence is proved somewhere";
   EXPECT_GT(Claims.PeelOrSplit, 0u) << "peeling or splitting is claimed somewhere";
   EXPECT_GT(Claims.SymbolicRows, 0u) << "symbolic rows are narrowed somewhere";
+  EXPECT_GT(Claims.Fused, 0u) << "fusion queries are narrowed somewhere";
 }
 
 } // namespace
@@ -1129,6 +1147,42 @@ TEST(DDTestAlias, BadOptionValuesAreReportedNotFatal) {
       cl::getRegisteredOptions().lookup("hir-dd-test-varying-base-mode"));
   ASSERT_NE(Mode, nullptr);
   EXPECT_EQ(Mode->getValue(), QueryLoopCarried);
+}
+
+// Asked for fusion, two sibling loops are one level: a[i] against a[j+1]
+// meets the iteration before.
+TEST(DDTestTable, FusionTreatsSiblingLoopsAsOne) {
+  NestDesc N;
+  N.Siblings = true;
+  N.Loops = {{100, false}, {100, false}};
+  AccessDesc Next = access(false, {{1, 1}});
+  Next.Group = 1;
+  N.Accesses = {access(true, {{1, 0}}), Next};
+  BuiltNests B(ModulePrefix + functionIR(N, "n0"), 1);
+  ASSERT_TRUE(B.ok());
+  std::vector<RegDDRef *> Refs = B.accesses(0, 2);
+  ASSERT_TRUE(Refs[0] && Refs[1]);
+  ASSERT_EQ(Refs[0]->getHLDDNode()->getParentRegion(), Refs[1]->getHLDDNode()->getParentRegion());
+  DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);
+  DirectionVector Input;
+  Input.setAsInput(1, MaxLoopNestLevel);
+  std::unique_ptr<Dependences> R = T.depends(Refs[0], Refs[1], Input, false, 1);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->getDirection(1), GT);
+  EXPECT_EQ(DDTest::mapDVToDist(GT, 1, *R), -1);
+  R = T.depends(Refs[0], Refs[1], Input, false);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->getDirection(1), ALL) << "without fusion the loops share no level";
+
+  DirectionVectorInfo Plain, Fused;
+  ASSERT_TRUE(T.findDependencies(Refs[0], Refs[1], Input, Plain));
+  {
+    OptionValue<bool> Fusion("hir-dd-test-assume-loop-fusion", true);
+    ASSERT_TRUE(T.findDependencies(Refs[0], Refs[1], Input, Fused));
+  }
+  EXPECT_EQ(text(Plain.ForwardDV) + text(Plain.BackwardDV), "(*) (*) ");
+  EXPECT_EQ(text(Fused.ForwardDV) + text(Fused.BackwardDV), "nil\n(<) ");
+  EXPECT_EQ(Fused.BackwardDist, DistanceVector{1});
 }
 
 // A[i*N + j] against A[i*N + j + 1] in a 4 x 4 nest: the row N is split off

@@ -986,7 +986,7 @@ void DDTest::refineLinearizedMIVtest(const CanonExpr *Src, const CanonExpr *Dst,
 bool DDTest::testSubscriptPairs(const RegDDRef *Src, const RegDDRef *Dst,
                                 const DirectionVector &InputDV, bool BuildingGraph,
                                 Dependences &D) {
-  if (Src->getNumDimensions() != Dst->getNumDimensions())
+  if (FusionLevel != 0 || Src->getNumDimensions() != Dst->getNumDimensions())
     return true;
   SmallVector<Subscript, 4> Pairs;
   for (unsigned Dim = 1; Dim <= Src->getNumDimensions(); ++Dim)
@@ -1015,7 +1015,16 @@ bool DDTest::testSubscriptPairs(const RegDDRef *Src, const RegDDRef *Dst,
 
 bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst,
                          const DirectionVector &InputDV, bool BuildingGraph, Dependences &D) {
-  if (FusionLevel != 0 || isFakeRef(Src) || isFakeRef(Dst))
+  // A fusion query treats the two sibling loops at FusionLevel as one loop
+  // running the iterations of both.
+  unsigned Common = CommonLevels;
+  if (FusionLevel != 0) {
+    if (CommonLevels + 1 != FusionLevel || SrcLevels < FusionLevel || DstLevels < FusionLevel ||
+        FusionLevel > MaxLoopNestLevel)
+      return true;
+    Common = FusionLevel;
+  }
+  if (isFakeRef(Src) || isFakeRef(Dst))
     return true;
   const CanonExpr *SrcBase = Src->getBaseCE(), *DstBase = Dst->getBaseCE();
   if (!SrcBase || !DstBase || SrcBase->getDefinedAtLevel() != 0 ||
@@ -1024,11 +1033,22 @@ bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst,
 
   IVRange SrcRanges[MaxLoopNestLevel], DstRanges[MaxLoopNestLevel];
   bool NoIterations = false;
-  if (!collectRanges(SrcLoop, SrcRanges, NoIterations) ||
+  if (!collectRanges(loopOf(Src), SrcRanges, NoIterations) ||
       !collectRanges(DstLoop, DstRanges, NoIterations))
     return true;
   if (NoIterations)
     return false;
+  // The equation's ranges: the fused level spans both loops' iterations.
+  IVRange EqSrcRanges[MaxLoopNestLevel], EqDstRanges[MaxLoopNestLevel];
+  std::copy(std::begin(SrcRanges), std::end(SrcRanges), EqSrcRanges);
+  std::copy(std::begin(DstRanges), std::end(DstRanges), EqDstRanges);
+  if (FusionLevel != 0) {
+    IVRange &S = EqSrcRanges[FusionLevel - 1], &T = EqDstRanges[FusionLevel - 1];
+    IVRange Hull;
+    Hull.Bounded = S.Bounded && T.Bounded;
+    Hull.Upper = std::max(S.Upper, T.Upper);
+    S = T = Hull;
+  }
 
   CanonExprUtils &CEU = Src->getCanonExprUtils();
   const DataLayout &DL = CEU.getDataLayout();
@@ -1065,7 +1085,7 @@ bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst,
 
   auto MakeConstant = [&](int64_t K) { return createPoolConstant(Src, K); };
   Equation E;
-  if (!buildEquation(SA.IV, DA.IV, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels, E) ||
+  if (!buildEquation(SA.IV, DA.IV, EqSrcRanges, EqDstRanges, Common, SrcLevels, DstLevels, E) ||
       __builtin_sub_overflow(SA.Const, DA.Const, &E.C))
     return true;
   E.Lo = -static_cast<Int>(SrcSize - 1);
@@ -1096,7 +1116,7 @@ bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst,
     const CanonExpr *SI = Src->getDimensionIndex(Dim), *DI = Dst->getDimensionIndex(Dim);
     Equation DimE;
     if (SI->hasBlob() || DI->hasBlob() ||
-        !subscriptEquation(SI, DI, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels, DimE))
+        !subscriptEquation(SI, DI, EqSrcRanges, EqDstRanges, Common, SrcLevels, DstLevels, DimE))
       continue;
     if (!applyEquation(DimE, MakeConstant, D))
       return false;
