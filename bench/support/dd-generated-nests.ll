@@ -111,10 +111,10 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 3
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 22
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
-  %g1iv0 = phi i64 [ 2, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
+  %g1iv0 = phi i64 [ 21, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
   %a0d0t0m = mul nsw i64 %g1iv0, -2
   %a0d0t0 = add nsw i64 -3, %a0d0t0m
   %p0 = getelementptr inbounds float, ptr %A, i64 %a0d0t0
@@ -371,7 +371,7 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 6
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 26
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
   %g1iv0 = phi i64 [ 0, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
@@ -385,7 +385,7 @@ g1l0:
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 2
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 21
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void
@@ -679,7 +679,7 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 5
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 24
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
   %g1iv0 = phi i64 [ 0, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
@@ -690,7 +690,7 @@ g1l0:
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 2
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 21
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void
@@ -873,7 +873,7 @@ define void @n19(ptr noalias %A, ptr noalias %Out, i64 %N) {
 entry:
   br label %g0l0
 g0l0:
-  %g0iv0 = phi i64 [ 2, %entry ], [ %g0iv0.n, %g0l0.latch ]
+  %g0iv0 = phi i64 [ 21, %entry ], [ %g0iv0.n, %g0l0.latch ]
   %a0d0t0m = mul nsw i64 %g0iv0, -3
   %a0d0t0 = add nsw i64 5, %a0d0t0m
   %a0d1t0m = mul nsw i64 %g0iv0, -1
@@ -914,7 +914,7 @@ g1l0:
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 7
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 27
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void
@@ -1095,14 +1095,14 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 4
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 23
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
   %g1iv0 = phi i64 [ 0, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 1
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 20
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void
@@ -1128,7 +1128,7 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 4
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 24
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
   %g1iv0 = phi i64 [ 0, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
@@ -1141,7 +1141,7 @@ g1l0:
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 5
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 25
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void
@@ -1311,10 +1311,10 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 2
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 21
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
-  %g1iv0 = phi i64 [ 5, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
+  %g1iv0 = phi i64 [ 24, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
   %a1d0x = sext i32 1 to i64
   %a1d1t0n = trunc i64 %g1iv0 to i32
   %a1d1t0m = mul nsw i32 %a1d1t0n, 1
@@ -1805,7 +1805,7 @@ define void @n38(ptr noalias %A, ptr noalias %Out, i64 %N) {
 entry:
   br label %g0l0
 g0l0:
-  %g0iv0 = phi i64 [ 2, %entry ], [ %g0iv0.n, %g0l0.latch ]
+  %g0iv0 = phi i64 [ 21, %entry ], [ %g0iv0.n, %g0l0.latch ]
   %a1d0t0m = mul nsw i64 %g0iv0, 3
   %a1d0t0 = add nsw i64 0, %a1d0t0m
   %a1d1x = add i64 8, 0
@@ -1827,7 +1827,7 @@ g0l0.latch:
   %g0iv0.c = icmp eq i64 %g0iv0.n, -1
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
-  %g1iv0 = phi i64 [ 1, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
+  %g1iv0 = phi i64 [ 20, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
   %a0d0t0m = mul nsw i64 %g1iv0, 2
   %a0d0t0 = add nsw i64 2, %a0d0t0m
   %a0d1t0m = mul nsw i64 %g1iv0, 3
@@ -2130,7 +2130,7 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 7
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 27
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
   %g1iv0 = phi i64 [ 0, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
@@ -2141,7 +2141,7 @@ g1l0:
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 4
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 24
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void
@@ -2210,7 +2210,7 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 4
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 23
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
   %g1iv0 = phi i64 [ 0, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
@@ -2237,7 +2237,7 @@ g1l0:
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 6
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 26
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void
@@ -2266,14 +2266,14 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 1
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 20
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
   %g1iv0 = phi i64 [ 0, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 1
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 20
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void
@@ -2517,7 +2517,7 @@ g0l0:
   br label %g0l0.latch
 g0l0.latch:
   %g0iv0.n = add nuw nsw i64 %g0iv0, 1
-  %g0iv0.c = icmp eq i64 %g0iv0.n, 2
+  %g0iv0.c = icmp eq i64 %g0iv0.n, 21
   br i1 %g0iv0.c, label %g1l0, label %g0l0
 g1l0:
   %g1iv0 = phi i64 [ 0, %g0l0.latch ], [ %g1iv0.n, %g1l0.latch ]
@@ -2532,7 +2532,7 @@ g1l0:
   br label %g1l0.latch
 g1l0.latch:
   %g1iv0.n = add nuw nsw i64 %g1iv0, 1
-  %g1iv0.c = icmp eq i64 %g1iv0.n, 2
+  %g1iv0.c = icmp eq i64 %g1iv0.n, 21
   br i1 %g1iv0.c, label %exit, label %g1l0
 exit:
   ret void

@@ -1510,3 +1510,194 @@ TEST(DDTestTypes, SplitIntoForwardAndBackward) {
 }
 
 } // namespace
+
+//===----------------------------------------------------------------------===//
+// The expression toolkit.
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+using Int128 = __int128;
+
+// Loops i (level 1) and, inside it, the siblings j and k (level 2).
+const char *ToolkitIR = R"(
+define void @n0(ptr noalias %A, ptr noalias %Out, i64 %n, i64 %m) {
+entry:
+  br label %l0
+l0:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %l0.latch ]
+  br label %l1
+l1:
+  %j = phi i64 [ 0, %l0 ], [ %j.n, %l1 ]
+  %s0 = add nsw i64 %i, %j
+  %p0 = getelementptr inbounds i32, ptr %A, i64 %s0
+  store i32 1, ptr %p0
+  %j.n = add nuw nsw i64 %j, 1
+  %j.c = icmp eq i64 %j.n, 100
+  br i1 %j.c, label %l2.pre, label %l1
+l2.pre:
+  br label %l2
+l2:
+  %k = phi i64 [ 0, %l2.pre ], [ %k.n, %l2 ]
+  %p1 = getelementptr inbounds i32, ptr %A, i64 %k
+  %v = load i32, ptr %p1
+  store i32 %v, ptr %Out
+  %k.n = add nuw nsw i64 %k, 1
+  %k.c = icmp eq i64 %k.n, 100
+  br i1 %k.c, label %l0.latch, label %l2
+l0.latch:
+  %i.n = add nuw nsw i64 %i, 1
+  %i.c = icmp eq i64 %i.n, 100
+  br i1 %i.c, label %exit, label %l0
+exit:
+  ret void
+}
+)";
+
+class DDTestToolkit : public ::testing::Test {
+protected:
+  void SetUp() override {
+    B = std::make_unique<BuiltNests>(ToolkitIR, 1);
+    ASSERT_TRUE(B->ok());
+    Refs = B->accesses(0, 2);
+    ASSERT_TRUE(Refs[0] && Refs[1]);
+    ASSERT_EQ(Refs[0]->getHLDDNode()->getParentRegion(),
+              Refs[1]->getHLDDNode()->getParentRegion());
+    T = std::make_unique<DDTest>(B->aa(0), *B->hir(0).getHLNodeUtilsPtr(), false);
+    Function &F = B->hir(0).getFunction();
+    ScalarEvolution &SE = B->hir(0).getSE();
+    BlobUtils &BU = Refs[0]->getBlobUtils();
+    NBlob = BU.findOrInsertBlob(SE.getSCEV(F.getArg(2)));
+    MBlob = BU.findOrInsertBlob(SE.getSCEV(F.getArg(3)));
+    I64 = Type::getInt64Ty(F.getContext());
+  }
+  void TearDown() override {
+    for (CanonExpr *CE : Made)
+      CE->getCanonExprUtils().destroy(CE);
+    T.reset();
+    B.reset();
+  }
+  /// C + sum of (level, coefficient) IV terms + sum of (blob, coefficient).
+  CanonExpr *expr(int64_t C, std::vector<std::pair<unsigned, int64_t>> IVs,
+                  std::vector<std::pair<unsigned, int64_t>> Blobs = {}) {
+    CanonExpr *CE = Refs[0]->getCanonExprUtils().createCanonExpr(I64, 0, C);
+    for (auto [L, K] : IVs)
+      CE->addIV(L, 0, K);
+    for (auto [Blob, K] : Blobs)
+      CE->addBlob(Blob, K);
+    Made.push_back(CE);
+    return CE;
+  }
+  /// "C + K*iL + K*iL*blob + K*blob", blobs named n, m or by their SCEV.
+  std::string str(const CanonExpr *CE) {
+    if (!CE)
+      return "null";
+    BlobUtils &BU = Refs[0]->getBlobUtils();
+    auto Blob = [&](unsigned Index) -> std::string {
+      if (Index == NBlob)
+        return "n";
+      if (Index == MBlob)
+        return "m";
+      std::string S;
+      raw_string_ostream OS(S);
+      OS << "(" << *BU.getBlob(Index) << ")";
+      return S;
+    };
+    std::string S = std::to_string(CE->getConstant());
+    for (unsigned L = 1; L <= MaxLoopNestLevel; ++L)
+      if (int64_t K = CE->getIVConstCoeff(L))
+        S += " + " + std::to_string(K) + "*i" + std::to_string(L) +
+             (CE->hasIVBlobCoeff(L) ? "*" + Blob(CE->getIVBlobCoeff(L)) : "");
+    for (auto It = CE->blob_begin(); It != CE->blob_end(); ++It)
+      S += " + " + std::to_string(It->Coeff) + "*" + Blob(It->BlobIndex);
+    return S;
+  }
+
+  std::unique_ptr<BuiltNests> B;
+  std::vector<RegDDRef *> Refs;
+  std::unique_ptr<DDTest> T;
+  std::vector<CanonExpr *> Made;
+  unsigned NBlob = 0, MBlob = 0;
+  Type *I64 = nullptr;
+};
+
+TEST_F(DDTestToolkit, ProductsMaximaAndPredicates) {
+  T->establishNestingLevels(Refs[0], Refs[0]);
+  CanonExpr *TwoNPlus3 = expr(3, {}, {{NBlob, 2}});
+  EXPECT_EQ(str(T->getMulExpr(expr(1, {}, {{MBlob, 1}}), TwoNPlus3, true)),
+            "3 + 2*n + 3*m + 2*((%n * %m))");
+  // IV terms are multiplied too; their coefficient becomes one blob.
+  EXPECT_EQ(str(T->getMulExpr(expr(1, {{1, 1}}), TwoNPlus3, true)),
+            "3 + 1*i1*((3 + (2 * %n))) + 2*n");
+  EXPECT_EQ(str(T->getMulExpr(expr(1, {{1, 1}}), TwoNPlus3, false)), "null");
+  EXPECT_EQ(str(T->getMulExpr(expr(1, {{1, 1}}), expr(0, {{2, 1}}, {{NBlob, 1}}), true)), "null")
+      << "no factor is a single blob free of IVs";
+  EXPECT_EQ(str(T->getMulExpr(expr(1, {{1, 2}}), expr(-3, {}), false)), "-3 + -6*i1");
+  EXPECT_EQ(str(T->getMulExpr(expr(1, {{1, 2}}), expr(INT64_MAX, {}), false)), "null")
+      << "an overflowing product";
+
+  CanonExpr *N = expr(0, {}, {{NBlob, 1}}), *NPlus2 = expr(2, {}, {{NBlob, 1}});
+  EXPECT_EQ(T->getSMaxExpr(NPlus2, N), NPlus2);
+  EXPECT_EQ(T->getSMaxExpr(N, NPlus2), NPlus2);
+  EXPECT_EQ(T->getSMinExpr(NPlus2, N), N);
+  EXPECT_EQ(T->getSMaxExpr(N, expr(0, {}, {{MBlob, 1}})), nullptr);
+
+  EXPECT_TRUE(T->isKnownPredicate(CmpInst::ICMP_SGT, expr(1, {}, {{NBlob, 1}}), N));
+  EXPECT_TRUE(T->isKnownPredicate(CmpInst::ICMP_NE, expr(1, {}, {{NBlob, 1}}), N));
+  EXPECT_TRUE(T->isKnownPredicate(CmpInst::ICMP_EQ, expr(0, {}, {{NBlob, 1}}), N));
+  EXPECT_FALSE(T->isKnownPredicate(CmpInst::ICMP_SGT, N, expr(0, {}, {{MBlob, 1}})));
+  EXPECT_TRUE(T->isKnownPredicate(CmpInst::ICMP_SLT, expr(3, {}), expr(4, {})));
+  // i1 runs 0..99 at the reference.
+  EXPECT_TRUE(T->isKnownPredicate(CmpInst::ICMP_SLE, expr(0, {{1, 1}}), expr(99, {})));
+  EXPECT_FALSE(T->isKnownPredicate(CmpInst::ICMP_SLT, expr(0, {{1, 1}}), expr(99, {})));
+
+  EXPECT_EQ(str(T->collectUpperBound(T->getSrcLoop(), true)), "99");
+  EXPECT_EQ(str(T->collectUpperBound(T->getSrcLoop(), false)), "99");
+  EXPECT_EQ(T->collectUpperBound(nullptr, false), nullptr);
+}
+
+TEST_F(DDTestToolkit, PairsAreClassifiedByTheirLoops) {
+  SmallBitVector Loops;
+  // Both in the j loop: levels 1 and 2 are common.
+  T->establishNestingLevels(Refs[0], Refs[0]);
+  EXPECT_EQ(T->classifyPair(expr(0, {{1, 1}, {2, 1}}), nullptr, expr(0, {{1, 1}}), nullptr, Loops),
+            Subscript::MIV);
+  EXPECT_EQ(T->classifyPair(expr(5, {}), nullptr, expr(0, {}, {{NBlob, 1}}), nullptr, Loops),
+            Subscript::ZIV);
+  EXPECT_EQ(T->classifyPair(expr(0, {{2, 1}}), nullptr, expr(3, {{2, 1}}), nullptr, Loops),
+            Subscript::SIV);
+  CanonExpr *Halved = expr(0, {{2, 1}});
+  Halved->setDenominator(2);
+  EXPECT_EQ(T->classifyPair(Halved, nullptr, expr(0, {{2, 1}}), nullptr, Loops),
+            Subscript::NonLinear);
+  // j against k of the sibling loop: k is level 3 of the pair.
+  T->establishNestingLevels(Refs[0], Refs[1]);
+  EXPECT_EQ(T->classifyPair(expr(0, {{2, 1}}), nullptr, expr(0, {{2, 1}}), nullptr, Loops),
+            Subscript::RDIV);
+  EXPECT_TRUE(Loops.test(2) && Loops.test(3));
+}
+
+TEST(DDTestTypes, ExtendedEuclid) {
+  struct Case {
+    int64_t A, B, Delta;
+    bool NoSolution;
+    int64_t G;
+  } Cases[] = {
+      {6, 4, 2, false, 2}, {6, 4, 3, true, 2},   {-6, 4, 2, false, 2}, {3, 0, 9, false, 3},
+      {0, 5, 4, true, 5},  {0, 0, 0, false, 0},  {INT64_MIN, 2, 1, true, 2},
+      {INT64_MIN, INT64_MIN, 5, false, 0},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(std::to_string(C.A) + " " + std::to_string(C.B) + " " + std::to_string(C.Delta));
+    APInt G(64, 0), X(64, 0), Y(64, 0);
+    EXPECT_EQ(DDTest::findGCD(64, APInt(64, C.A, true), APInt(64, C.B, true),
+                              APInt(64, C.Delta, true), G, X, Y),
+              C.NoSolution);
+    EXPECT_EQ(G.getSExtValue(), C.G);
+    if (!C.NoSolution && C.G != 0) {
+      EXPECT_EQ(Int128(C.A) * X.getSExtValue() - Int128(C.B) * Y.getSExtValue(), Int128(C.Delta));
+    }
+  }
+}
+
+} // namespace

@@ -1125,6 +1125,253 @@ bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst,
 }
 
 //===----------------------------------------------------------------------===//
+// The expression toolkit.
+//===----------------------------------------------------------------------===//
+
+/// Simplifies a pooled result; a division keeps its rounding only for a
+/// numerator known non-negative.
+static void simplifyResult(CanonExpr *CE, const HLLoop *Context) {
+  if (CE->getDenominator() != 1 && !HLNodeUtils::isKnownNonNegative(CE, Context))
+    return;
+  CE->simplify(false);
+}
+
+CanonExpr *DDTest::getAdd(const CanonExpr *X, const CanonExpr *Y) {
+  if (!X || !Y)
+    return nullptr;
+  CanonExpr *R = CanonExprUtils::cloneAndAdd(X, Y, true);
+  if (!R)
+    return nullptr;
+  Pool.push_back(R);
+  simplifyResult(R, DeeperLoop);
+  return R;
+}
+
+CanonExpr *DDTest::getMinus(const CanonExpr *X, const CanonExpr *Y) {
+  if (!X || !Y)
+    return nullptr;
+  CanonExpr *R = CanonExprUtils::cloneAndSubtract(X, Y, true);
+  if (!R)
+    return nullptr;
+  Pool.push_back(R);
+  simplifyResult(R, DeeperLoop);
+  return R;
+}
+
+CanonExpr *DDTest::getNegative(const CanonExpr *X) {
+  if (!X)
+    return nullptr;
+  CanonExpr *R = CanonExprUtils::cloneAndNegate(X);
+  if (R)
+    Pool.push_back(R);
+  return R;
+}
+
+CanonExpr *DDTest::getConstantWithType(Type *Ty, int64_t V) {
+  CanonExpr *R = HNU.getCanonExprUtils().createCanonExpr(Ty, 0, V);
+  Pool.push_back(R);
+  return R;
+}
+
+CanonExpr *DDTest::getMulExpr(const CanonExpr *X, const CanonExpr *Y, bool AllowBlob) {
+  if (!X || !Y)
+    return nullptr;
+  // The utilities' product wraps silently: every term is checked first.
+  auto ByConstant = [&](const CanonExpr *O, int64_t C) -> CanonExpr * {
+    int64_t Out;
+    if (__builtin_mul_overflow(O->getConstant(), C, &Out))
+      return nullptr;
+    for (unsigned L = 1; L <= MaxLoopNestLevel; ++L)
+      if (__builtin_mul_overflow(O->getIVConstCoeff(L), C, &Out))
+        return nullptr;
+    for (auto It = O->blob_begin(); It != O->blob_end(); ++It)
+      if (__builtin_mul_overflow(It->Coeff, C, &Out))
+        return nullptr;
+    CanonExpr *R = O->clone();
+    Pool.push_back(R);
+    return R->multiplyByConstant(C) ? R : nullptr;
+  };
+  int64_t C = 0;
+  if (Y->isIntConstant(&C))
+    return ByConstant(X, C);
+  if (X->isIntConstant(&C))
+    return ByConstant(Y, C);
+  if (!AllowBlob)
+    return nullptr;
+  // A factor k b + f: one blob term, no IVs.
+  auto IsFactor = [](const CanonExpr *E) {
+    return !E->hasIV() && E->numBlobs() == 1 && E->getDenominator() == 1;
+  };
+  const CanonExpr *Factor = IsFactor(Y) ? Y : (IsFactor(X) ? X : nullptr);
+  if (!Factor)
+    return nullptr;
+  const CanonExpr *Other = Factor == Y ? X : Y;
+  if (Other->getSrcType() != Factor->getSrcType())
+    return nullptr;
+  unsigned Blob = Factor->blob_begin()->BlobIndex;
+  int64_t K = Factor->blob_begin()->Coeff, F = Factor->getConstant();
+  CanonExpr *Blobbed = Other->clone();
+  Pool.push_back(Blobbed);
+  if (!Blobbed->multiplyByBlob(Blob))
+    return nullptr;
+  Blobbed = ByConstant(Blobbed, K);
+  if (!Blobbed)
+    return nullptr;
+  if (F == 0)
+    return Blobbed;
+  CanonExpr *Rest = ByConstant(Other, F);
+  return Rest ? getAdd(Blobbed, Rest) : nullptr;
+}
+
+const CanonExpr *DDTest::getSMaxExpr(const CanonExpr *X, const CanonExpr *Y) {
+  int64_t D = 0;
+  if (!X || !Y || !CanonExprUtils::getConstDistance(X, Y, &D))
+    return nullptr;
+  return D >= 1 ? X : Y;
+}
+
+const CanonExpr *DDTest::getSMinExpr(const CanonExpr *X, const CanonExpr *Y) {
+  int64_t D = 0;
+  if (!X || !Y || !CanonExprUtils::getConstDistance(X, Y, &D))
+    return nullptr;
+  return D < 0 ? X : Y;
+}
+
+bool DDTest::isKnownPredicate(CmpInst::Predicate P, const CanonExpr *X, const CanonExpr *Y) {
+  if (!X || !Y)
+    return false;
+  int64_t A = 0, B = 0;
+  if (X->isIntConstant(&A) && Y->isIntConstant(&B)) {
+    bool Known = false;
+    return !X->hasCast() && !Y->hasCast() && X->getSrcType() == Y->getSrcType() &&
+           HLNodeUtils::isKnownPredicate(X, P, Y, &Known) && Known;
+  }
+  CanonExpr *D = getMinus(X, Y);
+  if (!D)
+    return false;
+  switch (P) {
+  case CmpInst::ICMP_EQ:
+    return D->isZero();
+  case CmpInst::ICMP_NE:
+    return HLNodeUtils::isKnownNonZero(D, DeeperLoop);
+  case CmpInst::ICMP_SGT:
+    return HLNodeUtils::isKnownPositive(D, DeeperLoop);
+  case CmpInst::ICMP_SGE:
+    return HLNodeUtils::isKnownNonNegative(D, DeeperLoop);
+  case CmpInst::ICMP_SLT:
+    return HLNodeUtils::isKnownNegative(D, DeeperLoop);
+  case CmpInst::ICMP_SLE:
+    return HLNodeUtils::isKnownNonPositive(D, DeeperLoop);
+  default:
+    return false;
+  }
+}
+
+CanonExpr *DDTest::collectUpperBound(const HLLoop *L, bool Strict) {
+  if (!L || L->isUnknown() || !L->getUpperDDRef())
+    return nullptr;
+  const CanonExpr *U = L->getUpperDDRef()->getSingleCanonExpr();
+  auto Fallback = [&]() -> CanonExpr * {
+    if (Strict)
+      return nullptr;
+    CanonExpr *R = U->clone();
+    Pool.push_back(R);
+    return R;
+  };
+  if (U->isIntConstant()) {
+    CanonExpr *R = U->clone();
+    Pool.push_back(R);
+    return R;
+  }
+  const uint64_t M = L->getLegalMaxTripCount();
+  int64_t Lower = 0, Step = 0;
+  if (M == 0 || M > uint64_t(INT64_MAX) || !L->getLowerDDRef() ||
+      !L->getLowerDDRef()->getSingleCanonExpr()->isIntConstant(&Lower))
+    return Fallback();
+  if (L->getStrideDDRef())
+    L->getStrideDDRef()->getSingleCanonExpr()->isIntConstant(&Step);
+  Int V = Int(M) * Step + Lower;
+  if (V == 0 || V - 1 < INT64_MIN || V - 1 > INT64_MAX)
+    return Fallback();
+  // Without a request, the legal maximum is not an upper bound.
+  if (!Strict)
+    return Fallback();
+  return getConstantWithType(U->getDestType(), static_cast<int64_t>(V - 1));
+}
+
+Subscript::ClassificationKind DDTest::classifyPair(const CanonExpr *Src, const HLLoop *,
+                                                   const CanonExpr *Dst, const HLLoop *,
+                                                   SmallBitVector &Loops) {
+  SmallBitVector SrcLoops(MaxLevels + 1), DstLoops(MaxLevels + 1);
+  Loops = SmallBitVector(MaxLevels + 1);
+  if (Src->isNonLinear() || Src->getDenominator() != 1)
+    return Subscript::NonLinear;
+  for (unsigned L = 1; L <= MaxLoopNestLevel && L <= MaxLevels; ++L)
+    if (Src->getIVConstCoeff(L) != 0)
+      SrcLoops.set(L);
+  if (Dst->isNonLinear() || Dst->getDenominator() != 1)
+    return Subscript::NonLinear;
+  for (unsigned L = 1; L <= MaxLoopNestLevel; ++L) {
+    if (Dst->getIVConstCoeff(L) == 0)
+      continue;
+    unsigned Bit = L > NumLevels ? L + SrcLevels - NumLevels : L;
+    if (Bit <= MaxLevels)
+      DstLoops.set(Bit);
+  }
+  Loops = SrcLoops;
+  Loops |= DstLoops;
+  switch (Loops.count()) {
+  case 0:
+    return Subscript::ZIV;
+  case 1:
+    return Subscript::SIV;
+  case 2:
+    if (SrcLoops.none() || DstLoops.none() || (SrcLoops.count() == 1 && DstLoops.count() == 1))
+      return Subscript::RDIV;
+    return Subscript::MIV;
+  default:
+    return Subscript::MIV;
+  }
+}
+
+bool DDTest::findGCD(unsigned Bits, const APInt &AM, const APInt &BM, const APInt &Delta,
+                     APInt &G, APInt &X, APInt &Y) {
+  // 128-bit work on 64-bit values: an overflow or a zero pair claims
+  // nothing (there may be a solution).
+  const Int A = AM.getSExtValue(), B = BM.getSExtValue(), D = Delta.getSExtValue();
+  Int G0 = absInt(A), G1 = absInt(B), A0 = 1, A1 = 0, B0 = 0, B1 = 1;
+  if (G1 == 0) {
+    std::swap(G0, G1);
+    std::swap(A0, A1);
+    std::swap(B0, B1);
+  }
+  if (G1 == 0)
+    return false;
+  for (Int R = G0 % G1; R != 0; R = G0 % G1) {
+    Int Q = G0 / G1;
+    Int A2 = A0 - Q * A1, B2 = B0 - Q * B1;
+    A0 = A1;
+    A1 = A2;
+    B0 = B1;
+    B1 = B2;
+    G0 = G1;
+    G1 = R;
+  }
+  if (G1 > INT64_MAX)
+    return false;
+  G = APInt(Bits, static_cast<uint64_t>(static_cast<int64_t>(G1)), true);
+  if (D % G1 != 0)
+    return true;
+  Int Q = D / G1;
+  Int XV = (A < 0 ? -A1 : A1) * Q, YV = (B < 0 ? B1 : -B1) * Q;
+  if (XV < INT64_MIN || XV > INT64_MAX || YV < INT64_MIN || YV > INT64_MAX)
+    return false;
+  X = APInt(Bits, static_cast<uint64_t>(static_cast<int64_t>(XV)), true);
+  Y = APInt(Bits, static_cast<uint64_t>(static_cast<int64_t>(YV)), true);
+  return false;
+}
+
+//===----------------------------------------------------------------------===//
 // Alias queries and adjustments of every result.
 //===----------------------------------------------------------------------===//
 

@@ -17,7 +17,10 @@
 
 #include "CanonExpr.h"
 
+#include "llvm/ADT/APInt.h"
+#include "llvm/ADT/SmallBitVector.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/InstrTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -129,8 +132,10 @@ struct DirectionVectorInfo {
 /// One pair of subscripts, the source's and the destination's, of one
 /// dimension.
 struct Subscript {
+  enum ClassificationKind : uint8_t { ZIV = 0, SIV = 1, RDIV = 2, MIV = 3, NonLinear = 4 };
   const CanonExpr *Src = nullptr;
   const CanonExpr *Dst = nullptr;
+  ClassificationKind Classification = ZIV;
 };
 
 class DDTest {
@@ -203,6 +208,35 @@ public:
   /// whole inner loop.
   void refineLinearizedMIVtest(const CanonExpr *Src, const CanonExpr *Dst, Dependences &D,
                                const RegDDRef *SrcRef, const RegDDRef *DstRef);
+
+  // The expression toolkit. Results are pooled (they live until the next
+  // query); null means the result cannot be represented.
+  CanonExpr *getAdd(const CanonExpr *X, const CanonExpr *Y);
+  CanonExpr *getMinus(const CanonExpr *X, const CanonExpr *Y);
+  CanonExpr *getNegative(const CanonExpr *X);
+  CanonExpr *getConstantWithType(Type *Ty, int64_t V);
+  /// X times Y: by a constant factor, or with AllowBlob by a factor k b + f
+  /// free of IVs.
+  CanonExpr *getMulExpr(const CanonExpr *X, const CanonExpr *Y, bool AllowBlob);
+  /// The larger (smaller) operand when they are a constant apart; no new
+  /// expression.
+  const CanonExpr *getSMaxExpr(const CanonExpr *X, const CanonExpr *Y);
+  const CanonExpr *getSMinExpr(const CanonExpr *X, const CanonExpr *Y);
+  /// Whether X P Y is known, through their difference with DeeperLoop as
+  /// the context (EQ, NE and the signed predicates).
+  bool isKnownPredicate(CmpInst::Predicate P, const CanonExpr *X, const CanonExpr *Y);
+  /// The last value of L's IV: the constant bound, or with Strict only a
+  /// constant from the loop's legal maximum trip count; null when unknown.
+  CanonExpr *collectUpperBound(const HLLoop *L, bool Strict);
+  /// The class of a subscript pair by the loops it uses, which go to Loops
+  /// (bits 1..MaxLevels, destination-only levels after the source's).
+  Subscript::ClassificationKind classifyPair(const CanonExpr *Src, const HLLoop *SrcScope,
+                                             const CanonExpr *Dst, const HLLoop *DstScope,
+                                             SmallBitVector &Loops);
+  /// Extended Euclid: G = gcd(|AM|, |BM|) and a solution AM X - BM Y =
+  /// Delta; true when there is none (or on overflow, false: maybe one).
+  static bool findGCD(unsigned Bits, const APInt &AM, const APInt &BM, const APInt &Delta,
+                      APInt &G, APInt &X, APInt &Y);
 
   unsigned getNumLevels() const { return NumLevels; }
   unsigned getCommonLevels() const { return CommonLevels; }
