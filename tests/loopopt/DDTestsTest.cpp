@@ -1220,6 +1220,48 @@ TEST(DDTestTable, SymbolicRowsAreSplitWhenTheColumnsFit) {
   });
 }
 
+// A[i*N + j + x] against A[i*N + j + x + 1] with x read in the loop: the
+// index is not linear, nothing is split or refined.
+const char *NonLinearRowsIR = R"(
+declare i64 @llvm.smax.i64(i64, i64)
+define void @n0(ptr noalias %A, ptr noalias %Out, ptr noalias %X, i64 %Nin) {
+entry:
+  %N = call i64 @llvm.smax.i64(i64 %Nin, i64 100)
+  br label %l0
+l0:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %l0.latch ]
+  br label %l1
+l1:
+  %j = phi i64 [ 0, %l0 ], [ %j.n, %l1 ]
+  %xp = getelementptr inbounds i64, ptr %X, i64 %j
+  %x = load i64, ptr %xp
+  %r = mul nsw i64 %i, %N
+  %c = add nsw i64 %r, %j
+  %s0 = add nsw i64 %c, %x
+  %p0 = getelementptr inbounds i32, ptr %A, i64 %s0
+  store i32 1, ptr %p0
+  %s1 = add nsw i64 %s0, 1
+  %p1 = getelementptr inbounds i32, ptr %A, i64 %s1
+  %v = load i32, ptr %p1
+  store i32 %v, ptr %Out
+  %j.n = add nuw nsw i64 %j, 1
+  %j.c = icmp eq i64 %j.n, 4
+  br i1 %j.c, label %l0.latch, label %l1
+l0.latch:
+  %i.n = add nuw nsw i64 %i, 1
+  %i.c = icmp eq i64 %i.n, 4
+  br i1 %i.c, label %exit, label %l0
+exit:
+  ret void
+}
+)";
+
+TEST(DDTestTable, NonLinearRowsAreNeitherSplitNorRefined) {
+  DirectionVector OuterEQ = dv({EQ, ALL});
+  EXPECT_EQ(answerForIR(NonLinearRowsIR, 2, 0, 1, false).DV, "(* *) ");
+  EXPECT_EQ(answerForIR(NonLinearRowsIR, 2, 0, 1, false, &OuterEQ).DV, "(= *) ");
+}
+
 // A[i] against A[i + N]: a distance that rests on N.
 NestDesc symbolicDistance(const char *Property) {
   AccessDesc Plus = access(false, {{1, 0}});
@@ -1675,6 +1717,74 @@ TEST_F(DDTestToolkit, PairsAreClassifiedByTheirLoops) {
   EXPECT_EQ(T->classifyPair(expr(0, {{2, 1}}), nullptr, expr(0, {{2, 1}}), nullptr, Loops),
             Subscript::RDIV);
   EXPECT_TRUE(Loops.test(2) && Loops.test(3));
+}
+
+TEST_F(DDTestToolkit, ConstraintsIntersectAndNarrow) {
+  using C = DDTest::Constraint;
+  T->establishNestingLevels(Refs[0], Refs[0]);
+  const HLLoop *Inner = T->getSrcLoop(); // bound 99
+  auto Distance = [&](int64_t D) {
+    C X;
+    X.setDistance(expr(D, {}), Inner, *T);
+    return X;
+  };
+  auto LineOf = [&](int64_t A, int64_t B, int64_t Value, const HLLoop *Loop) {
+    C X;
+    X.Kind = C::Line;
+    X.A = expr(A, {});
+    X.B = expr(B, {});
+    X.C = expr(Value, {});
+    X.AssociatedLoop = Loop;
+    return X;
+  };
+  C X = Distance(2), Y = Distance(3);
+  EXPECT_TRUE(T->intersectConstraints(&X, &Y));
+  EXPECT_EQ(X.Kind, C::Empty);
+  X = Distance(2);
+  Y = Distance(2);
+  EXPECT_FALSE(T->intersectConstraints(&X, &Y));
+  EXPECT_EQ(X.Kind, C::Distance);
+  C Anything;
+  Anything.Kind = C::Any;
+  EXPECT_TRUE(T->intersectConstraints(&Anything, &Y));
+  EXPECT_EQ(Anything.Kind, C::Distance);
+
+  // x + y = 4 and x - y = 0 meet at (2, 2), inside a loop bounded by 99.
+  X = LineOf(1, 1, 4, Inner);
+  Y = LineOf(1, -1, 0, Inner);
+  ASSERT_TRUE(T->intersectConstraints(&X, &Y));
+  ASSERT_EQ(X.Kind, C::Point);
+  EXPECT_EQ(str(X.A) + " " + str(X.B), "2 2");
+  // 2x + 2y = 3 and x - y = 0: no integer point.
+  X = LineOf(2, 2, 3, Inner);
+  EXPECT_TRUE(T->intersectConstraints(&X, &Y));
+  EXPECT_EQ(X.Kind, C::Empty);
+  // Parallel lines x + y = 4 and x + y = 5.
+  X = LineOf(1, 1, 4, Inner);
+  C Z = LineOf(1, 1, 5, Inner);
+  EXPECT_TRUE(T->intersectConstraints(&X, &Z));
+  EXPECT_EQ(X.Kind, C::Empty);
+
+  struct Case {
+    int64_t X, Y;
+    DVKind Expected;
+  } Points[] = {{1, 3, LT}, {2, 2, EQ}, {3, 1, GT}};
+  for (const Case &P : Points) {
+    C Pt;
+    Pt.Kind = C::Point;
+    Pt.A = expr(P.X, {});
+    Pt.B = expr(P.Y, {});
+    Dependences::DVEntry E;
+    T->updateDirection(E, Pt);
+    EXPECT_EQ(E.Direction, P.Expected) << P.X << ", " << P.Y;
+    EXPECT_EQ(E.Scalar, 0u);
+  }
+  Dependences::DVEntry E;
+  T->updateDirection(E, Distance(-2));
+  EXPECT_EQ(E.Direction, GT);
+  int64_t D = 0;
+  ASSERT_TRUE(E.Distance && E.Distance->isIntConstant(&D));
+  EXPECT_EQ(D, -2);
 }
 
 TEST(DDTestTypes, ExtendedEuclid) {

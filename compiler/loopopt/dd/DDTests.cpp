@@ -935,6 +935,9 @@ void DDTest::refineLinearizedMIVtest(const CanonExpr *Src, const CanonExpr *Dst,
       return;
   if (D.getDirection(N) != NE && D.getDirection(N) != ALL)
     return;
+  // Terms cancel only when their values are the same in every iteration.
+  if (Src->getDefinedAtLevel() != 0 || Dst->getDefinedAtLevel() != 0)
+    return;
   const int64_t C = Src->getIVConstCoeff(N);
   if (Src->hasIVBlobCoeff(N) || Dst->hasIVBlobCoeff(N) || C != Dst->getIVConstCoeff(N) ||
       (C != 1 && C != -1) || Src->hasCast() || Dst->hasCast() || Src->getDenominator() != 1 ||
@@ -1369,6 +1372,135 @@ bool DDTest::findGCD(unsigned Bits, const APInt &AM, const APInt &BM, const APIn
   X = APInt(Bits, static_cast<uint64_t>(static_cast<int64_t>(XV)), true);
   Y = APInt(Bits, static_cast<uint64_t>(static_cast<int64_t>(YV)), true);
   return false;
+}
+
+//===----------------------------------------------------------------------===//
+// Constraints.
+//===----------------------------------------------------------------------===//
+
+void DDTest::Constraint::setDistance(const CanonExpr *D, const HLLoop *Loop, DDTest &T) {
+  CanonExpr *One = D->getCanonExprUtils().createExtCanonExpr(D->getSrcType(), D->getDestType(),
+                                                             D->isSExtFlag());
+  One->setConstant(1);
+  T.Pool.push_back(One);
+  Kind = Distance;
+  A = One;
+  B = T.getNegative(One);
+  C = T.getNegative(D);
+  AssociatedLoop = Loop;
+}
+
+bool DDTest::intersectConstraints(Constraint *X, const Constraint *Y) {
+  using K = Constraint;
+  if (Y->Kind == K::Any || X->Kind == K::Empty)
+    return false;
+  if (X->Kind == K::Any) {
+    *X = *Y;
+    return true;
+  }
+  if (Y->Kind == K::Empty) {
+    X->Kind = K::Empty;
+    return true;
+  }
+  auto MakeEmpty = [&] {
+    X->Kind = K::Empty;
+    return true;
+  };
+  if (X->Kind == K::Distance && Y->Kind == K::Distance) {
+    if (!X->C || !Y->C)
+      return false;
+    const CanonExpr *Dx = getNegative(X->C), *Dy = getNegative(Y->C);
+    if (isKnownPredicate(CmpInst::ICMP_EQ, Dx, Dy))
+      return false;
+    if (isKnownPredicate(CmpInst::ICMP_NE, Dx, Dy))
+      return MakeEmpty();
+    if (Dy && Dy->isIntConstant()) {
+      *X = *Y;
+      return true;
+    }
+    return false;
+  }
+  if (X->Kind == K::Point) {
+    CanonExpr *Sum = getAdd(getMulExpr(Y->A, X->A, true), getMulExpr(Y->B, X->B, true));
+    if (!Sum || isKnownPredicate(CmpInst::ICMP_EQ, Sum, Y->C) ||
+        !isKnownPredicate(CmpInst::ICMP_NE, Sum, Y->C))
+      return false;
+    return MakeEmpty();
+  }
+  // Two lines; a distance is its line.
+  CanonExpr *Prod1 = getMulExpr(X->A, Y->B, true), *Prod2 = getMulExpr(X->B, Y->A, true);
+  if (!Prod1 || !Prod2)
+    return false;
+  if (isKnownPredicate(CmpInst::ICMP_EQ, Prod1, Prod2)) {
+    CanonExpr *P1 = getMulExpr(X->C, Y->B, true), *P2 = getMulExpr(X->B, Y->C, true);
+    if (!P1 || !P2 || isKnownPredicate(CmpInst::ICMP_EQ, P1, P2) ||
+        !isKnownPredicate(CmpInst::ICMP_NE, P1, P2))
+      return false;
+    return MakeEmpty();
+  }
+  if (!isKnownPredicate(CmpInst::ICMP_NE, Prod1, Prod2))
+    return false;
+  int64_t C1B2, C1A2, C2B1, C2A1, A1B2, A2B1;
+  auto Const = [](const CanonExpr *E, int64_t &V) { return E && E->isIntConstant(&V); };
+  if (!Const(getMulExpr(X->C, Y->B, true), C1B2) || !Const(getMulExpr(X->C, Y->A, true), C1A2) ||
+      !Const(getMulExpr(Y->C, X->B, true), C2B1) || !Const(getMulExpr(Y->C, X->A, true), C2A1) ||
+      !Const(Prod1, A1B2) || !Const(getMulExpr(Y->A, X->B, true), A2B1))
+    return false;
+  Int XTop = Int(C1B2) - C2B1, XBot = Int(A1B2) - A2B1;
+  Int YTop = Int(C1A2) - C2A1, YBot = Int(A2B1) - A1B2;
+  if (XBot == 0 || YBot == 0)
+    return false;
+  if (XTop % XBot != 0 || YTop % YBot != 0)
+    return MakeEmpty();
+  Int XQ = XTop / XBot, YQ = YTop / YBot;
+  if (XQ < 0 || YQ < 0 || XQ > INT64_MAX || YQ > INT64_MAX)
+    return MakeEmpty();
+  int64_t Upper = 0;
+  const CanonExpr *Bound = collectUpperBound(X->AssociatedLoop, true);
+  if (Bound && Bound->isIntConstant(&Upper) && (Int(Upper) < XQ || Int(Upper) < YQ))
+    return MakeEmpty();
+  Type *Ty = Prod1->getSrcType();
+  X->Kind = K::Point;
+  X->A = getConstantWithType(Ty, static_cast<int64_t>(XQ));
+  X->B = getConstantWithType(Ty, static_cast<int64_t>(YQ));
+  X->C = nullptr;
+  return true;
+}
+
+void DDTest::updateDirection(Dependences::DVEntry &Level, const Constraint &C) {
+  if (C.Kind == Constraint::Any)
+    return;
+  Level.Scalar = 0;
+  if (C.Kind == Constraint::Distance) {
+    CanonExpr *D = getNegative(C.C);
+    Level.Distance = D;
+    unsigned New = ALL;
+    if (!D)
+      return;
+    if (HLNodeUtils::isKnownNonPositive(D, DeeperLoop))
+      New &= ~LT;
+    if (HLNodeUtils::isKnownNonZero(D, DeeperLoop))
+      New &= ~EQ;
+    if (HLNodeUtils::isKnownNonNegative(D, DeeperLoop))
+      New &= ~GT;
+    Level.Direction = static_cast<DVKind>(Level.Direction & New);
+    return;
+  }
+  Level.Distance = nullptr;
+  if (C.Kind == Constraint::Line)
+    return;
+  unsigned New = ALL;
+  if (C.Kind == Constraint::Point) {
+    if (isKnownPredicate(CmpInst::ICMP_NE, C.B, C.A))
+      New &= ~EQ;
+    if (isKnownPredicate(CmpInst::ICMP_SLE, C.B, C.A))
+      New &= ~LT;
+    if (isKnownPredicate(CmpInst::ICMP_SGE, C.B, C.A))
+      New &= ~GT;
+  } else {
+    New = NONE;
+  }
+  Level.Direction = static_cast<DVKind>(Level.Direction & New);
 }
 
 //===----------------------------------------------------------------------===//

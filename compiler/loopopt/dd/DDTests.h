@@ -140,6 +140,25 @@ struct Subscript {
 
 class DDTest {
 public:
+  /// What a single-loop test learned about the source iteration x and the
+  /// destination iteration y of one loop.
+  struct Constraint {
+    enum KindTy : uint32_t { Empty = 0, Point = 1, Distance = 2, Line = 3, Any = 4 };
+    /// y - x = D: the line x - y = -D.
+    void setDistance(const CanonExpr *D, const HLLoop *Loop, DDTest &Pool);
+
+    KindTy Kind = Empty;
+    /// A x + B y = C; a point keeps x in A and y in B.
+    const CanonExpr *A = nullptr;
+    const CanonExpr *B = nullptr;
+    const CanonExpr *C = nullptr;
+    const HLLoop *AssociatedLoop = nullptr;
+  };
+  /// X := X intersected with Y (never a point); true when X changed.
+  bool intersectConstraints(Constraint *X, const Constraint *Y);
+  /// Narrows a level's direction and distance to a constraint.
+  void updateDirection(Dependences::DVEntry &Level, const Constraint &C);
+
   DDTest(AAResults &AA, HLNodeUtils &HNU, bool ReuseLevels);
   DDTest(const DDTest &) = delete;
   DDTest &operator=(const DDTest &) = delete;
