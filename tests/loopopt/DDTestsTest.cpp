@@ -818,6 +818,21 @@ private:
   T Old{};
 };
 
+/// An option of an enumeration type given on the command line for the
+/// lifetime of the object, then set back.
+class ParsedOption {
+public:
+  ParsedOption(std::string Set, std::string Reset) : Reset(std::move(Reset)) { parse(Set); }
+  ~ParsedOption() { parse(Reset); }
+
+private:
+  static void parse(const std::string &Arg) {
+    const char *Argv[] = {"dd", Arg.c_str()};
+    EXPECT_TRUE(cl::ParseCommandLineOptions(2, Argv, "", &errs())) << Arg;
+  }
+  std::string Reset;
+};
+
 /// The answer for access S against access D of the function n0 of IR,
 /// whose accesses go through the pointers %p0, %p1, ...
 Answer answerForIR(const std::string &IR, unsigned Count, unsigned S, unsigned D, bool Building,
@@ -1074,19 +1089,14 @@ TEST(DDTestAlias, VaryingBasesFollowTheirMode) {
       {"query-alias", true, true}, // within one iteration the two selects agree
       {"assume-alias", false, false},
   };
-  auto &Opts = cl::getRegisteredOptions();
-  auto *Mode = static_cast<cl::opt<VaryingBaseMode> *>(Opts.lookup("hir-dd-test-varying-base-mode"));
-  ASSERT_NE(Mode, nullptr);
-  VaryingBaseMode Old = Mode->getValue();
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Mode);
-    ASSERT_FALSE(Mode->getParser().parse(*Mode, "hir-dd-test-varying-base-mode", C.Mode,
-                                         *const_cast<VaryingBaseMode *>(&Mode->getValue())));
+    ParsedOption Mode(std::string("-hir-dd-test-varying-base-mode=") + C.Mode,
+                      "-hir-dd-test-varying-base-mode=query-loopcarried");
     EXPECT_EQ(T.queryAAIndep(Refs[0], Refs[1], 1), C.ApartObjects);
     EXPECT_EQ(T.queryAAIndep(Refs[0], Refs[2], 1), C.SharedObject);
     EXPECT_FALSE(T.queryAAIndep(Refs[0], Refs[0], 1)) << "a reference with itself";
   }
-  Mode->setValue(Old);
 }
 
 // A(j, j) against A(j + 1, j + 1) of a Fortran array whose second
@@ -1287,7 +1297,8 @@ TEST(DDTestTable, PragmasAndAssumptions) {
   NestDesc Rows = symbolicRows({{1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 1}});
   NestDesc Self = nest({6, 6}, {access(true, {{0, 0, 2}})});
   {
-    OptionValue<unsigned> Mode("hir-dd-test-assume-no-loop-carried-dep", 2);
+    ParsedOption Mode("-hir-dd-test-assume-no-loop-carried-dep=2",
+                      "-hir-dd-test-assume-no-loop-carried-dep=0");
     checkTable({
         {"mode 2: every common level", Rows, 0, 1, false, dir("(= =) ")},
         {"mode 2 keeps one invariant reference against itself", Self, 0, 0, false,
@@ -1295,7 +1306,8 @@ TEST(DDTestTable, PragmasAndAssumptions) {
     });
   }
   {
-    OptionValue<unsigned> Mode("hir-dd-test-assume-no-loop-carried-dep", 1);
+    ParsedOption Mode("-hir-dd-test-assume-no-loop-carried-dep=1",
+                      "-hir-dd-test-assume-no-loop-carried-dep=0");
     checkTable({{"mode 1: the innermost loop", Rows, 0, 1, false, dir("(* =) ")}});
   }
 }
