@@ -13,6 +13,9 @@
 // copy of the body, against the same loop held at UF 1 by its unroll
 // count, and at UF 4 forced. Goal: UF 4 partial sums at least 1.5x the
 // UF 1 loop. The "UF" counter is the number of partial sums the code has.
+// A loop that keeps the latest positive element as a conditional last
+// private, once in registers and once in the clause's memory, against the
+// same loop without it (goal: within 10%, both vectorised at VF 8).
 //
 //===----------------------------------------------------------------------===//
 
@@ -28,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +74,41 @@ std::string reductionLoop(const char *Name, const char *Ty, const char *Update, 
   return S;
 }
 
+/// `void name(ptr a, ptr res)`: b[i] = 3 a[i] into a + N, and, with
+/// `Keep`, res[0] = the last positive a[i] (`InMemory`: the clause's
+/// variable stored to under a branch; otherwise a select in registers).
+std::string conditionalLastLoop(const char *Name, bool Keep, bool InMemory) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << Name << "(ptr %a, ptr %res) {\nentry:\n  %x = alloca i32, align 4\n"
+     << "  %x0 = load i32, ptr %res\n  store i32 %x0, ptr %x\n"
+     << "  %b = getelementptr inbounds i32, ptr %a, i64 " << N << "\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 8)"
+     << (Keep ? ", \"QUAL.OMP.LASTPRIVATE:CONDITIONAL.TYPED\"(ptr %x, i32 0, i32 1)" : "")
+     << " ]\n  br label %ph\nph:\n  %x.st = load i32, ptr %x\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]\n";
+  if (Keep && !InMemory)
+    OS << "  %xv = phi i32 [ %x.st, %ph ], [ %x.next, %latch ]\n";
+  OS << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n  %v = load i32, ptr %p, align 4\n"
+     << "  %w = mul i32 %v, 3\n  %q = getelementptr inbounds i32, ptr %b, i64 %i\n"
+     << "  store i32 %w, ptr %q, align 4\n  %pos = icmp sgt i32 %v, 0\n";
+  if (Keep && InMemory)
+    OS << "  br i1 %pos, label %then, label %latch\nthen:\n  store i32 %v, ptr %x, align 4\n"
+       << "  br label %latch\n";
+  else if (Keep)
+    OS << "  %x.next = select i1 %pos, i32 %v, i32 %xv\n  br label %latch\n";
+  else
+    OS << "  br label %latch\n";
+  OS << "latch:\n  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << N << "\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n";
+  if (Keep && !InMemory)
+    OS << "  %x.l = phi i32 [ %x.next, %latch ]\n  store i32 %x.l, ptr %x\n";
+  OS << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  %r = load i32, ptr %x\n  store i32 %r, ptr %res\n  ret void\n}\n";
+  return S;
+}
+
 std::string module() {
   std::string M = "declare token @llvm.directive.region.entry()\n"
                   "declare void @llvm.directive.region.exit(token)\n";
@@ -79,6 +118,9 @@ std::string module() {
   M += reductionLoop("fsum_model_uf", "float", "%s.next = fadd reassoc float %s, %v", 8, NSmall);
   M += reductionLoop("fsum_uf1", "float", "%s.next = fadd reassoc float %s, %v", 8, NSmall, 1);
   M += reductionLoop("fsum_uf4", "float", "%s.next = fadd reassoc float %s, %v", 8, NSmall, 4);
+  M += conditionalLastLoop("cond_last_register", true, false);
+  M += conditionalLastLoop("cond_last_memory", true, true);
+  M += conditionalLastLoop("cond_last_none", false, false);
   return M;
 }
 
@@ -101,6 +143,7 @@ struct Jitted {
   /// Per function, its reduction accumulators in the vector loop: one per
   /// partial sum.
   StringMap<unsigned> Accumulators;
+  std::vector<std::string> Vectorised;
 
   explicit Jitted(bool Vectorise) {
     vpo_test::HostJitModule C = vpo_test::compileForHost(
@@ -116,6 +159,7 @@ struct Jitted {
     if (!C.Jit)
       report_fatal_error(Twine("benchmark module does not compile: ") + C.Error);
     Jit = std::move(C.Jit);
+    Vectorised = std::move(C.Vectorised);
   }
 
   LoopFn *get(const char *Name) { return cantFail(Jit->lookup(Name)).toPtr<LoopFn *>(); }
@@ -145,6 +189,32 @@ void BM_FloatSumReassoc_Vector(benchmark::State &S) { runLoop<float>(S, "fsum_re
 void BM_FloatSumReassoc_Scalar(benchmark::State &S) { runLoop<float>(S, "fsum_reassoc", false); }
 void BM_FloatSumOrdered_Vector(benchmark::State &S) { runLoop<float>(S, "fsum_ordered", true); }
 void BM_FloatSumOrdered_Scalar(benchmark::State &S) { runLoop<float>(S, "fsum_ordered", false); }
+/// The conditional last private loops read a and write b = a + N.
+void runConditionalLast(benchmark::State &State, const char *Name) {
+  Jitted &J = jitted(true);
+  if (std::find(J.Vectorised.begin(), J.Vectorised.end(), Name) == J.Vectorised.end()) {
+    State.SkipWithError("the loop stayed scalar");
+    return;
+  }
+  LoopFn *F = J.get(Name);
+  std::vector<int32_t> A(2 * N);
+  for (unsigned I = 0; I < N; ++I)
+    A[I] = int32_t(I % 7) - 4;
+  for (auto _ : State) {
+    int32_t R = -1;
+    F(A.data(), &R);
+    benchmark::DoNotOptimize(R);
+  }
+  State.SetItemsProcessed(int64_t(State.iterations()) * N);
+}
+
+void BM_CondLastPrivateRegister_Vector(benchmark::State &S) {
+  runConditionalLast(S, "cond_last_register");
+}
+void BM_CondLastPrivateMemory_Vector(benchmark::State &S) {
+  runConditionalLast(S, "cond_last_memory");
+}
+void BM_CondLastPrivateNone_Vector(benchmark::State &S) { runConditionalLast(S, "cond_last_none"); }
 void BM_IntSum_Vector(benchmark::State &S) { runLoop<int32_t>(S, "isum", true); }
 void BM_IntSum_Scalar(benchmark::State &S) { runLoop<int32_t>(S, "isum", false); }
 void BM_FloatSumUnrolled_ModelUF(benchmark::State &S) {
@@ -164,3 +234,6 @@ BENCHMARK(BM_IntSum_Scalar);
 BENCHMARK(BM_FloatSumUnrolled_ModelUF);
 BENCHMARK(BM_FloatSumUnrolled_UF1);
 BENCHMARK(BM_FloatSumUnrolled_UF4);
+BENCHMARK(BM_CondLastPrivateRegister_Vector);
+BENCHMARK(BM_CondLastPrivateMemory_Vector);
+BENCHMARK(BM_CondLastPrivateNone_Vector);

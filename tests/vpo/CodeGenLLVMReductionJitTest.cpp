@@ -528,6 +528,164 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
   }
 }
 
+/// Conditional last privates: x takes a[i] on the iterations whose element
+/// is positive and keeps its value on the others, so after the loop it
+/// holds the latest positive element, or its value from before the loop
+/// when there was none. res[0] is x before and after the loop.
+///  - "cond_select": x kept in registers, assigned through a select, under
+///    a plain lastprivate clause (the recurrence makes it conditional);
+///  - "cond_branch": the conditional clause, through a branch and a merge
+///    PHI;
+///  - "cond_two_branches": assigned in both arms of a branch, -a[i] on the
+///    elements below -1000, and kept on the others;
+///  - "cond_memory": the clause's variable stored to under the branch.
+std::string conditionalLastPrivateLoops(unsigned VF, unsigned TC) {
+  std::string S;
+  raw_string_ostream OS(S);
+  auto Loop = [&](const char *Name, const char *Clause, const char *Body, const char *LiveOut) {
+    bool Register = LiveOut != nullptr;
+    OS << "define void @" << Name << "_" << TC << "(ptr %a, ptr %res) {\n"
+       << "entry:\n  %x = alloca i32, align 4\n  %x0 = load i32, ptr %res\n"
+       << "  store i32 %x0, ptr %x\n  br label %region\nregion:\n"
+       << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+       << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << ")" << Clause << " ]\n"
+       << "  br label %ph\nph:\n  %x.st = load i32, ptr %x\n";
+    // No iteration: the loop is behind a test of the count.
+    if (TC == 0)
+      OS << "  br i1 false, label %loop, label %exit\n";
+    else
+      OS << "  br label %loop\n";
+    OS << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]\n";
+    if (Register)
+      OS << "  %xv = phi i32 [ %x.st, %ph ], [ %x.next, %latch ]\n";
+    OS << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+       << "  %v = load i32, ptr %p, align 4\n  %pos = icmp sgt i32 %v, 0\n" << Body
+       << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+       << "  br i1 %c, label %loop, label %exit\nexit:\n";
+    if (Register) {
+      OS << "  %x.l = phi i32 [ " << LiveOut << ", %latch ]";
+      if (TC == 0)
+        OS << ", [ %x.st, %ph ]";
+      OS << "\n  store i32 %x.l, ptr %x\n";
+    }
+    OS << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+       << "  %r = load i32, ptr %x\n  store i32 %r, ptr %res\n  ret void\n}\n";
+  };
+  const char *Conditional = ", \"QUAL.OMP.LASTPRIVATE:CONDITIONAL.TYPED\"(ptr %x, i32 0, i32 1)";
+  Loop("cond_select", ", \"QUAL.OMP.LASTPRIVATE:TYPED\"(ptr %x, i32 0, i32 1)",
+       "  %x.next = select i1 %pos, i32 %v, i32 %xv\n  br label %latch\nlatch:\n", "%x.next");
+  Loop("cond_branch", Conditional,
+       "  br i1 %pos, label %then, label %latch\nthen:\n  br label %latch\nlatch:\n"
+       "  %x.next = phi i32 [ %v, %then ], [ %xv, %loop ]\n",
+       "%x.next");
+  Loop("cond_two_branches", Conditional,
+       "  br i1 %pos, label %then, label %else\nthen:\n  br label %latch\n"
+       "else:\n  %low = icmp slt i32 %v, -1000\n  %neg = sub i32 0, %v\n"
+       "  %x.else = select i1 %low, i32 %neg, i32 %xv\n  br label %latch\nlatch:\n"
+       "  %x.next = phi i32 [ %v, %then ], [ %x.else, %else ]\n",
+       "%x.next");
+  Loop("cond_memory", Conditional,
+       "  br i1 %pos, label %then, label %latch\nthen:\n  store i32 %v, ptr %x, align 4\n"
+       "  br label %latch\nlatch:\n",
+       nullptr);
+  return S;
+}
+
+const char *const ConditionalLastPrivates[] = {"cond_select", "cond_branch", "cond_two_branches",
+                                               "cond_memory"};
+
+/// Every count from 0 to 3 VF + 3; the factor's multiples are vectorised.
+std::vector<unsigned> conditionalTripCounts(unsigned VF) {
+  std::vector<unsigned> Counts;
+  for (unsigned TC = 0; TC <= 3 * VF + 3; ++TC)
+    Counts.push_back(TC);
+  return Counts;
+}
+
+Compiled compileConditionalLastPrivates(unsigned VF, bool Vectorise) {
+  std::string M = Declarations;
+  for (unsigned TC : conditionalTripCounts(VF))
+    M += conditionalLastPrivateLoops(VF, TC);
+  return vpo_test::compileForHost(
+      M, Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                   : "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+}
+
+/// Which iterations assign the private (a positive element, or for the
+/// two-branch loop one below -1000); the others have elements in
+/// [-1000, 0].
+enum class Assigned { None, First, Last, LanesZeroAndTwoOfLastVector, EveryThird, Random, All };
+
+std::vector<uint32_t> conditionalInputs(Assigned Kind, unsigned TC, unsigned VF, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  std::vector<uint32_t> A(TC);
+  for (unsigned I = 0; I < TC; ++I) {
+    bool Assign = false;
+    switch (Kind) {
+    case Assigned::None:
+      break;
+    case Assigned::First:
+      Assign = I == 0;
+      break;
+    case Assigned::Last:
+      Assign = I + 1 == TC;
+      break;
+    case Assigned::LanesZeroAndTwoOfLastVector:
+      Assign = TC >= VF && I >= TC - VF && (I - (TC - VF) == 0 || I - (TC - VF) == 2);
+      break;
+    case Assigned::EveryThird:
+      Assign = I % 3 == 1;
+      break;
+    case Assigned::Random:
+      Assign = Random() % 4 == 0;
+      break;
+    case Assigned::All:
+      Assign = true;
+      break;
+    }
+    int32_t V;
+    if (!Assign)
+      V = -int32_t(Random() % 1001);
+    else if (Random() % 2)
+      V = 1 + int32_t(Random() % 100000);
+    else
+      V = -1001 - int32_t(Random() % 100000);
+    std::memcpy(&A[I], &V, 4);
+  }
+  return A;
+}
+
+TEST_P(CodeGenLLVMReductionJit, ConditionalLastPrivatesTakeTheLatestAssignment) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  Compiled Scalar = compileConditionalLastPrivates(VF, false),
+           Vector = compileConditionalLastPrivates(VF, true);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  const Assigned Kinds[] = {Assigned::None,       Assigned::First,
+                            Assigned::Last,       Assigned::LanesZeroAndTwoOfLastVector,
+                            Assigned::EveryThird, Assigned::Random,
+                            Assigned::All};
+  for (unsigned TC : conditionalTripCounts(VF))
+    for (const char *Kind : ConditionalLastPrivates) {
+      std::string Name = std::string(Kind) + "_" + std::to_string(TC);
+      bool Divides = TC != 0 && TC % VF == 0;
+      EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
+          << Name << (Divides ? " stayed scalar" : " was vectorised");
+      LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+      ASSERT_TRUE(S && V) << Name;
+      for (Assigned K : Kinds) {
+        std::vector<uint32_t> A = conditionalInputs(K, TC, VF, TC * 31 + unsigned(K));
+        uint32_t RS[2] = {0x5a5a1234u, 0x77u}, RV[2] = {0x5a5a1234u, 0x77u};
+        S(A.data(), RS);
+        V(A.data(), RV);
+        for (unsigned W = 0; W < 2; ++W)
+          EXPECT_EQ(RS[W], RV[W]) << Name << " inputs " << unsigned(K) << " word " << W;
+      }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),
                          [](const ::testing::TestParamInfo<unsigned> &I) {
                            return "VF" + std::to_string(I.param);

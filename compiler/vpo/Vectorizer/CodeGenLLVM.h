@@ -178,6 +178,8 @@ protected:
   void vectorizeReductionFinal(VPReductionFinal *I);
   void vectorizePrivateFinalUncond(VPInstruction *I);
   void vectorizePrivateFinalArray(VPInstruction *I);
+  /// A conditional last private's final (`VPPrivateFinalC`).
+  void vectorizePrivateFinalCond(VPInstruction *I);
   void vectorizePrivateLastValueNonPOD(VPInstruction *I);
   void vectorizePrivateNonPODArrayCall(VPInstruction *I);
   void vectorizePrivateLastValueNonPODArray(VPInstruction *I);

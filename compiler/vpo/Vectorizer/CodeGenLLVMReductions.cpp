@@ -165,6 +165,29 @@ void CodeGenLLVM::vectorizePrivateFinalUncond(VPInstruction *I) {
   setScalar(I, 0, getScalarValue(I->getOperand(0), VF - 1));
 }
 
+void CodeGenLLVM::vectorizePrivateFinalCond(VPInstruction *I) {
+  // Each lane holds the iteration of its latest assignment, -1 where it
+  // made none; the lowest lane holding the largest index made the last.
+  // Some lane holds the maximum, so the count of trailing zeros is defined.
+  Value *Idx = getVectorValue(I->getOperand(1));
+  Value *Max = Builder.CreateIntMaxReduce(Idx, /*IsSigned=*/true);
+  Value *Splat = Builder.CreateVectorSplat(VF, Max, "broadcast");
+  Value *Bits = Builder.CreateBitCast(Builder.CreateICmpEQ(Idx, Splat, "priv.idx.cmp"),
+                                      Builder.getIntNTy(VF));
+  Value *Lane = Builder.CreateBinaryIntrinsic(Intrinsic::cttz, Bits, Builder.getTrue(), nullptr,
+                                              "cttz");
+  Value *Last =
+      Builder.CreateExtractElement(getVectorValue(I->getOperand(0)), Lane, "priv.extract");
+  // No lane assigned the private: the variable keeps its value from before
+  // the loop, read from the original memory in the form that passes it.
+  Value *Before = getScalarValue(I->getOperand(2), 0);
+  if (Before->getType() != I->getType())
+    Before = Builder.CreateLoad(I->getType(), Before, "priv.orig");
+  Value *None =
+      Builder.CreateICmpEQ(Max, ConstantInt::getSigned(Max->getType(), -1), "priv.unassigned");
+  setScalar(I, 0, Builder.CreateSelect(None, Before, Last, "priv.cond.final"));
+}
+
 /// Whether `Update`, an operation of the loop feeding a reduction, is one
 /// the final's fold of the lanes undoes: the final is built from the
 /// clause, and a clause that names another operation than the loop's
@@ -429,6 +452,14 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:
     return ScalarTy || Ty->isPointerTy();
+  case VPInstruction::PrivateFinalCond:
+  case VPInstruction::PrivateFinalCondMem: {
+    // The third operand is the value before the loop, or the original
+    // memory it is loaded from.
+    Type *BeforeTy = I.getOperand(2)->getType();
+    return (ScalarTy || Ty->isPointerTy()) && I.getOperand(1)->getType()->isIntegerTy() &&
+           (BeforeTy == Ty || BeforeTy->isPointerTy());
+  }
   case VPInstruction::PrivateFinalArray: {
     const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(0));
     return P && !(P->isSOASafe() && P->isSOAProfitable()) && P->getAllocatedType()->isSized() &&
@@ -481,6 +512,8 @@ static bool hasHandOverValue(const VPValue *V) {
   case VPInstruction::InductionFinal:
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:
+  case VPInstruction::PrivateFinalCond:
+  case VPInstruction::PrivateFinalCondMem:
     return true;
   default:
     return false;

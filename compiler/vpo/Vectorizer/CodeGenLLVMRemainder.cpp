@@ -111,6 +111,8 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
         return false;
       switch (I.getOpcode()) {
       case VPInstruction::PrivateFinalUncondMem:
+      case VPInstruction::PrivateFinalCond:
+      case VPInstruction::PrivateFinalCondMem:
       case VPInstruction::PrivateFinalArray:
       case VPInstruction::PrivateLastValueNonPOD:
       case VPInstruction::PrivateNonPODArrayCtor:

@@ -9,6 +9,7 @@
 
 #include "Vectorizer/CodeGenLLVM.h"
 
+
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -259,6 +260,10 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:
     vectorizePrivateFinalUncond(I);
+    return;
+  case VPInstruction::PrivateFinalCond:
+  case VPInstruction::PrivateFinalCondMem:
+    vectorizePrivateFinalCond(I);
     return;
   case VPInstruction::PrivateFinalArray:
     vectorizePrivateFinalArray(I);
@@ -1046,6 +1051,8 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::ReductionFinal:
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:
+  case VPInstruction::PrivateFinalCond:
+  case VPInstruction::PrivateFinalCondMem:
   case VPInstruction::PrivateFinalArray:
   case VPInstruction::PrivateLastValueNonPOD:
   case VPInstruction::PrivateNonPODArrayCtor:

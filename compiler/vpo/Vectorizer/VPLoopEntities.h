@@ -558,6 +558,14 @@ private:
   void assignDebugLocToInductionPhis(const VPInduction &I);
   void insertPrivateVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
                                    VPBasicBlock *ExitBlock);
+  /// Pairs the conditional last private `Priv` with the main induction's
+  /// value in the iteration of its latest assignment (-1 before any) and
+  /// places its final, which takes the lane with the largest index.
+  void insertConditionalLastPrivateInst(VPPrivate &Priv, VPBuilder &Builder,
+                                        VPBasicBlock *Preheader, VPBasicBlock *ExitBlock,
+                                        VPAllocatePrivate *PrivateMem, VPValue *OrigMem);
+  /// Whether `insertConditionalLastPrivateInst` can lower `Priv`.
+  bool canLowerConditionalLastPrivate(const VPPrivate &Priv) const;
   /// The first entity lowering cannot build, or null.
   const VPLoopEntity *findUnsupportedEntity() const;
 

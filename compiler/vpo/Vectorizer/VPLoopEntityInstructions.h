@@ -219,6 +219,27 @@ private:
   unsigned char EntityKind;
 };
 
+/// The final value of a conditional last private: the value of the lane
+/// whose index of the last assignment is the largest. Operands: the
+/// private's value, that index (-1 on a lane that never assigned it), and
+/// the value before the loop, or the original memory in the memory form
+/// whose private has no exit instruction.
+template <unsigned Opc> class VPPrivateFinalC : public VPInstruction {
+public:
+  VPPrivateFinalC(VPValue *Value, VPValue *Index, VPValue *Orig)
+      : VPInstruction(Opc, Value->getType(), {Value, Index, Orig}) {}
+
+  static bool classof(const VPInstruction *I) { return I->getOpcode() == Opc; }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPPrivateFinalC(getOperand(0), getOperand(1), getOperand(2));
+  }
+};
+
 /// A helper of non-POD privates: constructor, destructor or copy-assignment
 /// `F` over the private copies; the opcode tells which.
 template <unsigned Opc> class VPPrivateNonPODInstImpl : public VPInstruction {

@@ -25,6 +25,7 @@
 #include "llvm/Transforms/Utils/LoopUtils.h"
 
 #include <deque>
+#include <functional>
 
 namespace llvm {
 namespace vpo {
@@ -113,7 +114,8 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
     }
   }
   for (const VPPrivate &P : privates())
-    if (P.getID() == VPLoopEntity::PrivateF90DVID || P.isConditional())
+    if (P.getID() == VPLoopEntity::PrivateF90DVID ||
+        (P.isConditional() && !canLowerConditionalLastPrivate(P)))
       return &P;
   if (!CompressExpandIdioms.empty())
     return CompressExpandIdioms.front().get();
@@ -686,6 +688,9 @@ void VPLoopEntityList::insertPrivateVPInstructions(VPBuilder &Builder, VPBasicBl
       if (Tag && *Tag == VPPrivate::PrivateTag::PTInMemory && PrivateMem &&
           !VPEntityImportDescr::hasRealUserInLoop(PrivateMem, &Loop, Priv.aliases())) {
         EndLifetime = false;
+      } else if (Priv.isConditional() && !(Tag && *Tag == VPPrivate::PrivateTag::PTArray)) {
+        insertConditionalLastPrivateInst(Priv, Builder, Preheader, ExitBlock, PrivateMem, OrigMem);
+        EndLifetime = false;
       } else if (Tag && *Tag == VPPrivate::PrivateTag::PTArray) {
         if (PrivateMem && OrigMem)
           linkValue(&Priv, Builder.createInstruction(VPInstruction::PrivateFinalArray,
@@ -714,6 +719,178 @@ void VPLoopEntityList::insertPrivateVPInstructions(VPBuilder &Builder, VPBasicBl
   }
   for (std::unique_ptr<VPPrivate> &Priv : Privates)
     replaceUsesOfExtDefWithMemoryAliases(*Priv, Preheader, Placed);
+}
+
+//===----------------------------------------------------------------------===//
+// Conditional last privates
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// The header PHI of the loop's main induction.
+VPPHINode *getMainInductionPhi(const VPLoopEntityList &List) {
+  const VPInduction *Main = List.getLoopInduction();
+  return Main ? List.getRecurrentVPHINode(*Main) : nullptr;
+}
+
+/// Whether the in-loop users of `Mem` only load from it or store to it:
+/// then every assignment of the private is one of those stores.
+bool isOnlyLoadedAndStored(const VPValue *Mem, const VPLoop &L) {
+  for (const VPUser *U : Mem->users()) {
+    if (!isInLoop(L, U))
+      continue;
+    const auto *I = cast<VPInstruction>(U);
+    if (I->getOpcode() == Instruction::Load)
+      continue;
+    if (I->getOpcode() == Instruction::Store && I->getOperand(1) == Mem &&
+        I->getOperand(0) != Mem)
+      continue;
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool VPLoopEntityList::canLowerConditionalLastPrivate(const VPPrivate &Priv) const {
+  // The index is the main induction's value: an integer in its header.
+  VPPHINode *IndPhi = getMainInductionPhi(*this);
+  if (!IndPhi || !IndPhi->getType()->isIntegerTy() || !Loop.getLoopLatch() ||
+      !Loop.getLoopPreheader())
+    return false;
+  if (isa<VPPrivateNonPOD>(Priv) || Priv.getID() != VPLoopEntity::PrivateID)
+    return false;
+  if (VPInstruction *Exit = Priv.getExitInst()) {
+    // The value flows from the header PHI, through merges, back into it.
+    VPPHINode *Q = getRecurrentVPHINode(Priv);
+    return Q && Q->getNumIncomingValues() == 2 &&
+           Q->getBlockIndex(Loop.getLoopPreheader()) >= 0 &&
+           Q->getIncomingValue(Loop.getLoopLatch()) == Exit && Exit->getType() == Q->getType() &&
+           !Exit->getType()->isVectorTy();
+  }
+  // In memory: each assignment is a store to the private's memory, which
+  // nothing else in the loop addresses.
+  std::optional<VPPrivate::PrivateTag> Tag = Priv.getTag();
+  VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&Priv);
+  Type *Ty = Priv.getAllocatedType();
+  return Tag && *Tag == VPPrivate::PrivateTag::PTInMemory && Desc && Desc->Memory &&
+         !Desc->NoPrivateMemory && Priv.aliases().empty() && Ty && Ty->isSingleValueType() &&
+         !Ty->isVectorTy() && isOnlyLoadedAndStored(Desc->Memory, Loop);
+}
+
+void VPLoopEntityList::insertConditionalLastPrivateInst(VPPrivate &Priv, VPBuilder &Builder,
+                                                        VPBasicBlock *Preheader,
+                                                        VPBasicBlock *ExitBlock,
+                                                        VPAllocatePrivate *PrivateMem,
+                                                        VPValue *OrigMem) {
+  VPPHINode *IndPhi = getMainInductionPhi(*this);
+  Type *IdxTy = IndPhi->getType();
+  VPValue *None = Plan.getVPConstant(ConstantInt::getSigned(IdxTy, -1));
+  Type *AllocTy = Priv.getAllocatedType();
+
+  if (VPInstruction *Exit = Priv.getExitInst()) {
+    VPPHINode *Q = getRecurrentVPHINode(Priv);
+    Builder.setInsertPoint(IndPhi);
+    VPPHINode *HeaderIdx = Builder.createPhiInstruction(IdxTy, "priv.idx.hdr");
+    HeaderIdx->addIncoming(None, Preheader);
+    // The index of each value on the private's chain, made once per value
+    // even where the chain joins.
+    DenseMap<VPValue *, VPValue *> Index;
+    Index[Q] = HeaderIdx;
+    std::function<VPValue *(VPValue *)> IndexOf = [&](VPValue *X) -> VPValue * {
+      if (VPValue *Known = Index.lookup(X))
+        return Known;
+      auto *XI = dyn_cast<VPInstruction>(X);
+      if (XI && XI->getParent() && Loop.contains(XI->getParent())) {
+        std::string Name = ("priv.idx." + XI->getParent()->getName()).str();
+        if (auto *Phi = dyn_cast<VPPHINode>(XI)) {
+          Builder.setInsertPoint(Phi);
+          VPPHINode *IdxPhi = Builder.createPhiInstruction(IdxTy, Name);
+          Index[X] = IdxPhi;
+          for (unsigned K = 0, E = Phi->getNumIncomingValues(); K != E; ++K)
+            IdxPhi->addIncoming(IndexOf(Phi->getIncomingValue(K)), Phi->getIncomingBlock(K));
+          return IdxPhi;
+        }
+        if (XI->getOpcode() == Instruction::Select) {
+          Builder.setInsertPoint(XI);
+          VPInstruction *Sel = Builder.createSelect(XI->getOperand(0), IndPhi, IndPhi, Name);
+          Index[X] = Sel;
+          Sel->setOperand(1, IndexOf(XI->getOperand(1)));
+          Sel->setOperand(2, IndexOf(XI->getOperand(2)));
+          return Sel;
+        }
+      }
+      // An assignment made in this iteration.
+      return IndPhi;
+    };
+    HeaderIdx->addIncoming(IndexOf(Exit), Loop.getLoopLatch());
+
+    Builder.setInsertPoint(ExitBlock->getTerminator());
+    Builder.setCurrentDebugLocation(Exit->getDebugLocation());
+    VPValue *V = Exit;
+    if (Priv.getIsMemOnly() && PrivateMem)
+      V = Builder.createLoad(AllocTy, PrivateMem, nullptr, "loaded.priv");
+    VPValue *Before = Q->getIncomingValue(Preheader);
+    std::string Name = (Exit->getOrigName() + ".priv.final").str();
+    VPInstruction *Final;
+    if (Priv.getIsMemOnly())
+      Final = Builder.create<VPPrivateFinalC<VPInstruction::PrivateFinalCondMem>>(
+          Name, V, IndexOf(Exit), Before);
+    else
+      Final = Builder.create<VPPrivateFinalC<VPInstruction::PrivateFinalCond>>(
+          Name, V, IndexOf(Exit), Before);
+    processFinalValue(Priv, Priv.getIsMemOnly() ? OrigMem : nullptr, Builder, *Final, V);
+  } else {
+    // Every store to the private records the iteration beside it.
+    Builder.setInsertPoint(Preheader->getTerminator());
+    const DataLayout &DL = *Plan.getDataLayout();
+    auto *IdxMem = new VPAllocatePrivate(PrivateMem->getType(), IdxTy, DL.getPrefTypeAlign(IdxTy),
+                                         Priv.getID());
+    IdxMem->setName("priv.idx.mem");
+    Preheader->insert(Builder.getInsertPoint(), IdxMem);
+    linkValue(&Priv, Builder.createStore(None, IdxMem));
+    SmallVector<VPInstruction *, 8> Stores;
+    SmallVector<VPValue *, 4> Work{PrivateMem};
+    SmallPtrSet<VPValue *, 4> Seen{PrivateMem};
+    while (!Work.empty()) {
+      VPValue *Mem = Work.pop_back_val();
+      for (VPUser *U : Mem->users()) {
+        auto *I = dyn_cast<VPInstruction>(U);
+        if (!I || !isInLoop(Loop, I))
+          continue;
+        switch (I->getOpcode()) {
+        case Instruction::Store:
+        case VPInstruction::CompressStore:
+        case VPInstruction::CompressStoreNonu:
+        case VPInstruction::ExpandLoad:
+        case VPInstruction::ExpandLoadNonu:
+          Stores.push_back(I);
+          break;
+        case VPInstruction::Subscript:
+          if (cast<VPSubscriptInst>(I)->getNumDimensions() == 0 && Seen.insert(I).second)
+            Work.push_back(I);
+          break;
+        default:
+          break;
+        }
+      }
+    }
+    for (VPInstruction *Store : Stores) {
+      Builder.setInsertPoint(Store);
+      Builder.setCurrentDebugLocation(Store->getDebugLocation());
+      linkValue(&Priv, Builder.createStore(IndPhi, IdxMem));
+    }
+    Builder.setInsertPoint(ExitBlock->getTerminator());
+    Builder.setCurrentDebugLocation(ExitBlock->getTerminator()->getDebugLocation());
+    VPLoadStoreInst *Value = Builder.createLoad(AllocTy, PrivateMem, nullptr, "loaded.priv");
+    VPLoadStoreInst *Idx = Builder.createLoad(IdxTy, IdxMem, nullptr, "loaded.priv.idx");
+    auto *Final = Builder.create<VPPrivateFinalC<VPInstruction::PrivateFinalCondMem>>(
+        ".priv.final", Value, Idx, OrigMem);
+    processFinalValue(Priv, OrigMem, Builder, *Final, Value);
+  }
+  if (PrivateMem)
+    createLifetimeMarker(Builder, Plan, ExitBlock, PrivateMem, getUnderlyingAlloca(OrigMem),
+                         Intrinsic::lifetime_end);
 }
 
 } // namespace vpo

@@ -102,7 +102,8 @@ exit:
   ret void
 }
 
-; A conditional last private.
+; A conditional last private whose memory a call also takes: which
+; iterations assign it is not known.
 ; CHECK-LABEL: Planner of function 'cond_lastprivate':
 ; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
 ; CHECK-NEXT:    VFs: [{{.*}}]
@@ -122,6 +123,7 @@ loop:
   br i1 %pos, label %then, label %latch
 then:
   store i32 %v, ptr %x
+  call void @comb(ptr %x, ptr %p)
   br label %latch
 latch:
   %i.next = add nuw nsw i64 %i, 1
