@@ -1255,6 +1255,223 @@ exit:
 }
 )";
 
+
+/// Calls through function-pointer tables, lane loops of 8 lanes over
+/// element base + lane: void kernel(ptr a, ptr tables, ptr out, i32 n,
+/// i64 base). A table holds the callee's variants in the order of the
+/// call's "vector-variants" list: the unmasked one, then the masked one.
+/// Each variant counts its calls and the lanes its mask lets through.
+/// "__zemyx_indirect_call_f" is defined here as the table's scalar use
+/// (the masked variant with lane 0 alone), as the call lowering makes it.
+///  - "indirect_divergent": each lane's table read from tables[g], the call
+///    made only where it is not null, 0 elsewhere;
+///  - "indirect_uniform": one table for every lane (tables[0]);
+///  - "indirect_uniform_masked": the same under a branch on odd elements;
+///  - "indirect_void": a call without a result through each lane's table.
+const char *const IndirectKernels = R"(
+@calls = global i32 0
+@lanes = global i32 0
+@sum = global i32 0
+
+define internal void @count(<8 x i32> %m) {
+  %n = load i32, ptr @calls
+  %n1 = add i32 %n, 1
+  store i32 %n1, ptr @calls
+  %set = icmp ne <8 x i32> %m, zeroinitializer
+  %bits = bitcast <8 x i1> %set to i8
+  %pop = call i8 @llvm.ctpop.i8(i8 %bits)
+  %pop32 = zext i8 %pop to i32
+  %l = load i32, ptr @lanes
+  %l1 = add i32 %l, %pop32
+  store i32 %l1, ptr @lanes
+  ret void
+}
+
+define <8 x i32> @fA_m8(<8 x i32> %x, <8 x i32> %m) {
+  call void @count(<8 x i32> %m)
+  %y = mul <8 x i32> %x, splat (i32 2)
+  %z = add <8 x i32> %y, splat (i32 1)
+  ret <8 x i32> %z
+}
+define <8 x i32> @fA_n8(<8 x i32> %x) {
+  %z = call <8 x i32> @fA_m8(<8 x i32> %x, <8 x i32> splat (i32 -1))
+  ret <8 x i32> %z
+}
+define <8 x i32> @fB_m8(<8 x i32> %x, <8 x i32> %m) {
+  call void @count(<8 x i32> %m)
+  %y = mul <8 x i32> %x, splat (i32 3)
+  %z = sub <8 x i32> %y, splat (i32 7)
+  ret <8 x i32> %z
+}
+define <8 x i32> @fB_n8(<8 x i32> %x) {
+  %z = call <8 x i32> @fB_m8(<8 x i32> %x, <8 x i32> splat (i32 -1))
+  ret <8 x i32> %z
+}
+; Adds the active lanes' elements, scaled by 1 or 5, to @sum.
+define internal void @accumulate(<8 x i32> %x, <8 x i32> %m, i32 %k) {
+  call void @count(<8 x i32> %m)
+  %set = icmp ne <8 x i32> %m, zeroinitializer
+  %on = select <8 x i1> %set, <8 x i32> %x, <8 x i32> zeroinitializer
+  %r = call i32 @llvm.vector.reduce.add.v8i32(<8 x i32> %on)
+  %rk = mul i32 %r, %k
+  %s = load i32, ptr @sum
+  %s1 = add i32 %s, %rk
+  store i32 %s1, ptr @sum
+  ret void
+}
+define void @gA_m8(<8 x i32> %x, <8 x i32> %m) {
+  call void @accumulate(<8 x i32> %x, <8 x i32> %m, i32 1)
+  ret void
+}
+define void @gA_n8(<8 x i32> %x) {
+  call void @accumulate(<8 x i32> %x, <8 x i32> splat (i32 -1), i32 1)
+  ret void
+}
+define void @gB_m8(<8 x i32> %x, <8 x i32> %m) {
+  call void @accumulate(<8 x i32> %x, <8 x i32> %m, i32 5)
+  ret void
+}
+define void @gB_n8(<8 x i32> %x) {
+  call void @accumulate(<8 x i32> %x, <8 x i32> splat (i32 -1), i32 5)
+  ret void
+}
+
+@fA = constant [2 x ptr] [ptr @fA_n8, ptr @fA_m8]
+@fB = constant [2 x ptr] [ptr @fB_n8, ptr @fB_m8]
+@gA = constant [2 x ptr] [ptr @gA_n8, ptr @gA_m8]
+@gB = constant [2 x ptr] [ptr @gB_n8, ptr @gB_m8]
+
+define i32 @__zemyx_indirect_call_f(ptr %table, i32 %x) {
+  %slot = getelementptr ptr, ptr %table, i32 1
+  %fn = load ptr, ptr %slot
+  %v = insertelement <8 x i32> poison, i32 %x, i32 0
+  %r = call <8 x i32> %fn(<8 x i32> %v, <8 x i32> <i32 -1, i32 0, i32 0, i32 0, i32 0, i32 0, i32 0, i32 0>)
+  %r0 = extractelement <8 x i32> %r, i32 0
+  ret i32 %r0
+}
+define void @__zemyx_indirect_call_g(ptr %table, i32 %x) {
+  %slot = getelementptr ptr, ptr %table, i32 1
+  %fn = load ptr, ptr %slot
+  %v = insertelement <8 x i32> poison, i32 %x, i32 0
+  call void %fn(<8 x i32> %v, <8 x i32> <i32 -1, i32 0, i32 0, i32 0, i32 0, i32 0, i32 0, i32 0>)
+  ret void
+}
+
+define void @indirect_divergent(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds ptr, ptr %tables, i64 %g
+  %tbl = load ptr, ptr %pt, align 8
+  %has = icmp ne ptr %tbl, null
+  br i1 %has, label %call, label %latch
+call:
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  br label %latch
+latch:
+  %x = phi i32 [ %r, %call ], [ 0, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @indirect_uniform(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %tbl = load ptr, ptr %tables, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @indirect_uniform_masked(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %tbl = load ptr, ptr %tables, align 8
+  %odd = and i32 %va, 1
+  %isodd = icmp ne i32 %odd, 0
+  br i1 %isodd, label %call, label %latch
+call:
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  br label %latch
+latch:
+  %x = phi i32 [ %r, %call ], [ -5, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @indirect_void(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds ptr, ptr %tables, i64 %g
+  %tbl = load ptr, ptr %pt, align 8
+  %has = icmp ne ptr %tbl, null
+  br i1 %has, label %call, label %latch
+call:
+  call void @__zemyx_indirect_call_g(ptr %tbl, i32 %va) #5
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare i8 @llvm.ctpop.i8(i8)
+declare i32 @llvm.vector.reduce.add.v8i32(<8 x i32>)
+
+attributes #4 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_f,_ZGVbM8v___zemyx_indirect_call_f" }
+attributes #5 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_g,_ZGVbM8v___zemyx_indirect_call_g" }
+)";
+
 /// Every lane a condition lets through calls this once.
 extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
 
@@ -1572,6 +1789,104 @@ TEST_F(CodeGenLLVMJit, UnrolledLoopsAndTheirRemaindersComputeWhatTheScalarOnesDo
             }
         }
       }
+}
+
+// Calls through tables of vector variants against the loops left scalar:
+// per group of 8 lanes one call per distinct table among the lanes that
+// call, with exactly those lanes in its mask; none for a lane whose table
+// is null or whose branch is not taken.
+TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  Compiled Scalar = compile(false, IndirectKernels), Vector = compile(true, IndirectKernels);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  for (const char *Name :
+       {"indirect_divergent", "indirect_uniform", "indirect_uniform_masked", "indirect_void"})
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+
+  auto Global = [](Compiled &C, const char *Name) {
+    return cantFail(C.Jit->lookup(Name)).toPtr<int32_t *>();
+  };
+  auto Table = [](Compiled &C, const char *Name) {
+    return cantFail(C.Jit->lookup(Name)).toPtr<void *>();
+  };
+  // Tables per lane, by pattern: A B A B …, one table for all, some lanes
+  // null, all lanes null, four lanes of A among B.
+  enum Pattern { Alternating, Same, SomeNull, AllNull, Mixed };
+  struct Case {
+    const char *Name;
+    Pattern Tables;
+    /// The vector code's calls and lanes per group of 8.
+    int32_t Calls, Lanes;
+  };
+  const Case Cases[] = {
+      {"indirect_divergent", Alternating, 2, 8}, {"indirect_divergent", Same, 1, 8},
+      {"indirect_divergent", SomeNull, 2, 5},    {"indirect_divergent", AllNull, 0, 0},
+      {"indirect_divergent", Mixed, 2, 8},       {"indirect_uniform", Same, 1, 8},
+      {"indirect_void", Alternating, 2, 8},      {"indirect_void", SomeNull, 2, 5},
+      {"indirect_void", AllNull, 0, 0},          {"indirect_uniform_masked", Same, -1, -1},
+  };
+  constexpr int32_t Groups = 16, N = 8 * Groups;
+  std::mt19937 Random(8u);
+  std::vector<uint32_t> A(N);
+  for (uint32_t &X : A)
+    X = Random() % 100000;
+  // Two groups with no odd element: the masked uniform call makes no call.
+  for (int32_t K = 8; K < 24; ++K)
+    A[K] &= ~1u;
+  for (const Case &C : Cases) {
+    bool Void = std::string(C.Name) == "indirect_void";
+    std::vector<int32_t> Out[2];
+    int32_t Calls[2], Lanes[2], Sum[2];
+    for (int Build = 0; Build < 2; ++Build) {
+      Compiled &J = Build ? Vector : Scalar;
+      void *TA = Table(J, Void ? "gA" : "fA"), *TB = Table(J, Void ? "gB" : "fB");
+      std::vector<void *> Tables(N);
+      for (int32_t K = 0; K < N; ++K) {
+        switch (C.Tables) {
+        case Alternating:
+          Tables[K] = K % 2 ? TB : TA;
+          break;
+        case Same:
+          Tables[K] = TB;
+          break;
+        case SomeNull:
+          Tables[K] = K % 8 == 1 || K % 8 == 4 || K % 8 == 6 ? nullptr : K % 3 ? TA : TB;
+          break;
+        case AllNull:
+          Tables[K] = nullptr;
+          break;
+        case Mixed:
+          Tables[K] = K % 8 < 4 ? TA : TB;
+          break;
+        }
+      }
+      // The uniform kernels read tables[0].
+      int32_t *CallsG = Global(J, "calls"), *LanesG = Global(J, "lanes"), *SumG = Global(J, "sum");
+      *CallsG = *LanesG = *SumG = 0;
+      Out[Build].assign(N + 1, 0x7f7f7f7f);
+      KernelFn *F = lookup(J, C.Name);
+      ASSERT_TRUE(F) << C.Name;
+      for (int64_t Base = 0; Base < N; Base += 8)
+        F(A.data(), Tables.data(), Out[Build].data(), N, Base);
+      Calls[Build] = *CallsG;
+      Lanes[Build] = *LanesG;
+      Sum[Build] = *SumG;
+    }
+    std::string What = std::string(C.Name) + " pattern " + std::to_string(int(C.Tables));
+    EXPECT_EQ(Out[0], Out[1]) << What;
+    EXPECT_EQ(Sum[0], Sum[1]) << What;
+    // The scalar loop calls once per lane that calls.
+    EXPECT_EQ(Lanes[0], Lanes[1]) << What;
+    if (C.Calls >= 0) {
+      EXPECT_EQ(C.Calls * Groups, Calls[1]) << What;
+      EXPECT_EQ(C.Lanes * Groups, Lanes[1]) << What;
+    } else {
+      // One call per group with an odd element, none for the two without.
+      EXPECT_EQ(Groups - 2, Calls[1]) << What;
+    }
+  }
 }
 
 } // namespace

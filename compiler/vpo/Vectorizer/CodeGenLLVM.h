@@ -128,6 +128,8 @@ public:
   Value *getOrCreateTripCount(IRBuilderBase &B);
 
 protected:
+  friend class IndirectCallCodeGenerator;
+
   void generateCode(VPBasicBlock *Block);
   void generateCode(VPInstruction *I);
   virtual void processInstruction(VPInstruction *I);

@@ -13,6 +13,7 @@
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/IndirectCallCodeGenerator.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -613,7 +614,10 @@ void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
       serializeInstruction(I);
     return;
   case VPCallInstruction::VectorVariant:
-    vectorizeVectorVariantCall(I);
+    if (I->isZemyxIndirectCall())
+      IndirectCallCodeGenerator(*this).vectorize(I);
+    else
+      vectorizeVectorVariantCall(I);
     return;
   default:
     report_fatal_error("call reached the code generator without a lowering");
@@ -987,7 +991,9 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     const auto &Call = cast<VPCallInstruction>(I);
     if (Call.isLifetimeStartOrEndIntrinsic())
       return true;
-    if (Call.getCalledFunction() == nullptr || Call.isZemyxIndirectCall())
+    if (Call.isZemyxIndirectCall())
+      return IndirectCallCodeGenerator::canVectorize(Call, VF, *Plan.getVPlanDA());
+    if (Call.getCalledFunction() == nullptr)
       return false;
     if (!isa<Function>(Call.getCallee()->getUnderlyingValue()))
       return false;

@@ -1,0 +1,251 @@
+//===- IndirectCallCodeGenerator.cpp - Calls through variant tables -------===//
+
+#include "Vectorizer/IndirectCallCodeGenerator.h"
+
+#include "Utils/VectorizerUtils.h"
+#include "Vectorizer/Analysis/CallVecDecisions.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/VFABIDemangler.h"
+
+namespace llvm {
+namespace vpo {
+
+static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
+
+/// Whether `T` is a lane of a vector the variant takes or returns.
+static bool isLaneType(const Type *T) { return T->isIntegerTy() || T->isFloatingPointTy(); }
+
+IndirectCallCodeGenerator::IndirectCallCodeGenerator(CodeGenLLVM &CG)
+    : CG(CG), VF(CG.VF), MaskValue(CG.MaskValue) {}
+
+IndirectCallCodeGenerator::~IndirectCallCodeGenerator() = default;
+
+bool IndirectCallCodeGenerator::canVectorize(const VPCallInstruction &Call, unsigned VF,
+                                             const DivergenceAnalysisBase &DA) {
+  const VPCallInstruction::CallVecProperties &Props = Call.getVecProperties();
+  if (Call.getVectorizationScenario() != VPCallInstruction::VectorVariant ||
+      !Props.MatchedVecVariant || Call.getNumArgOperands() == 0 ||
+      !Call.getArgOperand(0)->getType()->isPointerTy())
+    return false;
+  const VFInfo &Variant = *Props.MatchedVecVariant;
+  if (Variant.Shape.VF.isScalable() || Variant.Shape.VF.getFixedValue() != VF)
+    return false;
+  // Lanes a mask leaves off, and lanes of other tables, must not be called:
+  // only a masked variant can serve a predicated block or several tables.
+  bool Predicated = Call.getParent() && Call.getParent()->getPredicate();
+  if (!Variant.isMasked() && (Predicated || DA.isDivergent(*Call.getArgOperand(0))))
+    return false;
+  Type *RetTy = Call.getType();
+  if (!RetTy->isVoidTy() && !isLaneType(RetTy))
+    return false;
+  // Every argument after the table is one parameter; the mask comes last.
+  unsigned NumArgs = Call.getNumArgOperands() - 1;
+  unsigned Seen = 0;
+  ArrayRef<VFParameter> Params = Variant.Shape.Parameters;
+  for (unsigned K = 0, E = Params.size(); K != E; ++K) {
+    const VFParameter &P = Params[K];
+    if (P.ParamKind == VFParamKind::GlobalPredicate) {
+      if (K + 1 != E)
+        return false;
+      continue;
+    }
+    if (P.ParamPos != K || P.ParamPos >= NumArgs)
+      return false;
+    Type *T = Call.getArgOperand(1 + P.ParamPos)->getType();
+    switch (P.ParamKind) {
+    case VFParamKind::Vector:
+      if (!isLaneType(T))
+        return false;
+      break;
+    case VFParamKind::OMP_Uniform:
+      if (!isLaneType(T) && !T->isPointerTy())
+        return false;
+      break;
+    default:
+      return false;
+    }
+    ++Seen;
+  }
+  if (Seen != NumArgs)
+    return false;
+  // The table holds the variants in the order of the call's list: the
+  // decision's index must name this variant there.
+  const CallInst *CI = Call.getUnderlyingCallInst();
+  if (!CI || !CI->hasFnAttr(VectorVariantsAttr))
+    return false;
+  SmallVector<StringRef, 8> Names;
+  SplitString(CI->getFnAttr(VectorVariantsAttr).getValueAsString(), Names, ",");
+  if (Props.MatchedVecVariantIndex >= Names.size())
+    return false;
+  // An entry is "<mangled name>(<vector name>)", or the mangled name when
+  // that is the vector name.
+  StringRef Entry = Names[Props.MatchedVecVariantIndex].trim();
+  if (Entry == Variant.VectorName)
+    return true;
+  return Entry.consume_back(")") && Entry.contains('(') &&
+         Entry.rsplit('(').second == Variant.VectorName;
+}
+
+bool IndirectCallCodeGenerator::vectorize(VPCallInstruction *Call) {
+  Variant = &*Call->getVecProperties().MatchedVecVariant;
+  vectorizeCallArgs(Call);
+  if (CG.isDivergent(Call->getArgOperand(0)))
+    generateCodeForNonUniformIndirectCall(Call);
+  else
+    generateCodeForUniformIndirectCall(Call);
+  return true;
+}
+
+void IndirectCallCodeGenerator::vectorizeCallArgs(VPCallInstruction *Call) {
+  // The table is not an argument of the variant.
+  for (const VFParameter &P : Variant->Shape.Parameters) {
+    if (P.ParamKind == VFParamKind::GlobalPredicate)
+      continue;
+    VPValue *Op = Call->getArgOperand(1 + P.ParamPos);
+    Value *A = P.ParamKind == VFParamKind::OMP_Uniform ? CG.getScalarValue(Op, 0)
+                                                        : CG.getVectorValue(Op);
+    VecArgs.push_back(A);
+  }
+}
+
+Value *IndirectCallCodeGenerator::createVectorMaskArg(VPCallInstruction *Call, Value *Mask) {
+  Type *Characteristic = CallVecDecisions::calcCharacteristicType(*Call, *Variant);
+  return VectorizerUtils::createVectorMaskArg(CG.Builder, Characteristic, Mask);
+}
+
+CallInst *IndirectCallCodeGenerator::generateIndirectCall(VPCallInstruction *Call,
+                                                          Value *TablePointer) {
+  IRBuilder<> &B = CG.Builder;
+  Type *RetTy = Call->getType();
+  SmallVector<Type *, 4> Tys;
+  for (Value *A : VecArgs)
+    Tys.push_back(A->getType());
+  auto *FTy =
+      FunctionType::get(RetTy->isVoidTy() ? RetTy : getWidenedType(RetTy, VF), Tys, false);
+  unsigned AS = cast<PointerType>(TablePointer->getType())->getAddressSpace();
+  Type *EntryTy = B.getPtrTy(AS);
+  Value *Slot = B.CreateConstGEP1_32(EntryTy, TablePointer,
+                                     Call->getVecProperties().MatchedVecVariantIndex);
+  Value *Target = B.CreateLoad(EntryTy, Slot);
+  return B.CreateCall(FTy, Target, VecArgs);
+}
+
+void IndirectCallCodeGenerator::generateCodeForUniformIndirectCall(VPCallInstruction *Call) {
+  IRBuilder<> &B = CG.Builder;
+  if (Variant->isMasked()) {
+    Value *Mask = MaskValue ? MaskValue : ConstantInt::getTrue(getWidenedType(B.getInt1Ty(), VF));
+    VecArgs.push_back(createVectorMaskArg(Call, Mask));
+  }
+  // Under a mask with no lane set nothing is called: the table is not even
+  // read.
+  Value *Guard = MaskValue ? CG.getMaskNotAllZero() : nullptr;
+  CallInst *C = generateIndirectCall(Call, CG.getScalarValue(Call->getArgOperand(0), 0));
+  if (Guard) {
+    CG.PredicatedInsts.push_back({cast<Instruction>(C->getCalledOperand()), Guard});
+    CG.PredicatedInsts.push_back({C, Guard});
+  }
+  if (!C->getType()->isVoidTy())
+    CG.VPWidenMap[Call] = C;
+}
+
+void IndirectCallCodeGenerator::generateCodeForNonUniformIndirectCall(VPCallInstruction *Call) {
+  IRBuilder<> &B = CG.Builder;
+  auto *PtrTy = cast<PointerType>(Call->getArgOperand(0)->getType());
+  NullFuncPtrs = Constant::getNullValue(getWidenedType(PtrTy, VF));
+  VectorOfFuncPtrs = CG.getVectorValue(Call->getArgOperand(0));
+  if (MaskValue)
+    VectorOfFuncPtrs =
+        B.CreateSelect(MaskValue, VectorOfFuncPtrs, NullFuncPtrs, "original_vector_of_func_ptr");
+
+  CallBlock = B.GetInsertBlock();
+  Instruction *At = &*B.GetInsertPoint();
+  LLVMContext &Ctx = B.getContext();
+  Function *F = CallBlock->getParent();
+  ExitBB = CallBlock->splitBasicBlock(At->getIterator(), "indirect.call.loop.exit");
+  EntryBB = BasicBlock::Create(Ctx, "indirect.call.loop.entry", F, ExitBB);
+  VectorCallBB = BasicBlock::Create(Ctx, "vector.indirect.call", F, ExitBB);
+  for (BasicBlock *BB : {EntryBB, VectorCallBB, ExitBB})
+    CG.enterBlock(BB);
+  CallBlock->getTerminator()->setSuccessor(0, EntryBB);
+
+  fillIndirectCallLoopEntryBB(Call);
+  fillVectorIndirectCallBB(Call);
+  fillIndirectCallLoopExitBB(Call);
+  B.SetInsertPoint(At);
+  CG.TransformState->PrevIRBlock = ExitBB;
+}
+
+void IndirectCallCodeGenerator::fillIndirectCallLoopEntryBB(VPCallInstruction *Call) {
+  IRBuilder<> &B = CG.Builder;
+  B.SetInsertPoint(EntryBB);
+  FuncPtrsPhi = B.CreatePHI(VectorOfFuncPtrs->getType(), 2, "vector_of_func_ptrs");
+  FuncPtrsPhi->addIncoming(VectorOfFuncPtrs, CallBlock);
+  if (!Call->getType()->isVoidTy()) {
+    Type *RetVecTy = getWidenedType(Call->getType(), VF);
+    CurReturnPhi = B.CreatePHI(RetVecTy, 2, "cur_indirect_call_return");
+    CurReturnPhi->addIncoming(Constant::getNullValue(RetVecTy), CallBlock);
+  }
+  // Lanes whose table was called already, or that have none, are null: the
+  // loop ends when every lane is.
+  Value *Unvisited = B.CreateBitCast(B.CreateICmpNE(FuncPtrsPhi, NullFuncPtrs, "is_not_visited"),
+                                     B.getIntNTy(VF));
+  B.CreateCondBr(B.CreateICmpEQ(Unvisited, B.getIntN(VF, 0), "all_visited"), ExitBB,
+                 VectorCallBB);
+  // The lowest lane not visited yet gives the next table. It is taken out
+  // by keeping that lane alone and or-ing the lanes together: a variable
+  // lane would be read back through the stack right after being stored.
+  B.SetInsertPoint(VectorCallBB);
+  Value *Lane =
+      B.CreateBinaryIntrinsic(Intrinsic::cttz, Unvisited, B.getTrue(), nullptr, "indx");
+  const DataLayout &DL = CallBlock->getDataLayout();
+  auto *IntPtrTy = cast<IntegerType>(DL.getIntPtrType(FuncPtrsPhi->getType()->getScalarType()));
+  SmallVector<Constant *, 16> Ids;
+  for (unsigned K = 0; K < VF; ++K)
+    Ids.push_back(ConstantInt::get(IntPtrTy, K));
+  Value *IsLane = B.CreateICmpEQ(ConstantVector::get(Ids),
+                                 B.CreateVectorSplat(VF, B.CreateZExt(Lane, IntPtrTy)));
+  Value *Bits = B.CreatePtrToInt(FuncPtrsPhi, getWidenedType(IntPtrTy, VF));
+  Value *Alone = B.CreateSelect(IsLane, Bits, Constant::getNullValue(Bits->getType()));
+  CurrentFuncPtr = B.CreateIntToPtr(B.CreateOrReduce(Alone),
+                                    FuncPtrsPhi->getType()->getScalarType(), "current_fptr");
+}
+
+void IndirectCallCodeGenerator::fillVectorIndirectCallBB(VPCallInstruction *Call) {
+  IRBuilder<> &B = CG.Builder;
+  Value *Splat = B.CreateVectorSplat(VF, CurrentFuncPtr, "current.fptr");
+  Value *LaneMask = B.CreateICmpEQ(Splat, FuncPtrsPhi, "func_ptr_mask");
+  Value *CallMask = MaskValue ? B.CreateAnd(LaneMask, MaskValue, "final_mask") : LaneMask;
+  SmallVector<Value *, 4> Saved = VecArgs;
+  VecArgs.push_back(createVectorMaskArg(Call, CallMask));
+  CallInst *C = generateIndirectCall(Call, CurrentFuncPtr);
+  VecArgs = std::move(Saved);
+  if (CurReturnPhi) {
+    Value *Updated = B.CreateSelect(LaneMask, C, CurReturnPhi, "indirect_call_return_updated");
+    CurReturnPhi->addIncoming(Updated, VectorCallBB);
+  }
+  // Every lane of this table is served: marked visited.
+  FuncPtrsPhi->addIncoming(
+      B.CreateSelect(LaneMask, NullFuncPtrs, FuncPtrsPhi, "vector_of_func_ptrs_updated"),
+      VectorCallBB);
+  B.CreateBr(EntryBB);
+}
+
+void IndirectCallCodeGenerator::fillIndirectCallLoopExitBB(VPCallInstruction *Call) {
+  if (!CurReturnPhi)
+    return;
+  IRBuilder<> &B = CG.Builder;
+  B.SetInsertPoint(ExitBB, ExitBB->begin());
+  PHINode *Result = B.CreatePHI(CurReturnPhi->getType(), 1, "indirect_call_return_lcssa_phi");
+  Result->addIncoming(CurReturnPhi, EntryBB);
+  CG.VPWidenMap[Call] = Result;
+}
+
+} // namespace vpo
+} // namespace llvm
