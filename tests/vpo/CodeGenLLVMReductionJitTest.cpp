@@ -538,12 +538,17 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
 ///    PHI;
 ///  - "cond_two_branches": assigned in both arms of a branch, -a[i] on the
 ///    elements below -1000, and kept on the others;
-///  - "cond_memory": the clause's variable stored to under the branch.
+///  - "cond_memory": the clause's variable stored to under the branch;
+///  - "cond_counter32", "cond_from_minus3": the branch form with a 32-bit
+///    counter, from 0 and from -3.
 std::string conditionalLastPrivateLoops(unsigned VF, unsigned TC) {
   std::string S;
   raw_string_ostream OS(S);
-  auto Loop = [&](const char *Name, const char *Clause, const char *Body, const char *LiveOut) {
+  // The counter: i64 from 0, or i32 from `Start`; the element is a[i - Start].
+  auto Loop = [&](const char *Name, const char *Clause, const char *Body, const char *LiveOut,
+                  bool Counter32 = false, int Start = 0) {
     bool Register = LiveOut != nullptr;
+    const char *Iv = Counter32 ? "i32" : "i64";
     OS << "define void @" << Name << "_" << TC << "(ptr %a, ptr %res) {\n"
        << "entry:\n  %x = alloca i32, align 4\n  %x0 = load i32, ptr %res\n"
        << "  store i32 %x0, ptr %x\n  br label %region\nregion:\n"
@@ -555,13 +560,14 @@ std::string conditionalLastPrivateLoops(unsigned VF, unsigned TC) {
       OS << "  br i1 false, label %loop, label %exit\n";
     else
       OS << "  br label %loop\n";
-    OS << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]\n";
+    OS << "loop:\n  %i = phi " << Iv << " [ " << Start << ", %ph ], [ %i.next, %latch ]\n";
     if (Register)
       OS << "  %xv = phi i32 [ %x.st, %ph ], [ %x.next, %latch ]\n";
-    OS << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+    OS << "  %e = sub " << Iv << " %i, " << Start << "\n"
+       << "  %p = getelementptr inbounds i32, ptr %a, " << Iv << " %e\n"
        << "  %v = load i32, ptr %p, align 4\n  %pos = icmp sgt i32 %v, 0\n" << Body
-       << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
-       << "  br i1 %c, label %loop, label %exit\nexit:\n";
+       << "  %i.next = add nsw " << Iv << " %i, 1\n  %c = icmp slt " << Iv << " %i.next, "
+       << int(TC) + Start << "\n  br i1 %c, label %loop, label %exit\nexit:\n";
     if (Register) {
       OS << "  %x.l = phi i32 [ " << LiveOut << ", %latch ]";
       if (TC == 0)
@@ -588,11 +594,18 @@ std::string conditionalLastPrivateLoops(unsigned VF, unsigned TC) {
        "  br i1 %pos, label %then, label %latch\nthen:\n  store i32 %v, ptr %x, align 4\n"
        "  br label %latch\nlatch:\n",
        nullptr);
+  // A 32-bit counter, and one from -3: -1 would then be an iteration, so
+  // the loop stays scalar.
+  const char *BranchBody = "  br i1 %pos, label %then, label %latch\nthen:\n  br label %latch\n"
+                           "latch:\n  %x.next = phi i32 [ %v, %then ], [ %xv, %loop ]\n";
+  Loop("cond_counter32", Conditional, BranchBody, "%x.next", true);
+  Loop("cond_from_minus3", Conditional, BranchBody, "%x.next", true, -3);
   return S;
 }
 
-const char *const ConditionalLastPrivates[] = {"cond_select", "cond_branch", "cond_two_branches",
-                                               "cond_memory"};
+const char *const ConditionalLastPrivates[] = {"cond_select",      "cond_branch",
+                                               "cond_two_branches", "cond_memory",
+                                               "cond_counter32",   "cond_from_minus3"};
 
 /// Every count from 0 to 3 VF + 3; the factor's multiples are vectorised.
 std::vector<unsigned> conditionalTripCounts(unsigned VF) {
@@ -670,7 +683,7 @@ TEST_P(CodeGenLLVMReductionJit, ConditionalLastPrivatesTakeTheLatestAssignment) 
   for (unsigned TC : conditionalTripCounts(VF))
     for (const char *Kind : ConditionalLastPrivates) {
       std::string Name = std::string(Kind) + "_" + std::to_string(TC);
-      bool Divides = TC != 0 && TC % VF == 0;
+      bool Divides = TC != 0 && TC % VF == 0 && std::string(Kind) != "cond_from_minus3";
       EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
           << Name << (Divides ? " stayed scalar" : " was vectorised");
       LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);

@@ -752,11 +752,45 @@ bool isOnlyLoadedAndStored(const VPValue *Mem, const VPLoop &L) {
 
 } // namespace
 
+/// Whether every value the main induction `Ind` takes in the loop is a
+/// non-negative signed integer: -1 then stands for no assignment, and a
+/// larger index for a later iteration.
+static bool takesNonNegativeValues(const VPInduction &Ind, const VPLoop &L) {
+  auto ConstantOf = [](const VPValue *V) -> const ConstantInt * {
+    auto *C = dyn_cast_or_null<VPConstant>(V);
+    return C ? dyn_cast<ConstantInt>(C->getConstant()) : nullptr;
+  };
+  const ConstantInt *Start = ConstantOf(Ind.getStartValue());
+  const ConstantInt *Step = ConstantOf(Ind.getStep());
+  // Without an opcode of its own the induction steps by its update.
+  unsigned Opcode = Ind.getInductionOpcode();
+  if (!Opcode && Ind.getInductionBinOp())
+    Opcode = Ind.getInductionBinOp()->getOpcode();
+  if (!Start || !Step || Opcode != Instruction::Add)
+    return false;
+  const APInt &S = Start->getValue();
+  const APInt &D = Step->getValue();
+  if (S.isNegative() || !D.isStrictlyPositive())
+    return false;
+  unsigned Bits = S.getBitWidth();
+  // A 64-bit counter does not reach its sign bit; a narrower one must be
+  // shown not to by the loop's largest trip count.
+  if (Bits >= 64)
+    return true;
+  uint64_t MaxTC = L.getTripCountInfo().MaxTripCount;
+  if (MaxTC == 0)
+    return false;
+  APInt Limit = APInt::getSignedMaxValue(Bits).zext(128);
+  APInt Last = S.zext(128) + D.zext(128) * APInt(128, MaxTC);
+  return Last.ule(Limit);
+}
+
 bool VPLoopEntityList::canLowerConditionalLastPrivate(const VPPrivate &Priv) const {
   // The index is the main induction's value: an integer in its header.
+  const VPInduction *Main = getLoopInduction();
   VPPHINode *IndPhi = getMainInductionPhi(*this);
-  if (!IndPhi || !IndPhi->getType()->isIntegerTy() || !Loop.getLoopLatch() ||
-      !Loop.getLoopPreheader())
+  if (!Main || !IndPhi || !IndPhi->getType()->isIntegerTy() || !Loop.getLoopLatch() ||
+      !Loop.getLoopPreheader() || !takesNonNegativeValues(*Main, Loop))
     return false;
   if (isa<VPPrivateNonPOD>(Priv) || Priv.getID() != VPLoopEntity::PrivateID)
     return false;
