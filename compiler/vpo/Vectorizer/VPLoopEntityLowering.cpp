@@ -25,7 +25,6 @@
 #include "llvm/Transforms/Utils/LoopUtils.h"
 
 #include <deque>
-#include <functional>
 
 namespace llvm {
 namespace vpo {
@@ -828,35 +827,50 @@ void VPLoopEntityList::insertConditionalLastPrivateInst(VPPrivate &Priv, VPBuild
     VPPHINode *HeaderIdx = Builder.createPhiInstruction(IdxTy, "priv.idx.hdr");
     HeaderIdx->addIncoming(None, Preheader);
     // The index of each value on the private's chain, made once per value
-    // even where the chain joins.
-    DenseMap<VPValue *, VPValue *> Index;
+    // even where the chain joins: first an index beside every PHI and
+    // select the exit value reaches through PHIs and selects, then their
+    // operands. A value off the chain is an assignment of this iteration.
+    DenseMap<VPValue *, VPInstruction *> Index;
     Index[Q] = HeaderIdx;
-    std::function<VPValue *(VPValue *)> IndexOf = [&](VPValue *X) -> VPValue * {
-      if (VPValue *Known = Index.lookup(X))
-        return Known;
+    auto OnChain = [&](VPValue *X) -> VPInstruction * {
       auto *XI = dyn_cast<VPInstruction>(X);
-      if (XI && XI->getParent() && Loop.contains(XI->getParent())) {
-        std::string Name = ("priv.idx." + XI->getParent()->getName()).str();
-        if (auto *Phi = dyn_cast<VPPHINode>(XI)) {
-          Builder.setInsertPoint(Phi);
-          VPPHINode *IdxPhi = Builder.createPhiInstruction(IdxTy, Name);
-          Index[X] = IdxPhi;
-          for (unsigned K = 0, E = Phi->getNumIncomingValues(); K != E; ++K)
-            IdxPhi->addIncoming(IndexOf(Phi->getIncomingValue(K)), Phi->getIncomingBlock(K));
-          return IdxPhi;
-        }
-        if (XI->getOpcode() == Instruction::Select) {
-          Builder.setInsertPoint(XI);
-          VPInstruction *Sel = Builder.createSelect(XI->getOperand(0), IndPhi, IndPhi, Name);
-          Index[X] = Sel;
-          Sel->setOperand(1, IndexOf(XI->getOperand(1)));
-          Sel->setOperand(2, IndexOf(XI->getOperand(2)));
-          return Sel;
-        }
-      }
-      // An assignment made in this iteration.
-      return IndPhi;
+      if (!XI || !XI->getParent() || !Loop.contains(XI->getParent()) ||
+          (!isa<VPPHINode>(XI) && XI->getOpcode() != Instruction::Select))
+        return nullptr;
+      return XI;
     };
+    SmallVector<VPInstruction *, 16> Work, Made;
+    if (VPInstruction *E = OnChain(Exit); E && E != Q)
+      Work.push_back(E);
+    while (!Work.empty()) {
+      VPInstruction *X = Work.pop_back_val();
+      if (Index.count(X))
+        continue;
+      std::string Name = ("priv.idx." + X->getParent()->getName()).str();
+      Builder.setInsertPoint(X);
+      if (isa<VPPHINode>(X))
+        Index[X] = Builder.createPhiInstruction(IdxTy, Name);
+      else
+        Index[X] = Builder.createSelect(X->getOperand(0), IndPhi, IndPhi, Name);
+      Made.push_back(X);
+      for (unsigned K = isa<VPPHINode>(X) ? 0 : 1, E = X->getNumOperands(); K != E; ++K)
+        if (VPInstruction *Op = OnChain(X->getOperand(K)); Op && !Index.count(Op))
+          Work.push_back(Op);
+    }
+    auto IndexOf = [&](VPValue *X) -> VPValue * {
+      VPInstruction *Known = Index.lookup(X);
+      return Known ? static_cast<VPValue *>(Known) : IndPhi;
+    };
+    for (VPInstruction *X : Made) {
+      if (auto *Phi = dyn_cast<VPPHINode>(X)) {
+        auto *IdxPhi = cast<VPPHINode>(Index[X]);
+        for (unsigned K = 0, E = Phi->getNumIncomingValues(); K != E; ++K)
+          IdxPhi->addIncoming(IndexOf(Phi->getIncomingValue(K)), Phi->getIncomingBlock(K));
+      } else {
+        Index[X]->setOperand(1, IndexOf(X->getOperand(1)));
+        Index[X]->setOperand(2, IndexOf(X->getOperand(2)));
+      }
+    }
     HeaderIdx->addIncoming(IndexOf(Exit), Loop.getLoopLatch());
 
     Builder.setInsertPoint(ExitBlock->getTerminator());
