@@ -222,18 +222,20 @@ void IndirectCallCodeGenerator::fillVectorIndirectCallBB(VPCallInstruction *Call
   Value *Splat = B.CreateVectorSplat(VF, CurrentFuncPtr, "current.fptr");
   Value *LaneMask = B.CreateICmpEQ(Splat, FuncPtrsPhi, "func_ptr_mask");
   Value *CallMask = MaskValue ? B.CreateAnd(LaneMask, MaskValue, "final_mask") : LaneMask;
+  // Every lane of this table is served: marked visited. Made before the
+  // call, so the lanes' tables need not stay live across it.
+  FuncPtrsPhi->addIncoming(
+      B.CreateSelect(LaneMask, NullFuncPtrs, FuncPtrsPhi, "vector_of_func_ptrs_updated"),
+      VectorCallBB);
+  Value *MaskArg = createVectorMaskArg(Call, CallMask);
   SmallVector<Value *, 4> Saved = VecArgs;
-  VecArgs.push_back(createVectorMaskArg(Call, CallMask));
+  VecArgs.push_back(MaskArg);
   CallInst *C = generateIndirectCall(Call, CurrentFuncPtr);
   VecArgs = std::move(Saved);
   if (CurReturnPhi) {
     Value *Updated = B.CreateSelect(LaneMask, C, CurReturnPhi, "indirect_call_return_updated");
     CurReturnPhi->addIncoming(Updated, VectorCallBB);
   }
-  // Every lane of this table is served: marked visited.
-  FuncPtrsPhi->addIncoming(
-      B.CreateSelect(LaneMask, NullFuncPtrs, FuncPtrsPhi, "vector_of_func_ptrs_updated"),
-      VectorCallBB);
   B.CreateBr(EntryBB);
 }
 
