@@ -1267,7 +1267,9 @@ exit:
 ///    made only where it is not null, 0 elsewhere;
 ///  - "indirect_uniform": one table for every lane (tables[0]);
 ///  - "indirect_uniform_masked": the same under a branch on odd elements;
-///  - "indirect_void": a call without a result through each lane's table.
+///  - "indirect_void": a call without a result through each lane's table;
+///  - "indirect_float": a float result, whose variants take the mask as
+///    floats.
 const char *const IndirectKernels = R"(
 @calls = global i32 0
 @lanes = global i32 0
@@ -1336,10 +1338,36 @@ define void @gB_n8(<8 x i32> %x) {
   ret void
 }
 
+; A float result: the mask comes as floats whose bits are all ones or zero.
+define <8 x float> @hA_m8(<8 x float> %x, <8 x float> %m) {
+  %mi = bitcast <8 x float> %m to <8 x i32>
+  call void @count(<8 x i32> %mi)
+  %y = fmul <8 x float> %x, splat (float 2.0)
+  ret <8 x float> %y
+}
+define <8 x float> @hA_n8(<8 x float> %x) {
+  %m = bitcast <8 x i32> splat (i32 -1) to <8 x float>
+  %y = call <8 x float> @hA_m8(<8 x float> %x, <8 x float> %m)
+  ret <8 x float> %y
+}
+define <8 x float> @hB_m8(<8 x float> %x, <8 x float> %m) {
+  %mi = bitcast <8 x float> %m to <8 x i32>
+  call void @count(<8 x i32> %mi)
+  %y = fsub <8 x float> %x, splat (float 3.0)
+  ret <8 x float> %y
+}
+define <8 x float> @hB_n8(<8 x float> %x) {
+  %m = bitcast <8 x i32> splat (i32 -1) to <8 x float>
+  %y = call <8 x float> @hB_m8(<8 x float> %x, <8 x float> %m)
+  ret <8 x float> %y
+}
+
 @fA = constant [2 x ptr] [ptr @fA_n8, ptr @fA_m8]
 @fB = constant [2 x ptr] [ptr @fB_n8, ptr @fB_m8]
 @gA = constant [2 x ptr] [ptr @gA_n8, ptr @gA_m8]
 @gB = constant [2 x ptr] [ptr @gB_n8, ptr @gB_m8]
+@hA = constant [2 x ptr] [ptr @hA_n8, ptr @hA_m8]
+@hB = constant [2 x ptr] [ptr @hB_n8, ptr @hB_m8]
 
 define i32 @__zemyx_indirect_call_f(ptr %table, i32 %x) {
   %slot = getelementptr ptr, ptr %table, i32 1
@@ -1348,6 +1376,15 @@ define i32 @__zemyx_indirect_call_f(ptr %table, i32 %x) {
   %r = call <8 x i32> %fn(<8 x i32> %v, <8 x i32> <i32 -1, i32 0, i32 0, i32 0, i32 0, i32 0, i32 0, i32 0>)
   %r0 = extractelement <8 x i32> %r, i32 0
   ret i32 %r0
+}
+define float @__zemyx_indirect_call_h(ptr %table, float %x) {
+  %slot = getelementptr ptr, ptr %table, i32 1
+  %fn = load ptr, ptr %slot
+  %v = insertelement <8 x float> poison, float %x, i32 0
+  %m = bitcast <8 x i32> <i32 -1, i32 0, i32 0, i32 0, i32 0, i32 0, i32 0, i32 0> to <8 x float>
+  %r = call <8 x float> %fn(<8 x float> %v, <8 x float> %m)
+  %r0 = extractelement <8 x float> %r, i32 0
+  ret float %r0
 }
 define void @__zemyx_indirect_call_g(ptr %table, i32 %x) {
   %slot = getelementptr ptr, ptr %table, i32 1
@@ -1378,6 +1415,36 @@ latch:
   %x = phi i32 [ %r, %call ], [ 0, %loop ]
   %po = getelementptr inbounds i32, ptr %out, i64 %g
   store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @indirect_float(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %vf = sitofp i32 %va to float
+  %pt = getelementptr inbounds ptr, ptr %tables, i64 %g
+  %tbl = load ptr, ptr %pt, align 8
+  %has = icmp ne ptr %tbl, null
+  br i1 %has, label %call, label %latch
+call:
+  %r = call float @__zemyx_indirect_call_h(ptr %tbl, float %vf) #6
+  br label %latch
+latch:
+  %x = phi float [ %r, %call ], [ -1.0, %loop ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %x, ptr %po, align 4
   %i.next = add nuw nsw i32 %i, 1
   %c = icmp ult i32 %i.next, 8
   br i1 %c, label %loop, label %exit
@@ -1470,6 +1537,7 @@ declare i32 @llvm.vector.reduce.add.v8i32(<8 x i32>)
 
 attributes #4 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_f,_ZGVbM8v___zemyx_indirect_call_f" }
 attributes #5 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_g,_ZGVbM8v___zemyx_indirect_call_g" }
+attributes #6 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_h,_ZGVbM8v___zemyx_indirect_call_h" }
 )";
 
 /// Every lane a condition lets through calls this once.
@@ -1801,8 +1869,8 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   Compiled Scalar = compile(false, IndirectKernels), Vector = compile(true, IndirectKernels);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-  for (const char *Name :
-       {"indirect_divergent", "indirect_uniform", "indirect_uniform_masked", "indirect_void"})
+  for (const char *Name : {"indirect_divergent", "indirect_float", "indirect_uniform",
+                           "indirect_uniform_masked", "indirect_void"})
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
 
   auto Global = [](Compiled &C, const char *Name) {
@@ -1826,6 +1894,7 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
       {"indirect_divergent", Mixed, 2, 8},       {"indirect_uniform", Same, 1, 8},
       {"indirect_void", Alternating, 2, 8},      {"indirect_void", SomeNull, 2, 5},
       {"indirect_void", AllNull, 0, 0},          {"indirect_uniform_masked", Same, -1, -1},
+      {"indirect_float", Alternating, 2, 8},     {"indirect_float", SomeNull, 2, 5},
   };
   constexpr int32_t Groups = 16, N = 8 * Groups;
   std::mt19937 Random(8u);
@@ -1837,11 +1906,13 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
     A[K] &= ~1u;
   for (const Case &C : Cases) {
     bool Void = std::string(C.Name) == "indirect_void";
+    bool Float = std::string(C.Name) == "indirect_float";
     std::vector<int32_t> Out[2];
     int32_t Calls[2], Lanes[2], Sum[2];
     for (int Build = 0; Build < 2; ++Build) {
       Compiled &J = Build ? Vector : Scalar;
-      void *TA = Table(J, Void ? "gA" : "fA"), *TB = Table(J, Void ? "gB" : "fB");
+      void *TA = Table(J, Void ? "gA" : Float ? "hA" : "fA"),
+           *TB = Table(J, Void ? "gB" : Float ? "hB" : "fB");
       std::vector<void *> Tables(N);
       for (int32_t K = 0; K < N; ++K) {
         switch (C.Tables) {
