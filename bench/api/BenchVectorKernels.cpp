@@ -7,13 +7,16 @@
 //   api_vector_kernels_bench [<pipeline>]
 //     runs each kernel in a child process with the vectoriser on and with
 //     CL_CONFIG_USE_VECTORIZER false, the pipeline chosen by CL_CONFIG_LTO_PM
-//     (default "ocl", the hand-assembled one); prints one row per kernel:
+//     ("ocl" the hand-assembled one; without an argument the default
+//     pipeline, whatever the environment says); prints one row per kernel:
 //     the width the build log names, the best time of five runs each way,
 //     "speed_up" (off over on) and, for the streaming kernels, GB/s.
 //   api_vector_kernels_bench child <kernel>
 //     builds and times one kernel here; prints "<width> <seconds> <bytes>".
 //
-// A tier the host cannot run (CL_CONFIG_CPU_TARGET_ARCH) prints "skipped".
+// A tier the host cannot run (CL_CONFIG_CPU_TARGET_ARCH) prints "skipped";
+// a kernel the log names narrower than the tier's width for 32-bit lanes
+// fails the run.
 
 #include "HostTier.h"
 
@@ -170,13 +173,41 @@ int RunChild(const char* self, const std::string& name, bool vectorizer, Timing&
     return read == 3 ? 0 : 1;
 }
 
+/// The width the vectoriser gives `kernel`'s 32-bit lanes on the forced
+/// tier, or on the host's own when none is forced: 4 on tarvo1, 8 on tarvo2
+/// and tarvo3, 16 from tarvo4 on. AVX without AVX2 (tarvo2) has 128-bit
+/// integer registers and no fused multiply-add, which sgemm's index
+/// arithmetic and the mad chain need: 4 there.
+int TierWidth(const std::string& kernel)
+{
+    const char* forced = std::getenv("CL_CONFIG_CPU_TARGET_ARCH");
+    int tier = 1;
+    if (forced && std::strncmp(forced, "tarvo", 5) == 0)
+        tier = std::atoi(forced + 5);
+    else
+    {
+        __builtin_cpu_init();
+        tier = __builtin_cpu_supports("avx512f") ? 4 : __builtin_cpu_supports("avx2") ? 3
+               : __builtin_cpu_supports("avx")   ? 2
+                                                 : 1;
+    }
+    if (tier >= 4)
+        return 16;
+    if (tier == 2 && (kernel == "sgemm" || kernel == "mad_chain"))
+        return 4;
+    return tier >= 2 ? 8 : 4;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 2 && std::strcmp(argv[1], "child") == 0)
         return Child(argv[2]);
-    setenv("CL_CONFIG_LTO_PM", argc > 1 ? argv[1] : "ocl", 1);
+    if (argc > 1)
+        setenv("CL_CONFIG_LTO_PM", argv[1], 1);
+    else
+        unsetenv("CL_CONFIG_LTO_PM");
 #ifdef ZEMYX_ICD_DIR
     setenv("OCL_ICD_VENDORS", ZEMYX_ICD_DIR, 0);
 #endif
@@ -209,6 +240,12 @@ int main(int argc, char** argv)
         const double gbs = on.bytes > 0 ? on.bytes / on.seconds / 1e9 : 0;
         std::printf("%-12s %6d %12.3f %12.3f %9.2f %9.2f\n", name, on.width, on.seconds * 1e3,
                     off.seconds * 1e3, off.seconds / on.seconds, gbs);
+        if (on.width < TierWidth(name))
+        {
+            std::printf("%-12s failed: vectorised at %d, the tier's width is %d\n", name,
+                        on.width, TierWidth(name));
+            status = 1;
+        }
     }
     return status;
 }

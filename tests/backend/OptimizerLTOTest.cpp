@@ -15,6 +15,7 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,7 @@ TEST(OptimizerLTO, KernelPassesRunInTheOrderOfEveryLevelAndOption) {
           for (bool profiling : {false, true}) {
             const Build b{level, cl30, debug, relaxed, profiling};
             zemyx::OptimizerConfig config;
+            config.m_TransposeSize = 1;
             config.m_DisableOpt = level == Level::DisabledOverO3;
             config.m_RelaxedMath = relaxed;
             config.m_Profiling = profiling;
@@ -232,17 +234,71 @@ TEST(OptimizerLTO, MarkedStreamingStoresTakeTheBufferingRoadWithTheLoopOptimiser
   ASSERT_FALSE(loopOpt->addOccurrence(0, "loopopt", "0"));
 }
 
-TEST(OptimizerLTO, EveryVectoriserModeTakesTheScalarRoad) {
-  const Build b{Level::O2, true, false, false, false};
-  for (int mode : {-1, 0, 1, 4, 8, 16, 32, 64}) {
-    zemyx::OptimizerConfig config;
-    config.m_TransposeSize = mode;
-    config.m_RTLoopUnrollFactor = 4;
-    const std::string pipeline = Describe(b, config);
-    EXPECT_EQ(KernelPasses(pipeline), ExpectedRow(b)) << "mode " << mode;
-    EXPECT_EQ(pipeline.find("sycl-kernel-postvec"), std::string::npos) << "mode " << mode;
-    EXPECT_EQ(pipeline.find("sycl-kernel-vec-clone"), std::string::npos) << "mode " << mode;
+/// `row` with the vector road's kernel passes: the sin/cos folding in the
+/// early function group, the vectorisation preparation after the math
+/// function selection, and the vector road's end instead of the scalar
+/// road's vectorisation factor.
+std::vector<std::string> VectorRoadRow(std::vector<std::string> row, bool eliminatesKernels,
+                                       bool profiling) {
+  auto at = [&row](const char* name) {
+    return std::find(row.begin(), row.end(), name);
+  };
+  row.insert(at("sycl-kernel-detect-recursion") + 1, "sycl-kernel-sin-cos-fold");
+  std::vector<std::string> preparation = {
+      "sycl-kernel-reqd-sub-group-size", "sycl-kernel-set-vf",
+      "sycl-kernel-vector-variant-lowering", "sycl-kernel-create-simd-variant-propagation",
+      "sycl-kernel-sg-size-collector", "sycl-kernel-sg-size-collector-indirect",
+      "sycl-kernel-vec-dim-analysis", "sycl-kernel-vec-clone",
+      "sycl-kernel-vector-variant-fillin", "sycl-kernel-update-call-attrs"};
+  if (profiling)
+    preparation.insert(preparation.begin(), "sycl-kernel-profiling-info");
+  row.insert(at("sycl-kernel-math-func-select") + 1, preparation.begin(), preparation.end());
+  auto scalarEnd = std::find(at("sycl-kernel-update-call-attrs"), row.end(),
+                             std::string("sycl-kernel-reqd-sub-group-size"));
+  scalarEnd = row.erase(scalarEnd, scalarEnd + 2);
+  std::vector<std::string> end = {"sycl-kernel-postvec", "sycl-kernel-convert-vplan-mask",
+                                  "invalidate<sycl-kernel-indirect-call-analysis>"};
+  if (eliminatesKernels)
+    end.insert(end.begin() + 1, "sycl-kernel-vec-kernel-elim");
+  row.insert(scalarEnd, end.begin(), end.end());
+  return row;
+}
+
+// Mode 1 is the scalar road; every other mode clones the kernels into their
+// vector forms and ends the vector road, and only the automatic mode (-1)
+// lets the cost model drop one of the two forms.
+TEST(OptimizerLTO, EveryVectoriserModeButOneTakesTheVectorRoad) {
+  for (bool profiling : {false, true}) {
+    const Build b{Level::O2, true, false, false, profiling};
+    for (int mode : {-1, 0, 1, 4, 8, 16, 32, 64}) {
+      zemyx::OptimizerConfig config;
+      config.m_TransposeSize = mode;
+      config.m_RTLoopUnrollFactor = 4;
+      config.m_Profiling = profiling;
+      const std::string pipeline = Describe(b, config);
+      const std::vector<std::string> expected =
+          mode == 1 ? ExpectedRow(b) : VectorRoadRow(ExpectedRow(b), mode == -1, profiling);
+      EXPECT_EQ(KernelPasses(pipeline), expected) << "mode " << mode << "\n" << pipeline;
+    }
   }
+  // The cost model switched off keeps both forms.
+  llvm::cl::Option* noCostModel =
+      llvm::cl::getRegisteredOptions().lookup("disable-ocl-vplan-cost-model");
+  ASSERT_NE(noCostModel, nullptr);
+  ASSERT_FALSE(noCostModel->addOccurrence(0, "disable-ocl-vplan-cost-model", "true"));
+  const Build b{Level::O2, true, false, false, false};
+  zemyx::OptimizerConfig config;
+  const std::string pipeline = Describe(b, config);
+  ASSERT_FALSE(noCostModel->addOccurrence(0, "disable-ocl-vplan-cost-model", "false"));
+  EXPECT_EQ(KernelPasses(pipeline), VectorRoadRow(ExpectedRow(b), false, false)) << pipeline;
+}
+
+// At O0 the vector road is taken only when O0 vectorisation is asked for.
+TEST(OptimizerLTO, OptimisationLevelZeroStaysScalarWithoutItsVectorisationOption) {
+  const Build b{Level::OptLevel0, true, false, false, false};
+  zemyx::OptimizerConfig config;
+  const std::string pipeline = Describe(b, config);
+  EXPECT_EQ(KernelPasses(pipeline), ExpectedRow(b)) << pipeline;
 }
 
 TEST(OptimizerLTO, EachRunHasItsOwnVectoriserSettings) {

@@ -794,7 +794,10 @@ void ExtendedPassBuilder::addVPlanVectorizer(ModulePassManager &MPM, FunctionPas
   if (Options.EnableDeviceSIMD)
     FPM.addPass(InferAddressSpacesPass(/*AddressSpace=*/4));
   FPM.addPass(InjectTLIMappings());
-  addFunction(FPM, P, "vplan-vec");
+  PipelinePassArgs vecArgs = VectorizerArgs;
+  if (RunForO0)
+    vecArgs.SecondFlag = vecArgs.SecondFlag || *RunForO0;
+  addFunction(FPM, P, "vplan-vec", vecArgs);
   if (optimize)
     addFunction(FPM, P, "replace-with-math-library-functions");
   flush(MPM, FPM);

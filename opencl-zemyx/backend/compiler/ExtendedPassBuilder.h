@@ -92,6 +92,12 @@ public:
   /// the build set one.
   std::optional<bool> getRunForO0() const { return RunForO0; }
 
+  /// What the build hands the vectoriser ("vplan-vec"): the module kind,
+  /// vectorisation at O0 and the error hook. Set before the pipeline is
+  /// built; the O0 pipeline's own "run at O0" value, when it has one, is
+  /// added to the second flag.
+  void setVectorizerArgs(const PipelinePassArgs &Args) { VectorizerArgs = Args; }
+
   /// One text per option whose passes, in the pipelines built so far, are
   /// all stand-ins: "-paropt has no effect yet: parallel-region lowering is
   /// not built".
@@ -137,6 +143,7 @@ private:
   bool RoadHasStandIn[4] = {};
   bool RoadHasPass[4] = {};
   std::optional<bool> RunForO0;
+  PipelinePassArgs VectorizerArgs;
 };
 
 } // namespace llvm

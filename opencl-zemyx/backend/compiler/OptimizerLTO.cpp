@@ -28,6 +28,16 @@
 #include "SpecializeConstantPass.h"
 #include "Zemyx_NontemporalStore.h"
 #include "CPUDetect.h"
+#include "CreateSimdVariantPropagation.h"
+#include "HandleVPlanMask.h"
+#include "SGSizeCollectorPass.h"
+#include "SYCLKernelPostVecPass.h"
+#include "Transforms/UpdateCallAttrs.h"
+#include "Transforms/Zemyx_SYCLKernelVecClone.h"
+#include "VectorKernelEliminationPass.h"
+#include "VectorVariantFillIn.h"
+#include "VectorVariantLowering.h"
+#include "VectorizationDimensionAnalysis.h"
 #include "DeduceMaxWGDimPass.h"
 #include "DetectRecursionPass.h"
 #include "DuplicateCalledKernelsPass.h"
@@ -154,10 +164,9 @@ OptimizerLTO::~OptimizerLTO() {
 }
 
 bool OptimizerLTO::isVectorizationOff(OptimizationLevel Level) const {
-  // The kernel vectoriser is not built: every vectoriser mode, the default -1
-  // included, takes the road of mode 1.
+  // Mode 1 is the scalar road at every level; O0 has its own condition.
   (void)Level;
-  return true;
+  return m_Config.m_TransposeSize == 1;
 }
 
 bool OptimizerLTO::isO0WithoutVectorization(OptimizationLevel Level) {
@@ -174,6 +183,13 @@ std::unique_ptr<OptimizerLTO::Session> OptimizerLTO::buildSession() {
       PB, kernelTuningOptions(), m_Config.m_TargetMachine, PipelineOptions::fromCommandLine(),
       passRegistry(), PassBuilderExtensionState{},
       /*EnableExtensions=*/true, getDebugPM() == 3 ? &errs() : nullptr);
+  {
+    PipelinePassArgs vecArgs;
+    vecArgs.Flag = m_VecSettings.RunForSycl;
+    vecArgs.SecondFlag = m_VecSettings.RunForO0;
+    vecArgs.VecErrorHandler = m_VecSettings.VecErrorHandler;
+    S->Builder->setVectorizerArgs(vecArgs);
+  }
 
   registerPipelineStartCallback(PB);
   registerOptimizerEarlyCallback(PB);
@@ -290,6 +306,10 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
       if (!isVectorizationOff(Level)) {
         FPM.addPass(SinCosFoldPass());
         FPM.addPass(MathLibraryFunctionsReplacementPass(/*ReplaceDivRem=*/true));
+        FPM.addPass(SimplifyCFGPass(SimplifyCFGOptions().sinkCommonInsts(true)));
+        FPM.addPass(InstCombinePass());
+        FPM.addPass(GVNHoistPass());
+        FPM.addPass(DCEPass());
       }
     });
   if (m_IsSYCL) {
@@ -324,8 +344,22 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
   MPM.addPass(MathFuncSelectPass());
   if (isVectorizationOff(Level) || isO0WithoutVectorization(Level))
     return;
-  // The vectorisation preparation (SIMD variants, vector-function clones)
-  // belongs to the kernel vectoriser, which is not built.
+  // The vectorisation preparation: vector variants and the kernels' vector
+  // clones, whose lane loops "vplan-vec" takes in the optimisation
+  // function pipeline.
+  if (m_Config.m_Profiling)
+    MPM.addPass(ProfilingInfoPass());
+  MPM.addPass(ReqdSubGroupSizePass());
+  MPM.addPass(SetVectorizationFactorPass(m_ISA));
+  MPM.addPass(VectorVariantLowering(m_ISA));
+  MPM.addPass(CreateSimdVariantPropagation());
+  MPM.addPass(SGSizeCollectorPass(m_ISA));
+  MPM.addPass(SGSizeCollectorIndirectPass(m_ISA));
+  if (!m_IsSYCL)
+    MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysis, Module>());
+  MPM.addPass(SYCLKernelVecClonePass(getVectInfos(), m_ISA));
+  MPM.addPass(VectorVariantFillIn());
+  MPM.addPass(UpdateCallAttrs());
 }
 
 void OptimizerLTO::addVectorizerStartPasses(FunctionPassManager& FPM, OptimizationLevel Level) {
@@ -338,11 +372,26 @@ void OptimizerLTO::addVectorizerStartPasses(FunctionPassManager& FPM, Optimizati
 
 void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLevel Level) {
   const bool optimize = Level != OptimizationLevel::O0;
-  // The vector road (post-vectorisation, vector/scalar choice, masks) needs
-  // the kernel vectoriser; every build takes the scalar one.
-  MPM.addPass(ReqdSubGroupSizePass());
-  MPM.addPass(SetVectorizationFactorPass(
-      m_ISA, /*ScalarRoad=*/isVectorizationOff(Level) || isO0WithoutVectorization(Level)));
+  if (isVectorizationOff(Level) || isO0WithoutVectorization(Level)) {
+    MPM.addPass(ReqdSubGroupSizePass());
+    MPM.addPass(SetVectorizationFactorPass(m_ISA, /*ScalarRoad=*/true));
+  } else {
+    // The vector road's end: the vectorised clones back as kernels, the
+    // choice between vector and scalar kernel, the vector masks.
+    MPM.addPass(SYCLKernelPostVecPass());
+    if (optimize)
+      addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
+        FPM.addPass(LoopVectorizePass());
+        FPM.addPass(InstCombinePass());
+        FPM.addPass(SimplifyCFGPass());
+        FPM.addPass(PromotePass());
+        FPM.addPass(ADCEPass());
+      });
+    if (!m_IsSYCL && !getDisableVPlanCM() && m_Config.m_TransposeSize == -1)
+      MPM.addPass(VectorKernelEliminationPass());
+    MPM.addPass(HandleVPlanMask(getVPlanMaskedFuncs()));
+    MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
+  }
   if (m_IsSYCL) {
     // This LLVM can lower neither in-register transposition nor paired
     // tile loads: the layouts are resolved by copies on every processor.
