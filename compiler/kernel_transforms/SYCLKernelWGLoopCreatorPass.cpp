@@ -794,14 +794,30 @@ BasicBlock *WGLoopCreatorImpl::inlineVectorFunction(BasicBlock *BodyEntry) {
   ValueToValueMapTy VMap;
   for (unsigned i = 0, e = std::min(V->arg_size(), T->arg_size()); i < e; ++i)
     VMap[V->getArg(i)] = T->getArg(i);
-  const bool debugInfo = V->getSubprogram() && T->getSubprogram();
+  DISubprogram *vectorProgram = V->getSubprogram();
+  const bool debugInfo = vectorProgram && T->getSubprogram();
   if (debugInfo)
-    VMap.MD()[V->getSubprogram()].reset(T->getSubprogram());
+    VMap.MD()[vectorProgram].reset(T->getSubprogram());
+  // Only the vector kernel's own scopes move to the target's subprogram.
+  // Compile units, types, the subprograms of inlined calls and their scopes
+  // stay as they are: cloned, they would be a second compile unit the
+  // module does not list and a second type for the same argument, which
+  // the debug-information writer cannot handle.
+  const MetadataPredicate keep = [vectorProgram](const Metadata *MD) {
+    if (isa<DICompileUnit>(MD) || isa<DIType>(MD))
+      return true;
+    if (auto *scope = dyn_cast<DILocalScope>(MD))
+      return scope->getSubprogram() != vectorProgram;
+    if (auto *variable = dyn_cast<DILocalVariable>(MD))
+      if (auto *scope = dyn_cast_or_null<DILocalScope>(variable->getScope()))
+        return scope->getSubprogram() != vectorProgram;
+    return false;
+  };
   // The body alone: the target keeps its own attributes and metadata.
   BasicBlock *last = &T->back();
   SmallVector<ReturnInst *, 4> returns;
   CloneFunctionBodyInto(*T, *V, VMap, debugInfo ? RF_None : RF_NoModuleLevelChanges, returns,
-                        "vector_func");
+                        "vector_func", nullptr, nullptr, nullptr, debugInfo ? &keep : nullptr);
   SmallVector<BasicBlock *, 8> cloned;
   for (auto it = std::next(last->getIterator()); it != T->end(); ++it)
     cloned.push_back(&*it);
