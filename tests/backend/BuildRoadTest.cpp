@@ -41,9 +41,29 @@ TEST(BuildRoad, BitcodeBuildsFinalisesAndRuns) {
   auto built = session.Build(BitcodeOf(BackendTest::ReadFixture("build_road.ll")));
   ASSERT_EQ(built.created, CL_DEV_SUCCESS);
   ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
-  EXPECT_EQ(built.log, "Kernel \"k\" was not vectorized\nDone.");
   ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
   EXPECT_EQ(built.program->GetKernelsCount(), 1);
+  // The vectoriser widens the store to the host tier's 32-bit lanes. The
+  // work-group loops of the one entry step by that width, which the log
+  // names, and the 100 items (no multiple of it) end in the scalar body.
+  const Kernel* kernel = kernelAt(built.program, 0);
+  EXPECT_EQ(kernel->GetKernelJITCount(), 1u);
+  const unsigned width = kernel->GetKernelProperties()->GetMinGroupSizeFactorial();
+  EXPECT_TRUE(width == 4 || width == 8 || width == 16) << width;
+  EXPECT_EQ(built.log,
+            "Kernel \"k\" was successfully vectorized (" + std::to_string(width) + ")\nDone.");
+  EXPECT_EQ(ServiceSession::RunFill(built.program, "k"), BackendTest::OneUpTo(100));
+}
+
+// The scalar road (vectoriser mode 1) builds one entry and says so.
+TEST(BuildRoad, TheScalarRoadBuildsOneEntry) {
+  BackendTest::TestOptions options;
+  options.ints[CL_DEV_BACKEND_OPTION_TRANSPOSE_SIZE] = 1;
+  ServiceSession session(options);
+  auto built = session.Build(BitcodeOf(BackendTest::ReadFixture("build_road.ll")));
+  ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+  EXPECT_EQ(built.log, "Kernel \"k\" was not vectorized\nDone.");
+  ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
   EXPECT_EQ(kernelAt(built.program, 0)->GetKernelJITCount(), 1u);
   EXPECT_EQ(ServiceSession::RunFill(built.program, "k"), BackendTest::OneUpTo(100));
 }
@@ -51,7 +71,8 @@ TEST(BuildRoad, BitcodeBuildsFinalisesAndRuns) {
 // The vector entry and width come from the kernel's attributes. A vector
 // variant named by the kernel's metadata is the kernel pipeline's to use: its
 // work-group loops run the scalar kernel, the build says so, and the road
-// makes one entry.
+// makes one entry. The vectoriser's scalar road (mode 1) builds these, so
+// that no vector kernel of the pipeline's own takes the markers' place.
 TEST(BuildRoad, VectorEntriesAndWidthsFromMetadataOrAttributes) {
   const char* const unused =
       "warning: Function \"k\": its vector variant is not used; the kernel runs scalar\n";
@@ -86,7 +107,9 @@ TEST(BuildRoad, VectorEntriesAndWidthsFromMetadataOrAttributes) {
            "attributes #0 = { \"vectorized_kernel\"=\"nowhere\" \"vectorized_width\"=\"8\" }\n",
        1, 1, "Kernel \"k\" was not vectorized\nDone."},
   };
-  ServiceSession session;
+  BackendTest::TestOptions scalarRoad;
+  scalarRoad.ints[CL_DEV_BACKEND_OPTION_TRANSPOSE_SIZE] = 1;
+  ServiceSession session(scalarRoad);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto built = session.Build(BitcodeOf(SpirModule(c.body, {"k"})));

@@ -7,6 +7,7 @@
 #include "cl_device_api.h"
 
 #include <CL/cl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,7 +74,9 @@ TEST_F(DeviceAgentOverBackend, ProgramsBuildFromBitcodeAndReloadFromTheirBinary)
   cl_dev_program program = Build(bitcode, &status);
   ASSERT_TRUE(program);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Log(program), "Kernel \"k\" was not vectorized\nDone.");
+  // Vectorised at the host tier's width for 32-bit lanes.
+  EXPECT_THAT(Log(program),
+              testing::MatchesRegex("Kernel \"k\" was successfully vectorized \\((4|8|16)\\)\nDone\\."));
   EXPECT_EQ(m_device->clDevFinalizeProgram(program), CL_DEV_SUCCESS);
 
   cl_dev_kernel kernel = nullptr;
