@@ -12,6 +12,7 @@
 #include "Utils/CompilationUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
+#include "llvm/Analysis/GlobalsModRef.h"
 #include "llvm/Analysis/MemorySSA.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IntrinsicInst.h"
@@ -33,9 +34,18 @@ PreservedAnalyses KernelBarrier::run(Module &M, ModuleAnalysisManager &MAM) {
     return FAM.getResult<MemorySSAAnalysis>(F).getMSSA();
   };
   KernelBarrierImpl impl(&DPB, &DPV, &ICI, getDT, getMSSA);
+  if (!impl.run(M))
+    return PreservedAnalyses::all();
   // The analyses describe the module before the rewrite, which re-signs and
-  // erases functions they point to: none is kept.
-  return impl.run(M) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+  // erases functions they point to: none is kept. The global-variable alias
+  // analysis counts as kept unless abandoned by name, and the rewrite stores
+  // values that live across a barrier in the special buffer, addresses of
+  // local-memory globals included: a global it took for one whose address
+  // is never stored would be answered as apart from every pointer loaded
+  // back, and its loads hoisted across the work-item loops.
+  PreservedAnalyses PA = PreservedAnalyses::none();
+  PA.abandon<GlobalsAA>();
+  return PA;
 }
 
 KernelBarrierImpl::KernelBarrierImpl(DataPerBarrier *DPB, DataPerValue *DPV,

@@ -10,6 +10,7 @@
 #include "Utils/VectorizerUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
+#include "llvm/Analysis/GlobalsModRef.h"
 #include "llvm/IR/DIBuilder.h"
 #include "llvm/IR/DebugInfo.h"
 #include "llvm/IR/Dominators.h"
@@ -190,7 +191,12 @@ PreservedAnalyses SGValueWidenPass::run(Module &M, ModuleAnalysisManager &MAM) {
     F->eraseFromParent();
   }
   (void)CallsOk;
-  return PreservedAnalyses::none();
+  // Values kept per lane in memory may be addresses of globals: the
+  // global-variable alias analysis, kept unless abandoned by name, would
+  // take those globals for ones whose address is never stored.
+  PreservedAnalyses PA = PreservedAnalyses::none();
+  PA.abandon<GlobalsAA>();
+  return PA;
 }
 
 void SGValueWidenPass::prepareBlocks(Function &C) {
