@@ -166,7 +166,15 @@ OptimizerLTO::~OptimizerLTO() {
 bool OptimizerLTO::isVectorizationOff(OptimizationLevel Level) const {
   // Mode 1 is the scalar road at every level; O0 has its own condition.
   (void)Level;
-  return m_Config.m_TransposeSize == 1;
+  if (m_Config.m_TransposeSize == 1)
+    return true;
+  // The kernels' vector clones are lane loops in directive regions that only
+  // "vplan-vec" takes apart: without it in the optimisation pipeline
+  // ("-vpoopt=0", "-vplan-driver=false", no VPO passes before or after the
+  // loop optimiser) the regions would reach code generation.
+  const PipelineOptions options = PipelineOptions::fromCommandLine();
+  return options.VPOOpt == 0 || !options.VPlanDriver ||
+         !(options.PreLoopOptVPOPasses || options.PostLoopOptVPOPasses);
 }
 
 bool OptimizerLTO::isO0WithoutVectorization(OptimizationLevel Level) {
