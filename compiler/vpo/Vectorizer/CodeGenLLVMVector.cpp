@@ -1005,8 +1005,14 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     case VPCallInstruction::Serialization: {
       // A convergent call (a work-group or sub-group collective) made lane
       // by lane is not the call the vector kernel must make once for all
-      // its lanes.
+      // its lanes. The pipes' group reservations and commits are such
+      // collectives even where their declarations (from SPIR-V) do not say
+      // convergent: one reservation per lane would take the sub-group's
+      // packets VF times.
       CallInst *Orig = Call.getUnderlyingCallInst();
+      const StringRef Name = Call.getCalledFunction()->getName();
+      if (Name.starts_with("__sub_group_") || Name.starts_with("__work_group_"))
+        return false;
       return !(Orig && Orig->isConvergent()) && !Call.getCalledFunction()->isConvergent();
     }
     case VPCallInstruction::DoNotWiden:
