@@ -518,10 +518,14 @@ int main(int argc, char** argv)
     const int listings = CountListing(dir, &fmas, &muls);
     CHECK(listings > 0, "the build dumped no assembly listing under %s", dir);
     printf("shared: %d fma, %d mul\n", fmas, muls);
+    /* The listing holds the kernel's body once per form: the scalar one, and
+     * the vector one when the vectoriser widens it. Each has its own two
+     * uses of the product. */
     if (fused)
-        CHECK(fmas == 2 && muls == 0, "the shared product is not in two fused multiply-adds");
+        CHECK(fmas >= 2 && fmas % 2 == 0 && muls == 0,
+              "the shared product is not in two fused multiply-adds");
     else
-        CHECK(fmas == 0 && muls == 1, "the shared product is fused without the rewriting");
+        CHECK(fmas == 0 && muls >= 1, "the shared product is fused without the rewriting");
     if (program != NULL)
     {
         cl_mem args[6] = {Buffer(x, ITEMS, CL_MEM_READ_ONLY),  Buffer(y, ITEMS, CL_MEM_READ_ONLY),
