@@ -607,11 +607,13 @@ TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
   EXPECT_TRUE(same(C1.second, Cost(0)));
   // A block of PHIs and a branch costs nothing: the PHIs have no cost and
   // are left out of the sum.
-  auto *PhiBlock = new VPBasicBlock("phis", P.Plan.get());
+  // The block stays outside the plan's graph, so the test owns it.
+  auto PhiBlock = std::make_unique<VPBasicBlock>("phis", P.Plan.get());
   PhiBlock->addInstruction(new VPPHINode(Type::getInt64Ty(Ctx)), nullptr);
   PhiBlock->addInstruction(new VPPHINode(Type::getFloatTy(Ctx)), nullptr);
   PhiBlock->setTerminator();
-  EXPECT_TRUE(same(CM->getBlockRangeCost(PhiBlock, PhiBlock, nullptr, nullptr, "phis"), Cost(0)));
+  EXPECT_TRUE(same(CM->getBlockRangeCost(PhiBlock.get(), PhiBlock.get(), nullptr, nullptr, "phis"),
+                   Cost(0)));
 
   // UF 2 doubles the loop cost, not the outside cost.
   Model::PlanCost C2 = Make(4, 2)->getCost(false, nullptr, nullptr);
