@@ -23,6 +23,15 @@
 #include "Utils/VPOUtils.h"
 #include "Utils/ZemyxIntrinsics.h"
 #include "compiler/BuiltinLibrary.h"
+#include "CreateSimdVariantPropagation.h"
+#include "ReqdSubGroupSizePass.h"
+#include "SGSizeCollectorPass.h"
+#include "SetVectorizationFactorPass.h"
+#include "Transforms/UpdateCallAttrs.h"
+#include "Transforms/Zemyx_SYCLKernelVecClone.h"
+#include "VectorVariantFillIn.h"
+#include "VectorVariantLowering.h"
+#include "VectorizationDimensionAnalysis.h"
 
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
@@ -243,6 +252,20 @@ void Optimizer::runSession(PipelineSession& S, raw_ostream& LogStream,
 
 const PipelinePassRegistry& Optimizer::passRegistry() const {
   return m_Config.m_PassRegistry ? *m_Config.m_PassRegistry : PipelinePassRegistry::getDefault();
+}
+
+void Optimizer::addVectorCloningPasses(ModulePassManager& MPM) const {
+  MPM.addPass(ReqdSubGroupSizePass());
+  MPM.addPass(SetVectorizationFactorPass(m_ISA));
+  MPM.addPass(VectorVariantLowering(m_ISA));
+  MPM.addPass(CreateSimdVariantPropagation());
+  MPM.addPass(SGSizeCollectorPass(m_ISA));
+  MPM.addPass(SGSizeCollectorIndirectPass(m_ISA));
+  if (!m_IsSYCL)
+    MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysis, Module>());
+  MPM.addPass(SYCLKernelVecClonePass(getVectInfos(), m_ISA));
+  MPM.addPass(VectorVariantFillIn());
+  MPM.addPass(UpdateCallAttrs());
 }
 
 std::string Optimizer::describeSession(PipelineSession& S) {

@@ -12,6 +12,7 @@
 #include <llvm/ADT/StringRef.h>
 #include <llvm/ADT/StringSet.h>
 #include <llvm/IR/DiagnosticHandler.h>
+#include <llvm/IR/PassManager.h>
 #include <llvm/IR/VFABIDemangler.h>
 
 #include <cstdint>
@@ -179,6 +180,10 @@ protected:
   static std::string describeSession(PipelineSession& S);
   /// The configuration's pass registry, or the default one.
   const llvm::PipelinePassRegistry& passRegistry() const;
+  /// The vector road's module passes before "vplan-vec", the same in both
+  /// pipelines: the widths, the vector variants and the kernels' vector
+  /// clones whose lane loops the vectoriser takes.
+  void addVectorCloningPasses(llvm::ModulePassManager& MPM) const;
 
   llvm::Module& m_M;
   llvm::SmallVector<llvm::Module*, 2> m_RtlModules;

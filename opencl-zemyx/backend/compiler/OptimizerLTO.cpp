@@ -357,17 +357,7 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
   // function pipeline.
   if (m_Config.m_Profiling)
     MPM.addPass(ProfilingInfoPass());
-  MPM.addPass(ReqdSubGroupSizePass());
-  MPM.addPass(SetVectorizationFactorPass(m_ISA));
-  MPM.addPass(VectorVariantLowering(m_ISA));
-  MPM.addPass(CreateSimdVariantPropagation());
-  MPM.addPass(SGSizeCollectorPass(m_ISA));
-  MPM.addPass(SGSizeCollectorIndirectPass(m_ISA));
-  if (!m_IsSYCL)
-    MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysis, Module>());
-  MPM.addPass(SYCLKernelVecClonePass(getVectInfos(), m_ISA));
-  MPM.addPass(VectorVariantFillIn());
-  MPM.addPass(UpdateCallAttrs());
+  addVectorCloningPasses(MPM);
 }
 
 void OptimizerLTO::addVectorizerStartPasses(FunctionPassManager& FPM, OptimizationLevel Level) {

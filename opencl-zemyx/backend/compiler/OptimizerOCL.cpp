@@ -410,17 +410,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
         FPM.addPass(GVNHoistPass());
         FPM.addPass(DCEPass());
       });
-    MPM.addPass(ReqdSubGroupSizePass());
-    MPM.addPass(SetVectorizationFactorPass(m_ISA));
-    MPM.addPass(VectorVariantLowering(m_ISA));
-    MPM.addPass(CreateSimdVariantPropagation());
-    MPM.addPass(SGSizeCollectorPass(m_ISA));
-    MPM.addPass(SGSizeCollectorIndirectPass(m_ISA));
-    if (!m_IsSYCL)
-      MPM.addPass(RequireAnalysisPass<VectorizationDimensionAnalysis, Module>());
-    MPM.addPass(SYCLKernelVecClonePass(getVectInfos(), m_ISA));
-    MPM.addPass(VectorVariantFillIn());
-    MPM.addPass(UpdateCallAttrs());
+    addVectorCloningPasses(MPM);
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
       if (!isO0()) {
         FPM.addPass(PromotePass());
