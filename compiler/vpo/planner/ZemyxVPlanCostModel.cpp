@@ -166,21 +166,6 @@ const VPInstruction *singleUser(const VPValue *V) {
   return dyn_cast<VPInstruction>(*V->users().begin());
 }
 
-Intrinsic::ID fpMinMaxIntrinsic(unsigned Opcode) {
-  switch (Opcode) {
-  case VPInstruction::FMax:
-    return Intrinsic::maxnum;
-  case VPInstruction::FMin:
-    return Intrinsic::minnum;
-  case VPInstruction::FMaximum:
-    return Intrinsic::maximum;
-  case VPInstruction::FMinimum:
-    return Intrinsic::minimum;
-  default:
-    return Intrinsic::not_intrinsic;
-  }
-}
-
 /// The intrinsic of a minimum or maximum opcode other than 78.
 Intrinsic::ID minMaxIntrinsic(unsigned Opcode) {
   return Intrinsic::ID(getMinMaxIntrinsic(Opcode));
@@ -426,7 +411,7 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
   case VPInstruction::FMaximum:
   case VPInstruction::FMinimum: {
     Type *VecTy = widen(I->getType(), VF);
-    return getIntrinsicCost(fpMinMaxIntrinsic(Opcode), VecTy, {VecTy, VecTy},
+    return getIntrinsicCost(minMaxIntrinsic(Opcode), VecTy, {VecTy, VecTy},
                             I->hasFastMathFlags() ? I->getFastMathFlags() : FastMathFlags());
   }
   default:
@@ -1169,7 +1154,7 @@ VPInstructionCost VPlanTTICostModel::getReductionFinalCost(const VPReductionFina
     case VPInstruction::FMaximum:
     case VPInstruction::FMinimum:
       // Combined with the start as one scalar operation of the kind.
-      Cost += getIntrinsicCost(fpMinMaxIntrinsic(Op), RetTy, {RetTy, RetTy}, FMF);
+      Cost += getIntrinsicCost(minMaxIntrinsic(Op), RetTy, {RetTy, RetTy}, FMF);
       break;
     case Instruction::ICmp:
     case Instruction::FCmp: {
