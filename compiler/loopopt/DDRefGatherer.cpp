@@ -2,7 +2,10 @@
 
 #include "DDRefGatherer.h"
 
+#include "BlobDDRef.h"
+#include "HLLoop.h"
 #include "HLNodeUtils.h"
+#include "HLNodeVisitor.h"
 #include "RegDDRef.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -28,6 +31,54 @@ void DDRefGatherer::gatherMemRefs(HLNode *Root, SmallVectorImpl<RegDDRef *> &Ref
     addMemRefs(N, Refs);
     return true;
   });
+}
+
+namespace {
+class DependenceRefGatherer : public HLNodeVisitor<DependenceRefGatherer> {
+public:
+  explicit DependenceRefGatherer(DDRefGatherer::SymbaseGroups &Groups) : Groups(Groups) {}
+
+  void visit(HLRegion *) {}
+  void visit(HLLoop *L) { addNode(L); }
+  void visit(HLIf *I) { addNode(I); }
+  void visit(HLSwitch *S) { addNode(S); }
+  void visit(HLInst *I) { addNode(I); }
+  void visit(HLLabel *) {}
+  void visit(HLGoto *) {}
+
+private:
+  void addRef(RegDDRef *Ref) {
+    if (!Ref)
+      return;
+    const unsigned Symbase = Ref->getSymbase();
+    if (Symbase != ConstantSymbase && Symbase != GenericRvalSymbase && !Ref->isAddressOf())
+      Groups[Symbase].push_back(Ref);
+    for (auto It = Ref->blob_begin(), E = Ref->blob_end(); It != E; ++It)
+      Groups[(*It)->getSymbase()].push_back(*It);
+  }
+  void addNode(HLDDNode *N) {
+    ArrayRef<RegDDRef *> Ops = N->op_ddrefs();
+    RegDDRef *Lval = N->hasLval() && !Ops.empty() ? Ops.front() : nullptr;
+    for (RegDDRef *Ref : Lval ? Ops.drop_front() : Ops)
+      addRef(Ref);
+    addRef(Lval);
+    for (RegDDRef *Ref : N->fake_ddrefs())
+      addRef(Ref);
+  }
+
+  DDRefGatherer::SymbaseGroups &Groups;
+};
+} // namespace
+
+void DDRefGatherer::gatherDDRefs(HLNode *Root, bool BodyOnly, SymbaseGroups &Groups) {
+  DependenceRefGatherer V(Groups);
+  auto *L = dyn_cast<HLLoop>(Root);
+  if (!BodyOnly || !L) {
+    V.visitRecursively(Root);
+    return;
+  }
+  for (auto It = L->child_begin(), E = L->child_end(); It != E; ++It)
+    V.visitRecursively(&*It);
 }
 
 void DDRefIndexGrouping::groupByBasePtr(ArrayRef<RegDDRef *> Refs,

@@ -3,6 +3,7 @@
 #include "LoopOptRegistry.h"
 
 #include "codegen/HIRCodeGen.h"
+#include "dd/HIRDDAnalysis.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIROptReportEmitter.h"
 #include "framework/HIRRegionIdentification.h"

@@ -3,6 +3,7 @@
 #include "framework/HIRFrameworkAnalysis.h"
 
 #include "HLNodeUtils.h"
+#include "dd/HIRDDAnalysis.h"
 #include "framework/HIRCreation.h"
 #include "framework/HIRPrinter.h"
 #include "framework/HIRRegionIdentification.h"
@@ -42,9 +43,15 @@ HIRFrameworkAnalysis::Result HIRFrameworkAnalysis::run(Function &F,
   auto &AA = FAM.getResult<AAManager>(F);
   auto &RI = FAM.getResult<HIRRegionIdentificationAnalysis>(F);
   auto &SCCF = FAM.getResult<HIRSCCFormationAnalysis>(F);
-  // None of the cached HIR analyses exists in this library yet: every
-  // look-up finds nothing, so invalidation touches nothing.
-  HIRFrameworkAnalysisProvider Provider;
+  // The look-ups find only results already computed: invalidation never
+  // computes an analysis. The analyses not built in this library find
+  // nothing.
+  std::array<HIRFrameworkAnalysisProvider::LookupFn, HIRFrameworkAnalysisProvider::NumAnalyses>
+      Lookups;
+  Lookups[HIRAnalysisBase::HIRDDAnalysisVal] = [&FAM, &F]() -> HIRAnalysisBase * {
+    return FAM.getCachedResult<HIRDDAnalysisPass>(F);
+  };
+  HIRFrameworkAnalysisProvider Provider(std::move(Lookups));
   return Result(std::make_unique<HIRFramework>(F, DT, PDT, LI, AA, RI, SCCF, std::move(Provider)));
 }
 
