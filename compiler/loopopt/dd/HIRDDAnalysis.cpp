@@ -421,21 +421,21 @@ public:
       : DDA(DDA), Number(Number), OS(OS) {}
   using HLNodeVisitor<GraphDumper>::visit;
   void visit(HLRegion *R) {
-    if (selected(R))
-      dump(R, DDA.getGraph(R));
+    if (selected(R->getIndex()))
+      dump(R->getIndex(), DDA.getGraph(R));
   }
   void visit(HLLoop *L) {
-    if (selected(L))
-      dump(L, DDA.getGraph(L));
+    if (selected(L->getNumber()))
+      dump(L->getNumber(), DDA.getGraph(L));
   }
   bool skipRecursion(const HLNode *N) { return isa<HLInst>(N); }
 
 private:
-  bool selected(const HLNode *N) const {
-    return Number == -1 || (Number >= 0 && N->getNumber() == static_cast<unsigned>(Number));
+  bool selected(unsigned NodeNumber) const {
+    return Number == -1 || (Number >= 0 && NodeNumber == static_cast<unsigned>(Number));
   }
-  void dump(const HLNode *N, const DDGraph &G) {
-    OS << "Graph for node <" << N->getNumber() << ">\n";
+  void dump(unsigned NodeNumber, const DDGraph &G) {
+    OS << "Graph for node <" << NodeNumber << ">\n";
     G.print(OS);
   }
 
@@ -454,7 +454,8 @@ void HIRDDAnalysis::printAnalysis(raw_ostream &OS) {
       auto It = Graphs.find(R);
       if (It == Graphs.end())
         continue;
-      OS << "Region " << R->getNumber() << ":\n";
+      // Regions are told apart by the number the HIR printer shows.
+      OS << "Region " << R->getIndex() << ":\n";
       It->second.print(OS);
       OS << "\n";
     }
