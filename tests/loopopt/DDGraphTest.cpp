@@ -1396,6 +1396,150 @@ outer.latch:
 exit:
   ret void
 }
+declare void @opaque()
+
+define void @ifbefore(ptr noalias %a, ptr noalias %b, i64 %n) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %outer.latch ]
+  %cmp = icmp slt i64 %i, %n
+  br i1 %cmp, label %then, label %inner.pre
+then:
+  %pb = getelementptr inbounds i32, ptr %b, i64 %i
+  store i32 0, ptr %pb
+  br label %inner.pre
+inner.pre:
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %inner.pre ], [ %j.next, %inner ]
+  %p = getelementptr inbounds [100 x i32], ptr %a, i64 %i, i64 %j
+  store i32 1, ptr %p
+  %j.next = add nuw nsw i64 %j, 1
+  %jc = icmp eq i64 %j.next, 100
+  br i1 %jc, label %outer.latch, label %inner
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %ic = icmp eq i64 %i.next, 100
+  br i1 %ic, label %exit, label %outer
+exit:
+  ret void
+}
+
+define void @callbefore(ptr noalias %a) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %outer.latch ]
+  call void @opaque()
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %p = getelementptr inbounds [100 x i32], ptr %a, i64 %i, i64 %j
+  store i32 1, ptr %p
+  %j.next = add nuw nsw i64 %j, 1
+  %jc = icmp eq i64 %j.next, 100
+  br i1 %jc, label %outer.latch, label %inner
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %ic = icmp eq i64 %i.next, 100
+  br i1 %ic, label %exit, label %outer
+exit:
+  ret void
+}
+
+define void @innervalue(ptr noalias %a, ptr noalias %b) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %outer.latch ]
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %p = getelementptr inbounds [100 x i32], ptr %a, i64 %i, i64 %j
+  %v = load i32, ptr %p
+  %w = mul i32 %v, %v
+  %j.next = add nuw nsw i64 %j, 1
+  %jc = icmp eq i64 %j.next, 100
+  br i1 %jc, label %outer.latch, label %inner
+outer.latch:
+  %w.out = phi i32 [ %w, %inner ]
+  %pb = getelementptr inbounds i32, ptr %b, i64 %i
+  store i32 %w.out, ptr %pb
+  %i.next = add nuw nsw i64 %i, 1
+  %ic = icmp eq i64 %i.next, 100
+  br i1 %ic, label %exit, label %outer
+exit:
+  ret void
+}
+
+define i32 @zttlive(ptr noalias %a, ptr noalias %b, i64 %n) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %outer.latch ]
+  %pb = getelementptr inbounds i32, ptr %b, i64 %i
+  %x = load i32, ptr %pb
+  %guard = icmp sgt i64 %n, 0
+  br i1 %guard, label %inner, label %outer.latch
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %p = getelementptr inbounds [100 x i32], ptr %a, i64 %i, i64 %j
+  store i32 %x, ptr %p
+  %j.next = add nuw nsw i64 %j, 1
+  %jc = icmp eq i64 %j.next, %n
+  br i1 %jc, label %outer.latch, label %inner
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %ic = icmp eq i64 %i.next, 100
+  br i1 %ic, label %exit, label %outer
+exit:
+  %x.out = phi i32 [ %x, %outer.latch ]
+  ret i32 %x.out
+}
+
+define void @order(ptr noalias %a, ptr noalias %b, ptr noalias %c) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %outer.latch ]
+  %pb = getelementptr inbounds i32, ptr %b, i64 %i
+  %x = load i32, ptr %pb
+  %pc = getelementptr inbounds i32, ptr %c, i64 %i
+  %y = load i32, ptr %pc
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %p = getelementptr inbounds [100 x i32], ptr %a, i64 %i, i64 %j
+  %s = add i32 %x, %y
+  store i32 %s, ptr %p
+  %j.next = add nuw nsw i64 %j, 1
+  %jc = icmp eq i64 %j.next, 100
+  br i1 %jc, label %outer.latch, label %inner
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %ic = icmp eq i64 %i.next, 100
+  br i1 %ic, label %exit, label %outer
+exit:
+  ret void
+}
+
+define void @baseload(ptr noalias %tab, ptr noalias %out) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pt = getelementptr inbounds ptr, ptr %tab, i64 %i
+  %base = load ptr, ptr %pt
+  %v = load i32, ptr %base
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %v, ptr %po
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp eq i64 %i.next, 100
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
 )";
 
 TEST(DDUtilsQueries, FloatingPointInductions) {
@@ -1494,7 +1638,8 @@ std::string hirText(HIRFramework &HIR, HLRegion *R) {
 TEST(DDPerfectNest, RefusalsLeaveTheNestAlone) {
   DDModule M(UtilsIR);
   ASSERT_TRUE(M.ok());
-  for (const char *Name : {"writtenload", "twoinner", "arith"}) {
+  for (const char *Name :
+       {"writtenload", "twoinner", "arith", "ifbefore", "callbefore", "innervalue", "zttlive"}) {
     HLRegion *R = M.region(Name);
     ASSERT_NE(R, nullptr) << Name;
     std::vector<HLLoop *> Loops = loopsOf(R);
@@ -1549,6 +1694,46 @@ TEST(DDPerfectNest, SumReductionGoesThroughMemory) {
   EXPECT_EQ(Before0, 1u);
   EXPECT_EQ(Inner->getNextNode(), nullptr);
   EXPECT_TRUE(Sunk.count(Top->getLvalDDRef()->getSymbase()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DDPerfectNest, PreLoopLoadsKeepTheirOrder) {
+  DDModule M(UtilsIR);
+  ASSERT_TRUE(M.ok());
+  HLRegion *R = M.region("order");
+  ASSERT_NE(R, nullptr);
+  std::vector<HLLoop *> Loops = loopsOf(R);
+  ASSERT_EQ(Loops.size(), 2u);
+  SmallSet<unsigned, 16> Sunk;
+  ASSERT_TRUE(DDUtils::enablePerfectLoopNest(Loops[1], M.dda("order").getGraph(Loops[0]), Sunk,
+                                             true))
+      << hirText(M.hir("order"), R);
+  std::vector<StringRef> Names;
+  for (auto It = Loops[1]->child_begin(); It != Loops[1]->child_end(); ++It)
+    if (auto *I = dyn_cast<HLInst>(&*It); I && I->isSinked())
+      Names.push_back(I->getLLVMInstruction()->getName());
+  ASSERT_EQ(Names.size(), 2u) << hirText(M.hir("order"), R);
+  EXPECT_EQ(Names[0], "x");
+  EXPECT_EQ(Names[1], "y");
+  EXPECT_EQ(Loops[0]->getFirstChild(), Loops[1]);
+}
+
+TEST(DDUtilsQueries, SingleBasePointerLoad) {
+  DDModule M(UtilsIR);
+  ASSERT_TRUE(M.ok());
+  HLRegion *R = M.region("baseload");
+  ASSERT_NE(R, nullptr);
+  HLLoop *L = loopsOf(R).front();
+  HLInst *Use = instNamed(R, "v");
+  HLInst *Def = instNamed(R, "base");
+  ASSERT_NE(Use, nullptr);
+  ASSERT_NE(Def, nullptr);
+  RegDDRef *Loaded = DDUtils::getSingleBasePtrLoadRef(M.dda("baseload").getGraph(L),
+                                                      Use->getRvalDDRef());
+  EXPECT_EQ(Loaded, Def->getRvalDDRef()) << hirText(M.hir("baseload"), R);
 }
 
 } // namespace
