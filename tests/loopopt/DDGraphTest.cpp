@@ -1737,3 +1737,34 @@ TEST(DDUtilsQueries, SingleBasePointerLoad) {
 }
 
 } // namespace
+
+namespace {
+
+// The analysis keys its graphs and states by the framework's nodes: when
+// the framework goes, the analysis goes with it, and the next request
+// builds over the new HIR with the same edges.
+TEST(DDAnalysisPass, DroppedWithTheFramework) {
+  DDModule M(FixtureIR);
+  ASSERT_TRUE(M.ok());
+  Function &F = M.fn("nest");
+  const std::vector<std::string> Before = edgeLines(M.dda("nest"), M.region("nest"));
+  ASSERT_FALSE(Before.empty());
+  PreservedAnalyses PA = PreservedAnalyses::all();
+  PA.abandon<HIRFrameworkAnalysis>();
+  M.fam().invalidate(F, PA);
+  EXPECT_EQ(M.fam().getCachedResult<HIRFrameworkAnalysis>(F), nullptr);
+  EXPECT_EQ(M.fam().getCachedResult<HIRDDAnalysisPass>(F), nullptr);
+  EXPECT_EQ(edgeLines(M.dda("nest"), M.region("nest")), Before);
+
+  // Kept when everything is preserved; dropped when it is not preserved.
+  HIRDDAnalysis *Kept = &M.dda("nest");
+  M.fam().invalidate(F, PreservedAnalyses::all());
+  EXPECT_EQ(M.fam().getCachedResult<HIRDDAnalysisPass>(F), Kept);
+  PreservedAnalyses NotDD = PreservedAnalyses::all();
+  NotDD.abandon<HIRDDAnalysisPass>();
+  M.fam().invalidate(F, NotDD);
+  EXPECT_EQ(M.fam().getCachedResult<HIRDDAnalysisPass>(F), nullptr);
+  EXPECT_NE(M.fam().getCachedResult<HIRFrameworkAnalysis>(F), nullptr);
+}
+
+} // namespace
