@@ -136,7 +136,7 @@ struct InstalledTopology
 cl_dev_err_code Info(const IDeviceHostInfo* host, cl_uint devId, cl_uint param, size_t size,
                      void* value, size_t* sizeRet)
 {
-    return host ? CPUDevice::CPUDevice::GetDeviceInfo(*host, devId, param, size, value, sizeRet)
+    return host ? Zemyx::OpenCL::CPUDevice::CPUDevice::GetDeviceInfo(*host, devId, param, size, value, sizeRet)
                 : clDevGetDeviceInfo(devId, param, size, value, sizeRet);
 }
 
