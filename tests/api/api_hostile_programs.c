@@ -186,8 +186,9 @@ static void Take(Case* c, Module module)
     c->size = module.count * 4;
 }
 
-/* Replaces every instruction with `opcode` by `replacement` (its words,
-   `length` of them; none deletes it). */
+/* A copy of `module` with every instruction with `opcode` replaced by
+   `replacement` (its words, `length` of them; none deletes it); `module`
+   is freed. */
 static Module ReplaceInstructions(Module module, uint32_t opcode, const uint32_t* replacement, size_t length)
 {
     Module out = {malloc(module.count * 4 * 2 + 16), 5};
@@ -209,6 +210,7 @@ static Module ReplaceInstructions(Module module, uint32_t opcode, const uint32_t
         }
         i += count;
     }
+    free(module.words);
     return out;
 }
 
@@ -682,6 +684,8 @@ int main(int argc, char** argv)
     }
     unlink(fifo);
     rmdir(folder);
+    for (int i = 0; i < n; ++i)
+        free(cases[i].bytes);
     if (failed == 0)
         printf("hostile programs: PASSED (%d cases)\n", n);
     return failed == 0 ? 0 : 1;
