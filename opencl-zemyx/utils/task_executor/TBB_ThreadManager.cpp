@@ -1,11 +1,34 @@
 #include "TBB_ThreadManager.h"
 
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace Zemyx::OpenCL::TaskExecutor
 {
 
 thread_local TBB_PerActiveThreadData* TBB_ThreadManager::m_CurrentThreadGlobalID = nullptr;
+
+namespace
+{
+/// Heap records live as long as the process: a thread's exit callbacks may
+/// still read its record after its thread-local storage is gone. They are
+/// kept here so that they stay reachable, and are never freed.
+struct HeapRecords
+{
+    std::mutex lock;
+    std::vector<TBB_PerActiveThreadData*> records;
+};
+
+TBB_PerActiveThreadData* NewHeapRecord()
+{
+    static HeapRecords* const heap = new HeapRecords;
+    auto* record = new TBB_PerActiveThreadData;
+    std::lock_guard<std::mutex> guard(heap->lock);
+    heap->records.push_back(record);
+    return record;
+}
+} // namespace
 
 void TBB_ThreadManager::Init(uint64_t count)
 {
@@ -42,7 +65,7 @@ TBB_PerActiveThreadData* TBB_ThreadManager::RegisterAndGetCurrentThreadDescripto
             m_overflow.store(true, std::memory_order_relaxed);
     }
     if (!record)
-        record = new TBB_PerActiveThreadData;
+        record = NewHeapRecord();
     record->reset();
     m_CurrentThreadGlobalID = record;
     if (created)
