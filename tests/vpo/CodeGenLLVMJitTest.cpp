@@ -792,6 +792,64 @@ exit:
   ret void
 }
 
+; The counter read after the loop at its last iteration's value, which is
+; not what the remainder starts from.
+define void @iv_last(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %w = add i32 %va, %i
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %w, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %lasti = phi i32 [ %i, %loop ]
+  %pl = getelementptr inbounds i32, ptr %out, i64 79
+  store i32 %lasti, ptr %pl, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Twice the factor, whatever `n` says: the vector loop alone.
+define void @exact(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %w = xor i32 %va, %n
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %w, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @EXACT@
+  br i1 %c, label %loop, label %done
+done:
+  %count = phi i32 [ %i.next, %loop ]
+  %pl = getelementptr inbounds i32, ptr %out, i64 79
+  store i32 %count, ptr %pl, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; A value read after the loop, with the run-time count: the vector loop's
 ; last value and the remainder's meet at the exit.
 define void @liveout_rt(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
@@ -1561,6 +1619,11 @@ struct Compiled : vpo_test::HostJitModule {
   std::vector<std::string> VariantCallers;
   /// Per function, its reduction accumulators in the vector loop.
   StringMap<unsigned> Accumulators;
+  /// The functions whose remainder came with the vector loop from one
+  /// merged plan, which names the check after the vector loop
+  /// "remtc.check"; and those whose remainder the generator resumed
+  /// itself, comparing in "remtc.cmp".
+  std::vector<std::string> Merged, OwnRemainder;
 };
 
 /// `Source` parsed for the host, with "vplan-vec" run when `Vectorise`, in
@@ -1571,9 +1634,18 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
   const vpo_test::HostSymbol Host[] = {{"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)}};
-  std::vector<std::string> VariantCallers;
+  std::vector<std::string> VariantCallers, Merged, OwnRemainder;
   StringMap<unsigned> Accumulators;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
+    auto Holds = [](const Function &F, StringRef Name) {
+      return any_of(instructions(F), [&](const Instruction &I) { return I.getName() == Name; });
+    };
+    for (const Function &F : M) {
+      if (Holds(F, "remtc.check"))
+        Merged.push_back(F.getName().str());
+      if (Holds(F, "remtc.cmp"))
+        OwnRemainder.push_back(F.getName().str());
+    }
     for (const Function &F : M)
       Accumulators[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
         return isAccumulatorPhi(I);
@@ -1586,9 +1658,11 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                               Callee->getName().contains("Dv8_"));
           }))
         VariantCallers.push_back(F.getName().str());
-  }), {}, {}};
+  }), {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
+  C.Merged = std::move(Merged);
+  C.OwnRemainder = std::move(OwnRemainder);
   return C;
 }
 
@@ -1695,17 +1769,29 @@ TEST_F(CodeGenLLVMJit, DivergentBranchesLeftInThePlanKeepTheScalarLoop) {
 TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  const char *const Names[] = {"add", "guarded", "pointer", "stride3", "liveout_rt"};
+  const char *const Names[] = {"add",    "guarded", "pointer",   "stride3",
+                               "iv_last", "exact",   "liveout_rt"};
   for (unsigned VF : {4u, 8u}) {
     std::string Source = RemainderKernels;
     for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
       Source.replace(At, 4, std::to_string(VF));
+    for (size_t At; (At = Source.find("@EXACT@")) != std::string::npos;)
+      Source.replace(At, 7, std::to_string(2 * VF));
     Compiled Scalar = compile(false, Source.c_str()), Vector = compile(true, Source.c_str());
     ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
     ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-    // Trip counts 0 to 3 VF + 3 from every base 0 to VF + 1 elements past a
+    // The vector loop and its remainder come from one merged plan, but for
+    // a counter read at its last iteration's value, whose remainder the
+    // generator resumes itself.
+    for (const char *Name : {"add", "guarded", "pointer", "liveout_rt"}) {
+      EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " at VF " << VF;
+      EXPECT_FALSE(is_contained(Vector.OwnRemainder, Name)) << Name << " at VF " << VF;
+    }
+    EXPECT_FALSE(is_contained(Vector.Merged, "iv_last")) << "at VF " << VF;
+    EXPECT_TRUE(is_contained(Vector.OwnRemainder, "iv_last")) << "at VF " << VF;
+    // Trip counts 0 to 4 VF - 1 from every base 0 to VF + 1 elements past a
     // 64-byte boundary; the words around what a loop writes must stay.
-    const int32_t MaxN = int32_t(3 * VF + 3);
+    const int32_t MaxN = int32_t(3 * VF + VF - 1);
     const int64_t MaxBase = VF + 1;
     const size_t Size = size_t(MaxBase + MaxN + 16);
     std::mt19937 Random(VF);
@@ -1818,16 +1904,18 @@ TEST_F(CodeGenLLVMJit, UnrolledLoopsAndTheirRemaindersComputeWhatTheScalarOnesDo
         ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
         const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF) +
                                (Partial ? "" : ", no partial sums");
-        for (const std::string &Name : Names)
+        for (const std::string &Name : Names) {
           EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
+          EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " was not merged" << At;
+        }
         // One accumulator per copy of the body where the sum is split, one
         // in all where it may not be.
         for (const char *Name : {"isum", "isub", "imax", "fsum_reassoc", "icond"})
           EXPECT_EQ(Partial ? UF : 1u, Vector.Accumulators.lookup(Name)) << Name << At;
         EXPECT_EQ(1u, Vector.Accumulators.lookup("fsum_ordered")) << At;
-        // Counts 0 to 3 VF UF + 3 from every base 0 to VF + 1 elements past
+        // Counts 0 to 4 VF UF - 1 from every base 0 to VF + 1 elements past
         // a 64-byte boundary; the words around what a loop writes must stay.
-        const int32_t MaxN = int32_t(3 * VF * UF + 3);
+        const int32_t MaxN = int32_t(4 * VF * UF - 1);
         const int64_t MaxBase = VF + 1;
         const size_t Words = size_t(MaxBase + MaxN + 16);
         std::mt19937 Random(VF * 16 + UF);

@@ -442,6 +442,12 @@ Value *CodeGenLLVM::getMaskNotAllZero() {
 // --- PHIs -------------------------------------------------------------------
 
 void CodeGenLLVM::vectorizeVPPHINode(VPPHINode *Phi) {
+  // A merge PHI reached on one edge only is the value on that edge, which
+  // the block before it has made.
+  if (Phi->getMergeId() >= 0 && Phi->getNumIncomingValues() == 1) {
+    setScalar(Phi, 0, getScalarValue(Phi->getIncomingValue(0u), 0));
+    return;
+  }
   Type *Ty = Phi->getType();
   if (!VectorType::isValidElementType(Ty) && !isa<FixedVectorType>(Ty)) {
     serializeInstruction(Phi);
@@ -564,6 +570,7 @@ void CodeGenLLVM::generateCode(VPBasicBlock *Block) {
   if (Term)
     Placeholder->setDebugLoc(Term->getDebugLocation());
   Builder.SetInsertPoint(Placeholder);
+  BlockPlaceholder = Placeholder;
   TransformState->CurrentBlock = Block;
   LastPhiOfBlock = nullptr;
   for (VPInstruction &I : *Block) {
@@ -576,13 +583,24 @@ void CodeGenLLVM::generateCode(VPBasicBlock *Block) {
   MaskValue = nullptr;
   BasicBlock *Last = TransformState->PrevIRBlock;
   TransformState->IRBlocks[Block] = Last;
-  if (Last->getTerminator() != Placeholder)
+  if (!BlockPlaceholder || Last->getTerminator() != Placeholder)
     return;
+  BlockPlaceholder = nullptr;
   BranchInst *Br;
-  if (Term && Term->isConditional())
+  if (Term && Term->isConditional()) {
+    Value *Cond = getScalarValue(Term->getCondition(), 0);
+    // The checks a merged plan places around its loops keep their names.
+    VPLoopInfo *VPLI = const_cast<VPlanVector *>(Plan)->getVPLoopInfo();
+    if (Plan->isMergedCFG() && isa<Instruction>(Cond) && !Cond->hasName() &&
+        (!VPLI || !VPLI->getLoopFor(Block)))
+    {
+      StringRef Name = Term->getCondition()->getName();
+      Name.consume_front("vp.");
+      Cond->setName(Name);
+    }
     Br = BranchInst::Create(cast<BasicBlock>(getScalarValue(Term->getSuccessor(0), 0)),
-                            cast<BasicBlock>(getScalarValue(Term->getSuccessor(1), 0)),
-                            getScalarValue(Term->getCondition(), 0));
+                            cast<BasicBlock>(getScalarValue(Term->getSuccessor(1), 0)), Cond);
+  }
   else if (Block->getNumSuccessors() == 1)
     Br = BranchInst::Create(cast<BasicBlock>(getScalarValue(Block->getSuccessor(0), 0)));
   else
@@ -727,7 +745,8 @@ void CodeGenLLVM::finalizeLoop() {
   auto *P = const_cast<VPlanVector *>(Plan);
   OrigPreheader->getTerminator()->setOperand(
       0, cast<BasicBlock>(getScalarValue(P->getEntryBlock(), 0)));
-  if (OrigLoopReused)
+  // A merged plan holds its checks and enters the source loop itself.
+  if (OrigLoopReused && !P->isMergedCFG())
     emitScalarRemainder();
   predicateInstructions();
   if (VPLoopInfo *VPLI = P->getVPLoopInfo(); VPLI && !VPLI->empty()) {

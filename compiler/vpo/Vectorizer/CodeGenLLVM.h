@@ -47,6 +47,7 @@ class VPLoadStoreInst;
 class VPPHINode;
 class VPReductionFinal;
 class VPReductionInit;
+class VPScalarRemainder;
 class VPValue;
 class VPlanVector;
 
@@ -65,6 +66,9 @@ bool isOrUsesVPInduction(const VPInstruction *I);
 /// The plan value that `ExitPhi`, a PHI of the loop's exit block, stands
 /// for after the loop; null when it stands for none.
 const VPValue *liveOutValueOf(const VPlanVector &Plan, const PHINode *ExitPhi);
+/// In a merged plan, the value of the final merge that `ExitPhi` takes;
+/// null when it takes none.
+const VPValue *mergedLiveOutValueOf(const VPlanVector &Plan, const PHINode *ExitPhi);
 
 /// What one run of the walk keeps: the factors, the plan block being
 /// generated, the block that computes the vector trip count, the IR block
@@ -114,6 +118,13 @@ public:
   /// take the vector loop's finals from "remtc.check" and the remainder's
   /// values from it. Asked before `finalizeLoop`, which makes it.
   void requestScalarRemainder() { OrigLoopReused = true; }
+  /// Whether the source loop `L` can run as the scalar remainder of a
+  /// merged plan, entered with the values the main plan leaves: every
+  /// header PHI of `L` is the recurrence of one value crossing from loop
+  /// to loop, and what crosses is the value carried around the latch. A
+  /// value read after the loop at its last iteration's start is not such
+  /// a value. Asked before the merge; changes nothing.
+  static bool canMergeScalarRemainder(const VPlanVector &Plan, const Loop &L);
 
   void createEmptyLoop();
   void generateCodeForVPlan(VPTransformState &State);
@@ -203,6 +214,15 @@ protected:
   void predicateInstructions();
   void preserveLoopIDMDs();
   void emitScalarRemainder();
+  /// The source loop entered from the current block as a merged plan's
+  /// scalar remainder: its header PHIs start at the live-in operands and
+  /// its exit goes to the plan's exit block.
+  void lowerScalarRemainder(VPScalarRemainder *R);
+  /// A value leaving the scalar remainder, in its exit block.
+  void lowerOrigLiveOut(VPInstruction *I);
+  /// A merged plan's copy of the vector trip count in a check: zero when
+  /// the vector loop's counter cannot reach the trip count.
+  Value *clampVectorTCCopy(Value *VTC);
 
   /// Where values defined before the loop are broadcast.
   Instruction *getExternalInsertPoint() const;
@@ -225,6 +245,9 @@ protected:
   unsigned VF, UF;
   IRBuilder<> Builder;
   bool OrigLoopReused = false;
+  /// The terminator standing in for the current plan block's branch; null
+  /// once the block's code ends in a branch of its own.
+  Instruction *BlockPlaceholder = nullptr;
   MapVector<PHINode *, std::pair<VPPHINode *, int>> PhisToFix;
   VPInstruction *LastPhiOfBlock = nullptr;
   SmallPtrSet<VPPHINode *, 1> PhisNeedingBcastVec;

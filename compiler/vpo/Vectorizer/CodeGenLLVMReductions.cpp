@@ -501,6 +501,13 @@ const VPValue *liveOutValueOf(const VPlanVector &Plan, const PHINode *ExitPhi) {
   return nullptr;
 }
 
+const VPValue *mergedLiveOutValueOf(const VPlanVector &Plan, const PHINode *ExitPhi) {
+  for (const auto &U : Plan.getExternals().externalUses())
+    if (U && U->getUnderlyingValue() == ExitPhi && U->getNumOperands() != 0)
+      return U->getOperand(0);
+  return nullptr;
+}
+
 /// Whether the generator leaves a lane-0 value for `V` that is the value
 /// the loop's users see after it.
 static bool hasHandOverValue(const VPValue *V) {
@@ -549,12 +556,15 @@ void CodeGenLLVM::fixLiveOutValues() {
   for (BasicBlock *Pred : predecessors(LoopExitBlock))
     if (!OrigLoop->contains(Pred) && !is_contained(NewPreds, Pred))
       NewPreds.push_back(Pred);
+  const bool Merged = Plan->isMergedCFG();
   for (PHINode &Phi : make_early_inc_range(LoopExitBlock->phis())) {
-    auto *V = const_cast<VPValue *>(liveOutValueOf(*Plan, &Phi));
+    auto *V = const_cast<VPValue *>(Merged ? mergedLiveOutValueOf(*Plan, &Phi)
+                                           : liveOutValueOf(*Plan, &Phi));
     Value *New = getScalarValue(V, 0);
     // A source loop kept as the remainder still brings its own value: the
-    // one after its last iteration.
-    if (!OrigLoopReused)
+    // one after its last iteration. In a merged plan that value meets the
+    // vector loop's in the final merge.
+    if (!OrigLoopReused || Merged)
       while (Phi.getNumIncomingValues())
         Phi.removeIncomingValue(Phi.getNumIncomingValues() - 1, /*DeletePHIIfEmpty=*/false);
     for (BasicBlock *Pred : NewPreds)

@@ -17,12 +17,20 @@
 // The source loop is marked vectorised, and not to be unrolled again
 // after an unrolled vector loop.
 //
+// A merged plan says all of this itself: its checks, the merge blocks
+// whose PHIs carry each crossing value from loop to loop, and the scalar
+// remainder instruction, whose live-in operands replace the header PHIs'
+// starts and whose exit label replaces the latch's exit. The source loop
+// then runs between the remainder's merge block and the plan's exit block
+// of the remainder.
+//
 //===----------------------------------------------------------------------===//
 
 #include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
@@ -30,6 +38,7 @@
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Transforms/Utils/BasicBlockUtils.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
 
 namespace llvm {
@@ -127,6 +136,88 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
       }
     }
   return HasVectorTripCount;
+}
+
+bool CodeGenLLVM::canMergeScalarRemainder(const VPlanVector &Plan, const Loop &L) {
+  const ScalarInOutList *InOuts = Plan.getExternals().getScalarLoopInOuts(&L);
+  BasicBlock *Latch = L.getLoopLatch();
+  if (!InOuts || !Latch)
+    return false;
+  for (PHINode &Phi : L.getHeader()->phis()) {
+    const ScalarInOutDescr *Found = nullptr;
+    for (const auto &Entry : *InOuts)
+      if (Entry.second->Phi == &Phi && Entry.second->StartOpNum >= 0) {
+        if (Found)
+          return false;
+        Found = Entry.second.get();
+      }
+    // The remainder starts the PHI at what the main loop leaves for the
+    // next iteration: the value the PHI takes around the latch.
+    if (!Found || Phi.getBasicBlockIndex(Latch) < 0 ||
+        Found->LiveOut != Phi.getIncomingValueForBlock(Latch) ||
+        !Plan.getLiveOutValue(Found->MergeId))
+      return false;
+  }
+  return true;
+}
+
+void CodeGenLLVM::lowerScalarRemainder(VPScalarRemainder *R) {
+  assert(R->getLoop() == OrigLoop && "the remainder is the source loop");
+  assert(BlockPlaceholder && "the remainder's block has no branch yet");
+  BasicBlock *Entry = Builder.GetInsertBlock();
+  for (unsigned K = 0, N = R->getNumOperands(); K != N; ++K) {
+    Use *U = R->getOrigUse(K);
+    Value *V = getScalarValue(R->getOperand(K), 0);
+    if (auto *Phi = dyn_cast<PHINode>(U->getUser())) {
+      unsigned Idx = U->getOperandNo();
+      Phi->setIncomingValue(Idx, V);
+      Phi->setIncomingBlock(Idx, Entry);
+      continue;
+    }
+    U->set(V);
+  }
+  Instruction *Br = BranchInst::Create(OrigHeader);
+  ReplaceInstWithInst(BlockPlaceholder, Br);
+  BlockPlaceholder = nullptr;
+  Builder.SetInsertPoint(Br);
+  OrigLoopReused = true;
+  addStringMetadataToLoop(OrigLoop, "llvm.loop.isvectorized", 1);
+  // The remainder of an unrolled vector loop is not unrolled again.
+  if (UF > 1)
+    addStringMetadataToLoop(OrigLoop, "llvm.loop.unroll.disable");
+}
+
+void CodeGenLLVM::lowerOrigLiveOut(VPInstruction *I) {
+  auto *Out = cast<VPOrigLiveOutRemainder>(I);
+  auto *V = const_cast<Value *>(Out->getLiveOutVal());
+  auto *Def = dyn_cast<Instruction>(V);
+  if (!Def || !OrigLoop->contains(Def)) {
+    setScalar(I, 0, V);
+    return;
+  }
+  // The loop leaves through its latch only; the value reaches the blocks
+  // after it through a PHI of the exit.
+  BasicBlock *Exit = nullptr;
+  for (const VPValue *Op : Out->getScalarLoop()->operands())
+    if (const auto *BB = dyn_cast<VPBasicBlock>(Op))
+      Exit = cast<BasicBlock>(getScalarValue(const_cast<VPBasicBlock *>(BB), 0));
+  assert(Exit && "the remainder names its exit");
+  PHINode *Phi = PHINode::Create(V->getType(), 1, V->getName() + ".lcssa");
+  Phi->insertInto(Exit, Exit->getFirstNonPHIIt());
+  Phi->addIncoming(V, OrigLoop->getLoopLatch());
+  setScalar(I, 0, Phi);
+}
+
+Value *CodeGenLLVM::clampVectorTCCopy(Value *VTC) {
+  // The vector loop's latch may compare as signed in a type narrower than
+  // the trip count's: a count beyond its reach runs no vector iteration.
+  Type *TCTy = TripCount->getType(), *VecTy = VTC->getType();
+  unsigned TCBits = TCTy->getIntegerBitWidth(), VecBits = VecTy->getIntegerBitWidth();
+  if (VecBits > TCBits)
+    return VTC;
+  APInt Reach = APInt::getSignedMaxValue(VecBits).zext(TCBits);
+  Value *High = Builder.CreateICmpUGT(TripCount, ConstantInt::get(TCTy, Reach), "vec.tc.reach");
+  return Builder.CreateSelect(High, ConstantInt::get(VecTy, 0), VTC);
 }
 
 void CodeGenLLVM::emitScalarRemainder() {

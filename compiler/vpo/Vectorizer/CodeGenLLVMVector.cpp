@@ -236,10 +236,26 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     Value *Adjust = I->getNumOperands() > 1 ? getScalarValue(I->getOperand(1), 0) : nullptr;
     // The plan's unroller multiplied the count's factor by its own.
     unsigned Step = VF * cast<VPVectorTripCountCalculation>(I)->getUF();
-    VectorTripCount = calculateVectorTC(TC, Builder, Step, Adjust);
-    setScalar(I, 0, VectorTripCount);
+    Value *VTC = calculateVectorTC(TC, Builder, Step, Adjust);
+    // A merged plan copies the count into its checks; the main loop's own
+    // is the one its finals count.
+    if (Plan->isMergedCFG() && I->getParent() != TransformState->VectorTripCountBlock)
+      VTC = clampVectorTCCopy(VTC);
+    else
+      VectorTripCount = VTC;
+    setScalar(I, 0, VTC);
     return;
   }
+  case VPInstruction::PushVF:
+  case VPInstruction::PopVF:
+    // Every region of a plan the generator takes runs at its factors.
+    return;
+  case VPInstruction::ScalarRemainder:
+    lowerScalarRemainder(cast<VPScalarRemainder>(I));
+    return;
+  case VPInstruction::OrigLiveOutRemainder:
+    lowerOrigLiveOut(I);
+    return;
   case VPInstruction::ActiveLane: {
     Value *Bits = Builder.CreateBitCast(getVectorValue(I->getOperand(0)), Builder.getIntNTy(VF));
     setScalar(I, 0,
@@ -1056,6 +1072,12 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::OrigTripCountCalculation:
   case VPInstruction::VectorTripCountCalculation:
   case VPInstruction::ConstStepVector:
+    return true;
+  case VPInstruction::PushVF:
+    return cast<VPPushVF>(I).getVF() == VF || cast<VPPushVF>(I).getVF() == 1;
+  case VPInstruction::PopVF:
+  case VPInstruction::ScalarRemainder:
+  case VPInstruction::OrigLiveOutRemainder:
     return true;
   case VPInstruction::ActiveLaneExtract:
     return !I.getType()->isVectorTy();

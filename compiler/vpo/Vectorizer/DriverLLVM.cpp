@@ -12,6 +12,7 @@
 #include "Vectorizer/CodeGenRemarks.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlanByValTransform.h"
+#include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "planner/OMPConstructsInSimd.h"
@@ -335,6 +336,24 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Plan->computeDA();
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
+  // The scenario's loops become one plan: the checks, the main loop, and
+  // the source loop as the scalar remainder, with the values crossing
+  // between them. A count the factors divide needs no remainder. A loop
+  // whose remainder cannot start from what crosses keeps the generator's
+  // own checks and resumes.
+  SingleLoopVecScenario Merged = Scenario;
+  Merged.MainUF = UF;
+  if (!NeedsRemainder)
+    Merged.Remainders.clear();
+  if ((!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
+      VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
+    CfgMergerPlanList Loops;
+    VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory);
+    VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
+    // The merge drops the plan's scalar/vector analysis and, with it, the
+    // call decisions: both are made again over the merged plan.
+    CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  }
   Plan->runSVA(VF);
   if (!CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
     return Decline();
@@ -344,7 +363,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     CodeGenRemarks(F.getContext()).run(Plan, VF);
   CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, UF, M.Legal.get(), Plan);
   CG.createEmptyLoop();
-  if (NeedsRemainder)
+  if (NeedsRemainder && !Plan->isMergedCFG())
     CG.requestScalarRemainder();
   VPTransformState State;
   State.VF = VF;

@@ -1,10 +1,14 @@
 ; A lane loop whose trip count the vector factor does not divide, or that is
-; known only at run time, keeps the source loop as its scalar remainder:
-; "vec.tc.check" before the vector code sends counts below VF (and counts
-; the vector counter cannot reach) to the remainder, "remtc.check" after it
-; skips the remainder when the vector trip count is the whole count, and the
-; remainder's PHIs start where the vector loop stopped. A count the factor
-; divides gets neither check. The 512-bit tier is checked on the dump only.
+; known only at run time, is merged with the source loop as its scalar
+; remainder into one plan: "vec.tc.check" before the vector code sends
+; counts below VF (and counts the vector counter cannot reach) to the
+; remainder's merge block, "remtc.check" after it skips the remainder when
+; the vector trip count is the whole count, and the merge block's PHIs start
+; the remainder where the vector loop stopped or, from the first check,
+; where the source loop starts. The remainder leaves through its own exit
+; block, whose values meet the vector loop's finals in "final.merge". A
+; count the factor divides gets neither check. The 512-bit tier is checked
+; on the dump only.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=V16
@@ -16,26 +20,36 @@ declare void @llvm.directive.region.exit(token)
 
 ; CHECK-LABEL: define void @runtime8(
 ; CHECK:       ph:
-; CHECK:         %[[LOW:.+]] = icmp ult i32 %n, 8
-; CHECK-NEXT:    %[[HIGH:.+]] = icmp ugt i32 %n, 2147483647
-; CHECK-NEXT:    %vec.tc.check = or i1 %[[LOW]], %[[HIGH]]
-; CHECK-NEXT:    br i1 %vec.tc.check, label %scalar.ph, label %[[VEC:.+]]
+; CHECK-NEXT:    br label %[[TOP:.+]]
+; CHECK:       [[TOP]]:
+; CHECK-NEXT:    %[[ROUND:.+]] = and i32 %n, -8
+; CHECK-NEXT:    %vec.tc.reach = icmp ugt i32 %n, 2147483647
+; CHECK-NEXT:    %[[COPY:.+]] = select i1 %vec.tc.reach, i32 0, i32 %[[ROUND]]
+; CHECK-NEXT:    %vec.tc.check = icmp eq i32 0, %[[COPY]]
+; CHECK-NEXT:    br i1 %vec.tc.check, label %[[RMERGE:merge.blk[0-9]+]], label
 ; CHECK:         %[[VTC:.+]] = and i32 %n, -8
 ; CHECK:       vector.body:
 ; CHECK:         load <8 x float>
 ; CHECK:         store <8 x float>
 ; CHECK:         br i1 %{{.+}}, label %vector.body, label
-; CHECK:       scalar.ph:
-; CHECK-NEXT:    %i.resume = phi i32 [ 0, %ph ], [ %ind.resume, %remtc.check ]
+; CHECK:         %[[OFF:.+]] = mul i32 1, %[[VTC]]
+; CHECK-NEXT:    %[[FINAL:.+]] = add i32 0, %[[OFF]]
+; CHECK:         %remtc.check = icmp eq i32 %n, %[[VTC]]
+; CHECK-NEXT:    br i1 %remtc.check, label %final.merge, label %[[RMERGE]]
+; CHECK:       [[RMERGE]]:
+; CHECK-NEXT:    %[[START:.+]] = phi i32 [ %[[FINAL]], %[[CHK:.+]] ], [ 0, %[[TOP]] ]
+; CHECK-NEXT:    br label %[[REMBLK:RemBlk[0-9]+]]
+; CHECK:       [[REMBLK]]:
 ; CHECK-NEXT:    br label %loop
+; CHECK:       [[REXIT:VPlannedBB[0-9]+]]:
+; CHECK-NEXT:    %i.next.lcssa = phi i32 [ %i.next, %loop ]
+; CHECK-NEXT:    br label %final.merge
+; CHECK:       final.merge:
+; CHECK-NEXT:    phi i32 [ %i.next.lcssa, %[[REXIT]] ], [ %[[FINAL]], %[[CHK]] ]
+; CHECK-NEXT:    br label %done
 ; CHECK:       loop:
-; CHECK-NEXT:    %i = phi i32 [ %i.resume, %scalar.ph ], [ %i.next, %loop ]
-; CHECK:         br i1 %c, label %loop, label %done, !llvm.loop ![[REM:[0-9]+]]
-; CHECK:       remtc.check:
-; CHECK-NEXT:    %remtc.cmp = icmp eq i32 %n, %[[VTC]]
-; CHECK-NEXT:    %ind.offset = mul i32 %[[VTC]], 1
-; CHECK-NEXT:    %ind.resume = add i32 0, %ind.offset
-; CHECK-NEXT:    br i1 %remtc.cmp, label %done, label %scalar.ph
+; CHECK-NEXT:    %i = phi i32 [ %[[START]], %[[REMBLK]] ], [ %i.next, %loop ]
+; CHECK:         br i1 %c, label %loop, label %[[REXIT]], !llvm.loop ![[REM:[0-9]+]]
 define void @runtime8(ptr %a, ptr %out, i32 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
@@ -61,22 +75,25 @@ exit:
   ret void
 }
 
-; Pointer inductions resume at their start plus the vector trip count times
-; their step in bytes; the i64 trip count is compared with the i32 vector
-; trip count widened.
+; Pointer inductions resume at their finals, their start plus the vector
+; trip count times their step in bytes; the reach of the i32 vector counter
+; is checked on the i64 trip count.
 ; CHECK-LABEL: define void @pointers4(
-; CHECK:         %vec.tc.check = or i1
+; CHECK:         %vec.tc.reach = icmp ugt i64 %{{.+}}, 2147483647
+; CHECK:         %vec.tc.check = icmp eq i32 0,
 ; CHECK:         %[[VTC4:.+]] = and i32 %n, -4
 ; CHECK:       vector.body:
 ; CHECK:         <4 x i32>
-; CHECK:       scalar.ph:
-; CHECK:         %p.resume = phi ptr [ %a, %ph ], [ %[[PR:.+]], %remtc.check ]
-; CHECK:       remtc.check:
-; CHECK-NEXT:    %[[WIDE:.+]] = zext i32 %[[VTC4]] to i64
-; CHECK-NEXT:    %remtc.cmp = icmp eq i64 %{{.+}}, %[[WIDE]]
-; CHECK:         %[[CAST:.+]] = zext i32 %[[VTC4]] to i64
-; CHECK-NEXT:    %[[OFF:.+]] = mul i64 %[[CAST]], 4
-; CHECK-NEXT:    %[[PR]] = getelementptr i8, ptr %a, i64 %[[OFF]]
+; CHECK:         %[[CAST:.+]] = sext i32 %[[VTC4]] to i64
+; CHECK-NEXT:    %[[OFF:.+]] = mul i64 4, %[[CAST]]
+; CHECK-NEXT:    %[[PR:.+]] = getelementptr inbounds i8, ptr %a, i64 %[[OFF]]
+; CHECK:         %remtc.check = icmp eq i32 %n, %[[VTC4]]
+; CHECK:       merge.blk{{[0-9]+}}:
+; CHECK-NEXT:    phi i32
+; CHECK-NEXT:    %[[P:.+]] = phi ptr [ %[[PR]], %{{.+}} ], [ %a, %{{.+}} ]
+; CHECK:       loop:
+; CHECK-NEXT:    %i = phi i32
+; CHECK-NEXT:    %p = phi ptr [ %[[P]], %RemBlk{{[0-9]+}} ], [ %p.next, %loop ]
 define void @pointers4(ptr %a, ptr %out, i32 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
@@ -106,17 +123,17 @@ exit:
 ; A constant count of 21 at 8 lanes: the vector loop runs 16 iterations and
 ; the remainder 5; a count of 24 needs no remainder.
 ; CHECK-LABEL: define void @const21(
-; CHECK:         br i1 false, label %scalar.ph, label
+; CHECK:         br i1 false, label %[[RMERGE:merge.blk[0-9]+]], label
 ; CHECK:       vector.body:
 ; CHECK:         store <8 x float>
-; CHECK:       scalar.ph:
-; CHECK-NEXT:    %i.resume = phi i32 [ 0, %{{.+}} ], [ 16, %remtc.check ]
-; CHECK:       remtc.check:
-; CHECK-NEXT:    br i1 false, label %exit, label %scalar.ph
+; CHECK:         br i1 false, label %final.merge, label %[[RMERGE]]
+; CHECK:       [[RMERGE]]:
+; CHECK-NEXT:    phi i32 [ 16, %{{.+}} ], [ 0, %{{.+}} ]
 ; CHECK-LABEL: define void @const24(
 ; CHECK-NOT:     vec.tc.check
 ; CHECK-NOT:     remtc.check
-; CHECK-NOT:     scalar.ph
+; CHECK-NOT:     merge.blk
+; CHECK-NOT:     RemBlk
 ; CHECK:       vector.body:
 ; CHECK-NOT:     remtc.check
 ; CHECK:         ret void
@@ -160,16 +177,16 @@ exit:
 
 ; At 16 lanes on the 512-bit tier, the same shape.
 ; V16-LABEL:   define void @runtime16(
-; V16:           %[[LOW:.+]] = icmp ult i32 %n, 16
-; V16:           %vec.tc.check = or i1 %[[LOW]],
+; V16:           and i32 %n, -16
+; V16:           %vec.tc.check = icmp eq i32 0,
 ; V16:           %[[VTC:.+]] = and i32 %n, -16
 ; V16:         vector.body:
 ; V16:           load <16 x float>
 ; V16:           store <16 x float>
-; V16:         scalar.ph:
-; V16-NEXT:      %i.resume = phi i32 [ 0, %ph ], [ %ind.resume, %remtc.check ]
-; V16:         remtc.check:
-; V16-NEXT:      %remtc.cmp = icmp eq i32 %n, %[[VTC]]
+; V16:           %remtc.check = icmp eq i32 %n, %[[VTC]]
+; V16:         merge.blk{{[0-9]+}}:
+; V16-NEXT:      phi i32
+; V16:         final.merge:
 define void @runtime16(ptr %a, ptr %out, i32 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
