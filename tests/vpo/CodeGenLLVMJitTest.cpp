@@ -1837,6 +1837,10 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   // A vector iteration of 128 elements is past an 8-bit counter's reach.
   EXPECT_FALSE(is_contained(Vector.Vectorised, "ult8_uf8")) << "ult8_uf8 was vectorised";
+  // The merged plan's first check copies the vector trip count, which is 0
+  // for a count beyond the vector counter's reach.
+  for (const char *Name : {"ult16", "ult8_uf4", "big64", "big32"})
+    EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " was not merged";
   const int64_t Past31 = (int64_t(1) << 31) + 3;
   struct Case {
     const char *Name;

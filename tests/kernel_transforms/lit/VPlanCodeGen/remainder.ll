@@ -212,5 +212,51 @@ exit:
   ret void
 }
 
+
+; A sum read after the loop (unrolled by the model): the remainder's accumulator starts at the
+; vector loop's final, or at the sum's start when the vector loop did not
+; run, and the value after the loop is the remainder's or the final.
+; CHECK-LABEL: define void @sum8(
+; CHECK:         %vec.tc.check = icmp eq i32 0,
+; CHECK-NEXT:    br i1 %vec.tc.check, label %[[RMERGE:merge.blk[0-9]+]], label
+; CHECK:       vector.body:
+; CHECK:         fadd <8 x float>
+; CHECK:         %[[FINAL:.+]] = call {{.*}}float @llvm.vector.reduce.fadd.v8f32(float %init,
+; CHECK:         %remtc.check = icmp eq i32 %n,
+; CHECK-NEXT:    br i1 %remtc.check, label %final.merge, label %[[RMERGE]]
+; CHECK:       [[RMERGE]]:
+; CHECK:         %[[START:.+]] = phi float [ %[[FINAL]], %{{.+}} ], [ %init, %{{.+}} ]
+; CHECK:       final.merge:
+; CHECK:         %[[OUT:.+]] = phi float [ %s.next.lcssa, %{{.+}} ], [ %[[FINAL]], %{{.+}} ]
+; CHECK:       loop:
+; CHECK:         %s = phi float [ %[[START]], %RemBlk{{[0-9]+}} ], [ %s.next, %loop ]
+; CHECK:       done:
+; CHECK-NEXT:    %r = phi float [ %[[OUT]], %final.merge ]
+define void @sum8(ptr %a, ptr %out, i32 %n, float %init) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %out, float 0.0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi float [ %init, %ph ], [ %s.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds float, ptr %a, i64 %ie
+  %va = load float, ptr %pa, align 4
+  %s.next = fadd reassoc float %s, %va
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %r = phi float [ %s.next, %loop ]
+  store float %r, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; CHECK: ![[REM]] = distinct !{![[REM]], {{.*}}![[VECD:[0-9]+]]
 ; CHECK: ![[VECD]] = !{!"llvm.loop.isvectorized", i32 1}
