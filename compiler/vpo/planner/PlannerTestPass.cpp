@@ -18,6 +18,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
+#include "Vectorizer/MaskedModeLoopCreator.h"
 #include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlanPredicator.h"
@@ -41,7 +42,7 @@ namespace vpo {
 
 namespace {
 
-enum class PlannerTestStop { Initial, VFs, Early, Predicated, Selected, Unrolled, Merged };
+enum class PlannerTestStop { Initial, VFs, Early, Masked, Predicated, Selected, Unrolled, Merged };
 
 cl::opt<PlannerTestStop> PlannerTestStopAt(
     "vplan-planner-test-stop", cl::init(PlannerTestStop::VFs), cl::Hidden,
@@ -50,6 +51,8 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                clEnumValN(PlannerTestStop::VFs, "vfs", "the candidate vector factors"),
                clEnumValN(PlannerTestStop::Early, "early",
                           "the plan after the checks and early transforms"),
+               clEnumValN(PlannerTestStop::Masked, "masked",
+                          "the masked plan made from the largest factor's plan"),
                clEnumValN(PlannerTestStop::Predicated, "predicated",
                           "the plans after the predication transforms"),
                clEnumValN(PlannerTestStop::Selected, "selected",
@@ -343,6 +346,13 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         OS << "  scalar cost: " << Planner.getScalarCost() << '\n';
         if (PlannerTestStopAt == PlannerTestStop::Early)
           VPlanPrinter(OS).print(Plan);
+        if (PlannerTestStopAt == PlannerTestStop::Masked)
+          if (auto *NonMasked = dyn_cast_or_null<VPlanNonMasked>(
+                  Planner.getVPlans().lookup(Planner.getVectorFactors().back()).MainPlan.get())) {
+            std::shared_ptr<VPlanMasked> Masked =
+                MaskedModeLoopCreator(*NonMasked, Factory).createMaskedModeLoop();
+            VPlanPrinter(OS).print(*Masked);
+          }
         if (PlannerTestStopAt == PlannerTestStop::Predicated)
           printPredicatedPlans(OS, Planner, Planner.getVectorFactors().back());
         if (PlannerTestStopAt == PlannerTestStop::Selected ||

@@ -1,0 +1,42 @@
+#ifndef ZEMYX_VPO_VECTORIZER_MASKEDMODELOOPCREATOR_H
+#define ZEMYX_VPO_VECTORIZER_MASKEDMODELOOPCREATOR_H
+
+// Makes the masked plan of one vector factor from its non-masked plan: the
+// loop runs the whole trip count, each lane testing its own index against
+// the bound, and the body runs under that lane mask.
+
+#include <memory>
+
+namespace llvm {
+namespace vpo {
+
+class VPAnalysesFactoryBase;
+class VPInstruction;
+class VPLoop;
+class VPlanMasked;
+class VPlanNonMasked;
+
+class MaskedModeLoopCreator {
+public:
+  MaskedModeLoopCreator(VPlanNonMasked &Plan, VPAnalysesFactoryBase &Factory)
+      : Plan(Plan), Factory(Factory) {}
+
+  /// The masked copy of the plan; the plan itself is not changed. Its loop
+  /// must have the normalised induction shape: a latch test on the
+  /// induction's increment against the vector trip count, a header PHI of
+  /// the induction and a preheader.
+  std::shared_ptr<VPlanMasked> createMaskedModeLoop();
+
+  /// Among the operands of `L`'s latch condition, the first `add` of an
+  /// induction step with a PHI user in `L`'s header; null when none is.
+  static VPInstruction *getInductionVariable(VPLoop *L);
+
+private:
+  VPlanNonMasked &Plan;
+  VPAnalysesFactoryBase &Factory;
+};
+
+} // namespace vpo
+} // namespace llvm
+
+#endif // ZEMYX_VPO_VECTORIZER_MASKEDMODELOOPCREATOR_H
