@@ -11,6 +11,7 @@
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/PatternMatch.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/TargetSelect.h"
 #include "llvm/TargetParser/Host.h"
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace llvm;
+using namespace llvm::PatternMatch;
 
 namespace {
 
@@ -1598,6 +1600,182 @@ attributes #5 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_g,_ZGVbM8v__
 attributes #6 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_h,_ZGVbM8v___zemyx_indirect_call_h" }
 )";
 
+/// Regions the all-zero bypass skips when no lane of their mask is active:
+/// a costly block whose value a blend reads after it, a divergent inner
+/// loop, nested regions, and (without the advanced optimisations) a block
+/// the branch weights hint as rarely taken. Lane g runs the regions when
+/// b[g] says so; whole groups of lanes may leave them all off.
+const char *const BypassKernels = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @sparse_heavy(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %bit = and i32 %vb, 1
+  %on = icmp ne i32 %bit, 0
+  br i1 %on, label %heavy, label %join
+heavy:
+  %x1 = fmul float %va, %va
+  %x2 = fdiv float %x1, 3.0
+  %x3 = fadd float %x2, %va
+  %x4 = fdiv float %x3, 7.0
+  %x5 = fmul float %x4, %x3
+  %x6 = fdiv float %x5, 11.0
+  %x7 = fadd float %x6, %x1
+  %x8 = fdiv float %x7, 13.0
+  %x9 = fmul float %x8, %x2
+  %x10 = fdiv float %x9, 17.0
+  br label %join
+join:
+  %r = phi float [ %x10, %heavy ], [ %va, %loop ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @masked_inner(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %cnt = lshr i32 %vb, 1
+  %on = icmp ne i32 %cnt, 0
+  br i1 %on, label %inner.ph, label %join
+inner.ph:
+  br label %inner
+inner:
+  %j = phi i32 [ 0, %inner.ph ], [ %j.next, %inner ]
+  %acc = phi float [ %va, %inner.ph ], [ %acc.next, %inner ]
+  %jf = sitofp i32 %j to float
+  %m = fmul float %acc, 0.5
+  %acc.next = fadd float %m, %jf
+  %j.next = add nuw nsw i32 %j, 1
+  %more = icmp ult i32 %j.next, %cnt
+  br i1 %more, label %inner, label %inner.exit
+inner.exit:
+  %acc.lcssa = phi float [ %acc.next, %inner ]
+  br label %join
+join:
+  %r = phi float [ %acc.lcssa, %inner.exit ], [ %va, %loop ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @nested(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  %bit = and i32 %vb, 1
+  %on = icmp ne i32 %bit, 0
+  br i1 %on, label %outer, label %join
+outer:
+  %y1 = fdiv float %va, 3.0
+  %y2 = fmul float %y1, %y1
+  %y3 = fdiv float %y2, 5.0
+  %y4 = fadd float %y3, %va
+  %y5 = fdiv float %y4, 9.0
+  store float %y5, ptr %po, align 4
+  %bit2 = and i32 %vb, 2
+  %on2 = icmp ne i32 %bit2, 0
+  br i1 %on2, label %deep, label %outer.end
+deep:
+  %z1 = fdiv float %y5, 3.0
+  %z2 = fmul float %z1, %y4
+  %z3 = fdiv float %z2, 7.0
+  %z4 = fadd float %z3, %y2
+  %z5 = fdiv float %z4, 11.0
+  %z6 = fmul float %z5, %z1
+  %z7 = fdiv float %z6, 13.0
+  br label %outer.end
+outer.end:
+  %w = phi float [ %z7, %deep ], [ %y5, %outer ]
+  %w2 = fdiv float %w, 19.0
+  %w3 = fmul float %w2, %w
+  %w4 = fdiv float %w3, 23.0
+  store float %w4, ptr %po, align 4
+  br label %join
+join:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hinted(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %bit = and i32 %vb, 1
+  %on = icmp ne i32 %bit, 0
+  br i1 %on, label %rare, label %join, !prof !0
+rare:
+  %x1 = fdiv float %va, 3.0
+  %x2 = fmul float %x1, %va
+  %x3 = fadd float %x2, 1.0
+  br label %join
+join:
+  %r = phi float [ %x3, %rare ], [ %va, %loop ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+attributes #0 = { "advanced-optim"="true" }
+!0 = !{!"branch_weights", i32 1, i32 1000}
+)";
+
 /// Every lane a condition lets through calls this once.
 extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
 
@@ -2049,6 +2227,122 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
       // One call per group with an odd element, none for the two without.
       EXPECT_EQ(Groups - 2, Calls[1]) << What;
     }
+  }
+}
+
+/// Sets a registered boolean option for the life of the object.
+class BoolOptionOverride {
+public:
+  BoolOptionOverride(const char *Name, bool Value) {
+    auto &Options = cl::getRegisteredOptions();
+    auto It = Options.find(Name);
+    if (It == Options.end())
+      return;
+    Opt = static_cast<cl::opt<bool> *>(It->second);
+    Saved = Opt->getValue();
+    Opt->setValue(Value);
+  }
+  ~BoolOptionOverride() {
+    if (Opt)
+      Opt->setValue(Saved);
+  }
+  bool found() const { return Opt != nullptr; }
+
+private:
+  cl::opt<bool> *Opt = nullptr;
+  bool Saved = false;
+};
+
+/// Branches on an all-zero test of an 8-lane mask: "icmp eq (bitcast <8 x
+/// i1> to i8), 0", the lowering of the plan's all-zero check.
+unsigned countAllZeroBranches(const Function &F) {
+  return count_if(instructions(F), [](const Instruction &I) {
+    auto *Br = dyn_cast<BranchInst>(&I);
+    auto *Cmp = Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+    if (!Cmp || Cmp->getPredicate() != CmpInst::ICMP_EQ || !match(Cmp->getOperand(1), m_Zero()))
+      return false;
+    auto *Cast = dyn_cast<BitCastInst>(Cmp->getOperand(0));
+    auto *MaskTy = Cast ? dyn_cast<FixedVectorType>(Cast->getSrcTy()) : nullptr;
+    return MaskTy && MaskTy->getElementType()->isIntegerTy(1);
+  });
+}
+
+/// The functions of `BypassKernels`, vectorised with the all-zero bypasses
+/// on or off, and each function's branches on all-zero masks.
+Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
+  BoolOptionOverride Loops("vplan-enable-all-zero-bypass-loops", Bypass);
+  BoolOptionOverride NonLoops("vplan-enable-all-zero-bypass-non-loops", Bypass);
+  EXPECT_TRUE(Loops.found() && NonLoops.found());
+  const char *Pipeline = "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)";
+  Compiled C{vpo_test::compileForHost(BypassKernels, Pipeline, {}, [&](const Module &M) {
+    for (const Function &F : M)
+      AllZeroBranches[F.getName()] = countAllZeroBranches(F);
+  }), {}, {}};
+  return C;
+}
+
+// The bypass on against off and against the scalar loops, over groups of
+// lanes where no lane, one lane or every lane enters the regions: the
+// skipped regions must leave every output as the linearised code does.
+TEST_F(CodeGenLLVMJit, AllZeroBypassesKeepWhatTheLinearisedCodeComputes) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  StringMap<unsigned> BranchesOn, BranchesOff;
+  Compiled On = compileWithBypass(true, BranchesOn);
+  Compiled Off = compileWithBypass(false, BranchesOff);
+  Compiled Scalar = compile(false, BypassKernels);
+  ASSERT_TRUE(On.Error.empty()) << On.Error;
+  ASSERT_TRUE(Off.Error.empty()) << Off.Error;
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  const char *const Names[] = {"sparse_heavy", "masked_inner", "nested", "hinted"};
+  for (const char *Name : Names) {
+    EXPECT_TRUE(is_contained(On.Vectorised, Name)) << Name << " stayed scalar";
+    EXPECT_TRUE(is_contained(Off.Vectorised, Name)) << Name << " stayed scalar without bypass";
+    // The inner loop's own exit tests its mask with bypasses off too.
+    EXPECT_GT(BranchesOn.lookup(Name), BranchesOff.lookup(Name)) << Name << " got no bypass";
+  }
+  EXPECT_EQ(2u, BranchesOn.lookup("nested")) << "the nested region has a bypass of its own";
+
+  // Groups of 8 lanes: all off, one lane on, all on, alternating, and
+  // random; b's bit 0 opens the outer regions, bit 1 the nested one, and
+  // b >> 1 is the inner loop's trip count.
+  constexpr int32_t Groups = 40, N = 8 * Groups;
+  std::mt19937 Random(20261230u);
+  std::vector<float> A(N);
+  std::vector<uint32_t> B(N);
+  for (int32_t K = 0; K < N; ++K) {
+    A[K] = float(int32_t(Random() % 2000) - 1000) / 16.0f;
+    uint32_t Lane = K % 8, Group = K / 8;
+    switch (Group % 5) {
+    case 0:
+      B[K] = 0;
+      break;
+    case 1:
+      B[K] = Lane == Group % 8 ? 1 + 2 * (Random() % 6) : 0;
+      break;
+    case 2:
+      B[K] = 1 | (Random() % 12) << 1;
+      break;
+    case 3:
+      B[K] = Lane % 2 ? 3 : 0;
+      break;
+    default:
+      B[K] = Random() % 16;
+      break;
+    }
+  }
+  for (const char *Name : Names) {
+    std::vector<float> Out[3];
+    Compiled *Builds[] = {&Scalar, &Off, &On};
+    for (int Build = 0; Build < 3; ++Build) {
+      KernelFn *F = lookup(*Builds[Build], Name);
+      ASSERT_TRUE(F) << Name;
+      Out[Build].assign(N + 1, -1.0f);
+      for (int64_t Base = 0; Base < N; Base += 8)
+        F(A.data(), B.data(), Out[Build].data(), N, Base);
+    }
+    EXPECT_EQ(0, std::memcmp(Out[0].data(), Out[2].data(), (N + 1) * 4)) << Name;
+    EXPECT_EQ(0, std::memcmp(Out[1].data(), Out[2].data(), (N + 1) * 4)) << Name;
   }
 }
 

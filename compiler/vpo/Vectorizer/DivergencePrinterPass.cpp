@@ -9,6 +9,8 @@
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
 #include "Vectorizer/VPlanVerifier.h"
+#include "Vectorizer/ZemyxVPMemRefTransform.h"
+#include "Vectorizer/VPlan/VPlanPrinter.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -31,6 +33,11 @@ static cl::opt<unsigned> PrintLargestVF(
     "vplan-da-print-largest-vf", cl::init(16), cl::Hidden,
     cl::desc("Largest vector factor of the divergence analysis that "
              "print<vplan-divergence> runs"));
+
+static cl::opt<bool> PrintSOARewrite(
+    "vplan-soa-print-rewritten", cl::init(false), cl::Hidden,
+    cl::desc("print<vplan-soa> also prints the plan with its structure-of-arrays addresses "
+             "rewritten for the largest VF"));
 
 static const char *getShapeKindName(VPVectorShape::ShapeKind K) {
   static const char *const Names[] = {
@@ -92,6 +99,12 @@ PreservedAnalyses DivergencePrinterPass::run(Function &F, FunctionAnalysisManage
         Plan.computeDA();
         VPlanVerifierLLVM::verify(&Plan, &L,
                                   VPlanVerifier::CompareLoopCounts | VPlanVerifier::CheckShapes);
+        printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()), WithSOA);
+        if (!WithSOA || !PrintSOARewrite)
+          return;
+        VPMemRefTransform(Plan).transformSOAGEPs(PrintLargestVF);
+        OS << "Rewritten for VF " << PrintLargestVF << ":\n";
+        VPlanPrinter(OS).print(Plan);
         printShapes(OS, Plan, *cast<DivergenceAnalysis>(Plan.getVPlanDA()), WithSOA);
       });
   return PreservedAnalyses::all();

@@ -262,6 +262,7 @@ bool DriverImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle, Function &, WR
 }
 
 void DriverImpl::selectBestPlan(ProcessLoopManager &M) {
+  M.Planner->transformSinCos();
   {
     TransformAll::VPlanMap Map(M.Planner->getVPlans());
     TransformAll::predicationTransforms(Map);

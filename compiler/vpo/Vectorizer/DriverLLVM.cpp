@@ -13,7 +13,10 @@
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlanByValTransform.h"
 #include "Vectorizer/VPlanCFGMerger.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlanLoopUnroller.h"
+#include "Vectorizer/VPlanTransformLibraryCalls.h"
+#include "Vectorizer/ZemyxVPMemRefTransform.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "planner/OMPConstructsInSimd.h"
 #include "planner/VPlannerLLVMStandIn.h"
@@ -320,9 +323,11 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   Plan->computeDA();
   VPLiveInOutCreator(*Plan).restoreLiveIns();
   CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
-  // Preparation: private copies of by-value arguments, then the main loop
-  // unrolled with partial sums. What they add (the copies' memcpy calls,
-  // the copied body) is analysed again with the rest.
+  // Preparation: all-zero bypasses, private copies of by-value arguments,
+  // then the main loop unrolled with partial sums. What they add (the
+  // bypass branches, the copies' memcpy calls, the copied body) is
+  // analysed again with the rest.
+  const bool Bypassed = M.Planner->insertAllZeroBypasses(Plan, VF);
   const bool ByVal = enableByValTransform();
   if (ByVal)
     VPlanByValTransform(*Plan, VF, TLI, TTI).transformByValArgs();
@@ -331,7 +336,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Plan->computeDT();
     Plan->computePDT();
   }
-  if (ByVal || UF > 1) {
+  if (Bypassed || ByVal || UF > 1) {
     Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Plan->computeDA();
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
@@ -353,6 +358,16 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     // The merge drops the plan's scalar/vector analysis and, with it, the
     // call decisions: both are made again over the merged plan.
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  }
+  // Structure-of-arrays privates get per-lane addresses once the shapes
+  // describe the final body.
+  if (Plan->isSOAAnalysisEnabled())
+    VPMemRefTransform(*Plan).transformSOAGEPs(VF);
+  {
+    VPOTargetQueries Queries(F, *TTI, TLI);
+    VPlanTransformLibraryCalls(*Plan, TLI, [&](StringRef VecFn) {
+      return Queries.doesVectorFuncNeedArgRepacking(VecFn);
+    }).transform();
   }
   Plan->runSVA(VF);
   if (!CodeGenLLVM::canGenerateCode(*Plan, VF, *L))

@@ -6,6 +6,7 @@
 #include "Utils/VFABIDemangle.h"
 #include "VecClone/VecCloneImpl.h"
 #include "planner/Evaluator.h"
+#include "planner/TransformAll.h"
 #include "planner/UnrollFactorSelection.h"
 #include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
@@ -16,6 +17,7 @@
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPOTargetQueries.h"
+#include "Vectorizer/VPlanAllZeroBypass.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -1258,6 +1260,32 @@ static VPInstructionCost applyVecThreshold(VPInstructionCost C) {
   if (VecThreshold >= 1 && VecThreshold <= 99)
     return C * VPInstructionCost(unsigned(VecThreshold)) / VPInstructionCost(100);
   return C;
+}
+
+void VPlanner::transformSinCos() {
+  TransformAll::VPlanMap Map(VPlans);
+  if (TransformAll::transformSinCos(Map, TLI, &TTI))
+    VecRemainderPragma = false;
+}
+
+bool VPlanner::insertAllZeroBypasses(VPlanVector *Plan, unsigned VF) {
+  VPLoopInfo *LI = Plan->getVPLoopInfo();
+  if (!LI || LI->empty() || !(*LI->begin())->getExitBlock())
+    return false;
+  VPlanAllZeroBypass Bypass(*Plan);
+  VPlanAllZeroBypass::AllZeroBypassRegionsTy Regions;
+  VPlanAllZeroBypass::RegionsCollectedTy RegionsCollected;
+  if (EnableAllZeroBypassLoops)
+    Bypass.collectAllZeroBypassLoopRegions(Regions, RegionsCollected);
+  if (EnableAllZeroBypassNonLoops) {
+    const Function *F = getFunction();
+    bool OnlyEnforced = !(F && VPOTargetQueries(*F, TTI, TLI).isAdvancedOptEnabled(0));
+    std::unique_ptr<VPlanCostModelInterface> CM = createCostModel(Plan, VF, 1);
+    Bypass.collectAllZeroBypassNonLoopRegions(Regions, RegionsCollected, OnlyEnforced, CM.get(),
+                                              VF);
+  }
+  Bypass.insertAllZeroBypasses(Regions);
+  return !Regions.empty();
 }
 
 std::unique_ptr<VPlanCostModelInterface> VPlanner::createCostModel(VPlanVector *Plan, unsigned VF,

@@ -374,6 +374,12 @@ public:
   virtual std::unique_ptr<VPlanCostModelInterface> createNoSLPCostModel(VPlanVector *Plan,
                                                                         unsigned VF,
                                                                         unsigned UF);
+  /// Pairs the sine and cosine calls of the plans; a loop whose calls were
+  /// paired gets no vectorised remainder.
+  void transformSinCos();
+  /// Branches around the regions of `Plan` whose mask may be all zero, for
+  /// code generation at `VF`; whether any was inserted.
+  bool insertAllZeroBypasses(VPlanVector *Plan, unsigned VF);
   /// The unroll factor the unroll model chooses for `Plan` at `VF`.
   virtual unsigned getBestUnrollFactorForVF(VPlanVector *Plan, unsigned VF);
   /// The scalar plan of `VF`, or null.

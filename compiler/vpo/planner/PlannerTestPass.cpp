@@ -8,6 +8,7 @@
 #include "planner/TransformAll.h"
 #include "planner/VPlannerLLVMStandIn.h"
 #include "planner/ZemyxVPlanCostModel.h"
+#include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
@@ -19,6 +20,7 @@
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
 #include "Vectorizer/MaskedModeLoopCreator.h"
+#include "Vectorizer/VPlanAllZeroBypass.h"
 #include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlanPredicator.h"
@@ -42,7 +44,7 @@ namespace vpo {
 
 namespace {
 
-enum class PlannerTestStop { Initial, VFs, Early, Masked, Predicated, Selected, Unrolled, Merged };
+enum class PlannerTestStop { Initial, VFs, Early, Masked, Predicated, Bypassed, Selected, Unrolled, Merged };
 
 cl::opt<PlannerTestStop> PlannerTestStopAt(
     "vplan-planner-test-stop", cl::init(PlannerTestStop::VFs), cl::Hidden,
@@ -55,6 +57,8 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                           "the masked plan made from the largest factor's plan"),
                clEnumValN(PlannerTestStop::Predicated, "predicated",
                           "the plans after the predication transforms"),
+               clEnumValN(PlannerTestStop::Bypassed, "bypassed",
+                          "the largest factor's plan with its all-zero bypasses"),
                clEnumValN(PlannerTestStop::Selected, "selected",
                           "the chosen scenario after predication and selection"),
                clEnumValN(PlannerTestStop::Unrolled, "unrolled",
@@ -68,6 +72,18 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
 // dynamic) or "dynamic:<minimum trip count>".
 cl::opt<std::string> PlannerTestPeel("vplan-planner-test-peel", cl::init(""), cl::Hidden,
                                      cl::desc("Peel loop that vplan-planner-test merges"));
+
+// How the "bypassed" stop collects its non-loop regions: as the planner
+// does, priced without a vector factor, or neither priced nor scaled (every
+// region passes). The last two never restrict to enforced regions.
+enum class BypassTestMode { Planner, NoVF, Unpriced };
+cl::opt<BypassTestMode> PlannerTestBypassMode(
+    "vplan-planner-test-bypass", cl::init(BypassTestMode::Planner), cl::Hidden,
+    cl::desc("How vplan-planner-test collects bypass regions"),
+    cl::values(clEnumValN(BypassTestMode::Planner, "planner", "as the planner does"),
+               clEnumValN(BypassTestMode::NoVF, "no-vf", "priced, without a vector factor"),
+               clEnumValN(BypassTestMode::Unpriced, "unpriced",
+                          "without a cost model or a vector factor")));
 
 // A vector remainder at the main loop's VF (a copy of the main plan), in
 // front of the scalar one, for an unrolled main loop.
@@ -163,6 +179,34 @@ void printPredicatedPlans(raw_ostream &OS, const VPlanner &Planner, unsigned Lar
         OS << ' ' << BB.getName();
     OS << '\n';
   });
+}
+
+/// The largest factor's plan, predicated, with its all-zero bypasses.
+void printBypassedPlan(raw_ostream &OS, VPlanner &Planner, const TargetLibraryInfo &TLI,
+                       const TargetTransformInfo &TTI) {
+  unsigned VF = Planner.getVectorFactors().back();
+  TransformAll::VPlanMap Map(Planner.getVPlans());
+  predicateAll(Map, VF);
+  std::shared_ptr<VPlanVector> Plan = Map.lookup(VF).MainPlan;
+  if (!Plan)
+    return;
+  CallVecDecisions(*Plan).runForVF(VF, &TLI, &TTI);
+  if (PlannerTestBypassMode == BypassTestMode::Planner) {
+    Planner.insertAllZeroBypasses(Plan.get(), VF);
+  } else {
+    VPlanAllZeroBypass Bypass(*Plan);
+    VPlanAllZeroBypass::AllZeroBypassRegionsTy Regions;
+    VPlanAllZeroBypass::RegionsCollectedTy Collected;
+    Bypass.collectAllZeroBypassLoopRegions(Regions, Collected);
+    std::unique_ptr<VPlanCostModelInterface> CM;
+    if (PlannerTestBypassMode == BypassTestMode::NoVF)
+      CM = Planner.createCostModel(Plan.get(), VF, 1);
+    Bypass.collectAllZeroBypassNonLoopRegions(Regions, Collected, /*OnlyEnforced=*/false,
+                                              CM.get(), std::nullopt);
+    Bypass.insertAllZeroBypasses(Regions);
+  }
+  OS << "  bypassed at VF " << VF << ":\n";
+  VPlanPrinter(OS).print(*Plan);
 }
 
 /// Copies share their originals' names: in the order the blocks run from
@@ -353,8 +397,13 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
                 MaskedModeLoopCreator(*NonMasked, Factory).createMaskedModeLoop();
             VPlanPrinter(OS).print(*Masked);
           }
+        // The driver pairs sine and cosine calls before predication.
+        if (PlannerTestStopAt != PlannerTestStop::Early)
+          Planner.transformSinCos();
         if (PlannerTestStopAt == PlannerTestStop::Predicated)
           printPredicatedPlans(OS, Planner, Planner.getVectorFactors().back());
+        if (PlannerTestStopAt == PlannerTestStop::Bypassed)
+          printBypassedPlan(OS, Planner, TLI, TTI);
         if (PlannerTestStopAt == PlannerTestStop::Selected ||
             PlannerTestStopAt == PlannerTestStop::Unrolled ||
             PlannerTestStopAt == PlannerTestStop::Merged)

@@ -15,6 +15,10 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 
 namespace llvm {
+
+class TargetLibraryInfo;
+class TargetTransformInfo;
+
 namespace vpo {
 
 class VPlanVector;
@@ -32,6 +36,10 @@ public:
   /// safe value on masked-off lanes.
   static void blendWithSafeValue(VPlanMap &Plans);
   static void runPeepholeBeforePredicator(VPlanMap &Plans);
+  /// Replaces the sine and cosine calls of one argument by one call of the
+  /// combined library function; whether some plan changed.
+  static bool transformSinCos(VPlanMap &Plans, const TargetLibraryInfo *TLI,
+                              const TargetTransformInfo *TTI);
   /// A masked plan with a known trip count never reverses unit strides.
   static void disableNegOneStrideOptInMaskedModeVPlans(VPlanMap &Plans);
   /// The plan-wide transforms of predication in their order: the peephole,
