@@ -24,6 +24,7 @@
 #include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlanPredicator.h"
+#include "Vectorizer/VPlanTransformLibraryCalls.h"
 #include "WRegionInfo/WRegionKinds.h"
 
 #include "llvm/ADT/STLExtras.h"
@@ -44,7 +45,18 @@ namespace vpo {
 
 namespace {
 
-enum class PlannerTestStop { Initial, VFs, Early, Masked, Predicated, Bypassed, Selected, Unrolled, Merged };
+enum class PlannerTestStop {
+  Initial,
+  VFs,
+  Early,
+  Masked,
+  Predicated,
+  Bypassed,
+  LibraryCalls,
+  Selected,
+  Unrolled,
+  Merged
+};
 
 cl::opt<PlannerTestStop> PlannerTestStopAt(
     "vplan-planner-test-stop", cl::init(PlannerTestStop::VFs), cl::Hidden,
@@ -59,6 +71,8 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                           "the plans after the predication transforms"),
                clEnumValN(PlannerTestStop::Bypassed, "bypassed",
                           "the largest factor's plan with its all-zero bypasses"),
+               clEnumValN(PlannerTestStop::LibraryCalls, "library-calls",
+                          "the largest factor's plan with its library calls rewritten"),
                clEnumValN(PlannerTestStop::Selected, "selected",
                           "the chosen scenario after predication and selection"),
                clEnumValN(PlannerTestStop::Unrolled, "unrolled",
@@ -206,6 +220,30 @@ void printBypassedPlan(raw_ostream &OS, VPlanner &Planner, const TargetLibraryIn
     Bypass.insertAllZeroBypasses(Regions);
   }
   OS << "  bypassed at VF " << VF << ":\n";
+  VPlanPrinter(OS).print(*Plan);
+}
+
+// The vector library function whose arguments the "library-calls" stop
+// repacks; the target answers no for every function.
+cl::opt<std::string> PlannerTestRepackedFn(
+    "vplan-planner-test-repacked-fn", cl::init(""), cl::Hidden,
+    cl::desc("Vector function that takes packed arguments in vplan-planner-test"));
+
+/// The largest factor's plan, predicated, with its calls decided and its
+/// library calls rewritten.
+void printLibraryCallPlan(raw_ostream &OS, VPlanner &Planner, const TargetLibraryInfo &TLI,
+                          const TargetTransformInfo &TTI) {
+  unsigned VF = Planner.getVectorFactors().back();
+  TransformAll::VPlanMap Map(Planner.getVPlans());
+  predicateAll(Map, VF);
+  std::shared_ptr<VPlanVector> Plan = Map.lookup(VF).MainPlan;
+  if (!Plan)
+    return;
+  CallVecDecisions(*Plan).runForVF(VF, &TLI, &TTI);
+  VPlanTransformLibraryCalls(*Plan, &TLI, [](StringRef VecFn) {
+    return !PlannerTestRepackedFn.empty() && VecFn == PlannerTestRepackedFn;
+  }).transform();
+  OS << "  library calls at VF " << VF << ":\n";
   VPlanPrinter(OS).print(*Plan);
 }
 
@@ -367,6 +405,9 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
           printBailout(OS, Planner.getBailoutRemark());
           return;
         }
+        // The driver pairs sine and cosine calls before predication.
+        if (PlannerTestStopAt >= PlannerTestStop::Predicated)
+          Planner.transformSinCos();
         const VPlanVector &Plan = *Planner.getVPlans().lookup(1).MainPlan;
         if (VPLoopInfo *VPLI = Plan.getVPLoopInfo(); VPLI && !VPLI->empty()) {
           TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
@@ -397,13 +438,12 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
                 MaskedModeLoopCreator(*NonMasked, Factory).createMaskedModeLoop();
             VPlanPrinter(OS).print(*Masked);
           }
-        // The driver pairs sine and cosine calls before predication.
-        if (PlannerTestStopAt != PlannerTestStop::Early)
-          Planner.transformSinCos();
         if (PlannerTestStopAt == PlannerTestStop::Predicated)
           printPredicatedPlans(OS, Planner, Planner.getVectorFactors().back());
         if (PlannerTestStopAt == PlannerTestStop::Bypassed)
           printBypassedPlan(OS, Planner, TLI, TTI);
+        if (PlannerTestStopAt == PlannerTestStop::LibraryCalls)
+          printLibraryCallPlan(OS, Planner, TLI, TTI);
         if (PlannerTestStopAt == PlannerTestStop::Selected ||
             PlannerTestStopAt == PlannerTestStop::Unrolled ||
             PlannerTestStopAt == PlannerTestStop::Merged)
