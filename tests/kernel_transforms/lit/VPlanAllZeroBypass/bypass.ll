@@ -528,4 +528,72 @@ return:
   ret void
 }
 
+
+; A masked vector variant's block right after the header, under the mask
+; read there, is enforced: bypassed even when only enforced regions are
+; taken. The same loop outside a variant is not.
+; ENFORCED-LABEL: Planner of function '_ZGVbM8vv_masked':
+; ENFORCED:      AllZeroCheck i1 %vp.mc
+; ENFORCED-LABEL: Planner of function 'plain_masked':
+; ENFORCED-NOT:  AllZeroCheck
+
+define void @_ZGVbM8vv_masked(ptr %out, ptr %mask) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %latch ]
+  %pm = getelementptr inbounds i32, ptr %mask, i32 %index
+  %mv = load i32, ptr %pm, align 4
+  %mc = icmp ne i32 %mv, 0
+  br i1 %mc, label %body, label %latch
+body:
+  %po = getelementptr inbounds i32, ptr %out, i32 %index
+  store i32 %index, ptr %po, align 4
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 8
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  br label %return
+return:
+  ret void
+}
+
+
+define void @plain_masked(ptr %out, ptr %mask) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %latch ]
+  %pm = getelementptr inbounds i32, ptr %mask, i32 %index
+  %mv = load i32, ptr %pm, align 4
+  %mc = icmp ne i32 %mv, 0
+  br i1 %mc, label %body, label %latch
+body:
+  %po = getelementptr inbounds i32, ptr %out, i32 %index
+  store i32 %index, ptr %po, align 4
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 8
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  br label %return
+return:
+  ret void
+}
+
 !0 = !{!"branch_weights", i32 1, i32 1000}
