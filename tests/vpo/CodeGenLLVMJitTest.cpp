@@ -2267,14 +2267,70 @@ unsigned countAllZeroBranches(const Function &F) {
   });
 }
 
-/// The functions of `BypassKernels`, vectorised with the all-zero bypasses
+/// A lane loop of `Depth` nested divergent ifs, bit K of b[g] opening level
+/// K, each level a costly chain whose value the next level and the join
+/// after it read.
+std::string deepNestKernel(unsigned Depth) {
+  std::string S = R"(
+define void @deep_nest(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join0 ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %v0 = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+)";
+  auto N = [](const char *Stem, unsigned K) { return std::string(Stem) + std::to_string(K); };
+  for (unsigned K = 0; K < Depth; ++K) {
+    S += "  " + N("%bit", K) + " = and i32 %vb, " + std::to_string(1u << K) + "\n";
+    S += "  " + N("%on", K) + " = icmp ne i32 " + N("%bit", K) + ", 0\n";
+    S += "  br i1 " + N("%on", K) + ", label " + N("%then", K) + ", label " + N("%join", K) + "\n";
+    S += N("then", K) + ":\n";
+    std::string V = N("%v", K);
+    for (unsigned Op = 0; Op < 4; ++Op) {
+      std::string W = N("%w", K) + "." + std::to_string(Op);
+      S += "  " + W + " = " + (Op % 2 ? "fdiv" : "fmul") + " float " + V + ", 1.5\n";
+      V = W;
+    }
+    S += "  " + N("%v", K + 1) + " = fadd float " + V + ", 1.0\n";
+  }
+  for (unsigned K = Depth; K-- > 0;) {
+    std::string Inner = K + 1 == Depth ? N("%v", Depth) : N("%r", K + 1);
+    std::string From = K + 1 == Depth ? N("%then", K) : N("%join", K + 1);
+    S += "  br label " + N("%join", K) + "\n";
+    S += N("join", K) + ":\n";
+    S += "  " + N("%r", K) + " = phi float [ " + Inner + ", " + From + " ], [ " + N("%v", K) +
+         ", " + (K == 0 ? std::string("%loop") : N("%then", K - 1)) + " ]\n";
+  }
+  S += R"(  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %r0, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+  return S;
+}
+
+/// The bypass fixtures and a nest of 12 levels.
+std::string bypassSource() { return std::string(BypassKernels) + deepNestKernel(12); }
+
+/// The functions of `bypassSource`, vectorised with the all-zero bypasses
 /// on or off, and each function's branches on all-zero masks.
 Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   BoolOptionOverride Loops("vplan-enable-all-zero-bypass-loops", Bypass);
   BoolOptionOverride NonLoops("vplan-enable-all-zero-bypass-non-loops", Bypass);
   EXPECT_TRUE(Loops.found() && NonLoops.found());
   const char *Pipeline = "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)";
-  Compiled C{vpo_test::compileForHost(BypassKernels, Pipeline, {}, [&](const Module &M) {
+  Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
   }), {}, {}};
@@ -2290,11 +2346,12 @@ TEST_F(CodeGenLLVMJit, AllZeroBypassesKeepWhatTheLinearisedCodeComputes) {
   StringMap<unsigned> BranchesOn, BranchesOff;
   Compiled On = compileWithBypass(true, BranchesOn);
   Compiled Off = compileWithBypass(false, BranchesOff);
-  Compiled Scalar = compile(false, BypassKernels);
+  const std::string Source = bypassSource();
+  Compiled Scalar = compile(false, Source.c_str());
   ASSERT_TRUE(On.Error.empty()) << On.Error;
   ASSERT_TRUE(Off.Error.empty()) << Off.Error;
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
-  const char *const Names[] = {"sparse_heavy", "masked_inner", "nested", "hinted"};
+  const char *const Names[] = {"sparse_heavy", "masked_inner", "nested", "hinted", "deep_nest"};
   for (const char *Name : Names) {
     EXPECT_TRUE(is_contained(On.Vectorised, Name)) << Name << " stayed scalar";
     EXPECT_TRUE(is_contained(Off.Vectorised, Name)) << Name << " stayed scalar without bypass";
@@ -2302,6 +2359,9 @@ TEST_F(CodeGenLLVMJit, AllZeroBypassesKeepWhatTheLinearisedCodeComputes) {
     EXPECT_GT(BranchesOn.lookup(Name), BranchesOff.lookup(Name)) << Name << " got no bypass";
   }
   EXPECT_EQ(2u, BranchesOn.lookup("nested")) << "the nested region has a bypass of its own";
+  // Every level holding a deeper one gets its own bypass; the innermost
+  // chain alone is priced below the threshold.
+  EXPECT_GE(BranchesOn.lookup("deep_nest"), 11u) << "a level lost its bypass";
 
   // Groups of 8 lanes: all off, one lane on, all on, alternating, and
   // random; b's bit 0 opens the outer regions, bit 1 the nested one, and
@@ -2327,7 +2387,8 @@ TEST_F(CodeGenLLVMJit, AllZeroBypassesKeepWhatTheLinearisedCodeComputes) {
       B[K] = Lane % 2 ? 3 : 0;
       break;
     default:
-      B[K] = Random() % 16;
+      // Deep nests open level K+1 only inside level K: low bits set first.
+      B[K] = (1u << (Random() % 14)) - 1;
       break;
     }
   }
