@@ -6,9 +6,10 @@
 //   api_all_zero_bypass_bench
 //     runs each kernel in a child process with the bypasses on and off
 //     (CL_CONFIG_LLVM_OPTIONS; the non-loop regions are priced as with the
-//     advanced optimisations on in both), prints the best of five runs each
-//     way and "speed_up" (off over on), and fails when the two outputs
-//     differ. Goals: sparse at least 2x, dense within 5%.
+//     advanced optimisations on in both), and with the default options
+//     (where only hinted blocks and inner loops get bypasses); prints the
+//     best of five runs each way and "speed_up" (off over on), and fails
+//     when the outputs differ. Goals: sparse at least 2x, dense within 5%.
 //   api_all_zero_bypass_bench child <kernel>
 //     builds and times one kernel here; prints "<seconds> <checksum>".
 //
@@ -112,14 +113,19 @@ int Child(const std::string& name)
 
 /// The child's exit status: 0 with its time and checksum read,
 /// ZEMYX_SKIP_STATUS when there is no device, another value on failure.
-int RunChild(const char* self, const std::string& name, bool bypass, double& seconds,
+enum class Mode { On, Off, Default };
+
+int RunChild(const char* self, const std::string& name, Mode mode, double& seconds,
              unsigned long long& sum)
 {
     std::string options = "-enable-zemyx-advanced-opts";
-    if (!bypass)
+    if (mode == Mode::Off)
         options += " -vplan-enable-all-zero-bypass-loops=false"
                    " -vplan-enable-all-zero-bypass-non-loops=false";
-    setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
+    if (mode == Mode::Default)
+        unsetenv("CL_CONFIG_LLVM_OPTIONS");
+    else
+        setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
     const std::string command = std::string("'") + self + "' child " + name;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -147,29 +153,32 @@ int main(int argc, char** argv)
         std::printf("skipped (%s)\n", std::getenv("CL_CONFIG_CPU_TARGET_ARCH"));
         return 0;
     }
-    std::printf("%-8s %12s %12s %9s %6s\n", "kernel", "on_ms", "off_ms", "speed_up", "goal");
+    std::printf("%-8s %12s %12s %12s %9s %7s\n", "kernel", "on_ms", "off_ms", "default_ms",
+                "speed_up", "goal");
     int status = 0;
     for (const char* name : {"sparse", "dense"})
     {
-        double on = 0, off = 0;
-        unsigned long long sumOn = 0, sumOff = 0;
-        int child = RunChild(argv[0], name, true, on, sumOn);
+        double on = 0, off = 0, plain = 0;
+        unsigned long long sumOn = 0, sumOff = 0, sumPlain = 0;
+        int child = RunChild(argv[0], name, Mode::On, on, sumOn);
         if (child == 0)
-            child = RunChild(argv[0], name, false, off, sumOff);
+            child = RunChild(argv[0], name, Mode::Off, off, sumOff);
+        if (child == 0)
+            child = RunChild(argv[0], name, Mode::Default, plain, sumPlain);
         if (child == ZEMYX_SKIP_STATUS)
         {
             std::printf("%-8s skipped (no device)\n", name);
             continue;
         }
-        if (child != 0 || sumOn != sumOff)
+        if (child != 0 || sumOn != sumOff || sumOn != sumPlain)
         {
             std::printf("%-8s failed%s\n", name, child == 0 ? ": the outputs differ" : "");
             status = 1;
             continue;
         }
         const bool sparse = std::strcmp(name, "sparse") == 0;
-        std::printf("%-8s %12.3f %12.3f %9.2f %6s\n", name, on * 1e3, off * 1e3, off / on,
-                    sparse ? ">=2" : ">=0.95");
+        std::printf("%-8s %12.3f %12.3f %12.3f %9.2f %7s\n", name, on * 1e3, off * 1e3,
+                    plain * 1e3, off / on, sparse ? ">=2" : ">=0.95");
     }
     return status;
 }
