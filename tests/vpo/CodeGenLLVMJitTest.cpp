@@ -925,6 +925,47 @@ exit:
   ret void
 }
 
+define void @ubypass(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) #9 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %vb = load float, ptr %pb, align 4
+  %on = fcmp ogt float %vb, 600.0
+  br i1 %on, label %heavy, label %join
+heavy:
+  %x1 = fmul float %vb, %vb
+  %x2 = fdiv float %x1, 3.0
+  %x3 = fadd float %x2, %vb
+  %x4 = fdiv float %x3, 7.0
+  %x5 = fmul float %x4, %x3
+  %x6 = fdiv float %x5, 11.0
+  %x7 = fadd float %x6, %x1
+  %x8 = fdiv float %x7, 13.0
+  br label %join
+join:
+  %r = phi float [ %x8, %heavy ], [ %vb, %loop ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+attributes #9 = { "advanced-optim"="true" }
+
 @REDUCTIONS@
 
 define void @ind_last(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
@@ -2072,7 +2113,8 @@ TEST_F(CodeGenLLVMJit, UnrolledLoopsAndTheirRemaindersComputeWhatTheScalarOnesDo
   ASSERT_NE(It, Options.end());
   auto *PartialSums = static_cast<cl::opt<bool> *>(It->second);
   const bool Saved = PartialSums->getValue();
-  std::vector<std::string> Names = {"uadd", "ind_last"};
+  // "ubypass": a costly divergent block (bypassed) in every unrolled copy.
+  std::vector<std::string> Names = {"uadd", "ind_last", "ubypass"};
   for (const UnrollReduction &R : UnrollReductions)
     Names.push_back(R.Name);
   for (bool Partial : {true, false})
