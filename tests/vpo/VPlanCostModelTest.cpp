@@ -653,7 +653,7 @@ TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
                       : createNoSLPCostModel(1, P.Plan.get(), VF, 1, &TTI, TLI.get(),
                                              &M->getDataLayout(), nullptr, Cost(7));
       const Cost &Scalar =
-          static_cast<VPlanCostModelNoHeuristics &>(*Made).getTTIModel().getScalarCost();
+          static_cast<VPlanTTICostModel *>(Made->getCostQueries())->getScalarCost();
       if (VF < 2)
         EXPECT_TRUE(Scalar.isInvalid());
       else

@@ -4,6 +4,7 @@
 
 #include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 #include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPlanPredicator.h"
 #include "Vectorizer/VPOTargetQueries.h"
@@ -31,6 +32,9 @@ cl::list<unsigned> CostPrintVFs("vplan-cost-print-vf", cl::CommaSeparated, cl::H
 cl::opt<bool> CostPrintPredicated("vplan-cost-print-predicated", cl::init(false), cl::Hidden,
                                   cl::desc("print<vplan-cost> predicates the plans first"));
 
+cl::opt<bool> CostPrintScalar("vplan-cost-print-scalar", cl::init(false), cl::Hidden,
+                              cl::desc("print<vplan-cost> also dumps the scalar cost model"));
+
 } // namespace
 
 void printVPlanCosts(raw_ostream &OS, VPlanVector &Plan, ArrayRef<unsigned> VFs,
@@ -41,13 +45,18 @@ void printVPlanCosts(raw_ostream &OS, VPlanVector &Plan, ArrayRef<unsigned> VFs,
     F = Plan.front().getOriginalBB()->getParent();
   unsigned PlannerType =
       F && VPOTargetQueries(*F, TTI, &TLI).isAdvancedOptEnabled(0) ? 2 : 0;
+  OptVLS::VLSTargetQueriesStandIn Target = F ? OptVLS::VLSTargetQueriesStandIn(*F)
+                                             : OptVLS::VLSTargetQueriesStandIn();
+  VPlanVLSAnalysisLLVM VLSA(*DL, &TTI, Target);
+  if (CostPrintScalar)
+    OS << "  Scalar cost model:\n";
   VPlanCostModelInterface::PlanCost Scalar =
       createCostModel(PlannerType, &Plan, 1, 1, &TTI, &TLI, DL, nullptr, VPInstructionCost(0))
-          ->getCost(false, nullptr, nullptr);
+          ->getCost(false, nullptr, CostPrintScalar ? &OS : nullptr);
   OS << "  Scalar cost: " << Scalar.first << '\n';
   for (unsigned VF : VFs) {
     OS << "  Cost model at VF " << VF << ":\n";
-    createCostModel(PlannerType, &Plan, VF, 1, &TTI, &TLI, DL, nullptr, Scalar.first)
+    createCostModel(PlannerType, &Plan, VF, 1, &TTI, &TLI, DL, &VLSA, Scalar.first)
         ->getCost(false, nullptr, &OS);
   }
 }

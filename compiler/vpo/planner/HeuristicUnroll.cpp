@@ -110,6 +110,8 @@ void PartialSumAnalysis::analyze(VPlanTTICostModel &Model, const VPlanVector *Pl
   }
 }
 
+bool isUnrollHeuristicEnabled() { return CMUseUnrollHeuristics; }
+
 bool PartialSumAnalysis::isCandidate(const VPInstruction *ReductionFinal) const {
   return any_of(Entries, [&](const auto &E) { return E.second.Final == ReductionFinal; });
 }

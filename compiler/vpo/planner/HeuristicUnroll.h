@@ -5,7 +5,7 @@
 // control per unrolled trip, and reduction chains split into partial sums
 // running side by side.
 
-#include "Vectorizer/Analysis/VPInstructionCost.h"
+#include "planner/CostModelHeuristics.h"
 
 namespace llvm {
 class raw_ostream;
@@ -16,16 +16,17 @@ class VPlanVector;
 
 namespace VPlanCostModelHeuristics {
 
-class HeuristicUnroll {
+/// The "vplan-cm-unroll" option: unrolled partial sums are priced (and
+/// hold UF registers each).
+bool isUnrollHeuristicEnabled();
+
+class HeuristicUnroll : public HeuristicBase {
 public:
-  explicit HeuristicUnroll(VPlanTTICostModel &Model) : Model(Model) {}
+  explicit HeuristicUnroll(VPlanTTICostModel &Model) : HeuristicBase(Model, "Unroll") {}
   /// Lowers `Cost` (the loop body's cost) by the expected saving at the
   /// model's unroll factor; `TTICost` and `RefCost` are left alone.
   void apply(const VPInstructionCost &TTICost, VPInstructionCost &Cost,
              VPInstructionCost &RefCost, const VPlanVector *Plan, raw_ostream *OS) const;
-
-private:
-  VPlanTTICostModel &Model;
 };
 
 } // namespace VPlanCostModelHeuristics

@@ -2,6 +2,14 @@
 
 #include "planner/ZemyxVPlanCostModel.h"
 
+#include "planner/HeuristicGatherScatter.h"
+#include "planner/HeuristicKVLMIDivIRem.h"
+#include "planner/HeuristicOVLSMember.h"
+#include "planner/HeuristicPsadbw.h"
+#include "planner/HeuristicSLP.h"
+#include "planner/HeuristicSpillFill.h"
+#include "planner/HeuristicUnroll.h"
+
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/StoreForwardAnalysis.h"
@@ -1341,6 +1349,8 @@ VPlanCostModelWithHeuristics<IL, BL, PL>::getCost(bool FreeNormalization,
 
   Model.setFreeNormalization(FreeNormalization);
   Model.setPeelingVariant(queryVariant(PV));
+  if (auto *Psadbw = PlanHeuristics.template get<VPlanCostModelHeuristics::HeuristicPsadbw>())
+    Psadbw->initForVPlan();
   VPInstructionCost PreLoop =
       getBlockRangeCost(&Plan->front(), Preheader, nullptr, OS, "Loop preheader");
   Model.setPeelingVariant(queryVariant(PV));
@@ -1363,6 +1373,12 @@ VPlanCostModelWithHeuristics<IL, BL, PL>::getCost(bool FreeNormalization,
 }
 
 template <typename IL, typename BL, typename PL>
+bool VPlanCostModelWithHeuristics<IL, BL, PL>::isProfitableVLSGroup(const OptVLS::OVLSGroup &Group,
+                                                                    VPInstructionCost *Cost) {
+  return Model.isProfitableVLSGroup(Group, Cost);
+}
+
+template <typename IL, typename BL, typename PL>
 VPlanCostModelInterface::PlanCost
 VPlanCostModelWithHeuristics<IL, BL, PL>::getReductionOpCosts(const VPReductionFinal *RF,
                                                               unsigned VF) {
@@ -1381,6 +1397,45 @@ VPlanCostModelWithHeuristics<IL, BL, PL>::getReductionOpCosts(const VPReductionF
 namespace llvm {
 namespace vpo {
 
+namespace {
+
+using namespace VPlanCostModelHeuristics;
+
+// The planner's instances by planner type, with and without the SLP
+// heuristic; no instance has block heuristics.
+using AdvancedInstHeuristics =
+    HeuristicsList<const VPInstruction, HeuristicOVLSMember, HeuristicKVLMIDivIRem>;
+using CostModelAdvanced =
+    VPlanCostModelWithHeuristics<AdvancedInstHeuristics, NoBlockHeuristics,
+                                 HeuristicsList<const VPlanVector, HeuristicSLP,
+                                                HeuristicGatherScatter, HeuristicSpillFill,
+                                                HeuristicPsadbw, HeuristicUnroll>>;
+using CostModelAdvancedNoSLP =
+    VPlanCostModelWithHeuristics<AdvancedInstHeuristics, NoBlockHeuristics,
+                                 HeuristicsList<const VPlanVector, HeuristicGatherScatter,
+                                                HeuristicSpillFill, HeuristicPsadbw,
+                                                HeuristicUnroll>>;
+using CostModelLoopOpt =
+    VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
+                                 HeuristicsList<const VPlanVector, HeuristicSLP,
+                                                HeuristicGatherScatter, HeuristicSpillFill,
+                                                HeuristicPsadbw, HeuristicUnroll>>;
+using CostModelLoopOptNoSLP =
+    VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
+                                 HeuristicsList<const VPlanVector, HeuristicGatherScatter,
+                                                HeuristicSpillFill, HeuristicPsadbw,
+                                                HeuristicUnroll>>;
+using CostModelBase =
+    VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
+                                 HeuristicsList<const VPlanVector, HeuristicSLP,
+                                                HeuristicSpillFill, HeuristicUnroll>>;
+using CostModelBaseNoSLP =
+    VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
+                                 HeuristicsList<const VPlanVector, HeuristicSpillFill,
+                                                HeuristicUnroll>>;
+
+} // namespace
+
 template class VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
                                             NoPlanHeuristics>;
 
@@ -1389,21 +1444,33 @@ template class VPlanCostModelWithHeuristics<NoInstHeuristics, NoBlockHeuristics,
 
 namespace {
 
-/// Every instance of the planner's table holds empty lists until the
-/// heuristics exist, so the planner type and the SLP choice pick the same
-/// model today.
+template <typename Instance>
+std::unique_ptr<VPlanCostModelInterface>
+make(VPlanVector *Plan, unsigned VF, unsigned UF, const TargetTransformInfo *TTI,
+     const TargetLibraryInfo *TLI, const DataLayout *DL, VPlanVLSAnalysis *VLSA,
+     VPInstructionCost ScalarCost) {
+  return std::make_unique<Instance>(Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost);
+}
+
 std::unique_ptr<VPlanCostModelInterface>
 makeModel(unsigned PlannerType, bool WithSLP, VPlanVector *Plan, unsigned VF, unsigned UF,
           const TargetTransformInfo *TTI, const TargetLibraryInfo *TLI, const DataLayout *DL,
           VPlanVLSAnalysis *VLSA, VPInstructionCost ScalarCost) {
-  (void)PlannerType;
-  (void)WithSLP;
   if (VF < 2) {
     ScalarCost = VPInstructionCost::getInvalid();
     VLSA = nullptr;
   }
-  return std::make_unique<VPlanCostModelNoHeuristics>(Plan, VF, UF, TTI, TLI, DL, VLSA,
-                                                      ScalarCost);
+  switch (PlannerType) {
+  case 2:
+    return WithSLP ? make<CostModelAdvanced>(Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost)
+                   : make<CostModelAdvancedNoSLP>(Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost);
+  case 1:
+    return WithSLP ? make<CostModelLoopOpt>(Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost)
+                   : make<CostModelLoopOptNoSLP>(Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost);
+  default:
+    return WithSLP ? make<CostModelBase>(Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost)
+                   : make<CostModelBaseNoSLP>(Plan, VF, UF, TTI, TLI, DL, VLSA, ScalarCost);
+  }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "Vectorizer/Analysis/VPInstructionCost.h"
 #include "Vectorizer/Analysis/VPlanCostQueries.h"
 #include "Vectorizer/Analysis/VPlanDependencyChainAnalysis.h"
+#include "planner/CostModelHeuristics.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
@@ -30,9 +31,14 @@
 #include <optional>
 #include <utility>
 
+namespace OptVLS {
+class OVLSGroup;
+} // namespace OptVLS
+
 namespace llvm {
 
 class DataLayout;
+class FixedVectorType;
 class TargetLibraryInfo;
 class Type;
 class VectorType;
@@ -100,6 +106,10 @@ public:
   unsigned getVF() const { return VF; }
   unsigned getUF() const { return UF; }
   const TargetTransformInfo &getTTI() const { return *TTI; }
+  const DataLayout &getDataLayout() const { return *DL; }
+  const TargetLibraryInfo *getTLI() const { return TLI; }
+  /// Null when the model prices no strided-access groups.
+  VPlanVLSAnalysis *getVLSAnalysis() const { return VLSA; }
   const VPInstructionCost &getScalarCost() const { return ScalarCost; }
 
   const VPlanPeelingVariant *getPeelingVariant() const { return PeelingVariant; }
@@ -168,6 +178,19 @@ public:
                                            bool VariableMask, Align Alignment,
                                            unsigned AddressSpace) const;
 
+  // Strided-access groups.
+  /// `LSI`'s cost plus `Factor` - 1 two-source permutes of `GroupTy`'s
+  /// element widened by VF; invalid for a factor of 1 or less.
+  VPInstructionCost getUnitStrideInterleaveCost(const VPLoadStoreInst *LSI, unsigned Factor,
+                                                Type *GroupTy);
+  /// The group is cheaper as wide accesses and shuffles than as its members
+  /// priced alone; then its cost goes to `Cost` when given.
+  bool isProfitableVLSGroup(const OptVLS::OVLSGroup &Group, VPInstructionCost *Cost = nullptr);
+  /// (the group of `I` qualifies for the wide access at `AtVF`, its wide
+  /// type); (false, null) without a group.
+  std::pair<bool, FixedVectorType *> isOptimizedVLSGroupMember(const VPLoadStoreInst *I,
+                                                               unsigned AtVF);
+
   // Calls.
   Intrinsic::ID getIntrinsicForVPCall(const VPCallInstruction *Call) const;
   VPInstructionCost getIntrinsicInstrCost(Intrinsic::ID ID, const VPCallInstruction *Call,
@@ -189,6 +212,8 @@ private:
   VPInstructionCost getArith(unsigned Opcode, Type *Ty,
                              TargetTransformInfo::OperandValueInfo Op1 = {},
                              TargetTransformInfo::OperandValueInfo Op2 = {}) const;
+  bool isProfitableVLSGroupWithoutPeeling(const OptVLS::OVLSGroup &Group,
+                                          VPInstructionCost *Cost);
   bool isMasked(const VPInstruction *I, unsigned VF) const;
   Type *getMaskType(unsigned VF) const;
   Type *getIVFType(unsigned VF) const;
@@ -226,24 +251,17 @@ public:
   virtual VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *LSI, Align Alignment,
                                              unsigned VF) = 0;
   virtual VPInstructionCost getZTTCost(Type *Ty) = 0;
+  /// The model's group profitability, priced without peeling; a model
+  /// without strided-access groups finds none profitable.
+  virtual bool isProfitableVLSGroup(const OptVLS::OVLSGroup &, VPInstructionCost *) {
+    return false;
+  }
   virtual const VPDependencyChain *getSingleDependencyChain() const = 0;
   /// (throughput, latency) of the last update of `RF`'s reduced vector.
   virtual PlanCost getReductionOpCosts(const VPReductionFinal *RF, unsigned VF) = 0;
   /// The per-instruction queries under the model (for the peeling cost
   /// model), or null.
   virtual VPlanCostQueries *getCostQueries() { return nullptr; }
-};
-
-/// The heuristics of one scope, applied in order; with no heuristic the
-/// cost passes unchanged.
-template <typename Scope, typename... Heuristics> class HeuristicsList {
-  static_assert(sizeof...(Heuristics) == 0,
-                "heuristics take part once their classes exist");
-
-public:
-  explicit HeuristicsList(VPlanTTICostModel &) {}
-  void apply(const VPInstructionCost &, VPInstructionCost &, VPInstructionCost &, const Scope *,
-             raw_ostream *) const {}
 };
 
 template <typename InstList, typename BlockList, typename PlanList>
@@ -269,6 +287,7 @@ public:
                                   TargetTransformInfo::TCK_RecipThroughput);
   }
   VPInstructionCost getZTTCost(Type *Ty) override { return Model.getZTTCost(Ty); }
+  bool isProfitableVLSGroup(const OptVLS::OVLSGroup &Group, VPInstructionCost *Cost) override;
   const VPDependencyChain *getSingleDependencyChain() const override {
     return Model.getDependencyChains().getSingleChain();
   }
@@ -287,8 +306,9 @@ private:
   PlanList PlanHeuristics;
 };
 
-// The heuristics of every instance are still to come, so the six
-// instances of the planner's table are one list shape today.
+using VPlanCostModelHeuristics::HeuristicsList;
+
+/// Lists without heuristics: the target's prices as they are.
 using NoInstHeuristics = HeuristicsList<const VPInstruction>;
 using NoBlockHeuristics = HeuristicsList<const VPBasicBlock>;
 using NoPlanHeuristics = HeuristicsList<const VPlanVector>;

@@ -216,6 +216,16 @@ const VPlanVLSAnalysis::VLSInfo *VPlanVLSAnalysis::getVLSInfo(const VPlan &Plan)
   return It == Plans.end() ? nullptr : It->second.get();
 }
 
+OVLSGroup *VPlanVLSAnalysis::getGroupsFor(const VPlan &Plan, const VPLoadStoreInst &Inst) const {
+  const VLSInfo *Info = getVLSInfo(Plan);
+  if (!Info)
+    return nullptr;
+  for (const auto &[Memref, Group] : Info->MemrefToGroup)
+    if (static_cast<const VPVLSMemref *>(Memref)->getInstruction() == &Inst)
+      return Group;
+  return nullptr;
+}
+
 void VPlanVLSAnalysis::getOVLSMemrefs(const VPlan &Plan, unsigned VF, bool Force) {
   std::unique_ptr<VLSInfo> &Entry = Plans[&Plan];
   if (Entry && !Force) {

@@ -99,6 +99,10 @@ public:
   void getOVLSMemrefs(const VPlan &Plan, unsigned VF, bool Force = false);
   /// Null before the plan's first request.
   const VLSInfo *getVLSInfo(const VPlan &Plan) const;
+  /// The group holding `Inst`'s reference in `Plan`'s last grouping; null
+  /// when the plan has none recorded or `Inst` is in no group.
+  OptVLS::OVLSGroup *getGroupsFor(const VPlan &Plan, const VPLoadStoreInst &Inst) const;
+  const OptVLS::VLSTargetQueriesStandIn &getTarget() const { return Target; }
 
   void collectMemrefs(OptVLS::OVLSVector<OptVLS::OVLSMemref *> &Memrefs, const VPlan &Plan,
                       unsigned VF);
