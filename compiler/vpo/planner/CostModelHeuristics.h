@@ -82,7 +82,7 @@ private:
     VPInstructionCost Before = Cost, RefBefore = RefCost;
     Heuristic.apply(TTICost, Cost, RefCost, S, OS);
     if (OS && (!same(Before, Cost) || !same(RefBefore, RefCost))) {
-      *OS << (std::is_same_v<Scope, VPlanVector> ? "  " : "      ") << "Heuristic "
+      *OS << (std::is_same_v<std::remove_const_t<Scope>, VPlanVector> ? "  " : "      ") << "Heuristic "
           << Heuristic.getName() << ": cost " << Before << " -> " << Cost;
       if (!same(RefBefore, RefCost))
         *OS << ", outside " << RefBefore << " -> " << RefCost;

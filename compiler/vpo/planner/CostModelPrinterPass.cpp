@@ -8,6 +8,7 @@
 #include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPlanPredicator.h"
 #include "Vectorizer/VPOTargetQueries.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
@@ -41,8 +42,11 @@ void printVPlanCosts(raw_ostream &OS, VPlanVector &Plan, ArrayRef<unsigned> VFs,
                      const TargetTransformInfo &TTI, const TargetLibraryInfo &TLI) {
   const DataLayout *DL = Plan.getDataLayout();
   Function *F = nullptr;
-  if (!Plan.empty() && Plan.front().getOriginalBB())
-    F = Plan.front().getOriginalBB()->getParent();
+  for (VPBasicBlock &BB : Plan)
+    if (BasicBlock *Orig = BB.getOriginalBB()) {
+      F = Orig->getParent();
+      break;
+    }
   unsigned PlannerType =
       F && VPOTargetQueries(*F, TTI, &TLI).isAdvancedOptEnabled(0) ? 2 : 0;
   OptVLS::VLSTargetQueriesStandIn Target = F ? OptVLS::VLSTargetQueriesStandIn(*F)
