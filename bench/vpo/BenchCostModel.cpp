@@ -5,6 +5,10 @@
 // x86-64-v3 tier (each model reruns the per-VF analyses); the baseline is
 // the loop's initial plan with its divergence, the planner's front half.
 // Goal: the costs at most 3x the baseline.
+// The heuristics' share, BM_CostModelHeuristics/<lists>: the same plan
+// costs with no heuristic (0), the default planner's lists (1: SLP,
+// spill/fill, unroll) and the advanced planner's (2: also strided groups,
+// division, gathers, psadbw). Goal: 1 and 2 at most 1.2x 0.
 //
 //===----------------------------------------------------------------------===//
 
@@ -107,6 +111,33 @@ void BM_CostModelVF2To32(benchmark::State &State) {
   State.counters["loop cost VF32"] = LastLoopCost;
 }
 BENCHMARK(BM_CostModelVF2To32)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_CostModelHeuristics(benchmark::State &State) {
+  CostSetup S(1000);
+  VPExternalValues Externals(S.M.get());
+  VPUnlinkedInstructions Unlinked;
+  VPlanNonMasked Plan(Externals, Unlinked);
+  if (!S.build(Plan)) {
+    State.SkipWithError("no initial plan");
+    return;
+  }
+  const int64_t Lists = State.range(0);
+  for (auto _ : State) {
+    for (unsigned VF : {2u, 4u, 8u, 16u, 32u}) {
+      std::unique_ptr<VPlanCostModelInterface> CM;
+      if (Lists == 0)
+        CM = std::make_unique<VPlanCostModelNoHeuristics>(&Plan, VF, 1, S.TTI.get(), S.TLI.get(),
+                                                          &S.M->getDataLayout(), nullptr,
+                                                          VPInstructionCost(1));
+      else
+        CM = createCostModel(Lists == 2 ? 2 : 0, &Plan, VF, 1, S.TTI.get(), S.TLI.get(),
+                             &S.M->getDataLayout(), nullptr, VPInstructionCost(1));
+      VPlanCostModelInterface::PlanCost C = CM->getCost(false, nullptr, nullptr);
+      benchmark::DoNotOptimize(C);
+    }
+  }
+}
+BENCHMARK(BM_CostModelHeuristics)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 /// The part of the above that the per-VF analyses take: call decisions and
 /// the scalar/vector analysis at each factor.

@@ -105,9 +105,11 @@ void HeuristicPsadbw::initForVPlan() {
       // Sums may share their terms: each is walked once.
       if (!Seen.insert(X).second)
         continue;
+      if (X->getOpcode() != Instruction::Add || X->getNumOperands() != 2)
+        continue;
       const auto *P = dyn_cast<VPInstruction>(X->getOperand(0));
       const auto *Q = dyn_cast<VPInstruction>(X->getOperand(1));
-      if (X->getOpcode() != Instruction::Add || !P || !Q)
+      if (!P || !Q)
         continue;
       // Sums may be widened between steps.
       auto Unwiden = [](const VPInstruction *T) {
