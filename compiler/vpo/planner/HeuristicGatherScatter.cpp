@@ -103,9 +103,12 @@ HeuristicGatherScatter::Costs HeuristicGatherScatter::operator()(const VPInstruc
     return Result;
   const DataLayout &DL = Model.getDataLayout();
   auto NonGather = [&](unsigned AtVF) {
-    Result.AlignmentDelta =
-        Model.getLoadStoreCost(LSI, ownAlignment(LSI, DL), AtVF, false, Throughput) -
-        Model.getLoadStoreCost(LSI, VF, false, Throughput);
+    const Align Own = ownAlignment(LSI, DL);
+    // At the model's own factor and alignment the difference is 0.
+    if (AtVF == VF && Own == Model.getMemInstAlignment(LSI))
+      return Result;
+    Result.AlignmentDelta = Model.getLoadStoreCost(LSI, Own, AtVF, false, Throughput) -
+                            Model.getLoadStoreCost(LSI, VF, false, Throughput);
     return Result;
   };
   if (VF == 1)

@@ -58,21 +58,51 @@ const VPLoop *planLoop(const VPlanVector *Plan) {
 
 bool isAccess(const VPInstruction *I) { return isa<VPLoadStoreInst>(I); }
 
-/// The throughput cost when it is valid and not zero.
-bool costs(VPlanTTICostModel &Model, const VPInstruction *I, VPInstructionCost &C) {
-  C = Model.getTTICost(I, Throughput);
-  const VPInstructionCost Zero(0);
-  return C.isValid() && (C < Zero || Zero < C);
-}
+/// Registers of one class live at a point of the walk, with their sum kept
+/// as entries change.
+class LiveRegisters {
+public:
+  explicit LiveRegisters(HeuristicSpillFill::LiveSet &Live) : Live(Live) {
+    for (const auto &Entry : Live)
+      Total += Entry.second;
+  }
+  void set(const VPInstruction *V, int R) {
+    auto [It, New] = Live.try_emplace(V, R);
+    if (!New) {
+      Total -= It->second;
+      It->second = R;
+    }
+    Total += R;
+  }
+  void erase(const VPInstruction *V) {
+    auto It = Live.find(V);
+    if (It == Live.end())
+      return;
+    Total -= It->second;
+    Live.erase(It);
+  }
+  int sum() const { return Total; }
 
-int sum(const HeuristicSpillFill::LiveSet &Live) {
+private:
+  HeuristicSpillFill::LiveSet &Live;
   int Total = 0;
-  for (const auto &Entry : Live)
-    Total += Entry.second;
-  return Total;
-}
+};
 
 } // namespace
+
+HeuristicSpillFill::CostInfo HeuristicSpillFill::costOf(const VPInstruction *I) {
+  VPInstructionCost C = Model.getQueryCost(I);
+  CostInfo Info;
+  if (!C.isValid())
+    return Info;
+  const APFixedPoint &Value = C.getValue();
+  const int64_t Raw = Value.getValue().getSExtValue();
+  Info.Counts = Raw != 0;
+  // The integer part, without a round trip through floating point.
+  const int FractionBits = -Value.getSemantics().getLsbWeight();
+  Info.IntegerPart = Raw <= 0 ? 0 : int(std::min<int64_t>(Raw >> FractionBits, 1000000));
+  return Info;
+}
 
 int HeuristicSpillFill::registersForParts(int N) {
   if (N <= 4)
@@ -93,12 +123,16 @@ bool HeuristicSpillFill::needsScalar(bool ScalarBits, Type *Ty) {
   return ScalarBits && Ty->isIntegerTy();
 }
 
-int HeuristicSpillFill::registersOf(Type *Ty) const {
-  Type *Elt = Ty->getScalarType();
-  int Parts = VectorType::isValidElementType(Elt)
-                  ? int(Model.getTTI().getNumberOfParts(widenBy(Ty, VF)))
-                  : int(VF);
-  return registersForParts(Parts);
+int HeuristicSpillFill::registersOf(Type *Ty) {
+  auto [It, New] = Registers.try_emplace(Ty, 0);
+  if (New) {
+    Type *Elt = Ty->getScalarType();
+    int Parts = VectorType::isValidElementType(Elt)
+                    ? int(Model.getTTI().getNumberOfParts(widenBy(Ty, VF)))
+                    : int(VF);
+    It->second = registersForParts(Parts);
+  }
+  return It->second;
 }
 
 void HeuristicSpillFill::init() {
@@ -195,18 +229,19 @@ HeuristicSpillFill::operator()(const VPBasicBlock *BB, LiveSet &ScalarLive, Live
   const ScalVecAnalysisBase *SVA = Plan->getVPlanSVA();
   if (!SVA)
     return {VPInstructionCost(0), VPInstructionCost(0)};
+  LiveRegisters ScalarRegs(ScalarLive), VectorRegs(VectorLive);
   for (const VPInstruction &I : reverse(*BB)) {
-    VPInstructionCost Cost;
-    if (!costs(Model, &I, Cost))
+    const CostInfo Cost = costOf(&I);
+    if (!Cost.Counts)
       continue;
     Type *Ty = I.getType();
     const bool DefVector = needsVector(SVA->instNeedsVectorCode(&I), Ty);
     const bool DefScalar =
         needsScalar(SVA->instNeedsFirstScalarCode(&I) || SVA->instNeedsLastScalarCode(&I), Ty);
     if (DefVector)
-      VectorLive.erase(&I);
+      VectorRegs.erase(&I);
     if (DefScalar)
-      ScalarLive.erase(&I);
+      ScalarRegs.erase(&I);
     bool TouchVector = DefVector, TouchScalar = DefScalar;
     for (unsigned Idx = 0, E = I.getNumOperands(); Idx < E; ++Idx) {
       const auto *Op = dyn_cast<VPInstruction>(I.getOperand(Idx));
@@ -217,16 +252,15 @@ HeuristicSpillFill::operator()(const VPBasicBlock *BB, LiveSet &ScalarLive, Live
       const bool UseScalar = needsScalar(SVA->operandNeedsFirstScalarCode(&I, Idx) ||
                                              SVA->operandNeedsLastScalarCode(&I, Idx),
                                          OpTy);
-      VPInstructionCost OpCost;
-      if ((!UseVector && !UseScalar) || !costs(Model, Op, OpCost))
+      if ((!UseVector && !UseScalar) || !costOf(Op).Counts)
         continue;
       const int R = registersOf(OpTy);
       if (UseVector) {
-        VectorLive[Op] = R;
+        VectorRegs.set(Op, R);
         TouchVector = true;
       }
       if (UseScalar) {
-        ScalarLive[Op] = R;
+        ScalarRegs.set(Op, R);
         TouchScalar = true;
       }
     }
@@ -234,12 +268,12 @@ HeuristicSpillFill::operator()(const VPBasicBlock *BB, LiveSet &ScalarLive, Live
     if (isAccess(&I) && VF > 1 && !isRegisterFriendly(cast<VPLoadStoreInst>(&I))) {
       // An emulated gather or scatter holds its lanes' addresses and values.
       const int Extra =
-          registersForParts(int(std::clamp(Cost.getFloatValue(), 0.0f, 1.0e6f)));
-      VectorPressure = sum(VectorLive) + Extra;
-      ScalarPressure = Extra + sum(ScalarLive);
+          registersForParts(Cost.IntegerPart);
+      VectorPressure = VectorRegs.sum() + Extra;
+      ScalarPressure = Extra + ScalarRegs.sum();
     } else {
-      VectorPressure = TouchVector ? sum(VectorLive) : 0;
-      ScalarPressure = TouchScalar ? sum(ScalarLive) : 0;
+      VectorPressure = TouchVector ? VectorRegs.sum() : 0;
+      ScalarPressure = TouchScalar ? ScalarRegs.sum() : 0;
     }
     MaxScalar = std::max(MaxScalar, ScalarPressure);
     MaxVector = std::max(MaxVector, VectorPressure);

@@ -60,7 +60,14 @@ public:
   static bool needsScalar(bool ScalarBits, Type *Ty);
 
 private:
-  int registersOf(Type *Ty) const;
+  struct CostInfo {
+    /// The throughput cost is valid and not zero.
+    bool Counts = false;
+    /// Its integer part (at most a million).
+    int IntegerPart = 0;
+  };
+  CostInfo costOf(const VPInstruction *I);
+  int registersOf(Type *Ty);
   bool isRegisterFriendly(const VPLoadStoreInst *LSI) const;
   VPInstructionCost spill(int Pressure, int Free) const;
 
@@ -69,6 +76,8 @@ private:
   int FreeScalarRegs = 0;
   int FreeVectorRegs = 0;
   bool HasAVX512 = false;
+  /// Registers of a value of each type at the model's factor.
+  DenseMap<Type *, int> Registers;
 };
 
 } // namespace VPlanCostModelHeuristics

@@ -212,6 +212,13 @@ VPlanTTICostModel::VPlanTTICostModel(VPlanVector *Plan, unsigned VF, unsigned UF
 
 VPlanTTICostModel::~VPlanTTICostModel() = default;
 
+VPInstructionCost VPlanTTICostModel::getQueryCost(const VPInstruction *I) {
+  auto [It, New] = QueryCosts.try_emplace(I);
+  if (New)
+    It->second = getTTICost(I, Throughput);
+  return It->second;
+}
+
 VPInstructionCost VPlanTTICostModel::getTTICost(const VPInstruction *I, TTICostKind Kind) {
   return getTTICostForVF(I, VF, Kind);
 }
@@ -1213,10 +1220,13 @@ SmallVector<const VPBasicBlock *, 16> blockRange(const VPBasicBlock *Begin,
 class QueryStateGuard {
 public:
   explicit QueryStateGuard(VPlanTTICostModel &M)
-      : M(M), PV(M.getPeelingVariant()), Free(M.isFreeNormalization()) {}
+      : M(M), PV(M.getPeelingVariant()), Free(M.isFreeNormalization()) {
+    M.clearQueryCosts();
+  }
   ~QueryStateGuard() {
     M.setPeelingVariant(PV);
     M.setFreeNormalization(Free);
+    M.clearQueryCosts();
   }
 
 private:
@@ -1238,7 +1248,7 @@ void printCost(raw_ostream &OS, const VPInstructionCost &C) { OS << C; }
 template <typename IL, typename BL, typename PL>
 VPInstructionCost VPlanCostModelWithHeuristics<IL, BL, PL>::getInstCost(const VPInstruction *I,
                                                                        raw_ostream *OS) {
-  VPInstructionCost TTICost = Model.getTTICost(I, TargetTransformInfo::TCK_RecipThroughput);
+  VPInstructionCost TTICost = Model.getQueryCost(I);
   VPInstructionCost Cost = TTICost, Ref(0);
   InstHeuristics.apply(TTICost, Cost, Ref, I, OS);
   if (OS) {

@@ -121,6 +121,11 @@ public:
 
   /// `getTTICostForVF` at the model's VF.
   VPInstructionCost getTTICost(const VPInstruction *I, TTICostKind Kind) override;
+  /// The throughput cost of `I` within one plan query, asked of the target
+  /// once: the query's peeling variant and flag hold while it lasts.
+  VPInstructionCost getQueryCost(const VPInstruction *I);
+  /// Starts or ends a plan query: forgets the costs of the last one.
+  void clearQueryCosts() { QueryCosts.clear(); }
   /// The cost of `I` at `VF` for the cost kind: indeterminate when no
   /// cost is defined, invalid when `I` cannot be done at `VF`.
   VPInstructionCost getTTICostForVF(const VPInstruction *I, unsigned VF, TTICostKind Kind);
@@ -231,6 +236,7 @@ private:
   VPlanCostModelHeuristics::PartialSumAnalysis PartialSums;
   VPInstructionCost ScalarCost;
   VPlanDependencyChainAnalysis Chains;
+  DenseMap<const VPInstruction *, VPInstructionCost> QueryCosts;
 };
 
 /// The cost questions the planner and the evaluators ask of a plan at one
