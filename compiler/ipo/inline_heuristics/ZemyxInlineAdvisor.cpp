@@ -131,7 +131,7 @@ unsigned countSelfCalls(const Function &F) {
   return Count;
 }
 
-const char *const CopyTagKind = "zemyx.inlrpt.copy";
+const char *const CopyTagKindName = "zemyx.inlrpt.copy";
 
 /// The thread's metadata-form builder while that form is on.
 InlineReportBuilder *getActiveMDInlineReport() {
@@ -141,25 +141,23 @@ InlineReportBuilder *getActiveMDInlineReport() {
 
 /// Tags every call of Callee (a report is on) with its index, so that the
 /// copies InlineFunction makes can be paired with their originals.
-SmallVector<CallBase *, 8> tagCalleeCalls(Function &Callee, uint32_t Level) {
+SmallVector<CallBase *, 8> tagCalleeCalls(ZemyxInlineAdvisor &Advisor, Function &Callee,
+                                          uint32_t Level) {
   SmallVector<CallBase *, 8> Calls;
-  LLVMContext &Ctx = Callee.getContext();
+  const unsigned Kind = Advisor.getCopyTagKind();
   for (Instruction &I : instructions(Callee)) {
     auto *CB = dyn_cast<CallBase>(&I);
     if (!CB || shouldSkipCallBase(CB, Level))
       continue;
-    Metadata *Index = ConstantAsMetadata::get(
-        ConstantInt::get(Type::getInt32Ty(Ctx), static_cast<uint64_t>(Calls.size())));
-    CB->setMetadata(CopyTagKind, MDNode::get(Ctx, Index));
+    CB->setMetadata(Kind, Advisor.getCopyTag(static_cast<unsigned>(Calls.size())));
     Calls.push_back(CB);
   }
   return Calls;
 }
 
-void stripCopyTags(Function *F) {
+void stripCopyTags(Function *F, unsigned Kind) {
   if (!F)
     return;
-  const unsigned Kind = F->getContext().getMDKindID(CopyTagKind);
   for (Instruction &I : instructions(*F))
     if (I.hasMetadataOtherThanDebugLoc())
       I.setMetadata(Kind, nullptr);
@@ -193,7 +191,7 @@ public:
         R->setReasonIsInlined(OriginalCB, Reason, Cost);
       if (MD)
         setMDReasonIsInlined(OriginalCB, Reason, Cost);
-      CalleeCalls = tagCalleeCalls(*Callee, R ? R->getLevel() : MD->getLevel());
+      CalleeCalls = tagCalleeCalls(*ZemyxAdvisor, *Callee, R ? R->getLevel() : MD->getLevel());
       BeforeCall = OriginalCB->getPrevNode();
       return;
     }
@@ -218,7 +216,7 @@ private:
       // the callee (also when the callee is the caller). The inliner puts
       // the copied code right after the block of the call, so the walk
       // starts there and ends once every original has its copy.
-      const unsigned Kind = Caller->getContext().getMDKindID(CopyTagKind);
+      const unsigned Kind = ZemyxAdvisor->getCopyTagKind();
       SmallPtrSet<CallBase *, 8> Originals(CalleeCalls.begin(), CalleeCalls.end());
       size_t Found = 0;
       auto visit = [&](auto Instructions) {
@@ -257,10 +255,7 @@ private:
         for (auto It = Caller->begin(); It != Start; ++It)
           visit(make_range(It->begin(), It->end()));
     }
-    if (Caller == Callee)
-      stripCopyTags(Caller);
-    else
-      stripCopyTags(Callee);
+    stripCopyTags(Caller == Callee ? Caller : Callee, ZemyxAdvisor->getCopyTagKind());
     if (Report) {
       if (Inlined)
         Report->inlineCallSite();
@@ -372,6 +367,21 @@ ZemyxInlineAdvisor::ZemyxInlineAdvisor(Module &M, FunctionAnalysisManager &FAM,
       }
       break;
     }
+}
+
+unsigned ZemyxInlineAdvisor::getCopyTagKind() {
+  if (!CopyTagKind)
+    CopyTagKind = M.getContext().getMDKindID(CopyTagKindName);
+  return *CopyTagKind;
+}
+
+MDNode *ZemyxInlineAdvisor::getCopyTag(unsigned Index) {
+  LLVMContext &Ctx = M.getContext();
+  while (CopyTags.size() <= Index)
+    CopyTags.push_back(MDNode::get(
+        Ctx, ConstantAsMetadata::get(ConstantInt::get(
+                 Type::getInt32Ty(Ctx), static_cast<uint64_t>(CopyTags.size())))));
+  return CopyTags[Index];
 }
 
 InlineAdvisor *ZemyxInlineAdvisor::create(Module &M, FunctionAnalysisManager &FAM,

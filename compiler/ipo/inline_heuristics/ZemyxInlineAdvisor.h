@@ -60,6 +60,12 @@ public:
   /// The loop-info cache of the current inliner run.
   InliningLoopInfoCache &getLoopInfoCache() { return *LoopInfoCache; }
 
+  /// The metadata kind of the temporary tags that pair a callee's calls
+  /// with the copies inlining makes, and the tag of index `Index`; both are
+  /// made once per advisor.
+  unsigned getCopyTagKind();
+  MDNode *getCopyTag(unsigned Index);
+
 private:
   std::unique_ptr<InlineAdvice> getAdviceImpl(CallBase &CB) override;
   std::unique_ptr<InlineAdvice> getMandatoryAdvice(CallBase &CB, bool Advice) override;
@@ -70,6 +76,8 @@ private:
   std::unique_ptr<InliningLoopInfoCache> LoopInfoCache;
   SmallPtrSet<Function *, 16> QueuedCallers;
   InlineModuleFacts Facts;
+  std::optional<unsigned> CopyTagKind;
+  SmallVector<MDNode *, 16> CopyTags;
 };
 
 /// The advisor's factory, for a plug-in advisor analysis.

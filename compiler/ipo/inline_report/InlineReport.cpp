@@ -39,26 +39,44 @@ private:
   }
 
   InlineReport *Report;
+
+  friend class InlineReport;
+  void watch(Value *V) { setValPtr(V); }
 };
 
 void InlineReport::addCallback(Value *V) {
-  auto [It, Inserted] = Callbacks.try_emplace(V);
-  if (Inserted)
-    It->second = std::make_unique<Callback>(V, *this);
+  auto [It, Inserted] = Callbacks.try_emplace(V, nullptr);
+  if (!Inserted)
+    return;
+  if (FreeCallbacks.empty()) {
+    It->second = CallbackPool.emplace_back(std::make_unique<Callback>(V, *this)).get();
+    return;
+  }
+  It->second = FreeCallbacks.pop_back_val();
+  It->second->watch(V);
 }
 
-void InlineReport::removeCallback(Value *V) { Callbacks.erase(V); }
+void InlineReport::removeCallback(Value *V) {
+  auto It = Callbacks.find(V);
+  if (It == Callbacks.end())
+    return;
+  Callback *Handle = It->second;
+  Callbacks.erase(It);
+  Handle->watch(nullptr);
+  FreeCallbacks.push_back(Handle);
+}
 
-void InlineReport::detachAll() { Callbacks.clear(); }
+void InlineReport::detachAll() {
+  Callbacks.clear();
+  FreeCallbacks.clear();
+  CallbackPool.clear();
+}
 
 //===----------------------------------------------------------------------===//
 // The report
 //===----------------------------------------------------------------------===//
 
 namespace {
-
-bool hasSuppressMark(const Function *F) { return F && F->getMetadata("InlRpt.Suppress"); }
-bool hasSuppressMark(const Instruction *I) { return I && I->getMetadata("InlRpt.Suppress"); }
 
 char linkageLetter(const Function &F) {
   if (F.hasLocalLinkage())
@@ -139,24 +157,47 @@ unsigned InlineReport::fileIndexFor(const CallBase *CB) {
   return It->second;
 }
 
+bool InlineReport::hasSuppressMark(const Value &V) {
+  const auto *F = dyn_cast<Function>(&V);
+  const auto *I = dyn_cast<Instruction>(&V);
+  if (F ? !F->hasMetadata() : (!I || !I->hasMetadataOtherThanDebugLoc()))
+    return false;
+  if (SuppressKindContext != &V.getContext()) {
+    SuppressKindContext = &V.getContext();
+    SuppressKind = V.getContext().getMDKindID("InlRpt.Suppress");
+  }
+  return F ? F->getMetadata(SuppressKind) : I->getMetadata(SuppressKind);
+}
+
+InlineReportFunction *InlineReport::findFunction(const Function *F) const {
+  auto It = FunctionSlots.find(F);
+  return It != FunctionSlots.end() ? Functions[It->second].second.get() : nullptr;
+}
+
 InlineReportFunction *InlineReport::addFunction(Function *F) {
-  auto [It, Inserted] = Functions.try_emplace(F);
+  auto [It, Inserted] = FunctionSlots.try_emplace(F, static_cast<unsigned>(Functions.size()));
   if (Inserted) {
     auto Node = std::make_unique<InlineReportFunction>();
     Node->Declaration = F->isDeclaration();
     Node->LinkageChar = linkageLetter(*F);
     Node->LanguageChar = languageLetter(*F);
     Node->Name = std::string(F->getName());
-    Node->Suppress = hasSuppressMark(F);
-    It->second = std::move(Node);
+    Node->Suppress = hasSuppressMark(*F);
+    Functions.emplace_back(F, std::move(Node));
   }
   addCallback(F);
-  return It->second.get();
+  return Functions[It->second].second.get();
 }
 
 InlineReportFunction *InlineReport::getOrAddFunction(Function *F) {
-  auto It = Functions.find(F);
-  return It != Functions.end() ? It->second.get() : addFunction(F);
+  InlineReportFunction *Node = findFunction(F);
+  return Node ? Node : addFunction(F);
+}
+
+void InlineReport::markCurrent(InlineReportFunction &Node) {
+  if (!Node.Current)
+    CurrentNodes.push_back(&Node);
+  Node.Current = true;
 }
 
 InlineReportFunction *InlineReport::initFunction(Function *F) {
@@ -181,18 +222,20 @@ bool InlineReport::makeCurrent(Function *F) {
       addCallSite(CB, true);
       Added = true;
     }
-  Node->Current = true;
+  markCurrent(*Node);
   return Added;
 }
 
 void InlineReport::removeFunctionReference(Function *F, bool FromCallback) {
-  auto It = Functions.find(F);
-  if (It != Functions.end() || !FromCallback) {
+  auto Slot = FunctionSlots.find(F);
+  if (Slot != FunctionSlots.end() || !FromCallback) {
     InlineReportFunction *Node = getOrAddFunction(F);
-    It = Functions.find(F);
+    Slot = FunctionSlots.find(F);
     Node->Dead = true;
-    std::unique_ptr<InlineReportFunction> Owned = std::move(It->second);
-    Functions.erase(It);
+    std::unique_ptr<InlineReportFunction> Owned = std::move(Functions[Slot->second].second);
+    Functions[Slot->second].first = nullptr;
+    FunctionSlots.erase(Slot);
+    llvm::erase(CurrentNodes, Node);
     // A second dead function of the same name keeps its node alive among
     // the owned ones, unlisted, since call sites may still point at it.
     auto [DeadIt, Inserted] = Dead.try_emplace(Node->Name);
@@ -226,7 +269,7 @@ InlineReportCallSite *InlineReport::addCallSite(CallBase *CB, bool AddToCaller) 
     Node->Line = DL->getLine();
     Node->Column = DL->getColumn();
   }
-  Node->Suppress = hasSuppressMark(CB);
+  Node->Suppress = hasSuppressMark(*CB);
   Node->Call = CB;
   Node->FileIndex = fileIndexFor(CB);
   InlineReportCallSite *Raw = Node.get();
@@ -354,8 +397,9 @@ void InlineReport::beginSCC(ArrayRef<Function *> SCC) {
 }
 
 void InlineReport::endSCC() {
-  for (auto &Entry : Functions)
-    Entry.second->Current = false;
+  for (InlineReportFunction *Node : CurrentNodes)
+    Node->Current = false;
+  CurrentNodes.clear();
 }
 
 void InlineReport::beginUpdate(CallBase *CB) {
@@ -548,6 +592,15 @@ std::string printedName(const InlineReportFunction &F, uint32_t Level, bool From
   return F.Name;
 }
 
+/// Writes printedName's text without making a string for the plain name.
+void printName(raw_ostream &OS, const InlineReportFunction &F, uint32_t Level,
+               bool FromOptReport) {
+  if (FromOptReport || ((Level & DemangleNames) && F.LanguageChar == 'C'))
+    OS << printedName(F, Level, FromOptReport);
+  else
+    OS << F.Name;
+}
+
 void printFunctionPrefix(raw_ostream &OS, const InlineReportFunction &F, uint32_t Level) {
   if (Level & ShowLinkage)
     OS << F.LinkageChar << " ";
@@ -562,10 +615,22 @@ bool isSorted(uint32_t Level) { return Level & SortCallSites; }
 static void printCallSites(const InlineReport &Report, raw_ostream &OS,
                            const std::vector<std::unique_ptr<InlineReportCallSite>> &Sites,
                            unsigned Indent, uint32_t Level) {
+  auto printOne = [&](const InlineReportCallSite &S) {
+    if (S.Suppress)
+      return;
+    S.print(Report, OS, Indent, Level);
+    if (!S.Children.empty())
+      printCallSites(Report, OS, S.Children, Indent + 1, Level);
+  };
+  if (!isSorted(Level)) {
+    for (const auto &S : Sites)
+      printOne(*S);
+    return;
+  }
   SmallVector<const InlineReportCallSite *, 16> Order;
   for (const auto &S : Sites)
     Order.push_back(S.get());
-  if (isSorted(Level)) {
+  {
     const bool ByFile = Level & (ShowFileName | FileFromDebugInfo | AbsolutePaths);
     const bool ByLine = Level & ShowLineColumn;
     std::stable_sort(Order.begin(), Order.end(),
@@ -582,12 +647,8 @@ static void printCallSites(const InlineReport &Report, raw_ostream &OS,
                        return false;
                      });
   }
-  for (const InlineReportCallSite *S : Order) {
-    if (S->Suppress)
-      continue;
-    S->print(Report, OS, Indent, Level);
-    printCallSites(Report, OS, S->Children, Indent + 1, Level);
-  }
+  for (const InlineReportCallSite *S : Order)
+    printOne(*S);
 }
 
 void InlineReportCallSite::print(const InlineReport &Report, raw_ostream &OS, unsigned Indent,
@@ -600,7 +661,7 @@ void InlineReportCallSite::print(const InlineReport &Report, raw_ostream &OS, un
         OS << Tags[ICSMethod];
       }
       printFunctionPrefix(OS, *Callee, Level);
-      OS << printedName(*Callee, Level, FromOptReport);
+      printName(OS, *Callee, Level, FromOptReport);
     }
     StringRef File = Report.fileText(FileIndex);
     if (!File.empty())
@@ -705,13 +766,17 @@ void InlineReportFunction::print(const InlineReport &Report, raw_ostream &OS,
     return;
   OS << "COMPILE FUNC: ";
   printFunctionPrefix(OS, *this, Level);
-  OS << printedName(*this, Level, Report.isFromOptReport()) << "\n";
+  printName(OS, *this, Level, Report.isFromOptReport());
+  OS << "\n";
   printCallSites(Report, OS, CallSites, 1, Level);
   if (!SummaryCounts.empty()) {
     OS << "  SUMMARIZED INLINED CALL SITE COUNTS\n";
     for (const auto &[Node, Count] : SummaryCounts)
-      OS << "    " << format("%5s", " ") << Count << " "
-         << printedName(*Node, Level, Report.isFromOptReport()) << "\n";
+    {
+      OS << "    " << format("%5s", " ") << Count << " ";
+      printName(OS, *Node, Level, Report.isFromOptReport());
+      OS << "\n";
+    }
   }
 }
 
@@ -743,7 +808,7 @@ void InlineReport::print(raw_ostream &OS) {
         printDead(OS, *Node);
     }
   for (auto &[F, Node] : Functions) {
-    if (Node->Printed)
+    if (!Node || Node->Printed)
       continue;
     Node->LinkageChar = linkageLetter(*F);
     if (Node->Suppress || Node->Declaration)
@@ -779,11 +844,11 @@ void InlineReport::print(raw_ostream &OS) {
 }
 
 void InlineReport::printFunction(Function *F, raw_ostream &OS, uint32_t PrintLevel) {
-  auto It = Functions.find(F);
-  if (It == Functions.end())
+  InlineReportFunction *Node = findFunction(F);
+  if (!Node)
     return;
-  It->second->print(*this, OS, PrintLevel);
-  It->second->Printed = true;
+  Node->print(*this, OS, PrintLevel);
+  Node->Printed = true;
 }
 
 //===----------------------------------------------------------------------===//

@@ -41,6 +41,7 @@ class CallBase;
 class DIScope;
 class Function;
 class InlineReport;
+class LLVMContext;
 class Module;
 class raw_ostream;
 struct InlineReportFunction;
@@ -166,6 +167,9 @@ private:
                             InlineReportCallSite &Current,
                             const MapVector<CallBase *, CallBase *> &Map);
   void enter(InlineReportCallSite &Node);
+  InlineReportFunction *findFunction(const Function *F) const;
+  void markCurrent(InlineReportFunction &Node);
+  bool hasSuppressMark(const Value &V);
   void printDead(raw_ostream &OS, const InlineReportFunction &F) const;
 
   const uint32_t Level;
@@ -183,14 +187,27 @@ private:
   /// File index by module and debug scope: the text depends on nothing else.
   DenseMap<std::pair<const Module *, const DIScope *>, unsigned> FileIndexOfScope;
 
-  MapVector<Function *, std::unique_ptr<InlineReportFunction>> Functions;
+  /// The functions in the order they joined the report; a function that
+  /// died leaves an empty slot, so that removal does not move the others.
+  std::vector<std::pair<Function *, std::unique_ptr<InlineReportFunction>>> Functions;
+  DenseMap<Function *, unsigned> FunctionSlots;
+  /// The nodes made current since the last end of an inliner run.
+  SmallVector<InlineReportFunction *, 16> CurrentNodes;
   DenseMap<CallBase *, InlineReportCallSite *> CallSites;
   std::map<std::string, std::unique_ptr<InlineReportFunction>> Dead;
   /// Nodes of dead functions whose name was already in the dead set, and
   /// call sites kept by no function: they may still be pointed at.
   std::vector<std::unique_ptr<InlineReportFunction>> Unlisted;
   std::vector<std::unique_ptr<InlineReportCallSite>> Orphans;
-  DenseMap<Value *, std::unique_ptr<Callback>> Callbacks;
+  /// Handles live in a pool and are reused once detached: a report
+  /// watches thousands of calls, each for a short time.
+  std::vector<std::unique_ptr<Callback>> CallbackPool;
+  SmallVector<Callback *, 64> FreeCallbacks;
+  DenseMap<Value *, Callback *> Callbacks;
+  /// "InlRpt.Suppress" as a kind of the context the report last looked it
+  /// up in.
+  const LLVMContext *SuppressKindContext = nullptr;
+  unsigned SuppressKind = 0;
 };
 
 /// The calling thread's report while the object form is on; null otherwise
