@@ -54,9 +54,39 @@ unsigned llvm::getCallSiteReportKind(LLVMContext &C) {
 }
 unsigned llvm::getSuppressKind(LLVMContext &C) { return C.getMDKindID(SuppressInlineReportName); }
 
+namespace {
+
+/// Appends V in decimal, as a raw_ostream prints it.
+void appendDecimal(SmallVectorImpl<char> &Out, int64_t V) {
+  char Digits[24];
+  char *const End = Digits + sizeof(Digits);
+  char *P = End;
+  uint64_t U = V < 0 ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
+  do {
+    *--P = static_cast<char>('0' + U % 10);
+    U /= 10;
+  } while (U);
+  if (V < 0)
+    *--P = '-';
+  Out.append(P, End);
+}
+
+} // namespace
+
+// Every report makes some twenty fields: the common shapes (a key and one
+// string, a key and a number) are written without a Twine.
 MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, const Twine &Value) {
-  SmallString<64> Text;
-  (Twine(Key) + Value).toVector(Text);
+  SmallString<64> Text(Key);
+  if (Value.isSingleStringRef())
+    Text += Value.getSingleStringRef();
+  else
+    Value.toVector(Text);
+  return MDTuple::get(C, {MDString::get(C, Text)});
+}
+
+MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, int64_t Value) {
+  SmallString<64> Text(Key);
+  appendDecimal(Text, Value);
   return MDTuple::get(C, {MDString::get(C, Text)});
 }
 
@@ -267,26 +297,31 @@ void CallSiteInliningReport::initCallSite(
   auto Field = [&](unsigned Op, const Twine &Value) -> Metadata * {
     return makeReportField(*C, CallSiteReportKeys[Op], Value);
   };
-  SmallString<32> LineAndCol;
-  (Twine("line: ") + Twine(Line) + " col: " + Twine(Col)).toVector(LineAndCol);
+  auto Number = [&](unsigned Op, int64_t Value) -> Metadata * {
+    return makeReportField(*C, CallSiteReportKeys[Op], Value);
+  };
+  SmallString<32> LineAndCol("line: ");
+  appendDecimal(LineAndCol, Line);
+  LineAndCol += " col: ";
+  appendDecimal(LineAndCol, Col);
   Metadata *Ops[CSMDIR_Size] = {
       MDString::get(*C, CallSiteInliningReportName),
       Field(CSMDIR_CalleeName, Name),
       CallSiteReports ? makeCallSiteList(*C, *CallSiteReports) : nullptr,
       Field(CSMDIR_IsInlined, boolText(IsInlined)),
-      Field(CSMDIR_Reason, Twine(static_cast<unsigned>(Reason))),
-      Field(CSMDIR_InlineCost, Twine(InlineCost)),
-      Field(CSMDIR_OuterInlineCost, Twine(OuterInlineCost)),
-      Field(CSMDIR_InlineThreshold, Twine(InlineThreshold)),
-      Field(CSMDIR_EarlyExitCost, Twine(EarlyExitCost)),
-      Field(CSMDIR_EarlyExitThreshold, Twine(EarlyExitThreshold)),
+      Number(CSMDIR_Reason, static_cast<unsigned>(Reason)),
+      Number(CSMDIR_InlineCost, InlineCost),
+      Number(CSMDIR_OuterInlineCost, OuterInlineCost),
+      Number(CSMDIR_InlineThreshold, InlineThreshold),
+      Number(CSMDIR_EarlyExitCost, EarlyExitCost),
+      Number(CSMDIR_EarlyExitThreshold, EarlyExitThreshold),
       MDString::get(*C, LineAndCol),
       Field(CSMDIR_ModuleName, ModuleName),
       Field(CSMDIR_SuppressPrint, boolText(IsSuppressPrint)),
       Field(CSMDIR_IsCostBenefit, boolText(IsCostBenefit)),
-      Field(CSMDIR_CBPairCost, Twine(CBPairCost)),
-      Field(CSMDIR_CBPairBenefit, Twine(CBPairBenefit)),
-      Field(CSMDIR_ICSMethod, Twine(static_cast<unsigned>(ICSMethod))),
+      Number(CSMDIR_CBPairCost, CBPairCost),
+      Number(CSMDIR_CBPairBenefit, CBPairBenefit),
+      Number(CSMDIR_ICSMethod, static_cast<unsigned>(ICSMethod)),
       Field(CSMDIR_IsCompact, boolText(IsCompact)),
       // The broker target carries no key until one is recorded.
       makeReportField(*C, "", ""),

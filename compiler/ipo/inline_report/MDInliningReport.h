@@ -105,6 +105,8 @@ unsigned getSuppressKind(LLVMContext &C);
 
 /// The uniqued field tuple !{!"Key Value"}.
 MDTuple *makeReportField(LLVMContext &C, StringRef Key, const Twine &Value);
+/// The same for a decimal value, without going through a Twine.
+MDTuple *makeReportField(LLVMContext &C, StringRef Key, int64_t Value);
 /// Replaces operand `Op` of `Report` with the field "Key Value".
 void setReportField(MDNode *Report, unsigned Op, StringRef Key, const Twine &Value);
 /// Function and call-site field setters by operand (the key from the table).
