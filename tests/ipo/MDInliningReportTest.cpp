@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <llvm/ADT/APInt.h>
+#include <llvm/ADT/SmallString.h>
 #include <llvm/Analysis/InlineCost.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/IRBuilder.h>
@@ -232,6 +233,30 @@ TEST_F(MDInliningReport, EqualTextsShareFieldsAndChangesStayLocal) {
   EXPECT_EQ(fieldText(A.get(), FMDIR_IsDead), "isDead: 1");
   EXPECT_EQ(fieldText(B.get(), FMDIR_IsDead), "isDead: 0");
   EXPECT_NE(A.get()->getOperand(FMDIR_IsDead).get(), B.get()->getOperand(FMDIR_IsDead).get());
+}
+
+// A field scope hands out the tuples of its own context only, and the
+// numbers it writes read as a Twine writes them.
+TEST_F(MDInliningReport, FieldScopeKeepsToItsContext) {
+  LLVMContext Other;
+  MDTuple *Plain = makeReportField(Context, "inlineCost: ", Twine(-1));
+  MDTuple *OtherPlain = makeReportField(Other, "inlineCost: ", Twine(-1));
+  ReportFieldScope Scope(Context);
+  EXPECT_EQ(makeReportField(Context, "inlineCost: ", int64_t(-1)), Plain);
+  EXPECT_EQ(makeReportField(Other, "inlineCost: ", int64_t(-1)), OtherPlain);
+  EXPECT_EQ(&makeReportField(Other, "isDead: ", "1")->getContext(), &Other);
+  {
+    ReportFieldScope Inner(Other);
+    EXPECT_EQ(makeReportField(Other, "inlineCost: ", int64_t(-1)), OtherPlain);
+    EXPECT_EQ(makeReportField(Context, "inlineCost: ", int64_t(-1)), Plain);
+  }
+  for (int64_t V : {int64_t(0), int64_t(7), int64_t(-2147483647 - 1), int64_t(INT64_MIN),
+                    int64_t(INT64_MAX), int64_t(4294967295)}) {
+    SmallString<32> Expected("reason: ");
+    Twine(V).toVector(Expected);
+    EXPECT_EQ(getOpStr(makeReportField(Context, "reason: ", V), StringRef()), Expected.str());
+  }
+  EXPECT_EQ(makeLineAndColumn(Context, 12, 7)->getString(), "line: 12 col: 7");
 }
 
 TEST_F(MDInliningReport, LineAndColumnReadsOnlyFourPieces) {

@@ -432,6 +432,43 @@ MDTuple *makeFreshCopy(MDTuple *Model, uint32_t Level, bool OptReportIPO) {
   return Fresh.get();
 }
 
+/// Fresh copies for the calls of one inlining. The first is made whole;
+/// the others share its fields that do not depend on the model (reason 44,
+/// no costs, flags clear), which are the same in every fresh copy.
+class FreshCopyMaker {
+public:
+  FreshCopyMaker(uint32_t Level, bool OptReportIPO) : Level(Level), OptReportIPO(OptReportIPO) {}
+
+  MDTuple *make(MDTuple *Model) {
+    if (Shared.empty()) {
+      MDTuple *First = makeFreshCopy(Model, Level, OptReportIPO);
+      for (const MDOperand &Op : First->operands())
+        Shared.push_back(Op.get());
+      return First;
+    }
+    LLVMContext &C = Model->getContext();
+    CallSiteInliningReport From(Model);
+    unsigned Line = 0, Col = 0;
+    From.getLineAndCol(&Line, &Col);
+    SmallVector<Metadata *, CSMDIR_Size> Ops(Shared.begin(), Shared.end());
+    auto Field = [&](unsigned Op, const Twine &Value) {
+      Ops[Op] = makeReportField(C, CallSiteReportKeys[Op], Value);
+    };
+    Field(CSMDIR_CalleeName, From.getName());
+    Ops[CSMDIR_LineAndCol] = makeLineAndColumn(C, Line, Col);
+    Field(CSMDIR_ModuleName, From.getModuleName());
+    Field(CSMDIR_FileName, From.getFileName());
+    Field(CSMDIR_HasInlineAttr, From.getHasInlineAttr() ? "1" : "0");
+    Field(CSMDIR_IsCrossFile, From.getIsCrossFile() ? "1" : "0");
+    return MDTuple::getDistinct(C, Ops);
+  }
+
+private:
+  const uint32_t Level;
+  const bool OptReportIPO;
+  SmallVector<Metadata *, CSMDIR_Size> Shared;
+};
+
 MapVector<unsigned, unsigned> &tableEntry(
     MapVector<unsigned, std::unique_ptr<MapVector<unsigned, unsigned>>> &Table, unsigned Index) {
   std::unique_ptr<MapVector<unsigned, unsigned>> &Entry = Table[Index];
@@ -516,6 +553,7 @@ void InlineReportBuilder::endUpdate() {
 void InlineReportBuilder::inlineCallSite() {
   if (!isMDIREnabled() || !ActiveCallee || !ActiveCallSiteMD)
     return;
+  ReportFieldScope Fields(ActiveCallee->getContext());
   MapVector<CallBase *, CallBase *> VMap;
   for (size_t I = 0, E = ActiveSourceCalls.size(); I < E; ++I) {
     CallBase *Source = ActiveSourceCalls[I];
@@ -638,19 +676,20 @@ MDTuple *InlineReportBuilder::cloneCompactCS(LLVMContext &C,
   SmallVector<Metadata *, 8> Ops;
   Ops.push_back(MDString::get(C, CallSitesInliningReportName));
   const unsigned Kind = getCallSiteReportKind(C);
+  FreshCopyMaker Fresh(Level, OptReportIPO != 0);
   for (const auto &[Source, Clone] : VMap) {
     MDTuple *SourceReport = Source ? getCallSiteReport(Source) : nullptr;
     if (!SourceReport || !Clone)
       continue;
-    MDTuple *Fresh = makeFreshCopy(SourceReport, Level, OptReportIPO != 0);
-    Ops.push_back(Fresh);
-    Clone->setMetadata(Kind, Fresh);
+    MDTuple *Copy = Fresh.make(SourceReport);
+    Ops.push_back(Copy);
+    Clone->setMetadata(Kind, Copy);
   }
   // The copied calls of the recursive call itself get no report of the
   // callee's: they are new calls of the caller.
   for (const auto &[Source, Clone] : VMap)
     if (!Source && Clone && getCallSiteReport(Clone) == ActiveCallSiteMD)
-      Clone->setMetadata(Kind, makeFreshCopy(ActiveCallSiteMD, Level, OptReportIPO != 0));
+      Clone->setMetadata(Kind, Fresh.make(ActiveCallSiteMD));
   return MDTuple::getDistinct(C, Ops);
 }
 

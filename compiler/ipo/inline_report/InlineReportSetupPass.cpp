@@ -159,6 +159,7 @@ PreservedAnalyses InlineReportSetupPass::run(Module &M, ModuleAnalysisManager &)
   InlineReportBuilder &Builder = *getMDInlineReport();
   if (!Builder.isMDIREnabled())
     return PreservedAnalyses::all();
+  ReportFieldScope Fields(M.getContext());
   NamedMDNode *List = getOrInsertModuleReportList(M);
   removeDuplicatedFunctionMDNodes(List, Builder, M);
   for (Function &F : M)

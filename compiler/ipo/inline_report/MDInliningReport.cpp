@@ -73,6 +73,26 @@ void appendDecimal(SmallVectorImpl<char> &Out, int64_t V) {
 
 } // namespace
 
+namespace {
+thread_local ReportFieldScope *InnermostFieldScope = nullptr;
+} // namespace
+
+ReportFieldScope::ReportFieldScope(LLVMContext &C) : Context(C), Outer(InnermostFieldScope) {
+  InnermostFieldScope = this;
+}
+
+ReportFieldScope::~ReportFieldScope() { InnermostFieldScope = Outer; }
+
+MDTuple *ReportFieldScope::field(LLVMContext &C, StringRef Text) {
+  ReportFieldScope *Scope = InnermostFieldScope;
+  if (!Scope || &Scope->Context != &C)
+    return MDTuple::get(C, {MDString::get(C, Text)});
+  auto [It, Inserted] = Scope->Fields.try_emplace(Text, nullptr);
+  if (Inserted)
+    It->second = MDTuple::get(C, {MDString::get(C, Text)});
+  return It->second;
+}
+
 // Every report makes some twenty fields: the common shapes (a key and one
 // string, a key and a number) are written without a Twine.
 MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, const Twine &Value) {
@@ -81,13 +101,21 @@ MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, const Twine &Value
     Text += Value.getSingleStringRef();
   else
     Value.toVector(Text);
-  return MDTuple::get(C, {MDString::get(C, Text)});
+  return ReportFieldScope::field(C, Text);
+}
+
+MDString *llvm::makeLineAndColumn(LLVMContext &C, unsigned Line, unsigned Col) {
+  SmallString<32> Text("line: ");
+  appendDecimal(Text, Line);
+  Text += " col: ";
+  appendDecimal(Text, Col);
+  return MDString::get(C, Text);
 }
 
 MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, int64_t Value) {
   SmallString<64> Text(Key);
   appendDecimal(Text, Value);
-  return MDTuple::get(C, {MDString::get(C, Text)});
+  return ReportFieldScope::field(C, Text);
 }
 
 void llvm::setReportField(MDNode *Report, unsigned Op, StringRef Key, const Twine &Value) {
@@ -300,10 +328,7 @@ void CallSiteInliningReport::initCallSite(
   auto Number = [&](unsigned Op, int64_t Value) -> Metadata * {
     return makeReportField(*C, CallSiteReportKeys[Op], Value);
   };
-  SmallString<32> LineAndCol("line: ");
-  appendDecimal(LineAndCol, Line);
-  LineAndCol += " col: ";
-  appendDecimal(LineAndCol, Col);
+
   Metadata *Ops[CSMDIR_Size] = {
       MDString::get(*C, CallSiteInliningReportName),
       Field(CSMDIR_CalleeName, Name),
@@ -315,7 +340,7 @@ void CallSiteInliningReport::initCallSite(
       Number(CSMDIR_InlineThreshold, InlineThreshold),
       Number(CSMDIR_EarlyExitCost, EarlyExitCost),
       Number(CSMDIR_EarlyExitThreshold, EarlyExitThreshold),
-      MDString::get(*C, LineAndCol),
+      makeLineAndColumn(*C, Line, Col),
       Field(CSMDIR_ModuleName, ModuleName),
       Field(CSMDIR_SuppressPrint, boolText(IsSuppressPrint)),
       Field(CSMDIR_IsCostBenefit, boolText(IsCostBenefit)),

@@ -17,6 +17,7 @@
 
 #include "InlineReportTypes.h"
 
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
 
@@ -30,6 +31,7 @@ class CallBase;
 class Function;
 class LLVMContext;
 class MDNode;
+class MDString;
 class MDTuple;
 class Metadata;
 class Module;
@@ -107,6 +109,28 @@ unsigned getSuppressKind(LLVMContext &C);
 MDTuple *makeReportField(LLVMContext &C, StringRef Key, const Twine &Value);
 /// The same for a decimal value, without going through a Twine.
 MDTuple *makeReportField(LLVMContext &C, StringRef Key, int64_t Value);
+/// The line-and-column operand of a call-site report, "line: L col: C".
+MDString *makeLineAndColumn(LLVMContext &C, unsigned Line, unsigned Col);
+
+/// While alive, the fields made on this thread in context `C` are kept by
+/// text and handed out again: equal texts give the same uniqued tuple, and
+/// the context outlives the scope. Scopes nest; the innermost is used.
+class ReportFieldScope {
+public:
+  explicit ReportFieldScope(LLVMContext &C);
+  ~ReportFieldScope();
+  ReportFieldScope(const ReportFieldScope &) = delete;
+  ReportFieldScope &operator=(const ReportFieldScope &) = delete;
+
+  /// The field of text `Text` in `C`, from the innermost scope of `C`'s
+  /// when there is one.
+  static MDTuple *field(LLVMContext &C, StringRef Text);
+
+private:
+  LLVMContext &Context;
+  ReportFieldScope *const Outer;
+  StringMap<MDTuple *> Fields;
+};
 /// Replaces operand `Op` of `Report` with the field "Key Value".
 void setReportField(MDNode *Report, unsigned Op, StringRef Key, const Twine &Value);
 /// Function and call-site field setters by operand (the key from the table).
