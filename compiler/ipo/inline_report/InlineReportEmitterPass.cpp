@@ -72,9 +72,18 @@ void addCallToBothForms(CallBase *Call) {
   getMDInlineReport()->addCallSite(Call);
 }
 
+/// The object form learns the new call; the metadata form moves the reports
+/// of the calls that went along into the outlined function's own report.
+void outlineInBothForms(Function &F, Function &Outlined, CallBase &Call) {
+  if (InlineReport *Report = getInlineReport())
+    Report->addCallSite(&Call, true);
+  getMDInlineReport()->doOutlining(&F, &Outlined, &Call);
+}
+
 constexpr InlineReportHooks::Table HooksTable = {
-    objectFormLevel,          metadataFormLevel,      printObjectFormFunction,
+    objectFormLevel,           metadataFormLevel,      printObjectFormFunction,
     printMetadataFormFunction, replaceCallInBothForms, addCallToBothForms,
+    outlineInBothForms,
 };
 
 /// The optimisation report below reaches the inline report through these.

@@ -3,6 +3,7 @@
 #include "Transforms/PragmaOmpOrderedSimdExtractPass.h"
 
 #include "Analysis/WRegionInfo.h"
+#include "InlineReportHooks.h"
 #include "Utils/VFABIDemangle.h"
 #include "WRegionInfo/WRegion.h"
 #include "WRegionInfo/WRegionKinds.h"
@@ -116,6 +117,12 @@ bool PragmaOmpOrderedSimdExtractImpl::runImpl(Module &M,
       Outlined->removeFnAttr(Attribute::NoInline);
       Outlined->addFnAttr(Attribute::AlwaysInline);
       Outlined->removeFnAttr("vector-variants");
+      // The extractor makes one call of the new function, in F.
+      for (User *U : Outlined->users())
+        if (auto *Call = dyn_cast<CallBase>(U); Call && Call->getFunction() == &F) {
+          InlineReportHooks::doOutlining(F, *Outlined, *Call);
+          break;
+        }
     }
   }
   return true;

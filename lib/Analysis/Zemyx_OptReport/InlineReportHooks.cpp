@@ -48,3 +48,8 @@ void InlineReportHooks::addCallSite(CallBase *Call) {
   if (const Table *T = table())
     T->AddCallSite(Call);
 }
+
+void InlineReportHooks::doOutlining(Function &F, Function &Outlined, CallBase &Call) {
+  if (const Table *T = table())
+    T->DoOutlining(F, Outlined, Call);
+}

@@ -29,6 +29,7 @@ struct InlineReportHooks {
     void (*PrintFunctionInlineReportFromMetadata)(Module &M, MDNode *Report, raw_ostream &OS);
     void (*ReplaceCallBaseWithCallBase)(CallBase *Old, CallBase *New);
     void (*AddCallSite)(CallBase *Call);
+    void (*DoOutlining)(Function &F, Function &Outlined, CallBase &Call);
   };
   /// `T` must outlive every later call; registering again replaces it.
   static void registerTable(const Table *T);
@@ -44,6 +45,9 @@ struct InlineReportHooks {
   static void replaceCallBaseWithCallBase(CallBase *Old, CallBase *New);
   /// `Call` is a call site both reports should track.
   static void addCallSite(CallBase *Call);
+  /// Code of `F` moved into the new function `Outlined`, which `Call` in F
+  /// now calls.
+  static void doOutlining(Function &F, Function &Outlined, CallBase &Call);
 };
 
 } // namespace llvm
