@@ -8,13 +8,19 @@
 #include "PointerProgramGenerator.h"
 
 #include "DTransAllocCollector.h"
+#include "DTransFieldModRefAnalysis.h"
+#include "DTransFieldModRefResult.h"
+#include "DTransSafetyAnalyzer.h"
 #include "DTransTypeManager.h"
 #include "DTransTypes.h"
+#include "DTransWholeProgramAnswers.h"
 #include "PtrTypeAnalyzer.h"
 #include "PtrTypeAnalyzerImpl.h"
 #include "PtrTypeAnalyzerPrinter.h"
 #include "TypeMetadataReader.h"
 
+#include <llvm/ADT/StringExtras.h>
+#include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Verifier.h>
@@ -829,10 +835,36 @@ uint64_t PrinterHash(Module& module) {
   return xxh3_64bits(StringRef(text));
 }
 
-// The printer's output, byte for byte, on the benchmark's generated
+/// The safety analysis printed, and the field mod/ref analyzer run on it,
+/// as the benchmarks run them (whole program, library support on), as
+/// hashes of their texts.
+std::pair<uint64_t, uint64_t> SafetyAndFieldModRefHashes(Module& module) {
+  TargetLibraryInfoImpl impl(module.getTargetTriple());
+  TargetLibraryInfo info(impl);
+  DTransSafetyInfo safety;
+  safety.analyzeModule(
+      module, [&info](const Function&) -> const TargetLibraryInfo& { return info; }, true, true,
+      nullptr, nullptr);
+  std::string text;
+  raw_string_ostream stream(text);
+  printDTransSafetyInfo(safety, stream);
+  const uint64_t safetyHash = xxh3_64bits(StringRef(text));
+  FieldModRefResult holder;
+  FieldModRefRunReport report;
+  DTransModRefAnalyzer::runAnalysis(module, safety, WholeProgramAnswers{true, true}, holder,
+                                    &report);
+  text.clear();
+  stream << report.Outcome << "\nunknown: " << join(report.Unknown, ", ")
+         << "\nreach: " << join(report.Reach, ", ") << "\n" << join(report.Fields, "\n") << "\n";
+  holder.print(stream);
+  return {safetyHash, xxh3_64bits(StringRef(text))};
+}
+
+// The printers' whole outputs, byte for byte, on the benchmark's generated
 // programs, the soundness seeds and the real modules (plain and annotated),
-// against outputs recorded once: a change in how the analysis computes its
-// results must not change any of them.
+// against outputs recorded once: the pointer types, the safety result built
+// on them and the field mod/ref result built on that. A change in how the
+// analyses compute their results must not change any of them.
 TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
   struct Case {
     const char* name;
@@ -842,14 +874,20 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
 #include "PtrTypeAnalyzerPrinterHashes.inc"
   };
   std::map<std::string, uint64_t> actual;
+  auto Record = [&actual](const std::string& name, Module& module) {
+    actual[name] = PrinterHash(module);
+    auto [safety, fieldModRef] = SafetyAndFieldModRefHashes(module);
+    actual[name + " safety"] = safety;
+    actual[name + " fieldmodref"] = fieldModRef;
+  };
   for (const auto& [seed, size] : std::vector<std::pair<unsigned, unsigned>>{
-           {7, 16000}, {7, 32000}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {8, 0}}) {
+           {7, 16000}, {7, 32000}, {11, 24000}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0},
+           {8, 0}}) {
     LLVMContext ctx;
     DTransTest::GeneratedProgram program =
         size ? DTransTest::GeneratePointerProgram(ctx, seed, size)
              : DTransTest::GeneratePointerProgram(ctx, seed);
-    actual["generated-" + std::to_string(seed) + "-" + std::to_string(size)] =
-        PrinterHash(*program.module);
+    Record("generated-" + std::to_string(seed) + "-" + std::to_string(size), *program.module);
   }
   std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
                                     ZEMYX_DTRANS_FIXTURES "/oddities.ll"};
@@ -870,7 +908,7 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
       }
       std::string name = sys::path::filename(path).str();
       name += annotate ? " annotated" : " plain";
-      actual[name] = PrinterHash(*module);
+      Record(name, *module);
     }
   if (getenv("ZEMYX_PTA_PRINT_HASHES"))
     for (const auto& [name, hash] : actual)
