@@ -82,7 +82,9 @@ public:
   using TypeAliasSet = SmallSetVector<DTransType *, 2>;
 
   /// An ordered set kept as a sorted vector: most values point into one
-  /// element or none, and a node set would allocate per entry.
+  /// element or none, and a node set would allocate per entry. No entry is
+  /// kept inline: most records have none, and each is the size of a record's
+  /// type sets.
   class ElementPointeeSet {
   public:
     using const_iterator = const ElementPointee *;
@@ -103,7 +105,7 @@ public:
     bool empty() const { return Entries.empty(); }
 
   private:
-    SmallVector<ElementPointee, 1> Entries;
+    SmallVector<ElementPointee, 0> Entries;
   };
 
   /// Only pointer, struct, array and vector types are accepted. A declared
