@@ -128,14 +128,18 @@ private:
   DTransType *transform(DTransType *Ty, DerefType D);
   void propagateInferenceSet(Value *From, Value *To, DerefType D);
   void addInferredType(Value *V, DTransType *Ty) {
-    if (Ty)
-      Inferred[V].insert(Ty);
+    if (!Ty)
+      return;
+    InferredSet *&Set = Inferred[V];
+    if (!Set)
+      Set = new (InferredAllocator.Allocate()) InferredSet();
+    Set->insert(Ty);
   }
   void addInferredTypes(Value *V, ValueTypeInfo *Info, VAT Kind) {
     auto It = Inferred.find(V);
     if (It == Inferred.end())
       return;
-    SmallVector<DTransType *, 4> Types(It->second.begin(), It->second.end());
+    SmallVector<DTransType *, 4> Types(It->second->begin(), It->second->end());
     for (DTransType *T : Types)
       Info->addTypeAlias(Kind, T);
   }
@@ -206,7 +210,11 @@ private:
   DTransAllocCollector &Collector;
   DTransStructType *LandingPadTy;
 
-  DenseMap<Value *, SmallSetVector<DTransType *, 4>> Inferred;
+  // The sets live apart from the map, which then grows by moving
+  // pointers instead of sets.
+  using InferredSet = SmallSetVector<DTransType *, 4>;
+  DenseMap<Value *, InferredSet *> Inferred;
+  SpecificBumpPtrAllocator<InferredSet> InferredAllocator;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
   DenseMap<Type *, DTransType *> SimpleTypes;
 
@@ -863,7 +871,7 @@ void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, D
   auto It = Inferred.find(From);
   if (It == Inferred.end() || From == To)
     return;
-  SmallVector<DTransType *, 4> Types(It->second.begin(), It->second.end());
+  SmallVector<DTransType *, 4> Types(It->second->begin(), It->second->end());
   for (DTransType *T : Types)
     addInferredType(To, transform(T, D));
 }
