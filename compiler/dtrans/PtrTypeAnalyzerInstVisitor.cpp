@@ -116,6 +116,9 @@ private:
   bool inferNeeded(Value *V);
   void populateInferStack(Value *V);
   void buildDependencies(Value *V);
+  /// True when V's dependency collection would find nothing but V: no
+  /// inference from its users, and every value it depends on complete.
+  bool onlyItselfToAnalyze(Value *V);
   bool addDependencyImpl(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
   void pushEntry(Value *First, Value *Second, DepKind Kind);
   void analyzeGVUsers(Value *Root);
@@ -457,7 +460,13 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     std::swap(SavedFirst, FirstIndexAsSecond);
   }
 
-  buildDependencies(V);
+  if (onlyItselfToAnalyze(V)) {
+    // The stack would hold V alone.
+    if (!Info->isCompletelyAnalyzed())
+      analyzeValueImpl(V, Info);
+  } else {
+    buildDependencies(V);
+  }
   // Only the collection reads the indices. Erasing the stack's keys costs
   // what the stack holds; clearing would visit every bucket of the maps.
   for (const DepEntry &Entry : Stack) {
@@ -487,6 +496,58 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
   // Records live in a bump allocator: the first lookup still holds.
   Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
   return Info;
+}
+
+bool PtrTypeAnalyzerInstVisitor::onlyItselfToAnalyze(Value *V) {
+  if (isa<ConstantData>(V) || inferNeeded(V))
+    return false;
+  auto *I = dyn_cast<Instruction>(V);
+  if (!I)
+    return true;
+  // The operands the collection's Populate step visits; constant data is
+  // pushed there but never analysed.
+  auto Done = [this](Value *Operand) {
+    if (isa<ConstantData>(Operand))
+      return true;
+    ValueTypeInfo *Info = Impl.getValueTypeInfo(Operand);
+    return Info && Info->isCompletelyAnalyzed();
+  };
+  switch (I->getOpcode()) {
+  case Instruction::Sub:
+    return Done(I->getOperand(0)) && Done(I->getOperand(1));
+  case Instruction::Load:
+  case Instruction::GetElementPtr:
+  case Instruction::PtrToInt:
+  case Instruction::IntToPtr:
+  case Instruction::BitCast:
+  case Instruction::ExtractValue:
+  case Instruction::Freeze:
+    return Done(I->getOperand(0));
+  case Instruction::InsertValue:
+    return Done(I->getOperand(1));
+  case Instruction::AtomicCmpXchg: {
+    auto *CX = cast<AtomicCmpXchgInst>(I);
+    return Done(CX->getPointerOperand()) &&
+           (!CX->getCompareOperand()->getType()->isPointerTy() ||
+            (Done(CX->getCompareOperand()) && Done(CX->getNewValOperand())));
+  }
+  case Instruction::AtomicRMW: {
+    auto *RMW = cast<AtomicRMWInst>(I);
+    return Done(RMW->getPointerOperand()) &&
+           (!RMW->getValOperand()->getType()->isPointerTy() || Done(RMW->getValOperand()));
+  }
+  case Instruction::PHI:
+    for (Value *In : cast<PHINode>(I)->incoming_values())
+      if (In != I && !Done(In))
+        return false;
+    return true;
+  case Instruction::Select: {
+    auto *Select = cast<SelectInst>(I);
+    return Done(Select->getTrueValue()) && Done(Select->getFalseValue());
+  }
+  default:
+    return true;
+  }
 }
 
 void PtrTypeAnalyzerInstVisitor::pushEntry(Value *First, Value *Second, DepKind Kind) {
