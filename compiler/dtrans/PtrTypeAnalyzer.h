@@ -15,7 +15,8 @@
 
 #include "DTransAllocation.h"
 
-#include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
@@ -78,8 +79,34 @@ public:
     }
   };
   /// Insertion-ordered, so that every rule that walks a set sees the same
-  /// order from run to run.
-  using TypeAliasSet = SmallSetVector<DTransType *, 2>;
+  /// order from run to run. Most sets hold one or two types: they are
+  /// searched in place, and a hash index is built beside them only when
+  /// they grow past a few, so a record stays small.
+  class TypeAliasSet {
+  public:
+    using const_iterator = DTransType *const *;
+    bool insert(DTransType *Ty) {
+      if (Index ? !Index->insert(Ty).second : llvm::is_contained(Types, Ty))
+        return false;
+      Types.push_back(Ty);
+      if (!Index && Types.size() > SearchLimit)
+        Index = std::make_unique<DenseSet<DTransType *>>(Types.begin(), Types.end());
+      return true;
+    }
+    size_t count(DTransType *Ty) const {
+      return Index ? Index->count(Ty) : llvm::is_contained(Types, Ty);
+    }
+    const_iterator begin() const { return Types.begin(); }
+    const_iterator end() const { return Types.end(); }
+    DTransType *front() const { return Types.front(); }
+    size_t size() const { return Types.size(); }
+    bool empty() const { return Types.empty(); }
+
+  private:
+    static constexpr size_t SearchLimit = 8;
+    SmallVector<DTransType *, 1> Types;
+    std::unique_ptr<DenseSet<DTransType *>> Index;
+  };
 
   /// An ordered set kept as a sorted vector: most values point into one
   /// element or none, and a node set would allocate per entry. No entry is
