@@ -90,6 +90,10 @@ NamedMDNode *TypeMetadataReader::getDTransTypesMetadata(Module &M) {
   return M.getNamedMetadata(DTransTypesMDName);
 }
 
+TypeMetadataReader::TypeMetadataReader(DTransTypeManager &TM)
+    : TM(TM), TypeMDKindID(TM.getContext().getMDKindID(DTransTypeMDKind)),
+      FuncTypeMDKindID(TM.getContext().getMDKindID(DTransFuncTypeMDKind)) {}
+
 MDNode *TypeMetadataReader::getDTransMDNode(const Value &V) {
   if (auto *F = dyn_cast<Function>(&V))
     return F->getMetadata(DTransFuncTypeMDKind);
@@ -511,11 +515,19 @@ DTransType *TypeMetadataReader::getDTransTypeFromMD(const Value *V) {
     auto It = FunctionTypes.find(F);
     if (It != FunctionTypes.end() && It->second)
       return It->second;
-    if (MDNode *N = F->getMetadata(DTransFuncTypeMDKind))
+    if (MDNode *N = F->getMetadata(FuncTypeMDKindID))
       return decodeDTransFuncType(*const_cast<Function *>(F), *N);
     return nullptr;
   }
-  DTransType *Decoded = decodeMDNode(getDTransMDNode(*V));
+  // getDTransMDNode with the kinds already found.
+  MDNode *Node = nullptr;
+  if (auto *G = dyn_cast<GlobalVariable>(V))
+    Node = G->getMetadata(TypeMDKindID);
+  else if (auto *IFunc = dyn_cast<GlobalIFunc>(V))
+    Node = IFunc->getMetadata(TypeMDKindID);
+  else if (auto *I = dyn_cast<Instruction>(V))
+    Node = I->getMetadata(TypeMDKindID);
+  DTransType *Decoded = decodeMDNode(Node);
   if (!Decoded)
     return nullptr;
   // The metadata must still fit the value: a pass may have changed the type

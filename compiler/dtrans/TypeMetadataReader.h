@@ -41,7 +41,7 @@ class TypeMetadataReader {
 public:
   enum MetadataStatus { MS_NeedsMetadata = 0, MS_Simple = 1, MS_Populated = 2 };
 
-  explicit TypeMetadataReader(DTransTypeManager &TM) : TM(TM) {}
+  explicit TypeMetadataReader(DTransTypeManager &TM);
 
   /// Reads every structure descriptor into the manager and builds the
   /// function table. True when the module's structs are completely
@@ -80,6 +80,10 @@ private:
   DTransType *wrapInPointers(DTransType *Ty, const MDNode *N, unsigned LevelOperand);
 
   DTransTypeManager &TM;
+  /// The kinds of the type and function-type attachments in TM's context,
+  /// found once instead of by name at every lookup.
+  unsigned TypeMDKindID;
+  unsigned FuncTypeMDKindID;
   DenseMap<MDNode *, DTransType *> DecodeCache;
   DenseMap<Function *, DTransFunctionType *> FunctionTypes;
   /// Within one top-level decode: nodes being decoded (a node met again
