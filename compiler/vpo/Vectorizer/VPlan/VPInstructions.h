@@ -141,7 +141,9 @@ private:
   unsigned Ordering = static_cast<unsigned>(AtomicOrdering::NotAtomic);
   bool Volatile = false;
   bool ReverseAccessAllowed = true;
-  unsigned char SyncScope = 0;
+  /// The system scope unless an atomic access says otherwise: a plain
+  /// access the plan makes has no scope of its own.
+  unsigned char SyncScope = llvm::SyncScope::System;
   VPlanSCEV *AddressSCEV = nullptr;
   MetadataList Metadata;
 };
