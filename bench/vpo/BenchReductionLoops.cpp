@@ -16,6 +16,8 @@
 // A loop that keeps the latest positive element as a conditional last
 // private, once in registers and once in the clause's memory, against the
 // same loop without it (goal: within 10%, both vectorised at VF 8).
+// An inclusive add scan at VF 8 (b[i] = the sum of a[0 .. i]) against the
+// scalar loop (goal: at least 2x).
 //
 //===----------------------------------------------------------------------===//
 
@@ -109,6 +111,33 @@ std::string conditionalLastLoop(const char *Name, bool Keep, bool InMemory) {
   return S;
 }
 
+/// `void name(ptr a, ptr res)`: b[i] = res[0] + a[0] + ... + a[i] into
+/// a + N under an inclusive scan clause; res[0] = the total.
+std::string inclusiveScanLoop(const char *Name) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << Name << "(ptr %a, ptr %res) {\nentry:\n  %r = alloca i32, align 4\n"
+     << "  %r0 = load i32, ptr %res\n  store i32 %r0, ptr %r\n"
+     << "  %b = getelementptr inbounds i32, ptr %a, i64 " << N << "\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 8), "
+     << "\"QUAL.OMP.REDUCTION.ADD:INSCAN.TYPED\"(ptr %r, i32 0, i32 1, i64 1) ]\n"
+     << "  br label %loop\nloop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n  %v = load i32, ptr %p, align 4\n"
+     << "  %rv = load i32, ptr %r\n  %rn = add i32 %rv, %v\n  store i32 %rn, ptr %r\n"
+     << "  br label %scan\nscan:\n"
+     << "  %s = call token @llvm.directive.region.entry() [ \"DIR.OMP.SCAN\"(), "
+     << "\"QUAL.OMP.INCLUSIVE\"(ptr %r, i64 1) ]\n  br label %scan.end\nscan.end:\n"
+     << "  call void @llvm.directive.region.exit(token %s) [ \"DIR.OMP.END.SCAN\"() ]\n"
+     << "  %q = getelementptr inbounds i32, ptr %b, i64 %i\n  %o = load i32, ptr %r\n"
+     << "  store i32 %o, ptr %q, align 4\n  br label %latch\n"
+     << "latch:\n  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << N << "\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  %rf = load i32, ptr %r\n  store i32 %rf, ptr %res\n  ret void\n}\n";
+  return S;
+}
+
 std::string module() {
   std::string M = "declare token @llvm.directive.region.entry()\n"
                   "declare void @llvm.directive.region.exit(token)\n";
@@ -121,6 +150,7 @@ std::string module() {
   M += conditionalLastLoop("cond_last_register", true, false);
   M += conditionalLastLoop("cond_last_memory", true, true);
   M += conditionalLastLoop("cond_last_none", false, false);
+  M += inclusiveScanLoop("scan_incl");
   return M;
 }
 
@@ -215,6 +245,29 @@ void BM_CondLastPrivateMemory_Vector(benchmark::State &S) {
   runConditionalLast(S, "cond_last_memory");
 }
 void BM_CondLastPrivateNone_Vector(benchmark::State &S) { runConditionalLast(S, "cond_last_none"); }
+/// The scan reads a and writes b = a + N; the vector row must be
+/// vectorised.
+void runScan(benchmark::State &State, bool Vectorise) {
+  Jitted &J = jitted(Vectorise);
+  if (Vectorise && std::find(J.Vectorised.begin(), J.Vectorised.end(), "scan_incl") ==
+                       J.Vectorised.end()) {
+    State.SkipWithError("the loop stayed scalar");
+    return;
+  }
+  LoopFn *F = J.get("scan_incl");
+  std::vector<int32_t> A(2 * N);
+  for (unsigned I = 0; I < N; ++I)
+    A[I] = int32_t(I % 7) - 3;
+  for (auto _ : State) {
+    int32_t R = 5;
+    F(A.data(), &R);
+    benchmark::DoNotOptimize(R);
+  }
+  State.SetItemsProcessed(int64_t(State.iterations()) * N);
+}
+
+void BM_InclusiveScan_Vector(benchmark::State &S) { runScan(S, true); }
+void BM_InclusiveScan_Scalar(benchmark::State &S) { runScan(S, false); }
 void BM_IntSum_Vector(benchmark::State &S) { runLoop<int32_t>(S, "isum", true); }
 void BM_IntSum_Scalar(benchmark::State &S) { runLoop<int32_t>(S, "isum", false); }
 void BM_FloatSumUnrolled_ModelUF(benchmark::State &S) {
@@ -237,3 +290,5 @@ BENCHMARK(BM_FloatSumUnrolled_UF4);
 BENCHMARK(BM_CondLastPrivateRegister_Vector);
 BENCHMARK(BM_CondLastPrivateMemory_Vector);
 BENCHMARK(BM_CondLastPrivateNone_Vector);
+BENCHMARK(BM_InclusiveScan_Vector);
+BENCHMARK(BM_InclusiveScan_Scalar);

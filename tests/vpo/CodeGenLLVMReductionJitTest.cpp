@@ -699,6 +699,193 @@ TEST_P(CodeGenLLVMReductionJit, ConditionalLastPrivatesTakeTheLatestAssignment) 
     }
 }
 
+/// One scan: the clause's operator, the input phase's update and the scan
+/// kind. The start value (the carry into the first vector iteration) is
+/// never the identity.
+struct ScanCase {
+  const char *Name;
+  Elt Type;
+  /// The clause's operator and modifiers.
+  const char *Clause;
+  /// The update, with %rv the running value and %v the element.
+  const char *Update;
+  bool Inclusive;
+  uint32_t Start;
+};
+
+const ScanCase Scans[] = {
+    {"scan_add_incl", Elt::I32, "ADD:INSCAN.TYPED", "%rn = add i32 %rv, %v", true, 0x5a5a1234u},
+    {"scan_add_excl", Elt::I32, "ADD:INSCAN.TYPED", "%rn = add i32 %rv, %v", false, 0x5a5a1234u},
+    {"scan_mul_incl", Elt::I32, "MUL:INSCAN.TYPED", "%rn = mul i32 %rv, %v", true, 3u},
+    {"scan_xor_excl", Elt::I32, "BXOR:INSCAN.TYPED", "%rn = xor i32 %v, %rv", false, 0x0f0f0f0fu},
+    // The identity of a maximum is its start: the header resets the
+    // lanes to it.
+    {"scan_smax_incl", Elt::I32, "MAX:INSCAN.TYPED", "%rn = call i32 @llvm.smax.i32(i32 %rv, i32 %v)", true,
+     0xfffffff0u},
+    {"scan_umin_excl", Elt::I32, "MIN:INSCAN.TYPED.UNSIGNED", "%rn = call i32 @llvm.umin.i32(i32 %rv, i32 %v)", false,
+     0xfffffff0u},
+    {"scan_fadd_incl", Elt::F32, "ADD:INSCAN.TYPED", "%rn = fadd reassoc float %rv, %v", true, 0x3fc00000u},
+    {"scan_fadd_excl", Elt::F32, "ADD:INSCAN.TYPED", "%rn = fadd reassoc float %rv, %v", false, 0x3fc00000u},
+};
+
+/// Scans that must stay scalar: an ordered float sum (a scan combines the
+/// lanes in a tree), clauses unlike the update (a product under a sum, an
+/// unsigned minimum under a signed one), and a scan phase that writes the
+/// variable.
+const ScanCase ScalarScans[] = {
+    {"scan_fadd_ordered", Elt::F32, "ADD:INSCAN.TYPED", "%rn = fadd float %rv, %v", true, 0x3fc00000u},
+    {"scan_clause_mismatch", Elt::I32, "ADD:INSCAN.TYPED", "%rn = mul i32 %rv, %v", true, 3u},
+    {"scan_signed_clause_umin", Elt::I32, "MIN:INSCAN.TYPED",
+     "%rn = call i32 @llvm.umin.i32(i32 %rv, i32 %v)", false, 0xfffffff0u},
+    {"scan_phase_writes", Elt::I32, "ADD:INSCAN.TYPED",
+     "%rn = add i32 %rv, %v\n  store i32 %rn, ptr %r\n  br label %scan\nscan:\n"
+     "  %s = call token @llvm.directive.region.entry() [ \"DIR.OMP.SCAN\"(), "
+     "\"QUAL.OMP.INCLUSIVE\"(ptr %r, i64 1) ]\n  br label %scan.end\nscan.end:\n"
+     "  call void @llvm.directive.region.exit(token %s) [ \"DIR.OMP.END.SCAN\"() ]\n"
+     "  store i32 %v, ptr %r",
+     true, 7u},
+};
+
+/// `void name(ptr a, ptr b, ptr res)` over `TC` elements: r starts at
+/// res[0]; each iteration combines a[i] into r (the input phase), then
+/// b[i] = r (the scan phase); res[0] = r after the loop. Under the clause
+/// the scan phase reads the running value with the iteration's element
+/// (inclusive) or without it (exclusive). With `Reference`, an exclusive
+/// scan's phases run in the order that reads it so without the directive:
+/// b[i] = r before the update, the loop the vectorised one must match.
+std::string scanLoop(const ScanCase &C, unsigned VF, unsigned TC, bool Reference) {
+  std::string Ty = typeName(C.Type);
+  std::string Zero = C.Type == Elt::I32 ? "0" : "0.0";
+  bool Custom = std::string(C.Name) == "scan_phase_writes";
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "_" << TC << "(ptr %a, ptr %b, ptr %res) {\n"
+     << "entry:\n  %r = alloca " << Ty << "\n  %r0 = load " << Ty << ", ptr %res\n"
+     << "  store " << Ty << " %r0, ptr %r\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION." << C.Clause
+     << "\"(ptr %r, " << Ty << " " << Zero << ", i32 1, i64 1) ]\n";
+  if (TC == 0)
+    OS << "  br i1 false, label %loop, label %exit\n";
+  else
+    OS << "  br label %loop\n";
+  OS << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds " << Ty << ", ptr %a, i64 %i\n"
+     << "  %v = load " << Ty << ", ptr %p, align 4\n"
+     << "  %q = getelementptr inbounds " << Ty << ", ptr %b, i64 %i\n";
+  auto Input = [&] {
+    OS << "  %rv = load " << Ty << ", ptr %r\n  " << C.Update << "\n";
+    if (!Custom)
+      OS << "  store " << Ty << " %rn, ptr %r\n";
+  };
+  auto ScanPhase = [&] { OS << "  %o = load " << Ty << ", ptr %r\n  store " << Ty << " %o, ptr %q\n"; };
+  if (Reference && !C.Inclusive) {
+    ScanPhase();
+    Input();
+    OS << "  br label %latch\n";
+  } else {
+    Input();
+    if (!Custom)
+      OS << "  br label %scan\nscan:\n"
+         << "  %s = call token @llvm.directive.region.entry() [ \"DIR.OMP.SCAN\"(), \"QUAL.OMP."
+         << (C.Inclusive ? "INCLUSIVE" : "EXCLUSIVE") << "\"(ptr %r, i64 1) ]\n"
+         << "  br label %scan.end\nscan.end:\n"
+         << "  call void @llvm.directive.region.exit(token %s) [ \"DIR.OMP.END.SCAN\"() ]\n";
+    ScanPhase();
+    OS << "  br label %latch\n";
+  }
+  OS << "latch:\n  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  %rf = load " << Ty << ", ptr %r\n  store " << Ty << " %rf, ptr %res\n"
+     << "  ret void\n}\n";
+  return S;
+}
+
+/// Counts around the factor's multiples and 1000; only the multiples are
+/// vectorised (the variable lives in private memory, which a scalar
+/// remainder cannot resume).
+std::vector<unsigned> scanTripCounts(unsigned VF) {
+  std::vector<unsigned> Counts{0, 1, VF - 1, VF, VF + 1, 8 * VF, 1000};
+  if (125 * VF != 1000)
+    Counts.push_back(125 * VF);
+  return Counts;
+}
+
+Compiled compileScans(unsigned VF, bool Vectorise) {
+  std::string M = Declarations;
+  for (unsigned TC : scanTripCounts(VF)) {
+    for (const ScanCase &C : Scans)
+      M += scanLoop(C, VF, TC, !Vectorise);
+    for (const ScanCase &C : ScalarScans)
+      M += scanLoop(C, VF, TC, !Vectorise);
+  }
+  return vpo_test::compileForHost(
+      M, Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                   : "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+}
+
+TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  Compiled Scalar = compileScans(VF, false), Vector = compileScans(VF, true);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  auto Run = [&](const ScanCase &C, unsigned TC, bool Vectorisable) {
+    std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
+    bool WantVector = Vectorisable && TC != 0 && TC % VF == 0;
+    EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
+        << Name << (WantVector ? " stayed scalar" : " was vectorised");
+    using ScanFn = void(void *, void *, void *);
+    Expected<orc::ExecutorAddr> SA = Scalar.Jit->lookup(Name), VA = Vector.Jit->lookup(Name);
+    ASSERT_TRUE(SA && VA) << Name;
+    auto *S = SA->toPtr<ScanFn *>(), *V = VA->toPtr<ScanFn *>();
+    ReductionCase AsReduction{C.Name, C.Type, "", "", ReductionCase::Bits};
+    std::vector<uint32_t> A = inputs(AsReduction, TC, VF);
+    if (std::string(C.Name).find("mul") != std::string::npos)
+      for (uint32_t &X : A)
+        X |= 1;
+    std::vector<uint32_t> BS(TC, 0xdeadbeefu), BV = BS, BV2 = BS;
+    uint32_t RS = C.Start, RV = C.Start, RV2 = C.Start;
+    S(A.data(), BS.data(), &RS);
+    V(A.data(), BV.data(), &RV);
+    V(A.data(), BV2.data(), &RV2);
+    EXPECT_EQ(BV, BV2) << Name << ": two runs differ";
+    EXPECT_EQ(RV, RV2) << Name << ": two runs differ";
+    // The scalar road drops the separator, so a loop left scalar reads the
+    // variable after its input phase: the exclusive values only the vector
+    // loop computes. The total is the same.
+    bool CompareElements = C.Inclusive || WantVector;
+    if (C.Type == Elt::I32) {
+      EXPECT_EQ(RS, RV) << Name;
+      for (unsigned I = 0; CompareElements && I < TC; ++I)
+        EXPECT_EQ(BS[I], BV[I]) << Name << " element " << I;
+      return;
+    }
+    // A running sum of I + 1 terms in another order: within that many
+    // roundings of the magnitude summed.
+    double Magnitude = std::fabs(asFloat(C.Start));
+    auto Near = [&](uint32_t X, uint32_t Y, unsigned Terms) {
+      return std::fabs(double(asFloat(X)) - asFloat(Y)) <= 2.0 * (Terms + 1) * 1.2e-7 * Magnitude;
+    };
+    for (unsigned I = 0; I < TC; ++I) {
+      Magnitude += std::fabs(asFloat(A[I]));
+      if (CompareElements) {
+        EXPECT_TRUE(Near(BS[I], BV[I], I + 1)) << Name << " element " << I << ": "
+                                               << asFloat(BS[I]) << " against " << asFloat(BV[I]);
+      }
+    }
+    EXPECT_TRUE(Near(RS, RV, TC)) << Name << ": " << asFloat(RS) << " against " << asFloat(RV);
+  };
+  for (unsigned TC : scanTripCounts(VF)) {
+    for (const ScanCase &C : Scans)
+      Run(C, TC, true);
+    for (const ScanCase &C : ScalarScans)
+      Run(C, TC, false);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),
                          [](const ::testing::TestParamInfo<unsigned> &I) {
                            return "VF" + std::to_string(I.param);

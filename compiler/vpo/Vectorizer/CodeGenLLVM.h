@@ -189,6 +189,11 @@ protected:
   // Reductions and last privates.
   void vectorizeReductionInit(VPReductionInit *I);
   void vectorizeReductionFinal(VPReductionFinal *I);
+  /// The scan results of a running reduction combining by `Opcode`.
+  Value *vectorizeRunningReduction(VPInstruction *I, unsigned Opcode);
+  /// The highest lane whose bit is set in `Mask`; lane 0 when none is.
+  Value *createLastActiveLaneSequence(Value *Mask);
+  Value *vectorizeExtractLastVectorLane(VPInstruction *I);
   void vectorizePrivateFinalUncond(VPInstruction *I);
   void vectorizePrivateFinalArray(VPInstruction *I);
   /// A conditional last private's final (`VPPrivateFinalC`).

@@ -143,6 +143,12 @@ Value *CodeGenLLVM::createVectorReduce(unsigned IntrinsicID, Value *V, Value *St
 }
 
 void CodeGenLLVM::vectorizeReductionInit(VPReductionInit *I) {
+  // An in-scan reduction's init is the running value before the loop, the
+  // same on every lane.
+  if (I->isForInscan()) {
+    setScalar(I, 0, getScalarValue(I->getOperand(I->getNumOperands() > 1 ? 1 : 0), 0));
+    return;
+  }
   // Lane 0 carries the start value, every other lane the identity.
   Value *V = getVectorValue(I->getOperand(0));
   if (I->getNumOperands() > 1)
@@ -158,6 +164,66 @@ void CodeGenLLVM::vectorizeReductionFinal(VPReductionFinal *I) {
   setScalar(I, 0,
             createVectorReduce(getVectorReduceIntrinsic(Opcode), V, Start, Opcode,
                                reductionFMF(I)));
+}
+
+Value *CodeGenLLVM::vectorizeRunningReduction(VPInstruction *I, unsigned Opcode) {
+  bool Inclusive = I->getOpcode() == VPInstruction::RunningInclusiveReduction;
+  FastMathFlags FMF = reductionFMF(I);
+  auto Combine = [&](Value *A, Value *B) {
+    if (minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic)
+      return generateMinMaxSequence(Opcode, A, B, FMF);
+    Value *R = Builder.CreateBinOp(static_cast<Instruction::BinaryOps>(Opcode), A, B);
+    applyFMF(R, FMF);
+    return R;
+  };
+  Value *X = getVectorValue(I->getOperand(0));
+  Value *Carried = getVectorValue(I->getOperand(1));
+  Value *Identity = getVectorValue(I->getOperand(2));
+  // The prefix within the vector in log2(VF) rounds, shifting by 1, VF/2,
+  // 2, VF/4, ...: each round moves the partial results up by its shift
+  // (the identity fills the lanes it empties) and combines them in. The
+  // shifts together are every power of two below VF once.
+  unsigned Rounds = Log2_32(VF);
+  unsigned Low = 1, High = VF / 2;
+  for (unsigned Round = 0; Round < Rounds; ++Round) {
+    unsigned Shift;
+    if (Round % 2 == 0) {
+      Shift = Low;
+      Low *= 2;
+    } else {
+      Shift = High;
+      High /= 2;
+    }
+    SmallVector<int, 32> Mask;
+    for (unsigned K = 0; K < VF; ++K)
+      Mask.push_back(K < Shift ? int(VF + K) : int(K - Shift));
+    X = Combine(X, Builder.CreateShuffleVector(X, Identity, Mask));
+  }
+  if (!Inclusive) {
+    SmallVector<int, 32> Mask{int(VF)};
+    for (unsigned K = 0; K + 1 < VF; ++K)
+      Mask.push_back(int(K));
+    X = Builder.CreateShuffleVector(X, Identity, Mask);
+  }
+  return Combine(X, Carried);
+}
+
+Value *CodeGenLLVM::createLastActiveLaneSequence(Value *Mask) {
+  // The highest set bit of the mask. A mask without one gives lane 0,
+  // never a poison index.
+  Value *Bits = Builder.CreateBitCast(Mask, Builder.getIntNTy(VF));
+  Value *Leading =
+      Builder.CreateBinaryIntrinsic(Intrinsic::ctlz, Bits, Builder.getFalse(), nullptr, "ctlz");
+  Value *Lane = Builder.CreateSub(ConstantInt::get(Bits->getType(), VF - 1), Leading);
+  return Builder.CreateSelect(Builder.CreateICmpEQ(Bits, ConstantInt::get(Bits->getType(), 0)),
+                              ConstantInt::get(Bits->getType(), 0), Lane);
+}
+
+Value *CodeGenLLVM::vectorizeExtractLastVectorLane(VPInstruction *I) {
+  if (!MaskValue)
+    return getScalarValue(I->getOperand(0), VF - 1);
+  return Builder.CreateExtractElement(getVectorValue(I->getOperand(0)),
+                                      createLastActiveLaneSequence(MaskValue), "last.active.lane");
 }
 
 void CodeGenLLVM::vectorizePrivateFinalUncond(VPInstruction *I) {
@@ -440,9 +506,20 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   switch (I.getOpcode()) {
   case VPInstruction::ReductionInit: {
     const auto &Init = cast<VPReductionInit>(I);
-    return ScalarTy && !Init.isForInscan() && !Init.isComplex() &&
-           I.getNumOperands() <= 2;
+    return ScalarTy && !Init.isComplex() && I.getNumOperands() <= 2;
   }
+  case VPInstruction::ReductionFinalInscan:
+    return ScalarTy;
+  case VPInstruction::RunningInclusiveReduction:
+  case VPInstruction::RunningExclusiveReduction: {
+    unsigned Opcode = I.getOpcode() == VPInstruction::RunningInclusiveReduction
+                          ? cast<VPRunningInclusiveReduction>(I).getBinOpcode()
+                          : cast<VPRunningExclusiveReduction>(I).getBinOpcode();
+    return ScalarTy && (Instruction::isBinaryOp(Opcode) ||
+                        minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic);
+  }
+  case VPInstruction::ExtractLastVectorLane:
+    return ScalarTy || Ty->isPointerTy();
   case VPInstruction::ReductionFinal: {
     const auto &Final = cast<VPReductionFinal>(I);
     return ScalarTy && !Final.isLinearIndex() && I.getNumOperands() <= 2 &&
@@ -516,6 +593,7 @@ static bool hasHandOverValue(const VPValue *V) {
     return false;
   switch (I->getOpcode()) {
   case VPInstruction::ReductionFinal:
+  case VPInstruction::ReductionFinalInscan:
   case VPInstruction::InductionFinal:
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:

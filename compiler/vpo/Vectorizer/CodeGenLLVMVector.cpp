@@ -274,6 +274,20 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::ReductionFinal:
     vectorizeReductionFinal(cast<VPReductionFinal>(I));
     return;
+  case VPInstruction::ReductionFinalInscan:
+    setScalar(I, 0, getScalarValue(I->getOperand(0), 0));
+    return;
+  case VPInstruction::RunningInclusiveReduction:
+    VPWidenMap[I] =
+        vectorizeRunningReduction(I, cast<VPRunningInclusiveReduction>(I)->getBinOpcode());
+    return;
+  case VPInstruction::RunningExclusiveReduction:
+    VPWidenMap[I] =
+        vectorizeRunningReduction(I, cast<VPRunningExclusiveReduction>(I)->getBinOpcode());
+    return;
+  case VPInstruction::ExtractLastVectorLane:
+    setScalar(I, 0, vectorizeExtractLastVectorLane(I));
+    return;
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:
     vectorizePrivateFinalUncond(I);
@@ -1083,6 +1097,10 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     return !I.getType()->isVectorTy();
   case VPInstruction::ReductionInit:
   case VPInstruction::ReductionFinal:
+  case VPInstruction::ReductionFinalInscan:
+  case VPInstruction::RunningInclusiveReduction:
+  case VPInstruction::RunningExclusiveReduction:
+  case VPInstruction::ExtractLastVectorLane:
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:
   case VPInstruction::PrivateFinalCond:

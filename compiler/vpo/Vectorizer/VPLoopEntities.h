@@ -564,6 +564,18 @@ private:
   void insertConditionalLastPrivateInst(VPPrivate &Priv, VPBuilder &Builder,
                                         VPBasicBlock *Preheader, VPBasicBlock *ExitBlock,
                                         VPAllocatePrivate *PrivateMem, VPValue *OrigMem);
+  /// Rewrites the in-scan reductions `Scans` of the loop at its scan
+  /// separator, which it removes: the input phase of every iteration
+  /// starts from the identity, and the scan phase reads the lanes' running
+  /// values, carried from one vector iteration to the next.
+  void insertRunningInscanReductionInstrs(ArrayRef<VPReduction *> Scans, VPBuilder &Builder);
+  /// The running value of `R` where the builder stands, the end of the
+  /// input phase.
+  void processRunningInscanReduction(VPInscanReduction &R, VPBuilder &Builder);
+  /// Whether the in-scan reduction `R` can be lowered: a scalar variable
+  /// kept in memory, updated only by its input phase with the reduction's
+  /// own operation, read by its scan phase, in a loop with one separator.
+  bool canLowerInscanReduction(const VPReduction &R) const;
   /// Whether `insertConditionalLastPrivateInst` can lower `Priv`.
   bool canLowerConditionalLastPrivate(const VPPrivate &Priv) const;
   /// The first entity lowering cannot build, or null.

@@ -186,6 +186,52 @@ private:
   bool LinearIndex = false;
 };
 
+/// The final of an in-scan reduction: the running value after the last
+/// vector iteration, already combined with the start. Operand: that value.
+class VPReductionFinalInscan : public VPReductionFinal {
+public:
+  VPReductionFinalInscan(unsigned BinOpcode, VPValue *Total)
+      : VPReductionFinal(VPInstruction::ReductionFinalInscan, BinOpcode, {Total}, false) {}
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::ReductionFinalInscan;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+};
+
+/// A running (prefix) reduction over the lanes of one vector iteration.
+/// Operands: this iteration's values, the running value carried in from
+/// the previous vector iteration, and the identity. Lane i of the inclusive
+/// form combines the carried value with the values of lanes 0 to i; of the
+/// exclusive form, with those of lanes 0 to i - 1.
+template <unsigned Opc> class VPRunningReduction : public VPInstruction {
+public:
+  VPRunningReduction(unsigned BinOpcode, VPValue *Value, VPValue *Carried, VPValue *Identity)
+      : VPInstruction(Opc, Value->getType(), {Value, Carried, Identity}), BinOpcode(BinOpcode) {}
+
+  /// The combining operation: an LLVM binary opcode or a plan min/max
+  /// opcode.
+  unsigned getBinOpcode() const { return BinOpcode; }
+
+  static bool classof(const VPInstruction *I) { return I->getOpcode() == Opc; }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPRunningReduction(BinOpcode, getOperand(0), getOperand(1), getOperand(2));
+  }
+
+private:
+  unsigned BinOpcode;
+};
+
+using VPRunningInclusiveReduction = VPRunningReduction<VPInstruction::RunningInclusiveReduction>;
+using VPRunningExclusiveReduction = VPRunningReduction<VPInstruction::RunningExclusiveReduction>;
+
 /// Private memory of a loop entity: one copy of the allocated type per
 /// lane, allocated by the code generator in the function's entry block.
 class VPAllocatePrivate : public VPInstruction {

@@ -12,7 +12,9 @@
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanLoopExitCanon.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPDominatorTree.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
+#include "Vectorizer/VPlan/VPInstructionUtils.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -91,8 +93,13 @@ bool takesStartAfterReduction(RecurKind K) {
 
 const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
   for (const VPReduction &R : reductions()) {
-    // User-defined, scan, dope-vector, index and array reductions, and
-    // complex sums, are lowered by forms not built yet.
+    if (R.getID() == VPLoopEntity::InscanReductionID) {
+      if (!canLowerInscanReduction(R))
+        return &R;
+      continue;
+    }
+    // User-defined, user-defined scan, dope-vector, index and array
+    // reductions, and complex sums, are lowered by forms not built yet.
     if (R.getID() != VPLoopEntity::ReductionID || R.isComplex() ||
         R.getRecurrenceType()->isArrayTy() || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
@@ -296,8 +303,13 @@ VPValue *VPLoopEntityList::getReductionIdentity(const VPReduction &R) const {
 
 void VPLoopEntityList::insertReductionVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
                                                      VPBasicBlock *ExitBlock) {
-  for (std::unique_ptr<VPReduction> &R : Reductions)
+  SmallVector<VPReduction *, 2> Scans;
+  for (std::unique_ptr<VPReduction> &R : Reductions) {
     insertOneReductionVPInstructions(*R, Builder, ExitBlock, Preheader);
+    if (isa<VPInscanReduction>(*R))
+      Scans.push_back(R.get());
+  }
+  insertRunningInscanReductionInstrs(Scans, Builder);
 }
 
 void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilder &Builder,
@@ -319,7 +331,9 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
 
   RecurKind Kind = R.getRecurrenceKind();
   bool IsMinMax = R.isMinMax();
-  bool StartInInit = !R.isComplex() && !isFloatingPointType(RecTy) && !IsMinMax;
+  bool IsInscan = isa<VPInscanReduction>(R);
+  bool StartInInit =
+      !R.isComplex() && (IsInscan || (!isFloatingPointType(RecTy) && !IsMinMax));
   VPValue *Start = R.getRecurrenceStartValue();
   VPValue *InitStart = nullptr;
   bool UseStart = IsMinMax;
@@ -336,11 +350,11 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
     BaseName = Phi->getOrigName();
   std::string Base = (BaseName + R.getNameSuffix()).str();
   VPReductionInit *Init =
-      InitStart ? Builder.create<VPReductionInit>(Base + ".init", Identity, InitStart, false,
+      InitStart ? Builder.create<VPReductionInit>(Base + ".init", Identity, InitStart, IsInscan,
                                                   R.getFurtherFlag())
-                : Builder.create<VPReductionInit>(Base + ".init", Identity, UseStart, false,
+                : Builder.create<VPReductionInit>(Base + ".init", Identity, UseStart, IsInscan,
                                                   R.isComplex(), R.getFurtherFlag());
-  processInitValue(R, OrigMem, PrivateMem, Builder, *Init, Start);
+  processInitValue(R, OrigMem, PrivateMem, Builder, *Init, Start, /*SkipStore=*/IsInscan);
 
   Builder.setInsertPoint(ExitBlock->getTerminator());
   VPInstruction *ExitInst = R.getLoopExitInstr();
@@ -351,7 +365,9 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
     ExitValue = Builder.createLoad(RecTy, PrivateMem);
   unsigned BinOpcode = VPReduction::getReductionOpcode(Kind);
   VPReductionFinal *Final;
-  if (StartInInit || IsMinMax || !Start) {
+  if (IsInscan) {
+    Final = Builder.create<VPReductionFinalInscan>(Base + ".final", BinOpcode, ExitValue);
+  } else if (StartInInit || IsMinMax || !Start) {
     Final = Builder.create<VPReductionFinal>(Base + ".final", BinOpcode, ExitValue);
   } else {
     VPValue *FinalStart = Start;
@@ -368,6 +384,252 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
                          Intrinsic::lifetime_end);
     replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
   }
+}
+
+//===----------------------------------------------------------------------===//
+// Scan reductions
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// The separator of a loop's input and scan phases: the entry and exit
+/// calls of a "DIR.OMP.SCAN" region.
+struct ScanSeparator {
+  VPCallInstruction *Entry = nullptr;
+  VPCallInstruction *Exit = nullptr;
+  /// The scan regions of the loop.
+  unsigned Regions = 0;
+};
+
+bool isScanRegionEntry(const VPInstruction &I) {
+  const auto *Call = dyn_cast<VPCallInstruction>(&I);
+  const Function *F = Call ? Call->getCalledFunction() : nullptr;
+  if (!F || F->getName() != "llvm.directive.region.entry")
+    return false;
+  const CallInst *IR = Call->getUnderlyingCallInst();
+  return IR && IR->getNumOperandBundles() &&
+         IR->getOperandBundleAt(0).getTagName() == "DIR.OMP.SCAN";
+}
+
+bool isRegionExitOf(const VPInstruction &I, const VPInstruction *Entry) {
+  const auto *Call = dyn_cast<VPCallInstruction>(&I);
+  const Function *F = Call ? Call->getCalledFunction() : nullptr;
+  return F && F->getName() == "llvm.directive.region.exit" &&
+         Call->getNumArgOperands() == 1 && Call->getArgOperand(0) == Entry;
+}
+
+/// The loop's first scan region in plan order.
+ScanSeparator findScanSeparator(const VPlanVector &Plan, const VPLoop &L) {
+  ScanSeparator S;
+  for (const VPBasicBlock &BB : Plan) {
+    if (!L.contains(&BB))
+      continue;
+    for (const VPInstruction &I : BB) {
+      if (isScanRegionEntry(I)) {
+        if (!S.Regions++)
+          S.Entry = const_cast<VPCallInstruction *>(cast<VPCallInstruction>(&I));
+        continue;
+      }
+      if (S.Entry && !S.Exit && isRegionExitOf(I, S.Entry))
+        S.Exit = const_cast<VPCallInstruction *>(cast<VPCallInstruction>(&I));
+    }
+  }
+  return S;
+}
+
+/// Whether `A` runs before `B` in every iteration that runs `B`.
+bool runsBefore(const VPDominatorTree &DT, const VPInstruction &A, const VPInstruction &B) {
+  return &A != &B && DT.dominates(&A, &B);
+}
+
+/// Whether `I` is the update `Opcode` of a reduction: the running value,
+/// `Running`, combined with one other value.
+bool isScanUpdate(const VPInstruction &I, unsigned Opcode, const VPValue *Running) {
+  if (const auto *Call = dyn_cast<VPCallInstruction>(&I)) {
+    Intrinsic::ID ID = Intrinsic::ID(getMinMaxIntrinsic(Opcode));
+    return ID != Intrinsic::not_intrinsic && Call->getIntrinsicID() == ID &&
+           Call->getNumArgOperands() == 2 &&
+           (Call->getArgOperand(0) == Running) != (Call->getArgOperand(1) == Running);
+  }
+  return I.getOpcode() == Opcode && I.getNumOperands() == 2 &&
+         (I.getOperand(0) == Running) != (I.getOperand(1) == Running);
+}
+
+} // namespace
+
+bool VPLoopEntityList::canLowerInscanReduction(const VPReduction &R) const {
+  Type *Ty = R.getRecurrenceType();
+  if (R.isComplex() || !R.getIsMemOnly() || !R.aliases().empty())
+    return false;
+  // The running values are combined in a tree, not in iteration order:
+  // floating-point sums and products only when they may be reassociated.
+  switch (R.getRecurrenceKind()) {
+  case RecurKind::Add:
+  case RecurKind::Mul:
+  case RecurKind::And:
+  case RecurKind::Or:
+  case RecurKind::Xor:
+  case RecurKind::SMin:
+  case RecurKind::SMax:
+  case RecurKind::UMin:
+  case RecurKind::UMax:
+    if (!Ty->isIntegerTy())
+      return false;
+    break;
+  case RecurKind::FAdd:
+  case RecurKind::FMul:
+    if (!Ty->isFloatingPointTy() || !R.getFastMathFlags().allowReassoc())
+      return false;
+    break;
+  default:
+    return false;
+  }
+  const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
+  const VPDominatorTree *DT = Plan.getDT();
+  const VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (!Desc || Desc->NoPrivateMemory || !Desc->Memory || !DT || !VPLI)
+    return false;
+  // One separator, passed in every iteration of this loop (not of an
+  // inner one).
+  ScanSeparator Sep = findScanSeparator(Plan, Loop);
+  if (Sep.Regions != 1 || !Sep.Exit || !runsBefore(*DT, *Sep.Entry, *Sep.Exit) ||
+      VPLI->getLoopFor(Sep.Exit->getParent()) != &Loop ||
+      !DT->dominates(Sep.Exit->getParent(), Loop.getLoopLatch()))
+    return false;
+  // In the loop the variable is only loaded and stored. The input phase
+  // stores its own update of the variable, whose load serves that update
+  // alone; the scan phase only reads it.
+  unsigned Opcode = VPReduction::getReductionOpcode(R.getRecurrenceKind());
+  const VPValue *Mem = Desc->Memory;
+  for (const VPUser *U : Mem->users()) {
+    const auto *I = dyn_cast<VPInstruction>(U);
+    // The separator names the variable; lowering removes it.
+    if (!I || !isInLoop(Loop, U) || I == Sep.Entry)
+      continue;
+    const auto *LS = dyn_cast<VPLoadStoreInst>(I);
+    if (!LS || !LS->isSimple() || LS->getPointerOperand() != Mem)
+      return false;
+    if (LS->getOpcode() == Instruction::Load) {
+      if (LS->getType() != Ty)
+        return false;
+      if (runsBefore(*DT, *LS, *Sep.Exit)) {
+        if (!runsBefore(*DT, *LS, *Sep.Entry))
+          return false;
+        for (const VPUser *LU : LS->users()) {
+          const auto *Update = dyn_cast<VPInstruction>(LU);
+          if (!Update || !isScanUpdate(*Update, Opcode, LS))
+            return false;
+        }
+      } else if (!runsBefore(*DT, *Sep.Exit, *LS)) {
+        return false;
+      }
+      continue;
+    }
+    const auto *Stored = dyn_cast<VPInstruction>(LS->getOperand(0));
+    if (LS->getOperand(0) == Mem || !Stored || !runsBefore(*DT, *LS, *Sep.Entry) ||
+        !any_of(Stored->operands(), [&](const VPValue *Op) {
+          const auto *Load = dyn_cast<VPLoadStoreInst>(Op);
+          return Load && Load->getOpcode() == Instruction::Load &&
+                 Load->getPointerOperand() == Mem && isScanUpdate(*Stored, Opcode, Load);
+        }))
+      return false;
+  }
+  return true;
+}
+
+void VPLoopEntityList::insertRunningInscanReductionInstrs(ArrayRef<VPReduction *> Scans,
+                                                          VPBuilder &Builder) {
+  if (Scans.empty())
+    return;
+  ScanSeparator Sep = findScanSeparator(Plan, Loop);
+  if (!Sep.Entry || !Sep.Exit)
+    return;
+  // The scan phase's first block: past the blocks that only branch on.
+  VPBasicBlock *S = Sep.Entry->getParent();
+  while (VPBasicBlock *Next = S->getSingleSuccessor()) {
+    S = Next;
+    if (S->size() != 1)
+      break;
+  }
+  for (VPInstruction &I : *S)
+    if (I.getOpcode() == Instruction::Fence) {
+      S->eraseInstruction(&I);
+      break;
+    }
+  // The running values are made where the input phase ends, so the scan
+  // phase reads them from its first instruction on.
+  VPBuilder::InsertPointGuard Guard(Builder);
+  Builder.setInsertPoint(Sep.Exit);
+  Builder.setCurrentDebugLocation(Sep.Exit->getDebugLocation());
+  for (VPReduction *R : Scans)
+    processRunningInscanReduction(*cast<VPInscanReduction>(R), Builder);
+  Sep.Exit->getParent()->eraseInstruction(Sep.Exit);
+  Sep.Entry->getParent()->eraseInstruction(Sep.Entry);
+}
+
+void VPLoopEntityList::processRunningInscanReduction(VPInscanReduction &R, VPBuilder &Builder) {
+  VPAllocatePrivate *M = nullptr;
+  VPReductionInit *Init = nullptr;
+  VPReductionFinalInscan *Final = nullptr;
+  for (VPValue *V : R.getLinkedVPValues()) {
+    if (auto *P = dyn_cast<VPAllocatePrivate>(V); P && !M)
+      M = P;
+    else if (auto *I = dyn_cast<VPReductionInit>(V); I && !Init)
+      Init = I;
+    else if (auto *F = dyn_cast<VPReductionFinalInscan>(V); F && !Final)
+      Final = F;
+  }
+  assert(M && Init && Final && "an in-scan reduction is lowered with memory, init and final");
+  Type *Ty = R.getRecurrenceType();
+  VPValue *Identity = Init->getOperand(0);
+  unsigned Opcode = VPReduction::getReductionOpcode(R.getRecurrenceKind());
+  FastMathFlags FMF = R.getFastMathFlags();
+  auto SetFlags = [&](VPInstruction *I) {
+    if (FMF.any() && I->getOperatorKind() == VPInstruction::FPMathOperatorKind)
+      I->setFastMathFlags(FMF);
+  };
+  auto Combine = [&](VPValue *A, VPValue *B) -> VPInstruction * {
+    VPInstruction *C = Builder.createInstruction(Opcode, Ty, {A, B});
+    SetFlags(C);
+    return C;
+  };
+  VPBasicBlock *Header = Loop.getHeader();
+  VPBasicBlock *Preheader = Loop.getLoopPreheader();
+  DebugLoc HeaderLoc = Header->getTerminator()->getDebugLocation();
+  DebugLoc ScanLoc = Builder.getCurrentDebugLocation();
+  VPPHINode *Accum;
+  {
+    // Every iteration's input phase starts from the identity; the running
+    // value before the iteration is carried by the header's PHI.
+    VPBuilder::InsertPointGuard Guard(Builder);
+    Builder.setInsertPointFirstNonPhi(Header);
+    Builder.setCurrentDebugLocation(HeaderLoc);
+    linkValue(&R, Builder.createStore(Identity, M));
+    Builder.setInsertPoint(Header, Header->begin());
+    Accum = Builder.createPhiInstruction(Ty, "inscan.accum");
+    Accum->addIncoming(Init, Preheader);
+  }
+  Builder.setCurrentDebugLocation(ScanLoc);
+  VPLoadStoreInst *X = Builder.createLoad(Ty, M);
+  bool Inclusive = R.getInscanKind() == InscanReductionKind::Inclusive;
+  VPInstruction *Running;
+  if (Inclusive)
+    Running = Builder.create<VPRunningInclusiveReduction>("incl.scan", Opcode, X, Accum, Identity);
+  else
+    Running = Builder.create<VPRunningExclusiveReduction>("excl.scan", Opcode, X, Accum, Identity);
+  SetFlags(Running);
+  Builder.createStore(Running, M);
+  VPInstruction *Carry =
+      Builder.createInstruction(VPInstruction::ExtractLastVectorLane, Ty, {Running});
+  if (!Inclusive)
+    Carry = Combine(Carry,
+                    Builder.createInstruction(VPInstruction::ExtractLastVectorLane, Ty, {X}));
+  Carry->setName("inscan.carry");
+  VPValue *Old = Final->getOperand(0);
+  Final->setOperand(0, Carry);
+  if (auto *OldI = dyn_cast<VPInstruction>(Old); OldI && !OldI->getNumUsers() && OldI->getParent())
+    OldI->getParent()->eraseInstruction(OldI);
+  Accum->addIncoming(Carry, Loop.getLoopLatch());
 }
 
 //===----------------------------------------------------------------------===//

@@ -654,6 +654,10 @@ VPVectorShape DivergenceAnalysis::computeVectorShape(const VPInstruction *I) {
     return computeVectorShapeForInductionInit(cast<VPInductionInit>(I));
   case VPInstruction::AllocatePrivate:
     return computeVectorShapeForAllocateInst(cast<VPAllocatePrivate>(I));
+  case VPInstruction::ReductionInit:
+    if (cast<VPReductionInit>(I)->isForInscan())
+      return getUniformVectorShape();
+    break;
   case VPInstruction::Blend:
     return joinOperandShapes(I);
   case VPInstruction::AllZeroCheck:

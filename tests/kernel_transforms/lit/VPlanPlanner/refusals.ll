@@ -36,7 +36,7 @@ exit:
   ret void
 }
 
-; An inclusive-scan reduction.
+; An inclusive-scan reduction whose scan phase writes the variable.
 ; CHECK-LABEL: Planner of function 'inscan':
 ; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
 ; CHECK-NEXT:    VFs: [{{.*}}]
@@ -65,6 +65,7 @@ scan.end:
   %q = getelementptr i32, ptr %b, i64 %i
   %o = load i32, ptr %r
   store i32 %o, ptr %q
+  store i32 %v, ptr %r
   br label %latch
 latch:
   %i.next = add nuw nsw i64 %i, 1
