@@ -17,7 +17,9 @@
 // private, once in registers and once in the clause's memory, against the
 // same loop without it (goal: within 10%, both vectorised at VF 8).
 // An inclusive add scan at VF 8 (b[i] = the sum of a[0 .. i]) against the
-// scalar loop (goal: at least 2x).
+// scalar loop (goal: at least 2x), as the vectoriser leaves them and after
+// the scalar cleanup that follows it in a kernel build, which keeps the
+// scan's private copy in registers.
 //
 //===----------------------------------------------------------------------===//
 
@@ -175,11 +177,14 @@ struct Jitted {
   StringMap<unsigned> Accumulators;
   std::vector<std::string> Vectorised;
 
-  explicit Jitted(bool Vectorise) {
+  /// `Cleanup`: the scalar passes that follow the vectoriser in a kernel
+  /// build (SROA, instcombine) run after it, on both builds.
+  explicit Jitted(bool Vectorise, bool Cleanup = false) {
+    std::string Pipeline = Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup"
+                                     : "function(vpo-cfg-restructuring,vpo-directive-cleanup";
+    Pipeline += Cleanup ? ",sroa,instcombine)" : ")";
     vpo_test::HostJitModule C = vpo_test::compileForHost(
-        module(),
-        Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
-                  : "function(vpo-cfg-restructuring,vpo-directive-cleanup)",
+        module(), Pipeline,
         {}, [&](const Module &M) {
           for (const Function &F : M)
             Accumulators[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
@@ -197,6 +202,11 @@ struct Jitted {
 
 Jitted &jitted(bool Vectorise) {
   static Jitted On(true), Off(false);
+  return Vectorise ? On : Off;
+}
+
+Jitted &jittedWithCleanup(bool Vectorise) {
+  static Jitted On(true, true), Off(false, true);
   return Vectorise ? On : Off;
 }
 
@@ -247,8 +257,8 @@ void BM_CondLastPrivateMemory_Vector(benchmark::State &S) {
 void BM_CondLastPrivateNone_Vector(benchmark::State &S) { runConditionalLast(S, "cond_last_none"); }
 /// The scan reads a and writes b = a + N; the vector row must be
 /// vectorised.
-void runScan(benchmark::State &State, bool Vectorise) {
-  Jitted &J = jitted(Vectorise);
+void runScan(benchmark::State &State, bool Vectorise, bool Cleanup) {
+  Jitted &J = Cleanup ? jittedWithCleanup(Vectorise) : jitted(Vectorise);
   if (Vectorise && std::find(J.Vectorised.begin(), J.Vectorised.end(), "scan_incl") ==
                        J.Vectorised.end()) {
     State.SkipWithError("the loop stayed scalar");
@@ -266,8 +276,10 @@ void runScan(benchmark::State &State, bool Vectorise) {
   State.SetItemsProcessed(int64_t(State.iterations()) * N);
 }
 
-void BM_InclusiveScan_Vector(benchmark::State &S) { runScan(S, true); }
-void BM_InclusiveScan_Scalar(benchmark::State &S) { runScan(S, false); }
+void BM_InclusiveScan_Vector(benchmark::State &S) { runScan(S, true, false); }
+void BM_InclusiveScan_Scalar(benchmark::State &S) { runScan(S, false, false); }
+void BM_InclusiveScanCleanedUp_Vector(benchmark::State &S) { runScan(S, true, true); }
+void BM_InclusiveScanCleanedUp_Scalar(benchmark::State &S) { runScan(S, false, true); }
 void BM_IntSum_Vector(benchmark::State &S) { runLoop<int32_t>(S, "isum", true); }
 void BM_IntSum_Scalar(benchmark::State &S) { runLoop<int32_t>(S, "isum", false); }
 void BM_FloatSumUnrolled_ModelUF(benchmark::State &S) {
@@ -292,3 +304,5 @@ BENCHMARK(BM_CondLastPrivateMemory_Vector);
 BENCHMARK(BM_CondLastPrivateNone_Vector);
 BENCHMARK(BM_InclusiveScan_Vector);
 BENCHMARK(BM_InclusiveScan_Scalar);
+BENCHMARK(BM_InclusiveScanCleanedUp_Vector);
+BENCHMARK(BM_InclusiveScanCleanedUp_Scalar);

@@ -259,6 +259,8 @@ protected:
   DenseMap<VPValue *, Value *> VPWidenMap;
   std::map<VPValue *, DenseMap<unsigned, Value *>> VPScalarMap;
   DenseMap<VPValue *, Value *> PrivateWidenMap;
+  /// A running reduction's lanes before the carried value is combined in.
+  DenseMap<VPValue *, Value *> RunningBeforeCarry;
   /// The allocas of a private allocated lane by lane.
   DenseMap<VPValue *, SmallVector<AllocaInst *, 16>> LaneAllocas;
   BasicBlock *LoopExitBlock = nullptr;

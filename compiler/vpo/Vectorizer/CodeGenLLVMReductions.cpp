@@ -205,6 +205,7 @@ Value *CodeGenLLVM::vectorizeRunningReduction(VPInstruction *I, unsigned Opcode)
       Mask.push_back(int(K));
     X = Builder.CreateShuffleVector(X, Identity, Mask);
   }
+  RunningBeforeCarry[I] = X;
   return Combine(X, Carried);
 }
 
@@ -220,6 +221,25 @@ Value *CodeGenLLVM::createLastActiveLaneSequence(Value *Mask) {
 }
 
 Value *CodeGenLLVM::vectorizeExtractLastVectorLane(VPInstruction *I) {
+  // The last lane of a running reduction whose carried value is uniform:
+  // the carried value combined with the last lane before it, the same
+  // operation on the same operands as in the vector. The carry into the
+  // next vector iteration then waits for one scalar operation, not for an
+  // extraction and a broadcast.
+  auto *Running = dyn_cast<VPInstruction>(I->getOperand(0));
+  if (Value *Before = RunningBeforeCarry.lookup(Running);
+      Before && !MaskValue && !isDivergent(Running->getOperand(1))) {
+    unsigned Opcode = Running->getOpcode() == VPInstruction::RunningInclusiveReduction
+                          ? cast<VPRunningInclusiveReduction>(Running)->getBinOpcode()
+                          : cast<VPRunningExclusiveReduction>(Running)->getBinOpcode();
+    Value *Last = Builder.CreateExtractElement(Before, Builder.getInt32(VF - 1));
+    Value *Carried = getScalarValue(Running->getOperand(1), 0);
+    if (minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic)
+      return generateMinMaxSequence(Opcode, Last, Carried, reductionFMF(Running));
+    Value *R = Builder.CreateBinOp(static_cast<Instruction::BinaryOps>(Opcode), Last, Carried);
+    applyFMF(R, reductionFMF(Running));
+    return R;
+  }
   if (!MaskValue)
     return getScalarValue(I->getOperand(0), VF - 1);
   return Builder.CreateExtractElement(getVectorValue(I->getOperand(0)),

@@ -3,6 +3,9 @@
 ; carried from the last vector iteration; an exclusive scan first moves the
 ; prefix up by one lane. The carry is the last lane, plus the last lane's
 ; own element for an exclusive scan; it is the final stored after the loop.
+; The carry's last lane is taken before the carried value is added, and
+; the carried value added to it as a scalar: the next iteration waits for
+; one scalar add, not for an extraction and a broadcast.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 
@@ -23,8 +26,9 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK-NEXT:    %[[S2:.*]] = shufflevector <8 x i32> %[[P4]], <8 x i32> zeroinitializer, <8 x i32> <i32 8, i32 9, i32 0, i32 1, i32 2, i32 3, i32 4, i32 5>
 ; CHECK-NEXT:    %[[P2:.*]] = add <8 x i32> %[[P4]], %[[S2]]
 ; CHECK-NEXT:    %[[SCANNED:.*]] = add <8 x i32> %[[P2]], %broadcast.splat
-; CHECK-NEXT:    %[[CARRY]] = extractelement <8 x i32> %[[SCANNED]], i32 7
 ; CHECK-NEXT:    store <8 x i32> %[[SCANNED]], ptr %r.vec
+; CHECK-NEXT:    %[[LAST:.*]] = extractelement <8 x i32> %[[P2]], i32 7
+; CHECK-NEXT:    %[[CARRY]] = add i32 %[[LAST]], %[[ACC]]
 ; CHECK:         %[[FINAL:.*]] = phi i32 [ %[[CARRY]], %{{.*}} ]
 ; CHECK-NEXT:    store i32 %[[FINAL]], ptr %r
 define void @inclusive_add_vf8(ptr %a, ptr %b, ptr %res) {
@@ -73,9 +77,10 @@ exit:
 ; CHECK-NEXT:    %[[P2:.*]] = add <4 x i32> %[[P1]], %[[S2]]
 ; CHECK-NEXT:    %[[EX:.*]] = shufflevector <4 x i32> %[[P2]], <4 x i32> zeroinitializer, <4 x i32> <i32 4, i32 0, i32 1, i32 2>
 ; CHECK-NEXT:    %[[SCANNED:.*]] = add <4 x i32> %[[EX]], %broadcast.splat
-; CHECK-NEXT:    %[[LAST:.*]] = extractelement <4 x i32> %[[SCANNED]], i32 3
 ; CHECK-NEXT:    store <4 x i32> %[[SCANNED]], ptr %r.vec
-; CHECK-NEXT:    add i32 %[[LAST]], %[[OWN]]
+; CHECK-NEXT:    %[[LAST:.*]] = extractelement <4 x i32> %[[EX]], i32 3
+; CHECK-NEXT:    %[[BEFORE:.*]] = add i32 %[[LAST]], %uni.phi
+; CHECK-NEXT:    add i32 %[[BEFORE]], %[[OWN]]
 define void @exclusive_add_vf4(ptr %a, ptr %b, ptr %res) {
 entry:
   %r = alloca i32
