@@ -802,6 +802,39 @@ std::string scanLoop(const ScanCase &C, unsigned VF, unsigned TC, bool Reference
   return S;
 }
 
+/// Two in-scan reductions at one separator, a sum and a signed maximum:
+/// b[i] = (sum of a[0 .. i]) ^ (max of a[0 .. i]); res[0], res[1] = the
+/// totals.
+std::string twoScansLoop(unsigned VF, unsigned TC) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @scan_two_" << TC << "(ptr %a, ptr %b, ptr %res) {\n"
+     << "entry:\n  %r = alloca i32\n  %m = alloca i32\n  %r0 = load i32, ptr %res\n"
+     << "  store i32 %r0, ptr %r\n  %m.p = getelementptr inbounds i32, ptr %res, i64 1\n"
+     << "  %m0 = load i32, ptr %m.p\n  store i32 %m0, ptr %m\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), "
+     << "\"QUAL.OMP.REDUCTION.ADD:INSCAN.TYPED\"(ptr %r, i32 0, i32 1, i64 1), "
+     << "\"QUAL.OMP.REDUCTION.MAX:INSCAN.TYPED\"(ptr %m, i32 0, i32 1, i64 2) ]\n"
+     << "  br label %loop\nloop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n  %v = load i32, ptr %p, align 4\n"
+     << "  %rv = load i32, ptr %r\n  %rn = add i32 %rv, %v\n  store i32 %rn, ptr %r\n"
+     << "  %mv = load i32, ptr %m\n  %mn = call i32 @llvm.smax.i32(i32 %mv, i32 %v)\n"
+     << "  store i32 %mn, ptr %m\n  br label %scan\nscan:\n"
+     << "  %s = call token @llvm.directive.region.entry() [ \"DIR.OMP.SCAN\"(), "
+     << "\"QUAL.OMP.INCLUSIVE\"(ptr %r, i64 1), \"QUAL.OMP.INCLUSIVE\"(ptr %m, i64 2) ]\n"
+     << "  br label %scan.end\nscan.end:\n"
+     << "  call void @llvm.directive.region.exit(token %s) [ \"DIR.OMP.END.SCAN\"() ]\n"
+     << "  %q = getelementptr inbounds i32, ptr %b, i64 %i\n  %o = load i32, ptr %r\n"
+     << "  %om = load i32, ptr %m\n  %x = xor i32 %o, %om\n  store i32 %x, ptr %q\n"
+     << "  br label %latch\nlatch:\n  %i.next = add nuw nsw i64 %i, 1\n"
+     << "  %c = icmp ult i64 %i.next, " << TC << "\n  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  %rf = load i32, ptr %r\n  store i32 %rf, ptr %res\n  %mf = load i32, ptr %m\n"
+     << "  store i32 %mf, ptr %m.p\n  ret void\n}\n";
+  return S;
+}
+
 /// Counts around the factor's multiples and 1000; only the multiples are
 /// vectorised (the variable lives in private memory, which a scalar
 /// remainder cannot resume).
@@ -819,6 +852,8 @@ Compiled compileScans(unsigned VF, bool Vectorise) {
       M += scanLoop(C, VF, TC, !Vectorise);
     for (const ScanCase &C : ScalarScans)
       M += scanLoop(C, VF, TC, !Vectorise);
+    if (TC)
+      M += twoScansLoop(VF, TC);
   }
   return vpo_test::compileForHost(
       M, Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
@@ -883,6 +918,25 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
       Run(C, TC, true);
     for (const ScanCase &C : ScalarScans)
       Run(C, TC, false);
+    if (!TC)
+      continue;
+    std::string Name = "scan_two_" + std::to_string(TC);
+    bool WantVector = TC % VF == 0;
+    EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
+        << Name << (WantVector ? " stayed scalar" : " was vectorised");
+    using ScanFn = void(void *, void *, void *);
+    Expected<orc::ExecutorAddr> SA = Scalar.Jit->lookup(Name), VA = Vector.Jit->lookup(Name);
+    ASSERT_TRUE(SA && VA) << Name;
+    std::mt19937 Random(TC);
+    std::vector<uint32_t> A(TC), BS(TC), BV(TC);
+    for (uint32_t &X : A)
+      X = Random() % 2001 - 1000;
+    uint32_t RS[2] = {0x5a5a1234u, 0xfffff000u}, RV[2] = {RS[0], RS[1]};
+    SA->toPtr<ScanFn *>()(A.data(), BS.data(), RS);
+    VA->toPtr<ScanFn *>()(A.data(), BV.data(), RV);
+    EXPECT_EQ(BS, BV) << Name;
+    EXPECT_EQ(RS[0], RV[0]) << Name;
+    EXPECT_EQ(RS[1], RV[1]) << Name;
   }
 }
 
