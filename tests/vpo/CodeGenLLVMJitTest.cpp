@@ -1964,6 +1964,57 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   }
 }
 
+// The generator that follows the ScalVec analysis: every kernel computes
+// what the scalar one does, whether it is vectorised or its plan is
+// refused before any IR changes.
+TEST_F(CodeGenLLVMJit, ScalVecDrivenGeneratorComputesWhatTheScalarLoopsDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  auto &Options = cl::getRegisteredOptions();
+  auto It = Options.find("vplan-enable-sva-cg");
+  ASSERT_NE(It, Options.end());
+  auto *FollowScalVec = static_cast<cl::opt<bool> *>(It->second);
+  FollowScalVec->setValue(true);
+  Compiled Vector = compile(true);
+  FollowScalVec->setValue(false);
+  Compiled Scalar = compile(false);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  for (const char *Name : {"add", "guarded", "reversed", "gather", "math", "diamond",
+                           "private_array", "uniform_inner", "divergent_inner", "variant",
+                           "exact_math", "byval"})
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+  // Integer division has no vector form in this generator's table.
+  EXPECT_FALSE(is_contained(Vector.Vectorised, "divide"));
+  constexpr int32_t N = 1000;
+  std::mt19937 Random(20261230u);
+  std::vector<uint32_t> A(N), B(N + 8);
+  for (int32_t I = 0; I < N; ++I) {
+    A[I] = Random();
+    B[I] = Random() % 2001;
+    if (B[I] == 0 || B[I] == 1000)
+      B[I] = 7;
+    else
+      B[I] -= 1000;
+  }
+  for (const char *Name : {"add", "guarded", "reversed", "divide", "gather", "math", "diamond",
+                           "private_array", "uniform_store", "aggregate", "uniform_inner",
+                           "divergent_inner", "variant", "liveout", "exact_math", "byval",
+                           "inclusive", "short", "inexact_math"}) {
+    KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    std::vector<uint32_t> OutS(N + 1, 0x7f7f7f7fu), OutV(N + 1, 0x7f7f7f7fu);
+    std::vector<uint32_t> BS(B), BV(B);
+    const int32_t Limit = std::string(Name) == "guarded" ? N - 13 : N;
+    for (int64_t Base = 0; Base < N; Base += 8) {
+      S(A.data(), BS.data(), OutS.data(), Limit, Base);
+      V(A.data(), BV.data(), OutV.data(), Limit, Base);
+    }
+    EXPECT_EQ(0, std::memcmp(OutS.data(), OutV.data(), (N + 1) * 4)) << Name;
+    EXPECT_EQ(0, std::memcmp(BS.data(), BV.data(), (N + 8) * 4)) << Name;
+  }
+}
+
 // Without the predicator, divergent branches and the divergent exit of an
 // inner loop stay in the plan. The generator takes each branch on lane 0's
 // condition, so such plans must be refused: the scalar code runs.

@@ -9,6 +9,7 @@
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/SVACodeGenLLVM.h"
 #include "Vectorizer/CodeGenRemarks.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlanByValTransform.h"
@@ -370,21 +371,27 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     }).transform();
   }
   Plan->runSVA(VF);
-  if (!CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
+  const bool FollowScalVec = isSVACodeGenEnabled();
+  if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(*Plan, VF, *L)
+                    : !CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
     return Decline();
   // The report's summary of what the vector code does; without a report
   // nothing walks the plan.
   if (Report.isOptReportOn())
     CodeGenRemarks(F.getContext()).run(Plan, VF);
-  CodeGenLLVM CG(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI, VF, UF, M.Legal.get(), Plan);
-  CG.createEmptyLoop();
+  std::unique_ptr<CodeGenLLVM> CG =
+      FollowScalVec ? std::make_unique<SVACodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI,
+                                                        TTI, VF, UF, M.Legal.get(), Plan)
+                    : std::make_unique<CodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI,
+                                                     VF, UF, M.Legal.get(), Plan);
+  CG->createEmptyLoop();
   if (NeedsRemainder && !Plan->isMergedCFG())
-    CG.requestScalarRemainder();
+    CG->requestScalarRemainder();
   VPTransformState State;
   State.VF = VF;
   State.UF = UF;
-  CG.generateCodeForVPlan(State);
-  CG.finalizeLoop();
+  CG->generateCodeForVPlan(State);
+  CG->finalizeLoop();
   return true;
 }
 

@@ -1,0 +1,235 @@
+//===- SVACodeGenLLVM.cpp - Code generation that follows ScalVec ----------===//
+
+#include "Vectorizer/SVACodeGenLLVM.h"
+
+#include "Vectorizer/Analysis/ScalVecAnalysis.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
+
+#include "llvm/IR/Instructions.h"
+#include "llvm/Support/CommandLine.h"
+
+namespace llvm {
+namespace vpo {
+
+static cl::opt<bool> EnableSVACodeGen("vplan-enable-sva-cg", cl::init(false), cl::Hidden,
+                                      cl::desc("Enable ScalVec analysis based codegen."));
+
+bool isSVACodeGenEnabled() { return EnableSVACodeGen; }
+
+SVACodeGenLLVM::~SVACodeGenLLVM() = default;
+
+/// The opcodes whose vector form this generator emits.
+static bool hasVectorForm(const VPInstruction &I) {
+  unsigned Opcode = I.getOpcode();
+  if (Instruction::isCast(Opcode))
+    return true;
+  switch (Opcode) {
+  case Instruction::Add:
+  case Instruction::FAdd:
+  case Instruction::Sub:
+  case Instruction::FSub:
+  case Instruction::Mul:
+  case Instruction::FMul:
+  case Instruction::FDiv:
+  case Instruction::FRem:
+  case Instruction::Shl:
+  case Instruction::LShr:
+  case Instruction::AShr:
+  case Instruction::And:
+  case Instruction::Or:
+  case Instruction::Xor:
+  case Instruction::Load:
+  case Instruction::Store:
+  case Instruction::GetElementPtr:
+  case Instruction::ICmp:
+  case Instruction::PHI:
+  case Instruction::Call:
+  case Instruction::Select:
+  case Instruction::Br:
+  case VPInstruction::Not:
+  case VPInstruction::AllZeroCheck:
+  case VPInstruction::Pred:
+  case VPInstruction::InductionInit:
+  case VPInstruction::ReductionInit:
+  case VPInstruction::ReductionFinal:
+  case VPInstruction::AllocatePrivate:
+  case VPInstruction::Blend:
+    return true;
+  default:
+    return false;
+  }
+}
+
+/// The opcodes this generator builds for one lane.
+static bool hasScalarForm(const VPInstruction &I) {
+  unsigned Opcode = I.getOpcode();
+  if (Opcode < VPInstruction::FirstPlanOpcode)
+    return Opcode != Instruction::Alloca && Opcode != Instruction::AtomicCmpXchg &&
+           Opcode != Instruction::AtomicRMW;
+  switch (Opcode) {
+  case VPInstruction::InductionInit:
+  case VPInstruction::InductionInitStep:
+  case VPInstruction::InductionFinal:
+  case VPInstruction::ReductionInit:
+  case VPInstruction::OrigTripCountCalculation:
+  case VPInstruction::VectorTripCountCalculation:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool SVACodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L) {
+  if (!CodeGenLLVM::canGenerateCode(Plan, VF, L))
+    return false;
+  const ScalVecAnalysisBase &SVA = *Plan.getVPlanSVA();
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB) {
+      bool Serial = SVA.instWillBeSerialized(&I);
+      bool Vector = !Serial && SVA.instNeedsVectorCode(&I);
+      bool Scalar = Serial || (!Vector && (SVA.instNeedsFirstScalarCode(&I) ||
+                                           SVA.instNeedsLastScalarCode(&I)));
+      if (Vector && !hasVectorForm(I))
+        return false;
+      if (Scalar && !hasScalarForm(I))
+        return false;
+      // A serialised result is gathered into a vector of its lanes: only
+      // scalar lanes are.
+      if (Serial && I.getType()->isVectorTy())
+        return false;
+      // An indirect call is made through its table's vector variants only.
+      if (const auto *Call = dyn_cast<VPCallInstruction>(&I);
+          Call && Call->isZemyxIndirectCall() && !Vector)
+        return false;
+    }
+  return true;
+}
+
+void SVACodeGenLLVM::extractLane(VPInstruction *I, unsigned Lane) {
+  Value *W = VPWidenMap.lookup(I);
+  if (!W)
+    return;
+  Value *S;
+  if (auto *VT = dyn_cast<FixedVectorType>(I->getType())) {
+    SmallVector<int, 16> Mask;
+    for (unsigned E = 0, N = VT->getNumElements(); E < N; ++E)
+      Mask.push_back(int(N * Lane + E));
+    S = Builder.CreateShuffleVector(W, Mask);
+  } else {
+    S = Builder.CreateExtractElement(W, Builder.getInt32(Lane));
+  }
+  setScalar(I, Lane, S);
+}
+
+void SVACodeGenLLVM::processInstruction(VPInstruction *I) {
+  Builder.SetCurrentDebugLocation(I->getDebugLocation());
+  const ScalVecAnalysisBase &SVA = *Plan->getVPlanSVA();
+  // Lifetime markers are placed as for the plain generator, whatever the
+  // lanes' bits say: on the wide private or on the original memory.
+  if (const auto *Call = dyn_cast<VPCallInstruction>(I);
+      Call && Call->isLifetimeStartOrEndIntrinsic()) {
+    CodeGenLLVM::generateVectorCode(I);
+    return;
+  }
+  if (SVA.instWillBeSerialized(I)) {
+    serializeWithPredication(I);
+    Type *Ty = I->getType();
+    if (Ty->isVoidTy())
+      return;
+    Value *W = PoisonValue::get(FixedVectorType::get(Ty, VF));
+    for (unsigned Lane = 0; Lane < VF; ++Lane)
+      W = Builder.CreateInsertElement(W, VPScalarMap[I][Lane], Builder.getInt32(Lane));
+    VPWidenMap[I] = W;
+    return;
+  }
+  bool Vector = SVA.instNeedsVectorCode(I);
+  if (Vector)
+    generateVectorCode(I);
+  bool FromVector = Vector && !isa<VPPHINode>(I) && VPWidenMap.count(I);
+  auto LaneCode = [&](unsigned Lane) {
+    if (VPScalarMap.count(I) && VPScalarMap[I].count(Lane))
+      return;
+    if (FromVector)
+      extractLane(I, Lane);
+    else
+      generateScalarCode(I, Lane);
+  };
+  if (SVA.instNeedsFirstScalarCode(I))
+    LaneCode(0);
+  if (SVA.instNeedsLastScalarCode(I) && VF > 1)
+    LaneCode(VF - 1);
+  // Results are scalar-typed (the pre-flight refuses vector-typed ones).
+  if (SVA.instNeedsBroadcast(I) && !VPWidenMap.count(I) && !I->getType()->isVoidTy())
+    VPWidenMap[I] = Builder.CreateVectorSplat(VF, getScalarValue(I, 0), "broadcast");
+  if (SVA.instNeedsExtractFromFirstActiveLane(I))
+    extractLane(I, 0);
+  if (SVA.instNeedsExtractFromLastActiveLane(I))
+    extractLane(I, VF - 1);
+  if (SVA.instNeedsExtractFromAllLanes(I))
+    for (unsigned Lane = 0; Lane < VF; ++Lane)
+      extractLane(I, Lane);
+}
+
+void SVACodeGenLLVM::generateScalarCode(VPInstruction *I, unsigned Lane) {
+  SmallVector<Value *, 4> Ops;
+  if (I->getOpcode() != Instruction::PHI)
+    for (VPValue *Op : I->operands())
+      Ops.push_back(getScalarValue(Op, Lane));
+  Value *R = generateScalarInstruction(I, Ops);
+  if (!R)
+    return;
+  setScalar(I, Lane, R);
+  if (auto *Phi = dyn_cast<PHINode>(R))
+    PhisToFix[Phi] = {cast<VPPHINode>(I), int(Lane)};
+}
+
+void SVACodeGenLLVM::generateVectorCode(VPInstruction *I) {
+  if (!hasVectorForm(*I))
+    report_fatal_error(Twine("SVACG: Opcode ") + Twine(I->getOpcode()) + " not supported yet.");
+  CodeGenLLVM::generateVectorCode(I);
+}
+
+void SVACodeGenLLVM::serializeInstruction(VPInstruction *I) {
+  // The analysis has decided: one copy per lane, uniform or not.
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    generateScalarCode(I, Lane);
+}
+
+Value *SVACodeGenLLVM::generateScalarInstruction(VPInstruction *I, ArrayRef<Value *> Ops) {
+  switch (I->getOpcode()) {
+  case Instruction::Br:
+    return nullptr;
+  case VPInstruction::InductionInit:
+    return Ops[0];
+  case VPInstruction::InductionInitStep:
+    return generateMulVFForInductionInitStep(cast<VPInductionInitStep>(I));
+  case VPInstruction::InductionFinal:
+    return generateInductionFinal(cast<VPInductionFinal>(I));
+  case VPInstruction::ReductionInit:
+    return Ops.size() > 1 ? Ops[1] : Ops[0];
+  case VPInstruction::OrigTripCountCalculation:
+    return getOrCreateTripCount(Builder);
+  case VPInstruction::VectorTripCountCalculation:
+    // The plan's unroller multiplied the count's factor by its own.
+    VectorTripCount = calculateVectorTC(Ops[0], Builder,
+                                        VF * cast<VPVectorTripCountCalculation>(I)->getUF(),
+                                        Ops.size() > 1 ? Ops[1] : nullptr);
+    return VectorTripCount;
+  default:
+    return CodeGenLLVM::generateScalarInstruction(I, Ops);
+  }
+}
+
+void SVACodeGenLLVM::vectorizeVPPHINode(VPPHINode *Phi) {
+  unsigned Width = Phi->getVF() ? Phi->getVF() : VF;
+  PHINode *Vec = Builder.CreatePHI(getWidenedType(Phi->getType(), Width),
+                                   Phi->getNumIncomingValues(), "vec.phi");
+  VPWidenMap[Phi] = Vec;
+  PhisToFix[Vec] = {Phi, -1};
+}
+
+} // namespace vpo
+} // namespace llvm
