@@ -346,12 +346,15 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // the source loop as the scalar remainder, with the values crossing
   // between them. A count the factors divide needs no remainder. A loop
   // whose remainder cannot start from what crosses keeps the generator's
-  // own checks and resumes.
+  // own checks and resumes, and so does a plan for the generator that
+  // follows the ScalVec analysis, whose table has no merge instructions.
+  const bool FollowScalVec = isSVACodeGenEnabled();
   SingleLoopVecScenario Merged = Scenario;
   Merged.MainUF = UF;
   if (!NeedsRemainder)
     Merged.Remainders.clear();
-  if ((!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
+  if (!FollowScalVec &&
+      (!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
       VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
     CfgMergerPlanList Loops;
     VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory);
@@ -371,7 +374,6 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     }).transform();
   }
   Plan->runSVA(VF);
-  const bool FollowScalVec = isSVACodeGenEnabled();
   if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(*Plan, VF, *L)
                     : !CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
     return Decline();
