@@ -19,6 +19,7 @@
 // fails the run.
 
 #include "HostTier.h"
+#include "MilestoneKernels.h"
 
 #include <CL/cl.h>
 
@@ -32,41 +33,6 @@
 
 namespace
 {
-
-const char* const kSource =
-    "kernel void vector_add(global const float* a, global const float* b, global float* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] + b[i];\n"
-    "}\n"
-    "kernel void saxpy(global const float* x, global const float* y, global float* out, int s) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  out[i] = (float)s * 0.25f * x[i] + y[i];\n"
-    "}\n"
-    "kernel void sgemm(global const float* a, global const float* b, global float* c, int n) {\n"
-    "  int i = (int)get_global_id(0);\n"
-    "  int row = i / n, col = i % n;\n"
-    "  float acc = 0.0f;\n"
-    "  for (int k = 0; k < n; ++k) acc += a[row * n + k] * b[k * n + col];\n"
-    "  c[i] = acc;\n"
-    "}\n"
-    "kernel void mandelbrot(global const float* a, global const float* b, global int* out) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  float cr = a[i] * 0.75f - 0.5f, ci = b[i] * 0.75f, zr = 0.0f, zi = 0.0f;\n"
-    "  int k = 0;\n"
-    "  while (k < 64 && zr * zr + zi * zi < 4.0f) {\n"
-    "    float t = zr * zr - zi * zi + cr;\n"
-    "    zi = 2.0f * zr * zi + ci;\n"
-    "    zr = t;\n"
-    "    ++k;\n"
-    "  }\n"
-    "  out[i] = k;\n"
-    "}\n"
-    "kernel void mad_chain(global const float* a, global float* out, int s) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  float x = a[i], y = 0.5f;\n"
-    "  for (int k = 0; k < 256; ++k) x = mad(x, 0.999f, y);\n"
-    "  out[i] = x;\n"
-    "}\n";
 
 constexpr size_t kItems = size_t(1) << 24;
 
@@ -87,7 +53,8 @@ int Child(const std::string& name)
     cl_int error = CL_SUCCESS;
     cl_context context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
     cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
-    const char* text = kSource;
+    const std::string source = BenchSupport::MilestoneProgramSource();
+    const char* text = source.c_str();
     cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
     const bool built = clBuildProgram(program, 1, &device, "", nullptr, nullptr) == CL_SUCCESS;
     std::string log(1 << 16, '\0');
@@ -220,8 +187,9 @@ int main(int argc, char** argv)
     std::printf("%-12s %6s %12s %12s %9s %9s\n", "kernel", "width", "on_ms", "off_ms",
                 "speed_up", "GB_per_s");
     int status = 0;
-    for (const char* name : {"vector_add", "saxpy", "sgemm", "mandelbrot", "mad_chain"})
+    for (const BenchSupport::MilestoneKernel& milestone : BenchSupport::kMilestoneKernels)
     {
+        const char* name = milestone.name;
         Timing on, off;
         int child = RunChild(argv[0], name, true, on);
         if (child == 0)

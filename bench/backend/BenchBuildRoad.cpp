@@ -8,10 +8,15 @@
 // A second pair times the device builds alone, from the same bitcode; a
 // third, the first build of a process, where each worker starts: a new front
 // end and a new compile service build one kernel.
+// BM_VectorRoadBuild/<kernel>: each milestone kernel (bench/support/
+// MilestoneKernels.h) built from bitcode in this process with the vectoriser
+// on and with it off (transpose size 1), the two builds alternating in the
+// same run; "on_ms", "off_ms" and "on_over_off". Goal: at most 2x per kernel.
 
 #include "ClangFECompilerCompileTask.h"
 #include "CPUDetect.h"
 #include "FrontEndBitcode.h"
+#include "MilestoneKernels.h"
 #include "EmbeddedHeaders.h"
 #include "Krestfe.h"
 #include "PipelineCorpus.h"
@@ -21,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,11 +161,79 @@ void BM_FirstBuild(benchmark::State& state) {
   state.SetLabel(worker ? "worker road" : "in process");
 }
 
+/// Back-end options that turn the vectoriser off: transpose size 1.
+struct VectorizerOffOptions : ICLDevBackendOptions {
+  bool GetBooleanValue(int, bool value) const override { return value; }
+  int GetIntValue(int id, int value) const override {
+    return id == CL_DEV_BACKEND_OPTION_TRANSPOSE_SIZE ? 1 : value;
+  }
+  const char* GetStringValue(int, const char* value) const override { return value; }
+  bool GetValue(int, void*, size_t*) const override { return false; }
+};
+
+/// The milestone kernels' bitcode and an in-process compile service with the
+/// vectoriser on and one with it off.
+struct Milestones {
+  std::vector<std::string> bitcode;
+  std::unique_ptr<CPUCompileService> on;
+  std::unique_ptr<CPUCompileService> off;
+  std::string error;
+
+  Milestones() {
+    error = TheCorpus().error;
+    if (!error.empty())
+      return;
+    const VectorizerOffOptions offOptions;
+    on = std::make_unique<CPUCompileService>(
+        BackendConfiguration::GetInstance()->GetCPUCompilerConfig(nullptr, false), std::string(),
+        BuildRoad::InProcess);
+    off = std::make_unique<CPUCompileService>(
+        BackendConfiguration::GetInstance()->GetCPUCompilerConfig(&offOptions, false),
+        std::string(), BuildRoad::InProcess);
+    for (const BenchSupport::MilestoneKernel& kernel : BenchSupport::kMilestoneKernels) {
+      bitcode.push_back(BenchSupport::FrontEndBitcode(kernel.source, error));
+      if (bitcode.back().empty())
+        return;
+    }
+  }
+};
+
+void BM_VectorRoadBuild(benchmark::State& state) {
+  static Milestones* milestones = new Milestones;
+  if (!milestones->error.empty()) {
+    state.SkipWithError(milestones->error.c_str());
+    return;
+  }
+  const std::string& bitcode = milestones->bitcode[state.range(0)];
+  using Clock = std::chrono::steady_clock;
+  double onSeconds = 0, offSeconds = 0;
+  for (auto _ : state) {
+    for (const bool vectorizer : {true, false}) {
+      const Clock::time_point start = Clock::now();
+      if (!BuildOne(vectorizer ? *milestones->on : *milestones->off, bitcode)) {
+        state.SkipWithError("the kernel did not build");
+        return;
+      }
+      (vectorizer ? onSeconds : offSeconds) +=
+          std::chrono::duration<double>(Clock::now() - start).count();
+    }
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["on_ms"] = onSeconds * 1e3 / iterations;
+  state.counters["off_ms"] = offSeconds * 1e3 / iterations;
+  state.counters["on_over_off"] = offSeconds > 0 ? onSeconds / offSeconds : 0;
+  state.SetLabel(BenchSupport::kMilestoneKernels[state.range(0)].name);
+}
+
 void BM_CorpusFromSource(benchmark::State& state) { BuildCorpus(state, true); }
 void BM_CorpusFromBitcode(benchmark::State& state) { BuildCorpus(state, false); }
 
 BENCHMARK(BM_CorpusFromSource)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_CorpusFromBitcode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_FirstBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_VectorRoadBuild)
+    ->DenseRange(0, BenchSupport::kMilestoneKernelCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace

@@ -14,6 +14,12 @@
 // and as a machine nobody registered: goal, our passes at most 5% more.
 // LLVM options for a run come from ZEMYX_BENCH_LLVM_OPTIONS (the
 // optimisation report: once with "-zemyx-opt-report=high", once without).
+// With ZEMYX_BENCH_DUMP_IR=<directory> each optimising row also writes the
+// module its first run made to <directory>/<set>_<road>_<kernel>.ll (the
+// set "corpus" or "milestone", the road by its number), so that the final IR of two builds of the compiler can be diffed
+// (scripts/compare-final-ir.sh). BM_MilestonePipeline/<kernel>/<on> runs
+// the default pipeline over the milestone kernels (bench/support/
+// MilestoneKernels.h) with the vectoriser off (0) and on (1).
 // The option-gated scalar passes, BM_GatedScalarPasses/<kernel>/<setting>:
 // on the default pipeline, setting 0 has every gate off (global promotion
 // too); 1 opens "enable-npm-dtrans"; 2 opens "enable-non-lto-global-var-opt"
@@ -57,6 +63,7 @@
 // (BM_DefaultStandInKernelPasses against BM_DefaultPipeline).
 
 #include "LongFunction.h"
+#include "MilestoneKernels.h"
 #include "OptReportOptions.h"
 #include "OptReportSetupPass.h"
 #include "PipelineCorpusModules.h"
@@ -87,6 +94,7 @@
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +124,8 @@ Corpus& TheCorpus() {
 enum class Road {
   Default,
   DefaultWithoutAndersen,
+  /// The default pipeline with the vectoriser off (transpose size 1).
+  DefaultVectorizerOff,
   OptDisable,
   TypeOne,
   TypeOneOptDisable,
@@ -234,13 +244,26 @@ private:
   bool saved = false;
 };
 
-void Optimise(benchmark::State& state, Road road) {
+/// Writes `module` to ZEMYX_BENCH_DUMP_IR's directory under `name`.
+void DumpFinalIR(const std::string& name, const llvm::Module& module) {
+  const char* directory = std::getenv("ZEMYX_BENCH_DUMP_IR");
+  if (!directory || !*directory)
+    return;
+  std::error_code error;
+  llvm::raw_fd_ostream out(std::string(directory) + "/" + name + ".ll", error);
+  if (!error)
+    module.print(out, nullptr);
+}
+
+/// Optimises fresh copies of `module`, by default the corpus kernel
+/// state.range(0).
+void Optimise(benchmark::State& state, Road road, const llvm::Module* module = nullptr) {
   Corpus& corpus = TheCorpus();
   if (!corpus.error.empty()) {
     state.SkipWithError(corpus.error.c_str());
     return;
   }
-  const llvm::Module& original = *corpus.modules[state.range(0)];
+  const llvm::Module& original = module ? *module : *corpus.modules[state.range(0)];
   // The option is read when a build makes its pipeline; restored after.
   auto* andersen = static_cast<llvm::cl::opt<bool>*>(
       llvm::cl::getRegisteredOptions()["enable-andersen"]);
@@ -267,6 +290,7 @@ void Optimise(benchmark::State& state, Road road) {
     dtrans.emplace("enable-npm-dtrans", road == Road::GateNPMDTrans);
     globalVarOpt.emplace("enable-non-lto-global-var-opt", road == Road::GateGlobalVarOpt);
   }
+  bool dumped = false;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
@@ -309,6 +333,8 @@ void Optimise(benchmark::State& state, Road road) {
       zemyx::OptimizerConfig config;
       config.m_TargetMachine = corpus.machine.get();
       config.m_DisableOpt = road == Road::OptDisable || road == Road::TypeOneOptDisable;
+      if (road == Road::DefaultVectorizerOff)
+        config.m_TransposeSize = 1;
       if (road == Road::DefaultStandInScalarPasses || road == Road::TypeOneStandInScalarPasses)
         config.m_PassRegistry = &ScalarStandIns();
       if (road == Road::LoopOptStandInCleanupPasses)
@@ -340,6 +366,12 @@ void Optimise(benchmark::State& state, Road road) {
         state.SkipWithError(log.c_str());
     }
     state.PauseTiming();
+    if (!dumped)
+      DumpFinalIR(std::string(module ? "milestone_" : "corpus_") +
+                      std::to_string(static_cast<int>(road)) + "_" +
+                      std::to_string(state.range(0)),
+                  *copy);
+    dumped = true;
     copy.reset();
     state.ResumeTiming();
   }
@@ -360,6 +392,46 @@ void BM_TypeOneVectorRoad(benchmark::State& state) { Optimise(state, Road::TypeO
 void BM_PlainO2(benchmark::State& state) { Optimise(state, Road::PlainO2); }
 
 BENCHMARK(BM_DefaultPipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+/// The milestone kernels compiled in the corpus's context, once.
+const std::vector<std::unique_ptr<llvm::Module>>& MilestoneModules(std::string& error) {
+  static std::string firstError;
+  static const std::vector<std::unique_ptr<llvm::Module>> modules = [] {
+    std::vector<std::unique_ptr<llvm::Module>> made;
+    Corpus& corpus = TheCorpus();
+    if (!corpus.error.empty()) {
+      firstError = corpus.error;
+      return made;
+    }
+    for (const BenchSupport::MilestoneKernel& kernel : BenchSupport::kMilestoneKernels) {
+      made.push_back(
+          BenchSupport::FrontEndModule(kernel.source, corpus.context, *corpus.machine, firstError));
+      if (!made.back()) {
+        made.clear();
+        break;
+      }
+    }
+    return made;
+  }();
+  error = firstError;
+  return modules;
+}
+
+void BM_MilestonePipeline(benchmark::State& state) {
+  std::string error;
+  const std::vector<std::unique_ptr<llvm::Module>>& modules = MilestoneModules(error);
+  if (modules.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Optimise(state, state.range(1) ? Road::Default : Road::DefaultVectorizerOff,
+           modules[state.range(0)].get());
+  state.SetLabel(BenchSupport::kMilestoneKernels[state.range(0)].name);
+}
+BENCHMARK(BM_MilestonePipeline)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, BenchSupport::kMilestoneKernelCount - 1, 1),
+                   {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultPipelineWithoutAndersen)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptDisablePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOnePipeline)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
