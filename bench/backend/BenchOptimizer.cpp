@@ -17,7 +17,8 @@
 // With ZEMYX_BENCH_DUMP_IR=<directory> each optimising row also writes the
 // module its first run made to <directory>/<set>_<road>_<kernel>.ll (the
 // set "corpus" or "milestone", the road by its number), so that the final IR of two builds of the compiler can be diffed
-// (scripts/compare-final-ir.sh). BM_MilestonePipeline/<kernel>/<on> runs
+// (scripts/compare-final-ir.sh). With "-time-passes" the process prints
+// the passes' times summed over all its runs when it exits. BM_MilestonePipeline/<kernel>/<on> runs
 // the default pipeline over the milestone kernels (bench/support/
 // MilestoneKernels.h) with the vectoriser off (0) and on (1).
 // The option-gated scalar passes, BM_GatedScalarPasses/<kernel>/<setting>:
@@ -85,10 +86,12 @@
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
+#include <llvm/IR/PassTimingInfo.h>
 #include <llvm/MC/MCContext.h>
 #include <llvm/MC/TargetRegistry.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/CommandLine.h>
+#include <llvm/Support/Timer.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/IR/IRBuilder.h>
@@ -116,6 +119,10 @@ Corpus& TheCorpus() {
     Corpus& modules = Corpus::get();
     if (!parsed)
       modules.error = "bad ZEMYX_BENCH_LLVM_OPTIONS";
+    // "-time-passes" sums every run's passes; nothing prints the timers of
+    // a process that never shuts LLVM down.
+    if (llvm::TimePassesIsEnabled)
+      std::atexit([] { llvm::TimerGroup::printAll(llvm::errs()); });
     return modules;
   }();
   return corpus;
