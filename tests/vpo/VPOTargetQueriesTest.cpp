@@ -20,8 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -181,6 +186,40 @@ INSTANTIATE_TEST_SUITE_P(Tiers, TargetQueriesOnTiers, ::testing::ValuesIn(Tiers)
                              Name += isalnum(static_cast<unsigned char>(*C)) ? *C : '_';
                            return Name;
                          });
+
+// The class of a function without a machine is remembered between calls:
+// functions of every pair of tiers asked one after the other (so also tiers
+// that differ only in their feature string), on several threads at once,
+// each get their own tier's class, never the one asked before.
+TEST(TargetQueries, ClassWithoutAMachineFollowsEachFunctionsTierAcrossCallsAndThreads) {
+  InitializeAllTargets();
+  InitializeAllTargetMCs();
+  LLVMContext Ctx;
+  std::vector<std::unique_ptr<Module>> Modules;
+  for (const TierCase &T : Tiers) {
+    SMDiagnostic Err;
+    Modules.push_back(parseAssemblyString(moduleFor(T, "x86_64-unknown-linux-gnu"), Err, Ctx));
+    ASSERT_TRUE(Modules.back()) << Err.getMessage().str();
+  }
+  std::atomic<unsigned> Wrong{0};
+  auto Ask = [&](unsigned Start) {
+    for (unsigned Round = 0; Round < 4; ++Round)
+      for (size_t I = 0; I < std::size(Tiers); ++I)
+        for (size_t J = 0; J < std::size(Tiers); ++J)
+          for (size_t Tier : {(I + Start) % std::size(Tiers), J}) {
+            const Function &F = *Modules[Tier]->getFunction("f");
+            if (VPOTargetQueries::getTargetISAClass(F) != Tiers[Tier].ISAClass)
+              ++Wrong;
+          }
+  };
+  std::vector<std::thread> Threads;
+  for (unsigned Start = 0; Start < 4; ++Start)
+    Threads.emplace_back(Ask, Start);
+  Ask(7);
+  for (std::thread &T : Threads)
+    T.join();
+  EXPECT_EQ(Wrong.load(), 0u);
+}
 
 TEST(TargetQueries, OtherTargetsHaveNoMathSetAndNoAVX512Level) {
   LLVMContext Ctx;

@@ -182,7 +182,27 @@ VFISAKind VPOTargetQueries::getTargetISAClass(const Function &F) {
     return *Override;
   if (!isX86Function(F))
     return VFISAKind::SSE;
-  return X86Features::forFunction(F, nullptr).getISAClass();
+  // Every vectorised call asks, for every candidate factor, and the answer
+  // needs a subtarget made from the processor tables; calls of one build
+  // mostly come from functions of the same processor and features. One
+  // answer per thread (builds run on several) keyed by what it is made of.
+  struct LastAnswer {
+    std::string Triple, CPU, Features;
+    VFISAKind ISA = VFISAKind::SSE;
+    bool Valid = false;
+  };
+  thread_local LastAnswer Last;
+  const std::string &Triple = F.getParent()->getTargetTriple().str();
+  StringRef CPU = F.getFnAttribute("target-cpu").getValueAsString();
+  StringRef Features = F.getFnAttribute("target-features").getValueAsString();
+  if (!Last.Valid || Last.Triple != Triple || Last.CPU != CPU || Last.Features != Features) {
+    Last.ISA = X86Features::forFunction(F, nullptr).getISAClass();
+    Last.Triple = Triple;
+    Last.CPU = CPU.str();
+    Last.Features = Features.str();
+    Last.Valid = true;
+  }
+  return Last.ISA;
 }
 
 int VPOTargetQueries::getVariantISARank(VFISAKind ISA) {
