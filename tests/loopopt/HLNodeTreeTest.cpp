@@ -252,7 +252,9 @@ TEST(HLNodeTree, InsertionJoinsTheRangeOfTheTable) {
         T.HNU->initTopSortNum();
       HLNode *N = T.label();
       std::function<bool()> Extra = [] { return true; };
-      EXPECT_EQ(rangeOf(N), R.Run(T, N, Extra));
+      // The row inserts the node; only then can its range be read.
+      const std::string Expected = R.Run(T, N, Extra);
+      EXPECT_EQ(rangeOf(N), Expected);
       EXPECT_TRUE(Extra());
       EXPECT_EQ(N->getParent() != nullptr, true);
     }
