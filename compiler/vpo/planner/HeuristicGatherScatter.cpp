@@ -54,18 +54,6 @@ namespace {
 
 constexpr TargetTransformInfo::TargetCostKind Throughput = TargetTransformInfo::TCK_RecipThroughput;
 
-Type *widenBy(Type *Ty, unsigned VF) {
-  if (auto *VT = dyn_cast<FixedVectorType>(Ty))
-    return FixedVectorType::get(VT->getElementType(), VT->getNumElements() * VF);
-  return FixedVectorType::get(Ty, VF);
-}
-
-bool isVectorizableValueType(Type *Ty) {
-  if (auto *VT = dyn_cast<FixedVectorType>(Ty))
-    return VT->getElementType()->isSingleValueType();
-  return VectorType::isValidElementType(Ty);
-}
-
 /// The alignment the access states itself, before any peeling assumption.
 Align ownAlignment(const VPLoadStoreInst *LSI, const DataLayout &DL) {
   if (Value *V = LSI->getUnderlyingValue()) {
@@ -124,9 +112,9 @@ HeuristicGatherScatter::Costs HeuristicGatherScatter::operator()(const VPInstruc
   const TargetTransformInfo &TTI = Model.getTTI();
   Type *T = LSI->getValueType();
   bool Software = true;
-  if (isVectorizableValueType(T) && LSI->isSimple()) {
+  if (isWidenableCostType(T) && LSI->isSimple()) {
     const Align A = Model.getMemInstAlignment(LSI);
-    Type *W = widenBy(T, VF);
+    Type *W = widenedCostType(T, VF);
     if (Model.isOptimizableGather(LSI, A, W))
       return NonGather(VF);
     if (LSI->getOpcode() == Instruction::Load)

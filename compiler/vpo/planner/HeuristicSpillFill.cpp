@@ -38,12 +38,6 @@ namespace {
 
 constexpr TargetTransformInfo::TargetCostKind Throughput = TargetTransformInfo::TCK_RecipThroughput;
 
-Type *widenBy(Type *Ty, unsigned VF) {
-  if (auto *VT = dyn_cast<FixedVectorType>(Ty))
-    return FixedVectorType::get(VT->getElementType(), VT->getNumElements() * VF);
-  return FixedVectorType::get(Ty, VF);
-}
-
 const Function *functionOf(const VPlanVector &Plan) {
   for (const VPBasicBlock &BB : Plan)
     if (const BasicBlock *Orig = BB.getOriginalBB())
@@ -128,7 +122,7 @@ int HeuristicSpillFill::registersOf(Type *Ty) {
   if (New) {
     Type *Elt = Ty->getScalarType();
     int Parts = VectorType::isValidElementType(Elt)
-                    ? int(Model.getTTI().getNumberOfParts(widenBy(Ty, VF)))
+                    ? int(Model.getTTI().getNumberOfParts(widenedCostType(Ty, VF)))
                     : int(VF);
     It->second = registersForParts(Parts);
   }
@@ -175,7 +169,7 @@ int HeuristicSpillFill::getFreeHWRegs(bool Vector) {
       continue;
     if (Vector && VPlanPhiPumping) {
       int Parts = VectorType::isValidElementType(Ty->getScalarType())
-                      ? int(TTI.getNumberOfParts(widenBy(Ty, VF)))
+                      ? int(TTI.getNumberOfParts(widenedCostType(Ty, VF)))
                       : int(VF);
       if (isUnrollHeuristicEnabled() && PartialSums.isCandidatePhi(Phi))
         Parts *= int(UF);
@@ -200,7 +194,7 @@ bool HeuristicSpillFill::isRegisterFriendly(const VPLoadStoreInst *LSI) const {
     return true;
   const TargetTransformInfo &TTI = Model.getTTI();
   const Align A = Model.getMemInstAlignment(LSI);
-  Type *Wt = T->isVoidTy() ? T : widenBy(T, VF);
+  Type *Wt = T->isVoidTy() ? T : widenedCostType(T, VF);
   const bool Load = Opcode == Instruction::Load;
   bool Reversed = false;
   if (Model.isUnitStrideLoadStore(LSI, Reversed)) {

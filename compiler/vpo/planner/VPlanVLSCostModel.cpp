@@ -38,12 +38,6 @@ const VPLoadStoreInst *instructionOf(const OVLSMemref *Memref) {
   return static_cast<const VPVLSMemref *>(Memref)->getInstruction();
 }
 
-Type *widenBy(Type *Ty, unsigned VF) {
-  if (auto *VT = dyn_cast<FixedVectorType>(Ty))
-    return FixedVectorType::get(VT->getElementType(), VT->getNumElements() * VF);
-  return FixedVectorType::get(Ty, VF);
-}
-
 /// Half as many elements of twice the width; null when the elements are
 /// no integers or floating-point values, or their count is odd.
 FixedVectorType *reshapeVecType2xWiderElTy(const DataLayout &DL, FixedVectorType *VT) {
@@ -92,7 +86,7 @@ int64_t VPlanVLSCostModel::getGatherScatterOpCost(const OVLSMemref &Memref) cons
     return 0;
   return costOrZero(getTTI().getMemoryOpCost(
       LSI->isLoadLike() ? Instruction::Load : Instruction::Store,
-      widenBy(LSI->getValueType(), VF), Align(1), 0, Throughput));
+      widenedCostType(LSI->getValueType(), VF), Align(1), 0, Throughput));
 }
 
 VPInstructionCost VPlanTTICostModel::getUnitStrideInterleaveCost(const VPLoadStoreInst *LSI,
@@ -102,7 +96,7 @@ VPInstructionCost VPlanTTICostModel::getUnitStrideInterleaveCost(const VPLoadSto
     return VPInstructionCost::getInvalid();
   Type *Elt = GroupTy->getScalarType();
   VPInstructionCost Permute =
-      getShuffle(TargetTransformInfo::SK_PermuteTwoSrc, widenBy(Elt, VF), 0, nullptr);
+      getShuffle(TargetTransformInfo::SK_PermuteTwoSrc, widenedCostType(Elt, VF), 0, nullptr);
   return getLoadStoreCost(LSI, VF, false, Throughput) + VPInstructionCost(Factor - 1) * Permute;
 }
 
@@ -143,7 +137,7 @@ bool VPlanTTICostModel::isProfitableVLSGroupWithoutPeeling(const OVLSGroup &Grou
   if (Kind != OVLSAK_StridedLoad && Kind != OVLSAK_StridedStore) {
     // Two neighbouring members per lane: one gather or scatter of elements
     // of twice the width, with the lanes put in place by permutes.
-    auto *Wide = dyn_cast<FixedVectorType>(widenBy(I->getValueType(), 2 * VF));
+    auto *Wide = dyn_cast<FixedVectorType>(widenedCostType(I->getValueType(), 2 * VF));
     FixedVectorType *D = Wide ? reshapeVecType2xWiderElTy(*DL, Wide) : nullptr;
     if (!D)
       return false;
@@ -187,7 +181,7 @@ bool VPlanTTICostModel::isProfitableVLSGroupWithoutPeeling(const OVLSGroup &Grou
     }
     VPInstructionCost A;
     if (AbsH == 1 && !Predicated && !GapMask &&
-        isGoodAlignment(*DL, widenBy(I->getValueType(), VF), Alignment))
+        isGoodAlignment(*DL, widenedCostType(I->getValueType(), VF), Alignment))
       A = getUnitStrideInterleaveCost(I, unsigned(Indices.size()), G);
     else
       A = VPInstructionCost(TTI->getInterleavedMemoryOpCost(

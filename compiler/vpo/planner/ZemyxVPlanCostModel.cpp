@@ -99,21 +99,6 @@ cl::opt<float> CMStoreFwdPenalty("vplan-cm-store-fwd-penalty", cl::init(3.0f), c
 using TTI = TargetTransformInfo;
 constexpr TTI::TargetCostKind Throughput = TTI::TCK_RecipThroughput;
 
-/// `Ty` widened by `VF`: always a vector, of one element at VF 1.
-Type *widen(Type *Ty, unsigned VF) {
-  if (auto *VT = dyn_cast<FixedVectorType>(Ty))
-    return FixedVectorType::get(VT->getElementType(), VT->getNumElements() * VF);
-  return FixedVectorType::get(Ty, VF);
-}
-
-/// A type the access or select can be widened as: a valid element type or a
-/// vector of single-value elements.
-bool isWidenable(Type *Ty) {
-  if (auto *VT = dyn_cast<FixedVectorType>(Ty))
-    return VT->getElementType()->isSingleValueType();
-  return VectorType::isValidElementType(Ty);
-}
-
 const VPConstantInt *asConstInt(const VPValue *V) { return dyn_cast_or_null<VPConstantInt>(V); }
 
 bool isPlanConstant(const VPValue *V) { return V && isa<VPConstant>(V); }
@@ -279,7 +264,7 @@ VPInstructionCost VPlanTTICostModel::getArithmeticInstructionCost(
     TTICostKind Kind) const {
   if (Kind > TTI::TCK_Latency)
     return VPInstructionCost::getUnknown();
-  return VPInstructionCost(TTI->getArithmeticInstrCost(Opcode, widen(Ty, VF), Kind, Op1, Op2));
+  return VPInstructionCost(TTI->getArithmeticInstrCost(Opcode, widenedCostType(Ty, VF), Kind, Op1, Op2));
 }
 
 VPInstructionCost VPlanTTICostModel::getIntMinMaxInstCost(unsigned Opcode, Type *VecTy) const {
@@ -311,7 +296,7 @@ VPInstructionCost VPlanTTICostModel::getAllZeroCheckInstrCost(Type *VecTy, Type 
 VPInstructionCost VPlanTTICostModel::getInsertExtractElementsCost(unsigned Opcode, Type *Ty,
                                                                   unsigned VF,
                                                                   TTICostKind Kind) const {
-  Type *VecTy = widen(Ty, VF);
+  Type *VecTy = widenedCostType(Ty, VF);
   unsigned Parts = 1;
   if (Opcode == Instruction::InsertElement) {
     auto *FVT = cast<FixedVectorType>(VecTy);
@@ -395,7 +380,7 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
   case Instruction::FCmp: {
     // The condition type is the compare's own result: LLVM's scalarised
     // one-element vectors read it.
-    Type *VecTy = widen(I->getOperand(0)->getType(), VF);
+    Type *VecTy = widenedCostType(I->getOperand(0)->getType(), VF);
     return VPInstructionCost(TTI->getCmpSelInstrCost(
         Opcode, VecTy, CmpInst::makeCmpResultType(VecTy), CmpInst::BAD_ICMP_PREDICATE, Kind));
   }
@@ -405,7 +390,7 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
   case Instruction::Select:
     return getSelectCost(I, VF);
   case VPInstruction::Abs: {
-    Type *VecTy = widen(I->getOperand(0)->getType(), VF);
+    Type *VecTy = widenedCostType(I->getOperand(0)->getType(), VF);
     return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, VecTy, CmpInst::makeCmpResultType(VecTy),
                                                      CmpInst::BAD_ICMP_PREDICATE, Throughput)) +
            VPInstructionCost(TTI->getCmpSelInstrCost(
@@ -414,18 +399,18 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
                CmpInst::BAD_ICMP_PREDICATE, Throughput));
   }
   case VPInstruction::AllZeroCheck:
-    return getAllZeroCheckInstrCost(widen(I->getOperand(0)->getType(), VF), getIVFType(VF));
+    return getAllZeroCheckInstrCost(widenedCostType(I->getOperand(0)->getType(), VF), getIVFType(VF));
   case VPInstruction::SMax:
   case VPInstruction::UMax:
   case VPInstruction::SMin:
   case VPInstruction::UMin:
   case VPInstruction::UMinSeq:
-    return getIntMinMaxInstCost(Opcode, widen(I->getOperand(0)->getType(), VF));
+    return getIntMinMaxInstCost(Opcode, widenedCostType(I->getOperand(0)->getType(), VF));
   case VPInstruction::FMax:
   case VPInstruction::FMin:
   case VPInstruction::FMaximum:
   case VPInstruction::FMinimum: {
-    Type *VecTy = widen(I->getType(), VF);
+    Type *VecTy = widenedCostType(I->getType(), VF);
     return getIntrinsicCost(minMaxIntrinsic(Opcode), VecTy, {VecTy, VecTy},
                             I->hasFastMathFlags() ? I->getFastMathFlags() : FastMathFlags());
   }
@@ -474,7 +459,7 @@ VPInstructionCost VPlanTTICostModel::getCastCost(const VPInstruction *I, unsigne
       }
     }
   }
-  return VPInstructionCost(TTI->getCastInstrCost(Opcode, widen(ResultTy, VF), widen(SrcTy, VF),
+  return VPInstructionCost(TTI->getCastInstrCost(Opcode, widenedCostType(ResultTy, VF), widenedCostType(SrcTy, VF),
                                                  TTI::CastContextHint::None, Kind));
 }
 
@@ -485,9 +470,9 @@ VPInstructionCost VPlanTTICostModel::getSelectCost(const VPInstruction *I, unsig
     if (const VPConstantInt *C = asConstInt(I->getOperand(2)); C && C->getZExtValue() == 0)
       return getArithmeticInstructionCost(Instruction::And, I->getOperand(0), I->getOperand(1),
                                           I->getType(), VF, Throughput);
-  Type *CondVecTy = widen(Cond->getType(), VF);
-  if (isWidenable(ValTy))
-    return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::Select, widen(ValTy, VF),
+  Type *CondVecTy = widenedCostType(Cond->getType(), VF);
+  if (isWidenableCostType(ValTy))
+    return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::Select, widenedCostType(ValTy, VF),
                                                      CondVecTy, CmpInst::BAD_ICMP_PREDICATE,
                                                      Throughput));
   if (auto *ST = dyn_cast<StructType>(ValTy)) {
@@ -564,8 +549,8 @@ VPInstructionCost VPlanTTICostModel::getLoadStoreCost(const VPLoadStoreInst *LSI
     return getCompressExpandLoadStoreCost(LSI, VF, OnlyMemory);
 
   Type *T = LSI->getValueType();
-  bool Widenable = isWidenable(T);
-  Type *W = Widenable ? widen(T, VF) : T;
+  bool Widenable = isWidenableCostType(T);
+  Type *W = Widenable ? widenedCostType(T, VF) : T;
   unsigned N = Widenable ? 1 : VF;
   unsigned AS = LSI->getPointerAddressSpace();
   bool Masked = isMasked(LSI, VF);
@@ -578,7 +563,7 @@ VPInstructionCost VPlanTTICostModel::getLoadStoreCost(const VPLoadStoreInst *LSI
       Cost += VPInstructionCost(
           TTI->getVectorInstrCost(Instruction::ExtractElement, W, Kind, VF - 1));
     if (Masked)
-      Cost += getAllZeroCheckInstrCost(widen(LSI->getParent()->getPredicate()->getType(), VF),
+      Cost += getAllZeroCheckInstrCost(widenedCostType(LSI->getParent()->getPredicate()->getType(), VF),
                                        getIVFType(VF), Kind);
     return Cost;
   }
@@ -659,7 +644,7 @@ VPInstructionCost VPlanTTICostModel::getNonMaskedMemOpCostAdj(unsigned Opcode, T
 VPInstructionCost VPlanTTICostModel::getCompressExpandLoadStoreCost(const VPLoadStoreInst *LSI,
                                                                     unsigned VF,
                                                                     bool OnlyMemory) const {
-  Type *W = widen(LSI->getValueType(), VF);
+  Type *W = widenedCostType(LSI->getValueType(), VF);
   unsigned Opcode = LSI->getOpcode();
   Align A = LSI->getAlignment();
   VPInstructionCost Cost(0);
@@ -844,7 +829,7 @@ VPInstructionCost VPlanTTICostModel::getIntrinsicInstrCost(Intrinsic::ID ID,
       break;
     if (auto *ST = dyn_cast<StructType>(RetTy))
       RetTy = ST->getElementType(0);
-    unsigned Parts = TTI->getNumberOfParts(widen(RetTy, VF));
+    unsigned Parts = TTI->getNumberOfParts(widenedCostType(RetTy, VF));
     return VPInstructionCost(Parts) * getIntrinsicInstrCost(ID, Call, 1);
   }
   case VPCallInstruction::Serialization:
@@ -858,10 +843,10 @@ VPInstructionCost VPlanTTICostModel::getIntrinsicInstrCost(Intrinsic::ID ID,
   auto WidenIf = [&](Type *Ty, bool Needed) -> Type * {
     if (VF == 1 || !Needed || Ty->isVoidTy())
       return Ty;
-    if (isWidenable(Ty))
-      return widen(Ty, VF);
+    if (isWidenableCostType(Ty))
+      return widenedCostType(Ty, VF);
     if (auto *ST = dyn_cast<StructType>(Ty); ST && ST->getNumElements() == 2) {
-      Type *Member = widen(ST->getElementType(0), VF);
+      Type *Member = widenedCostType(ST->getElementType(0), VF);
       return StructType::get(Ty->getContext(), {Member, Member});
     }
     return Ty;
@@ -881,11 +866,11 @@ VPInstructionCost VPlanTTICostModel::getParamSerializationCost(const VPCallInstr
   VPInstructionCost Cost(0);
   for (unsigned I = 0; I < Call->getNumArgOperands(); ++I) {
     Type *Ty = Call->getArgOperand(I)->getType();
-    if (isWidenable(Ty))
+    if (isWidenableCostType(Ty))
       Cost += getInsertExtractElementsCost(Instruction::ExtractElement, Ty, VF);
   }
   Type *RetTy = Call->getFunctionType()->getReturnType();
-  if (!RetTy->isVoidTy() && isWidenable(RetTy))
+  if (!RetTy->isVoidTy() && isWidenableCostType(RetTy))
     Cost += getInsertExtractElementsCost(Instruction::InsertElement, RetTy, VF);
   return Cost;
 }
@@ -932,26 +917,26 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
   case VPInstruction::PrivateFinalUncondMem: {
     Type *T = I->getOperand(0)->getType();
     if (auto *VT = dyn_cast<FixedVectorType>(T))
-      return getShuffle(TTI::SK_ExtractSubvector, widen(T, VF), int(VF - 1), VT);
-    return VPInstructionCost(TTI->getVectorInstrCost(Instruction::ExtractElement, widen(T, VF),
+      return getShuffle(TTI::SK_ExtractSubvector, widenedCostType(T, VF), int(VF - 1), VT);
+    return VPInstructionCost(TTI->getVectorInstrCost(Instruction::ExtractElement, widenedCostType(T, VF),
                                                      Throughput, VF - 1));
   }
   case VPInstruction::ExtractLastVectorLane:
     return VPInstructionCost(TTI->getVectorInstrCost(
-        Instruction::ExtractElement, widen(I->getOperand(0)->getType(), VF), Throughput, VF - 1));
+        Instruction::ExtractElement, widenedCostType(I->getOperand(0)->getType(), VF), Throughput, VF - 1));
   case VPInstruction::PrivateFinalMasked:
   case VPInstruction::PrivateFinalMaskedMem: {
     Type *IVF = getIVFType(VF);
     return getIntrinsicCost(Intrinsic::ctlz, IVF, {IVF, Type::getInt1Ty(Ctx)}) +
            getArith(Instruction::Sub, IVF, UniformConst) +
            VPInstructionCost(TTI->getVectorInstrCost(Instruction::ExtractElement,
-                                                     widen(I->getOperand(0)->getType(), VF),
+                                                     widenedCostType(I->getOperand(0)->getType(), VF),
                                                      Throughput, -1));
   }
   case VPInstruction::PrivateFinalCond:
   case VPInstruction::PrivateFinalCondMem: {
     Type *ValTy = I->getOperand(1)->getType();
-    Type *W = widen(ValTy, VF), *IVF = getIVFType(VF);
+    Type *W = widenedCostType(ValTy, VF), *IVF = getIVFType(VF);
     return getIntrinsicCost(Intrinsic::vector_reduce_smax, ValTy, {W}) +
            getShuffle(TTI::SK_Broadcast, W) +
            VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, W, W, CmpInst::ICMP_EQ,
@@ -963,7 +948,7 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
   case VPInstruction::CompressExpandIndex: {
     if (I->getType()->isPointerTy())
       return VPInstructionCost(0);
-    Type *W = widen(I->getType(), VF);
+    Type *W = widenedCostType(I->getType(), VF);
     return getShuffle(TTI::SK_Broadcast, W) + getArith(Instruction::Add, W);
   }
   case VPInstruction::CompressExpandActiveCount: {
@@ -978,7 +963,7 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
   }
   case VPInstruction::TreeConflict: {
     Type *T = I->getOperand(0)->getType();
-    Type *W = widen(T, VF), *U = widen(I->getOperand(2)->getType(), VF);
+    Type *W = widenedCostType(T, VF), *U = widenedCostType(I->getOperand(2)->getType(), VF);
     Type *IVF = getIVFType(VF);
     VPInstructionCost Cost =
         getConflictInsnCost(VF, T->getPrimitiveSizeInBits().getFixedValue()) +
@@ -1031,10 +1016,10 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
     if (isPlanConstant(Start) && isPlanConstant(Step))
       return VPInstructionCost(0);
     unsigned Op = Init->getBinOpcode();
-    Type *S = widen(Step->getType(), VF);
+    Type *S = widenedCostType(Step->getType(), VF);
     VPInstructionCost Cost(0);
     if (!isPlanConstant(Start))
-      Cost += getShuffle(TTI::SK_Broadcast, widen(Start->getType(), VF));
+      Cost += getShuffle(TTI::SK_Broadcast, widenedCostType(Start->getType(), VF));
     if (!isPlanConstant(Step)) {
       bool Linear = Op == Instruction::Add || Op == Instruction::FAdd || Op == Instruction::Sub ||
                     Op == Instruction::FSub || Op == Instruction::GetElementPtr;
@@ -1067,13 +1052,13 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
     else
       Cost += VPInstructionCost(TTI->getArithmeticInstrCost(M, Step->getType(), Throughput) *
                                 Log2_32(VF));
-    return Cost + getShuffle(TTI::SK_Broadcast, widen(Step->getType(), VF));
+    return Cost + getShuffle(TTI::SK_Broadcast, widenedCostType(Step->getType(), VF));
   }
   case VPInstruction::InductionFinal: {
     const auto *Final = cast<VPInductionFinal>(I);
     if (I->getNumOperands() == 1)
-      return getShuffle(TTI::SK_ExtractSubvector, widen(I->getOperand(0)->getType(), VF),
-                        int(VF - 1), widen(I->getOperand(0)->getType()->getScalarType(), 1));
+      return getShuffle(TTI::SK_ExtractSubvector, widenedCostType(I->getOperand(0)->getType(), VF),
+                        int(VF - 1), widenedCostType(I->getOperand(0)->getType()->getScalarType(), 1));
     // start + step × trip count.
     const VPValue *Start = I->getOperand(0), *Step = I->getOperand(1);
     unsigned Op = Final->getBinOpcode();
@@ -1118,7 +1103,7 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
     return Cost;
   }
   case VPInstruction::ReductionInit: {
-    Type *VecTy = widen(I->getType(), VF);
+    Type *VecTy = widenedCostType(I->getType(), VF);
     VPInstructionCost Cost = getShuffle(TTI::SK_Broadcast, VecTy);
     if (I->getNumOperands() > 1 && !isPlanConstant(I->getOperand(1)))
       Cost += VPInstructionCost(
@@ -1135,13 +1120,13 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
 VPInstructionCost VPlanTTICostModel::getReductionFinalCost(const VPReductionFinal *RF,
                                                            unsigned VF) {
   unsigned Op = RF->getBinOpcode();
-  Type *V = widen(RF->getOperand(0)->getType(), VF);
+  Type *V = widenedCostType(RF->getOperand(0)->getType(), VF);
   Type *RetTy = RF->getType();
   bool HasStart = RF->getNumOperands() > 1 && RF->getOperand(1);
   VPInstructionCost Cost(0);
   bool IsCompare = Op == Instruction::ICmp || Op == Instruction::FCmp;
   if (IsCompare && RF->getNumOperands() > 1) {
-    Cost += getShuffle(TTI::SK_Broadcast, widen(RF->getOperand(1)->getType(), VF));
+    Cost += getShuffle(TTI::SK_Broadcast, widenedCostType(RF->getOperand(1)->getType(), VF));
     Cost += VPInstructionCost(
         TTI->getCmpSelInstrCost(Op, V, CmpInst::makeCmpResultType(V), CmpInst::BAD_ICMP_PREDICATE, Throughput));
   }
@@ -1406,6 +1391,18 @@ VPlanCostModelWithHeuristics<IL, BL, PL>::getReductionOpCosts(const VPReductionF
 
 namespace llvm {
 namespace vpo {
+
+Type *widenedCostType(Type *Ty, unsigned VF) {
+  if (auto *VT = dyn_cast<FixedVectorType>(Ty))
+    return FixedVectorType::get(VT->getElementType(), VT->getNumElements() * VF);
+  return FixedVectorType::get(Ty, VF);
+}
+
+bool isWidenableCostType(Type *Ty) {
+  if (auto *VT = dyn_cast<FixedVectorType>(Ty))
+    return VT->getElementType()->isSingleValueType();
+  return VectorType::isValidElementType(Ty);
+}
 
 namespace {
 

@@ -59,6 +59,14 @@ class VPReductionFinal;
 class VPPHINode;
 class VPlanTTICostModel;
 
+/// `Ty` widened by `VF` as the cost model prices it: always a vector, of
+/// one element at VF 1.
+Type *widenedCostType(Type *Ty, unsigned VF);
+
+/// A type an access or select can be widened as: a valid element type or a
+/// vector of single-value elements.
+bool isWidenableCostType(Type *Ty);
+
 namespace VPlanCostModelHeuristics {
 
 /// Reductions of the outermost loop whose partial sums the unroller keeps
