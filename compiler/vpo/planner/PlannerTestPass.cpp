@@ -195,16 +195,26 @@ void printPredicatedPlans(raw_ostream &OS, const VPlanner &Planner, unsigned Lar
   });
 }
 
-/// The largest factor's plan, predicated, with its all-zero bypasses.
-void printBypassedPlan(raw_ostream &OS, VPlanner &Planner, const TargetLibraryInfo &TLI,
-                       const TargetTransformInfo &TTI) {
-  unsigned VF = Planner.getVectorFactors().back();
+/// The largest factor's plan, predicated, with its calls decided; null when
+/// the factor has no plan.
+std::shared_ptr<VPlanVector> decidedLargestPlan(VPlanner &Planner, const TargetLibraryInfo &TLI,
+                                                const TargetTransformInfo &TTI, unsigned &VF) {
+  VF = Planner.getVectorFactors().back();
   TransformAll::VPlanMap Map(Planner.getVPlans());
   predicateAll(Map, VF);
   std::shared_ptr<VPlanVector> Plan = Map.lookup(VF).MainPlan;
+  if (Plan)
+    CallVecDecisions(*Plan).runForVF(VF, &TLI, &TTI);
+  return Plan;
+}
+
+/// The largest factor's plan, predicated, with its all-zero bypasses.
+void printBypassedPlan(raw_ostream &OS, VPlanner &Planner, const TargetLibraryInfo &TLI,
+                       const TargetTransformInfo &TTI) {
+  unsigned VF = 0;
+  std::shared_ptr<VPlanVector> Plan = decidedLargestPlan(Planner, TLI, TTI, VF);
   if (!Plan)
     return;
-  CallVecDecisions(*Plan).runForVF(VF, &TLI, &TTI);
   if (PlannerTestBypassMode == BypassTestMode::Planner) {
     Planner.insertAllZeroBypasses(Plan.get(), VF);
   } else {
@@ -233,13 +243,10 @@ cl::opt<std::string> PlannerTestRepackedFn(
 /// library calls rewritten.
 void printLibraryCallPlan(raw_ostream &OS, VPlanner &Planner, const TargetLibraryInfo &TLI,
                           const TargetTransformInfo &TTI) {
-  unsigned VF = Planner.getVectorFactors().back();
-  TransformAll::VPlanMap Map(Planner.getVPlans());
-  predicateAll(Map, VF);
-  std::shared_ptr<VPlanVector> Plan = Map.lookup(VF).MainPlan;
+  unsigned VF = 0;
+  std::shared_ptr<VPlanVector> Plan = decidedLargestPlan(Planner, TLI, TTI, VF);
   if (!Plan)
     return;
-  CallVecDecisions(*Plan).runForVF(VF, &TLI, &TTI);
   VPlanTransformLibraryCalls(*Plan, &TLI, [](StringRef VecFn) {
     return !PlannerTestRepackedFn.empty() && VecFn == PlannerTestRepackedFn;
   }).transform();
