@@ -4,6 +4,7 @@
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/InstrTypes.h"
@@ -55,25 +56,6 @@ unsigned llvm::getCallSiteReportKind(LLVMContext &C) {
 unsigned llvm::getSuppressKind(LLVMContext &C) { return C.getMDKindID(SuppressInlineReportName); }
 
 namespace {
-
-/// Appends V in decimal, as a raw_ostream prints it.
-void appendDecimal(SmallVectorImpl<char> &Out, int64_t V) {
-  char Digits[24];
-  char *const End = Digits + sizeof(Digits);
-  char *P = End;
-  uint64_t U = V < 0 ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
-  do {
-    *--P = static_cast<char>('0' + U % 10);
-    U /= 10;
-  } while (U);
-  if (V < 0)
-    *--P = '-';
-  Out.append(P, End);
-}
-
-} // namespace
-
-namespace {
 thread_local ReportFieldScope *InnermostFieldScope = nullptr;
 } // namespace
 
@@ -106,15 +88,15 @@ MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, const Twine &Value
 
 MDString *llvm::makeLineAndColumn(LLVMContext &C, unsigned Line, unsigned Col) {
   SmallString<32> Text("line: ");
-  appendDecimal(Text, Line);
+  Text += utostr(Line);
   Text += " col: ";
-  appendDecimal(Text, Col);
+  Text += utostr(Col);
   return MDString::get(C, Text);
 }
 
 MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, int64_t Value) {
   SmallString<64> Text(Key);
-  appendDecimal(Text, Value);
+  Text += itostr(Value);
   return ReportFieldScope::field(C, Text);
 }
 
