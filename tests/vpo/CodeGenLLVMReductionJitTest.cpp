@@ -845,13 +845,15 @@ std::vector<unsigned> scanTripCounts(unsigned VF) {
   return Counts;
 }
 
-Compiled compileScans(unsigned VF, bool Vectorise) {
+/// The loops as the vectoriser reads them (`Reference` false), with or
+/// without it in the pipeline, or the reference loops.
+Compiled compileScans(unsigned VF, bool Vectorise, bool Reference) {
   std::string M = Declarations;
   for (unsigned TC : scanTripCounts(VF)) {
     for (const ScanCase &C : Scans)
-      M += scanLoop(C, VF, TC, !Vectorise);
+      M += scanLoop(C, VF, TC, Reference);
     for (const ScanCase &C : ScalarScans)
-      M += scanLoop(C, VF, TC, !Vectorise);
+      M += scanLoop(C, VF, TC, Reference);
     if (TC)
       M += twoScansLoop(VF, TC);
   }
@@ -864,17 +866,20 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
   const unsigned VF = GetParam();
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  Compiled Scalar = compileScans(VF, false), Vector = compileScans(VF, true);
+  Compiled Scalar = compileScans(VF, false, true), Vector = compileScans(VF, true, false),
+           Unvectorised = compileScans(VF, false, false);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  ASSERT_TRUE(Unvectorised.Error.empty()) << Unvectorised.Error;
   auto Run = [&](const ScanCase &C, unsigned TC, bool Vectorisable) {
     std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
     bool WantVector = Vectorisable && TC != 0 && TC % VF == 0;
     EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
         << Name << (WantVector ? " stayed scalar" : " was vectorised");
     using ScanFn = void(void *, void *, void *);
-    Expected<orc::ExecutorAddr> SA = Scalar.Jit->lookup(Name), VA = Vector.Jit->lookup(Name);
-    ASSERT_TRUE(SA && VA) << Name;
+    Expected<orc::ExecutorAddr> SA = Scalar.Jit->lookup(Name), VA = Vector.Jit->lookup(Name),
+                                UA = Unvectorised.Jit->lookup(Name);
+    ASSERT_TRUE(SA && VA && UA) << Name;
     auto *S = SA->toPtr<ScanFn *>(), *V = VA->toPtr<ScanFn *>();
     ReductionCase AsReduction{C.Name, C.Type, "", "", ReductionCase::Bits};
     std::vector<uint32_t> A = inputs(AsReduction, TC, VF);
@@ -888,13 +893,16 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
     V(A.data(), BV2.data(), &RV2);
     EXPECT_EQ(BV, BV2) << Name << ": two runs differ";
     EXPECT_EQ(RV, RV2) << Name << ": two runs differ";
-    // The scalar road drops the separator, so a loop left scalar reads the
-    // variable after its input phase: the exclusive values only the vector
-    // loop computes. The total is the same.
-    bool CompareElements = C.Inclusive || WantVector;
+    // Without the vectoriser the scan's phases run in the reference's
+    // order of operations: the same bits, also for float sums.
+    std::vector<uint32_t> BU(TC, 0xdeadbeefu);
+    uint32_t RU = C.Start;
+    UA->toPtr<ScanFn *>()(A.data(), BU.data(), &RU);
+    EXPECT_EQ(BS, BU) << Name << " without the vectoriser";
+    EXPECT_EQ(RS, RU) << Name << " without the vectoriser";
     if (C.Type == Elt::I32) {
       EXPECT_EQ(RS, RV) << Name;
-      for (unsigned I = 0; CompareElements && I < TC; ++I)
+      for (unsigned I = 0; I < TC; ++I)
         EXPECT_EQ(BS[I], BV[I]) << Name << " element " << I;
       return;
     }
@@ -906,10 +914,8 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
     };
     for (unsigned I = 0; I < TC; ++I) {
       Magnitude += std::fabs(asFloat(A[I]));
-      if (CompareElements) {
-        EXPECT_TRUE(Near(BS[I], BV[I], I + 1)) << Name << " element " << I << ": "
-                                               << asFloat(BS[I]) << " against " << asFloat(BV[I]);
-      }
+      EXPECT_TRUE(Near(BS[I], BV[I], I + 1)) << Name << " element " << I << ": "
+                                             << asFloat(BS[I]) << " against " << asFloat(BV[I]);
     }
     EXPECT_TRUE(Near(RS, RV, TC)) << Name << ": " << asFloat(RS) << " against " << asFloat(RV);
   };

@@ -3,7 +3,9 @@
 // At the end of the pipeline, removes the fences a scan directive kept in
 // place, the element-size markers and every directive call, marks the
 // function as free of directives and, unless it is `optnone`, simplifies
-// its CFG when anything went.
+// its CFG when anything went. An exclusive scan left in a loop keeps its
+// meaning: its scan phase reads the value from before the iteration's
+// update.
 //
 //===----------------------------------------------------------------------===//
 
