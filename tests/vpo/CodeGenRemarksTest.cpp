@@ -295,3 +295,60 @@ TEST(CodeGenRemarks, AccessesBeforeAnyPushAreJudgedAtTheInitialFactor) {
 }
 
 } // namespace
+
+namespace {
+
+/// Group accesses count their members, masked when the block is masked or
+/// when the wide value holds elements no member uses (a gap) at the
+/// walk's factor; a group whose value is no vector is unmasked.
+TEST(CodeGenRemarks, GroupAccessesCountTheirMembers) {
+  struct {
+    const char *Name;
+    bool MaskBody;
+    unsigned VF;
+    /// Group of 2 elements, 4 bytes each; the byte mask's set bytes.
+    unsigned UsedBytes;
+    unsigned Members;
+    bool VectorValue;
+    int32_t UnmaskedLoads, MaskedLoads, UnmaskedStores, MaskedStores;
+  } const Cases[] = {
+      {"both members", false, 8, 0xff, 2, true, 2, 0, 2, 0},
+      {"a gap", false, 8, 0x0f, 1, true, 0, 1, 0, 1},
+      {"masked block", true, 8, 0xff, 2, true, 0, 2, 0, 2},
+      {"no vector value", false, 8, 0x0f, 1, false, 1, 0, 1, 0},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    LLVMContext Context;
+    SMDiagnostic Err;
+    std::unique_ptr<Module> M = parseAssemblyString(IR, Err, Context);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+    PlanOf P(*M, "aligned32");
+    if (C.MaskBody)
+      P.predicate("body", "m");
+    P.run(C.VF);
+    VPInstruction *Ptr = P.value("p");
+    ASSERT_TRUE(Ptr);
+    VPVLSLoadStoreBase::GroupGeometry G;
+    G.GroupSize = 2;
+    G.DistanceMagnitude = 2;
+    G.LaneMask = APInt(8, C.UsedBytes);
+    G.NumMembers = C.Members;
+    Type *F32 = Type::getFloatTy(Context);
+    Type *Wide = C.VectorValue ? FixedVectorType::get(F32, 2 * C.VF) : F32;
+    VPBuilder B;
+    B.setInsertPoint(Ptr->getParent()->getTerminator());
+    auto *Load = B.insert(new VPVLSLoad(VPInstruction::VLSLoad, Wide, Ptr, G));
+    B.insert(new VPVLSStore(VPInstruction::VLSStore, Load, Ptr, G));
+    CodeGenRemarks Walk(Context);
+    Walk.run(P.Plan.get(), C.VF);
+    const OptReportStatsTracker &S =
+        P.Plan->getOptRptStatsForLoop(*P.Plan->getVPLoopInfo()->begin());
+    EXPECT_EQ(C.UnmaskedLoads, S.UnmaskedVLSLoads);
+    EXPECT_EQ(C.MaskedLoads, S.MaskedVLSLoads);
+    EXPECT_EQ(C.UnmaskedStores, S.UnmaskedVLSStores);
+    EXPECT_EQ(C.MaskedStores, S.MaskedVLSStores);
+  }
+}
+
+} // namespace

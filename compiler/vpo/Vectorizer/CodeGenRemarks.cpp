@@ -1,6 +1,7 @@
 //===- CodeGenRemarks.cpp - What the generated code does, for the report --===//
 
 #include "Vectorizer/CodeGenRemarks.h"
+#include "Vectorizer/VPlanVLSTransform.h"
 
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -97,6 +98,12 @@ void CodeGenRemarks::run(VPlanVector *Plan, unsigned InitialVF) {
         if (!VFs.empty())
           VFs.pop_back();
         VF = VFs.empty() ? InitialVF : VFs.back();
+        break;
+      case VPInstruction::VLSLoad:
+      case VPInstruction::VLSStore:
+      case VPInstruction::VLSGather:
+      case VPInstruction::VLSScatter:
+        collectVLSLdStStats(Stats, I, VF);
         break;
       case VPInstruction::TransformLibraryCall:
         ++Stats.VectorizedMathLibCalls;
@@ -213,6 +220,34 @@ void CodeGenRemarks::collectExtractInsertElementRemarks(VPlanVector *, OptReport
     return;
   Stats.InstructionRemarks.emplace_back(
       Context, Masked ? OptRemarkID::Remark15565 : OptRemarkID::Remark15564, RemarkLevel);
+}
+
+bool CodeGenRemarks::isVLSLoadStoreMasked(unsigned VF, const VPInstruction &I) {
+  if (Masked)
+    return true;
+  const auto *Group = dyn_cast<VPVLSLoadStoreBase>(&I);
+  if (!Group)
+    return false;
+  Type *Wide = isa<VPVLSLoad>(Group) ? I.getType() : I.getOperand(0)->getType();
+  auto *WideTy = dyn_cast<FixedVectorType>(Wide);
+  if (!WideTy)
+    return false;
+  const VPVLSLoadStoreBase::GroupGeometry &G = Group->getGeometry();
+  SmallVector<bool, 64> Mask;
+  return getVLSLoadStoreMask(Mask, VF, WideTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask);
+}
+
+void CodeGenRemarks::collectVLSLdStStats(OptReportStatsTracker &Stats, const VPInstruction &I,
+                                         unsigned VF) {
+  const auto *Group = dyn_cast<VPVLSLoadStoreBase>(&I);
+  if (!Group)
+    return;
+  bool GroupMasked = isVLSLoadStoreMasked(VF, I);
+  int32_t Members = int32_t(Group->getGeometry().NumMembers);
+  if (isa<VPVLSLoad>(Group))
+    (GroupMasked ? Stats.MaskedVLSLoads : Stats.UnmaskedVLSLoads) += Members;
+  else
+    (GroupMasked ? Stats.MaskedVLSStores : Stats.UnmaskedVLSStores) += Members;
 }
 
 } // namespace vpo

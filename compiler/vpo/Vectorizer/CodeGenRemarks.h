@@ -39,6 +39,13 @@ public:
   void collectExtractInsertElementRemarks(VPlanVector *Plan, OptReportStatsTracker &Stats,
                                           const VPInstruction &I);
 
+  /// Adds a group access's member count to the masked or unmasked group
+  /// load or store counter.
+  void collectVLSLdStStats(OptReportStatsTracker &Stats, const VPInstruction &I, unsigned VF);
+  /// Whether the group access needs a mask at `VF`: its block is masked, or
+  /// its wide value holds elements no member uses.
+  bool isVLSLoadStoreMasked(unsigned VF, const VPInstruction &I);
+
   /// What was found outside every plan loop.
   const OptReportStatsTracker &getOwnStats() const { return Own; }
 
