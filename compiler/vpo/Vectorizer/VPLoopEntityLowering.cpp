@@ -27,6 +27,7 @@
 #include "llvm/Transforms/Utils/LoopUtils.h"
 
 #include <deque>
+#include <limits>
 
 namespace llvm {
 namespace vpo {
@@ -1073,19 +1074,52 @@ bool VPLoopEntityList::canLowerConditionalLastPrivate(const VPPrivate &Priv) con
          !Ty->isVectorTy() && isOnlyLoadedAndStored(Desc->Memory, Loop);
 }
 
+/// The value whose lanes order the loop's iterations for a conditional last
+/// private: the main induction, or, when the loop's exact count fits in 32
+/// bits and the induction is wider, a 32-bit count of the iterations from
+/// zero. The narrow index halves the per-lane indices the loop selects and
+/// advances.
+static VPValue *iterationOrderIndex(VPlanVector &Plan, const VPLoop &Loop, VPPHINode *IndPhi,
+                                    VPBuilder &Builder) {
+  TripCountInfo TC = Loop.getTripCountInfo();
+  VPBasicBlock *Preheader = Loop.getLoopPreheader(), *Latch = Loop.getLoopLatch();
+  auto *Wide = dyn_cast<IntegerType>(IndPhi->getType());
+  if (!Wide || Wide->getBitWidth() <= 32 || TC.IsEstimated ||
+      TC.TripCount >= uint64_t(std::numeric_limits<int32_t>::max()) || !Preheader || !Latch)
+    return IndPhi;
+  Type *I32 = Type::getInt32Ty(Wide->getContext());
+  VPValue *Zero = Plan.getVPConstant(ConstantInt::get(I32, 0));
+  VPValue *One = Plan.getVPConstant(ConstantInt::get(I32, 1));
+  VPValue *Count = Plan.getVPConstant(ConstantInt::get(I32, TC.TripCount));
+  Builder.setInsertPoint(Preheader->getTerminator());
+  auto *Init = Builder.create<VPInductionInit>("priv.iter.ind.init", Zero, One, Zero, Count,
+                                               Instruction::Add);
+  auto *Step = Builder.create<VPInductionInitStep>("priv.iter.ind.init.step", One, Instruction::Add);
+  Builder.setInsertPoint(IndPhi);
+  VPPHINode *Iter = Builder.createPhiInstruction(I32, "priv.iter");
+  Builder.setInsertPoint(Latch->getTerminator());
+  // No wrap flags: the lanes' counts after the last vector iteration may
+  // pass the 32-bit range; no final reads them.
+  VPInstruction *Next = Builder.createAdd(Iter, Step, "priv.iter.next");
+  Iter->addIncoming(Init, Preheader);
+  Iter->addIncoming(Next, Latch);
+  return Iter;
+}
+
 void VPLoopEntityList::insertConditionalLastPrivateInst(VPPrivate &Priv, VPBuilder &Builder,
                                                         VPBasicBlock *Preheader,
                                                         VPBasicBlock *ExitBlock,
                                                         VPAllocatePrivate *PrivateMem,
                                                         VPValue *OrigMem) {
-  VPPHINode *IndPhi = getMainInductionPhi(*this);
+  VPPHINode *MainPhi = getMainInductionPhi(*this);
+  VPValue *IndPhi = iterationOrderIndex(Plan, Loop, MainPhi, Builder);
   Type *IdxTy = IndPhi->getType();
   VPValue *None = Plan.getVPConstant(ConstantInt::getSigned(IdxTy, -1));
   Type *AllocTy = Priv.getAllocatedType();
 
   if (VPInstruction *Exit = Priv.getExitInst()) {
     VPPHINode *Q = getRecurrentVPHINode(Priv);
-    Builder.setInsertPoint(IndPhi);
+    Builder.setInsertPoint(MainPhi);
     VPPHINode *HeaderIdx = Builder.createPhiInstruction(IdxTy, "priv.idx.hdr");
     HeaderIdx->addIncoming(None, Preheader);
     // The index of each value on the private's chain, made once per value

@@ -12,14 +12,19 @@ declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 
 ; CHECK-LABEL: Lowered entities of function 'in_registers':
+; CHECK:         i32 %vp.priv.iter.ind.init = InductionInit i32 0, i32 1
+; CHECK-NEXT:    i32 %vp.priv.iter.ind.init.step = InductionInitStep i32 1
 ; CHECK:       loop: ; preds: ph, latch
-; CHECK-NEXT:    i64 %vp.priv.idx.hdr = phi [ i64 -1, ph ], [ i64 %vp.priv.idx.latch, latch ]
+; CHECK-NEXT:    i32 %vp.priv.iter = phi [ i32 %vp.priv.iter.ind.init, ph ], [ i32 %vp.priv.iter.next, latch ]
+; CHECK-NEXT:    i32 %vp.priv.idx.hdr = phi [ i32 -1, ph ], [ i32 %vp.priv.idx.latch, latch ]
 ; CHECK-NEXT:    i64 %vp.i = phi
 ; CHECK:       latch: ; preds: loop, then
-; CHECK-NEXT:    i64 %vp.priv.idx.latch = phi [ i64 %vp.i, then ], [ i64 %vp.priv.idx.hdr, loop ]
+; CHECK-NEXT:    i32 %vp.priv.idx.latch = phi [ i32 %vp.priv.iter, then ], [ i32 %vp.priv.idx.hdr, loop ]
 ; CHECK-NEXT:    i32 %vp.x.next = phi [ i32 %vp.v, then ], [ i32 %vp.xv, loop ]
+; CHECK:         i32 %vp.priv.iter.next = add i32 %vp.priv.iter, i32 %vp.priv.iter.ind.init.step
+; CHECK-NEXT:    br loop, exit
 ; CHECK:       exit: ; preds: latch
-; CHECK:         i32 %vp.x.next.priv.final = PrivateFinalCond i32 %vp.x.next, i64 %vp.priv.idx.latch, i32 %vp.livein.0
+; CHECK:         i32 %vp.x.next.priv.final = PrivateFinalCond i32 %vp.x.next, i32 %vp.priv.idx.latch, i32 %vp.livein.0
 define void @in_registers(ptr %a, ptr %res) {
 entry:
   %x = alloca i32, align 4
@@ -51,7 +56,9 @@ exit:
   ret void
 }
 
+; A count known only at run time: the main induction.
 ; CHECK-LABEL: Lowered entities of function 'in_memory':
+; CHECK-NOT:     priv.iter
 ; CHECK:       region: ; preds:
 ; CHECK:         ptr %vp.priv.idx.mem = AllocatePrivate
 ; CHECK-NEXT:    store i64 -1, ptr %vp.priv.idx.mem
@@ -63,7 +70,7 @@ exit:
 ; CHECK-NEXT:    i64 %vp.loaded.priv.idx = load ptr %vp.priv.idx.mem
 ; CHECK-NEXT:    i32 %vp..priv.final = PrivateFinalCondMem i32 %vp.loaded.priv, i64 %vp.loaded.priv.idx, ptr %vp.x{{$}}
 ; CHECK-NEXT:    store i32 %vp..priv.final, ptr %vp.x{{$}}
-define void @in_memory(ptr %a) {
+define void @in_memory(ptr %a, i64 %n) {
 entry:
   %x = alloca i32, align 4
   br label %region
@@ -81,7 +88,7 @@ then:
   br label %latch
 latch:
   %i.next = add nuw nsw i64 %i, 1
-  %c = icmp ult i64 %i.next, 64
+  %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
