@@ -15,7 +15,8 @@
 // UF 1 loop. The "UF" counter is the number of partial sums the code has.
 // A loop that keeps the latest positive element as a conditional last
 // private, once in registers and once in the clause's memory, against the
-// same loop without it (goal: within 10%, both vectorised at VF 8).
+// same loop without it (goal: within 10%, both vectorised at VF 8), also
+// after the scalar cleanup, which keeps the clause's memory in registers.
 // An inclusive add scan at VF 8 (b[i] = the sum of a[0 .. i]) against the
 // scalar loop (goal: at least 2x), as the vectoriser leaves them and after
 // the scalar cleanup that follows it in a kernel build, which keeps the
@@ -230,8 +231,8 @@ void BM_FloatSumReassoc_Scalar(benchmark::State &S) { runLoop<float>(S, "fsum_re
 void BM_FloatSumOrdered_Vector(benchmark::State &S) { runLoop<float>(S, "fsum_ordered", true); }
 void BM_FloatSumOrdered_Scalar(benchmark::State &S) { runLoop<float>(S, "fsum_ordered", false); }
 /// The conditional last private loops read a and write b = a + N.
-void runConditionalLast(benchmark::State &State, const char *Name) {
-  Jitted &J = jitted(true);
+void runConditionalLast(benchmark::State &State, const char *Name, bool Cleanup = false) {
+  Jitted &J = Cleanup ? jittedWithCleanup(true) : jitted(true);
   if (std::find(J.Vectorised.begin(), J.Vectorised.end(), Name) == J.Vectorised.end()) {
     State.SkipWithError("the loop stayed scalar");
     return;
@@ -255,6 +256,15 @@ void BM_CondLastPrivateMemory_Vector(benchmark::State &S) {
   runConditionalLast(S, "cond_last_memory");
 }
 void BM_CondLastPrivateNone_Vector(benchmark::State &S) { runConditionalLast(S, "cond_last_none"); }
+void BM_CondLastPrivateRegisterCleanedUp_Vector(benchmark::State &S) {
+  runConditionalLast(S, "cond_last_register", true);
+}
+void BM_CondLastPrivateMemoryCleanedUp_Vector(benchmark::State &S) {
+  runConditionalLast(S, "cond_last_memory", true);
+}
+void BM_CondLastPrivateNoneCleanedUp_Vector(benchmark::State &S) {
+  runConditionalLast(S, "cond_last_none", true);
+}
 /// The scan reads a and writes b = a + N; the vector row must be
 /// vectorised.
 void runScan(benchmark::State &State, bool Vectorise, bool Cleanup) {
@@ -302,6 +312,9 @@ BENCHMARK(BM_FloatSumUnrolled_UF4);
 BENCHMARK(BM_CondLastPrivateRegister_Vector);
 BENCHMARK(BM_CondLastPrivateMemory_Vector);
 BENCHMARK(BM_CondLastPrivateNone_Vector);
+BENCHMARK(BM_CondLastPrivateRegisterCleanedUp_Vector);
+BENCHMARK(BM_CondLastPrivateMemoryCleanedUp_Vector);
+BENCHMARK(BM_CondLastPrivateNoneCleanedUp_Vector);
 BENCHMARK(BM_InclusiveScan_Vector);
 BENCHMARK(BM_InclusiveScan_Scalar);
 BENCHMARK(BM_InclusiveScanCleanedUp_Vector);

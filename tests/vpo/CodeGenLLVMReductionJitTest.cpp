@@ -24,6 +24,10 @@
 
 using namespace llvm;
 
+namespace llvm::vpo {
+extern cl::opt<bool> BlendMaskedPrivateStores;
+} // namespace llvm::vpo
+
 namespace {
 
 enum class Elt { I32, F32 };
@@ -674,8 +678,13 @@ TEST_P(CodeGenLLVMReductionJit, ConditionalLastPrivatesTakeTheLatestAssignment) 
     GTEST_SKIP() << "the table is written for 256-bit registers";
   Compiled Scalar = compileConditionalLastPrivates(VF, false),
            Vector = compileConditionalLastPrivates(VF, true);
+  // The stores into the private memories as masked stores, not blends.
+  vpo::BlendMaskedPrivateStores = false;
+  Compiled Masked = compileConditionalLastPrivates(VF, true);
+  vpo::BlendMaskedPrivateStores = true;
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  ASSERT_TRUE(Masked.Error.empty()) << Masked.Error;
   const Assigned Kinds[] = {Assigned::None,       Assigned::First,
                             Assigned::Last,       Assigned::LanesZeroAndTwoOfLastVector,
                             Assigned::EveryThird, Assigned::Random,
@@ -686,15 +695,20 @@ TEST_P(CodeGenLLVMReductionJit, ConditionalLastPrivatesTakeTheLatestAssignment) 
       bool Divides = TC != 0 && TC % VF == 0 && std::string(Kind) != "cond_from_minus3";
       EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
           << Name << (Divides ? " stayed scalar" : " was vectorised");
-      LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
-      ASSERT_TRUE(S && V) << Name;
+      LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name), *MV = lookup(Masked, Name);
+      ASSERT_TRUE(S && V && MV) << Name;
       for (Assigned K : Kinds) {
         std::vector<uint32_t> A = conditionalInputs(K, TC, VF, TC * 31 + unsigned(K));
-        uint32_t RS[2] = {0x5a5a1234u, 0x77u}, RV[2] = {0x5a5a1234u, 0x77u};
+        uint32_t RS[2] = {0x5a5a1234u, 0x77u}, RV[2] = {0x5a5a1234u, 0x77u},
+                 RM[2] = {0x5a5a1234u, 0x77u};
         S(A.data(), RS);
         V(A.data(), RV);
-        for (unsigned W = 0; W < 2; ++W)
+        MV(A.data(), RM);
+        for (unsigned W = 0; W < 2; ++W) {
           EXPECT_EQ(RS[W], RV[W]) << Name << " inputs " << unsigned(K) << " word " << W;
+          EXPECT_EQ(RS[W], RM[W]) << Name << " masked stores, inputs " << unsigned(K) << " word "
+                                  << W;
+        }
       }
     }
 }

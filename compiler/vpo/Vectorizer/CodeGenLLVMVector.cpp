@@ -46,6 +46,14 @@ static cl::opt<bool> VectorVariantFloatCalls(
     "vplan-cg-float-variant-calls", cl::init(false), cl::Hidden,
     cl::desc("Call vector variants that return floating-point values"));
 
+/// A masked store straight into a private's wide allocation is a load of
+/// the lanes' copies, a blend and a full store: the memory belongs to this
+/// loop's lanes alone, and a masked store costs many times a blend on some
+/// processors.
+cl::opt<bool> BlendMaskedPrivateStores(
+    "vplan-blend-masked-private-stores", cl::init(true), cl::Hidden,
+    cl::desc("Store to a private's lanes under a mask as load, blend and store"));
+
 Type *getWidenedType(Type *T, unsigned VF) {
   if (auto *VT = dyn_cast<VectorType>(T))
     return FixedVectorType::get(VT->getElementType(),
@@ -597,8 +605,15 @@ void CodeGenLLVM::vectorizeStoreInstruction(VPLoadStoreInst *I, bool) {
     if (Reversed)
       Wide = reverseVector(Wide, N);
     Instruction *S;
+    auto *Private = dyn_cast<VPAllocatePrivate>(Ptr);
     if (!MaskValue || canPrivateBeUnmasked(*I)) {
       S = Builder.CreateAlignedStore(Wide, Addr, I->getAlignment());
+    } else if (BlendMaskedPrivateStores && Private && !Reversed &&
+               PrivateWidenMap.count(Private) && Private->getAllocatedType() == ValueTy) {
+      Value *Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
+      Value *Old = Builder.CreateAlignedLoad(Wide->getType(), Addr, I->getAlignment(), "priv.lanes");
+      S = Builder.CreateAlignedStore(Builder.CreateSelect(Mask, Wide, Old, "priv.blend"), Addr,
+                                     I->getAlignment());
     } else {
       Value *Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
       if (Reversed)
