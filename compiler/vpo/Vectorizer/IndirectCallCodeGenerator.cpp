@@ -184,48 +184,51 @@ void IndirectCallCodeGenerator::generateCodeForNonUniformIndirectCall(VPCallInst
 
 void IndirectCallCodeGenerator::fillIndirectCallLoopEntryBB(VPCallInstruction *Call) {
   IRBuilder<> &B = CG.Builder;
+  // Vector registers do not survive a call, so the loop's state is kept
+  // where a call leaves it: the lanes still to serve as bits of one
+  // integer, and the lanes' tables in memory, stored once, from which the
+  // next table is one load. Lanes without a table (null, or off the mask)
+  // are never to serve.
+  Function *F = CallBlock->getParent();
+  {
+    IRBuilderBase::InsertPointGuard Guard(B);
+    B.SetInsertPoint(F->getEntryBlock().getTerminator());
+    FuncPtrsMem = B.CreateAlloca(VectorOfFuncPtrs->getType(), nullptr, "func_ptrs.mem");
+  }
+  B.SetInsertPoint(CallBlock->getTerminator());
+  B.CreateStore(VectorOfFuncPtrs, FuncPtrsMem);
+  Value *ToVisit =
+      B.CreateBitCast(B.CreateICmpNE(VectorOfFuncPtrs, NullFuncPtrs, "is_not_visited"),
+                      B.getIntNTy(VF));
+
   B.SetInsertPoint(EntryBB);
-  FuncPtrsPhi = B.CreatePHI(VectorOfFuncPtrs->getType(), 2, "vector_of_func_ptrs");
-  FuncPtrsPhi->addIncoming(VectorOfFuncPtrs, CallBlock);
+  FuncPtrsPhi = B.CreatePHI(B.getIntNTy(VF), 2, "vector_of_func_ptrs");
+  FuncPtrsPhi->addIncoming(ToVisit, CallBlock);
   if (!Call->getType()->isVoidTy()) {
     Type *RetVecTy = getWidenedType(Call->getType(), VF);
     CurReturnPhi = B.CreatePHI(RetVecTy, 2, "cur_indirect_call_return");
     CurReturnPhi->addIncoming(Constant::getNullValue(RetVecTy), CallBlock);
   }
-  // Lanes whose table was called already, or that have none, are null: the
-  // loop ends when every lane is.
-  Value *Unvisited = B.CreateBitCast(B.CreateICmpNE(FuncPtrsPhi, NullFuncPtrs, "is_not_visited"),
-                                     B.getIntNTy(VF));
-  B.CreateCondBr(B.CreateICmpEQ(Unvisited, B.getIntN(VF, 0), "all_visited"), ExitBB,
+  B.CreateCondBr(B.CreateICmpEQ(FuncPtrsPhi, B.getIntN(VF, 0), "all_visited"), ExitBB,
                  VectorCallBB);
-  // The lowest lane not visited yet gives the next table. It is taken out
-  // by keeping that lane alone and or-ing the lanes together: a variable
-  // lane would be read back through the stack right after being stored.
+  // The lowest lane still to serve gives the next table.
   B.SetInsertPoint(VectorCallBB);
   Value *Lane =
-      B.CreateBinaryIntrinsic(Intrinsic::cttz, Unvisited, B.getTrue(), nullptr, "indx");
-  const DataLayout &DL = CallBlock->getDataLayout();
-  auto *IntPtrTy = cast<IntegerType>(DL.getIntPtrType(FuncPtrsPhi->getType()->getScalarType()));
-  SmallVector<Constant *, 16> Ids;
-  for (unsigned K = 0; K < VF; ++K)
-    Ids.push_back(ConstantInt::get(IntPtrTy, K));
-  Value *IsLane = B.CreateICmpEQ(ConstantVector::get(Ids),
-                                 B.CreateVectorSplat(VF, B.CreateZExt(Lane, IntPtrTy)));
-  Value *Bits = B.CreatePtrToInt(FuncPtrsPhi, getWidenedType(IntPtrTy, VF));
-  Value *Alone = B.CreateSelect(IsLane, Bits, Constant::getNullValue(Bits->getType()));
-  CurrentFuncPtr = B.CreateIntToPtr(B.CreateOrReduce(Alone),
-                                    FuncPtrsPhi->getType()->getScalarType(), "current_fptr");
+      B.CreateBinaryIntrinsic(Intrinsic::cttz, FuncPtrsPhi, B.getTrue(), nullptr, "indx");
+  Type *PtrTy = cast<VectorType>(VectorOfFuncPtrs->getType())->getElementType();
+  Value *Slot = B.CreateInBoundsGEP(PtrTy, FuncPtrsMem, B.CreateZExt(Lane, B.getInt64Ty()));
+  CurrentFuncPtr = B.CreateLoad(PtrTy, Slot, "current_fptr");
 }
 
 void IndirectCallCodeGenerator::fillVectorIndirectCallBB(VPCallInstruction *Call) {
   IRBuilder<> &B = CG.Builder;
   Value *Splat = B.CreateVectorSplat(VF, CurrentFuncPtr, "current.fptr");
-  Value *LaneMask = B.CreateICmpEQ(Splat, FuncPtrsPhi, "func_ptr_mask");
+  Value *LaneMask = B.CreateICmpEQ(Splat, VectorOfFuncPtrs, "func_ptr_mask");
   Value *CallMask = MaskValue ? B.CreateAnd(LaneMask, MaskValue, "final_mask") : LaneMask;
-  // Every lane of this table is served: marked visited. Made before the
-  // call, so the lanes' tables need not stay live across it.
+  // Every lane of this table is served: marked visited.
   FuncPtrsPhi->addIncoming(
-      B.CreateSelect(LaneMask, NullFuncPtrs, FuncPtrsPhi, "vector_of_func_ptrs_updated"),
+      B.CreateAnd(FuncPtrsPhi, B.CreateNot(B.CreateBitCast(LaneMask, B.getIntNTy(VF))),
+                  "vector_of_func_ptrs_updated"),
       VectorCallBB);
   Value *MaskArg = createVectorMaskArg(Call, CallMask);
   SmallVector<Value *, 4> Saved = VecArgs;

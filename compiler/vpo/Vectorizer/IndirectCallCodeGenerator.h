@@ -17,6 +17,7 @@
 
 namespace llvm {
 
+class AllocaInst;
 class BasicBlock;
 class CallInst;
 class PHINode;
@@ -75,9 +76,12 @@ private:
   BasicBlock *EntryBB = nullptr;
   BasicBlock *VectorCallBB = nullptr;
   BasicBlock *ExitBB = nullptr;
+  /// The lanes whose table is still to be called, one bit each.
   PHINode *FuncPtrsPhi = nullptr;
   PHINode *CurReturnPhi = nullptr;
   Value *CurrentFuncPtr = nullptr;
+  /// The lanes' tables in memory, stored once before the loop.
+  AllocaInst *FuncPtrsMem = nullptr;
 };
 
 } // namespace vpo
