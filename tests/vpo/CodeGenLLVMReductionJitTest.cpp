@@ -713,6 +713,111 @@ TEST_P(CodeGenLLVMReductionJit, ConditionalLastPrivatesTakeTheLatestAssignment) 
     }
 }
 
+/// Any-of reductions found in the loop (no clause names them): r starts at
+/// res[0] and becomes res[1] in every iteration whose element passes the
+/// compare; res[0] = r after the loop. `PhiFirst` puts the running value in
+/// the select's true operand (the alternative is then chosen on a failed
+/// compare).
+struct AnyOfCase {
+  const char *Name;
+  const char *Type;
+  const char *Compare;
+  bool PhiFirst;
+  /// An element that makes the iteration choose the alternative, and one
+  /// that does not.
+  int32_t Hit, Miss;
+};
+
+const AnyOfCase AnyOfs[] = {
+    {"anyof_sgt", "i32", "icmp sgt i32 %v, 1000", false, 2000, 500},
+    {"anyof_eq", "i32", "icmp eq i32 %v, 77", false, 77, 76},
+    {"anyof_phi_first", "i32", "icmp ult i32 %v, 4000000000", true, -1, 5},
+    {"anyof_i64", "i64", "icmp slt i32 %v, -1000", false, -2000, 500},
+};
+
+std::string anyOfLoop(const AnyOfCase &C, unsigned VF, unsigned TC) {
+  std::string Ty = C.Type;
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "_" << TC << "(ptr %a, ptr %res) {\n"
+     << "entry:\n  %s = load " << Ty << ", ptr %res\n"
+     << "  %alt.p = getelementptr inbounds " << Ty << ", ptr %res, i64 1\n"
+     << "  %alt = load " << Ty << ", ptr %alt.p\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << ") ]\n";
+  if (TC == 0)
+    OS << "  br i1 false, label %loop, label %exit\n";
+  else
+    OS << "  br label %loop\n";
+  OS << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
+     << "  %r = phi " << Ty << " [ %s, %region ], [ %r.next, %loop ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+     << "  %v = load i32, ptr %p, align 4\n  %c = " << C.Compare << "\n"
+     << "  %r.next = select i1 %c, " << Ty << (C.PhiFirst ? " %r, " : " %alt, ") << Ty
+     << (C.PhiFirst ? " %alt" : " %r") << "\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %cc = icmp ult i64 %i.next, " << TC << "\n"
+     << "  br i1 %cc, label %loop, label %exit\nexit:\n"
+     << "  %r.l = phi " << Ty << " [ %r.next, %loop ]" << (TC == 0 ? ", [ %s, %region ]" : "")
+     << "\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  store " << Ty << " %r.l, ptr %res\n  ret void\n}\n";
+  return S;
+}
+
+/// Any-of reductions vectorise and give the scalar loop's result: the
+/// start value where no iteration chose the alternative, the alternative
+/// where one did (the first, the last, a lane in the middle or all), and
+/// the start where it equals the alternative.
+TEST_P(CodeGenLLVMReductionJit, AnyOfReductionsGiveTheAlternativeOnlyWhereAnIterationChoseIt) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const unsigned Counts[] = {0, 1, VF - 1, VF, 8 * VF, 1000};
+  std::string M = Declarations;
+  for (unsigned TC : Counts)
+    for (const AnyOfCase &C : AnyOfs)
+      M += anyOfLoop(C, VF, TC);
+  const char *Vectorise = "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)";
+  const char *Scalar = "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
+  Compiled S = vpo_test::compileForHost(M, Scalar), V = vpo_test::compileForHost(M, Vectorise);
+  ASSERT_TRUE(S.Error.empty()) << S.Error;
+  ASSERT_TRUE(V.Error.empty()) << V.Error;
+  // Iteration `Hit` chooses the alternative (-1: none, TC: every one).
+  auto Inputs = [](const AnyOfCase &C, unsigned TC, int Hit) {
+    std::vector<int32_t> A(TC, C.Miss);
+    for (unsigned I = 0; I < TC; ++I)
+      if (Hit == int(TC) || int(I) == Hit)
+        A[I] = C.Hit;
+    return A;
+  };
+  for (unsigned TC : Counts)
+    for (const AnyOfCase &C : AnyOfs) {
+      std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
+      LoopFn *SF = lookup(S, Name), *VFn = lookup(V, Name);
+      ASSERT_TRUE(SF && VFn) << Name;
+      if (TC >= VF && TC % VF == 0) {
+        EXPECT_TRUE(is_contained(V.Vectorised, Name)) << Name << " stayed scalar";
+      }
+      std::vector<int> Hits{-1, 0, int(TC) - 1, int(TC) / 2, int(TC)};
+      for (int Hit : Hits)
+        for (bool SameAsStart : {false, true}) {
+          std::vector<int32_t> A = Inputs(C, TC, Hit);
+          // res[0] (the start) and res[1] (the alternative) of the type.
+          bool Wide = std::string(C.Type) == "i64";
+          int64_t Start = 0x1234567, Alt = SameAsStart ? Start : -9;
+          int64_t RS64[2] = {Start, Alt}, RV64[2] = {Start, Alt};
+          int32_t RS32[2] = {int32_t(Start), int32_t(Alt)}, RV32[2] = {RS32[0], RS32[1]};
+          SF(A.data(), Wide ? static_cast<void *>(RS64) : RS32);
+          VFn(A.data(), Wide ? static_cast<void *>(RV64) : RV32);
+          EXPECT_EQ(RS64[0], RV64[0]) << Name << " hit " << Hit << (SameAsStart ? " same" : "");
+          EXPECT_EQ(RS32[0], RV32[0]) << Name << " hit " << Hit << (SameAsStart ? " same" : "");
+          // The inputs choose the alternative exactly where a hit is.
+          int64_t Want = Hit < 0 || TC == 0 ? Start : Alt;
+          EXPECT_EQ(Want, Wide ? RV64[0] : int64_t(RV32[0])) << Name << " hit " << Hit;
+        }
+    }
+}
+
 /// One scan: the clause's operator, the input phase's update and the scan
 /// kind. The start value (the carry into the first vector iteration) is
 /// never the identity.

@@ -199,7 +199,7 @@ TEST(LegalityRecurKinds, LLVMKindsConvertAtOnePlace) {
       {LK::FMax, None, std::nullopt},
       {LK::FMinimumNum, None, std::nullopt},
       {LK::FMaximumNum, None, std::nullopt},
-      {LK::AnyOf, None, std::nullopt},
+      {LK::AnyOf, None, vpo::RecurKind::AnyOf},
       {LK::FindFirstIVSMin, None, std::nullopt},
       {LK::FindLastIVUMax, None, std::nullopt},
       {LK::None, None, std::nullopt},

@@ -189,6 +189,7 @@ protected:
   // Reductions and last privates.
   void vectorizeReductionInit(VPReductionInit *I);
   void vectorizeReductionFinal(VPReductionFinal *I);
+  void vectorizeSelectCmpReductionFinal(VPReductionFinal *I);
   /// The scan results of a running reduction combining by `Opcode`.
   Value *vectorizeRunningReduction(VPInstruction *I, unsigned Opcode);
   /// The highest lane whose bit is set in `Mask`; lane 0 when none is.

@@ -159,11 +159,36 @@ void CodeGenLLVM::vectorizeReductionInit(VPReductionInit *I) {
 
 void CodeGenLLVM::vectorizeReductionFinal(VPReductionFinal *I) {
   unsigned Opcode = I->getBinOpcode();
+  if (Opcode == Instruction::ICmp || Opcode == Instruction::FCmp) {
+    vectorizeSelectCmpReductionFinal(I);
+    return;
+  }
   Value *V = getVectorValue(I->getOperand(0));
   Value *Start = I->getNumOperands() >= 2 ? getScalarValue(I->getOperand(1), 0) : nullptr;
   setScalar(I, 0,
             createVectorReduce(getVectorReduceIntrinsic(Opcode), V, Start, Opcode,
                                reductionFMF(I)));
+}
+
+void CodeGenLLVM::vectorizeSelectCmpReductionFinal(VPReductionFinal *I) {
+  // Every lane started at the start value: a lane that differs from it
+  // chose the alternative. Floating-point lanes are compared by their bits
+  // (a NaN start stays itself, a -0.0 alternative differs from +0.0).
+  Value *V = getVectorValue(I->getOperand(0));
+  Value *Start = getScalarValue(I->getOperand(1), 0);
+  Value *Alt = getScalarValue(I->getOperand(2), 0);
+  Value *Splat = Builder.CreateVectorSplat(VF, Start);
+  Type *EltTy = cast<VectorType>(V->getType())->getElementType();
+  if (!EltTy->isIntegerTy()) {
+    const DataLayout &DL = OrigLoop->getHeader()->getDataLayout();
+    auto *BitsTy = FixedVectorType::get(
+        Builder.getIntNTy(DL.getTypeSizeInBits(EltTy).getFixedValue()), VF);
+    V = EltTy->isPointerTy() ? Builder.CreatePtrToInt(V, BitsTy) : Builder.CreateBitCast(V, BitsTy);
+    Splat = EltTy->isPointerTy() ? Builder.CreatePtrToInt(Splat, BitsTy)
+                                 : Builder.CreateBitCast(Splat, BitsTy);
+  }
+  Value *Any = Builder.CreateOrReduce(Builder.CreateICmpNE(V, Splat));
+  setScalar(I, 0, Builder.CreateSelect(Any, Alt, Start, "rdx.select"));
 }
 
 Value *CodeGenLLVM::vectorizeRunningReduction(VPInstruction *I, unsigned Opcode) {
@@ -394,6 +419,30 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   return true;
 }
 
+/// Whether `Exit`, the lanes an any-of final folds, is a select between
+/// the reduction's header PHI and `Alt` whose result the PHI carries: then
+/// a lane holds either the start value or `Alt`.
+static bool isAnyOfSelect(const VPValue &Exit, const VPValue &Alt) {
+  const auto *Select = dyn_cast<VPInstruction>(&Exit);
+  // Through the loop-closing PHIs after the loop.
+  while (const auto *Closing = dyn_cast_or_null<VPPHINode>(Select))
+    Select = Closing->getNumIncomingValues() == 1 && isOutsideLoops(*Closing)
+                 ? dyn_cast<VPInstruction>(Closing->getIncomingValue(0u))
+                 : nullptr;
+  if (!Select || Select->getOpcode() != Instruction::Select)
+    return false;
+  for (unsigned K : {1u, 2u}) {
+    const auto *Phi = dyn_cast<VPPHINode>(Select->getOperand(K));
+    if (!Phi || Select->getOperand(3 - K) != &Alt || Phi->getNumIncomingValues() != 2)
+      continue;
+    const VPValue *In0 = Phi->getIncomingValue(0u), *In1 = Phi->getIncomingValue(1u);
+    if ((isa<VPReductionInit>(In0) && In1 == Select) ||
+        (isa<VPReductionInit>(In1) && In0 == Select))
+      return true;
+  }
+  return false;
+}
+
 void CodeGenLLVM::vectorizePrivateFinalArray(VPInstruction *I) {
   // The whole object of the last lane is copied to the original.
   auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
@@ -542,6 +591,9 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
     return ScalarTy || Ty->isPointerTy();
   case VPInstruction::ReductionFinal: {
     const auto &Final = cast<VPReductionFinal>(I);
+    if (Final.getBinOpcode() == Instruction::ICmp || Final.getBinOpcode() == Instruction::FCmp)
+      return (ScalarTy || Ty->isPointerTy()) && I.getNumOperands() == 3 &&
+             isAnyOfSelect(*I.getOperand(0), *I.getOperand(2));
     return ScalarTy && !Final.isLinearIndex() && I.getNumOperands() <= 2 &&
            getVectorReduceIntrinsic(Final.getBinOpcode()) != Intrinsic::not_intrinsic &&
            lanesComputedBy(Final.getBinOpcode(), I.getOperand(0));

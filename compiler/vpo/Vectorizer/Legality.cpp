@@ -207,6 +207,8 @@ std::optional<RecurKind> convertRecurKind(llvm::RecurKind Kind, FastMathFlags FM
     return RecurKind::FMaximum;
   case LK::FMulAdd:
     return RecurKind::FMulAdd;
+  case LK::AnyOf:
+    return RecurKind::AnyOf;
   case LK::FMin:
     if (FMF.noNaNs() && FMF.noSignedZeros())
       return RecurKind::FMin;
@@ -240,6 +242,7 @@ StringRef getRecurKindName(RecurKind Kind) {
   case RecurKind::FMaximum: return "fmaximum";
   case RecurKind::FMulAdd: return "fmuladd";
   case RecurKind::UserDefined: return "udr";
+  case RecurKind::AnyOf: return "any-of";
   }
   return "none";
 }

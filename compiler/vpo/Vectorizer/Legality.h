@@ -67,6 +67,9 @@ enum class RecurKind : unsigned {
   FMaximum = 15,
   FMulAdd = 16,
   UserDefined = 17,
+  /// select(cmp, A, r) with A invariant: the result is A when any
+  /// iteration chose it, else the start value.
+  AnyOf = 18,
 };
 
 /// The project kind of an LLVM recurrence kind; none for the kinds the

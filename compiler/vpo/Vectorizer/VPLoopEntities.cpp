@@ -85,6 +85,8 @@ unsigned VPReduction::getReductionOpcode(RecurKind K) {
     return Instruction::FMul;
   case RecurKind::UserDefined:
     return Instruction::Call;
+  case RecurKind::AnyOf:
+    return Instruction::ICmp;
   case RecurKind::None:
     break;
   }

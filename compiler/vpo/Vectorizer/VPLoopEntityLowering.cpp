@@ -82,6 +82,21 @@ std::optional<llvm::RecurKind> getLLVMRecurKind(RecurKind K) {
   }
 }
 
+/// The value an any-of reduction takes when some iteration chooses it: the
+/// operand of its select beside the header PHI, invariant in the loop.
+VPValue *getAnyOfAlternative(const VPLoopEntityList &List, const VPLoop &L, const VPReduction &R) {
+  VPInstruction *Select = R.getLoopExitInstr();
+  VPPHINode *Phi = List.getRecurrentVPHINode(R);
+  if (!Select || !Phi || Select->getOpcode() != Instruction::Select)
+    return nullptr;
+  VPValue *T = Select->getOperand(1), *F = Select->getOperand(2);
+  VPValue *Alt = T == Phi ? F : F == Phi ? T : nullptr;
+  auto *AltI = dyn_cast_or_null<VPInstruction>(Alt);
+  if (!Alt || Alt == Phi || (AltI && AltI->getParent() && L.contains(AltI->getParent())))
+    return nullptr;
+  return Alt;
+}
+
 bool takesStartAfterReduction(RecurKind K) {
   return K == RecurKind::FAdd || K == RecurKind::FMul || K == RecurKind::FMulAdd;
 }
@@ -104,6 +119,12 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
     if (R.getID() != VPLoopEntity::ReductionID || R.isComplex() ||
         R.getRecurrenceType()->isArrayTy() || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
+      return &R;
+    // An any-of reduction is one select between the running value and an
+    // invariant, started from a start value the final compares with.
+    if (R.getRecurrenceKind() == RecurKind::AnyOf &&
+        (R.getIsMemOnly() || !R.getRecurrenceStartValue() ||
+         !getAnyOfAlternative(*this, Loop, R)))
       return &R;
     // A floating-point reduction combines its start after the horizontal
     // reduction; only these kinds know how.
@@ -368,6 +389,11 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
   VPReductionFinal *Final;
   if (IsInscan) {
     Final = Builder.create<VPReductionFinalInscan>(Base + ".final", BinOpcode, ExitValue);
+  } else if (Kind == RecurKind::AnyOf) {
+    // Every lane starts at the start value; a lane that differs from it
+    // chose the alternative.
+    Final = Builder.create<VPReductionFinal>(Base + ".final", BinOpcode, ExitValue, Start,
+                                             getAnyOfAlternative(*this, Loop, R), R.isSigned());
   } else if (StartInInit || IsMinMax || !Start) {
     Final = Builder.create<VPReductionFinal>(Base + ".final", BinOpcode, ExitValue);
   } else {
