@@ -111,7 +111,8 @@ std::optional<ScanVariable> scanVariableOf(Function &F, const OperandBundleUse &
 }
 
 bool writesThrough(const Instruction &I, const Value *Ptr) {
-  if (!I.mayWriteToMemory())
+  // Lifetime markers change no value.
+  if (!I.mayWriteToMemory() || I.isLifetimeStartOrEnd())
     return false;
   if (const auto *Store = dyn_cast<StoreInst>(&I))
     return getUnderlyingObject(Store->getPointerOperand()) == Ptr;

@@ -13,6 +13,7 @@ target triple = "x86_64-pc-linux"
 
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
+declare void @llvm.lifetime.start.p0(ptr)
 
 ; CHECK-LABEL: define void @input_first(
 ; CHECK: %scan.excl.before = alloca i32
@@ -107,8 +108,9 @@ exit:
   ret void
 }
 
-; The scan phase comes first (it reads before the update): nothing to do.
-; Nor for an inclusive scan.
+; The scan phase comes first (it reads before the update; a lifetime marker
+; before the separator writes nothing): nothing to do. Nor for an
+; inclusive scan.
 ; CHECK-LABEL: define void @scan_first(
 ; CHECK-NOT: scan.excl
 ; CHECK-LABEL: define void @inclusive(
@@ -124,6 +126,7 @@ entry:
   br label %loop
 loop:
   %i = phi i64 [ 0, %entry ], [ %i.next, %scan.end ]
+  call void @llvm.lifetime.start.p0(ptr %r)
   %q = getelementptr inbounds i32, ptr %b, i64 %i
   %o = load i32, ptr %r
   store i32 %o, ptr %q
