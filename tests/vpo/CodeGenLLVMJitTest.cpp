@@ -1843,6 +1843,9 @@ struct Compiled : vpo_test::HostJitModule {
   /// "remtc.check"; and those whose remainder the generator resumed
   /// itself, comparing in "remtc.cmp".
   std::vector<std::string> Merged, OwnRemainder;
+  /// The functions holding a scalar peel: a copy of the source loop, whose
+  /// values carry the suffix ".peel".
+  std::vector<std::string> Peeled;
 };
 
 /// `Source` parsed for the host, with "vplan-vec" run when `Vectorise`, in
@@ -1853,7 +1856,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
   const vpo_test::HostSymbol Host[] = {{"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)}};
-  std::vector<std::string> VariantCallers, Merged, OwnRemainder;
+  std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled;
   StringMap<unsigned> Accumulators;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
     auto Holds = [](const Function &F, StringRef Name) {
@@ -1864,6 +1867,9 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
         Merged.push_back(F.getName().str());
       if (Holds(F, "remtc.cmp"))
         OwnRemainder.push_back(F.getName().str());
+      if (any_of(instructions(F),
+                 [](const Instruction &I) { return I.getName().ends_with(".peel"); }))
+        Peeled.push_back(F.getName().str());
     }
     for (const Function &F : M)
       Accumulators[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
@@ -1877,11 +1883,12 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                               Callee->getName().contains("Dv8_"));
           }))
         VariantCallers.push_back(F.getName().str());
-  }), {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
   C.OwnRemainder = std::move(OwnRemainder);
+  C.Peeled = std::move(Peeled);
   return C;
 }
 
@@ -2323,28 +2330,32 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   }
 }
 
-/// Sets a registered boolean option for the life of the object.
-class BoolOptionOverride {
+/// Sets a registered boolean option for the life of the object; `External`
+/// for an option that keeps its value in a variable of its own.
+template <bool External = false> class BoolOptionOverrideT {
 public:
-  BoolOptionOverride(const char *Name, bool Value) {
+  BoolOptionOverrideT(const char *Name, bool Value) {
     auto &Options = cl::getRegisteredOptions();
     auto It = Options.find(Name);
     if (It == Options.end())
       return;
-    Opt = static_cast<cl::opt<bool> *>(It->second);
+    Opt = static_cast<cl::opt<bool, External> *>(It->second);
     Saved = Opt->getValue();
     Opt->setValue(Value);
   }
-  ~BoolOptionOverride() {
+  ~BoolOptionOverrideT() {
     if (Opt)
       Opt->setValue(Saved);
   }
+  BoolOptionOverrideT(const BoolOptionOverrideT &) = delete;
+  BoolOptionOverrideT &operator=(const BoolOptionOverrideT &) = delete;
   bool found() const { return Opt != nullptr; }
 
 private:
-  cl::opt<bool> *Opt = nullptr;
+  cl::opt<bool, External> *Opt = nullptr;
   bool Saved = false;
 };
+using BoolOptionOverride = BoolOptionOverrideT<>;
 
 /// Branches on an all-zero test of an 8-lane mask: "icmp eq (bitcast <8 x
 /// i1> to i8), 0", the lowering of the plan's all-zero check.
@@ -2426,7 +2437,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -2497,6 +2508,77 @@ TEST_F(CodeGenLLVMJit, AllZeroBypassesKeepWhatTheLinearisedCodeComputes) {
     }
     EXPECT_EQ(0, std::memcmp(Out[0].data(), Out[2].data(), (N + 1) * 4)) << Name;
     EXPECT_EQ(0, std::memcmp(Out[1].data(), Out[2].data(), (N + 1) * 4)) << Name;
+  }
+}
+
+// A scalar peel in front of the vector loop, its count computed at run
+// time from the address the peeling analysis picked ("vplan-enable-peeling",
+// "vplan-force-dyn-alignment"): counts 0 to 4 VF - 1 from every base 0 to
+// 63 bytes past a 64-byte boundary, so that the peel runs every count from
+// 0 to VF - 1, skips when it would leave no vector iteration, and is
+// skipped under the minimum profitable count. Loops whose counter alone
+// crosses from the peel are peeled; the others run without a peel. All
+// must compute what the scalar loop does.
+TEST_F(CodeGenLLVMJit, PeeledLoopsComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const char *const Names[] = {"add",    "guarded", "pointer",   "stride3",
+                               "iv_last", "exact",   "liveout_rt"};
+  for (bool MinCount : {false, true})
+  for (unsigned VF : {4u, 8u}) {
+    std::string Source = RemainderKernels;
+    for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
+      Source.replace(At, 4, std::to_string(VF));
+    for (size_t At; (At = Source.find("@EXACT@")) != std::string::npos;)
+      Source.replace(At, 7, std::to_string(2 * VF));
+    Compiled Scalar = compile(false, Source.c_str());
+    // With the minimum profitable count, every count here is below it and
+    // "peel.check.tc" enters the vector loop without the peel.
+    Compiled Vector = [&] {
+      BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+      BoolOptionOverride Dynamic("vplan-force-dyn-alignment", true);
+      BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", MinCount);
+      EXPECT_TRUE(Peeling.found() && Dynamic.found() && Min.found());
+      return compile(true, Source.c_str());
+    }();
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const char *Name : {"add", "guarded"}) {
+      EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << " at VF " << VF;
+      EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " at VF " << VF;
+    }
+    // A value read after the loop, or a pointer stepping beside the
+    // counter, would have to cross the peel too.
+    for (const char *Name : {"liveout_rt", "pointer"})
+      EXPECT_FALSE(is_contained(Vector.Peeled, Name)) << Name << " at VF " << VF;
+    const std::string At = " at VF " + std::to_string(VF) + (MinCount ? ", min count" : "");
+    const int32_t MaxN = int32_t(3 * VF + VF - 1);
+    const int64_t MaxBase = 15;
+    const size_t Size = size_t(MaxBase + MaxN + 16);
+    std::mt19937 Random(VF + 100);
+    alignas(64) uint32_t A[80], B[80];
+    ASSERT_LE(Size, std::size(A));
+    for (size_t K = 0; K < Size; ++K) {
+      A[K] = Random();
+      B[K] = Random();
+    }
+    for (const char *Name : Names) {
+      if (std::string(Name) != "stride3") {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " at VF " << VF;
+      }
+      KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+      ASSERT_TRUE(S && V) << Name;
+      for (int32_t N = 0; N <= MaxN; ++N)
+        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+          alignas(64) uint32_t OutS[80], OutV[80];
+          std::fill(std::begin(OutS), std::end(OutS), 0x7f7f7f7fu);
+          std::fill(std::begin(OutV), std::end(OutV), 0x7f7f7f7fu);
+          S(A, B, OutS, N, Base);
+          V(A, B, OutV, N, Base);
+          EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS))
+              << Name << At << ", n " << N << ", base " << Base;
+        }
+    }
   }
 }
 

@@ -47,6 +47,7 @@ class VPLoadStoreInst;
 class VPPHINode;
 class VPReductionFinal;
 class VPReductionInit;
+class VPScalarPeel;
 class VPScalarRemainder;
 class VPValue;
 class VPlanVector;
@@ -125,6 +126,10 @@ public:
   /// value read after the loop at its last iteration's start is not such
   /// a value. Asked before the merge; changes nothing.
   static bool canMergeScalarRemainder(const VPlanVector &Plan, const Loop &L);
+  /// Whether a copy of `L` can run as a merged plan's scalar peel: its
+  /// latch leaves the loop on an integer compare with one loop-invariant
+  /// operand, the bound the peel's count replaces.
+  static bool canEmitScalarPeel(const Loop &L);
 
   void createEmptyLoop();
   void generateCodeForVPlan(VPTransformState &State);
@@ -224,7 +229,12 @@ protected:
   /// scalar remainder: its header PHIs start at the live-in operands and
   /// its exit goes to the plan's exit block.
   void lowerScalarRemainder(VPScalarRemainder *R);
-  /// A value leaving the scalar remainder, in its exit block.
+  /// A copy of the source loop entered from the current block as a merged
+  /// plan's scalar peel: its header PHIs start where the source loop
+  /// starts, its latch compares against the peel's bound, and its exit
+  /// goes to the plan's exit block of the peel.
+  void lowerScalarPeel(VPScalarPeel *P);
+  /// A value leaving the scalar peel or remainder, in its exit block.
   void lowerOrigLiveOut(VPInstruction *I);
   /// A merged plan's copy of the vector trip count in a check: zero when
   /// the vector loop's counter cannot reach the trip count.
@@ -260,6 +270,8 @@ protected:
   DenseMap<VPValue *, Value *> VPWidenMap;
   std::map<VPValue *, DenseMap<unsigned, Value *>> VPScalarMap;
   DenseMap<VPValue *, Value *> PrivateWidenMap;
+  /// The scalar peel's copies of the source loop's values.
+  DenseMap<const Value *, Value *> PeelClones;
   /// A running reduction's lanes before the carried value is combined in.
   DenseMap<VPValue *, Value *> RunningBeforeCarry;
   /// The allocas of a private allocated lane by lane.

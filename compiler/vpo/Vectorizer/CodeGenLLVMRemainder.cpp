@@ -39,6 +39,7 @@
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/Transforms/Utils/BasicBlockUtils.h"
+#include "llvm/Transforms/Utils/Cloning.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
 
 namespace llvm {
@@ -161,6 +162,23 @@ bool CodeGenLLVM::canMergeScalarRemainder(const VPlanVector &Plan, const Loop &L
   return true;
 }
 
+bool CodeGenLLVM::canEmitScalarPeel(const Loop &L) {
+  BasicBlock *Latch = L.getLoopLatch();
+  auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
+  auto *Cmp = Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+  if (!Cmp || !Cmp->getOperand(0)->getType()->isIntegerTy() || L.getExitingBlock() != Latch)
+    return false;
+  // Exactly one side is the bound; the other is what a header PHI takes
+  // around the latch, so that the peel's count bounds its iterations.
+  bool Inv0 = L.isLoopInvariant(Cmp->getOperand(0));
+  if (Inv0 == L.isLoopInvariant(Cmp->getOperand(1)))
+    return false;
+  Value *Moving = Cmp->getOperand(Inv0 ? 1 : 0);
+  return any_of(L.getHeader()->phis(), [&](PHINode &Phi) {
+    return Phi.getBasicBlockIndex(Latch) >= 0 && Phi.getIncomingValueForBlock(Latch) == Moving;
+  });
+}
+
 void CodeGenLLVM::lowerScalarRemainder(VPScalarRemainder *R) {
   assert(R->getLoop() == OrigLoop && "the remainder is the source loop");
   assert(BlockPlaceholder && "the remainder's block has no branch yet");
@@ -187,24 +205,97 @@ void CodeGenLLVM::lowerScalarRemainder(VPScalarRemainder *R) {
     addStringMetadataToLoop(OrigLoop, "llvm.loop.unroll.disable");
 }
 
+void CodeGenLLVM::lowerScalarPeel(VPScalarPeel *P) {
+  assert(P->getLoop() == OrigLoop && "the peel copies the source loop");
+  assert(BlockPlaceholder && "the peel's block has no branch yet");
+  assert(PeelClones.empty() && "a plan has one peel");
+  BasicBlock *Entry = Builder.GetInsertBlock();
+  Function *F = OrigHeader->getParent();
+  // The copy is made before the remainder, which is the source loop
+  // itself, changes its header PHIs.
+  ValueToValueMapTy VMap;
+  SmallVector<BasicBlock *, 8> Blocks;
+  BasicBlock *After = Entry;
+  for (BasicBlock *BB : OrigLoop->blocks()) {
+    BasicBlock *Copy = CloneBasicBlock(BB, VMap, ".peel", F);
+    Copy->moveAfter(After);
+    After = Copy;
+    BlockOrder[Copy] = BlockOrder.size() + 1;
+    VMap[BB] = Copy;
+    Blocks.push_back(Copy);
+  }
+  remapInstructionsInBlocks(Blocks, VMap);
+  for (const auto &[From, To] : VMap)
+    PeelClones[From] = To;
+  // The copy starts where the source loop starts.
+  auto *Header = cast<BasicBlock>(VMap[OrigHeader]);
+  for (PHINode &Phi : Header->phis())
+    if (int Idx = Phi.getBasicBlockIndex(OrigPreheader); Idx >= 0)
+      Phi.setIncomingBlock(unsigned(Idx), Entry);
+  // The operands replace the copy's uses of the exit label and the bound.
+  for (unsigned K = 0, N = P->getNumOperands(); K != N; ++K) {
+    Use *U = P->getOrigUse(K);
+    auto *User = cast<Instruction>(VMap[U->getUser()]);
+    Value *V = getScalarValue(P->getOperand(K), 0);
+    Type *Ty = U->get()->getType();
+    if (V->getType() != Ty) {
+      IRBuilderBase::InsertPointGuard Guard(Builder);
+      Builder.SetInsertPoint(BlockPlaceholder);
+      V = Builder.CreateZExtOrTrunc(V, Ty, "peel.ub");
+    }
+    User->setOperand(U->getOperandNo(), V);
+  }
+  // The copy is counted in the peel's own loop: no further vectorisation
+  // or unrolling of its few iterations.
+  LLVMContext &Ctx = Builder.getContext();
+  auto *Latch = cast<BasicBlock>(VMap[OrigLoop->getLoopLatch()]);
+  Metadata *Marks[] = {
+      nullptr,
+      MDNode::get(Ctx, {MDString::get(Ctx, "llvm.loop.isvectorized"),
+                        ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(Ctx), 1))}),
+      MDNode::get(Ctx, {MDString::get(Ctx, "llvm.loop.unroll.disable")})};
+  MDNode *LoopID = MDNode::getDistinct(Ctx, Marks);
+  LoopID->replaceOperandWith(0, LoopID);
+  Latch->getTerminator()->setMetadata(LLVMContext::MD_loop, LoopID);
+  Instruction *Br = BranchInst::Create(Header);
+  ReplaceInstWithInst(BlockPlaceholder, Br);
+  BlockPlaceholder = nullptr;
+  Builder.SetInsertPoint(Br);
+}
+
 void CodeGenLLVM::lowerOrigLiveOut(VPInstruction *I) {
-  auto *Out = cast<VPOrigLiveOutRemainder>(I);
-  auto *V = const_cast<Value *>(Out->getLiveOutVal());
+  const VPScalarLoopBase *ScalarLoop;
+  const Value *Out;
+  if (auto *Peel = dyn_cast<VPOrigLiveOutPeel>(I)) {
+    ScalarLoop = Peel->getScalarLoop();
+    Out = Peel->getLiveOutVal();
+  } else {
+    auto *Rem = cast<VPOrigLiveOutRemainder>(I);
+    ScalarLoop = Rem->getScalarLoop();
+    Out = Rem->getLiveOutVal();
+  }
+  auto *V = const_cast<Value *>(Out);
   auto *Def = dyn_cast<Instruction>(V);
   if (!Def || !OrigLoop->contains(Def)) {
     setScalar(I, 0, V);
     return;
   }
+  BasicBlock *Latch = OrigLoop->getLoopLatch();
+  if (isa<VPOrigLiveOutPeel>(I)) {
+    V = PeelClones.lookup(V);
+    Latch = cast_or_null<BasicBlock>(PeelClones.lookup(Latch));
+    assert(V && Latch && "the peel's copy holds the value");
+  }
   // The loop leaves through its latch only; the value reaches the blocks
   // after it through a PHI of the exit.
   BasicBlock *Exit = nullptr;
-  for (const VPValue *Op : Out->getScalarLoop()->operands())
+  for (const VPValue *Op : ScalarLoop->operands())
     if (const auto *BB = dyn_cast<VPBasicBlock>(Op))
       Exit = cast<BasicBlock>(getScalarValue(const_cast<VPBasicBlock *>(BB), 0));
-  assert(Exit && "the remainder names its exit");
+  assert(Exit && "the scalar loop names its exit");
   PHINode *Phi = PHINode::Create(V->getType(), 1, V->getName() + ".lcssa");
   Phi->insertInto(Exit, Exit->getFirstNonPHIIt());
-  Phi->addIncoming(V, OrigLoop->getLoopLatch());
+  Phi->addIncoming(V, Latch);
   setScalar(I, 0, Phi);
 }
 

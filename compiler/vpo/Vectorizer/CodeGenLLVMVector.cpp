@@ -13,6 +13,7 @@
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/IndirectCallCodeGenerator.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -31,6 +32,7 @@
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Transforms/Utils/ScalarEvolutionExpander.h"
 
 namespace llvm {
 namespace vpo {
@@ -261,9 +263,21 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::ScalarRemainder:
     lowerScalarRemainder(cast<VPScalarRemainder>(I));
     return;
+  case VPInstruction::ScalarPeel:
+    lowerScalarPeel(cast<VPScalarPeel>(I));
+    return;
   case VPInstruction::OrigLiveOutRemainder:
+  case VPInstruction::OrigLiveOutPeel:
     lowerOrigLiveOut(I);
     return;
+  case VPInstruction::InvSCEVWrapper: {
+    // A loop-invariant address (the peel's base pointer), expanded where
+    // the plan computes it.
+    const SCEV *Expr = VPlanScalarEvolutionLLVM::toSCEV(cast<VPInvSCEVWrapper>(I)->getSCEV());
+    SCEVExpander Expander(*PSE->getSE(), "peel");
+    setScalar(I, 0, Expander.expandCodeFor(Expr, I->getType(), Builder.GetInsertPoint()));
+    return;
+  }
   case VPInstruction::ActiveLane: {
     Value *Bits = Builder.CreateBitCast(getVectorValue(I->getOperand(0)), Builder.getIntNTy(VF));
     setScalar(I, 0,
@@ -1107,7 +1121,11 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::PopVF:
   case VPInstruction::ScalarRemainder:
   case VPInstruction::OrigLiveOutRemainder:
+  case VPInstruction::ScalarPeel:
+  case VPInstruction::OrigLiveOutPeel:
     return true;
+  case VPInstruction::InvSCEVWrapper:
+    return cast<VPInvSCEVWrapper>(I).getSCEV() != nullptr;
   case VPInstruction::ActiveLaneExtract:
     return !I.getType()->isVectorTy();
   case VPInstruction::ReductionInit:

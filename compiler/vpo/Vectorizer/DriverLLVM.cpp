@@ -281,8 +281,6 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   if (VF < 2)
     return bailout(&M, Lp, WRLp, M.Planner->getBailoutRemark());
   const unsigned UF = std::max(Scenario.MainUF, 1u);
-  if (Scenario.hasPeel())
-    return Decline();
   VPlanVector *Plan = M.Planner->getBestVPlan();
   if (!Plan)
     return Decline();
@@ -309,15 +307,37 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
             Step > APInt::getSignedMaxValue(CountTy->getIntegerBitWidth()).getZExtValue())
           return Decline();
       }
+  // The loops the generator lowers of the scenario: a vector remainder
+  // leaves its iterations to the scalar one, which always follows it. A
+  // peel runs only in a merged plan, in front of a scalar remainder.
+  SingleLoopVecScenario Merged = Scenario;
+  Merged.MainUF = UF;
+  erase_if(Merged.Remainders,
+           [](const AuxLoopDescr &R) { return R.Kind != AuxLoopDescr::Scalar; });
+  if (Merged.Remainders.size() != Scenario.Remainders.size()) {
+    Merged.MaskedRemTCThreshold = 0;
+    if (!Merged.hasScalarRemainder())
+      Merged.addScalarRemainder();
+  }
   bool Exact = !TC.IsEstimated && TC.TripCount != 0 && TC.TripCount % Step == 0;
+  // A peel the generator cannot make is left out: the vector code does
+  // not count on the alignment it would give. With a peel, the remainder
+  // runs whatever the peel and the vector loop leave.
+  if (Merged.hasPeel() &&
+      (isSVACodeGenEnabled() || !Merged.hasScalarRemainder() ||
+       !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) ||
+       !CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) || !CodeGenLLVM::canEmitScalarPeel(*L) ||
+       !VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner))) {
+    Merged.Peel = {AuxLoopDescr::None, 0};
+    Merged.MinPeelTC = 0;
+    if (Exact)
+      Merged.Remainders.clear();
+  }
   // Otherwise the source loop runs the iterations the vector loop leaves,
-  // when selection chose a scalar remainder and no vector one.
-  bool NeedsRemainder = !Exact;
+  // when selection chose a remainder.
+  bool NeedsRemainder = !Exact || Merged.hasPeel();
   if (NeedsRemainder &&
-      (!Scenario.hasScalarRemainder() ||
-       any_of(Scenario.Remainders,
-              [](const AuxLoopDescr &R) { return R.Kind != AuxLoopDescr::Scalar; }) ||
-       !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE)))
+      (!Merged.hasScalarRemainder() || !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE)))
     return Decline();
   // The selected plan is predicated; its analyses are made for this factor.
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
@@ -349,10 +369,13 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // own checks and resumes, and so does a plan for the generator that
   // follows the ScalVec analysis, whose table has no merge instructions.
   const bool FollowScalVec = isSVACodeGenEnabled();
-  SingleLoopVecScenario Merged = Scenario;
-  Merged.MainUF = UF;
   if (!NeedsRemainder)
     Merged.Remainders.clear();
+  // Preparation may have left a peel nothing can start from.
+  if (Merged.hasPeel() && !VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
+    Merged.Peel = {AuxLoopDescr::None, 0};
+    Merged.MinPeelTC = 0;
+  }
   if (!FollowScalVec &&
       (!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
       VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {

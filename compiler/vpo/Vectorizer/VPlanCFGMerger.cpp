@@ -195,6 +195,12 @@ bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Pl
   int StartId = Probe.getMainIVStartMergeId();
   if (StartId < 0)
     return false;
+  // The driver puts the main plan's live-ins back at their source values
+  // before the merge: a reduction or another recurrence could not start
+  // where the peel stopped. Only the counter crosses from the peel.
+  for (unsigned Id = 0, N = Plan.getNumLiveOutValues(); Id != N; ++Id)
+    if (Plan.getLiveOutValue(Id) && int(Id) != StartId)
+      return false;
   auto *Start =
       dyn_cast_or_null<VPConstant>(Plan.getExternals().getOriginalIncomingValue(StartId));
   if (!Start || !Start->getConstant()->isNullValue())
@@ -656,6 +662,12 @@ int VPlanCFGMerger::getMainIVStartMergeId() const {
     return -1;
   if (auto *In = dyn_cast<VPLiveInValue>(Init->getOperand(0)))
     return static_cast<int>(In->getMergeId());
+  // Live-ins already back at their source values: the counter's merge id
+  // is that of its final.
+  for (unsigned Id = 0, N = Plan.getNumLiveOutValues(); Id != N; ++Id)
+    if (VPLiveOutValue *Out = Plan.getLiveOutValue(Id))
+      if (auto *Final = dyn_cast<VPInductionFinal>(Out->getValue()); Final && Final->isMainLoopIV())
+        return static_cast<int>(Out->getMergeId());
   return -1;
 }
 
@@ -887,13 +899,18 @@ void VPlanCFGMerger::emitSkeleton(CfgMergerPlanList &List) {
     } else if (D.isPeel()) {
       insertPeelCntAndChecks(D, ScalarRemMerge);
       createTCCheckBeforeMain(&D, *MainIt, AfterMainR, AfterMainS);
-      if (auto *Count = dyn_cast<VPConstant>(PeelCount))
+      if (auto *Count = dyn_cast<VPConstant>(PeelCount)) {
         if (VPInductionInit *Init = findMainIVInit()) {
           // The start keeps the induction's own type.
           uint64_t N = cast<ConstantInt>(Count->getConstant())->getZExtValue();
           Init->replaceStartValue(
               Plan.getVPConstant(ConstantInt::get(Init->getOperand(0)->getType(), N)));
         }
+      } else if (VPInductionInit *Init = findMainIVInit();
+                 Init && PeelCount && !isa<VPLiveInValue>(Init->getOperand(0))) {
+        // The counter starts where the peel stopped.
+        Init->replaceStartValue(PeelCount);
+      }
     } else if (D.isMain() || IsVectorRem(D)) {
       CfgMergerPlanDescr &Next = *std::prev(It);
       createTCCheckAfter(D, Next);

@@ -106,9 +106,15 @@ VPlannerLLVMStandIn::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstruct
 
 void VPlannerLLVMStandIn::emitVecSpecifics(VPlanVector *Plan) {
   NormalizedInduction.reset();
-  if (VPLoopInfo *VPLI = Plan->getVPLoopInfo(); VPLI && !VPLI->empty())
-    if (bool IsStrict = false; hasLoopNormalizedInduction(*VPLI->begin(), IsStrict))
+  if (VPLoopInfo *VPLI = Plan->getVPLoopInfo(); VPLI && !VPLI->empty()) {
+    bool IsStrict = false;
+    bool Normalized = hasLoopNormalizedInduction(*VPLI->begin(), IsStrict);
+    if (Normalized)
       NormalizedInduction = IsStrict;
+    // Selection reads it from the loop: peeling and vector remainders are
+    // priced only for a loop counted by a normalised induction.
+    (*VPLI->begin())->setNormalizedInduction(Normalized, IsStrict);
+  }
   insertVectorTripCountStandIn(*Plan);
 }
 
