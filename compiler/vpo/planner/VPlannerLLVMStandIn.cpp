@@ -2,6 +2,7 @@
 
 #include "planner/VPlannerLLVMStandIn.h"
 
+#include "Vectorizer/Driver.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -65,6 +66,9 @@ void VPlannerLLVMStandIn::readLoopMetadata() {
                                       "llvm.loop.zemyx.vector.novecremainder");
   VecAlignPragma =
       readPragmaPair(L, "llvm.loop.zemyx.vector.aligned", "llvm.loop.zemyx.vector.unaligned");
+  // Dynamic peeling: the pragma, else the driver's two peeling switches.
+  setEnableGeneralPeeling(VPlanEnableGeneralPeelingOpt);
+  DynAlignEnabled = VPlanEnablePeelingOpt && VPlanEnableGeneralPeelingOpt;
   if (std::optional<bool> DynAlign = readPragmaPair(L, "llvm.loop.zemyx.vector.dynamic_align",
                                                     "llvm.loop.zemyx.vector.nodynamic_align"))
     DynAlignEnabled = *DynAlign;

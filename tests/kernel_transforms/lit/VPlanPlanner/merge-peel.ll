@@ -1,5 +1,7 @@
 ; The merged CFG with a peel loop and with a vector remainder. Selection
-; picks neither on these loops, so the test pass sets them after selection:
+; picks neither on these loops where it would take another (no dynamic
+; peeling without "vplan-enable-peeling", the vector remainder of its own
+; turned off), so the test pass sets them after selection:
 ; a static peel of a given count, the dynamic peeling the analysis chose
 ; (forced over the static one), and a vector remainder at the main VF in
 ; front of the scalar one.
@@ -12,23 +14,23 @@
 ; Dynamic peel of a 4-byte stride to 32 bytes: count = ((address / 4) * 7)
 ; mod 8, a zero count skips the peel; a minimum trip count adds the first
 ; check; the main loop reads the peel's induction.
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic:20 -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=DYN
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic:20 -vplan-peel-for-safety -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=SAFE
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic:20 -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=DYN
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic:20 -vplan-peel-for-safety -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=SAFE
 ;
 ; Stride 12 to 64 bytes: multiplier 5 modulo 16 (an address of 0x1004 peels
 ; (0x401 * 5) mod 16 = 5 iterations, reaching 0x1040); the 1-byte aligned
 ; access may sit where no peel count aligns it: "peel.checkl" tests the low
 ; bits first.
-; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=S12
+; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=S12
 ;
 ; Vector remainder, without and with a dynamic peel: the block order from
 ; the entry, the remainder's own merge block, its checks in VF regions.
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-planner-test-vec-remainder -disable-output %s 2>&1 | FileCheck %s --check-prefix=VREM
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-planner-test-vec-remainder -vplan-planner-test-peel=dynamic:20 -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=ALL
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-planner-test-vec-remainder -vplan-enable-non-masked-vectorized-remainder=false -disable-output %s 2>&1 | FileCheck %s --check-prefix=VREM
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-planner-test-vec-remainder -vplan-enable-non-masked-vectorized-remainder=false -vplan-planner-test-peel=dynamic:20 -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=ALL
 ;
 ; An i32 trip count takes the pointer-sized count truncated; a latch that
 ; includes its bound gives the peel the count minus one.
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=NARROW
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=dynamic -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=NARROW
 ;
 ; A peel that has no peeling to use is refused before any change.
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-planner-test-peel=static:0 -disable-output %s 2>&1 | FileCheck %s --check-prefix=ZERO

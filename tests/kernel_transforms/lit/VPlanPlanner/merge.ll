@@ -9,7 +9,7 @@
 ; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -disable-output %s 2>&1 | FileCheck %s --check-prefixes=ONLY,REM
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -disable-output %s 2>&1 | FileCheck %s --check-prefixes=ONLY,REM
 ; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -disable-output %s 2>&1 | FileCheck %s --check-prefixes=ONLY,REM
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -disable-output %s 2>&1 | FileCheck %s --check-prefix=UF2
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-enable-non-masked-vectorized-remainder=false -disable-output %s 2>&1 | FileCheck %s --check-prefix=UF2
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -109,7 +109,8 @@ exit:
 ; REM-NEXT:      Loop at depth 1: header [[H:BB[0-9]+]], latch [[H]], blocks [[H]]{{$}}
 
 ; A forced unroll factor is the UF of both regions of the main loop; the
-; vector trip counts compared are those of the unrolled loop.
+; vector trip counts compared are those of the unrolled loop (with the
+; vector remainder selection would add at UF 2 turned off).
 ; UF2-LABEL:   Planner of function 'unknown':
 ; UF2:           main: vector, VF 8, UF 2
 ; UF2:           vector trip count unroll factor: 2

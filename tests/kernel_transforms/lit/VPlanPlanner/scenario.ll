@@ -3,14 +3,15 @@
 ; count equals its simdlen is a main loop only, on every tier; an unknown
 ; trip count adds a scalar remainder; a user unroll factor the trip count
 ; cannot hold is lowered with remark 15609. General and dynamic peeling on
-; change none of it.
+; leave the lane loops main-only; the explicit SIMD loop of unknown count
+; then gets a scalar peel.
 ;
-; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
-; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
-; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
-; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=CHECK
+; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL
+; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL
+; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL
+; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=selected -disable-output %s 2>&1 | FileCheck %s --check-prefix=SEL
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=selected -vplan-force-uf=4 -disable-output %s 2>&1 | FileCheck %s --check-prefix=UF
 
@@ -106,9 +107,11 @@ exit:
   ret void
 }
 
-; An unknown trip count: a scalar remainder after the main loop.
+; An unknown trip count: a scalar remainder after the main loop, and a
+; scalar peel in front of it when dynamic peeling is forced.
 ; CHECK:      Vectorization scenario:
-; CHECK-NEXT:   peel: none
+; NOPEEL-NEXT:  peel: none
+; PEEL-NEXT:    peel: scalar, VF 1
 ; CHECK-NEXT:   main: vector, VF 8, UF 1
 ; CHECK-NEXT:   remainder: scalar, VF 1
 ; SEL-LABEL:  Planner of function 'unknown':
@@ -140,11 +143,13 @@ exit:
   ret void
 }
 
-; An exact trip count of 20 holds two unrolled VF 8 iterations, not four.
+; An exact trip count of 20 holds two unrolled VF 8 iterations, not four;
+; the four iterations after them fill a vector remainder of VF 4.
 ; SEL-LABEL:  Planner of function 'exact20':
 ; SEL:          cost remark 15570: "using scalar loop trip count: 20"
 ; UF-LABEL:   Planner of function 'exact20':
 ; UF:           main: vector, VF 8, UF 2
+; UF-NEXT:      remainder: vector, VF 4
 ; UF-NEXT:      remainder: scalar, VF 1
 ; UF:           unroll factor remark: 15609
 ; UF:           cost remark 15570: "using scalar loop trip count: 20"
