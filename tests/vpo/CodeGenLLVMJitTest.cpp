@@ -7,7 +7,9 @@
 #include "HostJitModule.h"
 
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Analysis/LoopInfo.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -1846,7 +1848,27 @@ struct Compiled : vpo_test::HostJitModule {
   /// The functions holding a scalar peel: a copy of the source loop, whose
   /// values carry the suffix ".peel".
   std::vector<std::string> Peeled;
+  /// The functions holding a vector loop besides "vector.body": a vector
+  /// remainder.
+  std::vector<std::string> VectorRemainders;
 };
+
+/// Whether `F` has a loop whose header holds a vector PHI and is not the
+/// main vector loop's "vector.body".
+bool hasSecondVectorLoop(const Function &F) {
+  auto &G = const_cast<Function &>(F);
+  if (G.isDeclaration())
+    return false;
+  DominatorTree DT(G);
+  LoopInfo LI(DT);
+  for (const Loop *L : LI.getLoopsInPreorder()) {
+    const BasicBlock *H = L->getHeader();
+    if (H->getName() != "vector.body" &&
+        any_of(H->phis(), [](const PHINode &Phi) { return Phi.getType()->isVectorTy(); }))
+      return true;
+  }
+  return false;
+}
 
 /// `Source` parsed for the host, with "vplan-vec" run when `Vectorise`, in
 /// a JIT of its own.
@@ -1856,7 +1878,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
   const vpo_test::HostSymbol Host[] = {{"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)}};
-  std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled;
+  std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders;
   StringMap<unsigned> Accumulators;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
     auto Holds = [](const Function &F, StringRef Name) {
@@ -1870,6 +1892,8 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
       if (any_of(instructions(F),
                  [](const Instruction &I) { return I.getName().ends_with(".peel"); }))
         Peeled.push_back(F.getName().str());
+      if (hasSecondVectorLoop(F))
+        VectorRemainders.push_back(F.getName().str());
     }
     for (const Function &F : M)
       Accumulators[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
@@ -1883,12 +1907,13 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                               Callee->getName().contains("Dv8_"));
           }))
         VariantCallers.push_back(F.getName().str());
-  }), {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
   C.OwnRemainder = std::move(OwnRemainder);
   C.Peeled = std::move(Peeled);
+  C.VectorRemainders = std::move(VectorRemainders);
   return C;
 }
 
@@ -2437,7 +2462,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -2580,6 +2605,75 @@ TEST_F(CodeGenLLVMJit, PeeledLoopsComputeWhatTheScalarOnesDo) {
         }
     }
   }
+}
+
+// A vector remainder after the main loop ("vplan-enable-non-masked-
+// vectorized-remainder" on and off): at UF 2 of the main VF, at UF 1 of
+// half of it, with the scalar remainder after it; element-wise loops and
+// the reductions of the unrolled table, resumed from the main loop's
+// values and handing theirs to the scalar remainder. Counts 0 to
+// 3 VF UF + VF - 1 from every base 0 to VF + 1 elements past a 64-byte
+// boundary must compute what the scalar loop does, both ways.
+TEST_F(CodeGenLLVMJit, VectorRemaindersComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::vector<std::string> Names = {"uadd", "ind_last"};
+  for (const UnrollReduction &R : UnrollReductions)
+    Names.push_back(R.Name);
+  // Selection takes the vector remainder from VF * UF 16 on, here.
+  const std::pair<unsigned, unsigned> Factors[] = {{4, 2}, {4, 4}, {8, 1}, {8, 2}, {8, 4}};
+  for (auto [VF, UF] : Factors) {
+      std::string Source = unrollKernels(VF, UF);
+      Compiled Scalar = compile(false, Source.c_str());
+      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+      for (bool On : {true, false}) {
+        Compiled Vector = [&] {
+          BoolOptionOverrideT<true> Rem("vplan-enable-non-masked-vectorized-remainder", On);
+          EXPECT_TRUE(Rem.found());
+          return compile(true, Source.c_str());
+        }();
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF) +
+                               (On ? "" : ", no vector remainder");
+        if (!On) {
+          EXPECT_TRUE(Vector.VectorRemainders.empty()) << At;
+        } else if (VF * UF >= 16) {
+          for (const char *Name : {"uadd", "ubypass", "isum", "fsum_reassoc", "icond", "ind_last"})
+            EXPECT_TRUE(is_contained(Vector.VectorRemainders, Name)) << Name << At;
+        }
+        for (const std::string &Name : Names) {
+          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
+          EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " was not merged" << At;
+        }
+        const int32_t MaxN = int32_t(3 * VF * UF + VF - 1);
+        const int64_t MaxBase = VF + 1;
+        const size_t Words = size_t(MaxBase + MaxN + 16);
+        std::mt19937 Random(VF * 16 + UF + 7);
+        std::vector<uint32_t> A(Words), B(Words);
+        for (size_t K = 0; K < Words; ++K) {
+          A[K] = Random();
+          float F = float(int32_t(Random() % 2001) - 1000);
+          std::memcpy(&B[K], &F, 4);
+        }
+        for (const std::string &Name : Names) {
+          KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(Vector, Name.c_str());
+          ASSERT_TRUE(S && V) << Name;
+          for (int32_t N = 0; N <= MaxN; ++N)
+            for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+              std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu);
+              const float Start = float(N) - 7.0f;
+              if (Name.front() == 'f')
+                std::memcpy(&OutS[0], &Start, 4);
+              else
+                OutS[0] = 0x12345u + uint32_t(N);
+              std::vector<uint32_t> OutV(OutS);
+              S(A.data(), B.data(), OutS.data(), N, Base);
+              V(A.data(), B.data(), OutV.data(), N, Base);
+              EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
+            }
+        }
+      }
+    }
 }
 
 } // namespace

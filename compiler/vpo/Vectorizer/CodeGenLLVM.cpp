@@ -27,6 +27,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/Transforms/Utils/BasicBlockUtils.h"
+#include "llvm/Transforms/Utils/LoopUtils.h"
 #include "llvm/Transforms/Utils/ScalarEvolutionExpander.h"
 
 namespace llvm {
@@ -87,6 +88,8 @@ Value *calculateVectorTC(Value *TC, IRBuilderBase &B, unsigned Step, Value *Adju
 // --- Value maps -------------------------------------------------------------
 
 Instruction *CodeGenLLVM::getExternalInsertPoint() const {
+  if (RegionEntryBlock)
+    return RegionEntryBlock->getTerminator();
   BasicBlock *BB = nullptr;
   if (TransformState && TransformState->VectorTripCountBlock)
     BB = TransformState->IRBlocks.lookup(TransformState->VectorTripCountBlock);
@@ -554,6 +557,21 @@ void CodeGenLLVM::generateCodeForVPlan(VPTransformState &State) {
       BB = Pred;
     }
     State.VectorTripCountBlock = BB;
+    // Each loop after the first (a vector remainder) counts with the trip
+    // count its own preheader computes.
+    for (VPLoop *Other : make_range(std::next(VPLI->begin()), VPLI->end()))
+      for (VPBasicBlock *Pre = Other->getLoopPreheader(); Pre;
+           Pre = Pre->getSinglePredecessor()) {
+        auto It = find_if(*Pre, [](const VPInstruction &I) {
+          return I.getOpcode() == VPInstruction::VectorTripCountCalculation;
+        });
+        if (It != Pre->end()) {
+          OwnVectorTripCounts.insert(&*It);
+          break;
+        }
+        if (Pre->getSinglePredecessor() && Pre->getSinglePredecessor()->getNumSuccessors() != 1)
+          break;
+      }
   }
   ReversePostOrderTraversal<VPBasicBlock *> RPOT(P->getEntryBlock());
   for (VPBasicBlock *BB : RPOT)
@@ -572,6 +590,11 @@ void CodeGenLLVM::generateCode(VPBasicBlock *Block) {
   Builder.SetInsertPoint(Placeholder);
   BlockPlaceholder = Placeholder;
   TransformState->CurrentBlock = Block;
+  for (VFRegion &R : reverse(VFRegions))
+    if (R.Switched) {
+      R.Blocks.insert(Block);
+      break;
+    }
   LastPhiOfBlock = nullptr;
   for (VPInstruction &I : *Block) {
     if (I.getOpcode() != Instruction::PHI)
@@ -665,6 +688,48 @@ void CodeGenLLVM::generateScalarCode(VPInstruction *I) {
     BuildLane(0);
   if (SVA->instNeedsLastScalarCode(I) && Divergent && VF > 1)
     BuildLane(VF - 1);
+}
+
+// --- Regions of another factor ---------------------------------------------
+
+void CodeGenLLVM::enterVFRegion(const VPPushVF &Push) {
+  // A region of another loop: another factor, or the main loop's factor
+  // unrolled differently (a vector remainder of the main VF).
+  const unsigned CurUF = RegionUF ? RegionUF : UF;
+  bool Switch = Push.getVF() >= 2 && (Push.getVF() != VF || Push.getUF() != CurUF);
+  VFRegion &R = VFRegions.emplace_back();
+  R.VF = VF;
+  R.UF = RegionUF;
+  R.Switched = Switch;
+  R.EntryBlock = RegionEntryBlock;
+  R.VectorTripCount = VectorTripCount;
+  if (!Switch)
+    return;
+  // Values from outside are widened again at this factor, where the region
+  // starts.
+  std::swap(R.WidenMap, VPWidenMap);
+  VF = Push.getVF();
+  RegionUF = Push.getUF();
+  RegionEntryBlock = Builder.GetInsertBlock();
+}
+
+void CodeGenLLVM::leaveVFRegion() {
+  if (VFRegions.empty())
+    return;
+  VFRegion R = std::move(VFRegions.back());
+  VFRegions.pop_back();
+  if (!R.Switched)
+    return;
+  // What the region's own instructions widened stays known, for the PHIs
+  // completed at the end; widened values from outside do not.
+  for (auto &[K, V] : VPWidenMap)
+    if (auto *KI = dyn_cast<VPInstruction>(K); KI && R.Blocks.count(KI->getParent()))
+      R.WidenMap[K] = V;
+  VPWidenMap = std::move(R.WidenMap);
+  VF = R.VF;
+  RegionUF = R.UF;
+  RegionEntryBlock = R.EntryBlock;
+  VectorTripCount = R.VectorTripCount;
 }
 
 // --- Finishing --------------------------------------------------------------
@@ -765,6 +830,15 @@ void CodeGenLLVM::finalizeLoop() {
     VPLI->invalidateUnderlyingLoops();
   MainLoop = VectorBody ? LI->getLoopFor(VectorBody) : nullptr;
   OrigLoop = LI->getLoopFor(OrigHeader);
+  // A vector remainder is vector code already: it is neither vectorised
+  // nor unrolled again.
+  if (VPLoopInfo *VPLI = P->getVPLoopInfo(); VPLI && !VPLI->empty())
+    for (VPLoop *Other : make_range(std::next(VPLI->begin()), VPLI->end()))
+      if (BasicBlock *H = dyn_cast_or_null<BasicBlock>(getScalarValue(Other->getHeader(), 0)))
+        if (Loop *RL = LI->getLoopFor(H); RL && RL != MainLoop && RL != OrigLoop) {
+          addStringMetadataToLoop(RL, "llvm.loop.isvectorized", 1);
+          addStringMetadataToLoop(RL, "llvm.loop.unroll.disable");
+        }
   preserveLoopIDMDs();
   TransformState = nullptr;
 }

@@ -47,6 +47,7 @@ class VPLoadStoreInst;
 class VPPHINode;
 class VPReductionFinal;
 class VPReductionInit;
+class VPPushVF;
 class VPScalarPeel;
 class VPScalarRemainder;
 class VPValue;
@@ -130,6 +131,10 @@ public:
   /// latch leaves the loop on an integer compare with one loop-invariant
   /// operand, the bound the peel's count replaces.
   static bool canEmitScalarPeel(const Loop &L);
+  /// Whether a copy of `Plan` can run at a factor other than the main
+  /// loop's, as a merged plan's vector remainder: it calls nothing and
+  /// keeps no private in memory and no running reduction.
+  static bool canRunAtAnotherFactor(const VPlanVector &Plan);
 
   void createEmptyLoop();
   void generateCodeForVPlan(VPTransformState &State);
@@ -272,6 +277,26 @@ protected:
   DenseMap<VPValue *, Value *> PrivateWidenMap;
   /// The scalar peel's copies of the source loop's values.
   DenseMap<const Value *, Value *> PeelClones;
+  /// A region of a merged plan entered by a push of another vector factor:
+  /// what the walk had before it, and the plan blocks generated in it.
+  struct VFRegion {
+    unsigned VF, UF;
+    bool Switched;
+    DenseMap<VPValue *, Value *> WidenMap;
+    BasicBlock *EntryBlock;
+    Value *VectorTripCount;
+    SmallPtrSet<const VPBasicBlock *, 8> Blocks;
+  };
+  SmallVector<VFRegion, 4> VFRegions;
+  /// The first IR block of the innermost region of another factor, where
+  /// the values from outside it are broadcast; null in the main factor.
+  BasicBlock *RegionEntryBlock = nullptr;
+  /// The unroll factor of the innermost region; 0 in the main loop's.
+  unsigned RegionUF = 0;
+  /// The vector trip counts the loops after the first count with.
+  SmallPtrSet<const VPInstruction *, 2> OwnVectorTripCounts;
+  void enterVFRegion(const VPPushVF &Push);
+  void leaveVFRegion();
   /// A running reduction's lanes before the carried value is combined in.
   DenseMap<VPValue *, Value *> RunningBeforeCarry;
   /// The allocas of a private allocated lane by lane.

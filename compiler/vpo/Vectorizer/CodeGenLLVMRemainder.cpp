@@ -162,6 +162,23 @@ bool CodeGenLLVM::canMergeScalarRemainder(const VPlanVector &Plan, const Loop &L
   return true;
 }
 
+bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB)
+      switch (I.getOpcode()) {
+      case Instruction::Call:
+      case VPInstruction::AllocatePrivate:
+      case VPInstruction::RunningInclusiveReduction:
+      case VPInstruction::RunningExclusiveReduction:
+      case VPInstruction::ReductionFinalInscan:
+      case VPInstruction::InvSCEVWrapper:
+        return false;
+      default:
+        break;
+      }
+  return true;
+}
+
 bool CodeGenLLVM::canEmitScalarPeel(const Loop &L) {
   BasicBlock *Latch = L.getLoopLatch();
   auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;

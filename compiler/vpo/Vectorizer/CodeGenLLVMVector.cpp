@@ -22,8 +22,10 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlan/VPlanCFG.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 
+#include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/VectorUtils.h"
@@ -249,7 +251,8 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     Value *VTC = calculateVectorTC(TC, Builder, Step, Adjust);
     // A merged plan copies the count into its checks; the main loop's own
     // is the one its finals count.
-    if (Plan->isMergedCFG() && I->getParent() != TransformState->VectorTripCountBlock)
+    if (Plan->isMergedCFG() && I->getParent() != TransformState->VectorTripCountBlock &&
+        !OwnVectorTripCounts.count(I))
       VTC = clampVectorTCCopy(VTC);
     else
       VectorTripCount = VTC;
@@ -257,8 +260,11 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     return;
   }
   case VPInstruction::PushVF:
+    // A merged plan's vector remainder runs at a factor of its own.
+    enterVFRegion(*cast<VPPushVF>(I));
+    return;
   case VPInstruction::PopVF:
-    // Every region of a plan the generator takes runs at its factors.
+    leaveVFRegion();
     return;
   case VPInstruction::ScalarRemainder:
     lowerScalarRemainder(cast<VPScalarRemainder>(I));
@@ -1117,7 +1123,9 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::ConstStepVector:
     return true;
   case VPInstruction::PushVF:
-    return cast<VPPushVF>(I).getVF() == VF || cast<VPPushVF>(I).getVF() == 1;
+    // Another factor only in a merged plan, where the walk checks it.
+    return cast<VPPushVF>(I).getVF() == VF || cast<VPPushVF>(I).getVF() == 1 ||
+           Plan.isMergedCFG();
   case VPInstruction::PopVF:
   case VPInstruction::ScalarRemainder:
   case VPInstruction::OrigLiveOutRemainder:
@@ -1156,8 +1164,10 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
     return false;
   if (!isa_and_nonnull<DivergenceAnalysis>(Plan.getVPlanDA()) || !Plan.getVPlanSVA())
     return false;
+  // One loop, or in a merged plan the main loop first and its vector
+  // remainder.
   VPLoopInfo *VPLI = Plan.getVPLoopInfo();
-  if (!VPLI || VPLI->empty() || std::next(VPLI->begin()) != VPLI->end())
+  if (!VPLI || VPLI->empty() || (std::next(VPLI->begin()) != VPLI->end() && !Plan.isMergedCFG()))
     return false;
   // Values leaving the loop are handed over only as the values computed
   // after the vector loop.
@@ -1170,9 +1180,25 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
     if (const VPBranchInst *Term = BB.getTerminator();
         Term && Term->isConditional() && DA.isDivergent(*Term->getCondition()))
       return false;
-  for (const VPBasicBlock &BB : Plan)
-    for (const VPInstruction &I : BB) {
-      if (!canLowerInstruction(I, Plan, VF))
+  // Each instruction at the factor of its region, in the walk's order.
+  SmallVector<unsigned, 4> Factors;
+  unsigned At = VF;
+  ReversePostOrderTraversal<VPBasicBlock *> RPOT(const_cast<VPlanVector &>(Plan).getEntryBlock());
+  for (const VPBasicBlock *BB : RPOT)
+    for (const VPInstruction &I : *BB) {
+      if (const auto *Push = dyn_cast<VPPushVF>(&I)) {
+        Factors.push_back(At);
+        if (Push->getVF() >= 2) {
+          if (Push->getVF() != VF && !isPowerOf2_32(Push->getVF()))
+            return false;
+          At = Push->getVF();
+        }
+      } else if (I.getOpcode() == VPInstruction::PopVF) {
+        if (Factors.empty())
+          return false;
+        At = Factors.pop_back_val();
+      }
+      if (!canLowerInstruction(I, Plan, At))
         return false;
       for (const VPValue *Op : I.operands())
         if (isa<VPLiveInValue>(Op) || isa<VPLiveOutValue>(Op) ||

@@ -307,32 +307,55 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
             Step > APInt::getSignedMaxValue(CountTy->getIntegerBitWidth()).getZExtValue())
           return Decline();
       }
-  // The loops the generator lowers of the scenario: a vector remainder
-  // leaves its iterations to the scalar one, which always follows it. A
-  // peel runs only in a merged plan, in front of a scalar remainder.
+  // The loops the generator lowers of the scenario: a peel in front of the
+  // main loop, or one non-masked vector remainder after it; a scalar
+  // remainder always comes last. A masked remainder leaves its iterations
+  // to the scalar one.
   SingleLoopVecScenario Merged = Scenario;
   Merged.MainUF = UF;
-  erase_if(Merged.Remainders,
-           [](const AuxLoopDescr &R) { return R.Kind != AuxLoopDescr::Scalar; });
-  if (Merged.Remainders.size() != Scenario.Remainders.size()) {
+  std::optional<unsigned> VecRemVF;
+  for (const AuxLoopDescr &R : Scenario.Remainders)
+    if (R.Kind == AuxLoopDescr::NonMasked && !VecRemVF)
+      VecRemVF = R.VF;
+  auto KeepScalarRemaindersOnly = [&] {
+    erase_if(Merged.Remainders,
+             [](const AuxLoopDescr &R) { return R.Kind != AuxLoopDescr::Scalar; });
     Merged.MaskedRemTCThreshold = 0;
     if (!Merged.hasScalarRemainder())
       Merged.addScalarRemainder();
-  }
+  };
+  KeepScalarRemaindersOnly();
   bool Exact = !TC.IsEstimated && TC.TripCount != 0 && TC.TripCount % Step == 0;
   // A peel the generator cannot make is left out: the vector code does
   // not count on the alignment it would give. With a peel, the remainder
   // runs whatever the peel and the vector loop leave.
   if (Merged.hasPeel() &&
-      (isSVACodeGenEnabled() || !Merged.hasScalarRemainder() ||
-       !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) ||
+      (isSVACodeGenEnabled() || !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) ||
        !CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) || !CodeGenLLVM::canEmitScalarPeel(*L) ||
        !VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner))) {
     Merged.Peel = {AuxLoopDescr::None, 0};
     Merged.MinPeelTC = 0;
-    if (Exact)
-      Merged.Remainders.clear();
   }
+  // The vector remainder runs a copy of the plan made now, before the main
+  // plan is prepared for its factor and unrolled, and prepared for its own.
+  VPlanVector *VecRemPlan = nullptr;
+  if (VecRemVF && *VecRemVF >= 2 && !Exact && !Merged.hasPeel() && !isSVACodeGenEnabled() &&
+      CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
+      CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) &&
+      CodeGenLLVM::canRunAtAnotherFactor(*Plan)) {
+    SingleLoopVecScenario WithVecRem = Merged;
+    WithVecRem.Remainders.insert(WithVecRem.Remainders.begin(),
+                                 {AuxLoopDescr::NonMasked, *VecRemVF});
+    if (VPlanCFGMerger::canMerge(WithVecRem, *Plan, *M.Planner)) {
+      VecRemPlan = cast<VPlanVector>(
+          M.Planner->addAuxiliaryVPlan(Plan->clone(*M.Factory, VPlanVector::CloneDA)));
+      VecRemPlan->setVPlanDA(std::make_unique<DivergenceAnalysis>(*VecRemVF));
+      VecRemPlan->computeDA();
+      Merged = std::move(WithVecRem);
+    }
+  }
+  if (Exact && !Merged.hasPeel())
+    Merged.Remainders.clear();
   // Otherwise the source loop runs the iterations the vector loop leaves,
   // when selection chose a remainder.
   bool NeedsRemainder = !Exact || Merged.hasPeel();
@@ -376,11 +399,15 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Merged.Peel = {AuxLoopDescr::None, 0};
     Merged.MinPeelTC = 0;
   }
+  if (VecRemPlan && !VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
+    KeepScalarRemaindersOnly();
+    VecRemPlan = nullptr;
+  }
   if (!FollowScalVec &&
       (!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
       VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
     CfgMergerPlanList Loops;
-    VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory);
+    VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory, VecRemPlan);
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
     // The merge drops the plan's scalar/vector analysis and, with it, the
     // call decisions: both are made again over the merged plan.

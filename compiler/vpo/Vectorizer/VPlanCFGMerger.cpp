@@ -102,7 +102,8 @@ std::unique_ptr<VPlan> buildScalarPlan(VPlanVector &Main, Loop *L, bool IsPeel) 
 
 void VPlanCFGMerger::createPlans(VPlanner &Planner, const SingleLoopVecScenario &Scen,
                                  CfgMergerPlanList &List, Loop *L, VPlanVector &BestPlan,
-                                 VPAnalysesFactoryBase &Factory) {
+                                 VPAnalysesFactoryBase &Factory,
+                                 VPlanVector *VectorRemainder) {
   assert(List.empty() && "the descriptor list is filled once");
   SmallPtrSet<VPlan *, 4> Used;
   VPlanVector *MainPlan = Scen.Main.Kind == AuxLoopDescr::NonMasked
@@ -147,7 +148,9 @@ void VPlanCFGMerger::createPlans(VPlanner &Planner, const SingleLoopVecScenario 
       continue;
     }
     bool Masked = R.Kind == AuxLoopDescr::Masked;
-    VPlanVector *Rem = Masked ? Planner.getMaskedVPlanForVF(R.VF) : Planner.getVPlanForVF(R.VF);
+    VPlanVector *Rem = Masked             ? Planner.getMaskedVPlanForVF(R.VF)
+                       : VectorRemainder ? VectorRemainder
+                                         : Planner.getVPlanForVF(R.VF);
     assert(Rem && "the vector remainder has a plan");
     // One plan object cannot be merged twice: a plan already placed is
     // copied.

@@ -59,10 +59,13 @@ class VPlanCFGMerger {
 public:
   /// Fills the empty `List` with the scenario's loops; the scalar peel and
   /// remainder plans are made here and handed to the planner. The best
-  /// plan must be the main plan of the scenario.
+  /// plan must be the main plan of the scenario. `VectorRemainder`, when
+  /// given, is the plan of the scenario's non-masked vector remainder,
+  /// prepared by the caller for its factor, in place of the planner's.
   static void createPlans(VPlanner &Planner, const SingleLoopVecScenario &Scen,
                           CfgMergerPlanList &List, Loop *L, VPlanVector &BestPlan,
-                          VPAnalysesFactoryBase &Factory);
+                          VPAnalysesFactoryBase &Factory,
+                          VPlanVector *VectorRemainder = nullptr);
 
   explicit VPlanCFGMerger(VPlanVector &Plan);
 

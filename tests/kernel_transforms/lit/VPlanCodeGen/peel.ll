@@ -1,0 +1,89 @@
+; A scalar peel in front of the vector loop, its count computed at run time
+; from the store's address (dynamic peeling, forced): ((address / 4) * 7)
+; mod 8 iterations align the store to 32 bytes. A zero count skips the peel;
+; a count that leaves no whole vector step sends the loop to the scalar
+; remainder from its start; the peel is a copy of the source loop bounded
+; by the count, marked vectorised and not to be unrolled; the vector loop
+; starts where the peel stopped, and its trip count is rounded after the
+; peeled iterations. With the minimum profitable count, "peel.check.tc"
+; enters the vector loop without the peel for shorter loops.
+;
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-peeling -vplan-force-dyn-alignment -vplan-calc-min-profitable-dyn-peel-tc=false %s | FileCheck %s
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-peeling -vplan-force-dyn-alignment %s | FileCheck %s --check-prefix=MIN
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=OFF
+
+target triple = "x86_64-pc-linux"
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+; CHECK-LABEL: define void @scale(
+; CHECK-NOT:     peel.check.tc
+; CHECK:       [[Z:peel.checkz[0-9]+]]:
+; CHECK:         %[[INT:.+]] = extractelement <8 x i64> %{{.+}}, i32 0
+; CHECK-NEXT:    %[[Q:.+]] = udiv i64 %[[INT]], 4
+; CHECK-NEXT:    %[[QM:.+]] = mul i64 %[[Q]], 7
+; CHECK-NEXT:    %[[CNT:.+]] = urem i64 %[[QM]], 8
+; CHECK-NEXT:    %peel.zero.check = icmp eq i64 0, %[[CNT]]
+; CHECK-NEXT:    br i1 %peel.zero.check, label %[[PMERGE:merge.blk[0-9]+]], label %[[V:peel.checkv[0-9]+]]
+; CHECK:       [[V]]:
+; CHECK-NEXT:    %[[STEP:.+]] = add i64 %[[CNT]], 8
+; CHECK-NEXT:    %[[FEW:.+]] = icmp ugt i64 %[[STEP]], %n
+; CHECK-NEXT:    br i1 %[[FEW]], label %[[SMERGE:merge.blk[0-9]+]], label %[[PBLK:PeelBlk[0-9]+]]
+; CHECK:       [[PBLK]]:
+; CHECK-NEXT:    br label %loop.peel
+; CHECK:       [[PEXIT:VPlannedBB[0-9]*]]:
+; CHECK-NEXT:    %[[PLAST:.+]] = phi i64 [ %i.next.peel, %loop.peel ]
+; CHECK-NEXT:    br label %[[PMERGE]]
+; CHECK:       [[PMERGE]]:
+; CHECK-NEXT:    %[[START:.+]] = phi i64 [ 0, %[[Z]] ], [ %[[PLAST]], %[[PEXIT]] ]
+; CHECK:         %peel.vec.tc.check = icmp ugt i64 %{{.+}}, %n
+; CHECK-NEXT:    br i1 %peel.vec.tc.check, label %[[SMERGE]], label
+; CHECK:         %n.adjst = sub nuw nsw i64 %n, %[[START]]
+; CHECK:       vector.body:
+; CHECK-NEXT:    %{{.+}} = phi i64 [ %[[START]], %{{.+}} ], [ %{{.+}}, %vector.body ]
+; CHECK:         store <8 x float>
+; CHECK:       [[SMERGE]]:
+; CHECK-NEXT:    phi i64 [ %{{.+}}, %{{.+}} ], [ 0, %[[V]] ], [ %[[START]], %{{.+}} ]
+; CHECK:       loop.peel:
+; CHECK-NEXT:    %i.peel = phi i64 [ 0, %[[PBLK]] ], [ %i.next.peel, %loop.peel ]
+; CHECK:         store float %w.peel, ptr %po.peel
+; CHECK:         %c.peel = icmp slt i64 %i.next.peel, %[[CNT]]
+; CHECK-NEXT:    br i1 %c.peel, label %loop.peel, label %[[PEXIT]], !llvm.loop ![[PLOOP:[0-9]+]]
+; CHECK:       ![[PLOOP]] = distinct !{![[PLOOP]], ![[VEC:[0-9]+]], ![[NOUNROLL:[0-9]+]]}
+; CHECK-DAG:   ![[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
+; CHECK-DAG:   ![[NOUNROLL]] = !{!"llvm.loop.unroll.disable"}
+
+; MIN-LABEL:   define void @scale(
+; MIN:         [[TC:peel.check.tc[0-9]+]]:
+; MIN-NEXT:      %[[SHORT:.+]] = icmp ult i64 %n, {{[0-9]+}}
+; MIN-NEXT:      br i1 %[[SHORT]], label %[[PMERGE:merge.blk[0-9]+]], label %peel.checkz
+; MIN:         [[PMERGE]]:
+; MIN-NEXT:      phi i64 [ 0, %peel.checkz{{[0-9]+}} ], [ 0, %[[TC]] ], [ %{{.+}}, %{{.+}} ]
+
+; OFF-LABEL:   define void @scale(
+; OFF-NOT:       peel
+; OFF:         ret void
+define void @scale(ptr %a, ptr %out, i64 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i64 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds float, ptr %a, i64 %i
+  %v = load float, ptr %pa, align 4
+  %w = fmul float %v, 3.0
+  %po = getelementptr inbounds float, ptr %out, i64 %i
+  store float %w, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
