@@ -2536,6 +2536,38 @@ TEST_F(CodeGenLLVMJit, AllZeroBypassesKeepWhatTheLinearisedCodeComputes) {
   }
 }
 
+/// Unit-stride words at any byte address: no peel count can align an
+/// address that is not a multiple of 4, which "peel.checkl" tests first.
+const char *const MisalignedKernel = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @bytes(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 1
+  %w = mul i32 %va, 3
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %w, ptr %po, align 1
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
 // A scalar peel in front of the vector loop, its count computed at run
 // time from the address the peeling analysis picked ("vplan-enable-peeling",
 // "vplan-force-dyn-alignment"): counts 0 to 4 VF - 1 from every base 0 to
@@ -2605,6 +2637,39 @@ TEST_F(CodeGenLLVMJit, PeeledLoopsComputeWhatTheScalarOnesDo) {
         }
     }
   }
+}
+
+// The peel's address checked first: a store at a byte address that no
+// peel count aligns skips the peel and the vector loop for the scalar
+// remainder; at a word address the peel runs. Every count 0 to 4 VF - 1
+// from every byte offset 0 to 63 computes what the scalar loop does.
+TEST_F(CodeGenLLVMJit, PeelSkipsAddressesNoCountAligns) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  Compiled Scalar = compile(false, MisalignedKernel);
+  Compiled Vector = [&] {
+    BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+    BoolOptionOverride Dynamic("vplan-force-dyn-alignment", true);
+    BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+    return compile(true, MisalignedKernel);
+  }();
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  EXPECT_TRUE(is_contained(Vector.Peeled, "bytes"));
+  KernelFn *S = lookup(Scalar, "bytes"), *V = lookup(Vector, "bytes");
+  ASSERT_TRUE(S && V);
+  alignas(64) uint8_t In[256], OutS[256], OutV[256];
+  std::mt19937 Random(31);
+  for (uint8_t &Byte : In)
+    Byte = uint8_t(Random());
+  for (int32_t N = 0; N < 32; ++N)
+    for (size_t Offset = 0; Offset < 64; ++Offset) {
+      std::memset(OutS, 0x7f, sizeof OutS);
+      std::memset(OutV, 0x7f, sizeof OutV);
+      S(In + Offset, nullptr, OutS + Offset, N, 0);
+      V(In + Offset, nullptr, OutV + Offset, N, 0);
+      EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS)) << "n " << N << ", offset " << Offset;
+    }
 }
 
 // A vector remainder after the main loop ("vplan-enable-non-masked-

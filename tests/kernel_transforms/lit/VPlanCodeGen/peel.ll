@@ -50,9 +50,6 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK:         store float %w.peel, ptr %po.peel
 ; CHECK:         %c.peel = icmp slt i64 %i.next.peel, %[[CNT]]
 ; CHECK-NEXT:    br i1 %c.peel, label %loop.peel, label %[[PEXIT]], !llvm.loop ![[PLOOP:[0-9]+]]
-; CHECK:       ![[PLOOP]] = distinct !{![[PLOOP]], ![[VEC:[0-9]+]], ![[NOUNROLL:[0-9]+]]}
-; CHECK-DAG:   ![[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
-; CHECK-DAG:   ![[NOUNROLL]] = !{!"llvm.loop.unroll.disable"}
 
 ; MIN-LABEL:   define void @scale(
 ; MIN:         [[TC:peel.check.tc[0-9]+]]:
@@ -87,3 +84,43 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; Accesses aligned to 1 byte may sit where no count aligns them: the low
+; bits are tested first, and a failing test sends the whole loop to the
+; scalar remainder from its start.
+; CHECK-LABEL: define void @bytes(
+; CHECK:       [[L:peel.checkl[0-9]+]]:
+; CHECK:         %[[LOW:.+]] = and i64 %{{.+}}, 3
+; CHECK-NEXT:    %peel.lowbitzero.check = icmp eq i64 0, %[[LOW]]
+; CHECK-NEXT:    br i1 %peel.lowbitzero.check, label %peel.checkz{{[0-9]+}}, label %[[SMERGE:merge.blk[0-9]+]]
+; CHECK:       [[SMERGE]]:
+; CHECK-NEXT:    phi i32 [ %{{.+}}, %{{.+}} ], [ 0, %[[L]] ],
+define void @bytes(ptr %a, ptr %out, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 1
+  %w = mul i32 %va, 3
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %w, ptr %po, align 1
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; The peel loop's marks.
+; CHECK:       ![[PLOOP]] = distinct !{![[PLOOP]], ![[VEC:[0-9]+]], ![[NOUNROLL:[0-9]+]]}
+; CHECK-DAG:   ![[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
+; CHECK-DAG:   ![[NOUNROLL]] = !{!"llvm.loop.unroll.disable"}
