@@ -2600,14 +2600,11 @@ TEST_F(CodeGenLLVMJit, PeeledLoopsComputeWhatTheScalarOnesDo) {
     }();
     ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
     ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-    for (const char *Name : {"add", "guarded"}) {
+    // A value read after the loop crosses the peel as the counter does.
+    for (const char *Name : {"add", "guarded", "liveout_rt"}) {
       EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << " at VF " << VF;
       EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " at VF " << VF;
     }
-    // A value read after the loop, or a pointer stepping beside the
-    // counter, would have to cross the peel too.
-    for (const char *Name : {"liveout_rt", "pointer"})
-      EXPECT_FALSE(is_contained(Vector.Peeled, Name)) << Name << " at VF " << VF;
     const std::string At = " at VF " + std::to_string(VF) + (MinCount ? ", min count" : "");
     const int32_t MaxN = int32_t(3 * VF + VF - 1);
     const int64_t MaxBase = 15;
@@ -2670,6 +2667,59 @@ TEST_F(CodeGenLLVMJit, PeelSkipsAddressesNoCountAligns) {
       V(In + Offset, nullptr, OutV + Offset, N, 0);
       EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS)) << "n " << N << ", offset " << Offset;
     }
+}
+
+// Reductions across the peel: the peel's partial value starts the vector
+// loop's accumulators, whose final starts the scalar remainder. Counts 0
+// to 4 VF - 1 from every base 0 to VF + 1 elements past a 64-byte boundary.
+TEST_F(CodeGenLLVMJit, PeeledReductionsComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::vector<std::string> Names = {"uadd", "ind_last"};
+  for (const UnrollReduction &R : UnrollReductions)
+    Names.push_back(R.Name);
+  for (unsigned VF : {4u, 8u}) {
+    std::string Source = unrollKernels(VF, 1);
+    Compiled Scalar = compile(false, Source.c_str());
+    Compiled Vector = [&] {
+      BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+      BoolOptionOverride Dynamic("vplan-force-dyn-alignment", true);
+      BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+      return compile(true, Source.c_str());
+    }();
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    const std::string At = " at VF " + std::to_string(VF);
+    for (const char *Name : {"uadd", "isum", "fsum_reassoc", "imax"})
+      EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
+    const int32_t MaxN = int32_t(4 * VF - 1);
+    const int64_t MaxBase = VF + 1;
+    const size_t Words = size_t(MaxBase + MaxN + 16);
+    std::mt19937 Random(VF * 3 + 1);
+    std::vector<uint32_t> A(Words), B(Words);
+    for (size_t K = 0; K < Words; ++K) {
+      A[K] = Random();
+      float F = float(int32_t(Random() % 2001) - 1000);
+      std::memcpy(&B[K], &F, 4);
+    }
+    for (const std::string &Name : Names) {
+      KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(Vector, Name.c_str());
+      ASSERT_TRUE(S && V) << Name;
+      for (int32_t N = 0; N <= MaxN; ++N)
+        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+          std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu);
+          const float Start = float(N) - 7.0f;
+          if (Name.front() == 'f')
+            std::memcpy(&OutS[0], &Start, 4);
+          else
+            OutS[0] = 0x12345u + uint32_t(N);
+          std::vector<uint32_t> OutV(OutS);
+          S(A.data(), B.data(), OutS.data(), N, Base);
+          V(A.data(), B.data(), OutV.data(), N, Base);
+          EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
+        }
+    }
+  }
 }
 
 // A vector remainder after the main loop ("vplan-enable-non-masked-

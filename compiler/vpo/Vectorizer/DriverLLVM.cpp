@@ -365,7 +365,10 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // The selected plan is predicated; its analyses are made for this factor.
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
   Plan->computeDA();
-  VPLiveInOutCreator(*Plan).restoreLiveIns();
+  // A peel's values reach the main loop through its live-ins, which the
+  // merge connects; without a peel they are the source values.
+  if (!Merged.hasPeel())
+    VPLiveInOutCreator(*Plan).restoreLiveIns();
   CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   // Preparation: all-zero bypasses, private copies of by-value arguments,
   // then the main loop unrolled with partial sums. What they add (the

@@ -198,12 +198,13 @@ bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Pl
   int StartId = Probe.getMainIVStartMergeId();
   if (StartId < 0)
     return false;
-  // The driver puts the main plan's live-ins back at their source values
-  // before the merge: a reduction or another recurrence could not start
-  // where the peel stopped. Only the counter crosses from the peel.
-  for (unsigned Id = 0, N = Plan.getNumLiveOutValues(); Id != N; ++Id)
-    if (Plan.getLiveOutValue(Id) && int(Id) != StartId)
-      return false;
+  // A main plan whose live-ins are back at their source values cannot
+  // start a reduction or another recurrence where the peel stopped: then
+  // only the counter may cross from the peel.
+  if (!isa<VPLiveInValue>(Probe.findMainIVInit()->getOperand(0)))
+    for (unsigned Id = 0, N = Plan.getNumLiveOutValues(); Id != N; ++Id)
+      if (Plan.getLiveOutValue(Id) && int(Id) != StartId)
+        return false;
   auto *Start =
       dyn_cast_or_null<VPConstant>(Plan.getExternals().getOriginalIncomingValue(StartId));
   if (!Start || !Start->getConstant()->isNullValue())
