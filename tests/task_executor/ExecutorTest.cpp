@@ -224,6 +224,26 @@ TEST(ThreadRecord, AnswersInsideAndOutsideArenas)
     EXPECT_EQ(te->GetThreadsInside(), 0);
 }
 
+// Workers that an enqueued task woke keep arriving after it ran; a shutdown
+// right after it leaves none of them counted inside the device.
+TEST(ThreadRecord, WorkersArrivingDuringShutDownAreNotLeftInside)
+{
+    if (Workers() < 2)
+        GTEST_SKIP() << "needs two workers";
+    for (int round = 0; round < 100; ++round)
+    {
+        SharedPtr<ITEDevice> device = MakeDevice(Workers());
+        ASSERT_TRUE(device);
+        TEDevice* te = AsTEDevice(device);
+        task_group_with_reference group;
+        for (unsigned i = 0; i < Workers(); ++i)
+            group.enqueue(te->GetMainArena().GetArena(), [] {});
+        group.wait();
+        device->ShutDown();
+        ASSERT_EQ(te->GetThreadsInside(), 0) << "round " << round;
+    }
+}
+
 TEST(ThreadRecord, ThreadsBeyondTheArrayGetHeapRecords)
 {
     TBB_ThreadManager& manager = Executor().GetThreadManager();

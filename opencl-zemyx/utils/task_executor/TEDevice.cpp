@@ -177,9 +177,17 @@ void TEDevice::on_scheduler_entry(bool isWorker, ArenaHandler& arena)
         record->reset();
     if (!record->device)
     {
-        if (m_state.load() > SHUTTING_DOWN)
-            return;
+        // Counted before the state is read: a shutdown that stores its
+        // drained state and then waits for the count either sees this thread
+        // inside, or this thread sees the state and backs out. Read first,
+        // a thread could pass the check, be counted after the wait and stay
+        // counted for ever.
         m_threadsInside.fetch_add(1);
+        if (m_state.load() > SHUTTING_DOWN)
+        {
+            m_threadsInside.fetch_sub(1);
+            return;
+        }
         record->device = this;
         t_boundSerial = m_serial;
         record->level = static_cast<int>(level);
