@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,9 +78,12 @@ TEST(ReportTreeSetup, AHundredThousandBlocksInARowGetTheirTreeWithoutRecursion) 
 
 /// Sets up and prints the report of `Builds` modules, one after the other,
 /// each with the functions `<Prefix>0` to `<Prefix>2`, a loop in each, with
-/// this thread's text sorted by `OrderingID`.
-void buildAndPrint(const std::string &Prefix, unsigned OrderingID, unsigned Builds) {
+/// this thread's text sorted by `OrderingID`. The builds start once both
+/// threads are at `Start`, so that their printing overlaps.
+void buildAndPrint(const std::string &Prefix, unsigned OrderingID, unsigned Builds,
+                   std::latch &Start) {
   OptReportMTTaskOrderingRegisterRAII Ordering(OrderingID, 0);
+  Start.arrive_and_wait();
   for (unsigned Build = 0; Build != Builds; ++Build) {
     std::string Text;
     for (unsigned I = 0; I != 3; ++I) {
@@ -113,8 +117,9 @@ void buildAndPrint(const std::string &Prefix, unsigned OrderingID, unsigned Buil
 TEST(ReportTreeSetup, TwoBuildsPrintingAtOnceComeOutInTheirOrder) {
   (void)OptReportRAII::takeText();
   constexpr unsigned Builds = 40;
-  std::thread Second([] { buildAndPrint("second", 2, Builds); });
-  std::thread First([] { buildAndPrint("first", 1, Builds); });
+  std::latch Start(2);
+  std::thread Second([&Start] { buildAndPrint("second", 2, Builds, Start); });
+  std::thread First([&Start] { buildAndPrint("first", 1, Builds, Start); });
   Second.join();
   First.join();
   const std::string Text = OptReportRAII::takeText();
