@@ -297,7 +297,7 @@ Value *CodeGenLLVM::generateScalarInstruction(VPInstruction *I, ArrayRef<Value *
     }
     case Instruction::GetElementPtr: {
       auto *GEP = cast<VPGEPInstruction>(I);
-      R = Builder.CreateGEP(GEP->getSourceElementType(), Ops[0], Ops.drop_front(), "scalar.gep",
+      R = Builder.CreateGEP(getGEPSourceElementType(GEP), Ops[0], Ops.drop_front(), "scalar.gep",
                             GEP->isInBounds() ? GEPNoWrapFlags::inBounds()
                                               : GEPNoWrapFlags::none());
       break;

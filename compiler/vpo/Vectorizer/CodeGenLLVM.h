@@ -33,6 +33,7 @@ class TargetTransformInfo;
 
 namespace vpo {
 
+class DivergenceAnalysis;
 class LegalityLLVM;
 class VPAllocatePrivate;
 class VPBasicBlock;
@@ -56,6 +57,17 @@ class VPlanVector;
 /// The vector of `VF` copies of `T`; a vector type's elements repeat per
 /// lane.
 Type *getWidenedType(Type *T, unsigned VF);
+
+/// The memory of a private laid out as structure of arrays at `VF`: each
+/// scalar element of `T` becomes a row of `VF` lanes.
+Type *getSOALayoutType(Type *T, unsigned VF);
+/// The scalar element of the arrays `T` nests, or `T` itself.
+Type *getSOAElementType(Type *T);
+/// Whether `P` is laid out as structure of arrays.
+bool isSOALaidOutPrivate(const VPAllocatePrivate &P);
+/// Whether `GEP` turns a row of a structure-of-arrays private into the
+/// lanes' own element addresses.
+bool isSOALaneAddress(const VPGEPInstruction &GEP, const DivergenceAnalysis &DA);
 
 /// The trip count rounded down to a multiple of `Step`, counted after
 /// `Adjust` peeled iterations when there is one.
@@ -97,6 +109,15 @@ public:
   /// value leaving the loop is one this generator can hand over, and the
   /// loop `L` has the shape the generator expects. Changes nothing.
   static bool canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L);
+  /// Whether every private array of `Plan` that its structure-of-arrays
+  /// analysis lays out lane by lane is used only in ways the layout serves:
+  /// addresses stepped from, chosen between, and accessed at by scalar
+  /// loads and stores of the element's size. Changes nothing.
+  static bool canLayOutSOAPrivates(const VPlanVector &Plan);
+  /// Gives every private of `Plan` one copy per lane: the structure-of-
+  /// arrays analysis is turned off for the plan and its marks are cleared.
+  /// The divergence analysis is to be computed again.
+  static void dropSOALayout(VPlanVector &Plan);
   /// Whether `I`, a reduction or last-private instruction, is lowered here.
   static bool canLowerEntityInstruction(const VPInstruction &I);
   /// Whether every value of `L` used after it reaches its users through a
@@ -193,6 +214,12 @@ protected:
   Value *generateInductionFinal(VPInductionFinal *I);
   void vectorizeAllocatePrivate(VPAllocatePrivate *P);
   Value *createVectorPrivatePtrs(VPAllocatePrivate *P);
+  /// The rows of a structure-of-arrays private; its address values stand
+  /// for the row each lane's element is in.
+  void allocateSOAPrivate(VPAllocatePrivate *P);
+  /// The type `GEP` steps over: its own, or, from an address into a
+  /// structure-of-arrays private, the same type with lanes per element.
+  Type *getGEPSourceElementType(const VPGEPInstruction *GEP) const;
   void serializeAllocateMem(VPAllocatePrivate *P);
   void fixNonInductionVPPhis();
 

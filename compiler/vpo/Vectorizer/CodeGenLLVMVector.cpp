@@ -65,6 +65,35 @@ Type *getWidenedType(Type *T, unsigned VF) {
   return FixedVectorType::get(T, VF);
 }
 
+Type *getSOALayoutType(Type *T, unsigned VF) {
+  if (auto *AT = dyn_cast<ArrayType>(T))
+    return ArrayType::get(getSOALayoutType(AT->getElementType(), VF), AT->getNumElements());
+  return ArrayType::get(T, VF);
+}
+
+bool isSOALaidOutPrivate(const VPAllocatePrivate &P) {
+  return P.isSOASafe() && P.isSOAProfitable() && P.getAllocatedType()->isArrayTy();
+}
+
+Type *getSOAElementType(Type *T) {
+  while (auto *AT = dyn_cast<ArrayType>(T))
+    T = AT->getElementType();
+  return T;
+}
+
+Type *CodeGenLLVM::getGEPSourceElementType(const VPGEPInstruction *GEP) const {
+  Type *Src = GEP->getSourceElementType();
+  const auto *DA = dyn_cast<DivergenceAnalysis>(Plan->getVPlanDA());
+  if (!DA || !DA->isSOAShape(GEP->getPointerOperand()) || isSOALaneAddress(*GEP, *DA))
+    return Src;
+  return getSOALayoutType(Src, VF);
+}
+
+bool isSOALaneAddress(const VPGEPInstruction &GEP, const DivergenceAnalysis &DA) {
+  return DA.hasBeenSOAConverted(&GEP) ||
+         (GEP.getNumOperands() == 3 && isa<VPConstStepVector>(GEP.getOperand(2)));
+}
+
 /// `V` with each element repeated `N` times in place.
 static Value *replicateVectorElts(IRBuilderBase &B, Value *V, unsigned N, const Twine &Name) {
   if (N == 1)
@@ -495,7 +524,7 @@ Value *CodeGenLLVM::vectorizeGEPInstruction(VPGEPInstruction *I) {
   SmallVector<Value *, 4> Indices;
   for (unsigned K = 1, E = I->getNumOperands(); K < E; ++K)
     Indices.push_back(Widen(I->getOperand(K)));
-  return Builder.CreateGEP(I->getSourceElementType(), Base, Indices, "mm_vectorGEP",
+  return Builder.CreateGEP(getGEPSourceElementType(I), Base, Indices, "mm_vectorGEP",
                            I->isInBounds() ? GEPNoWrapFlags::inBounds() : GEPNoWrapFlags::none());
 }
 
@@ -962,6 +991,10 @@ Value *CodeGenLLVM::generateInductionFinal(VPInductionFinal *I) {
 
 void CodeGenLLVM::vectorizeAllocatePrivate(VPAllocatePrivate *P) {
   Type *T = P->getAllocatedType();
+  if (isSOALaidOutPrivate(*P)) {
+    allocateSOAPrivate(P);
+    return;
+  }
   Type *WideTy = (T->isStructTy() || T->isArrayTy()) ? static_cast<Type *>(ArrayType::get(T, VF))
                                                      : getWidenedType(T, VF);
   const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
@@ -988,6 +1021,31 @@ void CodeGenLLVM::vectorizeAllocatePrivate(VPAllocatePrivate *P) {
     return;
   }
   serializeAllocateMem(P);
+}
+
+void CodeGenLLVM::allocateSOAPrivate(VPAllocatePrivate *P) {
+  Type *WideTy = getSOALayoutType(P->getAllocatedType(), VF);
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  Align A = std::max(P->getAlignment(), DL.getPrefTypeAlign(FixedVectorType::get(
+                                            getSOAElementType(P->getAllocatedType()), VF)));
+  Value *Mem;
+  {
+    IRBuilderBase::InsertPointGuard Guard(Builder);
+    Builder.SetInsertPoint(OrigHeader->getParent()->getEntryBlock().getTerminator());
+    std::string Name = P->getOrigName().str() + ".soa";
+    AllocaInst *Alloca = Builder.CreateAlloca(WideTy, DL.getAllocaAddrSpace(), nullptr, Name);
+    Alloca->setAlignment(A);
+    Mem = Alloca;
+    unsigned AS = P->getType()->getScalarType()->getPointerAddressSpace();
+    if (AS != Alloca->getAddressSpace())
+      Mem = Builder.CreateAddrSpaceCast(Alloca, PointerType::get(Builder.getContext(), AS),
+                                        Name + ".ascast");
+  }
+  // Every lane's element K sits in row K: an address of this layout names
+  // the row, the same for all lanes until a lane address adds the lane.
+  PrivateWidenMap[P] = Mem;
+  setScalar(P, 0, Mem);
+  VPWidenMap[P] = Builder.CreateVectorSplat(VF, Mem, Mem->getName() + ".rows");
 }
 
 Value *CodeGenLLVM::createVectorPrivatePtrs(VPAllocatePrivate *P) {
@@ -1035,7 +1093,8 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case Instruction::Freeze:
     return !I.getType()->isVectorTy() && !I.getOperand(0)->getType()->isVectorTy();
   case Instruction::PHI:
-    return !I.getType()->isVectorTy() && cast<VPPHINode>(I).getVF() == 0;
+    return !I.getType()->isVectorTy() &&
+           (cast<VPPHINode>(I).getVF() == 0 || cast<VPPHINode>(I).getVF() == VF);
   case Instruction::GetElementPtr:
     return all_of(I.operands(), [](const VPValue *Op) { return !Op->getType()->isVectorTy(); });
   case Instruction::Load:
@@ -1113,8 +1172,14 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
            I.getType()->isPointerTy();
   case VPInstruction::AllocatePrivate: {
     const auto &P = cast<VPAllocatePrivate>(I);
-    return !(P.isSOASafe() && P.isSOAProfitable()) && P.getAllocatedType()->isSized() &&
-           !I.getType()->isVectorTy();
+    if (!P.getAllocatedType()->isSized() || I.getType()->isVectorTy())
+      return false;
+    // One lane's element per row: arrays, nested or not, of scalars. A
+    // scalar private's lanes are one vector either way.
+    if (isSOALaidOutPrivate(P))
+      return getSOAElementType(P.getAllocatedType())->isSingleValueType() &&
+             !getSOAElementType(P.getAllocatedType())->isVectorTy();
+    return !(P.isSOASafe() && P.isSOAProfitable()) || !P.getAllocatedType()->isAggregateType();
   }
   case VPInstruction::Blend:
     return !I.getType()->isVectorTy();
@@ -1157,6 +1222,110 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   }
 }
 
+/// Whether `U` takes the address `Op` of a structure-of-arrays layout only
+/// as an address: to step from it, to access memory at it, or to choose
+/// between addresses. A row address compared, stored or passed on would
+/// not be the lane's address.
+static bool usesSOAAddressAsAddress(const VPInstruction &U, const VPValue &Op) {
+  switch (U.getOpcode()) {
+  case Instruction::GetElementPtr:
+    return U.getOperand(0) == &Op &&
+           none_of(drop_begin(U.operands()), [&](const VPValue *V) { return V == &Op; });
+  case Instruction::Load:
+    return true;
+  case Instruction::Store:
+    return cast<VPLoadStoreInst>(U).getValueOperand() != &Op;
+  case Instruction::PHI:
+  case Instruction::BitCast:
+  case Instruction::AddrSpaceCast:
+  case VPInstruction::Blend:
+    return true;
+  case Instruction::Select:
+    return U.getOperand(0) != &Op;
+  case Instruction::Call:
+    return cast<VPCallInstruction>(U).isLifetimeStartOrEndIntrinsic();
+  default:
+    return false;
+  }
+}
+
+bool CodeGenLLVM::canLayOutSOAPrivates(const VPlanVector &Plan) {
+  const DataLayout &DL = *Plan.getDataLayout();
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB) {
+      const auto *P = dyn_cast<VPAllocatePrivate>(&I);
+      if (!P || !isSOALaidOutPrivate(*P))
+        continue;
+      Type *E = getSOAElementType(P->getAllocatedType());
+      if (!E->isSingleValueType() || E->isVectorTy())
+        return false;
+      // Every address derived from the private, and what is done at it.
+      SmallVector<const VPValue *, 16> Worklist{P};
+      SmallPtrSet<const VPValue *, 16> Seen{P};
+      while (!Worklist.empty()) {
+        const VPValue *Cur = Worklist.pop_back_val();
+        for (const VPUser *U : Cur->users()) {
+          const auto *UI = dyn_cast<VPInstruction>(U);
+          if (!UI || !usesSOAAddressAsAddress(*UI, *Cur))
+            return false;
+          if (const auto *Mem = dyn_cast<VPLoadStoreInst>(UI)) {
+            Type *T = Mem->getValueType();
+            if (T->isAggregateType() || T->isVectorTy() || !Mem->isSimple() ||
+                DL.getTypeAllocSize(T) != DL.getTypeAllocSize(E))
+              return false;
+            continue;
+          }
+          if (!isa<VPCallInstruction>(UI) && Seen.insert(UI).second)
+            Worklist.push_back(UI);
+        }
+      }
+    }
+  return true;
+}
+
+void CodeGenLLVM::dropSOALayout(VPlanVector &Plan) {
+  Plan.setEnableSOAAnalysis(false);
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB)
+      if (auto *P = dyn_cast<VPAllocatePrivate>(&I)) {
+        P->setSOASafe(false);
+        P->setSOAProfitable(false);
+      }
+}
+
+/// Whether the accesses to structure-of-arrays privates are ones the
+/// layout serves: a row the lanes share is read or written as one vector,
+/// and every other access goes through lane addresses.
+static bool canLowerSOAAccesses(const VPlanVector &Plan, unsigned VF) {
+  const auto &DA = *cast<DivergenceAnalysis>(Plan.getVPlanDA());
+  const DataLayout &DL = *Plan.getDataLayout();
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB) {
+      for (const VPValue *Op : I.operands())
+        if (isa<VPInstruction>(Op) && DA.isSOAShape(Op) && !usesSOAAddressAsAddress(I, *Op))
+          return false;
+      const auto *Mem = dyn_cast<VPLoadStoreInst>(&I);
+      if (!Mem)
+        continue;
+      const VPValue *Ptr = Mem->getPointerOperand();
+      VPVectorShape::ShapeKind Kind = DA.getVectorShape(*Ptr).getShapeKind();
+      if (Kind == VPVectorShape::SOAStrided || Kind == VPVectorShape::SOARandom)
+        return false;
+      if (Kind != VPVectorShape::SOAUnitStride)
+        continue;
+      const VPAllocatePrivate *P = getVPValuePrivateMemoryPtr(Ptr, false);
+      bool Reversed = false;
+      if (!P || !isSOALaidOutPrivate(*P) || !isVectorizableLoadStore(Mem) ||
+          Mem->getValueType()->isVectorTy() || !DA.isDivergent(*Ptr) ||
+          DA.isUniformLoadStoreForVF(Mem, VF) || !DA.isUnitStrideLoadStore(Mem, Reversed) ||
+          Reversed ||
+          DL.getTypeAllocSize(Mem->getValueType()) !=
+              DL.getTypeAllocSize(getSOAElementType(P->getAllocatedType())))
+        return false;
+    }
+  return true;
+}
+
 bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L) {
   if (VF < 2 || !L.getLoopPreheader() || !L.getLoopLatch() || !L.getUniqueExitBlock() ||
       !isa<BranchInst>(L.getLoopPreheader()->getTerminator()) ||
@@ -1172,6 +1341,8 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
   // Values leaving the loop are handed over only as the values computed
   // after the vector loop.
   if (!canHandOverLiveOuts(Plan, L))
+    return false;
+  if (!canLowerSOAAccesses(Plan, VF))
     return false;
   // A branch is taken on lane 0's condition: every lane must agree, as
   // they do once the divergent exits of inner loops run on masks.

@@ -365,6 +365,15 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // The selected plan is predicated; its analyses are made for this factor.
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
   Plan->computeDA();
+  // A private array the generator cannot lay out lane by lane (its last
+  // value copied out, an array reduction), or any under the generator that
+  // follows the ScalVec analysis, keeps the loop's privates one per lane.
+  if (Plan->isSOAAnalysisEnabled() &&
+      (isSVACodeGenEnabled() || !CodeGenLLVM::canLayOutSOAPrivates(*Plan))) {
+    CodeGenLLVM::dropSOALayout(*Plan);
+    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+    Plan->computeDA();
+  }
   // A peel's values reach the main loop through its live-ins, which the
   // merge connects; without a peel they are the source values.
   if (!Merged.hasPeel())

@@ -101,6 +101,9 @@ static cl::opt<unsigned> SearchLoopPtrEqForceVF(
 static cl::opt<unsigned, true> VPlanForceUFOpt(
     "vplan-force-uf", cl::location(VPlanForceUF), cl::Hidden,
     cl::desc("Unroll factor forced for every loop; 0: none"));
+static cl::opt<bool> EnableSOAAnalysis(
+    "vplan-enable-soa", cl::init(true), cl::Hidden,
+    cl::desc("Lay out private arrays that do not escape as structures of arrays"));
 static cl::opt<unsigned> VPlanMaximumUF(
     "vplan-maximum-uf", cl::init(8), cl::Hidden,
     cl::desc("Largest unroll factor considered; given explicitly, it overrides the "
@@ -580,6 +583,7 @@ void VPlanner::computeRequiredAnalyses(VPlanVector *Plan, VPAnalysesFactoryBase 
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VFs.empty() ? 0 : VFs.back()));
   Plan->computeDT();
   Plan->computePDT();
+  Plan->setEnableSOAAnalysis(EnableSOAAnalysis);
   Plan->computeDA();
 }
 

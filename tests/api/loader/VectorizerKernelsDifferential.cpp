@@ -2,7 +2,7 @@
 //
 // Through the ICD loader alone, with the library's real back end: kernels
 // the vectoriser widens (vector add, saxpy, a guarded store, a reversed
-// store, a private array, a division behind a branch whose divisor is 0
+// store, private arrays, a division behind a branch whose divisor is 0
 // where the branch is not taken, math built-ins, a naive sgemm, mandelbrot,
 // the benchmark's chain of dependent mads), over global sizes 1, 7, 15, 16,
 // 1000 and 2^20, in groups that divide them and groups that do not.
@@ -77,6 +77,16 @@ const char* const kSource =
     "  int t[4];\n"
     "  for (int k = 0; k < 4; ++k) t[k] = a[i] * (k + 1);\n"
     "  out[i] = t[b[i] & 3];\n"
+    "}\n"
+    "kernel void private_rows(global const float* a, global const float* b, global float* out,\n"
+    "                         int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float tmp[16];\n"
+    "  float x = a[i];\n"
+    "  for (int k = 0; k < 16; ++k) tmp[k] = x * (float)(k + 1) + b[i];\n"
+    "  float acc = 0.0f;\n"
+    "  for (int k = 0; k < n; ++k) acc += tmp[(k * 7) & 15];\n"
+    "  out[i] = acc;\n"
     "}\n"
     "kernel void math(global const float* a, global const float* b, global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
@@ -179,12 +189,13 @@ std::string RunKernels(size_t maxItems, std::string* log)
     std::string lines;
     std::vector<cl_int> out(items);
     for (const char* name : {"vector_add", "saxpy", "guarded", "reversed", "divide",
-                             "private_array", "math", "mandelbrot", "sgemm", "mad_chain"})
+                             "private_array", "private_rows", "math", "mandelbrot", "sgemm",
+                             "mad_chain"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
                             kernel == "math" || kernel == "mandelbrot" || kernel == "sgemm" ||
-                            kernel == "mad_chain";
+                            kernel == "mad_chain" || kernel == "private_rows";
         for (const Shape& shape : shapes)
         {
             size_t global = shape.global;
@@ -206,6 +217,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
                 ints.push_back(static_cast<cl_int>(global * 2 / 3));
             if (kernel == "reversed")
                 ints.push_back(static_cast<cl_int>(global));
+            if (kernel == "private_rows")
+                ints.push_back(13);
             const size_t local = shape.local <= global ? shape.local : global;
             std::fill(out.begin(), out.end(), 0x7f7f7f7f);
             cl_mem bout = device.Buffer(items * 4, out.data());

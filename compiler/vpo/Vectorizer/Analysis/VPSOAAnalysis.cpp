@@ -471,12 +471,13 @@ bool VPSOAAnalysis::rewriteByteOffsetAddresses(VPlanVector &Plan, VPLoop &Loop) 
     Type *IndexTy = Index->getType();
     VPValue *NewIndex = Plan.getVPConstant(
         APInt(IndexTy->getIntegerBitWidth(), static_cast<uint64_t>(Offset / Size), true));
-    auto *New = new VPGEPInstruction(E, E, G->getType(), G->getPointerOperand(), {NewIndex},
-                                     G->isInBounds());
-    New->setName(G->getOrigName());
-    G->getParent()->insert(G->getIterator(), New);
-    G->replaceAllUsesWith(New, /*InvalidateIR=*/true);
-    G->getParent()->eraseInstruction(G);
+    // Rewritten in place: the address may be a private's alias copy, which
+    // its loop entity owns once it leaves its block.
+    G->setOperand(1, NewIndex);
+    G->setElementTypes(E, E);
+    G->invalidateUnderlyingIR();
+    for (VPUser *U : G->users())
+      U->invalidateUnderlyingIR();
     Changed = true;
   }
   return Changed;

@@ -363,6 +363,11 @@ public:
   void setIsInBounds(bool B) { InBounds = B; }
   Type *getSourceElementType() const { return SourceElementTy; }
   Type *getResultElementType() const { return ResultElementTy; }
+  /// Steps over `Source` elements instead, reaching a `Result`.
+  void setElementTypes(Type *Source, Type *Result) {
+    SourceElementTy = Source;
+    ResultElementTy = Result;
+  }
 
   static bool classof(const VPInstruction *I) {
     return I->getOpcode() == Instruction::GetElementPtr;
