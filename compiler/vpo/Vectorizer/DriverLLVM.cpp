@@ -16,6 +16,7 @@
 #include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlanLoopUnroller.h"
+#include "Vectorizer/ReductionOptimizer.h"
 #include "Vectorizer/VPlanTransformLibraryCalls.h"
 #include "Vectorizer/ZemyxVPMemRefTransform.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -421,6 +422,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     CfgMergerPlanList Loops;
     VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory, VecRemPlan);
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
+    ReductionOptimizer(*Plan).run();
     // The merge drops the plan's scalar/vector analysis and, with it, the
     // call decisions: both are made again over the merged plan.
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);

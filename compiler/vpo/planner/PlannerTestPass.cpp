@@ -13,6 +13,7 @@
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/Legality.h"
+#include "Vectorizer/ReductionOptimizer.h"
 #include "Vectorizer/SimdLoopPrinting.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -104,6 +105,14 @@ cl::opt<BypassTestMode> PlannerTestBypassMode(
 cl::opt<bool> PlannerTestVecRemainder("vplan-planner-test-vec-remainder", cl::init(false),
                                       cl::Hidden,
                                       cl::desc("Vector remainder that vplan-planner-test merges"));
+cl::opt<unsigned> PlannerTestVecRemainderVF(
+    "vplan-planner-test-vec-remainder-vf", cl::init(0), cl::Hidden,
+    cl::desc("Vector factor of that remainder; 0: the main loop's"));
+
+// The merged plan printed once more after the reduction optimizer.
+cl::opt<bool> PlannerTestReductionOpt(
+    "vplan-planner-test-reduction-opt", cl::init(false), cl::Hidden,
+    cl::desc("Run the reduction optimizer on the plan vplan-planner-test merges"));
 
 /// False, with a line saying why, when the requested peel or remainder
 /// cannot be set.
@@ -114,7 +123,12 @@ bool applyTestPeel(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best) {
       OS << "  test remainder: the main loop is not unrolled\n";
       return false;
     }
-    Scen.Remainders.insert(Scen.Remainders.begin(), {AuxLoopDescr::NonMasked, Scen.Main.VF});
+    unsigned RemVF = PlannerTestVecRemainderVF ? unsigned(PlannerTestVecRemainderVF) : Scen.Main.VF;
+    if (!Planner.getVPlanForVF(RemVF)) {
+      OS << "  test remainder: no plan for VF " << RemVF << "\n";
+      return false;
+    }
+    Scen.Remainders.insert(Scen.Remainders.begin(), {AuxLoopDescr::NonMasked, RemVF});
     if (!Scen.hasScalarRemainder())
       Scen.addScalarRemainder();
   }
@@ -372,6 +386,11 @@ void printMerged(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best,
   Merger.mergeVPlans(List);
   OS << "  merged bodies:\n";
   VPlanPrinter(OS).print(Best);
+  if (PlannerTestReductionOpt) {
+    ReductionOptimizer(Best).run();
+    OS << "  reductions optimised:\n";
+    VPlanPrinter(OS).print(Best);
+  }
 }
 
 } // namespace
