@@ -88,6 +88,18 @@ const char* const kSource =
     "  for (int k = 0; k < n; ++k) acc += tmp[(k * 7) & 15];\n"
     "  out[i] = acc;\n"
     "}\n"
+    "kernel void private_rows_guarded(global const float* a, global const float* b,\n"
+    "                                 global float* out, int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float tmp[16];\n"
+    "  float x = a[i];\n"
+    "  for (int k = 0; k < 16; ++k) tmp[k] = x * (float)k;\n"
+    "  if (b[i] > 0.0f)\n"
+    "    for (int k = 0; k < n; ++k) tmp[(k * 5) & 15] += b[i];\n"
+    "  float acc = 0.0f;\n"
+    "  for (int k = 0; k < n; ++k) acc = acc * 0.75f + tmp[(k + (int)i) & 15];\n"
+    "  out[i] = acc;\n"
+    "}\n"
     "kernel void math(global const float* a, global const float* b, global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  float x = a[i];\n"
@@ -189,13 +201,14 @@ std::string RunKernels(size_t maxItems, std::string* log)
     std::string lines;
     std::vector<cl_int> out(items);
     for (const char* name : {"vector_add", "saxpy", "guarded", "reversed", "divide",
-                             "private_array", "private_rows", "math", "mandelbrot", "sgemm",
-                             "mad_chain"})
+                             "private_array", "private_rows", "private_rows_guarded", "math",
+                             "mandelbrot", "sgemm", "mad_chain"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
                             kernel == "math" || kernel == "mandelbrot" || kernel == "sgemm" ||
-                            kernel == "mad_chain" || kernel == "private_rows";
+                            kernel == "mad_chain" || kernel == "private_rows" ||
+                            kernel == "private_rows_guarded";
         for (const Shape& shape : shapes)
         {
             size_t global = shape.global;
@@ -217,7 +230,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
                 ints.push_back(static_cast<cl_int>(global * 2 / 3));
             if (kernel == "reversed")
                 ints.push_back(static_cast<cl_int>(global));
-            if (kernel == "private_rows")
+            if (kernel == "private_rows" || kernel == "private_rows_guarded")
                 ints.push_back(13);
             const size_t local = shape.local <= global ? shape.local : global;
             std::fill(out.begin(), out.end(), 0x7f7f7f7f);
