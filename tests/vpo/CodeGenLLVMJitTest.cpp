@@ -239,6 +239,57 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+define void @private_rows(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %rows = alloca [8 x i32], align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8), "QUAL.OMP.PRIVATE:TYPED"(ptr %rows, [8 x i32] zeroinitializer, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  br label %fill
+fill:
+  %f = phi i64 [ 0, %loop ], [ %f.next, %fill ]
+  %ff = trunc i64 %f to i32
+  %fv = mul i32 %va, %ff
+  %fe = getelementptr inbounds [8 x i32], ptr %rows, i64 0, i64 %f
+  store i32 %fv, ptr %fe, align 4
+  %f.next = add nuw nsw i64 %f, 1
+  %fc = icmp ult i64 %f.next, 8
+  br i1 %fc, label %fill, label %test
+test:
+  %pos = icmp sgt i32 %vb, 0
+  br i1 %pos, label %upd, label %read
+upd:
+  %ue = getelementptr inbounds [8 x i32], ptr %rows, i64 0, i64 3
+  %uo = load i32, ptr %ue, align 4
+  %un = add i32 %uo, %vb
+  store i32 %un, ptr %ue, align 4
+  br label %read
+read:
+  %k = and i32 %vb, 7
+  %ke = zext i32 %k to i64
+  %pk = getelementptr inbounds [8 x i32], ptr %rows, i64 0, i64 %ke
+  %vk = load i32, ptr %pk, align 4
+  %e6 = getelementptr inbounds [8 x i32], ptr %rows, i64 0, i64 6
+  %v6 = load i32, ptr %e6, align 4
+  %s = xor i32 %vk, %v6
+  br label %latch
+latch:
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
 define void @private_array(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
 entry:
   %arr = alloca [4 x i32], align 4
@@ -1941,9 +1992,9 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   const char *const Names[] = {"add",     "guarded", "reversed",      "divide",       "gather",
-                               "math",    "diamond", "private_array", "uniform_store", "aggregate",
-                               "uniform_inner", "divergent_inner", "variant",
-                               "liveout", "exact_math", "byval"};
+                               "math",    "diamond", "private_array", "private_rows",
+                               "uniform_store", "aggregate", "uniform_inner", "divergent_inner",
+                               "variant", "liveout", "exact_math", "byval"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
