@@ -4,9 +4,9 @@
 ; remainder's initialisation vanish, the merge phi carries the vector (the
 ; identity where the main loop is skipped), and one "red.final" with the
 ; start value reduces it where the scalar remainder needs a scalar.
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-enable-partial-sums=false -vplan-planner-test-vec-remainder -vplan-planner-test-reduction-opt -disable-output %s 2>&1 | FileCheck %s
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-enable-partial-sums=false -vplan-planner-test-vec-remainder -vplan-enable-non-masked-vectorized-remainder=false -vplan-planner-test-reduction-opt -disable-output %s 2>&1 | FileCheck %s
 ; Off: the merged plan as the merger left it.
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-enable-partial-sums=false -vplan-planner-test-vec-remainder -vplan-planner-test-reduction-opt -vplan-enable-reduction-optimization=false -disable-output %s 2>&1 | FileCheck %s --check-prefix=OFF
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=2 -vplan-enable-partial-sums=false -vplan-planner-test-vec-remainder -vplan-enable-non-masked-vectorized-remainder=false -vplan-planner-test-reduction-opt -vplan-enable-reduction-optimization=false -disable-output %s 2>&1 | FileCheck %s --check-prefix=OFF
 ; A main loop with only a scalar remainder: no chain continues, nothing
 ; changes.
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=merged -vplan-force-uf=1 -vplan-planner-test-reduction-opt -disable-output %s 2>&1 | FileCheck %s --check-prefix=SCALAR
