@@ -1977,6 +1977,41 @@ KernelFn *lookup(Compiled &C, const char *Name) {
   return Addr->toPtr<KernelFn *>();
 }
 
+/// Runs each named kernel of the unrolled table's form, left scalar and
+/// vectorised, over counts 0 to MaxN from every base 0 to VF + 1 elements
+/// past a 64-byte boundary, with a start that is no identity (a word for
+/// the integers, a small float for the sums): the two must write the same,
+/// and the words around what a loop writes must stay.
+void expectTableKernelsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<std::string> Names,
+                             unsigned VF, int32_t MaxN, unsigned Seed, const std::string &At) {
+  const int64_t MaxBase = VF + 1;
+  const size_t Words = size_t(MaxBase + MaxN + 16);
+  std::mt19937 Random(Seed);
+  std::vector<uint32_t> A(Words), B(Words);
+  for (size_t K = 0; K < Words; ++K) {
+    A[K] = Random();
+    float F = float(int32_t(Random() % 2001) - 1000);
+    std::memcpy(&B[K], &F, 4);
+  }
+  for (const std::string &Name : Names) {
+    KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(Vector, Name.c_str());
+    ASSERT_TRUE(S && V) << Name;
+    for (int32_t N = 0; N <= MaxN; ++N)
+      for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+        std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu);
+        const float Start = float(N) - 7.0f;
+        if (Name.front() == 'f')
+          std::memcpy(&OutS[0], &Start, 4);
+        else
+          OutS[0] = 0x12345u + uint32_t(N);
+        std::vector<uint32_t> OutV(OutS);
+        S(A.data(), B.data(), OutS.data(), N, Base);
+        V(A.data(), B.data(), OutV.data(), N, Base);
+        EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
+      }
+  }
+}
+
 class CodeGenLLVMJit : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -2271,37 +2306,9 @@ TEST_F(CodeGenLLVMJit, UnrolledLoopsAndTheirRemaindersComputeWhatTheScalarOnesDo
         for (const char *Name : {"isum", "isub", "imax", "fsum_reassoc", "icond"})
           EXPECT_EQ(Partial ? UF : 1u, Vector.Accumulators.lookup(Name)) << Name << At;
         EXPECT_EQ(1u, Vector.Accumulators.lookup("fsum_ordered")) << At;
-        // Counts 0 to 4 VF UF - 1 from every base 0 to VF + 1 elements past
-        // a 64-byte boundary; the words around what a loop writes must stay.
-        const int32_t MaxN = int32_t(4 * VF * UF - 1);
-        const int64_t MaxBase = VF + 1;
-        const size_t Words = size_t(MaxBase + MaxN + 16);
-        std::mt19937 Random(VF * 16 + UF);
-        std::vector<uint32_t> A(Words), B(Words);
-        for (size_t K = 0; K < Words; ++K) {
-          A[K] = Random();
-          float F = float(int32_t(Random() % 2001) - 1000);
-          std::memcpy(&B[K], &F, 4);
-        }
-        for (const std::string &Name : Names) {
-          KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(Vector, Name.c_str());
-          ASSERT_TRUE(S && V) << Name;
-          for (int32_t N = 0; N <= MaxN; ++N)
-            for (int64_t Base = 0; Base <= MaxBase; ++Base) {
-              std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu);
-              // A start that is no identity: a word for the integers, a
-              // small float for the sums.
-              const float Start = float(N) - 7.0f;
-              if (Name.front() == 'f')
-                std::memcpy(&OutS[0], &Start, 4);
-              else
-                OutS[0] = 0x12345u + uint32_t(N);
-              std::vector<uint32_t> OutV(OutS);
-              S(A.data(), B.data(), OutS.data(), N, Base);
-              V(A.data(), B.data(), OutV.data(), N, Base);
-              EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
-            }
-        }
+        // Counts 0 to 4 VF UF - 1.
+        expectTableKernelsAgree(Scalar, Vector, Names, VF, int32_t(4 * VF * UF - 1), VF * 16 + UF,
+                                At);
       }
 }
 
@@ -2743,33 +2750,7 @@ TEST_F(CodeGenLLVMJit, PeeledReductionsComputeWhatTheScalarOnesDo) {
     const std::string At = " at VF " + std::to_string(VF);
     for (const char *Name : {"uadd", "isum", "fsum_reassoc", "imax"})
       EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
-    const int32_t MaxN = int32_t(4 * VF - 1);
-    const int64_t MaxBase = VF + 1;
-    const size_t Words = size_t(MaxBase + MaxN + 16);
-    std::mt19937 Random(VF * 3 + 1);
-    std::vector<uint32_t> A(Words), B(Words);
-    for (size_t K = 0; K < Words; ++K) {
-      A[K] = Random();
-      float F = float(int32_t(Random() % 2001) - 1000);
-      std::memcpy(&B[K], &F, 4);
-    }
-    for (const std::string &Name : Names) {
-      KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(Vector, Name.c_str());
-      ASSERT_TRUE(S && V) << Name;
-      for (int32_t N = 0; N <= MaxN; ++N)
-        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
-          std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu);
-          const float Start = float(N) - 7.0f;
-          if (Name.front() == 'f')
-            std::memcpy(&OutS[0], &Start, 4);
-          else
-            OutS[0] = 0x12345u + uint32_t(N);
-          std::vector<uint32_t> OutV(OutS);
-          S(A.data(), B.data(), OutS.data(), N, Base);
-          V(A.data(), B.data(), OutV.data(), N, Base);
-          EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
-        }
-    }
+    expectTableKernelsAgree(Scalar, Vector, Names, VF, int32_t(4 * VF - 1), VF * 3 + 1, At);
   }
 }
 
@@ -2811,33 +2792,8 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersComputeWhatTheScalarOnesDo) {
           EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
           EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " was not merged" << At;
         }
-        const int32_t MaxN = int32_t(3 * VF * UF + VF - 1);
-        const int64_t MaxBase = VF + 1;
-        const size_t Words = size_t(MaxBase + MaxN + 16);
-        std::mt19937 Random(VF * 16 + UF + 7);
-        std::vector<uint32_t> A(Words), B(Words);
-        for (size_t K = 0; K < Words; ++K) {
-          A[K] = Random();
-          float F = float(int32_t(Random() % 2001) - 1000);
-          std::memcpy(&B[K], &F, 4);
-        }
-        for (const std::string &Name : Names) {
-          KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(Vector, Name.c_str());
-          ASSERT_TRUE(S && V) << Name;
-          for (int32_t N = 0; N <= MaxN; ++N)
-            for (int64_t Base = 0; Base <= MaxBase; ++Base) {
-              std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu);
-              const float Start = float(N) - 7.0f;
-              if (Name.front() == 'f')
-                std::memcpy(&OutS[0], &Start, 4);
-              else
-                OutS[0] = 0x12345u + uint32_t(N);
-              std::vector<uint32_t> OutV(OutS);
-              S(A.data(), B.data(), OutS.data(), N, Base);
-              V(A.data(), B.data(), OutV.data(), N, Base);
-              EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
-            }
-        }
+        expectTableKernelsAgree(Scalar, Vector, Names, VF, int32_t(3 * VF * UF + VF - 1),
+                                VF * 16 + UF + 7, At);
       }
     }
 }
