@@ -79,6 +79,8 @@ void BM_QueriesOverAllPairs(benchmark::State &State) {
         Count += HLNodeUtils::dominates(A, B);
         Count += HLNodeUtils::postDominates(A, B);
         Count += HLNodeUtils::isBetweenNodes(A, A, B);
+        Count += HLNodeUtils::contains(A, B, false);
+        Count += HLNodeUtils::areUnderSameParentAndCase(A, B);
       }
     }
     benchmark::DoNotOptimize(Count);

@@ -18,6 +18,8 @@
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallPtrSet.h"
 
+#include <optional>
+
 namespace llvm {
 
 class AAMDNodes;
@@ -29,10 +31,12 @@ class DataLayout;
 class LLVMContext;
 class Module;
 class SCEV;
+class TargetTransformInfo;
 
 namespace loopopt {
 
 class HIRFramework;
+class HLLoop;
 
 class DDRefUtils {
 public:
@@ -101,6 +105,17 @@ public:
   /// A memref without AddressOf whose dimensions below the highest have
   /// constant index, lower bound and stride.
   static bool isMemRefAllDimsConstOnly(const RegDDRef *R);
+  /// Whether the members of `Group` that answer `Pred` as the first member
+  /// does access consecutive elements that exactly fill the first member's
+  /// constant byte stride at `Loop`'s level, within a vector register of
+  /// `RegisterBits` (default: the target's fixed-width register size).
+  /// `IgnoreWrap` and `AllowVarDim1Stride` go to the stride query.
+  static bool isGroupAccessingContiguousMemory(ArrayRef<const RegDDRef *> Group,
+                                               function_ref<bool(const RegDDRef *)> Pred,
+                                               const HLLoop *Loop,
+                                               const TargetTransformInfo *TTI, bool IgnoreWrap,
+                                               std::optional<int64_t> RegisterBits,
+                                               bool AllowVarDim1Stride);
   /// Drops `Scopes` from the scope and no-alias lists of `AA`.
   static void removeNoAliasScopes(AAMDNodes &AA, const SmallPtrSetImpl<const MDNode *> &Scopes);
   /// Splits dimension 1 of a group of references to one array into a

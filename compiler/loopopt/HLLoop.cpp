@@ -4,7 +4,11 @@
 
 #include "BlobDDRef.h"
 #include "CanonExpr.h"
+#include "DDRefUtils.h"
 #include "HLNodeUtils.h"
+#include "HLRegion.h"
+#include "HLSwitch.h"
+#include "OptReportBuilder.h"
 #include "OptReportOptions.h"
 #include "RegDDRef.h"
 #include "Utils/Directives.h"
@@ -491,4 +495,140 @@ void HLLoop::verify() const {
     SmallVector<const HLGoto *, 4> Exits;
     populateEarlyExits(Exits);
   }
+}
+
+void HLLoop::markLLVMLoopDoNotUnroll() {
+  if (!OrigLoop)
+    return;
+  MDNode *ID = OrigLoop->getLoopID();
+  addRemoveLoopMetadataImpl({}, "llvm.loop.unroll.enable", &ID);
+  addRemoveLoopMetadataImpl({}, "llvm.loop.unroll.count", &ID);
+  LLVMContext &Ctx = getHLNodeUtils().getContext();
+  addRemoveLoopMetadataImpl({MDNode::get(Ctx, MDString::get(Ctx, "llvm.loop.unroll.disable"))},
+                            "", &ID);
+  const_cast<Loop *>(OrigLoop)->setLoopID(ID);
+}
+
+void HLLoop::markDoNotBlock() {
+  Blocking.emplace();
+  RegDDRef *Zero =
+      getDDRefUtils().createConstDDRef(Type::getInt32Ty(getHLNodeUtils().getContext()), 0);
+  Blocking->LevelsAndFactors.push_back({1, Zero});
+}
+
+void HLLoop::addMappedNoAliasScopes(ArrayRef<MDNode *> ScopeLists,
+                                    DenseMap<MDNode *, MDNode *> &ScopeMap) {
+  LLVMContext &Ctx = getHLNodeUtils().getContext();
+  for (MDNode *List : ScopeLists) {
+    if (!List || List->getNumOperands() == 0)
+      continue;
+    auto *Scope = dyn_cast_or_null<MDNode>(List->getOperand(0).get());
+    auto It = Scope ? ScopeMap.find(Scope) : ScopeMap.end();
+    if (It != ScopeMap.end() && It->second)
+      NoAliasScopeDecls.push_back(MDNode::get(Ctx, {It->second}));
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Report adaptation
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// Searches [First, Last) backwards for the nearest loop before `L`: ifs
+/// else branch first, switches default case first, loops not entered.
+HLLoop *findLoopBefore(HLNodeList::iterator First, HLNodeList::iterator Last, const HLLoop &L) {
+  struct Range {
+    HLNodeList::iterator B, E;
+  };
+  SmallVector<Range, 8> Stack{{First, Last}};
+  while (!Stack.empty()) {
+    Range &R = Stack.back();
+    if (R.B == R.E) {
+      Stack.pop_back();
+      continue;
+    }
+    HLNode *N = &*--R.E;
+    if (auto *Lp = dyn_cast<HLLoop>(N)) {
+      // Its preheader and postexit hold instructions only.
+      if (Lp != &L && Lp->getTopSortNum() < L.getTopSortNum())
+        return Lp;
+    } else if (auto *If = dyn_cast<HLIf>(N)) {
+      // Pushed last is searched first.
+      Stack.push_back({If->then_begin(), If->then_end()});
+      Stack.push_back({If->else_begin(), If->else_end()});
+    } else if (auto *Sw = dyn_cast<HLSwitch>(N)) {
+      for (unsigned K = 1, E = Sw->getNumCases(); K <= E; ++K)
+        Stack.push_back({Sw->case_child_begin(K), Sw->case_child_end(K)});
+      Stack.push_back({Sw->case_child_begin(0), Sw->case_child_end(0)});
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+OptReport OptReportTraits<HLLoop>::getOrCreateParentOptReport(HLLoop &L,
+                                                              const OptReportBuilder &B) {
+  if (HLLoop *P = L.getParentLoop())
+    return OptReportThunk<HLLoop>(*P, B).getOrCreateOptReport();
+  HLRegion *Reg = L.getParentRegion();
+  if (!Reg)
+    return OptReport();
+  if (OptReport R = Reg->getOptReport())
+    return R;
+  OptReport R = OptReport::createEmptyOptReport(B.getContext());
+  R.setTitle("HIR");
+  if (OptReportOptions::shouldUseMetadataTree())
+    R.setName(StringRef());
+  Reg->setOptReport(R);
+  return R;
+}
+
+OptReport OptReportTraits<HLLoop>::getOrCreatePrevOptReport(HLLoop &L,
+                                                            const OptReportBuilder &B) {
+  HLLoop *P = L.getParentLoop();
+  HLRegion *Reg = L.getParentRegion();
+  if (!P && !Reg)
+    return OptReport();
+  HLNode *Holder = P ? static_cast<HLNode *>(P) : Reg;
+  // The child of the holder that contains L.
+  HLNode *Child = &L;
+  while (Child->getParent() != Holder)
+    Child = Child->getParent();
+  HLNodeList::iterator First =
+      P ? P->child_begin() : Reg->getChildren().begin();
+  HLLoop *Found = findLoopBefore(First, std::next(HLNodeList::iterator(Child)), L);
+  return Found ? OptReportThunk<HLLoop>(*Found, B).getOrCreateOptReport() : OptReport();
+}
+
+void OptReportTraits<HLLoop>::traverseChildNodesBackward(HLLoop &L,
+                                                         function_ref<void(HLLoop &)> Visit) {
+  // Collected first: the visitor may move reports, not nodes.
+  SmallVector<HLLoop *, 4> Loops;
+  HLNodeList::iterator B = L.child_begin(), E = L.child_end();
+  struct Range {
+    HLNodeList::iterator B, E;
+  };
+  SmallVector<Range, 8> Stack{{B, E}};
+  while (!Stack.empty()) {
+    Range &R = Stack.back();
+    if (R.B == R.E) {
+      Stack.pop_back();
+      continue;
+    }
+    HLNode *N = &*--R.E;
+    if (auto *Lp = dyn_cast<HLLoop>(N)) {
+      Loops.push_back(Lp);
+    } else if (auto *If = dyn_cast<HLIf>(N)) {
+      Stack.push_back({If->then_begin(), If->then_end()});
+      Stack.push_back({If->else_begin(), If->else_end()});
+    } else if (auto *Sw = dyn_cast<HLSwitch>(N)) {
+      for (unsigned K = 1, EK = Sw->getNumCases(); K <= EK; ++K)
+        Stack.push_back({Sw->case_child_begin(K), Sw->case_child_end(K)});
+      Stack.push_back({Sw->case_child_begin(0), Sw->case_child_end(0)});
+    }
+  }
+  for (HLLoop *Lp : Loops)
+    Visit(*Lp);
 }

@@ -180,6 +180,41 @@ public:
   /// Whether the body's IV uses can take `LowerCE` (default the lower
   /// bound) plus the IV.
   bool canNormalize(const CanonExpr *LowerCE = nullptr, bool AllowExplicitBoundInst = false) const;
+  /// Whether the loop may run 2^n times for its n-bit IV, so that a trip
+  /// count computed in the IV's type wraps to 0.
+  bool canTripCountEqualIVTypeRangeSize() const;
+
+  // Rewrites. Each leaves the loop unchanged when it declines.
+  /// DO i = L, U, S becomes DO i = 0, (U - L) / S, 1 with every use of i in
+  /// the body rewritten as L + S * i. False (nothing changed) when a body
+  /// expression cannot take that form. In explicit mode a lower bound that
+  /// is not one blob is copied into a preheader instruction "lb" (stored
+  /// through `LBInst`, or reused from it when it points to one).
+  bool normalize(bool AllowExplicitBoundInst = false, HLInst **LBInst = nullptr);
+  /// i at this loop's level becomes i + `Amount` in every body reference.
+  void shiftLoopBodyRegDDRefs(int64_t Amount);
+  /// The body moves one level deeper: IVs and temps defined at `Level` or
+  /// deeper move in by one. False (nothing changed) when that would pass
+  /// the deepest level.
+  bool promoteNestingLevel(unsigned Level);
+  /// A loop in front of this one that runs the iterations before `Ref`
+  /// (an access of this loop) is aligned to `VF` elements; this loop then
+  /// starts behind them. Null (nothing changed) when it cannot be built.
+  HLLoop *generatePeelLoop(const RegDDRef *Ref, unsigned VF);
+  bool canPeelFirstIteration() const;
+  /// A copy of the loop in front of it that runs its first iteration; with
+  /// `UpdateMainLoop` this loop runs the others. Null when it cannot.
+  HLLoop *peelFirstIteration(bool UpdateMainLoop);
+  /// The body takes the loop's place with the IV replaced by the lower
+  /// bound; for a loop known to run once.
+  void replaceByFirstIteration(bool ExtractPostexit, bool UpdateOptReport);
+  /// Temps live out of the loop and not live into it that the body always
+  /// defines get an undef definition in front of the loop, so every path
+  /// into a copy of the loop defines them.
+  void undefInitializeUnconditionalLiveoutTemps();
+  /// Multiplies the duplication factor of the locations of the loop and of
+  /// the body's varying parts, for sample-profile discriminators.
+  void encodeDuplicationFactor(unsigned Factor);
 
   /// A Ztt Lower < Upper + 1 for a loop without a constant trip count; an
   /// existing Ztt is detached first.
@@ -205,6 +240,10 @@ public:
   bool hasVectorizeIVDepPragma() const;
   bool hasFusionDisablingPragma() const;
   void markDoNotUnroll();
+  /// `markDoNotUnroll` on the loop ID of the source loop.
+  void markLLVMLoopDoNotUnroll();
+  /// A blocking pragma of the one pair (level 1, factor 0).
+  void markDoNotBlock();
   void markDoNotUnrollAndJam();
   void markDoNotVectorize();
   void markIVDepBack();
@@ -246,6 +285,10 @@ public:
   /// The scope lists of the noalias scope declarations inside the loop.
   ArrayRef<MDNode *> getNoAliasScopeDecls() const { return NoAliasScopeDecls; }
   void addNoAliasScopeDecl(MDNode *ScopeList) { NoAliasScopeDecls.push_back(ScopeList); }
+  /// For each list, the scope `ScopeMap` maps its first scope to (when not
+  /// null) gets a declaration: a new list of that scope alone.
+  void addMappedNoAliasScopes(ArrayRef<MDNode *> ScopeLists,
+                              DenseMap<MDNode *, MDNode *> &ScopeMap);
 
   bool hasDistributePoint() const { return HasDistributePoint; }
   void setHasDistributePoint(bool V) { HasDistributePoint = V; }
@@ -337,6 +380,34 @@ private:
 };
 
 } // namespace loopopt
+
+class OptReportBuilder;
+template <typename T> struct OptReportTraits;
+
+/// An HIR loop's report is kept in the loop. Its parent is the enclosing
+/// loop's report, else the region's (created titled "HIR"); the report
+/// before it is that of the nearest loop lexically before it in the
+/// parent's body.
+template <> struct OptReportTraits<loopopt::HLLoop> {
+  using ObjectHandleTy = loopopt::HLLoop &;
+  static OptReport getOptReport(const loopopt::HLLoop &L) { return L.getOptReport(); }
+  static void setOptReport(loopopt::HLLoop &L, OptReport R) { L.setOptReport(R); }
+  static void eraseOptReport(loopopt::HLLoop &L) { L.setOptReport(OptReport()); }
+  static DILocation *getDebugLoc(const loopopt::HLLoop &L) { return L.getDebugLoc().get(); }
+  static std::optional<StringRef> getOptReportTitle(const loopopt::HLLoop &) {
+    return std::nullopt;
+  }
+  static std::optional<StringRef> getOptReportName(const loopopt::HLLoop &) {
+    return std::nullopt;
+  }
+  static OptReport getOrCreateParentOptReport(loopopt::HLLoop &L, const OptReportBuilder &B);
+  static OptReport getOrCreatePrevOptReport(loopopt::HLLoop &L, const OptReportBuilder &B);
+  /// The loops of L's body, also inside its ifs and switches but not inside
+  /// other loops, in backward lexical order.
+  static void traverseChildNodesBackward(loopopt::HLLoop &L,
+                                         function_ref<void(loopopt::HLLoop &)> Visit);
+};
+
 } // namespace llvm
 
 #endif

@@ -10,6 +10,7 @@
 #include "DDRefUtils.h"
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
+#include "HLNodeUtilsOptions.h"
 
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Metadata.h>
@@ -22,7 +23,7 @@ using namespace llvm::loopopt;
 static cl::opt<bool> AssumeIVDepInnermostLoop("hir-assume-ivdep-innermost-loop", cl::init(false),
                                               cl::Hidden,
                                               cl::desc("Assumes IVDEP is on for innermost loop"));
-static cl::opt<bool> AllowExplicitLowerBound(
+cl::opt<bool> llvm::loopopt::AllowExplicitLowerBound(
     "hir-loop-normalize-allow-explicit-lower-bound", cl::init(true), cl::Hidden,
     cl::desc("Allow creation of explicit lower bound instruction when normalizing the loop"));
 static cl::opt<unsigned> SmallTripCountThreshold(

@@ -385,6 +385,23 @@ public:
   static HLNode *getLastLexicalChild(const HLNode *N);
   /// Whether `Parent` is a proper ancestor of `N`.
   static bool contains(const HLNode *Parent, const HLNode *N);
+  /// Whether `Parent` holds `N` (a node holds itself). Without
+  /// `IncludePrePostHdr` an instruction of a loop's preheader or postexit
+  /// counts as outside that loop. Top-sort numbers decide unless
+  /// `ByParentWalk` is set or `N` is unnumbered; then the parent links do.
+  static bool contains(const HLNode *Parent, const HLNode *N, bool IncludePrePostHdr,
+                       bool ByParentWalk = false);
+  /// Same parent and the same branch, case, or preheader/body/postexit
+  /// range of it.
+  static bool areUnderSameParentAndCase(const HLNode *A, const HLNode *B);
+  /// Every branch of the if or switch `N` ends in a goto, directly or in a
+  /// nested if or switch that has this property.
+  static bool hasGotoOnAllBranches(const HLNode *N);
+  /// For a two-level nest over an N x N array, the diagonal stores
+  /// A[i][i] = 1 of the outer loop whose array the inner loop sets to 0
+  /// elsewhere (A[i][j] = 0) go to `IdentityRefs` (cleared first).
+  static void findInner2DIdentityMatrix(HIRLoopStatistics *LS, const HLLoop *InnerLoop,
+                                        SmallVectorImpl<const RegDDRef *> &IdentityRefs);
   static HLLoop *getLowestCommonAncestorLoop(const HLNode *A, const HLNode *B);
   /// Null when either is null or they share no loop.
   static const HLLoop *getLowestCommonAncestorLoop(const HLLoop *L1, const HLLoop *L2);

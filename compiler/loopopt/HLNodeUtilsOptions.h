@@ -17,6 +17,8 @@ namespace loopopt {
 extern cl::opt<bool> DisableAggressiveRedundantLoopRemoval;
 /// "hir-ignore-wraparound"
 extern cl::opt<bool> IgnoreWraparound;
+/// "hir-loop-normalize-allow-explicit-lower-bound"
+extern cl::opt<bool> AllowExplicitLowerBound;
 
 } // namespace loopopt
 } // namespace llvm

@@ -10,6 +10,7 @@
 #include "HIRInvalidationUtils.h"
 #include "HLNodeUtils.h"
 #include "HLNodeUtilsOptions.h"
+#include "OptReportBuilder.h"
 #include "OptReportOptions.h"
 
 #include <llvm/ADT/DenseMap.h>
@@ -78,6 +79,11 @@ void addDeadLoopRemark(HLLoop *L) {
     L->setOptReport(R);
   }
   R.addRemark(OptRemark::get(L->getHLNodeUtils().getContext(), OptRemarkID::Remark25260));
+  // Kept as a list, the report would go with the loop: it moves to the
+  // loop before it or to the report around it.
+  if (!OptReportOptions::shouldUseMetadataTree())
+    OptReportBuilder(L->getHLNodeUtils().getContext(), OptReportPhase::Loop)(*L)
+        .preserveLostOptReport();
 }
 
 } // namespace

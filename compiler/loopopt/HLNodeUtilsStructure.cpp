@@ -6,10 +6,18 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "CanonExprUtils.h"
 #include "HIRLoopStatistics.h"
+#include "HLGoto.h"
+#include "HLIf.h"
+#include "HLInst.h"
+#include "HLLoop.h"
 #include "HLNodeUtils.h"
+#include "HLSwitch.h"
+#include "RegDDRef.h"
 #include "framework/HIRFramework.h"
 
+#include <llvm/ADT/DenseSet.h>
 #include <llvm/IR/IntrinsicInst.h>
 
 #include <optional>
@@ -326,4 +334,204 @@ const HLLoop *HLNodeUtils::getOutermostLoopForLoopnestReduction(const RegDDRef *
     Result = Cur;
   }
   return Result;
+}
+
+//===----------------------------------------------------------------------===//
+// Containment, branches and the identity-matrix idiom
+//===----------------------------------------------------------------------===//
+
+bool HLNodeUtils::contains(const HLNode *Parent, const HLNode *N, bool IncludePrePostHdr,
+                           bool ByParentWalk) {
+  if (!Parent || !N)
+    return false;
+  if (!IncludePrePostHdr)
+    if (const auto *I = dyn_cast<HLInst>(N))
+      if (const auto *L = dyn_cast_or_null<HLLoop>(I->getParent());
+          L && L->isPreheaderOrPostexitNode(I))
+        N = L->getParent();
+  if (!N)
+    return false;
+  if (!ByParentWalk && N->getTopSortNum() != 0)
+    return Parent->getMinTopSortNum() <= N->getTopSortNum() &&
+           N->getTopSortNum() <= Parent->getMaxTopSortNum();
+  for (const HLNode *P = N; P; P = P->getParent())
+    if (P == Parent)
+      return true;
+  return false;
+}
+
+bool HLNodeUtils::areUnderSameParentAndCase(const HLNode *A, const HLNode *B) {
+  const HLNode *P = A->getParent();
+  if (P != B->getParent())
+    return false;
+  if (const auto *If = dyn_cast_or_null<HLIf>(P))
+    return If->isThenChild(A) == If->isThenChild(B);
+  if (const auto *Sw = dyn_cast_or_null<HLSwitch>(P))
+    return Sw->getChildCaseNum(A) == Sw->getChildCaseNum(B);
+  if (const auto *L = dyn_cast_or_null<HLLoop>(P)) {
+    const auto *IA = dyn_cast<HLInst>(A), *IB = dyn_cast<HLInst>(B);
+    if (!IA && !IB)
+      return true;
+    auto Side = [&](const HLInst *I, bool Pre) {
+      return I && (Pre ? I->isInPreheader(L) : I->isInPostexit(L));
+    };
+    return Side(IA, true) == Side(IB, true) && Side(IA, false) == Side(IB, false);
+  }
+  return true;
+}
+
+bool HLNodeUtils::hasGotoOnAllBranches(const HLNode *N) {
+  // Ends of branches still to check; nested ifs and switches add theirs.
+  SmallVector<const HLNode *, 8> Work{N};
+  bool First = true;
+  while (!Work.empty()) {
+    const HLNode *Cur = Work.pop_back_val();
+    if (!Cur)
+      return false;
+    if (isa<HLGoto>(Cur) && !First)
+      continue;
+    First = false;
+    if (auto *If = dyn_cast<HLIf>(Cur)) {
+      auto *M = const_cast<HLIf *>(If);
+      Work.push_back(M->getLastThenChild());
+      Work.push_back(M->getLastElseChild());
+    } else if (auto *Sw = dyn_cast<HLSwitch>(Cur)) {
+      auto *M = const_cast<HLSwitch *>(Sw);
+      for (unsigned K = 0, E = M->getNumCases(); K <= E; ++K)
+        Work.push_back(M->getLastCaseChildInternal(K));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+/// A store destination whose dimensions 1 and 2 run over `N` elements with
+/// plain IVs (levels to `Level1`, `Level2`) and whose higher dimensions are
+/// IVs, the highest possibly 0.
+bool isMatrixLikeAccess(const RegDDRef *R, uint64_t N, unsigned &Level1, unsigned &Level2) {
+  unsigned Dims = R->getNumDimensions();
+  if (Dims < 2)
+    return false;
+  for (unsigned D = 3; D < Dims; ++D)
+    if (!R->getDimensionIndex(D)->isStandAloneIV(true))
+      return false;
+  if (Dims >= 3 && !R->getDimensionIndex(Dims)->isStandAloneIV(true) &&
+      !R->getDimensionIndex(Dims)->isZero())
+    return false;
+  for (unsigned D = 1; D <= 2; ++D)
+    if (R->getNumDimensionElements(D) != N)
+      return false;
+  return R->getDimensionIndex(1)->isStandAloneIV(false, &Level1) &&
+         R->getDimensionIndex(2)->isStandAloneIV(false, &Level2);
+}
+
+/// The store destination of `N`: a memref written by an instruction.
+const RegDDRef *storeDest(const HLNode &N) {
+  const auto *I = dyn_cast<HLInst>(&N);
+  if (!I)
+    return nullptr;
+  const RegDDRef *L = I->getLvalDDRef();
+  return L && L->isMemRef() && !L->isAddressOf() ? L : nullptr;
+}
+
+bool isConstantOne(const RegDDRef *R) {
+  int64_t V;
+  return R && R->isTerminalRef() && R->getSingleCanonExpr()->isIntConstant(&V) && V == 1;
+}
+
+} // namespace
+
+void HLNodeUtils::findInner2DIdentityMatrix(HIRLoopStatistics *LS, const HLLoop *InnerLoop,
+                                            SmallVectorImpl<const RegDDRef *> &IdentityRefs) {
+  IdentityRefs.clear();
+  const HLLoop *Outer = InnerLoop ? InnerLoop->getParentLoop() : nullptr;
+  if (!Outer)
+    return;
+  uint64_t N = 0, NOuter = 0;
+  for (const HLLoop *L : {InnerLoop, Outer})
+    if (L->getNumExits() > 1 || L->isUnknown() || !L->isNormalized() || L->hasPreheader() ||
+        L->hasPostexit())
+      return;
+  if (!InnerLoop->isConstTripLoop(&N) || !Outer->isConstTripLoop(&NOuter) || N != NOuter)
+    return;
+  std::optional<LoopStatistics> Own;
+  const LoopStatistics *Stats;
+  if (LS) {
+    Stats = &LS->getTotalStatisticsImpl(Outer);
+  } else {
+    Own = HIRLoopStatistics::compute(Outer, false);
+    Stats = &*Own;
+  }
+  if (Stats->NumIfs || Stats->NumSwitches || Stats->hasCalls() || Stats->hasLabels())
+    return;
+
+  const unsigned OuterLevel = Outer->getNestingLevel();
+  const unsigned InnerLevel = InnerLoop->getNestingLevel();
+  SmallDenseSet<unsigned, 4> Bad, SeenDiag, SeenZero;
+  SmallVector<const RegDDRef *, 2> Diag, Zero;
+  auto *MOuter = const_cast<HLLoop *>(Outer);
+  bool BeforeInner = false;
+  for (auto It = MOuter->child_end(), B = MOuter->child_begin(); It != B;) {
+    const HLNode &Node = *--It;
+    if (const auto *L = dyn_cast<HLLoop>(&Node)) {
+      if (L != InnerLoop)
+        return;
+      BeforeInner = true;
+      continue;
+    }
+    if (!isa<HLInst>(&Node))
+      return;
+    const RegDDRef *Dest = storeDest(Node);
+    if (!Dest)
+      continue;
+    unsigned S = Dest->getSymbase();
+    if (BeforeInner) {
+      Bad.insert(S);
+      continue;
+    }
+    if (Bad.count(S))
+      continue;
+    unsigned L1 = 0, L2 = 0;
+    if (!isConstantOne(cast<HLInst>(Node).getRvalDDRef()) ||
+        !isMatrixLikeAccess(Dest, N, L1, L2) || L1 != OuterLevel || L2 != OuterLevel ||
+        !SeenDiag.insert(S).second) {
+      Bad.insert(S);
+      continue;
+    }
+    Diag.push_back(Dest);
+  }
+  erase_if(Diag, [&](const RegDDRef *R) { return Bad.count(R->getSymbase()); });
+  if (Diag.empty())
+    return;
+
+  auto *MInner = const_cast<HLLoop *>(InnerLoop);
+  for (auto It = MInner->child_end(), B = MInner->child_begin(); It != B;) {
+    const RegDDRef *Dest = storeDest(*--It);
+    if (!Dest || Bad.count(Dest->getSymbase()))
+      continue;
+    unsigned S = Dest->getSymbase(), L1 = 0, L2 = 0;
+    const RegDDRef *Rval = cast<HLInst>(*It).getRvalDDRef();
+    if (!Rval || !Rval->isZero() || !isMatrixLikeAccess(Dest, N, L1, L2) ||
+        !((L1 == InnerLevel && L2 == OuterLevel) || (L1 == OuterLevel && L2 == InnerLevel)) ||
+        !SeenZero.insert(S).second) {
+      Bad.insert(S);
+      continue;
+    }
+    Zero.push_back(Dest);
+  }
+  for (const RegDDRef *D : Diag) {
+    if (Bad.count(D->getSymbase()))
+      continue;
+    bool HasZero = false, AllSameBase = true;
+    for (const RegDDRef *Z : Zero)
+      if (Z->getSymbase() == D->getSymbase()) {
+        HasZero = true;
+        AllSameBase &= CanonExprUtils::areEqual(Z->getBaseCE(), D->getBaseCE(), false, false);
+      }
+    if (HasZero && AllSameBase)
+      IdentityRefs.push_back(D);
+  }
 }

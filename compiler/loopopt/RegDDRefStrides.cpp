@@ -14,6 +14,8 @@
 #include "HLNodeUtils.h"
 #include "RegDDRef.h"
 
+#include <llvm/Analysis/TargetTransformInfo.h>
+#include <llvm/IR/DataLayout.h>
 #include <llvm/IR/Type.h>
 #include <llvm/Support/MathExtras.h>
 
@@ -173,4 +175,53 @@ CanonExpr *RegDDRef::getStrideAtLevel(unsigned Level) const {
   R->collectTempBlobIndices(Temps);
   R->setDefinedAtLevel(findMaxTempBlobLevel(Temps));
   return R;
+}
+
+bool DDRefUtils::isGroupAccessingContiguousMemory(ArrayRef<const RegDDRef *> Group,
+                                                  function_ref<bool(const RegDDRef *)> Pred,
+                                                  const HLLoop *Loop,
+                                                  const TargetTransformInfo *TTI,
+                                                  bool IgnoreWrap,
+                                                  std::optional<int64_t> RegisterBits,
+                                                  bool AllowVarDim1Stride) {
+  if (Group.size() < 2 || !Loop)
+    return false;
+  int64_t W = 0;
+  if (RegisterBits)
+    W = *RegisterBits;
+  else if (TTI)
+    W = int64_t(
+        TTI->getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue());
+  if (W <= 0)
+    return false;
+  const RegDDRef *First = Group.front();
+  const DataLayout &DL = First->getDDRefUtils().getDataLayout();
+  int64_t E = int64_t(DL.getTypeAllocSize(First->getDestType()).getFixedValue());
+  int64_t S;
+  if (E <= 0 ||
+      !First->getConstStrideAtLevel(Loop->getNestingLevel(), &S, Loop, IgnoreWrap,
+                                    AllowVarDim1Stride) ||
+      S <= 0 || S % E != 0)
+    return false;
+  int64_t K = S / E, Bits;
+  if (K < 2 || MulOverflow(S, int64_t(8), Bits) || Bits > W)
+    return false;
+  const bool Answer = Pred(First);
+  const RegDDRef *Prev = First;
+  int64_t Counted = 1;
+  for (const RegDDRef *M : Group.drop_front()) {
+    if (Pred(M) != Answer)
+      continue;
+    int64_t D;
+    if (!getConstDistanceImpl(M, Prev, 0, 1, &D, true))
+      return false;
+    if (D == 0)
+      continue;
+    if (D != E)
+      return false;
+    Prev = M;
+    if (++Counted == K)
+      return true;
+  }
+  return false;
 }

@@ -1174,6 +1174,173 @@ TEST_F(LoopQueries, DominanceOnTheTree) {
   }
 }
 
+TEST_F(LoopQueries, ContainmentBranchesAndGotos) {
+  Nest T(AM);
+  HLLoop *L = T.loop(nullptr, 0, 9);
+  HLInst *Pre = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 1), "p");
+  T.HNU->insertAsLastPreheaderNode(L, Pre);
+  HLInst *Post = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 2), "q");
+  T.HNU->insertAsLastPostexitNode(L, Post);
+  HLInst *Body = T.use(L);
+  HLIf *If = T.guard(CmpInst::ICMP_SGT, T.blobExpr("y"), T.constant(1));
+  T.HNU->insertAsLastChild(L, If);
+  HLInst *Then = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 3), "t");
+  HLInst *Then2 = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 4), "t");
+  HLInst *Else = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 5), "e");
+  T.HNU->insertAsLastChild(If, Then, true);
+  T.HNU->insertAsLastChild(If, Then2, true);
+  T.HNU->insertAsLastChild(If, Else, false);
+  HLInst *After = T.use(T.Reg);
+  T.HNU->initTopSortNum();
+
+  // Preheader and postexit count as outside unless asked; both ways of
+  // deciding agree, also for an unnumbered node.
+  for (bool Walk : {false, true}) {
+    EXPECT_FALSE(HLNodeUtils::contains(L, Pre, false, Walk));
+    EXPECT_TRUE(HLNodeUtils::contains(L, Pre, true, Walk));
+    EXPECT_FALSE(HLNodeUtils::contains(L, Post, false, Walk));
+    EXPECT_TRUE(HLNodeUtils::contains(L, Then, false, Walk));
+    EXPECT_TRUE(HLNodeUtils::contains(L, L, false, Walk)) << "a node contains itself";
+    EXPECT_FALSE(HLNodeUtils::contains(L, After, false, Walk));
+    EXPECT_FALSE(HLNodeUtils::contains(L, nullptr, false, Walk));
+  }
+  HLInst *Fresh = T.HNU->createCopyInst(T.ddru().createConstDDRef(T.ty(64), 6), "f");
+  T.HNU->insertAsLastChild(If, Fresh, false);
+  EXPECT_TRUE(HLNodeUtils::contains(L, Fresh, false)) << "unnumbered: by parents";
+
+  struct Pair {
+    const char *Name;
+    const HLNode *A, *B;
+    bool Same;
+  };
+  const Pair Pairs[] = {
+      {"then and then", Then, Then2, true},   {"then and else", Then, Else, false},
+      {"body and if", Body, If, true},        {"preheader and body", Pre, Body, false},
+      {"preheader and postexit", Pre, Post, false}, {"two parents", Then, Body, false},
+      {"region level", L, After, true},
+  };
+  for (const Pair &P : Pairs)
+    EXPECT_EQ(HLNodeUtils::areUnderSameParentAndCase(P.A, P.B), P.Same) << P.Name;
+
+  // Gotos on all branches: both branches must end in one, nested ifs and
+  // switch cases (the default included) alike.
+  EXPECT_FALSE(HLNodeUtils::hasGotoOnAllBranches(If));
+  T.HNU->insertAsLastChild(If, T.HNU->createHLGoto(nullptr, &T.F->getEntryBlock()), true);
+  EXPECT_FALSE(HLNodeUtils::hasGotoOnAllBranches(If)) << "the else branch does not jump";
+  HLIf *Inner = T.guard(CmpInst::ICMP_SGT, T.blobExpr("x"), T.constant(0));
+  T.HNU->insertAsLastChild(If, Inner, false);
+  T.HNU->insertAsLastChild(Inner, T.HNU->createHLGoto(nullptr, &T.F->getEntryBlock()), true);
+  EXPECT_FALSE(HLNodeUtils::hasGotoOnAllBranches(If)) << "the nested if has no else";
+  T.HNU->insertAsLastChild(Inner, T.HNU->createHLGoto(nullptr, &T.F->getEntryBlock()), false);
+  EXPECT_TRUE(HLNodeUtils::hasGotoOnAllBranches(If));
+  EXPECT_FALSE(HLNodeUtils::hasGotoOnAllBranches(Body));
+  HLSwitch *Sw = T.HNU->createHLSwitch(T.ref(T.blobExpr("n")));
+  Sw->addCase(T.ddru().createConstDDRef(T.ty(64), 1));
+  T.HNU->insertAsLastChild(T.Reg, Sw);
+  T.HNU->insertAsLastChild(Sw, T.HNU->createHLGoto(nullptr, &T.F->getEntryBlock()), 1);
+  EXPECT_FALSE(HLNodeUtils::hasGotoOnAllBranches(Sw)) << "empty default case";
+  T.HNU->insertAsLastDefaultChild(Sw, T.HNU->createHLGoto(nullptr, &T.F->getEntryBlock()));
+  EXPECT_TRUE(HLNodeUtils::hasGotoOnAllBranches(Sw));
+}
+
+/// A store of `Value` to the 2-D array A[10][10] of i32 at [i_Row][i_Col];
+/// the stores of one array share a symbase.
+HLInst *matrixStore(Nest &T, HLNode *Parent, unsigned Row, unsigned Col, int64_t Value,
+                    unsigned Symbase = 40) {
+  Type *Arr = ArrayType::get(ArrayType::get(T.ty(32), 10), 10);
+  RegDDRef *R = T.ddru().createMemRef(Arr, T.blob("A"), 0, Symbase);
+  auto IV = [&](unsigned Level) {
+    CanonExpr *E = T.constant(0);
+    E->addIV(Level, 0, 1);
+    return E;
+  };
+  R->addDimension(T.constant(0));
+  R->addDimension(IV(Row));
+  R->addDimension(IV(Col));
+  R->makeConsistent({}, 0);
+  HLInst *St = T.HNU->createStore(T.ddru().createConstDDRef(T.ty(32), Value), "st", R);
+  T.HNU->insertAsLastChild(Parent, St);
+  return St;
+}
+
+TEST_F(LoopQueries, IdentityMatrixStores) {
+  struct Case {
+    const char *Name;
+    int64_t InnerUpper;
+    int64_t DiagValue;
+    bool DiagBeforeInner;
+    unsigned ZeroSymbase;
+    bool Found;
+  };
+  const Case Cases[] = {
+      {"A[i][j] = 0 then A[i][i] = 1", 9, 1, false, 40, true},
+      {"the diagonal is written before the zeros", 9, 1, true, 40, false},
+      {"the diagonal stores 2", 9, 2, false, 40, false},
+      {"unequal trip counts", 8, 1, false, 40, false},
+      {"the zeros go to another array", 9, 1, false, 41, false},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *Outer = T.loop(nullptr, 0, 9);
+    if (C.DiagBeforeInner)
+      matrixStore(T, Outer, 1, 1, C.DiagValue);
+    HLLoop *Inner = T.loop(Outer, 0, C.InnerUpper);
+    matrixStore(T, Inner, 1, 2, 0, C.ZeroSymbase);
+    HLInst *Diag = C.DiagBeforeInner ? nullptr : matrixStore(T, Outer, 1, 1, C.DiagValue);
+    T.HNU->initTopSortNum();
+    SmallVector<const RegDDRef *, 2> Refs{nullptr};
+    HLNodeUtils::findInner2DIdentityMatrix(nullptr, Inner, Refs);
+    EXPECT_EQ(Refs.size(), C.Found ? 1u : 0u) << C.Name;
+    if (C.Found && !Refs.empty())
+      EXPECT_EQ(Refs.front(), Diag->getLvalDDRef()) << C.Name;
+  }
+}
+
+TEST_F(LoopQueries, ContiguousGroups) {
+  // {A[2i], A[2i + 1]} of i32 fill the stride 8 of the loop.
+  struct Case {
+    const char *Name;
+    std::vector<int64_t> Offsets;
+    std::optional<int64_t> RegisterBits;
+    bool Expected;
+  };
+  const Case Cases[] = {
+      {"pair, 128-bit register", {0, 1}, 128, true},
+      {"pair, 32-bit register", {0, 1}, 32, false},
+      {"a repeated member is skipped", {0, 0, 1}, 128, true},
+      {"a gap", {0, 2}, 128, false},
+      {"one member", {0}, 128, false},
+      {"no register", {0, 1}, 0, false},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *L = T.loop(nullptr, 0, 99);
+    std::vector<const RegDDRef *> Group;
+    for (int64_t Off : C.Offsets)
+      Group.push_back(load(T, L, T.ivExpr({2}, Off)));
+    EXPECT_EQ(DDRefUtils::isGroupAccessingContiguousMemory(
+                  Group, [](const RegDDRef *) { return true; }, L, nullptr, false,
+                  C.RegisterBits, false),
+              C.Expected)
+        << C.Name;
+  }
+  // Members answering the predicate unlike the first are left out: a store
+  // between the two loads does not break the pair.
+  Nest T(AM);
+  HLLoop *L = T.loop(nullptr, 0, 99);
+  const RegDDRef *A = load(T, L, T.ivExpr({2}));
+  const RegDDRef *Other = load(T, L, T.ivExpr({2}, 5));
+  const RegDDRef *B = load(T, L, T.ivExpr({2}, 1));
+  std::vector<const RegDDRef *> Group{A, Other, B};
+  auto NotOther = [&](const RegDDRef *R) { return R != Other; };
+  EXPECT_TRUE(DDRefUtils::isGroupAccessingContiguousMemory(Group, NotOther, L, nullptr, false,
+                                                           128, false));
+  // A[i]: a stride of one element is no group.
+  std::vector<const RegDDRef *> Unit{load(T, L, T.ivExpr({1})), load(T, L, T.ivExpr({1}, 1))};
+  EXPECT_FALSE(DDRefUtils::isGroupAccessingContiguousMemory(
+      Unit, [](const RegDDRef *) { return true; }, L, nullptr, false, 128, false));
+}
+
 TEST_F(LoopQueries, PerfectNestsAndLifetimeRuns) {
   struct Case {
     const char *Name;

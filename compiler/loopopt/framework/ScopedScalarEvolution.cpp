@@ -396,6 +396,15 @@ const SCEV *ScopedScalarEvolution::getBackedgeTakenCount(const Loop *L,
 }
 
 bool ScopedScalarEvolution::isLoopZtt(const Loop *L, const BranchInst *Br, bool IsElse) {
+  return loopopt::isLoopZtt(SE, L, Br, IsElse,
+                            [&](Value *V) { return getSCEVAtScope(V, L); });
+}
+
+bool loopopt::isLoopZtt(ScalarEvolution &SE, const Loop *L, const BranchInst *Br, bool IsElse,
+                        function_ref<const SCEV *(Value *)> AtScope) {
+  auto StockAtScope = [&](Value *V) { return SE.getSCEVAtScope(V, L); };
+  if (!AtScope)
+    AtScope = StockAtScope;
   const BasicBlock *Latch = L->getLoopLatch();
   const auto *LatchBr = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
   if (!LatchBr || !LatchBr->isConditional() || !Br || !Br->isConditional())
@@ -407,8 +416,8 @@ bool ScopedScalarEvolution::isLoopZtt(const Loop *L, const BranchInst *Br, bool 
   ICmpInst::Predicate Pred = Cmp->getPredicate();
   if (!L->contains(LatchBr->getSuccessor(0)))
     Pred = ICmpInst::getInversePredicate(Pred);
-  const SCEV *LHS = getSCEVAtScope(Cmp->getOperand(0), L);
-  const SCEV *RHS = getSCEVAtScope(Cmp->getOperand(1), L);
+  const SCEV *LHS = AtScope(Cmp->getOperand(0));
+  const SCEV *RHS = AtScope(Cmp->getOperand(1));
   if (SE.isLoopInvariant(LHS, L)) {
     Pred = ICmpInst::getSwappedPredicate(Pred);
     std::swap(LHS, RHS);

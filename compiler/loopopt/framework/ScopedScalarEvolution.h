@@ -63,6 +63,14 @@ class HIRRegionIdentification;
 /// neither counted nor taken into a region.
 bool hasDeepExitTestChain(const Loop &L);
 
+/// Whether taking `Br` towards its true (with `IsElse` its false) successor
+/// implies that `L`'s latch comparison holds for the IV's value one step
+/// before its start: the branch guards the loop's first iteration.
+/// `AtScope` gives the expressions of the comparison's operands (default:
+/// the stock analysis at `L`).
+bool isLoopZtt(ScalarEvolution &SE, const Loop *L, const BranchInst *Br, bool IsElse,
+               function_ref<const SCEV *(Value *)> AtScope = nullptr);
+
 class ScopedScalarEvolution {
 public:
   /// `AllowNoWrapFallback` is accepted for the callers' sake: the stock

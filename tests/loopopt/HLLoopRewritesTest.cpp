@@ -1,0 +1,625 @@
+// Loop rewrites over HIR the framework built from small kernels: the HIR
+// before and after each rewrite, and the kernels' results with the rewrite
+// against without it, both lowered by the HIR code generator and run.
+
+#include "DDRefUtils.h"
+#include "HIRLoopStatistics.h"
+#include "HLInst.h"
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "HLNodeVisitor.h"
+#include "HLRegion.h"
+#include "LoopOptRegistry.h"
+#include "OptRemark.h"
+#include "OptReport.h"
+#include "OptReportOptions.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRFrameworkAnalysis.h"
+#include "framework/HIRPrinter.h"
+
+#include <gtest/gtest.h>
+#include <llvm/AsmParser/Parser.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/IR/LLVMContext.h>
+#include <llvm/IR/Module.h>
+#include <llvm/IR/Verifier.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/FormattedStream.h>
+#include <llvm/Support/SourceMgr.h>
+#include <llvm/Support/TargetSelect.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::loopopt;
+
+namespace {
+
+const char *const Header = R"(
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux-gnu"
+)";
+
+/// for (i = 0; i < n; ++i) a[i] = 3 * a[i] + i;
+const char *const Fill = R"(
+define void @k(ptr %a, i64 %n, i64 %m) "pre_loopopt" {
+entry:
+  %c = icmp sgt i64 %n, 0
+  br i1 %c, label %loop, label %exit
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  %v = load i64, ptr %p, align 8
+  %v3 = mul i64 %v, 3
+  %s = add i64 %v3, %i
+  store i64 %s, ptr %p, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+/// for (i = 0; i < n; ++i) for (j = 0; j < m; ++j) a[m * i + j] += i + 2 * j;
+const char *const Nest = R"(
+define void @k(ptr %a, i64 %n, i64 %m) "pre_loopopt" {
+entry:
+  %c = icmp sgt i64 %n, 0
+  %cm = icmp sgt i64 %m, 0
+  %both = and i1 %c, %cm
+  br i1 %both, label %outer, label %exit
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %olatch ]
+  %row = mul nsw i64 %i, %m
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %ij = add nsw i64 %row, %j
+  %p = getelementptr inbounds i64, ptr %a, i64 %ij
+  %v = load i64, ptr %p, align 8
+  %j2 = shl nsw i64 %j, 1
+  %w = add nsw i64 %i, %j2
+  %s = add i64 %v, %w
+  store i64 %s, ptr %p, align 8
+  %j.next = add nuw nsw i64 %j, 1
+  %jdone = icmp eq i64 %j.next, %m
+  br i1 %jdone, label %olatch, label %inner
+olatch:
+  %i.next = add nuw nsw i64 %i, 1
+  %idone = icmp eq i64 %i.next, %n
+  br i1 %idone, label %exit, label %outer
+exit:
+  ret void
+}
+)";
+
+/// A kernel's HIR, rewritten by a test and lowered again.
+struct Kernel {
+  LLVMContext Context;
+  std::unique_ptr<Module> M;
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+
+  explicit Kernel(const char *Body) {
+    SMDiagnostic Error;
+    M = parseAssemblyString(std::string(Header) + Body, Error, Context);
+    EXPECT_TRUE(M) << Error.getMessage().str();
+    registerLoopOptPasses(PB, nullptr);
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    run("loop-simplify,lcssa,hir-ssa-deconstruction");
+  }
+  void run(StringRef Pipeline) {
+    FunctionPassManager FPM;
+    ASSERT_FALSE(bool(PB.parsePassPipeline(FPM, Pipeline)));
+    FPM.run(fn(), FAM);
+  }
+  Function &fn() { return *M->getFunction("k"); }
+  HIRFramework &hir() { return FAM.getResult<HIRFrameworkAnalysis>(fn()).get(); }
+  HLNodeUtils &hnu() { return *hir().getHLNodeUtilsPtr(); }
+  DDRefUtils &ddru() { return hir().getDDRefUtils(); }
+  HLRegion *region() {
+    EXPECT_EQ(hir().getRegions().size(), 1u);
+    return hir().getRegions().front();
+  }
+  std::vector<HLLoop *> loops() {
+    struct List : HLNodeVisitor<List> {
+      using HLNodeVisitor<List>::visit;
+      void visit(HLLoop *L) { Loops.push_back(L); }
+      std::vector<HLLoop *> Loops;
+    } L;
+    hnu().visitAll(L);
+    return L.Loops;
+  }
+  /// The printed region.
+  std::string dump() {
+    std::string Text;
+    raw_string_ostream OS(Text);
+    formatted_raw_ostream FOS(OS);
+    HIRPrinter(nullptr).print(FOS, region(), 0);
+    FOS.flush();
+    return Text;
+  }
+  /// Lowers the region as changed and returns the module's text.
+  std::string lower() {
+    hnu().initTopSortNum();
+    region()->setModified();
+    run("hir-cg");
+    EXPECT_FALSE(verifyModule(*M, &errs()));
+    std::string Text;
+    raw_string_ostream(Text) << *M;
+    return Text;
+  }
+};
+
+/// Runs @k of `ModuleText` over a copy of `Data`.
+std::vector<int64_t> execute(const std::string &ModuleText, std::vector<int64_t> Data, int64_t N,
+                             int64_t Mm = 0, size_t Offset = 0) {
+  static bool Ready = [] {
+    InitializeNativeTarget();
+    InitializeNativeTargetAsmPrinter();
+    return true;
+  }();
+  (void)Ready;
+  auto Ctx = std::make_unique<LLVMContext>();
+  SMDiagnostic Error;
+  std::unique_ptr<Module> M = parseAssemblyString(ModuleText, Error, *Ctx);
+  if (!M) {
+    ADD_FAILURE() << Error.getMessage().str();
+    return {};
+  }
+  auto J = orc::LLJITBuilder().create();
+  if (!J) {
+    ADD_FAILURE() << toString(J.takeError());
+    return {};
+  }
+  M->setDataLayout((*J)->getDataLayout());
+  cantFail((*J)->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Ctx))));
+  auto Sym = (*J)->lookup("k");
+  if (!Sym) {
+    ADD_FAILURE() << toString(Sym.takeError());
+    return {};
+  }
+  auto *F = Sym->toPtr<void (*)(int64_t *, int64_t, int64_t)>();
+  F(Data.data() + Offset, N, Mm);
+  return Data;
+}
+
+std::vector<int64_t> iota(size_t Size) {
+  std::vector<int64_t> V(Size);
+  for (size_t I = 0; I != Size; ++I)
+    V[I] = int64_t(I * 7 % 13) - 4;
+  return V;
+}
+
+/// The kernel lowered with `Rewrite` applied and without it compute the
+/// same for every (n, m) and start offset.
+void expectSameResults(const char *Body, std::function<void(Kernel &)> Prepare,
+                       std::function<void(Kernel &)> Rewrite,
+                       std::vector<std::pair<int64_t, int64_t>> Sizes,
+                       std::vector<size_t> Offsets = {0}) {
+  Kernel Off(Body), On(Body);
+  ASSERT_TRUE(Off.M && On.M);
+  Prepare(Off);
+  Prepare(On);
+  Rewrite(On);
+  std::string OffText = Off.lower(), OnText = On.lower();
+  for (auto [N, Mm] : Sizes)
+    for (size_t Offset : Offsets) {
+      std::vector<int64_t> Data = iota(512);
+      EXPECT_EQ(execute(OffText, Data, N, Mm, Offset), execute(OnText, Data, N, Mm, Offset))
+          << "n = " << N << ", m = " << Mm << ", offset " << Offset << "\n"
+          << OnText;
+    }
+}
+
+/// Makes the loop DO i = 3, U + 6, 2 over the same body: the body sees the
+/// new IV values, which the test's reference accounts for.
+void stretch(Kernel &K) {
+  HLLoop *L = K.loops().front();
+  L->getLowerDDRef()->getSingleCanonExpr()->setConstant(3);
+  L->getStrideDDRef()->getSingleCanonExpr()->setConstant(2);
+  CanonExpr *U = L->getUpperDDRef()->getSingleCanonExpr();
+  U->setConstant(U->getConstant() + 6);
+  L->removeZtt();
+  L->createZtt(false, true);
+}
+
+TEST(LoopRewrites, NormalizeRewritesTheBodyAndKeepsResults) {
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  stretch(K);
+  HLLoop *L = K.loops().front();
+  std::string Before = K.dump();
+  EXPECT_NE(Before.find("loop i1 = 3 to %n + 5 step 2"), std::string::npos) << Before;
+  ASSERT_TRUE(L->normalize());
+  std::string After = K.dump();
+  EXPECT_NE(After.find("loop i1 = 0 to (%n + 2) /u 2 step 1"), std::string::npos) << After;
+  EXPECT_NE(After.find("%a[2*i1 + 3]"), std::string::npos) << After;
+  EXPECT_TRUE(L->isNormalized());
+  // A second call changes nothing.
+  ASSERT_TRUE(L->normalize());
+  EXPECT_EQ(K.dump(), After);
+
+  // Against the stretched loop lowered as it is, and against the loop's
+  // meaning computed here.
+  expectSameResults(Fill, stretch, [](Kernel &K) { ASSERT_TRUE(K.loops().front()->normalize()); },
+                    {{1, 0}, {2, 0}, {5, 0}, {6, 0}, {100, 0}});
+  Kernel Ref(Fill);
+  stretch(Ref);
+  ASSERT_TRUE(Ref.loops().front()->normalize());
+  std::string Text = Ref.lower();
+  // The region sits under the source's guard n > 0.
+  for (int64_t N : {1, 2, 4, 51}) {
+    std::vector<int64_t> Want = iota(512);
+    for (int64_t I = 3; I <= N + 5; I += 2)
+      Want[I] = 3 * Want[I] + I;
+    EXPECT_EQ(execute(Text, iota(512), N), Want) << "n = " << N;
+  }
+}
+
+TEST(LoopRewrites, ExplicitLowerBoundsFollowTheOption) {
+  // DO i2 = i1, m - 1 needs a copy of the lower bound: the IV of the outer
+  // loop does not merge into a subscript of another type.
+  for (bool Allowed : {true, false}) {
+    Kernel K(Nest);
+    ASSERT_TRUE(K.M);
+    HLLoop *Inner = K.loops()[1];
+    ASSERT_EQ(Inner->getNestingLevel(), 2u);
+    CanonExpr *Lower = Inner->getLowerDDRef()->getSingleCanonExpr();
+    Lower->addIV(1, 0, 1);
+    auto *Opt = static_cast<cl::opt<bool> *>(
+        cl::getRegisteredOptions().lookup("hir-loop-normalize-allow-explicit-lower-bound"));
+    ASSERT_NE(Opt, nullptr);
+    bool Saved = *Opt;
+    Opt->setValue(Allowed);
+    HLInst *LB = nullptr;
+    std::string Before = K.dump();
+    bool Done = Inner->normalize(true, &LB);
+    Opt->setValue(Saved);
+    std::string After = K.dump();
+    if (!Allowed) {
+      // Without the copy the lower bound i1 merges into the body's i1
+      // terms, so the loop normalizes in place; no instruction appears.
+      EXPECT_EQ(LB, nullptr);
+      if (!Done) {
+        EXPECT_EQ(After, Before);
+      }
+      continue;
+    }
+    ASSERT_TRUE(Done) << Before;
+    ASSERT_NE(LB, nullptr);
+    EXPECT_TRUE(Inner->isNormalized());
+    EXPECT_EQ(LB->getParent(), Inner);
+    EXPECT_TRUE(LB->isInPreheader(Inner));
+    EXPECT_NE(After.find("pre: %lb ="), std::string::npos) << After;
+    EXPECT_NE(After.find("loop i2 = 0 to -i1 + %m - 1"), std::string::npos) << After;
+    EXPECT_NE(After.find("%a[%m*i1 + i2 + %lb]"), std::string::npos) << After;
+  }
+}
+
+TEST(LoopRewrites, NormalizeDeclinesWithoutAChange) {
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  // A divided lower bound: the distance of the bounds is not a quotient.
+  L->getLowerDDRef()->getSingleCanonExpr()->setConstant(3);
+  L->getLowerDDRef()->getSingleCanonExpr()->setDenominator(2);
+  std::string Before = K.dump();
+  EXPECT_FALSE(L->normalize());
+  EXPECT_EQ(K.dump(), Before);
+  // A negative stride.
+  L->getLowerDDRef()->getSingleCanonExpr()->setDenominator(1);
+  L->getStrideDDRef()->getSingleCanonExpr()->setConstant(-1);
+  Before = K.dump();
+  EXPECT_FALSE(L->normalize());
+  EXPECT_EQ(K.dump(), Before);
+}
+
+TEST(LoopRewrites, FirstIterationPeelingKeepsResults) {
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  ASSERT_TRUE(L->canPeelFirstIteration());
+  HLLoop *Peel = L->peelFirstIteration(true);
+  ASSERT_NE(Peel, nullptr);
+  std::string After = K.dump();
+  // The peel loop runs i1 = 0 alone; the main loop the others, shifted.
+  EXPECT_NE(After.find("loop i1 = 0 to 0 step 1"), std::string::npos) << After;
+  EXPECT_NE(After.find("loop i1 = 0 to %n - 2 step 1 [nsw] [ztt: 0 slt %n - 1]"), std::string::npos) << After;
+  EXPECT_NE(After.find("%a[i1 + 1]"), std::string::npos) << After;
+  EXPECT_EQ(Peel->getNextNode(), L) << After;
+
+  expectSameResults(Fill, [](Kernel &) {},
+                    [](Kernel &K) { ASSERT_NE(K.loops().front()->peelFirstIteration(true), nullptr); },
+                    {{1, 0}, {2, 0}, {3, 0}, {64, 0}});
+  // The inner loop of a nest.
+  expectSameResults(Nest, [](Kernel &) {},
+                    [](Kernel &K) { ASSERT_NE(K.loops()[1]->peelFirstIteration(true), nullptr); },
+                    {{1, 1}, {3, 1}, {3, 2}, {5, 7}});
+}
+
+TEST(LoopRewrites, FirstIterationPeelingDeclinesOutsideTheNormalForm) {
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  stretch(K);
+  HLLoop *L = K.loops().front();
+  std::string Before = K.dump();
+  EXPECT_FALSE(L->canPeelFirstIteration());
+  EXPECT_EQ(L->peelFirstIteration(true), nullptr);
+  EXPECT_EQ(K.dump(), Before);
+}
+
+/// The outer loop runs once: its upper bound becomes 0.
+void outerOnce(Kernel &K) {
+  HLLoop *Outer = K.loops().front();
+  Outer->getUpperDDRef()->clear(false);
+  Outer->removeZtt();
+}
+
+TEST(LoopRewrites, SingleIterationLoopsGiveWayToTheirBodies) {
+  Kernel K(Nest);
+  ASSERT_TRUE(K.M);
+  outerOnce(K);
+  HLLoop *Outer = K.loops().front();
+  std::string Before = K.dump();
+  Outer->replaceByFirstIteration(false, false);
+  std::string After = K.dump();
+  ASSERT_EQ(K.loops().size(), 1u) << After;
+  HLLoop *Inner = K.loops().front();
+  EXPECT_EQ(Inner->getNestingLevel(), 1u);
+  // i2 became i1 and i1 became the lower bound 0.
+  EXPECT_EQ(After.find("i2"), std::string::npos) << After;
+  EXPECT_NE(After.find("%a[i1]"), std::string::npos) << Before << After;
+
+  expectSameResults(Nest, outerOnce,
+                    [](Kernel &K) { K.loops().front()->replaceByFirstIteration(true, false); },
+                    {{1, 1}, {1, 5}, {9, 3}});
+}
+
+TEST(LoopRewrites, SingleIterationReplacementReportsAtMediumVerbosity) {
+  auto *Verbosity = static_cast<cl::opt<OptReportVerbosity::Level> *>(
+      cl::getRegisteredOptions().lookup("zemyx-opt-report"));
+  ASSERT_NE(Verbosity, nullptr);
+  OptReportVerbosity::Level Saved = *Verbosity;
+  for (auto [Level, Expected] :
+       {std::pair(OptReportVerbosity::Low, false), std::pair(OptReportVerbosity::Medium, true)}) {
+    Verbosity->setValue(Level);
+    Kernel K(Nest);
+    ASSERT_TRUE(K.M);
+    outerOnce(K);
+    HLLoop *Outer = K.loops().front();
+    HLLoop *Inner = K.loops()[1];
+    Outer->replaceByFirstIteration(false, true);
+    // The lost loop's report is the first child of the region's report.
+    OptReport RegionReport = K.region()->getOptReport();
+    bool Found = false;
+    for (OptReport R = RegionReport ? RegionReport.firstChild() : OptReport(); R;
+         R = R.nextSibling())
+      for (OptRemark Remark : R.remarks())
+        Found |= Remark.getRemarkID() == unsigned(OptRemarkID::Remark25261);
+    EXPECT_EQ(Found, Expected) << "verbosity " << int(Level);
+    EXPECT_EQ(Outer->getOptReport(), OptReport());
+    (void)Inner;
+  }
+  Verbosity->setValue(Saved);
+}
+
+TEST(LoopRewrites, LevelShifts) {
+  Kernel K(Nest);
+  ASSERT_TRUE(K.M);
+  HLLoop *Outer = K.loops().front();
+  HLLoop *Inner = K.loops()[1];
+  Inner->shiftLoopBodyRegDDRefs(2);
+  std::string Shifted = K.dump();
+  EXPECT_NE(Shifted.find("%m*i1 + i2 + 2]"), std::string::npos) << Shifted;
+  Inner->shiftLoopBodyRegDDRefs(-2);
+  // The outer body one level deeper: i1 and i2 of the body become i2, i3.
+  ASSERT_TRUE(Outer->promoteNestingLevel(1));
+  std::string Promoted = K.dump();
+  EXPECT_NE(Promoted.find("%m*i2 + i3]"), std::string::npos) << Promoted;
+  EXPECT_EQ(Promoted.find("i1]"), std::string::npos) << Promoted;
+  EXPECT_FALSE(Outer->promoteNestingLevel(9));
+  EXPECT_FALSE(Outer->promoteNestingLevel(0));
+}
+
+TEST(LoopRewrites, AlignmentPeelingKeepsResults) {
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  const RegDDRef *Store = nullptr;
+  for (auto It = L->child_begin(); It != L->child_end(); ++It)
+    if (auto *I = dyn_cast<HLInst>(&*It); I && I->getLvalDDRef() && I->getLvalDDRef()->isMemRef())
+      Store = I->getLvalDDRef();
+  ASSERT_NE(Store, nullptr);
+  HLLoop *Peel = L->generatePeelLoop(Store, 4);
+  ASSERT_NE(Peel, nullptr) << K.dump();
+  std::string After = K.dump();
+  EXPECT_EQ(Peel->getMaxTripCountEstimate(), 31u);
+  EXPECT_NE(After.find("if ("), std::string::npos) << After;
+  EXPECT_TRUE(L->isNormalized());
+
+  auto Rewrite = [](Kernel &K) {
+    HLLoop *L = K.loops().front();
+    for (auto It = L->child_begin(); It != L->child_end(); ++It)
+      if (auto *I = dyn_cast<HLInst>(&*It); I && I->getLvalDDRef() && I->getLvalDDRef()->isMemRef()) {
+        ASSERT_NE(L->generatePeelLoop(I->getLvalDDRef(), 4), nullptr);
+        return;
+      }
+  };
+  // Every start offset within a 32-byte line, counts below, at and above
+  // the peel count.
+  expectSameResults(Fill, [](Kernel &) {}, Rewrite, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {37, 0}},
+                    {0, 1, 2, 3, 4});
+}
+
+TEST(LoopRewrites, AlignmentPeelingDeclines) {
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  const RegDDRef *Store = nullptr;
+  for (auto It = L->child_begin(); It != L->child_end(); ++It)
+    if (auto *I = dyn_cast<HLInst>(&*It); I && I->getLvalDDRef() && I->getLvalDDRef()->isMemRef())
+      Store = I->getLvalDDRef();
+  ASSERT_NE(Store, nullptr);
+  std::string Before = K.dump();
+  // VF 0, a size that is not a power of two (VF 3), and a loop that is not
+  // in the normal form leave the loop alone.
+  EXPECT_EQ(L->generatePeelLoop(Store, 0), nullptr);
+  EXPECT_EQ(L->generatePeelLoop(Store, 3), nullptr);
+  EXPECT_EQ(K.dump(), Before);
+  stretch(K);
+  Before = K.dump();
+  EXPECT_EQ(L->generatePeelLoop(Store, 4), nullptr);
+  EXPECT_EQ(K.dump(), Before);
+}
+
+TEST(LoopRewrites, RedundantNodeRemovalKeepsResults) {
+  // Dead code added to a kernel: a loop whose zero-trip test is false and
+  // an if (true) around the store's loop.
+  auto AddDead = [](Kernel &K) {
+    HLLoop *L = K.loops().front();
+    HLLoop *Dead = cast<HLLoop>(L->clone());
+    K.hnu().insertAfter(L, Dead);
+    Dead->removeZtt();
+    Type *I64 = Type::getInt64Ty(K.Context);
+    Dead->createZtt(K.ddru().createConstDDRef(I64, 1), CmpInst::ICMP_SLT,
+                    K.ddru().createConstDDRef(I64, 0), false);
+  };
+  expectSameResults(Fill, AddDead,
+                    [](Kernel &K) {
+                      EXPECT_TRUE(K.hnu().removeRedundantNodes(K.region(), true));
+                      EXPECT_EQ(K.loops().size(), 1u);
+                    },
+                    {{1, 0}, {10, 0}});
+}
+
+TEST(LoopRewrites, DeadLoopRemarkIsHandedOn) {
+  auto *Verbosity = static_cast<cl::opt<OptReportVerbosity::Level> *>(
+      cl::getRegisteredOptions().lookup("zemyx-opt-report"));
+  ASSERT_NE(Verbosity, nullptr);
+  OptReportVerbosity::Level Saved = *Verbosity;
+  Verbosity->setValue(OptReportVerbosity::Low);
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  HLLoop *Dead = cast<HLLoop>(L->clone());
+  K.hnu().insertAfter(L, Dead);
+  Dead->removeZtt();
+  Type *I64 = Type::getInt64Ty(K.Context);
+  Dead->createZtt(K.ddru().createConstDDRef(I64, 1), CmpInst::ICMP_SLT,
+                  K.ddru().createConstDDRef(I64, 0), false);
+  K.hnu().initTopSortNum();
+  EXPECT_TRUE(K.hnu().removeRedundantNodes(K.region(), true));
+  // The loop before the dead one carries its report as a sibling.
+  OptReport Kept = L->getOptReport();
+  ASSERT_TRUE(Kept);
+  bool Found = false;
+  for (OptReport R = Kept.nextSibling(); R; R = R.nextSibling())
+    for (OptRemark Remark : R.remarks())
+      Found |= Remark.getRemarkID() == unsigned(OptRemarkID::Remark25260);
+  EXPECT_TRUE(Found);
+  Verbosity->setValue(Saved);
+}
+
+TEST(LoopRewrites, TripCountsThatMayEqualTheIVRange) {
+  // A loop of the framework: NSW, so its count never wraps.
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  EXPECT_FALSE(L->canTripCountEqualIVTypeRangeSize());
+  L->setNSW(false);
+  // Its zero-trip test proves the first iteration.
+  EXPECT_FALSE(L->canTripCountEqualIVTypeRangeSize());
+  L->removeZtt();
+  // The source loop's guard does too, and its IV does not wrap.
+  EXPECT_FALSE(L->canTripCountEqualIVTypeRangeSize());
+  L->setLegalMaxTripCount(100);
+  EXPECT_FALSE(L->canTripCountEqualIVTypeRangeSize());
+  // A constant trip count never equals the range.
+  L->getUpperDDRef()->clear(false);
+  EXPECT_FALSE(L->canTripCountEqualIVTypeRangeSize());
+}
+
+/// for (i = n; i != 0; --i) a[0] = i with a 32-bit IV that wraps: no
+/// guard, no no-wrap flag; 2^32 iterations when n is 0.
+const char *const Wrapping = R"(
+define void @k(ptr %a, i64 %n, i64 %m) "pre_loopopt" {
+entry:
+  %n32 = trunc i64 %n to i32
+  br label %loop
+loop:
+  %i = phi i32 [ %n32, %entry ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  store i64 %ie, ptr %a, align 8
+  %i.next = add i32 %i, -1
+  %done = icmp eq i32 %i.next, 0
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+TEST(LoopRewrites, WrappingCountsAreNotRuledOut) {
+  Kernel K(Wrapping);
+  ASSERT_TRUE(K.M);
+  std::vector<HLLoop *> Loops = K.loops();
+  if (Loops.empty())
+    GTEST_SKIP() << "the loop is not taken into a region";
+  HLLoop *L = Loops.front();
+  L->setNSW(false);
+  L->removeZtt();
+  L->setLegalMaxTripCount(0);
+  EXPECT_TRUE(L->canTripCountEqualIVTypeRangeSize()) << K.dump();
+}
+
+TEST(LoopRewrites, PragmaAndScopeWriters) {
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  // The source loop's ID: unrolling disabled there, not in HIR.
+  L->markLLVMLoopDoNotUnroll();
+  MDNode *ID = L->getOrigLoop()->getLoopID();
+  ASSERT_NE(ID, nullptr);
+  EXPECT_EQ(ID->getOperand(0).get(), ID);
+  bool Disabled = false;
+  for (unsigned I = 1; I < ID->getNumOperands(); ++I)
+    if (auto *N = dyn_cast<MDNode>(ID->getOperand(I).get()))
+      if (auto *S = dyn_cast<MDString>(N->getOperand(0).get()))
+        Disabled |= S->getString() == "llvm.loop.unroll.disable";
+  EXPECT_TRUE(Disabled);
+  EXPECT_FALSE(L->hasGeneralUnrollDisablingPragma());
+
+  L->addBlockingPragmaLevelAndFactor(2, K.ddru().createConstDDRef(Type::getInt32Ty(K.Context), 8));
+  L->markDoNotBlock();
+  const BlockingPragmaInfo *B = L->getBlockingPragmaInfo();
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->LevelsAndFactors.size(), 1u);
+  EXPECT_EQ(B->LevelsAndFactors[0].first, 1);
+  EXPECT_TRUE(B->LevelsAndFactors[0].second->isZero());
+
+  LLVMContext &C = K.Context;
+  MDNode *Domain = MDNode::getDistinct(C, {});
+  MDNode *S1 = MDNode::getDistinct(C, {Domain});
+  MDNode *S2 = MDNode::getDistinct(C, {Domain});
+  MDNode *Mapped = MDNode::getDistinct(C, {Domain});
+  DenseMap<MDNode *, MDNode *> Map{{S1, Mapped}, {S2, nullptr}};
+  L->addMappedNoAliasScopes({MDNode::get(C, {S1}), MDNode::get(C, {S2}),
+                             MDNode::get(C, {Domain})},
+                            Map);
+  ASSERT_EQ(L->getNoAliasScopeDecls().size(), 1u);
+  EXPECT_EQ(L->getNoAliasScopeDecls()[0], MDNode::get(C, {Mapped}));
+}
+
+} // namespace
