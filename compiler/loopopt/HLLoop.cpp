@@ -594,8 +594,10 @@ OptReport OptReportTraits<HLLoop>::getOrCreatePrevOptReport(HLLoop &L,
   HLNode *Holder = P ? static_cast<HLNode *>(P) : Reg;
   // The child of the holder that contains L.
   HLNode *Child = &L;
-  while (Child->getParent() != Holder)
+  while (Child && Child->getParent() != Holder)
     Child = Child->getParent();
+  if (!Child)
+    return OptReport();
   HLNodeList::iterator First =
       P ? P->child_begin() : Reg->getChildren().begin();
   HLLoop *Found = findLoopBefore(First, std::next(HLNodeList::iterator(Child)), L);

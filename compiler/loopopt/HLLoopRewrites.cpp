@@ -242,7 +242,7 @@ bool HLLoop::normalize(bool AllowExplicitBoundInst, HLInst **LBInst) {
   // explicit mode the temp of "lb" (not made yet), else the bound itself.
   // `Fallback` is the bound made one blob, for expressions that cannot
   // take it as it is.
-  const bool NeedsCopy = Explicit && !LowerIsConst;
+  const bool NeedsCopy = Explicit && !LowerIsConst && IVType;
   CanonExpr *Fallback = nullptr;
   if (!LowerIsConst && !NeedsCopy) {
     Fallback = Lower->clone();
@@ -299,14 +299,20 @@ bool HLLoop::normalize(bool AllowExplicitBoundInst, HLInst **LBInst) {
     CEU.destroy(FB);
     return Ok;
   };
-  if (!NeedsCopy) {
+  {
+    // In explicit mode the expressions will take the temp of the copy; a
+    // temp of the same type stands in for it in the trial.
+    RegDDRef *Probe = NeedsCopy ? getHLNodeUtils().createTemp(IVType, "lb.trial") : nullptr;
+    const CanonExpr *TrialLower = Probe ? Probe->getSingleCanonExpr() : Lower;
     bool Ok = true;
     forEachRef(this, child_begin(), child_end(), [&](HLDDNode *, RegDDRef *R) {
       forEachExpr(R, [&](CanonExpr *E) {
         if (Ok && E->hasIV(Level))
-          Ok = TryReplace(E, Lower, false) || TryFallback(E, false);
+          Ok = TryReplace(E, TrialLower, false) || TryFallback(E, false);
       });
     });
+    if (Probe)
+      getDDRefUtils().destroy(Probe);
     if (!Ok) {
       CEU.destroy(NewUpper);
       if (Fallback)
@@ -378,9 +384,13 @@ bool HLLoop::canPeelFirstIteration() const {
     // The main loop runs i + 1 up to U - 1: only the normal form has
     // consecutive IV values, and a divided bound minus one is not the
     // bound of one iteration less.
+    // A loop of one iteration leaves no main loop, and one whose count is
+    // a constant would get no zero-trip test to skip it.
     const RegDDRef *U = getUpperDDRef();
+    uint64_t TC;
     return isNormalized() && U && !U->isMemRef() &&
-           U->getSingleCanonExpr()->getDenominator() == 1;
+           U->getSingleCanonExpr()->getDenominator() == 1 &&
+           (!isConstTripLoop(&TC) || TC >= 2);
   }
   auto *Self = const_cast<HLLoop *>(this);
   HLIf *Bottom = Self->getBottomTest();
@@ -437,6 +447,11 @@ HLLoop *HLLoop::peelFirstIteration(bool UpdateMainLoop) {
 }
 
 void HLLoop::replaceByFirstIteration(bool ExtractPostexit, bool UpdateOptReport) {
+  // An unknown loop's body jumps back to its header label: taken out of
+  // the loop it would still iterate, with the IV fixed.
+  assert(!IsUnknown && "an unknown loop has no first iteration to stand for it");
+  if (IsUnknown)
+    return;
   HLNodeUtils &HNU = getHLNodeUtils();
   const unsigned Level = NestingLevel;
   if (UpdateOptReport && OptReportOptions::getVerbosity() != OptReportVerbosity::None &&

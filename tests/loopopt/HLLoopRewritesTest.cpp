@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/IR/DiagnosticInfo.h>
+#include <llvm/IR/DiagnosticPrinter.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
@@ -28,6 +30,7 @@
 #include <llvm/Support/FormattedStream.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/TargetSelect.h>
+#include <llvm/ADT/SmallString.h>
 
 #include <functional>
 #include <memory>
@@ -533,6 +536,126 @@ TEST(LoopRewrites, DeadLoopRemarkIsHandedOn) {
   Verbosity->setValue(Saved);
 }
 
+TEST(LoopRewrites, OneIterationLeavesNothingToPeel) {
+  Kernel K(Fill);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  L->getUpperDDRef()->clear(false);
+  L->removeZtt();
+  std::string Before = K.dump();
+  EXPECT_FALSE(L->canPeelFirstIteration());
+  EXPECT_EQ(L->peelFirstIteration(true), nullptr);
+  EXPECT_EQ(K.dump(), Before);
+}
+
+/// for (i = 0; i < n; ++i) { t = a[i] + 1; a[i] = t; } a[0] = t;
+const char *const LiveOut = R"(
+define void @k(ptr %a, i64 %n, i64 %m) "pre_loopopt" {
+entry:
+  %c = icmp sgt i64 %n, 0
+  br i1 %c, label %loop, label %exit
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  %v = load i64, ptr %p, align 8
+  %t = add i64 %v, 1
+  store i64 %t, ptr %p, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %last, label %loop
+last:
+  %t.lcssa = phi i64 [ %t, %loop ]
+  store i64 %t.lcssa, ptr %a, align 8
+  br label %exit
+exit:
+  ret void
+}
+)";
+
+TEST(LoopRewrites, LiveOutTempsGetAnUndefStart) {
+  Kernel K(LiveOut);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  ASSERT_FALSE(L->live_out().empty()) << K.dump();
+  unsigned Out = L->live_out().front();
+  ASSERT_FALSE(L->isLiveIn(Out));
+  L->extractZttPreheaderAndPostexit();
+  L->undefInitializeUnconditionalLiveoutTemps();
+  auto *Init = dyn_cast_or_null<HLInst>(L->getPrevNode());
+  ASSERT_NE(Init, nullptr) << K.dump();
+  EXPECT_EQ(Init->getLvalDDRef()->getSymbase(), Out);
+  EXPECT_TRUE(Init->getRvalDDRef()->isStandAloneUndefBlob()) << K.dump();
+  // A temp also live into the loop keeps its value from before.
+  Kernel K2(LiveOut);
+  HLLoop *L2 = K2.loops().front();
+  L2->addLiveInTemp(L2->live_out().front());
+  L2->extractZttPreheaderAndPostexit();
+  HLNode *Prev = L2->getPrevNode();
+  L2->undefInitializeUnconditionalLiveoutTemps();
+  EXPECT_EQ(L2->getPrevNode(), Prev);
+}
+
+/// The fill kernel with locations, compiled for sample profiles.
+const char *const Located = R"(
+define void @k(ptr %a, i64 %n, i64 %m) "pre_loopopt" !dbg !3 {
+entry:
+  %c = icmp sgt i64 %n, 0, !dbg !5
+  br i1 %c, label %loop, label %exit, !dbg !5
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i, !dbg !6
+  %v = load i64, ptr %p, align 8, !dbg !6
+  %s = add i64 %v, %i, !dbg !6
+  store i64 %s, ptr %p, align 8, !dbg !6
+  %i.next = add nuw nsw i64 %i, 1, !dbg !7
+  %done = icmp eq i64 %i.next, %n, !dbg !7
+  br i1 %done, label %exit, label %loop, !dbg !7
+exit:
+  ret void
+}
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!2}
+!0 = distinct !DICompileUnit(language: DW_LANG_C99, file: !1, emissionKind: FullDebug, debugInfoForProfiling: true)
+!1 = !DIFile(filename: "k.c", directory: "/")
+!2 = !{i32 2, !"Debug Info Version", i32 3}
+!3 = distinct !DISubprogram(name: "k", scope: !1, file: !1, line: 1, type: !4, unit: !0, spFlags: DISPFlagDefinition)
+!4 = !DISubroutineType(types: !{})
+!5 = !DILocation(line: 2, column: 3, scope: !3)
+!6 = !DILocation(line: 3, column: 5, scope: !3)
+!7 = !DILocation(line: 2, column: 9, scope: !3)
+)";
+
+TEST(LoopRewrites, DuplicationFactorsMultiplyTheVaryingLocations) {
+  Kernel K(Located);
+  ASSERT_TRUE(K.M);
+  HLLoop *L = K.loops().front();
+  const RegDDRef *Store = nullptr;
+  for (auto It = L->child_begin(); It != L->child_end(); ++It)
+    if (auto *I = dyn_cast<HLInst>(&*It); I && I->getLvalDDRef() && I->getLvalDDRef()->isMemRef())
+      Store = I->getLvalDDRef();
+  ASSERT_NE(Store, nullptr);
+  ASSERT_TRUE(Store->getMemDebugLoc());
+  auto Factor = [](const DebugLoc &Loc) { return Loc ? Loc->getDuplicationFactor() : 0u; };
+  EXPECT_EQ(Factor(Store->getMemDebugLoc()), 1u);
+  L->encodeDuplicationFactor(4);
+  EXPECT_EQ(Factor(Store->getMemDebugLoc()), 4u);
+  if (L->getBranchDebugLoc()) {
+    EXPECT_EQ(Factor(L->getBranchDebugLoc()), 4u);
+  }
+  L->encodeDuplicationFactor(2);
+  EXPECT_EQ(Factor(Store->getMemDebugLoc()), 8u);
+
+  // Without profile-directed locations nothing changes.
+  std::string Plain = Located;
+  Plain.replace(Plain.find(", debugInfoForProfiling: true"), 29, "");
+  Kernel P(Plain.c_str());
+  ASSERT_TRUE(P.M);
+  HLLoop *PL = P.loops().front();
+  DebugLoc Before = PL->getBranchDebugLoc();
+  PL->encodeDuplicationFactor(4);
+  EXPECT_EQ(PL->getBranchDebugLoc(), Before);
+}
+
 TEST(LoopRewrites, TripCountsThatMayEqualTheIVRange) {
   // A loop of the framework: NSW, so its count never wraps.
   Kernel K(Fill);
@@ -620,6 +743,82 @@ TEST(LoopRewrites, PragmaAndScopeWriters) {
                             Map);
   ASSERT_EQ(L->getNoAliasScopeDecls().size(), 1u);
   EXPECT_EQ(L->getNoAliasScopeDecls()[0], MDNode::get(C, {Mapped}));
+}
+
+// Every loop of the loop-nest kernels peeled and normalised, or replaced
+// when it runs once; the regions lower to IR that verifies.
+TEST(LoopRewritesKernels, RewrittenNestsLowerToValidIR) {
+  SmallString<256> Path(ZEMYX_LOOPOPT_KERNELS_DIR);
+  Path += "/loopnests.ll";
+  LLVMContext Context;
+  SMDiagnostic Diagnostic;
+  std::unique_ptr<Module> M = parseAssemblyFile(Path, Diagnostic, Context);
+  ASSERT_TRUE(M) << Diagnostic.getMessage().str();
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+  registerLoopOptPasses(PB, nullptr);
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  ModulePassManager Build;
+  ASSERT_FALSE(bool(PB.parsePassPipeline(Build, "function(loop-simplify,lcssa,hir-ssa-deconstruction)")));
+  Build.run(*M, MAM);
+  auto &Functions = MAM.getResult<FunctionAnalysisManagerModuleProxy>(*M).getManager();
+  unsigned Rewritten = 0;
+  for (Function &F : *M) {
+    if (F.isDeclaration())
+      continue;
+    HIRFramework &HIR = Functions.getResult<HIRFrameworkAnalysis>(F).get();
+    for (HLRegion *Reg : HIR.getRegions()) {
+      std::vector<HLLoop *> Loops;
+      HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                             [&](HLNode *N) {
+                               if (auto *L = dyn_cast<HLLoop>(N))
+                                 Loops.push_back(L);
+                               return true;
+                             });
+      // Regions with an unknown loop are not lowered back yet.
+      if (any_of(Loops, [](HLLoop *L) { return L->isUnknown(); }))
+        continue;
+      // Innermost first: a rewrite of an outer loop clones its body.
+      for (auto It = Loops.rbegin(); It != Loops.rend(); ++It) {
+        HLLoop *L = *It;
+        uint64_t TC;
+        if (!L->isUnknown() && L->isConstTripLoop(&TC) && TC == 1) {
+          L->replaceByFirstIteration(true, false);
+        } else {
+          if (L->peelFirstIteration(true))
+            ++Rewritten;
+          EXPECT_TRUE(L->normalize()) << F.getName().str();
+        }
+      }
+      HIR.getHLNodeUtilsPtr()->initTopSortNum();
+      HIR.getHLNodeUtilsPtr()->removeRedundantNodes(Reg, true);
+      Reg->setModified();
+    }
+  }
+  EXPECT_GT(Rewritten, 0u);
+  std::string Errors;
+  Context.setDiagnosticHandlerCallBack(
+      [](const DiagnosticInfo *DI, void *Out) {
+        if (DI->getSeverity() != DS_Error)
+          return;
+        raw_string_ostream OS(*static_cast<std::string *>(Out));
+        DiagnosticPrinterRawOStream Printer(OS);
+        DI->print(Printer);
+        OS << "\n";
+      },
+      &Errors);
+  ModulePassManager Lower;
+  ASSERT_FALSE(bool(PB.parsePassPipeline(Lower, "function(hir-cg)")));
+  Lower.run(*M, MAM);
+  EXPECT_EQ(Errors, "");
+  EXPECT_FALSE(verifyModule(*M, &errs()));
 }
 
 } // namespace
