@@ -231,6 +231,21 @@ bool HLLoop::normalize(bool AllowExplicitBoundInst, HLInst **LBInst) {
   if (Lower->getDenominator() != 1 || Upper->getDenominator() != 1 || Upper->hasCast() ||
       Lower->hasCast())
     return false;
+  // The new IV runs over 0 .. U - L. For it to keep the no-signed-wrap
+  // mark that must stay a signed value of the IV's width, which a negative
+  // lower bound can break (i = -10 .. 2^31 - 2 in 32 bits); unless the
+  // bounds' ranges rule that out, the normalised loop drops the mark. Its
+  // subscripts L + i stay exact: they wrap in the IV's width as i did not.
+  bool KeepsNSW = true;
+  if (IsNSW && *S == 1 && IVType && IVType->isIntegerTy()) {
+    int64_t MinL, MaxU, Distance;
+    unsigned Bits = IVType->getIntegerBitWidth();
+    int64_t Largest = Bits >= 64 ? INT64_MAX : (int64_t(1) << (Bits - 1)) - 1;
+    KeepsNSW = HLNodeUtils::isKnownNonNegative(Lower, this) ||
+               (HLNodeUtils::getMinValue(Lower, this, MinL) &&
+                HLNodeUtils::getMaxValue(Upper, this, MaxU) &&
+                !SubOverflow(MaxU, MinL, Distance) && Distance <= Largest);
+  }
   const bool Explicit = AllowExplicitLowerBound && AllowExplicitBoundInst;
   const bool LowerIsConst = Lower->isIntConstant();
   if (!Explicit && !LowerIsConst && !Lower->canConvertToStandAloneBlobOrConstant() &&
@@ -372,6 +387,8 @@ bool HLLoop::normalize(bool AllowExplicitBoundInst, HLInst **LBInst) {
   getDDRefUtils().destroy(UpperClone);
   if (Fallback)
     CEU.destroy(Fallback);
+  if (!KeepsNSW)
+    IsNSW = false;
   return true;
 }
 

@@ -272,6 +272,32 @@ TEST(LoopRewrites, NormalizeRewritesTheBodyAndKeepsResults) {
   }
 }
 
+TEST(LoopRewrites, NegativeLowerBoundsKeepTheSignedMarkOnlyWhenBounded) {
+  // DO i = -10, n - 1: the new IV 0 .. n + 9 passes the signed maximum for
+  // a large n, so the loop loses its no-signed-wrap mark; with n bounded by
+  // a constant upper bound it keeps it.
+  for (bool Bounded : {false, true}) {
+    Kernel K(Fill);
+    ASSERT_TRUE(K.M);
+    HLLoop *L = K.loops().front();
+    L->getLowerDDRef()->getSingleCanonExpr()->setConstant(-10);
+    if (Bounded) {
+      L->getUpperDDRef()->clear(false);
+      L->getUpperDDRef()->getSingleCanonExpr()->setConstant(90);
+    }
+    ASSERT_TRUE(L->isNSW());
+    ASSERT_TRUE(L->normalize());
+    EXPECT_EQ(L->isNSW(), Bounded) << K.dump();
+  }
+  auto Shift = [](Kernel &K) {
+    HLLoop *L = K.loops().front();
+    L->getLowerDDRef()->getSingleCanonExpr()->setConstant(-2);
+    L->shiftLoopBodyRegDDRefs(2);
+  };
+  expectSameResults(Fill, Shift, [](Kernel &K) { ASSERT_TRUE(K.loops().front()->normalize()); },
+                    {{1, 0}, {7, 0}}, {2});
+}
+
 TEST(LoopRewrites, ExplicitLowerBoundsFollowTheOption) {
   // DO i2 = i1, m - 1 needs a copy of the lower bound: the IV of the outer
   // loop does not merge into a subscript of another type.
@@ -477,10 +503,12 @@ TEST(LoopRewrites, AlignmentPeelingDeclines) {
       Store = I->getLvalDDRef();
   ASSERT_NE(Store, nullptr);
   std::string Before = K.dump();
-  // VF 0, a size that is not a power of two (VF 3), and a loop that is not
-  // in the normal form leave the loop alone.
+  // VF 0, an alignment that is not a power of two (VF 3) or too large, and
+  // a loop that is not in the normal form leave the loop alone.
   EXPECT_EQ(L->generatePeelLoop(Store, 0), nullptr);
   EXPECT_EQ(L->generatePeelLoop(Store, 3), nullptr);
+  // An alignment of 2^34 bytes does not fit the 32-bit alignment.
+  EXPECT_EQ(L->generatePeelLoop(Store, 1u << 31), nullptr);
   EXPECT_EQ(K.dump(), Before);
   stretch(K);
   Before = K.dump();
