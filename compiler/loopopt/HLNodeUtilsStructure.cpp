@@ -13,6 +13,7 @@
 #include "HLInst.h"
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
+#include "HLRegion.h"
 #include "HLSwitch.h"
 #include "RegDDRef.h"
 #include "framework/HIRFramework.h"
@@ -54,6 +55,30 @@ struct StatisticsFor {
     }
   }
 };
+
+/// Whether `Z`'s zero-trip test has the same value wherever it is
+/// evaluated below a loop of level `CommonLevel`: no IV of a deeper loop
+/// and no temp that changes inside the region. Otherwise an equal-looking
+/// test of another loop may see other values (a temp redefined in between).
+bool hasStableZtt(const HLLoop *Z, unsigned CommonLevel) {
+  const HLRegion *Reg = Z->getParentRegion();
+  if (!Reg)
+    return false;
+  for (unsigned I = 3, E = Z->getNumOperands(); I < E; ++I) {
+    const RegDDRef *R = Z->getDDRef(I);
+    if (!R)
+      continue;
+    for (unsigned Level = CommonLevel + 1; Level <= MaxLoopNestLevel; ++Level)
+      if (R->hasIV(Level))
+        return false;
+    SmallVector<unsigned, 4> Temps;
+    R->collectTempBlobIndices(Temps);
+    for (unsigned T : Temps)
+      if (!HLNodeUtils::isRegionInvariant(Reg, Z->getBlobUtils(), T))
+        return false;
+  }
+  return true;
+}
 
 } // namespace
 
@@ -104,9 +129,13 @@ bool HLNodeUtils::dominatesImpl(const HLNode *A, const HLNode *B, bool PostDom, 
       return false;
     N = B;
   }
+  const HLLoop *SafeLoop = isa<HLLoop>(Safe) ? cast<HLLoop>(Safe) : Safe->getParentLoop();
+  const unsigned CommonLevel = SafeLoop ? SafeLoop->getNestingLevel() : 0;
   for (; N && N != Safe; LastParentB = N, N = N->getParent())
     if (auto *L = dyn_cast<HLLoop>(N); L && L->hasZtt())
-      llvm::erase_if(ZttLoops, [&](const HLLoop *Z) { return areEqualZttConditions(Z, L); });
+      llvm::erase_if(ZttLoops, [&](const HLLoop *Z) {
+        return areEqualZttConditions(Z, L) && hasStableZtt(Z, CommonLevel);
+      });
   if (N != Safe || !ZttLoops.empty())
     return false;
 

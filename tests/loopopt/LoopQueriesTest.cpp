@@ -1131,6 +1131,25 @@ TEST_F(LoopQueries, DominanceOnTheTree) {
     EXPECT_FALSE(HLNodeUtils::dominates(X, T.use(L3)));
   }
   {
+    // DO o { DO (ztt t > 0) { X }; t = n; DO (ztt t > 0) { Q } }: the tests
+    // look alike but read different values of t.
+    Nest T(AM);
+    HLLoop *O = T.loop(nullptr, 0, 9);
+    RegDDRef *Tmp = T.HNU->createTemp(T.ty(64), "t");
+    auto Guard = [&] {
+      return T.HNU->createHLIf(HLPredicate(CmpInst::ICMP_SGT), Tmp->clone(), T.ref(T.constant(0)));
+    };
+    HLLoop *L1 = T.loop(O, T.constant(0), T.blobExpr("y", 1, -1), 1, true, Guard());
+    HLInst *X = T.use(L1);
+    T.HNU->insertAsLastChild(O, T.HNU->createCopyInst(T.ref(T.blobExpr("n")), "t", Tmp->clone()));
+    HLLoop *L2 = T.loop(O, T.constant(0), T.blobExpr("y", 1, -1), 1, true, Guard());
+    HLInst *Q = T.use(L2);
+    T.HNU->initTopSortNum();
+    ASSERT_TRUE(HLNodeUtils::areEqualZttConditions(L1, L2));
+    EXPECT_FALSE(HLNodeUtils::dominates(X, Q));
+    EXPECT_FALSE(HLNodeUtils::postDominates(Q, X));
+  }
+  {
     Nest T(AM);
     auto [L, X, If, Y, Q] = Build(T, false);
     EXPECT_TRUE(HLNodeUtils::dominates(X, Q)) << "a loop without Ztt runs";
@@ -1291,8 +1310,9 @@ TEST_F(LoopQueries, IdentityMatrixStores) {
     SmallVector<const RegDDRef *, 2> Refs{nullptr};
     HLNodeUtils::findInner2DIdentityMatrix(nullptr, Inner, Refs);
     EXPECT_EQ(Refs.size(), C.Found ? 1u : 0u) << C.Name;
-    if (C.Found && !Refs.empty())
+    if (C.Found && !Refs.empty()) {
       EXPECT_EQ(Refs.front(), Diag->getLvalDDRef()) << C.Name;
+    }
   }
 }
 
