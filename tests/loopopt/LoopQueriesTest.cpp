@@ -18,9 +18,11 @@
 #include <llvm/ADT/APInt.h>
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/Analysis/ScalarEvolution.h>
+#include <llvm/Analysis/ScalarEvolutionExpressions.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Intrinsics.h>
+#include <llvm/Support/FileSystem.h>
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Transforms/Utils/LCSSA.h>
 #include <llvm/Transforms/Utils/LoopSimplify.h>
@@ -1856,4 +1858,116 @@ TEST(LoopQueriesKernels, TripCountsAgreeWithScalarEvolution) {
     }
   }
   EXPECT_GT(Compared, 0u);
+}
+
+namespace {
+
+// Builds the HIR of every function of Text the way the loop optimiser's
+// entry does and hands each function, its framework and scalar evolution on.
+void withKernelHIR(StringRef Text,
+                   function_ref<void(Function &, HIRFramework &, ScalarEvolution &)> Visit) {
+  zemyx_test::AnalysedModule AM(Text);
+  ASSERT_TRUE(AM.ok());
+  FunctionAnalysisManager &FAM = AM.fam();
+  FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+  for (Function &F : AM.module()) {
+    if (F.isDeclaration())
+      continue;
+    SCOPED_TRACE(F.getName().str());
+    FunctionPassManager FPM;
+    FPM.addPass(LoopSimplifyPass());
+    FPM.addPass(LCSSAPass());
+    FPM.addPass(HIRSSADeconstructionPass());
+    FPM.run(F, FAM);
+    auto HIR = std::make_unique<HIRFramework>(
+        F, FAM.getResult<DominatorTreeAnalysis>(F), FAM.getResult<PostDominatorTreeAnalysis>(F),
+        FAM.getResult<LoopAnalysis>(F), FAM.getResult<AAManager>(F),
+        FAM.getResult<HIRRegionIdentificationAnalysis>(F),
+        FAM.getResult<HIRSCCFormationAnalysis>(F), HIRFrameworkAnalysisProvider());
+    Visit(F, *HIR, FAM.getResult<ScalarEvolutionAnalysis>(F));
+    HIR.reset();
+    FAM.invalidate(F, PreservedAnalyses::none());
+    FAM.registerPass([] { return HIRSCCFormationAnalysis(); });
+  }
+}
+
+// The step of Address in loop L as scalar evolution sees it: 0 when the
+// address does not vary in L, none when it varies but not as a constant
+// step of an add-recurrence.
+std::optional<int64_t> scevStepIn(ScalarEvolution &SE, const SCEV *Address, const Loop *L) {
+  for (const SCEV *S = Address;;) {
+    if (SE.isLoopInvariant(S, L))
+      return 0;
+    const auto *Rec = dyn_cast<SCEVAddRecExpr>(S);
+    if (!Rec)
+      return std::nullopt;
+    if (Rec->getLoop() == L) {
+      if (!Rec->isAffine())
+        return std::nullopt;
+      const auto *Step = dyn_cast<SCEVConstant>(Rec->getStepRecurrence(SE));
+      if (!Step || Step->getAPInt().getSignificantBits() > 64)
+        return std::nullopt;
+      return Step->getAPInt().getSExtValue();
+    }
+    S = Rec->getStart();
+  }
+}
+
+} // namespace
+
+// Differential on real kernels: wherever the HIR claims a constant byte
+// stride of a load or store at a level and scalar evolution sees the
+// address as an add-recurrence of that loop with a constant step, the two
+// agree. The kernels of the front end's fixtures and the loop-nest kernels.
+TEST(LoopQueriesKernels, ByteStridesAgreeWithAddressRecurrences) {
+  std::vector<std::string> Paths{std::string(ZEMYX_LOOPOPT_KERNELS_DIR) + "/loopnests.ll"};
+  std::error_code EC;
+  for (sys::fs::directory_iterator It(ZEMYX_LOOPOPT_CLANG22_DIR, EC), End; It != End && !EC;
+       It.increment(EC))
+    if (StringRef(It->path()).ends_with(".ll"))
+      Paths.push_back(It->path());
+  std::sort(Paths.begin() + 1, Paths.end());
+  unsigned Compared = 0, Claimed = 0, Nonzero = 0;
+  for (const std::string &Path : Paths) {
+    SCOPED_TRACE(Path);
+    auto Buffer = MemoryBuffer::getFile(Path);
+    ASSERT_TRUE(bool(Buffer));
+    withKernelHIR((*Buffer)->getBuffer(), [&](Function &, HIRFramework &HIR,
+                                              ScalarEvolution &SE) {
+      for (HLRegion *Reg : HIR.getRegions())
+        HLNodeUtils::walkRange(
+            Reg, Reg->getChildren().begin(), Reg->getChildren().end(), [&](HLNode *N) {
+              auto *I = dyn_cast<HLInst>(N);
+              if (!I || !I->getLLVMInstruction() || !I->getParentLoop())
+                return true;
+              Instruction *Orig = I->getLLVMInstruction();
+              Value *Address = getLoadStorePointerOperand(Orig);
+              RegDDRef *Ref = isa<LoadInst>(Orig)    ? I->getRvalDDRef()
+                              : isa<StoreInst>(Orig) ? I->getLvalDDRef()
+                                                     : nullptr;
+              if (!Address || !Ref || !Ref->isMemRef())
+                return true;
+              const SCEV *AddressSCEV = SE.getSCEV(Address);
+              for (unsigned Level = 1; Level <= I->getNodeLevel(); ++Level) {
+                const HLLoop *L = I->getParentLoopAtLevel(Level);
+                int64_t Stride = 0;
+                if (!L || !L->getOrigLoop() || !Ref->getConstStrideAtLevel(Level, &Stride))
+                  continue;
+                ++Claimed;
+                std::optional<int64_t> Step = scevStepIn(SE, AddressSCEV, L->getOrigLoop());
+                if (!Step)
+                  continue;
+                ++Compared;
+                Nonzero += Stride != 0;
+                std::string Where;
+                raw_string_ostream OS(Where);
+                OS << "level " << Level << " of" << *Orig << ": " << *AddressSCEV;
+                EXPECT_EQ(Stride, *Step) << Where;
+              }
+              return true;
+            });
+    });
+  }
+  EXPECT_GE(Compared, 10u) << Claimed << " claims, " << Nonzero << " not zero";
+  EXPECT_GE(Nonzero, 5u);
 }
