@@ -22,6 +22,7 @@
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/DiagnosticInfo.h>
 #include <llvm/IR/DiagnosticPrinter.h>
+#include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
@@ -32,7 +33,9 @@
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/ADT/SmallString.h>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -775,13 +778,19 @@ TEST(LoopRewrites, PragmaAndScopeWriters) {
 
 // Every loop of the loop-nest kernels peeled and normalised, or replaced
 // when it runs once; the regions lower to IR that verifies.
-TEST(LoopRewritesKernels, RewrittenNestsLowerToValidIR) {
+/// The loop-nest kernels lowered by the HIR code generator. With Rewrite,
+/// every loop of a region is first peeled and normalised (or replaced when
+/// it runs once), innermost first, and the clean-up runs; without it the
+/// same regions are lowered unchanged. Returns the module's text.
+std::string lowerLoopNests(bool Rewrite, unsigned &Rewritten) {
   SmallString<256> Path(ZEMYX_LOOPOPT_KERNELS_DIR);
   Path += "/loopnests.ll";
   LLVMContext Context;
   SMDiagnostic Diagnostic;
   std::unique_ptr<Module> M = parseAssemblyFile(Path, Diagnostic, Context);
-  ASSERT_TRUE(M) << Diagnostic.getMessage().str();
+  EXPECT_TRUE(M) << Diagnostic.getMessage().str();
+  if (!M)
+    return "";
   LoopAnalysisManager LAM;
   FunctionAnalysisManager FAM;
   CGSCCAnalysisManager CGAM;
@@ -794,10 +803,11 @@ TEST(LoopRewritesKernels, RewrittenNestsLowerToValidIR) {
   PB.registerLoopAnalyses(LAM);
   PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
   ModulePassManager Build;
-  ASSERT_FALSE(bool(PB.parsePassPipeline(Build, "function(loop-simplify,lcssa,hir-ssa-deconstruction)")));
+  EXPECT_FALSE(
+      bool(PB.parsePassPipeline(Build, "function(loop-simplify,lcssa,hir-ssa-deconstruction)")));
   Build.run(*M, MAM);
   auto &Functions = MAM.getResult<FunctionAnalysisManagerModuleProxy>(*M).getManager();
-  unsigned Rewritten = 0;
+  Rewritten = 0;
   for (Function &F : *M) {
     if (F.isDeclaration())
       continue;
@@ -814,7 +824,7 @@ TEST(LoopRewritesKernels, RewrittenNestsLowerToValidIR) {
       if (any_of(Loops, [](HLLoop *L) { return L->isUnknown(); }))
         continue;
       // Innermost first: a rewrite of an outer loop clones its body.
-      for (auto It = Loops.rbegin(); It != Loops.rend(); ++It) {
+      for (auto It = Loops.rbegin(); Rewrite && It != Loops.rend(); ++It) {
         HLLoop *L = *It;
         uint64_t TC;
         if (!L->isUnknown() && L->isConstTripLoop(&TC) && TC == 1) {
@@ -826,11 +836,11 @@ TEST(LoopRewritesKernels, RewrittenNestsLowerToValidIR) {
         }
       }
       HIR.getHLNodeUtilsPtr()->initTopSortNum();
-      HIR.getHLNodeUtilsPtr()->removeRedundantNodes(Reg, true);
+      if (Rewrite)
+        HIR.getHLNodeUtilsPtr()->removeRedundantNodes(Reg, true);
       Reg->setModified();
     }
   }
-  EXPECT_GT(Rewritten, 0u);
   std::string Errors;
   Context.setDiagnosticHandlerCallBack(
       [](const DiagnosticInfo *DI, void *Out) {
@@ -843,10 +853,149 @@ TEST(LoopRewritesKernels, RewrittenNestsLowerToValidIR) {
       },
       &Errors);
   ModulePassManager Lower;
-  ASSERT_FALSE(bool(PB.parsePassPipeline(Lower, "function(hir-cg)")));
+  EXPECT_FALSE(bool(PB.parsePassPipeline(Lower, "function(hir-cg)")));
   Lower.run(*M, MAM);
   EXPECT_EQ(Errors, "");
   EXPECT_FALSE(verifyModule(*M, &errs()));
+  std::string Text;
+  raw_string_ostream(Text) << *M;
+  return Text;
+}
+
+TEST(LoopRewritesKernels, RewrittenNestsLowerToValidIR) {
+  unsigned Rewritten = 0;
+  EXPECT_NE(lowerLoopNests(true, Rewritten), "");
+  EXPECT_GT(Rewritten, 0u);
+}
+
+// The work-item functions the kernels call, for one work-item at a time.
+uint64_t CurrentGlobalId = 0;
+extern "C" uint64_t testGlobalId(uint32_t Dim) { return Dim == 0 ? CurrentGlobalId : 0; }
+extern "C" uint64_t testLocalSize(uint32_t Dim) { return Dim == 0 ? 4 : 1; }
+extern "C" uint64_t testBaseGlobalId(uint32_t) { return 0; }
+extern "C" void testBarrier(uint32_t) {}
+
+/// Runs every kernel of the loop-nest module (but those with barriers or
+/// pointer chasing) for work-items 0..3 over fixed buffers, and returns each
+/// kernel's buffers after the run.
+std::map<std::string, std::vector<std::vector<int32_t>>> runLoopNests(const std::string &Text,
+                                                                     int32_t Size) {
+  static bool Ready = [] {
+    InitializeNativeTarget();
+    InitializeNativeTargetAsmPrinter();
+    return true;
+  }();
+  (void)Ready;
+  std::map<std::string, std::vector<std::vector<int32_t>>> Results;
+  auto Ctx = std::make_unique<LLVMContext>();
+  SMDiagnostic Error;
+  std::unique_ptr<Module> M = parseAssemblyString(Text, Error, *Ctx);
+  if (!M) {
+    ADD_FAILURE() << Error.getMessage().str();
+    return Results;
+  }
+  // A driver per kernel: @run.K(ptr Slots) loads each argument from its
+  // 8-byte slot and calls K.
+  // Argument kinds are kept as letters: the JIT frees the module's types.
+  std::vector<std::pair<std::string, std::string>> Kernels;
+  for (Function &F : make_early_inc_range(*M)) {
+    if (F.isDeclaration() || F.getName().contains('.') ||
+        F.getName() == "barrier_loop" || F.getName() == "walk" || !F.getReturnType()->isVoidTy())
+      continue;
+    Function *Run = Function::Create(
+        FunctionType::get(Type::getVoidTy(*Ctx), {PointerType::get(*Ctx, 0)}, false),
+        GlobalValue::ExternalLinkage, "run." + F.getName(), *M);
+    IRBuilder<> B(BasicBlock::Create(*Ctx, "entry", Run));
+    std::vector<Value *> Args;
+    std::string Types;
+    for (Argument &A : F.args()) {
+      Value *Slot = B.CreateConstGEP1_64(B.getInt64Ty(), Run->getArg(0), A.getArgNo());
+      Args.push_back(B.CreateLoad(A.getType(), Slot));
+      Types += A.getType()->isPointerTy() ? 'p' : A.getType()->isFloatTy() ? 'f' : 'i';
+    }
+    B.CreateCall(&F, Args);
+    B.CreateRetVoid();
+    Kernels.push_back({F.getName().str(), Types});
+  }
+  auto J = orc::LLJITBuilder().create();
+  if (!J) {
+    ADD_FAILURE() << toString(J.takeError());
+    return Results;
+  }
+  M->setDataLayout((*J)->getDataLayout());
+  auto Symbol = [&](void *Address) {
+    return orc::ExecutorSymbolDef(orc::ExecutorAddr::fromPtr(Address),
+                                  JITSymbolFlags::Exported | JITSymbolFlags::Callable);
+  };
+  cantFail((*J)->getMainJITDylib().define(orc::absoluteSymbols({
+      {(*J)->mangleAndIntern("_Z13get_global_idj"), Symbol((void *)&testGlobalId)},
+      {(*J)->mangleAndIntern("_Z12get_local_idj"), Symbol((void *)&testGlobalId)},
+      {(*J)->mangleAndIntern("_Z14get_local_sizej"), Symbol((void *)&testLocalSize)},
+      {(*J)->mangleAndIntern("get_base_global_id."), Symbol((void *)&testBaseGlobalId)},
+      {(*J)->mangleAndIntern("_Z7barrierj"), Symbol((void *)&testBarrier)},
+  })));
+  cantFail((*J)->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Ctx))));
+  for (auto &[Name, Types] : Kernels) {
+    auto Sym = (*J)->lookup("run." + Name);
+    if (!Sym) {
+      ADD_FAILURE() << toString(Sym.takeError());
+      continue;
+    }
+    auto *Run = Sym->toPtr<void (*)(uint64_t *)>();
+    std::vector<std::vector<int32_t>> Buffers;
+    for (char T : Types)
+      if (T == 'p') {
+        // Small positive values, also as the pointees of a search key.
+        std::vector<int32_t> Buffer(1 << 14);
+        for (size_t K = 0; K != Buffer.size(); ++K)
+          Buffer[K] = int32_t(1 + (K * 7 + Buffers.size()) % 17);
+        Buffers.push_back(std::move(Buffer));
+      }
+    for (uint64_t Id = 0; Id != 4; ++Id) {
+      CurrentGlobalId = Id;
+      std::vector<uint64_t> Slots;
+      size_t Next = 0;
+      for (char T : Types) {
+        uint64_t Slot = 0;
+        if (T == 'p') {
+          void *P = Buffers[Next++].data();
+          std::memcpy(&Slot, &P, sizeof(P));
+        } else if (T == 'f') {
+          float Half = 0.5f;
+          std::memcpy(&Slot, &Half, sizeof(Half));
+        } else {
+          Slot = uint64_t(Size);
+        }
+        Slots.push_back(Slot);
+      }
+      Run(Slots.data());
+    }
+    Results[Name] = std::move(Buffers);
+  }
+  return Results;
+}
+
+// Differential on the loop-nest kernels: lowered with every loop peeled and
+// normalised and the clean-up run, they compute what they compute lowered
+// unchanged, over several sizes.
+TEST(LoopRewritesKernels, RewrittenNestsComputeTheSame) {
+  unsigned Rewritten = 0, Unchanged = 0;
+  std::string On = lowerLoopNests(true, Rewritten);
+  std::string Off = lowerLoopNests(false, Unchanged);
+  ASSERT_NE(On, "");
+  ASSERT_NE(Off, On);
+  unsigned Kernels = 0;
+  // The kernels' front-end code enters its loops without a test, so every
+  // size keeps each loop running at least once (the stencil needs 3).
+  for (int32_t Size : {3, 4, 5, 9}) {
+    auto OffResults = runLoopNests(Off, Size), OnResults = runLoopNests(On, Size);
+    ASSERT_EQ(OnResults.size(), OffResults.size());
+    for (auto &[Name, Buffers] : OffResults) {
+      ++Kernels;
+      EXPECT_TRUE(Buffers == OnResults[Name]) << Name << " at size " << Size;
+    }
+  }
+  EXPECT_GE(Kernels, 4 * 8u);
 }
 
 } // namespace
