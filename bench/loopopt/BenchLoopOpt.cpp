@@ -104,6 +104,64 @@ void BM_MemRefs(benchmark::State &State) {
 }
 BENCHMARK(BM_MemRefs)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// A memory reference at the small-size limits: three dimensions with two
+// trailing offsets each, two blob references and six metadata entries. Its
+// expressions and blob references are made before counting.
+// "allocs_attaching" counts what adding the dimensions, offsets, metadata
+// and blob references allocates per reference (0: the inline capacities
+// hold); "allocs_creating" what creating the reference does (its object,
+// its address record and its base expression, plus the factories' sets
+// growing now and then).
+void BM_MemRefAllocations(benchmark::State &State) {
+  const unsigned N = static_cast<unsigned>(State.range(0));
+  Fixture X;
+  Type *I32 = Type::getInt32Ty(X.Context);
+  Type *Plane = ArrayType::get(ArrayType::get(I32, 64), 64);
+  MDNode *Tag = MDNode::get(X.Context, {});
+  const unsigned Kinds[] = {LLVMContext::MD_tbaa,    LLVMContext::MD_alias_scope,
+                            LLVMContext::MD_noalias, LLVMContext::MD_nontemporal,
+                            LLVMContext::MD_range,   LLVMContext::MD_invariant_load};
+  const unsigned Offsets[] = {0, 1};
+  uint64_t Creating = 0, Attaching = 0;
+  std::vector<RegDDRef *> Refs(N);
+  std::vector<CanonExpr *> Exprs(9 * size_t(N));
+  std::vector<BlobDDRef *> BlobRefs(2 * size_t(N));
+  for (auto _ : State) {
+    State.PauseTiming();
+    CanonExprUtils &CEU = X.HIRF->getCanonExprUtils();
+    DDRefUtils &DDRU = X.HIRF->getDDRefUtils();
+    for (size_t K = 0; K != Exprs.size(); ++K)
+      Exprs[K] = CEU.createCanonExpr(i64(X), 0, int64_t(K % 5));
+    for (size_t K = 0; K != BlobRefs.size(); ++K)
+      BlobRefs[K] = DDRU.createBlobDDRef(X.Blobs[1 + K % 2], 0);
+    State.ResumeTiming();
+    for (unsigned I = 0; I < N; ++I) {
+      uint64_t Before = BenchSupport::AllocationCount();
+      RegDDRef *R = DDRU.createMemRef(Plane, X.Blobs[0], 0, 20);
+      uint64_t Created = BenchSupport::AllocationCount();
+      Creating += Created - Before;
+      for (unsigned D = 0; D < 3; ++D)
+        R->addDimension(Exprs[9 * size_t(I) + 3 * D], Offsets, Exprs[9 * size_t(I) + 3 * D + 1],
+                        Exprs[9 * size_t(I) + 3 * D + 2], I32, I32);
+      for (unsigned Kind : Kinds)
+        R->setMetadata(Kind, Tag);
+      R->addBlobDDRef(BlobRefs[2 * size_t(I)]);
+      R->addBlobDDRef(BlobRefs[2 * size_t(I) + 1]);
+      Attaching += BenchSupport::AllocationCount() - Created;
+      Refs[I] = R;
+    }
+    State.PauseTiming();
+    for (RegDDRef *R : Refs)
+      DDRU.destroy(R);
+    X.HIRF = std::make_unique<HIRFramework>(*X.F, *X.SE);
+    State.ResumeTiming();
+  }
+  const double Made = double(N) * double(State.iterations());
+  State.counters["allocs_creating"] = double(Creating) / Made;
+  State.counters["allocs_attaching"] = double(Attaching) / Made;
+}
+BENCHMARK(BM_MemRefAllocations)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_InsertSCEVs(benchmark::State &State) {
   const unsigned N = static_cast<unsigned>(State.range(0));
   Fixture X;
