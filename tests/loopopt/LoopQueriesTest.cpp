@@ -1170,6 +1170,18 @@ TEST_F(LoopQueries, DominanceOnTheTree) {
     EXPECT_FALSE(HLNodeUtils::postDominates(Q, X));
     T.HNU->remove(Out);
     EXPECT_TRUE(HLNodeUtils::postDominates(Q, X));
+    // A conditional return between X and Q: X still runs first, but Q may
+    // not follow. A return after Q changes neither.
+    HLInst *Ret = T.HNU->createHLInst(T.F->back().getTerminator());
+    T.HNU->insertAsLastChild(If, Ret, true);
+    T.HNU->initTopSortNum();
+    EXPECT_FALSE(HLNodeUtils::postDominates(Q, X));
+    EXPECT_TRUE(HLNodeUtils::dominates(X, Q));
+    T.HNU->remove(Ret);
+    T.HNU->insertAfter(Q, Ret);
+    T.HNU->initTopSortNum();
+    EXPECT_TRUE(HLNodeUtils::postDominates(Q, X));
+    EXPECT_TRUE(HLNodeUtils::dominates(X, Q));
   }
   {
     // Switch cases: different cases never dominate each other, the default
