@@ -934,6 +934,71 @@ TEST_F(LoopQueries, TripCountExpressionsAndZeroTripTests) {
   }
 }
 
+// Loops whose step is not a constant, and unknown loops: every count,
+// bound and stride declines; a step that is not a constant also keeps the
+// loop out of the normal form, and the declining rewrites leave it as it
+// was. Only a loop without signed wrap rules out a count equal to the IV's
+// range.
+TEST_F(LoopQueries, VariableStepsAndUnknownLoopsDecline) {
+  struct Case {
+    const char *Name;
+    std::function<HLLoop *(Nest &)> Make;
+  };
+  const Case Cases[] = {
+      {"DO i = 0, 99, n",
+       [](Nest &T) {
+         HLLoop *L = T.HNU->createHLLoop(nullptr, T.ref(T.constant(0)), T.ref(T.constant(99)),
+                                         T.ref(T.blobExpr("n")), 1);
+         L->setNSW(true);
+         T.HNU->insertAsLastChild(T.Reg, L);
+         return L;
+       }},
+      {"DO i = 0, y, s (s may be 0 or negative)",
+       [](Nest &T) {
+         HLLoop *L = T.HNU->createHLLoop(nullptr, T.ref(T.constant(0)), T.ref(T.blobExpr("y")),
+                                         T.ref(T.blobExpr("s")), 1);
+         T.HNU->insertAsLastChild(T.Reg, L);
+         return L;
+       }},
+      {"an unknown loop",
+       [](Nest &T) {
+         HLLoop *L = T.HNU->createUnknownHLLoop(T.ty(64), 1);
+         T.HNU->insertAsLastChild(T.Reg, L);
+         return L;
+       }},
+  };
+  for (const Case &C : Cases) {
+    Nest T(AM);
+    HLLoop *L = C.Make(T);
+    RegDDRef *Ref = load(T, L, T.ivExpr({1}));
+    T.HNU->initTopSortNum();
+    std::string Before;
+    raw_string_ostream(Before) << L->getNumOperands() << L->isNormalized();
+    uint64_t TC = 77;
+    EXPECT_FALSE(L->isConstTripLoop(&TC)) << C.Name;
+    EXPECT_EQ(L->getTripCountCanonExpr(), nullptr) << C.Name;
+    EXPECT_EQ(L->getTripCountDDRef(), nullptr) << C.Name;
+    EXPECT_EQ(L->isNormalized(), L->isUnknown()) << C.Name;
+    EXPECT_FALSE(L->hasLikelySmallTripCount()) << C.Name;
+    EXPECT_EQ(L->canTripCountEqualIVTypeRangeSize(), !L->isNSW()) << C.Name;
+    int64_t Stride = 5;
+    EXPECT_FALSE(Ref->getConstStrideAtLevel(1, &Stride)) << C.Name;
+    bool IsNegative = false;
+    EXPECT_FALSE(Ref->isUnitStride(1, IsNegative)) << C.Name;
+    int64_t V = 0;
+    EXPECT_FALSE(HLNodeUtils::getMaxValue(Ref->getDimensionIndex(1), Ref->getHLDDNode(), V))
+        << C.Name;
+    if (!L->isUnknown()) {
+      EXPECT_EQ(L->peelFirstIteration(true), nullptr) << C.Name;
+      EXPECT_FALSE(L->normalize()) << C.Name;
+    }
+    std::string After;
+    raw_string_ostream(After) << L->getNumOperands() << L->isNormalized();
+    EXPECT_EQ(Before, After) << C.Name;
+    EXPECT_EQ(Ref->getDimensionIndex(1)->getIVConstCoeff(1), 1) << C.Name << ": body untouched";
+  }
+}
+
 TEST_F(LoopQueries, LikelyTripCountsAndStripmining) {
   Nest T(AM);
   EXPECT_TRUE(T.loop(nullptr, 0, 15)->hasLikelySmallTripCount());
