@@ -269,6 +269,20 @@ TEST_F(LoopQueries, UnprovableBoundsDecline) {
        [](Nest &T) { return T.ivExpr({INT64_MAX}); }, std::nullopt, std::nullopt},
       {"a wrapping sum", Const, 0, 10, 1, true, 0,
        [](Nest &T) { return T.ivExpr({1}, INT64_MAX); }, std::nullopt, std::nullopt},
+      {"a sum below INT64_MIN", Const, 0, 10, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({-1}, INT64_MIN); }, std::nullopt, std::nullopt},
+      {"a coefficient of INT64_MIN", Const, 0, 10, 1, true, 0,
+       [](Nest &T) { return T.ivExpr({INT64_MIN}); }, std::nullopt, std::nullopt},
+      {"INT64_MIN alone", Const, 0, 10, 1, true, 0,
+       [](Nest &T) { return T.constant(INT64_MIN); }, INT64_MIN, INT64_MIN},
+      {"INT64_MIN halved, signed", Const, 0, 10, 1, true, 0,
+       [](Nest &T) {
+         CanonExpr *E = T.ivExpr({}, INT64_MIN);
+         E->setDenominator(2);
+         E->setDivisionType(true);
+         return E;
+       },
+       INT64_MIN / 2, INT64_MIN / 2},
       {"an unsigned division of a negative value", Const, 0, 10, 1, true, 0,
        [](Nest &T) {
          CanonExpr *E = T.ivExpr({1}, -4);
