@@ -90,16 +90,32 @@ void BM_MemRefs(benchmark::State &State) {
       Clones[I] = R->clone();
       benchmark::DoNotOptimize(DDRefUtils::areEqual(R, Clones[I]));
     }
+    // A reference leaves its expressions and blob references to their
+    // factories: destroy them too, so each round frees what it made.
+    auto Destroy = [&](RegDDRef *R) {
+      SmallVector<CanonExpr *, 12> Exprs{R->getBaseCE()};
+      for (unsigned D = 1; D <= R->getNumDimensions(); ++D) {
+        Exprs.push_back(R->getDimensionIndex(D));
+        Exprs.push_back(R->getDimensionLower(D));
+        Exprs.push_back(R->getDimensionStride(D));
+      }
+      SmallVector<BlobDDRef *, 2> Blobs(R->blob_begin(), R->blob_end());
+      DDRU.destroy(R);
+      for (BlobDDRef *B : Blobs) {
+        CanonExpr *CE = B->getSingleCanonExpr();
+        DDRU.destroy(B);
+        CEU.destroy(CE);
+      }
+      for (CanonExpr *CE : Exprs)
+        CEU.destroy(CE);
+    };
     for (unsigned I = 0; I < N; ++I) {
-      DDRU.destroy(Clones[I]);
-      DDRU.destroy(Refs[I]);
+      Destroy(Clones[I]);
+      Destroy(Refs[I]);
     }
-    // Expressions of the references stay with their factory until the
-    // framework goes; free them between rounds so rounds stay alike.
-    State.PauseTiming();
-    X.HIRF = std::make_unique<HIRFramework>(*X.F, *X.SE);
-    State.ResumeTiming();
   }
+  // Objects the rounds left behind in the factories (0).
+  State.counters["left_in_factories"] = double(CEU.getNumCanonExprs() + DDRU.getNumDDRefs());
   State.SetItemsProcessed(State.iterations() * N);
 }
 BENCHMARK(BM_MemRefs)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
