@@ -685,6 +685,31 @@ TEST_F(LoopQueries, EnumerationNeverContradictsAClaim) {
         Stride[K] = S;
     }
     Claims += Min.has_value() + Max.has_value() + Stride[0].has_value();
+    // Sign claims, and predicates against the same expression shifted by a
+    // constant (read as signed 64-bit values, so only for 64-bit results).
+    const bool Positive = HLNodeUtils::isKnownPositive(CE, At),
+               NonNegative = HLNodeUtils::isKnownNonNegative(CE, At),
+               Negative = HLNodeUtils::isKnownNegative(CE, At),
+               NonPositive = HLNodeUtils::isKnownNonPositive(CE, At),
+               NonZero = HLNodeUtils::isKnownNonZero(CE, At);
+    Claims += Positive + NonNegative + Negative + NonPositive + NonZero;
+    struct PredClaim {
+      CmpInst::Predicate Pred;
+      int64_t K;
+      bool Result;
+    };
+    std::vector<PredClaim> Preds;
+    if (E.Dest == 64)
+      for (CmpInst::Predicate P : {CmpInst::ICMP_SLT, CmpInst::ICMP_SLE, CmpInst::ICMP_SGT,
+                                   CmpInst::ICMP_SGE, CmpInst::ICMP_EQ, CmpInst::ICMP_NE})
+        for (int64_t K : {int64_t(0), int64_t(1), int64_t(-3)}) {
+          CanonExpr *Shifted = CE->clone();
+          Shifted->setConstant(E.Const + K);
+          bool R = false;
+          if (HLNodeUtils::isKnownPredicate(CE, P, Shifted, &R))
+            Preds.push_back({P, K, R});
+        }
+    Claims += Preds.size();
 
     // Enumerate n over its range and every iteration of the nest.
     std::optional<int64_t> SeenMin, SeenMax;
@@ -707,6 +732,22 @@ TEST_F(LoopQueries, EnumerationNeverContradictsAClaim) {
           }
           if (Max) {
             EXPECT_GE(*Max, *V) << What << " n=" << N;
+          }
+          EXPECT_TRUE(!Positive || *V > 0) << What << " n=" << N << ": positive";
+          EXPECT_TRUE(!NonNegative || *V >= 0) << What << " n=" << N << ": non-negative";
+          EXPECT_TRUE(!Negative || *V < 0) << What << " n=" << N << ": negative";
+          EXPECT_TRUE(!NonPositive || *V <= 0) << What << " n=" << N << ": non-positive";
+          EXPECT_TRUE(!NonZero || *V != 0) << What << " n=" << N << ": non-zero";
+          for (const PredClaim &P : Preds) {
+            GenExpr Shifted = E;
+            Shifted.Const += P.K;
+            std::optional<int64_t> W = evaluate(Shifted, IVs, Depth, N);
+            if (!W)
+              continue;
+            bool Holds = ICmpInst::compare(APInt(64, uint64_t(*V), true),
+                                           APInt(64, uint64_t(*W), true), P.Pred);
+            EXPECT_EQ(Holds, P.Result) << What << " n=" << N << ": predicate " << P.Pred
+                                       << " against itself plus " << P.K;
           }
           for (unsigned L = 0; L < Depth; ++L) {
             if (NoWrap[L] && E.Src != E.Dest) {
