@@ -15,6 +15,7 @@
 #include "WRegionInfo/WRegionUtils.h"
 
 #include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/BlockFrequencyInfo.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Dominators.h"
@@ -42,7 +43,8 @@ PreservedAnalyses PlainCFGPrinterPass::run(Function &F, FunctionAnalysisManager 
         VPlanNonMasked Plan(Externals, Unlinked);
         Plan.setName(L.getHeader()->getName());
         VPlanAssumptionCache Assumptions(&A.AC, &A.DT);
-        VPlanLoopCFGBuilder Builder(&Plan, &L, &A.LI, nullptr, &Assumptions);
+        VPlanLoopCFGBuilder Builder(&Plan, &L, &A.LI,
+                                    &FAM.getResult<BlockFrequencyAnalysis>(F), &Assumptions);
         Builder.buildCFG();
         VPlanPrinter(OS).print(Plan);
       });

@@ -249,8 +249,10 @@ void VPlanLoopCFGBuilder::buildCFG() {
   Entry->insertBefore(&Plan->front());
   Entry->setTerminator(VPPreheader);
 
+  // Placed after the last block, the final block takes the frequency of
+  // the exit imported last.
   auto *Final = new VPBasicBlock(VPlanUtils::createUniqueName("BB"), Plan);
-  Plan->insertAtBack(Final);
+  Final->insertAfter(&Plan->back());
   Final->setTerminator();
 
   if (Exits.size() == 1) {

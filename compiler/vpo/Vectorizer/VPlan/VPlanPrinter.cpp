@@ -7,6 +7,7 @@
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/InlineAsm.h"
+#include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
@@ -180,6 +181,33 @@ static void printFastMathFlags(raw_ostream &OS, FastMathFlags FMF) {
     OS << " afn";
 }
 
+/// What sets a load or store apart from a plain one, after its operands:
+/// volatility, atomic ordering with its scope and an alignment above one
+/// byte, each only when present.
+void VPlanPrinter::printMemoryAttributes(const VPLoadStoreInst &LS) {
+  if (LS.isVolatile())
+    OS << ", volatile";
+  AtomicOrdering Ordering = LS.getOrdering();
+  if (Ordering != AtomicOrdering::NotAtomic) {
+    OS << ", ";
+    unsigned char Scope = LS.getSyncScopeID();
+    if (Scope != SyncScope::System) {
+      SmallVector<StringRef, 8> Names;
+      if (M)
+        M->getContext().getSyncScopeNames(Names);
+      OS << "syncscope(\"";
+      if (Scope < Names.size())
+        printEscapedString(Names[Scope], OS);
+      else
+        OS << unsigned(Scope);
+      OS << "\") ";
+    }
+    OS << toIRString(Ordering);
+  }
+  if (LS.getAlignmentLog2())
+    OS << ", align " << LS.getAlignment().value();
+}
+
 void VPlanPrinter::print(const VPInstruction &I) {
   if (!M)
     if (VPlan *Plan = I.getPlan())
@@ -238,6 +266,9 @@ void VPlanPrinter::print(const VPInstruction &I) {
       printAsOperand(*Op);
     }
   }
+
+  if (auto *LS = dyn_cast<VPLoadStoreInst>(&I))
+    printMemoryAttributes(*LS);
 
   if (auto *Br = dyn_cast<VPBranchInst>(&I)) {
     if (MDNode *W = Br->getBranchWeights()) {

@@ -33,6 +33,7 @@ namespace vpo {
 
 class VPBasicBlock;
 class VPInstruction;
+class VPLoadStoreInst;
 class VPLoop;
 class VPValue;
 class VPlan;
@@ -68,6 +69,7 @@ private:
   /// Comma-separated names, or "(none)".
   template <typename RangeT> void printBlockNames(RangeT &&Blocks);
   void printMetadata(const Metadata *MD, const MDNode *Top, unsigned Depth);
+  void printMemoryAttributes(const VPLoadStoreInst &LS);
 
   raw_ostream &OS;
   Options Opts;
