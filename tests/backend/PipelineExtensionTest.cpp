@@ -1200,6 +1200,9 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-nested-simd-strategy", "How to vectorize nested SIMD loops"},
       {"use-simd-channels", "use simd versions of read/write pipe functions"},
       {"vplan-enable-nested-simd", "Allow nesting of different SIMD regions"},
+      {"vplan-import-orig-bb-names",
+       "Import incoming LLVM IR BasicBlocks' names. The names should not match those created "
+       "by the VPlan pass to avoid name collisions as they are imported without unification."},
       {"vpo-paropt-parse-tile-as-interchange",
        "Experimental: parse TILE construct as INTERCHANGE construct."},
       {"vpo-wrninfo-print-verbosity",
