@@ -1015,6 +1015,33 @@ TEST(DDTestTable, SeveralLoopsAndShapes) {
   });
 }
 
+// Subscripts coupled through a loop: the constraint a single-loop pair puts
+// on it is substituted into the pairs of several loops.
+TEST(DDTestTable, CoupledSubscriptsPropagateTheirConstraints) {
+  checkTable({
+      {"A[i][i+j] / A[i][i+j+1]: distance 0 at i leaves j a distance of its own",
+       nest({4, 4}, {access(true, {{1, 0, 0}, {1, 1, 0}}, {8}),
+                     access(false, {{1, 0, 0}, {1, 1, 1}}, {8})}),
+       0, 1, false, dir("(= >) ", "(0 -1) ")},
+      {"A[i][j][i+j] / A[i+1][j][i+j]: distance -1 at i gives j +1 in the last pair",
+       nest({4, 4}, {access(true, {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {6, 8}),
+                     access(false, {{1, 0, 1}, {0, 1, 0}, {1, 1, 0}}, {6, 8})}),
+       0, 1, false, none()},
+      {"A[i][i][i+j] / A[4-i][i][j+2]: the point (2, 2) at i makes j equal",
+       nest({5, 5}, {access(true, {{1, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {6, 16}),
+                     access(false, {{-1, 0, 4}, {1, 0, 0}, {0, 1, 2}}, {6, 16})}),
+       0, 1, false, dir("(= =) ", "", false, true)},
+      {"A[i][2i][j] / A[i][2i+1][j]: the single-loop pairs disagree",
+       nest({4, 4}, {access(true, {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {10, 4}),
+                     access(false, {{1, 0, 0}, {2, 0, 1}, {0, 1, 0}}, {10, 4})}),
+       0, 1, false, none()},
+      {"A[i][j+i] / A[i+1][j+2i]: after the substitution j's distance still follows i",
+       nest({4, 4}, {access(true, {{1, 0, 0}, {1, 1, 0}}, {16}),
+                     access(false, {{1, 0, 1}, {2, 1, 0}}, {16})}),
+       0, 1, false, dir("(> *) ", "(-1 ?) ")},
+  });
+}
+
 // Two loops with no common loop: a distance alone does not separate the
 // references; their extents over every iteration must.
 TEST(DDTestTable, SiblingLoopsCompareExtents) {

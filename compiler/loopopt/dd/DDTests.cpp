@@ -37,6 +37,8 @@
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/ScalarEvolutionExpressions.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/Argument.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -764,10 +766,11 @@ static bool dimensionsInBounds(const RegDDRef *R, const IVRange (&Ranges)[MaxLoo
 static bool subscriptEquation(const CanonExpr *SI, const CanonExpr *DI,
                               const IVRange (&SrcRanges)[MaxLoopNestLevel],
                               const IVRange (&DstRanges)[MaxLoopNestLevel], unsigned Common,
-                              unsigned SrcLevels, unsigned DstLevels, Equation &E) {
+                              unsigned SrcLevels, unsigned DstLevels, Equation &E,
+                              bool CheckExact = true) {
   if (SI->isNonLinear() || DI->isNonLinear() || SI->getDenominator() != 1 ||
       DI->getDenominator() != 1 || SI->hasIVBlobCoeffs() || DI->hasIVBlobCoeffs() ||
-      !indexIsExact(SI, SrcRanges) || !indexIsExact(DI, DstRanges))
+      (CheckExact && (!indexIsExact(SI, SrcRanges) || !indexIsExact(DI, DstRanges))))
     return false;
   // Blob terms cancel only when they keep one value over the whole nest
   // and there is a common loop (no code runs between the references).
@@ -787,6 +790,186 @@ static bool subscriptEquation(const CanonExpr *SI, const CanonExpr *DI,
   if (!buildEquation(SrcIV, DstIV, SrcRanges, DstRanges, Common, SrcLevels, DstLevels, E))
     return false;
   E.C = Int(SI->getConstant()) - DI->getConstant();
+  return true;
+}
+
+/// The constraint a single-loop pair puts on its common level L; false
+/// when the pair is not of that form.
+static bool constraintOfPair(DDTest &T, const Subscript &P, unsigned L, DDTest::Constraint &C) {
+  using K = DDTest::Constraint;
+  const int64_t A = P.Src->getIVConstCoeff(L), B = P.Dst->getIVConstCoeff(L);
+  const HLLoop *Loop = T.getSrcLoop() ? T.getSrcLoop()->getParentLoopAtLevel(L) : nullptr;
+  if (!Loop || Loop->getNestingLevel() != L || A == INT64_MIN || B == INT64_MIN ||
+      (A == 0 && B == 0))
+    return false;
+  const CanonExpr *SrcConst = T.getInvariant(P.Src), *DstConst = T.getInvariant(P.Dst);
+  if (!SrcConst || !DstConst)
+    return false;
+  Type *Ty = SrcConst->getSrcType();
+  auto Line = [&](int64_t LA, int64_t LB, const CanonExpr *Value) {
+    if (!Value)
+      return false;
+    C.Kind = K::Line;
+    C.A = T.getConstantWithType(Ty, LA);
+    C.B = T.getConstantWithType(Ty, LB);
+    C.C = Value;
+    C.AssociatedLoop = Loop;
+    return true;
+  };
+  if (A == B) {
+    // a (y - x) = SrcConst - DstConst.
+    CanonExpr *Delta = T.getMinus(SrcConst, DstConst);
+    int64_t D = 0;
+    if (!Delta)
+      return false;
+    if (Delta->isIntConstant(&D)) {
+      if (A == -1 && D == INT64_MIN)
+        return false;
+      if (D % A != 0) {
+        C.Kind = K::Empty;
+        C.AssociatedLoop = Loop;
+        return true;
+      }
+      C.setDistance(T.getConstantWithType(Delta->getSrcType(), D / A), Loop, T);
+      return true;
+    }
+    if (A == 1) {
+      C.setDistance(Delta, Loop, T);
+      return true;
+    }
+    return Line(A, -A, T.getNegative(Delta));
+  }
+  if (B == 0)
+    return Line(A, 0, T.getMinus(DstConst, SrcConst));
+  if (A == 0)
+    return Line(0, B, T.getMinus(SrcConst, DstConst));
+  return Line(A, -B, T.getMinus(DstConst, SrcConst));
+}
+
+/// The single common level of a pair's loops, or 0.
+static unsigned singleCommonLevel(const SmallBitVector &Loops, unsigned Common) {
+  int L = Loops.find_first();
+  if (L <= 0 || Loops.count() != 1 || static_cast<unsigned>(L) > Common)
+    return 0;
+  return L;
+}
+
+/// Solves the subscript pairs one equation each; false on a proof of
+/// independence. With Couple, the pairs that share loops first take the
+/// constraints their single-loop pairs put on those loops: substituted
+/// into a pair of several loops, they leave it fewer unknowns. Each
+/// substituted equation follows from the original ones, so whatever it
+/// rules out cannot happen.
+static bool solvePairs(DDTest &T, SmallVectorImpl<Subscript> &Pairs,
+                       const IVRange (&SrcRanges)[MaxLoopNestLevel],
+                       const IVRange (&DstRanges)[MaxLoopNestLevel], unsigned Common,
+                       unsigned SrcLevels, unsigned DstLevels, bool SkipBlobs, bool Couple,
+                       function_ref<CanonExpr *(int64_t)> MakeConstant, Dependences &D) {
+  using K = DDTest::Constraint;
+  SmallVector<unsigned, 4> Exact;
+  for (unsigned I = 0; I < Pairs.size(); ++I) {
+    const Subscript &P = Pairs[I];
+    Equation E;
+    if ((SkipBlobs && (P.Src->hasBlob() || P.Dst->hasBlob())) ||
+        !subscriptEquation(P.Src, P.Dst, SrcRanges, DstRanges, Common, SrcLevels, DstLevels, E))
+      continue;
+    Exact.push_back(I);
+  }
+  if (Couple && Exact.size() >= 2) {
+    SmallVector<SmallBitVector, 4> Loops(Exact.size());
+    SmallVector<unsigned, 4> Group(Exact.size());
+    for (unsigned I = 0; I < Exact.size(); ++I) {
+      Subscript &P = Pairs[Exact[I]];
+      P.Classification = T.classifyPair(P.Src, nullptr, P.Dst, nullptr, Loops[I]);
+      Group[I] = I;
+    }
+    // Pairs sharing a loop, directly or through others, form one group.
+    for (bool Merged = true; Merged;) {
+      Merged = false;
+      for (unsigned I = 0; I < Exact.size(); ++I)
+        for (unsigned J = I + 1; J < Exact.size(); ++J)
+          if (Group[I] != Group[J] && Loops[I].anyCommon(Loops[J])) {
+            unsigned From = std::max(Group[I], Group[J]), To = std::min(Group[I], Group[J]);
+            for (unsigned &G : Group)
+              if (G == From)
+                G = To;
+            Merged = true;
+          }
+    }
+    for (unsigned Root = 0; Root < Exact.size(); ++Root) {
+      SmallVector<unsigned, 4> Members;
+      SmallBitVector GroupLoops;
+      for (unsigned I = 0; I < Exact.size(); ++I)
+        if (Group[I] == Root && Loops[I].any()) {
+          Members.push_back(I);
+          GroupLoops.resize(std::max(GroupLoops.size(), Loops[I].size()));
+          GroupLoops |= Loops[I];
+        }
+      if (Members.size() < 2)
+        continue;
+      SmallVector<K, 4> Constraints(MaxLoopNestLevel + 1);
+      for (K &C : Constraints)
+        C.Kind = K::Any;
+      SmallBitVector Constrained(MaxLoopNestLevel + 1);
+      SmallVector<unsigned, 4> Sivs, Mivs;
+      for (unsigned I : Members)
+        (singleCommonLevel(Loops[I], Common) ? Sivs : Mivs).push_back(I);
+      while (!Sivs.empty()) {
+        bool Changed = false;
+        for (unsigned I : Sivs) {
+          unsigned L = singleCommonLevel(Loops[I], Common);
+          K New;
+          if (!constraintOfPair(T, Pairs[Exact[I]], L, New))
+            continue;
+          if (New.Kind == K::Empty)
+            return false;
+          Constrained.set(L);
+          if (!T.intersectConstraints(&Constraints[L], &New))
+            continue;
+          if (Constraints[L].Kind == K::Empty)
+            return false;
+          Changed = true;
+        }
+        Sivs.clear();
+        if (!Changed)
+          break;
+        for (unsigned &I : Mivs) {
+          Subscript &P = Pairs[Exact[I]];
+          if (!T.propagate(P.Src, P.Dst, GroupLoops, Constraints, D.Consistent))
+            continue;
+          P.Classification = T.classifyPair(P.Src, nullptr, P.Dst, nullptr, Loops[I]);
+          if (singleCommonLevel(Loops[I], Common)) {
+            Sivs.push_back(I);
+            I = ~0u;
+          }
+        }
+        llvm::erase(Mivs, ~0u);
+      }
+      for (int L = Constrained.find_first(); L > 0; L = Constrained.find_next(L)) {
+        Dependences::DVEntry &Entry = D.DV[L - 1];
+        if (static_cast<unsigned>(L) > D.Levels)
+          continue;
+        Dependences::DVEntry Narrowed = Entry;
+        T.updateDirection(Narrowed, Constraints[L]);
+        if (Narrowed.Direction == NONE)
+          return false;
+        Entry.Direction = Narrowed.Direction;
+        Entry.Scalar = 0;
+        int64_t Dist = 0;
+        if (!Entry.Distance && Narrowed.Distance && Narrowed.Distance->isIntConstant(&Dist))
+          Entry.Distance = MakeConstant(Dist);
+      }
+    }
+  }
+  for (unsigned I : Exact) {
+    const Subscript &P = Pairs[I];
+    Equation E;
+    if (!subscriptEquation(P.Src, P.Dst, SrcRanges, DstRanges, Common, SrcLevels, DstLevels, E,
+                           false))
+      continue;
+    if (!applyEquation(E, MakeConstant, D))
+      return false;
+  }
   return true;
 }
 
@@ -1005,15 +1188,8 @@ bool DDTest::testSubscriptPairs(const RegDDRef *Src, const RegDDRef *Dst,
       !collectRanges(DstLoop, DstRanges, NoIterations))
     return true;
   auto MakeConstant = [&](int64_t K) { return createPoolConstant(Src, K); };
-  for (const Subscript &P : Pairs) {
-    Equation E;
-    if (!subscriptEquation(P.Src, P.Dst, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels,
-                           E))
-      continue;
-    if (!applyEquation(E, MakeConstant, D))
-      return false;
-  }
-  return true;
+  return solvePairs(*this, Pairs, SrcRanges, DstRanges, CommonLevels, SrcLevels, DstLevels, false,
+                    true, MakeConstant, D);
 }
 
 bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst,
@@ -1115,16 +1291,11 @@ bool DDTest::testMemRefs(const RegDDRef *Src, const RegDDRef *Dst,
       return true;
     Previous = Abs;
   }
-  for (unsigned Dim = 1; Dim <= Dims; ++Dim) {
-    const CanonExpr *SI = Src->getDimensionIndex(Dim), *DI = Dst->getDimensionIndex(Dim);
-    Equation DimE;
-    if (SI->hasBlob() || DI->hasBlob() ||
-        !subscriptEquation(SI, DI, EqSrcRanges, EqDstRanges, Common, SrcLevels, DstLevels, DimE))
-      continue;
-    if (!applyEquation(DimE, MakeConstant, D))
-      return false;
-  }
-  return true;
+  SmallVector<Subscript, 4> Pairs;
+  for (unsigned Dim = 1; Dim <= Dims; ++Dim)
+    Pairs.push_back({Src->getDimensionIndex(Dim), Dst->getDimensionIndex(Dim)});
+  return solvePairs(*this, Pairs, EqSrcRanges, EqDstRanges, Common, SrcLevels, DstLevels, true,
+                    FusionLevel == 0, MakeConstant, D);
 }
 
 //===----------------------------------------------------------------------===//
@@ -1240,14 +1411,166 @@ const CanonExpr *DDTest::getSMinExpr(const CanonExpr *X, const CanonExpr *Y) {
   return D < 0 ? X : Y;
 }
 
-bool DDTest::isKnownPredicate(CmpInst::Predicate P, const CanonExpr *X, const CanonExpr *Y) {
+CanonExpr *DDTest::getUDivExpr(const CanonExpr *X, const CanonExpr *Y) {
+  int64_t A = 0, B = 0;
+  if (!X || !Y || !X->isIntConstant(&A) || !Y->isIntConstant(&B) ||
+      !CanonExprUtils::isTypeEqual(X, Y, false) || B == 0 || (A == INT64_MIN && B == -1))
+    return nullptr;
+  return getConstantWithType(X->getSrcType(), A / B);
+}
+
+CanonExpr *DDTest::getInvariant(const CanonExpr *X) {
+  if (!X)
+    return nullptr;
+  CanonExpr *R = X->clone();
+  Pool.push_back(R);
+  R->clearIVs();
+  simplifyResult(R, DeeperLoop);
+  return R;
+}
+
+CanonExpr *DDTest::getCoeff(const CanonExpr *X, unsigned N, bool) {
+  if (!X)
+    return nullptr;
+  CanonExpr *R = X->getCanonExprUtils().createExtCanonExpr(X->getSrcType(), X->getDestType(),
+                                                           X->isSExtFlag());
+  Pool.push_back(R);
+  unsigned Seen = 0;
+  for (unsigned L = 1; L <= MaxLoopNestLevel; ++L) {
+    if (!X->hasIV(L) || ++Seen != N)
+      continue;
+    unsigned Blob = X->getIVBlobCoeff(L);
+    if (Blob)
+      R->addBlob(Blob, X->getIVConstCoeff(L));
+    else
+      R->setConstant(X->getIVConstCoeff(L));
+    break;
+  }
+  return R;
+}
+
+const HLLoop *DDTest::getLoop(const CanonExpr *X, const HLLoop *Scope) {
+  if (!X || !Scope || !X->hasIV())
+    return nullptr;
+  return Scope->getParentLoopAtLevel(X->getInnermostIVLevel());
+}
+
+const HLLoop *DDTest::getFirstLoop(const CanonExpr *X, const HLLoop *Scope) {
+  if (!X || !Scope || !X->hasIV())
+    return nullptr;
+  return Scope->getParentLoopAtLevel(X->getOutermostIVLevel());
+}
+
+const HLLoop *DDTest::getSecondLoop(const CanonExpr *X, const HLLoop *Scope) {
+  if (!X)
+    return nullptr;
+  unsigned Second = 0, Seen = 0;
+  for (unsigned L = 1; L <= MaxLoopNestLevel && !Second; ++L)
+    if (X->hasIV(L) && ++Seen == 2)
+      Second = L;
+  for (const HLLoop *L = Scope; L && Second; L = L->getParentLoop())
+    if (L->getNestingLevel() == Second)
+      return L;
+  return nullptr;
+}
+
+/// k b + c: no IVs, one blob term, no division.
+static bool isSingleBlobTerm(const CanonExpr *X, unsigned &Blob, int64_t &K) {
+  if (X->hasIV() || X->numBlobs() != 1 || X->getDenominator() != 1)
+    return false;
+  Blob = X->blob_begin()->BlobIndex;
+  K = X->blob_begin()->Coeff;
+  return true;
+}
+
+const CanonExpr *DDTest::stripExt(const CanonExpr *X, bool AllowSExt, bool AllowZExt) {
+  unsigned Blob = 0;
+  int64_t K = 0;
+  if (!X || X->hasCast() || !isSingleBlobTerm(X, Blob, K))
+    return X;
+  const int64_t C = X->getConstant();
+  BlobUtils &BU = X->getBlobUtils();
+  const SCEV *E = nullptr;
+  bool SExt = false;
+  if (AllowSExt && BlobUtils::isSignExtendBlob(BU.getBlob(Blob), &E)) {
+    SExt = true;
+  } else if (!(AllowZExt && C >= 0 && K >= 0 &&
+               BlobUtils::isZeroExtendBlob(BU.getBlob(Blob), &E))) {
+    return X;
+  }
+  // m e' inside the extension folds m into the coefficient; the product
+  // must not wrap in the narrow type, or the extension would not commute.
+  if (auto *Mul = dyn_cast<SCEVMulExpr>(E)) {
+    auto *M = dyn_cast<SCEVConstant>(Mul->getOperand(0));
+    int64_t KM = 0;
+    if (Mul->getNumOperands() == 2 && M && M->getAPInt().getSignificantBits() <= 64 &&
+        (SExt ? Mul->hasNoSignedWrap() : Mul->hasNoUnsignedWrap()) &&
+        !__builtin_mul_overflow(K, M->getAPInt().getSExtValue(), &KM) && (SExt || KM >= 0)) {
+      K = KM;
+      E = Mul->getOperand(1);
+    }
+  }
+  auto *NarrowTy = dyn_cast<IntegerType>(E->getType());
+  if (!NarrowTy || !ConstantInt::isValueValidForType(NarrowTy, C))
+    return X;
+  unsigned Index = BU.findOrInsertBlob(E);
+  if (!Index)
+    return X;
+  CanonExpr *R = X->getCanonExprUtils().createStandAloneBlobCanonExpr(Index, 0);
+  if (!R)
+    return X;
+  Pool.push_back(R);
+  R->setBlobCoeff(Index, K);
+  R->setConstant(C);
+  return R;
+}
+
+const CanonExpr *DDTest::addExt(const CanonExpr *X) {
+  unsigned Blob = 0;
+  int64_t K = 0;
+  // Only a lone blob: k b computed in the narrow type may wrap, and then
+  // its extension is not k times the extended blob.
+  if (!X || !X->hasCast() || X->getConstant() != 0 || !isSingleBlobTerm(X, Blob, K) || K != 1 ||
+      !(X->isSExt() || X->isZExt()))
+    return X;
+  BlobUtils &BU = X->getBlobUtils();
+  unsigned Index = 0;
+  BU.createCastBlob(BU.getBlob(Blob), X->isSExt(), X->getDestType(), true, &Index);
+  if (!Index)
+    return X;
+  CanonExpr *R = X->getCanonExprUtils().createStandAloneBlobCanonExpr(Index, 0);
+  if (!R)
+    return X;
+  Pool.push_back(R);
+  return R;
+}
+
+/// The value of an integer constant expression after its cast.
+static bool constantValue(const CanonExpr *X, APInt &Out) {
+  int64_t V = 0;
+  auto *SrcTy = dyn_cast<IntegerType>(X->getSrcType());
+  auto *DstTy = dyn_cast<IntegerType>(X->getDestType());
+  if (!X->isIntConstant(&V) || !SrcTy || !DstTy || SrcTy->getBitWidth() > 64)
+    return false;
+  APInt Src(SrcTy->getBitWidth(), static_cast<uint64_t>(V), true);
+  Out = X->isZExt() ? Src.zextOrTrunc(DstTy->getBitWidth()) : Src.sextOrTrunc(DstTy->getBitWidth());
+  return true;
+}
+
+bool DDTest::isKnownPredicateImpl(CmpInst::Predicate P, const CanonExpr *X,
+                                  const CanonExpr *Y) {
   if (!X || !Y)
     return false;
-  int64_t A = 0, B = 0;
-  if (X->isIntConstant(&A) && Y->isIntConstant(&B)) {
+  if (X->isIntConstant() && Y->isIntConstant()) {
     bool Known = false;
-    return !X->hasCast() && !Y->hasCast() && X->getSrcType() == Y->getSrcType() &&
-           HLNodeUtils::isKnownPredicate(X, P, Y, &Known) && Known;
+    if (!X->hasCast() && !Y->hasCast() && X->getSrcType() == Y->getSrcType())
+      return HLNodeUtils::isKnownPredicate(X, P, Y, &Known) && Known;
+    // Compared in the wider of the two types, as signed values.
+    APInt A, B;
+    if (!constantValue(X, A) || !constantValue(Y, B))
+      return false;
+    unsigned Bits = std::max(A.getBitWidth(), B.getBitWidth());
+    return HLNodeUtils::getPredicateResult(A.sext(Bits), P, B.sext(Bits));
   }
   CanonExpr *D = getMinus(X, Y);
   if (!D)
@@ -1268,6 +1591,25 @@ bool DDTest::isKnownPredicate(CmpInst::Predicate P, const CanonExpr *X, const Ca
   default:
     return false;
   }
+}
+
+bool DDTest::isKnownPredicate(CmpInst::Predicate P, const CanonExpr *X, const CanonExpr *Y) {
+  if (isKnownPredicateImpl(P, X, Y))
+    return true;
+  if (P == CmpInst::ICMP_EQ || P == CmpInst::ICMP_NE || !X || !Y)
+    return false;
+  // Without the extensions: a zero extension may only be dropped from the
+  // side that must be the larger (it never makes a value smaller).
+  const bool Signed = CmpInst::isSigned(P);
+  const bool XLarger = P == CmpInst::ICMP_SGT || P == CmpInst::ICMP_SGE;
+  const bool YLarger = P == CmpInst::ICMP_SLT || P == CmpInst::ICMP_SLE;
+  const CanonExpr *XS = stripExt(X, Signed, !Signed || XLarger);
+  const CanonExpr *YS = stripExt(Y, Signed, !Signed || YLarger);
+  if ((XS != X || YS != Y) && isKnownPredicateImpl(P, XS, YS))
+    return true;
+  // The expression's own extension folded into its blob.
+  const CanonExpr *XE = addExt(XS), *YE = addExt(YS);
+  return (XE != XS || YE != YS) && isKnownPredicateImpl(P, XE, YE);
 }
 
 CanonExpr *DDTest::collectUpperBound(const HLLoop *L, bool Strict) {
@@ -1464,6 +1806,245 @@ bool DDTest::intersectConstraints(Constraint *X, const Constraint *Y) {
   X->A = getConstantWithType(Ty, static_cast<int64_t>(XQ));
   X->B = getConstantWithType(Ty, static_cast<int64_t>(YQ));
   X->C = nullptr;
+  return true;
+}
+
+/// Adds (Blob, Coeff) to X's level-L coefficient; false when the blobs
+/// differ or the sum overflows.
+static bool addIVChecked(CanonExpr *X, unsigned L, unsigned Blob, int64_t Coeff) {
+  if (Coeff == 0)
+    return true;
+  int64_t Old = X->getIVConstCoeff(L), Sum = 0;
+  if (Old != 0 && X->getIVBlobCoeff(L) != Blob)
+    return false;
+  if (__builtin_add_overflow(Old, Coeff, &Sum))
+    return false;
+  if (Sum == 0)
+    X->removeIV(L);
+  else
+    X->setIVCoeff(L, Blob, Sum);
+  return true;
+}
+
+CanonExpr *DDTest::getCheckedAdd(const CanonExpr *X, const CanonExpr *Y) {
+  if (!X || !Y)
+    return nullptr;
+  int64_t Out = 0;
+  if (__builtin_add_overflow(X->getConstant(), Y->getConstant(), &Out))
+    return nullptr;
+  for (unsigned L = 1; L <= MaxLoopNestLevel; ++L)
+    if (__builtin_add_overflow(X->getIVConstCoeff(L), Y->getIVConstCoeff(L), &Out))
+      return nullptr;
+  for (auto It = Y->blob_begin(); It != Y->blob_end(); ++It)
+    if (__builtin_add_overflow(X->getBlobCoeff(It->BlobIndex), It->Coeff, &Out))
+      return nullptr;
+  return getAdd(X, Y);
+}
+
+/// V times the constant A and, when Blob is not 0, times that blob.
+CanonExpr *DDTest::getScaledByCoeff(const CanonExpr *V, int64_t A, unsigned Blob) {
+  if (!V)
+    return nullptr;
+  CanonExpr *R = getMulExpr(V, getConstantWithType(V->getSrcType(), A), false);
+  if (!R || !Blob)
+    return R;
+  CanonExpr *B = V->getCanonExprUtils().createStandAloneBlobCanonExpr(Blob, 0);
+  if (!B)
+    return nullptr;
+  Pool.push_back(B);
+  return getMulExpr(R, B, true);
+}
+
+/// The level whose IV a constraint is about; 0 when it has no loop.
+static unsigned constraintLevel(const DDTest::Constraint &C) {
+  return C.AssociatedLoop ? C.AssociatedLoop->getNestingLevel() : 0;
+}
+
+/// A term that is a constant or one blob times a constant: (blob, coeff).
+static bool asCoeff(const CanonExpr *E, unsigned &Blob, int64_t &Coeff) {
+  if (!E || E->hasIV() || E->getDenominator() != 1)
+    return false;
+  if (E->isIntConstant(&Coeff)) {
+    Blob = 0;
+    return true;
+  }
+  if (E->numBlobs() != 1 || E->getConstant() != 0)
+    return false;
+  Blob = E->blob_begin()->BlobIndex;
+  Coeff = E->blob_begin()->Coeff;
+  return true;
+}
+
+bool DDTest::propagate(const CanonExpr *&Src, const CanonExpr *&Dst, SmallBitVector &Loops,
+                       SmallVectorImpl<Constraint> &Constraints, bool &Consistent) {
+  bool Result = false;
+  for (int L = Loops.find_first(); L >= 0; L = Loops.find_next(L)) {
+    if (static_cast<unsigned>(L) >= Constraints.size())
+      break;
+    Constraint &C = Constraints[L];
+    switch (C.Kind) {
+    case Constraint::Distance:
+      Result |= propagateDistance(Src, Dst, C, Consistent);
+      break;
+    case Constraint::Line:
+      Result |= propagateLine(Src, Dst, C, Consistent);
+      break;
+    case Constraint::Point:
+      Result |= propagatePoint(Src, Dst, C);
+      break;
+    default:
+      break;
+    }
+  }
+  return Result;
+}
+
+bool DDTest::propagateDistance(const CanonExpr *&Src, const CanonExpr *&Dst, Constraint &C,
+                               bool &Consistent) {
+  const unsigned K = constraintLevel(C);
+  if (!K || K > MaxLoopNestLevel || !C.C)
+    return false;
+  unsigned B = 0;
+  int64_t A = 0;
+  Src->getIVCoeff(K, &B, &A);
+  if (A == 0 || A == INT64_MIN)
+    return false;
+  // y = x + D: a x is a y - a D.
+  CanonExpr *D = getNegative(C.C);
+  CanonExpr *T = getScaledByCoeff(D, -A, B);
+  if (!T || T->hasIV() || T->numBlobs() >= 2)
+    return false;
+  CanonExpr *NewSrc = getCheckedAdd(Src, T);
+  if (!NewSrc)
+    return false;
+  NewSrc->removeIV(K);
+  CanonExpr *NewDst = Dst->clone();
+  Pool.push_back(NewDst);
+  if (!addIVChecked(NewDst, K, B, -A))
+    return false;
+  if (NewDst->hasIV(K))
+    Consistent = false;
+  Src = NewSrc;
+  Dst = NewDst;
+  return true;
+}
+
+bool DDTest::propagateLine(const CanonExpr *&Src, const CanonExpr *&Dst, Constraint &C,
+                           bool &Consistent) {
+  const unsigned K = constraintLevel(C);
+  if (!K || K > MaxLoopNestLevel || !C.A || !C.B || !C.C)
+    return false;
+  int64_t A = 0, B = 0, Value = 0;
+  const bool AConst = C.A->isIntConstant(&A), BConst = C.B->isIntConstant(&B),
+             CConst = C.C->isIntConstant(&Value);
+  unsigned Blob = 0;
+  int64_t Coeff = 0;
+  CanonExpr *NewSrc = nullptr, *NewDst = nullptr;
+  auto Quotient = [&](int64_t Divisor, int64_t &H) {
+    if (Divisor == 0 || (Value == INT64_MIN && Divisor == -1))
+      return false;
+    H = Value / Divisor;
+    return true;
+  };
+  int64_t H = 0;
+  if (C.A->isZero()) {
+    // y = C / B: the destination's term becomes a constant on the source.
+    if (!BConst || !CConst || !Quotient(B, H))
+      return false;
+    Dst->getIVCoeff(K, &Blob, &Coeff);
+    if (Coeff == 0 || Coeff == INT64_MIN)
+      return false;
+    NewSrc = getCheckedAdd(Src, getScaledByCoeff(getConstantWithType(Src->getSrcType(), H),
+                                                 -Coeff, Blob));
+    if (!NewSrc)
+      return false;
+    NewDst = Dst->clone();
+    Pool.push_back(NewDst);
+    NewDst->removeIV(K);
+    if (NewSrc->hasIV(K))
+      Consistent = false;
+  } else if (C.B->isZero()) {
+    // x = C / A.
+    if (!AConst || !CConst || !Quotient(A, H))
+      return false;
+    Src->getIVCoeff(K, &Blob, &Coeff);
+    if (Coeff == 0)
+      return false;
+    NewSrc = getCheckedAdd(Src, getScaledByCoeff(getConstantWithType(Src->getSrcType(), H),
+                                                 Coeff, Blob));
+    if (!NewSrc)
+      return false;
+    NewSrc->removeIV(K);
+    if (Dst->hasIV(K))
+      Consistent = false;
+    Src = NewSrc;
+    return true;
+  } else if (isKnownPredicate(CmpInst::ICMP_EQ, C.A, C.B)) {
+    // x + y = C / A: a x is a h - a y.
+    if (!AConst || !CConst || !Quotient(A, H))
+      return false;
+    Src->getIVCoeff(K, &Blob, &Coeff);
+    if (Coeff == 0)
+      return false;
+    NewSrc = getCheckedAdd(Src, getScaledByCoeff(getConstantWithType(Src->getSrcType(), H),
+                                                 Coeff, Blob));
+    if (!NewSrc)
+      return false;
+    NewSrc->removeIV(K);
+    NewDst = Dst->clone();
+    Pool.push_back(NewDst);
+    if (!addIVChecked(NewDst, K, Blob, Coeff))
+      return false;
+    if (NewDst->hasIV(K))
+      Consistent = false;
+  } else {
+    // Both sides times A: A a x is a C - a B y.
+    Src->getIVCoeff(K, &Blob, &Coeff);
+    if (Coeff == 0)
+      return false;
+    CanonExpr *SA = getMulExpr(Src, C.A, true), *DA = getMulExpr(Dst, C.A, true);
+    CanonExpr *CK = getScaledByCoeff(C.C, Coeff, Blob);
+    if (!SA || !DA || !CK)
+      return false;
+    NewSrc = getCheckedAdd(SA, CK);
+    if (!NewSrc)
+      return false;
+    NewSrc->removeIV(K);
+    unsigned BKBlob = 0;
+    int64_t BKCoeff = 0;
+    if (!asCoeff(getScaledByCoeff(C.B, Coeff, Blob), BKBlob, BKCoeff) ||
+        !addIVChecked(DA, K, BKBlob, BKCoeff))
+      return false;
+    NewDst = DA;
+    if (NewDst->hasIV(K))
+      Consistent = false;
+  }
+  Src = NewSrc;
+  Dst = NewDst;
+  return true;
+}
+
+bool DDTest::propagatePoint(const CanonExpr *&Src, const CanonExpr *&Dst, Constraint &C) {
+  const unsigned K = constraintLevel(C);
+  if (!K || K > MaxLoopNestLevel || !C.A || !C.B)
+    return false;
+  unsigned SrcBlob = 0, DstBlob = 0;
+  int64_t SrcCoeff = 0, DstCoeff = 0;
+  Src->getIVCoeff(K, &SrcBlob, &SrcCoeff);
+  Dst->getIVCoeff(K, &DstBlob, &DstCoeff);
+  if (DstCoeff == INT64_MIN || (SrcCoeff == 0 && DstCoeff == 0))
+    return false;
+  // a X on the source, and the destination's a' Y moved over to it.
+  CanonExpr *NewSrc = getCheckedAdd(Src, getScaledByCoeff(C.A, SrcCoeff, SrcBlob));
+  NewSrc = getCheckedAdd(NewSrc, getScaledByCoeff(C.B, -DstCoeff, DstBlob));
+  if (!NewSrc)
+    return false;
+  NewSrc->removeIV(K);
+  CanonExpr *NewDst = Dst->clone();
+  Pool.push_back(NewDst);
+  NewDst->removeIV(K);
+  Src = NewSrc;
+  Dst = NewDst;
   return true;
 }
 
@@ -1867,6 +2448,35 @@ static bool isWrite(const DDRef *R) {
 
 static const HLNode *nodeOf(const DDRef *R) { return R->getHLDDNode(); }
 
+/// Within one iteration A runs before B: an earlier node, or in one node a
+/// read before the write.
+static bool runsFirstInOneIteration(const DDRef *A, const DDRef *B) {
+  const HLNode *NA = nodeOf(A), *NB = nodeOf(B);
+  if (NA == NB)
+    return !isWrite(A) && isWrite(B);
+  return NA->getTopSortNum() < NB->getTopSortNum();
+}
+
+static bool admitsAllEQ(const DirectionVector &DV) {
+  return !DV.empty() && all_of(DV, [](DVKind K) { return (K & EQ) != 0; });
+}
+
+/// Takes the all-EQ instance out of a vector that admits it, where one
+/// vector can say so: when a single level is not EQ, that level loses its
+/// EQ bit. Otherwise the vector keeps it.
+static void dropAllEQ(DirectionVector &DV) {
+  unsigned Open = 0;
+  for (unsigned L = 1; L <= DV.size(); ++L) {
+    if (DV[L - 1] == EQ)
+      continue;
+    if (Open)
+      return;
+    Open = L;
+  }
+  if (Open)
+    DV[Open - 1] = static_cast<DVKind>(DV[Open - 1] & ~EQ);
+}
+
 bool DDTest::findDependencies(DDRef *Src, DDRef *Dst, const DirectionVector &InputDV,
                               DirectionVectorInfo &Out) {
   std::unique_ptr<Dependences> R = depends(Src, Dst, InputDV, true, AssumeLoopFusion ? 1 : 0);
@@ -1949,22 +2559,20 @@ bool DDTest::findDependencies(DDRef *Src, DDRef *Dst, const DirectionVector &Inp
       Directions(Out.ForwardDV, R->Reversed);
       splitDVForForwardBackwardEdge(Out.ForwardDV, Out.BackwardDV, N);
     } else if (R->LoopIndependent) {
-      bool SrcAfter = !Scalar && nodeOf(Src)->getTopSortNum() > nodeOf(Dst)->getTopSortNum();
+      bool SrcAfter = !Scalar && runsFirstInOneIteration(Dst, Src);
       Directions(SrcAfter ? Out.BackwardDV : Out.ForwardDV, false);
-    } else if (!R->Reversed) {
-      Directions(Out.ForwardDV, false);
     } else {
-      Directions(Out.BackwardDV, false);
-      // The EQ part of an innermost LE runs source first only when every
-      // outer level is EQ; otherwise its outer levels point the other way.
-      bool OuterEQ = true;
-      for (unsigned L = 1; L < N; ++L)
-        OuterEQ &= R->getDirection(L) == EQ;
-      if (N != 0 && OuterEQ && nodeOf(Dst)->getTopSortNum() > nodeOf(Src)->getTopSortNum() &&
-          (isWrite(Src) || isWrite(Dst)) && !Scalar && Out.BackwardDV[N - 1] == LE) {
-        Directions(Out.ForwardDV, false);
-        Out.ForwardDV[N - 1] = EQ;
-        Out.BackwardDV[N - 1] = LT;
+      // One orientation holds every instance but the one where both run in
+      // the same iteration of every loop: that one goes from whichever
+      // reference runs first in an iteration.
+      DirectionVector &Kept = R->Reversed ? Out.BackwardDV : Out.ForwardDV;
+      DirectionVector &Other = R->Reversed ? Out.ForwardDV : Out.BackwardDV;
+      Directions(Kept, false);
+      const DDRef *KeptFirst = R->Reversed ? Dst : Src, *KeptSecond = R->Reversed ? Src : Dst;
+      if (!Scalar && admitsAllEQ(Kept) && (isWrite(Src) || isWrite(Dst)) &&
+          runsFirstInOneIteration(KeptSecond, KeptFirst)) {
+        AllEQ(Other);
+        dropAllEQ(Kept);
       }
     }
   }

@@ -158,6 +158,21 @@ public:
   bool intersectConstraints(Constraint *X, const Constraint *Y);
   /// Narrows a level's direction and distance to a constraint.
   void updateDirection(Dependences::DVEntry &Level, const Constraint &C);
+  /// Substitutes the constraints of the levels in Loops into the subscript
+  /// pair Src = Dst (new pooled expressions); true when the pair changed.
+  /// Consistent is cleared when a level's IV is left on one side only.
+  bool propagate(const CanonExpr *&Src, const CanonExpr *&Dst, SmallBitVector &Loops,
+                 SmallVectorImpl<Constraint> &Constraints, bool &Consistent);
+  /// y = x + D: the source's a x becomes a y - a D, moved to the
+  /// destination.
+  bool propagateDistance(const CanonExpr *&Src, const CanonExpr *&Dst, Constraint &C,
+                         bool &Consistent);
+  /// A x + B y = C: a side with a constant IV loses it, or the pair is
+  /// multiplied by A and x eliminated.
+  bool propagateLine(const CanonExpr *&Src, const CanonExpr *&Dst, Constraint &C,
+                     bool &Consistent);
+  /// x = X, y = Y: both IVs become constants.
+  bool propagatePoint(const CanonExpr *&Src, const CanonExpr *&Dst, Constraint &C);
 
   DDTest(AAResults &AA, HLNodeUtils &HNU, bool ReuseLevels);
   DDTest(const DDTest &) = delete;
@@ -241,9 +256,30 @@ public:
   /// expression.
   const CanonExpr *getSMaxExpr(const CanonExpr *X, const CanonExpr *Y);
   const CanonExpr *getSMinExpr(const CanonExpr *X, const CanonExpr *Y);
+  /// The constant X / Y (signed) of two constants of one type; null for
+  /// anything else, a zero divisor or a quotient that does not fit.
+  CanonExpr *getUDivExpr(const CanonExpr *X, const CanonExpr *Y);
+  /// X without its IV terms.
+  CanonExpr *getInvariant(const CanonExpr *X);
+  /// The coefficient (constant times its blob) of X's N-th IV present,
+  /// counted from level 1, with X's types; zero when there is none.
+  CanonExpr *getCoeff(const CanonExpr *X, unsigned N, bool = false);
+  /// The loop around Scope at the level of X's innermost (outermost) IV,
+  /// and the one at the level of its second IV; null when there is none.
+  static const HLLoop *getLoop(const CanonExpr *X, const HLLoop *Scope);
+  static const HLLoop *getFirstLoop(const CanonExpr *X, const HLLoop *Scope);
+  static const HLLoop *getSecondLoop(const CanonExpr *X, const HLLoop *Scope);
+  /// k ext(e) + c with no cast of its own as k e + c in e's type (a
+  /// constant factor of e joins k), when c fits that type; X otherwise.
+  /// A zero extension needs k, c >= 0.
+  const CanonExpr *stripExt(const CanonExpr *X, bool AllowSExt, bool AllowZExt);
+  /// An extended lone blob as the blob of its extension; X otherwise.
+  const CanonExpr *addExt(const CanonExpr *X);
   /// Whether X P Y is known, through their difference with DeeperLoop as
-  /// the context (EQ, NE and the signed predicates).
+  /// the context (EQ, NE and the signed predicates); the ordering
+  /// predicates retry without the operands' extensions.
   bool isKnownPredicate(CmpInst::Predicate P, const CanonExpr *X, const CanonExpr *Y);
+  bool isKnownPredicateImpl(CmpInst::Predicate P, const CanonExpr *X, const CanonExpr *Y);
   /// The last value of L's IV: the constant bound, or with Strict only a
   /// constant from the loop's legal maximum trip count; null when unknown.
   CanonExpr *collectUpperBound(const HLLoop *L, bool Strict);
@@ -264,6 +300,10 @@ public:
 
 private:
   void clearPool();
+  /// X + Y, null when a coefficient of the sum would overflow.
+  CanonExpr *getCheckedAdd(const CanonExpr *X, const CanonExpr *Y);
+  /// V times the constant A and, when Blob is not 0, times that blob.
+  CanonExpr *getScaledByCoeff(const CanonExpr *V, int64_t A, unsigned Blob);
   /// A pooled integer constant.
   CanonExpr *createPoolConstant(const DDRef *Ref, int64_t Value);
   /// The subscript tests of two memory references; false on a proof of

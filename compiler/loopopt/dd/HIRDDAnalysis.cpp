@@ -217,20 +217,6 @@ private:
 };
 } // namespace
 
-/// Every level may be EQ (a non-empty vector).
-static bool admitsAllEQ(const DirectionVector &DV) {
-  return !DV.empty() && all_of(DV, [](DVKind K) { return (K & EQ) != 0; });
-}
-
-/// Within one iteration A runs before B: an earlier node, or in one node a
-/// read before the write.
-static bool precedesInOneIteration(const DDRef *A, const DDRef *B) {
-  const HLNode *NA = nodeOf(A), *NB = nodeOf(B);
-  if (NA == NB)
-    return !isLvalRef(A) && isLvalRef(B);
-  return NA->getTopSortNum() < NB->getTopSortNum();
-}
-
 void HIRDDAnalysis::buildGraph(DDRegionGraph &G, const HLNode *Node) {
   const auto *Loop = dyn_cast<HLLoop>(Node);
   DDRefGatherer::SymbaseGroups Groups;
@@ -305,15 +291,6 @@ void HIRDDAnalysis::buildGraph(DDRegionGraph &G, const HLNode *Node) {
         if (!Info.BackwardDV.empty() && Info.BackwardDV.front() != NONE && (Mask & 2))
           G.addEdge(DDEdge(Refs[J], Refs[I], Info.BackwardDV, Info.BackwardDist, false,
                            Info.FirstIterPeelingRemovesDep));
-        // Two memory references met in one iteration run in lexical order:
-        // when only the backward vector admits all-EQ, that instance is a
-        // forward dependence no edge would show.
-        if (!TempGroup && I != J && (Mask & 1) && admitsAllEQ(Info.BackwardDV) &&
-            !admitsAllEQ(Info.ForwardDV) && precedesInOneIteration(Refs[I], Refs[J])) {
-          DirectionVector EQs(Info.BackwardDV.size(), EQ);
-          DistanceVector Zeros(Info.BackwardDV.size(), 0);
-          G.addEdge(DDEdge(Refs[I], Refs[J], EQs, Zeros, false, false));
-        }
       }
     }
   }
