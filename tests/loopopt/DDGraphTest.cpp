@@ -508,7 +508,9 @@ std::string describe(const Nest &N) {
 
 TEST(DDGraphBruteForce, EveryTracePairHasItsEdge) {
   std::mt19937 R(1087);
-  constexpr unsigned Count = 160;
+  unsigned Count = 160;
+  if (const char *Env = std::getenv("ZEMYX_DD_GRAPH_SWEEP"))
+    Count = std::max(1, std::atoi(Env));
   std::vector<Nest> Nests;
   std::string IR;
   for (unsigned I = 0; I < Count; ++I) {

@@ -1602,7 +1602,7 @@ using Int128 = __int128;
 
 // Loops i (level 1) and, inside it, the siblings j and k (level 2).
 const char *ToolkitIR = R"(
-define void @n0(ptr noalias %A, ptr noalias %Out, i64 %n, i64 %m) {
+define void @n0(ptr noalias %A, ptr noalias %Out, i64 %n, i64 %m, i32 %w) {
 entry:
   br label %l0
 l0:
@@ -1633,12 +1633,27 @@ l0.latch:
 exit:
   ret void
 }
+
+; One loop of two iterations.
+define void @n1(ptr noalias %A) {
+entry:
+  br label %l0
+l0:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %l0 ]
+  %p0 = getelementptr inbounds i32, ptr %A, i64 %i
+  store i32 1, ptr %p0
+  %i.n = add nuw nsw i64 %i, 1
+  %i.c = icmp eq i64 %i.n, 2
+  br i1 %i.c, label %exit, label %l0
+exit:
+  ret void
+}
 )";
 
 class DDTestToolkit : public ::testing::Test {
 protected:
   void SetUp() override {
-    B = std::make_unique<BuiltNests>(ToolkitIR, 1);
+    B = std::make_unique<BuiltNests>(ToolkitIR, 2);
     ASSERT_TRUE(B->ok());
     Refs = B->accesses(0, 2);
     ASSERT_TRUE(Refs[0] && Refs[1]);
@@ -1650,7 +1665,12 @@ protected:
     BlobUtils &BU = Refs[0]->getBlobUtils();
     NBlob = BU.findOrInsertBlob(SE.getSCEV(F.getArg(2)));
     MBlob = BU.findOrInsertBlob(SE.getSCEV(F.getArg(3)));
+    const SCEV *W = SE.getSCEV(F.getArg(4));
+    WBlob = BU.findOrInsertBlob(W);
+    SExtW = BU.findOrInsertBlob(SE.getSignExtendExpr(W, Type::getInt64Ty(F.getContext())));
+    ZExtW = BU.findOrInsertBlob(SE.getZeroExtendExpr(W, Type::getInt64Ty(F.getContext())));
     I64 = Type::getInt64Ty(F.getContext());
+    I32 = Type::getInt32Ty(F.getContext());
   }
   void TearDown() override {
     for (CanonExpr *CE : Made)
@@ -1679,6 +1699,12 @@ protected:
         return "n";
       if (Index == MBlob)
         return "m";
+      if (Index == WBlob)
+        return "w";
+      if (Index == SExtW)
+        return "sext(w)";
+      if (Index == ZExtW)
+        return "zext(w)";
       std::string S;
       raw_string_ostream OS(S);
       OS << "(" << *BU.getBlob(Index) << ")";
@@ -1698,8 +1724,8 @@ protected:
   std::vector<RegDDRef *> Refs;
   std::unique_ptr<DDTest> T;
   std::vector<CanonExpr *> Made;
-  unsigned NBlob = 0, MBlob = 0;
-  Type *I64 = nullptr;
+  unsigned NBlob = 0, MBlob = 0, WBlob = 0, SExtW = 0, ZExtW = 0;
+  Type *I64 = nullptr, *I32 = nullptr;
 };
 
 TEST_F(DDTestToolkit, ProductsMaximaAndPredicates) {
@@ -1735,6 +1761,157 @@ TEST_F(DDTestToolkit, ProductsMaximaAndPredicates) {
   EXPECT_EQ(str(T->collectUpperBound(T->getSrcLoop(), true)), "99");
   EXPECT_EQ(str(T->collectUpperBound(T->getSrcLoop(), false)), "99");
   EXPECT_EQ(T->collectUpperBound(nullptr, false), nullptr);
+}
+
+TEST_F(DDTestToolkit, QuotientsInvariantsCoefficientsAndLoops) {
+  T->establishNestingLevels(Refs[0], Refs[0]);
+  EXPECT_EQ(str(T->getUDivExpr(expr(-7, {}), expr(2, {}))), "-3");
+  EXPECT_EQ(str(T->getUDivExpr(expr(7, {}), expr(0, {}))), "null");
+  EXPECT_EQ(str(T->getUDivExpr(expr(INT64_MIN, {}), expr(-1, {}))), "null")
+      << "the one quotient 64 bits cannot hold";
+  EXPECT_EQ(str(T->getUDivExpr(expr(7, {}, {{NBlob, 1}}), expr(2, {}))), "null");
+  CanonExpr *Narrow = expr(2, {});
+  Narrow->setSrcAndDestType(I32);
+  EXPECT_EQ(str(T->getUDivExpr(expr(7, {}), Narrow)), "null") << "constants of two types";
+
+  CanonExpr *X = expr(4, {{1, 3}, {2, -2}}, {{NBlob, 5}});
+  X->setIVBlobCoeff(2, MBlob);
+  EXPECT_EQ(str(T->getInvariant(X)), "4 + 5*n");
+  EXPECT_EQ(str(T->getCoeff(X, 1)), "3");
+  EXPECT_EQ(str(T->getCoeff(X, 2)), "0 + -2*m");
+  EXPECT_EQ(str(T->getCoeff(X, 3)), "0") << "no third IV";
+  EXPECT_EQ(str(T->getCoeff(expr(1, {{2, 6}}), 1)), "6") << "counted from the first present";
+
+  const HLLoop *J = T->getSrcLoop(), *I = J->getParentLoop();
+  EXPECT_EQ(DDTest::getLoop(X, J), J);
+  EXPECT_EQ(DDTest::getFirstLoop(X, J), I);
+  EXPECT_EQ(DDTest::getSecondLoop(X, J), J);
+  EXPECT_EQ(DDTest::getLoop(expr(0, {{1, 1}}), J), I);
+  EXPECT_EQ(DDTest::getSecondLoop(expr(0, {{1, 1}}), J), nullptr);
+  EXPECT_EQ(DDTest::getLoop(expr(5, {}), J), nullptr);
+}
+
+TEST_F(DDTestToolkit, ExtensionsAreStrippedOnlyWhereTheyCannotMislead) {
+  T->establishNestingLevels(Refs[0], Refs[0]);
+  const CanonExpr *S = T->stripExt(expr(4, {}, {{SExtW, 3}}), true, false);
+  EXPECT_EQ(str(S), "4 + 3*w");
+  EXPECT_EQ(S->getSrcType(), I32);
+  CanonExpr *Z = expr(4, {}, {{ZExtW, 3}});
+  EXPECT_EQ(T->stripExt(Z, true, false), Z) << "zero extension not allowed";
+  EXPECT_EQ(str(T->stripExt(Z, false, true)), "4 + 3*w");
+  CanonExpr *ZNeg = expr(-4, {}, {{ZExtW, 3}});
+  EXPECT_EQ(T->stripExt(ZNeg, false, true), ZNeg) << "a zero extension with a negative constant";
+  CanonExpr *Wide = expr(int64_t(1) << 40, {}, {{SExtW, 1}});
+  EXPECT_EQ(T->stripExt(Wide, true, true), Wide) << "the constant does not fit the narrow type";
+  CanonExpr *WithIV = expr(0, {{1, 1}}, {{SExtW, 1}});
+  EXPECT_EQ(T->stripExt(WithIV, true, true), WithIV);
+
+  // sext(w) computed in i32 then extended: the extension folds into the blob.
+  CanonExpr *Cast = Refs[0]->getCanonExprUtils().createExtCanonExpr(I32, I64, true);
+  Made.push_back(Cast);
+  Cast->addBlob(WBlob, 1);
+  EXPECT_EQ(str(T->addExt(Cast)), "0 + 1*sext(w)");
+  Cast->setBlobCoeff(WBlob, 2);
+  EXPECT_EQ(T->addExt(Cast), Cast) << "2 w may wrap in i32";
+  EXPECT_EQ(T->addExt(expr(0, {}, {{NBlob, 1}}))->numBlobs(), 1u);
+
+  struct Case {
+    CmpInst::Predicate P;
+    CanonExpr *X, *Y;
+    bool Known;
+    const char *Why;
+  } Cases[] = {
+      {CmpInst::ICMP_SGT, expr(1, {}, {{SExtW, 1}}), expr(0, {}, {{SExtW, 1}}), true,
+       "sext(w) + 1 > sext(w): the difference is 1"},
+      {CmpInst::ICMP_SGT, expr(1, {}, {{ZExtW, 1}}), expr(0, {}, {{SExtW, 1}}), true,
+       "zext(w) + 1 > sext(w): both stripped, the larger side of a zero extension"},
+      {CmpInst::ICMP_SLT, expr(0, {}, {{SExtW, 1}}), expr(1, {}, {{ZExtW, 1}}), true,
+       "sext(w) < zext(w) + 1"},
+      {CmpInst::ICMP_SLT, expr(0, {}, {{ZExtW, 1}}), expr(1, {}, {{SExtW, 1}}), false,
+       "zext(w) < sext(w) + 1 fails for negative w"},
+      {CmpInst::ICMP_SGE, expr(0, {}, {{SExtW, 1}}), expr(0, {}), false,
+       "nothing is known of w's sign"},
+      {CmpInst::ICMP_EQ, expr(0, {}, {{ZExtW, 1}}), expr(0, {}, {{SExtW, 1}}), false,
+       "equality never strips"},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(T->isKnownPredicate(C.P, C.X, C.Y), C.Known) << C.Why;
+  // Constants of two types compare by their values after the casts.
+  CanonExpr *MinusOne = Refs[0]->getCanonExprUtils().createExtCanonExpr(I32, I64, false);
+  Made.push_back(MinusOne);
+  MinusOne->setConstant(-1);
+  EXPECT_TRUE(T->isKnownPredicate(CmpInst::ICMP_SGT, MinusOne, expr(0, {})))
+      << "zext of the i32 -1 is 4294967295";
+  EXPECT_FALSE(T->isKnownPredicate(CmpInst::ICMP_SLT, MinusOne, expr(0, {})));
+}
+
+TEST_F(DDTestToolkit, ConstraintsPropagateIntoSubscriptPairs) {
+  using C = DDTest::Constraint;
+  T->establishNestingLevels(Refs[0], Refs[0]);
+  const HLLoop *Inner = T->getSrcLoop(); // level 2
+  auto LineOf = [&](int64_t A, int64_t B, int64_t Value) {
+    C X;
+    X.Kind = C::Line;
+    X.A = expr(A, {});
+    X.B = expr(B, {});
+    X.C = expr(Value, {});
+    X.AssociatedLoop = Inner;
+    return X;
+  };
+  struct Case {
+    const char *Name;
+    C Constraint;
+    CanonExpr *Src, *Dst;
+    bool Changed;
+    const char *NewSrc, *NewDst;
+    bool Consistent;
+  };
+  C Distance2;
+  Distance2.setDistance(expr(2, {}), Inner, *T);
+  C Huge;
+  Huge.setDistance(expr(INT64_MAX, {}), Inner, *T);
+  C Point;
+  Point.Kind = C::Point;
+  Point.A = expr(2, {});
+  Point.B = expr(3, {});
+  Point.AssociatedLoop = Inner;
+  Case Cases[] = {
+      {"y = x + 2: x leaves the source, -x joins the destination", Distance2,
+       expr(0, {{1, 3}, {2, 1}}), expr(5, {{2, 2}}), true, "-2 + 3*i1", "5 + 1*i2", false},
+      {"y = x + 2 with no x in the source", Distance2, expr(0, {{1, 1}}), expr(0, {{2, 1}}),
+       false, "0 + 1*i1", "0 + 1*i2", true},
+      {"a product beyond 64 bits changes nothing", Huge, expr(0, {{2, 2}}), expr(0, {{2, 2}}),
+       false, "0 + 2*i2", "0 + 2*i2", true},
+      {"0x + 2y = 6: y = 3", LineOf(0, 2, 6), expr(0, {{1, 1}}), expr(1, {{2, 4}}), true,
+       "-12 + 1*i1", "1", true},
+      {"3x + 0y = 9: x = 3", LineOf(3, 0, 9), expr(1, {{2, 2}}), expr(0, {{2, 1}}), true, "7",
+       "0 + 1*i2", false},
+      {"2x + 2y = 8: x = 4 - y", LineOf(2, 2, 8), expr(0, {{2, 3}}), expr(0, {{1, 1}}), true,
+       "12", "0 + 1*i1 + 3*i2", false},
+      {"2x - 3y = 5: both sides times 2, x eliminated", LineOf(2, -3, 5), expr(1, {{2, 1}}),
+       expr(0, {{1, 1}}), true, "7", "0 + 2*i1 + -3*i2", false},
+      {"the point (2, 3)", Point, expr(0, {{1, 1}, {2, 2}}), expr(0, {{2, 5}}), true,
+       "-11 + 1*i1", "0", true},
+  };
+  for (Case &K : Cases) {
+    SCOPED_TRACE(K.Name);
+    const CanonExpr *Src = K.Src, *Dst = K.Dst;
+    bool Consistent = true;
+    SmallBitVector Loops(4);
+    Loops.set(2);
+    SmallVector<C, 4> Constraints(4);
+    for (C &X : Constraints)
+      X.Kind = C::Any;
+    Constraints[2] = K.Constraint;
+    EXPECT_EQ(T->propagate(Src, Dst, Loops, Constraints, Consistent), K.Changed);
+    EXPECT_EQ(str(Src), K.NewSrc);
+    EXPECT_EQ(str(Dst), K.NewDst);
+    EXPECT_EQ(Consistent, K.Consistent);
+    if (!K.Changed) {
+      EXPECT_EQ(Src, K.Src);
+      EXPECT_EQ(Dst, K.Dst);
+    }
+  }
 }
 
 TEST_F(DDTestToolkit, PairsAreClassifiedByTheirLoops) {
@@ -1794,6 +1971,19 @@ TEST_F(DDTestToolkit, ConstraintsIntersectAndNarrow) {
   ASSERT_TRUE(T->intersectConstraints(&X, &Y));
   ASSERT_EQ(X.Kind, C::Point);
   EXPECT_EQ(str(X.A) + " " + str(X.B), "2 2");
+  // The same lines about a loop of two iterations (bound 1): outside it.
+  {
+    std::vector<RegDDRef *> Short = B->accesses(1, 1);
+    ASSERT_TRUE(Short[0]);
+    DDTest T1(B->aa(1), *B->hir(1).getHLNodeUtilsPtr(), false);
+    T1.establishNestingLevels(Short[0], Short[0]);
+    const HLLoop *Two = T1.getSrcLoop();
+    ASSERT_TRUE(Two);
+    EXPECT_EQ(str(T1.collectUpperBound(Two, true)), "1");
+    C Near = LineOf(1, 1, 4, Two), Across = LineOf(1, -1, 0, Two);
+    EXPECT_TRUE(T1.intersectConstraints(&Near, &Across));
+    EXPECT_EQ(Near.Kind, C::Empty);
+  }
   // 2x + 2y = 3 and x - y = 0: no integer point.
   X = LineOf(2, 2, 3, Inner);
   EXPECT_TRUE(T->intersectConstraints(&X, &Y));
