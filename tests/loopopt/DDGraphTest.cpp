@@ -1295,6 +1295,29 @@ exit:
   ret void
 }
 
+define void @fpind2(ptr noalias %a, float %s) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %v = phi float [ 1.0, %entry ], [ %v.back, %latch ]
+  %v.next = fadd reassoc float %v, %s
+  %p = getelementptr inbounds float, ptr %a, i64 %i
+  %l = load float, ptr %p
+  %cmp = fcmp ogt float %l, 0.0
+  br i1 %cmp, label %reset, label %latch
+reset:
+  br label %latch
+latch:
+  %v.back = phi float [ %v.next, %loop ], [ 0.0, %reset ]
+  store float %v.back, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp eq i64 %i.next, 100
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+
 define void @reduction(ptr noalias %a, ptr noalias %b) {
 entry:
   br label %outer
@@ -1556,6 +1579,22 @@ TEST(DDUtilsQueries, FloatingPointInductions) {
   ASSERT_EQ(Out.size(), 1u) << "found " << Out.size();
   EXPECT_EQ(Out[0].Inst->getLLVMInstruction()->getName(), "x.next");
   EXPECT_EQ(Out[0].Step, Out[0].Inst->getDDRef(2));
+
+  // v = v + s, and v = 0 under an if of the body: the second write of the
+  // temp makes the first no induction.
+  HLRegion *R2 = M.region("fpind2");
+  ASSERT_NE(R2, nullptr);
+  HLLoop *L2 = loopsOf(R2).front();
+  const HLInst *Add = nullptr;
+  for (const HLNode &N : make_range(L2->child_begin(), L2->child_end()))
+    if (auto *H = dyn_cast<HLInst>(&N); H && H->getLLVMInstruction()->getName() == "v.next")
+      Add = H;
+  ASSERT_TRUE(Add);
+  ASSERT_TRUE(DDRefUtils::areEqual(Add->getLvalDDRef(), Add->getDDRef(1), false))
+      << "the add reads the temp it writes";
+  Out.clear();
+  DDUtils::populateFPInductions(L2, M.dda("fpind2").getGraph(L2), Out);
+  EXPECT_TRUE(Out.empty());
 }
 
 TEST(DDUtilsQueries, UsesEdgesAndCounters) {
