@@ -2552,7 +2552,16 @@ bool DDTest::findDependencies(DDRef *Src, DDRef *Dst, const DirectionVector &Inp
   const bool Done = N != 0 && (Out.ForwardDV[0] != NONE || Out.BackwardDV[0] != NONE);
   if (!Done) {
     const unsigned Inner = N;
-    if (N != 0 && R->DV[Inner - 1].PeelFirst && R->Reversed) {
+    // Peeling removes the backward dependence when the destination meets
+    // the source only in its first iteration of the innermost loop: the
+    // vector was turned around at that level (the destination's iteration
+    // is at most the source's) and every outer level is EQ. An outer level
+    // that turned it around says nothing of which side is pinned.
+    bool OuterEQ = true;
+    for (unsigned L = 1; L < N; ++L)
+      OuterEQ &= R->getDirection(L) == EQ;
+    if (N != 0 && R->DV[Inner - 1].PeelFirst && R->Reversed && OuterEQ &&
+        R->getDirection(Inner) == LE) {
       Out.FirstIterPeelingRemovesDep = true;
       setDVForPeelFirstAndReversed(Out.ForwardDV, Out.BackwardDV, *R, Inner);
     } else if (!OneDirection) {
