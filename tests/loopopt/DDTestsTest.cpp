@@ -1448,6 +1448,13 @@ TEST(DDTestEdges, MemoryResultsSplit) {
       {"A[i] / A[i+2]: distance 2 backward",
        nest({6}, {access(true, {{1, 0}}), access(false, {{1, 2}})}), "nil\n", "(<) ",
        UnknownDistance},
+      {"read A[0][j] before write A[i][j]: the same iteration runs the read first",
+       nest({4, 4}, {access(false, {{0, 0, 0}, {0, 1, 0}}, {4}),
+                     access(true, {{1, 0, 0}, {0, 1, 0}}, {4})}),
+       "(= =) ", "(< =) ", 0},
+      {"A[16-2j] / A[16] under an outer loop: the source is the side pinned to j = 0",
+       nest({5, 5}, {access(true, {{0, -2, 16}}), access(false, {{0, 0, 16}})}), "(* <=) ",
+       "(* >=) ", UnknownDistance},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
