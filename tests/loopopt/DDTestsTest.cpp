@@ -1789,6 +1789,18 @@ TEST_F(DDTestToolkit, QuotientsInvariantsCoefficientsAndLoops) {
   EXPECT_EQ(str(T->getCoeff(X, 3)), "0") << "no third IV";
   EXPECT_EQ(str(T->getCoeff(expr(1, {{2, 6}}), 1)), "6") << "counted from the first present";
 
+  EXPECT_TRUE(DDTest::isRemainderZero(expr(-12, {}), expr(4, {})));
+  EXPECT_FALSE(DDTest::isRemainderZero(expr(13, {}), expr(4, {})));
+  EXPECT_FALSE(DDTest::isRemainderZero(expr(13, {}), expr(0, {})));
+  EXPECT_TRUE(DDTest::isRemainderZero(expr(INT64_MIN, {}), expr(-1, {})));
+  EXPECT_FALSE(DDTest::isRemainderZero(expr(0, {}, {{NBlob, 4}}), expr(4, {})))
+      << "a blob is no constant";
+  EXPECT_EQ(str(T->getConstantfromAPInt(I64, APInt(64, -5, true))), "-5");
+  EXPECT_EQ(str(T->getConstantfromAPInt(I64, APInt::getSignedMaxValue(128))), "null");
+  EXPECT_EQ(str(T->getPositivePart(expr(-5, {}))), "0");
+  EXPECT_EQ(str(T->getNegativePart(expr(-5, {}))), "-5");
+  EXPECT_EQ(str(T->getPositivePart(expr(0, {}, {{NBlob, 1}}))), "null") << "n's sign is unknown";
+
   const HLLoop *J = T->getSrcLoop(), *I = J->getParentLoop();
   EXPECT_EQ(DDTest::getLoop(X, J), J);
   EXPECT_EQ(DDTest::getFirstLoop(X, J), I);
@@ -2021,6 +2033,33 @@ TEST_F(DDTestToolkit, ConstraintsIntersectAndNarrow) {
   int64_t D = 0;
   ASSERT_TRUE(E.Distance && E.Distance->isIntConstant(&D));
   EXPECT_EQ(D, -2);
+}
+
+TEST(DDTestTypes, RoundedQuotients) {
+  struct Case {
+    int64_t A, B;
+    bool Defined;
+    int64_t Floor, Ceiling;
+  } Cases[] = {
+      {7, 2, true, 3, 4},          {-7, 2, true, -4, -3},       {7, -2, true, -4, -3},
+      {-7, -2, true, 3, 4},        {6, 3, true, 2, 2},          {-6, 3, true, -2, -2},
+      {0, 5, true, 0, 0},          {INT64_MIN, 2, true, INT64_MIN / 2, INT64_MIN / 2},
+      {INT64_MIN, -1, false, 0, 0}, {5, 0, false, 0, 0},
+      {INT64_MAX, -2, true, INT64_MAX / -2 - 1, INT64_MAX / -2},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(std::to_string(C.A) + " / " + std::to_string(C.B));
+    APInt A(64, C.A, true), B(64, C.B, true), F(64, 0), Ce(64, 0);
+    EXPECT_EQ(DDTest::floorOfQuotient(A, B, F), C.Defined);
+    EXPECT_EQ(DDTest::ceilingOfQuotient(A, B, Ce), C.Defined);
+    if (C.Defined) {
+      EXPECT_EQ(F.getSExtValue(), C.Floor);
+      EXPECT_EQ(Ce.getSExtValue(), C.Ceiling);
+    }
+  }
+  APInt Minus(64, -3, true), Plus(64, 2, true);
+  EXPECT_EQ(DDTest::maxAPInt(Minus, Plus).getSExtValue(), 2) << "compared as signed values";
+  EXPECT_EQ(DDTest::minAPInt(Minus, Plus).getSExtValue(), -3);
 }
 
 TEST(DDTestTypes, ExtendedEuclid) {

@@ -825,7 +825,7 @@ static bool constraintOfPair(DDTest &T, const Subscript &P, unsigned L, DDTest::
     if (Delta->isIntConstant(&D)) {
       if (A == -1 && D == INT64_MIN)
         return false;
-      if (D % A != 0) {
+      if (!DDTest::isRemainderZero(Delta, T.getConstantWithType(Delta->getSrcType(), A))) {
         C.Kind = K::Empty;
         C.AssociatedLoop = Loop;
         return true;
@@ -1409,6 +1409,59 @@ const CanonExpr *DDTest::getSMinExpr(const CanonExpr *X, const CanonExpr *Y) {
   if (!X || !Y || !CanonExprUtils::getConstDistance(X, Y, &D))
     return nullptr;
   return D < 0 ? X : Y;
+}
+
+CanonExpr *DDTest::getConstantfromAPInt(Type *Ty, const APInt &V) {
+  if (V.getSignificantBits() > 64)
+    return nullptr;
+  return getConstantWithType(Ty, V.getSExtValue());
+}
+
+const CanonExpr *DDTest::getPositivePart(const CanonExpr *X) {
+  return X ? getSMaxExpr(X, getConstantWithType(X->getSrcType(), 0)) : nullptr;
+}
+
+const CanonExpr *DDTest::getNegativePart(const CanonExpr *X) {
+  return X ? getSMinExpr(X, getConstantWithType(X->getSrcType(), 0)) : nullptr;
+}
+
+/// The truncating quotient and remainder of two values of one width; false
+/// for a zero divisor or the one quotient that overflows.
+static bool truncatingDivision(const APInt &A, const APInt &B, APInt &Q, APInt &R) {
+  if (A.getBitWidth() != B.getBitWidth() || B.isZero() ||
+      (A.isMinSignedValue() && B.isAllOnes()))
+    return false;
+  APInt::sdivrem(A, B, Q, R);
+  return true;
+}
+
+bool DDTest::floorOfQuotient(const APInt &A, const APInt &B, APInt &Out) {
+  APInt Q, R;
+  if (!truncatingDivision(A, B, Q, R))
+    return false;
+  // A quotient rounded towards zero is one too large when it is negative
+  // and inexact; it cannot be the least value then.
+  if (!R.isZero() && (A.isNegative() != B.isNegative()))
+    --Q;
+  Out = Q;
+  return true;
+}
+
+bool DDTest::ceilingOfQuotient(const APInt &A, const APInt &B, APInt &Out) {
+  APInt Q, R;
+  if (!truncatingDivision(A, B, Q, R))
+    return false;
+  if (!R.isZero() && (A.isNegative() == B.isNegative()))
+    ++Q;
+  Out = Q;
+  return true;
+}
+
+bool DDTest::isRemainderZero(const CanonExpr *X, const CanonExpr *Y) {
+  int64_t A = 0, B = 0;
+  if (!X || !Y || !X->isIntConstant(&A) || !Y->isIntConstant(&B) || B == 0)
+    return false;
+  return B == -1 || A % B == 0;
 }
 
 CanonExpr *DDTest::getUDivExpr(const CanonExpr *X, const CanonExpr *Y) {

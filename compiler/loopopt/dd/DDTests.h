@@ -256,6 +256,20 @@ public:
   /// expression.
   const CanonExpr *getSMaxExpr(const CanonExpr *X, const CanonExpr *Y);
   const CanonExpr *getSMinExpr(const CanonExpr *X, const CanonExpr *Y);
+  /// The constant V (null when it needs more than 64 bits).
+  CanonExpr *getConstantfromAPInt(Type *Ty, const APInt &V);
+  /// max(X, 0) and min(X, 0) when X is a constant distance from 0.
+  const CanonExpr *getPositivePart(const CanonExpr *X);
+  const CanonExpr *getNegativePart(const CanonExpr *X);
+  /// A / B rounded towards minus (plus) infinity; false for a zero divisor
+  /// or the least value divided by -1.
+  static bool floorOfQuotient(const APInt &A, const APInt &B, APInt &Out);
+  static bool ceilingOfQuotient(const APInt &A, const APInt &B, APInt &Out);
+  /// Both integer constants and X srem Y is 0.
+  static bool isRemainderZero(const CanonExpr *X, const CanonExpr *Y);
+  /// The signed larger and smaller of two values of one width.
+  static const APInt &maxAPInt(const APInt &A, const APInt &B) { return A.sge(B) ? A : B; }
+  static const APInt &minAPInt(const APInt &A, const APInt &B) { return A.slt(B) ? A : B; }
   /// The constant X / Y (signed) of two constants of one type; null for
   /// anything else, a zero divisor or a quotient that does not fit.
   CanonExpr *getUDivExpr(const CanonExpr *X, const CanonExpr *Y);
