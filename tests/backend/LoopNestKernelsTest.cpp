@@ -4,11 +4,25 @@
 // their own, so that every road gives the results of the option-off build.
 
 #include "BackendTestSupport.h"
+#include "FrontEndBitcode.h"
 #include "ServiceTestSupport.h"
 
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "HLRegion.h"
+#include "compiler/OptimizerLTO.h"
+#include "compiler/PipelineOptions.h"
+#include "compiler/PipelinePassRegistry.h"
+#include "dd/HIRDDAnalysis.h"
+#include "framework/HIRFramework.h"
+#include "framework/HIRFrameworkAnalysis.h"
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/raw_ostream.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include <cstdint>
 #include <cstring>
@@ -233,6 +247,133 @@ TEST_F(LoopNestKernels, FillTheirBuffersAsTheHostModelsSay) {
       EXPECT_EQ(a, expected) << "unrolled";
     }
   }
+}
+
+/// What the graph requests saw over one build.
+struct GraphRequests {
+  unsigned regions = 0;
+  unsigned loops = 0;
+  uint64_t testedPairs = 0;
+};
+
+/// Asks for the dependence graph of every region and every loop, innermost
+/// loops first as transforms do, and changes nothing.
+class RequestEveryGraphPass : public llvm::PassInfoMixin<RequestEveryGraphPass> {
+public:
+  explicit RequestEveryGraphPass(GraphRequests* seen) : seen(seen) {}
+
+  llvm::PreservedAnalyses run(llvm::Function& function, llvm::FunctionAnalysisManager& analyses) {
+    using namespace llvm::loopopt;
+    HIRFramework& framework = analyses.getResult<HIRFrameworkAnalysis>(function).get();
+    if (framework.getRegions().empty())
+      return llvm::PreservedAnalyses::all();
+    HIRDDAnalysis& dependences = analyses.getResult<HIRDDAnalysisPass>(function);
+    for (HLRegion* region : framework.getRegions()) {
+      std::vector<HLLoop*> loops;
+      HLNodeUtils::walkRange(region, region->getChildren().begin(), region->getChildren().end(),
+                             [&](HLNode* node) {
+                               if (auto* loop = llvm::dyn_cast<HLLoop>(node))
+                                 loops.push_back(loop);
+                               return true;
+                             });
+      for (auto it = loops.rbegin(); it != loops.rend(); ++it)
+        dependences.getGraph(*it);
+      dependences.getGraph(region);
+      ++seen->regions;
+      seen->loops += static_cast<unsigned>(loops.size());
+    }
+    seen->testedPairs += dependences.getNumTestedPairs();
+    return llvm::PreservedAnalyses::all();
+  }
+
+private:
+  GraphRequests* seen;
+};
+
+/// Sets "-loopopt" for the scope and restores the process's value after.
+class ScopedLoopOpt {
+public:
+  using Option = llvm::cl::opt<llvm::LoopOptMode>;
+  explicit ScopedLoopOpt(llvm::LoopOptMode value)
+      : option(static_cast<Option*>(llvm::cl::getRegisteredOptions().lookup("loopopt"))) {
+    if (option) {
+      old = option->getValue();
+      option->setValue(value);
+    }
+  }
+  ~ScopedLoopOpt() {
+    if (option)
+      option->setValue(old);
+  }
+  bool found() const { return option != nullptr; }
+
+private:
+  Option* option;
+  llvm::LoopOptMode old = llvm::LoopOptMode::None;
+};
+
+/// `original` through the kernel pipeline with the passes of `registry`,
+/// as text; the build's log goes to `log`.
+std::string Optimised(const llvm::Module& original, const llvm::PipelinePassRegistry& registry,
+                      llvm::TargetMachine* machine, std::string& log) {
+  std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
+  llvm::SmallVector<llvm::Module*, 2> builtins;
+  zemyx::OptimizerConfig config;
+  config.m_TargetMachine = machine;
+  config.m_PassRegistry = &registry;
+  DeviceBackend::OptimizerLTO optimizer(*copy, builtins, config);
+  llvm::raw_string_ostream logStream(log);
+  optimizer.Optimize(logStream);
+  EXPECT_FALSE(optimizer.hasFatalError()) << log;
+  std::string text;
+  llvm::raw_string_ostream stream(text);
+  copy->print(stream, nullptr);
+  return text;
+}
+
+// The loop transforms ask for graphs as they go, and the graphs they leave
+// cached are notified of every change after. With "-loopopt=2" and a pass
+// where loop reversal goes that asks for every region's and loop's graph,
+// each loop-nest kernel builds to the IR, and the log, of the same build
+// without the requests. Identical code gives identical buffers: the
+// "-loopopt" processes of this fixture check those against the host models.
+TEST_F(LoopNestKernels, GraphRequestsAmongTheLoopPassesChangeNoKernel) {
+  StartBackend();
+  std::string error;
+  std::unique_ptr<llvm::TargetMachine> machine = BenchSupport::HostTargetMachine(error);
+  ASSERT_TRUE(machine) << error;
+  llvm::LLVMContext context;
+  const std::string source =
+      "#define ALL\n" + ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
+  std::unique_ptr<llvm::Module> kernels =
+      BenchSupport::FrontEndModule(source, context, *machine, error);
+  ASSERT_TRUE(kernels) << error;
+
+  GraphRequests seen;
+  llvm::PipelinePassRegistry requesting = llvm::PipelinePassRegistry::getDefault();
+  requesting.registerFunctionPass(
+      "hir-loop-reversal", llvm::limitedFunctionPassFactory([&seen](const llvm::PipelinePassArgs&) {
+        return RequestEveryGraphPass(&seen);
+      }));
+
+  // Also in the processes started with the framework alone.
+  ScopedLoopOpt loopOpt(llvm::LoopOptMode::Full);
+  auto* frameworkOnly = static_cast<llvm::cl::opt<bool>*>(
+      llvm::cl::getRegisteredOptions().lookup("loopopt-framework-only"));
+  ASSERT_TRUE(loopOpt.found() && frameworkOnly);
+  const bool wasFrameworkOnly = frameworkOnly->getValue();
+  frameworkOnly->setValue(false);
+  std::string requestedLog, plainLog;
+  const std::string requested = Optimised(*kernels, requesting, machine.get(), requestedLog);
+  const std::string plain = Optimised(*kernels, llvm::PipelinePassRegistry::getDefault(),
+                                      machine.get(), plainLog);
+  frameworkOnly->setValue(wasFrameworkOnly);
+  // The requests really ran: every kernel with a loop has a region.
+  EXPECT_GE(seen.regions, 8u);
+  EXPECT_GT(seen.loops, seen.regions);
+  EXPECT_GT(seen.testedPairs, 0u);
+  EXPECT_EQ(requested, plain);
+  EXPECT_EQ(requestedLog, plainLog);
 }
 
 } // namespace
