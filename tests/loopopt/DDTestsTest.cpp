@@ -22,6 +22,7 @@
 #include "framework/HIRSSADeconstruction.h"
 #include "framework/HIRSymbaseAssignment.h"
 
+#include <llvm/ADT/StringSwitch.h>
 #include <llvm/Analysis/AliasAnalysis.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/Support/CommandLine.h>
@@ -1292,6 +1293,84 @@ exit:
   ret void
 }
 )";
+
+// A[2N*i + j] against A[2N*i + j + N]: the subscripts differ by a blob, not
+// a constant. Which outer and inner directions the pair takes depends on
+// how far j reaches against N (with j < N none, with j < 2N both (=, >) and
+// (>, <)), so neither level may be narrowed, and no single-direction answer
+// such as (>, =) covers both.
+const char *BlobApartRowsIR = R"(
+define void @n0(ptr noalias %A, ptr noalias %Out, i64 %N) {
+entry:
+  %N2 = mul nsw i64 %N, 2
+  br label %l0
+l0:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %l0.latch ]
+  br label %l1
+l1:
+  %j = phi i64 [ 0, %l0 ], [ %j.n, %l1 ]
+  %r = mul nsw i64 %i, %N2
+  %c = add nsw i64 %r, %j
+  %p0 = getelementptr inbounds i32, ptr %A, i64 %c
+  store i32 1, ptr %p0
+  %s1 = add nsw i64 %c, %N
+  %p1 = getelementptr inbounds i32, ptr %A, i64 %s1
+  %v = load i32, ptr %p1
+  store i32 %v, ptr %Out
+  %j.n = add nuw nsw i64 %j, 1
+  %j.c = icmp eq i64 %j.n, 8
+  br i1 %j.c, label %l0.latch, label %l1
+l0.latch:
+  %i.n = add nuw nsw i64 %i, 1
+  %i.c = icmp eq i64 %i.n, 4
+  br i1 %i.c, label %exit, label %l0
+exit:
+  ret void
+}
+)";
+
+/// The directions of a printed vector such as "(* <=) ".
+std::vector<DVKind> parsedDirections(StringRef Text) {
+  std::vector<DVKind> Kinds;
+  SmallVector<StringRef, 4> Words;
+  Text.trim().trim("()").split(Words, ' ', -1, false);
+  for (StringRef W : Words)
+    Kinds.push_back(StringSwitch<DVKind>(W)
+                        .Case("<", LT)
+                        .Case("=", EQ)
+                        .Case(">", GT)
+                        .Case("<=", LE)
+                        .Case(">=", GE)
+                        .Case("<>", NE)
+                        .Case("*", ALL)
+                        .Default(NONE));
+  return Kinds;
+}
+
+TEST(DDTestTable, SubscriptsApartByABlobKeepTheirDirections) {
+  const Answer A = answerForIR(BlobApartRowsIR, 2, 0, 1, false);
+  ASSERT_FALSE(A.Null);
+  const std::vector<DVKind> Kinds = parsedDirections(A.DV);
+  ASSERT_EQ(Kinds.size(), 2u) << A.DV;
+  auto order = [](int64_t S, int64_t D) { return S < D ? LT : (S == D ? EQ : GT); };
+  // Every direction the accesses take, for rows shorter and longer than j's
+  // reach, lies in the answer.
+  unsigned Seen = 0;
+  for (int64_t N = 1; N <= 9; ++N)
+    for (int64_t I1 = 0; I1 < 4; ++I1)
+      for (int64_t J1 = 0; J1 < 8; ++J1)
+        for (int64_t I2 = 0; I2 < 4; ++I2)
+          for (int64_t J2 = 0; J2 < 8; ++J2) {
+            if (2 * N * I1 + J1 != 2 * N * I2 + J2 + N)
+              continue;
+            ++Seen;
+            EXPECT_TRUE((Kinds[0] & order(I1, I2)) && (Kinds[1] & order(J1, J2)))
+                << A.DV << " lacks the instance (" << I1 << ", " << J1 << ") -> (" << I2 << ", "
+                << J2 << ") at N = " << N;
+          }
+  EXPECT_GT(Seen, 0u);
+  EXPECT_NE(A.DV, "(> =) ");
+}
 
 TEST(DDTestTable, NonLinearRowsAreNeitherSplitNorRefined) {
   DirectionVector OuterEQ = dv({EQ, ALL});
