@@ -12,7 +12,14 @@
 //
 // BM_DDGraphOneGroup/N builds the graph of one loop with N references of
 // one array (one symbase group); "peak_kb" is the heap the graph holds at
-// its largest. Goal: N = 2000 costs at most 4.5 times N = 1000.
+// its largest. Goal: N = 2000 costs at most 4.5 times N = 1000. On a loaded
+// host the times scatter; instruction counts of the graph build alone do
+// not: run each size under
+//   valgrind --tool=callgrind --collect-atstart=no
+//     "--toggle-collect=llvm::loopopt::HIRDDAnalysis::getGraphImpl(*"
+//     backend_bench --benchmark_filter='BM_DDGraphOneGroup/N$'
+//     --benchmark_min_time=0.000001
+// (one iteration each) and compare the collected totals.
 
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
