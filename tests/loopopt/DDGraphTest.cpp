@@ -1808,4 +1808,133 @@ TEST(DDAnalysisPass, DroppedWithTheFramework) {
   EXPECT_NE(M.fam().getCachedResult<HIRFrameworkAnalysis>(F), nullptr);
 }
 
+// A loop whose trip count only its body knows, a region without loops and
+// a loop with a store and two loads of one array.
+const char *AwkwardShapesIR = R"(
+define void @unknown(ptr noalias %a, ptr noalias %b) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %i1 = add nuw nsw i64 %i, 1
+  %q = getelementptr inbounds i32, ptr %a, i64 %i1
+  store i32 %v, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp eq i32 %v, 0
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+define void @straight(ptr noalias %a, i32 %n) {
+entry:
+  %c = icmp sgt i32 %n, 0
+  br i1 %c, label %then, label %exit
+then:
+  store i32 1, ptr %a
+  %v = load i32, ptr %a
+  %p = getelementptr inbounds i32, ptr %a, i64 1
+  store i32 %v, ptr %p
+  br label %exit
+exit:
+  ret void
+}
+define void @shifted(ptr noalias %a) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %i1 = add nuw nsw i64 %i, 1
+  %q = getelementptr inbounds i32, ptr %a, i64 %i1
+  %w = load i32, ptr %q
+  %s = add i32 %v, %w
+  store i32 %s, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp eq i64 %i.next, 100
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+/// The edge texts of `G` leaving the references under `Root`, in order.
+std::vector<std::string> edgeTexts(const DDGraph &G, HLNode *Root) {
+  std::vector<std::string> Out;
+  for (const DDEdge *E : edgesOf(G, Root))
+    Out.push_back(text(*E));
+  return Out;
+}
+
+// Shapes a transform may hand the analysis: an unknown loop gets its
+// carried edges like any other; a region without loops gets its edges; a
+// view filters out the edges of a node taken out of the HIR; a view kept
+// across a reset reads the rebuilt graph, never freed edges (ASan).
+TEST(DDGraphBadInput, UnknownLoopsLooplessRegionsDetachedNodesAndOldViews) {
+  ScopedOption<bool> WholeFunction("hir-create-function-level-region", true);
+  DDModule M(AwkwardShapesIR);
+  ASSERT_TRUE(M.ok());
+
+  {
+    HLRegion *R = M.region("unknown");
+    ASSERT_NE(R, nullptr);
+    std::vector<HLLoop *> Loops = loopsOf(R);
+    ASSERT_EQ(Loops.size(), 1u);
+    EXPECT_TRUE(Loops[0]->isUnknown());
+    // a[i] read, a[i+1] written: the write reaches the next iteration's read.
+    bool Carried = false;
+    for (const DDEdge *E : edgesOf(M.dda("unknown").getGraph(Loops[0]), R))
+      Carried |= E->getEdgeType() == DDEdge::FLOW && isa<RegDDRef>(E->getSrc()) &&
+                 cast<RegDDRef>(E->getSrc())->isLval() && E->getDV()[0] != NONE;
+    EXPECT_TRUE(Carried);
+  }
+  {
+    HLRegion *R = M.region("straight");
+    ASSERT_NE(R, nullptr);
+    EXPECT_TRUE(loopsOf(R).empty());
+    const std::vector<std::string> Edges = edgeTexts(M.dda("straight").getGraph(R), R);
+    EXPECT_FALSE(Edges.empty());
+    EXPECT_EQ(std::count_if(Edges.begin(), Edges.end(),
+                            [](const std::string &T) { return T.find("FLOW") != std::string::npos; }),
+              2);
+  }
+  {
+    HLRegion *R = M.region("shifted");
+    ASSERT_NE(R, nullptr);
+    HLLoop *L = loopsOf(R).front();
+    auto DDA = M.freshDDA("shifted");
+    DDGraph Old = DDA->getGraph(R);
+    const std::vector<std::string> Before = edgeTexts(Old, R);
+    ASSERT_FALSE(Before.empty());
+    // Reset and rebuilt: the old view shows the new graph.
+    DDA->markNonLoopRegionModified(R);
+    DDA->resetInvalidGraphs(R);
+    EXPECT_EQ(DDA->getState(R), HIRDDAnalysis::GraphState::NoData);
+    EXPECT_TRUE(edgeTexts(Old, R).empty());
+    DDGraph New = DDA->getGraph(R);
+    EXPECT_EQ(edgeTexts(Old, R), edgeTexts(New, R));
+    EXPECT_EQ(edgeTexts(New, R), Before);
+
+    // The second load taken out: no view shows an edge with an end in it.
+    std::vector<HLInst *> Insts = instsOf(L);
+    HLInst *Second = nullptr;
+    for (HLInst *I : Insts)
+      if (I->getLvalDDRef() && I->getLvalDDRef()->isTerminalRef() && !Second &&
+          I != Insts.front() && I->getRvalDDRef() && I->getRvalDDRef()->isMemRef())
+        Second = I;
+    ASSERT_NE(Second, nullptr);
+    const DDRef *Load = Second->getRvalDDRef();
+    unsigned Touching = 0;
+    for (const DDEdge *E : edgesOf(New, R))
+      Touching += E->getSrc() == Load || E->getSink() == Load;
+    EXPECT_GT(Touching, 0u);
+    L->getHLNodeUtils().remove(Second);
+    for (DDGraph View : {New, DDA->getGraph(L)})
+      for (const DDEdge *E : edgesOf(View, R))
+        EXPECT_TRUE(E->getSrc() != Load && E->getSink() != Load) << text(*E);
+  }
+}
+
 } // namespace
