@@ -1372,6 +1372,77 @@ TEST(DDTestTable, SubscriptsApartByABlobKeepTheirDirections) {
   EXPECT_NE(A.DV, "(> =) ");
 }
 
+// A[i] written and A[i+1] read in a loop that leaves when the value read is
+// 0: no trip count, no upper bound.
+const char *UnknownLoopIR = R"(
+define void @n0(ptr noalias %A, ptr noalias %Out, i64 %N) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %loop ]
+  %p0 = getelementptr inbounds i32, ptr %A, i64 %i
+  store i32 1, ptr %p0
+  %i1 = add nuw nsw i64 %i, 1
+  %p1 = getelementptr inbounds i32, ptr %A, i64 %i1
+  %v = load i32, ptr %p1
+  %i.n = add nuw nsw i64 %i, 1
+  %c = icmp eq i32 %v, 0
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+/// Two sibling nests, nine loops deep, of two iterations per loop: the
+/// first writes A[i9], the second reads A[j9]. The pair spans 18 levels.
+std::string siblingNestsNineDeepIR() {
+  std::string S = "define void @n0(ptr noalias %A, ptr noalias %Out, i64 %N) {\nentry:\n"
+                  "  br label %h0_0\n";
+  for (int K = 0; K < 2; ++K) {
+    const std::string Nest = std::to_string(K);
+    for (int D = 0; D < 9; ++D) {
+      const std::string Id = Nest + "_" + std::to_string(D);
+      const std::string Pred = D ? "h" + Nest + "_" + std::to_string(D - 1)
+                                 : (K ? std::string("l0_0") : std::string("entry"));
+      S += "h" + Id + ":\n  %iv" + Id + " = phi i64 [ 0, %" + Pred + " ], [ %n" + Id +
+           ", %l" + Id + " ]\n";
+      S += D < 8 ? "  br label %h" + Nest + "_" + std::to_string(D + 1) + "\n"
+                 : "  br label %body" + Nest + "\n";
+    }
+    S += "body" + Nest + ":\n  %p" + Nest + " = getelementptr inbounds i32, ptr %A, i64 %iv" +
+         Nest + "_8\n";
+    S += K ? "  %v = load i32, ptr %p1\n  store i32 %v, ptr %Out\n" : "  store i32 1, ptr %p0\n";
+    S += "  br label %l" + Nest + "_8\n";
+    for (int D = 8; D >= 0; --D) {
+      const std::string Id = Nest + "_" + std::to_string(D);
+      const std::string Out = D ? "l" + Nest + "_" + std::to_string(D - 1)
+                                : (K ? std::string("exit") : std::string("h1_0"));
+      S += "l" + Id + ":\n  %n" + Id + " = add nuw nsw i64 %iv" + Id + ", 1\n  %c" + Id +
+           " = icmp eq i64 %n" + Id + ", 2\n  br i1 %c" + Id + ", label %" + Out +
+           ", label %h" + Id + "\n";
+    }
+  }
+  return S + "exit:\n  ret void\n}\n";
+}
+
+TEST(DDTestTable, UnknownLoopsAndTheDeepestSiblingNests) {
+  // The write of iteration i + 1 meets the read of iteration i.
+  const Answer Unknown = answerForIR(UnknownLoopIR, 2, 0, 1, false);
+  ASSERT_FALSE(Unknown.Null) << "a dependence of an unknown loop declared absent";
+  const std::vector<DVKind> Kinds = parsedDirections(Unknown.DV);
+  ASSERT_EQ(Kinds.size(), 1u) << Unknown.DV;
+  EXPECT_TRUE(Kinds[0] & GT) << Unknown.DV;
+
+  // Nothing in common: both nests reach every element, the pair depends.
+  // One region holds both nests.
+  ParsedOption WholeFunction("-hir-create-function-level-region=true",
+                             "-hir-create-function-level-region=false");
+  const Answer Deep = answerForIR(siblingNestsNineDeepIR(), 2, 0, 1, false);
+  EXPECT_FALSE(Deep.Null) << "sibling nests of nine loops declared independent";
+  const Answer Back = answerForIR(siblingNestsNineDeepIR(), 2, 1, 0, true);
+  EXPECT_FALSE(Back.Null);
+}
+
 TEST(DDTestTable, NonLinearRowsAreNeitherSplitNorRefined) {
   DirectionVector OuterEQ = dv({EQ, ALL});
   EXPECT_EQ(answerForIR(NonLinearRowsIR, 2, 0, 1, false).DV, "(* *) ");
