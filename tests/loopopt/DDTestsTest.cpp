@@ -1443,6 +1443,69 @@ TEST(DDTestTable, UnknownLoopsAndTheDeepestSiblingNests) {
   EXPECT_FALSE(Back.Null);
 }
 
+// A two-level nest writing and reading A[j], then a loop writing A[k] and
+// reading A[k+1].
+const char *NestThenLoopIR = R"(
+define void @n0(ptr noalias %A, ptr noalias %Out, i64 %N) {
+entry:
+  br label %l0
+l0:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %l0.latch ]
+  br label %l1
+l1:
+  %j = phi i64 [ 0, %l0 ], [ %j.n, %l1 ]
+  %p0 = getelementptr inbounds i32, ptr %A, i64 %j
+  store i32 1, ptr %p0
+  %p1 = getelementptr inbounds i32, ptr %A, i64 %j
+  %v = load i32, ptr %p1
+  store i32 %v, ptr %Out
+  %j.n = add nuw nsw i64 %j, 1
+  %j.c = icmp eq i64 %j.n, 4
+  br i1 %j.c, label %l0.latch, label %l1
+l0.latch:
+  %i.n = add nuw nsw i64 %i, 1
+  %i.c = icmp eq i64 %i.n, 4
+  br i1 %i.c, label %mid, label %l0
+mid:
+  br label %l2
+l2:
+  %k = phi i64 [ 0, %mid ], [ %k.n, %l2 ]
+  %p2 = getelementptr inbounds i32, ptr %A, i64 %k
+  store i32 2, ptr %p2
+  %k1 = add nuw nsw i64 %k, 1
+  %p3 = getelementptr inbounds i32, ptr %A, i64 %k1
+  %w = load i32, ptr %p3
+  store i32 %w, ptr %Out
+  %k.n = add nuw nsw i64 %k, 1
+  %k.c = icmp eq i64 %k.n, 4
+  br i1 %k.c, label %exit, label %l2
+exit:
+  ret void
+}
+)";
+
+// A tester that reuses levels keeps the loops of its first pair, as a graph
+// build of one perfect nest asks; one that does not takes each pair's own.
+TEST(DDTestTable, ReusedLevelsAreTheFirstPairs) {
+  BuiltNests B(NestThenLoopIR, 1);
+  ASSERT_TRUE(B.ok());
+  std::vector<RegDDRef *> Refs = B.accesses(0, 4);
+  for (RegDDRef *Ref : Refs)
+    ASSERT_NE(Ref, nullptr);
+  DirectionVector Input;
+  Input.setAsInput(1, MaxLoopNestLevel);
+  for (bool Reuse : {false, true}) {
+    SCOPED_TRACE(Reuse ? "reused" : "own levels");
+    DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), Reuse);
+    std::unique_ptr<Dependences> Nest = T.depends(Refs[0], Refs[1], Input, false);
+    ASSERT_TRUE(Nest);
+    EXPECT_EQ(Nest->Levels, 2u);
+    std::unique_ptr<Dependences> Loop = T.depends(Refs[2], Refs[3], Input, false);
+    ASSERT_TRUE(Loop);
+    EXPECT_EQ(Loop->Levels, Reuse ? 2u : 1u);
+  }
+}
+
 TEST(DDTestTable, NonLinearRowsAreNeitherSplitNorRefined) {
   DirectionVector OuterEQ = dv({EQ, ALL});
   EXPECT_EQ(answerForIR(NonLinearRowsIR, 2, 0, 1, false).DV, "(* *) ");
