@@ -1506,6 +1506,61 @@ TEST(DDTestTable, ReusedLevelsAreTheFirstPairs) {
   }
 }
 
+// A[i] written, then a call that may touch all of A, and a read of a
+// constant table.
+const char *CallAndConstantIR = R"(
+@C = internal constant [8 x i32] [i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7, i32 8]
+declare void @touch(ptr)
+define void @n0(ptr noalias %A, ptr noalias %Out, i64 %N) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.n, %loop ]
+  %p0 = getelementptr inbounds i32, ptr %A, i64 %i
+  store i32 1, ptr %p0
+  call void @touch(ptr %A)
+  %p1 = getelementptr inbounds [8 x i32], ptr @C, i64 0, i64 %i
+  %v = load i32, ptr %p1
+  store i32 %v, ptr %Out
+  %i.n = add nuw nsw i64 %i, 1
+  %c = icmp eq i64 %i.n, 8
+  br i1 %c, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+// What a call may touch is described by its fake references: against a
+// real access they prove nothing, whatever their subscripts say. A read of
+// a constant table depends on nothing.
+TEST(DDTestTable, FakeReferencesNeverProveIndependence) {
+  BuiltNests B(CallAndConstantIR, 1);
+  ASSERT_TRUE(B.ok());
+  std::vector<RegDDRef *> Refs = B.accesses(0, 2);
+  ASSERT_TRUE(Refs[0] && Refs[1]);
+  std::vector<RegDDRef *> Fakes;
+  for (HLRegion *Reg : B.hir(0).getRegions())
+    HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                           [&](HLNode *Node) {
+                             if (auto *H = dyn_cast<HLInst>(Node))
+                               for (RegDDRef *Fake : H->fake_ddrefs())
+                                 if (Fake->isMemRef())
+                                   Fakes.push_back(Fake);
+                             return true;
+                           });
+  ASSERT_FALSE(Fakes.empty()) << "the call has no fake reference";
+  DirectionVector Input;
+  Input.setAsInput(1, MaxLoopNestLevel);
+  DDTest T(B.aa(0), *B.hir(0).getHLNodeUtilsPtr(), false);
+  for (RegDDRef *Fake : Fakes)
+    for (bool Building : {false, true}) {
+      std::unique_ptr<Dependences> R = T.depends(Refs[0], Fake, Input, Building);
+      ASSERT_TRUE(R) << "a store and a call's fake reference declared independent";
+      EXPECT_EQ(R->getDirection(1), ALL);
+    }
+  EXPECT_FALSE(T.depends(Refs[0], Refs[1], Input, false));
+}
+
 TEST(DDTestTable, NonLinearRowsAreNeitherSplitNorRefined) {
   DirectionVector OuterEQ = dv({EQ, ALL});
   EXPECT_EQ(answerForIR(NonLinearRowsIR, 2, 0, 1, false).DV, "(* *) ");
