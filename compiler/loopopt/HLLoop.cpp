@@ -535,9 +535,12 @@ void HLLoop::addMappedNoAliasScopes(ArrayRef<MDNode *> ScopeLists,
 
 namespace {
 
-/// Searches [First, Last) backwards for the nearest loop before `L`: ifs
-/// else branch first, switches default case first, loops not entered.
-HLLoop *findLoopBefore(HLNodeList::iterator First, HLNodeList::iterator Last, const HLLoop &L) {
+/// Walks [First, Last) backwards and hands each loop to `Visit` until it
+/// answers true, which ends the walk with that loop: ifs else branch first,
+/// switches default case first, loops not entered (their preheader and
+/// postexit hold instructions only).
+HLLoop *findLoopBackward(HLNodeList::iterator First, HLNodeList::iterator Last,
+                         function_ref<bool(HLLoop &)> Visit) {
   struct Range {
     HLNodeList::iterator B, E;
   };
@@ -550,8 +553,7 @@ HLLoop *findLoopBefore(HLNodeList::iterator First, HLNodeList::iterator Last, co
     }
     HLNode *N = &*--R.E;
     if (auto *Lp = dyn_cast<HLLoop>(N)) {
-      // Its preheader and postexit hold instructions only.
-      if (Lp != &L && Lp->getTopSortNum() < L.getTopSortNum())
+      if (Visit(*Lp))
         return Lp;
     } else if (auto *If = dyn_cast<HLIf>(N)) {
       // Pushed last is searched first.
@@ -564,6 +566,13 @@ HLLoop *findLoopBefore(HLNodeList::iterator First, HLNodeList::iterator Last, co
     }
   }
   return nullptr;
+}
+
+/// The nearest loop before `L` in [First, Last).
+HLLoop *findLoopBefore(HLNodeList::iterator First, HLNodeList::iterator Last, const HLLoop &L) {
+  return findLoopBackward(First, Last, [&](HLLoop &Lp) {
+    return &Lp != &L && Lp.getTopSortNum() < L.getTopSortNum();
+  });
 }
 
 } // namespace
@@ -608,29 +617,10 @@ void OptReportTraits<HLLoop>::traverseChildNodesBackward(HLLoop &L,
                                                          function_ref<void(HLLoop &)> Visit) {
   // Collected first: the visitor may move reports, not nodes.
   SmallVector<HLLoop *, 4> Loops;
-  HLNodeList::iterator B = L.child_begin(), E = L.child_end();
-  struct Range {
-    HLNodeList::iterator B, E;
-  };
-  SmallVector<Range, 8> Stack{{B, E}};
-  while (!Stack.empty()) {
-    Range &R = Stack.back();
-    if (R.B == R.E) {
-      Stack.pop_back();
-      continue;
-    }
-    HLNode *N = &*--R.E;
-    if (auto *Lp = dyn_cast<HLLoop>(N)) {
-      Loops.push_back(Lp);
-    } else if (auto *If = dyn_cast<HLIf>(N)) {
-      Stack.push_back({If->then_begin(), If->then_end()});
-      Stack.push_back({If->else_begin(), If->else_end()});
-    } else if (auto *Sw = dyn_cast<HLSwitch>(N)) {
-      for (unsigned K = 1, EK = Sw->getNumCases(); K <= EK; ++K)
-        Stack.push_back({Sw->case_child_begin(K), Sw->case_child_end(K)});
-      Stack.push_back({Sw->case_child_begin(0), Sw->case_child_end(0)});
-    }
-  }
+  findLoopBackward(L.child_begin(), L.child_end(), [&](HLLoop &Lp) {
+    Loops.push_back(&Lp);
+    return false;
+  });
   for (HLLoop *Lp : Loops)
     Visit(*Lp);
 }
