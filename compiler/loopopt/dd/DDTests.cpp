@@ -2000,6 +2000,20 @@ bool DDTest::propagateLine(const CanonExpr *&Src, const CanonExpr *&Dst, Constra
     return true;
   };
   int64_t H = 0;
+  // x = C / A on the source: its term at level K becomes that constant.
+  auto sourceTermBecomesQuotient = [&] {
+    if (!AConst || !CConst || !Quotient(A, H))
+      return false;
+    Src->getIVCoeff(K, &Blob, &Coeff);
+    if (Coeff == 0)
+      return false;
+    NewSrc = getCheckedAdd(Src, getScaledByCoeff(getConstantWithType(Src->getSrcType(), H),
+                                                 Coeff, Blob));
+    if (!NewSrc)
+      return false;
+    NewSrc->removeIV(K);
+    return true;
+  };
   if (C.A->isZero()) {
     // y = C / B: the destination's term becomes a constant on the source.
     if (!BConst || !CConst || !Quotient(B, H))
@@ -2018,32 +2032,16 @@ bool DDTest::propagateLine(const CanonExpr *&Src, const CanonExpr *&Dst, Constra
       Consistent = false;
   } else if (C.B->isZero()) {
     // x = C / A.
-    if (!AConst || !CConst || !Quotient(A, H))
+    if (!sourceTermBecomesQuotient())
       return false;
-    Src->getIVCoeff(K, &Blob, &Coeff);
-    if (Coeff == 0)
-      return false;
-    NewSrc = getCheckedAdd(Src, getScaledByCoeff(getConstantWithType(Src->getSrcType(), H),
-                                                 Coeff, Blob));
-    if (!NewSrc)
-      return false;
-    NewSrc->removeIV(K);
     if (Dst->hasIV(K))
       Consistent = false;
     Src = NewSrc;
     return true;
   } else if (isKnownPredicate(CmpInst::ICMP_EQ, C.A, C.B)) {
     // x + y = C / A: a x is a h - a y.
-    if (!AConst || !CConst || !Quotient(A, H))
+    if (!sourceTermBecomesQuotient())
       return false;
-    Src->getIVCoeff(K, &Blob, &Coeff);
-    if (Coeff == 0)
-      return false;
-    NewSrc = getCheckedAdd(Src, getScaledByCoeff(getConstantWithType(Src->getSrcType(), H),
-                                                 Coeff, Blob));
-    if (!NewSrc)
-      return false;
-    NewSrc->removeIV(K);
     NewDst = Dst->clone();
     Pool.push_back(NewDst);
     if (!addIVChecked(NewDst, K, Blob, Coeff))
