@@ -1982,6 +1982,42 @@ KernelFn *lookup(Compiled &C, const char *Name) {
 /// past a 64-byte boundary, with a start that is no identity (a word for
 /// the integers, a small float for the sums): the two must write the same,
 /// and the words around what a loop writes must stay.
+/// Runs each named element-wise kernel, left scalar and vectorised, over
+/// counts 0 to MaxN from every base 0 to MaxBase elements past a 64-byte
+/// boundary: the two must write the same, and the words around what a loop
+/// writes must stay. Every kernel but "stride3" must have vectorised: an
+/// induction of step 3 is not the normalised counter the vector loop
+/// needs, so that loop stays scalar and must still compute the same.
+void expectElementKernelsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<const char *> Names,
+                               int32_t MaxN, int64_t MaxBase, unsigned Seed,
+                               const std::string &At) {
+  const size_t Size = size_t(MaxBase + MaxN + 16);
+  std::mt19937 Random(Seed);
+  alignas(64) uint32_t A[80], B[80];
+  ASSERT_LE(Size, std::size(A));
+  for (size_t K = 0; K < Size; ++K) {
+    A[K] = Random();
+    B[K] = Random();
+  }
+  for (const char *Name : Names) {
+    if (std::string(Name) != "stride3") {
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At;
+    }
+    KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    for (int32_t N = 0; N <= MaxN; ++N)
+      for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+        alignas(64) uint32_t OutS[80], OutV[80];
+        std::fill(std::begin(OutS), std::end(OutS), 0x7f7f7f7fu);
+        std::fill(std::begin(OutV), std::end(OutV), 0x7f7f7f7fu);
+        S(A, B, OutS, N, Base);
+        V(A, B, OutV, N, Base);
+        EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS))
+            << Name << At << ", n " << N << ", base " << Base;
+      }
+  }
+}
+
 void expectTableKernelsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<std::string> Names,
                              unsigned VF, int32_t MaxN, unsigned Seed, const std::string &At) {
   const int64_t MaxBase = VF + 1;
@@ -2179,35 +2215,8 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
     EXPECT_TRUE(is_contained(Vector.OwnRemainder, "iv_last")) << "at VF " << VF;
     // Trip counts 0 to 4 VF - 1 from every base 0 to VF + 1 elements past a
     // 64-byte boundary; the words around what a loop writes must stay.
-    const int32_t MaxN = int32_t(3 * VF + VF - 1);
-    const int64_t MaxBase = VF + 1;
-    const size_t Size = size_t(MaxBase + MaxN + 16);
-    std::mt19937 Random(VF);
-    alignas(64) uint32_t A[80], B[80];
-    ASSERT_LE(Size, std::size(A));
-    for (size_t K = 0; K < Size; ++K) {
-      A[K] = Random();
-      B[K] = Random();
-    }
-    for (const char *Name : Names) {
-      // An induction of step 3 is not the normalised counter the vector
-      // loop needs: that loop stays scalar, and must still compute the same.
-      if (std::string(Name) != "stride3") {
-        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " at VF " << VF;
-      }
-      KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
-      ASSERT_TRUE(S && V) << Name;
-      for (int32_t N = 0; N <= MaxN; ++N)
-        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
-          alignas(64) uint32_t OutS[80], OutV[80];
-          std::fill(std::begin(OutS), std::end(OutS), 0x7f7f7f7fu);
-          std::fill(std::begin(OutV), std::end(OutV), 0x7f7f7f7fu);
-          S(A, B, OutS, N, Base);
-          V(A, B, OutV, N, Base);
-          EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS))
-              << Name << " at VF " << VF << ", n " << N << ", base " << Base;
-        }
-    }
+    expectElementKernelsAgree(Scalar, Vector, Names, int32_t(3 * VF + VF - 1), VF + 1, VF,
+                              " at VF " + std::to_string(VF));
   }
 }
 
@@ -2664,33 +2673,7 @@ TEST_F(CodeGenLLVMJit, PeeledLoopsComputeWhatTheScalarOnesDo) {
       EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " at VF " << VF;
     }
     const std::string At = " at VF " + std::to_string(VF) + (MinCount ? ", min count" : "");
-    const int32_t MaxN = int32_t(3 * VF + VF - 1);
-    const int64_t MaxBase = 15;
-    const size_t Size = size_t(MaxBase + MaxN + 16);
-    std::mt19937 Random(VF + 100);
-    alignas(64) uint32_t A[80], B[80];
-    ASSERT_LE(Size, std::size(A));
-    for (size_t K = 0; K < Size; ++K) {
-      A[K] = Random();
-      B[K] = Random();
-    }
-    for (const char *Name : Names) {
-      if (std::string(Name) != "stride3") {
-        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " at VF " << VF;
-      }
-      KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
-      ASSERT_TRUE(S && V) << Name;
-      for (int32_t N = 0; N <= MaxN; ++N)
-        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
-          alignas(64) uint32_t OutS[80], OutV[80];
-          std::fill(std::begin(OutS), std::end(OutS), 0x7f7f7f7fu);
-          std::fill(std::begin(OutV), std::end(OutV), 0x7f7f7f7fu);
-          S(A, B, OutS, N, Base);
-          V(A, B, OutV, N, Base);
-          EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS))
-              << Name << At << ", n " << N << ", base " << Base;
-        }
-    }
+    expectElementKernelsAgree(Scalar, Vector, Names, int32_t(3 * VF + VF - 1), 15, VF + 100, At);
   }
 }
 
