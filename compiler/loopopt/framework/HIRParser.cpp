@@ -2333,11 +2333,16 @@ void HIRParser::parseLoop(HLLoop *Lp) {
 
 void HIRParser::parseIf(HLIf *If, HLLoop *ZttLoop) {
   CurNode = If;
-  const Instruction *Cur = getInstOf(If);
+  // The branch is the terminator of the if's own block: its condition may
+  // be computed in another block, even one before the region.
   const BranchInst *Br = nullptr;
-  if (Cur)
+  auto Src = Creation.getIfSrcBBlocks().find(If);
+  if (Src != Creation.getIfSrcBBlocks().end() && Src->second) {
+    Br = dyn_cast<BranchInst>(Src->second->getTerminator());
+  } else if (const Instruction *Cur = getInstOf(If)) {
     Br = isa<BranchInst>(Cur) ? cast<BranchInst>(Cur)
                               : dyn_cast<BranchInst>(Cur->getParent()->getTerminator());
+  }
   SmallVector<HLPredicate, 2> Preds;
   SmallVector<RegDDRef *, 4> Refs;
   if (Br && Br->isConditional())
