@@ -1,0 +1,105 @@
+// The two halves of a bench that times one kernel in a child process under
+// different compiler options: the child builds and times the kernel and
+// prints "<seconds> <checksum>"; the parent runs it with its options in
+// CL_CONFIG_LLVM_OPTIONS and reads both back. Needs HostTier.h first (for
+// ZEMYX_SKIP_STATUS).
+#pragma once
+
+#include <CL/cl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+/// Builds `source` and runs kernel `name`, whose arguments are (a, out) and
+/// `n` after them when given, over `items` work-items of one float each;
+/// prints the best of five runs after a first that pays for set-up, and an
+/// FNV-1a sum of the output's bytes (equal outputs, equal sums). Returns
+/// ZEMYX_SKIP_STATUS without a device, 1 when a step fails.
+inline int TimeKernelInChild(const std::string& source, const std::string& name, size_t items,
+                             std::optional<cl_int> n)
+{
+    cl_platform_id platform = nullptr;
+    cl_device_id device = nullptr;
+    if (clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
+        clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
+        return ZEMYX_SKIP_STATUS;
+    cl_int error = CL_SUCCESS;
+    cl_context context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
+    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
+    const char* text = source.c_str();
+    cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
+    if (clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS)
+    {
+        std::fprintf(stderr, "%s: the build failed\n", name.c_str());
+        return 1;
+    }
+    std::vector<float> host(items), result(items);
+    for (size_t i = 0; i < items; ++i)
+        host[i] = static_cast<float>((i * 2654435761u) % 4096) / 2048.0f - 1.0f;
+    cl_mem a = clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, items * 4,
+                              host.data(), &error);
+    cl_mem out = clCreateBuffer(context, CL_MEM_WRITE_ONLY, items * 4, nullptr, &error);
+    cl_kernel kernel = clCreateKernel(program, name.c_str(), &error);
+    clSetKernelArg(kernel, 0, sizeof(cl_mem), &a);
+    clSetKernelArg(kernel, 1, sizeof(cl_mem), &out);
+    if (n)
+        clSetKernelArg(kernel, 2, sizeof(cl_int), &*n);
+    double best = 1e9;
+    size_t global = items;
+    for (int run = 0; run < 6; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr,
+                                   nullptr) != CL_SUCCESS ||
+            clFinish(queue) != CL_SUCCESS)
+            return 1;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (run > 0 && seconds < best) // the first run pays for set-up
+            best = seconds;
+    }
+    if (clEnqueueReadBuffer(queue, out, CL_TRUE, 0, items * 4, result.data(), 0, nullptr,
+                            nullptr) != CL_SUCCESS)
+        return 1;
+    unsigned long long sum = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(result.data());
+    for (size_t i = 0; i < items * 4; ++i)
+        sum = (sum ^ bytes[i]) * 1099511628211ull;
+    std::printf("%.9f %llu\n", best, sum);
+    clReleaseMemObject(a);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    clReleaseProgram(program);
+    clReleaseCommandQueue(queue);
+    clReleaseContext(context);
+    return 0;
+}
+
+/// Runs "`self` child `name`" with `llvmOptions` in CL_CONFIG_LLVM_OPTIONS
+/// (unset when null) and reads its time and checksum. The child's exit
+/// status: 0 with both read, ZEMYX_SKIP_STATUS when there is no device,
+/// another value on failure.
+inline int RunTimedChild(const char* self, const std::string& name, const char* llvmOptions,
+                         double& seconds, unsigned long long& sum)
+{
+    if (llvmOptions)
+        setenv("CL_CONFIG_LLVM_OPTIONS", llvmOptions, 1);
+    else
+        unsetenv("CL_CONFIG_LLVM_OPTIONS");
+    const std::string command = std::string("'") + self + "' child " + name;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return 1;
+    const int read = std::fscanf(pipe, "%lf %llu", &seconds, &sum);
+    const int status = pclose(pipe);
+    if (status == -1 || !WIFEXITED(status))
+        return 1;
+    if (WEXITSTATUS(status) != 0)
+        return WEXITSTATUS(status);
+    return read == 2 ? 0 : 1;
+}
