@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -1073,10 +1075,11 @@ const UnrollReduction UnrollReductions[] = {
      "%pos = icmp sgt i32 %v, 0\n  %sum = add i32 %s, %v\n  %s.next = select i1 %pos, i32 %sum, i32 %s"},
 };
 
-/// `UnrollKernels` at `VF` and `UF`.
-std::string unrollKernels(unsigned VF, unsigned UF) {
+/// `UnrollKernels` at `VF` and `UF`, with the loops of `List`.
+std::string unrollKernels(unsigned VF, unsigned UF,
+                          ArrayRef<UnrollReduction> List = UnrollReductions) {
   std::string Reductions;
-  for (const UnrollReduction &R : UnrollReductions) {
+  for (const UnrollReduction &R : List) {
     std::string Ty = R.Ty, Zero = Ty == "i32" ? "0" : "0.0";
     Reductions += "define void @" + std::string(R.Name) +
                   "(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {\n"
@@ -1885,6 +1888,36 @@ bool isAccumulatorPhi(const Instruction &I) {
 }
 
 
+/// Per function of `M`: the lanes of its vector remainder (the vector
+/// loop besides "vector.body", by its widest header phi; 0 without one),
+/// and its reductions of a vector to a scalar whose result is used.
+struct ChainShape {
+  unsigned RemainderVF = 0;
+  unsigned Reduces = 0;
+};
+
+StringMap<ChainShape> chainShapes(const Module &M) {
+  StringMap<ChainShape> Shapes;
+  for (const Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    ChainShape &S = Shapes[F.getName()];
+    DominatorTree DT(const_cast<Function &>(F));
+    LoopInfo LI(DT);
+    for (const Loop *L : LI.getLoopsInPreorder())
+      if (L->getHeader()->getName() != "vector.body")
+        for (const PHINode &Phi : L->getHeader()->phis())
+          if (auto *VT = dyn_cast<FixedVectorType>(Phi.getType()))
+            S.RemainderVF = std::max(S.RemainderVF, VT->getNumElements());
+    S.Reduces = count_if(instructions(F), [](const Instruction &I) {
+      auto *Call = dyn_cast<CallInst>(&I);
+      Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+      return Callee && Callee->getName().starts_with("llvm.vector.reduce.") && !I.use_empty();
+    });
+  }
+  return Shapes;
+}
+
 struct Compiled : vpo_test::HostJitModule {
   /// The functions that call a vector variant (a function named "..._vec",
   /// or a built-in mangled with a vector parameter).
@@ -1902,6 +1935,7 @@ struct Compiled : vpo_test::HostJitModule {
   /// The functions holding a vector loop besides "vector.body": a vector
   /// remainder.
   std::vector<std::string> VectorRemainders;
+  StringMap<ChainShape> Chains;
 };
 
 /// Whether `F` has a loop whose header holds a vector PHI and is not the
@@ -1931,6 +1965,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
   const vpo_test::HostSymbol Host[] = {{"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)}};
   std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders;
   StringMap<unsigned> Accumulators;
+  StringMap<ChainShape> Chains;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
     auto Holds = [](const Function &F, StringRef Name) {
       return any_of(instructions(F), [&](const Instruction &I) { return I.getName() == Name; });
@@ -1958,13 +1993,15 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                               Callee->getName().contains("Dv8_"));
           }))
         VariantCallers.push_back(F.getName().str());
-  }), {}, {}, {}, {}, {}, {}};
+    Chains = chainShapes(M);
+  }), {}, {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
   C.OwnRemainder = std::move(OwnRemainder);
   C.Peeled = std::move(Peeled);
   C.VectorRemainders = std::move(VectorRemainders);
+  C.Chains = std::move(Chains);
   return C;
 }
 
@@ -2529,7 +2566,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -2779,6 +2816,102 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersComputeWhatTheScalarOnesDo) {
                                 VF * 16 + UF + 7, At);
       }
     }
+}
+
+/// The sums and products the reduction optimizer keeps as vectors across
+/// the merged loops, in `UnrollKernels`' form.
+const UnrollReduction ChainReductions[] = {
+    {"isum", "i32", "a", "ADD:TYPED", "%s.next = add i32 %s, %v"},
+    {"imul", "i32", "a", "MUL:TYPED", "%s.next = mul i32 %s, %v"},
+    {"fsum", "float", "b", "ADD:TYPED", "%s.next = fadd reassoc float %s, %v"},
+    {"fmul", "float", "b", "MUL:TYPED", "%s.next = fmul reassoc float %s, %v"},
+};
+
+// The reduction optimizer on and off over a main loop and its vector
+// remainder, as selection picks them: VF 4 at UF 4 with a remainder of
+// VF 4 (the factor kept), VF 8 at UF 2 and VF 16 with remainders of VF 4,
+// whose accumulators the main loop narrows to four lanes after combining
+// its partial sums. On, the accumulator crosses into the remainder as a vector and
+// one reduction with the start value makes the scalar; off, each loop
+// reduces its own. Counts 0 to 3 VF UF + VF - 1 from every base 0 to
+// VF + 1 elements past a 64-byte boundary: the integer sums and products
+// equal the scalar loop's bit for bit both ways, the float ones agree
+// within a relative 1e-5 of the magnitudes summed.
+TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsAcrossTheMergedLoops) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  struct Row {
+    unsigned VF, UF, RemainderVF;
+  };
+  for (const Row &R : {Row{4, 4, 4}, Row{8, 2, 4}, Row{16, 1, 4}}) {
+    const std::string Source = unrollKernels(R.VF, R.UF, ChainReductions);
+    const std::string At = " at VF " + std::to_string(R.VF) + ", UF " + std::to_string(R.UF);
+    Compiled Scalar = compile(false, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    std::optional<Compiled> Vector[2];
+    for (bool On : {false, true}) {
+      BoolOptionOverride Opt("vplan-enable-reduction-optimization", On);
+      ASSERT_TRUE(Opt.found());
+      Vector[On].emplace(compile(true, Source.c_str()));
+      ASSERT_TRUE(Vector[On]->Error.empty()) << Vector[On]->Error;
+    }
+    for (const UnrollReduction &Red : ChainReductions) {
+      for (bool On : {false, true}) {
+        const std::string What = std::string(Red.Name) + At + (On ? "" : ", optimizer off");
+        const ChainShape S = Vector[On]->Chains.lookup(Red.Name);
+        EXPECT_TRUE(is_contained(Vector[On]->Vectorised, Red.Name)) << What;
+        EXPECT_TRUE(is_contained(Vector[On]->Merged, Red.Name)) << What;
+        EXPECT_EQ(R.RemainderVF, S.RemainderVF) << What;
+        EXPECT_EQ(On ? 1u : 2u, S.Reduces) << What;
+      }
+    }
+    const int64_t MaxBase = R.VF + 1;
+    const int32_t MaxN = int32_t(3 * R.VF * R.UF + R.VF - 1);
+    const size_t Words = size_t(MaxBase + MaxN + 16);
+    std::mt19937 Random(R.VF * 97 + R.UF);
+    std::vector<uint32_t> A(Words), B(Words);
+    for (size_t K = 0; K < Words; ++K) {
+      A[K] = Random();
+      float F = 0.75f + float(Random() % 4096) / 8192.0f;
+      std::memcpy(&B[K], &F, 4);
+    }
+    for (const UnrollReduction &Red : ChainReductions) {
+      const bool Float = Red.Ty == std::string("float");
+      KernelFn *S = lookup(Scalar, Red.Name), *Off = lookup(*Vector[0], Red.Name),
+               *On = lookup(*Vector[1], Red.Name);
+      ASSERT_TRUE(S && Off && On) << Red.Name;
+      for (int32_t N = 0; N <= MaxN; ++N)
+        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+          uint32_t Out[3];
+          const float Start = 1.0f + float(N) / 64.0f;
+          for (uint32_t &W : Out)
+            W = Float ? std::bit_cast<uint32_t>(Start) : 0x12345u + uint32_t(N);
+          S(A.data(), B.data(), &Out[0], N, Base);
+          Off(A.data(), B.data(), &Out[1], N, Base);
+          On(A.data(), B.data(), &Out[2], N, Base);
+          const std::string What = std::string(Red.Name) + At + ", n " + std::to_string(N) +
+                                   ", base " + std::to_string(Base);
+          if (!Float) {
+            EXPECT_EQ(Out[0], Out[1]) << What << ", optimizer off";
+            EXPECT_EQ(Out[0], Out[2]) << What;
+            continue;
+          }
+          // The magnitudes a reordering can round: the start and every
+          // element, summed or multiplied as the loop does.
+          double Scale = Start;
+          for (int32_t K = 0; K < N; ++K) {
+            float V = std::bit_cast<float>(B[size_t(Base + K)]);
+            Scale = Red.Name == std::string("fsum") ? Scale + V : Scale * V;
+          }
+          const double Tolerance = 1e-5 * Scale;
+          const float Ref = std::bit_cast<float>(Out[0]);
+          EXPECT_NEAR(Ref, std::bit_cast<float>(Out[1]), Tolerance) << What << ", optimizer off";
+          EXPECT_NEAR(Ref, std::bit_cast<float>(Out[2]), Tolerance) << What;
+          EXPECT_NEAR(std::bit_cast<float>(Out[1]), std::bit_cast<float>(Out[2]), Tolerance)
+              << What;
+        }
+    }
+  }
 }
 
 } // namespace

@@ -448,7 +448,12 @@ void CodeGenLLVM::vectorizeVPPHINode(VPPHINode *Phi) {
   // A merge PHI reached on one edge only is the value on that edge, which
   // the block before it has made.
   if (Phi->getMergeId() >= 0 && Phi->getNumIncomingValues() == 1) {
-    setScalar(Phi, 0, getScalarValue(Phi->getIncomingValue(0u), 0));
+    // An accumulator handed to the next loop stays the vector it is.
+    if (VPValue *In = Phi->getIncomingValue(0u); Phi->getVF())
+      VPWidenMap[Phi] = isPlanExternal(In) ? getVectorValueForExternal(In, Phi->getVF())
+                                           : getAccumulatorValue(In);
+    else
+      setScalar(Phi, 0, getScalarValue(Phi->getIncomingValue(0u), 0));
     return;
   }
   Type *Ty = Phi->getType();

@@ -227,6 +227,15 @@ protected:
   void vectorizeReductionInit(VPReductionInit *I);
   void vectorizeReductionFinal(VPReductionFinal *I);
   void vectorizeSelectCmpReductionFinal(VPReductionFinal *I);
+  /// A vector accumulator narrowed to the factor of the loop it continues
+  /// in: its lane groups combined pairwise.
+  void vectorizeReductionFinalPartial(VPInstruction *I);
+  /// A narrower accumulator widened to the current factor, its new lanes
+  /// at the identity.
+  void vectorizeReductionInitPartial(VPInstruction *I);
+  /// The vector an accumulator handed between loops of a merged plan has:
+  /// its own width, also where it was made outside the current region.
+  Value *getAccumulatorValue(VPValue *V);
   /// The scan results of a running reduction combining by `Opcode`.
   Value *vectorizeRunningReduction(VPInstruction *I, unsigned Opcode);
   /// The highest lane whose bit is set in `Mask`; lane 0 when none is.

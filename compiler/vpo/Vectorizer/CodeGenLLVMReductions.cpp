@@ -9,6 +9,7 @@
 
 #include "Vectorizer/CodeGenLLVM.h"
 
+#include "Vectorizer/ReductionOptimizer.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -158,6 +159,14 @@ void CodeGenLLVM::vectorizeReductionInit(VPReductionInit *I) {
 }
 
 void CodeGenLLVM::vectorizeReductionFinal(VPReductionFinal *I) {
+  // A loop's final whose accumulator went on as a vector into the next
+  // loop: only holders of the merged loops' own plans still name it, and
+  // nothing of this plan reads it.
+  if (I->getNumUsers() != 0 && all_of(I->users(), [&](const VPUser *U) {
+        const auto *Out = dyn_cast<VPLiveOutValue>(U);
+        return Out && Plan->getLiveOutValue(Out->getMergeId()) != Out;
+      }))
+    return;
   unsigned Opcode = I->getBinOpcode();
   if (Opcode == Instruction::ICmp || Opcode == Instruction::FCmp) {
     vectorizeSelectCmpReductionFinal(I);
@@ -168,6 +177,66 @@ void CodeGenLLVM::vectorizeReductionFinal(VPReductionFinal *I) {
   setScalar(I, 0,
             createVectorReduce(getVectorReduceIntrinsic(Opcode), V, Start, Opcode,
                                reductionFMF(I)));
+}
+
+Value *CodeGenLLVM::getAccumulatorValue(VPValue *V) {
+  if (Value *W = VPWidenMap.lookup(V))
+    return W;
+  // Made before the region of another factor the walk is in.
+  for (const VFRegion &R : reverse(VFRegions))
+    if (Value *W = R.WidenMap.lookup(V))
+      return W;
+  return getVectorValue(V);
+}
+
+/// `A` and `B`, two partial results of a reduction updated by `Opcode`,
+/// combined lane by lane.
+static Value *combinePartials(IRBuilderBase &Builder, unsigned Opcode, Value *A, Value *B,
+                              FastMathFlags FMF) {
+  Value *R;
+  if (Intrinsic::ID ID = minMaxIntrinsicOf(Opcode); ID != Intrinsic::not_intrinsic)
+    R = Builder.CreateBinaryIntrinsic(ID, A, B);
+  else
+    R = Builder.CreateBinOp(static_cast<Instruction::BinaryOps>(getReductionCombineOpcode(Opcode)),
+                            A, B);
+  applyFMF(R, FMF);
+  return R;
+}
+
+void CodeGenLLVM::vectorizeReductionFinalPartial(VPInstruction *I) {
+  auto *Partial = cast<VPReductionFinalPartial>(I);
+  Value *V = getAccumulatorValue(I->getOperand(0));
+  unsigned Width = cast<FixedVectorType>(V->getType())->getNumElements();
+  const unsigned Target = Partial->getTargetVF();
+  if (Target == 0 || Width % Target != 0)
+    report_fatal_error("a partial reduction final must divide its accumulator");
+  // Halves folded onto each other until the target's lanes remain: lane K
+  // then holds every lane congruent to K modulo the target.
+  while (Width > Target) {
+    Width /= 2;
+    SmallVector<int, 32> Low, High;
+    for (unsigned K = 0; K < Width; ++K) {
+      Low.push_back(int(K));
+      High.push_back(int(Width + K));
+    }
+    V = combinePartials(Builder, Partial->getBinOpcode(), Builder.CreateShuffleVector(V, Low),
+                        Builder.CreateShuffleVector(V, High), reductionFMF(I));
+  }
+  V->setName(I->getName());
+  VPWidenMap[I] = V;
+}
+
+void CodeGenLLVM::vectorizeReductionInitPartial(VPInstruction *I) {
+  // The narrower accumulator in the low lanes, the identity in the others.
+  Value *Narrow = getAccumulatorValue(I->getOperand(1));
+  unsigned Width = cast<FixedVectorType>(Narrow->getType())->getNumElements();
+  if (Width >= VF || VF % Width != 0)
+    report_fatal_error("a partial reduction init must widen its accumulator");
+  Value *Identity = Builder.CreateVectorSplat(Width, getScalarValue(I->getOperand(0), 0));
+  SmallVector<int, 32> Mask;
+  for (unsigned K = 0; K < VF; ++K)
+    Mask.push_back(K < Width ? int(K) : int(Width));
+  VPWidenMap[I] = Builder.CreateShuffleVector(Narrow, Identity, Mask, I->getName());
 }
 
 void CodeGenLLVM::vectorizeSelectCmpReductionFinal(VPReductionFinal *I) {
@@ -364,6 +433,14 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   // and stores, so its updates are unchecked: it stays scalar.
   if (HeaderPhis.empty())
     return false;
+  // The identities the accumulators start from: an accumulator handed from
+  // one loop of a merged plan to the next is the identity where a loop is
+  // skipped, and a widened one has it in its new lanes.
+  SmallPtrSet<const VPValue *, 2> Identities;
+  for (const VPInstruction *Phi : HeaderPhis)
+    for (const VPValue *Op : Phi->operands())
+      if (const auto *Init = dyn_cast<VPReductionInit>(Op))
+        Identities.insert(Init->getOperand(0));
   SmallPtrSet<const VPInstruction *, 16> Cycle;
   append_range(Work, HeaderPhis);
   while (!Work.empty()) {
@@ -384,7 +461,17 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   for (const VPInstruction *I : Cycle) {
     switch (I->getOpcode()) {
     case Instruction::PHI:
-      if (!is_contained(HeaderPhis, I) && !all_of(I->operands(), OnCycle))
+      if (!is_contained(HeaderPhis, I) &&
+          !all_of(I->operands(), [&](const VPValue *Op) {
+            return OnCycle(Op) ||
+                   (cast<VPPHINode>(I)->getMergeId() >= 0 && Identities.count(Op));
+          }))
+        return false;
+      continue;
+    case VPInstruction::ReductionFinalPartial:
+      continue;
+    case VPInstruction::ReductionInitPartial:
+      if (!OnCycle(I->getOperand(1)) || !Identities.count(I->getOperand(0)))
         return false;
       continue;
     case VPInstruction::Blend:

@@ -15,6 +15,7 @@
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/IndirectCallCodeGenerator.h"
+#include "Vectorizer/ReductionOptimizer.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -330,6 +331,12 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     return;
   case VPInstruction::ReductionFinal:
     vectorizeReductionFinal(cast<VPReductionFinal>(I));
+    return;
+  case VPInstruction::ReductionFinalPartial:
+    vectorizeReductionFinalPartial(I);
+    return;
+  case VPInstruction::ReductionInitPartial:
+    vectorizeReductionInitPartial(I);
     return;
   case VPInstruction::ReductionFinalInscan:
     setScalar(I, 0, getScalarValue(I->getOperand(0), 0));
@@ -1077,6 +1084,42 @@ void CodeGenLLVM::serializeAllocateMem(VPAllocatePrivate *P) {
 
 // --- Pre-flight -------------------------------------------------------------
 
+static bool isScalarReductionType(const Type *Ty) {
+  return Ty->isIntegerTy() || Ty->isFloatingPointTy();
+}
+
+/// The lanes of the accumulator `V` where a loop at `VF` uses it: a merge
+/// phi's or a partial final's own factor, else the loop's.
+static unsigned accumulatorWidth(const VPValue &V, unsigned VF) {
+  if (const auto *Phi = dyn_cast<VPPHINode>(&V); Phi && Phi->getVF())
+    return Phi->getVF();
+  if (const auto *Partial = dyn_cast<VPReductionFinalPartial>(&V))
+    return Partial->getTargetVF();
+  return VF;
+}
+
+/// Whether two partial results of a reduction updated by `Opcode` combine
+/// lane by lane.
+static bool canCombinePartials(unsigned Opcode) {
+  if (Intrinsic::ID(getMinMaxIntrinsic(Opcode)) != Intrinsic::not_intrinsic)
+    return true;
+  switch (Opcode) {
+  case Instruction::Add:
+  case Instruction::Sub:
+  case Instruction::Mul:
+  case Instruction::And:
+  case Instruction::Or:
+  case Instruction::Xor:
+  case Instruction::FAdd:
+  case Instruction::FSub:
+  case Instruction::FMul:
+  case Instruction::FDiv:
+    return true;
+  default:
+    return false;
+  }
+}
+
 /// Whether the dispatch lowers `I` at `VF`.
 static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan, unsigned VF) {
   unsigned Opcode = I.getOpcode();
@@ -1092,9 +1135,14 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case Instruction::Select:
   case Instruction::Freeze:
     return !I.getType()->isVectorTy() && !I.getOperand(0)->getType()->isVectorTy();
-  case Instruction::PHI:
+  case Instruction::PHI: {
+    // A merge phi may hand an accumulator over at the factor of the loop
+    // that continues it.
+    const auto &Phi = cast<VPPHINode>(I);
     return !I.getType()->isVectorTy() &&
-           (cast<VPPHINode>(I).getVF() == 0 || cast<VPPHINode>(I).getVF() == VF);
+           (Phi.getVF() == 0 || Phi.getVF() == VF ||
+            (Phi.getMergeId() >= 0 && Phi.getVF() >= 2 && isPowerOf2_32(Phi.getVF())));
+  }
   case Instruction::GetElementPtr:
     return all_of(I.operands(), [](const VPValue *Op) { return !Op->getType()->isVectorTy(); });
   case Instruction::Load:
@@ -1201,6 +1249,19 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     return cast<VPInvSCEVWrapper>(I).getSCEV() != nullptr;
   case VPInstruction::ActiveLaneExtract:
     return !I.getType()->isVectorTy();
+  case VPInstruction::ReductionFinalPartial: {
+    // To fewer lanes, by halves.
+    const unsigned Target = cast<VPReductionFinalPartial>(I).getTargetVF();
+    const unsigned Width = accumulatorWidth(*I.getOperand(0), VF);
+    return isScalarReductionType(I.getType()) && Target >= 2 && isPowerOf2_32(Target) &&
+           isPowerOf2_32(Width) && Width > Target &&
+           canCombinePartials(cast<VPReductionFinalPartial>(I).getBinOpcode());
+  }
+  case VPInstruction::ReductionInitPartial: {
+    const unsigned Width = accumulatorWidth(*I.getOperand(1), VF);
+    return isScalarReductionType(I.getType()) && isPlanExternal(I.getOperand(0)) &&
+           isPowerOf2_32(Width) && Width < VF && VF % Width == 0;
+  }
   case VPInstruction::ReductionInit:
   case VPInstruction::ReductionFinal:
   case VPInstruction::ReductionFinalInscan:

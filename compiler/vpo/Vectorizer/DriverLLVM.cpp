@@ -422,12 +422,10 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     CfgMergerPlanList Loops;
     VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory, VecRemPlan);
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
-    // The generator lowers neither partial finals nor accumulators handed
-    // from one vector loop to the next yet, so with a vector remainder the
-    // reduction chains stay as they are; with scalar loops only around the
-    // main loop the optimizer has nothing to join.
-    if (!VecRemPlan)
-      ReductionOptimizer(*Plan).run();
+    // Accumulators stay vectors from the main loop into a vector
+    // remainder and are reduced once; around scalar loops only the
+    // optimizer has nothing to join.
+    ReductionOptimizer(*Plan).run();
     // The merge drops the plan's scalar/vector analysis and, with it, the
     // call decisions: both are made again over the merged plan.
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);

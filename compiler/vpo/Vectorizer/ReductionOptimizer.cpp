@@ -35,6 +35,19 @@ VPReductionInitPartial::VPReductionInitPartial(VPValue *Identity, VPValue *Narro
     : VPInstruction(VPInstruction::ReductionInitPartial, Identity->getType(),
                     {Identity, Narrow}) {}
 
+/// Whether `I`, after the unrolled loop `L`, combines two of its partial
+/// sums, or two such combinations: the unroller pairs them up as a tree.
+static bool isPartialSumCombine(const VPInstruction &I, const VPLoop &L, unsigned Depth = 0) {
+  if (Depth > 8 || L.contains(I.getParent()) || isa<VPPHINode>(I) || isa<VPLoadStoreInst>(I) ||
+      isa<VPReductionFinal>(I) || I.getNumOperands() != 2 ||
+      !Instruction::isBinaryOp(I.getOpcode()))
+    return false;
+  return all_of(I.operands(), [&](const VPValue *Op) {
+    const auto *OpI = dyn_cast<VPInstruction>(Op);
+    return OpI && (L.contains(OpI->getParent()) || isPartialSumCombine(*OpI, L, Depth + 1));
+  });
+}
+
 VPReductionFinal *getRedFinal(const VPReductionInit &Init, const VPLoopInfo &VPLI) {
   const VPBasicBlock *Preheader = Init.getParent();
   // The header phi the initialisation enters its loop through.
@@ -62,7 +75,8 @@ VPReductionFinal *getRedFinal(const VPReductionInit &Init, const VPLoopInfo &VPL
         return const_cast<VPReductionFinal *>(F);
       bool InLoop = L->contains(UI->getParent());
       bool ExitPhi = isa<VPPHINode>(UI) && !InLoop && UI->getNumOperands() == 1;
-      if ((InLoop && !isa<VPLoadStoreInst>(UI)) || ExitPhi)
+      bool Combine = !InLoop && isPartialSumCombine(*UI, *L);
+      if ((InLoop && !isa<VPLoadStoreInst>(UI)) || ExitPhi || Combine)
         Carried.insert(UI);
     }
   return nullptr;
