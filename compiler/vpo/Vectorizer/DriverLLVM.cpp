@@ -431,9 +431,12 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
   // Structure-of-arrays privates get per-lane addresses once the shapes
-  // describe the final body.
-  if (Plan->isSOAAnalysisEnabled())
+  // describe the final body. The rewrite drops the scalar/vector analysis
+  // and with it the call decisions: they are made again.
+  if (Plan->isSOAAnalysisEnabled()) {
     VPMemRefTransform(*Plan).transformSOAGEPs(VF);
+    CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  }
   {
     VPOTargetQueries Queries(F, *TTI, TLI);
     VPlanTransformLibraryCalls(*Plan, TLI, [&](StringRef VecFn) {
