@@ -119,3 +119,49 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; The picked element feeds a call: the lane addresses are made after the
+; calls were decided, and the multiply-add keeps its decision through them.
+; CHECK-LABEL: define void @picked_call(
+; CHECK:         %tmp.soa = alloca [4 x [8 x float]], align 32
+; CHECK:         %[[PLANES:.*]] = getelementptr [8 x float], <8 x ptr> %{{.*}}, <8 x i32> zeroinitializer, <8 x i32> <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7>
+; CHECK-NEXT:    %[[PICK:.*]] = call <8 x float> @llvm.masked.gather.v8f32.v8p0(<8 x ptr> align 4 %[[PLANES]]
+; CHECK:         call <8 x float> @llvm.fmuladd.v8f32(<8 x float> %[[PICK]],
+declare float @llvm.fmuladd.f32(float, float, float)
+define void @picked_call(ptr %a, ptr %b, ptr %out) {
+entry:
+  %tmp = alloca [4 x float], align 4
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8), "QUAL.OMP.PRIVATE:TYPED"(ptr %tmp, float 0.0, i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds float, ptr %a, i64 %i
+  %x = load float, ptr %pa, align 4
+  store float %x, ptr %tmp, align 4
+  %x1 = fmul float %x, 2.0
+  %e1 = getelementptr inbounds [4 x float], ptr %tmp, i64 0, i64 1
+  store float %x1, ptr %e1, align 4
+  %x2 = fmul float %x, 3.0
+  %e2 = getelementptr inbounds [4 x float], ptr %tmp, i64 0, i64 2
+  store float %x2, ptr %e2, align 4
+  %x3 = fmul float %x, 4.0
+  %e3 = getelementptr inbounds [4 x float], ptr %tmp, i64 0, i64 3
+  store float %x3, ptr %e3, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %i
+  %bv = load i32, ptr %pb, align 4
+  %sel = and i32 %bv, 3
+  %sele = zext i32 %sel to i64
+  %ep = getelementptr inbounds [4 x float], ptr %tmp, i64 0, i64 %sele
+  %y = load float, ptr %ep, align 4
+  %z = call float @llvm.fmuladd.f32(float %y, float 0.75, float %x)
+  %po = getelementptr inbounds float, ptr %out, i64 %i
+  store float %z, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
