@@ -1415,6 +1415,7 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
   // Each instruction at the factor of its region, in the walk's order.
   SmallVector<unsigned, 4> Factors;
   unsigned At = VF;
+  DenseMap<const VPInstruction *, unsigned> FactorOf;
   ReversePostOrderTraversal<VPBasicBlock *> RPOT(const_cast<VPlanVector &>(Plan).getEntryBlock());
   for (const VPBasicBlock *BB : RPOT)
     for (const VPInstruction &I : *BB) {
@@ -1436,7 +1437,27 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
         if (isa<VPLiveInValue>(Op) || isa<VPLiveOutValue>(Op) ||
             (!isa<VPInstruction>(Op) && !isa<VPBasicBlock>(Op) && !isPlanExternal(Op)))
           return false;
+      FactorOf[&I] = At;
     }
+  // An accumulator handed between loops of other factors reaches each phi
+  // at the phi's own width.
+  auto WidthOf = [&](const VPValue &V) {
+    const auto *VI = dyn_cast<VPInstruction>(&V);
+    return VI ? accumulatorWidth(*VI, FactorOf.lookup(VI)) : 0u;
+  };
+  auto IsHandedOver = [](const VPValue *V) {
+    const auto *Phi = dyn_cast<VPPHINode>(V);
+    return (Phi && Phi->getVF()) || isa<VPReductionFinalPartial>(V);
+  };
+  for (const auto &[I, At] : FactorOf) {
+    const auto *Phi = dyn_cast<VPPHINode>(I);
+    if (!Phi || (!Phi->getVF() && none_of(Phi->operands(), IsHandedOver)))
+      continue;
+    const unsigned Width = WidthOf(*Phi);
+    for (const VPValue *Op : Phi->operands())
+      if (isa<VPInstruction>(Op) && WidthOf(*Op) != Width)
+        return false;
+  }
   return true;
 }
 
