@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -1888,6 +1889,65 @@ bool isAccumulatorPhi(const Instruction &I) {
 }
 
 
+/// One loop with two reductions, a sum of `a` and a product of `b`, kept
+/// in out[0] and out[1]: two chains through the same merged loops.
+std::string twoChainsKernel(unsigned VF, unsigned UF) {
+  std::string S = R"(
+define void @two(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %sp = alloca i32
+  %pp = alloca float
+  %o1 = getelementptr inbounds float, ptr %out, i64 1
+  %s0 = load i32, ptr %out
+  store i32 %s0, ptr %sp
+  %p0 = load float, ptr %o1
+  store float %p0, ptr %pp
+  %ne = sext i32 %n to i64
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1), "QUAL.OMP.REDUCTION.MUL:TYPED"(ptr %pp, float 0.0, i32 1) ]
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %st = load i32, ptr %sp
+  %pt = load float, ptr %pp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = phi float [ %pt, %ph ], [ %p.next, %loop ]
+  %g = add nuw i64 %base, %i
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %s.next = add i32 %s, %va
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %vb = load float, ptr %pb, align 4
+  %p.next = fmul reassoc float %p, %vb
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done, !llvm.loop !2
+done:
+  %s.l = phi i32 [ %s.next, %loop ]
+  %p.l = phi float [ %p.next, %loop ]
+  store i32 %s.l, ptr %sp
+  store float %p.l, ptr %pp
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %out
+  %q = load float, ptr %pp
+  store float %q, ptr %o1
+  ret void
+}
+
+!2 = distinct !{!2, !3}
+!3 = !{!"llvm.loop.unroll.count", i32 @UF@}
+)";
+  for (auto [Key, Value] : {std::pair<const char *, unsigned>{"@VF@", VF}, {"@UF@", UF}})
+    for (size_t At; (At = S.find(Key)) != std::string::npos;)
+      S.replace(At, 4, std::to_string(Value));
+  return S;
+}
+
 /// Per function of `M`: the lanes of its vector remainder (the vector
 /// loop besides "vector.body", by its widest header phi; 0 without one),
 /// and its reductions of a vector to a scalar whose result is used.
@@ -2823,6 +2883,8 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersComputeWhatTheScalarOnesDo) {
 const UnrollReduction ChainReductions[] = {
     {"isum", "i32", "a", "ADD:TYPED", "%s.next = add i32 %s, %v"},
     {"imul", "i32", "a", "MUL:TYPED", "%s.next = mul i32 %s, %v"},
+    // Lanes that hold negated partial sums, folded by addition.
+    {"isub", "i32", "a", "SUB:TYPED", "%s.next = sub i32 %s, %v"},
     {"fsum", "float", "b", "ADD:TYPED", "%s.next = fadd reassoc float %s, %v"},
     {"fmul", "float", "b", "MUL:TYPED", "%s.next = fmul reassoc float %s, %v"},
 };
@@ -2831,12 +2893,13 @@ const UnrollReduction ChainReductions[] = {
 // remainder, as selection picks them: VF 4 at UF 4 with a remainder of
 // VF 4 (the factor kept), VF 8 at UF 2 and VF 16 with remainders of VF 4,
 // whose accumulators the main loop narrows to four lanes after combining
-// its partial sums. On, the accumulator crosses into the remainder as a vector and
-// one reduction with the start value makes the scalar; off, each loop
-// reduces its own. Counts 0 to 3 VF UF + VF - 1 from every base 0 to
-// VF + 1 elements past a 64-byte boundary: the integer sums and products
-// equal the scalar loop's bit for bit both ways, the float ones agree
-// within a relative 1e-5 of the magnitudes summed.
+// its partial sums. On, the accumulator crosses into the remainder as a
+// vector and one reduction with the start value makes the scalar; off,
+// each loop reduces its own. A loop with two reductions keeps two chains.
+// Counts 0 to 3 VF UF + VF - 1 from every base 0 to VF + 1 elements past
+// a 64-byte boundary: the integer sums and products equal the scalar
+// loop's bit for bit both ways, the float ones agree within a relative
+// 1e-5 of the magnitudes summed.
 TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsAcrossTheMergedLoops) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
@@ -2844,7 +2907,8 @@ TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsAcrossTheMergedLoops)
     unsigned VF, UF, RemainderVF;
   };
   for (const Row &R : {Row{4, 4, 4}, Row{8, 2, 4}, Row{16, 1, 4}}) {
-    const std::string Source = unrollKernels(R.VF, R.UF, ChainReductions);
+    const std::string Source =
+        unrollKernels(R.VF, R.UF, ChainReductions) + twoChainsKernel(R.VF, R.UF);
     const std::string At = " at VF " + std::to_string(R.VF) + ", UF " + std::to_string(R.UF);
     Compiled Scalar = compile(false, Source.c_str());
     ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
@@ -2911,6 +2975,34 @@ TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsAcrossTheMergedLoops)
               << What;
         }
     }
+    // Both chains of one loop: one reduction each when on.
+    for (bool On : {false, true}) {
+      EXPECT_TRUE(is_contained(Vector[On]->Vectorised, "two")) << At;
+      EXPECT_EQ(R.RemainderVF, Vector[On]->Chains.lookup("two").RemainderVF) << At;
+      EXPECT_EQ(On ? 2u : 4u, Vector[On]->Chains.lookup("two").Reduces) << At;
+    }
+    KernelFn *S = lookup(Scalar, "two"), *Off = lookup(*Vector[0], "two"),
+             *On = lookup(*Vector[1], "two");
+    ASSERT_TRUE(S && Off && On);
+    for (int32_t N = 0; N <= MaxN; ++N)
+      for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+        uint32_t Out[3][2];
+        for (auto &O : Out) {
+          O[0] = 0x12345u + uint32_t(N);
+          O[1] = std::bit_cast<uint32_t>(0.5f + float(N) / 32.0f);
+        }
+        S(A.data(), B.data(), Out[0], N, Base);
+        Off(A.data(), B.data(), Out[1], N, Base);
+        On(A.data(), B.data(), Out[2], N, Base);
+        const std::string What = "two" + At + ", n " + std::to_string(N) + ", base " +
+                                 std::to_string(Base);
+        EXPECT_EQ(Out[0][0], Out[1][0]) << What << ", optimizer off";
+        EXPECT_EQ(Out[0][0], Out[2][0]) << What;
+        const float Ref = std::bit_cast<float>(Out[0][1]);
+        const double Tolerance = 1e-5 * std::fabs(Ref);
+        EXPECT_NEAR(Ref, std::bit_cast<float>(Out[1][1]), Tolerance) << What << ", optimizer off";
+        EXPECT_NEAR(Ref, std::bit_cast<float>(Out[2][1]), Tolerance) << What;
+      }
   }
 }
 
