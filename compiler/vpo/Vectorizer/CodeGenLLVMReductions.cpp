@@ -219,8 +219,11 @@ void CodeGenLLVM::vectorizeReductionFinalPartial(VPInstruction *I) {
       Low.push_back(int(K));
       High.push_back(int(Width + K));
     }
-    V = combinePartials(Builder, Partial->getBinOpcode(), Builder.CreateShuffleVector(V, Low),
-                        Builder.CreateShuffleVector(V, High), reductionFMF(I));
+    // One statement each: the halves come in this order whatever compiler
+    // builds the generator.
+    Value *LowHalf = Builder.CreateShuffleVector(V, Low);
+    Value *HighHalf = Builder.CreateShuffleVector(V, High);
+    V = combinePartials(Builder, Partial->getBinOpcode(), LowHalf, HighHalf, reductionFMF(I));
   }
   V->setName(I->getName());
   VPWidenMap[I] = V;

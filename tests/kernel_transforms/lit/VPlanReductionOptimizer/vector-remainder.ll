@@ -21,11 +21,11 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK:         [[ACC:%.*]] = phi <16 x i32> [ zeroinitializer, %{{.*}} ], [ [[NEXT:%.*]], %vector.body ]
 ; CHECK:         [[NEXT]] = add <16 x i32> [[ACC]],
 ; CHECK:         [[EXIT:%.*]] = phi <16 x i32> [ [[NEXT]], %vector.body ]
-; CHECK-NEXT:    [[HI8:%.*]] = shufflevector <16 x i32> [[EXIT]], <16 x i32> poison, <8 x i32> <i32 8, i32 9, i32 10, i32 11, i32 12, i32 13, i32 14, i32 15>
 ; CHECK-NEXT:    [[LO8:%.*]] = shufflevector <16 x i32> [[EXIT]], <16 x i32> poison, <8 x i32> <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7>
+; CHECK-NEXT:    [[HI8:%.*]] = shufflevector <16 x i32> [[EXIT]], <16 x i32> poison, <8 x i32> <i32 8, i32 9, i32 10, i32 11, i32 12, i32 13, i32 14, i32 15>
 ; CHECK-NEXT:    [[HALF:%.*]] = add <8 x i32> [[LO8]], [[HI8]]
-; CHECK-NEXT:    [[HI4:%.*]] = shufflevector <8 x i32> [[HALF]], <8 x i32> poison, <4 x i32> <i32 4, i32 5, i32 6, i32 7>
 ; CHECK-NEXT:    [[LO4:%.*]] = shufflevector <8 x i32> [[HALF]], <8 x i32> poison, <4 x i32> <i32 0, i32 1, i32 2, i32 3>
+; CHECK-NEXT:    [[HI4:%.*]] = shufflevector <8 x i32> [[HALF]], <8 x i32> poison, <4 x i32> <i32 4, i32 5, i32 6, i32 7>
 ; CHECK-NEXT:    [[PART:%.*]] = add <4 x i32> [[LO4]], [[HI4]]
 ; CHECK-NOT:     llvm.vector.reduce
 ; CHECK:         [[HANDED:%.*]] = phi <4 x i32> [ [[PART]], %{{.*}} ], [ zeroinitializer, %{{.*}} ]
@@ -84,8 +84,8 @@ exit:
 ; CHECK:         [[P0:%.*]] = phi <8 x float> [ splat (float 1.000000e+00), %{{.*}} ], [ [[N0:%.*]], %vector.body ]
 ; CHECK:         [[P1:%.*]] = phi <8 x float> [ splat (float 1.000000e+00), %{{.*}} ], [ [[N1:%.*]], %vector.body ]
 ; CHECK:         [[BOTH:%.*]] = fmul <8 x float> [[N1]], [[N0]]
-; CHECK-NEXT:    [[HI:%.*]] = shufflevector <8 x float> [[BOTH]], <8 x float> poison, <4 x i32> <i32 4, i32 5, i32 6, i32 7>
 ; CHECK-NEXT:    [[LO:%.*]] = shufflevector <8 x float> [[BOTH]], <8 x float> poison, <4 x i32> <i32 0, i32 1, i32 2, i32 3>
+; CHECK-NEXT:    [[HI:%.*]] = shufflevector <8 x float> [[BOTH]], <8 x float> poison, <4 x i32> <i32 4, i32 5, i32 6, i32 7>
 ; CHECK-NEXT:    [[PART:%.*]] = fmul reassoc <4 x float> [[LO]], [[HI]]
 ; CHECK-NOT:     llvm.vector.reduce
 ; CHECK:         phi <4 x float> [ [[PART]], %{{.*}} ], [ splat (float 1.000000e+00), %{{.*}} ]
