@@ -423,8 +423,8 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory, VecRemPlan);
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
     // Accumulators stay vectors from the main loop into a vector
-    // remainder and are reduced once; around scalar loops only the
-    // optimizer has nothing to join.
+    // remainder and are reduced once; with only scalar loops around the
+    // main loop there is nothing to join.
     ReductionOptimizer(*Plan).run();
     // The merge drops the plan's scalar/vector analysis and, with it, the
     // call decisions: both are made again over the merged plan.
