@@ -2891,11 +2891,12 @@ const UnrollReduction ChainReductions[] = {
 
 // The reduction optimizer on and off over a main loop and its vector
 // remainder, as selection picks them: VF 4 at UF 4 with a remainder of
-// VF 4 (the factor kept), VF 8 at UF 2 and VF 16 with remainders of VF 4,
-// whose accumulators the main loop narrows to four lanes after combining
-// its partial sums. On, the accumulator crosses into the remainder as a
+// VF 4 (the factor kept), VF 8 at UF 2 and 8 and VF 16 with remainders of
+// VF 4, whose accumulators the main loop narrows to four lanes after
+// combining its partial sums (a tree of three levels at UF 8). On, the accumulator crosses into the remainder as a
 // vector and one reduction with the start value makes the scalar; off,
-// each loop reduces its own. A loop with two reductions keeps two chains.
+// each loop reduces its own. A loop with two reductions keeps two chains;
+// at VF 8 and UF 8 its remainder is of VF 8, the factor kept.
 // Counts 0 to 3 VF UF + VF - 1 from every base 0 to VF + 1 elements past
 // a 64-byte boundary: the integer sums and products equal the scalar
 // loop's bit for bit both ways, the float ones agree within a relative
@@ -2903,10 +2904,12 @@ const UnrollReduction ChainReductions[] = {
 TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsAcrossTheMergedLoops) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
+  // The two-chain loop costs more per iteration: selection takes a
+  // remainder of the main factor after VF 8 at UF 8.
   struct Row {
-    unsigned VF, UF, RemainderVF;
+    unsigned VF, UF, RemainderVF, TwoChainsRemainderVF;
   };
-  for (const Row &R : {Row{4, 4, 4}, Row{8, 2, 4}, Row{16, 1, 4}}) {
+  for (const Row &R : {Row{4, 4, 4, 4}, Row{8, 2, 4, 4}, Row{8, 8, 4, 8}, Row{16, 1, 4, 4}}) {
     const std::string Source =
         unrollKernels(R.VF, R.UF, ChainReductions) + twoChainsKernel(R.VF, R.UF);
     const std::string At = " at VF " + std::to_string(R.VF) + ", UF " + std::to_string(R.UF);
@@ -2978,7 +2981,7 @@ TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsAcrossTheMergedLoops)
     // Both chains of one loop: one reduction each when on.
     for (bool On : {false, true}) {
       EXPECT_TRUE(is_contained(Vector[On]->Vectorised, "two")) << At;
-      EXPECT_EQ(R.RemainderVF, Vector[On]->Chains.lookup("two").RemainderVF) << At;
+      EXPECT_EQ(R.TwoChainsRemainderVF, Vector[On]->Chains.lookup("two").RemainderVF) << At;
       EXPECT_EQ(On ? 2u : 4u, Vector[On]->Chains.lookup("two").Reduces) << At;
     }
     KernelFn *S = lookup(Scalar, "two"), *Off = lookup(*Vector[0], "two"),
