@@ -7,11 +7,26 @@
 // BM_SimdSaxpy/scalar/1000; BM_SimdSaxpy/vector/1003 within 10% of
 // BM_SimdSaxpy/vector/1000 (the remainder is cheap).
 //
+// BM_SimdSaxpyRemainder compares the remainders of the vector loop at
+// n = 1003 (three iterations after the vector loop), the non-masked vector
+// remainder off in all: the scalar remainder (masked variants off), the
+// masked remainder as selection takes it with any gain (behind its
+// run-time check, which leaves remainders below its threshold to the
+// scalar loop), and the masked remainder without that check. Goal: the
+// masked remainder not slower than the scalar one. The "masked" counter
+// is 1 when the code holds a masked remainder loop.
+//
 //===----------------------------------------------------------------------===//
 
 #include "HostJitModule.h"
 
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/Analysis/LoopInfo.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,17 +72,64 @@ exit:
 using SaxpyFn = void(float *, float *, float, int32_t);
 
 /// The fixture compiled for the host, with "vplan-vec" when `Vectorise`;
-/// null after reporting the reason through `State`.
-std::unique_ptr<orc::LLJIT> compile(bool Vectorise, benchmark::State &State) {
+/// null after reporting the reason through `State`. `Inspect` sees the
+/// module before it is JIT-compiled.
+std::unique_ptr<orc::LLJIT> compile(bool Vectorise, benchmark::State &State,
+                                    function_ref<void(const Module &)> Inspect = {}) {
   const char *Pipeline =
       Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup,"
                   "instcombine,simplifycfg)"
                 : "function(vpo-cfg-restructuring,vpo-directive-cleanup,instcombine,"
                   "simplifycfg)";
-  vpo_test::HostJitModule C = vpo_test::compileForHost(Saxpy, Pipeline);
+  vpo_test::HostJitModule C = vpo_test::compileForHost(Saxpy, Pipeline, {}, Inspect);
   if (!C.Jit)
     State.SkipWithError(C.Error.c_str());
   return std::move(C.Jit);
+}
+
+/// Sets a registered option for the life of the object.
+template <typename T, bool External = false> class OptionOverride {
+public:
+  OptionOverride(const char *Name, T Value) {
+    auto &Options = cl::getRegisteredOptions();
+    auto It = Options.find(Name);
+    if (It == Options.end())
+      return;
+    Opt = static_cast<cl::opt<T, External> *>(It->second);
+    Saved = Opt->getValue();
+    Opt->setValue(Value);
+  }
+  ~OptionOverride() {
+    if (Opt)
+      Opt->setValue(Saved);
+  }
+  OptionOverride(const OptionOverride &) = delete;
+  OptionOverride &operator=(const OptionOverride &) = delete;
+  bool found() const { return Opt != nullptr; }
+
+private:
+  cl::opt<T, External> *Opt = nullptr;
+  T Saved{};
+};
+
+/// Whether a loop of `M` other than "vector.body" leaves through its latch
+/// on an all-zero test of a lane mask: a masked remainder.
+bool hasMaskedRemainder(const Module &M) {
+  for (const Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    DominatorTree DT(const_cast<Function &>(F));
+    LoopInfo LI(DT);
+    for (const Loop *L : LI.getLoopsInPreorder()) {
+      const BasicBlock *Latch = L->getLoopLatch();
+      auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
+      auto *Cmp = Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+      auto *Cast = Cmp ? dyn_cast<BitCastInst>(Cmp->getOperand(0)) : nullptr;
+      if (Cast && Cast->getSrcTy()->isVectorTy() && L->getHeader()->getName() != "vector.body")
+        return true;
+    }
+  }
+  return false;
 }
 
 void BM_SimdSaxpy(benchmark::State &State) {
@@ -97,6 +159,50 @@ BENCHMARK(BM_SimdSaxpy)
     ->Args({1, 1000})
     ->Args({0, 1003})
     ->Args({1, 1003})
+    ->Unit(benchmark::kNanosecond);
+
+/// Arguments: the remainder (0 scalar, 1 masked behind its check, 2 masked
+/// without it) and n.
+void BM_SimdSaxpyRemainder(benchmark::State &State) {
+  const int64_t Kind = State.range(0);
+  const auto N = static_cast<int32_t>(State.range(1));
+  bool Masked = false;
+  std::unique_ptr<orc::LLJIT> Jit;
+  {
+    OptionOverride<bool, true> NonMasked("vplan-enable-non-masked-vectorized-remainder", false);
+    OptionOverride<bool> Variants("vplan-enable-masked-variant", Kind != 0);
+    OptionOverride<int> Gain("vplan-masked-remainder-gain-threshold", 0);
+    OptionOverride<int> GainHigh("vplan-masked-remainder-gain-threshold-high-vf-uf", 0);
+    OptionOverride<bool> Check("vplan-enable-masked-rem-tc-runtime-check", Kind != 2);
+    if (!NonMasked.found() || !Variants.found() || !Gain.found() || !GainHigh.found() ||
+        !Check.found()) {
+      State.SkipWithError("an option is not registered");
+      return;
+    }
+    Jit = compile(true, State, [&](const Module &M) { Masked = hasMaskedRemainder(M); });
+  }
+  if (!Jit)
+    return;
+  Expected<orc::ExecutorAddr> Addr = Jit->lookup("saxpy");
+  if (!Addr) {
+    consumeError(Addr.takeError());
+    State.SkipWithError("no saxpy");
+    return;
+  }
+  auto *Fn = Addr->toPtr<SaxpyFn *>();
+  std::vector<float> X(size_t(N), 1.5f), Y(size_t(N), 0.25f);
+  for (auto _ : State) {
+    Fn(X.data(), Y.data(), 0.5f, N);
+    benchmark::DoNotOptimize(Y.data());
+    benchmark::ClobberMemory();
+  }
+  State.counters["masked"] = Masked;
+}
+BENCHMARK(BM_SimdSaxpyRemainder)
+    ->ArgNames({"remainder", "n"})
+    ->Args({0, 1003})
+    ->Args({1, 1003})
+    ->Args({2, 1003})
     ->Unit(benchmark::kNanosecond);
 
 } // namespace

@@ -1996,7 +1996,39 @@ struct Compiled : vpo_test::HostJitModule {
   /// remainder.
   std::vector<std::string> VectorRemainders;
   StringMap<ChainShape> Chains;
+  /// The functions whose main loop, or whose remainder, runs under a lane
+  /// mask to the end of the count: its latch leaves on an all-zero test.
+  std::vector<std::string> MaskedMains, MaskedRemainders;
 };
+
+/// Whether `I` branches on an all-zero test of a lane mask: "icmp eq
+/// (bitcast <N x i1> to iN), 0", the lowering of the plan's all-zero check.
+bool isAllZeroBranch(const Instruction &I) {
+  auto *Br = dyn_cast<BranchInst>(&I);
+  auto *Cmp = Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+  if (!Cmp || Cmp->getPredicate() != CmpInst::ICMP_EQ || !match(Cmp->getOperand(1), m_Zero()))
+    return false;
+  auto *Cast = dyn_cast<BitCastInst>(Cmp->getOperand(0));
+  auto *MaskTy = Cast ? dyn_cast<FixedVectorType>(Cast->getSrcTy()) : nullptr;
+  return MaskTy && MaskTy->getElementType()->isIntegerTy(1);
+}
+
+/// Whether `F`'s main vector loop ("vector.body"), or another of its
+/// loops, leaves through its latch on an all-zero test of a lane mask.
+void findMaskedLoops(const Function &F, bool &Main, bool &Other) {
+  Main = Other = false;
+  auto &G = const_cast<Function &>(F);
+  if (G.isDeclaration())
+    return;
+  DominatorTree DT(G);
+  LoopInfo LI(DT);
+  for (const Loop *L : LI.getLoopsInPreorder()) {
+    const BasicBlock *Latch = L->getLoopLatch();
+    if (!Latch || !isAllZeroBranch(*Latch->getTerminator()))
+      continue;
+    (L->getHeader()->getName() == "vector.body" ? Main : Other) = true;
+  }
+}
 
 /// Whether `F` has a loop whose header holds a vector PHI and is not the
 /// main vector loop's "vector.body".
@@ -2023,7 +2055,8 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
   const vpo_test::HostSymbol Host[] = {{"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)}};
-  std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders;
+  std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders,
+      MaskedMains, MaskedRemainders;
   StringMap<unsigned> Accumulators;
   StringMap<ChainShape> Chains;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
@@ -2040,6 +2073,12 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
         Peeled.push_back(F.getName().str());
       if (hasSecondVectorLoop(F))
         VectorRemainders.push_back(F.getName().str());
+      bool MaskedMain, MaskedRemainder;
+      findMaskedLoops(F, MaskedMain, MaskedRemainder);
+      if (MaskedMain)
+        MaskedMains.push_back(F.getName().str());
+      if (MaskedRemainder)
+        MaskedRemainders.push_back(F.getName().str());
     }
     for (const Function &F : M)
       Accumulators[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
@@ -2054,7 +2093,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
           }))
         VariantCallers.push_back(F.getName().str());
     Chains = chainShapes(M);
-  }), {}, {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
@@ -2062,6 +2101,8 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
   C.Peeled = std::move(Peeled);
   C.VectorRemainders = std::move(VectorRemainders);
   C.Chains = std::move(Chains);
+  C.MaskedMains = std::move(MaskedMains);
+  C.MaskedRemainders = std::move(MaskedRemainders);
   return C;
 }
 
@@ -2519,45 +2560,37 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   }
 }
 
-/// Sets a registered boolean option for the life of the object; `External`
-/// for an option that keeps its value in a variable of its own.
-template <bool External = false> class BoolOptionOverrideT {
+/// Sets a registered option of type `T` for the life of the object;
+/// `External` for an option that keeps its value in a variable of its own.
+template <typename T, bool External = false> class OptionOverrideT {
 public:
-  BoolOptionOverrideT(const char *Name, bool Value) {
+  OptionOverrideT(const char *Name, T Value) {
     auto &Options = cl::getRegisteredOptions();
     auto It = Options.find(Name);
     if (It == Options.end())
       return;
-    Opt = static_cast<cl::opt<bool, External> *>(It->second);
+    Opt = static_cast<cl::opt<T, External> *>(It->second);
     Saved = Opt->getValue();
     Opt->setValue(Value);
   }
-  ~BoolOptionOverrideT() {
+  ~OptionOverrideT() {
     if (Opt)
       Opt->setValue(Saved);
   }
-  BoolOptionOverrideT(const BoolOptionOverrideT &) = delete;
-  BoolOptionOverrideT &operator=(const BoolOptionOverrideT &) = delete;
+  OptionOverrideT(const OptionOverrideT &) = delete;
+  OptionOverrideT &operator=(const OptionOverrideT &) = delete;
   bool found() const { return Opt != nullptr; }
 
 private:
-  cl::opt<bool, External> *Opt = nullptr;
-  bool Saved = false;
+  cl::opt<T, External> *Opt = nullptr;
+  T Saved{};
 };
+template <bool External = false> using BoolOptionOverrideT = OptionOverrideT<bool, External>;
 using BoolOptionOverride = BoolOptionOverrideT<>;
 
-/// Branches on an all-zero test of an 8-lane mask: "icmp eq (bitcast <8 x
-/// i1> to i8), 0", the lowering of the plan's all-zero check.
+/// Branches on an all-zero test of a lane mask.
 unsigned countAllZeroBranches(const Function &F) {
-  return count_if(instructions(F), [](const Instruction &I) {
-    auto *Br = dyn_cast<BranchInst>(&I);
-    auto *Cmp = Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
-    if (!Cmp || Cmp->getPredicate() != CmpInst::ICMP_EQ || !match(Cmp->getOperand(1), m_Zero()))
-      return false;
-    auto *Cast = dyn_cast<BitCastInst>(Cmp->getOperand(0));
-    auto *MaskTy = Cast ? dyn_cast<FixedVectorType>(Cast->getSrcTy()) : nullptr;
-    return MaskTy && MaskTy->getElementType()->isIntegerTy(1);
-  });
+  return count_if(instructions(F), isAllZeroBranch);
 }
 
 /// A lane loop of `Depth` nested divergent ifs, bit K of b[g] opening level
@@ -2626,7 +2659,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -3007,6 +3040,225 @@ TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsAcrossTheMergedLoops)
         EXPECT_NEAR(Ref, std::bit_cast<float>(Out[2][1]), Tolerance) << What;
       }
   }
+}
+
+/// Selection with masked remainders forced: the non-masked vector
+/// remainder off and any gain enough for the masked one; `Check` keeps the
+/// run-time test that leaves short remainders to the scalar loop.
+struct MaskedRemaindersForced {
+  explicit MaskedRemaindersForced(bool Check) : Check("vplan-enable-masked-rem-tc-runtime-check", Check) {}
+  bool found() const {
+    return NonMasked.found() && Gain.found() && GainHigh.found() && Check.found();
+  }
+  BoolOptionOverrideT<true> NonMasked{"vplan-enable-non-masked-vectorized-remainder", false};
+  OptionOverrideT<int> Gain{"vplan-masked-remainder-gain-threshold", 0};
+  OptionOverrideT<int> GainHigh{"vplan-masked-remainder-gain-threshold-high-vf-uf", 0};
+  BoolOptionOverride Check;
+};
+
+/// The element-wise remainder kernels at `VF`.
+std::string remainderKernels(unsigned VF) {
+  std::string Source = RemainderKernels;
+  for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
+    Source.replace(At, 4, std::to_string(VF));
+  for (size_t At; (At = Source.find("@EXACT@")) != std::string::npos;)
+    Source.replace(At, 7, std::to_string(2 * VF));
+  return Source;
+}
+
+/// `Source` with its SIMD loops asking for a vector remainder at `VF`
+/// alone: the vector-length pragma in place of the SIMD length, and the
+/// vector-remainder pragma, which takes the masked remainder when no
+/// non-masked one of a smaller factor is cheaper.
+std::string withVectorRemainderPragmas(std::string Source, unsigned VF) {
+  const std::string SimdLen = ", \"QUAL.OMP.SIMDLEN\"(i32 " + std::to_string(VF) + ")";
+  for (size_t At; (At = Source.find(SimdLen)) != std::string::npos;)
+    Source.erase(At, SimdLen.size());
+  const std::string Pragmas = "!91 = !{!\"llvm.loop.zemyx.vector.vectorlength\", i32 " +
+                              std::to_string(VF) +
+                              "}\n!92 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n";
+  // The unrolled table's loops carry their unroll count in !0; the others
+  // get a loop ID of their own.
+  const std::string Unrolled = "!0 = distinct !{!0, !1}";
+  if (size_t At = Source.find(Unrolled); At != std::string::npos)
+    Source.replace(At, Unrolled.size(), "!0 = distinct !{!0, !1, !91, !92}");
+  const std::string Latch = "br i1 %c, label %loop, label %done\n";
+  for (size_t At = 0; (At = Source.find(Latch, At)) != std::string::npos;) {
+    Source.replace(At, Latch.size(), "br i1 %c, label %loop, label %done, !llvm.loop !90\n");
+    At += Latch.size();
+  }
+  return Source + "!90 = distinct !{!90, !91, !92}\n" + Pragmas;
+}
+
+// Masked remainders, forced by the pragmas (the masked loop takes every
+// iteration the main loop leaves) and taken by selection with any gain
+// enough (a scalar remainder after it takes remainders below its
+// threshold): element-wise loops (a guarded store among them) and the
+// reductions of the unrolled table (integer, signed maximum, float sums, a
+// conditional sum), each resumed from what the main loop leaves. Counts 0
+// to 3 VF UF + VF - 1 from every base 0 to VF + 1 elements past a 64-byte
+// boundary must compute what the scalar loop does, and so must the loops
+// that keep the scalar remainder: a value read after the loop
+// ("liveout_rt") and the counter read at its last iteration.
+TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const char *const Elements[] = {"add", "guarded", "pointer", "stride3",
+                                  "iv_last", "exact", "liveout_rt"};
+  std::vector<std::string> Tables = {"uadd", "ind_last", "ubypass"};
+  for (const UnrollReduction &R : UnrollReductions)
+    Tables.push_back(R.Name);
+  // Where the pragmas take the masked loop, and where selection's costs
+  // do: after an unrolled main loop, all but the ordered float sum, whose
+  // masked loop costs more than its scalar iterations.
+  const std::vector<const char *> All = {"uadd", "ubypass", "isum", "isub", "imax",
+                                         "fsum_reassoc", "fsum_ordered", "icond"};
+  std::vector<const char *> Unrolled = All;
+  Unrolled.erase(find_if(Unrolled, [](const char *N) { return StringRef(N) == "fsum_ordered"; }),
+                 Unrolled.end());
+  struct Case {
+    unsigned VF, UF;
+    bool Pragmas;
+    std::vector<const char *> Masked, MaskedElements;
+  };
+  const Case Cases[] = {{4, 1, true, All, {"add", "guarded", "pointer"}},
+                        {8, 1, true, All, {"add", "guarded", "pointer"}},
+                        {16, 1, true, All, {"add", "guarded", "pointer"}},
+                        {8, 1, false, {"uadd", "ubypass", "icond"}, {"add", "guarded"}},
+                        {8, 2, false, Unrolled, {}}};
+  for (const Case &C : Cases) {
+    const unsigned VF = C.VF, UF = C.UF;
+    if (VF == 16 && !sys::getHostCPUFeatures().lookup("avx512f"))
+      continue;
+    const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF) +
+                           (C.Pragmas ? ", pragmas" : ", selection");
+    auto Prepare = [&](std::string Source) {
+      return C.Pragmas ? withVectorRemainderPragmas(std::move(Source), VF) : Source;
+    };
+    auto CompileVector = [&](const std::string &Source) {
+      MaskedRemaindersForced Forced(true);
+      EXPECT_TRUE(Forced.found());
+      return compile(true, Source.c_str());
+    };
+    std::string Source = Prepare(unrollKernels(VF, UF));
+    Compiled Scalar = compile(false, Source.c_str()), Vector = CompileVector(Source);
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const char *Name : C.Masked) {
+      EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << At;
+      EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At;
+    }
+    for (const std::string &Name : Tables)
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
+    expectTableKernelsAgree(Scalar, Vector, Tables, VF, int32_t(3 * VF * UF + VF - 1),
+                            VF * 5 + UF, At);
+    if (UF != 1)
+      continue;
+    std::string ElementSource = Prepare(remainderKernels(VF));
+    Compiled ScalarElements = compile(false, ElementSource.c_str());
+    Compiled VectorElements = CompileVector(ElementSource);
+    ASSERT_TRUE(ScalarElements.Error.empty()) << ScalarElements.Error;
+    ASSERT_TRUE(VectorElements.Error.empty()) << VectorElements.Error;
+    for (const char *Name : C.MaskedElements)
+      EXPECT_TRUE(is_contained(VectorElements.MaskedRemainders, Name)) << Name << At;
+    for (const char *Name : {"liveout_rt", "iv_last", "exact"})
+      EXPECT_FALSE(is_contained(VectorElements.MaskedRemainders, Name)) << Name << At;
+    expectElementKernelsAgree(ScalarElements, VectorElements, Elements,
+                              int32_t(3 * VF + VF - 1), VF + 1, VF + 3, At);
+  }
+}
+
+// Narrow counters with masked remainders forced: a count past the vector
+// counter's signed reach goes straight to the remainder, which would then
+// count past the counter's range, so such loops keep the scalar
+// remainder; a 64-bit count and an unsigned 32-bit one past 2^31 must
+// still compute what the scalar loop does.
+TEST_F(CodeGenLLVMJit, MaskedRemaindersLeaveCountsPastTheCounterToTheScalarLoop) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::string Source = withVectorRemainderPragmas(EdgeKernels, 8);
+  Compiled Scalar = compile(false, Source.c_str());
+  Compiled Vector = [&] {
+    MaskedRemaindersForced Forced(false);
+    EXPECT_TRUE(Forced.found());
+    return compile(true, Source.c_str());
+  }();
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  for (const char *Name : {"ult16", "ult8_uf4", "big32"})
+    EXPECT_FALSE(is_contained(Vector.MaskedRemainders, Name)) << Name;
+  EXPECT_TRUE(is_contained(Vector.MaskedRemainders, "big64"));
+  const int64_t Past31 = (int64_t(1) << 31) + 3;
+  struct Case {
+    const char *Name;
+    int32_t N;
+    int64_t N64;
+  };
+  const Case Cases[] = {
+      {"ult16", 7, 0},     {"ult16", 9, 0},     {"ult16", 32767, 0}, {"ult16", 32768, 0},
+      {"ult16", 65535, 0}, {"ult8_uf4", 63, 0}, {"ult8_uf4", 127, 0}, {"ult8_uf4", 255, 0},
+      {"big64", 0, 3},     {"big64", 0, 9},     {"big64", 0, Past31}, {"big32", 9, 0},
+      {"big32", int32_t(uint32_t(Past31)), 0},
+  };
+  constexpr size_t Words = 65536 + 64;
+  std::mt19937 Random(1003u);
+  std::vector<uint32_t> A(Words);
+  for (uint32_t &W : A)
+    W = Random();
+  for (const Case &C : Cases) {
+    KernelFn *S = lookup(Scalar, C.Name), *V = lookup(Vector, C.Name);
+    ASSERT_TRUE(S && V) << C.Name;
+    std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu), OutV(Words, 0x7f7f7f7fu);
+    S(A.data(), nullptr, OutS.data(), C.N, C.N64);
+    V(A.data(), nullptr, OutV.data(), C.N, C.N64);
+    EXPECT_TRUE(OutS == OutV) << C.Name << ", n " << C.N << ", n64 " << C.N64;
+  }
+}
+
+// A masked main loop: an exact count below the forced factor (simdlen VF)
+// runs in one masked vector loop, with no check and no remainder.
+// Element-wise loops (a guarded store among them) and the reductions of
+// the unrolled table, each count 1 to VF - 1 at VF 4 and 8, from every base
+// 0 to VF + 1 elements past a 64-byte boundary, must compute what the
+// scalar loop does; the words around what a loop writes must stay.
+TEST_F(CodeGenLLVMJit, MaskedMainLoopsComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const char *const Elements[] = {"add", "guarded", "pointer"};
+  std::vector<std::string> Tables = {"uadd"};
+  for (const UnrollReduction &R : UnrollReductions)
+    Tables.push_back(R.Name);
+  auto ReplaceAll = [](std::string S, StringRef From, StringRef To) {
+    for (size_t At = 0; (At = S.find(From.str(), At)) != std::string::npos; At += To.size())
+      S.replace(At, From.size(), To.str());
+    return S;
+  };
+  for (unsigned VF : {4u, 8u})
+    for (unsigned N = 1; N < VF; ++N) {
+      const std::string At = " at VF " + std::to_string(VF) + ", count " + std::to_string(N);
+      const std::string Count = std::to_string(N);
+      std::string Source = ReplaceAll(unrollKernels(VF, 1), "%ne = sext i32 %n to i64",
+                                      "%ne = sext i32 " + Count + " to i64");
+      Source = ReplaceAll(Source, "icmp slt i32 %i.next, %n", "icmp slt i32 %i.next, " + Count);
+      std::string ElementSource = ReplaceAll(remainderKernels(VF), "icmp slt i32 %i.next, %n",
+                                             "icmp slt i32 %i.next, " + Count);
+      for (const std::string *Text : {&Source, &ElementSource}) {
+        Compiled Scalar = compile(false, Text->c_str()), Vector = compile(true, Text->c_str());
+        ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        if (Text == &Source) {
+          for (const std::string &Name : Tables) {
+            EXPECT_TRUE(is_contained(Vector.MaskedMains, Name)) << Name << At;
+            EXPECT_FALSE(is_contained(Vector.Merged, Name)) << Name << At;
+          }
+          expectTableKernelsAgree(Scalar, Vector, Tables, VF, int32_t(N), VF + N, At);
+        } else {
+          for (const char *Name : Elements)
+            EXPECT_TRUE(is_contained(Vector.MaskedMains, Name)) << Name << At;
+          expectElementKernelsAgree(Scalar, Vector, Elements, int32_t(N), VF + 1, VF * N, At);
+        }
+      }
+    }
 }
 
 } // namespace

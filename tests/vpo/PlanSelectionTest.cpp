@@ -549,6 +549,77 @@ TEST_F(PlanSelection, RemainderTripCountsThresholdsAndVectorRemainderFactors) {
   Planner.setVecRemainderPragma(std::nullopt);
 }
 
+TEST_F(PlanSelection, MaskedPlansServeShortLoopsAndRemainders) {
+  // A masked plan of no blocks: the table prices it.
+  VPExternalValues Externals(M.get());
+  VPUnlinkedInstructions Unlinked;
+  std::shared_ptr<VPlanVector> Masked = std::make_shared<VPlanMasked>(Externals, Unlinked);
+  Planner.setScalarCost(10);
+  {
+    // TC 5: (8,1) is priced with the masked plan of VF 8, and the walk
+    // stops after it: (16,1), masked too, is never asked for.
+    setTripCount(TripCountInfo::getExact(5));
+    Planner.mapAll(Plan, {4, 8, 16});
+    Planner.setMasked(8, Masked);
+    Planner.setMasked(16, Masked);
+    std::vector<std::pair<unsigned, bool>> Priced;
+    Table.Price = [&](const VPlanVector *P, unsigned VF, unsigned) {
+      Priced.push_back({VF, P == Masked.get()});
+      return std::pair<Cost, Cost>{Cost(4), Cost(0)};
+    };
+    SmallVector<VFUFPair, 8> P{{4, 1}, {8, 1}, {16, 1}};
+    VPCostSummary Summary;
+    bool Recorded = false;
+    Planner.getVecScenario().reset();
+    Planner.selectVecScenario(P, Cost(50), Cost(50), false, TripCountInfo::getExact(5), 0, 0,
+                              Summary, Recorded);
+    ASSERT_FALSE(Priced.empty());
+    EXPECT_EQ(Priced.back(), (std::pair<unsigned, bool>{8, true}));
+    EXPECT_TRUE(none_of(Priced, [](auto &X) { return X.first == 16; }));
+    // (4,1) runs one vector iteration and a scalar one; the masked VF 8
+    // loop all five at the same loop cost: it wins.
+    EXPECT_EQ(Planner.getVecScenario().Main.Kind, AuxLoopDescr::Masked);
+    EXPECT_EQ(Planner.getVecScenario().Main.VF, 8u);
+    EXPECT_TRUE(Planner.getVecScenario().Remainders.empty());
+  }
+  {
+    // Estimated 319 at VF 16: 15 iterations left cost 15 scalar ones; the
+    // masked loop costs 6 (a gain of 9, enough for the 10% of VF*UF 16),
+    // so it takes them from 6 iterations on: a scalar remainder follows it
+    // for fewer, behind the run-time threshold. The forced vector
+    // remainder takes the masked loop alone.
+    setTripCount(estimated(TripCountInfo::getDefaultTripCount()));
+    Planner.setScalarCost(1);
+    Planner.mapAll(Plan, {16});
+    Planner.setMasked(16, Masked);
+    Table.Price = [&](const VPlanVector *P, unsigned, unsigned) {
+      return P == Masked.get() ? std::pair<Cost, Cost>{Cost(6), Cost(0)}
+                               : std::pair<Cost, Cost>{Cost(2), Cost(0)};
+    };
+    for (std::optional<bool> Pragma : {std::optional<bool>(), std::optional<bool>(true)}) {
+      Planner.setVecRemainderPragma(Pragma);
+      SmallVector<VFUFPair, 8> P{{16, 1}};
+      VPCostSummary Summary;
+      bool Recorded = false;
+      Planner.getVecScenario().reset();
+      const uint64_t TC = TripCountInfo::getDefaultTripCount();
+      Planner.selectVecScenario(P, Cost(unsigned(TC)), Cost(unsigned(TC)), false,
+                                estimated(TC), 0, 0, Summary, Recorded);
+      const SingleLoopVecScenario &S = Planner.getVecScenario();
+      ASSERT_EQ(S.Main.Kind, AuxLoopDescr::NonMasked);
+      ASSERT_FALSE(S.Remainders.empty());
+      EXPECT_EQ(S.Remainders.front().Kind, AuxLoopDescr::Masked);
+      EXPECT_EQ(S.Remainders.front().VF, 16u);
+      EXPECT_EQ(S.Remainders.size(), Pragma ? 1u : 2u);
+      EXPECT_EQ(S.MaskedRemTCThreshold, Pragma ? 0u : 6u);
+    }
+    Planner.setVecRemainderPragma(std::nullopt);
+  }
+  // The plan dies with the externals it was made over.
+  Planner.setMasked(8, nullptr);
+  Planner.setMasked(16, nullptr);
+}
+
 TEST_F(PlanSelection, UnrollFactorOfOneFloatingPointReductionChain) {
   VPExternalValues &Ext = *Imported.Externals;
   Type *FloatTy = Type::getFloatTy(Ctx);

@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/MaskedModeLoopCreator.h"
 
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -562,6 +563,23 @@ void CodeGenLLVM::generateCodeForVPlan(VPTransformState &State) {
       BB = Pred;
     }
     State.VectorTripCountBlock = BB;
+    // A masked loop after the first runs in a region of its own even at
+    // the main loop's factors: the values from outside it are widened
+    // again where it starts, which the main loop's preheader may not
+    // dominate.
+    for (VPLoop *Other : make_range(std::next(VPLI->begin()), VPLI->end())) {
+      if (!MaskedModeLoopCreator::getMaskedTripCount(*Other))
+        continue;
+      SmallPtrSet<const VPBasicBlock *, 8> Seen;
+      for (VPBasicBlock *Pre = Other->getLoopPreheader(); Pre && Seen.insert(Pre).second;
+           Pre = Pre->getSinglePredecessor()) {
+        auto It = find_if(*Pre, [](const VPInstruction &I) { return isa<VPPushVF>(&I); });
+        if (It != Pre->end()) {
+          MaskedRegionPushes.insert(cast<VPPushVF>(&*It));
+          break;
+        }
+      }
+    }
     // Each loop after the first (a vector remainder) counts with the trip
     // count its own preheader computes.
     for (VPLoop *Other : make_range(std::next(VPLI->begin()), VPLI->end()))
@@ -701,7 +719,8 @@ void CodeGenLLVM::enterVFRegion(const VPPushVF &Push) {
   // A region of another loop: another factor, or the main loop's factor
   // unrolled differently (a vector remainder of the main VF).
   const unsigned CurUF = RegionUF ? RegionUF : UF;
-  bool Switch = Push.getVF() >= 2 && (Push.getVF() != VF || Push.getUF() != CurUF);
+  bool Switch = Push.getVF() >= 2 &&
+                (Push.getVF() != VF || Push.getUF() != CurUF || MaskedRegionPushes.count(&Push));
   VFRegion &R = VFRegions.emplace_back();
   R.VF = VF;
   R.UF = RegionUF;

@@ -156,6 +156,12 @@ public:
   /// loop's, as a merged plan's vector remainder: it calls nothing and
   /// keeps no private in memory and no running reduction.
   static bool canRunAtAnotherFactor(const VPlanVector &Plan);
+  /// Whether `Masked`, a masked-mode plan, can run as a masked loop: one
+  /// loop, shaped as the masked-mode creator makes it, that calls no
+  /// function but intrinsics touching no memory, keeps no private and no
+  /// running reduction, and takes no value from its last lane. Its counter must not wrap past the bound
+  /// within a vector step: the caller knows the counts.
+  static bool canRunMasked(const VPlanVector &Masked);
 
   void createEmptyLoop();
   void generateCodeForVPlan(VPTransformState &State);
@@ -331,6 +337,8 @@ protected:
   unsigned RegionUF = 0;
   /// The vector trip counts the loops after the first count with.
   SmallPtrSet<const VPInstruction *, 2> OwnVectorTripCounts;
+  /// The pushes that open the regions of masked loops after the first.
+  SmallPtrSet<const VPPushVF *, 2> MaskedRegionPushes;
   void enterVFRegion(const VPPushVF &Push);
   void leaveVFRegion();
   /// A running reduction's lanes before the carried value is combined in.

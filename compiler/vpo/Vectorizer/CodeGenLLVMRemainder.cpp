@@ -27,11 +27,13 @@
 //===----------------------------------------------------------------------===//
 
 #include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/MaskedModeLoopCreator.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -176,6 +178,56 @@ bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
       default:
         break;
       }
+  return true;
+}
+
+bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
+  VPLoopInfo *VPLI = const_cast<VPlanVector &>(Masked).getVPLoopInfo();
+  if (Masked.getVPlanKind() != VPlan::MaskedKind || !VPLI || VPLI->empty() ||
+      std::next(VPLI->begin()) != VPLI->end())
+    return false;
+  const VPLoop &L = **VPLI->begin();
+  if (!L.getSubLoops().empty() || !MaskedModeLoopCreator::getMaskedTripCount(L))
+    return false;
+  for (const VPBasicBlock &BB : Masked)
+    for (const VPInstruction &I : BB) {
+      // A last value counted from the final lane would read a lane past
+      // the bound.
+      if (auto *Final = dyn_cast<VPInductionFinal>(&I); Final && Final->getNumOperands() < 2)
+        return false;
+      switch (I.getOpcode()) {
+      case Instruction::Call: {
+        // An intrinsic that touches no memory (a minimum, a maximum) is
+        // widened at the main loop's factor like any operation; its lanes
+        // past the bound are discarded.
+        const Function *Callee = cast<VPCallInstruction>(I).getCalledFunction();
+        if (!Callee || !Callee->isIntrinsic() || !Callee->doesNotAccessMemory())
+          return false;
+        break;
+      }
+      case VPInstruction::AllocatePrivate:
+      case VPInstruction::RunningInclusiveReduction:
+      case VPInstruction::RunningExclusiveReduction:
+      case VPInstruction::ReductionFinalInscan:
+      case VPInstruction::InvSCEVWrapper:
+      case VPInstruction::PrivateFinalUncond:
+      case VPInstruction::PrivateFinalUncondMem:
+      case VPInstruction::PrivateFinalMasked:
+      case VPInstruction::PrivateFinalMaskedMem:
+      case VPInstruction::PrivateFinalArray:
+      case VPInstruction::PrivateFinalArrayMasked:
+      case VPInstruction::PrivateFinalCond:
+      case VPInstruction::PrivateFinalCondMem:
+      case VPInstruction::PrivateLastValueNonPOD:
+      case VPInstruction::PrivateLastValueNonPODArray:
+      case VPInstruction::PrivateLastValueNonPODArrayMasked:
+      case VPInstruction::PrivateLastValueNonPODMasked:
+      case VPInstruction::ExtractLastVectorLane:
+        return false;
+      default:
+        break;
+      }
+    }
   return true;
 }
 

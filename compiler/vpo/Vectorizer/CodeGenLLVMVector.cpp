@@ -15,6 +15,7 @@
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/IndirectCallCodeGenerator.h"
+#include "Vectorizer/MaskedModeLoopCreator.h"
 #include "Vectorizer/ReductionOptimizer.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -972,6 +973,17 @@ void CodeGenLLVM::vectorizeInductionInitStep(VPInductionInitStep *I) {
   setScalar(I, 0, S);
 }
 
+/// The masked loop whose exit `BB` is: the loop that the single-
+/// predecessor chain up from `BB` reaches first, when it is masked.
+static const VPLoop *getMaskedLoopLeftTo(const VPlanVector &Plan, const VPBasicBlock *BB) {
+  VPLoopInfo *VPLI = const_cast<VPlanVector &>(Plan).getVPLoopInfo();
+  SmallPtrSet<const VPBasicBlock *, 8> Seen;
+  for (; VPLI && BB && Seen.insert(BB).second; BB = BB->getSinglePredecessor())
+    if (const VPLoop *L = VPLI->getLoopFor(BB))
+      return MaskedModeLoopCreator::getMaskedTripCount(*L) ? L : nullptr;
+  return nullptr;
+}
+
 Value *CodeGenLLVM::generateInductionFinal(VPInductionFinal *I) {
   if (I->getNumOperands() < 2) {
     Value *V = getVectorValue(I->getOperand(0));
@@ -979,9 +991,18 @@ Value *CodeGenLLVM::generateInductionFinal(VPInductionFinal *I) {
   }
   Value *S = getScalarValue(I->getOperand(0), 0);
   Value *St = getScalarValue(I->getOperand(1), 0);
-  // Only main-loop plans without a remainder reach here: the loop ran the
-  // vector trip count, which equals the trip count.
+  // An unmasked loop ran its vector trip count (the whole count when
+  // nothing follows it); a masked one ran every iteration from its start.
   Value *N = VectorTripCount ? VectorTripCount : getOrCreateTripCount(Builder);
+  // It counts from its own start when the final does ("norm.ub"), else
+  // from where the source loop starts, to the trip count.
+  if (const VPLoop *Masked = getMaskedLoopLeftTo(*Plan, I->getParent())) {
+    VPValue *Count = MaskedModeLoopCreator::getMaskedTripCount(*Masked);
+    auto *NormUB = dyn_cast<VPInstruction>(Count);
+    if (NormUB && NormUB->getOpcode() == Instruction::Sub && NormUB->getOperand(1) != I->getOperand(0))
+      Count = NormUB->getOperand(0);
+    N = getScalarValue(Count, 0);
+  }
   if (I->isLastValPreIncrement())
     N = Builder.CreateSub(N, ConstantInt::get(N->getType(), 1));
   bool FP = St->getType()->isFloatingPointTy();

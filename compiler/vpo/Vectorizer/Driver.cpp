@@ -5,6 +5,7 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/MaskedModeLoopCreator.h"
 #include "planner/Planner.h"
 #include "planner/TransformAll.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -16,6 +17,7 @@
 #include "WRegionInfo/WRegionKinds.h"
 
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/Function.h"
@@ -145,6 +147,27 @@ bool DriverImpl::qualifiesForMaskedModeVPlan(const VPlanVector &Plan, ArrayRef<u
   return true;
 }
 
+void DriverImpl::generateMaskedModeVPlans(VPlanner &Planner, VPAnalysesFactoryBase &Factory) {
+  SmallPtrSet<const VPlanVector *, 2> Seen;
+  // The map is not changed while it is walked: the twins are registered
+  // after.
+  SmallVector<VPlanNonMasked *, 2> Qualifying;
+  for (const auto &[VF, Pair] : Planner.getVPlans()) {
+    auto *Plan = dyn_cast_or_null<VPlanNonMasked>(Pair.MainPlan.get());
+    if (VF == 1 || !Plan || Pair.MaskedModePlan || !Seen.insert(Plan).second)
+      continue;
+    VPLoopInfo *VPLI = Plan->getVPLoopInfo();
+    std::optional<bool> Normalized =
+        VPLI && !VPLI->empty() ? (*VPLI->begin())->hasNormalizedInduction() : std::nullopt;
+    if (Normalized && *Normalized &&
+        qualifiesForMaskedModeVPlan(*Plan, Planner.getVectorFactors()) &&
+        MaskedModeLoopCreator::getInductionVariable(*VPLI->begin()))
+      Qualifying.push_back(Plan);
+  }
+  for (VPlanNonMasked *Plan : Qualifying)
+    Planner.setMaskedModeVPlan(*Plan, MaskedModeLoopCreator(*Plan, Factory).createMaskedModeLoop());
+}
+
 bool DriverImpl::runStandardMode(Function &F) {
   WR->buildWRGraph(getIRKind());
   DescendIntoNested = NestedSimdStrategy == innermost || NestedSimdStrategy == frominside;
@@ -263,6 +286,15 @@ bool DriverImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle, Function &, WR
 
 void DriverImpl::selectBestPlan(ProcessLoopManager &M) {
   M.Planner->transformSinCos();
+  if (maskedVariantsEnabled() && M.Factory) {
+    generateMaskedModeVPlans(*M.Planner, *M.Factory);
+    SmallVector<const VPlanVector *, 2> Unusable;
+    for (const auto &[VF, Pair] : M.Planner->getVPlans())
+      if (Pair.MaskedModePlan && !canLowerMaskedModeVPlan(*Pair.MaskedModePlan))
+        Unusable.push_back(Pair.MainPlan.get());
+    for (const VPlanVector *Main : Unusable)
+      M.Planner->setMaskedModeVPlan(*Main, nullptr);
+  }
   {
     TransformAll::VPlanMap Map(M.Planner->getVPlans());
     TransformAll::predicationTransforms(Map);

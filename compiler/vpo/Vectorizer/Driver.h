@@ -120,6 +120,11 @@ public:
   /// one covers.
   static bool qualifiesForMaskedModeVPlan(const VPlanVector &Plan, ArrayRef<unsigned> VFs);
 
+  /// Gives every distinct plan of `Planner`'s map that qualifies, and
+  /// whose loop has a normalised induction, its masked-mode twin, made
+  /// with `Factory` and registered under the plan's factors.
+  static void generateMaskedModeVPlans(VPlanner &Planner, VPAnalysesFactoryBase &Factory);
+
   /// Whether the IR changed.
   bool processFunction(Function &F);
 
@@ -160,6 +165,9 @@ protected:
   virtual bool buildInitialVPlans(ProcessLoopManager &M, LoopHandle Lp, const std::string &Name,
                                   bool IsLegal) = 0;
   virtual bool maskedVariantsEnabled() const = 0;
+  /// Whether code generation can run `Masked` as a masked loop; a twin
+  /// it cannot is dropped before selection prices it.
+  virtual bool canLowerMaskedModeVPlan(const VPlanVector &) const { return true; }
   virtual bool processVConflict(ProcessLoopManager &M, LoopHandle Lp, Function &F,
                                 WRNVecLoopNode *WRLp) = 0;
   /// Predicates the planner's plans and chooses the scenario.

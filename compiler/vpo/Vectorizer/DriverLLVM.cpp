@@ -39,6 +39,7 @@
 #include "llvm/Analysis/LoopIterator.h"
 #include "llvm/Analysis/OptimizationRemarkEmitter.h"
 #include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/ScalarEvolutionExpressions.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/Constants.h"
@@ -277,6 +278,8 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // What the generator lowers of the selected scenario: an unmasked main
   // loop, unrolled by the scenario's factor, without a peel loop.
   const SingleLoopVecScenario &Scenario = M.Planner->getVecScenario();
+  if (Scenario.isMainMasked())
+    return lowerMaskedMain(M, L, F, WRLp);
   unsigned VF = Scenario.Main.Kind == AuxLoopDescr::NonMasked ? Scenario.Main.VF : 0;
   // A scalar main loop keeps the reason selection recorded.
   if (VF < 2)
@@ -311,7 +314,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // The loops the generator lowers of the scenario: a peel in front of the
   // main loop, or one non-masked vector remainder after it; a scalar
   // remainder always comes last. A masked remainder leaves its iterations
-  // to the scalar one.
+  // to the scalar one unless the generator runs it (below).
   SingleLoopVecScenario Merged = Scenario;
   Merged.MainUF = UF;
   std::optional<unsigned> VecRemVF;
@@ -355,13 +358,55 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       Merged = std::move(WithVecRem);
     }
   }
+  // A masked remainder of the main factor runs what the vector loop
+  // leaves under a lane mask, in the planner's masked plan; the scalar
+  // remainder after it, when selection kept one, takes the counts below
+  // its threshold. One the generator cannot run leaves the iterations to
+  // the scalar remainder.
+  // The vector loop sends counts beyond its counter's signed reach
+  // straight to the remainder, whose lanes would then count past the
+  // counter's range: a narrow counter needs counts within the reach, and
+  // then the masked loop runs less than a vector step.
+  auto CountsFitMaskedCounter = [&] {
+    unsigned Bits = 64;
+    for (const VPBasicBlock &BB : *Plan)
+      for (const VPInstruction &I : BB)
+        if (isa<VPVectorTripCountCalculation>(&I) && I.getType()->isIntegerTy())
+          Bits = std::min(Bits, I.getType()->getIntegerBitWidth());
+    if (Bits >= 64)
+      return true;
+    const SCEV *MaxBTC = M.PSE->getSE()->getConstantMaxBackedgeTakenCount(L);
+    if (!isa<SCEVConstant>(MaxBTC))
+      return false;
+    const APInt &Max = cast<SCEVConstant>(MaxBTC)->getAPInt();
+    uint64_t Reach = APInt::getSignedMaxValue(Bits).getZExtValue();
+    return Max.getActiveBits() < 64 && Max.getZExtValue() < Reach;
+  };
+  VPlanVector *MaskedRemPlan = nullptr;
+  if (!VecRemPlan && !Exact && !Merged.hasPeel() && !isSVACodeGenEnabled() &&
+      !Scenario.Remainders.empty() && Scenario.Remainders.front().Kind == AuxLoopDescr::Masked &&
+      Scenario.Remainders.front().VF == VF && CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
+      CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
+    if (VPlanVector *Masked = M.Planner->getMaskedVPlanForVF(VF);
+        Masked && CodeGenLLVM::canRunMasked(*Masked)) {
+      SingleLoopVecScenario WithMasked = Merged;
+      WithMasked.Remainders = Scenario.Remainders;
+      WithMasked.MaskedRemTCThreshold =
+          Scenario.hasScalarRemainder() ? Scenario.MaskedRemTCThreshold : 0;
+      if (VPlanCFGMerger::canMerge(WithMasked, *Plan, *M.Planner)) {
+        Masked->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+        Masked->computeDA();
+        MaskedRemPlan = Masked;
+        Merged = std::move(WithMasked);
+      }
+    }
   if (Exact && !Merged.hasPeel())
     Merged.Remainders.clear();
   // Otherwise the source loop runs the iterations the vector loop leaves,
   // when selection chose a remainder.
   bool NeedsRemainder = !Exact || Merged.hasPeel();
-  if (NeedsRemainder &&
-      (!Merged.hasScalarRemainder() || !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE)))
+  if (NeedsRemainder && ((!Merged.hasScalarRemainder() && !MaskedRemPlan) ||
+                         !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE)))
     return Decline();
   // The selected plan is predicated; its analyses are made for this factor.
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
@@ -412,9 +457,9 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Merged.Peel = {AuxLoopDescr::None, 0};
     Merged.MinPeelTC = 0;
   }
-  if (VecRemPlan && !VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
+  if ((VecRemPlan || MaskedRemPlan) && !VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
     KeepScalarRemaindersOnly();
-    VecRemPlan = nullptr;
+    VecRemPlan = MaskedRemPlan = nullptr;
   }
   if (!FollowScalVec &&
       (!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
@@ -424,40 +469,49 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
     // Accumulators stay vectors from the main loop into a vector
     // remainder and are reduced once; with only scalar loops around the
-    // main loop there is nothing to join.
-    ReductionOptimizer(*Plan).run();
+    // main loop there is nothing to join. A masked remainder keeps its
+    // chains: the generator hands no accumulator into a masked loop yet.
+    if (!MaskedRemPlan)
+      ReductionOptimizer(*Plan).run();
     // The merge drops the plan's scalar/vector analysis and, with it, the
     // call decisions: both are made again over the merged plan.
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
+  return emitVectorCode(M, L, F, *Plan, VF, UF, NeedsRemainder && !Plan->isMergedCFG());
+}
+
+bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
+                                    VPlanVector &Plan, unsigned VF, unsigned UF,
+                                    bool OwnRemainder) {
+  const bool FollowScalVec = isSVACodeGenEnabled();
   // Structure-of-arrays privates get per-lane addresses once the shapes
   // describe the final body. The rewrite drops the scalar/vector analysis
   // and with it the call decisions: they are made again.
-  if (Plan->isSOAAnalysisEnabled()) {
-    VPMemRefTransform(*Plan).transformSOAGEPs(VF);
-    CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  if (Plan.isSOAAnalysisEnabled()) {
+    VPMemRefTransform(Plan).transformSOAGEPs(VF);
+    CallVecDecisions(Plan).runForVF(VF, TLI, TTI);
   }
   {
     VPOTargetQueries Queries(F, *TTI, TLI);
-    VPlanTransformLibraryCalls(*Plan, TLI, [&](StringRef VecFn) {
+    VPlanTransformLibraryCalls(Plan, TLI, [&](StringRef VecFn) {
       return Queries.doesVectorFuncNeedArgRepacking(VecFn);
     }).transform();
   }
-  Plan->runSVA(VF);
-  if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(*Plan, VF, *L)
-                    : !CodeGenLLVM::canGenerateCode(*Plan, VF, *L))
-    return Decline();
+  Plan.runSVA(VF);
+  if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(Plan, VF, *L)
+                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L))
+    return bailout(&M, L, nullptr, VPlanBailoutRemark());
   // The report's summary of what the vector code does; without a report
   // nothing walks the plan.
   if (Report.isOptReportOn())
-    CodeGenRemarks(F.getContext()).run(Plan, VF);
+    CodeGenRemarks(F.getContext()).run(&Plan, VF);
   std::unique_ptr<CodeGenLLVM> CG =
       FollowScalVec ? std::make_unique<SVACodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI,
-                                                        TTI, VF, UF, M.Legal.get(), Plan)
+                                                        TTI, VF, UF, M.Legal.get(), &Plan)
                     : std::make_unique<CodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI,
-                                                     VF, UF, M.Legal.get(), Plan);
+                                                     VF, UF, M.Legal.get(), &Plan);
   CG->createEmptyLoop();
-  if (NeedsRemainder && !Plan->isMergedCFG())
+  if (OwnRemainder)
     CG->requestScalarRemainder();
   VPTransformState State;
   State.VF = VF;
@@ -465,6 +519,24 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   CG->generateCodeForVPlan(State);
   CG->finalizeLoop();
   return true;
+}
+
+bool DriverLLVMImpl::canLowerMaskedModeVPlan(const VPlanVector &Masked) const {
+  return !isSVACodeGenEnabled() && CodeGenLLVM::canRunMasked(Masked);
+}
+
+bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F,
+                                     WRNVecLoopNode *WRLp) {
+  // The masked loop runs every iteration itself: no checks, no remainder.
+  const unsigned VF = M.Planner->getVecScenario().Main.VF;
+  VPlanVector *Plan = M.Planner->getBestVPlan();
+  if (VF < 2 || !Plan || isSVACodeGenEnabled() || !CodeGenLLVM::canRunMasked(*Plan))
+    return bailout(&M, L, WRLp, VPlanBailoutRemark());
+  Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+  Plan->computeDA();
+  VPLiveInOutCreator(*Plan).restoreLiveIns();
+  CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  return emitVectorCode(M, L, F, *Plan, VF, 1, /*OwnRemainder=*/false);
 }
 
 VPlanDriverLLVMPass::VPlanDriverLLVMPass(bool RunForSycl, bool RunForO0,

@@ -76,7 +76,19 @@ protected:
   bool lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Function &F,
                      WRNVecLoopNode *WRLp) override;
 
+  /// Only twins the LLVM-IR generator runs are made: the generator that
+  /// follows the ScalVec analysis runs none.
+  bool canLowerMaskedModeVPlan(const VPlanVector &Masked) const override;
+
 private:
+  /// Lowers the scenario of a masked main loop: the masked plan alone.
+  bool lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F, WRNVecLoopNode *WRLp);
+  /// The last steps of preparation on `Plan`, ready at `VF` and `UF`, and
+  /// its vector code; `OwnRemainder` keeps the source loop as the
+  /// generator's own scalar remainder. False, with the bail-out reported,
+  /// when the generator cannot lower the plan.
+  bool emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F, VPlanVector &Plan,
+                      unsigned VF, unsigned UF, bool OwnRemainder);
   /// The checks of `isSupported` that every loop of the nest must pass
   /// without loop massaging: dedicated exits and a unique exit block.
   bool hasDedicatedAndUniqueExits(Loop *L, WRNVecLoopNode *WRLp);

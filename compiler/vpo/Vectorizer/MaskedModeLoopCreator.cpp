@@ -90,6 +90,18 @@ VPInstruction *MaskedModeLoopCreator::getInductionVariable(VPLoop *L) {
   return nullptr;
 }
 
+VPValue *MaskedModeLoopCreator::getMaskedTripCount(const VPLoop &L) {
+  VPBasicBlock *Latch = L.getLoopLatch();
+  VPBranchInst *Br = Latch ? Latch->getTerminator() : nullptr;
+  auto *AZ = Br && Br->isConditional() ? dyn_cast<VPInstruction>(Br->getCondition()) : nullptr;
+  if (!AZ || AZ->getOpcode() != VPInstruction::AllZeroCheck)
+    return nullptr;
+  auto *Cmp = dyn_cast<VPCmpInst>(AZ->getOperand(0));
+  if (!Cmp || Cmp->getPredicate() != CmpInst::ICMP_ULT)
+    return nullptr;
+  return Cmp->getOperand(1);
+}
+
 std::shared_ptr<VPlanMasked> MaskedModeLoopCreator::createMaskedModeLoop() {
   // 1. The copy; its divergence is made again at the end.
   std::shared_ptr<VPlanMasked> M = Plan.cloneMasked(Factory, VPlanVector::NoDA);

@@ -13,6 +13,7 @@ namespace vpo {
 class VPAnalysesFactoryBase;
 class VPInstruction;
 class VPLoop;
+class VPValue;
 class VPlanMasked;
 class VPlanNonMasked;
 
@@ -30,6 +31,12 @@ public:
   /// Among the operands of `L`'s latch condition, the first `add` of an
   /// induction step with a PHI user in `L`'s header; null when none is.
   static VPInstruction *getInductionVariable(VPLoop *L);
+
+  /// The iterations a masked loop made by `createMaskedModeLoop` runs
+  /// ("norm.ub"): the bound of the lane test that its latch's all-zero
+  /// check reads, below which its lanes run. Null for a loop of any other
+  /// shape, an inclusive bound among them.
+  static VPValue *getMaskedTripCount(const VPLoop &L);
 
 private:
   VPlanNonMasked &Plan;

@@ -1,4 +1,5 @@
 #include "Vectorizer/VPlanCFGMerger.h"
+#include "Vectorizer/MaskedModeLoopCreator.h"
 
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -176,8 +177,16 @@ bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Pl
   if (!Probe.findVectorUB(Plan))
     return false;
   for (const AuxLoopDescr &R : Scen.Remainders) {
-    if (R.Kind == AuxLoopDescr::Masked)
-      return false;
+    // A masked remainder runs whatever the loops before it leave, from the
+    // counter they stop at.
+    if (R.Kind == AuxLoopDescr::Masked) {
+      VPlanVector *Rem = Planner.getMaskedVPlanForVF(R.VF);
+      VPLoopInfo *RemLI = Rem ? Rem->getVPLoopInfo() : nullptr;
+      if (!Rem || Rem->getVPlanKind() != VPlan::MaskedKind || Scen.hasPeel() || !RemLI ||
+          RemLI->empty() || !MaskedModeLoopCreator::getMaskedTripCount(**RemLI->begin()))
+        return false;
+      continue;
+    }
     // A vector remainder leaves up to VF - 1 iterations to a scalar one.
     if (R.Kind == AuxLoopDescr::NonMasked) {
       VPlanVector *Rem = Planner.getVPlanForVF(R.VF);

@@ -1314,6 +1314,12 @@ VPlan *VPlanner::addAuxiliaryVPlan(std::unique_ptr<VPlan> Plan) {
   return AuxVPlans.back().get();
 }
 
+void VPlanner::setMaskedModeVPlan(const VPlanVector &Main, std::shared_ptr<VPlanVector> Masked) {
+  for (auto &[VF, Pair] : VPlans)
+    if (VF != 1 && Pair.MainPlan.get() == &Main)
+      Pair.MaskedModePlan = Masked;
+}
+
 VPlanVector *VPlanner::getVPlanForVF(unsigned VF) const {
   auto It = VPlans.find(VF);
   return It == VPlans.end() ? nullptr : It->second.MainPlan.get();

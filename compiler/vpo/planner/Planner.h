@@ -283,6 +283,9 @@ public:
   /// always mirrors the first factor's entry.
   void populateVPlansMap(std::shared_ptr<VPlanVector> Plan);
   const DenseMap<unsigned, VPlanPair> &getVPlans() const { return VPlans; }
+  /// Records `Masked` as the masked-mode plan of every factor whose main
+  /// plan is `Main`.
+  void setMaskedModeVPlan(const VPlanVector &Main, std::shared_ptr<VPlanVector> Masked);
 
   // --- Checks ----------------------------------------------------------------
 

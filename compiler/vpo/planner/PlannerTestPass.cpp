@@ -20,6 +20,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanPrinter.h"
+#include "Vectorizer/Driver.h"
 #include "Vectorizer/MaskedModeLoopCreator.h"
 #include "Vectorizer/VPlanAllZeroBypass.h"
 #include "Vectorizer/VPlanCFGMerger.h"
@@ -108,6 +109,12 @@ cl::opt<bool> PlannerTestVecRemainder("vplan-planner-test-vec-remainder", cl::in
 cl::opt<unsigned> PlannerTestVecRemainderVF(
     "vplan-planner-test-vec-remainder-vf", cl::init(0), cl::Hidden,
     cl::desc("Vector factor of that remainder; 0: the main loop's"));
+
+// The driver's masked-mode twins, made before predication, for selection
+// to price.
+cl::opt<bool> PlannerTestMaskedVariants(
+    "vplan-planner-test-masked-variants", cl::init(false), cl::Hidden,
+    cl::desc("Give vplan-planner-test's plans the driver's masked-mode twins"));
 
 // The merged plan printed once more after the reduction optimizer.
 cl::opt<bool> PlannerTestReductionOpt(
@@ -293,7 +300,9 @@ void nameCopies(VPlanVector &Plan) {
 
 /// Predicates the planner's plans, selects the best plan and prints the
 /// scenario, the plans left and the bail-out or cost summary.
-void printSelection(raw_ostream &OS, VPlanner &Planner) {
+void printSelection(raw_ostream &OS, VPlanner &Planner, VPAnalysesFactoryBase &Factory) {
+  if (PlannerTestMaskedVariants)
+    DriverImpl::generateMaskedModeVPlans(Planner, Factory);
   {
     TransformAll::VPlanMap Map(Planner.getVPlans());
     predicateAll(Map, Planner.getVectorFactors().back());
@@ -473,7 +482,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         if (PlannerTestStopAt == PlannerTestStop::Selected ||
             PlannerTestStopAt == PlannerTestStop::Unrolled ||
             PlannerTestStopAt == PlannerTestStop::Merged)
-          printSelection(OS, Planner);
+          printSelection(OS, Planner, Factory);
         if (PlannerTestStopAt == PlannerTestStop::Unrolled ||
             PlannerTestStopAt == PlannerTestStop::Merged)
           if (VPlanVector *Best = Planner.getBestVPlan();
