@@ -1992,8 +1992,8 @@ struct Compiled : vpo_test::HostJitModule {
   /// The functions holding a scalar peel: a copy of the source loop, whose
   /// values carry the suffix ".peel".
   std::vector<std::string> Peeled;
-  /// The functions holding a vector loop besides "vector.body": a vector
-  /// remainder.
+  /// The functions holding a vector loop besides "vector.body" and not
+  /// masked: a non-masked vector remainder.
   std::vector<std::string> VectorRemainders;
   StringMap<ChainShape> Chains;
   /// The functions whose main loop, or whose remainder, runs under a lane
@@ -2030,8 +2030,11 @@ void findMaskedLoops(const Function &F, bool &Main, bool &Other) {
   }
 }
 
-/// Whether `F` has a loop whose header holds a vector PHI and is not the
-/// main vector loop's "vector.body".
+bool isAllZeroBranch(const Instruction &I);
+
+/// Whether `F` has a loop whose header holds a vector PHI, that is not the
+/// main vector loop's "vector.body" and does not run under a lane mask to
+/// the end of the count: a non-masked vector remainder.
 bool hasSecondVectorLoop(const Function &F) {
   auto &G = const_cast<Function &>(F);
   if (G.isDeclaration())
@@ -2040,7 +2043,8 @@ bool hasSecondVectorLoop(const Function &F) {
   LoopInfo LI(DT);
   for (const Loop *L : LI.getLoopsInPreorder()) {
     const BasicBlock *H = L->getHeader();
-    if (H->getName() != "vector.body" &&
+    const BasicBlock *Latch = L->getLoopLatch();
+    if (H->getName() != "vector.body" && !(Latch && isAllZeroBranch(*Latch->getTerminator())) &&
         any_of(H->phis(), [](const PHINode &Phi) { return Phi.getType()->isVectorTy(); }))
       return true;
   }
@@ -2209,10 +2213,11 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "exact_math")) << "the vector mad is not called";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "byval")) << "the by-value variant is not called";
+  // Seven iterations at 8 lanes run in one masked loop.
+  EXPECT_TRUE(is_contained(Vector.MaskedMains, "short")) << "short was not masked";
   // What the generator cannot lower yet stays scalar: an inclusive latch
-  // bound, a trip count the factor does not divide, a float variant that
-  // may round otherwise than its function.
-  const char *const Declined[] = {"inclusive", "short", "inexact_math"};
+  // bound, a float variant that may round otherwise than its function.
+  const char *const Declined[] = {"inclusive", "inexact_math"};
   for (const char *Name : Declined)
     EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
 
@@ -2887,9 +2892,12 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersComputeWhatTheScalarOnesDo) {
       Compiled Scalar = compile(false, Source.c_str());
       ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
       for (bool On : {true, false}) {
+        // Masked remainders, which selection may prefer, have a table of
+        // their own.
         Compiled Vector = [&] {
           BoolOptionOverrideT<true> Rem("vplan-enable-non-masked-vectorized-remainder", On);
-          EXPECT_TRUE(Rem.found());
+          BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+          EXPECT_TRUE(Rem.found() && Masked.found());
           return compile(true, Source.c_str());
         }();
         ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;

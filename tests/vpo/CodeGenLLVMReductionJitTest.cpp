@@ -401,7 +401,9 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     for (const std::string &Name : Names) {
       bool InMemory = Name.find("_last_") != std::string::npos ||
                       Name.rfind("lastprivate_", 0) == 0;
-      bool Expected = Divides || (TC > VF && !InMemory);
+      // Counts below the factor run in one masked loop, which takes no
+      // last private.
+      bool Expected = Divides || !InMemory;
       EXPECT_EQ(Expected, is_contained(Vector.Vectorised, Name))
           << Name << (Expected ? " stayed scalar" : " was vectorised");
     }
