@@ -8,11 +8,12 @@
 ; where the source loop starts. The remainder leaves through its own exit
 ; block, whose values meet the vector loop's finals in "final.merge". A
 ; count the factor divides gets neither check. The 512-bit tier is checked
-; on the dump only. The vector remainder selection would put between them
-; is turned off here (vector-remainder.ll has it).
+; on the dump only. The vector and masked remainders selection would put
+; between them are turned off here (vector-remainder.ll and masked-loops.ll
+; have them).
 ;
-; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-non-masked-vectorized-remainder=false %s | FileCheck %s
-; RUN: zemyx-opt -S -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-non-masked-vectorized-remainder=false %s | FileCheck %s --check-prefix=V16
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-non-masked-vectorized-remainder=false -vplan-enable-masked-variant=false %s | FileCheck %s
+; RUN: zemyx-opt -S -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-non-masked-vectorized-remainder=false -vplan-enable-masked-variant=false %s | FileCheck %s --check-prefix=V16
 
 target triple = "x86_64-pc-linux"
 

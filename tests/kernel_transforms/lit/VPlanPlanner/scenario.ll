@@ -6,12 +6,12 @@
 ; leave the lane loops main-only; the explicit SIMD loop of unknown count
 ; then gets a scalar peel.
 ;
-; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL
-; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL
-; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL
-; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL
-; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL
+; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL,SREM
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL,SREM
+; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,NOPEEL,MREM
+; RUN: zemyx-opt -mcpu=x86-64-v2 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL,SREM
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL,SREM
+; RUN: zemyx-opt -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-vec-scenario -vplan-enable-general-peeling -vplan-enable-peeling -vplan-force-dyn-alignment -disable-output %s 2>&1 | FileCheck %s --check-prefixes=CHECK,PEEL,MREM
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=selected -disable-output %s 2>&1 | FileCheck %s --check-prefix=SEL
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=selected -vplan-force-uf=4 -disable-output %s 2>&1 | FileCheck %s --check-prefix=UF
 
@@ -107,13 +107,15 @@ exit:
   ret void
 }
 
-; An unknown trip count: a scalar remainder after the main loop, and a
-; scalar peel in front of it when dynamic peeling is forced.
+; An unknown trip count: a scalar remainder after the main loop (a masked
+; one on the 512-bit tier), and a scalar peel in front of it, with the
+; scalar remainder, when dynamic peeling is forced.
 ; CHECK:      Vectorization scenario:
 ; NOPEEL-NEXT:  peel: none
 ; PEEL-NEXT:    peel: scalar, VF 1
 ; CHECK-NEXT:   main: vector, VF 8, UF 1
-; CHECK-NEXT:   remainder: scalar, VF 1
+; SREM-NEXT:    remainder: scalar, VF 1
+; MREM-NEXT:    remainder: masked, VF 8
 ; SEL-LABEL:  Planner of function 'unknown':
 ; SEL:          selected VF: 8
 ; SEL:          remainder: scalar, VF 1
