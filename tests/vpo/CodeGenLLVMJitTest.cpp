@@ -3098,6 +3098,38 @@ std::string withVectorRemainderPragmas(std::string Source, unsigned VF) {
   return Source + "!90 = distinct !{!90, !91, !92}\n" + Pragmas;
 }
 
+/// A loop whose counter is read after it, and nothing else: its final
+/// comes from whichever loop ran last.
+const char *const CountOutKernel = R"(
+define void @count_out(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %w = xor i32 %va, %i
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %w, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %count = phi i32 [ %i.next, %loop ]
+  store i32 %count, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
 // Masked remainders, forced by the pragmas (the masked loop takes every
 // iteration the main loop leaves) and taken by selection with any gain
 // enough (a scalar remainder after it takes remainders below its
@@ -3111,8 +3143,8 @@ std::string withVectorRemainderPragmas(std::string Source, unsigned VF) {
 TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  const char *const Elements[] = {"add", "guarded", "pointer", "stride3",
-                                  "iv_last", "exact", "liveout_rt"};
+  const char *const Elements[] = {"add",     "guarded", "pointer",    "stride3",
+                                  "iv_last", "exact",   "liveout_rt", "count_out"};
   std::vector<std::string> Tables = {"uadd", "ind_last", "ubypass"};
   for (const UnrollReduction &R : UnrollReductions)
     Tables.push_back(R.Name);
@@ -3129,9 +3161,9 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
     bool Pragmas;
     std::vector<const char *> Masked, MaskedElements;
   };
-  const Case Cases[] = {{4, 1, true, All, {"add", "guarded", "pointer"}},
-                        {8, 1, true, All, {"add", "guarded", "pointer"}},
-                        {16, 1, true, All, {"add", "guarded", "pointer"}},
+  const Case Cases[] = {{4, 1, true, All, {"add", "guarded", "pointer", "count_out"}},
+                        {8, 1, true, All, {"add", "guarded", "pointer", "count_out"}},
+                        {16, 1, true, All, {"add", "guarded", "pointer", "count_out"}},
                         {8, 1, false, {"uadd", "ubypass", "icond"}, {"add", "guarded"}},
                         {8, 2, false, Unrolled, {}}};
   for (const Case &C : Cases) {
@@ -3162,7 +3194,10 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
                             VF * 5 + UF, At);
     if (UF != 1)
       continue;
-    std::string ElementSource = Prepare(remainderKernels(VF));
+    std::string ElementSource = remainderKernels(VF) + CountOutKernel;
+    for (size_t At; (At = ElementSource.find("@VF@")) != std::string::npos;)
+      ElementSource.replace(At, 4, std::to_string(VF));
+    ElementSource = Prepare(std::move(ElementSource));
     Compiled ScalarElements = compile(false, ElementSource.c_str());
     Compiled VectorElements = CompileVector(ElementSource);
     ASSERT_TRUE(ScalarElements.Error.empty()) << ScalarElements.Error;
