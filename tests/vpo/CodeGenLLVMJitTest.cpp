@@ -3304,4 +3304,104 @@ TEST_F(CodeGenLLVMJit, MaskedMainLoopsComputeWhatTheScalarOnesDo) {
     }
 }
 
+// Masked variants on (the default) against off, each with selection's own
+// choices: the element-wise loops, the reductions of the unrolled table at
+// UF 1 and 4, and saxpy over the benchmark's counts must write the same
+// bits; with them on, selection takes masked remainders where they pay.
+TEST_F(CodeGenLLVMJit, MaskedVariantsOnAndOffComputeTheSame) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const char *const Elements[] = {"add",     "guarded", "pointer",    "stride3",
+                                  "iv_last", "exact",   "liveout_rt", "count_out"};
+  std::vector<std::string> Tables = {"uadd", "ind_last", "ubypass"};
+  for (const UnrollReduction &R : UnrollReductions)
+    Tables.push_back(R.Name);
+  auto Both = [&](const std::string &Source, Compiled &Off, Compiled &On) {
+    {
+      BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+      EXPECT_TRUE(Masked.found());
+      Off = compile(true, Source.c_str());
+    }
+    On = compile(true, Source.c_str());
+    ASSERT_TRUE(Off.Error.empty()) << Off.Error;
+    ASSERT_TRUE(On.Error.empty()) << On.Error;
+    EXPECT_TRUE(Off.MaskedRemainders.empty() && Off.MaskedMains.empty());
+  };
+  size_t MaskedLoops = 0;
+  for (unsigned VF : {4u, 8u}) {
+    for (unsigned UF : {1u, 4u}) {
+      const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF);
+      Compiled Off, On;
+      Both(unrollKernels(VF, UF), Off, On);
+      MaskedLoops += On.MaskedRemainders.size();
+      expectTableKernelsAgree(Off, On, Tables, VF, int32_t(3 * VF * UF + VF - 1), VF + UF, At);
+    }
+    std::string ElementSource = remainderKernels(VF) + CountOutKernel;
+    for (size_t At; (At = ElementSource.find("@VF@")) != std::string::npos;)
+      ElementSource.replace(At, 4, std::to_string(VF));
+    Compiled Off, On;
+    Both(ElementSource, Off, On);
+    MaskedLoops += On.MaskedRemainders.size();
+    expectElementKernelsAgree(Off, On, Elements, int32_t(3 * VF + VF - 1), VF + 1, 2 * VF,
+                              " at VF " + std::to_string(VF));
+  }
+  EXPECT_NE(MaskedLoops, 0u) << "selection took no masked remainder";
+  // saxpy as the remainder benchmark runs it: 8 lanes, counts around 1000.
+  const char *const Saxpy = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @saxpy(ptr noalias %x, ptr noalias %y, float %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %px = getelementptr inbounds float, ptr %x, i64 %ie
+  %vx = load float, ptr %px, align 4
+  %py = getelementptr inbounds float, ptr %y, i64 %ie
+  %vy = load float, ptr %py, align 4
+  %m = fmul float %a, %vx
+  %s = fadd float %m, %vy
+  store float %s, ptr %py, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+  Compiled Off, On;
+  Both(Saxpy, Off, On);
+  using SaxpyFn = void(float *, float *, float, int32_t);
+  auto Lookup = [](Compiled &C) -> SaxpyFn * {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup("saxpy");
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return nullptr;
+    }
+    return Addr->toPtr<SaxpyFn *>();
+  };
+  SaxpyFn *F0 = Lookup(Off), *F1 = Lookup(On);
+  ASSERT_TRUE(F0 && F1);
+  std::mt19937 Random(1000u);
+  for (int32_t N : {0, 1, 7, 8, 9, 15, 17, 999, 1000, 1001, 1003, 1007}) {
+    std::vector<float> X(size_t(N) + 16), Y0(size_t(N) + 16);
+    for (size_t K = 0; K < X.size(); ++K) {
+      X[K] = float(int32_t(Random() % 2001) - 1000) / 7.0f;
+      Y0[K] = float(int32_t(Random() % 2001) - 1000) / 3.0f;
+    }
+    std::vector<float> Y1(Y0);
+    F0(X.data(), Y0.data(), 1.25f, N);
+    F1(X.data(), Y1.data(), 1.25f, N);
+    EXPECT_EQ(0, std::memcmp(Y0.data(), Y1.data(), Y0.size() * sizeof(float))) << "n " << N;
+  }
+}
+
 } // namespace

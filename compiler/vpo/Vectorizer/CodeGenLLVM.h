@@ -159,8 +159,9 @@ public:
   /// Whether `Masked`, a masked-mode plan, can run as a masked loop: one
   /// loop, shaped as the masked-mode creator makes it, that calls no
   /// function but intrinsics touching no memory, keeps no private and no
-  /// running reduction, and takes no value from its last lane. Its counter must not wrap past the bound
-  /// within a vector step: the caller knows the counts.
+  /// running reduction, and takes no value from its last lane. Whether
+  /// its counter can wrap past the bound within a vector step is the
+  /// caller's to know: it knows the counts.
   static bool canRunMasked(const VPlanVector &Masked);
 
   void createEmptyLoop();

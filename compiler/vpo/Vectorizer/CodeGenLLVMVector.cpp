@@ -999,7 +999,8 @@ Value *CodeGenLLVM::generateInductionFinal(VPInductionFinal *I) {
   if (const VPLoop *Masked = getMaskedLoopLeftTo(*Plan, I->getParent())) {
     VPValue *Count = MaskedModeLoopCreator::getMaskedTripCount(*Masked);
     auto *NormUB = dyn_cast<VPInstruction>(Count);
-    if (NormUB && NormUB->getOpcode() == Instruction::Sub && NormUB->getOperand(1) != I->getOperand(0))
+    if (NormUB && NormUB->getOpcode() == Instruction::Sub &&
+        NormUB->getOperand(1) != I->getOperand(0))
       Count = NormUB->getOperand(0);
     N = getScalarValue(Count, 0);
   }

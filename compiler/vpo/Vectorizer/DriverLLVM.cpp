@@ -362,11 +362,11 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // leaves under a lane mask, in the planner's masked plan; the scalar
   // remainder after it, when selection kept one, takes the counts below
   // its threshold. One the generator cannot run leaves the iterations to
-  // the scalar remainder.
-  // The vector loop sends counts beyond its counter's signed reach
-  // straight to the remainder, whose lanes would then count past the
-  // counter's range: a narrow counter needs counts within the reach, and
-  // then the masked loop runs less than a vector step.
+  // the scalar remainder. The vector loop sends counts beyond its
+  // counter's signed reach straight to the remainder, whose lanes would
+  // then count past the counter's range: a narrow counter needs counts
+  // within the reach, and then the masked loop runs less than a vector
+  // step.
   auto CountsFitMaskedCounter = [&] {
     unsigned Bits = 64;
     for (const VPBasicBlock &BB : *Plan)
@@ -383,9 +383,11 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     return Max.getActiveBits() < 64 && Max.getZExtValue() < Reach;
   };
   VPlanVector *MaskedRemPlan = nullptr;
-  if (!VecRemPlan && !Exact && !Merged.hasPeel() && !isSVACodeGenEnabled() &&
-      !Scenario.Remainders.empty() && Scenario.Remainders.front().Kind == AuxLoopDescr::Masked &&
-      Scenario.Remainders.front().VF == VF && CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
+  const bool MaskedRemainderChosen = !Scenario.Remainders.empty() &&
+                                     Scenario.Remainders.front().Kind == AuxLoopDescr::Masked &&
+                                     Scenario.Remainders.front().VF == VF;
+  if (MaskedRemainderChosen && !VecRemPlan && !Exact && !Merged.hasPeel() &&
+      !isSVACodeGenEnabled() && CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
     if (VPlanVector *Masked = M.Planner->getMaskedVPlanForVF(VF);
         Masked && CodeGenLLVM::canRunMasked(*Masked)) {
