@@ -615,6 +615,29 @@ TEST_F(PlanSelection, MaskedPlansServeShortLoopsAndRemainders) {
     }
     Planner.setVecRemainderPragma(std::nullopt);
   }
+  {
+    // Forced, every cost invalid: the short exact count runs in the masked
+    // plan of the list's first factor, with no remainder; without that
+    // plan the loop is the unmasked one with a scalar remainder.
+    setTripCount(TripCountInfo::getExact(5));
+    Planner.mapAll(Plan, {8});
+    Table.Price = [](const VPlanVector *, unsigned, unsigned) {
+      return std::pair<Cost, Cost>{Cost::getInvalid(), Cost::getInvalid()};
+    };
+    for (bool WithMasked : {true, false}) {
+      Planner.setMasked(8, WithMasked ? Masked : nullptr);
+      SmallVector<VFUFPair, 8> P{{8, 1}};
+      VPCostSummary Summary;
+      bool Recorded = false;
+      Planner.getVecScenario().reset();
+      Planner.selectVecScenario(P, Cost::getInvalid(), Cost::getInvalid(), true,
+                                TripCountInfo::getExact(5), 0, 0, Summary, Recorded);
+      const SingleLoopVecScenario &S = Planner.getVecScenario();
+      EXPECT_EQ(S.Main.VF, 8u);
+      EXPECT_EQ(S.Main.Kind, WithMasked ? AuxLoopDescr::Masked : AuxLoopDescr::NonMasked);
+      EXPECT_EQ(S.hasScalarRemainder(), !WithMasked);
+    }
+  }
   // The plan dies with the externals it was made over.
   Planner.setMasked(8, nullptr);
   Planner.setMasked(16, nullptr);
