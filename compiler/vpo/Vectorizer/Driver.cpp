@@ -6,6 +6,7 @@
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/MaskedModeLoopCreator.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 #include "planner/Planner.h"
 #include "planner/TransformAll.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -147,6 +148,32 @@ bool DriverImpl::qualifiesForMaskedModeVPlan(const VPlanVector &Plan, ArrayRef<u
   return true;
 }
 
+/// Whether `L` has the shape the masked-mode creator rewrites: a preheader
+/// with one successor, one exit block, and a latch test of the
+/// induction's increment against the vector trip count.
+static bool hasMaskedModeShape(VPLoop &L) {
+  VPBasicBlock *Preheader = L.getLoopPreheader();
+  VPBasicBlock *Latch = L.getLoopLatch();
+  if (!Preheader || Preheader->getNumSuccessors() != 1 || !L.getExitBlock() || !Latch)
+    return false;
+  VPBranchInst *Br = Latch->getTerminator();
+  auto *Cond = Br && Br->isConditional() ? dyn_cast<VPCmpInst>(Br->getCondition()) : nullptr;
+  if (!Cond || !Br->getSuccessor(0) || !Br->getSuccessor(1) ||
+      (!isa<VPVectorTripCountCalculation>(Cond->getOperand(1)) &&
+       !isa<VPVectorTripCountCalculation>(Cond->getOperand(0))))
+    return false;
+  VPInstruction *IVNext = MaskedModeLoopCreator::getInductionVariable(&L);
+  if (!IVNext)
+    return false;
+  // The induction's header PHI starts from its initialisation.
+  for (VPUser *U : IVNext->users())
+    if (auto *Phi = dyn_cast<VPPHINode>(U); Phi && Phi->getParent() == L.getHeader())
+      return Phi->getNumIncomingValues() == 2 &&
+             (isa<VPInductionInit>(Phi->getIncomingValue(0u)) ||
+              isa<VPInductionInit>(Phi->getIncomingValue(1u)));
+  return false;
+}
+
 void DriverImpl::generateMaskedModeVPlans(VPlanner &Planner, VPAnalysesFactoryBase &Factory) {
   SmallPtrSet<const VPlanVector *, 2> Seen;
   // The map is not changed while it is walked: the twins are registered
@@ -161,7 +188,7 @@ void DriverImpl::generateMaskedModeVPlans(VPlanner &Planner, VPAnalysesFactoryBa
         VPLI && !VPLI->empty() ? (*VPLI->begin())->hasNormalizedInduction() : std::nullopt;
     if (Normalized && *Normalized &&
         qualifiesForMaskedModeVPlan(*Plan, Planner.getVectorFactors()) &&
-        MaskedModeLoopCreator::getInductionVariable(*VPLI->begin()))
+        hasMaskedModeShape(**VPLI->begin()))
       Qualifying.push_back(Plan);
   }
   for (VPlanNonMasked *Plan : Qualifying)
