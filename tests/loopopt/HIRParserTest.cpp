@@ -1306,15 +1306,16 @@ template <typename Fn> void onSmallStack(Fn &Body) {
   pthread_attr_destroy(&Attr);
 }
 
-/// A 100,000-long chain of `Op` over %y, from `Start`, named %c0 ... %c99999.
-std::string operandChain(StringRef Op, StringRef Start) {
+/// A 100,000-long chain of `Op` over %y, from `Start`, named %c0 ... %c99999;
+/// with `OddOp`, every other link is that operator.
+std::string operandChain(StringRef Op, StringRef Start, StringRef OddOp = "") {
   const unsigned N = 100000;
   std::string IR;
   for (unsigned K = 0; K < N; ++K) {
     IR += "  %c";
     IR += std::to_string(K);
     IR += " = ";
-    IR += Op;
+    IR += (K % 2 && !OddOp.empty()) ? OddOp : Op;
     IR += " i64 ";
     if (K == 0) {
       IR += Start;
@@ -1548,6 +1549,114 @@ exit:
     EXPECT_TRUE(Built);
     EXPECT_EQ(Loops, C.Loops);
     EXPECT_EQ(Upper, C.Upper);
+  }
+}
+
+// Deep chains elsewhere than below an opaque exit test, each on a 512 KB
+// stack: an exit test over nested expressions (a multiply-add chain the
+// stock analysis cannot flatten), a recurrence starting at an opaque chain
+// whose value after its loop is asked, and an add chain over a live-out
+// copy, which the façade rebuilds from its operands. None may recurse once
+// per link: the loop is left out, the value stays a blob, or the chain
+// folds into one expression.
+TEST(HIRParserHostile, DeepChainsOutsideExitTestsOnASmallStack) {
+  // The chains are far above the instruction limits of regions.
+  BoolOptionScope NoThrottle("hir-cost-model-throttling", false);
+  const std::string Alternating = "define void @deep(ptr %a, i64 %x, i64 %y, i64 %n) {\nentry:\n" +
+                                  operandChain("mul", "%x", "add") + R"(  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  store i64 %i, ptr %a
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp ult i64 %i.next, %c99999
+  br i1 %done, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+  const std::string Start = "define void @deep(ptr %a, i64 %x, i64 %y, i64 %n) {\nentry:\n" +
+                            operandChain("or", "%x") + R"(  br label %outer
+outer:
+  %o = phi i64 [ 0, %entry ], [ %o.next, %olatch ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %outer ], [ %i.next, %loop ]
+  %j = phi i64 [ %c99999, %outer ], [ %j.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %j, ptr %p
+  %j.next = add i64 %j, 3
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp ult i64 %i.next, 100
+  br i1 %done, label %loop, label %olatch
+olatch:
+  %r = phi i64 [ %j.next, %loop ]
+  %q = getelementptr inbounds i64, ptr %a, i64 %o
+  store i64 %r, ptr %q
+  %o.next = add nuw nsw i64 %o, 1
+  %od = icmp ult i64 %o.next, %n
+  br i1 %od, label %outer, label %exit
+exit:
+  ret void
+}
+)";
+  const std::string OverCopy = R"(define void @deep(ptr %a, i64 %y, i64 %n) {
+entry:
+  br label %outer
+outer:
+  %o = phi i64 [ 0, %entry ], [ %o.next, %olatch ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %outer ], [ %i.next, %loop ]
+  %s = phi i64 [ 0, %outer ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  %v = load i64, ptr %p
+  %s.next = xor i64 %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp ult i64 %i.next, 100
+  br i1 %done, label %loop, label %olatch
+olatch:
+  %r = phi i64 [ %s.next, %loop ]
+)" + operandChain("add", "%r") + R"(  %q = getelementptr inbounds i64, ptr %a, i64 %o
+  store i64 %c99999, ptr %q
+  %o.next = add nuw nsw i64 %o, 1
+  %od = icmp ult i64 %o.next, %n
+  br i1 %od, label %outer, label %exit
+exit:
+  ret void
+}
+)";
+  struct Case {
+    const char *Name;
+    const std::string &IR;
+    unsigned Loops;
+    const char *StoreTo;
+    const char *Stored;
+  } Cases[] = {
+      {"multiply-add chain as the bound", Alternating, 0, "", ""},
+      {"recurrence from an or chain, used after its loop", Start, 2, "q", "%j.next"},
+      {"add chain over a live-out copy", OverCopy, 2, "q", "100000*%y + %s"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    bool Built = false;
+    unsigned Loops = ~0u;
+    std::string Stored;
+    auto Body = [&] {
+      Parsed P(C.IR, "deep");
+      if (!P.ok())
+        return;
+      Loops = P.loops().size();
+      if (*C.StoreTo)
+        if (HLInst *S = P.storeTo(C.StoreTo))
+          Stored = P.text(S->getRvalDDRef());
+      std::string Errors;
+      raw_string_ostream ES(Errors);
+      Built = HIRVerifier::verifyAll(P.hir(), ES);
+    };
+    onSmallStack(Body);
+    EXPECT_TRUE(Built);
+    EXPECT_EQ(Loops, C.Loops);
+    EXPECT_EQ(Stored, C.Stored);
   }
 }
 

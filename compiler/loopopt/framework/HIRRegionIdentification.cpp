@@ -168,7 +168,7 @@ bool HIRRegionIdentification::isGenerableLoopnest(const Loop &L, unsigned &Depth
   }
   // A loop whose count the stock analysis cannot compute safely is left
   // alone before anything asks for it.
-  if (!ChildFailed && !hasDeepExitTestChain(L)) {
+  if (!ChildFailed && !ScopedSE->hasDeepExitTest(L)) {
     ScopedSE->setScopeOverUnchangedIR({outermostAncestor(&L)});
     Depth += 1;
     bool IsUnknownLoop = false;

@@ -276,7 +276,7 @@ bool HIRRegionIdentification::isLoopConcatenationCandidate() const {
   if (Top.size() != 4 && Top.size() != 16)
     return false;
   for (const Loop *L : Top) {
-    if (L->getNumBlocks() != 1)
+    if (L->getNumBlocks() != 1 || ScopedSE->hasDeepExitTest(*L))
       return false;
     const auto *C = dyn_cast<SCEVConstant>(SE->getBackedgeTakenCount(L));
     if (!C || C->getAPInt() != 3)

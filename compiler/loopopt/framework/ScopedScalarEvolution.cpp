@@ -2,6 +2,7 @@
 
 #include "ScopedScalarEvolution.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
 #include "llvm/IR/Dominators.h"
@@ -148,12 +149,16 @@ void ScopedScalarEvolution::forgetLoopNest(const Loop *L) {
   while (L->getParentLoop())
     L = L->getParentLoop();
   clearCaches();
+  StockDepth.clear();
+  DeepExitTests.clear();
   SE.forgetLoop(L);
 }
 
 void ScopedScalarEvolution::setScopeOverUnchangedIR(ArrayRef<const Loop *> Loops) {
   Scope.assign(Loops.begin(), Loops.end());
   clearCaches();
+  StockDepth.clear();
+  DeepExitTests.clear();
 }
 
 void ScopedScalarEvolution::forgetValue(Value *V) {
@@ -228,10 +233,62 @@ const SCEV *ScopedScalarEvolution::getSCEV(Value *V) {
   auto It = ValueExprMap.find(V);
   if (It != ValueExprMap.end())
     return It->second;
-  const SCEV *S = computeSCEV(V);
-  ValueExprMap[V] = S;
-  ExprValueMap[S].insert(V);
-  return S;
+  auto cache = [&](Value *X, const SCEV *S) {
+    ValueExprMap[X] = S;
+    ExprValueMap[S].insert(X);
+  };
+  auto *I = dyn_cast<Instruction>(V);
+  if (!I || !asksForOperands(I)) {
+    const SCEV *S = computeSCEV(V);
+    cache(V, S);
+    return S;
+  }
+  // A copy and a rebuilt instruction ask for their operands' expressions:
+  // those are found first, deepest first, so that a long chain of them
+  // does not recurse once per link.
+  SmallVector<std::pair<Instruction *, bool>, 16> Stack{{I, false}};
+  while (!Stack.empty()) {
+    auto [X, OperandsDone] = Stack.back();
+    if (ValueExprMap.contains(X)) {
+      Stack.pop_back();
+      continue;
+    }
+    if (!OperandsDone) {
+      Stack.back().second = true;
+      for (Value *Op : reverse(X->operands()))
+        if (auto *OpI = dyn_cast<Instruction>(Op);
+            OpI && SE.isSCEVable(OpI->getType()) && !ValueExprMap.contains(OpI) &&
+            asksForOperands(OpI))
+          Stack.push_back({OpI, false});
+      continue;
+    }
+    Stack.pop_back();
+    cache(X, computeSCEV(X));
+  }
+  return ValueExprMap.lookup(V);
+}
+
+bool ScopedScalarEvolution::asksForOperands(const Instruction *I) {
+  if (isMarkedOpaque(I))
+    return false;
+  if (isa<CallBase>(I) && getHIRMetadata(I, HIRLiveKind::LiveIn))
+    return true;
+  if (!getMarkedClosure().contains(I))
+    return false;
+  switch (I->getOpcode()) {
+  case Instruction::Add:
+  case Instruction::Sub:
+  case Instruction::Mul:
+  case Instruction::UDiv:
+  case Instruction::Trunc:
+  case Instruction::ZExt:
+  case Instruction::SExt:
+  case Instruction::PtrToInt:
+  case Instruction::GetElementPtr:
+    return true;
+  default:
+    return false;
+  }
 }
 
 ArrayRef<Value *> ScopedScalarEvolution::getSCEVValues(const SCEV *S) const {
@@ -312,10 +369,13 @@ static bool isExpressedBySCEV(const Instruction *I) {
   }
 }
 
+/// The deepest recursion of the stock analysis these stacks allow: about
+/// two frames per level, well inside a 512 KB stack.
+static constexpr unsigned MaxStockRecursion = 200;
+
 bool llvm::loopopt::hasDeepExitTestChain(const Loop &L) {
   // The stock analysis recurses about two frames per opaque link when it
-  // computes a count; this many stay well inside a 512 KB stack.
-  constexpr unsigned MaxOpaqueLinks = 200;
+  // computes a count.
   SmallVector<const Instruction *, 4> Roots;
   SmallVector<BasicBlock *, 4> Exiting;
   L.getExitingBlocks(Exiting);
@@ -353,9 +413,121 @@ bool llvm::loopopt::hasDeepExitTestChain(const Loop &L) {
       if (const auto *OpI = dyn_cast<Instruction>(Op.get()))
         D = std::max(D, Depth.lookup(OpI));
     D += (isa<PHINode>(I) || isExpressedBySCEV(I)) ? 0 : 1;
-    if (D > MaxOpaqueLinks)
+    if (D > MaxStockRecursion)
       return true;
     Depth[I] = D;
+  }
+  return false;
+}
+
+/// Instructions whose operands the stock analysis evaluates at a scope one
+/// by one, trying to fold them to a constant (a superset of its list).
+static bool isFoldedOperandByOperand(const Instruction *I) {
+  return isa<BinaryOperator>(I) || isa<CmpInst>(I) || isa<SelectInst>(I) || isa<CastInst>(I) ||
+         isa<GetElementPtrInst>(I) || isa<LoadInst>(I) || isa<ExtractValueInst>(I) ||
+         isa<CallBase>(I);
+}
+
+bool ScopedScalarEvolution::isTooDeepForStockAnalysis(const SCEV *Root) {
+  // The operands the stock analysis evaluates below `S`; true when `S`
+  // would make it compute the count of a loop with a deep exit test.
+  auto childrenOf = [&](const SCEV *S, SmallVectorImpl<const SCEV *> &Out) -> bool {
+    if (const auto *Rec = dyn_cast<SCEVAddRecExpr>(S))
+      if (hasDeepExitTestChain(*Rec->getLoop()))
+        return true;
+    if (const auto *U = dyn_cast<SCEVUnknown>(S)) {
+      auto *I = dyn_cast<Instruction>(U->getValue());
+      if (!I)
+        return false;
+      if (isa<PHINode>(I)) {
+        const Loop *L = LI.getLoopFor(I->getParent());
+        return L && L->getHeader() == I->getParent() && hasDeepExitTestChain(*L);
+      }
+      if (!isFoldedOperandByOperand(I))
+        return false;
+      for (Value *Op : I->operands())
+        if (!isa<Constant>(Op) && SE.isSCEVable(Op->getType()))
+          Out.push_back(SE.getSCEV(Op));
+      return false;
+    }
+    Out.append(S->operands().begin(), S->operands().end());
+    return false;
+  };
+  // Post order with an explicit stack; the entries whose operands are in
+  // progress are the path down to the node being finished, so when one is
+  // too deep they all are.
+  SmallVector<std::pair<const SCEV *, bool>, 32> Stack{{Root, false}};
+  SmallVector<const SCEV *, 8> Children;
+  auto tooDeep = [&](const SCEV *S) {
+    StockDepth[S] = MaxStockRecursion + 1;
+    for (const auto &[Open, OperandsDone] : Stack)
+      if (OperandsDone)
+        StockDepth[Open] = MaxStockRecursion + 1;
+    return true;
+  };
+  while (!Stack.empty()) {
+    auto [S, OperandsDone] = Stack.back();
+    if (!OperandsDone) {
+      if (StockDepth.contains(S)) {
+        Stack.pop_back();
+        continue;
+      }
+      StockDepth[S] = 0;
+      Stack.back().second = true;
+      Children.clear();
+      if (childrenOf(S, Children)) {
+        Stack.pop_back();
+        return tooDeep(S);
+      }
+      for (const SCEV *C : Children)
+        if (!StockDepth.contains(C))
+          Stack.push_back({C, false});
+      continue;
+    }
+    Stack.pop_back();
+    Children.clear();
+    childrenOf(S, Children);
+    unsigned D = 0;
+    for (const SCEV *C : Children)
+      D = std::max(D, StockDepth.lookup(C));
+    if (++D > MaxStockRecursion)
+      return tooDeep(S);
+    StockDepth[S] = D;
+  }
+  return StockDepth.lookup(Root) > MaxStockRecursion;
+}
+
+bool ScopedScalarEvolution::hasDeepExitTest(const Loop &L) {
+  auto [It, Inserted] = DeepExitTests.try_emplace(&L, false);
+  if (!Inserted)
+    return It->second;
+  if (hasDeepExitTestChain(L))
+    return DeepExitTests[&L] = true;
+  // The chain below every exit test is short: the compares it reaches
+  // through logic on i1 are few.
+  SmallVector<BasicBlock *, 4> Exiting;
+  L.getExitingBlocks(Exiting);
+  SmallVector<const Value *, 8> Worklist;
+  SmallPtrSet<const Value *, 8> Seen;
+  for (BasicBlock *BB : Exiting)
+    if (auto *Br = dyn_cast<BranchInst>(BB->getTerminator()); Br && Br->isConditional())
+      Worklist.push_back(Br->getCondition());
+  while (!Worklist.empty()) {
+    const Value *V = Worklist.pop_back_val();
+    if (!Seen.insert(V).second)
+      continue;
+    if (const auto *Cmp = dyn_cast<ICmpInst>(V)) {
+      for (Value *Op : Cmp->operands())
+        if (SE.isSCEVable(Op->getType()) && isTooDeepForStockAnalysis(SE.getSCEV(Op)))
+          return DeepExitTests[&L] = true;
+      continue;
+    }
+    const auto *I = dyn_cast<Instruction>(V);
+    if (I && I->getType()->isIntegerTy(1) &&
+        (isa<BinaryOperator>(I) || isa<SelectInst>(I) ||
+         (isa<PHINode>(I) && cast<PHINode>(I)->getNumIncomingValues() == 1)))
+      for (const Value *Op : I->operands())
+        Worklist.push_back(Op);
   }
   return false;
 }
@@ -367,6 +539,8 @@ const SCEV *ScopedScalarEvolution::getSCEVAtScope(const SCEV *S, const Loop *L) 
       while (L && !L->contains(Other))
         L = L->getParentLoop();
   }
+  if (isTooDeepForStockAnalysis(S))
+    return S;
   std::optional<const SCEV *> Scoped = rewriteOutOfScope(SE.getSCEVAtScope(S, L));
   return Scoped ? *Scoped : S;
 }
@@ -377,7 +551,7 @@ const SCEV *ScopedScalarEvolution::getSCEVAtScope(Value *V, const Loop *L) {
 
 const SCEV *ScopedScalarEvolution::getBackedgeTakenCount(const Loop *L,
                                                          ScalarEvolution::ExitCountKind Kind) {
-  if (hasDeepExitTestChain(*L))
+  if (hasDeepExitTest(*L))
     return SE.getCouldNotCompute();
   const SCEV *Count = nullptr;
   const BasicBlock *Latch = L->getLoopLatch();

@@ -133,6 +133,17 @@ public:
   /// when true) implies that `L` runs at least once.
   bool isLoopZtt(const Loop *L, const BranchInst *Br, bool IsElse);
 
+  /// True when the stock analysis, evaluating `S` at a scope, would recurse
+  /// so deep (once per expression level and per link of the instruction
+  /// chains below its unknowns) that a worker's stack could overflow. Such
+  /// an expression is answered unevaluated.
+  bool isTooDeepForStockAnalysis(const SCEV *S);
+  /// True when computing `L`'s count could recurse that deep: an exit test
+  /// above a long opaque chain (`hasDeepExitTestChain`) or comparing
+  /// expressions too deep for the stock analysis. Such a loop is neither
+  /// counted nor taken into a region.
+  bool hasDeepExitTest(const Loop &L);
+
 private:
   friend class HIRRegionIdentification;
   /// `setScope` for a caller that has not changed the IR since the last
@@ -142,6 +153,9 @@ private:
   void setScopeOverUnchangedIR(ArrayRef<const Loop *> Loops);
   const SCEV *computeSCEV(Value *V);
   const SCEV *rebuildFromOperands(Instruction *I);
+  /// True when the expression of `I` is made from its operands' façade
+  /// expressions (a copy, or an instruction rebuilt for the markers).
+  bool asksForOperands(const Instruction *I);
   /// `S` with every add-recurrence outside the scope rewritten; nullopt when
   /// one cannot be expressed through a header phi.
   std::optional<const SCEV *> rewriteOutOfScope(const SCEV *S);
@@ -156,6 +170,10 @@ private:
   const Loop *CurrentLoop = nullptr;
   DenseMap<const Value *, const SCEV *> ValueExprMap;
   DenseMap<const SCEV *, SmallSetVector<Value *, 2>> ExprValueMap;
+  /// The recursion depth of the stock analysis below an expression, and
+  /// whether a loop's exit test is too deep; kept over a scope.
+  DenseMap<const SCEV *, unsigned> StockDepth;
+  DenseMap<const Loop *, bool> DeepExitTests;
   std::optional<DenseSet<const Instruction *>> MarkedClosure;
 };
 
