@@ -188,6 +188,71 @@ std::string hugeOuter(StringRef Name, unsigned Subloops, unsigned Stores) {
   return S.str();
 }
 
+/// One middle loop `M` of a convolution nest: its header falls into a
+/// one-block innermost loop with `Reductions` double reductions, each adding
+/// `Cast` of a struct field times %w; the middle latch stores them and the
+/// loop's exit block goes to `Next`.
+std::string convolutionMiddle(StringRef M, StringRef Pred, StringRef Next, unsigned Reductions,
+                              StringRef Cast) {
+  IR S;
+  const std::string K = (M + ".k").str();
+  S << M << ":\n  %" << M << ".j = phi i64 [ 0, %" << Pred << " ], [ %" << M << ".j.n, %" << M
+    << ".latch ]\n  br label %" << K << "\n"
+    << K << ":\n  %" << K << ".i = phi i64 [ 0, %" << M << " ], [ %" << K << ".n, %" << K
+    << " ]\n";
+  for (unsigned R = 0; R != Reductions; ++R)
+    S << "  %" << K << ".r" << R << " = phi double [ 0.0, %" << M << " ], [ %" << K << ".r" << R
+      << ".n, %" << K << " ]\n";
+  for (unsigned R = 0; R != Reductions; ++R)
+    S << "  %" << K << ".g" << R << " = getelementptr inbounds %Pixel, ptr %s, i64 %" << K
+      << ".i, i32 " << R % 3 << "\n  %" << K << ".l" << R << " = load i32, ptr %" << K << ".g"
+      << R << "\n  %" << K << ".c" << R << " = " << Cast << " i32 %" << K << ".l" << R
+      << " to double\n  %" << K << ".m" << R << " = fmul double %" << K << ".c" << R
+      << ", %w\n  %" << K << ".r" << R << ".n = fadd double %" << K << ".r" << R << ", %" << K
+      << ".m" << R << "\n";
+  S << "  %" << K << ".n = add nuw nsw i64 %" << K << ".i, 1\n  %" << K << ".cc = icmp ult i64 %"
+    << K << ".n, %n\n  br i1 %" << K << ".cc, label %" << K << ", label %" << M << ".latch\n"
+    << M << ".latch:\n";
+  for (unsigned R = 0; R != Reductions; ++R)
+    S << "  store double %" << K << ".r" << R << ".n, ptr %b\n";
+  S << "  %" << M << ".j.n = add nuw nsw i64 %" << M << ".j, 1\n  %" << M
+    << ".cc = icmp ult i64 %" << M << ".j.n, %n\n  br i1 %" << M << ".cc, label %" << M
+    << ", label %" << M << ".exit\n"
+    << M << ".exit:\n  br label %" << Next << "\n";
+  return S.str();
+}
+
+/// A loop "outer" around two convolution middle loops "m0" and "m1", with
+/// `Heavy` in its own first block; with `Outermost`, a loop "top" with the
+/// same `Heavy` goes around it and "outer" has no stores of its own.
+std::string convolution(StringRef Name, unsigned Reductions, StringRef Cast, StringRef Heavy,
+                        bool Outermost = false) {
+  IR S;
+  S << "define void @" << Name << "(ptr %s, ptr %b, i64 %n, double %w) {\nentry:\n";
+  StringRef OuterPred = "entry", OuterExit = "exit";
+  if (Outermost) {
+    std::string TopHeavy = Heavy.str();
+    for (size_t At = 0; (At = TopHeavy.find("%i,", At)) != std::string::npos;)
+      TopHeavy.replace(At, 3, "%t,");
+    S << "  br label %top\ntop:\n  %t = phi i64 [ 0, %entry ], [ %t.next, %top.latch ]\n"
+      << TopHeavy;
+    OuterPred = "top";
+    OuterExit = "top.latch";
+  }
+  S << "  br label %outer\nouter:\n  %i = phi i64 [ 0, %" << OuterPred
+    << " ], [ %i.next, %outer.latch ]\n"
+    << (Outermost ? StringRef() : Heavy) << "  br label %m0\n"
+    << convolutionMiddle("m0", "outer", "m1", Reductions, Cast)
+    << convolutionMiddle("m1", "m0.exit", "outer.latch", Reductions, Cast)
+    << "outer.latch:\n  %i.next = add nuw nsw i64 %i, 1\n  %ci = icmp ult i64 %i.next, %n\n"
+    << "  br i1 %ci, label %outer, label %" << OuterExit << "\n";
+  if (Outermost)
+    S << "top.latch:\n  %t.next = add nuw nsw i64 %t, 1\n  %ct = icmp ult i64 %t.next, %n\n"
+      << "  br i1 %ct, label %top, label %exit\n";
+  S << "exit:\n  ret void\n}\n";
+  return S.str();
+}
+
 std::string subloopSpan(unsigned N) {
   IR S;
   for (unsigned K = 0; K != N; ++K)
@@ -221,7 +286,8 @@ struct Row {
 };
 
 void checkRows(const std::vector<Row> &Rows, const std::string &Tail = "") {
-  std::string Module = "declare double @llvm.fabs.f64(double)\ndeclare void @unknown()\n";
+  std::string Module = "%Pixel = type { i32, i32, i32 }\ndeclare double @llvm.fabs.f64(double)\n"
+                       "declare void @unknown()\n";
   for (const Row &R : Rows)
     Module += R.function;
   Module += Tail;
@@ -296,6 +362,16 @@ TEST(RegionCostModel, ShapesThatBypassTheModel) {
           // Throttled, the outer loop leaves its subloops one fusion span.
           {"41 subloops", hugeOuter("huge41", 41, 10), {subloopSpan(41)}, {subloopSpan(41)}},
           {"42 subloops", hugeOuter("huge42", 42, 10), {subloopSpan(42)}, {"outer"}},
+          // A convolution nest: three reductions of one weight times an
+          // unsigned struct field in each innermost loop.
+          {"convolution outer loop", convolution("conv", 3, "uitofp", Heavy), {"m0 m1"},
+           {"outer"}},
+          {"convolution outermost loop", convolution("convtop", 3, "uitofp", Heavy, true),
+           {"outer"}, {"top"}},
+          {"two reductions are no convolution", convolution("conv2", 2, "uitofp", Heavy),
+           {"m0 m1"}, {"m0 m1"}},
+          {"a signed field is no convolution", convolution("convsigned", 3, "sitofp", Heavy),
+           {"m0 m1"}, {"m0 m1"}},
       },
       "!0 = distinct !{!0, !1}\n!1 = !{!\"llvm.loop.vectorize.ivdep_loop\"}\n");
 }

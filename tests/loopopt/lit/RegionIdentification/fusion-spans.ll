@@ -347,3 +347,118 @@ loop2:
 exit:
   ret void
 }
+
+; A SIMD loop is a span of its own, after or before a sibling it would
+; otherwise join: the same blocks without the directives make one span.
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+; CHECK-LABEL: HIR regions of plain.then.simd: 2
+; CHECK: OutermostLoops: %loop0
+; CHECK: EntryBBlock: %dir.begin
+; CHECK: OutermostLoops: %loop1
+; NOFUSION-LABEL: HIR regions of plain.then.simd: 2
+define void @plain.then.simd(ptr %a, i64 %n) {
+entry:
+  br label %pre0
+pre0:
+  br label %loop0
+loop0:
+  %i0 = phi i64 [ 0, %pre0 ], [ %i0.next, %loop0 ]
+  %p0 = getelementptr inbounds i32, ptr %a, i64 %i0
+  store i32 0, ptr %p0
+  %i0.next = add nuw nsw i64 %i0, 1
+  %c0 = icmp ne i64 %i0.next, %n
+  br i1 %c0, label %loop0, label %dir.begin
+dir.begin:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %pre1
+pre1:
+  br label %loop1
+loop1:
+  %i1 = phi i64 [ 0, %pre1 ], [ %i1.next, %loop1 ]
+  %p1 = getelementptr inbounds i32, ptr %a, i64 %i1
+  store i32 1, ptr %p1
+  %i1.next = add nuw nsw i64 %i1, 1
+  %c1 = icmp ne i64 %i1.next, %n
+  br i1 %c1, label %loop1, label %loop1.exit
+loop1.exit:
+  br label %dir.end
+dir.end:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %exit
+exit:
+  ret void
+}
+
+; CHECK-LABEL: HIR regions of simd.then.plain: 2
+; CHECK: EntryBBlock: %dir.begin
+; CHECK: OutermostLoops: %loop0
+; CHECK: OutermostLoops: %loop1
+; NOFUSION-LABEL: HIR regions of simd.then.plain: 2
+define void @simd.then.plain(ptr %a, i64 %n) {
+entry:
+  br label %dir.begin
+dir.begin:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %pre0
+pre0:
+  br label %loop0
+loop0:
+  %i0 = phi i64 [ 0, %pre0 ], [ %i0.next, %loop0 ]
+  %p0 = getelementptr inbounds i32, ptr %a, i64 %i0
+  store i32 0, ptr %p0
+  %i0.next = add nuw nsw i64 %i0, 1
+  %c0 = icmp ne i64 %i0.next, %n
+  br i1 %c0, label %loop0, label %loop0.exit
+loop0.exit:
+  br label %dir.end
+dir.end:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %pre1
+pre1:
+  br label %loop1
+loop1:
+  %i1 = phi i64 [ 0, %pre1 ], [ %i1.next, %loop1 ]
+  %p1 = getelementptr inbounds i32, ptr %a, i64 %i1
+  store i32 1, ptr %p1
+  %i1.next = add nuw nsw i64 %i1, 1
+  %c1 = icmp ne i64 %i1.next, %n
+  br i1 %c1, label %loop1, label %exit
+exit:
+  ret void
+}
+
+; CHECK-LABEL: HIR regions of no.directives: 1
+; CHECK: OutermostLoops: %loop0 %loop1
+; NOFUSION-LABEL: HIR regions of no.directives: 2
+define void @no.directives(ptr %a, i64 %n) {
+entry:
+  br label %pre0
+pre0:
+  br label %loop0
+loop0:
+  %i0 = phi i64 [ 0, %pre0 ], [ %i0.next, %loop0 ]
+  %p0 = getelementptr inbounds i32, ptr %a, i64 %i0
+  store i32 0, ptr %p0
+  %i0.next = add nuw nsw i64 %i0, 1
+  %c0 = icmp ne i64 %i0.next, %n
+  br i1 %c0, label %loop0, label %dir.begin
+dir.begin:
+  br label %pre1
+pre1:
+  br label %loop1
+loop1:
+  %i1 = phi i64 [ 0, %pre1 ], [ %i1.next, %loop1 ]
+  %p1 = getelementptr inbounds i32, ptr %a, i64 %i1
+  store i32 1, ptr %p1
+  %i1.next = add nuw nsw i64 %i1, 1
+  %c1 = icmp ne i64 %i1.next, %n
+  br i1 %c1, label %loop1, label %loop1.exit
+loop1.exit:
+  br label %dir.end
+dir.end:
+  br label %exit
+exit:
+  ret void
+}
