@@ -57,7 +57,11 @@ void HIRRegionIdentification::computeLoopSpansForFusion(const SmallVectorImpl<co
     Span.first.push_back(L);
     unsigned Count = 1;
     BasicBlock *Exit = L->getExitBlock();
-    const SCEV *BTC1 = Exit && !isDirectiveLoop(*L) ? SE->getBackedgeTakenCount(L) : nullptr;
+    auto countOf = [&](const Loop *X) {
+      const SCEV *C = GenerableLoopCounts.lookup(X);
+      return C ? C : ScopedSE->getUnscopedSE().getBackedgeTakenCount(X);
+    };
+    const SCEV *BTC1 = Exit && !isDirectiveLoop(*L) ? countOf(L) : nullptr;
     if (BTC1 && !isa<SCEVCouldNotCompute>(BTC1) && I + 1 < N) {
       for (unsigned J = I + 1; J < N; ++J) {
         const Loop *L2 = Loops[J];
@@ -67,7 +71,7 @@ void HIRRegionIdentification::computeLoopSpansForFusion(const SmallVectorImpl<co
           break;
         if (!DT->dominates(Exit, L2->getHeader()) || !PDT->dominates(L2->getHeader(), Exit))
           break;
-        const SCEV *BTC2 = SE->getBackedgeTakenCount(L2);
+        const SCEV *BTC2 = countOf(L2);
         if (isa<SCEVCouldNotCompute>(BTC2) || BTC2->getType() != BTC1->getType())
           break;
         if (const auto *C = dyn_cast<SCEVConstant>(BTC1))
@@ -76,7 +80,8 @@ void HIRRegionIdentification::computeLoopSpansForFusion(const SmallVectorImpl<co
         if (const auto *C = dyn_cast<SCEVConstant>(BTC2))
           if (C->getAPInt().abs().ult(MinFusionTripCount))
             break;
-        const auto *Diff = dyn_cast<SCEVConstant>(SE->getMinusSCEV(BTC1, BTC2));
+        const auto *Diff = dyn_cast<SCEVConstant>(
+            ScopedSE->getUnscopedSE().getMinusSCEV(BTC1, BTC2));
         if (!Diff || !absAtMost(Diff->getAPInt(), MaxFusionTripCountDiff))
           break;
         SmallPtrSet<const BasicBlock *, 4> IBBs;

@@ -138,9 +138,24 @@ void HIRRegionIdentification::runImpl(Function &F) {
 void HIRRegionIdentification::formRegions(Function &F) {
   SmallVector<const Loop *, 32> GenerableLoops;
   const auto &TopLevel = LI->getTopLevelLoops();
+  // The stock analysis keeps, per expression, a list of every loop and
+  // block it was asked about (the constants of all counts among them) and
+  // searches it linearly: past a few hundred loops it forgets everything
+  // between nests, and the spans below read the counts kept here.
+  constexpr unsigned LoopsBetweenForgets = 128;
+  ScalarEvolution &Stock = ScopedSE->getUnscopedSE();
+  unsigned LoopsSinceForget = 0;
   for (auto It = TopLevel.rbegin(), E = TopLevel.rend(); It != E; ++It) {
     unsigned Depth = 0;
+    const size_t Before = GenerableLoops.size();
     isGenerableLoopnest(**It, Depth, GenerableLoops);
+    for (const Loop *G : drop_begin(GenerableLoops, Before))
+      GenerableLoopCounts[G] = Stock.getBackedgeTakenCount(G);
+    LoopsSinceForget += (*It)->getLoopsInPreorder().size();
+    if (LoopsSinceForget >= LoopsBetweenForgets) {
+      Stock.forgetAllLoops();
+      LoopsSinceForget = 0;
+    }
   }
   if (DisableFusionRegions) {
     for (const Loop *G : GenerableLoops)

@@ -151,6 +151,9 @@ private:
   DenseSet<const BasicBlock *> MaterializationBBlocks;
   /// Block positions in the function, made when a span first needs them.
   DenseMap<const BasicBlock *, unsigned> BlockOrder;
+  /// The counts of the generable loops, taken while the stock analysis
+  /// still held them.
+  DenseMap<const Loop *, const SCEV *> GenerableLoopCounts;
   Function *Func;
   LoopInfo *LI;
   DominatorTree *DT;
