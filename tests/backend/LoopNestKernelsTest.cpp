@@ -14,11 +14,14 @@
 #include "compiler/PipelineOptions.h"
 #include "compiler/PipelinePassRegistry.h"
 #include "dd/HIRDDAnalysis.h"
+#include "framework/HIRVerifier.h"
+#include "framework/IRRegion.h"
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>
+#include <llvm/Analysis/LoopInfo.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/raw_ostream.h>
@@ -27,6 +30,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +70,10 @@ std::vector<int32_t> SmallInts(std::mt19937& random, size_t count, int low, int 
 
 class LoopNestKernels : public ::testing::Test {
 protected:
+  LoopNestKernels() = default;
+  /// Builds from bitcode take `road`.
+  explicit LoopNestKernels(DeviceBackend::BuildRoad road) : m_session(TestOptions(), road) {}
+
   void SetUp() override {
     const std::string source =
         ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
@@ -90,11 +99,17 @@ protected:
       ASSERT_EQ(result, CL_DEV_SUCCESS) << name;
   }
 
+  /// Runs every kernel over generated inputs and compares each buffer with
+  /// the host model's.
+  void ExpectHostModelResults();
+
   ServiceSession m_session;
   BuiltProgram m_built;
 };
 
-TEST_F(LoopNestKernels, FillTheirBuffersAsTheHostModelsSay) {
+TEST_F(LoopNestKernels, FillTheirBuffersAsTheHostModelsSay) { ExpectHostModelResults(); }
+
+void LoopNestKernels::ExpectHostModelResults() {
   for (unsigned seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -247,6 +262,116 @@ TEST_F(LoopNestKernels, FillTheirBuffersAsTheHostModelsSay) {
       EXPECT_EQ(a, expected) << "unrolled";
     }
   }
+}
+
+/// What the verifying pass saw over the builds of one process.
+struct VerifiedBuilds {
+  std::mutex lock;
+  unsigned functions = 0;
+  unsigned regions = 0;
+  unsigned loops = 0;
+  std::string failures;
+};
+
+/// Builds the function's HIR, verifies it and checks that every region's
+/// loops are HLLoops nested as in LoopInfo, with the same headers; changes
+/// nothing.
+class VerifyHIRPass : public llvm::PassInfoMixin<VerifyHIRPass> {
+public:
+  explicit VerifyHIRPass(VerifiedBuilds* seen) : m_seen(seen) {}
+
+  llvm::PreservedAnalyses run(llvm::Function& f, llvm::FunctionAnalysisManager& fam) {
+    using namespace llvm::loopopt;
+    HIRFramework& hir = fam.getResult<HIRFrameworkAnalysis>(f).get();
+    llvm::LoopInfo& li = fam.getResult<llvm::LoopAnalysis>(f);
+    std::string failures;
+    llvm::raw_string_ostream os(failures);
+    if (!HIRVerifier::verifyAll(hir, os))
+      os << f.getName() << ": the verifier failed\n";
+    unsigned regions = 0, loops = 0;
+    for (HLRegion* region : hir.getRegions()) {
+      ++regions;
+      std::map<const llvm::Loop*, const HLLoop*> formed;
+      HLNodeUtils::walkRange(region, region->getChildren().begin(), region->getChildren().end(),
+                             [&](HLNode* node) {
+                               if (auto* loop = llvm::dyn_cast<HLLoop>(node))
+                                 formed[loop->getOrigLoop()] = loop;
+                               return true;
+                             });
+      unsigned expected = 0;
+      for (const llvm::Loop* outer : region->getIRRegion().getOutermostLoops())
+        for (const llvm::Loop* loop : outer->getLoopsInPreorder()) {
+          ++expected;
+          auto it = formed.find(loop);
+          const std::string header = loop->getHeader()->getName().str();
+          if (it == formed.end()) {
+            os << f.getName() << ": no HLLoop for the loop at " << header << "\n";
+            continue;
+          }
+          const HLLoop* hl = it->second;
+          const HLLoop* parent = hl->getParentLoop();
+          if (hl->getNestingLevel() != loop->getLoopDepth() - outer->getLoopDepth() + 1 ||
+              (parent ? parent->getOrigLoop() : nullptr) !=
+                  (loop == outer ? nullptr : loop->getParentLoop()) ||
+              li.getLoopFor(hl->getOrigLoop()->getHeader()) != loop)
+            os << f.getName() << ": the HLLoop of " << header << " is misplaced\n";
+        }
+      if (formed.size() != expected)
+        os << f.getName() << ": " << formed.size() << " HLLoops for " << expected << " loops\n";
+      loops += expected;
+    }
+    std::lock_guard<std::mutex> guard(m_seen->lock);
+    ++m_seen->functions;
+    m_seen->regions += regions;
+    m_seen->loops += loops;
+    m_seen->failures += failures;
+    return llvm::PreservedAnalyses::all();
+  }
+
+private:
+  VerifiedBuilds* m_seen;
+};
+
+VerifiedBuilds g_verified;
+
+/// The loop-nest kernels built through the back end's API with the
+/// verifying pass in place of HIR temp clean-up. Its ctest entry runs it
+/// alone, with "-loopopt-framework-only": the process-wide registry takes
+/// the pass before its first build. The builds run in the calling thread
+/// (not the build worker), so the pass's counts reach the test.
+class LoopNestKernelsVerifiedHIRVariant : public LoopNestKernels {
+protected:
+  // The builds run in this process, where the pass counts what it sees.
+  LoopNestKernelsVerifiedHIRVariant() : LoopNestKernels(DeviceBackend::BuildRoad::InProcess) {}
+
+  void SetUp() override {
+    m_extended = llvm::PipelinePassRegistry::extendDefaultBeforeFirstUse(
+        [](llvm::PipelinePassRegistry& registry) {
+          registry.registerFunctionPass(
+              "hir-temp-cleanup",
+              llvm::limitedFunctionPassFactory(
+                  [](const llvm::PipelinePassArgs&) { return VerifyHIRPass(&g_verified); }));
+        });
+    if (!m_extended)
+      GTEST_SKIP() << "the default pass registry was built before this test: its ctest entry "
+                      "runs it in a process of its own";
+    LoopNestKernels::SetUp();
+  }
+
+  bool m_extended = false;
+};
+
+// Every region of every kernel builds HIR that verifies and matches
+// LoopInfo; the kernels, built with the verifying pass, fill their buffers
+// as the host models (and so the option-off build) say.
+TEST_F(LoopNestKernelsVerifiedHIRVariant, EveryRegionVerifiesAndMatchesLoopInfo) {
+  ExpectHostModelResults();
+  std::lock_guard<std::mutex> guard(g_verified.lock);
+  EXPECT_EQ(g_verified.failures, "");
+  EXPECT_GT(g_verified.functions, 0u);
+  // Every kernel with a loop has a region.
+  EXPECT_GE(g_verified.regions, 8u);
+  EXPECT_GT(g_verified.loops, g_verified.regions);
 }
 
 /// What the graph requests saw over one build.

@@ -963,6 +963,18 @@ TEST(PipelineExtension, ARegisteredPassReplacesItsStandIn) {
   EXPECT_TRUE(builder.getInertOptionWarnings().empty());
 }
 
+// A test process extends the process-wide registry only before its first
+// use: afterwards the extension is refused and never runs.
+TEST(PipelineExtension, TheDefaultRegistryTakesNoExtensionOnceBuilt) {
+  const PipelinePassRegistry& registry = PipelinePassRegistry::getDefault();
+  bool ran = false;
+  EXPECT_FALSE(PipelinePassRegistry::extendDefaultBeforeFirstUse(
+      [&ran](PipelinePassRegistry&) { ran = true; }));
+  EXPECT_EQ(&PipelinePassRegistry::getDefault(), &registry);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(registry.isStandIn(PipelineInsertionPoint::LoopOptAndVPO, "hir-temp-cleanup"));
+}
+
 TEST(PipelineExtension, TheStandInTableIsOneRowPerName) {
   StringSet<> names;
   StringSet<> passStandIns;
