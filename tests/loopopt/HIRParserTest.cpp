@@ -1163,6 +1163,58 @@ TEST(HIRParserPragmas, DirectivesMoveOntoLoops) {
   EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), errs()));
 }
 
+// A noalias scope declaration between two loops of one span, outside
+// every loop, stays a call; neither loop takes it.
+TEST(HIRParserPragmas, NoAliasDeclarationOutsideLoopsStaysACall) {
+  Parsed P(R"(declare void @llvm.experimental.noalias.scope.decl(metadata)
+define void @between(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %pre0
+pre0:
+  br label %loop0
+loop0:
+  %i0 = phi i64 [ 0, %pre0 ], [ %i0.next, %loop0 ]
+  %p0 = getelementptr inbounds i32, ptr %a, i64 %i0
+  store i32 0, ptr %p0
+  %i0.next = add nuw nsw i64 %i0, 1
+  %c0 = icmp ne i64 %i0.next, %n
+  br i1 %c0, label %loop0, label %gap
+gap:
+  call void @llvm.experimental.noalias.scope.decl(metadata !2)
+  br label %loop1
+loop1:
+  %i1 = phi i64 [ 0, %gap ], [ %i1.next, %loop1 ]
+  %p1 = getelementptr inbounds i32, ptr %b, i64 %i1
+  store i32 1, ptr %p1
+  %i1.next = add nuw nsw i64 %i1, 1
+  %c1 = icmp ne i64 %i1.next, %n
+  br i1 %c1, label %loop1, label %exit
+exit:
+  ret void
+}
+!0 = distinct !{!0}
+!1 = distinct !{!1, !0}
+!2 = !{!1}
+)",
+           "between");
+  ASSERT_TRUE(P.ok());
+  std::vector<HLLoop *> Loops = P.loops();
+  ASSERT_EQ(Loops.size(), 2u) << "one region spans both loops";
+  for (HLLoop *L : Loops)
+    EXPECT_TRUE(L->getNoAliasScopeDecls().empty());
+  unsigned Decls = 0;
+  for (HLNode *N : P.nodes())
+    if (auto *H = dyn_cast<HLInst>(N)) {
+      auto *Call = dyn_cast<CallInst>(H->getLLVMInstruction());
+      if (Call && Call->getIntrinsicID() == Intrinsic::experimental_noalias_scope_decl) {
+        ++Decls;
+        EXPECT_EQ(H->getParentLoop(), nullptr);
+      }
+    }
+  EXPECT_EQ(Decls, 1u);
+  EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), errs()));
+}
+
 const char *DebugIR = R"(
 define void @dbg(ptr %a, i64 %x) !dbg !4 {
 entry:
