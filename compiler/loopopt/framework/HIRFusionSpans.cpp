@@ -10,6 +10,7 @@
 #include "HIRGenerability.h"
 #include "HIRRegionIdentification.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/PostDominators.h"
@@ -18,6 +19,8 @@
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Instructions.h"
+
+#include <optional>
 
 using namespace llvm;
 using namespace llvm::loopopt;
@@ -29,18 +32,28 @@ bool isDirectiveLoop(const Loop &L) {
   return Begin && Begin->getParent();
 }
 
-/// The loop just after `L` among its siblings, in control-flow order.
-const Loop *nextSibling(const LoopInfo &LI, const Loop *L) {
-  if (const Loop *Parent = L->getParentLoop()) {
-    const auto &Subs = Parent->getSubLoops();
-    auto It = llvm::find(Subs, L);
-    return It != Subs.end() && std::next(It) != Subs.end() ? *std::next(It) : nullptr;
+/// The loop just after each loop among its siblings, in control-flow order,
+/// found once for the whole function (a search per question would make
+/// functions of many sibling loops quadratic).
+class NextSiblings {
+public:
+  explicit NextSiblings(const LoopInfo &LI) {
+    // Top-level loops are kept in reverse order.
+    const auto &Top = LI.getTopLevelLoops();
+    for (size_t K = 1; K < Top.size(); ++K)
+      Next[Top[K]] = Top[K - 1];
+    for (const Loop *Outer : Top)
+      for (const Loop *L : Outer->getLoopsInPreorder()) {
+        const auto &Subs = L->getSubLoops();
+        for (size_t K = 0; K + 1 < Subs.size(); ++K)
+          Next[Subs[K]] = Subs[K + 1];
+      }
   }
-  // Top-level loops are kept in reverse order.
-  const auto &Top = LI.getTopLevelLoops();
-  auto It = llvm::find(Top, L);
-  return It != Top.end() && It != Top.begin() ? *std::prev(It) : nullptr;
-}
+  const Loop *after(const Loop *L) const { return Next.lookup(L); }
+
+private:
+  DenseMap<const Loop *, const Loop *> Next;
+};
 
 bool absAtMost(const APInt &V, uint64_t Limit) {
   return V.abs().ule(Limit);
@@ -51,6 +64,7 @@ bool absAtMost(const APInt &V, uint64_t Limit) {
 void HIRRegionIdentification::computeLoopSpansForFusion(const SmallVectorImpl<const Loop *> &Loops,
                                                         SmallVectorImpl<LoopSpan> &Spans) const {
   const unsigned N = Loops.size();
+  std::optional<NextSiblings> Siblings;
   for (unsigned I = 0; I < N;) {
     const Loop *L = Loops[I];
     LoopSpan Span;
@@ -67,7 +81,9 @@ void HIRRegionIdentification::computeLoopSpansForFusion(const SmallVectorImpl<co
         const Loop *L2 = Loops[J];
         if (L2->getParentLoop() != L->getParentLoop() || !L2->getExitBlock())
           break;
-        if (nextSibling(*LI, Span.first.back()) != L2 || isDirectiveLoop(*L2))
+        if (!Siblings)
+          Siblings.emplace(*LI);
+        if (Siblings->after(Span.first.back()) != L2 || isDirectiveLoop(*L2))
           break;
         if (!DT->dominates(Exit, L2->getHeader()) || !PDT->dominates(L2->getHeader(), Exit))
           break;

@@ -131,7 +131,14 @@ void ScopedScalarEvolution::setScope(ArrayRef<const Loop *> Loops) {
   setScopeOverUnchangedIR(Loops);
   // Markers may have been added since.
   MarkedClosure.reset();
+  forgetDepths();
   SE.forgetAllLoops();
+}
+
+void ScopedScalarEvolution::forgetDepths() {
+  StockDepth.clear();
+  DeepExitTests.clear();
+  DeepExitChains.clear();
 }
 
 void ScopedScalarEvolution::setScopeOfRegion(ArrayRef<const Loop *> Loops) {
@@ -141,6 +148,7 @@ void ScopedScalarEvolution::setScopeOfRegion(ArrayRef<const Loop *> Loops) {
 void ScopedScalarEvolution::setScopeOfMarkedIR(ArrayRef<const Loop *> Loops) {
   setScopeOverUnchangedIR(Loops);
   MarkedClosure.reset();
+  forgetDepths();
 }
 
 void ScopedScalarEvolution::forgetLoopNest(const Loop *L) {
@@ -149,16 +157,13 @@ void ScopedScalarEvolution::forgetLoopNest(const Loop *L) {
   while (L->getParentLoop())
     L = L->getParentLoop();
   clearCaches();
-  StockDepth.clear();
-  DeepExitTests.clear();
+  forgetDepths();
   SE.forgetLoop(L);
 }
 
 void ScopedScalarEvolution::setScopeOverUnchangedIR(ArrayRef<const Loop *> Loops) {
   Scope.assign(Loops.begin(), Loops.end());
   clearCaches();
-  StockDepth.clear();
-  DeepExitTests.clear();
 }
 
 void ScopedScalarEvolution::forgetValue(Value *V) {
@@ -432,8 +437,14 @@ bool ScopedScalarEvolution::isTooDeepForStockAnalysis(const SCEV *Root) {
   // The operands the stock analysis evaluates below `S`; true when `S`
   // would make it compute the count of a loop with a deep exit test.
   auto childrenOf = [&](const SCEV *S, SmallVectorImpl<const SCEV *> &Out) -> bool {
+    auto deepChain = [&](const Loop &L) {
+      auto [It, Inserted] = DeepExitChains.try_emplace(&L, false);
+      if (Inserted)
+        It->second = hasDeepExitTestChain(L);
+      return It->second;
+    };
     if (const auto *Rec = dyn_cast<SCEVAddRecExpr>(S))
-      if (hasDeepExitTestChain(*Rec->getLoop()))
+      if (deepChain(*Rec->getLoop()))
         return true;
     if (const auto *U = dyn_cast<SCEVUnknown>(S)) {
       auto *I = dyn_cast<Instruction>(U->getValue());
@@ -441,7 +452,7 @@ bool ScopedScalarEvolution::isTooDeepForStockAnalysis(const SCEV *Root) {
         return false;
       if (isa<PHINode>(I)) {
         const Loop *L = LI.getLoopFor(I->getParent());
-        return L && L->getHeader() == I->getParent() && hasDeepExitTestChain(*L);
+        return L && L->getHeader() == I->getParent() && deepChain(*L);
       }
       if (!isFoldedOperandByOperand(I))
         return false;
@@ -501,7 +512,10 @@ bool ScopedScalarEvolution::hasDeepExitTest(const Loop &L) {
   auto [It, Inserted] = DeepExitTests.try_emplace(&L, false);
   if (!Inserted)
     return It->second;
-  if (hasDeepExitTestChain(L))
+  auto [Chain, ChainInserted] = DeepExitChains.try_emplace(&L, false);
+  if (ChainInserted)
+    Chain->second = hasDeepExitTestChain(L);
+  if (Chain->second)
     return DeepExitTests[&L] = true;
   // The chain below every exit test is short: the compares it reaches
   // through logic on i1 are few.

@@ -162,6 +162,9 @@ private:
   /// The instructions whose answers the markers change.
   const DenseSet<const Instruction *> &getMarkedClosure();
   void clearCaches();
+  /// Drops the depths below expressions and exit tests, after the IR
+  /// changed.
+  void forgetDepths();
 
   Function &F;
   LoopInfo &LI;
@@ -171,9 +174,11 @@ private:
   DenseMap<const Value *, const SCEV *> ValueExprMap;
   DenseMap<const SCEV *, SmallSetVector<Value *, 2>> ExprValueMap;
   /// The recursion depth of the stock analysis below an expression, and
-  /// whether a loop's exit test is too deep; kept over a scope.
+  /// whether a loop's exit test (or the chain below it) is too deep; kept
+  /// while the IR is unchanged.
   DenseMap<const SCEV *, unsigned> StockDepth;
   DenseMap<const Loop *, bool> DeepExitTests;
+  DenseMap<const Loop *, bool> DeepExitChains;
   std::optional<DenseSet<const Instruction *>> MarkedClosure;
 };
 
