@@ -2,19 +2,25 @@
 // passes run and how instruction combining treats casts: the benchmark
 // kernels and kernels over user structs, built with it on and off, and
 // with DTrans metadata written from their debug types, give the same bytes
-// on the same generated inputs. So does mandelbrot, whose lane loop holds a
-// loop with two exits, with the vectoriser's loop massaging on and off.
+// on the same generated inputs, and the same module once the JIT compiled
+// it: the metadata names no pass of ours acts on. So does mandelbrot, whose
+// lane loop holds a loop with two exits, with the vectoriser's loop
+// massaging on and off.
 #include "CoreFloatKernels.h"
 #include "ServiceTestSupport.h"
+#include "DTransMetadataNames.h"
 #include "DebugTypeAnnotator.h"
 #include "kernel/Kernel.h"
+#include "program/Program.h"
 #include <gtest/gtest.h>
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/Bitcode/BitcodeWriter.h>
+#include <llvm/IR/DebugInfo.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Support/raw_ostream.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -140,6 +146,45 @@ std::string Annotated(const std::string& bitcode) {
   return out;
 }
 
+/// The module of a program built in this process, as the JIT compiled it.
+struct FinalModule {
+  /// Printed without the DTrans names and debug information; "" when the
+  /// program holds no module.
+  std::string text;
+  /// Whether it still carried DTrans names.
+  bool annotated = false;
+};
+
+FinalModule FinalIR(const DeviceBackend::ICLDevBackendProgram_* program) {
+  FinalModule result;
+  const llvm::Module* module = static_cast<const DeviceBackend::Program*>(program)->GetModule();
+  if (!module)
+    return result;
+  std::unique_ptr<llvm::Module> copy = llvm::CloneModule(*module);
+  result.annotated = llvm::dtransOP::stripDTransTypeMetadata(*copy);
+  llvm::StripDebugInfo(*copy);
+  llvm::raw_string_ostream stream(result.text);
+  copy->print(stream, nullptr);
+  return result;
+}
+
+/// The first line at which `a` and `b` differ, both forms; "" when equal.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t line = 1, start = 0;
+  auto lineAt = [&start](const std::string& text) {
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i])
+      return "line " + std::to_string(line) + ":\n  " + lineAt(a) + "\n  " + lineAt(b);
+    if (a[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  }
+  return a.size() == b.size() ? "" : "one text ends at line " + std::to_string(line);
+}
+
 } // namespace
 
 TEST(DTransDifferential, KernelsGiveTheSameBytesWithTheOptionOnAndOff) {
@@ -190,6 +235,55 @@ TEST(DTransDifferential, KernelsGiveTheSameBytesWithTheOptionOnAndOff) {
   // The runs did something.
   EXPECT_NE(std::memcmp(results[0].c.data(), Memory().c.data(), kItems * sizeof(float)), 0);
   EXPECT_NE(results[0].ints[kItems / 2 + kSide / 2], -1);
+}
+
+// The same builds in this process: the module the JIT compiled, without
+// the DTrans names and the debug information, is the same text with the
+// option on and off, and annotated or not. A -g build keeps the work-item
+// state where a debugger finds it, so annotated builds are compared with
+// the -g build they were made from, plain ones with the plain build.
+TEST(DTransDifferential, KernelsBuildToTheSameFinalIRWithTheOptionOnAndOff) {
+  const std::string plain = BackendTest::CompileKernels(kKernels, "-cl-std=CL3.0");
+  ASSERT_FALSE(plain.empty());
+  const std::string debug = BackendTest::CompileKernels(kKernels, "-cl-std=CL3.0 -g");
+  ASSERT_FALSE(debug.empty());
+  const std::string annotated = Annotated(debug);
+  ASSERT_FALSE(annotated.empty());
+  const struct {
+    const char* name;
+    const std::string& bitcode;
+    bool dtrans;
+    int sameAs;
+  } builds[] = {
+      {"plain", plain, false, -1},
+      {"plain, enable-npm-dtrans", plain, true, 0},
+      {"-g", debug, false, -1},
+      {"-g, enable-npm-dtrans", debug, true, 2},
+      {"annotated", annotated, false, 2},
+      {"annotated, enable-npm-dtrans", annotated, true, 2},
+  };
+  FinalModule final[std::size(builds)];
+  for (size_t i = 0; i < std::size(builds); ++i) {
+    SCOPED_TRACE(builds[i].name);
+    SetDTransOption(builds[i].dtrans);
+    ServiceSession session(BackendTest::TestOptions(), DeviceBackend::BuildRoad::InProcess);
+    auto built = session.Build(builds[i].bitcode);
+    SetDTransOption(false);
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    final[i] = FinalIR(built.program);
+    ASSERT_FALSE(final[i].text.empty());
+    // The annotations ride through the whole pipeline; nothing else has any.
+    EXPECT_EQ(final[i].annotated, &builds[i].bitcode == &annotated);
+    // The compiled module, not the front end's: the kernels have their
+    // wrappers in the runner's entry form.
+    EXPECT_EQ(final[i].text.find("spir_kernel"), std::string::npos);
+    EXPECT_NE(final[i].text.find("define dso_local void @sgemm(ptr noalias %UniformArgs"),
+              std::string::npos);
+    if (builds[i].sameAs >= 0) {
+      EXPECT_EQ(FirstDifference(final[builds[i].sameAs].text, final[i].text), "")
+          << "against " << builds[builds[i].sameAs].name;
+    }
+  }
 }
 
 TEST(VectorizerDifferential, MandelbrotGivesTheSameBytesWithLoopMassagingOnAndOff) {
