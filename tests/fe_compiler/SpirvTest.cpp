@@ -6,6 +6,9 @@
 #include "ClangFECompilerParseSPIRVTask.h"
 #include "FrontEndCompiler.h"
 #include "SPIRVTranslatorLibrary.h"
+#include "AnalysisManagers.h"
+#include "BuiltinImportPass.h"
+#include "BuiltinLibInfoAnalysis.h"
 #include "DTransTypesPrinter.h"
 
 #include <llvm/IR/Constants.h>
@@ -13,6 +16,8 @@
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/IntrinsicInst.h>
+#include <llvm/IRReader/IRReader.h>
+#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
@@ -687,44 +692,94 @@ TEST(SpirvTranslateTest, CompileAnsweredWithSpirvIsTranslated)
   compiler->Release();
 }
 
-// Modules of the SPIR-V reader carry no data-layout type metadata: the
-// reader's verdict says so, pointer-free structs are typed from the IR,
-// the list node (a pointer field) is not, and printing changes nothing.
+namespace {
+
+/// Runs "sycl-kernel-builtin-import" over `module` with the shared and the
+/// a3 tier library, read lazily into its context and kept in `library`;
+/// false with the reason when a library does not read.
+bool ImportBuiltins(llvm::Module& module, std::vector<std::unique_ptr<llvm::Module>>& library,
+                    std::string& error)
+{
+  std::vector<llvm::Module*> modules;
+  for (const char* file : {"vexabifshared.rtl", "vexabifa3.rtl"}) {
+    llvm::SMDiagnostic diagnostic;
+    library.push_back(llvm::getLazyIRFileModule(std::string(ZEMYX_BUILTIN_LIBRARY_DIR) + "/" + file,
+                                                diagnostic, module.getContext()));
+    if (!library.back()) {
+      error = std::string(file) + ": " + diagnostic.getMessage().str();
+      return false;
+    }
+    modules.push_back(library.back().get());
+  }
+  llvm::PassBuilder builder;
+  ZemyxTest::AnalysisManagers managers(builder);
+  managers.MAM.registerPass([&] { return llvm::BuiltinLibInfoAnalysis(modules); });
+  llvm::BuiltinImportPass("a3").run(module, managers.MAM);
+  return true;
+}
+
+} // namespace
+
+// Modules of the SPIR-V reader carry no data-layout type metadata, as read
+// and once the built-in import has linked the tier library's bodies in: the
+// reader's verdict says so, pointer-free structs are typed from the IR, the
+// list node (a pointer field) is not, target-extension types are atomic and
+// printing changes nothing.
 TEST(SpirvTranslateTest, ReadModulesCarryNoDataLayoutTypes)
 {
   const struct {
     const char* fixture;
     std::vector<const char*> lines;
+    bool usesLibraryBodies;
   } cases[] = {
       {"struct_kernels.spv",
-       {"verdict: false (no zemyx.dtrans.types)", "pointer fields, needs a descriptor",
-        "particle: typed from the IR, fields 3"}},
-      {"vector_add.spv", {"verdict: false (no zemyx.dtrans.types)"}},
-      {"ext_types.spv", {"verdict: false (no zemyx.dtrans.types)"}},
-      {"image_kernels.spv", {"verdict: false (no zemyx.dtrans.types)"}},
-      {"pipe_kernels.spv", {"verdict: false (no zemyx.dtrans.types)"}},
+       {"verdict: false (no zemyx.dtrans.types)", "%struct.node: pointer fields, needs a descriptor",
+        "%struct.particle: typed from the IR, fields 3"},
+       false},
+      {"vector_add.spv", {"verdict: false (no zemyx.dtrans.types)"}, false},
+      {"ext_types.spv", {"verdict: false (no zemyx.dtrans.types)"}, true},
+      {"image_kernels.spv", {"verdict: false (no zemyx.dtrans.types)"}, true},
+      {"pipe_kernels.spv",
+       {"verdict: false (no zemyx.dtrans.types)", "%struct.Record: typed from the IR, fields 4"},
+       true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    ParseOutcome outcome = Parse(ReadFixture(c.fixture), "");
-    ASSERT_EQ(0, outcome.code) << outcome.log;
-    llvm::LLVMContext context;
-    auto module = ParseBitcode(outcome.ir, context);
-    ASSERT_TRUE(module);
-    std::string before, after, printed;
-    llvm::raw_string_ostream beforeStream(before), afterStream(after), printedStream(printed);
-    module->print(beforeStream, nullptr);
-    llvm::dtransOP::printDTransTypes(*module, printedStream);
-    module->print(afterStream, nullptr);
-    EXPECT_EQ(before, after);
-    for (const char* line : c.lines)
-      EXPECT_NE(std::string::npos, printed.find(line)) << line << " not in\n" << printed;
-    // Whatever the reader made of the run-time's opaque types is opaque
-    // or atomic, never a struct with fields.
-    for (llvm::StructType* type : module->getIdentifiedStructTypes()) {
-      if (type->getName().starts_with("opencl.")) {
-        EXPECT_NE(std::string::npos, printed.find(("%" + type->getName() + ": opaque").str()))
-            << type->getName().str();
+  auto Definitions = [](const llvm::Module& module) {
+    size_t count = 0;
+    for (const llvm::Function& function : module)
+      count += !function.isDeclaration();
+    return count;
+  };
+  for (const bool imported : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.fixture) + (imported ? ", built-ins imported" : ""));
+      ParseOutcome outcome = Parse(ReadFixture(c.fixture), "");
+      ASSERT_EQ(0, outcome.code) << outcome.log;
+      llvm::LLVMContext context;
+      auto module = ParseBitcode(outcome.ir, context);
+      ASSERT_TRUE(module);
+      std::vector<std::unique_ptr<llvm::Module>> library;
+      if (imported) {
+        std::string error;
+        const size_t before = Definitions(*module);
+        ASSERT_TRUE(ImportBuiltins(*module, library, error)) << error;
+        // Image and pipe built-ins have bodies in the library.
+        EXPECT_EQ(Definitions(*module) > before, c.usesLibraryBodies);
+      }
+      std::string before, after, printed;
+      llvm::raw_string_ostream beforeStream(before), afterStream(after), printedStream(printed);
+      module->print(beforeStream, nullptr);
+      llvm::dtransOP::printDTransTypes(*module, printedStream);
+      module->print(afterStream, nullptr);
+      EXPECT_EQ(before, after);
+      for (const char* line : c.lines)
+        EXPECT_NE(std::string::npos, printed.find(line)) << line << " not in\n" << printed;
+      // Whatever the reader made of the run-time's opaque types is opaque
+      // or atomic, never a struct with fields.
+      for (llvm::StructType* type : module->getIdentifiedStructTypes()) {
+        if (type->getName().starts_with("opencl.")) {
+          EXPECT_NE(std::string::npos, printed.find(("%" + type->getName() + ": opaque").str()))
+              << type->getName().str();
+        }
       }
     }
   }
