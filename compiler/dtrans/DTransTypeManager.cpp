@@ -12,51 +12,43 @@ using namespace llvm::dtransOP;
 
 DTransTypeManager::DTransTypeManager(LLVMContext &Ctx) : Ctx(Ctx) {}
 
-// Every type sits in exactly one table, so each is freed once. Function
-// nodes live in the bump allocator, which frees their memory itself.
+// Every type lives in the manager's allocator, which frees the memory at
+// once; the types with members of their own are destroyed first, each once
+// (every type is recorded exactly once).
 DTransTypeManager::~DTransTypeManager() {
-  for (auto &Entry : AtomicTypes)
-    DTransType::DeleteType(Entry.second);
-  for (auto &Entry : PointerTypes)
-    DTransType::DeleteType(Entry.second);
-  for (auto &Entry : ArrayTypes)
-    DTransType::DeleteType(Entry.second);
-  for (auto &Entry : VectorTypes)
-    DTransType::DeleteType(Entry.second);
-  for (DTransFunctionTypeNode &Node : FunctionTypes)
-    DTransType::DeleteType(Node.getType());
-  for (auto &Entry : StructTypes)
-    if (Entry.second)
-      DTransType::DeleteType(Entry.second);
-  for (DTransStructType *Literal : LiteralStructTypes)
-    DTransType::DeleteType(Literal);
+  for (DTransType *Ty : AllTypes) {
+    if (auto *Struct = dyn_cast<DTransStructType>(Ty))
+      Struct->~DTransStructType();
+    else if (auto *Function = dyn_cast<DTransFunctionType>(Ty))
+      Function->~DTransFunctionType();
+  }
 }
 
 DTransAtomicType *DTransTypeManager::getOrCreateAtomicType(Type *Ty) {
   DTransAtomicType *&Slot = AtomicTypes[Ty];
   if (!Slot)
-    Slot = record(new DTransAtomicType(Ty));
+    Slot = record(new (TypeAllocator) DTransAtomicType(Ty));
   return Slot;
 }
 
 DTransPointerType *DTransTypeManager::getOrCreatePointerType(DTransType *Element) {
   DTransPointerType *&Slot = PointerTypes[Element];
   if (!Slot)
-    Slot = record(new DTransPointerType(Element));
+    Slot = record(new (TypeAllocator) DTransPointerType(Element));
   return Slot;
 }
 
 DTransArrayType *DTransTypeManager::getOrCreateArrayType(DTransType *Element, uint64_t N) {
   DTransArrayType *&Slot = ArrayTypes[{Element, N}];
   if (!Slot)
-    Slot = record(new DTransArrayType(Element, N));
+    Slot = record(new (TypeAllocator) DTransArrayType(Element, N));
   return Slot;
 }
 
 DTransVectorType *DTransTypeManager::getOrCreateVectorType(DTransType *Element, uint64_t N) {
   DTransVectorType *&Slot = VectorTypes[{Element, N}];
   if (!Slot)
-    Slot = record(new DTransVectorType(Element, N));
+    Slot = record(new (TypeAllocator) DTransVectorType(Element, N));
   return Slot;
 }
 
@@ -68,8 +60,8 @@ DTransFunctionType *DTransTypeManager::getOrCreateFunctionType(DTransType *Ret,
   void *InsertPos = nullptr;
   if (DTransFunctionTypeNode *Node = FunctionTypes.FindNodeOrInsertPos(ID, InsertPos))
     return Node->getType();
-  auto *Ty = new DTransFunctionType(Ctx, Ret, Params, IsVarArg);
-  auto *Node = new (FunctionNodeAllocator) DTransFunctionTypeNode(Ty);
+  auto *Ty = new (TypeAllocator) DTransFunctionType(Ctx, Ret, Params, IsVarArg);
+  auto *Node = new (TypeAllocator) DTransFunctionTypeNode(Ty);
   FunctionTypes.InsertNode(Node, InsertPos);
   return record(Ty);
 }
@@ -80,11 +72,12 @@ DTransStructType *DTransTypeManager::getOrCreateStructType(StructType *Ty) {
   if (Slot)
     return Slot;
   if (!Ty->isOpaque())
-    Slot = new DTransStructType(Ctx, Ty, Name.str(), Ty->getNumElements(), /*IsOpaque=*/false,
-                                /*IsLiteral=*/false, Ty->isPacked());
+    Slot = new (TypeAllocator) DTransStructType(Ctx, Ty, Name.str(), Ty->getNumElements(),
+                                                /*IsOpaque=*/false, /*IsLiteral=*/false,
+                                                Ty->isPacked());
   else
-    Slot = new DTransStructType(Ctx, Ty, Name.str(), 0, /*IsOpaque=*/true, /*IsLiteral=*/false,
-                                /*IsPacked=*/false);
+    Slot = new (TypeAllocator) DTransStructType(Ctx, Ty, Name.str(), 0, /*IsOpaque=*/true,
+                                                /*IsLiteral=*/false, /*IsPacked=*/false);
   return record(Slot);
 }
 
@@ -93,14 +86,13 @@ DTransStructType *DTransTypeManager::getOrCreateLiteralStructType(LLVMContext &L
   SmallVector<DTransFieldMember, 16> Members;
   for (DTransType *Field : Fields)
     Members.emplace_back(Field);
-  auto *Candidate = new DTransStructType(LitCtx, Members, /*IsPacked=*/false);
+  const DTransStructType Candidate(LitCtx, Members, /*IsPacked=*/false);
   for (DTransStructType *Literal : LiteralStructTypes)
-    if (Literal->compare(*Candidate)) {
-      DTransType::DeleteType(Candidate);
+    if (Literal->compare(Candidate))
       return Literal;
-    }
-  LiteralStructTypes.push_back(Candidate);
-  return record(Candidate);
+  auto *Literal = new (TypeAllocator) DTransStructType(LitCtx, Members, /*IsPacked=*/false);
+  LiteralStructTypes.push_back(Literal);
+  return record(Literal);
 }
 
 DTransStructType *DTransTypeManager::getStructType(StringRef Name) const {

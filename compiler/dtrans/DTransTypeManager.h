@@ -1,8 +1,8 @@
 //===- DTransTypeManager.h - Creating and uniquing DTrans types -*- C++ -*-===//
 //
 // One manager per client object (no per-context singleton): two managers of
-// one context hold unrelated types. The manager owns every type it creates
-// and frees each exactly once when it is destroyed.
+// one context hold unrelated types. The manager owns every type it creates,
+// in one allocator, and destroys each exactly once when it is destroyed.
 //
 //===----------------------------------------------------------------------===//
 
@@ -73,7 +73,9 @@ private:
   DenseMap<std::pair<DTransType *, uint64_t>, DTransArrayType *> ArrayTypes;
   DenseMap<std::pair<DTransType *, uint64_t>, DTransVectorType *> VectorTypes;
   SmallVector<DTransStructType *, 32> LiteralStructTypes;
-  BumpPtrAllocator FunctionNodeAllocator;
+  /// The types and the function-type nodes, next to each other in the
+  /// order they are made.
+  BumpPtrAllocator TypeAllocator;
   FoldingSet<DTransFunctionTypeNode> FunctionTypes{6};
 };
 

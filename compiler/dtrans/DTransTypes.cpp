@@ -221,29 +221,6 @@ void DTransType::print(raw_ostream &OS) const {
     OS << '*';
 }
 
-void DTransType::DeleteType(DTransType *Ty) {
-  switch (Ty->getTypeID()) {
-  case DTransAtomicTypeID:
-    delete cast<DTransAtomicType>(Ty);
-    return;
-  case DTransPointerTypeID:
-    delete cast<DTransPointerType>(Ty);
-    return;
-  case DTransStructTypeID:
-    delete cast<DTransStructType>(Ty);
-    return;
-  case DTransArrayTypeID:
-    delete cast<DTransArrayType>(Ty);
-    return;
-  case DTransVectorTypeID:
-    delete cast<DTransVectorType>(Ty);
-    return;
-  case DTransFunctionTypeID:
-    delete cast<DTransFunctionType>(Ty);
-    return;
-  }
-}
-
 raw_ostream &llvm::dtransOP::operator<<(raw_ostream &OS, const DTransType &Ty) {
   Ty.print(OS);
   return OS;

@@ -76,9 +76,6 @@ public:
   /// structs by name.
   void print(raw_ostream &OS) const;
 
-  /// Frees one type according to its kind.
-  static void DeleteType(DTransType *Ty);
-
 protected:
   DTransType(DTransTypeID Kind, LLVMContext &Ctx) : Kind(Kind), Context(&Ctx) {}
   ~DTransType() = default;

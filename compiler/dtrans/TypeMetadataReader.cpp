@@ -495,8 +495,9 @@ DTransFunctionType *TypeMetadataReader::decodeDTransFuncType(Function &F, const 
 }
 
 void TypeMetadataReader::buildFunctionTypeTable(Module &M) {
+  FunctionTypes.reserve(M.size());
   for (Function &F : M) {
-    if (MDNode *N = F.getMetadata(DTransFuncTypeMDKind)) {
+    if (MDNode *N = F.getMetadata(FuncTypeMDKindID)) {
       FunctionTypes[&F] = decodeDTransFuncType(F, *N);
       continue;
     }
