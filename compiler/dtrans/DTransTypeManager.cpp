@@ -61,7 +61,7 @@ DTransFunctionType *DTransTypeManager::getOrCreateFunctionType(DTransType *Ret,
   if (DTransFunctionTypeNode *Node = FunctionTypes.FindNodeOrInsertPos(ID, InsertPos))
     return Node->getType();
   auto *Ty = new (TypeAllocator) DTransFunctionType(Ctx, Ret, Params, IsVarArg);
-  auto *Node = new (TypeAllocator) DTransFunctionTypeNode(Ty);
+  auto *Node = new (TypeAllocator) DTransFunctionTypeNode(Ty, ID.ComputeHash());
   FunctionTypes.InsertNode(Node, InsertPos);
   return record(Ty);
 }
