@@ -24,52 +24,111 @@ using namespace llvm::InlineReportTypes;
 
 class InlineReport::Callback final : public CallbackVH {
 public:
-  Callback(Value *V, InlineReport &Report) : CallbackVH(V), Report(&Report) {}
+  Callback(Function *F, InlineReport &Report) : CallbackVH(F), Report(&Report) {}
 
 private:
   void deleted() override {
-    // Either call below destroys this handle: nothing may follow it.
-    Value *V = getValPtr();
-    if (auto *F = dyn_cast<Function>(V))
-      Report->removeFunctionReference(F, true);
-    else if (auto *CB = dyn_cast<CallBase>(V))
-      Report->removeCallBaseReference(CB, NinlrDeleted, true);
-    else
-      Report->removeCallback(V);
+    // This call destroys the handle: nothing may follow it.
+    Report->removeFunctionReference(cast<Function>(getValPtr()), true);
   }
 
   InlineReport *Report;
-
-  friend class InlineReport;
-  void watch(Value *V) { setValPtr(V); }
 };
 
-void InlineReport::addCallback(Value *V) {
-  auto [It, Inserted] = Callbacks.try_emplace(V, nullptr);
-  if (!Inserted)
-    return;
-  if (FreeCallbacks.empty()) {
-    It->second = CallbackPool.emplace_back(std::make_unique<Callback>(V, *this)).get();
-    return;
+/// Watches the call of one site for deletion. The site holds its watch and
+/// the watch its site, so a deletion reaches the site without a lookup.
+class llvm::InlineReportCallSiteWatch final : public CallbackVH {
+public:
+  explicit InlineReportCallSiteWatch(InlineReport &Report) : Report(&Report) {}
+
+  void watch(InlineReportCallSite *S, CallBase *CB) {
+    Site = S;
+    setValPtr(CB);
   }
-  It->second = FreeCallbacks.pop_back_val();
-  It->second->watch(V);
+  InlineReportCallSite *site() const { return Site; }
+
+private:
+  void deleted() override { Report->callDeleted(*Site, cast<CallBase>(getValPtr())); }
+
+  InlineReport *Report;
+  InlineReportCallSite *Site = nullptr;
+};
+
+InlineReportSiteList::iterator &InlineReportSiteList::iterator::operator++() {
+  S = S->Next;
+  return *this;
 }
 
-void InlineReport::removeCallback(Value *V) {
-  auto It = Callbacks.find(V);
-  if (It == Callbacks.end())
+void InlineReportSiteList::push_back(InlineReportCallSite &S) {
+  S.Next = nullptr;
+  if (Last)
+    Last->Next = &S;
+  else
+    First = &S;
+  Last = &S;
+}
+
+void InlineReport::addCallback(Function *F) {
+  auto [It, Inserted] = Callbacks.try_emplace(F);
+  if (Inserted)
+    It->second = std::make_unique<Callback>(F, *this);
+}
+
+void InlineReport::removeCallback(Function *F) { Callbacks.erase(F); }
+
+void InlineReport::setCall(InlineReportCallSite &S, CallBase *CB) {
+  S.Call = CB;
+  if (!CB) {
+    if (S.Watch) {
+      S.Watch->watch(nullptr, nullptr);
+      FreeWatches.push_back(S.Watch);
+      S.Watch = nullptr;
+    }
     return;
-  Callback *Handle = It->second;
-  Callbacks.erase(It);
-  Handle->watch(nullptr);
-  FreeCallbacks.push_back(Handle);
+  }
+  if (!S.Watch) {
+    if (FreeWatches.empty())
+      S.Watch = WatchPool.emplace_back(std::make_unique<InlineReportCallSiteWatch>(*this)).get();
+    else
+      S.Watch = FreeWatches.pop_back_val();
+  }
+  S.Watch->watch(&S, CB);
+}
+
+void InlineReport::callDeleted(InlineReportCallSite &S, CallBase *CB) {
+  auto It = CallSites.find(CB);
+  if (It != CallSites.end() && It->second == &S)
+    CallSites.erase(It);
+  if (CB == CurrentCall) {
+    if (CurrentNode && CurrentNode != &S)
+      setCall(*CurrentNode, nullptr);
+  } else {
+    S.Reason = NinlrDeleted;
+  }
+  for (CallBase *&New : NewCalls)
+    if (New == CB)
+      New = nullptr;
+  // Lets go of the watch, which is the caller: it is only put back in the
+  // pool, not destroyed.
+  setCall(S, nullptr);
 }
 
 void InlineReport::detachAll() {
+  for (const std::unique_ptr<InlineReportCallSiteWatch> &W : WatchPool)
+    if (InlineReportCallSite *S = W->site()) {
+      S->Call = nullptr;
+      S->Watch = nullptr;
+    }
   Callbacks.clear();
-  FreeCallbacks.clear();
-  CallbackPool.clear();
+  FreeWatches.clear();
+  WatchPool.clear();
+  CallSites.clear();
+}
+
+InlineReportCallSite *InlineReport::newSite() {
+  static_assert(std::is_trivially_destructible_v<InlineReportCallSite>,
+                "sites are freed with the arena, without destruction");
+  return new (Arena.Allocate<InlineReportCallSite>()) InlineReportCallSite();
 }
 
 //===----------------------------------------------------------------------===//
@@ -146,15 +205,19 @@ unsigned InlineReport::fileIndexFor(const CallBase *CB) {
   const bool FromDebugInfo = DL && (FromOptReport || (Level & FileFromDebugInfo));
   const std::pair<const Module *, const DIScope *> Key(CB->getModule(),
                                                        FromDebugInfo ? DL->getScope() : nullptr);
+  if (LastFileIndex && Key == LastFileKey)
+    return LastFileIndex;
   auto [Cached, New] = FileIndexOfScope.try_emplace(Key, 0);
-  if (!New)
-    return Cached->second;
-  const std::string Text = getInlineFileAndDirectoryName(Level, Key.first, DL, FromOptReport);
-  auto [It, Inserted] = FileIndices.try_emplace(Text, FileTexts.size() + 1);
-  if (Inserted)
-    FileTexts.push_back(Text);
-  Cached->second = It->second;
-  return It->second;
+  if (New) {
+    const std::string Text = getInlineFileAndDirectoryName(Level, Key.first, DL, FromOptReport);
+    auto [It, Inserted] = FileIndices.try_emplace(Text, FileTexts.size() + 1);
+    if (Inserted)
+      FileTexts.push_back(Text);
+    Cached->second = It->second;
+  }
+  LastFileKey = Key;
+  LastFileIndex = Cached->second;
+  return LastFileIndex;
 }
 
 bool InlineReport::hasSuppressMark(const Value &V) {
@@ -255,13 +318,13 @@ InlineReason InlineReport::initReason(const Function *Callee) const {
   return NinlrNewlyCreated;
 }
 
-void InlineReport::enter(InlineReportCallSite &Node) {
-  CallSites[Node.Call] = &Node;
-  addCallback(Node.Call);
+void InlineReport::enter(InlineReportCallSite &Node, CallBase *CB) {
+  CallSites[CB] = &Node;
+  setCall(Node, CB);
 }
 
 InlineReportCallSite *InlineReport::addCallSite(CallBase *CB, bool AddToCaller) {
-  auto Node = std::make_unique<InlineReportCallSite>();
+  InlineReportCallSite *Node = newSite();
   Function *Callee = CB->getCalledFunction();
   Node->Callee = Callee ? getOrAddFunction(Callee) : nullptr;
   Node->Reason = initReason(Callee);
@@ -270,17 +333,14 @@ InlineReportCallSite *InlineReport::addCallSite(CallBase *CB, bool AddToCaller) 
     Node->Column = DL->getColumn();
   }
   Node->Suppress = hasSuppressMark(*CB);
-  Node->Call = CB;
   Node->FileIndex = fileIndexFor(CB);
-  InlineReportCallSite *Raw = Node.get();
-  enter(*Raw);
+  enter(*Node, CB);
   InlineReportFunction *Caller = getOrAddFunction(CB->getFunction());
-  Raw->Caller = Caller;
+  Node->Caller = Caller;
+  // A site kept by no function stays in the arena: it may be pointed at.
   if (AddToCaller)
-    Caller->CallSites.push_back(std::move(Node));
-  else
-    Orphans.push_back(std::move(Node));
-  return Raw;
+    Caller->CallSites.push_back(*Node);
+  return Node;
 }
 
 InlineReportCallSite *InlineReport::getCallSite(CallBase *CB) const {
@@ -293,6 +353,23 @@ InlineReportCallSite *InlineReport::getOrAddCallSite(CallBase *CB) {
   return Node ? Node : addCallSite(CB, true);
 }
 
+namespace {
+
+/// The printed value of one side of a cost-benefit pair.
+uint64_t clampCostBenefit(const APInt &V) {
+  return V.getActiveBits() > 63 ? uint64_t(INT64_MAX)
+                                : std::min<uint64_t>(V.getZExtValue(), INT64_MAX);
+}
+
+void setCostBenefit(InlineReportCallSite &S, const InlineCost &IC) {
+  const std::optional<CostBenefitPair> Pair = IC.getCostBenefit();
+  S.HasCostBenefit = Pair.has_value();
+  S.CostBenefitCost = Pair ? clampCostBenefit(Pair->getCost()) : 0;
+  S.CostBenefitBenefit = Pair ? clampCostBenefit(Pair->getBenefit()) : 0;
+}
+
+} // namespace
+
 void InlineReport::setReasonIsInlined(CallBase *CB, InlineReason Reason) {
   if (InlineReportCallSite *Node = getCallSite(CB))
     Node->Reason = Reason;
@@ -303,7 +380,7 @@ void InlineReport::setReasonIsInlined(CallBase *CB, InlineReason Reason, const I
   if (!Node)
     return;
   Node->Reason = Reason;
-  Node->CostBenefit = IC.getCostBenefit();
+  setCostBenefit(*Node, IC);
   if (!IC.isAlways()) {
     Node->InlineCost = IC.getCost();
     Node->InlineThreshold = IC.getThreshold();
@@ -323,7 +400,7 @@ void InlineReport::setReasonNotInlined(CallBase *CB, InlineReason Reason, const 
   if (!Node || (Reason == NinlrNotAlwaysInline && IsNotInlinedReason(Node->Reason)))
     return;
   Node->Reason = Reason;
-  Node->CostBenefit = IC.getCostBenefit();
+  setCostBenefit(*Node, IC);
   if (!IC.isNever()) {
     Node->InlineCost = IC.getCost();
     Node->InlineThreshold = IC.getThreshold();
@@ -343,18 +420,17 @@ void InlineReport::removeCallBaseReference(CallBase *CB, InlineReason Reason, bo
       Node = addCallSite(CB, true);
     if (Node) {
       CallSites.erase(CB);
-      Node->Call = nullptr;
+      setCall(*Node, nullptr);
       Node->Reason = Reason;
     }
   } else {
     CallSites.erase(CB);
     if (CurrentNode)
-      CurrentNode->Call = nullptr;
+      setCall(*CurrentNode, nullptr);
   }
   for (CallBase *&New : NewCalls)
     if (New == CB)
       New = nullptr;
-  removeCallback(CB);
 }
 
 void InlineReport::replaceCallBaseWithCallBase(CallBase *Old, CallBase *New, bool UpdateReason) {
@@ -362,14 +438,13 @@ void InlineReport::replaceCallBaseWithCallBase(CallBase *Old, CallBase *New, boo
     return;
   if (shouldSkipCallBase(New)) {
     if (InlineReportCallSite *Node = getCallSite(Old))
-      Node->Call = nullptr;
+      setCall(*Node, nullptr);
     CallSites.erase(Old);
-    removeCallback(Old);
     return;
   }
   InlineReportCallSite *Node =
       shouldSkipCallBase(Old) ? addCallSite(New, true) : getOrAddCallSite(Old);
-  Node->Call = New;
+  setCall(*Node, New);
   if (Function *Callee = New->getCalledFunction()) {
     Node->Callee = getOrAddFunction(Callee);
     if (UpdateReason)
@@ -379,12 +454,8 @@ void InlineReport::replaceCallBaseWithCallBase(CallBase *Old, CallBase *New, boo
     if (UpdateReason)
       Node->Reason = NinlrIndirect;
   }
-  if (Old != New) {
-    CallSites.erase(Old);
-    removeCallback(Old);
-  }
+  CallSites.erase(Old);
   CallSites.try_emplace(New, Node);
-  addCallback(New);
 }
 
 //===----------------------------------------------------------------------===//
@@ -417,9 +488,10 @@ void InlineReport::beginUpdate(CallBase *CB) {
 void InlineReport::addActiveCallSitePair(CallBase *Old, CallBase *New) {
   if (!New || shouldSkipCallBase(New))
     return;
+  // Nothing runs between the pairing and inlineCallSite that could delete
+  // New: its site, made there, watches it from then on.
   OldCalls.push_back(Old);
   NewCalls.push_back(New);
-  addCallback(New);
 }
 
 void InlineReport::endUpdate() {
@@ -431,17 +503,18 @@ void InlineReport::endUpdate() {
   CurrentNode = nullptr;
 }
 
-std::unique_ptr<InlineReportCallSite>
-InlineReport::copyBase(const InlineReportCallSite &S, CallBase *Call,
-                       InlineReportFunction *Callee) const {
-  auto C = std::make_unique<InlineReportCallSite>();
+InlineReportCallSite *InlineReport::copyBase(const InlineReportCallSite &S,
+                                             InlineReportFunction *Callee) {
+  InlineReportCallSite *C = newSite();
   C->Callee = Callee ? Callee : S.Callee;
   C->IsInlined = S.IsInlined;
   C->Reason = S.Reason;
   C->InlineCost = S.InlineCost;
   C->OuterInlineCost = S.OuterInlineCost;
   C->InlineThreshold = S.InlineThreshold;
-  C->CostBenefit = S.CostBenefit;
+  C->HasCostBenefit = S.HasCostBenefit;
+  C->CostBenefitCost = S.CostBenefitCost;
+  C->CostBenefitBenefit = S.CostBenefitBenefit;
   C->IsCompact = S.IsCompact;
   C->IsCrossFile = S.IsCrossFile;
   C->ICSMethod = S.ICSMethod;
@@ -449,15 +522,16 @@ InlineReport::copyBase(const InlineReportCallSite &S, CallBase *Call,
   C->Line = S.Line;
   C->Column = S.Column;
   C->FileIndex = S.FileIndex;
-  C->Call = Call;
   return C;
 }
 
-std::unique_ptr<InlineReportCallSite>
-InlineReport::cloneBase(const InlineReportCallSite &S,
-                        const MapVector<CallBase *, CallBase *> &Map) {
+/// The copy of S for the inlining whose copied calls `Map` pairs, without
+/// its call (the caller enters that) and without children; none when S
+/// stands for nothing that was copied.
+InlineReportCallSite *InlineReport::cloneBase(const InlineReportCallSite &S,
+                                              const MapVector<CallBase *, CallBase *> &Map) {
   if (S.IsInlined)
-    return copyBase(S, nullptr, nullptr);
+    return copyBase(S, nullptr);
   if (!S.Call)
     return nullptr;
   // The current call is the callee's own recursive call: its copy is keyed
@@ -465,13 +539,13 @@ InlineReport::cloneBase(const InlineReportCallSite &S,
   CallBase *Key = S.Call == CurrentCall ? nullptr : S.Call;
   auto It = Map.find(Key);
   if (It == Map.end() || !It->second) {
-    auto C = copyBase(S, nullptr, nullptr);
+    InlineReportCallSite *C = copyBase(S, nullptr);
     C->Reason = NinlrDeleted;
     return C;
   }
   CallBase *Image = It->second;
   if (!Key) {
-    auto C = std::make_unique<InlineReportCallSite>();
+    InlineReportCallSite *C = newSite();
     C->Callee = S.Callee;
     C->Reason = NinlrNotTested;
     C->Line = S.Line;
@@ -484,38 +558,42 @@ InlineReport::cloneBase(const InlineReportCallSite &S,
   if (!Callee)
     if (Function *F = Image->getCalledFunction())
       Callee = getOrAddFunction(F);
-  return copyBase(S, Image, Callee);
+  InlineReportCallSite *C = copyBase(S, Callee);
+  C->Call = Image;
+  return C;
 }
 
-void InlineReport::cloneChildren(const std::vector<std::unique_ptr<InlineReportCallSite>> &Sites,
-                                 InlineReportCallSite &Parent,
+void InlineReport::cloneChildren(const InlineReportSiteList &Sites, InlineReportCallSite &Parent,
                                  const MapVector<CallBase *, CallBase *> &Map) {
-  for (const std::unique_ptr<InlineReportCallSite> &S : Sites) {
-    std::unique_ptr<InlineReportCallSite> C = cloneBase(*S, Map);
+  for (InlineReportCallSite &S : Sites) {
+    InlineReportCallSite *C = cloneBase(S, Map);
     if (!C)
       continue;
     C->Caller = Parent.Caller;
     C->Parent = &Parent;
-    InlineReportCallSite &Added = *Parent.Children.emplace_back(std::move(C));
-    if (Added.Call)
-      enter(Added);
-    if (S->IsInlined)
-      cloneChildren(S->Children, Added, Map);
+    Parent.Children.push_back(*C);
+    // The copy's call is entered, and watched, from here on.
+    if (CallBase *Image = C->Call) {
+      C->Call = nullptr;
+      enter(*C, Image);
+    }
+    if (S.IsInlined)
+      cloneChildren(S.Children, *C, Map);
   }
 }
 
 void InlineReportFunction::compact() {
   SmallVector<const InlineReportCallSite *, 16> Work;
-  for (const auto &S : CallSites)
-    if (S->IsInlined)
-      Work.push_back(S.get());
+  for (const InlineReportCallSite &S : CallSites)
+    if (S.IsInlined)
+      Work.push_back(&S);
   while (!Work.empty()) {
     const InlineReportCallSite *S = Work.pop_back_val();
     if (S->Callee)
       ++CompactCounts[S->Callee];
-    for (const auto &Child : S->Children)
-      if (Child->IsInlined)
-        Work.push_back(Child.get());
+    for (const InlineReportCallSite &Child : S->Children)
+      if (Child.IsInlined)
+        Work.push_back(&Child);
   }
   Compact = true;
 }
@@ -535,14 +613,16 @@ void InlineReport::cloneChildrenCompact(InlineReportFunction &CallerNode,
     InlineReportCallSite *Source = Old ? getCallSite(Old) : &Current;
     if (!Source)
       continue;
-    std::unique_ptr<InlineReportCallSite> C = cloneBase(*Source, Map);
+    InlineReportCallSite *C = cloneBase(*Source, Map);
     if (!C)
       continue;
     C->Caller = Current.Caller;
     C->Parent = &Current;
-    InlineReportCallSite &Added = *Current.Children.emplace_back(std::move(C));
-    if (Added.Call)
-      enter(Added);
+    Current.Children.push_back(*C);
+    if (CallBase *Image = C->Call) {
+      C->Call = nullptr;
+      enter(*C, Image);
+    }
   }
   if (CallerNode.Compact)
     ++CallerNode.CompactCounts[&CalleeNode];
@@ -573,7 +653,7 @@ void InlineReport::inlineCallSite() {
   CurrentNode->IsInlined = true;
   if (CurrentNode->Call) {
     CallSites.erase(CurrentNode->Call);
-    CurrentNode->Call = nullptr;
+    setCall(*CurrentNode, nullptr);
   }
   CallerNode->InlineCount += CalleeNode->InlineCount + 1;
 }
@@ -613,8 +693,7 @@ bool isSorted(uint32_t Level) { return Level & SortCallSites; }
 } // namespace
 
 static void printCallSites(const InlineReport &Report, raw_ostream &OS,
-                           const std::vector<std::unique_ptr<InlineReportCallSite>> &Sites,
-                           unsigned Indent, uint32_t Level) {
+                           const InlineReportSiteList &Sites, unsigned Indent, uint32_t Level) {
   auto printOne = [&](const InlineReportCallSite &S) {
     if (S.Suppress)
       return;
@@ -623,13 +702,13 @@ static void printCallSites(const InlineReport &Report, raw_ostream &OS,
       printCallSites(Report, OS, S.Children, Indent + 1, Level);
   };
   if (!isSorted(Level)) {
-    for (const auto &S : Sites)
-      printOne(*S);
+    for (const InlineReportCallSite &S : Sites)
+      printOne(S);
     return;
   }
   SmallVector<const InlineReportCallSite *, 16> Order;
-  for (const auto &S : Sites)
-    Order.push_back(S.get());
+  for (const InlineReportCallSite &S : Sites)
+    Order.push_back(&S);
   {
     const bool ByFile = Level & (ShowFileName | FileFromDebugInfo | AbsolutePaths);
     const bool ByLine = Level & ShowLineColumn;
@@ -673,13 +752,8 @@ void InlineReportCallSite::print(const InlineReport &Report, raw_ostream &OS, un
     if (!(Level & ShowCost))
       return;
     const char *Relation = IsInlined ? "<=" : ">";
-    if (CostBenefit) {
-      auto clamp = [](const APInt &V) {
-        return V.getActiveBits() > 63 ? uint64_t(INT64_MAX)
-                                      : std::min<uint64_t>(V.getZExtValue(), INT64_MAX);
-      };
-      OS << " (" << clamp(CostBenefit->getCost()) << Relation
-         << clamp(CostBenefit->getBenefit()) << ")";
+    if (HasCostBenefit) {
+      OS << " (" << CostBenefitCost << Relation << CostBenefitBenefit << ")";
       return;
     }
     OS << " (" << InlineCost << Relation << InlineThreshold;

@@ -24,6 +24,7 @@
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Support/Allocator.h"
 #include "llvm/Analysis/InlineCost.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/IR/ValueHandle.h"
@@ -45,33 +46,77 @@ class LLVMContext;
 class Module;
 class raw_ostream;
 struct InlineReportFunction;
+class InlineReportCallSiteWatch;
 
-/// One call site of the report.
-struct InlineReportCallSite {
+class InlineReportCallSite;
+
+/// The call sites of a function or below an inlined call, in order, linked
+/// through the sites themselves.
+class InlineReportSiteList {
+public:
+  class iterator {
+  public:
+    explicit iterator(InlineReportCallSite *S) : S(S) {}
+    InlineReportCallSite &operator*() const { return *S; }
+    iterator &operator++();
+    bool operator!=(const iterator &O) const { return S != O.S; }
+
+  private:
+    InlineReportCallSite *S;
+  };
+
+  bool empty() const { return !First; }
+  void push_back(InlineReportCallSite &S);
+  iterator begin() const { return iterator(First); }
+  iterator end() const { return iterator(nullptr); }
+
+private:
+  InlineReportCallSite *First = nullptr;
+  InlineReportCallSite *Last = nullptr;
+};
+
+/// One call site of the report. Sites live in the report's arena and are
+/// never destroyed one by one, so that a site may be pointed at for as long
+/// as the report lives; nothing in a site needs destruction.
+class InlineReportCallSite {
+public:
   InlineReportFunction *Callee = nullptr;
   InlineReportFunction *Caller = nullptr;
   InlineReportCallSite *Parent = nullptr;
   InlineReportFunction *BrokerTarget = nullptr;
+  /// The calls inlining copied below this one.
+  InlineReportSiteList Children;
   bool IsInlined = false;
   bool IsCompact = false;
   bool IsCrossFile = false;
   bool Suppress = false;
+  /// The cost-benefit pair, clamped to what prints.
+  bool HasCostBenefit = false;
   InlineReportTypes::InlineReason Reason = InlineReportTypes::NinlrNoReason;
   int InlineCost = -1;
   int OuterInlineCost = -1;
   int InlineThreshold = -1;
   int EarlyExitCost = INT_MAX;
   int EarlyExitThreshold = INT_MAX;
-  std::optional<CostBenefitPair> CostBenefit;
+  uint64_t CostBenefitCost = 0;
+  uint64_t CostBenefitBenefit = 0;
   InlineReportTypes::InlICSType ICSMethod = InlineReportTypes::InlICSNone;
-  std::vector<std::unique_ptr<InlineReportCallSite>> Children;
-  /// The call the node stands for; none once inlined, deleted or vanished.
-  CallBase *Call = nullptr;
   unsigned Line = 0;
   unsigned Column = 0;
   unsigned FileIndex = 0;
 
+  /// The call the site stands for; none once inlined, deleted or vanished.
+  CallBase *getCall() const { return Call; }
+
   void print(const InlineReport &Report, raw_ostream &OS, unsigned Indent, uint32_t Level) const;
+
+private:
+  friend class InlineReport;
+  friend class InlineReportSiteList;
+  InlineReportCallSite *Next = nullptr;
+  CallBase *Call = nullptr;
+  /// The handle that watches Call for deletion while there is a Call.
+  InlineReportCallSiteWatch *Watch = nullptr;
 };
 
 /// One function of the report.
@@ -85,7 +130,7 @@ struct InlineReportFunction {
   bool Suppress = false;
   bool Compact = false;
   bool Printed = false;
-  std::vector<std::unique_ptr<InlineReportCallSite>> CallSites;
+  InlineReportSiteList CallSites;
   unsigned InlineCount = 0;
   MapVector<InlineReportFunction *, unsigned> SummaryCounts;
   MapVector<InlineReportFunction *, unsigned> CompactCounts;
@@ -153,20 +198,26 @@ public:
 
 private:
   class Callback;
-  void addCallback(Value *V);
-  void removeCallback(Value *V);
+  friend class InlineReportCallSiteWatch;
+  void addCallback(Function *F);
+  void removeCallback(Function *F);
+  /// Site S stands for CB from now on (none: for no call), watched for
+  /// deletion while it does.
+  void setCall(InlineReportCallSite &S, CallBase *CB);
+  /// CB, which S stood for, is being deleted.
+  void callDeleted(InlineReportCallSite &S, CallBase *CB);
+  InlineReportCallSite *newSite();
   unsigned fileIndexFor(const CallBase *CB);
   InlineReportTypes::InlineReason initReason(const Function *Callee) const;
-  std::unique_ptr<InlineReportCallSite> copyBase(const InlineReportCallSite &S, CallBase *Call,
-                                                 InlineReportFunction *Callee) const;
-  std::unique_ptr<InlineReportCallSite>
-  cloneBase(const InlineReportCallSite &S, const MapVector<CallBase *, CallBase *> &Map);
-  void cloneChildren(const std::vector<std::unique_ptr<InlineReportCallSite>> &Sites,
-                     InlineReportCallSite &Parent, const MapVector<CallBase *, CallBase *> &Map);
+  InlineReportCallSite *copyBase(const InlineReportCallSite &S, InlineReportFunction *Callee);
+  InlineReportCallSite *cloneBase(const InlineReportCallSite &S,
+                                  const MapVector<CallBase *, CallBase *> &Map);
+  void cloneChildren(const InlineReportSiteList &Sites, InlineReportCallSite &Parent,
+                     const MapVector<CallBase *, CallBase *> &Map);
   void cloneChildrenCompact(InlineReportFunction &CallerNode, InlineReportFunction &CalleeNode,
                             InlineReportCallSite &Current,
                             const MapVector<CallBase *, CallBase *> &Map);
-  void enter(InlineReportCallSite &Node);
+  void enter(InlineReportCallSite &Node, CallBase *CB);
   InlineReportFunction *findFunction(const Function *F) const;
   void markCurrent(InlineReportFunction &Node);
   bool hasSuppressMark(const Value &V);
@@ -186,7 +237,12 @@ private:
   std::vector<std::string> FileTexts;
   /// File index by module and debug scope: the text depends on nothing else.
   DenseMap<std::pair<const Module *, const DIScope *>, unsigned> FileIndexOfScope;
+  /// The last key looked up there: the calls of a function mostly share it.
+  std::pair<const Module *, const DIScope *> LastFileKey{nullptr, nullptr};
+  unsigned LastFileIndex = 0;
 
+  /// The call sites, all of them, for the report's whole life.
+  BumpPtrAllocator Arena;
   /// The functions in the order they joined the report; a function that
   /// died leaves an empty slot, so that removal does not move the others.
   std::vector<std::pair<Function *, std::unique_ptr<InlineReportFunction>>> Functions;
@@ -195,15 +251,16 @@ private:
   SmallVector<InlineReportFunction *, 16> CurrentNodes;
   DenseMap<CallBase *, InlineReportCallSite *> CallSites;
   std::map<std::string, std::unique_ptr<InlineReportFunction>> Dead;
-  /// Nodes of dead functions whose name was already in the dead set, and
-  /// call sites kept by no function: they may still be pointed at.
+  /// Nodes of dead functions whose name was already in the dead set: call
+  /// sites may still point at them.
   std::vector<std::unique_ptr<InlineReportFunction>> Unlisted;
-  std::vector<std::unique_ptr<InlineReportCallSite>> Orphans;
-  /// Handles live in a pool and are reused once detached: a report
-  /// watches thousands of calls, each for a short time.
-  std::vector<std::unique_ptr<Callback>> CallbackPool;
-  SmallVector<Callback *, 64> FreeCallbacks;
-  DenseMap<Value *, Callback *> Callbacks;
+  /// Handles on functions, one each.
+  DenseMap<Function *, std::unique_ptr<Callback>> Callbacks;
+  /// Handles on calls live in a pool and are reused once their site lets
+  /// go: a report watches thousands of calls, each for a short time. The
+  /// site holds its handle, so no map from calls to handles is needed.
+  std::vector<std::unique_ptr<InlineReportCallSiteWatch>> WatchPool;
+  SmallVector<InlineReportCallSiteWatch *, 64> FreeWatches;
   /// "InlRpt.Suppress" as a kind of the context the report last looked it
   /// up in.
   const LLVMContext *SuppressKindContext = nullptr;
