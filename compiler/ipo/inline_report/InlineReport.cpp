@@ -35,24 +35,11 @@ private:
   InlineReport *Report;
 };
 
-/// Watches the call of one site for deletion. The site holds its watch and
-/// the watch its site, so a deletion reaches the site without a lookup.
-class llvm::InlineReportCallSiteWatch final : public CallbackVH {
-public:
-  explicit InlineReportCallSiteWatch(InlineReport &Report) : Report(&Report) {}
+void InlineReportCallSiteWatch::watch(CallBase *CB) { setValPtr(CB); }
 
-  void watch(InlineReportCallSite *S, CallBase *CB) {
-    Site = S;
-    setValPtr(CB);
-  }
-  InlineReportCallSite *site() const { return Site; }
-
-private:
-  void deleted() override { Report->callDeleted(*Site, cast<CallBase>(getValPtr())); }
-
-  InlineReport *Report;
-  InlineReportCallSite *Site = nullptr;
-};
+void InlineReportCallSiteWatch::deleted() {
+  Report->callDeleted(*Site, cast<CallBase>(getValPtr()));
+}
 
 InlineReportSiteList::iterator &InlineReportSiteList::iterator::operator++() {
   S = S->Next;
@@ -78,21 +65,7 @@ void InlineReport::removeCallback(Function *F) { Callbacks.erase(F); }
 
 void InlineReport::setCall(InlineReportCallSite &S, CallBase *CB) {
   S.Call = CB;
-  if (!CB) {
-    if (S.Watch) {
-      S.Watch->watch(nullptr, nullptr);
-      FreeWatches.push_back(S.Watch);
-      S.Watch = nullptr;
-    }
-    return;
-  }
-  if (!S.Watch) {
-    if (FreeWatches.empty())
-      S.Watch = WatchPool.emplace_back(std::make_unique<InlineReportCallSiteWatch>(*this)).get();
-    else
-      S.Watch = FreeWatches.pop_back_val();
-  }
-  S.Watch->watch(&S, CB);
+  S.Watch.watch(CB);
 }
 
 void InlineReport::callDeleted(InlineReportCallSite &S, CallBase *CB) {
@@ -108,27 +81,19 @@ void InlineReport::callDeleted(InlineReportCallSite &S, CallBase *CB) {
   for (CallBase *&New : NewCalls)
     if (New == CB)
       New = nullptr;
-  // Lets go of the watch, which is the caller: it is only put back in the
-  // pool, not destroyed.
+  // The watch, which is the caller, only lets go of the call.
   setCall(S, nullptr);
 }
 
 void InlineReport::detachAll() {
-  for (const std::unique_ptr<InlineReportCallSiteWatch> &W : WatchPool)
-    if (InlineReportCallSite *S = W->site()) {
-      S->Call = nullptr;
-      S->Watch = nullptr;
-    }
   Callbacks.clear();
-  FreeWatches.clear();
-  WatchPool.clear();
   CallSites.clear();
+  // Each site's watch lets go of its call as the site is destroyed.
+  Sites.DestroyAll();
 }
 
 InlineReportCallSite *InlineReport::newSite() {
-  static_assert(std::is_trivially_destructible_v<InlineReportCallSite>,
-                "sites are freed with the arena, without destruction");
-  return new (Arena.Allocate<InlineReportCallSite>()) InlineReportCallSite();
+  return new (Sites.Allocate()) InlineReportCallSite(*this);
 }
 
 //===----------------------------------------------------------------------===//
@@ -638,7 +603,8 @@ void InlineReport::inlineCallSite() {
   CurrentNode->Callee = CalleeNode;
   if ((Level & ShowCrossFile) && callIsCrossFile(CurrentCaller, CurrentCallee))
     CurrentNode->IsCrossFile = true;
-  MapVector<CallBase *, CallBase *> Map;
+  MapVector<CallBase *, CallBase *> &Map = CopyMap;
+  Map.clear();
   for (size_t I = 0; I < OldCalls.size(); ++I)
     Map.insert({OldCalls[I] == CurrentCall ? nullptr : OldCalls[I], NewCalls[I]});
   const bool Compact = CalleeNode->Compact || (Level & AlwaysCompact) ||
@@ -860,9 +826,32 @@ void InlineReport::printDead(raw_ostream &OS, const InlineReportFunction &F) con
   OS << printedName(F, Level, FromOptReport) << "\n\n";
 }
 
-void InlineReport::print(raw_ostream &OS) {
+namespace {
+
+/// Collects a report's many short writes in a buffer and passes them on in
+/// large pieces: the report streams are often unbuffered.
+class BufferedReportStream final : public raw_ostream {
+public:
+  explicit BufferedReportStream(raw_ostream &Out) : Out(Out) { SetBufferSize(16384); }
+  ~BufferedReportStream() override { flush(); }
+
+private:
+  void write_impl(const char *Ptr, size_t Size) override {
+    Out.write(Ptr, Size);
+    Written += Size;
+  }
+  uint64_t current_pos() const override { return Written; }
+
+  raw_ostream &Out;
+  uint64_t Written = 0;
+};
+
+} // namespace
+
+void InlineReport::print(raw_ostream &Out) {
   if (!isActive())
     return;
+  BufferedReportStream OS(Out);
   const bool Remaining = Level & RemainingFunctions;
   OS << (Remaining ? "---- Begin Inlining Report: Remaining Functions ----\n\n"
                    : "---- Begin Inlining Report ----\n");
@@ -917,10 +906,11 @@ void InlineReport::print(raw_ostream &OS) {
                    : "---- End Inlining Report ------\n");
 }
 
-void InlineReport::printFunction(Function *F, raw_ostream &OS, uint32_t PrintLevel) {
+void InlineReport::printFunction(Function *F, raw_ostream &Out, uint32_t PrintLevel) {
   InlineReportFunction *Node = findFunction(F);
   if (!Node)
     return;
+  BufferedReportStream OS(Out);
   Node->print(*this, OS, PrintLevel);
   Node->Printed = true;
 }

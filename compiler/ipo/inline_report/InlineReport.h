@@ -46,8 +46,6 @@ class LLVMContext;
 class Module;
 class raw_ostream;
 struct InlineReportFunction;
-class InlineReportCallSiteWatch;
-
 class InlineReportCallSite;
 
 /// The call sites of a function or below an inlined call, in order, linked
@@ -75,9 +73,24 @@ private:
   InlineReportCallSite *Last = nullptr;
 };
 
+/// Watches the call of one site for deletion. Each site holds its own, so
+/// a deletion reaches the site without a lookup.
+class InlineReportCallSiteWatch final : public CallbackVH {
+public:
+  InlineReportCallSiteWatch(InlineReport &Report, InlineReportCallSite &Site)
+      : Report(&Report), Site(&Site) {}
+  void watch(CallBase *CB);
+
+private:
+  void deleted() override;
+
+  InlineReport *Report;
+  InlineReportCallSite *Site;
+};
+
 /// One call site of the report. Sites live in the report's arena and are
 /// never destroyed one by one, so that a site may be pointed at for as long
-/// as the report lives; nothing in a site needs destruction.
+/// as the report lives.
 class InlineReportCallSite {
 public:
   InlineReportFunction *Callee = nullptr;
@@ -113,10 +126,12 @@ public:
 private:
   friend class InlineReport;
   friend class InlineReportSiteList;
+  explicit InlineReportCallSite(InlineReport &Report) : Watch(Report, *this) {}
+
   InlineReportCallSite *Next = nullptr;
   CallBase *Call = nullptr;
-  /// The handle that watches Call for deletion while there is a Call.
-  InlineReportCallSiteWatch *Watch = nullptr;
+  /// Watches Call while there is one.
+  InlineReportCallSiteWatch Watch;
 };
 
 /// One function of the report.
@@ -193,11 +208,9 @@ public:
   /// The file text of index `I` (1-based).
   StringRef fileText(unsigned I) const;
 
-  /// Drops every handle the report holds on values.
-  void detachAll();
-
 private:
   class Callback;
+  friend class InlineReportCallSite;
   friend class InlineReportCallSiteWatch;
   void addCallback(Function *F);
   void removeCallback(Function *F);
@@ -222,6 +235,9 @@ private:
   void markCurrent(InlineReportFunction &Node);
   bool hasSuppressMark(const Value &V);
   void printDead(raw_ostream &OS, const InlineReportFunction &F) const;
+  /// Drops every handle the report holds on values, and the sites with
+  /// them: the report's last step.
+  void detachAll();
 
   const uint32_t Level;
   const bool FromOptReport;
@@ -230,8 +246,10 @@ private:
   Function *CurrentCaller = nullptr;
   Function *CurrentCallee = nullptr;
   InlineReportCallSite *CurrentNode = nullptr;
-  SmallVector<CallBase *, 8> OldCalls;
-  SmallVector<CallBase *, 8> NewCalls;
+  SmallVector<CallBase *, 16> OldCalls;
+  SmallVector<CallBase *, 16> NewCalls;
+  /// Each copied call by the call it copies, for the inlining at hand.
+  MapVector<CallBase *, CallBase *> CopyMap;
 
   StringMap<unsigned> FileIndices;
   std::vector<std::string> FileTexts;
@@ -242,7 +260,7 @@ private:
   unsigned LastFileIndex = 0;
 
   /// The call sites, all of them, for the report's whole life.
-  BumpPtrAllocator Arena;
+  SpecificBumpPtrAllocator<InlineReportCallSite> Sites;
   /// The functions in the order they joined the report; a function that
   /// died leaves an empty slot, so that removal does not move the others.
   std::vector<std::pair<Function *, std::unique_ptr<InlineReportFunction>>> Functions;
@@ -256,11 +274,6 @@ private:
   std::vector<std::unique_ptr<InlineReportFunction>> Unlisted;
   /// Handles on functions, one each.
   DenseMap<Function *, std::unique_ptr<Callback>> Callbacks;
-  /// Handles on calls live in a pool and are reused once their site lets
-  /// go: a report watches thousands of calls, each for a short time. The
-  /// site holds its handle, so no map from calls to handles is needed.
-  std::vector<std::unique_ptr<InlineReportCallSiteWatch>> WatchPool;
-  SmallVector<InlineReportCallSiteWatch *, 64> FreeWatches;
   /// "InlRpt.Suppress" as a kind of the context the report last looked it
   /// up in.
   const LLVMContext *SuppressKindContext = nullptr;
