@@ -451,15 +451,18 @@ public:
     unsigned Line = 0, Col = 0;
     From.getLineAndCol(&Line, &Col);
     SmallVector<Metadata *, CSMDIR_Size> Ops(Shared.begin(), Shared.end());
-    auto Field = [&](unsigned Op, const Twine &Value) {
+    auto Field = [&](unsigned Op, StringRef Value) {
       Ops[Op] = makeReportField(C, CallSiteReportKeys[Op], Value);
+    };
+    auto Flag = [&](unsigned Op, bool Value) {
+      Ops[Op] = makeReportField(C, CallSiteReportKeys[Op], int64_t(Value ? 1 : 0));
     };
     Field(CSMDIR_CalleeName, From.getName());
     Ops[CSMDIR_LineAndCol] = makeLineAndColumn(C, Line, Col);
     Field(CSMDIR_ModuleName, From.getModuleName());
     Field(CSMDIR_FileName, From.getFileName());
-    Field(CSMDIR_HasInlineAttr, From.getHasInlineAttr() ? "1" : "0");
-    Field(CSMDIR_IsCrossFile, From.getIsCrossFile() ? "1" : "0");
+    Flag(CSMDIR_HasInlineAttr, From.getHasInlineAttr());
+    Flag(CSMDIR_IsCrossFile, From.getIsCrossFile());
     return MDTuple::getDistinct(C, Ops);
   }
 

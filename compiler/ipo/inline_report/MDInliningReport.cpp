@@ -65,9 +65,47 @@ ReportFieldScope::ReportFieldScope(LLVMContext &C) : Context(C), Outer(Innermost
 
 ReportFieldScope::~ReportFieldScope() { InnermostFieldScope = Outer; }
 
-MDTuple *ReportFieldScope::field(LLVMContext &C, StringRef Text) {
+ReportFieldScope *ReportFieldScope::innermostOf(LLVMContext &C) {
   ReportFieldScope *Scope = InnermostFieldScope;
-  if (!Scope || &Scope->Context != &C)
+  return Scope && &Scope->Context == &C ? Scope : nullptr;
+}
+
+MDTuple *ReportFieldScope::field(LLVMContext &C, const char *Key, int64_t Value) {
+  ReportFieldScope *Scope = innermostOf(C);
+  auto textField = [&] {
+    SmallString<64> Text(Key);
+    Text += itostr(Value);
+    return field(C, Text);
+  };
+  if (!Scope)
+    return textField();
+  auto [It, Inserted] = Scope->Numbers.try_emplace({Key, Value}, nullptr);
+  if (Inserted)
+    It->second = textField();
+  return It->second;
+}
+
+MDTuple *ReportFieldScope::field(LLVMContext &C, const char *Key, StringRef Value) {
+  ReportFieldScope *Scope = innermostOf(C);
+  auto textField = [&] {
+    SmallString<64> Text(Key);
+    Text += Value;
+    return field(C, Text);
+  };
+  if (!Scope)
+    return textField();
+  auto [It, Inserted] = Scope->LastTexts.try_emplace(Key);
+  std::pair<std::string, MDTuple *> &Last = It->second;
+  if (Inserted || Last.first != Value) {
+    Last.first.assign(Value.data(), Value.size());
+    Last.second = textField();
+  }
+  return Last.second;
+}
+
+MDTuple *ReportFieldScope::field(LLVMContext &C, StringRef Text) {
+  ReportFieldScope *Scope = innermostOf(C);
+  if (!Scope)
     return MDTuple::get(C, {MDString::get(C, Text)});
   auto [It, Inserted] = Scope->Fields.try_emplace(Text, nullptr);
   if (Inserted)
@@ -86,6 +124,10 @@ MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, const Twine &Value
   return ReportFieldScope::field(C, Text);
 }
 
+MDTuple *llvm::makeReportField(LLVMContext &C, const char *Key, StringRef Value) {
+  return ReportFieldScope::field(C, Key, Value);
+}
+
 MDString *llvm::makeLineAndColumn(LLVMContext &C, unsigned Line, unsigned Col) {
   SmallString<32> Text("line: ");
   Text += utostr(Line);
@@ -98,6 +140,10 @@ MDTuple *llvm::makeReportField(LLVMContext &C, StringRef Key, int64_t Value) {
   SmallString<64> Text(Key);
   Text += itostr(Value);
   return ReportFieldScope::field(C, Text);
+}
+
+MDTuple *llvm::makeReportField(LLVMContext &C, const char *Key, int64_t Value) {
+  return ReportFieldScope::field(C, Key, Value);
 }
 
 void llvm::setReportField(MDNode *Report, unsigned Op, StringRef Key, const Twine &Value) {
@@ -304,7 +350,7 @@ void CallSiteInliningReport::initCallSite(
     InlICSType ICSMethod, bool IsCompact, unsigned Line, unsigned Col, StringRef FileName,
     StringRef ModuleName, bool HasInlineAttr, bool IsCrossFile, uint32_t /*Level*/,
     bool /*OptReportFlag*/) {
-  auto Field = [&](unsigned Op, const Twine &Value) -> Metadata * {
+  auto Field = [&](unsigned Op, StringRef Value) -> Metadata * {
     return makeReportField(*C, CallSiteReportKeys[Op], Value);
   };
   auto Number = [&](unsigned Op, int64_t Value) -> Metadata * {
@@ -315,7 +361,7 @@ void CallSiteInliningReport::initCallSite(
       MDString::get(*C, CallSiteInliningReportName),
       Field(CSMDIR_CalleeName, Name),
       CallSiteReports ? makeCallSiteList(*C, *CallSiteReports) : nullptr,
-      Field(CSMDIR_IsInlined, boolText(IsInlined)),
+      Number(CSMDIR_IsInlined, IsInlined ? 1 : 0),
       Number(CSMDIR_Reason, static_cast<unsigned>(Reason)),
       Number(CSMDIR_InlineCost, InlineCost),
       Number(CSMDIR_OuterInlineCost, OuterInlineCost),
@@ -324,17 +370,17 @@ void CallSiteInliningReport::initCallSite(
       Number(CSMDIR_EarlyExitThreshold, EarlyExitThreshold),
       makeLineAndColumn(*C, Line, Col),
       Field(CSMDIR_ModuleName, ModuleName),
-      Field(CSMDIR_SuppressPrint, boolText(IsSuppressPrint)),
-      Field(CSMDIR_IsCostBenefit, boolText(IsCostBenefit)),
+      Number(CSMDIR_SuppressPrint, IsSuppressPrint ? 1 : 0),
+      Number(CSMDIR_IsCostBenefit, IsCostBenefit ? 1 : 0),
       Number(CSMDIR_CBPairCost, CBPairCost),
       Number(CSMDIR_CBPairBenefit, CBPairBenefit),
       Number(CSMDIR_ICSMethod, static_cast<unsigned>(ICSMethod)),
-      Field(CSMDIR_IsCompact, boolText(IsCompact)),
+      Number(CSMDIR_IsCompact, IsCompact ? 1 : 0),
       // The broker target carries no key until one is recorded.
       makeReportField(*C, "", ""),
       Field(CSMDIR_FileName, FileName),
-      Field(CSMDIR_HasInlineAttr, boolText(HasInlineAttr)),
-      Field(CSMDIR_IsCrossFile, boolText(IsCrossFile)),
+      Number(CSMDIR_HasInlineAttr, HasInlineAttr ? 1 : 0),
+      Number(CSMDIR_IsCrossFile, IsCrossFile ? 1 : 0),
   };
   Report = MDTuple::getDistinct(*C, Ops);
   IsSuppressed = IsSuppressPrint;

@@ -17,6 +17,7 @@
 
 #include "InlineReportTypes.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
@@ -109,6 +110,11 @@ unsigned getSuppressKind(LLVMContext &C);
 MDTuple *makeReportField(LLVMContext &C, StringRef Key, const Twine &Value);
 /// The same for a decimal value, without going through a Twine.
 MDTuple *makeReportField(LLVMContext &C, StringRef Key, int64_t Value);
+/// The same for a key that is a constant string (one of the key tables, a
+/// literal): within a field scope the field is found again by the key's
+/// address and the value.
+MDTuple *makeReportField(LLVMContext &C, const char *Key, int64_t Value);
+MDTuple *makeReportField(LLVMContext &C, const char *Key, StringRef Value);
 /// The line-and-column operand of a call-site report, "line: L col: C".
 MDString *makeLineAndColumn(LLVMContext &C, unsigned Line, unsigned Col);
 
@@ -125,11 +131,21 @@ public:
   /// The field of text `Text` in `C`, from the innermost scope of `C`'s
   /// when there is one.
   static MDTuple *field(LLVMContext &C, StringRef Text);
+  /// The field "Key Value" in `C`. Within a scope of `C`'s the field is
+  /// found again by the key's address and the value, without its text.
+  static MDTuple *field(LLVMContext &C, const char *Key, int64_t Value);
+  static MDTuple *field(LLVMContext &C, const char *Key, StringRef Value);
 
 private:
+  static ReportFieldScope *innermostOf(LLVMContext &C);
+
   LLVMContext &Context;
   ReportFieldScope *const Outer;
   StringMap<MDTuple *> Fields;
+  DenseMap<std::pair<const char *, int64_t>, MDTuple *> Numbers;
+  /// The last text field made for each key: a run of reports mostly
+  /// repeats a key's value.
+  DenseMap<const char *, std::pair<std::string, MDTuple *>> LastTexts;
 };
 /// Replaces operand `Op` of `Report` with the field "Key Value".
 void setReportField(MDNode *Report, unsigned Op, StringRef Key, const Twine &Value);
