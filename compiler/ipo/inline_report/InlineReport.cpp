@@ -826,27 +826,14 @@ void InlineReport::printDead(raw_ostream &OS, const InlineReportFunction &F) con
   OS << printedName(F, Level, FromOptReport) << "\n\n";
 }
 
-namespace {
+BufferedReportStream::BufferedReportStream(raw_ostream &Out) : Out(Out) { SetBufferSize(16384); }
 
-/// Collects a report's many short writes in a buffer and passes them on in
-/// large pieces: the report streams are often unbuffered.
-class BufferedReportStream final : public raw_ostream {
-public:
-  explicit BufferedReportStream(raw_ostream &Out) : Out(Out) { SetBufferSize(16384); }
-  ~BufferedReportStream() override { flush(); }
+BufferedReportStream::~BufferedReportStream() { flush(); }
 
-private:
-  void write_impl(const char *Ptr, size_t Size) override {
-    Out.write(Ptr, Size);
-    Written += Size;
-  }
-  uint64_t current_pos() const override { return Written; }
-
-  raw_ostream &Out;
-  uint64_t Written = 0;
-};
-
-} // namespace
+void BufferedReportStream::write_impl(const char *Ptr, size_t Size) {
+  Out.write(Ptr, Size);
+  Written += Size;
+}
 
 void InlineReport::print(raw_ostream &Out) {
   if (!isActive())

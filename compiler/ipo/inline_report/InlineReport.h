@@ -25,6 +25,7 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Support/Allocator.h"
+#include "llvm/Support/raw_ostream.h"
 #include "llvm/Analysis/InlineCost.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/IR/ValueHandle.h"
@@ -278,6 +279,21 @@ private:
   /// up in.
   const LLVMContext *SuppressKindContext = nullptr;
   unsigned SuppressKind = 0;
+};
+
+/// Collects a report's many short writes in a buffer and passes them on in
+/// large pieces: the report streams are often unbuffered.
+class BufferedReportStream final : public raw_ostream {
+public:
+  explicit BufferedReportStream(raw_ostream &Out);
+  ~BufferedReportStream() override;
+
+private:
+  void write_impl(const char *Ptr, size_t Size) override;
+  uint64_t current_pos() const override { return Written; }
+
+  raw_ostream &Out;
+  uint64_t Written = 0;
 };
 
 /// The calling thread's report while the object form is on; null otherwise

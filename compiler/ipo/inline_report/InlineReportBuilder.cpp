@@ -267,7 +267,7 @@ void InlineReportBuilder::removeCallBaseReference(CallBase *CB, InlineReason Rea
     return;
   if (isMDIREnabled() && CB != ActiveCallBase) {
     if (MDTuple *Report = getCallSiteReport(CB)) {
-      setCallSiteReportField(Report, CSMDIR_Reason, Twine(static_cast<unsigned>(Reason)));
+      setCallSiteReportField(Report, CSMDIR_Reason, int64_t(Reason));
       // A call being destroyed loses its attachments with it.
       if (!FromCallback)
         CB->setMetadata(getCallSiteReportKind(CB->getContext()), nullptr);
@@ -315,7 +315,7 @@ void InlineReportBuilder::removeFunctionReference(Function *F, bool FromCallback
 
 void llvm::setMDReasonIsInlined(CallBase *CB, InlineReason Reason) {
   if (MDTuple *Report = getCallSiteReport(CB))
-    setCallSiteReportField(Report, CSMDIR_Reason, Twine(static_cast<unsigned>(Reason)));
+    setCallSiteReportField(Report, CSMDIR_Reason, int64_t(Reason));
 }
 
 void llvm::setMDReasonNotInlined(CallBase *CB, InlineReason Reason) {
@@ -325,7 +325,7 @@ void llvm::setMDReasonNotInlined(CallBase *CB, InlineReason Reason) {
   const int64_t Current = getCallSiteReportVal(Report, CSMDIR_Reason, 0);
   if (Reason == NinlrNotAlwaysInline && Current > NinlrFirst && Current < NinlrLast)
     return;
-  setCallSiteReportField(Report, CSMDIR_Reason, Twine(static_cast<unsigned>(Reason)));
+  setCallSiteReportField(Report, CSMDIR_Reason, int64_t(Reason));
 }
 
 namespace {
@@ -646,7 +646,7 @@ MDTuple *InlineReportBuilder::cloneInliningReport(Function *Callee,
     addCallback(Clone);
   }
   for (MDTuple *Vanished : LeafSet)
-    setCallSiteReportField(Vanished, CSMDIR_Reason, Twine(static_cast<unsigned>(NinlrDeleted)));
+    setCallSiteReportField(Vanished, CSMDIR_Reason, int64_t(NinlrDeleted));
   // Only the call-site list of the copy is used.
   return MDTuple::get(C, {MDString::get(C, FunctionInliningReportName), nullptr, List});
 }
@@ -818,7 +818,7 @@ void InlineReportBuilder::replaceCallBaseWithCallBase(CallBase *Old, CallBase *N
                                 : !Callee->isDeclaration() ? NinlrNewlyCreated
                                 : Callee->isIntrinsic()    ? NinlrIntrinsic
                                                            : NinlrExtern;
-    setCallSiteReportField(Report, CSMDIR_Reason, Twine(static_cast<unsigned>(Reason)));
+    setCallSiteReportField(Report, CSMDIR_Reason, int64_t(Reason));
   }
   addCallback(New);
   copyAndUpdateIRBuilder(Old, New);

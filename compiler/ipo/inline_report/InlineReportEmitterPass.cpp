@@ -469,8 +469,9 @@ PreservedAnalyses InlineReportEmitterPass::run(Module &M, ModuleAnalysisManager 
   InlineReportBuilder *Builder = getMDInlineReport();
   if (Builder->isMDIREnabled()) {
     Builder->splitSharedCallSiteReports(M);
+    BufferedReportStream Buffered(OS);
     IREmitterInfo Info(&M, Builder->getLevel(), OptLevel, SizeLevel, PrepareForLTO,
-                       optReportIPOIsOn(), OS);
+                       optReportIPOIsOn(), Buffered);
     Info.runImpl();
   }
   // Nothing of this module's report may outlive its pipeline.

@@ -162,6 +162,12 @@ void llvm::setCallSiteReportField(MDNode *Report, unsigned Op, const Twine &Valu
     setReportField(Report, Op, CallSiteReportKeys[Op], Value);
 }
 
+void llvm::setCallSiteReportField(MDNode *Report, unsigned Op, int64_t Value) {
+  if (Op < CSMDIR_Size && isCallSiteReport(Report))
+    Report->replaceOperandWith(
+        Op, makeReportField(Report->getContext(), CallSiteReportKeys[Op], Value));
+}
+
 bool llvm::isReportTuple(const Metadata *MD, StringRef Tag, unsigned NumOps) {
   const auto *Tuple = dyn_cast_or_null<MDTuple>(MD);
   if (!Tuple || !Tuple->isDistinct() || Tuple->getNumOperands() != NumOps)

@@ -152,6 +152,7 @@ void setReportField(MDNode *Report, unsigned Op, StringRef Key, const Twine &Val
 /// Function and call-site field setters by operand (the key from the table).
 void setFunctionReportField(MDNode *Report, unsigned Op, const Twine &Value);
 void setCallSiteReportField(MDNode *Report, unsigned Op, const Twine &Value);
+void setCallSiteReportField(MDNode *Report, unsigned Op, int64_t Value);
 
 /// A distinct tuple of `NumOps` operands whose operand 0 is the string `Tag`.
 bool isReportTuple(const Metadata *MD, StringRef Tag, unsigned NumOps);
