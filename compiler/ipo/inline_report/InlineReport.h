@@ -24,11 +24,11 @@
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringMap.h"
-#include "llvm/Support/Allocator.h"
-#include "llvm/Support/raw_ostream.h"
 #include "llvm/Analysis/InlineCost.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/IR/ValueHandle.h"
+#include "llvm/Support/Allocator.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <climits>
 #include <map>
@@ -118,6 +118,9 @@ public:
   unsigned Line = 0;
   unsigned Column = 0;
   unsigned FileIndex = 0;
+
+  InlineReportCallSite(const InlineReportCallSite &) = delete;
+  InlineReportCallSite &operator=(const InlineReportCallSite &) = delete;
 
   /// The call the site stands for; none once inlined, deleted or vanished.
   CallBase *getCall() const { return Call; }
