@@ -826,7 +826,9 @@ void InlineReport::printDead(raw_ostream &OS, const InlineReportFunction &F) con
   OS << printedName(F, Level, FromOptReport) << "\n\n";
 }
 
-BufferedReportStream::BufferedReportStream(raw_ostream &Out) : Out(Out) { SetBufferSize(16384); }
+BufferedReportStream::BufferedReportStream(raw_ostream &Out) : Out(Out) {
+  SetBuffer(Buffer, sizeof(Buffer));
+}
 
 BufferedReportStream::~BufferedReportStream() { flush(); }
 

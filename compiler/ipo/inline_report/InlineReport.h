@@ -297,6 +297,7 @@ private:
 
   raw_ostream &Out;
   uint64_t Written = 0;
+  char Buffer[4096];
 };
 
 /// The calling thread's report while the object form is on; null otherwise
