@@ -149,6 +149,15 @@ bool hasOutsideLoopUser(const Loop *L, const Instruction *I,
   });
 }
 
+/// `I` has a user outside `L` that is not a PHI, which the plan import
+/// cannot translate.
+bool isUsedOutsideByNonPhi(const Loop &L, const Instruction &I) {
+  return any_of(I.users(), [&L](const User *U) {
+    auto *UI = cast<Instruction>(U);
+    return !isa<PHINode>(UI) && !L.contains(UI->getParent());
+  });
+}
+
 /// Every header PHI that `P` is built from passes `Pred`.
 template <typename PhiT, typename BlockT>
 bool checkUncondLastPrivOperands(const BlockT *Header, PhiT *P,
@@ -790,43 +799,69 @@ bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region)
                   SpecVersionText);
   if (!checkImportPreconditions())
     return false;
-  if (hasIrreducibleCycle(*L, DT))
-    return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopWord(),
-                  SpecVersionText);
-  if (isa<SCEVCouldNotCompute>(PredSE->getBackedgeTakenCount()))
-    return refuse(OptReportVerbosity::High, OptRemarkID::Remark15521, loopWord(),
-                  SpecVersionText);
-  if (!isAliasingSafe(DT, Region ? Region->getEntryDirective() : nullptr))
-    return refuse();
+  // A loop value used outside the loop by a non-PHI is refused before the
+  // checks of the loop's shape, trip count and aliasing, but it is found by
+  // the one walk over the instructions below. Their answers wait for the
+  // walk, and the instructions are checked only when all three pass; after
+  // an instruction's refusal the walk goes on for outside users alone.
+  const bool Irreducible = hasIrreducibleCycle(*L, DT);
+  const bool NoTripCount =
+      !Irreducible && isa<SCEVCouldNotCompute>(PredSE->getBackedgeTakenCount());
+  const bool AliasingUnsafe =
+      !Irreducible && !NoTripCount &&
+      !isAliasingSafe(DT, Region ? Region->getEntryDirective() : nullptr);
+  const bool CheckInstructions = !Irreducible && !NoTripCount && !AliasingUnsafe;
+  bool InstructionRefused = false;
 
   BasicBlock *Header = L->getHeader();
   const Instruction *VolatileLoad = nullptr;
   for (BasicBlock *BB : L->blocks())
     for (Instruction &I : *BB) {
-      if (!isSupportedInstructionType(I))
-        return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15313, loopWord());
-      if (auto *LI = dyn_cast<LoadInst>(&I); LI && LI->isVolatile())
-        VolatileLoad = LI;
-      if (auto *FI = dyn_cast<FenceInst>(&I);
-          FI && VolatileLoad && FI->getOrdering() == AtomicOrdering::SequentiallyConsistent &&
-          FI->getSyncScopeID() == SyncScope::SingleThread)
-        return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15592, loopWord(), "load");
-      if (auto *P = dyn_cast<PHINode>(&I)) {
-        if (!isPHIOkayForVectorization(P, BB, Region, Header))
-          return false;
-      } else if (auto *C = dyn_cast<CallInst>(&I)) {
-        if (!isCallOkayForVectorization(C, Region))
-          return false;
-      }
+      if (isUsedOutsideByNonPhi(*L, I))
+        return refuse();
+      if (CheckInstructions && !InstructionRefused &&
+          !isInstructionOkayForVectorization(I, BB, Region, Header, VolatileLoad))
+        InstructionRefused = true;
     }
+  if (Irreducible)
+    return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopWord(),
+                  SpecVersionText);
+  if (NoTripCount)
+    return refuse(OptReportVerbosity::High, OptRemarkID::Remark15521, loopWord(),
+                  SpecVersionText);
+  if (AliasingUnsafe)
+    return refuse();
+  // The record holds the remark of the instruction that refused the loop.
+  if (InstructionRefused)
+    return false;
   if (MainInductionPhi || !InductionPhis.empty())
     return true;
   return refuse(OptReportVerbosity::High, OptRemarkID::Remark15521, loopWord(), SpecVersionText);
 }
 
+bool LegalityLLVM::isInstructionOkayForVectorization(Instruction &I, BasicBlock *BB,
+                                                     const WRNVecLoopNode *Region,
+                                                     BasicBlock *Header,
+                                                     const Instruction *&VolatileLoad) {
+  if (!isSupportedInstructionType(I))
+    return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15313, loopWord());
+  if (auto *LI = dyn_cast<LoadInst>(&I); LI && LI->isVolatile())
+    VolatileLoad = LI;
+  if (auto *FI = dyn_cast<FenceInst>(&I);
+      FI && VolatileLoad && FI->getOrdering() == AtomicOrdering::SequentiallyConsistent &&
+      FI->getSyncScopeID() == SyncScope::SingleThread)
+    return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15592, loopWord(), "load");
+  if (auto *P = dyn_cast<PHINode>(&I))
+    return isPHIOkayForVectorization(P, BB, Region, Header);
+  if (auto *C = dyn_cast<CallInst>(&I))
+    return isCallOkayForVectorization(C, Region);
+  return true;
+}
+
 // The plan import translates loop blocks one to one and relies on a
 // preheader, on two-way terminators being conditional branches and on
-// loop values leaving the loop only through PHIs.
+// loop values leaving the loop only through PHIs; the last is checked in
+// the walk over the instructions.
 bool LegalityLLVM::checkImportPreconditions() {
   Loop *L = CandidateLoop;
   if (!L->getLoopPreheader())
@@ -838,13 +873,6 @@ bool LegalityLLVM::checkImportPreconditions() {
       return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopWord(),
                     SpecVersionText);
   }
-  for (BasicBlock *BB : L->blocks())
-    for (Instruction &I : *BB)
-      for (const User *U : I.users()) {
-        auto *UI = cast<Instruction>(U);
-        if (!L->contains(UI->getParent()) && !isa<PHINode>(UI))
-          return refuse();
-      }
   return true;
 }
 

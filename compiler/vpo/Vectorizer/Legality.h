@@ -376,6 +376,11 @@ private:
   void addInductionPhi(PHINode *P, const InductionDescriptor &D,
                        SmallPtrSetImpl<Value *> &Allowed);
   bool isCallOkayForVectorization(CallInst *C, const WRNVecLoopNode *Region);
+  /// The checks of one loop instruction; `VolatileLoad` carries the last
+  /// volatile load met by the walk.
+  bool isInstructionOkayForVectorization(Instruction &I, BasicBlock *BB,
+                                         const WRNVecLoopNode *Region, BasicBlock *Header,
+                                         const Instruction *&VolatileLoad);
   bool checkAndAddAliasForSimdLastPrivate(PHINode *P);
   bool isAliasingSafe(DominatorTree &DT, Instruction *Entry);
   template <typename RangeT>
