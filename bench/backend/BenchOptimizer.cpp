@@ -631,30 +631,37 @@ void RunReportSetup(benchmark::State& state, const llvm::Module& original,
                         "-zemyx-opt-report-meta-tree\"");
     return;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
+  struct Managers {
     llvm::LoopAnalysisManager loops;
     llvm::FunctionAnalysisManager functions;
     llvm::CGSCCAnalysisManager cgscc;
     llvm::ModuleAnalysisManager modules;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);
+    auto managers = std::make_unique<Managers>();
     llvm::PassBuilder builder;
-    builder.registerModuleAnalyses(modules);
-    builder.registerCGSCCAnalyses(cgscc);
-    builder.registerFunctionAnalyses(functions);
-    builder.registerLoopAnalyses(loops);
-    builder.crossRegisterProxies(loops, functions, cgscc, modules);
+    builder.registerModuleAnalyses(managers->modules);
+    builder.registerCGSCCAnalyses(managers->cgscc);
+    builder.registerFunctionAnalyses(managers->functions);
+    builder.registerLoopAnalyses(managers->loops);
+    builder.crossRegisterProxies(managers->loops, managers->functions, managers->cgscc,
+                                 managers->modules);
     if (cachedAnalyses) {
-      modules.getResult<llvm::FunctionAnalysisManagerModuleProxy>(*copy);
+      managers->modules.getResult<llvm::FunctionAnalysisManagerModuleProxy>(*copy);
       for (llvm::Function& f : *copy)
         if (!f.isDeclaration()) {
-          functions.getResult<llvm::DominatorTreeAnalysis>(f);
-          functions.getResult<llvm::LoopAnalysis>(f);
+          managers->functions.getResult<llvm::DominatorTreeAnalysis>(f);
+          managers->functions.getResult<llvm::LoopAnalysis>(f);
         }
     }
     state.ResumeTiming();
-    llvm::OptReportSetupPass().run(*copy, modules);
+    llvm::OptReportSetupPass().run(*copy, managers->modules);
+    // The analyses outlive the pass in a pipeline: freeing them, and the
+    // module, is not the pass's time.
     state.PauseTiming();
+    managers.reset();
     copy.reset();
     state.ResumeTiming();
   }

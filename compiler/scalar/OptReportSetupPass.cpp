@@ -66,13 +66,19 @@ OptReport FunctionOptReportTreeBuilder::buildOptReportTree(Function &F) {
   OptReport FunctionReport = Builder(F).getOrCreateOptReport();
   Visited.clear();
   Visited.resize(F.getMaxBlockNumber());
+  NumVisited = 0;
   insertDominatedOptReports(DT.getRootNode(), FunctionReport, nullptr, nullptr);
-  // Region entries the walk could not reach still get their reports.
+  // Region entries the walk could not reach still get their reports. When
+  // the walk reached as many blocks as there are block numbers, it reached
+  // them all, and the function's blocks are not walked again: on a long
+  // function that second walk costs a cache miss per block.
+  if (!OpenMPReportsWanted || NumVisited == F.getMaxBlockNumber())
+    return FunctionReport;
   for (BasicBlock &BB : F) {
     if (Visited.test(BB.getNumber()))
       continue;
     for (Instruction &I : BB) {
-      CallInst *Entry = OpenMPReportsWanted ? asOpenMPRegionEntry(&I) : nullptr;
+      CallInst *Entry = asOpenMPRegionEntry(&I);
       if (!Entry)
         continue;
       OptReport R = getOrCreateRegionOptReport(Entry);
@@ -99,6 +105,7 @@ void FunctionOptReportTreeBuilder::insertDominatedOptReports(DomTreeNode *Root, 
     Pending Item = Work.pop_back_val();
     BasicBlock *BB = Item.Node->getBlock();
     Visited.set(BB->getNumber());
+    ++NumVisited;
     // Leaving loops: the left loop's report comes before what follows, at
     // its own level. A block can leave more than one loop at once.
     while (Item.CurLoop && !Item.CurLoop->contains(BB)) {

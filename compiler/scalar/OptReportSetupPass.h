@@ -67,6 +67,8 @@ private:
   LoopInfo &LI;
   /// The visited blocks, by block number.
   BitVector Visited;
+  /// How many blocks the dominator-tree walk visited.
+  unsigned NumVisited = 0;
   bool OpenMPReportsWanted;
 };
 
