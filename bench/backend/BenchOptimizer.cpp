@@ -622,9 +622,10 @@ BENCHMARK(BM_TypeOneStandInReportPasses)->DenseRange(0, 19)->Unit(benchmark::kMi
 
 /// The report tree's set-up alone over fresh copies of `original`; with
 /// `cachedAnalyses` the dominator trees and loops it reads are made before
-/// the clock runs.
+/// the clock runs. With `analysesOnly` the clock runs over making them, and
+/// the pass does not run.
 void RunReportSetup(benchmark::State& state, const llvm::Module& original,
-                    bool cachedAnalyses = false) {
+                    bool cachedAnalyses = false, bool analysesOnly = false) {
   if (!llvm::OptReportOptions::shouldUseMetadataTree() ||
       llvm::OptReportOptions::getVerbosity() == llvm::OptReportVerbosity::None) {
     state.SkipWithError("needs ZEMYX_BENCH_LLVM_OPTIONS=\"-zemyx-opt-report=high "
@@ -648,7 +649,9 @@ void RunReportSetup(benchmark::State& state, const llvm::Module& original,
     builder.registerLoopAnalyses(managers->loops);
     builder.crossRegisterProxies(managers->loops, managers->functions, managers->cgscc,
                                  managers->modules);
-    if (cachedAnalyses) {
+    if (analysesOnly)
+      state.ResumeTiming();
+    if (cachedAnalyses || analysesOnly) {
       managers->modules.getResult<llvm::FunctionAnalysisManagerModuleProxy>(*copy);
       for (llvm::Function& f : *copy)
         if (!f.isDeclaration()) {
@@ -656,8 +659,10 @@ void RunReportSetup(benchmark::State& state, const llvm::Module& original,
           managers->functions.getResult<llvm::LoopAnalysis>(f);
         }
     }
-    state.ResumeTiming();
-    llvm::OptReportSetupPass().run(*copy, managers->modules);
+    if (!analysesOnly) {
+      state.ResumeTiming();
+      llvm::OptReportSetupPass().run(*copy, managers->modules);
+    }
     // The analyses outlive the pass in a pipeline: freeing them, and the
     // module, is not the pass's time.
     state.PauseTiming();
@@ -684,13 +689,14 @@ void BM_ReportSetupLongFunction(benchmark::State& state) {
   // Two blocks per diamond and a few for the loops: about n blocks.
   BenchSupport::BuildLongFunction(module, "long", static_cast<unsigned>(state.range(0) / 2), 100,
                                   500);
-  RunReportSetup(state, module, state.range(1) != 0);
+  RunReportSetup(state, module, state.range(1) == 1, state.range(1) == 2);
   state.counters["blocks"] = static_cast<double>(module.getFunction("long")->size());
 }
 // "BM_ReportSetupLongFunction/<n>/<cached>": 1 leaves the dominator tree
-// and the loops out, which the pass shares with every other.
+// and the loops out, which the pass shares with every other; 2 times only
+// making them (the part of /0 that is LLVM's).
 BENCHMARK(BM_ReportSetupLongFunction)
-    ->ArgsProduct({{6250, 12500, 25000, 50000, 100000, 200000}, {0, 1}})
+    ->ArgsProduct({{6250, 12500, 25000, 50000, 100000, 200000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -158,6 +158,17 @@ bool isUsedOutsideByNonPhi(const Loop &L, const Instruction &I) {
   });
 }
 
+/// `P` indexes an address in `L`. A reduction's value feeds only its own
+/// update and the loop's exit, never an address, so such a PHI is no
+/// reduction; asking LLVM would first copy every user of `P` (every access
+/// an induction indexes) into a set, once per reduction kind.
+bool isAddressIndexInLoop(const Loop &L, const PHINode &P) {
+  return any_of(P.users(), [&L](const User *U) {
+    auto *GEP = dyn_cast<GetElementPtrInst>(U);
+    return GEP && L.contains(GEP->getParent());
+  });
+}
+
 /// Every header PHI that `P` is built from passes `Pred`.
 template <typename PhiT, typename BlockT>
 bool checkUncondLastPrivOperands(const BlockT *Header, PhiT *P,
@@ -902,7 +913,7 @@ bool LegalityLLVM::isPHIOkayForVectorization(PHINode *P, BasicBlock *BB,
   if (ExplicitReductions.contains(P))
     return true;
   RecurrenceDescriptor RD;
-  if (RecurrenceDescriptor::isReductionPHI(P, L, RD)) {
+  if (!isAddressIndexInLoop(*L, *P) && RecurrenceDescriptor::isReductionPHI(P, L, RD)) {
     if (!convertRecurKind(RD.getRecurrenceKind(), RD.getFastMathFlags()))
       return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15571, loopWord());
     AllowedLiveOuts.insert(RD.getLoopExitInstr());
