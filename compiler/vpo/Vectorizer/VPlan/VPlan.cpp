@@ -55,25 +55,29 @@ VPlan::~VPlan() {
   // Drop every use the plan's users make, one pass per used value, so a
   // value read by all of them (a shared constant) is not searched once per
   // use.
+  // Every dying user is marked before the first value is pruned; a user
+  // forgets its operands once they are pruned.
   SmallVector<VPUser *, 64> Dying;
+  auto MarkDying = [&Dying](VPUser *U) {
+    U->DyingUser = true;
+    Dying.push_back(U);
+  };
   for (VPBasicBlock &BB : Blocks)
     for (VPInstruction &I : BB)
-      Dying.push_back(&I);
+      MarkDying(&I);
   for (auto &LO : LiveOuts)
     if (LO)
-      Dying.push_back(LO.get());
-  for (VPUser *U : Dying)
-    U->DyingUser = true;
+      MarkDying(LO.get());
   SmallVector<VPValue *, 64> Pruned;
-  for (VPUser *U : Dying)
+  for (VPUser *U : Dying) {
     for (VPValue *Op : U->operands())
       if (!Op->UsersPruned) {
         Op->UsersPruned = true;
         Pruned.push_back(Op);
         erase_if(Op->Users, [](VPUser *User) { return User->DyingUser; });
       }
-  for (VPUser *U : Dying)
     U->forgetOperands();
+  }
   for (VPValue *V : Pruned)
     V->UsersPruned = false;
 
