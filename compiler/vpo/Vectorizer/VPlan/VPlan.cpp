@@ -52,11 +52,12 @@ VPlan::VPlan(VPlanKind Kind, VPExternalValues &Externals,
 }
 
 VPlan::~VPlan() {
-  // Drop every use the plan's users make, one pass per used value, so a
+  // Drop every use the plan's users make, one pruning per used value, so a
   // value read by all of them (a shared constant) is not searched once per
-  // use.
-  // Every dying user is marked before the first value is pruned; a user
-  // forgets its operands once they are pruned.
+  // use. Every dying user is marked before the first value is pruned; then
+  // one walk over them prunes a user's operands, lets it forget them and,
+  // for an instruction, prunes its own users and detaches the users outside
+  // the plan (external uses) that remain.
   SmallVector<VPUser *, 64> Dying;
   auto MarkDying = [&Dying](VPUser *U) {
     U->DyingUser = true;
@@ -65,23 +66,21 @@ VPlan::~VPlan() {
   for (VPBasicBlock &BB : Blocks)
     for (VPInstruction &I : BB)
       MarkDying(&I);
+  const size_t NumInstructions = Dying.size();
   for (auto &LO : LiveOuts)
     if (LO)
       MarkDying(LO.get());
-  SmallVector<VPValue *, 64> Pruned;
-  for (VPUser *U : Dying) {
-    for (VPValue *Op : U->operands())
-      if (!Op->UsersPruned) {
-        Op->UsersPruned = true;
-        Pruned.push_back(Op);
-        erase_if(Op->Users, [](VPUser *User) { return User->DyingUser; });
-      }
-    U->forgetOperands();
-  }
-  for (VPValue *V : Pruned)
-    V->UsersPruned = false;
 
-  // Users outside the plan (external uses) stop reading its values.
+  // Values that outlive the plan get their mark back at the end.
+  SmallVector<VPValue *, 64> Pruned;
+  auto Prune = [&Pruned](VPValue *V) {
+    if (V->UsersPruned)
+      return;
+    V->UsersPruned = true;
+    if (!V->DyingUser)
+      Pruned.push_back(V);
+    erase_if(V->Users, [](VPUser *User) { return User->DyingUser; });
+  };
   auto Detach = [](VPValue &V) {
     while (V.hasUsers()) {
       VPUser *U = V.Users.back();
@@ -93,11 +92,21 @@ VPlan::~VPlan() {
         U->removeOperand(Slot);
     }
   };
-  for (VPBasicBlock &BB : Blocks) {
-    Detach(BB);
-    for (VPInstruction &I : BB)
-      Detach(I);
+  for (size_t K = 0; K != Dying.size(); ++K) {
+    VPUser *U = Dying[K];
+    for (VPValue *Op : U->operands())
+      Prune(Op);
+    U->forgetOperands();
+    if (K < NumInstructions) {
+      Prune(U);
+      Detach(*U);
+    }
   }
+  for (VPValue *V : Pruned)
+    V->UsersPruned = false;
+
+  for (VPBasicBlock &BB : Blocks)
+    Detach(BB);
   for (auto &LI : LiveIns)
     if (LI)
       Detach(*LI);
