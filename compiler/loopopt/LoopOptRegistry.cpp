@@ -6,6 +6,7 @@
 #include "dd/HIRDDAnalysis.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIROptReportEmitter.h"
+#include "framework/HIRTempCleanup.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRSSADeconstruction.h"

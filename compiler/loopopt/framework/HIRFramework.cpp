@@ -222,6 +222,8 @@ bool HIRFramework::verify() const {
   return false;
 }
 
+bool HIRFramework::isLiveoutCopy(const HLInst *I) { return HIRParser::isLiveoutCopy(I); }
+
 bool HIRFramework::functionHasIrreducibleCFG() {
   if (!IrreducibleCFG) {
     if (LI) {

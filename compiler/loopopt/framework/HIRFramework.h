@@ -41,6 +41,7 @@ class HIRParser;
 class HIRScalarSymbaseAssignment;
 class HIRRegionIdentification;
 class HIRSCCFormation;
+class HLInst;
 class HLNodeUtils;
 class HLRegion;
 
@@ -103,6 +104,8 @@ public:
   /// Computed on the first call and kept: later CFG changes do not change
   /// the answer.
   bool functionHasIrreducibleCFG();
+  /// See `HIRParser::isLiveoutCopy`.
+  static bool isLiveoutCopy(const HLInst *I);
 
   HIRBlobTable &getBlobTable() { return Blobs; }
   DDRefUtils &getDDRefUtils() { return DDRU; }

@@ -502,6 +502,10 @@ uint64_t HIRParser::getPossibleMaxPointerDimensionSize(const Value *Ptr,
   return Result;
 }
 
+bool HIRParser::isLiveoutCopy(const HLInst *I) {
+  return I->isCopyInst() && getHIRMetadata(I->getLLVMInstruction(), HIRLiveKind::LiveOut);
+}
+
 bool HIRParser::isValidGEPOp(const User *Op, bool SkipMarkerCheck) {
   if (isa<ConstantExpr>(Op))
     return !HIRRegionIdentification::containsUnsupportedTy(Op, nullptr);

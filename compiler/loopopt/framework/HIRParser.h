@@ -193,6 +193,9 @@ public:
   SmallVector<HIRArrayInfo, 2> parseGEPOp(const User *Op, SmallVectorImpl<Instruction *> &Created,
                                           IntegerType *IndexType = nullptr);
   bool isValidGEPOp(const User *Op, bool SkipMarkerCheck);
+  /// A copy node whose instruction carries the "out.de.ssa" marker: the copy
+  /// SSA deconstruction made of a value live out of its loop.
+  static bool isLiveoutCopy(const HLInst *I);
   /// `Ptr`, or a zero-index address computation over the object `Ptr`
   /// designates that selects `AccessType` inside it.
   const Value *getZeroIndexGEPOrOrigPtr(const Value *Ptr, Type *AccessType);

@@ -21,6 +21,7 @@
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSSADeconstruction.h"
 #include "framework/HIROptReportEmitter.h"
+#include "framework/HIRTempCleanup.h"
 #include "codegen/HIRCodeGen.h"
 
 #include "LoopOptMarkerPass.h"
@@ -388,6 +389,10 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("hir-ssa-deconstruction",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return loopopt::HIRSSADeconstructionPass();
+                               }));
+    Built.registerFunctionPass("hir-temp-cleanup",
+                               limitedFunctionPassFactory([](const PipelinePassArgs &) {
+                                 return loopopt::HIRTempCleanupPass();
                                }));
     Built.registerFunctionPass("hir-optreport-emitter",
                                limitedFunctionPassFactory([](const PipelinePassArgs &) {
