@@ -1165,6 +1165,7 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"hir-verify-cf-def-level",
        "Verify consistency of control-flow-related def-level attribute (default=true)"},
       {"disable-hir-optreport-emitter", "Disable HIR optimization report emitter"},
+      {"disable-hir-temp-cleanup", "Disable HIR temp cleanup"},
       {"hir-cg-preserve-region-opt-report",
        "Show HIR regions as separate levels in optimization reports"},
       {"hir-cg-force-baseptr-splat", "Force broadcast of base pointer for vector type"},

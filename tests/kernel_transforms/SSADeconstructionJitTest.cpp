@@ -54,6 +54,10 @@ constexpr const char *WithoutPass = "default<O2>";
 /// checked before the clean-up.
 constexpr const char *WithForcedCodeGen =
     "function(loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify)";
+/// The same with the temp clean-up's rewritten HIR lowered.
+constexpr const char *WithTempCleanup =
+    "function(loop-simplify,lcssa,hir-ssa-deconstruction,hir-temp-cleanup,verify<hir>,hir-cg,"
+    "verify)";
 
 /// Sets a boolean option of the code generator for one scope.
 class ScopedFlag {
@@ -269,7 +273,8 @@ void expectSameResults(const std::string &Text, const std::string &What,
       EXPECT_FALSE(Line.contains("@llvm.ssa.copy")) << What << ": a copy survived: " << Line.str();
     }
   }
-  if (Pipeline == WithCodeGen || Pipeline == WithCodeGenTwice || ForceCodeGen) {
+  if (Pipeline == WithCodeGen || Pipeline == WithCodeGenTwice || Pipeline == WithTempCleanup ||
+      ForceCodeGen) {
     for (const char *Mark : {"hir_ssa_deconstructed", "pre_loopopt", "!in.de.ssa", "!out.de.ssa",
                              "!live.range.de.ssa", "!traceback.de.ssa"}) {
       EXPECT_EQ(OnIR.find(Mark), std::string::npos) << What << ": " << Mark << " survived";
@@ -455,4 +460,29 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   EXPECT_NE(IR.find("afterloop."), std::string::npos) << "no loop was lowered";
 }
 
+/// The temp clean-up rewrites HIR (loads folded into their uses, copies
+/// replaced by what they copy); lowered with every region forced, each
+/// input computes what it computed without the loop optimiser, and the
+/// clean-up must have changed the lowered code of the loop-nest kernels.
+TEST(SSADeconstructionJit, TempCleanupThroughForcedRoundTripComputesTheSame) {
+  const std::string Nests = readFile(ZEMYX_LOOPOPT_KERNELS_DIR "/loopnests.ll");
+  expectSameResults(Nests, "loopnests.ll cleaned temps", WithTempCleanup, true);
+  for (const char *Fixture : {"/Framework/temp-cleanup.ll", "/CodeGen/Inputs/round-trip.ll",
+                              "/CodeGen/Inputs/hostile-shapes.ll", "/SCCFormation/components.ll"})
+    expectSameResults(readFile(std::string(ZEMYX_LOOPOPT_LIT_DIR) + Fixture),
+                      std::string(Fixture) + " cleaned temps", WithTempCleanup, true);
+  for (const auto &[Name, Text] :
+       splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test")))
+    if (Text.find("llvm.directive.region") == std::string::npos)
+      expectSameResults(Text, Name + " cleaned temps", WithTempCleanup, true);
+
+  harness::KernelJit Plain, Cleaned;
+  std::string PlainIR, CleanedIR;
+  ScopedFlag Force("force-hir-cg");
+  ASSERT_EQ(build(Nests, WithForcedCodeGen, Plain, &PlainIR), "");
+  ASSERT_EQ(build(Nests, WithTempCleanup, Cleaned, &CleanedIR), "");
+  EXPECT_NE(PlainIR, CleanedIR) << "the temp clean-up changed nothing that was lowered";
+}
+
 } // namespace
+

@@ -189,7 +189,9 @@ private:
 
   void visitLoadUse(TempInfo &C, HLDDNode *N, RegDDRef *R) {
     bool Exact = isExactlyTemp(R, C.TempIndex);
-    bool Accept = !C.UseRef && C.Substitutable &&
+    // A fake reference or a mask stands for no value the memory reference
+    // could take the place of.
+    bool Accept = !C.UseRef && C.Substitutable && !N->isFake(R) && R != N->getMaskDDRef() &&
                   (Exact || (R->isSelfAddressOf(false) &&
                              R->getBasePtrBlobIndex() == C.TempIndex)) &&
                   !isa<HLLoop>(N) && N->getLexicalParentLoop() == C.ParentLoop &&
@@ -457,6 +459,12 @@ private:
       L->addLiveInTemp(rvalSymbase(C));
       L->removeLiveInTemp(C.getSymbase());
     }
+    // The copied temp has one use more than its own candidate saw: a load
+    // of it may no longer fold, a copy of it no longer go. A candidate whose
+    // own operands changed watched the writes of the old ones.
+    for (TempInfo &Other : Candidates)
+      if (&Other != &C && (Other.TempIndex == E || Other.DefInst == N))
+        Other.IsValid = false;
     Changed = true;
   }
 
@@ -480,7 +488,7 @@ private:
     }
     auto *U = cast<HLDDNode>(C.UseRef->getHLDDNode());
     auto *UI = dyn_cast<HLInst>(U);
-    if (UI && MovedRvalDefs.contains(UI))
+    if (UI && (MovedRvalDefs.contains(UI) || CopyDefs.contains(UI)))
       return;
     for (HLInst *D : MovedRvalDefs) {
       unsigned DT = D->getTopSortNum();
@@ -543,8 +551,13 @@ private:
   }
 
   void commit() {
+    // A copy that goes itself takes no load's destination.
+    CopyDefs.clear();
+    for (TempInfo &C : Candidates)
+      if (C.IsValid && !C.IsLoad)
+        CopyDefs.insert(C.DefInst);
     for (TempInfo &C : Candidates) {
-      if (!C.IsValid)
+      if (!C.IsValid || !C.DefInst->isAttached())
         continue;
       HLNode *P = C.DefInst->getParent();
       if (C.IsLoad)
@@ -566,6 +579,7 @@ private:
   HLRegion *CurRegion = nullptr;
   SmallVector<TempInfo, 32> Candidates;
   SmallPtrSet<HLInst *, 8> MovedRvalDefs;
+  SmallPtrSet<HLInst *, 8> CopyDefs;
   bool RemoveEmptyNodes = false;
   bool Changed = false;
 };
