@@ -247,7 +247,7 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
       PipelineInsertionPoint::ModuleSimplification);
   for (const std::string name :
        {"vpo-cfg-restructuring", "vpo-cfg-simplify", "vpo-directive-cleanup",
-        "hir-ssa-deconstruction", "hir-optreport-emitter", "hir-cg"})
+        "hir-ssa-deconstruction", "hir-temp-cleanup", "hir-optreport-emitter", "hir-cg"})
     registry.registerFunctionPass(name, [name, &out](FunctionPassManager& FPM,
                                                      const PipelinePassArgs& args) {
       out.emplace_back(name, args.Limiter);
