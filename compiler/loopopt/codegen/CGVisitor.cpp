@@ -33,6 +33,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 using namespace llvm;
 using namespace llvm::loopopt;
@@ -72,6 +73,17 @@ struct CGVisitor::Impl {
   DenseMap<HLLabel *, BasicBlock *> LabelBBlocks;
   SmallVector<AllocaInst *, 10> IVAllocaStack;
   SmallVector<bool, 10> IVSignedStack;
+  /// Per loop level (index 0 unused): the branch that ends the loop's
+  /// preheader code, and the blobs expanded in front of it, by blob index.
+  SmallVector<Instruction *, 10> PreheaderEnds;
+  SmallVector<DenseMap<unsigned, Value *>, 10> HoistedBlobs;
+  /// IV terms (IV level, blob index, coefficient, type) expanded in front of
+  /// the same branches.
+  using IVTermKey = std::tuple<unsigned, unsigned, int64_t, Type *>;
+  SmallVector<std::map<IVTermKey, Value *>, 10> HoistedIVTerms;
+  /// The reference being lowered: its blob references give the levels at
+  /// which the temps of a blob are defined.
+  RegDDRef *CurRef = nullptr;
   SmallVector<OldToNewExits, 8> ExitRecords;
   SmallSetVector<BasicBlock *, 8> ExitSuccessors;
   // Everything made for the region, erased again when it is refused.
@@ -267,13 +279,71 @@ struct CGVisitor::Impl {
     return PoisonValue::get(S->getType());
   }
 
+  /// Whether expanding `S` early can neither trap nor read memory that the
+  /// code in between writes (temps are read from their slots, which only
+  /// their definitions write).
+  static bool isSafeToHoist(const SCEV *S) {
+    return !SCEVExprContains(S, [](const SCEV *X) {
+      auto *D = dyn_cast<SCEVUDivExpr>(X);
+      if (!D)
+        return false;
+      auto *C = dyn_cast<SCEVConstant>(D->getRHS());
+      return !C || C->getValue()->isZero();
+    });
+  }
+
+  /// The loop level at which every temp of blob `S` is defined, as the
+  /// current reference records it; the current level when unknown.
+  unsigned blobDefLevel(unsigned BlobIndex, const SCEV *S, unsigned CurLevel) {
+    if (!CurRef)
+      return CurLevel;
+    BlobUtils &BU = HIR.getBlobUtils();
+    if (CurRef->isTerminalRef() && CurRef->isSelfBlob()) {
+      const CanonExpr *CE = CurRef->getSingleCanonExpr();
+      return CE->getSingleBlobIndex() == BlobIndex ? CE->getDefinedAtLevel() : CurLevel;
+    }
+    SmallVector<const SCEV *, 4> Temps;
+    BU.collectTempBlobs(S, Temps);
+    unsigned Level = 0;
+    for (const SCEV *T : Temps) {
+      unsigned Index = BU.findBlob(T);
+      BlobDDRef *B = Index ? CurRef->getBlobDDRef(Index) : nullptr;
+      if (!B)
+        return CurLevel;
+      Level = std::max(Level, B->getDefinedAtLevel());
+    }
+    return Level;
+  }
+
+  /// `S` expanded once in the preheader of the outermost loop in which it
+  /// is invariant, or here when it varies in the current loop.
+  Value *expandBlob(unsigned BlobIndex, const SCEV *S) {
+    // A loop's bounds are lowered in its preheader: in the enclosing loop.
+    const unsigned CurLevel = PreheaderEnds.empty() ? 0 : PreheaderEnds.size() - 1;
+    if (CurLevel == 0 || isa<SCEVConstant>(S) || !isSafeToHoist(S))
+      return expandSCEV(S);
+    const unsigned DefLevel = blobDefLevel(BlobIndex, S, CurLevel);
+    if (DefLevel >= CurLevel)
+      return expandSCEV(S);
+    const unsigned Target = DefLevel + 1;
+    auto [It, New] = HoistedBlobs[Target].try_emplace(BlobIndex, nullptr);
+    if (!New)
+      return It->second;
+    IRBuilderBase::InsertPointGuard Guard(Builder);
+    Builder.SetInsertPoint(PreheaderEnds[Target]);
+    Value *V = expandSCEV(S);
+    // The map may have grown while expanding.
+    HoistedBlobs[Target][BlobIndex] = V;
+    return V;
+  }
+
   Value *getBlobValue(int64_t Coeff, unsigned BlobIndex, Type *Ty) {
     const SCEV *S = HIR.getBlobUtils().getBlob(BlobIndex);
     if (!S) {
       refuse();
       return PoisonValue::get(Ty);
     }
-    Value *V = expandSCEV(S);
+    Value *V = expandBlob(BlobIndex, S);
     if (Refused)
       return PoisonValue::get(Ty);
     if (V->getType()->isPointerTy() && !Ty->isPointerTy())
@@ -313,6 +383,40 @@ struct CGVisitor::Impl {
     return IV;
   }
 
+  Value *ivTermValueHere(unsigned Level, unsigned BlobIndex, int64_t Coeff, Type *Ty) {
+    Value *IV = ivValue(Level, Ty);
+    if (BlobIndex)
+      return Builder.CreateMul(getBlobValue(Coeff, BlobIndex, Ty), IV);
+    return coefCG(Coeff, IV);
+  }
+
+  /// Coefficient times the IV of `Level`, once in the preheader of the
+  /// loop below `Level` when the coefficient is invariant there too: an
+  /// outer IV's slot changes only at its own latch.
+  Value *ivTermValue(unsigned Level, unsigned BlobIndex, int64_t Coeff, Type *Ty) {
+    const unsigned CurLevel = PreheaderEnds.empty() ? 0 : PreheaderEnds.size() - 1;
+    if (Level >= CurLevel)
+      return ivTermValueHere(Level, BlobIndex, Coeff, Ty);
+    unsigned Target = Level + 1;
+    if (BlobIndex) {
+      const SCEV *S = HIR.getBlobUtils().getBlob(BlobIndex);
+      if (!S || !isSafeToHoist(S))
+        return ivTermValueHere(Level, BlobIndex, Coeff, Ty);
+      Target = std::max(Target, blobDefLevel(BlobIndex, S, CurLevel) + 1);
+      if (Target > CurLevel)
+        return ivTermValueHere(Level, BlobIndex, Coeff, Ty);
+    }
+    const IVTermKey Key{Level, BlobIndex, Coeff, Ty};
+    auto Found = HoistedIVTerms[Target].find(Key);
+    if (Found != HoistedIVTerms[Target].end())
+      return Found->second;
+    IRBuilderBase::InsertPointGuard Guard(Builder);
+    Builder.SetInsertPoint(PreheaderEnds[Target]);
+    Value *V = ivTermValueHere(Level, BlobIndex, Coeff, Ty);
+    HoistedIVTerms[Target][Key] = V;
+    return V;
+  }
+
   Value *visitCanonExpr(const CanonExpr *CE) {
     Type *Src = CE->getSrcType();
     Type *Dest = CE->getDestType();
@@ -350,12 +454,7 @@ struct CGVisitor::Impl {
       CE->getIVCoeff(It, &BlobIndex, &Coeff);
       if (Coeff == 0)
         continue;
-      Value *IV = ivValue(CE->getLevel(It), Src);
-      if (BlobIndex)
-        IV = Builder.CreateMul(getBlobValue(Coeff, BlobIndex, Src), IV);
-      else
-        IV = coefCG(Coeff, IV);
-      Add(IV);
+      Add(ivTermValue(CE->getLevel(It), BlobIndex, Coeff, Src));
     }
     if (Refused)
       return PoisonValue::get(Dest);
@@ -381,6 +480,14 @@ struct CGVisitor::Impl {
   // --- References --------------------------------------------------------
 
   Value *visitRegDDRef(RegDDRef *Ref) {
+    RegDDRef *Saved = CurRef;
+    CurRef = Ref;
+    Value *V = visitRegDDRefImpl(Ref);
+    CurRef = Saved;
+    return V;
+  }
+
+  Value *visitRegDDRefImpl(RegDDRef *Ref) {
     if (Refused)
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     if (Ref->isTerminalRef()) {
@@ -642,7 +749,9 @@ struct CGVisitor::Impl {
     Builder.CreateStore(Lower, Slot);
     const std::string M = "loop." + std::to_string(L->getNumber());
     BasicBlock *Header = createBlock(M, true);
-    Builder.CreateBr(Header);
+    PreheaderEnds.push_back(Builder.CreateBr(Header));
+    HoistedBlobs.emplace_back();
+    HoistedIVTerms.emplace_back();
     placeAtEnd(Header);
     visitList(L->child_begin(), L->child_end());
     if (Refused)
@@ -678,6 +787,9 @@ struct CGVisitor::Impl {
     placeAtEnd(After);
     IVAllocaStack.pop_back();
     IVSignedStack.pop_back();
+    PreheaderEnds.pop_back();
+    HoistedBlobs.pop_back();
+    HoistedIVTerms.pop_back();
   }
 
   void visitInst(HLInst *HI) {
@@ -928,6 +1040,10 @@ struct CGVisitor::Impl {
     NewSlots.clear();
     IVAllocaStack.clear();
     IVSignedStack.clear();
+    PreheaderEnds.clear();
+    HoistedBlobs.clear();
+    HoistedIVTerms.clear();
+    CurRef = nullptr;
     Refused = false;
     const IRRegion &IRR = Region->getIRRegion();
     BasicBlock *Entry = IRR.getEntryBBlock();
@@ -946,6 +1062,9 @@ struct CGVisitor::Impl {
     }
     IVAllocaStack.push_back(nullptr);
     IVSignedStack.push_back(false);
+    PreheaderEnds.push_back(nullptr);
+    HoistedBlobs.emplace_back();
+    HoistedIVTerms.emplace_back();
     BasicBlock *RegionBB = createBlock("region." + std::to_string(Region->getIndex()), true);
     placeAtEnd(RegionBB);
     Builder.SetCurrentDebugLocation(DebugLoc());
