@@ -81,6 +81,15 @@ struct CGVisitor::Impl {
   /// the same branches.
   using IVTermKey = std::tuple<unsigned, unsigned, int64_t, Type *>;
   SmallVector<std::map<IVTermKey, Value *>, 10> HoistedIVTerms;
+  /// The header labels of the unknown loops being lowered, with the IV
+  /// slot a jump back to the header steps, its no-signed-wrap flag and the
+  /// loop's metadata for the jump.
+  struct UnknownLoopHeader {
+    AllocaInst *Slot;
+    bool NSW;
+    MDNode *LoopID;
+  };
+  DenseMap<HLLabel *, UnknownLoopHeader> UnknownLoopHeaders;
   /// The reference being lowered: its blob references give the levels at
   /// which the temps of a blob are defined.
   RegDDRef *CurRef = nullptr;
@@ -641,7 +650,20 @@ struct CGVisitor::Impl {
       refuse();
       return;
     }
-    Builder.CreateBr(getBBlockForLabel(L));
+    // A jump back to an unknown loop's header starts its next iteration.
+    auto Header = UnknownLoopHeaders.find(L);
+    if (Header == UnknownLoopHeaders.end()) {
+      Builder.CreateBr(getBBlockForLabel(L));
+      return;
+    }
+    const UnknownLoopHeader &H = Header->second;
+    Value *IV = Builder.CreateLoad(H.Slot->getAllocatedType(), H.Slot);
+    Value *Next = Builder.CreateAdd(IV, ConstantInt::get(IV->getType(), 1), "nextivloop",
+                                    /*HasNUW=*/false, H.NSW);
+    Builder.CreateStore(Next, H.Slot);
+    BranchInst *Back = Builder.CreateBr(getBBlockForLabel(L));
+    if (H.LoopID)
+      Back->setMetadata(LLVMContext::MD_loop, H.LoopID);
   }
 
   Value *generatePredicate(const HLPredicate &P, RegDDRef *LHS, RegDDRef *RHS, unsigned Num) {
@@ -727,8 +749,49 @@ struct CGVisitor::Impl {
     placeAtEnd(End);
   }
 
+  /// A do-while loop: the IV starts at 0 before the header label, which
+  /// starts the body; every jump back to the label steps the IV; the loop
+  /// ends where its body falls through.
+  void visitUnknownLoop(HLLoop *L) {
+    if (L->getSIMDEntryIntrinsic() || !L->getNoAliasScopeDecls().empty() || L->hasZtt() ||
+        L->hasPreheader() || L->hasPostexit() || L->child_begin() == L->child_end())
+      return refuse();
+    auto *HeaderLabel = dyn_cast<HLLabel>(&*L->child_begin());
+    const unsigned Level = L->getNestingLevel();
+    Type *IVTy = L->getIVType();
+    if (!HeaderLabel || !IVTy || !IVTy->isIntegerTy() || Level != IVAllocaStack.size() ||
+        UnknownLoopHeaders.count(HeaderLabel))
+      return refuse();
+    std::string SlotName = "i";
+    SlotName += std::to_string(Level);
+    SlotName += ".i";
+    SlotName += std::to_string(IVTy->getIntegerBitWidth());
+    AllocaInst *Slot = getSlot(SlotName, IVTy);
+    IVAllocaStack.push_back(Slot);
+    IVSignedStack.push_back(L->isNSW());
+    Builder.CreateStore(ConstantInt::get(IVTy, 0), Slot);
+    PreheaderEnds.push_back(Builder.CreateBr(getBBlockForLabel(HeaderLabel)));
+    HoistedBlobs.emplace_back();
+    HoistedIVTerms.emplace_back();
+    MDNode *LoopID = OptReport::eraseOptReportFromLoopID(L->getLoopMetadata(), ctx());
+    if (OptReport R = L->getOptReport())
+      LoopID = OptReport::addOptReportToLoopID(LoopID, R, ctx());
+    UnknownLoopHeaders[HeaderLabel] = {Slot, L->isNSW(), LoopID};
+    visitList(L->child_begin(), L->child_end());
+    UnknownLoopHeaders.erase(HeaderLabel);
+    if (Refused)
+      return;
+    IVAllocaStack.pop_back();
+    IVSignedStack.pop_back();
+    PreheaderEnds.pop_back();
+    HoistedBlobs.pop_back();
+    HoistedIVTerms.pop_back();
+  }
+
   void visitLoop(HLLoop *L) {
-    if (L->isUnknown() || L->getSIMDEntryIntrinsic() || !L->getNoAliasScopeDecls().empty() ||
+    if (L->isUnknown())
+      return visitUnknownLoop(L);
+    if (L->getSIMDEntryIntrinsic() || !L->getNoAliasScopeDecls().empty() ||
         L->hasZtt() || L->hasPreheader() || L->hasPostexit())
       return refuse();
     const unsigned Level = L->getNestingLevel();
@@ -1043,6 +1106,7 @@ struct CGVisitor::Impl {
     PreheaderEnds.clear();
     HoistedBlobs.clear();
     HoistedIVTerms.clear();
+    UnknownLoopHeaders.clear();
     CurRef = nullptr;
     Refused = false;
     const IRRegion &IRR = Region->getIRRegion();
@@ -1055,7 +1119,7 @@ struct CGVisitor::Impl {
     Gathered.visitRecursively(Region);
     for (HLLoop *L : Gathered.Loops) {
       if (L->isUnknown())
-        return false;
+        continue;
       L->extractZtt(10);
       L->extractPreheader();
       L->extractPostexit();
