@@ -12,6 +12,7 @@
 #include "KernelPassHarness.h"
 
 #include "LoopOptRegistry.h"
+#include "framework/HIRRegionIdentification.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/IRBuilder.h"
@@ -443,6 +444,17 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   // preheader region whose value reaches a later phi, an irreducible body.
   expectSameResults(readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/hostile-shapes.ll"),
                     "hostile-shapes.ll forced", WithForcedCodeGen, true);
+  // Do-while loops inside and around counted loops, nested, left early;
+  // with the thresholds relaxed the outer loops join the regions too.
+  const std::string DoWhile = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/do-while.ll");
+  expectSameResults(DoWhile, "do-while.ll forced", WithForcedCodeGen, true);
+  {
+    const loopopt::StressTestingMode Saved = loopopt::StressTestingVal;
+    loopopt::StressTestingVal = loopopt::StressMax;
+    expectSameResults(DoWhile, "do-while.ll forced, every loop", WithForcedCodeGen, true);
+    expectSameResults(Nests, "loopnests.ll forced, every loop", WithForcedCodeGen, true);
+    loopopt::StressTestingVal = Saved;
+  }
   // A switch of 100 cases (lowered) and one of 1,000 (too big for a
   // region); nests 9 and 12 deep.
   for (unsigned Cases : {100u, 1000u})
@@ -468,7 +480,8 @@ TEST(SSADeconstructionJit, TempCleanupThroughForcedRoundTripComputesTheSame) {
   const std::string Nests = readFile(ZEMYX_LOOPOPT_KERNELS_DIR "/loopnests.ll");
   expectSameResults(Nests, "loopnests.ll cleaned temps", WithTempCleanup, true);
   for (const char *Fixture : {"/Framework/temp-cleanup.ll", "/CodeGen/Inputs/round-trip.ll",
-                              "/CodeGen/Inputs/hostile-shapes.ll", "/SCCFormation/components.ll"})
+                              "/CodeGen/Inputs/hostile-shapes.ll", "/CodeGen/Inputs/do-while.ll",
+                              "/SCCFormation/components.ll"})
     expectSameResults(readFile(std::string(ZEMYX_LOOPOPT_LIT_DIR) + Fixture),
                       std::string(Fixture) + " cleaned temps", WithTempCleanup, true);
   for (const auto &[Name, Text] :
