@@ -2,6 +2,7 @@
 
 #include "framework/HIRTempCleanup.h"
 
+#include "BlobDDRef.h"
 #include "BlobUtils.h"
 #include "CanonExpr.h"
 #include "HLGoto.h"
@@ -17,6 +18,8 @@
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/IRRegion.h"
 
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Instructions.h"
@@ -94,6 +97,9 @@ public:
     walk(Reg);
     commit();
     Candidates.clear();
+    ByTemp.clear();
+    ByDef.clear();
+    KillActive.clear();
     if (RemoveEmptyNodes)
       HNU.removeEmptyNodes(Reg, false);
     return Changed;
@@ -170,11 +176,33 @@ private:
 
   // --- Uses ---------------------------------------------------------------
 
+  /// The candidates, in creation order, whose temp `R` may use: a superset
+  /// of those for which `usesTempBlob` holds.
+  void candidatesUsedBy(const RegDDRef *R, SmallVectorImpl<unsigned> &Out) {
+    Out.clear();
+    SmallVector<unsigned, 8> Temps;
+    R->collectTempBlobIndices(Temps);
+    for (auto It = R->blob_begin(), E = R->blob_end(); It != E; ++It)
+      Temps.push_back((*It)->getBlobIndex());
+    if (R->isSelfBlob())
+      Temps.push_back(R->getSingleCanonExpr()->getSingleBlobIndex());
+    for (unsigned T : Temps) {
+      auto It = ByTemp.find(T);
+      if (It != ByTemp.end())
+        Out.append(It->second.begin(), It->second.end());
+    }
+    llvm::sort(Out);
+    Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
+  }
+
   void visitUses(HLDDNode *N) {
+    SmallVector<unsigned, 8> Positions;
     for (RegDDRef *R : N->ddrefs()) {
       if (!R || (N->isLval(R) && !R->isMemRef()))
         continue;
-      for (TempInfo &C : Candidates) {
+      candidatesUsedBy(R, Positions);
+      for (unsigned Pos : Positions) {
+        TempInfo &C = Candidates[Pos];
         if (!C.IsValid || !R->usesTempBlob(C.TempIndex))
           continue;
         if (C.IsLoad)
@@ -273,7 +301,15 @@ private:
     unsigned T = I->getLvalBlobIndex();
     if (!T && !W)
       return;
-    for (TempInfo &C : Candidates) {
+    // Loads that kills can no longer change leave the list: one with its
+    // use (unless live out), one that may not take a use any more.
+    llvm::erase_if(KillActive, [&](unsigned Pos) {
+      const TempInfo &C = Candidates[Pos];
+      return !C.IsValid ||
+             (C.IsLoad && (C.UseRef ? !C.IsLiveOut : !C.Substitutable));
+    });
+    for (unsigned Pos : KillActive) {
+      TempInfo &C = Candidates[Pos];
       if (!C.IsValid)
         continue;
       if (C.IsLoad && W) {
@@ -357,7 +393,7 @@ private:
         return;
       TempInfo C(I, false, TempIndex);
       C.RvalTempIndex = RvalIndex;
-      Candidates.push_back(std::move(C));
+      push(std::move(C));
       return;
     }
     auto *Load = dyn_cast<LoadInst>(I->getLLVMInstruction());
@@ -372,6 +408,14 @@ private:
     C.IsLiveOut = Parent ? Parent->isLiveOut(Symbase) : CurRegion->isLiveOut(Symbase);
     if (C.IsLiveOut && Parent && Parent->isUnknown())
       C.IsValid = false;
+    push(std::move(C));
+  }
+
+  void push(TempInfo C) {
+    const unsigned Pos = Candidates.size();
+    ByTemp[C.TempIndex].push_back(Pos);
+    ByDef[C.DefInst] = Pos;
+    KillActive.push_back(Pos);
     Candidates.push_back(std::move(C));
   }
 
@@ -462,9 +506,13 @@ private:
     // The copied temp has one use more than its own candidate saw: a load
     // of it may no longer fold, a copy of it no longer go. A candidate whose
     // own operands changed watched the writes of the old ones.
-    for (TempInfo &Other : Candidates)
-      if (&Other != &C && (Other.TempIndex == E || Other.DefInst == N))
-        Other.IsValid = false;
+    if (auto It = ByTemp.find(E); It != ByTemp.end())
+      for (unsigned Pos : It->second)
+        if (&Candidates[Pos] != &C)
+          Candidates[Pos].IsValid = false;
+    if (auto *I = dyn_cast<HLInst>(N))
+      if (auto It = ByDef.find(I); It != ByDef.end() && &Candidates[It->second] != &C)
+        Candidates[It->second].IsValid = false;
     Changed = true;
   }
 
@@ -578,6 +626,11 @@ private:
   HLNodeUtils &HNU;
   HLRegion *CurRegion = nullptr;
   SmallVector<TempInfo, 32> Candidates;
+  /// Candidate positions by temp blob and by definition; the candidates
+  /// kills may still change.
+  DenseMap<unsigned, SmallVector<unsigned, 1>> ByTemp;
+  DenseMap<const HLInst *, unsigned> ByDef;
+  SmallVector<unsigned, 32> KillActive;
   SmallPtrSet<HLInst *, 8> MovedRvalDefs;
   SmallPtrSet<HLInst *, 8> CopyDefs;
   bool RemoveEmptyNodes = false;
