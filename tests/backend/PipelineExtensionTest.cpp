@@ -972,7 +972,8 @@ TEST(PipelineExtension, TheDefaultRegistryTakesNoExtensionOnceBuilt) {
       [&ran](PipelinePassRegistry&) { ran = true; }));
   EXPECT_EQ(&PipelinePassRegistry::getDefault(), &registry);
   EXPECT_FALSE(ran);
-  EXPECT_TRUE(registry.isStandIn(PipelineInsertionPoint::LoopOptAndVPO, "hir-temp-cleanup"));
+  // The clean-up is the default registry's own pass.
+  EXPECT_FALSE(registry.isStandIn(PipelineInsertionPoint::LoopOptAndVPO, "hir-temp-cleanup"));
 }
 
 TEST(PipelineExtension, TheStandInTableIsOneRowPerName) {
