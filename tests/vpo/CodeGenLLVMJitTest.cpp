@@ -2160,6 +2160,34 @@ void expectElementKernelsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<cons
   }
 }
 
+/// A narrow-counter kernel of `EdgeKernels` and the counts it runs with:
+/// `N` for the 32-bit and narrower counters, `N64` for the 64-bit ones.
+struct CounterCase {
+  const char *Name;
+  int32_t N;
+  int64_t N64;
+};
+
+/// Runs each case's kernel in both builds over one random input of 64 Ki
+/// words (plus a margin), from output words filled with a guard pattern:
+/// every word, written or not, must come out equal.
+void expectCounterCasesAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<CounterCase> Cases,
+                             uint32_t Seed) {
+  constexpr size_t Words = 65536 + 64;
+  std::mt19937 Random(Seed);
+  std::vector<uint32_t> A(Words);
+  for (uint32_t &W : A)
+    W = Random();
+  for (const CounterCase &C : Cases) {
+    KernelFn *S = lookup(Scalar, C.Name), *V = lookup(Vector, C.Name);
+    ASSERT_TRUE(S && V) << C.Name;
+    std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu), OutV(Words, 0x7f7f7f7fu);
+    S(A.data(), nullptr, OutS.data(), C.N, C.N64);
+    V(A.data(), nullptr, OutV.data(), C.N, C.N64);
+    EXPECT_TRUE(OutS == OutV) << C.Name << ", n " << C.N << ", n64 " << C.N64;
+  }
+}
+
 void expectTableKernelsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<std::string> Names,
                              unsigned VF, int32_t MaxN, unsigned Seed, const std::string &At) {
   const int64_t MaxBase = VF + 1;
@@ -2382,12 +2410,7 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
   for (const char *Name : {"ult16", "ult8_uf4", "big64", "big32"})
     EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " was not merged";
   const int64_t Past31 = (int64_t(1) << 31) + 3;
-  struct Case {
-    const char *Name;
-    int32_t N;
-    int64_t N64;
-  };
-  const Case Cases[] = {
+  const CounterCase Cases[] = {
       {"wrap16", 0, 0},
       // 0 is no iteration; 32767 is the counter's signed top, 32768 and
       // above only the source loop counts.
@@ -2405,19 +2428,7 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
       {"down", 1, 0},       {"down", 9, 0},      {"down", 17, 0},
       {"guard_exit", 0, 0}, {"guard_exit", 9, 0}, {"guard_exit", 16, 0},
   };
-  constexpr size_t Words = 65536 + 64;
-  std::mt19937 Random(65536u);
-  std::vector<uint32_t> A(Words);
-  for (uint32_t &W : A)
-    W = Random();
-  for (const Case &C : Cases) {
-    KernelFn *S = lookup(Scalar, C.Name), *V = lookup(Vector, C.Name);
-    ASSERT_TRUE(S && V) << C.Name;
-    std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu), OutV(Words, 0x7f7f7f7fu);
-    S(A.data(), nullptr, OutS.data(), C.N, C.N64);
-    V(A.data(), nullptr, OutV.data(), C.N, C.N64);
-    EXPECT_TRUE(OutS == OutV) << C.Name << ", n " << C.N << ", n64 " << C.N64;
-  }
+  expectCounterCasesAgree(Scalar, Vector, Cases, 65536u);
 }
 
 // Loops unrolled by the plan at UF 1, 2 and 4, at VF 4 and 8, with the
@@ -3232,30 +3243,13 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersLeaveCountsPastTheCounterToTheScalarLoop)
     EXPECT_FALSE(is_contained(Vector.MaskedRemainders, Name)) << Name;
   EXPECT_TRUE(is_contained(Vector.MaskedRemainders, "big64"));
   const int64_t Past31 = (int64_t(1) << 31) + 3;
-  struct Case {
-    const char *Name;
-    int32_t N;
-    int64_t N64;
-  };
-  const Case Cases[] = {
+  const CounterCase Cases[] = {
       {"ult16", 7, 0},     {"ult16", 9, 0},     {"ult16", 32767, 0}, {"ult16", 32768, 0},
       {"ult16", 65535, 0}, {"ult8_uf4", 63, 0}, {"ult8_uf4", 127, 0}, {"ult8_uf4", 255, 0},
       {"big64", 0, 3},     {"big64", 0, 9},     {"big64", 0, Past31}, {"big32", 9, 0},
       {"big32", int32_t(uint32_t(Past31)), 0},
   };
-  constexpr size_t Words = 65536 + 64;
-  std::mt19937 Random(1003u);
-  std::vector<uint32_t> A(Words);
-  for (uint32_t &W : A)
-    W = Random();
-  for (const Case &C : Cases) {
-    KernelFn *S = lookup(Scalar, C.Name), *V = lookup(Vector, C.Name);
-    ASSERT_TRUE(S && V) << C.Name;
-    std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu), OutV(Words, 0x7f7f7f7fu);
-    S(A.data(), nullptr, OutS.data(), C.N, C.N64);
-    V(A.data(), nullptr, OutV.data(), C.N, C.N64);
-    EXPECT_TRUE(OutS == OutV) << C.Name << ", n " << C.N << ", n64 " << C.N64;
-  }
+  expectCounterCasesAgree(Scalar, Vector, Cases, 1003u);
 }
 
 // A masked main loop: an exact count below the forced factor (simdlen VF)
