@@ -132,17 +132,14 @@ bool hasMaskedRemainder(const Module &M) {
   return false;
 }
 
-void BM_SimdSaxpy(benchmark::State &State) {
-  const bool Vectorise = State.range(0) != 0;
-  const auto N = static_cast<int32_t>(State.range(1));
-  std::unique_ptr<orc::LLJIT> Jit = compile(Vectorise, State);
-  if (!Jit)
-    return;
-  Expected<orc::ExecutorAddr> Addr = Jit->lookup("saxpy");
+/// Times the JIT's "saxpy" over `N` elements; false (the state skipped with
+/// an error) when the module has none.
+bool timeSaxpy(benchmark::State &State, orc::LLJIT &Jit, int32_t N) {
+  Expected<orc::ExecutorAddr> Addr = Jit.lookup("saxpy");
   if (!Addr) {
     consumeError(Addr.takeError());
     State.SkipWithError("no saxpy");
-    return;
+    return false;
   }
   auto *Fn = Addr->toPtr<SaxpyFn *>();
   std::vector<float> X(size_t(N), 1.5f), Y(size_t(N), 0.25f);
@@ -151,6 +148,17 @@ void BM_SimdSaxpy(benchmark::State &State) {
     benchmark::DoNotOptimize(Y.data());
     benchmark::ClobberMemory();
   }
+  return true;
+}
+
+void BM_SimdSaxpy(benchmark::State &State) {
+  const bool Vectorise = State.range(0) != 0;
+  const auto N = static_cast<int32_t>(State.range(1));
+  std::unique_ptr<orc::LLJIT> Jit = compile(Vectorise, State);
+  if (!Jit)
+    return;
+  if (!timeSaxpy(State, *Jit, N))
+    return;
   State.counters["elements"] = N;
 }
 BENCHMARK(BM_SimdSaxpy)
@@ -183,19 +191,8 @@ void BM_SimdSaxpyRemainder(benchmark::State &State) {
   }
   if (!Jit)
     return;
-  Expected<orc::ExecutorAddr> Addr = Jit->lookup("saxpy");
-  if (!Addr) {
-    consumeError(Addr.takeError());
-    State.SkipWithError("no saxpy");
+  if (!timeSaxpy(State, *Jit, N))
     return;
-  }
-  auto *Fn = Addr->toPtr<SaxpyFn *>();
-  std::vector<float> X(size_t(N), 1.5f), Y(size_t(N), 0.25f);
-  for (auto _ : State) {
-    Fn(X.data(), Y.data(), 0.5f, N);
-    benchmark::DoNotOptimize(Y.data());
-    benchmark::ClobberMemory();
-  }
   State.counters["masked"] = Masked;
 }
 BENCHMARK(BM_SimdSaxpyRemainder)
