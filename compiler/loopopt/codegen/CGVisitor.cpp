@@ -752,6 +752,37 @@ struct CGVisitor::Impl {
   /// A do-while loop: the IV starts at 0 before the header label, which
   /// starts the body; every jump back to the label steps the IV; the loop
   /// ends where its body falls through.
+  /// The induction slot of the loop `L` at nesting level `Level` ("i<level>.i<bits>"),
+  /// pushed with the loop's signedness.
+  AllocaInst *enterLoopSlot(HLLoop *L, unsigned Level, Type *IVTy) {
+    std::string SlotName = "i";
+    SlotName += std::to_string(Level);
+    SlotName += ".i";
+    SlotName += std::to_string(IVTy->getIntegerBitWidth());
+    AllocaInst *Slot = getSlot(SlotName, IVTy);
+    IVAllocaStack.push_back(Slot);
+    IVSignedStack.push_back(L->isNSW());
+    return Slot;
+  }
+
+  /// Drops what entering a loop pushed: its slot, signedness, preheader end
+  /// and hoisted values.
+  void leaveLoop() {
+    IVAllocaStack.pop_back();
+    IVSignedStack.pop_back();
+    PreheaderEnds.pop_back();
+    HoistedBlobs.pop_back();
+    HoistedIVTerms.pop_back();
+  }
+
+  /// The loop's ID with its optimisation report, if any, attached anew.
+  MDNode *loopIDWithReport(HLLoop *L) {
+    MDNode *LoopID = OptReport::eraseOptReportFromLoopID(L->getLoopMetadata(), ctx());
+    if (OptReport R = L->getOptReport())
+      LoopID = OptReport::addOptReportToLoopID(LoopID, R, ctx());
+    return LoopID;
+  }
+
   void visitUnknownLoop(HLLoop *L) {
     if (L->getSIMDEntryIntrinsic() || !L->getNoAliasScopeDecls().empty() || L->hasZtt() ||
         L->hasPreheader() || L->hasPostexit() || L->child_begin() == L->child_end())
@@ -762,30 +793,18 @@ struct CGVisitor::Impl {
     if (!HeaderLabel || !IVTy || !IVTy->isIntegerTy() || Level != IVAllocaStack.size() ||
         UnknownLoopHeaders.count(HeaderLabel))
       return refuse();
-    std::string SlotName = "i";
-    SlotName += std::to_string(Level);
-    SlotName += ".i";
-    SlotName += std::to_string(IVTy->getIntegerBitWidth());
-    AllocaInst *Slot = getSlot(SlotName, IVTy);
-    IVAllocaStack.push_back(Slot);
-    IVSignedStack.push_back(L->isNSW());
+    AllocaInst *Slot = enterLoopSlot(L, Level, IVTy);
     Builder.CreateStore(ConstantInt::get(IVTy, 0), Slot);
     PreheaderEnds.push_back(Builder.CreateBr(getBBlockForLabel(HeaderLabel)));
     HoistedBlobs.emplace_back();
     HoistedIVTerms.emplace_back();
-    MDNode *LoopID = OptReport::eraseOptReportFromLoopID(L->getLoopMetadata(), ctx());
-    if (OptReport R = L->getOptReport())
-      LoopID = OptReport::addOptReportToLoopID(LoopID, R, ctx());
+    MDNode *LoopID = loopIDWithReport(L);
     UnknownLoopHeaders[HeaderLabel] = {Slot, L->isNSW(), LoopID};
     visitList(L->child_begin(), L->child_end());
     UnknownLoopHeaders.erase(HeaderLabel);
     if (Refused)
       return;
-    IVAllocaStack.pop_back();
-    IVSignedStack.pop_back();
-    PreheaderEnds.pop_back();
-    HoistedBlobs.pop_back();
-    HoistedIVTerms.pop_back();
+    leaveLoop();
   }
 
   void visitLoop(HLLoop *L) {
@@ -798,13 +817,7 @@ struct CGVisitor::Impl {
     Type *IVTy = L->getIVType();
     if (!IVTy || !IVTy->isIntegerTy() || Level != IVAllocaStack.size())
       return refuse();
-    std::string SlotName = "i";
-    SlotName += std::to_string(Level);
-    SlotName += ".i";
-    SlotName += std::to_string(IVTy->getIntegerBitWidth());
-    AllocaInst *Slot = getSlot(SlotName, IVTy);
-    IVAllocaStack.push_back(Slot);
-    IVSignedStack.push_back(L->isNSW());
+    AllocaInst *Slot = enterLoopSlot(L, Level, IVTy);
     Value *Lower = visitRegDDRef(L->getLowerDDRef());
     Value *Upper = visitRegDDRef(L->getUpperDDRef());
     if (Refused || Lower->getType() != IVTy || Upper->getType() != IVTy)
@@ -842,17 +855,11 @@ struct CGVisitor::Impl {
     BranchInst *Latch = Builder.CreateCondBr(Cond, Header, After);
     if (MDNode *Prof = L->getProfileData())
       Latch->setMetadata(LLVMContext::MD_prof, Prof);
-    MDNode *LoopID = OptReport::eraseOptReportFromLoopID(L->getLoopMetadata(), ctx());
-    if (OptReport R = L->getOptReport())
-      LoopID = OptReport::addOptReportToLoopID(LoopID, R, ctx());
+    MDNode *LoopID = loopIDWithReport(L);
     if (LoopID)
       Latch->setMetadata(LLVMContext::MD_loop, LoopID);
     placeAtEnd(After);
-    IVAllocaStack.pop_back();
-    IVSignedStack.pop_back();
-    PreheaderEnds.pop_back();
-    HoistedBlobs.pop_back();
-    HoistedIVTerms.pop_back();
+    leaveLoop();
   }
 
   void visitInst(HLInst *HI) {
