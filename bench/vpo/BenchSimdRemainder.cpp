@@ -19,6 +19,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "HostJitModule.h"
+#include "OptionOverride.h"
 
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -87,30 +88,7 @@ std::unique_ptr<orc::LLJIT> compile(bool Vectorise, benchmark::State &State,
   return std::move(C.Jit);
 }
 
-/// Sets a registered option for the life of the object.
-template <typename T, bool External = false> class OptionOverride {
-public:
-  OptionOverride(const char *Name, T Value) {
-    auto &Options = cl::getRegisteredOptions();
-    auto It = Options.find(Name);
-    if (It == Options.end())
-      return;
-    Opt = static_cast<cl::opt<T, External> *>(It->second);
-    Saved = Opt->getValue();
-    Opt->setValue(Value);
-  }
-  ~OptionOverride() {
-    if (Opt)
-      Opt->setValue(Saved);
-  }
-  OptionOverride(const OptionOverride &) = delete;
-  OptionOverride &operator=(const OptionOverride &) = delete;
-  bool found() const { return Opt != nullptr; }
-
-private:
-  cl::opt<T, External> *Opt = nullptr;
-  T Saved{};
-};
+using vpo_test::OptionOverride;
 
 /// Whether a loop of `M` other than "vector.body" leaves through its latch
 /// on an all-zero test of a lane mask: a masked remainder.

@@ -5,6 +5,7 @@
 // the table must have become vector code.
 
 #include "HostJitModule.h"
+#include "OptionOverride.h"
 
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -2576,31 +2577,8 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   }
 }
 
-/// Sets a registered option of type `T` for the life of the object;
-/// `External` for an option that keeps its value in a variable of its own.
-template <typename T, bool External = false> class OptionOverrideT {
-public:
-  OptionOverrideT(const char *Name, T Value) {
-    auto &Options = cl::getRegisteredOptions();
-    auto It = Options.find(Name);
-    if (It == Options.end())
-      return;
-    Opt = static_cast<cl::opt<T, External> *>(It->second);
-    Saved = Opt->getValue();
-    Opt->setValue(Value);
-  }
-  ~OptionOverrideT() {
-    if (Opt)
-      Opt->setValue(Saved);
-  }
-  OptionOverrideT(const OptionOverrideT &) = delete;
-  OptionOverrideT &operator=(const OptionOverrideT &) = delete;
-  bool found() const { return Opt != nullptr; }
-
-private:
-  cl::opt<T, External> *Opt = nullptr;
-  T Saved{};
-};
+template <typename T, bool External = false>
+using OptionOverrideT = vpo_test::OptionOverride<T, External>;
 template <bool External = false> using BoolOptionOverrideT = OptionOverrideT<bool, External>;
 using BoolOptionOverride = BoolOptionOverrideT<>;
 
