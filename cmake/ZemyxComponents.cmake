@@ -153,6 +153,27 @@ function(zemyx_link_builtin_files target directory)
   endforeach()
 endfunction()
 
+# Programs that open the library (directly or through the loader) need what
+# it reads beside itself at run time: the built-in and library-kernel files
+# and the SPIR-V translator. A build of only such a program must make them
+# too, or the library finds no CPU device:
+#   zemyx_needs_library_files()
+# makes every executable defined so far in the calling directory depend on
+# them.
+function(zemyx_needs_library_files)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  set(files zemyx_builtin_library zemyx_library_kernels)
+  if(TARGET zemyx_spirv_translator)
+    list(APPEND files zemyx_spirv_translator)
+  endif()
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      add_dependencies(${target} ${files})
+    endif()
+  endforeach()
+endfunction()
+
 # A symbolic link <link> to <file>, made after <target> is built. Several
 # targets link the same file into one directory and their post-build steps
 # may run at once: each makes its link under a name of its own and renames it
