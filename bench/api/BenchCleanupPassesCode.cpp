@@ -1,6 +1,6 @@
 // The code of the kernels the loop optimiser's clean-up passes rewrite
-// (bench/support/PipelineCorpus.h: the window sum, the 5-point stencil and
-// the alternating row window, int and float), through the library itself
+// (bench/support/PipelineCorpus.h: the window sum, the 5-point stencil, the
+// alternating row window and the 9-point box, int and float), through the library itself
 // (real back end, all workers). One process per road:
 //   CL_CONFIG_LLVM_OPTIONS=-loopopt api_cleanup_passes_code_bench
 //   CL_CONFIG_LLVM_OPTIONS="-loopopt -addsub-reassoc-enable=false" api_cleanup_passes_code_bench
@@ -69,12 +69,12 @@ Session& TheSession()
     return *session;
 }
 
-/// Kernel 0 window sum, 1 stencil, 2 row window; of int (range 1: 0) or
+/// Kernel 0 window sum, 1 stencil, 2 row window, 3 box; of int (range 1: 0) or
 /// float (1).
 void BM_CleanupKernel(benchmark::State& state)
 {
     Session& s = TheSession();
-    static const char* const names[] = {"window_sum_", "stencil_", "row_stencil_"};
+    static const char* const names[] = {"window_sum_", "stencil_", "row_stencil_", "box_stencil_"};
     const int which = int(state.range(0));
     const int isFloat = int(state.range(1));
     const std::string name = std::string(names[which]).append(isFloat ? "float" : "int");
@@ -107,7 +107,7 @@ void BM_CleanupKernel(benchmark::State& state)
     clReleaseKernel(kernel);
 }
 BENCHMARK(BM_CleanupKernel)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

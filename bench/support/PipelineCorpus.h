@@ -89,9 +89,15 @@ inline const char* UnpredictableDivisionKernel()
 ///   __kernel void row_stencil_TYPE(__global const TYPE* in, __global TYPE* out, int width)
 /// the 5-point window of the row with alternating signs, in[x - 2] -
 /// in[x - 1] + in[x] - in[x + 1] + in[x + 2], for 2 <= x while x + 5 < width
-/// (four points a step). Neighbours of the cross share two points, those of
-/// the row window four, with opposite signs. The stencils' buffers
-/// are restrict, so that a point is loaded once.
+/// (four points a step);
+///   __kernel void box_stencil_TYPE(__global const TYPE* in, __global TYPE* out, int width)
+/// the 9-point box (the row and its two neighbours, x - 1 to x + 1) of the
+/// row get_global_id(0) + 1, for 1 <= x while x + 3 < width (four points a
+/// step). Neighbours of the cross share two points, those of the row window
+/// four, with opposite signs, those of the box six. LLVM's reassociation,
+/// earlier in the pipeline, already computes a pair two outputs share once,
+/// so only the box leaves add/sub reassociation something to share. The
+/// stencils' buffers are restrict, so that a point is loaded once.
 inline std::string CleanupPassKernels(const char* type)
 {
     const std::string t = type;
@@ -130,6 +136,27 @@ inline std::string CleanupPassKernels(const char* type)
            "    out[row * width + x + 1] = c[x - 1] - c[x] + c[x + 1] - c[x + 2] + c[x + 3];\n"
            "    out[row * width + x + 2] = c[x] - c[x + 1] + c[x + 2] - c[x + 3] + c[x + 4];\n"
            "    out[row * width + x + 3] = c[x + 1] - c[x + 2] + c[x + 3] - c[x + 4] + c[x + 5];\n"
+           "  }\n"
+           "}\n"
+           "__kernel void box_stencil_" + t + "(__global const " + t + "* restrict in, __global " + t +
+           "* restrict out, int width) {\n"
+           "  size_t row = get_global_id(0) + 1;\n"
+           "  const __global " + t + "* c = in + row * width;\n"
+           "  const __global " + t + "* u = c - width;\n"
+           "  const __global " + t + "* d = c + width;\n"
+           "  for (int x = 1; x + 3 < width; x += 4) {\n"
+           "    out[row * width + x] =\n"
+           "        u[x - 1] + u[x] + u[x + 1] + c[x - 1] + c[x] +\n"
+           "        c[x + 1] + d[x - 1] + d[x] + d[x + 1];\n"
+           "    out[row * width + x + 1] =\n"
+           "        u[x] + u[x + 1] + u[x + 2] + c[x] + c[x + 1] +\n"
+           "        c[x + 2] + d[x] + d[x + 1] + d[x + 2];\n"
+           "    out[row * width + x + 2] =\n"
+           "        u[x + 1] + u[x + 2] + u[x + 3] + c[x + 1] + c[x + 2] +\n"
+           "        c[x + 3] + d[x + 1] + d[x + 2] + d[x + 3];\n"
+           "    out[row * width + x + 3] =\n"
+           "        u[x + 2] + u[x + 3] + u[x + 4] + c[x + 2] + c[x + 3] +\n"
+           "        c[x + 4] + d[x + 2] + d[x + 3] + d[x + 4];\n"
            "  }\n"
            "}\n";
 }

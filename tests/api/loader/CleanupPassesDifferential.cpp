@@ -59,7 +59,7 @@ void Print(const std::string& name, const std::vector<uint32_t>& words, bool sam
     std::printf("\n");
 }
 
-/// The window-sum and stencil kernels of `type` over `random` inputs.
+/// The window-sum and the three stencil kernels of `type` over `random` inputs.
 void RunCleanupKernels(Device& device, cl_program program, const std::string& type, bool relaxed,
                        std::mt19937& random)
 {
@@ -102,7 +102,12 @@ void RunCleanupKernels(Device& device, cl_program program, const std::string& ty
         device.Run(program, "row_stencil_" + type, {bin, brows}, {kWidth}, kRows, 64);
         device.Read(brows, rows.size() * 4, rows.data());
         Print("row_stencil_" + type, rows, relaxed && isFloat);
-        for (cl_mem m : {bin, bout, brows})
+        std::vector<uint32_t> box(out.size(), 0);
+        cl_mem bbox = device.Buffer(box.size() * 4, box.data());
+        device.Run(program, "box_stencil_" + type, {bin, bbox}, {kWidth}, kRows, 64);
+        device.Read(bbox, box.size() * 4, box.data());
+        Print("box_stencil_" + type, box, relaxed && isFloat);
+        for (cl_mem m : {bin, bout, brows, bbox})
             clReleaseMemObject(m);
     }
 }
