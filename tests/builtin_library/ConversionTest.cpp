@@ -220,6 +220,26 @@ std::vector<uint8_t> Inputs(const ScalarType& t, std::mt19937_64& rng)
             push(&u);
         }
     }
+    if (t.isFloat && t.size == 8)
+    {
+        // Doubles just off a midpoint of two halves (normal, subnormal, at
+        // the overflow threshold): rounded to float first, they land on the
+        // midpoint itself, and a second rounding to nearest goes the wrong
+        // way. Also the midpoints and the halves next to them.
+        for (double base : {1.0, 1.0 + 0x1p-10, 0x1p-24, 3 * 0x1p-24, 0x1p-14, 65504.0, 2048.0})
+        {
+            const double ulp = base >= 0x1p-14 ? std::ldexp(1.0, std::ilogb(base) - 10) : 0x1p-24;
+            const double mid = base + ulp / 2;
+            for (double v : {mid, mid + std::ldexp(mid, -40), mid - std::ldexp(mid, -40),
+                             mid + std::ldexp(mid, -26), mid - std::ldexp(mid, -26), base + ulp})
+                for (double d : {v, -v})
+                    push(&d);
+        }
+        for (double d : {0x1p-26, 0x1p-25, 0x1p-25 + 0x1p-60, 0x1.8p-25, 1e-300, 65519.99999999, 65520.0,
+                         65520.00000001, 3.4028235677973366e38, 3.402823669209385e38, 1e300})
+            for (double v : {d, -d})
+                push(&v);
+    }
     if (t.isFloat)
     {
         for (long double v : {(long double)INFINITY, -(long double)INFINITY, (long double)NAN})

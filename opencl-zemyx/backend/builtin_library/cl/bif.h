@@ -63,4 +63,20 @@
 // Address spaces of pointer arguments: the generic one and the named ones.
 #define FOR_AS(M, ...) M(__generic, __VA_ARGS__) M(__global, __VA_ARGS__) M(__local, __VA_ARGS__) M(__private, __VA_ARGS__)
 
+// Double to half, rounded to nearest even, without the software routine
+// that code generation calls for a direct narrowing. The double is first
+// rounded to float by round-to-odd (toward zero, the last bit set when
+// inexact): float keeps more than two bits beyond half's precision, so the
+// hardware's rounding of that float to half is the correctly rounded
+// result (infinities, overflow past the float range and NaN included).
+#define BIF_D2H(n, _)                                                          \
+BIF_INLINE V(half, n) __bif_double_to_half(V(double, n) x) {                   \
+    V(float, n) f = CVT(n, x, float);                                          \
+    V(double, n) b = CVT(n, f, double);                                        \
+    V(uint, n) away = CVT(n, __builtin_elementwise_abs(b) > __builtin_elementwise_abs(x), uint) & 1; \
+    V(uint, n) inexact = CVT(n, b != x, uint) & 1;                             \
+    V(uint, n) u = (__builtin_astype(f, V(uint, n)) - away) | inexact;          \
+    return CVT(n, __builtin_astype(u, V(float, n)), half); }
+FOR_WIDTHS(BIF_D2H, _)
+
 #endif

@@ -44,14 +44,18 @@ OVL V(half, n) fmax(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? 
 OVL V(half, n) fmin(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? x : (y < x ? y : x)); }
 FOR_WIDTHS(HALF_MINMAX, _)
 // half mad in float: the product of two halves is exact there, and mad may
-// round twice (fma keeps the single rounding, through double).
+// round twice. fma keeps the single rounding through double: the product is
+// exact there too, and a finite half result spans few enough bits that
+// rounding the double sum to half again gives the correctly rounded value.
 #define HALF_MAD(n, _)                                                         \
 OVL V(half, n) mad(V(half, n) x, V(half, n) y, V(half, n) z) {                \
-    return CVT(n, __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)), half); }
+    return CVT(n, __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)), half); } \
+OVL V(half, n) fma(V(half, n) x, V(half, n) y, V(half, n) z) {                \
+    return __bif_double_to_half(__builtin_elementwise_fma(CVT(n, x, double), CVT(n, y, double), CVT(n, z, double))); }
 EWB1(1, half, fabs, __builtin_elementwise_abs) EWB1(1, half, ceil, __builtin_elementwise_ceil)
 EWB1(1, half, floor, __builtin_elementwise_floor) EWB1(1, half, rint, __builtin_elementwise_rint)
 EWB1(1, half, round, __builtin_elementwise_round) EWB1(1, half, trunc, __builtin_elementwise_trunc)
-EWB2(1, half, copysign, __builtin_elementwise_copysign) EWB3(1, half, fma, __builtin_elementwise_fma)
+EWB2(1, half, copysign, __builtin_elementwise_copysign)
 HALF_MAD(1, _) BASIC_S(half)
 #define BASIC_H(n, T)                                                          \
 EWB1(n, T, fabs, __builtin_elementwise_abs)                                    \
@@ -61,7 +65,6 @@ EWB1(n, T, rint, __builtin_elementwise_rint)                                   \
 EWB1(n, T, round, __builtin_elementwise_round)                                 \
 EWB1(n, T, trunc, __builtin_elementwise_trunc)                                 \
 EWB2(n, T, copysign, __builtin_elementwise_copysign)                           \
-EWB3(n, T, fma, __builtin_elementwise_fma)                                     \
 HALF_MAD(n, _)                                                                 \
 OVL V(T, n) fdim(V(T, n) x, V(T, n) y) {                                       \
     V(T, n) d = x - y; return (x != x || y != y) ? x + y : (x > y ? d : (V(T, n))(0)); }
