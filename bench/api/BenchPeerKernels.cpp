@@ -4,7 +4,8 @@
 //  - chains of mad of half and float, widths 1 to 16, 2^17 work-items of
 //    2048 dependent-in-pairs mads each: "GFLOPs" (two per mad and lane); the
 //    half rows of ours carry "vs_float", their rate over the float row of the
-//    same width (floor 0.5);
+//    same width (floor 0.5); the same chains of fma (rounded once, so half
+//    goes through double) at widths 1, 4 and 16;
 //  - an n-body step (4096 bodies, rsqrt of dot(d, d) + eps, local size 64):
 //    "interactions_per_second";
 //  - 10,000 pipelined launches of an empty kernel: "us_per_launch".
@@ -30,13 +31,14 @@ constexpr size_t kChainItems = size_t(1) << 17;
 constexpr int kChainMads = 2048; // per work-item and lane
 constexpr size_t kBodies = 4096;
 
-std::string ChainSource(const std::string& scalar, int width)
+std::string ChainSource(const std::string& op, const std::string& scalar, int width)
 {
     const std::string type = scalar + (width == 1 ? "" : std::to_string(width));
     std::string s;
     if (scalar == "half")
         s += "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n";
-    s += "#define M4(x, y) x = mad(y, x, y); y = mad(x, y, x); x = mad(y, x, y); y = mad(x, y, x);\n"
+    s += "#define OP " + op + "\n"
+         "#define M4(x, y) x = OP(y, x, y); y = OP(x, y, x); x = OP(y, x, y); y = OP(x, y, x);\n"
          "#define M16(x, y) M4(x, y) M4(x, y) M4(x, y) M4(x, y)\n"
          "#define M64(x, y) M16(x, y) M16(x, y) M16(x, y) M16(x, y)\n";
     s += "kernel void chain(global " + type + "* out, float a) {\n";
@@ -138,7 +140,8 @@ void Record(benchmark::State& state, const PeerDevice& device, const std::string
     }
 }
 
-void BM_MadChain(benchmark::State& state, PeerDevice device, std::string scalar, int width)
+void BM_Chain(benchmark::State& state, PeerDevice device, std::string op, std::string scalar,
+              int width)
 {
     if (scalar == "half" && !HasHalf(device.device))
     {
@@ -147,7 +150,7 @@ void BM_MadChain(benchmark::State& state, PeerDevice device, std::string scalar,
     }
     PeerSession session(device);
     cl_program program = nullptr;
-    cl_kernel kernel = BuildKernel(device, session.context, ChainSource(scalar, width), "chain",
+    cl_kernel kernel = BuildKernel(device, session.context, ChainSource(op, scalar, width), "chain",
                                    program);
     if (kernel == nullptr)
     {
@@ -169,9 +172,9 @@ void BM_MadChain(benchmark::State& state, PeerDevice device, std::string scalar,
     if (best > 0)
     {
         const double gflops = 2.0 * kChainMads * width * double(kChainItems) / best / 1e9;
-        const std::string row = "mad_" + scalar + std::to_string(width);
+        const std::string row = op + "_" + scalar + std::to_string(width);
         Record(state, device, row, "GFLOPs", gflops);
-        auto flt = BestRates().find(device.label + "mad_float" + std::to_string(width));
+        auto flt = BestRates().find(device.label + op + "_float" + std::to_string(width));
         if (scalar == "half" && flt != BestRates().end())
             state.counters["vs_float"] = gflops / flt->second;
     }
@@ -282,20 +285,24 @@ int main(int argc, char** argv)
     // half of each width.
     for (auto it = devices.rbegin(); it != devices.rend(); ++it)
     {
+        auto chain = [&](const char* op, const char* scalar, int width) {
+            std::string name = op[0] == 'm' ? "BM_Mad/" : "BM_Fma/";
+            name += scalar;
+            name += std::to_string(width);
+            name += "/";
+            name += it->label;
+            benchmark::RegisterBenchmark(name.c_str(), BM_Chain, *it, std::string(op),
+                                         std::string(scalar), width)
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
+        };
         for (int width : {1, 2, 4, 8, 16})
             for (const char* scalar : {"float", "half"})
-            {
-                std::string name = "BM_Mad/";
-                name += scalar;
-                name += std::to_string(width);
-                name += "/";
-                name += it->label;
-                benchmark::RegisterBenchmark(name.c_str(), BM_MadChain, *it, std::string(scalar),
-                                             width)
-                    ->UseManualTime()
-                    ->Iterations(3)
-                    ->Unit(benchmark::kMillisecond);
-            }
+                chain("mad", scalar, width);
+        for (int width : {1, 4, 16})
+            for (const char* scalar : {"float", "half"})
+                chain("fma", scalar, width);
         std::string name = "BM_Nbody/";
         name += it->label;
         benchmark::RegisterBenchmark(name.c_str(), BM_Nbody, *it)

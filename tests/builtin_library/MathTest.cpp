@@ -1466,7 +1466,18 @@ TEST(MathHalf, FmaRoundsOnceAndMadStaysWithinAnUlpOfIt)
         return h;
     };
     std::vector<_Float16> a, b, c;
-    for (int i = 0; i < 1 << 15; ++i)
+    // Sums just off a midpoint of two halves, whose float rounding lands on
+    // the midpoint: (1 + 2^-10) 2^-12 * (1 - 2^-10) 2^-13 = 2^-25 - 2^-45,
+    // added to 513 2^-24 (half's subnormal range) and to 1 + 2^-10 (the
+    // product scaled up to the normal range), each sign.
+    for (double scale : {1.0, 0x1p14})
+        for (double sign : {1.0, -1.0})
+        {
+            a.push_back(_Float16(sign * (1 + 0x1p-10) * 0x1p-12 * scale));
+            b.push_back(_Float16((1 - 0x1p-10) * 0x1p-13));
+            c.push_back(_Float16(sign * (scale == 1 ? 513 * 0x1p-24 : 1 + 0x1p-10)));
+        }
+    for (int i = int(a.size()); i < 1 << 15; ++i)
     {
         a.push_back(random());
         b.push_back(random());

@@ -44,14 +44,22 @@ OVL V(half, n) fmax(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? 
 OVL V(half, n) fmin(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? x : (y < x ? y : x)); }
 FOR_WIDTHS(HALF_MINMAX, _)
 // half mad in float: the product of two halves is exact there, and mad may
-// round twice. fma keeps the single rounding through double: the product is
-// exact there too, and a finite half result spans few enough bits that
-// rounding the double sum to half again gives the correctly rounded value.
+// round twice.
+// fma rounds once. In float, the sum is rounded to float first; as every
+// midpoint of two halves is a float, rounding that float to half gives the
+// single rounding unless the float landed exactly on such a midpoint. Those
+// sums, and those in half's subnormal range, are redone in double, where
+// the product is exact too and a finite half result spans few enough bits
+// that rounding the double sum to half gives the correctly rounded value.
 #define HALF_MAD(n, _)                                                         \
 OVL V(half, n) mad(V(half, n) x, V(half, n) y, V(half, n) z) {                \
     return CVT(n, __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)), half); } \
 OVL V(half, n) fma(V(half, n) x, V(half, n) y, V(half, n) z) {                \
-    return __bif_double_to_half(__builtin_elementwise_fma(CVT(n, x, double), CVT(n, y, double), CVT(n, z, double))); }
+    V(float, n) r = __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)); \
+    V(uint, n) b = __builtin_astype(r, V(uint, n)), a = b & 0x7fffffffu;       \
+    if (ANY(n, ((b & 0x1fffu) == 0x1000u) | ((a < 0x38800000u) & (a != 0u)))) \
+        return __bif_double_to_half(__builtin_elementwise_fma(CVT(n, x, double), CVT(n, y, double), CVT(n, z, double))); \
+    return CVT(n, r, half); }
 EWB1(1, half, fabs, __builtin_elementwise_abs) EWB1(1, half, ceil, __builtin_elementwise_ceil)
 EWB1(1, half, floor, __builtin_elementwise_floor) EWB1(1, half, rint, __builtin_elementwise_rint)
 EWB1(1, half, round, __builtin_elementwise_round) EWB1(1, half, trunc, __builtin_elementwise_trunc)
