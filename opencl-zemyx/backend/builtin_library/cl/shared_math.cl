@@ -45,26 +45,29 @@ OVL V(half, n) fmin(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? 
 FOR_WIDTHS(HALF_MINMAX, _)
 // half mad in float: the product of two halves is exact there, and mad may
 // round twice.
+#define HALF_MAD(n, _)                                                         \
+OVL V(half, n) mad(V(half, n) x, V(half, n) y, V(half, n) z) {                \
+    return CVT(n, __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)), half); }
+FOR_WIDTHS(HALF_MAD, _)
 // fma rounds once. In float, the sum is rounded to float first; as every
 // midpoint of two halves is a float, rounding that float to half gives the
 // single rounding unless the float landed exactly on such a midpoint. Those
 // sums, and those in half's subnormal range, are redone in double, where
 // the product is exact too and a finite half result spans few enough bits
 // that rounding the double sum to half gives the correctly rounded value.
-#define HALF_MAD(n, _)                                                         \
-OVL V(half, n) mad(V(half, n) x, V(half, n) y, V(half, n) z) {                \
-    return CVT(n, __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)), half); } \
+#define HALF_FMA(n, _)                                                         \
 OVL V(half, n) fma(V(half, n) x, V(half, n) y, V(half, n) z) {                \
     V(float, n) r = __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)); \
     V(uint, n) b = __builtin_astype(r, V(uint, n)), a = b & 0x7fffffffu;       \
     if (ANY(n, ((b & 0x1fffu) == 0x1000u) | ((a < 0x38800000u) & (a != 0u)))) \
         return __bif_double_to_half(__builtin_elementwise_fma(CVT(n, x, double), CVT(n, y, double), CVT(n, z, double))); \
     return CVT(n, r, half); }
+FOR_WIDTHS(HALF_FMA, _)
 EWB1(1, half, fabs, __builtin_elementwise_abs) EWB1(1, half, ceil, __builtin_elementwise_ceil)
 EWB1(1, half, floor, __builtin_elementwise_floor) EWB1(1, half, rint, __builtin_elementwise_rint)
 EWB1(1, half, round, __builtin_elementwise_round) EWB1(1, half, trunc, __builtin_elementwise_trunc)
 EWB2(1, half, copysign, __builtin_elementwise_copysign)
-HALF_MAD(1, _) BASIC_S(half)
+BASIC_S(half)
 #define BASIC_H(n, T)                                                          \
 EWB1(n, T, fabs, __builtin_elementwise_abs)                                    \
 EWB1(n, T, ceil, __builtin_elementwise_ceil)                                   \
@@ -73,7 +76,6 @@ EWB1(n, T, rint, __builtin_elementwise_rint)                                   \
 EWB1(n, T, round, __builtin_elementwise_round)                                 \
 EWB1(n, T, trunc, __builtin_elementwise_trunc)                                 \
 EWB2(n, T, copysign, __builtin_elementwise_copysign)                           \
-HALF_MAD(n, _)                                                                 \
 OVL V(T, n) fdim(V(T, n) x, V(T, n) y) {                                       \
     V(T, n) d = x - y; return (x != x || y != y) ? x + y : (x > y ? d : (V(T, n))(0)); }
 FOR_VWIDTHS(BASIC_H, half)
