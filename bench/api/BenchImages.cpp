@@ -4,6 +4,8 @@
 //    counter "pixels_per_second" of the image copy is held to at least 0.25x
 //    the buffer copy's; its read alone and its write alone (each against a
 //    buffer) show what each half costs;
+//  - a fill of the inner region of an RGBA8 image (rows that are not one
+//    span) beside a buffer fill of the same bytes;
 //  - a 4096x4096 RGBA8 blocking clEnqueueReadImage and a non-blocking
 //    clEnqueueWriteImage + clFinish against memcpy of the same bytes; each is
 //    held to at least 0.8x memcpy's "bytes_per_second".
@@ -206,6 +208,53 @@ void RunTransfer(benchmark::State& state, bool image, bool fill)
     clReleaseMemObject(src);
 }
 
+// clEnqueueFillImage of the inner region of a side x side RGBA8 image (one
+// pixel left at each edge, so the rows are not one span) against
+// clEnqueueFillBuffer of the same bytes, interleaved, each waited for:
+// "vs_buffer" is the image fill's rate over the buffer fill's (floor 0.8).
+// Side 4096 is shared by the workers; side 512 is filled on one thread.
+void BM_FillImageInnerRegion(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const size_t side = static_cast<size_t>(state.range(0));
+    const size_t origin[3] = {1, 1, 0}, region[3] = {side - 2, side - 2, 1};
+    const size_t bytes = region[0] * region[1] * 4;
+    cl_mem image = f.Image(side);
+    cl_mem buffer = clCreateBuffer(f.context, CL_MEM_READ_WRITE, bytes, nullptr, nullptr);
+    const cl_float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const cl_uint pattern = 0x40BFFF80u;
+    auto timed = [&](bool toImage) {
+        const auto start = std::chrono::steady_clock::now();
+        const cl_int status =
+            toImage ? clEnqueueFillImage(f.queue, image, colour, origin, region, 0, nullptr, nullptr)
+                    : clEnqueueFillBuffer(f.queue, buffer, &pattern, 4, 0, bytes, 0, nullptr, nullptr);
+        if (status != CL_SUCCESS || clFinish(f.queue) != CL_SUCCESS)
+            return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Untimed: both objects' storage is made and its pages touched.
+    timed(true);
+    timed(false);
+    double bestImage = 1e9, bestBuffer = 1e9;
+    for (auto _ : state)
+    {
+        const double inImage = timed(true), inBuffer = timed(false);
+        if (inImage < 0 || inBuffer < 0)
+        {
+            state.SkipWithError("the fill failed");
+            break;
+        }
+        bestImage = std::min(bestImage, inImage);
+        bestBuffer = std::min(bestBuffer, inBuffer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.counters["image_GBps"] = double(bytes) / bestImage / 1e9;
+    state.counters["buffer_GBps"] = double(bytes) / bestBuffer / 1e9;
+    state.counters["vs_buffer"] = bestBuffer / bestImage;
+    clReleaseMemObject(buffer);
+    clReleaseMemObject(image);
+}
+
 void BM_CopyBuffer(benchmark::State& state) { RunTransfer(state, false, false); }
 void BM_CopyImage(benchmark::State& state) { RunTransfer(state, true, false); }
 void BM_FillBuffer(benchmark::State& state) { RunTransfer(state, false, true); }
@@ -217,6 +266,7 @@ BENCHMARK(BM_CopyBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillImageInnerRegion)->Arg(4096)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageReadKernel)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -363,15 +363,42 @@ bool FillMemObject::Execute()
             slices = 1;
         }
     }
-    for (size_t z = zBegin; z < zBegin + slices; ++z)
-        for (size_t y = yBegin; y < yBegin + rows; ++y)
-        {
-            const size_t origin[3] = {params->offset[0], y, z};
-            FillSpan(params->pattern, params->pattern_size,
-                     static_cast<unsigned char*>(MemoryAllocator::CalculateOffsetPointer(
-                         descriptor->pData, params->dim_count, origin, descriptor->pitch, elementSize)),
-                     spanBytes);
-        }
+    const size_t x = params->offset[0];
+    const cl_uint dims = params->dim_count;
+    void* const base = descriptor->pData;
+    const size_t* const pitches = descriptor->pitch;
+    auto span = [=](size_t index) {
+        const size_t origin[3] = {x, yBegin + index % rows, zBegin + index / rows};
+        return static_cast<unsigned char*>(
+            MemoryAllocator::CalculateOffsetPointer(base, dims, origin, pitches, elementSize));
+    };
+    unsigned char* const first = span(0);
+    FillSpan(params->pattern, params->pattern_size, first, spanBytes);
+    // Every span starts in the pattern's phase, so the others are copies of
+    // the first: the pattern is laid out once, not once per row. Copies of
+    // kParallelFillBytes or more in all are shared by the workers, in runs
+    // of whole spans of about kFillPieceBytes.
+    const size_t spans = rows * slices;
+    auto copy = [=](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            std::memcpy(span(i), first, spanBytes);
+    };
+    if (spans > 1 && spanBytes * (spans - 1) < kParallelFillBytes)
+        copy(1, spans);
+    else if (spans > 1)
+    {
+        const size_t grain = std::max<size_t>(1, kFillPieceBytes / spanBytes);
+        ZEMYX_TSAN_RELEASE(first);
+        tbb::this_task_arena::isolate([&] {
+            tbb::parallel_for(tbb::blocked_range<size_t>(1, spans, grain),
+                              [=](const tbb::blocked_range<size_t>& range) {
+                                  ZEMYX_TSAN_ACQUIRE(first);
+                                  copy(range.begin(), range.end());
+                                  ZEMYX_TSAN_RELEASE(first);
+                              });
+        });
+        ZEMYX_TSAN_ACQUIRE(first);
+    }
     Report(CL_DEV_CMD_COMPLETE);
     return true;
 }

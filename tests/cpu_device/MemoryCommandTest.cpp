@@ -514,6 +514,64 @@ TEST_F(MemoryCommandTest, LargeCopiesKeepEveryRowAndTouchNothingElse)
     }
 }
 
+// Fills of many rows that are not one span (padded rows, an inner origin, a
+// region short of the edges), below and above the size the workers share:
+// every row and slice of the region holds the pattern from its own start,
+// and nothing outside the region is written.
+TEST_F(MemoryCommandTest, FillsOfManyRowsKeepEveryRowInPhaseAndTouchNothingElse)
+{
+    struct Case
+    {
+        cl_mem_object_type type;
+        cl_uint dims;
+        size_t element, width, height, depth, padding;
+        size_t origin[3];
+        size_t region[3];
+    };
+    const Case cases[] = {
+        {CL_MEM_OBJECT_IMAGE2D, 2, 4, 300, 40, 1, 12, {3, 5, 0}, {290, 33, 1}},
+        {CL_MEM_OBJECT_IMAGE2D, 2, 8, 1030, 1300, 1, 8, {1, 2, 0}, {1027, 1290, 1}},
+        {CL_MEM_OBJECT_IMAGE3D, 3, 16, 140, 70, 62, 16, {2, 1, 3}, {137, 68, 58}},
+        {CL_MEM_OBJECT_IMAGE3D, 3, 4, 9, 7, 5, 0, {0, 0, 1}, {9, 7, 3}}, // whole slices: one span
+    };
+    const unsigned char pattern[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dims << " dimensions, " << c.width << " wide, " << c.element
+                                        << "-byte elements");
+        FakeMemObject& store = Store(c.type, c.element, c.width, c.height, c.depth, c.padding);
+        const size_t dims[3] = {c.width, c.height, c.depth};
+        cl_dev_cmd_param_fill params{};
+        params.memObj = MakeObject(store, c.dims, dims, &kFormat);
+        params.dim_count = c.dims;
+        std::copy(c.origin, c.origin + 3, params.offset);
+        std::copy(c.region, c.region + 3, params.region);
+        std::memcpy(params.pattern, pattern, c.element);
+        params.pattern_size = c.element;
+        std::memset(store.GetRawData(), 0, store.GetRawDataSize());
+        cl_dev_cmd_desc desc = Descriptor(CL_DEV_CMD_FILL_IMAGE, &params);
+        Run(&desc);
+        EXPECT_EQ(FinalErrorOf(&params), 0);
+        const size_t rowPitch = c.width * c.element + c.padding;
+        const size_t slicePitch = rowPitch * c.height;
+        const auto* bytes = static_cast<const unsigned char*>(store.GetRawData());
+        size_t wrong = 0;
+        for (size_t z = 0; z < c.depth; ++z)
+            for (size_t y = 0; y < c.height; ++y)
+                for (size_t x = 0; x < rowPitch; ++x)
+                {
+                    const size_t element = x / c.element;
+                    const bool inside = x < c.width * c.element && element >= c.origin[0] &&
+                                        element < c.origin[0] + c.region[0] && y >= c.origin[1] &&
+                                        y < c.origin[1] + c.region[1] && z >= c.origin[2] &&
+                                        z < c.origin[2] + c.region[2];
+                    wrong += bytes[z * slicePitch + y * rowPitch + x] != (inside ? pattern[x % c.element] : 0);
+                }
+        EXPECT_EQ(wrong, 0u);
+        ReleaseStores();
+    }
+}
+
 TEST_F(MemoryCommandTest, FillsRespectPitchesInTwoAndThreeDimensions)
 {
     // 6 × 4 × 3 of 2-byte elements, rows padded by 4 bytes.
