@@ -173,11 +173,11 @@ void BM_SimdSaxpyRemainder(benchmark::State &State) {
     return;
   State.counters["masked"] = Masked;
 }
+// Remainders of 1, 3, 5 and 7 iterations: where the masked iteration
+// starts to pay against the scalar ones on the host.
 BENCHMARK(BM_SimdSaxpyRemainder)
     ->ArgNames({"remainder", "n"})
-    ->Args({0, 1003})
-    ->Args({1, 1003})
-    ->Args({2, 1003})
+    ->ArgsProduct({{0, 1, 2}, {1001, 1003, 1005, 1007}})
     ->Unit(benchmark::kNanosecond);
 
 } // namespace

@@ -22,11 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -2859,6 +2861,125 @@ TEST_F(CodeGenLLVMJit, PeeledReductionsComputeWhatTheScalarOnesDo) {
       EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
     expectTableKernelsAgree(Scalar, Vector, Names, VF, int32_t(4 * VF - 1), VF * 3 + 1, At);
   }
+}
+
+/// `Source` with its three arrays aligned to 64 bytes ("align 64") and
+/// every use of the base argument replaced by the constant element offset
+/// `K`: the peeling analysis then knows each address modulo 64 and may
+/// choose a peel count at compile time. The base argument is not read.
+std::string withConstantBase(std::string Source, unsigned K) {
+  const std::pair<std::string, std::string> Edits[] = {
+      {"(ptr %a, ptr %b, ptr %out,", "(ptr align 64 %a, ptr align 64 %b, ptr align 64 %out,"},
+      {"i64 %base, ", "i64 " + std::to_string(K) + ", "},
+      {"i64 %base\n", "i64 " + std::to_string(K) + "\n"}};
+  for (const auto &[From, To] : Edits)
+    for (size_t At = 0; (At = Source.find(From, At)) != std::string::npos; At += To.size())
+      Source.replace(At, From.size(), To);
+  return Source;
+}
+
+/// The builds of one source that a peel table compares: left scalar, and
+/// vectorised with the peel or remainder form under test on and off.
+struct PeelBuilds {
+  Compiled Scalar, On, Off;
+};
+
+/// Runs each named kernel of `B` over every count of `Counts` from 64-byte
+/// aligned arrays (the kernels' "align 64" holds), with out[0] a start
+/// value for the reductions and guard words around what a loop writes:
+/// the three builds must write the same, bit for bit.
+void expectAlignedKernelsAgree(PeelBuilds &B, ArrayRef<std::string> Names,
+                               ArrayRef<int32_t> Counts, unsigned Seed, const std::string &At) {
+  constexpr size_t Words = 1152;
+  struct alignas(64) Buffer {
+    uint32_t W[Words];
+  };
+  auto A = std::make_unique<Buffer>(), Bv = std::make_unique<Buffer>();
+  std::mt19937 Random(Seed);
+  for (size_t K = 0; K < Words; ++K) {
+    A->W[K] = Random();
+    float F = float(int32_t(Random() % 2001) - 1000);
+    std::memcpy(&Bv->W[K], &F, 4);
+  }
+  auto Out = std::make_unique<std::array<Buffer, 3>>();
+  for (const std::string &Name : Names) {
+    KernelFn *Fn[] = {lookup(B.Scalar, Name.c_str()), lookup(B.On, Name.c_str()),
+                      lookup(B.Off, Name.c_str())};
+    ASSERT_TRUE(Fn[0] && Fn[1] && Fn[2]) << Name;
+    for (int32_t N : Counts) {
+      ASSERT_LE(size_t(N) + 32, Words);
+      for (unsigned Build = 0; Build != 3; ++Build) {
+        std::fill(std::begin((*Out)[Build].W), std::end((*Out)[Build].W), 0x7f7f7f7fu);
+        (*Out)[Build].W[0] = 0x12345u + uint32_t(N);
+        Fn[Build](A->W, Bv->W, (*Out)[Build].W, N, 0);
+      }
+      EXPECT_EQ(0, std::memcmp((*Out)[0].W, (*Out)[1].W, sizeof(Buffer)))
+          << Name << At << ", n " << N << " (on)";
+      EXPECT_EQ(0, std::memcmp((*Out)[0].W, (*Out)[2].W, sizeof(Buffer)))
+          << Name << At << ", n " << N << " (off)";
+    }
+  }
+}
+
+/// Counts 0 to 4 VF + 3 and some around 1000: every count of peel, vector
+/// loop and remainder up to a few vector iterations, and long unaligned
+/// ones.
+std::vector<int32_t> peelCounts(unsigned VF) {
+  std::vector<int32_t> Counts;
+  for (int32_t N = 0; N <= int32_t(4 * VF + 3); ++N)
+    Counts.push_back(N);
+  for (int32_t N : {999, 1000, 1001, 1003, 1007})
+    Counts.push_back(N);
+  return Counts;
+}
+
+// A peel count known at compile time: arrays aligned to 64 bytes, accessed
+// from a constant element offset K, so the analysis of the loop's
+// addresses picks a static peel of (VF - K mod VF) mod VF iterations
+// (no peel when VF divides K). The peel is a copy of the source loop
+// bounded by that count, "peel.checkz" falls straight into it, and the
+// vector loop starts at the count. Element-wise loops, a pointer
+// induction, values read after the loop and integer reductions handed
+// from the peel to the vector loop; peeling on ("vplan-enable-general-
+// peeling", the default) against off and against the scalar loops, bit
+// for bit, over counts 0 to 4 VF + 3 and around 1000.
+TEST_F(CodeGenLLVMJit, StaticPeelsComputeWhatTheScalarLoopsDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::vector<std::string> Elements = {"add", "guarded", "pointer", "iv_last", "liveout_rt"};
+  const std::vector<std::string> Reductions = {"uadd", "isum", "isub", "imax", "icond"};
+  // The others are not peeled: a pointer induction and a counter's last
+  // value do not start from the peel's values.
+  const std::string NotPeeled[] = {"pointer", "iv_last"};
+  for (unsigned VF : {4u, 8u})
+    for (unsigned K : {0u, 1u, 3u, VF - 1, VF + 1}) {
+      std::string Table = RemainderKernels;
+      for (size_t At; (At = Table.find("@VF@")) != std::string::npos;)
+        Table.replace(At, 4, std::to_string(VF));
+      for (size_t At; (At = Table.find("@EXACT@")) != std::string::npos;)
+        Table.replace(At, 7, std::to_string(2 * VF));
+      const std::string At = " at VF " + std::to_string(VF) + ", offset " + std::to_string(K);
+      for (const auto &[Source, Names] :
+           {std::pair{withConstantBase(Table, K), Elements},
+            std::pair{withConstantBase(unrollKernels(VF, 1), K), Reductions}}) {
+        auto Build = [&](bool Peeling) {
+          BoolOptionOverrideT<true> General("vplan-enable-general-peeling", Peeling);
+          EXPECT_TRUE(General.found());
+          return compile(true, Source.c_str());
+        };
+        PeelBuilds B{compile(false, Source.c_str()), Build(true), Build(false)};
+        ASSERT_TRUE(B.Scalar.Error.empty()) << B.Scalar.Error;
+        ASSERT_TRUE(B.On.Error.empty()) << B.On.Error;
+        ASSERT_TRUE(B.Off.Error.empty()) << B.Off.Error;
+        EXPECT_TRUE(B.Off.Peeled.empty()) << At;
+        for (const std::string &Name : Names) {
+          EXPECT_TRUE(is_contained(B.On.Vectorised, Name)) << Name << " stayed scalar" << At;
+          EXPECT_EQ(K % VF != 0 && !is_contained(NotPeeled, Name), is_contained(B.On.Peeled, Name))
+              << Name << At;
+        }
+        expectAlignedKernelsAgree(B, Names, peelCounts(VF), VF * 7 + K, At);
+      }
+    }
 }
 
 // A vector remainder after the main loop ("vplan-enable-non-masked-
