@@ -3321,6 +3321,69 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
   }
 }
 
+// Masked remainders after a peel, taken by selection with any gain (the
+// non-masked remainder off; at VF 8, where one masked iteration costs
+// less than the scalar ones), with their run-time check and without it:
+// the peel is static (arrays aligned to 64 bytes, constant offsets 3 and
+// VF + 1) or dynamic (forced, from every base 0 to 15 elements past a
+// 64-byte boundary), the vector loop starts where it stopped and the
+// masked loop runs what the vector loop leaves; counts too short for the
+// peel and a vector step go to the scalar remainder behind it. Masked
+// variants on against off and against the scalar loops, bit for bit.
+TEST_F(CodeGenLLVMJit, MaskedRemaindersAfterPeelsComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::vector<std::string> Elements = {"add", "guarded", "pointer", "iv_last", "liveout_rt"};
+  const std::vector<std::string> Reductions = {"uadd", "isum", "imax", "icond"};
+  for (bool Check : {true, false})
+    for (unsigned VF : {4u, 8u}) {
+      auto Build = [&](const std::string &Source, bool Masked, bool Dynamic) {
+        MaskedRemaindersForced Forced(Check);
+        BoolOptionOverride Variants("vplan-enable-masked-variant", Masked);
+        BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", Dynamic);
+        BoolOptionOverride Force("vplan-force-dyn-alignment", Dynamic);
+        BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+        EXPECT_TRUE(Forced.found() && Variants.found() && Peeling.found() && Force.found() &&
+                    Min.found());
+        return compile(true, Source.c_str());
+      };
+      const std::string At =
+          " at VF " + std::to_string(VF) + (Check ? "" : ", no threshold check");
+      for (unsigned K : {3u, VF + 1})
+        for (const auto &[Source, Names] :
+             {std::pair{withConstantBase(remainderKernels(VF), K), Elements},
+              std::pair{withConstantBase(unrollKernels(VF, 1), K), Reductions}}) {
+          PeelBuilds B{compile(false, Source.c_str()), Build(Source, true, false),
+                       Build(Source, false, false)};
+          ASSERT_TRUE(B.Scalar.Error.empty() && B.On.Error.empty() && B.Off.Error.empty())
+              << B.Scalar.Error << B.On.Error << B.Off.Error;
+          const std::string AtK = At + ", offset " + std::to_string(K);
+          for (const char *Name : {"add", "guarded", "uadd", "icond"})
+            if (is_contained(Names, Name)) {
+              EXPECT_TRUE(is_contained(B.On.Peeled, Name)) << Name << AtK;
+              // At VF 4 one masked iteration costs more than the three
+              // scalar ones it would replace: the remainder stays scalar.
+              EXPECT_EQ(VF == 8, is_contained(B.On.MaskedRemainders, Name)) << Name << AtK;
+            }
+          EXPECT_TRUE(B.Off.MaskedRemainders.empty()) << AtK;
+          expectAlignedKernelsAgree(B, Names, peelCounts(VF), VF * 11 + K, AtK);
+        }
+      const std::string Source = remainderKernels(VF);
+      Compiled Scalar = compile(false, Source.c_str());
+      Compiled On = Build(Source, true, true), Off = Build(Source, false, true);
+      ASSERT_TRUE(Scalar.Error.empty() && On.Error.empty() && Off.Error.empty())
+          << Scalar.Error << On.Error << Off.Error;
+      for (const char *Name : {"add", "guarded"}) {
+        EXPECT_TRUE(is_contained(On.Peeled, Name)) << Name << At << ", dynamic";
+        EXPECT_EQ(VF == 8, is_contained(On.MaskedRemainders, Name)) << Name << At << ", dynamic";
+      }
+      const char *const Names[] = {"add", "guarded", "pointer", "iv_last", "liveout_rt"};
+      for (Compiled *Vector : {&On, &Off})
+        expectElementKernelsAgree(Scalar, *Vector, Names, int32_t(4 * VF - 1), 15, VF * 13,
+                                  At + (Vector == &On ? ", dynamic" : ", dynamic, unmasked"));
+    }
+}
+
 // Narrow counters with masked remainders forced: a count past the vector
 // counter's signed reach goes straight to the remainder, which would then
 // count past the counter's range, so such loops keep the scalar

@@ -386,7 +386,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   const bool MaskedRemainderChosen = !Scenario.Remainders.empty() &&
                                      Scenario.Remainders.front().Kind == AuxLoopDescr::Masked &&
                                      Scenario.Remainders.front().VF == VF;
-  if (MaskedRemainderChosen && !VecRemPlan && !Exact && !Merged.hasPeel() &&
+  if (MaskedRemainderChosen && !VecRemPlan && (!Exact || Merged.hasPeel()) &&
       !isSVACodeGenEnabled() && CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
     if (VPlanVector *Masked = M.Planner->getMaskedVPlanForVF(VF);
@@ -395,6 +395,10 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       WithMasked.Remainders = Scenario.Remainders;
       WithMasked.MaskedRemTCThreshold =
           Scenario.hasScalarRemainder() ? Scenario.MaskedRemTCThreshold : 0;
+      // A peel's checks send counts too short for it, or for a vector step
+      // after it, to a scalar remainder, which then follows the masked one.
+      if (WithMasked.hasPeel() && !WithMasked.hasScalarRemainder())
+        WithMasked.addScalarRemainder();
       if (VPlanCFGMerger::canMerge(WithMasked, *Plan, *M.Planner)) {
         Masked->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
         Masked->computeDA();

@@ -178,11 +178,12 @@ bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Pl
     return false;
   for (const AuxLoopDescr &R : Scen.Remainders) {
     // A masked remainder runs whatever the loops before it leave, from the
-    // counter they stop at.
+    // counter they stop at: after the main loop, which may start where a
+    // peel stopped.
     if (R.Kind == AuxLoopDescr::Masked) {
       VPlanVector *Rem = Planner.getMaskedVPlanForVF(R.VF);
       VPLoopInfo *RemLI = Rem ? Rem->getVPLoopInfo() : nullptr;
-      if (!Rem || Rem->getVPlanKind() != VPlan::MaskedKind || Scen.hasPeel() || !RemLI ||
+      if (!Rem || Rem->getVPlanKind() != VPlan::MaskedKind || !RemLI ||
           RemLI->empty() || !MaskedModeLoopCreator::getMaskedTripCount(**RemLI->begin()))
         return false;
       continue;
