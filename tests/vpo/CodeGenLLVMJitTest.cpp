@@ -955,6 +955,7 @@ const char *const UnrollKernels = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare i32 @llvm.smax.i32(i32, i32)
+declare float @llvm.fabs.f32(float)
 
 define void @uadd(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
 entry:
@@ -1077,6 +1078,9 @@ const UnrollReduction UnrollReductions[] = {
     // A conditional update: each copy's select keeps its own accumulator.
     {"icond", "i32", "a", "ADD:TYPED",
      "%pos = icmp sgt i32 %v, 0\n  %sum = add i32 %s, %v\n  %s.next = select i1 %pos, i32 %sum, i32 %s"},
+    // A call of an intrinsic on every element, widened at each loop's factor.
+    {"fabs_sum", "float", "b", "ADD:TYPED",
+     "%abs = call float @llvm.fabs.f32(float %v)\n  %s.next = fadd reassoc float %s, %abs"},
 };
 
 /// `UnrollKernels` at `VF` and `UF`, with the loops of `List`.
@@ -3016,7 +3020,8 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersComputeWhatTheScalarOnesDo) {
         if (!On) {
           EXPECT_TRUE(Vector.VectorRemainders.empty()) << At;
         } else if (VF * UF >= 16) {
-          for (const char *Name : {"uadd", "ubypass", "isum", "fsum_reassoc", "icond", "ind_last"})
+          for (const char *Name : {"uadd", "ubypass", "isum", "imax", "fsum_reassoc", "icond",
+                                   "ind_last", "fabs_sum"})
             EXPECT_TRUE(is_contained(Vector.VectorRemainders, Name)) << Name << At;
         }
         for (const std::string &Name : Names) {

@@ -153,8 +153,9 @@ public:
   /// operand, the bound the peel's count replaces.
   static bool canEmitScalarPeel(const Loop &L);
   /// Whether a copy of `Plan` can run at a factor other than the main
-  /// loop's, as a merged plan's vector remainder: it calls nothing and
-  /// keeps no private in memory and no running reduction.
+  /// loop's, as a merged plan's vector remainder: it calls no function but
+  /// intrinsics touching no memory and keeps no private in memory and no
+  /// running reduction.
   static bool canRunAtAnotherFactor(const VPlanVector &Plan);
   /// Whether `Masked`, a masked-mode plan, can run as a masked loop: one
   /// loop, shaped as the masked-mode creator makes it, that calls no

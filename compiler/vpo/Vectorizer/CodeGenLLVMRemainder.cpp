@@ -164,11 +164,24 @@ bool CodeGenLLVM::canMergeScalarRemainder(const VPlanVector &Plan, const Loop &L
   return true;
 }
 
+/// Whether `Call` is an intrinsic that touches no memory (a minimum, a
+/// maximum, an absolute value): widened at whatever factor the loop that
+/// holds it runs, like any operation, or made lane by lane where it has no
+/// vector form. Other calls are decided once for the main loop's factor
+/// (a vector variant of that width, a library function).
+static bool isCallOfAnyFactor(const VPInstruction &Call) {
+  const Function *Callee = cast<VPCallInstruction>(Call).getCalledFunction();
+  return Callee && Callee->isIntrinsic() && Callee->doesNotAccessMemory();
+}
+
 bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB)
       switch (I.getOpcode()) {
       case Instruction::Call:
+        if (!isCallOfAnyFactor(I))
+          return false;
+        break;
       case VPInstruction::AllocatePrivate:
       case VPInstruction::RunningInclusiveReduction:
       case VPInstruction::RunningExclusiveReduction:
@@ -196,15 +209,11 @@ bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
       if (auto *Final = dyn_cast<VPInductionFinal>(&I); Final && Final->getNumOperands() < 2)
         return false;
       switch (I.getOpcode()) {
-      case Instruction::Call: {
-        // An intrinsic that touches no memory (a minimum, a maximum) is
-        // widened at the main loop's factor like any operation; its lanes
-        // past the bound are discarded.
-        const Function *Callee = cast<VPCallInstruction>(I).getCalledFunction();
-        if (!Callee || !Callee->isIntrinsic() || !Callee->doesNotAccessMemory())
+      case Instruction::Call:
+        // Its lanes past the bound are discarded.
+        if (!isCallOfAnyFactor(I))
           return false;
         break;
-      }
       case VPInstruction::AllocatePrivate:
       case VPInstruction::RunningInclusiveReduction:
       case VPInstruction::RunningExclusiveReduction:
