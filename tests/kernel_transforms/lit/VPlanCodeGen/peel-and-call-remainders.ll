@@ -1,0 +1,110 @@
+; Remainder forms around a peel and around calls.
+;
+; With a peel: arrays aligned to 64 bytes read from element 3 on: a static peel of
+; 5 iterations aligns them to 32 bytes. With a masked remainder taken at any
+; gain, "peel.checkz" falls straight on, "peel.checkv" sends counts below
+; one peel and one vector step to the scalar remainder, and so does the
+; masked remainder's threshold (5) on the whole count; the vector loop
+; starts at 5, and the masked loop starts from the counter the vector loop,
+; or the peel alone, stopped at, where its own threshold check tests what
+; is left.
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-masked-remainder-gain-threshold=0 -vplan-enable-non-masked-vectorized-remainder=false %s | FileCheck %s --check-prefix=PEEL
+;
+; With a call: an intrinsic touching no memory, in a loop unrolled twice at
+; VF 8: the vector remainder of VF 4 widens it at its own factor.
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=CALL
+
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-unknown-linux-gnu"
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare i32 @llvm.smax.i32(i32, i32)
+
+; PEEL-LABEL: define void @off3(
+; PEEL:       {{^}}peel.checkz{{[0-9]+}}:
+; PEEL-NEXT:    br label %[[V:peel.checkv[0-9]+]]
+; PEEL:       {{^}}[[V]]:
+; PEEL-NEXT:    %[[SHORT:.+]] = icmp ugt i32 13, %n
+; PEEL-NEXT:    br i1 %[[SHORT]], label %[[SREM:merge.blk[0-9]+]], label %[[MCHK:VPlannedBB[0-9]*]]
+; PEEL:       {{^}}[[MCHK]]:
+; PEEL-NEXT:    %[[FEW:.+]] = icmp ult i32 %n, 5
+; PEEL-NEXT:    br i1 %[[FEW]], label %[[SREM]], label %{{PeelBlk[0-9]+}}
+; PEEL:         %peel.vec.tc.check = icmp ugt i32 13, %n
+; PEEL-NEXT:    br i1 %peel.vec.tc.check, label %[[MREM:merge.blk[0-9]+]], label
+; PEEL:       vector.body:
+; PEEL-NEXT:    %uni.phi = phi i32 [ 5, %{{.+}} ]
+; PEEL:         %remtc.check = icmp eq i32 %n, %n.vec
+; PEEL-NEXT:    br i1 %remtc.check, label %final.merge, label %[[MREM]]
+; PEEL:       {{^}}[[MREM]]:
+; PEEL-NEXT:    %[[IV:.+]] = phi i32 [ %{{.+}}, %{{.+}} ], [ %i.next.peel.lcssa, %{{.+}} ]
+; PEEL:         %[[LEFT:.+]] = sub i32 %n, %[[IV]]
+; PEEL-NEXT:    %[[LOW:.+]] = icmp ult i32 %[[LEFT]], 5
+; PEEL-NEXT:    br i1 %[[LOW]], label %[[SREM]], label
+; PEEL:         call void @llvm.masked.store.v8f32.p0(
+; PEEL:       {{^}}[[SREM]]:
+; PEEL-NEXT:    phi i32 [ %[[IV]], %{{.+}} ], [ 0, %[[V]] ], [ 0, %[[MCHK]] ]
+; PEEL:       {{^}}final.merge:
+; PEEL:       loop.peel:
+; PEEL:         %c.peel = icmp slt i32 %i.next.peel, 5
+define void @off3(ptr align 64 %a, ptr align 64 %b, ptr align 64 %out, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw nsw i64 %ie, 3
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %vb = load float, ptr %pb, align 4
+  %s = fadd float %va, %vb
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CALL-LABEL: define void @clamp(
+; CALL:       vector.body:
+; CALL:         call <8 x i32> @llvm.smax.v8i32(
+; CALL:         call <8 x i32> @llvm.smax.v8i32(
+; CALL:         call <4 x i32> @llvm.smax.v4i32(
+; CALL:         call i32 @llvm.smax.i32(
+define void @clamp(ptr %a, ptr %out, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %m = call i32 @llvm.smax.i32(i32 %va, i32 7)
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %m, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+!0 = distinct !{!0, !1}
+!1 = !{!"llvm.loop.unroll.count", i32 2}
