@@ -2950,11 +2950,13 @@ std::vector<int32_t> peelCounts(unsigned VF) {
 TEST_F(CodeGenLLVMJit, StaticPeelsComputeWhatTheScalarLoopsDo) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  const std::vector<std::string> Elements = {"add", "guarded", "pointer", "iv_last", "liveout_rt"};
+  const std::vector<std::string> Elements = {"add",     "guarded", "pointer",   "stride3",
+                                             "iv_last", "exact",   "liveout_rt"};
   const std::vector<std::string> Reductions = {"uadd", "isum", "isub", "imax", "icond"};
   // The others are not peeled: a pointer induction and a counter's last
-  // value do not start from the peel's values.
-  const std::string NotPeeled[] = {"pointer", "iv_last"};
+  // value do not start from the peel's values, an induction of step 3
+  // stays scalar, and a known count of 2 VF runs no remainder.
+  const std::string NotPeeled[] = {"pointer", "iv_last", "stride3", "exact"};
   for (unsigned VF : {4u, 8u})
     for (unsigned K : {0u, 1u, 3u, VF - 1, VF + 1}) {
       std::string Table = RemainderKernels;
@@ -2977,7 +2979,7 @@ TEST_F(CodeGenLLVMJit, StaticPeelsComputeWhatTheScalarLoopsDo) {
         ASSERT_TRUE(B.Off.Error.empty()) << B.Off.Error;
         EXPECT_TRUE(B.Off.Peeled.empty()) << At;
         for (const std::string &Name : Names) {
-          EXPECT_TRUE(is_contained(B.On.Vectorised, Name)) << Name << " stayed scalar" << At;
+          EXPECT_EQ(Name != "stride3", is_contained(B.On.Vectorised, Name)) << Name << At;
           EXPECT_EQ(K % VF != 0 && !is_contained(NotPeeled, Name), is_contained(B.On.Peeled, Name))
               << Name << At;
         }
