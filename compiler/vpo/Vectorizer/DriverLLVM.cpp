@@ -6,6 +6,7 @@
 #include "Analysis/WRegionInfo.h"
 #include "OptReportDiag.h"
 #include "Vectorizer/Analysis/CallVecDecisions.h"
+#include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/CodeGenLLVM.h"
@@ -470,6 +471,13 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   if (!FollowScalVec &&
       (!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
       VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
+    // The peel is final here: the main loop's unit-stride accesses learn
+    // the alignment it gives them, unless a path enters the main loop
+    // without it (a minimum profitable count, a peel for another access).
+    if (Merged.hasPeel())
+      if (const VPlanPeelingVariant *Guaranteed =
+              M.Planner->getGuaranteedPeeling(Plan->getPreferredPeeling(VF), nullptr))
+        VPlanAlignmentAnalysis::propagateAlignment(Plan, TTI, VF, Guaranteed);
     CfgMergerPlanList Loops;
     VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory, VecRemPlan);
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);

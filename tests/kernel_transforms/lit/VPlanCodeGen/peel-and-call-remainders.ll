@@ -5,7 +5,8 @@
 ; gain, "peel.checkz" falls straight on, "peel.checkv" sends counts below
 ; one peel and one vector step to the scalar remainder, and so does the
 ; masked remainder's threshold (5) on the whole count; the vector loop
-; starts at 5, and the masked loop starts from the counter the vector loop,
+; starts at 5, its accesses aligned to 32 bytes by the peel (every path into
+; it runs the peel), and the masked loop starts from the counter the vector loop,
 ; or the peel alone, stopped at, where its own threshold check tests what
 ; is left.
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-masked-remainder-gain-threshold=0 -vplan-enable-non-masked-vectorized-remainder=false %s | FileCheck %s --check-prefix=PEEL
@@ -34,6 +35,9 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; PEEL-NEXT:    br i1 %peel.vec.tc.check, label %[[MREM:merge.blk[0-9]+]], label
 ; PEEL:       vector.body:
 ; PEEL-NEXT:    %uni.phi = phi i32 [ 5, %{{.+}} ]
+; PEEL:         load <8 x float>, ptr %{{.+}}, align 32
+; PEEL:         load <8 x float>, ptr %{{.+}}, align 32
+; PEEL:         store <8 x float> %{{.+}}, ptr %{{.+}}, align 32
 ; PEEL:         %remtc.check = icmp eq i32 %n, %n.vec
 ; PEEL-NEXT:    br i1 %remtc.check, label %final.merge, label %[[MREM]]
 ; PEEL:       {{^}}[[MREM]]:
