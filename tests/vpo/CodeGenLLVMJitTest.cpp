@@ -2954,16 +2954,17 @@ TEST_F(CodeGenLLVMJit, StaticPeelsComputeWhatTheScalarLoopsDo) {
                                              "iv_last", "exact",   "liveout_rt"};
   const std::vector<std::string> Reductions = {"uadd", "isum", "isub", "imax", "icond"};
   // The others are not peeled: a pointer induction and a counter's last
-  // value do not start from the peel's values, an induction of step 3
-  // stays scalar, and a known count of 2 VF runs no remainder.
-  const std::string NotPeeled[] = {"pointer", "iv_last", "stride3", "exact"};
+  // value do not start from the peel's values, and an induction of step 3
+  // stays scalar. The known count, 4 VF + 5, is peeled where selection
+  // finds it pays.
+  const std::string NotPeeled[] = {"pointer", "iv_last", "stride3"};
   for (unsigned VF : {4u, 8u})
     for (unsigned K : {0u, 1u, 3u, VF - 1, VF + 1}) {
       std::string Table = RemainderKernels;
       for (size_t At; (At = Table.find("@VF@")) != std::string::npos;)
         Table.replace(At, 4, std::to_string(VF));
       for (size_t At; (At = Table.find("@EXACT@")) != std::string::npos;)
-        Table.replace(At, 7, std::to_string(2 * VF));
+        Table.replace(At, 7, std::to_string(4 * VF + 5));
       const std::string At = " at VF " + std::to_string(VF) + ", offset " + std::to_string(K);
       for (const auto &[Source, Names] :
            {std::pair{withConstantBase(Table, K), Elements},
@@ -2980,8 +2981,11 @@ TEST_F(CodeGenLLVMJit, StaticPeelsComputeWhatTheScalarLoopsDo) {
         EXPECT_TRUE(B.Off.Peeled.empty()) << At;
         for (const std::string &Name : Names) {
           EXPECT_EQ(Name != "stride3", is_contained(B.On.Vectorised, Name)) << Name << At;
-          EXPECT_EQ(K % VF != 0 && !is_contained(NotPeeled, Name), is_contained(B.On.Peeled, Name))
-              << Name << At;
+          if (Name != "exact") {
+            EXPECT_EQ(K % VF != 0 && !is_contained(NotPeeled, Name),
+                      is_contained(B.On.Peeled, Name))
+                << Name << At;
+          }
         }
         expectAlignedKernelsAgree(B, Names, peelCounts(VF), VF * 7 + K, At);
       }
@@ -3340,7 +3344,8 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
 TEST_F(CodeGenLLVMJit, MaskedRemaindersAfterPeelsComputeWhatTheScalarOnesDo) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  const std::vector<std::string> Elements = {"add", "guarded", "pointer", "iv_last", "liveout_rt"};
+  const std::vector<std::string> Elements = {"add",     "guarded", "pointer",   "stride3",
+                                             "iv_last", "exact",   "liveout_rt"};
   const std::vector<std::string> Reductions = {"uadd", "isum", "imax", "icond"};
   for (bool Check : {true, false})
     for (unsigned VF : {4u, 8u}) {
