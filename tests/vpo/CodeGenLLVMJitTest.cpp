@@ -3394,6 +3394,36 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersAfterPeelsComputeWhatTheScalarOnesDo) {
         expectElementKernelsAgree(Scalar, *Vector, Names, int32_t(4 * VF - 1), 15, VF * 13,
                                   At + (Vector == &On ? ", dynamic" : ", dynamic, unmasked"));
     }
+  // Words at byte addresses no peel count aligns: "peel.checkl" skips the
+  // peel and the vector loop, and the masked loop then runs the whole
+  // count from the start. Counts 0 to 31 from every byte offset 0 to 63.
+  for (bool Check : {true, false}) {
+    Compiled Scalar = compile(false, MisalignedKernel), Vector = [&] {
+      MaskedRemaindersForced Forced(Check);
+      BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+      BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+      BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+      return compile(true, MisalignedKernel);
+    }();
+    ASSERT_TRUE(Scalar.Error.empty() && Vector.Error.empty()) << Scalar.Error << Vector.Error;
+    EXPECT_TRUE(is_contained(Vector.Peeled, "bytes"));
+    EXPECT_TRUE(is_contained(Vector.MaskedRemainders, "bytes"));
+    KernelFn *S = lookup(Scalar, "bytes"), *V = lookup(Vector, "bytes");
+    ASSERT_TRUE(S && V);
+    alignas(64) uint8_t In[256], OutS[256], OutV[256];
+    std::mt19937 Random(37);
+    for (uint8_t &Byte : In)
+      Byte = uint8_t(Random());
+    for (int32_t N = 0; N < 32; ++N)
+      for (size_t Offset = 0; Offset < 64; ++Offset) {
+        std::memset(OutS, 0x7f, sizeof OutS);
+        std::memset(OutV, 0x7f, sizeof OutV);
+        S(In + Offset, nullptr, OutS + Offset, N, 0);
+        V(In + Offset, nullptr, OutV + Offset, N, 0);
+        EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS))
+            << "bytes, n " << N << ", offset " << Offset << (Check ? "" : ", no threshold check");
+      }
+  }
 }
 
 // Narrow counters with masked remainders forced: a count past the vector
