@@ -3426,6 +3426,70 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersAfterPeelsComputeWhatTheScalarOnesDo) {
   }
 }
 
+// A masked peel ("vplan-enable-vectorized-peel"; at VF 8, where it costs
+// less than the scalar peel): one masked iteration of the main factor
+// runs the peel's iterations, its lanes below the peel count (a loop the
+// test counts among the masked ones), and the vector loop starts where it
+// stopped; counts too short
+// for the peel and a vector step go to the scalar remainder. The peel is
+// static (arrays aligned to 64 bytes, constant offsets 3 and VF + 1) or
+// dynamic (forced, from every base 0 to 15 elements past a 64-byte
+// boundary). The option on against off and against the scalar loops, bit
+// for bit.
+TEST_F(CodeGenLLVMJit, MaskedPeelsComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::vector<std::string> Elements = {"add",     "guarded", "pointer",   "stride3",
+                                             "iv_last", "exact",   "liveout_rt"};
+  const std::vector<std::string> Reductions = {"uadd", "isum", "isub", "imax", "icond"};
+  auto Build = [](const std::string &Source, bool Vectorised, bool Dynamic) {
+    BoolOptionOverride Peel("vplan-enable-vectorized-peel", Vectorised);
+    BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", Dynamic);
+    BoolOptionOverride Force("vplan-force-dyn-alignment", Dynamic);
+    BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+    EXPECT_TRUE(Peel.found() && Peeling.found() && Force.found() && Min.found());
+    return compile(true, Source.c_str());
+  };
+  for (unsigned VF : {4u, 8u}) {
+    const std::string At = " at VF " + std::to_string(VF);
+    for (unsigned K : {3u, VF + 1})
+      for (const auto &[Source, Names] :
+           {std::pair{withConstantBase(remainderKernels(VF), K), Elements},
+            std::pair{withConstantBase(unrollKernels(VF, 1), K), Reductions}}) {
+        PeelBuilds B{compile(false, Source.c_str()), Build(Source, true, false),
+                     Build(Source, false, false)};
+        ASSERT_TRUE(B.Scalar.Error.empty() && B.On.Error.empty() && B.Off.Error.empty())
+            << B.Scalar.Error << B.On.Error << B.Off.Error;
+        const std::string AtK = At + ", offset " + std::to_string(K);
+        // At VF 4 the masked iteration costs more than the one to three
+        // scalar ones it would replace: the peel stays scalar. So it does
+        // for the sums' and the maximum's five at offset 3 (seven at
+        // VF + 1 take the masked peel).
+        std::vector<const char *> Masked = {"add", "guarded", "uadd"};
+        if (K == VF + 1)
+          Masked.insert(Masked.end(), {"isum", "imax", "icond"});
+        for (const char *Name : Masked)
+          if (is_contained(Names, Name)) {
+            EXPECT_EQ(VF == 8, is_contained(B.On.MaskedRemainders, Name)) << Name << AtK;
+            EXPECT_EQ(VF != 8, is_contained(B.On.Peeled, Name)) << Name << AtK;
+            EXPECT_TRUE(is_contained(B.Off.Peeled, Name)) << Name << AtK;
+          }
+        expectAlignedKernelsAgree(B, Names, peelCounts(VF), VF * 17 + K, AtK);
+      }
+    const std::string Source = remainderKernels(VF);
+    Compiled Scalar = compile(false, Source.c_str());
+    Compiled On = Build(Source, true, true), Off = Build(Source, false, true);
+    ASSERT_TRUE(Scalar.Error.empty() && On.Error.empty() && Off.Error.empty())
+        << Scalar.Error << On.Error << Off.Error;
+    for (const char *Name : {"add", "guarded"})
+      EXPECT_EQ(VF == 8, is_contained(On.MaskedRemainders, Name)) << Name << At << ", dynamic";
+    const char *const Names[] = {"add", "guarded", "pointer", "iv_last", "liveout_rt"};
+    for (Compiled *Vector : {&On, &Off})
+      expectElementKernelsAgree(Scalar, *Vector, Names, int32_t(4 * VF - 1), 15, VF * 19,
+                                At + (Vector == &On ? ", dynamic" : ", dynamic, scalar peel"));
+  }
+}
+
 // Narrow counters with masked remainders forced: a count past the vector
 // counter's signed reach goes straight to the remainder, which would then
 // count past the counter's range, so such loops keep the scalar

@@ -331,15 +331,49 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   };
   KeepScalarRemaindersOnly();
   bool Exact = !TC.IsEstimated && TC.TripCount != 0 && TC.TripCount % Step == 0;
+  // The vector loop sends counts beyond its counter's signed reach
+  // straight to the loops after it, which would then count past the
+  // counter's range in a masked loop: a narrow counter needs counts
+  // within the reach, and then the masked loop runs less than a vector
+  // step.
+  auto CountsFitMaskedCounter = [&] {
+    unsigned Bits = 64;
+    for (const VPBasicBlock &BB : *Plan)
+      for (const VPInstruction &I : BB)
+        if (isa<VPVectorTripCountCalculation>(&I) && I.getType()->isIntegerTy())
+          Bits = std::min(Bits, I.getType()->getIntegerBitWidth());
+    if (Bits >= 64)
+      return true;
+    const SCEV *MaxBTC = M.PSE->getSE()->getConstantMaxBackedgeTakenCount(L);
+    if (!isa<SCEVConstant>(MaxBTC))
+      return false;
+    const APInt &Max = cast<SCEVConstant>(MaxBTC)->getAPInt();
+    uint64_t Reach = APInt::getSignedMaxValue(Bits).getZExtValue();
+    return Max.getActiveBits() < 64 && Max.getZExtValue() < Reach;
+  };
+  // A masked peel runs the planner's masked plan of the main factor under
+  // the peel count.
+  VPlanVector *MaskedPeel = nullptr;
+  if (Merged.Peel.Kind == AuxLoopDescr::Masked) {
+    MaskedPeel = M.Planner->getMaskedVPlanForVF(VF);
+    if (!MaskedPeel || !CodeGenLLVM::canRunMasked(*MaskedPeel) || !CountsFitMaskedCounter())
+      MaskedPeel = nullptr;
+  }
   // A peel the generator cannot make is left out: the vector code does
   // not count on the alignment it would give. With a peel, the remainder
   // runs whatever the peel and the vector loop leave.
   if (Merged.hasPeel() &&
       (isSVACodeGenEnabled() || !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) ||
-       !CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) || !CodeGenLLVM::canEmitScalarPeel(*L) ||
+       !CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) ||
+       (Merged.Peel.Kind == AuxLoopDescr::Masked ? !MaskedPeel
+                                                 : !CodeGenLLVM::canEmitScalarPeel(*L)) ||
        !VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner))) {
     Merged.Peel = {AuxLoopDescr::None, 0};
     Merged.MinPeelTC = 0;
+  }
+  if (Merged.Peel.Kind == AuxLoopDescr::Masked) {
+    MaskedPeel->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+    MaskedPeel->computeDA();
   }
   // The vector remainder runs a copy of the plan made now, before the main
   // plan is prepared for its factor and unrolled, and prepared for its own.
@@ -363,31 +397,13 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // leaves under a lane mask, in the planner's masked plan; the scalar
   // remainder after it, when selection kept one, takes the counts below
   // its threshold. One the generator cannot run leaves the iterations to
-  // the scalar remainder. The vector loop sends counts beyond its
-  // counter's signed reach straight to the remainder, whose lanes would
-  // then count past the counter's range: a narrow counter needs counts
-  // within the reach, and then the masked loop runs less than a vector
-  // step.
-  auto CountsFitMaskedCounter = [&] {
-    unsigned Bits = 64;
-    for (const VPBasicBlock &BB : *Plan)
-      for (const VPInstruction &I : BB)
-        if (isa<VPVectorTripCountCalculation>(&I) && I.getType()->isIntegerTy())
-          Bits = std::min(Bits, I.getType()->getIntegerBitWidth());
-    if (Bits >= 64)
-      return true;
-    const SCEV *MaxBTC = M.PSE->getSE()->getConstantMaxBackedgeTakenCount(L);
-    if (!isa<SCEVConstant>(MaxBTC))
-      return false;
-    const APInt &Max = cast<SCEVConstant>(MaxBTC)->getAPInt();
-    uint64_t Reach = APInt::getSignedMaxValue(Bits).getZExtValue();
-    return Max.getActiveBits() < 64 && Max.getZExtValue() < Reach;
-  };
+  // the scalar remainder.
   VPlanVector *MaskedRemPlan = nullptr;
   const bool MaskedRemainderChosen = !Scenario.Remainders.empty() &&
                                      Scenario.Remainders.front().Kind == AuxLoopDescr::Masked &&
                                      Scenario.Remainders.front().VF == VF;
   if (MaskedRemainderChosen && !VecRemPlan && (!Exact || Merged.hasPeel()) &&
+      Merged.Peel.Kind != AuxLoopDescr::Masked &&
       !isSVACodeGenEnabled() && CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
     if (VPlanVector *Masked = M.Planner->getMaskedVPlanForVF(VF);

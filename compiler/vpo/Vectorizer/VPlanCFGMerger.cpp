@@ -171,8 +171,22 @@ VPlanCFGMerger::VPlanCFGMerger(VPlanVector &Plan) : Plan(Plan) {}
 
 bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Plan,
                               VPlanner &Planner) {
-  if (Scen.isMainMasked() || Scen.Peel.Kind == AuxLoopDescr::Masked)
+  if (Scen.isMainMasked())
     return false;
+  // A masked peel is the masked plan of the main factor, one masked
+  // iteration below the peel count (its latch excludes the bound); it
+  // takes the plan alone, with no masked remainder beside it.
+  if (Scen.Peel.Kind == AuxLoopDescr::Masked) {
+    VPlanVector *Peel = Planner.getMaskedVPlanForVF(Scen.Peel.VF);
+    VPLoopInfo *PeelLI = Peel ? Peel->getVPLoopInfo() : nullptr;
+    if (!Peel || Peel->getVPlanKind() != VPlan::MaskedKind || Scen.Peel.VF != Scen.Main.VF ||
+        !PeelLI || PeelLI->empty() ||
+        !MaskedModeLoopCreator::getMaskedTripCount(**PeelLI->begin()))
+      return false;
+    for (const AuxLoopDescr &R : Scen.Remainders)
+      if (R.Kind == AuxLoopDescr::Masked)
+        return false;
+  }
   VPlanCFGMerger Probe(Plan);
   if (!Probe.findVectorUB(Plan))
     return false;
@@ -809,6 +823,14 @@ void VPlanCFGMerger::insertPeelCntAndChecks(CfgMergerPlanDescr &P,
       UBOfPeel = Plan.getVPConstant(ConstantInt::get(Ty, Count - 1));
     }
   }
+  // A masked peel runs its lanes below the peel's bound: its lane test and
+  // its latch test count to it, from its start at 0, in place of its own
+  // count ("norm.ub").
+  if (P.IsMasked)
+    if (VPLoopInfo *PLI = cast<VPlanVector>(P.Plan)->getVPLoopInfo(); PLI && !PLI->empty())
+      if (auto *Count = dyn_cast_or_null<VPInstruction>(
+              MaskedModeLoopCreator::getMaskedTripCount(**PLI->begin())))
+        Count->replaceAllUsesWith(UBOfPeel);
   cast<VPlanPeelAdapter>(P.FirstBB->front()).setUpperBound(UBOfPeel);
   updateMergeBlockIncomings(P, P.MergeAfter, P.LastBB);
   // 7. Too few iterations for a whole vector step after the peel: all to
@@ -901,7 +923,7 @@ void VPlanCFGMerger::emitSkeleton(CfgMergerPlanList &List) {
       D.LastBB = Exit;
       D.MergeAfter = Current;
     } else {
-      VPBasicBlock *Succ = IsFirst || D.IsMasked ? FinalMerge : Current;
+      VPBasicBlock *Succ = IsFirst || (D.IsMasked && D.isRemainder()) ? FinalMerge : Current;
       D.FirstBB = D.LastBB = createAdapterBB(D, Current, Succ);
       D.MergeAfter = Succ;
       insertPushPopVF(*D.Plan, D.VF, 1);
