@@ -11,6 +11,11 @@
 ; is left.
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-masked-remainder-gain-threshold=0 -vplan-enable-non-masked-vectorized-remainder=false %s | FileCheck %s --check-prefix=PEEL
 ;
+; With the masked peel ("vplan-enable-vectorized-peel"): the five peel
+; iterations run as one masked iteration of 8 lanes, lanes below 5, in
+; front of the vector loop, which starts at 5.
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-vectorized-peel %s | FileCheck %s --check-prefix=MPEEL
+;
 ; With a call: an intrinsic touching no memory, in a loop unrolled twice at
 ; VF 8: the vector remainder of VF 4 widens it at its own factor.
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=CALL
@@ -51,6 +56,16 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; PEEL:       {{^}}final.merge:
 ; PEEL:       loop.peel:
 ; PEEL:         %c.peel = icmp slt i32 %i.next.peel, 5
+; MPEEL-LABEL: define void @off3(
+; MPEEL:         %[[SHORT:.+]] = icmp ugt i32 13, %n
+; MPEEL-NEXT:    br i1 %[[SHORT]], label %{{merge.blk[0-9]+}}, label
+; MPEEL:         %[[LANES:.+]] = icmp ult <8 x i32> %vec.phi, splat (i32 5)
+; MPEEL:         call void @llvm.masked.store.v8f32.p0(<8 x float> %{{.+}}, ptr align 4 %{{.+}}, <8 x i1> %[[LANES]])
+; MPEEL:         icmp ult <8 x i32> %{{.+}}, splat (i32 5)
+; MPEEL:         %peel.vec.tc.check = icmp ugt i32 13, %n
+; MPEEL:       vector.body:
+; MPEEL-NEXT:    %uni.phi{{[0-9]*}} = phi i32 [ 5, %{{.+}} ]
+; MPEEL-NOT:     loop.peel:
 define void @off3(ptr align 64 %a, ptr align 64 %b, ptr align 64 %out, i32 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
