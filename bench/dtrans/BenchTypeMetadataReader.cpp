@@ -113,7 +113,7 @@ void BM_ReadGeneratedModule(benchmark::State& state)
   state.counters["structs"] = static_cast<double>(state.range(0));
   state.counters["functions"] = static_cast<double>(module->size());
 }
-BENCHMARK(BM_ReadGeneratedModule)->Arg(625)->Arg(1250)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGeneratedModule)->Arg(625)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 struct Corpus {
   LLVMContext context;

@@ -15,6 +15,7 @@
 #include "DTransTypeManager.h"
 #include "DTransTypeMetadataBuilder.h"
 #include "DTransUtils.h"
+#include "NamedStructTypes.h"
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/Twine.h"
@@ -394,6 +395,13 @@ StructType *TypeMetadataReader::populateDTransStructType(MDNode *D, DTransStruct
   return L;
 }
 
+struct TypeMetadataReader::FunctionRecord {
+  Function *F;
+  MDNode *Node;
+  FunctionType *Ty;
+  AttributeList Attrs;
+};
+
 bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   NamedMDNode *Types = getDTransTypesMetadata(M);
   if (!Types) {
@@ -401,8 +409,17 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
     return false;
   }
 
+  // One walk finds the structs and, on the way, what the function table
+  // needs of each function, so that building the table does not walk the
+  // module again.
+  std::vector<FunctionRecord> Functions;
+  const std::vector<StructType *> Structs = findNamedStructTypes(M, [&](const Function &F) {
+    Functions.push_back({const_cast<Function *>(&F), F.getMetadata(FuncTypeMDKindID),
+                         F.getFunctionType(), F.getAttributes()});
+  });
+
   MapVector<StructType *, MetadataStatus> Status;
-  for (StructType *Ty : M.getIdentifiedStructTypes()) {
+  for (StructType *Ty : Structs) {
     if (Status.count(Ty))
       continue;
     if (none_of(Ty->elements(), dtrans::hasPointerType))
@@ -455,7 +472,7 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
     }
   }
 
-  buildFunctionTypeTable(M);
+  buildFunctionTypeTable(Functions);
   return Verdict;
 }
 
@@ -464,48 +481,57 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
 //===----------------------------------------------------------------------===//
 
 DTransFunctionType *TypeMetadataReader::decodeDTransFuncType(Function &F, const MDNode &N) {
-  LLVMContext &Ctx = F.getContext();
+  return decodeFunctionType(*F.getFunctionType(), F.getAttributes(), N);
+}
+
+DTransFunctionType *TypeMetadataReader::decodeFunctionType(FunctionType &Ty,
+                                                           const AttributeList &Attrs,
+                                                           const MDNode &N) {
+  LLVMContext &Ctx = Ty.getContext();
   DTransType *P8 = TM.getOrCreatePointerType(TM.getOrCreateAtomicType(Type::getInt8Ty(Ctx)));
   SmallVector<DTransType *, 8> Entries;
   for (const MDOperand &Op : N.operands()) {
-    auto *Ref = dyn_cast_or_null<MDNode>(Op.get());
-    DTransType *Decoded = Ref ? decodeMDNode(Ref) : nullptr;
+    // A reference decoded before is found by its address alone, without
+    // reading the node.
+    DTransType *Decoded = nullptr;
+    if (auto It = DecodeCache.find(Op.get()); It != DecodeCache.end())
+      Decoded = It->second;
+    else if (auto *Ref = dyn_cast_or_null<MDNode>(Op.get()))
+      Decoded = decodeMDNode(Ref);
     Entries.push_back(Decoded ? Decoded : P8);
   }
   // A position without a usable entry: a pointer to i8 for a pointer; for
   // an aggregate holding pointers no type is known.
-  auto Position = [&](Type *Ty, const AttributeSet &Attrs) -> DTransType * {
-    DTransType *Fallback = Ty->isPointerTy() ? P8 : nullptr;
-    if (!dtrans::hasPointerType(Ty)) {
-      DTransType *Simple = TM.getOrCreateSimpleType(Ty);
+  auto Position = [&](Type *PositionTy, const AttributeSet &PositionAttrs) -> DTransType * {
+    DTransType *Fallback = PositionTy->isPointerTy() ? P8 : nullptr;
+    if (!dtrans::hasPointerType(PositionTy)) {
+      DTransType *Simple = TM.getOrCreateSimpleType(PositionTy);
       return Simple ? Simple : Fallback;
     }
-    const unsigned Index = DTransTypeAttributeUtil::GetMetadataIndex(Attrs);
+    const unsigned Index = DTransTypeAttributeUtil::GetMetadataIndex(PositionAttrs);
     if (Index == 0 || Index > Entries.size())
       return Fallback;
     DTransType *Entry = Entries[Index - 1];
-    return validateMDFieldType(Entry, Ty) ? Entry : Fallback;
+    return validateMDFieldType(Entry, PositionTy) ? Entry : Fallback;
   };
-  const AttributeList Attrs = F.getAttributes();
-  DTransType *Ret = Position(F.getReturnType(), Attrs.getRetAttrs());
+  DTransType *Ret = Position(Ty.getReturnType(), Attrs.getRetAttrs());
   SmallVector<DTransType *, 8> Params;
-  for (Argument &A : F.args())
-    Params.push_back(Position(A.getType(), Attrs.getParamAttrs(A.getArgNo())));
-  return TM.getOrCreateFunctionType(Ret, Params, F.isVarArg());
+  for (unsigned I = 0, E = Ty.getNumParams(); I != E; ++I)
+    Params.push_back(Position(Ty.getParamType(I), Attrs.getParamAttrs(I)));
+  return TM.getOrCreateFunctionType(Ret, Params, Ty.isVarArg());
 }
 
-void TypeMetadataReader::buildFunctionTypeTable(Module &M) {
-  FunctionTypes.reserve(M.size());
-  for (Function &F : M) {
-    if (MDNode *N = F.getMetadata(FuncTypeMDKindID)) {
-      FunctionTypes[&F] = decodeDTransFuncType(F, *N);
+void TypeMetadataReader::buildFunctionTypeTable(ArrayRef<FunctionRecord> Functions) {
+  FunctionTypes.reserve(Functions.size());
+  for (const FunctionRecord &Record : Functions) {
+    if (Record.Node) {
+      FunctionTypes[Record.F] = decodeFunctionType(*Record.Ty, Record.Attrs, *Record.Node);
       continue;
     }
-    if (!TM.isSimpleType(F.getFunctionType()))
+    if (!TM.isSimpleType(Record.Ty))
       continue;
-    if (auto *Simple = dyn_cast_or_null<DTransFunctionType>(
-            TM.getOrCreateSimpleType(F.getFunctionType())))
-      FunctionTypes[&F] = Simple;
+    if (auto *Simple = dyn_cast_or_null<DTransFunctionType>(TM.getOrCreateSimpleType(Record.Ty)))
+      FunctionTypes[Record.F] = Simple;
   }
 }
 

@@ -18,8 +18,11 @@
 
 namespace llvm {
 
+class AttributeList;
 class Function;
+class FunctionType;
 class MDNode;
+class Metadata;
 class Module;
 class NamedMDNode;
 class StructType;
@@ -72,9 +75,15 @@ public:
                                           bool IncludeOpaque);
 
 private:
+  /// What the function table needs of a function, taken while the struct
+  /// walk passes it.
+  struct FunctionRecord;
+
   DTransStructType *constructDTransStructType(MDNode *D);
   StructType *populateDTransStructType(MDNode *D, DTransStructType *S, bool SkipSpecial);
-  void buildFunctionTypeTable(Module &M);
+  void buildFunctionTypeTable(ArrayRef<FunctionRecord> Functions);
+  DTransFunctionType *decodeFunctionType(FunctionType &Ty, const AttributeList &Attrs,
+                                         const MDNode &N);
   DTransType *decode(MDNode *N);
   DTransType *decodeForm(MDNode *N);
   DTransType *wrapInPointers(DTransType *Ty, const MDNode *N, unsigned LevelOperand);
@@ -84,7 +93,8 @@ private:
   /// found once instead of by name at every lookup.
   unsigned TypeMDKindID;
   unsigned FuncTypeMDKindID;
-  DenseMap<MDNode *, DTransType *> DecodeCache;
+  /// Keyed by node; a metadata operand is looked up without reading it.
+  DenseMap<const Metadata *, DTransType *> DecodeCache;
   DenseMap<Function *, DTransFunctionType *> FunctionTypes;
   /// Within one top-level decode: nodes being decoded (a node met again
   /// inside itself has no type) and nodes that failed.

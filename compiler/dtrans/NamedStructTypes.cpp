@@ -1,0 +1,208 @@
+//===- NamedStructTypes.cpp - A module's named structs in one walk --------===//
+//
+// The walk meets types exactly where LLVM's type finder does, in the same
+// order: a type is recorded the first time it is reached, and its contained
+// types follow depth first, left to right. Constants are walked once each,
+// metadata nodes once each, attribute lists once each. What the finder
+// visits without ever finding a type there (arguments, the debug location
+// of instructions) is not visited.
+//
+//===----------------------------------------------------------------------===//
+
+#include "NamedStructTypes.h"
+
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/Attributes.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DebugInfoMetadata.h"
+#include "llvm/IR/DebugProgramInstruction.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalAlias.h"
+#include "llvm/IR/GlobalIFunc.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+namespace {
+
+class StructTypeWalk {
+public:
+  std::vector<StructType *> Structs;
+
+  void type(Type *Ty) {
+    if (!Types.insert(Ty).second)
+      return;
+    TypeWork.push_back(Ty);
+    while (!TypeWork.empty()) {
+      Type *Current = TypeWork.pop_back_val();
+      if (auto *Struct = dyn_cast<StructType>(Current); Struct && Struct->hasName())
+        Structs.push_back(Struct);
+      for (Type *Contained : reverse(Current->subtypes()))
+        if (Types.insert(Contained).second)
+          TypeWork.push_back(Contained);
+    }
+  }
+
+  /// Any operand value: constants are walked, metadata wrapped in a value
+  /// is opened, everything else holds no type of its own.
+  void value(const Value *V) {
+    if (auto *Wrapped = dyn_cast<MetadataAsValue>(V)) {
+      Metadata *MD = Wrapped->getMetadata();
+      if (auto *Node = dyn_cast<MDNode>(MD))
+        return node(Node);
+      if (auto *Local = dyn_cast<ValueAsMetadata>(MD))
+        return constant(Local->getValue());
+      if (auto *Args = dyn_cast<DIArgList>(MD))
+        for (ValueAsMetadata *Arg : Args->getArgs())
+          constant(Arg->getValue());
+      return;
+    }
+    constant(V);
+  }
+
+  void node(const MDNode *N) {
+    if (!Nodes.insert(N).second)
+      return;
+    NodeWork.push_back({N, 0});
+    while (!NodeWork.empty()) {
+      auto [Current, Next] = NodeWork.back();
+      if (Next == Current->getNumOperands()) {
+        NodeWork.pop_back();
+        continue;
+      }
+      ++NodeWork.back().second;
+      Metadata *Operand = Current->getOperand(Next);
+      if (!Operand)
+        continue;
+      if (auto *Child = dyn_cast<MDNode>(Operand)) {
+        if (Nodes.insert(Child).second)
+          NodeWork.push_back({Child, 0});
+      } else if (auto *Constant = dyn_cast<ConstantAsMetadata>(Operand)) {
+        constant(Constant->getValue());
+      }
+    }
+  }
+
+  void attributes(AttributeList List) {
+    if (!AttributeLists.insert(List).second)
+      return;
+    for (AttributeSet Set : List)
+      for (Attribute A : Set)
+        if (A.isTypeAttribute())
+          type(A.getValueAsType());
+  }
+
+private:
+  /// A constant other than a global, met for the first time: its types are
+  /// recorded and its operands are to be walked.
+  bool enterConstant(const Value *V) {
+    if (!V || !isa<Constant>(V) || isa<GlobalValue>(V) || !Constants.insert(V).second)
+      return false;
+    type(V->getType());
+    if (auto *GEP = dyn_cast<GEPOperator>(V))
+      type(GEP->getSourceElementType());
+    return true;
+  }
+
+  void constant(const Value *V) {
+    if (!enterConstant(V))
+      return;
+    ConstantWork.push_back({cast<User>(V), 0});
+    while (!ConstantWork.empty()) {
+      auto [Current, Next] = ConstantWork.back();
+      if (Next == Current->getNumOperands()) {
+        ConstantWork.pop_back();
+        continue;
+      }
+      ++ConstantWork.back().second;
+      const Value *Operand = Current->getOperand(Next);
+      if (enterConstant(Operand))
+        ConstantWork.push_back({cast<User>(Operand), 0});
+    }
+  }
+
+  DenseSet<Type *> Types;
+  DenseSet<const Value *> Constants;
+  DenseSet<const MDNode *> Nodes;
+  DenseSet<AttributeList> AttributeLists;
+  SmallVector<Type *, 16> TypeWork;
+  SmallVector<std::pair<const MDNode *, unsigned>, 16> NodeWork;
+  SmallVector<std::pair<const User *, unsigned>, 16> ConstantWork;
+};
+
+} // namespace
+
+std::vector<StructType *>
+dtransOP::findNamedStructTypes(const Module &M,
+                               function_ref<void(const Function &)> VisitFunction) {
+  // A module read lazily answers from its reader, not from its (absent)
+  // bodies.
+  if (M.getMaterializer()) {
+    if (VisitFunction)
+      for (const Function &F : M)
+        VisitFunction(F);
+    return M.getIdentifiedStructTypes();
+  }
+
+  StructTypeWalk Walk;
+  for (const GlobalVariable &G : M.globals()) {
+    Walk.type(G.getValueType());
+    if (G.hasInitializer())
+      Walk.value(G.getInitializer());
+  }
+  for (const GlobalAlias &A : M.aliases()) {
+    Walk.type(A.getValueType());
+    if (const Constant *Aliasee = A.getAliasee())
+      Walk.value(Aliasee);
+  }
+  for (const GlobalIFunc &I : M.ifuncs())
+    Walk.type(I.getValueType());
+
+  SmallVector<std::pair<unsigned, MDNode *>, 4> Attachments;
+  for (const Function &F : M) {
+    if (VisitFunction)
+      VisitFunction(F);
+    Walk.type(F.getFunctionType());
+    Walk.attributes(F.getAttributes());
+    for (const Use &U : F.operands())
+      if (U.get())
+        Walk.value(U.get());
+    for (const BasicBlock &BB : F)
+      for (const Instruction &I : BB) {
+        Walk.type(I.getType());
+        for (const Use &U : I.operands())
+          if (U.get() && !isa<Instruction>(U.get()))
+            Walk.value(U.get());
+        if (auto *GEP = dyn_cast<GetElementPtrInst>(&I))
+          Walk.type(GEP->getSourceElementType());
+        else if (auto *Alloca = dyn_cast<AllocaInst>(&I))
+          Walk.type(Alloca->getAllocatedType());
+        else if (auto *Call = dyn_cast<CallBase>(&I))
+          Walk.attributes(Call->getAttributes());
+        I.getAllMetadataOtherThanDebugLoc(Attachments);
+        for (const auto &Attachment : Attachments)
+          Walk.node(Attachment.second);
+        Attachments.clear();
+        for (const DbgVariableRecord &Record : filterDbgVars(I.getDbgRecordRange())) {
+          for (Value *Location : Record.location_ops())
+            Walk.value(Location);
+          if (Record.isDbgAssign())
+            if (Value *Address = Record.getAddress())
+              Walk.value(Address);
+        }
+      }
+  }
+
+  for (const NamedMDNode &Named : M.named_metadata())
+    for (const MDNode *Operand : Named.operands())
+      Walk.node(Operand);
+  return std::move(Walk.Structs);
+}

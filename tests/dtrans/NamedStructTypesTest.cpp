@@ -1,0 +1,186 @@
+// The struct walk of the type metadata reader against LLVM's own list of a
+// module's identified structs: the same structs in the same order, on a
+// module that reaches a struct through every place a type can hide, on
+// every IR fixture (plain and annotated) and on generated programs; and a
+// metadata chain deeper than a native stack would take.
+
+#include "DTransTestSupport.h"
+#include "DTransTypeManager.h"
+#include "DebugTypeAnnotator.h"
+#include "NamedStructTypes.h"
+#include "PointerProgramGenerator.h"
+
+#include <llvm/ADT/StringExtras.h>
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/DerivedTypes.h>
+#include <llvm/IR/Function.h>
+#include <llvm/IR/Metadata.h>
+#include <llvm/Support/FileSystem.h>
+#include <llvm/Support/Path.h>
+
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace llvm::dtransOP;
+
+namespace {
+
+std::string Names(const std::vector<StructType*>& structs) {
+  std::vector<std::string> names;
+  for (StructType* s : structs)
+    names.push_back(s->getName().str());
+  return join(names, " ");
+}
+
+/// The walk gives LLVM's list, and visits every function once, in order.
+void ExpectSameAsLLVM(const Module& module, const std::string& what) {
+  std::vector<const Function*> visited;
+  const std::vector<StructType*> ours =
+      findNamedStructTypes(module, [&](const Function& f) { visited.push_back(&f); });
+  EXPECT_EQ(Names(ours), Names(module.getIdentifiedStructTypes())) << what;
+  std::vector<const Function*> functions;
+  for (const Function& f : module)
+    functions.push_back(&f);
+  EXPECT_EQ(visited, functions) << what;
+}
+
+// One struct behind each place a type can hide, each reached first there;
+// the order of the names is the order of the walk.
+const char* const kEveryPlace = R"(
+%s.global = type { i32 }
+%s.nested = type { %s.first, [2 x %s.second], { %s.inliteral, ptr } }
+%s.first = type { %s.deep }
+%s.deep = type { i8 }
+%s.second = type { i16 }
+%s.inliteral = type { i64 }
+%s.init = type { i32, i32 }
+%s.gepsource = type { [4 x i32] }
+%s.alias = type { double }
+%s.ifunc = type { float }
+%s.param = type { i32 }
+%s.byval = type { ptr, i32 }
+%s.prefix = type { i8 }
+%s.result = type { i32 }
+%s.stored = type { i16 }
+%s.gep = type { i32, i32 }
+%s.alloca = type { i64 }
+%s.sret = type { i64, i64 }
+%s.attached = type { float }
+%s.wrapped = type { i8 }
+%s.located = type { i32 }
+%s.arglist = type { i16 }
+%s.assigned = type { i32, i8 }
+%s.named = type { i8, i8 }
+%s.cycle = type { ptr, %s.cycle.inner }
+%s.cycle.inner = type { ptr }
+%s.extparam = type { i8 }
+%s.unused = type { i32 }
+%0 = type { i32 }
+
+@g.global = global %s.global zeroinitializer
+@g.nested = global %s.nested zeroinitializer
+@g.init = global ptr getelementptr (i8, ptr @g.global, i64 ptrtoint (ptr getelementptr (%s.gepsource, ptr null, i64 1) to i64))
+@g.literal = global { i32, ptr } { i32 1, ptr @g.global }
+@g.unnamed = global %0 zeroinitializer
+@g.initializer = global [1 x %s.init] zeroinitializer
+@a = alias %s.alias, ptr @g.global
+@i = ifunc void (%s.ifunc), ptr @resolver
+
+define ptr @resolver() {
+  ret ptr null
+}
+
+define void @byvalue(%s.param %x, ptr byval(%s.byval) %p) prefix %s.prefix zeroinitializer {
+  ret void
+}
+
+declare void @callee(ptr)
+declare i1 @llvm.type.test(ptr, metadata)
+
+define void @body(ptr %p, target("zemyx.test", %s.extparam) %t) !dbg !20 {
+  %v = load %s.result, ptr %p
+  store %s.stored zeroinitializer, ptr %p
+  %q = getelementptr %s.gep, ptr %p, i64 0, i32 1
+  %a = alloca %s.alloca, !attached !5
+  call void @callee(ptr sret(%s.sret) %p), !dbg !25
+  %tested = call i1 @llvm.type.test(ptr %p, metadata !6)
+    #dbg_value(%s.located zeroinitializer, !23, !DIExpression(), !25)
+    #dbg_value(!DIArgList(%s.arglist zeroinitializer, ptr %p), !23, !DIExpression(DW_OP_LLVM_arg, 0, DW_OP_LLVM_arg, 1, DW_OP_plus), !25)
+    #dbg_assign(i32 0, !23, !DIExpression(), !26, ptr getelementptr (%s.assigned, ptr null, i64 1), !DIExpression(), !25)
+  ret void
+}
+
+!named = !{!8, !9}
+!llvm.dbg.cu = !{!21}
+!llvm.module.flags = !{!27}
+
+!5 = !{%s.attached zeroinitializer}
+!6 = !{!7}
+!7 = distinct !{!7, %s.wrapped zeroinitializer}
+!8 = !{%s.named zeroinitializer, !8, null}
+!9 = distinct !{!9, %s.cycle zeroinitializer}
+!20 = distinct !DISubprogram(name: "body", scope: !22, file: !22, line: 1, type: !24, unit: !21, spFlags: DISPFlagDefinition)
+!21 = distinct !DICompileUnit(language: DW_LANG_C99, file: !22, emissionKind: FullDebug)
+!22 = !DIFile(filename: "every.c", directory: "/")
+!23 = !DILocalVariable(name: "x", scope: !20, file: !22, line: 1, type: !28)
+!24 = !DISubroutineType(types: !{null})
+!25 = !DILocation(line: 1, scope: !20)
+!26 = distinct !DIAssignID()
+!27 = !{i32 2, !"Debug Info Version", i32 3}
+!28 = !DIBasicType(name: "int", size: 32, encoding: DW_ATE_signed)
+)";
+
+TEST(NamedStructTypes, EveryPlaceATypeHidesInLLVMsOrder) {
+  LLVMContext ctx;
+  auto module = DTransTest::Parse(ctx, kEveryPlace);
+  ASSERT_TRUE(module);
+  ExpectSameAsLLVM(*module, "every place");
+  // Each place was reached (a place neither walk sees would pass the
+  // comparison unseen); unnamed and unused structs are not listed.
+  EXPECT_EQ(Names(findNamedStructTypes(*module)),
+            "s.global s.nested s.first s.deep s.second s.inliteral s.gepsource s.init "
+            "s.alias s.ifunc s.param s.byval s.prefix s.extparam s.result s.stored s.gep "
+            "s.alloca s.attached s.sret s.wrapped s.located s.arglist s.assigned s.named "
+            "s.cycle s.cycle.inner");
+}
+
+TEST(NamedStructTypes, FixturesAndGeneratedProgramsGiveLLVMsOrder) {
+  std::vector<std::string> paths;
+  for (const char* folder : {ZEMYX_KT_INPUTS, ZEMYX_DTRANS_FIXTURES, ZEMYX_DTRANS_LIT}) {
+    std::error_code ec;
+    for (sys::fs::directory_iterator it(folder, ec), end; it != end && !ec; it.increment(ec))
+      if (StringRef(it->path()).ends_with(".ll"))
+        paths.push_back(it->path());
+  }
+  ASSERT_GT(paths.size(), 20u);
+  for (const std::string& path : paths)
+    for (bool annotate : {false, true}) {
+      LLVMContext ctx;
+      auto module = DTransTest::Load(ctx, path);
+      ASSERT_TRUE(module) << path;
+      if (annotate)
+        DTransTest::AnnotateFromDebugTypes(*module);
+      ExpectSameAsLLVM(*module, sys::path::filename(path).str() + (annotate ? " annotated" : ""));
+    }
+  for (uint64_t seed : {1, 2, 3, 5, 8, 13}) {
+    LLVMContext ctx;
+    DTransTest::GeneratedProgram program = DTransTest::GeneratePointerProgram(ctx, seed);
+    ExpectSameAsLLVM(*program.module, "generated " + std::to_string(seed));
+  }
+}
+
+// A chain of 200,000 metadata nodes ending at a struct constant: LLVM's own
+// finder recurses once per node; the walk keeps its stack on the heap.
+TEST(NamedStructTypes, MetadataChainDeeperThanTheStackIsWalked) {
+  LLVMContext ctx;
+  Module module("chain", ctx);
+  StructType* end = StructType::create({Type::getInt32Ty(ctx)}, "s.end");
+  Metadata* next = ConstantAsMetadata::get(Constant::getNullValue(end));
+  for (int i = 0; i != 200000; ++i)
+    next = MDNode::get(ctx, {next});
+  module.getOrInsertNamedMetadata("chain")->addOperand(cast<MDNode>(next));
+  EXPECT_EQ(Names(findNamedStructTypes(module)), "s.end");
+}
+
+} // namespace
