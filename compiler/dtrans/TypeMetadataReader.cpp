@@ -397,9 +397,11 @@ StructType *TypeMetadataReader::populateDTransStructType(MDNode *D, DTransStruct
 
 struct TypeMetadataReader::FunctionRecord {
   Function *F;
-  MDNode *Node;
   FunctionType *Ty;
   AttributeList Attrs;
+  bool HasMetadata;
+  MDNode *Node = nullptr;
+  DTransFunctionType *Type = nullptr;
 };
 
 bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
@@ -414,8 +416,8 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   // module again.
   std::vector<FunctionRecord> Functions;
   const std::vector<StructType *> Structs = findNamedStructTypes(M, [&](const Function &F) {
-    Functions.push_back({const_cast<Function *>(&F), F.getMetadata(FuncTypeMDKindID),
-                         F.getFunctionType(), F.getAttributes()});
+    Functions.push_back({const_cast<Function *>(&F), F.getFunctionType(), F.getAttributes(),
+                         F.hasMetadata()});
   });
 
   MapVector<StructType *, MetadataStatus> Status;
@@ -521,18 +523,23 @@ DTransFunctionType *TypeMetadataReader::decodeFunctionType(FunctionType &Ty,
   return TM.getOrCreateFunctionType(Ret, Params, Ty.isVarArg());
 }
 
-void TypeMetadataReader::buildFunctionTypeTable(ArrayRef<FunctionRecord> Functions) {
-  FunctionTypes.reserve(Functions.size());
-  for (const FunctionRecord &Record : Functions) {
-    if (Record.Node) {
-      FunctionTypes[Record.F] = decodeFunctionType(*Record.Ty, Record.Attrs, *Record.Node);
-      continue;
-    }
-    if (!TM.isSimpleType(Record.Ty))
-      continue;
-    if (auto *Simple = dyn_cast_or_null<DTransFunctionType>(TM.getOrCreateSimpleType(Record.Ty)))
-      FunctionTypes[Record.F] = Simple;
+void TypeMetadataReader::buildFunctionTypeTable(std::vector<FunctionRecord> &Functions) {
+  // The attachment look-ups and the table insertions are each a loop of
+  // their own: on a module larger than the caches every one is a miss, and
+  // with no decoding between them the processor overlaps them.
+  for (FunctionRecord &Record : Functions)
+    if (Record.HasMetadata)
+      Record.Node = Record.F->getMetadata(FuncTypeMDKindID);
+  for (FunctionRecord &Record : Functions) {
+    if (Record.Node)
+      Record.Type = decodeFunctionType(*Record.Ty, Record.Attrs, *Record.Node);
+    else if (TM.isSimpleType(Record.Ty))
+      Record.Type = dyn_cast_or_null<DTransFunctionType>(TM.getOrCreateSimpleType(Record.Ty));
   }
+  FunctionTypes.reserve(Functions.size());
+  for (const FunctionRecord &Record : Functions)
+    if (Record.Type)
+      FunctionTypes[Record.F] = Record.Type;
 }
 
 DTransType *TypeMetadataReader::getDTransTypeFromMD(const Value *V) {

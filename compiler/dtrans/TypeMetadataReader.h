@@ -15,6 +15,7 @@
 #include "llvm/ADT/MapVector.h"
 
 #include <string>
+#include <vector>
 
 namespace llvm {
 
@@ -81,7 +82,7 @@ private:
 
   DTransStructType *constructDTransStructType(MDNode *D);
   StructType *populateDTransStructType(MDNode *D, DTransStructType *S, bool SkipSpecial);
-  void buildFunctionTypeTable(ArrayRef<FunctionRecord> Functions);
+  void buildFunctionTypeTable(std::vector<FunctionRecord> &Functions);
   DTransFunctionType *decodeFunctionType(FunctionType &Ty, const AttributeList &Attrs,
                                          const MDNode &N);
   DTransType *decode(MDNode *N);
