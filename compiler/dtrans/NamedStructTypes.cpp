@@ -12,6 +12,7 @@
 #include "NamedStructTypes.h"
 
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/Hashing.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Attributes.h"
@@ -32,6 +33,15 @@ using namespace llvm;
 using namespace llvm::dtransOP;
 
 namespace {
+
+/// Pointer keys hashed by a full mix: the default hash of a pointer keeps
+/// the address bits, and types and constants a context allocates in runs
+/// can crowd a few buckets.
+template <class T> struct MixedPointerInfo : DenseMapInfo<T *> {
+  static unsigned getHashValue(const T *Pointer) {
+    return static_cast<unsigned>(hash_value(Pointer));
+  }
+};
 
 class StructTypeWalk {
 public:
@@ -129,9 +139,9 @@ private:
     }
   }
 
-  DenseSet<Type *> Types;
-  DenseSet<const Value *> Constants;
-  DenseSet<const MDNode *> Nodes;
+  DenseSet<Type *, MixedPointerInfo<Type>> Types;
+  DenseSet<const Value *, MixedPointerInfo<const Value>> Constants;
+  DenseSet<const MDNode *, MixedPointerInfo<const MDNode>> Nodes;
   DenseSet<AttributeList> AttributeLists;
   SmallVector<Type *, 16> TypeWork;
   SmallVector<std::pair<const MDNode *, unsigned>, 16> NodeWork;
