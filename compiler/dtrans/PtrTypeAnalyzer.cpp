@@ -46,21 +46,33 @@ bool isAggregateBased(DTransType *Ty) {
 // ValueTypeInfo
 //===----------------------------------------------------------------------===//
 
+bool ValueTypeInfo::TypeAliasSet::insertIndexed(DTransType *Ty) {
+  if (!Index->insert(Ty).second)
+    return false;
+  Types.push_back(Ty);
+  return true;
+}
+
+void ValueTypeInfo::TypeAliasSet::buildIndex() {
+  Index = std::make_unique<DenseSet<DTransType *>>(Types.begin(), Types.end());
+}
+
 bool ValueTypeInfo::addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   if (!Ty || !(Ty->isPointerTy() || Ty->isStructTy() || Ty->isArrayTy() || Ty->isVectorTy()))
     return false;
-  bool New = false;
-  for (ValueAnalysisType Half : {Kind, VAT_Usage}) {
-    if (Aliases[Half].insert(Ty)) {
-      New |= Half == Kind;
-      if (isAggregate(pointeeOf(Ty)))
-        ++PtrToAggregateCount[Half];
-      if (isAggregateBased(Ty))
-        ++AggregateCount[Half];
-    }
-    if (Kind == VAT_Usage)
-      break;
-  }
+  // The counts are the same for both halves; they are worked out only for
+  // a type that is new to one of them.
+  auto Count = [this, Ty](ValueAnalysisType Half) {
+    if (isAggregate(pointeeOf(Ty)))
+      ++PtrToAggregateCount[Half];
+    if (isAggregateBased(Ty))
+      ++AggregateCount[Half];
+  };
+  const bool New = Aliases[Kind].insert(Ty);
+  if (New)
+    Count(Kind);
+  if (Kind == VAT_Declared && Aliases[VAT_Usage].insert(Ty))
+    Count(VAT_Usage);
   return New;
 }
 

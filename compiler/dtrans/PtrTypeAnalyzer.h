@@ -18,6 +18,7 @@
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/Support/Compiler.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,12 +59,50 @@ public:
     enum PointeeLocKind : uint32_t { PLK_Field = 0, PLK_ByteOffset = 1, PLK_UnknownOffset = 2 };
     using PathEntry = std::pair<DTransType *, uint64_t>;
 
+    /// Nearly every path is empty: an empty one is a null pointer, so an
+    /// entry stays small and copying it allocates nothing.
+    class PathList {
+    public:
+      using const_iterator = const PathEntry *;
+      PathList() = default;
+      PathList(const PathList &Other) { *this = Other; }
+      PathList(PathList &&) = default;
+      PathList &operator=(const PathList &Other) {
+        if (this != &Other)
+          assign(Other.begin(), Other.end());
+        return *this;
+      }
+      PathList &operator=(PathList &&) = default;
+
+      void assign(const_iterator First, const_iterator Last) {
+        if (First == Last) {
+          Entries.reset();
+          return;
+        }
+        Entries = std::make_unique<SmallVector<PathEntry, 2>>(First, Last);
+      }
+      void append(const_iterator First, const_iterator Last) {
+        if (First == Last)
+          return;
+        if (!Entries)
+          Entries = std::make_unique<SmallVector<PathEntry, 2>>();
+        Entries->append(First, Last);
+      }
+      const_iterator begin() const { return Entries ? Entries->begin() : nullptr; }
+      const_iterator end() const { return Entries ? Entries->end() : nullptr; }
+      size_t size() const { return Entries ? Entries->size() : 0; }
+      bool empty() const { return !Entries || Entries->empty(); }
+
+    private:
+      std::unique_ptr<SmallVector<PathEntry, 2>> Entries;
+    };
+
     PointeeLocKind Kind = PLK_Field;
     /// Field or element number, byte offset, or 0 for an unknown offset.
     uint64_t IndexOrOffset = 0;
     /// Innermost first: the enclosing aggregates and the indices taken to
     /// reach this entry's aggregate. Not part of the set's key.
-    SmallVector<PathEntry, 1> Path;
+    PathList Path;
   };
   using ElementPointee = std::pair<DTransType *, PointeeLoc>;
 
@@ -86,11 +125,14 @@ public:
   public:
     using const_iterator = DTransType *const *;
     bool insert(DTransType *Ty) {
-      if (Index ? !Index->insert(Ty).second : llvm::is_contained(Types, Ty))
-        return false;
+      if (LLVM_UNLIKELY(Index != nullptr))
+        return insertIndexed(Ty);
+      for (DTransType *T : Types)
+        if (T == Ty)
+          return false;
       Types.push_back(Ty);
-      if (!Index && Types.size() > SearchLimit)
-        Index = std::make_unique<DenseSet<DTransType *>>(Types.begin(), Types.end());
+      if (LLVM_UNLIKELY(Types.size() > SearchLimit))
+        buildIndex();
       return true;
     }
     size_t count(DTransType *Ty) const {
@@ -103,6 +145,9 @@ public:
     bool empty() const { return Types.empty(); }
 
   private:
+    bool insertIndexed(DTransType *Ty);
+    void buildIndex();
+
     static constexpr size_t SearchLimit = 8;
     SmallVector<DTransType *, 1> Types;
     std::unique_ptr<DenseSet<DTransType *>> Index;
@@ -132,7 +177,7 @@ public:
     bool empty() const { return Entries.empty(); }
 
   private:
-    SmallVector<ElementPointee, 0> Entries;
+    SmallVector<ElementPointee, 1> Entries;
   };
 
   /// Only pointer, struct, array and vector types are accepted. A declared
