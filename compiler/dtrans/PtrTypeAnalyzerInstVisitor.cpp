@@ -28,6 +28,7 @@
 #include "llvm/IR/Operator.h"
 #include "llvm/Support/MathExtras.h"
 
+#include <array>
 #include <deque>
 
 using namespace llvm;
@@ -174,6 +175,7 @@ private:
   void analyzeArgument(Argument &A, ValueTypeInfo *Info);
   void analyzeAllocaInst(AllocaInst &I, ValueTypeInfo *Info);
   void analyzeCallBase(CallBase &Call, ValueTypeInfo *Info);
+  std::pair<dtrans::AllocKind, dtrans::FreeKind> allocAndFreeKinds(CallBase &Call);
   void analyzeLoadInst(LoadInst &L, ValueTypeInfo *Info);
   void visitStoreInst(StoreInst &S);
   void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Inputs, ValueTypeInfo *Info);
@@ -220,6 +222,13 @@ private:
   SpecificBumpPtrAllocator<InferredSet> InferredAllocator;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
   DenseMap<Type *, DTransType *> SimpleTypes;
+  struct CallKinds {
+    bool Known = false;
+    std::pair<dtrans::AllocKind, dtrans::FreeKind> Kinds;
+  };
+  /// Per callee and library info: for invokes and other calls, then plain calls.
+  DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::array<CallKinds, 2>>
+      CallKindsByCallee;
 
   // The dependency stack of the current analyzeValue, with the indices
   // that its tests need without scanning it.
@@ -1092,10 +1101,10 @@ void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *
     Info->setUnhandled();
   }
 
-  const TargetLibraryInfo &TLI = Impl.GetTLI(*Call.getFunction());
-  if (dtrans::FreeKind Free = Collector.getFreeFnKind(&Call, TLI))
+  const auto [Alloc, Free] = allocAndFreeKinds(Call);
+  if (Free)
     Impl.FreeKinds[&Call] = Free;
-  if (dtrans::AllocKind Alloc = Collector.getAllocFnKind(&Call, TLI)) {
+  if (Alloc) {
     Impl.AllocKinds[&Call] = Alloc;
     addInferredTypes(&Call, Info, Declared);
   } else if (Known && RetTy == Impl.DTransI8Ptr) {
@@ -1114,6 +1123,26 @@ void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *
     else
       useRecord(&Call, N)->setUnhandled();
   }
+}
+
+std::pair<dtrans::AllocKind, dtrans::FreeKind>
+PtrTypeAnalyzerInstVisitor::allocAndFreeKinds(CallBase &Call) {
+  const TargetLibraryInfo &TLI = Impl.GetTLI(*Call.getFunction());
+  auto Compute = [&] {
+    return std::make_pair(Collector.getAllocFnKind(&Call, TLI), Collector.getFreeFnKind(&Call, TLI));
+  };
+  // Beyond the callee and the caller's library info, the kinds read only
+  // the call's own attributes, its argument count and whether it is a
+  // plain call. A direct call without attributes, of its callee's own
+  // type, answers what every such call of that callee answers.
+  auto *Callee = dyn_cast<Function>(Call.getCalledOperand());
+  if (!Callee || Call.getFunctionType() != Callee->getFunctionType() ||
+      !Call.getAttributes().isEmpty())
+    return Compute();
+  CallKinds &Slot = CallKindsByCallee[{Callee, &TLI}][isa<CallInst>(Call) ? 1 : 0];
+  if (!Slot.Known)
+    Slot = {true, Compute()};
+  return Slot.Kinds;
 }
 
 void PtrTypeAnalyzerInstVisitor::analyzeLoadInst(LoadInst &L, ValueTypeInfo *Info) {
