@@ -85,6 +85,7 @@ public:
   PtrTypeAnalyzerInstVisitor(PtrTypeAnalyzerImpl &Impl, DTransAllocCollector &Collector)
       : Impl(Impl), TM(Impl.TM), Reader(Impl.Reader), Library(Impl.Library), DL(Impl.DL),
         Collector(Collector) {
+    DevirtCallKind = TM.getContext().getMDKindID("_Zemyx.Devirt.Call");
     LandingPadTy = TM.getOrCreateLiteralStructType(
         TM.getContext(), {Impl.DTransI8Ptr, TM.getOrCreateAtomicType(Type::getInt32Ty(TM.getContext()))});
   }
@@ -140,11 +141,12 @@ private:
     Set->insert(Ty);
   }
   void addInferredTypes(Value *V, ValueTypeInfo *Info, VAT Kind) {
+    if (Inferred.empty())
+      return;
     auto It = Inferred.find(V);
     if (It == Inferred.end())
       return;
-    SmallVector<DTransType *, 4> Types(It->second->begin(), It->second->end());
-    for (DTransType *T : Types)
+    for (DTransType *T : *It->second)
       Info->addTypeAlias(Kind, T);
   }
   void inputMarks(ValueTypeInfo *Info, const ValueTypeInfo *Input) {
@@ -214,6 +216,7 @@ private:
   const DataLayout &DL;
   DTransAllocCollector &Collector;
   DTransStructType *LandingPadTy;
+  unsigned DevirtCallKind;
 
   // The sets live apart from the map, which then grows by moving
   // pointers instead of sets.
@@ -923,15 +926,12 @@ bool PtrTypeAnalyzerInstVisitor::propagate(ValueTypeInfo *From, ValueTypeInfo *T
   for (VAT Kind : {Declared, Usage}) {
     if ((Kind == Declared && !DoDeclared) || (Kind == Usage && !DoUsage))
       continue;
-    SmallVector<DTransType *, 4> Types(From->getTypeAliases(Kind).begin(),
-                                       From->getTypeAliases(Kind).end());
-    for (DTransType *T : Types)
+    // From and To are different records: From's sets do not change here.
+    for (DTransType *T : From->getTypeAliases(Kind))
       Changed |= To->addTypeAlias(Kind, transform(T, D));
     if (D != DRT_Same)
       continue;
-    SmallVector<ValueTypeInfo::ElementPointee, 2> Pointees(From->getElementPointees(Kind).begin(),
-                                                           From->getElementPointees(Kind).end());
-    for (const ValueTypeInfo::ElementPointee &P : Pointees)
+    for (const ValueTypeInfo::ElementPointee &P : From->getElementPointees(Kind))
       Changed |= To->addElementPointeeImpl(Kind, P.first, P.second);
   }
   return Changed;
@@ -952,7 +952,7 @@ void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, D
 
 DTransFunctionType *PtrTypeAnalyzerInstVisitor::functionTypeOfCall(CallBase &Call) {
   Function *Callee = dtrans::getCalledFunction(Call);
-  if (!Callee || Call.hasMetadata("_Zemyx.Devirt.Call"))
+  if (!Callee || Call.hasMetadata(DevirtCallKind))
     return dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
   return dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(Callee));
 }
