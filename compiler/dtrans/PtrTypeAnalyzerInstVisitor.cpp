@@ -113,6 +113,7 @@ private:
 
   // Driver.
   ValueTypeInfo *analyzeValue(Value *V);
+  void analyzeWithDependencies(Value *V, ValueTypeInfo *Info);
   void analyzeValueImpl(Value *V, ValueTypeInfo *Info);
   void inferValueImpl(Value *X, Value *U);
   bool inferNeeded(Value *V);
@@ -462,23 +463,37 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     }
 
   // A rule below may analyse another value (an annotation's operand) with
-  // a stack of its own.
-  SmallVector<DepEntry, 16> SavedStack;
-  DenseMap<Value *, unsigned> SavedLast, SavedFirst;
-  const bool Nested = AnalyzeDepth++ != 0;
-  if (Nested) {
+  // a stack of its own; only then is the outer one set aside.
+  if (AnalyzeDepth == 0) {
+    ++AnalyzeDepth;
+    analyzeWithDependencies(V, Info);
+    --AnalyzeDepth;
+  } else {
+    SmallVector<DepEntry, 16> SavedStack;
+    DenseMap<Value *, unsigned> SavedLast, SavedFirst;
+    std::swap(SavedStack, Stack);
+    std::swap(SavedLast, LastIndexAsFirst);
+    std::swap(SavedFirst, FirstIndexAsSecond);
+    ++AnalyzeDepth;
+    analyzeWithDependencies(V, Info);
+    --AnalyzeDepth;
     std::swap(SavedStack, Stack);
     std::swap(SavedLast, LastIndexAsFirst);
     std::swap(SavedFirst, FirstIndexAsSecond);
   }
+  // Records live in a bump allocator: the first lookup still holds.
+  Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+  return Info;
+}
 
+void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V, ValueTypeInfo *Info) {
   if (onlyItselfToAnalyze(V)) {
     // The stack would hold V alone.
     if (!Info->isCompletelyAnalyzed())
       analyzeValueImpl(V, Info);
-  } else {
-    buildDependencies(V);
+    return;
   }
+  buildDependencies(V);
   // Only the collection reads the indices. Erasing the stack's keys costs
   // what the stack holds; clearing would visit every bucket of the maps.
   for (const DepEntry &Entry : Stack) {
@@ -498,16 +513,6 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     if (!EntryInfo->isCompletelyAnalyzed())
       analyzeValueImpl(Entry.First, EntryInfo);
   }
-
-  --AnalyzeDepth;
-  if (Nested) {
-    std::swap(SavedStack, Stack);
-    std::swap(SavedLast, LastIndexAsFirst);
-    std::swap(SavedFirst, FirstIndexAsSecond);
-  }
-  // Records live in a bump allocator: the first lookup still holds.
-  Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
-  return Info;
 }
 
 bool PtrTypeAnalyzerInstVisitor::onlyItselfToAnalyze(Value *V) {
