@@ -104,10 +104,15 @@ private:
   }
   /// Cached per LLVM type: the manager finds structs by name. No rule of
   /// the walk creates a struct that was not simple before.
-  DTransType *simpleType(Type *Ty) {
-    auto [It, New] = SimpleTypes.try_emplace(Ty, nullptr);
-    if (New)
-      It->second = TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr;
+  DTransType *simpleType(Type *Ty) { return simpleTypes(Ty).first; }
+  /// The pointer to simpleType(Ty), or null.
+  DTransPointerType *simplePointerType(Type *Ty) { return simpleTypes(Ty).second; }
+  std::pair<DTransType *, DTransPointerType *> simpleTypes(Type *Ty) {
+    auto [It, New] = SimpleTypes.try_emplace(Ty, nullptr, nullptr);
+    if (New && TM.isSimpleType(Ty)) {
+      DTransType *Simple = TM.getOrCreateSimpleType(Ty);
+      It->second = {Simple, pointerTo(Simple)};
+    }
     return It->second;
   }
 
@@ -225,7 +230,7 @@ private:
   DenseMap<Value *, InferredSet *> Inferred;
   SpecificBumpPtrAllocator<InferredSet> InferredAllocator;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
-  DenseMap<Type *, DTransType *> SimpleTypes;
+  DenseMap<Type *, std::pair<DTransType *, DTransPointerType *>> SimpleTypes;
   struct CallKinds {
     bool Known = false;
     std::pair<dtrans::AllocKind, dtrans::FreeKind> Kinds;
@@ -1192,7 +1197,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeLoadInst(LoadInst &L, ValueTypeInfo *Inf
       Src->addTypeAlias(Usage, T);
   }
   if (!Src->isPartialPointerUse() && !containsPointer(LT))
-    Src->addTypeAlias(Usage, pointerTo(simpleType(LT)));
+    Src->addTypeAlias(Usage, simplePointerType(LT));
   checkForElementZeroAccess(L, LT, Src, Declared);
   inputMarks(Info, Src);
 }
@@ -1206,7 +1211,7 @@ void PtrTypeAnalyzerInstVisitor::visitStoreInst(StoreInst &S) {
     ValueTypeInfo *PR = analyzeValue(P);
     checkForElementZeroAccess(S, V->getType(), PR, Declared);
     if (!PR->isPartialPointerUse() && !containsPointer(V->getType()))
-      PR->addTypeAlias(Usage, pointerTo(simpleType(V->getType())));
+      PR->addTypeAlias(Usage, simplePointerType(V->getType()));
   }
   if (!(isa<ConstantPointerNull>(V) || (isa<PoisonValue>(V) && V->getType()->isPointerTy())))
     return;
@@ -1367,12 +1372,12 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrOperator(GEPOperator &GEP,
       if (Result == 1)
         return;
     }
+    const auto [Simple, SimplePointer] = simpleTypes(ST);
     if (!Src->isPartialPointerUse() && !GEP.getPointerOperandType()->isVectorTy())
-      if (DTransType *Simple = simpleType(ST))
-        Src->addTypeAlias(Usage, pointerTo(Simple));
+      Src->addTypeAlias(Usage, SimplePointer);
     if (NumIndices >= 2) {
-      if (DTransType *Simple = simpleType(ST)) {
-        Src->addTypeAlias(Usage, pointerTo(Simple));
+      if (Simple) {
+        Src->addTypeAlias(Usage, SimplePointer);
         if (!analyzeMultiIndex(GEP, Simple, Info)) {
           Src->setUnhandled();
           Info->setDependsOnUnhandled();
@@ -1727,8 +1732,8 @@ void PtrTypeAnalyzerInstVisitor::analyzeGEPAsBitcastEquivalent(GEPOperator &GEP,
 //===----------------------------------------------------------------------===//
 
 void PtrTypeAnalyzerInstVisitor::inferLoadInst(Value *X, LoadInst &L) {
-  if (DTransType *Simple = simpleType(L.getType())) {
-    addInferredType(L.getPointerOperand(), pointerTo(Simple));
+  if (DTransPointerType *SimplePointer = simplePointerType(L.getType())) {
+    addInferredType(L.getPointerOperand(), SimplePointer);
     return;
   }
   if (L.getPointerOperand() != X || isSelfLoadStore(L))
@@ -1739,9 +1744,9 @@ void PtrTypeAnalyzerInstVisitor::inferLoadInst(Value *X, LoadInst &L) {
 void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
   Value *V = S.getValueOperand();
   Value *P = S.getPointerOperand();
-  if (DTransType *Simple = simpleType(V->getType())) {
+  if (const auto [Simple, SimplePointer] = simpleTypes(V->getType()); Simple) {
     addInferredType(V, Simple);
-    addInferredType(P, pointerTo(Simple));
+    addInferredType(P, SimplePointer);
     return;
   }
   if (isSelfLoadStore(S))
@@ -1786,8 +1791,8 @@ void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
 void PtrTypeAnalyzerInstVisitor::inferGetElementPtr(Value *X, GEPOperator &GEP) {
   if (GEP.getPointerOperand() != X)
     return;
-  if (DTransType *Simple = simpleType(GEP.getSourceElementType())) {
-    addInferredType(X, pointerTo(Simple));
+  if (DTransPointerType *SimplePointer = simplePointerType(GEP.getSourceElementType())) {
+    addInferredType(X, SimplePointer);
     return;
   }
   if (GEP.getNumIndices() == 1)
