@@ -68,12 +68,14 @@ bool ValueTypeInfo::addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
     if (isAggregateBased(Ty))
       ++AggregateCount[Half];
   };
-  const bool New = Aliases[Kind].insert(Ty);
-  if (New)
-    Count(Kind);
+  // Every declared type is also a usage type: a type already declared
+  // needs no second search.
+  if (!Aliases[Kind].insert(Ty))
+    return false;
+  Count(Kind);
   if (Kind == VAT_Declared && Aliases[VAT_Usage].insert(Ty))
     Count(VAT_Usage);
-  return New;
+  return true;
 }
 
 bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty,
