@@ -30,6 +30,7 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 
 using namespace llvm;
 using namespace llvm::dtransOP;
@@ -242,8 +243,14 @@ private:
   // The dependency stack of the current analyzeValue, with the indices
   // that its tests need without scanning it.
   SmallVector<DepEntry, 16> Stack;
+  // A short stack is searched in place; past IndexedStackSize entries the
+  // maps are built and then kept up to date by every push.
+  static constexpr size_t IndexedStackSize = 32;
+  bool StackIndexed = false;
   DenseMap<Value *, unsigned> LastIndexAsFirst;
   DenseMap<Value *, unsigned> FirstIndexAsSecond;
+  std::optional<unsigned> lastIndexAsFirst(Value *V) const;
+  std::optional<unsigned> firstIndexAsSecond(Value *X) const;
   unsigned AnalyzeDepth = 0;
   // The infer stack of the current populateInferStack.
   SetVector<std::pair<Value *, Value *>> InferStack;
@@ -476,15 +483,18 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
   } else {
     SmallVector<DepEntry, 16> SavedStack;
     DenseMap<Value *, unsigned> SavedLast, SavedFirst;
+    bool SavedIndexed = false;
     std::swap(SavedStack, Stack);
     std::swap(SavedLast, LastIndexAsFirst);
     std::swap(SavedFirst, FirstIndexAsSecond);
+    std::swap(SavedIndexed, StackIndexed);
     ++AnalyzeDepth;
     analyzeWithDependencies(V, Info);
     --AnalyzeDepth;
     std::swap(SavedStack, Stack);
     std::swap(SavedLast, LastIndexAsFirst);
     std::swap(SavedFirst, FirstIndexAsSecond);
+    std::swap(SavedIndexed, StackIndexed);
   }
   // Records live in a bump allocator: the first lookup still holds.
   Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
@@ -501,10 +511,13 @@ void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V, ValueTypeInfo
   buildDependencies(V);
   // Only the collection reads the indices. Erasing the stack's keys costs
   // what the stack holds; clearing would visit every bucket of the maps.
-  for (const DepEntry &Entry : Stack) {
-    LastIndexAsFirst.erase(Entry.First);
-    if (Entry.Second)
-      FirstIndexAsSecond.erase(Entry.Second);
+  if (StackIndexed) {
+    for (const DepEntry &Entry : Stack) {
+      LastIndexAsFirst.erase(Entry.First);
+      if (Entry.Second)
+        FirstIndexAsSecond.erase(Entry.Second);
+    }
+    StackIndexed = false;
   }
   while (!Stack.empty()) {
     DepEntry Entry = Stack.pop_back_val();
@@ -575,16 +588,49 @@ bool PtrTypeAnalyzerInstVisitor::onlyItselfToAnalyze(Value *V) {
 void PtrTypeAnalyzerInstVisitor::pushEntry(Value *First, Value *Second, DepKind Kind) {
   const unsigned Index = Stack.size();
   Stack.push_back({First, Second, Kind});
-  LastIndexAsFirst[First] = Index;
-  if (Second)
-    FirstIndexAsSecond.try_emplace(Second, Index);
+  if (StackIndexed) {
+    LastIndexAsFirst[First] = Index;
+    if (Second)
+      FirstIndexAsSecond.try_emplace(Second, Index);
+    return;
+  }
+  if (Stack.size() <= IndexedStackSize)
+    return;
+  for (unsigned I = 0, E = Stack.size(); I != E; ++I) {
+    LastIndexAsFirst[Stack[I].First] = I;
+    if (Stack[I].Second)
+      FirstIndexAsSecond.try_emplace(Stack[I].Second, I);
+  }
+  StackIndexed = true;
+}
+
+std::optional<unsigned> PtrTypeAnalyzerInstVisitor::lastIndexAsFirst(Value *V) const {
+  if (StackIndexed) {
+    auto It = LastIndexAsFirst.find(V);
+    return It == LastIndexAsFirst.end() ? std::nullopt : std::optional<unsigned>(It->second);
+  }
+  for (unsigned I = Stack.size(); I != 0; --I)
+    if (Stack[I - 1].First == V)
+      return I - 1;
+  return std::nullopt;
+}
+
+std::optional<unsigned> PtrTypeAnalyzerInstVisitor::firstIndexAsSecond(Value *X) const {
+  if (StackIndexed) {
+    auto It = FirstIndexAsSecond.find(X);
+    return It == FirstIndexAsSecond.end() ? std::nullopt : std::optional<unsigned>(It->second);
+  }
+  for (unsigned I = 0, E = Stack.size(); I != E; ++I)
+    if (Stack[I].Second == X)
+      return I;
+  return std::nullopt;
 }
 
 bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
     Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side) {
   if (ValueTypeInfo *Info = Impl.getValueTypeInfo(V); Info && Info->isCompletelyAnalyzed())
     return false;
-  const bool Present = LastIndexAsFirst.count(V) != 0;
+  const bool Present = lastIndexAsFirst(V).has_value();
   pushEntry(V, nullptr, DK_Analyze);
   if (Present)
     return false;
@@ -592,7 +638,7 @@ bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
     return true;
   populateInferStack(V);
   for (const auto &[U, X] : InferStack) {
-    const bool UPresent = LastIndexAsFirst.count(U) != 0;
+    const bool UPresent = lastIndexAsFirst(U).has_value();
     pushEntry(U, X, DK_Infer);
     if (UPresent)
       continue;
@@ -648,10 +694,9 @@ void PtrTypeAnalyzerInstVisitor::buildDependencies(Value *Root) {
       RunAdd(T.V, {Populate, T.V, nullptr, 0}, true);
       break;
     case SideAnalyze: {
-      auto Last = LastIndexAsFirst.find(T.V);
-      auto First = FirstIndexAsSecond.find(T.X);
-      const bool Above = Last != LastIndexAsFirst.end() && First != FirstIndexAsSecond.end() &&
-                         Last->second > First->second;
+      const std::optional<unsigned> Last = lastIndexAsFirst(T.V);
+      const std::optional<unsigned> First = firstIndexAsSecond(T.X);
+      const bool Above = Last && First && *Last > *First;
       pushEntry(T.V, nullptr, DK_Analyze);
       if (!Above)
         Tasks.push_back({Populate, T.V, nullptr, 0});
