@@ -46,15 +46,23 @@ bool isAggregateBased(DTransType *Ty) {
 // ValueTypeInfo
 //===----------------------------------------------------------------------===//
 
-bool ValueTypeInfo::TypeAliasSet::insertIndexed(DTransType *Ty) {
-  if (!Index->insert(Ty).second)
-    return false;
-  Types.push_back(Ty);
-  return true;
+void ValueTypeInfo::TypeAliasSet::spill(DTransType *Ty) {
+  auto *Heap = new Spill();
+  Heap->Types.push_back(One);
+  Heap->Types.push_back(Ty);
+  Many = Heap;
+  Spilled = true;
+  Size = 2;
 }
 
-void ValueTypeInfo::TypeAliasSet::buildIndex() {
-  Index = std::make_unique<DenseSet<DTransType *>>(Types.begin(), Types.end());
+bool ValueTypeInfo::TypeAliasSet::insertSpilled(DTransType *Ty) {
+  if (Many->Index ? !Many->Index->insert(Ty).second : llvm::is_contained(Many->Types, Ty))
+    return false;
+  Many->Types.push_back(Ty);
+  ++Size;
+  if (!Many->Index && Size > SearchLimit)
+    Many->Index = std::make_unique<DenseSet<DTransType *>>(Many->Types.begin(), Many->Types.end());
+  return true;
 }
 
 bool ValueTypeInfo::addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {

@@ -118,39 +118,61 @@ public:
     }
   };
   /// Insertion-ordered, so that every rule that walks a set sees the same
-  /// order from run to run. Most sets hold one or two types: they are
-  /// searched in place, and a hash index is built beside them only when
-  /// they grow past a few, so a record stays small.
+  /// order from run to run. Nearly every set holds one type, kept in place;
+  /// a second moves the set to the heap, where it is searched in place
+  /// until a hash index is built beside it past a few types, so it never
+  /// turns quadratic and a record stays small.
   class TypeAliasSet {
   public:
     using const_iterator = DTransType *const *;
+    TypeAliasSet() = default;
+    TypeAliasSet(const TypeAliasSet &) = delete;
+    TypeAliasSet &operator=(const TypeAliasSet &) = delete;
+    ~TypeAliasSet() {
+      if (Spilled)
+        delete Many;
+    }
+
     bool insert(DTransType *Ty) {
-      if (LLVM_UNLIKELY(Index != nullptr))
-        return insertIndexed(Ty);
-      for (DTransType *T : Types)
-        if (T == Ty)
+      if (LLVM_LIKELY(!Spilled)) {
+        if (Size == 0) {
+          One = Ty;
+          Size = 1;
+          return true;
+        }
+        if (One == Ty)
           return false;
-      Types.push_back(Ty);
-      if (LLVM_UNLIKELY(Types.size() > SearchLimit))
-        buildIndex();
-      return true;
+        spill(Ty);
+        return true;
+      }
+      return insertSpilled(Ty);
     }
     size_t count(DTransType *Ty) const {
-      return Index ? Index->count(Ty) : llvm::is_contained(Types, Ty);
+      if (!Spilled)
+        return Size != 0 && One == Ty;
+      return Many->Index ? Many->Index->count(Ty) : llvm::is_contained(Many->Types, Ty);
     }
-    const_iterator begin() const { return Types.begin(); }
-    const_iterator end() const { return Types.end(); }
-    DTransType *front() const { return Types.front(); }
-    size_t size() const { return Types.size(); }
-    bool empty() const { return Types.empty(); }
+    const_iterator begin() const { return Spilled ? Many->Types.begin() : &One; }
+    const_iterator end() const { return Spilled ? Many->Types.end() : &One + Size; }
+    DTransType *front() const { return *begin(); }
+    size_t size() const { return Size; }
+    bool empty() const { return Size == 0; }
 
   private:
-    bool insertIndexed(DTransType *Ty);
-    void buildIndex();
+    struct Spill {
+      SmallVector<DTransType *, 4> Types;
+      std::unique_ptr<DenseSet<DTransType *>> Index;
+    };
+    void spill(DTransType *Ty);
+    bool insertSpilled(DTransType *Ty);
 
     static constexpr size_t SearchLimit = 8;
-    SmallVector<DTransType *, 1> Types;
-    std::unique_ptr<DenseSet<DTransType *>> Index;
+    union {
+      DTransType *One = nullptr;
+      Spill *Many;
+    };
+    uint32_t Size = 0;
+    bool Spilled = false;
   };
 
   /// An ordered set kept as a sorted vector: most values point into one

@@ -197,6 +197,48 @@ TEST(PtrTypeRecords, AliasSetsCountsAndDominantTypes) {
   EXPECT_FALSE(PtrTypeAnalyzer::getElementZeroType(P(S)).has_value());
 }
 
+// A set holds one type in place, moves to the heap at the second and
+// builds a hash index past eight: across each step it keeps insertion order
+// and refuses repeats, in both halves.
+TEST(PtrTypeRecords, AliasSetsKeepOrderAndUniquenessAtEverySize) {
+  LLVMContext ctx;
+  DTransTypeManager tm(ctx);
+  DTransTypeBuilder b(tm);
+  std::vector<DTransType*> types;
+  for (unsigned width = 1; width <= 20; ++width)
+    types.push_back(b.getPointerToTy(b.getIntNTy(width)));
+  VTI info;
+  std::vector<DTransType*> inserted;
+  for (size_t n = 0; n != types.size(); ++n) {
+    SCOPED_TRACE(n);
+    // Declared and usage types alternate, so both halves cross every size.
+    const VTI::ValueAnalysisType kind = n % 3 ? VTI::VAT_Usage : VTI::VAT_Declared;
+    EXPECT_TRUE(info.addTypeAlias(kind, types[n]));
+    inserted.push_back(types[n]);
+    for (DTransType* earlier : inserted) {
+      EXPECT_FALSE(info.addTypeAlias(VTI::VAT_Usage, earlier));
+      EXPECT_TRUE(info.canPointTo(earlier, VTI::VAT_Usage));
+    }
+    if (n + 1 != types.size()) {
+      EXPECT_FALSE(info.canPointTo(types[n + 1], VTI::VAT_Usage));
+    }
+    const auto& usage = info.getTypeAliases(VTI::VAT_Usage);
+    EXPECT_EQ(std::vector<DTransType*>(usage.begin(), usage.end()), inserted);
+    EXPECT_EQ(usage.size(), inserted.size());
+    EXPECT_EQ(usage.front(), types[0]);
+  }
+  std::vector<DTransType*> declared;
+  for (size_t n = 0; n < types.size(); n += 3)
+    declared.push_back(types[n]);
+  const auto& half = info.getTypeAliases(VTI::VAT_Declared);
+  EXPECT_EQ(std::vector<DTransType*>(half.begin(), half.end()), declared);
+  EXPECT_FALSE(info.canPointTo(types[1], VTI::VAT_Declared));
+  // A repeated declared type is new to neither half.
+  EXPECT_FALSE(info.addTypeAlias(VTI::VAT_Declared, types[0]));
+  EXPECT_TRUE(info.addTypeAlias(VTI::VAT_Declared, types[1]));
+  EXPECT_EQ(info.getTypeAliases(VTI::VAT_Usage).size(), types.size());
+}
+
 TEST(PtrTypeRecords, ElementPointeesAndElementZeroTable) {
   LLVMContext ctx;
   Analysis a(Parse(ctx, "%struct.S = type { i32, i32 }\n"
