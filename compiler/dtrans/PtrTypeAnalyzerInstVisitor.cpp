@@ -22,6 +22,7 @@
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
@@ -2098,11 +2099,19 @@ void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type 
 } // namespace
 
 void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module &M) {
+  // Room for the values that can get a record of their own: a table
+  // sized for every instruction would be about twice as large, and each
+  // lookup would miss the cache more often.
   size_t Values = M.size() + M.global_size();
   for (const Function &F : M) {
     Values += F.arg_size();
-    for (const BasicBlock &B : F)
-      Values += B.size();
+    for (const Instruction &I : instructions(F)) {
+      if (isa<CallBase>(I))
+        ++Values;
+      else if (!I.getType()->isVoidTy() && !isa<CmpInst>(I) &&
+               !(isa<BinaryOperator>(I) && I.getOpcode() != Instruction::Sub))
+        ++Values;
+    }
   }
   Impl.ValueRecords.reserve(Values);
   Impl.Library.initialize(M);
