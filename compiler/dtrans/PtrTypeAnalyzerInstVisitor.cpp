@@ -10,6 +10,7 @@
 
 #include "DTransAllocCollector.h"
 #include "DTransAnnotator.h"
+#include "DTransMetadataNames.h"
 #include "DTransTypeManager.h"
 #include "DTransTypes.h"
 #include "DTransUtils.h"
@@ -88,6 +89,7 @@ public:
       : Impl(Impl), TM(Impl.TM), Reader(Impl.Reader), Library(Impl.Library), DL(Impl.DL),
         Collector(Collector) {
     DevirtCallKind = TM.getContext().getMDKindID("_Zemyx.Devirt.Call");
+    AnnotationKind = TM.getContext().getMDKindID(dtransOP::DTransTypeAnnotationMDKind);
     LandingPadTy = TM.getOrCreateLiteralStructType(
         TM.getContext(), {Impl.DTransI8Ptr, TM.getOrCreateAtomicType(Type::getInt32Ty(TM.getContext()))});
   }
@@ -225,6 +227,7 @@ private:
   DTransAllocCollector &Collector;
   DTransStructType *LandingPadTy;
   unsigned DevirtCallKind;
+  unsigned AnnotationKind;
 
   // The sets live apart from the map, which then grows by moving
   // pointers instead of sets.
@@ -465,9 +468,10 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     return Info;
   if (auto *Pointer = dyn_cast<PointerType>(V->getType()); Pointer && Pointer->getAddressSpace())
     Impl.UnsupportedAddressSpaceSeen = true;
-  // The annotation is looked up by name: only instructions that carry any
-  // metadata can have it.
-  if (auto *I = dyn_cast<Instruction>(V); I && I->hasMetadataOtherThanDebugLoc())
+  // The annotation reader looks the node up by name: only instructions
+  // that carry a node of its kind are handed to it.
+  if (auto *I = dyn_cast<Instruction>(V);
+      I && I->hasMetadataOtherThanDebugLoc() && I->getMetadata(AnnotationKind))
     if (auto Annotation = dtrans::DTransAnnotator::lookupDTransTypeAnnotation(*I)) {
       DTransType *Ty = simpleType(Annotation->first);
       for (unsigned L = 0; Ty && L != Annotation->second; ++L)
