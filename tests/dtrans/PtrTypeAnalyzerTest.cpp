@@ -309,6 +309,42 @@ define void @f(ptr "zemyx_dtrans_func_index"="1" %pa, ptr "zemyx_dtrans_func_ind
 }
 
 // The program's own allocators and frees, one function per row.
+// The allocation and free kinds of a call are worked out once per callee
+// only for calls that cannot differ from one another: call-site attributes
+// (allockind makes @get and @put an allocator and a free), an invoke or a
+// call of another type get their own answer, whichever call comes first.
+TEST(PtrTypeRecords, AllocationKindsPerCallSite) {
+  for (bool plainFirst : {true, false}) {
+    SCOPED_TRACE(plainFirst ? "plain calls first" : "attributed calls first");
+    LLVMContext ctx;
+    const std::string plain = "  %g1 = call ptr @get(i64 8)\n  call void @put(ptr %g1)\n"
+                              "  %m1 = call ptr @malloc(i64 8)\n  call void @free(ptr %m1)\n";
+    const std::string odd = "  %g2 = call ptr @get(i64 8) #0\n  call void @put(ptr allocptr %g2) #1\n"
+                            "  %m3 = call ptr @malloc(i64 8, i64 4)\n";
+    Analysis a(Parse(ctx, "declare ptr @malloc(i64)\ndeclare void @free(ptr)\n"
+                          "declare ptr @get(i64)\ndeclare void @put(ptr)\n"
+                          "declare i32 @__gxx_personality_v0(...)\n"
+                          "define void @f() personality ptr @__gxx_personality_v0 {\n" +
+                              (plainFirst ? plain + odd : odd + plain) +
+                              "  %m4 = invoke ptr @malloc(i64 8) to label %ok unwind label %bad\n"
+                              "ok:\n  call void @free(ptr %m4)\n  ret void\n"
+                              "bad:\n  %lp = landingpad { ptr, i32 } cleanup\n  ret void\n}\n"
+                              "attributes #0 = { allockind(\"alloc,uninitialized\") }\n"
+                              "attributes #1 = { allockind(\"free\") }\n"));
+    a.Run();
+    auto Call = [&](const char* name) { return cast<CallBase>(a.Named("f", name)); };
+    auto FreeOf = [&](const char* name) { return cast<CallBase>(*Call(name)->user_begin()); };
+    EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("g1")), dtrans::NotAllocation);
+    EXPECT_EQ(a.analyzer.getFreeCallKind(FreeOf("g1")), dtrans::NotFree);
+    EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("g2")), dtrans::Malloc);
+    EXPECT_EQ(a.analyzer.getFreeCallKind(FreeOf("g2")), dtrans::Free);
+    EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("m1")), dtrans::Malloc);
+    EXPECT_EQ(a.analyzer.getFreeCallKind(FreeOf("m1")), dtrans::Free);
+    EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("m3")), dtrans::NewLike);
+    EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("m4")), dtrans::Malloc);
+  }
+}
+
 TEST(DTransAllocCollector, RecordsWrappersByStatus) {
   LLVMContext ctx;
   Analysis a(Parse(ctx, R"(%struct.M = type { i32 }
