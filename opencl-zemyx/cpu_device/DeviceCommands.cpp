@@ -7,6 +7,8 @@
 #include "TaskDispatcher.h"
 #include "ThreadUtils.h"
 
+#include <oneapi/tbb/task_arena.h>
+
 #include <limits>
 #include <new>
 #include <thread>
@@ -75,10 +77,12 @@ Registry& GetRegistry()
 }
 } // namespace
 
-DeviceCommand::DeviceCommand(const SharedPtr<ITaskList>& list, ITaskBase* task)
-    : m_list(list), m_task(task), m_profiling(list ? list->IsProfilingEnabled() : false),
-      m_validityMarker(VALIDITY_MARKER)
+DeviceCommand::DeviceCommand(ITaskList* list, ITaskBase* task, bool holdList)
+    : m_list(list), m_holdsList(holdList && list), m_task(task),
+      m_profiling(list ? list->IsProfilingEnabled() : false), m_validityMarker(VALIDITY_MARKER)
 {
+    if (m_holdsList)
+        m_list->IncRefCnt();
     m_completionEvent.Init(false);
 }
 
@@ -93,6 +97,8 @@ DeviceCommand::~DeviceCommand()
         registry.live.erase(ToHandle());
     }
     m_validityMarker = 0;
+    if (m_holdsList && m_list->DecRefCnt() == 0)
+        m_list->Cleanup(false);
 }
 
 bool DeviceCommand::Register()
@@ -275,18 +281,72 @@ void DeviceCommand::CaptureProfilingInfo(volatile uint64_t* sink)
 
 // KernelCommand.
 
-KernelCommand::KernelCommand(const SharedPtr<ITaskList>& list, ITaskBase* task, KernelCommand* parent)
-    : DeviceCommand(list, task), m_parent(parent)
+KernelCommand::KernelCommand(ITaskList* list, ITaskBase* task, KernelCommand* parent, bool holdList)
+    : DeviceCommand(list, task, holdList), m_parent(parent)
 {
 }
 
-IThreadLibTaskGroup* KernelCommand::GetChildrenTaskGroup()
+bool KernelCommand::HoldsListForChildren(ITaskList* list)
 {
-    std::call_once(m_childrenTaskGroupOnce, [this] {
-        if (m_list)
-            m_childrenTaskGroup = m_list->GetNDRangeChildrenTaskGroup();
-    });
-    return m_childrenTaskGroup.GetPtr();
+    ITaskList* held = m_childrenList.load(std::memory_order_acquire);
+    if (held || !list)
+        return held == list;
+    // The caller's list is alive (a kernel holds it), so this reference is
+    // never the last one.
+    list->IncRefCnt();
+    if (m_childrenList.compare_exchange_strong(held, list, std::memory_order_acq_rel))
+        return true;
+    list->DecRefCnt();
+    return held == list;
+}
+
+KernelCommand::ChildSlot* KernelCommand::SlotForCallingThread()
+{
+    ChildSlot* slots = m_childSlots.load(std::memory_order_acquire);
+    if (!slots)
+    {
+        // One slot per worker and one for threads outside the arena.
+        const unsigned int count = (m_list ? std::max(m_list->GetDeviceConcurency(), 1u) : 1u) + 1;
+        auto* made = new (std::nothrow) ChildSlot[count];
+        if (!made)
+            return nullptr;
+        m_childSlotCount.store(count, std::memory_order_relaxed);
+        if (m_childSlots.compare_exchange_strong(slots, made, std::memory_order_acq_rel))
+            slots = made;
+        else
+            delete[] made;
+    }
+    const int position = tbb::this_task_arena::current_thread_index();
+    const unsigned int count = m_childSlotCount.load(std::memory_order_relaxed);
+    return &slots[position < 0 ? count - 1 : unsigned(position) % count];
+}
+
+IThreadLibTaskGroup* KernelCommand::GetChildrenTaskGroup(ChildSlot& slot)
+{
+    IThreadLibTaskGroup* group = slot.group.load(std::memory_order_acquire);
+    if (group)
+        return group;
+    SharedPtr<IThreadLibTaskGroup> made = TaskExecutor::GetTaskExecutor()->CreateTaskGroup(nullptr);
+    if (!made)
+        return nullptr;
+    // The slot owns one reference, dropped with the slots.
+    made->IncRefCnt();
+    if (slot.group.compare_exchange_strong(group, made.GetPtr(), std::memory_order_acq_rel))
+        return made.GetPtr();
+    made->DecRefCnt();
+    return group;
+}
+
+int64_t KernelCommand::LiveChildren() const
+{
+    const ChildSlot* slots = m_childSlots.load(std::memory_order_acquire);
+    if (!slots)
+        return 0;
+    int64_t live = 0;
+    const unsigned int count = m_childSlotCount.load(std::memory_order_relaxed);
+    for (unsigned int i = 0; i < count; ++i)
+        live += slots[i].live.load();
+    return live;
 }
 
 KernelCommand::~KernelCommand()
@@ -298,30 +358,44 @@ KernelCommand::~KernelCommand()
         node->TakeChild();
         node = next;
     }
+    if (ChildSlot* slots = m_childSlots.exchange(nullptr))
+    {
+        const unsigned int count = m_childSlotCount.load(std::memory_order_relaxed);
+        for (unsigned int i = 0; i < count; ++i)
+            if (IThreadLibTaskGroup* group = slots[i].group.load())
+                // The last reference: the group's destructor waits for its tasks.
+                if (group->DecRefCnt() == 0)
+                    group->Cleanup(false);
+        delete[] slots;
+    }
+    // After the groups: a child's task may still be ending.
+    if (ITaskList* list = m_childrenList.exchange(nullptr))
+        if (list->DecRefCnt() == 0)
+            list->Cleanup(false);
 }
 
 void KernelCommand::Launch()
 {
     // Spawned, never run on the enqueuing thread.
-    SharedPtr<ITaskBase> task(m_task);
-    IThreadLibTaskGroup* group = m_parent ? m_parent->GetChildrenTaskGroup() : nullptr;
+    IThreadLibTaskGroup* group = m_parent && m_slot ? m_parent->GetChildrenTaskGroup(*m_slot) : nullptr;
     if (!group)
-        group = GetChildrenTaskGroup();
-    if (group)
-        m_list->Spawn(task, *group);
+    {
+        SignalComplete(CL_DEV_OUT_OF_MEMORY);
+        return;
+    }
+    m_list->Spawn(SharedPtr<ITaskBase>(m_task), *group);
 }
 
 void KernelCommand::SignalComplete(cl_int error)
 {
-    // Keep the parent alive across the report: this child may hold its last
-    // reference besides the running launch.
-    SharedPtr<KernelCommand> parent = m_parent;
-    if (CompleteOnce(error) && parent)
-    {
-        if (GetError() < 0)
-            parent->SetError(GetError());
-        parent->m_liveChildren.fetch_sub(1);
-    }
+    if (!CompleteOnce(error) || !m_parent)
+        return;
+    if (GetError() < 0)
+        m_parent->SetError(GetError());
+    // The last touch of the parent: once its count reaches 0 it may complete
+    // and go.
+    if (m_slot)
+        m_slot->live.fetch_sub(1);
 }
 
 cl_dev_err_code KernelCommand::AddChildKernelToLists(ChildNode* node, int flags, CommandSubmitionLists& lists)
@@ -373,15 +447,21 @@ void KernelCommand::WaitForChildrenCompletion()
         node->TakeChild()->NotifyCommandFinished(GetError());
         node = next;
     }
-    if (m_liveChildren.load() == 0)
-        return;
-    if (IThreadLibTaskGroup* group = GetChildrenTaskGroup())
-        group->Wait();
-    // Children that complete unrun, or from another thread's event, are not in
-    // the group; they are rare, so a sleeping poll is enough.
-    for (unsigned spins = 0; m_liveChildren.load() != 0; ++spins)
+    // Children that complete unrun, or that another thread's event starts
+    // after their slot's group was waited for, are waited for again; such
+    // children are rare, so after a while a sleeping poll is enough.
+    for (unsigned int round = 0; LiveChildren() != 0; ++round)
     {
-        if (spins < 64)
+        if (ChildSlot* slots = m_childSlots.load(std::memory_order_acquire))
+        {
+            const unsigned int count = m_childSlotCount.load(std::memory_order_relaxed);
+            for (unsigned int i = 0; i < count; ++i)
+                if (IThreadLibTaskGroup* group = slots[i].group.load(std::memory_order_acquire))
+                    group->Wait();
+        }
+        if (LiveChildren() == 0)
+            break;
+        if (round < 64)
             std::this_thread::yield();
         else
             clSleep(1);
@@ -423,6 +503,9 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
     if ((numLocalSizes && !localSizes) || (blockLiteralSize && !blockLiteral))
         return ENQUEUE_FAILURE;
 
+    ChildSlot* slot = SlotForCallingThread();
+    if (!slot)
+        return ENQUEUE_OUT_OF_RESOURCES;
     int result = ENQUEUE_SUCCESS;
     SharedPtr<KernelCommand> child = AllocateChildCommand(list, kernel, blockLiteral, blockLiteralSize, localSizes,
                                                           numLocalSizes, ndrange, &result);
@@ -432,7 +515,8 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
         return ENQUEUE_DEVICE_QUEUE_FULL;
     if (retEvent && !child->Register())
         return ENQUEUE_EVENT_ALLOCATION_FAILURE;
-    m_liveChildren.fetch_add(1);
+    child->m_slot = slot;
+    slot->live.fetch_add(1);
     if (flags != 0)
     {
         ChildNode* node = &child->m_listNode;
@@ -459,7 +543,7 @@ int KernelCommand::EnqueueMarker(void* queue, cl_uint numEvents, void* const* wa
     for (cl_uint i = 0; i < numEvents; ++i)
         if (!IsLive(waitList[i]))
             return ENQUEUE_FAILURE;
-    SharedPtr<Marker> marker(new (std::nothrow) Marker(SharedPtr<ITaskList>(list)));
+    SharedPtr<Marker> marker(new (std::nothrow) Marker(list));
     if (!marker)
         return ENQUEUE_OUT_OF_RESOURCES;
     if (!marker->TakeQueuePlace())

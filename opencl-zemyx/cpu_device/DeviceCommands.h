@@ -37,7 +37,10 @@ constexpr cl_uint MAX_DEVICE_EVENTS = 4096;
 class DeviceCommand : virtual public Utils::ReferenceCountedObject
 {
 public:
-    DeviceCommand(const SharedPtr<ITaskList>& list, ITaskBase* task);
+    /// Holds `list` unless `holdList` is false: then something that outlives
+    /// the command's completion holds it (the parent, for its children), and
+    /// the command does not touch the list once it completed.
+    DeviceCommand(ITaskList* list, ITaskBase* task, bool holdList = true);
     ~DeviceCommand() override;
 
     const char* GetTypeName() const override { return "DeviceCommand"; }
@@ -93,7 +96,8 @@ protected:
     volatile uint64_t* m_timeSink = nullptr;
     std::vector<SharedPtr<DeviceCommand>> m_waiters;
     std::vector<SharedPtr<DeviceCommand>> m_waitedFor;
-    SharedPtr<ITaskList> m_list;
+    ITaskList* m_list;
+    bool m_holdsList;
     mutable std::recursive_mutex m_lock;
     Utils::OclOsDependentEvent m_completionEvent;
     ITaskBase* m_task;
@@ -126,7 +130,9 @@ public:
         bool Empty() const { return !wholeKernelHead && !workGroupHead; }
     };
 
-    KernelCommand(const SharedPtr<ITaskList>& list, ITaskBase* task, KernelCommand* parent);
+    /// `parent` is not held: a parent outlives its children's reports, since
+    /// it completes only once every child reported (see SignalComplete).
+    KernelCommand(ITaskList* list, ITaskBase* task, KernelCommand* parent, bool holdList = true);
     ~KernelCommand() override;
 
     const char* GetTypeName() const override { return "KernelCommand"; }
@@ -164,27 +170,51 @@ public:
     /// Starts the whole-kernel children and waits until every child ended.
     void WaitForChildrenCompletion();
     bool HasPendingChildren() const { return m_pendingChildren.load() != nullptr; }
-    /// The group this command's children run in, made when first asked for:
-    /// most children enqueue no children of their own.
-    IThreadLibTaskGroup* GetChildrenTaskGroup();
+
+    /// Where a command's children are counted and spawned. Children made on
+    /// different workers use different slots (by worker position), so that
+    /// the counts and task groups a launch storm updates lie on different
+    /// cache lines; nothing depends on a slot's being one worker's alone.
+    struct alignas(64) ChildSlot
+    {
+        /// The group the slot's children run in, made on first use; owned.
+        std::atomic<IThreadLibTaskGroup*> group{nullptr};
+        /// Children counted here, made and not yet complete.
+        std::atomic<int64_t> live{0};
+    };
+    /// The slot of the calling worker, the slots made on first use (null when
+    /// they cannot be made).
+    ChildSlot* SlotForCallingThread();
+    /// The slot's group, made when first asked for (null when it cannot be).
+    IThreadLibTaskGroup* GetChildrenTaskGroup(ChildSlot& slot);
+    /// Children made and not yet complete, over every slot.
+    int64_t LiveChildren() const;
+    /// True when this command holds `list` for its children until it is
+    /// destroyed (the first list a child is made for), so that they need not
+    /// hold it themselves.
+    bool HoldsListForChildren(ITaskList* list);
 
 protected:
-    SharedPtr<KernelCommand> m_parent;
+    /// The command whose work-item enqueued this one; not held (see above).
+    KernelCommand* m_parent;
+    /// This command's slot on its parent (where it is counted and spawned).
+    ChildSlot* m_slot = nullptr;
     /// This command's place on its parent's lists, when it has one.
     ChildNode m_listNode;
-    std::once_flag m_childrenTaskGroupOnce;
-    SharedPtr<IThreadLibTaskGroup> m_childrenTaskGroup;
     std::atomic<ChildNode*> m_pendingChildren{nullptr};
-    /// Children made and not yet complete; Finish waits for 0, which also
-    /// covers children that complete unrun or outside the children group.
-    std::atomic<int64_t> m_liveChildren{0};
+    /// This command's children's slots, made when the first child is.
+    std::atomic<ChildSlot*> m_childSlots{nullptr};
+    /// Written before the slots are published, the same by every writer.
+    std::atomic<unsigned int> m_childSlotCount{0};
+    /// The list held for children (one reference), or null.
+    std::atomic<ITaskList*> m_childrenList{nullptr};
 };
 
 /// A command that completes when its wait list did.
 class Marker : public DeviceCommand, public TaskExecutor::ITask
 {
 public:
-    explicit Marker(const SharedPtr<ITaskList>& list) : DeviceCommand(list, nullptr) { m_task = this; }
+    explicit Marker(ITaskList* list) : DeviceCommand(list, nullptr) { m_task = this; }
     const char* GetTypeName() const override { return "Marker"; }
     void Launch() override { Execute(); }
     bool Execute() override;

@@ -22,10 +22,23 @@ using DeviceCommands::KernelCommand;
 
 namespace
 {
-std::atomic<int64_t> s_lGlbNDRangeId{0};
 /// Identifiers of device-side children; bit 63 keeps them apart from the
-/// framework's.
+/// framework's. Each thread draws a block of them at a time, so that a storm
+/// of children does not meet on one counter.
 std::atomic<uint64_t> sm_cmdIdCnt{0};
+constexpr uint64_t CHILD_ID_BLOCK = 1024;
+thread_local uint64_t t_nextChildId = 0;
+thread_local uint64_t t_childIdEnd = 0;
+
+uint64_t NextChildId()
+{
+    if (t_nextChildId == t_childIdEnd)
+    {
+        t_nextChildId = sm_cmdIdCnt.fetch_add(CHILD_ID_BLOCK) + 1;
+        t_childIdEnd = t_nextChildId + CHILD_ID_BLOCK;
+    }
+    return t_nextChildId++;
+}
 
 constexpr int ENQUEUE_OUT_OF_RESOURCES = -5;
 constexpr int ENQUEUE_FAILURE = -101;
@@ -38,16 +51,16 @@ cl_dev_err_code NDRange::Create(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd
                                 const SharedPtr<ITaskList>& list)
 {
     cmd->id &= ~(uint64_t(1) << 63);
-    auto* ndrange = new (std::nothrow) NDRange(dispatcher, cmd, list, nullptr);
+    auto* ndrange = new (std::nothrow) NDRange(dispatcher, cmd, list.GetPtr(), nullptr);
     if (!ndrange)
         return CL_DEV_OUT_OF_MEMORY;
     task = static_cast<ITaskSet*>(ndrange);
     return CL_DEV_SUCCESS;
 }
 
-NDRange::NDRange(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, const SharedPtr<ITaskList>& list,
-                 KernelCommand* parent)
-    : CommandBaseClass<ITaskSet>(dispatcher, cmd), KernelCommand(list, this, parent),
+NDRange::NDRange(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, ITaskList* list, KernelCommand* parent,
+                 bool holdList)
+    : CommandBaseClass<ITaskSet>(dispatcher, cmd), KernelCommand(list, this, parent, holdList),
       m_numThreads(list ? list->GetDeviceConcurency() : 1)
 {
 }
@@ -174,7 +187,6 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
             m_groupClaims.init(m_numThreads, false);
         }
     }
-    m_ndRangeId = s_lGlbNDRangeId.fetch_add(1) + 1;
     return 0;
 }
 
@@ -280,7 +292,7 @@ SharedPtr<KernelCommand> NDRange::AllocateChildCommand(ITaskList* list, const IC
                                                        const size_t* localSizes, size_t localSizeCount,
                                                        const _ndrange_t* ndrange, int* result)
 {
-    auto* child = new (std::nothrow) DeviceNDRange(m_pTaskDispatcher, SharedPtr<ITaskList>(list), this);
+    auto* child = new (std::nothrow) DeviceNDRange(m_pTaskDispatcher, list, this, !HoldsListForChildren(list));
     if (!child)
     {
         *result = ENQUEUE_OUT_OF_RESOURCES;
@@ -313,8 +325,8 @@ void* NDRange::GetTaskSeqQueueForDevice()
 
 // DeviceNDRange.
 
-DeviceNDRange::DeviceNDRange(TaskDispatcher* dispatcher, const SharedPtr<ITaskList>& list, KernelCommand* parent)
-    : NDRange(dispatcher, nullptr, list, parent)
+DeviceNDRange::DeviceNDRange(TaskDispatcher* dispatcher, ITaskList* list, KernelCommand* parent, bool holdList)
+    : NDRange(dispatcher, nullptr, list, parent, holdList)
 {
     m_pCmd = &m_desc;
 }
@@ -365,7 +377,7 @@ int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const vo
     m_params.arg_size = blockSize;
 
     m_desc.type = CL_DEV_CMD_EXEC_KERNEL;
-    m_desc.id = (sm_cmdIdCnt.fetch_add(1) + 1) | (uint64_t(1) << 63);
+    m_desc.id = NextChildId() | (uint64_t(1) << 63);
     m_desc.data = static_cast<DeviceCommands::DeviceCommand*>(this);
     m_desc.params = &m_params;
     m_desc.param_size = sizeof(m_params);

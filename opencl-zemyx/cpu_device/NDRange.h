@@ -24,15 +24,15 @@ public:
                                   SharedPtr<TaskExecutor::ITaskBase>& task,
                                   const SharedPtr<TaskExecutor::ITaskList>& list);
 
-    NDRange(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, const SharedPtr<TaskExecutor::ITaskList>& list,
-            DeviceCommands::KernelCommand* parent);
+    NDRange(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, TaskExecutor::ITaskList* list,
+            DeviceCommands::KernelCommand* parent, bool holdList = true);
     ~NDRange() override = default;
 
     const char* GetTypeName() const override { return "NDRange"; }
     bool IsCompleted() const override { return m_bCompleted.load(); }
     TaskExecutor::IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override
     {
-        return m_parent ? m_parent->GetChildrenTaskGroup() : nullptr;
+        return m_parent && m_slot ? m_parent->GetChildrenTaskGroup(*m_slot) : nullptr;
     }
 
     int Init(size_t region[], unsigned int& dimCount, size_t numberOfThreads) override;
@@ -60,7 +60,6 @@ protected:
     bool m_bOneGroupPerWorker = false;
     bool m_bSerializeWGs = false;
     Utils::AtomicBitField m_groupClaims;
-    int64_t m_ndRangeId = -1;
     size_t m_groupCounts[3] = {0, 0, 0};
     /// The kernel's profiler name handle, from the kernel record.
     void* m_profilerKernelName = nullptr;
@@ -82,8 +81,9 @@ protected:
 class DeviceNDRange : public NDRange
 {
 public:
-    DeviceNDRange(TaskDispatcher* dispatcher, const SharedPtr<TaskExecutor::ITaskList>& list,
-                  DeviceCommands::KernelCommand* parent);
+    /// The parent holds `list` for the child when `holdList` is false.
+    DeviceNDRange(TaskDispatcher* dispatcher, TaskExecutor::ITaskList* list, DeviceCommands::KernelCommand* parent,
+                  bool holdList);
     ~DeviceNDRange() override;
 
     const char* GetTypeName() const override { return "DeviceNDRange"; }

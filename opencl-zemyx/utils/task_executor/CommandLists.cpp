@@ -55,6 +55,40 @@ private:
     mutable SharedPtr<base_command_list> m_list;
 };
 
+/// Runs a command a running kernel enqueued (ITaskList::Spawn). The list lives
+/// until the command's task ended (ITaskList::Spawn), so the body holds the
+/// command alone:
+/// a launch storm does not meet on the list's reference count. The command is
+/// dropped inside the body, so that a list destroyed by that drop knows it
+/// runs in its own task, as with ExecuteContainerBody.
+class SpawnedCommandBody
+{
+public:
+    SpawnedCommandBody(const SharedPtr<ITaskBase>& task, base_command_list& list) : m_task(task), m_list(&list) {}
+    SpawnedCommandBody(SpawnedCommandBody&& other) noexcept = default;
+    SpawnedCommandBody(const SpawnedCommandBody&) = delete;
+    ~SpawnedCommandBody()
+    {
+        if (m_task)
+            m_task->Cancel();
+    }
+
+    void operator()() const
+    {
+        SharedPtr<ITaskBase> task = std::move(m_task);
+        const base_command_list* previous = t_listOfRunningTask;
+        t_listOfRunningTask = m_list;
+        execute_command(task, *m_list);
+        // The list may go with the command: nothing of it is touched after.
+        task.Reset();
+        t_listOfRunningTask = previous;
+    }
+
+private:
+    mutable SharedPtr<ITaskBase> m_task;
+    base_command_list* m_list;
+};
+
 /// An executor task with the reservation it holds in its list's task group.
 /// The reservation is released before the list is dropped, so a list that
 /// dies with this drop does not wait for its own executor task.
@@ -417,9 +451,9 @@ void out_of_order_command_list::SpawnTask(const SharedPtr<ITaskBase>& pTask, tas
 void out_of_order_command_list::Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup& taskGroup)
 {
     if (auto* group = dynamic_cast<TbbTaskGroup*>(&taskGroup))
-        SpawnTask(pTask, group->GetGroup());
+        group->GetGroup().run(SpawnedCommandBody(pTask, *this));
     else
-        SpawnTask(pTask, *m_spawningTaskGroup);
+        m_spawningTaskGroup->run(SpawnedCommandBody(pTask, *this));
 }
 
 SharedPtr<IThreadLibTaskGroup> out_of_order_command_list::GetNDRangeChildrenTaskGroup()

@@ -135,6 +135,8 @@ public:
     virtual void Cancel() = 0;
     virtual bool Flush() = 0;
     /// Runs a task that kernels enqueued on the device into the given group.
+    /// The list stays alive until the task ended (the task, or the command
+    /// that made it, holds it); the list does not hold the task.
     virtual void Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup& taskGroup) = 0;
     virtual bool DoesSupportDeviceSideCommandEnqueue() const = 0;
     /// The task may be null: then everything queued so far is waited for.
