@@ -189,6 +189,9 @@ public:
     IThreadLibTaskGroup* GetChildrenTaskGroup(ChildSlot& slot);
     /// Children made and not yet complete, over every slot.
     int64_t LiveChildren() const;
+    /// True when the launch has at least a group for every worker (set
+    /// before its groups run).
+    bool FillsWorkers() const { return m_fillsWorkers; }
     /// True when this command holds `list` for its children until it is
     /// destroyed (the first list a child is made for), so that they need not
     /// hold it themselves.
@@ -206,6 +209,7 @@ protected:
     std::atomic<ChildSlot*> m_childSlots{nullptr};
     /// Written before the slots are published, the same by every writer.
     std::atomic<unsigned int> m_childSlotCount{0};
+    bool m_fillsWorkers = false;
     /// The list held for children (one reference), or null.
     std::atomic<ITaskList*> m_childrenList{nullptr};
 };

@@ -140,7 +140,11 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
         uniform.LocalSize_[0][d] = used ? params->lcl_wrk_size[d] : 1;
         uniform.LocalSize_[1][d] = used ? params->last_lcl_wrk_size[d] : 1;
     }
-    uniform.DeviceConcurrency = m_numThreads;
+    // A child of a launch with a group for every worker runs while its parent
+    // and siblings keep the workers busy: its groups are sized as for one
+    // worker rather than spread over them all.
+    const unsigned int sizingThreads = m_parent && m_parent->FillsWorkers() ? 1 : m_numThreads;
+    uniform.DeviceConcurrency = sizingThreads;
 
     m_pRunner = kernel->GetKernelRunner();
     bool nonEmpty = m_pRunner != nullptr;
@@ -148,7 +152,7 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
         nonEmpty = nonEmpty && params->glb_wrk_size[d] != 0;
     if (!m_pRunner)
         SetError(CL_DEV_ERROR_FAIL);
-    if (nonEmpty && CL_DEV_FAILED(m_pRunner->PrepareKernelArguments(m_pArgBuffer, nullptr, 0, m_numThreads,
+    if (nonEmpty && CL_DEV_FAILED(m_pRunner->PrepareKernelArguments(m_pArgBuffer, nullptr, 0, sizingThreads,
                                                                      uniform.LocalSize_[0][0] == 0)))
     {
         SetError(CL_DEV_ERROR_FAIL);
@@ -174,6 +178,7 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
             m_groupDims = d + 1;
     }
     dimCount = m_groupDims;
+    m_fillsWorkers = m_groupCounts[0] * m_groupCounts[1] * m_groupCounts[2] >= m_numThreads;
 
     m_bOneGroupPerWorker = false;
     if (m_groupDims == 1 && m_groupCounts[0] == m_numThreads && m_pTaskDispatcher &&
@@ -331,7 +336,11 @@ DeviceNDRange::DeviceNDRange(TaskDispatcher* dispatcher, ITaskList* list, Kernel
     m_pCmd = &m_desc;
 }
 
-DeviceNDRange::~DeviceNDRange() { std::free(m_params.arg_values); }
+DeviceNDRange::~DeviceNDRange()
+{
+    if (m_argumentsAllocated)
+        std::free(m_params.arg_values);
+}
 
 int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t literalSize,
                                     const size_t* localSizes, size_t localSizeCount, const _ndrange_t* ndrange)
@@ -351,9 +360,19 @@ int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const vo
     if (explicitSize > maxSize - sizeof(UniformKernelArgs) - alignment)
         return ENQUEUE_FAILURE;
     const size_t blockSize = (explicitSize + sizeof(UniformKernelArgs) + alignment - 1) & ~(alignment - 1);
-    void* block = std::aligned_alloc(alignment, blockSize);
-    if (!block)
-        return ENQUEUE_OUT_OF_RESOURCES;
+    void* block = nullptr;
+    if (blockSize <= INLINE_ARGUMENT_BYTES && alignment <= INLINE_ARGUMENT_BYTES - blockSize)
+    {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(m_inlineArguments);
+        block = m_inlineArguments + (((start + alignment - 1) & ~uintptr_t(alignment - 1)) - start);
+    }
+    else
+    {
+        block = std::aligned_alloc(alignment, blockSize);
+        if (!block)
+            return ENQUEUE_OUT_OF_RESOURCES;
+        m_argumentsAllocated = true;
+    }
     std::memset(block, 0, blockSize);
     if (literalSize)
         std::memcpy(block, blockLiteral, literalSize);

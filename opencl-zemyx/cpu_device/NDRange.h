@@ -96,9 +96,16 @@ public:
                          const _ndrange_t* ndrange);
 
 private:
+    /// Argument blocks up to this size (with their alignment) live inside
+    /// the command, so that a child allocates its command alone.
+    static constexpr size_t INLINE_ARGUMENT_BYTES = 512;
+
     cl_dev_cmd_param_kernel m_params{};
     cl_dev_cmd_desc m_desc{};
     cl_dev_kernel_record m_kernelRecord{};
+    /// Set when the argument block was allocated apart (freed with the command).
+    bool m_argumentsAllocated = false;
+    unsigned char m_inlineArguments[INLINE_ARGUMENT_BYTES];
 };
 
 } // namespace Zemyx::OpenCL::CPUDevice

@@ -6,6 +6,7 @@
 #include "TEDevice.h"
 #include "TsanAnnotations.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Zemyx::OpenCL::TaskExecutor
@@ -258,6 +259,11 @@ base_command_list::base_command_list(TBBTaskExecutor& executor, const SharedPtr<
       m_isDefaultList(param.isDefaultList), m_scheduling(param.preferredScheduling),
       m_deviceCommandCapacity(param.deviceCommandCapacity)
 {
+    if (m_deviceCommandCapacity != 0)
+    {
+        m_placeShardCount = std::max(device->GetConcurrency(), 1u) + 1;
+        m_placeShards = std::make_unique<PlaceShard[]>(m_placeShardCount);
+    }
     if (executor.IsTBBNumaEnabled())
     {
         const size_t nodes = executor.GetTBBNumaNodesCount();
@@ -268,23 +274,73 @@ base_command_list::base_command_list(TBBTaskExecutor& executor, const SharedPtr<
     }
 }
 
+namespace
+{
+/// Places a position takes from the list at a time, and twice what it keeps.
+constexpr unsigned int PLACE_CHUNK = 8;
+} // namespace
+
+base_command_list::PlaceShard& base_command_list::ShardForCallingThread()
+{
+    // The last shard serves threads outside the device's arena.
+    const int position = tbb::this_task_arena::current_thread_index();
+    return m_placeShards[position < 0 ? m_placeShardCount - 1 : unsigned(position) % m_placeShardCount];
+}
+
+bool base_command_list::TakeFromShard(PlaceShard& shard)
+{
+    int64_t free = shard.free.load(std::memory_order_relaxed);
+    while (free > 0 && !shard.free.compare_exchange_weak(free, free - 1, std::memory_order_relaxed))
+    {
+    }
+    return free > 0;
+}
+
 bool base_command_list::TakeDeviceCommandPlace()
 {
     if (m_deviceCommandCapacity == 0)
         return true;
+    PlaceShard& own = ShardForCallingThread();
+    if (TakeFromShard(own))
+        return true;
     unsigned int taken = m_deviceCommands.load(std::memory_order_relaxed);
+    unsigned int chunk = 0;
     do
     {
         if (taken >= m_deviceCommandCapacity)
-            return false;
-    } while (!m_deviceCommands.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed));
-    return true;
+        {
+            chunk = 0;
+            break;
+        }
+        chunk = std::min(PLACE_CHUNK, m_deviceCommandCapacity - taken);
+    } while (!m_deviceCommands.compare_exchange_weak(taken, taken + chunk, std::memory_order_relaxed));
+    if (chunk != 0)
+    {
+        if (chunk > 1)
+            own.free.fetch_add(chunk - 1, std::memory_order_relaxed);
+        return true;
+    }
+    for (unsigned int i = 0; i < m_placeShardCount; ++i)
+        if (TakeFromShard(m_placeShards[i]))
+            return true;
+    return false;
 }
 
 void base_command_list::ReturnDeviceCommandPlace()
 {
-    if (m_deviceCommandCapacity != 0)
-        m_deviceCommands.fetch_sub(1, std::memory_order_relaxed);
+    if (m_deviceCommandCapacity == 0)
+        return;
+    PlaceShard& own = ShardForCallingThread();
+    if (own.free.fetch_add(1, std::memory_order_relaxed) + 1 <= int64_t(2 * PLACE_CHUNK))
+        return;
+    // A position that keeps many hands a chunk back to the list.
+    int64_t free = own.free.load(std::memory_order_relaxed);
+    while (free > int64_t(PLACE_CHUNK) &&
+           !own.free.compare_exchange_weak(free, free - PLACE_CHUNK, std::memory_order_relaxed))
+    {
+    }
+    if (free > int64_t(PLACE_CHUNK))
+        m_deviceCommands.fetch_sub(PLACE_CHUNK, std::memory_order_relaxed);
 }
 
 bool base_command_list::HandOffGroupsIfInsideOwnTask(SharedPtr<SpawningTaskGroup>* spawning,

@@ -193,8 +193,22 @@ protected:
     tbb::static_partitioner m_staticPartitioner;
     int m_scheduling;
     std::atomic<bool> m_canceled{false};
+
+    /// Places for commands kernels enqueue. The list's count says how many
+    /// were handed out; free places handed out are kept per worker position,
+    /// so that a launch storm takes and returns them on its workers' own
+    /// cache lines. A taker finding neither its own nor the list's takes one
+    /// another position keeps before it answers full: none is lost.
+    struct alignas(64) PlaceShard
+    {
+        std::atomic<int64_t> free{0};
+    };
+    PlaceShard& ShardForCallingThread();
+    static bool TakeFromShard(PlaceShard& shard);
     const unsigned int m_deviceCommandCapacity;
-    std::atomic<unsigned int> m_deviceCommands{0};
+    alignas(64) std::atomic<unsigned int> m_deviceCommands{0};
+    std::unique_ptr<PlaceShard[]> m_placeShards;
+    unsigned int m_placeShardCount = 0;
 };
 
 class in_order_command_list : public base_command_list
