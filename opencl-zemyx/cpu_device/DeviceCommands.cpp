@@ -83,7 +83,6 @@ DeviceCommand::DeviceCommand(ITaskList* list, ITaskBase* task, bool holdList)
 {
     if (m_holdsList)
         m_list->IncRefCnt();
-    m_completionEvent.Init(false);
 }
 
 DeviceCommand::~DeviceCommand()
@@ -210,6 +209,7 @@ bool DeviceCommand::CompleteOnce(cl_int error)
     if (error < 0)
         SetError(error);
     std::vector<SharedPtr<DeviceCommand>> waiters;
+    bool signal = false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_completed)
@@ -225,6 +225,7 @@ bool DeviceCommand::CompleteOnce(cl_int error)
             }
         }
         m_completed = true;
+        signal = m_completionEventMade;
         waiters.swap(m_waiters);
         if (m_holdsQueuePlace)
         {
@@ -236,7 +237,8 @@ bool DeviceCommand::CompleteOnce(cl_int error)
     const cl_int ownError = GetError();
     for (SharedPtr<DeviceCommand>& waiter : waiters)
         waiter->NotifyCommandFinished(ownError < 0 ? ownError : 0);
-    m_completionEvent.Signal();
+    if (signal)
+        m_completionEvent.Signal();
     return true;
 }
 
@@ -246,7 +248,23 @@ bool DeviceCommand::IsCommandCompleted() const
     return m_completed;
 }
 
-bool DeviceCommand::Wait() { return m_completionEvent.Wait(); }
+bool DeviceCommand::Wait()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_completed)
+            return true;
+        // Made before the completion reads the flag, under the same lock: the
+        // signal cannot be missed.
+        if (!m_completionEventMade)
+        {
+            if (!m_completionEvent.Init(false))
+                return false;
+            m_completionEventMade = true;
+        }
+    }
+    return m_completionEvent.Wait();
+}
 
 void DeviceCommand::StartExecutionProfiling()
 {

@@ -99,7 +99,10 @@ protected:
     ITaskList* m_list;
     bool m_holdsList;
     mutable std::recursive_mutex m_lock;
+    /// Made by the first Wait before completion (under the lock); most
+    /// commands are never waited for this way.
     Utils::OclOsDependentEvent m_completionEvent;
+    bool m_completionEventMade = false;
     ITaskBase* m_task;
     bool m_profiling;
     bool m_registered = false;

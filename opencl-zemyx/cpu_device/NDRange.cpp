@@ -188,8 +188,10 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
             static_cast<const SubdeviceDesc*>(m_pTaskDispatcher->GetTaskExecutor()->GetCurrentDevice().second);
         if (subdevice && subdevice->bNamed)
         {
-            m_bOneGroupPerWorker = true;
-            m_groupClaims.init(m_numThreads, false);
+            m_groupClaims.reset(new (std::nothrow) Utils::AtomicBitField);
+            m_bOneGroupPerWorker = m_groupClaims != nullptr;
+            if (m_groupClaims)
+                m_groupClaims->init(m_numThreads, false);
         }
     }
     return 0;
@@ -258,11 +260,11 @@ bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
         // The executor answers for the calling thread; the thread value a
         // list hands over is not necessarily the executor.
         const unsigned int position = m_pTaskDispatcher->GetTaskExecutor()->GetPosition(0);
-        if (position < m_numThreads && m_groupClaims.bitTestAndSet(position) == 0)
+        if (position < m_numThreads && m_groupClaims->bitTestAndSet(position) == 0)
             x = position;
         else
             for (unsigned int bit = 0; bit < m_numThreads; ++bit)
-                if (m_groupClaims.bitTestAndSet(bit) == 0)
+                if (m_groupClaims->bitTestAndSet(bit) == 0)
                 {
                     x = bit;
                     break;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace Zemyx::OpenCL::CPUDevice
@@ -59,7 +60,8 @@ protected:
     unsigned int m_numThreads;
     bool m_bOneGroupPerWorker = false;
     bool m_bSerializeWGs = false;
-    Utils::AtomicBitField m_groupClaims;
+    /// Made for launches that run one group per worker.
+    std::unique_ptr<Utils::AtomicBitField> m_groupClaims;
     size_t m_groupCounts[3] = {0, 0, 0};
     /// The kernel's profiler name handle, from the kernel record.
     void* m_profilerKernelName = nullptr;
