@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/parallel_for.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -472,6 +474,86 @@ TEST(CommandList, OutOfOrderNestedWaitAndSelfRelease)
         (*holder)->Flush();
         EXPECT_TRUE(WaitFor([&] { return dropper->IsCompleted(); }));
     }
+    device->ShutDown();
+}
+
+/// Takes a device-command place `tries` times on the device's workers; answers
+/// how many were given.
+int TakePlacesOnWorkers(TEDevice& device, ITaskList& list, int tries)
+{
+    std::atomic<int> taken{0};
+    device.GetMainArena().Execute([&] {
+        tbb::parallel_for(
+            0, tries,
+            [&](int) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                if (list.TakeDeviceCommandPlace())
+                    taken.fetch_add(1);
+            },
+            tbb::simple_partitioner());
+    });
+    return taken.load();
+}
+
+void ReturnPlacesOnWorkers(TEDevice& device, ITaskList& list, int count)
+{
+    // Each return lingers, so that the workers join in and the places end up
+    // kept at many positions.
+    device.GetMainArena().Execute([&] {
+        tbb::parallel_for(
+            0, count,
+            [&](int) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                list.ReturnDeviceCommandPlace();
+            },
+            tbb::simple_partitioner());
+    });
+}
+
+TEST(CommandList, DeviceCommandPlacesAreNeitherLostNorMadeWhereverTheyAreTakenAndReturned)
+{
+    // Capacities below, at and above what one worker takes from the list at
+    // a time, and one no multiple of it.
+    for (unsigned int capacity : {1u, 8u, 37u, 200u})
+    {
+        SCOPED_TRACE(capacity);
+        SharedPtr<ITEDevice> device = MakeDevice(Workers());
+        CommandListCreationParam param;
+        param.cmdListType = TE_CMD_LIST_OUT_OF_ORDER;
+        param.deviceCommandCapacity = capacity;
+        SharedPtr<ITaskList> list = device->CreateTaskList(param);
+        ASSERT_TRUE(list);
+        TEDevice& te = *AsTEDevice(device);
+        const int tries = int(capacity) * 3 + 50;
+        // Every place once, taken on whichever workers.
+        EXPECT_EQ(TakePlacesOnWorkers(te, *list, tries), int(capacity));
+        EXPECT_FALSE(list->TakeDeviceCommandPlace());
+        // Returned on the workers, every place is found again by this thread
+        // alone (most were returned on other threads); returned here, by the
+        // workers; round after round.
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(round);
+            ReturnPlacesOnWorkers(te, *list, int(capacity));
+            unsigned int here = 0;
+            while (here <= capacity && list->TakeDeviceCommandPlace())
+                ++here;
+            EXPECT_EQ(here, capacity);
+            for (unsigned int i = 0; i < capacity; ++i)
+                list->ReturnDeviceCommandPlace();
+            EXPECT_EQ(TakePlacesOnWorkers(te, *list, tries), int(capacity));
+            EXPECT_FALSE(list->TakeDeviceCommandPlace());
+        }
+        ReturnPlacesOnWorkers(te, *list, int(capacity));
+        list.Reset();
+        device->ShutDown();
+    }
+    // A list without a capacity always has a place.
+    SharedPtr<ITEDevice> device = MakeDevice(1);
+    SharedPtr<ITaskList> unbounded = MakeList(device, 1);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(unbounded->TakeDeviceCommandPlace());
+    unbounded.Reset();
     device->ShutDown();
 }
 
