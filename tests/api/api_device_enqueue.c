@@ -227,6 +227,26 @@ static const char* kSource =
     "                 ^{ out[base + get_global_id(0)] += 1; });\n"
     "}\n";
 
+/* Many parents at once on every worker: each work-item enqueues a child of
+   64 items (counted per item; `shape` counts child work-items whose groups
+   do not tile the range), and every 64th also a child capturing a literal
+   larger than a command holds inside itself. */
+static const char* kWide =
+    "typedef struct { long v[160]; } Big;\n"
+    "kernel void wide(global int* out, global int* shape, global long* big) {\n"
+    "  size_t p = get_global_id(0), base = p * 64;\n"
+    "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64), ^{\n"
+    "    atomic_inc(&out[base + get_global_id(0)]);\n"
+    "    if (get_local_size(0) == 0 || get_local_size(0) * get_num_groups(0) != 64) atomic_inc(shape);\n"
+    "  });\n"
+    "  if (p % 64 == 0) {\n"
+    "    Big b;\n"
+    "    for (int i = 0; i < 160; ++i) b.v[i] = (long)p * 1000 + i;\n"
+    "    enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1), ^{\n"
+    "      long s = 0; for (int i = 0; i < 160; ++i) s += b.v[i]; big[p / 64] = s; });\n"
+    "  }\n"
+    "}\n";
+
 /* A kernel that calls the function Clang calls for enqueue_kernel with an
    invoke address that is no block of the program. */
 static const char* kForged =
@@ -697,6 +717,56 @@ static void ReleaseWhilePending(struct Run* run, cl_command_queue original)
     CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
 }
 
+/* 4,096 parents, a child each and a large-literal child every 64: every
+   child item runs once per round and every large literal arrives whole. */
+static void Wide(struct Run* run)
+{
+    enum { Parents = 4096, Items = Parents * 64, Bigs = Parents / 64 };
+    struct Run wide = *run;
+    wide.program = BuildFromSource(run->context, run->device, kWide, "-cl-std=CL2.0");
+    if (wide.program == NULL)
+        return;
+    cl_kernel kernel = Kernel(&wide, "wide");
+    cl_mem out = Buffer(run, Items * sizeof(cl_int));
+    cl_mem shape = Buffer(run, sizeof(cl_int));
+    cl_mem big = Buffer(run, Bigs * sizeof(cl_long));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    clSetKernelArg(kernel, 1, sizeof(shape), &shape);
+    clSetKernelArg(kernel, 2, sizeof(big), &big);
+    const cl_int zero = 0;
+    CHECK_CALL(clEnqueueFillBuffer(run->queue, out, &zero, sizeof(zero), 0, Items * sizeof(cl_int),
+                                   0, NULL, NULL));
+    CHECK_CALL(clEnqueueFillBuffer(run->queue, shape, &zero, sizeof(zero), 0, sizeof(zero), 0,
+                                   NULL, NULL));
+    static cl_int counts[Items];
+    for (int round = 1; round <= 3; ++round)
+    {
+        const cl_long none = -1;
+        CHECK_CALL(clEnqueueFillBuffer(run->queue, big, &none, sizeof(none), 0,
+                                       Bigs * sizeof(cl_long), 0, NULL, NULL));
+        const cl_int status = Launch(run, kernel, Parents, 0);
+        Read(run, out, counts, sizeof(counts));
+        cl_long sums[Bigs];
+        cl_int badShape = -1;
+        Read(run, big, sums, sizeof(sums));
+        Read(run, shape, &badShape, sizeof(badShape));
+        int wrong = 0, wrongSums = 0;
+        for (int i = 0; i < Items; ++i)
+            wrong += counts[i] != round;
+        for (int k = 0; k < Bigs; ++k)
+            wrongSums += sums[k] != 160LL * 1000 * (k * 64) + 159 * 160 / 2;
+        CHECK(status == CL_COMPLETE && wrong == 0 && wrongSums == 0 && badShape == 0,
+              "%s: wide round %d: status %d, %d items not run once more, %d large literals "
+              "wrong, %d child items in untiled groups",
+              run->label, round, status, wrong, wrongSums, badShape);
+    }
+    clReleaseMemObject(out);
+    clReleaseMemObject(shape);
+    clReleaseMemObject(big);
+    clReleaseKernel(kernel);
+    clReleaseProgram(wide.program);
+}
+
 /* A forged block invoke ends its work-group and fails the command; the
    platform keeps working. */
 static void Forged(struct Run* run)
@@ -1127,6 +1197,7 @@ int main(int argc, char** argv)
     EventLimit(&run);
     RunAll(&run, 1);
     ManyThreads(&run);
+    Wide(&run);
     Tangles(&run);
     DenormalModes(&run);
     FullQueue(&run, deviceQueue);
