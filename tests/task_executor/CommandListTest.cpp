@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <oneapi/tbb/parallel_for.h>
-
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -477,37 +475,39 @@ TEST(CommandList, OutOfOrderNestedWaitAndSelfRelease)
     device->ShutDown();
 }
 
+/// Runs `body(i)` for i in [0, count) as tasks of an out-of-order list of the
+/// device, each lingering so that the workers join in.
+template <class Body>
+void OnWorkers(const SharedPtr<ITEDevice>& device, int count, std::chrono::microseconds linger, Body body)
+{
+    SharedPtr<ITaskList> runner = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
+    for (int i = 0; i < count; ++i)
+        runner->Enqueue(AsBase(SharedPtr<RecordingTask>(new RecordingTask([&, i] {
+            std::this_thread::sleep_for(linger);
+            body(i);
+            return true;
+        }))));
+    runner->Flush();
+    EXPECT_EQ(runner->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+}
+
 /// Takes a device-command place `tries` times on the device's workers; answers
 /// how many were given.
-int TakePlacesOnWorkers(TEDevice& device, ITaskList& list, int tries)
+int TakePlacesOnWorkers(const SharedPtr<ITEDevice>& device, ITaskList& list, int tries)
 {
     std::atomic<int> taken{0};
-    device.GetMainArena().Execute([&] {
-        tbb::parallel_for(
-            0, tries,
-            [&](int) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-                if (list.TakeDeviceCommandPlace())
-                    taken.fetch_add(1);
-            },
-            tbb::simple_partitioner());
+    OnWorkers(device, tries, std::chrono::microseconds(100), [&](int) {
+        if (list.TakeDeviceCommandPlace())
+            taken.fetch_add(1);
     });
     return taken.load();
 }
 
-void ReturnPlacesOnWorkers(TEDevice& device, ITaskList& list, int count)
+/// Returns `count` places on the device's workers, so that they end up kept
+/// at many positions.
+void ReturnPlacesOnWorkers(const SharedPtr<ITEDevice>& device, ITaskList& list, int count)
 {
-    // Each return lingers, so that the workers join in and the places end up
-    // kept at many positions.
-    device.GetMainArena().Execute([&] {
-        tbb::parallel_for(
-            0, count,
-            [&](int) {
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-                list.ReturnDeviceCommandPlace();
-            },
-            tbb::simple_partitioner());
-    });
+    OnWorkers(device, count, std::chrono::microseconds(500), [&](int) { list.ReturnDeviceCommandPlace(); });
 }
 
 TEST(CommandList, DeviceCommandPlacesAreNeitherLostNorMadeWhereverTheyAreTakenAndReturned)
@@ -523,10 +523,9 @@ TEST(CommandList, DeviceCommandPlacesAreNeitherLostNorMadeWhereverTheyAreTakenAn
         param.deviceCommandCapacity = capacity;
         SharedPtr<ITaskList> list = device->CreateTaskList(param);
         ASSERT_TRUE(list);
-        TEDevice& te = *AsTEDevice(device);
         const int tries = int(capacity) * 3 + 50;
         // Every place once, taken on whichever workers.
-        EXPECT_EQ(TakePlacesOnWorkers(te, *list, tries), int(capacity));
+        EXPECT_EQ(TakePlacesOnWorkers(device, *list, tries), int(capacity));
         EXPECT_FALSE(list->TakeDeviceCommandPlace());
         // Returned on the workers, every place is found again by this thread
         // alone (most were returned on other threads); returned here, by the
@@ -534,17 +533,17 @@ TEST(CommandList, DeviceCommandPlacesAreNeitherLostNorMadeWhereverTheyAreTakenAn
         for (int round = 0; round < 3; ++round)
         {
             SCOPED_TRACE(round);
-            ReturnPlacesOnWorkers(te, *list, int(capacity));
+            ReturnPlacesOnWorkers(device, *list, int(capacity));
             unsigned int here = 0;
             while (here <= capacity && list->TakeDeviceCommandPlace())
                 ++here;
             EXPECT_EQ(here, capacity);
             for (unsigned int i = 0; i < capacity; ++i)
                 list->ReturnDeviceCommandPlace();
-            EXPECT_EQ(TakePlacesOnWorkers(te, *list, tries), int(capacity));
+            EXPECT_EQ(TakePlacesOnWorkers(device, *list, tries), int(capacity));
             EXPECT_FALSE(list->TakeDeviceCommandPlace());
         }
-        ReturnPlacesOnWorkers(te, *list, int(capacity));
+        ReturnPlacesOnWorkers(device, *list, int(capacity));
         list.Reset();
         device->ShutDown();
     }
