@@ -344,7 +344,16 @@ IThreadLibTaskGroup* KernelCommand::GetChildrenTaskGroup(ChildSlot& slot)
     IThreadLibTaskGroup* group = slot.group.load(std::memory_order_acquire);
     if (group)
         return group;
-    SharedPtr<IThreadLibTaskGroup> made = TaskExecutor::GetTaskExecutor()->CreateTaskGroup(nullptr);
+    SharedPtr<IThreadLibTaskGroup> made;
+    try
+    {
+        made = TaskExecutor::GetTaskExecutor()->CreateTaskGroup(nullptr);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Reached from compiled kernels, which nothing may unwind into.
+        return nullptr;
+    }
     if (!made)
         return nullptr;
     // The slot owns one reference, dropped with the slots.
