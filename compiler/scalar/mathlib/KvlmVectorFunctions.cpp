@@ -39,7 +39,8 @@ const OpenCLBound OpenCLBounds[] = {
 
 ArrayRef<KvlmVectorFunction> llvm::getKvlmVectorFunctions() { return VectorFunctions; }
 
-void llvm::addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, StringRef Tier) {
+void llvm::addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, StringRef Tier,
+                                        bool WithIntrinsics) {
   // Width and convention both come from the tier: a width taken from
   // elsewhere would register forms the tier's library lacks, or calls in
   // another tier's convention.
@@ -47,7 +48,8 @@ void llvm::addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, StringRef T
   const unsigned CallingConv = getVectorMathCallingConv(Tier);
   SmallVector<VecDesc, 256> Descs;
   for (const KvlmVectorFunction &F : VectorFunctions)
-    if (F.Bits <= MaxBits && !(F.Masked && F.Bits >= 512))
+    if (F.Bits <= MaxBits && !(F.Masked && F.Bits >= 512) &&
+        (WithIntrinsics || !F.Scalar.starts_with("llvm.")))
       Descs.emplace_back(F.Scalar, F.Vector, ElementCount::getFixed(F.Lanes), F.Masked,
                          F.VABIPrefix, CallingConv);
   TLII.addVectorizableFunctions(Descs);

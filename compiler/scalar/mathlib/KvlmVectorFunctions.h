@@ -41,8 +41,11 @@ ArrayRef<KvlmVectorFunction> getKvlmVectorFunctions();
 /// vector-math convention; nothing for an unknown tier. Masked forms of
 /// 512 bits and more take (source, mask, arguments), which the
 /// vector-function ABI does not describe; only the narrower masked forms,
-/// whose mask comes last, are registered.
-void addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, StringRef Tier);
+/// whose mask comes last, are registered. Without `WithIntrinsics` only the
+/// C library's names are: intrinsic calls then keep their vector
+/// intrinsics, which the target lowers to instructions where it has them.
+void addKvlmVectorizableFunctions(TargetLibraryInfoImpl &TLII, StringRef Tier,
+                                  bool WithIntrinsics = true);
 
 /// OpenCL C 3.0's full-profile bound in ulps of scalar function `Name`
 /// ("sinf", "pow"); 0.5 for correctly rounded ones; none when the data

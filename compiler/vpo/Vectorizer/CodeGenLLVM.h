@@ -108,7 +108,10 @@ public:
   /// Whether every instruction of `Plan` can be lowered at `VF`, every
   /// value leaving the loop is one this generator can hand over, and the
   /// loop `L` has the shape the generator expects. Changes nothing.
-  static bool canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L);
+  /// Calls decided for a vector library function are lowered only with
+  /// the library information `TLI` that knows their functions.
+  static bool canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L,
+                              const TargetLibraryInfo *TLI = nullptr);
   /// Whether every private array of `Plan` that its structure-of-arrays
   /// analysis lays out lane by lane is used only in ways the layout serves:
   /// addresses stepped from, chosen between, and accessed at by scalar
@@ -207,6 +210,7 @@ protected:
   /// A call of the matched vector variant, with vector and uniform
   /// arguments.
   void vectorizeVectorVariantCall(VPCallInstruction *I);
+  void vectorizeLibraryCall(VPCallInstruction *I);
   void vectorizeLifetimeStartEndIntrinsic(VPCallInstruction *I);
   Value *getMaskNotAllZero();
 

@@ -29,13 +29,17 @@
 
 #include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/VectorUtils.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/Format.h"
+#include "llvm/Support/raw_ostream.h"
 #include "llvm/Transforms/Utils/ScalarEvolutionExpander.h"
 
 namespace llvm {
@@ -203,8 +207,16 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     vectorizeVPPHINode(cast<VPPHINode>(I));
     return;
   case Instruction::Call:
+  case VPInstruction::TransformLibraryCall:
     vectorizeCall(cast<VPCallInstruction>(I));
     return;
+  case VPInstruction::AggregateExtract: {
+    // One member of a widened aggregate result: the member's vector.
+    const auto *Index = cast<VPConstantInt>(I->getOperand(1));
+    VPWidenMap[I] = Builder.CreateExtractValue(getVectorValue(I->getOperand(0)),
+                                               unsigned(Index->getZExtValue()), I->getName());
+    return;
+  }
   case Instruction::Select:
     vectorizeSelectInstruction(I);
     return;
@@ -721,6 +733,9 @@ void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
     else
       vectorizeVectorVariantCall(I);
     return;
+  case VPCallInstruction::LibraryFunc:
+    vectorizeLibraryCall(I);
+    return;
   default:
     report_fatal_error("call reached the code generator without a lowering");
   }
@@ -835,6 +850,124 @@ void CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
     I->copyOperatorFlagsTo(C);
   if (!C->getType()->isVoidTy())
     VPWidenMap[I] = C;
+}
+
+/// OpenCL C's full-profile bound in ulps of a scalar function of the
+/// vector-math library ("sinf", "sincosf"), from the library's data file.
+static std::optional<float> getOpenCLBound(StringRef Scalar) {
+  static const StringMap<float> Bounds = [] {
+    StringMap<float> Map;
+#define ZEMYX_KVLM_VECTOR_FUNCTION(scalar, vector, lanes, masked, bits, prefix)
+#define ZEMYX_KVLM_OPENCL_BOUND(scalar, ulps) Map[scalar] = ulps;
+#include "KvlmVectorFunctions.inc"
+#undef ZEMYX_KVLM_VECTOR_FUNCTION
+#undef ZEMYX_KVLM_OPENCL_BOUND
+    return Map;
+  }();
+  auto Found = Bounds.find(Scalar);
+  if (Found == Bounds.end())
+    return std::nullopt;
+  return Found->second;
+}
+
+/// The function a library call names: its callee, also where a rewrite
+/// gave the call a type of its own.
+static const Function *getLibraryCallee(const VPCallInstruction &Call) {
+  return dyn_cast_or_null<Function>(Call.getCallee()->getUnderlyingValue());
+}
+
+/// The library's mapping of the vector function `Call` was decided for,
+/// masked or not; null when `TLI` does not know it.
+static const VecDesc *findLibraryMapping(const VPCallInstruction &Call,
+                                         const TargetLibraryInfo *TLI) {
+  const VPCallInstruction::CallVecProperties &Props = Call.getVecProperties();
+  const Function *Callee = getLibraryCallee(Call);
+  if (!TLI || !Callee || !Props.VectorLibraryFn || Props.VecFnVF < 2)
+    return nullptr;
+  for (bool Masked : {false, true})
+    if (const VecDesc *D = TLI->getVectorMappingInfo(
+            Callee->getName(), ElementCount::getFixed(Props.VecFnVF), Masked);
+        D && D->getVectorFnName() == *Props.VectorLibraryFn)
+      return D;
+  return nullptr;
+}
+
+/// The type of the vector library function of `Call` at `VF`, when the
+/// generator can call it: a function of exactly `VF` lanes whose arguments
+/// are the widened scalar integers and floats of the call (and, for a
+/// masked form, the lanes' mask as integers of the first argument's width)
+/// and whose result is the widened result, a literal pair of equal scalars
+/// member by member.
+static FunctionType *getCallableLibraryType(const VPCallInstruction &Call, unsigned VF,
+                                            const TargetLibraryInfo *TLI) {
+  const VecDesc *D = findLibraryMapping(Call, TLI);
+  if (!D || Call.getVecProperties().VecFnVF != VF || Call.getNumArgOperands() == 0)
+    return nullptr;
+  SmallVector<Type *, 4> Params;
+  for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K) {
+    Type *T = Call.getArgOperand(K)->getType();
+    if (!T->isIntegerTy() && !T->isFloatingPointTy())
+      return nullptr;
+    Params.push_back(getWidenedType(T, VF));
+  }
+  if (D->isMasked())
+    Params.push_back(FixedVectorType::get(
+        IntegerType::get(Call.getType()->getContext(),
+                         Call.getArgOperand(0)->getType()->getScalarSizeInBits()),
+        VF));
+  Type *RetTy = Call.getType();
+  if (auto *ST = dyn_cast<StructType>(RetTy)) {
+    if (!ST->isLiteral() || ST->getNumElements() != 2 ||
+        ST->getElementType(0) != ST->getElementType(1) ||
+        !ST->getElementType(0)->isFloatingPointTy())
+      return nullptr;
+    Type *Member = getWidenedType(ST->getElementType(0), VF);
+    RetTy = StructType::get(Member, Member);
+  } else if (RetTy->isIntegerTy() || RetTy->isFloatingPointTy()) {
+    RetTy = getWidenedType(RetTy, VF);
+  } else {
+    return nullptr;
+  }
+  return FunctionType::get(RetTy, Params, /*isVarArg=*/false);
+}
+
+void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
+  FunctionType *FTy = getCallableLibraryType(*I, VF, TLI);
+  assert(FTy && "the pre-flight walk admits only callable library functions");
+  const VecDesc &D = *findLibraryMapping(*I, TLI);
+  // The vector-math library's functions run under its own convention.
+  const CallingConv::ID CC = D.getCallingConv().value_or(CallingConv::C);
+  Module *M = OrigHeader->getModule();
+  FunctionCallee Decl = M->getOrInsertFunction(D.getVectorFnName(), FTy);
+  if (auto *F = dyn_cast<Function>(Decl.getCallee()); F && F->empty()) {
+    F->setCallingConv(CC);
+    F->setDoesNotAccessMemory();
+    F->setDoesNotThrow();
+    F->setWillReturn();
+  }
+  SmallVector<Value *, 4> Args;
+  for (unsigned K = 0, E = I->getNumArgOperands(); K < E; ++K)
+    Args.push_back(getVectorValue(I->getArgOperand(K)));
+  if (D.isMasked()) {
+    // Off lanes compute on a value the function takes; an unmasked call
+    // made with a masked form runs every lane.
+    Value *Mask = MaskValue ? MaskValue : Builder.getAllOnesMask(ElementCount::getFixed(VF));
+    Args.push_back(Builder.CreateSExt(Mask, FTy->getParamType(FTy->getNumParams() - 1)));
+  }
+  CallInst *C = Builder.CreateCall(Decl, Args);
+  C->setCallingConv(CC);
+  if (isa<FPMathOperator>(C))
+    I->copyOperatorFlagsTo(C);
+  // The accuracy OpenCL asks of the scalar function: without it the
+  // vector-math mapping looks for a more accurate entry than the library
+  // has, and splits the call into scalar ones.
+  if (std::optional<float> Bound = getOpenCLBound(getLibraryCallee(*I)->getName())) {
+    std::string Text;
+    raw_string_ostream(Text) << format("%g", *Bound);
+    C->addFnAttr(Attribute::get(C->getContext(), "zor-max-error", Text));
+    C->addFnAttr(Attribute::get(C->getContext(), "zor-use-kvlm", "true"));
+  }
+  VPWidenMap[I] = C;
 }
 
 void CodeGenLLVM::vectorizeTrivialIntrinsic(VPCallInstruction *I) {
@@ -1143,7 +1276,8 @@ static bool canCombinePartials(unsigned Opcode) {
 }
 
 /// Whether the dispatch lowers `I` at `VF`.
-static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan, unsigned VF) {
+static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan, unsigned VF,
+                                const TargetLibraryInfo *TLI) {
   unsigned Opcode = I.getOpcode();
   if (Instruction::isBinaryOp(Opcode) || Opcode == Instruction::FNeg)
     return !I.getType()->isVectorTy();
@@ -1213,9 +1347,23 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
       return true;
     case VPCallInstruction::VectorVariant:
       return getCallableVariantType(Call, VF) != nullptr;
+    case VPCallInstruction::LibraryFunc:
+      return getCallableLibraryType(Call, VF, TLI) != nullptr;
     default:
       return false;
     }
+  }
+  case VPInstruction::TransformLibraryCall: {
+    const auto &Call = cast<VPCallInstruction>(I);
+    return Call.getVectorizationScenario() == VPCallInstruction::LibraryFunc &&
+           getCallableLibraryType(Call, VF, TLI) != nullptr;
+  }
+  case VPInstruction::AggregateExtract: {
+    // Members of a rewritten library call's pair, which is lowered whole.
+    const auto *Pair = dyn_cast<VPTransformLibraryCall>(I.getOperand(0));
+    const auto *Index = dyn_cast<VPConstantInt>(I.getOperand(1));
+    return Pair && Pair->getType()->isStructTy() && Index &&
+           Index->getZExtValue() < Pair->getType()->getStructNumElements();
   }
   case VPInstruction::Not:
     return !I.getType()->isVectorTy();
@@ -1409,7 +1557,8 @@ static bool canLowerSOAAccesses(const VPlanVector &Plan, unsigned VF) {
   return true;
 }
 
-bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L) {
+bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L,
+                                  const TargetLibraryInfo *TLI) {
   if (VF < 2 || !L.getLoopPreheader() || !L.getLoopLatch() || !L.getUniqueExitBlock() ||
       !isa<BranchInst>(L.getLoopPreheader()->getTerminator()) ||
       L.getLoopPreheader()->getTerminator()->getNumSuccessors() != 1)
@@ -1453,7 +1602,7 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
           return false;
         At = Factors.pop_back_val();
       }
-      if (!canLowerInstruction(I, Plan, At))
+      if (!canLowerInstruction(I, Plan, At, TLI))
         return false;
       for (const VPValue *Op : I.operands())
         if (isa<VPLiveInValue>(Op) || isa<VPLiveOutValue>(Op) ||

@@ -529,7 +529,7 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   }
   Plan.runSVA(VF);
   if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(Plan, VF, *L)
-                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L))
+                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI))
     return bailout(&M, L, nullptr, VPlanBailoutRemark());
   // The report's summary of what the vector code does; without a report
   // nothing walks the plan.

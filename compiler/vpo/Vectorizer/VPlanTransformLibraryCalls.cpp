@@ -26,6 +26,16 @@ bool VPlanTransformLibraryCalls::isSincosLikeLibFunc(StringRef Name) {
   return Name == "sincos" || Name == "sincosf" || Name == "sincospi" || Name == "sincospif";
 }
 
+FunctionType *VPlanTransformLibraryCalls::getSincosVectorFunctionType(Type *T, unsigned VF,
+                                                                       bool Masked) {
+  auto *VT = FixedVectorType::get(T, VF);
+  SmallVector<Type *, 2> Params{VT};
+  if (Masked)
+    Params.push_back(
+        FixedVectorType::get(IntegerType::get(T->getContext(), T->getScalarSizeInBits()), VF));
+  return FunctionType::get(StructType::get(VT, VT), Params, /*isVarArg=*/false);
+}
+
 void VPlanTransformLibraryCalls::transform() {
   transformSincosCalls();
   transformSincosIntrin();

@@ -18,7 +18,9 @@
 
 namespace llvm {
 
+class FunctionType;
 class TargetLibraryInfo;
+class Type;
 
 namespace vpo {
 
@@ -39,6 +41,12 @@ public:
 
   /// The names `isSincosLikeLibFunc` recognises.
   static bool isSincosLikeLibFunc(StringRef Name);
+
+  /// The vector-math library's form of `VF` lanes of a sincos-like
+  /// function of angles of type `T`: the sines and the cosines as a pair of
+  /// vectors; a masked form takes the lanes' mask last, as integers of
+  /// `T`'s width.
+  static FunctionType *getSincosVectorFunctionType(Type *T, unsigned VF, bool Masked);
 
 private:
   void transformSincosCalls();

@@ -11,6 +11,7 @@
 
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanTransformLibraryCalls.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPDominatorTree.h"
@@ -63,14 +64,53 @@ constexpr TrigName TrigNames[] = {
     {"__cospi", TrigFamily::Cosine, true}, {"__cospif", TrigFamily::Cosine, true},
 };
 
-/// Whether the call has a variant of four lanes without a mask.
-bool hasVF4Variant(const VPCallInstruction &Call) {
+/// OpenCL C's built-ins of the families, by mangled name, and the library
+/// function each stands for: a kernel's sin(x) of a float is "_Z3sinf".
+struct BuiltinTrigName {
+  StringLiteral Mangled;
+  StringLiteral Library;
+};
+constexpr BuiltinTrigName BuiltinTrigNames[] = {
+    {"_Z3sinf", "sinf"},     {"_Z3sind", "sin"},     {"_Z3cosf", "cosf"},
+    {"_Z3cosd", "cos"},      {"_Z5sinpif", "sinpif"}, {"_Z5sinpid", "sinpi"},
+    {"_Z5cospif", "cospif"}, {"_Z5cospid", "cospi"},
+};
+
+/// Whether the call has a variant of four lanes without a mask. A
+/// built-in's call lists its own SIMD variants ("vector-variants"), those
+/// of the kernel's width alone: any unmasked one of them whose parameters
+/// are all vectors stands for the built-in's vector forms.
+bool hasVF4Variant(const VPCallInstruction &Call, bool IsBuiltin) {
   const CallInst *CI = Call.getUnderlyingCallInst();
   if (!CI)
     return false;
   VFShape Shape = VFShape::get(Call.getFunctionType(), ElementCount::getFixed(4), false);
-  return any_of(VFDatabase::getMappings(*CI),
-                [&](const VFInfo &Info) { return Info.Shape == Shape; });
+  if (any_of(VFDatabase::getMappings(*CI),
+             [&](const VFInfo &Info) { return Info.Shape == Shape; }))
+    return true;
+  if (!IsBuiltin || !CI->hasFnAttr("vector-variants"))
+    return false;
+  SmallVector<StringRef, 4> Variants;
+  CI->getFnAttr("vector-variants").getValueAsString().split(Variants, ',');
+  return any_of(Variants, [&](StringRef Variant) {
+    std::optional<VFInfo> Info = VFABI::tryDemangleForVFABI(Variant, Call.getFunctionType());
+    return Info && !Info->isMasked() && !Info->Shape.VF.isScalable() &&
+           all_of(Info->Shape.Parameters, [](const VFParameter &P) {
+             return P.ParamKind == VFParamKind::Vector;
+           });
+  });
+}
+
+/// The library name of the call's callee: its own, or the one an OpenCL C
+/// built-in stands for.
+StringRef getLibraryName(const Function &F, bool &IsBuiltin) {
+  IsBuiltin = false;
+  for (const BuiltinTrigName &B : BuiltinTrigNames)
+    if (F.getName() == B.Mangled) {
+      IsBuiltin = true;
+      return B.Library;
+    }
+  return F.getName();
 }
 
 TrigCall classify(const VPInstruction &I, const TargetLibraryInfo *TLI) {
@@ -80,7 +120,10 @@ TrigCall classify(const VPInstruction &I, const TargetLibraryInfo *TLI) {
   Type *Ty = I.getType();
   if (!Ty->isFloatTy() && !Ty->isDoubleTy())
     return {};
-  if (!hasVF4Variant(*Call))
+  const Function *F = Call->getCalledFunction();
+  bool IsBuiltin = false;
+  StringRef Name = getLibraryName(*F, IsBuiltin);
+  if (!hasVF4Variant(*Call, IsBuiltin))
     return {};
   switch (Call->getIntrinsicID()) {
   case Intrinsic::sin:
@@ -90,14 +133,12 @@ TrigCall classify(const VPInstruction &I, const TargetLibraryInfo *TLI) {
   default:
     break;
   }
-  const Function *F = Call->getCalledFunction();
-  StringRef Name = F->getName();
   for (const TrigName &T : TrigNames) {
     if (Name != T.Name)
       continue;
     // The plain names must be the library's functions on this target.
     LibFunc LF;
-    if (TLI && TLI->getLibFunc(*F, LF) && !TLI->has(LF))
+    if (!IsBuiltin && TLI && TLI->getLibFunc(*F, LF) && !TLI->has(LF))
       return {};
     bool NameIsDouble = !Name.ends_with("f");
     if (NameIsDouble != Ty->isDoubleTy())
@@ -138,10 +179,11 @@ StringRef getCombinedName(Type *Ty, bool IsPi) {
   return IsPi ? "sincospi" : "sincos";
 }
 
-/// Declarations of the combined function's vector forms, from the widest
-/// the library knows down to one lane, unmasked before masked.
-void declareVectorForms(Module &M, StringRef Name, FunctionType *ScalarTy,
-                        const TargetLibraryInfo *TLI) {
+/// Declarations of the combined function's vector forms, from one lane up
+/// to the widest the library knows, unmasked before masked. The forms
+/// return the sines and the cosines as a pair of vectors, whatever the
+/// scalar function's result pointers.
+void declareVectorForms(Module &M, StringRef Name, Type *T, const TargetLibraryInfo *TLI) {
   if (!TLI)
     return;
   ElementCount FixedVF = ElementCount::getFixed(1), ScalableVF = ElementCount::getScalable(0);
@@ -152,10 +194,11 @@ void declareVectorForms(Module &M, StringRef Name, FunctionType *ScalarTy,
           TLI->getVectorMappingInfo(Name, ElementCount::getFixed(VF), Masked);
       if (!D || D->getVectorFnName().empty() || M.getFunction(D->getVectorFnName()))
         continue;
-      std::optional<VFInfo> Info =
-          VFABI::tryDemangleForVFABI(D->getVectorFunctionABIVariantString(), ScalarTy);
-      if (Info)
-        M.getOrInsertFunction(D->getVectorFnName(), VFABI::createFunctionType(*Info, ScalarTy));
+      Function *F = Function::Create(
+          VPlanTransformLibraryCalls::getSincosVectorFunctionType(T, VF, Masked),
+          GlobalValue::ExternalLinkage, D->getVectorFnName(), M);
+      if (std::optional<CallingConv::ID> CC = D->getCallingConv())
+        F->setCallingConv(*CC);
     }
 }
 
@@ -238,7 +281,7 @@ bool transformSinCosInPlan(VPlanVector &Plan, const TargetLibraryInfo *TLI) {
       SmallPtrSet<VPInstruction *, 2> Seeds{SinVal, CosVal};
       DA->recomputeShapes(Seeds);
     }
-    declareVectorForms(M, Name, FTy, TLI);
+    declareVectorForms(M, Name, T, TLI);
     for (VPCallInstruction *Member : Members) {
       bool IsSine = classify(*Member, TLI).Family == TrigFamily::Sine;
       Member->replaceAllUsesWith(IsSine ? SinLoad : CosLoad);

@@ -12,6 +12,7 @@
 #include "OptReport.h"
 #include "SYCLAliasAnalysis.h"
 #include "ScalarRegistry.h"
+#include "mathlib/KvlmVectorFunctions.h"
 #include "VPORegistry.h"
 #include "compiler/PipelinePassRegistry.h"
 #include "compiler/BuiltinVariantTables.h"
@@ -193,6 +194,9 @@ void Optimizer::initSession(PipelineSession& S,
   // OpenCL printf is not the C function: no library-call simplification may
   // turn it into puts or putchar.
   TLII->setUnavailable(LibFunc_printf);
+  // The vectoriser's library calls (a sine and a cosine paired into one
+  // sincos, the C math functions) go to the tier's vector-math library.
+  addKvlmVectorizableFunctions(*TLII, m_CPUPrefix, /*WithIntrinsics=*/false);
   S.FAM.registerPass([Impl = TLII.get()] { return TargetLibraryAnalysis(*Impl); });
 
   // The built-in library analysis over this build's modules, and the names

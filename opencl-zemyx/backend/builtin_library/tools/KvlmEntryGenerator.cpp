@@ -309,17 +309,28 @@ std::string writeVectorFunctions(const std::vector<Entry> &Entries) {
     if (E.lanes == 1 || !Done.insert(E.baseName).second)
       continue;
     const std::string Vector = quoted(E.baseName);
-    std::string Prefix = "_ZGV_LLVM_" + std::string(E.masked ? "M" : "N") + std::to_string(E.lanes);
+    const std::string Head =
+        "_ZGV_LLVM_" + std::string(E.masked ? "M" : "N") + std::to_string(E.lanes);
+    std::string Prefix = Head;
     Prefix.append(E.stem->shape == Shape::Binary ? 2 : 1, 'v');
-    const std::string Tail = ", " + std::to_string(E.lanes) + ", " + (E.masked ? "true" : "false") +
-                             ", " + std::to_string(E.widthBits()) + ", " + quoted(Prefix);
-    // The C functions of the pair shape return through pointers; only the
-    // intrinsic returns the pair.
-    if (E.stem->shape != Shape::Pair)
-      O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(E.cName()) << ", " << Vector << Tail << ")\n";
+    auto tail = [&](const std::string &ABIPrefix) {
+      return ", " + std::to_string(E.lanes) + ", " + (E.masked ? "true" : "false") + ", " +
+             std::to_string(E.widthBits()) + ", " + quoted(ABIPrefix);
+    };
+    // The C functions of the pair shape take the angle and two result
+    // pointers, each lane's results one element apart; their vector form
+    // returns the sines and the cosines as a pair of vectors, which is how
+    // the vectorisers call it.
+    std::string CPrefix = Prefix;
+    if (E.stem->shape == Shape::Pair) {
+      const std::string Step = "l" + std::to_string(elementBits(E.row->type) / 8);
+      CPrefix = Head + "v" + Step + Step;
+    }
+    O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(E.cName()) << ", " << Vector << tail(CPrefix)
+      << ")\n";
     if (!E.stem->intrinsic.empty())
       O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(intrinsicName(*E.stem, E.row->type)) << ", "
-        << Vector << Tail << ")\n";
+        << Vector << tail(Prefix) << ")\n";
   }
   O << "\n// ZEMYX_KVLM_OPENCL_BOUND(scalar name, ulps)\n";
   for (const Stem &S : Stems) {
