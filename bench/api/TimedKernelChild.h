@@ -7,9 +7,11 @@
 
 #include <CL/cl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -21,7 +23,8 @@
 /// FNV-1a sum of the output's bytes (equal outputs, equal sums). Returns
 /// ZEMYX_SKIP_STATUS without a device, 1 when a step fails.
 inline int TimeKernelInChild(const std::string& source, const std::string& name, size_t items,
-                             std::optional<cl_int> n)
+                             std::optional<cl_int> n,
+                             const std::function<double(float, float)>& deviation = nullptr)
 {
     cl_platform_id platform = nullptr;
     cl_device_id device = nullptr;
@@ -70,7 +73,18 @@ inline int TimeKernelInChild(const std::string& source, const std::string& name,
     const auto* bytes = reinterpret_cast<const unsigned char*>(result.data());
     for (size_t i = 0; i < items * 4; ++i)
         sum = (sum ^ bytes[i]) * 1099511628211ull;
-    std::printf("%.9f %llu\n", best, sum);
+    // Outputs that may differ in their last places are held to a bound
+    // instead: the largest deviation of any work-item's output from its
+    // input's reference follows the sum.
+    if (deviation)
+    {
+        double worst = 0;
+        for (size_t i = 0; i < items; ++i)
+            worst = std::max(worst, deviation(host[i], result[i]));
+        std::printf("%.9f %llu %.3f\n", best, sum, worst);
+    }
+    else
+        std::printf("%.9f %llu\n", best, sum);
     clReleaseMemObject(a);
     clReleaseMemObject(out);
     clReleaseKernel(kernel);
@@ -85,7 +99,7 @@ inline int TimeKernelInChild(const std::string& source, const std::string& name,
 /// status: 0 with both read, ZEMYX_SKIP_STATUS when there is no device,
 /// another value on failure.
 inline int RunTimedChild(const char* self, const std::string& name, const char* llvmOptions,
-                         double& seconds, unsigned long long& sum)
+                         double& seconds, unsigned long long& sum, double* deviation = nullptr)
 {
     if (llvmOptions)
         setenv("CL_CONFIG_LLVM_OPTIONS", llvmOptions, 1);
@@ -95,11 +109,15 @@ inline int RunTimedChild(const char* self, const std::string& name, const char* 
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return 1;
-    const int read = std::fscanf(pipe, "%lf %llu", &seconds, &sum);
+    double worst = 0;
+    const int read = deviation ? std::fscanf(pipe, "%lf %llu %lf", &seconds, &sum, &worst)
+                               : std::fscanf(pipe, "%lf %llu", &seconds, &sum);
     const int status = pclose(pipe);
     if (status == -1 || !WIFEXITED(status))
         return 1;
     if (WEXITSTATUS(status) != 0)
         return WEXITSTATUS(status);
-    return read == 2 ? 0 : 1;
+    if (deviation)
+        *deviation = worst;
+    return read == (deviation ? 3 : 2) ? 0 : 1;
 }

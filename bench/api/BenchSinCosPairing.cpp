@@ -1,0 +1,102 @@
+// A sine and a cosine of one argument through the ICD loader with the
+// library's real back end, all workers, 2^22 work-items: the vectoriser
+// pairs the two calls into one vector sincos call of the tier's
+// vector-math library (on), or leaves them apart (off: float built-in
+// calls keep the kernel scalar). The cosine sits under a condition every
+// work-item meets, so the compiler's earlier fold of sin and cos of one
+// block leaves the pair to the vectoriser.
+//
+//   api_sincos_pairing_bench
+//     runs the kernel in a child process with the pairing on and off
+//     (CL_CONFIG_LLVM_OPTIONS); prints the best of five runs each way,
+//     "speed_up" (off over on) and each way's largest deviation from a
+//     double-precision reference in units of FLT_EPSILON, and fails when
+//     either passes 16 (OpenCL allows 4 ulps for each of sin and cos).
+//     Goal: at least 1.3x.
+//   api_sincos_pairing_bench child <kernel>
+//     builds and times one kernel here; prints "<seconds> <checksum>
+//     <deviation>".
+//
+// A tier the host cannot run (CL_CONFIG_CPU_TARGET_ARCH) prints "skipped".
+
+#include "HostTier.h"
+#include "TimedKernelChild.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+constexpr size_t kItems = size_t(1) << 22;
+constexpr double kMostDeviation = 16;
+
+std::string Source()
+{
+    return "kernel void split(global const float* a, global float* out) {\n"
+           "  size_t i = get_global_id(0);\n"
+           "  float x = a[i] * 8.0f;\n"
+           "  float r = sin(x);\n"
+           "  if (x > -100.0f) r = r * 2.0f + cos(x);\n"
+           "  out[i] = r;\n"
+           "}\n";
+}
+
+/// |out - (2 sin x + cos x)| in units of FLT_EPSILON, x = 8 a.
+double Deviation(float a, float out)
+{
+    const double x = static_cast<double>(a * 8.0f);
+    return std::fabs(out - (2.0 * std::sin(x) + std::cos(x))) / FLT_EPSILON;
+}
+
+int Child(const std::string& name)
+{
+    return TimeKernelInChild(Source(), name, kItems, std::nullopt, Deviation);
+}
+
+int RunChild(const char* self, bool pairing, double& seconds, double& deviation)
+{
+    unsigned long long sum = 0;
+    return RunTimedChild(self, "split", pairing ? nullptr : "-vplan-enable-sincos-transform=false",
+                         seconds, sum, &deviation);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], "child") == 0)
+        return Child(argv[2]);
+#ifdef ZEMYX_ICD_DIR
+    setenv("OCL_ICD_VENDORS", ZEMYX_ICD_DIR, 0);
+#endif
+    if (!ZemyxHostRunsForcedTier())
+    {
+        std::printf("skipped (%s)\n", std::getenv("CL_CONFIG_CPU_TARGET_ARCH"));
+        return 0;
+    }
+    std::printf("%-8s %12s %12s %9s %7s %7s %7s\n", "kernel", "on_ms", "off_ms", "speed_up",
+                "goal", "dev_on", "dev_off");
+    double on = 0, off = 0, devOn = 0, devOff = 0;
+    int child = RunChild(argv[0], true, on, devOn);
+    if (child == 0)
+        child = RunChild(argv[0], false, off, devOff);
+    if (child == ZEMYX_SKIP_STATUS)
+    {
+        std::printf("%-8s skipped (no device)\n", "split");
+        return 0;
+    }
+    if (child != 0 || devOn > kMostDeviation || devOff > kMostDeviation)
+    {
+        std::printf("%-8s failed%s\n", "split",
+                    child == 0 ? ": an output strays from the reference" : "");
+        return 1;
+    }
+    std::printf("%-8s %12.3f %12.3f %9.2f %7s %7.2f %7.2f\n", "split", on * 1e3, off * 1e3,
+                off / on, ">=1.3", devOn, devOff);
+    return 0;
+}
