@@ -25,6 +25,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
+#include "Vectorizer/VPlanTransformLibraryCalls.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
@@ -1340,6 +1341,10 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
       CallInst *Orig = Call.getUnderlyingCallInst();
       const StringRef Name = Call.getCalledFunction()->getName();
       if (Name.starts_with("__sub_group_") || Name.starts_with("__work_group_"))
+        return false;
+      // A sincos the pairing made stands for its vector form: the scalar
+      // function need not exist where the code runs.
+      if (!Orig && VPlanTransformLibraryCalls::isSincosLikeLibFunc(Name))
         return false;
       return !(Orig && Orig->isConvergent()) && !Call.getCalledFunction()->isConvergent();
     }

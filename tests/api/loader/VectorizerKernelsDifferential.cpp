@@ -19,6 +19,11 @@
 //     bit. With a width above 1 the log of the vectoriser's build must say
 //     that the kernels named (vector_add, saxpy, guarded, reversed and
 //     divide when none is) were vectorised at that width.
+//   api_vectorizer_kernels pairs <width> [<kernel> ...]
+//     builds and runs kernels that compute a sine and a cosine of one
+//     argument: every output within a bound of a double-precision
+//     reference; with a width above 1 the kernels named must be vectorised
+//     at that width.
 //   api_vectorizer_kernels threads <count>
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
@@ -35,6 +40,8 @@
 #include <CL/cl.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -255,6 +262,109 @@ std::string RunKernels(size_t maxItems, std::string* log)
     return lines;
 }
 
+/// Kernels that compute a sine and a cosine of one argument where the
+/// fold of one block's pair leaves them apart: the cosine behind a
+/// condition every work-item meets, the pair under a lane condition, the
+/// pi forms, and a pair of doubles. The vectoriser pairs them into one
+/// vector sincos call, whose bits may differ from the scalar built-ins'
+/// within OpenCL's bounds.
+const char* const kPairSource =
+    "kernel void pair_split(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i] * 8.0f;\n"
+    "  float r = sin(x);\n"
+    "  if (x > -100.0f) r = r * 2.0f + cos(x);\n"
+    "  out[i] = r;\n"
+    "}\n"
+    "kernel void pair_masked(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i] * 8.0f, r = b[i];\n"
+    "  if (b[i] > 0.0f) {\n"
+    "    r = sin(x);\n"
+    "    if (x > -100.0f) r = r * 2.0f + cos(x);\n"
+    "  }\n"
+    "  out[i] = r;\n"
+    "}\n"
+    "kernel void pair_pi(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i];\n"
+    "  float r = sinpi(x);\n"
+    "  if (x > -100.0f) r = r * 2.0f + cospi(x);\n"
+    "  out[i] = r;\n"
+    "}\n"
+    "kernel void pair_double(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  double x = (double)a[i] * 8.0;\n"
+    "  double r = sin(x);\n"
+    "  if (x > -100.0) r = r * 2.0 + cos(x);\n"
+    "  out[i] = (float)r;\n"
+    "}\n";
+
+/// Builds the pair kernels and runs each over sizes that divide the
+/// widths and sizes that do not: every output within 16 FLT_EPSILON of
+/// the double-precision reference (2 sin x + cos x is at most 3; OpenCL
+/// allows 4 ulps for each function). With `width` above 1 the log must show
+/// `widened` vectorised at that width.
+int RunPairs(int width, const std::vector<std::string>& widened)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kPairSource);
+    if (!program)
+        return 1;
+    const std::string log = LogLines(device, program);
+    for (const std::string& name : widened)
+    {
+        const std::string line = "Kernel \"" + name + "\" was successfully vectorized (" +
+                                 std::to_string(width) + ")";
+        Check(width < 2 || log.find(line) != std::string::npos, "missing in the build log: " + line);
+    }
+    constexpr size_t kMax = size_t(1) << 20;
+    std::mt19937 random(20261230u);
+    std::vector<float> a(kMax), b(kMax), out(kMax);
+    for (size_t i = 0; i < kMax; ++i)
+    {
+        a[i] = static_cast<float>(random() % 65536) / 32768.0f - 1.0f;
+        b[i] = static_cast<float>(random() % 3) - 1.0f;
+    }
+    cl_mem ba = device.Buffer(kMax * 4, a.data()), bb = device.Buffer(kMax * 4, b.data());
+    const Shape shapes[] = {{1, 1}, {7, 7}, {15, 4}, {16, 8}, {1000, 100}, {kMax, 256}, {kMax - 1, 7}};
+    for (const char* name : {"pair_split", "pair_masked", "pair_pi", "pair_double"})
+    {
+        const std::string kernel = name;
+        for (const Shape& shape : shapes)
+        {
+            std::fill(out.begin(), out.end(), -1e30f);
+            cl_mem bout = device.Buffer(kMax * 4, out.data());
+            device.Run(program, kernel, {ba, bb, bout}, {}, shape.global, shape.local);
+            device.Read(bout, kMax * 4, out.data());
+            clReleaseMemObject(bout);
+            double worst = 0;
+            for (size_t i = 0; i < shape.global; ++i)
+            {
+                const double x = kernel == "pair_pi" ? M_PI * a[i] : 8.0 * a[i];
+                const double pair = 2.0 * std::sin(x) + std::cos(x);
+                const double want = kernel == "pair_masked" && !(b[i] > 0.0f) ? b[i] : pair;
+                worst = std::max(worst, std::fabs(out[i] - want) / FLT_EPSILON);
+            }
+            Check(worst <= 16, kernel + " over " + std::to_string(shape.global) +
+                                   " items strays " + std::to_string(worst) +
+                                   " FLT_EPSILON from the reference");
+        }
+    }
+    for (cl_mem m : {ba, bb})
+        clReleaseMemObject(m);
+    clReleaseProgram(program);
+    std::fprintf(stderr, "%s", log.c_str());
+    return failures == 0 ? 0 : 1;
+}
+
 /// The small sizes only: the runs of many threads at once stay short.
 constexpr size_t kSmallItems = 1000;
 
@@ -303,6 +413,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "run" || mode == "log")
         return RunHere(mode == "log", argc > 2 && std::string(argv[2]) == "small");
+    if (mode == "pairs" && argc > 2)
+        return RunPairs(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if ((mode != "compare" && mode != "threads") || argc < 3)
     {
         std::fprintf(stderr, "usage: %s run [small] | log | compare <width> | threads <count>\n",
