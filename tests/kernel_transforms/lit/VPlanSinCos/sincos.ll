@@ -62,6 +62,24 @@
 ; CHECK-NEXT:    double %vp.load = load ptr %vp.sin.val
 ; CHECK-NEXT:    double %vp.load = load ptr %vp.cos.val
 
+; OpenCL C's built-ins pair as the library functions they stand for: a
+; kernel's call lists the built-in's SIMD variants of the kernel's width
+; only. The sine leads from the block that dominates the cosine's.
+; CHECK-LABEL: Planner of function 'builtins':
+; CHECK:         call float %vp.x, ptr %vp.sin.val, ptr %vp.cos.val, ptr @sincosf
+; CHECK-NEXT:    float %vp.load = load ptr %vp.sin.val
+; CHECK-NEXT:    float %vp.load = load ptr %vp.cos.val
+; CHECK-NOT:   @_Z3sinf
+; CHECK-NOT:   @_Z3cosf
+; CHECK:       Loops:
+; Without variants, or with masked ones only, the built-ins stay.
+; CHECK-LABEL: Planner of function 'builtins_no_variant':
+; CHECK-NOT:   sincos
+; CHECK:       float %vp.s = call float %vp.x, ptr @_Z3sinf
+; CHECK:       float %vp.c = call float %vp.x, ptr @_Z3cosf
+; OFF-LABEL: Planner of function 'builtins':
+; OFF:         float %vp.s = call float %vp.x, ptr @_Z3sinf
+
 target triple = "x86_64-unknown-linux-gnu"
 
 declare token @llvm.directive.region.entry()
@@ -72,6 +90,8 @@ declare float @sinpif(float) #1
 declare float @cospif(float) #1
 declare double @sin(double) #1
 declare double @cos(double) #1
+declare float @_Z3sinf(float) #1
+declare float @_Z3cosf(float) #1
 declare <4 x float> @__kvlm_sinf4(<4 x float>)
 declare <4 x float> @__kvlm_cosf4(<4 x float>)
 declare <4 x float> @__kvlm_sinpif4(<4 x float>)
@@ -305,9 +325,72 @@ simd.end.region:
 }
 
 attributes #1 = { nounwind memory(none) }
+attributes #16 = { "vector-variants"="_ZGVbN8v__Z3sinf(_Z3sinDv8_f)" }
+attributes #17 = { "vector-variants"="_ZGVbN8v__Z3cosf(_Z3cosDv8_f)" }
+attributes #18 = { "vector-variants"="_ZGVbM8v__Z3cosf(_Z3cosDv8_f)" }
 attributes #10 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_sinf(__kvlm_sinf4)" }
 attributes #11 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_cosf(__kvlm_cosf4)" }
 attributes #12 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_sinpif(__kvlm_sinpif4)" }
 attributes #13 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_cospif(__kvlm_cospif4)" }
 attributes #14 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_sin(__kvlm_sin4)" }
 attributes #15 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_cos(__kvlm_cos4)" }
+
+define void @builtins(ptr %a, ptr %out) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %latch ]
+  %pa = getelementptr inbounds float, ptr %a, i32 %index
+  %x = load float, ptr %pa, align 4
+  %po = getelementptr inbounds float, ptr %out, i32 %index
+  %s = call float @_Z3sinf(float %x) #16
+  %big = fcmp ogt float %x, 1.000000e+00
+  br i1 %big, label %then, label %latch
+then:
+  %c = call float @_Z3cosf(float %x) #17
+  %r = fadd float %s, %c
+  store float %r, ptr %po, align 4
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 8
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @builtins_no_variant(ptr %a, ptr %out) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %latch ]
+  %pa = getelementptr inbounds float, ptr %a, i32 %index
+  %x = load float, ptr %pa, align 4
+  %po = getelementptr inbounds float, ptr %out, i32 %index
+  %s = call float @_Z3sinf(float %x) 
+  %big = fcmp ogt float %x, 1.000000e+00
+  br i1 %big, label %then, label %latch
+then:
+  %c = call float @_Z3cosf(float %x) #18
+  %r = fadd float %s, %c
+  store float %r, ptr %po, align 4
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 8
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
