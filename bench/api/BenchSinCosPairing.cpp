@@ -4,7 +4,9 @@
 // vector-math library (on), or leaves them apart (off: float built-in
 // calls keep the kernel scalar). The cosine sits under a condition every
 // work-item meets, so the compiler's earlier fold of sin and cos of one
-// block leaves the pair to the vectoriser.
+// block leaves the pair to the vectoriser. A second kernel has the pair in
+// one block, which that fold makes the built-in sincos before the
+// vectoriser (whatever the option): one vector sincos call too.
 //
 //   api_sincos_pairing_bench
 //     runs the kernel in a child process with the pairing on and off
@@ -43,6 +45,11 @@ std::string Source()
            "  float r = sin(x);\n"
            "  if (x > -100.0f) r = r * 2.0f + cos(x);\n"
            "  out[i] = r;\n"
+           "}\n"
+           "kernel void block(global const float* a, global float* out) {\n"
+           "  size_t i = get_global_id(0);\n"
+           "  float x = a[i] * 8.0f;\n"
+           "  out[i] = sin(x) * 2.0f + cos(x);\n"
            "}\n";
 }
 
@@ -58,10 +65,11 @@ int Child(const std::string& name)
     return TimeKernelInChild(Source(), name, kItems, std::nullopt, Deviation);
 }
 
-int RunChild(const char* self, bool pairing, double& seconds, double& deviation)
+int RunChild(const char* self, const char* kernel, bool pairing, double& seconds,
+             double& deviation)
 {
     unsigned long long sum = 0;
-    return RunTimedChild(self, "split", pairing ? nullptr : "-vplan-enable-sincos-transform=false",
+    return RunTimedChild(self, kernel, pairing ? nullptr : "-vplan-enable-sincos-transform=false",
                          seconds, sum, &deviation);
 }
 
@@ -81,22 +89,29 @@ int main(int argc, char** argv)
     }
     std::printf("%-8s %12s %12s %9s %7s %7s %7s\n", "kernel", "on_ms", "off_ms", "speed_up",
                 "goal", "dev_on", "dev_off");
-    double on = 0, off = 0, devOn = 0, devOff = 0;
-    int child = RunChild(argv[0], true, on, devOn);
-    if (child == 0)
-        child = RunChild(argv[0], false, off, devOff);
-    if (child == ZEMYX_SKIP_STATUS)
+    int status = 0;
+    for (const char* kernel : {"split", "block"})
     {
-        std::printf("%-8s skipped (no device)\n", "split");
-        return 0;
+        double on = 0, off = 0, devOn = 0, devOff = 0;
+        int child = RunChild(argv[0], kernel, true, on, devOn);
+        if (child == 0)
+            child = RunChild(argv[0], kernel, false, off, devOff);
+        if (child == ZEMYX_SKIP_STATUS)
+        {
+            std::printf("%-8s skipped (no device)\n", kernel);
+            return 0;
+        }
+        if (child != 0 || devOn > kMostDeviation || devOff > kMostDeviation)
+        {
+            std::printf("%-8s failed%s\n", kernel,
+                        child == 0 ? ": an output strays from the reference" : "");
+            status = 1;
+            continue;
+        }
+        // The pair of one block is the built-in sincos before the vectoriser
+        // whatever the option: its row has no goal.
+        std::printf("%-8s %12.3f %12.3f %9.2f %7s %7.2f %7.2f\n", kernel, on * 1e3, off * 1e3,
+                    off / on, std::strcmp(kernel, "split") == 0 ? ">=1.3" : "-", devOn, devOff);
     }
-    if (child != 0 || devOn > kMostDeviation || devOff > kMostDeviation)
-    {
-        std::printf("%-8s failed%s\n", "split",
-                    child == 0 ? ": an output strays from the reference" : "");
-        return 1;
-    }
-    std::printf("%-8s %12.3f %12.3f %9.2f %7s %7.2f %7.2f\n", "split", on * 1e3, off * 1e3,
-                off / on, ">=1.3", devOn, devOff);
-    return 0;
+    return status;
 }

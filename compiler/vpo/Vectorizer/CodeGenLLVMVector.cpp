@@ -877,6 +877,13 @@ static const Function *getLibraryCallee(const VPCallInstruction &Call) {
   return dyn_cast_or_null<Function>(Call.getCallee()->getUnderlyingValue());
 }
 
+/// The library's name of `Callee`: OpenCL C's built-in sincos stands for
+/// the C library's.
+static StringRef getLibraryName(const Function &Callee) {
+  StringRef Library = VPlanTransformLibraryCalls::getBuiltinSincosLibraryName(Callee.getName());
+  return Library.empty() ? Callee.getName() : Library;
+}
+
 /// The library's mapping of the vector function `Call` was decided for,
 /// masked or not; null when `TLI` does not know it.
 static const VecDesc *findLibraryMapping(const VPCallInstruction &Call,
@@ -885,9 +892,10 @@ static const VecDesc *findLibraryMapping(const VPCallInstruction &Call,
   const Function *Callee = getLibraryCallee(Call);
   if (!TLI || !Callee || !Props.VectorLibraryFn || Props.VecFnVF < 2)
     return nullptr;
+  StringRef Name = getLibraryName(*Callee);
   for (bool Masked : {false, true})
     if (const VecDesc *D = TLI->getVectorMappingInfo(
-            Callee->getName(), ElementCount::getFixed(Props.VecFnVF), Masked);
+            Name, ElementCount::getFixed(Props.VecFnVF), Masked);
         D && D->getVectorFnName() == *Props.VectorLibraryFn)
       return D;
   return nullptr;
@@ -929,7 +937,13 @@ static FunctionType *getCallableLibraryType(const VPCallInstruction &Call, unsig
   } else {
     return nullptr;
   }
-  return FunctionType::get(RetTy, Params, /*isVarArg=*/false);
+  auto *FTy = FunctionType::get(RetTy, Params, /*isVarArg=*/false);
+  // A declaration already in the module must agree.
+  const Module *M = Call.getParent() ? Call.getParent()->getParent()->getModule() : nullptr;
+  if (const Function *Existing = M ? M->getFunction(D->getVectorFnName()) : nullptr)
+    if (Existing->getFunctionType() != FTy)
+      return nullptr;
+  return FTy;
 }
 
 void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
@@ -962,7 +976,7 @@ void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
   // The accuracy OpenCL asks of the scalar function: without it the
   // vector-math mapping looks for a more accurate entry than the library
   // has, and splits the call into scalar ones.
-  if (std::optional<float> Bound = getOpenCLBound(getLibraryCallee(*I)->getName())) {
+  if (std::optional<float> Bound = getOpenCLBound(getLibraryName(*getLibraryCallee(*I)))) {
     std::string Text;
     raw_string_ostream(Text) << format("%g", *Bound);
     C->addFnAttr(Attribute::get(C->getContext(), "zor-max-error", Text));

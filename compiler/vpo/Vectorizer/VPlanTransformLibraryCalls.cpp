@@ -26,6 +26,14 @@ bool VPlanTransformLibraryCalls::isSincosLikeLibFunc(StringRef Name) {
   return Name == "sincos" || Name == "sincosf" || Name == "sincospi" || Name == "sincospif";
 }
 
+StringRef VPlanTransformLibraryCalls::getBuiltinSincosLibraryName(StringRef Name) {
+  if (Name == "_Z6sincosfPf")
+    return "sincosf";
+  if (Name == "_Z6sincosdPd")
+    return "sincos";
+  return {};
+}
+
 FunctionType *VPlanTransformLibraryCalls::getSincosVectorFunctionType(Type *T, unsigned VF,
                                                                        bool Masked) {
   auto *VT = FixedVectorType::get(T, VF);
@@ -63,9 +71,16 @@ static bool onlyExtractUsers(const VPCallInstruction &Call) {
 }
 
 void VPlanTransformLibraryCalls::transformSincosCalls() {
-  SmallVector<VPCallInstruction *, 8> Calls = collectCalls(Plan, [](VPCallInstruction &C) {
+  // The C functions store both results; OpenCL C's built-in returns the
+  // sine and stores the cosine.
+  auto IsBuiltin = [](const VPCallInstruction &C) {
+    return C.getNumArgOperands() == 2 &&
+           !getBuiltinSincosLibraryName(C.getCalledFunction()->getName()).empty();
+  };
+  SmallVector<VPCallInstruction *, 8> Calls = collectCalls(Plan, [&](VPCallInstruction &C) {
     return C.getVectorizationScenario() == VPCallInstruction::LibraryFunc &&
-           C.getNumArgOperands() == 3 && isSincosLikeLibFunc(C.getCalledFunction()->getName());
+           ((C.getNumArgOperands() == 3 && isSincosLikeLibFunc(C.getCalledFunction()->getName())) ||
+            IsBuiltin(C));
   });
   const DataLayout &DL = Plan.getModule()->getDataLayout();
   for (VPCallInstruction *Call : Calls) {
@@ -91,13 +106,16 @@ void VPlanTransformLibraryCalls::transformSincosCalls() {
     }
     if (DA)
       DA->markDivergent(*New);
-    for (unsigned K = 0; K < 2; ++K) {
-      VPLoadStoreInst *Store =
-          Builder.createStore(Results[K], Call->getArgOperand(K + 1), nullptr, "store");
+    const bool Builtin = IsBuiltin(*Call);
+    for (unsigned K = Builtin ? 1 : 0; K < 2; ++K) {
+      VPLoadStoreInst *Store = Builder.createStore(
+          Results[K], Call->getArgOperand(Builtin ? 1 : K + 1), nullptr, "store");
       Store->setAlignment(DL.getPrefTypeAlign(T));
       if (DA)
         DA->markDivergent(*Store);
     }
+    if (Builtin)
+      Call->replaceAllUsesWith(Results[0]);
     Call->getParent()->eraseInstruction(Call);
   }
 }

@@ -42,6 +42,11 @@ public:
   /// The names `isSincosLikeLibFunc` recognises.
   static bool isSincosLikeLibFunc(StringRef Name);
 
+  /// The C library's sincos that OpenCL C's built-in sincos of a private
+  /// result pointer stands for ("_Z6sincosfPf" is "sincosf"): it returns
+  /// the sine and stores the cosine. Empty for other names.
+  static StringRef getBuiltinSincosLibraryName(StringRef Name);
+
   /// The vector-math library's form of `VF` lanes of a sincos-like
   /// function of angles of type `T`: the sines and the cosines as a pair of
   /// vectors; a masked form takes the lanes' mask last, as integers of

@@ -195,7 +195,8 @@ void Optimizer::initSession(PipelineSession& S,
   // turn it into puts or putchar.
   TLII->setUnavailable(LibFunc_printf);
   // The vectoriser's library calls (a sine and a cosine paired into one
-  // sincos, the C math functions) go to the tier's vector-math library.
+  // sincos, the built-in sincos a kernel's pair was folded into, the C math
+  // functions) go to the tier's vector-math library.
   addKvlmVectorizableFunctions(*TLII, m_CPUPrefix, /*WithIntrinsics=*/false);
   S.FAM.registerPass([Impl = TLII.get()] { return TargetLibraryAnalysis(*Impl); });
 

@@ -262,13 +262,18 @@ std::string RunKernels(size_t maxItems, std::string* log)
     return lines;
 }
 
-/// Kernels that compute a sine and a cosine of one argument where the
-/// fold of one block's pair leaves them apart: the cosine behind a
-/// condition every work-item meets, the pair under a lane condition, the
-/// pi forms, and a pair of doubles. The vectoriser pairs them into one
-/// vector sincos call, whose bits may differ from the scalar built-ins'
-/// within OpenCL's bounds.
+/// Kernels that compute a sine and a cosine of one argument: in one block
+/// (folded into the built-in sincos before the vectoriser), and where that
+/// fold leaves them apart: the cosine behind a condition every work-item
+/// meets, the pair under a lane condition, the pi forms, and a pair of
+/// doubles. The vectoriser makes each pair one vector sincos call, whose
+/// bits may differ from the scalar built-ins' within OpenCL's bounds.
 const char* const kPairSource =
+    "kernel void pair_block(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i] * 8.0f;\n"
+    "  out[i] = sin(x) * 2.0f + cos(x);\n"
+    "}\n"
     "kernel void pair_split(global const float* a, global const float* b, global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  float x = a[i] * 8.0f;\n"
@@ -335,7 +340,7 @@ int RunPairs(int width, const std::vector<std::string>& widened)
     }
     cl_mem ba = device.Buffer(kMax * 4, a.data()), bb = device.Buffer(kMax * 4, b.data());
     const Shape shapes[] = {{1, 1}, {7, 7}, {15, 4}, {16, 8}, {1000, 100}, {kMax, 256}, {kMax - 1, 7}};
-    for (const char* name : {"pair_split", "pair_masked", "pair_pi", "pair_double"})
+    for (const char* name : {"pair_block", "pair_split", "pair_masked", "pair_pi", "pair_double"})
     {
         const std::string kernel = name;
         for (const Shape& shape : shapes)

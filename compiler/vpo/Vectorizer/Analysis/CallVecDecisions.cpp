@@ -11,6 +11,7 @@
 #include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlanTransformLibraryCalls.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 
@@ -645,19 +646,23 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
 
   bool Masked = Call.getParent() && Call.getParent()->getPredicate();
   StringRef Name = Callee->getName();
+  // OpenCL C's built-in sincos takes the vector forms of the library's.
+  StringRef LibraryName = VPlanTransformLibraryCalls::getBuiltinSincosLibraryName(Name);
+  if (LibraryName.empty())
+    LibraryName = Name;
   unsigned W = VF;
   bool FoundMasked = Masked;
-  StringRef F = lookupVectorFunction(TLI, CI, Name, VF, Masked);
+  StringRef F = lookupVectorFunction(TLI, CI, LibraryName, VF, Masked);
   if (F.empty()) {
     FoundMasked = true;
     if (Masked) {
       W = 2 * VF;
-      F = lookupVectorFunction(TLI, CI, Name, W, true);
+      F = lookupVectorFunction(TLI, CI, LibraryName, W, true);
     } else {
-      F = lookupVectorFunction(TLI, CI, Name, VF, true);
+      F = lookupVectorFunction(TLI, CI, LibraryName, VF, true);
       if (F.empty()) {
         W = 2 * VF;
-        F = lookupVectorFunction(TLI, CI, Name, W, true);
+        F = lookupVectorFunction(TLI, CI, LibraryName, W, true);
       }
     }
   }

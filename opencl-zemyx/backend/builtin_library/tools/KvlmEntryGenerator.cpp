@@ -309,28 +309,23 @@ std::string writeVectorFunctions(const std::vector<Entry> &Entries) {
     if (E.lanes == 1 || !Done.insert(E.baseName).second)
       continue;
     const std::string Vector = quoted(E.baseName);
-    const std::string Head =
-        "_ZGV_LLVM_" + std::string(E.masked ? "M" : "N") + std::to_string(E.lanes);
-    std::string Prefix = Head;
+    std::string Prefix = "_ZGV_LLVM_" + std::string(E.masked ? "M" : "N") + std::to_string(E.lanes);
     Prefix.append(E.stem->shape == Shape::Binary ? 2 : 1, 'v');
-    auto tail = [&](const std::string &ABIPrefix) {
-      return ", " + std::to_string(E.lanes) + ", " + (E.masked ? "true" : "false") + ", " +
-             std::to_string(E.widthBits()) + ", " + quoted(ABIPrefix);
-    };
+    const std::string Tail = ", " + std::to_string(E.lanes) + ", " + (E.masked ? "true" : "false") +
+                             ", " + std::to_string(E.widthBits()) + ", " + quoted(Prefix);
     // The C functions of the pair shape take the angle and two result
-    // pointers, each lane's results one element apart; their vector form
+    // pointers, each lane's results one element apart: that is what the
+    // prefix describes. Their vector form takes the angles alone and
     // returns the sines and the cosines as a pair of vectors, which is how
     // the vectorisers call it.
-    std::string CPrefix = Prefix;
-    if (E.stem->shape == Shape::Pair) {
-      const std::string Step = "l" + std::to_string(elementBits(E.row->type) / 8);
-      CPrefix = Head + "v" + Step + Step;
-    }
-    O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(E.cName()) << ", " << Vector << tail(CPrefix)
-      << ")\n";
+    std::string Step = "l" + std::to_string(elementBits(E.row->type) / 8);
+    const std::string CTail =
+        E.stem->shape == Shape::Pair ? Tail.substr(0, Tail.size() - 1) + Step + Step + "\""
+                                     : Tail;
+    O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(E.cName()) << ", " << Vector << CTail << ")\n";
     if (!E.stem->intrinsic.empty())
       O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(intrinsicName(*E.stem, E.row->type)) << ", "
-        << Vector << tail(Prefix) << ")\n";
+        << Vector << Tail << ")\n";
   }
   O << "\n// ZEMYX_KVLM_OPENCL_BOUND(scalar name, ulps)\n";
   for (const Stem &S : Stems) {
