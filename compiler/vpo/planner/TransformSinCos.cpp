@@ -95,6 +95,7 @@ bool hasVF4Variant(const VPCallInstruction &Call, bool IsBuiltin) {
   return any_of(Variants, [&](StringRef Variant) {
     std::optional<VFInfo> Info = VFABI::tryDemangleForVFABI(Variant, Call.getFunctionType());
     return Info && !Info->isMasked() && !Info->Shape.VF.isScalable() &&
+           Info->Shape.Parameters.size() == Call.getFunctionType()->getNumParams() &&
            all_of(Info->Shape.Parameters, [](const VFParameter &P) {
              return P.ParamKind == VFParamKind::Vector;
            });
