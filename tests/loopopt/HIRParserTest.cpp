@@ -391,6 +391,54 @@ exit:
   EXPECT_EQ(Mem->getSymbase(), P.inst("l")->getRvalDDRef()->getSymbase());
 }
 
+// An lval is a definition of its own temp: when the value it parses to
+// names another temp that computes the same (here an equal min/max met
+// first) and no operand of the instruction uses that temp, the lval becomes
+// the self blob of its own temp, not a second name of the other one.
+TEST(HIRParserOperands, LvalNamingATempNoOperandUsesIsItsOwnSelfBlob) {
+  Parsed P(R"(
+declare i64 @llvm.smax.i64(i64, i64)
+define i64 @sb(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %m = call i64 @llvm.smax.i64(i64 %i, i64 %n)
+  %t = call i64 @llvm.smax.i64(i64 %n, i64 %i)
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %m, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 100
+  br i1 %done, label %exit, label %loop
+exit:
+  %r = add i64 %m, %t
+  ret i64 %r
+}
+)",
+           "sb");
+  ASSERT_TRUE(P.ok());
+  HLInst *T = P.inst("t");
+  ASSERT_NE(T, nullptr) << "live out of the region";
+  ASSERT_NE(P.inst("m"), nullptr) << "live out of the region";
+  const IRRegion &Reg = P.hir().getRegions().front()->getIRRegion();
+  HIRScalarSymbaseAssignment &SSA = *P.hir().getHIRScalarSymbaseAssignment();
+  const unsigned TS = SSA.getScalarSymbase(T->getLLVMInstruction(), Reg);
+  const unsigned MS = SSA.getScalarSymbase(P.inst("m")->getLLVMInstruction(), Reg);
+  ASSERT_NE(TS, MS);
+  RegDDRef *Lval = T->getLvalDDRef();
+  EXPECT_TRUE(Lval->isSelfBlob());
+  EXPECT_EQ(P.text(Lval), "%t");
+  EXPECT_EQ(Lval->getSymbase(), TS);
+  EXPECT_EQ(Lval->numBlobDDRefs(), 0u);
+  for (unsigned K = 1; K < T->getNumOperands(); ++K)
+    EXPECT_FALSE(T->getOperandDDRef(K)->usesTempBlob(
+        P.hir().getBlobTable().findTempBlobIndex(MS)))
+        << "operand " << K;
+  EXPECT_TRUE(P.inst("m")->getLvalDDRef()->isSelfBlob());
+  EXPECT_EQ(P.inst("m")->getLvalDDRef()->getSymbase(), MS);
+  EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), errs()));
+}
+
 // Loop bounds: counted loops with their maximum trip counts and the loop
 // count metadata, and a loop whose count is not computable.
 TEST(HIRParserLoops, BoundsMaximaAndUnknownLoops) {
