@@ -804,6 +804,219 @@ exit:
   EXPECT_NE(P.inst("m"), nullptr) << "the instruction is required and kept";
 }
 
+/// A blob stands for a value a loop does not vary: no entry of the table may
+/// hold an add-recurrence.
+void expectNoRecurrenceInBlobs(HIRFramework &HIR) {
+  const HIRBlobTable &Blobs = HIR.getBlobTable();
+  for (unsigned K = 1; K <= Blobs.getNumBlobs(); ++K) {
+    std::string Text;
+    raw_string_ostream(Text) << *Blobs.getBlob(K);
+    EXPECT_FALSE(SCEVExprContains(Blobs.getBlob(K),
+                                  [](const SCEV *X) { return isa<SCEVAddRecExpr>(X); }))
+        << Text;
+  }
+}
+
+// The blob processor's replacements of recurrences that no instruction
+// computes: an inner loop's count is the minimum of two exit counts, so its
+// upper bound is one blob holding a recurrence of the outer loop that scalar
+// evolution derived from the exit test. The processor replaces it by an
+// instruction of the exit test's operand tree, scaled, offset, negated or
+// extended; the temp it names becomes live into the inner loop. A blob never
+// keeps a recurrence of the region.
+TEST(HIRParserBlobs, RecurrencesBecomeAdjustedInstructionsOfTheExitTest) {
+  struct Row {
+    const char *Name;
+    const char *IR;
+    const char *Upper;    // part of the inner loop's upper bound
+    const char *LiveIn;   // the named temp
+  } Rows[] = {
+      // {5,+,2} against the outer IV {0,+,1}: 5 + 2 * %i.
+      {"scaled", R"(
+define void @scaled(ptr %a, i64 %n) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %olatch ]
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %j
+  store i64 %i, ptr %p
+  %j.next = add nuw nsw i64 %j, 1
+  %c1 = icmp slt i64 %j.next, %n
+  %d0 = sub nsw i64 %j, %i
+  %d = add nsw i64 %d0, -5
+  %c2 = icmp slt i64 %d, %i
+  %c = and i1 %c1, %c2
+  br i1 %c, label %inner, label %olatch
+olatch:
+  %i.next = add nuw nsw i64 %i, 1
+  %ci = icmp eq i64 %i.next, 100
+  br i1 %ci, label %exit, label %outer
+exit:
+  ret void
+}
+)",
+       "(5 + (2 * %i)", "i"},
+      // {%a,+,-1} against %t = {-%a,+,1}: the multiplier -1.
+      {"neg", R"(
+define void @neg(ptr %p, i64 %a, i64 %n) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %olatch ]
+  %t = sub nsw i64 %i, %a
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %q = getelementptr inbounds i64, ptr %p, i64 %j
+  store i64 %i, ptr %q
+  %j.next = add nuw nsw i64 %j, 1
+  %c1 = icmp slt i64 %j.next, %n
+  %d = add nsw i64 %j, %t
+  %c2 = icmp slt i64 %d, 0
+  %c = and i1 %c1, %c2
+  br i1 %c, label %inner, label %olatch
+olatch:
+  %i.next = add nuw nsw i64 %i, 1
+  %ci = icmp eq i64 %i.next, 100
+  br i1 %ci, label %exit, label %outer
+exit:
+  ret void
+}
+)",
+       "(-1 * %t)", "t"},
+      // An i64 recurrence {%p - 5,+,2} against the i32 %x = {-5,+,2}: the
+      // sign extension of %x, offset by the base.
+      {"sext", R"(
+define void @sext(ptr %p, ptr %b, i64 %n) {
+entry:
+  br label %outer
+outer:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %olatch ]
+  %x0 = shl nsw i32 %i, 1
+  %x = add nsw i32 %x0, -5
+  %px = getelementptr inbounds i8, ptr %p, i32 %x
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %q = getelementptr inbounds i64, ptr %b, i64 %j
+  store i64 %j, ptr %q
+  %j.next = add nuw nsw i64 %j, 1
+  %c1 = icmp slt i64 %j.next, %n
+  %pj = getelementptr inbounds i8, ptr %p, i64 %j
+  %c2 = icmp ult ptr %pj, %px
+  %c = and i1 %c1, %c2
+  br i1 %c, label %inner, label %olatch
+olatch:
+  %i.next = add nuw nsw i32 %i, 1
+  %ci = icmp eq i32 %i.next, 100
+  br i1 %ci, label %exit, label %outer
+exit:
+  ret void
+}
+)",
+       "(sext i32 %x to i64) + (ptrtoint ptr %p to i64)", "x"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Parsed P(R.IR, R.Name);
+    ASSERT_TRUE(P.ok());
+    std::vector<HLLoop *> Loops = P.loops();
+    ASSERT_EQ(Loops.size(), 2u);
+    HLLoop *Inner = Loops[1];
+    ASSERT_FALSE(Inner->isUnknown());
+    EXPECT_NE(P.text(Inner->getUpperDDRef()).find(R.Upper), std::string::npos)
+        << P.text(Inner->getUpperDDRef());
+    const IRRegion &Reg = P.hir().getRegions().front()->getIRRegion();
+    unsigned Sym = 0;
+    for (Instruction &I : instructions(P.fn()))
+      if (I.getName() == R.LiveIn)
+        Sym = P.hir().getHIRScalarSymbaseAssignment()->getScalarSymbase(&I, Reg);
+    ASSERT_NE(Sym, 0u);
+    EXPECT_TRUE(Inner->isLiveIn(Sym));
+    expectNoRecurrenceInBlobs(P.hir());
+    EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), errs()));
+  }
+}
+
+// When no instruction matches (a quadratic recurrence against i*i and i),
+// the check fails before anything is registered: the inner loop stays
+// unknown and no blob of the table holds the recurrence. At an unknown
+// loop's bottom test, that loop's header phi is no replacement (the test
+// reads the next value): the value is the temp of its own instruction.
+TEST(HIRParserBlobs, FailedChecksAndHeaderPhisLeaveTheValueItsOwnTemp) {
+  {
+    Parsed P(R"(
+define void @chk(ptr %p, ptr %b, i64 %n) {
+entry:
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %olatch ]
+  %ii = mul nuw nsw i64 %i, %i
+  %px0 = getelementptr inbounds i8, ptr %p, i64 %ii
+  %px = getelementptr inbounds i8, ptr %px0, i64 %i
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %q = getelementptr inbounds i64, ptr %b, i64 %j
+  store i64 %j, ptr %q
+  %j.next = add nuw nsw i64 %j, 1
+  %c1 = icmp slt i64 %j.next, %n
+  %pj = getelementptr inbounds i8, ptr %p, i64 %j
+  %c2 = icmp ult ptr %pj, %px
+  %c = and i1 %c1, %c2
+  br i1 %c, label %inner, label %olatch
+olatch:
+  %i.next = add nuw nsw i64 %i, 1
+  %ci = icmp eq i64 %i.next, 100
+  br i1 %ci, label %exit, label %outer
+exit:
+  ret void
+}
+)",
+             "chk");
+    ASSERT_TRUE(P.ok());
+    std::vector<HLLoop *> Loops = P.loops();
+    ASSERT_EQ(Loops.size(), 2u);
+    EXPECT_TRUE(Loops[1]->isUnknown());
+    expectNoRecurrenceInBlobs(P.hir());
+    EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), errs()));
+  }
+  {
+    Parsed P(R"(
+define void @bt(ptr %p, i64 %m) {
+entry:
+  br label %loop
+loop:
+  %j = phi i64 [ 0, %entry ], [ %j.next, %loop ]
+  %q = getelementptr inbounds i64, ptr %p, i64 %j
+  %x = load i64, ptr %q
+  store i64 %j, ptr %q
+  %u = udiv i64 %j, %m
+  %j.next = add nuw nsw i64 %j, 1
+  %c = icmp ult i64 %u, %x
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)",
+             "bt");
+    ASSERT_TRUE(P.ok());
+    std::vector<HLLoop *> Loops = P.loops();
+    ASSERT_EQ(Loops.size(), 1u);
+    ASSERT_TRUE(Loops[0]->isUnknown());
+    HLIf *Bottom = Loops[0]->getBottomTest();
+    ASSERT_NE(Bottom, nullptr);
+    RegDDRef *LHS = Bottom->getPredicateOperandDDRef(Bottom->pred_begin(), true);
+    EXPECT_TRUE(LHS->isSelfBlob());
+    EXPECT_EQ(P.text(LHS), "%u");
+    EXPECT_NE(P.inst("u"), nullptr) << "required by the bottom test";
+    EXPECT_TRUE(HIRVerifier::verifyAll(P.hir(), errs()));
+  }
+}
+
 // Calls: fake references for the memory a call may read or write through
 // its pointer arguments, and the callee of an indirect call.
 TEST(HIRParserCalls, FakeReferencesFollowParameterAttributes) {
