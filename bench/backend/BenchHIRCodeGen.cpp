@@ -5,15 +5,23 @@
 // (second Arg 1) and with it and "force-hir-cg", every region lowered back to
 // IR (second Arg 2). Goals against off: at most 10% over it on the corpus,
 // which forms no region, and at most 30% on the loop-nest kernels.
+// BM_LoopOptCleanupShare runs the same roads (first Arg as above, second
+// Arg 1 or 2) and times, per function, the scalar clean-up that follows
+// "hir-cg" (from the first pass after it through "addsub-reassoc"): its
+// counters give the clean-up's time per iteration ("cleanup_ms") and its
+// share of the timed run ("cleanup_share"), which is the part of the
+// road's overhead over off that the clean-up alone accounts for.
 
 #include "PipelineCorpusModules.h"
 
 #include "compiler/PipelinePassRegistry.h"
 
 #include <benchmark/benchmark.h>
+#include <llvm/IR/PassInstrumentation.h>
 #include <llvm/Support/CommandLine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -73,6 +81,102 @@ void BM_LoopOptRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopOptRoundTrip)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+/// Times the passes that run on a function between "hir-cg" and the end of
+/// the clean-up after it. The row-77 passes of the vectoriser's road, when
+/// present, are not part of the clean-up.
+class CleanupTimer {
+public:
+  explicit CleanupTimer(llvm::PassInstrumentationCallbacks& callbacks) {
+    callbacks.registerBeforeNonSkippedPassCallback([this](llvm::StringRef name, llvm::Any ir) {
+      if (!inCleanup(ir) || name.contains("VPOCFGRestructuring") ||
+          name.contains("VPORenameOperands"))
+        return;
+      ++depth;
+      if (depth == 1)
+        start = std::chrono::steady_clock::now();
+    });
+    auto after = [this](llvm::StringRef name, llvm::Any ir) {
+      // Pass names carry their namespace below llvm (loopopt::, vpo::).
+      if (name.ends_with("HIRCodeGenPass")) {
+        if (const auto* function = llvm::any_cast<const llvm::Function*>(&ir))
+          current = *function;
+        return;
+      }
+      if (!inCleanup(ir) || depth == 0)
+        return;
+      if (--depth == 0)
+        total += std::chrono::steady_clock::now() - start;
+      if (name.ends_with("AddSubReassociatePass"))
+        current = nullptr;
+    };
+    callbacks.registerAfterPassCallback(
+        [after](llvm::StringRef name, llvm::Any ir, const llvm::PreservedAnalyses&) {
+          after(name, ir);
+        });
+    callbacks.registerAfterPassInvalidatedCallback(
+        [after](llvm::StringRef name, const llvm::PreservedAnalyses&) {
+          after(name, llvm::Any());
+        });
+  }
+  double milliseconds() const {
+    return std::chrono::duration<double, std::milli>(total).count();
+  }
+
+private:
+  bool inCleanup(const llvm::Any& ir) const {
+    if (!current)
+      return false;
+    const auto* function = llvm::any_cast<const llvm::Function*>(&ir);
+    return function && *function == current;
+  }
+
+  const llvm::Function* current = nullptr;
+  unsigned depth = 0;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::duration total{};
+};
+
+void BM_LoopOptCleanupShare(benchmark::State& state) {
+  BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
+  if (!set.error.empty()) {
+    state.SkipWithError(set.error.c_str());
+    return;
+  }
+  const bool loopNests = state.range(0) != 0;
+  llvm::PipelineOptions options;
+  options.EnableVecClone = false;
+  options.LoopOptFrameworkOnly = true;
+  ForcedCodeGen force(state.range(1) == 2);
+  const llvm::PipelinePassRegistry& registry = llvm::PipelinePassRegistry::getDefault();
+  llvm::PassInstrumentationCallbacks callbacks;
+  CleanupTimer timer(callbacks);
+  double whole = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<llvm::Module>> copies;
+    if (loopNests)
+      copies.push_back(llvm::CloneModule(*set.loopNests));
+    else
+      for (const auto& module : set.corpus.modules)
+        copies.push_back(llvm::CloneModule(*module));
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& copy : copies)
+      BenchSupport::OptimiseO3(*copy, set.corpus.machine.get(), options, registry, &callbacks);
+    whole += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count();
+    state.PauseTiming();
+    copies.clear();
+    state.ResumeTiming();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["cleanup_ms"] = timer.milliseconds() / iterations;
+  state.counters["cleanup_share"] = whole > 0 ? timer.milliseconds() / whole : 0;
+}
+BENCHMARK(BM_LoopOptCleanupShare)
+    ->ArgsProduct({{0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -98,16 +98,18 @@ inline const llvm::PipelinePassRegistry& WithoutSSADeconstruction() {
 
 /// The kernels' O3 pipeline over one module, with the loop optimiser as
 /// `options` asks and its passes from `registry`.
+/// `callbacks`, when given, instrument every pass of the run.
 inline void OptimiseO3(llvm::Module& module, llvm::TargetMachine* machine,
                        const llvm::PipelineOptions& options,
-                       const llvm::PipelinePassRegistry& registry) {
+                       const llvm::PipelinePassRegistry& registry,
+                       llvm::PassInstrumentationCallbacks* callbacks = nullptr) {
   llvm::LoopAnalysisManager loops;
   llvm::FunctionAnalysisManager functions;
   llvm::CGSCCAnalysisManager cgscc;
   llvm::ModuleAnalysisManager modules;
   const llvm::PipelineTuningOptions tuning =
       Zemyx::OpenCL::DeviceBackend::Optimizer::kernelTuningOptions();
-  llvm::PassBuilder builder(machine, tuning);
+  llvm::PassBuilder builder(machine, tuning, std::nullopt, callbacks);
   llvm::registerIPOPasses(builder, machine);
   llvm::registerLoopOptPasses(builder, machine);
   llvm::registerVPOPasses(builder, machine);
