@@ -497,5 +497,36 @@ TEST(SSADeconstructionJit, TempCleanupThroughForcedRoundTripComputesTheSame) {
   EXPECT_NE(PlainIR, CleanedIR) << "the temp clean-up changed nothing that was lowered";
 }
 
+/// Function-level regions: each function is one region after its entry
+/// block's body, left through its returns or its unreachable end. Lowered,
+/// every input computes what it computed, and the new code is what runs.
+TEST(SSADeconstructionJit, FunctionLevelRegionsThroughForcedRoundTripComputeTheSame) {
+  ScopedFlag FunctionLevel("hir-create-function-level-region");
+  ASSERT_TRUE(FunctionLevel);
+  const std::string Nests = readFile(ZEMYX_LOOPOPT_KERNELS_DIR "/loopnests.ll");
+  expectSameResults(Nests, "loopnests.ll function-level", WithForcedCodeGen, true);
+  expectSameResults(Nests, "loopnests.ll function-level, cleaned", WithCodeGen, true);
+  for (const char *Fixture : {"/Framework/function-level.ll", "/CodeGen/Inputs/round-trip.ll",
+                              "/CodeGen/Inputs/hostile-shapes.ll", "/CodeGen/Inputs/do-while.ll",
+                              "/SCCFormation/components.ll"})
+    expectSameResults(readFile(std::string(ZEMYX_LOOPOPT_LIT_DIR) + Fixture),
+                      std::string(Fixture) + " function-level", WithForcedCodeGen, true);
+
+  harness::KernelJit Jit;
+  std::string IR;
+  ScopedFlag Force("force-hir-cg");
+  ASSERT_EQ(build(readFile(ZEMYX_LOOPOPT_LIT_DIR "/Framework/function-level.ll"),
+                  WithForcedCodeGen, Jit, &IR),
+            "");
+  for (const char *Function : {"@one(", "@guard(", "@early(", "@two.exits(", "@dead.end("}) {
+    StringRef Rest = StringRef(IR);
+    const size_t At = Rest.find(Function);
+    ASSERT_NE(At, StringRef::npos) << Function;
+    Rest = Rest.drop_front(At);
+    Rest = Rest.take_front(Rest.find("\ndefine "));
+    EXPECT_TRUE(Rest.contains("region.1:")) << Function << " was not lowered";
+  }
+}
+
 } // namespace
 

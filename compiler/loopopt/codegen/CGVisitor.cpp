@@ -939,6 +939,8 @@ struct CGVisitor::Impl {
       R = buildCall(HI, Call, Ops);
     } else if (auto *Ret = dyn_cast<ReturnInst>(I)) {
       R = Ret->getReturnValue() ? Builder.CreateRet(Op(0)) : Builder.CreateRetVoid();
+    } else if (isa<UnreachableInst>(I)) {
+      R = Builder.CreateUnreachable();
     } else {
       // Anything else is not lowered yet.
       return refuse();
@@ -1118,8 +1120,10 @@ struct CGVisitor::Impl {
     Refused = false;
     const IRRegion &IRR = Region->getIRRegion();
     BasicBlock *Entry = IRR.getEntryBBlock();
-    if (IRR.isFunctionLevel() || !Entry || Entry == &F.getEntryBlock() ||
-        IRR.isLoopMaterializationCandidate() || !oldValuesStayInside())
+    // The entry block keeps the allocas and the code before the region (a
+    // function-level region begins after them): the new slots go there too.
+    if (!Entry || Entry == &F.getEntryBlock() || IRR.isLoopMaterializationCandidate() ||
+        !oldValuesStayInside())
       return false;
 
     AllLoops Gathered;
@@ -1160,7 +1164,12 @@ struct CGVisitor::Impl {
         else if (generateBranchIfRequired(Succ))
           addOldToNewExitBlockEntry(Exit, Succ, Builder.GetInsertBlock());
       } else if (!blockHasTerminator()) {
-        refuse();
+        // A function-level region without a successor: falling off its end
+        // cannot happen, unless its last node returns.
+        if (!IRR.isFunctionLevel() || Region->exitsFunction())
+          refuse();
+        else
+          Builder.CreateUnreachable();
       }
     }
     // Every new block ends in a terminator, or the code is not sound.

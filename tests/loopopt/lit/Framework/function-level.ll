@@ -9,8 +9,9 @@
 ; RUN: zemyx-opt -passes='function(loop-simplify,lcssa,hir-ssa-deconstruction,print<hir>,verify<hir>)' \
 ; RUN:   -hir-details-no-verbose-indent -disable-output %s 2>&1 \
 ; RUN:   | FileCheck %s --check-prefix=LOOP --implicit-check-not=undef
-; Code generation keeps a function-level region's old code, and with it the
-; entry block's loads and stores.
+; Code generation lowers a function-level region: the entry block keeps its
+; body and gets the new slots, the block after it branches to the new code,
+; and the region's returns (and its unreachable end) end the new code.
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -hir-create-function-level-region -force-hir-cg %s | FileCheck %s --check-prefix=IR
 
@@ -23,10 +24,18 @@
 ; CHECK-NEXT:  }
 ; IR-LABEL:    define i32 @one(
 ; IR-NEXT:     entry:
+; IR-NEXT:       %[[T:t[0-9]+]] = alloca i32
 ; IR-NEXT:       %x = load i32, ptr %a
 ; IR-NEXT:       %y = add i32 %x, 1
 ; IR-NEXT:       store i32 %y, ptr %b
-; IR:            ret i32 %y
+; IR-NEXT:       br label %entry.split
+; IR:          entry.split:
+; IR-NEXT:       br i1 true, label %region.1, label %[[OLD:[0-9]+]]
+; IR:          region.1:
+; IR-NEXT:       store i32 %x, ptr %[[T]]
+; IR-NEXT:       %[[X:.+]] = load i32, ptr %[[T]]
+; IR-NEXT:       %[[R:[0-9]+]] = add i32 %[[X]], 1
+; IR-NEXT:       ret i32 %[[R]]
 define i32 @one(ptr %a, ptr %b) "pre_loopopt" {
 entry:
   %x = load i32, ptr %a
@@ -96,4 +105,59 @@ latch:
   br i1 %e, label %exit, label %loop
 exit:
   ret void
+}
+
+; A return inside the loop ends the new code where the goto to it leads;
+; the loop's fall-through returns the other value.
+; IR-LABEL:    define i64 @two.exits(
+; IR:          region.1:
+; IR:          loop.[[L:[0-9]+]]:
+; IR:            br i1 %hir.cmp.[[IF:[0-9]+]], label %then.[[IF]], label %ifmerge.[[IF]]
+; IR:          hir.L.[[RET:[0-9]+]]:
+; IR-NEXT:       %[[OUT:.+]] = load i64, ptr %t{{[0-9]+}}
+; IR-NEXT:       ret i64 %[[OUT]]
+; IR:          afterloop.[[L]]:
+; IR-NEXT:       ret i64 -1
+define i64 @two.exits(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  %v = load i64, ptr %p
+  %f = icmp eq i64 %v, 7
+  br i1 %f, label %found, label %latch
+found:
+  ret i64 %i
+latch:
+  store i64 %i, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %e = icmp eq i64 %i.next, 100
+  br i1 %e, label %exit, label %loop
+exit:
+  ret i64 -1
+}
+
+; The loop's own exit is unreachable: the return at 50 always comes first.
+; IR-LABEL:    define void @dead.end(
+; IR:          region.1:
+; IR:          afterloop.{{[0-9]+}}:
+; IR-NEXT:       unreachable
+define void @dead.end(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %body ]
+  %f = icmp eq i64 %i, 50
+  br i1 %f, label %done, label %body
+done:
+  ret void
+body:
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %i, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %e = icmp eq i64 %i.next, 100
+  br i1 %e, label %exit, label %loop
+exit:
+  unreachable
 }
