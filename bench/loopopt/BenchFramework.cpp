@@ -12,10 +12,13 @@
 //   with and without memory symbase assignment: the difference, doubled,
 //   at most x2.5;
 // - over 500 and 1,000 loops in a row, in one region and in one region
-//   each: doubled, at most x2.2.
+//   each: doubled, at most x2.2;
+// - code generation ("hir-cg") alone over the 3-deep nest of 5,000 and
+//   10,000 body instructions: doubled, at most x2.5.
 
 #include "LoopOptRegistry.h"
 #include "framework/HIRFramework.h"
+#include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/HIRSCCFormation.h"
 
@@ -255,6 +258,39 @@ void BM_BuildDiamondLoop(benchmark::State &State) {
   State.counters["blocks"] = double(State.range(0));
 }
 BENCHMARK(BM_BuildDiamondLoop)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+/// "hir-cg" alone, every region forced, over the 3-deep nest of 5,000 and
+/// 10,000 body instructions: the HIR is built outside the timing, on a
+/// fresh copy each time (code generation changes the function). Doubled, at
+/// most x2.5. "lowered" counts the regions the pass lowered.
+void BM_CodeGenWideNest(benchmark::State &State) {
+  relaxRegionLimits();
+  auto *Force = static_cast<cl::opt<bool> *>(cl::getRegisteredOptions().lookup("force-hir-cg"));
+  const bool ForceBefore = Force->getValue();
+  Force->setValue(true);
+  const std::string Text = wideNest(int(State.range(0)));
+  unsigned Lowered = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto P = prepareText(Text);
+    Function &F = *P->M->getFunction("nest");
+    FunctionPassManager CodeGen;
+    if (Error E = P->PB.parsePassPipeline(CodeGen, "hir-cg"))
+      report_fatal_error(std::move(E));
+    P->FAM.getResult<HIRFrameworkAnalysis>(F);
+    State.ResumeTiming();
+    CodeGen.run(F, P->FAM);
+    State.PauseTiming();
+    Lowered = 0;
+    for (const BasicBlock &BB : F)
+      Lowered += BB.getName().starts_with("region.");
+    P.reset();
+    State.ResumeTiming();
+  }
+  Force->setValue(ForceBefore);
+  State.counters["lowered"] = Lowered;
+}
+BENCHMARK(BM_CodeGenWideNest)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 /// A loop storing `Refs` times, round robin, to `Arrays` local arrays.
 std::string manyArrays(int Refs, int Arrays) {
