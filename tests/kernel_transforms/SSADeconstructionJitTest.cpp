@@ -528,5 +528,15 @@ TEST(SSADeconstructionJit, FunctionLevelRegionsThroughForcedRoundTripComputeTheS
   }
 }
 
+/// A generated nest whose inner loop's exit block SSA deconstruction splits
+/// while it splits an edge: the new block belongs to the region, so the
+/// lowered early exit stays in the new code (it used to branch into the
+/// old code, whose values the new code had bypassed).
+TEST(SSADeconstructionJit, LoopExitSplitBySSADeconstructionStaysInTheRegion) {
+  const std::string Text = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/exit-split.ll");
+  expectSameResults(Text, "exit-split.ll forced", WithForcedCodeGen, true);
+  expectSameResults(Text, "exit-split.ll cleaned temps", WithTempCleanup, true);
+}
+
 } // namespace
 

@@ -479,9 +479,17 @@ bool HIRSSADeconstruction::processPhiLiveins(PHINode *Phi, const SCC *C, StringR
     if (hasAlternatePathToPhi(Phi, BB)) {
       CriticalEdgeSplittingOptions Options(&DT, &LI);
       Options.setPreserveLCSSA();
-      if (BasicBlock *New = SplitCriticalEdge(BB, Phi->getParent(), Options)) {
+      // Keeping loop-closed form can split the phi's block too, when it is
+      // a loop exit: the block that then gathers the loop's exiting edges
+      // lies between region blocks and belongs to the region as well.
+      BasicBlock *Dest = Phi->getParent();
+      SmallPtrSet<BasicBlock *, 8> PredsBefore(pred_begin(Dest), pred_end(Dest));
+      if (BasicBlock *New = SplitCriticalEdge(BB, Dest, Options)) {
         BB = New;
         SplitBlocks.insert(New);
+        for (BasicBlock *Pred : predecessors(Dest))
+          if (!PredsBefore.contains(Pred) && !CurRegion->containsBBlock(Pred))
+            SplitBlocks.insert(Pred);
         Modified = true;
       }
     }
