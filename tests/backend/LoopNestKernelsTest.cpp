@@ -28,6 +28,8 @@
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -501,4 +503,199 @@ TEST_F(LoopNestKernels, GraphRequestsAmongTheLoopPassesChangeNoKernel) {
   EXPECT_EQ(requestedLog, plainLog);
 }
 
+
+/// A seeded generator of loop nests in OpenCL C: kernel `nest<seed>` runs a
+/// nest 1 to 4 deep per work-item, its loops with int, long or uint IVs,
+/// constant or argument bounds, forward, reversed or by two; bodies read
+/// `in`, sum into an unsigned and a float accumulator, store into the
+/// work-item's own 256 words of `out`, branch on ifs and switches and leave
+/// loops early. Unsigned arithmetic and masked indices keep every kernel
+/// free of undefined behaviour and inside its buffers.
+class NestGenerator {
+public:
+  explicit NestGenerator(unsigned seed) : m_random(seed), m_seed(seed) {}
+
+  std::string Kernel() {
+    m_text.clear();
+    m_text += "kernel void nest" + std::to_string(m_seed) +
+              "(global uint* out, global const uint* in, global float* fout, int n, int m) {\n"
+              "  const uint g = (uint)get_global_id(0);\n"
+              "  uint acc = g;\n  float facc = 0.0f;\n";
+    Loop(0, Pick(1, 4));
+    m_text += "  out[1024 + g] = acc;\n  fout[g] = facc;\n}\n";
+    return m_text;
+  }
+
+private:
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+  std::string Indent(unsigned level) const { return std::string(2 * (level + 1), ' '); }
+
+  /// A subscript over the IVs in scope, as an unsigned.
+  std::string Index() {
+    std::string text = "(uint)(" + std::to_string(Pick(0, 9));
+    for (unsigned level = 0; level < m_ivs; ++level)
+      if (Pick(0, 2))
+        text += " + " + std::to_string(Pick(1, 5)) + "u * (uint)i" + std::to_string(level);
+    return text + ")";
+  }
+  std::string Read() { return "in[" + Index() + " & 1023u]"; }
+
+  void Statement(unsigned level, unsigned depthLeft, bool inLoop) {
+    const std::string at = Indent(level);
+    switch (Pick(0, inLoop && depthLeft ? 7 : 6)) {
+    case 0:
+    case 1:
+      m_text += at + "acc += " + Read() + " * " + std::to_string(Pick(1, 9)) + "u;\n";
+      return;
+    case 2:
+      m_text += at + "out[g * 256u + (" + Index() + " & 255u)] = acc ^ " +
+                std::to_string(Pick(0, 99)) + "u;\n";
+      return;
+    case 3:
+      m_text += at + "facc += (float)(" + Read() + " & 7u) * 0.5f;\n";
+      return;
+    case 4:
+      m_text += at + "if ((" + Read() + " & 3u) == " + std::to_string(Pick(0, 3)) + "u) {\n";
+      Statement(level + 1, 0, inLoop);
+      m_text += at + "} else {\n";
+      Statement(level + 1, 0, inLoop);
+      m_text += at + "}\n";
+      return;
+    case 5:
+      m_text += at + "switch (" + Read() + " & 3u) {\n";
+      for (const char* label : {"case 0:", "case 2:", "default:"}) {
+        m_text += at + label + "\n";
+        Statement(level + 1, 0, inLoop);
+        m_text += at + "  break;\n";
+      }
+      m_text += at + "}\n";
+      return;
+    case 6:
+      if (inLoop) {
+        m_text += at + "if (" + Read() + " == " + std::to_string(Pick(10, 15)) + "u) break;\n";
+        return;
+      }
+      m_text += at + "acc ^= " + Read() + ";\n";
+      return;
+    default:
+      Loop(level, depthLeft);
+    }
+  }
+
+  /// One loop at `level`, with `depth` loops in all down from it.
+  void Loop(unsigned level, unsigned depth) {
+    if (depth == 0)
+      return;
+    const std::string at = Indent(level);
+    const std::string iv = "i" + std::to_string(m_ivs);
+    const char* types[] = {"int", "long", "uint"};
+    const std::string type = types[Pick(0, 2)];
+    std::string bound = std::to_string(Pick(1, 6));
+    if (Pick(0, 1))
+      bound = "((" + std::string(Pick(0, 1) ? "n" : "m") + " & 3) + " + bound + ")";
+    const int shape = Pick(0, 2);
+    if (shape == 0)
+      m_text += at + "for (" + type + " " + iv + " = 0; " + iv + " < (" + type + ")" + bound + "; " +
+                iv + "++) {\n";
+    else if (shape == 1 && type != "uint")
+      m_text += at + "for (" + type + " " + iv + " = (" + type + ")" + bound + " - 1; " + iv +
+                " >= 0; " + iv + "--) {\n";
+    else if (shape == 1)
+      m_text += at + "for (uint " + iv + " = (uint)" + bound + "; " + iv + "-- > 0u;) {\n";
+    else
+      m_text += at + "for (" + type + " " + iv + " = 0; " + iv + " < (" + type + ")" + bound +
+                " * 2; " + iv + " += 2) {\n";
+    ++m_ivs;
+    const int statements = Pick(1, 3);
+    bool inner = false;
+    for (int k = 0; k < statements; ++k)
+      Statement(level + 1, depth - 1, true);
+    if (depth > 1 && Pick(0, 1)) {
+      Loop(level + 1, depth - 1);
+      inner = true;
+    }
+    if (!inner || Pick(0, 1))
+      Statement(level + 1, 0, true);
+    --m_ivs;
+    m_text += at + "}\n";
+  }
+
+  std::mt19937 m_random;
+  unsigned m_seed;
+  unsigned m_ivs = 0;
+  std::string m_text;
+};
+
+/// The seeds: ZEMYX_GENERATED_NESTS="first,count" (default 1, 48).
+std::pair<unsigned, unsigned> GeneratedSeeds() {
+  unsigned first = 1, count = 48;
+  if (const char* range = std::getenv("ZEMYX_GENERATED_NESTS"))
+    std::sscanf(range, "%u,%u", &first, &count);
+  return {first, count};
+}
+
+// Generated nests: the process without loop-optimiser options writes every
+// kernel's buffers to ZEMYX_GENERATED_NESTS_FILE; the processes with the
+// loop optimiser's roads (CL_CONFIG_LLVM_OPTIONS) read it and must give the
+// same bytes, kernel by kernel.
+TEST(GeneratedLoopNestsVariant, GiveTheBuffersOfTheBuildWithoutTheLoopOptimiser) {
+  const char* file = std::getenv("ZEMYX_GENERATED_NESTS_FILE");
+  ASSERT_NE(file, nullptr) << "set ZEMYX_GENERATED_NESTS_FILE";
+  const char* options = std::getenv("CL_CONFIG_LLVM_OPTIONS");
+  const bool writing = !options || !*options;
+  const auto [first, count] = GeneratedSeeds();
+  std::string source;
+  for (unsigned seed = first; seed < first + count; ++seed)
+    source += NestGenerator(seed).Kernel();
+  const std::string ir = CompileKernels(source, "-cl-std=CL1.2");
+  ASSERT_FALSE(ir.empty()) << source;
+  ServiceSession session;
+  BuiltProgram built = session.Build(ir, "");
+  ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+  ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+
+  constexpr size_t kItems = 4;
+  std::string bytes;
+  for (unsigned seed = first; seed < first + count; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<uint32_t> word(0, 15);
+    std::vector<uint32_t> in(1024), out(1024 + kItems, 0);
+    for (uint32_t& w : in)
+      w = word(random);
+    std::vector<float> fout(kItems, 0.0f);
+    const int n = std::uniform_int_distribution<int>(0, 7)(random);
+    const int m = std::uniform_int_distribution<int>(0, 7)(random);
+    const std::string name = "nest" + std::to_string(seed);
+    std::string error;
+    const Kernel* kernel = FindKernel(built.program, name.c_str(), 5, error);
+    ASSERT_NE(kernel, nullptr) << error;
+    ArgumentBuffer buffer(*kernel);
+    buffer.SetInOrder(*kernel, {Address(out.data()), Address(in.data()), Address(fout.data()),
+                                static_cast<uint64_t>(n), static_cast<uint64_t>(m)});
+    buffer.SetRange({kItems}, {kItems}, 1);
+    ASSERT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false),
+              CL_DEV_SUCCESS);
+    for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 1))
+      ASSERT_EQ(result, CL_DEV_SUCCESS) << name;
+    bytes.append(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(uint32_t));
+    bytes.append(reinterpret_cast<const char*>(fout.data()), fout.size() * sizeof(float));
+  }
+  if (writing) {
+    std::FILE* f = std::fopen(file, "wb");
+    ASSERT_NE(f, nullptr) << file;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    return;
+  }
+  const std::string expected = ReadFile(file);
+  ASSERT_EQ(expected.size(), bytes.size()) << "written by another seed range";
+  const size_t perKernel = (1024 + kItems) * sizeof(uint32_t) + kItems * sizeof(float);
+  for (unsigned k = 0; k < count; ++k)
+    EXPECT_EQ(std::memcmp(expected.data() + k * perKernel, bytes.data() + k * perKernel,
+                          perKernel),
+              0)
+        << "nest" << (first + k) << " under " << options << ":\n"
+        << NestGenerator(first + k).Kernel();
+}
 } // namespace
