@@ -197,11 +197,29 @@ TEST(HIRCodeGenDriver, ChangedRegionsAreLoweredOrRefusedClearly) {
   EXPECT_NE(Text.find("store i64 7"), std::string::npos) << Text;
   EXPECT_NE(Text.find("br i1 true, label %region."), std::string::npos) << Text;
 
-  // A function-level region is not lowered yet.
+  // A function-level region is lowered as well.
   Prepared Whole(NestIR);
   ASSERT_TRUE(Whole.M);
+  storeSevenInstead(Whole.hir());
+  Whole.run("hir-cg");
+  EXPECT_FALSE(verifyModule(*Whole.M, &errs()));
+  Text.clear();
+  raw_string_ostream(Text) << Whole.fn();
+  EXPECT_NE(Text.find("store i64 7"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("br i1 true, label %region."), std::string::npos) << Text;
+
+  // A loop that keeps a noalias scope declaration is not lowered yet: the
+  // changed region fails the build, naming it.
+  std::string WithDeclaration = NestIR;
+  WithDeclaration.replace(WithDeclaration.find("  store i64 0, ptr %q"), 0,
+                          "  call void @llvm.experimental.noalias.scope.decl(metadata !2)\n");
+  WithDeclaration += "declare void @llvm.experimental.noalias.scope.decl(metadata)\n"
+                     "!0 = distinct !{!0, !\"domain\"}\n!1 = distinct !{!1, !0, !\"scope\"}\n"
+                     "!2 = !{!1}\n";
+  Prepared Refused(WithDeclaration.c_str());
+  ASSERT_TRUE(Refused.M);
   std::string Errors;
-  Whole.Context.setDiagnosticHandlerCallBack(
+  Refused.Context.setDiagnosticHandlerCallBack(
       [](const DiagnosticInfo *DI, void *Out) {
         if (DI->getSeverity() != DS_Error)
           return;
@@ -210,10 +228,10 @@ TEST(HIRCodeGenDriver, ChangedRegionsAreLoweredOrRefusedClearly) {
         DI->print(Printer);
       },
       &Errors);
-  storeSevenInstead(Whole.hir());
-  Whole.run("hir-cg");
+  storeSevenInstead(Refused.hir());
+  Refused.run("hir-cg");
   EXPECT_EQ(Errors, "Function \"nest\": lowering HIR region 1 back to IR is not supported yet");
-  EXPECT_FALSE(verifyModule(*Whole.M, &errs()));
+  EXPECT_FALSE(verifyModule(*Refused.M, &errs()));
 }
 
 TEST(HIRCodeGenDriver, LoopReportsReachTheirLoopsAtMediumVerbosityWithoutTheTree) {
