@@ -361,14 +361,29 @@ std::string switchLoop(unsigned Cases) {
                   "  %v = load i32, ptr %p\n"
                   "  %k = mul i32 %v, 7\n"
                   "  switch i32 %k, label %def [\n";
-  for (unsigned C = 0; C < Cases; ++C)
-    T += "    i32 " + std::to_string(int(C) * 7 - 35) + ", label %c" + std::to_string(C) + "\n";
+  // Appended piece by piece: gcc 12 takes "literal" + std::string for an
+  // overlapping copy (-Wrestrict) where it inlines it.
+  for (unsigned C = 0; C < Cases; ++C) {
+    T += "    i32 ";
+    T += std::to_string(int(C) * 7 - 35);
+    T += ", label %c";
+    T += std::to_string(C);
+    T += "\n";
+  }
   T += "  ]\n";
-  for (unsigned C = 0; C < Cases; ++C)
-    T += "c" + std::to_string(C) + ":\n  br label %latch\n";
+  for (unsigned C = 0; C < Cases; ++C) {
+    T += 'c';
+    T += std::to_string(C);
+    T += ":\n  br label %latch\n";
+  }
   T += "def:\n  br label %latch\nlatch:\n  %add = phi i32 ";
-  for (unsigned C = 0; C < Cases; ++C)
-    T += "[ " + std::to_string(C % 13) + ", %c" + std::to_string(C) + " ], ";
+  for (unsigned C = 0; C < Cases; ++C) {
+    T += "[ ";
+    T += std::to_string(C % 13);
+    T += ", %c";
+    T += std::to_string(C);
+    T += " ], ";
+  }
   T += "[ 100, %def ]\n"
        "  %s.next = add i32 %s, %add\n"
        "  store i32 %add, ptr %p\n"
@@ -383,7 +398,7 @@ std::string switchLoop(unsigned Cases) {
 /// A perfect nest `Depth` deep of two iterations each, its innermost body
 /// bumping a word the IVs' sum picks and summing what it read.
 std::string deepNest(unsigned Depth) {
-  auto N = [](const char *Prefix, unsigned D) { return Prefix + std::to_string(D); };
+  auto N = [](const char *Prefix, unsigned D) { return std::string(Prefix) + std::to_string(D); };
   std::string T = "define i64 @deep(ptr %a, i64 %n) \"pre_loopopt\" {\nentry:\n  br label %h0\n";
   for (unsigned D = 0; D < Depth; ++D) {
     const std::string Prev = D == 0 ? "entry" : N("h", D - 1);
@@ -528,14 +543,18 @@ TEST(SSADeconstructionJit, FunctionLevelRegionsThroughForcedRoundTripComputeTheS
   }
 }
 
-/// A generated nest whose inner loop's exit block SSA deconstruction splits
+/// Generated nests whose inner loop's exit block SSA deconstruction splits
 /// while it splits an edge: the new block belongs to the region, so the
 /// lowered early exit stays in the new code (it used to branch into the
-/// old code, whose values the new code had bypassed).
+/// old code, whose values the new code had bypassed), and the phis the
+/// split gives it are deconstructed (their values used to be read from
+/// slots nothing wrote).
 TEST(SSADeconstructionJit, LoopExitSplitBySSADeconstructionStaysInTheRegion) {
-  const std::string Text = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/exit-split.ll");
-  expectSameResults(Text, "exit-split.ll forced", WithForcedCodeGen, true);
-  expectSameResults(Text, "exit-split.ll cleaned temps", WithTempCleanup, true);
+  for (const char *Fixture : {"/CodeGen/Inputs/exit-split.ll", "/CodeGen/Inputs/exit-split-phis.ll"}) {
+    const std::string Text = readFile(std::string(ZEMYX_LOOPOPT_LIT_DIR) + Fixture);
+    expectSameResults(Text, std::string(Fixture) + " forced", WithForcedCodeGen, true);
+    expectSameResults(Text, std::string(Fixture) + " cleaned temps", WithTempCleanup, true);
+  }
 }
 
 } // namespace

@@ -344,7 +344,12 @@ void HIRSSADeconstruction::processPhis() {
   SmallVector<BasicBlock *, 32> Blocks;
   for (const BasicBlock *BB : CurRegion->getBBlocks())
     Blocks.push_back(const_cast<BasicBlock *>(BB));
-  for (BasicBlock *BB : Blocks) {
+  // Splitting an edge in loop-closed form can make a block with phis of
+  // its own (the loop's exiting edges gathered before a phi's block): those
+  // blocks join the region, and their phis are deconstructed after the
+  // region's own.
+  for (size_t K = 0; K < Blocks.size() + SplitBlocks.size(); ++K) {
+    BasicBlock *BB = K < Blocks.size() ? Blocks[K] : SplitBlocks[K - Blocks.size()];
     SmallVector<PHINode *, 8> Phis;
     for (PHINode &Phi : BB->phis())
       Phis.push_back(&Phi);
