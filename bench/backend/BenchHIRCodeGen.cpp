@@ -84,8 +84,8 @@ BENCHMARK(BM_LoopOptRoundTrip)
     ->Unit(benchmark::kMillisecond);
 
 /// Times the passes that run on a function between "hir-cg" and the end of
-/// the clean-up after it. The row-77 passes of the vectoriser's road, when
-/// present, are not part of the clean-up.
+/// the clean-up after it. The vectoriser road's restructuring and renaming
+/// passes, when present, are not part of the clean-up.
 class CleanupTimer {
 public:
   explicit CleanupTimer(llvm::PassInstrumentationCallbacks& callbacks) {
