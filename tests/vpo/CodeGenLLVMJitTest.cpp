@@ -3256,11 +3256,12 @@ exit:
 // enough (a scalar remainder after it takes remainders below its
 // threshold): element-wise loops (a guarded store among them) and the
 // reductions of the unrolled table (integer, signed maximum, float sums, a
-// conditional sum), each resumed from what the main loop leaves. Counts 0
-// to 3 VF UF + VF - 1 from every base 0 to VF + 1 elements past a 64-byte
-// boundary must compute what the scalar loop does, and so must the loops
-// that keep the scalar remainder: a value read after the loop
-// ("liveout_rt") and the counter read at its last iteration.
+// conditional sum), each resumed from what the main loop leaves, and a
+// value read after the loop ("liveout_rt"), taken from the highest lane the
+// last masked iteration kept. Counts 0 to 3 VF UF + VF - 1 from every base
+// 0 to VF + 1 elements past a 64-byte boundary must compute what the
+// scalar loop does, and so must the loops that keep the scalar remainder:
+// the counter read at its last iteration.
 TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
@@ -3282,11 +3283,12 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
     bool Pragmas;
     std::vector<const char *> Masked, MaskedElements;
   };
-  const Case Cases[] = {{4, 1, true, All, {"add", "guarded", "pointer", "count_out"}},
-                        {8, 1, true, All, {"add", "guarded", "pointer", "count_out"}},
-                        {16, 1, true, All, {"add", "guarded", "pointer", "count_out"}},
-                        {8, 1, false, {"uadd", "ubypass", "icond"}, {"add", "guarded"}},
-                        {8, 2, false, Unrolled, {}}};
+  const Case Cases[] = {
+      {4, 1, true, All, {"add", "guarded", "pointer", "count_out", "liveout_rt"}},
+      {8, 1, true, All, {"add", "guarded", "pointer", "count_out", "liveout_rt"}},
+      {16, 1, true, All, {"add", "guarded", "pointer", "count_out", "liveout_rt"}},
+      {8, 1, false, {"uadd", "ubypass", "icond"}, {"add", "guarded", "liveout_rt"}},
+      {8, 2, false, Unrolled, {}}};
   for (const Case &C : Cases) {
     const unsigned VF = C.VF, UF = C.UF;
     if (VF == 16 && !sys::getHostCPUFeatures().lookup("avx512f"))
@@ -3325,7 +3327,7 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
     ASSERT_TRUE(VectorElements.Error.empty()) << VectorElements.Error;
     for (const char *Name : C.MaskedElements)
       EXPECT_TRUE(is_contained(VectorElements.MaskedRemainders, Name)) << Name << At;
-    for (const char *Name : {"liveout_rt", "iv_last", "exact"})
+    for (const char *Name : {"iv_last", "exact"})
       EXPECT_FALSE(is_contained(VectorElements.MaskedRemainders, Name)) << Name << At;
     expectElementKernelsAgree(ScalarElements, VectorElements, Elements,
                               int32_t(3 * VF + VF - 1), VF + 1, VF + 3, At);

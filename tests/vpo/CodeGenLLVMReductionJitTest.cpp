@@ -269,8 +269,8 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 )";
 
 /// Trip counts: the factor divides the first two; the last three leave a
-/// remainder. 1 and VF - 1 never fill a vector: those loops stay scalar.
-/// 2 VF + 3 runs the vector loop, then the source loop as the remainder,
+/// remainder. 1 and VF - 1 never fill a vector: those loops run one masked
+/// vector iteration. 2 VF + 3 runs the vector loop, then the source loop as the remainder,
 /// resumed from the reductions' finals; the last privates, kept in
 /// memory, are not resumed, so those loops stay scalar there.
 std::vector<unsigned> tripCounts(unsigned VF) { return {VF, VF * 125, 1, VF - 1, 2 * VF + 3}; }
@@ -401,9 +401,9 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     for (const std::string &Name : Names) {
       bool InMemory = Name.find("_last_") != std::string::npos ||
                       Name.rfind("lastprivate_", 0) == 0;
-      // Counts below the factor run in one masked loop, which takes no
-      // last private.
-      bool Expected = Divides || !InMemory;
+      // Counts below the factor run in one masked loop, which takes the
+      // last privates from the highest lane its mask kept.
+      bool Expected = Divides || !InMemory || TC < VF;
       EXPECT_EQ(Expected, is_contained(Vector.Vectorised, Name))
           << Name << (Expected ? " stayed scalar" : " was vectorised");
     }
@@ -613,7 +613,8 @@ const char *const ConditionalLastPrivates[] = {"cond_select",      "cond_branch"
                                                "cond_two_branches", "cond_memory",
                                                "cond_counter32",   "cond_from_minus3"};
 
-/// Every count from 0 to 3 VF + 3; the factor's multiples are vectorised.
+/// Every count from 0 to 3 VF + 3; the factor's multiples and the counts
+/// below it are vectorised.
 std::vector<unsigned> conditionalTripCounts(unsigned VF) {
   std::vector<unsigned> Counts;
   for (unsigned TC = 0; TC <= 3 * VF + 3; ++TC)
@@ -694,9 +695,12 @@ TEST_P(CodeGenLLVMReductionJit, ConditionalLastPrivatesTakeTheLatestAssignment) 
   for (unsigned TC : conditionalTripCounts(VF))
     for (const char *Kind : ConditionalLastPrivates) {
       std::string Name = std::string(Kind) + "_" + std::to_string(TC);
-      bool Divides = TC != 0 && TC % VF == 0 && std::string(Kind) != "cond_from_minus3";
-      EXPECT_EQ(Divides, is_contained(Vector.Vectorised, Name))
-          << Name << (Divides ? " stayed scalar" : " was vectorised");
+      // The factor's multiples run vector iterations only; a count below
+      // it runs one masked vector iteration.
+      bool Vectorised = TC != 0 && (TC % VF == 0 || TC < VF) &&
+                        std::string(Kind) != "cond_from_minus3";
+      EXPECT_EQ(Vectorised, is_contained(Vector.Vectorised, Name))
+          << Name << (Vectorised ? " stayed scalar" : " was vectorised");
       LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name), *MV = lookup(Masked, Name);
       ASSERT_TRUE(S && V && MV) << Name;
       for (Assigned K : Kinds) {

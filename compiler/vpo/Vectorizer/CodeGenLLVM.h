@@ -260,6 +260,17 @@ protected:
   void vectorizePrivateLastValueNonPOD(VPInstruction *I);
   void vectorizePrivateNonPODArrayCall(VPInstruction *I);
   void vectorizePrivateLastValueNonPODArray(VPInstruction *I);
+  /// The element-wise copy assignment `Assign` from the lane array `Src`
+  /// to the original array; code after it continues in the loop's exit.
+  void vectorizePrivateLastValueNonPODArray(VPInstruction *I, Function *Assign, Value *Src);
+  /// The masked loop's finals of a register private (value, mask, value
+  /// before the loop) and of one in memory (value, mask).
+  void vectorizePrivateFinalMasked(VPInstruction *I);
+  /// Whether `Mask` has no lane set.
+  Value *createNoActiveLaneTest(Value *Mask);
+  /// `Emit(last active lane of MaskOp)` in a block of its own, skipped
+  /// when the mask has no lane; code after it continues past that block.
+  void emitForLastActiveLane(VPValue *MaskOp, function_ref<void(Value *Lane)> Emit);
   /// For every lane of `P`, a non-POD array private, and every element of
   /// its array: `PerElement(element index, lane's array)`, lane-major.
   /// Code after it continues in the loops' exit block.

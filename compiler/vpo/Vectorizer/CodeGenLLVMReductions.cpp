@@ -348,6 +348,68 @@ void CodeGenLLVM::vectorizePrivateFinalUncond(VPInstruction *I) {
   setScalar(I, 0, getScalarValue(I->getOperand(0), VF - 1));
 }
 
+Value *CodeGenLLVM::createNoActiveLaneTest(Value *Mask) {
+  Value *Bits = Builder.CreateBitCast(Mask, Builder.getIntNTy(VF));
+  return Builder.CreateICmpEQ(Bits, ConstantInt::get(Bits->getType(), 0), "priv.no.lane");
+}
+
+/// Where the final `I` is stored to, when its only users are stores of it
+/// to one address: the original variable of an in-memory private.
+static VPValue *storedAddressOf(const VPInstruction &I) {
+  VPValue *Addr = nullptr;
+  for (const VPUser *U : I.users()) {
+    const auto *St = dyn_cast<VPLoadStoreInst>(U);
+    if (!St || St->getOpcode() != Instruction::Store || St->getValueOperand() != &I ||
+        (Addr && Addr != St->getPointerOperand()))
+      return nullptr;
+    Addr = St->getPointerOperand();
+  }
+  return Addr;
+}
+
+void CodeGenLLVM::vectorizePrivateFinalMasked(VPInstruction *I) {
+  // The last iteration of a masked loop ran on the highest lane its mask
+  // kept. A mask with no lane (a loop that ran no iteration) leaves the
+  // variable as it was: the value before the loop for a register private,
+  // the original memory for one kept in memory.
+  Value *Mask = getVectorValue(I->getOperand(1));
+  Value *Last = Builder.CreateExtractElement(getVectorValue(I->getOperand(0)),
+                                             createLastActiveLaneSequence(Mask), "priv.extract");
+  Value *Before = nullptr;
+  if (I->getOpcode() == VPInstruction::PrivateFinalMasked) {
+    VPValue *Start = I->getNumOperands() > 2 ? I->getOperand(2) : nullptr;
+    if (Start && !isa_and_nonnull<PoisonValue>(Start->getUnderlyingValue()))
+      Before = getScalarValue(Start, 0);
+  } else if (VPValue *Addr = storedAddressOf(*I)) {
+    Before = Builder.CreateLoad(I->getType(), getScalarValue(Addr, 0), "priv.orig");
+  }
+  // A private with no value before the loop has nothing to keep.
+  if (Before && !isa<UndefValue>(Before) && Before->getType() == Last->getType())
+    Last = Builder.CreateSelect(createNoActiveLaneTest(Mask), Before, Last, "priv.masked.final");
+  setScalar(I, 0, Last);
+}
+
+void CodeGenLLVM::emitForLastActiveLane(VPValue *MaskOp, function_ref<void(Value *Lane)> Emit) {
+  // Nothing is copied when no lane ran: the original keeps its value.
+  Value *Mask = getVectorValue(MaskOp);
+  Value *None = createNoActiveLaneTest(Mask);
+  Value *Lane = createLastActiveLaneSequence(Mask);
+  BasicBlock *Orig = Builder.GetInsertBlock();
+  Instruction *At = &*Builder.GetInsertPoint();
+  BasicBlock *Done = Orig->splitBasicBlock(At->getIterator(), "priv.final.done");
+  auto *Then = BasicBlock::Create(Builder.getContext(), "priv.final.lane", Orig->getParent(), Done);
+  enterBlock(Then);
+  enterBlock(Done);
+  Orig->getTerminator()->eraseFromParent();
+  Builder.SetInsertPoint(Orig);
+  Builder.CreateCondBr(None, Done, Then);
+  Builder.SetInsertPoint(Then);
+  Builder.SetInsertPoint(Builder.CreateBr(Done));
+  Emit(Lane);
+  Builder.SetInsertPoint(At);
+  TransformState->PrevIRBlock = Done;
+}
+
 void CodeGenLLVM::vectorizePrivateFinalCond(VPInstruction *I) {
   // Each lane holds the iteration of its latest assignment, -1 where it
   // made none; the lowest lane holding the largest index made the last.
@@ -536,23 +598,36 @@ static bool isAnyOfSelect(const VPValue &Exit, const VPValue &Alt) {
 void CodeGenLLVM::vectorizePrivateFinalArray(VPInstruction *I) {
   // The whole object of the last lane is copied to the original.
   auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
-  Value *Src = getScalarValue(P, VF - 1);
-  Value *Dst = getScalarValue(I->getOperand(1), 0);
-  const DataLayout &DL = OrigLoop->getHeader()->getDataLayout();
-  Type *T = P->getAllocatedType();
-  // The original is only known as aligned as its pointer shows.
-  Builder.CreateMemCpy(Dst, Dst->getPointerAlignment(DL), Src, P->getAlignment(),
-                       DL.getTypeAllocSize(T).getFixedValue());
+  auto Copy = [&](Value *Src) {
+    Value *Dst = getScalarValue(I->getOperand(1), 0);
+    const DataLayout &DL = OrigLoop->getHeader()->getDataLayout();
+    Type *T = P->getAllocatedType();
+    // The original is only known as aligned as its pointer shows.
+    Builder.CreateMemCpy(Dst, Dst->getPointerAlignment(DL), Src, P->getAlignment(),
+                         DL.getTypeAllocSize(T).getFixedValue());
+  };
+  if (I->getOpcode() == VPInstruction::PrivateFinalArray)
+    return Copy(getScalarValue(P, VF - 1));
+  emitForLastActiveLane(I->getOperand(2), [&](Value *Lane) {
+    Copy(Builder.CreateExtractElement(getVectorValue(P), Lane, "priv.extract"));
+  });
 }
 
 void CodeGenLLVM::vectorizePrivateLastValueNonPOD(VPInstruction *I) {
   // The copy assignment, from the last lane's object to the original.
-  auto *NonPOD =
-      cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPOD>>(I);
-  Function *Assign = NonPOD->getFunction();
-  Builder.CreateCall(Assign->getFunctionType(), Assign,
-                     {getScalarValue(I->getOperand(1), 0),
-                      getScalarValue(I->getOperand(0), VF - 1)});
+  auto Assign = [&](Function *Fn, Value *Src) {
+    Builder.CreateCall(Fn->getFunctionType(), Fn, {getScalarValue(I->getOperand(1), 0), Src});
+  };
+  if (I->getOpcode() == VPInstruction::PrivateLastValueNonPOD)
+    return Assign(
+        cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPOD>>(I)->getFunction(),
+        getScalarValue(I->getOperand(0), VF - 1));
+  Function *Fn =
+      cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODMasked>>(I)->getFunction();
+  emitForLastActiveLane(I->getOperand(2), [&](Value *Lane) {
+    Assign(Fn, Builder.CreateExtractElement(getVectorValue(I->getOperand(0)), Lane,
+                                            "priv.extract"));
+  });
 }
 
 void CodeGenLLVM::enterBlock(BasicBlock *BB) {
@@ -616,14 +691,28 @@ void CodeGenLLVM::vectorizePrivateNonPODArrayCall(VPInstruction *I) {
 }
 
 void CodeGenLLVM::vectorizePrivateLastValueNonPODArray(VPInstruction *I) {
-  // The copy assignment of every element, from the last lane's array.
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
+  if (I->getOpcode() == VPInstruction::PrivateLastValueNonPODArray)
+    return vectorizePrivateLastValueNonPODArray(
+        I, cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArray>>(I)
+               ->getFunction(),
+        getScalarValue(P, VF - 1));
+  Function *Assign =
+      cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArrayMasked>>(I)
+          ->getFunction();
+  emitForLastActiveLane(I->getOperand(2), [&](Value *Lane) {
+    vectorizePrivateLastValueNonPODArray(
+        I, Assign, Builder.CreateExtractElement(getVectorValue(P), Lane, "priv.extract"));
+  });
+}
+
+void CodeGenLLVM::vectorizePrivateLastValueNonPODArray(VPInstruction *I, Function *Assign,
+                                                       Value *Src) {
+  // The copy assignment of every element, from the chosen lane's array.
   auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
   auto *T = cast<ArrayType>(P->getAllocatedType());
-  Function *Assign =
-      cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArray>>(I)->getFunction();
   if (T->getNumElements() == 0)
     return;
-  Value *Src = getScalarValue(P, VF - 1);
   Value *Dst = getScalarValue(I->getOperand(1), 0);
   BasicBlock *Orig = Builder.GetInsertBlock();
   Instruction *At = &*Builder.GetInsertPoint();
@@ -652,6 +741,9 @@ static bool takesPointers(const Function *F, unsigned N) {
   return F && !F->isVarArg() && F->getFunctionType()->getNumParams() == N &&
          all_of(F->getFunctionType()->params(), [](Type *T) { return T->isPointerTy(); });
 }
+
+/// Whether `V` is a mask of one bit per lane.
+static bool isLaneMask(const VPValue &V) { return V.getType()->isIntegerTy(1); }
 
 /// A non-POD array private laid out as one array per lane.
 static bool isNonPODArrayPrivate(const VPValue *V) {
@@ -699,17 +791,33 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
     return (ScalarTy || Ty->isPointerTy()) && I.getOperand(1)->getType()->isIntegerTy() &&
            (BeforeTy == Ty || BeforeTy->isPointerTy());
   }
-  case VPInstruction::PrivateFinalArray: {
+  case VPInstruction::PrivateFinalMasked:
+  case VPInstruction::PrivateFinalMaskedMem:
+    // The value, then the loop's mask; the register form also the value
+    // before the loop.
+    return (ScalarTy || Ty->isPointerTy()) && I.getNumOperands() >= 2 &&
+           isLaneMask(*I.getOperand(1)) &&
+           (I.getOpcode() == VPInstruction::PrivateFinalMaskedMem || I.getNumOperands() == 3);
+  case VPInstruction::PrivateFinalArray:
+  case VPInstruction::PrivateFinalArrayMasked: {
     const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(0));
     return P && !(P->isSOASafe() && P->isSOAProfitable()) && P->getAllocatedType()->isSized() &&
-           I.getOperand(1)->getType()->isPointerTy();
+           I.getOperand(1)->getType()->isPointerTy() &&
+           (I.getOpcode() == VPInstruction::PrivateFinalArray ||
+            (I.getNumOperands() == 3 && isLaneMask(*I.getOperand(2))));
   }
-  case VPInstruction::PrivateLastValueNonPOD: {
-    const auto &NonPOD =
-        cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPOD>>(I);
+  case VPInstruction::PrivateLastValueNonPOD:
+  case VPInstruction::PrivateLastValueNonPODMasked: {
+    const Function *Assign =
+        I.getOpcode() == VPInstruction::PrivateLastValueNonPOD
+            ? cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPOD>>(I).getFunction()
+            : cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODMasked>>(I)
+                  .getFunction();
     // Called with (destination, source).
-    return takesPointers(NonPOD.getFunction(), 2) && I.getOperand(0)->getType()->isPointerTy() &&
-           I.getOperand(1)->getType()->isPointerTy();
+    return takesPointers(Assign, 2) && I.getOperand(0)->getType()->isPointerTy() &&
+           I.getOperand(1)->getType()->isPointerTy() &&
+           (I.getOpcode() == VPInstruction::PrivateLastValueNonPOD ||
+            (I.getNumOperands() == 3 && isLaneMask(*I.getOperand(2))));
   }
   case VPInstruction::PrivateNonPODArrayCtor:
     return isNonPODArrayPrivate(I.getOperand(0)) &&
@@ -726,6 +834,13 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
            takesPointers(cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArray>>(I)
                              .getFunction(),
                          2);
+  case VPInstruction::PrivateLastValueNonPODArrayMasked:
+    return isNonPODArrayPrivate(I.getOperand(0)) && I.getOperand(1)->getType()->isPointerTy() &&
+           I.getNumOperands() == 3 && isLaneMask(*I.getOperand(2)) &&
+           takesPointers(
+               cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArrayMasked>>(I)
+                   .getFunction(),
+               2);
   default:
     return false;
   }
@@ -761,6 +876,8 @@ static bool hasHandOverValue(const VPValue *V) {
   case VPInstruction::PrivateFinalUncondMem:
   case VPInstruction::PrivateFinalCond:
   case VPInstruction::PrivateFinalCondMem:
+  case VPInstruction::PrivateFinalMasked:
+  case VPInstruction::PrivateFinalMaskedMem:
     return true;
   default:
     return false;

@@ -194,6 +194,12 @@ bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
   return true;
 }
 
+/// Whether `Call` is a non-POD private's constructor or destructor: a
+/// call on the private's memory.
+static bool isPrivateHelperCall(const VPCallInstruction &Call) {
+  return any_of(Call.operands(), [](const VPValue *Op) { return isa<VPAllocatePrivate>(Op); });
+}
+
 bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
   VPLoopInfo *VPLI = const_cast<VPlanVector &>(Masked).getVPLoopInfo();
   if (Masked.getVPlanKind() != VPlan::MaskedKind || !VPLI || VPLI->empty() ||
@@ -209,29 +215,32 @@ bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
       if (auto *Final = dyn_cast<VPInductionFinal>(&I); Final && Final->getNumOperands() < 2)
         return false;
       switch (I.getOpcode()) {
-      case Instruction::Call:
-        // Its lanes past the bound are discarded.
+      case Instruction::Call: {
+        // Its lanes past the bound are discarded. A private's lifetime
+        // markers and its constructor and destructor calls lie outside the
+        // loop, over every lane's copy.
+        const auto &Call = cast<VPCallInstruction>(I);
+        if (Call.isLifetimeStartOrEndIntrinsic() ||
+            (!L.contains(I.getParent()) && isPrivateHelperCall(Call)))
+          break;
         if (!isCallOfAnyFactor(I))
           return false;
         break;
-      case VPInstruction::AllocatePrivate:
+      }
       case VPInstruction::RunningInclusiveReduction:
       case VPInstruction::RunningExclusiveReduction:
       case VPInstruction::ReductionFinalInscan:
       case VPInstruction::InvSCEVWrapper:
+      case VPInstruction::ExtractLastVectorLane:
+        return false;
+      // The last value of a private comes from the highest lane the
+      // last iteration's mask kept, never from the final lane: the
+      // masked forms only.
       case VPInstruction::PrivateFinalUncond:
       case VPInstruction::PrivateFinalUncondMem:
-      case VPInstruction::PrivateFinalMasked:
-      case VPInstruction::PrivateFinalMaskedMem:
       case VPInstruction::PrivateFinalArray:
-      case VPInstruction::PrivateFinalArrayMasked:
-      case VPInstruction::PrivateFinalCond:
-      case VPInstruction::PrivateFinalCondMem:
       case VPInstruction::PrivateLastValueNonPOD:
       case VPInstruction::PrivateLastValueNonPODArray:
-      case VPInstruction::PrivateLastValueNonPODArrayMasked:
-      case VPInstruction::PrivateLastValueNonPODMasked:
-      case VPInstruction::ExtractLastVectorLane:
         return false;
       default:
         break;

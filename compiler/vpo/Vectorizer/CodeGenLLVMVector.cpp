@@ -374,10 +374,16 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::PrivateFinalCondMem:
     vectorizePrivateFinalCond(I);
     return;
+  case VPInstruction::PrivateFinalMasked:
+  case VPInstruction::PrivateFinalMaskedMem:
+    vectorizePrivateFinalMasked(I);
+    return;
   case VPInstruction::PrivateFinalArray:
+  case VPInstruction::PrivateFinalArrayMasked:
     vectorizePrivateFinalArray(I);
     return;
   case VPInstruction::PrivateLastValueNonPOD:
+  case VPInstruction::PrivateLastValueNonPODMasked:
     vectorizePrivateLastValueNonPOD(I);
     return;
   case VPInstruction::PrivateNonPODArrayCtor:
@@ -385,6 +391,7 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     vectorizePrivateNonPODArrayCall(I);
     return;
   case VPInstruction::PrivateLastValueNonPODArray:
+  case VPInstruction::PrivateLastValueNonPODArrayMasked:
     vectorizePrivateLastValueNonPODArray(I);
     return;
   case VPInstruction::ConstStepVector: {
@@ -1461,11 +1468,16 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::PrivateFinalUncondMem:
   case VPInstruction::PrivateFinalCond:
   case VPInstruction::PrivateFinalCondMem:
+  case VPInstruction::PrivateFinalMasked:
+  case VPInstruction::PrivateFinalMaskedMem:
   case VPInstruction::PrivateFinalArray:
+  case VPInstruction::PrivateFinalArrayMasked:
   case VPInstruction::PrivateLastValueNonPOD:
+  case VPInstruction::PrivateLastValueNonPODMasked:
   case VPInstruction::PrivateNonPODArrayCtor:
   case VPInstruction::PrivateNonPODArrayDtor:
   case VPInstruction::PrivateLastValueNonPODArray:
+  case VPInstruction::PrivateLastValueNonPODArrayMasked:
     return CodeGenLLVM::canLowerEntityInstruction(I);
   default:
     return false;

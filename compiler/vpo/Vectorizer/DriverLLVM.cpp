@@ -434,15 +434,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // The selected plan is predicated; its analyses are made for this factor.
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
   Plan->computeDA();
-  // A private array the generator cannot lay out lane by lane (its last
-  // value copied out, an array reduction), or any under the generator that
-  // follows the ScalVec analysis, keeps the loop's privates one per lane.
-  if (Plan->isSOAAnalysisEnabled() &&
-      (isSVACodeGenEnabled() || !CodeGenLLVM::canLayOutSOAPrivates(*Plan))) {
-    CodeGenLLVM::dropSOALayout(*Plan);
-    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
-    Plan->computeDA();
-  }
+  keepPrivatesPerLaneWhereNeeded(*Plan, VF);
   // A peel's values reach the main loop through its live-ins, which the
   // merge connects; without a peel they are the source values.
   if (!Merged.hasPeel())
@@ -551,6 +543,18 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   return true;
 }
 
+void DriverLLVMImpl::keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned VF) const {
+  // A private array the generator cannot lay out lane by lane (its last
+  // value copied out, an array reduction), or any under the generator that
+  // follows the ScalVec analysis, keeps the loop's privates one per lane.
+  if (Plan.isSOAAnalysisEnabled() &&
+      (isSVACodeGenEnabled() || !CodeGenLLVM::canLayOutSOAPrivates(Plan))) {
+    CodeGenLLVM::dropSOALayout(Plan);
+    Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+    Plan.computeDA();
+  }
+}
+
 bool DriverLLVMImpl::canLowerMaskedModeVPlan(const VPlanVector &Masked) const {
   return !isSVACodeGenEnabled() && CodeGenLLVM::canRunMasked(Masked);
 }
@@ -564,6 +568,7 @@ bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F
     return bailout(&M, L, WRLp, VPlanBailoutRemark());
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
   Plan->computeDA();
+  keepPrivatesPerLaneWhereNeeded(*Plan, VF);
   VPLiveInOutCreator(*Plan).restoreLiveIns();
   CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   return emitVectorCode(M, L, F, *Plan, VF, 1, /*OwnRemainder=*/false);

@@ -83,6 +83,9 @@ protected:
 private:
   /// Lowers the scenario of a masked main loop: the masked plan alone.
   bool lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F, WRNVecLoopNode *WRLp);
+  /// Drops the structure-of-arrays layout of `Plan`'s privates where the
+  /// generator cannot serve it.
+  void keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned VF) const;
   /// The last steps of preparation on `Plan`, ready at `VF` and `UF`, and
   /// its vector code; `OwnRemainder` keeps the source loop as the
   /// generator's own scalar remainder. False, with the bail-out reported,

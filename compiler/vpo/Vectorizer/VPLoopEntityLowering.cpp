@@ -1123,7 +1123,9 @@ static VPValue *iterationOrderIndex(VPlanVector &Plan, const VPLoop &Loop, VPPHI
   auto *Step = Builder.create<VPInductionInitStep>("priv.iter.ind.init.step", One, Instruction::Add);
   Builder.setInsertPoint(IndPhi);
   VPPHINode *Iter = Builder.createPhiInstruction(I32, "priv.iter");
-  Builder.setInsertPoint(Latch->getTerminator());
+  // Ahead of the latch's own work: the latch test stays right before its
+  // branch, where the masked-mode rewrite looks for it.
+  Builder.setInsertPoint(Latch->getFirstNonPhi());
   // No wrap flags: the lanes' counts after the last vector iteration may
   // pass the 32-bit range; no final reads them.
   VPInstruction *Next = Builder.createAdd(Iter, Step, "priv.iter.next");

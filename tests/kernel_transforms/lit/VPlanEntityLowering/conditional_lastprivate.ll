@@ -3,8 +3,10 @@
 ; registers: an index PHI in the header beside the private's, and one index
 ; per PHI or select of its chain (the branch that assigns gives the counter,
 ; the other keeps the header's). In memory: an index memory written with
-; the counter before every store to the private. The final takes the value,
-; the index and the value before the loop (the original memory in memory).
+; the counter before every store to the private. The counter advances
+; ahead of the latch's own work, which keeps the latch test right before
+; its branch. The final takes the value, the index and the value before the
+; loop (the original memory in memory).
 ;
 ; RUN: zemyx-opt -passes='print<vplan-entity-lowering>' -vplan-import-orig-bb-names -disable-output %s 2>&1 | FileCheck %s
 
@@ -21,7 +23,9 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK:       latch: ; preds: loop, then
 ; CHECK-NEXT:    i32 %vp.priv.idx.latch = phi [ i32 %vp.priv.iter, then ], [ i32 %vp.priv.idx.hdr, loop ]
 ; CHECK-NEXT:    i32 %vp.x.next = phi [ i32 %vp.v, then ], [ i32 %vp.xv, loop ]
-; CHECK:         i32 %vp.priv.iter.next = add i32 %vp.priv.iter, i32 %vp.priv.iter.ind.init.step
+; CHECK-NEXT:    i32 %vp.priv.iter.next = add i32 %vp.priv.iter, i32 %vp.priv.iter.ind.init.step
+; CHECK-NEXT:    i64 %vp.i.next = add
+; CHECK-NEXT:    i1 %vp.c = icmp
 ; CHECK-NEXT:    br loop, exit
 ; CHECK:       exit: ; preds: latch
 ; CHECK:         i32 %vp.x.next.priv.final = PrivateFinalCond i32 %vp.x.next, i32 %vp.priv.idx.latch, i32 %vp.livein.0
