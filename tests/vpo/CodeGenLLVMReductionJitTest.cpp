@@ -6,8 +6,10 @@
 // within the rounding of a lane-wise sum, and the same bits on every run.
 
 #include "HostJitModule.h"
+#include "OptionOverride.h"
 
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/TargetSelect.h"
 #include "llvm/Support/raw_ostream.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1069,6 +1072,190 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
     EXPECT_EQ(RS[0], RV[0]) << Name;
     EXPECT_EQ(RS[1], RV[1]) << Name;
   }
+}
+
+/// How a build of the private-final module is made: the masked variants
+/// on or off, and with masked remainders forced (the non-masked vector
+/// remainder off, any gain enough, no run-time test of the count).
+enum class MaskedBuild { Off, On, Remainders };
+
+/// The last-private loops (registers, an array, non-POD objects, and the
+/// conditional forms) at counts below the factor, one vector step and
+/// between two and three steps. Functions holding a last-active-lane
+/// sequence (a masked final) are noted.
+struct PrivateFinalBuild {
+  Compiled C;
+  std::vector<std::string> MaskedFinals;
+};
+
+std::vector<unsigned> privateFinalCounts(unsigned VF) {
+  std::vector<unsigned> Counts = {1, VF / 2 + 1, VF - 1, VF, 2 * VF + 3, 3 * VF - 1};
+  Counts.erase(std::unique(Counts.begin(), Counts.end()), Counts.end());
+  return Counts;
+}
+
+/// A value of the last iteration read after the loop, under no clause (an
+/// implicit last private kept in registers): res[0] = a[TC - 1] * 3,
+/// res[1] = TC. The loop asks for the factor VF and a vector remainder by
+/// pragmas (loop ID !(1000 + TC); `loopPragmas` defines the rest).
+std::string registerLiveOutLoop(unsigned TC) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @liveout_" << TC << "(ptr %a, ptr %res) {\n"
+     << "entry:\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"() ]\n"
+     << "  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+     << "  %v = load i32, ptr %p, align 4\n  %w = mul i32 %v, 3\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+     << "  br i1 %c, label %loop, label %exit, !llvm.loop !" << 1000 + TC << "\nexit:\n"
+     << "  %w.l = phi i32 [ %w, %loop ]\n  %n.l = phi i64 [ %i.next, %loop ]\n"
+     << "  store i32 %w.l, ptr %res\n  %n32 = trunc i64 %n.l to i32\n"
+     << "  %r1 = getelementptr inbounds i32, ptr %res, i64 1\n  store i32 %n32, ptr %r1\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  ret void\n}\n";
+  return S;
+}
+
+/// The loop IDs of `registerLiveOutLoop` for `Counts`: the vector length
+/// VF and the vector-remainder pragma.
+std::string loopPragmas(unsigned VF, ArrayRef<unsigned> Counts) {
+  std::string S;
+  raw_string_ostream OS(S);
+  for (unsigned TC : Counts)
+    OS << "!" << 1000 + TC << " = distinct !{!" << 1000 + TC << ", !91, !92}\n";
+  OS << "!91 = !{!\"llvm.loop.zemyx.vector.vectorlength\", i32 " << VF << "}\n"
+     << "!92 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n";
+  return S;
+}
+
+PrivateFinalBuild compilePrivateFinals(unsigned VF, bool Vectorise, MaskedBuild Kind) {
+  std::string M = Declarations;
+  M += loopPragmas(VF, privateFinalCounts(VF));
+  for (unsigned TC : privateFinalCounts(VF)) {
+    M += registerLiveOutLoop(TC);
+    M += lastPrivateLoop(VF, TC);
+    M += memoryLastPrivateLoops(VF, TC);
+    M += conditionalLastPrivateLoops(VF, TC);
+  }
+  vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", Kind != MaskedBuild::Off);
+  const bool Force = Kind == MaskedBuild::Remainders;
+  vpo_test::OptionOverride<bool, true> NonMasked("vplan-enable-non-masked-vectorized-remainder",
+                                                 !Force);
+  vpo_test::OptionOverride<int> Gain("vplan-masked-remainder-gain-threshold", Force ? 0 : 50);
+  vpo_test::OptionOverride<int> GainHigh("vplan-masked-remainder-gain-threshold-high-vf-uf",
+                                         Force ? 0 : 50);
+  vpo_test::OptionOverride<bool> Check("vplan-enable-masked-rem-tc-runtime-check", !Force);
+  EXPECT_TRUE(Masked.found() && NonMasked.found() && Gain.found() && GainHigh.found() &&
+              Check.found());
+  PrivateFinalBuild B;
+  B.C = vpo_test::compileForHost(
+      M,
+      Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                : "function(vpo-cfg-restructuring,vpo-directive-cleanup)",
+      {}, [&](const Module &Mod) {
+        for (const Function &F : Mod) {
+          auto Holds = [&](StringRef Name) {
+            return any_of(instructions(F),
+                          [&](const Instruction &I) { return I.getName() == Name; });
+          };
+          if (Holds("ctlz"))
+            B.MaskedFinals.push_back(F.getName().str());
+        }
+      });
+  return B;
+}
+
+// Masked loops take a private's last value from the highest lane the last
+// iteration's mask kept, never from the final lane. A count below the
+// factor runs one masked main loop; with masked remainders forced, a count
+// past a vector step runs the rest in a masked remainder, whose register
+// final ("liveout") starts from the main loop's. Every loop, with the masked variants
+// off, on, and with masked remainders forced, must give the scalar loop's
+// result bit for bit; a non-POD private in a masked loop is constructed
+// and destroyed once per lane and assigned back exactly once.
+TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  PrivateFinalBuild Scalar = compilePrivateFinals(VF, false, MaskedBuild::On);
+  PrivateFinalBuild Builds[] = {compilePrivateFinals(VF, true, MaskedBuild::Off),
+                                compilePrivateFinals(VF, true, MaskedBuild::On),
+                                compilePrivateFinals(VF, true, MaskedBuild::Remainders)};
+  const char *const BuildNames[] = {"masked off", "masked on", "masked remainders"};
+  ASSERT_TRUE(Scalar.C.Error.empty()) << Scalar.C.Error;
+  for (const PrivateFinalBuild &B : Builds)
+    ASSERT_TRUE(B.C.Error.empty()) << B.C.Error;
+  EXPECT_TRUE(Builds[0].MaskedFinals.empty());
+
+  std::vector<std::string> Kinds = {"liveout", "lastprivate", "array_last", "nonpod_last",
+                                    "nonpod_array_last"};
+  for (const char *Kind : ConditionalLastPrivates)
+    Kinds.push_back(Kind);
+  for (unsigned TC : privateFinalCounts(VF))
+    for (const std::string &Kind : Kinds) {
+      const std::string Name = Kind + "_" + std::to_string(TC);
+      const bool Conditional = Kind.rfind("cond_", 0) == 0;
+      // Below the factor: one masked main loop, its final under the mask;
+      // a conditional one's lanes carry the iteration of their latest
+      // assignment as in the unmasked loop.
+      if (TC < VF && Kind != "cond_from_minus3") {
+        for (unsigned K = 1; K < 3; ++K) {
+          const auto &Found = Conditional ? Builds[K].C.Vectorised : Builds[K].MaskedFinals;
+          EXPECT_TRUE(is_contained(Found, Name)) << Name << ", " << BuildNames[K];
+        }
+        EXPECT_FALSE(is_contained(Builds[0].C.Vectorised, Name)) << Name << ", masked off";
+      }
+      // A register private's final in the masked remainder the pragmas
+      // ask for.
+      if (Kind == "liveout" && TC > VF && TC % VF != 0) {
+        for (unsigned K = 1; K < 3; ++K)
+          EXPECT_TRUE(is_contained(Builds[K].MaskedFinals, Name)) << Name << ", " << BuildNames[K];
+      }
+      LoopFn *S = lookup(Scalar.C, Name);
+      ASSERT_TRUE(S) << Name;
+      // The words the last iteration writes; the others are never set.
+      const std::vector<unsigned> Written = Kind == "array_last"          ? std::vector<unsigned>{0, 1, 2}
+                                            : Kind == "nonpod_array_last" ? std::vector<unsigned>{0, 1, 2, 4}
+                                                                          : std::vector<unsigned>{0, 1};
+      const unsigned Inputs = Conditional ? 7 : 1;
+      for (unsigned K = 0; K < Inputs; ++K) {
+        std::vector<uint32_t> A =
+            Conditional ? conditionalInputs(Assigned(K), TC, VF, TC * 131 + K)
+                        : std::vector<uint32_t>(TC);
+        if (!Conditional)
+          for (unsigned I = 0; I < TC; ++I)
+            A[I] = I * 7919u + 13u;
+        uint32_t RS[6] = {0x5a5a1234u, 0x77u, 5, 5, 5, 5};
+        S(A.data(), RS);
+        for (unsigned B = 0; B < 3; ++B) {
+          LoopFn *V = lookup(Builds[B].C, Name);
+          ASSERT_TRUE(V) << Name;
+          auto Counter = [&](const char *Global) {
+            Expected<orc::ExecutorAddr> Addr = Builds[B].C.Jit->lookup(Global);
+            EXPECT_TRUE(bool(Addr)) << Global;
+            return Addr ? Addr->toPtr<uint32_t *>() : nullptr;
+          };
+          uint32_t *Ctors = Counter("ctor.calls"), *Assigns = Counter("assign.calls"),
+                   *Dtors = Counter("dtor.calls");
+          ASSERT_TRUE(Ctors && Assigns && Dtors);
+          *Ctors = *Assigns = *Dtors = 0;
+          uint32_t RV[6] = {0x5a5a1234u, 0x77u, 5, 5, 5, 5};
+          V(A.data(), RV);
+          for (unsigned W : Written)
+            EXPECT_EQ(RS[W], RV[W]) << Name << ", " << BuildNames[B] << ", inputs " << K
+                                    << ", word " << W;
+          const unsigned Objects =
+              Kind == "nonpod_last" ? 1 : Kind == "nonpod_array_last" ? 3 : 0;
+          if (Objects && is_contained(Builds[B].MaskedFinals, Name)) {
+            EXPECT_EQ(VF * Objects, *Ctors) << Name << ", " << BuildNames[B];
+            EXPECT_EQ(Objects, *Assigns) << Name << ", " << BuildNames[B];
+            EXPECT_EQ(VF * Objects, *Dtors) << Name << ", " << BuildNames[B];
+          }
+        }
+      }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),
