@@ -688,7 +688,12 @@ void CodeGenLLVM::vectorizeStoreInstruction(VPLoadStoreInst *I, bool) {
     } else if (BlendMaskedPrivateStores && Private && !Reversed &&
                PrivateWidenMap.count(Private) && Private->getAllocatedType() == ValueTy) {
       Value *Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
-      Value *Old = Builder.CreateAlignedLoad(Wide->getType(), Addr, I->getAlignment(), "priv.lanes");
+      // The frozen lanes keep the code generator from folding the blend
+      // back into a masked store, which is slow on the stack and keeps
+      // the next iteration's load from taking the stored value directly.
+      Value *Old = Builder.CreateFreeze(
+          Builder.CreateAlignedLoad(Wide->getType(), Addr, I->getAlignment(), "priv.lanes"),
+          "priv.lanes.fr");
       S = Builder.CreateAlignedStore(Builder.CreateSelect(Mask, Wide, Old, "priv.blend"), Addr,
                                      I->getAlignment());
     } else {

@@ -4,7 +4,9 @@
 ; loaded from the original variable in the memory form. The loops' exact
 ; count fits in 32 bits: the indices are the lanes' i32 iteration counts.
 ; The stores under the branch into the private memories are loads of the
-; lanes' copies, blends and full stores; with the blend off, masked stores.
+; lanes' copies, frozen (the code generator then keeps the blend, not a
+; masked store on the stack), blends and full stores; with the blend off,
+; masked stores.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-blend-masked-private-stores=false %s | FileCheck %s --check-prefix=MASKED
@@ -64,10 +66,12 @@ exit:
 ; CHECK:         store <8 x i32> splat (i32 -1), ptr %priv.idx.mem.vec
 ; CHECK:       vector.body:
 ; CHECK:         %priv.lanes = load <8 x i32>, ptr %priv.idx.mem.vec, align 1
-; CHECK-NEXT:    %priv.blend = select <8 x i1> [[MASK:%.*]], <8 x i32> %vec.phi, <8 x i32> %priv.lanes
+; CHECK-NEXT:    %priv.lanes.fr = freeze <8 x i32> %priv.lanes
+; CHECK-NEXT:    %priv.blend = select <8 x i1> [[MASK:%.*]], <8 x i32> %vec.phi, <8 x i32> %priv.lanes.fr
 ; CHECK-NEXT:    store <8 x i32> %priv.blend, ptr %priv.idx.mem.vec, align 1
 ; CHECK-NEXT:    [[OLD:%.*]] = load <8 x i32>, ptr %x.vec, align 4
-; CHECK-NEXT:    [[NEW:%.*]] = select <8 x i1> [[MASK]], <8 x i32> %wide.load, <8 x i32> [[OLD]]
+; CHECK-NEXT:    [[FROZEN:%.*]] = freeze <8 x i32> [[OLD]]
+; CHECK-NEXT:    [[NEW:%.*]] = select <8 x i1> [[MASK]], <8 x i32> %wide.load, <8 x i32> [[FROZEN]]
 ; CHECK-NEXT:    store <8 x i32> [[NEW]], ptr %x.vec, align 4
 ; CHECK-NOT:     masked.store
 ; MASKED-LABEL: define void @in_memory(
