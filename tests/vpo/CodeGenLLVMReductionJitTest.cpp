@@ -744,16 +744,20 @@ const AnyOfCase AnyOfs[] = {
     {"anyof_i64", "i64", "icmp slt i32 %v, -1000", false, -2000, 500},
 };
 
-std::string anyOfLoop(const AnyOfCase &C, unsigned VF, unsigned TC) {
+/// `LoopID`, when not 0, names the loop's ID instead of the SIMD length:
+/// the function is then name + "_rem_" + TC.
+std::string anyOfLoop(const AnyOfCase &C, unsigned VF, unsigned TC, unsigned LoopID = 0) {
   std::string Ty = C.Type;
   std::string S;
   raw_string_ostream OS(S);
-  OS << "define void @" << C.Name << "_" << TC << "(ptr %a, ptr %res) {\n"
+  OS << "define void @" << C.Name << (LoopID ? "_rem_" : "_") << TC << "(ptr %a, ptr %res) {\n"
      << "entry:\n  %s = load " << Ty << ", ptr %res\n"
      << "  %alt.p = getelementptr inbounds " << Ty << ", ptr %res, i64 1\n"
      << "  %alt = load " << Ty << ", ptr %alt.p\n  br label %region\nregion:\n"
-     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
-     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << ") ]\n";
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"()";
+  if (!LoopID)
+    OS << ", \"QUAL.OMP.SIMDLEN\"(i32 " << VF << ")";
+  OS << " ]\n";
   if (TC == 0)
     OS << "  br i1 false, label %loop, label %exit\n";
   else
@@ -765,7 +769,10 @@ std::string anyOfLoop(const AnyOfCase &C, unsigned VF, unsigned TC) {
      << "  %r.next = select i1 %c, " << Ty << (C.PhiFirst ? " %r, " : " %alt, ") << Ty
      << (C.PhiFirst ? " %alt" : " %r") << "\n"
      << "  %i.next = add nuw nsw i64 %i, 1\n  %cc = icmp ult i64 %i.next, " << TC << "\n"
-     << "  br i1 %cc, label %loop, label %exit\nexit:\n"
+     << "  br i1 %cc, label %loop, label %exit";
+  if (LoopID)
+    OS << ", !llvm.loop !" << LoopID;
+  OS << "\nexit:\n"
      << "  %r.l = phi " << Ty << " [ %r.next, %loop ]" << (TC == 0 ? ", [ %s, %region ]" : "")
      << "\n"
      << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
@@ -782,15 +789,41 @@ TEST_P(CodeGenLLVMReductionJit, AnyOfReductionsGiveTheAlternativeOnlyWhereAnIter
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
   const unsigned Counts[] = {0, 1, VF - 1, VF, 8 * VF, 1000};
+  // Counts past a vector step, the rest in the masked remainder that the
+  // vector-length and vector-remainder pragmas ask for.
+  const unsigned RemainderCounts[] = {VF + 1, 2 * VF + 3};
   std::string M = Declarations;
   for (unsigned TC : Counts)
     for (const AnyOfCase &C : AnyOfs)
       M += anyOfLoop(C, VF, TC);
+  {
+    raw_string_ostream OS(M);
+    unsigned LoopID = 2000;
+    for (unsigned TC : RemainderCounts)
+      for (const AnyOfCase &C : AnyOfs) {
+        OS << anyOfLoop(C, VF, TC, ++LoopID);
+        OS << "!" << LoopID << " = distinct !{!" << LoopID << ", !91, !92}\n";
+      }
+    OS << "!91 = !{!\"llvm.loop.zemyx.vector.vectorlength\", i32 " << VF << "}\n"
+       << "!92 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n";
+  }
   const char *Vectorise = "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)";
   const char *Scalar = "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
   Compiled S = vpo_test::compileForHost(M, Scalar), V = vpo_test::compileForHost(M, Vectorise);
   ASSERT_TRUE(S.Error.empty()) << S.Error;
   ASSERT_TRUE(V.Error.empty()) << V.Error;
+  struct Row {
+    const AnyOfCase *C;
+    unsigned TC;
+    std::string Name;
+  };
+  std::vector<Row> Rows;
+  for (unsigned TC : Counts)
+    for (const AnyOfCase &C : AnyOfs)
+      Rows.push_back({&C, TC, std::string(C.Name) + "_" + std::to_string(TC)});
+  for (unsigned TC : RemainderCounts)
+    for (const AnyOfCase &C : AnyOfs)
+      Rows.push_back({&C, TC, std::string(C.Name) + "_rem_" + std::to_string(TC)});
   // Iteration `Hit` chooses the alternative (-1: none, TC: every one).
   auto Inputs = [](const AnyOfCase &C, unsigned TC, int Hit) {
     std::vector<int32_t> A(TC, C.Miss);
@@ -799,32 +832,36 @@ TEST_P(CodeGenLLVMReductionJit, AnyOfReductionsGiveTheAlternativeOnlyWhereAnIter
         A[I] = C.Hit;
     return A;
   };
-  for (unsigned TC : Counts)
-    for (const AnyOfCase &C : AnyOfs) {
-      std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
-      LoopFn *SF = lookup(S, Name), *VFn = lookup(V, Name);
-      ASSERT_TRUE(SF && VFn) << Name;
-      if (TC >= VF && TC % VF == 0) {
-        EXPECT_TRUE(is_contained(V.Vectorised, Name)) << Name << " stayed scalar";
-      }
-      std::vector<int> Hits{-1, 0, int(TC) - 1, int(TC) / 2, int(TC)};
-      for (int Hit : Hits)
-        for (bool SameAsStart : {false, true}) {
-          std::vector<int32_t> A = Inputs(C, TC, Hit);
-          // res[0] (the start) and res[1] (the alternative) of the type.
-          bool Wide = std::string(C.Type) == "i64";
-          int64_t Start = 0x1234567, Alt = SameAsStart ? Start : -9;
-          int64_t RS64[2] = {Start, Alt}, RV64[2] = {Start, Alt};
-          int32_t RS32[2] = {int32_t(Start), int32_t(Alt)}, RV32[2] = {RS32[0], RS32[1]};
-          SF(A.data(), Wide ? static_cast<void *>(RS64) : RS32);
-          VFn(A.data(), Wide ? static_cast<void *>(RV64) : RV32);
-          EXPECT_EQ(RS64[0], RV64[0]) << Name << " hit " << Hit << (SameAsStart ? " same" : "");
-          EXPECT_EQ(RS32[0], RV32[0]) << Name << " hit " << Hit << (SameAsStart ? " same" : "");
-          // The inputs choose the alternative exactly where a hit is.
-          int64_t Want = Hit < 0 || TC == 0 ? Start : Alt;
-          EXPECT_EQ(Want, Wide ? RV64[0] : int64_t(RV32[0])) << Name << " hit " << Hit;
-        }
+  for (const Row &R : Rows) {
+    const AnyOfCase &C = *R.C;
+    const unsigned TC = R.TC;
+    const std::string &Name = R.Name;
+    LoopFn *SF = lookup(S, Name), *VFn = lookup(V, Name);
+    ASSERT_TRUE(SF && VFn) << Name;
+    // Multiples of the factor run vector iterations only, counts below
+    // it one masked main loop, and the pragmas' loops a masked
+    // remainder: the final folds the lanes the mask kept.
+    if (TC != 0 && (TC % VF == 0 || TC < VF || Name.find("_rem_") != std::string::npos)) {
+      EXPECT_TRUE(is_contained(V.Vectorised, Name)) << Name << " stayed scalar";
     }
+    std::vector<int> Hits{-1, 0, int(TC) - 1, int(TC) / 2, int(TC)};
+    for (int Hit : Hits)
+      for (bool SameAsStart : {false, true}) {
+        std::vector<int32_t> A = Inputs(C, TC, Hit);
+        // res[0] (the start) and res[1] (the alternative) of the type.
+        bool Wide = std::string(C.Type) == "i64";
+        int64_t Start = 0x1234567, Alt = SameAsStart ? Start : -9;
+        int64_t RS64[2] = {Start, Alt}, RV64[2] = {Start, Alt};
+        int32_t RS32[2] = {int32_t(Start), int32_t(Alt)}, RV32[2] = {RS32[0], RS32[1]};
+        SF(A.data(), Wide ? static_cast<void *>(RS64) : RS32);
+        VFn(A.data(), Wide ? static_cast<void *>(RV64) : RV32);
+        EXPECT_EQ(RS64[0], RV64[0]) << Name << " hit " << Hit << (SameAsStart ? " same" : "");
+        EXPECT_EQ(RS32[0], RV32[0]) << Name << " hit " << Hit << (SameAsStart ? " same" : "");
+        // The inputs choose the alternative exactly where a hit is.
+        int64_t Want = Hit < 0 || TC == 0 ? Start : Alt;
+        EXPECT_EQ(Want, Wide ? RV64[0] : int64_t(RV32[0])) << Name << " hit " << Hit;
+      }
+  }
 }
 
 /// One scan: the clause's operator, the input phase's update and the scan

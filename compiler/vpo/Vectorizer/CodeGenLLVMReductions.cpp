@@ -571,25 +571,59 @@ static bool lanesComputedBy(unsigned FinalOpcode, const VPValue *Exit) {
   return true;
 }
 
+/// The two values a merge of the running value chooses between: a PHI's
+/// incoming values, or a blend's values (its operands are value, mask
+/// pairs); none for anything else.
+static SmallVector<const VPValue *, 2> mergedValues(const VPInstruction &I) {
+  SmallVector<const VPValue *, 2> Values;
+  if (const auto *Phi = dyn_cast<VPPHINode>(&I)) {
+    for (unsigned K = 0, E = Phi->getNumIncomingValues(); K != E; ++K)
+      Values.push_back(Phi->getIncomingValue(K));
+  } else if (I.getOpcode() == VPInstruction::Blend && I.getNumOperands() % 2 == 0) {
+    for (unsigned K = 0, E = I.getNumOperands(); K < E; K += 2)
+      Values.push_back(I.getOperand(K));
+  }
+  return Values;
+}
+
 /// Whether `Exit`, the lanes an any-of final folds, is a select between
 /// the reduction's header PHI and `Alt` whose result the PHI carries: then
-/// a lane holds either the start value or `Alt`.
+/// a lane holds either the start value or `Alt`. A masked loop carries the
+/// select through its new latch: a PHI, or once predicated a blend, of the
+/// select and of the header PHI where the mask skipped the body.
 static bool isAnyOfSelect(const VPValue &Exit, const VPValue &Alt) {
   const auto *Select = dyn_cast<VPInstruction>(&Exit);
   // Through the loop-closing PHIs after the loop.
-  while (const auto *Closing = dyn_cast_or_null<VPPHINode>(Select))
-    Select = Closing->getNumIncomingValues() == 1 && isOutsideLoops(*Closing)
-                 ? dyn_cast<VPInstruction>(Closing->getIncomingValue(0u))
-                 : nullptr;
-  if (!Select || Select->getOpcode() != Instruction::Select)
+  while (const auto *Closing = dyn_cast_or_null<VPPHINode>(Select)) {
+    if (Closing->getNumIncomingValues() != 1 || !isOutsideLoops(*Closing))
+      break;
+    Select = dyn_cast<VPInstruction>(Closing->getIncomingValue(0u));
+  }
+  if (!Select)
     return false;
+  const VPInstruction *Carried = Select;
+  if (Select->getOpcode() != Instruction::Select) {
+    SmallVector<const VPValue *, 2> Values = mergedValues(*Select);
+    if (Values.size() != 2 || isOutsideLoops(*Select))
+      return false;
+    const auto *First = dyn_cast<VPInstruction>(Values[0]);
+    const auto *Second = dyn_cast<VPInstruction>(Values[1]);
+    Select = First && First->getOpcode() == Instruction::Select ? First : Second;
+    const VPValue *Kept = Select == First ? Values[1] : Values[0];
+    if (!Select || Select->getOpcode() != Instruction::Select ||
+        !is_contained(Select->operands(), Kept) || !isa<VPPHINode>(Kept))
+      return false;
+  }
   for (unsigned K : {1u, 2u}) {
     const auto *Phi = dyn_cast<VPPHINode>(Select->getOperand(K));
     if (!Phi || Select->getOperand(3 - K) != &Alt || Phi->getNumIncomingValues() != 2)
       continue;
+    // A merge in place of the select keeps the header PHI's own value.
+    if (Carried != Select && !is_contained(mergedValues(*Carried), Phi))
+      continue;
     const VPValue *In0 = Phi->getIncomingValue(0u), *In1 = Phi->getIncomingValue(1u);
-    if ((isa<VPReductionInit>(In0) && In1 == Select) ||
-        (isa<VPReductionInit>(In1) && In0 == Select))
+    if ((isa<VPReductionInit>(In0) && In1 == Carried) ||
+        (isa<VPReductionInit>(In1) && In0 == Carried))
       return true;
   }
   return false;
