@@ -72,16 +72,8 @@ int RunChild(const char* self, const std::string& name, Mode mode, double& secon
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 && std::strcmp(argv[1], "child") == 0)
-        return Child(argv[2]);
-#ifdef ZEMYX_ICD_DIR
-    setenv("OCL_ICD_VENDORS", ZEMYX_ICD_DIR, 0);
-#endif
-    if (!ZemyxHostRunsForcedTier())
-    {
-        std::printf("skipped (%s)\n", std::getenv("CL_CONFIG_CPU_TARGET_ARCH"));
-        return 0;
-    }
+    if (const std::optional<int> status = StartTimedBench(argc, argv, Child))
+        return *status;
     std::printf("%-8s %12s %12s %12s %9s %7s\n", "kernel", "on_ms", "off_ms", "default_ms",
                 "speed_up", "goal");
     int status = 0;

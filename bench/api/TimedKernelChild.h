@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -120,4 +121,24 @@ inline int RunTimedChild(const char* self, const std::string& name, const char* 
     if (deviation)
         *deviation = worst;
     return read == (deviation ? 3 : 2) ? 0 : 1;
+}
+
+/// The start of such a bench's main: "`argv[0]` child <name>" runs
+/// `child(name)` and gives its status; otherwise the loader is pointed at
+/// this build's library and, when the host cannot run the forced tier, the
+/// bench prints "skipped" and gives 0. Gives nothing when the parent goes on.
+inline std::optional<int> StartTimedBench(int argc, char** argv,
+                                          int (*child)(const std::string&))
+{
+    if (argc > 2 && std::strcmp(argv[1], "child") == 0)
+        return child(argv[2]);
+#ifdef ZEMYX_ICD_DIR
+    setenv("OCL_ICD_VENDORS", ZEMYX_ICD_DIR, 0);
+#endif
+    if (!ZemyxHostRunsForcedTier())
+    {
+        std::printf("skipped (%s)\n", std::getenv("CL_CONFIG_CPU_TARGET_ARCH"));
+        return 0;
+    }
+    return std::nullopt;
 }

@@ -50,6 +50,18 @@ private:
   bool saved = false;
 };
 
+/// Fresh copies of the loop-nest module, or of the corpus's modules.
+std::vector<std::unique_ptr<llvm::Module>> copyModules(const BenchSupport::LoopNestModules& set,
+                                                       bool loopNests) {
+  std::vector<std::unique_ptr<llvm::Module>> copies;
+  if (loopNests)
+    copies.push_back(llvm::CloneModule(*set.loopNests));
+  else
+    for (const auto& module : set.corpus.modules)
+      copies.push_back(llvm::CloneModule(*module));
+  return copies;
+}
+
 void BM_LoopOptRoundTrip(benchmark::State& state) {
   BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
   if (!set.error.empty()) {
@@ -65,12 +77,7 @@ void BM_LoopOptRoundTrip(benchmark::State& state) {
   const llvm::PipelinePassRegistry& registry = llvm::PipelinePassRegistry::getDefault();
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::unique_ptr<llvm::Module>> copies;
-    if (loopNests)
-      copies.push_back(llvm::CloneModule(*set.loopNests));
-    else
-      for (const auto& module : set.corpus.modules)
-        copies.push_back(llvm::CloneModule(*module));
+    std::vector<std::unique_ptr<llvm::Module>> copies = copyModules(set, loopNests);
     state.ResumeTiming();
     for (auto& copy : copies)
       BenchSupport::OptimiseO3(*copy, set.corpus.machine.get(), options, registry);
@@ -155,12 +162,7 @@ void BM_LoopOptCleanupShare(benchmark::State& state) {
   double whole = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::unique_ptr<llvm::Module>> copies;
-    if (loopNests)
-      copies.push_back(llvm::CloneModule(*set.loopNests));
-    else
-      for (const auto& module : set.corpus.modules)
-        copies.push_back(llvm::CloneModule(*module));
+    std::vector<std::unique_ptr<llvm::Module>> copies = copyModules(set, loopNests);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     for (auto& copy : copies)

@@ -453,6 +453,17 @@ TEST_F(MemoryCommandTest, LargeFillsKeepThePatternInPhase)
     }
 }
 
+/// A buffer or image of `dims` dimensions, `padding` bytes after each row,
+/// and the region of it a command works on.
+struct RegionCase
+{
+    cl_mem_object_type type;
+    cl_uint dims;
+    size_t element, width, height, depth, padding;
+    size_t origin[3];
+    size_t region[3];
+};
+
 // Copies large enough to be shared by the workers: a buffer range at odd
 // offsets, and regions of 2-D and 3-D images with padded rows, inner origins
 // and a region that stops short of the edges, so that the pieces must each
@@ -460,14 +471,7 @@ TEST_F(MemoryCommandTest, LargeFillsKeepThePatternInPhase)
 // arrives; nothing outside it is written.
 TEST_F(MemoryCommandTest, LargeCopiesKeepEveryRowAndTouchNothingElse)
 {
-    struct Case
-    {
-        cl_mem_object_type type;
-        cl_uint dims;
-        size_t element, width, height, depth, padding;
-        size_t origin[3];
-        size_t region[3];
-    };
+    using Case = RegionCase;
     const Case cases[] = {
         {CL_MEM_OBJECT_BUFFER, 1, 1, (size_t(9) << 20) + 64, 1, 1, 0, {5, 0, 0}, {(size_t(9) << 20) + 7, 1, 1}},
         {CL_MEM_OBJECT_IMAGE2D, 2, 4, 1000, 2600, 1, 20, {3, 7, 0}, {990, 2590, 1}},
@@ -520,14 +524,7 @@ TEST_F(MemoryCommandTest, LargeCopiesKeepEveryRowAndTouchNothingElse)
 // and nothing outside the region is written.
 TEST_F(MemoryCommandTest, FillsOfManyRowsKeepEveryRowInPhaseAndTouchNothingElse)
 {
-    struct Case
-    {
-        cl_mem_object_type type;
-        cl_uint dims;
-        size_t element, width, height, depth, padding;
-        size_t origin[3];
-        size_t region[3];
-    };
+    using Case = RegionCase;
     const Case cases[] = {
         {CL_MEM_OBJECT_IMAGE2D, 2, 4, 300, 40, 1, 12, {3, 5, 0}, {290, 33, 1}},
         {CL_MEM_OBJECT_IMAGE2D, 2, 8, 1030, 1300, 1, 8, {1, 2, 0}, {1027, 1290, 1}},

@@ -2167,6 +2167,24 @@ void expectElementKernelsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<cons
   }
 }
 
+/// Runs the byte kernel, left scalar and vectorised, over counts 0 to 31
+/// from every byte offset 0 to 63 past a 64-byte boundary: the two must
+/// write the same, and the bytes around what a loop writes must stay.
+void expectByteKernelsAgree(KernelFn *S, KernelFn *V, unsigned Seed, const std::string &At) {
+  alignas(64) uint8_t In[256], OutS[256], OutV[256];
+  std::mt19937 Random(Seed);
+  for (uint8_t &Byte : In)
+    Byte = uint8_t(Random());
+  for (int32_t N = 0; N < 32; ++N)
+    for (size_t Offset = 0; Offset < 64; ++Offset) {
+      std::memset(OutS, 0x7f, sizeof OutS);
+      std::memset(OutV, 0x7f, sizeof OutV);
+      S(In + Offset, nullptr, OutS + Offset, N, 0);
+      V(In + Offset, nullptr, OutV + Offset, N, 0);
+      EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS)) << At << "n " << N << ", offset " << Offset;
+    }
+}
+
 /// A narrow-counter kernel of `EdgeKernels` and the counts it runs with:
 /// `N` for the 32-bit and narrower counters, `N64` for the 64-bit ones.
 struct CounterCase {
@@ -2826,18 +2844,7 @@ TEST_F(CodeGenLLVMJit, PeelSkipsAddressesNoCountAligns) {
   EXPECT_TRUE(is_contained(Vector.Peeled, "bytes"));
   KernelFn *S = lookup(Scalar, "bytes"), *V = lookup(Vector, "bytes");
   ASSERT_TRUE(S && V);
-  alignas(64) uint8_t In[256], OutS[256], OutV[256];
-  std::mt19937 Random(31);
-  for (uint8_t &Byte : In)
-    Byte = uint8_t(Random());
-  for (int32_t N = 0; N < 32; ++N)
-    for (size_t Offset = 0; Offset < 64; ++Offset) {
-      std::memset(OutS, 0x7f, sizeof OutS);
-      std::memset(OutV, 0x7f, sizeof OutV);
-      S(In + Offset, nullptr, OutS + Offset, N, 0);
-      V(In + Offset, nullptr, OutV + Offset, N, 0);
-      EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS)) << "n " << N << ", offset " << Offset;
-    }
+  expectByteKernelsAgree(S, V, 31, "");
 }
 
 // Reductions across the peel: the peel's partial value starts the vector
@@ -3412,19 +3419,8 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersAfterPeelsComputeWhatTheScalarOnesDo) {
     EXPECT_TRUE(is_contained(Vector.MaskedRemainders, "bytes"));
     KernelFn *S = lookup(Scalar, "bytes"), *V = lookup(Vector, "bytes");
     ASSERT_TRUE(S && V);
-    alignas(64) uint8_t In[256], OutS[256], OutV[256];
-    std::mt19937 Random(37);
-    for (uint8_t &Byte : In)
-      Byte = uint8_t(Random());
-    for (int32_t N = 0; N < 32; ++N)
-      for (size_t Offset = 0; Offset < 64; ++Offset) {
-        std::memset(OutS, 0x7f, sizeof OutS);
-        std::memset(OutV, 0x7f, sizeof OutV);
-        S(In + Offset, nullptr, OutS + Offset, N, 0);
-        V(In + Offset, nullptr, OutV + Offset, N, 0);
-        EXPECT_EQ(0, std::memcmp(OutS, OutV, sizeof OutS))
-            << "bytes, n " << N << ", offset " << Offset << (Check ? "" : ", no threshold check");
-      }
+    expectByteKernelsAgree(S, V, 37,
+                           std::string("bytes") + (Check ? "" : ", no threshold check") + ", ");
   }
 }
 
