@@ -27,6 +27,8 @@
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -262,6 +264,130 @@ void LoopNestKernels::ExpectHostModelResults() {
         expected[i] = expected[i] * expected[i] + 1.0f;
       Run("unrolled", 2, {Address(a.data()), uint64_t(3 * n)}, 1, 1);
       EXPECT_EQ(a, expected) << "unrolled";
+    }
+    // convolution: a 3x3 window over an n x (n + 2) grid.
+    {
+      const int rows = n, cols = n + 2;
+      const std::vector<float> in = SmallFloats(random, rows * cols);
+      const std::vector<float> weights = SmallFloats(random, 9);
+      std::vector<float> out(rows * cols, 5.0f), expected = out;
+      for (int r = 1; r < rows - 1; ++r)
+        for (int q = 1; q < cols - 1; ++q) {
+          float sum = 0.0f;
+          for (int u = -1; u <= 1; ++u)
+            for (int v = -1; v <= 1; ++v)
+              sum += weights[(u + 1) * 3 + v + 1] * in[(r + u) * cols + q + v];
+          expected[r * cols + q] = sum;
+        }
+      Run("convolution", 5,
+          {Address(in.data()), Address(weights.data()), Address(out.data()), uint64_t(rows),
+           uint64_t(cols)},
+          1, 1);
+      EXPECT_EQ(out, expected) << "convolution";
+    }
+    // prefix_sum: an inclusive scan; the element after the range stays.
+    {
+      const std::vector<int32_t> in = SmallInts(random, 32, -20, 20);
+      std::vector<int32_t> out(32, 77), expected = out;
+      const int count = 4 * n;
+      expected[0] = in[0];
+      for (int i = 1; i < count; ++i)
+        expected[i] = expected[i - 1] + in[i];
+      Run("prefix_sum", 3, {Address(in.data()), Address(out.data()), uint64_t(count)}, 1, 1);
+      EXPECT_EQ(out, expected) << "prefix_sum";
+    }
+    // histogram: sixteen bins, counted onto what they held.
+    {
+      const std::vector<int32_t> values = SmallInts(random, 64, 0, 1000);
+      const std::vector<uint32_t> in(values.begin(), values.end());
+      std::vector<uint32_t> bins(17, 3), expected = bins;
+      for (int i = 0; i < 8 * n; ++i)
+        ++expected[in[i] & 15];
+      Run("histogram", 3, {Address(in.data()), Address(bins.data()), uint64_t(8 * n)}, 1, 1);
+      EXPECT_EQ(bins, expected) << "histogram";
+    }
+    // escape: iterations until the fixed-point orbit leaves radius 2.
+    {
+      const std::vector<int32_t> cx = SmallInts(random, items, -600, 200);
+      const std::vector<int32_t> cy = SmallInts(random, items, -300, 300);
+      for (int budget : {1, 5 * n}) {
+        std::vector<int32_t> count(items, -1), expected(items);
+        for (size_t g = 0; g < items; ++g) {
+          int32_t x = 0, y = 0, k = 0;
+          do {
+            const int32_t xx = (x * x) >> 8, yy = (y * y) >> 8;
+            y = ((2 * x * y) >> 8) + cy[g];
+            x = xx - yy + cx[g];
+            ++k;
+          } while (((x * x + y * y) >> 8) < 4 * 256 && k < budget);
+          expected[g] = k;
+        }
+        Run("escape", 4,
+            {Address(cx.data()), Address(cy.data()), Address(count.data()), uint64_t(budget)},
+            items, items);
+        EXPECT_EQ(count, expected) << "escape " << budget;
+      }
+    }
+    // reversed: a count-down copy and the differences of pairs.
+    {
+      const int count = 2 * n;
+      const std::vector<int32_t> in = SmallInts(random, 16, -100, 100);
+      std::vector<int32_t> out(16, 11), pairs(16, 13), expectedOut = out, expectedPairs = pairs;
+      for (int i = count - 1; i >= 0; --i)
+        expectedOut[i] = in[count - 1 - i] * 3;
+      for (int i = 0; i < count - 1; i += 2)
+        expectedPairs[i / 2] = in[i] - in[i + 1];
+      Run("reversed", 4,
+          {Address(in.data()), Address(out.data()), Address(pairs.data()), uint64_t(count)}, 1,
+          1);
+      EXPECT_EQ(out, expectedOut) << "reversed";
+      EXPECT_EQ(pairs, expectedPairs) << "reversed, by two";
+    }
+    // float3_walk: every third element, 16 bytes each.
+    {
+      const int count = 3 * n + 1;
+      const std::vector<float> v = SmallFloats(random, 4 * count);
+      std::vector<float> out(16, 8.0f), expected = out;
+      for (int i = 0; i < count; i += 3)
+        expected[i / 3] = v[4 * i] + v[4 * i + 1] * v[4 * i + 2];
+      Run("float3_walk", 3, {Address(v.data()), Address(out.data()), uint64_t(count)}, 1, 1);
+      EXPECT_EQ(out, expected) << "float3_walk";
+    }
+    // wide_ivs: uint rows, a long column index counting down.
+    {
+      const uint32_t rows = static_cast<uint32_t>(n);
+      const int64_t columns = n + 1;
+      const std::vector<int32_t> values = SmallInts(random, 64, 0, 100000);
+      const std::vector<uint32_t> in(values.begin(), values.end());
+      std::vector<uint32_t> out(16, 21), expected = out;
+      for (uint32_t i = 0; i < rows; ++i) {
+        uint32_t sum = 0;
+        for (int64_t j = columns - 1; j >= 0; --j)
+          sum += in[i * uint32_t(columns) + uint32_t(j)] * uint32_t(j + 1);
+        expected[i] = sum;
+      }
+      Run("wide_ivs", 4,
+          {Address(in.data()), Address(out.data()), uint64_t(rows), uint64_t(columns)}, 1, 1);
+      EXPECT_EQ(out, expected) << "wide_ivs";
+    }
+    // builtins: fmax, fabs, floor, fmin; clamp, abs, min.
+    {
+      const int count = 4 * n;
+      const std::vector<float> a = SmallFloats(random, 32);
+      const std::vector<int32_t> b = SmallInts(random, 32, -60, 60);
+      std::vector<float> f(32, 2.0f), expectedF = f;
+      std::vector<int32_t> k(32, 4), expectedK = k;
+      for (int i = 0; i < count; ++i) {
+        expectedF[i] =
+            std::fmax(std::fabs(a[i]), std::floor(a[i] * 0.5f)) + std::fmin(a[i], 1.0f);
+        expectedK[i] = std::clamp(std::abs(b[i]), 2, 40) + std::min(b[i], 0);
+      }
+      Run("builtins", 5,
+          {Address(a.data()), Address(b.data()), Address(f.data()), Address(k.data()),
+           uint64_t(count)},
+          1, 1);
+      EXPECT_EQ(f, expectedF) << "builtins";
+      EXPECT_EQ(k, expectedK) << "builtins";
     }
   }
 }

@@ -145,3 +145,113 @@ __kernel void barrier_loop(__global int* data, __local int* tile, int steps) {
   data[get_global_id(0)] = acc;
 }
 #endif
+
+#if defined(KERNEL_convolution) || defined(ALL)
+// A 3x3 convolution over the interior of a rows x cols grid: the two
+// window loops have constant counts.
+__kernel void convolution(__global const float* in, __constant float* weights,
+                          __global float* out, int rows, int cols) {
+  for (int r = 1; r < rows - 1; ++r)
+    for (int q = 1; q < cols - 1; ++q) {
+      float sum = 0.0f;
+      for (int u = -1; u <= 1; ++u)
+        for (int v = -1; v <= 1; ++v)
+          sum += weights[(u + 1) * 3 + v + 1] * in[(r + u) * cols + q + v];
+      out[r * cols + q] = sum;
+    }
+}
+#endif
+
+#if defined(KERNEL_prefix_sum) || defined(ALL)
+// An inclusive scan: each element reads the one stored before it.
+__kernel void prefix_sum(__global const int* in, __global int* out, int n) {
+  out[0] = in[0];
+  for (int i = 1; i < n; ++i)
+    out[i] = out[i - 1] + in[i];
+}
+#endif
+
+#if defined(KERNEL_histogram) || defined(ALL)
+// Counts into bins chosen by the data: an indirect read-modify-write.
+__kernel void histogram(__global const uint* in, __global uint* bins, int n) {
+  for (int i = 0; i < n; ++i)
+    bins[in[i] & 15]++;
+}
+#endif
+
+#if defined(KERNEL_escape) || defined(ALL)
+// A do-while escape loop in fixed point: runs until the point leaves the
+// radius or the budget is spent, at least once.
+__kernel void escape(__global const int* cx, __global const int* cy, __global int* count,
+                     int budget) {
+  const size_t g = get_global_id(0);
+  int x = 0, y = 0, k = 0;
+  do {
+    const int xx = (x * x) >> 8, yy = (y * y) >> 8;
+    y = ((2 * x * y) >> 8) + cy[g];
+    x = xx - yy + cx[g];
+    ++k;
+  } while (((x * x + y * y) >> 8) < 4 * 256 && k < budget);
+  count[g] = k;
+}
+#endif
+
+#if defined(KERNEL_escape_budget_first)
+// The escape loop with the budget tested first. Not in the set: the
+// vectoriser's code generator recurses without end on it (getVectorValue and
+// getScalarValue call each other) until the build's stack runs out; the
+// disabled LoopNestKernelsFaults test builds it.
+__kernel void escape_budget_first(__global const int* cx, __global const int* cy,
+                                  __global int* count, int budget) {
+  const size_t g = get_global_id(0);
+  int x = 0, y = 0, k = 0;
+  do {
+    const int xx = (x * x) >> 8, yy = (y * y) >> 8;
+    y = ((2 * x * y) >> 8) + cy[g];
+    x = xx - yy + cx[g];
+    ++k;
+  } while (k < budget && ((x * x + y * y) >> 8) < 4 * 256);
+  count[g] = k;
+}
+#endif
+
+#if defined(KERNEL_reversed) || defined(ALL)
+// A loop counting down, and one stepping by two.
+__kernel void reversed(__global const int* in, __global int* out, __global int* pairs, int n) {
+  for (int i = n - 1; i >= 0; --i)
+    out[i] = in[n - 1 - i] * 3;
+  for (int i = 0; i < n - 1; i += 2)
+    pairs[i / 2] = in[i] - in[i + 1];
+}
+#endif
+
+#if defined(KERNEL_float3_walk) || defined(ALL)
+// Every third float3: a stride of three 16-byte elements.
+__kernel void float3_walk(__global const float3* v, __global float* out, int n) {
+  for (int i = 0; i < n; i += 3)
+    out[i / 3] = v[i].x + v[i].y * v[i].z;
+}
+#endif
+
+#if defined(KERNEL_wide_ivs) || defined(ALL)
+// Unsigned and 64-bit induction variables, the inner one reversed.
+__kernel void wide_ivs(__global const uint* in, __global uint* out, uint n, long m) {
+  for (uint i = 0; i < n; ++i) {
+    uint sum = 0;
+    for (long j = m - 1; j >= 0; --j)
+      sum += in[i * (uint)m + (uint)j] * (uint)(j + 1);
+    out[i] = sum;
+  }
+}
+#endif
+
+#if defined(KERNEL_builtins) || defined(ALL)
+// Math built-ins in the loop body; exact on small integers.
+__kernel void builtins(__global const float* a, __global const int* b, __global float* f,
+                       __global int* k, int n) {
+  for (int i = 0; i < n; ++i) {
+    f[i] = fmax(fabs(a[i]), floor(a[i] * 0.5f)) + fmin(a[i], 1.0f);
+    k[i] = clamp((int)abs(b[i]), 2, 40) + min(b[i], 0);
+  }
+}
+#endif
