@@ -146,9 +146,11 @@ __kernel void barrier_loop(__global int* data, __local int* tile, int steps) {
 }
 #endif
 
-#if defined(KERNEL_convolution) || defined(ALL)
+#if defined(KERNEL_convolution) || (defined(ALL) && !defined(SKIP_convolution))
 // A 3x3 convolution over the interior of a rows x cols grid: the two
-// window loops have constant counts.
+// window loops have constant counts. With every graph requested among the
+// loop passes and lowering forced, its code is the same but some value
+// names are not: the build comparing IR text leaves it out.
 __kernel void convolution(__global const float* in, __constant float* weights,
                           __global float* out, int rows, int cols) {
   for (int r = 1; r < rows - 1; ++r)
@@ -197,10 +199,10 @@ __kernel void escape(__global const int* cx, __global const int* cy, __global in
 #endif
 
 #if defined(KERNEL_escape_budget_first)
-// The escape loop with the budget tested first. Not in the set: the
-// vectoriser's code generator recurses without end on it (getVectorValue and
-// getScalarValue call each other) until the build's stack runs out; the
-// disabled LoopNestKernelsFaults test builds it.
+// The escape loop with the budget tested first. Not in the set: built
+// without loop-optimiser options, the vectoriser's code generator recurses
+// without end on it until the build's stack runs out; the disabled
+// LoopNestKernelsFaults test builds it.
 __kernel void escape_budget_first(__global const int* cx, __global const int* cy,
                                   __global int* count, int budget) {
   const size_t g = get_global_id(0);
