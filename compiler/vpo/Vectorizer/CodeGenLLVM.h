@@ -132,9 +132,13 @@ public:
   /// assumptions, every header PHI steps by a constant or runs a reduction
   /// the plan finalises, values used after the loop are the plan's finals,
   /// no private lives in memory, and the plan computes a vector trip count.
-  /// Changes nothing.
+  /// With `OnlyMaskedRuns` the source loop is kept only for a masked
+  /// remainder that runs every iteration the vector loop leaves, and never
+  /// runs itself: privates in memory are then allowed, each loop's final
+  /// writing the original after the one before. Changes nothing.
   static bool canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
-                                     PredicatedScalarEvolution &PSE);
+                                     PredicatedScalarEvolution &PSE,
+                                     bool OnlyMaskedRuns = false);
   /// Keeps the source loop as the scalar remainder of the vector loop:
   /// "vec.tc.check" skips the vector code when the trip count is below
   /// VF * UF, "remtc.check" after it skips the remainder when the vector

@@ -75,7 +75,7 @@ static const VPValue *getReductionFinalOf(const VPlanVector &Plan, const Loop &L
 }
 
 bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
-                                         PredicatedScalarEvolution &PSE) {
+                                         PredicatedScalarEvolution &PSE, bool OnlyMaskedRuns) {
   ScalarEvolution &SE = *PSE.getSE();
   // The vector loop's count is read from the backedge-taken count: one that
   // holds only under run-time assumptions would need checks nothing emits.
@@ -115,11 +115,13 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
           return false;
       }
   // Privates kept in memory are finalised from the vector loop's lanes into
-  // memory the remainder does not know: those loops stay scalar.
+  // memory the source loop does not know: those loops stay scalar, unless
+  // only a masked remainder runs after the vector loop, which finalises
+  // its own lanes into the original after the vector loop's final.
   bool HasVectorTripCount = false;
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB) {
-      if (isa<VPAllocatePrivate>(I))
+      if (isa<VPAllocatePrivate>(I) && !OnlyMaskedRuns)
         return false;
       switch (I.getOpcode()) {
       case VPInstruction::PrivateFinalUncondMem:
@@ -130,7 +132,9 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
       case VPInstruction::PrivateNonPODArrayCtor:
       case VPInstruction::PrivateNonPODArrayDtor:
       case VPInstruction::PrivateLastValueNonPODArray:
-        return false;
+        if (!OnlyMaskedRuns)
+          return false;
+        break;
       case VPInstruction::VectorTripCountCalculation:
         HasVectorTripCount = true;
         break;
