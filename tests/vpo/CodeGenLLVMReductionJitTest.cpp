@@ -138,21 +138,34 @@ std::string reductionLoop(const ReductionCase &C, unsigned VF, unsigned TC) {
   return S;
 }
 
+/// The latch's loop ID `!Id`, none for 0.
+std::string loopIdSuffix(unsigned Id) {
+  return Id ? ", !llvm.loop !" + std::to_string(Id) : std::string();
+}
+
+/// The simdlen clause VF, then a comma; nothing for a loop with an ID,
+/// whose pragmas give the factor (the clause would also add plans for
+/// smaller factors, which a vector remainder pragma could then pick).
+std::string simdlenClause(unsigned VF, unsigned LoopId) {
+  return LoopId ? std::string() : "\"QUAL.OMP.SIMDLEN\"(i32 " + std::to_string(VF) + "), ";
+}
+
 /// A last private written every iteration, and the induction used after
-/// the loop: res[0] = a[TC - 1] * 3, res[1] = TC.
-std::string lastPrivateLoop(unsigned VF, unsigned TC) {
+/// the loop: res[0] = a[TC - 1] * 3, res[1] = TC. A loop ID, when given,
+/// is `LoopId`.
+std::string lastPrivateLoop(unsigned VF, unsigned TC, unsigned LoopId = 0) {
   std::string S;
   raw_string_ostream OS(S);
   OS << "define void @lastprivate_" << TC << "(ptr %a, ptr %res) {\n"
      << "entry:\n  %x = alloca i32\n  br label %region\nregion:\n"
      << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
-     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), "
+     << simdlenClause(VF, LoopId)
      << "\"QUAL.OMP.LASTPRIVATE:TYPED\"(ptr %x, i32 0, i32 1) ]\n  br label %loop\n"
      << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
      << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
      << "  %v = load i32, ptr %p, align 4\n  %w = mul i32 %v, 3\n"
      << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
-     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  br i1 %c, label %loop, label %exit" << loopIdSuffix(LoopId) << "\nexit:\n"
      << "  %w.l = phi i32 [ %w, %loop ]\n  %n.l = phi i64 [ %i.next, %loop ]\n"
      << "  store i32 %w.l, ptr %x\n"
      << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
@@ -165,23 +178,26 @@ std::string lastPrivateLoop(unsigned VF, unsigned TC) {
 /// Last privates kept in memory: an array of three i32 (copied whole from
 /// the last lane), a non-POD struct with a constructor, a copy assignment
 /// and a destructor that count their calls, and an array of three such
-/// structs: res = the private after the last iteration.
-std::string memoryLastPrivateLoops(unsigned VF, unsigned TC) {
+/// structs: res = the private after the last iteration. Loop IDs, when
+/// given, are `LoopId`, `LoopId` + 1 and `LoopId` + 2.
+std::string memoryLastPrivateLoops(unsigned VF, unsigned TC, unsigned LoopId = 0) {
   std::string S;
   raw_string_ostream OS(S);
+  unsigned NextId = LoopId;
   auto Loop = [&](const char *Name, const char *Ty, const char *Clause, const char *Body,
                   unsigned Bytes) {
+    const std::string Id = loopIdSuffix(LoopId ? NextId++ : 0);
     OS << "define void @" << Name << "_" << TC << "(ptr %a, ptr %res) {\n"
        << "entry:\n  %x = alloca " << Ty << ", align 4\n  br label %region\nregion:\n"
        << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
-       << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), " << Clause << " ]\n  br label %loop\n"
+       << simdlenClause(VF, LoopId) << Clause << " ]\n  br label %loop\n"
        << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
        << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
        << "  %v = load i32, ptr %p, align 4\n  store i32 %v, ptr %x, align 4\n"
        << "  %e1 = getelementptr inbounds i32, ptr %x, i64 1\n"
        << "  %it = trunc i64 %i to i32\n  store i32 %it, ptr %e1, align 4\n" << Body
        << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
-       << "  br i1 %c, label %loop, label %exit\nexit:\n"
+       << "  br i1 %c, label %loop, label %exit" << Id << "\nexit:\n"
        << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
        << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %x, i64 " << Bytes
        << ", i1 false)\n  ret void\n}\n";
@@ -550,9 +566,11 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
 ///  - "cond_memory": the clause's variable stored to under the branch;
 ///  - "cond_counter32", "cond_from_minus3": the branch form with a 32-bit
 ///    counter, from 0 and from -3.
-std::string conditionalLastPrivateLoops(unsigned VF, unsigned TC) {
+/// Loop IDs, when given, are `LoopId` to `LoopId` + 5, in this order.
+std::string conditionalLastPrivateLoops(unsigned VF, unsigned TC, unsigned LoopId = 0) {
   std::string S;
   raw_string_ostream OS(S);
+  unsigned NextId = LoopId;
   // The counter: i64 from 0, or i32 from `Start`; the element is a[i - Start].
   auto Loop = [&](const char *Name, const char *Clause, const char *Body, const char *LiveOut,
                   bool Counter32 = false, int Start = 0) {
@@ -562,7 +580,8 @@ std::string conditionalLastPrivateLoops(unsigned VF, unsigned TC) {
        << "entry:\n  %x = alloca i32, align 4\n  %x0 = load i32, ptr %res\n"
        << "  store i32 %x0, ptr %x\n  br label %region\nregion:\n"
        << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
-       << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << ")" << Clause << " ]\n"
+       << (LoopId ? "" : "\"QUAL.OMP.SIMDLEN\"(i32 " + std::to_string(VF) + ")")
+       << (LoopId ? Clause + 2 : Clause) << " ]\n"
        << "  br label %ph\nph:\n  %x.st = load i32, ptr %x\n";
     // No iteration: the loop is behind a test of the count.
     if (TC == 0)
@@ -576,7 +595,8 @@ std::string conditionalLastPrivateLoops(unsigned VF, unsigned TC) {
        << "  %p = getelementptr inbounds i32, ptr %a, " << Iv << " %e\n"
        << "  %v = load i32, ptr %p, align 4\n  %pos = icmp sgt i32 %v, 0\n" << Body
        << "  %i.next = add nsw " << Iv << " %i, 1\n  %c = icmp slt " << Iv << " %i.next, "
-       << int(TC) + Start << "\n  br i1 %c, label %loop, label %exit\nexit:\n";
+       << int(TC) + Start << "\n  br i1 %c, label %loop, label %exit"
+       << loopIdSuffix(LoopId ? NextId++ : 0) << "\nexit:\n";
     if (Register) {
       OS << "  %x.l = phi i32 [ " << LiveOut << ", %latch ]";
       if (TC == 0)
@@ -1125,8 +1145,11 @@ struct PrivateFinalBuild {
   std::vector<std::string> MaskedFinals;
 };
 
+/// Also no iteration (the conditional forms only: the other loops test
+/// their count at the latch) and a large count no factor divides.
 std::vector<unsigned> privateFinalCounts(unsigned VF) {
-  std::vector<unsigned> Counts = {1, VF / 2 + 1, VF - 1, VF, 2 * VF + 3, 3 * VF - 1};
+  std::vector<unsigned> Counts = {0,      1,          VF / 2 + 1,  VF - 1, VF,
+                                  VF + 1, 2 * VF + 3, 3 * VF - 1, 1003};
   Counts.erase(std::unique(Counts.begin(), Counts.end()), Counts.end());
   return Counts;
 }
@@ -1155,27 +1178,38 @@ std::string registerLiveOutLoop(unsigned TC) {
   return S;
 }
 
-/// The loop IDs of `registerLiveOutLoop` for `Counts`: the vector length
-/// VF and the vector-remainder pragma.
-std::string loopPragmas(unsigned VF, ArrayRef<unsigned> Counts) {
+/// The loop IDs `Ids`: the vector length VF and the vector-remainder
+/// pragma.
+std::string loopPragmas(unsigned VF, ArrayRef<unsigned> Ids) {
   std::string S;
   raw_string_ostream OS(S);
-  for (unsigned TC : Counts)
-    OS << "!" << 1000 + TC << " = distinct !{!" << 1000 + TC << ", !91, !92}\n";
+  for (unsigned Id : Ids)
+    OS << "!" << Id << " = distinct !{!" << Id << ", !91, !92}\n";
   OS << "!91 = !{!\"llvm.loop.zemyx.vector.vectorlength\", i32 " << VF << "}\n"
      << "!92 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n";
   return S;
 }
 
 PrivateFinalBuild compilePrivateFinals(unsigned VF, bool Vectorise, MaskedBuild Kind) {
+  // Every loop asks for the factor and a vector remainder: loop IDs
+  // 1000 + TC, and 20000 + 10 TC + k for the k-th of the others.
   std::string M = Declarations;
-  M += loopPragmas(VF, privateFinalCounts(VF));
+  std::vector<unsigned> Ids;
   for (unsigned TC : privateFinalCounts(VF)) {
-    M += registerLiveOutLoop(TC);
-    M += lastPrivateLoop(VF, TC);
-    M += memoryLastPrivateLoops(VF, TC);
-    M += conditionalLastPrivateLoops(VF, TC);
+    const unsigned Base = 20000 + 10 * TC;
+    if (TC) {
+      M += registerLiveOutLoop(TC);
+      M += lastPrivateLoop(VF, TC, Base);
+      M += memoryLastPrivateLoops(VF, TC, Base + 1);
+      Ids.push_back(1000 + TC);
+      for (unsigned K = 0; K < 4; ++K)
+        Ids.push_back(Base + K);
+    }
+    M += conditionalLastPrivateLoops(VF, TC, Base + 4);
+    for (unsigned K = 4; K < 10; ++K)
+      Ids.push_back(Base + K);
   }
+  M += loopPragmas(VF, Ids);
   vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", Kind != MaskedBuild::Off);
   const bool Force = Kind == MaskedBuild::Remainders;
   vpo_test::OptionOverride<bool, true> NonMasked("vplan-enable-non-masked-vectorized-remainder",
@@ -1234,10 +1268,12 @@ TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane
     for (const std::string &Kind : Kinds) {
       const std::string Name = Kind + "_" + std::to_string(TC);
       const bool Conditional = Kind.rfind("cond_", 0) == 0;
+      if (!TC && !Conditional)
+        continue;
       // Below the factor: one masked main loop, its final under the mask;
       // a conditional one's lanes carry the iteration of their latest
       // assignment as in the unmasked loop.
-      if (TC < VF && Kind != "cond_from_minus3") {
+      if (TC && TC < VF && Kind != "cond_from_minus3") {
         for (unsigned K = 1; K < 3; ++K) {
           const auto &Found = Conditional ? Builds[K].C.Vectorised : Builds[K].MaskedFinals;
           EXPECT_TRUE(is_contained(Found, Name)) << Name << ", " << BuildNames[K];
@@ -1249,6 +1285,13 @@ TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane
       if (Kind == "liveout" && TC > VF && TC % VF != 0) {
         for (unsigned K = 1; K < 3; ++K)
           EXPECT_TRUE(is_contained(Builds[K].MaskedFinals, Name)) << Name << ", " << BuildNames[K];
+      }
+      // Forced masked remainders run every kind's rest, with nothing after
+      // them: privates in memory are finalised by the vector loop, then by
+      // the masked remainder from its last active lane.
+      if (TC > VF && TC % VF != 0 && Kind != "cond_from_minus3") {
+        const auto &Found = Conditional ? Builds[2].C.Vectorised : Builds[2].MaskedFinals;
+        EXPECT_TRUE(is_contained(Found, Name)) << Name << ", masked remainders";
       }
       LoopFn *S = lookup(Scalar.C, Name);
       ASSERT_TRUE(S) << Name;
@@ -1285,10 +1328,13 @@ TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane
                                     << ", word " << W;
           const unsigned Objects =
               Kind == "nonpod_last" ? 1 : Kind == "nonpod_array_last" ? 3 : 0;
+          // One masked main loop, or the vector loop and a masked
+          // remainder, each finalising its own lanes.
+          const unsigned Loops = TC < VF ? 1 : 2;
           if (Objects && is_contained(Builds[B].MaskedFinals, Name)) {
-            EXPECT_EQ(VF * Objects, *Ctors) << Name << ", " << BuildNames[B];
-            EXPECT_EQ(Objects, *Assigns) << Name << ", " << BuildNames[B];
-            EXPECT_EQ(VF * Objects, *Dtors) << Name << ", " << BuildNames[B];
+            EXPECT_EQ(Loops * VF * Objects, *Ctors) << Name << ", " << BuildNames[B];
+            EXPECT_EQ(Loops * Objects, *Assigns) << Name << ", " << BuildNames[B];
+            EXPECT_EQ(Loops * VF * Objects, *Dtors) << Name << ", " << BuildNames[B];
           }
         }
       }

@@ -89,10 +89,12 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
     return false;
   // The remainder resumes an induction where the vector loop stopped and a
   // reduction at the vector loop's final; any other recurrence would need
-  // a value no final gives.
+  // a value no final gives. A masked remainder starts a conditional last
+  // private kept in registers at the vector loop's final, which the
+  // merged plan carries across (`canMergeScalarRemainder`).
   for (PHINode &Phi : L.getHeader()->phis())
     if (Phi.getBasicBlockIndex(Preheader) < 0 ||
-        (!getConstantStep(Phi, L, SE) && !getReductionFinalOf(Plan, L, Phi)))
+        (!getConstantStep(Phi, L, SE) && !getReductionFinalOf(Plan, L, Phi) && !OnlyMaskedRuns))
       return false;
   // A value used after the loop meets the remainder's at the exit: it must
   // reach its users through an exit PHI standing for one of the plan's
@@ -111,7 +113,8 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
                                 : nullptr;
         if (!Final || (Final->getOpcode() != VPInstruction::ReductionFinal &&
                        Final->getOpcode() != VPInstruction::InductionFinal &&
-                       Final->getOpcode() != VPInstruction::PrivateFinalUncond))
+                       Final->getOpcode() != VPInstruction::PrivateFinalUncond &&
+                       (!OnlyMaskedRuns || Final->getOpcode() != VPInstruction::PrivateFinalCond)))
           return false;
       }
   // Privates kept in memory are finalised from the vector loop's lanes into
