@@ -423,6 +423,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       if (VPlanCFGMerger::canMerge(WithMasked, *Plan, *M.Planner)) {
         Masked->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
         Masked->computeDA();
+        keepPrivatesPerLaneWhereNeeded(*Masked, VF);
         MaskedRemPlan = Masked;
         Merged = std::move(WithMasked);
       }
