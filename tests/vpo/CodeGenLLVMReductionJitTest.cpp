@@ -179,16 +179,20 @@ std::string lastPrivateLoop(unsigned VF, unsigned TC, unsigned LoopId = 0) {
 /// the last lane), a non-POD struct with a constructor, a copy assignment
 /// and a destructor that count their calls, and an array of three such
 /// structs: res = the private after the last iteration. Loop IDs, when
-/// given, are `LoopId`, `LoopId` + 1 and `LoopId` + 2.
-std::string memoryLastPrivateLoops(unsigned VF, unsigned TC, unsigned LoopId = 0) {
+/// given, are `LoopId`, `LoopId` + 1 and `LoopId` + 2. With `RuntimeCount`
+/// the loops, named "<kind>_rt", run the count `@rt.count` holds.
+std::string memoryLastPrivateLoops(unsigned VF, unsigned TC, unsigned LoopId = 0,
+                                   bool RuntimeCount = false) {
   std::string S;
   raw_string_ostream OS(S);
   unsigned NextId = LoopId;
   auto Loop = [&](const char *Name, const char *Ty, const char *Clause, const char *Body,
                   unsigned Bytes) {
     const std::string Id = loopIdSuffix(LoopId ? NextId++ : 0);
-    OS << "define void @" << Name << "_" << TC << "(ptr %a, ptr %res) {\n"
-       << "entry:\n  %x = alloca " << Ty << ", align 4\n  br label %region\nregion:\n"
+    OS << "define void @" << Name << "_" << (RuntimeCount ? "rt" : std::to_string(TC))
+       << "(ptr %a, ptr %res) {\n"
+       << "entry:\n  %x = alloca " << Ty << ", align 4\n"
+       << (RuntimeCount ? "  %n = load i64, ptr @rt.count\n" : "") << "  br label %region\nregion:\n"
        << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
        << simdlenClause(VF, LoopId) << Clause << " ]\n  br label %loop\n"
        << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
@@ -196,7 +200,8 @@ std::string memoryLastPrivateLoops(unsigned VF, unsigned TC, unsigned LoopId = 0
        << "  %v = load i32, ptr %p, align 4\n  store i32 %v, ptr %x, align 4\n"
        << "  %e1 = getelementptr inbounds i32, ptr %x, i64 1\n"
        << "  %it = trunc i64 %i to i32\n  store i32 %it, ptr %e1, align 4\n" << Body
-       << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+       << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, "
+       << (RuntimeCount ? "%n" : std::to_string(TC)) << "\n"
        << "  br i1 %c, label %loop, label %exit" << Id << "\nexit:\n"
        << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
        << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %x, i64 " << Bytes
@@ -258,6 +263,7 @@ const char *const Declarations = R"(
 @ctor.calls = global i32 0
 @assign.calls = global i32 0
 @dtor.calls = global i32 0
+@rt.count = global i64 1
 define void @pair_ctor(ptr %p) {
   store i32 -1, ptr %p
   %n = load i32, ptr @ctor.calls
@@ -1209,6 +1215,9 @@ PrivateFinalBuild compilePrivateFinals(unsigned VF, bool Vectorise, MaskedBuild 
     for (unsigned K = 4; K < 10; ++K)
       Ids.push_back(Base + K);
   }
+  M += memoryLastPrivateLoops(VF, 0, 30000, true);
+  for (unsigned K = 0; K < 3; ++K)
+    Ids.push_back(30000 + K);
   M += loopPragmas(VF, Ids);
   vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", Kind != MaskedBuild::Off);
   const bool Force = Kind == MaskedBuild::Remainders;
@@ -1339,6 +1348,43 @@ TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane
         }
       }
     }
+
+  // The same privates in memory with the count known only at run time:
+  // counts below the factor skip the vector loop for the masked remainder
+  // alone, which then finalises from the values before the loop.
+  auto SetCount = [&](Compiled &C, uint64_t N) {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup("rt.count");
+    ASSERT_TRUE(bool(Addr));
+    *Addr->toPtr<uint64_t *>() = N;
+  };
+  for (const char *Kind : {"array_last", "nonpod_last", "nonpod_array_last"}) {
+    const std::string Name = std::string(Kind) + "_rt";
+    const std::vector<unsigned> Written = Name == "array_last_rt"   ? std::vector<unsigned>{0, 1, 2}
+                                          : Name == "nonpod_last_rt" ? std::vector<unsigned>{0, 1}
+                                                                     : std::vector<unsigned>{0, 1, 2, 4};
+    EXPECT_TRUE(is_contained(Builds[2].MaskedFinals, Name)) << Name << ", masked remainders";
+    for (uint64_t N : {uint64_t(1), uint64_t(VF - 1), uint64_t(VF), uint64_t(VF + 1),
+                       uint64_t(2 * VF + 3), uint64_t(1003)}) {
+      std::vector<uint32_t> A(N);
+      for (unsigned I = 0; I < N; ++I)
+        A[I] = I * 7919u + 13u;
+      LoopFn *S = lookup(Scalar.C, Name);
+      ASSERT_TRUE(S) << Name;
+      SetCount(Scalar.C, N);
+      uint32_t RS[6] = {0x5a5a1234u, 0x77u, 5, 5, 5, 5};
+      S(A.data(), RS);
+      for (unsigned B = 0; B < 3; ++B) {
+        LoopFn *V = lookup(Builds[B].C, Name);
+        ASSERT_TRUE(V) << Name;
+        SetCount(Builds[B].C, N);
+        uint32_t RV[6] = {0x5a5a1234u, 0x77u, 5, 5, 5, 5};
+        V(A.data(), RV);
+        for (unsigned W : Written)
+          EXPECT_EQ(RS[W], RV[W]) << Name << ", " << BuildNames[B] << ", count " << N
+                                  << ", word " << W;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),
