@@ -1250,11 +1250,12 @@ PrivateFinalBuild compilePrivateFinals(unsigned VF, bool Vectorise, MaskedBuild 
 // Masked loops take a private's last value from the highest lane the last
 // iteration's mask kept, never from the final lane. A count below the
 // factor runs one masked main loop; with masked remainders forced, a count
-// past a vector step runs the rest in a masked remainder, whose register
-// final ("liveout") starts from the main loop's. Every loop, with the masked variants
+// past a vector step runs the rest in a masked remainder, whose finals
+// start from the main loop's: in registers, in memory (arrays, non-POD
+// objects) and conditional. Every loop, with the masked variants
 // off, on, and with masked remainders forced, must give the scalar loop's
 // result bit for bit; a non-POD private in a masked loop is constructed
-// and destroyed once per lane and assigned back exactly once.
+// and destroyed once per lane and assigned back exactly once per loop.
 TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane) {
   const unsigned VF = GetParam();
   if (!sys::getHostCPUFeatures().lookup("avx2"))

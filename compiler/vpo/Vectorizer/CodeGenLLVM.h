@@ -135,7 +135,9 @@ public:
   /// With `OnlyMaskedRuns` the source loop is kept only for a masked
   /// remainder that runs every iteration the vector loop leaves, and never
   /// runs itself: privates in memory are then allowed, each loop's final
-  /// writing the original after the one before. Changes nothing.
+  /// writing the original after the one before, and so are conditional
+  /// last privates in registers, which the masked remainder starts at the
+  /// vector loop's final. Changes nothing.
   static bool canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
                                      PredicatedScalarEvolution &PSE,
                                      bool OnlyMaskedRuns = false);
