@@ -60,8 +60,10 @@ static const SCEVConstant *getConstantStep(PHINode &Phi, const Loop &L, ScalarEv
 
 /// The plan's final of the reduction `Phi`, a header PHI of `L`, runs:
 /// the value an exit-block PHI takes from the update `Phi` carries around
-/// the latch, when the plan finalises it as a reduction. Null otherwise.
-static const VPValue *getReductionFinalOf(const VPlanVector &Plan, const Loop &L, PHINode &Phi) {
+/// the latch, when the plan finalises it as a reduction (or, with
+/// `ConditionalPrivate`, as a conditional last private). Null otherwise.
+static const VPValue *getReductionFinalOf(const VPlanVector &Plan, const Loop &L, PHINode &Phi,
+                                          bool ConditionalPrivate = false) {
   BasicBlock *Latch = L.getLoopLatch(), *Exit = L.getUniqueExitBlock();
   if (!Latch || !Exit || Phi.getBasicBlockIndex(Latch) < 0)
     return nullptr;
@@ -69,7 +71,11 @@ static const VPValue *getReductionFinalOf(const VPlanVector &Plan, const Loop &L
   for (PHINode &ExitPhi : Exit->phis())
     if (ExitPhi.getBasicBlockIndex(Latch) >= 0 &&
         ExitPhi.getIncomingValueForBlock(Latch) == Update)
-      if (const VPValue *Final = liveOutValueOf(Plan, &ExitPhi); isa_and_nonnull<VPReductionFinal>(Final))
+      if (const VPValue *Final = liveOutValueOf(Plan, &ExitPhi);
+          ConditionalPrivate ? isa_and_nonnull<VPInstruction>(Final) &&
+                                   cast<VPInstruction>(Final)->getOpcode() ==
+                                       VPInstruction::PrivateFinalCond
+                             : isa_and_nonnull<VPReductionFinal>(Final))
         return Final;
   return nullptr;
 }
@@ -94,7 +100,8 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
   // merged plan carries across (`canMergeScalarRemainder`).
   for (PHINode &Phi : L.getHeader()->phis())
     if (Phi.getBasicBlockIndex(Preheader) < 0 ||
-        (!getConstantStep(Phi, L, SE) && !getReductionFinalOf(Plan, L, Phi) && !OnlyMaskedRuns))
+        (!getConstantStep(Phi, L, SE) && !getReductionFinalOf(Plan, L, Phi) &&
+         !(OnlyMaskedRuns && getReductionFinalOf(Plan, L, Phi, /*ConditionalPrivate=*/true))))
       return false;
   // A value used after the loop meets the remainder's at the exit: it must
   // reach its users through an exit PHI standing for one of the plan's
