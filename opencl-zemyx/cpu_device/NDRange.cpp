@@ -194,6 +194,24 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
                 m_groupClaims->init(m_numThreads, false);
         }
     }
+    // A small child of a launch that keeps every worker busy runs its groups
+    // one after another in its own task: splitting it only makes tasks for
+    // workers that have none to spare. Small: its items would fit one group
+    // of the device's largest size. Not when groups wait for one another.
+    m_runsOnCallingThread = false;
+    if (nonEmpty && sizingThreads == 1 && m_parent && !m_bOneGroupPerWorker && properties &&
+        !properties->HasGlobalSyncOperation())
+    {
+        const size_t limit = properties->GetDeviceMaxWGSize();
+        size_t items = 1;
+        bool small = true;
+        for (cl_uint d = 0; small && d < m_workDim; ++d)
+        {
+            small = uniform.GlobalSize_[d] <= limit / items;
+            items *= small ? uniform.GlobalSize_[d] : 1;
+        }
+        m_runsOnCallingThread = small;
+    }
     return 0;
 }
 

@@ -45,6 +45,7 @@ public:
     int OptimizeBy() const override { return 0; }
     size_t PreferredSequentialItemsPerThread() const override;
     bool PreferNumaNodes() const override { return true; }
+    bool RunsOnCallingThread() const override { return m_runsOnCallingThread; }
 
     SharedPtr<DeviceCommands::KernelCommand>
     AllocateChildCommand(TaskExecutor::ITaskList* list, const DeviceBackend::ICLDevBackendKernel_* kernel,
@@ -60,6 +61,8 @@ protected:
     unsigned int m_numThreads;
     bool m_bOneGroupPerWorker = false;
     bool m_bSerializeWGs = false;
+    /// Set by Init for a small child of a launch that fills the workers.
+    bool m_runsOnCallingThread = false;
     /// Made for launches that run one group per worker.
     std::unique_ptr<Utils::AtomicBitField> m_groupClaims;
     size_t m_groupCounts[3] = {0, 0, 0};

@@ -91,6 +91,9 @@ public:
     /// Grain of the split.
     virtual size_t PreferredSequentialItemsPerThread() const = 0;
     virtual bool PreferNumaNodes() const = 0;
+    /// True when the whole index space runs on the thread that runs the task
+    /// set, group after group, rather than split over the workers.
+    virtual bool RunsOnCallingThread() const { return false; }
 };
 
 /// Told as threads enter and leave a device's arenas.

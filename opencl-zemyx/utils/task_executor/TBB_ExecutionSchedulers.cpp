@@ -109,6 +109,35 @@ template <unsigned Dims> struct TaskLoopBody
     }
 };
 
+/// Runs every group of the index space on the calling thread, in order,
+/// as one chunk; a group answering false ends the rest.
+void runOnCallingThread(ITaskSet& taskSet, unsigned int dims, const size_t* counts)
+{
+    const size_t first[3] = {0, 0, 0};
+    size_t end[3] = {0, 0, 0};
+    size_t total = 1;
+    for (unsigned int d = 0; d < 3; ++d)
+    {
+        if (counts[d] == 0)
+            return;
+        if (d < dims)
+            end[d] = counts[d];
+        total *= counts[d];
+    }
+    void* state = taskSet.AttachToThread(currentUserData(), total, first, end);
+    if (!state)
+        return;
+    const void* previousKey = GetCurrentNDRangeKey();
+    SetCurrentNDRangeKey(&taskSet);
+    bool goOn = true;
+    for (size_t z = 0; goOn && z < counts[2]; ++z)
+        for (size_t y = 0; goOn && y < counts[1]; ++y)
+            for (size_t x = 0; goOn && x < counts[0]; ++x)
+                goOn = taskSet.ExecuteIteration(x, y, z, state);
+    SetCurrentNDRangeKey(previousKey);
+    taskSet.DetachFromThread(state);
+}
+
 template <class Range> Range makeRange(const size_t* b, const size_t* e, size_t grain)
 {
     if constexpr (std::is_base_of_v<BlockedRangeByDefaultTBB3d, Range>)
@@ -233,19 +262,10 @@ bool TBB_ExecutionSchedulers::parallel_execute(base_command_list& list, const Sh
     for (unsigned d = dims; d < 3; ++d)
         counts[d] = 1;
 
-    if (dims == 1 && counts[0] == 1)
+    // One group, or a task set that asks for it: no loop over the workers.
+    if ((counts[0] == 1 && counts[1] == 1 && counts[2] == 1) || taskSet.RunsOnCallingThread())
     {
-        const size_t first[3] = {0, 0, 0};
-        const size_t end[3] = {1, 0, 0};
-        void* state = taskSet.AttachToThread(currentUserData(), 1, first, end);
-        if (state)
-        {
-            const void* previousKey = GetCurrentNDRangeKey();
-            SetCurrentNDRangeKey(&taskSet);
-            taskSet.ExecuteIteration(0, 0, 0, state);
-            SetCurrentNDRangeKey(previousKey);
-            taskSet.DetachFromThread(state);
-        }
+        runOnCallingThread(taskSet, dims, counts);
         return taskSet.Finish(FINISH_COMPLETED);
     }
 
