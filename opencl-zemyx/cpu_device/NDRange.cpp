@@ -197,10 +197,11 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     // A small child of a launch that keeps every worker busy runs its groups
     // one after another in its own task: splitting it only makes tasks for
     // workers that have none to spare. Small: its items would fit one group
-    // of the device's largest size. Not when groups wait for one another.
+    // of the device's largest size. Not when groups may wait for one another
+    // (a root-group barrier, or atomics another group may be spinning on).
     m_runsOnCallingThread = false;
     if (nonEmpty && sizingThreads == 1 && m_parent && !m_bOneGroupPerWorker && properties &&
-        !properties->HasGlobalSyncOperation())
+        !properties->HasGlobalSyncOperation() && !properties->HasRootGroupBarrier())
     {
         const size_t limit = properties->GetDeviceMaxWGSize();
         size_t items = 1;

@@ -230,10 +230,13 @@ static const char* kSource =
 /* Many parents at once on every worker: each work-item enqueues a child of
    64 items (counted per item; `shape` counts child work-items whose groups
    do not tile the range), and every 64th also a child capturing a literal
-   larger than a command holds inside itself. */
+   larger than a command holds inside itself, and every 16th a 3-D child of
+   several groups with given local sizes whose items meet at a barrier over
+   local memory, without atomics (per child, `tiles` counts each of its 96
+   items, then each of its 8 groups whose items saw exactly its own ids). */
 static const char* kWide =
     "typedef struct { long v[160]; } Big;\n"
-    "kernel void wide(global int* out, global int* shape, global long* big) {\n"
+    "kernel void wide(global int* out, global int* shape, global long* big, global int* tiles) {\n"
     "  size_t p = get_global_id(0), base = p * 64;\n"
     "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64), ^{\n"
     "    atomic_inc(&out[base + get_global_id(0)]);\n"
@@ -244,6 +247,25 @@ static const char* kWide =
     "    for (int i = 0; i < 160; ++i) b.v[i] = (long)p * 1000 + i;\n"
     "    enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1), ^{\n"
     "      long s = 0; for (int i = 0; i < 160; ++i) s += b.v[i]; big[p / 64] = s; });\n"
+    "  }\n"
+    "  if (p % 16 == 0) {\n"
+    "    size_t g[3] = {4, 4, 6}, l[3] = {2, 2, 3};\n"
+    "    global int* t = tiles + (p / 16) * 104;\n"
+    "    enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_WORK_GROUP, ndrange_3D(g, l),\n"
+    "                   ^(local void* scratch) {\n"
+    "      local int* ids = (local int*)scratch;\n"
+    "      int id = (int)(get_global_id(0) + 4 * (get_global_id(1) + 4 * get_global_id(2)));\n"
+    "      ids[get_local_linear_id()] = id;\n"
+    "      barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "      if (get_local_linear_id() == 0) {\n"
+    "        int seen = 0, want = 0;\n"
+    "        for (int i = 0; i < 12; ++i) seen += ids[i];\n"
+    "        for (int z = 0; z < 3; ++z) for (int y = 0; y < 2; ++y) for (int x = 0; x < 2; ++x)\n"
+    "          want += (int)(get_group_id(0) * 2 + x + 4 * (get_group_id(1) * 2 + y + 4 * (get_group_id(2) * 3 + z)));\n"
+    "        t[96 + get_group_id(0) + 2 * (get_group_id(1) + 2 * get_group_id(2))] += seen == want;\n"
+    "      }\n"
+    "      t[id] += 1;\n"
+    "    }, 12 * sizeof(int));\n"
     "  }\n"
     "}\n";
 
@@ -721,7 +743,7 @@ static void ReleaseWhilePending(struct Run* run, cl_command_queue original)
    child item runs once per round and every large literal arrives whole. */
 static void Wide(struct Run* run)
 {
-    enum { Parents = 4096, Items = Parents * 64, Bigs = Parents / 64 };
+    enum { Parents = 4096, Items = Parents * 64, Bigs = Parents / 64, Tiles = Parents / 16 * 104 };
     struct Run wide = *run;
     wide.program = BuildFromSource(run->context, run->device, kWide, "-cl-std=CL2.0");
     if (wide.program == NULL)
@@ -733,12 +755,17 @@ static void Wide(struct Run* run)
     clSetKernelArg(kernel, 0, sizeof(out), &out);
     clSetKernelArg(kernel, 1, sizeof(shape), &shape);
     clSetKernelArg(kernel, 2, sizeof(big), &big);
+    cl_mem tiles = Buffer(run, Tiles * sizeof(cl_int));
+    clSetKernelArg(kernel, 3, sizeof(tiles), &tiles);
     const cl_int zero = 0;
+    CHECK_CALL(clEnqueueFillBuffer(run->queue, tiles, &zero, sizeof(zero), 0, Tiles * sizeof(cl_int),
+                                   0, NULL, NULL));
     CHECK_CALL(clEnqueueFillBuffer(run->queue, out, &zero, sizeof(zero), 0, Items * sizeof(cl_int),
                                    0, NULL, NULL));
     CHECK_CALL(clEnqueueFillBuffer(run->queue, shape, &zero, sizeof(zero), 0, sizeof(zero), 0,
                                    NULL, NULL));
     static cl_int counts[Items];
+    static cl_int tileCounts[Tiles];
     for (int round = 1; round <= 3; ++round)
     {
         const cl_long none = -1;
@@ -750,9 +777,12 @@ static void Wide(struct Run* run)
         cl_int badShape = -1;
         Read(run, big, sums, sizeof(sums));
         Read(run, shape, &badShape, sizeof(badShape));
+        Read(run, tiles, tileCounts, sizeof(tileCounts));
         int wrong = 0, wrongSums = 0;
         for (int i = 0; i < Items; ++i)
             wrong += counts[i] != round;
+        for (int i = 0; i < Tiles; ++i)
+            wrong += tileCounts[i] != round;
         for (int k = 0; k < Bigs; ++k)
             wrongSums += sums[k] != 160LL * 1000 * (k * 64) + 159 * 160 / 2;
         CHECK(status == CL_COMPLETE && wrong == 0 && wrongSums == 0 && badShape == 0,
@@ -763,6 +793,7 @@ static void Wide(struct Run* run)
     clReleaseMemObject(out);
     clReleaseMemObject(shape);
     clReleaseMemObject(big);
+    clReleaseMemObject(tiles);
     clReleaseKernel(kernel);
     clReleaseProgram(wide.program);
 }
