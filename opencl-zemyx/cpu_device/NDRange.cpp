@@ -178,7 +178,16 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
             m_groupDims = d + 1;
     }
     dimCount = m_groupDims;
-    m_fillsWorkers = m_groupCounts[0] * m_groupCounts[1] * m_groupCounts[2] >= m_numThreads;
+    // Whether the counts' product reaches the workers, without forming a
+    // product that may not fit: until it does, the partial product stays
+    // below the worker count.
+    size_t groupsSoFar = 1;
+    m_fillsWorkers = false;
+    for (unsigned int d = 0; d < 3 && !m_fillsWorkers && groupsSoFar != 0; ++d)
+    {
+        m_fillsWorkers = m_groupCounts[d] >= (m_numThreads + groupsSoFar - 1) / groupsSoFar;
+        groupsSoFar *= m_groupCounts[d];
+    }
 
     m_bOneGroupPerWorker = false;
     if (m_groupDims == 1 && m_groupCounts[0] == m_numThreads && m_pTaskDispatcher &&
