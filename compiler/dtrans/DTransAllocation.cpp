@@ -76,10 +76,12 @@ constexpr LibFunc OperatorDeletes[] = {
 };
 
 /// The available library function the call's callee is, by its prototype.
+/// A call marked nobuiltin (at the call site, or through its callee without a
+/// builtin call site, as C++ new expressions are) is not the library function.
 std::optional<LibFunc> libraryFunctionOf(const CallBase &Call, const TargetLibraryInfo &TLI) {
   Function *Callee = getCalledFunction(Call);
   LibFunc Func;
-  if (!Callee || Callee->hasFnAttribute(Attribute::NoBuiltin) || !TLI.getLibFunc(*Callee, Func) ||
+  if (!Callee || Call.isNoBuiltin() || !TLI.getLibFunc(*Callee, Func) ||
       !TLI.has(Func))
     return std::nullopt;
   return Func;

@@ -21,6 +21,7 @@ declare ptr @calloc(i64, i64)
 declare ptr @realloc(ptr, i64)
 declare void @free(ptr)
 declare ptr @_Znwm(i64)
+declare ptr @_Znam(i64) nobuiltin
 declare void @_ZdlPv(ptr)
 declare i32 @puts(ptr)
 declare ptr @pair_alloc(i64, i64) allockind("alloc,uninitialized")
@@ -33,6 +34,9 @@ define void @calls(i64 %n, i64 %s, ptr %p, ptr %fp) personality ptr @__gxx_perso
   %calloc = call ptr @calloc(i64 %n, i64 %s)
   %realloc = call ptr @realloc(ptr %p, i64 %s)
   %new = call ptr @_Znwm(i64 %n)
+  %new_expr = call ptr @_Znam(i64 %n) builtin
+  %new_nobuiltin = call ptr @_Znam(i64 %n)
+  %malloc_nobuiltin = call ptr @malloc(i64 %n) nobuiltin
   %pair = call ptr @pair_alloc(i64 %n, i64 %s)
   %zeroed = call ptr @zeroed_alloc(i64 %n)
   %grow = call ptr @grow(ptr %p, i64 %s)
@@ -84,6 +88,11 @@ TEST(DTransAllocation, KindsAndArgumentsOfLibraryCalls) {
       {"calloc", Calloc, 1, 0, {0, 1}},
       {"realloc", Realloc, 1, NoArgument, {0, 1}},
       {"new", NewLike, 0, NoArgument, {0}},
+      // A new expression calls a nobuiltin operator new through a builtin
+      // call site; a call marked nobuiltin is not the library function.
+      {"new_expr", NewLike, 0, NoArgument, {0}},
+      {"new_nobuiltin", NotAllocation, NoArgument, NoArgument, {}},
+      {"malloc_nobuiltin", NotAllocation, NoArgument, NoArgument, {}},
       {"pair", NewLike, 0, NoArgument, {0}},
       {"zeroed", Calloc, 0, NoArgument, {0}},
       {"grow", Realloc, 1, NoArgument, {0, 1}},
