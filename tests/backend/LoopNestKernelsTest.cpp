@@ -75,8 +75,6 @@ std::vector<int32_t> SmallInts(std::mt19937& random, size_t count, int low, int 
 class LoopNestKernels : public ::testing::Test {
 protected:
   LoopNestKernels() = default;
-  /// Builds from bitcode take `road`.
-  explicit LoopNestKernels(DeviceBackend::BuildRoad road) : m_session(TestOptions(), road) {}
 
   void SetUp() override {
     const std::string source =
@@ -460,46 +458,45 @@ private:
   VerifiedBuilds* m_seen;
 };
 
-VerifiedBuilds g_verified;
+/// `original` through the kernel pipeline with the passes of `registry`,
+/// as text; the build's log goes to `log`.
+std::string Optimised(const llvm::Module& original, const llvm::PipelinePassRegistry& registry,
+                      llvm::TargetMachine* machine, std::string& log);
 
-/// The loop-nest kernels built through the back end's API with the
-/// verifying pass in place of HIR temp clean-up. Its ctest entry runs it
-/// alone, with "-loopopt-framework-only": the process-wide registry takes
-/// the pass before its first build. The builds run in the calling thread
-/// (not the build worker), so the pass's counts reach the test.
-class LoopNestKernelsVerifiedHIRVariant : public LoopNestKernels {
-protected:
-  // The builds run in this process, where the pass counts what it sees.
-  LoopNestKernelsVerifiedHIRVariant() : LoopNestKernels(DeviceBackend::BuildRoad::InProcess) {}
-
-  void SetUp() override {
-    m_extended = llvm::PipelinePassRegistry::extendDefaultBeforeFirstUse(
-        [](llvm::PipelinePassRegistry& registry) {
-          registry.registerFunctionPass(
-              "hir-temp-cleanup",
-              llvm::limitedFunctionPassFactory(
-                  [](const llvm::PipelinePassArgs&) { return VerifyHIRPass(&g_verified); }));
-        });
-    if (!m_extended)
-      GTEST_SKIP() << "the default pass registry was built before this test: its ctest entry "
-                      "runs it in a process of its own";
-    LoopNestKernels::SetUp();
-  }
-
-  bool m_extended = false;
-};
+/// The loop-nest kernels, built through the back end's API and run against
+/// the host models; then optimised once more with the verifying pass in
+/// place of HIR temp clean-up. Its ctest entry runs it with
+/// "-loopopt-framework-only".
+class LoopNestKernelsVerifiedHIRVariant : public LoopNestKernels {};
 
 // Every region of every kernel builds HIR that verifies and matches
-// LoopInfo; the kernels, built with the verifying pass, fill their buffers
-// as the host models (and so the option-off build) say.
+// LoopInfo; the kernels fill their buffers as the host models (and so the
+// option-off build) say.
 TEST_F(LoopNestKernelsVerifiedHIRVariant, EveryRegionVerifiesAndMatchesLoopInfo) {
   ExpectHostModelResults();
-  std::lock_guard<std::mutex> guard(g_verified.lock);
-  EXPECT_EQ(g_verified.failures, "");
-  EXPECT_GT(g_verified.functions, 0u);
+  std::string error;
+  std::unique_ptr<llvm::TargetMachine> machine = BenchSupport::HostTargetMachine(error);
+  ASSERT_TRUE(machine) << error;
+  llvm::LLVMContext context;
+  const std::string source =
+      "#define ALL\n" + ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
+  std::unique_ptr<llvm::Module> kernels =
+      BenchSupport::FrontEndModule(source, context, *machine, error);
+  ASSERT_TRUE(kernels) << error;
+
+  VerifiedBuilds verified;
+  llvm::PipelinePassRegistry verifying = llvm::PipelinePassRegistry::getDefault();
+  verifying.registerFunctionPass(
+      "hir-temp-cleanup",
+      llvm::limitedFunctionPassFactory(
+          [&verified](const llvm::PipelinePassArgs&) { return VerifyHIRPass(&verified); }));
+  std::string log;
+  Optimised(*kernels, verifying, machine.get(), log);
+  EXPECT_EQ(verified.failures, "");
+  EXPECT_GT(verified.functions, 0u);
   // Every kernel with a loop has a region.
-  EXPECT_GE(g_verified.regions, 8u);
-  EXPECT_GT(g_verified.loops, g_verified.regions);
+  EXPECT_GE(verified.regions, 8u);
+  EXPECT_GT(verified.loops, verified.regions);
 }
 
 /// What the graph requests saw over one build.
@@ -565,8 +562,6 @@ private:
   llvm::LoopOptMode old = llvm::LoopOptMode::None;
 };
 
-/// `original` through the kernel pipeline with the passes of `registry`,
-/// as text; the build's log goes to `log`.
 std::string Optimised(const llvm::Module& original, const llvm::PipelinePassRegistry& registry,
                       llvm::TargetMachine* machine, std::string& log) {
   std::unique_ptr<llvm::Module> copy = llvm::CloneModule(original);

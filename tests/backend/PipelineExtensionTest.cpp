@@ -963,15 +963,10 @@ TEST(PipelineExtension, ARegisteredPassReplacesItsStandIn) {
   EXPECT_TRUE(builder.getInertOptionWarnings().empty());
 }
 
-// A test process extends the process-wide registry only before its first
-// use: afterwards the extension is refused and never runs.
-TEST(PipelineExtension, TheDefaultRegistryTakesNoExtensionOnceBuilt) {
+// The process-wide registry is built once.
+TEST(PipelineExtension, TheDefaultRegistryIsBuiltOnce) {
   const PipelinePassRegistry& registry = PipelinePassRegistry::getDefault();
-  bool ran = false;
-  EXPECT_FALSE(PipelinePassRegistry::extendDefaultBeforeFirstUse(
-      [&ran](PipelinePassRegistry&) { ran = true; }));
   EXPECT_EQ(&PipelinePassRegistry::getDefault(), &registry);
-  EXPECT_FALSE(ran);
   // The clean-up is the default registry's own pass.
   EXPECT_FALSE(registry.isStandIn(PipelineInsertionPoint::LoopOptAndVPO, "hir-temp-cleanup"));
 }

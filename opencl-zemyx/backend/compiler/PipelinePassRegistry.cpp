@@ -57,7 +57,6 @@
 #include "Zemyx_TightLoopEmitter.h"
 
 #include <iterator>
-#include <mutex>
 
 using namespace llvm;
 
@@ -162,30 +161,6 @@ ArrayRef<StringRef> PipelinePassRegistry::getScalarPassNames() {
                                     "convert-to-subscript",   "lower-subscript",
                                     "loop-opt-marker"};
   return Names;
-}
-
-namespace {
-/// What a test process asked to add to the default registry, and whether
-/// the registry is built (after which nothing can be added).
-struct DefaultExtension {
-  std::mutex Lock;
-  std::function<void(PipelinePassRegistry &)> Extend;
-  bool Built = false;
-};
-DefaultExtension &defaultExtension() {
-  static DefaultExtension Extension;
-  return Extension;
-}
-} // namespace
-
-bool PipelinePassRegistry::extendDefaultBeforeFirstUse(
-    std::function<void(PipelinePassRegistry &)> Extend) {
-  DefaultExtension &E = defaultExtension();
-  std::lock_guard<std::mutex> Guard(E.Lock);
-  if (E.Built || E.Extend)
-    return false;
-  E.Extend = std::move(Extend);
-  return true;
 }
 
 const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
@@ -401,11 +376,6 @@ const PipelinePassRegistry &PipelinePassRegistry::getDefault() {
     Built.registerFunctionPass("hir-cg", limitedFunctionPassFactory([](const PipelinePassArgs &) {
                                  return loopopt::HIRCodeGenPass();
                                }));
-    DefaultExtension &E = defaultExtension();
-    std::lock_guard<std::mutex> Guard(E.Lock);
-    if (E.Extend)
-      E.Extend(Built);
-    E.Built = true;
     return Built;
   }();
   return Registry;

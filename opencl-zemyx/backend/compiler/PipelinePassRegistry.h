@@ -73,11 +73,6 @@ public:
   /// stand-ins for the others. Built once, read-only after.
   static const PipelinePassRegistry &getDefault();
 
-  /// For test processes that build through the API: `Extend` runs on the
-  /// default registry as it is built, after its own registrations. False
-  /// (and `Extend` dropped) once the registry is built or extended.
-  static bool extendDefaultBeforeFirstUse(std::function<void(PipelinePassRegistry &)> Extend);
-
   /// The stand-ins of every pass the extensions add, each at Anywhere.
   static PipelinePassRegistry withStandIns();
 
