@@ -14,11 +14,13 @@
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/Support/GenericIteratedDominanceFrontier.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,106 @@ TEST(TransformAllWalk, MaskedPlansWithAnExactTripCountNeverReverseStrides) {
     EXPECT_EQ(countReversible(*Masked.Plan), C.ExpectCleared ? 0u : Before) << C.Exact;
     EXPECT_EQ(countReversible(*NonMasked.Plan), Before) << "a non-masked plan is untouched";
   }
+}
+
+
+/// LLVM's calculator over the whole dominator tree, for comparison.
+std::vector<VPBasicBlock *> referenceIDF(VPDominatorTree &DT, ArrayRef<VPBasicBlock *> Defs,
+                                         ArrayRef<VPBasicBlock *> LiveIns) {
+  SmallPtrSet<VPBasicBlock *, 8> DefSet(Defs.begin(), Defs.end());
+  SmallPtrSet<VPBasicBlock *, 32> LiveInSet(LiveIns.begin(), LiveIns.end());
+  IDFCalculatorBase<VPBasicBlock, false> IDF(DT);
+  IDF.setDefiningBlocks(DefSet);
+  IDF.setLiveInBlocks(LiveInSet);
+  SmallVector<VPBasicBlock *, 8> Out;
+  IDF.calculate(Out);
+  return {Out.begin(), Out.end()};
+}
+
+TEST(Predicator, LiveInFrontierIsLLVMsIteratedFrontierOnRandomDefinitionsAndRegions) {
+  // Guarded diamonds (kept uniform edges, blend blocks after predication),
+  // an inner loop whose header is a join through its back edge, and
+  // diamonds nested three deep whose joins pass the frontier on.
+  ParsedLoop L(vpo_test::diamondChainIR(4, /*OneCondition=*/false, /*Guarded=*/true) + R"(
+define void @g(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %c1 = icmp sgt i64 %l, 2
+  br i1 %c1, label %a1, label %b1
+a1:
+  %c2 = icmp sgt i64 %l, 4
+  br i1 %c2, label %a2, label %b2
+a2:
+  %c3 = icmp sgt i64 %l, 6
+  br i1 %c3, label %a3, label %j3
+a3:
+  br label %j3
+j3:
+  br label %j2
+b2:
+  br label %inner
+inner:
+  %k = phi i64 [0, %b2], [%k.next, %inner]
+  %k.next = add i64 %k, 1
+  %ic = icmp slt i64 %k.next, %l
+  br i1 %ic, label %inner, label %j2
+j2:
+  br label %j1
+b1:
+  br label %j1
+j1:
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)");
+  std::mt19937 Rng(86);
+  unsigned Compared = 0, NonEmpty = 0;
+  for (const char *Name : {"f", "g"})
+    for (bool Predicated : {false, true}) {
+      PlanOf P(*L.M, Name);
+      if (Predicated)
+        TransformAll::predicate(*P.Plan);
+      P.Plan->computeDT();
+      VPDominatorTree &DT = *P.Plan->getDT();
+      std::vector<VPBasicBlock *> Blocks;
+      for (VPBasicBlock &BB : *P.Plan)
+        Blocks.push_back(&BB);
+      auto Position = [&](VPBasicBlock *B) { return find(Blocks, B) - Blocks.begin(); };
+      auto Sorted = [&](std::vector<VPBasicBlock *> V) {
+        llvm::sort(V, [&](VPBasicBlock *X, VPBasicBlock *Y) { return Position(X) < Position(Y); });
+        return V;
+      };
+      for (unsigned Round = 0; Round < 200; ++Round) {
+        std::vector<VPBasicBlock *> Defs, LiveIns;
+        for (unsigned D = 1 + Rng() % 3; D; --D)
+          Defs.push_back(Blocks[Rng() % Blocks.size()]);
+        bool AllLive = Round % 4 == 0;
+        for (VPBasicBlock *B : Blocks)
+          if (AllLive || Rng() % 3)
+            LiveIns.push_back(B);
+        SmallVector<VPBasicBlock *, 8> Got;
+        calculateLiveInIDF(DT, Defs, LiveIns, Got);
+        std::vector<VPBasicBlock *> Expected = referenceIDF(DT, Defs, LiveIns);
+        std::vector<VPBasicBlock *> Mine(Got.begin(), Got.end());
+        SmallPtrSet<VPBasicBlock *, 8> Distinct(Got.begin(), Got.end());
+        ASSERT_EQ(Mine.size(), Distinct.size()) << "a block found twice";
+        std::string Where = std::string(Name) + (Predicated ? " predicated" : "") +
+                            ", round " + std::to_string(Round);
+        ASSERT_EQ(Sorted(Mine), Sorted(Expected)) << Where;
+        ++Compared;
+        NonEmpty += !Expected.empty();
+      }
+    }
+  EXPECT_GT(NonEmpty, Compared / 4) << "the cases must reach joins";
 }
 
 } // namespace

@@ -24,18 +24,63 @@
 #include "llvm/ADT/SetVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/Support/CommandLine.h"
-#include "llvm/Support/GenericIteratedDominanceFrontier.h"
 
 using namespace llvm;
 using namespace llvm::vpo;
+
+void llvm::vpo::calculateLiveInIDF(const VPDominatorTree &DT,
+                                   ArrayRef<VPBasicBlock *> DefBlocks,
+                                   ArrayRef<VPBasicBlock *> LiveIns,
+                                   SmallVectorImpl<VPBasicBlock *> &IDF) {
+  // Only a join is in a dominance frontier, and a join Y is in the frontier
+  // of exactly the blocks on the dominator-tree paths from its predecessors
+  // up to, not including, its immediate dominator. Walking those paths for
+  // the live-in joins alone costs the region, where a walk of every
+  // definition's dominator subtree costs the rest of the plan.
+  DenseMap<VPBasicBlock *, SmallVector<VPBasicBlock *, 2>> Frontier;
+  for (VPBasicBlock *Y : LiveIns) {
+    if (Y->getNumPredecessors() < 2)
+      continue;
+    VPDomTreeNode *YNode = DT.getNode(Y);
+    if (!YNode)
+      continue;
+    VPDomTreeNode *IDom = YNode->getIDom();
+    for (VPBasicBlock *P : Y->predecessors())
+      for (VPDomTreeNode *N = DT.getNode(P); N && N != IDom; N = N->getIDom()) {
+        SmallVectorImpl<VPBasicBlock *> &Joins = Frontier[N->getBlock()];
+        // An earlier predecessor's path already went on from here.
+        if (!Joins.empty() && Joins.back() == Y)
+          break;
+        Joins.push_back(Y);
+      }
+  }
+  if (Frontier.empty())
+    return;
+
+  SmallPtrSet<VPBasicBlock *, 8> Defs;
+  SmallVector<VPBasicBlock *, 16> Worklist;
+  for (VPBasicBlock *D : DefBlocks)
+    if (DT.getNode(D) && Defs.insert(D).second)
+      Worklist.push_back(D);
+  SmallPtrSet<VPBasicBlock *, 16> Found;
+  for (size_t K = 0; K != Worklist.size(); ++K) {
+    auto It = Frontier.find(Worklist[K]);
+    if (It == Frontier.end())
+      continue;
+    for (VPBasicBlock *Y : It->second)
+      if (Found.insert(Y).second) {
+        IDF.push_back(Y);
+        if (!Defs.contains(Y))
+          Worklist.push_back(Y);
+      }
+  }
+}
 
 static cl::opt<bool> PreserveUniformBranches(
     "vplan-preserve-uniform-branches", cl::init(true), cl::Hidden,
     cl::desc("Preserve uniform branches during linearization."));
 
 namespace {
-using VPIDFCalculator = IDFCalculatorBase<VPBasicBlock, false>;
-
 /// Just before the first instruction that is neither a PHI nor a blend.
 VPBasicBlock::iterator maskPosition(VPBasicBlock *B) {
   return find_if(*B, [](const VPInstruction &I) {
@@ -62,20 +107,6 @@ VPBasicBlock *immediatePostDominator(const VPPostDomTreeBase &PDT, VPBasicBlock 
   if (!Node || !Node->getIDom())
     return nullptr;
   return Node->getIDom()->getBlock();
-}
-
-/// The iterated dominance frontier of `DefBlocks`, restricted to
-/// `LiveIns`. Only joins are ever in a dominance frontier, so a live-in
-/// region without a join needs no walk over the definitions' subtrees.
-void calculatePhiBlocks(VPDomTreeBase &DT, const SmallPtrSetImpl<VPBasicBlock *> &DefBlocks,
-                        const SmallPtrSetImpl<VPBasicBlock *> &LiveIns,
-                        SmallVectorImpl<VPBasicBlock *> &PhiBlocks) {
-  if (none_of(LiveIns, [](VPBasicBlock *B) { return B->getNumPredecessors() > 1; }))
-    return;
-  VPIDFCalculator IDF(DT);
-  IDF.setDefiningBlocks(DefBlocks);
-  IDF.setLiveInBlocks(LiveIns);
-  IDF.calculate(PhiBlocks);
 }
 
 bool isUndefOrPoison(const VPValue *V) {
@@ -286,15 +317,14 @@ VPValue *VPlanPredicator::genPredicateTree(std::list<VPValue *> &Values, VPBuild
   return Values.front();
 }
 
-void VPlanPredicator::computeLiveInsForIDF(PredicateTerm T,
-                                           SmallPtrSetImpl<VPBasicBlock *> &LiveIns) {
+void VPlanPredicator::computeLiveInsForIDF(PredicateTerm T, LiveInSet &LiveIns) {
   const SmallVector<VPBasicBlock *, 4> &Users = PredTerm2Blocks[T];
   SmallVector<VPBasicBlock *, 16> Worklist(Users.begin(), Users.end());
   while (!Worklist.empty()) {
     VPBasicBlock *X = Worklist.pop_back_val();
     if (X == T.OriginBlock)
       continue;
-    if (!LiveIns.insert(X).second)
+    if (!LiveIns.insert(X))
       continue;
     for (VPBasicBlock *Pred : X->predecessors())
       if (!VPBlockUtils::isBackEdge(Pred, X, VPLI))
@@ -308,15 +338,13 @@ VPValue *VPlanPredicator::getOrCreateValueForPredicateTerm(PredicateTerm T,
     return It->second.lookup(UseBlock);
 
   VPValue *D = createDefiningValueForPredicateTerm(T);
-  SmallPtrSet<VPBasicBlock *, 16> LiveIns;
+  LiveInSet LiveIns;
   computeLiveInsForIDF(T, LiveIns);
 
   VPBasicBlock *Entry = Plan.getEntryBlock();
-  SmallPtrSet<VPBasicBlock *, 2> DefBlocks;
-  DefBlocks.insert(T.OriginBlock);
-  DefBlocks.insert(Entry);
+  VPBasicBlock *DefBlocks[] = {T.OriginBlock, Entry};
   SmallVector<VPBasicBlock *, 8> PhiBlockList;
-  calculatePhiBlocks(*Plan.getDT(), DefBlocks, LiveIns, PhiBlockList);
+  calculateLiveInIDF(*Plan.getDT(), DefBlocks, LiveIns.getArrayRef(), PhiBlockList);
   SmallPtrSet<VPBasicBlock *, 8> PhiBlocks(PhiBlockList.begin(), PhiBlockList.end());
 
   DenseMap<VPBasicBlock *, VPValue *> &Values = PredTermValues[T];
@@ -574,7 +602,7 @@ private:
 
   void getBlendArgs(unsigned I, VPBasicBlock *P, BlendArgs &Args);
   VPValue *blendOverEdge(unsigned I, VPBasicBlock *P, VPBasicBlock *X, VPBuilder &Builder);
-  void computeLiveInsForBlendsIDF(SmallPtrSetImpl<VPBasicBlock *> &LiveIns);
+  void computeLiveInsForBlendsIDF(SmallSetVector<VPBasicBlock *, 16> &LiveIns);
   void processSingleIncomingValuePhis();
   void updateInsertPointForVPActiveLane(VPBuilder &Builder);
   VPValue *getMask() {
@@ -594,7 +622,7 @@ private:
   DivergenceAnalysisBase &DA;
   VPBasicBlock *B;
   SmallVector<VPPHINode *, 4> Phis;
-  SmallPtrSet<VPBasicBlock *, 4> IncomingBlocks;
+  SmallSetVector<VPBasicBlock *, 4> IncomingBlocks;
   SmallVector<VPBasicBlock *, 8> PhiBlocks;
   SmallVector<DenseMap<VPBasicBlock *, VPValue *>, 4> IncomingValues;
   SmallVector<MapVector<VPBasicBlock *, VPPHINode *>, 4> NewPhis;
@@ -607,7 +635,8 @@ void PhiToBlendUpdater::processSingleIncomingValuePhis() {
   }
 }
 
-void PhiToBlendUpdater::computeLiveInsForBlendsIDF(SmallPtrSetImpl<VPBasicBlock *> &LiveIns) {
+void PhiToBlendUpdater::computeLiveInsForBlendsIDF(
+    SmallSetVector<VPBasicBlock *, 16> &LiveIns) {
   SmallVector<VPBasicBlock *, 16> Worklist;
   auto PushSuccessors = [&](VPBasicBlock *From) {
     for (VPBasicBlock *S : From->successors())
@@ -618,7 +647,7 @@ void PhiToBlendUpdater::computeLiveInsForBlendsIDF(SmallPtrSetImpl<VPBasicBlock 
     PushSuccessors(In);
   while (!Worklist.empty()) {
     VPBasicBlock *X = Worklist.pop_back_val();
-    if (LiveIns.insert(X).second && X != B)
+    if (LiveIns.insert(X) && X != B)
       PushSuccessors(X);
   }
 }
@@ -685,9 +714,9 @@ void PhiToBlendUpdater::run() {
   }
   for (VPBasicBlock *In : Phis.front()->blocks())
     IncomingBlocks.insert(In);
-  SmallPtrSet<VPBasicBlock *, 16> LiveIns;
+  SmallSetVector<VPBasicBlock *, 16> LiveIns;
   computeLiveInsForBlendsIDF(LiveIns);
-  calculatePhiBlocks(DT, IncomingBlocks, LiveIns, PhiBlocks);
+  calculateLiveInIDF(DT, IncomingBlocks.getArrayRef(), LiveIns.getArrayRef(), PhiBlocks);
 
   IncomingValues.resize(Phis.size());
   NewPhis.resize(Phis.size());

@@ -11,7 +11,9 @@
 #define ZEMYX_VPO_VECTORIZER_VPLANPREDICATOR_H
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
@@ -25,11 +27,20 @@ namespace vpo {
 
 class VPBasicBlock;
 class VPBuilder;
+class VPDominatorTree;
 class VPInstruction;
 class VPLoopInfo;
 class VPPHINode;
 class VPValue;
 class VPlanVector;
+
+/// Appends to `IDF` the blocks of `LiveIns` in the iterated dominance
+/// frontier of `DefBlocks`, where only such blocks carry the frontier on
+/// (the placement of pruned PHIs), each once and in the order found. The
+/// cost is that of the live-in region, whatever the definitions dominate.
+void calculateLiveInIDF(const VPDominatorTree &DT, ArrayRef<VPBasicBlock *> DefBlocks,
+                        ArrayRef<VPBasicBlock *> LiveIns,
+                        SmallVectorImpl<VPBasicBlock *> &IDF);
 
 /// The hint byte that marks a block the all-zero bypass must consider.
 constexpr unsigned char BypassEnforced = 1;
@@ -59,13 +70,14 @@ public:
 
 private:
   using TermList = SmallVector<PredicateTerm, 4>;
+  using LiveInSet = SmallSetVector<VPBasicBlock *, 16>;
 
   void calculatePredicateTerms(VPBasicBlock *B);
   void emitPredicates();
   VPValue *genPredicateTree(std::list<VPValue *> &Values, VPBuilder &Builder);
   VPValue *getOrCreateValueForPredicateTerm(PredicateTerm T, VPBasicBlock *UseBlock);
   VPValue *createDefiningValueForPredicateTerm(PredicateTerm T);
-  void computeLiveInsForIDF(PredicateTerm T, SmallPtrSetImpl<VPBasicBlock *> &LiveIns);
+  void computeLiveInsForIDF(PredicateTerm T, LiveInSet &LiveIns);
   VPValue *getOrCreateNot(VPValue *V);
 
   void linearizeRegion();
