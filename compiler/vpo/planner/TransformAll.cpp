@@ -137,14 +137,22 @@ void TransformAll::blendWithSafeValue(VPlanVector &Plan) {
     DA->updateDivergence(*Safe);
     I->replaceUsesOfWith(Divisor, Safe);
   }
+  // Masked-off lanes compute on 1.0 alone. A constant or a value from
+  // outside the loop is blended too: a uniform zero divisor would raise
+  // division by zero with no lane active, and any constant but 1.0 may make
+  // a lane inexact.
+  auto IsOne = [](VPValue *V) {
+    auto *C = dyn_cast<VPConstant>(V);
+    auto *FP = C ? dyn_cast<ConstantFP>(C->getConstant()) : nullptr;
+    return FP && FP->isExactlyValue(1.0);
+  };
   for (VPInstruction *I : FPCalls) {
     Builder.setInsertPoint(I);
     VPValue *Mask = I->getParent()->getPredicate();
     SmallPtrSet<VPValue *, 4> Created;
     for (unsigned Op = 0; Op + 1 < I->getNumOperands(); ++Op) {
       VPValue *V = I->getOperand(Op);
-      if (Created.contains(V) || !V->getType()->isFloatingPointTy() ||
-          !isa<VPInstruction>(V))
+      if (Created.contains(V) || !V->getType()->isFloatingPointTy() || IsOne(V))
         continue;
       VPValue *One = Plan.getVPConstant(ConstantFP::get(V->getType(), 1.0));
       VPInstruction *Safe = Builder.createSelect(Mask, V, One);

@@ -7,6 +7,8 @@
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare float @llvm.experimental.constrained.fdiv.f32(float, float, metadata, metadata)
+declare float @llvm.experimental.constrained.fmul.f32(float, float, metadata, metadata)
+declare float @llvm.experimental.constrained.powi.f32(float, i32, metadata, metadata)
 
 ; A divergent sdiv by a loop-variant divisor in a masked block divides by
 ; select(mask, d, 1); one in an unmasked block and one by a non-zero constant stay, and -1,
@@ -63,8 +65,9 @@ return:
   ret void
 }
 
-; A strict constrained fdiv blends every non-constant float operand with
-; 1.0; with exception behaviour "ignore" it is untouched.
+; A strict constrained fdiv blends every float operand but 1.0 with 1.0, so
+; masked-off lanes divide 1.0 by 1.0; with exception behaviour "ignore" it is
+; untouched.
 ; CHECK-LABEL: Planner of function 'fdiv_strict':
 ; CHECK:      t: ; preds:
 ; CHECK-NEXT:   Pred i1 %vp.c
@@ -72,7 +75,8 @@ return:
 ; CHECK-NEXT:   float %[[Y:[0-9]+]] = select i1 %vp.c, float %vp.y, float 1.000000e+00
 ; CHECK-NEXT:   float %vp.d = call float %[[X]], float %[[Y]], metadata
 ; CHECK-NEXT:   float %[[X2:[0-9]+]] = select i1 %vp.c, float %vp.x, float 1.000000e+00
-; CHECK-NEXT:   float %vp.k = call float %[[X2]], float 2.000000e+00, metadata
+; CHECK-NEXT:   float %[[K:[0-9]+]] = select i1 %vp.c, float 2.000000e+00, float 1.000000e+00
+; CHECK-NEXT:   float %vp.k = call float %[[X2]], float %[[K]], metadata
 ; CHECK-NEXT:   float %vp.i = call float %vp.x, float %vp.y, metadata !"round.dynamic", metadata !"fpexcept.ignore"
 
 define void @fdiv_strict(ptr %a, ptr %out, i32 %u, ptr %bp, ptr %f) {
@@ -102,6 +106,69 @@ t:
   store float %d, ptr %pf, align 4
   store float %k, ptr %pf, align 4
   store float %i, ptr %pf, align 4
+  br label %j
+j:
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 4
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  br label %return
+return:
+  ret void
+}
+
+; Operands that are not instructions: a uniform zero divisor, a kernel
+; argument and an undef are blended as well, or a lane that is off still
+; divides by zero; 1.0 and integer operands stay, and an operand used twice
+; gets one select. "maytrap" is blended like "strict".
+; CHECK-LABEL: Planner of function 'fdiv_outside':
+; CHECK:      t: ; preds:
+; CHECK-NEXT:   Pred i1 %vp.c
+; CHECK-NEXT:   float %[[X:[0-9]+]] = select i1 %vp.c, float %vp.x, float 1.000000e+00
+; CHECK-NEXT:   float %[[Z:[0-9]+]] = select i1 %vp.c, float 0.000000e+00, float 1.000000e+00
+; CHECK-NEXT:   float %vp.z = call float %[[X]], float %[[Z]], metadata !"round.dynamic", metadata !"fpexcept.strict"
+; CHECK-NEXT:   float %[[S:[0-9]+]] = select i1 %vp.c, float %vp.s, float 1.000000e+00
+; CHECK-NEXT:   float %[[X1:[0-9]+]] = select i1 %vp.c, float %vp.x, float 1.000000e+00
+; CHECK-NEXT:   float %vp.w = call float %[[S]], float %[[X1]], metadata !"round.dynamic", metadata !"fpexcept.maytrap"
+; CHECK-NEXT:   float %[[X2:[0-9]+]] = select i1 %vp.c, float %vp.x, float 1.000000e+00
+; CHECK-NEXT:   float %vp.o = call float %[[X2]], float 1.000000e+00, metadata
+; CHECK-NEXT:   float %[[X3:[0-9]+]] = select i1 %vp.c, float %vp.x, float 1.000000e+00
+; CHECK-NEXT:   float %vp.sq = call float %[[X3]], float %[[X3]], metadata
+; CHECK-NEXT:   float %[[X4:[0-9]+]] = select i1 %vp.c, float %vp.x, float 1.000000e+00
+; CHECK-NEXT:   float %vp.pw = call float %[[X4]], i32 %vp.n, metadata
+; CHECK-NEXT:   float %[[U:[0-9]+]] = select i1 %vp.c, float undef, float 1.000000e+00
+; CHECK-NEXT:   float %vp.un = call float %[[U]], float 1.000000e+00, metadata
+
+define void @fdiv_outside(ptr %a, ptr %out, float %s, i32 %n, ptr %f) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %latch ]
+  %pf = getelementptr inbounds float, ptr %f, i32 %index
+  %x = load float, ptr %pf, align 4
+  %c = fcmp ogt float %x, 0.0
+  br i1 %c, label %t, label %j
+t:
+  %z = call float @llvm.experimental.constrained.fdiv.f32(float %x, float 0.0, metadata !"round.dynamic", metadata !"fpexcept.strict") strictfp
+  %w = call float @llvm.experimental.constrained.fdiv.f32(float %s, float %x, metadata !"round.dynamic", metadata !"fpexcept.maytrap") strictfp
+  %o = call float @llvm.experimental.constrained.fmul.f32(float %x, float 1.0, metadata !"round.dynamic", metadata !"fpexcept.strict") strictfp
+  %sq = call float @llvm.experimental.constrained.fmul.f32(float %x, float %x, metadata !"round.dynamic", metadata !"fpexcept.strict") strictfp
+  %pw = call float @llvm.experimental.constrained.powi.f32(float %x, i32 %n, metadata !"round.dynamic", metadata !"fpexcept.strict") strictfp
+  %un = call float @llvm.experimental.constrained.fmul.f32(float undef, float 1.0, metadata !"round.dynamic", metadata !"fpexcept.strict") strictfp
+  store float %z, ptr %pf, align 4
+  store float %w, ptr %pf, align 4
+  store float %o, ptr %pf, align 4
+  store float %sq, ptr %pf, align 4
+  store float %pw, ptr %pf, align 4
+  store float %un, ptr %pf, align 4
   br label %j
 j:
   br label %latch
