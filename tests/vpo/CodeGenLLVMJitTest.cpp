@@ -536,6 +536,139 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+; A division by the uniform %n on the lanes whose element is positive, only
+; when %n is not 0: with %n = 0 no lane divides, and none may trap.
+define void @uniform_divide(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pos = icmp sgt i32 %va, 0
+  br i1 %pos, label %check, label %latch
+check:
+  %nz = icmp ne i32 %n, 0
+  br i1 %nz, label %then, label %latch
+then:
+  %q = sdiv i32 %va, %n
+  %r = srem i32 %va, %n
+  %qr = add i32 %q, %r
+  br label %latch
+latch:
+  %v = phi i32 [ %qr, %then ], [ %va, %check ], [ -1, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+; A per-lane loop of a[g] % 38 trips (0 to 37), left early where its value
+; meets the lane's b[g].
+define void @break_inner(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %want = and i32 %vb, 7
+  %lim = urem i32 %va, 38
+  %none = icmp eq i32 %lim, 0
+  br i1 %none, label %latch, label %inner.ph
+inner.ph:
+  br label %inner
+inner:
+  %k = phi i32 [ 0, %inner.ph ], [ %k.next, %cont ]
+  %acc = phi i32 [ %va, %inner.ph ], [ %acc.next, %cont ]
+  %m = mul i32 %acc, 3
+  %acc.next = xor i32 %m, %k
+  %low = and i32 %acc.next, 7
+  %hit = icmp eq i32 %low, %want
+  br i1 %hit, label %inner.exit, label %cont
+cont:
+  %k.next = add nuw nsw i32 %k, 1
+  %more = icmp ult i32 %k.next, %lim
+  br i1 %more, label %inner, label %inner.exit
+inner.exit:
+  %x = phi i32 [ %k, %inner ], [ %acc.next, %cont ]
+  br label %latch
+latch:
+  %r = phi i32 [ %va, %loop ], [ %x, %inner.exit ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+; Divergent ifs three deep on bits 0, 1 and 2 of a[g]; every join's value
+; flows to the next, the last one is stored.
+define void @nest3(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %j1 ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %b0 = and i32 %va, 1
+  %c1 = icmp ne i32 %b0, 0
+  br i1 %c1, label %a1, label %e1
+a1:
+  %b1 = and i32 %va, 2
+  %c2 = icmp ne i32 %b1, 0
+  br i1 %c2, label %a2, label %e2
+a2:
+  %b2 = and i32 %va, 4
+  %c3 = icmp ne i32 %b2, 0
+  br i1 %c3, label %a3, label %e3
+a3:
+  %x3 = mul i32 %va, 3
+  br label %j3
+e3:
+  %y3 = add i32 %va, 5
+  br label %j3
+j3:
+  %v3 = phi i32 [ %x3, %a3 ], [ %y3, %e3 ]
+  %w3 = xor i32 %v3, 1234
+  br label %j2
+e2:
+  %y2 = sub i32 %va, 1
+  br label %j2
+j2:
+  %v2 = phi i32 [ %w3, %j3 ], [ %y2, %e2 ]
+  %w2 = shl i32 %v2, 1
+  br label %j1
+e1:
+  %y1 = lshr i32 %va, 3
+  br label %j1
+j1:
+  %v1 = phi i32 [ %w2, %j2 ], [ %y1, %e1 ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %v1, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
 ; An integer function with an unmasked vector variant of 8 lanes, called
 ; on every lane, its result stored on the lanes a condition selects.
 define i32 @vv_mix(i32 %x) #0 {
@@ -2261,7 +2394,8 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   const char *const Names[] = {"add",     "guarded", "reversed",      "divide",       "gather",
                                "math",    "diamond", "private_array", "private_rows",
                                "uniform_store", "aggregate", "uniform_inner", "divergent_inner",
-                               "variant", "liveout", "exact_math", "byval"};
+                               "variant", "liveout", "exact_math", "byval", "uniform_divide",
+                               "break_inner", "nest3"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
@@ -2312,6 +2446,33 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
     }
     EXPECT_EQ(0, std::memcmp(OutS.data(), OutV.data(), (N + 1) * 4)) << Name;
     EXPECT_EQ(0, std::memcmp(BS.data(), BV.data(), (N + 8) * 4)) << Name;
+  }
+}
+
+// A uniform divisor of 0 (or -1 against INT_MIN) under a lane condition:
+// with 0 no lane divides and the vector code must not trap either; the
+// other divisors divide on the positive lanes alone.
+TEST_F(CodeGenLLVMJit, UniformDivisorsOfZeroTrapOnNoLane) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  Compiled Scalar = compile(false), Vector = compile(true);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  ASSERT_TRUE(is_contained(Vector.Vectorised, "uniform_divide"));
+  KernelFn *S = lookup(Scalar, "uniform_divide"), *V = lookup(Vector, "uniform_divide");
+  ASSERT_TRUE(S && V);
+  constexpr int32_t N = 64;
+  std::mt19937 Random(86u);
+  std::vector<uint32_t> A(N);
+  for (uint32_t &W : A)
+    W = Random() % 5 == 0 ? 0x80000000u : Random();
+  for (int32_t D : {0, -1, 1, 7, INT32_MIN}) {
+    std::vector<uint32_t> OutS(N, 0x7f7f7f7fu), OutV(N, 0x7f7f7f7fu);
+    for (int64_t Base = 0; Base < N; Base += 8) {
+      S(A.data(), nullptr, OutS.data(), D, Base);
+      V(A.data(), nullptr, OutV.data(), D, Base);
+    }
+    EXPECT_TRUE(OutS == OutV) << "divisor " << D;
   }
 }
 
