@@ -32,15 +32,13 @@ void llvm::vpo::calculateLiveInIDF(const VPDominatorTree &DT,
                                    ArrayRef<VPBasicBlock *> DefBlocks,
                                    ArrayRef<VPBasicBlock *> LiveIns,
                                    SmallVectorImpl<VPBasicBlock *> &IDF) {
-  // Only a join is in a dominance frontier, and a join Y is in the frontier
-  // of exactly the blocks on the dominator-tree paths from its predecessors
-  // up to, not including, its immediate dominator. Walking those paths for
-  // the live-in joins alone costs the region, where a walk of every
-  // definition's dominator subtree costs the rest of the plan.
+  // A block Y is in the dominance frontier of exactly the blocks on the
+  // dominator-tree paths from its predecessors up to, not including, its
+  // immediate dominator: none but for a join (or a root entered again).
+  // Walking those paths for the live-ins alone costs the region, where a
+  // walk of every definition's dominator subtree costs the rest of the plan.
   DenseMap<VPBasicBlock *, SmallVector<VPBasicBlock *, 2>> Frontier;
   for (VPBasicBlock *Y : LiveIns) {
-    if (Y->getNumPredecessors() < 2)
-      continue;
     VPDomTreeNode *YNode = DT.getNode(Y);
     if (!YNode)
       continue;

@@ -3,9 +3,12 @@
 // Through the ICD loader alone, with the library's real back end: kernels
 // the vectoriser widens (vector add, saxpy, a guarded store, a reversed
 // store, private arrays, a division behind a branch whose divisor is 0
-// where the branch is not taken, math built-ins, a naive sgemm, mandelbrot,
-// the benchmark's chain of dependent mads), over global sizes 1, 7, 15, 16,
-// 1000 and 2^20, in groups that divide them and groups that do not.
+// where the branch is not taken, a division by a uniform argument that is 0
+// in some runs behind a lane condition and a test of it, a per-item loop of
+// 0 to 37 trips left by a break, ifs three deep, math built-ins, a naive
+// sgemm, mandelbrot, the benchmark's chain of dependent mads), over global
+// sizes 1, 7, 15, 16, 1000 and 2^20, in groups that divide them and groups
+// that do not.
 //
 //   api_vectorizer_kernels run [small]
 //     builds and runs them here; prints a checksum line per kernel and
@@ -78,6 +81,39 @@ const char* const kSource =
     "  int v = a[i];\n"
     "  if (i % 3) v = a[i] / b[i];\n"
     "  out[i] = v;\n"
+    "}\n"
+    "kernel void divide_uniform(global const int* a, global const int* b, global int* out,\n"
+    "                           int d) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (b[i] > 0 && d != 0) out[i] = a[i] / d;\n"
+    "}\n"
+    "kernel void item_loop(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int n = (a[i] & 0x7fffffff) % 38, want = b[i] & 15, acc = b[i], j = 0;\n"
+    "  for (; j < n; j++) {\n"
+    "    acc = (acc * 3) ^ j;\n"
+    "    if ((acc & 15) == want) break;\n"
+    "  }\n"
+    "  out[i] = acc + j * 64;\n"
+    "}\n"
+    "kernel void nest3(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int v = a[i], w = b[i], r;\n"
+    "  if (v & 1) {\n"
+    "    int s;\n"
+    "    if (v & 2) {\n"
+    "      int t;\n"
+    "      if (v & 4) t = ((v * 3) ^ (w >> 2)) + (w << 3) * v;\n"
+    "      else t = ((v + 5) * w) ^ ((v >> 7) + (w << 1));\n"
+    "      s = (t ^ 1234) * (w | 1) + (t >> 5);\n"
+    "    } else {\n"
+    "      s = ((v - 1) * (w + 3)) ^ ((w >> 4) * v);\n"
+    "    }\n"
+    "    r = (s << 1) + ((s >> 9) ^ w) * 7;\n"
+    "  } else {\n"
+    "    r = ((v >> 3) * (w ^ 77)) + ((v << 2) ^ (w * 5));\n"
+    "  }\n"
+    "  out[i] = r;\n"
     "}\n"
     "kernel void private_array(global const int* a, global const int* b, global int* out) {\n"
     "  size_t i = get_global_id(0);\n"
@@ -207,9 +243,10 @@ std::string RunKernels(size_t maxItems, std::string* log)
                             {kMax, 100}, {1000, 1}, {16, 3},     {kMax - 1, 7}, {262147, 1}};
     std::string lines;
     std::vector<cl_int> out(items);
-    for (const char* name : {"vector_add", "saxpy", "guarded", "reversed", "divide",
-                             "private_array", "private_rows", "private_rows_guarded", "math",
-                             "mandelbrot", "sgemm", "mad_chain"})
+    for (const char* name :
+         {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
+          "nest3", "private_array", "private_rows", "private_rows_guarded", "math", "mandelbrot",
+          "sgemm", "mad_chain"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -237,6 +274,12 @@ std::string RunKernels(size_t maxItems, std::string* log)
                 ints.push_back(static_cast<cl_int>(global * 2 / 3));
             if (kernel == "reversed")
                 ints.push_back(static_cast<cl_int>(global));
+            // No lane divides by 0; -1 meets no INT_MIN on a lane that divides.
+            if (kernel == "divide_uniform")
+            {
+                const size_t pick = (global + shape.local) % 3;
+                ints.push_back(pick == 0 ? 0 : pick == 1 ? -1 : 7);
+            }
             if (kernel == "private_rows" || kernel == "private_rows_guarded")
                 ints.push_back(13);
             const size_t local = shape.local <= global ? shape.local : global;
