@@ -2,7 +2,10 @@
 // library's real back end, all workers: vector add and saxpy over 2^24
 // items ("GB_per_s"), a naive 1024 x 1024 sgemm (one C element per item),
 // a 2048 x 2048 mandelbrot (a divergent loop with an escape test) and a
-// chain of 256 dependent scalar-float mads per item over 2^24 items.
+// chain of 256 dependent scalar-float mads per item over 2^24 items; and,
+// on 256 KiB that stay in the cache (2^22 items over 32 Ki elements), a
+// divergent float select (x > 0 ? sqrt(x) * k : x * x) and a per-item loop
+// of 0 to 37 trips that a break may leave early.
 //
 //   api_vector_kernels_bench [<pipeline>]
 //     runs each kernel in a child process with the vectoriser on and with
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -35,6 +39,37 @@ namespace
 {
 
 constexpr size_t kItems = size_t(1) << 24;
+
+/// Kernels on 32 Ki elements (a and out: 256 KiB), read and written by 2^22
+/// items so that one launch's cost is not the measure.
+constexpr size_t kCachedElements = size_t(1) << 15;
+constexpr size_t kCachedItems = size_t(1) << 22;
+const char* const kCachedSource =
+    "kernel void divergent_sqrt(global const float* a, global const float* b,\n"
+    "                           global float* out, float k) {\n"
+    "  size_t i = get_global_id(0) & 32767;\n"
+    "  float x = a[i];\n"
+    "  out[i] = x > 0.0f ? sqrt(x) * k : x * x;\n"
+    "}\n"
+    "kernel void item_loop(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0) & 32767;\n"
+    "  int n = (int)(i % 38);\n"
+    "  float x = a[i], acc = b[i];\n"
+    "  for (int j = 0; j < n; j++) {\n"
+    "    acc = acc * 0.75f + x;\n"
+    "    if (acc > 1000.0f) break;\n"
+    "  }\n"
+    "  out[i] = acc;\n"
+    "}\n";
+const char* const kCachedKernels[] = {"divergent_sqrt", "item_loop"};
+
+bool IsCached(const std::string& name)
+{
+    for (const char* cached : kCachedKernels)
+        if (name == cached)
+            return true;
+    return false;
+}
 
 struct Timing
 {
@@ -53,7 +88,8 @@ int Child(const std::string& name)
     cl_int error = CL_SUCCESS;
     cl_context context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
     cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, nullptr, &error);
-    const std::string source = BenchSupport::MilestoneProgramSource();
+    const bool cached = IsCached(name);
+    const std::string source = cached ? kCachedSource : BenchSupport::MilestoneProgramSource();
     const char* text = source.c_str();
     cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
     const bool built = clBuildProgram(program, 1, &device, "", nullptr, nullptr) == CL_SUCCESS;
@@ -79,12 +115,15 @@ int Child(const std::string& name)
     }
     if (name == "mandelbrot")
         global = size_t(2048) * 2048;
-    std::vector<float> host(global);
-    for (size_t i = 0; i < global; ++i)
+    const size_t elements = cached ? kCachedElements : global;
+    if (cached)
+        global = kCachedItems;
+    std::vector<float> host(elements);
+    for (size_t i = 0; i < elements; ++i)
         host[i] = static_cast<float>((i * 2654435761u) % 4096) / 2048.0f - 1.0f;
     auto buffer = [&](bool fill) {
         return clCreateBuffer(context, CL_MEM_READ_WRITE | (fill ? CL_MEM_COPY_HOST_PTR : 0),
-                              global * 4, fill ? host.data() : nullptr, &error);
+                              elements * 4, fill ? host.data() : nullptr, &error);
     };
     cl_mem a = buffer(true), b = buffer(true), c = buffer(false);
     cl_kernel kernel = clCreateKernel(program, name.c_str(), &error);
@@ -97,6 +136,11 @@ int Child(const std::string& name)
     {
         const cl_int s = name == "sgemm" ? n : 3;
         clSetKernelArg(kernel, index++, sizeof(cl_int), &s);
+    }
+    if (name == "divergent_sqrt")
+    {
+        const cl_float k = 1.5f;
+        clSetKernelArg(kernel, index++, sizeof(cl_float), &k);
     }
     timing.seconds = 1e9;
     for (int run = 0; run < 6; ++run)
@@ -187,9 +231,12 @@ int main(int argc, char** argv)
     std::printf("%-12s %6s %12s %12s %9s %9s\n", "kernel", "width", "on_ms", "off_ms",
                 "speed_up", "GB_per_s");
     int status = 0;
+    std::vector<const char*> names;
     for (const BenchSupport::MilestoneKernel& milestone : BenchSupport::kMilestoneKernels)
+        names.push_back(milestone.name);
+    names.insert(names.end(), std::begin(kCachedKernels), std::end(kCachedKernels));
+    for (const char* name : names)
     {
-        const char* name = milestone.name;
         Timing on, off;
         int child = RunChild(argv[0], name, true, on);
         if (child == 0)
