@@ -2018,6 +2018,103 @@ attributes #0 = { "advanced-optim"="true" }
 /// Every lane a condition lets through calls this once.
 extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
 
+/// Stands for the sine and cosine of the fpbuiltin family: two results,
+/// written through the pointers given, that tell the lanes apart.
+extern "C" void hostSinCos(float X, float *Sin, float *Cos) {
+  *Sin = X * 3.0f + 1.0f;
+  *Cos = X - 2.0f;
+}
+
+/// Sine and cosine through pointers that do not address consecutive lanes:
+/// every second element, one place for all lanes (the last iteration
+/// wins), and an index each lane reads (lanes may meet). The count, 40, is
+/// known: the scalar remainder is not made for loops with private memory.
+const char *const IndirectArgumentKernels = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare void @llvm.fpbuiltin.sincos.f32(float, ptr, ptr)
+
+define void @interleaved(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %x = load float, ptr %pa, align 4
+  %g2 = shl nuw i64 %g, 1
+  %ps = getelementptr inbounds float, ptr %out, i64 %g2
+  %pc = getelementptr inbounds float, ptr %ps, i64 1
+  call void @llvm.fpbuiltin.sincos.f32(float %x, ptr %ps, ptr %pc)
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, 40
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @one_place(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %pc = getelementptr inbounds float, ptr %out, i64 1
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %x = load float, ptr %pa, align 4
+  call void @llvm.fpbuiltin.sincos.f32(float %x, ptr %out, ptr %pc)
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, 40
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @indexed(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %x = load float, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %k = load i32, ptr %pb, align 4
+  %k6 = and i32 %k, 15
+  %ke = zext i32 %k6 to i64
+  %ps = getelementptr inbounds float, ptr %out, i64 %ke
+  %gc = add nuw i64 %g, 16
+  %pc = getelementptr inbounds float, ptr %out, i64 %gc
+  call void @llvm.fpbuiltin.sincos.f32(float %x, ptr %ps, ptr %pc)
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, 40
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
 using KernelFn = void(void *, void *, void *, int32_t, int64_t);
 
 /// Whether `I` is a PHI of the vector loop's header holding a vector of
@@ -2199,7 +2296,9 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
   const char *Pipeline = Vectorise
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
-  const vpo_test::HostSymbol Host[] = {{"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)}};
+  const vpo_test::HostSymbol Host[] = {
+      {"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)},
+      {"llvm.fpbuiltin.sincos.f32", orc::ExecutorAddr::fromPtr(&hostSinCos)}};
   std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders,
       MaskedMains, MaskedRemainders;
   StringMap<unsigned> Accumulators;
@@ -2666,6 +2765,37 @@ TEST_F(CodeGenLLVMJit, UnrolledLoopsAndTheirRemaindersComputeWhatTheScalarOnesDo
 // per group of 8 lanes one call per distinct table among the lanes that
 // call, with exactly those lanes in its mask; none for a lane whose table
 // is null or whose branch is not taken.
+// Output pointers the vector form cannot take as they are get private
+// copies stored back after the call: five groups of 8 from every base 0 to
+// 9, against the scalar loop, guard words included.
+TEST_F(CodeGenLLVMJit, CopiedOutputArgumentsLandWhereTheScalarLoopPutsThem) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  Compiled Scalar = compile(false, IndirectArgumentKernels),
+           Vector = compile(true, IndirectArgumentKernels);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  std::mt19937 Random(20261230u);
+  constexpr size_t Words = 160;
+  std::vector<float> A(Words);
+  std::vector<uint32_t> B(Words);
+  for (size_t K = 0; K < Words; ++K) {
+    A[K] = float(int32_t(Random() % 2001) - 1000) / 8.0f;
+    B[K] = Random();
+  }
+  for (const char *Name : {"interleaved", "one_place", "indexed"}) {
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+    KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    for (int64_t Base = 0; Base <= 9; ++Base) {
+      std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu), OutV(Words, 0x7f7f7f7fu);
+      S(A.data(), B.data(), OutS.data(), 40, Base);
+      V(A.data(), B.data(), OutV.data(), 40, Base);
+      EXPECT_TRUE(OutS == OutV) << Name << ", base " << Base;
+    }
+  }
+}
+
 TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the kernels are written for 256-bit registers";

@@ -9,6 +9,7 @@
 #include "planner/TransformAll.h"
 #include "planner/UnrollFactorSelection.h"
 #include "planner/ZemyxVPlanCostModel.h"
+#include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -571,6 +572,8 @@ bool VPlanner::buildInitialVPlans(Module *M, StringRef Name, AssumptionCache &AC
   if (!canonicalizationAndEarlyTransforms(Plan.get()))
     return false;
   computeRequiredAnalyses(Plan.get(), Factory);
+  if (!EarlyTransforms::indirectArgumentTransform(*Plan, TLI))
+    return refuse();
   if (!performPerInstructionChecks(Plan.get()))
     return false;
   populateVPlansMap(std::move(Plan));
@@ -1014,6 +1017,88 @@ void VPlanner::EarlyTransforms::doLoopMassaging(VPlanVector *Plan) {
     singleExitWhileLoopCanonicalization(L);
     mergeLoopExits(L, true);
   }
+}
+
+/// `Ptr` is a private laid out as a structure of arrays, or an address
+/// computed directly from one.
+static bool addressesSOAPrivate(const VPValue *Ptr) {
+  auto IsSOAPrivate = [](const VPValue *V) {
+    auto *Priv = dyn_cast<VPAllocatePrivate>(V);
+    return Priv && Priv->isSOASafe() && Priv->isSOAProfitable();
+  };
+  if (IsSOAPrivate(Ptr))
+    return true;
+  if (auto *GEP = dyn_cast<VPGEPInstruction>(Ptr))
+    return IsSOAPrivate(GEP->getPointerOperand());
+  if (auto *Sub = dyn_cast<VPSubscriptInst>(Ptr))
+    return IsSOAPrivate(Sub->getPointerOperand());
+  return false;
+}
+
+bool VPlanner::EarlyTransforms::indirectArgumentTransform(VPlanVector &Plan,
+                                                          const TargetLibraryInfo *) {
+  auto *DA = dyn_cast_or_null<DivergenceAnalysis>(Plan.getVPlanDA());
+  if (!DA)
+    return true;
+  const DataLayout &DL = Plan.getModule()->getDataLayout();
+  const unsigned PrivateAS = DL.getAllocaAddrSpace();
+  // Every call and argument to copy is found before anything changes, so a
+  // refused call leaves the plan as it was.
+  struct Rewrite {
+    VPCallInstruction *Call;
+    Type *T;
+    SmallVector<unsigned, 2> Args;
+  };
+  SmallVector<Rewrite, 2> Rewrites;
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB) {
+      auto *Call = dyn_cast<VPCallInstruction>(&I);
+      const CallInst *IRCall = Call ? Call->getUnderlyingCallInst() : nullptr;
+      if (!IRCall || !intrinsicWithArgWidenedAsPtrToVector(*IRCall))
+        continue;
+      if (Call->getNumArgOperands() == 0)
+        return false;
+      Type *T = Call->getArgOperand(0)->getType();
+      if (!T->isFloatingPointTy())
+        return false;
+      Rewrite R{Call, T, {}};
+      for (unsigned K = 1, E = Call->getNumArgOperands(); K != E; ++K) {
+        const VPValue *Arg = Call->getArgOperand(K);
+        if (!Arg->getType()->isPointerTy() || DA->isUnitStridePtr(Arg, T) ||
+            addressesSOAPrivate(Arg))
+          continue;
+        if (Arg->getType()->getPointerAddressSpace() != PrivateAS)
+          return false;
+        R.Args.push_back(K);
+      }
+      if (!R.Args.empty())
+        Rewrites.push_back(std::move(R));
+    }
+
+  VPBasicBlock &Entry = Plan.front();
+  for (Rewrite &R : Rewrites) {
+    VPCallInstruction *Call = R.Call;
+    Align A = DL.getPrefTypeAlign(R.T);
+    VPBuilder Builder;
+    Builder.setCurrentDebugLocation(Call->getDebugLocation());
+    Builder.setInsertPoint(Call->getParent(), std::next(Call->getIterator()));
+    for (unsigned K : R.Args) {
+      VPValue *Orig = Call->getArgOperand(K);
+      auto *Priv = new VPAllocatePrivate(Orig->getType(), R.T, A, VPLoopEntity::PrivateID);
+      Entry.insert(Entry.terminator(), Priv);
+      Priv->setName("priv.arg");
+      Priv->setDebugLocation(Call->getDebugLocation());
+      Priv->setSOASafe();
+      Priv->setSOAProfitable();
+      VPLoadStoreInst *Load = Builder.createLoad(R.T, Priv, nullptr, "load");
+      Load->setAlignment(A);
+      VPLoadStoreInst *Store = Builder.createStore(Load, Orig, nullptr, "store");
+      Store->setAlignment(A);
+      Call->setOperand(K, Priv);
+      DA->updateDivergence(*Priv);
+    }
+  }
+  return true;
 }
 
 void VPlanner::EarlyTransforms::clearWrapFlagsForReductions(VPlanVector *Plan) {

@@ -328,6 +328,15 @@ public:
     /// With "vplan-enable-loop-massaging", gives every inner loop (and the
     /// outermost loop of an early-exit loop) one exit, from its latch.
     static void doLoopMassaging(VPlanVector *Plan);
+    /// Gives each pointer argument that the vector form of a call takes as
+    /// one pointer to a vector of the lanes' values, and that does not
+    /// already address consecutive lanes, a private copy ("priv.arg") that
+    /// the call writes instead; right after the call the copy is stored
+    /// through the original pointer. False, with the plan unchanged, when a
+    /// call has a shape this does not rewrite: a first argument that is not
+    /// a floating-point scalar, or a pointer outside the address space of
+    /// private memory.
+    static bool indirectArgumentTransform(VPlanVector &Plan, const TargetLibraryInfo *TLI);
   };
 
   // --- Selection ---------------------------------------------------------------

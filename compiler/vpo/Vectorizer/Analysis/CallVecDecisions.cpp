@@ -34,6 +34,14 @@ namespace vpo {
 static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
 static constexpr StringLiteral SincosName = "_Z6sincosfPf";
 
+bool intrinsicWithArgWidenedAsPtrToVector(const CallInst &CI) {
+  const Function *Callee = CI.getCalledFunction();
+  if (!Callee)
+    return false;
+  StringRef Name = Callee->getName();
+  return Name.consume_front("llvm.fpbuiltin.sincos") && (Name.empty() || Name.front() == '.');
+}
+
 // --- Private memory -----------------------------------------------------------
 
 VPAllocatePrivate *getVPValuePrivateMemoryPtr(const VPValue *V, bool LookThroughMemory) {

@@ -120,6 +120,12 @@ private:
   StringMap<SmallVector<VFInfo, 4>> DecodedVariants;
 };
 
+/// Whether the vector form of `CI`'s operation takes some pointer argument
+/// unwidened, as one pointer to a vector of the lanes' values: only the
+/// fpbuiltin sincos ("llvm.fpbuiltin.sincos", any overload suffix), which
+/// LLVM 22 knows by name and not as an intrinsic id.
+bool intrinsicWithArgWidenedAsPtrToVector(const CallInst &CI);
+
 /// The AllocatePrivate `V` derives from, through casts, address
 /// computations, phis and, with `LookThroughMemory`, loads and stores.
 VPAllocatePrivate *getVPValuePrivateMemoryPtr(const VPValue *V, bool LookThroughMemory);
