@@ -13,6 +13,7 @@
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanAlignAssumeCleanup.h"
+#include "Vectorizer/VPlanConflictIdioms.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -481,6 +483,246 @@ TEST(PlannerChecks, CompressExpandKeepsTheFactorsThatFillWholeRegisters) {
       continue;
     }
     EXPECT_EQ(Planner.getVectorFactors(), ArrayRef<unsigned>(C.After)) << C.Name;
+  }
+}
+
+/// A loop of `Updates` histogram updates a_j[idx[i]] += v_j of 32-bit
+/// integers and `Gathers` further loads from scattered addresses; with the
+/// updates' old values, the loop gathers `Gathers + Updates + 2` times, as
+/// it also updates a 16-bit and a double histogram ("h", "d").
+std::string histogramIR(unsigned Updates, unsigned Gathers) {
+  std::string IR = "target datalayout = \"e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-"
+                   "i128:128-f80:128-n8:16:32:64-S128\"\n"
+                   "target triple = \"x86_64-unknown-linux-gnu\"\n"
+                   "declare i16 @llvm.vplan.laneid()\n"
+                   "define void @hist(ptr %a, ptr %idx, ptr %b, ptr %c) {\n"
+                   "entry:\n  br label %loop\nloop:\n"
+                   "  %i = phi i64 [0, %entry], [%i.next, %loop]\n"
+                   "  %lane = call i16 @llvm.vplan.laneid()\n"
+                   "  %l = sext i16 %lane to i64\n"
+                   "  %pi = getelementptr i32, ptr %idx, i64 %l\n"
+                   "  %k = load i32, ptr %pi\n"
+                   "  %ke = sext i32 %k to i64\n"
+                   "  %ph = getelementptr i16, ptr %b, i64 %l\n"
+                   "  %h = load i16, ptr %ph\n"
+                   "  %pd = getelementptr double, ptr %b, i64 %l\n"
+                   "  %d = load double, ptr %pd\n"
+                   "  %pah = getelementptr i16, ptr %c, i64 %ke\n"
+                   "  %oldh = load i16, ptr %pah\n"
+                   "  %newh = add i16 %oldh, %h\n"
+                   "  store i16 %newh, ptr %pah\n"
+                   "  %pad = getelementptr double, ptr %c, i64 %ke\n"
+                   "  %oldd = load double, ptr %pad\n"
+                   "  %newd = fadd double %oldd, %d\n"
+                   "  store double %newd, ptr %pad\n";
+  for (unsigned J = 0; J < Gathers; ++J) {
+    std::string N = std::to_string(J);
+    IR += "  %gi" + N + " = add i64 %ke, " + N + "\n  %pg" + N +
+          " = getelementptr float, ptr %c, i64 %gi" + N + "\n  %g" + N +
+          " = load float, ptr %pg" + N + "\n";
+  }
+  for (unsigned J = 0; J < Updates; ++J) {
+    std::string N = std::to_string(J);
+    IR += "  %pa" + N + " = getelementptr [64 x i32], ptr %a, i64 " + N + ", i64 %ke\n  %old" +
+          N + " = load i32, ptr %pa" + N + "\n  %pv" + N +
+          " = getelementptr i32, ptr %b, i64 %l\n  %v" + N + " = load i32, ptr %pv" + N +
+          "\n  %new" + N + " = add i32 %old" + N + ", %v" + N + "\n  store i32 %new" + N +
+          ", ptr %pa" + N + "\n";
+  }
+  IR += "  %i.next = add i64 %i, 1\n  %cmp = icmp ult i64 %i.next, 100\n"
+        "  br i1 %cmp, label %loop, label %exit\nexit:\n  ret void\n}\n";
+  return IR;
+}
+
+/// How a hand-built conflict's region computes the new value: the old
+/// value (the region's first live-in) `Opcode` the update, or the update
+/// `Opcode` the old value; the update flows in as a second live-in, or is
+/// used from outside the region.
+struct ConflictShape {
+  unsigned Opcode = Instruction::Add;
+  bool OldFirst = true;
+  bool FastMath = false;
+  bool UpdateFlowsIn = false;
+  /// The region reads the update twice and not the old value.
+  bool IgnoresOld = false;
+};
+
+/// Puts a conflict of `Shape` between `Old`'s load and the store of `New`
+/// to the same address; the store takes the conflict's value.
+VPGeneralMemOptConflict *addConflict(vpo_test::PlanOf &P, VPValue *Index, VPValue *Old,
+                                     VPValue *Update, VPInstruction *Store,
+                                     const ConflictShape &Shape) {
+  LLVMContext &Ctx = Old->getType()->getContext();
+  auto Region = std::make_unique<VPRegion>(Ctx);
+  VPValue *OldIn = Region->addLiveIn(Old->getType());
+  VPValue *UpdateIn = Shape.UpdateFlowsIn ? Region->addLiveIn(Update->getType()) : Update;
+  VPValue *L = Shape.OldFirst ? OldIn : UpdateIn, *R = Shape.OldFirst ? UpdateIn : OldIn;
+  if (Shape.IgnoresOld)
+    L = R = UpdateIn;
+  auto *I = new VPInstruction(Shape.Opcode, Update->getType(), {L, R});
+  if (Shape.FastMath)
+    I->setFastMathFlags(FastMathFlags::getFast());
+  auto BB = std::make_unique<VPBasicBlock>("region", &Ctx);
+  BB->insert(BB->end(), I);
+  Region->addBlock(std::move(BB));
+  SmallVector<VPValue *, 2> In{Old};
+  if (Shape.UpdateFlowsIn)
+    In.push_back(Update);
+  VPBuilder B;
+  B.setInsertPoint(Store);
+  auto *Conflict =
+      B.insert(new VPGeneralMemOptConflict(Update->getType(), Index, std::move(Region), In));
+  Store->setOperand(0, Conflict);
+  return Conflict;
+}
+
+/// One target tier for the conflict checks.
+struct ConflictTier {
+  const char *Name;
+  const char *CPU;
+  const char *Features;
+  const char *PreferWidth;
+};
+
+struct ConflictIdiomChecks : ::testing::Test {
+  static void SetUpTestSuite() {
+    InitializeAllTargets();
+    InitializeAllTargetMCs();
+  }
+  void SetUp() override {
+    std::string Error;
+    T = TargetRegistry::lookupTarget(Triple("x86_64-unknown-linux-gnu"), Error);
+    if (!T)
+      GTEST_SKIP() << "no x86 target: " << Error;
+  }
+  /// `F` tuned for `Tier`, with the target machine whose information the
+  /// planner asks.
+  std::unique_ptr<TargetMachine> tune(Function &F, const ConflictTier &Tier) {
+    F.addFnAttr("target-cpu", Tier.CPU);
+    if (*Tier.Features)
+      F.addFnAttr("target-features", Tier.Features);
+    if (*Tier.PreferWidth)
+      F.addFnAttr("prefer-vector-width", Tier.PreferWidth);
+    return std::unique_ptr<TargetMachine>(T->createTargetMachine(
+        Triple("x86_64-unknown-linux-gnu"), Tier.CPU, Tier.Features, TargetOptions(),
+        std::nullopt));
+  }
+  const Target *T = nullptr;
+  LLVMContext Ctx;
+};
+
+const ConflictTier V3{"x86-64-v3", "x86-64-v3", "", ""};
+const ConflictTier V4{"x86-64-v4, 512 bits", "x86-64-v4", "", "512"};
+const ConflictTier V4Narrow{"x86-64-v4, 256 bits", "x86-64-v4", "", "256"};
+const ConflictTier NoVLX{"AVX-512 without VLX, 512 bits", "x86-64-v3",
+                         "+avx512f,+avx512cd,+evex512", "512"};
+
+TEST_F(ConflictIdiomChecks, FactorsFollowTheIndexTheUpdateAndTheTarget) {
+  using Shape = ConflictShape;
+  struct Case {
+    const char *Name;
+    const ConflictTier &Tier;
+    const char *Index;
+    /// The update: "v0" (the 32-bit histogram's), "d" and "h" (those of
+    /// the double and 16-bit ones); null: the 32-bit constant 1.
+    const char *Update;
+    Shape Region;
+    unsigned NestingLevel;
+    SmallVector<unsigned, 5> After; // empty: refused
+  } Cases[] = {
+      {"uniform add, 32-bit index", V4, "k", nullptr, {}, 0, {4, 8, 16}},
+      {"uniform add, 64-bit index", V4, "ke", nullptr, {}, 0, {2, 4, 8}},
+      {"256-bit registers", V4Narrow, "k", nullptr, {}, 0, {4, 8}},
+      {"no VLX: whole 512-bit registers only", NoVLX, "k", nullptr, {}, 0, {16}},
+      {"no AVX-512", V3, "k", nullptr, {}, 0, {}},
+      {"divergent 32-bit add", V4, "k", "v0", {}, 0, {4, 8, 16}},
+      {"divergent double fast fadd, 64-bit index", V4, "ke", "d",
+       {Instruction::FAdd, true, true}, 0, {4, 8}},
+      {"divergent 16-bit add", V4, "k", "h", {}, 0, {}},
+      {"old minus update", V4, "k", "v0", {Instruction::Sub}, 0, {4, 8, 16}},
+      {"update minus old", V4, "k", "v0", {Instruction::Sub, false}, 0, {}},
+      {"update plus old", V4, "k", "v0", {Instruction::Add, false}, 0, {4, 8, 16}},
+      {"fadd without fast-math flags", V4, "ke", "d", {Instruction::FAdd}, 0, {}},
+      {"fsub of the old value", V4, "ke", "d", {Instruction::FSub, false, true}, 0, {}},
+      {"multiply", V4, "k", "v0", {Instruction::Mul}, 0, {}},
+      {"update flowing in", V4, "k", "v0", {Instruction::Add, true, false, true}, 0, {4, 8, 16}},
+      {"uniform update flowing in", V4, "ke", nullptr, {Instruction::Add, true, false, true}, 0,
+       {2, 4, 8}},
+      {"region ignoring the old value", V4, "k", "v0", {Instruction::Add, true, false, false, true},
+       0, {}},
+      {"nested at level 8", V4, "k", "v0", {}, 8, {4, 8, 16}},
+      {"nested at level 9", V4, "k", "v0", {}, 9, {}},
+      {"nested at the widest level", V4, "k", "v0", {}, ~0u, {}},
+      {"uniform update nested at level 9", V4, "k", nullptr, {}, 9, {4, 8, 16}},
+  };
+  for (const Case &C : Cases) {
+    SMDiagnostic Err;
+    std::unique_ptr<Module> M = parseAssemblyString(histogramIR(1, 0), Err, Ctx);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+    Function &F = *M->getFunction("hist");
+    std::unique_ptr<TargetMachine> TM = tune(F, C.Tier);
+    TargetTransformInfo TTI = TM->getTargetTransformInfo(F);
+    vpo_test::PlanOf P(*M, "hist");
+    const std::string Histogram = C.Update && StringRef(C.Update) != "v0" ? C.Update : "0";
+    VPValue *Update = C.Update ? static_cast<VPValue *>(P.value(C.Update))
+                               : P.Plan->getVPConstant(APInt(32, 1));
+    addConflict(P, P.value(C.Index), P.value("old" + Histogram), Update,
+                cast<VPInstruction>(*P.value("new" + Histogram)->users().begin()), C.Region);
+    P.Plan->setHIRNestingLevel(C.NestingLevel);
+    PlannerWithoutLoop Planner(nullptr, TTI, Ctx);
+    Planner.F = &F;
+    Planner.setVFs({2, 4, 8, 16, 32});
+    EXPECT_EQ(Planner.performPerInstructionChecks(P.Plan.get()), !C.After.empty()) << C.Name;
+    if (C.After.empty()) {
+      EXPECT_EQ(Planner.getBailoutRemark().BailoutRemark.getRemarkID(), 15436u) << C.Name;
+      EXPECT_EQ(formatRemarkMessage(Planner.getBailoutRemark().BailoutRemark),
+                "loop was not vectorized:  ")
+          << C.Name;
+      continue;
+    }
+    EXPECT_EQ(Planner.getVectorFactors(), ArrayRef<unsigned>(C.After)) << C.Name;
+  }
+}
+
+TEST_F(ConflictIdiomChecks, ManyGathersWithManyDivergentConflictsRejectTheLoop) {
+  struct Case {
+    unsigned Updates, OtherGathers;
+    bool UniformUpdates;
+    bool Accepted;
+  } Cases[] = {
+      {3, 15, false, false}, // 20 gathers, 3 conflicts
+      {2, 16, false, true},  // 20 gathers, 2 conflicts
+      {3, 14, false, true},  // 19 gathers, 3 conflicts
+      {3, 15, true, true},   // uniform updates do not count
+  };
+  for (const Case &C : Cases) {
+    std::string At = std::to_string(C.Updates) + " updates, " +
+                     std::to_string(C.Updates + C.OtherGathers + 2) + " gathers" +
+                     (C.UniformUpdates ? ", uniform" : "");
+    SMDiagnostic Err;
+    std::unique_ptr<Module> M = parseAssemblyString(histogramIR(C.Updates, C.OtherGathers), Err,
+                                                    Ctx);
+    ASSERT_TRUE(M) << Err.getMessage().str();
+    Function &F = *M->getFunction("hist");
+    std::unique_ptr<TargetMachine> TM = tune(F, V4);
+    TargetTransformInfo TTI = TM->getTargetTransformInfo(F);
+    vpo_test::PlanOf P(*M, "hist");
+    for (unsigned J = 0; J < C.Updates; ++J) {
+      std::string N = std::to_string(J);
+      VPValue *Update = C.UniformUpdates ? static_cast<VPValue *>(P.Plan->getVPConstant(APInt(32, 1)))
+                                         : P.value("v" + N);
+      addConflict(P, P.value("k"), P.value("old" + N), Update,
+                  cast<VPInstruction>(*P.value("new" + N)->users().begin()), {});
+    }
+    PlannerWithoutLoop Planner(nullptr, TTI, Ctx);
+    Planner.F = &F;
+    Planner.setVFs({4, 8, 16});
+    EXPECT_EQ(Planner.performPerInstructionChecks(P.Plan.get()), C.Accepted) << At;
+    if (!C.Accepted) {
+      EXPECT_EQ(formatRemarkMessage(Planner.getBailoutRemark().BailoutRemark),
+                "loop was not vectorized:  ")
+          << At;
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlanAllZeroBypass.h"
+#include "Vectorizer/VPlanConflictIdioms.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -754,8 +755,11 @@ bool VPlanner::checkVFsForCompressExpand(VPLoopEntityList *Entities) {
 bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
   auto *DA = dyn_cast_or_null<DivergenceAnalysis>(Plan->getVPlanDA());
   SmallVector<VPlanSCEV *, 8> LoadAddrs, StoreAddrs;
+  const unsigned RegBits =
+      TTI.getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue();
   unsigned Gathers = 0;
-  const unsigned Conflicts = 0;
+  unsigned Conflicts = 0;
+  bool Visiting = true;
   for (const VPBasicBlock &BB : *Plan) {
     for (const VPInstruction &I : BB) {
       if (auto *Br = dyn_cast<VPBranchInst>(&I);
@@ -772,12 +776,61 @@ bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
         ++Gathers;
       if (auto *Call = dyn_cast<VPCallInstruction>(&I))
         checkCall(Call);
+      if (auto *Idiom = dyn_cast<VPGeneralMemOptConflict>(&I);
+          Idiom && !checkVConflictRegion(*Plan, *Idiom, RegBits, Conflicts)) {
+        Visiting = false;
+        break;
+      }
     }
+    if (!Visiting)
+      break;
   }
-  // Conflict idioms are not formed yet: the count stays 0.
   if (Gathers >= NumGathersThreshold && Conflicts >= NumVConflictThreshold)
     VFs.clear();
   return VFs.empty() ? refuse() : true;
+}
+
+bool VPlanner::checkVConflictRegion(const VPlanVector &Plan,
+                                    const VPGeneralMemOptConflict &Idiom, unsigned RegBits,
+                                    unsigned &Count) {
+  const VPInstruction *Update = isSupportedVConflictRegion(Idiom);
+  const DataLayout *Layout = Plan.getDataLayout();
+  if (!Update || !Layout) {
+    VFs.clear();
+    return false;
+  }
+  const uint64_t ElemBits = getPrimitiveSizeInBits(Idiom.getOperand(0)->getType(), *Layout);
+  bool HasVLX = false;
+  if (const Function *F = getFunction())
+    HasVLX = VPOTargetQueries(*F, TTI, TLI).hasVLX();
+  // Conflict detection works on whole registers of indexes; without the
+  // vector-length extension only on 512-bit ones, and 64-bit registers of
+  // two 32-bit indexes it has none for.
+  llvm::erase_if(VFs, [&](unsigned VF) {
+    return ElemBits == 0 || VF > RegBits / ElemBits || (VF == 2 && ElemBits == 32) ||
+           (!HasVLX && uint64_t(VF) * ElemBits != 512);
+  });
+  const VPValue *Op = getReductionUpdateOp(Idiom, *Update);
+  const auto *DA = Plan.getVPlanDA();
+  if (DA && !DA->isDivergent(*Op))
+    return true;
+  // A divergent update is combined across lanes by permutes in a loop of
+  // its own, nested in the idiom's loops.
+  ++Count;
+  const uint64_t OpBits = getPrimitiveSizeInBits(Op->getType(), *Layout);
+  if (OpBits < 32) {
+    VFs.clear();
+    return false;
+  }
+  const VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  const unsigned Depth = VPLI ? VPLI->getLoopDepth(Idiom.getParent()) : 0;
+  const uint64_t Level = Plan.getHIRNestingLevel();
+  if (Level != 0 && Level + Depth > 9) {
+    VFs.clear();
+    return false;
+  }
+  llvm::erase_if(VFs, [&](unsigned VF) { return VF < 4 || VF > RegBits / OpBits; });
+  return true;
 }
 
 void VPlanner::checkCall(const VPCallInstruction *Call) {

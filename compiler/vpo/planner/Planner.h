@@ -49,6 +49,7 @@ class DivergenceAnalysis;
 class VPAnalysesFactoryBase;
 class VPCallInstruction;
 class VPExternalValues;
+class VPGeneralMemOptConflict;
 class VPInstruction;
 class VPLoop;
 class VPLoopEntityList;
@@ -298,6 +299,11 @@ public:
   bool checkVFsForCompressExpand(VPLoopEntityList *Entities);
   /// Divergent branches, scalar stores, gathers and calls of the plan.
   bool performPerInstructionChecks(VPlanVector *Plan);
+  /// Keeps the factors at which vector-conflict detection lowers `Idiom` on
+  /// this target (`RegBits` wide registers); a divergent update counts in
+  /// `Count`. False, with no factor left, for an idiom it cannot lower.
+  bool checkVConflictRegion(const VPlanVector &Plan, const VPGeneralMemOptConflict &Idiom,
+                            unsigned RegBits, unsigned &Count);
   /// A reciprocal square root at low accuracy forbids the vector remainder.
   void checkCall(const VPCallInstruction *Call);
   /// True (after setting the bail-out record) for a uniform store of a

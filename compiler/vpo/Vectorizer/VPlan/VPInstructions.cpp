@@ -777,6 +777,20 @@ void VPRegion::addBlock(std::unique_ptr<VPBasicBlock> BB) {
   Blocks.push_back(std::move(BB));
 }
 
+namespace {
+/// A value standing for what flows into a region. It has no subclass id of
+/// its own (0): it is no instruction, constant or external value.
+class VPRegionLiveIn final : public VPValue {
+public:
+  explicit VPRegionLiveIn(Type *Ty) : VPValue(0, Ty) {}
+};
+} // namespace
+
+VPValue *VPRegion::addLiveIn(Type *Ty) {
+  LiveIns.push_back(std::make_unique<VPRegionLiveIn>(Ty));
+  return LiveIns.back().get();
+}
+
 /// Index, region, live-ins.
 static SmallVector<VPValue *, 4> conflictOperands(VPValue *Index,
                                                   VPRegion *Region,

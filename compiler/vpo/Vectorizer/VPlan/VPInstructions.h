@@ -1012,6 +1012,8 @@ private:
 };
 
 /// A void-typed container of blocks, held by VPGeneralMemOptConflict.
+/// Inside the blocks the values flowing into the region are its live-ins:
+/// placeholders, in the order of the conflict's operands from 2 on.
 class VPRegion : public VPValue {
 public:
   explicit VPRegion(LLVMContext &Ctx);
@@ -1019,12 +1021,19 @@ public:
   /// Takes ownership of `BB`.
   void addBlock(std::unique_ptr<VPBasicBlock> BB);
   ArrayRef<std::unique_ptr<VPBasicBlock>> blocks() const { return Blocks; }
+  /// A new placeholder of type `Ty` for the next value flowing in.
+  VPValue *addLiveIn(Type *Ty);
+  unsigned getNumLiveIns() const { return LiveIns.size(); }
+  /// The placeholder of the `I`-th value flowing in.
+  VPValue *getLiveIn(unsigned I) const { return LiveIns[I].get(); }
 
   static bool classof(const VPValue *V) {
     return V->getVPValueID() == VPValue::VPRegionSC;
   }
 
 private:
+  // Declared first: the blocks, which use the placeholders, go before them.
+  SmallVector<std::unique_ptr<VPValue>, 2> LiveIns;
   SmallVector<std::unique_ptr<VPBasicBlock>, 2> Blocks;
 };
 

@@ -35,7 +35,8 @@ class VPUser;
 
 class VPValue {
 public:
-  /// Subclass ids; ids 0, 1 and 7 are unused.
+  /// Subclass ids; 0 is that of the placeholders a conflict region holds
+  /// for the values flowing into it, 1 and 7 are unused.
   enum VPValueTy : unsigned char {
     VPInstructionSC = 2,
     VPConstantSC = 3,
