@@ -1103,7 +1103,11 @@ bool VPlanner::EarlyTransforms::indirectArgumentTransform(VPlanVector &Plan,
     SmallVector<unsigned, 2> Args;
   };
   SmallVector<Rewrite, 2> Rewrites;
-  for (VPBasicBlock &BB : Plan)
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  for (VPBasicBlock &BB : Plan) {
+    // Calls outside the loops run once, for every lane.
+    if (!VPLI || !VPLI->getLoopFor(&BB))
+      continue;
     for (VPInstruction &I : BB) {
       auto *Call = dyn_cast<VPCallInstruction>(&I);
       const CallInst *IRCall = Call ? Call->getUnderlyingCallInst() : nullptr;
@@ -1127,6 +1131,7 @@ bool VPlanner::EarlyTransforms::indirectArgumentTransform(VPlanVector &Plan,
       if (!R.Args.empty())
         Rewrites.push_back(std::move(R));
     }
+  }
 
   VPBasicBlock &Entry = Plan.front();
   for (Rewrite &R : Rewrites) {
