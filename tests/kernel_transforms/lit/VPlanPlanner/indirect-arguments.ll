@@ -14,6 +14,8 @@ declare void @llvm.fpbuiltin.sincos.f64(double, ptr, ptr)
 declare void @llvm.fpbuiltin.sincos.p1(float, ptr addrspace(1), ptr addrspace(1))
 declare void @llvm.fpbuiltin.sincos.i32(i32, ptr, ptr)
 declare void @sincos_like(float, ptr, ptr)
+declare void @llvm.fpbuiltin.sincospi.f32(float, ptr, ptr)
+declare void @llvm.fpbuiltin.sincos()
 
 ; The sine goes to every second element: copied; the cosine goes to
 ; consecutive elements: passed as it is.
@@ -77,12 +79,13 @@ exit:
   ret void
 }
 
-; Consecutive elements and another function of the same signature: nothing
+; Consecutive elements, and other functions of the same signature: nothing
 ; changes.
 ; CHECK-LABEL: Planner of function 'untouched':
 ; CHECK-NOT:     priv.arg
 ; CHECK:         call float %vp.x, ptr %vp.ps, ptr %vp.pc, ptr @llvm.fpbuiltin.sincos.f32
 ; CHECK:         call float %vp.x, ptr %vp.ps2, ptr %vp.ps2, ptr @sincos_like
+; CHECK:         call float %vp.x, ptr %vp.ps2, ptr %vp.ps2, ptr @llvm.fpbuiltin.sincospi.f32
 ; CHECK-NOT:     priv.arg
 ; CHECK-LABEL: Planner of function 'other_space':
 define void @untouched(ptr %a, ptr %s, ptr %c) {
@@ -101,6 +104,7 @@ loop:
   %i2 = mul i64 %i, 2
   %ps2 = getelementptr float, ptr %s, i64 %i2
   call void @sincos_like(float %x, ptr %ps2, ptr %ps2)
+  call void @llvm.fpbuiltin.sincospi.f32(float %x, ptr %ps2, ptr %ps2)
   %i.next = add nuw nsw i64 %i, 1
   %cmp = icmp ult i64 %i.next, 100
   br i1 %cmp, label %loop, label %exit
@@ -153,6 +157,28 @@ loop:
   %p = getelementptr i32, ptr %a, i64 %i
   %x = load i32, ptr %p
   call void @llvm.fpbuiltin.sincos.i32(i32 %x, ptr %s, ptr %c)
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, 100
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A call without arguments: refused, not read past its operands.
+; CHECK-LABEL: Planner of function 'no_arguments':
+; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
+; CHECK-NEXT:    VFs: [2, 4, 8]
+; CHECK-NEXT:    bail-out: remark 15436 level 3: "loop was not vectorized:  "
+define void @no_arguments() {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  call void @llvm.fpbuiltin.sincos()
   %i.next = add nuw nsw i64 %i, 1
   %cmp = icmp ult i64 %i.next, 100
   br i1 %cmp, label %loop, label %exit
