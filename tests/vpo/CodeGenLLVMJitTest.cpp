@@ -3633,6 +3633,163 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
   }
 }
 
+/// The reductions a masked remainder resumes, beside `ChainReductions`:
+/// an ordered float sum, a conditional sum, and minimum and maximum loops,
+/// which the reduction optimizer leaves as they are.
+const UnrollReduction MaskedChainExtras[] = {
+    {"fsum_ordered", "float", "b", "ADD:TYPED", "%s.next = fadd float %s, %v"},
+    {"icond", "i32", "a", "ADD:TYPED",
+     "%pos = icmp sgt i32 %v, 0\n  %sum = add i32 %s, %v\n  %s.next = select i1 %pos, i32 %sum, i32 %s"},
+    {"imax", "i32", "a", "MAX:TYPED", "%s.next = call i32 @llvm.smax.i32(i32 %s, i32 %v)"},
+    {"imin", "i32", "a", "MIN:TYPED", "%s.next = call i32 @llvm.smin.i32(i32 %s, i32 %v)"},
+    {"fmin", "float", "b", "MIN:TYPED", "%s.next = call float @llvm.minnum.f32(float %s, float %v)"},
+};
+
+bool isMinMaxReduction(const UnrollReduction &R) {
+  return StringRef(R.Clause).starts_with("MAX") || StringRef(R.Clause).starts_with("MIN");
+}
+
+// Reduction chains into a masked remainder that is the last loop: the
+// main loop's accumulator crosses into the masked loop as a vector (the
+// identity where the main loop is skipped), whose blend keeps the lanes
+// past the count, and one reduction with the start value makes the scalar
+// after it; with the optimizer off each loop reduces its own. Rows: the
+// masked remainder forced by the pragmas at VF 4, 8 and 16 (AVX-512
+// hosts), and taken by selection after VF 8 at UF 2 without the run-time
+// check. With the check, a scalar remainder behind the threshold needs a
+// scalar from the main loop's final: the optimizer stops and both loops
+// keep their reductions. Minimum and maximum loops are never collected.
+// The optimizer on, off, masked variants off (the scalar remainder) and
+// the scalar loop, over counts 0 to 3 VF UF + VF + 1 from every base 0 to
+// VF + 1 elements past a 64-byte boundary: integer sums and products (of
+// words that wrap) bit for bit, minima and maxima exactly, float sums and
+// products within a relative 1e-5 of the magnitudes.
+TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsIntoMaskedRemainders) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::vector<UnrollReduction> Reductions(std::begin(ChainReductions), std::end(ChainReductions));
+  Reductions.insert(Reductions.end(), std::begin(MaskedChainExtras), std::end(MaskedChainExtras));
+  struct Row {
+    unsigned VF, UF;
+    bool Pragmas, Check;
+  };
+  const Row Rows[] = {
+      {4, 1, true, false}, {8, 1, true, false}, {16, 1, true, false},
+      {8, 2, false, false}, {8, 2, false, true}};
+  for (const Row &R : Rows) {
+    if (R.VF == 16 && !sys::getHostCPUFeatures().lookup("avx512f"))
+      continue;
+    const std::string At = " at VF " + std::to_string(R.VF) + ", UF " + std::to_string(R.UF) +
+                           (R.Pragmas ? ", pragmas" : R.Check ? ", selection, threshold"
+                                                              : ", selection");
+    std::string Source = "declare i32 @llvm.smin.i32(i32, i32)\n"
+                         "declare float @llvm.minnum.f32(float, float)\n" +
+                         unrollKernels(R.VF, R.UF, Reductions) + twoChainsKernel(R.VF, R.UF);
+    if (R.Pragmas) {
+      Source = withVectorRemainderPragmas(std::move(Source), R.VF);
+      const std::string TwoID = "!2 = distinct !{!2, !3}";
+      Source.replace(Source.find(TwoID), TwoID.size(), "!2 = distinct !{!2, !3, !91, !92}");
+    }
+    Compiled Scalar = compile(false, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    // 0: optimizer on, 1: off, 2: masked variants off.
+    std::optional<Compiled> Vector[3];
+    for (unsigned K = 0; K < 3; ++K) {
+      MaskedRemaindersForced Forced(R.Check);
+      BoolOptionOverride Opt("vplan-enable-reduction-optimization", K != 1);
+      BoolOptionOverride Masked("vplan-enable-masked-variant", K != 2);
+      ASSERT_TRUE(Forced.found() && Opt.found() && Masked.found());
+      Vector[K].emplace(compile(true, Source.c_str()));
+      ASSERT_TRUE(Vector[K]->Error.empty()) << Vector[K]->Error;
+    }
+    // Selection keeps the scalar remainder where one masked iteration
+    // costs more than the scalar ones: one reduction either way.
+    auto ExpectShape = [&](StringRef Name, unsigned Chains, bool Collected) {
+      const std::string What = Name.str() + At;
+      const bool Masked = R.Pragmas || (Name != "imul" && Name != "fsum_ordered");
+      for (unsigned K = 0; K < 3; ++K) {
+        EXPECT_TRUE(is_contained(Vector[K]->Vectorised, Name)) << What << ", build " << K;
+        EXPECT_EQ(Masked && K != 2, is_contained(Vector[K]->MaskedRemainders, Name))
+            << What << ", build " << K;
+      }
+      const unsigned Off = Masked ? 2 * Chains : Chains;
+      EXPECT_EQ(Masked && Collected && !R.Check ? Chains : Off,
+                Vector[0]->Chains.lookup(Name).Reduces)
+          << What;
+      EXPECT_EQ(Off, Vector[1]->Chains.lookup(Name).Reduces) << What << ", optimizer off";
+    };
+    for (const UnrollReduction &Red : Reductions)
+      ExpectShape(Red.Name, 1, !isMinMaxReduction(Red));
+    ExpectShape("two", 2, true);
+
+    const int64_t MaxBase = R.VF + 1;
+    const int32_t MaxN = int32_t(3 * R.VF * R.UF + R.VF + 1);
+    const size_t Words = size_t(MaxBase + MaxN + 16);
+    std::mt19937 Random(R.VF * 131 + R.UF * 7 + R.Check);
+    std::vector<uint32_t> A(Words), B(Words);
+    for (size_t K = 0; K < Words; ++K) {
+      A[K] = Random();
+      B[K] = std::bit_cast<uint32_t>(0.75f + float(Random() % 4096) / 8192.0f);
+    }
+    auto Lookup = [&](const char *Name, KernelFn *(&Fns)[4]) {
+      Fns[0] = lookup(Scalar, Name);
+      for (unsigned K = 0; K < 3; ++K)
+        Fns[K + 1] = lookup(*Vector[K], Name);
+      return all_of(Fns, [](KernelFn *F) { return F != nullptr; });
+    };
+    for (const UnrollReduction &Red : Reductions) {
+      const bool Float = Red.Ty == std::string("float");
+      const bool Exact = !Float || isMinMaxReduction(Red);
+      const bool Product = StringRef(Red.Clause).starts_with("MUL");
+      KernelFn *Fns[4];
+      ASSERT_TRUE(Lookup(Red.Name, Fns)) << Red.Name;
+      for (int32_t N = 0; N <= MaxN; ++N)
+        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+          const float Start = 1.0f + float(N) / 64.0f;
+          uint32_t Out[4];
+          for (unsigned K = 0; K < 4; ++K) {
+            Out[K] = Float ? std::bit_cast<uint32_t>(Start) : 0x12345u + uint32_t(N);
+            Fns[K](A.data(), B.data(), &Out[K], N, Base);
+          }
+          const std::string What = std::string(Red.Name) + At + ", n " + std::to_string(N) +
+                                   ", base " + std::to_string(Base);
+          double Scale = Start;
+          for (int32_t K = 0; K < N; ++K) {
+            double V = std::bit_cast<float>(B[size_t(Base + K)]);
+            Scale = Product ? Scale * V : Scale + V;
+          }
+          for (unsigned K = 1; K < 4; ++K) {
+            if (Exact) {
+              EXPECT_EQ(Out[0], Out[K]) << What << ", build " << K - 1;
+              continue;
+            }
+            EXPECT_NEAR(std::bit_cast<float>(Out[0]), std::bit_cast<float>(Out[K]), 1e-5 * Scale)
+                << What << ", build " << K - 1;
+          }
+        }
+    }
+    KernelFn *Fns[4];
+    ASSERT_TRUE(Lookup("two", Fns));
+    for (int32_t N = 0; N <= MaxN; ++N)
+      for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+        uint32_t Out[4][2];
+        for (unsigned K = 0; K < 4; ++K) {
+          Out[K][0] = 0x12345u + uint32_t(N);
+          Out[K][1] = std::bit_cast<uint32_t>(0.5f + float(N) / 32.0f);
+          Fns[K](A.data(), B.data(), Out[K], N, Base);
+        }
+        const std::string What =
+            "two" + At + ", n " + std::to_string(N) + ", base " + std::to_string(Base);
+        const float Ref = std::bit_cast<float>(Out[0][1]);
+        for (unsigned K = 1; K < 4; ++K) {
+          EXPECT_EQ(Out[0][0], Out[K][0]) << What << ", build " << K - 1;
+          EXPECT_NEAR(Ref, std::bit_cast<float>(Out[K][1]), 1e-5 * std::fabs(Ref))
+              << What << ", build " << K - 1;
+        }
+      }
+  }
+}
+
 // Masked remainders after a peel, taken by selection with any gain (the
 // non-masked remainder off; at VF 8, where one masked iteration costs
 // less than the scalar ones), with their run-time check and without it:

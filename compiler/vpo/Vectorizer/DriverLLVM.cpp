@@ -496,12 +496,12 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     CfgMergerPlanList Loops;
     VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory, VecRemPlan);
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
-    // Accumulators stay vectors from the main loop into a vector
-    // remainder and are reduced once; with only scalar loops around the
-    // main loop there is nothing to join. A masked remainder keeps its
-    // chains: the generator hands no accumulator into a masked loop yet.
-    if (!MaskedRemPlan)
-      ReductionOptimizer(*Plan).run();
+    // Accumulators stay vectors from the main loop into a vector or
+    // masked remainder and are reduced once; with only scalar loops around
+    // the main loop there is nothing to join, and a scalar remainder
+    // behind a masked one's threshold needs the main loop's scalar, which
+    // stops the optimizer.
+    ReductionOptimizer(*Plan).run();
     // The merge drops the plan's scalar/vector analysis and, with it, the
     // call decisions: both are made again over the merged plan.
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
