@@ -3790,6 +3790,71 @@ TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsIntoMaskedRemainders)
   }
 }
 
+/// A sum of the 32-bit counter itself, so that counts up to the counter's
+/// reach need no memory: out[0] += 0 + 1 + ... + (n - 1), wrapping.
+const char *const CounterSumKernel = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @counter_sum(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %out
+  store i32 %s0, ptr %sp
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %s.next = add i32 %s, %i
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %s.l = phi i32 [ %s.next, %loop ]
+  store i32 %s.l, ptr %sp
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %out
+  ret void
+}
+)";
+
+// The chain into a masked remainder at the edge of a 32-bit counter: the
+// masked loop runs what the main loop leaves of counts up to 2^31 - 1, the
+// sum wraps many times, and the one reduction after both loops must give
+// the closed form (start + n (n - 1) / 2 modulo 2^32), optimizer on and off.
+TEST_F(CodeGenLLVMJit, MaskedRemainderChainsHoldAtTheCounterReach) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::string Source = withVectorRemainderPragmas(CounterSumKernel, 8);
+  std::optional<Compiled> Vector[2];
+  for (bool On : {false, true}) {
+    BoolOptionOverride Opt("vplan-enable-reduction-optimization", On);
+    ASSERT_TRUE(Opt.found());
+    Vector[On].emplace(compile(true, Source.c_str()));
+    ASSERT_TRUE(Vector[On]->Error.empty()) << Vector[On]->Error;
+    EXPECT_TRUE(is_contained(Vector[On]->MaskedRemainders, "counter_sum"));
+    EXPECT_EQ(On ? 1u : 2u, Vector[On]->Chains.lookup("counter_sum").Reduces);
+  }
+  constexpr int32_t Max = INT32_MAX;
+  for (int32_t N : {0, 1, 7, 9, Max - 15, Max - 8, Max - 7, Max - 1, Max})
+    for (bool On : {false, true}) {
+      KernelFn *F = lookup(*Vector[On], "counter_sum");
+      ASSERT_TRUE(F);
+      uint32_t Out = 0x9e3779b9u;
+      const uint32_t Expected = Out + uint32_t(uint64_t(N) * uint64_t(N > 0 ? N - 1 : 0) / 2);
+      F(nullptr, nullptr, &Out, N, 0);
+      EXPECT_EQ(Expected, Out) << "n " << N << (On ? "" : ", optimizer off");
+    }
+}
+
 // Masked remainders after a peel, taken by selection with any gain (the
 // non-masked remainder off; at VF 8, where one masked iteration costs
 // less than the scalar ones), with their run-time check and without it:
