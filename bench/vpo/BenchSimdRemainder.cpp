@@ -16,6 +16,13 @@
 // masked remainder not slower than the scalar one. The "masked" counter
 // is 1 when the code holds a masked remainder loop.
 //
+// BM_SimdSumMaskedRemainder times an integer sum in the same loop form with
+// the masked remainder as the last loop (pragma-forced), the reduction
+// optimizer on and off: on, the main loop's accumulator crosses into the
+// masked loop and one reduction follows both; off, each loop reduces its
+// own. The "reduces" counter is the number of vector reductions the code
+// holds.
+//
 //===----------------------------------------------------------------------===//
 
 #include "HostJitModule.h"
@@ -47,13 +54,14 @@ using vpo_test::SaxpyFn;
 /// null after reporting the reason through `State`. `Inspect` sees the
 /// module before it is JIT-compiled.
 std::unique_ptr<orc::LLJIT> compile(bool Vectorise, benchmark::State &State,
-                                    function_ref<void(const Module &)> Inspect = {}) {
+                                    function_ref<void(const Module &)> Inspect = {},
+                                    const char *Source = Saxpy) {
   const char *Pipeline =
       Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup,"
                   "instcombine,simplifycfg)"
                 : "function(vpo-cfg-restructuring,vpo-directive-cleanup,instcombine,"
                   "simplifycfg)";
-  vpo_test::HostJitModule C = vpo_test::compileForHost(Saxpy, Pipeline, {}, Inspect);
+  vpo_test::HostJitModule C = vpo_test::compileForHost(Source, Pipeline, {}, Inspect);
   if (!C.Jit)
     State.SkipWithError(C.Error.c_str());
   return std::move(C.Jit);
@@ -149,6 +157,98 @@ void BM_SimdSaxpyRemainder(benchmark::State &State) {
 BENCHMARK(BM_SimdSaxpyRemainder)
     ->ArgNames({"remainder", "n"})
     ->ArgsProduct({{0, 1, 2}, {1001, 1003, 1005, 1007}})
+    ->Unit(benchmark::kNanosecond);
+
+/// `int32_t sum(ptr a, i32 n)`: the sum of a[0..n), in a SIMD loop
+/// of 8 lanes whose remainder the pragmas ask to be a masked loop.
+const char *const SimdSum = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define i32 @sum(ptr noalias %a, i32 %n) {
+entry:
+  %sp = alloca i32
+  store i32 0, ptr %sp
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %ie = sext i32 %i to i64
+  %p = getelementptr inbounds i32, ptr %a, i64 %ie
+  %v = load i32, ptr %p, align 4
+  %s.next = add i32 %s, %v
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  %s.l = phi i32 [ %s.next, %loop ]
+  store i32 %s.l, ptr %sp
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  ret i32 %r
+}
+
+!0 = distinct !{!0, !1, !2}
+!1 = !{!"llvm.loop.zemyx.vector.vectorlength", i32 8}
+!2 = !{!"llvm.loop.zemyx.vector.vecremainder"}
+)";
+
+/// Arguments: the reduction optimizer (0 off, 1 on) and n.
+void BM_SimdSumMaskedRemainder(benchmark::State &State) {
+  const bool Optimise = State.range(0) != 0;
+  const auto N = static_cast<int32_t>(State.range(1));
+  bool Masked = false;
+  unsigned Reduces = 0;
+  std::unique_ptr<orc::LLJIT> Jit;
+  {
+    OptionOverride<bool> Opt("vplan-enable-reduction-optimization", Optimise);
+    if (!Opt.found()) {
+      State.SkipWithError("an option is not registered");
+      return;
+    }
+    Jit = compile(
+        true, State,
+        [&](const Module &M) {
+          Masked = hasMaskedRemainder(M);
+          for (const Function &F : M)
+            for (const BasicBlock &BB : F)
+              for (const Instruction &I : BB)
+                if (auto *Call = dyn_cast<CallInst>(&I);
+                    Call && Call->getCalledFunction() &&
+                    Call->getCalledFunction()->getName().starts_with("llvm.vector.reduce."))
+                  ++Reduces;
+        },
+        SimdSum);
+  }
+  if (!Jit)
+    return;
+  Expected<orc::ExecutorAddr> Addr = Jit->lookup("sum");
+  if (!Addr) {
+    consumeError(Addr.takeError());
+    State.SkipWithError("no sum");
+    return;
+  }
+  auto *Fn = Addr->toPtr<int32_t(const int32_t *, int32_t)>();
+  std::vector<int32_t> A(size_t(N), 3);
+  for (auto _ : State) {
+    int32_t R = Fn(A.data(), N);
+    benchmark::DoNotOptimize(R);
+  }
+  State.counters["masked"] = Masked;
+  State.counters["reduces"] = Reduces;
+}
+// Short counts, where the reduction after each loop weighs most, and the
+// saxpy counts.
+BENCHMARK(BM_SimdSumMaskedRemainder)
+    ->ArgNames({"optimizer", "n"})
+    ->ArgsProduct({{0, 1}, {5, 13, 29, 1003, 1007}})
     ->Unit(benchmark::kNanosecond);
 
 } // namespace
