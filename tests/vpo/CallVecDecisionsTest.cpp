@@ -43,6 +43,7 @@ declare float @only4(float)
 declare float @llvm.fabs.f32(float)
 declare float @llvm.powi.f32.i32(float, i32)
 declare float @_Z6sincosfPf(float, ptr)
+declare { float, float } @llvm.sincos.f32(float)
 declare void @once(i64) "kernel-call-once"
 declare void @side(float)
 
@@ -68,6 +69,11 @@ loop:
   %powi.u = call float @llvm.powi.f32.i32(float %f, i32 3)
   %ind = call float %fp(float %f)
   %sc = call float @_Z6sincosfPf(float %f, ptr %a)
+  %pair = call { float, float } @llvm.sincos.f32(float %f)
+  %pair.sin = extractvalue { float, float } %pair, 0
+  %pair.cos = extractvalue { float, float } %pair, 1
+  %whole = call { float, float } @llvm.sincos.f32(float %f)
+  store { float, float } %whole, ptr %a
   call void @once(i64 %n)
   call void @side(float %f)
   br i1 %c, label %then, label %latch
@@ -127,6 +133,8 @@ struct CallDecisions : ::testing::Test {
     TLII->addVectorizableFunctions({
         {"only8m", "only8m_v8m", ElementCount::getFixed(8), true, "_ZGV_LLVM_M8v", std::nullopt},
         {"only4", "only4_v4", ElementCount::getFixed(4), false, "_ZGV_LLVM_N4v", std::nullopt},
+        {"sincosf", "sincosf_v4", ElementCount::getFixed(4), false, "_ZGV_LLVM_N4vl4l4",
+         std::nullopt},
     });
     TLI = std::make_unique<TargetLibraryInfo>(*TLII);
     TTI = std::make_unique<TargetTransformInfo>(M->getDataLayout());
@@ -170,6 +178,10 @@ TEST_F(CallDecisions, EachCallGetsItsKindAtVFFour) {
       {"indirect call", call(P, "ind"), VPCallInstruction::Serialization, RemarkIndirectCall},
       {"sincos without an SOA private", call(P, "sc"), VPCallInstruction::Serialization,
        RemarkCurrentContext},
+      {"sincos intrinsic read member by member", call(P, "pair"),
+       VPCallInstruction::LibraryFunc, 0},
+      {"sincos intrinsic used whole", call(P, "whole"), VPCallInstruction::TrivialVectorIntrinsic,
+       0},
       {"kernel-call-once, uniform arguments", callOf(P, "once"), VPCallInstruction::DoNotWiden,
        0},
       {"nothing applies", callOf(P, "side"), VPCallInstruction::Serialization,
@@ -188,6 +200,8 @@ TEST_F(CallDecisions, EachCallGetsItsKindAtVFFour) {
   EXPECT_EQ(Twice.VecFnVF, 8u);
   EXPECT_TRUE(call(P, "twice")->hasSynthesizedMask());
   EXPECT_EQ(call(P, "abs")->getVecProperties().VectorIntrinsic, unsigned(Intrinsic::fabs));
+  // The intrinsic's pair is the C function's vector form's result.
+  EXPECT_EQ(call(P, "pair")->getVecProperties().VectorLibraryFn.value_or(""), "sincosf_v4");
   // At VF 8 the masked 8-lane function serves the unmasked call: it needs a
   // made-up mask too.
   CallVecDecisions(*P.Plan).runForVF(8, TLI.get(), TTI.get());

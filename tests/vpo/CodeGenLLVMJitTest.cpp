@@ -10,6 +10,7 @@
 
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/InstIterator.h"
@@ -2237,6 +2238,8 @@ struct Compiled : vpo_test::HostJitModule {
   /// The functions whose main loop, or whose remainder, runs under a lane
   /// mask to the end of the count: its latch leaves on an all-zero test.
   std::vector<std::string> MaskedMains, MaskedRemainders;
+  /// Per function, the names of the functions it calls.
+  StringMap<std::vector<std::string>> Callees;
 };
 
 /// Whether `I` branches on an all-zero test of a lane mask: "icmp eq
@@ -2290,19 +2293,24 @@ bool hasSecondVectorLoop(const Function &F) {
 }
 
 /// `Source` parsed for the host, with "vplan-vec" run when `Vectorise`, in
-/// a JIT of its own.
-Compiled compile(bool Vectorise, const char *Source = Kernels) {
+/// a JIT of its own; the target library information knows
+/// `VectorFunctions`.
+Compiled compile(bool Vectorise, const char *Source = Kernels,
+                 ArrayRef<VecDesc> VectorFunctions = {}) {
   // The scalar build keeps its lane loops; both lose the directives.
   const char *Pipeline = Vectorise
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
   const vpo_test::HostSymbol Host[] = {
       {"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)},
-      {"llvm.fpbuiltin.sincos.f32", orc::ExecutorAddr::fromPtr(&hostSinCos)}};
+      {"llvm.fpbuiltin.sincos.f32", orc::ExecutorAddr::fromPtr(&hostSinCos)},
+      {"sincosf", orc::ExecutorAddr::fromPtr(&::sincosf)},
+      {"sincos", orc::ExecutorAddr::fromPtr(&::sincos)}};
   std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders,
       MaskedMains, MaskedRemainders;
   StringMap<unsigned> Accumulators;
   StringMap<ChainShape> Chains;
+  StringMap<std::vector<std::string>> Callees;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
     auto Holds = [](const Function &F, StringRef Name) {
       return any_of(instructions(F), [&](const Instruction &I) { return I.getName() == Name; });
@@ -2337,7 +2345,11 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
           }))
         VariantCallers.push_back(F.getName().str());
     Chains = chainShapes(M);
-  }), {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    for (const Function &F : M)
+      for (const Instruction &I : instructions(F))
+        if (auto *Call = dyn_cast<CallInst>(&I); Call && Call->getCalledFunction())
+          Callees[F.getName()].push_back(Call->getCalledFunction()->getName().str());
+  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
@@ -2347,6 +2359,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels) {
   C.Chains = std::move(Chains);
   C.MaskedMains = std::move(MaskedMains);
   C.MaskedRemainders = std::move(MaskedRemainders);
+  C.Callees = std::move(Callees);
   return C;
 }
 
@@ -2969,7 +2982,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -3853,6 +3866,213 @@ TEST_F(CodeGenLLVMJit, MaskedRemainderChainsHoldAtTheCounterReach) {
       F(nullptr, nullptr, &Out, N, 0);
       EXPECT_EQ(Expected, Out) << "n " << N << (On ? "" : ", optimizer off");
     }
+}
+
+/// A SIMD loop of `VF` lanes taking the sine and the cosine of a[base + i]
+/// with the sincos intrinsic of float (`sincos_f`) or double (`sincos_d`),
+/// sines to out[i] and cosines to b[i], and the same for the positive
+/// angles only (`sincos_if_f`, `sincos_if_d`); and the library's vector forms of
+/// sincosf and sincos at that width, unmasked and masked (the mask
+/// ignored: every lane may compute), which run the C functions lane by
+/// lane.
+std::string sincosKernels(unsigned VF) {
+  std::string S = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare { float, float } @llvm.sincos.f32(float)
+declare { double, double } @llvm.sincos.f64(double)
+declare void @sincosf(float, ptr, ptr)
+declare void @sincos(double, ptr, ptr)
+)";
+  const char *const Loop = R"(
+define void @sincos_@S@(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds @T@, ptr %a, i64 %g
+  %x = load @T@, ptr %pa, align 4
+  %r = call { @T@, @T@ } @llvm.sincos.@L@(@T@ %x)
+  %s = extractvalue { @T@, @T@ } %r, 0
+  %c = extractvalue { @T@, @T@ } %r, 1
+  %ps = getelementptr inbounds @T@, ptr %out, i64 %ie
+  store @T@ %s, ptr %ps, align 4
+  %pc = getelementptr inbounds @T@, ptr %b, i64 %ie
+  store @T@ %c, ptr %pc, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cnd = icmp slt i32 %i.next, %n
+  br i1 %cnd, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @sincos_if_@S@(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds @T@, ptr %a, i64 %g
+  %x = load @T@, ptr %pa, align 4
+  %pos = fcmp ogt @T@ %x, 0.0
+  br i1 %pos, label %then, label %latch
+then:
+  %r = call { @T@, @T@ } @llvm.sincos.@L@(@T@ %x)
+  %s = extractvalue { @T@, @T@ } %r, 0
+  %c = extractvalue { @T@, @T@ } %r, 1
+  %ps = getelementptr inbounds @T@, ptr %out, i64 %ie
+  store @T@ %s, ptr %ps, align 4
+  %pc = getelementptr inbounds @T@, ptr %b, i64 %ie
+  store @T@ %c, ptr %pc, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %cnd = icmp slt i32 %i.next, %n
+  br i1 %cnd, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define { <@VF@ x @T@>, <@VF@ x @T@> } @vsincos_@S@@VF@(<@VF@ x @T@> %x) {
+entry:
+  %sp = alloca @T@
+  %cp = alloca @T@
+  br label %lane
+lane:
+  %k = phi i32 [ 0, %entry ], [ %k.next, %lane ]
+  %vs = phi <@VF@ x @T@> [ poison, %entry ], [ %vs.next, %lane ]
+  %vc = phi <@VF@ x @T@> [ poison, %entry ], [ %vc.next, %lane ]
+  %e = extractelement <@VF@ x @T@> %x, i32 %k
+  call void @@C@(@T@ %e, ptr %sp, ptr %cp)
+  %s = load @T@, ptr %sp
+  %c = load @T@, ptr %cp
+  %vs.next = insertelement <@VF@ x @T@> %vs, @T@ %s, i32 %k
+  %vc.next = insertelement <@VF@ x @T@> %vc, @T@ %c, i32 %k
+  %k.next = add nuw nsw i32 %k, 1
+  %more = icmp ult i32 %k.next, @VF@
+  br i1 %more, label %lane, label %out
+out:
+  %r0 = insertvalue { <@VF@ x @T@>, <@VF@ x @T@> } poison, <@VF@ x @T@> %vs.next, 0
+  %r1 = insertvalue { <@VF@ x @T@>, <@VF@ x @T@> } %r0, <@VF@ x @T@> %vc.next, 1
+  ret { <@VF@ x @T@>, <@VF@ x @T@> } %r1
+}
+
+define { <@VF@ x @T@>, <@VF@ x @T@> } @vsincos_@S@@VF@_mask(<@VF@ x @T@> %x, <@VF@ x @I@> %m) {
+entry:
+  %r = call { <@VF@ x @T@>, <@VF@ x @T@> } @vsincos_@S@@VF@(<@VF@ x @T@> %x)
+  ret { <@VF@ x @T@>, <@VF@ x @T@> } %r
+}
+)";
+  struct Form {
+    const char *S, *T, *L, *C, *I;
+  };
+  for (const Form &F : {Form{"f", "float", "f32", "sincosf", "i32"},
+                        Form{"d", "double", "f64", "sincos", "i64"}}) {
+    std::string Text = Loop;
+    const std::pair<const char *, std::string> Keys[] = {
+        {"@VF@", std::to_string(VF)}, {"@S@", F.S}, {"@T@", F.T},
+        {"@L@", F.L},                 {"@C@", F.C}, {"@I@", F.I}};
+    for (const auto &[Key, Value] : Keys)
+      for (size_t At; (At = Text.find(Key)) != std::string::npos;)
+        Text.replace(At, std::strlen(Key), Value);
+    S += Text;
+  }
+  return S;
+}
+
+// The sincos intrinsic whose members are read one by one takes the
+// library's vector sincos of the loop's factor: one call per vector
+// iteration returns the sines and the cosines, where the pre-flight
+// declined the loop before and it stayed scalar, as it still does without
+// the vector forms. Float and double at VF 4 and 8, over counts 0 to
+// 3 VF + VF + 1 from every base 0 to VF + 1 elements: the sines and
+// cosines equal the scalar loop's bit for bit (both come from the C
+// function), and the words around what the loop writes stay.
+TEST_F(CodeGenLLVMJit, SincosIntrinsicsTakeTheLibrarysVectorSincos) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  for (unsigned VF : {4u, 8u}) {
+    const std::string Source = sincosKernels(VF);
+    const std::string At = " at VF " + std::to_string(VF);
+    // The forms' names and prefixes, which the descriptions refer to.
+    std::string Text[4][2];
+    std::vector<VecDesc> Forms;
+    for (unsigned K = 0; K < 4; ++K) {
+      const bool Double = K >= 2, Masked = K % 2 != 0;
+      Text[K][0] = std::string("vsincos_") + (Double ? "d" : "f") + std::to_string(VF) +
+                   (Masked ? "_mask" : "");
+      Text[K][1] = std::string("_ZGV_LLVM_") + (Masked ? "M" : "N") + std::to_string(VF) + "v";
+      Forms.emplace_back(Double ? "sincos" : "sincosf", Text[K][0], ElementCount::getFixed(VF),
+                         Masked, Text[K][1], std::nullopt);
+    }
+    Compiled Scalar = compile(false, Source.c_str());
+    Compiled Vector = compile(true, Source.c_str(), Forms);
+    Compiled Unknown = compile(true, Source.c_str());
+    for (const Compiled *C : {&Scalar, &Vector, &Unknown})
+      ASSERT_TRUE(C->Error.empty()) << C->Error;
+    // The guarded call takes the masked form.
+    const char *const Names[] = {"sincos_f", "sincos_d", "sincos_if_f", "sincos_if_d"};
+    for (const char *Name : Names) {
+      const bool Guarded = StringRef(Name).starts_with("sincos_if_");
+      const std::string Form = std::string("vsincos_") + Name[Guarded ? 10 : 7] +
+                               std::to_string(VF) + (Guarded ? "_mask" : "");
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At;
+      EXPECT_TRUE(is_contained(Vector.Callees.lookup(Name), Form)) << Name << At;
+      EXPECT_FALSE(is_contained(Unknown.Vectorised, Name)) << Name << At << ", no vector forms";
+    }
+    const int64_t MaxBase = VF + 1;
+    const int32_t MaxN = int32_t(3 * VF + VF + 1);
+    const size_t Count = size_t(MaxBase + MaxN + 16);
+    std::mt19937 Random(VF * 17 + 5);
+    std::vector<float> AF(Count);
+    std::vector<double> AD(Count);
+    for (size_t K = 0; K < Count; ++K) {
+      AF[K] = float(int32_t(Random() % 20001) - 10000) / 500.0f;
+      AD[K] = double(int32_t(Random() % 20001) - 10000) / 300.0;
+    }
+    // Angles where the reduction matters: zeros of both signs, a large
+    // multiple, a tiny value.
+    AF[1] = -0.0f, AF[2] = 1e6f, AF[3] = 1e-30f;
+    AD[1] = -0.0, AD[2] = 1e15, AD[3] = 1e-300;
+    for (const std::string Name : Names) {
+      const bool Double = Name.back() == 'd';
+      KernelFn *SF = lookup(Scalar, Name.c_str()), *VFn = lookup(Vector, Name.c_str());
+      ASSERT_TRUE(SF && VFn) << Name;
+      const size_t Bytes = Count * (Double ? 8 : 4);
+      void *A = Double ? static_cast<void *>(AD.data()) : static_cast<void *>(AF.data());
+      for (int32_t N = 0; N <= MaxN; ++N)
+        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+          std::vector<uint8_t> Out[2], Cos[2];
+          for (unsigned K = 0; K < 2; ++K) {
+            Out[K].assign(Bytes, 0x7f);
+            Cos[K].assign(Bytes, 0x7f);
+          }
+          SF(A, Cos[0].data(), Out[0].data(), N, Base);
+          VFn(A, Cos[1].data(), Out[1].data(), N, Base);
+          const std::string What = Name + At + ", n " + std::to_string(N) + ", base " +
+                                   std::to_string(Base);
+          EXPECT_TRUE(Out[0] == Out[1]) << What << ", sines";
+          EXPECT_TRUE(Cos[0] == Cos[1]) << What << ", cosines";
+        }
+    }
+  }
 }
 
 // Masked remainders after a peel, taken by selection with any gain (the

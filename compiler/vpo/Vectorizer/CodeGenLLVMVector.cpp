@@ -889,10 +889,10 @@ static const Function *getLibraryCallee(const VPCallInstruction &Call) {
   return dyn_cast_or_null<Function>(Call.getCallee()->getUnderlyingValue());
 }
 
-/// The library's name of `Callee`: OpenCL C's built-in sincos stands for
-/// the C library's.
+/// The library's name of `Callee`: OpenCL C's built-in sincos and the
+/// sincos intrinsic stand for the C library's.
 static StringRef getLibraryName(const Function &Callee) {
-  StringRef Library = VPlanTransformLibraryCalls::getBuiltinSincosLibraryName(Callee.getName());
+  StringRef Library = VPlanTransformLibraryCalls::getSincosLibraryName(Callee.getName());
   return Library.empty() ? Callee.getName() : Library;
 }
 
@@ -1390,10 +1390,12 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
            getCallableLibraryType(Call, VF, TLI) != nullptr;
   }
   case VPInstruction::AggregateExtract: {
-    // Members of a rewritten library call's pair, which is lowered whole.
-    const auto *Pair = dyn_cast<VPTransformLibraryCall>(I.getOperand(0));
+    // Members of a library call's pair (a rewritten call, or the sincos
+    // intrinsic), which is lowered whole.
+    const auto *Pair = dyn_cast<VPCallInstruction>(I.getOperand(0));
     const auto *Index = dyn_cast<VPConstantInt>(I.getOperand(1));
-    return Pair && Pair->getType()->isStructTy() && Index &&
+    return Pair && Pair->getVectorizationScenario() == VPCallInstruction::LibraryFunc &&
+           Pair->getType()->isStructTy() && Index &&
            Index->getZExtValue() < Pair->getType()->getStructNumElements();
   }
   case VPInstruction::Not:

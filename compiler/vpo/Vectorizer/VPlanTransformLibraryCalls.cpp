@@ -34,6 +34,23 @@ StringRef VPlanTransformLibraryCalls::getBuiltinSincosLibraryName(StringRef Name
   return {};
 }
 
+StringRef VPlanTransformLibraryCalls::getSincosLibraryName(StringRef Name) {
+  if (Name == "llvm.sincos.f32")
+    return "sincosf";
+  if (Name == "llvm.sincos.f64")
+    return "sincos";
+  return getBuiltinSincosLibraryName(Name);
+}
+
+bool VPlanTransformLibraryCalls::hasOnlyElementUsers(const VPCallInstruction &Call) {
+  return all_of(Call.users(), [](const VPUser *U) {
+    if (auto *E = dyn_cast<VPInsertExtractValue>(U))
+      return E->getOpcode() == Instruction::ExtractValue && E->getIndices().size() == 1;
+    auto *I = dyn_cast<VPInstruction>(U);
+    return I && I->getOpcode() == VPInstruction::AggregateExtract;
+  });
+}
+
 FunctionType *VPlanTransformLibraryCalls::getSincosVectorFunctionType(Type *T, unsigned VF,
                                                                        bool Masked) {
   auto *VT = FixedVectorType::get(T, VF);

@@ -47,6 +47,17 @@ public:
   /// the sine and stores the cosine. Empty for other names.
   static StringRef getBuiltinSincosLibraryName(StringRef Name);
 
+  /// The C library's sincos whose vector form a call of `Name` takes:
+  /// OpenCL C's built-in sincos (above), or the sincos intrinsic of a
+  /// float or a double ("llvm.sincos.f32" is "sincosf"), which returns the
+  /// pair that vector form returns. Empty for other names.
+  static StringRef getSincosLibraryName(StringRef Name);
+
+  /// Whether every user of `Call` reads one element of its aggregate
+  /// result: an extract-value of one index, or an extraction of the
+  /// rewrite's.
+  static bool hasOnlyElementUsers(const VPCallInstruction &Call);
+
   /// The vector-math library's form of `VF` lanes of a sincos-like
   /// function of angles of type `T`: the sines and the cosines as a pair of
   /// vectors; a masked form takes the lanes' mask last, as integers of

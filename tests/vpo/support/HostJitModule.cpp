@@ -5,6 +5,7 @@
 #include "VPORegistry.h"
 
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/ExecutionEngine/Orc/ThreadSafeModule.h"
 #include "llvm/IR/InstIterator.h"
@@ -22,7 +23,8 @@ using namespace llvm;
 namespace vpo_test {
 
 HostJitModule compileForHost(StringRef IR, StringRef Pipeline, ArrayRef<HostSymbol> HostSymbols,
-                             function_ref<void(const Module &)> Inspect) {
+                             function_ref<void(const Module &)> Inspect,
+                             ArrayRef<VecDesc> VectorFunctions) {
   HostJitModule C;
   InitializeNativeTarget();
   InitializeNativeTargetAsmPrinter();
@@ -59,6 +61,12 @@ HostJitModule compileForHost(StringRef IR, StringRef Pipeline, ArrayRef<HostSymb
     FunctionAnalysisManager FAM;
     CGSCCAnalysisManager CGAM;
     ModuleAnalysisManager MAM;
+    // Registered first, so that it is the one the pipeline reads.
+    TargetLibraryInfoImpl TLII(M->getTargetTriple());
+    if (!VectorFunctions.empty()) {
+      TLII.addVectorizableFunctions(VectorFunctions);
+      FAM.registerPass([&] { return TargetLibraryAnalysis(TLII); });
+    }
     PB.registerModuleAnalyses(MAM);
     PB.registerCGSCCAnalyses(CGAM);
     PB.registerFunctionAnalyses(FAM);

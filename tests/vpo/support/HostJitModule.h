@@ -21,6 +21,7 @@
 
 namespace llvm {
 class Module;
+class VecDesc;
 } // namespace llvm
 
 namespace vpo_test {
@@ -44,9 +45,12 @@ struct HostJitModule {
 /// every definition), `Pipeline` (a pass pipeline text, VPO passes included)
 /// run over it, then verified and added to a new JIT in which `HostSymbols`
 /// are defined. `Inspect`, when given, sees the module after verification.
+/// `VectorFunctions`, when given, are the library's vector forms the
+/// pipeline's target library information knows.
 HostJitModule compileForHost(llvm::StringRef IR, llvm::StringRef Pipeline,
                              llvm::ArrayRef<HostSymbol> HostSymbols = {},
-                             llvm::function_ref<void(const llvm::Module &)> Inspect = {});
+                             llvm::function_ref<void(const llvm::Module &)> Inspect = {},
+                             llvm::ArrayRef<llvm::VecDesc> VectorFunctions = {});
 
 } // namespace vpo_test
 

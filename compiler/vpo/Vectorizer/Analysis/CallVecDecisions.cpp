@@ -654,8 +654,12 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
 
   bool Masked = Call.getParent() && Call.getParent()->getPredicate();
   StringRef Name = Callee->getName();
-  // OpenCL C's built-in sincos takes the vector forms of the library's.
+  // OpenCL C's built-in sincos takes the vector forms of the library's,
+  // and so does the sincos intrinsic whose users each read one of the
+  // pair's members; a pair used whole keeps its other decisions.
   StringRef LibraryName = VPlanTransformLibraryCalls::getBuiltinSincosLibraryName(Name);
+  if (ID == Intrinsic::sincos && VPlanTransformLibraryCalls::hasOnlyElementUsers(Call))
+    LibraryName = VPlanTransformLibraryCalls::getSincosLibraryName(Name);
   if (LibraryName.empty())
     LibraryName = Name;
   unsigned W = VF;
