@@ -3646,16 +3646,12 @@ TEST_F(CodeGenLLVMJit, MaskedRemaindersComputeWhatTheScalarOnesDo) {
   }
 }
 
-/// The reductions a masked remainder resumes, beside `ChainReductions`:
-/// an ordered float sum, a conditional sum, and minimum and maximum loops,
-/// which the reduction optimizer leaves as they are.
-const UnrollReduction MaskedChainExtras[] = {
-    {"fsum_ordered", "float", "b", "ADD:TYPED", "%s.next = fadd float %s, %v"},
-    {"icond", "i32", "a", "ADD:TYPED",
-     "%pos = icmp sgt i32 %v, 0\n  %sum = add i32 %s, %v\n  %s.next = select i1 %pos, i32 %sum, i32 %s"},
-    {"imax", "i32", "a", "MAX:TYPED", "%s.next = call i32 @llvm.smax.i32(i32 %s, i32 %v)"},
+/// Minimum loops beside the unrolled table's maximum, which the reduction
+/// optimizer leaves as they are.
+const UnrollReduction MinimumReductions[] = {
     {"imin", "i32", "a", "MIN:TYPED", "%s.next = call i32 @llvm.smin.i32(i32 %s, i32 %v)"},
-    {"fmin", "float", "b", "MIN:TYPED", "%s.next = call float @llvm.minnum.f32(float %s, float %v)"},
+    {"fmin", "float", "b", "MIN:TYPED",
+     "%s.next = call float @llvm.minnum.f32(float %s, float %v)"},
 };
 
 bool isMinMaxReduction(const UnrollReduction &R) {
@@ -3680,8 +3676,13 @@ bool isMinMaxReduction(const UnrollReduction &R) {
 TEST_F(CodeGenLLVMJit, ReductionChainsKeepTheirAccumulatorsIntoMaskedRemainders) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
+  // The chains, an ordered float sum, a conditional sum, minima and a
+  // maximum.
   std::vector<UnrollReduction> Reductions(std::begin(ChainReductions), std::end(ChainReductions));
-  Reductions.insert(Reductions.end(), std::begin(MaskedChainExtras), std::end(MaskedChainExtras));
+  for (const UnrollReduction &R : UnrollReductions)
+    if (is_contained({StringRef("fsum_ordered"), StringRef("icond"), StringRef("imax")}, R.Name))
+      Reductions.push_back(R);
+  Reductions.insert(Reductions.end(), std::begin(MinimumReductions), std::end(MinimumReductions));
   struct Row {
     unsigned VF, UF;
     bool Pragmas, Check;
