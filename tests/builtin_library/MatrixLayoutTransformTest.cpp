@@ -111,9 +111,12 @@ TEST(MatrixLayoutTransforms, EachMovesTheTileBetweenItsLayouts)
         auto* entry = reinterpret_cast<Entry*>(jit.Lookup(EntryName(i)));
         ASSERT_NE(entry, nullptr) << jit.Error();
         const bool userIsSource = !StoresToUser(t);
-        for (unsigned rows : {1u, 3u, 6u, 16u})
-            for (unsigned cols : {1u, 5u, 64u / t.bytes})
-                for (unsigned gap : {0u, 4u, 24u})
+        // Whole 16-byte lines and register blocks (8 and 16 rows, full rows
+        // of 64 bytes) and what they leave over: rows past the last block,
+        // partial packed rows, columns past the last line.
+        for (unsigned rows : {1u, 3u, 6u, 8u, 15u, 16u})
+            for (unsigned cols : {1u, 5u, 64u / t.bytes - 3, 64u / t.bytes})
+                for (unsigned gap : {0u, 1u, 4u, 24u})
                 {
                     const Layout userLayout = userIsSource ? t.from : t.to;
                     const size_t line = (userLayout == Layout::RowMajor ? cols : rows) * t.bytes;
