@@ -13,27 +13,17 @@
 
 #define AT(T, base, bytes) ((__generic T *)((__generic char *)(base) + (bytes)))
 
-// Element by element: the 32-bit forms and the 16-bit row-major to
-// column-major copy.
-#define COLMAJOR_TO_ROWMAJOR(T)                                                \
-BIF_INLINE void colmajor_to_rowmajor(__generic const T *src, __generic T *dst, \
-                                     long rows, long cols, long stride) {      \
-    for (long r = 0; r < rows; ++r)                                            \
-        for (long c = 0; c < cols; ++c)                                        \
-            dst[r * cols + c] = AT(const T, src, c * stride)[r];               \
-}
-#define ROWMAJOR_TO_COLMAJOR(T)                                                \
-BIF_INLINE void rowmajor_to_colmajor(__generic const T *src, __generic T *dst, \
-                                     long rows, long cols, long stride) {      \
-    for (long c = 0; c < cols; ++c)                                            \
-        for (long r = 0; r < rows; ++r)                                        \
-            AT(T, dst, c * stride)[r] = src[r * cols + c];                     \
+// Element by element: the 16-bit row-major to column-major copy, which
+// only the family list names.
+BIF_INLINE void rowmajor_to_colmajor(__generic const short *src, __generic short *dst,
+                                     long rows, long cols, long stride) {
+    for (long c = 0; c < cols; ++c)
+        for (long r = 0; r < rows; ++r)
+            AT(short, dst, c * stride)[r] = src[r * cols + c];
 }
 
-ROWMAJOR_TO_COLMAJOR(short) ROWMAJOR_TO_COLMAJOR(float) COLMAJOR_TO_ROWMAJOR(float)
-
-// The 8- and 16-bit forms move whole 16-byte lines where the tile has them,
-// not an element per step: a packed row is its K source rows widened and
+// The other forms move whole 16-byte lines where the tile has them, not an
+// element per step: a packed row is its K source rows widened and
 // shifted into 32-bit lanes, and a column-major tile is cut into square
 // blocks transposed in registers by interleaving. Whole packed rows are
 // written front to back; a partial last one reads zeros for the rows past
@@ -43,6 +33,7 @@ ROWMAJOR_TO_COLMAJOR(short) ROWMAJOR_TO_COLMAJOR(float) COLMAJOR_TO_ROWMAJOR(flo
 typedef uchar line8_t __attribute__((ext_vector_type(16), aligned(1)));
 typedef ushort line16_t __attribute__((ext_vector_type(8), aligned(2)));
 typedef ushort wideline16_t __attribute__((ext_vector_type(16), aligned(2)));
+typedef float line32_t __attribute__((ext_vector_type(4), aligned(4)));
 #define LINE(T, p) (*(T *)(p))
 
 BIF_INLINE void rowmajor_to_vnni(__generic const char *src, __generic char *dst,
@@ -135,6 +126,8 @@ BIF_INLINE void vnni_to_rowmajor(__generic const short *src, __generic short *ds
     __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31)
 #define INTERLEAVE_LO_8(a, b) __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11)
 #define INTERLEAVE_HI_8(a, b) __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15)
+#define INTERLEAVE_LO_4(a, b) __builtin_shufflevector(a, b, 0, 4, 1, 5)
+#define INTERLEAVE_HI_4(a, b) __builtin_shufflevector(a, b, 2, 6, 3, 7)
 
 BIF_INLINE void transpose16x16(uchar16 *v) {
     for (int step = 0; step < 4; ++step) {
@@ -160,43 +153,61 @@ BIF_INLINE void transpose8x8(ushort8 *v) {
     }
 }
 
-// The blocks cover rows [0, rb) x columns [0, cb); the element moves take
-// the columns past cb of those rows, then every column of the rows past rb.
-#define COLMAJOR_BLOCKS_REST(T)                                                \
-    for (long r = 0; r < rows; ++r)                                            \
-        for (long c = r < rb ? cb : 0; c < cols; ++c)                          \
-            dst[r * cols + c] = AT(const T, src, c * stride)[r];
-
-BIF_INLINE void colmajor_to_rowmajor(__generic const char *src, __generic char *dst,
-                                     long rows, long cols, long stride) {
-    const long rb = rows >= 16 ? rows - rows % 16 : 0;
-    const long cb = cols >= 16 ? cols - cols % 16 : 0;
-    for (long r0 = 0; r0 < rb; r0 += 16)
-        for (long c0 = 0; c0 < cb; c0 += 16) {
-            uchar16 v[16];
-            for (int j = 0; j < 16; ++j)
-                v[j] = LINE(__generic const line8_t, AT(const char, src, (c0 + j) * stride) + r0);
-            transpose16x16(v);
-            for (int j = 0; j < 16; ++j)
-                LINE(__generic line8_t, dst + (r0 + j) * cols + c0) = v[j];
+BIF_INLINE void transpose4x4(float4 *v) {
+    for (int step = 0; step < 2; ++step) {
+        float4 t[4];
+        for (int i = 0; i < 2; ++i) {
+            t[2 * i] = INTERLEAVE_LO_4(v[i], v[i + 2]);
+            t[2 * i + 1] = INTERLEAVE_HI_4(v[i], v[i + 2]);
         }
-    COLMAJOR_BLOCKS_REST(char)
+        for (int i = 0; i < 4; ++i)
+            v[i] = t[i];
+    }
 }
 
-BIF_INLINE void colmajor_to_rowmajor(__generic const short *src, __generic short *dst,
+// N x N blocks of N-element lines LT (vector VT), transposed by TRANSPOSE,
+// cover rows [0, rb) x columns [0, cb); element moves take the columns past
+// cb of those rows, then every column of the rows past rb.
+#define COLMAJOR_TO_ROWMAJOR(T, N, LT, VT, TRANSPOSE)                          \
+BIF_INLINE void colmajor_to_rowmajor(__generic const T *src, __generic T *dst, \
+                                     long rows, long cols, long stride) {      \
+    const long rb = rows >= (N) ? rows - rows % (N) : 0;                       \
+    const long cb = cols >= (N) ? cols - cols % (N) : 0;                       \
+    for (long r0 = 0; r0 < rb; r0 += (N))                                      \
+        for (long c0 = 0; c0 < cb; c0 += (N)) {                                \
+            VT v[N];                                                           \
+            for (int j = 0; j < (N); ++j)                                      \
+                v[j] = LINE(__generic const LT,                                \
+                            AT(const T, src, (c0 + j) * stride) + r0);         \
+            TRANSPOSE(v);                                                      \
+            for (int j = 0; j < (N); ++j)                                      \
+                LINE(__generic LT, dst + (r0 + j) * cols + c0) = v[j];         \
+        }                                                                      \
+    for (long r = 0; r < rows; ++r)                                            \
+        for (long c = r < rb ? cb : 0; c < cols; ++c)                          \
+            dst[r * cols + c] = AT(const T, src, c * stride)[r];               \
+}
+COLMAJOR_TO_ROWMAJOR(char, 16, line8_t, uchar16, transpose16x16)
+COLMAJOR_TO_ROWMAJOR(short, 8, line16_t, ushort8, transpose8x8)
+COLMAJOR_TO_ROWMAJOR(float, 4, line32_t, float4, transpose4x4)
+
+// The same blocks the other way, into user memory.
+BIF_INLINE void rowmajor_to_colmajor(__generic const float *src, __generic float *dst,
                                      long rows, long cols, long stride) {
-    const long rb = rows >= 8 ? rows - rows % 8 : 0;
-    const long cb = cols >= 8 ? cols - cols % 8 : 0;
-    for (long r0 = 0; r0 < rb; r0 += 8)
-        for (long c0 = 0; c0 < cb; c0 += 8) {
-            ushort8 v[8];
-            for (int j = 0; j < 8; ++j)
-                v[j] = LINE(__generic const line16_t, AT(const short, src, (c0 + j) * stride) + r0);
-            transpose8x8(v);
-            for (int j = 0; j < 8; ++j)
-                LINE(__generic line16_t, dst + (r0 + j) * cols + c0) = v[j];
+    const long rb = rows >= 4 ? rows - rows % 4 : 0;
+    const long cb = cols >= 4 ? cols - cols % 4 : 0;
+    for (long r0 = 0; r0 < rb; r0 += 4)
+        for (long c0 = 0; c0 < cb; c0 += 4) {
+            float4 v[4];
+            for (int j = 0; j < 4; ++j)
+                v[j] = LINE(__generic const line32_t, src + (r0 + j) * cols + c0);
+            transpose4x4(v);
+            for (int j = 0; j < 4; ++j)
+                LINE(__generic line32_t, AT(float, dst, (c0 + j) * stride) + r0) = v[j];
         }
-    COLMAJOR_BLOCKS_REST(short)
+    for (long c = 0; c < cols; ++c)
+        for (long r = c < cb ? rb : 0; r < rows; ++r)
+            AT(float, dst, c * stride)[r] = src[r * cols + c];
 }
 
 // The compiler's names: (int rows, int cols) in the name, the stride 64-bit.
