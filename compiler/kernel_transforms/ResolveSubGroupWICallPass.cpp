@@ -56,7 +56,16 @@ unsigned long kernelVF(Function *Kernel) {
 
 PreservedAnalyses ResolveSubGroupWICallPass::run(Module &M, ModuleAnalysisManager &MAM) {
   BuiltinLibInfo *BLI = &MAM.getResult<BuiltinLibInfoAnalysis>(M);
-  const SGSizeInfo *EmuSizes = ResolveSGBarrier ? nullptr : &MAM.getResult<SGSizeAnalysisPass>(M);
+  // Only the size and id queries read the emulation sizes; the analysis
+  // walks the whole call graph, so a module without them does not ask.
+  auto readsEmuSizes = [&M] {
+    for (const std::string &Name : {mangledGetSubGroupSize(), mangledGetSubGroupId()})
+      if (Function *F = M.getFunction(Name); F && !F->use_empty())
+        return true;
+    return false;
+  };
+  const SGSizeInfo *EmuSizes =
+      ResolveSGBarrier || !readsEmuSizes() ? nullptr : &MAM.getResult<SGSizeAnalysisPass>(M);
   return runImpl(M, BLI, EmuSizes) ? PreservedAnalyses::none() : PreservedAnalyses::all();
 }
 
