@@ -64,8 +64,9 @@ PreservedAnalyses MatrixLoadPairCombinePass::run(Module &M, ModuleAnalysisManage
   for (auto &[Decl, Blocks] : Candidates)
     for (auto &[BB, Loads] : Blocks) {
       Function &F = *BB->getParent();
-      Changed |= combineTileLoadPair(BB, Loads, &FAM.getResult<ScalarEvolutionAnalysis>(F),
-                                     &FAM.getResult<AAManager>(F));
+      Changed |= combineTileLoadPair(
+          BB, Loads, [&]() -> ScalarEvolution & { return FAM.getResult<ScalarEvolutionAnalysis>(F); },
+          [&]() -> AAResults & { return FAM.getResult<AAManager>(F); });
     }
   Candidates.clear();
   if (!Changed)
@@ -91,7 +92,8 @@ void MatrixLoadPairCombinePass::collectCandidateTileLoads(Module &M) {
 
 bool MatrixLoadPairCombinePass::combineTileLoadPair(BasicBlock *BB,
                                                     SmallVector<CallInst *, 6> &Loads,
-                                                    ScalarEvolution *SE, AAResults *AA) {
+                                                    function_ref<ScalarEvolution &()> SE,
+                                                    function_ref<AAResults &()> AA) {
   bool Changed = false;
   SmallPtrSet<CallInst *, 8> Paired;
   const size_t N = Loads.size();
@@ -111,7 +113,7 @@ bool MatrixLoadPairCombinePass::combineTileLoadPair(BasicBlock *BB,
           continue;
         if (Inst.mayThrow() || !Inst.willReturn() || Inst.isVolatile() ||
             (Inst.mayWriteToMemory() &&
-             (mayWriteTile(*AA, Inst, *First) || mayWriteTile(*AA, Inst, *Second)))) {
+             (mayWriteTile(AA(), Inst, *First) || mayWriteTile(AA(), Inst, *Second)))) {
           Blocked = true;
           break;
         }
@@ -122,8 +124,10 @@ bool MatrixLoadPairCombinePass::combineTileLoadPair(BasicBlock *BB,
           First->getArgOperand(OpRows) != Second->getArgOperand(OpRows) ||
           First->getArgOperand(OpScope) != Second->getArgOperand(OpScope))
         continue;
-      const SCEV *Distance = SE->getMinusSCEV(SE->getSCEV(Second->getArgOperand(OpPtr)),
-                                              SE->getSCEV(First->getArgOperand(OpPtr)));
+      ScalarEvolution &Evolution = SE();
+      const SCEV *Distance =
+          Evolution.getMinusSCEV(Evolution.getSCEV(Second->getArgOperand(OpPtr)),
+                                 Evolution.getSCEV(First->getArgOperand(OpPtr)));
       auto *Bytes = dyn_cast<SCEVConstant>(Distance);
       // 16 elements of 16 bits: the second tile starts 32 bytes on.
       if (!Bytes || Bytes->getAPInt() != 32)

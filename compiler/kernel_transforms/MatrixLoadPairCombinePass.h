@@ -4,6 +4,7 @@
 #define ZEMYX_KERNEL_TRANSFORMS_MATRIXLOADPAIRCOMBINEPASS_H
 
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 
@@ -25,8 +26,12 @@ public:
   PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
 
   void collectCandidateTileLoads(Module &M);
+  /// The analyses of the block's function are asked for when first needed:
+  /// scalar evolution for a distance, alias analysis for an instruction
+  /// that may write memory.
   bool combineTileLoadPair(BasicBlock *BB, SmallVector<CallInst *, 6> &Loads,
-                           ScalarEvolution *SE, AAResults *AA);
+                           function_ref<ScalarEvolution &()> SE,
+                           function_ref<AAResults &()> AA);
   void genTileLoadPairInst(Instruction *First, Instruction *Second);
 
 private:
