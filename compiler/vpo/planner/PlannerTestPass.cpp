@@ -51,6 +51,7 @@ enum class PlannerTestStop {
   Initial,
   VFs,
   Early,
+  Cost,
   Masked,
   Predicated,
   Bypassed,
@@ -67,6 +68,8 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                clEnumValN(PlannerTestStop::VFs, "vfs", "the candidate vector factors"),
                clEnumValN(PlannerTestStop::Early, "early",
                           "the plan after the checks and early transforms"),
+               clEnumValN(PlannerTestStop::Cost, "cost",
+                          "the cost model's dump of the plan at every factor of the map"),
                clEnumValN(PlannerTestStop::Masked, "masked",
                           "the masked plan made from the largest factor's plan"),
                clEnumValN(PlannerTestStop::Predicated, "predicated",
@@ -189,6 +192,21 @@ void printMapKeys(raw_ostream &OS, const VPlanner &Planner) {
   for (unsigned Key : Keys)
     OS << KeySep << Key;
   OS << " (" << Plans.size() << (Plans.size() == 1 ? " plan" : " plans") << ")\n";
+}
+
+/// The planner's cost model dump of each map key's plan, in the order of
+/// the factors: every instruction's cost, the block and range sums and the
+/// (loop, outside) pair.
+void printPlanCosts(raw_ostream &OS, VPlanner &Planner) {
+  SmallVector<std::pair<unsigned, VPlanVector *>, 8> Plans;
+  for (const auto &Entry : Planner.getVPlans())
+    if (VPlanVector *Plan = Entry.second.MainPlan.get())
+      Plans.push_back({Entry.first, Plan});
+  llvm::sort(Plans, [](const auto &A, const auto &B) { return A.first < B.first; });
+  for (auto [VF, Plan] : Plans) {
+    OS << "  Cost model at VF " << VF << ":\n";
+    Planner.createCostModel(Plan, VF, 1)->getCost(false, nullptr, &OS);
+  }
 }
 
 /// Divergence for `LargestVF`, then the plan-wide transforms of
@@ -466,6 +484,8 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         OS << "  scalar cost: " << Planner.getScalarCost() << '\n';
         if (PlannerTestStopAt == PlannerTestStop::Early)
           VPlanPrinter(OS).print(Plan);
+        if (PlannerTestStopAt == PlannerTestStop::Cost)
+          printPlanCosts(OS, Planner);
         if (PlannerTestStopAt == PlannerTestStop::Masked)
           if (auto *NonMasked = dyn_cast_or_null<VPlanNonMasked>(
                   Planner.getVPlans().lookup(Planner.getVectorFactors().back()).MainPlan.get())) {
