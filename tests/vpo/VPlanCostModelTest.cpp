@@ -583,6 +583,82 @@ TEST_F(CostModel, PlanOpcodes) {
                        Cost(TTI.getIntrinsicInstrCost(MaxNum, TP))));
 }
 
+TEST_F(CostModel, RunningReductionsPriceTheLogStepPrefix) {
+  // Broadcast of the carried value, (log2 VF + 1) combining steps and
+  // log2 VF two-source permutes, one more for the exclusive form.
+  PlanOf P(*M, "plain");
+  TargetTransformInfo TTI = tti("plain", "x86-64-v3");
+  VPBasicBlock *Loop = P.block("loop");
+  VPlanVector &Plan = *P.Plan;
+  Type *I64 = Type::getInt64Ty(Ctx), *F32 = Type::getFloatTy(Ctx);
+  VPValue *N = P.value("i.next");
+  VPValue *F = Plan.getVPConstant(ConstantFP::get(F32, 1.0));
+  FastMathFlags NoNaNs;
+  NoNaNs.setNoNaNs();
+  struct Row {
+    bool Exclusive;
+    unsigned Op;
+    VPValue *X;
+    Intrinsic::ID MinMax;
+    bool Flags;
+  } Rows[] = {
+      {false, Instruction::Add, N, Intrinsic::not_intrinsic, false},
+      {true, Instruction::Add, N, Intrinsic::not_intrinsic, false},
+      {false, Instruction::Mul, N, Intrinsic::not_intrinsic, false},
+      {true, Instruction::FAdd, F, Intrinsic::not_intrinsic, true},
+      {false, VPInstruction::SMax, N, Intrinsic::smax, false},
+      {true, VPInstruction::UMin, N, Intrinsic::umin, false},
+      {false, VPInstruction::FMax, F, Intrinsic::maxnum, true},
+      {true, VPInstruction::FMinimum, F, Intrinsic::minimum, false},
+  };
+  std::vector<VPInstruction *> Insts;
+  for (const Row &R : Rows) {
+    VPInstruction *I =
+        R.Exclusive
+            ? static_cast<VPInstruction *>(new VPRunningExclusiveReduction(R.Op, R.X, R.X, R.X))
+            : new VPRunningInclusiveReduction(R.Op, R.X, R.X, R.X);
+    if (R.Flags)
+      I->setFastMathFlags(NoNaNs);
+    Loop->addInstruction(I, nullptr);
+    Insts.push_back(I);
+  }
+  // A user-defined combiner has an opcode of its own; it must not reach
+  // the target as an arithmetic opcode.
+  auto *Udr = new VPRunningInclusiveReduction(Instruction::Call, N, N, N);
+  Loop->addInstruction(Udr, nullptr);
+
+  for (unsigned VF : {1u, 2u, 4u, 8u, 16u}) {
+    auto CM = model(P, TTI, VF);
+    unsigned L = Log2_32(VF);
+    for (size_t K = 0; K != std::size(Rows); ++K) {
+      const Row &R = Rows[K];
+      auto *W = cast<VectorType>(vec(R.X->getType(), VF));
+      InstructionCost Combine =
+          R.MinMax != Intrinsic::not_intrinsic
+              ? TTI.getIntrinsicInstrCost(
+                    IntrinsicCostAttributes(R.MinMax, W, {W, W},
+                                            R.Flags ? NoNaNs : FastMathFlags()),
+                    TP)
+              : TTI.getArithmeticInstrCost(R.Op, W, TP);
+      InstructionCost Permute =
+          TTI.getShuffleCost(TargetTransformInfo::SK_PermuteTwoSrc, W, W, {}, TP);
+      Cost Want = Cost(TTI.getShuffleCost(TargetTransformInfo::SK_Broadcast, W, W, {}, TP)) +
+                  Cost(Combine * (L + 1)) + Cost(Permute * (R.Exclusive ? L + 1 : L));
+      EXPECT_TRUE(same(CM->getTTICost(Insts[K], TP), Want))
+          << "row " << K << " at VF " << VF;
+    }
+    EXPECT_TRUE(CM->getTTICost(Udr, TP).isUnknown()) << VF;
+    // Latency is not defined for these opcodes.
+    EXPECT_TRUE(CM->getTTICost(Insts[0], TargetTransformInfo::TCK_Latency).isUnknown());
+  }
+  // The exclusive form pays one permute more than the inclusive one.
+  auto CM8 = model(P, TTI, 8);
+  auto *V8 = cast<VectorType>(vec(I64, 8));
+  EXPECT_TRUE(same(CM8->getTTICost(Insts[1], TP) - CM8->getTTICost(Insts[0], TP),
+                   Cost(TTI.getShuffleCost(TargetTransformInfo::SK_PermuteTwoSrc, V8, V8, {},
+                                           TP))));
+}
+
 TEST_F(CostModel, PlanCostSumsBlocksAndKeepsQueryState) {
   PlanOf P(*M, "plain");
   TargetTransformInfo TTI = tti("plain", "x86-64-v3");

@@ -1112,6 +1112,9 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
   }
   case VPInstruction::ReductionFinal:
     return getReductionFinalCost(cast<VPReductionFinal>(I), VF);
+  case VPInstruction::RunningInclusiveReduction:
+  case VPInstruction::RunningExclusiveReduction:
+    return getRunningReductionCost(I, VF);
   default:
     return VPInstructionCost::getUnknown();
   }
@@ -1176,6 +1179,32 @@ VPInstructionCost VPlanTTICostModel::getReductionFinalCost(const VPReductionFina
                                              : getArith(Op, V));
   }
   return Cost;
+}
+
+VPInstructionCost VPlanTTICostModel::getRunningReductionCost(const VPInstruction *I,
+                                                             unsigned VF) const {
+  bool Exclusive = I->getOpcode() == VPInstruction::RunningExclusiveReduction;
+  unsigned Op = Exclusive ? cast<VPRunningExclusiveReduction>(I)->getBinOpcode()
+                          : cast<VPRunningInclusiveReduction>(I)->getBinOpcode();
+  Type *W = widenedCostType(I->getType(), VF);
+  // A prefix over VF lanes takes log2(VF) shift-and-combine steps, plus
+  // one step with the carried value; the exclusive form shifts once more.
+  unsigned Steps = Log2_32(VF);
+  InstructionCost Combine;
+  if (Intrinsic::ID MinMax = minMaxIntrinsic(Op); MinMax != Intrinsic::not_intrinsic) {
+    FastMathFlags FMF = I->hasFastMathFlags() ? I->getFastMathFlags() : FastMathFlags();
+    Combine = TTI->getIntrinsicInstrCost(IntrinsicCostAttributes(MinMax, W, {W, W}, FMF),
+                                         Throughput);
+  } else if (isBinaryOpcode(Op)) {
+    Combine = TTI->getArithmeticInstrCost(Op, W, Throughput);
+  } else {
+    // No other operation reaches a running reduction.
+    return VPInstructionCost::getUnknown();
+  }
+  auto *VT = cast<VectorType>(W);
+  InstructionCost Permute = TTI->getShuffleCost(TTI::SK_PermuteTwoSrc, VT, VT, {}, Throughput);
+  return getShuffle(TTI::SK_Broadcast, W) + VPInstructionCost(Combine * (Steps + 1)) +
+         VPInstructionCost(Permute * (Exclusive ? Steps + 1 : Steps));
 }
 
 //===----------------------------------------------------------------------===//

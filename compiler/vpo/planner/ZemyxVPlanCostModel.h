@@ -217,6 +217,8 @@ private:
   VPInstructionCost getCallCost(const VPCallInstruction *Call, unsigned VF);
   VPInstructionCost getPlanOpcodeCost(const VPInstruction *I, unsigned VF);
   VPInstructionCost getReductionFinalCost(const VPReductionFinal *RF, unsigned VF);
+  /// An in-scan prefix (inclusive or exclusive) over one vector iteration.
+  VPInstructionCost getRunningReductionCost(const VPInstruction *I, unsigned VF) const;
   VPInstructionCost getIntrinsicCost(Intrinsic::ID ID, Type *RetTy, ArrayRef<Type *> Args,
                                      FastMathFlags FMF = FastMathFlags()) const;
   VPInstructionCost getShuffle(TargetTransformInfo::ShuffleKind Kind, Type *Ty,
