@@ -193,9 +193,47 @@ VPlanTTICostModel::VPlanTTICostModel(VPlanVector *Plan, unsigned VF, unsigned UF
   PeelingVariant = Saved;
   if (VLSA)
     VLSA->getOVLSMemrefs(*Plan, VF, false);
+  // A plan query asks for every instruction's cost once.
+  for (const VPBasicBlock &BB : *Plan)
+    PlanInstructions += BB.size();
+  QueryCosts.reserve(PlanInstructions);
+}
+
+void VPlanTTICostModel::clearQueryCosts() {
+  // Clearing a sparse map shrinks it; the next plan query would grow it
+  // back step by step, moving its entries each time.
+  QueryCosts.clear();
+  QueryCosts.reserve(PlanInstructions);
 }
 
 VPlanTTICostModel::~VPlanTTICostModel() = default;
+
+unsigned VPlanTTICostModel::TTIQuestionInfo::getHashValue(const TTIQuestion &Q) {
+  // A multiplicative mix: the same few types and opcodes recur, and this
+  // runs once per priced instruction.
+  uint64_t H = uint64_t(reinterpret_cast<uintptr_t>(Q.Ty)) ^
+               uint64_t(reinterpret_cast<uintptr_t>(Q.Ty2)) << 1;
+  H = (H ^ (uint64_t(Q.Opcode) << 8 | uint64_t(Q.Query) << 3 | Q.CostKind)) *
+      0x9E3779B97F4A7C15ULL;
+  H = (H ^ uint64_t(Q.A) ^ uint64_t(Q.B) << 17) * 0xC2B2AE3D27D4EB4FULL;
+  return unsigned(H >> 32);
+}
+
+template <typename AskFn>
+VPInstructionCost VPlanTTICostModel::answer(const TTIQuestion &Q, AskFn Ask) const {
+  auto It = TTIAnswers.find(Q);
+  if (It != TTIAnswers.end())
+    return It->second;
+  VPInstructionCost Answer = Ask();
+  TTIAnswers.try_emplace(Q, Answer);
+  return Answer;
+}
+
+VPInstructionCost VPlanTTICostModel::getVectorInstrCost(unsigned Opcode, Type *VecTy,
+                                                        TTICostKind Kind, unsigned Index) const {
+  return answer({TTIQuestion::VectorInstr, uint8_t(Kind), Opcode, VecTy, nullptr, Index, 0},
+                [&] { return VPInstructionCost(TTI->getVectorInstrCost(Opcode, VecTy, Kind, Index)); });
+}
 
 VPInstructionCost VPlanTTICostModel::getQueryCost(const VPInstruction *I) {
   auto [It, New] = QueryCosts.try_emplace(I);
@@ -227,9 +265,12 @@ Type *VPlanTTICostModel::getIVFType(unsigned VF) const {
 
 VPInstructionCost VPlanTTICostModel::getShuffle(TTI::ShuffleKind Kind, Type *Ty, int Index,
                                                 Type *SubTy, TTICostKind CostKind) const {
-  auto *VT = cast<VectorType>(Ty);
-  return VPInstructionCost(TTI->getShuffleCost(Kind, VT, VT, {}, CostKind, Index,
-                                               cast_or_null<VectorType>(SubTy)));
+  return answer({TTIQuestion::Shuffle, uint8_t(CostKind), unsigned(Kind), Ty, SubTy, Index, 0},
+                [&] {
+                  auto *VT = cast<VectorType>(Ty);
+                  return VPInstructionCost(TTI->getShuffleCost(
+                      Kind, VT, VT, {}, CostKind, Index, cast_or_null<VectorType>(SubTy)));
+                });
 }
 
 VPInstructionCost VPlanTTICostModel::getArith(unsigned Opcode, Type *Ty,
@@ -264,7 +305,14 @@ VPInstructionCost VPlanTTICostModel::getArithmeticInstructionCost(
     TTICostKind Kind) const {
   if (Kind > TTI::TCK_Latency)
     return VPInstructionCost::getUnknown();
-  return VPInstructionCost(TTI->getArithmeticInstrCost(Opcode, widenedCostType(Ty, VF), Kind, Op1, Op2));
+  Type *VecTy = widenedCostType(Ty, VF);
+  return answer({TTIQuestion::Arithmetic, uint8_t(Kind), Opcode, VecTy, nullptr,
+                 int64_t(Op1.Kind) | int64_t(Op1.Properties) << 8,
+                 int64_t(Op2.Kind) | int64_t(Op2.Properties) << 8},
+                [&] {
+                  return VPInstructionCost(
+                      TTI->getArithmeticInstrCost(Opcode, VecTy, Kind, Op1, Op2));
+                });
 }
 
 VPInstructionCost VPlanTTICostModel::getIntMinMaxInstCost(unsigned Opcode, Type *VecTy) const {
@@ -381,8 +429,13 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
     // The condition type is the compare's own result: LLVM's scalarised
     // one-element vectors read it.
     Type *VecTy = widenedCostType(I->getOperand(0)->getType(), VF);
-    return VPInstructionCost(TTI->getCmpSelInstrCost(
-        Opcode, VecTy, CmpInst::makeCmpResultType(VecTy), CmpInst::BAD_ICMP_PREDICATE, Kind));
+    Type *CondTy = CmpInst::makeCmpResultType(VecTy);
+    return answer({TTIQuestion::CmpSel, uint8_t(Kind), Opcode, VecTy, CondTy,
+                   CmpInst::BAD_ICMP_PREDICATE, 0},
+                  [&] {
+                    return VPInstructionCost(TTI->getCmpSelInstrCost(
+                        Opcode, VecTy, CondTy, CmpInst::BAD_ICMP_PREDICATE, Kind));
+                  });
   }
   case Instruction::Call:
   case VPInstruction::TransformLibraryCall:
@@ -459,8 +512,13 @@ VPInstructionCost VPlanTTICostModel::getCastCost(const VPInstruction *I, unsigne
       }
     }
   }
-  return VPInstructionCost(TTI->getCastInstrCost(Opcode, widenedCostType(ResultTy, VF), widenedCostType(SrcTy, VF),
-                                                 TTI::CastContextHint::None, Kind));
+  Type *Dst = widenedCostType(ResultTy, VF), *Src = widenedCostType(SrcTy, VF);
+  return answer({TTIQuestion::Cast, uint8_t(Kind), Opcode, Dst, Src,
+                 int64_t(TTI::CastContextHint::None), 0},
+                [&] {
+                  return VPInstructionCost(
+                      TTI->getCastInstrCost(Opcode, Dst, Src, TTI::CastContextHint::None, Kind));
+                });
 }
 
 VPInstructionCost VPlanTTICostModel::getSelectCost(const VPInstruction *I, unsigned VF) const {
@@ -560,8 +618,7 @@ VPInstructionCost VPlanTTICostModel::getLoadStoreCost(const VPLoadStoreInst *LSI
     if (Opcode == Instruction::Load)
       Cost += getShuffle(TTI::SK_Broadcast, W, 0, nullptr, Kind);
     else
-      Cost += VPInstructionCost(
-          TTI->getVectorInstrCost(Instruction::ExtractElement, W, Kind, VF - 1));
+      Cost += getVectorInstrCost(Instruction::ExtractElement, W, Kind, VF - 1);
     if (Masked)
       Cost += getAllZeroCheckInstrCost(widenedCostType(LSI->getParent()->getPredicate()->getType(), VF),
                                        getIVFType(VF), Kind);
@@ -606,10 +663,15 @@ VPInstructionCost VPlanTTICostModel::getGatherScatterOpCost(unsigned Opcode, Typ
 VPInstructionCost VPlanTTICostModel::getMemoryOpCost(unsigned Opcode, Type *Ty, Align Alignment,
                                                      unsigned AddressSpace,
                                                      TTICostKind Kind) const {
-  VPInstructionCost Cost(TTI->getMemoryOpCost(Opcode, Ty, Alignment, AddressSpace, Kind));
-  if (auto *VT = dyn_cast<FixedVectorType>(Ty); VT && VT->getNumElements() > 1)
-    Cost += getNonMaskedMemOpCostAdj(Opcode, Ty, Alignment);
-  return Cost;
+  return answer({TTIQuestion::Memory, uint8_t(Kind), Opcode, Ty, nullptr,
+                 int64_t(Alignment.value()), AddressSpace},
+                [&] {
+                  VPInstructionCost Cost(
+                      TTI->getMemoryOpCost(Opcode, Ty, Alignment, AddressSpace, Kind));
+                  if (auto *VT = dyn_cast<FixedVectorType>(Ty); VT && VT->getNumElements() > 1)
+                    Cost += getNonMaskedMemOpCostAdj(Opcode, Ty, Alignment);
+                  return Cost;
+                });
 }
 
 VPInstructionCost VPlanTTICostModel::getNonMaskedMemOpCostAdj(unsigned Opcode, Type *VecTy,

@@ -133,7 +133,7 @@ public:
   /// once: the query's peeling variant and flag hold while it lasts.
   VPInstructionCost getQueryCost(const VPInstruction *I);
   /// Starts or ends a plan query: forgets the costs of the last one.
-  void clearQueryCosts() { QueryCosts.clear(); }
+  void clearQueryCosts();
   /// The cost of `I` at `VF` for the cost kind: indeterminate when no
   /// cost is defined, invalid when `I` cannot be done at `VF`.
   VPInstructionCost getTTICostForVF(const VPInstruction *I, unsigned VF, TTICostKind Kind);
@@ -232,6 +232,37 @@ private:
   bool isMasked(const VPInstruction *I, unsigned VF) const;
   Type *getMaskType(unsigned VF) const;
   Type *getIVFType(unsigned VF) const;
+  VPInstructionCost getVectorInstrCost(unsigned Opcode, Type *VecTy, TTICostKind Kind,
+                                       unsigned Index) const;
+
+  /// One question to the target, by every argument its answer depends on:
+  /// a plan asks the same few questions for most of its instructions.
+  struct TTIQuestion {
+    enum Kind : uint8_t { Memory, Shuffle, VectorInstr, Arithmetic, CmpSel, Cast };
+    Kind Query;
+    uint8_t CostKind;
+    unsigned Opcode;
+    Type *Ty;
+    Type *Ty2;
+    int64_t A;
+    int64_t B;
+    bool operator==(const TTIQuestion &O) const {
+      return Query == O.Query && CostKind == O.CostKind && Opcode == O.Opcode && Ty == O.Ty &&
+             Ty2 == O.Ty2 && A == O.A && B == O.B;
+    }
+  };
+  struct TTIQuestionInfo {
+    static TTIQuestion getEmptyKey() {
+      return {TTIQuestion::Memory, 0, 0, DenseMapInfo<Type *>::getEmptyKey(), nullptr, 0, 0};
+    }
+    static TTIQuestion getTombstoneKey() {
+      return {TTIQuestion::Memory, 0, 0, DenseMapInfo<Type *>::getTombstoneKey(), nullptr, 0, 0};
+    }
+    static unsigned getHashValue(const TTIQuestion &Q);
+    static bool isEqual(const TTIQuestion &L, const TTIQuestion &R) { return L == R; }
+  };
+  /// The answer to `Q`, asked of the target through `Ask` the first time.
+  template <typename AskFn> VPInstructionCost answer(const TTIQuestion &Q, AskFn Ask) const;
 
   VPlanVector *Plan;
   unsigned VF;
@@ -247,6 +278,9 @@ private:
   VPInstructionCost ScalarCost;
   VPlanDependencyChainAnalysis Chains;
   DenseMap<const VPInstruction *, VPInstructionCost> QueryCosts;
+  /// The plan's size when the model was built: what a plan query fills.
+  size_t PlanInstructions = 0;
+  mutable DenseMap<TTIQuestion, VPInstructionCost, TTIQuestionInfo> TTIAnswers;
 };
 
 /// The cost questions the planner and the evaluators ask of a plan at one
