@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -581,6 +583,61 @@ TEST_F(CostModel, PlanOpcodes) {
   EXPECT_TRUE(same(CM4b->getTTICost(FMaxFinal, TP),
                    Cost(TTI.getIntrinsicInstrCost(FReduce, TP)) +
                        Cost(TTI.getIntrinsicInstrCost(MaxNum, TP))));
+}
+
+TEST_F(CostModel, TargetAnswersAreKeptPerQuestion) {
+  // A model keeps the target's answers; questions that differ in one
+  // argument must not share an answer. Every question is asked twice, in
+  // turn with the others, of one model and compared with a new model's
+  // first answer.
+  PlanOf P(*M, "plain");
+  TargetTransformInfo TTI = tti("plain", "x86-64-v3");
+  Type *I32 = Type::getInt32Ty(Ctx), *I64 = Type::getInt64Ty(Ctx), *F32 = Type::getFloatTy(Ctx);
+  using TTI_ = TargetTransformInfo;
+  TTI_::OperandValueInfo Any{}, Const{TTI_::OK_UniformConstantValue, TTI_::OP_None},
+      Pow2{TTI_::OK_UniformConstantValue, TTI_::OP_PowerOf2};
+  using Ask = std::function<Cost(VPlanTTICostModel &)>;
+  auto Memory = [](unsigned Opcode, Type *Ty, unsigned A, unsigned AS, TTIKind K) -> Ask {
+    return [=](VPlanTTICostModel &CM) { return CM.getMemoryOpCost(Opcode, Ty, Align(A), AS, K); };
+  };
+  auto Arith = [](unsigned Opcode, TTI_::OperandValueInfo O1, TTI_::OperandValueInfo O2, Type *Ty,
+                  unsigned VF, TTIKind K) -> Ask {
+    return [=](VPlanTTICostModel &CM) {
+      return CM.getArithmeticInstructionCost(Opcode, O1, O2, Ty, VF, K);
+    };
+  };
+  Type *V8F = vec(F32, 8);
+  std::vector<Ask> Questions = {
+      Memory(Instruction::Load, V8F, 4, 0, TP),
+      Memory(Instruction::Store, V8F, 4, 0, TP),
+      Memory(Instruction::Load, V8F, 32, 0, TP),
+      Memory(Instruction::Load, V8F, 4, 1, TP),
+      Memory(Instruction::Load, V8F, 4, 0, TargetTransformInfo::TCK_Latency),
+      Memory(Instruction::Load, vec(F32, 16), 4, 0, TP),
+      Memory(Instruction::Load, vec(I32, 8), 4, 0, TP),
+      Arith(Instruction::Mul, Any, Any, I32, 8, TP),
+      Arith(Instruction::Mul, Any, Pow2, I32, 8, TP),
+      Arith(Instruction::Mul, Any, Const, I32, 8, TP),
+      Arith(Instruction::Mul, Pow2, Any, I32, 8, TP),
+      Arith(Instruction::SDiv, Any, Pow2, I32, 8, TP),
+      Arith(Instruction::SDiv, Any, Const, I32, 8, TP),
+      Arith(Instruction::Mul, Any, Any, I64, 8, TP),
+      Arith(Instruction::Mul, Any, Any, I32, 16, TP),
+      Arith(Instruction::Mul, Any, Any, I32, 8, TargetTransformInfo::TCK_Latency),
+      Arith(Instruction::Add, Any, Any, I32, 8, TP),
+  };
+  auto CM = model(P, TTI, 8);
+  std::vector<Cost> Cold;
+  for (const Ask &Q : Questions)
+    Cold.push_back(Q(*model(P, TTI, 8)));
+  for (int Round = 0; Round < 2; ++Round)
+    for (size_t K = 0; K != Questions.size(); ++K)
+      EXPECT_TRUE(same(Questions[K](*CM), Cold[K])) << "question " << K << " round " << Round;
+  // The table tells the questions apart only if their answers differ.
+  EXPECT_FALSE(same(Cold[0], Cold[1]));
+  EXPECT_FALSE(same(Cold[0], Cold[2]));
+  EXPECT_FALSE(same(Cold[0], Cold[5]));
+  EXPECT_FALSE(same(Cold[11], Cold[12]));
 }
 
 TEST_F(CostModel, RunningReductionsPriceTheLogStepPrefix) {
