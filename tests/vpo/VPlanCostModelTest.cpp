@@ -832,6 +832,21 @@ TEST_F(CostModel, OddTypesAndFactorsNeverTrap) {
   // scaled indexes, at factors the target has no registers for: every
   // question has an answer, every plan cost a pair.
   PlanOf P(*M, "odd", 64);
+  // Running reductions over the odd values; one over a structure has no
+  // vector form.
+  VPBasicBlock *Loop = P.block("loop");
+  auto Running = [&](bool Exclusive, unsigned Op, VPValue *X) {
+    VPInstruction *I =
+        Exclusive ? static_cast<VPInstruction *>(new VPRunningExclusiveReduction(Op, X, X, X))
+                  : new VPRunningInclusiveReduction(Op, X, X, X);
+    Loop->addInstruction(I, nullptr);
+    return I;
+  };
+  Running(false, Instruction::FAdd, P.value("ve"));
+  Running(true, VPInstruction::FMax, P.value("ve"));
+  Running(true, Instruction::Or, P.value("c"));
+  Running(false, VPInstruction::UMin, P.value("vp"));
+  VPInstruction *StructScan = Running(true, Instruction::Add, P.value("vs"));
   for (StringRef CPU : {"x86-64", "x86-64-v2", "x86-64-v3", "x86-64-v4"}) {
     TargetTransformInfo TTI = tti("odd", CPU, CPU == "x86-64-v4");
     for (unsigned VF : {1u, 2u, 3u, 4u, 7u, 8u, 16u, 32u, 64u}) {
@@ -857,6 +872,7 @@ TEST_F(CostModel, OddTypesAndFactorsNeverTrap) {
   // The structure select is priced lane by lane on its vectorisable member.
   EXPECT_TRUE(CM->getTTICost(P.value("ss"), TP).isValid());
   EXPECT_TRUE(CM->getTTICost(P.value("r"), TP).isUnknown());
+  EXPECT_TRUE(CM->getTTICost(StructScan, TP).isUnknown());
 }
 
 TEST_F(CostModel, CallsOfUnusualSignaturesNeverTrap) {

@@ -1248,6 +1248,8 @@ VPInstructionCost VPlanTTICostModel::getRunningReductionCost(const VPInstruction
   bool Exclusive = I->getOpcode() == VPInstruction::RunningExclusiveReduction;
   unsigned Op = Exclusive ? cast<VPRunningExclusiveReduction>(I)->getBinOpcode()
                           : cast<VPRunningInclusiveReduction>(I)->getBinOpcode();
+  if (!isWidenableCostType(I->getType()))
+    return VPInstructionCost::getUnknown();
   Type *W = widenedCostType(I->getType(), VF);
   // A prefix over VF lanes takes log2(VF) shift-and-combine steps, plus
   // one step with the carried value; the exclusive form shifts once more.
