@@ -220,18 +220,27 @@ VPInstructionCost HeuristicSpillFill::spill(int Pressure, int Free) const {
 std::pair<VPInstructionCost, VPInstructionCost>
 HeuristicSpillFill::operator()(const VPBasicBlock *BB, LiveSet &ScalarLive, LiveSet &VectorLive) {
   int MaxScalar = 0, MaxVector = 0;
-  const ScalVecAnalysisBase *SVA = Plan->getVPlanSVA();
+  ScalVecAnalysisBase *SVA = Plan->getVPlanSVA();
   if (!SVA)
     return {VPInstructionCost(0), VPInstructionCost(0)};
+  auto Scalar = [](SVABits B) {
+    return B.test(ScalVecAnalysisBase::FirstScalar) || B.test(ScalVecAnalysisBase::LastScalar);
+  };
   LiveRegisters ScalarRegs(ScalarLive), VectorRegs(VectorLive);
   for (const VPInstruction &I : reverse(*BB)) {
     const CostInfo Cost = costOf(&I);
     if (!Cost.Counts)
       continue;
+    // One look-up of the instruction's record answers the questions about
+    // it and its operands.
+    const ScalVecAnalysisBase::VPInstSVABits *Bits = SVA->getInstructionBits(&I);
+    const SVABits InstBits = Bits ? Bits->InstBits : SVABits();
+    auto OperandBits = [&](unsigned Idx) {
+      return Bits && Idx < Bits->OperandBits.size() ? Bits->OperandBits[Idx] : SVABits();
+    };
     Type *Ty = I.getType();
-    const bool DefVector = needsVector(SVA->instNeedsVectorCode(&I), Ty);
-    const bool DefScalar =
-        needsScalar(SVA->instNeedsFirstScalarCode(&I) || SVA->instNeedsLastScalarCode(&I), Ty);
+    const bool DefVector = needsVector(InstBits.test(ScalVecAnalysisBase::Vector), Ty);
+    const bool DefScalar = needsScalar(Scalar(InstBits), Ty);
     if (DefVector)
       VectorRegs.erase(&I);
     if (DefScalar)
@@ -242,10 +251,9 @@ HeuristicSpillFill::operator()(const VPBasicBlock *BB, LiveSet &ScalarLive, Live
       if (!Op)
         continue;
       Type *OpTy = Op->getType();
-      const bool UseVector = needsVector(SVA->operandNeedsVectorCode(&I, Idx), OpTy);
-      const bool UseScalar = needsScalar(SVA->operandNeedsFirstScalarCode(&I, Idx) ||
-                                             SVA->operandNeedsLastScalarCode(&I, Idx),
-                                         OpTy);
+      const SVABits Use = OperandBits(Idx);
+      const bool UseVector = needsVector(Use.test(ScalVecAnalysisBase::Vector), OpTy);
+      const bool UseScalar = needsScalar(Scalar(Use), OpTy);
       if ((!UseVector && !UseScalar) || !costOf(Op).Counts)
         continue;
       const int R = registersOf(OpTy);
