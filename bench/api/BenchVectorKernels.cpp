@@ -16,6 +16,14 @@
 //     "speed_up" (off over on) and, for the streaming kernels, GB/s.
 //   api_vector_kernels_bench child <kernel>
 //     builds and times one kernel here; prints "<width> <seconds> <bytes>".
+//   api_vector_kernels_bench costs
+//     informational: vector add, saxpy, the divergent mandelbrot and the
+//     inner-loop sgemm built at the forced widths 4, 8 and 16
+//     (CL_CONFIG_CPU_VECTORIZER_MODE) with the planner's cost summary
+//     ("-vplan-print-cost-summary"); one row per kernel and width: the
+//     predicted cost of one scalar iteration and of one lane of the vector
+//     loop, the predicted speed-up, and the measured time per work-item,
+//     so that the model's tuned constants can be held against the target.
 //
 // A tier the host cannot run (CL_CONFIG_CPU_TARGET_ARCH) prints "skipped";
 // a kernel the log names narrower than the tier's width for 32-bit lanes
@@ -71,6 +79,16 @@ bool IsCached(const std::string& name)
     return false;
 }
 
+/// The work-items of one launch of `name`.
+size_t GlobalItems(const std::string& name)
+{
+    if (name == "sgemm")
+        return size_t(1024) * 1024;
+    if (name == "mandelbrot")
+        return size_t(2048) * 2048;
+    return kItems;
+}
+
 struct Timing
 {
     int width = 0;
@@ -106,15 +124,8 @@ int Child(const std::string& name)
     const size_t at = log.find(line);
     timing.width = at == std::string::npos ? 1 : std::atoi(log.c_str() + at + line.size());
 
-    size_t global = kItems;
-    cl_int n = 0;
-    if (name == "sgemm")
-    {
-        n = 1024;
-        global = size_t(n) * n;
-    }
-    if (name == "mandelbrot")
-        global = size_t(2048) * 2048;
+    size_t global = GlobalItems(name);
+    const cl_int n = name == "sgemm" ? 1024 : 0;
     const size_t elements = cached ? kCachedElements : global;
     if (cached)
         global = kCachedItems;
@@ -184,6 +195,73 @@ int RunChild(const char* self, const std::string& name, bool vectorizer, Timing&
     return read == 3 ? 0 : 1;
 }
 
+/// The child's exit status as RunChild's, with the vectoriser forced to
+/// `width` and the planner's cost summary of `name`'s vectorised clone in
+/// `summary` (the text after the function's name), empty when it printed
+/// none.
+int RunCostChild(const char* self, const std::string& name, int width, Timing& timing,
+                 std::string& summary)
+{
+    setenv("CL_CONFIG_USE_VECTORIZER", "true", 1);
+    setenv("CL_CONFIG_CPU_VECTORIZER_MODE", std::to_string(width).c_str(), 1);
+    setenv("CL_CONFIG_LLVM_OPTIONS", "-vplan-print-cost-summary", 1);
+    const std::string command = std::string("'") + self + "' child " + name + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return 1;
+    // The clone's name ends in "_<kernel>": vector_add's is _ZGV...uuu_vector_add.
+    const std::string prefix = "Cost summary of '_ZGV";
+    const std::string suffix = "_" + name + "': ";
+    bool timed = false;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+    {
+        const std::string line(buffer);
+        const size_t at = line.find(suffix);
+        if (line.compare(0, prefix.size(), prefix) == 0 && at != std::string::npos)
+            summary = line.substr(at + suffix.size(), line.find('\n') - at - suffix.size());
+        else if (std::sscanf(buffer, "%d %lf %lf", &timing.width, &timing.seconds,
+                             &timing.bytes) == 3)
+            timed = true;
+    }
+    const int status = pclose(pipe);
+    if (status == -1 || !WIFEXITED(status))
+        return 1;
+    if (WEXITSTATUS(status) != 0)
+        return WEXITSTATUS(status);
+    return timed ? 0 : 1;
+}
+
+/// The informational table of the "costs" mode.
+int Costs(const char* self)
+{
+    std::printf("%-12s %6s %6s %-60s %12s\n", "kernel", "forced", "width", "predicted",
+                "ns_per_item");
+    int status = 0;
+    for (const char* name : {"vector_add", "saxpy", "mandelbrot", "sgemm"})
+        for (int width : {4, 8, 16})
+        {
+            Timing timing;
+            std::string summary;
+            const int child = RunCostChild(self, name, width, timing, summary);
+            if (child == ZEMYX_SKIP_STATUS)
+            {
+                std::printf("%-12s skipped (no device)\n", name);
+                return 0;
+            }
+            if (child != 0)
+            {
+                std::printf("%-12s %6d failed\n", name, width);
+                status = 1;
+                continue;
+            }
+            std::printf("%-12s %6d %6d %-60s %12.3f\n", name, width, timing.width,
+                        summary.empty() ? "(no summary)" : summary.c_str(),
+                        timing.seconds * 1e9 / double(GlobalItems(name)));
+        }
+    return status;
+}
+
 /// The width the vectoriser gives `kernel`'s 32-bit lanes on the forced
 /// tier, or on the host's own when none is forced: 4 on tarvo1, 8 on tarvo2
 /// and tarvo3, 16 from tarvo4 on. AVX without AVX2 (tarvo2) has 128-bit
@@ -215,7 +293,9 @@ int main(int argc, char** argv)
 {
     if (argc > 2 && std::strcmp(argv[1], "child") == 0)
         return Child(argv[2]);
-    if (argc > 1)
+    // The costs mode runs the default pipeline.
+    const bool costs = argc > 1 && std::strcmp(argv[1], "costs") == 0;
+    if (argc > 1 && !costs)
         setenv("CL_CONFIG_LTO_PM", argv[1], 1);
     else
         unsetenv("CL_CONFIG_LTO_PM");
@@ -228,6 +308,8 @@ int main(int argc, char** argv)
         std::printf("skipped (%s)\n", tier);
         return 0;
     }
+    if (costs)
+        return Costs(argv[0]);
     std::printf("%-12s %6s %12s %12s %9s %9s\n", "kernel", "width", "on_ms", "off_ms",
                 "speed_up", "GB_per_s");
     int status = 0;

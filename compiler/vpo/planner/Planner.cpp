@@ -155,6 +155,11 @@ static cl::opt<bool> EnableGeneralPeelingCostModel(
     cl::desc("Use the general instead of the simple peeling cost model"));
 static cl::opt<bool> PrintVecScenario("vplan-print-vec-scenario", cl::init(false), cl::Hidden,
                                       cl::desc("Print the vectorisation scenario"));
+// One line per loop on the error stream, for benchmarks that set the
+// cost of an iteration beside its measured time.
+static cl::opt<bool> PrintCostSummary(
+    "vplan-print-cost-summary", cl::init(false), cl::Hidden,
+    cl::desc("Print the chosen plan's cost per scalar and per vector lane iteration"));
 static cl::opt<unsigned> FavorAlignedToleranceNonDefaultTC(
     "vplan-favor-aligned-tolerance-non-default-tc", cl::init(2), cl::Hidden,
     cl::desc("Percentage by which an aligned variant is favoured when the trip-count "
@@ -1529,6 +1534,17 @@ std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
       }
       if (Recorded)
         recordCostSummaryForOptReport(Summary, TC);
+      if (Recorded && PrintCostSummary) {
+        std::string Line;
+        raw_string_ostream OS(Line);
+        const Function *F = getFunction();
+        OS << "Cost summary of '" << (F ? F->getName() : StringRef()) << "': VF "
+           << VecScenario.Main.VF << " UF " << VecScenario.MainUF << ", scalar iteration "
+           << Summary.ScalarIterCost << ", vector lane iteration " << Summary.VectorIterCost
+           << ", speedup " << Summary.Speedup << '\n';
+        // One write: builds on other threads print too.
+        errs() << OS.str();
+      }
     }
   }
   VPlanVector *BestPlan = getBestVPlan();
