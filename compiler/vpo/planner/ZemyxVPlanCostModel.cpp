@@ -232,7 +232,9 @@ VPInstructionCost VPlanTTICostModel::answer(const TTIQuestion &Q, AskFn Ask) con
 VPInstructionCost VPlanTTICostModel::getVectorInstrCost(unsigned Opcode, Type *VecTy,
                                                         TTICostKind Kind, unsigned Index) const {
   return answer({TTIQuestion::VectorInstr, uint8_t(Kind), Opcode, VecTy, nullptr, Index, 0},
-                [&] { return VPInstructionCost(TTI->getVectorInstrCost(Opcode, VecTy, Kind, Index)); });
+                [&] {
+                  return VPInstructionCost(TTI->getVectorInstrCost(Opcode, VecTy, Kind, Index));
+                });
 }
 
 VPInstructionCost VPlanTTICostModel::getQueryCost(const VPInstruction *I) {
