@@ -9,6 +9,7 @@
 
 #include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <thread>
@@ -382,6 +383,7 @@ KernelCommand::~KernelCommand()
     while (node)
     {
         ChildNode* next = node->next;
+        node->next = nullptr;
         node->TakeChild();
         node = next;
     }
@@ -403,14 +405,84 @@ KernelCommand::~KernelCommand()
 
 void KernelCommand::Launch()
 {
-    // Spawned, never run on the enqueuing thread.
+    // Spawned, never run on the enqueuing thread; the children of a batch
+    // behind this one run after it in the same task.
     IThreadLibTaskGroup* group = m_parent && m_slot ? m_parent->GetChildrenTaskGroup(*m_slot) : nullptr;
     if (!group)
     {
+        SharedPtr<KernelCommand> next = TakeNextInBatch();
         SignalComplete(CL_DEV_OUT_OF_MEMORY);
+        while (next)
+        {
+            SharedPtr<KernelCommand> after = next->TakeNextInBatch();
+            next->SignalComplete(CL_DEV_OUT_OF_MEMORY);
+            next = std::move(after);
+        }
         return;
     }
     m_list->Spawn(SharedPtr<ITaskBase>(m_task), *group);
+}
+
+SharedPtr<KernelCommand> KernelCommand::TakeNextInBatch()
+{
+    ChildNode* next = m_listNode.next;
+    if (!next)
+        return nullptr;
+    m_listNode.next = nullptr;
+    return next->TakeChild();
+}
+
+bool KernelCommand::AddChildToBatch(SharedPtr<KernelCommand>& child, CommandSubmitionLists& lists)
+{
+    if (lists.batchHead && lists.batchList != child->m_list)
+        return false;
+    // Only the registration left: no event can finish a dependency any more,
+    // so nothing else touches the count, which ends at 0 here as when the
+    // registration ends and the child launches.
+    int64_t registrationOnly = 1;
+    if (child->GetError() < 0 || !child->m_dependencies.compare_exchange_strong(registrationOnly, 0))
+        return false;
+    ChildNode* node = &child->m_listNode;
+    node->next = nullptr;
+    node->child = std::move(child);
+    if (lists.batchTail)
+        lists.batchTail->next = node;
+    else
+    {
+        lists.batchHead = node;
+        lists.batchList = node->child->m_list;
+    }
+    lists.batchTail = node;
+    ++lists.batchCount;
+    return true;
+}
+
+void KernelCommand::LaunchBatch(CommandSubmitionLists& lists)
+{
+    ChildNode* node = lists.batchHead;
+    size_t perTask = MAX_BATCH_CHILDREN_PER_TASK;
+    if (!FillsWorkers())
+    {
+        // Workers may be idle: spread the batch over them.
+        const size_t workers = m_list ? std::max(m_list->GetDeviceConcurency(), 1u) : 1;
+        perTask = std::clamp<size_t>(lists.batchCount / workers, 1, MAX_BATCH_CHILDREN_PER_TASK);
+    }
+    lists.batchHead = lists.batchTail = nullptr;
+    lists.batchCount = 0;
+    lists.batchList = nullptr;
+    while (node)
+    {
+        ChildNode* last = node;
+        for (size_t i = 1; i < perTask && last->next; ++i)
+            last = last->next;
+        ChildNode* rest = last->next;
+        last->next = nullptr;
+        // The lead gives up the reference its node held; the children behind
+        // it keep theirs until the task takes them (TakeNextInBatch).
+        SharedPtr<KernelCommand> lead = node->TakeChild();
+        node = rest;
+        lead->Launch();
+    }
 }
 
 void KernelCommand::SignalComplete(cl_int error)
@@ -447,9 +519,14 @@ cl_dev_err_code KernelCommand::AddChildKernelToLists(ChildNode* node, int flags,
 
 void KernelCommand::SubmitCommands(CommandSubmitionLists& lists)
 {
+    if (lists.batchHead)
+        LaunchBatch(lists);
     for (ChildNode* node = lists.workGroupHead; node;)
     {
         ChildNode* next = node->next;
+        // Off the list before the child may start: a started child reads
+        // its node's next as the child run after it.
+        node->next = nullptr;
         node->TakeChild()->NotifyCommandFinished(GetError());
         node = next;
     }
@@ -471,6 +548,7 @@ void KernelCommand::WaitForChildrenCompletion()
     while (node)
     {
         ChildNode* next = node->next;
+        node->next = nullptr;
         node->TakeChild()->NotifyCommandFinished(GetError());
         node = next;
     }
@@ -556,6 +634,10 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
         child->IncRefCnt();
         *retEvent = child->ToHandle();
     }
+    // A child that waits for nothing starts with its group's batch when the
+    // group ends, which a child that need not wait for its parent allows.
+    if (flags == 0 && lists && AddChildToBatch(child, *lists))
+        return ENQUEUE_SUCCESS;
     child->EndRegistration();
     return ENQUEUE_SUCCESS;
 }

@@ -79,6 +79,8 @@ public:
     /// completes; false when the list is full.
     bool TakeQueuePlace();
     static bool IsLive(const void* handle);
+    /// The task that executes the command, or null (user events).
+    ITaskBase* GetTask() const { return m_task; }
     static DeviceCommand* FromHandle(void* handle) { return static_cast<DeviceCommand*>(handle); }
     void* ToHandle() { return this; }
 
@@ -130,7 +132,15 @@ public:
         ChildNode* wholeKernelHead = nullptr;
         ChildNode* wholeKernelTail = nullptr;
         ChildNode* workGroupHead = nullptr;
-        bool Empty() const { return !wholeKernelHead && !workGroupHead; }
+        /// Children that wait for nothing, in the order they were enqueued:
+        /// they start together when the work-group ends (the batch), a few
+        /// to an executor task, rather than one task each at their enqueue.
+        /// All of one list (`batchList`).
+        ChildNode* batchHead = nullptr;
+        ChildNode* batchTail = nullptr;
+        size_t batchCount = 0;
+        ITaskList* batchList = nullptr;
+        bool Empty() const { return !wholeKernelHead && !workGroupHead && !batchHead; }
     };
 
     /// `parent` is not held: a parent outlives its children's reports, since
@@ -167,9 +177,12 @@ public:
     void SignalComplete(cl_int error) override;
 
     static cl_dev_err_code AddChildKernelToLists(ChildNode* node, int flags, CommandSubmitionLists& lists);
-    /// After a work-group ran: starts its work-group children, keeps its
-    /// whole-kernel children for WaitForChildrenCompletion.
+    /// After a work-group ran: starts its batch and its work-group children,
+    /// keeps its whole-kernel children for WaitForChildrenCompletion.
     void SubmitCommands(CommandSubmitionLists& lists);
+    /// The child behind this one in the executor task it leads or follows in
+    /// (see CommandSubmitionLists), handed over once; null at the end.
+    SharedPtr<KernelCommand> TakeNextInBatch();
     /// Starts the whole-kernel children and waits until every child ended.
     void WaitForChildrenCompletion();
     bool HasPendingChildren() const { return m_pendingChildren.load() != nullptr; }
@@ -201,11 +214,24 @@ public:
     bool HoldsListForChildren(ITaskList* list);
 
 protected:
+    /// Most children one executor task of a batch runs, one after another.
+    static constexpr size_t MAX_BATCH_CHILDREN_PER_TASK = 16;
+    /// Appends a child that now waits only for its registration to the
+    /// group's batch, ending the registration; false (and nothing done) when
+    /// it waits for more, carries an error or runs on another list than the
+    /// batch.
+    static bool AddChildToBatch(SharedPtr<KernelCommand>& child, CommandSubmitionLists& lists);
+    /// Starts the batch: its children in order, up to a task's share each
+    /// (all of MAX_BATCH_CHILDREN_PER_TASK while this launch keeps every
+    /// worker busy, else spread over the workers).
+    void LaunchBatch(CommandSubmitionLists& lists);
+
     /// The command whose work-item enqueued this one; not held (see above).
     KernelCommand* m_parent;
     /// This command's slot on its parent (where it is counted and spawned).
     ChildSlot* m_slot = nullptr;
-    /// This command's place on its parent's lists, when it has one.
+    /// This command's place on its parent's lists, or in a batch (its next
+    /// is then the child run after it), when it has one.
     ChildNode m_listNode;
     std::atomic<ChildNode*> m_pendingChildren{nullptr};
     /// This command's children's slots, made when the first child is.

@@ -225,6 +225,12 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     return 0;
 }
 
+SharedPtr<ITaskBase> NDRange::TakeNextSpawned()
+{
+    SharedPtr<KernelCommand> next = TakeNextInBatch();
+    return SharedPtr<ITaskBase>(next ? next->GetTask() : nullptr);
+}
+
 size_t NDRange::PreferredSequentialItemsPerThread() const
 {
     if (!m_bSerializeWGs)

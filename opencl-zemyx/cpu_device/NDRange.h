@@ -36,6 +36,8 @@ public:
         return m_parent && m_slot ? m_parent->GetChildrenTaskGroup(*m_slot) : nullptr;
     }
 
+    SharedPtr<TaskExecutor::ITaskBase> TakeNextSpawned() override;
+
     int Init(size_t region[], unsigned int& dimCount, size_t numberOfThreads) override;
     void* AttachToThread(void* wgContext, size_t workGroups, const size_t* firstWGID,
                          const size_t* lastWGID) override;

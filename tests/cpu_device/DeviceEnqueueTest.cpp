@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace Zemyx::OpenCL;
@@ -79,29 +81,101 @@ protected:
     _ndrange_t m_range{};
 };
 
-TEST_F(DeviceEnqueueTest, NoWaitStartsTheChildAtOnceOnTheDeviceQueue)
+TEST_F(DeviceEnqueueTest, NoWaitChildrenStartTogetherOnceTheirGroupEnds)
 {
-    KernelDouble parent;
-    std::atomic<int> result{1};
-    std::atomic<int64_t> pendingAfterEnqueue{-1};
-    parent.hook = [&](const void* args, const size_t*, void* handle) {
-        IDeviceCommandManager* manager = ManagerOf(args, parent);
-        void* child = nullptr;
-        result = Enqueue(manager, 0, handle, 0, nullptr, &child);
-        // Launched (spawned) before EnqueueKernel returned: nothing left to
-        // wait for. When it runs is the scheduler's choice.
-        pendingAfterEnqueue = DeviceCommands::DeviceCommand::FromHandle(child)->GetDependencyCount();
-        manager->ReleaseEvent(child);
-        return CL_DEV_SUCCESS;
-    };
-    LaunchDouble launch(parent, 1, {4}, {4});
-    RunParent(launch);
-    EXPECT_EQ(result.load(), 0);
-    EXPECT_EQ(pendingAfterEnqueue.load(), 0);
-    EXPECT_EQ(m_childRuns.load(), 1);
-    EXPECT_FALSE(m_childRanInline.load());
-    EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
-    EXPECT_EQ(FinalErrorOf(&launch), 0);
+    // One child, a few, and more than one executor task takes: the launch
+    // has one group, so the workers are free and the children spread.
+    for (int children : {1, 3, 40})
+    {
+        SCOPED_TRACE(children);
+        m_callbacks.Clear();
+        m_childRuns = 0;
+        std::atomic<bool> groupReturned{false};
+        std::atomic<int> startedEarly{0};
+        std::atomic<int> pendingAfterEnqueue{0};
+        std::mutex threadsLock;
+        std::set<std::thread::id> threads;
+        m_child.hook = [&](const void*, const size_t*, void*) {
+            if (t_insideEnqueue)
+                m_childRanInline = true;
+            if (!groupReturned.load())
+                startedEarly.fetch_add(1);
+            {
+                std::lock_guard<std::mutex> guard(threadsLock);
+                threads.insert(std::this_thread::get_id());
+            }
+            if (children > 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_childRuns.fetch_add(1);
+            return CL_DEV_SUCCESS;
+        };
+        KernelDouble parent;
+        parent.hook = [&](const void* args, const size_t*, void* handle) {
+            IDeviceCommandManager* manager = ManagerOf(args, parent);
+            for (int i = 0; i < children; ++i)
+            {
+                void* child = nullptr;
+                EXPECT_EQ(Enqueue(manager, 0, handle, 0, nullptr, i % 2 ? &child : nullptr), 0);
+                // Nothing left to wait for, although it starts only when the
+                // group ends.
+                if (child)
+                {
+                    pendingAfterEnqueue.fetch_add(
+                        int(DeviceCommands::DeviceCommand::FromHandle(child)->GetDependencyCount()));
+                    manager->ReleaseEvent(child);
+                }
+            }
+            // Give a child started before the group ends time to show.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            groupReturned = true;
+            return CL_DEV_SUCCESS;
+        };
+        LaunchDouble launch(parent, 1, {4}, {4});
+        RunParent(launch);
+        EXPECT_EQ(m_childRuns.load(), children);
+        EXPECT_EQ(startedEarly.load(), 0);
+        EXPECT_EQ(pendingAfterEnqueue.load(), 0);
+        EXPECT_FALSE(m_childRanInline.load());
+        if (children > 3 && m_workers > 1)
+        {
+            EXPECT_GT(threads.size(), 1u) << "a batch larger than a task's share is spread over the workers";
+        }
+        EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
+        EXPECT_EQ(FinalErrorOf(&launch), 0);
+    }
+}
+
+TEST_F(DeviceEnqueueTest, NoWaitChildrenOfOneGroupOnTwoQueuesEachRunOnTheirOwn)
+{
+    // The second queue is canceled: its children complete unrun, with the
+    // cancellation as their error, and the others run; whichever comes first
+    // in the group. A group for every worker: the workers are busy, so the
+    // children of a group would share tasks.
+    cl_dev_cmd_list other = MakeList(CL_DEV_LIST_OUT_OF_ORDER);
+    void* otherQueue = m_device->clDevGetCommandListPtr(other);
+    ASSERT_EQ(m_device->clDevCommandListCancel(other), CL_DEV_SUCCESS);
+    for (bool otherFirst : {false, true})
+    {
+        SCOPED_TRACE(otherFirst);
+        m_childRuns = 0;
+        KernelDouble parent;
+        parent.hook = [&](const void* args, const size_t*, void* handle) {
+            IDeviceCommandManager* manager = ManagerOf(args, parent);
+            for (int i = 0; i < 6; ++i)
+            {
+                const bool onOther = (i % 2 == 0) == otherFirst;
+                EXPECT_EQ(manager->EnqueueKernel(onOther ? otherQueue : manager->GetDefaultQueueForDevice(), 0, 0,
+                                                 nullptr, nullptr, &m_child, m_literal, sizeof(m_literal), nullptr,
+                                                 0, &m_range, handle),
+                          0);
+            }
+            return CL_DEV_SUCCESS;
+        };
+        LaunchDouble launch(parent, 1, {4 * size_t(m_workers)}, {4});
+        RunParent(launch);
+        EXPECT_EQ(m_childRuns.load(), 3 * int(m_workers));
+        EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_COMMAND_CANCELLED);
+    }
 }
 
 TEST_F(DeviceEnqueueTest, WorkGroupChildStartsAfterItsGroupAndKernelChildAfterAllGroups)
@@ -342,6 +416,20 @@ TEST_F(DeviceEnqueueTest, FailingGroupFailsItsChildrenAndTheLaunch)
     RunParent(launch);
     EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL);
     EXPECT_LE(m_childRuns.load(), 1) << "the failed group's child never runs";
+}
+
+TEST_F(DeviceEnqueueTest, FailingGroupStillStartsTheChildrenThatWaitForNothing)
+{
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t* id, void* handle) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Enqueue(ManagerOf(args, parent), 0, handle), 0);
+        return id[0] == 1 ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {8}, {4});
+    RunParent(launch);
+    EXPECT_EQ(m_childRuns.load(), 6) << "accepted children that wait for nothing run whatever the group did after";
+    EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL);
 }
 
 TEST_F(DeviceEnqueueTest, BadInput)

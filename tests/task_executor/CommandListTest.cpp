@@ -556,6 +556,69 @@ TEST(CommandList, DeviceCommandPlacesAreNeitherLostNorMadeWhereverTheyAreTakenAn
     device->ShutDown();
 }
 
+/// A recording task that leads the task given to it: the list runs that one
+/// after it.
+class LeadingTask : public RecordingTask
+{
+public:
+    LeadingTask(std::atomic<int>& clock, SharedPtr<ITaskBase> next)
+        : RecordingTask([this, &clock] {
+              m_order = clock.fetch_add(1);
+              return true;
+          }),
+          m_next(std::move(next))
+    {
+    }
+    SharedPtr<ITaskBase> TakeNextSpawned() override
+    {
+        m_handOvers.fetch_add(1);
+        return std::move(m_next);
+    }
+    SharedPtr<ITaskBase> m_next;
+    std::atomic<int> m_handOvers{0};
+    int m_order = -1;
+};
+
+TEST(CommandList, ASpawnedTaskRunsTheTasksItLeadsInOrderInItsOwnTaskOrCancelsThemAll)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    // Out of order (spawned into the group), then in order and immediate
+    // (run on the spawning thread); then an out-of-order list canceled first.
+    for (int variant : {1, 0, 2, 3})
+    {
+        SCOPED_TRACE(variant);
+        SharedPtr<ITaskList> list = MakeList(device, variant == 3 ? 1 : variant);
+        if (variant == 3)
+            list->Cancel();
+        std::atomic<int> clock{0};
+        std::vector<SharedPtr<LeadingTask>> tasks(5);
+        for (int i = 4; i >= 0; --i)
+            tasks[i] = SharedPtr<LeadingTask>(
+                new LeadingTask(clock, i < 4 ? SharedPtr<ITaskBase>(tasks[i + 1].GetPtr()) : nullptr));
+        SharedPtr<IThreadLibTaskGroup> group = list->GetNDRangeChildrenTaskGroup();
+        ASSERT_TRUE(group);
+        list->Spawn(SharedPtr<ITaskBase>(tasks[0].GetPtr()), *group);
+        group->Wait();
+        for (int i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(tasks[i]->m_handOvers.load(), 1);
+            EXPECT_EQ(tasks[i]->m_executions.load(), variant == 3 ? 0 : 1);
+            EXPECT_EQ(tasks[i]->m_cancels.load(), variant == 3 ? 1 : 0);
+            if (variant != 3)
+            {
+                EXPECT_EQ(tasks[i]->m_order, i);
+                EXPECT_EQ(tasks[i]->m_thread, tasks[0]->m_thread) << "one task runs them all";
+            }
+            // Each was let go once it ran: the test holds the last reference.
+            EXPECT_EQ(tasks[i]->GetRefCnt(), 1);
+        }
+        tasks.clear();
+        list.Reset();
+    }
+    device->ShutDown();
+}
+
 // Process shutdown is permanent, so it runs in its own process.
 TEST(ShutdownVariant, FlushDoesNothingAndTasksAreCanceled)
 {

@@ -56,6 +56,30 @@ private:
     mutable SharedPtr<base_command_list> m_list;
 };
 
+/// Runs a spawned task and then each task it leads, in order. Each is dropped
+/// once it ran, and the list may go with the last one: nothing of it is
+/// touched after.
+void runSpawned(SharedPtr<ITaskBase> task, base_command_list& list)
+{
+    while (task)
+    {
+        SharedPtr<ITaskBase> next = task->TakeNextSpawned();
+        execute_command(task, list);
+        task = std::move(next);
+    }
+}
+
+/// Cancels a spawned task that will not run and each task it leads.
+void cancelSpawned(SharedPtr<ITaskBase>& task)
+{
+    while (task)
+    {
+        SharedPtr<ITaskBase> next = task->TakeNextSpawned();
+        task->Cancel();
+        task = std::move(next);
+    }
+}
+
 /// Runs a command a running kernel enqueued (ITaskList::Spawn). The list lives
 /// until the command's task ended (ITaskList::Spawn), so the body holds the
 /// command alone:
@@ -68,20 +92,14 @@ public:
     SpawnedCommandBody(const SharedPtr<ITaskBase>& task, base_command_list& list) : m_task(task), m_list(&list) {}
     SpawnedCommandBody(SpawnedCommandBody&& other) noexcept = default;
     SpawnedCommandBody(const SpawnedCommandBody&) = delete;
-    ~SpawnedCommandBody()
-    {
-        if (m_task)
-            m_task->Cancel();
-    }
+    ~SpawnedCommandBody() { cancelSpawned(m_task); }
 
     void operator()() const
     {
-        SharedPtr<ITaskBase> task = std::move(m_task);
         const base_command_list* previous = t_listOfRunningTask;
         t_listOfRunningTask = m_list;
-        execute_command(task, *m_list);
-        // The list may go with the command: nothing of it is touched after.
-        task.Reset();
+        // The list may go with the last command: nothing of it is touched after.
+        runSpawned(std::move(m_task), *m_list);
         t_listOfRunningTask = previous;
     }
 
@@ -473,7 +491,7 @@ in_order_command_list::~in_order_command_list()
 
 void in_order_command_list::Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup&)
 {
-    execute_command(pTask, *this);
+    runSpawned(pTask, *this);
 }
 
 bool in_order_command_list::LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>&)
@@ -558,7 +576,7 @@ bool immediate_command_list::Enqueue(const SharedPtr<ITaskBase>& pTask)
 
 void immediate_command_list::Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup&)
 {
-    execute_command(pTask, *this);
+    runSpawned(pTask, *this);
 }
 
 SharedPtr<IThreadLibTaskGroup> immediate_command_list::GetNDRangeChildrenTaskGroup()

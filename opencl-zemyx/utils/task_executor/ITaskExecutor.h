@@ -57,6 +57,9 @@ public:
     /// The group this task must be spawned into because it has device-side
     /// enqueued children, or null. Not a counted reference.
     virtual IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() = 0;
+    /// A task spawned on a list (ITaskList::Spawn) may lead others: each
+    /// answers the one run after it, once, and null at the end.
+    virtual SharedPtr<ITaskBase> TakeNextSpawned() { return nullptr; }
 };
 
 /// A serial task.
@@ -137,9 +140,11 @@ public:
     virtual bool Enqueue(const SharedPtr<ITaskBase>& pTask) = 0;
     virtual void Cancel() = 0;
     virtual bool Flush() = 0;
-    /// Runs a task that kernels enqueued on the device into the given group.
-    /// The list stays alive until the task ended (the task, or the command
-    /// that made it, holds it); the list does not hold the task.
+    /// Runs a task that kernels enqueued on the device into the given group,
+    /// then the tasks it leads (TakeNextSpawned) one after another in the
+    /// same executor task; a task dropped unrun cancels them all.
+    /// The list stays alive until the tasks ended (each task, or the command
+    /// that made it, holds it); the list does not hold the tasks.
     virtual void Spawn(const SharedPtr<ITaskBase>& pTask, IThreadLibTaskGroup& taskGroup) = 0;
     virtual bool DoesSupportDeviceSideCommandEnqueue() const = 0;
     /// The task may be null: then everything queued so far is waited for.
