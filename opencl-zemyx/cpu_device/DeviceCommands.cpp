@@ -9,8 +9,11 @@
 
 #include <oneapi/tbb/task_arena.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <unordered_set>
@@ -78,9 +81,22 @@ Registry& GetRegistry()
 }
 } // namespace
 
+void CommandLock::WaitAndLock()
+{
+    for (unsigned int round = 0;; ++round)
+    {
+        if (!m_held.load(std::memory_order_relaxed) && !m_held.exchange(true, std::memory_order_acquire))
+            return;
+        if (round < 64)
+            _mm_pause();
+        else
+            std::this_thread::yield();
+    }
+}
+
 DeviceCommand::DeviceCommand(ITaskList* list, ITaskBase* task, bool holdList)
-    : m_list(list), m_holdsList(holdList && list), m_task(task),
-      m_profiling(list ? list->IsProfilingEnabled() : false), m_validityMarker(VALIDITY_MARKER)
+    : m_list(list), m_task(task), m_validityMarker(VALIDITY_MARKER), m_holdsList(holdList && list),
+      m_profiling(list ? list->IsProfilingEnabled() : false)
 {
     if (m_holdsList)
         m_list->IncRefCnt();
@@ -153,7 +169,7 @@ bool DeviceCommand::AddWaitListDependencies(void* const* events, cl_uint count)
     for (cl_uint i = 0; i < count; ++i)
     {
         DeviceCommand* event = FromHandle(events[i]);
-        std::lock_guard<std::recursive_mutex> guard(event->m_lock);
+        std::lock_guard<CommandLock> guard(event->m_lock);
         if (event->m_completed)
         {
             if (event->GetError() < 0)
@@ -212,7 +228,7 @@ bool DeviceCommand::CompleteOnce(cl_int error)
     std::vector<SharedPtr<DeviceCommand>> waiters;
     bool signal = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<CommandLock> guard(m_lock);
         if (m_completed)
             return false;
         if (m_profiling)
@@ -226,7 +242,7 @@ bool DeviceCommand::CompleteOnce(cl_int error)
             }
         }
         m_completed = true;
-        signal = m_completionEventMade;
+        signal = m_completionEvent != nullptr;
         waiters.swap(m_waiters);
         if (m_holdsQueuePlace)
         {
@@ -239,32 +255,34 @@ bool DeviceCommand::CompleteOnce(cl_int error)
     for (SharedPtr<DeviceCommand>& waiter : waiters)
         waiter->NotifyCommandFinished(ownError < 0 ? ownError : 0);
     if (signal)
-        m_completionEvent.Signal();
+        m_completionEvent->Signal();
     return true;
 }
 
 bool DeviceCommand::IsCommandCompleted() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<CommandLock> guard(m_lock);
     return m_completed;
 }
 
 bool DeviceCommand::Wait()
 {
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        std::lock_guard<CommandLock> guard(m_lock);
         if (m_completed)
             return true;
         // Made before the completion reads the flag, under the same lock: the
         // signal cannot be missed.
-        if (!m_completionEventMade)
+        if (!m_completionEvent)
         {
-            if (!m_completionEvent.Init(false))
+            std::unique_ptr<Utils::OclOsDependentEvent> made(new (std::nothrow) Utils::OclOsDependentEvent);
+            if (!made || !made->Init(false))
                 return false;
-            m_completionEventMade = true;
+            m_completionEvent = std::move(made);
         }
     }
-    return m_completionEvent.Wait();
+    // Never replaced once made, and freed only with the command.
+    return m_completionEvent->Wait();
 }
 
 void DeviceCommand::StartExecutionProfiling()
@@ -278,7 +296,7 @@ void DeviceCommand::StopExecutionProfiling()
     if (!m_profiling)
         return;
     const uint64_t now = Utils::AccurateHostTime();
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<CommandLock> guard(m_lock);
     m_execTime = now > m_startTime ? now - m_startTime : 1;
     if (m_timeSink)
         m_timeSink[0] = m_execTime;
@@ -288,7 +306,7 @@ void DeviceCommand::CaptureProfilingInfo(volatile uint64_t* sink)
 {
     if (IsUserCommand() || !m_profiling)
         return;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard<CommandLock> guard(m_lock);
     if (!m_completed)
     {
         m_timeSink = sink;

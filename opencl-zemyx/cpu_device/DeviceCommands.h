@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 namespace Zemyx::OpenCL::DeviceCommands
@@ -26,6 +26,23 @@ constexpr cl_uint DEVICE_QUEUE_MAX_SIZE = 16 * 1024 * 1024;
 /// Events kernels may hold on the device at once: returned by an enqueue or
 /// created as user events, and not yet freed.
 constexpr cl_uint MAX_DEVICE_EVENTS = 4096;
+
+/// The lock of a command: held for a few instructions at a time, and never
+/// taken again by the thread that holds it.
+class CommandLock
+{
+public:
+    void lock()
+    {
+        if (m_held.exchange(true, std::memory_order_acquire))
+            WaitAndLock();
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    void WaitAndLock();
+    std::atomic<bool> m_held{false};
+};
 
 /// Something a running kernel can wait for: a child kernel, a marker or a
 /// user event. Its handle in kernels (clk_event_t) is its DeviceCommand
@@ -92,6 +109,9 @@ protected:
     std::atomic<int64_t> m_dependencies{1};
     std::atomic<cl_int> m_error{0};
     bool m_completed = false;
+    bool m_registered = false;
+    bool m_holdsQueuePlace = false;
+    mutable CommandLock m_lock;
     uint64_t m_startTime = 0;
     uint64_t m_execTime = 0;
     uint64_t m_completionTime = 0;
@@ -99,17 +119,13 @@ protected:
     std::vector<SharedPtr<DeviceCommand>> m_waiters;
     std::vector<SharedPtr<DeviceCommand>> m_waitedFor;
     ITaskList* m_list;
-    bool m_holdsList;
-    mutable std::recursive_mutex m_lock;
+    ITaskBase* m_task;
     /// Made by the first Wait before completion (under the lock); most
     /// commands are never waited for this way.
-    Utils::OclOsDependentEvent m_completionEvent;
-    bool m_completionEventMade = false;
-    ITaskBase* m_task;
-    bool m_profiling;
-    bool m_registered = false;
-    bool m_holdsQueuePlace = false;
+    std::unique_ptr<Utils::OclOsDependentEvent> m_completionEvent;
     uint64_t m_validityMarker;
+    bool m_holdsList;
+    bool m_profiling;
 };
 
 /// A kernel launch that can have children enqueued by its work-groups.

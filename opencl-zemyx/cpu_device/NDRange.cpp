@@ -7,6 +7,7 @@
 #include "kernel_abi/KernelArgument.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -333,7 +334,14 @@ SharedPtr<KernelCommand> NDRange::AllocateChildCommand(ITaskList* list, const IC
                                                        const size_t* localSizes, size_t localSizeCount,
                                                        const _ndrange_t* ndrange, int* result)
 {
-    auto* child = new (std::nothrow) DeviceNDRange(m_pTaskDispatcher, list, this, !HoldsListForChildren(list));
+    size_t blockSize = 0, alignment = 0;
+    if (const int layout = DeviceNDRange::ArgumentBlockLayout(kernel, literalSize, localSizeCount, blockSize, alignment))
+    {
+        *result = layout;
+        return nullptr;
+    }
+    DeviceNDRange* child =
+        DeviceNDRange::Make(m_pTaskDispatcher, list, this, !HoldsListForChildren(list), blockSize, alignment);
     if (!child)
     {
         *result = ENQUEUE_OUT_OF_RESOURCES;
@@ -374,17 +382,42 @@ DeviceNDRange::DeviceNDRange(TaskDispatcher* dispatcher, ITaskList* list, Kernel
 
 DeviceNDRange::~DeviceNDRange()
 {
-    if (m_argumentsAllocated)
+    // A block behind the object goes with it; one allocated apart is freed.
+    const auto* block = static_cast<const unsigned char*>(m_params.arg_values);
+    const auto* end = reinterpret_cast<const unsigned char*>(this) + sizeof(DeviceNDRange);
+    if (block && (block < end || block >= end + alignof(std::max_align_t)))
         std::free(m_params.arg_values);
 }
 
-int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t literalSize,
-                                    const size_t* localSizes, size_t localSizeCount, const _ndrange_t* ndrange)
+size_t DeviceNDRange::BlockOffset(size_t alignment)
+{
+    // Behind the object when the allocation's own alignment serves the block.
+    if (alignment > alignof(std::max_align_t))
+        return 0;
+    return (sizeof(DeviceNDRange) + alignment - 1) & ~(alignment - 1);
+}
+
+void* DeviceNDRange::operator new(size_t size, const std::nothrow_t&, size_t trailing) noexcept
+{
+    if (trailing > std::numeric_limits<size_t>::max() - size)
+        return nullptr;
+    return ::operator new(size + trailing, std::nothrow);
+}
+
+void DeviceNDRange::operator delete(void* storage) noexcept { ::operator delete(storage); }
+
+void DeviceNDRange::operator delete(void* storage, const std::nothrow_t&, size_t) noexcept
+{
+    ::operator delete(storage);
+}
+
+int DeviceNDRange::ArgumentBlockLayout(const ICLDevBackendKernel_* kernel, size_t literalSize, size_t localSizeCount,
+                                       size_t& blockSize, size_t& alignment)
 {
     // The literal size and the local-size count come from the kernel: the
     // literal and the sizes behind it must fit the explicit arguments.
     const size_t explicitSize = kernel->GetExplicitArgumentBufferSize();
-    size_t alignment = std::max<size_t>(8, kernel->GetArgumentBufferRequiredAlignment());
+    alignment = std::max<size_t>(8, kernel->GetArgumentBufferRequiredAlignment());
     if ((alignment & (alignment - 1)) != 0)
         return ENQUEUE_FAILURE;
     if (literalSize > explicitSize)
@@ -395,20 +428,36 @@ int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const vo
     constexpr size_t maxSize = std::numeric_limits<size_t>::max();
     if (explicitSize > maxSize - sizeof(UniformKernelArgs) - alignment)
         return ENQUEUE_FAILURE;
-    const size_t blockSize = (explicitSize + sizeof(UniformKernelArgs) + alignment - 1) & ~(alignment - 1);
+    blockSize = (explicitSize + sizeof(UniformKernelArgs) + alignment - 1) & ~(alignment - 1);
+    return 0;
+}
+
+DeviceNDRange* DeviceNDRange::Make(TaskDispatcher* dispatcher, ITaskList* list, KernelCommand* parent, bool holdList,
+                                   size_t blockSize, size_t alignment)
+{
+    const size_t offset = BlockOffset(alignment);
+    const size_t trailing = offset ? offset - sizeof(DeviceNDRange) + blockSize : 0;
+    return new (std::nothrow, trailing) DeviceNDRange(dispatcher, list, parent, holdList);
+}
+
+int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t literalSize,
+                                    const size_t* localSizes, size_t localSizeCount, const _ndrange_t* ndrange)
+{
+    size_t blockSize = 0, alignment = 0;
+    if (const int layout = ArgumentBlockLayout(kernel, literalSize, localSizeCount, blockSize, alignment))
+        return layout;
+    const size_t literalEnd = (literalSize + 7) & ~size_t(7);
     void* block = nullptr;
-    if (blockSize <= INLINE_ARGUMENT_BYTES && alignment <= INLINE_ARGUMENT_BYTES - blockSize)
-    {
-        const uintptr_t start = reinterpret_cast<uintptr_t>(m_inlineArguments);
-        block = m_inlineArguments + (((start + alignment - 1) & ~uintptr_t(alignment - 1)) - start);
-    }
+    if (const size_t offset = BlockOffset(alignment))
+        block = reinterpret_cast<unsigned char*>(this) + offset;
     else
     {
         block = std::aligned_alloc(alignment, blockSize);
         if (!block)
             return ENQUEUE_OUT_OF_RESOURCES;
-        m_argumentsAllocated = true;
     }
+    // Owned from here: freed with the command whatever follows.
+    m_params.arg_values = block;
     std::memset(block, 0, blockSize);
     if (literalSize)
         std::memcpy(block, blockLiteral, literalSize);
@@ -428,7 +477,6 @@ int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const vo
         m_params.lcl_wrk_size[d] = local;
         m_params.last_lcl_wrk_size[d] = local == 0 ? 0 : (global % local ? global % local : local);
     }
-    m_params.arg_values = block;
     m_params.arg_size = blockSize;
 
     m_desc.type = CL_DEV_CMD_EXEC_KERNEL;

@@ -65,13 +65,13 @@ protected:
     bool m_bSerializeWGs = false;
     /// Set by Init for a small child of a launch that fills the workers.
     bool m_runsOnCallingThread = false;
+    /// A launch that could not be set up began no profiler task.
+    bool m_bProfilerTaskBegun = false;
     /// Made for launches that run one group per worker.
     std::unique_ptr<Utils::AtomicBitField> m_groupClaims;
     size_t m_groupCounts[3] = {0, 0, 0};
     /// The kernel's profiler name handle, from the kernel record.
     void* m_profilerKernelName = nullptr;
-    /// A launch that could not be set up began no profiler task.
-    bool m_bProfilerTaskBegun = false;
     /// The name of the launch's profiler task, chosen by the parameter block.
     void* LaunchProfilerName(cl_uint kind) const;
     cl_uint m_workDim = 1;
@@ -85,12 +85,24 @@ protected:
 
 /// A kernel launch a running kernel enqueued. The framework never hears of
 /// it: its reports drive its own completion and its parent's error.
+///
+/// Made by Make, in one allocation with its argument block right behind it
+/// (when the block needs no more alignment than the allocation has), so
+/// that a child allocates its command alone.
 class DeviceNDRange : public NDRange
 {
 public:
-    /// The parent holds `list` for the child when `holdList` is false.
-    DeviceNDRange(TaskDispatcher* dispatcher, TaskExecutor::ITaskList* list, DeviceCommands::KernelCommand* parent,
-                  bool holdList);
+    /// The argument block a child of `kernel` needs: the literal, then the
+    /// local memory sizes, then the uniform arguments. An OpenCL code when
+    /// the literal and sizes do not fit the kernel's explicit arguments.
+    static int ArgumentBlockLayout(const DeviceBackend::ICLDevBackendKernel_* kernel, size_t literalSize,
+                                   size_t localSizeCount, size_t& blockSize, size_t& alignment);
+    /// Null when the memory cannot be had. The parent holds `list` for the
+    /// child when `holdList` is false.
+    static DeviceNDRange* Make(TaskDispatcher* dispatcher, TaskExecutor::ITaskList* list,
+                               DeviceCommands::KernelCommand* parent, bool holdList, size_t blockSize,
+                               size_t alignment);
+    static void operator delete(void* storage) noexcept;
     ~DeviceNDRange() override;
 
     const char* GetTypeName() const override { return "DeviceNDRange"; }
@@ -103,16 +115,17 @@ public:
                          const _ndrange_t* ndrange);
 
 private:
-    /// Argument blocks up to this size (with their alignment) live inside
-    /// the command, so that a child allocates its command alone.
-    static constexpr size_t INLINE_ARGUMENT_BYTES = 512;
+    DeviceNDRange(TaskDispatcher* dispatcher, TaskExecutor::ITaskList* list, DeviceCommands::KernelCommand* parent,
+                  bool holdList);
+    /// Where an argument block of `alignment` behind the object starts, from
+    /// the object; 0 when such a block is allocated apart.
+    static size_t BlockOffset(size_t alignment);
+    static void* operator new(size_t size, const std::nothrow_t&, size_t trailing) noexcept;
+    static void operator delete(void* storage, const std::nothrow_t&, size_t) noexcept;
 
     cl_dev_cmd_param_kernel m_params{};
     cl_dev_cmd_desc m_desc{};
     cl_dev_kernel_record m_kernelRecord{};
-    /// Set when the argument block was allocated apart (freed with the command).
-    bool m_argumentsAllocated = false;
-    unsigned char m_inlineArguments[INLINE_ARGUMENT_BYTES];
 };
 
 } // namespace Zemyx::OpenCL::CPUDevice
