@@ -380,22 +380,7 @@ DeviceNDRange::DeviceNDRange(TaskDispatcher* dispatcher, ITaskList* list, Kernel
     m_pCmd = &m_desc;
 }
 
-DeviceNDRange::~DeviceNDRange()
-{
-    // A block behind the object goes with it; one allocated apart is freed.
-    const auto* block = static_cast<const unsigned char*>(m_params.arg_values);
-    const auto* end = reinterpret_cast<const unsigned char*>(this) + sizeof(DeviceNDRange);
-    if (block && (block < end || block >= end + alignof(std::max_align_t)))
-        std::free(m_params.arg_values);
-}
-
-size_t DeviceNDRange::BlockOffset(size_t alignment)
-{
-    // Behind the object when the allocation's own alignment serves the block.
-    if (alignment > alignof(std::max_align_t))
-        return 0;
-    return (sizeof(DeviceNDRange) + alignment - 1) & ~(alignment - 1);
-}
+DeviceNDRange::~DeviceNDRange() = default;
 
 void* DeviceNDRange::operator new(size_t size, const std::nothrow_t&, size_t trailing) noexcept
 {
@@ -435,9 +420,10 @@ int DeviceNDRange::ArgumentBlockLayout(const ICLDevBackendKernel_* kernel, size_
 DeviceNDRange* DeviceNDRange::Make(TaskDispatcher* dispatcher, ITaskList* list, KernelCommand* parent, bool holdList,
                                    size_t blockSize, size_t alignment)
 {
-    const size_t offset = BlockOffset(alignment);
-    const size_t trailing = offset ? offset - sizeof(DeviceNDRange) + blockSize : 0;
-    return new (std::nothrow, trailing) DeviceNDRange(dispatcher, list, parent, holdList);
+    // Room for the block at its alignment, wherever the allocation starts.
+    if (blockSize > std::numeric_limits<size_t>::max() - (alignment - 1))
+        return nullptr;
+    return new (std::nothrow, blockSize + alignment - 1) DeviceNDRange(dispatcher, list, parent, holdList);
 }
 
 int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t literalSize,
@@ -447,16 +433,9 @@ int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const vo
     if (const int layout = ArgumentBlockLayout(kernel, literalSize, localSizeCount, blockSize, alignment))
         return layout;
     const size_t literalEnd = (literalSize + 7) & ~size_t(7);
-    void* block = nullptr;
-    if (const size_t offset = BlockOffset(alignment))
-        block = reinterpret_cast<unsigned char*>(this) + offset;
-    else
-    {
-        block = std::aligned_alloc(alignment, blockSize);
-        if (!block)
-            return ENQUEUE_OUT_OF_RESOURCES;
-    }
-    // Owned from here: freed with the command whatever follows.
+    // Behind the object, at the block's alignment (Make left room for it).
+    const uintptr_t end = reinterpret_cast<uintptr_t>(this) + sizeof(DeviceNDRange);
+    void* block = reinterpret_cast<void*>((end + alignment - 1) & ~uintptr_t(alignment - 1));
     m_params.arg_values = block;
     std::memset(block, 0, blockSize);
     if (literalSize)

@@ -86,9 +86,8 @@ protected:
 /// A kernel launch a running kernel enqueued. The framework never hears of
 /// it: its reports drive its own completion and its parent's error.
 ///
-/// Made by Make, in one allocation with its argument block right behind it
-/// (when the block needs no more alignment than the allocation has), so
-/// that a child allocates its command alone.
+/// Made by Make, in one allocation with its argument block right behind it,
+/// so that a child allocates its command alone.
 class DeviceNDRange : public NDRange
 {
 public:
@@ -117,9 +116,6 @@ public:
 private:
     DeviceNDRange(TaskDispatcher* dispatcher, TaskExecutor::ITaskList* list, DeviceCommands::KernelCommand* parent,
                   bool holdList);
-    /// Where an argument block of `alignment` behind the object starts, from
-    /// the object; 0 when such a block is allocated apart.
-    static size_t BlockOffset(size_t alignment);
     static void* operator new(size_t size, const std::nothrow_t&, size_t trailing) noexcept;
     static void operator delete(void* storage, const std::nothrow_t&, size_t) noexcept;
 
