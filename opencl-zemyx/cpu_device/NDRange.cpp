@@ -7,7 +7,6 @@
 #include "kernel_abi/KernelArgument.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>

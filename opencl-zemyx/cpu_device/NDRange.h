@@ -108,7 +108,8 @@ public:
     void NotifyCommandStatusChanged(cl_dev_cmd_desc* cmd, cl_uint status, cl_int error) override;
 
     /// Fills the parameter block, the argument block (literal, then the local
-    /// memory sizes) and the descriptor. An OpenCL code on failure.
+    /// memory sizes) and the descriptor, for the kernel and sizes the block
+    /// was made for (Make). An OpenCL code on failure.
     int InitBlockCmdDesc(const DeviceBackend::ICLDevBackendKernel_* kernel, const void* blockLiteral,
                          size_t literalSize, const size_t* localSizes, size_t localSizeCount,
                          const _ndrange_t* ndrange);
