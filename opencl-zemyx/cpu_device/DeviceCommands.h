@@ -184,6 +184,8 @@ public:
     bool IsValidEvent(void* event) override;
     void* CreateUserEvent(int* errcode) override;
     int SetEventStatus(void* event, int status) override;
+    /// A child that waits for nothing starts only when the work-group that
+    /// enqueued it ends: that group must not wait for it here.
     int WaitForEvents(cl_uint numEvents, void* const* eventList) override;
     void CaptureEventProfilingInfo(void* event, clk_profiling_info name, volatile void* value) override;
     void* GetDefaultQueueForDevice() override;
