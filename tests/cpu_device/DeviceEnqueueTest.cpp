@@ -511,14 +511,19 @@ TEST_F(DeviceEnqueueTest, BadInput)
             << c.what;
     EXPECT_EQ(m_childRuns.load(), 0);
 
-    // An argument block that cannot be allocated: -5, and no event made.
-    KernelDouble unallocatable;
-    unallocatable.alignment = size_t(1) << 62;
-    void* noEvent = nullptr;
-    EXPECT_EQ(manager->EnqueueKernel(queue, 0, 0, nullptr, &noEvent, &unallocatable, literal, 16, nullptr, 0,
-                                     &m_range, nullptr),
-              -5);
-    EXPECT_EQ(noEvent, nullptr);
+    // An argument block that cannot be allocated: -5, and no event made;
+    // also where the block's size with its alignment reaches the largest size.
+    for (unsigned shift : {62u, 63u})
+    {
+        KernelDouble unallocatable;
+        unallocatable.alignment = size_t(1) << shift;
+        void* noEvent = nullptr;
+        EXPECT_EQ(manager->EnqueueKernel(queue, 0, 0, nullptr, &noEvent, &unallocatable, literal, 16, nullptr, 0,
+                                         &m_range, nullptr),
+                  -5)
+            << shift;
+        EXPECT_EQ(noEvent, nullptr);
+    }
 
     EXPECT_EQ(manager->EnqueueMarker(nullptr, 1, events, nullptr), -101);
     EXPECT_EQ(manager->EnqueueMarker(queue, 1, nullptr, nullptr), -101);
