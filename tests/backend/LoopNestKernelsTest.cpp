@@ -635,20 +635,93 @@ TEST_F(LoopNestKernels, DISABLED_GraphRequestsChangeNoValueNameOfTheConvolution)
   ExpectGraphRequestsChangeNoKernel("#define KERNEL_convolution\n");
 }
 
-// Known fault, kept as a reproducer: built without loop-optimiser options,
-// the vectoriser's code generator recurses without end on this do-while
-// loop (getVectorValue and getScalarValue call each other) and the build
-// runs out of its stack. The set's `escape` tests the budget last and builds.
-TEST(LoopNestKernelsFaults, DISABLED_EscapeLoopTestingItsBudgetFirstBuilds) {
-  ServiceSession session;
+// The escape loops built by the vectoriser and without it (a transpose size
+// of 1): the same counts, bit for bit, and the host model's. The orbits
+// leave at different iterations, so the lanes of one vector leave the
+// do-while loop apart; the budget-first form once sent the code generator
+// into endless recursion (a lane taken from the first active lane was
+// thought to differ per lane). Budgets of 0 and below still run once.
+TEST(LoopNestKernelsVectoriser, EscapeLoopsCountAsWithoutTheVectoriser) {
   const std::string source =
       ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
-  const std::string ir = CompileKernels(source, "-cl-std=CL1.2 -DKERNEL_escape_budget_first");
+  const std::string ir = CompileKernels(
+      source, "-cl-std=CL1.2 -DKERNEL_escape -DKERNEL_escape_budget_first");
   ASSERT_FALSE(ir.empty());
-  const BuiltProgram built = session.Build(ir, "");
-  EXPECT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
-}
+  TestOptions scalarOptions;
+  scalarOptions.ints[DeviceBackend::CL_DEV_BACKEND_OPTION_TRANSPOSE_SIZE] = 1;
+  ServiceSession vectorSession, scalarSession(scalarOptions);
+  const BuiltProgram vector = vectorSession.Build(ir, "");
+  ASSERT_EQ(vector.built, CL_DEV_SUCCESS) << vector.log;
+  const BuiltProgram scalar = scalarSession.Build(ir, "");
+  ASSERT_EQ(scalar.built, CL_DEV_SUCCESS) << scalar.log;
+  for (const char* name : {"escape", "escape_budget_first"}) {
+    const std::string said = std::string("Kernel \"") + name + "\" was successfully vectorized";
+    EXPECT_NE(vector.log.find(said), std::string::npos) << vector.log;
+    EXPECT_EQ(scalar.log.find(said), std::string::npos) << scalar.log;
+  }
+  ASSERT_EQ(vectorSession->FinalizeProgram(vector.program), CL_DEV_SUCCESS);
+  ASSERT_EQ(scalarSession->FinalizeProgram(scalar.program), CL_DEV_SUCCESS);
 
+  // Groups of whole vectors, and groups whose last items run without them
+  // (12 at a width of 8); four workers. A group's worth of words after the
+  // range must stay as they are.
+  constexpr size_t kItems = 64, kSlack = 16;
+  std::mt19937 random(106);
+  std::vector<int32_t> cx = SmallInts(random, kItems, -600, 200);
+  std::vector<int32_t> cy = SmallInts(random, kItems, -300, 300);
+  // Points that never leave: their lanes run the whole budget.
+  for (size_t g = 0; g < kItems; g += 7)
+    cx[g] = cy[g] = 0;
+  const auto run = [&](const BuiltProgram& built, const char* name, int budget, size_t global,
+                       size_t local) {
+    std::vector<int32_t> count(kItems + kSlack, -1);
+    std::string error;
+    const Kernel* kernel = FindKernel(built.program, name, 4, error);
+    EXPECT_NE(kernel, nullptr) << error;
+    if (!kernel)
+      return count;
+    ArgumentBuffer buffer(*kernel);
+    buffer.SetInOrder(*kernel, {Address(cx.data()), Address(cy.data()), Address(count.data()),
+                                static_cast<uint64_t>(static_cast<uint32_t>(budget))});
+    buffer.SetRange({global}, {local}, 4);
+    EXPECT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false),
+              CL_DEV_SUCCESS);
+    for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 4))
+      EXPECT_EQ(result, CL_DEV_SUCCESS) << name;
+    return count;
+  };
+  struct Range {
+    size_t global, local;
+  };
+  for (const Range range : {Range{64, 16}, Range{60, 12}}) {
+    for (const bool budgetFirst : {false, true}) {
+      const char* name = budgetFirst ? "escape_budget_first" : "escape";
+      for (const int budget : {-5, 0, 1, 2, 7, 40}) {
+        SCOPED_TRACE(std::string(name) + ", budget " + std::to_string(budget) + ", " +
+                     std::to_string(range.global) + " items in groups of " +
+                     std::to_string(range.local));
+        std::vector<int32_t> expected(kItems + kSlack, -1);
+        for (size_t g = 0; g < range.global; ++g) {
+          int32_t x = 0, y = 0, k = 0;
+          bool more;
+          do {
+            const int32_t xx = (x * x) >> 8, yy = (y * y) >> 8;
+            y = ((2 * x * y) >> 8) + cy[g];
+            x = xx - yy + cx[g];
+            ++k;
+            const bool inside = ((x * x + y * y) >> 8) < 4 * 256;
+            more = budgetFirst ? (k < budget && inside) : (inside && k < budget);
+          } while (more);
+          expected[g] = k;
+        }
+        const std::vector<int32_t> withVectoriser =
+            run(vector, name, budget, range.global, range.local);
+        EXPECT_EQ(withVectoriser, run(scalar, name, budget, range.global, range.local));
+        EXPECT_EQ(withVectoriser, expected);
+      }
+    }
+  }
+}
 
 /// A seeded generator of loop nests in OpenCL C: kernel `nest<seed>` runs a
 /// nest 1 to 4 deep per work-item, its loops with int, long or uint IVs,

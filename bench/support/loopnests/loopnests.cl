@@ -199,10 +199,9 @@ __kernel void escape(__global const int* cx, __global const int* cy, __global in
 #endif
 
 #if defined(KERNEL_escape_budget_first)
-// The escape loop with the budget tested first. Not in the set: built
-// without loop-optimiser options, the vectoriser's code generator recurses
-// without end on it until the build's stack runs out; the disabled
-// LoopNestKernelsFaults test builds it.
+// The escape loop with the budget tested first: the vectoriser takes the
+// count the lanes leave with from the first active lane. Built with
+// `escape` by the vectoriser differential of the back end's tests.
 __kernel void escape_budget_first(__global const int* cx, __global const int* cy,
                                   __global int* count, int budget) {
   const size_t g = get_global_id(0);

@@ -20,6 +20,7 @@
 #include "Vectorizer/VPlan/VPlanCFG.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
@@ -144,6 +145,8 @@ Value *CodeGenLLVM::getVectorValue(VPValue *V) {
   if (Value *W = VPWidenMap.lookup(V))
     return W;
   IRBuilderBase::InsertPointGuard Guard(Builder);
+  Widening.insert(V);
+  scope_exit Done([&] { Widening.erase(V); });
   auto ScalarIt = VPScalarMap.find(V);
   if (ScalarIt == VPScalarMap.end()) {
     Builder.SetInsertPoint(getExternalInsertPoint());
@@ -229,6 +232,14 @@ Value *CodeGenLLVM::getScalarValue(VPValue *V, unsigned Lane) {
   }
   if (!isDivergent(V))
     Lane = 0;
+  // A lane read while the value's vector is being put together from its
+  // lanes: the lane was never made, and widening again would only ask for
+  // it again.
+  if (Widening.contains(V)) {
+    std::string Message = "vector code generation: '" + V->getName().str() +
+                          "' has no code for lane " + std::to_string(Lane);
+    report_fatal_error(Twine(Message));
+  }
   Value *W = getVectorValue(V);
   IRBuilderBase::InsertPointGuard Guard(Builder);
   setInsertPointAfter(W);

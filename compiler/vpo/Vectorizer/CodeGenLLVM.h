@@ -338,6 +338,8 @@ protected:
   VPInstruction *LastPhiOfBlock = nullptr;
   SmallPtrSet<VPPHINode *, 1> PhisNeedingBcastVec;
   DenseMap<VPValue *, Value *> VPWidenMap;
+  /// The values whose vector `getVectorValue` is making.
+  SmallPtrSet<VPValue *, 4> Widening;
   std::map<VPValue *, DenseMap<unsigned, Value *>> VPScalarMap;
   DenseMap<VPValue *, Value *> PrivateWidenMap;
   /// The scalar peel's copies of the source loop's values.

@@ -711,6 +711,10 @@ VPVectorShape DivergenceAnalysis::computeVectorShape(const VPInstruction *I) {
   case VPInstruction::EarlyExitLane:
   case VPInstruction::EarlyExitID:
   case VPInstruction::SelectValOrLane:
+  // One lane's index, and the value read at it: a single scalar for all
+  // lanes, whatever the mask and the vector read from.
+  case VPInstruction::ActiveLane:
+  case VPInstruction::ActiveLaneExtract:
     return getUniformVectorShape();
   default:
     break;
