@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "KernelPassHarness.h"
+#include "LoopNestBuiltins.h"
 
 #include "LoopOptRegistry.h"
 #include "framework/HIRRegionIdentification.h"
@@ -250,6 +251,8 @@ std::string build(const std::string &Text, StringRef Pipeline, harness::KernelJi
   Jit.defineSymbol("_Z14get_local_sizej", reinterpret_cast<const void *>(&oneSize));
   Jit.defineSymbol("_Z7barrierj", reinterpret_cast<const void *>(&noBarrier));
   Jit.defineSymbol("g", reinterpret_cast<const void *>(&noCall));
+  for (const auto &[Name, Address] : LoopNestBuiltins::Symbols())
+    Jit.defineSymbol(Name, Address);
   return Jit.addModule(std::move(M), std::move(Context));
 }
 

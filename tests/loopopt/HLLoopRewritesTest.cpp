@@ -9,6 +9,7 @@
 #include "HLNodeUtils.h"
 #include "HLNodeVisitor.h"
 #include "HLRegion.h"
+#include "LoopNestBuiltins.h"
 #include "LoopOptRegistry.h"
 #include "OptRemark.h"
 #include "OptReport.h"
@@ -934,6 +935,9 @@ std::map<std::string, std::vector<std::vector<int32_t>>> runLoopNests(const std:
       {(*J)->mangleAndIntern("get_base_global_id."), Symbol((void *)&testBaseGlobalId)},
       {(*J)->mangleAndIntern("_Z7barrierj"), Symbol((void *)&testBarrier)},
   })));
+  for (const auto &[Name, Address] : LoopNestBuiltins::Symbols())
+    cantFail((*J)->getMainJITDylib().define(orc::absoluteSymbols(
+        {{(*J)->mangleAndIntern(Name), Symbol(const_cast<void *>(Address))}})));
   cantFail((*J)->addIRModule(orc::ThreadSafeModule(std::move(M), std::move(Ctx))));
   for (auto &[Name, Types] : Kernels) {
     auto Sym = (*J)->lookup("run." + Name);
