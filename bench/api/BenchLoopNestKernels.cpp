@@ -5,12 +5,16 @@
 //
 //   api_loop_nest_kernels_bench [<rounds>]
 //     for each round (3 by default) runs one child process per road, in
-//     turn: without loop-optimiser options, with "-loopopt-framework-only
-//     -force-hir-cg" and with "-loopopt -force-hir-cg" (CL_CONFIG_LLVM_OPTIONS,
+//     turn: without loop-optimiser options, the same with the vectoriser off
+//     (CL_CONFIG_USE_VECTORIZER false), "-loopopt-framework-only
+//     -force-hir-cg" and "-loopopt -force-hir-cg" (CL_CONFIG_LLVM_OPTIONS,
 //     read once per process); prints one row per kernel: the median over
-//     the rounds of each road's best time of five runs, and each road's
-//     time over the off build's ("fw_over_off", "lo_over_off"). Goal: each
-//     round-tripped kernel within 5% of its off build.
+//     the rounds of each road's best time of five runs, each road's time
+//     over the off build's ("fw_over_off", "lo_over_off") and over the off
+//     build's without the vectoriser ("fw_over_scalar", "lo_over_scalar"):
+//     the loop optimiser's roads vectorise no kernel across work-items yet,
+//     which the first pair shows for the kernels the off build vectorises.
+//     Goal: each round-tripped kernel within 5% of its off build.
 //   api_loop_nest_kernels_bench child
 //     builds the set here and prints "<kernel> <seconds>" per kernel.
 //
@@ -167,13 +171,16 @@ int Child()
     return 0;
 }
 
-/// Runs a child with `options`; its times by kernel, empty when it failed.
-std::map<std::string, double> RunChild(const char* self, const char* options, int& status)
+/// Runs a child with `options`, the vectoriser on or off; its times by
+/// kernel, empty when it failed.
+std::map<std::string, double> RunChild(const char* self, const char* options, bool vectorizer,
+                                       int& status)
 {
     if (*options)
         setenv("CL_CONFIG_LLVM_OPTIONS", options, 1);
     else
         unsetenv("CL_CONFIG_LLVM_OPTIONS");
+    setenv("CL_CONFIG_USE_VECTORIZER", vectorizer ? "true" : "false", 1);
     std::map<std::string, double> times;
     const std::string command = std::string("'") + self + "' child";
     FILE* pipe = popen(command.c_str(), "r");
@@ -207,13 +214,23 @@ int main(int argc, char** argv)
     setenv("OCL_ICD_VENDORS", ZEMYX_ICD_DIR, 0);
 #endif
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const char* roads[] = {"", "-loopopt-framework-only -force-hir-cg", "-loopopt -force-hir-cg"};
-    std::map<std::string, std::vector<double>> times[3];
+    struct Road
+    {
+        const char* options;
+        bool vectorizer;
+    };
+    const Road roads[] = {{"", true},
+                          {"", false},
+                          {"-loopopt-framework-only -force-hir-cg", true},
+                          {"-loopopt -force-hir-cg", true}};
+    constexpr int kRoads = 4;
+    std::map<std::string, std::vector<double>> times[kRoads];
     for (int round = 0; round < rounds; ++round)
-        for (int road = 0; road < 3; ++road)
+        for (int road = 0; road < kRoads; ++road)
         {
             int status = 0;
-            for (const auto& [name, seconds] : RunChild(argv[0], roads[road], status))
+            for (const auto& [name, seconds] :
+                 RunChild(argv[0], roads[road].options, roads[road].vectorizer, status))
                 times[road][name].push_back(seconds);
             if (status == ZEMYX_SKIP_STATUS)
             {
@@ -222,18 +239,22 @@ int main(int argc, char** argv)
             }
             if (status != 0)
             {
-                std::printf("the child with \"%s\" failed\n", roads[road]);
+                std::printf("the child with \"%s\" failed\n", roads[road].options);
                 return 1;
             }
         }
-    std::printf("%-13s %10s %10s %10s %12s %12s\n", "kernel", "off_ms", "fw_ms", "lo_ms",
-                "fw_over_off", "lo_over_off");
+    std::printf("%-13s %9s %9s %9s %9s %11s %11s %14s %14s\n", "kernel", "off_ms", "scalar_ms",
+                "fw_ms", "lo_ms", "fw_over_off", "lo_over_off", "fw_over_scalar",
+                "lo_over_scalar");
     for (const Case& c : kCases)
     {
-        const double off = Median(times[0][c.name]), fw = Median(times[1][c.name]),
-                     lo = Median(times[2][c.name]);
-        std::printf("%-13s %10.3f %10.3f %10.3f %12.3f %12.3f\n", c.name, off * 1e3, fw * 1e3,
-                    lo * 1e3, off > 0 ? fw / off : 0, off > 0 ? lo / off : 0);
+        double t[kRoads];
+        for (int road = 0; road < kRoads; ++road)
+            t[road] = Median(times[road][c.name]);
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+        std::printf("%-13s %9.3f %9.3f %9.3f %9.3f %11.3f %11.3f %14.3f %14.3f\n", c.name,
+                    t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, t[3] * 1e3, ratio(t[2], t[0]),
+                    ratio(t[3], t[0]), ratio(t[2], t[1]), ratio(t[3], t[1]));
     }
     return 0;
 }
