@@ -723,6 +723,89 @@ TEST(LoopNestKernelsVectoriser, EscapeLoopsCountAsWithoutTheVectoriser) {
   }
 }
 
+// The set's kernels that the vectoriser takes and whose work-items write
+// only their own words, built with it and without it and run over whole
+// vectors and a scalar remainder on four workers: every buffer the same, bit
+// for bit. (The host-model tests run groups narrower than a vector.)
+TEST(LoopNestKernelsVectoriser, PerItemKernelsGiveTheScalarBuildsBuffers) {
+  const std::string source =
+      ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
+  const std::string ir = CompileKernels(source, "-cl-std=CL1.2 -DALL");
+  ASSERT_FALSE(ir.empty());
+  TestOptions scalarOptions;
+  scalarOptions.ints[DeviceBackend::CL_DEV_BACKEND_OPTION_TRANSPOSE_SIZE] = 1;
+  ServiceSession vectorSession, scalarSession(scalarOptions);
+  const BuiltProgram vector = vectorSession.Build(ir, "");
+  ASSERT_EQ(vector.built, CL_DEV_SUCCESS) << vector.log;
+  const BuiltProgram scalar = scalarSession.Build(ir, "");
+  ASSERT_EQ(scalar.built, CL_DEV_SUCCESS) << scalar.log;
+  ASSERT_EQ(vectorSession->FinalizeProgram(vector.program), CL_DEV_SUCCESS);
+  ASSERT_EQ(scalarSession->FinalizeProgram(scalar.program), CL_DEV_SUCCESS);
+
+  constexpr size_t kItems = 64;
+  // A kernel, its count of 4-byte words per buffer, and its scalar
+  // arguments after the buffers.
+  struct Case {
+    const char* name;
+    std::vector<size_t> words;
+    std::vector<uint64_t> scalars;
+    int low, high;
+  };
+  const Case cases[] = {
+      {"matmul", {kItems * 9, kItems * 9, kItems * 9}, {3}, -3, 3},
+      {"reduction", {64, kItems}, {40}, -100, 100},
+      {"collatz", {kItems, kItems}, {}, 0, 1000},
+      {"search", {16, kItems}, {16, 4}, 0, 9},
+      {"search", {16, kItems}, {16, 42}, 0, 9},
+  };
+  for (const Case& c : cases) {
+    const std::string said =
+        std::string("Kernel \"") + c.name + "\" was successfully vectorized";
+    EXPECT_NE(vector.log.find(said), std::string::npos) << vector.log;
+    for (const size_t local : {size_t(16), size_t(12)}) {
+      const size_t global = kItems / local * local;
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(global) + " items in groups of " +
+                   std::to_string(local));
+      std::mt19937 random(static_cast<unsigned>(local));
+      std::vector<std::vector<int32_t>> inputs;
+      for (size_t words : c.words)
+        inputs.push_back(SmallInts(random, words, c.low, c.high));
+      if (std::string(c.name) == "matmul")
+        for (auto& buffer : inputs)
+          for (int32_t& word : buffer)
+            word = static_cast<int32_t>(FloatBits(static_cast<float>(word)));
+      const auto run = [&](const BuiltProgram& built) {
+        std::vector<std::vector<int32_t>> buffers = inputs;
+        std::string error;
+        const Kernel* kernel =
+            FindKernel(built.program, c.name, buffers.size() + c.scalars.size(), error);
+        EXPECT_NE(kernel, nullptr) << error;
+        if (!kernel)
+          return buffers;
+        std::vector<uint64_t> arguments;
+        for (auto& buffer : buffers)
+          arguments.push_back(Address(buffer.data()));
+        arguments.insert(arguments.end(), c.scalars.begin(), c.scalars.end());
+        ArgumentBuffer buffer(*kernel);
+        const llvm::KernelArgument* params = kernel->GetKernelParams();
+        for (size_t at = 0; at < arguments.size(); ++at) {
+          if (params[at].Size == 4)
+            buffer.Set(params[at].Offset, static_cast<uint32_t>(arguments[at]));
+          else
+            buffer.Set(params[at].Offset, arguments[at]);
+        }
+        buffer.SetRange({global}, {local}, 4);
+        EXPECT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false),
+                  CL_DEV_SUCCESS);
+        for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 4))
+          EXPECT_EQ(result, CL_DEV_SUCCESS) << c.name;
+        return buffers;
+      };
+      EXPECT_EQ(run(vector), run(scalar));
+    }
+  }
+}
+
 /// A seeded generator of loop nests in OpenCL C: kernel `nest<seed>` runs a
 /// nest 1 to 4 deep per work-item, its loops with int, long or uint IVs,
 /// constant or argument bounds, forward, reversed or by two; bodies read
