@@ -573,6 +573,16 @@ std::string Optimised(const llvm::Module& original, const llvm::PipelinePassRegi
   llvm::raw_string_ostream logStream(log);
   optimizer.Optimize(logStream);
   EXPECT_FALSE(optimizer.hasFatalError()) << log;
+  // Local names are compared as slot numbers: a function's symbol table
+  // numbers clashing names with one counter that names made and dropped
+  // along the way also advance, so the same vector code may carry other
+  // suffixes.
+  for (llvm::Function& function : *copy)
+    for (llvm::BasicBlock& block : function) {
+      block.setName("");
+      for (llvm::Instruction& instruction : block)
+        instruction.setName("");
+    }
   std::string text;
   llvm::raw_string_ostream stream(text);
   copy->print(stream, nullptr);

@@ -43,10 +43,13 @@
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IR/PatternMatch.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
 #include "llvm/Transforms/Vectorize/LoopVectorizationLegality.h"
 
@@ -80,6 +83,118 @@ bool isIrreducibleCFG(Loop *L, LoopInfo *LI) {
     }
   }
   return false;
+}
+
+/// Whether `V` is known never to be the largest value of its type, signed
+/// or unsigned.
+bool isKnownBelowMax(const Value *V, bool Signed, const DataLayout &DL) {
+  ConstantRange Range = computeConstantRange(V, Signed).intersectWith(
+      ConstantRange::fromKnownBits(computeKnownBits(V, DL), Signed));
+  unsigned Bits = V->getType()->getIntegerBitWidth();
+  return !Range.contains(Signed ? APInt::getSignedMaxValue(Bits) : APInt::getMaxValue(Bits));
+}
+
+/// A latch that tests the header PHI of a unit-step counter, `phi < bound`,
+/// is made to test the counter's increment, `phi + 1 < bound + 1`: the
+/// planner counts a loop by the increment it compares. Scalar clean-ups give
+/// the first form (they rewrite `i + 1 < 8` into `i < 7`). The compare keeps
+/// its predicate, its operand order and the branch its sense. Only a test
+/// that goes on while `phi <, <=, != bound` is rewritten, and only when the
+/// PHI can never reach the largest value of the compare's type (nor of the
+/// increment's no-wrap flags) at a test: then neither `phi + 1` nor the new
+/// bound wraps. Returns whether the loop changed.
+bool canonicalizeLatchCompare(Loop *L, const DominatorTree &DT) {
+  using namespace PatternMatch;
+  const DataLayout &DL = L->getHeader()->getDataLayout();
+  BasicBlock *Latch = L->getLoopLatch();
+  BasicBlock *Preheader = L->getLoopPreheader();
+  auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
+  auto *Cmp = Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+  if (!Cmp || !Preheader || !Cmp->getOperand(0)->getType()->isIntegerTy())
+    return false;
+  unsigned PhiOp = 0;
+  PHINode *Phi = nullptr;
+  for (unsigned Op = 0; Op < 2 && !Phi; ++Op)
+    if (auto *P = dyn_cast<PHINode>(Cmp->getOperand(Op));
+        P && P->getParent() == L->getHeader() && P->getNumIncomingValues() == 2 &&
+        P->getBasicBlockIndex(Latch) >= 0 && P->getBasicBlockIndex(Preheader) >= 0) {
+      Phi = P;
+      PhiOp = Op;
+    }
+  if (!Phi)
+    return false;
+  Value *Bound = Cmp->getOperand(1 - PhiOp);
+  if (!L->isLoopInvariant(Bound))
+    return false;
+  auto *Inc = dyn_cast<BinaryOperator>(Phi->getIncomingValueForBlock(Latch));
+  if (!Inc || Inc->getOpcode() != Instruction::Add || !L->contains(Inc) ||
+      !match(Inc, m_c_Add(m_Specific(Phi), m_One())) || !DT.dominates(Inc, Cmp))
+    return false;
+  // The loop goes on while `phi Pred bound` holds.
+  CmpInst::Predicate Pred = PhiOp == 0 ? Cmp->getPredicate() : Cmp->getSwappedPredicate();
+  if (Br->getSuccessor(0) != L->getHeader())
+    Pred = CmpInst::getInversePredicate(Pred);
+  const bool Signed = CmpInst::isSigned(Pred);
+  Value *Init = Phi->getIncomingValueForBlock(Preheader);
+  // The values the PHI holds at a test that leaves the loop: its first
+  // value, or the first past the bound (the bound itself, or bound + 1).
+  SmallVector<const Value *, 2> ExitValues{Init};
+  bool NeedsBoundPlusTwo = false;
+  switch (Pred) {
+  case CmpInst::ICMP_NE:
+    ExitValues.clear();
+    break;
+  case CmpInst::ICMP_ULT:
+  case CmpInst::ICMP_SLT:
+    break;
+  case CmpInst::ICMP_ULE:
+  case CmpInst::ICMP_SLE:
+    NeedsBoundPlusTwo = true;
+    break;
+  default:
+    return false;
+  }
+  // bound + 1 (and bound + 2 for <=) stays in range; for != both signs,
+  // since the compare has none.
+  for (bool S : {false, true}) {
+    if (Pred != CmpInst::ICMP_NE && S != Signed)
+      continue;
+    if (!isKnownBelowMax(Bound, S, DL))
+      return false;
+  }
+  IRBuilder<> B(Preheader->getTerminator());
+  const bool Unordered = Pred == CmpInst::ICMP_NE;
+  Value *NewBound = B.CreateAdd(Bound, ConstantInt::get(Bound->getType(), 1), "",
+                                /*HasNUW=*/Unordered || !Signed,
+                                /*HasNSW=*/Unordered || Signed);
+  auto DropNewBound = [NewBound] {
+    if (auto *I = dyn_cast<Instruction>(NewBound))
+      I->eraseFromParent();
+  };
+  if (NeedsBoundPlusTwo && !isKnownBelowMax(NewBound, Signed, DL)) {
+    DropNewBound();
+    return false;
+  }
+  // At any test the PHI is an exit value or below the bound; the exit
+  // values must be below every largest value the compare or the
+  // increment's flags care about.
+  if (Pred != CmpInst::ICMP_NE)
+    ExitValues.push_back(NeedsBoundPlusTwo ? NewBound : Bound);
+  for (const Value *V : ExitValues)
+    if ((Pred != CmpInst::ICMP_NE && !isKnownBelowMax(V, Signed, DL)) ||
+        (Inc->hasNoUnsignedWrap() && !isKnownBelowMax(V, false, DL)) ||
+        (Inc->hasNoSignedWrap() && !isKnownBelowMax(V, true, DL))) {
+      DropNewBound();
+      return false;
+    }
+  auto *NewCmp = new ICmpInst(Cmp->getIterator(), Cmp->getPredicate(),
+                              PhiOp == 0 ? static_cast<Value *>(Inc) : NewBound,
+                              PhiOp == 0 ? NewBound : static_cast<Value *>(Inc),
+                              Cmp->getName() + ".inc");
+  Br->setCondition(NewCmp);
+  if (Cmp->use_empty())
+    Cmp->eraseFromParent();
+  return true;
 }
 
 } // namespace
@@ -194,6 +309,10 @@ bool DriverLLVMImpl::adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) {
   bool Changed = false;
   if (NestedSimdStrategy == frominside)
     Changed = formLCSSARecursively(*L, *DT, LI, SE);
+  if (canonicalizeLatchCompare(L, *DT)) {
+    Changed = true;
+    SE->forgetLoop(L);
+  }
   if (VPlanForceBuild || isSupported(L, Entry.WRLp))
     return processLoop(L, F, Entry.WRLp) || Changed;
   bailout(nullptr, L, Entry.WRLp, BailoutRemark);

@@ -1,0 +1,295 @@
+; A SIMD loop whose latch tests its counter's PHI against a bound, as the
+; scalar clean-ups leave `i + 1 < 8` (`i < 7`), is made to test the
+; increment against bound + 1 before plans are built, keeping the
+; predicate, the operand order and the branch's sense; the loop is then
+; vectorised. Tests where bound + 1, or the PHI's increment at the test
+; that leaves the loop, could wrap are left as they are.
+;
+; RUN: zemyx-opt -S -disable-vplan-codegen -mcpu=x86-64-v3 \
+; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=FORM
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s \
+; RUN:   | FileCheck %s --check-prefix=VEC
+
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+
+; The clean-ups' form of `i + 1 < 8`.
+; FORM-LABEL: define void @ult_phi(
+; FORM: %c.inc = icmp ult i32 %i.next, 8
+; FORM: br i1 %c.inc, label %loop, label %exit
+; VEC-LABEL: define void @ult_phi(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
+define void @ult_phi(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp samesign ult i32 %i, 7
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; The PHI on the right; an increment without flags.
+; FORM-LABEL: define void @ugt_phi_right(
+; FORM: %c.inc = icmp ugt i32 8, %i.next
+define void @ugt_phi_right(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add i32 %i, 1
+  %c = icmp ugt i32 7, %i
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A signed test that leaves when it holds.
+; FORM-LABEL: define void @sge_leaves(
+; FORM: %c.inc = icmp sge i32 %i.next, 12
+; FORM: br i1 %c.inc, label %exit, label %loop
+; VEC-LABEL: define void @sge_leaves(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
+define void @sge_leaves(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp sge i32 %i, 11
+  br i1 %c, label %exit, label %loop
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @ne_phi(
+; FORM: %c.inc = icmp ne i64 %i.next, 16
+define void @ne_phi(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nuw i64 %i, 1
+  %c = icmp ne i64 %i, 15
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; The constant first in the increment.
+; FORM-LABEL: define void @eq_leaves(
+; FORM: %c.inc = icmp eq i64 %i.next, 16
+define void @eq_leaves(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i64 %i
+  store i32 0, ptr %p
+  %i.next = add i64 1, %i
+  %c = icmp eq i64 %i, 15
+  br i1 %c, label %exit, label %loop
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @ule_phi(
+; FORM: %c.inc = icmp ule i32 %i.next, 15
+define void @ule_phi(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ule i32 %i, 14
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A bound known below the largest value gets `bound + 1` before the loop.
+; FORM-LABEL: define void @invariant_bound(
+; FORM: [[B:%[0-9]+]] = add nuw i64 %m, 1
+; FORM: %c.inc = icmp ult i64 %i.next, [[B]]
+; VEC-LABEL: define void @invariant_bound(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
+define void @invariant_bound(ptr %a, i32 %n) {
+entry:
+  %m = zext i32 %n to i64
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i, %m
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: bound + 1 wraps.
+; FORM-LABEL: define void @ult_umax(
+; FORM: %c = icmp ult i32 %i, -1
+define void @ult_umax(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i, -1
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: the bound may be the largest value.
+; FORM-LABEL: define void @ult_unknown_bound(
+; FORM: %c = icmp ult i32 %i, %n
+define void @ult_unknown_bound(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: the PHI leaves at bound + 1, the largest value, where its increment wraps.
+; FORM-LABEL: define void @ule_umax_less_one(
+; FORM: %c = icmp ule i32 %i, -2
+define void @ule_umax_less_one(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ule i32 %i, -2
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: a start that may be the largest signed value leaves at once, where its increment wraps.
+; FORM-LABEL: define void @slt_unknown_start(
+; FORM: %c = icmp slt i32 %i, 100
+define void @slt_unknown_start(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ %n, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp slt i32 %i, 100
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: bound + 1 wraps as a signed value.
+; FORM-LABEL: define void @ne_nsw_smax(
+; FORM: %c = icmp ne i32 %i, 2147483647
+define void @ne_nsw_smax(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp ne i32 %i, 2147483647
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: a test that goes on while the counter is above the bound.
+; FORM-LABEL: define void @sgt_goes_on(
+; FORM: %c = icmp sgt i32 %i, 7
+define void @sgt_goes_on(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp sgt i32 %i, 7
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: not a unit step.
+; FORM-LABEL: define void @step_two(
+; FORM: %c = icmp ult i32 %i, 14
+define void @step_two(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i32 %i, 2
+  %c = icmp ult i32 %i, 14
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
