@@ -12,8 +12,8 @@
 //     the rounds of each road's best time of five runs, each road's time
 //     over the off build's ("fw_over_off", "lo_over_off") and over the off
 //     build's without the vectoriser ("fw_over_scalar", "lo_over_scalar"):
-//     the loop optimiser's roads vectorise no kernel across work-items yet,
-//     which the first pair shows for the kernels the off build vectorises.
+//     the first pair shows whether a road vectorises across work-items the
+//     kernels the off build vectorises.
 //     Goal: each round-tripped kernel within 5% of its off build.
 //   api_loop_nest_kernels_bench child
 //     builds the set here and prints "<kernel> <seconds>" per kernel.

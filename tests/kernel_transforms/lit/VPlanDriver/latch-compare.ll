@@ -161,6 +161,44 @@ exit:
   ret void
 }
 
+; A signed bound, the PHI on the right.
+; FORM-LABEL: define void @sgt_phi_right(
+; FORM: %c.inc = icmp sgt i32 16, %i.next
+define void @sgt_phi_right(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp sgt i32 15, %i
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; An unsigned test on i8 may pass the largest signed value when the increment has no signed flag.
+; FORM-LABEL: define void @i8_ult_unsigned(
+; FORM: %c.inc = icmp ult i8 %i.next, -128
+define void @i8_ult_unsigned(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i8 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i8 %i
+  store i32 0, ptr %p
+  %i.next = add nuw i8 %i, 1
+  %c = icmp ult i8 %i, 127
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; Refused: bound + 1 wraps.
 ; FORM-LABEL: define void @ult_umax(
 ; FORM: %c = icmp ult i32 %i, -1
@@ -288,6 +326,25 @@ loop:
   store i32 0, ptr %p
   %i.next = add nuw nsw i32 %i, 2
   %c = icmp ult i32 %i, 14
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: the PHI leaves at 127, where an increment that claims no signed wrap would be poison.
+; FORM-LABEL: define void @i8_ult_nsw_leaves_at_smax(
+; FORM: %c = icmp ult i8 %i, 127
+define void @i8_ult_nsw_leaves_at_smax(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i8 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i8 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i8 %i, 1
+  %c = icmp ult i8 %i, 127
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
