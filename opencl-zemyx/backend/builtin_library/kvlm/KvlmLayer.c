@@ -59,6 +59,33 @@ typedef __m512d vd;
     __builtin_reduce_or(((x) & 0x7ff0000000000000L) == 0 & ((x) & 0x7fffffffffffffffL) != 0)
 typedef int kvlm_vfi __attribute__((ext_vector_type(KVLM_NF)));
 typedef long kvlm_vdi __attribute__((ext_vector_type(KVLM_ND)));
+// The registers as element vectors, for the routines written here.
+typedef float vF __attribute__((ext_vector_type(KVLM_NF)));
+typedef int vFi __attribute__((ext_vector_type(KVLM_NF)));
+typedef unsigned vFu __attribute__((ext_vector_type(KVLM_NF)));
+typedef double vD __attribute__((ext_vector_type(KVLM_ND)));
+typedef long vDi __attribute__((ext_vector_type(KVLM_ND)));
+typedef float vHF __attribute__((ext_vector_type(KVLM_ND)));
+#define RINT __builtin_elementwise_rint
+#define ABS __builtin_elementwise_abs
+#define COPYSIGN __builtin_elementwise_copysign
+// True when every lane of the condition holds; when some lane does.
+#define ALL(c) (!__builtin_reduce_or(~(c)))
+#define ANY(c) __builtin_reduce_or(c)
+#define TO_D(v) __builtin_convertvector(v, vD)
+#define TO_HF(v) __builtin_convertvector(v, vHF)
+// A float vector from its low and high halves computed in double, each
+// rounded to float once.
+static inline vF kvlm_join_halves_f(vD lo, vD hi) {
+    vF r;
+    r.lo = TO_HF(lo);
+    r.hi = TO_HF(hi);
+    return r;
+}
+// A double routine of the tier over the two halves of a float register.
+#define VIA_DOUBLE1(fn, x) kvlm_join_halves_f((vD)fn((vd)TO_D((x).lo)), (vD)fn((vd)TO_D((x).hi)))
+#define VIA_DOUBLE2(fn, x, y)                                                  \
+    kvlm_join_halves_f((vD)fn((vd)TO_D((x).lo), (vd)TO_D((y).lo)), (vD)fn((vd)TO_D((x).hi), (vd)TO_D((y).hi)))
 #define WITH_DENORMAL_INPUTS_F(name, x)                                        \
     if (!KVLM_ANY_DENORMAL_F((kvlm_vfi)x)) return SLEEF_F(name, u10)(x);       \
     WITH_DENORMALS(SLEEF_F(name, u10)(x))
@@ -77,53 +104,246 @@ typedef long kvlm_vdi __attribute__((ext_vector_type(KVLM_ND)));
 // checked), so the MXCSR is read only when some lane is denormal or at least
 // 2^64, or not finite. Without FMA, SLEEF splits small arguments into parts
 // that flush, and every call reads it.
+#define UNARY_BY(name, ff, fd)                                                 \
+    KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMALS(ff(x)) }               \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMALS(fd(x)) }
+#define BINARY_BY(name, ff, fd)                                                \
+    KVLM_EXPORT vf ENTRY_F(name)(vf x, vf y) { WITH_DENORMALS(ff(x, y)) }      \
+    KVLM_EXPORT vd ENTRY_D(name)(vd x, vd y) { WITH_DENORMALS(fd(x, y)) }
+#define UNARY(name, accf, accd) UNARY_BY(name, SLEEF_F(name, accf), SLEEF_D(name, accd))
+#define BINARY(name, accf, accd) BINARY_BY(name, SLEEF_F(name, accf), SLEEF_D(name, accd))
+
 #if defined(__FMA__)
 #define KVLM_TRIG_ORDINARY_F(x)                                                \
     !__builtin_reduce_or(((x) & 0x7f800000) == 0 & ((x) & 0x7fffffff) != 0 |  \
                          ((x) & 0x7fffffff) >= 0x5f800000)
-#define TRIG_F(name)                                                           \
+#define TRIG_F_BY(name, ff, fd)                                                \
     KVLM_EXPORT vf ENTRY_F(name)(vf x) {                                       \
-        if (KVLM_TRIG_ORDINARY_F((kvlm_vfi)x)) return SLEEF_F(name, u10)(x);   \
-        WITH_DENORMALS(SLEEF_F(name, u10)(x))                                  \
+        if (KVLM_TRIG_ORDINARY_F((kvlm_vfi)x)) return ff(x);                   \
+        WITH_DENORMALS(ff(x))                                                  \
     }                                                                          \
-    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMALS(SLEEF_D(name, u10)(x)) }
+    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMALS(fd(x)) }
 #else
-#define TRIG_F(name) UNARY(name, u10, u10)
+#define TRIG_F_BY(name, ff, fd) UNARY_BY(name, ff, fd)
 #endif
+#define TRIG_F(name) TRIG_F_BY(name, SLEEF_F(name, u10), SLEEF_D(name, u10))
 
-#define UNARY(name, accf, accd)                                                \
-    KVLM_EXPORT vf ENTRY_F(name)(vf x) { WITH_DENORMALS(SLEEF_F(name, accf)(x)) } \
-    KVLM_EXPORT vd ENTRY_D(name)(vd x) { WITH_DENORMALS(SLEEF_D(name, accd)(x)) }
-#define BINARY(name, accf, accd)                                               \
-    KVLM_EXPORT vf ENTRY_F(name)(vf x, vf y) { WITH_DENORMALS(SLEEF_F(name, accf)(x, y)) } \
-    KVLM_EXPORT vd ENTRY_D(name)(vd x, vd y) { WITH_DENORMALS(SLEEF_D(name, accd)(x, y)) }
+// Repairs over SLEEF's routines, each costing the common case a comparison
+// or two:
+// - tan, asinh and log1p of a tiny x are x: SLEEF gives +0 for the
+//   smallest negative denormals, whose results are -0 or x itself (a zero
+//   result of these routines comes only from such an x).
+// - sinh and cosh near the overflow edge (float |x| > 88, double |x| > 700),
+//   where e^|x| overflows before the result does: e^(|x|/2)^2 / 2, the
+//   other exponential being negligible there.
+// - asinh and acosh of |x| > 2^28, whose intermediates overflow:
+//   log|x| + log 2 (the rest of the series is below 2^-58 of it); log1p of
+//   float x > 1e30 and double x > 1e300: log x.
+// - float tgamma below -20, where SLEEF's float routine loses up to 2^14 ulp
+//   and gives +0 for negative results, and float lgamma above 1e30, where it
+//   overflows on the way: the double routines, rounded once. A result of
+//   tgamma that underflows to zero takes the sign of the exact one, which is
+//   negative for x in (-2k - 1, -2k).
+// - sinpi and cospi: x reduced modulo 2 first (exactly: x - 2 rint(x / 2)),
+//   as SLEEF's reduction fails from about 2^22 (float) up; sinpi of an
+//   integer is a zero of x's sign, cospi's zeros are +0.
+// - fmod and remainder where x / y overflows (SLEEF's routines form the
+//   quotient and give NaN): float in double, where the quotient is below
+//   2^277; double first reduced exactly by y 2^1100 and y 2^101 (multiples
+//   of y, so the remainder is unchanged), remainder by 2y.
+#define LN2_F 0x1.62e430p-1f
+#define LN2_D 0x1.62e42fefa39efp-1
+#define TINY_IS_X(r, x) ((r) == 0 ? (x) : (r))
+static inline vf kvlm_tan_f(vf x) { return (vf)TINY_IS_X((vF)SLEEF_F(tan, u10)(x), (vF)x); }
+static inline vd kvlm_tan_d(vd x) { return (vd)TINY_IS_X((vD)SLEEF_D(tan, u10)(x), (vD)x); }
+
+static inline vf kvlm_sinh_f(vf xv) {
+    vF x = (vF)xv, a = ABS(x), r = (vF)SLEEF_F(sinh, u10)(xv);
+    if (ANY(a > 88.0f)) {
+        vF h = (vF)SLEEF_F(exp, u10)((vf)(a * 0.5f));
+        r = a > 88.0f ? COPYSIGN(h * 0.5f * h, x) : r;
+    }
+    return (vf)r;
+}
+static inline vd kvlm_sinh_d(vd xv) {
+    vD x = (vD)xv, a = ABS(x), r = (vD)SLEEF_D(sinh, u10)(xv);
+    if (ANY(a > 700.0)) {
+        vD h = (vD)SLEEF_D(exp, u10)((vd)(a * 0.5));
+        r = a > 700.0 ? COPYSIGN(h * 0.5 * h, x) : r;
+    }
+    return (vd)r;
+}
+// cosh r of |x| = a near the edge, with h = e^(a/2) by the tier's exp.
+#define COSH_EDGE(r, a, edge, exp_half)                                        \
+    if (ANY(a > edge)) {                                                       \
+        __typeof__(a) h = exp_half;                                            \
+        r = a > edge ? h * 0.5f * h : r;                                       \
+    }
+
+static inline vf kvlm_asinh_f(vf xv) {
+    vF x = (vF)xv, a = ABS(x), r = (vF)SLEEF_F(asinh, u10)(xv);
+    if (ANY(a > 0x1p28f))
+        r = a > 0x1p28f ? COPYSIGN((vF)SLEEF_F(log, u10)((vf)a) + LN2_F, x) : r;
+    return (vf)TINY_IS_X(r, x);
+}
+static inline vd kvlm_asinh_d(vd xv) {
+    vD x = (vD)xv, a = ABS(x), r = (vD)SLEEF_D(asinh, u10)(xv);
+    if (ANY(a > 0x1p28))
+        r = a > 0x1p28 ? COPYSIGN((vD)SLEEF_D(log, u10)((vd)a) + LN2_D, x) : r;
+    return (vd)TINY_IS_X(r, x);
+}
+static inline vf kvlm_acosh_f(vf xv) {
+    vF x = (vF)xv, r = (vF)SLEEF_F(acosh, u10)(xv);
+    if (ANY(x > 0x1p28f))
+        r = x > 0x1p28f ? (vF)SLEEF_F(log, u10)(xv) + LN2_F : r;
+    return (vf)r;
+}
+static inline vd kvlm_acosh_d(vd xv) {
+    vD x = (vD)xv, r = (vD)SLEEF_D(acosh, u10)(xv);
+    if (ANY(x > 0x1p28))
+        r = x > 0x1p28 ? (vD)SLEEF_D(log, u10)(xv) + LN2_D : r;
+    return (vd)r;
+}
+static inline vf kvlm_log1p_f(vf xv) {
+    vF x = (vF)xv, r = (vF)SLEEF_F(log1p, u10)(xv);
+    if (ANY(x > 1e30f))
+        r = x > 1e30f ? (vF)SLEEF_F(log, u10)(xv) : r;
+    return (vf)TINY_IS_X(r, x);
+}
+static inline vd kvlm_log1p_d(vd xv) {
+    vD x = (vD)xv, r = (vD)SLEEF_D(log1p, u10)(xv);
+    if (ANY(x > 1e300))
+        r = x > 1e300 ? (vD)SLEEF_D(log, u10)(xv) : r;
+    return (vd)TINY_IS_X(r, x);
+}
+
+// The sign of tgamma for a zero result r of a negative non-integer x.
+#define TGAMMA_ZERO_SIGN(T, r, x)                                              \
+    {                                                                          \
+        T f = __builtin_elementwise_floor(x), h = f * 0.5f;                    \
+        T z = __builtin_elementwise_floor(h) == h ? (T)0.0f : (T)-0.0f;        \
+        r = ((r == 0) & (x < 0) & (f != x)) ? z : r;                           \
+    }
+static inline vf kvlm_tgamma_f(vf xv) {
+    vF x = (vF)xv, r = (vF)SLEEF_F(tgamma, u10)(xv);
+    if (ANY(x < -20.0f)) {
+        vF d = VIA_DOUBLE1(SLEEF_D(tgamma, u10), x);
+        r = x < -20.0f ? d : r;
+        TGAMMA_ZERO_SIGN(vF, r, x)
+    }
+    return (vf)r;
+}
+static inline vd kvlm_sinpi_d(vd xv);
+// Double tgamma in (-190, -170), whose results SLEEF's routine loses in the
+// denormals, by reflection and duplication, y = 1 - x (exact here):
+//   tgamma(x) = pi / (sinpi(x) tgamma(y)),
+//   tgamma(y) = 2^(y-1) tgamma(y/2) tgamma(y/2 + 1/2) / sqrt(pi),
+// so every factor stays normal; the power 2^(1 - floor(y)) comes last and
+// rounds a denormal result once.
+#define PI_SQRT_PI 0x1.645f7c63f2c6bp+2
+static inline vd kvlm_tgamma_d(vd xv) {
+    vD x = (vD)xv, r = (vD)SLEEF_D(tgamma, u10)(xv);
+    vDi tail = (x < -170.0) & (x > -190.0) & (__builtin_elementwise_floor(x) != x);
+    if (ANY(tail)) {
+        vD xt = tail ? x : (vD)-170.5, y = 1.0 - xt, n = __builtin_elementwise_floor(y);
+        vD g = (vD)SLEEF_D(tgamma, u10)((vd)(y * 0.5)) * (vD)SLEEF_D(tgamma, u10)((vd)(y * 0.5 + 0.5));
+        vD q = PI_SQRT_PI / ((vD)kvlm_sinpi_d((vd)xt) * g) * (vD)SLEEF_D(exp2, u10)((vd)(n - y));
+        vD t = q * (vD)((__builtin_convertvector(n, vDi) * -1 + 1024) << 52);
+        r = tail ? t : r;
+    }
+    TGAMMA_ZERO_SIGN(vD, r, x)
+    return (vd)r;
+}
+static inline vf kvlm_lgamma_f(vf xv) {
+    vF x = (vF)xv, r = (vF)SLEEF_F(lgamma, u10)(xv);
+    if (ANY(x > 1e30f))
+        r = x > 1e30f ? VIA_DOUBLE1(SLEEF_D(lgamma, u10), x) : r;
+    return (vf)r;
+}
+#define kvlm_lgamma_d SLEEF_D(lgamma, u10)
+
+// x - 2 rint(x / 2): every step is exact, and infinities become NaN.
+#define MOD2(x) ((x) - 2.0f * RINT((x) * 0.5f))
+static inline vf kvlm_sinpi_f(vf xv) {
+    vF x = (vF)xv, s = (vF)SLEEF_F(sinpi, u05)((vf)MOD2(x));
+    return (vf)(s == 0 ? COPYSIGN((vF)0.0f, x) : s);
+}
+static inline vd kvlm_sinpi_d(vd xv) {
+    vD x = (vD)xv, s = (vD)SLEEF_D(sinpi, u05)((vd)MOD2(x));
+    return (vd)(s == 0 ? COPYSIGN((vD)0.0, x) : s);
+}
+// Adding +0 turns -0 into +0 and leaves every other value.
+static inline vf kvlm_cospi_f(vf xv) { return (vf)((vF)SLEEF_F(cospi, u05)((vf)MOD2((vF)xv)) + 0.0f); }
+static inline vd kvlm_cospi_d(vd xv) { return (vd)((vD)SLEEF_D(cospi, u05)((vd)MOD2((vD)xv)) + 0.0); }
+
+// Float fmod and remainder: lanes whose quotient exceeds 2^120 in double.
+#define REM_F(name)                                                            \
+    static inline vf kvlm_##name##_f(vf xv, vf yv) {                           \
+        vf r = SLEEF_F(name, )(xv, yv);                                        \
+        vF x = (vF)xv, y = (vF)yv;                                             \
+        vFi hard = ABS(x) > ABS(y) * 0x1p120f;                                 \
+        if (!ANY(hard))                                                        \
+            return r;                                                          \
+        return (vf)(hard ? VIA_DOUBLE2(SLEEF_D(name, ), x, y) : (vF)r);        \
+    }
+REM_F(fmod)
+REM_F(remainder)
+// x reduced exactly modulo b, for lanes whose quotient exceeds 2^1000 (it
+// is below 2^2100): by b 2^1100 where that is finite (the quotient is then
+// below 2^1000), by b 2^101 (below 2^999 after the first step), then by b.
+static inline vD kvlm_fmod_wide_d(vD x, vD b) {
+    vD b1 = b * 0x1p550 * 0x1p550, b2 = b * 0x1p101;
+    vD s = (vD)SLEEF_D(fmod, )((vd)x, (vd)b1);
+    s = b1 == __builtin_inf() ? x : s;
+    s = (vD)SLEEF_D(fmod, )((vd)s, (vd)b2);
+    return (vD)SLEEF_D(fmod, )((vd)s, (vd)b);
+}
+static inline vd kvlm_fmod_d(vd xv, vd yv) {
+    vd r = SLEEF_D(fmod, )(xv, yv);
+    vD x = (vD)xv, ay = ABS((vD)yv);
+    vDi hard = ABS(x) > ay * 0x1p1000;
+    if (!ANY(hard))
+        return r;
+    return (vd)(hard ? kvlm_fmod_wide_d(x, ay) : (vD)r);
+}
+// remainder(x, y) = remainder(fmod(x, 2y), y): the reduction keeps the
+// quotient's parity (2|y| is finite where the quotient is that large).
+static inline vd kvlm_remainder_d(vd xv, vd yv) {
+    vd r = SLEEF_D(remainder, )(xv, yv);
+    vD x = (vD)xv, ay = ABS((vD)yv);
+    vDi hard = ABS(x) > ay * 0x1p1000;
+    if (!ANY(hard))
+        return r;
+    vd s = SLEEF_D(remainder, )((vd)kvlm_fmod_wide_d(x, 2.0 * ay), yv);
+    return (vd)(hard ? (vD)s : (vD)r);
+}
 
 // The u10 forms wherever the OpenCL limit is 3 ulp or below; the u05 forms
 // of sinpi, cospi and hypot are what SLEEF has.
 TRIG_F(sin)
 TRIG_F(cos)
-TRIG_F(tan)
+TRIG_F_BY(tan, kvlm_tan_f, kvlm_tan_d)
 UNARY(asin, u10, u10)
 UNARY(acos, u10, u10)
 UNARY(atan, u10, u10)
-UNARY(sinh, u10, u10)
+UNARY_BY(sinh, kvlm_sinh_f, kvlm_sinh_d)
 UNARY(tanh, u10, u10)
-UNARY(asinh, u10, u10)
-UNARY(acosh, u10, u10)
+UNARY_BY(asinh, kvlm_asinh_f, kvlm_asinh_d)
+UNARY_BY(acosh, kvlm_acosh_f, kvlm_acosh_d)
 UNARY(atanh, u10, u10)
 UNARY_DENORMAL_INPUTS(log10)
-UNARY(log1p, u10, u10)
+UNARY_BY(log1p, kvlm_log1p_f, kvlm_log1p_d)
 UNARY(cbrt, u10, u10)
 UNARY(erf, u10, u10)
 UNARY(erfc, u15, u15)
-UNARY(tgamma, u10, u10)
-UNARY(lgamma, u10, u10)
-UNARY(sinpi, u05, u05)
-UNARY(cospi, u05, u05)
+UNARY_BY(tgamma, kvlm_tgamma_f, kvlm_tgamma_d)
+UNARY_BY(lgamma, kvlm_lgamma_f, kvlm_lgamma_d)
+UNARY_BY(sinpi, kvlm_sinpi_f, kvlm_sinpi_d)
+UNARY_BY(cospi, kvlm_cospi_f, kvlm_cospi_d)
 BINARY(atan2, u10, u10)
 BINARY(hypot, u05, u05)
-BINARY(fmod, , )
-BINARY(remainder, , )
+BINARY_BY(fmod, kvlm_fmod_f, kvlm_fmod_d)
+BINARY_BY(remainder, kvlm_remainder_f, kvlm_remainder_d)
 
 // Relaxed float sin, cos and tan (the native_ and _rm forms): SLEEF's
 // 3.5-ulp routines, called straight; what flushing costs them stays far
@@ -141,12 +361,6 @@ RELAXED_F(tan)
 // every lane is ordinary (the common case) a routine takes a short path;
 // otherwise every lane takes the general path, whose special inputs are
 // patched by selects.
-typedef float vF __attribute__((ext_vector_type(KVLM_NF)));
-typedef int vFi __attribute__((ext_vector_type(KVLM_NF)));
-typedef unsigned vFu __attribute__((ext_vector_type(KVLM_NF)));
-typedef double vD __attribute__((ext_vector_type(KVLM_ND)));
-typedef long vDi __attribute__((ext_vector_type(KVLM_ND)));
-
 // The element-wise builtins want equal operand types; these splat scalars.
 static inline vF kvlm_fma_f(vF a, vF b, vF c) { return __builtin_elementwise_fma(a, b, c); }
 static inline vD kvlm_fma_d(vD a, vD b, vD c) { return __builtin_elementwise_fma(a, b, c); }
@@ -154,8 +368,6 @@ static inline vF kvlm_clamp_f(vF x, vF lo, vF hi) { return __builtin_elementwise
 static inline vD kvlm_clamp_d(vD x, vD lo, vD hi) { return __builtin_elementwise_min(__builtin_elementwise_max(x, lo), hi); }
 #define FMA(a, b, c) _Generic((a), vF: kvlm_fma_f, vD: kvlm_fma_d)(a, b, c)
 #define CLAMP(x, lo, hi) _Generic((x), vF: kvlm_clamp_f, vD: kvlm_clamp_d)(x, lo, hi)
-#define RINT __builtin_elementwise_rint
-#define ABS __builtin_elementwise_abs
 
 // p * 2^k for integral k in [-152, 130]: two exact power-of-two factors, so
 // a denormal result is rounded once, by the second multiplication.
@@ -248,8 +460,6 @@ static inline vF kvlm_exp_f(vF x) {
     vF e = kvlm_scale_f(kvlm_exp_poly_f(r), k);
     return x != x ? x : e;
 }
-// True when every lane of the condition holds.
-#define ALL(c) (!__builtin_reduce_or(~(c)))
 // 2^k for integral k in [-1022, 1023].
 static inline vD kvlm_pow2_d(vD k) {
     return (vD)((__builtin_convertvector(k, vDi) + 1023) << 52);
@@ -352,16 +562,17 @@ static inline vD kvlm_log2_from_parts(vD hi, vD lo, vD e) {
 static inline vD kvlm_log_d(vD x) { LOG_BODY(x, kvlm_log_from_parts) }
 static inline vD kvlm_log2_d(vD x) { LOG_BODY(x, kvlm_log2_from_parts) }
 
-// cosh = (e^|x| + e^-|x|) / 2. Where e^|x| overflows so does the result,
-// except just below the overflow edge, which the bitcode recomputes (float
-// |x| > 88 in double, double |x| > 700 from e^(|x|/2)).
+// cosh = (e^|x| + e^-|x|) / 2, and e^(|x|/2)^2 / 2 near the overflow edge,
+// where e^|x| overflows before the result does.
 static inline vF kvlm_cosh_f(vF x) {
-    vF e = kvlm_exp_f(ABS(x));
-    return 0.5f * e + 0.5f / e;
+    vF a = ABS(x), e = kvlm_exp_f(a), r = 0.5f * e + 0.5f / e;
+    COSH_EDGE(r, a, 88.0f, kvlm_exp_f(a * 0.5f))
+    return r;
 }
 static inline vD kvlm_cosh_d(vD x) {
-    vD e = kvlm_exp_d(ABS(x));
-    return 0.5 * e + 0.5 / e;
+    vD a = ABS(x), e = kvlm_exp_d(a), r = 0.5 * e + 0.5 / e;
+    COSH_EDGE(r, a, 700.0, kvlm_exp_d(a * 0.5))
+    return r;
 }
 
 // expm1: x = k ln2 + r as in exp, and e^r - 1 = r + r^2 q(r), q the Taylor
@@ -559,17 +770,6 @@ static inline vD kvlm_pow_abs_d(vD ax, vD y) {
 #define POW_ORDINARY(x, y)                                                     \
     !__builtin_reduce_or(~((x > 0) & (x < __builtin_inf()) & (ABS(y) < __builtin_inf())))
 
-typedef float vHF __attribute__((ext_vector_type(KVLM_ND)));
-#define TO_D(v) __builtin_convertvector(v, vD)
-#define TO_HF(v) __builtin_convertvector(v, vHF)
-// A float vector from its low and high halves computed in double, each
-// rounded to float once.
-static inline vF kvlm_join_halves_f(vD lo, vD hi) {
-    vF r;
-    r.lo = TO_HF(lo);
-    r.hi = TO_HF(hi);
-    return r;
-}
 
 #if defined(__AVX512F__) || defined(__AVX2__)
 #include <immintrin.h>
@@ -830,16 +1030,20 @@ static inline vF kvlm_native_log2_normal(vF x) {
     }
 KVLM_NATIVE_LOG(log)
 KVLM_NATIVE_LOG(log2)
-// Relaxed pow = 2^(y log2 x) where x is normal and positive and y finite in
-// every lane; t = y log2 x is clamped where the result is 0 or infinite.
-// Any other lane sends the register to the full routine.
+// Relaxed pow = 2^(y log2 x) where x is normal and positive, y finite and
+// t = y log2 x below 127.5 in every lane; t is clamped below where the
+// result is 0. Any other lane sends the register to the full routine: t in
+// float is off by up to 2^-17 near the top, enough to round a finite result
+// such as pow(MAX, 1) up to t = 128 and infinity.
 static inline vF kvlm_native_pow_f(vF x, vF y) {
     vFu y_mag = (vFu)y & 0x7fffffffu;
     if (LOG_NORMAL_F(x) & ALL(y_mag < 0x7f800000u)) {
         vF t = y * kvlm_native_log2_normal(x);
-        t = CLAMP_KEEP_NAN(t, -160.0f, 160.0f);
-        vF k = RINT(t);
-        return kvlm_scale_relaxed(kvlm_exp2_poly_relaxed(t - k), k);
+        if (ALL(t < 127.5f)) {
+            t = __builtin_elementwise_max(t, (vF)-160.0f);
+            vF k = RINT(t);
+            return kvlm_scale_relaxed(kvlm_exp2_poly_relaxed(t - k), k);
+        }
     }
     return kvlm_pow_f(x, y);
 }
@@ -879,7 +1083,17 @@ UNARY_DENORMAL_INPUTS(log2)
 UNARY(exp, u10, u10)
 UNARY(exp2, u10, u10)
 UNARY(exp10, u10, u10)
-UNARY(cosh, u10, u10)
+static inline vf kvlm_sleef_cosh_f(vf x) {
+    vF a = ABS((vF)x), r = (vF)SLEEF_F(cosh, u10)(x);
+    COSH_EDGE(r, a, 88.0f, (vF)SLEEF_F(exp, u10)((vf)(a * 0.5f)))
+    return (vf)r;
+}
+static inline vd kvlm_sleef_cosh_d(vd x) {
+    vD a = ABS((vD)x), r = (vD)SLEEF_D(cosh, u10)(x);
+    COSH_EDGE(r, a, 700.0, (vD)SLEEF_D(exp, u10)((vd)(a * 0.5)))
+    return (vd)r;
+}
+UNARY_BY(cosh, kvlm_sleef_cosh_f, kvlm_sleef_cosh_d)
 UNARY_DENORMAL_INPUTS(expm1)
 BINARY(pow, u10, u10)
 // Without FMA the relaxed forms are the full routines.
