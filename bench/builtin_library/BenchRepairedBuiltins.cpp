@@ -4,8 +4,10 @@
 // double4), fract and remquo (float16 and double8) over 2^14 in-range
 // inputs, JIT-compiled for the widest tier this host runs: their special
 // value handling (NaN components, signed zeros, quotients near the top of
-// the range) must not make the ordinary inputs slower. Items processed are
-// elements of the inputs.
+// the range) must not make the ordinary inputs slower. Likewise the float16
+// and double8 forms of the math functions whose vector-math routines carry
+// repairs of their own (overflow edges, large arguments, tiny divisors,
+// zero signs), and relaxed pow. Items processed are elements of the inputs.
 //
 //===----------------------------------------------------------------------===//
 
@@ -42,6 +44,19 @@ kernel void remquo_##T(global const T *a, global const T *b, global T *r, uint n
   for (uint i = 0; i < n / W; ++i) { int##W q; vstore##W(remquo(vload##W(i, a), vload##W(i, b), &q) + convert_##T##W(q), i, r); } }
 PARTS(float, 16)
 PARTS(double, 8)
+#define UNARY_FN(fn, T, W)                                                                        \
+kernel void fn##_##T(global const T *a, global const T *b, global T *r, uint n) {                \
+  for (uint i = 0; i < n / W; ++i) vstore##W(fn(vload##W(i, a)), i, r); }
+#define BINARY_FN(fn, T, W)                                                                       \
+kernel void fn##_##T(global const T *a, global const T *b, global T *r, uint n) {                \
+  for (uint i = 0; i < n / W; ++i) vstore##W(fn(vload##W(i, a), vload##W(i, b)), i, r); }
+#define LAYER(T, W)                                                                               \
+  UNARY_FN(tan, T, W) UNARY_FN(sinh, T, W) UNARY_FN(cosh, T, W) UNARY_FN(asinh, T, W)             \
+  UNARY_FN(acosh, T, W) UNARY_FN(log1p, T, W) UNARY_FN(tgamma, T, W) UNARY_FN(lgamma, T, W)       \
+  UNARY_FN(sinpi, T, W) UNARY_FN(cospi, T, W) BINARY_FN(fmod, T, W) BINARY_FN(remainder, T, W)
+LAYER(float, 16)
+LAYER(double, 8)
+BINARY_FN(native_pow, float, 16)
 )";
 
 BenchTier& Jit()
@@ -85,6 +100,25 @@ int Register()
                                      [=](benchmark::State& s) { Repaired<float>(s, name, lo, hi); });
         benchmark::RegisterBenchmark((std::string(name) + "/double").c_str(),
                                      [=](benchmark::State& s) { Repaired<double>(s, name, lo, hi); });
+    }
+    // Routines of the vector-math layer with repairs of their own, at
+    // ordinary inputs.
+    struct Range
+    {
+        const char* name;
+        double lo, hi;
+    };
+    for (Range f : {Range{"tan", -100, 100}, Range{"sinh", -80, 80}, Range{"cosh", -80, 80},
+                    Range{"asinh", -100, 100}, Range{"acosh", 1, 100}, Range{"log1p", 0, 100},
+                    Range{"tgamma", 0.5, 30}, Range{"lgamma", 0.5, 100}, Range{"sinpi", -100, 100},
+                    Range{"cospi", -100, 100}, Range{"fmod", -1e4, 1e4}, Range{"remainder", -1e4, 1e4},
+                    Range{"native_pow", 0.5, 100}})
+    {
+        benchmark::RegisterBenchmark((std::string(f.name) + "/float").c_str(),
+                                     [=](benchmark::State& s) { Repaired<float>(s, f.name, f.lo, f.hi); });
+        if (std::string(f.name) != "native_pow")
+            benchmark::RegisterBenchmark((std::string(f.name) + "/double").c_str(),
+                                         [=](benchmark::State& s) { Repaired<double>(s, f.name, f.lo, f.hi); });
     }
     return 0;
 }

@@ -74,6 +74,32 @@ const std::vector<Routine>& Routines()
 {
     using B = Bound;
     static const std::vector<Routine> table = {
+        {"sin", 1, Sin, 4, 4, B::Ulp, {{-1e5L, 1e5L}, {-4, 4}}, {{-1e5L, 1e5L}, {-4, 4}}, {}},
+        {"cos", 1, Cos, 4, 4, B::Ulp, {{-1e5L, 1e5L}, {-4, 4}}, {{-1e5L, 1e5L}, {-4, 4}}, {}},
+        {"asin", 1, Asin, 4, 4, B::Ulp, {{-1, 1}}, {{-1, 1}}, {}},
+        {"acos", 1, Acos, 4, 4, B::Ulp, {{-1, 1}}, {{-1, 1}}, {}},
+        {"atan", 1, Atan, 5, 5, B::Ulp, {{-1e3L, 1e3L}}, {{-1e3L, 1e3L}}, {}},
+        {"tanh", 1, Tanh, 5, 5, B::Ulp, {{-20, 20}}, {{-20, 20}}, {}},
+        {"atanh", 1, Atanh, 5, 5, B::Ulp, {{-1, 1}}, {{-1, 1}}, {}},
+        {"exp", 1, Exp, 3, 3, B::Ulp, {{-104, 89}}, {{-746, 710}}, {}},
+        {"exp2", 1, Exp2, 3, 3, B::Ulp, {{-151, 129}}, {{-1076, 1025}}, {}},
+        {"exp10", 1, Exp10, 3, 3, B::Ulp, {{-46, 39}}, {{-324, 309}}, {}},
+        {"expm1", 1, Expm1, 3, 3, B::Ulp, {{-20, 89}}, {{-40, 710}}, {}},
+        {"log", 1, Log, 3, 3, B::Ulp, {{0x1p-149L, kMaxF}, {0.5L, 2}}, {{0x1p-1074L, kMaxD}, {0.5L, 2}}, {}},
+        {"log2", 1, Log2, 3, 3, B::Ulp, {{0x1p-149L, kMaxF}, {0.5L, 2}}, {{0x1p-1074L, kMaxD}, {0.5L, 2}}, {}},
+        {"log10", 1, Log10, 3, 3, B::Ulp, {{0x1p-149L, kMaxF}, {0.5L, 2}}, {{0x1p-1074L, kMaxD}, {0.5L, 2}}, {}},
+        {"cbrt", 1, Cbrt, 2, 2, B::Ulp, {{-1e10L, 1e10L}}, {{-1e10L, 1e10L}}, {}},
+        {"erf", 1, Erf, 16, 16, B::Ulp, {{-6, 6}}, {{-6, 6}}, {}},
+        {"erfc", 1, Erfc, 16, 16, B::Ulp, {{-6, 30}}, {{-6, 30}}, {}},
+        {"atan2", 2, Atan2, 6, 6, B::Ulp, {}, {}, {{0, -1}, {-0.0L, -1}, {1, 0}, {-1, -0.0L}}},
+        {"hypot", 2, Hypot, 4, 4, B::Ulp, {}, {}, {{kMaxF, kMaxF}, {kMaxD, 1}, {0x1p-149L, 0x1p-149L}}},
+        {"pow", 2, Pow, 16, 16, B::Ulp, {}, {}, {{kMaxF, 1}, {2, 127.99L}, {2, -149}, {0.5L, 1074}, {-2, 3}, {-0.0L, -3}}},
+        {"native_sin", 1, Sin, 4, 0, B::Trig, {{-3.5L, 3.5L}, {-0x1p16L, 0x1p16L}}, {}, {}, true},
+        {"native_cos", 1, Cos, 4, 0, B::Trig, {{-3.5L, 3.5L}, {-0x1p16L, 0x1p16L}}, {}, {}, true},
+        {"native_tan", 1, Tan, 5, 0, B::Trig, {{-3.5L, 3.5L}, {-0x1p16L, 0x1p16L}}, {}, {}, true},
+        {"native_exp10", 1, Exp10, 0, 0, B::Exp10, {{-46, 39}}, {}, {}, true},
+        {"native_log", 1, Log, 0, 0, B::Log, {{0x1p-126L, kMaxF}, {0.5L, 2}}, {}, {}, true},
+        {"native_log2", 1, Log2, 0, 0, B::Log, {{0x1p-126L, kMaxF}, {0.5L, 2}}, {}, {}, true},
         {"tan", 1, Tan, 5, 5, B::Ulp, {{-1e5L, 1e5L}}, {{-1e5L, 1e5L}}, {{-0x1p-149L, 0}, {-0x1p-1074L, 0}}},
         {"sinh", 1, Sinh, 4, 4, B::Ulp, {{-89.5L, -88.0L}, {88.0L, 89.5L}, {-10, 10}},
          {{-711, -700}, {700, 711}, {-10, 10}}, {{-0x1p-149L, 0}}},
@@ -115,7 +141,9 @@ const std::vector<Routine>& Routines()
 /// The vector types of one entry point.
 std::string VectorType(bool isFloat, unsigned lanes)
 {
-    return "<" + std::to_string(lanes) + " x " + (isFloat ? "float" : "double") + ">";
+    std::ostringstream o;
+    o << "<" << lanes << " x " << (isFloat ? "float" : "double") << ">";
+    return o.str();
 }
 
 /// run(a, b, r, n): r[i] = entry(a[i], b[i]) for the n vectors of a, b.

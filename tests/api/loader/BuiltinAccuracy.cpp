@@ -196,6 +196,7 @@ template <typename T> std::vector<T> Inputs(uint64_t seed)
     std::mt19937_64 rng(seed);
     std::vector<T> v = Tr::Specials();
     for (long double d : {0.5L, -0.5L, 1.0L, -1.0L, 2.0L, 0.25L, 1e-3L, 0x1p-62L, 0x1p62L, 0x1p-63L, 88.0L, -87.0L,
+                          -95.5L, -103.2L, -130.5L, -148.5L,
                           128.0L, -126.0L, 38.0L, -37.0L})
         v.push_back(static_cast<T>(d));
     const size_t count = size_t(1) << 16;
@@ -234,8 +235,12 @@ struct Judge
             return true;
         if (got == T(0) && want == 0)
             return true;
-        // Results below the normal range may come back flushed in float.
-        if (type == 0 && fabsl(want) < ldexpl(1.0L, FloatTraits<T>::kEmin) &&
+        // Results below the normal range may come back flushed in float,
+        // except from the exponentials, which keep them as the device keeps
+        // denormals (under -cl-denorms-are-zero the flushed reading below
+        // accepts them).
+        if (type == 0 && !(f.relaxed == Relaxed::Exp && !set.daz) &&
+            fabsl(want) < ldexpl(1.0L, FloatTraits<T>::kEmin) &&
             fabsl((long double)got) < (long double)std::numeric_limits<T>::min())
             return true;
         const double e = UlpError<T>(got, want);
@@ -460,6 +465,71 @@ TEST_F(Accuracy, EveryRedirectedFunctionMeetsItsRowUnderEveryOptionSet)
                     Check<_Float16>(program, set, options, 2, widths[2]);
                 clReleaseProgram(program);
             }
+}
+
+// Relaxed float pow near the overflow edge: every width takes a body with
+// the same bounds, so a result that is finite stays finite and within the
+// derived 8192 ulp at widths 1 to 16 (the vectorised scalar kernel binds the
+// vector-math layer's relaxed routine, the wide vectors split into it, the
+// narrow ones pad it).
+TEST_F(Accuracy, RelaxedPowNearTheOverflowEdgeAgreesAtEveryWidth)
+{
+    const std::vector<std::pair<float, float>> edges = {
+        {0x1.fffffep+127f, 1.0f}, {0x1.fffffcp+127f, 1.0f}, {0x1.fffffep+63f, 2.0f}, {0x1.6a09e6p+63f, 2.0f},
+        {2.0f, 127.99f},          {4.0f, 63.999f},          {0x1.fffffep+31f, 4.0f}, {0.5f, -127.9f},
+        {2.0f, -149.0f},          {3.0f, 80.0f},            {1.5f, 218.0f},          {10.0f, 38.5f}};
+    // 16 copies of each pair, so that every register of every width holds
+    // one case in all its lanes.
+    std::vector<float> a, b;
+    for (auto [x, y] : edges)
+        for (int k = 0; k < 16; ++k)
+        {
+            a.push_back(x);
+            b.push_back(y);
+        }
+    for (int width : {1, 2, 3, 4, 8, 16})
+    {
+        const std::string v = width == 1 ? "float" : "float" + std::to_string(width), w = std::to_string(width);
+        std::ostringstream src;
+        for (const char* fn : {"pow", "powr"})
+        {
+            src << "kernel void k_" << fn << "_float(global const float* a, global const float* b, global float* r,"
+                << " global float* r2) {\n  size_t i = get_global_id(0);\n";
+            if (width == 1)
+                src << "  r[i] = " << fn << "(a[i], b[i]);\n}\n";
+            else
+                src << "  vstore" << w << "(" << fn << "(vload" << w << "(i, a), vload" << w << "(i, b)), i, r);\n}\n";
+        }
+        const std::string text = src.str();
+        const char* p = text.c_str();
+        cl_int error = CL_SUCCESS;
+        cl_program program = clCreateProgramWithSource(m_context, 1, &p, nullptr, &error);
+        ASSERT_EQ(error, CL_SUCCESS);
+        ASSERT_EQ(clBuildProgram(program, 1, &m_device, "-cl-fast-relaxed-math", nullptr, nullptr), CL_SUCCESS);
+        for (const char* fn : {"pow", "powr"})
+        {
+            const Function f{fn, "", Shape::Binary, Pow, 16, 16, 4, Relaxed::Derived};
+            // A 3-vector reads and writes three elements per work-item.
+            std::vector<float> ua = a, ub = b;
+            ua.resize(a.size() / width * width);
+            ub.resize(ua.size());
+            std::vector<float> r, r2;
+            if (!Run<float>(program, f, 0, width, ua, ub, r, r2))
+                continue;
+            for (size_t i = 0; i < ua.size(); ++i)
+            {
+                const long double want = powl(ua[i], ub[i]);
+                const double e = UlpError<float>(r[i], want);
+                // Infinity is off by one ulp at the top: count it as wrong
+                // where the exact result rounds to a finite float.
+                const bool overflowed = std::isinf(r[i]) && std::isfinite(static_cast<float>(want));
+                EXPECT_TRUE(!overflowed && (e <= 8192 || (fabsl(want) < 0x1p-126L && fabsl(r[i]) < 0x1p-126f)))
+                    << fn << " float" << width << "(" << Show(ua[i]) << ", " << Show(ub[i]) << ") = " << Show(r[i])
+                    << ", reference " << (double)want;
+            }
+        }
+        clReleaseProgram(program);
+    }
 }
 
 } // namespace

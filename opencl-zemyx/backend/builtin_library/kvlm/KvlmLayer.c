@@ -1095,7 +1095,23 @@ static inline vd kvlm_sleef_cosh_d(vd x) {
 }
 UNARY_BY(cosh, kvlm_sleef_cosh_f, kvlm_sleef_cosh_d)
 UNARY_DENORMAL_INPUTS(expm1)
-BINARY(pow, u10, u10)
+// SLEEF's double pow overflows just below the top (pow(MAX, 1) is
+// infinite): a result that overflowed although x and y are finite is
+// recomputed as 2 (h/2) h, h = pow(|x|, y/2), negated for a negative x and
+// an odd y. Where h's error alone takes (h/2) h up to two ulps past 2^1023,
+// the result is the largest double, within those ulps of the exact one.
+static inline vd kvlm_sleef_pow_d(vd xv, vd yv) {
+    vD x = (vD)xv, y = (vD)yv, p = (vD)SLEEF_D(pow, u10)(xv, yv), inf = (vD)__builtin_inf();
+    vDi edge = (ABS(p) == inf) & (ABS(x) < inf) & (ABS(y) < inf) & (x != 0);
+    if (!ANY(edge))
+        return (vd)p;
+    vD half_y = y * 0.5, h = (vD)SLEEF_D(pow, u10)((vd)ABS(x), (vd)half_y);
+    vD half_q = h * 0.5 * h, q = half_q * 2.0;
+    q = ((q == inf) & (half_q <= 0x1.0000000000002p+1023)) ? (vD)__DBL_MAX__ : q;
+    q = ((x < 0) & (__builtin_elementwise_trunc(half_y) != half_y)) ? -q : q;
+    return (vd)(edge ? q : p);
+}
+BINARY_BY(pow, SLEEF_F(pow, u10), kvlm_sleef_pow_d)
 // Without FMA the relaxed forms are the full routines.
 KVLM_EXPORT vf ENTRY_F(native_exp10)(vf x) { WITH_DENORMALS(SLEEF_F(exp10, u10)(x)) }
 KVLM_EXPORT vf ENTRY_F(native_log)(vf x) { WITH_DENORMAL_INPUTS_F(log, x) }
