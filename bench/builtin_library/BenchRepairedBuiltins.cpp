@@ -56,6 +56,7 @@ kernel void fn##_##T(global const T *a, global const T *b, global T *r, uint n) 
   UNARY_FN(sinpi, T, W) UNARY_FN(cospi, T, W) BINARY_FN(fmod, T, W) BINARY_FN(remainder, T, W)
 LAYER(float, 16)
 LAYER(double, 8)
+__attribute__((overloadable)) float16 native_pow(float16, float16);
 BINARY_FN(native_pow, float, 16)
 )";
 

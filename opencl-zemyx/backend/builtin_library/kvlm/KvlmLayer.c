@@ -128,11 +128,10 @@ static inline vF kvlm_join_halves_f(vD lo, vD hi) {
 #endif
 #define TRIG_F(name) TRIG_F_BY(name, SLEEF_F(name, u10), SLEEF_D(name, u10))
 
-// Repairs over SLEEF's routines, each costing the common case a comparison
-// or two:
-// - tan, asinh and log1p of a tiny x are x: SLEEF gives +0 for the
-//   smallest negative denormals, whose results are -0 or x itself (a zero
-//   result of these routines comes only from such an x).
+// Repairs over SLEEF's routines. Each tests its inputs first, so that the
+// common case costs a comparison or two and calls SLEEF's routine as it is:
+// - tan, asinh and log1p of a tiny x are x (correctly rounded there):
+//   SLEEF gives +0 for the smallest negative denormals.
 // - sinh and cosh near the overflow edge (float |x| > 88, double |x| > 700),
 //   where e^|x| overflows before the result does: e^(|x|/2)^2 / 2, the
 //   other exponential being negligible there.
@@ -153,25 +152,36 @@ static inline vF kvlm_join_halves_f(vD lo, vD hi) {
 //   of y, so the remainder is unchanged), remainder by 2y.
 #define LN2_F 0x1.62e430p-1f
 #define LN2_D 0x1.62e42fefa39efp-1
-#define TINY_IS_X(r, x) ((r) == 0 ? (x) : (r))
-static inline vf kvlm_tan_f(vf x) { return (vf)TINY_IS_X((vF)SLEEF_F(tan, u10)(x), (vF)x); }
-static inline vd kvlm_tan_d(vd x) { return (vd)TINY_IS_X((vD)SLEEF_D(tan, u10)(x), (vD)x); }
+static inline vf kvlm_tan_f(vf xv) {
+    vF x = (vF)xv;
+    vFi tiny = ABS(x) < 0x1p-20f;
+    if (!ANY(tiny))
+        return SLEEF_F(tan, u10)(xv);
+    return (vf)(tiny ? x : (vF)SLEEF_F(tan, u10)(xv));
+}
+static inline vd kvlm_tan_d(vd xv) {
+    vD x = (vD)xv;
+    vDi tiny = ABS(x) < 0x1p-30;
+    if (!ANY(tiny))
+        return SLEEF_D(tan, u10)(xv);
+    return (vd)(tiny ? x : (vD)SLEEF_D(tan, u10)(xv));
+}
 
 static inline vf kvlm_sinh_f(vf xv) {
-    vF x = (vF)xv, a = ABS(x), r = (vF)SLEEF_F(sinh, u10)(xv);
-    if (ANY(a > 88.0f)) {
-        vF h = (vF)SLEEF_F(exp, u10)((vf)(a * 0.5f));
-        r = a > 88.0f ? COPYSIGN(h * 0.5f * h, x) : r;
-    }
-    return (vf)r;
+    vF x = (vF)xv, a = ABS(x);
+    vFi edge = a > 88.0f;
+    if (!ANY(edge))
+        return SLEEF_F(sinh, u10)(xv);
+    vF h = (vF)SLEEF_F(exp, u10)((vf)(a * 0.5f));
+    return (vf)(edge ? COPYSIGN(h * 0.5f * h, x) : (vF)SLEEF_F(sinh, u10)(xv));
 }
 static inline vd kvlm_sinh_d(vd xv) {
-    vD x = (vD)xv, a = ABS(x), r = (vD)SLEEF_D(sinh, u10)(xv);
-    if (ANY(a > 700.0)) {
-        vD h = (vD)SLEEF_D(exp, u10)((vd)(a * 0.5));
-        r = a > 700.0 ? COPYSIGN(h * 0.5 * h, x) : r;
-    }
-    return (vd)r;
+    vD x = (vD)xv, a = ABS(x);
+    vDi edge = a > 700.0;
+    if (!ANY(edge))
+        return SLEEF_D(sinh, u10)(xv);
+    vD h = (vD)SLEEF_D(exp, u10)((vd)(a * 0.5));
+    return (vd)(edge ? COPYSIGN(h * 0.5 * h, x) : (vD)SLEEF_D(sinh, u10)(xv));
 }
 // cosh r of |x| = a near the edge, with h = e^(a/2) by the tier's exp.
 #define COSH_EDGE(r, a, edge, exp_half)                                        \
@@ -181,40 +191,52 @@ static inline vd kvlm_sinh_d(vd xv) {
     }
 
 static inline vf kvlm_asinh_f(vf xv) {
-    vF x = (vF)xv, a = ABS(x), r = (vF)SLEEF_F(asinh, u10)(xv);
-    if (ANY(a > 0x1p28f))
-        r = a > 0x1p28f ? COPYSIGN((vF)SLEEF_F(log, u10)((vf)a) + LN2_F, x) : r;
-    return (vf)TINY_IS_X(r, x);
+    vF x = (vF)xv, a = ABS(x);
+    if (!ANY((a > 0x1p28f) | (a < 0x1p-12f)))
+        return SLEEF_F(asinh, u10)(xv);
+    vF r = (vF)SLEEF_F(asinh, u10)(xv);
+    r = a > 0x1p28f ? COPYSIGN((vF)SLEEF_F(log, u10)((vf)a) + LN2_F, x) : r;
+    return (vf)(a < 0x1p-12f ? x : r);
 }
 static inline vd kvlm_asinh_d(vd xv) {
-    vD x = (vD)xv, a = ABS(x), r = (vD)SLEEF_D(asinh, u10)(xv);
-    if (ANY(a > 0x1p28))
-        r = a > 0x1p28 ? COPYSIGN((vD)SLEEF_D(log, u10)((vd)a) + LN2_D, x) : r;
-    return (vd)TINY_IS_X(r, x);
+    vD x = (vD)xv, a = ABS(x);
+    if (!ANY((a > 0x1p28) | (a < 0x1p-27)))
+        return SLEEF_D(asinh, u10)(xv);
+    vD r = (vD)SLEEF_D(asinh, u10)(xv);
+    r = a > 0x1p28 ? COPYSIGN((vD)SLEEF_D(log, u10)((vd)a) + LN2_D, x) : r;
+    return (vd)(a < 0x1p-27 ? x : r);
 }
 static inline vf kvlm_acosh_f(vf xv) {
-    vF x = (vF)xv, r = (vF)SLEEF_F(acosh, u10)(xv);
-    if (ANY(x > 0x1p28f))
-        r = x > 0x1p28f ? (vF)SLEEF_F(log, u10)(xv) + LN2_F : r;
-    return (vf)r;
+    vF x = (vF)xv;
+    if (!ANY(x > 0x1p28f))
+        return SLEEF_F(acosh, u10)(xv);
+    vF r = (vF)SLEEF_F(acosh, u10)(xv);
+    return (vf)(x > 0x1p28f ? (vF)SLEEF_F(log, u10)(xv) + LN2_F : r);
 }
 static inline vd kvlm_acosh_d(vd xv) {
-    vD x = (vD)xv, r = (vD)SLEEF_D(acosh, u10)(xv);
-    if (ANY(x > 0x1p28))
-        r = x > 0x1p28 ? (vD)SLEEF_D(log, u10)(xv) + LN2_D : r;
-    return (vd)r;
+    vD x = (vD)xv;
+    if (!ANY(x > 0x1p28))
+        return SLEEF_D(acosh, u10)(xv);
+    vD r = (vD)SLEEF_D(acosh, u10)(xv);
+    return (vd)(x > 0x1p28 ? (vD)SLEEF_D(log, u10)(xv) + LN2_D : r);
 }
 static inline vf kvlm_log1p_f(vf xv) {
-    vF x = (vF)xv, r = (vF)SLEEF_F(log1p, u10)(xv);
-    if (ANY(x > 1e30f))
-        r = x > 1e30f ? (vF)SLEEF_F(log, u10)(xv) : r;
-    return (vf)TINY_IS_X(r, x);
+    vF x = (vF)xv;
+    vFi tiny = ABS(x) < 0x1p-25f;
+    if (!ANY((x > 1e30f) | tiny))
+        return SLEEF_F(log1p, u10)(xv);
+    vF r = (vF)SLEEF_F(log1p, u10)(xv);
+    r = x > 1e30f ? (vF)SLEEF_F(log, u10)(xv) : r;
+    return (vf)(tiny ? x : r);
 }
 static inline vd kvlm_log1p_d(vd xv) {
-    vD x = (vD)xv, r = (vD)SLEEF_D(log1p, u10)(xv);
-    if (ANY(x > 1e300))
-        r = x > 1e300 ? (vD)SLEEF_D(log, u10)(xv) : r;
-    return (vd)TINY_IS_X(r, x);
+    vD x = (vD)xv;
+    vDi tiny = ABS(x) < 0x1p-54;
+    if (!ANY((x > 1e300) | tiny))
+        return SLEEF_D(log1p, u10)(xv);
+    vD r = (vD)SLEEF_D(log1p, u10)(xv);
+    r = x > 1e300 ? (vD)SLEEF_D(log, u10)(xv) : r;
+    return (vd)(tiny ? x : r);
 }
 
 // The sign of tgamma for a zero result r of a negative non-integer x.
@@ -225,12 +247,12 @@ static inline vd kvlm_log1p_d(vd xv) {
         r = ((r == 0) & (x < 0) & (f != x)) ? z : r;                           \
     }
 static inline vf kvlm_tgamma_f(vf xv) {
-    vF x = (vF)xv, r = (vF)SLEEF_F(tgamma, u10)(xv);
-    if (ANY(x < -20.0f)) {
-        vF d = VIA_DOUBLE1(SLEEF_D(tgamma, u10), x);
-        r = x < -20.0f ? d : r;
-        TGAMMA_ZERO_SIGN(vF, r, x)
-    }
+    vF x = (vF)xv;
+    if (!ANY(x < -20.0f))
+        return SLEEF_F(tgamma, u10)(xv);
+    vF r = (vF)SLEEF_F(tgamma, u10)(xv), d = VIA_DOUBLE1(SLEEF_D(tgamma, u10), x);
+    r = x < -20.0f ? d : r;
+    TGAMMA_ZERO_SIGN(vF, r, x)
     return (vf)r;
 }
 static inline vd kvlm_sinpi_d(vd xv);
@@ -242,7 +264,11 @@ static inline vd kvlm_sinpi_d(vd xv);
 // rounds a denormal result once.
 #define PI_SQRT_PI 0x1.645f7c63f2c6bp+2
 static inline vd kvlm_tgamma_d(vd xv) {
-    vD x = (vD)xv, r = (vD)SLEEF_D(tgamma, u10)(xv);
+    vD x = (vD)xv;
+    // Below -170 every result is denormal or zero (or NaN).
+    if (!ANY(x < -170.0))
+        return SLEEF_D(tgamma, u10)(xv);
+    vD r = (vD)SLEEF_D(tgamma, u10)(xv);
     vDi tail = (x < -170.0) & (x > -190.0) & (__builtin_elementwise_floor(x) != x);
     if (ANY(tail)) {
         vD xt = tail ? x : (vD)-170.5, y = 1.0 - xt, n = __builtin_elementwise_floor(y);
@@ -255,10 +281,11 @@ static inline vd kvlm_tgamma_d(vd xv) {
     return (vd)r;
 }
 static inline vf kvlm_lgamma_f(vf xv) {
-    vF x = (vF)xv, r = (vF)SLEEF_F(lgamma, u10)(xv);
-    if (ANY(x > 1e30f))
-        r = x > 1e30f ? VIA_DOUBLE1(SLEEF_D(lgamma, u10), x) : r;
-    return (vf)r;
+    vF x = (vF)xv;
+    if (!ANY(x > 1e30f))
+        return SLEEF_F(lgamma, u10)(xv);
+    vF r = (vF)SLEEF_F(lgamma, u10)(xv);
+    return (vf)(x > 1e30f ? VIA_DOUBLE1(SLEEF_D(lgamma, u10), x) : r);
 }
 #define kvlm_lgamma_d SLEEF_D(lgamma, u10)
 
@@ -279,12 +306,12 @@ static inline vd kvlm_cospi_d(vd xv) { return (vd)((vD)SLEEF_D(cospi, u05)((vd)M
 // Float fmod and remainder: lanes whose quotient exceeds 2^120 in double.
 #define REM_F(name)                                                            \
     static inline vf kvlm_##name##_f(vf xv, vf yv) {                           \
-        vf r = SLEEF_F(name, )(xv, yv);                                        \
         vF x = (vF)xv, y = (vF)yv;                                             \
         vFi hard = ABS(x) > ABS(y) * 0x1p120f;                                 \
         if (!ANY(hard))                                                        \
-            return r;                                                          \
-        return (vf)(hard ? VIA_DOUBLE2(SLEEF_D(name, ), x, y) : (vF)r);        \
+            return SLEEF_F(name, )(xv, yv);                                    \
+        vF r = (vF)SLEEF_F(name, )(xv, yv);                                    \
+        return (vf)(hard ? VIA_DOUBLE2(SLEEF_D(name, ), x, y) : r);            \
     }
 REM_F(fmod)
 REM_F(remainder)
@@ -299,23 +326,23 @@ static inline vD kvlm_fmod_wide_d(vD x, vD b) {
     return (vD)SLEEF_D(fmod, )((vd)s, (vd)b);
 }
 static inline vd kvlm_fmod_d(vd xv, vd yv) {
-    vd r = SLEEF_D(fmod, )(xv, yv);
     vD x = (vD)xv, ay = ABS((vD)yv);
     vDi hard = ABS(x) > ay * 0x1p1000;
     if (!ANY(hard))
-        return r;
-    return (vd)(hard ? kvlm_fmod_wide_d(x, ay) : (vD)r);
+        return SLEEF_D(fmod, )(xv, yv);
+    vD r = (vD)SLEEF_D(fmod, )(xv, yv);
+    return (vd)(hard ? kvlm_fmod_wide_d(x, ay) : r);
 }
 // remainder(x, y) = remainder(fmod(x, 2y), y): the reduction keeps the
 // quotient's parity (2|y| is finite where the quotient is that large).
 static inline vd kvlm_remainder_d(vd xv, vd yv) {
-    vd r = SLEEF_D(remainder, )(xv, yv);
     vD x = (vD)xv, ay = ABS((vD)yv);
     vDi hard = ABS(x) > ay * 0x1p1000;
     if (!ANY(hard))
-        return r;
-    vd s = SLEEF_D(remainder, )((vd)kvlm_fmod_wide_d(x, 2.0 * ay), yv);
-    return (vd)(hard ? (vD)s : (vD)r);
+        return SLEEF_D(remainder, )(xv, yv);
+    vD r = (vD)SLEEF_D(remainder, )(xv, yv);
+    vD s = (vD)SLEEF_D(remainder, )((vd)kvlm_fmod_wide_d(x, 2.0 * ay), yv);
+    return (vd)(hard ? s : r);
 }
 
 // The u10 forms wherever the OpenCL limit is 3 ulp or below; the u05 forms
@@ -1084,12 +1111,18 @@ UNARY(exp, u10, u10)
 UNARY(exp2, u10, u10)
 UNARY(exp10, u10, u10)
 static inline vf kvlm_sleef_cosh_f(vf x) {
-    vF a = ABS((vF)x), r = (vF)SLEEF_F(cosh, u10)(x);
+    vF a = ABS((vF)x);
+    if (!ANY(a > 88.0f))
+        return SLEEF_F(cosh, u10)(x);
+    vF r = (vF)SLEEF_F(cosh, u10)(x);
     COSH_EDGE(r, a, 88.0f, (vF)SLEEF_F(exp, u10)((vf)(a * 0.5f)))
     return (vf)r;
 }
 static inline vd kvlm_sleef_cosh_d(vd x) {
-    vD a = ABS((vD)x), r = (vD)SLEEF_D(cosh, u10)(x);
+    vD a = ABS((vD)x);
+    if (!ANY(a > 700.0))
+        return SLEEF_D(cosh, u10)(x);
+    vD r = (vD)SLEEF_D(cosh, u10)(x);
     COSH_EDGE(r, a, 700.0, (vD)SLEEF_D(exp, u10)((vd)(a * 0.5)))
     return (vd)r;
 }
@@ -1102,9 +1135,9 @@ UNARY_DENORMAL_INPUTS(expm1)
 // the result is the largest double, within those ulps of the exact one.
 static inline vd kvlm_sleef_pow_d(vd xv, vd yv) {
     vD x = (vD)xv, y = (vD)yv, p = (vD)SLEEF_D(pow, u10)(xv, yv), inf = (vD)__builtin_inf();
-    vDi edge = (ABS(p) == inf) & (ABS(x) < inf) & (ABS(y) < inf) & (x != 0);
-    if (!ANY(edge))
+    if (!ANY(ABS(p) == inf))
         return (vd)p;
+    vDi edge = (ABS(p) == inf) & (ABS(x) < inf) & (ABS(y) < inf) & (x != 0);
     vD half_y = y * 0.5, h = (vD)SLEEF_D(pow, u10)((vd)ABS(x), (vd)half_y);
     vD half_q = h * 0.5 * h, q = half_q * 2.0;
     q = ((q == inf) & (half_q <= 0x1.0000000000002p+1023)) ? (vD)__DBL_MAX__ : q;
