@@ -129,7 +129,7 @@ static inline vF kvlm_join_halves_f(vD lo, vD hi) {
 #define TRIG_F(name) TRIG_F_BY(name, SLEEF_F(name, u10), SLEEF_D(name, u10))
 
 // Repairs over SLEEF's routines. Each tests its inputs first, so that the
-// common case costs a comparison or two and calls SLEEF's routine as it is:
+// common case costs a comparison or two and then SLEEF's routine:
 // - tan, asinh and log1p of a tiny x are x (correctly rounded there):
 //   SLEEF gives +0 for the smallest negative denormals.
 // - sinh and cosh near the overflow edge (float |x| > 88, double |x| > 700),
@@ -143,46 +143,48 @@ static inline vF kvlm_join_halves_f(vD lo, vD hi) {
 //   overflows on the way: the double routines, rounded once. A result of
 //   tgamma that underflows to zero takes the sign of the exact one, which is
 //   negative for x in (-2k - 1, -2k).
-// - sinpi and cospi: x reduced modulo 2 first (exactly: x - 2 rint(x / 2)),
-//   as SLEEF's reduction fails from about 2^22 (float) up; sinpi of an
-//   integer is a zero of x's sign, cospi's zeros are +0.
+// - sinpi and cospi: x reduced modulo 2 first (exactly: x - 2 rint(x / 2))
+//   where it is large, as SLEEF's reduction fails from about 2^22 (float)
+//   and 2^28 (double) up; sinpi of an integer is a zero of x's sign,
+//   cospi's zeros are +0.
 // - fmod and remainder where x / y overflows (SLEEF's routines form the
 //   quotient and give NaN): float in double, where the quotient is below
 //   2^277; double first reduced exactly by y 2^1100 and y 2^101 (multiples
 //   of y, so the remainder is unchanged), remainder by 2y.
 #define LN2_F 0x1.62e430p-1f
 #define LN2_D 0x1.62e42fefa39efp-1
-static inline vf kvlm_tan_f(vf xv) {
-    vF x = (vF)xv;
-    vFi tiny = ABS(x) < 0x1p-20f;
-    if (!ANY(tiny))
-        return SLEEF_F(tan, u10)(xv);
-    return (vf)(tiny ? x : (vF)SLEEF_F(tan, u10)(xv));
-}
-static inline vd kvlm_tan_d(vd xv) {
-    vD x = (vD)xv;
-    vDi tiny = ABS(x) < 0x1p-30;
-    if (!ANY(tiny))
-        return SLEEF_D(tan, u10)(xv);
-    return (vd)(tiny ? x : (vD)SLEEF_D(tan, u10)(xv));
-}
+// The repaired lanes are computed out of line, so that the common case ends
+// in a plain call of SLEEF's routine and keeps nothing across it.
+#define SLOW static __attribute__((noinline))
+// FAST_OR_SLOW(cond, fast, slow): fast when no lane meets cond.
+#define FAST_OR_SLOW(cond, fast, slow)                                         \
+    if (!ANY(cond))                                                            \
+        return fast;                                                           \
+    return slow;
 
-static inline vf kvlm_sinh_f(vf xv) {
+SLOW vf kvlm_tan_slow_f(vf xv) {
+    vF x = (vF)xv;
+    return (vf)(ABS(x) < 0x1p-20f ? x : (vF)SLEEF_F(tan, u10)(xv));
+}
+SLOW vd kvlm_tan_slow_d(vd xv) {
+    vD x = (vD)xv;
+    return (vd)(ABS(x) < 0x1p-30 ? x : (vD)SLEEF_D(tan, u10)(xv));
+}
+static inline vf kvlm_tan_f(vf x) { FAST_OR_SLOW(ABS((vF)x) < 0x1p-20f, SLEEF_F(tan, u10)(x), kvlm_tan_slow_f(x)) }
+static inline vd kvlm_tan_d(vd x) { FAST_OR_SLOW(ABS((vD)x) < 0x1p-30, SLEEF_D(tan, u10)(x), kvlm_tan_slow_d(x)) }
+
+SLOW vf kvlm_sinh_slow_f(vf xv) {
     vF x = (vF)xv, a = ABS(x);
-    vFi edge = a > 88.0f;
-    if (!ANY(edge))
-        return SLEEF_F(sinh, u10)(xv);
     vF h = (vF)SLEEF_F(exp, u10)((vf)(a * 0.5f));
-    return (vf)(edge ? COPYSIGN(h * 0.5f * h, x) : (vF)SLEEF_F(sinh, u10)(xv));
+    return (vf)(a > 88.0f ? COPYSIGN(h * 0.5f * h, x) : (vF)SLEEF_F(sinh, u10)(xv));
 }
-static inline vd kvlm_sinh_d(vd xv) {
+SLOW vd kvlm_sinh_slow_d(vd xv) {
     vD x = (vD)xv, a = ABS(x);
-    vDi edge = a > 700.0;
-    if (!ANY(edge))
-        return SLEEF_D(sinh, u10)(xv);
     vD h = (vD)SLEEF_D(exp, u10)((vd)(a * 0.5));
-    return (vd)(edge ? COPYSIGN(h * 0.5 * h, x) : (vD)SLEEF_D(sinh, u10)(xv));
+    return (vd)(a > 700.0 ? COPYSIGN(h * 0.5 * h, x) : (vD)SLEEF_D(sinh, u10)(xv));
 }
+static inline vf kvlm_sinh_f(vf x) { FAST_OR_SLOW(ABS((vF)x) > 88.0f, SLEEF_F(sinh, u10)(x), kvlm_sinh_slow_f(x)) }
+static inline vd kvlm_sinh_d(vd x) { FAST_OR_SLOW(ABS((vD)x) > 700.0, SLEEF_D(sinh, u10)(x), kvlm_sinh_slow_d(x)) }
 // cosh r of |x| = a near the edge, with h = e^(a/2) by the tier's exp.
 #define COSH_EDGE(r, a, edge, exp_half)                                        \
     if (ANY(a > edge)) {                                                       \
@@ -190,53 +192,51 @@ static inline vd kvlm_sinh_d(vd xv) {
         r = a > edge ? h * 0.5f * h : r;                                       \
     }
 
-static inline vf kvlm_asinh_f(vf xv) {
-    vF x = (vF)xv, a = ABS(x);
-    if (!ANY((a > 0x1p28f) | (a < 0x1p-12f)))
-        return SLEEF_F(asinh, u10)(xv);
-    vF r = (vF)SLEEF_F(asinh, u10)(xv);
+SLOW vf kvlm_asinh_slow_f(vf xv) {
+    vF x = (vF)xv, a = ABS(x), r = (vF)SLEEF_F(asinh, u10)(xv);
     r = a > 0x1p28f ? COPYSIGN((vF)SLEEF_F(log, u10)((vf)a) + LN2_F, x) : r;
     return (vf)(a < 0x1p-12f ? x : r);
 }
-static inline vd kvlm_asinh_d(vd xv) {
-    vD x = (vD)xv, a = ABS(x);
-    if (!ANY((a > 0x1p28) | (a < 0x1p-27)))
-        return SLEEF_D(asinh, u10)(xv);
-    vD r = (vD)SLEEF_D(asinh, u10)(xv);
+SLOW vd kvlm_asinh_slow_d(vd xv) {
+    vD x = (vD)xv, a = ABS(x), r = (vD)SLEEF_D(asinh, u10)(xv);
     r = a > 0x1p28 ? COPYSIGN((vD)SLEEF_D(log, u10)((vd)a) + LN2_D, x) : r;
     return (vd)(a < 0x1p-27 ? x : r);
 }
-static inline vf kvlm_acosh_f(vf xv) {
-    vF x = (vF)xv;
-    if (!ANY(x > 0x1p28f))
-        return SLEEF_F(acosh, u10)(xv);
+static inline vf kvlm_asinh_f(vf x) {
+    vF a = ABS((vF)x);
+    FAST_OR_SLOW((a > 0x1p28f) | (a < 0x1p-12f), SLEEF_F(asinh, u10)(x), kvlm_asinh_slow_f(x))
+}
+static inline vd kvlm_asinh_d(vd x) {
+    vD a = ABS((vD)x);
+    FAST_OR_SLOW((a > 0x1p28) | (a < 0x1p-27), SLEEF_D(asinh, u10)(x), kvlm_asinh_slow_d(x))
+}
+SLOW vf kvlm_acosh_slow_f(vf xv) {
     vF r = (vF)SLEEF_F(acosh, u10)(xv);
-    return (vf)(x > 0x1p28f ? (vF)SLEEF_F(log, u10)(xv) + LN2_F : r);
+    return (vf)((vF)xv > 0x1p28f ? (vF)SLEEF_F(log, u10)(xv) + LN2_F : r);
 }
-static inline vd kvlm_acosh_d(vd xv) {
-    vD x = (vD)xv;
-    if (!ANY(x > 0x1p28))
-        return SLEEF_D(acosh, u10)(xv);
+SLOW vd kvlm_acosh_slow_d(vd xv) {
     vD r = (vD)SLEEF_D(acosh, u10)(xv);
-    return (vd)(x > 0x1p28 ? (vD)SLEEF_D(log, u10)(xv) + LN2_D : r);
+    return (vd)((vD)xv > 0x1p28 ? (vD)SLEEF_D(log, u10)(xv) + LN2_D : r);
 }
-static inline vf kvlm_log1p_f(vf xv) {
-    vF x = (vF)xv;
-    vFi tiny = ABS(x) < 0x1p-25f;
-    if (!ANY((x > 1e30f) | tiny))
-        return SLEEF_F(log1p, u10)(xv);
-    vF r = (vF)SLEEF_F(log1p, u10)(xv);
+static inline vf kvlm_acosh_f(vf x) { FAST_OR_SLOW((vF)x > 0x1p28f, SLEEF_F(acosh, u10)(x), kvlm_acosh_slow_f(x)) }
+static inline vd kvlm_acosh_d(vd x) { FAST_OR_SLOW((vD)x > 0x1p28, SLEEF_D(acosh, u10)(x), kvlm_acosh_slow_d(x)) }
+SLOW vf kvlm_log1p_slow_f(vf xv) {
+    vF x = (vF)xv, r = (vF)SLEEF_F(log1p, u10)(xv);
     r = x > 1e30f ? (vF)SLEEF_F(log, u10)(xv) : r;
-    return (vf)(tiny ? x : r);
+    return (vf)(ABS(x) < 0x1p-25f ? x : r);
 }
-static inline vd kvlm_log1p_d(vd xv) {
-    vD x = (vD)xv;
-    vDi tiny = ABS(x) < 0x1p-54;
-    if (!ANY((x > 1e300) | tiny))
-        return SLEEF_D(log1p, u10)(xv);
-    vD r = (vD)SLEEF_D(log1p, u10)(xv);
+SLOW vd kvlm_log1p_slow_d(vd xv) {
+    vD x = (vD)xv, r = (vD)SLEEF_D(log1p, u10)(xv);
     r = x > 1e300 ? (vD)SLEEF_D(log, u10)(xv) : r;
-    return (vd)(tiny ? x : r);
+    return (vd)(ABS(x) < 0x1p-54 ? x : r);
+}
+static inline vf kvlm_log1p_f(vf x) {
+    vF v = (vF)x;
+    FAST_OR_SLOW((v > 1e30f) | (ABS(v) < 0x1p-25f), SLEEF_F(log1p, u10)(x), kvlm_log1p_slow_f(x))
+}
+static inline vd kvlm_log1p_d(vd x) {
+    vD v = (vD)x;
+    FAST_OR_SLOW((v > 1e300) | (ABS(v) < 0x1p-54), SLEEF_D(log1p, u10)(x), kvlm_log1p_slow_d(x))
 }
 
 // The sign of tgamma for a zero result r of a negative non-integer x.
@@ -246,29 +246,24 @@ static inline vd kvlm_log1p_d(vd xv) {
         T z = __builtin_elementwise_floor(h) == h ? (T)0.0f : (T)-0.0f;        \
         r = ((r == 0) & (x < 0) & (f != x)) ? z : r;                           \
     }
-static inline vf kvlm_tgamma_f(vf xv) {
-    vF x = (vF)xv;
-    if (!ANY(x < -20.0f))
-        return SLEEF_F(tgamma, u10)(xv);
-    vF r = (vF)SLEEF_F(tgamma, u10)(xv), d = VIA_DOUBLE1(SLEEF_D(tgamma, u10), x);
+SLOW vf kvlm_tgamma_slow_f(vf xv) {
+    vF x = (vF)xv, r = (vF)SLEEF_F(tgamma, u10)(xv), d = VIA_DOUBLE1(SLEEF_D(tgamma, u10), x);
     r = x < -20.0f ? d : r;
     TGAMMA_ZERO_SIGN(vF, r, x)
     return (vf)r;
 }
+static inline vf kvlm_tgamma_f(vf x) { FAST_OR_SLOW((vF)x < -20.0f, SLEEF_F(tgamma, u10)(x), kvlm_tgamma_slow_f(x)) }
 static inline vd kvlm_sinpi_d(vd xv);
 // Double tgamma in (-190, -170), whose results SLEEF's routine loses in the
 // denormals, by reflection and duplication, y = 1 - x (exact here):
 //   tgamma(x) = pi / (sinpi(x) tgamma(y)),
 //   tgamma(y) = 2^(y-1) tgamma(y/2) tgamma(y/2 + 1/2) / sqrt(pi),
 // so every factor stays normal; the power 2^(1 - floor(y)) comes last and
-// rounds a denormal result once.
+// rounds a denormal result once. Below -170 every result is denormal or
+// zero (or NaN).
 #define PI_SQRT_PI 0x1.645f7c63f2c6bp+2
-static inline vd kvlm_tgamma_d(vd xv) {
-    vD x = (vD)xv;
-    // Below -170 every result is denormal or zero (or NaN).
-    if (!ANY(x < -170.0))
-        return SLEEF_D(tgamma, u10)(xv);
-    vD r = (vD)SLEEF_D(tgamma, u10)(xv);
+SLOW vd kvlm_tgamma_slow_d(vd xv) {
+    vD x = (vD)xv, r = (vD)SLEEF_D(tgamma, u10)(xv);
     vDi tail = (x < -170.0) & (x > -190.0) & (__builtin_elementwise_floor(x) != x);
     if (ANY(tail)) {
         vD xt = tail ? x : (vD)-170.5, y = 1.0 - xt, n = __builtin_elementwise_floor(y);
@@ -280,38 +275,47 @@ static inline vd kvlm_tgamma_d(vd xv) {
     TGAMMA_ZERO_SIGN(vD, r, x)
     return (vd)r;
 }
-static inline vf kvlm_lgamma_f(vf xv) {
-    vF x = (vF)xv;
-    if (!ANY(x > 1e30f))
-        return SLEEF_F(lgamma, u10)(xv);
-    vF r = (vF)SLEEF_F(lgamma, u10)(xv);
+static inline vd kvlm_tgamma_d(vd x) { FAST_OR_SLOW((vD)x < -170.0, SLEEF_D(tgamma, u10)(x), kvlm_tgamma_slow_d(x)) }
+SLOW vf kvlm_lgamma_slow_f(vf xv) {
+    vF x = (vF)xv, r = (vF)SLEEF_F(lgamma, u10)(xv);
     return (vf)(x > 1e30f ? VIA_DOUBLE1(SLEEF_D(lgamma, u10), x) : r);
 }
+static inline vf kvlm_lgamma_f(vf x) { FAST_OR_SLOW((vF)x > 1e30f, SLEEF_F(lgamma, u10)(x), kvlm_lgamma_slow_f(x)) }
 #define kvlm_lgamma_d SLEEF_D(lgamma, u10)
 
-// x - 2 rint(x / 2): every step is exact, and infinities become NaN.
+// x - 2 rint(x / 2): every step is exact, and infinities become NaN. SLEEF's
+// routines are right below 2^22 (float) and 2^28 (double), except for the
+// signs of the zeros: sinpi of an integer and cospi of a half-integer.
 #define MOD2(x) ((x) - 2.0f * RINT((x) * 0.5f))
-static inline vf kvlm_sinpi_f(vf xv) {
+SLOW vf kvlm_sinpi_slow_f(vf xv) {
     vF x = (vF)xv, s = (vF)SLEEF_F(sinpi, u05)((vf)MOD2(x));
     return (vf)(s == 0 ? COPYSIGN((vF)0.0f, x) : s);
 }
-static inline vd kvlm_sinpi_d(vd xv) {
+SLOW vd kvlm_sinpi_slow_d(vd xv) {
     vD x = (vD)xv, s = (vD)SLEEF_D(sinpi, u05)((vd)MOD2(x));
     return (vd)(s == 0 ? COPYSIGN((vD)0.0, x) : s);
 }
+// Lanes that need the reduction or a zero's sign: large ones, and the
+// integers and half-integers (every float from 2^22 up is one).
+#define PI_HARD_F(x) (RINT((x) + (x)) == (x) + (x))
+#define PI_HARD_D(x) ((ABS(x) >= 0x1p26) | (RINT((x) + (x)) == (x) + (x)))
+static inline vf kvlm_sinpi_f(vf x) { FAST_OR_SLOW(PI_HARD_F((vF)x), SLEEF_F(sinpi, u05)(x), kvlm_sinpi_slow_f(x)) }
+static inline vd kvlm_sinpi_d(vd x) { FAST_OR_SLOW(PI_HARD_D((vD)x), SLEEF_D(sinpi, u05)(x), kvlm_sinpi_slow_d(x)) }
 // Adding +0 turns -0 into +0 and leaves every other value.
-static inline vf kvlm_cospi_f(vf xv) { return (vf)((vF)SLEEF_F(cospi, u05)((vf)MOD2((vF)xv)) + 0.0f); }
-static inline vd kvlm_cospi_d(vd xv) { return (vd)((vD)SLEEF_D(cospi, u05)((vd)MOD2((vD)xv)) + 0.0); }
+SLOW vf kvlm_cospi_slow_f(vf xv) { return (vf)((vF)SLEEF_F(cospi, u05)((vf)MOD2((vF)xv)) + 0.0f); }
+SLOW vd kvlm_cospi_slow_d(vd xv) { return (vd)((vD)SLEEF_D(cospi, u05)((vd)MOD2((vD)xv)) + 0.0); }
+static inline vf kvlm_cospi_f(vf x) { FAST_OR_SLOW(PI_HARD_F((vF)x), SLEEF_F(cospi, u05)(x), kvlm_cospi_slow_f(x)) }
+static inline vd kvlm_cospi_d(vd x) { FAST_OR_SLOW(PI_HARD_D((vD)x), SLEEF_D(cospi, u05)(x), kvlm_cospi_slow_d(x)) }
 
 // Float fmod and remainder: lanes whose quotient exceeds 2^120 in double.
 #define REM_F(name)                                                            \
-    static inline vf kvlm_##name##_f(vf xv, vf yv) {                           \
-        vF x = (vF)xv, y = (vF)yv;                                             \
-        vFi hard = ABS(x) > ABS(y) * 0x1p120f;                                 \
-        if (!ANY(hard))                                                        \
-            return SLEEF_F(name, )(xv, yv);                                    \
-        vF r = (vF)SLEEF_F(name, )(xv, yv);                                    \
-        return (vf)(hard ? VIA_DOUBLE2(SLEEF_D(name, ), x, y) : r);            \
+    SLOW vf kvlm_##name##_slow_f(vf xv, vf yv) {                               \
+        vF x = (vF)xv, y = (vF)yv, r = (vF)SLEEF_F(name, )(xv, yv);            \
+        return (vf)(ABS(x) > ABS(y) * 0x1p120f ? VIA_DOUBLE2(SLEEF_D(name, ), x, y) : r); \
+    }                                                                          \
+    static inline vf kvlm_##name##_f(vf x, vf y) {                             \
+        FAST_OR_SLOW(ABS((vF)x) > ABS((vF)y) * 0x1p120f, SLEEF_F(name, )(x, y), \
+                     kvlm_##name##_slow_f(x, y))                               \
     }
 REM_F(fmod)
 REM_F(remainder)
@@ -325,24 +329,23 @@ static inline vD kvlm_fmod_wide_d(vD x, vD b) {
     s = (vD)SLEEF_D(fmod, )((vd)s, (vd)b2);
     return (vD)SLEEF_D(fmod, )((vd)s, (vd)b);
 }
-static inline vd kvlm_fmod_d(vd xv, vd yv) {
-    vD x = (vD)xv, ay = ABS((vD)yv);
-    vDi hard = ABS(x) > ay * 0x1p1000;
-    if (!ANY(hard))
-        return SLEEF_D(fmod, )(xv, yv);
+#define WIDE_QUOTIENT(x, y) (ABS((vD)(x)) > ABS((vD)(y)) * 0x1p1000)
+SLOW vd kvlm_fmod_slow_d(vd xv, vd yv) {
     vD r = (vD)SLEEF_D(fmod, )(xv, yv);
-    return (vd)(hard ? kvlm_fmod_wide_d(x, ay) : r);
+    return (vd)(WIDE_QUOTIENT(xv, yv) ? kvlm_fmod_wide_d((vD)xv, ABS((vD)yv)) : r);
 }
 // remainder(x, y) = remainder(fmod(x, 2y), y): the reduction keeps the
 // quotient's parity (2|y| is finite where the quotient is that large).
-static inline vd kvlm_remainder_d(vd xv, vd yv) {
-    vD x = (vD)xv, ay = ABS((vD)yv);
-    vDi hard = ABS(x) > ay * 0x1p1000;
-    if (!ANY(hard))
-        return SLEEF_D(remainder, )(xv, yv);
+SLOW vd kvlm_remainder_slow_d(vd xv, vd yv) {
     vD r = (vD)SLEEF_D(remainder, )(xv, yv);
-    vD s = (vD)SLEEF_D(remainder, )((vd)kvlm_fmod_wide_d(x, 2.0 * ay), yv);
-    return (vd)(hard ? s : r);
+    vD s = (vD)SLEEF_D(remainder, )((vd)kvlm_fmod_wide_d((vD)xv, 2.0 * ABS((vD)yv)), yv);
+    return (vd)(WIDE_QUOTIENT(xv, yv) ? s : r);
+}
+static inline vd kvlm_fmod_d(vd x, vd y) {
+    FAST_OR_SLOW(WIDE_QUOTIENT(x, y), SLEEF_D(fmod, )(x, y), kvlm_fmod_slow_d(x, y))
+}
+static inline vd kvlm_remainder_d(vd x, vd y) {
+    FAST_OR_SLOW(WIDE_QUOTIENT(x, y), SLEEF_D(remainder, )(x, y), kvlm_remainder_slow_d(x, y))
 }
 
 // The u10 forms wherever the OpenCL limit is 3 ulp or below; the u05 forms
