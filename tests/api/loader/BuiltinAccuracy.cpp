@@ -532,5 +532,96 @@ TEST_F(Accuracy, RelaxedPowNearTheOverflowEdgeAgreesAtEveryWidth)
     }
 }
 
+/// The candidates a result may take under -cl-denorms-are-zero: the exact
+/// result of the inputs as given or flushed, itself as given or flushed.
+template <typename T> bool FlushedOrExact(T got, long double x, long double y, long double (*ref)(long double, long double),
+                                           double ulps)
+{
+    for (long double fx : {x, Flushed<T>(x)})
+        for (long double fy : {y, Flushed<T>(y)})
+        {
+            const long double want = ref(fx, fy);
+            for (long double w : {want, Flushed<T>(want)})
+                if ((got == T(0) && w == 0) || UlpError<T>(got, w) <= ulps)
+                    return true;
+        }
+    return false;
+}
+
+long double NextafterFloat(long double x, long double y) { return NextAfter<float>(float(x), float(y)); }
+long double NextafterDouble(long double x, long double y) { return NextAfter<double>(double(x), double(y)); }
+
+// Under -cl-denorms-are-zero a denormal input may be read as a zero of its
+// sign, but the result is still one that the flushed or the exact
+// arithmetic gives: rootn of a denormal is not the denormal itself, nor is
+// nextafter(0, y) the denormal y. Widths 1 and 4.
+TEST_F(Accuracy, DenormalsAreZeroResultsComeFromFlushedOrExactArithmetic)
+{
+    const std::vector<double> xs = {0x0.fffffffffffffp-1022, -0x0.0000000000001p-1022, 0x0.8p-1022, 0x1p-1022, 0.0,
+                                    -0.0, 1.0, 0x1.8p-1040};
+    const std::vector<int> ns = {7, 3, 2, -3, 1, 5, -7, 9};
+    const std::vector<float> fx = {0.0f, 0.0f, -0.0f, 0x1p-126f, 0x1p-149f, 0x1.fffffcp-127f, 1.0f, -0x1p-140f};
+    const std::vector<float> fy = {0x1.fffffcp-127f, -0x1p-149f, 0x1p-140f, 0.0f, 0.0f, 1.0f, 0x1p-149f, -0.0f};
+    for (int width : {1, 4})
+    {
+        const std::string w = std::to_string(width), sfx = width == 1 ? "" : w;
+        std::ostringstream src;
+        src << "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n";
+        auto kernel = [&](const char* name, const char* t, const char* ty, const std::string& call) {
+            src << "kernel void " << name << "(global const " << t << "* a, global const " << ty << "* b, global " << t
+                << "* r) {\n  size_t i = get_global_id(0);\n";
+            if (width == 1)
+                src << "  " << t << " x = a[i]; " << ty << " y = b[i];\n  r[i] = " << call << ";\n}\n";
+            else
+                src << "  " << t << w << " x = vload" << w << "(i, a); " << ty << w << " y = vload" << w
+                    << "(i, b);\n  vstore" << w << "(" << call << ", i, r);\n}\n";
+        };
+        kernel("k_rootn", "double", "int", "rootn(x, y)");
+        kernel("k_nextafter_d", "double", "double", "nextafter(x, y)");
+        kernel("k_nextafter_f", "float", "float", "nextafter(x, y)");
+        const std::string text = src.str();
+        const char* p = text.c_str();
+        cl_int error = CL_SUCCESS;
+        cl_program program = clCreateProgramWithSource(m_context, 1, &p, nullptr, &error);
+        ASSERT_EQ(error, CL_SUCCESS);
+        ASSERT_EQ(clBuildProgram(program, 1, &m_device, "-cl-denorms-are-zero", nullptr, nullptr), CL_SUCCESS);
+        auto run = [&](const char* name, const void* a, const void* b, void* r, size_t bytesA, size_t bytesB,
+                       size_t bytesR, size_t items) {
+            cl_kernel k = clCreateKernel(program, name, &error);
+            ASSERT_EQ(error, CL_SUCCESS) << name;
+            cl_mem buffers[3] = {
+                clCreateBuffer(m_context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytesA, const_cast<void*>(a), &error),
+                clCreateBuffer(m_context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytesB, const_cast<void*>(b), &error),
+                clCreateBuffer(m_context, CL_MEM_WRITE_ONLY, bytesR, nullptr, &error)};
+            for (cl_uint i = 0; i < 3; ++i)
+                clSetKernelArg(k, i, sizeof(cl_mem), &buffers[i]);
+            EXPECT_EQ(clEnqueueNDRangeKernel(m_queue, k, 1, nullptr, &items, nullptr, 0, nullptr, nullptr), CL_SUCCESS);
+            EXPECT_EQ(clEnqueueReadBuffer(m_queue, buffers[2], CL_TRUE, 0, bytesR, r, 0, nullptr, nullptr), CL_SUCCESS);
+            for (cl_mem buffer : buffers)
+                clReleaseMemObject(buffer);
+            clReleaseKernel(k);
+        };
+        const size_t items = xs.size() / width;
+        std::vector<double> rd(xs.size()), ys(xs.size());
+        run("k_rootn", xs.data(), ns.data(), rd.data(), xs.size() * 8, ns.size() * 4, rd.size() * 8, items);
+        for (size_t i = 0; i < xs.size(); ++i)
+            EXPECT_TRUE(FlushedOrExact<double>(rd[i], xs[i], ns[i], Rootn, 16))
+                << "double" << sfx << " rootn(" << Show(xs[i]) << ", " << ns[i] << ") = " << Show(rd[i]);
+        for (size_t i = 0; i < xs.size(); ++i)
+            ys[i] = xs[(i + 3) % xs.size()];
+        run("k_nextafter_d", xs.data(), ys.data(), rd.data(), xs.size() * 8, ys.size() * 8, rd.size() * 8, items);
+        for (size_t i = 0; i < xs.size(); ++i)
+            EXPECT_TRUE(FlushedOrExact<double>(rd[i], xs[i], ys[i], NextafterDouble, 0))
+                << "double" << sfx << " nextafter(" << Show(xs[i]) << ", " << Show(ys[i]) << ") = " << Show(rd[i]);
+        std::vector<float> rf(fx.size());
+        run("k_nextafter_f", fx.data(), fy.data(), rf.data(), fx.size() * 4, fy.size() * 4, rf.size() * 4,
+            fx.size() / width);
+        for (size_t i = 0; i < fx.size(); ++i)
+            EXPECT_TRUE(FlushedOrExact<float>(rf[i], fx[i], fy[i], NextafterFloat, 0))
+                << "float" << sfx << " nextafter(" << Show(fx[i]) << ", " << Show(fy[i]) << ") = " << Show(rf[i]);
+        clReleaseProgram(program);
+    }
+}
+
 } // namespace
 } // namespace Zemyx::OpenCL::Tests

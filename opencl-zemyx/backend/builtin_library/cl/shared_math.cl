@@ -139,12 +139,17 @@ OVL T logb(T x) {                                                             \
     if (x == 0) return -__builtin_inf();                                      \
     return (T)ilogb(x);                                                       \
 }                                                                             \
+/* Decided on integers ordered as the values are (both zeros are 0): under  \
+   DAZ a denormal compares equal to zero, and a test of the bits that the   \
+   optimiser may turn into a comparison would do the same. */                \
 OVL T nextafter(T x, T y) {                                                   \
     if (x != x || y != y) return x + y;                                       \
-    if (x == y) return y;                                                     \
-    if (x == 0) { UT t = (UT)1; T m = AS_T(t); return y > 0 ? m : -m; }       \
-    UT b = AS_U(x);                                                           \
-    UT nb = ((x < y) == (x > 0)) ? (UT)(b + 1) : (UT)(b - 1);                 \
+    UT b = AS_U(x), c = AS_U(y), sign = (UT)1 << (sizeof(UT) * 8 - 1);        \
+    IT kx = (b & sign) ? -(IT)(b & ~sign) : (IT)b;                            \
+    IT ky = (c & sign) ? -(IT)(c & ~sign) : (IT)c;                            \
+    if (kx == ky) return y;                                                   \
+    if (kx == 0) { UT t = (c & sign) | (UT)1; return AS_T(t); }               \
+    UT nb = ((kx < ky) == !(b & sign)) ? (UT)(b + 1) : (UT)(b - 1);           \
     return AS_T(nb);                                                          \
 }                                                                             \
 OVL T maxmag(T x, T y) {                                                      \

@@ -311,8 +311,10 @@ BIF_INLINE double __bif_rootn(double x, int n) {
     if (n == 0 || x != x) return __builtin_nan("");
     int odd = n & 1;
     if (x < 0 && !odd) return __builtin_nan("");
+    // Under DAZ a denormal x compares equal to zero here: its root is then
+    // that of the zero, not x itself.
     if (x == 0) {
-        if (n > 0) return odd ? x : 0.0;
+        if (n > 0) return odd ? __builtin_elementwise_copysign(0.0, x) : 0.0;
         return odd ? __builtin_elementwise_copysign(__builtin_inf(), x) : __builtin_inf();
     }
     double a = __builtin_elementwise_abs(x);
