@@ -93,9 +93,8 @@ MATH2(hypot)
 
 // exp of a double near the overflow edge: the layer's narrower routines
 // overflow early, so exp(x) = exp(x - 1) * e there (x - 1 is exact; e as a
-// sum of two doubles). tan of a tiny argument is the argument (the layer
-// flushes the smallest denormals to +0). Float lgamma of huge arguments runs
-// in double, where x (log x - 1) does not overflow on the way.
+// sum of two doubles). Float lgamma of huge arguments runs in double, where
+// x (log x - 1) does not overflow on the way.
 #define E_HI 0x1.5bf0a8b145769p+1
 #define E_LO 0x1.4d57ee2b1013ap-53
 #define EXP_TAN_LGAMMA(n, _)                                                   \
@@ -105,12 +104,7 @@ OVL V(double, n) exp(V(double, n) x) {                                        \
         r = x > 709.0 ? __builtin_elementwise_fma(y, (V(double, n))(E_HI), y * E_LO) : r; } \
     return r; }                                                               \
 PUB1(n, float, exp) HALF1(n, exp)                                              \
-OVL V(double, n) tan(V(double, n) x) {                                        \
-    V(double, n) r = __bif_tan(x);                                             \
-    return __builtin_elementwise_abs(x) < 0x1p-30 ? x : r; }                   \
-OVL V(float, n) tan(V(float, n) x) {                                          \
-    V(float, n) r = __bif_tan(x);                                              \
-    return __builtin_elementwise_abs(x) < 0x1p-20f ? x : r; }                  \
+PUB1(n, double, tan) PUB1(n, float, tan)                                      \
 HALF1(n, tan)                                                                  \
 PUB1(n, double, lgamma) HALF1(n, lgamma)                                       \
 OVL V(float, n) lgamma(V(float, n) x) {                                       \
@@ -175,65 +169,18 @@ OVL double fmod(double x, double y) { return __bif_fmod_exact(x, y); }
 OVL double remainder(double x, double y) { return __bif_remainder_exact(x, y); }
 FOR_WIDTHS(EXACT_REM, _)
 
-// Range repairs over the layer's routines:
-// - sinh/cosh near the overflow edge: exp(|x|/2)^2/2 does not overflow early;
-// - asinh/acosh of large x: log(x) + log(2) (the layer's routines overflow);
-// - log1p of large x: log(x);
-// - sinpi/cospi: exact reduction modulo 2 first, so large arguments are
-//   right; tanpi: reduction modulo 1, the cosine's sign dropped so that
-//   halves give +inf for even and -inf for odd integer parts.
+// sinh, cosh, asinh, acosh, log1p, sinpi and cospi are the layer's routines,
+// which keep the overflow edges, large arguments and zeros' signs themselves;
+// tanpi (below) reduces modulo 1 and drops the cosine's sign, so that halves
+// give +inf for even and -inf for odd integer parts.
 HELPERS1(sinh) HELPERS1(cosh) HELPERS1(asinh) HELPERS1(acosh) HELPERS1(log1p) HELPERS1(sinpi) HELPERS1(cospi)
-// Each repair runs only when some lane needs it, so the common case costs
-// one comparison.
 #define REPAIRED(n, _)                                                         \
-OVL V(double, n) sinh(V(double, n) x) {                                       \
-    V(double, n) a = __builtin_elementwise_abs(x), r = __bif_sinh(x);         \
-    if (ANY(n, a > 700.0)) { V(double, n) h = __bif_exp(a * 0.5);             \
-        r = a > 700.0 ? __builtin_elementwise_copysign(h * 0.5 * h, x) : r; } \
-    return r; }                                                               \
-OVL V(double, n) cosh(V(double, n) x) {                                       \
-    V(double, n) a = __builtin_elementwise_abs(x), r = __bif_cosh(x);         \
-    if (ANY(n, a > 700.0)) { V(double, n) h = __bif_exp(a * 0.5); r = a > 700.0 ? h * 0.5 * h : r; } \
-    return r; }                                                               \
-OVL V(double, n) asinh(V(double, n) x) {                                      \
-    V(double, n) a = __builtin_elementwise_abs(x), r = __bif_asinh(x);        \
-    if (ANY(n, a > 0x1p28)) r = a > 0x1p28 ? __builtin_elementwise_copysign(__bif_log(a) + M_LN2, x) : r; \
-    return a < 0x1p-30 ? x : r; }                                                               \
-OVL V(double, n) acosh(V(double, n) x) {                                      \
-    V(double, n) r = __bif_acosh(x);                                          \
-    if (ANY(n, x > 0x1p28)) r = x > 0x1p28 ? __bif_log(x) + M_LN2 : r;        \
-    return r; }                                                               \
-OVL V(double, n) log1p(V(double, n) x) {                                      \
-    V(double, n) r = __bif_log1p(x);                                          \
-    if (ANY(n, x > 1e300)) r = x > 1e300 ? __bif_log(x) : r;                  \
-    return __builtin_elementwise_abs(x) < 0x1p-60 ? x : r; }                  \
-OVL V(float, n) log1p(V(float, n) x) {                                        \
-    V(float, n) r = __bif_log1p(x);                                           \
-    if (ANY(n, x > 1e30f)) r = x > 1e30f ? __bif_log(x) : r;                  \
-    return __builtin_elementwise_abs(x) < 0x1p-30f ? x : r; }                                                               \
-OVL V(float, n) sinh(V(float, n) x) {                                         \
-    if (ANY(n, __builtin_elementwise_abs(x) > 88.0f)) return CVT(n, sinh(CVT(n, x, double)), float); \
-    return __bif_sinh(x); }                                                   \
-OVL V(float, n) cosh(V(float, n) x) {                                         \
-    if (ANY(n, __builtin_elementwise_abs(x) > 88.0f)) return CVT(n, cosh(CVT(n, x, double)), float); \
-    return __bif_cosh(x); }                                                   \
-OVL V(float, n) asinh(V(float, n) x) {                                        \
-    if (ANY(n, __builtin_elementwise_abs(x) > 0x1p60f)) return CVT(n, asinh(CVT(n, x, double)), float); \
-    V(float, n) r = __bif_asinh(x);                                            \
-    return __builtin_elementwise_abs(x) < 0x1p-20f ? x : r; }                                                  \
-OVL V(float, n) acosh(V(float, n) x) {                                        \
-    if (ANY(n, x > 0x1p60f)) return CVT(n, acosh(CVT(n, x, double)), float);  \
-    return __bif_acosh(x); }                                                  \
+PUB1(n, double, sinh) PUB1(n, double, cosh) PUB1(n, double, asinh) PUB1(n, double, acosh) \
+PUB1(n, float, sinh) PUB1(n, float, cosh) PUB1(n, float, asinh) PUB1(n, float, acosh) \
+PUB1(n, double, log1p) PUB1(n, float, log1p)                                  \
 HALF1(n, sinh) HALF1(n, cosh) HALF1(n, asinh) HALF1(n, acosh) HALF1(n, log1p)   \
 PI_REDUCED(n, float) PI_REDUCED(n, double) HALF1(n, sinpi) HALF1(n, cospi)
-// sinpi of an integer n is a zero of n's sign; cospi of n + 1/2 is +0.
-#define PI_REDUCED(n, T)                                                       \
-OVL V(T, n) sinpi(V(T, n) x) {                                                \
-    V(T, n) r = x - (T)2 * __builtin_elementwise_rint(x * (T)0.5);            \
-    return __builtin_elementwise_rint(r) == r ? __builtin_elementwise_copysign((V(T, n))(0), x) : __bif_sinpi(r); } \
-OVL V(T, n) cospi(V(T, n) x) {                                                \
-    V(T, n) r = x - (T)2 * __builtin_elementwise_rint(x * (T)0.5);            \
-    return __builtin_elementwise_abs(r) == (T)0.5 ? (V(T, n))(0) : __bif_cospi(r); }
+#define PI_REDUCED(n, T) PUB1(n, T, sinpi) PUB1(n, T, cospi)
 FOR_WIDTHS(REPAIRED, _)
 
 // Double tgamma below -170, where the result is tiny or denormal, by
