@@ -458,6 +458,16 @@ private:
   VerifiedBuilds* m_seen;
 };
 
+/// The loop-nest set after `defines` through the front end for `machine`;
+/// null, with `error` said, when the front end fails.
+std::unique_ptr<llvm::Module> LoopNestModule(const std::string& defines,
+                                             llvm::LLVMContext& context,
+                                             llvm::TargetMachine& machine, std::string& error) {
+  return BenchSupport::FrontEndModule(
+      defines + ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl"), context,
+      machine, error);
+}
+
 /// `original` through the kernel pipeline with the passes of `registry`,
 /// as text; the build's log goes to `log`.
 std::string Optimised(const llvm::Module& original, const llvm::PipelinePassRegistry& registry,
@@ -478,10 +488,7 @@ TEST_F(LoopNestKernelsVerifiedHIRVariant, EveryRegionVerifiesAndMatchesLoopInfo)
   std::unique_ptr<llvm::TargetMachine> machine = BenchSupport::HostTargetMachine(error);
   ASSERT_TRUE(machine) << error;
   llvm::LLVMContext context;
-  const std::string source =
-      "#define ALL\n" + ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
-  std::unique_ptr<llvm::Module> kernels =
-      BenchSupport::FrontEndModule(source, context, *machine, error);
+  std::unique_ptr<llvm::Module> kernels = LoopNestModule("#define ALL\n", context, *machine, error);
   ASSERT_TRUE(kernels) << error;
 
   VerifiedBuilds verified;
@@ -601,10 +608,7 @@ void ExpectGraphRequestsChangeNoKernel(const std::string& defines) {
   std::unique_ptr<llvm::TargetMachine> machine = BenchSupport::HostTargetMachine(error);
   ASSERT_TRUE(machine) << error;
   llvm::LLVMContext context;
-  const std::string source =
-      defines + ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
-  std::unique_ptr<llvm::Module> kernels =
-      BenchSupport::FrontEndModule(source, context, *machine, error);
+  std::unique_ptr<llvm::Module> kernels = LoopNestModule(defines, context, *machine, error);
   ASSERT_TRUE(kernels) << error;
 
   GraphRequests seen;
