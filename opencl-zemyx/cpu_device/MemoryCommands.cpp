@@ -336,7 +336,9 @@ bool FillMemObject::Execute()
         Report(CL_DEV_CMD_COMPLETE, CL_DEV_INVALID_VALUE);
         return true;
     }
-    if (rowBytes == 0)
+    // An empty region writes nothing.
+    if (rowBytes == 0 || (params->dim_count >= 2 && params->region[1] == 0) ||
+        (params->dim_count >= 3 && params->region[2] == 0))
     {
         Report(CL_DEV_CMD_COMPLETE);
         return true;

@@ -530,6 +530,10 @@ TEST_F(MemoryCommandTest, FillsOfManyRowsKeepEveryRowInPhaseAndTouchNothingElse)
         {CL_MEM_OBJECT_IMAGE2D, 2, 8, 1030, 1300, 1, 8, {1, 2, 0}, {1027, 1290, 1}},
         {CL_MEM_OBJECT_IMAGE3D, 3, 16, 140, 70, 62, 16, {2, 1, 3}, {137, 68, 58}},
         {CL_MEM_OBJECT_IMAGE3D, 3, 4, 9, 7, 5, 0, {0, 0, 1}, {9, 7, 3}}, // whole slices: one span
+        // No rows or no slices: nothing is written.
+        {CL_MEM_OBJECT_IMAGE2D, 2, 4, 30, 10, 1, 12, {3, 5, 0}, {20, 0, 1}},
+        {CL_MEM_OBJECT_IMAGE3D, 3, 4, 9, 7, 5, 8, {1, 1, 1}, {5, 4, 0}},
+        {CL_MEM_OBJECT_IMAGE3D, 3, 4, 9, 7, 5, 0, {0, 0, 1}, {9, 7, 0}},
     };
     const unsigned char pattern[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     for (const Case& c : cases)
