@@ -347,12 +347,8 @@ SharedPtr<KernelCommand> NDRange::AllocateChildCommand(ITaskList* list, const IC
         return nullptr;
     }
     SharedPtr<KernelCommand> holder(child);
-    const int initialised = child->InitBlockCmdDesc(kernel, blockLiteral, literalSize, localSizes, localSizeCount, ndrange);
-    if (initialised != 0)
-    {
-        *result = initialised;
-        return nullptr;
-    }
+    child->InitBlockCmdDesc(kernel, blockLiteral, literalSize, localSizes, localSizeCount, ndrange, blockSize,
+                            alignment);
     return holder;
 }
 
@@ -425,12 +421,10 @@ DeviceNDRange* DeviceNDRange::Make(TaskDispatcher* dispatcher, ITaskList* list, 
     return new (std::nothrow, blockSize + alignment - 1) DeviceNDRange(dispatcher, list, parent, holdList);
 }
 
-int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t literalSize,
-                                    const size_t* localSizes, size_t localSizeCount, const _ndrange_t* ndrange)
+void DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t literalSize,
+                                     const size_t* localSizes, size_t localSizeCount, const _ndrange_t* ndrange,
+                                     size_t blockSize, size_t alignment)
 {
-    size_t blockSize = 0, alignment = 0;
-    if (const int layout = ArgumentBlockLayout(kernel, literalSize, localSizeCount, blockSize, alignment))
-        return layout;
     const size_t literalEnd = (literalSize + 7) & ~size_t(7);
     // Behind the object, at the block's alignment (Make left room for it).
     const uintptr_t end = reinterpret_cast<uintptr_t>(this) + sizeof(DeviceNDRange);
@@ -464,7 +458,6 @@ int DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const vo
     m_desc.param_size = sizeof(m_params);
     m_desc.profiling = m_list && m_list->IsProfilingEnabled();
     m_desc.device_agent_data = nullptr;
-    return 0;
 }
 
 void DeviceNDRange::NotifyCommandStatusChanged(cl_dev_cmd_desc*, cl_uint status, cl_int error)

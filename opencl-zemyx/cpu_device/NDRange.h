@@ -109,10 +109,11 @@ public:
 
     /// Fills the parameter block, the argument block (literal, then the local
     /// memory sizes) and the descriptor, for the kernel and sizes the block
-    /// was made for (Make). An OpenCL code on failure.
-    int InitBlockCmdDesc(const DeviceBackend::ICLDevBackendKernel_* kernel, const void* blockLiteral,
-                         size_t literalSize, const size_t* localSizes, size_t localSizeCount,
-                         const _ndrange_t* ndrange);
+    /// was made for: `blockSize` and `alignment` as ArgumentBlockLayout gave
+    /// them to Make.
+    void InitBlockCmdDesc(const DeviceBackend::ICLDevBackendKernel_* kernel, const void* blockLiteral,
+                          size_t literalSize, const size_t* localSizes, size_t localSizeCount,
+                          const _ndrange_t* ndrange, size_t blockSize, size_t alignment);
 
 private:
     DeviceNDRange(TaskDispatcher* dispatcher, TaskExecutor::ITaskList* list, DeviceCommands::KernelCommand* parent,
