@@ -1256,21 +1256,17 @@ VPInstructionCost VPlanTTICostModel::getRunningReductionCost(const VPInstruction
   // A prefix over VF lanes takes log2(VF) shift-and-combine steps, plus
   // one step with the carried value; the exclusive form shifts once more.
   unsigned Steps = Log2_32(VF);
-  InstructionCost Combine;
-  if (Intrinsic::ID MinMax = minMaxIntrinsic(Op); MinMax != Intrinsic::not_intrinsic) {
-    FastMathFlags FMF = I->hasFastMathFlags() ? I->getFastMathFlags() : FastMathFlags();
-    Combine = TTI->getIntrinsicInstrCost(IntrinsicCostAttributes(MinMax, W, {W, W}, FMF),
-                                         Throughput);
-  } else if (isBinaryOpcode(Op)) {
-    Combine = TTI->getArithmeticInstrCost(Op, W, Throughput);
-  } else {
+  VPInstructionCost Combine;
+  if (Intrinsic::ID MinMax = minMaxIntrinsic(Op); MinMax != Intrinsic::not_intrinsic)
+    Combine = getIntrinsicCost(MinMax, W, {W, W},
+                               I->hasFastMathFlags() ? I->getFastMathFlags() : FastMathFlags());
+  else if (isBinaryOpcode(Op))
+    Combine = getArith(Op, W);
+  else
     // No other operation reaches a running reduction.
     return VPInstructionCost::getUnknown();
-  }
-  auto *VT = cast<VectorType>(W);
-  InstructionCost Permute = TTI->getShuffleCost(TTI::SK_PermuteTwoSrc, VT, VT, {}, Throughput);
-  return getShuffle(TTI::SK_Broadcast, W) + VPInstructionCost(Combine * (Steps + 1)) +
-         VPInstructionCost(Permute * (Exclusive ? Steps + 1 : Steps));
+  return getShuffle(TTI::SK_Broadcast, W) + Combine * VPInstructionCost(Steps + 1) +
+         getShuffle(TTI::SK_PermuteTwoSrc, W) * VPInstructionCost(Exclusive ? Steps + 1 : Steps);
 }
 
 //===----------------------------------------------------------------------===//
