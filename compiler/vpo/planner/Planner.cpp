@@ -764,7 +764,6 @@ bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
       TTI.getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue();
   unsigned Gathers = 0;
   unsigned Conflicts = 0;
-  bool Visiting = true;
   for (const VPBasicBlock &BB : *Plan) {
     for (const VPInstruction &I : BB) {
       if (auto *Br = dyn_cast<VPBranchInst>(&I);
@@ -781,14 +780,11 @@ bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
         ++Gathers;
       if (auto *Call = dyn_cast<VPCallInstruction>(&I))
         checkCall(Call);
+      // An idiom the target cannot lower leaves no factor.
       if (auto *Idiom = dyn_cast<VPGeneralMemOptConflict>(&I);
-          Idiom && !checkVConflictRegion(*Plan, *Idiom, RegBits, Conflicts)) {
-        Visiting = false;
-        break;
-      }
+          Idiom && !checkVConflictRegion(*Plan, *Idiom, RegBits, Conflicts))
+        return refuse();
     }
-    if (!Visiting)
-      break;
   }
   if (Gathers >= NumGathersThreshold && Conflicts >= NumVConflictThreshold)
     VFs.clear();
