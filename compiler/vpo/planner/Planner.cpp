@@ -578,7 +578,7 @@ bool VPlanner::buildInitialVPlans(Module *M, StringRef Name, AssumptionCache &AC
   if (!canonicalizationAndEarlyTransforms(Plan.get()))
     return false;
   computeRequiredAnalyses(Plan.get(), Factory);
-  if (!EarlyTransforms::indirectArgumentTransform(*Plan, TLI))
+  if (!EarlyTransforms::indirectArgumentTransform(*Plan))
     return refuse();
   if (!performPerInstructionChecks(Plan.get()))
     return false;
@@ -1089,8 +1089,7 @@ static bool addressesSOAPrivate(const VPValue *Ptr) {
   return false;
 }
 
-bool VPlanner::EarlyTransforms::indirectArgumentTransform(VPlanVector &Plan,
-                                                          const TargetLibraryInfo *) {
+bool VPlanner::EarlyTransforms::indirectArgumentTransform(VPlanVector &Plan) {
   auto *DA = dyn_cast_or_null<DivergenceAnalysis>(Plan.getVPlanDA());
   if (!DA)
     return true;

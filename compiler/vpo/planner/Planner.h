@@ -342,7 +342,7 @@ public:
     /// call has a shape this does not rewrite: a first argument that is not
     /// a floating-point scalar, or a pointer outside the address space of
     /// private memory.
-    static bool indirectArgumentTransform(VPlanVector &Plan, const TargetLibraryInfo *TLI);
+    static bool indirectArgumentTransform(VPlanVector &Plan);
   };
 
   // --- Selection ---------------------------------------------------------------
