@@ -1194,9 +1194,9 @@ PtrTypeAnalyzerInstVisitor::allocAndFreeKinds(CallBase &Call) {
   // Beyond the callee and the caller's library info, the kinds read only
   // the call's own attributes, its argument count and whether it is a
   // plain call. A direct call without attributes, of its callee's own
-  // type, answers what every such call of that callee answers.
+  // non-variadic type, answers what every such call of that callee answers.
   auto *Callee = dyn_cast<Function>(Call.getCalledOperand());
-  if (!Callee || Call.getFunctionType() != Callee->getFunctionType() ||
+  if (!Callee || Call.getFunctionType() != Callee->getFunctionType() || Callee->isVarArg() ||
       !Call.getAttributes().isEmpty())
     return Compute();
   CallKinds &Slot = CallKindsByCallee[{Callee, &TLI}][isa<CallInst>(Call) ? 1 : 0];

@@ -312,17 +312,21 @@ define void @f(ptr "zemyx_dtrans_func_index"="1" %pa, ptr "zemyx_dtrans_func_ind
 // The allocation and free kinds of a call are worked out once per callee
 // only for calls that cannot differ from one another: call-site attributes
 // (allockind makes @get and @put an allocator and a free), an invoke or a
-// call of another type get their own answer, whichever call comes first.
+// call of another type get their own answer, whichever call comes first;
+// so do the calls of a variadic allocator, whose argument counts differ.
 TEST(PtrTypeRecords, AllocationKindsPerCallSite) {
   for (bool plainFirst : {true, false}) {
     SCOPED_TRACE(plainFirst ? "plain calls first" : "attributed calls first");
     LLVMContext ctx;
     const std::string plain = "  %g1 = call ptr @get(i64 8)\n  call void @put(ptr %g1)\n"
-                              "  %m1 = call ptr @malloc(i64 8)\n  call void @free(ptr %m1)\n";
+                              "  %m1 = call ptr @malloc(i64 8)\n  call void @free(ptr %m1)\n"
+                              "  %v1 = call ptr (...) @vget(i64 8)\n";
     const std::string odd = "  %g2 = call ptr @get(i64 8) #0\n  call void @put(ptr allocptr %g2) #1\n"
-                            "  %m3 = call ptr @malloc(i64 8, i64 4)\n";
+                            "  %m3 = call ptr @malloc(i64 8, i64 4)\n"
+                            "  %v2 = call ptr (...) @vget(i64 8, i64 4)\n";
     Analysis a(Parse(ctx, "declare ptr @malloc(i64)\ndeclare void @free(ptr)\n"
                           "declare ptr @get(i64)\ndeclare void @put(ptr)\n"
+                          "declare ptr @vget(...) #0\n"
                           "declare i32 @__gxx_personality_v0(...)\n"
                           "define void @f() personality ptr @__gxx_personality_v0 {\n" +
                               (plainFirst ? plain + odd : odd + plain) +
@@ -342,6 +346,8 @@ TEST(PtrTypeRecords, AllocationKindsPerCallSite) {
     EXPECT_EQ(a.analyzer.getFreeCallKind(FreeOf("m1")), dtrans::Free);
     EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("m3")), dtrans::NewLike);
     EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("m4")), dtrans::Malloc);
+    EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("v1")), dtrans::Malloc);
+    EXPECT_EQ(a.analyzer.getAllocationCallKind(Call("v2")), dtrans::NewLike);
   }
 }
 
