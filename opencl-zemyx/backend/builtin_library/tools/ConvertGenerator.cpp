@@ -130,10 +130,6 @@ std::string vectorFloatToInt(const ScalarType& dst, const ScalarType& src, const
     return o.str();
 }
 
-/// Body of a vector narrowing of `x` (n lanes of src) to the floating type
-/// dst in a directed mode, lane-parallel: round to nearest, then step the
-/// lanes whose result lies on the wrong side of the exact value by one unit
-/// in the last place, on the bits (zeros step to the least denormal).
 /// The conversion of `x` at width n (1: scalar) rounded to nearest as the
 /// language's cast does; double to half goes through the library's helper,
 /// whose hardware conversions replace the software routine a direct cast
@@ -150,6 +146,10 @@ std::string narrowing(const ScalarType& dst, const ScalarType& src, const std::s
     return o.str();
 }
 
+/// Body of a vector narrowing of `x` (n lanes of src) to the floating type
+/// dst in a directed mode, lane-parallel: round to nearest, then step the
+/// lanes whose result lies on the wrong side of the exact value by one unit
+/// in the last place, on the bits (zeros step to the least denormal).
 std::string vectorFloatNarrow(const ScalarType& dst, const ScalarType& src, const std::string& mode, int n)
 {
     std::string dv = vecName(dst, n), sv = vecName(src, n), nv = std::to_string(n);
