@@ -311,21 +311,22 @@ std::string writeVectorFunctions(const std::vector<Entry> &Entries) {
     const std::string Vector = quoted(E.baseName);
     std::string Prefix = "_ZGV_LLVM_" + std::string(E.masked ? "M" : "N") + std::to_string(E.lanes);
     Prefix.append(E.stem->shape == Shape::Binary ? 2 : 1, 'v');
-    const std::string Tail = ", " + std::to_string(E.lanes) + ", " + (E.masked ? "true" : "false") +
-                             ", " + std::to_string(E.widthBits()) + ", " + quoted(Prefix);
+    auto Tail = [&E](const std::string &Prefix) {
+      return ", " + std::to_string(E.lanes) + ", " + (E.masked ? "true" : "false") + ", " +
+             std::to_string(E.widthBits()) + ", " + quoted(Prefix);
+    };
     // The C functions of the pair shape take the angle and two result
     // pointers, each lane's results one element apart: that is what the
     // prefix describes. Their vector form takes the angles alone and
     // returns the sines and the cosines as a pair of vectors, which is how
     // the vectorisers call it.
-    std::string Step = "l" + std::to_string(elementBits(E.row->type) / 8);
-    const std::string CTail =
-        E.stem->shape == Shape::Pair ? Tail.substr(0, Tail.size() - 1) + Step + Step + "\""
-                                     : Tail;
-    O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(E.cName()) << ", " << Vector << CTail << ")\n";
+    const std::string Step = "l" + std::to_string(elementBits(E.row->type) / 8);
+    const std::string CPrefix = E.stem->shape == Shape::Pair ? Prefix + Step + Step : Prefix;
+    O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(E.cName()) << ", " << Vector << Tail(CPrefix)
+      << ")\n";
     if (!E.stem->intrinsic.empty())
       O << "ZEMYX_KVLM_VECTOR_FUNCTION(" << quoted(intrinsicName(*E.stem, E.row->type)) << ", "
-        << Vector << Tail << ")\n";
+        << Vector << Tail(Prefix) << ")\n";
   }
   O << "\n// ZEMYX_KVLM_OPENCL_BOUND(scalar name, ulps)\n";
   for (const Stem &S : Stems) {
