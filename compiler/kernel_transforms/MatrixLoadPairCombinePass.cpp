@@ -64,9 +64,22 @@ PreservedAnalyses MatrixLoadPairCombinePass::run(Module &M, ModuleAnalysisManage
   for (auto &[Decl, Blocks] : Candidates)
     for (auto &[BB, Loads] : Blocks) {
       Function &F = *BB->getParent();
+      // Asked of the manager once per block, not at every instruction
+      // scanned.
+      ScalarEvolution *SE = nullptr;
+      AAResults *AA = nullptr;
       Changed |= combineTileLoadPair(
-          BB, Loads, [&]() -> ScalarEvolution & { return FAM.getResult<ScalarEvolutionAnalysis>(F); },
-          [&]() -> AAResults & { return FAM.getResult<AAManager>(F); });
+          BB, Loads,
+          [&]() -> ScalarEvolution & {
+            if (!SE)
+              SE = &FAM.getResult<ScalarEvolutionAnalysis>(F);
+            return *SE;
+          },
+          [&]() -> AAResults & {
+            if (!AA)
+              AA = &FAM.getResult<AAManager>(F);
+            return *AA;
+          });
     }
   Candidates.clear();
   if (!Changed)
