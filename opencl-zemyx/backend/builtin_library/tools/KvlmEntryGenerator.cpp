@@ -78,6 +78,15 @@ struct LeftOut {
   std::string stems, reason;
 };
 
+/// What a zero result of a period-two member is given: x's sign (a sine)
+/// or +0 (a cosine).
+enum class Member { Sine, Cosine, Pair };
+
+struct PeriodTwo {
+  std::string stem;
+  Member member;
+};
+
 #define unary Shape::Unary
 #define binary Shape::Binary
 #define pair Shape::Pair
@@ -108,6 +117,16 @@ const std::vector<LeftOut> LeftOuts = {
 #define KVLM_LEFT_OUT(stems, reason) {stems, reason},
 #include "KvlmEntries.def"
 };
+#define sine Member::Sine
+#define cosine Member::Cosine
+#define pair Member::Pair
+const std::vector<PeriodTwo> PeriodTwos = {
+#define KVLM_PERIOD_TWO(stem, member) {#stem, member},
+#include "KvlmEntries.def"
+};
+#undef sine
+#undef cosine
+#undef pair
 
 const char *const Tiers[] = {"a1", "a2", "a3", "a4", "a5"};
 
@@ -153,6 +172,13 @@ const Stem *findStem(const std::string &Name) {
   return nullptr;
 }
 
+const PeriodTwo *findPeriodTwo(const std::string &Name) {
+  for (const PeriodTwo &P : PeriodTwos)
+    if (P.stem == Name)
+      return &P;
+  return nullptr;
+}
+
 /// Every row of the catalogue, in the catalogue's order.
 std::vector<Entry> expandEntries() {
   std::vector<Entry> Entries;
@@ -186,6 +212,11 @@ std::vector<Entry> expandEntries() {
   for (const Stem &S : Stems)
     if (std::none_of(Rows.begin(), Rows.end(), [&](const Row &R) { return R.stem == S.name; }))
       fail("stem " + S.name + " has no row");
+  for (const PeriodTwo &P : PeriodTwos) {
+    const Stem *S = findStem(P.stem);
+    if (!S || S->shape == Shape::Binary || (S->shape == Shape::Pair) != (P.member == Member::Pair))
+      fail("KVLM_PERIOD_TWO of " + P.stem + " names no unary stem of its member or pair stem");
+  }
   return Entries;
 }
 
@@ -441,6 +472,29 @@ void writeEntryPoint(raw_ostream &O, const Entry &E, const std::vector<std::stri
     for (unsigned I = 0; I < Arity; ++I)
       Args.push_back("%x" + std::to_string(I));
   }
+  // A period-two routine runs on x - 2 rint(x / 2): exact, and NaN for
+  // infinite x, as the result must be.
+  const PeriodTwo *Period = findPeriodTwo(S.name);
+  const std::string VT = "v" + std::to_string(Lanes) + (R.type == 'f' ? "f32" : "f64");
+  auto needIntrinsic = [&](const std::string &Name, unsigned Operands) {
+    const std::string Full = "llvm." + Name + "." + VT;
+    if (Declared.insert(Full).second) {
+      std::string Types;
+      for (unsigned I = 0; I < Operands; ++I)
+        Types += (I ? ", " : "") + V;
+      Declarations += "declare " + V + " @" + Full + "(" + Types + ")\n";
+    }
+    return "@" + Full;
+  };
+  if (Period) {
+    O << "  %half = fmul " << V << " " << Args[0] << ", splat (" << T << " 0.5)\n";
+    O << "  %k = call " << V << " " << needIntrinsic("rint", 1) << "(" << V << " %half)\n";
+    O << "  %twok = fmul " << V << " %k, splat (" << T << " 2.0)\n";
+    O << "  %red = fsub " << V << " " << Args[0] << ", %twok\n";
+  }
+  const std::string X0 = Args[0];
+  if (Period)
+    Args[0] = "%red";
   std::string CallArgs;
   for (unsigned I = 0; I < Arity; ++I) {
     if (Lanes == 1) {
@@ -450,19 +504,21 @@ void writeEntryPoint(raw_ostream &O, const Entry &E, const std::vector<std::stri
       CallArgs += (I ? ", " : "") + V + " " + Args[I];
     }
   }
-  // %r: the result in the entry's return type.
+  // %r: the result in the entry's return type (%raw before a period-two
+  // routine's zeros are given their signs).
+  const std::string Raw = Period ? "%raw" : "%r";
   if (S.shape != Shape::Pair) {
     if (Lanes == 1) {
       O << "  %c = call " << T << " @" << Sleef << "(" << CallArgs << ")\n";
-      O << "  %r = insertelement " << V << " poison, " << T << " %c, i64 0\n";
+      O << "  " << Raw << " = insertelement " << V << " poison, " << T << " %c, i64 0\n";
     } else {
-      O << "  %r = call " << V << " @" << Sleef << "(" << CallArgs << ")\n";
+      O << "  " << Raw << " = call " << V << " @" << Sleef << "(" << CallArgs << ")\n";
     }
   } else if (Lanes > 1) {
     O << "  %p = alloca " << Ret << ", align " << Align << "\n";
     O << "  call void @" << Sleef << "(ptr sret(" << Ret << ") align " << Align << " %p, "
       << CallArgs << ")\n";
-    O << "  %r = load " << Ret << ", ptr %p, align " << Align << "\n";
+    O << "  " << Raw << " = load " << Ret << ", ptr %p, align " << Align << "\n";
   } else {
     O << "  %c = call " << SleefRet << " @" << Sleef << "(" << CallArgs << ")\n";
     for (int K = 0; K < 2; ++K) {
@@ -474,7 +530,32 @@ void writeEntryPoint(raw_ostream &O, const Entry &E, const std::vector<std::stri
         << ", i64 0\n";
     }
     O << "  %r0 = insertvalue " << Ret << " poison, " << V << " %v0, 0\n";
-    O << "  %r = insertvalue " << Ret << " %r0, " << V << " %v1, 1\n";
+    O << "  " << Raw << " = insertvalue " << Ret << " %r0, " << V << " %v1, 1\n";
+  }
+  if (Period) {
+    // sign(name, value, member): value with its zeros signed as member's.
+    auto sign = [&](const std::string &Name, const std::string &Value, Member M) {
+      if (M == Member::Cosine) {
+        // Adding +0 turns -0 into +0 and leaves every other value.
+        O << "  " << Name << " = fadd " << V << " " << Value << ", zeroinitializer\n";
+        return;
+      }
+      O << "  " << Name << ".zero = fcmp oeq " << V << " " << Value << ", zeroinitializer\n";
+      O << "  " << Name << ".signed = call " << V << " " << needIntrinsic("copysign", 2) << "("
+        << V << " zeroinitializer, " << V << " " << X0 << ")\n";
+      O << "  " << Name << " = select " << BoolMask << " " << Name << ".zero, " << V << " "
+        << Name << ".signed, " << V << " " << Value << "\n";
+    };
+    if (S.shape != Shape::Pair) {
+      sign("%r", "%raw", Period->member);
+    } else {
+      O << "  %raw.sin = extractvalue " << Ret << " %raw, 0\n";
+      O << "  %raw.cos = extractvalue " << Ret << " %raw, 1\n";
+      sign("%fix.sin", "%raw.sin", Member::Sine);
+      sign("%fix.cos", "%raw.cos", Member::Cosine);
+      O << "  %fix = insertvalue " << Ret << " poison, " << V << " %fix.sin, 0\n";
+      O << "  %r = insertvalue " << Ret << " %fix, " << V << " %fix.cos, 1\n";
+    }
   }
   if (!E.masked) {
     O << "  ret " << Ret << " %r\n}\n";
