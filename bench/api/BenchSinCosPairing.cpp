@@ -6,7 +6,9 @@
 // work-item meets, so the compiler's earlier fold of sin and cos of one
 // block leaves the pair to the vectoriser. A second kernel has the pair in
 // one block, which that fold makes the built-in sincos before the
-// vectoriser (whatever the option): one vector sincos call too.
+// vectoriser (whatever the option): one vector sincos call too. A third
+// pairs sinpi with cospi into the library's sincospi (off: scalar, as the
+// float built-ins keep it).
 //
 //   api_sincos_pairing_bench
 //     runs the kernel in a child process with the pairing on and off
@@ -50,6 +52,13 @@ std::string Source()
            "  size_t i = get_global_id(0);\n"
            "  float x = a[i] * 8.0f;\n"
            "  out[i] = sin(x) * 2.0f + cos(x);\n"
+           "}\n"
+           "kernel void pi(global const float* a, global float* out) {\n"
+           "  size_t i = get_global_id(0);\n"
+           "  float x = a[i] * 8.0f;\n"
+           "  float r = sinpi(x);\n"
+           "  if (x > -100.0f) r = r * 2.0f + cospi(x);\n"
+           "  out[i] = r;\n"
            "}\n";
 }
 
@@ -60,9 +69,17 @@ double Deviation(float a, float out)
     return std::fabs(out - (2.0 * std::sin(x) + std::cos(x))) / FLT_EPSILON;
 }
 
+/// The same for the pi kernel: 2 sinpi x + cospi x.
+double PiDeviation(float a, float out)
+{
+    const double x = static_cast<double>(a * 8.0f);
+    return std::fabs(out - (2.0 * std::sin(M_PI * x) + std::cos(M_PI * x))) / FLT_EPSILON;
+}
+
 int Child(const std::string& name)
 {
-    return TimeKernelInChild(Source(), name, kItems, std::nullopt, Deviation);
+    return TimeKernelInChild(Source(), name, kItems, std::nullopt,
+                             name == "pi" ? PiDeviation : Deviation);
 }
 
 int RunChild(const char* self, const char* kernel, bool pairing, double& seconds,
@@ -82,7 +99,7 @@ int main(int argc, char** argv)
     std::printf("%-8s %12s %12s %9s %7s %7s %7s\n", "kernel", "on_ms", "off_ms", "speed_up",
                 "goal", "dev_on", "dev_off");
     int status = 0;
-    for (const char* kernel : {"split", "block"})
+    for (const char* kernel : {"split", "block", "pi"})
     {
         double on = 0, off = 0, devOn = 0, devOff = 0;
         int child = RunChild(argv[0], kernel, true, on, devOn);
@@ -103,7 +120,7 @@ int main(int argc, char** argv)
         // The pair of one block is the built-in sincos before the vectoriser
         // whatever the option: its row has no goal.
         std::printf("%-8s %12.3f %12.3f %9.2f %7s %7.2f %7.2f\n", kernel, on * 1e3, off * 1e3,
-                    off / on, std::strcmp(kernel, "split") == 0 ? ">=1.3" : "-", devOn, devOff);
+                    off / on, std::strcmp(kernel, "block") != 0 ? ">=1.3" : "-", devOn, devOff);
     }
     return status;
 }

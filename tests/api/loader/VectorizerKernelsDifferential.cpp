@@ -25,8 +25,9 @@
 //   api_vectorizer_kernels pairs <width> [<kernel> ...]
 //     builds and runs kernels that compute a sine and a cosine of one
 //     argument: every output within a bound of a double-precision
-//     reference; with a width above 1 the kernels named must be vectorised
-//     at that width.
+//     reference, and sinpi and cospi of zeros, integers, half-integers and
+//     large values within OpenCL's rules; with a width above 1 the kernels
+//     named must be vectorised at that width.
 //   api_vectorizer_kernels threads <count>
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
@@ -346,7 +347,98 @@ const char* const kPairSource =
     "  double r = sin(x);\n"
     "  if (x > -100.0) r = r * 2.0 + cos(x);\n"
     "  out[i] = (float)r;\n"
+    "}\n"
+    "kernel void pi_parts(global const float* a, global float* s, global float* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i];\n"
+    "  s[i] = sinpi(x);\n"
+    "  c[i] = cospi(x);\n"
     "}\n";
+
+/// OpenCL's rules for sinpi (sine) or cospi (cosine) of x: within 4 ulp of
+/// the exact value, a zero where the exact value is zero with the sign the
+/// built-in gives it (x's for sinpi of an integer, +0 for cospi of a
+/// half-integer), NaN for infinite and NaN x. The error text, or empty.
+std::string PiFormError(bool sine, float x, float got)
+{
+    char text[160];
+    if (!std::isfinite(x))
+    {
+        if (std::isnan(got))
+            return {};
+        std::snprintf(text, sizeof(text), "%s(%a) = %a, not NaN", sine ? "sinpi" : "cospi", x, got);
+        return text;
+    }
+    // x - 2 rint(x / 2) is exact: r in [-1, 1].
+    const long double r = (long double)x - 2.0L * rintl((long double)x / 2.0L);
+    const bool zero = sine ? r == rintl(r) : fabsl(r) == 0.5L;
+    if (zero)
+    {
+        const bool negative = sine && std::signbit(x);
+        if (got == 0.0f && std::signbit(got) == negative)
+            return {};
+        std::snprintf(text, sizeof(text), "%s(%a) = %a, not %s0", sine ? "sinpi" : "cospi", x, got,
+                      negative ? "-" : "+");
+        return text;
+    }
+    const long double want = sine ? sinl(M_PIl * r) : cosl(M_PIl * r);
+    const float near = static_cast<float>(want);
+    const long double ulp = ldexpl(1.0L, std::max(std::ilogb(near == 0.0f ? FLT_MIN : near) - 23, -149));
+    const long double error = fabsl((long double)got - want) / ulp;
+    if (error <= 4.0L)
+        return {};
+    std::snprintf(text, sizeof(text), "%s(%a) = %a, %.2Lf ulp from %La", sine ? "sinpi" : "cospi", x,
+                  got, error, want);
+    return text;
+}
+
+/// Runs pi_parts over zeros, integers and half-integers of every size
+/// (where SLEEF's own routines give -0 and lose their reduction), their
+/// neighbours, infinities, NaN, denormals and random values: every result
+/// meets PiFormError's rules.
+void CheckPiForms(Device& device, cl_program program)
+{
+    std::vector<float> x = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 0x1p-149f, -0x1p-149f, FLT_MAX, -FLT_MAX};
+    for (int k = -40; k <= 40; ++k)
+        x.push_back(k * 0.5f);
+    for (float big : {0x1p22f, 0x1p23f, 0x1p24f, 0x1p30f, 1e30f})
+        for (float v : {big, std::nextafter(big, 0.0f), std::nextafter(big, INFINITY)})
+        {
+            x.push_back(v);
+            x.push_back(-v);
+            x.push_back(v + 0.5f);
+        }
+    for (float k : {1.0f, 0.5f, 3.0f, 1e4f + 0.5f})
+    {
+        x.push_back(std::nextafter(k, 0.0f));
+        x.push_back(std::nextafter(k, INFINITY));
+        x.push_back(-std::nextafter(k, 0.0f));
+    }
+    std::mt19937 random(20261231u);
+    // Groups of 16 run the vector kernel; the three items left over, the
+    // scalar one.
+    while (x.size() % 16 != 3 || x.size() < 4096)
+        x.push_back(static_cast<float>(random() % 2000000) / 100.0f - 10000.0f);
+    const size_t n = x.size();
+    std::vector<float> s(n, -1e30f), c(n, -1e30f);
+    cl_mem bx = device.Buffer(n * 4, x.data()), bs = device.Buffer(n * 4, s.data()),
+           bc = device.Buffer(n * 4, c.data());
+    device.Run(program, "pi_parts", {bx, bs, bc}, {}, n, 16);
+    device.Read(bs, n * 4, s.data());
+    device.Read(bc, n * 4, c.data());
+    int reported = 0;
+    for (size_t i = 0; i < n && reported < 8; ++i)
+        for (bool sine : {true, false})
+        {
+            const std::string error = PiFormError(sine, x[i], sine ? s[i] : c[i]);
+            if (error.empty())
+                continue;
+            ++reported;
+            Check(false, "pi_parts: " + error);
+        }
+    for (cl_mem m : {bx, bs, bc})
+        clReleaseMemObject(m);
+}
 
 /// Builds the pair kernels and runs each over sizes that divide the
 /// widths and sizes that do not: every output within 16 FLT_EPSILON of
@@ -408,6 +500,7 @@ int RunPairs(int width, const std::vector<std::string>& widened)
     }
     for (cl_mem m : {ba, bb})
         clReleaseMemObject(m);
+    CheckPiForms(device, program);
     clReleaseProgram(program);
     std::fprintf(stderr, "%s", log.c_str());
     return failures == 0 ? 0 : 1;

@@ -72,6 +72,14 @@
 ; CHECK-NOT:   @_Z3sinf
 ; CHECK-NOT:   @_Z3cosf
 ; CHECK:       Loops:
+; The pi built-ins pair into the pi form, in one block as well.
+; CHECK-LABEL: Planner of function 'builtins_pi':
+; CHECK:         call float %vp.x, ptr %vp.sin.val, ptr %vp.cos.val, ptr @sincospif
+; CHECK-NEXT:    float %vp.load = load ptr %vp.sin.val
+; CHECK-NEXT:    float %vp.load = load ptr %vp.cos.val
+; CHECK-NOT:   @_Z5sinpif
+; CHECK-NOT:   @_Z5cospif
+; CHECK:       Loops:
 ; Without variants, or with masked ones only, the built-ins stay.
 ; CHECK-LABEL: Planner of function 'builtins_no_variant':
 ; CHECK-NOT:   sincos
@@ -92,6 +100,8 @@ declare double @sin(double) #1
 declare double @cos(double) #1
 declare float @_Z3sinf(float) #1
 declare float @_Z3cosf(float) #1
+declare float @_Z5sinpif(float) #1
+declare float @_Z5cospif(float) #1
 declare <4 x float> @__kvlm_sinf4(<4 x float>)
 declare <4 x float> @__kvlm_cosf4(<4 x float>)
 declare <4 x float> @__kvlm_sinpif4(<4 x float>)
@@ -328,6 +338,8 @@ attributes #1 = { nounwind memory(none) }
 attributes #16 = { "vector-variants"="_ZGVbN8v__Z3sinf(_Z3sinDv8_f)" }
 attributes #17 = { "vector-variants"="_ZGVbN8v__Z3cosf(_Z3cosDv8_f)" }
 attributes #18 = { "vector-variants"="_ZGVbM8v__Z3cosf(_Z3cosDv8_f)" }
+attributes #19 = { "vector-variants"="_ZGVbN8v__Z5sinpif(_Z5sinpiDv8_f)" }
+attributes #20 = { "vector-variants"="_ZGVbN8v__Z5cospif(_Z5cospiDv8_f)" }
 attributes #10 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_sinf(__kvlm_sinf4)" }
 attributes #11 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_cosf(__kvlm_cosf4)" }
 attributes #12 = { "vector-function-abi-variant"="_ZGV_LLVM_N4v_sinpif(__kvlm_sinpif4)" }
@@ -353,6 +365,33 @@ simd.loop.header:
   br i1 %big, label %then, label %latch
 then:
   %c = call float @_Z3cosf(float %x) #17
+  %r = fadd float %s, %c
+  store float %r, ptr %po, align 4
+  br label %latch
+latch:
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 8
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @builtins_pi(ptr %a, ptr %out) {
+entry:
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %latch ]
+  %pa = getelementptr inbounds float, ptr %a, i32 %index
+  %x = load float, ptr %pa, align 4
+  %po = getelementptr inbounds float, ptr %out, i32 %index
+  %s = call float @_Z5sinpif(float %x) #19
+  %c = call float @_Z5cospif(float %x) #20
   %r = fadd float %s, %c
   store float %r, ptr %po, align 4
   br label %latch
