@@ -590,6 +590,50 @@ TEST_F(Heuristics, EachRegisterShortCostsSpillsAndFills) {
   }
 }
 
+TEST_F(Heuristics, SpillsOutsideTheLoopGoToTheOutsideCost) {
+  Imported P(*M, "small");
+  // Two dozen floats live at once in the block before the loop, summed
+  // there: the pressure is outside the loop.
+  VPBasicBlock *Preheader = P.loop()->getLoopPreheader();
+  ASSERT_NE(Preheader, nullptr);
+  Type *F32 = Type::getFloatTy(Ctx);
+  std::vector<VPInstruction *> Floats;
+  for (int K = 0; K < 24; ++K) {
+    auto *I = new VPInstruction(Instruction::FAdd, F32,
+                                {P.Plan->getVPConstant(ConstantFP::get(F32, 0.5)),
+                                 P.Plan->getVPConstant(ConstantFP::get(F32, double(K)))});
+    Preheader->addInstruction(I);
+    Floats.push_back(I);
+  }
+  VPInstruction *Sum = Floats.front();
+  for (int K = 1; K < 24; ++K) {
+    auto *I = new VPInstruction(Instruction::FAdd, F32, {Sum, Floats[K]});
+    Preheader->addInstruction(I);
+    Sum = I;
+  }
+  TargetTransformInfo TTI = tti("small", "x86-64-v3");
+  auto CM = model(*P.Plan, TTI, 8);
+  HeuristicSpillFill H(*CM);
+  H.init();
+  const unsigned Bytes =
+      TTI.getLoadStoreVecRegBitWidth(M->getDataLayout().getAllocaAddrSpace()) / 8;
+  Type *VT = FixedVectorType::get(Type::getInt8Ty(Ctx), Bytes);
+  const Cost PerRegister =
+      Cost(2) * (Cost(TTI.getMemoryOpCost(Instruction::Store, VT, Align(Bytes), 0, TP)) +
+                 Cost(TTI.getMemoryOpCost(Instruction::Load, VT, Align(Bytes), 0, TP)));
+  const VPlanVector *Plan = P.Plan.get();
+  // The loop keeps its price; the outside cost pays for the registers the
+  // floats need beyond the free ones.
+  Cost Outside(5);
+  EXPECT_TRUE(same(applied(H, Cost(7), Cost(7), Plan, &Outside), Cost(7)));
+  const int Over = 24 - H.getFreeHWRegs(true);
+  ASSERT_GT(Over, 0);
+  EXPECT_TRUE(same(Outside, Cost(5) + Cost(unsigned(Over)) * PerRegister));
+  // An invalid loop cost stays invalid.
+  Cost Ref(0);
+  EXPECT_TRUE(applied(H, Cost::getInvalid(), Cost::getInvalid(), Plan, &Ref).isInvalid());
+}
+
 TEST_F(Heuristics, MasksNeedVectorRegistersOnlyWithoutAVX512) {
   Imported P(*M, "gathers");
   Type *I1 = Type::getInt1Ty(Ctx);
