@@ -7,8 +7,10 @@
 
 #include "Vectorizer/SESEIterator.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlanAllZeroBypass.h"
 #include "Vectorizer/VPlanPredicator.h"
 #include "planner/TransformAll.h"
+#include "planner/ZemyxVPlanCostModel.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/CFG.h"
@@ -477,6 +479,108 @@ exit:
       }
     }
   EXPECT_GT(NonEmpty, Compared / 4) << "the cases must reach joins";
+}
+
+/// Prices every block range at one cost; the plan-wide questions are not
+/// asked of it.
+class OneRangePrice final : public VPlanCostModelInterface {
+public:
+  explicit OneRangePrice(VPInstructionCost Price) : Price(Price) {}
+  VPInstructionCost getBlockRangeCost(const VPBasicBlock *, const VPBasicBlock *,
+                                      const VPlanPeelingVariant *, raw_ostream *,
+                                      StringRef) override {
+    ++Asked;
+    return Price;
+  }
+  PlanCost getCost(bool, const VPlanPeelingVariant *, raw_ostream *) override {
+    ADD_FAILURE() << "a plan cost was asked for";
+    return {VPInstructionCost::getInvalid(), VPInstructionCost::getInvalid()};
+  }
+  VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *, Align, unsigned) override {
+    return VPInstructionCost(1);
+  }
+  VPInstructionCost getZTTCost(Type *) override { return VPInstructionCost(1); }
+  const VPDependencyChain *getSingleDependencyChain() const override { return nullptr; }
+  PlanCost getReductionOpCosts(const VPReductionFinal *, unsigned) override {
+    return {VPInstructionCost(1), VPInstructionCost(1)};
+  }
+  unsigned Asked = 0;
+
+private:
+  VPInstructionCost Price;
+};
+
+// A lane loop with a divergent if whose arm computes a value read after it.
+const char *const DivergentArmIR = R"(
+declare i16 @llvm.vplan.laneid()
+define void @f(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %p = getelementptr i64, ptr %a, i64 %l
+  %c = icmp sgt i64 %l, 5
+  br i1 %c, label %arm, label %latch
+arm:
+  %x1 = mul i64 %l, 3
+  %x2 = add i64 %x1, 7
+  %x3 = xor i64 %x2, %l
+  %x4 = mul i64 %x3, %x3
+  store i64 %x4, ptr %p
+  br label %latch
+latch:
+  %r = phi i64 [%x4, %arm], [0, %loop]
+  %q = getelementptr i64, ptr %a, i64 %i
+  store i64 %r, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+
+// The region's price against the threshold (35 at VF 8 under a predicate
+// that is not a select): a bypass only for a valid price at or above it.
+TEST(AllZeroBypassRegions, OnlyAValidPriceAtTheThresholdFormsARegion) {
+  const struct {
+    const char *What;
+    VPInstructionCost Price;
+    size_t Regions;
+  } Cases[] = {
+      {"invalid", VPInstructionCost::getInvalid(), 0},
+      {"invalid after a sum", VPInstructionCost(1000) + VPInstructionCost::getInvalid(), 0},
+      {"below", VPInstructionCost(34), 0},
+      {"at", VPInstructionCost(35), 1},
+      {"far above", VPInstructionCost(1000), 1},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.What);
+    ParsedLoop L(DivergentArmIR);
+    PlanOf P(*L.M, "f");
+    TransformAll::predicate(*P.Plan);
+    if (!P.Plan->getVPLoopInfo())
+      P.Plan->computeVPLoopInfo();
+    OneRangePrice CM(C.Price);
+    VPlanAllZeroBypass Bypass(*P.Plan);
+    VPlanAllZeroBypass::AllZeroBypassRegionsTy Regions;
+    VPlanAllZeroBypass::RegionsCollectedTy Collected;
+    Bypass.collectAllZeroBypassNonLoopRegions(Regions, Collected, false, &CM, 8u);
+    EXPECT_EQ(CM.Asked, 1u);
+    ASSERT_EQ(Regions.size(), C.Regions);
+    if (C.Regions) {
+      EXPECT_EQ(Regions.front().first, P.block("arm"));
+    }
+    // Only enforced regions: nothing is priced, and this one is not one.
+    OneRangePrice Unasked(C.Price);
+    Regions.clear();
+    Collected.clear();
+    Bypass.collectAllZeroBypassNonLoopRegions(Regions, Collected, true, &Unasked, 8u);
+    EXPECT_EQ(Unasked.Asked, 0u);
+    EXPECT_TRUE(Regions.empty());
+  }
 }
 
 } // namespace
