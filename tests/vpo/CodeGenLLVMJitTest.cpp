@@ -2240,6 +2240,9 @@ struct Compiled : vpo_test::HostJitModule {
   std::vector<std::string> MaskedMains, MaskedRemainders;
   /// Per function, the names of the functions it calls.
   StringMap<std::vector<std::string>> Callees;
+  /// The functions that still run their source loop (a loop whose header
+  /// is the block "loop"): a scalar remainder, in a vector build.
+  std::vector<std::string> SourceLoops;
 };
 
 /// Whether `I` branches on an all-zero test of a lane mask: "icmp eq
@@ -2307,7 +2310,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       {"sincosf", orc::ExecutorAddr::fromPtr(&::sincosf)},
       {"sincos", orc::ExecutorAddr::fromPtr(&::sincos)}};
   std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders,
-      MaskedMains, MaskedRemainders;
+      MaskedMains, MaskedRemainders, SourceLoops;
   StringMap<unsigned> Accumulators;
   StringMap<ChainShape> Chains;
   StringMap<std::vector<std::string>> Callees;
@@ -2331,6 +2334,13 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
         MaskedMains.push_back(F.getName().str());
       if (MaskedRemainder)
         MaskedRemainders.push_back(F.getName().str());
+      if (!F.isDeclaration()) {
+        DominatorTree DT(const_cast<Function &>(F));
+        LoopInfo LI(DT);
+        if (any_of(LI.getLoopsInPreorder(),
+                   [](const Loop *L) { return L->getHeader()->getName() == "loop"; }))
+          SourceLoops.push_back(F.getName().str());
+      }
     }
     for (const Function &F : M)
       Accumulators[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
@@ -2349,7 +2359,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       for (const Instruction &I : instructions(F))
         if (auto *Call = dyn_cast<CallInst>(&I); Call && Call->getCalledFunction())
           Callees[F.getName()].push_back(Call->getCalledFunction()->getName().str());
-  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
@@ -2360,6 +2370,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
   C.MaskedMains = std::move(MaskedMains);
   C.MaskedRemainders = std::move(MaskedRemainders);
   C.Callees = std::move(Callees);
+  C.SourceLoops = std::move(SourceLoops);
   return C;
 }
 
@@ -2982,7 +2993,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -4368,6 +4379,404 @@ TEST_F(CodeGenLLVMJit, MaskedVariantsOnAndOffComputeTheSame) {
     F1(X.data(), Y1.data(), 1.25f, N);
     EXPECT_EQ(0, std::memcmp(Y0.data(), Y1.data(), Y0.size() * sizeof(float))) << "n " << N;
   }
+}
+
+/// SIMD loops with privates, over a count known only at run time:
+///   void kernel(ptr a, ptr b, ptr out, i32 n, i64 base)
+/// element base + i, out[base + i + 4] per iteration, the privates' values
+/// after the loop at out[0 ..]. Every private starts as the words out
+/// holds, so a loop that runs no iteration, or a path that writes no final,
+/// leaves them as they were:
+///  - "pv_array": a last private array of three words, written whole every
+///    iteration and read back;
+///  - "pv_nonpod": a last private pair with a constructor, a copy
+///    assignment and a destructor that count their calls;
+///  - "pv_cond_reg": a conditional last private kept in registers (the
+///    latest odd element);
+///  - "pv_cond_mem": a conditional last private in memory (the same);
+///  - "pv_scratch": a private array used as scratch at per-lane indices;
+///  - "pv_sincos": a sincos whose outputs are privates.
+/// The loops carry the unroll count @UF@ (loop ID !0).
+const char *const PrivateKernels = R"(
+%pair = type { i32, i32 }
+@ctor.calls = global i32 0
+@dtor.calls = global i32 0
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
+declare void @sincosf(float, ptr, ptr)
+
+define void @pair_ctor(ptr %p) {
+  store i32 -1, ptr %p
+  %n = load i32, ptr @ctor.calls
+  %n1 = add i32 %n, 1
+  store i32 %n1, ptr @ctor.calls
+  ret void
+}
+define void @pair_assign(ptr %d, ptr %s) {
+  call void @llvm.memcpy.p0.p0.i64(ptr %d, ptr %s, i64 8, i1 false)
+  ret void
+}
+define void @pair_dtor(ptr %p) {
+  %n = load i32, ptr @dtor.calls
+  %n1 = add i32 %n, 1
+  store i32 %n1, ptr @dtor.calls
+  ret void
+}
+
+define void @pv_array(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %x = alloca [3 x i32], align 4
+  call void @llvm.memcpy.p0.p0.i64(ptr %x, ptr %out, i64 12, i1 false)
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.LASTPRIVATE:TYPED"(ptr %x, i32 0, i32 3) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %v = load i32, ptr %pa, align 4
+  store i32 %v, ptr %x, align 4
+  %e1 = getelementptr inbounds i32, ptr %x, i64 1
+  store i32 %i, ptr %e1, align 4
+  %e2 = getelementptr inbounds i32, ptr %x, i64 2
+  %w = mul i32 %v, 3
+  store i32 %w, ptr %e2, align 4
+  %r0 = load i32, ptr %x, align 4
+  %s = add i32 %r0, %i
+  %go = add nuw i64 %g, 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %go
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  call void @llvm.memcpy.p0.p0.i64(ptr %out, ptr %x, i64 12, i1 false)
+  ret void
+}
+
+define void @pv_nonpod(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %x = alloca %pair, align 4
+  call void @llvm.memcpy.p0.p0.i64(ptr %x, ptr %out, i64 8, i1 false)
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.LASTPRIVATE:NONPOD.TYPED"(ptr %x, %pair zeroinitializer, i32 1, ptr @pair_ctor, ptr @pair_assign, ptr @pair_dtor) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %v = load i32, ptr %pa, align 4
+  store i32 %v, ptr %x, align 4
+  %e1 = getelementptr inbounds i32, ptr %x, i64 1
+  store i32 %i, ptr %e1, align 4
+  %s = xor i32 %v, %i
+  %go = add nuw i64 %g, 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %go
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  call void @llvm.memcpy.p0.p0.i64(ptr %out, ptr %x, i64 8, i1 false)
+  ret void
+}
+
+define void @pv_cond_reg(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %x = alloca i32, align 4
+  %x0 = load i32, ptr %out, align 4
+  store i32 %x0, ptr %x, align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.LASTPRIVATE:TYPED"(ptr %x, i32 0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %x.st = load i32, ptr %x, align 4
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %xv = phi i32 [ %x.st, %ph ], [ %x.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %v = load i32, ptr %pa, align 4
+  %odd = and i32 %v, 1
+  %take = icmp ne i32 %odd, 0
+  %x.next = select i1 %take, i32 %v, i32 %xv
+  %s = add i32 %v, 1
+  %go = add nuw i64 %g, 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %go
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  %x.l = phi i32 [ %x.next, %loop ]
+  store i32 %x.l, ptr %x, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %x, align 4
+  store i32 %r, ptr %out, align 4
+  ret void
+}
+
+define void @pv_cond_mem(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %x = alloca i32, align 4
+  %x0 = load i32, ptr %out, align 4
+  store i32 %x0, ptr %x, align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.LASTPRIVATE:CONDITIONAL.TYPED"(ptr %x, i32 0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %v = load i32, ptr %pa, align 4
+  %odd = and i32 %v, 1
+  %take = icmp ne i32 %odd, 0
+  br i1 %take, label %then, label %latch
+then:
+  store i32 %v, ptr %x, align 4
+  br label %latch
+latch:
+  %s = add i32 %v, 1
+  %go = add nuw i64 %g, 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %go
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %x, align 4
+  store i32 %r, ptr %out, align 4
+  ret void
+}
+
+define void @pv_scratch(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %tmp = alloca [4 x i32], align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %tmp, i32 0, i32 4) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %v = load i32, ptr %pa, align 4
+  %k = and i32 %v, 3
+  %ke = zext i32 %k to i64
+  %kx = xor i64 %ke, 1
+  %pk = getelementptr inbounds [4 x i32], ptr %tmp, i64 0, i64 %ke
+  %px = getelementptr inbounds [4 x i32], ptr %tmp, i64 0, i64 %kx
+  store i32 %v, ptr %pk, align 4
+  store i32 %i, ptr %px, align 4
+  %lk = load i32, ptr %pk, align 4
+  %lx = load i32, ptr %px, align 4
+  %s = mul i32 %lk, %lx
+  %go = add nuw i64 %g, 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %go
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @pv_sincos(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %sp = alloca float, align 4
+  %cp = alloca float, align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %sp, float 0.0, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %cp, float 0.0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %x = load float, ptr %pb, align 4
+  call void @sincosf(float %x, ptr %sp, ptr %cp)
+  %sv = load float, ptr %sp, align 4
+  %cv = load float, ptr %cp, align 4
+  %s = fsub float %sv, %cv
+  %go = add nuw i64 %g, 4
+  %po = getelementptr inbounds float, ptr %out, i64 %go
+  store float %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+!0 = distinct !{!0, !1}
+!1 = !{!"llvm.loop.unroll.count", i32 @UF@}
+)";
+
+/// The private kernels at `VF` and `UF`.
+std::string privateKernels(unsigned VF, unsigned UF) {
+  std::string Source = PrivateKernels;
+  for (auto [Key, Value] : {std::pair<const char *, unsigned>{"@VF@", VF}, {"@UF@", UF}})
+    for (size_t At; (At = Source.find(Key)) != std::string::npos;)
+      Source.replace(At, 4, std::to_string(Value));
+  return Source;
+}
+
+const char *const PrivateKernelNames[] = {"pv_array",   "pv_nonpod",  "pv_scratch",
+                                          "pv_cond_reg", "pv_cond_mem", "pv_sincos"};
+
+/// Runs each private kernel of `Vector` against `Scalar` over counts 0 to
+/// MaxN from every base 0 to MaxBase elements past a 64-byte boundary:
+/// every output word, the privates' values after the loop included, must
+/// be equal, and the pair's constructors and destructors must balance.
+void expectPrivateKernelsAgree(Compiled &Scalar, Compiled &Vector, int32_t MaxN, int64_t MaxBase,
+                               unsigned Seed, const std::string &At) {
+  const size_t Words = size_t(MaxBase + MaxN + 16);
+  std::mt19937 Random(Seed);
+  std::vector<uint32_t> A(Words), B(Words);
+  for (size_t K = 0; K < Words; ++K) {
+    A[K] = Random();
+    float F = float(int32_t(Random() % 20001) - 10000) / 700.0f;
+    std::memcpy(&B[K], &F, 4);
+  }
+  auto Counter = [](Compiled &C, const char *Global) -> uint32_t * {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Global);
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return nullptr;
+    }
+    return Addr->toPtr<uint32_t *>();
+  };
+  uint32_t *Ctors = Counter(Vector, "ctor.calls"), *Dtors = Counter(Vector, "dtor.calls");
+  ASSERT_TRUE(Ctors && Dtors);
+  for (const char *Name : PrivateKernelNames) {
+    KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    for (int32_t N = 0; N <= MaxN; ++N)
+      for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+        // A guard pattern, and the privates' words before the loop.
+        std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu);
+        OutS[0] = 0x5a5a1234u + uint32_t(N);
+        OutS[1] = 0x77u;
+        OutS[2] = 0x1234u;
+        std::vector<uint32_t> OutV(OutS);
+        *Ctors = *Dtors = 0;
+        S(A.data(), B.data(), OutS.data(), N, Base);
+        V(A.data(), B.data(), OutV.data(), N, Base);
+        EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
+        EXPECT_EQ(*Ctors, *Dtors) << Name << At << ", n " << N << ", base " << Base;
+      }
+  }
+}
+
+// Loops with privates take the scalar remainder: the vector loop writes
+// each last private's value from its last lane into the original, and the
+// source loop, running the rest, writes the original itself; a
+// conditional last private in registers starts the remainder at the
+// vector loop's final, and one in memory is found where the vector loop
+// left it. Counts the vector loop skips run the source loop alone. Three
+// scenarios, each against the scalar loops over counts 0 to
+// 3 VF UF + VF + 1 from every base 0 to VF + 1 (and 0 to 15 with the
+// peel):
+//  - masked variants off: the scalar remainder after the vector loop, at
+//    UF 1 and 2;
+//  - masked remainders taken with the run-time threshold: a masked
+//    remainder with the scalar remainder behind it, which takes the
+//    remainders shorter than the threshold (and the sincos loop, which no
+//    masked loop runs, the scalar remainder alone);
+//  - a dynamic peel (forced) in front: the peel, then the vector loop and
+//    the scalar remainder, where a count too short for both goes from the
+//    peel straight to the remainder.
+TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  for (unsigned VF : {4u, 8u})
+    for (unsigned UF : {1u, 2u}) {
+      const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF);
+      const std::string Source = privateKernels(VF, UF);
+      const int32_t MaxN = int32_t(3 * VF * UF + VF + 1);
+      Compiled Scalar = compile(false, Source.c_str());
+      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+      {
+        BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+        EXPECT_TRUE(Masked.found());
+        Compiled Vector = compile(true, Source.c_str());
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        for (const char *Name : PrivateKernelNames) {
+          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
+          EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At;
+          EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
+        }
+        expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 23 + UF, At);
+      }
+      // At VF 4 one masked iteration costs more than the scalar ones it
+      // would replace: no masked remainder is taken there.
+      if (VF == 8) {
+        MaskedRemaindersForced Forced(true);
+        EXPECT_TRUE(Forced.found());
+        Compiled Vector = compile(true, Source.c_str());
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        for (const char *Name : PrivateKernelNames) {
+          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
+          EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At << ", threshold";
+        }
+        // Their threshold is 5 of the 8 lanes: remainders of 1 to 4 run
+        // the source loop, 5 to 7 the masked one.
+        for (const char *Name : {"pv_array", "pv_cond_reg"})
+          EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << At << ", threshold";
+        EXPECT_FALSE(is_contained(Vector.MaskedRemainders, "pv_sincos")) << At << ", threshold";
+        expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 29 + UF,
+                                  At + ", masked remainders behind the threshold");
+      }
+      if (UF != 1)
+        continue;
+      {
+        BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+        BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+        BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+        BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+        EXPECT_TRUE(Masked.found() && Peeling.found() && Force.found() && Min.found());
+        Compiled Vector = compile(true, Source.c_str());
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        for (const char *Name : PrivateKernelNames)
+          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
+        for (const char *Name : {"pv_array", "pv_cond_reg", "pv_cond_mem"})
+          EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At << ", peel";
+        expectPrivateKernelsAgree(Scalar, Vector, MaxN, 15, VF * 31, At + ", dynamic peel");
+      }
+    }
 }
 
 } // namespace

@@ -295,9 +295,10 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 
 /// Trip counts: the factor divides the first two; the last three leave a
 /// remainder. 1 and VF - 1 never fill a vector: those loops run one masked
-/// vector iteration. 2 VF + 3 runs the vector loop, then the source loop as the remainder,
-/// resumed from the reductions' finals; the last privates, kept in
-/// memory, are not resumed, so those loops stay scalar there.
+/// vector iteration. 2 VF + 3 runs the vector loop, then the source loop as
+/// the remainder, resumed from the reductions' finals; a last private in
+/// memory gets the vector loop's last lane, which the remainder then
+/// overwrites with its own last iteration.
 std::vector<unsigned> tripCounts(unsigned VF) { return {VF, VF * 125, 1, VF - 1, 2 * VF + 3}; }
 
 std::string moduleFor(unsigned VF) {
@@ -422,16 +423,12 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     Names.push_back("nonpod_last_" + std::to_string(TC));
     Names.push_back("nonpod_array_last_" + std::to_string(TC));
     Names.push_back("two_reductions_" + std::to_string(TC));
-    bool Divides = TC % VF == 0;
-    for (const std::string &Name : Names) {
-      bool InMemory = Name.find("_last_") != std::string::npos ||
-                      Name.rfind("lastprivate_", 0) == 0;
-      // Counts below the factor run in one masked loop, which takes the
-      // last privates from the highest lane its mask kept.
-      bool Expected = Divides || !InMemory || TC < VF;
-      EXPECT_EQ(Expected, is_contained(Vector.Vectorised, Name))
-          << Name << (Expected ? " stayed scalar" : " was vectorised");
-    }
+    // Counts below the factor run in one masked loop, which takes the last
+    // privates from the highest lane its mask kept; the others run the
+    // vector loop and, for a count it does not divide, the scalar
+    // remainder.
+    for (const std::string &Name : Names)
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   }
 
   for (const ReductionCase &C : Mismatched) {
@@ -725,9 +722,10 @@ TEST_P(CodeGenLLVMReductionJit, ConditionalLastPrivatesTakeTheLatestAssignment) 
     for (const char *Kind : ConditionalLastPrivates) {
       std::string Name = std::string(Kind) + "_" + std::to_string(TC);
       // The factor's multiples run vector iterations only; a count below
-      // it runs one masked vector iteration.
-      bool Vectorised = TC != 0 && (TC % VF == 0 || TC < VF) &&
-                        std::string(Kind) != "cond_from_minus3";
+      // it runs one masked vector iteration; the others leave the rest to
+      // the scalar remainder, which starts the private at the vector
+      // loop's final (in registers) or finds it in memory.
+      bool Vectorised = TC != 0 && std::string(Kind) != "cond_from_minus3";
       EXPECT_EQ(Vectorised, is_contained(Vector.Vectorised, Name))
           << Name << (Vectorised ? " stayed scalar" : " was vectorised");
       LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name), *MV = lookup(Masked, Name);
@@ -1026,9 +1024,10 @@ std::string twoScansLoop(unsigned VF, unsigned TC) {
   return S;
 }
 
-/// Counts around the factor's multiples and 1000; only the multiples are
-/// vectorised (the variable lives in private memory, which a scalar
-/// remainder cannot resume).
+/// Counts around the factor's multiples and 1000; from one vector step
+/// on they are vectorised (the vector loop's final writes the running
+/// value into the variable's memory, where the scalar remainder goes on
+/// from it); below it they stay scalar (no masked loop takes a scan).
 std::vector<unsigned> scanTripCounts(unsigned VF) {
   std::vector<unsigned> Counts{0, 1, VF - 1, VF, VF + 1, 8 * VF, 1000};
   if (125 * VF != 1000)
@@ -1064,7 +1063,7 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
   ASSERT_TRUE(Unvectorised.Error.empty()) << Unvectorised.Error;
   auto Run = [&](const ScanCase &C, unsigned TC, bool Vectorisable) {
     std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
-    bool WantVector = Vectorisable && TC != 0 && TC % VF == 0;
+    bool WantVector = Vectorisable && TC >= VF;
     EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
         << Name << (WantVector ? " stayed scalar" : " was vectorised");
     using ScanFn = void(void *, void *, void *);
@@ -1118,7 +1117,7 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
     if (!TC)
       continue;
     std::string Name = "scan_two_" + std::to_string(TC);
-    bool WantVector = TC % VF == 0;
+    bool WantVector = TC >= VF;
     EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
         << Name << (WantVector ? " stayed scalar" : " was vectorised");
     using ScanFn = void(void *, void *, void *);

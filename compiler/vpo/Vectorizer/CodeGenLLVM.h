@@ -130,17 +130,13 @@ public:
   /// Whether the source loop `L` can run after the vector loop of `Plan`
   /// as its scalar remainder: its trip count is computable without run-time
   /// assumptions, every header PHI steps by a constant or runs a reduction
-  /// the plan finalises, values used after the loop are the plan's finals,
-  /// no private lives in memory, and the plan computes a vector trip count.
-  /// With `OnlyMaskedRuns` the source loop is kept only for a masked
-  /// remainder that runs every iteration the vector loop leaves, and never
-  /// runs itself: privates in memory are then allowed, each loop's final
-  /// writing the original after the one before, and so are conditional
-  /// last privates in registers, which the masked remainder starts at the
-  /// vector loop's final. Changes nothing.
+  /// or a conditional last private the plan finalises in registers, values
+  /// used after the loop are the plan's finals, and the plan computes a
+  /// vector trip count. Privates in memory are allowed: each loop's final
+  /// writes the original after the loop before it, and the source loop
+  /// writes it itself. Changes nothing.
   static bool canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
-                                     PredicatedScalarEvolution &PSE,
-                                     bool OnlyMaskedRuns = false);
+                                     PredicatedScalarEvolution &PSE);
   /// Keeps the source loop as the scalar remainder of the vector loop:
   /// "vec.tc.check" skips the vector code when the trip count is below
   /// VF * UF, "remtc.check" after it skips the remainder when the vector

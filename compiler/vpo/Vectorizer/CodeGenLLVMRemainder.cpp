@@ -81,7 +81,7 @@ static const VPValue *getReductionFinalOf(const VPlanVector &Plan, const Loop &L
 }
 
 bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
-                                         PredicatedScalarEvolution &PSE, bool OnlyMaskedRuns) {
+                                         PredicatedScalarEvolution &PSE) {
   ScalarEvolution &SE = *PSE.getSE();
   // The vector loop's count is read from the backedge-taken count: one that
   // holds only under run-time assumptions would need checks nothing emits.
@@ -93,15 +93,14 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
   BasicBlock *Exit = L.getUniqueExitBlock();
   if (!Preheader || !Exit || !L.getLoopLatch() || L.getExitingBlock() != L.getLoopLatch())
     return false;
-  // The remainder resumes an induction where the vector loop stopped and a
-  // reduction at the vector loop's final; any other recurrence would need
-  // a value no final gives. A masked remainder starts a conditional last
-  // private kept in registers at the vector loop's final, which the
-  // merged plan carries across (`canMergeScalarRemainder`).
+  // The remainder resumes an induction where the vector loop stopped, and
+  // a reduction or a conditional last private kept in registers at the
+  // vector loop's final; any other recurrence would need a value no final
+  // gives.
   for (PHINode &Phi : L.getHeader()->phis())
     if (Phi.getBasicBlockIndex(Preheader) < 0 ||
         (!getConstantStep(Phi, L, SE) && !getReductionFinalOf(Plan, L, Phi) &&
-         !(OnlyMaskedRuns && getReductionFinalOf(Plan, L, Phi, /*ConditionalPrivate=*/true))))
+         !getReductionFinalOf(Plan, L, Phi, /*ConditionalPrivate=*/true)))
       return false;
   // A value used after the loop meets the remainder's at the exit: it must
   // reach its users through an exit PHI standing for one of the plan's
@@ -121,37 +120,19 @@ bool CodeGenLLVM::canEmitScalarRemainder(const VPlanVector &Plan, const Loop &L,
         if (!Final || (Final->getOpcode() != VPInstruction::ReductionFinal &&
                        Final->getOpcode() != VPInstruction::InductionFinal &&
                        Final->getOpcode() != VPInstruction::PrivateFinalUncond &&
-                       (!OnlyMaskedRuns || Final->getOpcode() != VPInstruction::PrivateFinalCond)))
+                       Final->getOpcode() != VPInstruction::PrivateFinalCond))
           return false;
       }
-  // Privates kept in memory are finalised from the vector loop's lanes into
-  // memory the source loop does not know: those loops stay scalar, unless
-  // only a masked remainder runs after the vector loop, which finalises
-  // its own lanes into the original after the vector loop's final.
+  // Privates kept in memory need nothing of the remainder: every loop
+  // finalises its own lanes into the original after the loop before it
+  // (the source loop, a remainder or a peel, writes the original itself),
+  // and a loop that is skipped writes nothing. What the last loop to
+  // write leaves there is the private's value after the loop.
   bool HasVectorTripCount = false;
   for (const VPBasicBlock &BB : Plan)
-    for (const VPInstruction &I : BB) {
-      if (isa<VPAllocatePrivate>(I) && !OnlyMaskedRuns)
-        return false;
-      switch (I.getOpcode()) {
-      case VPInstruction::PrivateFinalUncondMem:
-      case VPInstruction::PrivateFinalCond:
-      case VPInstruction::PrivateFinalCondMem:
-      case VPInstruction::PrivateFinalArray:
-      case VPInstruction::PrivateLastValueNonPOD:
-      case VPInstruction::PrivateNonPODArrayCtor:
-      case VPInstruction::PrivateNonPODArrayDtor:
-      case VPInstruction::PrivateLastValueNonPODArray:
-        if (!OnlyMaskedRuns)
-          return false;
-        break;
-      case VPInstruction::VectorTripCountCalculation:
+    for (const VPInstruction &I : BB)
+      if (I.getOpcode() == VPInstruction::VectorTripCountCalculation)
         HasVectorTripCount = true;
-        break;
-      default:
-        break;
-      }
-    }
   return HasVectorTripCount;
 }
 
@@ -427,8 +408,13 @@ void CodeGenLLVM::emitScalarRemainder() {
   for (PHINode &Phi : OrigHeader->phis()) {
     const SCEVConstant *Step = getConstantStep(Phi, *OrigLoop, SE);
     Value *Final = nullptr;
-    if (!Step)
-      Final = getScalarValue(const_cast<VPValue *>(getReductionFinalOf(*Plan, *OrigLoop, Phi)), 0);
+    if (!Step) {
+      const VPValue *Of = getReductionFinalOf(*Plan, *OrigLoop, Phi);
+      if (!Of)
+        Of = getReductionFinalOf(*Plan, *OrigLoop, Phi, /*ConditionalPrivate=*/true);
+      assert(Of && "the remainder resumes every recurrence from a final");
+      Final = getScalarValue(const_cast<VPValue *>(Of), 0);
+    }
     Phis.push_back({&Phi, Step, Final});
   }
 

@@ -521,13 +521,9 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   const bool MaskedRemainderChosen = !Scenario.Remainders.empty() &&
                                      Scenario.Remainders.front().Kind == AuxLoopDescr::Masked &&
                                      Scenario.Remainders.front().VF == VF;
-  // Without a peel or a scalar remainder behind it the masked remainder
-  // runs every iteration the vector loop leaves: the source loop never
-  // runs, and privates in memory need not be resumed in it.
-  const bool MaskedRunsAlone = !Merged.hasPeel() && !Scenario.hasScalarRemainder();
   if (MaskedRemainderChosen && !VecRemPlan && (!Exact || Merged.hasPeel()) &&
       Merged.Peel.Kind != AuxLoopDescr::Masked && !isSVACodeGenEnabled() &&
-      CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE, MaskedRunsAlone) &&
+      CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
     if (VPlanVector *Masked = M.Planner->getMaskedVPlanForVF(VF);
         Masked && CodeGenLLVM::canRunMasked(*Masked)) {
@@ -554,8 +550,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   bool NeedsRemainder = !Exact || Merged.hasPeel();
   if (NeedsRemainder &&
       ((!Merged.hasScalarRemainder() && !MaskedRemPlan) ||
-       !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE,
-                                            MaskedRemPlan && !Merged.hasScalarRemainder())))
+       !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE)))
     return Decline();
   // The selected plan is predicated; its analyses are made for this factor.
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
