@@ -2243,6 +2243,9 @@ struct Compiled : vpo_test::HostJitModule {
   /// The functions that still run their source loop (a loop whose header
   /// is the block "loop"): a scalar remainder, in a vector build.
   std::vector<std::string> SourceLoops;
+  /// Per function, its loops besides "vector.body" that run under a lane
+  /// mask to the end of their count: a masked peel, a masked remainder.
+  StringMap<unsigned> OtherMaskedLoops;
 };
 
 /// Whether `I` branches on an all-zero test of a lane mask: "icmp eq
@@ -2257,10 +2260,11 @@ bool isAllZeroBranch(const Instruction &I) {
   return MaskTy && MaskTy->getElementType()->isIntegerTy(1);
 }
 
-/// Whether `F`'s main vector loop ("vector.body"), or another of its
-/// loops, leaves through its latch on an all-zero test of a lane mask.
-void findMaskedLoops(const Function &F, bool &Main, bool &Other) {
-  Main = Other = false;
+/// Whether `F`'s main vector loop ("vector.body") leaves through its latch
+/// on an all-zero test of a lane mask, and how many of its other loops do.
+void findMaskedLoops(const Function &F, bool &Main, unsigned &Others) {
+  Main = false;
+  Others = 0;
   auto &G = const_cast<Function &>(F);
   if (G.isDeclaration())
     return;
@@ -2270,7 +2274,10 @@ void findMaskedLoops(const Function &F, bool &Main, bool &Other) {
     const BasicBlock *Latch = L->getLoopLatch();
     if (!Latch || !isAllZeroBranch(*Latch->getTerminator()))
       continue;
-    (L->getHeader()->getName() == "vector.body" ? Main : Other) = true;
+    if (L->getHeader()->getName() == "vector.body")
+      Main = true;
+    else
+      ++Others;
   }
 }
 
@@ -2314,6 +2321,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
   StringMap<unsigned> Accumulators;
   StringMap<ChainShape> Chains;
   StringMap<std::vector<std::string>> Callees;
+  StringMap<unsigned> OtherMaskedLoops;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
     auto Holds = [](const Function &F, StringRef Name) {
       return any_of(instructions(F), [&](const Instruction &I) { return I.getName() == Name; });
@@ -2328,12 +2336,14 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
         Peeled.push_back(F.getName().str());
       if (hasSecondVectorLoop(F))
         VectorRemainders.push_back(F.getName().str());
-      bool MaskedMain, MaskedRemainder;
-      findMaskedLoops(F, MaskedMain, MaskedRemainder);
+      bool MaskedMain;
+      unsigned MaskedOthers;
+      findMaskedLoops(F, MaskedMain, MaskedOthers);
       if (MaskedMain)
         MaskedMains.push_back(F.getName().str());
-      if (MaskedRemainder)
+      if (MaskedOthers)
         MaskedRemainders.push_back(F.getName().str());
+      OtherMaskedLoops[F.getName()] = MaskedOthers;
       if (!F.isDeclaration()) {
         DominatorTree DT(const_cast<Function &>(F));
         LoopInfo LI(DT);
@@ -2359,7 +2369,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       for (const Instruction &I : instructions(F))
         if (auto *Call = dyn_cast<CallInst>(&I); Call && Call->getCalledFunction())
           Callees[F.getName()].push_back(Call->getCalledFunction()->getName().str());
-  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
@@ -2371,6 +2381,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
   C.MaskedRemainders = std::move(MaskedRemainders);
   C.Callees = std::move(Callees);
   C.SourceLoops = std::move(SourceLoops);
+  C.OtherMaskedLoops = std::move(OtherMaskedLoops);
   return C;
 }
 
@@ -2993,7 +3004,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -4230,6 +4241,86 @@ TEST_F(CodeGenLLVMJit, MaskedPeelsComputeWhatTheScalarOnesDo) {
     const char *const Names[] = {"add", "guarded", "pointer", "iv_last", "liveout_rt"};
     for (Compiled *Vector : {&On, &Off})
       expectElementKernelsAgree(Scalar, *Vector, Names, int32_t(4 * VF - 1), 15, VF * 19,
+                                At + (Vector == &On ? ", dynamic" : ", dynamic, scalar peel"));
+  }
+}
+
+// A masked peel and a masked remainder in one loop ("vplan-enable-
+// vectorized-peel", masked remainders taken at any gain; at VF 8, where
+// both cost less than their scalar iterations): the peel runs one masked
+// iteration of the main factor below the peel count, the vector loop starts
+// where it stopped, and a copy of the same masked plan runs what the
+// vector loop leaves; with the run-time threshold, remainders below it and
+// counts too short for the peel and a vector step go to the scalar
+// remainder. The peel is static (arrays aligned to 64 bytes, constant
+// offsets 3 and VF + 1; the unrolled table at UF 1 and 2) or dynamic
+// (forced, from every base 0 to 15 elements past a 64-byte boundary, over
+// counts 0 to 3 VF + VF + 1). Masked peel on against off (a scalar peel
+// with the masked remainder) and against the scalar loops, bit for bit.
+/// `Name` runs a masked peel and a masked remainder in `On` (two masked
+/// loops besides the vector loop, no scalar peel), and a scalar peel with
+/// the masked remainder in `Off`.
+void expectMaskedPeelAndRemainder(Compiled &On, Compiled &Off, const char *Name,
+                                  const std::string &At) {
+  EXPECT_EQ(2u, On.OtherMaskedLoops.lookup(Name)) << Name << At;
+  EXPECT_FALSE(is_contained(On.Peeled, Name)) << Name << At;
+  EXPECT_EQ(1u, Off.OtherMaskedLoops.lookup(Name)) << Name << At << ", scalar peel";
+  EXPECT_TRUE(is_contained(Off.Peeled, Name)) << Name << At << ", scalar peel";
+}
+
+TEST_F(CodeGenLLVMJit, MaskedPeelsWithMaskedRemaindersComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const unsigned VF = 8;
+  const std::vector<std::string> Elements = {"add",     "guarded", "pointer",   "stride3",
+                                             "iv_last", "exact",   "liveout_rt"};
+  const std::vector<std::string> Reductions = {"uadd", "isum", "isub", "imax", "icond"};
+  auto Build = [](const std::string &Source, bool MaskedPeel, bool Dynamic, bool Check) {
+    MaskedRemaindersForced Forced(Check);
+    BoolOptionOverride Peel("vplan-enable-vectorized-peel", MaskedPeel);
+    BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", Dynamic);
+    BoolOptionOverride Force("vplan-force-dyn-alignment", Dynamic);
+    BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+    EXPECT_TRUE(Forced.found() && Peel.found() && Peeling.found() && Force.found() &&
+                Min.found());
+    return compile(true, Source.c_str());
+  };
+  for (bool Check : {true, false}) {
+    const std::string At = Check ? "" : ", no threshold check";
+    for (unsigned K : {3u, VF + 1})
+      for (unsigned UF : {1u, 2u})
+        for (const auto &[Source, Names] :
+             {std::pair{withConstantBase(remainderKernels(VF), K), Elements},
+              std::pair{withConstantBase(unrollKernels(VF, UF), K), Reductions}}) {
+          if (UF != 1 && &Names == &Elements)
+            continue;
+          PeelBuilds B{compile(false, Source.c_str()), Build(Source, true, false, Check),
+                       Build(Source, false, false, Check)};
+          ASSERT_TRUE(B.Scalar.Error.empty() && B.On.Error.empty() && B.Off.Error.empty())
+              << B.Scalar.Error << B.On.Error << B.Off.Error;
+          const std::string AtK =
+              At + ", offset " + std::to_string(K) + ", UF " + std::to_string(UF);
+          // Both masked where both pay: the masked peel and its copy as the
+          // remainder against a scalar peel and the masked remainder. A
+          // longer peel (7 at offset VF + 1) pays for more of them.
+          std::vector<const char *> Both = {"add", "guarded", "uadd"};
+          if (K == VF + 1)
+            Both.insert(Both.end(), {"liveout_rt", "icond"});
+          for (const char *Name : Both)
+            if (is_contained(Names, Name))
+              expectMaskedPeelAndRemainder(B.On, B.Off, Name, AtK);
+          expectAlignedKernelsAgree(B, Names, peelCounts(VF), VF * 37 + K + UF, AtK);
+        }
+    const std::string Source = remainderKernels(VF);
+    Compiled Scalar = compile(false, Source.c_str());
+    Compiled On = Build(Source, true, true, Check), Off = Build(Source, false, true, Check);
+    ASSERT_TRUE(Scalar.Error.empty() && On.Error.empty() && Off.Error.empty())
+        << Scalar.Error << On.Error << Off.Error;
+    for (const char *Name : {"add", "guarded", "liveout_rt"})
+      expectMaskedPeelAndRemainder(On, Off, Name, At + ", dynamic");
+    const char *const Names[] = {"add", "guarded", "pointer", "iv_last", "liveout_rt"};
+    for (Compiled *Vector : {&On, &Off})
+      expectElementKernelsAgree(Scalar, *Vector, Names, int32_t(3 * VF + VF + 1), 15, VF * 41,
                                 At + (Vector == &On ? ", dynamic" : ", dynamic, scalar peel"));
   }
 }

@@ -522,7 +522,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
                                      Scenario.Remainders.front().Kind == AuxLoopDescr::Masked &&
                                      Scenario.Remainders.front().VF == VF;
   if (MaskedRemainderChosen && !VecRemPlan && (!Exact || Merged.hasPeel()) &&
-      Merged.Peel.Kind != AuxLoopDescr::Masked && !isSVACodeGenEnabled() &&
+      !isSVACodeGenEnabled() &&
       CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
     if (VPlanVector *Masked = M.Planner->getMaskedVPlanForVF(VF);

@@ -174,8 +174,8 @@ bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Pl
   if (Scen.isMainMasked())
     return false;
   // A masked peel is the masked plan of the main factor, one masked
-  // iteration below the peel count (its latch excludes the bound); it
-  // takes the plan alone, with no masked remainder beside it.
+  // iteration below the peel count (its latch excludes the bound); a
+  // masked remainder beside it runs a copy of that plan.
   if (Scen.Peel.Kind == AuxLoopDescr::Masked) {
     VPlanVector *Peel = Planner.getMaskedVPlanForVF(Scen.Peel.VF);
     VPLoopInfo *PeelLI = Peel ? Peel->getVPLoopInfo() : nullptr;
@@ -183,9 +183,6 @@ bool VPlanCFGMerger::canMerge(const SingleLoopVecScenario &Scen, VPlanVector &Pl
         !PeelLI || PeelLI->empty() ||
         !MaskedModeLoopCreator::getMaskedTripCount(**PeelLI->begin()))
       return false;
-    for (const AuxLoopDescr &R : Scen.Remainders)
-      if (R.Kind == AuxLoopDescr::Masked)
-        return false;
   }
   VPlanCFGMerger Probe(Plan);
   if (!Probe.findVectorUB(Plan))

@@ -16,6 +16,16 @@
 ; front of the vector loop, which starts at 5.
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-vectorized-peel %s | FileCheck %s --check-prefix=MPEEL
 ;
+;
+; The masked peel with a masked remainder taken at any gain: the masked
+; plan runs twice, as the peel (lanes below 5) and, copied, as the
+; remainder, whose threshold check (5) sends what the vector loop leaves,
+; when below it, to the scalar remainder, and so does the whole count
+; below 5 at the top; the remainder starts where the vector loop stopped,
+; or at 5 when a count too short for a vector step after the peel skips it.
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-vectorized-peel -vplan-masked-remainder-gain-threshold=0 -vplan-enable-non-masked-vectorized-remainder=false %s | FileCheck %s --check-prefix=MPEELREM
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-vectorized-peel -vplan-masked-remainder-gain-threshold=0 -vplan-enable-non-masked-vectorized-remainder=false -vplan-print-vec-scenario -vplan-vec-range=1 %s 2>&1 | FileCheck %s --check-prefix=MPEELSCEN
+;
 ; With a call: an intrinsic touching no memory, in a loop unrolled twice at
 ; VF 8: the vector remainder of VF 4 widens it at its own factor.
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=CALL
@@ -66,6 +76,34 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; MPEEL:       vector.body:
 ; MPEEL-NEXT:    %uni.phi{{[0-9]*}} = phi i32 [ 5, %{{.+}} ]
 ; MPEEL-NOT:     loop.peel:
+; MPEELSCEN:      peel: masked, VF 8
+; MPEELSCEN-NEXT: main: vector, VF 8, UF 1
+; MPEELSCEN-NEXT: remainder: masked, VF 8
+; MPEELSCEN-NEXT: remainder: scalar, VF 1
+; MPEELSCEN-NEXT: min peel trip count: 0, masked remainder trip count threshold: 5
+; MPEELREM-LABEL: define void @off3(
+; MPEELREM:         %[[SHORT:.+]] = icmp ugt i32 13, %n
+; MPEELREM-NEXT:    br i1 %[[SHORT]], label %[[SREM:merge.blk[0-9]+]], label
+; MPEELREM:         %[[FEW:.+]] = icmp ult i32 %n, 5
+; MPEELREM-NEXT:    br i1 %[[FEW]], label %[[SREM]], label
+; MPEELREM:         %[[LANES:.+]] = icmp ult <8 x i32> %vec.phi, splat (i32 5)
+; MPEELREM:         call void @llvm.masked.store.v8f32.p0(<8 x float> %{{.+}}, ptr align 4 %{{.+}}, <8 x i1> %[[LANES]])
+; MPEELREM:         %peel.vec.tc.check = icmp ugt i32 13, %n
+; MPEELREM-NEXT:    br i1 %peel.vec.tc.check, label %[[MREM:merge.blk[0-9]+]], label
+; MPEELREM:       vector.body:
+; MPEELREM-NEXT:    %uni.phi{{[0-9]*}} = phi i32 [ 5, %{{.+}} ]
+; MPEELREM:         %remtc.check = icmp eq i32 %n, %n.vec
+; MPEELREM-NEXT:    br i1 %remtc.check, label %final.merge, label %[[MREM]]
+; MPEELREM:       {{^}}[[MREM]]:
+; MPEELREM-NEXT:    %[[IV:.+]] = phi i32 [ %{{.+}}, %{{.+}} ], [ 5, %{{.+}} ]
+; MPEELREM:         %[[LEFT:.+]] = sub i32 %n, %[[IV]]
+; MPEELREM-NEXT:    %[[LOW:.+]] = icmp ult i32 %[[LEFT]], 5
+; MPEELREM-NEXT:    br i1 %[[LOW]], label %[[SREM]], label
+; MPEELREM:         %[[RLANES:.+]] = icmp ult <8 x i32> %vec.phi{{[0-9]+}}, %broadcast.splat
+; MPEELREM:         call void @llvm.masked.store.v8f32.p0(<8 x float> %{{.+}}, ptr align 4 %{{.+}}, <8 x i1> %[[RLANES]])
+; MPEELREM:       {{^}}[[SREM]]:
+; MPEELREM-NEXT:    phi i32 [ %[[IV]], %{{.+}} ], [ 0, %{{.+}} ], [ 0, %{{.+}} ]
+; MPEELREM-NOT:   loop.peel:
 define void @off3(ptr align 64 %a, ptr align 64 %b, ptr align 64 %out, i32 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
