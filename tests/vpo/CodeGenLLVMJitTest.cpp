@@ -4797,13 +4797,14 @@ void expectPrivateKernelsAgree(Compiled &Scalar, Compiled &Vector, int32_t MaxN,
 // source loop, running the rest, writes the original itself; a
 // conditional last private in registers starts the remainder at the
 // vector loop's final, and one in memory is found where the vector loop
-// left it. Counts the vector loop skips run the source loop alone. Three
-// scenarios, each against the scalar loops over counts 0 to
-// 3 VF UF + VF + 1 from every base 0 to VF + 1 (and 0 to 15 with the
-// peel):
+// left it. Counts the vector loop skips run the source loop alone. Each
+// scenario against the scalar loops over counts 0 to 3 VF UF + VF + 1
+// from every base 0 to VF + 1 (0 to 15 with the peel):
 //  - masked variants off: the scalar remainder after the vector loop, at
 //    UF 1 and 2;
-//  - masked remainders taken with the run-time threshold: a masked
+//  - the generator that follows the ScalVec analysis, with its own
+//    remainder (it takes the privates that need no final);
+//  - masked remainders taken with the run-time threshold (VF 8): a masked
 //    remainder with the scalar remainder behind it, which takes the
 //    remainders shorter than the threshold (and the sincos loop, which no
 //    masked loop runs, the scalar remainder alone);
@@ -4831,6 +4832,20 @@ TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
           EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
         }
         expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 23 + UF, At);
+      }
+      {
+        BoolOptionOverride FollowScalVec("vplan-enable-sva-cg", true);
+        EXPECT_TRUE(FollowScalVec.found());
+        Compiled Vector = compile(true, Source.c_str());
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        // That generator takes no private final; the privates without one
+        // run the vector loop and the generator's own remainder.
+        for (const char *Name : {"pv_scratch", "pv_sincos"}) {
+          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << ", ScalVec";
+          EXPECT_TRUE(is_contained(Vector.OwnRemainder, Name)) << Name << At << ", ScalVec";
+        }
+        expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 19 + UF,
+                                  At + ", ScalVec-driven generator");
       }
       // At VF 4 one masked iteration costs more than the scalar ones it
       // would replace: no masked remainder is taken there.
