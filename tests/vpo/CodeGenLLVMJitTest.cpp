@@ -3519,14 +3519,35 @@ struct MaskedRemaindersForced {
   BoolOptionOverride Check;
 };
 
+/// `Text` with every occurrence of each key replaced by its value, built
+/// afresh (no replacement in place).
+std::string substituteKeys(StringRef Text,
+                           ArrayRef<std::pair<StringRef, std::string>> Keys) {
+  std::string Out;
+  Out.reserve(Text.size());
+  while (!Text.empty()) {
+    size_t First = StringRef::npos;
+    const std::pair<StringRef, std::string> *Found = nullptr;
+    for (const auto &Key : Keys)
+      if (size_t At = Text.find(Key.first); At < First) {
+        First = At;
+        Found = &Key;
+      }
+    if (!Found) {
+      Out += Text;
+      break;
+    }
+    Out += Text.take_front(First);
+    Out += Found->second;
+    Text = Text.drop_front(First + Found->first.size());
+  }
+  return Out;
+}
+
 /// The element-wise remainder kernels at `VF`.
 std::string remainderKernels(unsigned VF) {
-  std::string Source = RemainderKernels;
-  for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
-    Source.replace(At, 4, std::to_string(VF));
-  for (size_t At; (At = Source.find("@EXACT@")) != std::string::npos;)
-    Source.replace(At, 7, std::to_string(2 * VF));
-  return Source;
+  return substituteKeys(RemainderKernels,
+                        {{"@VF@", std::to_string(VF)}, {"@EXACT@", std::to_string(2 * VF)}});
 }
 
 /// `Source` with its SIMD loops asking for a vector remainder at `VF`
@@ -4738,11 +4759,8 @@ exit:
 
 /// The private kernels at `VF` and `UF`.
 std::string privateKernels(unsigned VF, unsigned UF) {
-  std::string Source = PrivateKernels;
-  for (auto [Key, Value] : {std::pair<const char *, unsigned>{"@VF@", VF}, {"@UF@", UF}})
-    for (size_t At; (At = Source.find(Key)) != std::string::npos;)
-      Source.replace(At, 4, std::to_string(Value));
-  return Source;
+  return substituteKeys(PrivateKernels,
+                        {{"@VF@", std::to_string(VF)}, {"@UF@", std::to_string(UF)}});
 }
 
 const char *const PrivateKernelNames[] = {"pv_array",   "pv_nonpod",  "pv_scratch",
