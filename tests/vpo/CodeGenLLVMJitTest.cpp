@@ -4828,7 +4828,9 @@ void expectPrivateKernelsAgree(Compiled &Scalar, Compiled &Vector, int32_t MaxN,
 //    masked loop runs, the scalar remainder alone);
 //  - a dynamic peel (forced) in front: the peel, then the vector loop and
 //    the scalar remainder, where a count too short for both goes from the
-//    peel straight to the remainder.
+//    peel straight to the remainder;
+//  - at VF 8, a masked peel with masked remainders behind the threshold:
+//    the private's value from the last loop that ran, of four.
 TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
@@ -4899,6 +4901,26 @@ TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
         for (const char *Name : {"pv_array", "pv_cond_reg", "pv_cond_mem"})
           EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At << ", peel";
         expectPrivateKernelsAgree(Scalar, Vector, MaxN, 15, VF * 31, At + ", dynamic peel");
+      }
+      if (VF != 8)
+        continue;
+      {
+        MaskedRemaindersForced Forced(true);
+        BoolOptionOverride Peel("vplan-enable-vectorized-peel", true);
+        BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+        BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+        BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+        EXPECT_TRUE(Forced.found() && Peel.found() && Peeling.found() && Force.found() &&
+                    Min.found());
+        Compiled Vector = compile(true, Source.c_str());
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        for (const char *Name : PrivateKernelNames)
+          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
+        // Each masked loop finalises its own lanes after the loop before it.
+        for (const char *Name : {"pv_array", "pv_cond_reg"})
+          EXPECT_EQ(2u, Vector.OtherMaskedLoops.lookup(Name)) << Name << At << ", masked peel";
+        expectPrivateKernelsAgree(Scalar, Vector, MaxN, 15, VF * 43,
+                                  At + ", masked peel and masked remainder");
       }
     }
 }
