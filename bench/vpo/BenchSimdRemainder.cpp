@@ -23,6 +23,13 @@
 // own. The "reduces" counter is the number of vector reductions the code
 // holds.
 //
+// BM_SimdPrivateSaxpy times saxpy whose sum passes through a last private
+// in memory (stored, read back, its last value left in y[n]), vectorised
+// and not: the vector loop keeps a private copy per lane and the source
+// loop, as the scalar remainder, writes the original. Goals as for
+// BM_SimdSaxpy. The "vectorised" counter is 1 when the code holds a vector
+// loop.
+//
 //===----------------------------------------------------------------------===//
 
 #include "HostJitModule.h"
@@ -39,6 +46,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,9 +97,9 @@ bool hasMaskedRemainder(const Module &M) {
   return false;
 }
 
-/// Times the JIT's "saxpy" over `N` elements; false (the state skipped with
-/// an error) when the module has none.
-bool timeSaxpy(benchmark::State &State, orc::LLJIT &Jit, int32_t N) {
+/// Times the JIT's "saxpy" over `N` elements of arrays of `Size` (at least
+/// `N`); false (the state skipped with an error) when the module has none.
+bool timeSaxpy(benchmark::State &State, orc::LLJIT &Jit, int32_t N, int32_t Size = 0) {
   Expected<orc::ExecutorAddr> Addr = Jit.lookup("saxpy");
   if (!Addr) {
     consumeError(Addr.takeError());
@@ -99,7 +107,8 @@ bool timeSaxpy(benchmark::State &State, orc::LLJIT &Jit, int32_t N) {
     return false;
   }
   auto *Fn = Addr->toPtr<SaxpyFn *>();
-  std::vector<float> X(size_t(N), 1.5f), Y(size_t(N), 0.25f);
+  const size_t Elements = size_t(std::max(N, Size));
+  std::vector<float> X(Elements, 1.5f), Y(Elements, 0.25f);
   for (auto _ : State) {
     Fn(X.data(), Y.data(), 0.5f, N);
     benchmark::DoNotOptimize(Y.data());
@@ -124,6 +133,74 @@ BENCHMARK(BM_SimdSaxpy)
     ->Args({1, 1000})
     ->Args({0, 1003})
     ->Args({1, 1003})
+    ->Unit(benchmark::kNanosecond);
+
+/// saxpy through a last private `t`: y[i] = t = a * x[i] + y[i]; y[n] = t
+/// after the loop.
+const char *const PrivateSaxpy = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @saxpy(ptr noalias %x, ptr noalias %y, float %a, i32 %n) {
+entry:
+  %t = alloca float, align 4
+  store float 0.0, ptr %t
+  %tok = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8), "QUAL.OMP.LASTPRIVATE:TYPED"(ptr %t, float 0.0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %px = getelementptr inbounds float, ptr %x, i64 %ie
+  %vx = load float, ptr %px, align 4
+  %py = getelementptr inbounds float, ptr %y, i64 %ie
+  %vy = load float, ptr %py, align 4
+  %m = fmul float %a, %vx
+  %s = fadd float %m, %vy
+  store float %s, ptr %t, align 4
+  %r = load float, ptr %t, align 4
+  store float %r, ptr %py, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %tok) [ "DIR.OMP.END.SIMD"() ]
+  %last = load float, ptr %t, align 4
+  %ne = sext i32 %n to i64
+  %pn = getelementptr inbounds float, ptr %y, i64 %ne
+  store float %last, ptr %pn, align 4
+  ret void
+}
+)";
+
+/// Arguments: vectorised (0, 1) and n. y holds n + 1 elements.
+void BM_SimdPrivateSaxpy(benchmark::State &State) {
+  const bool Vectorise = State.range(0) != 0;
+  const auto N = static_cast<int32_t>(State.range(1));
+  bool Vectorised = false;
+  std::unique_ptr<orc::LLJIT> Jit = compile(
+      Vectorise, State,
+      [&](const Module &M) {
+        for (const Function &F : M)
+          for (const BasicBlock &BB : F)
+            for (const Instruction &I : BB)
+              Vectorised |= I.getType()->isVectorTy();
+      },
+      PrivateSaxpy);
+  if (!Jit)
+    return;
+  // One element past the count for the private's last value.
+  if (!timeSaxpy(State, *Jit, N, N + 1))
+    return;
+  State.counters["vectorised"] = Vectorised;
+}
+BENCHMARK(BM_SimdPrivateSaxpy)
+    ->ArgNames({"vector", "n"})
+    ->ArgsProduct({{0, 1}, {1000, 1003}})
     ->Unit(benchmark::kNanosecond);
 
 /// Arguments: the remainder (0 scalar, 1 masked behind its check, 2 masked

@@ -3994,6 +3994,38 @@ exit:
   ret void
 }
 
+define void @sincos_priv_@S@(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %sp = alloca @T@
+  %cp = alloca @T@
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %sp, @T@ 0.0, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %cp, @T@ 0.0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds @T@, ptr %a, i64 %g
+  %x = load @T@, ptr %pa, align 4
+  call void @@C@(@T@ %x, ptr %sp, ptr %cp)
+  %s = load @T@, ptr %sp
+  %c = load @T@, ptr %cp
+  %ps = getelementptr inbounds @T@, ptr %out, i64 %ie
+  store @T@ %s, ptr %ps, align 4
+  %pc = getelementptr inbounds @T@, ptr %b, i64 %ie
+  store @T@ %c, ptr %pc, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cnd = icmp slt i32 %i.next, %n
+  br i1 %cnd, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 define { <@VF@ x @T@>, <@VF@ x @T@> } @vsincos_@S@@VF@(<@VF@ x @T@> %x) {
 entry:
   %sp = alloca @T@
@@ -4071,14 +4103,24 @@ TEST_F(CodeGenLLVMJit, SincosIntrinsicsTakeTheLibrarysVectorSincos) {
     Compiled Unknown = compile(true, Source.c_str());
     for (const Compiled *C : {&Scalar, &Vector, &Unknown})
       ASSERT_TRUE(C->Error.empty()) << C->Error;
-    // The guarded call takes the masked form.
-    const char *const Names[] = {"sincos_f", "sincos_d", "sincos_if_f", "sincos_if_d"};
+    // The guarded call takes the masked form. The library's sincos with
+    // private outputs: the vector sincos stores each lane's results into
+    // its private copies, and the source loop, as the scalar remainder,
+    // calls the scalar sincos with the originals; without the vector forms
+    // the calls are made lane by lane.
+    const char *const Names[] = {"sincos_f",    "sincos_d",      "sincos_if_f",
+                                 "sincos_if_d", "sincos_priv_f", "sincos_priv_d"};
     for (const char *Name : Names) {
       const bool Guarded = StringRef(Name).starts_with("sincos_if_");
-      const std::string Form = std::string("vsincos_") + Name[Guarded ? 10 : 7] +
+      const std::string Form = std::string("vsincos_") + StringRef(Name).back() +
                                std::to_string(VF) + (Guarded ? "_mask" : "");
       EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At;
       EXPECT_TRUE(is_contained(Vector.Callees.lookup(Name), Form)) << Name << At;
+      if (StringRef(Name).starts_with("sincos_priv_")) {
+        EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At;
+        EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
+        continue;
+      }
       EXPECT_FALSE(is_contained(Unknown.Vectorised, Name)) << Name << At << ", no vector forms";
     }
     const int64_t MaxBase = VF + 1;
