@@ -113,8 +113,9 @@ const std::vector<Routine>& Routines()
         {"log1p", 1, Log1p, 2, 2, B::Ulp, {{-1, 1e10L}, {1e30L, kMaxF}}, {{-1, 1e10L}, {1e300L, kMaxD}},
          {{-0x1p-149L, 0}, {-0x1p-1074L, 0}, {kMaxF, 0}, {kMaxD, 0}, {-1, 0}, {-2, 0}}},
         {"tgamma", 1, Tgamma, 16, 16, B::Ulp, {{-47.99L, -16.01L}, {-30, 30}, {30, 36}},
-         {{-200, -160}, {-30, 30}, {160, 172}},
-         {{-46.5L, 0}, {-0x1.27fffep+5L, 0}, {-38.5L, 0}, {-1, 0}, {-2, 0}}},
+         {{-200, -160}, {-30, 30}, {160, 172}, {171, 0x1.573fae561f647p+7L}},
+         // The last double whose tgamma is finite.
+         {{-46.5L, 0}, {-0x1.27fffep+5L, 0}, {-38.5L, 0}, {-1, 0}, {-2, 0}, {0x1.573fae561f647p+7L, 0}}},
         {"lgamma", 1, Lgamma, 16, 16, B::Ulp, {{3, 1e6L}, {0x1.84c274p+121L, 4.08e36L}, {1e37L, kMaxF}},
          {{3, 1e6L}, {1e300L, 1e305L}}, {{0x1.85p+121L, 0}, {kMaxF, 0}}},
         {"sinpi", 1, Sinpi, 4, 4, B::Ulp, {{-1e4L, 1e4L}, {1e4L, 0x1p22L}, {0x1p22L, 0x1p24L}, {-0x1p24L, -0x1p22L}},

@@ -142,7 +142,9 @@ static inline vF kvlm_join_halves_f(vD lo, vD hi) {
 //   and gives +0 for negative results, and float lgamma above 1e30, where it
 //   overflows on the way: the double routines, rounded once. A result of
 //   tgamma that underflows to zero takes the sign of the exact one, which is
-//   negative for x in (-2k - 1, -2k).
+//   negative for x in (-2k - 1, -2k). Double tgamma above 171, where SLEEF's
+//   routine overflows just before the result does: (x - 1) tgamma(x - 1),
+//   x - 1 being exact there.
 // - sinpi and cospi: x reduced modulo 2 first (exactly: x - 2 rint(x / 2))
 //   where it is large, as SLEEF's reduction fails from about 2^22 (float)
 //   and 2^28 (double) up; sinpi of an integer is a zero of x's sign,
@@ -264,6 +266,11 @@ static inline vd kvlm_sinpi_d(vd xv);
 #define PI_SQRT_PI 0x1.645f7c63f2c6bp+2
 SLOW vd kvlm_tgamma_slow_d(vd xv) {
     vD x = (vD)xv, r = (vD)SLEEF_D(tgamma, u10)(xv);
+    vDi top = x > 171.0;
+    if (ANY(top)) {
+        vD xm = top ? x - 1.0 : (vD)170.5;
+        r = top ? xm * (vD)SLEEF_D(tgamma, u10)((vd)xm) : r;
+    }
     vDi tail = (x < -170.0) & (x > -190.0) & (__builtin_elementwise_floor(x) != x);
     if (ANY(tail)) {
         vD xt = tail ? x : (vD)-170.5, y = 1.0 - xt, n = __builtin_elementwise_floor(y);
@@ -275,7 +282,10 @@ SLOW vd kvlm_tgamma_slow_d(vd xv) {
     TGAMMA_ZERO_SIGN(vD, r, x)
     return (vd)r;
 }
-static inline vd kvlm_tgamma_d(vd x) { FAST_OR_SLOW((vD)x < -170.0, SLEEF_D(tgamma, u10)(x), kvlm_tgamma_slow_d(x)) }
+static inline vd kvlm_tgamma_d(vd x) {
+    vD v = (vD)x;
+    FAST_OR_SLOW((v < -170.0) | (v > 171.0), SLEEF_D(tgamma, u10)(x), kvlm_tgamma_slow_d(x))
+}
 SLOW vf kvlm_lgamma_slow_f(vf xv) {
     vF x = (vF)xv, r = (vF)SLEEF_F(lgamma, u10)(xv);
     return (vf)(x > 1e30f ? VIA_DOUBLE1(SLEEF_D(lgamma, u10), x) : r);
