@@ -62,9 +62,6 @@ BIF_INLINE V(T, n) __bif_##fn(V(T, n) x, V(T, n) y) {                         \
 // Half forms compute in float and round once.
 #define HALF1(n, fn) OVL V(half, n) fn(V(half, n) x) { return CVT(n, fn(CVT(n, x, float)), half); }
 #define HALF2(n, fn) OVL V(half, n) fn(V(half, n) x, V(half, n) y) { return CVT(n, fn(CVT(n, x, float), CVT(n, y, float)), half); }
-// Float forms computed in double where the layer's float routine falls short
-// of the range.
-#define VIA_DOUBLE1(n, fn) OVL V(float, n) fn(V(float, n) x) { return CVT(n, fn(CVT(n, x, double)), float); }
 
 #define MATH1(fn) HELPERS1(fn) FOR_WIDTHS(PUB1, float, fn) FOR_WIDTHS(PUB1, double, fn) FOR_WIDTHS(HALF1, fn)
 #define MATH2(fn) HELPERS2(fn) FOR_WIDTHS(PUB2, float, fn) FOR_WIDTHS(PUB2, double, fn) FOR_WIDTHS(HALF2, fn)
@@ -87,17 +84,22 @@ MATH1(log10)
 MATH1(cbrt)
 MATH1(erf)
 MATH1(erfc)
-HELPERS1(lgamma)
+// The layer's tgamma and lgamma keep the tails (tiny and denormal results of
+// large negative x, huge float x) and the signs of zero results; its fmod and
+// remainder are exact for every quotient, tiny divisors included.
+MATH1(lgamma)
+MATH1(tgamma)
+MATH2(fmod)
+MATH2(remainder)
 MATH2(atan2)
 MATH2(hypot)
 
 // exp of a double near the overflow edge: the layer's narrower routines
 // overflow early, so exp(x) = exp(x - 1) * e there (x - 1 is exact; e as a
-// sum of two doubles). Float lgamma of huge arguments runs in double, where
-// x (log x - 1) does not overflow on the way.
+// sum of two doubles).
 #define E_HI 0x1.5bf0a8b145769p+1
 #define E_LO 0x1.4d57ee2b1013ap-53
-#define EXP_TAN_LGAMMA(n, _)                                                   \
+#define EXP_TAN(n, _)                                                          \
 OVL V(double, n) exp(V(double, n) x) {                                        \
     V(double, n) r = __bif_exp(x);                                             \
     if (ANY(n, x > 709.0)) { V(double, n) y = __bif_exp(x - 1.0);              \
@@ -105,53 +107,13 @@ OVL V(double, n) exp(V(double, n) x) {                                        \
     return r; }                                                               \
 PUB1(n, float, exp) HALF1(n, exp)                                              \
 PUB1(n, double, tan) PUB1(n, float, tan)                                      \
-HALF1(n, tan)                                                                  \
-PUB1(n, double, lgamma) HALF1(n, lgamma)                                       \
-OVL V(float, n) lgamma(V(float, n) x) {                                       \
-    if (ANY(n, x > 1e30f)) return CVT(n, lgamma(CVT(n, x, double)), float);   \
-    return __bif_lgamma(x); }
-FOR_WIDTHS(EXP_TAN_LGAMMA, _)
+HALF1(n, tan)
+FOR_WIDTHS(EXP_TAN, _)
 
-// fmod and remainder are exact. The layer's routines fail for divisors near
-// the bottom of the range, so float works in double, where float's
-// denormals are normal, and a double divisor below 2^-1000 is scaled by
-// 2^54 after a first exact reduction by the scaled divisor.
 // pow: a result that overflowed although the exact one is finite is
 // recomputed as pow(|x|, y/2)^2 with the sign of an odd integer power.
-HELPERS2(fmod) HELPERS2(remainder) HELPERS2(pow)
-// One exact reduction step; a divisor below 2^-1000 is scaled by 2^100
-// together with the dividend (which is then below 2^501 times the divisor).
-BIF_INLINE double __bif_fmod_step(double a, double b) {
-    return b < 0x1p-1000 ? __bif_fmod(a * 0x1p100, b * 0x1p100) * 0x1p-100 : __bif_fmod(a, b);
-}
-// fmod by steps that keep the quotient below 2^501.
-BIF_INLINE double __bif_fmod_exact(double x, double y) {
-    double ax = __builtin_elementwise_abs(x), ay = __builtin_elementwise_abs(y);
-    if (x != x || y != y || ax == INFINITY || ay == 0) return __builtin_nan("");
-    if (ax < ay) return x;
-    int e = ilogb(ax) - ilogb(ay);
-    while (e > 500) {
-        ax = __bif_fmod_step(ax, ldexp(ay, e - 500));
-        if (ax < ay) break;
-        e = ilogb(ax) - ilogb(ay);
-    }
-    if (ax >= ay) ax = __bif_fmod_step(ax, ay);
-    return __builtin_elementwise_copysign(ax, x);
-}
-// remainder(x, y) = remainder(fmod(x, 2y), y): the reduction keeps the
-// quotient's parity.
-BIF_INLINE double __bif_remainder_exact(double x, double y) {
-    double ay = __builtin_elementwise_abs(y);
-    if (x != x || y != y || __builtin_elementwise_abs(x) == INFINITY || ay == 0) return __builtin_nan("");
-    double r = ay < 0x1p1022 ? __bif_fmod_exact(x, 2.0 * ay) : x;
-    if (ay < 0x1p-1000) return __bif_remainder(r * 0x1p100, ay * 0x1p100) * 0x1p-100;
-    return __bif_remainder(r, ay);
-}
-#define EXACT_REM_D(n, _) EW2(n, double, double, double, fmod) EW2(n, double, double, double, remainder)
-FOR_VWIDTHS(EXACT_REM_D, _)
-#define EXACT_REM(n, _)                                                        \
-OVL V(float, n) fmod(V(float, n) x, V(float, n) y) { return CVT(n, fmod(CVT(n, x, double), CVT(n, y, double)), float); } \
-OVL V(float, n) remainder(V(float, n) x, V(float, n) y) { return CVT(n, remainder(CVT(n, x, double), CVT(n, y, double)), float); } \
+HELPERS2(pow)
+#define POW(n, _)                                                              \
 OVL V(double, n) pow(V(double, n) x, V(double, n) y) {                        \
     V(double, n) p = __bif_pow(x, y);                                          \
     if (!ANY(n, __builtin_elementwise_abs(p) == INFINITY)) return p;           \
@@ -164,10 +126,8 @@ OVL V(double, n) pow(V(double, n) x, V(double, n) y) {                        \
     return ((__builtin_elementwise_abs(p) == INFINITY) & (__builtin_elementwise_abs(x) < INFINITY) & \
             (__builtin_elementwise_abs(y) < INFINITY) & ((xb << 1) != 0)) ? q : p; } \
 OVL V(float, n) pow(V(float, n) x, V(float, n) y) { return __bif_pow(x, y); } \
-HALF2(n, fmod) HALF2(n, remainder) HALF2(n, pow)
-OVL double fmod(double x, double y) { return __bif_fmod_exact(x, y); }
-OVL double remainder(double x, double y) { return __bif_remainder_exact(x, y); }
-FOR_WIDTHS(EXACT_REM, _)
+HALF2(n, pow)
+FOR_WIDTHS(POW, _)
 
 // sinh, cosh, asinh, acosh, log1p, sinpi and cospi are the layer's routines,
 // which keep the overflow edges, large arguments and zeros' signs themselves;
@@ -182,38 +142,6 @@ HALF1(n, sinh) HALF1(n, cosh) HALF1(n, asinh) HALF1(n, acosh) HALF1(n, log1p)   
 PI_REDUCED(n, float) PI_REDUCED(n, double) HALF1(n, sinpi) HALF1(n, cospi)
 #define PI_REDUCED(n, T) PUB1(n, T, sinpi) PUB1(n, T, cospi)
 FOR_WIDTHS(REPAIRED, _)
-
-// Double tgamma below -170, where the result is tiny or denormal, by
-// reflection and duplication:
-//   tgamma(x) = pi / (sinpi(x) tgamma(y)), y = 1 - x (exact here),
-//   tgamma(y) = 2^(y-1) tgamma(y/2) tgamma(y/2 + 1/2) / sqrt(pi).
-// Every factor stays normal; the power 2^(floor(y) - 1) is applied by one
-// final multiplication, so a denormal result is rounded once. Below -190 the
-// magnitude is under half the least denormal: a zero of the right sign.
-HELPERS1(tgamma)
-#define PI_SQRT_PI 5.5683279968317078452848179821188357
-#define TGAMMA(n, _)                                                           \
-BIF_INLINE V(double, n) __bif_tgamma_reflected(V(double, n) x) {              \
-    V(double, n) sx = sinpi(x);                                                \
-    V(double, n) xc = __builtin_elementwise_max(x, (V(double, n))(-190.0));   \
-    V(double, n) s = xc == x ? sx : (V(double, n))(1.0);                       \
-    V(double, n) y = 1.0 - xc, z = y * 0.5;                                    \
-    V(double, n) fl = __builtin_elementwise_floor(y);                          \
-    V(double, n) p = __bif_tgamma(z) * __bif_tgamma(z + 0.5) * __bif_exp2(y - fl) * s; \
-    V(long, n) bits = (1024 - CVT(n, fl, long)) << 52;                         \
-    V(double, n) r = (PI_SQRT_PI / p) * __builtin_astype(bits, V(double, n));  \
-    V(double, n) zero = __builtin_elementwise_copysign((V(double, n))(0.0), sx); \
-    r = x < -190.0 ? zero : r;                                                 \
-    /* Negative integers and -inf. */                                          \
-    return ((sx == 0.0) | (sx != sx)) ? (V(double, n))(NAN) : r; }            \
-OVL V(double, n) tgamma(V(double, n) x) {                                     \
-    V(double, n) r = __bif_tgamma(x);                                          \
-    if (ANY(n, x < -170.0)) r = x < -170.0 ? __bif_tgamma_reflected(x) : r;    \
-    /* Near the top the layer overflows early: x tgamma(x) = tgamma(x + 1). */ \
-    if (ANY(n, x > 171.0)) r = x > 171.0 ? (x - 1.0) * __bif_tgamma(x - 1.0) : r; \
-    return r; }                                                               \
-VIA_DOUBLE1(n, tgamma) HALF1(n, tgamma)
-FOR_WIDTHS(TGAMMA, _)
 
 // Functions the layer lacks. The float forms compute in double, where one
 // rounding of an accurate double result is within the float limits.
