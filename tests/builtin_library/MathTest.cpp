@@ -1109,6 +1109,116 @@ template <typename T> void RunRemquoAndFract(const char* typeName)
 TEST(MathRepairs, FloatRemquoQuotientNearTheTopAndFractEdgeCases) { RunRemquoAndFract<float>("float"); }
 TEST(MathRepairs, DoubleRemquoQuotientNearTheTopAndFractEdgeCases) { RunRemquoAndFract<double>("double"); }
 
+/// fmod and remainder are exact for every quotient: huge dividends over tiny
+/// and denormal divisors, quotients on both sides of where a routine that
+/// forms x / y overflows (2^120 in float, 2^1000 in double), denormal
+/// operands, remainder's ties to the even quotient and the signs of zero
+/// results, at every width and with each case beside the others.
+template <typename T> void RunExactRemainders(const char* typeName)
+{
+    const std::vector<int> widths = {1, 2, 3, 4, 8, 16};
+    std::ostringstream src;
+    src << "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n";
+    for (int w : widths)
+    {
+        const std::string n = std::to_string(w);
+        if (w == 1)
+            src << "kernel void rem1(global const " << typeName << " *x, global const " << typeName << " *y, global "
+                << typeName << " *f, global " << typeName << " *r, uint n) { for (uint i = 0; i < n; ++i) { "
+                << "f[i] = fmod(x[i], y[i]); r[i] = remainder(x[i], y[i]); } }\n";
+        else
+            src << "kernel void rem" << n << "(global const " << typeName << " *x, global const " << typeName
+                << " *y, global " << typeName << " *f, global " << typeName << " *r, uint n) { for (uint i = 0; i < n / "
+                << n << "; ++i) { vstore" << n << "(fmod(vload" << n << "(i, x), vload" << n << "(i, y)), i, f); vstore"
+                << n << "(remainder(vload" << n << "(i, x), vload" << n << "(i, y)), i, r); } }\n";
+    }
+    std::string bc = CompileOpenCL(src.str());
+    ASSERT_FALSE(bc.empty());
+
+    using L = std::numeric_limits<T>;
+    const T top = L::max(), least = L::denorm_min(), bottom = L::min();
+    std::vector<T> x, y;
+    auto add = [&](T a, T b) {
+        for (T sa : {T(1), T(-1)})
+            for (T sb : {T(1), T(-1)})
+            {
+                x.push_back(sa * a);
+                y.push_back(sb * b);
+            }
+    };
+    add(top, least);
+    add(top, bottom);
+    add(top, bottom - least);
+    add(top, T(1.5));
+    add(top, T(0.1));
+    add(least, top);
+    add(T(3) * least, T(2) * least);
+    add(bottom, T(3) * least);
+    add(bottom - least, T(7) * least);
+    add(T(1e-3), T(5) * least);
+    // Ties: 5 = 2.5 * 2 keeps the even quotient 2, 7 = 3.5 * 2 takes 4; the
+    // zero results of 4 / 2 carry the dividend's sign.
+    add(T(5), T(2));
+    add(T(7), T(2));
+    add(T(4), T(2));
+    add(T(0), T(3));
+    // Quotients of 2^(e + j) around the edge e, over ordinary, small normal
+    // and denormal divisors.
+    const int edge = sizeof(T) == 4 ? 120 : 1000;
+    for (T divisor : {T(1.0625), T(bottom * T(1.5)), T(least * T(5)), std::ldexp(T(1.375), L::min_exponent + 12)})
+        for (int j = -2; j <= 2; ++j)
+        {
+            const T dividend = std::ldexp(T(1.2345), std::ilogb(divisor) + edge + j);
+            if (std::isfinite(dividend))
+                add(dividend, divisor);
+        }
+    // Random operands across the whole range, each sign.
+    std::mt19937_64 rng(1000);
+    const int lowest = L::min_exponent - L::digits, highest = L::max_exponent - 1;
+    std::uniform_int_distribution<int> exponent(lowest, highest);
+    std::uniform_real_distribution<double> mantissa(1, 2);
+    for (int i = 0; i < 256; ++i)
+        add(std::ldexp(T(mantissa(rng)), exponent(rng)), std::ldexp(T(mantissa(rng)), exponent(rng)));
+    while (x.size() % 48)
+    {
+        x.push_back(T(5));
+        y.push_back(T(3));
+    }
+    const size_t count = x.size();
+    auto same = [](T got, long double want) {
+        return std::isnan(want) ? std::isnan(got)
+                                : (long double)got == want && std::signbit(got) == std::signbit(want);
+    };
+    for (const BuiltinTier* runnable : RunnableTiers())
+    {
+        TierJIT jit(*runnable, bc);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (int w : widths)
+        {
+            auto k = reinterpret_cast<void (*)(const T*, const T*, T*, T*, unsigned)>(
+                jit.Lookup((llvm::Twine("rem") + llvm::Twine(w)).str()));
+            ASSERT_NE(k, nullptr) << jit.Error();
+            std::vector<T> f(count), r(count);
+            k(x.data(), y.data(), f.data(), r.data(), unsigned(count));
+            int failures = 0;
+            for (size_t i = 0; i < count && failures < 4; ++i)
+            {
+                // Exact in long double, which holds every T.
+                const long double wantF = fmodl(x[i], y[i]), wantR = remainderl(x[i], y[i]);
+                if (same(f[i], wantF) && same(r[i], wantR))
+                    continue;
+                ++failures;
+                ADD_FAILURE() << runnable->suffix << " " << typeName << w << " x=" << Show(x[i]) << " y=" << Show(y[i])
+                              << ": fmod gives " << Show(f[i]) << " (exact " << Show(T(wantF)) << "), remainder "
+                              << Show(r[i]) << " (exact " << Show(T(wantR)) << ")";
+            }
+        }
+    }
+}
+
+TEST(MathRepairs, FloatFmodAndRemainderAreExactForEveryQuotient) { RunExactRemainders<float>("float"); }
+TEST(MathRepairs, DoubleFmodAndRemainderAreExactForEveryQuotient) { RunExactRemainders<double>("double"); }
+
 //===-- The "__kvlm_" entry points -----------------------------------------===//
 //
 // The vector-math libraries' entry points the math-library mapping binds
