@@ -7,7 +7,11 @@
 // the range) must not make the ordinary inputs slower. Likewise the float16
 // and double8 forms of the math functions whose vector-math routines carry
 // repairs of their own (overflow edges, large arguments, tiny divisors,
-// zero signs), and relaxed pow. Items processed are elements of the inputs.
+// zero signs), and relaxed pow; tgamma, lgamma, fmod and remainder also at
+// width 1 ("fmod1" ...), where one element fills a register of the layer.
+// Items processed are elements of the inputs. The kernel runs in RunKernel
+// alone, so that `valgrind --tool=callgrind --toggle-collect='*RunKernel*'`
+// counts the instructions of the built-ins and nothing else.
 //
 //===----------------------------------------------------------------------===//
 
@@ -56,6 +60,15 @@ kernel void fn##_##T(global const T *a, global const T *b, global T *r, uint n) 
   UNARY_FN(sinpi, T, W) UNARY_FN(cospi, T, W) BINARY_FN(fmod, T, W) BINARY_FN(remainder, T, W)
 LAYER(float, 16)
 LAYER(double, 8)
+#define SCALAR_UNARY(fn, T)                                                                       \
+kernel void fn##1_##T(global const T *a, global const T *b, global T *r, uint n) {               \
+  for (uint i = 0; i < n; ++i) r[i] = fn(a[i]); }
+#define SCALAR_BINARY(fn, T)                                                                      \
+kernel void fn##1_##T(global const T *a, global const T *b, global T *r, uint n) {               \
+  for (uint i = 0; i < n; ++i) r[i] = fn(a[i], b[i]); }
+#define SCALAR(T) SCALAR_UNARY(tgamma, T) SCALAR_UNARY(lgamma, T) SCALAR_BINARY(fmod, T) SCALAR_BINARY(remainder, T)
+SCALAR(float)
+SCALAR(double)
 __attribute__((overloadable)) float16 native_pow(float16, float16);
 BINARY_FN(native_pow, float, 16)
 )";
@@ -64,6 +77,17 @@ BenchTier& Jit()
 {
     static BenchTier setup = MakeBenchTier(kSource);
     return setup;
+}
+
+template <typename T> using Kernel = void (*)(const T*, const T*, T*, unsigned);
+
+/// One run of a kernel over the inputs, out of line for callgrind's
+/// --toggle-collect.
+template <typename T>
+__attribute__((noinline)) void RunKernel(Kernel<T> k, const std::vector<T>& a, const std::vector<T>& b,
+                                         std::vector<T>& r)
+{
+    k(a.data(), b.data(), r.data(), unsigned(r.size()));
 }
 
 template <typename T> void Repaired(benchmark::State& state, const std::string& name, double lo, double hi)
@@ -76,8 +100,7 @@ template <typename T> void Repaired(benchmark::State& state, const std::string& 
         a[i] = T(value(rng));
         b[i] = T(value(rng)) * T(0.01) + T(0.5);
     }
-    auto k = reinterpret_cast<void (*)(const T*, const T*, T*, unsigned)>(
-        Jit().jit->Lookup(name + (sizeof(T) == 4 ? "_float" : "_double")));
+    auto k = reinterpret_cast<Kernel<T>>(Jit().jit->Lookup(name + (sizeof(T) == 4 ? "_float" : "_double")));
     if (!k)
     {
         state.SkipWithError("kernel not found");
@@ -85,7 +108,7 @@ template <typename T> void Repaired(benchmark::State& state, const std::string& 
     }
     for (auto _ : state)
     {
-        k(a.data(), b.data(), r.data(), unsigned(kElements));
+        RunKernel<T>(k, a, b, r);
         benchmark::DoNotOptimize(r.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kElements));
@@ -113,7 +136,8 @@ int Register()
                     Range{"asinh", -100, 100}, Range{"acosh", 1, 100}, Range{"log1p", 0, 100},
                     Range{"tgamma", 0.5, 30}, Range{"lgamma", 0.5, 100}, Range{"sinpi", -100, 100},
                     Range{"cospi", -100, 100}, Range{"fmod", -1e4, 1e4}, Range{"remainder", -1e4, 1e4},
-                    Range{"native_pow", 0.5, 100}})
+                    Range{"native_pow", 0.5, 100}, Range{"tgamma1", 0.5, 30}, Range{"lgamma1", 0.5, 100},
+                    Range{"fmod1", -1e4, 1e4}, Range{"remainder1", -1e4, 1e4}})
     {
         benchmark::RegisterBenchmark((std::string(f.name) + "/float").c_str(),
                                      [=](benchmark::State& s) { Repaired<float>(s, f.name, f.lo, f.hi); });
