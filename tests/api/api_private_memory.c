@@ -9,7 +9,13 @@
  * lowering -sycl-kernel-max-private-mem-size to 65536), a 240000-byte array,
  * which stays on the stack at the default threshold, runs as one group from a
  * thread whose whole stack is 192 KiB: only an array moved to the heap block
- * fits, so the lowered threshold must reach the compiler. */
+ * fits, so the lowered threshold must reach the compiler.
+ * Generic pointers to a global, a local and a private int held in a
+ * structure (a private variable, a typedef'd one, a local and a global
+ * variable) answer to_global, to_local, to_private and get_fence as OpenCL C
+ * says, for every work-item of groups of 16, 64 and 256 (the groups use local
+ * memory, so they run on heap blocks), at the default level and with
+ * -cl-opt-disable. */
 
 #include <CL/cl.h>
 
@@ -39,8 +45,46 @@ static const char* kSource =
     "KERNEL(twelve_mib, 3145728)                                         \n"
     "KERNEL(below_default_threshold, 60000)                              \n";
 
+/* ANSWERS(s) has one bit for each answer of the casts and get_fence about
+ * the members of s that is the standard's; 0xfff when all are. A private
+ * pointer needs no fence: get_fence may answer 0 or the global fence, never
+ * the local one. */
+static const char* kGenericSource =
+    "#define ITEMS 16384\n"
+    "#define GROUP 256\n"
+    "typedef struct { int *g, *l, *p; } pointers;\n"
+    "typedef pointers pointers_t;\n"
+    "global pointers in_global[ITEMS];\n"
+    "#define SAME(a, b) ((size_t)(a) == (size_t)(b))\n"
+    "#define ANSWERS(s) (                                                          \\\n"
+    "  SAME(to_global((s).g), (s).g) | SAME(to_local((s).g), 0) << 1 |            \\\n"
+    "  SAME(to_private((s).g), 0) << 2 | (get_fence((s).g) == CLK_GLOBAL_MEM_FENCE) << 3 | \\\n"
+    "  SAME(to_local((s).l), (s).l) << 4 | SAME(to_global((s).l), 0) << 5 |      \\\n"
+    "  SAME(to_private((s).l), 0) << 6 | (get_fence((s).l) == CLK_LOCAL_MEM_FENCE) << 7 | \\\n"
+    "  SAME(to_private((s).p), (s).p) << 8 | SAME(to_global((s).p), 0) << 9 |    \\\n"
+    "  SAME(to_local((s).p), 0) << 10 | ((get_fence((s).p) & CLK_LOCAL_MEM_FENCE) == 0) << 11)\n"
+    "kernel void structures(global int* out, global int* data) {\n"
+    "  local int shared[GROUP];\n"
+    "  local pointers in_local[GROUP];\n"
+    "  size_t gid = get_global_id(0), lid = get_local_id(0);\n"
+    "  int mine = (int)gid;\n"
+    "  shared[lid] = mine;\n"
+    "  pointers s = { data + gid, shared + lid, &mine };\n"
+    "  pointers_t t;\n"
+    "  t.g = s.g; t.l = s.l; t.p = s.p;\n"
+    "  in_local[lid] = s;\n"
+    "  in_global[gid] = s;\n"
+    "  out[4 * gid] = ANSWERS(s);\n"
+    "  out[4 * gid + 1] = ANSWERS(t);\n"
+    "  out[4 * gid + 2] = ANSWERS(in_local[lid]);\n"
+    "  out[4 * gid + 3] = ANSWERS(in_global[gid]);\n"
+    "  data[gid] = mine + shared[lid];\n"
+    "}\n";
+
 enum
 {
+    GENERIC_ITEMS = 16384,
+    ALL_ANSWERS = 0xfff,
     ITEMS = 16,
     TOUCHED = 4096,
     /* Every element of the 240000-byte array. */
@@ -92,6 +136,69 @@ static void RunTouching(const char* name, size_t global, size_t local, cl_int to
 static void RunAndCheck(const char* name, size_t global, size_t local)
 {
     RunTouching(name, global, local, TOUCHED);
+}
+
+/* Builds kGenericSource with `options` and runs it in groups of 16, 64 and
+ * 256; counts, per form of the structure, the work-items with a wrong
+ * answer. */
+static void CheckGenericPointersInStructures(const char* options)
+{
+    static const char* const forms[4] = {"private variable", "typedef'd private variable", "local variable",
+                                         "global variable"};
+    cl_int error = 1;
+    cl_program generic = clCreateProgramWithSource(context, 1, &kGenericSource, NULL, &error);
+    CHECK(generic != NULL && error == CL_SUCCESS, "generic pointers: clCreateProgramWithSource: %d", error);
+    if (generic == NULL)
+        return;
+    error = clBuildProgram(generic, 1, &device, options, NULL, NULL);
+    if (error != CL_SUCCESS)
+    {
+        char log[4096] = "";
+        clGetProgramBuildInfo(generic, device, CL_PROGRAM_BUILD_LOG, sizeof(log) - 1, log, NULL);
+        CHECK(0, "generic pointers (%s): clBuildProgram: %d\n%s", options, error, log);
+        clReleaseProgram(generic);
+        return;
+    }
+    cl_kernel kernel = clCreateKernel(generic, "structures", &error);
+    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    static int answers[4 * GENERIC_ITEMS];
+    cl_mem out = clCreateBuffer(context, CL_MEM_READ_WRITE, sizeof(answers), NULL, &error);
+    cl_mem data = clCreateBuffer(context, CL_MEM_READ_WRITE, GENERIC_ITEMS * sizeof(int), NULL, &error);
+    CHECK(kernel != NULL && queue != NULL && out != NULL && data != NULL, "generic pointers: set-up: %d", error);
+    if (kernel != NULL && queue != NULL && out != NULL && data != NULL)
+    {
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(out), &out));
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(data), &data));
+        const size_t groups[] = {16, 64, 256};
+        for (size_t g = 0; g < sizeof(groups) / sizeof(groups[0]); ++g)
+        {
+            const size_t global = GENERIC_ITEMS;
+            memset(answers, 0, sizeof(answers));
+            CHECK_CALL(clEnqueueWriteBuffer(queue, out, CL_TRUE, 0, sizeof(answers), answers, 0, NULL, NULL));
+            CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, &groups[g], 0, NULL, NULL));
+            CHECK_CALL(clEnqueueReadBuffer(queue, out, CL_TRUE, 0, sizeof(answers), answers, 0, NULL, NULL));
+            for (int form = 0; form < 4; ++form)
+            {
+                int wrong = 0, first = -1;
+                for (int item = 0; item < GENERIC_ITEMS; ++item)
+                    if (answers[4 * item + form] != ALL_ANSWERS && wrong++ == 0)
+                        first = item;
+                CHECK(wrong == 0,
+                      "generic pointers (%s), groups of %zu, %s: %d work-items answer wrongly, the first %d "
+                      "(answers 0x%x of 0xfff)",
+                      options, groups[g], forms[form], wrong, first, first < 0 ? 0 : answers[4 * first + form]);
+            }
+        }
+    }
+    if (data != NULL)
+        clReleaseMemObject(data);
+    if (out != NULL)
+        clReleaseMemObject(out);
+    if (queue != NULL)
+        clReleaseCommandQueue(queue);
+    if (kernel != NULL)
+        clReleaseKernel(kernel);
+    clReleaseProgram(generic);
 }
 
 static void* SmallStackThread(void* unused)
@@ -157,6 +264,8 @@ int main(int argc, char** argv)
         RunAndCheck("one_mib", ITEMS, 4);
         RunAndCheck("twelve_mib", ITEMS, 1);
         OnThreadWithStack(1 << 20, SmallStackThread);
+        CheckGenericPointersInStructures("-cl-std=CL3.0");
+        CheckGenericPointersInStructures("-cl-std=CL3.0 -cl-opt-disable");
     }
 
     CHECK_CALL(clReleaseProgram(program));
