@@ -6,12 +6,14 @@
 #include "opencl_sort_impl.h"
 
 #include "llvm/ExecutionEngine/Orc/Core.h"
+#include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/Support/DynamicLibrary.h"
 #include "llvm/Support/Error.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -201,6 +203,25 @@ TEST_F(SymbolTableJit, KernelsMemcpyIsTheCopyThatAlignsTheDestination)
 {
     ASSERT_FALSE(llvm::errorToBool(RegisterCPUBIFunctions(m_jit.get())));
     EXPECT_EQ(lookupAddress(*m_jit, "memcpy"), addressOf(CopyToAlignedDestination));
+}
+
+// Tiers without FMA instructions compute fma and mad by calls of fma and fmaf,
+// which resolve in a JIT that sees none of the process's symbols (the C
+// library the device library loads is not global in an application that does
+// not link it).
+TEST(SymbolTableJitAlone, KernelsFmaCallsAreTheCLibrarysWithoutTheProcesssSymbols)
+{
+    ASSERT_TRUE(createDefaultJit()); // initialises the native target
+    auto jit = llvm::orc::LLJITBuilder()
+                   .setProcessSymbolsJITDylibSetup(
+                       [](llvm::orc::LLJIT& j) -> llvm::Expected<llvm::orc::JITDylibSP> {
+                           return &j.getExecutionSession().createBareJITDylib("<no process symbols>");
+                       })
+                   .create();
+    ASSERT_TRUE(bool(jit)) << llvm::toString(jit.takeError());
+    ASSERT_FALSE(llvm::errorToBool(RegisterCPUBIFunctions(jit->get())));
+    EXPECT_EQ(lookupAddress(**jit, "fma"), addressOf(static_cast<double (*)(double, double, double)>(std::fma)));
+    EXPECT_EQ(lookupAddress(**jit, "fmaf"), addressOf(static_cast<float (*)(float, float, float)>(std::fma)));
 }
 
 // Destination offsets on both sides of a line, source offsets that differ

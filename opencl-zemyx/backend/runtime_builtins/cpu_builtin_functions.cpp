@@ -11,6 +11,7 @@
 #include "llvm/Support/Error.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <emmintrin.h>
@@ -162,16 +163,23 @@ llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
         return llvm::orc::ExecutorSymbolDef(llvm::orc::ExecutorAddr::fromPtr(entry.address),
                                             llvm::JITSymbolFlags());
     };
+    // C library functions the code generator calls, which only the JIT binds.
     // Kernels' bulk copies (a work-group's share of a copy loop becomes one
-    // memcpy) go through the copy that lines up the destination first. Only
-    // the JIT binds it: the process's own memcpy stays the C library's.
-    static const CPUBuiltinEntry alignedCopy{"memcpy", addressOf(CopyToAlignedDestination)};
+    // memcpy) go through the copy that lines up the destination first; the
+    // process's own memcpy stays the C library's. On tiers without FMA
+    // instructions fma and mad become calls of fma and fmaf, which round once.
+    static const CPUBuiltinEntry libraryCalls[] = {
+        {"memcpy", addressOf(CopyToAlignedDestination)},
+        {"fma", addressOf(static_cast<double (*)(double, double, double)>(std::fma))},
+        {"fmaf", addressOf(static_cast<float (*)(float, float, float)>(std::fma))},
+    };
     // One unit for all names: a JIT is made for every program, also for every
     // reload of a cached one, and each unit costs microseconds to install.
     llvm::orc::SymbolMap all;
     for (const CPUBuiltinEntry& entry : entries)
         all[J->mangleAndIntern(entry.name)] = definition(entry);
-    all[J->mangleAndIntern(alignedCopy.name)] = definition(alignedCopy);
+    for (const CPUBuiltinEntry& entry : libraryCalls)
+        all[J->mangleAndIntern(entry.name)] = definition(entry);
     llvm::Error error = mainDylib.define(llvm::orc::absoluteSymbols(std::move(all)));
     if (!error)
         return error;
@@ -186,7 +194,10 @@ llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
     for (const CPUBuiltinEntry& entry : entries)
         if (llvm::Error failure = defineOne(entry))
             return failure;
-    return defineOne(alignedCopy);
+    for (const CPUBuiltinEntry& entry : libraryCalls)
+        if (llvm::Error failure = defineOne(entry))
+            return failure;
+    return llvm::Error::success();
 }
 
 void* CopyToAlignedDestination(void* dst, const void* src, size_t size)

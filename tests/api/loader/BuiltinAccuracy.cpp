@@ -71,6 +71,9 @@ struct Function
     bool floatOnly = false;                       ///< native_ and half_ forms
 };
 
+/// fma(x, y, x), rounded once to long double.
+long double FmaOfXYX(long double x, long double y) { return fmal(x, y, x); }
+
 const std::vector<Function>& Table()
 {
     using S = Shape;
@@ -99,6 +102,8 @@ const std::vector<Function>& Table()
         {"fdim", "fdim(x, y)", S::Binary, Fdim, 0, 0, 0, R::Full},
         {"fmax", "fmax(x, y)", S::Binary, Fmax, 0, 0, 0, R::Full},
         {"fmin", "fmin(x, y)", S::Binary, Fmin, 0, 0, 0, R::Full},
+        // Tiers without FMA instructions call the C library's fma and fmaf.
+        {"fma", "fma(x, y, x)", S::Operator, FmaOfXYX, 0, 0, 0, R::Full},
         {"fmod", "fmod(x, y)", S::Binary, Fmod, 0, 0, 0, R::Full},
         {"fract", "fract(x, &o)", S::PointerOut, Fract, 0, 0, 0, R::Full, FloorOf},
         {"hypot", "hypot(x, y)", S::Binary, Hypot, 4, 4, 2, R::Derived},
