@@ -209,7 +209,7 @@ TEST_F(SymbolTableJit, KernelsMemcpyIsTheCopyThatAlignsTheDestination)
 // which resolve in a JIT that sees none of the process's symbols (the C
 // library the device library loads is not global in an application that does
 // not link it).
-TEST(SymbolTableJitAlone, KernelsFmaCallsAreTheCLibrarysWithoutTheProcesssSymbols)
+TEST(SymbolTableJitAlone, KernelsFmaCallsResolveWithoutTheProcessSymbols)
 {
     ASSERT_TRUE(createDefaultJit()); // initialises the native target
     auto jit = llvm::orc::LLJITBuilder()
