@@ -211,7 +211,10 @@ protected:
   void vectorizeTrivialIntrinsic(VPCallInstruction *I);
   /// A call of the matched vector variant, with vector and uniform
   /// arguments.
-  void vectorizeVectorVariantCall(VPCallInstruction *I);
+  CallInst *vectorizeVectorVariantCall(VPCallInstruction *I);
+  /// A masked call's unmasked variant, run when some lane is on (the test
+  /// joins PredicatedInsts); per lane when the variant cannot be called.
+  void vectorizeUnmaskedVariantCall(VPCallInstruction *I);
   void vectorizeLibraryCall(VPCallInstruction *I);
   void vectorizeLifetimeStartEndIntrinsic(VPCallInstruction *I);
   Value *getMaskNotAllZero();

@@ -749,6 +749,9 @@ void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
   case VPCallInstruction::LibraryFunc:
     vectorizeLibraryCall(I);
     return;
+  case VPCallInstruction::UnmaskedVectorVariant:
+    vectorizeUnmaskedVariantCall(I);
+    return;
   default:
     report_fatal_error("call reached the code generator without a lowering");
   }
@@ -837,7 +840,7 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   return FTy;
 }
 
-void CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
+CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
   FunctionType *FTy = getCallableVariantType(*I, VF);
   assert(FTy && "the pre-flight walk admits only callable variants");
   const VFInfo &Variant = *I->getVecProperties().MatchedVecVariant;
@@ -863,6 +866,21 @@ void CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
     I->copyOperatorFlagsTo(C);
   if (!C->getType()->isVoidTy())
     VPWidenMap[I] = C;
+  return C;
+}
+
+void CodeGenLLVM::vectorizeUnmaskedVariantCall(VPCallInstruction *I) {
+  if (!I->getVecProperties().MatchedVecVariant)
+    report_fatal_error("No matching vector variant for an unmasked call!");
+  if (!getCallableVariantType(*I, VF)) {
+    serializeWithPredication(I);
+    return;
+  }
+  // The test comes first: the branch around the call is placed before it.
+  Value *Guard = MaskValue ? getMaskNotAllZero() : nullptr;
+  CallInst *C = vectorizeVectorVariantCall(I);
+  if (Guard)
+    PredicatedInsts.push_back({C, Guard});
 }
 
 /// OpenCL C's full-profile bound in ulps of a scalar function of the
@@ -1352,12 +1370,7 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
       return false;
     if (!isa<Function>(Call.getCallee()->getUnderlyingValue()))
       return false;
-    switch (Call.getVectorizationScenario()) {
-    case VPCallInstruction::TrivialVectorIntrinsic:
-      return Call.getVecProperties().VectorIntrinsic != 0 && !I.getType()->isVectorTy() &&
-             !I.getType()->isStructTy() &&
-             none_of(Call.operands(), [](const VPValue *Op) { return Op->getType()->isVectorTy(); });
-    case VPCallInstruction::Serialization: {
+    auto CanSerialize = [&] {
       // A convergent call (a work-group or sub-group collective) made lane
       // by lane is not the call the vector kernel must make once for all
       // its lanes. The pipes' group reservations and commits are such
@@ -1373,11 +1386,22 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
       if (!Orig && VPlanTransformLibraryCalls::isSincosLikeLibFunc(Name))
         return false;
       return !(Orig && Orig->isConvergent()) && !Call.getCalledFunction()->isConvergent();
-    }
+    };
+    switch (Call.getVectorizationScenario()) {
+    case VPCallInstruction::TrivialVectorIntrinsic:
+      return Call.getVecProperties().VectorIntrinsic != 0 && !I.getType()->isVectorTy() &&
+             !I.getType()->isStructTy() &&
+             none_of(Call.operands(), [](const VPValue *Op) { return Op->getType()->isVectorTy(); });
+    case VPCallInstruction::Serialization:
+      return CanSerialize();
     case VPCallInstruction::DoNotWiden:
       return true;
     case VPCallInstruction::VectorVariant:
       return getCallableVariantType(Call, VF) != nullptr;
+    case VPCallInstruction::UnmaskedVectorVariant:
+      // A variant the generator cannot call leaves the lanes to one call
+      // each, as the decisions would have without it.
+      return getCallableVariantType(Call, VF) != nullptr || CanSerialize();
     case VPCallInstruction::LibraryFunc:
       return getCallableLibraryType(Call, VF, TLI) != nullptr;
     default:

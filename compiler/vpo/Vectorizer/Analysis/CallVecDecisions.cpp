@@ -507,6 +507,28 @@ Type *CallVecDecisions::calcCharacteristicType(const VPCallInstruction &Call,
 
 // --- Decisions ------------------------------------------------------------------
 
+/// Whether `T` is a floating-point scalar or a fixed vector of them.
+static bool isFloatValueType(const Type *T) {
+  if (auto *V = dyn_cast<FixedVectorType>(T))
+    T = V->getElementType();
+  return T->isFloatingPointTy();
+}
+
+bool isSafeToRunOnEveryLane(const VPCallInstruction &Call) {
+  const CallInst *CI = Call.getUnderlyingCallInst();
+  const Function *Callee = Call.getCalledFunction();
+  if (!CI || !Callee || !Callee->isDeclaration() || Callee->isIntrinsic() ||
+      Call.isZemyxIndirectCall() || Call.isKernelCallOnce() ||
+      !CI->hasFnAttr(VectorVariantsAttr))
+    return false;
+  if (!CI->doesNotAccessMemory() || !CI->doesNotThrow() || !CI->willReturn())
+    return false;
+  const FunctionType *FTy = CI->getFunctionType();
+  if (!isFloatValueType(FTy->getReturnType()) || FTy->getNumParams() == 0)
+    return false;
+  return all_of(FTy->params(), isFloatValueType);
+}
+
 /// The vector function of the call for (`VF`, `Masked`), or an empty name:
 /// the target library's mapping of the callee's name, else a declared
 /// function of the call's vector-function ABI variants of exactly that
@@ -690,6 +712,15 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
       if (std::optional<std::pair<VFInfo, unsigned>> Match =
               matchVectorVariant(Call, /*Masked=*/true, VF, TTI)) {
         Call.setVectorizeWithVectorVariant(Match->first, Match->second, true);
+        return true;
+      }
+    // Lanes the mask leaves off may run a callee that can neither trap nor
+    // touch memory: one unmasked call serves the lanes that are on, behind
+    // a test that some are.
+    if (Masked && isSafeToRunOnEveryLane(Call))
+      if (std::optional<std::pair<VFInfo, unsigned>> Match =
+              matchVectorVariant(Call, /*Masked=*/false, VF, TTI)) {
+        Call.setVectorizeWithUnmaskedVariant(Match->first, Match->second);
         return true;
       }
   }

@@ -126,6 +126,17 @@ private:
 /// LLVM 22 knows by name and not as an intrinsic id.
 bool intrinsicWithArgWidenedAsPtrToVector(const CallInst &CI);
 
+/// Whether `Call`'s callee may run on lanes its block leaves off: a
+/// library built-in (a declaration given vector variants, not called once
+/// for all lanes) that touches no memory, neither unwinds nor loops for
+/// ever, and takes and returns only floating-point values, so that every
+/// input is in its domain (negative or NaN lanes give NaN, never a trap).
+/// Such a built-in computes each lane on its own, as its per-lane variants
+/// say; the `convergent` mark Clang gives every OpenCL function by default
+/// does not make it a collective (collectives are called once for all
+/// lanes, "kernel-call-once").
+bool isSafeToRunOnEveryLane(const VPCallInstruction &Call);
+
 /// The AllocatePrivate `V` derives from, through casts, address
 /// computations, phis and, with `LookThroughMemory`, loads and stores.
 VPAllocatePrivate *getVPValuePrivateMemoryPtr(const VPValue *V, bool LookThroughMemory);

@@ -270,7 +270,10 @@ void VPCallInstruction::resetVecScenario(unsigned VF) {
   VecProperties.VecFnVF = VF;
   if (!OrigCall && BundleTags.empty())
     return;
-  if (Scenario != DoNotWiden && Scenario != UnmaskedVectorVariant)
+  // An unmasked variant the call itself asks for holds at every VF; one
+  // chosen for a masked call is this VF's decision only.
+  if (Scenario != DoNotWiden &&
+      !(Scenario == UnmaskedVectorVariant && OrigCall && OrigCall->hasFnAttr("unmasked")))
     Scenario = Undecided;
   VecProperties.MatchedVecVariant.reset();
   VecProperties.MatchedVecVariantIndex = 0;
@@ -304,6 +307,13 @@ void VPCallInstruction::setUnmaskedVectorVariant(const VFInfo &Variant,
   VecProperties.MatchedVecVariant = Variant;
   VecProperties.MatchedVecVariantIndex = VariantIndex;
   VecProperties.VecFnVF = Variant.Shape.VF.getKnownMinValue();
+}
+
+void VPCallInstruction::setVectorizeWithUnmaskedVariant(const VFInfo &Variant,
+                                                        unsigned VariantIndex) {
+  Scenario = UnmaskedVectorVariant;
+  setUnmaskedVectorVariant(Variant, VariantIndex);
+  VecProperties.Flags &= ~CallVecProperties::SynthesizedMaskBit;
 }
 
 void VPCallInstruction::setVectorizeWithLibraryFn(StringRef Name, unsigned VecFnVF,

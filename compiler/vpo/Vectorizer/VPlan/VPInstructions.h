@@ -277,8 +277,8 @@ public:
   }
   const CallVecProperties &getVecProperties() const { return VecProperties; }
   /// Records `VF` and, for calls with an LLVM call or operand bundles,
-  /// drops a previous decision other than DoNotWiden and
-  /// UnmaskedVectorVariant.
+  /// drops a previous decision other than DoNotWiden and the
+  /// UnmaskedVectorVariant of a call marked "unmasked".
   void resetVecScenario(unsigned VF);
   /// Serialisation. A kernel-call-once call cannot be serialised: its
   /// decision stays as it is and the answer is false.
@@ -288,6 +288,10 @@ public:
                                      bool SynthesizedMask);
   /// Keeps the kind (UnmaskedVectorVariant) and records the variant.
   void setUnmaskedVectorVariant(const VFInfo &Variant, unsigned VariantIndex);
+  /// Kind UnmaskedVectorVariant for this VF: a masked call whose callee may
+  /// run on every lane calls `Variant` without a mask, behind a test that
+  /// some lane is on.
+  void setVectorizeWithUnmaskedVariant(const VFInfo &Variant, unsigned VariantIndex);
   /// Kind LibraryFunc: the vector function `Name` of `VecFnVF` lanes.
   void setVectorizeWithLibraryFn(StringRef Name, unsigned VecFnVF, bool SynthesizedMask);
   /// Kind TrivialVectorIntrinsic.
