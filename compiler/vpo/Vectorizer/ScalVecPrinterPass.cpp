@@ -52,21 +52,8 @@ std::string nameOf(const VPInstruction &I) {
 }
 
 void printCall(raw_ostream &OS, const VPCallInstruction &Call) {
-  const VPCallInstruction::CallVecProperties &P = Call.getVecProperties();
-  unsigned Pump = P.VF == 0 || P.VF < P.VecFnVF || P.VecFnVF == 0 ? 1 : P.VF / P.VecFnVF;
-  OS << "    " << nameOf(Call) << ": kind " << Call.getVectorizationScenario();
-  if (P.MatchedVecVariant)
-    OS << " variant " << P.MatchedVecVariant->VectorName << " index "
-       << P.MatchedVecVariantIndex;
-  if (P.VectorLibraryFn)
-    OS << " function " << *P.VectorLibraryFn;
-  if (P.VectorIntrinsic)
-    OS << " intrinsic " << Intrinsic::getBaseName(P.VectorIntrinsic);
-  OS << " vf " << P.VecFnVF << " pump " << Pump;
-  if (Call.hasSynthesizedMask())
-    OS << " synthesized-mask";
-  if (P.Remark)
-    OS << " remark " << P.Remark;
+  OS << "    " << nameOf(Call) << ": ";
+  printCallDecision(OS, Call);
   OS << '\n';
 }
 

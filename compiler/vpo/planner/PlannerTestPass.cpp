@@ -56,6 +56,7 @@ enum class PlannerTestStop {
   Predicated,
   Bypassed,
   LibraryCalls,
+  Calls,
   Selected,
   Unrolled,
   Merged
@@ -78,6 +79,8 @@ cl::opt<PlannerTestStop> PlannerTestStopAt(
                           "the largest factor's plan with its all-zero bypasses"),
                clEnumValN(PlannerTestStop::LibraryCalls, "library-calls",
                           "the largest factor's plan with its library calls rewritten"),
+               clEnumValN(PlannerTestStop::Calls, "calls",
+                          "the largest factor's predicated plan and its calls' decisions"),
                clEnumValN(PlannerTestStop::Selected, "selected",
                           "the chosen scenario after predication and selection"),
                clEnumValN(PlannerTestStop::Unrolled, "unrolled",
@@ -293,6 +296,25 @@ void printLibraryCallPlan(raw_ostream &OS, VPlanner &Planner, const TargetLibrar
   VPlanPrinter(OS).print(*Plan);
 }
 
+/// The largest factor's predicated plan and the decision of each call in
+/// it, in block order.
+void printCallDecisions(raw_ostream &OS, VPlanner &Planner, const TargetLibraryInfo &TLI,
+                        const TargetTransformInfo &TTI) {
+  unsigned VF = 0;
+  std::shared_ptr<VPlanVector> Plan = decidedLargestPlan(Planner, TLI, TTI, VF);
+  if (!Plan)
+    return;
+  OS << "  calls at VF " << VF << ":\n";
+  VPlanPrinter(OS).print(*Plan);
+  for (VPBasicBlock &BB : *Plan)
+    for (VPInstruction &I : BB)
+      if (auto *Call = dyn_cast<VPCallInstruction>(&I)) {
+        OS << "  call %" << Call->getName() << " in " << BB.getName() << ": ";
+        printCallDecision(OS, *Call);
+        OS << '\n';
+      }
+}
+
 /// Copies share their originals' names: in the order the blocks run from
 /// the plan's entry, a repeated name gets the number of its repeat.
 void nameCopies(VPlanVector &Plan) {
@@ -499,6 +521,8 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
           printBypassedPlan(OS, Planner, TLI, TTI);
         if (PlannerTestStopAt == PlannerTestStop::LibraryCalls)
           printLibraryCallPlan(OS, Planner, TLI, TTI);
+        if (PlannerTestStopAt == PlannerTestStop::Calls)
+          printCallDecisions(OS, Planner, TLI, TTI);
         if (PlannerTestStopAt == PlannerTestStop::Selected ||
             PlannerTestStopAt == PlannerTestStop::Unrolled ||
             PlannerTestStopAt == PlannerTestStop::Merged)

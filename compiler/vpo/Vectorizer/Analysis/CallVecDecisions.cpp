@@ -25,6 +25,7 @@
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/KnownBits.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <climits>
 
@@ -571,6 +572,24 @@ void CallVecDecisions::reset() {
     for (VPInstruction &I : BB)
       if (auto *Call = dyn_cast<VPCallInstruction>(&I))
         Call->resetVecScenario(0);
+}
+
+void printCallDecision(raw_ostream &OS, const VPCallInstruction &Call) {
+  const VPCallInstruction::CallVecProperties &P = Call.getVecProperties();
+  unsigned Pump = P.VF == 0 || P.VF < P.VecFnVF || P.VecFnVF == 0 ? 1 : P.VF / P.VecFnVF;
+  OS << "kind " << Call.getVectorizationScenario();
+  if (P.MatchedVecVariant)
+    OS << " variant " << P.MatchedVecVariant->VectorName << " index "
+       << P.MatchedVecVariantIndex;
+  if (P.VectorLibraryFn)
+    OS << " function " << *P.VectorLibraryFn;
+  if (P.VectorIntrinsic)
+    OS << " intrinsic " << Intrinsic::getBaseName(P.VectorIntrinsic);
+  OS << " vf " << P.VecFnVF << " pump " << Pump;
+  if (Call.hasSynthesizedMask())
+    OS << " synthesized-mask";
+  if (P.Remark)
+    OS << " remark " << P.Remark;
 }
 
 bool CallVecDecisions::runForVF(unsigned VF, const TargetLibraryInfo *TLI,

@@ -36,6 +36,7 @@ class Function;
 class TargetLibraryInfo;
 class TargetTransformInfo;
 class Type;
+class raw_ostream;
 
 namespace vpo {
 
@@ -136,6 +137,11 @@ bool intrinsicWithArgWidenedAsPtrToVector(const CallInst &CI);
 /// does not make it a collective (collectives are called once for all
 /// lanes, "kernel-call-once").
 bool isSafeToRunOnEveryLane(const VPCallInstruction &Call);
+
+/// The decision recorded on `Call`, as the plan dumps show it: "kind K",
+/// then the variant and its index, the vector function, the intrinsic, the
+/// function's VF and the pump factor, and the flags and remark when set.
+void printCallDecision(raw_ostream &OS, const VPCallInstruction &Call);
 
 /// The AllocatePrivate `V` derives from, through casts, address
 /// computations, phis and, with `LookThroughMemory`, loads and stores.
