@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -2019,6 +2020,12 @@ attributes #0 = { "advanced-optim"="true" }
 /// Every lane a condition lets through calls this once.
 extern "C" uint32_t hostHash(uint32_t X) { return X * 2654435761u ^ (X >> 7); }
 
+/// The scalar forms of the built-ins the masked-call kernels declare, as
+/// the library defines them: a square root, and an unsigned division that
+/// traps on a zero divisor.
+extern "C" float hostSqrt(float X) { return std::sqrt(X); }
+extern "C" uint32_t hostUdiv(uint32_t X, uint32_t D) { return X / D; }
+
 /// Stands for the sine and cosine of the fpbuiltin family: two results,
 /// written through the pointers given, that tell the lanes apart.
 extern "C" void hostSinCos(float X, float *Sin, float *Cos) {
@@ -2115,6 +2122,133 @@ exit:
   ret void
 }
 )";
+
+/// Built-ins called under divergent conditions, declared as the built-in
+/// library's are when the vectoriser runs (Clang's default `convergent`
+/// included), with the unmasked variants the SIMD clone attaches. The
+/// square root may run on every lane: its variant is called once when some
+/// lane is on, also on the NaN, negative and infinite values of the lanes
+/// that are off; the nested kernel takes it under two masks. The division
+/// variant (defined here, a vector division) would trap on the zero
+/// divisors of the lanes that are off: the helper keeps one call per lane.
+const char *const MaskedCallKernels = R"IR(
+target triple = "x86_64-pc-linux"
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare float @_Z4sqrtf(float) #0
+declare i32 @_Z4udivjj(i32, i32) #1
+declare <8 x float> @llvm.sqrt.v8f32(<8 x float>)
+
+define <8 x float> @_Z4sqrtDv8_f(<8 x float> %x) #1 {
+  %r = call <8 x float> @llvm.sqrt.v8f32(<8 x float> %x)
+  ret <8 x float> %r
+}
+
+define <8 x i32> @_Z4udivDv8_jS_(<8 x i32> %x, <8 x i32> %d) #1 {
+  %q = udiv <8 x i32> %x, %d
+  ret <8 x i32> %q
+}
+
+define void @guarded_sqrt(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %x = load float, ptr %pa, align 4
+  %c = fcmp ogt float %x, 0.0
+  br i1 %c, label %then, label %else
+then:
+  %s = call float @_Z4sqrtf(float %x) #2
+  %sk = fmul float %s, 1.5
+  br label %join
+else:
+  %sq = fmul float %x, %x
+  br label %join
+join:
+  %v = phi float [ %sk, %then ], [ %sq, %else ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cmp = icmp ult i32 %i.next, 8
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @nested_sqrt(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %pb = getelementptr inbounds float, ptr %b, i64 %g
+  %x = load float, ptr %pa, align 4
+  %y = load float, ptr %pb, align 4
+  %c = fcmp ogt float %x, 0.0
+  br i1 %c, label %outer, label %join
+outer:
+  %s = call float @_Z4sqrtf(float %x) #2
+  %c2 = fcmp olt float %y, %s
+  br i1 %c2, label %inner, label %join
+inner:
+  %r = call float @_Z4sqrtf(float %y) #2
+  %rs = fadd float %r, %s
+  br label %join
+join:
+  %v = phi float [ %rs, %inner ], [ %s, %outer ], [ -1.0, %loop ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cmp = icmp ult i32 %i.next, 8
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @guarded_udiv(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %x = load i32, ptr %pa, align 4
+  %d = load i32, ptr %pb, align 4
+  %c = icmp ne i32 %d, 0
+  br i1 %c, label %then, label %join
+then:
+  %q = call i32 @_Z4udivjj(i32 %x, i32 %d) #3
+  br label %join
+join:
+  %v = phi i32 [ %q, %then ], [ 7, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cmp = icmp ult i32 %i.next, 8
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+attributes #0 = { convergent nounwind willreturn memory(none) }
+attributes #1 = { nounwind willreturn memory(none) }
+attributes #2 = { convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN8v__Z4sqrtf(_Z4sqrtDv8_f)" }
+attributes #3 = { nounwind willreturn memory(none) "vector-variants"="_ZGVbN8vv__Z4udivjj(_Z4udivDv8_jS_)" }
+)IR";
 
 using KernelFn = void(void *, void *, void *, int32_t, int64_t);
 
@@ -2315,7 +2449,9 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       {"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)},
       {"llvm.fpbuiltin.sincos.f32", orc::ExecutorAddr::fromPtr(&hostSinCos)},
       {"sincosf", orc::ExecutorAddr::fromPtr(&::sincosf)},
-      {"sincos", orc::ExecutorAddr::fromPtr(&::sincos)}};
+      {"sincos", orc::ExecutorAddr::fromPtr(&::sincos)},
+      {"_Z4sqrtf", orc::ExecutorAddr::fromPtr(&hostSqrt)},
+      {"_Z4udivjj", orc::ExecutorAddr::fromPtr(&hostUdiv)}};
   std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders,
       MaskedMains, MaskedRemainders, SourceLoops;
   StringMap<unsigned> Accumulators;
@@ -4462,6 +4598,74 @@ TEST_F(CodeGenLLVMJit, MaskedMainLoopsComputeWhatTheScalarOnesDo) {
         }
       }
     }
+}
+
+// Built-ins under divergent masks against the scalar loops, on groups of
+// eight lanes where every lane, no lane, every other lane or one lane is
+// on, the lanes that are off holding NaNs, infinities, negative zero,
+// negative denormals and other negatives (and zero divisors for the
+// division): the outputs must be the same bits, and nothing may trap.
+TEST_F(CodeGenLLVMJit, MaskedBuiltinsKeepTheScalarResultsOnTheLanesThatAreOn) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  Compiled Scalar = compile(false, MaskedCallKernels), Vector = compile(true, MaskedCallKernels);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  for (const char *Name : {"guarded_sqrt", "nested_sqrt", "guarded_udiv"})
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+  for (const char *Name : {"guarded_sqrt", "nested_sqrt"})
+    EXPECT_TRUE(is_contained(Vector.Callees[Name], "_Z4sqrtDv8_f")) << Name;
+  EXPECT_FALSE(is_contained(Vector.Callees["guarded_udiv"], "_Z4udivDv8_jS_"));
+
+  const float Inf = std::numeric_limits<float>::infinity();
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const float Denormal = std::numeric_limits<float>::denorm_min();
+  // One row per group of lanes.
+  const std::vector<std::array<float, 8>> Rows = {
+      {1, 2, 3, 4, 5, 6, 7, 8},
+      {-1, -NaN, NaN, -Inf, -0.0f, 0.0f, -Denormal, -1e30f},
+      {4, -4, 9, NaN, 16, -Inf, 25, -0.0f},
+      {NaN, -2, -Inf, -0.0f, -Denormal, 0.25f, -NaN, -3},
+      {Inf, Denormal, 1e30f, 2, 0.5f, 3, 1e-30f, 7},
+      {-Inf, -Inf, -Inf, -Inf, -Inf, -Inf, -Inf, Inf},
+  };
+  std::mt19937 Random(122u);
+  const size_t N = Rows.size() * 8;
+  std::vector<float> A, B(N);
+  for (const auto &Row : Rows)
+    A.insert(A.end(), Row.begin(), Row.end());
+  for (float &Y : B) {
+    const float Pick[] = {-1, NaN, -Inf, 0.5f, 4, 100, -0.0f, Denormal};
+    Y = Pick[Random() % 8];
+  }
+  for (const char *Name : {"guarded_sqrt", "nested_sqrt"}) {
+    KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    std::vector<uint32_t> OutS(N, 0x7f7f7f7fu), OutV(N, 0x7f7f7f7fu);
+    for (int64_t Base = 0; Base < int64_t(N); Base += 8) {
+      S(A.data(), B.data(), OutS.data(), 0, Base);
+      V(A.data(), B.data(), OutV.data(), 0, Base);
+    }
+    for (size_t K = 0; K < N; ++K)
+      EXPECT_EQ(OutS[K], OutV[K]) << Name << " lane " << K << " of input " << A[K];
+  }
+
+  // Divisors: all non-zero, all zero, every other one zero, one non-zero.
+  std::vector<uint32_t> X(32), D(32);
+  for (size_t K = 0; K < 32; ++K) {
+    X[K] = Random();
+    const size_t Lane = K % 8, Group = K / 8;
+    D[K] = Group == 0 ? Random() | 1 : Group == 1 ? 0 : Group == 2 ? (Lane % 2) * (Random() | 1)
+                                                                 : Lane == 6 ? 3 : 0;
+  }
+  KernelFn *S = lookup(Scalar, "guarded_udiv"), *V = lookup(Vector, "guarded_udiv");
+  ASSERT_TRUE(S && V);
+  std::vector<uint32_t> OutS(32, 0), OutV(32, 0);
+  for (int64_t Base = 0; Base < 32; Base += 8) {
+    S(X.data(), D.data(), OutS.data(), 0, Base);
+    V(X.data(), D.data(), OutV.data(), 0, Base);
+  }
+  EXPECT_TRUE(OutS == OutV);
 }
 
 // Masked variants on (the default) against off, each with selection's own
