@@ -5,7 +5,16 @@
 // chain of 256 dependent scalar-float mads per item over 2^24 items; and,
 // on 256 KiB that stay in the cache (2^22 items over 32 Ki elements), a
 // divergent float select (x > 0 ? sqrt(x) * k : x * x) and a per-item loop
-// of 0 to 37 trips that a break may leave early.
+// of 0 to 37 trips that a break may leave early. The select runs over a
+// 2-D range whose 128 rows walk the same 32 Ki elements, so that its lanes
+// load and store consecutive elements; "sqrt_wrapped" is the same select
+// with the index wrapped by a mask instead (gathers and scatters), for
+// comparison.
+//
+// With all workers a launch of 2^22 cached items lasts well under a
+// millisecond once vectorised: on a shared host the workers' wake-up and the
+// rows' writes to the same cache lines from several cores weigh as much as
+// the kernel. CL_CONFIG_CPU_TBB_NUM_WORKERS=1 times the kernels alone.
 //
 //   api_vector_kernels_bench [<pipeline>]
 //     runs each kernel in a child process with the vectoriser on and with
@@ -55,6 +64,12 @@ constexpr size_t kCachedItems = size_t(1) << 22;
 const char* const kCachedSource =
     "kernel void divergent_sqrt(global const float* a, global const float* b,\n"
     "                           global float* out, float k) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i];\n"
+    "  out[i] = x > 0.0f ? sqrt(x) * k : x * x;\n"
+    "}\n"
+    "kernel void sqrt_wrapped(global const float* a, global const float* b,\n"
+    "                         global float* out, float k) {\n"
     "  size_t i = get_global_id(0) & 32767;\n"
     "  float x = a[i];\n"
     "  out[i] = x > 0.0f ? sqrt(x) * k : x * x;\n"
@@ -69,7 +84,7 @@ const char* const kCachedSource =
     "  }\n"
     "  out[i] = acc;\n"
     "}\n";
-const char* const kCachedKernels[] = {"divergent_sqrt", "item_loop"};
+const char* const kCachedKernels[] = {"divergent_sqrt", "sqrt_wrapped", "item_loop"};
 
 bool IsCached(const std::string& name)
 {
@@ -148,7 +163,7 @@ int Child(const std::string& name)
         const cl_int s = name == "sgemm" ? n : 3;
         clSetKernelArg(kernel, index++, sizeof(cl_int), &s);
     }
-    if (name == "divergent_sqrt")
+    if (name == "divergent_sqrt" || name == "sqrt_wrapped")
     {
         const cl_float k = 1.5f;
         clSetKernelArg(kernel, index++, sizeof(cl_float), &k);
@@ -157,8 +172,11 @@ int Child(const std::string& name)
     for (int run = 0; run < 6; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
-        if (clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr,
-                                   nullptr) != CL_SUCCESS ||
+        // The select's rows: dimension 0 walks the cached elements.
+        const size_t rows[2] = {kCachedElements, kCachedItems / kCachedElements};
+        const bool twoD = name == "divergent_sqrt";
+        if (clEnqueueNDRangeKernel(queue, kernel, twoD ? 2 : 1, nullptr, twoD ? rows : &global,
+                                   nullptr, 0, nullptr, nullptr) != CL_SUCCESS ||
             clFinish(queue) != CL_SUCCESS)
             return 1;
         const double seconds =

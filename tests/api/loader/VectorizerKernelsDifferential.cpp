@@ -5,7 +5,8 @@
 // store, private arrays, a division behind a branch whose divisor is 0
 // where the branch is not taken, a division by a uniform argument that is 0
 // in some runs behind a lane condition and a test of it, a per-item loop of
-// 0 to 37 trips left by a break, ifs three deep, math built-ins, a naive
+// 0 to 37 trips left by a break, ifs three deep, math built-ins, a square
+// root behind a lane condition whose other lanes are negative, a naive
 // sgemm, mandelbrot, the benchmark's chain of dependent mads), over global
 // sizes 1, 7, 15, 16, 1000 and 2^20, in groups that divide them and groups
 // that do not.
@@ -22,6 +23,10 @@
 //     bit. With a width above 1 the log of the vectoriser's build must say
 //     that the kernels named (vector_add, saxpy, guarded, reversed and
 //     divide when none is) were vectorised at that width.
+//   api_vectorizer_kernels widths <width> <kernel> ...
+//     builds the kernels without running any: the log must say that the
+//     kernels named were vectorised at that width. Nothing built for the
+//     forced tier runs, so this holds on a host below the tier too.
 //   api_vectorizer_kernels pairs <width> [<kernel> ...]
 //     builds and runs kernels that compute a sine and a cosine of one
 //     argument: every output within a bound of a double-precision
@@ -34,7 +39,7 @@
 //     print what a child without the vectoriser prints.
 //
 // Exit status 0 when every check holds; ZEMYX_SKIP_STATUS when the forced
-// tier cannot run here.
+// tier cannot run here ("widths" never skips).
 //
 //===----------------------------------------------------------------------===//
 
@@ -149,6 +154,11 @@ const char* const kSource =
     "  float x = a[i];\n"
     "  out[i] = sin(x) + exp(b[i]) + sqrt(fabs(x));\n"
     "}\n"
+    "kernel void sqrt_select(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i];\n"
+    "  out[i] = x > 0.0f ? sqrt(x) * 1.5f : x * x;\n"
+    "}\n"
     "kernel void sgemm(global const float* a, global const float* b, global float* c, int n) {\n"
     "  int i = (int)get_global_id(0);\n"
     "  int row = i / n, col = i % n;\n"
@@ -246,12 +256,13 @@ std::string RunKernels(size_t maxItems, std::string* log)
     std::vector<cl_int> out(items);
     for (const char* name :
          {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
-          "nest3", "private_array", "private_rows", "private_rows_guarded", "math", "mandelbrot",
-          "sgemm", "mad_chain"})
+          "nest3", "private_array", "private_rows", "private_rows_guarded", "math", "sqrt_select",
+          "mandelbrot", "sgemm", "mad_chain"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
-                            kernel == "math" || kernel == "mandelbrot" || kernel == "sgemm" ||
+                            kernel == "math" || kernel == "sqrt_select" ||
+                            kernel == "mandelbrot" || kernel == "sgemm" ||
                             kernel == "mad_chain" || kernel == "private_rows" ||
                             kernel == "private_rows_guarded";
         for (const Shape& shape : shapes)
@@ -554,11 +565,26 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "run" || mode == "log")
         return RunHere(mode == "log", argc > 2 && std::string(argv[2]) == "small");
+    if (mode == "widths" && argc > 3)
+    {
+        std::string log;
+        Check(RunKernels(0, &log) == "built\n", "the build failed");
+        for (int k = 3; k < argc; ++k)
+        {
+            const std::string line = std::string("Kernel \"") + argv[k] +
+                                     "\" was successfully vectorized (" + argv[2] + ")";
+            Check(log.find(line) != std::string::npos, "missing in the build log: " + line);
+        }
+        std::fprintf(stderr, "%s", log.c_str());
+        return failures == 0 ? 0 : 1;
+    }
     if (mode == "pairs" && argc > 2)
         return RunPairs(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if ((mode != "compare" && mode != "threads") || argc < 3)
     {
-        std::fprintf(stderr, "usage: %s run [small] | log | compare <width> | threads <count>\n",
+        std::fprintf(stderr,
+                     "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
+                     "| threads <count>\n",
                      argv[0]);
         return 2;
     }
