@@ -5,7 +5,11 @@
 ; off) keeps one call per lane behind each lane's bit (a convergent one
 ; would keep the loop scalar).
 ;
+; The 512-bit tier takes the 16-lane variant the same way (checked on the
+; dump: the host need not run it).
+;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
+; RUN: zemyx-opt -S -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=V16
 
 target triple = "x86_64-pc-linux"
 
@@ -60,6 +64,41 @@ exit:
   ret void
 }
 
+; V16-LABEL: define void @guarded_sqrt16(
+; V16:         %[[X:.*]] = load <16 x float>
+; V16-NEXT:    %[[C:.*]] = fcmp ogt <16 x float> %[[X]], zeroinitializer
+; V16:         %[[B:.*]] = bitcast <16 x i1> %[[C]] to i16
+; V16-NEXT:    %[[ON:.*]] = icmp ne i16 %[[B]], 0
+; V16-NEXT:    br i1 %[[ON]], label %pred.call, label %[[J:.*]]
+; V16:       pred.call:
+; V16-NEXT:    call <16 x float> @_Z4sqrtDv16_f(<16 x float> %[[X]])
+define void @guarded_sqrt16(ptr %a, ptr %out, i64 %base) #4 {
+entry:
+  %tok = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %x = load float, ptr %pa, align 4
+  %c = fcmp ogt float %x, 0.0
+  br i1 %c, label %then, label %join
+then:
+  %s = call float @_Z4sqrtf(float %x) #5
+  br label %join
+join:
+  %v = phi float [ %s, %then ], [ %x, %loop ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cmp = icmp ult i32 %i.next, 16
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %tok) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; CHECK-LABEL: define void @guarded_udiv(
 ; CHECK:       vector.body:
 ; CHECK:         %Predicate = extractelement <8 x i1> %[[M:.*]], i64 0
@@ -100,3 +139,5 @@ attributes #0 = { convergent nounwind willreturn memory(none) }
 attributes #1 = { convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN8v__Z4sqrtf(_Z4sqrtDv8_f)" }
 attributes #2 = { nounwind willreturn memory(none) "vector-variants"="_ZGVbN8vv__Z4udivjj(_Z4udivDv8_jS_)" }
 attributes #3 = { nounwind willreturn memory(none) }
+attributes #4 = { "prefer-vector-width"="512" }
+attributes #5 = { convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN16v__Z4sqrtf(_Z4sqrtDv16_f)" }
