@@ -88,6 +88,33 @@ exit:
   ret void
 }
 
+declare float @_Z4sqrtf(float) convergent nounwind willreturn memory(none)
+
+; A built-in that may run on every lane, under a lane condition: with an
+; unmasked variant of 4 and 8 lanes from the built-in table, and marked
+; "unmasked" with a 4-lane variant only.
+define void @masked_builtins(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %f = sitofp i64 %l to float
+  %c = icmp eq i64 %l, 0
+  br i1 %c, label %then, label %latch
+then:
+  %root = call float @_Z4sqrtf(float %f) convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN4v__Z4sqrtf(_Z4sqrtDv4_f),_ZGVbN8v__Z4sqrtf(_Z4sqrtDv8_f)"
+  %asked = call float @_Z4sqrtf(float %f) "unmasked" "vector-variants"="_ZGVbN4v__Z4sqrtf(_Z4sqrtDv4_f)"
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+
 define void @once_divergent(i64 %n) {
 entry:
   br label %loop
@@ -214,6 +241,45 @@ TEST_F(CallDecisions, EachCallGetsItsKindAtVFFour) {
   EXPECT_EQ(call(P, "bad")->getVectorizationScenario(), VPCallInstruction::VectorVariant);
   EXPECT_EQ(Bad.MatchedVecVariant->VectorName, "vv_bad4");
   EXPECT_EQ(Bad.MatchedVecVariantIndex, 0u);
+}
+
+// The unmasked variant of a masked call is one factor's decision: a factor
+// without a variant serialises the call, and the next factor with one takes
+// it again. A call marked "unmasked" keeps its kind at every factor, and a
+// factor without its variant is lost.
+TEST_F(CallDecisions, UnmaskedVariantsOfMaskedCallsAreDecidedPerFactor) {
+  PlanOf P(*M, "masked_builtins");
+  P.predicate("then", "c");
+  VPCallInstruction *Root = call(P, "root"), *Asked = call(P, "asked");
+  ASSERT_TRUE(Root && Asked);
+  CallVecDecisions D(*P.Plan);
+  struct Step {
+    unsigned VF;
+    bool Decided;
+    Kind RootKind;
+    const char *RootVariant;
+  } Steps[] = {
+      {4, true, VPCallInstruction::UnmaskedVectorVariant, "_Z4sqrtDv4_f"},
+      {16, false, VPCallInstruction::Serialization, nullptr},
+      {8, false, VPCallInstruction::UnmaskedVectorVariant, "_Z4sqrtDv8_f"},
+      {4, true, VPCallInstruction::UnmaskedVectorVariant, "_Z4sqrtDv4_f"},
+  };
+  for (const Step &S : Steps) {
+    EXPECT_EQ(D.runForVF(S.VF, TLI.get(), TTI.get()), S.Decided) << "VF " << S.VF;
+    EXPECT_EQ(Root->getVectorizationScenario(), S.RootKind) << "VF " << S.VF;
+    const auto &Props = Root->getVecProperties();
+    if (S.RootVariant) {
+      ASSERT_TRUE(Props.MatchedVecVariant) << "VF " << S.VF;
+      EXPECT_EQ(Props.MatchedVecVariant->VectorName, S.RootVariant);
+      EXPECT_EQ(Props.VecFnVF, S.VF);
+      EXPECT_FALSE(Root->hasSynthesizedMask());
+    } else {
+      EXPECT_FALSE(Props.MatchedVecVariant) << "VF " << S.VF;
+      EXPECT_EQ(Props.Remark, RemarkNoSuitableVariant);
+    }
+    EXPECT_EQ(Asked->getVectorizationScenario(), VPCallInstruction::UnmaskedVectorVariant)
+        << "VF " << S.VF;
+  }
 }
 
 TEST_F(CallDecisions, FactorOneDebugAndUniformCallsAcrossFactors) {
