@@ -4,7 +4,8 @@
 // decision: a SIMD variant of the callee matched against the call site, a
 // vector function of the vector-math library, the vector form of an LLVM
 // intrinsic, one call per active lane (serialisation), one uniform scalar
-// call, or an unmasked variant fixed when the plan was built. Decisions live
+// call, or an unmasked variant (fixed when the plan was built, or taken by
+// a masked call whose callee may run on every lane). Decisions live
 // in the calls; serialised calls carry the number of the report remark that
 // explains why.
 //
