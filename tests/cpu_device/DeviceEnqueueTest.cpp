@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace Zemyx::OpenCL;
@@ -130,6 +132,59 @@ TEST_F(DeviceEnqueueTest, NoWaitChildrenStartTogetherOnceTheirGroupEnds)
         EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
         EXPECT_EQ(FinalErrorOf(&launch), 0);
     }
+}
+
+TEST_F(DeviceEnqueueTest, NoWaitChildrenOfALoneGroupSpreadOverTheWorkers)
+{
+    // A lone group leaves the workers idle: its batch is split over several
+    // executor tasks, which other workers take. Each child waits until
+    // children run on as many threads as it wants, so the case ends only when
+    // other threads took some; once one gave up, the others do not wait.
+    if (m_workers < 2)
+        GTEST_SKIP() << "one worker";
+    const size_t wanted = std::min<size_t>(m_workers, 3);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::atomic<int> satisfied{0};
+    std::atomic<bool> gaveUp{false};
+    m_child.hook = [&](const void*, const size_t*, void*) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            threads.insert(std::this_thread::get_id());
+        }
+        for (;;)
+        {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (threads.size() >= wanted)
+                {
+                    satisfied.fetch_add(1);
+                    break;
+                }
+            }
+            if (gaveUp.load() || std::chrono::steady_clock::now() > deadline)
+            {
+                gaveUp = true;
+                break;
+            }
+            std::this_thread::yield();
+        }
+        m_childRuns.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t*, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(Enqueue(manager, 0, handle), 0);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4}, {4});
+    RunParent(launch);
+    EXPECT_EQ(m_childRuns.load(), 40);
+    EXPECT_EQ(satisfied.load(), 40) << threads.size() << " threads ran the children";
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
 }
 
 TEST_F(DeviceEnqueueTest, NoWaitChildrenOfOneGroupOnTwoQueuesEachRunOnTheirOwn)

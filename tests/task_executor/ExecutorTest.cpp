@@ -6,12 +6,16 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 using namespace Zemyx::OpenCL::TaskExecutor;
 using namespace Zemyx::OpenCL::TaskExecutor::Test;
@@ -40,6 +44,22 @@ TEST(WorkerCount, FollowsRequestParallelismAndProcessors)
     EXPECT_EQ(RoundWorkerStackSize(0), 0u);
 }
 
+TEST(WorkerCount, StackSizeControlIsNoneForZeroAndNeverBelowTheThreadMinimum)
+{
+    const size_t minimum = RoundWorkerStackSize(static_cast<size_t>(sysconf(_SC_THREAD_STACK_MIN)));
+    constexpr size_t kMax = std::numeric_limits<size_t>::max();
+    const struct
+    {
+        size_t requested;
+        size_t expected;
+    } cases[] = {
+        {0, 0},           {1, minimum},         {1000, minimum},  {minimum - 1, minimum},
+        {1000001, 1000004}, {8u << 20, 8u << 20}, {kMax, kMax & ~size_t(3)}, {kMax - 3, kMax - 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WorkerStackSizeControlValue(c.requested), c.expected) << c.requested;
+}
+
 // Runs in every process: its expectations come from the configuration the
 // environment used.
 TEST(InitVariant, SecondInitKeepsTheFirstResultAndTbbAgrees)
@@ -48,8 +68,12 @@ TEST(InitVariant, SecondInitKeepsTheFirstResultAndTbbAgrees)
     EXPECT_EQ(Executor().Init(5, nullptr, 12345), Workers());
     EXPECT_EQ(Executor().GetMaxNumOfConcurrentThreads(), Workers());
     EXPECT_EQ(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism), Workers());
-    EXPECT_EQ(tbb::global_control::active_value(tbb::global_control::thread_stack_size),
-              RoundWorkerStackSize(RequestedStack()));
+    // No control for 0: TBB's own default holds.
+    const size_t stack = tbb::global_control::active_value(tbb::global_control::thread_stack_size);
+    if (RequestedStack() == 0)
+        EXPECT_GT(stack, 0u);
+    else
+        EXPECT_EQ(stack, WorkerStackSizeControlValue(RequestedStack()));
     if (EnvSet("ZEMYX_TE_TEST_WORKERS") && std::string(getenv("ZEMYX_TE_TEST_WORKERS")) == "1")
     {
         // One worker asked for: two when the library allows two, which
@@ -57,6 +81,50 @@ TEST(InitVariant, SecondInitKeepsTheFirstResultAndTbbAgrees)
         // taskset -c 0), not on how many the machine has.
         EXPECT_EQ(Workers(), tbb::info::default_concurrency() >= 2 ? 2u : 1u);
     }
+}
+
+// Runs in every process, whatever stack size the environment asked for: the
+// tasks a thread spawns in a device's arena are taken by other threads of the
+// arena. Each task waits until tasks run on as many threads as it wants, so
+// the case ends only when others took some.
+TEST(InitVariant, WorkSpawnedInADeviceArenaIsTakenByOtherThreads)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    ASSERT_TRUE(device);
+    const size_t wanted = std::min<size_t>(Workers(), 3);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::atomic<int> satisfied{0};
+    // One guard for all: once a task gave up, the others do not wait again.
+    std::atomic<bool> gaveUp{false};
+    AsTEDevice(device)->GetMainArena().Execute(
+        [&]
+        {
+            tbb::task_group group;
+            for (int i = 0; i < 16; ++i)
+                group.run(
+                    [&]
+                    {
+                        {
+                            std::lock_guard<std::mutex> guard(lock);
+                            threads.insert(std::this_thread::get_id());
+                        }
+                        WaitFor(
+                            [&]
+                            {
+                                std::lock_guard<std::mutex> guard(lock);
+                                return threads.size() >= wanted || gaveUp.load();
+                            });
+                        std::lock_guard<std::mutex> guard(lock);
+                        if (threads.size() >= wanted)
+                            satisfied.fetch_add(1);
+                        else
+                            gaveUp = true;
+                    });
+            group.wait();
+        });
+    EXPECT_EQ(satisfied.load(), 16) << threads.size() << " threads ran the tasks";
+    device->ShutDown();
 }
 
 TEST(NumaDiscovery, PlacementValueAndNodeCountDecide)

@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace Zemyx::OpenCL::TaskExecutor
 {
@@ -54,6 +56,17 @@ unsigned int ComputeWorkerCount(unsigned int requested, size_t activeParallelism
 }
 
 size_t RoundWorkerStackSize(size_t stackSize) { return (stackSize + 3) & ~size_t(3); }
+
+size_t WorkerStackSizeControlValue(size_t requested)
+{
+    if (requested == 0)
+        return 0;
+    if (requested > std::numeric_limits<size_t>::max() - 3)
+        return requested & ~size_t(3);
+    const long minimum = sysconf(_SC_THREAD_STACK_MIN);
+    const size_t floor = RoundWorkerStackSize(minimum > 0 ? static_cast<size_t>(minimum) : 16384);
+    return std::max(RoundWorkerStackSize(requested), floor);
+}
 
 bool IsNumaDomainsPlacement(const char* value)
 {
@@ -177,8 +190,8 @@ unsigned int TBBTaskExecutor::Init(unsigned int uiNumOfThreads, ocl_prof_data* p
     }
 
     m_pGlobalStackSize.reset();
-    m_pGlobalStackSize = std::make_unique<tbb::global_control>(
-        tbb::global_control::thread_stack_size, RoundWorkerStackSize(ulAdditionalRequiredStackSize));
+    if (const size_t stackSize = WorkerStackSizeControlValue(ulAdditionalRequiredStackSize))
+        m_pGlobalStackSize = std::make_unique<tbb::global_control>(tbb::global_control::thread_stack_size, stackSize);
 
     if (!m_threadManager.Exists())
         m_threadManager.Init(static_cast<uint64_t>(static_cast<unsigned int>(gWorker_threads + kExtraThreadRecords)));

@@ -34,6 +34,15 @@ unsigned int ComputeWorkerCount(unsigned int requested, size_t activeParallelism
 /// The worker stack size TBB is given: rounded up to a multiple of 4.
 size_t RoundWorkerStackSize(size_t stackSize);
 
+/// The value of the worker stack-size control Init makes for a requested
+/// size, or 0 for none (TBB's own default then holds). A control of 0 leaves
+/// TBB's workers unable to take spawned work (only enqueued tasks reach
+/// them), and one below the system's thread-stack minimum makes TBB throw
+/// from a worker it cannot start: 0 asks for no control, a small size is
+/// raised to that minimum, and a size that rounding would wrap is rounded
+/// down instead.
+size_t WorkerStackSizeControlValue(size_t requested);
+
 /// True when a placement value asks for NUMA domains (any letter case).
 bool IsNumaDomainsPlacement(const char* value);
 
