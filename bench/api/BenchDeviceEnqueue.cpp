@@ -4,7 +4,8 @@
 //   alternately with the same work as two host enqueues (a 1,024-item parent
 //   that enqueues nothing, then one kernel over the 65,536 child items):
 //   "vs_host" is the best device-side time over the best host time (held to
-//   2); "allocations_per_child" counts operator-new calls per child over the
+//   2; a child the device refused fails the bench, as it would be work the
+//   device side skipped); "allocations_per_child" counts operator-new calls per child over the
 //   timed launches (the child's command record, and nothing else);
 // - 10,000 parents in a loop whose 64 work-items each enqueue children until
 //   the device queue is full: "growth_kib", the resident memory after the
@@ -27,10 +28,11 @@ namespace
 {
 
 const char* kSource = R"(
-kernel void fan(global int* out) {
+kernel void fan(global int* out, global int* refused) {
   size_t base = get_global_id(0) * 64;
-  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64),
-                 ^{ out[base + get_global_id(0)] += 1; });
+  if (enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64),
+                     ^{ out[base + get_global_id(0)] += 1; }) != 0)
+    atomic_inc(refused);
 }
 kernel void parent_alone(global int* out) {
   if (out[get_global_id(0)] < 0) out[get_global_id(0)] = 0;
@@ -46,6 +48,10 @@ kernel void storm(global int* ran) {
 
 constexpr size_t kParents = 1024;
 constexpr size_t kChildItems = 64;
+/// Room for every child of a parent at once (the device keeps 128 bytes of
+/// the queue per command), whichever order the workers run them in, and
+/// less than a storm enqueues (4,096 children per parent).
+constexpr cl_uint kQueueSize = 256 * 1024;
 
 struct Fixture : ApiBenchSession
 {
@@ -54,7 +60,7 @@ struct Fixture : ApiBenchSession
         const cl_queue_properties properties[] = {
             CL_QUEUE_PROPERTIES,
             CL_QUEUE_ON_DEVICE | CL_QUEUE_ON_DEVICE_DEFAULT | CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE,
-            CL_QUEUE_SIZE, 64 * 1024, 0};
+            CL_QUEUE_SIZE, kQueueSize, 0};
         deviceQueue = clCreateCommandQueueWithProperties(context, device, properties, nullptr);
         program = Build(kSource, "-cl-std=CL2.0");
         fan = clCreateKernel(program, "fan", nullptr);
@@ -62,8 +68,20 @@ struct Fixture : ApiBenchSession
         childrenAlone = clCreateKernel(program, "children_alone", nullptr);
         storm = clCreateKernel(program, "storm", nullptr);
         out = Buffer(kParents * kChildItems * sizeof(int));
+        refused = Buffer(sizeof(cl_int));
+        const cl_int zero = 0;
+        clEnqueueWriteBuffer(queue, refused, CL_TRUE, 0, sizeof(zero), &zero, 0, nullptr, nullptr);
         for (cl_kernel kernel : {fan, parentAlone, childrenAlone, storm})
             clSetKernelArg(kernel, 0, sizeof(out), &out);
+        clSetKernelArg(fan, 1, sizeof(refused), &refused);
+    }
+
+    /// Children the device refused (each a child the timed work lacks).
+    cl_int Refused()
+    {
+        cl_int count = -1;
+        clEnqueueReadBuffer(queue, refused, CL_TRUE, 0, sizeof(count), &count, 0, nullptr, nullptr);
+        return count;
     }
 
     bool DeviceSide()
@@ -90,6 +108,7 @@ struct Fixture : ApiBenchSession
     cl_kernel childrenAlone = nullptr;
     cl_kernel storm = nullptr;
     cl_mem out = nullptr;
+    cl_mem refused = nullptr;
 };
 
 Fixture& TheFixture()
@@ -125,9 +144,9 @@ void BM_ChildPerWorkItem(benchmark::State& state)
         bestHost = std::min(bestHost, Seconds([&] { failed |= !fixture.HostSide(); }));
         state.ResumeTiming();
     }
-    if (failed)
+    if (failed || fixture.Refused() != 0)
     {
-        state.SkipWithError("launch failed");
+        state.SkipWithError(failed ? "launch failed" : "the device refused children");
         return;
     }
     state.counters["vs_host"] = bestDevice / bestHost;

@@ -356,7 +356,16 @@ void* NDRange::GetDefaultQueueForDevice()
 {
     if (!m_pTaskDispatcher)
         return KernelCommand::GetDefaultQueueForDevice();
-    std::call_once(m_defaultQueueOnce, [this] { m_defaultQueue = m_pTaskDispatcher->GetDefaultQueue(); });
+    // Asked by every enqueue of every work-item: a load once answered
+    // (std::call_once alone costs thread-local accesses at every call).
+    if (ITaskList* answered = m_defaultQueueAnswer.load(std::memory_order_acquire))
+        return answered;
+    std::call_once(m_defaultQueueOnce,
+                   [this]
+                   {
+                       m_defaultQueue = m_pTaskDispatcher->GetDefaultQueue();
+                       m_defaultQueueAnswer.store(m_defaultQueue.GetPtr(), std::memory_order_release);
+                   });
     return m_defaultQueue.GetPtr();
 }
 

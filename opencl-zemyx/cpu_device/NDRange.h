@@ -81,6 +81,8 @@ protected:
     /// that the launch's groups keep using a list that stays alive.
     std::once_flag m_defaultQueueOnce;
     SharedPtr<TaskExecutor::ITaskList> m_defaultQueue;
+    /// The held list once the first ask answered it; null until then.
+    std::atomic<TaskExecutor::ITaskList*> m_defaultQueueAnswer{nullptr};
 };
 
 /// A kernel launch a running kernel enqueued. The framework never hears of

@@ -187,18 +187,16 @@ CPUBlockToKernelMapper::CPUBlockToKernelMapper(const ICLDevBackendProgram_* prog
 
 RuntimeServiceImpl::~RuntimeServiceImpl() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  delete m_pBlockToKernelMapper;
+  delete m_pBlockToKernelMapper.load(std::memory_order_relaxed);
 }
 
 void RuntimeServiceImpl::SetBlockToKernelMapper(CPUBlockToKernelMapper* mapper) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  delete m_pBlockToKernelMapper;
-  m_pBlockToKernelMapper = mapper;
+  delete m_pBlockToKernelMapper.exchange(mapper, std::memory_order_acq_rel);
 }
 
 const CPUBlockToKernelMapper* RuntimeServiceImpl::GetBlockToKernelMapper() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_pBlockToKernelMapper;
+  return m_pBlockToKernelMapper.load(std::memory_order_acquire);
 }
 
 } // namespace Zemyx::OpenCL::DeviceBackend

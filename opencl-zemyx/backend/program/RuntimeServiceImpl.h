@@ -72,11 +72,14 @@ public:
 
   /// Installs `mapper` (owned), deleting the one before.
   void SetBlockToKernelMapper(CPUBlockToKernelMapper* mapper);
+  /// Read at every launch of a kernel of the program, a child's included:
+  /// a load, no lock.
   const CPUBlockToKernelMapper* GetBlockToKernelMapper() const;
 
 private:
-  mutable std::mutex m_mutex;
-  CPUBlockToKernelMapper* m_pBlockToKernelMapper = nullptr;
+  /// Orders installations (and the deletion of the mapper they replace).
+  std::mutex m_mutex;
+  std::atomic<CPUBlockToKernelMapper*> m_pBlockToKernelMapper{nullptr};
 };
 
 } // namespace Zemyx::OpenCL::DeviceBackend
