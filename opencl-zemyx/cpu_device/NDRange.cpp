@@ -12,6 +12,8 @@
 #include <limits>
 #include <new>
 
+#include <sanitizer/asan_interface.h>
+
 namespace Zemyx::OpenCL::CPUDevice
 {
 
@@ -386,18 +388,105 @@ DeviceNDRange::DeviceNDRange(TaskDispatcher* dispatcher, ITaskList* list, Kernel
 
 DeviceNDRange::~DeviceNDRange() = default;
 
+namespace
+{
+/// A child's storage: this header, then the command and its argument block.
+/// The header says how much was allocated, so that a freed block of the
+/// common size can serve the next child.
+struct alignas(16) ChildBlockHeader
+{
+    size_t capacity;
+};
+
+/// Storage a child of the common size takes, header included; larger ones
+/// are allocated at their size and never kept.
+constexpr size_t COMMON_CHILD_BLOCK = 1280;
+
+/// Freed blocks of the common size, kept per thread (a launch storm makes and
+/// frees children at a rate at which the allocator's own caches run dry and
+/// a block freed on another thread than the one that made it takes a lock).
+/// At most 320 KiB a thread: enough for the children a worker makes while
+/// its share of a 1,024-item parent runs.
+/// Under AddressSanitizer a kept block is poisoned but its first word (the
+/// link), so that a use after free still shows.
+constexpr unsigned MAX_KEPT_CHILD_BLOCKS = 256;
+
+struct KeptChildBlocks
+{
+    /// Linked through each block's first word.
+    void* head = nullptr;
+    unsigned count = 0;
+    KeptChildBlocks() = default;
+    KeptChildBlocks(const KeptChildBlocks&) = delete;
+    KeptChildBlocks& operator=(const KeptChildBlocks&) = delete;
+    ~KeptChildBlocks()
+    {
+        while (head)
+        {
+            void* next = *static_cast<void**>(head);
+            ASAN_UNPOISON_MEMORY_REGION(head, COMMON_CHILD_BLOCK);
+            ::operator delete(head);
+            head = next;
+        }
+        // A child freed later in this thread's exit goes to the allocator.
+        count = MAX_KEPT_CHILD_BLOCKS;
+    }
+};
+thread_local KeptChildBlocks t_keptChildBlocks;
+} // namespace
+
 void* DeviceNDRange::operator new(size_t size, const std::nothrow_t&, size_t trailing) noexcept
 {
-    if (trailing > std::numeric_limits<size_t>::max() - size)
+    constexpr size_t header = sizeof(ChildBlockHeader);
+    if (trailing > std::numeric_limits<size_t>::max() - header - size)
         return nullptr;
-    return ::operator new(size + trailing, std::nothrow);
+    const size_t needed = header + size + trailing;
+    void* storage = nullptr;
+    size_t capacity = needed;
+    if (needed <= COMMON_CHILD_BLOCK)
+    {
+        capacity = COMMON_CHILD_BLOCK;
+        KeptChildBlocks& kept = t_keptChildBlocks;
+        if (kept.head)
+        {
+            storage = kept.head;
+            kept.head = *static_cast<void**>(storage);
+            --kept.count;
+            ASAN_UNPOISON_MEMORY_REGION(storage, COMMON_CHILD_BLOCK);
+        }
+    }
+    if (!storage)
+        storage = ::operator new(capacity, std::nothrow);
+    if (!storage)
+        return nullptr;
+    static_cast<ChildBlockHeader*>(storage)->capacity = capacity;
+    return static_cast<char*>(storage) + header;
 }
 
-void DeviceNDRange::operator delete(void* storage) noexcept { ::operator delete(storage); }
-
-void DeviceNDRange::operator delete(void* storage, const std::nothrow_t&, size_t) noexcept
+void DeviceNDRange::operator delete(void* object) noexcept
 {
+    if (!object)
+        return;
+    void* storage = static_cast<char*>(object) - sizeof(ChildBlockHeader);
+    if (static_cast<ChildBlockHeader*>(storage)->capacity == COMMON_CHILD_BLOCK)
+    {
+        KeptChildBlocks& kept = t_keptChildBlocks;
+        if (kept.count < MAX_KEPT_CHILD_BLOCKS)
+        {
+            *static_cast<void**>(storage) = kept.head;
+            kept.head = storage;
+            ++kept.count;
+            ASAN_POISON_MEMORY_REGION(static_cast<char*>(storage) + sizeof(void*),
+                                      COMMON_CHILD_BLOCK - sizeof(void*));
+            return;
+        }
+    }
     ::operator delete(storage);
+}
+
+void DeviceNDRange::operator delete(void* object, const std::nothrow_t&, size_t) noexcept
+{
+    DeviceNDRange::operator delete(object);
 }
 
 int DeviceNDRange::ArgumentBlockLayout(const ICLDevBackendKernel_* kernel, size_t literalSize, size_t localSizeCount,

@@ -89,7 +89,8 @@ protected:
 /// it: its reports drive its own completion and its parent's error.
 ///
 /// Made by Make, in one allocation with its argument block right behind it,
-/// so that a child allocates its command alone.
+/// so that a child allocates its command alone; the storage of a child of
+/// the common size is kept by the thread that frees it for the next child.
 class DeviceNDRange : public NDRange
 {
 public:

@@ -477,13 +477,22 @@ TEST_F(DeviceEnqueueTest, FailingGroupStillStartsTheChildrenThatWaitForNothing)
 TEST_F(DeviceEnqueueTest, ChildArgumentBlocksHoldTheLiteralAtTheKernelsAlignment)
 {
     // Blocks behind the command (alignments the allocation serves, small and
-    // large) and blocks allocated apart (larger alignments).
+    // large) and blocks allocated apart (larger alignments); then a sweep of
+    // sizes, small and large in turn, across the storage size a freed child
+    // leaves for the next one. Each child writes its whole explicit area:
+    // under AddressSanitizer a child given storage too small shows.
     struct Case
     {
         size_t alignment;
         size_t explicitSize;
     };
-    for (const Case c : {Case{8, 24}, Case{8, 64}, Case{16, 64}, Case{8, 1312}, Case{32, 64}, Case{64, 1312}})
+    std::vector<Case> cases = {Case{8, 24}, Case{8, 64}, Case{16, 64}, Case{8, 1312}, Case{32, 64}, Case{64, 1312}};
+    for (size_t size = 24; size <= 1312; size += 40)
+    {
+        cases.push_back(Case{size % 80 ? 8u : 16u, size});
+        cases.push_back(Case{8, 1336 - size});
+    }
+    for (const Case c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.alignment << " " << c.explicitSize);
         KernelDouble child(c.explicitSize);
@@ -493,6 +502,8 @@ TEST_F(DeviceEnqueueTest, ChildArgumentBlocksHoldTheLiteralAtTheKernelsAlignment
             if (reinterpret_cast<uintptr_t>(args) % c.alignment != 0 ||
                 std::memcmp(args, m_literal, sizeof(m_literal)) != 0)
                 misplaced.fetch_add(1);
+            std::memset(static_cast<char*>(const_cast<void*>(args)) + sizeof(m_literal), 0xAB,
+                        c.explicitSize - sizeof(m_literal));
             runs.fetch_add(1);
             return CL_DEV_SUCCESS;
         };
