@@ -355,7 +355,10 @@ KernelCommand::ChildSlot* KernelCommand::SlotForCallingThread()
     }
     const int position = tbb::this_task_arena::current_thread_index();
     const unsigned int count = m_childSlotCount.load(std::memory_order_relaxed);
-    return &slots[position < 0 ? count - 1 : unsigned(position) % count];
+    if (position < 0)
+        return &slots[count - 1];
+    const unsigned int index = unsigned(position);
+    return &slots[index < count ? index : index % count];
 }
 
 IThreadLibTaskGroup* KernelCommand::GetChildrenTaskGroup(ChildSlot& slot)

@@ -302,7 +302,11 @@ base_command_list::PlaceShard& base_command_list::ShardForCallingThread()
 {
     // The last shard serves threads outside the device's arena.
     const int position = tbb::this_task_arena::current_thread_index();
-    return m_placeShards[position < 0 ? m_placeShardCount - 1 : unsigned(position) % m_placeShardCount];
+    if (position < 0)
+        return m_placeShards[m_placeShardCount - 1];
+    // Workers' positions are below the count; no division for them.
+    const unsigned int index = unsigned(position);
+    return m_placeShards[index < m_placeShardCount ? index : index % m_placeShardCount];
 }
 
 bool base_command_list::TakeFromShard(PlaceShard& shard)

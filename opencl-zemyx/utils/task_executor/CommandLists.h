@@ -206,9 +206,12 @@ protected:
     PlaceShard& ShardForCallingThread();
     static bool TakeFromShard(PlaceShard& shard);
     const unsigned int m_deviceCommandCapacity;
-    alignas(64) std::atomic<unsigned int> m_deviceCommands{0};
     std::unique_ptr<PlaceShard[]> m_placeShards;
     unsigned int m_placeShardCount = 0;
+    /// On a cache line of its own: every take and return of a chunk writes
+    /// it, and the fields above are read at every take and return.
+    alignas(64) std::atomic<unsigned int> m_deviceCommands{0};
+    char m_deviceCommandsLine[64 - sizeof(std::atomic<unsigned int>)] = {};
 };
 
 class in_order_command_list : public base_command_list
