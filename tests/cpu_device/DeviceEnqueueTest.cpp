@@ -187,6 +187,109 @@ TEST_F(DeviceEnqueueTest, NoWaitChildrenOfALoneGroupSpreadOverTheWorkers)
     EXPECT_EQ(FinalErrorOf(&launch), 0);
 }
 
+TEST_F(DeviceEnqueueTest, ChildrenOfManyGroupsRunOnceAfterTheirEventsNestedOrCanceled)
+{
+    // Groups on every worker at once. Each group enqueues children that wait
+    // for nothing (a batch), a follower of every other one that waits for
+    // its event, a child that enqueues grandchildren from its own groups, and
+    // a child on a canceled queue. Every child must run exactly once, a
+    // follower only after the child it waits for ended, and no canceled one.
+    cl_dev_cmd_list canceled = MakeList(CL_DEV_LIST_OUT_OF_ORDER);
+    void* canceledQueue = m_device->clDevGetCommandListPtr(canceled);
+    ASSERT_EQ(m_device->clDevCommandListCancel(canceled), CL_DEV_SUCCESS);
+
+    enum Role : uint32_t
+    {
+        PLAIN,
+        FOLLOWER,
+        NESTING,
+        GRANDCHILD,
+        ON_CANCELED
+    };
+    struct Literal
+    {
+        uint32_t id;
+        uint32_t role;
+        uint32_t waitsFor;
+        uint32_t unused;
+    };
+    constexpr uint32_t perGroup = 8; // 4 plain, 2 followers, 1 nesting, 1 canceled
+    constexpr uint32_t grandchildren = 3;
+    const uint32_t groups = 8 * std::max(m_workers, 1u);
+    // Ids: the groups' children first, then the grandchildren.
+    const uint32_t children = groups * perGroup;
+    std::vector<std::atomic<int>> runs(children + groups * grandchildren);
+    std::vector<std::atomic<bool>> ended(children);
+    std::atomic<int> earlyFollowers{0}, enqueueFailures{0};
+
+    KernelDouble child(sizeof(Literal));
+    child.hook = [&](const void* args, const size_t* id, void* handle) {
+        Literal literal;
+        std::memcpy(&literal, args, sizeof(literal));
+        // Each child has one group of 4 items: its group 0 runs it.
+        if (id[0] != 0)
+            return CL_DEV_SUCCESS;
+        runs[literal.id].fetch_add(1);
+        if (literal.role == FOLLOWER && !ended[literal.waitsFor].load())
+            earlyFollowers.fetch_add(1);
+        if (literal.role == NESTING)
+        {
+            IDeviceCommandManager* manager = ManagerOf(args, child);
+            for (uint32_t g = 0; g < grandchildren; ++g)
+            {
+                const Literal grand{children + literal.id / perGroup * grandchildren + g, GRANDCHILD, 0, 0};
+                if (manager->EnqueueKernel(manager->GetDefaultQueueForDevice(), 0, 0, nullptr, nullptr, &child,
+                                           &grand, sizeof(grand), nullptr, 0, &m_range, handle) != 0)
+                    enqueueFailures.fetch_add(1);
+            }
+        }
+        if (literal.id < children)
+            ended[literal.id].store(true);
+        return CL_DEV_SUCCESS;
+    };
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        void* queue = manager->GetDefaultQueueForDevice();
+        const uint32_t first = uint32_t(groupId[0]) * perGroup;
+        auto enqueue = [&](const Literal& literal, void* on, cl_uint count, void* const* events, void** event) {
+            if (manager->EnqueueKernel(on, 0, count, events, event, &child, &literal, sizeof(literal), nullptr, 0,
+                                       &m_range, handle) != 0)
+                enqueueFailures.fetch_add(1);
+        };
+        void* events[2] = {nullptr, nullptr};
+        for (uint32_t i = 0; i < 4; ++i)
+            enqueue(Literal{first + i, PLAIN, 0, 0}, queue, 0, nullptr, i % 2 ? &events[i / 2] : nullptr);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            enqueue(Literal{first + 4 + i, FOLLOWER, first + 2 * i + 1, 0}, queue, 1, &events[i], nullptr);
+            manager->ReleaseEvent(events[i]);
+        }
+        enqueue(Literal{first + 6, NESTING, 0, 0}, queue, 0, nullptr, nullptr);
+        enqueue(Literal{first + 7, ON_CANCELED, 0, 0}, canceledQueue, 0, nullptr, nullptr);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4 * size_t(groups)}, {4});
+    RunParent(launch);
+    EXPECT_EQ(enqueueFailures.load(), 0);
+    EXPECT_EQ(earlyFollowers.load(), 0);
+    int lost = 0, repeated = 0, canceledRan = 0;
+    for (uint32_t id = 0; id < runs.size(); ++id)
+    {
+        const int count = runs[id].load();
+        if (id < children && id % perGroup == 7)
+            canceledRan += count;
+        else if (count == 0)
+            ++lost;
+        else if (count > 1)
+            ++repeated;
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(repeated, 0);
+    EXPECT_EQ(canceledRan, 0);
+    EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_COMMAND_CANCELLED);
+}
+
 TEST_F(DeviceEnqueueTest, NoWaitChildrenOfOneGroupOnTwoQueuesEachRunOnTheirOwn)
 {
     // The second queue is canceled: its children complete unrun, with the
