@@ -49,9 +49,9 @@ kernel void storm(global int* ran) {
 constexpr size_t kParents = 1024;
 constexpr size_t kChildItems = 64;
 /// Room for every child of a parent at once (the device keeps 128 bytes of
-/// the queue per command), whichever order the workers run them in, and
-/// less than a storm enqueues (4,096 children per parent).
-constexpr cl_uint kQueueSize = 256 * 1024;
+/// the queue per command: 1,024 places), whichever order the workers run
+/// them in, and a quarter of what a storm enqueues (4,096 per parent).
+constexpr cl_uint kQueueSize = 128 * 1024;
 
 struct Fixture : ApiBenchSession
 {
