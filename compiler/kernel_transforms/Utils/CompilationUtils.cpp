@@ -152,81 +152,125 @@ std::string demangleEditMangle(StringRef name,
 // Builders
 //===----------------------------------------------------------------------===//
 
+// Each name is mangled once: the passes ask for them at every call they build.
 std::string mangledGetGID() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("get_global_id");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("get_global_id");
+  return mangled;
 }
 std::string mangledGetLID() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("get_local_id");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("get_local_id");
+  return mangled;
 }
 std::string mangledGetGlobalSize() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("get_global_size");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("get_global_size");
+  return mangled;
 }
 std::string mangledGetLocalSize() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("get_local_size");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("get_local_size");
+  return mangled;
 }
 std::string mangledGetEnqueuedLocalSize() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("get_enqueued_local_size");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("get_enqueued_local_size");
+  return mangled;
 }
 std::string mangledGetGroupID() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("get_group_id");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("get_group_id");
+  return mangled;
 }
 std::string mangledGetNumGroups() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("get_num_groups");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("get_num_groups");
+  return mangled;
 }
 std::string mangledGetGlobalOffset() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("get_global_offset");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("get_global_offset");
+  return mangled;
 }
 std::string mangledGetGlobalLinearId() {
-  return optionalMangleWithParam<PRIMITIVE_VOID>("get_global_linear_id");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_VOID>("get_global_linear_id");
+  return mangled;
 }
 std::string mangledGetLocalLinearId() {
-  return optionalMangleWithParam<PRIMITIVE_VOID>("get_local_linear_id");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_VOID>("get_local_linear_id");
+  return mangled;
 }
 std::string mangledGetSubGroupLocalId() {
-  return optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_local_id");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_local_id");
+  return mangled;
 }
 std::string mangledGetSubGroupSize() {
-  return optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_size");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_size");
+  return mangled;
 }
 std::string mangledGetMaxSubGroupSize() {
-  return optionalMangleWithParam<PRIMITIVE_VOID>("get_max_sub_group_size");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_VOID>("get_max_sub_group_size");
+  return mangled;
 }
 std::string mangledNumSubGroups() {
-  return optionalMangleWithParam<PRIMITIVE_VOID>("get_num_sub_groups");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_VOID>("get_num_sub_groups");
+  return mangled;
 }
 std::string mangledGetSubGroupId() {
-  return optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_id");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_id");
+  return mangled;
 }
 std::string mangledEnqueuedNumSubGroups() {
-  return optionalMangleWithParam<PRIMITIVE_VOID>(
-      "get_enqueued_num_sub_groups");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_VOID>(
+          "get_enqueued_num_sub_groups");
+  return mangled;
 }
 std::string mangledBarrier() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("barrier");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("barrier");
+  return mangled;
 }
 std::string mangledWGBarrier(BarrierType type) {
-  if (type == BarrierType::NoScope)
-    return optionalMangleWithParam<PRIMITIVE_UINT>("work_group_barrier");
-  return optionalMangleWithParam<PRIMITIVE_UINT, PRIMITIVE_MEMORY_SCOPE>(
-      "work_group_barrier");
+  static const std::string noScope =
+      optionalMangleWithParam<PRIMITIVE_UINT>("work_group_barrier");
+  static const std::string withScope =
+      optionalMangleWithParam<PRIMITIVE_UINT, PRIMITIVE_MEMORY_SCOPE>(
+          "work_group_barrier");
+  return type == BarrierType::NoScope ? noScope : withScope;
 }
 std::string mangledSGBarrier(BarrierType type) {
-  if (type == BarrierType::NoScope)
-    return optionalMangleWithParam<PRIMITIVE_UINT>("sub_group_barrier");
-  return optionalMangleWithParam<PRIMITIVE_UINT, PRIMITIVE_MEMORY_SCOPE>(
-      "sub_group_barrier");
+  static const std::string noScope =
+      optionalMangleWithParam<PRIMITIVE_UINT>("sub_group_barrier");
+  static const std::string withScope =
+      optionalMangleWithParam<PRIMITIVE_UINT, PRIMITIVE_MEMORY_SCOPE>(
+          "sub_group_barrier");
+  return type == BarrierType::NoScope ? noScope : withScope;
 }
 std::string mangledDeviceBarrier() {
-  return optionalMangleWithParam<PRIMITIVE_UINT>("zemyx_device_barrier");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT>("zemyx_device_barrier");
+  return mangled;
 }
 std::string mangledDeviceBarrierWithScope() {
-  return optionalMangleWithParam<PRIMITIVE_UINT, PRIMITIVE_MEMORY_SCOPE>(
-      "zemyx_device_barrier");
+  static const std::string mangled =
+      optionalMangleWithParam<PRIMITIVE_UINT, PRIMITIVE_MEMORY_SCOPE>(
+          "zemyx_device_barrier");
+  return mangled;
 }
 std::string mangledAtomicWorkItemFence() {
-  return mangleWithParam("atomic_work_item_fence",
-                         {PRIMITIVE_UINT, PRIMITIVE_MEMORY_ORDER,
-                          PRIMITIVE_MEMORY_SCOPE});
+  static const std::string mangled = mangleWithParam(
+      "atomic_work_item_fence",
+      {PRIMITIVE_UINT, PRIMITIVE_MEMORY_ORDER, PRIMITIVE_MEMORY_SCOPE});
+  return mangled;
 }
 
 StringRef nameGetBaseGID() { return "get_base_global_id."; }

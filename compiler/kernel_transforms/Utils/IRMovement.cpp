@@ -113,14 +113,21 @@ bool isRecursiveCall(Function *F) {
   return recursive.get();
 }
 
+/// A call of `Name`. `DeclarationAttrs` gives the attributes of a new
+/// declaration; a name already in the module keeps its own, so the list is
+/// built only when the declaration is made.
 CallInst *generateCall(Module *M, StringRef Name, Type *Ret,
                        ArrayRef<Value *> Args, IRBuilder<> &Builder,
-                       const Twine &ValueName, AttributeList Attrs) {
+                       const Twine &ValueName,
+                       function_ref<AttributeList(LLVMContext &)> DeclarationAttrs) {
   SmallVector<Type *, 4> types;
   for (Value *arg : Args)
     types.push_back(arg->getType());
   FunctionType *type = FunctionType::get(Ret, types, /*isVarArg=*/false);
-  FunctionCallee callee = M->getOrInsertFunction(Name, type, Attrs);
+  GlobalValue *existing = M->getNamedValue(Name);
+  FunctionCallee callee =
+      existing ? FunctionCallee(type, existing)
+               : M->getOrInsertFunction(Name, type, DeclarationAttrs(M->getContext()));
   return Builder.CreateCall(callee, Args, ValueName);
 }
 
@@ -148,6 +155,18 @@ AttributeList pureQueryAttributes(LLVMContext &Ctx,
 AttributeList stringAttributes(LLVMContext &Ctx,
                                ArrayRef<StringRef> StringAttrs) {
   return declarationAttributes(Ctx, {}, StringAttrs, /*NoMemory=*/false);
+}
+
+AttributeList pureQuery(LLVMContext &Ctx) { return pureQueryAttributes(Ctx); }
+AttributeList convergentPureQuery(LLVMContext &Ctx) {
+  return pureQueryAttributes(Ctx, {"kernel-convergent-call"});
+}
+AttributeList uniformCall(LLVMContext &Ctx) {
+  return stringAttributes(Ctx,
+                          {"kernel-uniform-call", "opencl-vec-uniform-return"});
+}
+AttributeList callOnce(LLVMContext &Ctx) {
+  return stringAttributes(Ctx, {"kernel-call-once"});
 }
 
 std::string typeStr(Type *T) {
@@ -541,17 +560,17 @@ CallInst *createWIFunctionCall(Module *M, IRBuilderBase &Builder,
 CallInst *createGetMaxSubGroupSizeCall(Instruction *Before,
                                        const Twine &ValueName) {
   IRBuilder<> builder(Before);
-  return generateCall(Before->getModule(), mangledGetMaxSubGroupSize(),
-                      builder.getInt32Ty(), {}, builder, ValueName,
-                      pureQueryAttributes(Before->getContext()));
+  static const std::string name = mangledGetMaxSubGroupSize();
+  return generateCall(Before->getModule(), name, builder.getInt32Ty(), {},
+                      builder, ValueName, pureQuery);
 }
 
 CallInst *createGetSubGroupLocalIdCall(Instruction *Before,
                                        const Twine &ValueName) {
   IRBuilder<> builder(Before);
-  return generateCall(Before->getModule(), mangledGetSubGroupLocalId(),
-                      builder.getInt32Ty(), {}, builder, ValueName,
-                      pureQueryAttributes(Before->getContext()));
+  static const std::string name = mangledGetSubGroupLocalId();
+  return generateCall(Before->getModule(), name, builder.getInt32Ty(), {},
+                      builder, ValueName, pureQuery);
 }
 
 CallInst *createGetSubGroupSliceLengthCall(unsigned TotalElementCount,
@@ -561,8 +580,7 @@ CallInst *createGetSubGroupSliceLengthCall(unsigned TotalElementCount,
   return generateCall(
       Before->getModule(), "get_sub_group_slice_length.",
       builder.getInt64Ty(), {builder.getInt32(TotalElementCount)}, builder,
-      ValueName,
-      pureQueryAttributes(Before->getContext(), {"kernel-convergent-call"}));
+      ValueName, convergentPureQuery);
 }
 
 CallInst *createGetSubGroupRowSliceIdCall(Value *Matrix, unsigned R,
@@ -576,9 +594,7 @@ CallInst *createGetSubGroupRowSliceIdCall(Value *Matrix, unsigned R,
   return generateCall(
       Before->getModule(), name, builder.getInt64Ty(),
       {Matrix, builder.getInt32(R), builder.getInt32(C), Index}, builder,
-      ValueName,
-      stringAttributes(Before->getContext(),
-                       {"kernel-uniform-call", "opencl-vec-uniform-return"}));
+      ValueName, uniformCall);
 }
 
 CallInst *createSubGroupRowSliceExtractElementCall(Value *RowSliceId,
@@ -588,9 +604,7 @@ CallInst *createSubGroupRowSliceExtractElementCall(Value *RowSliceId,
   IRBuilder<> builder(Before);
   return generateCall(Before->getModule(),
                       "sub_group_rowslice_extractelement." + typeStr(ElemTy),
-                      ElemTy, {RowSliceId}, builder, ValueName,
-                      stringAttributes(Before->getContext(),
-                                       {"kernel-call-once"}));
+                      ElemTy, {RowSliceId}, builder, ValueName, callOnce);
 }
 
 CallInst *createSubGroupRowSliceInsertElementCall(Value *RowSliceId,
@@ -600,8 +614,7 @@ CallInst *createSubGroupRowSliceInsertElementCall(Value *RowSliceId,
   return generateCall(
       Before->getModule(),
       "sub_group_rowslice_insertelement." + typeStr(Elem->getType()),
-      builder.getVoidTy(), {RowSliceId, Elem}, builder, "",
-      stringAttributes(Before->getContext(), {"kernel-call-once"}));
+      builder.getVoidTy(), {RowSliceId, Elem}, builder, "", callOnce);
 }
 
 CallInst *createSubGroupInsertRowSliceToMatrixCall(Value *RowSliceId,
@@ -612,9 +625,7 @@ CallInst *createSubGroupInsertRowSliceToMatrixCall(Value *RowSliceId,
   return generateCall(
       Before->getModule(),
       "sub_group_insert_rowslice_to_matrix." + typeStr(MatrixTy), MatrixTy,
-      {RowSliceId}, builder, ValueName,
-      stringAttributes(Before->getContext(),
-                       {"kernel-uniform-call", "opencl-vec-uniform-return"}));
+      {RowSliceId}, builder, ValueName, uniformCall);
 }
 
 Value *allocaArrayForLocalPrivateBuffer(IRBuilder<> &Builder,
