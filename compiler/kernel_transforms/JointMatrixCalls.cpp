@@ -17,12 +17,14 @@ namespace llvm::JointMatrix {
 constexpr StringLiteral Prefix = "llvm.experimental.matrix.";
 
 std::string intrinsicName(StringRef Base, ArrayRef<Type *> Overloads) {
-  std::string Name = Prefix.str();
+  std::string Name;
+  Name.reserve(Prefix.size() + Base.size() + 16 * Overloads.size());
+  Name += Prefix;
   Name += Base;
   for (Type *T : Overloads) {
     bool HasUnnamedType = false;
     Name += '.';
-    Name += CompilationUtils::getMangledTypeStr(T, HasUnnamedType);
+    CompilationUtils::appendMangledTypeStr(Name, T, HasUnnamedType);
   }
   return Name;
 }

@@ -453,7 +453,7 @@ CallInst *createRowSliceCall(Module &M, StringRef Name, ArrayRef<Type *> Overloa
   for (Type *T : Overloads) {
     bool HasUnnamedType = false;
     Full += '.';
-    Full += getMangledTypeStr(T, HasUnnamedType);
+    appendMangledTypeStr(Full, T, HasUnnamedType);
   }
   SmallVector<Type *, 8> Params;
   for (Value *Arg : Args)

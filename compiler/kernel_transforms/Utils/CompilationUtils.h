@@ -534,6 +534,8 @@ Type *getLLVMTypeFromReflectionType(
 /// "sl_i32f32s"). Sets `HasUnnamedType` when it meets an unnamed
 /// named-kind structure; never clears it.
 std::string getMangledTypeStr(Type *Ty, bool &HasUnnamedType);
+/// Appends the same string to `Out`.
+void appendMangledTypeStr(std::string &Out, Type *Ty, bool &HasUnnamedType);
 
 //===----------------------------------------------------------------------===//
 // Re-signing functions

@@ -169,9 +169,17 @@ AttributeList callOnce(LLVMContext &Ctx) {
   return stringAttributes(Ctx, {"kernel-call-once"});
 }
 
-std::string typeStr(Type *T) {
-  bool hasUnnamedType = false;
-  return getMangledTypeStr(T, hasUnnamedType);
+/// `Prefix` followed by the type string of each of `Types`, separated by
+/// dots.
+std::string nameWithTypes(StringRef Prefix, ArrayRef<Type *> Types) {
+  std::string name = Prefix.str();
+  for (size_t i = 0; i < Types.size(); ++i) {
+    bool hasUnnamedType = false;
+    if (i)
+      name += '.';
+    appendMangledTypeStr(name, Types[i], hasUnnamedType);
+  }
+  return name;
 }
 
 } // namespace
@@ -588,9 +596,8 @@ CallInst *createGetSubGroupRowSliceIdCall(Value *Matrix, unsigned R,
                                           Instruction *Before,
                                           const Twine &ValueName) {
   IRBuilder<> builder(Before);
-  std::string name = "get_sub_group_rowslice_id." +
-                     typeStr(Matrix->getType()) + "." +
-                     typeStr(Index->getType());
+  std::string name = nameWithTypes("get_sub_group_rowslice_id.",
+                                   {Matrix->getType(), Index->getType()});
   return generateCall(
       Before->getModule(), name, builder.getInt64Ty(),
       {Matrix, builder.getInt32(R), builder.getInt32(C), Index}, builder,
@@ -603,7 +610,7 @@ CallInst *createSubGroupRowSliceExtractElementCall(Value *RowSliceId,
                                                    const Twine &ValueName) {
   IRBuilder<> builder(Before);
   return generateCall(Before->getModule(),
-                      "sub_group_rowslice_extractelement." + typeStr(ElemTy),
+                      nameWithTypes("sub_group_rowslice_extractelement.", ElemTy),
                       ElemTy, {RowSliceId}, builder, ValueName, callOnce);
 }
 
@@ -613,7 +620,7 @@ CallInst *createSubGroupRowSliceInsertElementCall(Value *RowSliceId,
   IRBuilder<> builder(Before);
   return generateCall(
       Before->getModule(),
-      "sub_group_rowslice_insertelement." + typeStr(Elem->getType()),
+      nameWithTypes("sub_group_rowslice_insertelement.", Elem->getType()),
       builder.getVoidTy(), {RowSliceId, Elem}, builder, "", callOnce);
 }
 
@@ -624,7 +631,7 @@ CallInst *createSubGroupInsertRowSliceToMatrixCall(Value *RowSliceId,
   IRBuilder<> builder(Before);
   return generateCall(
       Before->getModule(),
-      "sub_group_insert_rowslice_to_matrix." + typeStr(MatrixTy), MatrixTy,
+      nameWithTypes("sub_group_insert_rowslice_to_matrix.", MatrixTy), MatrixTy,
       {RowSliceId}, builder, ValueName, uniformCall);
 }
 

@@ -4,79 +4,91 @@
 
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Type.h"
-#include "llvm/Support/raw_ostream.h"
+
+#include <charconv>
 
 namespace llvm {
 namespace CompilationUtils {
 
 namespace {
 
-void appendTypeStr(raw_ostream &out, Type *Ty, bool &HasUnnamedType) {
+void appendNumber(std::string &out, uint64_t value) {
+  char digits[20];
+  auto [end, error] = std::to_chars(digits, digits + sizeof(digits), value);
+  (void)error; // 20 digits hold every uint64_t.
+  out.append(digits, end);
+}
+
+void appendTypeStr(std::string &out, Type *Ty, bool &HasUnnamedType) {
   if (auto *pointer = dyn_cast<llvm::PointerType>(Ty)) {
-    out << 'p' << pointer->getAddressSpace();
+    out += 'p';
+    appendNumber(out, pointer->getAddressSpace());
   } else if (auto *array = dyn_cast<ArrayType>(Ty)) {
-    out << 'a' << array->getNumElements();
+    out += 'a';
+    appendNumber(out, array->getNumElements());
     appendTypeStr(out, array->getElementType(), HasUnnamedType);
   } else if (auto *structType = dyn_cast<StructType>(Ty)) {
     if (structType->isLiteral()) {
-      out << "sl_";
+      out += "sl_";
       for (Type *element : structType->elements())
         appendTypeStr(out, element, HasUnnamedType);
     } else {
-      out << "s_";
+      out += "s_";
       if (structType->hasName())
-        out << structType->getName();
+        out += structType->getName();
       else
         HasUnnamedType = true;
     }
-    out << 's';
+    out += 's';
   } else if (auto *function = dyn_cast<FunctionType>(Ty)) {
-    out << "f_";
+    out += "f_";
     appendTypeStr(out, function->getReturnType(), HasUnnamedType);
     for (Type *param : function->params())
       appendTypeStr(out, param, HasUnnamedType);
     if (function->isVarArg())
-      out << "vararg";
-    out << 'f';
+      out += "vararg";
+    out += 'f';
   } else if (auto *vector = dyn_cast<VectorType>(Ty)) {
     ElementCount count = vector->getElementCount();
     if (count.isScalable())
-      out << "nx";
-    out << 'v' << count.getKnownMinValue();
+      out += "nx";
+    out += 'v';
+    appendNumber(out, count.getKnownMinValue());
     appendTypeStr(out, vector->getElementType(), HasUnnamedType);
   } else if (Ty->isIntegerTy()) {
-    out << 'i' << Ty->getIntegerBitWidth();
+    out += 'i';
+    appendNumber(out, Ty->getIntegerBitWidth());
   } else {
     switch (Ty->getTypeID()) {
     case Type::HalfTyID:
-      out << "f16";
+      out += "f16";
       break;
     case Type::BFloatTyID:
-      out << "bf16";
+      out += "bf16";
       break;
     case Type::FloatTyID:
-      out << "f32";
+      out += "f32";
       break;
     case Type::DoubleTyID:
-      out << "f64";
+      out += "f64";
       break;
     case Type::X86_FP80TyID:
-      out << "f80";
+      out += "f80";
       break;
     case Type::FP128TyID:
-      out << "f128";
+      out += "f128";
       break;
     case Type::PPC_FP128TyID:
-      out << "ppcf128";
+      out += "ppcf128";
       break;
     case Type::VoidTyID:
-      out << "isVoid";
+      out += "isVoid";
       break;
     case Type::MetadataTyID:
-      out << "Metadata";
+      out += "Metadata";
       break;
     case Type::X86_AMXTyID:
-      out << "x86amx";
+      out += "x86amx";
       break;
     default:
       // Label, token and target extension types never reach the row-slice
@@ -88,10 +100,13 @@ void appendTypeStr(raw_ostream &out, Type *Ty, bool &HasUnnamedType) {
 
 } // namespace
 
+void appendMangledTypeStr(std::string &Out, Type *Ty, bool &HasUnnamedType) {
+  appendTypeStr(Out, Ty, HasUnnamedType);
+}
+
 std::string getMangledTypeStr(Type *Ty, bool &HasUnnamedType) {
   std::string result;
-  raw_string_ostream out(result);
-  appendTypeStr(out, Ty, HasUnnamedType);
+  appendTypeStr(result, Ty, HasUnnamedType);
   return result;
 }
 
