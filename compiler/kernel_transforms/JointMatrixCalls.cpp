@@ -71,11 +71,8 @@ Value *metadataOperand(LLVMContext &C, StringRef S) {
 CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
                      Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
                      const Twine &Name) {
-  SmallVector<Type *, 10> Params;
-  for (Value *Arg : Args)
-    Params.push_back(Arg->getType());
-  FunctionCallee Callee = M.getOrInsertFunction(
-      intrinsicName(Base, Overloads), FunctionType::get(RetTy, Params, false));
+  FunctionCallee Callee =
+      CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
   return Builder.CreateCall(Callee, Args, RetTy->isVoidTy() ? Twine() : Name);
 }
 

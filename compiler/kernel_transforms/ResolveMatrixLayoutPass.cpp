@@ -3,6 +3,7 @@
 #include "ResolveMatrixLayoutPass.h"
 #include "JointMatrixCalls.h"
 #include "OptimizationDiagInfo.h"
+#include "Utils/CompilationUtils.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
@@ -119,9 +120,8 @@ bool isAccepted(const MatrixCall &MC) {
 AllocaInst *createMatrixAllocaInst(Function &F, FixedVectorType *Ty) {
   const DataLayout &DL = F.getDataLayout();
   IRBuilder<> Builder(&F.getEntryBlock(), F.getEntryBlock().begin());
-  AllocaInst *Temp = Builder.CreateAlloca(Ty, DL.getAllocaAddrSpace(), nullptr);
-  Temp->setAlignment(DL.getPrefTypeAlign(Ty));
-  return Temp;
+  return Builder.Insert(
+      new AllocaInst(Ty, DL.getAllocaAddrSpace(), nullptr, DL.getPrefTypeAlign(Ty)));
 }
 
 /// The temporary of a matrix in `MemLayout`. A packed matrix whose rows
@@ -149,12 +149,8 @@ Value *byteStride(const MatrixCall &MC, unsigned ElemBytes, IRBuilder<> &Builder
 
 void generateTransformCall(Module &M, StringRef Name, ArrayRef<Value *> Args,
                            IRBuilder<> &Builder) {
-  SmallVector<Type *, 5> Params;
-  for (Value *Arg : Args)
-    Params.push_back(Arg->getType());
-  FunctionCallee Callee =
-      M.getOrInsertFunction(Name, FunctionType::get(Builder.getVoidTy(), Params, false));
-  Builder.CreateCall(Callee, Args);
+  Builder.CreateCall(CompilationUtils::getOrInsertCallee(M, Name, Builder.getVoidTy(), Args),
+                     Args);
 }
 
 Value *CreateMatrixTranspose(Module *M, Value *Matrix, unsigned NRows, unsigned NCols,

@@ -455,11 +455,7 @@ CallInst *createRowSliceCall(Module &M, StringRef Name, ArrayRef<Type *> Overloa
     Full += '.';
     appendMangledTypeStr(Full, T, HasUnnamedType);
   }
-  SmallVector<Type *, 8> Params;
-  for (Value *Arg : Args)
-    Params.push_back(Arg->getType());
-  return Builder.CreateCall(M.getOrInsertFunction(Full, FunctionType::get(RetTy, Params, false)),
-                            Args);
+  return Builder.CreateCall(getOrInsertCallee(M, Full, RetTy, Args), Args);
 }
 
 } // namespace

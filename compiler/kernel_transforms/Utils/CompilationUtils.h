@@ -475,6 +475,15 @@ void patchNotInlinedTIDUserFunc(
 // Building calls
 //===----------------------------------------------------------------------===//
 
+/// The callee `Name` for a call of `Args` returning `Ret`: the module's own
+/// global of that name when there is one (with its declared type when that
+/// is the call's), else a new declaration with the attributes of
+/// `DeclarationAttrs` (none when null). As `Module::getOrInsertFunction`,
+/// without building the type or the attributes when the name is taken.
+FunctionCallee getOrInsertCallee(
+    Module &M, StringRef Name, Type *Ret, ArrayRef<Value *> Args,
+    function_ref<AttributeList(LLVMContext &)> DeclarationAttrs = nullptr);
+
 /// A call of the work-item query `Name` with `Arg`, declared when absent as
 /// returning the pointer-width integer; neither accesses memory.
 CallInst *createWIFunctionCall(Module *M, IRBuilderBase &Builder,

@@ -113,22 +113,12 @@ bool isRecursiveCall(Function *F) {
   return recursive.get();
 }
 
-/// A call of `Name`. `DeclarationAttrs` gives the attributes of a new
-/// declaration; a name already in the module keeps its own, so the list is
-/// built only when the declaration is made.
 CallInst *generateCall(Module *M, StringRef Name, Type *Ret,
                        ArrayRef<Value *> Args, IRBuilder<> &Builder,
                        const Twine &ValueName,
                        function_ref<AttributeList(LLVMContext &)> DeclarationAttrs) {
-  SmallVector<Type *, 4> types;
-  for (Value *arg : Args)
-    types.push_back(arg->getType());
-  FunctionType *type = FunctionType::get(Ret, types, /*isVarArg=*/false);
-  GlobalValue *existing = M->getNamedValue(Name);
-  FunctionCallee callee =
-      existing ? FunctionCallee(type, existing)
-               : M->getOrInsertFunction(Name, type, DeclarationAttrs(M->getContext()));
-  return Builder.CreateCall(callee, Args, ValueName);
+  return Builder.CreateCall(getOrInsertCallee(*M, Name, Ret, Args, DeclarationAttrs),
+                            Args, ValueName);
 }
 
 AttributeList declarationAttributes(LLVMContext &Ctx,
@@ -546,6 +536,35 @@ void patchNotInlinedTIDUserFunc(
 //===----------------------------------------------------------------------===//
 // Building calls
 //===----------------------------------------------------------------------===//
+
+FunctionCallee getOrInsertCallee(
+    Module &M, StringRef Name, Type *Ret, ArrayRef<Value *> Args,
+    function_ref<AttributeList(LLVMContext &)> DeclarationAttrs) {
+  GlobalValue *existing = M.getNamedValue(Name);
+  if (auto *F = dyn_cast_or_null<Function>(existing)) {
+    FunctionType *type = F->getFunctionType();
+    auto sameTypes = [&] {
+      if (type->getReturnType() != Ret || type->isVarArg() ||
+          type->getNumParams() != Args.size())
+        return false;
+      for (size_t i = 0; i < Args.size(); ++i)
+        if (type->getParamType(i) != Args[i]->getType())
+          return false;
+      return true;
+    };
+    if (sameTypes())
+      return FunctionCallee(type, F);
+  }
+  SmallVector<Type *, 8> types;
+  for (Value *arg : Args)
+    types.push_back(arg->getType());
+  FunctionType *type = FunctionType::get(Ret, types, /*isVarArg=*/false);
+  if (existing)
+    return FunctionCallee(type, existing);
+  return M.getOrInsertFunction(
+      Name, type,
+      DeclarationAttrs ? DeclarationAttrs(M.getContext()) : AttributeList());
+}
 
 CallInst *createWIFunctionCall(Module *M, IRBuilderBase &Builder,
                                StringRef Name, Value *Arg,
