@@ -38,16 +38,20 @@ ConstantInt *createVFConstant(LLVMContext &C, const DataLayout &DL, unsigned lon
 /// The sub-group width of a kernel: its vectorised width, else its emulation
 /// size, else 1; a vectorised twin's width wins.
 unsigned long kernelVF(Function *Kernel) {
-  SYCLKernelMetadataAPI::KernelInternalMetadataAPI MD(Kernel);
+  using SYCLKernelMetadataAPI::NamedMDValueAccessor;
+  constexpr StringLiteral VectorizedWidth = "vectorized_width";
+  NamedMDValueAccessor<int> Width(Kernel, VectorizedWidth);
+  NamedMDValueAccessor<int> EmuSize(Kernel, "sg_emu_size");
+  NamedMDValueAccessor<Function *> VectorizedKernel(Kernel, "vectorized_kernel");
   unsigned long VF = 1;
-  if (MD.VectorizedWidth.hasValue())
-    VF = MD.VectorizedWidth.get();
-  else if (MD.SubgroupEmuSize.hasValue())
-    VF = MD.SubgroupEmuSize.get();
-  if (MD.VectorizedKernel.hasValue())
-    if (Function *Twin = MD.VectorizedKernel.get()) {
-      SYCLKernelMetadataAPI::KernelInternalMetadataAPI TwinMD(Twin);
-      VF = TwinMD.VectorizedWidth.hasValue() ? TwinMD.VectorizedWidth.get() : 1;
+  if (Width.hasValue())
+    VF = Width.get();
+  else if (EmuSize.hasValue())
+    VF = EmuSize.get();
+  if (VectorizedKernel.hasValue())
+    if (Function *Twin = VectorizedKernel.get()) {
+      NamedMDValueAccessor<int> TwinWidth(Twin, VectorizedWidth);
+      VF = TwinWidth.hasValue() ? TwinWidth.get() : 1;
     }
   return VF;
 }
@@ -426,13 +430,15 @@ bool ResolveSubGroupWICallPass::resolveGetSubGroupRowSliceId(Value *RowSliceId, 
     X = XPhi;
   }
 
+  ConstantInt *NC = B.getInt32(N);
+  ConstantInt *CnC = B.getInt32(Cn);
   Value *X32 = B.CreateSExtOrTrunc(X, B.getInt32Ty());
-  Value *Base = B.CreateMul(X32, B.getInt32(N), "rowslice.baseid", /*HasNUW=*/false,
+  Value *Base = B.CreateMul(X32, NC, "rowslice.baseid", /*HasNUW=*/false,
                             /*HasNSW=*/true);
-  Value *Row = B.CreateUDiv(Base, B.getInt32(Cn), "rowslice.row.index");
-  Value *Col = B.CreateURem(Base, B.getInt32(Cn), "rowslice.col.index");
+  Value *Row = B.CreateUDiv(Base, CnC, "rowslice.row.index");
+  Value *Col = B.CreateURem(Base, CnC, "rowslice.col.index");
   LLVMContext &C = F->getContext();
-  Args.append({Mx, Row, Col, B.getInt32(N), B.getInt32(R), B.getInt32(Cn),
+  Args.append({Mx, Row, Col, NC, B.getInt32(R), CnC,
                MetadataAsValue::get(C, MDString::get(C, "matrix.rowmajor"))});
   InstsToErase.push_back(S);
   return true;

@@ -204,10 +204,12 @@ SetVector<Function *> getAllKernels(Module &M) {
     if (!kernel)
       continue;
     kernels.insert(kernel);
-    KernelInternalMetadataAPI internal(kernel);
-    if (Function *variant = internal.VectorizedKernel.get())
+    // Only the two keys read here, not the whole internal set of keys.
+    NamedMDValueAccessor<Function *> vectorizedKernel(kernel, "vectorized_kernel");
+    NamedMDValueAccessor<Function *> maskedKernel(kernel, "vectorized_masked_kernel");
+    if (Function *variant = vectorizedKernel.get())
       vectorized.insert(variant);
-    if (Function *variant = internal.VectorizedMaskedKernel.get())
+    if (Function *variant = maskedKernel.get())
       vectorized.insert(variant);
   }
   kernels.insert(vectorized.begin(), vectorized.end());
