@@ -76,6 +76,27 @@ CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
   return Builder.CreateCall(Callee, Args, RetTy->isVoidTy() ? Twine() : Name);
 }
 
+FunctionCallee Declarations::get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
+                                 ArrayRef<Value *> Args) {
+  if (Overloads.size() > 2)
+    return CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
+  auto [It, New] = Known.try_emplace(
+      {Base, Overloads.empty() ? nullptr : Overloads[0],
+       Overloads.size() < 2 ? nullptr : Overloads[1]});
+  // The other operand types may differ between calls of one overload.
+  if (New || !CompilationUtils::isCalleeTypeOf(It->second.getFunctionType(), RetTy, Args))
+    It->second =
+        CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
+  return It->second;
+}
+
+CallInst *createCall(Declarations &Decls, StringRef Base, ArrayRef<Type *> Overloads,
+                     Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
+                     const Twine &Name) {
+  return Builder.CreateCall(Decls.get(Base, Overloads, RetTy, Args), Args,
+                            RetTy->isVoidTy() ? Twine() : Name);
+}
+
 void reportError(const CallInst &Call, const Twine &Message) {
   Call.getContext().diagnose(OptimizationErrorDiagInfo(
       "Function \"" + Call.getFunction()->getName() + "\": " + Message));

@@ -13,11 +13,13 @@
 #define ZEMYX_KERNEL_TRANSFORMS_JOINTMATRIXCALLS_H
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/IRBuilder.h"
 
 #include <optional>
+#include <tuple>
 
 namespace llvm {
 
@@ -45,6 +47,30 @@ Value *metadataOperand(LLVMContext &C, StringRef S);
 /// A call of the joint-matrix operation `Base` overloaded on `Overloads`,
 /// declared when absent with the types of `Args`.
 CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
+                     Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
+                     const Twine &Name = "");
+
+/// The callees of the joint-matrix calls one pass run builds, kept by
+/// operation and overload types: each name is spelt and looked up once per
+/// run. Valid while no declaration of the module is erased or renamed;
+/// `Base` names a string that outlives the run (a literal).
+class Declarations {
+public:
+  explicit Declarations(Module &M) : M(M) {}
+
+  Module &getModule() const { return M; }
+  /// As `createCall`'s callee: the module's `Base` overloaded on `Overloads`,
+  /// declared when absent with the types of `Args`.
+  FunctionCallee get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
+                     ArrayRef<Value *> Args);
+
+private:
+  Module &M;
+  DenseMap<std::tuple<StringRef, Type *, Type *>, FunctionCallee> Known;
+};
+
+/// `createCall` through the callees of `Decls`.
+CallInst *createCall(Declarations &Decls, StringRef Base, ArrayRef<Type *> Overloads,
                      Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
                      const Twine &Name = "");
 

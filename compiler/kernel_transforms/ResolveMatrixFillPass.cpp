@@ -15,7 +15,7 @@ namespace {
 /// Operands of llvm.experimental.matrix.fill.
 enum FillOperand { FillValue = 0, FillRows, FillCols, FillScope, FillUse };
 
-bool resolveFill(CallInst *Fill) {
+bool resolveFill(CallInst *Fill, JointMatrix::Declarations &Decls) {
   if (Fill->arg_size() != 5) {
     JointMatrix::reportError(*Fill, Fill->getCalledFunction()->getName() +
                                         " has operands of another form");
@@ -57,12 +57,12 @@ bool resolveFill(CallInst *Fill) {
   Value *Scope = Fill->getArgOperand(FillScope);
   Value *Use = Fill->getArgOperand(FillUse);
   Value *Zero = Constant::getNullValue(ElemTy);
-  CallInst *Init = JointMatrix::createCall(M, "fill", {MatrixTy, ElemTy}, MatrixTy,
+  CallInst *Init = JointMatrix::createCall(Decls, "fill", {MatrixTy, ElemTy}, MatrixTy,
                                            {Zero, Rows, Cols, Scope, Use}, Builder,
                                            "mat.init");
   Type *LengthTy = Builder.getInt64Ty();
   CallInst *Length =
-      JointMatrix::createCall(M, "wi.slice.length", {MatrixTy}, LengthTy,
+      JointMatrix::createCall(Decls, "wi.slice.length", {MatrixTy}, LengthTy,
                               {Init, Rows, Cols, Scope, Use}, Builder, "slice.length");
 
   BasicBlock *Entry = Fill->getParent();
@@ -82,7 +82,7 @@ bool resolveFill(CallInst *Fill) {
 
   Builder.SetInsertPoint(Body->getTerminator());
   CallInst *Update = JointMatrix::createCall(
-      M, "wi.slice.insertelement", {MatrixTy, LengthTy}, MatrixTy,
+      Decls, "wi.slice.insertelement", {MatrixTy, LengthTy}, MatrixTy,
       {Mat, Rows, Cols, V, Index, Scope, Use}, Builder, "mat.update");
   Value *Next = Builder.CreateAdd(Index, ConstantInt::get(LengthTy, 1), "element.index.inc",
                                   /*HasNUW=*/true);
@@ -103,13 +103,14 @@ PreservedAnalyses ResolveMatrixFillPass::run(Module &M, ModuleAnalysisManager &)
 
 bool ResolveMatrixFillPass::runImpl(Module &M) {
   bool Changed = false;
+  JointMatrix::Declarations Callees(M);
   for (Function *Decl : JointMatrix::declarationsOf(M, "fill")) {
     SmallVector<CallInst *, 8> Fills;
     for (User *U : Decl->users())
       if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == Decl)
         Fills.push_back(Call);
     for (CallInst *Fill : Fills)
-      Changed |= resolveFill(Fill);
+      Changed |= resolveFill(Fill, Callees);
   }
   return Changed;
 }

@@ -153,18 +153,19 @@ void generateTransformCall(Module &M, StringRef Name, ArrayRef<Value *> Args,
                      Args);
 }
 
-Value *CreateMatrixTranspose(Module *M, Value *Matrix, unsigned NRows, unsigned NCols,
-                             Value *ScopeV, IRBuilder<> &Builder, const Twine &Name) {
-  return JointMatrix::createCall(*M, "transpose", {Matrix->getType()}, Matrix->getType(),
+Value *CreateMatrixTranspose(JointMatrix::Declarations &Decls, Value *Matrix, unsigned NRows,
+                             unsigned NCols, Value *ScopeV, IRBuilder<> &Builder,
+                             const Twine &Name) {
+  return JointMatrix::createCall(Decls, "transpose", {Matrix->getType()}, Matrix->getType(),
                                  {Matrix, Builder.getInt32(NRows), Builder.getInt32(NCols), ScopeV},
                                  Builder, Name);
 }
 
 /// Copies the user's memory into a temporary with `Transform` and loads
 /// the temporary in `NewMemL`.
-CallInst *resolveMatrixLayoutLoadHelper(const MatrixCall &MC, StringRef Transform,
-                                        unsigned ElemBytes, uint64_t TempStride,
-                                        StringRef NewMemL) {
+CallInst *resolveMatrixLayoutLoadHelper(JointMatrix::Declarations &Decls, const MatrixCall &MC,
+                                        StringRef Transform, unsigned ElemBytes,
+                                        uint64_t TempStride, StringRef NewMemL) {
   CallInst *Call = MC.Call;
   Module &M = *Call->getModule();
   AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), temporaryType(MC, NewMemL));
@@ -176,7 +177,7 @@ CallInst *resolveMatrixLayoutLoadHelper(const MatrixCall &MC, StringRef Transfor
                         Builder);
   LLVMContext &C = Call->getContext();
   return JointMatrix::createCall(
-      M, "load", {MC.Ty, Builder.getPtrTy(0)}, MC.Ty,
+      Decls, "load", {MC.Ty, Builder.getPtrTy(0)}, MC.Ty,
       {Dst, Builder.getInt64(TempStride), MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
        JointMatrix::metadataOperand(C, NewMemL), MC.op(OpScope), MC.op(OpUse)},
       Builder);
@@ -184,9 +185,9 @@ CallInst *resolveMatrixLayoutLoadHelper(const MatrixCall &MC, StringRef Transfor
 
 /// Stores the matrix into a temporary in `NewMemL` and copies it to the
 /// user's memory with `Transform`.
-void resolveMatrixLayoutStoreHelper(const MatrixCall &MC, StringRef Transform,
-                                    unsigned ElemBytes, uint64_t TempStride,
-                                    StringRef NewMemL) {
+void resolveMatrixLayoutStoreHelper(JointMatrix::Declarations &Decls, const MatrixCall &MC,
+                                    StringRef Transform, unsigned ElemBytes,
+                                    uint64_t TempStride, StringRef NewMemL) {
   CallInst *Call = MC.Call;
   Module &M = *Call->getModule();
   AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), temporaryType(MC, NewMemL));
@@ -194,7 +195,7 @@ void resolveMatrixLayoutStoreHelper(const MatrixCall &MC, StringRef Transform,
   Value *Dst = genericPointer(MC.op(OpPtr), Builder);
   Value *TempPtr = genericPointer(Temp, Builder);
   LLVMContext &C = Call->getContext();
-  JointMatrix::createCall(M, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
+  JointMatrix::createCall(Decls, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
                           {Call->getArgOperand(0), TempPtr, Builder.getInt64(TempStride),
                            MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
                            JointMatrix::metadataOperand(C, NewMemL), MC.op(OpScope), MC.op(OpUse)},
@@ -206,31 +207,29 @@ void resolveMatrixLayoutStoreHelper(const MatrixCall &MC, StringRef Transform,
 
 /// Loads the transposed shape, `Factor` logical rows per loaded column,
 /// and transposes it in registers.
-Value *resolveMatrixLayoutLoadOptHelper(const MatrixCall &MC, unsigned Factor,
-                                        StringRef NewMemL) {
+Value *resolveMatrixLayoutLoadOptHelper(JointMatrix::Declarations &Decls, const MatrixCall &MC,
+                                        unsigned Factor, StringRef NewMemL) {
   CallInst *Call = MC.Call;
-  Module &M = *Call->getModule();
   IRBuilder<> Builder(Call);
   Value *P = genericPointer(MC.op(OpPtr), Builder);
   Value *NewRows = Builder.CreateMul(MC.op(OpCols), Builder.getInt32(Factor));
   Value *NewCols = Builder.CreateSDiv(MC.op(OpRows), Builder.getInt32(Factor));
   CallInst *Load = JointMatrix::createCall(
-      M, "load", {MC.Ty, Builder.getPtrTy(0)}, MC.Ty,
+      Decls, "load", {MC.Ty, Builder.getPtrTy(0)}, MC.Ty,
       {P, MC.op(OpStride), MC.op(OpVolatile), NewRows, NewCols, MC.op(OpMatL),
        JointMatrix::metadataOperand(Call->getContext(), NewMemL), MC.op(OpScope), MC.op(OpUse)},
       Builder);
-  return CreateMatrixTranspose(&M, Load, MC.NRows, MC.NCols, MC.op(OpScope), Builder, "");
+  return CreateMatrixTranspose(Decls, Load, MC.NRows, MC.NCols, MC.op(OpScope), Builder, "");
 }
 
-void resolveMatrixLayoutStoreOptHelper(const MatrixCall &MC) {
+void resolveMatrixLayoutStoreOptHelper(JointMatrix::Declarations &Decls, const MatrixCall &MC) {
   CallInst *Call = MC.Call;
-  Module &M = *Call->getModule();
   IRBuilder<> Builder(Call);
-  Value *Transposed = CreateMatrixTranspose(&M, Call->getArgOperand(0), MC.NCols, MC.NRows,
+  Value *Transposed = CreateMatrixTranspose(Decls, Call->getArgOperand(0), MC.NCols, MC.NRows,
                                             MC.op(OpScope), Builder, "");
   Value *P = genericPointer(MC.op(OpPtr), Builder);
   JointMatrix::createCall(
-      M, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
+      Decls, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
       {Transposed, P, MC.op(OpStride), MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
        JointMatrix::metadataOperand(Call->getContext(), RowMajor), MC.op(OpScope), MC.op(OpUse)},
       Builder);
@@ -250,10 +249,12 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
   if (MatrixLayoutHasQTX)
     HasQTX = true;
   Failed = false;
+  JointMatrix::Declarations Callees(M);
+  Decls = &Callees;
   bool Changed = false;
-  SmallVector<Function *, 8> Decls = JointMatrix::declarationsOf(M, "store");
-  Decls.append(JointMatrix::declarationsOf(M, "load"));
-  for (Function *Decl : Decls) {
+  SmallVector<Function *, 8> MatrixDecls = JointMatrix::declarationsOf(M, "store");
+  MatrixDecls.append(JointMatrix::declarationsOf(M, "load"));
+  for (Function *Decl : MatrixDecls) {
     const bool IsStore = Decl->getName().starts_with("llvm.experimental.matrix.store");
     SmallVector<User *, 6> Worklist(Decl->users());
     const size_t FromDecl = Worklist.size();
@@ -276,6 +277,7 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
     if (Failed)
       break;
   }
+  Decls = nullptr;
   return Changed;
 }
 
@@ -298,12 +300,12 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<Use
   if (MC.M == RowMajor && (MC.U == UseB || (MC.U == UseNone && MC.L == PackedB))) {
     StringRef NewMemL = MC.U == UseNone ? PackedB : Packed;
     if (MC.E == ElemKind::I8)
-      return {true, resolveMatrixLayoutLoadHelper(MC, RowMajorToVNNI8, 1,
+      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, RowMajorToVNNI8, 1,
                                                   uint64_t(MC.NCols) * 4, NewMemL)};
     if (MC.E == ElemKind::I16) {
       if (HasQTX && MC.NCols % 2 == 0)
         return {false, nullptr};
-      return {true, resolveMatrixLayoutLoadHelper(MC, RowMajorToVNNI16, 2,
+      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, RowMajorToVNNI16, 2,
                                                   uint64_t(MC.NCols) * 2, NewMemL)};
     }
     return fail();
@@ -314,12 +316,12 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<Use
     switch (MC.E) {
     case ElemKind::F32:
       if (HasQTX)
-        return {true, resolveMatrixLayoutLoadOptHelper(MC, 1, RowMajor)};
-      return {true, resolveMatrixLayoutLoadHelper(MC, ColToRowF32, 4, MC.NCols, RowMajor)};
+        return {true, resolveMatrixLayoutLoadOptHelper(*Decls, MC, 1, RowMajor)};
+      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRowF32, 4, MC.NCols, RowMajor)};
     case ElemKind::I8:
-      return {true, resolveMatrixLayoutLoadHelper(MC, ColToRow8, 1, MC.NCols, RowMajor)};
+      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRow8, 1, MC.NCols, RowMajor)};
     case ElemKind::I16:
-      return {true, resolveMatrixLayoutLoadHelper(MC, ColToRow16, 2, MC.NCols, RowMajor)};
+      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRow16, 2, MC.NCols, RowMajor)};
     case ElemKind::Other:
       return fail();
     }
@@ -329,12 +331,12 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<Use
     CallInst *RowMajorLoad = nullptr;
     if (MC.E == ElemKind::I8) {
       if (HasQTX && MC.NRows % 4 == 0)
-        return {true, resolveMatrixLayoutLoadOptHelper(MC, 4, Packed)};
-      RowMajorLoad = resolveMatrixLayoutLoadHelper(MC, ColToRow8, 1, MC.NCols, RowMajor);
+        return {true, resolveMatrixLayoutLoadOptHelper(*Decls, MC, 4, Packed)};
+      RowMajorLoad = resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRow8, 1, MC.NCols, RowMajor);
     } else if (MC.E == ElemKind::I16) {
       if (HasQTX && MC.NRows % 2 == 0)
-        return {true, resolveMatrixLayoutLoadOptHelper(MC, 2, Packed)};
-      RowMajorLoad = resolveMatrixLayoutLoadHelper(MC, ColToRow16, 2, MC.NCols, RowMajor);
+        return {true, resolveMatrixLayoutLoadOptHelper(*Decls, MC, 2, Packed)};
+      RowMajorLoad = resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRow16, 2, MC.NCols, RowMajor);
     } else {
       return fail();
     }
@@ -358,13 +360,13 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutStore(CallInst *Call, SmallVector<Us
   if (MC.M == ColMajor && MC.E == ElemKind::F32 &&
       (MC.U == UseA || MC.U == UseAcc || (MC.U == UseNone && MC.L == RowMajor))) {
     if (HasQTX)
-      resolveMatrixLayoutStoreOptHelper(MC);
+      resolveMatrixLayoutStoreOptHelper(*Decls, MC);
     else
-      resolveMatrixLayoutStoreHelper(MC, RowToColF32, 4, MC.NCols, RowMajor);
+      resolveMatrixLayoutStoreHelper(*Decls, MC, RowToColF32, 4, MC.NCols, RowMajor);
     return {true, nullptr};
   }
   if (MC.U == UseB && MC.M == RowMajor && MC.E == ElemKind::I16) {
-    resolveMatrixLayoutStoreHelper(MC, VNNIToRow16, 2, uint64_t(MC.NCols) * 2, Packed);
+    resolveMatrixLayoutStoreHelper(*Decls, MC, VNNIToRow16, 2, uint64_t(MC.NCols) * 2, Packed);
     return {true, nullptr};
   }
   reportUnsupported(MC);

@@ -14,6 +14,10 @@ class CallInst;
 class User;
 class Value;
 
+namespace JointMatrix {
+class Declarations;
+} // namespace JointMatrix
+
 /// "sycl-kernel-resolve-matrix-layout": the matrix code generator loads and
 /// stores row-major A and accumulator tiles, packed B tiles and row-major
 /// f32 B tiles only. Every other joint-matrix load and store is copied
@@ -30,7 +34,7 @@ public:
   bool runImpl(Module &M);
 
   /// (changed, the value that replaces the call). A rewritten load may
-  /// append the load it creates to `Worklist`.
+  /// append the load it creates to `Worklist`. Called within `runImpl`.
   std::pair<bool, Value *> resolveMatrixLayoutLoad(CallInst *Call,
                                                    SmallVector<User *, 6> &Worklist);
   std::pair<bool, Value *> resolveMatrixLayoutStore(CallInst *Call,
@@ -40,6 +44,8 @@ private:
   bool HasQTX;
   /// Set once an unsupported call was reported: the pass stops.
   bool Failed = false;
+  /// The callees of the calls the rewrites build, while `runImpl` runs.
+  JointMatrix::Declarations *Decls = nullptr;
 };
 
 } // namespace llvm

@@ -480,6 +480,9 @@ void patchNotInlinedTIDUserFunc(
 /// is the call's), else a new declaration with the attributes of
 /// `DeclarationAttrs` (none when null). As `Module::getOrInsertFunction`,
 /// without building the type or the attributes when the name is taken.
+/// `FT` is the type of a call of `Args` returning `Ret`.
+bool isCalleeTypeOf(FunctionType *FT, Type *Ret, ArrayRef<Value *> Args);
+
 FunctionCallee getOrInsertCallee(
     Module &M, StringRef Name, Type *Ret, ArrayRef<Value *> Args,
     function_ref<AttributeList(LLVMContext &)> DeclarationAttrs = nullptr);

@@ -537,24 +537,23 @@ void patchNotInlinedTIDUserFunc(
 // Building calls
 //===----------------------------------------------------------------------===//
 
+bool isCalleeTypeOf(FunctionType *FT, Type *Ret, ArrayRef<Value *> Args) {
+  if (FT->getReturnType() != Ret || FT->isVarArg() ||
+      FT->getNumParams() != Args.size())
+    return false;
+  for (size_t i = 0; i < Args.size(); ++i)
+    if (FT->getParamType(i) != Args[i]->getType())
+      return false;
+  return true;
+}
+
 FunctionCallee getOrInsertCallee(
     Module &M, StringRef Name, Type *Ret, ArrayRef<Value *> Args,
     function_ref<AttributeList(LLVMContext &)> DeclarationAttrs) {
   GlobalValue *existing = M.getNamedValue(Name);
-  if (auto *F = dyn_cast_or_null<Function>(existing)) {
-    FunctionType *type = F->getFunctionType();
-    auto sameTypes = [&] {
-      if (type->getReturnType() != Ret || type->isVarArg() ||
-          type->getNumParams() != Args.size())
-        return false;
-      for (size_t i = 0; i < Args.size(); ++i)
-        if (type->getParamType(i) != Args[i]->getType())
-          return false;
-      return true;
-    };
-    if (sameTypes())
-      return FunctionCallee(type, F);
-  }
+  if (auto *F = dyn_cast_or_null<Function>(existing))
+    if (isCalleeTypeOf(F->getFunctionType(), Ret, Args))
+      return FunctionCallee(F->getFunctionType(), F);
   SmallVector<Type *, 8> types;
   for (Value *arg : Args)
     types.push_back(arg->getType());
