@@ -2,6 +2,7 @@
 
 #include "ResolveSubGroupWICallPass.h"
 #include "BuiltinLibInfoAnalysis.h"
+#include "JointMatrixCalls.h"
 #include "OptimizationDiagInfo.h"
 #include "SGSizeAnalysis.h"
 #include "Utils/BuiltinLibInfo.h"
@@ -188,6 +189,8 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
   }
 
   SmallVector<std::pair<Instruction *, Value *>, 16> Replacements;
+  JointMatrix::Declarations Callees(M);
+  RowSliceCallees = &Callees;
   for (Function *B : SGBuiltinFuncs) {
     Replacer Replace = ReplacerOf.at(B);
     // The lane loops add each lane to the get_local_id(0) calls they find:
@@ -204,6 +207,7 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
         Replacements.emplace_back(Call, R);
     }
   }
+  RowSliceCallees = nullptr;
   for (auto &[Call, R] : Replacements) {
     Call->replaceAllUsesWith(R);
     Call->eraseFromParent();
@@ -453,17 +457,6 @@ std::pair<unsigned, Type *> rowSliceElements(Type *T) {
   return {1, T};
 }
 
-CallInst *createRowSliceCall(Module &M, StringRef Name, ArrayRef<Type *> Overloads, Type *RetTy,
-                             ArrayRef<Value *> Args, IRBuilder<> &Builder) {
-  std::string Full = Name.str();
-  for (Type *T : Overloads) {
-    bool HasUnnamedType = false;
-    Full += '.';
-    appendMangledTypeStr(Full, T, HasUnnamedType);
-  }
-  return Builder.CreateCall(getOrInsertCallee(M, Full, RetTy, Args), Args);
-}
-
 } // namespace
 
 Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruction *Call, Value *,
@@ -480,8 +473,8 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruct
   if (!resolveGetSubGroupRowSliceId(cast<CallInst>(Call)->getArgOperand(0), N, Builder, Args))
     return nullptr;
   auto *SliceTy = FixedVectorType::get(T, N);
-  CallInst *Slice = createRowSliceCall(*Call->getModule(), "llvm.experimental.matrix.extract.row.slice",
-                                       {SliceTy, Args[0]->getType()}, SliceTy, Args, Builder);
+  CallInst *Slice = JointMatrix::createCall(*RowSliceCallees, "extract.row.slice",
+                                            {SliceTy, Args[0]->getType()}, SliceTy, Args, Builder);
   if (N > 1)
     return Slice;
   return Builder.CreateExtractElement(Slice, Builder.getInt32(0));
@@ -523,6 +516,6 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruct
     return nullptr;
   InstsToErase.push_back(Insert);
   Args.insert(Args.begin() + 1, V);
-  return createRowSliceCall(*Call->getModule(), "llvm.experimental.matrix.insert.row.slice",
-                            {Call->getType(), SliceTy}, Call->getType(), Args, Builder);
+  return JointMatrix::createCall(*RowSliceCallees, "insert.row.slice",
+                                 {Call->getType(), SliceTy}, Call->getType(), Args, Builder);
 }

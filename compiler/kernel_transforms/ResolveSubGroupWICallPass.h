@@ -12,6 +12,9 @@ namespace llvm {
 
 class BuiltinLibInfo;
 class Instruction;
+namespace JointMatrix {
+class Declarations;
+} // namespace JointMatrix
 class RuntimeService;
 class SGSizeInfo;
 class Value;
@@ -67,6 +70,8 @@ private:
   RuntimeService *RTService = nullptr;
   DenseMap<std::pair<Function *, int>, Value *> LocalSizes;
   SmallVector<Instruction *, 8> InstsToErase;
+  /// The callees of the row-slice calls, while `runImpl` runs.
+  JointMatrix::Declarations *RowSliceCallees = nullptr;
 };
 
 } // namespace llvm
