@@ -477,6 +477,57 @@ TEST(BuildCalls, SubGroupAndRowSliceBuiltins) {
   EXPECT_MODULE_VALID(*M);
 }
 
+// A declaration already in the module is called as it is: the builders add
+// no attributes to it, and a declaration of another type is called with the
+// call's own type (as Module::getOrInsertFunction gives it).
+constexpr const char *DeclaredBuilderModule = R"(
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+declare i64 @get_sub_group_rowslice_id.v16f32.i64(<16 x float>, i32, i32, i64)
+declare void @sub_group_rowslice_extractelement.f32(i32)
+@sub_group_insert_rowslice_to_matrix.v16f32 = external global i32
+define void @f(<16 x float> %matrix, i64 %index) {
+entry:
+  ret void
+}
+)";
+
+TEST(BuildCalls, DeclarationsInTheModuleAreCalledAsTheyAre) {
+  LLVMContext context;
+  std::unique_ptr<Module> M = parseIR(context, DeclaredBuilderModule);
+  ASSERT_TRUE(M);
+  Function *F = M->getFunction("f");
+  Instruction *ret = F->getEntryBlock().getTerminator();
+  Function *idDecl = M->getFunction("get_sub_group_rowslice_id.v16f32.i64");
+  Function *extractDecl = M->getFunction("sub_group_rowslice_extractelement.f32");
+  const size_t functions = M->size();
+
+  CallInst *id =
+      createGetSubGroupRowSliceIdCall(F->getArg(0), 4, 4, F->getArg(1), ret, "slice");
+  EXPECT_EQ(id->getCalledFunction(), idDecl);
+  EXPECT_FALSE(idDecl->hasFnAttribute("kernel-uniform-call"));
+  EXPECT_TRUE(idDecl->getAttributes().isEmpty());
+
+  CallInst *extract =
+      createSubGroupRowSliceExtractElementCall(id, Type::getFloatTy(context), ret, "element");
+  EXPECT_EQ(extract->getCalledOperand(), extractDecl);
+  EXPECT_TRUE(extract->getType()->isFloatTy());
+  EXPECT_TRUE(extract->getFunctionType()->getParamType(0)->isIntegerTy(64));
+  EXPECT_FALSE(extractDecl->hasFnAttribute("kernel-call-once"));
+
+  CallInst *toMatrix =
+      createSubGroupInsertRowSliceToMatrixCall(id, F->getArg(0)->getType(), ret, "to.matrix");
+  EXPECT_EQ(toMatrix->getCalledOperand(),
+            M->getNamedValue("sub_group_insert_rowslice_to_matrix.v16f32"));
+  EXPECT_EQ(M->size(), functions) << "no declaration is added beside a taken name";
+
+  // A second call of a name the builder declared reuses that declaration.
+  CallInst *length1 = createGetSubGroupSliceLengthCall(16, ret, "len");
+  CallInst *length2 = createGetSubGroupSliceLengthCall(64, ret, "len");
+  EXPECT_EQ(length1->getCalledFunction(), length2->getCalledFunction());
+  EXPECT_TRUE(length2->getCalledFunction()->hasFnAttribute("kernel-convergent-call"));
+  EXPECT_EQ(M->size(), functions + 1);
+}
+
 TEST(BuildCalls, WorkItemQueryAndPrivateBuffer) {
   LLVMContext context;
   std::unique_ptr<Module> M = parseIR(context, BuilderModule);
@@ -626,6 +677,12 @@ TEST(Predicates, MangledTypeStrings) {
       {Type::getPPC_FP128Ty(context), "ppcf128"},
       {Type::getVoidTy(context), "isVoid"},
       {Type::getMetadataTy(context), "Metadata"},
+      // Counts of several digits, zero and past 32 bits.
+      {FixedVectorType::get(Type::getInt8Ty(context), 1024), "v1024i8"},
+      {PointerType::get(context, 270), "p270"},
+      {Type::getInt128Ty(context), "i128"},
+      {ArrayType::get(FixedVectorType::get(f32, 10), 0), "a0v10f32"},
+      {ArrayType::get(Type::getInt8Ty(context), uint64_t(1) << 40), "a1099511627776i8"},
   };
   for (const Row &row : rows) {
     bool unnamed = false;
@@ -638,6 +695,10 @@ TEST(Predicates, MangledTypeStrings) {
   EXPECT_TRUE(unnamed);
   EXPECT_EQ(getMangledTypeStr(i32, unnamed), "i32");
   EXPECT_TRUE(unnamed) << "the flag is never cleared";
+
+  std::string name = "get_sub_group_rowslice_id.";
+  appendMangledTypeStr(name, FixedVectorType::get(f32, 256), unnamed);
+  EXPECT_EQ(name, "get_sub_group_rowslice_id.v256f32") << "appends after the text there";
 }
 
 } // namespace
