@@ -65,28 +65,34 @@ bool resolveFill(CallInst *Fill, JointMatrix::Declarations &Decls) {
       JointMatrix::createCall(Decls, "wi.slice.length", {MatrixTy}, LengthTy,
                               {Init, Rows, Cols, Scope, Use}, Builder, "slice.length");
 
+  // Header and body are new blocks and the fill's block is split once: the
+  // rest of the block moves to the exit a single time, however many fills
+  // it holds. The blocks are named in loop order.
   BasicBlock *Entry = Fill->getParent();
-  BasicBlock *Header = Entry->splitBasicBlock(Fill, "matrix.fill.slice.loop.header");
-  BasicBlock *Body = Header->splitBasicBlock(Fill, "matrix.fill.slice.loop");
-  BasicBlock *Exit = Body->splitBasicBlock(Fill, "matrix.fill.slice.loop.end");
+  Function *F = Entry->getParent();
+  LLVMContext &C = Fill->getContext();
+  BasicBlock *Header =
+      BasicBlock::Create(C, "matrix.fill.slice.loop.header", F, Entry->getNextNode());
+  BasicBlock *Body = BasicBlock::Create(C, "matrix.fill.slice.loop", F, Header->getNextNode());
+  BasicBlock *Exit = Entry->splitBasicBlock(Fill, "matrix.fill.slice.loop.end");
+  Exit->moveAfter(Body);
+  cast<BranchInst>(Entry->getTerminator())->setSuccessor(0, Header);
 
-  Builder.SetInsertPoint(Header->getTerminator());
+  Builder.SetInsertPoint(Header);
   PHINode *Index = Builder.CreatePHI(LengthTy, 2, "element.index");
   PHINode *Mat = Builder.CreatePHI(MatrixTy, 2, "mat");
   Index->addIncoming(ConstantInt::get(LengthTy, 0), Entry);
   Mat->addIncoming(Init, Entry);
   Value *InSlice = Builder.CreateICmpSLT(Index, Length);
-  Header->getTerminator()->eraseFromParent();
-  Builder.SetInsertPoint(Header);
   Builder.CreateCondBr(InSlice, Body, Exit);
 
-  Builder.SetInsertPoint(Body->getTerminator());
+  Builder.SetInsertPoint(Body);
   CallInst *Update = JointMatrix::createCall(
       Decls, "wi.slice.insertelement", {MatrixTy, LengthTy}, MatrixTy,
       {Mat, Rows, Cols, V, Index, Scope, Use}, Builder, "mat.update");
   Value *Next = Builder.CreateAdd(Index, ConstantInt::get(LengthTy, 1), "element.index.inc",
                                   /*HasNUW=*/true);
-  cast<BranchInst>(Body->getTerminator())->setSuccessor(0, Header);
+  Builder.CreateBr(Header);
   Index->addIncoming(Next, Body);
   Mat->addIncoming(Update, Body);
 
