@@ -67,10 +67,11 @@ ElemKind elemKind(Type *T) {
 
 std::optional<MatrixCall> classify(CallInst *Call, bool IsStore) {
   MatrixCall MC{Call, IsStore ? 1u : 0u, nullptr, {}, {}, {}, ElemKind::Other, 0, 0};
-  // The rows and columns go on to the copy's load and to the transform
-  // built-ins, which take them as 32-bit integers.
+  // The operands go on to the copy's load and to the transform built-ins,
+  // which take 32-bit rows and columns and a 64-bit stride.
   if (Call->arg_size() != 9 + MC.Shift ||
-      !Call->getArgOperand(OpStride + MC.Shift)->getType()->isIntegerTy() ||
+      !Call->getArgOperand(OpStride + MC.Shift)->getType()->isIntegerTy(64) ||
+      !Call->getArgOperand(OpVolatile + MC.Shift)->getType()->isIntegerTy(1) ||
       !Call->getArgOperand(OpPtr + MC.Shift)->getType()->isPointerTy() ||
       !Call->getArgOperand(OpRows + MC.Shift)->getType()->isIntegerTy(32) ||
       !Call->getArgOperand(OpCols + MC.Shift)->getType()->isIntegerTy(32)) {
