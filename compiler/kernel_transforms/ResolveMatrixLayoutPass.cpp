@@ -261,13 +261,19 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
   MatrixDecls.append(JointMatrix::declarationsOf(M, "load"));
   for (Function *Decl : MatrixDecls) {
     const bool IsStore = Decl->getName().starts_with("llvm.experimental.matrix.store");
-    SmallVector<User *, 6> Worklist(Decl->users());
+    // Each user once, so no entry is reached after its call is erased. Only
+    // the entry being handled is erased, and the loads appended later are
+    // new: an erased call's memory they may take is never looked at again.
+    SmallVector<User *, 6> Worklist;
+    SmallPtrSet<User *, 16> Listed;
+    for (User *U : Decl->users())
+      if (Listed.insert(U).second)
+        Worklist.push_back(U);
     const size_t FromDecl = Worklist.size();
-    SmallPtrSet<User *, 16> Visited;
     for (size_t I = 0; I < Worklist.size() && !Failed; ++I) {
       auto *Call = dyn_cast<CallInst>(Worklist[I]);
       // Loads appended by the rewrite may call another overload.
-      if (!Call || !Visited.insert(Call).second || !Call->getCalledFunction() ||
+      if (!Call || !Call->getCalledFunction() ||
           (Call->getCalledFunction() != Decl && I < FromDecl))
         continue;
       auto [Resolved, Replacement] = IsStore ? resolveMatrixLayoutStore(Call, Worklist)

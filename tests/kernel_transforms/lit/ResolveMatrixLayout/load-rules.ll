@@ -129,3 +129,22 @@ define void @b8_colmajor(ptr addrspace(4) %p, i64 %s) {
   call void @sink.v96i8(<96 x i8> %six)
   ret void
 }
+
+; Rule 8 twice in a row: the row-major load of each copy is packed in its
+; turn, also when it was built where an erased call lay in memory.
+; CHECK-LABEL: define void @b8_colmajor_twice(
+; COPY-NOT: metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.b"
+; COPY: call void @_Z44matrix_layout_transform_colmajor_to_rowmajorPU3AS4cS0_iii(ptr {{%.*}}, ptr [[R1:%.*]], i32 16, i32 16, i64 %s)
+; COPY-NEXT: call void @_Z40matrix_layout_transform_rowmajor_to_vnniPU3AS4cS0_iii(ptr [[R1]], ptr {{%.*}}, i32 16, i32 16, i64 16)
+; COPY-NOT: metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.b"
+; COPY: call void @_Z44matrix_layout_transform_colmajor_to_rowmajorPU3AS4cS0_iii(ptr {{%.*}}, ptr [[R2:%.*]], i32 16, i32 16, i64 %s)
+; COPY-NEXT: call void @_Z40matrix_layout_transform_rowmajor_to_vnniPU3AS4cS0_iii(ptr [[R2]], ptr {{%.*}}, i32 16, i32 16, i64 16)
+; COPY-NOT: metadata !"matrix.rowmajor", metadata !"scope.subgroup", metadata !"matrix.use.b"
+; CHECK: ret void
+define void @b8_colmajor_twice(ptr addrspace(4) %p, ptr addrspace(4) %q, i64 %s) {
+  %m = call <256 x i8> @llvm.experimental.matrix.load.v256i8.p4(ptr addrspace(4) %p, i64 %s, i1 false, i32 16, i32 16, metadata !"matrix.packed", metadata !"matrix.columnmajor", metadata !"scope.subgroup", metadata !"matrix.use.b")
+  call void @sink.v256i8(<256 x i8> %m)
+  %n = call <256 x i8> @llvm.experimental.matrix.load.v256i8.p4(ptr addrspace(4) %q, i64 %s, i1 false, i32 16, i32 16, metadata !"matrix.packed", metadata !"matrix.columnmajor", metadata !"scope.subgroup", metadata !"matrix.use.b")
+  call void @sink.v256i8(<256 x i8> %n)
+  ret void
+}
