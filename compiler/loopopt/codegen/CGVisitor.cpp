@@ -95,6 +95,9 @@ struct CGVisitor::Impl {
   RegDDRef *CurRef = nullptr;
   SmallVector<OldToNewExits, 8> ExitRecords;
   SmallSetVector<BasicBlock *, 8> ExitSuccessors;
+  /// Token results (directive entries) by the symbase of their temp: a
+  /// token has no stack slot, its users take the new call itself.
+  SmallDenseMap<unsigned, Value *, 4> TokenValues;
   // Everything made for the region, erased again when it is refused.
   SmallVector<BasicBlock *, 32> NewBlocks;
   SmallVector<AllocaInst *, 16> NewSlots;
@@ -505,6 +508,17 @@ struct CGVisitor::Impl {
         refuse();
         return PoisonValue::get(Type::getInt32Ty(ctx()));
       }
+      if (Ref->getDestType() && Ref->getDestType()->isTokenTy()) {
+        // The lval of a token is recorded when its call is made.
+        if (Ref->isLval())
+          return ConstantTokenNone::get(ctx());
+        auto It = TokenValues.find(Ref->getSymbase());
+        if (It == TokenValues.end()) {
+          refuse();
+          return ConstantTokenNone::get(ctx());
+        }
+        return It->second;
+      }
       if (Ref->isLval()) {
         unsigned Symbase = Ref->getSymbase();
         if (Symbase <= GenericRvalSymbase) {
@@ -810,9 +824,12 @@ struct CGVisitor::Impl {
   void visitLoop(HLLoop *L) {
     if (L->isUnknown())
       return visitUnknownLoop(L);
-    if (L->getSIMDEntryIntrinsic() || !L->getNoAliasScopeDecls().empty() ||
-        L->hasZtt() || L->hasPreheader() || L->hasPostexit())
+    if (!L->getNoAliasScopeDecls().empty() || L->hasZtt() || L->hasPreheader() ||
+        L->hasPostexit())
       return refuse();
+    // A unit-stride SIMD loop tests the incremented IV against the bound
+    // plus one.
+    const bool SIMD = L->getSIMDEntryIntrinsic() != nullptr;
     const unsigned Level = L->getNestingLevel();
     Type *IVTy = L->getIVType();
     if (!IVTy || !IVTy->isIntegerTy() || Level != IVAllocaStack.size())
@@ -822,6 +839,10 @@ struct CGVisitor::Impl {
     Value *Upper = visitRegDDRef(L->getUpperDDRef());
     if (Refused || Lower->getType() != IVTy || Upper->getType() != IVTy)
       return refuse();
+    // The bound plus one, made before the loop; only a unit stride tests
+    // against it (any other stride keeps `next <= bound`, or a last step
+    // that lands on the bound plus one would run once more).
+    Value *UpperPlusOne = SIMD ? Builder.CreateAdd(Upper, ConstantInt::get(IVTy, 1)) : nullptr;
     Builder.CreateStore(Lower, Slot);
     const std::string M = "loop." + std::to_string(L->getNumber());
     BasicBlock *Header = createBlock(M, true);
@@ -843,8 +864,10 @@ struct CGVisitor::Impl {
     Builder.CreateStore(Next, Slot);
     Value *Cond;
     auto *StepC = dyn_cast<ConstantInt>(Step);
-    if (StepC && StepC->isOne())
+    if (StepC && StepC->isOne() && !SIMD)
       Cond = Builder.CreateICmpNE(IV, Upper, "cond" + M);
+    else if (StepC && StepC->isOne())
+      Cond = Builder.CreateICmpNE(Next, UpperPlusOne, "cond" + M);
     else if (L->isNSW())
       Cond = Builder.CreateICmpSLE(Next, Upper, "cond" + M);
     else
@@ -876,7 +899,7 @@ struct CGVisitor::Impl {
         refuse();
         break;
       }
-      if (Ref->getDestType() && (Ref->getDestType()->isTokenTy() || Ref->getDestType()->isVectorTy()))
+      if (Ref->getDestType() && Ref->getDestType()->isVectorTy())
         refuse();
       Ops.push_back(visitRegDDRef(Ref));
     }
@@ -953,6 +976,12 @@ struct CGVisitor::Impl {
     if (!HasLval || (I->getType()->isVoidTy() && !isa<StoreInst>(I)))
       return;
     RegDDRef *Lval = HI->getLvalDDRef();
+    if (R->getType()->isTokenTy()) {
+      if (!Lval->isTerminalRef() || Lval->getSymbase() <= GenericRvalSymbase)
+        return refuse();
+      TokenValues[Lval->getSymbase()] = R;
+      return;
+    }
     Value *Dest = Ops[0];
     if (!Dest->getType()->isPointerTy())
       return refuse();
@@ -996,17 +1025,35 @@ struct CGVisitor::Impl {
   }
 
   Value *buildCall(HLInst *HI, CallInst *Call, ArrayRef<Value *> Ops) {
-    if (Call->getNumOperandBundles() != 0 || Call->isIndirectCall() || Call->isMustTailCall() ||
-        Call->getFunctionType()->isVarArg() || Call->getType()->isTokenTy())
+    if (Call->isIndirectCall() || Call->isMustTailCall() || Call->getFunctionType()->isVarArg())
       return refuse(), nullptr;
     const unsigned First = HI->hasLval() ? 1 : 0;
-    if (Ops.size() != First + Call->arg_size())
+    if (Ops.size() != First + Call->arg_size() + Call->getNumTotalBundleOperands())
       return refuse(), nullptr;
-    SmallVector<Value *, 6> Args(Ops.begin() + First, Ops.end());
+    SmallVector<Value *, 6> Args(Ops.begin() + First, Ops.begin() + First + Call->arg_size());
     for (unsigned K = 0; K < Args.size(); ++K)
       if (Args[K]->getType() != Call->getFunctionType()->getParamType(K))
         return refuse(), nullptr;
-    CallInst *New = Builder.CreateCall(Call->getFunctionType(), Call->getCalledOperand(), Args);
+    // Bundle operands follow the arguments, bundle by bundle (directive
+    // clauses): each bundle keeps its tag and takes its lowered operands.
+    SmallVector<OperandBundleDef, 2> Bundles;
+    unsigned Next = First + Call->arg_size();
+    for (unsigned B = 0, E = Call->getNumOperandBundles(); B < E; ++B) {
+      OperandBundleUse Use = Call->getOperandBundleAt(B);
+      SmallVector<Value *, 4> Inputs;
+      for (unsigned K = 0; K < Use.Inputs.size(); ++K, ++Next) {
+        if (Ops[Next]->getType() != Use.Inputs[K]->getType())
+          return refuse(), nullptr;
+        // A clause names its variable itself (a private's alloca, say):
+        // a value from before the region stays as it is, not a copy of it
+        // loaded from its slot.
+        auto *Original = dyn_cast<Instruction>(Use.Inputs[K].get());
+        Inputs.push_back(Original && inRegion(Original) ? Ops[Next] : Use.Inputs[K].get());
+      }
+      Bundles.emplace_back(Use.getTagName().str(), std::move(Inputs));
+    }
+    CallInst *New =
+        Builder.CreateCall(Call->getFunctionType(), Call->getCalledOperand(), Args, Bundles);
     New->setCallingConv(Call->getCallingConv());
     New->setTailCallKind(Call->getTailCallKind());
     New->setAttributes(Call->getAttributes());
@@ -1116,6 +1163,7 @@ struct CGVisitor::Impl {
     HoistedBlobs.clear();
     HoistedIVTerms.clear();
     UnknownLoopHeaders.clear();
+    TokenValues.clear();
     CurRef = nullptr;
     Refused = false;
     const IRRegion &IRR = Region->getIRRegion();
