@@ -6,6 +6,8 @@
 #include "framework/HIRFramework.h"
 #include "framework/HIRParser.h"
 
+#include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/Analysis/ConstantFolding.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Constants.h"
@@ -14,6 +16,7 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IR/ValueSymbolTable.h"
 
 #include <cassert>
 
@@ -33,6 +36,24 @@ LLVMContext &DDRefUtils::getContext() const { return HIRF.getContext(); }
 Module &DDRefUtils::getModule() const { return HIRF.getModule(); }
 Function &DDRefUtils::getFunction() const { return HIRF.getFunction(); }
 unsigned DDRefUtils::getNewSymbase() { return HIRF.getNewSymbase(); }
+
+void DDRefUtils::setScratchName(Instruction *I, StringRef Base) {
+  const ValueSymbolTable *Table = I->getFunction() ? I->getFunction()->getValueSymbolTable()
+                                                   : nullptr;
+  if (!Table || !Table->lookup(Base)) {
+    I->setName(Base);
+    return;
+  }
+  // Numbers only go up, so each is looked up once; a name of the same form
+  // that another value holds is passed over, never clashed with.
+  SmallString<32> Name;
+  do {
+    Name = Base;
+    Name += '.';
+    Name += utostr(++LastScratchName);
+  } while (Table->lookup(Name));
+  I->setName(Name);
+}
 
 void DDRefUtils::destroy(DDRef *Ref) {
   if (!Ref)

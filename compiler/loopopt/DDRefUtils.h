@@ -53,6 +53,13 @@ public:
   Function &getFunction() const;
   /// The framework's symbase counter + 1, stored back.
   unsigned getNewSymbase();
+  /// Names the scratch instruction `I`, made to be dropped again, `Base` or
+  /// `Base.N` with a number of our own. A clashing name would take its
+  /// suffix from the function's one unique-name counter, which never goes
+  /// back: every scratch value would then shift the suffixes of all later
+  /// clashing names, and the same code would come out named differently
+  /// when more addresses were asked for.
+  void setScratchName(Instruction *I, StringRef Base);
   size_t getNumDDRefs() const { return Live.size(); }
 
   // Creation.
@@ -152,6 +159,7 @@ private:
   HIRFramework &HIRF;
   DenseSet<DDRef *> Live;
   CanonExprUtils CEU;
+  unsigned LastScratchName = 0;
 };
 
 } // namespace loopopt

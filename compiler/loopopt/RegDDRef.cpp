@@ -955,8 +955,9 @@ GetElementPtrInst *RegDDRef::getOrCreateLocationGEP() {
     Old->eraseFromParent();
     Info->LocationGEP = nullptr;
   }
-  auto *GEP = GetElementPtrInst::Create(Info->BasePtrElementTy, Base, Indices, "dummygep",
+  auto *GEP = GetElementPtrInst::Create(Info->BasePtrElementTy, Base, Indices, "",
                                         Entry->getFirstInsertionPt());
+  getDDRefUtils().setScratchName(GEP, "dummygep");
   GEP->setIsInBounds(Info->InBounds);
   Info->LocationGEP = GEP;
   return GEP;

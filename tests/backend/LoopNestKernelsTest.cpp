@@ -40,6 +40,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Zemyx::OpenCL;
 using namespace BackendTest;
 using DeviceBackend::Kernel;
@@ -580,20 +583,74 @@ std::string Optimised(const llvm::Module& original, const llvm::PipelinePassRegi
   llvm::raw_string_ostream logStream(log);
   optimizer.Optimize(logStream);
   EXPECT_FALSE(optimizer.hasFatalError()) << log;
-  // Local names are compared as slot numbers: a function's symbol table
-  // numbers clashing names with one counter that names made and dropped
-  // along the way also advance, so the same vector code may carry other
-  // suffixes.
-  for (llvm::Function& function : *copy)
-    for (llvm::BasicBlock& block : function) {
-      block.setName("");
-      for (llvm::Instruction& instruction : block)
-        instruction.setName("");
-    }
   std::string text;
   llvm::raw_string_ostream stream(text);
   copy->print(stream, nullptr);
   return text;
+}
+
+/// One build of `Optimised` in a forked child, with what its graph requests
+/// saw. Each build so starts from the process state the other started from,
+/// as two processes would: the vectoriser numbers the blocks it makes with
+/// one counter for the whole process, so a second build in the same process
+/// names them differently. The child has one thread; a build runs on one.
+struct ChildBuild {
+  bool ran = false;
+  std::string text, log;
+  GraphRequests seen;
+};
+
+ChildBuild OptimisedInChild(const llvm::Module& original,
+                            const llvm::PipelinePassRegistry& registry,
+                            llvm::TargetMachine* machine, const GraphRequests* seen) {
+  ChildBuild build;
+  char path[] = "/tmp/zemyx-graph-requests-XXXXXX";
+  const int file = mkstemp(path);
+  EXPECT_GE(file, 0);
+  if (file < 0)
+    return build;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string log;
+    const std::string text = Optimised(original, registry, machine, log);
+    const bool failed = ::testing::Test::HasFailure();
+    // The sizes and counts first, then the two texts.
+    const std::string out = std::to_string(text.size()) + " " + std::to_string(log.size()) +
+                            " " + std::to_string(seen->regions) + " " +
+                            std::to_string(seen->loops) + " " +
+                            std::to_string(seen->testedPairs) + "\n" + text + log;
+    size_t done = 0;
+    while (!failed && done < out.size()) {
+      const ssize_t n = write(file, out.data() + done, out.size() - done);
+      if (n <= 0)
+        break;
+      done += static_cast<size_t>(n);
+    }
+    _exit(!failed && done == out.size() ? 0 : 1);
+  }
+  close(file);
+  int status = 0;
+  const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+  const std::string out = ReadFile(path);
+  unlink(path);
+  EXPECT_TRUE(waited && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the build failed in its child, status " << status;
+  size_t textSize = 0, logSize = 0;
+  unsigned long long regions = 0, loops = 0, pairs = 0;
+  int header = 0;
+  if (std::sscanf(out.c_str(), "%zu %zu %llu %llu %llu\n%n", &textSize, &logSize, &regions,
+                  &loops, &pairs, &header) != 5 ||
+      header <= 0 || out.size() - static_cast<size_t>(header) != textSize + logSize)
+    return build;
+  build.ran = true;
+  build.text = out.substr(static_cast<size_t>(header), textSize);
+  build.log = out.substr(static_cast<size_t>(header) + textSize);
+  build.seen.regions = static_cast<unsigned>(regions);
+  build.seen.loops = static_cast<unsigned>(loops);
+  build.seen.testedPairs = pairs;
+  return build;
 }
 
 // The loop transforms ask for graphs as they go, and the graphs they leave
@@ -625,27 +682,30 @@ void ExpectGraphRequestsChangeNoKernel(const std::string& defines) {
   ASSERT_TRUE(loopOpt.found() && frameworkOnly);
   const bool wasFrameworkOnly = frameworkOnly->getValue();
   frameworkOnly->setValue(false);
-  std::string requestedLog, plainLog;
-  const std::string requested = Optimised(*kernels, requesting, machine.get(), requestedLog);
-  const std::string plain = Optimised(*kernels, llvm::PipelinePassRegistry::getDefault(),
-                                      machine.get(), plainLog);
+  // Names are compared too: scratch values the requests make and drop
+  // must not shift the suffixes of later clashing names.
+  const ChildBuild requested = OptimisedInChild(*kernels, requesting, machine.get(), &seen);
+  const ChildBuild plain = OptimisedInChild(*kernels, llvm::PipelinePassRegistry::getDefault(),
+                                            machine.get(), &seen);
   frameworkOnly->setValue(wasFrameworkOnly);
+  ASSERT_TRUE(requested.ran && plain.ran);
   // The requests really ran: every kernel with a loop has a region.
-  EXPECT_GE(seen.regions, defines.find("ALL") != std::string::npos ? 8u : 1u);
-  EXPECT_GT(seen.loops, seen.regions);
-  EXPECT_GT(seen.testedPairs, 0u);
-  EXPECT_EQ(requested, plain);
-  EXPECT_EQ(requestedLog, plainLog);
+  EXPECT_GE(requested.seen.regions, defines.find("ALL") != std::string::npos ? 8u : 1u);
+  EXPECT_GT(requested.seen.loops, requested.seen.regions);
+  EXPECT_GT(requested.seen.testedPairs, 0u);
+  EXPECT_EQ(plain.seen.regions, 0u);
+  EXPECT_EQ(requested.text, plain.text);
+  EXPECT_EQ(requested.log, plain.log);
 }
 
 TEST_F(LoopNestKernels, GraphRequestsAmongTheLoopPassesChangeNoKernel) {
-  ExpectGraphRequestsChangeNoKernel("#define ALL\n#define SKIP_convolution\n");
+  ExpectGraphRequestsChangeNoKernel("#define ALL\n");
 }
 
-// Known fault, kept as a reproducer: with "-loopopt -force-hir-cg" the
-// convolution's two builds have the same code, but the loads the code
-// generator names "gepload" get other suffixes when the graphs were requested.
-TEST_F(LoopNestKernels, DISABLED_GraphRequestsChangeNoValueNameOfTheConvolution) {
+// The convolution alone: with "-loopopt -force-hir-cg" its "gepload" loads
+// once took other suffixes when the graphs were requested, since each
+// address the dependence tests asked for was a named scratch instruction.
+TEST_F(LoopNestKernels, GraphRequestsChangeNoValueNameOfTheConvolution) {
   ExpectGraphRequestsChangeNoKernel("#define KERNEL_convolution\n");
 }
 

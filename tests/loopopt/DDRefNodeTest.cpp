@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 using namespace llvm;
 using namespace llvm::loopopt;
@@ -224,6 +225,55 @@ TEST_F(DDRefsInRegion, LocationInstructionIsExactAndCached) {
   EXPECT_EQ(R.countLocationInstructions(), 1u);
   R.HNU->remove(Load);
   R.HNU->insertAsLastChild(R.Reg, Load);
+}
+
+// Location instructions are scratch: made for alias queries and dropped
+// again, they must leave the names of everything after them as they were.
+// The function's symbol table gives a clashing name the next number of one
+// counter that never goes back, so a scratch value named by a clash would
+// renumber every later clash (the same code, named differently when more
+// dependences were tested).
+TEST_F(DDRefsInRegion, LocationInstructionsLeaveLaterNamesAsTheyWere) {
+  RegionFixture R(AM, "f");
+  auto *Row = ArrayType::get(R.i32(), 8);
+  std::vector<RegDDRef *> Refs;
+  for (int K = 0; K < 4; ++K)
+    Refs.push_back(R.attachedLoad(R.blob("A"), Row, {R.selfBlob("x"), R.selfBlob("y")}));
+  BasicBlock &Entry = R.F->getEntryBlock();
+  auto Add = [&](const char *Name) {
+    return BinaryOperator::CreateAdd(R.F->getArg(2), R.F->getArg(3), Name,
+                                     Entry.getTerminator()->getIterator());
+  };
+  // The number the next clash takes: name two probes alike and read the
+  // second's suffix.
+  auto NextClashNumber = [&] {
+    Instruction *A = Add("probe");
+    Instruction *B = Add("probe");
+    const unsigned long N = std::stoul(B->getName().str().substr(5));
+    B->eraseFromParent();
+    A->eraseFromParent();
+    return N;
+  };
+  const unsigned long Before = NextClashNumber();
+  // A value of the form the scratch names take is passed over.
+  Instruction *Stray = Add("dummygep.1");
+  ASSERT_EQ(Stray->getName(), "dummygep.1");
+  std::set<std::string> Names;
+  for (RegDDRef *Ref : Refs) {
+    bool Exact = false;
+    Value *GEP = Ref->getLocationPtr(Exact);
+    ASSERT_TRUE(Exact);
+    EXPECT_TRUE(GEP->getName().starts_with("dummygep")) << GEP->getName().str();
+    Names.insert(GEP->getName().str());
+  }
+  // Four alive at once, each with a name of its own, none the stray's.
+  EXPECT_EQ(Names.size(), 4u);
+  EXPECT_EQ(Names.count("dummygep.1"), 0u);
+  EXPECT_EQ(Stray->getName(), "dummygep.1");
+  EXPECT_EQ(R.countLocationInstructions(), 5u);
+  // Only the probe pair was numbered since: one clash.
+  EXPECT_EQ(NextClashNumber(), Before + 1);
+  Stray->eraseFromParent();
 }
 
 TEST_F(DDRefsInRegion, LocationFallsBackToTheUnderlyingObject) {
