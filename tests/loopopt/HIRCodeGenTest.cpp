@@ -27,6 +27,7 @@
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/IR/PatternMatch.h>
 #include <llvm/IR/ValueHandle.h>
 #include <llvm/IR/Verifier.h>
 #include <llvm/Passes/PassBuilder.h>
@@ -232,6 +233,77 @@ TEST(HIRCodeGenDriver, ChangedRegionsAreLoweredOrRefusedClearly) {
   Refused.run("hir-cg");
   EXPECT_EQ(Errors, "Function \"nest\": lowering HIR region 1 back to IR is not supported yet");
   EXPECT_FALSE(verifyModule(*Refused.M, &errs()));
+}
+
+/// A SIMD-directive loop over a[0..n).
+const char *const SimdIR = R"(
+target triple = "x86_64-pc-linux"
+define void @nest(ptr %a, i64 %n) "pre_loopopt" {
+entry:
+  br label %dir
+dir:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %pre
+pre:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %pre ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %i, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ne i64 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %end
+end:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+)";
+
+/// The latch compare of the lowered loop: the one "condloop." compare.
+ICmpInst *loweredLatchCompare(Function &F) {
+  ICmpInst *Found = nullptr;
+  for (BasicBlock &BB : F)
+    for (Instruction &I : BB)
+      if (I.getName().starts_with("condloop."))
+        Found = cast<ICmpInst>(&I);
+  return Found;
+}
+
+// A SIMD loop's unit-stride latch tests the incremented IV against the
+// bound plus one; a loop a transform gave stride 2 tests `next <= bound`
+// like any other loop: against the bound plus one it would run once more
+// whenever its last step lands just past the bound.
+TEST(HIRCodeGenDriver, SIMDLoopLatchesAddOneToTheBoundOnlyForAUnitStride) {
+  using namespace PatternMatch;
+  for (int64_t Stride : {1, 2}) {
+    SCOPED_TRACE(Stride);
+    Prepared P(SimdIR);
+    ASSERT_TRUE(P.M);
+    std::vector<HLLoop *> Loops = loopsOf(P.hir());
+    ASSERT_EQ(Loops.size(), 1u);
+    HLLoop *L = Loops.front();
+    ASSERT_NE(L->getSIMDEntryIntrinsic(), nullptr);
+    L->setStrideDDRef(P.hir().getDDRefUtils().createConstDDRef(L->getIVType(), Stride));
+    L->getParentRegion()->setModified();
+    P.run("hir-cg");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    ICmpInst *Cmp = loweredLatchCompare(P.fn());
+    ASSERT_NE(Cmp, nullptr);
+    Value *Bound = Cmp->getOperand(1);
+    EXPECT_TRUE(match(Cmp->getOperand(0), m_Add(m_Value(), m_SpecificInt(Stride))));
+    if (Stride == 1) {
+      EXPECT_EQ(Cmp->getPredicate(), ICmpInst::ICMP_NE);
+      EXPECT_TRUE(match(Bound, m_Add(m_Value(), m_One())));
+    } else {
+      EXPECT_TRUE(Cmp->getPredicate() == ICmpInst::ICMP_ULE ||
+                  Cmp->getPredicate() == ICmpInst::ICMP_SLE);
+      EXPECT_FALSE(match(Bound, m_Add(m_Value(), m_One())));
+    }
+  }
 }
 
 TEST(HIRCodeGenDriver, LoopReportsReachTheirLoopsAtMediumVerbosityWithoutTheTree) {
