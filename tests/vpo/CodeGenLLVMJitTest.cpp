@@ -1554,6 +1554,108 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+; inclusive bounds: `i + 1 <= m` runs m + 1 iterations; the bound is below
+; the counter's largest value, so the test becomes `i + 1 < m + 1`
+define void @ule_inc(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %m = and i32 %n, 65535
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ule i32 %i.next, %m
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; signed, the test leaving when it holds, the bound on the left
+define void @slt_leaves_inc(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %k = and i64 %n64, 4095
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %r = mul i32 %va, 3
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nsw i64 %i, 1
+  %c = icmp slt i64 %k, %i.next
+  br i1 %c, label %done, label %loop
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; the counter's PHI against an inclusive bound, as clean-ups leave it
+define void @ule_phi(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %m = and i32 %n, 65534
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = xor i32 %va, 5
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ule i32 %i, %m
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; an inclusive bound that may be the largest value is left as it is
+define void @ule_any(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %r = add i32 %va, 7
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ule i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
 )";
 
 
@@ -2858,7 +2960,8 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
   // normalised counter the vector loop needs, "const5" never fills a
   // vector, and the exit of "guard_exit" has a predecessor besides the
   // loop: they may stay scalar, and must still compute the same.
-  for (const char *Name : {"wrap16", "ult16", "big64", "big32", "const13", "ult8_uf4"})
+  for (const char *Name : {"wrap16", "ult16", "big64", "big32", "const13", "ult8_uf4", "ule_inc",
+                           "slt_leaves_inc", "ule_phi"})
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   // A vector iteration of 128 elements is past an 8-bit counter's reach.
   EXPECT_FALSE(is_contained(Vector.Vectorised, "ult8_uf8")) << "ult8_uf8 was vectorised";
@@ -2884,6 +2987,13 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
       {"range", 0, 13},     {"range", 3, 16},    {"range", 5, 5},     {"range", 7, 30},
       {"down", 1, 0},       {"down", 9, 0},      {"down", 17, 0},
       {"guard_exit", 0, 0}, {"guard_exit", 9, 0}, {"guard_exit", 16, 0},
+      // Inclusive bounds: m + 1 iterations, from one to a whole 64 Ki.
+      {"ule_inc", 0, 0},    {"ule_inc", 7, 0},   {"ule_inc", 8, 0},   {"ule_inc", 15, 0},
+      {"ule_inc", 16, 0},   {"ule_inc", 65535, 0},
+      {"slt_leaves_inc", 0, 0}, {"slt_leaves_inc", 0, 2}, {"slt_leaves_inc", 0, 3},
+      {"slt_leaves_inc", 0, 4}, {"slt_leaves_inc", 0, 4095},
+      {"ule_phi", 0, 0},    {"ule_phi", 6, 0},   {"ule_phi", 8, 0},   {"ule_phi", 65534, 0},
+      {"ule_any", 0, 0},    {"ule_any", 9, 0},   {"ule_any", 16, 0},
   };
   expectCounterCasesAgree(Scalar, Vector, Cases, 65536u);
 }

@@ -197,6 +197,69 @@ bool canonicalizeLatchCompare(Loop *L, const DominatorTree &DT) {
   return true;
 }
 
+/// A latch that goes on while its counter's increment is at most an
+/// invariant bound, `inc <= bound`, is made to go on while `inc < bound + 1`:
+/// the vector loop leaves when its increment reaches the vector trip count,
+/// which only an exclusive bound gives. The two tests agree for every
+/// value of the increment when `bound + 1` does not wrap in the compare's
+/// sign, so only a bound known below the largest value is rewritten. The
+/// compare keeps its operand order and the branch its sense. Returns
+/// whether the loop changed.
+bool makeLatchCompareStrict(Loop *L) {
+  using namespace PatternMatch;
+  const DataLayout &DL = L->getHeader()->getDataLayout();
+  BasicBlock *Latch = L->getLoopLatch();
+  BasicBlock *Preheader = L->getLoopPreheader();
+  auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
+  auto *Cmp = Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+  if (!Cmp || !Cmp->hasOneUse() || !Preheader ||
+      !Cmp->getOperand(0)->getType()->isIntegerTy())
+    return false;
+  // The increment of a header PHI by one, on either side.
+  auto IsIncrement = [&](Value *V) {
+    Value *Phi = nullptr;
+    auto *Inc = dyn_cast<BinaryOperator>(V);
+    return Inc && L->contains(Inc) && match(Inc, m_c_Add(m_Value(Phi), m_One())) &&
+           isa<PHINode>(Phi) && cast<PHINode>(Phi)->getParent() == L->getHeader() &&
+           cast<PHINode>(Phi)->getIncomingValueForBlock(Latch) == Inc;
+  };
+  unsigned IncOp = 0;
+  if (!IsIncrement(Cmp->getOperand(0))) {
+    if (!IsIncrement(Cmp->getOperand(1)))
+      return false;
+    IncOp = 1;
+  }
+  Value *Bound = Cmp->getOperand(1 - IncOp);
+  if (!L->isLoopInvariant(Bound))
+    return false;
+  // The loop goes on while `inc Pred bound` holds.
+  const bool HeaderFirst = Br->getSuccessor(0) == L->getHeader();
+  CmpInst::Predicate Pred = IncOp == 0 ? Cmp->getPredicate() : Cmp->getSwappedPredicate();
+  if (!HeaderFirst)
+    Pred = CmpInst::getInversePredicate(Pred);
+  if (Pred != CmpInst::ICMP_ULE && Pred != CmpInst::ICMP_SLE)
+    return false;
+  const bool Signed = Pred == CmpInst::ICMP_SLE;
+  if (!isKnownBelowMax(Bound, Signed, DL))
+    return false;
+  IRBuilder<> B(Preheader->getTerminator());
+  Value *NewBound = B.CreateAdd(Bound, ConstantInt::get(Bound->getType(), 1), "",
+                                /*HasNUW=*/!Signed, /*HasNSW=*/Signed);
+  // The strict test written back in the compare's own shape.
+  CmpInst::Predicate Written = Signed ? CmpInst::ICMP_SLT : CmpInst::ICMP_ULT;
+  if (!HeaderFirst)
+    Written = CmpInst::getInversePredicate(Written);
+  if (IncOp == 1)
+    Written = CmpInst::getSwappedPredicate(Written);
+  Value *Inc = Cmp->getOperand(IncOp);
+  auto *NewCmp = new ICmpInst(Cmp->getIterator(), Written, IncOp == 0 ? Inc : NewBound,
+                              IncOp == 0 ? NewBound : Inc);
+  NewCmp->takeName(Cmp);
+  Br->setCondition(NewCmp);
+  Cmp->eraseFromParent();
+  return true;
+}
+
 } // namespace
 
 bool DriverLLVMImpl::runImpl(Function &F, LoopInfo *LIIn, ScalarEvolution *SEIn,
@@ -309,7 +372,10 @@ bool DriverLLVMImpl::adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) {
   bool Changed = false;
   if (NestedSimdStrategy == frominside)
     Changed = formLCSSARecursively(*L, *DT, LI, SE);
-  if (canonicalizeLatchCompare(L, *DT)) {
+  // The PHI's test becomes the increment's, and an inclusive bound an
+  // exclusive one.
+  const bool Canonical = canonicalizeLatchCompare(L, *DT);
+  if (makeLatchCompareStrict(L) || Canonical) {
     Changed = true;
     SE->forgetLoop(L);
   }

@@ -1,9 +1,11 @@
 ; A SIMD loop whose latch tests its counter's PHI against a bound, as the
 ; scalar clean-ups leave `i + 1 < 8` (`i < 7`), is made to test the
 ; increment against bound + 1 before plans are built, keeping the
-; predicate, the operand order and the branch's sense; the loop is then
-; vectorised. Tests where bound + 1, or the PHI's increment at the test
-; that leaves the loop, could wrap are left as they are.
+; predicate, the operand order and the branch's sense; an inclusive test of
+; the increment, `i + 1 <= bound`, becomes the exclusive `i + 1 < bound + 1`
+; in the compare's own shape. The loop is then vectorised. Tests where
+; bound + 1, or the PHI's increment at the test that leaves the loop, could
+; wrap are left as they are.
 ;
 ; RUN: zemyx-opt -S -disable-vplan-codegen -mcpu=x86-64-v3 \
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=FORM
@@ -119,8 +121,13 @@ exit:
   ret void
 }
 
+; `i <= 14` is `i + 1 <= 15`, and that the exclusive `i + 1 < 16`.
 ; FORM-LABEL: define void @ule_phi(
-; FORM: %c.inc = icmp ule i32 %i.next, 15
+; FORM: %c.inc = icmp ult i32 %i.next, 16
+; FORM-NEXT: br i1 %c.inc, label %loop, label %exit
+; VEC-LABEL: define void @ule_phi(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
 define void @ule_phi(ptr %a, i32 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
@@ -345,6 +352,132 @@ loop:
   store i32 0, ptr %p
   %i.next = add nsw i8 %i, 1
   %c = icmp ult i8 %i, 127
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Inclusive tests of the increment, in each shape: bound on the right going
+; on, bound on the left going on, bound on the right leaving, bound on the
+; left leaving. Each is made exclusive against bound + 1.
+; FORM-LABEL: define void @ule_inc(
+; FORM: [[B:%[0-9]+]] = add nuw i32 %m, 1
+; FORM: %c = icmp ult i32 %i.next, [[B]]
+; FORM-NEXT: br i1 %c, label %loop, label %exit
+; VEC-LABEL: define void @ule_inc(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
+define void @ule_inc(ptr %a, i32 %n) {
+entry:
+  %m = and i32 %n, 1023
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ule i32 %i.next, %m
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @uge_bound_left(
+; FORM: %c = icmp ugt i64 40, %i.next
+; FORM-NEXT: br i1 %c, label %loop, label %exit
+define void @uge_bound_left(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i64 %i
+  store i32 0, ptr %p
+  %i.next = add i64 %i, 1
+  %c = icmp uge i64 39, %i.next
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @sgt_leaves_inc(
+; FORM: [[B:%[0-9]+]] = add nsw i32 %k, 1
+; FORM: %c = icmp sge i32 %i.next, [[B]]
+; FORM-NEXT: br i1 %c, label %exit, label %loop
+; VEC-LABEL: define void @sgt_leaves_inc(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
+define void @sgt_leaves_inc(ptr %a, i32 %n) {
+entry:
+  %k = and i32 %n, 4095
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp sgt i32 %i.next, %k
+  br i1 %c, label %exit, label %loop
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @ult_bound_left_leaves(
+; FORM: %c = icmp ule i32 21, %i.next
+; FORM-NEXT: br i1 %c, label %exit, label %loop
+define void @ult_bound_left_leaves(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw i32 %i, 1
+  %c = icmp ult i32 20, %i.next
+  br i1 %c, label %exit, label %loop
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: an inclusive bound that is, or may be, the largest value.
+; FORM-LABEL: define void @ule_inc_umax(
+; FORM: %c = icmp ule i32 %i.next, -1
+define void @ule_inc_umax(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add i32 %i, 1
+  %c = icmp ule i32 %i.next, -1
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @sle_inc_unknown(
+; FORM: %c = icmp sle i32 %i.next, %n
+define void @sle_inc_unknown(ptr %a, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp sle i32 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
