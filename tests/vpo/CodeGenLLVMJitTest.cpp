@@ -1632,6 +1632,36 @@ exit:
   ret void
 }
 
+; a counter of step 3 whose value at its last iteration is read after the
+; loop: counted by the plan's own counter
+define void @step3_last(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i64 %n64, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %j = phi i64 [ 0, %ph ], [ %j.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %j
+  %va = load i32, ptr %pa, align 4
+  %r = sub i32 %va, 9
+  %po = getelementptr inbounds i32, ptr %out, i64 %j
+  store i32 %r, ptr %po, align 4
+  %j.next = add nuw nsw i64 %j, 3
+  %c = icmp slt i64 %j.next, %n64
+  br i1 %c, label %loop, label %done
+done:
+  %last = phi i64 [ %j, %loop ]
+  %l32 = trunc i64 %last to i32
+  %pl = getelementptr inbounds i32, ptr %out, i64 65599
+  store i32 %l32, ptr %pl, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; an inclusive bound that may be the largest value is left as it is
 define void @ule_any(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {
 entry:
@@ -2767,7 +2797,7 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
                                "math",    "diamond", "private_array", "private_rows",
                                "uniform_store", "aggregate", "uniform_inner", "divergent_inner",
                                "variant", "liveout", "exact_math", "byval", "uniform_divide",
-                               "break_inner", "nest3"};
+                               "break_inner", "nest3", "inclusive"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
@@ -2775,9 +2805,10 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "byval")) << "the by-value variant is not called";
   // Seven iterations at 8 lanes run in one masked loop.
   EXPECT_TRUE(is_contained(Vector.MaskedMains, "short")) << "short was not masked";
-  // What the generator cannot lower yet stays scalar: an inclusive latch
-  // bound, a float variant that may round otherwise than its function.
-  const char *const Declined[] = {"inclusive", "inexact_math"};
+  // What the generator cannot lower yet stays scalar: a float variant that
+  // may round otherwise than its function. (An inclusive latch bound below
+  // the counter's largest value is made exclusive first.)
+  const char *const Declined[] = {"inexact_math"};
   for (const char *Name : Declined)
     EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
 
@@ -2957,11 +2988,12 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   // "range" and "down" count from a run-time start or downwards, not the
-  // normalised counter the vector loop needs, "const5" never fills a
-  // vector, and the exit of "guard_exit" has a predecessor besides the
-  // loop: they may stay scalar, and must still compute the same.
+  // normalised counter the vector loop needs: the plan counts them with a
+  // counter of its own. "const5" never fills a vector, and the exit of
+  // "guard_exit" has a predecessor besides the loop: they may stay scalar,
+  // and must still compute the same.
   for (const char *Name : {"wrap16", "ult16", "big64", "big32", "const13", "ult8_uf4", "ule_inc",
-                           "slt_leaves_inc", "ule_phi"})
+                           "slt_leaves_inc", "ule_phi", "range", "down", "step3_last"})
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   // A vector iteration of 128 elements is past an 8-bit counter's reach.
   EXPECT_FALSE(is_contained(Vector.Vectorised, "ult8_uf8")) << "ult8_uf8 was vectorised";
@@ -2985,7 +3017,12 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
       {"big32", 9, 0},      {"big32", int32_t(uint32_t(Past31)), 0},
       {"const13", 0, 0},    {"const5", 0, 0},
       {"range", 0, 13},     {"range", 3, 16},    {"range", 5, 5},     {"range", 7, 30},
-      {"down", 1, 0},       {"down", 9, 0},      {"down", 17, 0},
+      // Counted from a run-time start by a counter of the plan's own: one
+      // iteration, one vector, a vector and one, none (start past the
+      // end), and 64 Ki less two.
+      {"range", 0, 1},      {"range", 1, 9},     {"range", 1, 10},    {"range", 9, 8},
+      {"range", 2, 65536},
+      {"down", 1, 0},       {"down", 9, 0},      {"down", 17, 0},     {"down", 65536, 0},
       {"guard_exit", 0, 0}, {"guard_exit", 9, 0}, {"guard_exit", 16, 0},
       // Inclusive bounds: m + 1 iterations, from one to a whole 64 Ki.
       {"ule_inc", 0, 0},    {"ule_inc", 7, 0},   {"ule_inc", 8, 0},   {"ule_inc", 15, 0},
@@ -2994,6 +3031,9 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
       {"slt_leaves_inc", 0, 4}, {"slt_leaves_inc", 0, 4095},
       {"ule_phi", 0, 0},    {"ule_phi", 6, 0},   {"ule_phi", 8, 0},   {"ule_phi", 65534, 0},
       {"ule_any", 0, 0},    {"ule_any", 9, 0},   {"ule_any", 16, 0},
+      {"step3_last", 0, 1}, {"step3_last", 0, 3}, {"step3_last", 0, 4}, {"step3_last", 0, 24},
+      {"step3_last", 0, 25}, {"step3_last", 0, 26}, {"step3_last", 0, 1000},
+      {"step3_last", 0, 65536},
   };
   expectCounterCasesAgree(Scalar, Vector, Cases, 65536u);
 }
@@ -3535,7 +3575,8 @@ TEST_F(CodeGenLLVMJit, StaticPeelsComputeWhatTheScalarLoopsDo) {
   const std::vector<std::string> Reductions = {"uadd", "isum", "isub", "imax", "icond"};
   // The others are not peeled: a pointer induction and a counter's last
   // value do not start from the peel's values, and an induction of step 3
-  // stays scalar. The known count, 4 VF + 5, is peeled where selection
+  // is counted by a vector-loop counter of the plan's own, whose loop is
+  // never peeled. The known count, 4 VF + 5, is peeled where selection
   // finds it pays.
   const std::string NotPeeled[] = {"pointer", "iv_last", "stride3"};
   for (unsigned VF : {4u, 8u})
@@ -3560,7 +3601,7 @@ TEST_F(CodeGenLLVMJit, StaticPeelsComputeWhatTheScalarLoopsDo) {
         ASSERT_TRUE(B.Off.Error.empty()) << B.Off.Error;
         EXPECT_TRUE(B.Off.Peeled.empty()) << At;
         for (const std::string &Name : Names) {
-          EXPECT_EQ(Name != "stride3", is_contained(B.On.Vectorised, Name)) << Name << At;
+          EXPECT_TRUE(is_contained(B.On.Vectorised, Name)) << Name << At;
           if (Name != "exact") {
             EXPECT_EQ(K % VF != 0 && !is_contained(NotPeeled, Name),
                       is_contained(B.On.Peeled, Name))

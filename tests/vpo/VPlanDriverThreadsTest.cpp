@@ -28,8 +28,9 @@ using namespace llvm::vpo;
 namespace {
 
 /// Two SIMD loops: one with a switch (refused by the structural checks),
-/// one the planner takes and the code generator refuses (its counter steps
-/// by 3, and its value is used after it).
+/// one the planner takes and the code generator refuses (its inclusive
+/// bound may be the counter's largest value, and its value is used after
+/// it).
 const char *const TwoLoops = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -57,8 +58,8 @@ loop2:
   %j = phi i64 [ 0, %exit ], [ %j.next, %loop2 ]
   %q = getelementptr i32, ptr %a, i64 %j
   store i32 1, ptr %q
-  %j.next = add nuw nsw i64 %j, 3
-  %d = icmp ult i64 %j.next, %n
+  %j.next = add nuw nsw i64 %j, 1
+  %d = icmp ule i64 %j.next, %n
   br i1 %d, label %loop2, label %done
 done:
   %last = phi i64 [ %j, %loop2 ]
@@ -109,7 +110,7 @@ TEST(VPlanDriverThreads, BuildsOnTwoThreadsKeepTheirOwnRefusals) {
   for (std::thread &T : Threads)
     T.join();
   // Two refusals per build: the switch loop, and the planned loop, whose
-  // counter is not the normalised one the code generator needs.
+  // inclusive bound the code generator cannot count to.
   EXPECT_EQ(Calls[0], 2 * Rounds);
   EXPECT_EQ(Calls[1], 2 * Rounds);
   // Only the planned loop reaches the per-loop pipeline and its number.

@@ -475,12 +475,15 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   if (!Plan)
     return Decline();
   // Without a remainder loop the vector loop must cover the iterations
-  // exactly: a normalised induction with an exclusive bound and an exact
-  // trip count that the factor divides.
-  std::optional<bool> Normalized =
-      static_cast<VPlannerLLVMStandIn *>(M.Planner.get())->getNormalizedInduction();
+  // exactly: a normalised induction with an exclusive bound and an
+  // exact trip count that the factor divides. A loop whose induction is not
+  // normalised is counted by a vector-loop counter of the plan's own.
+  auto *LLVMPlanner = static_cast<VPlannerLLVMStandIn *>(M.Planner.get());
+  std::optional<bool> Normalized = LLVMPlanner->getNormalizedInduction();
   VPLoopInfo *VPLI = Plan->getVPLoopInfo();
-  if (!Normalized || !*Normalized || !VPLI || VPLI->empty())
+  if (!(Normalized && *Normalized) && !LLVMPlanner->hasOwnVectorLoopIV())
+    return Decline();
+  if (!VPLI || VPLI->empty())
     return Decline();
   TripCountInfo TC = (*VPLI->begin())->getTripCountInfo();
   const uint64_t Step = uint64_t(VF) * UF;

@@ -5,7 +5,10 @@
 #include "Vectorizer/Driver.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
+#include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
+#include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPInstruction.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -15,6 +18,7 @@
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Metadata.h"
@@ -108,18 +112,76 @@ VPlannerLLVMStandIn::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstruct
   return Plan;
 }
 
+/// A counter of its own for a loop whose induction is not normalised (it
+/// starts elsewhere than 0, say): "vector.loop.iv" counts from 0 by the
+/// step the code generator multiplies by VF, and the latch leaves when its
+/// increment reaches the vector trip count of the source loop's trip
+/// count. The old test goes when nothing else reads it. Returns whether it
+/// was made.
+static bool emitVectorLoopIV(VPlanVector &Plan, VPLoop &L, Loop *TheLoop, Type *Ty) {
+  VPBasicBlock *Preheader = L.getLoopPreheader();
+  VPBasicBlock *Header = L.getHeader();
+  VPBasicBlock *Latch = L.getLoopLatch();
+  if (!Preheader || !Latch || !Ty || !Ty->isIntegerTy() || L.getExitingBlock() != Latch)
+    return false;
+  auto *Br = dyn_cast_or_null<VPBranchInst>(&*Latch->terminator());
+  if (!Br || !Br->isConditional())
+    return false;
+  VPBuilder B(Preheader, Preheader->terminator());
+  auto *Step = B.create<VPInductionInitStep>("VF", Plan.getVPConstant(ConstantInt::get(Ty, 1)),
+                                             Instruction::Add);
+  auto *TripCount = B.create<VPOrigTripCountCalculation>("orig.trip.count", Ty, TheLoop, &L);
+  auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", TripCount);
+  VPBuilder H(Header, Header->begin());
+  VPPHINode *IV = H.createPhiInstruction(Ty, "vector.loop.iv");
+  VPBuilder LB(Latch, Latch->terminator());
+  VPInstruction *Next = LB.createAdd(IV, Step, "vector.loop.iv.next");
+  Next->setHasNoUnsignedWrap(true);
+  Next->setHasNoSignedWrap(true);
+  for (VPBasicBlock *Pred : Header->getPredecessors())
+    IV->addIncoming(Pred == Preheader ? static_cast<VPValue *>(Plan.getVPConstant(
+                                            ConstantInt::get(Ty, 0)))
+                                      : Next,
+                    Pred);
+  const bool HeaderFirst = Br->getSuccessor(0) == Header;
+  VPCmpInst *Exit = LB.createCmpInst(HeaderFirst ? CmpInst::ICMP_ULT : CmpInst::ICMP_UGE, Next,
+                                     VTC, "vector.loop.exitcond");
+  auto *Old = dyn_cast<VPInstruction>(Br->getCondition());
+  if (Old)
+    Exit->setDebugLocation(Old->getDebugLocation());
+  Br->setCondition(Exit);
+  if (Old && Old->getNumUsers() == 0)
+    Old->getParent()->eraseInstruction(Old);
+  return true;
+}
+
 void VPlannerLLVMStandIn::emitVecSpecifics(VPlanVector *Plan) {
   NormalizedInduction.reset();
-  if (VPLoopInfo *VPLI = Plan->getVPLoopInfo(); VPLI && !VPLI->empty()) {
-    bool IsStrict = false;
-    bool Normalized = hasLoopNormalizedInduction(*VPLI->begin(), IsStrict);
-    if (Normalized)
-      NormalizedInduction = IsStrict;
-    // Selection reads it from the loop: peeling and vector remainders are
-    // priced only for a loop counted by a normalised induction.
-    (*VPLI->begin())->setNormalizedInduction(Normalized, IsStrict);
+  OwnVectorLoopIV = false;
+  VPLoopInfo *VPLI = Plan->getVPLoopInfo();
+  if (!VPLI || VPLI->empty())
+    return;
+  VPLoop *L = *VPLI->begin();
+  bool IsStrict = false;
+  bool Normalized = hasLoopNormalizedInduction(L, IsStrict);
+  if (Normalized)
+    NormalizedInduction = IsStrict;
+  // Selection reads it from the loop: peeling and vector remainders are
+  // priced only for a loop counted by a normalised induction.
+  L->setNormalizedInduction(Normalized, IsStrict);
+  if (Normalized) {
+    insertVectorTripCountStandIn(*Plan);
+    return;
   }
-  insertVectorTripCountStandIn(*Plan);
+  // The source loop's trip count is its exit count plus one, in the
+  // widest induction's type; a loop whose count is unknown keeps its
+  // scalar form.
+  const auto &Source = Plan->getAnalysisManager().getSourceAnalyses();
+  ScalarEvolution *SE = Source ? Source->SE : nullptr;
+  if (!SE || isa<SCEVCouldNotCompute>(SE->getBackedgeTakenCount(TheLoop)))
+    return;
+  Type *Ty = Legal ? Legal->getWidestInductionType() : nullptr;
+  OwnVectorLoopIV = emitVectorLoopIV(*Plan, *L, TheLoop, Ty);
 }
 
 void VPlannerLLVMStandIn::createLiveInOutLists(VPlanVector &Plan) {

@@ -46,6 +46,9 @@ public:
   /// What the plan's additions found of the loop's induction: absent when
   /// it is not normalised, else whether its latch test is strict.
   std::optional<bool> getNormalizedInduction() const { return NormalizedInduction; }
+  /// Whether the plan counts the loop with a vector-loop counter of its
+  /// own, its induction not being normalised.
+  bool hasOwnVectorLoopIV() const { return OwnVectorLoopIV; }
 
 private:
   WRNVecLoopNode *Region;
@@ -55,6 +58,7 @@ private:
   DominatorTree &DT;
   LegalityLLVM *Legal;
   std::optional<bool> NormalizedInduction;
+  bool OwnVectorLoopIV = false;
 };
 
 } // namespace vpo
