@@ -405,8 +405,10 @@ void DriverLLVMImpl::preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Funct
   M.PSE = std::make_unique<PredicatedScalarEvolution>(*M.SE, *L);
   M.Legal = std::make_unique<LegalityLLVM>(L, *M.PSE, &F, &F.getContext());
   M.ReportBuilder = std::make_unique<OptReportBuilder>(Report);
-  M.Planner = std::make_unique<VPlannerLLVMStandIn>(WRLp, L, LI, F, *TTI, TLI, *DT,
-                                                    M.Legal.get());
+  auto Planner = std::make_unique<VPlannerLLVMStandIn>(WRLp, L, LI, F, *TTI, TLI, *DT,
+                                                       M.Legal.get());
+  Planner->setCountsUnnormalisedLoops(true);
+  M.Planner = std::move(Planner);
 }
 
 bool DriverLLVMImpl::checkLegality(ProcessLoopManager &M, WRNVecLoopNode *WRLp) {

@@ -169,7 +169,7 @@ void VPlannerLLVMStandIn::emitVecSpecifics(VPlanVector *Plan) {
   // Selection reads it from the loop: peeling and vector remainders are
   // priced only for a loop counted by a normalised induction.
   L->setNormalizedInduction(Normalized, IsStrict);
-  if (Normalized) {
+  if (Normalized || !CountsUnnormalisedLoops) {
     insertVectorTripCountStandIn(*Plan);
     return;
   }

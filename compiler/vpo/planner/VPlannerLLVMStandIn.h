@@ -49,6 +49,12 @@ public:
   /// Whether the plan counts the loop with a vector-loop counter of its
   /// own, its induction not being normalised.
   bool hasOwnVectorLoopIV() const { return OwnVectorLoopIV; }
+  /// Whether plans of loops whose induction is not normalised get that
+  /// counter (the code generator's road). Otherwise their latch keeps the
+  /// source counter's test against the vector trip count of its bound, the
+  /// shape the masked-mode loop is made from (which only the driver's
+  /// normalised loops take).
+  void setCountsUnnormalisedLoops(bool B) { CountsUnnormalisedLoops = B; }
 
 private:
   WRNVecLoopNode *Region;
@@ -59,6 +65,7 @@ private:
   LegalityLLVM *Legal;
   std::optional<bool> NormalizedInduction;
   bool OwnVectorLoopIV = false;
+  bool CountsUnnormalisedLoops = false;
 };
 
 } // namespace vpo

@@ -1,4 +1,5 @@
-; A SIMD loop the vectoriser then leaves scalar (its counter steps by 3)
+; A SIMD loop the vectoriser then leaves scalar (its inclusive bound may be
+; the counter's largest value)
 ; still has its loop metadata changed ("llvm.loop.vectorize.enable"): the
 ; pass must report the change, so the analyses of the function are
 ; invalidated after it.
@@ -29,8 +30,8 @@ loop:
   %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
   %p = getelementptr i32, ptr %a, i64 %i
   store i32 0, ptr %p
-  %i.next = add nuw nsw i64 %i, 3
-  %c = icmp ult i64 %i.next, %n
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ule i64 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
   %last = phi i64 [ %i, %loop ]
