@@ -2,7 +2,8 @@
 //
 // A SIMD loop of about 1 000 instructions: the planner's cost model is
 // built and asked for the plan's cost at VF 2, 4, 8, 16 and 32 on the
-// x86-64-v3 tier (each model reruns the per-VF analyses); the baseline is
+// x86-64-v3 tier (each model reruns the per-VF analyses, the scalar/vector
+// analysis only in its VF-dependent part, as in the planner); the baseline is
 // the loop's initial plan with its divergence, the planner's front half.
 // Goal: the costs at most 3x the baseline.
 // The heuristics' share, BM_CostModelHeuristics/<lists>: the same plan
@@ -99,6 +100,8 @@ void BM_CostModelVF2To32(benchmark::State &State) {
     Instructions += BB.size();
   float LastLoopCost = 0;
   for (auto _ : State) {
+    // As the planner prices a plan: unchanged across the factors.
+    VPlanUnchangedScope Unchanged(Plan);
     for (unsigned VF : {2u, 4u, 8u, 16u, 32u}) {
       auto CM = createCostModel(0, &Plan, VF, 1, S.TTI.get(), S.TLI.get(),
                                 &S.M->getDataLayout(), nullptr, VPInstructionCost(1));
@@ -123,6 +126,7 @@ void BM_CostModelHeuristics(benchmark::State &State) {
   }
   const int64_t Lists = State.range(0);
   for (auto _ : State) {
+    VPlanUnchangedScope Unchanged(Plan);
     for (unsigned VF : {2u, 4u, 8u, 16u, 32u}) {
       std::unique_ptr<VPlanCostModelInterface> CM;
       if (Lists == 0)

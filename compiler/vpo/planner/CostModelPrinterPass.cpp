@@ -52,6 +52,8 @@ void printVPlanCosts(raw_ostream &OS, VPlanVector &Plan, ArrayRef<unsigned> VFs,
   OptVLS::VLSTargetQueriesStandIn Target = F ? OptVLS::VLSTargetQueriesStandIn(*F)
                                              : OptVLS::VLSTargetQueriesStandIn();
   VPlanVLSAnalysisLLVM VLSA(*DL, &TTI, Target);
+  // Nothing below changes the plan but the call decisions of each model.
+  VPlanUnchangedScope Unchanged(Plan);
   if (CostPrintScalar)
     OS << "  Scalar cost model:\n";
   VPlanCostModelInterface::PlanCost Scalar =

@@ -1480,7 +1480,21 @@ static unsigned getForcedVFOf(int32_t OrderNumber, const WRNVecLoopNode *WRLp) {
 }
 
 std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
-  selectBestPeelingVariants();
+  // Peeling and scenario selection price the plans at many factors and
+  // change none of them.
+  auto ScopeAllPlans = [this](VPlanUnchangedScope &Scope) {
+    for (auto &Entry : VPlans) {
+      if (VPlanVector *P = Entry.second.MainPlan.get())
+        Scope.add(*P);
+      if (VPlanVector *P = Entry.second.MaskedModePlan.get())
+        Scope.add(*P);
+    }
+  };
+  {
+    VPlanUnchangedScope Unchanged;
+    ScopeAllPlans(Unchanged);
+    selectBestPeelingVariants();
+  }
   VecScenario.reset();
   VPlanVector *P1 = getVPlanForVF(1);
   if (!P1)
@@ -1504,8 +1518,12 @@ std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
       bool IsForced = handleForcedVectorization(ForcedCopy, ForcedVF, 0, Pairs);
       VPCostSummary Summary;
       bool Recorded = false;
-      selectVecScenario(Pairs, ScalarLoopCost, ForcedCopy, IsForced, TC, ForcedVF, PreferredVF,
-                        Summary, Recorded);
+      {
+        VPlanUnchangedScope Unchanged;
+        ScopeAllPlans(Unchanged);
+        selectVecScenario(Pairs, ScalarLoopCost, ForcedCopy, IsForced, TC, ForcedVF,
+                          PreferredVF, Summary, Recorded);
+      }
       // Only the plans of the chosen loops stay.
       SmallVector<unsigned, 4> Used{VecScenario.Main.VF};
       if (VecScenario.hasPeel())

@@ -206,6 +206,9 @@ void printPlanCosts(raw_ostream &OS, VPlanner &Planner) {
     if (VPlanVector *Plan = Entry.second.MainPlan.get())
       Plans.push_back({Entry.first, Plan});
   llvm::sort(Plans, [](const auto &A, const auto &B) { return A.first < B.first; });
+  VPlanUnchangedScope Unchanged;
+  for (auto [VF, Plan] : Plans)
+    Unchanged.add(*Plan);
   for (auto [VF, Plan] : Plans) {
     OS << "  Cost model at VF " << VF << ":\n";
     Planner.createCostModel(Plan, VF, 1)->getCost(false, nullptr, &OS);

@@ -698,6 +698,7 @@ void ScalVecAnalysis::clear() {
   BroadcastInsts.clear();
   VecViaBcastInsts.clear();
   PendingRecurrentPHIs.clear();
+  CallInputs.clear();
 }
 
 void ScalVecAnalysis::compute(VPlanVector *P) {
@@ -732,14 +733,63 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
       backPropagateSVABitsForRecurrentPHI(Phi, B);
     }
   PendingRecurrentPHIs.clear();
+  computeVFDependentSets(/*RecordCalls=*/true);
+}
 
-  for (VPBasicBlock &BB : *P)
+void ScalVecAnalysis::computeVFDependentSets(bool RecordCalls) {
+  for (VPBasicBlock &BB : *Plan)
     for (VPInstruction &I : BB) {
       if (!findRecord(&I))
         continue;
+      if (RecordCalls)
+        if (auto *Call = dyn_cast<VPCallInstruction>(&I))
+          CallInputs.push_back(getCallDecisionInputs(*Call));
       checkIfInstWillBeSerialized(&I);
       checkIfInstWillBeVecWithBcast(&I);
     }
+}
+
+ScalVecAnalysis::CallDecisionInputs
+ScalVecAnalysis::getCallDecisionInputs(const VPCallInstruction &Call) {
+  // Mirrors the branches of computeCall: decisions that take the same
+  // branch with the same intrinsic or parameter kinds give the same bits.
+  CallDecisionInputs In;
+  In.Call = &Call;
+  switch (Call.getVectorizationScenario()) {
+  case VPCallInstruction::DoNotWiden:
+    In.Branch = 1;
+    break;
+  case VPCallInstruction::VectorVariant: {
+    In.Branch = 2;
+    const std::optional<VFInfo> &Variant = Call.getVecProperties().MatchedVecVariant;
+    In.HasVariant = Variant.has_value();
+    if (Variant)
+      for (const VFParameter &P : Variant->Shape.Parameters)
+        In.VectorParams.push_back(P.ParamKind == VFParamKind::Vector ||
+                                  P.ParamKind == VFParamKind::GlobalPredicate);
+    break;
+  }
+  case VPCallInstruction::TrivialVectorIntrinsic:
+    In.Branch = 3;
+    In.Intrinsic = Call.getVecProperties().VectorIntrinsic;
+    break;
+  default:
+    break;
+  }
+  return In;
+}
+
+bool ScalVecAnalysis::recomputeForVF(unsigned NewVF) {
+  if (!Plan || Plan->empty())
+    return false;
+  for (const CallDecisionInputs &In : CallInputs)
+    if (!(getCallDecisionInputs(*In.Call) == In))
+      return false;
+  VF = NewVF;
+  SerializedInsts.clear();
+  VecViaBcastInsts.clear();
+  computeVFDependentSets(/*RecordCalls=*/false);
+  return true;
 }
 
 bool isNonUnitStrSOAGEPWithUnitStrPtr(const VPlanVector &Plan, const VPInstruction &GEP) {

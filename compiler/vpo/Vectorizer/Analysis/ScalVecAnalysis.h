@@ -29,6 +29,7 @@
 namespace llvm {
 namespace vpo {
 
+class VPCallInstruction;
 class VPInstruction;
 class VPPHINode;
 class VPlanVector;
@@ -178,6 +179,15 @@ public:
   void compute(VPlanVector *Plan) override;
   void clear() override;
 
+  /// Gives the answers of the last `compute` for `NewVF` and returns true
+  /// when the calls' decisions still give the same records: only the
+  /// VF-dependent sets (serialised accesses, broadcast inductions) are
+  /// recomputed. Returns false, and changes nothing, when a call's decision
+  /// differs in what the analysis reads. The caller guarantees that the
+  /// plan, its divergence and its loop information are unchanged since
+  /// that `compute`.
+  bool recomputeForVF(unsigned NewVF);
+
   /// Whether some use site of `I` (user, operand slot) satisfies `Pred`;
   /// users in `I`'s user-list order, slots in operand order.
   bool checkSVAForInstUseSites(const VPInstruction *I,
@@ -206,6 +216,25 @@ private:
   void checkIfInstWillBeSerialized(const VPInstruction *I);
   void checkIfInstWillBeVecWithBcast(const VPInstruction *I);
   void setInstWillBeSerialized(const VPInstruction *I) { SerializedInsts.insert(I); }
+  /// The sets that depend on the VF, from the records; with `RecordCalls`
+  /// also notes what the records read of every call's decision.
+  void computeVFDependentSets(bool RecordCalls);
+
+  /// What the rules read of a call's vectorisation decision: the rule's
+  /// branch, the intrinsic of a trivial one and, for a vector variant, which
+  /// parameters are passed as vectors.
+  struct CallDecisionInputs {
+    const VPCallInstruction *Call = nullptr;
+    unsigned Branch = 0;
+    unsigned Intrinsic = 0;
+    bool HasVariant = false;
+    SmallVector<bool, 8> VectorParams;
+    bool operator==(const CallDecisionInputs &O) const {
+      return Call == O.Call && Branch == O.Branch && Intrinsic == O.Intrinsic &&
+             HasVariant == O.HasVariant && VectorParams == O.VectorParams;
+    }
+  };
+  static CallDecisionInputs getCallDecisionInputs(const VPCallInstruction &Call);
 
   /// The record of `I`, created (with one empty entry per operand) when
   /// missing.
@@ -229,6 +258,7 @@ private:
   SmallPtrSet<const VPInstruction *, 4> BroadcastInsts;
   SmallPtrSet<const VPInstruction *, 4> VecViaBcastInsts;
   DenseSet<const VPPHINode *> PendingRecurrentPHIs;
+  SmallVector<CallDecisionInputs, 4> CallInputs;
   const VPInstruction *LastInst = nullptr;
   VPInstSVABits *LastRecord = nullptr;
 };

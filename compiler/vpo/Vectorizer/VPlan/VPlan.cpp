@@ -245,16 +245,36 @@ VPlanVector::~VPlanVector() {
 void VPlanVector::runSVA(unsigned VF) {
   if (!EnableScalVecAnalysis)
     return;
+  if (VF != 1 && UnchangedScopes && SVAComputedInScope)
+    if (auto *Vector = dyn_cast_or_null<ScalVecAnalysis>(SVA.get());
+        Vector && Vector->recomputeForVF(VF))
+      return;
   if (VF == 1)
     SVA = std::make_unique<ScalVecAnalysisScalar>();
   else
     SVA = std::make_unique<ScalVecAnalysis>(VF);
   SVA->compute(this);
+  SVAComputedInScope = UnchangedScopes != 0;
 }
 
 void VPlanVector::clearSVA() {
   CallVecDecisions(*this).reset();
   SVA.reset();
+  SVAComputedInScope = false;
+}
+
+void VPlanUnchangedScope::add(VPlanVector &Plan) {
+  // An analysis computed before the scope opened may describe an older
+  // form of the plan.
+  if (Plan.UnchangedScopes++ == 0)
+    Plan.SVAComputedInScope = false;
+  Plans.push_back(&Plan);
+}
+
+VPlanUnchangedScope::~VPlanUnchangedScope() {
+  for (VPlanVector *Plan : Plans)
+    if (--Plan->UnchangedScopes == 0)
+      Plan->SVAComputedInScope = false;
 }
 
 void VPlanVector::runNCIA() {

@@ -17,6 +17,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
 
 #include <map>
 #include <memory>
@@ -333,7 +334,10 @@ public:
   /// Replaces the scalar/vector analysis by a new one for `VF` (the
   /// trivial scalar one for VF 1) and computes it; does nothing when
   /// "vplan-enable-scalvec-analysis" is off. The call decisions for `VF`
-  /// must have been made.
+  /// must have been made. Inside a `VPlanUnchangedScope` of this plan, an
+  /// analysis computed in the scope keeps its records for the new VF when
+  /// the calls' decisions give the same ones, and only its VF-dependent
+  /// answers are recomputed: the answers are those of a new analysis.
   void runSVA(unsigned VF);
   /// Resets every call-vectorisation decision and deletes the analysis.
   void clearSVA();
@@ -370,7 +374,13 @@ protected:
   }
 
 private:
+  friend class VPlanUnchangedScope;
+
   std::unique_ptr<VPlanAssumptionCache> AssumptionCache;
+  // Open unchanged scopes of this plan, and whether the analysis was
+  // computed inside the ones open now.
+  unsigned UnchangedScopes = 0;
+  bool SVAComputedInScope = false;
   bool FullLinearization = false;
   bool EarlyExit = false;
   bool SOAAnalysis = false;
@@ -388,6 +398,25 @@ private:
   DenseMap<const VPLoop *, std::unique_ptr<VPLoopEntityList, LoopEntityListDeleter>>
       LoopEntities;
   std::map<unsigned, std::unique_ptr<VPlanPeelingVariant>> PeelingVariants;
+};
+
+/// Declares that the given plans, their divergence and their loop
+/// information do not change while the object lives (only call decisions
+/// may, as the cost models make them per VF), so that pricing one plan at
+/// several VFs computes the VF-independent part of its scalar/vector
+/// analysis once. Scopes nest; the plans must outlive them.
+class VPlanUnchangedScope {
+public:
+  VPlanUnchangedScope() = default;
+  explicit VPlanUnchangedScope(VPlanVector &Plan) { add(Plan); }
+  VPlanUnchangedScope(const VPlanUnchangedScope &) = delete;
+  VPlanUnchangedScope &operator=(const VPlanUnchangedScope &) = delete;
+  ~VPlanUnchangedScope();
+
+  void add(VPlanVector &Plan);
+
+private:
+  SmallVector<VPlanVector *, 4> Plans;
 };
 
 class VPlanMasked : public VPlanVector {
