@@ -12,6 +12,7 @@
 #include "Vectorizer/Analysis/VPlanNoCostInstAnalysis.h"
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlan/VPlan.h"
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
@@ -39,6 +40,7 @@ declare float @vv_unmasked(float) "vector-variants"="_ZGVbN4v_vv_unmasked"
 declare float @vv_masked(float) "vector-variants"="_ZGVbM4v_vv_masked"
 declare float @vv_bad(float) "vector-variants"=",,_ZGVbN4vv_vv_bad,garbage,_ZGVbN4v_vv_bad(vv_bad4)"
 declare float @only8m(float)
+declare float @vv_uniform(float, i32) "vector-variants"="_ZGVbN4vu_vv_uniform"
 declare float @only4(float)
 declare float @llvm.fabs.f32(float)
 declare float @llvm.powi.f32.i32(float, i32)
@@ -106,6 +108,38 @@ loop:
 then:
   %root = call float @_Z4sqrtf(float %f) convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN4v__Z4sqrtf(_Z4sqrtDv4_f),_ZGVbN8v__Z4sqrtf(_Z4sqrtDv8_f)"
   %asked = call float @_Z4sqrtf(float %f) "unmasked" "vector-variants"="_ZGVbN4v__Z4sqrtf(_Z4sqrtDv4_f)"
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @periodic(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %m = and i64 %l, 3
+  %p = getelementptr i32, ptr %a, i64 %m
+  %v = load i32, ptr %p
+  %f = sitofp i32 %v to float
+  %r4 = call float @only4(float %f)
+  %r8 = call float @only8m(float %f)
+  %k = trunc i64 %n to i32
+  %ru = call float @vv_uniform(float %f, i32 %k)
+  %s.4.8 = fadd float %r4, %r8
+  %s = fadd float %s.4.8, %ru
+  %q = getelementptr float, ptr %b, i64 %l
+  %c = icmp eq i64 %l, 0
+  br i1 %c, label %then, label %latch
+then:
+  store float %s, ptr %q
+  store float %s, ptr %b
   br label %latch
 latch:
   %i.next = add nuw nsw i64 %i, 1
@@ -349,6 +383,87 @@ TEST_F(CallDecisions, TheScalarVectorAnalysisReadsTheKinds) {
   // clearSVA drops the decisions with the analysis.
   P.Plan->clearSVA();
   EXPECT_EQ(MaskedOnly->getVectorizationScenario(), VPCallInstruction::Undecided);
+}
+
+/// Every answer of `A` about every instruction of `Plan` and its operands.
+std::string allAnswers(const ScalVecAnalysisBase &A, const VPlanVector &Plan) {
+  std::string S;
+  raw_string_ostream OS(S);
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB) {
+      OS << I.getOrigName() << ':' << A.instNeedsVectorCode(&I)
+         << A.instNeedsFirstScalarCode(&I) << A.instNeedsLastScalarCode(&I)
+         << A.instWillBeSerialized(&I) << A.instNeedsBroadcast(&I)
+         << A.instNeedsVectorCodeViaBcast(&I) << A.instNeedsExtractFromFirstActiveLane(&I)
+         << A.instNeedsExtractFromLastActiveLane(&I) << A.instNeedsExtractFromAllLanes(&I)
+         << A.retValNeedsVectorCode(&I) << A.retValNeedsFirstScalarCode(&I)
+         << A.retValNeedsLastScalarCode(&I);
+      for (unsigned K = 0; K != I.getNumOperands(); ++K)
+        OS << ' ' << A.operandNeedsVectorCode(&I, K) << A.operandNeedsFirstScalarCode(&I, K)
+           << A.operandNeedsLastScalarCode(&I, K);
+      OS << '\n';
+    }
+  return S;
+}
+
+/// The answers of a new analysis of `Plan` at `VF`, leaving the plan's own.
+std::string newAnswers(VPlanVector &Plan, unsigned VF) {
+  std::unique_ptr<ScalVecAnalysisBase> A;
+  if (VF == 1)
+    A = std::make_unique<ScalVecAnalysisScalar>();
+  else
+    A = std::make_unique<ScalVecAnalysis>(VF);
+  A->compute(&Plan);
+  return allAnswers(*A, Plan);
+}
+
+// Pricing a plan at one factor after another keeps its scalar/vector
+// records where the decisions read agree (the calls of @calls and
+// @periodic change kind between 4 and 8, @vv_uniform's uniform argument
+// with them): every answer, the factor's serialisations included, is the
+// one a new analysis gives.
+TEST_F(CallDecisions, AnswersKeptAcrossFactorsAreThoseOfANewAnalysis) {
+  for (const char *Fn : {"calls", "periodic", "once_divergent"}) {
+    PlanOf P(*M, Fn);
+    if (StringRef(Fn) != "once_divergent")
+      P.predicate("then", "c");
+    VPlanUnchangedScope Unchanged(*P.Plan);
+    for (unsigned VF : {2u, 4u, 8u, 16u, 4u, 4u, 1u, 8u, 32u, 2u}) {
+      CallVecDecisions(*P.Plan).runForVF(VF, TLI.get(), TTI.get());
+      P.Plan->runSVA(VF);
+      EXPECT_EQ(allAnswers(*P.Plan->getVPlanSVA(), *P.Plan), newAnswers(*P.Plan, VF))
+          << Fn << " at VF " << VF;
+      // The lanes' loads of one period are one load from VF 4 on.
+      if (StringRef(Fn) == "periodic" && VF != 1) {
+        EXPECT_EQ(P.Plan->getVPlanSVA()->instWillBeSerialized(P.value("v")), VF >= 4)
+            << "VF " << VF;
+      }
+    }
+  }
+}
+
+// An analysis made before a scope opened may describe an older plan (here
+// a block predicated since, without clearSVA): it is not kept.
+TEST_F(CallDecisions, AnalysesFromBeforeTheScopeAreNotKept) {
+  PlanOf P(*M, "periodic");
+  CallVecDecisions(*P.Plan).runForVF(4, TLI.get(), TTI.get());
+  P.Plan->runSVA(4);
+  std::string Unpredicated = allAnswers(*P.Plan->getVPlanSVA(), *P.Plan);
+  P.predicate("then", "c");
+  {
+    VPlanUnchangedScope Unchanged(*P.Plan);
+    CallVecDecisions(*P.Plan).runForVF(4, TLI.get(), TTI.get());
+    P.Plan->runSVA(4);
+    std::string Predicated = allAnswers(*P.Plan->getVPlanSVA(), *P.Plan);
+    EXPECT_EQ(Predicated, newAnswers(*P.Plan, 4));
+    EXPECT_NE(Predicated, Unpredicated);
+  }
+  // Nor one made in an earlier scope.
+  P.block("then")->setBlockPredicate(nullptr);
+  VPlanUnchangedScope Unchanged(*P.Plan);
+  CallVecDecisions(*P.Plan).runForVF(8, TLI.get(), TTI.get());
+  P.Plan->runSVA(8);
+  EXPECT_EQ(allAnswers(*P.Plan->getVPlanSVA(), *P.Plan), newAnswers(*P.Plan, 8));
 }
 
 // --- Scores -----------------------------------------------------------------
