@@ -741,9 +741,10 @@ void ScalVecAnalysis::computeVFDependentSets(bool RecordCalls) {
     for (VPInstruction &I : BB) {
       if (!findRecord(&I))
         continue;
-      if (RecordCalls)
-        if (auto *Call = dyn_cast<VPCallInstruction>(&I))
-          CallInputs.push_back(getCallDecisionInputs(*Call));
+      // Only plain calls are classified by their decision; other opcodes
+      // of the call class follow their table rule.
+      if (RecordCalls && I.getOpcode() == Instruction::Call)
+        CallInputs.push_back(getCallDecisionInputs(*cast<VPCallInstruction>(&I)));
       checkIfInstWillBeSerialized(&I);
       checkIfInstWillBeVecWithBcast(&I);
     }
