@@ -23,6 +23,7 @@
 #include "DetectRecursionPass.h"
 #include "DuplicateCalledKernelsPass.h"
 #include "ExternalizeGlobalVariablesPass.h"
+#include "FlushedFMAFixupPass.h"
 #include "GroupBuiltinPass.h"
 #include "ImplicitArgsAnalysis.h"
 #include "ImplicitGIDPass.h"

@@ -202,6 +202,36 @@ TEST(OptimizerLTO, KernelPassesRunInTheOrderOfEveryLevelAndOption) {
           }
 }
 
+// -cl-denorms-are-zero adds the fma fix-up as the last kernel pass, after
+// the inliners have brought in every built-in's fma; without it the
+// pipeline has no fix-up, and with it nothing else changes.
+TEST(OptimizerLTO, DenormalsZeroAddsOnlyTheFmaFixupAfterEveryKernelPass) {
+  const std::string fixup = "function(sycl-kernel-flushed-fma-fixup)";
+  for (Level level : {Level::DisabledOverO3, Level::OptLevel0, Level::O2, Level::O3})
+    for (bool cl30 : {false, true}) {
+      const Build b{level, cl30, false, false, false};
+      zemyx::OptimizerConfig config;
+      config.m_DisableOpt = level == Level::DisabledOverO3;
+      const std::string plain = Describe(b, config);
+      config.m_DenormalsZero = true;
+      std::string flushed = Describe(b, config);
+      ASSERT_FALSE(plain.empty()) << b.Name();
+      EXPECT_EQ(plain.find("flushed-fma-fixup"), std::string::npos) << b.Name();
+      const size_t at = flushed.find(fixup);
+      ASSERT_NE(at, std::string::npos) << b.Name() << "\n" << flushed;
+      const std::vector<std::string> kernelPasses = KernelPasses(flushed);
+      EXPECT_EQ(kernelPasses.back(), "sycl-kernel-flushed-fma-fixup") << b.Name();
+      EXPECT_GT(at, flushed.rfind("sycl-kernel-prepare-args")) << b.Name() << "\n" << flushed.substr(at);
+      size_t from = at, length = fixup.size();
+      if (flushed[at + length] == ',')
+        ++length;
+      else if (at > 0 && flushed[at - 1] == ',')
+        --from, ++length;
+      flushed.erase(from, length);
+      EXPECT_EQ(flushed, plain) << b.Name();
+    }
+}
+
 // Streaming stores marked for a build that streams always take the
 // buffering's road right after they are marked, when the loop optimiser's
 // options are on at speed 2 or more.

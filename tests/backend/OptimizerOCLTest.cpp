@@ -42,6 +42,7 @@ struct Inputs {
   bool debug = false;
   const char* triple = "x86_64-pc-linux-gnu";
   bool relaxed = false;
+  bool denormalsZero = false;
   bool profiling = false;
   bool streaming = false;
   int unrollFactor = 1;
@@ -145,6 +146,7 @@ Built Build(const Inputs& in) {
   zemyx::OptimizerConfig config;
   config.m_DisableOpt = in.disableOpt;
   config.m_RelaxedMath = in.relaxed;
+  config.m_DenormalsZero = in.denormalsZero;
   config.m_Profiling = in.profiling;
   config.m_StreamingAlways = in.streaming;
   config.m_RTLoopUnrollFactor = in.unrollFactor;
@@ -481,6 +483,14 @@ std::vector<SegmentRow> SegmentRows() {
         "loop-idiom", "loop-deletion", "sycl-kernel-prepare-args", "globalopt", "globaldce",
         "dce", "simplifycfg", "instcombine", "dse", "early-cse", "gvn", "loop-unroll",
         "zemyx-debug"}},
+      {"-cl-denorms-are-zero at O2: the fma fix-up after every other pass",
+       With(At(2), [](Inputs& in) { in.denormalsZero = true; }), "sycl-kernel-prepare-args",
+       "zemyx-debug",
+       {"sycl-kernel-prepare-args", "globalopt", "globaldce", "dce", "simplifycfg", "instcombine",
+        "dse", "early-cse", "gvn", "loop-unroll", "sycl-kernel-flushed-fma-fixup", "zemyx-debug"}},
+      {"-cl-denorms-are-zero at O0", With(At(0), [](Inputs& in) { in.denormalsZero = true; }),
+       "sycl-kernel-prepare-args", "zemyx-debug",
+       {"sycl-kernel-prepare-args", "sycl-kernel-flushed-fma-fixup", "zemyx-debug"}},
   };
 }
 

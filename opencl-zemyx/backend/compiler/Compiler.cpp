@@ -354,6 +354,7 @@ llvm::Module* Compiler::BuildProgram(llvm::Module* module, const char* options,
   config.m_Profiling = buildOptions.GetProfilingFlag();
   config.m_DisableOpt = buildOptions.GetDisableOpt();
   config.m_RelaxedMath = buildOptions.GetRelaxedMath();
+  config.m_DenormalsZero = buildOptions.GetDenormalsZero();
   config.m_Coverage = buildOptions.GetCoverage();
   config.m_RTLoopUnrollFactor = m_rtLoopUnrollFactor;
   config.m_StreamingAlways = m_streamingAlways;

@@ -48,6 +48,9 @@ struct OptimizerConfig {
   bool m_Profiling = false;
   bool m_DisableOpt = false;
   bool m_RelaxedMath = false;
+  /// "-cl-denorms-are-zero": the kernels run with denormals flushed, and
+  /// float fma results that flushing loses are mended after each fma.
+  bool m_DenormalsZero = false;
   bool m_Coverage = false;
   int32_t m_RTLoopUnrollFactor = 1;
   bool m_StreamingAlways = false;

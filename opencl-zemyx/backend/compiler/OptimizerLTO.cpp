@@ -57,6 +57,7 @@
 #include "PreventDivCrashesPass.h"
 #include "ReduceCrossBarrierValuesPass.h"
 #include "RelaxedMathPass.h"
+#include "FlushedFMAFixupPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
 #include "ReplaceScalarWithMaskPass.h"
 #include "ReqdSubGroupSizePass.h"
@@ -512,6 +513,9 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       FPM.addPass(SimplifyCFGPass());
     });
   }
+  // Last, so that it sees the fma of every inlined built-in and vector form.
+  if (m_Config.m_DenormalsZero)
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(FlushedFMAFixupPass()); });
 }
 
 void OptimizerLTO::addBarrierPasses(ModulePassManager& MPM, OptimizationLevel Level) {

@@ -45,6 +45,7 @@
 #include "ProfilingInfoPass.h"
 #include "ReduceCrossBarrierValuesPass.h"
 #include "RelaxedMathPass.h"
+#include "FlushedFMAFixupPass.h"
 #include "RemoveDeviceLibAssertFallbackPass.h"
 #include "RemoveDuplicatedBarrierPass.h"
 #include "ReplaceScalarWithMaskPass.h"
@@ -546,6 +547,9 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     });
     addFunctionPass(MPM, makeUnroll(m_Level, /*Runtime=*/false));
   }
+  // Last, so that it sees the fma of every inlined built-in and vector form.
+  if (m_Config.m_DenormalsZero)
+    addFunctionPass(MPM, FlushedFMAFixupPass());
   MPM.addPass(Zemyx_DebugPass(m_Config.m_TargetMachine));
 }
 

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -537,8 +538,20 @@ TEST_F(Accuracy, RelaxedPowNearTheOverflowEdgeAgreesAtEveryWidth)
     }
 }
 
+/// Whether a result within `ulps` of `want` may be a denormal, which the
+/// device then flushes to zero. A correctly rounded result is one only when
+/// `want` rounds below the normal range: flushing follows rounding.
+template <typename T> bool MayFlushToZero(long double want, double ulps)
+{
+    const long double least = ldexpl(1.0L, FloatTraits<T>::kEmin);
+    if (ulps == 0)
+        return fabsl((long double)static_cast<T>(want)) < least;
+    return fabsl(want) <= least + (ulps - 1) * (long double)std::numeric_limits<T>::denorm_min();
+}
+
 /// The candidates a result may take under -cl-denorms-are-zero: the exact
-/// result of the inputs as given or flushed, itself as given or flushed.
+/// result of the inputs as given or flushed, itself as given or, rounded,
+/// flushed.
 template <typename T> bool FlushedOrExact(T got, long double x, long double y, long double (*ref)(long double, long double),
                                            double ulps)
 {
@@ -546,9 +559,10 @@ template <typename T> bool FlushedOrExact(T got, long double x, long double y, l
         for (long double fy : {y, Flushed<T>(y)})
         {
             const long double want = ref(fx, fy);
-            for (long double w : {want, Flushed<T>(want)})
-                if ((got == T(0) && w == 0) || UlpError<T>(got, w) <= ulps)
-                    return true;
+            if (got == T(0) && (want == 0 || MayFlushToZero<T>(want, ulps)))
+                return true;
+            if (UlpError<T>(got, want) <= ulps)
+                return true;
         }
     return false;
 }
@@ -625,6 +639,98 @@ TEST_F(Accuracy, DenormalsAreZeroResultsComeFromFlushedOrExactArithmetic)
             EXPECT_TRUE(FlushedOrExact<float>(rf[i], fx[i], fy[i], NextafterFloat, 0))
                 << "float" << sfx << " nextafter(" << Show(fx[i]) << ", " << Show(fy[i]) << ") = " << Show(rf[i]);
         clReleaseProgram(program);
+    }
+}
+
+/// fma(x, y, z) in long double: the product of two floats is exact there.
+long double FmaExact(long double x, long double y, long double z) { return x * y + z; }
+
+// With denormals flushed, a float fma whose exact result lies just below
+// 2^-126 but rounds to it gives +-2^-126, not 0 (the processor flushes it
+// before rounding); results that round to a denormal may be 0. mad is fma
+// here. Widths 1 and 4; with the option off, fma and mad of normal inputs
+// and results give the same bits as with it on.
+TEST_F(Accuracy, DenormalsAreZeroFmaRoundsBeforeItFlushes)
+{
+    const std::vector<float> edgeX = {-0x1p-126f, 0x1p-126f, 0x1p-126f, -0x1p-126f,
+                                      0x1p-126f, 1.0f,       1.5f,      0x1.000002p0f};
+    const std::vector<float> edgeY = {-0x1.fffffep-1f, -0x1.fffffep-1f, 0x1.fffffep-1f, 0x1.fffffep-1f,
+                                      0x1.fffffcp-1f,  0x1p-126f,       2.0f,           0x1.000002p0f};
+    const std::vector<float> edgeZ = {0x1p-149f, -0x1p-149f, 0.0f, 0x1p-149f, 0.0f, -0x1p-149f, -3.0f, -0x1.000004p0f};
+    std::mt19937 rng(68);
+    std::uniform_real_distribution<float> uniform(-4.0f, 4.0f);
+    std::vector<float> normalX(4096), normalY(4096), normalZ(4096);
+    for (size_t i = 0; i < normalX.size(); ++i)
+    {
+        normalX[i] = uniform(rng);
+        normalY[i] = uniform(rng);
+        // Every eighth sum nearly cancels: a result far below 1 but normal.
+        normalZ[i] = i % 8 == 0 ? -normalX[i] * normalY[i] * (1.0f + 0x1p-20f) : uniform(rng);
+    }
+    for (int width : {1, 4})
+    {
+        const std::string w = std::to_string(width);
+        std::ostringstream src;
+        for (const char* fn : {"fma", "mad"})
+        {
+            src << "kernel void k_" << fn << "(global const float* a, global const float* b, global const float* c,"
+                << " global float* r) {\n  size_t i = get_global_id(0);\n";
+            if (width == 1)
+                src << "  r[i] = " << fn << "(a[i], b[i], c[i]);\n}\n";
+            else
+                src << "  vstore" << w << "(" << fn << "(vload" << w << "(i, a), vload" << w << "(i, b), vload" << w
+                    << "(i, c)), i, r);\n}\n";
+        }
+        const std::string text = src.str();
+        auto run = [&](const char* options, const char* name, const std::vector<float>& x, const std::vector<float>& y,
+                       const std::vector<float>& z) {
+            std::vector<float> r(x.size(), -1.0f);
+            const char* p = text.c_str();
+            cl_int error = CL_SUCCESS;
+            cl_program program = clCreateProgramWithSource(m_context, 1, &p, nullptr, &error);
+            EXPECT_EQ(error, CL_SUCCESS);
+            EXPECT_EQ(clBuildProgram(program, 1, &m_device, options, nullptr, nullptr), CL_SUCCESS) << options;
+            cl_kernel k = clCreateKernel(program, name, &error);
+            EXPECT_EQ(error, CL_SUCCESS) << name;
+            const size_t bytes = x.size() * sizeof(float), items = x.size() / width;
+            cl_mem buffers[4] = {
+                clCreateBuffer(m_context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytes, const_cast<float*>(x.data()), &error),
+                clCreateBuffer(m_context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytes, const_cast<float*>(y.data()), &error),
+                clCreateBuffer(m_context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytes, const_cast<float*>(z.data()), &error),
+                clCreateBuffer(m_context, CL_MEM_WRITE_ONLY, bytes, nullptr, &error)};
+            for (cl_uint i = 0; i < 4; ++i)
+                clSetKernelArg(k, i, sizeof(cl_mem), &buffers[i]);
+            EXPECT_EQ(clEnqueueNDRangeKernel(m_queue, k, 1, nullptr, &items, nullptr, 0, nullptr, nullptr), CL_SUCCESS);
+            EXPECT_EQ(clEnqueueReadBuffer(m_queue, buffers[3], CL_TRUE, 0, bytes, r.data(), 0, nullptr, nullptr),
+                      CL_SUCCESS);
+            for (cl_mem buffer : buffers)
+                clReleaseMemObject(buffer);
+            clReleaseKernel(k);
+            clReleaseProgram(program);
+            return r;
+        };
+        for (const char* fn : {"k_fma", "k_mad"})
+        {
+            const std::vector<float> r = run("-cl-denorms-are-zero", fn, edgeX, edgeY, edgeZ);
+            for (size_t i = 0; i < edgeX.size(); ++i)
+            {
+                bool accepted = false;
+                for (long double fz : {(long double)edgeZ[i], Flushed<float>(edgeZ[i])})
+                {
+                    const long double want = FmaExact(Flushed<float>(edgeX[i]), Flushed<float>(edgeY[i]), fz);
+                    accepted |= (r[i] == 0 && (want == 0 || MayFlushToZero<float>(want, 0))) ||
+                                (long double)r[i] == (long double)static_cast<float>(want);
+                }
+                EXPECT_TRUE(accepted) << fn << " float" << (width == 1 ? "" : w) << "(" << Show(edgeX[i]) << ", "
+                                      << Show(edgeY[i]) << ", " << Show(edgeZ[i]) << ") = " << Show(r[i]);
+            }
+            const std::vector<float> flushed = run("-cl-denorms-are-zero", fn, normalX, normalY, normalZ);
+            const std::vector<float> kept = run("", fn, normalX, normalY, normalZ);
+            for (size_t i = 0; i < normalX.size(); ++i)
+                EXPECT_EQ(Show(flushed[i]), Show(kept[i]))
+                    << fn << " float" << (width == 1 ? "" : w) << "(" << Show(normalX[i]) << ", " << Show(normalY[i])
+                    << ", " << Show(normalZ[i]) << ")";
+        }
     }
 }
 
