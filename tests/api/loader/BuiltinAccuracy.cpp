@@ -681,6 +681,19 @@ TEST_F(Accuracy, DenormalsAreZeroFmaRoundsBeforeItFlushes)
                 src << "  vstore" << w << "(" << fn << "(vload" << w << "(i, a), vload" << w << "(i, b), vload" << w
                     << "(i, c)), i, r);\n}\n";
         }
+        // Built-ins whose bodies call fma: their fix-ups meet only normal
+        // values here.
+        const std::string t = width == 1 ? "float" : "float" + w;
+        auto load = [&](const char* p) { return width == 1 ? std::string(p) + "[i]" : "vload" + w + "(i, " + p + ")"; };
+        src << "kernel void k_chain(global const float* a, global const float* b, global const float* c,"
+            << " global float* r) {\n  size_t i = get_global_id(0);\n  " << t << " x = " << load("a") << ", y = "
+            << load("b") << ", z = " << load("c") << ";\n  " << t
+            << " v = fma(sin(x), cos(y), exp(z) * 0.5f) + pow(fabs(x) + 1.0f, y) + cbrt(z) + atan2(x, y) + "
+            << "mad(hypot(x, z), y, log(fabs(y) + 2.0f));\n";
+        if (width == 1)
+            src << "  r[i] = v;\n}\n";
+        else
+            src << "  vstore" << w << "(v, i, r);\n}\n";
         const std::string text = src.str();
         auto run = [&](const char* options, const char* name, const std::vector<float>& x, const std::vector<float>& y,
                        const std::vector<float>& z) {
@@ -709,8 +722,16 @@ TEST_F(Accuracy, DenormalsAreZeroFmaRoundsBeforeItFlushes)
             clReleaseProgram(program);
             return r;
         };
-        for (const char* fn : {"k_fma", "k_mad"})
+        for (const char* fn : {"k_fma", "k_mad", "k_chain"})
         {
+            const std::vector<float> flushed = run("-cl-denorms-are-zero", fn, normalX, normalY, normalZ);
+            const std::vector<float> kept = run("", fn, normalX, normalY, normalZ);
+            for (size_t i = 0; i < normalX.size(); ++i)
+                EXPECT_EQ(Show(flushed[i]), Show(kept[i]))
+                    << fn << " float" << (width == 1 ? "" : w) << "(" << Show(normalX[i]) << ", " << Show(normalY[i])
+                    << ", " << Show(normalZ[i]) << ")";
+            if (std::string(fn) == "k_chain")
+                continue;
             const std::vector<float> r = run("-cl-denorms-are-zero", fn, edgeX, edgeY, edgeZ);
             for (size_t i = 0; i < edgeX.size(); ++i)
             {
@@ -724,12 +745,6 @@ TEST_F(Accuracy, DenormalsAreZeroFmaRoundsBeforeItFlushes)
                 EXPECT_TRUE(accepted) << fn << " float" << (width == 1 ? "" : w) << "(" << Show(edgeX[i]) << ", "
                                       << Show(edgeY[i]) << ", " << Show(edgeZ[i]) << ") = " << Show(r[i]);
             }
-            const std::vector<float> flushed = run("-cl-denorms-are-zero", fn, normalX, normalY, normalZ);
-            const std::vector<float> kept = run("", fn, normalX, normalY, normalZ);
-            for (size_t i = 0; i < normalX.size(); ++i)
-                EXPECT_EQ(Show(flushed[i]), Show(kept[i]))
-                    << fn << " float" << (width == 1 ? "" : w) << "(" << Show(normalX[i]) << ", " << Show(normalY[i])
-                    << ", " << Show(normalZ[i]) << ")";
         }
     }
 }
