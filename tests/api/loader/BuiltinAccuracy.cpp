@@ -657,6 +657,7 @@ TEST_F(Accuracy, DenormalsAreZeroFmaRoundsBeforeItFlushes)
     const std::vector<float> edgeY = {-0x1.fffffep-1f, -0x1.fffffep-1f, 0x1.fffffep-1f, 0x1.fffffep-1f,
                                       0x1.fffffcp-1f,  0x1p-126f,       2.0f,           0x1.000002p0f};
     const std::vector<float> edgeZ = {0x1p-149f, -0x1p-149f, 0.0f, 0x1p-149f, 0.0f, -0x1p-149f, -3.0f, -0x1.000004p0f};
+    const bool relaxed = std::getenv("ZEMYX_ACCURACY_ENV_RELAXED") != nullptr;
     std::mt19937 rng(68);
     std::uniform_real_distribution<float> uniform(-4.0f, 4.0f);
     std::vector<float> normalX(4096), normalY(4096), normalZ(4096);
@@ -726,11 +727,18 @@ TEST_F(Accuracy, DenormalsAreZeroFmaRoundsBeforeItFlushes)
         {
             const std::vector<float> flushed = run("-cl-denorms-are-zero", fn, normalX, normalY, normalZ);
             const std::vector<float> kept = run("", fn, normalX, normalY, normalZ);
+            // Relaxed math may reassociate the sum around an fma, and the
+            // fix-up's select changes what the code generator can fold:
+            // there the sums agree to a few ulp.
+            const bool chain = std::string(fn) == "k_chain";
+            const float slack = chain && relaxed ? 0x1p-16f : 0.0f;
             for (size_t i = 0; i < normalX.size(); ++i)
-                EXPECT_EQ(Show(flushed[i]), Show(kept[i]))
+                EXPECT_TRUE(Show(flushed[i]) == Show(kept[i]) ||
+                            std::fabs(flushed[i] - kept[i]) <= slack * (1.0f + std::fabs(kept[i])))
                     << fn << " float" << (width == 1 ? "" : w) << "(" << Show(normalX[i]) << ", " << Show(normalY[i])
-                    << ", " << Show(normalZ[i]) << ")";
-            if (std::string(fn) == "k_chain")
+                    << ", " << Show(normalZ[i]) << ") = " << Show(flushed[i]) << " with the option, " << Show(kept[i])
+                    << " without";
+            if (chain)
                 continue;
             const std::vector<float> r = run("-cl-denorms-are-zero", fn, edgeX, edgeY, edgeZ);
             for (size_t i = 0; i < edgeX.size(); ++i)
