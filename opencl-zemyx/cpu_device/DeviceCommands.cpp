@@ -7,8 +7,6 @@
 #include "TaskDispatcher.h"
 #include "ThreadUtils.h"
 
-#include <oneapi/tbb/task_arena.h>
-
 #include <immintrin.h>
 
 #include <algorithm>
@@ -353,12 +351,7 @@ KernelCommand::ChildSlot* KernelCommand::SlotForCallingThread()
         else
             delete[] made;
     }
-    const int position = tbb::this_task_arena::current_thread_index();
-    const unsigned int count = m_childSlotCount.load(std::memory_order_relaxed);
-    if (position < 0)
-        return &slots[count - 1];
-    const unsigned int index = unsigned(position);
-    return &slots[index < count ? index : index % count];
+    return &slots[TaskExecutor::CallingThreadSlot(m_childSlotCount.load(std::memory_order_relaxed))];
 }
 
 IThreadLibTaskGroup* KernelCommand::GetChildrenTaskGroup(ChildSlot& slot)

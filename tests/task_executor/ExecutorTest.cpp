@@ -263,11 +263,17 @@ TEST(ThreadRecord, AnswersInsideAndOutsideArenas)
         EXPECT_EQ(Executor().GetCurrentDevice().first, nullptr);
         EXPECT_TRUE(Executor().IsMaster());
         EXPECT_EQ(Executor().GetPosition(0), 0xFFFFFFFFu);
+        // Outside: the record after the workers'; one record serves all.
+        EXPECT_EQ(CallingThreadSlot(Workers() + 1), Workers());
+        EXPECT_EQ(CallingThreadSlot(1), 0u);
         te->GetMainArena().GetArena().execute([&] {
             EXPECT_EQ(Executor().GetCurrentDevice().first, static_cast<void*>(static_cast<ITEDevice*>(te)));
             EXPECT_EQ(Executor().GetCurrentDevice().second, &userData);
             EXPECT_TRUE(Executor().IsMaster());
             EXPECT_LT(Executor().GetPosition(0), Workers());
+            // Inside: the thread's own position, never the outsiders' record.
+            EXPECT_EQ(CallingThreadSlot(Workers() + 1), Executor().GetPosition(0));
+            EXPECT_EQ(CallingThreadSlot(1), 0u);
             EXPECT_EQ(Executor().GetPosition(1), 0xFFFFFFFFu);
             EXPECT_EQ(Executor().GetPosition(2), 0xFFFFFFFFu);
         });
@@ -283,6 +289,7 @@ TEST(ThreadRecord, AnswersInsideAndOutsideArenas)
             EXPECT_FALSE(Executor().IsMaster());
             EXPECT_EQ(Executor().GetCurrentDevice().first, static_cast<void*>(static_cast<ITEDevice*>(te)));
             EXPECT_LT(Executor().GetPosition(0), Workers());
+            EXPECT_EQ(CallingThreadSlot(Workers() + 1), Executor().GetPosition(0));
             seen = true;
         });
         group.wait();

@@ -298,15 +298,19 @@ namespace
 constexpr unsigned int PLACE_CHUNK = 8;
 } // namespace
 
-base_command_list::PlaceShard& base_command_list::ShardForCallingThread()
+unsigned int CallingThreadSlot(unsigned int slots)
 {
-    // The last shard serves threads outside the device's arena.
     const int position = tbb::this_task_arena::current_thread_index();
     if (position < 0)
-        return m_placeShards[m_placeShardCount - 1];
+        return slots - 1;
     // Workers' positions are below the count; no division for them.
     const unsigned int index = unsigned(position);
-    return m_placeShards[index < m_placeShardCount ? index : index % m_placeShardCount];
+    return index < slots ? index : index % slots;
+}
+
+base_command_list::PlaceShard& base_command_list::ShardForCallingThread()
+{
+    return m_placeShards[CallingThreadSlot(m_placeShardCount)];
 }
 
 bool base_command_list::TakeFromShard(PlaceShard& shard)

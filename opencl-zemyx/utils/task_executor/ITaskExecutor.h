@@ -265,4 +265,10 @@ public:
 /// The process-wide executor, created on first use and never destroyed.
 ITaskExecutor* GetTaskExecutor();
 
+/// Which of `slots` per-thread records (one per worker of a device's arena,
+/// then one for every thread outside it) the calling thread uses: its
+/// position in the arena it runs in, the last record outside any arena.
+/// Positions of an arena larger than the device's wrap around.
+unsigned int CallingThreadSlot(unsigned int slots);
+
 } // namespace Zemyx::OpenCL::TaskExecutor
