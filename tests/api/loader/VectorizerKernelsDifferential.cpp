@@ -203,6 +203,18 @@ std::string LogLines(Device& device, cl_program program)
     return log;
 }
 
+/// Checks that the build log says each of `kernels` was vectorised at
+/// `width`.
+void CheckVectorised(const std::string& log, const std::vector<std::string>& kernels, int width)
+{
+    for (const std::string& name : kernels)
+    {
+        const std::string line = "Kernel \"" + name + "\" was successfully vectorized (" +
+                                 std::to_string(width) + ")";
+        Check(log.find(line) != std::string::npos, "missing in the build log: " + line);
+    }
+}
+
 /// Builds the kernels in a context of its own and runs each over the shapes
 /// of at most `maxItems` items (none: the build alone): one checksum line
 /// per kernel and shape, or an empty text when the device or the build
@@ -470,12 +482,8 @@ int RunPairs(int width, const std::vector<std::string>& widened)
     if (!program)
         return 1;
     const std::string log = LogLines(device, program);
-    for (const std::string& name : widened)
-    {
-        const std::string line = "Kernel \"" + name + "\" was successfully vectorized (" +
-                                 std::to_string(width) + ")";
-        Check(width < 2 || log.find(line) != std::string::npos, "missing in the build log: " + line);
-    }
+    if (width > 1)
+        CheckVectorised(log, widened, width);
     constexpr size_t kMax = size_t(1) << 20;
     std::mt19937 random(20261230u);
     std::vector<float> a(kMax), b(kMax), out(kMax);
@@ -569,12 +577,7 @@ int main(int argc, char** argv)
     {
         std::string log;
         Check(RunKernels(0, &log) == "built\n", "the build failed");
-        for (int k = 3; k < argc; ++k)
-        {
-            const std::string line = std::string("Kernel \"") + argv[k] +
-                                     "\" was successfully vectorized (" + argv[2] + ")";
-            Check(log.find(line) != std::string::npos, "missing in the build log: " + line);
-        }
+        CheckVectorised(log, std::vector<std::string>(argv + 3, argv + argc), std::atoi(argv[2]));
         std::fprintf(stderr, "%s", log.c_str());
         return failures == 0 ? 0 : 1;
     }
@@ -606,13 +609,7 @@ int main(int argc, char** argv)
         std::vector<std::string> widened(kWidened, kWidened + sizeof(kWidened) / sizeof(*kWidened));
         if (argc > 3)
             widened.assign(argv + 3, argv + argc);
-        for (const std::string& name : widened)
-        {
-            std::string line = "Kernel \"";
-            line += name;
-            line += "\" was successfully vectorized (" + std::to_string(width) + ")";
-            Check(log.find(line) != std::string::npos, "missing in the build log: " + line);
-        }
+        CheckVectorised(log, widened, width);
         std::fprintf(stderr, "%s", log.c_str());
     }
     return failures == 0 ? 0 : 1;
