@@ -405,10 +405,9 @@ void DriverLLVMImpl::preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Funct
   M.PSE = std::make_unique<PredicatedScalarEvolution>(*M.SE, *L);
   M.Legal = std::make_unique<LegalityLLVM>(L, *M.PSE, &F, &F.getContext());
   M.ReportBuilder = std::make_unique<OptReportBuilder>(Report);
-  auto Planner = std::make_unique<VPlannerLLVMStandIn>(WRLp, L, LI, F, *TTI, TLI, *DT,
-                                                       M.Legal.get());
-  Planner->setCountsUnnormalisedLoops(true);
-  M.Planner = std::move(Planner);
+  M.Planner = std::make_unique<VPlannerLLVMStandIn>(WRLp, L, LI, F, *TTI, TLI, *DT,
+                                                    M.Legal.get(),
+                                                    /*CountsUnnormalisedLoops=*/true);
 }
 
 bool DriverLLVMImpl::checkLegality(ProcessLoopManager &M, WRNVecLoopNode *WRLp) {

@@ -57,9 +57,9 @@ std::optional<bool> readPragmaPair(const Loop &L, StringRef Yes, StringRef No) {
 VPlannerLLVMStandIn::VPlannerLLVMStandIn(WRNVecLoopNode *WRLp, Loop *L, LoopInfo *LI,
                                          Function &F, const TargetTransformInfo &TTI,
                                          const TargetLibraryInfo *TLI, DominatorTree &DT,
-                                         LegalityLLVM *Legal)
+                                         LegalityLLVM *Legal, bool CountsUnnormalisedLoops)
     : VPlanner(WRLp, TTI, F.getContext(), TLI), Region(WRLp), TheLoop(L), LI(LI), F(F), DT(DT),
-      Legal(Legal) {}
+      Legal(Legal), CountsUnnormalisedLoops(CountsUnnormalisedLoops) {}
 
 void VPlannerLLVMStandIn::readLoopMetadata() {
   if (!TheLoop)

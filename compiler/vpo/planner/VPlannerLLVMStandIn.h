@@ -27,10 +27,17 @@ class WRNVecLoopNode;
 
 class VPlannerLLVMStandIn final : public VPlanner {
 public:
-  /// A planner of `L` (in `F`, checked by `Legal`) inside `WRLp`.
+  /// A planner of `L` (in `F`, checked by `Legal`) inside `WRLp`. With
+  /// `CountsUnnormalisedLoops`, plans of loops whose induction is not
+  /// normalised get a vector-loop counter of their own (the code
+  /// generator's road). Otherwise their latch keeps the source counter's
+  /// test against the vector trip count of its bound, the shape the
+  /// masked-mode loop is made from (which only the driver's normalised
+  /// loops take).
   VPlannerLLVMStandIn(WRNVecLoopNode *WRLp, Loop *L, LoopInfo *LI, Function &F,
                       const TargetTransformInfo &TTI, const TargetLibraryInfo *TLI,
-                      DominatorTree &DT, LegalityLLVM *Legal);
+                      DominatorTree &DT, LegalityLLVM *Legal,
+                      bool CountsUnnormalisedLoops = false);
 
   void readLoopMetadata() override;
   std::shared_ptr<VPlanVector> buildInitialVPlan(VPExternalValues &Ext,
@@ -49,12 +56,6 @@ public:
   /// Whether the plan counts the loop with a vector-loop counter of its
   /// own, its induction not being normalised.
   bool hasOwnVectorLoopIV() const { return OwnVectorLoopIV; }
-  /// Whether plans of loops whose induction is not normalised get that
-  /// counter (the code generator's road). Otherwise their latch keeps the
-  /// source counter's test against the vector trip count of its bound, the
-  /// shape the masked-mode loop is made from (which only the driver's
-  /// normalised loops take).
-  void setCountsUnnormalisedLoops(bool B) { CountsUnnormalisedLoops = B; }
 
 private:
   WRNVecLoopNode *Region;
@@ -65,7 +66,7 @@ private:
   LegalityLLVM *Legal;
   std::optional<bool> NormalizedInduction;
   bool OwnVectorLoopIV = false;
-  bool CountsUnnormalisedLoops = false;
+  const bool CountsUnnormalisedLoops;
 };
 
 } // namespace vpo
