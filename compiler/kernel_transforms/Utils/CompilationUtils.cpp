@@ -152,94 +152,94 @@ std::string demangleEditMangle(StringRef name,
 // Builders
 //===----------------------------------------------------------------------===//
 
-// Each name is mangled once: the passes ask for them at every call they build.
-std::string mangledGetGID() {
+// The passes ask for these names at every call they build.
+const std::string &mangledGetGID() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("get_global_id");
   return mangled;
 }
-std::string mangledGetLID() {
+const std::string &mangledGetLID() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("get_local_id");
   return mangled;
 }
-std::string mangledGetGlobalSize() {
+const std::string &mangledGetGlobalSize() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("get_global_size");
   return mangled;
 }
-std::string mangledGetLocalSize() {
+const std::string &mangledGetLocalSize() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("get_local_size");
   return mangled;
 }
-std::string mangledGetEnqueuedLocalSize() {
+const std::string &mangledGetEnqueuedLocalSize() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("get_enqueued_local_size");
   return mangled;
 }
-std::string mangledGetGroupID() {
+const std::string &mangledGetGroupID() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("get_group_id");
   return mangled;
 }
-std::string mangledGetNumGroups() {
+const std::string &mangledGetNumGroups() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("get_num_groups");
   return mangled;
 }
-std::string mangledGetGlobalOffset() {
+const std::string &mangledGetGlobalOffset() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("get_global_offset");
   return mangled;
 }
-std::string mangledGetGlobalLinearId() {
+const std::string &mangledGetGlobalLinearId() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_VOID>("get_global_linear_id");
   return mangled;
 }
-std::string mangledGetLocalLinearId() {
+const std::string &mangledGetLocalLinearId() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_VOID>("get_local_linear_id");
   return mangled;
 }
-std::string mangledGetSubGroupLocalId() {
+const std::string &mangledGetSubGroupLocalId() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_local_id");
   return mangled;
 }
-std::string mangledGetSubGroupSize() {
+const std::string &mangledGetSubGroupSize() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_size");
   return mangled;
 }
-std::string mangledGetMaxSubGroupSize() {
+const std::string &mangledGetMaxSubGroupSize() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_VOID>("get_max_sub_group_size");
   return mangled;
 }
-std::string mangledNumSubGroups() {
+const std::string &mangledNumSubGroups() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_VOID>("get_num_sub_groups");
   return mangled;
 }
-std::string mangledGetSubGroupId() {
+const std::string &mangledGetSubGroupId() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_VOID>("get_sub_group_id");
   return mangled;
 }
-std::string mangledEnqueuedNumSubGroups() {
+const std::string &mangledEnqueuedNumSubGroups() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_VOID>(
           "get_enqueued_num_sub_groups");
   return mangled;
 }
-std::string mangledBarrier() {
+const std::string &mangledBarrier() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("barrier");
   return mangled;
 }
-std::string mangledWGBarrier(BarrierType type) {
+const std::string &mangledWGBarrier(BarrierType type) {
   static const std::string noScope =
       optionalMangleWithParam<PRIMITIVE_UINT>("work_group_barrier");
   static const std::string withScope =
@@ -247,7 +247,7 @@ std::string mangledWGBarrier(BarrierType type) {
           "work_group_barrier");
   return type == BarrierType::NoScope ? noScope : withScope;
 }
-std::string mangledSGBarrier(BarrierType type) {
+const std::string &mangledSGBarrier(BarrierType type) {
   static const std::string noScope =
       optionalMangleWithParam<PRIMITIVE_UINT>("sub_group_barrier");
   static const std::string withScope =
@@ -255,18 +255,18 @@ std::string mangledSGBarrier(BarrierType type) {
           "sub_group_barrier");
   return type == BarrierType::NoScope ? noScope : withScope;
 }
-std::string mangledDeviceBarrier() {
+const std::string &mangledDeviceBarrier() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT>("zemyx_device_barrier");
   return mangled;
 }
-std::string mangledDeviceBarrierWithScope() {
+const std::string &mangledDeviceBarrierWithScope() {
   static const std::string mangled =
       optionalMangleWithParam<PRIMITIVE_UINT, PRIMITIVE_MEMORY_SCOPE>(
           "zemyx_device_barrier");
   return mangled;
 }
-std::string mangledAtomicWorkItemFence() {
+const std::string &mangledAtomicWorkItemFence() {
   static const std::string mangled = mangleWithParam(
       "atomic_work_item_fence",
       {PRIMITIVE_UINT, PRIMITIVE_MEMORY_ORDER, PRIMITIVE_MEMORY_SCOPE});

@@ -106,28 +106,30 @@ struct PipeKind {
 // Mangled names of the built-ins the passes call
 //===----------------------------------------------------------------------===//
 
-std::string mangledGetGID();
-std::string mangledGetLID();
-std::string mangledGetGlobalSize();
-std::string mangledGetLocalSize();
-std::string mangledGetEnqueuedLocalSize();
-std::string mangledGetGroupID();
-std::string mangledGetNumGroups();
-std::string mangledGetGlobalOffset();
-std::string mangledGetGlobalLinearId();
-std::string mangledGetLocalLinearId();
-std::string mangledGetSubGroupLocalId();
-std::string mangledGetSubGroupSize();
-std::string mangledGetMaxSubGroupSize();
-std::string mangledNumSubGroups();
-std::string mangledGetSubGroupId();
-std::string mangledEnqueuedNumSubGroups();
-std::string mangledBarrier();
-std::string mangledWGBarrier(BarrierType type);
-std::string mangledSGBarrier(BarrierType type);
-std::string mangledDeviceBarrier();
-std::string mangledDeviceBarrierWithScope();
-std::string mangledAtomicWorkItemFence();
+/// Each name is mangled once, on first use, and lives as long as the
+/// process: callers neither copy nor rebuild it.
+const std::string &mangledGetGID();
+const std::string &mangledGetLID();
+const std::string &mangledGetGlobalSize();
+const std::string &mangledGetLocalSize();
+const std::string &mangledGetEnqueuedLocalSize();
+const std::string &mangledGetGroupID();
+const std::string &mangledGetNumGroups();
+const std::string &mangledGetGlobalOffset();
+const std::string &mangledGetGlobalLinearId();
+const std::string &mangledGetLocalLinearId();
+const std::string &mangledGetSubGroupLocalId();
+const std::string &mangledGetSubGroupSize();
+const std::string &mangledGetMaxSubGroupSize();
+const std::string &mangledNumSubGroups();
+const std::string &mangledGetSubGroupId();
+const std::string &mangledEnqueuedNumSubGroups();
+const std::string &mangledBarrier();
+const std::string &mangledWGBarrier(BarrierType type);
+const std::string &mangledSGBarrier(BarrierType type);
+const std::string &mangledDeviceBarrier();
+const std::string &mangledDeviceBarrierWithScope();
+const std::string &mangledAtomicWorkItemFence();
 
 /// Internal function whose calls give the base global id of a dimension.
 StringRef nameGetBaseGID();

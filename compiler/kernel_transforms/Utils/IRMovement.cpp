@@ -586,16 +586,14 @@ CallInst *createWIFunctionCall(Module *M, IRBuilderBase &Builder,
 CallInst *createGetMaxSubGroupSizeCall(Instruction *Before,
                                        const Twine &ValueName) {
   IRBuilder<> builder(Before);
-  static const std::string name = mangledGetMaxSubGroupSize();
-  return generateCall(Before->getModule(), name, builder.getInt32Ty(), {},
+  return generateCall(Before->getModule(), mangledGetMaxSubGroupSize(), builder.getInt32Ty(), {},
                       builder, ValueName, pureQuery);
 }
 
 CallInst *createGetSubGroupLocalIdCall(Instruction *Before,
                                        const Twine &ValueName) {
   IRBuilder<> builder(Before);
-  static const std::string name = mangledGetSubGroupLocalId();
-  return generateCall(Before->getModule(), name, builder.getInt32Ty(), {},
+  return generateCall(Before->getModule(), mangledGetSubGroupLocalId(), builder.getInt32Ty(), {},
                       builder, ValueName, pureQuery);
 }
 
