@@ -477,14 +477,14 @@ void patchNotInlinedTIDUserFunc(
 // Building calls
 //===----------------------------------------------------------------------===//
 
+/// Whether `FT` is the type of a call of `Args` returning `Ret`.
+bool isCalleeTypeOf(FunctionType *FT, Type *Ret, ArrayRef<Value *> Args);
+
 /// The callee `Name` for a call of `Args` returning `Ret`: the module's own
 /// global of that name when there is one (with its declared type when that
 /// is the call's), else a new declaration with the attributes of
 /// `DeclarationAttrs` (none when null). As `Module::getOrInsertFunction`,
 /// without building the type or the attributes when the name is taken.
-/// `FT` is the type of a call of `Args` returning `Ret`.
-bool isCalleeTypeOf(FunctionType *FT, Type *Ret, ArrayRef<Value *> Args);
-
 FunctionCallee getOrInsertCallee(
     Module &M, StringRef Name, Type *Ret, ArrayRef<Value *> Args,
     function_ref<AttributeList(LLVMContext &)> DeclarationAttrs = nullptr);
