@@ -1400,8 +1400,11 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
       return getCallableVariantType(Call, VF) != nullptr;
     case VPCallInstruction::UnmaskedVectorVariant:
       // A variant the generator cannot call leaves the lanes to one call
-      // each, as the decisions would have without it.
-      return getCallableVariantType(Call, VF) != nullptr || CanSerialize();
+      // each, as the decisions would have without it. A call marked
+      // "unmasked" keeps its kind at a factor none of its variants has:
+      // with no variant matched there is nothing to call unmasked.
+      return Call.getVecProperties().MatchedVecVariant &&
+             (getCallableVariantType(Call, VF) != nullptr || CanSerialize());
     case VPCallInstruction::LibraryFunc:
       return getCallableLibraryType(Call, VF, TLI) != nullptr;
     default:

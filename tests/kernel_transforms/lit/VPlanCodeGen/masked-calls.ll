@@ -17,6 +17,7 @@ declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare float @_Z4sqrtf(float) #0
 declare i32 @_Z4udivjj(i32, i32) #3
+declare float @helper(float) #3
 
 ; CHECK-LABEL: define void @guarded_sqrt(
 ; CHECK:       vector.body:
@@ -135,9 +136,44 @@ exit:
   ret void
 }
 
+; A call marked "unmasked" whose variants have another width than the loop's
+; has nothing to call at that width: the loop stays scalar.
+; CHECK-LABEL: define void @unmasked_without_variant(
+; CHECK-NOT:     vector.body
+; CHECK-NOT:     @helper4
+; CHECK:         call float @helper(float %x)
+; CHECK-NOT:     vector.body
+define void @unmasked_without_variant(ptr %a, ptr %out, i64 %base) {
+entry:
+  %tok = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %x = load float, ptr %pa, align 4
+  %c = fcmp ogt float %x, 0.0
+  br i1 %c, label %then, label %join
+then:
+  %s = call float @helper(float %x) #7
+  br label %join
+join:
+  %v = phi float [ %s, %then ], [ %x, %loop ]
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cmp = icmp ult i32 %i.next, 8
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %tok) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 attributes #0 = { convergent nounwind willreturn memory(none) }
 attributes #1 = { convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN8v__Z4sqrtf(_Z4sqrtDv8_f)" }
 attributes #2 = { nounwind willreturn memory(none) "vector-variants"="_ZGVbN8vv__Z4udivjj(_Z4udivDv8_jS_)" }
 attributes #3 = { nounwind willreturn memory(none) }
 attributes #4 = { "prefer-vector-width"="512" }
 attributes #5 = { convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN16v__Z4sqrtf(_Z4sqrtDv16_f)" }
+attributes #7 = { nounwind willreturn memory(none) "unmasked" "vector-variants"="_ZGVbN4v_helper(helper4)" }
