@@ -21,6 +21,7 @@
 // `walk` takes two pointers into one buffer and is left out.
 
 #include "HostTier.h"
+#include "TimedKernelChild.h"
 
 #include <CL/cl.h>
 
@@ -144,21 +145,11 @@ int Child()
                 return 1;
             }
         }
-        double best = 1e9;
-        for (int run = 0; run < 6; ++run)
+        const double best = BestLaunchSeconds(queue, kernel, 1, &kItems, &kLocal);
+        if (best < 0)
         {
-            const auto start = std::chrono::steady_clock::now();
-            if (clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &kItems, &kLocal, 0, nullptr,
-                                       nullptr) != CL_SUCCESS ||
-                clFinish(queue) != CL_SUCCESS)
-            {
-                std::fprintf(stderr, "%s: the run failed\n", c.name);
-                return 1;
-            }
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (run > 0) // the first run pays for set-up
-                best = std::min(best, seconds);
+            std::fprintf(stderr, "%s: the run failed\n", c.name);
+            return 1;
         }
         std::printf("%s %.9f\n", c.name, best);
         for (cl_mem m : buffers)

@@ -40,6 +40,7 @@
 
 #include "HostTier.h"
 #include "MilestoneKernels.h"
+#include "TimedKernelChild.h"
 
 #include <CL/cl.h>
 
@@ -168,22 +169,12 @@ int Child(const std::string& name)
         const cl_float k = 1.5f;
         clSetKernelArg(kernel, index++, sizeof(cl_float), &k);
     }
-    timing.seconds = 1e9;
-    for (int run = 0; run < 6; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        // The select's rows: dimension 0 walks the cached elements.
-        const size_t rows[2] = {kCachedElements, kCachedItems / kCachedElements};
-        const bool twoD = name == "divergent_sqrt";
-        if (clEnqueueNDRangeKernel(queue, kernel, twoD ? 2 : 1, nullptr, twoD ? rows : &global,
-                                   nullptr, 0, nullptr, nullptr) != CL_SUCCESS ||
-            clFinish(queue) != CL_SUCCESS)
-            return 1;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (run > 0 && seconds < timing.seconds) // the first run pays for set-up
-            timing.seconds = seconds;
-    }
+    // The select's rows: dimension 0 walks the cached elements.
+    const size_t rows[2] = {kCachedElements, kCachedItems / kCachedElements};
+    const bool twoD = name == "divergent_sqrt";
+    timing.seconds = BestLaunchSeconds(queue, kernel, twoD ? 2 : 1, twoD ? rows : &global, nullptr);
+    if (timing.seconds < 0)
+        return 1;
     timing.bytes = name == "vector_add" || name == "saxpy" ? 12.0 * global : 0;
     std::printf("%d %.9f %.0f\n", timing.width, timing.seconds, timing.bytes);
     for (cl_mem m : {a, b, c})

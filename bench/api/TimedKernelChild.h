@@ -18,6 +18,27 @@
 #include <sys/wait.h>
 #include <vector>
 
+/// The best time of five launches of `kernel` after a first that pays for
+/// set-up, in seconds; negative when a launch failed.
+inline double BestLaunchSeconds(cl_command_queue queue, cl_kernel kernel, cl_uint dims,
+                                const size_t* global, const size_t* local)
+{
+    double best = 1e9;
+    for (int run = 0; run < 6; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (clEnqueueNDRangeKernel(queue, kernel, dims, nullptr, global, local, 0, nullptr,
+                                   nullptr) != CL_SUCCESS ||
+            clFinish(queue) != CL_SUCCESS)
+            return -1;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (run > 0)
+            best = std::min(best, seconds);
+    }
+    return best;
+}
+
 /// Builds `source` and runs kernel `name`, whose arguments are (a, out) and
 /// `n` after them when given, over `items` work-items of one float each;
 /// prints the best of five runs after a first that pays for set-up, and an
@@ -53,20 +74,10 @@ inline int TimeKernelInChild(const std::string& source, const std::string& name,
     clSetKernelArg(kernel, 1, sizeof(cl_mem), &out);
     if (n)
         clSetKernelArg(kernel, 2, sizeof(cl_int), &*n);
-    double best = 1e9;
-    size_t global = items;
-    for (int run = 0; run < 6; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        if (clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr,
-                                   nullptr) != CL_SUCCESS ||
-            clFinish(queue) != CL_SUCCESS)
-            return 1;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (run > 0 && seconds < best) // the first run pays for set-up
-            best = seconds;
-    }
+    const size_t global = items;
+    const double best = BestLaunchSeconds(queue, kernel, 1, &global, nullptr);
+    if (best < 0)
+        return 1;
     if (clEnqueueReadBuffer(queue, out, CL_TRUE, 0, items * 4, result.data(), 0, nullptr,
                             nullptr) != CL_SUCCESS)
         return 1;
