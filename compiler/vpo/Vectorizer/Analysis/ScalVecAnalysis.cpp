@@ -763,7 +763,8 @@ ScalVecAnalysis::getCallDecisionInputs(const VPCallInstruction &Call) {
   case VPCallInstruction::VectorVariant: {
     In.Branch = 2;
     const std::optional<VFInfo> &Variant = Call.getVecProperties().MatchedVecVariant;
-    In.HasVariant = Variant.has_value();
+    // No variant reads as one without parameters: neither sets an
+    // argument's kind.
     if (Variant)
       for (const VFParameter &P : Variant->Shape.Parameters)
         In.VectorParams.push_back(P.ParamKind == VFParamKind::Vector ||

@@ -227,11 +227,10 @@ private:
     const VPCallInstruction *Call = nullptr;
     unsigned Branch = 0;
     unsigned Intrinsic = 0;
-    bool HasVariant = false;
     SmallVector<bool, 8> VectorParams;
     bool operator==(const CallDecisionInputs &O) const {
       return Call == O.Call && Branch == O.Branch && Intrinsic == O.Intrinsic &&
-             HasVariant == O.HasVariant && VectorParams == O.VectorParams;
+             VectorParams == O.VectorParams;
     }
   };
   static CallDecisionInputs getCallDecisionInputs(const VPCallInstruction &Call);
