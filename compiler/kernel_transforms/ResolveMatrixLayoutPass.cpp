@@ -255,7 +255,6 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
     HasQTX = true;
   Failed = false;
   JointMatrix::Declarations Callees(M);
-  Decls = &Callees;
   bool Changed = false;
   SmallVector<Function *, 8> MatrixDecls = JointMatrix::declarationsOf(M, "store");
   MatrixDecls.append(JointMatrix::declarationsOf(M, "load"));
@@ -276,8 +275,8 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
       if (!Call || !Call->getCalledFunction() ||
           (Call->getCalledFunction() != Decl && I < FromDecl))
         continue;
-      auto [Resolved, Replacement] = IsStore ? resolveMatrixLayoutStore(Call, Worklist)
-                                             : resolveMatrixLayoutLoad(Call, Worklist);
+      auto [Resolved, Replacement] = IsStore ? resolveMatrixLayoutStore(Call, Worklist, Callees)
+                                             : resolveMatrixLayoutLoad(Call, Worklist, Callees);
       if (!Resolved)
         continue;
       if (Replacement)
@@ -288,12 +287,12 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
     if (Failed)
       break;
   }
-  Decls = nullptr;
   return Changed;
 }
 
 std::pair<bool, Value *>
-ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<User *, 6> &Worklist) {
+ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<User *, 6> &Worklist,
+                                                 JointMatrix::Declarations &Decls) {
   std::optional<MatrixCall> Info = classify(Call, /*IsStore=*/false);
   if (!Info) {
     Failed = true;
@@ -311,12 +310,12 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<Use
   if (MC.M == RowMajor && (MC.U == UseB || (MC.U == UseNone && MC.L == PackedB))) {
     StringRef NewMemL = MC.U == UseNone ? PackedB : Packed;
     if (MC.E == ElemKind::I8)
-      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, RowMajorToVNNI8, 1,
+      return {true, resolveMatrixLayoutLoadHelper(Decls, MC, RowMajorToVNNI8, 1,
                                                   uint64_t(MC.NCols) * 4, NewMemL)};
     if (MC.E == ElemKind::I16) {
       if (HasQTX && MC.NCols % 2 == 0)
         return {false, nullptr};
-      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, RowMajorToVNNI16, 2,
+      return {true, resolveMatrixLayoutLoadHelper(Decls, MC, RowMajorToVNNI16, 2,
                                                   uint64_t(MC.NCols) * 2, NewMemL)};
     }
     return fail();
@@ -327,12 +326,12 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<Use
     switch (MC.E) {
     case ElemKind::F32:
       if (HasQTX)
-        return {true, resolveMatrixLayoutLoadOptHelper(*Decls, MC, 1, RowMajor)};
-      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRowF32, 4, MC.NCols, RowMajor)};
+        return {true, resolveMatrixLayoutLoadOptHelper(Decls, MC, 1, RowMajor)};
+      return {true, resolveMatrixLayoutLoadHelper(Decls, MC, ColToRowF32, 4, MC.NCols, RowMajor)};
     case ElemKind::I8:
-      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRow8, 1, MC.NCols, RowMajor)};
+      return {true, resolveMatrixLayoutLoadHelper(Decls, MC, ColToRow8, 1, MC.NCols, RowMajor)};
     case ElemKind::I16:
-      return {true, resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRow16, 2, MC.NCols, RowMajor)};
+      return {true, resolveMatrixLayoutLoadHelper(Decls, MC, ColToRow16, 2, MC.NCols, RowMajor)};
     case ElemKind::Other:
       return fail();
     }
@@ -342,12 +341,12 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<Use
     CallInst *RowMajorLoad = nullptr;
     if (MC.E == ElemKind::I8) {
       if (HasQTX && MC.NRows % 4 == 0)
-        return {true, resolveMatrixLayoutLoadOptHelper(*Decls, MC, 4, Packed)};
-      RowMajorLoad = resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRow8, 1, MC.NCols, RowMajor);
+        return {true, resolveMatrixLayoutLoadOptHelper(Decls, MC, 4, Packed)};
+      RowMajorLoad = resolveMatrixLayoutLoadHelper(Decls, MC, ColToRow8, 1, MC.NCols, RowMajor);
     } else if (MC.E == ElemKind::I16) {
       if (HasQTX && MC.NRows % 2 == 0)
-        return {true, resolveMatrixLayoutLoadOptHelper(*Decls, MC, 2, Packed)};
-      RowMajorLoad = resolveMatrixLayoutLoadHelper(*Decls, MC, ColToRow16, 2, MC.NCols, RowMajor);
+        return {true, resolveMatrixLayoutLoadOptHelper(Decls, MC, 2, Packed)};
+      RowMajorLoad = resolveMatrixLayoutLoadHelper(Decls, MC, ColToRow16, 2, MC.NCols, RowMajor);
     } else {
       return fail();
     }
@@ -359,7 +358,8 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<Use
 }
 
 std::pair<bool, Value *>
-ResolveMatrixLayoutPass::resolveMatrixLayoutStore(CallInst *Call, SmallVector<User *, 6> &) {
+ResolveMatrixLayoutPass::resolveMatrixLayoutStore(CallInst *Call, SmallVector<User *, 6> &,
+                                                  JointMatrix::Declarations &Decls) {
   std::optional<MatrixCall> Info = classify(Call, /*IsStore=*/true);
   if (!Info) {
     Failed = true;
@@ -371,13 +371,13 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutStore(CallInst *Call, SmallVector<Us
   if (MC.M == ColMajor && MC.E == ElemKind::F32 &&
       (MC.U == UseA || MC.U == UseAcc || (MC.U == UseNone && MC.L == RowMajor))) {
     if (HasQTX)
-      resolveMatrixLayoutStoreOptHelper(*Decls, MC);
+      resolveMatrixLayoutStoreOptHelper(Decls, MC);
     else
-      resolveMatrixLayoutStoreHelper(*Decls, MC, RowToColF32, 4, MC.NCols, RowMajor);
+      resolveMatrixLayoutStoreHelper(Decls, MC, RowToColF32, 4, MC.NCols, RowMajor);
     return {true, nullptr};
   }
   if (MC.U == UseB && MC.M == RowMajor && MC.E == ElemKind::I16) {
-    resolveMatrixLayoutStoreHelper(*Decls, MC, VNNIToRow16, 2, uint64_t(MC.NCols) * 2, Packed);
+    resolveMatrixLayoutStoreHelper(Decls, MC, VNNIToRow16, 2, uint64_t(MC.NCols) * 2, Packed);
     return {true, nullptr};
   }
   reportUnsupported(MC);

@@ -34,18 +34,19 @@ public:
   bool runImpl(Module &M);
 
   /// (changed, the value that replaces the call). A rewritten load may
-  /// append the load it creates to `Worklist`. Called within `runImpl`.
+  /// append the load it creates to `Worklist`; the calls a rewrite builds
+  /// take their callees from `Decls`.
   std::pair<bool, Value *> resolveMatrixLayoutLoad(CallInst *Call,
-                                                   SmallVector<User *, 6> &Worklist);
+                                                   SmallVector<User *, 6> &Worklist,
+                                                   JointMatrix::Declarations &Decls);
   std::pair<bool, Value *> resolveMatrixLayoutStore(CallInst *Call,
-                                                    SmallVector<User *, 6> &Worklist);
+                                                    SmallVector<User *, 6> &Worklist,
+                                                    JointMatrix::Declarations &Decls);
 
 private:
   bool HasQTX;
   /// Set once an unsupported call was reported: the pass stops.
   bool Failed = false;
-  /// The callees of the calls the rewrites build, while `runImpl` runs.
-  JointMatrix::Declarations *Decls = nullptr;
 };
 
 } // namespace llvm
