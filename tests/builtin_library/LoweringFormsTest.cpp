@@ -420,34 +420,46 @@ TEST(WorkGroupPerItem, BroadcastTakesTheSourceItemsValueAndOutOfRangeGivesTheIde
 }
 
 /// idiv, udiv, irem and urem never trap: a zero divisor and the signed pair
-/// (minimum, -1) divide by one.
+/// (minimum, -1) divide by one. Every form the passes and the vectoriser
+/// call (the scalar one and 4 to 64 lanes, two and three lanes as well), in
+/// the library of every tier the host runs.
 TEST(VectorDivision, MatchesGuardedDivisionLaneByLane)
 {
-    const BuiltinTier* tier = FirstRunnableTier();
-    if (!tier)
+    const std::vector<const BuiltinTier*> tiers = RunnableTiers();
+    if (tiers.empty())
         GTEST_SKIP() << "no tier runs on this host";
-    // The passes call 8 and 16 lanes; the library has one to four as well.
-    const int widths[] = {1, 2, 3, 4, 8, 16};
+    const int widths[] = {1, 2, 3, 4, 8, 16, 32, 64};
     std::ostringstream src;
+    // OpenCL C has no types of 32 and 64 lanes: Clang's vectors of them
+    // mangle as the library's Dv32_ and Dv64_ forms. Element alignment, as
+    // the host's arrays have no more.
     src << "#define OVL __attribute__((overloadable))\n";
+    for (const char* S : {"int", "uint"})
+        for (int w : {32, 64})
+            src << "typedef " << S << " " << S << "_x" << w << " __attribute__((ext_vector_type(" << w
+                << "), aligned(4)));\n";
     for (int w : widths)
         for (const char* op : {"idiv", "irem", "udiv", "urem"})
         {
             std::string S = op[0] == 'i' ? "int" : "uint";
-            std::string T = S + (w == 1 ? "" : std::to_string(w)), n = std::to_string(w);
+            std::string n = std::to_string(w);
+            std::string T = S + (w == 1 ? "" : w > 16 ? "_x" + n : n);
             src << "OVL " << T << " " << op << "(" << T << ", " << T << ");\n"
                 << "kernel void k_" << op << w << "(global const " << S << " *a, global const " << S << " *b, global "
                 << S << " *r, uint n) { for (uint i = 0; i < n; ++i) ";
             if (w == 1)
                 src << "r[i] = " << op << "(a[i], b[i]); }\n";
+            else if (w > 16)
+                src << "((global " << T << "*)r)[i] = " << op << "(((global const " << T << "*)a)[i], ((global const "
+                    << T << "*)b)[i]); }\n";
             else
                 src << "vstore" << n << "(" << op << "(vload" << n << "(i, a), vload" << n << "(i, b)), i, r); }\n";
         }
     std::string bc = CompileOpenCL(src.str());
     ASSERT_FALSE(bc.empty());
-    TierJIT jit(*tier, bc);
-    ASSERT_TRUE(jit.Error().empty()) << jit.Error();
 
+    // Every pair of edges; random pairs up to a multiple of every width, so
+    // that each edge pair meets every lane of the wide forms.
     const uint32_t edges[] = {0, 1, 2, 3, 7, 0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffe, 100, 0x80000001};
     std::vector<uint32_t> a, b;
     for (uint32_t x : edges)
@@ -457,40 +469,54 @@ TEST(VectorDivision, MatchesGuardedDivisionLaneByLane)
             b.push_back(y);
         }
     std::mt19937 rng(5);
-    while (a.size() % 48 || a.size() < 4096)
+    while (a.size() % 192 || a.size() < 4096)
     {
         a.push_back(rng() >> (rng() % 32));
         b.push_back(rng() % 8 == 0 ? 0 : rng() >> (rng() % 32));
     }
-    for (int w : widths)
-        for (const char* op : {"idiv", "irem", "udiv", "urem"})
-        {
-            auto k = Find<void (*)(const void*, const void*, void*, unsigned)>(jit, "k_" + std::string(op) +
-                                                                                        std::to_string(w));
-            ASSERT_NE(k, nullptr) << jit.Error();
-            std::vector<uint32_t> r(a.size());
-            k(a.data(), b.data(), r.data(), unsigned(a.size() / w));
-            bool isSigned = op[0] == 'i', isDiv = op[1] == 'd';
-            int failures = 0;
-            for (size_t i = 0; i < a.size() && failures < 5; ++i)
+    const std::vector<uint32_t> shiftedA(a.begin() + 37, a.end()), shiftedB(b.begin() + 37, b.end());
+    for (const BuiltinTier* tier : tiers)
+    {
+        TierJIT jit(*tier, bc);
+        ASSERT_TRUE(jit.Error().empty()) << tier->suffix << ": " << jit.Error();
+        for (int w : widths)
+            for (const char* op : {"idiv", "irem", "udiv", "urem"})
             {
-                uint32_t want;
-                if (isSigned)
+                auto k = Find<void (*)(const void*, const void*, void*, unsigned)>(jit, "k_" + std::string(op) +
+                                                                                            std::to_string(w));
+                ASSERT_NE(k, nullptr) << jit.Error();
+                // Once as laid out, once moved by 37 elements so that every
+                // edge pair reaches other lanes.
+                for (bool shifted : {false, true})
                 {
-                    int64_t x = int32_t(a[i]), y = int32_t(b[i]);
-                    if (y == 0 || (x == INT32_MIN && y == -1))
-                        y = 1;
-                    want = uint32_t(isDiv ? x / y : x % y);
+                    const std::vector<uint32_t>& x = shifted ? shiftedA : a;
+                    const std::vector<uint32_t>& y = shifted ? shiftedB : b;
+                    std::vector<uint32_t> r(x.size());
+                    k(x.data(), y.data(), r.data(), unsigned(x.size() / w));
+                    const bool isSigned = op[0] == 'i', isDiv = op[1] == 'd';
+                    int failures = 0;
+                    for (size_t i = 0; i < x.size() / w * w && failures < 5; ++i)
+                    {
+                        uint32_t want;
+                        if (isSigned)
+                        {
+                            int64_t p = int32_t(x[i]), q = int32_t(y[i]);
+                            if (q == 0 || (p == INT32_MIN && q == -1))
+                                q = 1;
+                            want = uint32_t(isDiv ? p / q : p % q);
+                        }
+                        else
+                        {
+                            uint32_t q = y[i] == 0 ? 1 : y[i];
+                            want = isDiv ? x[i] / q : x[i] % q;
+                        }
+                        if (r[i] != want && ++failures)
+                            ADD_FAILURE() << tier->suffix << " " << op << w << " lane " << i % w << " (" << x[i] << ", "
+                                          << y[i] << ") = " << r[i] << ", expected " << want;
+                    }
                 }
-                else
-                {
-                    uint32_t y = b[i] == 0 ? 1 : b[i];
-                    want = isDiv ? a[i] / y : a[i] % y;
-                }
-                if (r[i] != want && ++failures)
-                    ADD_FAILURE() << op << w << "(" << a[i] << ", " << b[i] << ") = " << r[i] << ", expected " << want;
             }
-        }
+    }
 }
 
 /// `bitcode` after the sin/cos folding with the shared and `tier`'s library

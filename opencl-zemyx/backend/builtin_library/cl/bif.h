@@ -24,6 +24,16 @@
 #define V_4(T) T##4
 #define V_8(T) T##8
 #define V_16(T) T##16
+// Widths OpenCL C cannot spell, for the vectoriser's 32- and 64-lane forms
+// (Clang mangles these as Dv32_ and Dv64_).
+#define V_32(T) bif_##T##32_t
+#define V_64(T) bif_##T##64_t
+typedef int bif_int32_t __attribute__((ext_vector_type(32)));
+typedef int bif_int64_t __attribute__((ext_vector_type(64)));
+typedef uint bif_uint32_t __attribute__((ext_vector_type(32)));
+typedef uint bif_uint64_t __attribute__((ext_vector_type(64)));
+typedef double bif_double32_t __attribute__((ext_vector_type(32)));
+typedef double bif_double64_t __attribute__((ext_vector_type(64)));
 
 // Element-wise conversion to element type T at width n.
 #define CVT(n, x, T) CVT_I(n, x, T)
@@ -34,6 +44,8 @@
 #define CVT_4(x, T) __builtin_convertvector(x, T##4)
 #define CVT_8(x, T) __builtin_convertvector(x, T##8)
 #define CVT_16(x, T) __builtin_convertvector(x, T##16)
+#define CVT_32(x, T) __builtin_convertvector(x, V_32(T))
+#define CVT_64(x, T) __builtin_convertvector(x, V_64(T))
 
 // True when the condition holds in some lane (vector conditions are -1/0).
 #define ANY(n, c) ANY_I(n, c)

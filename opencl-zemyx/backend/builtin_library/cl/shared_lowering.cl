@@ -3,7 +3,7 @@
 // reciprocals and divisions that no base function provides.
 #include "bif.h"
 
-// idiv, udiv, irem, urem of 8 and 16 lanes. They never trap: a zero divisor
+// idiv, udiv, irem, urem of 1 to 64 lanes. They never trap: a zero divisor
 // and the signed pair (minimum, -1) divide by 1 instead, so x / 0 = x,
 // x % 0 = 0, INT_MIN / -1 = INT_MIN and INT_MIN % -1 = 0, lane by lane.
 //
@@ -35,7 +35,9 @@ OVL V(uint, n) urem(V(uint, n) x, V(uint, n) y) {                              \
     return x - truncated_quotient(x, d) * d; }
 DIVISIONS(8, _)
 DIVISIONS(16, _)
-// One to four lanes (the passes call none of them): the same rules.
+// The vectoriser widens the scalar calls the division replacement makes to
+// 4, 8, 16, 32 or 64 lanes; the built-in lowering calls 8 and 16.
+DIVISIONS(32, _) DIVISIONS(64, _)
 DIVISIONS(1, _) DIVISIONS(2, _) DIVISIONS(3, _) DIVISIONS(4, _)
 
 // divide_rm is native_divide; rcbrt, recip and divide have no base function
