@@ -37,6 +37,19 @@
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
 //     print what a child without the vectoriser prints.
+//   api_vectorizer_kernels divisions <width>
+//     c[i] = a[i] / b[i] and %, int and uint, with zero divisors and the
+//     pair (INT_MIN, -1) among the others, each in a child: with the
+//     vectoriser (the divisions become calls of the library's non-trapping
+//     functions, and the vector loop must call their <width>-lane forms:
+//     the IR after "vplan-vec"), with the vectoriser and
+//     "-disable-mf-replacement", and without the vectoriser (the
+//     replacement must not run, and the scalar divisions keep the guards
+//     that make them non-trapping: the IR after
+//     "sycl-kernel-prevent-div-crashes"). Every child's results must be
+//     OpenCL's: x / 0 = x, x % 0 = 0, INT_MIN / -1 = INT_MIN,
+//     INT_MIN % -1 = 0. On a host below the forced tier only the builds'
+//     IR is checked, and the entry then skips.
 //
 // Exit status 0 when every check holds; ZEMYX_SKIP_STATUS when the forced
 // tier cannot run here ("widths" never skips).
@@ -525,6 +538,174 @@ int RunPairs(int width, const std::vector<std::string>& widened)
     return failures == 0 ? 0 : 1;
 }
 
+/// The four divisions of 32-bit integers, one per kernel.
+const char* const kDivisionSource =
+    "kernel void sdiv(global const int* a, global const int* b, global int* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = a[i] / b[i];\n"
+    "}\n"
+    "kernel void srem(global const int* a, global const int* b, global int* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = a[i] % b[i];\n"
+    "}\n"
+    "kernel void udiv(global const uint* a, global const uint* b, global uint* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = a[i] / b[i];\n"
+    "}\n"
+    "kernel void urem(global const uint* a, global const uint* b, global uint* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = a[i] % b[i];\n"
+    "}\n";
+
+const char* const kDivisionKernels[] = {"sdiv", "srem", "udiv", "urem"};
+
+/// OpenCL's value of kernel `name` for x and y, which never traps.
+uint32_t DivisionReference(const std::string& name, uint32_t x, uint32_t y)
+{
+    if (name[0] == 'u')
+        return name == "udiv" ? (y == 0 ? x : x / y) : (y == 0 ? 0 : x % y);
+    const int64_t p = static_cast<int32_t>(x), q = static_cast<int32_t>(y);
+    const bool trap = q == 0 || (p == INT32_MIN && q == -1);
+    return static_cast<uint32_t>(name == "sdiv" ? (trap ? p : p / q) : (trap ? 0 : p % q));
+}
+
+/// Builds the division kernels and, unless `buildOnly`, runs each over
+/// shapes that the widths divide and shapes that they do not; every result
+/// must equal DivisionReference. Prints the build log.
+int RunDivisions(bool buildOnly)
+{
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kDivisionSource);
+    if (!program)
+        return 1;
+    std::printf("%s\n", LogLines(device, program).c_str());
+    if (buildOnly)
+    {
+        clReleaseProgram(program);
+        return failures == 0 ? 0 : 1;
+    }
+    constexpr size_t kItems = (size_t(1) << 20) + 3;
+    std::mt19937 random(96u);
+    std::vector<uint32_t> a(kItems), b(kItems);
+    const uint32_t edges[] = {0, 1, 2, 7, 0x7fffffff, 0x80000000, 0x80000001, 0xffffffff, 0xfffffff9};
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        a[i] = i % 11 == 0 ? edges[i / 11 % std::size(edges)] : static_cast<uint32_t>(random());
+        // Every fifth divisor 0, every seventh -1 under INT_MIN; the rest
+        // small, large or edges, of both signs.
+        if (i % 5 == 0)
+            b[i] = 0;
+        else if (i % 7 == 0)
+        {
+            a[i] = 0x80000000u;
+            b[i] = 0xffffffffu;
+        }
+        else if (i % 13 == 0)
+            b[i] = edges[i / 13 % std::size(edges)];
+        else
+            b[i] = random() % 3 == 0 ? static_cast<uint32_t>(random())
+                                     : static_cast<uint32_t>(static_cast<int32_t>(random() % 2001) - 1000);
+    }
+    cl_mem ba = device.Buffer(kItems * 4, a.data()), bb = device.Buffer(kItems * 4, b.data());
+    const Shape shapes[] = {{7, 7}, {16, 16}, {1000, 100}, {4096, 64}, {kItems - 3, 256}, {kItems, 1}, {kItems, 7}};
+    std::vector<uint32_t> out(kItems);
+    for (const char* name : kDivisionKernels)
+        for (const Shape& shape : shapes)
+        {
+            std::fill(out.begin(), out.end(), 0x5a5a5a5au);
+            cl_mem bout = device.Buffer(kItems * 4, out.data());
+            device.Run(program, name, {ba, bb, bout}, {}, shape.global, shape.local);
+            device.Read(bout, kItems * 4, out.data());
+            clReleaseMemObject(bout);
+            int reported = 0;
+            for (size_t i = 0; i < shape.global && reported < 4; ++i)
+            {
+                const uint32_t want = DivisionReference(name, a[i], b[i]);
+                if (out[i] == want)
+                    continue;
+                ++reported;
+                Check(false, std::string(name) + " over " + std::to_string(shape.global) + "/" +
+                                 std::to_string(shape.local) + ", item " + std::to_string(i) + ": (" +
+                                 std::to_string(a[i]) + ", " + std::to_string(b[i]) + ") gives " +
+                                 std::to_string(out[i]) + ", not " + std::to_string(want));
+            }
+            if (shape.global < kItems)
+                Check(out[shape.global] == 0x5a5a5a5au, std::string(name) + " over " +
+                                                            std::to_string(shape.global) +
+                                                            " items wrote past them");
+        }
+    for (cl_mem m : {ba, bb})
+        clReleaseMemObject(m);
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+/// How often `text` holds `what`.
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+/// The parent of "divisions": the three children and the checks of their
+/// IR and logs.
+int CheckDivisions(int width)
+{
+    const bool runs = ZemyxHostRunsForcedTier();
+    const std::string mode = runs ? "divisions-run 2>&1" : "divisions-run build 2>&1";
+    const std::string lanes = "<" + std::to_string(width) + " x i32>";
+    int status = 0;
+    // The vector road: the loop calls the library's forms of `width` lanes.
+    const std::string vector =
+        RunChild(mode, {{"CL_CONFIG_USE_VECTORIZER", ""}, {"CL_CONFIG_LLVM_OPTIONS", "-print-after=vplan-vec"}},
+                 status);
+    Check(status == 0, "the divisions with the vectoriser failed:\n" + vector);
+    CheckVectorised(vector, {"sdiv", "srem", "udiv", "urem"}, width);
+    for (const char* form : {"idiv", "irem"})
+        Check(Count(vector, "call " + lanes + " @_Z4" + std::string(form) + "Dv" + std::to_string(width) +
+                                "_iS_(") > 0,
+              std::string("no vector loop calls the ") + std::to_string(width) + "-lane " + form);
+    for (const char* form : {"udiv", "urem"})
+        Check(Count(vector, "call " + lanes + " @_Z4" + std::string(form) + "Dv" + std::to_string(width) +
+                                "_jS_(") > 0,
+              std::string("no vector loop calls the ") + std::to_string(width) + "-lane " + form);
+    // Without the replacement the vector road still computes OpenCL's values.
+    const std::string plain = RunChild(
+        mode, {{"CL_CONFIG_USE_VECTORIZER", ""}, {"CL_CONFIG_LLVM_OPTIONS", "-disable-mf-replacement"}}, status);
+    Check(status == 0, "the divisions with \"-disable-mf-replacement\" failed:\n" + plain);
+    // The scalar road: no replacement, and the guards of the divisions.
+    const std::string scalar = RunChild(
+        mode,
+        {{"CL_CONFIG_USE_VECTORIZER", "false"},
+         {"CL_CONFIG_LLVM_OPTIONS",
+          "-print-after=replace-with-math-library-functions -print-after=sycl-kernel-prevent-div-crashes"}},
+        status);
+    unsetenv("CL_CONFIG_LLVM_OPTIONS");
+    Check(status == 0, "the divisions without the vectoriser failed:\n" + scalar);
+    Check(Count(scalar, "IR Dump After MathLibraryFunctionsReplacementPass") == 0,
+          "the division replacement ran without the vectoriser");
+    for (const char* name : {"_Z4idivii", "_Z4iremii", "_Z4udivjj", "_Z4uremjj"})
+        Check(Count(scalar, name) == 0, std::string("the scalar road calls ") + name);
+    for (const char* name : kDivisionKernels)
+        Check(Count(scalar, std::string("IR Dump After PreventDivCrashesPass on ") + name + " ") > 0,
+              std::string("no guards for ") + name + " without the vectoriser");
+    Check(Count(scalar, "%NewDivisor = select i1 %IsDivisorBad, i32 1") >= 4 &&
+              Count(scalar, "%IsDividendMinInt = icmp eq i32") >= 2,
+          "the scalar divisions lack their guards:\n" + scalar);
+    if (failures == 0)
+        std::fprintf(stderr, "%s", vector.c_str());
+    if (!runs)
+        return failures == 0 ? ZEMYX_SKIP_STATUS : 1;
+    return failures == 0 ? 0 : 1;
+}
+
 /// The small sizes only: the runs of many threads at once stay short.
 constexpr size_t kSmallItems = 1000;
 
@@ -581,13 +762,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s", log.c_str());
         return failures == 0 ? 0 : 1;
     }
+    if (mode == "divisions-run")
+        return RunDivisions(argc > 2 && std::string(argv[2]) == "build");
+    if (mode == "divisions" && argc > 2)
+        return CheckDivisions(std::atoi(argv[2]));
     if (mode == "pairs" && argc > 2)
         return RunPairs(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if ((mode != "compare" && mode != "threads") || argc < 3)
     {
         std::fprintf(stderr,
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
-                     "| threads <count>\n",
+                     "| threads <count> | divisions <width>\n",
                      argv[0]);
         return 2;
     }
