@@ -115,13 +115,40 @@ struct MixedNodes {
   }
 };
 
+// The two sweeps are out of line so that an instruction count per call
+// (valgrind --tool=callgrind) compares them without the set-up.
+
+/// Reads each node's kind id 27 times, as 27 queries that only read the id.
+[[gnu::noinline]] unsigned sweepKindIds(const MixedNodes &Mixed) {
+  unsigned Sum = 0;
+  for (const auto &W : Mixed.Nodes)
+    for (unsigned P = 0; P < 27; ++P)
+      Sum += W->getWRegionKindID() > P;
+  return Sum;
+}
+
+/// Asks each node all 27 `canHave*` predicates.
+[[gnu::noinline]] unsigned sweepPredicates(const MixedNodes &Mixed) {
+  unsigned Sum = 0;
+  for (const auto &W : Mixed.Nodes) {
+    const WRegionNode &N = *W;
+    Sum += N.canHavePrivate() + N.canHaveFirstprivate() + N.canHaveLastprivate() +
+           N.canHaveShared() + N.canHaveReduction() + N.canHaveReductionTask() +
+           N.canHaveReductionInscan() + N.canHaveInReduction() + N.canHaveCopyin() +
+           N.canHaveLinear() + N.canHaveSchedule() + N.canHaveDistSchedule() +
+           N.canHaveCollapse() + N.canHaveOrderedTripCounts() + N.canHaveLivein() +
+           N.canHaveMap() + N.canHaveUseDevicePtr() + N.canHaveIsDevicePtr() +
+           N.canHaveSubdevice() + N.canHaveDepend() + N.canHaveAffinity() + N.canHaveIf() +
+           N.canHaveNowait() + N.canHaveCancellationPoints() + N.canHaveInclusive() +
+           N.canHaveExclusive() + N.canHaveData();
+  }
+  return Sum;
+}
+
 void BM_WRegionKindIdSweep(benchmark::State &State) {
   MixedNodes Mixed;
   for (auto _ : State) {
-    unsigned Sum = 0;
-    for (const auto &W : Mixed.Nodes)
-      for (int P = 0; P < 27; ++P)
-        Sum += W->getWRegionKindID() > unsigned(P);
+    unsigned Sum = sweepKindIds(Mixed);
     benchmark::DoNotOptimize(Sum);
   }
 }
@@ -130,19 +157,7 @@ BENCHMARK(BM_WRegionKindIdSweep);
 void BM_WRegionPredicateSweep(benchmark::State &State) {
   MixedNodes Mixed;
   for (auto _ : State) {
-    unsigned Sum = 0;
-    for (const auto &W : Mixed.Nodes) {
-      const WRegionNode &N = *W;
-      Sum += N.canHavePrivate() + N.canHaveFirstprivate() + N.canHaveLastprivate() +
-             N.canHaveShared() + N.canHaveReduction() + N.canHaveReductionTask() +
-             N.canHaveReductionInscan() + N.canHaveInReduction() + N.canHaveCopyin() +
-             N.canHaveLinear() + N.canHaveSchedule() + N.canHaveDistSchedule() +
-             N.canHaveCollapse() + N.canHaveOrderedTripCounts() + N.canHaveLivein() +
-             N.canHaveMap() + N.canHaveUseDevicePtr() + N.canHaveIsDevicePtr() +
-             N.canHaveSubdevice() + N.canHaveDepend() + N.canHaveAffinity() + N.canHaveIf() +
-             N.canHaveNowait() + N.canHaveCancellationPoints() + N.canHaveInclusive() +
-             N.canHaveExclusive() + N.canHaveData();
-    }
+    unsigned Sum = sweepPredicates(Mixed);
     benchmark::DoNotOptimize(Sum);
   }
 }

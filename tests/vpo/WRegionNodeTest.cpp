@@ -232,6 +232,7 @@ TEST_F(WRegionKindTable, EveryKindHasItsClassAttributesLoopInformationAndPredica
     EXPECT_EQ(W->getWRegionKindID(), Row.Kind);
     EXPECT_EQ(K::getKindName(Row.Kind), Row.Class);
     EXPECT_EQ(W->getAttributes(), Row.Attributes);
+    EXPECT_EQ(K::getKindAttributes(Row.Kind), Row.Attributes);
     EXPECT_EQ(W->hasLoopInfo(), Row.HasLoopInfo);
     EXPECT_EQ(W->getEntryBBlock(), Entry);
     EXPECT_EQ(W->getDirID(), -1);
@@ -242,6 +243,7 @@ TEST_F(WRegionKindTable, EveryKindHasItsClassAttributesLoopInformationAndPredica
   }
   EXPECT_EQ(K::getKindName(41), "");
   EXPECT_EQ(K::getKindTraits(41), 0u);
+  EXPECT_EQ(K::getKindAttributes(41), 0u);
 }
 
 TEST_F(WRegionKindTable, MembersAnswerWhereTheKindHoldsThemAndNameTheirClauseElsewhere) {
@@ -360,8 +362,26 @@ TEST_F(WRegionPredicates, ATaskCanHaveNowaitOnlyAsATargetTask) {
   EXPECT_FALSE(Task.canHaveNowait());
   Task.setIsTargetTask(true);
   EXPECT_TRUE(Task.canHaveNowait());
+  Task.setIsTargetTask(false);
+  EXPECT_FALSE(Task.canHaveNowait());
+  // The other predicates do not move with it.
+  Task.setIsTargetTask(true);
+  WRNTaskNode Fresh(Entry);
+  for (const Predicate &P : Predicates) {
+    if (StringRef(P.Name) != "Nowait") {
+      EXPECT_EQ((Task.*P.Query)(), (Fresh.*P.Query)()) << P.Name;
+    }
+  }
+  Task.setIsTargetTask(false);
   WRNTaskloopNode Taskloop(Entry, nullptr);
   EXPECT_FALSE(Taskloop.canHaveNowait());
+  Taskloop.setIsTargetTask(true);
+  EXPECT_TRUE(Taskloop.getIsTargetTask());
+  EXPECT_FALSE(Taskloop.canHaveNowait());
+  // Through the base, as clause parsing sets it.
+  std::unique_ptr<WRegionNode> Base(new WRNTaskNode(Entry));
+  Base->setIsTargetTask(true);
+  EXPECT_TRUE(Base->canHaveNowait());
 }
 
 TEST_F(WRegionPredicates, ChildrenAreOwnedAndDeletedOnce) {

@@ -19,7 +19,7 @@ std::atomic<unsigned> WRegionNode::UniqueNum{0};
 
 WRegionNode::WRegionNode(unsigned KindID, BasicBlock *EntryBB)
     : Number(UniqueNum.fetch_add(1, std::memory_order_relaxed) + 1), KindID(KindID),
-      EntryBBlock(EntryBB) {}
+      Traits(getKindTraits(KindID)), EntryBBlock(EntryBB) {}
 
 WRegionNode::WRegionNode(unsigned KindID) : WRegionNode(KindID, nullptr) { IsFromHIR = true; }
 

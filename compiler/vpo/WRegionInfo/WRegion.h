@@ -133,8 +133,10 @@ public:
   /// Whether the region has loop information.
   bool hasLoopInfo() const { return Attributes & (IsOmpLoop | IsOmpLoopTransform); }
 
-  // Kind predicates, constant-time.
-#define WRN_PREDICATE(NAME) bool NAME() const { return kindHas(Pred_##NAME); }
+  // Kind predicates: one bit of the node's trait word each, so every
+  // predicate is a single load and bit test and a series of them shares the
+  // load.
+#define WRN_PREDICATE(NAME) bool NAME() const { return Traits & Pred_##NAME; }
   WRN_PREDICATE(canHavePrivate)
   WRN_PREDICATE(canHaveFirstprivate)
   WRN_PREDICATE(canHaveLastprivate)
@@ -146,15 +148,19 @@ public:
   WRN_PREDICATE(canHaveCopyin)
   WRN_PREDICATE(canHaveLinear)
   WRN_PREDICATE(canHaveSchedule)
+  WRN_PREDICATE(canHaveDistSchedule)
   WRN_PREDICATE(canHaveCollapse)
   WRN_PREDICATE(canHaveOrderedTripCounts)
   WRN_PREDICATE(canHaveLivein)
+  WRN_PREDICATE(canHaveMap)
   WRN_PREDICATE(canHaveUseDevicePtr)
   WRN_PREDICATE(canHaveIsDevicePtr)
   WRN_PREDICATE(canHaveSubdevice)
   WRN_PREDICATE(canHaveDepend)
   WRN_PREDICATE(canHaveAffinity)
   WRN_PREDICATE(canHaveIf)
+  /// A task answers true only once it is a target task.
+  WRN_PREDICATE(canHaveNowait)
   WRN_PREDICATE(canHaveCancellationPoints)
   WRN_PREDICATE(canHaveInclusive)
   WRN_PREDICATE(canHaveExclusive)
@@ -162,14 +168,6 @@ public:
   WRN_PREDICATE(needsOutlining)
   WRN_PREDICATE(canHaveAllocate)
 #undef WRN_PREDICATE
-  bool canHaveDistSchedule() const { return Attributes & IsDistribute; }
-  bool canHaveMap() const { return Attributes & IsTarget; }
-  /// A task answers true only once it is a target task.
-  bool canHaveNowait() const {
-    if (KindID == WRN_KIND_WRNTaskNode)
-      return getIsTargetTask();
-    return kindHas(Pred_canHaveNowait);
-  }
 
   // Clause members: fatal unless the kind holds them.
 #define WRN_REF(NAME, TYPE, CLAUSE)                                            \
@@ -258,9 +256,11 @@ public:
   /// The HIR form of a region dump; nothing in the base.
   virtual void printHIR(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const {}
 
-  /// The traits bit set of a kind (the predicate bits below); 0 for an
-  /// unknown id.
+  /// The traits bit set of a kind (the predicate bits below) as a fresh
+  /// node of the kind starts with; 0 for an unknown id.
   static uint32_t getKindTraits(unsigned KindID);
+  /// The attribute bits of a kind; 0 for an unknown id.
+  static uint16_t getKindAttributes(unsigned KindID);
 
   enum KindTrait : uint32_t {
     Pred_canHavePrivate = 1u << 0, Pred_canHaveFirstprivate = 1u << 1,
@@ -276,9 +276,12 @@ public:
     Pred_canHaveCancellationPoints = 1u << 20, Pred_canHaveInclusive = 1u << 21,
     Pred_canHaveExclusive = 1u << 22, Pred_canHaveData = 1u << 23,
     Pred_needsOutlining = 1u << 24, Pred_canHaveAllocate = 1u << 25,
-    /// Nowait without conditions (the task's depends on it being a target
-    /// task).
-    Pred_canHaveNowait = 1u << 26
+    /// Set for a task while it is a target task.
+    Pred_canHaveNowait = 1u << 26,
+    /// The kinds with the distribute attribute.
+    Pred_canHaveDistSchedule = 1u << 27,
+    /// The kinds with the target attribute.
+    Pred_canHaveMap = 1u << 28
   };
 
 protected:
@@ -288,8 +291,9 @@ protected:
   explicit WRegionNode(unsigned KindID);
 
   [[noreturn]] void fatalMember(const char *Member, int ClauseId) const;
-  bool kindHas(uint32_t Trait) const { return getKindTraits(KindID) & Trait; }
-
+  /// Sets or clears one bit of the node's trait word, for a predicate whose
+  /// answer depends on the node's state.
+  void setTrait(KindTrait Trait, bool On) { Traits = On ? Traits | Trait : Traits & ~Trait; }
 
   uint16_t Attributes = 0;
 
@@ -300,6 +304,8 @@ private:
   unsigned MapAggrCounter = 0;
   unsigned Level = 0;
   unsigned KindID;
+  /// The kind's traits, then the state-dependent bits.
+  uint32_t Traits;
   int DirID = -1;
   BasicBlock *EntryBBlock = nullptr;
   BasicBlock *ExitBBlock = nullptr;
@@ -438,12 +444,25 @@ inline constexpr TraitRow TraitRows[] = {
       K::WRN_KIND_WRNTaskgroupNode, K::WRN_KIND_WRNScopeNode})},
 };
 
+/// The attribute bits of each kind, from the kind table.
+inline constexpr uint16_t KindAttributeBits[] = {
+#define WRN_KIND(ID, CLASS, BASE, ATTR, MEMBERS) ATTR,
+#include "WRegionInfo/WRegionKinds.def"
+};
+static_assert(std::size(KindAttributeBits) == K::WRN_KIND_COUNT);
+
 inline constexpr std::array<uint32_t, K::WRN_KIND_COUNT> buildKindTraits() {
   std::array<uint32_t, K::WRN_KIND_COUNT> Traits{};
   for (const TraitRow &Row : TraitRows)
     for (unsigned Kind = 0; Kind < K::WRN_KIND_COUNT; ++Kind)
       if (Row.Kinds & (uint64_t(1) << Kind))
         Traits[Kind] |= Row.Trait;
+  for (unsigned Kind = 0; Kind < K::WRN_KIND_COUNT; ++Kind) {
+    if (KindAttributeBits[Kind] & K::IsDistribute)
+      Traits[Kind] |= K::Pred_canHaveDistSchedule;
+    if (KindAttributeBits[Kind] & K::IsTarget)
+      Traits[Kind] |= K::Pred_canHaveMap;
+  }
   return Traits;
 }
 
@@ -452,6 +471,10 @@ inline constexpr std::array<uint32_t, K::WRN_KIND_COUNT> KindTraitBits = buildKi
 
 inline uint32_t WRegionNode::getKindTraits(unsigned KindID) {
   return KindID < WRN_KIND_COUNT ? wregion_traits::KindTraitBits[KindID] : 0;
+}
+
+inline uint16_t WRegionNode::getKindAttributes(unsigned KindID) {
+  return KindID < WRN_KIND_COUNT ? wregion_traits::KindAttributeBits[KindID] : 0;
 }
 
 } // namespace vpo

@@ -114,6 +114,12 @@ WRNGuardMemMotionNode::WRNGuardMemMotionNode(loopopt::HLNode *Entry)
   EntryHLNode = Entry;
 }
 
+void WRNTaskNode::setIsTargetTask(bool B) {
+  WRNTaskNodeMembers::setIsTargetTask(B);
+  if (getWRegionKindID() == K::WRN_KIND_WRNTaskNode)
+    setTrait(Pred_canHaveNowait, B);
+}
+
 void WRNTaskNodeMembers::setNowaitExpr(Value *V) {
   if (!IsTargetTask)
     fatalMember("setNowaitExpr", QUAL_OMP_NOWAIT);

@@ -229,6 +229,8 @@ public:
 class WRNTaskNode : public WRNTaskNodeMembers {
 public:
   explicit WRNTaskNode(BasicBlock *BB);
+  /// A task can have nowait while it is a target task; a taskloop never.
+  void setIsTargetTask(bool B) override;
   void printExtra(formatted_raw_ostream &OS, unsigned Depth, unsigned Verbosity) const override;
 
 protected:
