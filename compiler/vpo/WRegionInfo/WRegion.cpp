@@ -19,7 +19,8 @@ std::atomic<unsigned> WRegionNode::UniqueNum{0};
 
 WRegionNode::WRegionNode(unsigned KindID, BasicBlock *EntryBB)
     : Number(UniqueNum.fetch_add(1, std::memory_order_relaxed) + 1), KindID(KindID),
-      Traits(getKindTraits(KindID)), EntryBBlock(EntryBB) {}
+      Traits(KindID < WRN_KIND_COUNT ? wregion_traits::KindTraitAnswers[KindID] : TraitAnswers{}),
+      EntryBBlock(EntryBB) {}
 
 WRegionNode::WRegionNode(unsigned KindID) : WRegionNode(KindID, nullptr) { IsFromHIR = true; }
 

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <initializer_list>
 #include <cstdint>
 
@@ -133,10 +134,11 @@ public:
   /// Whether the region has loop information.
   bool hasLoopInfo() const { return Attributes & (IsOmpLoop | IsOmpLoopTransform); }
 
-  // Kind predicates: one bit of the node's trait word each, so every
-  // predicate is a single load and bit test and a series of them shares the
-  // load.
-#define WRN_PREDICATE(NAME) bool NAME() const { return Traits & Pred_##NAME; }
+  // Kind predicates: each reads its own byte of the node's trait answers,
+  // copied from the kind's row at construction. One predicate is one byte
+  // load (a compare with memory in a branch); a series of them touches the
+  // same one or two cache lines and needs no bit extraction.
+#define WRN_PREDICATE(NAME) bool NAME() const { return Traits[traitIndex(Pred_##NAME)]; }
   WRN_PREDICATE(canHavePrivate)
   WRN_PREDICATE(canHaveFirstprivate)
   WRN_PREDICATE(canHaveLastprivate)
@@ -284,6 +286,10 @@ public:
     Pred_canHaveMap = 1u << 28
   };
 
+  /// One answer per trait bit, at the bit's position.
+  using TraitAnswers = std::array<bool, 32>;
+  static constexpr unsigned traitIndex(KindTrait Trait) { return std::countr_zero(uint32_t(Trait)); }
+
 protected:
   /// A region over LLVM IR.
   WRegionNode(unsigned KindID, BasicBlock *EntryBB);
@@ -291,9 +297,9 @@ protected:
   explicit WRegionNode(unsigned KindID);
 
   [[noreturn]] void fatalMember(const char *Member, int ClauseId) const;
-  /// Sets or clears one bit of the node's trait word, for a predicate whose
-  /// answer depends on the node's state.
-  void setTrait(KindTrait Trait, bool On) { Traits = On ? Traits | Trait : Traits & ~Trait; }
+  /// Sets one of the node's trait answers, for a predicate whose answer
+  /// depends on the node's state.
+  void setTrait(KindTrait Trait, bool On) { Traits[traitIndex(Trait)] = On; }
 
   uint16_t Attributes = 0;
 
@@ -304,8 +310,8 @@ private:
   unsigned MapAggrCounter = 0;
   unsigned Level = 0;
   unsigned KindID;
-  /// The kind's traits, then the state-dependent bits.
-  uint32_t Traits;
+  /// The kind's trait answers, then the state-dependent ones.
+  TraitAnswers Traits;
   int DirID = -1;
   BasicBlock *EntryBBlock = nullptr;
   BasicBlock *ExitBBlock = nullptr;
@@ -467,6 +473,17 @@ inline constexpr std::array<uint32_t, K::WRN_KIND_COUNT> buildKindTraits() {
 }
 
 inline constexpr std::array<uint32_t, K::WRN_KIND_COUNT> KindTraitBits = buildKindTraits();
+
+/// The trait answers a fresh node of each kind starts with.
+inline constexpr std::array<K::TraitAnswers, K::WRN_KIND_COUNT> buildKindTraitAnswers() {
+  std::array<K::TraitAnswers, K::WRN_KIND_COUNT> Answers{};
+  for (unsigned Kind = 0; Kind < K::WRN_KIND_COUNT; ++Kind)
+    for (unsigned Bit = 0; Bit < 32; ++Bit)
+      Answers[Kind][Bit] = KindTraitBits[Kind] >> Bit & 1;
+  return Answers;
+}
+inline constexpr std::array<K::TraitAnswers, K::WRN_KIND_COUNT> KindTraitAnswers =
+    buildKindTraitAnswers();
 } // namespace wregion_traits
 
 inline uint32_t WRegionNode::getKindTraits(unsigned KindID) {
