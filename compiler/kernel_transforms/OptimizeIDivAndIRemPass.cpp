@@ -2,6 +2,7 @@
 
 #include "OptimizeIDivAndIRemPass.h"
 #include "BuiltinLibInfoAnalysis.h"
+#include "PreventDivCrashesPass.h"
 #include "Utils/NameMangleAPI.h"
 #include "Utils/ParameterType.h"
 
@@ -84,6 +85,9 @@ PreservedAnalyses OptimizeIDivAndIRemPass::run(Function &F, FunctionAnalysisMana
       proxy.getCachedResult<BuiltinLibInfoAnalysis>(*F.getParent());
   if (!library)
     return PreservedAnalyses::all();
+  // The library's division of a zero divisor gives the dividend: a
+  // remainder written as X - (X / Y) * Y would then give X, not 0.
+  const bool recomposed = PreventDivCrashesPass::recomposeRemainders(F);
 
   SmallVector<BinaryOperator *, 8> divisions;
   for (Instruction &I : instructions(F))
@@ -101,7 +105,7 @@ PreservedAnalyses OptimizeIDivAndIRemPass::run(Function &F, FunctionAnalysisMana
   for (BinaryOperator *I : divisions)
     replaced += replaceWithBuiltInCall(I, library->getRuntimeService());
   if (replaced == 0)
-    return PreservedAnalyses::all();
+    return recomposed ? PreservedAnalyses::none() : PreservedAnalyses::all();
 
   auto &remarks = FAM.getResult<OptimizationRemarkEmitterAnalysis>(F);
   remarks.emit([&] {

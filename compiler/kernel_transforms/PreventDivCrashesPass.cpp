@@ -14,12 +14,49 @@ PreservedAnalyses PreventDivCrashesPass::run(Function &F, FunctionAnalysisManage
 }
 
 bool PreventDivCrashesPass::runImpl(Function &F) {
+  const bool recomposed = recomposeRemainders(F);
   m_divInstructions.clear();
   findDivInstructions(F);
   if (m_divInstructions.empty())
-    return false;
+    return recomposed;
   handleDiv();
   return true;
+}
+
+bool PreventDivCrashesPass::recomposeRemainders(Function &F) {
+  // The remainder and the division its multiplication reads.
+  SmallVector<std::pair<BinaryOperator *, BinaryOperator *>, 4> remainders;
+  for (Instruction &I : instructions(F)) {
+    auto *sub = dyn_cast<BinaryOperator>(&I);
+    if (!sub || sub->getOpcode() != Instruction::Sub)
+      continue;
+    auto *mul = dyn_cast<BinaryOperator>(sub->getOperand(1));
+    if (!mul || mul->getOpcode() != Instruction::Mul)
+      continue;
+    // (X / Y) * Y or Y * (X / Y).
+    for (unsigned side : {0u, 1u}) {
+      auto *div = dyn_cast<BinaryOperator>(mul->getOperand(side));
+      if (div && (div->getOpcode() == Instruction::UDiv || div->getOpcode() == Instruction::SDiv) &&
+          div->getOperand(0) == sub->getOperand(0) &&
+          div->getOperand(1) == mul->getOperand(1 - side)) {
+        remainders.push_back({sub, div});
+        break;
+      }
+    }
+  }
+  for (auto [sub, div] : remainders) {
+    auto *mul = cast<BinaryOperator>(sub->getOperand(1));
+    const Instruction::BinaryOps opcode =
+        div->getOpcode() == Instruction::UDiv ? Instruction::URem : Instruction::SRem;
+    BinaryOperator *rem = BinaryOperator::Create(opcode, div->getOperand(0), div->getOperand(1),
+                                                 sub->getName() + ".rem", sub->getIterator());
+    rem->setDebugLoc(sub->getDebugLoc());
+    sub->replaceAllUsesWith(rem);
+    sub->eraseFromParent();
+    if (mul->use_empty())
+      mul->eraseFromParent();
+  }
+  return !remainders.empty();
 }
 
 void PreventDivCrashesPass::findDivInstructions(Function &F) {

@@ -19,6 +19,13 @@ public:
   PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM);
   /// True when the function holds a division or remainder.
   bool runImpl(Function &F);
+  /// Turns every X - (X / Y) * Y back into X % Y (udiv into urem, sdiv
+  /// into srem). LLVM's DivRemPairs writes a remainder so where the target
+  /// has no divide-with-remainder (vectors on x86); once the division is
+  /// guarded or is the library's, X / 0 is X and that expression gives X
+  /// where X % 0 must be 0. Equal wherever the division is defined. True
+  /// when it rewrote one.
+  static bool recomposeRemainders(Function &F);
 
 private:
   void findDivInstructions(Function &F);

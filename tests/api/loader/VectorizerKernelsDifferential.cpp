@@ -38,8 +38,9 @@
 //     a context of its own, on the library's workers: every thread must
 //     print what a child without the vectoriser prints.
 //   api_vectorizer_kernels divisions <width>
-//     c[i] = a[i] / b[i] and %, int and uint, with zero divisors and the
-//     pair (INT_MIN, -1) among the others, each in a child: with the
+//     c[i] = a[i] / b[i] and %, int and uint, and both of the same operands
+//     in one kernel, with zero divisors and the pair (INT_MIN, -1) among
+//     the others, each in a child: with the
 //     vectoriser (the divisions become calls of the library's non-trapping
 //     functions, and the vector loop must call their <width>-lane forms:
 //     the IR after "vplan-vec"), with the vectoriser and
@@ -555,13 +556,30 @@ const char* const kDivisionSource =
     "kernel void urem(global const uint* a, global const uint* b, global uint* c) {\n"
     "  size_t i = get_global_id(0);\n"
     "  c[i] = a[i] % b[i];\n"
+    "}\n"
+    // A quotient and a remainder of the same operands, which LLVM may pair
+    // as x - (x / y) * y.
+    "kernel void sdivrem(global const int* a, global const int* b, global int* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int x = a[i], y = b[i];\n"
+    "  c[i] = (x / y) ^ (int)((uint)(x % y) << 16);\n"
+    "}\n"
+    "kernel void udivrem(global const uint* a, global const uint* b, global uint* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  uint x = a[i], y = b[i];\n"
+    "  c[i] = (x / y) ^ ((x % y) << 16);\n"
     "}\n";
 
-const char* const kDivisionKernels[] = {"sdiv", "srem", "udiv", "urem"};
+const char* const kDivisionKernels[] = {"sdiv", "srem", "udiv", "urem", "sdivrem", "udivrem"};
 
 /// OpenCL's value of kernel `name` for x and y, which never traps.
 uint32_t DivisionReference(const std::string& name, uint32_t x, uint32_t y)
 {
+    if (name == "sdivrem" || name == "udivrem")
+    {
+        const std::string kind = name.substr(0, 1);
+        return DivisionReference(kind + "div", x, y) ^ (DivisionReference(kind + "rem", x, y) << 16);
+    }
     if (name[0] == 'u')
         return name == "udiv" ? (y == 0 ? x : x / y) : (y == 0 ? 0 : x % y);
     const int64_t p = static_cast<int32_t>(x), q = static_cast<int32_t>(y);
@@ -667,7 +685,7 @@ int CheckDivisions(int width)
         RunChild(mode, {{"CL_CONFIG_USE_VECTORIZER", ""}, {"CL_CONFIG_LLVM_OPTIONS", "-print-after=vplan-vec"}},
                  status);
     Check(status == 0, "the divisions with the vectoriser failed:\n" + vector);
-    CheckVectorised(vector, {"sdiv", "srem", "udiv", "urem"}, width);
+    CheckVectorised(vector, {"sdiv", "srem", "udiv", "urem", "sdivrem", "udivrem"}, width);
     for (const char* form : {"idiv", "irem"})
         Check(Count(vector, "call " + lanes + " @_Z4" + std::string(form) + "Dv" + std::to_string(width) +
                                 "_iS_(") > 0,
