@@ -5,7 +5,8 @@
  *   wide, equal the host's C conversions bit for bit over in-range values;
  * - int8, int16, uint8 and uint16 division and remainder give OpenCL's
  *   results in every build, lanes that would trap included (x / 0 = x,
- *   x % 0 = 0, INT_MIN / -1 = INT_MIN, INT_MIN % -1 = 0).
+ *   x % 0 = 0, INT_MIN / -1 = INT_MIN, INT_MIN % -1 = 0), the quotient and
+ *   the remainder of the same operands in one kernel as well.
  * - conversions of NaN, infinities and values out of the target's range
  *   (their results are undefined) do not trap, and the conversions of the
  *   same work-items that are in range stay exact.
@@ -69,7 +70,21 @@ static const char* kSource =
     "DIVISIONS(int8)\n"
     "DIVISIONS(int16)\n"
     "DIVISIONS(uint8)\n"
-    "DIVISIONS(uint16)\n";
+    "DIVISIONS(uint16)\n"
+    /* The quotient and the remainder of the same operands: LLVM may write
+     * the remainder as x - (x / y) * y. */
+    "#define PAIRS(T)                                                           \\\n"
+    "  kernel void pair_##T(global const T* a, global const T* b, global T* q,   \\\n"
+    "                       global T* r) {                                      \\\n"
+    "    size_t i = get_global_id(0);                                           \\\n"
+    "    T x = a[i], y = b[i];                                                  \\\n"
+    "    q[i] = x / y;                                                          \\\n"
+    "    r[i] = x % y;                                                          \\\n"
+    "  }\n"
+    "PAIRS(int8)\n"
+    "PAIRS(int16)\n"
+    "PAIRS(uint8)\n"
+    "PAIRS(uint16)\n";
 
 enum
 {
@@ -325,15 +340,16 @@ static void MakeDivisionInputs(void)
 /* Quotients and remainders of every division kernel against OpenCL's. */
 static void CheckDivisions(cl_program program, const char* build)
 {
-    static const char* const kernels[] = {"div_int8", "div_int16", "div_uint8", "div_uint16"};
-    static const size_t lanes[] = {8, 16, 8, 16};
+    static const char* const kernels[] = {"div_int8",  "div_int16",  "div_uint8",  "div_uint16",
+                                          "pair_int8", "pair_int16", "pair_uint8", "pair_uint16"};
+    static const size_t lanes[] = {8, 16, 8, 16, 8, 16, 8, 16};
     void* const in[2] = {dividend, divisor};
     const size_t inBytes[2] = {sizeof(dividend), sizeof(divisor)};
     void* const out[2] = {quotient, remainder_};
     const size_t outBytes[2] = {sizeof(quotient), sizeof(remainder_)};
-    for (size_t k = 0; k < 4 && failures == 0; ++k)
+    for (size_t k = 0; k < 8 && failures == 0; ++k)
     {
-        const int is_signed = k < 2;
+        const int is_signed = k % 4 < 2;
         memset(quotient, 0, sizeof(quotient));
         memset(remainder_, 0, sizeof(remainder_));
         Run(program, kernels[k], DIVISIONS / lanes[k], 2, in, inBytes, 2, out, outBytes);
