@@ -147,7 +147,9 @@ void llvm::registerIPOPasses(PassBuilder &PB, TargetMachine *TM,
           return true;
         }
         // The initialisation pass keeps the level of a pipeline string: 2.
-        if (Name == "kxq-module-opt-level-init" || Name == "kxq-opt-level-init") {
+        // The pipeline extensions name it "kelto-opt-level-analysis-init".
+        if (Name == "kxq-module-opt-level-init" || Name == "kxq-opt-level-init" ||
+            Name == "kelto-opt-level-analysis-init") {
           MPM.addPass(KeltoOptLevelAnalysisInit(2));
           return true;
         }
