@@ -278,7 +278,7 @@ public:
     Pred_canHaveCancellationPoints = 1u << 20, Pred_canHaveInclusive = 1u << 21,
     Pred_canHaveExclusive = 1u << 22, Pred_canHaveData = 1u << 23,
     Pred_needsOutlining = 1u << 24, Pred_canHaveAllocate = 1u << 25,
-    /// Set for a task while it is a target task.
+    /// A task holds it while it is a target task (`setIsTargetTask`).
     Pred_canHaveNowait = 1u << 26,
     /// The kinds with the distribute attribute.
     Pred_canHaveDistSchedule = 1u << 27,
