@@ -89,11 +89,10 @@ HeuristicSpillFill::CostInfo HeuristicSpillFill::costOf(const VPInstruction *I) 
   CostInfo Info;
   if (!C.isValid())
     return Info;
-  const APFixedPoint &Value = C.getValue();
-  const int64_t Raw = Value.getValue().getSExtValue();
+  const int64_t Raw = C.getRawValue();
   Info.Counts = Raw != 0;
   // The integer part, without a round trip through floating point.
-  const int FractionBits = -Value.getSemantics().getLsbWeight();
+  const int FractionBits = -VPInstructionCost::getSemantics().getLsbWeight();
   Info.IntegerPart = Raw <= 0 ? 0 : int(std::min<int64_t>(Raw >> FractionBits, 1000000));
   return Info;
 }

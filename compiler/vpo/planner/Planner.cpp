@@ -1761,7 +1761,6 @@ void VPlanner::selectVecScenario(SmallVectorImpl<VFUFPair> &Pairs,
   auto MakeModel = [&](VPlanVector *Plan, unsigned VF, unsigned UF) {
     return UseNoSLP ? createNoSLPCostModel(Plan, VF, UF) : createCostModel(Plan, VF, UF);
   };
-  const VPInstructionCost Zero = 0;
   for (const VFUFPair &Pair : Pairs) {
     const unsigned VF = Pair.VF;
     const unsigned UF = Pair.UF;

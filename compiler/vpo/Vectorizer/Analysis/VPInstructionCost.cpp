@@ -13,14 +13,11 @@ using namespace llvm::vpo;
 
 namespace {
 
-constexpr int FractionBits = 6;
-
-/// The raw value of `C` in units of 1/64.
-int64_t rawOf(const APFixedPoint &C) { return C.getValue().getSExtValue(); }
+constexpr int Fraction = 6;
 
 /// `V` × 64 when it fits the 64 raw bits.
 bool scaleToRaw(__int128 V, int64_t &Raw) {
-  __int128 Scaled = V * (__int128(1) << FractionBits);
+  __int128 Scaled = V * (__int128(1) << Fraction);
   if (Scaled < INT64_MIN || Scaled > INT64_MAX)
     return false;
   Raw = int64_t(Scaled);
@@ -37,31 +34,19 @@ __int128 floorDiv(__int128 N, __int128 D) {
 
 } // namespace
 
-VPInstructionCost::VPInstructionCost(const APSInt &V)
-    : Value(0, getSemantics()), State(Valid) {
-  int64_t Raw = 0;
-  __int128 Wide = V.isSigned() ? __int128(V.getSExtValue()) : __int128(V.getZExtValue());
-  if (!scaleToRaw(Wide, Raw))
+VPInstructionCost::VPInstructionCost(unsigned long V) {
+  int64_t Scaled = 0;
+  if (!scaleToRaw(__int128(V), Scaled))
     State = Invalid;
   else
-    setRaw(Raw);
+    Raw = Scaled;
 }
 
-void VPInstructionCost::setRaw(int64_t Raw) {
-  Value = APFixedPoint(APInt(64, uint64_t(Raw), /*isSigned=*/true), getSemantics());
+APFixedPoint VPInstructionCost::getValue() const {
+  return APFixedPoint(APInt(64, uint64_t(Raw), /*isSigned=*/true), getSemantics());
 }
 
-VPInstructionCost::VPInstructionCost(int V)
-    : VPInstructionCost(APSInt(APInt(32, V, /*isSigned=*/true), false)) {}
-
-VPInstructionCost::VPInstructionCost(unsigned V)
-    : VPInstructionCost(APSInt(APInt(32, V), /*isUnsigned=*/true)) {}
-
-VPInstructionCost::VPInstructionCost(unsigned long V)
-    : VPInstructionCost(APSInt(APInt(64, V), /*isUnsigned=*/true)) {}
-
-VPInstructionCost::VPInstructionCost(float V)
-    : Value(0, getSemantics()), State(Valid) {
+VPInstructionCost::VPInstructionCost(float V) {
   // The conversion clamps 2^57 without reporting it: check the range first.
   constexpr float Limit = 0x1p57f;
   if (!std::isfinite(V) || V >= Limit || V < -Limit) {
@@ -74,16 +59,15 @@ VPInstructionCost::VPInstructionCost(float V)
   if (Overflow)
     State = Invalid;
   else
-    Value = Converted;
+    Raw = Converted.getValue().getSExtValue();
 }
 
-VPInstructionCost::VPInstructionCost(const InstructionCost &C)
-    : VPInstructionCost(0) {
-  int64_t Raw = 0;
-  if (!C.isValid() || !scaleToRaw(C.getValue(), Raw))
+VPInstructionCost::VPInstructionCost(const InstructionCost &C) {
+  int64_t Scaled = 0;
+  if (!C.isValid() || !scaleToRaw(C.getValue(), Scaled))
     State = Invalid;
   else
-    setRaw(Raw);
+    Raw = Scaled;
 }
 
 VPInstructionCost VPInstructionCost::getUnknown() {
@@ -99,7 +83,7 @@ VPInstructionCost VPInstructionCost::getInvalid() {
 }
 
 float VPInstructionCost::getFloatValue() const {
-  return Value.convertToFloat(APFloat::IEEEsingle()).convertToFloat();
+  return getValue().convertToFloat(APFloat::IEEEsingle()).convertToFloat();
 }
 
 VPInstructionCost &VPInstructionCost::combine(const VPInstructionCost &O,
@@ -118,7 +102,7 @@ VPInstructionCost &VPInstructionCost::combine(const VPInstructionCost &O,
   // Both values are in the one semantics: the raw 1/64 units are added,
   // multiplied and divided as integers, without heap use, rounding as
   // LLVM's fixed-point operations do.
-  __int128 A = rawOf(Value), B = rawOf(O.Value), R = 0;
+  __int128 A = Raw, B = O.Raw, R = 0;
   switch (Op) {
   case Operation::Add:
     R = A + B;
@@ -128,29 +112,21 @@ VPInstructionCost &VPInstructionCost::combine(const VPInstructionCost &O,
     break;
   case Operation::Mul:
     R = A * B;
-    R = R >= 0 ? R >> FractionBits : -((-R + ((__int128(1) << FractionBits) - 1)) >> FractionBits);
+    R = R >= 0 ? R >> Fraction : -((-R + ((__int128(1) << Fraction) - 1)) >> Fraction);
     break;
   case Operation::Div:
     if (B == 0) {
       State = Invalid;
       return *this;
     }
-    R = floorDiv(A * (__int128(1) << FractionBits), B);
+    R = floorDiv(A * (__int128(1) << Fraction), B);
     break;
   }
   if (R < INT64_MIN || R > INT64_MAX)
     State = Invalid;
   else
-    setRaw(int64_t(R));
+    Raw = int64_t(R);
   return *this;
-}
-
-VPInstructionCost &VPInstructionCost::operator+=(const VPInstructionCost &O) {
-  return combine(O, Operation::Add);
-}
-
-VPInstructionCost &VPInstructionCost::operator-=(const VPInstructionCost &O) {
-  return combine(O, Operation::Sub);
 }
 
 VPInstructionCost &VPInstructionCost::operator*=(const VPInstructionCost &O) {
@@ -167,7 +143,7 @@ void VPInstructionCost::print(raw_ostream &OS) const {
   else if (State == Invalid)
     OS << "Invalid";
   else
-    OS << Value.toString();
+    OS << getValue().toString();
 }
 
 raw_ostream &llvm::vpo::operator<<(raw_ostream &OS, const VPInstructionCost &C) {

@@ -31,9 +31,10 @@ public:
                                /*HasUnsignedPadding=*/false);
   }
 
-  VPInstructionCost() : VPInstructionCost(0) {}
-  VPInstructionCost(int V);
-  VPInstructionCost(unsigned V);
+  VPInstructionCost() = default;
+  // Every int and unsigned fits: |V| * 64 < 2^38.
+  VPInstructionCost(int V) : Raw(int64_t(V) * (int64_t(1) << FractionBits)) {}
+  VPInstructionCost(unsigned V) : Raw(int64_t(V) * (int64_t(1) << FractionBits)) {}
   VPInstructionCost(unsigned long V);
   /// Not representable (also NaN): invalid.
   VPInstructionCost(float V);
@@ -47,11 +48,35 @@ public:
   bool isValid() const { return State == Valid; }
   bool isUnknown() const { return State == Unknown; }
   bool isInvalid() const { return State == Invalid; }
-  const APFixedPoint &getValue() const { return Value; }
+  APFixedPoint getValue() const;
+  /// The value in units of 1/64.
+  int64_t getRawValue() const { return Raw; }
   float getFloatValue() const;
 
-  VPInstructionCost &operator+=(const VPInstructionCost &O);
-  VPInstructionCost &operator-=(const VPInstructionCost &O);
+  VPInstructionCost &operator+=(const VPInstructionCost &O) {
+    if (State == Valid && O.State == Valid) {
+      int64_t R;
+      // On overflow the value stays as it was.
+      if (__builtin_add_overflow(Raw, O.Raw, &R))
+        State = Invalid;
+      else
+        Raw = R;
+      return *this;
+    }
+    return combine(O, Operation::Add);
+  }
+  VPInstructionCost &operator-=(const VPInstructionCost &O) {
+    if (State == Valid && O.State == Valid) {
+      int64_t R;
+      // On overflow the value stays as it was.
+      if (__builtin_sub_overflow(Raw, O.Raw, &R))
+        State = Invalid;
+      else
+        Raw = R;
+      return *this;
+    }
+    return combine(O, Operation::Sub);
+  }
   VPInstructionCost &operator*=(const VPInstructionCost &O);
   /// A zero divisor makes the result invalid.
   VPInstructionCost &operator/=(const VPInstructionCost &O);
@@ -73,20 +98,20 @@ public:
     return A /= B;
   }
 
-  bool operator<(const VPInstructionCost &O) const { return Value < O.Value; }
+  bool operator<(const VPInstructionCost &O) const { return Raw < O.Raw; }
   bool operator>=(const VPInstructionCost &O) const { return !(*this < O); }
 
   /// The value in decimal, or "Unknown" / "Invalid".
   void print(raw_ostream &OS) const;
 
 private:
+  static constexpr int FractionBits = 6;
   enum class Operation { Add, Sub, Mul, Div };
-  VPInstructionCost(const APSInt &V);
-  void setRaw(int64_t Raw);
   VPInstructionCost &combine(const VPInstructionCost &O, Operation Op);
 
-  APFixedPoint Value;
-  CostState State;
+  /// The value in the semantics above, as its raw integer.
+  int64_t Raw = 0;
+  CostState State = Valid;
 };
 
 raw_ostream &operator<<(raw_ostream &OS, const VPInstructionCost &C);
