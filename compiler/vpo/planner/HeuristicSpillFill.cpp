@@ -121,7 +121,7 @@ int HeuristicSpillFill::registersOf(Type *Ty) {
   if (New) {
     Type *Elt = Ty->getScalarType();
     int Parts = VectorType::isValidElementType(Elt)
-                    ? int(Model.getTTI().getNumberOfParts(widenedCostType(Ty, VF)))
+                    ? int(Model.getTTI().getNumberOfParts(Model.getWidenedType(Ty, VF)))
                     : int(VF);
     It->second = registersForParts(Parts);
   }
@@ -193,7 +193,7 @@ bool HeuristicSpillFill::isRegisterFriendly(const VPLoadStoreInst *LSI) const {
     return true;
   const TargetTransformInfo &TTI = Model.getTTI();
   const Align A = Model.getMemInstAlignment(LSI);
-  Type *Wt = T->isVoidTy() ? T : widenedCostType(T, VF);
+  Type *Wt = T->isVoidTy() ? T : Model.getWidenedType(T, VF);
   const bool Load = Opcode == Instruction::Load;
   bool Reversed = false;
   if (Model.isUnitStrideLoadStore(LSI, Reversed)) {

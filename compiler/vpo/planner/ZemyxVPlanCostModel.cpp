@@ -237,6 +237,15 @@ VPInstructionCost VPlanTTICostModel::getVectorInstrCost(unsigned Opcode, Type *V
                 });
 }
 
+Type *VPlanTTICostModel::getWidenedType(Type *Ty, unsigned AtVF) const {
+  if (AtVF != VF)
+    return widenedCostType(Ty, AtVF);
+  auto [It, New] = WidenedTypes.try_emplace(Ty, nullptr);
+  if (New)
+    It->second = widenedCostType(Ty, VF);
+  return It->second;
+}
+
 VPInstructionCost VPlanTTICostModel::getQueryCost(const VPInstruction *I) {
   auto [It, New] = QueryCosts.try_emplace(I);
   if (New)
@@ -307,7 +316,7 @@ VPInstructionCost VPlanTTICostModel::getArithmeticInstructionCost(
     TTICostKind Kind) const {
   if (Kind > TTI::TCK_Latency)
     return VPInstructionCost::getUnknown();
-  Type *VecTy = widenedCostType(Ty, VF);
+  Type *VecTy = getWidenedType(Ty, VF);
   return answer({TTIQuestion::Arithmetic, uint8_t(Kind), Opcode, VecTy, nullptr,
                  int64_t(Op1.Kind) | int64_t(Op1.Properties) << 8,
                  int64_t(Op2.Kind) | int64_t(Op2.Properties) << 8},
@@ -346,7 +355,7 @@ VPInstructionCost VPlanTTICostModel::getAllZeroCheckInstrCost(Type *VecTy, Type 
 VPInstructionCost VPlanTTICostModel::getInsertExtractElementsCost(unsigned Opcode, Type *Ty,
                                                                   unsigned VF,
                                                                   TTICostKind Kind) const {
-  Type *VecTy = widenedCostType(Ty, VF);
+  Type *VecTy = getWidenedType(Ty, VF);
   unsigned Parts = 1;
   if (Opcode == Instruction::InsertElement) {
     auto *FVT = cast<FixedVectorType>(VecTy);
@@ -430,7 +439,7 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
   case Instruction::FCmp: {
     // The condition type is the compare's own result: LLVM's scalarised
     // one-element vectors read it.
-    Type *VecTy = widenedCostType(I->getOperand(0)->getType(), VF);
+    Type *VecTy = getWidenedType(I->getOperand(0)->getType(), VF);
     Type *CondTy = CmpInst::makeCmpResultType(VecTy);
     return answer({TTIQuestion::CmpSel, uint8_t(Kind), Opcode, VecTy, CondTy,
                    CmpInst::BAD_ICMP_PREDICATE, 0},
@@ -445,7 +454,7 @@ VPInstructionCost VPlanTTICostModel::getTTICostForVF(const VPInstruction *I, uns
   case Instruction::Select:
     return getSelectCost(I, VF);
   case VPInstruction::Abs: {
-    Type *VecTy = widenedCostType(I->getOperand(0)->getType(), VF);
+    Type *VecTy = getWidenedType(I->getOperand(0)->getType(), VF);
     return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, VecTy, CmpInst::makeCmpResultType(VecTy),
                                                      CmpInst::BAD_ICMP_PREDICATE, Throughput)) +
            VPInstructionCost(TTI->getCmpSelInstrCost(
@@ -514,7 +523,7 @@ VPInstructionCost VPlanTTICostModel::getCastCost(const VPInstruction *I, unsigne
       }
     }
   }
-  Type *Dst = widenedCostType(ResultTy, VF), *Src = widenedCostType(SrcTy, VF);
+  Type *Dst = getWidenedType(ResultTy, VF), *Src = getWidenedType(SrcTy, VF);
   return answer({TTIQuestion::Cast, uint8_t(Kind), Opcode, Dst, Src,
                  int64_t(TTI::CastContextHint::None), 0},
                 [&] {
@@ -530,7 +539,7 @@ VPInstructionCost VPlanTTICostModel::getSelectCost(const VPInstruction *I, unsig
     if (const VPConstantInt *C = asConstInt(I->getOperand(2)); C && C->getZExtValue() == 0)
       return getArithmeticInstructionCost(Instruction::And, I->getOperand(0), I->getOperand(1),
                                           I->getType(), VF, Throughput);
-  Type *CondVecTy = widenedCostType(Cond->getType(), VF);
+  Type *CondVecTy = getWidenedType(Cond->getType(), VF);
   if (isWidenableCostType(ValTy))
     return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::Select, widenedCostType(ValTy, VF),
                                                      CondVecTy, CmpInst::BAD_ICMP_PREDICATE,
@@ -610,7 +619,7 @@ VPInstructionCost VPlanTTICostModel::getLoadStoreCost(const VPLoadStoreInst *LSI
 
   Type *T = LSI->getValueType();
   bool Widenable = isWidenableCostType(T);
-  Type *W = Widenable ? widenedCostType(T, VF) : T;
+  Type *W = Widenable ? getWidenedType(T, VF) : T;
   unsigned N = Widenable ? 1 : VF;
   unsigned AS = LSI->getPointerAddressSpace();
   bool Masked = isMasked(LSI, VF);

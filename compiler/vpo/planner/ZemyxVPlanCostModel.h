@@ -127,6 +127,10 @@ public:
   const VPlanDependencyChainAnalysis &getDependencyChains() const { return Chains; }
   VPlanCostModelHeuristics::PartialSumAnalysis &getPartialSums() { return PartialSums; }
 
+  /// `widenedCostType(Ty, AtVF)`, remembered for the model's own VF: a
+  /// plan widens the same few types for most of its instructions.
+  Type *getWidenedType(Type *Ty, unsigned AtVF) const;
+
   /// `getTTICostForVF` at the model's VF.
   VPInstructionCost getTTICost(const VPInstruction *I, TTICostKind Kind) override;
   /// The throughput cost of `I` within one plan query, asked of the target
@@ -281,6 +285,7 @@ private:
   /// The plan's size when the model was built: what a plan query fills.
   size_t PlanInstructions = 0;
   mutable DenseMap<TTIQuestion, VPInstructionCost, TTIQuestionInfo> TTIAnswers;
+  mutable DenseMap<Type *, Type *> WidenedTypes;
 };
 
 /// The cost questions the planner and the evaluators ask of a plan at one

@@ -291,12 +291,16 @@ bool DivergenceAnalysis::isUnitStridePtr(const VPValue *Ptr, Type *AccessTy,
   VPVectorShape S = getVectorShape(*Ptr);
   if (S.isSOAUnitStride())
     return true;
+  // The shape first: most pointers are not strided, and the layout
+  // questions below cost more.
+  if (S.getShapeKind() != Strided)
+    return false;
   const DataLayout &DL = *Plan->getDataLayout();
   if (!AccessTy->isSized() ||
       DL.getTypeAllocSizeInBits(AccessTy) != DL.getTypeSizeInBits(AccessTy))
     return false;
   std::optional<int64_t> Stride = S.getConstantStride();
-  if (S.getShapeKind() != Strided || !Stride)
+  if (!Stride)
     return false;
   uint64_t Size = DL.getTypeAllocSize(AccessTy).getFixedValue();
   uint64_t Magnitude = *Stride < 0 ? 0 - static_cast<uint64_t>(*Stride)
