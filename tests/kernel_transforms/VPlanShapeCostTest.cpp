@@ -172,6 +172,20 @@ TEST(VPlanCost, ArithmeticIsExactAndOverflowIsInvalid) {
   ASSERT_TRUE(Big.isValid());
   EXPECT_TRUE((Big + Big).isInvalid());
   EXPECT_TRUE((Cost(-1) * Big - Big - Big).isInvalid());
+  // A sum or difference that overflows keeps the left value, not a wrapped
+  // one: comparisons still read it. The lowest raw value is reachable.
+  Cost Up = Big;
+  Up += Big;
+  EXPECT_TRUE(Up.isInvalid());
+  EXPECT_EQ(raw(Up), raw(Big));
+  EXPECT_TRUE(Cost(0) < Up);
+  Cost Down = Cost(-1) * Big;
+  Down -= Big;
+  ASSERT_TRUE(Down.isValid());
+  EXPECT_EQ(Down.getRawValue(), INT64_MIN);
+  Down -= Cost(1);
+  EXPECT_TRUE(Down.isInvalid());
+  EXPECT_EQ(raw(Down), INT64_MIN);
   EXPECT_TRUE((Big * Cost(2)).isInvalid());
   EXPECT_TRUE((Cost(1) / Cost(0)).isInvalid());
   EXPECT_TRUE((Cost(0) / Cost(0)).isInvalid());
