@@ -30,6 +30,13 @@ struct ApiBenchSession
         queue = clCreateCommandQueueWithProperties(context, device, nullptr, nullptr);
     }
 
+    /// A session on `onDevice`, for a bench whose loader lists other platforms too.
+    explicit ApiBenchSession(cl_device_id onDevice) : device(onDevice)
+    {
+        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
+        queue = clCreateCommandQueueWithProperties(context, device, nullptr, nullptr);
+    }
+
     /// Builds `source` with `options`; a failed build ends the bench with its log.
     cl_program Build(const char* source, const char* options)
     {

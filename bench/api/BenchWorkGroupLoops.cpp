@@ -1,4 +1,4 @@
-// Work-group loops of kernels without barriers, through the library itself
+// Work-group loops of kernels without barriers, through the loader
 // (real back end), local size 256, n = 2^20. Each process measures the
 // pipeline as the configuration leaves it; "without" is a second process
 // with the refinements left out:
@@ -13,15 +13,29 @@
 //   BM_UniformExit (if (skip) return; skip 1, 2^24 items) <= 1.2x BM_Empty
 //   BM_StridedLoop (id-dependent trip count stepping by 8 over
 //     (int8)(j) + (int8)(0, ..., 7)): with and without, printed
+// Barrier loops, beside the peer implementation (PoCL) when it is installed,
+// on the same cores (run pinned: taskset -c 0-3 api_wg_loops_bench):
+//   BM_Reduce/<local>/<who> (a local-memory tree reduction, the barrier in a
+//     loop over get_local_size(0)/2 ... 1, 2^22 work-items): "ns_per_item";
+//     ours carries "vs_peer", its rate over the peer's (goal >= 1 at local
+//     sizes 16 and 256); BM_ReduceReqd the same kernel with
+//     reqd_work_group_size of that local size;
+//   BM_EmptyGroups/<who> (an empty kernel, groups of 16, 2^22 work-items):
+//     "ns_per_group", the barrier-free cost of a group (goal <= 30 ns).
 
 #include "ApiBenchSession.h"
+#include "PeerPlatforms.h"
 
 #include <benchmark/benchmark.h>
 
 #include <CL/cl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,8 +78,16 @@ kernel void strided_loop(global int8* out) {
 }
 )";
 
+/// Our device, found through the loader before any bench runs.
+cl_device_id& OurDevice()
+{
+    static cl_device_id device = nullptr;
+    return device;
+}
+
 struct Session : ApiBenchSession
 {
+    Session() : ApiBenchSession(OurDevice()) {}
     cl_program program = Build(kSource, "");
 };
 
@@ -162,6 +184,206 @@ void BM_StridedLoop(benchmark::State& state)
 }
 BENCHMARK(BM_StridedLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+//===----------------------------------------------------------------------===//
+// Barrier loops, ours beside the peer's
+//===----------------------------------------------------------------------===//
+
+constexpr size_t kReduceItems = size_t(1) << 22;
+
+/// The tree reduction; with `reqd` > 0 the kernel requires groups of that size.
+std::string ReduceSource(size_t reqd)
+{
+    std::string s = "kernel ";
+    if (reqd > 0)
+        s += "__attribute__((reqd_work_group_size(" + std::to_string(reqd) + ", 1, 1))) ";
+    s += R"(void reduce(global const float* in, global float* out, local float* tmp) {
+  size_t lid = get_local_id(0);
+  tmp[lid] = in[get_global_id(0)];
+  barrier(CLK_LOCAL_MEM_FENCE);
+  for (size_t s = get_local_size(0) / 2; s > 0; s >>= 1) {
+    if (lid < s)
+      tmp[lid] += tmp[lid + s];
+    barrier(CLK_LOCAL_MEM_FENCE);
+  }
+  if (lid == 0)
+    out[get_group_id(0)] = tmp[0];
+}
+)";
+    return s;
+}
+
+cl_kernel BuildOn(const PeerDevice& device, cl_context context, const std::string& source,
+                  const char* name, cl_program& program)
+{
+    const char* text = source.c_str();
+    program = clCreateProgramWithSource(context, 1, &text, nullptr, nullptr);
+    if (clBuildProgram(program, 1, &device.device, "", nullptr, nullptr) != CL_SUCCESS)
+    {
+        std::string log(1 << 16, '\0');
+        clGetProgramBuildInfo(program, device.device, CL_PROGRAM_BUILD_LOG, log.size() - 1,
+                              log.data(), nullptr);
+        std::fprintf(stderr, "%s: build failed:\n%s\n", device.label.c_str(), log.c_str());
+        return nullptr;
+    }
+    return clCreateKernel(program, name, nullptr);
+}
+
+/// Best seconds per row key, for the ratio of ours to the peer's.
+std::map<std::string, double>& BestSeconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+/// Times blocking launches over the state's iterations after one that pays
+/// for set-up; the best, or 0 when a launch failed.
+double TimeLaunches(benchmark::State& state, cl_command_queue queue, cl_kernel kernel,
+                    size_t items, size_t local)
+{
+    auto launch = [&] {
+        return clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &items, &local, 0, nullptr,
+                                      nullptr) == CL_SUCCESS &&
+               clFinish(queue) == CL_SUCCESS;
+    };
+    if (!launch())
+    {
+        state.SkipWithError("launch failed");
+        return 0;
+    }
+    double best = 1e9;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (!launch())
+        {
+            state.SkipWithError("launch failed");
+            return 0;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    return best;
+}
+
+/// Records the row's best time; ours gets "vs_peer" (the peer's time over ours).
+void RecordRow(benchmark::State& state, const PeerDevice& device, const std::string& row,
+               double best)
+{
+    BestSeconds()[device.label + row] = best;
+    auto peer = BestSeconds().find("peer" + row);
+    if (device.label == "ours" && peer != BestSeconds().end())
+        state.counters["vs_peer"] = peer->second / best;
+}
+
+void BM_Reduce(benchmark::State& state, PeerDevice device, size_t local, bool reqd)
+{
+    PeerSession session(device);
+    cl_program program = nullptr;
+    cl_kernel kernel =
+        BuildOn(device, session.context, ReduceSource(reqd ? local : 0), "reduce", program);
+    if (kernel == nullptr)
+    {
+        state.SkipWithError("build failed");
+        return;
+    }
+    std::vector<float> in(kReduceItems);
+    for (size_t i = 0; i < kReduceItems; ++i)
+        in[i] = float((i * 2654435761u) % 64);
+    const size_t groups = kReduceItems / local;
+    cl_mem a = clCreateBuffer(session.context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR,
+                              kReduceItems * sizeof(float), in.data(), nullptr);
+    cl_mem out = clCreateBuffer(session.context, CL_MEM_READ_WRITE, groups * sizeof(float),
+                                nullptr, nullptr);
+    clSetKernelArg(kernel, 0, sizeof(a), &a);
+    clSetKernelArg(kernel, 1, sizeof(out), &out);
+    clSetKernelArg(kernel, 2, local * sizeof(float), nullptr);
+    const double best = TimeLaunches(state, session.queue, kernel, kReduceItems, local);
+    if (best > 0)
+    {
+        // Small integers: every order of the additions gives the exact sum.
+        std::vector<float> sums(groups);
+        clEnqueueReadBuffer(session.queue, out, CL_TRUE, 0, groups * sizeof(float), sums.data(),
+                            0, nullptr, nullptr);
+        for (size_t g = 0; g < groups; ++g)
+        {
+            float expected = 0;
+            for (size_t i = 0; i < local; ++i)
+                expected += in[g * local + i];
+            if (sums[g] != expected)
+            {
+                state.SkipWithError("wrong sum");
+                break;
+            }
+        }
+        state.counters["ns_per_item"] = best * 1e9 / double(kReduceItems);
+        RecordRow(state, device,
+                  (reqd ? "reduce_reqd/" : "reduce/") + std::to_string(local), best);
+    }
+    clReleaseMemObject(a);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    clReleaseProgram(program);
+}
+
+void BM_EmptyGroups(benchmark::State& state, PeerDevice device)
+{
+    PeerSession session(device);
+    cl_program program = nullptr;
+    cl_kernel kernel = BuildOn(device, session.context, "kernel void empty(global float* p) {}",
+                               "empty", program);
+    if (kernel == nullptr)
+    {
+        state.SkipWithError("build failed");
+        return;
+    }
+    cl_mem buffer = clCreateBuffer(session.context, CL_MEM_READ_WRITE, 64, nullptr, nullptr);
+    clSetKernelArg(kernel, 0, sizeof(buffer), &buffer);
+    constexpr size_t kLocal16 = 16;
+    const double best = TimeLaunches(state, session.queue, kernel, kReduceItems, kLocal16);
+    if (best > 0)
+    {
+        state.counters["ns_per_group"] = best * 1e9 / double(kReduceItems / kLocal16);
+        RecordRow(state, device, "empty_groups", best);
+    }
+    clReleaseMemObject(buffer);
+    clReleaseKernel(kernel);
+    clReleaseProgram(program);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<PeerDevice> devices = FindPeerDevices(ZEMYX_ICD_FILE);
+    if (devices.empty() || devices.front().label != "ours")
+    {
+        std::fprintf(stderr, "no CPU device of this library through the loader\n");
+        return 1;
+    }
+    OurDevice() = devices.front().device;
+    // The peer's rows first, so that ours can show the ratio.
+    for (auto it = devices.rbegin(); it != devices.rend(); ++it)
+    {
+        for (bool reqd : {false, true})
+            for (size_t local : {size_t(16), size_t(256)})
+            {
+                const std::string name = std::string(reqd ? "BM_ReduceReqd/" : "BM_Reduce/") +
+                                         std::to_string(local) + "/" + it->label;
+                benchmark::RegisterBenchmark(name.c_str(), BM_Reduce, *it, local, reqd)
+                    ->UseManualTime()
+                    ->Iterations(15)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        const std::string name = "BM_EmptyGroups/" + it->label;
+        benchmark::RegisterBenchmark(name.c_str(), BM_EmptyGroups, *it)
+            ->UseManualTime()
+            ->Iterations(15)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

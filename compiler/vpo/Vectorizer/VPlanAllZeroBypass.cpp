@@ -31,6 +31,10 @@ static cl::opt<unsigned> RegionThreshold(
 static cl::opt<bool> UsePredCache(
     "vplan-all-zero-bypass-use-pred-cache", cl::init(true), cl::Hidden,
     cl::desc("Cache predicates comparison during regions gathering"));
+static cl::opt<bool> BypassIdBoundStores(
+    "vplan-all-zero-bypass-id-bound-stores", cl::init(true), cl::Hidden,
+    cl::desc("Bypass every region that stores under a mask comparing a "
+             "unit-stride value with a uniform one"));
 static cl::opt<unsigned> EmitSSCMarkIf(
     "vplan-all-zero-bypass-emit-ssc-mark-if", cl::init(0), cl::Hidden,
     cl::desc("Emit SSC mark for the if condition of the AZB region"));
@@ -302,6 +306,49 @@ bool VPlanAllZeroBypass::checkRegionEnforced(VPBasicBlock *First,
   return First->size() >= 3;
 }
 
+/// Whether `P` compares a strided value with a uniform one, alone or as a
+/// term of an and (also in its select form) of masks.
+static bool comparesStridedWithUniform(VPValue *P, const DivergenceAnalysisBase &DA,
+                                       unsigned Depth = 0) {
+  auto *I = dyn_cast_or_null<VPInstruction>(P);
+  if (!I)
+    return false;
+  if (auto *Cmp = dyn_cast<VPCmpInst>(I)) {
+    if (Cmp->getNumOperands() != 2)
+      return false;
+    auto strided = [&](VPValue *V) {
+      VPVectorShape::ShapeKind K = DA.getVectorShape(*V).getShapeKind();
+      return K == VPVectorShape::UnitStride || K == VPVectorShape::Strided;
+    };
+    auto uniform = [&](VPValue *V) { return !DA.isDivergent(*V); };
+    VPValue *A = Cmp->getOperand(0), *B = Cmp->getOperand(1);
+    return (strided(A) && uniform(B)) || (uniform(A) && strided(B));
+  }
+  if (Depth > 0)
+    return false;
+  if (I->getOpcode() == Instruction::And && I->getNumOperands() == 2)
+    return comparesStridedWithUniform(I->getOperand(0), DA, 1) ||
+           comparesStridedWithUniform(I->getOperand(1), DA, 1);
+  // select c, x, false is the and of c and x.
+  if (I->getOpcode() == Instruction::Select && I->getNumOperands() == 3)
+    if (auto *F = dyn_cast<VPConstant>(I->getOperand(2));
+        F && F->getConstant()->isNullValue())
+      return comparesStridedWithUniform(I->getOperand(0), DA, 1) ||
+             comparesStridedWithUniform(I->getOperand(1), DA, 1);
+  return false;
+}
+
+bool VPlanAllZeroBypass::isIdBoundStoreRegion(VPValue *P, const RegionBlocksTy &Region) const {
+  const DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  if (!BypassIdBoundStores || !DA || !comparesStridedWithUniform(P, *DA))
+    return false;
+  for (VPBasicBlock *B : Region)
+    for (VPInstruction &I : *B)
+      if (I.getOpcode() == Instruction::Store)
+        return true;
+  return false;
+}
+
 void VPlanAllZeroBypass::collectAllZeroBypassNonLoopRegions(
     AllZeroBypassRegionsTy &Regions, RegionsCollectedTy &RegionsCollected, bool OnlyEnforced,
     VPlanCostModelInterface *CM, std::optional<unsigned> VF) {
@@ -321,7 +368,11 @@ void VPlanAllZeroBypass::collectAllZeroBypassNonLoopRegions(
     VPBasicBlock *Last = formNonLoopRegion(B, P, *LI, RPO, Cache, Region);
     if (regionFoundForBlock(B, P, RegionsCollected))
       continue;
-    if (!checkRegionEnforced(B, Region)) {
+    // A mask comparing a run of ids with a bound is all zero or all ones
+    // in all but one vector iteration of the run (a tree reduction's
+    // "lid < s", a guard "gid < n"); the test costs little beside the
+    // masked stores it skips.
+    if (!checkRegionEnforced(B, Region) && !isIdBoundStoreRegion(P, Region)) {
       if (OnlyEnforced)
         continue;
       unsigned T = RegionThreshold;

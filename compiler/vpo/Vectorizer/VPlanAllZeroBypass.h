@@ -84,6 +84,9 @@ public:
   /// The mask of the all-zero check that ends a loop made uniform, or null.
   VPValue *loopWasMadeUniform(const VPLoop *L) const;
   bool checkRegionEnforced(VPBasicBlock *First, const RegionBlocksTy &Region) const;
+  /// Whether the region stores and its mask `P` compares a strided value
+  /// (an id) with a uniform one.
+  bool isIdBoundStoreRegion(VPValue *P, const RegionBlocksTy &Region) const;
   void insertBypassForRegion(VPBasicBlock *First, VPBasicBlock *Last, VPDominatorTree *DT,
                              VPPostDominatorTree *PDT, VPLoopInfo *LI,
                              SmallVectorImpl<std::pair<VPBasicBlock *, VPBasicBlock *>> &Inserted);
