@@ -6,16 +6,30 @@
  * int, uint, long, ulong, float, double and half over 1-, 2- and 3-D ranges
  * and a single work-item), kernels calling kernels, and a
  * device-wide barrier over more groups than workers. Exit status 0 when every
- * check holds. */
+ * check holds.
+ *
+ *   api_barrier_kernels loops
+ *     runs barrier loops (tree reductions halving and doubling the stride, a
+ *     scan, a reduction loop inside a loop, a loop whose trip count is read
+ *     per group and a barrier behind a branch uniform per group) over local
+ *     sizes fixed and drawn at random, uniform and not, with and without
+ *     reqd_work_group_size; each against a host model of its steps, and
+ *     prints one checksum line per kernel and range.
+ *   api_barrier_kernels compare <options>
+ *     runs "loops" in a child with the default options and in one with
+ *     CL_CONFIG_LLVM_OPTIONS=<options>: both must pass and print the same
+ *     lines. */
 
 #include <CL/cl.h>
 
 #include <limits.h>
 #include <float.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "CBuild.h"
 
@@ -487,8 +501,338 @@ static void DeviceBarrier(const char* options)
     clReleaseProgram(program);
 }
 
-int main(void)
+
+/* Barrier loops. Every kernel is a function of its inputs alone (uint
+   arithmetic wraps), so that the host model below gives its exact output
+   for any local size; ATTR is empty or a required work-group size. */
+static const char* kLoops =
+    "kernel ATTR void tree_halving(global const uint* in, global uint* out, local uint* tmp) {\n"
+    "  size_t lid = get_local_id(0);\n"
+    "  tmp[lid] = in[get_global_id(0)];\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  for (size_t s = get_local_size(0) / 2; s > 0; s >>= 1) {\n"
+    "    if (lid < s)\n"
+    "      tmp[lid] += tmp[lid + s];\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  }\n"
+    "  out[get_global_id(0)] = lid == 0 ? tmp[0] : tmp[lid] ^ 0x5a5a5a5au;\n"
+    "}\n"
+    "kernel ATTR void tree_doubling(global const uint* in, global uint* out, local uint* tmp) {\n"
+    "  size_t lid = get_local_id(0), n = get_local_size(0);\n"
+    "  tmp[lid] = in[get_global_id(0)];\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  for (size_t s = 1; s < n; s <<= 1) {\n"
+    "    if (lid % (2 * s) == 0 && lid + s < n)\n"
+    "      tmp[lid] += tmp[lid + s];\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  }\n"
+    "  out[get_global_id(0)] = tmp[0] + (uint)lid;\n"
+    "}\n"
+    "kernel ATTR void scan(global const uint* in, global uint* out, local uint* tmp) {\n"
+    "  size_t lid = get_local_id(0), n = get_local_size(0);\n"
+    "  uint v = in[get_global_id(0)];\n"
+    "  tmp[lid] = v;\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  for (size_t off = 1; off < n; off <<= 1) {\n"
+    "    uint add = lid >= off ? tmp[lid - off] : 0u;\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    v += add;\n"
+    "    tmp[lid] = v;\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  }\n"
+    "  out[get_global_id(0)] = v;\n"
+    "}\n"
+    "kernel ATTR void nested(global const uint* in, global uint* out, local uint* tmp, uint rounds) {\n"
+    "  size_t lid = get_local_id(0), n = get_local_size(0);\n"
+    "  uint acc = 0;\n"
+    "  for (uint r = 0; r < rounds; ++r) {\n"
+    "    tmp[lid] = in[get_global_id(0)] * (r + 1);\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    for (size_t s = n / 2; s > 0; s >>= 1) {\n"
+    "      if (lid < s)\n"
+    "        tmp[lid] += tmp[lid + s];\n"
+    "      barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    }\n"
+    "    acc = acc * 3u + tmp[0] + tmp[n - 1 - lid];\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  }\n"
+    "  out[get_global_id(0)] = acc;\n"
+    "}\n"
+    "kernel ATTR void uniform_trips(global const uint* in, global uint* out, local uint* tmp,\n"
+    "                               global const uint* trips) {\n"
+    "  size_t lid = get_local_id(0), n = get_local_size(0);\n"
+    "  uint t = trips[get_group_id(0)];\n"
+    "  uint v = in[get_global_id(0)];\n"
+    "  for (uint i = 0; i < t; ++i) {\n"
+    "    tmp[lid] = v;\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    v += tmp[(lid + 1) % n] * (i + 1) - tmp[n - 1 - lid];\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  }\n"
+    "  if (get_group_id(0) & 1) {\n"
+    "    tmp[lid] = v;\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    v ^= tmp[n - 1 - lid];\n"
+    "  }\n"
+    "  out[get_global_id(0)] = v;\n"
+    "}\n";
+
+enum { kLoopKernels = 5 };
+static const char* const kLoopNames[kLoopKernels] = {"tree_halving", "tree_doubling", "scan",
+                                                     "nested", "uniform_trips"};
+enum { kRounds = 3 };
+
+/* The host model of kernel `k` over one group of `n` items whose inputs are
+   `in` and whose trip count is `trips`; `out` gets the group's outputs. */
+static void ModelGroup(int k, size_t n, size_t group, const cl_uint* in, cl_uint trips,
+                       cl_uint* tmp, cl_uint* v, cl_uint* out)
 {
+    switch (k)
+    {
+    case 0:
+        memcpy(tmp, in, n * sizeof(cl_uint));
+        for (size_t s = n / 2; s > 0; s >>= 1)
+            for (size_t lid = 0; lid < s; ++lid)
+                tmp[lid] += tmp[lid + s];
+        for (size_t lid = 0; lid < n; ++lid)
+            out[lid] = lid == 0 ? tmp[0] : tmp[lid] ^ 0x5a5a5a5au;
+        break;
+    case 1:
+        memcpy(tmp, in, n * sizeof(cl_uint));
+        for (size_t s = 1; s < n; s <<= 1)
+            for (size_t lid = 0; lid < n; ++lid)
+                if (lid % (2 * s) == 0 && lid + s < n)
+                    tmp[lid] += tmp[lid + s];
+        for (size_t lid = 0; lid < n; ++lid)
+            out[lid] = tmp[0] + (cl_uint)lid;
+        break;
+    case 2:
+        memcpy(v, in, n * sizeof(cl_uint));
+        for (size_t off = 1; off < n; off <<= 1)
+        {
+            memcpy(tmp, v, n * sizeof(cl_uint));
+            for (size_t lid = off; lid < n; ++lid)
+                v[lid] += tmp[lid - off];
+        }
+        memcpy(out, v, n * sizeof(cl_uint));
+        break;
+    case 3:
+        memset(v, 0, n * sizeof(cl_uint));
+        for (cl_uint r = 0; r < kRounds; ++r)
+        {
+            for (size_t lid = 0; lid < n; ++lid)
+                tmp[lid] = in[lid] * (r + 1);
+            for (size_t s = n / 2; s > 0; s >>= 1)
+                for (size_t lid = 0; lid < s; ++lid)
+                    tmp[lid] += tmp[lid + s];
+            for (size_t lid = 0; lid < n; ++lid)
+                v[lid] = v[lid] * 3u + tmp[0] + tmp[n - 1 - lid];
+        }
+        memcpy(out, v, n * sizeof(cl_uint));
+        break;
+    default:
+        memcpy(v, in, n * sizeof(cl_uint));
+        for (cl_uint i = 0; i < trips; ++i)
+        {
+            memcpy(tmp, v, n * sizeof(cl_uint));
+            for (size_t lid = 0; lid < n; ++lid)
+                v[lid] += tmp[(lid + 1) % n] * (i + 1) - tmp[n - 1 - lid];
+        }
+        if (group & 1)
+        {
+            memcpy(tmp, v, n * sizeof(cl_uint));
+            for (size_t lid = 0; lid < n; ++lid)
+                v[lid] ^= tmp[n - 1 - lid];
+        }
+        memcpy(out, v, n * sizeof(cl_uint));
+        break;
+    }
+}
+
+static uint64_t Fnv(const cl_uint* words, size_t count)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ words[i]) * 1099511628211ull;
+    return hash;
+}
+
+/* Every loop kernel of `program` over `global` items in groups of `local`,
+   against the host model; one checksum line each. */
+static void RunLoops(cl_program program, const char* label, size_t global, size_t local)
+{
+    const size_t groups = (global + local - 1) / local;
+    cl_uint* in = malloc(global * sizeof(cl_uint));
+    cl_uint* out = malloc(global * sizeof(cl_uint));
+    cl_uint* expected = malloc(global * sizeof(cl_uint));
+    cl_uint* trips = malloc(groups * sizeof(cl_uint));
+    cl_uint* tmp = malloc(local * sizeof(cl_uint));
+    cl_uint* v = malloc(local * sizeof(cl_uint));
+    for (size_t i = 0; i < global; ++i)
+        in[i] = (cl_uint)((i * 2654435761u) >> 7) & 0xffffu;
+    for (size_t g = 0; g < groups; ++g)
+        trips[g] = (cl_uint)((g * 7 + local) % 5);
+    cl_mem inBuffer = Buffer(global * sizeof(cl_uint), in);
+    cl_mem outBuffer = Buffer(global * sizeof(cl_uint), NULL);
+    cl_mem tripBuffer = Buffer(groups * sizeof(cl_uint), trips);
+    for (int k = 0; k < kLoopKernels; ++k)
+    {
+        cl_int error = 1;
+        cl_kernel kernel = clCreateKernel(program, kLoopNames[k], &error);
+        CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel(%s): %d", kLoopNames[k],
+              error);
+        if (kernel == NULL)
+            continue;
+        const cl_uint rounds = kRounds;
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &inBuffer));
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &outBuffer));
+        CHECK_CALL(clSetKernelArg(kernel, 2, local * sizeof(cl_uint), NULL));
+        if (k == 3)
+            CHECK_CALL(clSetKernelArg(kernel, 3, sizeof(rounds), &rounds));
+        if (k == 4)
+            CHECK_CALL(clSetKernelArg(kernel, 3, sizeof(cl_mem), &tripBuffer));
+        const cl_uint zero = 0;
+        CHECK_CALL(clEnqueueFillBuffer(queue, outBuffer, &zero, sizeof(zero), 0,
+                                       global * sizeof(cl_uint), 0, NULL, NULL));
+        CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, &local, 0, NULL, NULL));
+        CHECK_CALL(clEnqueueReadBuffer(queue, outBuffer, CL_TRUE, 0, global * sizeof(cl_uint), out,
+                                       0, NULL, NULL));
+        clReleaseKernel(kernel);
+        for (size_t g = 0; g < groups; ++g)
+        {
+            const size_t first = g * local, n = global - first < local ? global - first : local;
+            ModelGroup(k, n, g, in + first, trips[g], tmp, v, expected + first);
+        }
+        size_t wrong = 0, at = 0;
+        for (size_t i = 0; i < global; ++i)
+            if (out[i] != expected[i] && wrong++ == 0)
+                at = i;
+        CHECK(wrong == 0, "%s %s, %zu items in groups of %zu: %zu wrong, first item %zu: %u, not %u",
+              kLoopNames[k], label, global, local, wrong, at, out[at], expected[at]);
+        printf("%s %s %zu/%zu %016llx\n", kLoopNames[k], label, global, local,
+               (unsigned long long)Fnv(out, global));
+    }
+    clReleaseMemObject(inBuffer);
+    clReleaseMemObject(outBuffer);
+    clReleaseMemObject(tripBuffer);
+    free(in);
+    free(out);
+    free(expected);
+    free(trips);
+    free(tmp);
+    free(v);
+}
+
+/* The local sizes: the edges, powers of two and not, then eight drawn from a
+   fixed seed; each over whole groups and over a last group that is not. */
+static void Loops(void)
+{
+    size_t sizes[18] = {1, 2, 3, 7, 8, 16, 17, 64, 100, 256};
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (int i = 10; i < 18; ++i)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        sizes[i] = 1 + (size_t)((state >> 33) % 300);
+    }
+    cl_program plain = Build(kLoops, "-cl-std=CL3.0 -DATTR=");
+    if (plain == NULL)
+        return;
+    for (int i = 0; i < 18; ++i)
+    {
+        const size_t local = sizes[i];
+        RunLoops(plain, "plain", local * 5, local);
+        RunLoops(plain, "plain", local * 4 + (local + 1) / 2, local);
+        char options[96];
+        snprintf(options, sizeof(options),
+                 "-cl-std=CL3.0 -DATTR=__attribute__((reqd_work_group_size(%zu,1,1)))", local);
+        cl_program reqd = Build(kLoops, options);
+        if (reqd == NULL)
+            continue;
+        RunLoops(reqd, "reqd", local * 5, local);
+        RunLoops(reqd, "reqd", local * 4 + (local + 1) / 2, local);
+        clReleaseProgram(reqd);
+        /* Uniform groups only: the required size holds for every group. */
+        snprintf(options, sizeof(options),
+                 "-cl-std=CL3.0 -cl-uniform-work-group-size "
+                 "-DATTR=__attribute__((reqd_work_group_size(%zu,1,1)))",
+                 local);
+        reqd = Build(kLoops, options);
+        if (reqd == NULL)
+            continue;
+        RunLoops(reqd, "reqd-uniform", local * 5, local);
+        clReleaseProgram(reqd);
+    }
+    clReleaseProgram(plain);
+}
+
+/* The lines a child running "loops" prints, with `options` in
+   CL_CONFIG_LLVM_OPTIONS when given; null when it failed. */
+static char* LoopsInChild(const char* options)
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    CHECK(length > 0, "cannot find this program");
+    if (length <= 0)
+        return NULL;
+    self[length] = '\0';
+    if (options)
+        setenv("CL_CONFIG_LLVM_OPTIONS", options, 1);
+    else
+        unsetenv("CL_CONFIG_LLVM_OPTIONS");
+    char command[4200];
+    snprintf(command, sizeof(command), "'%s' loops", self);
+    FILE* child = popen(command, "r");
+    CHECK(child != NULL, "cannot start %s", command);
+    if (child == NULL)
+        return NULL;
+    size_t size = 0, capacity = 1 << 16;
+    char* text = malloc(capacity);
+    size_t got = 0;
+    while ((got = fread(text + size, 1, capacity - size - 1, child)) > 0)
+    {
+        size += got;
+        if (capacity - size < 4096)
+            text = realloc(text, capacity *= 2);
+    }
+    text[size] = '\0';
+    const int status = pclose(child);
+    CHECK(status == 0, "\"%s\" with CL_CONFIG_LLVM_OPTIONS=\"%s\": status %d", command,
+          options ? options : "", status);
+    if (status != 0)
+    {
+        free(text);
+        return NULL;
+    }
+    return text;
+}
+
+/* The loops with the default options against the loops with `options`. */
+static int CompareLoops(const char* options)
+{
+    char* on = LoopsInChild(NULL);
+    char* off = LoopsInChild(options);
+    if (on && off)
+    {
+        const char *a = on, *b = off;
+        int line = 1;
+        while (*a && *a == *b)
+        {
+            line += *a == '\n';
+            ++a, ++b;
+        }
+        CHECK(*a == '\0' && *b == '\0', "line %d differs with \"%s\"", line, options);
+        CHECK(strlen(on) > 0, "no lines");
+    }
+    free(on);
+    free(off);
+    return failures ? 1 : 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && strcmp(argv[1], "compare") == 0)
+        return CompareLoops(argv[2]);
+    const int loops = argc == 2 && strcmp(argv[1], "loops") == 0;
     cl_platform_id platform = NULL;
     CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
     CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
@@ -501,6 +845,13 @@ int main(void)
     CHECK(queue != NULL && error == CL_SUCCESS, "clCreateCommandQueueWithProperties: %d", error);
     if (failures)
         return 1;
+    if (loops)
+    {
+        Loops();
+        clReleaseCommandQueue(queue);
+        clReleaseContext(context);
+        return failures ? 1 : 0;
+    }
 
     const size_t global1[1] = {1000}, local1[1] = {64};
     const size_t global2[2] = {10, 7}, local2[2] = {4, 3};

@@ -11,6 +11,7 @@
 #include "Vectorizer/VPlanPredicator.h"
 #include "planner/TransformAll.h"
 #include "planner/ZemyxVPlanCostModel.h"
+#include "OptionOverride.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/CFG.h"
@@ -510,8 +511,11 @@ private:
   VPInstructionCost Price;
 };
 
-// A lane loop with a divergent if whose arm computes a value read after it.
-const char *const DivergentArmIR = R"(
+// A lane loop with a divergent if whose arm computes a value read after it,
+// and stores it unless `ArmStores` is false; `Condition` defines %c from the
+// lane %l (its address %p, the uniform %n).
+std::string divergentArmIR(const std::string &Condition, bool ArmStores = true) {
+  return R"(
 declare i16 @llvm.vplan.laneid()
 define void @f(ptr %a, i64 %n) {
 entry:
@@ -521,14 +525,14 @@ loop:
   %lane = call i16 @llvm.vplan.laneid()
   %l = sext i16 %lane to i64
   %p = getelementptr i64, ptr %a, i64 %l
-  %c = icmp sgt i64 %l, 5
+  )" + Condition + R"(
   br i1 %c, label %arm, label %latch
 arm:
   %x1 = mul i64 %l, 3
   %x2 = add i64 %x1, 7
   %x3 = xor i64 %x2, %l
   %x4 = mul i64 %x3, %x3
-  store i64 %x4, ptr %p
+  )" + (ArmStores ? "store i64 %x4, ptr %p" : "") + R"(
   br label %latch
 latch:
   %r = phi i64 [%x4, %arm], [0, %loop]
@@ -541,6 +545,10 @@ exit:
   ret void
 }
 )";
+}
+
+// The arm's condition on a value loaded per lane: a random mask, priced.
+const char *const LoadedCondition = "%v = load i64, ptr %p\n  %c = icmp sgt i64 %v, 5";
 
 // The region's price against the threshold (35 at VF 8 under a predicate
 // that is not a select): a bypass only for a valid price at or above it.
@@ -558,7 +566,7 @@ TEST(AllZeroBypassRegions, OnlyAValidPriceAtTheThresholdFormsARegion) {
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.What);
-    ParsedLoop L(DivergentArmIR);
+    ParsedLoop L(divergentArmIR(LoadedCondition));
     PlanOf P(*L.M, "f");
     TransformAll::predicate(*P.Plan);
     if (!P.Plan->getVPLoopInfo())
@@ -580,6 +588,55 @@ TEST(AllZeroBypassRegions, OnlyAValidPriceAtTheThresholdFormsARegion) {
     Bypass.collectAllZeroBypassNonLoopRegions(Regions, Collected, true, &Unasked, 8u);
     EXPECT_EQ(Unasked.Asked, 0u);
     EXPECT_TRUE(Regions.empty());
+  }
+}
+
+// A store under a mask that compares a lane's id with a uniform bound gets
+// its bypass at any price and when only enforced regions count; a mask on a
+// loaded value, an arm that does not store, and the option off leave it to
+// the price.
+TEST(AllZeroBypassRegions, StoresUnderAnIdBoundAreBypassedAtAnyPrice) {
+  const struct {
+    const char *What;
+    std::string Condition;
+    bool ArmStores;
+    bool Option;
+    bool Bypassed;
+  } Cases[] = {
+      {"id against a constant", "%c = icmp sgt i64 %l, 5", true, true, true},
+      {"id against an argument", "%c = icmp ult i64 %l, %n", true, true, true},
+      {"argument against the id", "%c = icmp ugt i64 %n, %l", true, true, true},
+      {"equal to an id", "%c = icmp eq i64 %l, 0", true, true, true},
+      {"under a further and", "%c0 = icmp ult i64 %l, %n\n  %d = load i64, ptr %p\n"
+                              "  %c1 = icmp ne i64 %d, 0\n  %c = and i1 %c1, %c0",
+       true, true, true},
+      {"a loaded value", LoadedCondition, true, true, false},
+      {"id of a lane times itself", "%sq = mul i64 %l, %l\n  %c = icmp ult i64 %sq, %n", true,
+       true, false},
+      {"no store in the arm", "%c = icmp ult i64 %l, %n", false, true, false},
+      {"option off", "%c = icmp ult i64 %l, %n", true, false, false},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.What);
+    vpo_test::OptionOverride<bool> Option("vplan-all-zero-bypass-id-bound-stores", C.Option);
+    ASSERT_TRUE(Option.found());
+    ParsedLoop L(divergentArmIR(C.Condition, C.ArmStores));
+    PlanOf P(*L.M, "f");
+    TransformAll::predicate(*P.Plan);
+    if (!P.Plan->getVPLoopInfo())
+      P.Plan->computeVPLoopInfo();
+    for (bool OnlyEnforced : {false, true}) {
+      SCOPED_TRACE(OnlyEnforced ? "only enforced" : "priced");
+      OneRangePrice Cheap(VPInstructionCost(1));
+      VPlanAllZeroBypass Bypass(*P.Plan);
+      VPlanAllZeroBypass::AllZeroBypassRegionsTy Regions;
+      VPlanAllZeroBypass::RegionsCollectedTy Collected;
+      Bypass.collectAllZeroBypassNonLoopRegions(Regions, Collected, OnlyEnforced, &Cheap, 8u);
+      ASSERT_EQ(Regions.size(), C.Bypassed ? 1u : 0u);
+      if (C.Bypassed) {
+        EXPECT_EQ(Regions.front().first, P.block("arm"));
+      }
+    }
   }
 }
 
