@@ -3,14 +3,22 @@
 #include "ResolveVarTIDCallPass.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/LoopUtils.h"
+#include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
 
 using namespace llvm;
+
+static cl::opt<bool> DisableReqdLocalSize(
+    "sycl-kernel-disable-reqd-local-size", cl::init(false), cl::Hidden,
+    cl::desc("Leave the local-size queries of kernels with a required "
+             "work-group size to the run time"));
 
 namespace {
 
@@ -83,12 +91,75 @@ bool resolveQuery(Module &M, const IdQuery &query) {
   return !outOfRange.empty() || !variable.empty();
 }
 
+/// The local size of each dimension that every launch of `Kernel` fixes, 0
+/// where it is not known: a launch must give the required work-group size
+/// in every dimension below its work dimension, so dimension 0 is known, and
+/// so is a required 1 in dimension 1 or 2 (the size of a dimension beyond the
+/// launch's is 1 as well). The enqueued size is the required one; the size
+/// of a group is too when every group is whole (`Uniform`).
+std::array<uint64_t, 3> fixedLocalSizes(Function &Kernel, bool &Uniform) {
+  std::array<uint64_t, 3> sizes{0, 0, 0};
+  Uniform = Kernel.getFnAttribute("uniform-work-group-size").getValueAsString() == "true";
+  SYCLKernelMetadataAPI::KernelMetadataAPI metadata(&Kernel);
+  if (!metadata.ReqdWorkGroupSize.hasValue() || metadata.ReqdWorkGroupSize.size() != 3)
+    return sizes;
+  const int64_t first = metadata.ReqdWorkGroupSize.getItem(0);
+  if (first <= 0)
+    return sizes;
+  sizes[0] = uint64_t(first);
+  for (unsigned d = 1; d < 3; ++d)
+    if (metadata.ReqdWorkGroupSize.getItem(d) == 1)
+      sizes[d] = 1;
+  return sizes;
+}
+
+/// Replaces the constant-dimension local-size queries in the kernels whose
+/// launches fix them by those sizes. A kernel that other code calls is left
+/// alone: its body may run in a launch of its caller.
+bool foldFixedLocalSizes(Module &M) {
+  if (DisableReqdLocalSize)
+    return false;
+  Function *localSize = M.getFunction(CompilationUtils::mangledGetLocalSize());
+  Function *enqueued = M.getFunction(CompilationUtils::mangledGetEnqueuedLocalSize());
+  if (!localSize && !enqueued)
+    return false;
+  bool changed = false;
+  for (Function *kernel : CompilationUtils::getAllKernels(M)) {
+    if (kernel->isDeclaration() ||
+        any_of(kernel->users(), [](const User *U) { return isa<CallBase>(U); }))
+      continue;
+    bool uniform = false;
+    const std::array<uint64_t, 3> sizes = fixedLocalSizes(*kernel, uniform);
+    if (sizes[0] == 0)
+      continue;
+    SmallVector<CallInst *, 8> folded;
+    for (Instruction &I : instructions(*kernel)) {
+      auto *call = dyn_cast<CallInst>(&I);
+      Function *callee = call ? call->getCalledFunction() : nullptr;
+      if (!callee || (callee != enqueued && (callee != localSize || !uniform)) ||
+          call->getFunctionType() != callee->getFunctionType() || call->arg_size() != 1 ||
+          !call->getType()->isIntegerTy())
+        continue;
+      auto *dim = dyn_cast<ConstantInt>(call->getArgOperand(0));
+      if (!dim || dim->getValue().uge(3) || sizes[dim->getZExtValue()] == 0)
+        continue;
+      call->replaceAllUsesWith(ConstantInt::get(call->getType(), sizes[dim->getZExtValue()]));
+      folded.push_back(call);
+    }
+    for (CallInst *call : folded)
+      call->eraseFromParent();
+    changed |= !folded.empty();
+  }
+  return changed;
+}
+
 } // namespace
 
 bool ResolveVarTIDCallPass::runImpl(Module &M) {
   bool changed = false;
   for (const IdQuery &query : idQueries())
     changed |= resolveQuery(M, query);
+  changed |= foldFixedLocalSizes(M);
   return changed;
 }
 

@@ -11,7 +11,8 @@
  *   api_barrier_kernels loops
  *     runs barrier loops (tree reductions halving and doubling the stride, a
  *     scan, a reduction loop inside a loop, a loop whose trip count is read
- *     per group and a barrier behind a branch uniform per group) over local
+ *     per group, a barrier behind a branch uniform per group, and the local
+ *     and enqueued sizes and the linear local id across a barrier) over local
  *     sizes fixed and drawn at random, uniform and not, with and without
  *     reqd_work_group_size; each against a host model of its steps, and
  *     prints one checksum line per kernel and range.
@@ -575,20 +576,32 @@ static const char* kLoops =
     "    v ^= tmp[n - 1 - lid];\n"
     "  }\n"
     "  out[get_global_id(0)] = v;\n"
+    "}\n"
+    "kernel ATTR void sizes(global const uint* in, global uint* out, local uint* tmp) {\n"
+    "  size_t lid = get_local_id(0);\n"
+    "  tmp[lid] = (uint)(get_local_size(0) * 4096 + get_enqueued_local_size(0) * 8 +\n"
+    "                    get_local_size(1) * 2 + get_local_size(2));\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  out[get_global_id(0)] = tmp[get_local_size(0) - 1 - lid] + (uint)get_local_linear_id() * 3u;\n"
     "}\n";
 
-enum { kLoopKernels = 5 };
+enum { kLoopKernels = 6 };
 static const char* const kLoopNames[kLoopKernels] = {"tree_halving", "tree_doubling", "scan",
-                                                     "nested", "uniform_trips"};
+                                                     "nested",       "uniform_trips", "sizes"};
 enum { kRounds = 3 };
 
-/* The host model of kernel `k` over one group of `n` items whose inputs are
-   `in` and whose trip count is `trips`; `out` gets the group's outputs. */
-static void ModelGroup(int k, size_t n, size_t group, const cl_uint* in, cl_uint trips,
-                       cl_uint* tmp, cl_uint* v, cl_uint* out)
+/* The host model of kernel `k` over one group of `n` items, of a launch in
+   groups of `local`, whose inputs are `in` and whose trip count is `trips`;
+   `out` gets the group's outputs. */
+static void ModelGroup(int k, size_t n, size_t local, size_t group, const cl_uint* in,
+                       cl_uint trips, cl_uint* tmp, cl_uint* v, cl_uint* out)
 {
     switch (k)
     {
+    case 5:
+        for (size_t lid = 0; lid < n; ++lid)
+            out[lid] = (cl_uint)(n * 4096 + local * 8 + 2 + 1) + (cl_uint)lid * 3u;
+        break;
     case 0:
         memcpy(tmp, in, n * sizeof(cl_uint));
         for (size_t s = n / 2; s > 0; s >>= 1)
@@ -701,7 +714,7 @@ static void RunLoops(cl_program program, const char* label, size_t global, size_
         for (size_t g = 0; g < groups; ++g)
         {
             const size_t first = g * local, n = global - first < local ? global - first : local;
-            ModelGroup(k, n, g, in + first, trips[g], tmp, v, expected + first);
+            ModelGroup(k, n, local, g, in + first, trips[g], tmp, v, expected + first);
         }
         size_t wrong = 0, at = 0;
         for (size_t i = 0; i < global; ++i)
