@@ -736,10 +736,39 @@ static void RunLoops(cl_program program, const char* label, size_t global, size_
     free(v);
 }
 
+/* A kernel with a required size called by one launched in groups of 8: its
+   body reads the caller's size. */
+static const char* kCalledSized =
+    "kernel __attribute__((reqd_work_group_size(4, 1, 1))) void sized(global uint* out) {\n"
+    "  local uint l[64];\n"
+    "  l[get_local_id(0)] = (uint)get_local_size(0);\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  out[get_global_id(0)] = l[get_local_size(0) - 1 - get_local_id(0)];\n"
+    "}\n"
+    "kernel void caller(global uint* out) { sized(out); }\n";
+
+static void CalledSized(const char* options)
+{
+    cl_program program = Build(kCalledSized, options);
+    if (program == NULL)
+        return;
+    cl_uint out[32];
+    void* hosts[1] = {out};
+    const size_t bytes[1] = {sizeof(out)};
+    const size_t global[1] = {32}, local[1] = {8};
+    memset(out, 0, sizeof(out));
+    Run(program, "caller", 1, global, local, 1, hosts, bytes);
+    for (size_t i = 0; i < 32; ++i)
+        CHECK(out[i] == 8, "%s: item %zu of the caller reads local size %u", options, i, out[i]);
+    clReleaseProgram(program);
+}
+
 /* The local sizes: the edges, powers of two and not, then eight drawn from a
    fixed seed; each over whole groups and over a last group that is not. */
 static void Loops(void)
 {
+    CalledSized("-cl-std=CL3.0 -cl-uniform-work-group-size");
+    CalledSized("-cl-std=CL1.2");
     size_t sizes[18] = {1, 2, 3, 7, 8, 16, 17, 64, 100, 256};
     uint64_t state = 0x9e3779b97f4a7c15ull;
     for (int i = 10; i < 18; ++i)
@@ -773,6 +802,19 @@ static void Loops(void)
         if (reqd == NULL)
             continue;
         RunLoops(reqd, "reqd-uniform", local * 5, local);
+        clReleaseProgram(reqd);
+        if (i >= 3 || local * 2 > 256)
+            continue;
+        /* A required size of 2 in dimension 1 under a 1-D launch: that
+           dimension's size is 1. */
+        snprintf(options, sizeof(options),
+                 "-cl-std=CL3.0 -cl-uniform-work-group-size "
+                 "-DATTR=__attribute__((reqd_work_group_size(%zu,2,1)))",
+                 local);
+        reqd = Build(kLoops, options);
+        if (reqd == NULL)
+            continue;
+        RunLoops(reqd, "reqd-2", local * 5, local);
         clReleaseProgram(reqd);
     }
     clReleaseProgram(plain);
