@@ -2,7 +2,8 @@
 //
 // Through the ICD loader alone, with the library's real back end: kernels
 // the vectoriser widens (vector add, saxpy, a guarded store, a reversed
-// store, private arrays, a division behind a branch whose divisor is 0
+// store, private arrays (an accumulator array indexed through a table the
+// lanes share among them), a division behind a branch whose divisor is 0
 // where the branch is not taken, a division by a uniform argument that is 0
 // in some runs behind a lane condition and a test of it, a per-item loop of
 // 0 to 37 trips left by a break, ifs three deep, math built-ins, a square
@@ -33,6 +34,12 @@
 //     reference, and sinpi and cospi of zeros, integers, half-integers and
 //     large values within OpenCL's rules; with a width above 1 the kernels
 //     named must be vectorised at that width.
+//   api_vectorizer_kernels gathers none|some <width>
+//     builds the private-accumulator kernel alone with the vectoriser's
+//     output printed: its vector clone at <width> must hold no masked
+//     gather or scatter ("none": the array laid out as structures of
+//     arrays, one vector access per element), or some ("some": one copy
+//     per lane, as with the layout off). Nothing runs, so no tier skips.
 //   api_vectorizer_kernels threads <count>
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
@@ -59,6 +66,7 @@
 
 #include "HostTier.h"
 #include "LoaderDevice.h"
+#include "PrivateAccumulatorKernel.h"
 
 #include <CL/cl.h>
 
@@ -68,6 +76,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <string>
 #include <thread>
@@ -242,7 +251,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
         Check(false, "no OpenCL CPU device");
         return {};
     }
-    cl_program program = device.Build(kSource);
+    cl_program program =
+        device.Build(std::string(kSource) + BenchSupport::kPrivateAccumulatorSource);
     if (!program)
         return {};
     if (log)
@@ -255,7 +265,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
 
     constexpr size_t kMax = size_t(1) << 20;
     std::mt19937 random(20261228u);
-    std::vector<float> fa(kMax), fb(kMax);
+    constexpr size_t kPad = BenchSupport::kPrivateAccumulatorInputs - 1;
+    std::vector<float> fa(kMax), fb(kMax), fpad(kMax + kPad);
     std::vector<cl_int> ia(kMax), ib(kMax);
     for (size_t i = 0; i < kMax; ++i)
     {
@@ -270,9 +281,12 @@ std::string RunKernels(size_t maxItems, std::string* log)
         if (i % 3 != 0 && ib[i] == 0)
             ib[i] = 7;
     }
+    for (float& f : fpad)
+        f = static_cast<float>(random() % 4096) / 1024.0f - 2.0f;
     const size_t items = std::min(kMax, maxItems);
     cl_mem bfa = device.Buffer(items * 4, fa.data()), bfb = device.Buffer(items * 4, fb.data()),
-           bia = device.Buffer(items * 4, ia.data()), bib = device.Buffer(items * 4, ib.data());
+           bia = device.Buffer(items * 4, ia.data()), bib = device.Buffer(items * 4, ib.data()),
+           bpad = device.Buffer((items + kPad) * 4, fpad.data());
     // Groups of one item, odd groups, a last group cut short and sizes that
     // no width divides.
     const Shape shapes[] = {{1, 1},   {7, 7},       {7, 1},      {15, 15},    {15, 4},
@@ -282,7 +296,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
     std::vector<cl_int> out(items);
     for (const char* name :
          {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
-          "nest3", "private_array", "private_rows", "private_rows_guarded", "math", "sqrt_select",
+          "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
+          "sqrt_select",
           "mandelbrot", "sgemm", "mad_chain"})
     {
         const std::string kernel = name;
@@ -325,6 +340,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
             cl_mem bout = device.Buffer(items * 4, out.data());
             if (kernel == "mad_chain")
                 device.Run(program, kernel, {bfa, bout}, ints, global, local);
+            else if (kernel == "private_acc")
+                device.Run(program, kernel, {bpad, bib, bout}, ints, global, local);
             else if (floats)
                 device.Run(program, kernel, {bfa, bfb, bout}, ints, global, local);
             else
@@ -337,7 +354,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
             lines += line;
         }
     }
-    for (cl_mem m : {bfa, bfb, bia, bib})
+    for (cl_mem m : {bfa, bfb, bia, bib, bpad})
         clReleaseMemObject(m);
     clReleaseProgram(program);
     return lines;
@@ -724,6 +741,94 @@ int CheckDivisions(int width)
     return failures == 0 ? 0 : 1;
 }
 
+/// Builds the private-accumulator kernel alone with "-print-after=vplan-vec"
+/// added to the LLVM options and the printed IR caught from the standard
+/// error; its vector clone at `width` must call no masked gather or scatter
+/// when `none` is set, and some when it is not (the same kernel with one
+/// copy of the array per lane, so the check sees what the layout removes).
+int CheckGathers(bool none, int width)
+{
+    std::string options = "-print-after=vplan-vec";
+    if (const char* given = std::getenv("CL_CONFIG_LLVM_OPTIONS"))
+        options = std::string(given) + " " + options;
+    setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
+    char path[] = "/tmp/zemyx-vector-ir-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0)
+    {
+        std::perror("mkstemp");
+        return 1;
+    }
+    unlink(path);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(file, 2);
+    std::string log;
+    bool built = false;
+    {
+        Device device;
+        if (device.Open())
+            if (cl_program program = device.Build(BenchSupport::kPrivateAccumulatorSource))
+            {
+                built = true;
+                log = LogLines(device, program);
+                clReleaseProgram(program);
+            }
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string printed;
+    char buffer[1 << 16];
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; (n = read(file, buffer, sizeof(buffer))) > 0;)
+        printed.append(buffer, static_cast<size_t>(n));
+    close(file);
+    if (!built)
+    {
+        std::fprintf(stderr, "%s", printed.c_str());
+        Check(false, "the private-accumulator kernel did not build");
+        return 1;
+    }
+    CheckVectorised(log, {"private_acc"}, width);
+    // The last printing of the clone: "; *** IR Dump After ... on
+    // _ZGV<isa>N<width>..._private_acc ***" up to the next printing.
+    const std::string clone = "N" + std::to_string(width);
+    std::string body;
+    for (size_t at = printed.find("; *** IR Dump After "); at != std::string::npos;)
+    {
+        const size_t next = printed.find("; *** IR Dump After ", at + 1);
+        const std::string section = printed.substr(at, next == std::string::npos ? next : next - at);
+        const std::string header = section.substr(0, section.find('\n'));
+        const size_t on = header.find(" on _ZGV");
+        if (on != std::string::npos && header.find(clone, on) != std::string::npos &&
+            header.find("_private_acc ***", on) != std::string::npos)
+            body = section;
+        at = next;
+    }
+    Check(!body.empty(), "no vector clone at width " + std::to_string(width) +
+                             " among the printed functions");
+    int gathers = 0;
+    for (size_t at = 0; (at = body.find("call ", at)) != std::string::npos; ++at)
+    {
+        const size_t end = body.find('\n', at);
+        const std::string call = body.substr(at, end == std::string::npos ? end : end - at);
+        if (call.find("@llvm.masked.gather") != std::string::npos ||
+            call.find("@llvm.masked.scatter") != std::string::npos)
+            ++gathers;
+    }
+    if (none)
+        Check(gathers == 0, std::to_string(gathers) +
+                                " masked gathers and scatters in the vector clone; one vector "
+                                "access per element of the array was wanted");
+    else
+        Check(gathers > 0, "no masked gather or scatter in the vector clone of the array with "
+                           "one copy per lane");
+    if (failures != 0)
+        std::fprintf(stderr, "%s\n%s", log.c_str(), body.c_str());
+    return failures == 0 ? 0 : 1;
+}
+
 /// The small sizes only: the runs of many threads at once stay short.
 constexpr size_t kSmallItems = 1000;
 
@@ -784,13 +889,15 @@ int main(int argc, char** argv)
         return RunDivisions(argc > 2 && std::string(argv[2]) == "build");
     if (mode == "divisions" && argc > 2)
         return CheckDivisions(std::atoi(argv[2]));
+    if (mode == "gathers" && argc > 3)
+        return CheckGathers(std::string(argv[2]) == "none", std::atoi(argv[3]));
     if (mode == "pairs" && argc > 2)
         return RunPairs(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if ((mode != "compare" && mode != "threads") || argc < 3)
     {
         std::fprintf(stderr,
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
-                     "| threads <count> | divisions <width>\n",
+                     "| gathers none|some <width> | threads <count> | divisions <width>\n",
                      argv[0]);
         return 2;
     }
