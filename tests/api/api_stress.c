@@ -18,7 +18,12 @@
  *             dropped and its binaries read while the others do the same;
  *   replays   a recorded launch over SVM pointer and buffer arguments replayed
  *             by many threads at once after its kernel and buffer went;
- *   sizes     sizes, offsets and counts near SIZE_MAX on the real device.
+ *   sizes     sizes, offsets and counts near SIZE_MAX on the real device;
+ *   atomics   every read-modify-write of the four integer types in every
+ *             memory order and scope, on one global location that four
+ *             application threads' launches (and a host thread, when the
+ *             memory is fine-grained SVM) update at once, and on the local
+ *             locations of 1,024-item groups: exact finals and old values.
  * Exit status 0 when every check holds. */
 
 #include <CL/cl.h>
@@ -1206,11 +1211,396 @@ static void Sizes(void)
     CHECK_CALL(clReleaseCommandQueue(queue));
 }
 
+/* Atomics ---------------------------------------------------------------- */
+
+enum
+{
+    ATOMIC_THREADS = 4,
+    ATOMIC_GROUP = 1024,
+    ATOMIC_GROUPS = 4,
+    ATOMIC_ITEMS = ATOMIC_GROUP * ATOMIC_GROUPS,
+    ATOMIC_TOTAL = ATOMIC_ITEMS * ATOMIC_THREADS,
+    /* Per work-item: the old values of add, sub, exchange and of the strong
+     * and weak compare-exchange increments; max and xor leave only their
+     * final values. */
+    ATOMIC_OLDS = 5,
+    ATOMIC_COUNTERS = 7,
+    HOST_ADDS = 20000
+};
+
+/* Each kernel does seven read-modify-writes on seven counters with one order
+ * and scope, which RMW and CAS carry; `base` makes the exchanged, maxed and
+ * xored values of each application thread its own. The local kernels keep
+ * their counters in the group's local memory and write them to `finals`. */
+static const char* kAtomicsHead =
+    "#pragma OPENCL EXTENSION cl_khr_int64_base_atomics : enable\n"
+    "#pragma OPENCL EXTENSION cl_khr_int64_extended_atomics : enable\n"
+    "#define RELAXED(p) atomic_load_explicit(p, memory_order_relaxed, memory_scope_work_group)\n"
+    "#define BODY(T, c, o, i) {                                                  \\\n"
+    "  T v = base + (T)(i) + (T)1;                                              \\\n"
+    "  o[0] = RMW(fetch_add, &c[0], (T)1);                                      \\\n"
+    "  o[1] = RMW(fetch_sub, &c[1], (T)1);                                      \\\n"
+    "  o[2] = RMW(exchange, &c[2], v);                                          \\\n"
+    "  { T e = RELAXED(&c[3]); while (!CAS(strong, &c[3], &e, e + (T)1)) {} o[3] = e; } \\\n"
+    "  { T e = RELAXED(&c[4]); while (!CAS(weak, &c[4], &e, e + (T)1)) {} o[4] = e; }   \\\n"
+    "  RMW(fetch_max, &c[5], v);                                                \\\n"
+    "  RMW(fetch_xor, &c[6], v); }\n"
+    "#define KERNELS(T, NAME)                                                   \\\n"
+    "kernel void g_##T##_##NAME(volatile global atomic_##T *c, global T *old, T base) { \\\n"
+    "  size_t i = get_global_id(0); global T *o = old + 5 * i; BODY(T, c, o, i) } \\\n"
+    "kernel void l_##T##_##NAME(global T *finals, global T *old, T base) {      \\\n"
+    "  local atomic_##T c[7];                                                   \\\n"
+    "  size_t i = get_global_id(0); global T *o = old + 5 * i;                  \\\n"
+    "  if (get_local_id(0) == 0) for (int k = 0; k < 7; ++k) atomic_init(&c[k], (T)0); \\\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);                                            \\\n"
+    "  BODY(T, c, o, i)                                                         \\\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);                                            \\\n"
+    "  if (get_local_id(0) == 0) for (int k = 0; k < 7; ++k)                    \\\n"
+    "    finals[7 * get_group_id(0) + k] = RELAXED(&c[k]); }\n"
+    "#define ALL_TYPES(NAME) KERNELS(int, NAME) KERNELS(uint, NAME) KERNELS(long, NAME) KERNELS(ulong, NAME)\n";
+
+static const char* const kAtomicTypes[] = {"int", "uint", "long", "ulong"};
+static const char* const kAtomicOrders[] = {"relaxed", "acquire", "release", "acq_rel", "seq_cst"};
+static const char* const kAtomicScopes[] = {"work_group", "device", "all_svm_devices"};
+enum
+{
+    ATOMIC_VARIANTS = 1 + 5 * 3 /* the implicit forms, then order x scope */
+};
+
+static void AtomicVariantName(int variant, char* name, size_t size)
+{
+    if (variant == 0)
+        snprintf(name, size, "implicit");
+    else
+        snprintf(name, size, "%s_%s", kAtomicOrders[(variant - 1) / 3], kAtomicScopes[(variant - 1) % 3]);
+}
+
+/* The program of every type, order and scope; the caller frees it. */
+static char* AtomicsSource(void)
+{
+    const size_t capacity = 64 * 1024;
+    char* source = malloc(capacity);
+    size_t at = (size_t)snprintf(source, capacity, "%s", kAtomicsHead);
+    for (int variant = 0; variant < ATOMIC_VARIANTS; ++variant)
+    {
+        char name[64];
+        AtomicVariantName(variant, name, sizeof(name));
+        if (variant == 0)
+            at += (size_t)snprintf(source + at, capacity - at,
+                                   "#define RMW(op, p, v) atomic_##op(p, v)\n"
+                                   "#define CAS(kind, p, e, d) atomic_compare_exchange_##kind(p, e, d)\n");
+        else
+        {
+            /* The failure order may be neither release nor acq_rel. */
+            const char* order = kAtomicOrders[(variant - 1) / 3];
+            const char* scope = kAtomicScopes[(variant - 1) % 3];
+            at += (size_t)snprintf(
+                source + at, capacity - at,
+                "#define RMW(op, p, v) atomic_##op##_explicit(p, v, memory_order_%s, memory_scope_%s)\n"
+                "#define CAS(kind, p, e, d) atomic_compare_exchange_##kind##_explicit(p, e, d, "
+                "memory_order_%s, memory_order_relaxed, memory_scope_%s)\n",
+                order, scope, order, scope);
+        }
+        at += (size_t)snprintf(source + at, capacity - at, "ALL_TYPES(%s)\n#undef RMW\n#undef CAS\n", name);
+    }
+    CHECK(at < capacity, "atomics source truncated");
+    return source;
+}
+
+struct AtomicRun
+{
+    cl_program program;
+    char name[96];
+    int thread;
+    int local;
+    int bytes;
+    void* counters; /* an SVM pointer, or NULL for `buffer` */
+    cl_mem buffer;
+    void* old;   /* SVM, ATOMIC_ITEMS * ATOMIC_OLDS values */
+    void* finals; /* SVM, ATOMIC_GROUPS * ATOMIC_COUNTERS values (local kernels) */
+};
+
+static void* AtomicLaunch(void* argument)
+{
+    struct AtomicRun* run = argument;
+    cl_command_queue queue = NewQueue(0);
+    cl_kernel kernel = NewKernel(run->program, run->name);
+    if (queue == NULL || kernel == NULL)
+        return NULL;
+    const uint64_t base = (uint64_t)run->thread * ATOMIC_ITEMS;
+    if (run->local)
+        CHECK_CALL(clSetKernelArgSVMPointer(kernel, 0, run->finals));
+    else if (run->counters != NULL)
+        CHECK_CALL(clSetKernelArgSVMPointer(kernel, 0, run->counters));
+    else
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &run->buffer));
+    CHECK_CALL(clSetKernelArgSVMPointer(kernel, 1, run->old));
+    CHECK_CALL(clSetKernelArg(kernel, 2, (size_t)run->bytes, &base));
+    const size_t global = ATOMIC_ITEMS, local = ATOMIC_GROUP;
+    CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, &local, 0, NULL, NULL));
+    CHECK_CALL(clFinish(queue));
+    CHECK_CALL(clReleaseKernel(kernel));
+    CHECK_CALL(clReleaseCommandQueue(queue));
+    return NULL;
+}
+
+struct HostAdder
+{
+    void* counter;
+    int bytes;
+};
+
+/* Adds 1 to the kernels' add counter HOST_ADDS times while they run. */
+static void* AtomicHostAdds(void* argument)
+{
+    struct HostAdder* adder = argument;
+    for (int i = 0; i < HOST_ADDS; ++i)
+    {
+        if (adder->bytes == 8)
+            atomic_fetch_add_explicit((_Atomic uint64_t*)adder->counter, 1, memory_order_seq_cst);
+        else
+            atomic_fetch_add_explicit((_Atomic uint32_t*)adder->counter, 1, memory_order_seq_cst);
+        if (i % 64 == 0)
+            sched_yield();
+    }
+    return NULL;
+}
+
+static uint64_t AtomicValue(const void* values, int bytes, size_t index)
+{
+    if (bytes == 8)
+        return ((const uint64_t*)values)[index];
+    return ((const uint32_t*)values)[index];
+}
+
+/* Checks one location's results: the items [first, first + count) of the
+ * threads' old values (one array per thread; `perThread` items each) and
+ * its final counters. `operands` are v = base + i + 1 over those items,
+ * whose smallest is `lowest`; `hostAdds` came on top of the adds. */
+static void AtomicCheckLocation(const char* what, int bytes, void* const* olds, int threads, size_t first,
+                                size_t count, uint64_t lowest, const uint64_t finals[ATOMIC_COUNTERS],
+                                uint64_t hostAdds, unsigned char* seen)
+{
+    const uint64_t mask = bytes == 8 ? ~(uint64_t)0 : 0xffffffffu;
+    const uint64_t n = (uint64_t)count * (uint64_t)threads;
+    /* add, strong and weak increments: every count below n + hostAdds once
+     * (the host's adds leave gaps in the kernels' counts of add). */
+    static const int kCounts[] = {0, 3, 4};
+    for (int c = 0; c < 3; ++c)
+    {
+        const int slot = kCounts[c];
+        const uint64_t extra = slot == 0 ? hostAdds : 0;
+        int ok = finals[slot] == ((n + extra) & mask);
+        memset(seen, 0, n + extra);
+        for (int t = 0; t < threads && ok; ++t)
+            for (size_t k = first; k < first + count && ok; ++k)
+            {
+                const uint64_t v = AtomicValue(olds[t], bytes, k * ATOMIC_OLDS + slot) & mask;
+                ok = v < n + extra && !seen[v];
+                if (ok)
+                    seen[v] = 1;
+            }
+        CHECK(ok, "%s: counter %d ends at %llu of %llu, or an old value is wrong or repeated", what, slot,
+              (unsigned long long)finals[slot], (unsigned long long)(n + extra));
+    }
+    /* sub from 0: the old values are 0, -1, ..., -(n - 1). */
+    int ok = finals[1] == ((0 - n) & mask);
+    memset(seen, 0, n);
+    for (int t = 0; t < threads && ok; ++t)
+        for (size_t k = first; k < first + count && ok; ++k)
+        {
+            const uint64_t v = (0 - AtomicValue(olds[t], bytes, k * ATOMIC_OLDS + 1)) & mask;
+            ok = v < n && !seen[v];
+            if (ok)
+                seen[v] = 1;
+        }
+    CHECK(ok, "%s: the subtractions' old values or final", what);
+    /* exchange: the old values and the final value are the initial 0 and
+     * every operand, each once. The operands of thread t are lowest + t *
+     * ATOMIC_ITEMS + k - first for the items k. */
+    memset(seen, 0, n + 1);
+    uint64_t operandMax = 0, operandXor = 0;
+    ok = 1;
+    for (int t = 0; t < threads; ++t)
+        for (size_t k = first; k < first + count; ++k)
+        {
+            const uint64_t operand = lowest + (uint64_t)t * ATOMIC_ITEMS + (k - first);
+            operandMax = operand > operandMax ? operand : operandMax;
+            operandXor ^= operand;
+        }
+    /* Map an operand (or 0) to its place 0..n. */
+    for (int t = 0; t <= threads && ok; ++t)
+    {
+        const size_t items = t < threads ? count : 1;
+        for (size_t k = 0; k < items && ok; ++k)
+        {
+            const uint64_t v = t < threads ? AtomicValue(olds[t], bytes, (first + k) * ATOMIC_OLDS + 2) & mask
+                                           : finals[2];
+            uint64_t place;
+            if (v == 0)
+                place = n;
+            else
+            {
+                const uint64_t offset = v - lowest;
+                const uint64_t owner = offset / ATOMIC_ITEMS, within = offset % ATOMIC_ITEMS;
+                ok = v >= lowest && owner < (uint64_t)threads && within < count;
+                place = owner * count + within;
+            }
+            ok = ok && !seen[place];
+            if (ok)
+                seen[place] = 1;
+        }
+    }
+    CHECK(ok, "%s: the exchanges lost or repeated a value", what);
+    CHECK(finals[5] == (operandMax & mask), "%s: max %llu, not %llu", what, (unsigned long long)finals[5],
+          (unsigned long long)operandMax);
+    CHECK(finals[6] == (operandXor & mask), "%s: xor %llx, not %llx", what, (unsigned long long)finals[6],
+          (unsigned long long)operandXor);
+}
+
+/* Every read-modify-write of int, uint, long and ulong in the implicit form
+ * and in every order and scope, on one global location shared by four
+ * application threads' launches (with a host thread adding to it when the
+ * counters are in fine-grained SVM) and on local locations of 1,024-item
+ * groups, on the real workers: exact finals and old values. */
+static void Atomics(void)
+{
+    cl_device_svm_capabilities svm = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_SVM_CAPABILITIES, sizeof(svm), &svm, NULL));
+    const int hostAtomics = (svm & CL_DEVICE_SVM_FINE_GRAIN_BUFFER) != 0 && (svm & CL_DEVICE_SVM_ATOMICS) != 0;
+    char* source = AtomicsSource();
+    cl_program program = BuildFromSource(context, device, source, "-cl-std=CL3.0");
+    free(source);
+    if (program == NULL)
+        return;
+    const cl_svm_mem_flags fine =
+        CL_MEM_READ_WRITE | (hostAtomics ? CL_MEM_SVM_FINE_GRAIN_BUFFER | CL_MEM_SVM_ATOMICS : 0);
+    void* olds[ATOMIC_THREADS];
+    void* finals[ATOMIC_THREADS];
+    for (int t = 0; t < ATOMIC_THREADS; ++t)
+    {
+        olds[t] = clSVMAlloc(context, fine, (size_t)ATOMIC_ITEMS * ATOMIC_OLDS * 8, 0);
+        finals[t] = clSVMAlloc(context, fine, (size_t)ATOMIC_GROUPS * ATOMIC_COUNTERS * 8, 0);
+        CHECK(olds[t] != NULL && finals[t] != NULL, "SVM allocations");
+    }
+    void* counters = clSVMAlloc(context, fine, ATOMIC_COUNTERS * 8, 0);
+    cl_int error = CL_INVALID_VALUE;
+    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE, ATOMIC_COUNTERS * 8, NULL, &error);
+    cl_command_queue queue = NewQueue(0);
+    unsigned char* seen = malloc((size_t)ATOMIC_TOTAL + HOST_ADDS + 1);
+    CHECK(counters != NULL && buffer != NULL && queue != NULL, "counters: %d", error);
+    for (int variant = 0; variant < ATOMIC_VARIANTS && counters != NULL && buffer != NULL; ++variant)
+        for (int type = 0; type < 4; ++type)
+            for (int road = 0; road < 3; ++road) /* global in a buffer, global in SVM, local */
+            {
+                const int bytes = type < 2 ? 4 : 8;
+                const int local = road == 2, inSvm = road == 1;
+                char variantName[64], what[160];
+                AtomicVariantName(variant, variantName, sizeof(variantName));
+                snprintf(what, sizeof(what), "%s %s %s", local ? "local" : inSvm ? "global SVM" : "global buffer",
+                         kAtomicTypes[type], variantName);
+                const uint64_t zeros[ATOMIC_COUNTERS] = {0};
+                if (inSvm)
+                {
+                    if (!hostAtomics)
+                        CHECK_CALL(clEnqueueSVMMap(queue, CL_TRUE, CL_MAP_WRITE, counters, sizeof(zeros), 0,
+                                                   NULL, NULL));
+                    memcpy(counters, zeros, sizeof(zeros));
+                    if (!hostAtomics)
+                        CHECK_CALL(clEnqueueSVMUnmap(queue, counters, 0, NULL, NULL));
+                }
+                else if (!local)
+                    CHECK_CALL(clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, sizeof(zeros), zeros, 0, NULL,
+                                                    NULL));
+                CHECK_CALL(clFinish(queue));
+                struct AtomicRun runs[ATOMIC_THREADS];
+                pthread_t threads[ATOMIC_THREADS + 1];
+                for (int t = 0; t < ATOMIC_THREADS; ++t)
+                {
+                    runs[t] = (struct AtomicRun){program, "", t, local, bytes, inSvm ? counters : NULL, buffer,
+                                                 olds[t], finals[t]};
+                    snprintf(runs[t].name, sizeof(runs[t].name), "%c_%s_%s", local ? 'l' : 'g',
+                             kAtomicTypes[type], variantName);
+                    CHECK(pthread_create(&threads[t], NULL, AtomicLaunch, &runs[t]) == 0, "thread");
+                }
+                struct HostAdder adder = {counters, bytes};
+                const int adding = inSvm && hostAtomics;
+                if (adding)
+                    CHECK(pthread_create(&threads[ATOMIC_THREADS], NULL, AtomicHostAdds, &adder) == 0, "adder");
+                for (int t = 0; t < ATOMIC_THREADS + adding; ++t)
+                    pthread_join(threads[t], NULL);
+                /* Coarse SVM is read under a map. */
+                if (!hostAtomics)
+                    for (int t = 0; t < ATOMIC_THREADS; ++t)
+                    {
+                        CHECK_CALL(clEnqueueSVMMap(queue, CL_FALSE, CL_MAP_READ, olds[t],
+                                                   (size_t)ATOMIC_ITEMS * ATOMIC_OLDS * 8, 0, NULL, NULL));
+                        CHECK_CALL(clEnqueueSVMMap(queue, CL_FALSE, CL_MAP_READ, finals[t],
+                                                   (size_t)ATOMIC_GROUPS * ATOMIC_COUNTERS * 8, 0, NULL, NULL));
+                    }
+                uint64_t got[ATOMIC_COUNTERS] = {0};
+                unsigned char raw[ATOMIC_COUNTERS * 8];
+                if (inSvm && !hostAtomics)
+                    CHECK_CALL(clEnqueueSVMMap(queue, CL_FALSE, CL_MAP_READ, counters, sizeof(raw), 0, NULL, NULL));
+                CHECK_CALL(clFinish(queue));
+                if (local)
+                {
+                    for (int g = 0; g < ATOMIC_GROUPS; ++g)
+                        for (int t = 0; t < ATOMIC_THREADS; ++t)
+                        {
+                            for (int k = 0; k < ATOMIC_COUNTERS; ++k)
+                                got[k] = AtomicValue(finals[t], bytes, (size_t)g * ATOMIC_COUNTERS + k);
+                            char where[200];
+                            snprintf(where, sizeof(where), "%s, thread %d group %d", what, t, g);
+                            AtomicCheckLocation(where, bytes, &olds[t], 1, (size_t)g * ATOMIC_GROUP, ATOMIC_GROUP,
+                                                (uint64_t)t * ATOMIC_ITEMS + (uint64_t)g * ATOMIC_GROUP + 1, got,
+                                                0, seen);
+                        }
+                }
+                else
+                {
+                    if (inSvm)
+                        memcpy(raw, counters, sizeof(raw));
+                    else
+                        CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(raw), raw, 0, NULL, NULL));
+                    for (int k = 0; k < ATOMIC_COUNTERS; ++k)
+                        got[k] = AtomicValue(raw, bytes, (size_t)k);
+                    AtomicCheckLocation(what, bytes, olds, ATOMIC_THREADS, 0, ATOMIC_ITEMS, 1, got,
+                                        adding ? HOST_ADDS : 0, seen);
+                }
+                if (!hostAtomics)
+                {
+                    for (int t = 0; t < ATOMIC_THREADS; ++t)
+                    {
+                        CHECK_CALL(clEnqueueSVMUnmap(queue, olds[t], 0, NULL, NULL));
+                        CHECK_CALL(clEnqueueSVMUnmap(queue, finals[t], 0, NULL, NULL));
+                    }
+                    if (inSvm)
+                        CHECK_CALL(clEnqueueSVMUnmap(queue, counters, 0, NULL, NULL));
+                    CHECK_CALL(clFinish(queue));
+                }
+                if (failures > 20)
+                    variant = ATOMIC_VARIANTS; /* enough said */
+            }
+    free(seen);
+    for (int t = 0; t < ATOMIC_THREADS; ++t)
+    {
+        clSVMFree(context, olds[t]);
+        clSVMFree(context, finals[t]);
+    }
+    clSVMFree(context, counters);
+    if (buffer != NULL)
+        CHECK_CALL(clReleaseMemObject(buffer));
+    if (queue != NULL)
+        CHECK_CALL(clReleaseCommandQueue(queue));
+    CHECK_CALL(clReleaseProgram(program));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
     {
-        fprintf(stderr, "usage: %s threads|chain|events|release|binaries|builds|replays|sizes\n",
+        fprintf(stderr, "usage: %s threads|chain|events|release|binaries|builds|replays|sizes|atomics\n",
                 argv[0]);
         return 2;
     }
@@ -1242,6 +1632,8 @@ int main(int argc, char** argv)
         Replays();
     else if (strcmp(mode, "sizes") == 0)
         Sizes();
+    else if (strcmp(mode, "atomics") == 0)
+        Atomics();
     else
     {
         fprintf(stderr, "unknown mode %s\n", mode);
