@@ -6,6 +6,9 @@
 //    buffer) show what each half costs;
 //  - a fill of the inner region of an RGBA8 image (rows that are not one
 //    span) beside a buffer fill of the same bytes;
+//  - fills, copies, reads and writes of a whole 1D image over a buffer
+//    beside the same transfers of the buffers beneath (op 0 to 3: fill,
+//    copy, read, write);
 //  - a 4096x4096 RGBA8 blocking clEnqueueReadImage and a non-blocking
 //    clEnqueueWriteImage + clFinish against memcpy of the same bytes; each is
 //    held to at least 0.8x memcpy's "bytes_per_second".
@@ -255,6 +258,95 @@ void BM_FillImageInnerRegion(benchmark::State& state)
     clReleaseMemObject(image);
 }
 
+// A 1D image over a buffer (CL_RGBA/CL_UNORM_INT8, `pixels` wide): its
+// clEnqueueFillImage, clEnqueueCopyImage to another such image, blocking
+// clEnqueueReadImage and clEnqueueWriteImage of the whole image against
+// clEnqueueFillBuffer, clEnqueueCopyBuffer, clEnqueueReadBuffer and
+// clEnqueueWriteBuffer of the same bytes of the buffers beneath, interleaved,
+// each waited for: "vs_buffer" is the image row's rate over the buffer's
+// (floor 0.8).
+enum class Transfer1D { Fill, Copy, Read, Write };
+
+void BM_Image1DBuffer(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const auto op = static_cast<Transfer1D>(state.range(0));
+    const size_t pixels = static_cast<size_t>(state.range(1)), bytes = pixels * 4;
+    const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};
+    cl_mem buffers[2], images[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        buffers[i] = clCreateBuffer(f.context, CL_MEM_READ_WRITE, bytes, nullptr, nullptr);
+        cl_image_desc desc{};
+        desc.image_type = CL_MEM_OBJECT_IMAGE1D_BUFFER;
+        desc.image_width = pixels;
+        desc.buffer = buffers[i];
+        images[i] = clCreateImage(f.context, CL_MEM_READ_WRITE, &format, &desc, nullptr, nullptr);
+    }
+    std::vector<unsigned char> host(bytes, 7);
+    const size_t origin[3] = {0, 0, 0}, region[3] = {pixels, 1, 1};
+    const cl_float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const cl_uint pattern = 0xFFBF8040u;
+    auto timed = [&](bool image) {
+        const auto start = std::chrono::steady_clock::now();
+        cl_int status = CL_SUCCESS;
+        switch (op)
+        {
+        case Transfer1D::Fill:
+            status = image ? clEnqueueFillImage(f.queue, images[1], colour, origin, region, 0, nullptr, nullptr)
+                           : clEnqueueFillBuffer(f.queue, buffers[1], &pattern, 4, 0, bytes, 0, nullptr, nullptr);
+            break;
+        case Transfer1D::Copy:
+            status = image ? clEnqueueCopyImage(f.queue, images[0], images[1], origin, origin, region, 0, nullptr,
+                                                nullptr)
+                           : clEnqueueCopyBuffer(f.queue, buffers[0], buffers[1], 0, 0, bytes, 0, nullptr, nullptr);
+            break;
+        case Transfer1D::Read:
+            status = image ? clEnqueueReadImage(f.queue, images[1], CL_TRUE, origin, region, 0, 0, host.data(), 0,
+                                                nullptr, nullptr)
+                           : clEnqueueReadBuffer(f.queue, buffers[1], CL_TRUE, 0, bytes, host.data(), 0, nullptr,
+                                                 nullptr);
+            break;
+        case Transfer1D::Write:
+            status = image ? clEnqueueWriteImage(f.queue, images[1], CL_TRUE, origin, region, 0, 0, host.data(), 0,
+                                                 nullptr, nullptr)
+                           : clEnqueueWriteBuffer(f.queue, buffers[1], CL_TRUE, 0, bytes, host.data(), 0, nullptr,
+                                                  nullptr);
+            break;
+        }
+        if (status != CL_SUCCESS || clFinish(f.queue) != CL_SUCCESS)
+            return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Untimed: the storage of both pairs is made and its pages touched.
+    for (cl_mem buffer : buffers)
+        clEnqueueFillBuffer(f.queue, buffer, &pattern, 4, 0, bytes, 0, nullptr, nullptr);
+    clFinish(f.queue);
+    timed(true);
+    timed(false);
+    double bestImage = 1e9, bestBuffer = 1e9;
+    for (auto _ : state)
+    {
+        const double inImage = timed(true), inBuffer = timed(false);
+        if (inImage < 0 || inBuffer < 0)
+        {
+            state.SkipWithError("the transfer failed");
+            break;
+        }
+        bestImage = std::min(bestImage, inImage);
+        bestBuffer = std::min(bestBuffer, inBuffer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.counters["image_GBps"] = double(bytes) / bestImage / 1e9;
+    state.counters["buffer_GBps"] = double(bytes) / bestBuffer / 1e9;
+    state.counters["vs_buffer"] = bestBuffer / bestImage;
+    for (int i = 0; i < 2; ++i)
+    {
+        clReleaseMemObject(images[i]);
+        clReleaseMemObject(buffers[i]);
+    }
+}
+
 void BM_CopyBuffer(benchmark::State& state) { RunTransfer(state, false, false); }
 void BM_CopyImage(benchmark::State& state) { RunTransfer(state, true, false); }
 void BM_FillBuffer(benchmark::State& state) { RunTransfer(state, false, true); }
@@ -267,6 +359,11 @@ BENCHMARK(BM_CopyImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillImageInnerRegion)->Arg(4096)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Image1DBuffer)
+    ->ArgsProduct({{0, 1, 2, 3}, {1 << 24, 1 << 16}})
+    ->ArgNames({"op", "pixels"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ImageCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageReadKernel)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -226,7 +226,8 @@ bool ReadWriteMemObject::Execute()
     BeginProfilerTask(ProfilerHandle(read ? &ocl_prof_data::pReadHandle : &ocl_prof_data::pWriteHandle));
     AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pSizeHandle), TVQ_METADATA_U64,
                         std::min<cl_uint>(params->dim_count, 3), params->region);
-    clCopyMemoryRegion(&copy);
+    // Large reads and writes are shared by the workers, as copies are.
+    CopyRegion(copy);
     EndProfilerTask();
     Report(CL_DEV_CMD_COMPLETE);
     return true;

@@ -1,7 +1,8 @@
 /* Images through the ICD loader alone, over the library's real back end: the
  * device's four format lists as clGetSupportedImageFormats reports them, an
  * image of every listed format of every image type, an sRGB view over an
- * image and images over buffers. Exit status 0 when every check holds. */
+ * image and images over buffers, and large transfers of images in part.
+ * Exit status 0 when every check holds. */
 
 #include <CL/cl.h>
 
@@ -258,6 +259,129 @@ static void TransfersThroughTheLoader(cl_device_id device)
     clReleaseCommandQueue(queue);
 }
 
+/* Transfers large enough for the workers to share and for a staged write to
+ * use a buffer of its own of many pages: a 1D image over a buffer and a 2D
+ * image (12 MiB each, RGBA8), written with a blocking write whose host
+ * memory is reused at once, at an inner origin and with padded host rows;
+ * read back whole and in part into padded rows; the 1D image filled in part
+ * and copied to another. Every byte of each region arrives and nothing
+ * outside it changes. */
+static void LargeTransfers(cl_device_id device)
+{
+    enum
+    {
+        WIDE = 3 << 20, /* pixels of the 1D image */
+        W = 2048,
+        H = 1536,
+        PAD = 40 /* bytes past each host row */
+    };
+    cl_int error = CL_SUCCESS;
+    cl_command_queue queue = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+    CHECK(error == CL_SUCCESS, "queue: %d", error);
+    const cl_image_format rgba = {CL_RGBA, CL_UNORM_INT8};
+    const size_t bytes = (size_t)WIDE * 4;
+    cl_mem under = clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, NULL, &error);
+    cl_mem under2 = clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, NULL, &error);
+    cl_image_desc desc = {0};
+    desc.image_type = CL_MEM_OBJECT_IMAGE1D_BUFFER;
+    desc.image_width = WIDE;
+    desc.buffer = under;
+    cl_mem wide = clCreateImage(context, CL_MEM_READ_WRITE, &rgba, &desc, NULL, &error);
+    CHECK(wide != NULL, "1D image over a buffer: %d", error);
+    desc.buffer = under2;
+    cl_mem wide2 = clCreateImage(context, CL_MEM_READ_WRITE, &rgba, &desc, NULL, &error);
+    cl_image_desc flat = {0};
+    flat.image_type = CL_MEM_OBJECT_IMAGE2D;
+    flat.image_width = W;
+    flat.image_height = H;
+    cl_mem image = clCreateImage(context, CL_MEM_READ_WRITE, &rgba, &flat, NULL, &error);
+    CHECK(image != NULL, "2D image: %d", error);
+    const size_t hostRow = (size_t)W * 4 + PAD;
+    unsigned char* host = malloc(hostRow * H + bytes);
+    unsigned char* back = malloc(hostRow * H + bytes);
+    unsigned char* expected = malloc(bytes);
+    if (wide == NULL || wide2 == NULL || image == NULL || host == NULL || back == NULL || expected == NULL)
+        return;
+    const cl_uint zero = 0;
+    CHECK_CALL(clEnqueueFillBuffer(queue, under, &zero, 4, 0, bytes, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueFillBuffer(queue, under2, &zero, 4, 0, bytes, 0, NULL, NULL));
+    CHECK_CALL(clFinish(queue));
+
+    /* 1D: write pixels [5, WIDE - 4), reuse the host memory, read all. */
+    for (size_t i = 0; i < bytes; ++i)
+        host[i] = (unsigned char)(i * 7 + 3);
+    const size_t origin[3] = {5, 0, 0}, region[3] = {WIDE - 9, 1, 1};
+    const size_t all[3] = {WIDE, 1, 1}, zeroes[3] = {0, 0, 0};
+    CHECK_CALL(clEnqueueWriteImage(queue, wide, CL_TRUE, origin, region, 0, 0, host + 20, 0, NULL, NULL));
+    memset(expected, 0, bytes);
+    memcpy(expected + 20, host + 20, region[0] * 4);
+    memset(host, 0xEE, bytes);
+    CHECK_CALL(clEnqueueReadImage(queue, wide, CL_TRUE, zeroes, all, 0, 0, back, 0, NULL, NULL));
+    CHECK(memcmp(back, expected, bytes) == 0, "1D image: the written region, and zeros around it");
+    /* Read pixels [3, WIDE - 2) into the middle of a marked buffer. */
+    memset(back, 0xA5, bytes + 64);
+    const size_t part[3] = {3, 0, 0}, partRegion[3] = {WIDE - 5, 1, 1};
+    CHECK_CALL(clEnqueueReadImage(queue, wide, CL_TRUE, part, partRegion, 0, 0, back + 32, 0, NULL, NULL));
+    int ok = memcmp(back + 32, expected + 12, partRegion[0] * 4) == 0;
+    for (size_t i = 0; i < 32 && ok; ++i)
+        ok = back[i] == 0xA5 && back[32 + partRegion[0] * 4 + i] == 0xA5;
+    CHECK(ok, "1D image: a partial read, and nothing written around it");
+    /* Fill pixels [1000, WIDE - 1000) and copy the image to another. */
+    const cl_float4 colour = {{1.0f, 0.0f, 0.5f, 1.0f}};
+    const size_t fillOrigin[3] = {1000, 0, 0}, fillRegion[3] = {WIDE - 2000, 1, 1};
+    CHECK_CALL(clEnqueueFillImage(queue, wide, &colour, fillOrigin, fillRegion, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueCopyImage(queue, wide, wide2, zeroes, zeroes, all, 0, NULL, NULL));
+    for (size_t i = 1000; i < WIDE - 1000; ++i)
+    {
+        expected[i * 4] = 0xFF;
+        expected[i * 4 + 1] = 0x00;
+        expected[i * 4 + 2] = 0x80;
+        expected[i * 4 + 3] = 0xFF;
+    }
+    CHECK_CALL(clEnqueueReadBuffer(queue, under2, CL_TRUE, 0, bytes, back, 0, NULL, NULL));
+    CHECK(memcmp(back, expected, bytes) == 0, "1D image: filled in part, then copied");
+
+    /* 2D: write rows 1 .. H - 2, pixels 3 .. W - 3, from padded host rows. */
+    for (size_t i = 0; i < hostRow * H; ++i)
+        host[i] = (unsigned char)(i * 13 + 1);
+    const size_t origin2[3] = {3, 1, 0}, region2[3] = {W - 6, H - 2, 1};
+    const size_t all2[3] = {W, H, 1};
+    unsigned char* source = malloc(hostRow * H);
+    memcpy(source, host, hostRow * H);
+    CHECK_CALL(clEnqueueFillImage(queue, image, &(cl_float4){{0, 0, 0, 0}}, zeroes, all2, 0, NULL, NULL));
+    CHECK_CALL(clEnqueueWriteImage(queue, image, CL_TRUE, origin2, region2, hostRow, 0, host, 0, NULL, NULL));
+    memset(host, 0xEE, hostRow * H);
+    /* Read it all back into padded rows marked 0xA5. */
+    memset(back, 0xA5, hostRow * H);
+    CHECK_CALL(clEnqueueReadImage(queue, image, CL_TRUE, zeroes, all2, hostRow, 0, back, 0, NULL, NULL));
+    size_t wrong = 0;
+    for (size_t y = 0; y < H; ++y)
+        for (size_t x = 0; x < hostRow; ++x)
+        {
+            const unsigned char got = back[y * hostRow + x];
+            const size_t pixel = x / 4;
+            unsigned char want;
+            if (x >= (size_t)W * 4)
+                want = 0xA5; /* padding: not written */
+            else if (y >= 1 && y < H - 1 && pixel >= 3 && pixel < W - 3)
+                want = source[(y - 1) * hostRow + (pixel - 3) * 4 + x % 4];
+            else
+                want = 0;
+            wrong += got != want;
+        }
+    CHECK(wrong == 0, "2D image: %zu bytes differ after a padded write and read", wrong);
+    free(source);
+    free(expected);
+    free(back);
+    free(host);
+    clReleaseMemObject(image);
+    clReleaseMemObject(wide2);
+    clReleaseMemObject(wide);
+    clReleaseMemObject(under2);
+    clReleaseMemObject(under);
+    clReleaseCommandQueue(queue);
+}
+
 int main(void)
 {
     cl_platform_id platform = NULL;
@@ -283,6 +407,7 @@ int main(void)
     FormatsOutsideTheirLists();
     ImagesOverOtherObjects();
     TransfersThroughTheLoader(device);
+    LargeTransfers(device);
 
     clReleaseContext(context);
     if (failures == 0)

@@ -518,6 +518,105 @@ TEST_F(MemoryCommandTest, LargeCopiesKeepEveryRowAndTouchNothingElse)
     }
 }
 
+// Reads and writes large enough to be shared by the workers, between the
+// objects of the copy cases and host memory with rows and slices of its own
+// pitch and an origin of its own: every byte of the region arrives where the
+// other side's pitches put it; nothing else on the written side changes.
+TEST_F(MemoryCommandTest, LargeReadsAndWritesKeepEveryRowAndTouchNothingElse)
+{
+    using Case = RegionCase;
+    const Case cases[] = {
+        {CL_MEM_OBJECT_BUFFER, 1, 1, (size_t(9) << 20) + 64, 1, 1, 0, {5, 0, 0}, {(size_t(9) << 20) + 7, 1, 1}},
+        {CL_MEM_OBJECT_IMAGE1D_BUFFER, 1, 4, (size_t(3) << 20) + 16, 1, 1, 0, {3, 0, 0}, {(size_t(3) << 20) + 9, 1, 1}},
+        {CL_MEM_OBJECT_IMAGE2D, 2, 4, 1000, 2600, 1, 20, {3, 7, 0}, {990, 2590, 1}},
+        {CL_MEM_OBJECT_IMAGE2D, 2, 4, (size_t(5) << 20) / 4, 3, 1, 12, {1, 0, 0}, {(size_t(5) << 20) / 4 - 2, 3, 1}},
+        {CL_MEM_OBJECT_IMAGE3D, 3, 8, 130, 100, 90, 8, {2, 1, 3}, {127, 98, 86}},
+    };
+    for (const Case& c : cases)
+        for (cl_dev_cmd_type type : {CL_DEV_CMD_READ, CL_DEV_CMD_WRITE})
+        {
+            SCOPED_TRACE(testing::Message() << c.dims << " dimensions, " << c.width << " wide, "
+                                            << (type == CL_DEV_CMD_READ ? "read" : "write"));
+            FakeMemObject& store = Store(c.type, c.element, c.width, c.height, c.depth, c.padding);
+            const size_t dims[3] = {c.width, c.height, c.depth};
+            const cl_image_format* format = c.type == CL_MEM_OBJECT_BUFFER ? nullptr : &kFormat;
+            // Host rows 24 bytes longer than the region's, slices two rows
+            // more than its height, and the region placed at (7 bytes, 1, 1).
+            const size_t rowBytes = c.region[0] * c.element;
+            const size_t hostRowPitch = rowBytes + 24;
+            const size_t hostSlicePitch = hostRowPitch * (c.region[1] + 2);
+            const size_t hostOrigin[3] = {7, c.dims >= 2 ? size_t(1) : 0, c.dims >= 3 ? size_t(1) : 0};
+            const size_t hostSlices = c.region[2] + hostOrigin[2];
+            std::vector<unsigned char> host(hostSlicePitch * hostSlices + hostRowPitch * 2, 0);
+            auto* device = static_cast<unsigned char*>(store.GetRawData());
+            if (type == CL_DEV_CMD_READ)
+                FillIota(device, store.GetRawDataSize());
+            else
+            {
+                FillIota(host.data(), host.size(), 3);
+                std::memset(device, 0, store.GetRawDataSize());
+            }
+            const std::vector<unsigned char> hostBefore = host;
+
+            cl_dev_cmd_param_rw params{};
+            params.memObj = MakeObject(store, c.dims, dims, format);
+            params.dim_count = c.dims;
+            std::copy(c.origin, c.origin + 3, params.origin);
+            std::copy(c.region, c.region + 3, params.region);
+            params.ptr = host.data();
+            params.pitch[0] = hostRowPitch;
+            params.pitch[1] = hostSlicePitch;
+            std::copy(hostOrigin, hostOrigin + 3, params.ptr_origin);
+            cl_dev_cmd_desc desc = Descriptor(type, &params);
+            Run(&desc);
+            EXPECT_EQ(FinalErrorOf(&params), 0);
+
+            const size_t rowPitch = c.width * c.element + c.padding;
+            const size_t slicePitch = rowPitch * c.height;
+            const size_t hostStart = hostOrigin[0] + hostOrigin[1] * hostRowPitch + hostOrigin[2] * hostSlicePitch;
+            size_t wrong = 0;
+            // The region, row by row.
+            for (size_t z = 0; z < c.region[2]; ++z)
+                for (size_t y = 0; y < c.region[1]; ++y)
+                {
+                    const unsigned char* onDevice = device + (c.origin[2] + z) * slicePitch +
+                                                    (c.origin[1] + y) * rowPitch + c.origin[0] * c.element;
+                    const unsigned char* onHost = host.data() + hostStart + z * hostSlicePitch + y * hostRowPitch;
+                    wrong += std::memcmp(onDevice, onHost, rowBytes) != 0;
+                }
+            EXPECT_EQ(wrong, 0u) << "rows that differ";
+            // Outside the region on the written side.
+            size_t touched = 0;
+            if (type == CL_DEV_CMD_READ)
+            {
+                for (size_t i = 0; i < host.size(); ++i)
+                {
+                    const size_t from = i < hostStart ? SIZE_MAX : i - hostStart;
+                    const bool inside = from != SIZE_MAX && from % hostRowPitch < rowBytes &&
+                                        from % hostSlicePitch / hostRowPitch < c.region[1] &&
+                                        from / hostSlicePitch < c.region[2];
+                    touched += !inside && host[i] != hostBefore[i];
+                }
+            }
+            else
+            {
+                for (size_t z = 0; z < c.depth; ++z)
+                    for (size_t y = 0; y < c.height; ++y)
+                        for (size_t x = 0; x < rowPitch; ++x)
+                        {
+                            const size_t element = x / c.element;
+                            const bool inside = x < c.width * c.element && element >= c.origin[0] &&
+                                                element < c.origin[0] + c.region[0] && y >= c.origin[1] &&
+                                                y < c.origin[1] + c.region[1] && z >= c.origin[2] &&
+                                                z < c.origin[2] + c.region[2];
+                            touched += !inside && device[z * slicePitch + y * rowPitch + x] != 0;
+                        }
+            }
+            EXPECT_EQ(touched, 0u) << "bytes outside the region that changed";
+            ReleaseStores();
+        }
+}
+
 // Fills of many rows that are not one span (padded rows, an inner origin, a
 // region short of the edges), below and above the size the workers share:
 // every row and slice of the region holds the pattern from its own start,

@@ -6,6 +6,8 @@
 #include "ocl_command_queue_base.h"
 #include "events_manager.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,25 @@ void CopyTriple(size_t* to, const size_t* from, size_t fallback = 0)
 {
     for (int i = 0; i < 3; ++i)
         to[i] = from != nullptr ? from[i] : fallback;
+}
+
+/// Staging buffers this large start on huge-page boundaries and ask for huge
+/// pages: a fresh buffer's first touch then costs a few faults instead of
+/// one per 4 KiB page, which cost several times the copy itself. The advice
+/// is only advice; without huge pages the buffer works as any other.
+constexpr size_t kHugeStagingBytes = size_t(4) << 20;
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+
+/// A staging buffer of `bytes` (at least 128-byte aligned), or null.
+void* AllocateStaging(size_t bytes)
+{
+    const bool huge = bytes >= kHugeStagingBytes;
+    void* buffer = nullptr;
+    if (posix_memalign(&buffer, huge ? kHugePageBytes : 128, bytes) != 0)
+        return nullptr;
+    if (huge)
+        madvise(buffer, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
+    return buffer;
 }
 
 /// The tracing task around the host copy of a map's postfix or an unmap's
@@ -242,11 +263,9 @@ cl_int WriteMemObjCommand::Init()
         // Nothing to copy: the device moves nothing either.
         if (totalBytes != 0)
         {
-            if (posix_memalign(&m_stagingBuffer, 128, totalBytes) != 0)
-            {
-                m_stagingBuffer = nullptr;
+            m_stagingBuffer = AllocateStaging(totalBytes);
+            if (m_stagingBuffer == nullptr)
                 return CL_OUT_OF_HOST_MEMORY;
-            }
             SMemCpyParams copy{};
             copy.uiDimCount = TransferDimCount();
             copy.pSrc = static_cast<const cl_char*>(m_hostPtr) + m_hostOrigin[0] * pixelSize +
