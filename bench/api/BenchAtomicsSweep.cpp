@@ -20,7 +20,8 @@
 // on int and long (ZEMYX_ATOMICS_SWEEP=full: also uint, ulong, float
 // fetch_add, exchange and fetch_max), each under the implicit order and
 // every explicit order (relaxed, acquire, release, acq_rel, seq_cst) with
-// the scopes work_group, device and all_svm_devices. Every row of ours
+// the scopes work_group, device and all_svm_devices (a scope or type that
+// one device cannot build is left out for all). Every row of ours
 // carries "vs_peer", its rate over the peer's same row (above 1 is faster).
 
 #include "PeerPlatforms.h"
@@ -321,10 +322,15 @@ private:
     cl_kernel m_kernel = nullptr;
 };
 
-/// Whether every device the sweep runs on has memory_scope_all_svm_devices;
-/// the cases with it are left out for all when one lacks it, so that every
-/// device runs the same sweep.
+/// Whether every device the sweep runs on has memory_scope_all_svm_devices,
+/// and float atomics; the cases with them are left out for all when one
+/// lacks them, so that every device runs the same sweep.
 bool& AllDevicesScope()
+{
+    static bool all = true;
+    return all;
+}
+bool& FloatAtomics()
 {
     static bool all = true;
     return all;
@@ -349,7 +355,7 @@ std::vector<AtomicCase> SweepCases()
     for (const std::string& op : ops)
         for (const std::string& type : types)
         {
-            if (type == "float" && op != "fetch_add")
+            if (type == "float" && (op != "fetch_add" || !FloatAtomics()))
                 continue;
             for (const auto& [order, scope] : orders)
                 for (bool local : {false, true})
@@ -482,19 +488,28 @@ int main(int argc, char** argv)
     }
     for (const PeerDevice& device : devices)
     {
-        // A device may list the scope in its capabilities and still lack
-        // its name in the language: the build decides.
+        // A device may list a feature in its capabilities and still lack
+        // its names in the language: a build decides.
         PeerSession session(device);
-        const char* probe = "kernel void probe(volatile global atomic_int* p) {\n"
-                            "  atomic_fetch_add_explicit(p, 1, memory_order_relaxed, memory_scope_all_svm_devices); }\n";
-        cl_program program = clCreateProgramWithSource(session.context, 1, &probe, nullptr, nullptr);
-        if (clBuildProgram(program, 1, &device.device, "-cl-std=CL3.0", nullptr, nullptr) != CL_SUCCESS)
+        auto builds = [&](const char* source) {
+            cl_program program = clCreateProgramWithSource(session.context, 1, &source, nullptr, nullptr);
+            const bool built = clBuildProgram(program, 1, &device.device, "-cl-std=CL3.0", nullptr, nullptr) ==
+                               CL_SUCCESS;
+            clReleaseProgram(program);
+            return built;
+        };
+        if (!builds("kernel void probe(volatile global atomic_int* p) {\n"
+                    "  atomic_fetch_add_explicit(p, 1, memory_order_relaxed, memory_scope_all_svm_devices); }\n"))
         {
             std::fprintf(stderr, "%s: no memory_scope_all_svm_devices; the sweep leaves it out\n",
                          device.label.c_str());
             AllDevicesScope() = false;
         }
-        clReleaseProgram(program);
+        if (!builds("kernel void probe(volatile global atomic_float* p) { atomic_fetch_add(p, 1.0f); }\n"))
+        {
+            std::fprintf(stderr, "%s: no float atomics; the sweep leaves them out\n", device.label.c_str());
+            FloatAtomics() = false;
+        }
     }
     // The peer's rows first, so that ours can show the ratio.
     for (auto it = devices.rbegin(); it != devices.rend(); ++it)
