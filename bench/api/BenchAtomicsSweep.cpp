@@ -101,7 +101,9 @@ std::string Call(const AtomicCase& c, const std::string& p, const std::string& v
 std::string CaseSource(const AtomicCase& c, unsigned salt)
 {
     const std::string t = c.type;
-    std::string s = "// case " + std::to_string(salt) + "\n";
+    // A kernel of its own, not a comment: a cache may key on the text
+    // without its comments.
+    std::string s = "kernel void salt_" + std::to_string(salt) + "(void) {}\n";
     if (t == "long" || t == "ulong")
         s += "#pragma OPENCL EXTENSION cl_khr_int64_base_atomics : enable\n"
              "#pragma OPENCL EXTENSION cl_khr_int64_extended_atomics : enable\n";
