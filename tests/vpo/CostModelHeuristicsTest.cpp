@@ -15,6 +15,7 @@
 #include "planner/ZemyxVPlanCostModel.h"
 
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 
@@ -489,8 +490,8 @@ TEST_F(Heuristics, ProfitableGroupIsPricedAtItsLeader) {
   // Four loads of 4 bytes each, 16 bytes apart per iteration: at VF 4 on
   // 512-bit registers the interleaved access beats four separate ones.
   TargetTransformInfo TTI = tti("quads", "x86-64-v4", true);
-  OptVLS::VLSTargetQueriesStandIn Target(*M->getFunction("quads"));
-  VPlanVLSAnalysisLLVM VLSA(M->getDataLayout(), &TTI, Target);
+  VPOTargetQueries Target(*M->getFunction("quads"), TTI);
+  VPlanVLSAnalysisLLVM VLSA(M->getDataLayout(), &TTI, &Target);
   auto CM = model(*P.Plan, TTI, 4, Cost(1), &VLSA);
   auto *Q0 = cast<VPLoadStoreInst>(P.value("q0"));
   OptVLS::OVLSGroup *Group = VLSA.getGroupsFor(*P.Plan, *Q0);

@@ -9,7 +9,7 @@
 
 #include "OptVLS/OVLSConverter.h"
 #include "OptVLS/OptVLS.h"
-#include "OptVLS/VLSTargetQueriesStandIn.h"
+#include "Vectorizer/VPOTargetQueries.h"
 
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/Analysis/TargetTransformInfoImpl.h"
@@ -631,13 +631,17 @@ TEST(OVLSCostModelTest, InterleaveMasksBelongToX86Functions) {
   Function *Elsewhere = function(Other);
   const std::vector<std::vector<uint32_t>> Interleaves = {
       {0, 8, 2, 10, 4, 12, 6, 14}, {1, 9, 3, 11, 5, 13, 7, 15}, {}};
+  TargetTransformInfo X86TTI(X86.getDataLayout()), OtherTTI(Other.getDataLayout());
+  llvm::vpo::VPOTargetQueries X86Queries(*OnX86, X86TTI), OtherQueries(*Elsewhere, OtherTTI);
+  EXPECT_TRUE(X86Queries.hasTargetSpecificShuffleMasks());
+  EXPECT_FALSE(OtherQueries.hasTargetSpecificShuffleMasks());
   for (const std::vector<uint32_t> &Mask : Interleaves) {
-    EXPECT_TRUE(VLSTargetQueriesStandIn::isTargetSpecificShuffleMask(*OnX86, Mask));
-    EXPECT_FALSE(VLSTargetQueriesStandIn::isTargetSpecificShuffleMask(*Elsewhere, Mask));
+    EXPECT_TRUE(X86Queries.isTargetSpecificShuffleMask(Mask));
+    EXPECT_FALSE(OtherQueries.isTargetSpecificShuffleMask(Mask));
   }
   for (const std::vector<uint32_t> &Mask :
        {std::vector<uint32_t>{0, 8, 1, 9, 2, 10, 3, 11}, std::vector<uint32_t>{0, 1, 2, 3}})
-    EXPECT_FALSE(VLSTargetQueriesStandIn::isTargetSpecificShuffleMask(*OnX86, Mask));
+    EXPECT_FALSE(X86Queries.isTargetSpecificShuffleMask(Mask));
 }
 
 //===----------------------------------------------------------------------===//
@@ -905,7 +909,7 @@ TEST(OVLSSequence, GeneralMethodFollowsTheLaneCount) {
       SCOPED_TRACE(testing::Message() << C.Lanes << " lanes, target costs " << Target);
       SequenceFixture F;
       ShuffleCostModel X86Model(*X86.TTI, X86.LLVMCtx,
-                                VLSTargetQueriesStandIn::hasTargetSpecificShuffleMasks(*X86.F));
+                                llvm::vpo::VPOTargetQueries(*X86.F, *X86.TTI).hasTargetSpecificShuffleMasks());
       const OVLSCostModel &CostModel =
           Target ? static_cast<const OVLSCostModel &>(X86Model) : F.CostModel;
       OVLSGroup *Group = F.group({i64Load(0, 16, C.Lanes), i64Load(8, 16, C.Lanes)}, 64);

@@ -7,6 +7,8 @@
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
+#include "Vectorizer/VPOTargetQueries.h"
+#include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 #include "Vectorizer/VPlanVLSTransform.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -19,6 +21,7 @@
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -234,10 +237,12 @@ struct LevelScope {
 };
 
 /// The hooks, answered from a table and counted.
-class CountingTarget : public VLSTargetQueriesStandIn {
+class CountingTarget : public VPOTargetQueries {
 public:
-  CountingTarget(bool Profitable, bool Aggressive, bool Limited)
-      : Profitable(Profitable), Aggressive(Aggressive), Limited(Limited) {}
+  CountingTarget(const Function &F, const TargetTransformInfo &TTI, bool Profitable,
+                 bool Aggressive, bool Limited)
+      : VPOTargetQueries(F, TTI), Profitable(Profitable), Aggressive(Aggressive),
+        Limited(Limited) {}
   bool isVPlanVLSProfitable() const override {
     ++Queries;
     return Profitable;
@@ -327,8 +332,9 @@ TEST_F(VLSAnalysis, LevelAndTargetDecideWhatIsCollected) {
     SCOPED_TRACE(C.Name);
     LevelScope Level(C.Level);
     ImportedPlan P(*M, "pairs");
-    CountingTarget Target(C.Profitable, C.Aggressive, C.Limited);
-    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+    TargetTransformInfo TTI(M->getDataLayout());
+    CountingTarget Target(*M->getFunction("pairs"), TTI, C.Profitable, C.Aggressive, C.Limited);
+    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, &Target);
     Analysis.getOVLSMemrefs(*P.Plan, 4);
     EXPECT_EQ(referenced(Analysis.getVLSInfo(*P.Plan)), C.Referenced);
     if (!C.AsksHooks) {
@@ -340,8 +346,7 @@ TEST_F(VLSAnalysis, LevelAndTargetDecideWhatIsCollected) {
 TEST_F(VLSAnalysis, PairsGroupAndReferencesAreReusedAcrossFactors) {
   LevelScope Level(VPlanVLSAlways);
   ImportedPlan P(*M, "pairs");
-  VLSTargetQueriesStandIn Target;
-  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
   Analysis.getOVLSMemrefs(*P.Plan, 4);
   const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(*P.Plan);
   ASSERT_NE(Info, nullptr);
@@ -390,8 +395,9 @@ TEST_F(VLSAnalysis, LimitedTargetRefusesMaskedOddStrides) {
       VPBuilder Builder(Block, Block->begin());
       Block->setBlockPredicate(Builder.createPred(Cond));
     }
-    CountingTarget Target(false, false, /*Limited=*/true);
-    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+    TargetTransformInfo TTI(M->getDataLayout());
+    CountingTarget Target(*M->getFunction("strides"), TTI, false, false, /*Limited=*/true);
+    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, &Target);
     ASSERT_TRUE(Analysis.isLimited());
     Analysis.getOVLSMemrefs(*P.Plan, 4);
     const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(*P.Plan);
@@ -404,8 +410,7 @@ TEST_F(VLSAnalysis, LimitedTargetRefusesMaskedOddStrides) {
 TEST_F(VLSAnalysis, MovabilityAndDominanceOfPlanAccesses) {
   LevelScope Level(VPlanVLSAlways);
   ImportedPlan P(*M, "moves");
-  VLSTargetQueriesStandIn Target;
-  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
   const VPlanScalarEvolution *PlanSE = P.Plan->getVPSE();
   auto Ref = [&](VPLoadStoreInst *I) {
     OVLSMemref *Memref = Analysis.createVLSMemref(*I, 4, PlanSE);
@@ -475,8 +480,7 @@ TEST_F(VLSAnalysis, TransformShapesAndRefusals) {
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Function);
     ImportedPlan P(*M, C.Function);
-    VLSTargetQueriesStandIn Target;
-    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
     Analysis.getOVLSMemrefs(*P.Plan, 4);
     const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(*P.Plan);
     ASSERT_FALSE(Info->Groups.empty());
@@ -549,12 +553,30 @@ std::string planText(VPlanVector &Plan) {
   return Text;
 }
 
-class CountingCostModel : public VLSProfitabilityStandIn {
+/// A cost model that only answers the group question, from a fixed answer,
+/// and counts how often it is asked.
+class CountingCostModel : public VPlanCostModelInterface {
 public:
   explicit CountingCostModel(bool Answer) : Answer(Answer) {}
-  bool isProfitableVLSGroup(const OVLSGroup &) const override {
+  bool isProfitableVLSGroup(const OVLSGroup &, VPInstructionCost *) override {
     ++Queries;
     return Answer;
+  }
+  VPInstructionCost getBlockRangeCost(const VPBasicBlock *, const VPBasicBlock *,
+                                      const VPlanPeelingVariant *, raw_ostream *,
+                                      StringRef) override {
+    return VPInstructionCost::getInvalid();
+  }
+  PlanCost getCost(bool, const VPlanPeelingVariant *, raw_ostream *) override {
+    return {VPInstructionCost::getInvalid(), VPInstructionCost::getInvalid()};
+  }
+  VPInstructionCost getLoadStoreCost(const VPLoadStoreInst *, Align, unsigned) override {
+    return VPInstructionCost::getInvalid();
+  }
+  VPInstructionCost getZTTCost(Type *) override { return VPInstructionCost::getInvalid(); }
+  const VPDependencyChain *getSingleDependencyChain() const override { return nullptr; }
+  PlanCost getReductionOpCosts(const VPReductionFinal *, unsigned) override {
+    return {VPInstructionCost::getInvalid(), VPInstructionCost::getInvalid()};
   }
   bool Answer;
   mutable int Queries = 0;
@@ -563,8 +585,7 @@ public:
 TEST_F(VLSAnalysis, TransformReplacesGroupsByWideAccesses) {
   LevelScope Level(VPlanVLSAlways);
   ImportedPlan P(*M, "pairs");
-  VLSTargetQueriesStandIn Target;
-  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
   Analysis.getOVLSMemrefs(*P.Plan, 4);
   applyVLSTransform(*P.Plan, Analysis, 4, nullptr, false);
   std::string Text = planText(*P.Plan);
@@ -600,8 +621,7 @@ TEST_F(VLSAnalysis, TransformReplacesGroupsByWideAccesses) {
 TEST_F(VLSAnalysis, TransformOfANegativeStrideReversesLanePairs) {
   LevelScope Level(VPlanVLSAlways);
   ImportedPlan P(*M, "reverse");
-  VLSTargetQueriesStandIn Target;
-  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
   Analysis.getOVLSMemrefs(*P.Plan, 4);
   applyVLSTransform(*P.Plan, Analysis, 4, nullptr, false);
   const VPGEPInstruction *Adjust = nullptr;
@@ -627,8 +647,7 @@ TEST_F(VLSAnalysis, LimitedCostModelUseAsksForUnitStridedGroups) {
   for (bool Agrees : {false, true}) {
     SCOPED_TRACE(Agrees);
     ImportedPlan P(*M, "unit");
-    VLSTargetQueriesStandIn Target;
-    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+    VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
     Analysis.getOVLSMemrefs(*P.Plan, 4);
     CountingCostModel CostModel(Agrees);
     applyVLSTransform(*P.Plan, Analysis, 4, &CostModel, /*LimitCostModel=*/true);
@@ -638,8 +657,7 @@ TEST_F(VLSAnalysis, LimitedCostModelUseAsksForUnitStridedGroups) {
   }
   // The strided pair of a[2i], a[2i+1] is rewritten without asking.
   ImportedPlan P(*M, "pairs");
-  VLSTargetQueriesStandIn Target;
-  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, Target);
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
   Analysis.getOVLSMemrefs(*P.Plan, 4);
   CountingCostModel Refuses(false);
   applyVLSTransform(*P.Plan, Analysis, 4, &Refuses, /*LimitCostModel=*/true);

@@ -45,6 +45,10 @@ class VPInductionInit;
 class VPInductionInitStep;
 class VPInstruction;
 class VPLoadStoreInst;
+class VPVLSExtract;
+class VPVLSInsert;
+class VPVLSLoad;
+class VPVLSStore;
 class VPPHINode;
 class VPReductionFinal;
 class VPReductionInit;
@@ -196,6 +200,19 @@ protected:
   virtual Value *generateScalarInstruction(VPInstruction *I, ArrayRef<Value *> Ops);
   virtual void vectorizeLoadInstruction(VPLoadStoreInst *I, bool);
   virtual void vectorizeStoreInstruction(VPLoadStoreInst *I, bool);
+  /// Grouped accesses of neighbouring strided loads and stores: the wide
+  /// load or store of the group, and the shuffles that move one member's
+  /// values out of or into the group's vector.
+  void vectorizeVLSLoad(VPVLSLoad *I);
+  void vectorizeVLSStore(VPVLSStore *I);
+  void vectorizeVLSExtract(VPVLSExtract *I);
+  void vectorizeVLSInsert(VPVLSInsert *I);
+  /// The lane mask of a group access of `GroupTy`; null for none. Sets
+  /// `PrefixLength` when the mask is a constant whose set elements are the
+  /// first `PrefixLength` ones, which a shorter plain access serves.
+  Value *getVLSLoadStoreMask(FixedVectorType *GroupTy, unsigned GroupSize, unsigned Stride,
+                             const APInt &Members, bool WellAlignedLoad,
+                             unsigned &PrefixLength);
   virtual void vectorizeVPPHINode(VPPHINode *Phi);
   void handleBBPhisThatNeedVecViaBcast();
 

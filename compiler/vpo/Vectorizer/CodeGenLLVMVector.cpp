@@ -26,6 +26,7 @@
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 #include "Vectorizer/VPlanTransformLibraryCalls.h"
+#include "Vectorizer/VPlanVLSTransform.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
@@ -189,6 +190,28 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case Instruction::Store:
     vectorizeStoreInstruction(cast<VPLoadStoreInst>(I), true);
     return;
+  case VPInstruction::VLSLoad:
+    vectorizeVLSLoad(cast<VPVLSLoad>(I));
+    return;
+  case VPInstruction::VLSStore:
+    vectorizeVLSStore(cast<VPVLSStore>(I));
+    return;
+  case VPInstruction::VLSExtract:
+    vectorizeVLSExtract(cast<VPVLSExtract>(I));
+    return;
+  case VPInstruction::VLSInsert:
+    vectorizeVLSInsert(cast<VPVLSInsert>(I));
+    return;
+  case Instruction::ShuffleVector: {
+    // Only uniform shuffles of whole group vectors (the lane reversal of a
+    // negative-stride group) are planned.
+    auto *Shuffle = cast<VPShuffleInst>(I);
+    setScalar(I, 0,
+              Builder.CreateShuffleVector(getScalarValue(I->getOperand(0), 0),
+                                          getScalarValue(I->getOperand(1), 0),
+                                          Shuffle->getShuffleMask(), I->getName()));
+    return;
+  }
   case Instruction::GetElementPtr:
     VPWidenMap[I] = vectorizeGEPInstruction(cast<VPGEPInstruction>(I));
     return;
@@ -713,6 +736,148 @@ void CodeGenLLVM::vectorizeStoreInstruction(VPLoadStoreInst *I, bool) {
   Instruction *S =
       Builder.CreateMaskedScatter(Wide, Addrs, getAlignmentForGatherScatter(I, DL), Mask);
   propagateAliasMetadata(S, I);
+}
+
+// --- Grouped strided accesses ----------------------------------------------
+
+Value *CodeGenLLVM::getVLSLoadStoreMask(FixedVectorType *GroupTy, unsigned GroupSize,
+                                        unsigned Stride, const APInt &Members,
+                                        bool WellAlignedLoad, unsigned &PrefixLength) {
+  PrefixLength = 0;
+  SmallVector<bool, 64> Flags;
+  const bool HasFalse =
+      vpo::getVLSLoadStoreMask(Flags, VF, GroupTy, GroupSize, Stride, Members);
+  if (MaskValue) {
+    // Lane k / Stride's bit at every used element, false elsewhere.
+    Constant *Indexes = getVLSLoadStoreShuffleMask(Flags, Builder.getInt32(VF), Stride);
+    SmallVector<int, 64> Mask;
+    for (unsigned E = 0, N = GroupTy->getNumElements(); E < N; ++E)
+      Mask.push_back(int(cast<ConstantInt>(Indexes->getAggregateElement(E))->getZExtValue()));
+    return Builder.CreateShuffleVector(MaskValue,
+                                       Constant::getNullValue(MaskValue->getType()), Mask,
+                                       "vls.mask");
+  }
+  if (!HasFalse)
+    return nullptr;
+  const size_t Used = size_t(find(Flags, false) - Flags.begin());
+  const bool Prefix = std::find(Flags.begin() + Used, Flags.end(), true) == Flags.end();
+  if (Prefix && WellAlignedLoad && Stride == 1)
+    return nullptr;
+  if (Prefix && Used != 0)
+    PrefixLength = unsigned(Used);
+  SmallVector<Constant *, 64> Bits;
+  for (bool Flag : Flags)
+    Bits.push_back(Builder.getInt1(Flag));
+  return ConstantVector::get(Bits);
+}
+
+/// Copies the group's recorded metadata onto its wide access.
+static void attachVLSMetadata(Instruction *To, const VPVLSLoadStoreBase &From) {
+  for (unsigned Kind : {LLVMContext::MD_tbaa, LLVMContext::MD_alias_scope,
+                        LLVMContext::MD_noalias, LLVMContext::MD_fpmath,
+                        LLVMContext::MD_nontemporal, LLVMContext::MD_invariant_load})
+    if (MDNode *Node = From.getMetadata(Kind))
+      To->setMetadata(Kind, Node);
+}
+
+/// The first `Length` elements of `V`.
+static Value *leadingElements(IRBuilderBase &B, Value *V, unsigned Length) {
+  SmallVector<int, 64> Mask;
+  for (unsigned E = 0; E < Length; ++E)
+    Mask.push_back(int(E));
+  return B.CreateShuffleVector(V, Mask, "vls.part");
+}
+
+/// `V` widened to `Length` elements, the new ones poison.
+static Value *widenTo(IRBuilderBase &B, Value *V, unsigned Length) {
+  const unsigned Have = cast<FixedVectorType>(V->getType())->getNumElements();
+  SmallVector<int, 64> Mask;
+  for (unsigned E = 0; E < Length; ++E)
+    Mask.push_back(E < Have ? int(E) : -1);
+  return B.CreateShuffleVector(V, Mask);
+}
+
+void CodeGenLLVM::vectorizeVLSLoad(VPVLSLoad *I) {
+  auto *GroupTy = cast<FixedVectorType>(I->getType());
+  const VPVLSLoadStoreBase::GroupGeometry &G = I->getGeometry();
+  const Align Alignment(uint64_t(1) << G.AlignLog2);
+  Value *Ptr = getScalarValue(I->getOperand(0), 0);
+  // A unit-distance group at an alignment the wide access may assume
+  // reads its padding harmlessly.
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  const bool WellAligned =
+      G.DistanceMagnitude == 1 &&
+      Alignment.value() >=
+          DL.getTypeAllocSize(FixedVectorType::get(GroupTy->getElementType(), VF)).getFixedValue();
+  unsigned Prefix = 0;
+  Value *Mask = getVLSLoadStoreMask(GroupTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask,
+                                    WellAligned, Prefix);
+  Instruction *Load;
+  Value *Result;
+  if (Prefix) {
+    // Only the leading elements are used: a plain load of those reads
+    // exactly what the constant mask would.
+    Load = Builder.CreateAlignedLoad(FixedVectorType::get(GroupTy->getElementType(), Prefix),
+                                     Ptr, Alignment, "vls.load");
+    attachVLSMetadata(Load, *I);
+    Result = widenTo(Builder, Load, GroupTy->getNumElements());
+  } else if (Mask) {
+    Load = Builder.CreateMaskedLoad(GroupTy, Ptr, Alignment, Mask, nullptr, "vls.load");
+    Result = Load;
+  } else {
+    Load = Builder.CreateAlignedLoad(GroupTy, Ptr, Alignment, "vls.load");
+    attachVLSMetadata(Load, *I);
+    Result = Load;
+  }
+  setScalar(I, 0, Result);
+}
+
+void CodeGenLLVM::vectorizeVLSStore(VPVLSStore *I) {
+  Value *Group = getScalarValue(I->getOperand(0), 0);
+  auto *GroupTy = cast<FixedVectorType>(Group->getType());
+  const VPVLSLoadStoreBase::GroupGeometry &G = I->getGeometry();
+  const Align Alignment(uint64_t(1) << G.AlignLog2);
+  Value *Ptr = getScalarValue(I->getOperand(1), 0);
+  unsigned Prefix = 0;
+  Value *Mask = getVLSLoadStoreMask(GroupTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask,
+                                    /*WellAlignedLoad=*/false, Prefix);
+  Instruction *Store;
+  if (Prefix) {
+    Store = Builder.CreateAlignedStore(leadingElements(Builder, Group, Prefix), Ptr, Alignment);
+    attachVLSMetadata(Store, *I);
+  } else if (Mask) {
+    Store = Builder.CreateMaskedStore(Group, Ptr, Alignment, Mask);
+  } else {
+    Store = Builder.CreateAlignedStore(Group, Ptr, Alignment);
+    attachVLSMetadata(Store, *I);
+  }
+  (void)Store;
+}
+
+void CodeGenLLVM::vectorizeVLSExtract(VPVLSExtract *I) {
+  Value *Group = getScalarValue(I->getOperand(0), 0);
+  const unsigned PerValue = std::max(1u, I->getNumGroupEltsPerValue().first);
+  const unsigned Stride = I->getDistanceMagnitude();
+  SmallVector<int, 64> Mask;
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    for (unsigned E = 0; E < PerValue; ++E)
+      Mask.push_back(int(I->getOffset() + Lane * Stride + E));
+  VPWidenMap[I] = Builder.CreateShuffleVector(Group, Mask, I->getName());
+}
+
+void CodeGenLLVM::vectorizeVLSInsert(VPVLSInsert *I) {
+  Value *Group = getScalarValue(I->getOperand(0), 0);
+  const unsigned Length = cast<FixedVectorType>(Group->getType())->getNumElements();
+  const unsigned PerValue = std::max(1u, I->getNumGroupEltsPerValue().first);
+  const unsigned Stride = I->getDistanceMagnitude();
+  Value *Member = widenTo(Builder, getVectorValue(I->getOperand(1)), Length);
+  SmallVector<int, 64> Mask;
+  for (unsigned E = 0; E < Length; ++E)
+    Mask.push_back(int(E));
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    for (unsigned E = 0; E < PerValue; ++E)
+      Mask[I->getOffset() + Lane * Stride + E] = int(Length + Lane * PerValue + E);
+  setScalar(I, 0, Builder.CreateShuffleVector(Group, Member, Mask, I->getName()));
 }
 
 // --- Calls ------------------------------------------------------------------
@@ -1350,6 +1515,27 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case Instruction::Store: {
     const auto &LS = cast<VPLoadStoreInst>(I);
     return !LS.getValueType()->isVectorTy() && !LS.getValueType()->isAggregateType();
+  }
+  case VPInstruction::VLSLoad:
+  case VPInstruction::VLSStore: {
+    const auto &Group = cast<VPVLSLoadStoreBase>(I);
+    const Type *GroupTy = isa<VPVLSLoad>(Group) ? I.getType() : I.getOperand(0)->getType();
+    return isa<FixedVectorType>(GroupTy) && Group.getGeometry().GroupSize != 0 &&
+           Group.getGeometry().DistanceMagnitude != 0;
+  }
+  case VPInstruction::VLSExtract:
+  case VPInstruction::VLSInsert: {
+    // Every lane's elements lie inside the group's vector.
+    const auto &Member = cast<VPVLSMemberInst>(I);
+    const auto *GroupTy = dyn_cast<FixedVectorType>(I.getOperand(0)->getType());
+    const uint64_t PerValue = std::max(1u, Member.getNumGroupEltsPerValue().first);
+    return GroupTy && Member.getNumGroupEltsPerValue().second == 0 &&
+           Member.getOffset() + uint64_t(VF - 1) * Member.getDistanceMagnitude() + PerValue <=
+               GroupTy->getNumElements();
+  }
+  case Instruction::ShuffleVector: {
+    const DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+    return DA && !DA->isDivergent(I) && isa<FixedVectorType>(I.getOperand(0)->getType());
   }
   case Instruction::Alloca:
     return isa_and_nonnull<AllocaInst>(I.getUnderlyingValue());

@@ -5,6 +5,8 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/MaskedModeLoopCreator.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "planner/Planner.h"

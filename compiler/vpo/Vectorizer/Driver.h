@@ -46,6 +46,8 @@ class VPUnlinkedInstructions;
 class VPlanVector;
 class VPAnalysesFactoryBase;
 class VPlanner;
+class VPlanVLSAnalysis;
+class VPOTargetQueries;
 class WRegionInfo;
 class WRegionNode;
 class WRNVecLoopNode;
@@ -89,6 +91,11 @@ struct ProcessLoopManager {
   std::unique_ptr<PredicatedScalarEvolution> PSE;
   std::unique_ptr<LegalityLLVM> Legal;
   std::unique_ptr<OptReportBuilder> ReportBuilder;
+  /// The function's target questions and the loop's strided-access
+  /// grouping, which the planner's cost models and the grouping transform
+  /// read; they outlive the planner.
+  std::unique_ptr<VPOTargetQueries> TargetQueries;
+  std::unique_ptr<VPlanVLSAnalysis> VLSA;
   std::unique_ptr<VPlanner> Planner;
   std::unique_ptr<VPAnalysesFactoryBase> Factory;
   /// Set when the loop body holds what no plan may: reported in place of

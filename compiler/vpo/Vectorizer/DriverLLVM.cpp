@@ -16,6 +16,8 @@
 #include "Vectorizer/VPlanByValTransform.h"
 #include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPOTargetQueries.h"
+#include "Vectorizer/VPlanVLSTransform.h"
+#include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 #include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/ReductionOptimizer.h"
 #include "Vectorizer/VPlanTransformLibraryCalls.h"
@@ -405,9 +407,12 @@ void DriverLLVMImpl::preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Funct
   M.PSE = std::make_unique<PredicatedScalarEvolution>(*M.SE, *L);
   M.Legal = std::make_unique<LegalityLLVM>(L, *M.PSE, &F, &F.getContext());
   M.ReportBuilder = std::make_unique<OptReportBuilder>(Report);
+  M.TargetQueries = std::make_unique<VPOTargetQueries>(F, *TTI, TLI);
+  M.VLSA = std::make_unique<VPlanVLSAnalysisLLVM>(F.getDataLayout(), TTI, M.TargetQueries.get());
   M.Planner = std::make_unique<VPlannerLLVMStandIn>(WRLp, L, LI, F, *TTI, TLI, *DT,
                                                     M.Legal.get(),
                                                     /*CountsUnnormalisedLoops=*/true);
+  M.Planner->setVLSAnalysis(M.VLSA.get());
 }
 
 bool DriverLLVMImpl::checkLegality(ProcessLoopManager &M, WRNVecLoopNode *WRLp) {
@@ -639,6 +644,34 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   const bool ByVal = enableByValTransform();
   if (ByVal)
     VPlanByValTransform(*Plan, VF, TLI, TTI).transformByValArgs();
+  // Neighbouring strided accesses become wide accesses plus shuffles, in
+  // the main loop before it is unrolled and in the vector remainders.
+  {
+    if (Bypassed || ByVal) {
+      Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+      Plan->computeDA();
+    }
+    Plan->computeDT();
+    Plan->computePDT();
+    CfgMergerPlanDescr Main;
+    Main.Kind = CfgMergerPlanDescr::Main;
+    Main.VF = VF;
+    Main.UF = UF;
+    Main.Plan = Plan;
+    applyVLSTransformToMergerPlan(*M.Planner, Main);
+    for (VPlanVector *Remainder : {VecRemPlan, MaskedRemPlan}) {
+      if (!Remainder)
+        continue;
+      Remainder->computeDT();
+      Remainder->computePDT();
+      CfgMergerPlanDescr Rem;
+      Rem.Kind = CfgMergerPlanDescr::Remainder;
+      Rem.VF = Remainder == VecRemPlan ? *VecRemVF : VF;
+      Rem.IsMasked = Remainder == MaskedRemPlan;
+      Rem.Plan = Remainder;
+      applyVLSTransformToMergerPlan(*M.Planner, Rem);
+    }
+  }
   if (UF > 1) {
     LoopUnroller(*Plan, UF).run();
     Plan->computeDT();

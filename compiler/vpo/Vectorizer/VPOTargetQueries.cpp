@@ -2,6 +2,7 @@
 
 #include "Vectorizer/VPOTargetQueries.h"
 
+#include "OptVLS/OptVLS.h"
 #include "Utils/VFABIDemangle.h"
 
 #include "llvm/ADT/SmallVector.h"
@@ -129,6 +130,16 @@ VPOTargetQueries::VPOTargetQueries(const Function &F, const TargetTransformInfo 
 VPOTargetQueries::~VPOTargetQueries() = default;
 
 bool VPOTargetQueries::getAdvancedOptsOption() { return EnableAdvancedOpts; }
+
+bool VPOTargetQueries::isVPlanVLSProfitable() const {
+  return !X86 || !AVX512 || !isAdvancedOptEnabled(0);
+}
+
+bool VPOTargetQueries::isAggressiveVLSProfitable() const { return X86; }
+
+bool VPOTargetQueries::isTargetSpecificShuffleMask(ArrayRef<uint32_t> Mask) const {
+  return X86 && OptVLS::OVLSCostModel::isInterleaveMask(Mask);
+}
 
 bool VPOTargetQueries::isAdvancedOptEnabled(unsigned Level) const {
   if (Level > 4)

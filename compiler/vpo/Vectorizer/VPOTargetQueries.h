@@ -14,6 +14,7 @@
 #ifndef ZEMYX_VPO_VECTORIZER_VPOTARGETQUERIES_H
 #define ZEMYX_VPO_VECTORIZER_VPOTARGETQUERIES_H
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Alignment.h"
 #include "llvm/IR/VFABIDemangler.h"
@@ -42,14 +43,25 @@ public:
   /// attributes.
   VPOTargetQueries(const Function &F, const TargetTransformInfo &TTI,
                    const TargetLibraryInfo *TLI = nullptr, const TargetMachine *TM = nullptr);
-  ~VPOTargetQueries();
+  virtual ~VPOTargetQueries();
   VPOTargetQueries(const VPOTargetQueries &) = delete;
   VPOTargetQueries &operator=(const VPOTargetQueries &) = delete;
 
   /// Advanced-optimisation level `Level` (0 to 4) is on: the function's
   /// "advanced-optim" attribute ("true"/"false"), else the option
   /// "enable-zemyx-advanced-opts"; level 4 also needs AVX-512.
-  bool isAdvancedOptEnabled(unsigned Level) const;
+  virtual bool isAdvancedOptEnabled(unsigned Level) const;
+
+  /// Grouping neighbouring strided accesses into wide accesses plus
+  /// shuffles pays on this tier: on x86 below AVX-512, or on AVX-512 with
+  /// the advanced optimisations off; always elsewhere.
+  virtual bool isVPlanVLSProfitable() const;
+  /// Grouping pays even where the cost model is not asked first: x86.
+  virtual bool isAggressiveVLSProfitable() const;
+  /// The interleave shuffles (0 n 2 n+2 … and 1 n+1 3 n+3 …) are single
+  /// instructions here: every x86 vector unit has the unpack instructions.
+  bool hasTargetSpecificShuffleMasks() const { return X86; }
+  bool isTargetSpecificShuffleMask(ArrayRef<uint32_t> Mask) const;
 
   /// The target has the AVX-512 vector-length extension.
   bool hasVLX() const;

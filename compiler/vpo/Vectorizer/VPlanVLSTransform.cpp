@@ -4,16 +4,24 @@
 
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
+#include "planner/Planner.h"
+#include "planner/ZemyxVPlanCostModel.h"
 
+#include "OptReportStatsTracker.h"
+
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/ADT/bit.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instruction.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/Support/CommandLine.h"
 
@@ -27,6 +35,17 @@ static cl::opt<bool> IndexedVLS("vplan-indexed-vls", cl::init(true), cl::Hidden,
                                 cl::desc("Enable indexed VLS groups"));
 static cl::opt<bool> AllowVLSGaps("vplan-allow-vls-gaps", cl::init(true), cl::Hidden,
                                   cl::desc("Allow gaps in VLS groups"));
+static cl::opt<bool> RemPeelVLS("vplan-rem-peel-vls", cl::init(true), cl::Hidden,
+                                cl::desc("Enable VLS transform for peel/remainder loops"));
+static cl::opt<bool> LimitCMUse(
+    "vplan-limit-cm-use", cl::init(true), cl::Hidden,
+    cl::desc("Limit cost model use during VLS transform to unit stride groups or groups with "
+             "access gaps. Switch affects only main vector loop."));
+static cl::opt<bool> UseCMMainVLS("vplan-use-cm-main-vls", cl::init(true), cl::Hidden,
+                                  cl::desc("Use cost model during VLS transform for main loop"));
+static cl::opt<bool>
+    UseCMRemPeelVLS("vplan-use-cm-rem-peel-vls", cl::init(true), cl::Hidden,
+                    cl::desc("Use cost model during VLS transform for peel/remainder loops"));
 static cl::opt<bool>
     SingleElementVLS("vplan-single-element-vls", cl::init(true), cl::Hidden,
                      cl::desc("Apply VLS transformation to single-element groups"));
@@ -248,7 +267,37 @@ VPVLSLoadStoreBase::GroupGeometry geometryOf(const VLSTransform &T, unsigned Num
   return Geometry;
 }
 
+/// The access's name and, when known, its source position.
+std::string nameAndDebugLocation(const VPLoadStoreInst &I) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  const Value *Orig = I.getUnderlyingValue();
+  const Value *Pointer = nullptr;
+  if (const auto *Load = dyn_cast_or_null<LoadInst>(Orig))
+    Pointer = Load->getPointerOperand();
+  else if (const auto *Store = dyn_cast_or_null<StoreInst>(Orig))
+    Pointer = Store->getPointerOperand();
+  if (Pointer && Pointer->hasName())
+    OS << Pointer->getName();
+  else if (Orig && Orig->hasName())
+    OS << Orig->getName();
+  else
+    OS << I.getName();
+  if (const DebugLoc &Loc = I.getDebugLocation())
+    OS << " [" << Loc->getFilename() << ':' << Loc.getLine() << ':' << Loc.getCol() << ']';
+  return Text;
+}
+
 } // namespace
+
+template <typename... ArgTs> void VLSTransform::addRemark(unsigned ID, const ArgTs &...Args) {
+  VPLoopInfo *LI = Plan.getVPLoopInfo();
+  VPLoop *Loop = LI ? LI->getLoopFor(InsertPoint->getParent()) : nullptr;
+  if (!Loop)
+    return;
+  Plan.getOptRptStatsForLoop(Loop).GeneralRemarks.emplace_back(
+      Plan.getLLVMContext(), OptRemarkID(ID), OptReportVerbosity::High, Args...);
+}
 
 unsigned VLSTransform::elementOffset(const OVLSMemref &Member, unsigned ElementsPerValue) const {
   int64_t Distance = Member.getConstDistanceFrom(*Group->getFirstMember()).value_or(0);
@@ -361,9 +410,14 @@ void VLSTransform::processLoadGroup(VLSDeletionSet &ToDelete, bool Indexed) {
   if (DA)
     DA->markUniform(*Load);
   setMemOpProperties(*Load);
+  if (Indexed)
+    addRemark(15613, "gather", int(GroupSize), "gather");
+  else
+    addRemark(15597, "load", int(GroupSize), "loads", int(GroupStride));
   VPValue *Wide = Load;
   if (!Indexed && GroupStride < 0)
     Wide = reverseLanes(Builder, Load);
+  int Number = 0;
   for (OVLSMemref *Member : Group->getMembers()) {
     auto *Inst = const_cast<VPLoadStoreInst *>(planMemref(*Member).getInstruction());
     Type *MemberTy = Inst->getValueType();
@@ -378,9 +432,11 @@ void VLSTransform::processLoadGroup(VLSDeletionSet &ToDelete, bool Indexed) {
     VPValue *Result = createCast(Builder, Extract, MemberTy);
     if (auto *Cast = dyn_cast<VPInstruction>(Result))
       Cast->setDebugLocation(Inst->getDebugLocation());
+    addRemark(15598, ++Number, nameAndDebugLocation(*Inst));
     Inst->replaceAllUsesWith(Result);
     ToDelete.insert(Inst);
   }
+  addRemark(15600);
 }
 
 void VLSTransform::processStoreGroup(VLSDeletionSet &ToDelete, bool Indexed) {
@@ -388,6 +444,11 @@ void VLSTransform::processStoreGroup(VLSDeletionSet &ToDelete, bool Indexed) {
   VPBuilder Builder(Insert->getParent(), Insert->getIterator());
   DivergenceAnalysisBase *DA = Plan.getVPlanDA();
   VPValue *Wide = Plan.getVPConstant(UndefValue::get(WideType));
+  if (Indexed)
+    addRemark(15613, "scatter", int(GroupSize), "scatter");
+  else
+    addRemark(15597, "store", int(GroupSize), "stores", int(GroupStride));
+  int Number = 0;
   for (OVLSMemref *Member : Group->getMembers()) {
     auto *Inst = const_cast<VPLoadStoreInst *>(planMemref(*Member).getInstruction());
     Type *MemberTy = Inst->getValueType();
@@ -401,8 +462,10 @@ void VLSTransform::processStoreGroup(VLSDeletionSet &ToDelete, bool Indexed) {
     if (DA)
       DA->markUniform(*InsertInst);
     Wide = InsertInst;
+    addRemark(15599, ++Number, nameAndDebugLocation(*Inst));
     ToDelete.insert(Inst);
   }
+  addRemark(15600);
   VPValue *Pointer = const_cast<VPLoadStoreInst *>(FirstMember)->getPointerOperand();
   if (!Indexed && GroupStride < 0) {
     Wide = reverseLanes(Builder, Wide);
@@ -440,7 +503,7 @@ bool VLSTransform::run(VLSDeletionSet &ToDelete) {
 }
 
 void llvm::vpo::applyVLSTransform(VPlanVector &Plan, VPlanVLSAnalysis &Analysis, unsigned VF,
-                                  const VLSProfitabilityStandIn *CostModel,
+                                  VPlanCostModelInterface *CostModel,
                                   bool LimitCostModel) {
   const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(Plan);
   if (!Info)
@@ -452,7 +515,7 @@ void llvm::vpo::applyVLSTransform(VPlanVector &Plan, VPlanVLSAnalysis &Analysis,
       continue;
     bool Run = !CostModel;
     if (CostModel && !LimitCostModel) {
-      Run = CostModel->isProfitableVLSGroup(*Group);
+      Run = CostModel->isProfitableVLSGroup(*Group, nullptr);
     } else if (CostModel) {
       const VPLoadStoreInst &InsertPoint = *Transform.getInsertPoint();
       uint64_t Bytes = Plan.getDataLayout()
@@ -461,7 +524,7 @@ void llvm::vpo::applyVLSTransform(VPlanVector &Plan, VPlanVLSAnalysis &Analysis,
       bool Plain = !isIndexedKind(Group->getAccessKind()) && Transform.getByteMask().isAllOnes() &&
                    magnitude(Transform.getGroupStride()) <= Transform.getGroupSize() &&
                    magnitude(Transform.getStride()) != Bytes;
-      Run = Plain || CostModel->isProfitableVLSGroup(*Group);
+      Run = Plain || CostModel->isProfitableVLSGroup(*Group, nullptr);
     }
     if (Run)
       Transform.run(ToDelete);
@@ -480,4 +543,32 @@ void llvm::vpo::applyVLSTransform(VPlanVector &Plan, VPlanVLSAnalysis &Analysis,
       if (Operand->getNumUsers() == 0 && Operand->getParent() && !Operand->mayHaveSideEffects())
         ToDelete.insert(Operand);
   }
+}
+
+void llvm::vpo::applyVLSTransformToMergerPlan(VPlanner &Planner, const CfgMergerPlanDescr &Descr) {
+  VPlanVLSAnalysis *Analysis = Planner.getVLSAnalysis();
+  if (!Analysis || !Descr.Plan)
+    return;
+  const bool Auxiliary = !Descr.isMain();
+  if (Auxiliary && !RemPeelVLS)
+    return;
+  auto *Plan = dyn_cast<VPlanVector>(Descr.Plan);
+  if (!Plan || Descr.VF < 2)
+    return;
+  // The references made while the factor was chosen may name accesses
+  // that later preparation moved, predicated or erased: they are made
+  // again from the plan as it is now.
+  Analysis->getOVLSMemrefs(*Plan, Descr.VF, /*Force=*/true);
+  // The rewritten plan's references name erased accesses: a later request
+  // starts afresh.
+  scope_exit Forget([&] { Analysis->forgetPlan(*Plan); });
+  const bool WithoutCostModel = getVPlanVLSLevel() == VPlanVLSAlways ||
+                                (Auxiliary && !UseCMRemPeelVLS) || (!Auxiliary && !UseCMMainVLS);
+  if (WithoutCostModel) {
+    applyVLSTransform(*Plan, *Analysis, Descr.VF, nullptr, false);
+    return;
+  }
+  std::unique_ptr<VPlanCostModelInterface> CostModel =
+      Planner.createCostModel(Plan, Descr.VF, Descr.UF);
+  applyVLSTransform(*Plan, *Analysis, Descr.VF, CostModel.get(), LimitCMUse && !Auxiliary);
 }

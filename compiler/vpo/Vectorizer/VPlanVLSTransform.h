@@ -30,7 +30,10 @@ class Type;
 
 namespace vpo {
 
+struct CfgMergerPlanDescr;
 class VPBuilder;
+class VPlanCostModelInterface;
+class VPlanner;
 class VPInstruction;
 class VPLoadStoreInst;
 class VPValue;
@@ -40,15 +43,6 @@ class VPlanVector;
 
 /// The set of replaced instructions a transform leaves for deletion.
 using VLSDeletionSet = SetVector<VPInstruction *>;
-
-/// Whether a group pays as one wide access; stands in for the plan cost
-/// model's answer. The default refuses, so every group that needs the cost
-/// model's agreement stays as separate accesses.
-class VLSProfitabilityStandIn {
-public:
-  virtual ~VLSProfitabilityStandIn() = default;
-  virtual bool isProfitableVLSGroup(const OptVLS::OVLSGroup &) const { return false; }
-};
 
 class VLSTransform {
 public:
@@ -84,6 +78,9 @@ private:
   VPValue *createCast(VPBuilder &Builder, VPValue *V, Type *Ty);
   VPValue *reverseLanes(VPBuilder &Builder, VPValue *Wide);
   void setMemOpProperties(VPInstruction &Wide);
+  /// Appends `Args` as remark `ID` to the statistics of the plan loop
+  /// holding the insert point, for verbosity high.
+  template <typename... ArgTs> void addRemark(unsigned ID, const ArgTs &...Args);
   unsigned elementOffset(const OptVLS::OVLSMemref &Member, unsigned ElementsPerValue) const;
 
   OptVLS::OVLSGroup *Group;
@@ -108,7 +105,14 @@ private:
 /// cost model agrees, or, with `LimitCostModel`, without asking for a strided
 /// group without gaps that is not unit-strided.
 void applyVLSTransform(VPlanVector &Plan, VPlanVLSAnalysis &Analysis, unsigned VF,
-                       const VLSProfitabilityStandIn *CostModel, bool LimitCostModel);
+                       VPlanCostModelInterface *CostModel, bool LimitCostModel);
+
+/// The driver's entry for one loop of the merged structure: groups the
+/// accesses of a vector plan (a peel or remainder only with
+/// "vplan-rem-peel-vls") at the descriptor's factor and rewrites them,
+/// asking the planner's cost model unless the options say otherwise.
+/// Nothing without the planner's grouping analysis.
+void applyVLSTransformToMergerPlan(VPlanner &Planner, const CfgMergerPlanDescr &Descr);
 
 /// (bits of `ValueTy` / bits of `WideTy`'s element, remainder).
 std::pair<unsigned, unsigned> getNumGroupEltsPerValue(const DataLayout &DL,

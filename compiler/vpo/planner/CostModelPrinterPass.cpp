@@ -21,6 +21,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace llvm {
 namespace vpo {
@@ -49,9 +50,10 @@ void printVPlanCosts(raw_ostream &OS, VPlanVector &Plan, ArrayRef<unsigned> VFs,
     }
   unsigned PlannerType =
       F && VPOTargetQueries(*F, TTI, &TLI).isAdvancedOptEnabled(0) ? 2 : 0;
-  OptVLS::VLSTargetQueriesStandIn Target = F ? OptVLS::VLSTargetQueriesStandIn(*F)
-                                             : OptVLS::VLSTargetQueriesStandIn();
-  VPlanVLSAnalysisLLVM VLSA(*DL, &TTI, Target);
+  std::optional<VPOTargetQueries> Target;
+  if (F)
+    Target.emplace(*F, TTI, &TLI);
+  VPlanVLSAnalysisLLVM VLSA(*DL, &TTI, Target ? &*Target : nullptr);
   // Nothing below changes the plan but the call decisions of each model.
   VPlanUnchangedScope Unchanged(Plan);
   if (CostPrintScalar)

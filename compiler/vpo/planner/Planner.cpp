@@ -1437,14 +1437,14 @@ bool VPlanner::insertAllZeroBypasses(VPlanVector *Plan, unsigned VF) {
 
 std::unique_ptr<VPlanCostModelInterface> VPlanner::createCostModel(VPlanVector *Plan, unsigned VF,
                                                                    unsigned UF) {
-  return llvm::vpo::createCostModel(getPlannerType(), Plan, VF, UF, &TTI, TLI, DL, nullptr,
-                                    VF < 2 ? VPInstructionCost::getInvalid() : ScalarCost);
+  return llvm::vpo::createCostModel(getPlannerType(), Plan, VF, UF, &TTI, TLI, DL,
+                                    VF < 2 ? nullptr : VLSA, VF < 2 ? VPInstructionCost::getInvalid() : ScalarCost);
 }
 
 std::unique_ptr<VPlanCostModelInterface>
 VPlanner::createNoSLPCostModel(VPlanVector *Plan, unsigned VF, unsigned UF) {
-  return llvm::vpo::createNoSLPCostModel(getPlannerType(), Plan, VF, UF, &TTI, TLI, DL, nullptr,
-                                         VF < 2 ? VPInstructionCost::getInvalid() : ScalarCost);
+  return llvm::vpo::createNoSLPCostModel(getPlannerType(), Plan, VF, UF, &TTI, TLI, DL,
+                                         VF < 2 ? nullptr : VLSA, VF < 2 ? VPInstructionCost::getInvalid() : ScalarCost);
 }
 
 unsigned VPlanner::getBestUnrollFactorForVF(VPlanVector *Plan, unsigned VF) {

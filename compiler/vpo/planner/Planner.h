@@ -54,6 +54,7 @@ class VPInstruction;
 class VPLoop;
 class VPLoopEntityList;
 class VPlan;
+class VPlanVLSAnalysis;
 class VPlanPeelingVariant;
 class VPlanSCEV;
 class VPlanVector;
@@ -406,6 +407,11 @@ public:
   const TargetLibraryInfo *getTLI() const { return TLI; }
   const DataLayout *getDataLayout() const { return DL; }
   void setDataLayout(const DataLayout *Layout) { DL = Layout; }
+  /// The loop's strided-access grouping analysis, which the cost models of
+  /// vector factors price groups with; null when there is none. It must
+  /// outlive the planner's cost models.
+  VPlanVLSAnalysis *getVLSAnalysis() const { return VLSA; }
+  void setVLSAnalysis(VPlanVLSAnalysis *Analysis) { VLSA = Analysis; }
   void setScalarCost(VPInstructionCost C) { ScalarCost = C; }
   void setVecAlignPragma(std::optional<bool> P) { VecAlignPragma = P; }
   void setNontemporalPragma(bool B) { NontemporalPragma = B; }
@@ -518,6 +524,7 @@ protected:
   /// prices it.
   VPInstructionCost ScalarCost = VPInstructionCost::getInvalid();
   const DataLayout *DL = nullptr;
+  VPlanVLSAnalysis *VLSA = nullptr;
   bool EnableGeneralPeeling = true;
   /// A search loop's preferred VF of the pointer-equality idiom, kept per
   /// planner (the option itself is never written during a build).

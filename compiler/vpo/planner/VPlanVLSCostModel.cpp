@@ -123,7 +123,7 @@ bool VPlanTTICostModel::isProfitableVLSGroupWithoutPeeling(const OVLSGroup &Grou
   Type *G = Transform.getGranularity();
 
   const VPlanVLSCostModel Library(*TTI, Plan->getLLVMContext(), VF,
-                                  VLSA->getTarget().hasTargetSpecificShuffleMasks());
+                                  VLSA->hasTargetSpecificShuffleMasks());
   int64_t LibraryCost = OptVLSInterface::getGroupCost(Group, Library);
   VPInstructionCost C = LibraryCost == UnknownCost ? VPInstructionCost::getInvalid()
                                                    : VPInstructionCost(uint64_t(LibraryCost));

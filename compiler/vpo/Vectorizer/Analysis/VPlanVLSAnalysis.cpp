@@ -2,6 +2,8 @@
 
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 
+#include "Vectorizer/VPOTargetQueries.h"
+
 #include "Utils/VPOUtils.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -205,9 +207,13 @@ bool VPVLSMemrefLLVM::canMoveTo(const OVLSMemref &To) const {
 //===----------------------------------------------------------------------===//
 
 VPlanVLSAnalysis::VPlanVLSAnalysis(const DataLayout &DL, const TargetTransformInfo *TTI,
-                                   const VLSTargetQueriesStandIn &Target)
+                                   const VPOTargetQueries *Target)
     : DL(DL), TTI(TTI), Target(Target),
-      Limited(getVPlanVLSLevel() == VPlanVLSAuto && Target.isAdvancedOptEnabled(4)) {}
+      Limited(getVPlanVLSLevel() == VPlanVLSAuto && Target && Target->isAdvancedOptEnabled(4)) {}
+
+bool VPlanVLSAnalysis::hasTargetSpecificShuffleMasks() const {
+  return Target && Target->hasTargetSpecificShuffleMasks();
+}
 
 VPlanVLSAnalysis::~VPlanVLSAnalysis() = default;
 
@@ -252,7 +258,10 @@ void VPlanVLSAnalysis::collectMemrefs(OVLSVector<OVLSMemref *> &Memrefs, const V
   case VPlanVLSAlways:
     break;
   case VPlanVLSAuto:
-    if (!Limited && !(Target.isVPlanVLSProfitable() && Target.isAggressiveVLSProfitable()))
+    // Without target queries the generic target answers: profitable, but
+    // not aggressively.
+    if (!Limited &&
+        !(Target && Target->isVPlanVLSProfitable() && Target->isAggressiveVLSProfitable()))
       return;
     break;
   }

@@ -12,7 +12,6 @@
 #define ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANVLSANALYSIS_H
 
 #include "OptVLS/OptVLS.h"
-#include "OptVLS/VLSTargetQueriesStandIn.h"
 
 #include "llvm/ADT/DenseMap.h"
 
@@ -29,6 +28,7 @@ namespace vpo {
 class VPLoadStoreInst;
 class VPlan;
 class VPlanScalarEvolution;
+class VPOTargetQueries;
 
 enum VPlanVLSLevelVariant : unsigned {
   VPlanVLSNever = 0,
@@ -84,8 +84,11 @@ public:
     OptVLS::OVLSMap<OptVLS::OVLSMemref *, OptVLS::OVLSGroup *> MemrefToGroup;
   };
 
+  /// `Target` answers the tier's questions; null is the generic target
+  /// (grouping profitable but not aggressive, no advanced optimisations,
+  /// no target-specific shuffles). It must outlive the analysis.
   VPlanVLSAnalysis(const DataLayout &DL, const TargetTransformInfo *TTI,
-                   const OptVLS::VLSTargetQueriesStandIn &Target);
+                   const VPOTargetQueries *Target);
   virtual ~VPlanVLSAnalysis();
   VPlanVLSAnalysis(const VPlanVLSAnalysis &) = delete;
   VPlanVLSAnalysis &operator=(const VPlanVLSAnalysis &) = delete;
@@ -97,12 +100,16 @@ public:
   /// Makes the plan's references (first request, or `Force`) and groups
   /// them for `VF`.
   void getOVLSMemrefs(const VPlan &Plan, unsigned VF, bool Force = false);
+  /// Drops the plan's references and groups: the next request makes them
+  /// afresh from the plan as it is then.
+  void forgetPlan(const VPlan &Plan) { Plans.erase(&Plan); }
   /// Null before the plan's first request.
   const VLSInfo *getVLSInfo(const VPlan &Plan) const;
   /// The group holding `Inst`'s reference in `Plan`'s last grouping; null
   /// when the plan has none recorded or `Inst` is in no group.
   OptVLS::OVLSGroup *getGroupsFor(const VPlan &Plan, const VPLoadStoreInst &Inst) const;
-  const OptVLS::VLSTargetQueriesStandIn &getTarget() const { return Target; }
+  /// The interleave shuffles are single instructions on the target.
+  bool hasTargetSpecificShuffleMasks() const;
 
   void collectMemrefs(OptVLS::OVLSVector<OptVLS::OVLSMemref *> &Memrefs, const VPlan &Plan,
                       unsigned VF);
@@ -113,7 +120,7 @@ public:
 protected:
   const DataLayout &DL;
   const TargetTransformInfo *TTI;
-  const OptVLS::VLSTargetQueriesStandIn &Target;
+  const VPOTargetQueries *Target;
   OptVLS::OVLSContext Context;
   SmallDenseMap<const VPlan *, std::unique_ptr<VLSInfo>, 4> Plans;
   bool Limited;
