@@ -206,6 +206,42 @@ const char* const kSource =
     "  float x = a[i], y = 0.5f;\n"
     "  for (int k = 0; k < 256; ++k) x = mad(x, 0.999f, y);\n"
     "  out[i] = x;\n"
+    "}\n"
+    // Arrays of records: fields read and written side by side per item.
+    "kernel void complex_mul(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float ar = a[2 * i], ai = a[2 * i + 1], br = b[2 * i], bi = b[2 * i + 1];\n"
+    "  out[2 * i] = ar * br - ai * bi;\n"
+    "  out[2 * i + 1] = ar * bi + ai * br;\n"
+    "}\n"
+    "kernel void rgb_grey(global const uchar* rgb, global const uchar* unused,\n"
+    "                     global uchar* grey) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  uint r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];\n"
+    "  grey[i] = (uchar)((77 * r + 150 * g + 29 * b) >> 8);\n"
+    "}\n"
+    "kernel void particle(global const float* p, global const float* v, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = p[3 * i], y = p[3 * i + 1], z = p[3 * i + 2];\n"
+    "  float vx = v[3 * i], vy = v[3 * i + 1] - 0.25f, vz = v[3 * i + 2];\n"
+    "  out[3 * i] = x + 0.5f * vx;\n"
+    "  out[3 * i + 1] = y + 0.5f * vy;\n"
+    "  out[3 * i + 2] = z + 0.5f * vz;\n"
+    "}\n"
+    // The pair written under a lane condition, and read backwards.
+    "kernel void pairs_guarded(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float re = a[2 * i], im = a[2 * i + 1];\n"
+    "  if (b[i] > 0.0f) {\n"
+    "    out[2 * i] = re * b[i];\n"
+    "    out[2 * i + 1] = im - b[i];\n"
+    "  }\n"
+    "}\n"
+    "kernel void pairs_reversed(global const int* a, global const int* b, global int* out,\n"
+    "                           int n) {\n"
+    "  int i = get_global_id(0), j = n - 1 - i;\n"
+    "  out[2 * i] = a[2 * j + 1] + b[i];\n"
+    "  out[2 * i + 1] = a[2 * j] ^ b[i];\n"
     "}\n";
 
 /// The kernels the vectoriser must widen at the tier's width.
@@ -297,15 +333,21 @@ std::string RunKernels(size_t maxItems, std::string* log)
     for (const char* name :
          {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
-          "sqrt_select",
-          "mandelbrot", "sgemm", "mad_chain"})
+          "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
+          "pairs_guarded", "pairs_reversed"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
                             kernel == "math" || kernel == "sqrt_select" ||
                             kernel == "mandelbrot" || kernel == "sgemm" ||
                             kernel == "mad_chain" || kernel == "private_rows" ||
-                            kernel == "private_rows_guarded";
+                            kernel == "private_rows_guarded" || kernel == "complex_mul" ||
+                            kernel == "rgb_grey" || kernel == "particle" ||
+                            kernel == "pairs_guarded";
+        // Records of up to three elements per item: a third of the items.
+        const bool records = kernel == "complex_mul" || kernel == "rgb_grey" ||
+                             kernel == "particle" || kernel == "pairs_guarded" ||
+                             kernel == "pairs_reversed";
         for (const Shape& shape : shapes)
         {
             size_t global = shape.global;
@@ -321,11 +363,13 @@ std::string RunKernels(size_t maxItems, std::string* log)
                 global = size_t(n) * n;
                 ints.push_back(n);
             }
+            if (records)
+                global = std::max<size_t>(1, global / 3);
             if (kernel == "saxpy" || kernel == "mad_chain")
                 ints.push_back(3);
             if (kernel == "guarded")
                 ints.push_back(static_cast<cl_int>(global * 2 / 3));
-            if (kernel == "reversed")
+            if (kernel == "reversed" || kernel == "pairs_reversed")
                 ints.push_back(static_cast<cl_int>(global));
             // No lane divides by 0; -1 meets no INT_MIN on a lane that divides.
             if (kernel == "divide_uniform")
