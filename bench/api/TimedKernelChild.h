@@ -40,13 +40,15 @@ inline double BestLaunchSeconds(cl_command_queue queue, cl_kernel kernel, cl_uin
 }
 
 /// Builds `source` and runs kernel `name`, whose arguments are (a, out) and
-/// `n` after them when given, over `items` work-items of one float each;
+/// `n` after them when given, over `items` work-items of one float each
+/// (over `globalItems` work-items of the same buffers when it is given);
 /// prints the best of five runs after a first that pays for set-up, and an
 /// FNV-1a sum of the output's bytes (equal outputs, equal sums). Returns
 /// ZEMYX_SKIP_STATUS without a device, 1 when a step fails.
 inline int TimeKernelInChild(const std::string& source, const std::string& name, size_t items,
                              std::optional<cl_int> n,
-                             const std::function<double(float, float)>& deviation = nullptr)
+                             const std::function<double(float, float)>& deviation = nullptr,
+                             size_t globalItems = 0)
 {
     cl_platform_id platform = nullptr;
     cl_device_id device = nullptr;
@@ -74,7 +76,7 @@ inline int TimeKernelInChild(const std::string& source, const std::string& name,
     clSetKernelArg(kernel, 1, sizeof(cl_mem), &out);
     if (n)
         clSetKernelArg(kernel, 2, sizeof(cl_int), &*n);
-    const size_t global = items;
+    const size_t global = globalItems ? globalItems : items;
     const double best = BestLaunchSeconds(queue, kernel, 1, &global, nullptr);
     if (best < 0)
         return 1;
