@@ -15,14 +15,21 @@
 //     two ways' outputs differ. Goal: at least 1.5x at 2^16 items (2^22 is
 //     printed for information). The tier is CL_CONFIG_CPU_TARGET_ARCH,
 //     tarvo3 (AVX2) when unset.
+//   The build time of a kernel reading the 32 float fields of a 128-byte
+//   record per work-item follows, grouping on against off (best of three
+//   builds each way, a fresh program each). Goal: at most 1.2x.
 //   api_strided_groups_bench child <kernel>:<log2 items>
 //     builds and times one kernel here; prints "<seconds> <checksum>".
+//   api_strided_groups_bench child build
+//     times the builds of the 32-field kernel here; prints "<seconds> 0".
 //
 // A tier the host cannot run prints "skipped".
 
 #include "HostTier.h"
 #include "TimedKernelChild.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,9 +52,53 @@ std::string Source()
            "}\n";
 }
 
-/// "<kernel>:<log2 items>".
+/// A work-item summing the 32 float fields of its 128-byte record.
+std::string FieldsSource(int build)
+{
+    std::string text = "// build " + std::to_string(build) + "\n" +
+                       "kernel void fields32(global const float* a, global float* out) {\n"
+                       "  size_t i = get_global_id(0);\n"
+                       "  float s = 0.0f;\n";
+    for (int field = 0; field < 32; ++field)
+        text += "  s = s * 0.5f + a[32 * i + " + std::to_string(field) + "];\n";
+    return text + "  out[i] = s;\n}\n";
+}
+
+/// The best of three builds of fresh copies of the 32-field kernel.
+int TimeBuilds()
+{
+    cl_platform_id platform = nullptr;
+    cl_device_id device = nullptr;
+    if (clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
+        clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, nullptr) != CL_SUCCESS)
+        return ZEMYX_SKIP_STATUS;
+    cl_int error = CL_SUCCESS;
+    cl_context context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &error);
+    double best = 1e9;
+    for (int build = 0; build < 3; ++build)
+    {
+        const std::string source = FieldsSource(build);
+        const char* text = source.c_str();
+        cl_program program = clCreateProgramWithSource(context, 1, &text, nullptr, &error);
+        const auto start = std::chrono::steady_clock::now();
+        const cl_int built = clBuildProgram(program, 1, &device, "", nullptr, nullptr);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        clReleaseProgram(program);
+        if (built != CL_SUCCESS)
+            return 1;
+        best = std::min(best, seconds);
+    }
+    clReleaseContext(context);
+    std::printf("%.9f 0\n", best);
+    return 0;
+}
+
+/// "<kernel>:<log2 items>", or "build".
 int Child(const std::string& spec)
 {
+    if (spec == "build")
+        return TimeBuilds();
     const size_t colon = spec.find(':');
     if (colon == std::string::npos)
         return 1;
@@ -92,5 +143,17 @@ int main(int argc, char** argv)
             std::printf("%-12s   2^%-2d %12.3f %12.3f %9.2f %7s\n", kernel, log2, on * 1e3,
                         off * 1e3, off / on, log2 == 16 ? ">=1.5" : "-");
         }
+    double on = 0, off = 0;
+    unsigned long long sum = 0;
+    int child = RunTimedChild(argv[0], "build", nullptr, on, sum);
+    if (child == 0)
+        child = RunTimedChild(argv[0], "build", "-vplan-vls-level=never", off, sum);
+    if (child != 0)
+    {
+        std::printf("%-12s failed\n", "build");
+        return 1;
+    }
+    std::printf("%-12s %6s %12.3f %12.3f %9.2f %7s  (on/off build time)\n", "fields32", "build",
+                on * 1e3, off * 1e3, on / off, "<=1.2");
     return status;
 }

@@ -160,6 +160,14 @@ TEST_P(TargetQueriesOnTiers, AnswerFromTheFunctionsProcessorFeaturesAndAttribute
         EXPECT_EQ(Q.isAdvancedOptEnabled(Level), Advanced) << Level;
       EXPECT_EQ(Q.isAdvancedOptEnabled(4), Advanced && T.ISAClass == VFISAKind::AVX512);
       EXPECT_FALSE(Q.isAdvancedOptEnabled(5));
+      // Strided-access grouping pays below AVX-512, and on AVX-512 only
+      // without the advanced optimisations; x86 groups aggressively and has
+      // the unpack shuffles.
+      EXPECT_EQ(Q.isVPlanVLSProfitable(), !(Advanced && T.ISAClass == VFISAKind::AVX512));
+      EXPECT_TRUE(Q.isAggressiveVLSProfitable());
+      EXPECT_TRUE(Q.hasTargetSpecificShuffleMasks());
+      EXPECT_TRUE(Q.isTargetSpecificShuffleMask({0, 4, 2, 6}));
+      EXPECT_FALSE(Q.isTargetSpecificShuffleMask({0, 1, 2, 3}));
     }
   }
 }
@@ -236,6 +244,11 @@ TEST(TargetQueries, OtherTargetsHaveNoMathSetAndNoAVX512Level) {
   EXPECT_EQ(Q.getTargetISAClass(), VFISAKind::SSE);
   EXPECT_TRUE(Q.isAdvancedOptEnabled(0));
   EXPECT_FALSE(Q.isAdvancedOptEnabled(4));
+  // The generic answers of strided-access grouping.
+  EXPECT_TRUE(Q.isVPlanVLSProfitable());
+  EXPECT_FALSE(Q.isAggressiveVLSProfitable());
+  EXPECT_FALSE(Q.hasTargetSpecificShuffleMasks());
+  EXPECT_FALSE(Q.isTargetSpecificShuffleMask({0, 4, 2, 6}));
 }
 
 TEST(TargetQueries, VariantClassesRunOnTargetsOfTheirClassOrAbove) {

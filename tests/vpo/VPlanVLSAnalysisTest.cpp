@@ -9,6 +9,10 @@
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 #include "Vectorizer/VPOTargetQueries.h"
 #include "planner/ZemyxVPlanCostModel.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+
+#include "OptReportDiag.h"
+#include "OptReportStatsTracker.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 #include "Vectorizer/VPlanVLSTransform.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -616,6 +620,34 @@ TEST_F(VLSAnalysis, TransformReplacesGroupsByWideAccesses) {
       }
     }
   EXPECT_EQ(Stores, 0u);
+}
+
+TEST_F(VLSAnalysis, TransformRecordsEachGroupInTheLoopsStatistics) {
+  LevelScope Level(VPlanVLSAlways);
+  ImportedPlan P(*M, "pairs");
+  VPLoopInfo &LoopInfo = P.Plan->computeVPLoopInfo();
+  ASSERT_FALSE(LoopInfo.empty());
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
+  Analysis.getOVLSMemrefs(*P.Plan, 4);
+  applyVLSTransform(*P.Plan, Analysis, 4, nullptr, false);
+  VPLoopInfo *LI = P.Plan->getVPLoopInfo();
+  ASSERT_TRUE(LI && !LI->empty());
+  std::vector<std::string> Remarks;
+  for (const auto &Record : P.Plan->getOptRptStatsForLoop(*LI->begin()).GeneralRemarks) {
+    EXPECT_EQ(Record.Level, OptReportVerbosity::High);
+    Remarks.push_back(std::to_string(Record.Remark.getRemarkID()) + " " +
+                      formatRemarkMessage(Record.Remark));
+  }
+  // The load group names its members by their addresses; the stores are
+  // numbered in group (address) order.
+  EXPECT_EQ(Remarks,
+            (std::vector<std::string>{
+                "15597 -- VLS-optimized vector load replaces 2 independent loads of stride 2",
+                "15598 load #1 from: pe", "15598 load #2 from: po",
+                "15600 -- end VLS-optimized group",
+                "15597 -- VLS-optimized vector store replaces 2 independent stores of stride 2",
+                "15599 store #1 to: qe", "15599 store #2 to: qo",
+                "15600 -- end VLS-optimized group"}));
 }
 
 TEST_F(VLSAnalysis, TransformOfANegativeStrideReversesLanePairs) {
