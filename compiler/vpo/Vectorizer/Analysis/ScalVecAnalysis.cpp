@@ -117,20 +117,21 @@ ScalVecAnalysis::VPInstSVABits &ScalVecAnalysis::getOrCreateRecord(const VPInstr
   // stays where it is until the next insertion, which replaces the memo.
   if (I == LastInst)
     return *LastRecord;
-  auto [It, Inserted] = SVABitsMap.try_emplace(I, Records.size());
+  auto [Pos, Inserted] = SVABitsMap.insert(I);
   if (Inserted) {
+    *Pos = Records.size();
     Records.emplace_back();
     Records.back().OperandBits.resize(I->getNumOperands());
   }
-  VPInstSVABits &R = Records[It->second];
+  VPInstSVABits &R = Records[*Pos];
   LastInst = I;
   LastRecord = &R;
   return R;
 }
 
 const ScalVecAnalysis::VPInstSVABits *ScalVecAnalysis::findRecord(const VPInstruction *I) const {
-  auto It = SVABitsMap.find(I);
-  return It == SVABitsMap.end() ? nullptr : &Records[It->second];
+  const unsigned *Pos = SVABitsMap.find(I);
+  return Pos ? &Records[*Pos] : nullptr;
 }
 
 const ScalVecAnalysis::VPInstSVABits *ScalVecAnalysis::getInstructionBits(const VPInstruction *I) {
@@ -710,7 +711,8 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
   size_t NumInsts = 0;
   for (const VPBasicBlock &BB : *P)
     NumInsts += BB.size();
-  SVABitsMap.reserve(NumInsts);
+  SVABitsMap.setPlan(P);
+  SVABitsMap.reserveForPlan();
   Records.reserve(NumInsts);
   for (VPBasicBlock *BB : post_order(&P->front()))
     for (VPInstruction &I : reverse(*BB))

@@ -17,6 +17,8 @@
 #ifndef ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H
 #define ZEMYX_VPO_VECTORIZER_ANALYSIS_SCALVECANALYSIS_H
 
+#include "Vectorizer/VPlan/VPDenseValueMap.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
@@ -248,10 +250,10 @@ private:
 
   unsigned VF;
   // The records sit in visit order, so an instruction's record is near
-  // those of its users, visited just before it; the map holds positions.
-  // The default pointer hash keeps neighbouring instructions in
-  // neighbouring buckets, which the reverse walk touches in turn.
-  SmallDenseMap<const VPInstruction *, unsigned, 4> SVABitsMap;
+  // those of its users, visited just before it; the map holds positions,
+  // indexed by the plan's value numbers (given in the divergence
+  // analysis's walk, which the reverse walk here follows backwards).
+  VPDenseValueMap<unsigned> SVABitsMap;
   SmallVector<VPInstSVABits, 4> Records;
   SmallPtrSet<const VPInstruction *, 4> SerializedInsts;
   SmallPtrSet<const VPInstruction *, 4> BroadcastInsts;

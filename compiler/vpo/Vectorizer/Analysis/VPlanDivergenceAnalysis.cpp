@@ -231,8 +231,8 @@ bool DivergenceAnalysis::isAlwaysUniform(const VPValue &V) const {
 VPVectorShape DivergenceAnalysis::getVectorShape(const VPValue &V) const {
   if (isAlwaysUniform(V))
     return getUniformVectorShape();
-  auto It = VectorShapes.find(&V);
-  return It == VectorShapes.end() ? VPVectorShape(Undefined) : It->second;
+  const VPVectorShape *S = VectorShapes.find(&V);
+  return S ? *S : VPVectorShape(Undefined);
 }
 
 bool DivergenceAnalysis::isDivergent(const VPValue &V) const {
@@ -240,9 +240,8 @@ bool DivergenceAnalysis::isDivergent(const VPValue &V) const {
 }
 
 bool DivergenceAnalysis::updateVectorShape(const VPValue *V, VPVectorShape S) {
-  auto It = VectorShapes.find(V);
-  VPVectorShape Cur = It == VectorShapes.end() ? VPVectorShape(Undefined)
-                                                : It->second;
+  VPVectorShape *Held = VectorShapes.find(V);
+  VPVectorShape Cur = Held ? *Held : VPVectorShape(Undefined);
   if (Cur.isUndefined() && S.isUndefined())
     return false;
   if (Cur.getShapeKind() == S.getShapeKind()) {
@@ -256,7 +255,10 @@ bool DivergenceAnalysis::updateVectorShape(const VPValue *V, VPVectorShape S) {
     if (!A || (B && *A == *B))
       return false;
   }
-  VectorShapes[V] = S;
+  if (Held)
+    *Held = S;
+  else
+    VectorShapes[V] = S;
   return true;
 }
 
@@ -364,8 +366,11 @@ VPVectorShape DivergenceAnalysis::getObservedShape(const VPBasicBlock &Block,
 }
 
 void DivergenceAnalysis::pushToWorklist(const VPInstruction &I) {
-  if (OnWorklist.insert(&I).second)
-    Worklist.push_back(&I);
+  bool &Queued = *OnWorklist.insert(&I).first;
+  if (Queued)
+    return;
+  Queued = true;
+  Worklist.push_back(&I);
 }
 
 void DivergenceAnalysis::pushUsers(const VPValue &V) {
@@ -389,9 +394,14 @@ void DivergenceAnalysis::pushAllInRPO() {
   for (VPBasicBlock *BB : RPOT)
     for (VPInstruction &I : *BB)
       All.push_back(&I);
-  // Every instruction gets a shape and a worklist slot: grow once.
-  VectorShapes.reserve(VectorShapes.size() + All.size());
-  OnWorklist.reserve(All.size());
+  // Every instruction gets a shape and a worklist slot: number them in the
+  // order of the walk and grow the tables once.
+  VectorShapes.setPlan(Plan);
+  OnWorklist.setPlan(Plan);
+  for (const VPInstruction *I : All)
+    Plan->getDenseNumber(*I);
+  VectorShapes.reserveForPlan();
+  OnWorklist.reserveForPlan();
   for (const VPInstruction *I : All)
     pushToWorklist(*I);
 }
@@ -421,7 +431,7 @@ void DivergenceAnalysis::runWorklist() {
   while (!Worklist.empty()) {
     const VPInstruction *I = Worklist.front();
     Worklist.pop_front();
-    OnWorklist.erase(I);
+    *OnWorklist.find(I) = false;
     ++NumWorklistPops;
     if (isAlwaysUniform(*I) || !isReachable(I->getParent()))
       continue;
@@ -521,8 +531,10 @@ void DivergenceAnalysis::recomputeShapes(
     bool Verify) {
   if (Seeds.empty())
     return;
+  // Only what is still queued has its flag set.
+  for (const VPInstruction *I : Worklist)
+    *OnWorklist.find(I) = false;
   Worklist.clear();
-  OnWorklist.clear();
   if (RecomputeAll) {
     VectorShapes.clear();
     pushAllInRPO();
@@ -550,11 +562,10 @@ void DivergenceAnalysis::verifyVectorShapes() {
   // Every held shape must be what its rule gives on the final shapes.
   for (VPBasicBlock *BB : depth_first(Entry))
     for (const VPInstruction &I : *BB) {
-      auto It = VectorShapes.find(&I);
-      if (It == VectorShapes.end())
+      if (!VectorShapes.contains(&I))
         continue;
       VPVectorShape Fresh = computeVectorShape(&I);
-      VPVectorShape Held = It->second;
+      VPVectorShape Held = *VectorShapes.find(&I);
       // Stale is what the change rule would store: another kind, or a held
       // constant stride that the rule no longer gives.
       std::optional<int64_t> HeldStride = Held.getConstantStride();
@@ -575,23 +586,44 @@ void DivergenceAnalysis::verifyVectorShapes() {
 }
 
 void DivergenceAnalysis::cloneVectorShapes(
-    VPlanVector *NewPlan, DenseMap<VPValue *, VPValue *> &ValueMap) {
+    VPlanVector *NewPlan, DenseMap<VPValue *, VPValue *> &ValueMap,
+    const VPDenseValueMap<VPValue *> *InstTable) {
   auto *NewDA = dyn_cast_or_null<DivergenceAnalysis>(NewPlan->getVPlanDA());
   if (!NewDA)
     return;
-  for (auto &[Old, New] : ValueMap) {
-    if (isa<VPBasicBlock>(Old))
-      continue;
-    VPVectorShape S = getVectorShape(*Old);
+  NewDA->VectorShapes.setPlan(NewPlan);
+  NewDA->OnWorklist.setPlan(NewPlan);
+  // Held shapes in the order of their numbers, so the copies are numbered
+  // (and their shapes stored) in the order the original was analysed. A key
+  // is looked up before it is read: shapes of instructions erased since
+  // they were computed stay in the table, never in the map. Values without
+  // a held shape give nothing (Undefined stores nothing; always-uniform
+  // values never have a shape).
+  VPValue *LastStride = nullptr, *LastMapped = nullptr;
+  VectorShapes.forEach([&](const VPValue *Old, const VPVectorShape &S, unsigned Slot) {
+    auto *Key = const_cast<VPValue *>(Old);
+    VPValue *New = nullptr;
+    if (VPValue *const *Entry = InstTable ? InstTable->findInSlot(Slot, Key) : nullptr)
+      New = *Entry;
+    else
+      New = ValueMap.lookup(Key);
+    if (!New || isa<VPBasicBlock>(Old))
+      return;
+    // Strides are a few constants: look each run of one up once.
     VPValue *Stride = S.getStride();
-    if (VPValue *Mapped = Stride ? ValueMap.lookup(Stride) : nullptr)
-      Stride = Mapped;
+    if (Stride && Stride != LastStride) {
+      LastStride = Stride;
+      LastMapped = ValueMap.lookup(Stride);
+    }
+    if (Stride && LastMapped)
+      Stride = LastMapped;
     NewDA->updateVectorShape(New, VPVectorShape(S.getShapeKind(), Stride));
-  }
+  });
 }
 
 void DivergenceAnalysis::cloneDAData(VPlanVector *NewPlan,
-                                     DenseMap<VPValue *, VPValue *> &ValueMap) {
+                                     DenseMap<VPValue *, VPValue *> &ValueMap,
+                                     const VPDenseValueMap<VPValue *> *InstTable) {
   auto *NewDA = dyn_cast_or_null<DivergenceAnalysis>(NewPlan->getVPlanDA());
   if (!NewDA)
     return;
@@ -607,7 +639,7 @@ void DivergenceAnalysis::cloneDAData(VPlanVector *NewPlan,
   if (NewDA->LI)
     for (const VPLoop *L : DivergentLoops)
       NewDA->DivergentLoops.insert(NewDA->LI->getLoopFor(MapBlock(L->getHeader())));
-  cloneVectorShapes(NewPlan, ValueMap);
+  cloneVectorShapes(NewPlan, ValueMap, InstTable);
   NewDA->IsLCSSA = IsLCSSA;
 }
 

@@ -16,6 +16,7 @@
 #define ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANDIVERGENCEANALYSIS_H
 
 #include "Vectorizer/Analysis/VPlanSyncDependenceAnalysis.h"
+#include "Vectorizer/VPlan/VPDenseValueMap.h"
 #include "Vectorizer/VPlan/VPVectorShape.h"
 
 #include "llvm/ADT/APInt.h"
@@ -129,7 +130,7 @@ public:
   bool isDivergent(const VPValue &V) const override;
   VPVectorShape getVectorShape(const VPValue &V) const override;
   /// A shape is stored for `V` (always-uniform values never have one).
-  bool hasVectorShape(const VPValue &V) const { return VectorShapes.count(&V); }
+  bool hasVectorShape(const VPValue &V) const { return VectorShapes.contains(&V); }
 
   /// Stores `S` for `V` and returns true, unless it is no change: both
   /// Undefined, or the same kind where that kind is SOAStrided, the held
@@ -154,10 +155,16 @@ public:
   bool isUniformLoadStoreForVF(const VPLoadStoreInst *I, unsigned VF) const;
 
   /// Copies the results into `NewPlan`'s analysis; every divergent block and
-  /// loop header must be in `ValueMap`.
-  void cloneDAData(VPlanVector *NewPlan, DenseMap<VPValue *, VPValue *> &ValueMap);
+  /// loop header must be in `ValueMap`. `InstTable`, when given, holds
+  /// instruction entries of `ValueMap` indexed by this plan's numbers and is
+  /// read first.
+  void cloneDAData(VPlanVector *NewPlan, DenseMap<VPValue *, VPValue *> &ValueMap,
+                   const VPDenseValueMap<VPValue *> *InstTable = nullptr);
+  /// Every held shape of a value that `ValueMap` sends somewhere, for the
+  /// value it is sent to; strides through the map too.
   void cloneVectorShapes(VPlanVector *NewPlan,
-                         DenseMap<VPValue *, VPValue *> &ValueMap);
+                         DenseMap<VPValue *, VPValue *> &ValueMap,
+                         const VPDenseValueMap<VPValue *> *InstTable = nullptr);
   bool areShapesCopied() const { return ShapesCopied; }
   void setShapesCopied(bool B = true) { ShapesCopied = B; }
 
@@ -229,8 +236,9 @@ private:
 
   VPlanVector *Plan = nullptr;
   VPLoop *RegionLoop = nullptr;
-  DenseMap<const VPValue *, VPVectorShape, ScatteredPointerInfo<VPValue>>
-      VectorShapes;
+  // Both indexed by the plan's value numbers, given in the first walk's
+  // reverse post-order, which the fixpoint then follows.
+  VPDenseValueMap<VPVectorShape> VectorShapes;
   VPDominatorTree *DT = nullptr;
   VPPostDominatorTree *PDT = nullptr;
   VPLoopInfo *LI = nullptr;
@@ -241,7 +249,7 @@ private:
   DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
   DenseSet<const VPBasicBlock *> DivergentLoopExits;
   std::deque<const VPInstruction *> Worklist;
-  DenseSet<const VPInstruction *, ScatteredPointerInfo<VPInstruction>> OnWorklist;
+  VPDenseValueMap<bool> OnWorklist;
   bool ShapesCopied = false;
   DenseMap<const VPValue *, const VPInductionInit *> InductionInitPtrs;
   unsigned LargestVF;

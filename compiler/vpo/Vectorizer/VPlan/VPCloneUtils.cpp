@@ -64,10 +64,9 @@ VPBasicBlock *VPCloneUtils::cloneBasicBlock(VPBasicBlock *B, const Twine &Prefix
   if (TripCountInfo *TC = B->getTripCountInfo())
     Copy->setTripCountInfo(std::make_unique<TripCountInfo>(*TC));
   for (VPInstruction &I : *B) {
-    VPInstruction *I2 = I.clone();
+    VPInstruction *I2 = I.clone(I.getName());
     if (!I2)
       report_fatal_error("plan instruction that cannot be copied");
-    I2->setName(I.getName());
     Copy->insert(Copy->end(), I2);
     Map.try_emplace(&I, I2);
     if (DA)
@@ -103,6 +102,9 @@ VPBasicBlock *VPCloneUtils::cloneBlocksRange(VPBasicBlock *First, VPBasicBlock *
 }
 
 VPValue *VPValueMapper::remapValue(VPValue *V) {
+  if (InstTable)
+    if (VPValue **Entry = InstTable->find(V))
+      return *Entry;
   auto It = Map.find(V);
   if (It != Map.end())
     return It->second;

@@ -219,10 +219,13 @@ VPInstruction *VPInstruction::cloneImpl() const {
   return new VPInstruction(getOpcode(), getType(), operands());
 }
 
-VPInstruction *VPInstruction::clone() const {
+VPInstruction *VPInstruction::clone() const { return clone(StringRef()); }
+
+VPInstruction *VPInstruction::clone(StringRef Name) const {
   VPInstruction *Clone = cloneImpl();
   if (!Clone)
     return nullptr;
+  Clone->setName(Name);
   Clone->copyUnderlyingFrom(*this);
   Clone->copyAttributesFrom(*this);
   return Clone;

@@ -103,6 +103,10 @@ public:
   /// the operator flags. Null for classes that cannot be cloned (asserts in
   /// debug builds when the class must never be cloned).
   VPInstruction *clone() const;
+  /// clone() named `Name` before the underlying value is copied, so an
+  /// unnamed copy is not first named after the underlying value (which
+  /// reads the LLVM value's name); an empty `Name` gives clone()'s name.
+  VPInstruction *clone(StringRef Name) const;
   void copyAttributesFrom(const VPInstruction &Other);
   void copyUnderlyingFrom(const VPInstruction &Other);
 

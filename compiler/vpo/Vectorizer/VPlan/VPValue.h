@@ -70,6 +70,8 @@ public:
 
   /// The LLVM value this value was made from, or null.
   Value *getUnderlyingValue() const { return UnderlyingVal; }
+  /// The number a plan gave this value for its dense tables, 0 for none.
+  unsigned getDenseNumber() const { return DenseNumber; }
   /// Stores `V` as valid underlying value; names an unnamed value after it.
   void setUnderlyingValue(Value *V);
   /// True for every value that is not an instruction; see VPInstruction.
@@ -133,6 +135,10 @@ private:
   // whose user list has already lost the dying users.
   bool DyingUser = false;
   bool UsersPruned = false;
+  // The slot of this value in the dense tables of the plan that numbered
+  // it (VPlan::getDenseNumber), 0 for none. Only a hint: tables check their
+  // key, so a value numbered by another plan falls back to a map.
+  mutable unsigned DenseNumber = 0;
   Type *Ty;
   std::string Name;
   SmallVector<VPUser *, 1> Users;

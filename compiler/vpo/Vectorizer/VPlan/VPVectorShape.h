@@ -36,7 +36,7 @@ public:
 
   VPVectorShape() = default;
   VPVectorShape(ShapeKind Kind, VPValue *Stride = nullptr, unsigned Period = 1)
-      : Kind(Kind), Stride(Stride), Period(Period) {}
+      : Stride(Stride), Kind(Kind), Period(Period) {}
 
   ShapeKind getShapeKind() const { return Kind; }
   VPValue *getStride() const { return Stride; }
@@ -71,8 +71,9 @@ public:
   }
 
 private:
-  ShapeKind Kind = Undefined;
+  // The stride first: 16 bytes, not 24, in the analyses' per-value tables.
   VPValue *Stride = nullptr;
+  ShapeKind Kind = Undefined;
   unsigned Period = 1;
 };
 

@@ -25,6 +25,8 @@
 #include "llvm/Support/Debug.h"
 #include "llvm/Support/ErrorHandling.h"
 
+#include <limits>
+
 using namespace llvm;
 using namespace llvm::vpo;
 
@@ -110,6 +112,22 @@ VPlan::~VPlan() {
   for (auto &LI : LiveIns)
     if (LI)
       Detach(*LI);
+}
+
+unsigned VPlan::getDenseNumber(const VPValue &V) const {
+  if (V.DenseNumber || !isa<VPInstruction>(V) ||
+      NextDenseNumber == std::numeric_limits<unsigned>::max())
+    return V.DenseNumber;
+  V.DenseNumber = NextDenseNumber++;
+  return V.DenseNumber;
+}
+
+unsigned llvm::vpo::getPlanDenseNumber(const VPlan &Plan, const VPValue &V) {
+  return Plan.getDenseNumber(V);
+}
+
+unsigned llvm::vpo::getPlanDenseNumberBound(const VPlan &Plan) {
+  return Plan.getDenseNumberBound();
 }
 
 LLVMContext &VPlan::getLLVMContext() const {
@@ -363,11 +381,27 @@ std::unique_ptr<VPlanMasked> VPlanNonMasked::cloneMasked(VPAnalysesFactoryBase &
 
 void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA,
                            VPlanVector &NewPlan) {
+  // One entry per block and instruction (the numbers given so far count
+  // the instructions of an analysed plan), plus room for the identity
+  // entries of operands from outside: grown once, not rehashed on the way.
+  size_t Values = size() + getDenseNumberBound();
   VPValueMapper::MapTy Map;
-  Map.reserve(2 * size());
+  Map.reserve(Values + Values / 8);
   VPValueMapper Mapper(Map);
   for (VPBasicBlock &BB : *this)
     VPCloneUtils::cloneBasicBlock(&BB, "", Map, NewPlan.end(), nullptr, &NewPlan);
+  // The copy holds the same blocks with the same instructions in the same
+  // order: pair them walking both plans, not through the map.
+  VPDenseValueMap<VPValue *> InstTable;
+  InstTable.setPlan(this);
+  for (auto OldBB = begin(), NewBB = NewPlan.begin(); OldBB != end() && NewBB != NewPlan.end();
+       ++OldBB, ++NewBB)
+    for (auto OldI = OldBB->begin(), NewI = NewBB->begin();
+         OldI != OldBB->end() && NewI != NewBB->end(); ++OldI, ++NewI) {
+      assert(Map.lookup(&*OldI) == &*NewI && "copy out of step with its original");
+      *InstTable.insert(&*OldI).first = &*NewI;
+    }
+  Mapper.setInstructionTable(&InstTable);
   NewPlan.cloneLiveOutValues(*this, Mapper);
   NewPlan.cloneLiveInValues(*this, Mapper);
   for (VPBasicBlock &BB : *this)
@@ -414,7 +448,7 @@ void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA
   auto *OldDA = dyn_cast_or_null<DivergenceAnalysis>(getVPlanDA());
   NewPlan.setVPlanDA(std::make_unique<DivergenceAnalysis>(OldDA ? OldDA->getLargestVF() : 1));
   if (UpdateDA == CloneDA && OldDA) {
-    OldDA->cloneDAData(&NewPlan, Map);
+    OldDA->cloneDAData(&NewPlan, Map, &InstTable);
     cast<DivergenceAnalysis>(NewPlan.getVPlanDA())->setShapesCopied();
   } else {
     NewPlan.computeDA();

@@ -12,6 +12,7 @@
 
 #include "Vectorizer/VPlan/VPAnalysisManager.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPDenseValueMap.h"
 #include "Vectorizer/VPlan/VPDominatorTree.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -81,10 +82,26 @@ public:
   /// Replaces an earlier entry of `Old`.
   void registerClone(const VPValue *Old, VPValue *New) {
     Map[const_cast<VPValue *>(Old)] = New;
+    if (InstTable)
+      if (VPValue **Entry = InstTable->find(Old))
+        *Entry = New;
   }
   /// The new value of `Old`, or null.
-  VPValue *lookup(const VPValue *Old) const { return Map.lookup(const_cast<VPValue *>(Old)); }
+  VPValue *lookup(const VPValue *Old) const {
+    if (InstTable)
+      if (VPValue *const *Entry = InstTable->find(Old))
+        return *Entry;
+    return Map.lookup(const_cast<VPValue *>(Old));
+  }
   MapTy &getMap() { return Map; }
+
+  /// A copy of the map's instruction entries indexed by the source plan's
+  /// value numbers, read before the map: a whole-plan copy fills it walking
+  /// both plans in step, so the remapping reads it in sequence instead of
+  /// hashing every operand. It must hold only entries the map holds too;
+  /// registerClone keeps the two equal.
+  void setInstructionTable(VPDenseValueMap<VPValue *> *T) { InstTable = T; }
+  const VPDenseValueMap<VPValue *> *getInstructionTable() const { return InstTable; }
 
   /// The mapped value of `V`, else `V`; an unmapped instruction gets an
   /// identity entry.
@@ -98,6 +115,7 @@ public:
 private:
   MapTy OwnMap;
   MapTy &Map;
+  VPDenseValueMap<VPValue *> *InstTable = nullptr;
 };
 
 class VPlan {
@@ -214,6 +232,16 @@ public:
     return getExternals().getOrCreateOptRptStatsForLoop(L);
   }
 
+  /// The slot of `V` in this plan's dense per-value tables, from 1. An
+  /// instruction without a number gets the next one, so a walk numbers in
+  /// its own order and later walks in that order touch the tables in
+  /// sequence. Values other than instructions, and instructions numbered by
+  /// another plan, keep what they have; 0 means "no slot" (also once the
+  /// numbers run out).
+  unsigned getDenseNumber(const VPValue &V) const;
+  /// One more than the largest number given.
+  unsigned getDenseNumberBound() const { return NextDenseNumber; }
+
   /// Deterministic text of the plan; see VPlanPrinter.
   void print(raw_ostream &OS) const;
   void dump() const;
@@ -243,6 +271,7 @@ private:
   bool NestedLoop = false;
   VectorVariantKind VariantKind = NotVectorVariant;
   unsigned HIRNestingLevel = 0;
+  mutable unsigned NextDenseNumber = 1;
 };
 
 /// A scalar peel or remainder plan.
