@@ -389,21 +389,16 @@ void DivergenceAnalysis::pushAllInRPO() {
   VPBasicBlock *Entry = Plan->getEntryBlock();
   if (!Entry)
     return;
-  ReversePostOrderTraversal<VPBasicBlock *> RPOT(Entry);
-  std::vector<const VPInstruction *> All;
-  for (VPBasicBlock *BB : RPOT)
-    for (VPInstruction &I : *BB)
-      All.push_back(&I);
-  // Every instruction gets a shape and a worklist slot: number them in the
-  // order of the walk and grow the tables once.
+  // Every instruction gets a worklist slot and a shape: the tables number
+  // the instructions in the order of this walk, which the fixpoint then
+  // follows, so both read their slots in sequence.
   VectorShapes.setPlan(Plan);
   OnWorklist.setPlan(Plan);
-  for (const VPInstruction *I : All)
-    Plan->getDenseNumber(*I);
   VectorShapes.reserveForPlan();
   OnWorklist.reserveForPlan();
-  for (const VPInstruction *I : All)
-    pushToWorklist(*I);
+  for (VPBasicBlock *BB : ReversePostOrderTraversal<VPBasicBlock *>(Entry))
+    for (VPInstruction &I : *BB)
+      pushToWorklist(I);
 }
 
 void DivergenceAnalysis::rebuildInductionInitPointers() {
