@@ -92,8 +92,8 @@ HeuristicSpillFill::CostInfo HeuristicSpillFill::costOf(const VPInstruction *I) 
   const int64_t Raw = C.getRawValue();
   Info.Counts = Raw != 0;
   // The integer part, without a round trip through floating point.
-  const int FractionBits = -VPInstructionCost::getSemantics().getLsbWeight();
-  Info.IntegerPart = Raw <= 0 ? 0 : int(std::min<int64_t>(Raw >> FractionBits, 1000000));
+  Info.IntegerPart =
+      Raw <= 0 ? 0 : int(std::min<int64_t>(Raw >> VPInstructionCost::FractionBits, 1000000));
   return Info;
 }
 

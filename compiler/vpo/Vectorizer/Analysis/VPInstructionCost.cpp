@@ -13,11 +13,9 @@ using namespace llvm::vpo;
 
 namespace {
 
-constexpr int Fraction = 6;
-
 /// `V` × 64 when it fits the 64 raw bits.
 bool scaleToRaw(__int128 V, int64_t &Raw) {
-  __int128 Scaled = V * (__int128(1) << Fraction);
+  __int128 Scaled = V * (__int128(1) << VPInstructionCost::FractionBits);
   if (Scaled < INT64_MIN || Scaled > INT64_MAX)
     return false;
   Raw = int64_t(Scaled);
@@ -112,14 +110,14 @@ VPInstructionCost &VPInstructionCost::combine(const VPInstructionCost &O,
     break;
   case Operation::Mul:
     R = A * B;
-    R = R >= 0 ? R >> Fraction : -((-R + ((__int128(1) << Fraction) - 1)) >> Fraction);
+    R = R >= 0 ? R >> FractionBits : -((-R + ((__int128(1) << FractionBits) - 1)) >> FractionBits);
     break;
   case Operation::Div:
     if (B == 0) {
       State = Invalid;
       return *this;
     }
-    R = floorDiv(A * (__int128(1) << Fraction), B);
+    R = floorDiv(A * (__int128(1) << FractionBits), B);
     break;
   }
   if (R < INT64_MIN || R > INT64_MAX)

@@ -24,9 +24,12 @@ class VPInstructionCost {
 public:
   enum CostState : unsigned { Valid = 0, Unknown = 1, Invalid = 2 };
 
-  /// 64 bits, 6 of them fraction bits, signed, not saturating.
+  /// The fraction bits of the raw value: a cost of 1 is 1 << FractionBits.
+  static constexpr int FractionBits = 6;
+
+  /// 64 bits, `FractionBits` of them fraction bits, signed, not saturating.
   static FixedPointSemantics getSemantics() {
-    return FixedPointSemantics(64, FixedPointSemantics::Lsb{-6},
+    return FixedPointSemantics(64, FixedPointSemantics::Lsb{-FractionBits},
                                /*IsSigned=*/true, /*IsSaturated=*/false,
                                /*HasUnsignedPadding=*/false);
   }
@@ -105,7 +108,6 @@ public:
   void print(raw_ostream &OS) const;
 
 private:
-  static constexpr int FractionBits = 6;
   enum class Operation { Add, Sub, Mul, Div };
   VPInstructionCost &combine(const VPInstructionCost &O, Operation Op);
 
