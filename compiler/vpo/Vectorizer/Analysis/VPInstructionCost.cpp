@@ -84,30 +84,23 @@ float VPInstructionCost::getFloatValue() const {
   return getValue().convertToFloat(APFloat::IEEEsingle()).convertToFloat();
 }
 
+VPInstructionCost &VPInstructionCost::mergeStates(const VPInstructionCost &O) {
+  if (O.State == Invalid)
+    State = Invalid;
+  else if (O.State == Unknown && State != Invalid)
+    State = Unknown;
+  return *this;
+}
+
 VPInstructionCost &VPInstructionCost::combine(const VPInstructionCost &O,
                                               Operation Op) {
-  if (O.State == Invalid) {
-    State = Invalid;
-    return *this;
-  }
-  if (O.State == Unknown) {
-    if (State != Invalid)
-      State = Unknown;
-    return *this;
-  }
-  if (State != Valid)
-    return *this;
-  // Both values are in the one semantics: the raw 1/64 units are added,
+  if (State != Valid || O.State != Valid)
+    return mergeStates(O);
+  // Both values are in the one semantics: the raw 1/64 units are
   // multiplied and divided as integers, without heap use, rounding as
   // LLVM's fixed-point operations do.
   __int128 A = Raw, B = O.Raw, R = 0;
   switch (Op) {
-  case Operation::Add:
-    R = A + B;
-    break;
-  case Operation::Sub:
-    R = A - B;
-    break;
   case Operation::Mul:
     R = A * B;
     R = R >= 0 ? R >> FractionBits : -((-R + ((__int128(1) << FractionBits) - 1)) >> FractionBits);

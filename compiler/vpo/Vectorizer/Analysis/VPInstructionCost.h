@@ -57,28 +57,26 @@ public:
   float getFloatValue() const;
 
   VPInstructionCost &operator+=(const VPInstructionCost &O) {
-    if (State == Valid && O.State == Valid) {
-      int64_t R;
-      // On overflow the value stays as it was.
-      if (__builtin_add_overflow(Raw, O.Raw, &R))
-        State = Invalid;
-      else
-        Raw = R;
-      return *this;
-    }
-    return combine(O, Operation::Add);
+    if (State != Valid || O.State != Valid)
+      return mergeStates(O);
+    int64_t R;
+    // On overflow the value stays as it was.
+    if (__builtin_add_overflow(Raw, O.Raw, &R))
+      State = Invalid;
+    else
+      Raw = R;
+    return *this;
   }
   VPInstructionCost &operator-=(const VPInstructionCost &O) {
-    if (State == Valid && O.State == Valid) {
-      int64_t R;
-      // On overflow the value stays as it was.
-      if (__builtin_sub_overflow(Raw, O.Raw, &R))
-        State = Invalid;
-      else
-        Raw = R;
-      return *this;
-    }
-    return combine(O, Operation::Sub);
+    if (State != Valid || O.State != Valid)
+      return mergeStates(O);
+    int64_t R;
+    // On overflow the value stays as it was.
+    if (__builtin_sub_overflow(Raw, O.Raw, &R))
+      State = Invalid;
+    else
+      Raw = R;
+    return *this;
   }
   VPInstructionCost &operator*=(const VPInstructionCost &O);
   /// A zero divisor makes the result invalid.
@@ -108,7 +106,10 @@ public:
   void print(raw_ostream &OS) const;
 
 private:
-  enum class Operation { Add, Sub, Mul, Div };
+  enum class Operation { Mul, Div };
+  /// The state rules for operands that are not both valid; the value
+  /// stays as it was.
+  VPInstructionCost &mergeStates(const VPInstructionCost &O);
   VPInstructionCost &combine(const VPInstructionCost &O, Operation Op);
 
   /// The value in the semantics above, as its raw integer.
