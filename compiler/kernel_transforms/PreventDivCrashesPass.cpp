@@ -53,8 +53,13 @@ bool PreventDivCrashesPass::recomposeRemainders(Function &F) {
     rem->setDebugLoc(sub->getDebugLoc());
     sub->replaceAllUsesWith(rem);
     sub->eraseFromParent();
-    if (mul->use_empty())
+    // A quotient kept only for the product goes too: guarded or the
+    // library's, a dead division is still work done.
+    if (mul->use_empty()) {
       mul->eraseFromParent();
+      if (div->use_empty())
+        div->eraseFromParent();
+    }
   }
   return !remainders.empty();
 }

@@ -23,8 +23,9 @@ public:
   /// into srem). LLVM's DivRemPairs writes a remainder so where the target
   /// has no divide-with-remainder (vectors on x86); once the division is
   /// guarded or is the library's, X / 0 is X and that expression gives X
-  /// where X % 0 must be 0. Equal wherever the division is defined. True
-  /// when it rewrote one.
+  /// where X % 0 must be 0. Equal wherever the division is defined. A
+  /// division nothing else reads goes with its product. True when it
+  /// rewrote one.
   static bool recomposeRemainders(Function &F);
 
 private:

@@ -83,7 +83,9 @@ define <4 x i32> @decomposed_pair(<4 x i32> %x, <4 x i32> %y) {
   ret <4 x i32> %s
 }
 
+; The quotient only the product read goes with it.
 ; CHECK-LABEL: define i32 @decomposed_commuted(
+; CHECK-NOT: udiv
 ; CHECK: %ur.rem = urem i32 %a, %NewDivisor
 ; CHECK-NEXT: ret i32 %ur.rem
 define i32 @decomposed_commuted(i32 %a, i32 %b) {
