@@ -6,9 +6,9 @@
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
-#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
@@ -117,13 +117,14 @@ std::array<uint64_t, 3> fixedLocalSizes(Function &Kernel, bool &Uniform) {
 /// launches fix them by those sizes. A kernel that other code calls is left
 /// alone: its body may run in a launch of its caller.
 bool foldFixedLocalSizes(Module &M) {
-  if (DisableReqdLocalSize)
+  if (DisableReqdLocalSize || (!M.getFunction(CompilationUtils::mangledGetLocalSize()) &&
+                                !M.getFunction(CompilationUtils::mangledGetEnqueuedLocalSize())))
     return false;
-  Function *localSize = M.getFunction(CompilationUtils::mangledGetLocalSize());
-  Function *enqueued = M.getFunction(CompilationUtils::mangledGetEnqueuedLocalSize());
-  if (!localSize && !enqueued)
-    return false;
-  bool changed = false;
+  // The sizes each query gives per kernel: the enqueued size always, a
+  // group's own when every group is whole.
+  using Sizes = DenseMap<Function *, std::array<uint64_t, 3>>;
+  Sizes enqueued, local;
+  SetVector<Function *> kernels;
   for (Function *kernel : CompilationUtils::getAllKernels(M)) {
     if (kernel->isDeclaration() ||
         any_of(kernel->users(), [](const User *U) { return isa<CallBase>(U); }))
@@ -132,24 +133,31 @@ bool foldFixedLocalSizes(Module &M) {
     const std::array<uint64_t, 3> sizes = fixedLocalSizes(*kernel, uniform);
     if (sizes[0] == 0)
       continue;
-    SmallVector<CallInst *, 8> folded;
-    for (Instruction &I : instructions(*kernel)) {
-      auto *call = dyn_cast<CallInst>(&I);
-      Function *callee = call ? call->getCalledFunction() : nullptr;
-      if (!callee || (callee != enqueued && (callee != localSize || !uniform)) ||
-          call->getFunctionType() != callee->getFunctionType() || call->arg_size() != 1 ||
-          !call->getType()->isIntegerTy())
-        continue;
-      auto *dim = dyn_cast<ConstantInt>(call->getArgOperand(0));
-      if (!dim || dim->getValue().uge(3) || sizes[dim->getZExtValue()] == 0)
-        continue;
-      call->replaceAllUsesWith(ConstantInt::get(call->getType(), sizes[dim->getZExtValue()]));
-      folded.push_back(call);
-    }
-    for (CallInst *call : folded)
-      call->eraseFromParent();
-    changed |= !folded.empty();
+    kernels.insert(kernel);
+    enqueued[kernel] = sizes;
+    if (uniform)
+      local[kernel] = sizes;
   }
+  bool changed = false;
+  for (auto [name, known] : {std::pair(&CompilationUtils::mangledGetEnqueuedLocalSize(), &enqueued),
+                             std::pair(&CompilationUtils::mangledGetLocalSize(), &local)})
+    for (auto &[kernel, perDim] : CompilationUtils::getTIDCallsInFuncs(M, *name, kernels)) {
+      auto it = known->find(kernel);
+      if (it == known->end())
+        continue;
+      for (unsigned d = 0; d < 3; ++d)
+        for (Instruction *I : perDim[d]) {
+          auto *call = cast<CallInst>(I);
+          if (it->second[d] == 0 ||
+              call->getFunctionType() !=
+                  cast<Function>(call->getCalledOperand())->getFunctionType() ||
+              call->arg_size() != 1 || !call->getType()->isIntegerTy())
+            continue;
+          call->replaceAllUsesWith(ConstantInt::get(call->getType(), it->second[d]));
+          call->eraseFromParent();
+          changed = true;
+        }
+    }
   return changed;
 }
 

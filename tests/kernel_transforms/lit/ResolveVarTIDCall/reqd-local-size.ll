@@ -55,6 +55,19 @@ define void @partial(ptr %out) #1 !reqd_work_group_size !3 {
   ret void
 }
 
+; A call whose type is not the declaration's stays.
+; CHECK-LABEL: define void @mistyped(
+; CHECK-NEXT: %l0 = call i32 @_Z14get_local_sizej(i32 0)
+; CHECK-NEXT: store i32 %l0, ptr %out
+; CHECK-NEXT: store i64 16, ptr %out
+define void @mistyped(ptr %out) #0 !reqd_work_group_size !3 {
+  %l0 = call i32 @_Z14get_local_sizej(i32 0)
+  store i32 %l0, ptr %out
+  %l1 = call i64 @_Z14get_local_sizej(i32 0)
+  store i64 %l1, ptr %out
+  ret void
+}
+
 ; CHECK-LABEL: define void @free(
 ; CHECK-NEXT: %l0 = call i64 @_Z14get_local_sizej(i32 0)
 define void @free(ptr %out) #0 {
@@ -80,5 +93,5 @@ attributes #0 = { "uniform-work-group-size"="true" }
 attributes #1 = { "uniform-work-group-size"="false" }
 
 !sycl.kernels = !{!0}
-!0 = !{ptr @whole, ptr @partial, ptr @free, ptr @called, ptr @calling}
+!0 = !{ptr @whole, ptr @partial, ptr @mistyped, ptr @free, ptr @called, ptr @calling}
 !3 = !{i32 16, i32 2, i32 1}
