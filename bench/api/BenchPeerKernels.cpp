@@ -11,6 +11,7 @@
 //  - 10,000 pipelined launches of an empty kernel: "us_per_launch".
 // Every row of ours carries "vs_peer", its rate over the peer's same row.
 
+#include "BestOfRuns.h"
 #include "PeerPlatforms.h"
 
 #include <benchmark/benchmark.h>
@@ -100,31 +101,6 @@ bool HasHalf(cl_device_id device)
     std::string extensions(size, '\0');
     clGetDeviceInfo(device, CL_DEVICE_EXTENSIONS, size, extensions.data(), nullptr);
     return extensions.find("cl_khr_fp16") != std::string::npos;
-}
-
-/// Times `launch` (one blocking run) over the state's iterations; the best.
-template <class Launch> double TimeRuns(benchmark::State& state, Launch launch)
-{
-    if (!launch()) // warm-up: the first run pays for lazy set-up
-    {
-        state.SkipWithError("launch failed");
-        return 0;
-    }
-    double best = 1e9;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        if (!launch())
-        {
-            state.SkipWithError("launch failed");
-            return 0;
-        }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        best = std::min(best, seconds);
-    }
-    return best;
 }
 
 void Record(benchmark::State& state, const PeerDevice& device, const std::string& row,

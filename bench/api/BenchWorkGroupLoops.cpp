@@ -24,6 +24,7 @@
 //     "ns_per_group", the barrier-free cost of a group (goal <= 30 ns).
 
 #include "ApiBenchSession.h"
+#include "BestOfRuns.h"
 #include "PeerPlatforms.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,6 @@
 #include <CL/cl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -240,31 +240,11 @@ std::map<std::string, double>& BestSeconds()
 double TimeLaunches(benchmark::State& state, cl_command_queue queue, cl_kernel kernel,
                     size_t items, size_t local)
 {
-    auto launch = [&] {
+    return TimeRuns(state, [&] {
         return clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &items, &local, 0, nullptr,
                                       nullptr) == CL_SUCCESS &&
                clFinish(queue) == CL_SUCCESS;
-    };
-    if (!launch())
-    {
-        state.SkipWithError("launch failed");
-        return 0;
-    }
-    double best = 1e9;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        if (!launch())
-        {
-            state.SkipWithError("launch failed");
-            return 0;
-        }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        best = std::min(best, seconds);
-    }
-    return best;
+    });
 }
 
 /// Records the row's best time; ours gets "vs_peer" (the peer's time over ours).
