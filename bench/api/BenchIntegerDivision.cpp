@@ -29,6 +29,7 @@
 // A tier the host cannot run (CL_CONFIG_CPU_TARGET_ARCH) prints "skipped".
 
 #include "HostTier.h"
+#include "IntegerDivisionKernels.h"
 #include "TimedKernelChild.h"
 
 #include <CL/cl.h>
@@ -48,33 +49,7 @@ namespace
 
 constexpr size_t kItems = size_t(1) << 24;
 
-const char* const kSource =
-    "kernel void sdiv(global const int* a, global const int* b, global int* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] / b[i];\n"
-    "}\n"
-    "kernel void srem(global const int* a, global const int* b, global int* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] % b[i];\n"
-    "}\n"
-    "kernel void udiv(global const uint* a, global const uint* b, global uint* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] / b[i];\n"
-    "}\n"
-    "kernel void urem(global const uint* a, global const uint* b, global uint* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] % b[i];\n"
-    "}\n";
-
-/// OpenCL's value of kernel `name` for x and y.
-uint32_t Reference(const std::string& name, uint32_t x, uint32_t y)
-{
-    if (name[0] == 'u')
-        return name == "udiv" ? (y == 0 ? x : x / y) : (y == 0 ? 0 : x % y);
-    const int64_t p = static_cast<int32_t>(x), q = static_cast<int32_t>(y);
-    const bool trap = q == 0 || (p == INT32_MIN && q == -1);
-    return static_cast<uint32_t>(name == "sdiv" ? (trap ? p : p / q) : (trap ? 0 : p % q));
-}
+const char* const kSource = ZEMYX_INTEGER_DIVISION_KERNELS;
 
 /// The width the build log names for `name`: 1 when it was not vectorised.
 int LoggedWidth(const std::string& log, const std::string& name)
@@ -140,7 +115,7 @@ int Child(const std::string& name)
         return 1;
     size_t wrong = 0;
     for (size_t i = 0; i < kItems; ++i)
-        wrong += c[i] != Reference(name, a[i], b[i]);
+        wrong += c[i] != IntegerDivisionReference(name, a[i], b[i]);
     std::printf("%d %.9f %zu\n", LoggedWidth(log, name), best, wrong);
     for (cl_mem m : {ba, bb, bc})
         clReleaseMemObject(m);

@@ -65,6 +65,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "HostTier.h"
+#include "IntegerDivisionKernels.h"
 #include "LoaderDevice.h"
 #include "PrivateAccumulatorKernel.h"
 
@@ -602,22 +603,7 @@ int RunPairs(int width, const std::vector<std::string>& widened)
 
 /// The four divisions of 32-bit integers, one per kernel.
 const char* const kDivisionSource =
-    "kernel void sdiv(global const int* a, global const int* b, global int* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] / b[i];\n"
-    "}\n"
-    "kernel void srem(global const int* a, global const int* b, global int* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] % b[i];\n"
-    "}\n"
-    "kernel void udiv(global const uint* a, global const uint* b, global uint* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] / b[i];\n"
-    "}\n"
-    "kernel void urem(global const uint* a, global const uint* b, global uint* c) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  c[i] = a[i] % b[i];\n"
-    "}\n"
+    ZEMYX_INTEGER_DIVISION_KERNELS
     // A quotient and a remainder of the same operands, which LLVM may pair
     // as x - (x / y) * y.
     "kernel void sdivrem(global const int* a, global const int* b, global int* c) {\n"
@@ -641,11 +627,7 @@ uint32_t DivisionReference(const std::string& name, uint32_t x, uint32_t y)
         const std::string kind = name.substr(0, 1);
         return DivisionReference(kind + "div", x, y) ^ (DivisionReference(kind + "rem", x, y) << 16);
     }
-    if (name[0] == 'u')
-        return name == "udiv" ? (y == 0 ? x : x / y) : (y == 0 ? 0 : x % y);
-    const int64_t p = static_cast<int32_t>(x), q = static_cast<int32_t>(y);
-    const bool trap = q == 0 || (p == INT32_MIN && q == -1);
-    return static_cast<uint32_t>(name == "sdiv" ? (trap ? p : p / q) : (trap ? 0 : p % q));
+    return IntegerDivisionReference(name, x, y);
 }
 
 /// Builds the division kernels and, unless `buildOnly`, runs each over
