@@ -209,10 +209,11 @@ protected:
   void vectorizeVLSInsert(VPVLSInsert *I);
   /// The lane mask of a group access of `GroupTy`; null for none. Sets
   /// `PrefixLength` when the mask is a constant whose set elements are the
-  /// first `PrefixLength` ones, which a shorter plain access serves.
+  /// first `PrefixLength` ones, which a shorter plain access serves: no
+  /// access touches an element no lane of the scalar loop would, whatever
+  /// the alignment.
   Value *getVLSLoadStoreMask(FixedVectorType *GroupTy, unsigned GroupSize, unsigned Stride,
-                             const APInt &Members, bool WellAlignedLoad,
-                             unsigned &PrefixLength);
+                             const APInt &Members, unsigned &PrefixLength);
   virtual void vectorizeVPPHINode(VPPHINode *Phi);
   void handleBBPhisThatNeedVecViaBcast();
 

@@ -742,7 +742,7 @@ void CodeGenLLVM::vectorizeStoreInstruction(VPLoadStoreInst *I, bool) {
 
 Value *CodeGenLLVM::getVLSLoadStoreMask(FixedVectorType *GroupTy, unsigned GroupSize,
                                         unsigned Stride, const APInt &Members,
-                                        bool WellAlignedLoad, unsigned &PrefixLength) {
+                                        unsigned &PrefixLength) {
   PrefixLength = 0;
   SmallVector<bool, 64> Flags;
   const bool HasFalse =
@@ -761,8 +761,6 @@ Value *CodeGenLLVM::getVLSLoadStoreMask(FixedVectorType *GroupTy, unsigned Group
     return nullptr;
   const size_t Used = size_t(find(Flags, false) - Flags.begin());
   const bool Prefix = std::find(Flags.begin() + Used, Flags.end(), true) == Flags.end();
-  if (Prefix && WellAlignedLoad && Stride == 1)
-    return nullptr;
   if (Prefix && Used != 0)
     PrefixLength = unsigned(Used);
   SmallVector<Constant *, 64> Bits;
@@ -802,16 +800,9 @@ void CodeGenLLVM::vectorizeVLSLoad(VPVLSLoad *I) {
   const VPVLSLoadStoreBase::GroupGeometry &G = I->getGeometry();
   const Align Alignment(uint64_t(1) << G.AlignLog2);
   Value *Ptr = getScalarValue(I->getOperand(0), 0);
-  // A unit-distance group at an alignment the wide access may assume
-  // reads its padding harmlessly.
-  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
-  const bool WellAligned =
-      G.DistanceMagnitude == 1 &&
-      Alignment.value() >=
-          DL.getTypeAllocSize(FixedVectorType::get(GroupTy->getElementType(), VF)).getFixedValue();
   unsigned Prefix = 0;
-  Value *Mask = getVLSLoadStoreMask(GroupTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask,
-                                    WellAligned, Prefix);
+  Value *Mask =
+      getVLSLoadStoreMask(GroupTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask, Prefix);
   Instruction *Load;
   Value *Result;
   if (Prefix) {
@@ -839,8 +830,8 @@ void CodeGenLLVM::vectorizeVLSStore(VPVLSStore *I) {
   const Align Alignment(uint64_t(1) << G.AlignLog2);
   Value *Ptr = getScalarValue(I->getOperand(1), 0);
   unsigned Prefix = 0;
-  Value *Mask = getVLSLoadStoreMask(GroupTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask,
-                                    /*WellAlignedLoad=*/false, Prefix);
+  Value *Mask =
+      getVLSLoadStoreMask(GroupTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask, Prefix);
   Instruction *Store;
   if (Prefix) {
     Store = Builder.CreateAlignedStore(leadingElements(Builder, Group, Prefix), Ptr, Alignment);
