@@ -780,19 +780,13 @@ static void attachVLSMetadata(Instruction *To, const VPVLSLoadStoreBase &From) {
 
 /// The first `Length` elements of `V`.
 static Value *leadingElements(IRBuilderBase &B, Value *V, unsigned Length) {
-  SmallVector<int, 64> Mask;
-  for (unsigned E = 0; E < Length; ++E)
-    Mask.push_back(int(E));
-  return B.CreateShuffleVector(V, Mask, "vls.part");
+  return B.CreateShuffleVector(V, createSequentialMask(0, Length, 0), "vls.part");
 }
 
 /// `V` widened to `Length` elements, the new ones poison.
 static Value *widenTo(IRBuilderBase &B, Value *V, unsigned Length) {
   const unsigned Have = cast<FixedVectorType>(V->getType())->getNumElements();
-  SmallVector<int, 64> Mask;
-  for (unsigned E = 0; E < Length; ++E)
-    Mask.push_back(E < Have ? int(E) : -1);
-  return B.CreateShuffleVector(V, Mask);
+  return B.CreateShuffleVector(V, createSequentialMask(0, Have, Length - Have));
 }
 
 void CodeGenLLVM::vectorizeVLSLoad(VPVLSLoad *I) {
@@ -862,9 +856,7 @@ void CodeGenLLVM::vectorizeVLSInsert(VPVLSInsert *I) {
   const unsigned PerValue = std::max(1u, I->getNumGroupEltsPerValue().first);
   const unsigned Stride = I->getDistanceMagnitude();
   Value *Member = widenTo(Builder, getVectorValue(I->getOperand(1)), Length);
-  SmallVector<int, 64> Mask;
-  for (unsigned E = 0; E < Length; ++E)
-    Mask.push_back(int(E));
+  SmallVector<int, 64> Mask = createSequentialMask(0, Length, 0);
   for (unsigned Lane = 0; Lane < VF; ++Lane)
     for (unsigned E = 0; E < PerValue; ++E)
       Mask[I->getOffset() + Lane * Stride + E] = int(Length + Lane * PerValue + E);
