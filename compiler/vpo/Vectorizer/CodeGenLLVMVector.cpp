@@ -798,23 +798,17 @@ void CodeGenLLVM::vectorizeVLSLoad(VPVLSLoad *I) {
   Value *Mask =
       getVLSLoadStoreMask(GroupTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask, Prefix);
   Instruction *Load;
-  Value *Result;
-  if (Prefix) {
+  if (Prefix)
     // Only the leading elements are used: a plain load of those reads
     // exactly what the constant mask would.
     Load = Builder.CreateAlignedLoad(FixedVectorType::get(GroupTy->getElementType(), Prefix),
                                      Ptr, Alignment, "vls.load");
-    attachVLSMetadata(Load, *I);
-    Result = widenTo(Builder, Load, GroupTy->getNumElements());
-  } else if (Mask) {
+  else if (Mask)
     Load = Builder.CreateMaskedLoad(GroupTy, Ptr, Alignment, Mask, nullptr, "vls.load");
-    Result = Load;
-  } else {
+  else
     Load = Builder.CreateAlignedLoad(GroupTy, Ptr, Alignment, "vls.load");
-    attachVLSMetadata(Load, *I);
-    Result = Load;
-  }
-  setScalar(I, 0, Result);
+  attachVLSMetadata(Load, *I);
+  setScalar(I, 0, Prefix ? widenTo(Builder, Load, GroupTy->getNumElements()) : Load);
 }
 
 void CodeGenLLVM::vectorizeVLSStore(VPVLSStore *I) {
@@ -827,16 +821,13 @@ void CodeGenLLVM::vectorizeVLSStore(VPVLSStore *I) {
   Value *Mask =
       getVLSLoadStoreMask(GroupTy, G.GroupSize, G.DistanceMagnitude, G.LaneMask, Prefix);
   Instruction *Store;
-  if (Prefix) {
+  if (Prefix)
     Store = Builder.CreateAlignedStore(leadingElements(Builder, Group, Prefix), Ptr, Alignment);
-    attachVLSMetadata(Store, *I);
-  } else if (Mask) {
+  else if (Mask)
     Store = Builder.CreateMaskedStore(Group, Ptr, Alignment, Mask);
-  } else {
+  else
     Store = Builder.CreateAlignedStore(Group, Ptr, Alignment);
-    attachVLSMetadata(Store, *I);
-  }
-  (void)Store;
+  attachVLSMetadata(Store, *I);
 }
 
 void CodeGenLLVM::vectorizeVLSExtract(VPVLSExtract *I) {

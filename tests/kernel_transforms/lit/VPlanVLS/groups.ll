@@ -173,6 +173,41 @@ exit:
   ret void
 }
 
+; The masked group load keeps its members' alias scopes, as the plain one
+; does.
+; CHECK-LABEL: define void @guarded_scoped(
+; CHECK:         %vls.load = call <8 x float> @llvm.masked.load.v8f32.p0(
+; CHECK-SAME:      !alias.scope ![[SCOPE:[0-9]+]], !noalias ![[OTHER:[0-9]+]]
+define void @guarded_scoped(ptr %a, ptr %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %pk = getelementptr inbounds float, ptr %k, i64 %i
+  %kv = load float, ptr %pk, align 4
+  %on = fcmp ogt float %kv, 0.0
+  br i1 %on, label %then, label %latch
+then:
+  %e = shl nuw nsw i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds float, ptr %a, i64 %e
+  %po = getelementptr inbounds float, ptr %a, i64 %o
+  %re = load float, ptr %pe, align 4, !alias.scope !0, !noalias !3
+  %im = load float, ptr %po, align 4, !alias.scope !0, !noalias !3
+  %s = fadd float %re, %im
+  %q = getelementptr inbounds float, ptr %out, i64 %i
+  store float %s, ptr %q, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; 72 bytes apart: no group.
 ; CHECK-LABEL: define void @wide_stride(
 ; CHECK-NOT:     vls.load
@@ -234,3 +269,9 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+!0 = !{!1}
+!1 = distinct !{!1, !2, !"group"}
+!2 = distinct !{!2, !"domain"}
+!3 = !{!4}
+!4 = distinct !{!4, !2, !"other"}
