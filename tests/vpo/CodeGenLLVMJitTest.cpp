@@ -8,6 +8,8 @@
 #include "OptionOverride.h"
 #include "SimdSaxpy.h"
 
+#include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
+
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
@@ -5320,6 +5322,167 @@ TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
                                   At + ", masked peel and masked remainder");
       }
     }
+}
+
+/// Strided fields of records: pairs read and written whole, and triples of
+/// which the first and last field are read and written, the middle one a
+/// gap the stores must leave, under no condition and under a lane
+/// condition. Record `base + i` is the loop's `i`th.
+const char *const GroupedKernels = R"IR(
+target triple = "x86_64-pc-linux"
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @pairs(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %ne = sext i32 %n to i64
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %g = add nuw nsw i64 %base, %i
+  %e = shl nuw nsw i64 %g, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds i32, ptr %a, i64 %e
+  %po = getelementptr inbounds i32, ptr %a, i64 %o
+  %x = load i32, ptr %pe, align 4
+  %y = load i32, ptr %po, align 4
+  %s = add i32 %x, %y
+  %d = sub i32 %x, %y
+  %qe = getelementptr inbounds i32, ptr %out, i64 %e
+  %qo = getelementptr inbounds i32, ptr %out, i64 %o
+  store i32 %s, ptr %qe, align 4
+  store i32 %d, ptr %qo, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @ends(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %ne = sext i32 %n to i64
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %g = add nuw nsw i64 %base, %i
+  %e = mul nuw nsw i64 %g, 3
+  %l = add nuw nsw i64 %e, 2
+  %pe = getelementptr inbounds i32, ptr %a, i64 %e
+  %pl = getelementptr inbounds i32, ptr %a, i64 %l
+  %x = load i32, ptr %pe, align 4
+  %z = load i32, ptr %pl, align 4
+  %s = add i32 %x, %z
+  %d = sub i32 %x, %z
+  %qe = getelementptr inbounds i32, ptr %out, i64 %e
+  %ql = getelementptr inbounds i32, ptr %out, i64 %l
+  store i32 %s, ptr %qe, align 4
+  store i32 %d, ptr %ql, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @guarded_pairs(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %ne = sext i32 %n to i64
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]
+  %g = add nuw nsw i64 %base, %i
+  %pk = getelementptr inbounds i32, ptr %b, i64 %g
+  %k = load i32, ptr %pk, align 4
+  %bit = and i32 %k, 1
+  %on = icmp ne i32 %bit, 0
+  br i1 %on, label %then, label %latch
+then:
+  %e = shl nuw nsw i64 %g, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds i32, ptr %a, i64 %e
+  %po = getelementptr inbounds i32, ptr %a, i64 %o
+  %x = load i32, ptr %pe, align 4
+  %y = load i32, ptr %po, align 4
+  %s = add i32 %x, %y
+  %q = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %s, ptr %q, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)IR";
+
+TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the groups are sized for 256-bit registers";
+  using vpo::VPlanVLSLevelVariant;
+  const char *const Names[] = {"pairs", "ends", "guarded_pairs"};
+  for (unsigned VF : {4u, 8u}) {
+    std::string Source = GroupedKernels;
+    for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
+      Source.replace(At, 4, std::to_string(VF));
+    Compiled Separate = [&] {
+      OptionOverrideT<VPlanVLSLevelVariant> Never("vplan-vls-level", vpo::VPlanVLSNever);
+      EXPECT_TRUE(Never.found());
+      return compile(true, Source.c_str());
+    }();
+    for (VPlanVLSLevelVariant Level : {vpo::VPlanVLSAuto, vpo::VPlanVLSAlways}) {
+      OptionOverrideT<VPlanVLSLevelVariant> Set("vplan-vls-level", Level);
+      Compiled Grouped = compile(true, Source.c_str());
+      ASSERT_TRUE(Separate.Error.empty() && Grouped.Error.empty())
+          << Separate.Error << Grouped.Error;
+      const std::string At = " at VF " + std::to_string(VF) + ", level " + std::to_string(Level);
+      std::mt19937 Random(VF * 7 + Level);
+      // Three words a record, up to 4 * VF records from up to 3 past the
+      // start, and guard words behind.
+      alignas(64) uint32_t A[160], B[160];
+      for (size_t K = 0; K < std::size(A); ++K) {
+        A[K] = Random();
+        B[K] = Random();
+      }
+      for (const char *Name : Names) {
+        EXPECT_TRUE(is_contained(Grouped.Vectorised, Name)) << Name << At;
+        KernelFn *S = lookup(Separate, Name), *G = lookup(Grouped, Name);
+        ASSERT_TRUE(S && G) << Name;
+        for (int32_t N = 0; N <= int32_t(4 * VF); ++N)
+          for (int64_t Base = 0; Base <= 3; ++Base) {
+            alignas(64) uint32_t OutS[160], OutG[160];
+            std::fill(std::begin(OutS), std::end(OutS), 0x7f7f7f7fu);
+            std::fill(std::begin(OutG), std::end(OutG), 0x7f7f7f7fu);
+            S(A, B, OutS, N, Base);
+            G(A, B, OutG, N, Base);
+            EXPECT_EQ(0, std::memcmp(OutS, OutG, sizeof OutS))
+                << Name << At << ", n " << N << ", base " << Base;
+          }
+      }
+    }
+  }
 }
 
 } // namespace
