@@ -48,15 +48,6 @@ class VPValue;
 class VPlanValueTracking;
 class VPlanVector;
 
-/// Keys of the analysis's large maps: plan objects are allocated at regular
-/// strides, which the default pointer hash folds into long probe chains.
-template <typename T> struct ScatteredPointerInfo : DenseMapInfo<const T *> {
-  static unsigned getHashValue(const T *P) {
-    uint64_t X = reinterpret_cast<uintptr_t>(P) * 0x9E3779B97F4A7C15ull;
-    return static_cast<unsigned>(X >> 32);
-  }
-};
-
 /// The divergence interface every plan holds.
 class DivergenceAnalysisBase {
 public:
