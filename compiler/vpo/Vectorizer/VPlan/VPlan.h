@@ -101,7 +101,6 @@ public:
   /// hashing every operand. It must hold only entries the map holds too;
   /// registerClone keeps the two equal.
   void setInstructionTable(VPDenseValueMap<VPValue *> *T) { InstTable = T; }
-  const VPDenseValueMap<VPValue *> *getInstructionTable() const { return InstTable; }
 
   /// The mapped value of `V`, else `V`; an unmapped instruction gets an
   /// identity entry.
