@@ -71,22 +71,6 @@ kernel void nbody(global const float4* pos, global float4* acc, float eps) {
 }
 )";
 
-cl_kernel BuildKernel(const PeerDevice& device, cl_context context, const std::string& source,
-                      const char* name, cl_program& program)
-{
-    const char* text = source.c_str();
-    program = clCreateProgramWithSource(context, 1, &text, nullptr, nullptr);
-    if (clBuildProgram(program, 1, &device.device, "", nullptr, nullptr) != CL_SUCCESS)
-    {
-        std::string log(1 << 16, '\0');
-        clGetProgramBuildInfo(program, device.device, CL_PROGRAM_BUILD_LOG, log.size() - 1,
-                              log.data(), nullptr);
-        std::fprintf(stderr, "%s: build failed:\n%s\n", device.label.c_str(), log.c_str());
-        return nullptr;
-    }
-    return clCreateKernel(program, name, nullptr);
-}
-
 /// Best rate per row key, for the ratios of later rows.
 std::map<std::string, double>& BestRates()
 {
@@ -126,8 +110,8 @@ void BM_Chain(benchmark::State& state, PeerDevice device, std::string op, std::s
     }
     PeerSession session(device);
     cl_program program = nullptr;
-    cl_kernel kernel = BuildKernel(device, session.context, ChainSource(op, scalar, width), "chain",
-                                   program);
+    cl_kernel kernel =
+        BuildPeerKernel(device, session.context, ChainSource(op, scalar, width), "chain", program);
     if (kernel == nullptr)
     {
         state.SkipWithError("build failed");
@@ -163,7 +147,7 @@ void BM_Nbody(benchmark::State& state, PeerDevice device)
 {
     PeerSession session(device);
     cl_program program = nullptr;
-    cl_kernel kernel = BuildKernel(device, session.context, kNbodySource, "nbody", program);
+    cl_kernel kernel = BuildPeerKernel(device, session.context, kNbodySource, "nbody", program);
     if (kernel == nullptr)
     {
         state.SkipWithError("build failed");
@@ -201,8 +185,8 @@ void BM_PipelinedLaunch(benchmark::State& state, PeerDevice device)
 {
     PeerSession session(device);
     cl_program program = nullptr;
-    cl_kernel kernel = BuildKernel(device, session.context, "kernel void empty(global int* p) {}",
-                                   "empty", program);
+    cl_kernel kernel = BuildPeerKernel(device, session.context,
+                                       "kernel void empty(global int* p) {}", "empty", program);
     if (kernel == nullptr)
     {
         state.SkipWithError("build failed");

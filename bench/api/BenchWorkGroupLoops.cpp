@@ -212,22 +212,6 @@ std::string ReduceSource(size_t reqd)
     return s;
 }
 
-cl_kernel BuildOn(const PeerDevice& device, cl_context context, const std::string& source,
-                  const char* name, cl_program& program)
-{
-    const char* text = source.c_str();
-    program = clCreateProgramWithSource(context, 1, &text, nullptr, nullptr);
-    if (clBuildProgram(program, 1, &device.device, "", nullptr, nullptr) != CL_SUCCESS)
-    {
-        std::string log(1 << 16, '\0');
-        clGetProgramBuildInfo(program, device.device, CL_PROGRAM_BUILD_LOG, log.size() - 1,
-                              log.data(), nullptr);
-        std::fprintf(stderr, "%s: build failed:\n%s\n", device.label.c_str(), log.c_str());
-        return nullptr;
-    }
-    return clCreateKernel(program, name, nullptr);
-}
-
 /// Best seconds per row key, for the ratio of ours to the peer's.
 std::map<std::string, double>& BestSeconds()
 {
@@ -262,7 +246,7 @@ void BM_Reduce(benchmark::State& state, PeerDevice device, size_t local, bool re
     PeerSession session(device);
     cl_program program = nullptr;
     cl_kernel kernel =
-        BuildOn(device, session.context, ReduceSource(reqd ? local : 0), "reduce", program);
+        BuildPeerKernel(device, session.context, ReduceSource(reqd ? local : 0), "reduce", program);
     if (kernel == nullptr)
     {
         state.SkipWithError("build failed");
@@ -311,8 +295,8 @@ void BM_EmptyGroups(benchmark::State& state, PeerDevice device)
 {
     PeerSession session(device);
     cl_program program = nullptr;
-    cl_kernel kernel = BuildOn(device, session.context, "kernel void empty(global float* p) {}",
-                               "empty", program);
+    cl_kernel kernel = BuildPeerKernel(device, session.context,
+                                       "kernel void empty(global float* p) {}", "empty", program);
     if (kernel == nullptr)
     {
         state.SkipWithError("build failed");

@@ -127,3 +127,23 @@ inline std::vector<PeerDevice> FindPeerDevices(const char* ourIcd, const std::st
         std::fprintf(stderr, "peer platform absent: its rows are skipped\n");
     return devices;
 }
+
+/// Builds `source` for `device` in `context` and creates its kernel `name`;
+/// null, after printing the build log, when the build fails. The program
+/// is left in `program` for the caller to release.
+inline cl_kernel BuildPeerKernel(const PeerDevice& device, cl_context context,
+                                 const std::string& source, const char* name,
+                                 cl_program& program)
+{
+    const char* text = source.c_str();
+    program = clCreateProgramWithSource(context, 1, &text, nullptr, nullptr);
+    if (clBuildProgram(program, 1, &device.device, "", nullptr, nullptr) != CL_SUCCESS)
+    {
+        std::string log(1 << 16, '\0');
+        clGetProgramBuildInfo(program, device.device, CL_PROGRAM_BUILD_LOG, log.size() - 1,
+                              log.data(), nullptr);
+        std::fprintf(stderr, "%s: build failed:\n%s\n", device.label.c_str(), log.c_str());
+        return nullptr;
+    }
+    return clCreateKernel(program, name, nullptr);
+}
