@@ -34,7 +34,7 @@ static cl::opt<bool> UsePredCache(
 static cl::opt<bool> BypassIdBoundStores(
     "vplan-all-zero-bypass-id-bound-stores", cl::init(true), cl::Hidden,
     cl::desc("Bypass every region that stores under a mask comparing a "
-             "unit-stride value with a uniform one"));
+             "strided value with a uniform one"));
 static cl::opt<unsigned> EmitSSCMarkIf(
     "vplan-all-zero-bypass-emit-ssc-mark-if", cl::init(0), cl::Hidden,
     cl::desc("Emit SSC mark for the if condition of the AZB region"));
