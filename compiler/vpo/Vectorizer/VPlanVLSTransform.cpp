@@ -562,6 +562,10 @@ void llvm::vpo::applyVLSTransformToMergerPlan(VPlanner &Planner, const CfgMerger
   // The rewritten plan's references name erased accesses: a later request
   // starts afresh.
   scope_exit Forget([&] { Analysis->forgetPlan(*Plan); });
+  // Most loops have no group: no cost model is built for them.
+  const VPlanVLSAnalysis::VLSInfo *Info = Analysis->getVLSInfo(*Plan);
+  if (!Info || Info->Groups.empty())
+    return;
   const bool WithoutCostModel = getVPlanVLSLevel() == VPlanVLSAlways ||
                                 (Auxiliary && !UseCMRemPeelVLS) || (!Auxiliary && !UseCMMainVLS);
   if (WithoutCostModel) {
