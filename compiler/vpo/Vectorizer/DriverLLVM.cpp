@@ -738,7 +738,10 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
     CallVecDecisions(Plan).runForVF(VF, TLI, TTI);
   }
   {
-    VPOTargetQueries Queries(F, *TTI, TLI);
+    // The loop's target queries, made before legality, answer here too.
+    if (!M.TargetQueries)
+      M.TargetQueries = std::make_unique<VPOTargetQueries>(F, *TTI, TLI);
+    const VPOTargetQueries &Queries = *M.TargetQueries;
     VPlanTransformLibraryCalls(Plan, TLI, [&](StringRef VecFn) {
       return Queries.doesVectorFuncNeedArgRepacking(VecFn);
     }).transform();
