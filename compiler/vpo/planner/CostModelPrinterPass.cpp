@@ -48,11 +48,10 @@ void printVPlanCosts(raw_ostream &OS, VPlanVector &Plan, ArrayRef<unsigned> VFs,
       F = Orig->getParent();
       break;
     }
-  unsigned PlannerType =
-      F && VPOTargetQueries(*F, TTI, &TLI).isAdvancedOptEnabled(0) ? 2 : 0;
   std::optional<VPOTargetQueries> Target;
   if (F)
     Target.emplace(*F, TTI, &TLI);
+  unsigned PlannerType = Target && Target->isAdvancedOptEnabled(0) ? 2 : 0;
   VPlanVLSAnalysisLLVM VLSA(*DL, &TTI, Target ? &*Target : nullptr);
   // Nothing below changes the plan but the call decisions of each model.
   VPlanUnchangedScope Unchanged(Plan);
