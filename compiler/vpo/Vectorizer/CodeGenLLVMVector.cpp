@@ -769,12 +769,11 @@ Value *CodeGenLLVM::getVLSLoadStoreMask(FixedVectorType *GroupTy, unsigned Group
   return ConstantVector::get(Bits);
 }
 
-/// Copies the group's recorded metadata onto its wide access.
+/// Copies the group's recorded metadata (the kinds the grouping transform
+/// merged from its members) onto its wide access.
 static void attachVLSMetadata(Instruction *To, const VPVLSLoadStoreBase &From) {
-  for (unsigned Kind : {LLVMContext::MD_tbaa, LLVMContext::MD_alias_scope,
-                        LLVMContext::MD_noalias, LLVMContext::MD_fpmath,
-                        LLVMContext::MD_nontemporal, LLVMContext::MD_invariant_load})
-    if (MDNode *Node = From.getMetadata(Kind))
+  for (const auto &[Kind, Node] : From.getAllMetadata())
+    if (Node)
       To->setMetadata(Kind, Node);
 }
 

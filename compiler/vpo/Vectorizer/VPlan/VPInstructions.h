@@ -872,6 +872,8 @@ public:
   const GroupGeometry &getGeometry() const { return Geometry; }
   MDNode *getMetadata(unsigned Kind) const;
   void setMetadata(unsigned Kind, MDNode *Node);
+  /// Every recorded (kind, node) pair; a node may be null.
+  ArrayRef<std::pair<unsigned, MDNode *>> getAllMetadata() const { return Metadata; }
 
   static bool classof(const VPInstruction *I) {
     return I->getOpcode() >= VPInstruction::VLSLoad &&
