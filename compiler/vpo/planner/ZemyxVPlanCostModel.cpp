@@ -541,7 +541,7 @@ VPInstructionCost VPlanTTICostModel::getSelectCost(const VPInstruction *I, unsig
                                           I->getType(), VF, Throughput);
   Type *CondVecTy = getWidenedType(Cond->getType(), VF);
   if (isWidenableCostType(ValTy))
-    return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::Select, widenedCostType(ValTy, VF),
+    return VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::Select, getWidenedType(ValTy, VF),
                                                      CondVecTy, CmpInst::BAD_ICMP_PREDICATE,
                                                      Throughput));
   if (auto *ST = dyn_cast<StructType>(ValTy)) {
@@ -1009,7 +1009,7 @@ VPInstructionCost VPlanTTICostModel::getPlanOpcodeCost(const VPInstruction *I, u
   case VPInstruction::PrivateFinalCond:
   case VPInstruction::PrivateFinalCondMem: {
     Type *ValTy = I->getOperand(1)->getType();
-    Type *W = widenedCostType(ValTy, VF), *IVF = getIVFType(VF);
+    Type *W = getWidenedType(ValTy, VF), *IVF = getIVFType(VF);
     return getIntrinsicCost(Intrinsic::vector_reduce_smax, ValTy, {W}) +
            getShuffle(TTI::SK_Broadcast, W) +
            VPInstructionCost(TTI->getCmpSelInstrCost(Instruction::ICmp, W, W, CmpInst::ICMP_EQ,
