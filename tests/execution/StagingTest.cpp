@@ -102,6 +102,36 @@ TEST_F(HoldingTransferFixture, BlockingWritesThatWaitForEventsOrAreRectanglesAre
     EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(gate));
 }
 
+TEST_F(HoldingTransferFixture, LargeStagedWritesOfEveryLengthCarryTheirBytes)
+{
+    // Staging copies from 4 MiB on live in mappings of their own, trimmed to
+    // huge-page alignment: lengths at, just past and between the page sizes.
+    for (const size_t size : {size_t(4) << 20, (size_t(4) << 20) + 4097, (size_t(6) << 20) + 1})
+    {
+        SCOPED_TRACE(size);
+        cl_mem buffer = NewBuffer(size);
+        std::vector<unsigned char> host(size);
+        for (size_t i = 0; i < size; ++i)
+            host[i] = static_cast<unsigned char>(i * 7 + 1);
+        cl_event gate = module->CreateUserEvent(context->GetHandle(), nullptr);
+        ASSERT_EQ(CL_SUCCESS, module->EnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, size,
+                                                         host.data(), 1, &gate, nullptr, nullptr));
+        std::fill(host.begin(), host.end(), 0);
+        ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, CL_COMPLETE));
+        ASSERT_TRUE(Agent().WaitForHeld(1));
+        Agent().holding = false;
+        Agent().Release();
+        ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+        std::vector<unsigned char> contents = Contents(buffer);
+        Agent().holding = true;
+        size_t wrong = 0;
+        for (size_t i = 0; i < size; ++i)
+            wrong += contents[i] != static_cast<unsigned char>(i * 7 + 1);
+        EXPECT_EQ(0u, wrong);
+        EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(gate));
+    }
+}
+
 TEST_F(HoldingTransferFixture, ABlockingImageWriteIsStagedAndItsHostBlockReusable)
 {
     const cl_image_format format = {CL_RGBA, CL_UNORM_INT8};

@@ -24,23 +24,55 @@ void CopyTriple(size_t* to, const size_t* from, size_t fallback = 0)
         to[i] = from != nullptr ? from[i] : fallback;
 }
 
-/// Staging buffers this large start on huge-page boundaries and ask for huge
-/// pages: a fresh buffer's first touch then costs a few faults instead of
-/// one per 4 KiB page, which cost several times the copy itself. The advice
-/// is only advice; without huge pages the buffer works as any other.
+/// Staging buffers this large are mapped on their own, start on huge-page
+/// boundaries and ask for huge pages: a fresh buffer's first touch then costs
+/// a few faults instead of one per 4 KiB page, which cost several times the
+/// copy itself. The advice is only advice; without huge pages the buffer
+/// works as any other. Mapping them apart keeps the advice off memory the
+/// allocator hands out again once the buffer is gone.
 constexpr size_t kHugeStagingBytes = size_t(4) << 20;
 constexpr size_t kHugePageBytes = size_t(2) << 20;
+
+/// The mapped length of a large staging buffer: whole 4 KiB pages.
+size_t StagingSpan(size_t bytes) { return (bytes + 4095) & ~size_t(4095); }
 
 /// A staging buffer of `bytes` (at least 128-byte aligned), or null.
 void* AllocateStaging(size_t bytes)
 {
-    const bool huge = bytes >= kHugeStagingBytes;
-    void* buffer = nullptr;
-    if (posix_memalign(&buffer, huge ? kHugePageBytes : 128, bytes) != 0)
+    if (bytes < kHugeStagingBytes)
+    {
+        void* buffer = nullptr;
+        return posix_memalign(&buffer, 128, bytes) == 0 ? buffer : nullptr;
+    }
+    // Over-map by one huge page and trim both ends to an aligned span.
+    size_t mapped = 0;
+    if (!CheckedAdd(bytes, kHugePageBytes, mapped))
         return nullptr;
-    if (huge)
-        madvise(buffer, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const size_t span = StagingSpan(bytes);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const uintptr_t end = aligned + span;
+    if (start + mapped > end)
+        munmap(reinterpret_cast<void*>(end), start + mapped - end);
+    void* buffer = reinterpret_cast<void*>(aligned);
+    madvise(buffer, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
     return buffer;
+}
+
+/// Returns a buffer of AllocateStaging(bytes) (null is allowed).
+void ReleaseStaging(void* buffer, size_t bytes)
+{
+    if (buffer == nullptr)
+        return;
+    if (bytes < kHugeStagingBytes)
+        std::free(buffer);
+    else
+        munmap(buffer, StagingSpan(bytes));
 }
 
 /// The tracing task around the host copy of a map's postfix or an unmap's
@@ -239,8 +271,9 @@ WriteMemObjCommand::~WriteMemObjCommand() { FreeStagingBuffer(); }
 
 void WriteMemObjCommand::FreeStagingBuffer()
 {
-    std::free(m_stagingBuffer);
+    ReleaseStaging(m_stagingBuffer, m_stagingBytes);
     m_stagingBuffer = nullptr;
+    m_stagingBytes = 0;
 }
 
 cl_uint WriteMemObjCommand::TransferDimCount() const
@@ -266,6 +299,7 @@ cl_int WriteMemObjCommand::Init()
             m_stagingBuffer = AllocateStaging(totalBytes);
             if (m_stagingBuffer == nullptr)
                 return CL_OUT_OF_HOST_MEMORY;
+            m_stagingBytes = totalBytes;
             SMemCpyParams copy{};
             copy.uiDimCount = TransferDimCount();
             copy.pSrc = static_cast<const cl_char*>(m_hostPtr) + m_hostOrigin[0] * pixelSize +

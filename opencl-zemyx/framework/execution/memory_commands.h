@@ -123,6 +123,8 @@ protected:
     cl_uint m_staging = 0;
     /// 128-byte aligned, owned; freed once and cleared.
     void* m_stagingBuffer = nullptr;
+    /// The size it was allocated with (its release depends on it).
+    size_t m_stagingBytes = 0;
 };
 
 class WriteBufferCommand : public WriteMemObjCommand
