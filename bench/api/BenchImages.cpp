@@ -108,6 +108,33 @@ void BM_BufferCopyKernel(benchmark::State& state) { RunCopy(state, "copy_buffer"
 void BM_ImageReadKernel(benchmark::State& state) { RunCopy(state, "image_to_buffer", true, false); }
 void BM_ImageWriteKernel(benchmark::State& state) { RunCopy(state, "buffer_to_image", false, true); }
 
+/// Runs `timed(true)` (the image side) and `timed(false)` (the buffer side)
+/// once untimed, then once each per iteration, and reports the best GB/s of
+/// each and their ratio. `timed` returns seconds, or a negative number when
+/// the operation failed, which skips the benchmark with `failure`.
+template <class Timed>
+void CompareImageWithBuffer(benchmark::State& state, size_t bytes, Timed timed, const char* failure)
+{
+    timed(true);
+    timed(false);
+    double bestImage = 1e9, bestBuffer = 1e9;
+    for (auto _ : state)
+    {
+        const double inImage = timed(true), inBuffer = timed(false);
+        if (inImage < 0 || inBuffer < 0)
+        {
+            state.SkipWithError(failure);
+            break;
+        }
+        bestImage = std::min(bestImage, inImage);
+        bestBuffer = std::min(bestBuffer, inBuffer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.counters["image_GBps"] = double(bytes) / bestImage / 1e9;
+    state.counters["buffer_GBps"] = double(bytes) / bestBuffer / 1e9;
+    state.counters["vs_buffer"] = bestBuffer / bestImage;
+}
+
 void SetBytes(benchmark::State& state)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -236,24 +263,7 @@ void BM_FillImageInnerRegion(benchmark::State& state)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     // Untimed: both objects' storage is made and its pages touched.
-    timed(true);
-    timed(false);
-    double bestImage = 1e9, bestBuffer = 1e9;
-    for (auto _ : state)
-    {
-        const double inImage = timed(true), inBuffer = timed(false);
-        if (inImage < 0 || inBuffer < 0)
-        {
-            state.SkipWithError("the fill failed");
-            break;
-        }
-        bestImage = std::min(bestImage, inImage);
-        bestBuffer = std::min(bestBuffer, inBuffer);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    state.counters["image_GBps"] = double(bytes) / bestImage / 1e9;
-    state.counters["buffer_GBps"] = double(bytes) / bestBuffer / 1e9;
-    state.counters["vs_buffer"] = bestBuffer / bestImage;
+    CompareImageWithBuffer(state, bytes, timed, "the fill failed");
     clReleaseMemObject(buffer);
     clReleaseMemObject(image);
 }
@@ -322,24 +332,7 @@ void BM_Image1DBuffer(benchmark::State& state)
     for (cl_mem buffer : buffers)
         clEnqueueFillBuffer(f.queue, buffer, &pattern, 4, 0, bytes, 0, nullptr, nullptr);
     clFinish(f.queue);
-    timed(true);
-    timed(false);
-    double bestImage = 1e9, bestBuffer = 1e9;
-    for (auto _ : state)
-    {
-        const double inImage = timed(true), inBuffer = timed(false);
-        if (inImage < 0 || inBuffer < 0)
-        {
-            state.SkipWithError("the transfer failed");
-            break;
-        }
-        bestImage = std::min(bestImage, inImage);
-        bestBuffer = std::min(bestBuffer, inBuffer);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    state.counters["image_GBps"] = double(bytes) / bestImage / 1e9;
-    state.counters["buffer_GBps"] = double(bytes) / bestBuffer / 1e9;
-    state.counters["vs_buffer"] = bestBuffer / bestImage;
+    CompareImageWithBuffer(state, bytes, timed, "the transfer failed");
     for (int i = 0; i < 2; ++i)
     {
         clReleaseMemObject(images[i]);
