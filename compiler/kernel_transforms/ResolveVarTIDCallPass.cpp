@@ -99,7 +99,7 @@ bool resolveQuery(Module &M, const IdQuery &query) {
 /// of a group is too when every group is whole (`Uniform`).
 std::array<uint64_t, 3> fixedLocalSizes(Function &Kernel, bool &Uniform) {
   std::array<uint64_t, 3> sizes{0, 0, 0};
-  Uniform = Kernel.getFnAttribute("uniform-work-group-size").getValueAsString() == "true";
+  Uniform = CompilationUtils::hasUniformWorkGroupSize(Kernel);
   SYCLKernelMetadataAPI::KernelMetadataAPI metadata(&Kernel);
   if (!metadata.ReqdWorkGroupSize.hasValue() || metadata.ReqdWorkGroupSize.size() != 3)
     return sizes;

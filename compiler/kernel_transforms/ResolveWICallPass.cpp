@@ -123,8 +123,7 @@ bool ResolveWICallPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   for (Function &F : M) {
     if (!ImplicitArgsUtils::needImplicitArgs(&F))
       continue;
-    m_uniformWorkGroups =
-        F.getFnAttribute("uniform-work-group-size").getValueAsString() == "true";
+    m_uniformWorkGroups = CompilationUtils::hasUniformWorkGroupSize(F);
     m_runtimeInterface = nullptr;
     m_block2KernelMapper = nullptr;
     runOnFunction(F);

@@ -538,6 +538,9 @@ bool hasFDivWithFastFlag(Module *M);
 /// Invoke functions of device-side enqueue blocks:
 /// "..._block_invoke_..._kernel".
 bool isBlockInvocationKernel(const Function *F);
+/// Whether every work-group of a launch of \p F is whole (the front end's
+/// "uniform-work-group-size" attribute).
+bool hasUniformWorkGroupSize(const Function &F);
 bool isModuleUsingAsan(const Module &M);
 /// The IR type of a scalar or vector reflection type of a primitive kind;
 /// null for every other type.

@@ -705,6 +705,10 @@ bool isBlockInvocationKernel(const Function *F) {
   return name.contains("_block_invoke_") && name.ends_with("_kernel");
 }
 
+bool hasUniformWorkGroupSize(const Function &F) {
+  return F.getFnAttribute("uniform-work-group-size").getValueAsString() == "true";
+}
+
 bool isModuleUsingAsan(const Module &M) {
   return M.getGlobalVariable("__AsanLaunchInfo") != nullptr;
 }

@@ -185,8 +185,7 @@ CreateKernelPropertiesFromMetadata(llvm::Function* function, const CompilerBuild
   props->SetIsVectorizedWithTail(noBarrierPath && vectorWidth >= 2);
   props->SetIsBlock(llvm::CompilationUtils::isBlockInvocationKernel(function));
   props->SetDeviceMaxWGSize(deviceMaxWGSize);
-  props->SetIsNonUniformWGSizeSupported(
-      function->getFnAttribute("uniform-work-group-size").getValueAsString() != "true");
+  props->SetIsNonUniformWGSizeSupported(!llvm::CompilationUtils::hasUniformWorkGroupSize(*function));
   props->SetCanUniteWG(internal.CanUniteWorkgroups.get());
   props->SetVectorizedDimention(
       static_cast<unsigned>(internal.VectorizationDimension.get()));
