@@ -4,6 +4,7 @@
 
 #include "Utils/VPOAnalysisUtils.h"
 #include "Utils/ZemyxIntrinsics.h"
+#include "Vectorizer/VPlanLoopExitCanon.h"
 #include "Vectorizer/VectorizerUtils.h"
 #include "WRegionInfo/WRegionKinds.h"
 #include "WRegionInfo/WRegionUtils.h"
@@ -802,10 +803,13 @@ bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region)
     collectPreLoopDescrAliases();
     collectPostExitLoopDescrAliases();
   }
-  if (L->getNumBackEdges() != 1 || !L->getExitingBlock())
+  if (L->getNumBackEdges() != 1)
     return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopWord(),
                   SpecVersionText);
-  if (L->getExitingBlock() != L->getLoopLatch())
+  // A loop left elsewhere than from its latch is refused, but for a search
+  // loop of one early exit when early-exit loops are enabled.
+  const bool EarlyExit = !L->getExitingBlock() || L->getExitingBlock() != L->getLoopLatch();
+  if (EarlyExit && !isSupportedEarlyExitLoop())
     return refuse(OptReportVerbosity::Medium, OptRemarkID::Remark15522, loopWord(),
                   SpecVersionText);
   if (!checkImportPreconditions())
@@ -816,8 +820,12 @@ bool LegalityLLVM::canVectorize(DominatorTree &DT, const WRNVecLoopNode *Region)
   // walk, and the instructions are checked only when all three pass; after
   // an instruction's refusal the walk goes on for outside users alone.
   const bool Irreducible = hasIrreducibleCycle(*L, DT);
+  // An early-exit loop is counted by its latch: the early exit only ends it
+  // sooner.
   const bool NoTripCount =
-      !Irreducible && isa<SCEVCouldNotCompute>(PredSE->getBackedgeTakenCount());
+      !Irreducible &&
+      isa<SCEVCouldNotCompute>(EarlyExit ? PredSE->getSE()->getExitCount(L, L->getLoopLatch())
+                                         : PredSE->getBackedgeTakenCount());
   const bool AliasingUnsafe =
       !Irreducible && !NoTripCount &&
       !isAliasingSafe(DT, Region ? Region->getEntryDirective() : nullptr);
@@ -866,6 +874,39 @@ bool LegalityLLVM::isInstructionOkayForVectorization(Instruction &I, BasicBlock 
     return isPHIOkayForVectorization(P, BB, Region, Header);
   if (auto *C = dyn_cast<CallInst>(&I))
     return isCallOkayForVectorization(C, Region);
+  return true;
+}
+
+// The vector form of an early-exit loop runs the lanes of one vector
+// iteration together and only masks the body after the exit's test: an
+// instruction with side effects would run for lanes whose iterations the
+// loop never reaches, and a second exit or one from an inner loop has no
+// vector form. So the loop is left from its latch and from one more block
+// of its own body (not of an inner loop), both by conditional branches, and
+// nothing in it has side effects.
+bool LegalityLLVM::isSupportedEarlyExitLoop() const {
+  if (!EarlyExitLoopsEnabled)
+    return false;
+  Loop *L = CandidateLoop;
+  BasicBlock *Latch = L->getLoopLatch();
+  if (!Latch || !L->isLoopExiting(Latch))
+    return false;
+  SmallVector<BasicBlock *, 4> Exiting;
+  L->getExitingBlocks(Exiting);
+  if (Exiting.size() != 2)
+    return false;
+  BasicBlock *Early = Exiting[0] == Latch ? Exiting[1] : Exiting[0];
+  if (any_of(L->getSubLoops(), [Early](const Loop *Sub) { return Sub->contains(Early); }))
+    return false;
+  for (BasicBlock *BB : {Latch, Early}) {
+    auto *Br = dyn_cast<BranchInst>(BB->getTerminator());
+    if (!Br || !Br->isConditional())
+      return false;
+  }
+  for (BasicBlock *BB : L->blocks())
+    for (Instruction &I : *BB)
+      if (I.mayHaveSideEffects())
+        return false;
   return true;
 }
 

@@ -388,6 +388,9 @@ private:
                             const std::function<bool(const Instruction *)> &Selected);
   SmallVector<Value *, 4> explicitReductionVals() const;
   bool checkImportPreconditions();
+  /// With early-exit loops enabled: the loop is left from its latch and from
+  /// one more block of its own body, and nothing in it has side effects.
+  bool isSupportedEarlyExitLoop() const;
 
   Loop *CandidateLoop;
   PredicatedScalarEvolution *PredSE;

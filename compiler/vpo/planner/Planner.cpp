@@ -1043,6 +1043,10 @@ bool VPlanner::canonicalizationAndEarlyTransforms(VPlanVector *Plan) {
       if (Inner != Outer &&
           (!Inner->getExitingBlock() || Inner->getExitingBlock() != Inner->getLoopLatch()))
         return refuse();
+  // Nor does it take an outermost loop left from its body, unless massaging
+  // gave an early-exit loop one latch exit and the exit's condition.
+  if (Outer && (!Outer->getExitingBlock() || Outer->getExitingBlock() != Outer->getLoopLatch()))
+    return refuse();
   if (Plan->isEarlyExitLoop())
     VPlanTransformEarlyExitLoop(*Plan).transform();
   return true;

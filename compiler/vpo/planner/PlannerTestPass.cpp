@@ -358,6 +358,12 @@ void printSelection(raw_ostream &OS, VPlanner &Planner, VPAnalysesFactoryBase &F
     printBailout(OS, Planner.getBailoutRemark());
     return;
   }
+  // The driver hands the chosen plan to code generation only past the
+  // lowering check.
+  if (Plan && !Planner.canLowerVPlan(*Plan, VF)) {
+    OS << "  lowering: refused\n";
+    printBailout(OS, Planner.getBailoutRemark());
+  }
   if (Plan && Plan->getUnrollFactorRemarkID() != 0)
     OS << "  unroll factor remark: " << Plan->getUnrollFactorRemarkID() << '\n';
   if (VPLoopInfo *VPLI = Plan ? Plan->getVPLoopInfo() : nullptr; VPLI && !VPLI->empty())

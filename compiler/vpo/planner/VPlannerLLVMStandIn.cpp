@@ -13,6 +13,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlanHCFGBuilder.h"
+#include "Vectorizer/VPlanLoopExitCanon.h"
 #include "Vectorizer/VPlanVerifier.h"
 #include "Vectorizer/VectorTripCountStandIn.h"
 
@@ -109,6 +110,13 @@ VPlannerLLVMStandIn::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstruct
   VPlanVerifierLLVM::verify(Plan.get(), TheLoop, VPlanVerifier::CompareLoopCounts);
 #endif
   setVPlanFlagsFromFunction(Plan.get(), &F, TheLoop->getParentLoop() != nullptr);
+  // A loop left from its body as well as from its latch, which legality
+  // admits only with early-exit loops enabled, is planned as an early-exit
+  // loop.
+  SmallVector<BasicBlock *, 4> Exiting;
+  TheLoop->getExitingBlocks(Exiting);
+  if (EarlyExitLoopsEnabled && Exiting.size() > 1)
+    Plan->setIsEarlyExitLoop();
   return Plan;
 }
 
@@ -186,6 +194,20 @@ void VPlannerLLVMStandIn::emitVecSpecifics(VPlanVector *Plan) {
 
 void VPlannerLLVMStandIn::createLiveInOutLists(VPlanVector &Plan) {
   VPLiveInOutCreator(Plan).createInOutValues(TheLoop);
+}
+
+bool VPlannerLLVMStandIn::canCodeGenLower(const VPInstruction &I, unsigned) const {
+  // The vector code generator has no lowering of an early exit's lanes.
+  switch (I.getOpcode()) {
+  case VPInstruction::EarlyExitCond:
+  case VPInstruction::EarlyExitExecMask:
+  case VPInstruction::EarlyExitLane:
+  case VPInstruction::EarlyExitID:
+  case VPInstruction::SelectValOrLane:
+    return false;
+  default:
+    return true;
+  }
 }
 
 bool VPlannerLLVMStandIn::canProcessLoopBody(const VPlanVector &, const VPLoop &Loop) {
