@@ -125,6 +125,7 @@ public:
   void emitVecSpecifics(VPlanVector *) override {}
   void createLiveInOutLists(VPlanVector &) override {}
   bool canProcessLoopBody(const VPlanVector &, const VPLoop &) override { return true; }
+  void markLoopUnrolled(VPlanVector &) override {}
   bool isSOACodegenSupported() const override { return false; }
   Function *getFunction() const override { return nullptr; }
   std::unique_ptr<VPlanCostModelInterface> createCostModel(VPlanVector *Plan, unsigned VF,

@@ -59,6 +59,7 @@ public:
   void emitVecSpecifics(VPlanVector *) override {}
   void createLiveInOutLists(VPlanVector &) override {}
   bool canProcessLoopBody(const VPlanVector &, const VPLoop &) override { return true; }
+  void markLoopUnrolled(VPlanVector &) override { ++MarkedUnrolled; }
   bool isSOACodegenSupported() const override { return SOACodegen; }
   Function *getFunction() const override { return F; }
   bool canCodeGenLower(const VPInstruction &I, unsigned) const override {
@@ -73,6 +74,7 @@ public:
   bool MakeEmptyPlan = false;
   bool SOACodegen = true;
   const VPInstruction *Unlowerable = nullptr;
+  unsigned MarkedUnrolled = 0;
 };
 
 struct PlannerDecisions : ::testing::Test {
@@ -194,6 +196,23 @@ TEST_F(PlannerDecisions, LoweringRefusesUngeneratableLayoutsAndWhatCodeGeneratio
   Planner.SOACodegen = true;
   Planner.Unlowerable = Priv;
   EXPECT_FALSE(Planner.canLowerVPlan(Plan, 8));
+}
+
+// A scenario that does not unroll leaves the plan and its source loop as
+// they are.
+TEST_F(PlannerDecisions, UnrollingByOneOrNoneChangesNothing) {
+  VPlanNonMasked Plan(Externals, Unlinked);
+  auto *BB = new VPBasicBlock("bb", &Plan);
+  Plan.insertAtBack(BB);
+  VPBuilder(BB).insert(new VPAllocatePrivate(PointerType::get(Ctx, 0), Type::getInt32Ty(Ctx),
+                                              Align(4), VPLoopEntity::PrivateID));
+  for (unsigned UF : {0u, 1u}) {
+    Planner.getVecScenario().MainUF = UF;
+    EXPECT_FALSE(Planner.unroll(Plan)) << UF;
+    EXPECT_EQ(Plan.size(), 1u);
+    EXPECT_EQ(BB->size(), 1u);
+  }
+  EXPECT_EQ(Planner.MarkedUnrolled, 0u);
 }
 
 // The front end's "min-legal-vector-width": 256 lets the target narrow its

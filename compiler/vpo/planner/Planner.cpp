@@ -29,6 +29,7 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlanLoopExitCanon.h"
+#include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/VPlanTransformEarlyExitLoop.h"
 #include "WRegionInfo/WRegionKinds.h"
 
@@ -1417,6 +1418,15 @@ void VPlanner::transformSinCos() {
   TransformAll::VPlanMap Map(VPlans);
   if (TransformAll::transformSinCos(Map, TLI, &TTI))
     VecRemainderPragma = false;
+}
+
+bool VPlanner::unroll(VPlanVector &Plan) {
+  const unsigned UF = VecScenario.MainUF;
+  if (UF <= 1)
+    return false;
+  LoopUnroller(Plan, UF).run();
+  markLoopUnrolled(Plan);
+  return true;
 }
 
 bool VPlanner::insertAllZeroBypasses(VPlanVector *Plan, unsigned VF) {

@@ -242,6 +242,9 @@ public:
   /// The code generator's answer for one instruction of the chosen plan at
   /// `VF`: false for what it would end in a fatal error on.
   virtual bool canCodeGenLower(const VPInstruction &I, unsigned VF) const { return true; }
+  /// Marks the source loop of `Plan` as unrolled, after the plan's own
+  /// unrolling.
+  virtual void markLoopUnrolled(VPlanVector &Plan) = 0;
 
   // --- Initial plans --------------------------------------------------------
 
@@ -399,6 +402,10 @@ public:
   /// Branches around the regions of `Plan` whose mask may be all zero, for
   /// code generation at `VF`; whether any was inserted.
   bool insertAllZeroBypasses(VPlanVector *Plan, unsigned VF);
+  /// Unrolls the main loop of `Plan` by the scenario's unroll factor and
+  /// marks the source loop unrolled; whether the factor was above 1 (at 1
+  /// nothing changes).
+  bool unroll(VPlanVector &Plan);
   /// The unroll factor the unroll model chooses for `Plan` at `VF`.
   virtual unsigned getBestUnrollFactorForVF(VPlanVector *Plan, unsigned VF);
   /// The scalar plan of `VF`, or null.

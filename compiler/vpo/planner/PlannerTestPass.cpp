@@ -459,6 +459,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
   OS << "Planner of function '" << F.getName() << "':\n";
   const TargetTransformInfo &TTI = FAM.getResult<TargetIRAnalysis>(F);
   const TargetLibraryInfo &TLI = FAM.getResult<TargetLibraryAnalysis>(F);
+  bool MarkedUnrolled = false;
   forEachSimdLoop(
       F, FAM, [&](WRNVecLoopNode &) {},
       [&](Loop &L, const VPlanBailoutRemark &Bailout) {
@@ -544,7 +545,11 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
             CfgMergerPlanList List;
             bool Merge = PlannerTestStopAt == PlannerTestStop::Merged &&
                          createDescriptors(OS, Planner, *Best, L, Factory, List);
-            LoopUnroller(*Best, Planner.getVecScenario().MainUF).run();
+            if (Planner.unroll(*Best)) {
+              MarkedUnrolled = true;
+              if (findOptionMDForLoop(&L, "llvm.loop.unroll.disable"))
+                OS << "  source loop: unroll disabled\n";
+            }
             nameCopies(*Best);
             for (VPBasicBlock &BB : *Best)
               for (VPInstruction &I : BB)
@@ -556,7 +561,8 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
               VPlanPrinter(OS).print(*Best);
           }
       });
-  return PreservedAnalyses::all();
+  // Unrolling a plan marks its source loop.
+  return MarkedUnrolled ? PreservedAnalyses::none() : PreservedAnalyses::all();
 }
 
 } // namespace vpo

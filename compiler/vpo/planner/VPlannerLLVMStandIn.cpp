@@ -196,6 +196,13 @@ void VPlannerLLVMStandIn::createLiveInOutLists(VPlanVector &Plan) {
   VPLiveInOutCreator(Plan).createInOutValues(TheLoop);
 }
 
+void VPlannerLLVMStandIn::markLoopUnrolled(VPlanVector &) {
+  // The plan's unrolling has unrolled the source loop's iterations: LLVM's
+  // unroller is told to leave the loop alone.
+  if (TheLoop)
+    TheLoop->setLoopAlreadyUnrolled();
+}
+
 bool VPlannerLLVMStandIn::canCodeGenLower(const VPInstruction &I, unsigned) const {
   // The vector code generator has no lowering of an early exit's lanes.
   switch (I.getOpcode()) {

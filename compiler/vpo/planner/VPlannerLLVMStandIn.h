@@ -49,6 +49,7 @@ public:
   bool canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) override;
   bool isSOACodegenSupported() const override { return true; }
   bool canCodeGenLower(const VPInstruction &I, unsigned VF) const override;
+  void markLoopUnrolled(VPlanVector &Plan) override;
   Function *getFunction() const override { return &F; }
 
   /// What the plan's additions found of the loop's induction: absent when

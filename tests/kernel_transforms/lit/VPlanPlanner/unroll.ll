@@ -1,19 +1,26 @@
 ; The main vector loop unrolled by the chosen factor. A re-associable sum
 ; gets one new initialiser and one accumulator phi per extra copy, combined
 ; pairwise after the loop; a sum without re-association and the induction
-; run serially, each copy reading the previous copy's value.
+; run serially, each copy reading the previous copy's value. The source
+; loop of an unrolled plan is marked unrolled; at factor 1 nothing changes.
 ;
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=unrolled -vplan-force-uf=4 -disable-output %s 2>&1 | FileCheck %s --check-prefix=UF4
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=unrolled -vplan-force-uf=3 -disable-output %s 2>&1 | FileCheck %s --check-prefix=UF3
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=unrolled -vplan-force-uf=4 -vplan-enable-partial-sums=false -disable-output %s 2>&1 | FileCheck %s --check-prefix=SERIAL
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=unrolled -vplan-force-uf=1 -disable-output %s 2>&1 | FileCheck %s --check-prefix=UF1
 
 target triple = "x86_64-unknown-linux-gnu"
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 
+; UF1:       main: vector, VF 8, UF 1
+; UF1-NOT:   source loop: unroll disabled
+; UF1:       vector trip count unroll factor: 1
+
 ; UF4-LABEL: Planner of function 'fsum':
 ; UF4:         main: vector, VF 8, UF 4
-; UF4:         vector trip count unroll factor: 4
+; UF4:         source loop: unroll disabled
+; UF4-NEXT:    vector trip count unroll factor: 4
 ; UF4:         float [[INIT:%[0-9]+]] = ReductionInit float -0.000000e+00
 ; UF4-NEXT:    float %vp.sred.init = ReductionInit float -0.000000e+00
 ; UF4:         i64 %vp.i = phi [ i64 %vp.i.ind.init, BB1 ], [ i64 %vp.i.next.u3, [[LATCH:cloned.BB[0-9]+]] ]
