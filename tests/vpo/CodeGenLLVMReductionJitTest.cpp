@@ -1136,6 +1136,134 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
   }
 }
 
+/// A scan of another element width: 8-, 16- and 64-bit lanes fill a
+/// 128-bit block with 16, 8 and 2 lanes, so the prefix within the vector
+/// takes moves within blocks only, within and across them, or mostly
+/// across them. The product's identity (1) shows a fill of the wrong lanes.
+struct WidthScanCase {
+  const char *Name;
+  unsigned Bits;
+  const char *Clause;
+  /// The update, `%rn` from `%rv` and `%v`, in the type `T`.
+  const char *Update;
+  bool Inclusive;
+};
+
+const WidthScanCase WidthScans[] = {
+    {"add_incl", 0, "ADD:INSCAN.TYPED", "%rn = add T %rv, %v", true},
+    {"xor_excl", 0, "BXOR:INSCAN.TYPED", "%rn = xor T %v, %rv", false},
+    {"mul_incl", 0, "MUL:INSCAN.TYPED", "%rn = mul T %rv, %v", true},
+    {"add_excl", 0, "ADD:INSCAN.TYPED", "%rn = add T %rv, %v", false},
+};
+
+/// `void name(ptr a, ptr b, ptr res)` as `scanLoop` builds it, for
+/// elements of `Bits` bits.
+std::string widthScanLoop(const WidthScanCase &C, unsigned Bits, unsigned VF, unsigned TC,
+                          bool Reference) {
+  std::string Ty = "i" + std::to_string(Bits);
+  std::string Update = C.Update;
+  for (size_t At; (At = Update.find(" T ")) != std::string::npos;)
+    Update.replace(At, 3, " " + Ty + " ");
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "_" << Ty << "_" << TC << "(ptr %a, ptr %b, ptr %res) {\n"
+     << "entry:\n  %r = alloca " << Ty << "\n  %r0 = load " << Ty << ", ptr %res\n"
+     << "  store " << Ty << " %r0, ptr %r\n  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION." << C.Clause
+     << "\"(ptr %r, " << Ty << " 0, i32 1, i64 1) ]\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds " << Ty << ", ptr %a, i64 %i\n"
+     << "  %v = load " << Ty << ", ptr %p\n"
+     << "  %q = getelementptr inbounds " << Ty << ", ptr %b, i64 %i\n";
+  auto Input = [&] {
+    OS << "  %rv = load " << Ty << ", ptr %r\n  " << Update << "\n  store " << Ty
+       << " %rn, ptr %r\n";
+  };
+  auto ScanPhase = [&] { OS << "  %o = load " << Ty << ", ptr %r\n  store " << Ty << " %o, ptr %q\n"; };
+  if (Reference && !C.Inclusive) {
+    ScanPhase();
+    Input();
+  } else {
+    Input();
+    OS << "  br label %scan\nscan:\n"
+       << "  %s = call token @llvm.directive.region.entry() [ \"DIR.OMP.SCAN\"(), \"QUAL.OMP."
+       << (C.Inclusive ? "INCLUSIVE" : "EXCLUSIVE") << "\"(ptr %r, i64 1) ]\n"
+       << "  br label %scan.end\nscan.end:\n"
+       << "  call void @llvm.directive.region.exit(token %s) [ \"DIR.OMP.END.SCAN\"() ]\n";
+    ScanPhase();
+  }
+  OS << "  br label %latch\nlatch:\n  %i.next = add nuw nsw i64 %i, 1\n"
+     << "  %c = icmp ult i64 %i.next, " << TC << "\n  br i1 %c, label %loop, label %exit\n"
+     << "exit:\n  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  %rf = load " << Ty << ", ptr %r\n  store " << Ty << " %rf, ptr %res\n"
+     << "  ret void\n}\n";
+  return S;
+}
+
+// Scans of 8-, 16-, 32- and 64-bit integers, with the prefix built from
+// moves within 128-bit blocks (the default) and with the shifts over the
+// whole vector: both vectorised, bit for bit what the scalar loop gives,
+// elements and total, at one vector step, with a remainder and over many.
+TEST_P(CodeGenLLVMReductionJit, ScansOfEveryWidthAgreeWithBlockMovesOnAndOff) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const unsigned Counts[] = {VF, 4 * VF + 3, 1000};
+  const unsigned Widths[] = {8, 16, 32, 64};
+  auto Build = [&](bool Vectorise, bool Reference, bool Blockwise) {
+    vpo_test::OptionOverride<bool> Moves("vplan-blockwise-running-prefix", Blockwise);
+    EXPECT_TRUE(Moves.found());
+    std::string M = Declarations;
+    for (unsigned Bits : Widths)
+      for (unsigned TC : Counts)
+        for (const WidthScanCase &C : WidthScans)
+          M += widthScanLoop(C, Bits, VF, TC, Reference);
+    return vpo_test::compileForHost(
+        M, Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                     : "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  };
+  Compiled Scalar = Build(false, true, true), On = Build(true, false, true),
+           Off = Build(true, false, false);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(On.Error.empty()) << On.Error;
+  ASSERT_TRUE(Off.Error.empty()) << Off.Error;
+  std::mt19937 Random(20261231u);
+  for (unsigned Bits : Widths)
+    for (unsigned TC : Counts)
+      for (const WidthScanCase &C : WidthScans) {
+        std::string Name =
+            std::string(C.Name) + "_i" + std::to_string(Bits) + "_" + std::to_string(TC);
+        const unsigned Bytes = Bits / 8;
+        std::vector<uint8_t> A(TC * Bytes);
+        for (uint8_t &X : A)
+          X = uint8_t(Random());
+        // Odd factors keep a product from running to zero.
+        if (std::string(C.Name) == "mul_incl")
+          for (unsigned I = 0; I < TC; ++I)
+            A[I * Bytes] |= 1;
+        using ScanFn = void(void *, void *, void *);
+        auto RunOn = [&](Compiled &J, std::vector<uint8_t> &B, uint64_t &R) {
+          Expected<orc::ExecutorAddr> F = J.Jit->lookup(Name);
+          ASSERT_TRUE(!!F) << Name;
+          B.assign(TC * Bytes, 0xa5);
+          R = 0x0123456789abcdefull;
+          F->toPtr<ScanFn *>()(A.data(), B.data(), &R);
+        };
+        std::vector<uint8_t> BS, BOn, BOff;
+        uint64_t RS, ROn, ROff;
+        RunOn(Scalar, BS, RS);
+        RunOn(On, BOn, ROn);
+        RunOn(Off, BOff, ROff);
+        EXPECT_TRUE(is_contained(On.Vectorised, Name)) << Name << " stayed scalar";
+        EXPECT_TRUE(is_contained(Off.Vectorised, Name)) << Name << " stayed scalar, moves off";
+        EXPECT_EQ(BS, BOn) << Name;
+        EXPECT_EQ(RS, ROn) << Name;
+        EXPECT_EQ(BS, BOff) << Name << ", moves off";
+        EXPECT_EQ(RS, ROff) << Name << ", moves off";
+      }
+}
+
 /// How a build of the private-final module is made: the masked variants
 /// on or off, and with masked remainders forced (the non-masked vector
 /// remainder off, any gain enough, no run-time test of the count).

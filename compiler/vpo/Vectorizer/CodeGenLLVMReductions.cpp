@@ -18,12 +18,21 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/ADT/bit.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Intrinsics.h"
+#include "llvm/Support/CommandLine.h"
+
+#include <algorithm>
 
 namespace llvm {
 namespace vpo {
+
+static cl::opt<bool> BlockwiseRunningPrefix(
+    "vplan-blockwise-running-prefix", cl::init(true), cl::Hidden,
+    cl::desc("Build a running reduction's prefix within the vector from moves inside "
+             "128-bit blocks and one move across blocks per doubling"));
 
 /// The intrinsic of a plan min/max opcode; `not_intrinsic` for any other.
 static Intrinsic::ID minMaxIntrinsicOf(unsigned Opcode) {
@@ -276,25 +285,51 @@ Value *CodeGenLLVM::vectorizeRunningReduction(VPInstruction *I, unsigned Opcode)
   Value *X = getVectorValue(I->getOperand(0));
   Value *Carried = getVectorValue(I->getOperand(1));
   Value *Identity = getVectorValue(I->getOperand(2));
-  // The prefix within the vector in log2(VF) rounds, shifting by 1, VF/2,
-  // 2, VF/4, ...: each round moves the partial results up by its shift
-  // (the identity fills the lanes it empties) and combines them in. The
-  // shifts together are every power of two below VF once.
-  unsigned Rounds = Log2_32(VF);
-  unsigned Low = 1, High = VF / 2;
-  for (unsigned Round = 0; Round < Rounds; ++Round) {
-    unsigned Shift;
-    if (Round % 2 == 0) {
-      Shift = Low;
-      Low *= 2;
-    } else {
-      Shift = High;
-      High /= 2;
+  auto Round = [&](ArrayRef<int> Moves) {
+    X = Combine(X, Builder.CreateShuffleVector(X, Identity, Moves));
+  };
+  SmallVector<int, 32> Moves(VF);
+  if (!BlockwiseRunningPrefix) {
+    // The prefix within the vector in log2(VF) rounds, shifting by 1,
+    // VF/2, 2, VF/4, ...: each round moves the partial results up by its
+    // shift (the identity fills the lanes it empties) and combines them
+    // in. The shifts together are every power of two below VF once.
+    unsigned Rounds = Log2_32(VF);
+    unsigned Low = 1, High = VF / 2;
+    for (unsigned R = 0; R < Rounds; ++R) {
+      unsigned Shift;
+      if (R % 2 == 0) {
+        Shift = Low;
+        Low *= 2;
+      } else {
+        Shift = High;
+        High /= 2;
+      }
+      for (unsigned K = 0; K < VF; ++K)
+        Moves[K] = K < Shift ? int(VF + K) : int(K - Shift);
+      Round(Moves);
     }
-    SmallVector<int, 32> Mask;
-    for (unsigned K = 0; K < VF; ++K)
-      Mask.push_back(K < Shift ? int(VF + K) : int(K - Shift));
-    X = Combine(X, Builder.CreateShuffleVector(X, Identity, Mask));
+  } else {
+    // The same prefix from moves that stay within a 128-bit block, which
+    // are one cheap instruction each, and one move across blocks per
+    // doubling. First each block's own prefix: shifts by 1, 2, 4, ... lanes
+    // inside the block (the identity fills the lanes a shift empties).
+    // Then chunks of D = B, 2B, 4B, ... lanes, each already a prefix of its
+    // own lanes, pair up: every lane of an odd chunk takes in the total of
+    // the even chunk below it, that chunk's last lane.
+    unsigned EltBits = X->getType()->getScalarSizeInBits();
+    unsigned Block = EltBits && EltBits < 128 ? unsigned(llvm::bit_floor(128 / EltBits)) : 1u;
+    Block = std::min(Block, VF);
+    for (unsigned Shift = 1; Shift < Block; Shift *= 2) {
+      for (unsigned K = 0; K < VF; ++K)
+        Moves[K] = K % Block < Shift ? int(VF + K) : int(K - Shift);
+      Round(Moves);
+    }
+    for (unsigned D = Block; D < VF; D *= 2) {
+      for (unsigned K = 0; K < VF; ++K)
+        Moves[K] = (K / D) % 2 ? int((K / D) * D - 1) : int(VF + K);
+      Round(Moves);
+    }
   }
   if (!Inclusive) {
     SmallVector<int, 32> Mask{int(VF)};
