@@ -3136,8 +3136,10 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
     return cantFail(C.Jit->lookup(Name)).toPtr<void *>();
   };
   // Tables per lane, by pattern: A B A B …, one table for all, some lanes
-  // null, all lanes null, four lanes of A among B.
-  enum Pattern { Alternating, Same, SomeNull, AllNull, Mixed };
+  // null, all lanes null, four lanes of A among B; lane 0 null (the first
+  // table is then searched for) with A B A B in the others, and only the
+  // last lane calling.
+  enum Pattern { Alternating, Same, SomeNull, AllNull, Mixed, FirstNull, OnlyLast };
   struct Case {
     const char *Name;
     Pattern Tables;
@@ -3151,6 +3153,9 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
       {"indirect_void", Alternating, 2, 8},      {"indirect_void", SomeNull, 2, 5},
       {"indirect_void", AllNull, 0, 0},          {"indirect_uniform_masked", Same, -1, -1},
       {"indirect_float", Alternating, 2, 8},     {"indirect_float", SomeNull, 2, 5},
+      {"indirect_divergent", FirstNull, 2, 6},   {"indirect_divergent", OnlyLast, 1, 1},
+      {"indirect_void", FirstNull, 2, 6},        {"indirect_void", OnlyLast, 1, 1},
+      {"indirect_float", FirstNull, 2, 6},       {"indirect_float", OnlyLast, 1, 1},
   };
   constexpr int32_t Groups = 16, N = 8 * Groups;
   std::mt19937 Random(8u);
@@ -3186,6 +3191,12 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
           break;
         case Mixed:
           Tables[K] = K % 8 < 4 ? TA : TB;
+          break;
+        case FirstNull:
+          Tables[K] = K % 8 == 0 || K % 8 == 5 ? nullptr : K % 2 ? TB : TA;
+          break;
+        case OnlyLast:
+          Tables[K] = K % 8 == 7 ? TA : nullptr;
           break;
         }
       }

@@ -14,6 +14,8 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/VFABIDemangler.h"
 
+#include <tuple>
+
 namespace llvm {
 namespace vpo {
 
@@ -169,20 +171,41 @@ void IndirectCallCodeGenerator::generateCodeForNonUniformIndirectCall(VPCallInst
   LLVMContext &Ctx = B.getContext();
   Function *F = CallBlock->getParent();
   ExitBB = CallBlock->splitBasicBlock(At->getIterator(), "indirect.call.loop.exit");
-  EntryBB = BasicBlock::Create(Ctx, "indirect.call.loop.entry", F, ExitBB);
+  SearchBB = BasicBlock::Create(Ctx, "indirect.call.first.search", F, ExitBB);
+  FirstCallBB = BasicBlock::Create(Ctx, "indirect.call.first", F, ExitBB);
   VectorCallBB = BasicBlock::Create(Ctx, "vector.indirect.call", F, ExitBB);
-  for (BasicBlock *BB : {EntryBB, VectorCallBB, ExitBB})
+  for (BasicBlock *BB : {SearchBB, FirstCallBB, VectorCallBB, ExitBB})
     CG.enterBlock(BB);
-  CallBlock->getTerminator()->setSuccessor(0, EntryBB);
 
-  fillIndirectCallLoopEntryBB(Call);
+  fillFirstIndirectCallBBs(Call);
   fillVectorIndirectCallBB(Call);
   fillIndirectCallLoopExitBB(Call);
   B.SetInsertPoint(At);
   CG.TransformState->PrevIRBlock = ExitBB;
 }
 
-void IndirectCallCodeGenerator::fillIndirectCallLoopEntryBB(VPCallInstruction *Call) {
+std::pair<Value *, Value *>
+IndirectCallCodeGenerator::emitTableCall(VPCallInstruction *Call, Value *Table, Value *ToServe,
+                                         Value *Before) {
+  IRBuilder<> &B = CG.Builder;
+  Value *Splat = B.CreateVectorSplat(VF, Table, "current.fptr");
+  Value *LaneMask = B.CreateICmpEQ(Splat, VectorOfFuncPtrs, "func_ptr_mask");
+  Value *CallMask = MaskValue ? B.CreateAnd(LaneMask, MaskValue, "final_mask") : LaneMask;
+  // Every lane of this table is served: marked visited.
+  Value *Left = B.CreateAnd(ToServe, B.CreateNot(B.CreateBitCast(LaneMask, B.getIntNTy(VF))),
+                            "vector_of_func_ptrs_updated");
+  Value *MaskArg = createVectorMaskArg(Call, CallMask);
+  SmallVector<Value *, 4> Saved = VecArgs;
+  VecArgs.push_back(MaskArg);
+  CallInst *C = generateIndirectCall(Call, Table);
+  VecArgs = std::move(Saved);
+  Value *Result = nullptr;
+  if (!C->getType()->isVoidTy())
+    Result = B.CreateSelect(LaneMask, C, Before, "indirect_call_return_updated");
+  return {Left, Result};
+}
+
+void IndirectCallCodeGenerator::fillFirstIndirectCallBBs(VPCallInstruction *Call) {
   IRBuilder<> &B = CG.Builder;
   // Vector registers do not survive a call, so the loop's state is kept
   // where a call leaves it: the lanes still to serve as bits of one
@@ -195,51 +218,67 @@ void IndirectCallCodeGenerator::fillIndirectCallLoopEntryBB(VPCallInstruction *C
     B.SetInsertPoint(F->getEntryBlock().getTerminator());
     FuncPtrsMem = B.CreateAlloca(VectorOfFuncPtrs->getType(), nullptr, "func_ptrs.mem");
   }
-  B.SetInsertPoint(CallBlock->getTerminator());
+  CallBlock->getTerminator()->eraseFromParent();
+  B.SetInsertPoint(CallBlock);
   B.CreateStore(VectorOfFuncPtrs, FuncPtrsMem);
   Value *ToVisit =
       B.CreateBitCast(B.CreateICmpNE(VectorOfFuncPtrs, NullFuncPtrs, "is_not_visited"),
                       B.getIntNTy(VF));
+  // The first table is lane 0's whenever that lane calls, as it does in
+  // every unmasked group without a null table: taken from the vector
+  // itself, with no search and no wait for the lanes' bits.
+  // Lanes off the mask hold null already.
+  Value *Lane0Table = B.CreateExtractElement(VectorOfFuncPtrs, uint64_t(0), "lane0_fptr");
+  Value *Lane0Calls = B.CreateIsNotNull(Lane0Table, "lane0_calls");
+  B.CreateCondBr(Lane0Calls, FirstCallBB, SearchBB);
 
-  B.SetInsertPoint(EntryBB);
-  FuncPtrsPhi = B.CreatePHI(B.getIntNTy(VF), 2, "vector_of_func_ptrs");
-  FuncPtrsPhi->addIncoming(ToVisit, CallBlock);
-  if (!Call->getType()->isVoidTy()) {
-    Type *RetVecTy = getWidenedType(Call->getType(), VF);
-    CurReturnPhi = B.CreatePHI(RetVecTy, 2, "cur_indirect_call_return");
-    CurReturnPhi->addIncoming(Constant::getNullValue(RetVecTy), CallBlock);
-  }
-  B.CreateCondBr(B.CreateICmpEQ(FuncPtrsPhi, B.getIntN(VF, 0), "all_visited"), ExitBB,
+  // Otherwise the lowest lane that calls, if any. With no such lane the
+  // count of trailing zeros is VF, held to the last lane so that the read
+  // stays in the tables' memory; its value is then never used.
+  Type *PtrTy = cast<VectorType>(VectorOfFuncPtrs->getType())->getElementType();
+  B.SetInsertPoint(SearchBB);
+  Value *Lowest = B.CreateBinaryIntrinsic(
+      Intrinsic::umin,
+      B.CreateBinaryIntrinsic(Intrinsic::cttz, ToVisit, B.getFalse(), nullptr, "first_indx"),
+      B.getIntN(VF, VF - 1));
+  Value *Slot = B.CreateInBoundsGEP(PtrTy, FuncPtrsMem, B.CreateZExt(Lowest, B.getInt64Ty()));
+  Value *Searched = B.CreateLoad(PtrTy, Slot, "first_fptr");
+  B.CreateCondBr(B.CreateICmpEQ(ToVisit, B.getIntN(VF, 0), "none_to_visit"), ExitBB,
+                 FirstCallBB);
+
+  B.SetInsertPoint(FirstCallBB);
+  PHINode *First = B.CreatePHI(PtrTy, 2, "first_fptr.phi");
+  First->addIncoming(Lane0Table, CallBlock);
+  First->addIncoming(Searched, SearchBB);
+  Value *Zero = Call->getType()->isVoidTy()
+                    ? nullptr
+                    : Constant::getNullValue(getWidenedType(Call->getType(), VF));
+  std::tie(FirstLeft, FirstResult) = emitTableCall(Call, First, ToVisit, Zero);
+  B.CreateCondBr(B.CreateICmpEQ(FirstLeft, B.getIntN(VF, 0), "all_visited"), ExitBB,
                  VectorCallBB);
-  // The lowest lane still to serve gives the next table.
+}
+
+void IndirectCallCodeGenerator::fillVectorIndirectCallBB(VPCallInstruction *Call) {
+  IRBuilder<> &B = CG.Builder;
   B.SetInsertPoint(VectorCallBB);
+  FuncPtrsPhi = B.CreatePHI(B.getIntNTy(VF), 2, "vector_of_func_ptrs");
+  FuncPtrsPhi->addIncoming(FirstLeft, FirstCallBB);
+  if (FirstResult) {
+    CurReturnPhi = B.CreatePHI(FirstResult->getType(), 2, "cur_indirect_call_return");
+    CurReturnPhi->addIncoming(FirstResult, FirstCallBB);
+  }
+  // The lowest lane still to serve gives the next table.
   Value *Lane =
       B.CreateBinaryIntrinsic(Intrinsic::cttz, FuncPtrsPhi, B.getTrue(), nullptr, "indx");
   Type *PtrTy = cast<VectorType>(VectorOfFuncPtrs->getType())->getElementType();
   Value *Slot = B.CreateInBoundsGEP(PtrTy, FuncPtrsMem, B.CreateZExt(Lane, B.getInt64Ty()));
   CurrentFuncPtr = B.CreateLoad(PtrTy, Slot, "current_fptr");
-}
-
-void IndirectCallCodeGenerator::fillVectorIndirectCallBB(VPCallInstruction *Call) {
-  IRBuilder<> &B = CG.Builder;
-  Value *Splat = B.CreateVectorSplat(VF, CurrentFuncPtr, "current.fptr");
-  Value *LaneMask = B.CreateICmpEQ(Splat, VectorOfFuncPtrs, "func_ptr_mask");
-  Value *CallMask = MaskValue ? B.CreateAnd(LaneMask, MaskValue, "final_mask") : LaneMask;
-  // Every lane of this table is served: marked visited.
-  FuncPtrsPhi->addIncoming(
-      B.CreateAnd(FuncPtrsPhi, B.CreateNot(B.CreateBitCast(LaneMask, B.getIntNTy(VF))),
-                  "vector_of_func_ptrs_updated"),
-      VectorCallBB);
-  Value *MaskArg = createVectorMaskArg(Call, CallMask);
-  SmallVector<Value *, 4> Saved = VecArgs;
-  VecArgs.push_back(MaskArg);
-  CallInst *C = generateIndirectCall(Call, CurrentFuncPtr);
-  VecArgs = std::move(Saved);
-  if (CurReturnPhi) {
-    Value *Updated = B.CreateSelect(LaneMask, C, CurReturnPhi, "indirect_call_return_updated");
-    CurReturnPhi->addIncoming(Updated, VectorCallBB);
-  }
-  B.CreateBr(EntryBB);
+  std::tie(LoopLeft, LoopResult) = emitTableCall(Call, CurrentFuncPtr, FuncPtrsPhi, CurReturnPhi);
+  FuncPtrsPhi->addIncoming(LoopLeft, VectorCallBB);
+  if (CurReturnPhi)
+    CurReturnPhi->addIncoming(LoopResult, VectorCallBB);
+  B.CreateCondBr(B.CreateICmpEQ(LoopLeft, B.getIntN(VF, 0), "all_visited"), ExitBB,
+                 VectorCallBB);
 }
 
 void IndirectCallCodeGenerator::fillIndirectCallLoopExitBB(VPCallInstruction *Call) {
@@ -247,8 +286,11 @@ void IndirectCallCodeGenerator::fillIndirectCallLoopExitBB(VPCallInstruction *Ca
     return;
   IRBuilder<> &B = CG.Builder;
   B.SetInsertPoint(ExitBB, ExitBB->begin());
-  PHINode *Result = B.CreatePHI(CurReturnPhi->getType(), 1, "indirect_call_return_lcssa_phi");
-  Result->addIncoming(CurReturnPhi, EntryBB);
+  PHINode *Result = B.CreatePHI(CurReturnPhi->getType(), 3, "indirect_call_return_lcssa_phi");
+  Result->addIncoming(FirstResult, FirstCallBB);
+  Result->addIncoming(LoopResult, VectorCallBB);
+  // No lane called: every lane is zero.
+  Result->addIncoming(Constant::getNullValue(CurReturnPhi->getType()), SearchBB);
   CG.VPWidenMap[Call] = Result;
 }
 

@@ -3,9 +3,10 @@
 // A call through a function-pointer table ("__zemyx_indirect_call...") whose
 // first argument points at the callee's vector variants, in the order of the
 // call's variant list. When every lane holds the same table the matched
-// variant is called once through it; otherwise a loop over the lanes calls
-// it once per distinct table, lowest lane first, with the mask of the lanes
-// holding that table.
+// variant is called once through it; otherwise it is called once per
+// distinct table, lowest lane first, with the mask of the lanes holding that
+// table: the first table (lane 0's when that lane calls) before a loop over
+// the others.
 // Lanes with a null table or outside the block's mask are never called.
 //
 //===----------------------------------------------------------------------===//
@@ -14,6 +15,8 @@
 #define ZEMYX_VPO_VECTORIZER_INDIRECTCALLCODEGENERATOR_H
 
 #include "llvm/ADT/SmallVector.h"
+
+#include <utility>
 
 namespace llvm {
 
@@ -52,11 +55,20 @@ private:
   /// The matched variant loaded from `TablePointer` and called with the
   /// widened arguments.
   CallInst *generateIndirectCall(VPCallInstruction *Call, Value *TablePointer);
-  /// The loop over the distinct tables: its entry tests whether a lane is
-  /// left, its call block calls the lowest lane's table with the lanes
-  /// holding it, its exit merges the results.
-  void fillIndirectCallLoopEntryBB(VPCallInstruction *Call);
+  /// One call through `Table` with the lanes holding it: the lanes of
+  /// `ToServe` (one bit each) left after it, and the result with those
+  /// lanes taken from the call and the others from `Before` (null for a
+  /// void call).
+  std::pair<Value *, Value *> emitTableCall(VPCallInstruction *Call, Value *Table,
+                                            Value *ToServe, Value *Before);
+  /// The first call, before the loop: lane 0's table when that lane calls,
+  /// else the lowest calling lane's, found by a search that leaves for the
+  /// exit when no lane calls. The loop follows while a lane is left.
+  void fillFirstIndirectCallBBs(VPCallInstruction *Call);
+  /// The loop over the other tables: it calls the lowest lane's table with
+  /// the lanes holding it, until every lane is served.
   void fillVectorIndirectCallBB(VPCallInstruction *Call);
+  /// The exit merges the results of the first call and the loop.
   void fillIndirectCallLoopExitBB(VPCallInstruction *Call);
   /// `Mask` in the variant's mask parameter form.
   Value *createVectorMaskArg(VPCallInstruction *Call, Value *Mask);
@@ -73,12 +85,19 @@ private:
   Value *VectorOfFuncPtrs = nullptr;
   Value *NullFuncPtrs = nullptr;
   BasicBlock *CallBlock = nullptr;
-  BasicBlock *EntryBB = nullptr;
+  BasicBlock *SearchBB = nullptr;
+  BasicBlock *FirstCallBB = nullptr;
   BasicBlock *VectorCallBB = nullptr;
   BasicBlock *ExitBB = nullptr;
   /// The lanes whose table is still to be called, one bit each.
   PHINode *FuncPtrsPhi = nullptr;
   PHINode *CurReturnPhi = nullptr;
+  /// The lanes left and the result after the first call and after a call
+  /// of the loop.
+  Value *FirstLeft = nullptr;
+  Value *FirstResult = nullptr;
+  Value *LoopLeft = nullptr;
+  Value *LoopResult = nullptr;
   Value *CurrentFuncPtr = nullptr;
   /// The lanes' tables in memory, stored once before the loop.
   AllocaInst *FuncPtrsMem = nullptr;
