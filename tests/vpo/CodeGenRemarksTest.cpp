@@ -2,12 +2,19 @@
 // what each access, division and element access of the loop records, at
 // the factor pushed before the loop.
 
+#include "HostJitModule.h"
 #include "ImportedPlanSupport.h"
+#include "OptionOverride.h"
 
 #include "Vectorizer/CodeGenRemarks.h"
 
+#include "OptReportOptions.h"
+
 #include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/IR/VFABIDemangler.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -145,6 +152,39 @@ body:
   %s = add i32 %x, %lt
   %p = getelementptr i32, ptr %a, i64 %l
   store i32 %s, ptr %p, align 4
+  %i.next = add i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %body, label %exit
+exit:
+  ret void
+}
+
+declare float @vec_math(float)
+declare float @with_variant(float)
+declare float @no_variant(float)
+declare float @llvm.fabs.f32(float)
+declare void @llvm.lifetime.start.p0(ptr)
+
+define void @calls(ptr %a, ptr %fp) {
+entry:
+  %tmp = alloca float
+  br label %body
+body:
+  %i = phi i64 [0, %entry], [%i.next, %body]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %m = icmp eq i64 %l, 3
+  %lf = sitofp i64 %l to float
+  %c1 = call float @vec_math(float %lf)
+  %c2 = call float @with_variant(float %c1)
+  %c3 = call float @llvm.fabs.f32(float %c2)
+  %c4 = call float @no_variant(float %c3)
+  %c5 = call float %fp(float %c4)
+  call void @llvm.lifetime.start.p0(ptr %tmp)
+  %c6 = call float @with_variant(float %c5)
+  %c7 = call float @no_variant(float %c6)
+  %p = getelementptr float, ptr %a, i64 %l
+  store float %c7, ptr %p, align 4
   %i.next = add i64 %i, 1
   %c = icmp ult i64 %i.next, 64
   br i1 %c, label %body, label %exit
@@ -348,6 +388,123 @@ TEST(CodeGenRemarks, GroupAccessesCountTheirMembers) {
     EXPECT_EQ(C.MaskedLoads, S.MaskedVLSLoads);
     EXPECT_EQ(C.UnmaskedStores, S.UnmaskedVLSStores);
     EXPECT_EQ(C.MaskedStores, S.MaskedVLSStores);
+  }
+}
+
+} // namespace
+
+namespace {
+
+/// The call counters follow each call's widening: a library function, a
+/// vector variant (masked or not), an intrinsic, a serialisation with its
+/// reason (naming the callee when the call names one); a serialised
+/// lifetime marker and a call kept scalar count nothing.
+TEST(CodeGenRemarks, CallsCountByTheirWideningAndSerialisationsGiveTheirReason) {
+  LLVMContext Context;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(IR, Err, Context);
+  ASSERT_TRUE(M) << Err.getMessage().str();
+  PlanOf P(*M, "calls");
+  P.run(8);
+  VFInfo Variant{VFShape{ElementCount::getFixed(8), {VFParameter{0, VFParamKind::Vector}}},
+                 "_ZGVbN8v_with_variant", "with_variant_v8", VFISAKind::AVX2};
+  auto CallOf = [&](StringRef Name) -> VPCallInstruction * {
+    VPInstruction *I = P.value(Name);
+    return I ? dyn_cast<VPCallInstruction>(I) : nullptr;
+  };
+  VPCallInstruction *Library = CallOf("c1"), *Masked = CallOf("c2"), *Intrinsic = CallOf("c3"),
+                    *Known = CallOf("c4"), *Pointer = CallOf("c5"), *Unmasked = CallOf("c6"),
+                    *Scalar = CallOf("c7");
+  ASSERT_TRUE(Library && Masked && Intrinsic && Known && Pointer && Unmasked && Scalar);
+  Library->setVectorizeWithLibraryFn("vec_math_v8", 8, false);
+  Masked->setVectorizeWithVectorVariant(Variant, 0, false);
+  Unmasked->setVectorizeWithUnmaskedVariant(Variant, 0);
+  Intrinsic->setVectorizeWithIntrinsic(Intrinsic::fabs);
+  Known->setSerializationRemark(15558);
+  ASSERT_TRUE(Known->setShouldBeSerialized());
+  Pointer->setSerializationRemark(15560);
+  ASSERT_TRUE(Pointer->setShouldBeSerialized());
+  Scalar->setDoNotWiden();
+  VPCallInstruction *Lifetime = nullptr;
+  for (VPBasicBlock &BB : *P.Plan)
+    for (VPInstruction &I : BB)
+      if (auto *C = dyn_cast<VPCallInstruction>(&I); C && C->isLifetimeStartOrEndIntrinsic())
+        Lifetime = C;
+  ASSERT_TRUE(Lifetime);
+  ASSERT_TRUE(Lifetime->setShouldBeSerialized());
+  CodeGenRemarks Walk(Context);
+  Walk.run(P.Plan.get(), 8);
+  const OptReportStatsTracker &S =
+      P.Plan->getOptRptStatsForLoop(*P.Plan->getVPLoopInfo()->begin());
+  EXPECT_EQ(1, S.VectorizedMathLibCalls);
+  EXPECT_EQ(2, S.VectorFunctionCalls);
+  EXPECT_EQ(1, S.VectorizedIntrinsicCalls);
+  EXPECT_EQ(2, S.SerializedCalls);
+  ASSERT_EQ(2u, S.InstructionRemarks.size());
+  const OptRemark &ByName = S.InstructionRemarks[0].Remark;
+  EXPECT_EQ(15558u, ByName.getRemarkID());
+  ASSERT_EQ(2u, ByName.getNumOperands());
+  EXPECT_EQ("no_variant", cast<MDString>(ByName.getOperand(1))->getString());
+  const OptRemark &Through = S.InstructionRemarks[1].Remark;
+  EXPECT_EQ(15560u, Through.getRemarkID());
+  EXPECT_EQ(1u, Through.getNumOperands());
+}
+
+} // namespace
+
+namespace {
+
+/// Two SIMD loops the vectoriser takes.
+constexpr const char *TwoLoops = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @twice(ptr %a, ptr %b) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds float, ptr %a, i64 %i
+  %v = load float, ptr %p, align 4
+  %w = fmul float %v, 3.0
+  store float %w, ptr %p, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %mid
+mid:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %t2 = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop2
+loop2:
+  %j = phi i64 [ 0, %mid ], [ %j.next, %loop2 ]
+  %q = getelementptr inbounds i32, ptr %b, i64 %j
+  %x = load i32, ptr %q, align 4
+  %y = add i32 %x, 7
+  store i32 %y, ptr %q, align 4
+  %j.next = add nuw nsw i64 %j, 1
+  %d = icmp ult i64 %j.next, 1024
+  br i1 %d, label %loop2, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t2) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
+// Without a report the plans are not walked at all; with one, each
+// vectorised loop's plan is walked once.
+TEST(CodeGenRemarks, NoReportNoWalk) {
+  for (auto [Level, Walks] : {std::pair{OptReportVerbosity::None, 0u},
+                              std::pair{OptReportVerbosity::Low, 2u},
+                              std::pair{OptReportVerbosity::High, 2u}}) {
+    SCOPED_TRACE(unsigned(Level));
+    vpo_test::OptionOverride<OptReportVerbosity::Level> Report("zemyx-opt-report", Level);
+    ASSERT_TRUE(Report.found());
+    uint64_t Before = CodeGenRemarks::getNumWalks();
+    vpo_test::HostJitModule C = vpo_test::compileForHost(
+        TwoLoops, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+    ASSERT_TRUE(C.Error.empty()) << C.Error;
+    EXPECT_TRUE(is_contained(C.Vectorised, "twice"));
+    EXPECT_EQ(Walks, CodeGenRemarks::getNumWalks() - Before);
   }
 }
 

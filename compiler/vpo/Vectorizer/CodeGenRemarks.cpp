@@ -20,6 +20,8 @@
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 
+#include <atomic>
+
 namespace llvm {
 namespace vpo {
 
@@ -28,6 +30,8 @@ extern cl::opt<bool> EnableBlendWithSafeValue;
 namespace {
 
 constexpr OptReportVerbosity::Level RemarkLevel = OptReportVerbosity::High;
+
+std::atomic<uint64_t> NumWalks{0};
 
 /// "[ file (line, column) ] " of the access, or of the instruction that
 /// computes its address when the access has no location.
@@ -60,7 +64,10 @@ bool needsVectorCode(const VPlanVector &Plan, const VPInstruction &I) {
 
 } // namespace
 
+uint64_t CodeGenRemarks::getNumWalks() { return NumWalks.load(std::memory_order_relaxed); }
+
 void CodeGenRemarks::run(VPlanVector *Plan, unsigned InitialVF) {
+  NumWalks.fetch_add(1, std::memory_order_relaxed);
   VPBasicBlock *Entry = Plan->getEntryBlock();
   if (!Entry)
     return;

@@ -12,6 +12,8 @@
 
 #include "OptReportStatsTracker.h"
 
+#include <cstdint>
+
 namespace llvm {
 class LLVMContext;
 namespace vpo {
@@ -48,6 +50,10 @@ public:
 
   /// What was found outside every plan loop.
   const OptReportStatsTracker &getOwnStats() const { return Own; }
+
+  /// The walks run in this process, by every collector: a build without a
+  /// report leaves it unchanged.
+  static uint64_t getNumWalks();
 
 private:
   LLVMContext &Context;
