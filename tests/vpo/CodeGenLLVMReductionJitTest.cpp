@@ -298,8 +298,14 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 /// vector iteration. 2 VF + 3 runs the vector loop, then the source loop as
 /// the remainder, resumed from the reductions' finals; a last private in
 /// memory gets the vector loop's last lane, which the remainder then
-/// overwrites with its own last iteration.
-std::vector<unsigned> tripCounts(unsigned VF) { return {VF, VF * 125, 1, VF - 1, 2 * VF + 3}; }
+/// overwrites with its own last iteration. 1000 is 125 VF at VF 8, and at
+/// VF 16 a count with a remainder of half a vector.
+std::vector<unsigned> tripCounts(unsigned VF) {
+  std::vector<unsigned> Counts{VF, VF * 125, 1, VF - 1, 2 * VF + 3};
+  if (VF * 125 != 1000)
+    Counts.push_back(1000);
+  return Counts;
+}
 
 std::string moduleFor(unsigned VF) {
   std::string M = Declarations;
