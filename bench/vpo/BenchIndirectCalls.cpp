@@ -6,6 +6,12 @@
 // alternating lane by lane (A B A B …). Goals: the uniform table within 10%
 // of the direct call; the alternating tables at most 2.5x the uniform one.
 //
+// Two hand-written vector loops bound what any code with one masked call
+// per distinct table can reach on the alternating tables: they know that
+// lanes 0 and 1 hold the two tables and call each once, with the masks as
+// constants ("KnownTargets") or computed by comparing the lanes' tables
+// with each ("KnownTargetsComputedMasks"), with no search and no branch.
+//
 //===----------------------------------------------------------------------===//
 
 #include "HostJitModule.h"
@@ -102,6 +108,60 @@ attributes #1 = { "vector-variants"="_ZGVbN8v_f(f_n8)" }
 attributes #2 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_f,_ZGVbM8v___zemyx_indirect_call_f" }
 )IR";
 
+/// `name(a, tables, out)` over the alternating tables, called as lanes 0
+/// and 1 name them: once each, with the lanes' masks either constants or
+/// computed from the tables.
+std::string knownTargetsLoop(const char *Name, bool ComputedMasks) {
+  std::string S = "define void @";
+  S += Name;
+  S += R"((ptr %a, ptr %tables, ptr %out) {
+entry:
+  br label %body
+body:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %body ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load <8 x i32>, ptr %pa, align 4
+  %pt = getelementptr inbounds ptr, ptr %tables, i64 %i
+  %t0 = load ptr, ptr %pt, align 8
+  %pt1 = getelementptr inbounds ptr, ptr %pt, i64 1
+  %t1 = load ptr, ptr %pt1, align 8
+)";
+  if (ComputedMasks)
+    S += R"(  %all = load <8 x ptr>, ptr %pt, align 8
+  %i0 = insertelement <8 x ptr> poison, ptr %t0, i64 0
+  %s0 = shufflevector <8 x ptr> %i0, <8 x ptr> poison, <8 x i32> zeroinitializer
+  %m0 = icmp eq <8 x ptr> %s0, %all
+  %i1 = insertelement <8 x ptr> poison, ptr %t1, i64 0
+  %s1 = shufflevector <8 x ptr> %i1, <8 x ptr> poison, <8 x i32> zeroinitializer
+  %m1 = icmp eq <8 x ptr> %s1, %all
+)";
+  else
+    S += R"(  %m0 = bitcast i8 85 to <8 x i1>
+  %m1 = bitcast i8 170 to <8 x i1>
+)";
+  S += R"(  %x0 = sext <8 x i1> %m0 to <8 x i32>
+  %x1 = sext <8 x i1> %m1 to <8 x i32>
+  %e0 = getelementptr ptr, ptr %t0, i32 1
+  %f0 = load ptr, ptr %e0, align 8
+  %r0 = call <8 x i32> %f0(<8 x i32> %va, <8 x i32> %x0)
+  %e1 = getelementptr ptr, ptr %t1, i32 1
+  %f1 = load ptr, ptr %e1, align 8
+  %r1 = call <8 x i32> %f1(<8 x i32> %va, <8 x i32> %x1)
+  %k1 = select <8 x i1> %m1, <8 x i32> %r1, <8 x i32> zeroinitializer
+  %r = select <8 x i1> %m0, <8 x i32> %r0, <8 x i32> %k1
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store <8 x i32> %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 8
+  %c = icmp ult i64 %i.next, )" +
+       std::to_string(N) + R"(
+  br i1 %c, label %body, label %exit
+exit:
+  ret void
+}
+)";
+  return S;
+}
+
 std::string module() {
   std::string M = Variants;
   M += loop("direct", "", "  %r = call i32 @f(i32 %va) #1");
@@ -110,6 +170,8 @@ std::string module() {
             "  %pt = getelementptr inbounds ptr, ptr %tables, i64 %i\n"
             "  %tbl = load ptr, ptr %pt, align 8\n",
             "  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #2");
+  M += knownTargetsLoop("known_targets", false);
+  M += knownTargetsLoop("known_targets_computed_masks", true);
   return M;
 }
 
@@ -167,9 +229,19 @@ void BM_IndirectCallPerLaneSame(benchmark::State &S) {
   run(S, "alternating", Tables::SameInEveryLane);
 }
 
+/// The bounds on the alternating row: no search, no branch.
+void BM_IndirectCallKnownTargets(benchmark::State &S) {
+  run(S, "known_targets", Tables::Alternating);
+}
+void BM_IndirectCallKnownTargetsComputedMasks(benchmark::State &S) {
+  run(S, "known_targets_computed_masks", Tables::Alternating);
+}
+
 } // namespace
 
 BENCHMARK(BM_DirectVariantCall);
 BENCHMARK(BM_IndirectCallUniform);
 BENCHMARK(BM_IndirectCallAlternating);
 BENCHMARK(BM_IndirectCallPerLaneSame);
+BENCHMARK(BM_IndirectCallKnownTargets);
+BENCHMARK(BM_IndirectCallKnownTargetsComputedMasks);
