@@ -690,13 +690,19 @@ enum
     GROWTH_LIMIT_KIB = 12 * 1024
 };
 
+/* Compute units per sub-device: 2, or 1 on a device of two (a sub-device is
+   smaller than its parent). */
+static cl_uint subDeviceUnits = 2;
+
 static void SubDeviceCycle(int withQueue)
 {
-    const cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY, 2, 0};
+    const cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY,
+                                                    (cl_device_partition_property)subDeviceUnits, 0};
     cl_device_id subDevices[256];
     cl_uint count = 0;
     cl_int error = clCreateSubDevices(device, equally, 256, subDevices, &count);
-    CHECK(error == CL_SUCCESS && count >= 1, "equally 2: %d, %u sub-devices", error, count);
+    CHECK(error == CL_SUCCESS && count >= 1, "equally %u: %d, %u sub-devices", subDeviceUnits,
+          error, count);
     if (error != CL_SUCCESS)
         return;
     if (withQueue)
@@ -743,6 +749,7 @@ static void SubDevices(void)
         printf("one compute unit: nothing to partition\n");
         return;
     }
+    subDeviceUnits = units > 2 ? 2 : 1;
     SubDevicesFor("bare sub-devices", 0, MEASURED_CYCLES);
     SubDevicesFor("sub-devices with a context and a queue", 1, WITH_QUEUE_CYCLES);
 }
