@@ -178,6 +178,11 @@ public:
   void generateCodeForVPlan(VPTransformState &State);
   void finalizeLoop();
   Loop *getMainLoop() const { return MainLoop; }
+  /// The header of the scalar peel loop made from the source loop, or
+  /// null without one.
+  BasicBlock *getScalarPeelHeader() const {
+    return cast_or_null<BasicBlock>(PeelClones.lookup(OrigHeader));
+  }
 
   // The value maps.
   virtual Value *getVectorValue(VPValue *V);

@@ -17,13 +17,18 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlanLoweringStandIn.h"
+#include "Vectorizer/VPlanCFGMerger.h"
+#include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
+#include "OptReportOptions.h"
 #include "WRegionInfo/WRegionKinds.h"
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/Instruction.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MathExtras.h"
@@ -331,6 +336,123 @@ void DriverImpl::selectBestPlan(ProcessLoopManager &M) {
   // The scenario stays in the planner for code generation; until the loop
   // is lowered it remains scalar.
   M.Planner->selectBestPlan();
+}
+
+void DriverImpl::captureOptReportRemarks(const CfgMergerPlanDescr &D, WRNVecLoopNode *WRLp,
+                                         const VPlanPeelingVariant *Variant) {
+  if (!Report.isOptReportOn() || !isa_and_nonnull<VPlanVector>(D.Plan))
+    return;
+  if (D.isMain())
+    addOptReportRemarksForMainPlan(WRLp, D);
+  else if (D.isPeel())
+    addOptReportRemarksForVecPeel(D, Variant);
+  else
+    addOptReportRemarksForVecRemainder(D);
+}
+
+/// The statistics of the outermost loop of `D`'s vector plan, or null.
+static OptReportStatsTracker *outermostLoopStats(const CfgMergerPlanDescr &D) {
+  auto *Plan = dyn_cast_or_null<VPlanVector>(D.Plan);
+  VPLoopInfo *VPLI = Plan ? Plan->getVPLoopInfo() : nullptr;
+  if (!VPLI || VPLI->empty())
+    return nullptr;
+  return &Plan->getOptRptStatsForLoop(*VPLI->begin());
+}
+
+void DriverImpl::addOptReportRemarksForMainPlan(WRNVecLoopNode *WRLp,
+                                                const CfgMergerPlanDescr &D) {
+  OptReportStatsTracker *Stats = outermostLoopStats(D);
+  if (!Stats)
+    return;
+  LLVMContext &Context = Report.getContext();
+  auto &General = Stats->GeneralRemarks;
+  const bool ExplicitSimd = WRLp && !WRLp->getIsAutoVec();
+  // A loop the user did not size, on a target that could take wider
+  // vectors than the narrow ones chosen.
+  if ((!WRLp || (ExplicitSimd && WRLp->getSafelen() == 0 && WRLp->getSimdlen() == 0)) &&
+      TTI->getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue() <=
+          256 &&
+      LoopTargetQueries && LoopTargetQueries->isAdvancedOptEnabled(4))
+    General.emplace_back(Context, OptRemarkID::Remark15569, OptReportVerbosity::High);
+  General.emplace_back(Context,
+                       ExplicitSimd ? OptRemarkID::Remark15301 : OptRemarkID::Remark15300,
+                       OptReportVerbosity::Low);
+  if (ReportLoopNumber)
+    General.emplace_back(Context, OptRemarkID::Remark15595, OptReportVerbosity::Low,
+                         StringRef(std::to_string(OrderNumber)));
+  General.emplace_back(Context, OptRemarkID::Remark15305, OptReportVerbosity::Low,
+                       StringRef(std::to_string(D.VF)));
+  if (D.UF >= 2)
+    General.emplace_back(Context, OptRemarkID::Remark15399, OptReportVerbosity::Low,
+                         StringRef(std::to_string(D.UF)));
+  if (unsigned ID = cast<VPlanVector>(D.Plan)->getUnrollFactorRemarkID())
+    General.emplace_back(Context, OptRemarkID(ID), OptReportVerbosity::Medium);
+}
+
+void DriverImpl::addOptReportRemarksForVecPeel(const CfgMergerPlanDescr &D,
+                                               const VPlanPeelingVariant *Variant) {
+  OptReportStatsTracker *Stats = outermostLoopStats(D);
+  if (!Stats)
+    return;
+  LLVMContext &Context = Report.getContext();
+  Stats->OriginRemarks.emplace_back(Context, OptRemarkID::Remark25518);
+  auto &General = Stats->GeneralRemarks;
+  General.emplace_back(Context, OptRemarkID::Remark15437, OptReportVerbosity::Low);
+  General.emplace_back(Context, OptRemarkID::Remark15305, OptReportVerbosity::Low,
+                       StringRef(std::to_string(D.VF)));
+  if (!Variant)
+    return;
+  General.emplace_back(Context,
+                       Variant->getKind() > StaticPeeling ? OptRemarkID::Remark15576
+                                                          : OptRemarkID::Remark15575,
+                       OptReportVerbosity::High);
+  General.emplace_back(Context, OptRemarkID::Remark15577, OptReportVerbosity::High,
+                       StringRef(std::to_string(Variant->maxPeelCount())));
+  if (std::optional<OptReportStatsTracker::RemarkRecord> Memref =
+          getPeeledMemrefRemark(Context, Variant))
+    General.push_back(*Memref);
+}
+
+void DriverImpl::addOptReportRemarksForVecRemainder(const CfgMergerPlanDescr &D) {
+  OptReportStatsTracker *Stats = outermostLoopStats(D);
+  if (!Stats)
+    return;
+  LLVMContext &Context = Report.getContext();
+  Stats->OriginRemarks.emplace_back(Context, OptRemarkID::Remark25519);
+  Stats->GeneralRemarks.emplace_back(Context,
+                                     D.IsMasked ? OptRemarkID::Remark15440
+                                                : OptRemarkID::Remark15439,
+                                     OptReportVerbosity::Low);
+  Stats->GeneralRemarks.emplace_back(Context, OptRemarkID::Remark15305, OptReportVerbosity::Low,
+                                     StringRef(std::to_string(D.VF)));
+}
+
+std::optional<OptReportStatsTracker::RemarkRecord>
+DriverImpl::getPeeledMemrefRemark(LLVMContext &Context, const VPlanPeelingVariant *Variant) {
+  const auto *Dynamic = dyn_cast_or_null<VPlanDynamicPeeling>(Variant);
+  const VPLoadStoreInst *Memref = Dynamic ? Dynamic->getMemref() : nullptr;
+  if (!Memref || Memref->getNumOperands() == 0)
+    return std::nullopt;
+  return OptReportStatsTracker::RemarkRecord(
+      Context, OptRemarkID::Remark15606, OptReportVerbosity::High,
+      StringRef(getNameAndDbgLoc(Memref)),
+      StringRef(Memref->getOpcode() == Instruction::Load ? "load" : "store"));
+}
+
+std::string DriverImpl::getNameAndDbgLoc(const VPLoadStoreInst *Memref) {
+  DebugLoc Loc = Memref->getDebugLocation();
+  // Without a position of its own, the access is where its address is
+  // computed.
+  if (const auto *Addr = dyn_cast<VPInstruction>(Memref->getPointerOperand());
+      Addr && Addr->getDebugLocation())
+    Loc = Addr->getDebugLocation();
+  if (!Loc)
+    return "[dbg info n/a]";
+  const Module *M = Memref->getParent() && Memref->getParent()->getParent()
+                        ? Memref->getParent()->getParent()->getModule()
+                        : nullptr;
+  bool Absolute = M && OptReportOptions::shouldPrintAbsolutePaths(*M);
+  return "[ " + OptReportOptions::formatDebugLoc(Loc, Absolute) + " ] ";
 }
 
 } // namespace vpo

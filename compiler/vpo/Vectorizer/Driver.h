@@ -12,6 +12,7 @@
 #define ZEMYX_VPO_VECTORIZER_DRIVER_H
 
 #include "OptReportBuilder.h"
+#include "OptReportStatsTracker.h"
 #include "Vectorizer/Legality.h"
 
 #include "llvm/ADT/PointerUnion.h"
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace llvm {
@@ -41,7 +43,10 @@ class HLLoop;
 
 namespace vpo {
 
+struct CfgMergerPlanDescr;
 class VPExternalValues;
+class VPlanPeelingVariant;
+class VPLoadStoreInst;
 class VPUnlinkedInstructions;
 class VPlanVector;
 class VPAnalysesFactoryBase;
@@ -191,6 +196,24 @@ protected:
   virtual bool lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Function &F,
                              WRNVecLoopNode *WRLp);
 
+  /// What the report says of the loop that `D` describes, recorded in the
+  /// statistics of its plan's outermost loop: why it exists, its factor,
+  /// and for the main loop whether it is a SIMD loop. `Variant` is the
+  /// main loop's peeling. Nothing is recorded while the report is off.
+  void captureOptReportRemarks(const CfgMergerPlanDescr &D, WRNVecLoopNode *WRLp,
+                               const VPlanPeelingVariant *Variant);
+  void addOptReportRemarksForMainPlan(WRNVecLoopNode *WRLp, const CfgMergerPlanDescr &D);
+  void addOptReportRemarksForVecPeel(const CfgMergerPlanDescr &D,
+                                     const VPlanPeelingVariant *Variant);
+  void addOptReportRemarksForVecRemainder(const CfgMergerPlanDescr &D);
+
+  /// "peeled by memref ..." for a dynamic peeling whose access is known.
+  static std::optional<OptReportStatsTracker::RemarkRecord>
+  getPeeledMemrefRemark(LLVMContext &Context, const VPlanPeelingVariant *Variant);
+  /// The access's position as the report prints it, "[dbg info n/a]"
+  /// without one.
+  static std::string getNameAndDbgLoc(const VPLoadStoreInst *Memref);
+
   /// Forgets the pending bail-out remark.
   void clearBailoutRemark() { BailoutRemark = VPlanBailoutRemark(); }
   /// Sets the pending bail-out remark: `ID` with `Args` at `Level`.
@@ -217,6 +240,8 @@ protected:
   bool IsExplicitSimd = false;
   /// The number the current loop drew from the planners' counter.
   int32_t OrderNumber = 0;
+  /// The current loop's target questions, while its plan is lowered.
+  const VPOTargetQueries *LoopTargetQueries = nullptr;
 };
 
 } // namespace vpo

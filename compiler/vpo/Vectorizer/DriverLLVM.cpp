@@ -5,10 +5,13 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "OptReportDiag.h"
+#include "OptReportOptions.h"
+#include "OptReportStatsTracker.h"
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/SVACodeGenLLVM.h"
 #include "Vectorizer/CodeGenRemarks.h"
@@ -31,6 +34,8 @@
 #include "Vectorizer/VPlan/VPlan.h"
 #include "WRegionInfo/WRegionKinds.h"
 
+#include "llvm/ADT/PostOrderIterator.h"
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/AssumptionCache.h"
@@ -50,6 +55,7 @@
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/PatternMatch.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
@@ -467,6 +473,9 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // the error hook drops a SIMD clone, so that its scalar kernel runs.
   auto Decline = [&] { return bailout(&M, Lp, WRLp, VPlanBailoutRemark()); };
   Loop *L = cast<Loop *>(Lp);
+  LoopTargetQueries = M.TargetQueries.get();
+  scope_exit ForgetQueries([this] { LoopTargetQueries = nullptr; });
+  ScalarPeelRemarks.clear();
   // What the generator lowers of the selected scenario: an unmasked main
   // loop, unrolled by the scenario's factor, without a peel loop.
   const SingleLoopVecScenario &Scenario = M.Planner->getVecScenario();
@@ -658,6 +667,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Main.VF = VF;
     Main.UF = UF;
     Main.Plan = Plan;
+    captureOptReportRemarks(Main, WRLp, nullptr);
     applyVLSTransformToMergerPlan(*M.Planner, Main);
     for (VPlanVector *Remainder : {VecRemPlan, MaskedRemPlan}) {
       if (!Remainder)
@@ -669,6 +679,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       Rem.VF = Remainder == VecRemPlan ? *VecRemVF : VF;
       Rem.IsMasked = Remainder == MaskedRemPlan;
       Rem.Plan = Remainder;
+      captureOptReportRemarks(Rem, WRLp, nullptr);
       applyVLSTransformToMergerPlan(*M.Planner, Rem);
     }
   }
@@ -712,6 +723,12 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
         VPlanAlignmentAnalysis::propagateAlignment(Plan, TTI, VF, Guaranteed);
     CfgMergerPlanList Loops;
     VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory, VecRemPlan);
+    // The peel's remarks: its vector plan's are merged with its loops, a
+    // scalar peel's wait for the loop the generator copies.
+    if (Merged.hasPeel() && Report.isOptReportOn())
+      for (const CfgMergerPlanDescr &D : Loops)
+        if (D.isPeel())
+          recordPeelRemarks(*M.Planner, D, *Plan, VF, WRLp);
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
     // Accumulators stay vectors from the main loop into a vector or
     // masked remainder and are reduced once; with only scalar loops around
@@ -754,6 +771,7 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   // nothing walks the plan.
   if (Report.isOptReportOn())
     CodeGenRemarks(F.getContext()).run(&Plan, VF);
+  BasicBlock *SourceHeader = L->getHeader();
   std::unique_ptr<CodeGenLLVM> CG =
       FollowScalVec ? std::make_unique<SVACodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI,
                                                         TTI, VF, UF, M.Legal.get(), &Plan)
@@ -767,6 +785,10 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   State.UF = UF;
   CG->generateCodeForVPlan(State);
   CG->finalizeLoop();
+  // The source loop's `Loop` went with the loop info the generator made
+  // again: the loops are found by their headers.
+  emitLoopReports(F, Plan, *CG, SourceHeader);
+  emitVectorizedRemark(F, *CG, VF);
   return true;
 }
 
@@ -798,7 +820,118 @@ bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F
   keepPrivatesPerLaneWhereNeeded(*Plan, VF);
   VPLiveInOutCreator(*Plan).restoreLiveIns();
   CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  CfgMergerPlanDescr Main;
+  Main.Kind = CfgMergerPlanDescr::Main;
+  Main.VF = VF;
+  Main.IsMasked = true;
+  Main.Plan = Plan;
+  captureOptReportRemarks(Main, WRLp, nullptr);
   return emitVectorCode(M, L, F, *Plan, VF, 1, /*OwnRemainder=*/false);
+}
+
+void DriverLLVMImpl::recordPeelRemarks(VPlanner &Planner, const CfgMergerPlanDescr &D,
+                                       VPlanVector &MainPlan, unsigned VF,
+                                       WRNVecLoopNode *WRLp) {
+  const VPlanPeelingVariant *Variant = MainPlan.getPreferredPeeling(VF);
+  OptRemarkID Skippable = OptRemarkID(0);
+  Planner.getGuaranteedPeeling(Variant, &Skippable);
+  LLVMContext &Context = Report.getContext();
+  if (auto *Vec = dyn_cast<VPlanVector>(D.Plan)) {
+    captureOptReportRemarks(D, WRLp, Variant);
+    if (unsigned(Skippable) != 0)
+      if (VPLoopInfo *VPLI = Vec->getVPLoopInfo(); VPLI && !VPLI->empty())
+        Vec->getOptRptStatsForLoop(*VPLI->begin())
+            .GeneralRemarks.emplace_back(Context, Skippable, OptReportVerbosity::High);
+    return;
+  }
+  // A scalar peel: the remarks of the vector peel's table but its first two.
+  auto &Remarks = ScalarPeelRemarks;
+  if (Variant) {
+    Remarks.emplace_back(Context,
+                         Variant->getKind() > StaticPeeling ? OptRemarkID::Remark15576
+                                                            : OptRemarkID::Remark15575,
+                         OptReportVerbosity::High);
+    Remarks.emplace_back(Context, OptRemarkID::Remark15577, OptReportVerbosity::High,
+                         StringRef(std::to_string(Variant->maxPeelCount())));
+    if (std::optional<OptReportStatsTracker::RemarkRecord> Memref =
+            getPeeledMemrefRemark(Context, Variant))
+      Remarks.push_back(*Memref);
+  }
+  if (unsigned(Skippable) != 0)
+    Remarks.emplace_back(Context, Skippable, OptReportVerbosity::High);
+}
+
+void DriverLLVMImpl::emitLoopReports(Function &F, VPlanVector &Plan, CodeGenLLVM &CG,
+                                     BasicBlock *SourceHeader) {
+  if (OptReportOptions::getVerbosity() == OptReportVerbosity::None)
+    return;
+  Loop *Main = CG.getMainLoop();
+  // The scalar loops are the source loop's: what was reported of it
+  // before describes the vector loop now. The remainder is the source loop
+  // itself when it survives, the peel a copy of it.
+  auto ReportScalarLoop = [&](BasicBlock *Header, OptRemarkID Origin,
+                              ArrayRef<OptReportStatsTracker::RemarkRecord> Remarks) {
+    Loop *SL = Header ? LI->getLoopFor(Header) : nullptr;
+    if (!SL || SL == Main || SL->getHeader() != Header)
+      return;
+    for (Loop *Sub : post_order(SL))
+      OptReportTraits<Loop>::eraseOptReport({*Sub, *LI});
+    OptReportThunk<Loop> Thunk = Report(*SL, *LI);
+    Thunk.addOrigin(Origin);
+    for (const OptReportStatsTracker::RemarkRecord &R : Remarks)
+      Thunk.addRemark(R.Level, R.Remark);
+  };
+  ReportScalarLoop(CG.getScalarPeelHeader(), OptRemarkID::Remark25518, ScalarPeelRemarks);
+  ReportScalarLoop(SourceHeader, OptRemarkID::Remark25519, {});
+  // Each plan loop's statistics go to the loop emitted for it, inner
+  // loops first.
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (!VPLI)
+    return;
+  auto EmitNest = [&](auto &Self, VPLoop *VL) -> void {
+    for (VPLoop *Sub : *VL)
+      Self(Self, Sub);
+    auto *Header = dyn_cast_or_null<BasicBlock>(CG.getScalarValue(VL->getHeader(), 0));
+    Loop *IRLoop = Header ? LI->getLoopFor(Header) : nullptr;
+    if (IRLoop && IRLoop->getHeader() == Header)
+      Plan.getOptRptStatsForLoop(VL).emitRemarks(Report, *IRLoop, *LI);
+  };
+  for (VPLoop *Top : *VPLI)
+    EmitNest(EmitNest, Top);
+  // A vector variant's loop is the function: its report is the
+  // function's.
+  if (Main && Plan.getVectorVariantKind() != VPlan::NotVectorVariant)
+    if (OptReport LoopReport = OptReportTraits<Loop>::getOptReport({*Main, *LI})) {
+      copyVecCloneFuncOptReport(Report(F).getOrCreateOptReport(), LoopReport, Report);
+      OptReportTraits<Loop>::eraseOptReport({*Main, *LI});
+    }
+}
+
+void DriverLLVMImpl::emitVectorizedRemark(Function &F, const CodeGenLLVM &CG, unsigned VF) {
+  Loop *Main = CG.getMainLoop();
+  if (!IsStandardMode || !ORE || !Main)
+    return;
+  // The builder runs only when the remark is asked for.
+  ORE->emit([&] {
+    unsigned Gathers = 0, Scatters = 0;
+    for (BasicBlock *BB : Main->blocks())
+      for (Instruction &I : *BB)
+        if (auto *Call = dyn_cast<CallInst>(&I))
+          if (Function *Callee = Call->getCalledFunction();
+              Callee && Callee->isIntrinsic() &&
+              Callee->getFunctionType() == Call->getFunctionType()) {
+            Gathers += Callee->getIntrinsicID() == Intrinsic::masked_gather;
+            Scatters += Callee->getIntrinsicID() == Intrinsic::masked_scatter;
+          }
+    OptimizationRemark R("VPlan Vectorization", "Vectorized", &F);
+    R << ore::NV("Remark", F.getName().starts_with("_ZGV") ? "Kernel was " : "Loop was ")
+      << ore::NV("Remark", std::to_string(VF) + "-way vectorized");
+    if (Gathers)
+      R << ore::NV("Remark", std::to_string(Gathers) + " gathers");
+    if (Scatters)
+      R << ore::NV("Remark", std::to_string(Scatters) + " scatters");
+    return R;
+  });
 }
 
 VPlanDriverLLVMPass::VPlanDriverLLVMPass(bool RunForSycl, bool RunForO0,

@@ -28,6 +28,8 @@ class ProfileSummaryInfo;
 
 namespace vpo {
 
+class CodeGenLLVM;
+
 class DriverLLVMImpl : public DriverImpl {
 public:
   DriverLLVMImpl() = default;
@@ -92,6 +94,19 @@ private:
   /// when the generator cannot lower the plan.
   bool emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F, VPlanVector &Plan,
                       unsigned VF, unsigned UF, bool OwnRemainder);
+  /// The remarks of the peel `D` of the merged plan made from `MainPlan`
+  /// at `VF`: a vector peel's go to its loop's statistics, a scalar peel's
+  /// wait for its loop.
+  void recordPeelRemarks(VPlanner &Planner, const CfgMergerPlanDescr &D, VPlanVector &MainPlan,
+                         unsigned VF, WRNVecLoopNode *WRLp);
+  /// Writes the report of every loop emitted for `Plan`: the scalar peel
+  /// and remainder made from the loop whose header was `SourceHeader`, and
+  /// the statistics of each plan loop; a vector variant's main loop
+  /// report becomes the function's.
+  void emitLoopReports(Function &F, VPlanVector &Plan, CodeGenLLVM &CG, BasicBlock *SourceHeader);
+  /// "Loop was N-way vectorized" (or "Kernel was"), with the gathers and
+  /// scatters of the vector loop, for whoever asked for the pass's remarks.
+  void emitVectorizedRemark(Function &F, const CodeGenLLVM &CG, unsigned VF);
   /// The checks of `isSupported` that every loop of the nest must pass
   /// without loop massaging: dedicated exits and a unique exit block.
   bool hasDedicatedAndUniqueExits(Loop *L, WRNVecLoopNode *WRLp);
@@ -105,6 +120,8 @@ private:
   LoopAccessInfoManager *LAIs = nullptr;
   OptimizationRemarkEmitter *ORE = nullptr;
   ProfileSummaryInfo *PSI = nullptr;
+  /// What the report will say of the scalar peel of the loop being lowered.
+  SmallVector<OptReportStatsTracker::RemarkRecord, 4> ScalarPeelRemarks;
 };
 
 /// "vplan-vec". What a build tells it (OpenCL C++ or O0, and the error

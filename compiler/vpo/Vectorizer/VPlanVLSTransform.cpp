@@ -13,6 +13,7 @@
 #include "planner/Planner.h"
 #include "planner/ZemyxVPlanCostModel.h"
 
+#include "OptReportOptions.h"
 #include "OptReportStatsTracker.h"
 
 #include "llvm/ADT/ScopeExit.h"
@@ -267,6 +268,9 @@ VPVLSLoadStoreBase::GroupGeometry geometryOf(const VLSTransform &T, unsigned Num
   return Geometry;
 }
 
+/// Whether anything reads the remarks: without a report none is made.
+bool reportOn() { return OptReportOptions::getVerbosity() != OptReportVerbosity::None; }
+
 /// The access's name and, when known, its source position.
 std::string nameAndDebugLocation(const VPLoadStoreInst &I) {
   std::string Text;
@@ -291,6 +295,8 @@ std::string nameAndDebugLocation(const VPLoadStoreInst &I) {
 } // namespace
 
 template <typename... ArgTs> void VLSTransform::addRemark(unsigned ID, const ArgTs &...Args) {
+  if (!reportOn())
+    return;
   VPLoopInfo *LI = Plan.getVPLoopInfo();
   VPLoop *Loop = LI ? LI->getLoopFor(InsertPoint->getParent()) : nullptr;
   if (!Loop)
@@ -432,7 +438,8 @@ void VLSTransform::processLoadGroup(VLSDeletionSet &ToDelete, bool Indexed) {
     VPValue *Result = createCast(Builder, Extract, MemberTy);
     if (auto *Cast = dyn_cast<VPInstruction>(Result))
       Cast->setDebugLocation(Inst->getDebugLocation());
-    addRemark(15598, ++Number, nameAndDebugLocation(*Inst));
+    if (reportOn())
+      addRemark(15598, ++Number, nameAndDebugLocation(*Inst));
     Inst->replaceAllUsesWith(Result);
     ToDelete.insert(Inst);
   }
@@ -462,7 +469,8 @@ void VLSTransform::processStoreGroup(VLSDeletionSet &ToDelete, bool Indexed) {
     if (DA)
       DA->markUniform(*InsertInst);
     Wide = InsertInst;
-    addRemark(15599, ++Number, nameAndDebugLocation(*Inst));
+    if (reportOn())
+      addRemark(15599, ++Number, nameAndDebugLocation(*Inst));
     ToDelete.insert(Inst);
   }
   addRemark(15600);

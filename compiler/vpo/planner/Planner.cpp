@@ -3,6 +3,7 @@
 #include "planner/Planner.h"
 
 #include "OptReportDiag.h"
+#include "OptReportOptions.h"
 #include "Utils/VFABIDemangle.h"
 #include "VecClone/VecCloneImpl.h"
 #include "planner/Evaluator.h"
@@ -1559,7 +1560,8 @@ std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
                                                  : OptRemarkID::Remark15335,
                          "", Aux);
       }
-      if (Recorded)
+      // Without a report nothing reads the summary.
+      if (Recorded && OptReportOptions::getVerbosity() != OptReportVerbosity::None)
         recordCostSummaryForOptReport(Summary, TC);
       if (Recorded && PrintCostSummary) {
         std::string Line;

@@ -13,6 +13,8 @@
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=AUTO
 ; RUN: zemyx-opt -S -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=AUTO
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -vplan-vls-level=never -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=NEVER
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -vplan-vls-level=always -zemyx-opt-report=high -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 | FileCheck %s --check-prefix=REPORT
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -vplan-vls-level=always -zemyx-opt-report=medium -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 | FileCheck %s --check-prefix=REPORT-MED --implicit-check-not='VLS-optimized'
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
@@ -44,6 +46,25 @@ declare void @llvm.directive.region.exit(token)
 ; NEVER-COUNT-2: call void @llvm.masked.scatter.v4f32.v4p0(
 ; NEVER-NOT:     vls.
 ; NEVER:       ret void
+; The loop's report names each group and its members (at high only) and
+; counts every member among the grouped accesses.
+; REPORT-LABEL: Begin optimization report for: pairs
+; REPORT:         remark #15301: SIMD LOOP WAS VECTORIZED
+; REPORT:         remark #15597: -- VLS-optimized vector load replaces 2 independent loads of stride 2
+; REPORT-NEXT:    remark #15598: load #1 from: pe
+; REPORT-NEXT:    remark #15598: load #2 from: po
+; REPORT-NEXT:    remark #15600: -- end VLS-optimized group
+; REPORT-NEXT:    remark #15597: -- VLS-optimized vector store replaces 2 independent stores of stride 2
+; REPORT-NEXT:    remark #15599: store #1 to: qe
+; REPORT-NEXT:    remark #15599: store #2 to: qo
+; REPORT-NEXT:    remark #15600: -- end VLS-optimized group
+; REPORT:         remark #15447: --- begin vector loop memory reference summary ---
+; REPORT-NOT:     gather
+; REPORT-NEXT:    remark #15554: Unmasked VLS-optimized loads (each part of the group counted separately): 2
+; REPORT-NEXT:    remark #15556: Unmasked VLS-optimized stores (each part of the group counted separately): 2
+; REPORT-NEXT:    remark #15474: --- end vector loop memory reference summary ---
+; REPORT-MED-LABEL: Begin optimization report for: pairs
+; REPORT-MED:       remark #15301: SIMD LOOP WAS VECTORIZED
 define void @pairs(ptr %a, ptr %out) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
