@@ -3,7 +3,6 @@
 #include "planner/Planner.h"
 
 #include "OptReportDiag.h"
-#include "OptReportOptions.h"
 #include "Utils/VFABIDemangle.h"
 #include "VecClone/VecCloneImpl.h"
 #include "planner/Evaluator.h"
@@ -1560,8 +1559,7 @@ std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
                                                  : OptRemarkID::Remark15335,
                          "", Aux);
       }
-      // Without a report nothing reads the summary.
-      if (Recorded && OptReportOptions::getVerbosity() != OptReportVerbosity::None)
+      if (Recorded)
         recordCostSummaryForOptReport(Summary, TC);
       if (Recorded && PrintCostSummary) {
         std::string Line;
