@@ -5,6 +5,8 @@
 
 #include "OptReportStatsTracker.h"
 
+#include "ReportVerbosityScope.h"
+
 #include "OptReportDiag.h"
 #include "OptReportOptions.h"
 
@@ -26,24 +28,7 @@ using namespace llvm;
 
 namespace {
 
-/// Sets "zemyx-opt-report" for the scope.
-class ReportVerbosity {
-public:
-  explicit ReportVerbosity(StringRef Level) {
-    Option = cl::getRegisteredOptions().lookup("zemyx-opt-report");
-    EXPECT_NE(Option, nullptr);
-    if (Option) {
-      EXPECT_FALSE(Option->addOccurrence(0, "zemyx-opt-report", Level));
-    }
-  }
-  ~ReportVerbosity() {
-    if (Option)
-      Option->setDefault();
-  }
-
-private:
-  cl::Option *Option = nullptr;
-};
+using vpo_test::ReportVerbosity;
 
 std::vector<std::string> messages(OptReport::RemarkRange Range) {
   std::vector<std::string> Out;

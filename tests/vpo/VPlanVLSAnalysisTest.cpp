@@ -3,6 +3,7 @@
 // factors, and the movability and dominance answers the grouping relies on.
 
 #include "ImportedPlanSupport.h"
+#include "ReportVerbosityScope.h"
 
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
@@ -624,6 +625,7 @@ TEST_F(VLSAnalysis, TransformReplacesGroupsByWideAccesses) {
 
 TEST_F(VLSAnalysis, TransformRecordsEachGroupInTheLoopsStatistics) {
   LevelScope Level(VPlanVLSAlways);
+  vpo_test::ReportVerbosity Report("high");
   ImportedPlan P(*M, "pairs");
   VPLoopInfo &LoopInfo = P.Plan->computeVPLoopInfo();
   ASSERT_FALSE(LoopInfo.empty());
@@ -648,6 +650,25 @@ TEST_F(VLSAnalysis, TransformRecordsEachGroupInTheLoopsStatistics) {
                 "15597 -- VLS-optimized vector store replaces 2 independent stores of stride 2",
                 "15599 store #1 to: qe", "15599 store #2 to: qo",
                 "15600 -- end VLS-optimized group"}));
+}
+
+// Without a report the groups are made the same and nothing is written
+// down about them.
+TEST_F(VLSAnalysis, TransformWithoutAReportRecordsNothing) {
+  LevelScope Level(VPlanVLSAlways);
+  ImportedPlan P(*M, "pairs");
+  P.Plan->computeVPLoopInfo();
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
+  Analysis.getOVLSMemrefs(*P.Plan, 4);
+  applyVLSTransform(*P.Plan, Analysis, 4, nullptr, false);
+  VPLoopInfo *LI = P.Plan->getVPLoopInfo();
+  ASSERT_TRUE(LI && !LI->empty());
+  unsigned Groups = 0;
+  for (VPBasicBlock &BB : *P.Plan)
+    for (VPInstruction &I : BB)
+      Groups += isa<VPVLSLoad>(&I) || isa<VPVLSStore>(&I);
+  EXPECT_EQ(Groups, 2u);
+  EXPECT_TRUE(P.Plan->getOptRptStatsForLoop(*LI->begin()).GeneralRemarks.empty());
 }
 
 TEST_F(VLSAnalysis, TransformOfANegativeStrideReversesLanePairs) {

@@ -11,6 +11,7 @@
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-masked-variant=false %s | FileCheck %s --check-prefix=OFF
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -zemyx-opt-report=low -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 | FileCheck %s --check-prefix=REPORT
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -44,6 +45,17 @@ declare void @llvm.directive.region.exit(token)
 ; OFF:         %remtc.check
 ; OFF-NOT:     new_latch
 ; OFF:         ret void
+; REPORT-LABEL: Begin optimization report for: add
+; REPORT:       LOOP BEGIN
+; REPORT-NEXT:      remark #15301: SIMD LOOP WAS VECTORIZED
+; REPORT-NEXT:      remark #15305: vectorization support: vector length 8
+; REPORT-NEXT:  LOOP END
+; REPORT-EMPTY:
+; REPORT-NEXT:  LOOP BEGIN
+; REPORT-NEXT:  <Remainder loop for vectorization>
+; REPORT-NEXT:      remark #15440: remainder loop was vectorized (masked)
+; REPORT-NEXT:      remark #15305: vectorization support: vector length 8
+; REPORT-NEXT:  LOOP END
 define void @add(ptr %a, ptr %out, i64 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]

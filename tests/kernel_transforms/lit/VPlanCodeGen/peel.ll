@@ -11,6 +11,7 @@
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-peeling -vplan-force-dyn-alignment -vplan-calc-min-profitable-dyn-peel-tc=false %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-peeling -vplan-force-dyn-alignment %s | FileCheck %s --check-prefix=MIN
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=OFF
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -zemyx-opt-report=high -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' -vplan-enable-peeling -vplan-force-dyn-alignment %s 2>&1 | FileCheck %s --check-prefix=REPORT
 
 target triple = "x86_64-pc-linux"
 
@@ -61,6 +62,27 @@ declare void @llvm.directive.region.exit(token)
 ; OFF-LABEL:   define void @scale(
 ; OFF-NOT:       peel
 ; OFF:         ret void
+; The report at high: the scalar peel's origin, its kind, count and the
+; access it aligns, and why the main loop's accesses stay unaligned (the
+; minimum-count check may skip the peel); then the main loop and the
+; scalar remainder.
+; REPORT-LABEL: Begin optimization report for: scale
+; REPORT:       LOOP BEGIN
+; REPORT-NEXT:  <Peeled loop for vectorization>
+; REPORT-NEXT:      remark #15576: peel loop is dynamic
+; REPORT-NEXT:      remark #15577: estimated number of scalar loop iterations peeled: 7
+; REPORT-NEXT:      remark #15606: peeled by memref [dbg info n/a] (store)
+; REPORT-NEXT:      remark #15605: The loop was created to align memory references
+; REPORT-NEXT:  LOOP END
+; REPORT-EMPTY:
+; REPORT-NEXT:  LOOP BEGIN
+; REPORT-NEXT:      remark #15301: SIMD LOOP WAS VECTORIZED
+; REPORT:           remark #15450: unmasked unaligned unit stride loads: 1
+; REPORT:       LOOP END
+; REPORT-EMPTY:
+; REPORT-NEXT:  LOOP BEGIN
+; REPORT-NEXT:  <Remainder loop for vectorization>
+; REPORT-NEXT:  LOOP END
 define void @scale(ptr %a, ptr %out, i64 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]

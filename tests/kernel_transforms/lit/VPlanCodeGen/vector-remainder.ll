@@ -9,6 +9,7 @@
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-force-uf=2 %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-force-uf=2 -vplan-enable-non-masked-vectorized-remainder=false %s | FileCheck %s --check-prefix=OFF
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -zemyx-opt-report=low -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' -vplan-force-uf=2 %s 2>&1 | FileCheck %s --check-prefix=REPORT
 
 target triple = "x86_64-pc-linux"
 
@@ -56,6 +57,24 @@ declare void @llvm.directive.region.exit(token)
 ; OFF:           %remtc.check = icmp eq i64 %n,
 ; OFF-NOT:       <4 x float>
 ; OFF:         ret void
+; The report: the main loop with its factors, the vector remainder marked
+; as one with its own length, and the scalar remainder after it.
+; REPORT-LABEL: Begin optimization report for: scale
+; REPORT:       LOOP BEGIN
+; REPORT-NEXT:      remark #15301: SIMD LOOP WAS VECTORIZED
+; REPORT-NEXT:      remark #15305: vectorization support: vector length 8
+; REPORT-NEXT:      remark #15399: vectorization support: unroll factor 2
+; REPORT-NEXT:  LOOP END
+; REPORT-EMPTY:
+; REPORT-NEXT:  LOOP BEGIN
+; REPORT-NEXT:  <Remainder loop for vectorization>
+; REPORT-NEXT:      remark #15439: remainder loop was vectorized (unmasked)
+; REPORT-NEXT:      remark #15305: vectorization support: vector length 4
+; REPORT-NEXT:  LOOP END
+; REPORT-EMPTY:
+; REPORT-NEXT:  LOOP BEGIN
+; REPORT-NEXT:  <Remainder loop for vectorization>
+; REPORT-NEXT:  LOOP END
 define void @scale(ptr %a, ptr %out, i64 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
