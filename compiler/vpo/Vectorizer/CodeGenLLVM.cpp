@@ -211,6 +211,11 @@ Value *CodeGenLLVM::getVectorValue(VPValue *V) {
   return W;
 }
 
+BasicBlock *CodeGenLLVM::getEmittedBlock(VPBasicBlock *BB) const {
+  auto It = VPScalarMap.find(BB);
+  return It == VPScalarMap.end() ? nullptr : dyn_cast_or_null<BasicBlock>(It->second.lookup(0));
+}
+
 Value *CodeGenLLVM::getScalarValue(VPValue *V, unsigned Lane) {
   if (isPlanExternal(V))
     return V->getUnderlyingValue();

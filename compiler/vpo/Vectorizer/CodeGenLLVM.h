@@ -183,6 +183,9 @@ public:
   BasicBlock *getScalarPeelHeader() const {
     return cast_or_null<BasicBlock>(PeelClones.lookup(OrigHeader));
   }
+  /// The IR block emitted for `BB`, or null when none was; unlike
+  /// `getScalarValue`, never makes one.
+  BasicBlock *getEmittedBlock(VPBasicBlock *BB) const;
 
   // The value maps.
   virtual Value *getVectorValue(VPValue *V);

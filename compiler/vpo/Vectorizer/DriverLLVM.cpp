@@ -888,13 +888,22 @@ void DriverLLVMImpl::emitLoopReports(Function &F, VPlanVector &Plan, CodeGenLLVM
   VPLoopInfo *VPLI = Plan.getVPLoopInfo();
   if (!VPLI)
     return;
+  // The plan loop's report replaces the one its IR loop inherited from the
+  // source loop, which the source loop's other copies may share.
   auto EmitNest = [&](auto &Self, VPLoop *VL) -> void {
     for (VPLoop *Sub : *VL)
       Self(Self, Sub);
-    auto *Header = dyn_cast_or_null<BasicBlock>(CG.getScalarValue(VL->getHeader(), 0));
+    BasicBlock *Header = CG.getEmittedBlock(VL->getHeader());
     Loop *IRLoop = Header ? LI->getLoopFor(Header) : nullptr;
-    if (IRLoop && IRLoop->getHeader() == Header)
-      Plan.getOptRptStatsForLoop(VL).emitRemarks(Report, *IRLoop, *LI);
+    if (!IRLoop || IRLoop->getHeader() != Header)
+      return;
+    // A loop the merge made has no position of its own: the report takes
+    // the emitted loop's.
+    if (!VL->getDebugLoc())
+      VL->setDebugLoc(IRLoop->getStartLoc());
+    Plan.getOptRptStatsForLoop(VL).emitRemarks(Report, *VL, *VPLI);
+    if (OptReport R = VL->getOptReport())
+      OptReportTraits<Loop>::setOptReport({*IRLoop, *LI}, R);
   };
   for (VPLoop *Top : *VPLI)
     EmitNest(EmitNest, Top);

@@ -128,6 +128,38 @@ exit:
   ret void
 }
 
+; A loop whose report an earlier pass wrote: the vector loop carries it on
+; with the vectoriser's remarks after it; the scalar remainder, which
+; shared it, starts a report of its own and takes none of them.
+; ALL-LABEL: Begin optimization report for: inherited
+; ALL:       LOOP BEGIN
+; ALL-NEXT:      remark #25436: Loop completely unrolled by 4
+; ALL-NEXT:      remark #15301: SIMD LOOP WAS VECTORIZED
+; ALL-NEXT:      remark #15305: vectorization support: vector length 4
+; ALL-NOT:   remark #25436
+; ALL:       LOOP END
+; ALL-EMPTY:
+; ALL-NEXT:  LOOP BEGIN
+; ALL-NEXT:  <Remainder loop for vectorization>
+; ALL-NEXT:  LOOP END
+define void @inherited(ptr %a, ptr %out, i64 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds float, ptr %a, i64 %i
+  %va = load float, ptr %pa, align 4
+  %po = getelementptr inbounds float, ptr %out, i64 %i
+  store float %va, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit, !llvm.loop !0
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; The lane loop of a kernel clone is the vector kernel: the function's
 ; report takes its remarks under the function's headings, and the loop
 ; keeps none.
@@ -309,3 +341,9 @@ attributes #0 = { "target-cpu"="x86-64-v4" "prefer-vector-width"="256" "advanced
 attributes #1 = { "target-cpu"="x86-64-v4" "prefer-vector-width"="512" "advanced-optim"="true" }
 attributes #2 = { "target-cpu"="x86-64-v4" "prefer-vector-width"="256" }
 attributes #3 = { "target-cpu"="x86-64-v3" "advanced-optim"="true" }
+
+; Remark 25436 "Loop completely unrolled by %d", as an earlier pass left it.
+!0 = distinct !{!0, !1}
+!1 = distinct !{!"zemyx.optreport", !2}
+!2 = !{!"zemyx.optreport.remarks", !3}
+!3 = !{!"zemyx.optreport.remark", i32 25436, i32 4}
