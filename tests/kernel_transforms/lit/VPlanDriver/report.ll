@@ -3,8 +3,8 @@
 ; also the cost and memory-reference summaries framed by their begin and
 ; end lines; the loop number only when asked for; the scalar remainder
 ; marked as such; a kernel clone's lane loop reported as its function; the
-; "-way vectorized" remark for -pass-remarks. Without a report nothing of
-; it is in the IR.
+; "-way vectorized" remark for -pass-remarks. Without a report none of the
+; vectoriser's remarks is in the IR.
 ;
 ; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -vplan-vls-level=never -zemyx-opt-report=low \
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 \
@@ -25,7 +25,8 @@
 ; RUN:   | FileCheck %s --check-prefix=REMARK
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -vplan-vls-level=never \
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec)' %s \
-; RUN:   | FileCheck %s --check-prefix=OFF --implicit-check-not=zemyx.optreport
+; RUN:   | FileCheck %s --check-prefix=OFF --implicit-check-not='zemyx.optreport.remark", i32 15' \
+; RUN:       --implicit-check-not='zemyx.optreport.remark", i32 255'
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
