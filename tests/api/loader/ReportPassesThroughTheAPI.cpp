@@ -17,8 +17,10 @@
 //     must be the same, and the report must hold one block per corpus
 //     kernel and a loop report for each accumulator, without tight cycle:
 //     fma() is a built-in call and a*b+acc llvm.fmuladd where the emitter
-//     runs. Relaxed, the cycle through the fma() call is reported. Then
-//     runs "concurrent" with the report on: no block may be cut by another.
+//     runs. Relaxed, the cycle through the fma() call is reported. With the
+//     loop-ID form of the report, again the same checksums and assembly,
+//     and the vectorised clones' reports. Then runs "concurrent" with the
+//     report on: no block may be cut by another.
 //
 // Exit status 0 when every check holds.
 //
@@ -297,6 +299,35 @@ int CheckAll(const std::string& folder)
         std::fprintf(stderr, "relaxed report:\n%s", relaxedText.c_str());
     if (failures)
         std::fprintf(stderr, "report:\n%s", text.c_str());
+
+    // The loop-ID form of the report, which prints the vectoriser's reports
+    // of the kernels' vector clones: the same results and code as without
+    // reports, and the vectorised clones reported with their length and
+    // summaries.
+    const std::string loopForm = folder + "/loops";
+    mkdir(loopForm.c_str(), 0700);
+    Empty(loopForm);
+    const std::string loopReport = folder + "/loop-report.txt";
+    unlink(loopReport.c_str());
+    const std::string loopReported = RunChild(
+        "run",
+        {{"CL_CONFIG_LLVM_OPTIONS",
+          "-zemyx-opt-report=high -zemyx-opt-report-emitter=ir -zemyx-opt-report-file=" + loopReport},
+         {"CL_CONFIG_DUMP_ASM", "1"},
+         {"CL_CONFIG_DUMP_FILE_NAME_PREFIX", loopForm + "/"}},
+        status);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0 && plain == loopReported,
+          "the loop-form report changed the results");
+    Check(Listings(loopForm) == plainListings, "the loop-form report changed the code");
+    const std::string loopText = ReadFile(loopReport);
+    for (const char* line : {"remark #15347: FUNCTION WAS VECTORIZED",
+                             "remark #15305: vectorization support: vector length ",
+                             "remark #15603: --- begin vector function memory reference summary ---",
+                             "remark #15604: --- end vector function memory reference summary ---"})
+        Check(loopText.find(line) != std::string::npos,
+              std::string("the loop-form report lacks \"") + line + "\"");
+    if (failures)
+        std::fprintf(stderr, "loop-form report:\n%s", loopText.c_str());
 
     RunChild("concurrent", {{"CL_CONFIG_LLVM_OPTIONS", options + concurrentReport}, {"CL_CONFIG_DUMP_ASM", ""}},
              status);
