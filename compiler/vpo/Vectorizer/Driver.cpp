@@ -22,6 +22,7 @@
 #include "OptReportOptions.h"
 #include "WRegionInfo/WRegionKinds.h"
 
+#include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/ScalarEvolution.h"
@@ -425,6 +426,42 @@ void DriverImpl::addOptReportRemarksForVecRemainder(const CfgMergerPlanDescr &D)
                                      OptReportVerbosity::Low);
   Stats->GeneralRemarks.emplace_back(Context, OptRemarkID::Remark15305, OptReportVerbosity::Low,
                                      StringRef(std::to_string(D.VF)));
+}
+
+void DriverImpl::adjustProfileData(Function &F, VPlanVector &Plan, unsigned VF, unsigned UF) {
+  if (!F.shouldEmitDebugInfoForProfiling() || EnableFSDiscriminator)
+    return;
+  VPBasicBlock *Entry = Plan.getEntryBlock();
+  if (!Entry)
+    return;
+  // Outside every push the merged plan's blocks run once; a plan without
+  // pushes runs all at its own factors.
+  const bool Merged = Plan.isMergedCFG();
+  SmallVector<std::pair<unsigned, unsigned>, 4> Factors;
+  auto Current = [&] {
+    if (!Factors.empty())
+      return Factors.back();
+    return Merged ? std::pair<unsigned, unsigned>(1, 1) : std::pair(VF, UF);
+  };
+  for (VPBasicBlock *BB : ReversePostOrderTraversal<VPBasicBlock *>(Entry))
+    for (VPInstruction &I : *BB) {
+      if (auto *Push = dyn_cast<VPPushVF>(&I)) {
+        Factors.push_back({Push->getVF(), Push->getUF()});
+        continue;
+      }
+      if (I.getOpcode() == VPInstruction::PopVF) {
+        if (!Factors.empty())
+          Factors.pop_back();
+        continue;
+      }
+      const DebugLoc &Loc = I.getDebugLocation();
+      if (!Loc)
+        continue;
+      auto [IVF, IUF] = Current();
+      if (std::optional<const DILocation *> Scaled =
+              Loc->cloneByMultiplyingDuplicationFactor(IVF * IUF))
+        I.setDebugLocation(*Scaled);
+    }
 }
 
 std::optional<OptReportStatsTracker::RemarkRecord>

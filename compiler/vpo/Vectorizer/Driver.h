@@ -207,6 +207,12 @@ protected:
                                      const VPlanPeelingVariant *Variant);
   void addOptReportRemarksForVecRemainder(const CfgMergerPlanDescr &D);
 
+  /// With debug information for profiling, every instruction of `Plan`
+  /// with a location stands for VF * UF source iterations: its duplication
+  /// factor is multiplied by them (the factors of the loop holding it; a
+  /// plan without the merger's factor pushes runs at `VF` and `UF`).
+  static void adjustProfileData(Function &F, VPlanVector &Plan, unsigned VF, unsigned UF);
+
   /// "peeled by memref ..." for a dynamic peeling whose access is known.
   static std::optional<OptReportStatsTracker::RemarkRecord>
   getPeeledMemrefRemark(LLVMContext &Context, const VPlanPeelingVariant *Variant);

@@ -772,6 +772,7 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   if (Report.isOptReportOn())
     CodeGenRemarks(F.getContext()).run(&Plan, VF);
   BasicBlock *SourceHeader = L->getHeader();
+  adjustProfileData(F, Plan, VF, UF);
   std::unique_ptr<CodeGenLLVM> CG =
       FollowScalVec ? std::make_unique<SVACodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI,
                                                         TTI, VF, UF, M.Legal.get(), &Plan)
