@@ -37,6 +37,7 @@ declare void @llvm.directive.region.exit(token)
 ; REMARK: remark: Loop was 8-way vectorized{{$}}
 ; REMARK: remark: Loop was 4-way vectorized1 gathers{{$}}
 ; REMARK: remark: Kernel was 8-way vectorized{{$}}
+; REMARK: remark: Loop was 4-way vectorized1 gathers1 scatters{{$}}
 
 ; OFF-LABEL: define void @add8(
 ; OFF: vector.body:
@@ -193,6 +194,27 @@ loop:
   store i32 %w, ptr %po, align 4
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Strided both ways: one gather and one scatter, both counted in the remark
+; (the plural stays for one).
+define void @gather_scatter(ptr %a, ptr %out, i64 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %i2 = shl i64 %i, 1
+  %pa = getelementptr inbounds float, ptr %a, i64 %i2
+  %va = load float, ptr %pa, align 4
+  %po = getelementptr inbounds float, ptr %out, i64 %i2
+  store float %va, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
