@@ -5,6 +5,7 @@
 
 #include "Vectorizer/DriverLLVM.h"
 
+#include "ReportVerbosityScope.h"
 #include "VPORegistry.h"
 #include "planner/Planner.h"
 
@@ -115,6 +116,21 @@ TEST(VPlanDriverThreads, BuildsOnTwoThreadsKeepTheirOwnRefusals) {
   EXPECT_EQ(Calls[1], 2 * Rounds);
   // Only the planned loop reaches the per-loop pipeline and its number.
   EXPECT_EQ(VPlanner::VPlanOrderNumber.load() - Before, int32_t(2 * Rounds));
+}
+
+// With the report on, both builds write their refusals into their own
+// loops' reports at once.
+TEST(VPlanDriverThreads, BuildsOnTwoThreadsWithTheReportOn) {
+  constexpr unsigned Rounds = 10;
+  vpo_test::ReportVerbosity Report("high");
+  std::vector<unsigned> Calls(2, 0);
+  std::vector<std::thread> Threads;
+  for (unsigned T = 0; T < 2; ++T)
+    Threads.emplace_back([&Calls, T] { Calls[T] = buildManyTimes(Rounds); });
+  for (std::thread &T : Threads)
+    T.join();
+  EXPECT_EQ(Calls[0], 2 * Rounds);
+  EXPECT_EQ(Calls[1], 2 * Rounds);
 }
 
 /// Runs the form of "vplan-vec" a build with `Sycl` and `O0` gets over
