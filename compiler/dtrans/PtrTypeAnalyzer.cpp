@@ -86,13 +86,22 @@ bool ValueTypeInfo::addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   return true;
 }
 
+const ValueTypeInfo::ElementPointeeSet ValueTypeInfo::NoPointees;
+
+ValueTypeInfo::~ValueTypeInfo() {
+  if (!Arena)
+    delete Pointees;
+}
+
 bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty,
                                           const PointeeLoc &Loc) {
   if (!Ty)
     return false;
-  const bool New = Pointees[Kind].insert({Ty, Loc}).second;
+  if (!Pointees)
+    Pointees = Arena ? Arena->make() : new PointeeHalves();
+  const bool New = Pointees->Halves[Kind].insert({Ty, Loc}).second;
   if (Kind == VAT_Declared)
-    Pointees[VAT_Usage].insert({Ty, Loc});
+    Pointees->Halves[VAT_Usage].insert({Ty, Loc});
   return New;
 }
 
@@ -156,10 +165,31 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned Ope
   return getValueTypeInfo(Operand);
 }
 
+PtrTypeAnalyzerImpl::~PtrTypeAnalyzerImpl() {
+  if (!RecordBlock)
+    return;
+  for (size_t I = 0; I != RecordBlockUsed; ++I)
+    RecordBlock[I].~ValueTypeInfo();
+  ::operator delete(static_cast<void *>(RecordBlock));
+}
+
+void PtrTypeAnalyzerImpl::reserveRecords(size_t Count) {
+  if (RecordBlock || Count == 0 || !ValueRecords.empty() || !ConstantUseRecords.empty())
+    return;
+  RecordBlock = static_cast<ValueTypeInfo *>(::operator new(Count * sizeof(ValueTypeInfo)));
+  RecordBlockSize = Count;
+}
+
+ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
+  void *Storage = RecordBlockUsed != RecordBlockSize ? &RecordBlock[RecordBlockUsed++]
+                                                     : RecordAllocator.Allocate();
+  return new (Storage) ValueTypeInfo(&PointeeArena);
+}
+
 ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateValueTypeInfo(const Value *V) {
   ValueTypeInfo *&Slot = ValueRecords[V];
   if (!Slot)
-    Slot = new (RecordAllocator.Allocate()) ValueTypeInfo();
+    Slot = makeRecord();
   return Slot;
 }
 
@@ -169,7 +199,7 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateValueTypeInfo(const User *U, unsi
     return getOrCreateValueTypeInfo(Operand);
   ValueTypeInfo *&Slot = ConstantUseRecords[{U, OperandNo}];
   if (!Slot)
-    Slot = new (RecordAllocator.Allocate()) ValueTypeInfo();
+    Slot = makeRecord();
   return Slot;
 }
 

@@ -46,6 +46,7 @@ class DTransType;
 class DTransTypeManager;
 class PtrTypeAnalyzerImpl;
 class TypeMetadataReader;
+class ElementPointeeArena;
 
 /// The declared and usage types of one value (or of one use of a constant
 /// such as null, which can mean a different type at every place).
@@ -176,9 +177,8 @@ public:
   };
 
   /// An ordered set kept as a sorted vector: most values point into one
-  /// element or none, and a node set would allocate per entry. No entry is
-  /// kept inline: most records have none, and each is the size of a record's
-  /// type sets.
+  /// element or none, and a node set would allocate per entry. One entry is
+  /// kept inline; the sets live apart from their record.
   class ElementPointeeSet {
   public:
     using const_iterator = const ElementPointee *;
@@ -202,6 +202,19 @@ public:
     SmallVector<ElementPointee, 1> Entries;
   };
 
+  /// Both halves of a record's element pointees.
+  struct PointeeHalves {
+    ElementPointeeSet Halves[2];
+  };
+
+  ValueTypeInfo() = default;
+  /// A record whose element-pointee sets are made in Arena, which outlives
+  /// it; a record without one makes them on the heap.
+  explicit ValueTypeInfo(ElementPointeeArena *Arena) : Arena(Arena) {}
+  ValueTypeInfo(const ValueTypeInfo &) = delete;
+  ValueTypeInfo &operator=(const ValueTypeInfo &) = delete;
+  ~ValueTypeInfo();
+
   /// Only pointer, struct, array and vector types are accepted. A declared
   /// type also goes to the usage half. True when the type was new.
   bool addTypeAlias(ValueAnalysisType Kind, DTransType *Ty);
@@ -220,7 +233,7 @@ public:
 
   const TypeAliasSet &getTypeAliases(ValueAnalysisType Kind) const { return Aliases[Kind]; }
   const ElementPointeeSet &getElementPointees(ValueAnalysisType Kind) const {
-    return Pointees[Kind];
+    return Pointees ? Pointees->Halves[Kind] : NoPointees;
   }
   unsigned getNumPtrToAggregateAliases(ValueAnalysisType Kind) const {
     return PtrToAggregateCount[Kind];
@@ -241,8 +254,13 @@ public:
   void setAnalysisState(AnalysisState S) { State = S; }
 
 private:
+  static const ElementPointeeSet NoPointees;
+
   TypeAliasSet Aliases[2];
-  ElementPointeeSet Pointees[2];
+  /// Made with the first entry: most records never get one, and a record
+  /// without them stays a little over one cache line.
+  PointeeHalves *Pointees = nullptr;
+  ElementPointeeArena *Arena = nullptr;
   uint32_t PtrToAggregateCount[2] = {0, 0};
   uint32_t AggregateCount[2] = {0, 0};
   bool Unhandled = false;

@@ -25,6 +25,18 @@ class DTransArrayType;
 class DTransAtomicType;
 class DTransPointerType;
 
+/// Where the analyzer's records make their element-pointee sets: they are
+/// destroyed together with the analyzer, after every record.
+class ElementPointeeArena {
+public:
+  ValueTypeInfo::PointeeHalves *make() {
+    return new (Allocator.Allocate()) ValueTypeInfo::PointeeHalves();
+  }
+
+private:
+  SpecificBumpPtrAllocator<ValueTypeInfo::PointeeHalves> Allocator;
+};
+
 /// The aggregate whose element zero a load or store reaches, and how many
 /// element-zero steps lie between.
 struct ElementZeroInfo {
@@ -45,6 +57,8 @@ public:
   ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo) const;
   ValueTypeInfo *getOrCreateValueTypeInfo(const Value *V);
   ValueTypeInfo *getOrCreateValueTypeInfo(const User *U, unsigned OperandNo);
+  /// Room for about Count records in one block, made before the first.
+  void reserveRecords(size_t Count);
   /// A declared alias, and the record is complete.
   void setDeclaredType(const Value *V, DTransType *Ty);
 
@@ -79,7 +93,21 @@ public:
   DTransPointerType *DTransIntPtrPtr;
   bool UnsupportedAddressSpaceSeen = false;
 
+  ~PtrTypeAnalyzerImpl();
+  PtrTypeAnalyzerImpl(const PtrTypeAnalyzerImpl &) = delete;
+  PtrTypeAnalyzerImpl &operator=(const PtrTypeAnalyzerImpl &) = delete;
+
 private:
+  ValueTypeInfo *makeRecord();
+
+  // Declared first, so destroyed after the records that point into it.
+  ElementPointeeArena PointeeArena;
+  // The records of a walk: one block sized from the module, as large as
+  // the table that finds them, so that the allocator serves the next
+  // analysis from the memory this one returns; past it, slabs.
+  ValueTypeInfo *RecordBlock = nullptr;
+  size_t RecordBlockSize = 0;
+  size_t RecordBlockUsed = 0;
   SpecificBumpPtrAllocator<ValueTypeInfo> RecordAllocator;
 };
 

@@ -2118,6 +2118,7 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
     }
   }
   Impl.ValueRecords.reserve(Values);
+  Impl.reserveRecords(Values);
   Impl.Library.initialize(M);
   DTransAllocCollector Collector(Impl.Reader, Impl.GetTLI);
   Collector.populateAllocDeallocTable(M);
