@@ -46,8 +46,9 @@ bool isAggregateBased(DTransType *Ty) {
 // ValueTypeInfo
 //===----------------------------------------------------------------------===//
 
-void ValueTypeInfo::TypeAliasSet::spill(DTransType *Ty) {
-  auto *Heap = new Spill();
+void ValueTypeInfo::TypeAliasSet::spill(DTransType *Ty, RecordArena *Arena) {
+  auto *Heap = Arena ? Arena->makeSpill() : new Spill();
+  InArena = Arena != nullptr;
   Heap->Types.push_back(One);
   Heap->Types.push_back(Ty);
   Many = Heap;
@@ -78,10 +79,10 @@ bool ValueTypeInfo::addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   };
   // Every declared type is also a usage type: a type already declared
   // needs no second search.
-  if (!Aliases[Kind].insert(Ty))
+  if (!Aliases[Kind].insert(Ty, Arena))
     return false;
   Count(Kind);
-  if (Kind == VAT_Declared && Aliases[VAT_Usage].insert(Ty))
+  if (Kind == VAT_Declared && Aliases[VAT_Usage].insert(Ty, Arena))
     Count(VAT_Usage);
   return true;
 }
@@ -98,7 +99,7 @@ bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty
   if (!Ty)
     return false;
   if (!Pointees)
-    Pointees = Arena ? Arena->make() : new PointeeHalves();
+    Pointees = Arena ? Arena->makePointees() : new PointeeHalves();
   const bool New = Pointees->Halves[Kind].insert({Ty, Loc}).second;
   if (Kind == VAT_Declared)
     Pointees->Halves[VAT_Usage].insert({Ty, Loc});
@@ -183,7 +184,7 @@ void PtrTypeAnalyzerImpl::reserveRecords(size_t Count) {
 ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
   void *Storage = RecordBlockUsed != RecordBlockSize ? &RecordBlock[RecordBlockUsed++]
                                                      : RecordAllocator.Allocate();
-  return new (Storage) ValueTypeInfo(&PointeeArena);
+  return new (Storage) ValueTypeInfo(&Arena);
 }
 
 ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateValueTypeInfo(const Value *V) {

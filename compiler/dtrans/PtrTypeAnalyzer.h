@@ -46,7 +46,7 @@ class DTransType;
 class DTransTypeManager;
 class PtrTypeAnalyzerImpl;
 class TypeMetadataReader;
-class ElementPointeeArena;
+class RecordArena;
 
 /// The declared and usage types of one value (or of one use of a constant
 /// such as null, which can mean a different type at every place).
@@ -130,11 +130,12 @@ public:
     TypeAliasSet(const TypeAliasSet &) = delete;
     TypeAliasSet &operator=(const TypeAliasSet &) = delete;
     ~TypeAliasSet() {
-      if (Spilled)
+      if (Spilled && !InArena)
         delete Many;
     }
 
-    bool insert(DTransType *Ty) {
+    /// A set that spills makes its heap part in Arena when one is given.
+    bool insert(DTransType *Ty, RecordArena *Arena = nullptr) {
       if (LLVM_LIKELY(!Spilled)) {
         if (Size == 0) {
           One = Ty;
@@ -143,7 +144,7 @@ public:
         }
         if (One == Ty)
           return false;
-        spill(Ty);
+        spill(Ty, Arena);
         return true;
       }
       return insertSpilled(Ty);
@@ -159,12 +160,13 @@ public:
     size_t size() const { return Size; }
     bool empty() const { return Size == 0; }
 
-  private:
     struct Spill {
       SmallVector<DTransType *, 4> Types;
       std::unique_ptr<DenseSet<DTransType *>> Index;
     };
-    void spill(DTransType *Ty);
+
+  private:
+    void spill(DTransType *Ty, RecordArena *Arena);
     bool insertSpilled(DTransType *Ty);
 
     static constexpr size_t SearchLimit = 8;
@@ -174,6 +176,7 @@ public:
     };
     uint32_t Size = 0;
     bool Spilled = false;
+    bool InArena = false;
   };
 
   /// An ordered set kept as a sorted vector: most values point into one
@@ -208,9 +211,9 @@ public:
   };
 
   ValueTypeInfo() = default;
-  /// A record whose element-pointee sets are made in Arena, which outlives
-  /// it; a record without one makes them on the heap.
-  explicit ValueTypeInfo(ElementPointeeArena *Arena) : Arena(Arena) {}
+  /// A record whose element-pointee sets and spilled type sets are made in
+  /// Arena, which outlives it; a record without one makes them on the heap.
+  explicit ValueTypeInfo(RecordArena *Arena) : Arena(Arena) {}
   ValueTypeInfo(const ValueTypeInfo &) = delete;
   ValueTypeInfo &operator=(const ValueTypeInfo &) = delete;
   ~ValueTypeInfo();
@@ -260,7 +263,7 @@ private:
   /// Made with the first entry: most records never get one, and a record
   /// without them stays a little over one cache line.
   PointeeHalves *Pointees = nullptr;
-  ElementPointeeArena *Arena = nullptr;
+  RecordArena *Arena = nullptr;
   uint32_t PtrToAggregateCount[2] = {0, 0};
   uint32_t AggregateCount[2] = {0, 0};
   bool Unhandled = false;

@@ -25,16 +25,21 @@ class DTransArrayType;
 class DTransAtomicType;
 class DTransPointerType;
 
-/// Where the analyzer's records make their element-pointee sets: they are
-/// destroyed together with the analyzer, after every record.
-class ElementPointeeArena {
+/// Where the analyzer's records make their element-pointee sets and the
+/// heap part of their type sets: destroyed with the analyzer, after every
+/// record.
+class RecordArena {
 public:
-  ValueTypeInfo::PointeeHalves *make() {
-    return new (Allocator.Allocate()) ValueTypeInfo::PointeeHalves();
+  ValueTypeInfo::PointeeHalves *makePointees() {
+    return new (Pointees.Allocate()) ValueTypeInfo::PointeeHalves();
+  }
+  ValueTypeInfo::TypeAliasSet::Spill *makeSpill() {
+    return new (Spills.Allocate()) ValueTypeInfo::TypeAliasSet::Spill();
   }
 
 private:
-  SpecificBumpPtrAllocator<ValueTypeInfo::PointeeHalves> Allocator;
+  SpecificBumpPtrAllocator<ValueTypeInfo::PointeeHalves> Pointees;
+  SpecificBumpPtrAllocator<ValueTypeInfo::TypeAliasSet::Spill> Spills;
 };
 
 /// The aggregate whose element zero a load or store reaches, and how many
@@ -101,7 +106,7 @@ private:
   ValueTypeInfo *makeRecord();
 
   // Declared first, so destroyed after the records that point into it.
-  ElementPointeeArena PointeeArena;
+  RecordArena Arena;
   // The records of a walk: one block sized from the module, as large as
   // the table that finds them, so that the allocator serves the next
   // analysis from the memory this one returns; past it, slabs.

@@ -256,9 +256,10 @@ private:
   std::optional<unsigned> lastIndexAsFirst(Value *V) const;
   std::optional<unsigned> firstIndexAsSecond(Value *X) const;
   unsigned AnalyzeDepth = 0;
-  // The infer stack of the current populateInferStack.
-  SetVector<std::pair<Value *, Value *>> InferStack;
-  MapVector<Value *, SmallSetVector<Value *, 2>> InferSideMap;
+  // The infer stack of the current populateInferStack. Most hold a few
+  // entries: those are searched in place, and clearing them frees nothing.
+  SmallSetVector<std::pair<Value *, Value *>, 16> InferStack;
+  SmallMapVector<Value *, SmallSetVector<Value *, 2>, 4> InferSideMap;
 };
 
 //===----------------------------------------------------------------------===//
