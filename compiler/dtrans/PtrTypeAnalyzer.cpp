@@ -100,9 +100,9 @@ bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty
     return false;
   if (!Pointees)
     Pointees = Arena ? Arena->makePointees() : new PointeeHalves();
-  const bool New = Pointees->Halves[Kind].insert({Ty, Loc}).second;
+  const bool New = Pointees->Halves[Kind].insert(Ty, Loc).second;
   if (Kind == VAT_Declared)
-    Pointees->Halves[VAT_Usage].insert({Ty, Loc});
+    Pointees->Halves[VAT_Usage].insert(Ty, Loc);
   return New;
 }
 

@@ -186,10 +186,23 @@ public:
   public:
     using const_iterator = const ElementPointee *;
     std::pair<const_iterator, bool> insert(const ElementPointee &P) {
-      auto *It = std::lower_bound(Entries.begin(), Entries.end(), P, ElementPointeeLess());
-      if (It != Entries.end() && !ElementPointeeLess()(P, *It))
+      return insert(P.first, P.second);
+    }
+    /// The entry is copied only when it is new.
+    std::pair<const_iterator, bool> insert(DTransType *Ty, const PointeeLoc &Loc) {
+      // ElementPointeeLess on (Ty, Loc) without making the pair first.
+      auto Below = [Ty, &Loc](const ElementPointee &E) {
+        if (E.first != Ty)
+          return std::less<DTransType *>()(E.first, Ty);
+        if (E.second.Kind != Loc.Kind)
+          return E.second.Kind < Loc.Kind;
+        return E.second.IndexOrOffset < Loc.IndexOrOffset;
+      };
+      auto *It = std::partition_point(Entries.begin(), Entries.end(), Below);
+      if (It != Entries.end() && It->first == Ty && It->second.Kind == Loc.Kind &&
+          It->second.IndexOrOffset == Loc.IndexOrOffset)
         return {It, false};
-      It = Entries.insert(It, P);
+      It = Entries.insert(It, ElementPointee(Ty, Loc));
       return {It, true};
     }
     size_t count(const ElementPointee &P) const {
