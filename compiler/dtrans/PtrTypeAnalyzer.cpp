@@ -166,12 +166,12 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned Ope
   return getValueTypeInfo(Operand);
 }
 
+// A record made here keeps all it owns in the arena, so its destructor has
+// nothing to do: the records are dropped without one, and the arena then
+// destroys what they held.
 PtrTypeAnalyzerImpl::~PtrTypeAnalyzerImpl() {
-  if (!RecordBlock)
-    return;
-  for (size_t I = 0; I != RecordBlockUsed; ++I)
-    RecordBlock[I].~ValueTypeInfo();
-  ::operator delete(static_cast<void *>(RecordBlock));
+  if (RecordBlock)
+    ::operator delete(static_cast<void *>(RecordBlock));
 }
 
 void PtrTypeAnalyzerImpl::reserveRecords(size_t Count) {
@@ -183,7 +183,7 @@ void PtrTypeAnalyzerImpl::reserveRecords(size_t Count) {
 
 ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
   void *Storage = RecordBlockUsed != RecordBlockSize ? &RecordBlock[RecordBlockUsed++]
-                                                     : RecordAllocator.Allocate();
+                                                     : RecordAllocator.Allocate<ValueTypeInfo>();
   return new (Storage) ValueTypeInfo(&Arena);
 }
 

@@ -105,7 +105,7 @@ public:
 private:
   ValueTypeInfo *makeRecord();
 
-  // Declared first, so destroyed after the records that point into it.
+  // What the records own; the records themselves are never destroyed.
   RecordArena Arena;
   // The records of a walk: one block sized from the module, as large as
   // the table that finds them, so that the allocator serves the next
@@ -113,7 +113,7 @@ private:
   ValueTypeInfo *RecordBlock = nullptr;
   size_t RecordBlockSize = 0;
   size_t RecordBlockUsed = 0;
-  SpecificBumpPtrAllocator<ValueTypeInfo> RecordAllocator;
+  BumpPtrAllocator RecordAllocator;
 };
 
 /// Runs the analysis of a module; lives only during run.
