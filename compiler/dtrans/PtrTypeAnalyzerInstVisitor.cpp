@@ -178,8 +178,18 @@ private:
   // Return and argument types: (known, type).
   std::pair<bool, DTransType *> getCallReturnType(CallBase &Call);
   std::pair<bool, DTransType *> getFunctionReturnType(Function &F);
-  std::pair<bool, DTransType *> getArgumentType(CallBase &Call, unsigned N);
-  DTransFunctionType *functionTypeOfCall(CallBase &Call);
+  /// What the argument rules read of a call's target: the callee and the
+  /// signature its metadata gives.
+  struct CallTarget {
+    Function *Callee = nullptr;
+    DTransFunctionType *Type = nullptr;
+  };
+  CallTarget targetOf(CallBase &Call);
+  std::pair<bool, DTransType *> getArgumentType(CallBase &Call, unsigned N) {
+    return getArgumentType(Call, N, targetOf(Call));
+  }
+  std::pair<bool, DTransType *> getArgumentType(CallBase &Call, unsigned N,
+                                                const CallTarget &Target);
   bool isTypeOfInterest(Type *Ty);
   bool isValueOfInterest(Value *V);
 
@@ -1011,11 +1021,14 @@ void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, D
 // Signatures
 //===----------------------------------------------------------------------===//
 
-DTransFunctionType *PtrTypeAnalyzerInstVisitor::functionTypeOfCall(CallBase &Call) {
-  Function *Callee = dtrans::getCalledFunction(Call);
-  if (!Callee || Call.hasMetadata(DevirtCallKind))
-    return dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
-  return dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(Callee));
+PtrTypeAnalyzerInstVisitor::CallTarget PtrTypeAnalyzerInstVisitor::targetOf(CallBase &Call) {
+  CallTarget Target;
+  Target.Callee = dtrans::getCalledFunction(Call);
+  const Value *Described = Target.Callee;
+  if (!Target.Callee || Call.hasMetadata(DevirtCallKind))
+    Described = &Call;
+  Target.Type = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(Described));
+  return Target;
 }
 
 std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getFunctionReturnType(Function &F) {
@@ -1035,11 +1048,11 @@ std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getCallReturnType(Call
   return {true, FT ? FT->getReturnType() : nullptr};
 }
 
-std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getArgumentType(CallBase &Call,
-                                                                          unsigned N) {
+std::pair<bool, DTransType *>
+PtrTypeAnalyzerInstVisitor::getArgumentType(CallBase &Call, unsigned N, const CallTarget &Target) {
   if (N >= Call.arg_size() || !containsPointer(Call.getArgOperand(N)->getType()))
     return {false, nullptr};
-  Function *Callee = dtrans::getCalledFunction(Call);
+  Function *Callee = Target.Callee;
   if (Callee && !Callee->isDeclaration() && Callee->arg_size() > N &&
       Callee->getArg(N)->use_empty())
     return {false, nullptr};
@@ -1050,7 +1063,7 @@ std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getArgumentType(CallBa
       return {false, nullptr};
     return {true, nullptr};
   };
-  if (DTransFunctionType *FT = functionTypeOfCall(Call))
+  if (DTransFunctionType *FT = Target.Type)
     return FromFunctionType(FT);
   if (ValueTypeInfo *CR = Impl.getValueTypeInfo(Call.getCalledOperand())) {
     DTransFunctionType *Found = nullptr;
@@ -1172,11 +1185,15 @@ void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *
     addInferredTypes(&Call, Info, Usage);
   }
 
+  // The target is read once for all the call's pointer arguments.
+  std::optional<CallTarget> Target;
   for (unsigned N = 0, E = Call.arg_size(); N != E; ++N) {
     Value *Arg = Call.getArgOperand(N);
     if (!containsPointer(Arg->getType()) || isa<Function>(Arg))
       continue;
-    auto [ArgKnown, ArgTy] = getArgumentType(Call, N);
+    if (!Target)
+      Target = targetOf(Call);
+    auto [ArgKnown, ArgTy] = getArgumentType(Call, N, *Target);
     if (!ArgKnown)
       continue;
     if (ArgTy)
