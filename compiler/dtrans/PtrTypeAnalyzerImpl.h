@@ -26,8 +26,8 @@ class DTransAtomicType;
 class DTransPointerType;
 
 /// Where the analyzer's records make their element-pointee sets and the
-/// heap part of their type sets: destroyed with the analyzer, after every
-/// record.
+/// heap part of their type sets. It is destroyed with the analyzer, which
+/// drops the records themselves without running their destructors.
 class RecordArena {
 public:
   ValueTypeInfo::PointeeHalves *makePointees() {
