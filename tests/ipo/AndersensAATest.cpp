@@ -1013,4 +1013,130 @@ TEST(AndersensOffline, EveryAnswerIsTheSameWithFewerConstraints) {
   EXPECT_GT(Fewer, 12u);
 }
 
+TEST(AndersensOffline, CyclesThroughMemoryUniteOnlyValuesTheSolverMakesEqual) {
+  // Copies, loads and stores through pointers to objects close cycles whose
+  // values the offline phase unites. A store through a pointer that points
+  // nowhere moves nothing, a copy into a special node adds nothing, and two
+  // objects on one cycle stay two places: each fixture answers every query
+  // as it does with the phase off, and the cycle ones solve fewer
+  // constraints.
+  struct Restore {
+    ~Restore() { AndersOfflineOpt.setValue(true); }
+  } Restorer;
+  struct Case {
+    const char *Name;
+    bool Shrinks;
+    const char *IR;
+  };
+  const Case Cases[] = {
+      {"values around a private slot and a static", true, R"(
+@s = internal global ptr null
+define internal ptr @f(ptr %a, ptr %b, i1 %c) {
+  %slot = alloca ptr
+  %cell = alloca i32
+  store ptr %a, ptr %slot
+  store ptr %cell, ptr %slot
+  %l = load ptr, ptr %slot
+  %e = getelementptr i8, ptr %l, i64 4
+  %x = select i1 %c, ptr %e, ptr %b
+  store ptr %x, ptr @s
+  %k = load ptr, ptr @s
+  %r = call ptr @f(ptr %k, ptr %x, i1 %c)
+  ret ptr %r
+}
+define ptr @kernel(ptr %p, i1 %c) {
+  %q = alloca i32
+  %r = call ptr @f(ptr %p, ptr %q, i1 %c)
+  ret ptr %r
+}
+)"},
+      {"a store through a pointer that points nowhere", false, R"(
+@n = internal global ptr null
+define internal void @f(ptr %x, ptr %y, i1 %c) {
+entry:
+  br label %loop
+loop:
+  %a = phi ptr [ %x, %entry ], [ %b, %loop ]
+  %p = load ptr, ptr @n
+  store ptr %a, ptr %p
+  %b = load ptr, ptr %p
+  %d = getelementptr i8, ptr %b, i64 1
+  br i1 %c, label %loop, label %exit
+exit:
+  store ptr %y, ptr %b
+  ret void
+}
+define void @kernel(i1 %c) {
+  %o = alloca ptr
+  %v = alloca i32
+  call void @f(ptr %o, ptr %v, i1 %c)
+  ret void
+}
+)"},
+      {"a cycle through a null pointer's object", false, R"(
+define internal void @f(ptr %x, i1 %c) {
+entry:
+  br label %loop
+loop:
+  %a = phi ptr [ %x, %entry ], [ %b, %loop ]
+  store ptr %a, ptr null
+  %b = load ptr, ptr null
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+define void @kernel(i1 %c) {
+  %o = alloca i32
+  call void @f(ptr %o, i1 %c)
+  ret void
+}
+)"},
+      {"two objects filled around one cycle", true, R"(
+define internal void @f(ptr %x, i1 %c) {
+entry:
+  %s = alloca ptr
+  %t = alloca ptr
+  br label %loop
+loop:
+  %a = phi ptr [ %x, %entry ], [ %m, %loop ]
+  store ptr %a, ptr %s
+  %l = load ptr, ptr %s
+  store ptr %l, ptr %t
+  %m = load ptr, ptr %t
+  %n = select i1 %c, ptr %s, ptr %t
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.memcpy.p0.p0.i64(ptr %s, ptr %t, i64 8, i1 false)
+  ret void
+}
+declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
+define void @kernel(i1 %c) {
+  %o = alloca i32
+  call void @f(ptr %o, i1 %c)
+  ret void
+}
+)"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<std::string> Queries;
+    const auto run = [&](bool Offline, unsigned &Solved) {
+      AndersOfflineOpt.setValue(Offline);
+      LLVMContext Context;
+      std::unique_ptr<Module> M = parse(Context, C.IR);
+      return allAnswers(*M, Solved, Offline ? nullptr : &Queries);
+    };
+    unsigned SolvedOn = 0, SolvedOff = 0;
+    const std::vector<AliasResult> On = run(true, SolvedOn);
+    const std::vector<AliasResult> Off = run(false, SolvedOff);
+    ASSERT_EQ(On.size(), Off.size());
+    for (size_t I = 0; I < On.size(); ++I)
+      EXPECT_EQ(On[I], Off[I]) << Queries[I];
+    EXPECT_LE(SolvedOn, SolvedOff);
+    if (C.Shrinks) {
+      EXPECT_LT(SolvedOn, SolvedOff);
+    }
+  }
+}
+
 } // namespace

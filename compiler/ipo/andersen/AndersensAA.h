@@ -241,6 +241,7 @@ private:
   void CollectPossibleIndirectNodes();
   void protectIndirectSet(OfflineState &S);
   void buildLabelGraph(OfflineState &S, bool AddressesAsPointsTo);
+  std::vector<bool> pointsSomewhere() const;
   void HVN(OfflineState &S);
   void HU(OfflineState &S);
   void RewriteConstraints(OfflineState &S);

@@ -16,6 +16,12 @@
 // sets grow when the solver links indirect-call targets, or their numbers
 // and positions carry meaning.
 //
+// The labelling graphs follow copies, loads, and stores through pointers
+// that surely point to an ordinary object, plus the edges that only close
+// cycles (what a dereference holds); the values on one cycle end with one
+// points-to set and are united. Edges into special nodes, which the solver
+// never adds to, are left out.
+//
 // The depth-first searches use explicit stacks.
 //
 //===----------------------------------------------------------------------===//
@@ -44,6 +50,9 @@ namespace {
 
 using Constraint = AndersensAAResult::Constraint;
 using Bits = SparseBitVector<128>;
+/// Graph edges of the offline searches. Most nodes have one or two, and a
+/// repeated edge only repeats a visit, so lists serve better than sets.
+using EdgeList = SmallVector<unsigned, 2>;
 
 /// Sets compared by content.
 struct BitmapKeyInfo {
@@ -51,10 +60,10 @@ struct BitmapKeyInfo {
   static Bits *getTombstoneKey() { return reinterpret_cast<Bits *>(~uintptr_t(1)); }
   static bool isSpecialKey(const Bits *B) { return B == getEmptyKey() || B == getTombstoneKey(); }
   static unsigned getHashValue(const Bits *B) {
-    hash_code H = hash_value(B->count());
+    uint64_t H = 0x9E3779B97F4A7C15ull;
     for (unsigned M : *B)
-      H = hash_combine(H, M);
-    return static_cast<unsigned>(H);
+      H = (H ^ M) * 0x100000001B3ull;
+    return static_cast<unsigned>(H ^ (H >> 32));
   }
   static bool isEqual(const Bits *L, const Bits *R) {
     if (L == R)
@@ -72,9 +81,12 @@ struct AndersensAAResult::OfflineState {
   unsigned RefBase = 0;
   unsigned AdrBase = 0;
   std::vector<unsigned> OfflineRep;
-  std::vector<Bits> PredSet;
+  std::vector<EdgeList> PredSet;
+  /// Edges that only close cycles: they say what a node's dereference
+  /// holds, not what the node points to, so labels never read them.
+  std::vector<EdgeList> ImplicitPredSet;
   std::vector<Bits> PointsTo;
-  std::vector<Bits> CopyEdges;
+  std::vector<EdgeList> CopyEdges;
   std::vector<unsigned> InEdgeCount;
   std::vector<bool> LabelHashed;
   std::vector<bool> Direct;
@@ -160,9 +172,8 @@ void nuutila(unsigned Start, std::vector<unsigned> &Rep, std::vector<unsigned> &
   }
 }
 
-void collect(const Bits &B, SmallVectorImpl<unsigned> &Out) {
-  for (unsigned M : B)
-    Out.push_back(M);
+void collect(const EdgeList &B, SmallVectorImpl<unsigned> &Out) {
+  Out.append(B.begin(), B.end());
 }
 
 bool isValueForIndirectSet(const Type *T) {
@@ -243,9 +254,11 @@ void AndersensAAResult::protectIndirectSet(OfflineState &S) {
 void AndersensAAResult::buildLabelGraph(OfflineState &S, bool AddressesAsPointsTo) {
   protectIndirectSet(S);
   const unsigned RefBase = S.RefBase, AdrBase = S.AdrBase;
-  // A dereference is a leaf: what a store through p writes reaches a load
-  // through p only if p points somewhere, which is not known here.
+  const std::vector<bool> Somewhere = pointsSomewhere();
   for (const Constraint &C : ConstraintList) {
+    // The solver never adds to a special node through a copy or a load, so
+    // an edge into one would close a cycle the solution does not have.
+    const bool IntoSpecial = C.Dest < FirstOrdinaryNode;
     switch (C.Type) {
     case Constraint::AddressOf:
       S.Direct[C.Src] = false;
@@ -253,21 +266,70 @@ void AndersensAAResult::buildLabelGraph(OfflineState &S, bool AddressesAsPointsT
       if (AddressesAsPointsTo)
         S.PointsTo[C.Dest].set(C.Src);
       else
-        S.PredSet[C.Dest].set(AdrBase + C.Src);
+        S.PredSet[C.Dest].push_back(AdrBase + C.Src);
+      S.ImplicitPredSet[RefBase + C.Dest].push_back(C.Src);
       break;
     case Constraint::Load:
-      if (C.Offset == 0)
-        S.PredSet[C.Dest].set(RefBase + C.Src);
-      else
+      if (C.Offset != 0)
         S.Direct[C.Dest] = false;
+      else if (!IntoSpecial)
+        S.PredSet[C.Dest].push_back(RefBase + C.Src);
       break;
     case Constraint::Store:
+      // What a store through p writes reaches every load through p only if
+      // p points to an ordinary object: through a pointer that may end up
+      // pointing nowhere, or only at special nodes, the store moves nothing,
+      // and a cycle through it would unite values whose sets differ.
+      if (C.Offset == 0 && Somewhere[C.Dest])
+        S.PredSet[RefBase + C.Dest].push_back(C.Src);
       break;
     case Constraint::Copy:
-      S.PredSet[C.Dest].set(C.Src);
+      if (IntoSpecial)
+        break;
+      S.PredSet[C.Dest].push_back(C.Src);
+      S.ImplicitPredSet[RefBase + C.Dest].push_back(RefBase + C.Src);
       break;
     }
   }
+}
+
+std::vector<bool> AndersensAAResult::pointsSomewhere() const {
+  // Least solution of: p = &o with o ordinary, or p = q (no offset) with q
+  // pointing somewhere. The solver keeps every such member, so each of
+  // these pointers points to an ordinary object in the solution.
+  const size_t Size = Nodes.size();
+  const auto isPlainCopy = [](const Constraint &C) {
+    return C.Type == Constraint::Copy && C.Offset == 0 && C.Dest >= FirstOrdinaryNode;
+  };
+  std::vector<unsigned> Start(Size + 1, 0);
+  for (const Constraint &C : ConstraintList)
+    if (isPlainCopy(C))
+      ++Start[C.Src + 1];
+  for (size_t I = 0; I < Size; ++I)
+    Start[I + 1] += Start[I];
+  std::vector<unsigned> Succ(Start[Size]);
+  std::vector<unsigned> Fill(Start.begin(), Start.end() - 1);
+  for (const Constraint &C : ConstraintList)
+    if (isPlainCopy(C))
+      Succ[Fill[C.Src]++] = C.Dest;
+  std::vector<bool> Somewhere(Size, false);
+  std::vector<unsigned> Work;
+  for (const Constraint &C : ConstraintList)
+    if (C.Type == Constraint::AddressOf && C.Src >= FirstOrdinaryNode &&
+        C.Dest >= FirstOrdinaryNode && !Somewhere[C.Dest]) {
+      Somewhere[C.Dest] = true;
+      Work.push_back(C.Dest);
+    }
+  while (!Work.empty()) {
+    const unsigned N = Work.back();
+    Work.pop_back();
+    for (unsigned I = Start[N]; I < Start[N + 1]; ++I)
+      if (!Somewhere[Succ[I]]) {
+        Somewhere[Succ[I]] = true;
+        Work.push_back(Succ[I]);
+      }
+  }
+  return Somewhere;
 }
 
 void AndersensAAResult::HVN(OfflineState &S) {
@@ -283,11 +345,14 @@ void AndersensAAResult::HVN(OfflineState &S) {
         N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
         [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
           collect(S.PredSet[X], Out);
+          collect(S.ImplicitPredSet[X], Out);
         },
         [&](unsigned Root, unsigned Member) {
           S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
-          S.PredSet[Root] |= S.PredSet[Member];
+          S.PredSet[Root].append(S.PredSet[Member].begin(), S.PredSet[Member].end());
           S.PredSet[Member].clear();
+          S.ImplicitPredSet[Root].append(S.ImplicitPredSet[Member].begin(), S.ImplicitPredSet[Member].end());
+          S.ImplicitPredSet[Member].clear();
         },
         [&](unsigned Root) {
           unsigned &RootLabel = S.Label[Root];
@@ -333,7 +398,12 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
   const auto labelOf = [&](unsigned N) { return S.Label[S.OfflineRep[N]]; };
   const auto equivalent = [&](unsigned X, unsigned L) -> unsigned {
     if (Nodes[X].IsAddressTaken || !S.Direct[X]) {
-      if (LabelFirstNode[L] == -1)
+      // The solver unites an address-taken node with the first node of its
+      // label. Members of one cycle share its root's label, and two objects
+      // of one cycle hold the same pointers but are different places: only
+      // the root may stand for the label, so no object is united with
+      // another one.
+      if (LabelFirstNode[L] == -1 && S.OfflineRep[X] == X)
         LabelFirstNode[L] = static_cast<int>(X);
       return X;
     }
@@ -385,12 +455,15 @@ void AndersensAAResult::HU(OfflineState &S) {
         N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
         [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
           collect(S.PredSet[X], Out);
+          collect(S.ImplicitPredSet[X], Out);
         },
         [&](unsigned Root, unsigned Member) {
           S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
-          S.PredSet[Root] |= S.PredSet[Member];
+          S.PredSet[Root].append(S.PredSet[Member].begin(), S.PredSet[Member].end());
           S.PointsTo[Root] |= S.PointsTo[Member];
           S.PredSet[Member].clear();
+          S.ImplicitPredSet[Root].append(S.ImplicitPredSet[Member].begin(), S.ImplicitPredSet[Member].end());
+          S.ImplicitPredSet[Member].clear();
           S.PointsTo[Member].clear();
         },
         [&](unsigned Root) {
@@ -495,21 +568,21 @@ void AndersensAAResult::HCD(OfflineState &S) {
   std::vector<unsigned> HCDRep(Size);
   for (unsigned I = 0; I < Size; ++I)
     HCDRep[I] = I;
-  S.CopyEdges.assign(Size, Bits());
+  S.CopyEdges.assign(Size, EdgeList());
   for (const Constraint &C : ConstraintList) {
     switch (C.Type) {
     case Constraint::AddressOf:
       break;
     case Constraint::Load:
       if (C.Offset == 0)
-        S.CopyEdges[C.Dest].set(RefBase + C.Src);
+        S.CopyEdges[C.Dest].push_back(RefBase + C.Src);
       break;
     case Constraint::Store:
       if (C.Offset == 0)
-        S.CopyEdges[RefBase + C.Dest].set(C.Src);
+        S.CopyEdges[RefBase + C.Dest].push_back(C.Src);
       break;
     case Constraint::Copy:
-      S.CopyEdges[C.Dest].set(C.Src);
+      S.CopyEdges[C.Dest].push_back(C.Src);
       break;
     }
   }
@@ -566,10 +639,12 @@ void AndersensAAResult::OptimizeConstraints() {
   S.Label.assign(3 * N, 0);
   for (unsigned I = 0; I < N; ++I)
     S.Direct[I] = Nodes[I].IsDirect;
-  S.PredSet.assign(3 * N, Bits());
+  S.PredSet.assign(3 * N, EdgeList());
+  S.ImplicitPredSet.assign(3 * N, EdgeList());
   CollectPossibleIndirectNodes();
   HVN(S);
   S.PredSet.clear();
+  S.ImplicitPredSet.clear();
   RewriteConstraints(S);
 
   // HU over the ordinary and dereference nodes.
@@ -578,7 +653,8 @@ void AndersensAAResult::OptimizeConstraints() {
   for (unsigned I = 0; I < 2 * N; ++I)
     S.OfflineRep[I] = I;
   S.Label.assign(2 * N, 0);
-  S.PredSet.assign(2 * N, Bits());
+  S.PredSet.assign(2 * N, EdgeList());
+  S.ImplicitPredSet.assign(2 * N, EdgeList());
   S.PointsTo.assign(2 * N, Bits());
   S.InEdgeCount.assign(2 * N, 0);
   S.LabelHashed.assign(2 * N, false);
@@ -586,6 +662,7 @@ void AndersensAAResult::OptimizeConstraints() {
   RewriteConstraints(S);
 
   S.PredSet.clear();
+  S.ImplicitPredSet.clear();
   S.PointsTo.clear();
 
   HCD(S);
