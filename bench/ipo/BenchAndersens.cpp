@@ -3,10 +3,13 @@
 // slots and the group's globals, select between them, and call each other
 // directly and through a table. Goals: doubling the constraints costs at most 2.5x
 // the time; at 300,000 constraints the offline optimisation leaves fewer than
-// 140,000 for the solver and the whole run is at least 2x faster than with
-// duplicate removal only. Counters: the constraints collected, and the heap in use at the
-// peak of a run and after it (the constraint list is freed after solving;
-// the result keeps the nodes and maps for the queries). The limits are
+// 140,000 for the solver and the solve is at least 2x faster than with
+// duplicate removal only. Counters: the constraints collected and solved,
+// the milliseconds of the offline phase and of the solve (medians over the
+// iterations), and the heap in use at the peak of a run and after it (the
+// constraint list is freed after solving; the result keeps the nodes and
+// maps for the queries). The row with the phase on also prints the solve's
+// and the whole run's speed-up over the row with it off, which runs first. The limits are
 // lifted so that the larger module is solved, not given up. A second
 // benchmark times the function mod/ref sets on generated call graphs.
 
@@ -21,11 +24,15 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +157,13 @@ std::unique_ptr<Module> generate(LLVMContext &Context, unsigned Groups) {
   return M;
 }
 
+double median(std::vector<double> Values) {
+  if (Values.empty())
+    return 0;
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
 void BM_SolveGenerated(benchmark::State &State) {
   liftLimits();
   static_cast<cl::opt<bool> *>(cl::getRegisteredOptions()["anders-offline-opt"])
@@ -163,15 +177,22 @@ void BM_SolveGenerated(benchmark::State &State) {
   size_t Solved = 0;
   size_t Peak = 0;
   size_t Kept = 0;
+  std::vector<double> Offline, Solve, Whole;
   for (auto _ : State) {
     const size_t Before = HeapInUse.load();
     HeapPeak.store(Before);
+    const auto Start = std::chrono::steady_clock::now();
     auto Result = std::make_unique<AndersensAAResult>(M->getDataLayout(), GetTLI, false);
     Result->RunAndersensAnalysis(*M, true);
+    Whole.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
+            .count());
     Peak = HeapPeak.load() - Before;
     Kept = HeapInUse.load() - Before;
     Constraints = Result->collectedConstraints();
     Solved = Result->solvedConstraints();
+    Offline.push_back(Result->offlineSeconds() * 1000);
+    Solve.push_back(Result->solveSeconds() * 1000);
     if (!Result->hasValueNodes())
       State.SkipWithError("the analysis gave up");
     State.PauseTiming();
@@ -180,6 +201,17 @@ void BM_SolveGenerated(benchmark::State &State) {
   }
   State.counters["constraints"] = static_cast<double>(Constraints);
   State.counters["solved"] = static_cast<double>(Solved);
+  const double OfflineMs = median(Offline), SolveMs = median(Solve), WholeMs = median(Whole);
+  State.counters["offline_ms"] = OfflineMs;
+  State.counters["solve_ms"] = SolveMs;
+  // The ratios against the run without the phase on the same module.
+  static std::map<int64_t, std::pair<double, double>> WithoutPhase;
+  if (State.range(1) == 0) {
+    WithoutPhase[State.range(0)] = {SolveMs, WholeMs};
+  } else if (auto It = WithoutPhase.find(State.range(0)); It != WithoutPhase.end()) {
+    State.counters["solve_speedup"] = It->second.first / SolveMs;
+    State.counters["run_speedup"] = It->second.second / WholeMs;
+  }
   State.counters["peak_MB"] = static_cast<double>(Peak) / (1 << 20);
   State.counters["kept_MB"] = static_cast<double>(Kept) / (1 << 20);
 }
@@ -189,8 +221,8 @@ void BM_SolveGenerated(benchmark::State &State) {
 BENCHMARK(BM_SolveGenerated)
     ->Args({44, 1})
     ->Args({88, 1})
-    ->Args({132, 1})
     ->Args({132, 0})
+    ->Args({132, 1})
     ->Unit(benchmark::kMillisecond);
 
 /// `Count` internal functions in cycles of 50: each writes a global of its

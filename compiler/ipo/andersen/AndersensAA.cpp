@@ -16,6 +16,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <atomic>
+#include <chrono>
 
 using namespace llvm;
 
@@ -163,7 +164,8 @@ AndersensAAResult::AndersensAAResult(AndersensAAResult &&Other)
       DeletionHandles(std::move(Other.DeletionHandles)), ModRef(std::move(Other.ModRef)),
       FunctionStates(std::move(Other.FunctionStates)), Seeded(Other.Seeded),
       CollectedConstraints(Other.CollectedConstraints),
-      SolvedConstraints(Other.SolvedConstraints) {
+      SolvedConstraints(Other.SolvedConstraints), OfflineSeconds(Other.OfflineSeconds),
+      SolveSeconds(Other.SolveSeconds) {
   // The handles live in place in the deque; only their owner moved.
   for (AndersensDeletionCallbackHandle &Handle : DeletionHandles)
     Handle.setResult(*this);
@@ -317,10 +319,16 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
     PrintConstraints();
   }
 
+  using Clock = std::chrono::steady_clock;
+  const auto secondsSince = [](Clock::time_point Start) {
+    return std::chrono::duration<double>(Clock::now() - Start).count();
+  };
+  const Clock::time_point OfflineStart = Clock::now();
   if (AndersOfflineOpt)
     OptimizeConstraints();
   else
     removeDuplicateConstraints();
+  OfflineSeconds = secondsSince(OfflineStart);
   if (exceeds(AndersNumConstraintsAfterOptLimit)) {
     clearOnEarlyExit();
     if (PrintAndersConstraints || PrintAndersPointsTo)
@@ -329,7 +337,9 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   }
 
   SolvedConstraints = ConstraintList.size();
+  const Clock::time_point SolveStart = Clock::now();
   SolveConstraints();
+  SolveSeconds = secondsSince(SolveStart);
   if (PrintAndersPointsTo) {
     dbgs() << " Points-to Graph Dump" << "\n";
     PrintPointsToGraph();

@@ -202,6 +202,10 @@ public:
   size_t collectedConstraints() const { return CollectedConstraints; }
   /// Constraints the last run handed to the solver.
   size_t solvedConstraints() const { return SolvedConstraints; }
+  /// Seconds the last run spent shrinking the constraints before solving
+  /// (duplicate removal only with "anders-offline-opt" off), and solving.
+  double offlineSeconds() const { return OfflineSeconds; }
+  double solveSeconds() const { return SolveSeconds; }
   bool isNonEscapingGlobal(const GlobalVariable *G) const;
   /// The mod/ref component, or null when none was built.
   ZemyxModRef *getModRef() const { return ModRef.get(); }
@@ -356,6 +360,8 @@ private:
   bool Seeded = false;
   size_t CollectedConstraints = 0;
   size_t SolvedConstraints = 0;
+  double OfflineSeconds = 0;
+  double SolveSeconds = 0;
 };
 
 /// "anders-aa": the module analysis.
