@@ -1,6 +1,7 @@
 # Runs PROGRAM with COUNT generated kernels twice, with the points-to
 # analysis (the default) and without it, and fails on the first kernel whose
-# output differs. The seed is new for every run unless SEED is given; it is
+# output differs. OFF_OPTIONS, when given, are the LLVM options of the second
+# run instead (a part of the analysis switched off). The seed is new for every run unless SEED is given; it is
 # printed so that a failure can be repeated.
 cmake_policy(SET CMP0007 NEW)
 if(NOT SEED)
@@ -9,7 +10,11 @@ endif()
 message(STATUS "seed ${SEED}, ${COUNT} generated kernels")
 foreach(mode on off)
   if(mode STREQUAL "off")
-    set(ENV{CL_CONFIG_LLVM_OPTIONS} "-enable-andersen=false")
+    if(OFF_OPTIONS)
+      set(ENV{CL_CONFIG_LLVM_OPTIONS} "${OFF_OPTIONS}")
+    else()
+      set(ENV{CL_CONFIG_LLVM_OPTIONS} "-enable-andersen=false")
+    endif()
   else()
     set(ENV{CL_CONFIG_LLVM_OPTIONS} "-enable-andersen=true")
   endif()

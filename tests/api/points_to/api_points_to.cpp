@@ -1,11 +1,14 @@
 // Kernels that keep pointers in memory, through the loader: a private table
 // of pointers into private arrays, a structure of global pointers, a pointer
 // that selects one of two local arrays, and pointers that make a round trip
-// through uintptr_t; a generator makes COUNT of them from SEED, with random
+// through uintptr_t, and helpers kept out of line (noinline) that write
+// private and global memory through the pointers they are given; a
+// generator makes COUNT of them from SEED, with random
 // inputs, beside the twenty kernels of the pipeline corpus. Each kernel's
 // output buffers are printed as one hash per line, so that two runs, one
 // with the points-to analysis and one without (CL_CONFIG_LLVM_OPTIONS), can
-// be compared (PointsToDifferential.cmake).
+// be compared (PointsToDifferential.cmake); the same comparison runs with
+// parts of the analysis switched off.
 //
 //   api_points_to <count> <seed>
 //   api_points_to expect-not-whole-program
@@ -167,9 +170,59 @@ std::string roundTrip(Random& r) {
   return body;
 }
 
+/// Helpers that are never inlined: one writes a private and a global
+/// location and counts in a third, one reads a private array, one returns
+/// one of the pointers it is given. `prefix` names them for one kernel.
+std::string outOfLineHelpers(const std::string& prefix) {
+  return "__attribute__((noinline)) void " + prefix + "put(float* dst, __global float* gdst, "
+         "float v, __global uint* count) {\n"
+         "  *dst = v; *gdst += v * 0.5f; *count += 1u;\n}\n"
+         "__attribute__((noinline)) float " + prefix + "get(const float* src, int k) {\n"
+         "  return src[k & 7];\n}\n"
+         "__attribute__((noinline)) float* " + prefix + "pick(float* x, float* y, uint w) {\n"
+         "  return (w & 1u) ? x : y;\n}\n";
+}
+
+/// Private arrays and global memory written through the helpers.
+std::string outOfLine(const std::string& prefix, Random& r) {
+  std::string body =
+      "  float a[8], b[8];\n"
+      "  for (int i = 0; i < 8; ++i) { a[i] = in[(g + i) % 64]; b[i] = (float)(i * 3 + w % 7); }\n"
+      "  float* q = " + prefix + "pick(a, b, w >> " + r.index(8) + ");\n";
+  const int statements = 3 + static_cast<int>(r.below(6));
+  for (int s = 0; s < statements; ++s) {
+    switch (r.below(4)) {
+    case 0:
+      body += "  " + prefix + "put(q + " + r.index(8) + ", out + 2 * g + " + r.index(2) + ", " +
+              r.value() + ", words + g);\n";
+      break;
+    case 1:
+      body += "  a[" + r.index(8) + "] += " + prefix + "get(q, (int)(w >> " + r.index(8) +
+              ")) + b[" + r.index(8) + "];\n";
+      break;
+    case 2:
+      body += "  q = " + prefix + "pick(q, (w & 2u) ? a : b, w >> " + r.index(8) + ");\n";
+      break;
+    default:
+      body += "  " + prefix + "put(a + " + r.index(8) + ", out + 2 * g, " + prefix +
+              "get(b, " + r.index(8) + "), words + g);\n";
+      break;
+    }
+  }
+  body += "  out[2 * g + 1] += a[0] + a[3] * 2.0f - a[5] + b[1] + b[6] * 3.0f + q[2];\n";
+  return body;
+}
+
 std::string generated(int index, Random& r) {
   std::string body;
-  switch (r.below(4)) {
+  std::string helpers;
+  switch (r.below(5)) {
+  case 4: {
+    const std::string prefix = "h" + std::to_string(index) + "_";
+    helpers = outOfLineHelpers(prefix);
+    body = outOfLine(prefix, r);
+    break;
+  }
   case 0:
     body = privateTable(r);
     break;
@@ -183,7 +236,7 @@ std::string generated(int index, Random& r) {
     body = roundTrip(r);
     break;
   }
-  return "__kernel void p" + std::to_string(index) +
+  return helpers + "__kernel void p" + std::to_string(index) +
          "(__global const float* in, __global float* out, __global uint* words) {\n"
          "  size_t g = get_global_id(0);\n  uint w = words[g];\n" +
          body + "}\n";
