@@ -147,6 +147,7 @@ AndersensAAResult::AndersensAAResult(AndersensAAResult &&Other)
     : AAResultBase(std::move(Other)), DL(Other.DL), GetTLI(std::move(Other.GetTLI)),
       PointerWidth(Other.PointerWidth), WholeProgramSafe(Other.WholeProgramSafe),
       Nodes(std::move(Other.Nodes)), ConstraintList(std::move(Other.ConstraintList)),
+      EscapeConstraints(std::move(Other.EscapeConstraints)),
       ValueNodeMap(std::move(Other.ValueNodeMap)), ObjectNodeMap(std::move(Other.ObjectNodeMap)),
       ReturnNodeMap(std::move(Other.ReturnNodeMap)),
       VarargNodeMap(std::move(Other.VarargNodeMap)),
@@ -352,6 +353,9 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   for (auto &Entry : ValueNodeMap)
     DeletionHandles.emplace_back(const_cast<Value *>(Entry.first), *this);
 
+  if (!EscapeConstraints.empty())
+    ConstraintList = std::move(EscapeConstraints);
+  std::vector<Constraint>().swap(EscapeConstraints);
   PerformEscAnal(M);
   if (PrintNonEscapeCandidates)
     PrintNonEscapes();
@@ -387,6 +391,7 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
 void AndersensAAResult::clearOnEarlyExit() {
   ValueNodeMap.clear();
   std::vector<Node>().swap(Nodes);
+  std::vector<Constraint>().swap(EscapeConstraints);
   ObjectNodeMap.clear();
   ReturnNodeMap.clear();
   VarargNodeMap.clear();

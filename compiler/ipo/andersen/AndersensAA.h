@@ -292,6 +292,11 @@ private:
 
   std::vector<Node> Nodes;
   std::vector<Constraint> ConstraintList;
+  /// The constraints as collected (renumbered, without duplicates), kept
+  /// by the offline phase for the escape analysis while the solver works on
+  /// the shrunk list: the escape walks follow every constraint, also those
+  /// about values that point nowhere.
+  std::vector<Constraint> EscapeConstraints;
   DenseMap<const Value *, unsigned> ValueNodeMap;
   DenseMap<const Value *, unsigned> ObjectNodeMap;
   DenseMap<const Function *, unsigned> ReturnNodeMap;

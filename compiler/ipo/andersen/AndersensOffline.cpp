@@ -419,11 +419,12 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
   for (Constraint C : ConstraintList) {
     const unsigned Src = FindNode(C.Src);
     const unsigned Dest = FindNode(C.Dest);
-    // A constraint about a value that points nowhere (label 0) stays: the
-    // escape analysis reads every constraint, also those that move no
-    // pointer.
+    // A constraint about a value that points nowhere (label 0) moves no
+    // pointer. (The escape analysis reads the constraints as collected.)
     const unsigned LD = labelOf(Dest);
     const unsigned LS = labelOf(Src);
+    if (LD == 0 || LS == 0)
+      continue;
     if (C.Type == Constraint::Copy && C.Src == C.Dest)
       continue;
     C.Src = equivalent(Src, LS);
@@ -627,6 +628,8 @@ void AndersensAAResult::OptimizeConstraints() {
   for (unsigned I = 0; I < FirstOrdinaryNode && I < Nodes.size(); ++I)
     Nodes[I].IsDirect = false;
   ClumpAddressTaken();
+  removeDuplicateConstraints();
+  EscapeConstraints = ConstraintList;
 
   OfflineState S;
   const unsigned N = Nodes.size();
