@@ -246,9 +246,11 @@ void AndersensAAResult::CollectPossibleIndirectNodes() {
 }
 
 void AndersensAAResult::protectIndirectSet(OfflineState &S) {
-  for (const Constraint &C : ConstraintList)
-    if (IndirectSet.count(C.Src))
-      S.Direct[C.Src] = false;
+  // Every value of an indirect call, also an argument that is the source of
+  // no constraint yet: the solver links it to the callees' formals.
+  for (unsigned N : IndirectSet)
+    if (N < S.Direct.size())
+      S.Direct[N] = false;
 }
 
 void AndersensAAResult::buildLabelGraph(OfflineState &S, bool AddressesAsPointsTo) {
