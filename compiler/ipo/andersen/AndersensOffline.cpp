@@ -507,9 +507,16 @@ void AndersensAAResult::HU(OfflineState &S) {
       --S.InEdgeCount[J];
       return;
     }
-    S.PointsTo[N] |= S.PointsTo[J];
-    if (--S.InEdgeCount[J] == 0 && !S.LabelHashed[J])
+    if (--S.InEdgeCount[J] == 0 && !S.LabelHashed[J]) {
+      // The last reader of a set that is no key takes it whole.
+      if (S.PointsTo[N].empty())
+        std::swap(S.PointsTo[N], S.PointsTo[J]);
+      else
+        S.PointsTo[N] |= S.PointsTo[J];
       S.PointsTo[J].clear();
+      return;
+    }
+    S.PointsTo[N] |= S.PointsTo[J];
   };
   const auto finish = [&](unsigned N) {
     if (!S.Direct[N])
