@@ -74,6 +74,15 @@ struct BitmapKeyInfo {
   }
 };
 
+/// A node on the explicit stack of a depth-first search, with the
+/// successors still to visit.
+struct SearchFrame {
+  unsigned N;
+  unsigned Entry;
+  SmallVector<unsigned, 8> Next;
+  unsigned Pos = 0;
+};
+
 } // namespace
 
 /// The optimiser's work data: one entry per node of the offline graph.
@@ -97,6 +106,8 @@ struct AndersensAAResult::OfflineState {
   std::vector<bool> Finished;
   unsigned Counter = 0;
   std::vector<unsigned> Stack;
+  /// The searches' frames, kept between searches.
+  std::vector<SearchFrame> Frames;
   DenseMap<Bits *, unsigned, BitmapKeyInfo> LabelOfSet;
   /// Owner of HVN's key sets.
   std::deque<Bits> KeySets;
@@ -117,18 +128,14 @@ namespace {
 /// Nuutila's strongly-connected-component search over `Succ` edges (mapped
 /// through `Rep`), with an explicit stack. `Root(n)` runs when n closes a
 /// component, after the members above n on the component stack were
-/// handed to `Member(n, c)` and popped.
+/// handed to `Member(n, c)` and popped. `Frames` is empty on entry and on
+/// return.
 template <typename SuccFn, typename MemberFn, typename RootFn>
 void nuutila(unsigned Start, std::vector<unsigned> &Rep, std::vector<unsigned> &Visit,
              std::vector<bool> &Visited, std::vector<bool> &Finished, unsigned &Counter,
-             std::vector<unsigned> &Stack, SuccFn Succ, MemberFn Member, RootFn Root) {
-  struct Frame {
-    unsigned N;
-    unsigned Entry;
-    SmallVector<unsigned, 8> Next;
-    unsigned Pos = 0;
-  };
-  std::vector<Frame> Frames;
+             std::vector<unsigned> &Stack, std::vector<SearchFrame> &Frames, SuccFn Succ,
+             MemberFn Member, RootFn Root) {
+  using Frame = SearchFrame;
   const auto enter = [&](unsigned N) {
     Frame F{N, Counter, {}, 0};
     Visit[N] = Counter++;
@@ -344,7 +351,7 @@ void AndersensAAResult::HVN(OfflineState &S) {
     if (S.Visited[N])
       continue;
     nuutila(
-        N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
+        N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack, S.Frames,
         [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
           collect(S.PredSet[X], Out);
           collect(S.ImplicitPredSet[X], Out);
@@ -455,7 +462,7 @@ void AndersensAAResult::HU(OfflineState &S) {
     if (S.Visited[N])
       continue;
     nuutila(
-        N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
+        N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack, S.Frames,
         [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
           collect(S.PredSet[X], Out);
           collect(S.ImplicitPredSet[X], Out);
@@ -604,7 +611,7 @@ void AndersensAAResult::HCD(OfflineState &S) {
     if (S.Finished[N] || S.Visited[N])
       continue;
     nuutila(
-        N, HCDRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack,
+        N, HCDRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack, S.Frames,
         [&](unsigned X, SmallVectorImpl<unsigned> &Out) { collect(S.CopyEdges[X], Out); },
         [&](unsigned, unsigned Member) { Members.push_back(Member); },
         [&](unsigned Root) {
