@@ -360,7 +360,8 @@ void AndersensAAResult::HVN(OfflineState &S) {
           S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
           S.PredSet[Root].append(S.PredSet[Member].begin(), S.PredSet[Member].end());
           S.PredSet[Member].clear();
-          S.ImplicitPredSet[Root].append(S.ImplicitPredSet[Member].begin(), S.ImplicitPredSet[Member].end());
+          S.ImplicitPredSet[Root].append(S.ImplicitPredSet[Member].begin(),
+                                         S.ImplicitPredSet[Member].end());
           S.ImplicitPredSet[Member].clear();
         },
         [&](unsigned Root) {
@@ -472,7 +473,8 @@ void AndersensAAResult::HU(OfflineState &S) {
           S.PredSet[Root].append(S.PredSet[Member].begin(), S.PredSet[Member].end());
           S.PointsTo[Root] |= S.PointsTo[Member];
           S.PredSet[Member].clear();
-          S.ImplicitPredSet[Root].append(S.ImplicitPredSet[Member].begin(), S.ImplicitPredSet[Member].end());
+          S.ImplicitPredSet[Root].append(S.ImplicitPredSet[Member].begin(),
+                                         S.ImplicitPredSet[Member].end());
           S.ImplicitPredSet[Member].clear();
           S.PointsTo[Member].clear();
         },
