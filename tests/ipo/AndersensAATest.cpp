@@ -818,12 +818,21 @@ define void @top() {
   };
   std::pair<ModRefInfo, ModRefInfo> First{}, Second{};
   std::atomic<unsigned> Done{0};
+  // The system's TBB is not instrumented, so ThreadSanitizer does not see
+  // that handing a task over orders it after the code that made it: the
+  // flag says so.
+  std::atomic<bool> Ready{false};
+  Ready.store(true, std::memory_order_release);
   tbb::task_group Group;
   Group.run([&] {
+    while (!Ready.load(std::memory_order_acquire)) {
+    }
     First = analyse();
     Done.fetch_add(1, std::memory_order_release);
   });
   Group.run([&] {
+    while (!Ready.load(std::memory_order_acquire)) {
+    }
     Second = analyse();
     Done.fetch_add(1, std::memory_order_release);
   });
