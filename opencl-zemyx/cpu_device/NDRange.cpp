@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include <sanitizer/asan_interface.h>
 
@@ -434,34 +436,133 @@ struct alignas(16) ChildBlockHeader
 /// are allocated at their size and never kept.
 constexpr size_t COMMON_CHILD_BLOCK = 1280;
 
-/// Freed blocks of the common size, kept per thread (a launch storm makes and
-/// frees children at a rate at which the allocator's own caches run dry and
-/// a block freed on another thread than the one that made it takes a lock).
-/// At most 320 KiB a thread: enough for the children a worker makes while
-/// its share of a 1,024-item parent runs.
-/// Under AddressSanitizer a kept block is poisoned but its first word (the
-/// link), so that a use after free still shows.
-constexpr unsigned MAX_KEPT_CHILD_BLOCKS = 256;
+/// Freed blocks of the common size are kept for the next children, in
+/// magazines of MAGAZINE_BLOCKS blocks linked through each block's first
+/// word (a launch storm makes and frees children at a rate at which the
+/// allocator's own caches run dry, and a block freed on another thread than
+/// the one that made it takes a lock there). Each thread keeps two
+/// magazines; a thread that frees more than it makes hands full magazines
+/// to a depot all threads share, where one that makes more than it frees
+/// takes them: one lock per magazine, whichever threads make and free.
+/// Kept at most: 2 magazines a thread (160 KiB) and MAX_DEPOT_MAGAZINES in
+/// the depot (2.5 MiB); past that a block goes back to the allocator.
+/// Under AddressSanitizer a kept block is poisoned but its first two words
+/// (the links), so that a use after free still shows.
+constexpr unsigned MAGAZINE_BLOCKS = 64;
+constexpr unsigned MAX_DEPOT_MAGAZINES = 32;
+constexpr size_t BLOCK_LINKS = 2 * sizeof(void*);
+
+void*& NextBlock(void* block) { return static_cast<void**>(block)[0]; }
+/// The depot's link from a magazine's first block to the next magazine.
+void*& NextMagazine(void* block) { return static_cast<void**>(block)[1]; }
+
+void FreeBlocks(void* block)
+{
+    while (block)
+    {
+        void* next = NextBlock(block);
+        ASAN_UNPOISON_MEMORY_REGION(block, COMMON_CHILD_BLOCK);
+        ::operator delete(block);
+        block = next;
+    }
+}
+
+struct ChildBlockDepot
+{
+    std::mutex lock;
+    /// Full magazines, linked through NextMagazine.
+    void* magazines = nullptr;
+    unsigned count = 0;
+
+    /// Takes `magazine` (full) unless the depot is full: false then.
+    bool Put(void* magazine)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (count == MAX_DEPOT_MAGAZINES)
+            return false;
+        NextMagazine(magazine) = magazines;
+        magazines = magazine;
+        ++count;
+        return true;
+    }
+    /// A full magazine, or null.
+    void* Take()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        void* magazine = magazines;
+        if (magazine)
+        {
+            magazines = NextMagazine(magazine);
+            --count;
+        }
+        return magazine;
+    }
+};
+
+ChildBlockDepot& Depot()
+{
+    // Never destroyed: children may be freed during static destruction.
+    static ChildBlockDepot* depot = new ChildBlockDepot;
+    return *depot;
+}
 
 struct KeptChildBlocks
 {
-    /// Linked through each block's first word.
-    void* head = nullptr;
-    unsigned count = 0;
+    /// The magazine blocks are taken from and returned to.
+    void* current = nullptr;
+    unsigned currentCount = 0;
+    /// A full magazine, or null.
+    void* full = nullptr;
+    bool exiting = false;
+
     KeptChildBlocks() = default;
     KeptChildBlocks(const KeptChildBlocks&) = delete;
     KeptChildBlocks& operator=(const KeptChildBlocks&) = delete;
     ~KeptChildBlocks()
     {
-        while (head)
-        {
-            void* next = *static_cast<void**>(head);
-            ASAN_UNPOISON_MEMORY_REGION(head, COMMON_CHILD_BLOCK);
-            ::operator delete(head);
-            head = next;
-        }
+        FreeBlocks(current);
+        FreeBlocks(full);
+        current = full = nullptr;
+        currentCount = 0;
         // A child freed later in this thread's exit goes to the allocator.
-        count = MAX_KEPT_CHILD_BLOCKS;
+        exiting = true;
+    }
+
+    void* Take()
+    {
+        if (currentCount == 0)
+        {
+            if (full)
+                current = std::exchange(full, nullptr);
+            else if (exiting || !(current = Depot().Take()))
+                return nullptr;
+            currentCount = MAGAZINE_BLOCKS;
+        }
+        void* block = current;
+        ASAN_UNPOISON_MEMORY_REGION(block, COMMON_CHILD_BLOCK);
+        current = NextBlock(block);
+        --currentCount;
+        return block;
+    }
+
+    /// False when the block is not kept (the caller frees it).
+    bool Keep(void* block)
+    {
+        if (exiting)
+            return false;
+        if (currentCount == MAGAZINE_BLOCKS)
+        {
+            if (full && !Depot().Put(full))
+                FreeBlocks(full);
+            full = current;
+            current = nullptr;
+            currentCount = 0;
+        }
+        NextBlock(block) = current;
+        current = block;
+        ++currentCount;
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + BLOCK_LINKS, COMMON_CHILD_BLOCK - BLOCK_LINKS);
+        return true;
     }
 };
 thread_local KeptChildBlocks t_keptChildBlocks;
@@ -470,6 +571,7 @@ thread_local KeptChildBlocks t_keptChildBlocks;
 void* DeviceNDRange::operator new(size_t size, const std::nothrow_t&, size_t trailing) noexcept
 {
     constexpr size_t header = sizeof(ChildBlockHeader);
+    static_assert(header >= BLOCK_LINKS, "a kept block's links lie in its header");
     if (trailing > std::numeric_limits<size_t>::max() - header - size)
         return nullptr;
     const size_t needed = header + size + trailing;
@@ -478,14 +580,7 @@ void* DeviceNDRange::operator new(size_t size, const std::nothrow_t&, size_t tra
     if (needed <= COMMON_CHILD_BLOCK)
     {
         capacity = COMMON_CHILD_BLOCK;
-        KeptChildBlocks& kept = t_keptChildBlocks;
-        if (kept.head)
-        {
-            storage = kept.head;
-            kept.head = *static_cast<void**>(storage);
-            --kept.count;
-            ASAN_UNPOISON_MEMORY_REGION(storage, COMMON_CHILD_BLOCK);
-        }
+        storage = t_keptChildBlocks.Take();
     }
     if (!storage)
         storage = ::operator new(capacity, std::nothrow);
@@ -500,19 +595,8 @@ void DeviceNDRange::operator delete(void* object) noexcept
     if (!object)
         return;
     void* storage = static_cast<char*>(object) - sizeof(ChildBlockHeader);
-    if (static_cast<ChildBlockHeader*>(storage)->capacity == COMMON_CHILD_BLOCK)
-    {
-        KeptChildBlocks& kept = t_keptChildBlocks;
-        if (kept.count < MAX_KEPT_CHILD_BLOCKS)
-        {
-            *static_cast<void**>(storage) = kept.head;
-            kept.head = storage;
-            ++kept.count;
-            ASAN_POISON_MEMORY_REGION(static_cast<char*>(storage) + sizeof(void*),
-                                      COMMON_CHILD_BLOCK - sizeof(void*));
-            return;
-        }
-    }
+    if (static_cast<ChildBlockHeader*>(storage)->capacity == COMMON_CHILD_BLOCK && t_keptChildBlocks.Keep(storage))
+        return;
     ::operator delete(storage);
 }
 
