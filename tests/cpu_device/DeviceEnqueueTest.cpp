@@ -134,6 +134,93 @@ TEST_F(DeviceEnqueueTest, NoWaitChildrenStartTogetherOnceTheirGroupEnds)
     }
 }
 
+TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersRunsItsWholeRangeAsOneGroupOnlyWhereItFits)
+{
+    // A child without a local size, of a parent with a group for every
+    // worker, runs its range as one group when the range fits the kernel's
+    // largest group and every dimension of more than one item keeps the
+    // vector width; else the device's sizes (the runner's: at most 4).
+    struct Case
+    {
+        const char* what;
+        cl_uint dims;
+        size_t global[2];
+        size_t local;
+        unsigned width;
+        size_t maxGroup;
+        bool globalSync;
+        bool parentFills;
+        bool oneGroup;
+    };
+    const Case cases[] = {
+        {"fits, width divides", 1, {64, 1}, 0, 8, 8192, false, true, true},
+        {"width does not divide", 1, {60, 1}, 0, 8, 8192, false, true, false},
+        {"above the kernel's largest group", 1, {64, 1}, 0, 8, 32, false, true, false},
+        {"exactly the kernel's largest group", 1, {32, 1}, 0, 8, 32, false, true, true},
+        {"groups may wait for one another", 1, {64, 1}, 0, 8, 8192, true, true, false},
+        {"2-D, a dimension of one item", 2, {16, 1}, 0, 8, 8192, false, true, true},
+        {"2-D, width does not divide the second", 2, {16, 3}, 0, 8, 8192, false, true, false},
+        {"local size given", 1, {64, 1}, 8, 8, 8192, false, true, false},
+        {"parent leaves workers idle", 1, {64, 1}, 0, 8, 8192, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (!c.parentFills && m_workers < 2)
+            continue;
+        m_callbacks.Clear();
+        KernelDouble child;
+        child.properties.vectorWidth = c.width;
+        child.properties.maxGroup = c.maxGroup;
+        child.properties.globalSync = c.globalSync;
+        std::atomic<int> groups{0}, items{0};
+        std::atomic<size_t> firstLocal{0};
+        child.hook = [&](const void* args, const size_t*, void*) {
+            const UniformKernelArgs* uniform = child.Uniform(const_cast<void*>(args));
+            size_t groupItems = 1;
+            for (cl_uint d = 0; d < c.dims; ++d)
+                groupItems *= uniform->InternalLocalSize_[0][d];
+            size_t expected = 0;
+            firstLocal.compare_exchange_strong(expected, groupItems);
+            groups.fetch_add(1);
+            items.fetch_add(int(groupItems));
+            return CL_DEV_SUCCESS;
+        };
+        _ndrange_t range{};
+        range.workDimension = c.dims;
+        for (cl_uint d = 0; d < c.dims; ++d)
+        {
+            range.globalWorkSize[d] = c.global[d];
+            range.localWorkSize[d] = c.local ? (d == 0 ? c.local : 1) : 0;
+        }
+        std::atomic<int> enqueued{0};
+        KernelDouble parent;
+        parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
+            if (groupId[0] != 0)
+                return CL_DEV_SUCCESS;
+            IDeviceCommandManager* manager = ManagerOf(args, parent);
+            if (manager->EnqueueKernel(manager->GetDefaultQueueForDevice(), 0, 0, nullptr, nullptr, &child, m_literal,
+                                       sizeof(m_literal), nullptr, 0, &range, handle) == 0)
+                enqueued.fetch_add(1);
+            return CL_DEV_SUCCESS;
+        };
+        const size_t parentGroups = c.parentFills ? m_workers : 1;
+        LaunchDouble launch(parent, 1, {4 * parentGroups}, {4});
+        RunParent(launch);
+        ASSERT_EQ(enqueued.load(), 1);
+        const size_t total = c.global[0] * (c.dims > 1 ? c.global[1] : 1);
+        EXPECT_EQ(size_t(items.load()), total);
+        if (c.oneGroup)
+        {
+            EXPECT_EQ(groups.load(), 1);
+            EXPECT_EQ(firstLocal.load(), total);
+        }
+        else
+            EXPECT_GT(groups.load(), 1);
+        EXPECT_EQ(FinalErrorOf(&launch), 0);
+    }
+}
+
 TEST_F(DeviceEnqueueTest, NoWaitChildrenOfALoneGroupSpreadOverTheWorkers)
 {
     // A lone group leaves the workers idle: its batch is split over several

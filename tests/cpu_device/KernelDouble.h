@@ -38,7 +38,10 @@ public:
     size_t GetMaxNumSubGroups(size_t) const override { return 1; }
     void GetLocalSizeForSubGroupCount(size_t, size_t, size_t, size_t*, size_t) const override {}
     size_t GetRequiredNumSubGroups() const override { return 0; }
-    size_t GetMaxWorkGroupSize(size_t upperBound, size_t) const override { return upperBound; }
+    size_t GetMaxWorkGroupSize(size_t upperBound, size_t) const override
+    {
+        return maxGroup < upperBound ? maxGroup : upperBound;
+    }
     size_t GetDeviceMaxWGSize() const override { return 8192; }
     size_t GetImplicitLocalMemoryBufferSize() const override { return 0; }
     size_t GetKernelExecutionLength() const override { return 0; }
@@ -48,7 +51,7 @@ public:
     bool HasMatrixCall() const override { return false; }
     bool HasDebugInfo() const override { return false; }
     bool HasKernelCallOperation() const override { return false; }
-    unsigned int GetMinGroupSizeFactorial() const override { return 1; }
+    unsigned int GetMinGroupSizeFactorial() const override { return vectorWidth; }
     bool IsBlock() const override { return false; }
     bool IsTask() const override { return false; }
     bool CanUseGlobalWorkOffset() const override { return true; }
@@ -58,7 +61,7 @@ public:
     bool HasRootGroupBarrier() const override { return false; }
     void Print() const override {}
     size_t GetMaxPrivateMemorySize() const override { return 0; }
-    bool HasGlobalSyncOperation() const override { return false; }
+    bool HasGlobalSyncOperation() const override { return globalSync; }
     void Serialize(Zemyx::OpenCL::DeviceBackend::IOutputStream&,
                    Zemyx::OpenCL::DeviceBackend::SerializationStatus*) const override
     {
@@ -70,6 +73,10 @@ public:
 
     bool serialize = false;
     bool nonUniform = true;
+    unsigned int vectorWidth = 1;
+    /// The largest group the kernel takes (the private memory's bound).
+    size_t maxGroup = 8192;
+    bool globalSync = false;
 };
 
 class KernelDouble : public ICLDevBackendKernel_, public ICLDevBackendKernelRunner
