@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include <sanitizer/asan_interface.h>
@@ -27,22 +28,10 @@ using DeviceCommands::KernelCommand;
 namespace
 {
 /// Identifiers of device-side children; bit 63 keeps them apart from the
-/// framework's. Each thread draws a block of them at a time, so that a storm
-/// of children does not meet on one counter.
+/// framework's. Each thread draws a block of them at a time (ChildThreadState),
+/// so that a storm of children does not meet on one counter.
 std::atomic<uint64_t> sm_cmdIdCnt{0};
 constexpr uint64_t CHILD_ID_BLOCK = 1024;
-thread_local uint64_t t_nextChildId = 0;
-thread_local uint64_t t_childIdEnd = 0;
-
-uint64_t NextChildId()
-{
-    if (t_nextChildId == t_childIdEnd)
-    {
-        t_nextChildId = sm_cmdIdCnt.fetch_add(CHILD_ID_BLOCK) + 1;
-        t_childIdEnd = t_nextChildId + CHILD_ID_BLOCK;
-    }
-    return t_nextChildId++;
-}
 
 constexpr int ENQUEUE_OUT_OF_RESOURCES = -5;
 constexpr int ENQUEUE_FAILURE = -101;
@@ -506,25 +495,35 @@ ChildBlockDepot& Depot()
     return *depot;
 }
 
-struct KeptChildBlocks
+/// What a thread keeps for the children it makes and frees. Constant-
+/// initialised and trivially destroyed, so that a child reaches it with one
+/// thread-local look-up; the blocks it keeps are freed at the thread's exit
+/// by a ChildThreadCleanup, made when the thread first keeps any.
+struct ChildThreadState
 {
     /// The magazine blocks are taken from and returned to.
     void* current = nullptr;
     unsigned currentCount = 0;
     /// A full magazine, or null.
     void* full = nullptr;
+    /// The cleanup is made; then `exiting` once it ran.
+    bool armed = false;
     bool exiting = false;
 
-    KeptChildBlocks() = default;
-    KeptChildBlocks(const KeptChildBlocks&) = delete;
-    KeptChildBlocks& operator=(const KeptChildBlocks&) = delete;
-    ~KeptChildBlocks()
+    /// The next child identifier of the thread's block, and the block's end.
+    uint64_t nextId = 0;
+    uint64_t idEnd = 0;
+
+    void Arm();
+
+    /// Frees the kept blocks; a child freed later in this thread's exit
+    /// goes to the allocator.
+    void Release()
     {
         FreeBlocks(current);
         FreeBlocks(full);
         current = full = nullptr;
         currentCount = 0;
-        // A child freed later in this thread's exit goes to the allocator.
         exiting = true;
     }
 
@@ -534,8 +533,14 @@ struct KeptChildBlocks
         {
             if (full)
                 current = std::exchange(full, nullptr);
-            else if (exiting || !(current = Depot().Take()))
-                return nullptr;
+            else
+            {
+                // Blocks taken from the depot are freed at the thread's exit.
+                if (!armed)
+                    Arm();
+                if (exiting || !(current = Depot().Take()))
+                    return nullptr;
+            }
             currentCount = MAGAZINE_BLOCKS;
         }
         void* block = current;
@@ -548,6 +553,8 @@ struct KeptChildBlocks
     /// False when the block is not kept (the caller frees it).
     bool Keep(void* block)
     {
+        if (!armed)
+            Arm();
         if (exiting)
             return false;
         if (currentCount == MAGAZINE_BLOCKS)
@@ -564,8 +571,32 @@ struct KeptChildBlocks
         ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + BLOCK_LINKS, COMMON_CHILD_BLOCK - BLOCK_LINKS);
         return true;
     }
+
+    uint64_t NextId()
+    {
+        if (nextId == idEnd)
+        {
+            nextId = sm_cmdIdCnt.fetch_add(CHILD_ID_BLOCK) + 1;
+            idEnd = nextId + CHILD_ID_BLOCK;
+        }
+        return nextId++;
+    }
 };
-thread_local KeptChildBlocks t_keptChildBlocks;
+static_assert(std::is_trivially_destructible_v<ChildThreadState>, "reached without a thread-local guard");
+thread_local ChildThreadState t_childThread;
+
+struct ChildThreadCleanup
+{
+    ~ChildThreadCleanup() { t_childThread.Release(); }
+};
+
+void ChildThreadState::Arm()
+{
+    // Once per thread: its destructor runs at the thread's exit.
+    static thread_local ChildThreadCleanup cleanup;
+    (void)cleanup;
+    armed = true;
+}
 } // namespace
 
 void* DeviceNDRange::operator new(size_t size, const std::nothrow_t&, size_t trailing) noexcept
@@ -580,7 +611,7 @@ void* DeviceNDRange::operator new(size_t size, const std::nothrow_t&, size_t tra
     if (needed <= COMMON_CHILD_BLOCK)
     {
         capacity = COMMON_CHILD_BLOCK;
-        storage = t_keptChildBlocks.Take();
+        storage = t_childThread.Take();
     }
     if (!storage)
         storage = ::operator new(capacity, std::nothrow);
@@ -595,7 +626,7 @@ void DeviceNDRange::operator delete(void* object) noexcept
     if (!object)
         return;
     void* storage = static_cast<char*>(object) - sizeof(ChildBlockHeader);
-    if (static_cast<ChildBlockHeader*>(storage)->capacity == COMMON_CHILD_BLOCK && t_keptChildBlocks.Keep(storage))
+    if (static_cast<ChildBlockHeader*>(storage)->capacity == COMMON_CHILD_BLOCK && t_childThread.Keep(storage))
         return;
     ::operator delete(storage);
 }
@@ -666,7 +697,7 @@ void DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const v
     m_params.arg_size = blockSize;
 
     m_desc.type = CL_DEV_CMD_EXEC_KERNEL;
-    m_desc.id = NextChildId() | (uint64_t(1) << 63);
+    m_desc.id = t_childThread.NextId() | (uint64_t(1) << 63);
     m_desc.data = static_cast<DeviceCommands::DeviceCommand*>(this);
     m_desc.params = &m_params;
     m_desc.param_size = sizeof(m_params);
