@@ -90,7 +90,8 @@ protected:
 ///
 /// Made by Make, in one allocation with its argument block right behind it,
 /// so that a child allocates its command alone; the storage of a child of
-/// the common size is kept by the thread that frees it for the next child.
+/// the common size is kept for the next child, by the thread that frees it
+/// or, past what a thread keeps, in a depot all threads share.
 class DeviceNDRange : public NDRange
 {
 public:
