@@ -233,11 +233,22 @@ static const char* kSource =
    larger than a command holds inside itself, and every 16th a 3-D child of
    several groups with given local sizes whose items meet at a barrier over
    local memory, without atomics (per child, `tiles` counts each of its 96
-   items, then each of its 8 groups whose items saw exactly its own ids). */
+   items, then each of its 8 groups whose items saw exactly its own ids), and
+   every 8th a child of 64 items without a local size whose groups each add
+   their items' ids by a work-group reduction (`reduced`: 0 + ... + 63 more
+   each round, whatever groups the device chose). */
 static const char* kWide =
     "typedef struct { long v[160]; } Big;\n"
-    "kernel void wide(global int* out, global int* shape, global long* big, global int* tiles) {\n"
+    "kernel void wide(global int* out, global int* shape, global long* big, global int* tiles,\n"
+    "                 global int* reduced) {\n"
     "  size_t p = get_global_id(0), base = p * 64;\n"
+    "  if (p % 8 == 0) {\n"
+    "    global int* r = reduced + p / 8;\n"
+    "    enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64), ^{\n"
+    "      int s = work_group_reduce_add((int)get_global_id(0));\n"
+    "      if (get_local_id(0) == 0) atomic_add(r, s);\n"
+    "    });\n"
+    "  }\n"
     "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(64), ^{\n"
     "    atomic_inc(&out[base + get_global_id(0)]);\n"
     "    if (get_local_size(0) == 0 || get_local_size(0) * get_num_groups(0) != 64) atomic_inc(shape);\n"
@@ -743,7 +754,8 @@ static void ReleaseWhilePending(struct Run* run, cl_command_queue original)
    child item runs once per round and every large literal arrives whole. */
 static void Wide(struct Run* run)
 {
-    enum { Parents = 4096, Items = Parents * 64, Bigs = Parents / 64, Tiles = Parents / 16 * 104 };
+    enum { Parents = 4096, Items = Parents * 64, Bigs = Parents / 64, Tiles = Parents / 16 * 104,
+           Reduced = Parents / 8 };
     struct Run wide = *run;
     wide.program = BuildFromSource(run->context, run->device, kWide, "-cl-std=CL2.0");
     if (wide.program == NULL)
@@ -757,7 +769,11 @@ static void Wide(struct Run* run)
     clSetKernelArg(kernel, 2, sizeof(big), &big);
     cl_mem tiles = Buffer(run, Tiles * sizeof(cl_int));
     clSetKernelArg(kernel, 3, sizeof(tiles), &tiles);
+    cl_mem reduced = Buffer(run, Reduced * sizeof(cl_int));
+    clSetKernelArg(kernel, 4, sizeof(reduced), &reduced);
     const cl_int zero = 0;
+    CHECK_CALL(clEnqueueFillBuffer(run->queue, reduced, &zero, sizeof(zero), 0,
+                                   Reduced * sizeof(cl_int), 0, NULL, NULL));
     CHECK_CALL(clEnqueueFillBuffer(run->queue, tiles, &zero, sizeof(zero), 0, Tiles * sizeof(cl_int),
                                    0, NULL, NULL));
     CHECK_CALL(clEnqueueFillBuffer(run->queue, out, &zero, sizeof(zero), 0, Items * sizeof(cl_int),
@@ -766,6 +782,7 @@ static void Wide(struct Run* run)
                                    NULL, NULL));
     static cl_int counts[Items];
     static cl_int tileCounts[Tiles];
+    static cl_int reducedSums[Reduced];
     for (int round = 1; round <= 3; ++round)
     {
         const cl_long none = -1;
@@ -778,18 +795,24 @@ static void Wide(struct Run* run)
         Read(run, big, sums, sizeof(sums));
         Read(run, shape, &badShape, sizeof(badShape));
         Read(run, tiles, tileCounts, sizeof(tileCounts));
-        int wrong = 0, wrongSums = 0;
+        Read(run, reduced, reducedSums, sizeof(reducedSums));
+        int wrong = 0, wrongSums = 0, wrongReductions = 0;
+        for (int i = 0; i < Reduced; ++i)
+            wrongReductions += reducedSums[i] != round * (63 * 64 / 2);
         for (int i = 0; i < Items; ++i)
             wrong += counts[i] != round;
         for (int i = 0; i < Tiles; ++i)
             wrong += tileCounts[i] != round;
         for (int k = 0; k < Bigs; ++k)
             wrongSums += sums[k] != 160LL * 1000 * (k * 64) + 159 * 160 / 2;
-        CHECK(status == CL_COMPLETE && wrong == 0 && wrongSums == 0 && badShape == 0,
+        CHECK(status == CL_COMPLETE && wrong == 0 && wrongSums == 0 && badShape == 0 &&
+                  wrongReductions == 0,
               "%s: wide round %d: status %d, %d items not run once more, %d large literals "
-              "wrong, %d child items in untiled groups",
-              run->label, round, status, wrong, wrongSums, badShape);
+              "wrong, %d child items in untiled groups, %d children whose groups' reductions "
+              "do not add up",
+              run->label, round, status, wrong, wrongSums, badShape, wrongReductions);
     }
+    clReleaseMemObject(reduced);
     clReleaseMemObject(out);
     clReleaseMemObject(shape);
     clReleaseMemObject(big);
