@@ -1,6 +1,10 @@
 //===- VectorizerUtils.cpp - Helpers of the vector-variant passes ---------===//
 
 #include "Utils/VectorizerUtils.h"
+#include "Utils/NameMangleAPI.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/ConstantFolding.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -9,6 +13,8 @@
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/VFABIDemangler.h"
 #include "llvm/Support/CommandLine.h"
+
+#include <algorithm>
 
 using namespace llvm;
 
@@ -101,4 +107,405 @@ Value *VectorizerUtils::createVectorMaskArg(IRBuilderBase &Builder, Type *Charac
     return Extended;
   return Builder.CreateBitCast(Extended, FixedVectorType::get(CharacteristicType, Lanes),
                                "maskcast");
+}
+
+namespace {
+
+/// The size in bits of a first-class value type that bit-casts reach
+/// (integers, floating point and fixed vectors of them); 0 for any other.
+unsigned castableBits(Type *Ty) {
+  if (!Ty->isIntOrIntVectorTy() && !Ty->isFPOrFPVectorTy())
+    return 0;
+  if (isa<ScalableVectorType>(Ty))
+    return 0;
+  return static_cast<unsigned>(Ty->getPrimitiveSizeInBits().getFixedValue());
+}
+
+/// A constant cast, folded with the module's data layout; null when it does
+/// not fold.
+Constant *foldCast(Instruction::CastOps Op, Constant *C, Type *Ty, const DataLayout &DL) {
+  if (!CastInst::castIsValid(Op, C, Ty))
+    return nullptr;
+  return ConstantFoldCastOperand(Op, C, Ty, DL);
+}
+
+/// The function argument or constant `V` as a value of type `Ty`: constants
+/// folded, arguments converted at the start of the calling function.
+Value *rootNonInstruction(Value *V, Type *Ty, CallInst *Call) {
+  if (V->getType() == Ty)
+    return V;
+  if (auto *C = dyn_cast<Constant>(V)) {
+    const unsigned From = castableBits(C->getType());
+    const unsigned To = castableBits(Ty);
+    if (!From || !To)
+      return nullptr;
+    LLVMContext &Context = C->getContext();
+    const DataLayout &DL = Call->getModule()->getDataLayout();
+    if (From != To) {
+      if (!C->getType()->isIntegerTy())
+        C = foldCast(Instruction::BitCast, C, IntegerType::get(Context, From), DL);
+      if (!C)
+        return nullptr;
+      C = foldCast(From > To ? Instruction::Trunc : Instruction::ZExt, C,
+                   IntegerType::get(Context, To), DL);
+      if (!C)
+        return nullptr;
+    }
+    return C->getType() == Ty ? C : foldCast(Instruction::BitCast, C, Ty, DL);
+  }
+  if (!isa<Argument>(V))
+    return nullptr;
+  Function *Caller = Call->getFunction();
+  BasicBlock &Entry = Caller->getEntryBlock();
+  return VectorizerUtils::bitCastValToType(V, Ty, &*Entry.getFirstInsertionPt());
+}
+
+/// `Store` writes the temporary `Slot` (not the slot's address elsewhere)
+/// before `Call` reads it: earlier in the call's block, or in the function's
+/// entry block when the call is not there.
+bool storesBefore(StoreInst *Store, Value *Slot, CallInst *Call) {
+  if (Store->getPointerOperand() != Slot || Store->getValueOperand() == Slot)
+    return false;
+  if (Store->getParent() == Call->getParent())
+    return Store->comesBefore(Call);
+  return Store->getParent() == &Call->getFunction()->getEntryBlock();
+}
+
+/// `Slot` is an alloca of `Ty` for one element with exactly two uses:
+/// `Call` and the instruction returned.
+Instruction *soleOtherUserOfSlot(Value *Slot, Type *Ty, CallInst *Call) {
+  auto *Alloca = dyn_cast<AllocaInst>(Slot);
+  if (!Alloca || Alloca->isArrayAllocation() || Alloca->getAllocatedType() != Ty ||
+      !Alloca->hasNUses(2))
+    return nullptr;
+  Instruction *Other = nullptr;
+  bool CallSeen = false;
+  for (User *U : Alloca->users()) {
+    if (U == Call && !CallSeen)
+      CallSeen = true;
+    else
+      Other = dyn_cast<Instruction>(U);
+  }
+  return CallSeen ? Other : nullptr;
+}
+
+/// A fixed vector of three lanes.
+bool isThreeLaneVector(Type *Ty) {
+  auto *VT = dyn_cast<FixedVectorType>(Ty);
+  return VT && VT->getNumElements() == 3;
+}
+
+/// The value of `Ty` stored into the temporary `Slot` that `Call` reads.
+Value *rootThroughTemporary(Value *Slot, Type *Ty, CallInst *Call) {
+  Instruction *Other = soleOtherUserOfSlot(Slot, Ty, Call);
+  if (!Other)
+    return nullptr;
+  StoreInst *Store = dyn_cast<StoreInst>(Other);
+  Value *Address = Slot;
+  if (!Store && isThreeLaneVector(Ty) && isa<BitCastInst>(Other) && Other->hasOneUse()) {
+    // A three-lane vector stored as four lanes through a cast of the slot.
+    Address = Other;
+    Store = dyn_cast<StoreInst>(Other->user_back());
+  }
+  if (!Store || Store->getPointerOperand() != Address ||
+      !storesBefore(Store, Address, Call) ||
+      (Address != Slot && Other->getParent() != Store->getParent()))
+    return nullptr;
+  Value *Root = Store->getValueOperand();
+  if (Root->getType() != Ty && isThreeLaneVector(Ty))
+    if (auto *Widening = dyn_cast<ShuffleVectorInst>(Root))
+      Root = VectorizerUtils::isExtendedByShuffle(Widening, Ty);
+  return Root && Root->getType() == Ty ? Root : nullptr;
+}
+
+} // namespace
+
+Value *VectorizerUtils::extendValToType(Value *V, Type *Ty, Instruction *InsertBefore) {
+  return bitCastValToType(V, Ty, InsertBefore);
+}
+
+Value *VectorizerUtils::bitCastValToType(Value *V, Type *Ty, Instruction *InsertBefore) {
+  if (V->getType() == Ty)
+    return V;
+  const unsigned From = castableBits(V->getType());
+  const unsigned To = castableBits(Ty);
+  if (!From || !To)
+    return nullptr;
+  LLVMContext &Context = V->getContext();
+  if (From != To) {
+    if (Value *Shuffled = convertUsingShuffle(V, Ty, InsertBefore))
+      return Shuffled;
+    if (!V->getType()->isIntegerTy())
+      V = new BitCastInst(V, IntegerType::get(Context, From), "cast1",
+                          InsertBefore->getIterator());
+    V = CastInst::CreateIntegerCast(V, IntegerType::get(Context, To), /*isSigned=*/false,
+                                    "conv", InsertBefore->getIterator());
+    if (Ty->isIntegerTy())
+      return V;
+  }
+  if (V->getType() == Ty)
+    return V;
+  return new BitCastInst(V, Ty, "cast_val", InsertBefore->getIterator());
+}
+
+Value *VectorizerUtils::convertUsingShuffle(Value *V, Type *Ty, Instruction *InsertBefore) {
+  auto *From = dyn_cast<FixedVectorType>(V->getType());
+  auto *To = dyn_cast<FixedVectorType>(Ty);
+  if (!From || !To || From->getElementType() != To->getElementType())
+    return nullptr;
+  const unsigned Kept = std::min(From->getNumElements(), To->getNumElements());
+  SmallVector<int, 16> Mask(To->getNumElements(), PoisonMaskElem);
+  for (unsigned Lane = 0; Lane < Kept; ++Lane)
+    Mask[Lane] = static_cast<int>(Lane);
+  auto *Shuffle = new ShuffleVectorInst(V, UndefValue::get(From), Mask, "",
+                                        InsertBefore->getIterator());
+  Shuffle->setDebugLoc(InsertBefore->getDebugLoc());
+  return Shuffle;
+}
+
+bool VectorizerUtils::isShuffleVectorTruncate(ShuffleVectorInst *S) {
+  auto *Source = dyn_cast<FixedVectorType>(S->getOperand(0)->getType());
+  auto *Result = dyn_cast<FixedVectorType>(S->getType());
+  if (!Source || !Result || Result->getNumElements() > Source->getNumElements())
+    return false;
+  ArrayRef<int> Mask = S->getShuffleMask();
+  for (unsigned Lane = 0; Lane < Result->getNumElements(); ++Lane)
+    if (Mask[Lane] != static_cast<int>(Lane))
+      return false;
+  return true;
+}
+
+Value *VectorizerUtils::isExtendedByShuffle(ShuffleVectorInst *S, Type *Ty) {
+  auto *Target = dyn_cast<FixedVectorType>(Ty);
+  auto *Source = dyn_cast<FixedVectorType>(S->getOperand(0)->getType());
+  auto *Result = dyn_cast<FixedVectorType>(S->getType());
+  if (!Target || !Source || !Result)
+    return nullptr;
+  const unsigned Lanes = Target->getNumElements();
+  // Lanes past the first operand's come from the second one.
+  if (Result->getNumElements() < Lanes || Source->getNumElements() < Lanes)
+    return nullptr;
+  ArrayRef<int> Mask = S->getShuffleMask();
+  for (unsigned Lane = 0; Lane < Lanes; ++Lane)
+    if (Mask[Lane] != static_cast<int>(Lane))
+      return nullptr;
+  return S->getOperand(0);
+}
+
+Value *VectorizerUtils::isInsertEltExtend(Instruction *I, Type *Ty) {
+  auto *Wide = dyn_cast<FixedVectorType>(I->getType());
+  auto *Narrow = dyn_cast<FixedVectorType>(Ty);
+  if (!Wide || !Narrow || Wide->getElementType() != Narrow->getElementType() ||
+      Narrow->getNumElements() >= Wide->getNumElements())
+    return nullptr;
+  const unsigned Lanes = Narrow->getNumElements();
+  SmallVector<Value *, 16> Kept(Lanes, nullptr);
+  Value *Link = I;
+  while (!isa<UndefValue>(Link)) {
+    auto *Insert = dyn_cast<InsertElementInst>(Link);
+    if (!Insert)
+      return nullptr;
+    auto *Lane = dyn_cast<ConstantInt>(Insert->getOperand(2));
+    if (!Lane || Lane->getValue().uge(Lanes))
+      return nullptr;
+    Value *&Slot = Kept[Lane->getZExtValue()];
+    if (!Slot)
+      Slot = Insert->getOperand(1);
+    Link = Insert->getOperand(0);
+  }
+  Value *Built = UndefValue::get(Narrow);
+  Instruction *After = I;
+  Type *LaneTy = Type::getInt32Ty(I->getContext());
+  for (unsigned Lane = 0; Lane < Lanes; ++Lane) {
+    if (!Kept[Lane])
+      continue;
+    auto *Insert = InsertElementInst::Create(Built, Kept[Lane], ConstantInt::get(LaneTy, Lane));
+    Insert->insertAfter(After->getIterator());
+    After = Insert;
+    Built = Insert;
+  }
+  return Built;
+}
+
+Value *VectorizerUtils::canRootInputByShuffle(SmallVector<Value *, 4> &Candidates, Type *Ty,
+                                              Instruction *InsertBefore) {
+  const unsigned Needed = castableBits(Ty);
+  for (Value *Candidate : Candidates) {
+    if (castableBits(Candidate->getType()) < Needed)
+      continue;
+    if (Value *Shuffled = convertUsingShuffle(Candidate, Ty, InsertBefore))
+      return Shuffled;
+  }
+  return nullptr;
+}
+
+Value *VectorizerUtils::rootInputArgument(Value *Arg, Type *Ty, CallInst *Call) {
+  if (Arg->getType() == Ty)
+    return Arg;
+  if (Arg->getType()->isPointerTy())
+    return rootThroughTemporary(Arg, Ty, Call);
+  SmallVector<Value *, 4> Visited;
+  Value *Current = Arg;
+  while (auto *I = dyn_cast<Instruction>(Current)) {
+    Visited.push_back(I);
+    Value *Next = nullptr;
+    if (isa<ZExtInst>(I) || isa<SExtInst>(I) || isa<BitCastInst>(I) ||
+        isa<AddrSpaceCastInst>(I))
+      Next = I->getOperand(0);
+    else if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(I))
+      Next = isExtendedByShuffle(Shuffle, Ty);
+    else if (isa<InsertElementInst>(I))
+      Next = isInsertEltExtend(I, Ty);
+    else if (auto *Extract = dyn_cast<ExtractElementInst>(I)) {
+      auto *Source = cast<VectorType>(Extract->getVectorOperandType());
+      if (isa<FixedVectorType>(Source) && cast<FixedVectorType>(Source)->getNumElements() == 1)
+        Next = Extract->getVectorOperand();
+    }
+    if (!Next)
+      return canRootInputByShuffle(Visited, Ty, Call);
+    if (Next->getType() == Ty)
+      return Next;
+    Current = Next;
+  }
+  return rootNonInstruction(Current, Ty, Call);
+}
+
+namespace {
+
+/// The LLVM type of a parameter as a built-in's mangled name declares it;
+/// null for atomic and block types.
+Type *parameterType(const reflection::ParamType *Param, LLVMContext &Context) {
+  using namespace reflection;
+  if (auto *Primitive = dyn_cast<PrimitiveType>(Param)) {
+    switch (Primitive->getPrimitive()) {
+    case PRIMITIVE_BOOL:
+      return Type::getInt1Ty(Context);
+    case PRIMITIVE_CHAR:
+    case PRIMITIVE_UCHAR:
+      return Type::getInt8Ty(Context);
+    case PRIMITIVE_SHORT:
+    case PRIMITIVE_USHORT:
+      return Type::getInt16Ty(Context);
+    case PRIMITIVE_LONG:
+    case PRIMITIVE_ULONG:
+      return Type::getInt64Ty(Context);
+    case PRIMITIVE_HALF:
+      return Type::getHalfTy(Context);
+    case PRIMITIVE_FLOAT:
+      return Type::getFloatTy(Context);
+    case PRIMITIVE_DOUBLE:
+      return Type::getDoubleTy(Context);
+    case PRIMITIVE_VOID:
+      return Type::getVoidTy(Context);
+    default:
+      return Type::getInt32Ty(Context);
+    }
+  }
+  if (auto *Vector = dyn_cast<reflection::VectorType>(Param)) {
+    Type *Element = parameterType(Vector->getElementType().get(), Context);
+    if (!Element || Vector->getLength() <= 0 || !llvm::VectorType::isValidElementType(Element))
+      return nullptr;
+    return FixedVectorType::get(Element, static_cast<unsigned>(Vector->getLength()));
+  }
+  if (auto *Pointer = dyn_cast<reflection::PointerType>(Param)) {
+    unsigned AddressSpace = 0;
+    for (TypeAttributeEnum Attribute : Pointer->getAttributes())
+      if (Attribute >= ATTR_ADDR_SPACE_FIRST && Attribute <= ATTR_ADDR_SPACE_LAST) {
+        AddressSpace = static_cast<unsigned>(Attribute);
+        break;
+      }
+    return llvm::PointerType::get(Context, AddressSpace);
+  }
+  if (auto *User = dyn_cast<UserDefinedType>(Param))
+    return StructType::create(Context, User->getName());
+  return nullptr;
+}
+
+} // namespace
+
+Value *VectorizerUtils::rootInputArgumentBySignature(Value *Arg, unsigned Index,
+                                                     CallInst *Call) {
+  Function *Callee = Call->getCalledFunction();
+  if (!Callee)
+    return nullptr;
+  const reflection::FunctionDescriptor Descriptor = NameMangleAPI::demangle(Callee->getName());
+  if (Descriptor.isNull() || Index >= Descriptor.parameters.size())
+    return nullptr;
+  Type *Ty = parameterType(Descriptor.parameters[Index].get(), Call->getContext());
+  if (!Ty)
+    return nullptr;
+  return rootInputArgument(Arg, Ty, Call);
+}
+
+Value *VectorizerUtils::rootReturnValue(Value *Ret, Type *Ty, CallInst *Call) {
+  if (Ret->getType() == Ty)
+    return Ret;
+  if (Ret->getType()->isPointerTy()) {
+    // The result read back from the temporary after the call.
+    auto *Load = dyn_cast_or_null<LoadInst>(soleOtherUserOfSlot(Ret, Ty, Call));
+    if (!Load || Load->getType() != Ty || Load->getPointerOperand() != Ret ||
+        Load->getParent() != Call->getParent() || !Call->comesBefore(Load))
+      return nullptr;
+    return Load;
+  }
+  if (Call->use_empty())
+    return Ret;
+  // The leaves of the call's re-shaping chains: members with a user of any
+  // other kind.
+  SmallVector<Instruction *, 8> Leaves;
+  SmallVector<Instruction *, 8> Work{Call};
+  SmallPtrSet<Instruction *, 8> Seen{Call};
+  while (!Work.empty()) {
+    Instruction *Link = Work.pop_back_val();
+    bool Leaf = false;
+    for (User *U : Link->users()) {
+      auto *UserInst = cast<Instruction>(U);
+      auto *Shuffle = dyn_cast<ShuffleVectorInst>(UserInst);
+      const bool Chain = isa<TruncInst>(UserInst) || isa<BitCastInst>(UserInst) ||
+                         (Shuffle && Shuffle->getOperand(0) == Link &&
+                          isShuffleVectorTruncate(Shuffle));
+      if (!Chain)
+        Leaf = true;
+      else if (Seen.insert(UserInst).second)
+        Work.push_back(UserInst);
+    }
+    if (Leaf)
+      Leaves.push_back(Link);
+  }
+  Type *CallTy = Call->getType();
+  const unsigned D = castableBits(CallTy);
+  const unsigned T = castableBits(Ty);
+  if (!(T > 0 && T <= D))
+    return nullptr;
+  // The root: the call's low T bits, right after it.
+  LLVMContext &Context = Call->getContext();
+  Instruction *First = nullptr;
+  Instruction *Last = Call;
+  Value *Root = Call;
+  auto append = [&](Instruction *I) {
+    I->insertAfter(Last->getIterator());
+    I->setDebugLoc(Call->getDebugLoc());
+    if (!First)
+      First = I;
+    Last = I;
+    Root = I;
+  };
+  if (!CallTy->isIntegerTy())
+    append(new BitCastInst(Root, IntegerType::get(Context, D)));
+  if (T < D)
+    append(new TruncInst(Root, IntegerType::get(Context, T)));
+  if (Root->getType() != Ty)
+    append(new BitCastInst(Root, Ty));
+  for (Instruction *Leaf : Leaves) {
+    if (Leaf == Call) {
+      // The call's other users take the root back at the call's type.
+      Instruction *After = Last->getNextNode();
+      Value *Converted = bitCastValToType(Root, CallTy, After);
+      Call->replaceUsesWithIf(Converted, [First](Use &U) { return U.getUser() != First; });
+      continue;
+    }
+    Value *Converted = Leaf->getType() == Ty ? Root : bitCastValToType(Root, Leaf->getType(), Leaf);
+    Leaf->replaceAllUsesWith(Converted);
+  }
+  return Root;
 }

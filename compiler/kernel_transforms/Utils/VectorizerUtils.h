@@ -8,6 +8,7 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_UTILS_VECTORIZERUTILS_H
 #define ZEMYX_KERNEL_TRANSFORMS_UTILS_VECTORIZERUTILS_H
 
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 
 namespace llvm {
@@ -16,8 +17,10 @@ namespace Intrinsic {
 typedef unsigned ID;
 } // namespace Intrinsic
 
+class CallInst;
 class IRBuilderBase;
 class Instruction;
+class ShuffleVectorInst;
 class Type;
 class Value;
 struct VFInfo;
@@ -72,6 +75,55 @@ bool VFIsMasked(const VFInfo &Info);
 /// bits for i1), then bit-cast to vectors of it when it is no integer
 /// ("maskcast").
 Value *createVectorMaskArg(IRBuilderBase &Builder, Type *CharacteristicType, Value *Mask);
+
+/// `V` as a value of type `Ty`, built before `InsertBefore`. Values of
+/// different sizes in bits go through `convertUsingShuffle` when it applies;
+/// otherwise a non-integer is bit-cast to the integer of its size ("cast1"),
+/// that integer is zero-extended or truncated to `Ty`'s size ("conv"), which
+/// is the result for an integer `Ty`. A last bit-cast ("cast_val") makes
+/// `Ty`; none when the type already is `Ty`. Null for types no bit-cast
+/// reaches (pointers, aggregates).
+Value *bitCastValToType(Value *V, Type *Ty, Instruction *InsertBefore);
+/// The same as `bitCastValToType`.
+Value *extendValToType(Value *V, Type *Ty, Instruction *InsertBefore);
+/// For fixed vectors `V` and `Ty` of one element type: a shuffle of `V`
+/// keeping its first lanes, up to `Ty`'s length, and undefined lanes after
+/// them; unnamed, before `InsertBefore`, with its debug location. Null for
+/// any other pair of types.
+Value *convertUsingShuffle(Value *V, Type *Ty, Instruction *InsertBefore);
+/// `S` keeps the first lanes of its first operand, in order, and no more
+/// lanes than it has.
+bool isShuffleVectorTruncate(ShuffleVectorInst *S);
+/// When `S` widens a vector whose first lanes are the `n` lanes of the fixed
+/// vector type `Ty` (its mask starts 0, 1, ..., n - 1, all within its first
+/// operand), that first operand; otherwise null.
+Value *isExtendedByShuffle(ShuffleVectorInst *S, Type *Ty);
+/// When `I` ends a chain of `insertelement`s at constant lanes below the
+/// lane count of the narrower vector type `Ty` that starts at an undefined
+/// or poison vector of `I`'s type, the same lanes inserted into an undefined
+/// `Ty` (a new chain right after `I`); otherwise null.
+Value *isInsertEltExtend(Instruction *I, Type *Ty);
+/// The first of `Candidates` at least as wide as `Ty` that
+/// `convertUsingShuffle` converts, converted before `InsertBefore`; null when
+/// none.
+Value *canRootInputByShuffle(SmallVector<Value *, 4> &Candidates, Type *Ty,
+                             Instruction *InsertBefore);
+
+/// The value of type `Ty` that the argument `Arg` of the built-in call
+/// `Call` carries through the calling convention's re-shaping (a temporary
+/// passed by pointer, casts, widening shuffles, element insertions), or
+/// null. May build the value before `Call` (or, for a function argument, at
+/// the start of the function).
+Value *rootInputArgument(Value *Arg, Type *Ty, CallInst *Call);
+/// `rootInputArgument` against the type of the built-in's parameter `Index`
+/// as its mangled name declares it; null when the name does not say.
+Value *rootInputArgumentBySignature(Value *Arg, unsigned Index, CallInst *Call);
+/// The value of type `Ty` that stands for the result of `Call`: `Ret` is the
+/// call, or the temporary through which the built-in returns its result.
+/// For a call whose result is re-shaped by casts or truncating shuffles,
+/// its low bits are built as the root after the call and its users are moved
+/// to it. Null, changing nothing, when none stands for it.
+Value *rootReturnValue(Value *Ret, Type *Ty, CallInst *Call);
 
 /// Calls of the intrinsic do not use a pointer argument's memory or let the
 /// pointer escape (annotations, assumptions, debug markers, invariant and
