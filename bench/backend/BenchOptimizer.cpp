@@ -61,7 +61,10 @@
 // (BM_TypeOneVectorRoadStandInVectorizer against BM_TypeOneVectorRoad), and
 // the vectoriser, the math-library replacement and the tier cloning
 // together against their stand-ins on the default pipeline
-// (BM_DefaultStandInKernelPasses against BM_DefaultPipeline).
+// (BM_DefaultStandInKernelPasses against BM_DefaultPipeline). The vector
+// road's own passes (clones, variants, rebinding, masks) with the
+// vectoriser's stand-in against the closed road, on both pipelines
+// (BM_VectorRoadPlumbing): goal, at most 1.25x.
 
 #include "LongFunction.h"
 #include "MilestoneKernels.h"
@@ -95,9 +98,11 @@
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/InstIterator.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,7 +168,19 @@ enum class Road {
   /// The default pipeline with "loopopt-framework-only": region
   /// identification, SSA deconstruction, the framework and its code
   /// generator's clean-up of unchanged regions.
-  LoopOptFrameworkOnly
+  LoopOptFrameworkOnly,
+  // The roads below come last, so that the numbers of the final IR dumps of
+  // the roads above stay those of earlier builds.
+  /// The hand-assembled pipeline with the vectoriser's road closed
+  /// (transpose size 1).
+  TypeOneVectorRoadClosed,
+  /// The default pipeline with the vectoriser's road open and the
+  /// vectoriser's stand-in: the clones, variants, rebinding and masks alone.
+  DefaultVectorRoadStandInVectorizer,
+  /// The same with a stand-in that gives up on every lane loop, as the
+  /// vectoriser does on one it declines.
+  DefaultVectorRoadDecliningVectorizer,
+  TypeOneVectorRoadDecliningVectorizer
 };
 
 bool isGateRoad(Road road) {
@@ -222,6 +239,43 @@ const llvm::PipelinePassRegistry& VectorizerStandIn() {
   return registry;
 }
 
+/// A vectoriser that gives up on every function holding a SIMD loop, as the
+/// real one does on a loop it declines: its error hook marks the function,
+/// and the vector road erases such clones after the vectoriser.
+struct DecliningVectorizerPass : llvm::PassInfoMixin<DecliningVectorizerPass> {
+  std::function<void(llvm::Function&, unsigned)> handler;
+
+  llvm::PreservedAnalyses run(llvm::Function& function, llvm::FunctionAnalysisManager&) {
+    if (!handler)
+      return llvm::PreservedAnalyses::all();
+    for (llvm::Instruction& instruction : llvm::instructions(function)) {
+      auto* call = llvm::dyn_cast<llvm::CallInst>(&instruction);
+      llvm::Function* callee = call ? call->getCalledFunction() : nullptr;
+      if (callee && callee->getName() == "llvm.directive.region.entry" &&
+          call->getNumOperandBundles() && call->getOperandBundleAt(0).getTagName() == "DIR.OMP.SIMD") {
+        handler(function, 0);
+        break;
+      }
+    }
+    return llvm::PreservedAnalyses::all();
+  }
+};
+
+/// The default registry with the declining vectoriser.
+const llvm::PipelinePassRegistry& DecliningVectorizer() {
+  static const llvm::PipelinePassRegistry registry = [] {
+    llvm::PipelinePassRegistry declining = llvm::PipelinePassRegistry::withStandInsFor({"vplan-vec"});
+    declining.registerFunctionPass(
+        "vplan-vec",
+        [](llvm::FunctionPassManager& FPM, const llvm::PipelinePassArgs& args) {
+          FPM.addPass(DecliningVectorizerPass{{}, args.VecErrorHandler});
+        },
+        llvm::PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
+    return declining;
+  }();
+  return registry;
+}
+
 /// The default registry with the stand-ins of the vectoriser, the
 /// math-library replacement and the tier cloning.
 const llvm::PipelinePassRegistry& KernelPassStandIns() {
@@ -263,8 +317,10 @@ void DumpFinalIR(const std::string& name, const llvm::Module& module) {
 }
 
 /// Optimises fresh copies of `module`, by default the corpus kernel
-/// state.range(0).
-void Optimise(benchmark::State& state, Road road, const llvm::Module* module = nullptr) {
+/// state.range(0); `corpusKernel` names the corpus kernel `module` is, for
+/// the dump.
+void Optimise(benchmark::State& state, Road road, const llvm::Module* module = nullptr,
+              int64_t corpusKernel = -1) {
   Corpus& corpus = TheCorpus();
   if (!corpus.error.empty()) {
     state.SkipWithError(corpus.error.c_str());
@@ -350,17 +406,23 @@ void Optimise(benchmark::State& state, Road road, const llvm::Module* module = n
         config.m_PassRegistry = &ReportStandIns();
       if (road == Road::GateLoopOptStandInStreamingStores)
         config.m_PassRegistry = &StreamingStoreStandIn();
-      if (road == Road::TypeOneVectorRoadStandInVectorizer)
+      if (road == Road::TypeOneVectorRoadStandInVectorizer ||
+          road == Road::DefaultVectorRoadStandInVectorizer)
         config.m_PassRegistry = &VectorizerStandIn();
+      if (road == Road::DefaultVectorRoadDecliningVectorizer ||
+          road == Road::TypeOneVectorRoadDecliningVectorizer)
+        config.m_PassRegistry = &DecliningVectorizer();
       if (road == Road::DefaultStandInKernelPasses)
         config.m_PassRegistry = &KernelPassStandIns();
       config.m_LibVHQAllowed = road == Road::GateLoopOptStreamingStoresAllowed;
       std::string log;
       llvm::raw_string_ostream stream(log);
       std::unique_ptr<Optimizer> optimizer;
-      if (road == Road::TypeOneVectorRoad || road == Road::TypeOneVectorRoadStandInVectorizer) {
+      if (road == Road::TypeOneVectorRoad || road == Road::TypeOneVectorRoadStandInVectorizer ||
+          road == Road::TypeOneVectorRoadClosed ||
+          road == Road::TypeOneVectorRoadDecliningVectorizer) {
         OCLPipelineSwitches switches = OCLPipelineSwitches::fromCommandLine();
-        switches.TransposeSize = -1;
+        switches.TransposeSize = road == Road::TypeOneVectorRoadClosed ? 1 : -1;
         optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config, switches);
       } else if (road == Road::TypeOne || road == Road::TypeOneOptDisable ||
                  road == Road::TypeOneStandInScalarPasses ||
@@ -374,9 +436,9 @@ void Optimise(benchmark::State& state, Road road, const llvm::Module* module = n
     }
     state.PauseTiming();
     if (!dumped)
-      DumpFinalIR(std::string(module ? "milestone_" : "corpus_") +
+      DumpFinalIR(std::string(module && corpusKernel < 0 ? "milestone_" : "corpus_") +
                       std::to_string(static_cast<int>(road)) + "_" +
-                      std::to_string(state.range(0)),
+                      std::to_string(corpusKernel < 0 ? state.range(0) : corpusKernel),
                   *copy);
     dumped = true;
     copy.reset();
@@ -451,6 +513,31 @@ void BM_DefaultStandInKernelPasses(benchmark::State& state) {
   Optimise(state, Road::DefaultStandInKernelPasses);
 }
 BENCHMARK(BM_TypeOneVectorRoadStandInVectorizer)->DenseRange(0, 19)
+    ->Unit(benchmark::kMillisecond);
+// "BM_VectorRoadPlumbing/<road>/<kernel>": the cost of the vector road
+// without the vectoriser's own, against the road closed (transpose size 1):
+// open with the vectoriser's stand-in, so that the kernels' clones stay lane
+// loops through to the choice between vector and scalar kernel, and open
+// with a stand-in that gives up on every lane loop, so that the clones go
+// after the vectoriser as the ones it declines do. Roads 0 (closed), 1
+// (stand-in) and 2 (declining) on the default pipeline, 3, 4 and 5 on the
+// hand-assembled one; the roads of a kernel one after the other (the first
+// argument varies fastest), so that a busy machine weighs on them alike.
+// Goal: open at most 1.25x closed, summed over the kernels.
+void BM_VectorRoadPlumbing(benchmark::State& state) {
+  static const Road roads[] = {
+      Road::DefaultVectorizerOff,    Road::DefaultVectorRoadStandInVectorizer,
+      Road::DefaultVectorRoadDecliningVectorizer, Road::TypeOneVectorRoadClosed,
+      Road::TypeOneVectorRoadStandInVectorizer,   Road::TypeOneVectorRoadDecliningVectorizer};
+  Corpus& corpus = TheCorpus();
+  if (!corpus.error.empty() || corpus.modules.size() <= static_cast<size_t>(state.range(1))) {
+    state.SkipWithError(corpus.error.empty() ? "no such corpus kernel" : corpus.error.c_str());
+    return;
+  }
+  Optimise(state, roads[state.range(0)], corpus.modules[state.range(1)].get(), state.range(1));
+}
+BENCHMARK(BM_VectorRoadPlumbing)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, benchmark::CreateDenseRange(0, 19, 1)})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultStandInKernelPasses)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainO2)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
