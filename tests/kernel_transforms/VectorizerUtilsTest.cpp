@@ -237,6 +237,16 @@ TEST(VectorizerUtils, RootInputArgumentFindsTheValueBehindTheReShaping) {
        "  %l = load <4 x float>, ptr %ptr\n  call void (...) @use(<4 x float> %l)\n", "shuffle:l"},
       {"constant", "<2 x float>", "  call void (...) @use(i64 4575657222482165760)\n", "const"},
       {"function argument", "<3 x float>", "  call void (...) @use(<4 x float> %w)\n", "shuffle:w"},
+      // Unreachable code whose values feed themselves: the walks end.
+      {"insertion into itself", "<3 x float>",
+       "  br label %live\ndead:\n  %self = insertelement <4 x float> %self, float 1.0, i32 0\n"
+       "  call void (...) @use(<4 x float> %self)\n  br label %live\nlive:\n",
+       "shuffle:self"},
+      {"widening of itself", "<3 x float>",
+       "  br label %live\ndead:\n  %loop = shufflevector <4 x float> %loop, <4 x float> undef, "
+       "<4 x i32> <i32 0, i32 1, i32 2, i32 3>\n  call void (...) @use(<4 x float> %loop)\n"
+       "  br label %live\nlive:\n",
+       "shuffle:loop"},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -300,10 +300,12 @@ Value *VectorizerUtils::isInsertEltExtend(Instruction *I, Type *Ty) {
     return nullptr;
   const unsigned Lanes = Narrow->getNumElements();
   SmallVector<Value *, 16> Kept(Lanes, nullptr);
+  // Unreachable code may insert into its own result.
+  SmallPtrSet<Value *, 16> Seen;
   Value *Link = I;
   while (!isa<UndefValue>(Link)) {
     auto *Insert = dyn_cast<InsertElementInst>(Link);
-    if (!Insert)
+    if (!Insert || !Seen.insert(Insert).second)
       return nullptr;
     auto *Lane = dyn_cast<ConstantInt>(Insert->getOperand(2));
     if (!Lane || Lane->getValue().uge(Lanes))
@@ -345,8 +347,12 @@ Value *VectorizerUtils::rootInputArgument(Value *Arg, Type *Ty, CallInst *Call) 
   if (Arg->getType()->isPointerTy())
     return rootThroughTemporary(Arg, Ty, Call);
   SmallVector<Value *, 4> Visited;
+  SmallPtrSet<Value *, 8> Seen;
   Value *Current = Arg;
   while (auto *I = dyn_cast<Instruction>(Current)) {
+    // Unreachable code may re-shape its own result.
+    if (!Seen.insert(I).second)
+      return canRootInputByShuffle(Visited, Ty, Call);
     Visited.push_back(I);
     Value *Next = nullptr;
     if (isa<ZExtInst>(I) || isa<SExtInst>(I) || isa<BitCastInst>(I) ||
