@@ -45,25 +45,6 @@ SmallVector<Function *, 4> declarationsOf(Module &M, StringRef Base) {
   return Decls;
 }
 
-std::optional<StringRef> metadataString(const CallInst &Call, unsigned Op) {
-  if (Op >= Call.arg_size())
-    return std::nullopt;
-  auto *AsValue = dyn_cast<MetadataAsValue>(Call.getArgOperand(Op));
-  if (!AsValue)
-    return std::nullopt;
-  if (auto *S = dyn_cast<MDString>(AsValue->getMetadata()))
-    return S->getString();
-  return std::nullopt;
-}
-
-std::optional<uint64_t> constantOperand(const CallInst &Call, unsigned Op) {
-  if (Op >= Call.arg_size())
-    return std::nullopt;
-  if (auto *C = dyn_cast<ConstantInt>(Call.getArgOperand(Op)))
-    return C->getZExtValue();
-  return std::nullopt;
-}
-
 Value *metadataOperand(LLVMContext &C, StringRef S) {
   return MetadataAsValue::get(C, MDString::get(C, S));
 }
@@ -81,12 +62,55 @@ FunctionCallee Declarations::get(StringRef Base, ArrayRef<Type *> Overloads, Typ
   if (Overloads.size() > 2)
     return CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
   auto [It, New] = Known.try_emplace(
-      {Base, Overloads.empty() ? nullptr : Overloads[0],
+      {Base.data(), Base.size(), Overloads.empty() ? nullptr : Overloads[0],
        Overloads.size() < 2 ? nullptr : Overloads[1]});
   // The other operand types may differ between calls of one overload.
   if (New || !CompilationUtils::isCalleeTypeOf(It->second.getFunctionType(), RetTy, Args))
     It->second =
         CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
+  return It->second;
+}
+
+FunctionCallee Declarations::getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args) {
+  auto [It, New] = Named.try_emplace(spelling(Name));
+  if (New || !CompilationUtils::isCalleeTypeOf(It->second.getFunctionType(), RetTy, Args))
+    It->second = CompilationUtils::getOrInsertCallee(M, Name, RetTy, Args);
+  return It->second;
+}
+
+ConstantInt *Declarations::getInt(IntegerType *Ty, uint64_t V) {
+  auto [It, New] = Ints.try_emplace({Ty, V});
+  if (New)
+    It->second = ConstantInt::get(Ty, V);
+  return It->second;
+}
+
+ConstantInt *Declarations::getInt32(uint64_t V) {
+  return getInt(Type::getInt32Ty(M.getContext()), V);
+}
+
+ConstantInt *Declarations::getInt64(uint64_t V) {
+  return getInt(Type::getInt64Ty(M.getContext()), V);
+}
+
+Constant *Declarations::getNull(Type *Ty) {
+  auto [It, New] = Nulls.try_emplace(Ty);
+  if (New)
+    It->second = Constant::getNullValue(Ty);
+  return It->second;
+}
+
+Value *Declarations::metadata(StringRef S) {
+  auto [It, New] = Strings.try_emplace(spelling(S));
+  if (New)
+    It->second = metadataOperand(M.getContext(), S);
+  return It->second;
+}
+
+Align Declarations::prefTypeAlign(Type *Ty) {
+  auto [It, New] = Alignments.try_emplace(Ty);
+  if (New)
+    It->second = M.getDataLayout().getPrefTypeAlign(Ty);
   return It->second;
 }
 
@@ -104,18 +128,19 @@ void reportError(const CallInst &Call, const Twine &Message) {
 
 std::optional<std::pair<unsigned, unsigned>>
 checkedShape(const CallInst &Call, unsigned RowsOp, unsigned ColsOp, Type *Matrix) {
-  StringRef Callee = Call.getCalledFunction()->getName();
   std::optional<uint64_t> Rows = constantOperand(Call, RowsOp);
   std::optional<uint64_t> Cols = constantOperand(Call, ColsOp);
   if (!Rows || !Cols) {
-    reportError(Call, "the rows and columns of " + Callee + " are not constants");
+    reportError(Call, "the rows and columns of " + Call.getCalledFunction()->getName() +
+                          " are not constants");
     return std::nullopt;
   }
   auto *Vec = dyn_cast<FixedVectorType>(Matrix);
   if (!Vec || *Rows > UINT32_MAX || *Cols > UINT32_MAX ||
       *Rows * *Cols != Vec->getNumElements()) {
     reportError(Call, "the shape " + Twine(*Rows) + " x " + Twine(*Cols) + " of " +
-                          Callee + " does not match its matrix type");
+                          Call.getCalledFunction()->getName() +
+                          " does not match its matrix type");
     return std::nullopt;
   }
   return std::make_pair(unsigned(*Rows), unsigned(*Cols));

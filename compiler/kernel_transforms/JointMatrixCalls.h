@@ -17,13 +17,15 @@
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/Support/Alignment.h"
 
 #include <optional>
 #include <tuple>
 
 namespace llvm {
 
-class CallInst;
 class FixedVectorType;
 class Function;
 class Module;
@@ -37,9 +39,22 @@ std::string intrinsicName(StringRef Base, ArrayRef<Type *> Overloads);
 SmallVector<Function *, 4> declarationsOf(Module &M, StringRef Base);
 
 /// The string of metadata operand `Op`, or none.
-std::optional<StringRef> metadataString(const CallInst &Call, unsigned Op);
+inline std::optional<StringRef> metadataString(const CallInst &Call, unsigned Op) {
+  if (Op >= Call.arg_size())
+    return std::nullopt;
+  if (auto *AsValue = dyn_cast<MetadataAsValue>(Call.getArgOperand(Op)))
+    if (auto *S = dyn_cast<MDString>(AsValue->getMetadata()))
+      return S->getString();
+  return std::nullopt;
+}
 /// The value of constant integer operand `Op`, or none.
-std::optional<uint64_t> constantOperand(const CallInst &Call, unsigned Op);
+inline std::optional<uint64_t> constantOperand(const CallInst &Call, unsigned Op) {
+  if (Op >= Call.arg_size())
+    return std::nullopt;
+  if (auto *C = dyn_cast<ConstantInt>(Call.getArgOperand(Op)))
+    return C->getZExtValue();
+  return std::nullopt;
+}
 
 /// A metadata string as a call operand.
 Value *metadataOperand(LLVMContext &C, StringRef S);
@@ -51,9 +66,12 @@ CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
                      const Twine &Name = "");
 
 /// The callees of the joint-matrix calls one pass run builds, kept by
-/// operation and overload types: each name is spelt and looked up once per
-/// run. Valid while no declaration of the module is erased or renamed;
-/// `Base` names a string that outlives the run (a literal).
+/// operation and overload types, and the constants, metadata strings and
+/// alignments of what it builds: each name is spelt and looked up once per
+/// run, each constant made once. Valid while no declaration of the module is
+/// erased or renamed. The names and strings passed in (`Base`, `Name`, `S`)
+/// are kept by where they are and how long: each must outlive the run
+/// (a literal), so that no other text takes its place meanwhile.
 class Declarations {
 public:
   explicit Declarations(Module &M) : M(M) {}
@@ -63,10 +81,30 @@ public:
   /// declared when absent with the types of `Args`.
   FunctionCallee get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
                      ArrayRef<Value *> Args);
+  /// `CompilationUtils::getOrInsertCallee(M, Name, RetTy, Args)`.
+  FunctionCallee getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args);
+  /// `ConstantInt::get(Ty, V)`.
+  ConstantInt *getInt(IntegerType *Ty, uint64_t V);
+  ConstantInt *getInt32(uint64_t V);
+  ConstantInt *getInt64(uint64_t V);
+  /// `Constant::getNullValue(Ty)`.
+  Constant *getNull(Type *Ty);
+  /// `metadataOperand(Context, S)`.
+  Value *metadata(StringRef S);
+  /// The data layout's preferred alignment of `Ty`.
+  Align prefTypeAlign(Type *Ty);
 
 private:
+  using Spelling = std::pair<const char *, size_t>;
+  static Spelling spelling(StringRef S) { return {S.data(), S.size()}; }
+
   Module &M;
-  DenseMap<std::tuple<StringRef, Type *, Type *>, FunctionCallee> Known;
+  DenseMap<std::tuple<const char *, size_t, Type *, Type *>, FunctionCallee> Known;
+  DenseMap<Spelling, FunctionCallee> Named;
+  DenseMap<std::pair<Type *, uint64_t>, ConstantInt *> Ints;
+  DenseMap<Type *, Constant *> Nulls;
+  DenseMap<Spelling, Value *> Strings;
+  DenseMap<Type *, Align> Alignments;
 };
 
 /// `createCall` through the callees of `Decls`.

@@ -52,15 +52,15 @@ bool resolveFill(CallInst *Fill, JointMatrix::Declarations &Decls) {
     return false;
   }
 
-  Value *Rows = Builder.getInt32(Shape->first);
-  Value *Cols = Builder.getInt32(Shape->second);
+  Value *Rows = Decls.getInt32(Shape->first);
+  Value *Cols = Decls.getInt32(Shape->second);
   Value *Scope = Fill->getArgOperand(FillScope);
   Value *Use = Fill->getArgOperand(FillUse);
-  Value *Zero = Constant::getNullValue(ElemTy);
+  Value *Zero = Decls.getNull(ElemTy);
   CallInst *Init = JointMatrix::createCall(Decls, "fill", {MatrixTy, ElemTy}, MatrixTy,
                                            {Zero, Rows, Cols, Scope, Use}, Builder,
                                            "mat.init");
-  Type *LengthTy = Builder.getInt64Ty();
+  IntegerType *LengthTy = Builder.getInt64Ty();
   CallInst *Length =
       JointMatrix::createCall(Decls, "wi.slice.length", {MatrixTy}, LengthTy,
                               {Init, Rows, Cols, Scope, Use}, Builder, "slice.length");
@@ -81,7 +81,7 @@ bool resolveFill(CallInst *Fill, JointMatrix::Declarations &Decls) {
   Builder.SetInsertPoint(Header);
   PHINode *Index = Builder.CreatePHI(LengthTy, 2, "element.index");
   PHINode *Mat = Builder.CreatePHI(MatrixTy, 2, "mat");
-  Index->addIncoming(ConstantInt::get(LengthTy, 0), Entry);
+  Index->addIncoming(Decls.getInt(LengthTy, 0), Entry);
   Mat->addIncoming(Init, Entry);
   Value *InSlice = Builder.CreateICmpSLT(Index, Length);
   Builder.CreateCondBr(InSlice, Body, Exit);
@@ -90,7 +90,7 @@ bool resolveFill(CallInst *Fill, JointMatrix::Declarations &Decls) {
   CallInst *Update = JointMatrix::createCall(
       Decls, "wi.slice.insertelement", {MatrixTy, LengthTy}, MatrixTy,
       {Mat, Rows, Cols, V, Index, Scope, Use}, Builder, "mat.update");
-  Value *Next = Builder.CreateAdd(Index, ConstantInt::get(LengthTy, 1), "element.index.inc",
+  Value *Next = Builder.CreateAdd(Index, Decls.getInt(LengthTy, 1), "element.index.inc",
                                   /*HasNUW=*/true);
   Builder.CreateBr(Header);
   Index->addIncoming(Next, Body);

@@ -5,6 +5,7 @@
 #include "OptimizationDiagInfo.h"
 #include "Utils/CompilationUtils.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
@@ -122,11 +123,11 @@ bool isAccepted(const MatrixCall &MC) {
          (MC.U == UseB && MC.M == RowMajor && MC.E == ElemKind::F32);
 }
 
-AllocaInst *createMatrixAllocaInst(Function &F, FixedVectorType *Ty) {
-  const DataLayout &DL = F.getDataLayout();
+AllocaInst *createMatrixAllocaInst(JointMatrix::Declarations &Decls, Function &F,
+                                   FixedVectorType *Ty) {
   IRBuilder<> Builder(&F.getEntryBlock(), F.getEntryBlock().begin());
-  return Builder.Insert(
-      new AllocaInst(Ty, DL.getAllocaAddrSpace(), nullptr, DL.getPrefTypeAlign(Ty)));
+  return Builder.Insert(new AllocaInst(Ty, F.getDataLayout().getAllocaAddrSpace(), nullptr,
+                                       Decls.prefTypeAlign(Ty)));
 }
 
 /// The temporary of a matrix in `MemLayout`. A packed matrix whose rows
@@ -145,17 +146,17 @@ Value *genericPointer(Value *P, IRBuilder<> &Builder) {
 }
 
 /// The stride operand, in elements, scaled to bytes by a 64-bit multiply.
-Value *byteStride(const MatrixCall &MC, unsigned ElemBytes, IRBuilder<> &Builder) {
+Value *byteStride(JointMatrix::Declarations &Decls, const MatrixCall &MC, unsigned ElemBytes,
+                  IRBuilder<> &Builder) {
   Value *S = MC.op(OpStride);
   if (ElemBytes == 1)
     return S;
-  return Builder.CreateMul(S, ConstantInt::get(S->getType(), ElemBytes));
+  return Builder.CreateMul(S, Decls.getInt(cast<IntegerType>(S->getType()), ElemBytes));
 }
 
-void generateTransformCall(Module &M, StringRef Name, ArrayRef<Value *> Args,
-                           IRBuilder<> &Builder) {
-  Builder.CreateCall(CompilationUtils::getOrInsertCallee(M, Name, Builder.getVoidTy(), Args),
-                     Args);
+void generateTransformCall(JointMatrix::Declarations &Decls, StringRef Name,
+                           ArrayRef<Value *> Args, IRBuilder<> &Builder) {
+  Builder.CreateCall(Decls.getNamed(Name, Builder.getVoidTy(), Args), Args);
 }
 
 Value *CreateMatrixTranspose(JointMatrix::Declarations &Decls, Value *Matrix, unsigned NRows,
@@ -172,19 +173,19 @@ CallInst *resolveMatrixLayoutLoadHelper(JointMatrix::Declarations &Decls, const 
                                         StringRef Transform, unsigned ElemBytes,
                                         uint64_t TempStride, StringRef NewMemL) {
   CallInst *Call = MC.Call;
-  Module &M = *Call->getModule();
-  AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), temporaryType(MC, NewMemL));
+  AllocaInst *Temp =
+      createMatrixAllocaInst(Decls, *Call->getFunction(), temporaryType(MC, NewMemL));
   IRBuilder<> Builder(Call);
   Value *Src = genericPointer(MC.op(OpPtr), Builder);
   Value *Dst = genericPointer(Temp, Builder);
-  generateTransformCall(M, Transform,
-                        {Src, Dst, MC.op(OpRows), MC.op(OpCols), byteStride(MC, ElemBytes, Builder)},
-                        Builder);
-  LLVMContext &C = Call->getContext();
+  generateTransformCall(
+      Decls, Transform,
+      {Src, Dst, MC.op(OpRows), MC.op(OpCols), byteStride(Decls, MC, ElemBytes, Builder)},
+      Builder);
   return JointMatrix::createCall(
       Decls, "load", {MC.Ty, Builder.getPtrTy(0)}, MC.Ty,
-      {Dst, Builder.getInt64(TempStride), MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
-       JointMatrix::metadataOperand(C, NewMemL), MC.op(OpScope), MC.op(OpUse)},
+      {Dst, Decls.getInt64(TempStride), MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols),
+       MC.op(OpMatL), Decls.metadata(NewMemL), MC.op(OpScope), MC.op(OpUse)},
       Builder);
 }
 
@@ -194,20 +195,20 @@ void resolveMatrixLayoutStoreHelper(JointMatrix::Declarations &Decls, const Matr
                                     StringRef Transform, unsigned ElemBytes,
                                     uint64_t TempStride, StringRef NewMemL) {
   CallInst *Call = MC.Call;
-  Module &M = *Call->getModule();
-  AllocaInst *Temp = createMatrixAllocaInst(*Call->getFunction(), temporaryType(MC, NewMemL));
+  AllocaInst *Temp =
+      createMatrixAllocaInst(Decls, *Call->getFunction(), temporaryType(MC, NewMemL));
   IRBuilder<> Builder(Call);
   Value *Dst = genericPointer(MC.op(OpPtr), Builder);
   Value *TempPtr = genericPointer(Temp, Builder);
-  LLVMContext &C = Call->getContext();
   JointMatrix::createCall(Decls, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
-                          {Call->getArgOperand(0), TempPtr, Builder.getInt64(TempStride),
+                          {Call->getArgOperand(0), TempPtr, Decls.getInt64(TempStride),
                            MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
-                           JointMatrix::metadataOperand(C, NewMemL), MC.op(OpScope), MC.op(OpUse)},
+                           Decls.metadata(NewMemL), MC.op(OpScope), MC.op(OpUse)},
                           Builder);
-  generateTransformCall(M, Transform,
-                        {TempPtr, Dst, MC.op(OpRows), MC.op(OpCols), byteStride(MC, ElemBytes, Builder)},
-                        Builder);
+  generateTransformCall(
+      Decls, Transform,
+      {TempPtr, Dst, MC.op(OpRows), MC.op(OpCols), byteStride(Decls, MC, ElemBytes, Builder)},
+      Builder);
 }
 
 /// Loads the transposed shape, `Factor` logical rows per loaded column,
@@ -222,7 +223,7 @@ Value *resolveMatrixLayoutLoadOptHelper(JointMatrix::Declarations &Decls, const 
   CallInst *Load = JointMatrix::createCall(
       Decls, "load", {MC.Ty, Builder.getPtrTy(0)}, MC.Ty,
       {P, MC.op(OpStride), MC.op(OpVolatile), NewRows, NewCols, MC.op(OpMatL),
-       JointMatrix::metadataOperand(Call->getContext(), NewMemL), MC.op(OpScope), MC.op(OpUse)},
+       Decls.metadata(NewMemL), MC.op(OpScope), MC.op(OpUse)},
       Builder);
   return CreateMatrixTranspose(Decls, Load, MC.NRows, MC.NCols, MC.op(OpScope), Builder, "");
 }
@@ -236,7 +237,7 @@ void resolveMatrixLayoutStoreOptHelper(JointMatrix::Declarations &Decls, const M
   JointMatrix::createCall(
       Decls, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
       {Transposed, P, MC.op(OpStride), MC.op(OpVolatile), MC.op(OpRows), MC.op(OpCols), MC.op(OpMatL),
-       JointMatrix::metadataOperand(Call->getContext(), RowMajor), MC.op(OpScope), MC.op(OpUse)},
+       Decls.metadata(RowMajor), MC.op(OpScope), MC.op(OpUse)},
       Builder);
 }
 
@@ -264,10 +265,21 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
     // the entry being handled is erased, and the loads appended later are
     // new: an erased call's memory they may take is never looked at again.
     SmallVector<User *, 6> Worklist;
-    SmallPtrSet<User *, 16> Listed;
-    for (User *U : Decl->users())
-      if (Listed.insert(U).second)
-        Worklist.push_back(U);
+    // A call holds its callee once: only a declaration also passed on as a
+    // value can have a user twice.
+    const bool OnlyCalled = all_of(Decl->uses(), [](const Use &U) {
+      auto *Call = dyn_cast<CallInst>(U.getUser());
+      return Call && Call->isCallee(&U);
+    });
+    Worklist.reserve(Decl->getNumUses());
+    if (OnlyCalled) {
+      Worklist.append(Decl->user_begin(), Decl->user_end());
+    } else {
+      SmallPtrSet<User *, 16> Listed;
+      for (User *U : Decl->users())
+        if (Listed.insert(U).second)
+          Worklist.push_back(U);
+    }
     const size_t FromDecl = Worklist.size();
     for (size_t I = 0; I < Worklist.size() && !Failed; ++I) {
       auto *Call = dyn_cast<CallInst>(Worklist[I]);

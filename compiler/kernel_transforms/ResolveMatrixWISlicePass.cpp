@@ -54,6 +54,8 @@ bool ResolveMatrixWISlicePass::runImpl(Module &M) {
       {"wi.element.coordinate", 6, &ResolveMatrixWISlicePass::resolveWIElementCoordinate},
   };
   bool Changed = false;
+  JointMatrix::Declarations RunConstants(M);
+  Constants = &RunConstants;
   for (auto [Base, Operands, Handle] : Handlers)
     for (Function *Decl : JointMatrix::declarationsOf(M, Base)) {
       SmallVector<CallInst *, 8> Calls;
@@ -79,15 +81,35 @@ bool ResolveMatrixWISlicePass::runImpl(Module &M) {
         Changed = true;
       }
     }
+  Constants = nullptr;
+  BuiltinCallees.clear();
   return Changed;
+}
+
+CallInst *ResolveMatrixWISlicePass::callBuiltin(Builtin Kind, Type *A, Type *B,
+                                                ArrayRef<Value *> Args, Instruction *Before,
+                                                const Twine &Name,
+                                                function_ref<CallInst *()> Build) {
+  auto [It, New] = BuiltinCallees.try_emplace({unsigned(Kind), A, B});
+  if (New) {
+    CallInst *First = Build();
+    It->second = FunctionCallee(First->getFunctionType(), First->getCalledOperand());
+    return First;
+  }
+  IRBuilder<> Builder(Before);
+  return Builder.CreateCall(It->second, Args, Name);
 }
 
 Value *ResolveMatrixWISlicePass::resolveSliceLengthCall(CallInst *Call) {
   auto Shape = JointMatrix::checkedShape(*Call, RowsOp, ColsOp, Call->getArgOperand(0)->getType());
   if (!Shape)
     return nullptr;
-  CallInst *Length =
-      createGetSubGroupSliceLengthCall(Shape->first * Shape->second, Call, "sg.slice.length");
+  const unsigned Count = Shape->first * Shape->second;
+  CallInst *Length = callBuiltin(Builtin::SliceLength, nullptr, nullptr,
+                                 {Constants->getInt32(Count)}, Call, "sg.slice.length", [&] {
+                                   return createGetSubGroupSliceLengthCall(Count, Call,
+                                                                           "sg.slice.length");
+                                 });
   if (Length->getType() == Call->getType())
     return Length;
   IRBuilder<> Builder(Call);
@@ -99,9 +121,14 @@ CallInst *ResolveMatrixWISlicePass::createGetSubGroupRowSliceIdFromExtractOrInse
   auto Shape = JointMatrix::checkedShape(*Call, RowsOp, ColsOp, Matrix->getType());
   if (!Shape)
     return nullptr;
-  return createGetSubGroupRowSliceIdCall(Matrix, Shape->first, Shape->second,
-                                         Call->getArgOperand(sliceIndexOp(*Call)), Call,
-                                         "rowslice.id");
+  Value *Index = Call->getArgOperand(sliceIndexOp(*Call));
+  return callBuiltin(
+      Builtin::RowSliceId, Matrix->getType(), Index->getType(),
+      {Matrix, Constants->getInt32(Shape->first), Constants->getInt32(Shape->second), Index}, Call,
+      "rowslice.id", [&] {
+        return createGetSubGroupRowSliceIdCall(Matrix, Shape->first, Shape->second, Index, Call,
+                                               "rowslice.id");
+      });
 }
 
 Value *ResolveMatrixWISlicePass::resolveSliceExtractElement(CallInst *Call) {
@@ -109,17 +136,26 @@ Value *ResolveMatrixWISlicePass::resolveSliceExtractElement(CallInst *Call) {
   if (!Id)
     return nullptr;
   Type *ElemTy = cast<FixedVectorType>(Call->getArgOperand(0)->getType())->getElementType();
-  return createSubGroupRowSliceExtractElementCall(Id, ElemTy, Call, "extract.elem");
+  return callBuiltin(Builtin::Extract, ElemTy, Id->getType(), {Id}, Call, "extract.elem", [&] {
+    return createSubGroupRowSliceExtractElementCall(Id, ElemTy, Call, "extract.elem");
+  });
 }
 
 Value *ResolveMatrixWISlicePass::resolveSliceInsertElement(CallInst *Call) {
   CallInst *Id = createGetSubGroupRowSliceIdFromExtractOrInsert(Call);
   if (!Id)
     return nullptr;
-  createSubGroupRowSliceInsertElementCall(Id, Call->getArgOperand(3), Call);
+  Value *Elem = Call->getArgOperand(3);
+  callBuiltin(Builtin::Insert, Elem->getType(), Id->getType(), {Id, Elem}, Call, "", [&] {
+    return createSubGroupRowSliceInsertElementCall(Id, Elem, Call);
+  });
   // The call goes; its replacement takes the name the fill lowering gave it.
   Call->setName("");
-  return createSubGroupInsertRowSliceToMatrixCall(Id, Call->getType(), Call, "mat.update");
+  return callBuiltin(Builtin::InsertToMatrix, Call->getType(), Id->getType(), {Id}, Call,
+                     "mat.update", [&] {
+                       return createSubGroupInsertRowSliceToMatrixCall(Id, Call->getType(),
+                                                                       Call, "mat.update");
+                     });
 }
 
 Value *ResolveMatrixWISlicePass::resolveWIElementCoordinate(CallInst *Call) {
@@ -144,20 +180,22 @@ Value *ResolveMatrixWISlicePass::resolveWIElementCoordinate(CallInst *Call) {
     return nullptr;
   }
 
-  CallInst *S = createGetMaxSubGroupSizeCall(Call, "sg.size");
-  CallInst *Lid = createGetSubGroupLocalIdCall(Call, "sg.lid");
+  CallInst *S = callBuiltin(Builtin::MaxSize, nullptr, nullptr, {}, Call, "sg.size",
+                            [&] { return createGetMaxSubGroupSizeCall(Call, "sg.size"); });
+  CallInst *Lid = callBuiltin(Builtin::LocalId, nullptr, nullptr, {}, Call, "sg.lid",
+                              [&] { return createGetSubGroupLocalIdCall(Call, "sg.lid"); });
   IRBuilder<> Builder(Call);
   Value *I = Builder.CreateZExtOrTrunc(Call->getArgOperand(sliceIndexOp(*Call)), S->getType());
   Value *Linear = Builder.CreateAdd(Lid, Builder.CreateMul(S, I, "", /*HasNUW=*/true),
                                     "linear.mat.coord", /*HasNUW=*/true);
   const unsigned K = IsB ? 32 / ElemBits : 1;
-  Type *ColsTy = Call->getArgOperand(ColsOp)->getType();
-  Value *Width = ConstantInt::get(ColsTy, uint64_t(K) * Shape->second);
+  auto *ColsTy = cast<IntegerType>(Call->getArgOperand(ColsOp)->getType());
+  Value *Width = Constants->getInt(ColsTy, uint64_t(K) * Shape->second);
   Value *LinearAsCols = Builder.CreateZExtOrTrunc(Linear, ColsTy);
   Value *Row = Builder.CreateUDiv(LinearAsCols, Width);
   Value *Col = Builder.CreateURem(LinearAsCols, Width);
   if (IsB) {
-    Value *KValue = ConstantInt::get(ColsTy, K);
+    Value *KValue = Constants->getInt(ColsTy, K);
     Value *PackedRowStart = Builder.CreateMul(Row, KValue);
     Row = Builder.CreateAdd(PackedRowStart, Builder.CreateURem(Col, KValue));
     Col = Builder.CreateUDiv(Col, KValue);

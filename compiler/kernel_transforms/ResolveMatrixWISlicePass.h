@@ -3,12 +3,23 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_RESOLVEMATRIXWISLICEPASS_H
 #define ZEMYX_KERNEL_TRANSFORMS_RESOLVEMATRIXWISLICEPASS_H
 
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/PassManager.h"
+
+#include <tuple>
 
 namespace llvm {
 
 class CallInst;
+class Instruction;
+class Twine;
 class Value;
+
+namespace JointMatrix {
+class Declarations;
+} // namespace JointMatrix
 
 /// "sycl-kernel-resolve-matrix-wi-slice": the slice length, slice element
 /// and element coordinate calls of a work-item become sub-group built-in
@@ -30,6 +41,18 @@ private:
   Value *resolveSliceInsertElement(CallInst *Call);
   Value *resolveWIElementCoordinate(CallInst *Call);
   CallInst *createGetSubGroupRowSliceIdFromExtractOrInsert(CallInst *Call);
+
+  enum class Builtin { SliceLength, RowSliceId, Extract, Insert, InsertToMatrix, MaxSize, LocalId };
+  /// A call of `Kind` overloaded on `A` and `B` with `Args` before `Before`:
+  /// `Build` makes the first of a run, the later ones call the callee it
+  /// took.
+  CallInst *callBuiltin(Builtin Kind, Type *A, Type *B, ArrayRef<Value *> Args,
+                        Instruction *Before, const Twine &Name,
+                        function_ref<CallInst *()> Build);
+
+  /// The constants of the calls built, while `runImpl` runs.
+  JointMatrix::Declarations *Constants = nullptr;
+  DenseMap<std::tuple<unsigned, Type *, Type *>, FunctionCallee> BuiltinCallees;
 };
 
 } // namespace llvm

@@ -208,6 +208,7 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
     }
   }
   RowSliceCallees = nullptr;
+  RowSliceInsertCallees.clear();
   for (auto &[Call, R] : Replacements) {
     Call->replaceAllUsesWith(R);
     Call->eraseFromParent();
@@ -434,18 +435,24 @@ bool ResolveSubGroupWICallPass::resolveGetSubGroupRowSliceId(Value *RowSliceId, 
     X = XPhi;
   }
 
-  ConstantInt *NC = B.getInt32(N);
-  ConstantInt *CnC = B.getInt32(Cn);
+  JointMatrix::Declarations &Decls = *RowSliceCallees;
+  ConstantInt *NC = Decls.getInt32(N);
+  ConstantInt *CnC = Decls.getInt32(Cn);
   Value *X32 = B.CreateSExtOrTrunc(X, B.getInt32Ty());
   Value *Base = B.CreateMul(X32, NC, "rowslice.baseid", /*HasNUW=*/false,
                             /*HasNSW=*/true);
   Value *Row = B.CreateUDiv(Base, CnC, "rowslice.row.index");
   Value *Col = B.CreateURem(Base, CnC, "rowslice.col.index");
-  LLVMContext &C = F->getContext();
-  Args.append({Mx, Row, Col, NC, B.getInt32(R), CnC,
-               MetadataAsValue::get(C, MDString::get(C, "matrix.rowmajor"))});
+  Args.append({Mx, Row, Col, NC, Decls.getInt32(R), CnC, Decls.metadata("matrix.rowmajor")});
   InstsToErase.push_back(S);
   return true;
+}
+
+bool ResolveSubGroupWICallPass::isRowSliceInsertElement(Function *Callee) {
+  auto [It, New] = RowSliceInsertCallees.try_emplace(Callee);
+  if (New)
+    It->second = isSubGroupRowSliceInsertElement(Callee->getName());
+  return It->second;
 }
 
 namespace {
@@ -477,7 +484,7 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruct
                                             {SliceTy, Args[0]->getType()}, SliceTy, Args, Builder);
   if (N > 1)
     return Slice;
-  return Builder.CreateExtractElement(Slice, Builder.getInt32(0));
+  return Builder.CreateExtractElement(Slice, RowSliceCallees->getInt32(0));
 }
 
 Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruction *Call, Value *,
@@ -493,8 +500,7 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruct
   for (User *U : Id->users()) {
     auto *UserCall = dyn_cast<CallInst>(U);
     Function *Callee = UserCall ? UserCall->getCalledFunction() : nullptr;
-    if (Callee && isSubGroupRowSliceInsertElement(Callee->getName()) &&
-        UserCall->arg_size() == 2) {
+    if (Callee && UserCall->arg_size() == 2 && isRowSliceInsertElement(Callee)) {
       Insert = UserCall;
       break;
     }
@@ -510,7 +516,7 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruct
   auto [N, T] = rowSliceElements(V->getType());
   auto *SliceTy = FixedVectorType::get(T, N);
   if (N == 1)
-    V = Builder.CreateInsertElement(UndefValue::get(SliceTy), V, Builder.getInt32(0));
+    V = Builder.CreateInsertElement(UndefValue::get(SliceTy), V, RowSliceCallees->getInt32(0));
   SmallVector<Value *, 8> Args;
   if (!resolveGetSubGroupRowSliceId(Id, N, Builder, Args))
     return nullptr;

@@ -70,8 +70,13 @@ private:
   RuntimeService *RTService = nullptr;
   DenseMap<std::pair<Function *, int>, Value *> LocalSizes;
   SmallVector<Instruction *, 8> InstsToErase;
-  /// The callees of the row-slice calls, while `runImpl` runs.
+  /// Whether `Callee` is a row-slice insert-element built-in, asked of its
+  /// name once per run.
+  bool isRowSliceInsertElement(Function *Callee);
+
+  /// The callees and constants of the row-slice calls, while `runImpl` runs.
   JointMatrix::Declarations *RowSliceCallees = nullptr;
+  DenseMap<Function *, bool> RowSliceInsertCallees;
 };
 
 } // namespace llvm
