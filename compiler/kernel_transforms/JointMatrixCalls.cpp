@@ -57,6 +57,10 @@ CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
   return Builder.CreateCall(Callee, Args, RetTy->isVoidTy() ? Twine() : Name);
 }
 
+Declarations::Declarations(Module &M)
+    : M(M), Int32Ty(Type::getInt32Ty(M.getContext())),
+      Int64Ty(Type::getInt64Ty(M.getContext())) {}
+
 FunctionCallee Declarations::get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
                                  ArrayRef<Value *> Args) {
   if (Overloads.size() > 2)
@@ -83,14 +87,6 @@ ConstantInt *Declarations::getInt(IntegerType *Ty, uint64_t V) {
   if (New)
     It->second = ConstantInt::get(Ty, V);
   return It->second;
-}
-
-ConstantInt *Declarations::getInt32(uint64_t V) {
-  return getInt(Type::getInt32Ty(M.getContext()), V);
-}
-
-ConstantInt *Declarations::getInt64(uint64_t V) {
-  return getInt(Type::getInt64Ty(M.getContext()), V);
 }
 
 Constant *Declarations::getNull(Type *Ty) {

@@ -21,6 +21,7 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/Support/Alignment.h"
 
+#include <iterator>
 #include <optional>
 #include <tuple>
 
@@ -38,14 +39,18 @@ std::string intrinsicName(StringRef Base, ArrayRef<Type *> Overloads);
 /// The declarations of the joint-matrix call `Base`, one per overload.
 SmallVector<Function *, 4> declarationsOf(Module &M, StringRef Base);
 
+/// The string of a metadata operand, or none.
+inline std::optional<StringRef> metadataString(const Value *Operand) {
+  if (auto *AsValue = dyn_cast<MetadataAsValue>(Operand))
+    if (auto *S = dyn_cast<MDString>(AsValue->getMetadata()))
+      return S->getString();
+  return std::nullopt;
+}
 /// The string of metadata operand `Op`, or none.
 inline std::optional<StringRef> metadataString(const CallInst &Call, unsigned Op) {
   if (Op >= Call.arg_size())
     return std::nullopt;
-  if (auto *AsValue = dyn_cast<MetadataAsValue>(Call.getArgOperand(Op)))
-    if (auto *S = dyn_cast<MDString>(AsValue->getMetadata()))
-      return S->getString();
-  return std::nullopt;
+  return metadataString(Call.getArgOperand(Op));
 }
 /// The value of constant integer operand `Op`, or none.
 inline std::optional<uint64_t> constantOperand(const CallInst &Call, unsigned Op) {
@@ -74,7 +79,7 @@ CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
 /// (a literal), so that no other text takes its place meanwhile.
 class Declarations {
 public:
-  explicit Declarations(Module &M) : M(M) {}
+  explicit Declarations(Module &M);
 
   Module &getModule() const { return M; }
   /// As `createCall`'s callee: the module's `Base` overloaded on `Overloads`,
@@ -85,8 +90,16 @@ public:
   FunctionCallee getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args);
   /// `ConstantInt::get(Ty, V)`.
   ConstantInt *getInt(IntegerType *Ty, uint64_t V);
-  ConstantInt *getInt32(uint64_t V);
-  ConstantInt *getInt64(uint64_t V);
+  ConstantInt *getInt32(uint64_t V) {
+    if (V < std::size(SmallInt32s)) {
+      ConstantInt *&C = SmallInt32s[V];
+      if (!C)
+        C = getInt(Int32Ty, V);
+      return C;
+    }
+    return getInt(Int32Ty, V);
+  }
+  ConstantInt *getInt64(uint64_t V) { return getInt(Int64Ty, V); }
   /// `Constant::getNullValue(Ty)`.
   Constant *getNull(Type *Ty);
   /// `metadataOperand(Context, S)`.
@@ -99,6 +112,10 @@ private:
   static Spelling spelling(StringRef S) { return {S.data(), S.size()}; }
 
   Module &M;
+  IntegerType *Int32Ty;
+  IntegerType *Int64Ty;
+  /// The 32-bit shapes, counts and indices most calls take.
+  ConstantInt *SmallInt32s[128] = {};
   DenseMap<std::tuple<const char *, size_t, Type *, Type *>, FunctionCallee> Known;
   DenseMap<Spelling, FunctionCallee> Named;
   DenseMap<std::pair<Type *, uint64_t>, ConstantInt *> Ints;

@@ -70,12 +70,9 @@ std::optional<MatrixCall> classify(CallInst *Call, bool IsStore) {
   MatrixCall MC{Call, IsStore ? 1u : 0u, nullptr, {}, {}, {}, ElemKind::Other, 0, 0};
   // The operands go on to the copy's load and to the transform built-ins,
   // which take 32-bit rows and columns and a 64-bit stride.
-  if (Call->arg_size() != 9 + MC.Shift ||
-      !Call->getArgOperand(OpStride + MC.Shift)->getType()->isIntegerTy(64) ||
-      !Call->getArgOperand(OpVolatile + MC.Shift)->getType()->isIntegerTy(1) ||
-      !Call->getArgOperand(OpPtr + MC.Shift)->getType()->isPointerTy() ||
-      !Call->getArgOperand(OpRows + MC.Shift)->getType()->isIntegerTy(32) ||
-      !Call->getArgOperand(OpCols + MC.Shift)->getType()->isIntegerTy(32)) {
+  if (Call->arg_size() != 9 + MC.Shift || !MC.op(OpStride)->getType()->isIntegerTy(64) ||
+      !MC.op(OpVolatile)->getType()->isIntegerTy(1) || !MC.op(OpPtr)->getType()->isPointerTy() ||
+      !MC.op(OpRows)->getType()->isIntegerTy(32) || !MC.op(OpCols)->getType()->isIntegerTy(32)) {
     JointMatrix::reportError(*Call, Call->getCalledFunction()->getName() +
                                         " has operands of another form");
     return std::nullopt;
@@ -84,10 +81,11 @@ std::optional<MatrixCall> classify(CallInst *Call, bool IsStore) {
   auto Shape = JointMatrix::checkedShape(*Call, OpRows + MC.Shift, OpCols + MC.Shift, Matrix);
   if (!Shape)
     return std::nullopt;
-  auto U = JointMatrix::metadataString(*Call, OpUse + MC.Shift);
-  auto L = JointMatrix::metadataString(*Call, OpMatL + MC.Shift);
-  auto M = JointMatrix::metadataString(*Call, OpMemL + MC.Shift);
-  if (!U || !L || !M || !JointMatrix::metadataString(*Call, OpScope + MC.Shift)) {
+  // The operand count is checked above.
+  auto U = JointMatrix::metadataString(MC.op(OpUse));
+  auto L = JointMatrix::metadataString(MC.op(OpMatL));
+  auto M = JointMatrix::metadataString(MC.op(OpMemL));
+  if (!U || !L || !M || !JointMatrix::metadataString(MC.op(OpScope))) {
     JointMatrix::reportError(*Call, "a metadata operand of " +
                                         Call->getCalledFunction()->getName() +
                                         " is not a string");

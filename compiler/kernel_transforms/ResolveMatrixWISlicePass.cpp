@@ -55,7 +55,9 @@ bool ResolveMatrixWISlicePass::runImpl(Module &M) {
   };
   bool Changed = false;
   JointMatrix::Declarations RunConstants(M);
+  IRBuilder<> RunBuilder(M.getContext());
   Constants = &RunConstants;
+  Builder = &RunBuilder;
   for (auto [Base, Operands, Handle] : Handlers)
     for (Function *Decl : JointMatrix::declarationsOf(M, Base)) {
       SmallVector<CallInst *, 8> Calls;
@@ -82,6 +84,7 @@ bool ResolveMatrixWISlicePass::runImpl(Module &M) {
       }
     }
   Constants = nullptr;
+  Builder = nullptr;
   BuiltinCallees.clear();
   return Changed;
 }
@@ -96,8 +99,8 @@ CallInst *ResolveMatrixWISlicePass::callBuiltin(Builtin Kind, Type *A, Type *B,
     It->second = FunctionCallee(First->getFunctionType(), First->getCalledOperand());
     return First;
   }
-  IRBuilder<> Builder(Before);
-  return Builder.CreateCall(It->second, Args, Name);
+  Builder->SetInsertPoint(Before);
+  return Builder->CreateCall(It->second, Args, Name);
 }
 
 Value *ResolveMatrixWISlicePass::resolveSliceLengthCall(CallInst *Call) {

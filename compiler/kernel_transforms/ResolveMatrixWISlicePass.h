@@ -13,6 +13,7 @@
 namespace llvm {
 
 class CallInst;
+class IRBuilderBase;
 class Instruction;
 class Twine;
 class Value;
@@ -50,8 +51,10 @@ private:
                         Instruction *Before, const Twine &Name,
                         function_ref<CallInst *()> Build);
 
-  /// The constants of the calls built, while `runImpl` runs.
+  /// The constants of the calls built, and the builder of the later calls
+  /// of a built-in, while `runImpl` runs.
   JointMatrix::Declarations *Constants = nullptr;
+  IRBuilderBase *Builder = nullptr;
   DenseMap<std::tuple<unsigned, Type *, Type *>, FunctionCallee> BuiltinCallees;
 };
 

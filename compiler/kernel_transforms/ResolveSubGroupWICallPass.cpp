@@ -13,12 +13,12 @@
 
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
-#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace llvm;
@@ -215,11 +215,11 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
   }
   // Row-slice ids may feed phis queued after them, and one id may be
   // queued by several calls.
-  SmallPtrSet<Instruction *, 16> Erased;
+  std::sort(InstsToErase.begin(), InstsToErase.end());
+  InstsToErase.erase(std::unique(InstsToErase.begin(), InstsToErase.end()), InstsToErase.end());
   for (Instruction *I : InstsToErase)
-    if (Erased.insert(I).second)
-      I->replaceAllUsesWith(PoisonValue::get(I->getType()));
-  for (Instruction *I : Erased)
+    I->replaceAllUsesWith(PoisonValue::get(I->getType()));
+  for (Instruction *I : InstsToErase)
     I->eraseFromParent();
   InstsToErase.clear();
   for (Function *Insert : RowSliceInserts)
@@ -353,7 +353,10 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength(Instruction *Cal
   const uint32_t C = static_cast<uint32_t>(Count->getZExtValue());
   IRBuilder<> Builder(Call);
   // Elements spread over VF work-items, rounded up.
-  Value *Sum = Builder.CreateAdd(VF, ConstantInt::get(VF->getType(), uint32_t(C - 1)), "",
+  auto *VFTy = dyn_cast<IntegerType>(VF->getType());
+  Value *Rest = VFTy ? RowSliceCallees->getInt(VFTy, uint32_t(C - 1))
+                     : ConstantInt::get(VF->getType(), uint32_t(C - 1));
+  Value *Sum = Builder.CreateAdd(VF, Rest, "",
                                  /*HasNUW=*/true, /*HasNSW=*/true);
   Value *Length = Builder.CreateUDiv(Sum, VF);
   return Builder.CreateZExtOrTrunc(Length, Call->getType());
