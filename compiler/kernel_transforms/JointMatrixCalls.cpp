@@ -57,11 +57,17 @@ CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
   return Builder.CreateCall(Callee, Args, RetTy->isVoidTy() ? Twine() : Name);
 }
 
-Declarations::Declarations(Module &M)
-    : M(M), Int32Ty(Type::getInt32Ty(M.getContext())),
+Emitter::Emitter(Module &M)
+    : M(M), Builder(M.getContext()), Int32Ty(Type::getInt32Ty(M.getContext())),
       Int64Ty(Type::getInt64Ty(M.getContext())) {}
 
-FunctionCallee Declarations::get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
+IRBuilder<> &Emitter::atEntry(Function &F) {
+  BasicBlock &Entry = F.getEntryBlock();
+  Builder.SetInsertPoint(&Entry, Entry.begin());
+  return Builder;
+}
+
+FunctionCallee Emitter::get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
                                  ArrayRef<Value *> Args) {
   if (Overloads.size() > 2)
     return CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
@@ -75,42 +81,42 @@ FunctionCallee Declarations::get(StringRef Base, ArrayRef<Type *> Overloads, Typ
   return It->second;
 }
 
-FunctionCallee Declarations::getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args) {
+FunctionCallee Emitter::getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args) {
   auto [It, New] = Named.try_emplace(spelling(Name));
   if (New || !CompilationUtils::isCalleeTypeOf(It->second.getFunctionType(), RetTy, Args))
     It->second = CompilationUtils::getOrInsertCallee(M, Name, RetTy, Args);
   return It->second;
 }
 
-ConstantInt *Declarations::getInt(IntegerType *Ty, uint64_t V) {
+ConstantInt *Emitter::getInt(IntegerType *Ty, uint64_t V) {
   auto [It, New] = Ints.try_emplace({Ty, V});
   if (New)
     It->second = ConstantInt::get(Ty, V);
   return It->second;
 }
 
-Constant *Declarations::getNull(Type *Ty) {
+Constant *Emitter::getNull(Type *Ty) {
   auto [It, New] = Nulls.try_emplace(Ty);
   if (New)
     It->second = Constant::getNullValue(Ty);
   return It->second;
 }
 
-Value *Declarations::metadata(StringRef S) {
+Value *Emitter::metadata(StringRef S) {
   auto [It, New] = Strings.try_emplace(spelling(S));
   if (New)
     It->second = metadataOperand(M.getContext(), S);
   return It->second;
 }
 
-Align Declarations::prefTypeAlign(Type *Ty) {
+Align Emitter::prefTypeAlign(Type *Ty) {
   auto [It, New] = Alignments.try_emplace(Ty);
   if (New)
     It->second = M.getDataLayout().getPrefTypeAlign(Ty);
   return It->second;
 }
 
-CallInst *createCall(Declarations &Decls, StringRef Base, ArrayRef<Type *> Overloads,
+CallInst *createCall(Emitter &Decls, StringRef Base, ArrayRef<Type *> Overloads,
                      Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
                      const Twine &Name) {
   return Builder.CreateCall(Decls.get(Base, Overloads, RetTy, Args), Args,

@@ -70,18 +70,29 @@ CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
                      Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
                      const Twine &Name = "");
 
-/// The callees of the joint-matrix calls one pass run builds, kept by
-/// operation and overload types, and the constants, metadata strings and
-/// alignments of what it builds: each name is spelt and looked up once per
-/// run, each constant made once. Valid while no declaration of the module is
-/// erased or renamed. The names and strings passed in (`Base`, `Name`, `S`)
-/// are kept by where they are and how long: each must outlive the run
-/// (a literal), so that no other text takes its place meanwhile.
-class Declarations {
+/// What one pass run builds with: the callees of the joint-matrix calls,
+/// kept by operation and overload types; the constants, metadata strings and
+/// alignments of what it builds; and one builder, moved to each place the
+/// run inserts at (a fresh builder there would be the same). Each name is
+/// spelt and looked up once per run, each constant made once. Valid while
+/// no declaration of the module is erased or renamed. The names and strings
+/// passed in (`Base`, `Name`, `S`) are kept by where they are and how long:
+/// each must outlive the run (a literal), so that no other text takes its
+/// place meanwhile.
+class Emitter {
 public:
-  explicit Declarations(Module &M);
+  explicit Emitter(Module &M);
+  Emitter(const Emitter &) = delete;
+  Emitter &operator=(const Emitter &) = delete;
 
   Module &getModule() const { return M; }
+  /// The run's builder, inserting before `I` at `I`'s debug location.
+  IRBuilder<> &at(Instruction *I) {
+    Builder.SetInsertPoint(I);
+    return Builder;
+  }
+  /// The run's builder, inserting at the start of `F`'s entry block.
+  IRBuilder<> &atEntry(Function &F);
   /// As `createCall`'s callee: the module's `Base` overloaded on `Overloads`,
   /// declared when absent with the types of `Args`.
   FunctionCallee get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
@@ -112,6 +123,7 @@ private:
   static Spelling spelling(StringRef S) { return {S.data(), S.size()}; }
 
   Module &M;
+  IRBuilder<> Builder;
   IntegerType *Int32Ty;
   IntegerType *Int64Ty;
   /// The 32-bit shapes, counts and indices most calls take.
@@ -124,8 +136,8 @@ private:
   DenseMap<Type *, Align> Alignments;
 };
 
-/// `createCall` through the callees of `Decls`.
-CallInst *createCall(Declarations &Decls, StringRef Base, ArrayRef<Type *> Overloads,
+/// `createCall` through the callees of `Decls`, at `Builder`.
+CallInst *createCall(Emitter &Decls, StringRef Base, ArrayRef<Type *> Overloads,
                      Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
                      const Twine &Name = "");
 

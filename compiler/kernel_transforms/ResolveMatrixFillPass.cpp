@@ -15,7 +15,7 @@ namespace {
 /// Operands of llvm.experimental.matrix.fill.
 enum FillOperand { FillValue = 0, FillRows, FillCols, FillScope, FillUse };
 
-bool resolveFill(CallInst *Fill, JointMatrix::Declarations &Decls) {
+bool resolveFill(CallInst *Fill, JointMatrix::Emitter &Decls) {
   if (Fill->arg_size() != 5) {
     JointMatrix::reportError(*Fill, Fill->getCalledFunction()->getName() +
                                         " has operands of another form");
@@ -39,7 +39,7 @@ bool resolveFill(CallInst *Fill, JointMatrix::Declarations &Decls) {
 
   Module &M = *Fill->getModule();
   Type *ElemTy = MatrixTy->getElementType();
-  IRBuilder<> Builder(Fill);
+  IRBuilder<> &Builder = Decls.at(Fill);
   if (V->getType()->isPointerTy())
     V = Builder.CreateAlignedLoad(ElemTy, V, M.getDataLayout().getABITypeAlign(ElemTy),
                                   "loaded.fill.data");
@@ -109,14 +109,14 @@ PreservedAnalyses ResolveMatrixFillPass::run(Module &M, ModuleAnalysisManager &)
 
 bool ResolveMatrixFillPass::runImpl(Module &M) {
   bool Changed = false;
-  JointMatrix::Declarations Callees(M);
+  JointMatrix::Emitter Emit(M);
   for (Function *Decl : JointMatrix::declarationsOf(M, "fill")) {
     SmallVector<CallInst *, 8> Fills;
     for (User *U : Decl->users())
       if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == Decl)
         Fills.push_back(Call);
     for (CallInst *Fill : Fills)
-      Changed |= resolveFill(Fill, Callees);
+      Changed |= resolveFill(Fill, Emit);
   }
   return Changed;
 }

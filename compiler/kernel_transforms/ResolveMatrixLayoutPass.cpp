@@ -121,10 +121,9 @@ bool isAccepted(const MatrixCall &MC) {
          (MC.U == UseB && MC.M == RowMajor && MC.E == ElemKind::F32);
 }
 
-AllocaInst *createMatrixAllocaInst(JointMatrix::Declarations &Decls, Function &F,
+AllocaInst *createMatrixAllocaInst(JointMatrix::Emitter &Decls, Function &F,
                                    FixedVectorType *Ty) {
-  IRBuilder<> Builder(&F.getEntryBlock(), F.getEntryBlock().begin());
-  return Builder.Insert(new AllocaInst(Ty, F.getDataLayout().getAllocaAddrSpace(), nullptr,
+  return Decls.atEntry(F).Insert(new AllocaInst(Ty, F.getDataLayout().getAllocaAddrSpace(), nullptr,
                                        Decls.prefTypeAlign(Ty)));
 }
 
@@ -144,7 +143,7 @@ Value *genericPointer(Value *P, IRBuilder<> &Builder) {
 }
 
 /// The stride operand, in elements, scaled to bytes by a 64-bit multiply.
-Value *byteStride(JointMatrix::Declarations &Decls, const MatrixCall &MC, unsigned ElemBytes,
+Value *byteStride(JointMatrix::Emitter &Decls, const MatrixCall &MC, unsigned ElemBytes,
                   IRBuilder<> &Builder) {
   Value *S = MC.op(OpStride);
   if (ElemBytes == 1)
@@ -152,12 +151,12 @@ Value *byteStride(JointMatrix::Declarations &Decls, const MatrixCall &MC, unsign
   return Builder.CreateMul(S, Decls.getInt(cast<IntegerType>(S->getType()), ElemBytes));
 }
 
-void generateTransformCall(JointMatrix::Declarations &Decls, StringRef Name,
+void generateTransformCall(JointMatrix::Emitter &Decls, StringRef Name,
                            ArrayRef<Value *> Args, IRBuilder<> &Builder) {
   Builder.CreateCall(Decls.getNamed(Name, Builder.getVoidTy(), Args), Args);
 }
 
-Value *CreateMatrixTranspose(JointMatrix::Declarations &Decls, Value *Matrix, unsigned NRows,
+Value *CreateMatrixTranspose(JointMatrix::Emitter &Decls, Value *Matrix, unsigned NRows,
                              unsigned NCols, Value *ScopeV, IRBuilder<> &Builder,
                              const Twine &Name) {
   return JointMatrix::createCall(Decls, "transpose", {Matrix->getType()}, Matrix->getType(),
@@ -167,13 +166,13 @@ Value *CreateMatrixTranspose(JointMatrix::Declarations &Decls, Value *Matrix, un
 
 /// Copies the user's memory into a temporary with `Transform` and loads
 /// the temporary in `NewMemL`.
-CallInst *resolveMatrixLayoutLoadHelper(JointMatrix::Declarations &Decls, const MatrixCall &MC,
+CallInst *resolveMatrixLayoutLoadHelper(JointMatrix::Emitter &Decls, const MatrixCall &MC,
                                         StringRef Transform, unsigned ElemBytes,
                                         uint64_t TempStride, StringRef NewMemL) {
   CallInst *Call = MC.Call;
   AllocaInst *Temp =
       createMatrixAllocaInst(Decls, *Call->getFunction(), temporaryType(MC, NewMemL));
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = Decls.at(Call);
   Value *Src = genericPointer(MC.op(OpPtr), Builder);
   Value *Dst = genericPointer(Temp, Builder);
   generateTransformCall(
@@ -189,13 +188,13 @@ CallInst *resolveMatrixLayoutLoadHelper(JointMatrix::Declarations &Decls, const 
 
 /// Stores the matrix into a temporary in `NewMemL` and copies it to the
 /// user's memory with `Transform`.
-void resolveMatrixLayoutStoreHelper(JointMatrix::Declarations &Decls, const MatrixCall &MC,
+void resolveMatrixLayoutStoreHelper(JointMatrix::Emitter &Decls, const MatrixCall &MC,
                                     StringRef Transform, unsigned ElemBytes,
                                     uint64_t TempStride, StringRef NewMemL) {
   CallInst *Call = MC.Call;
   AllocaInst *Temp =
       createMatrixAllocaInst(Decls, *Call->getFunction(), temporaryType(MC, NewMemL));
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = Decls.at(Call);
   Value *Dst = genericPointer(MC.op(OpPtr), Builder);
   Value *TempPtr = genericPointer(Temp, Builder);
   JointMatrix::createCall(Decls, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
@@ -211,10 +210,10 @@ void resolveMatrixLayoutStoreHelper(JointMatrix::Declarations &Decls, const Matr
 
 /// Loads the transposed shape, `Factor` logical rows per loaded column,
 /// and transposes it in registers.
-Value *resolveMatrixLayoutLoadOptHelper(JointMatrix::Declarations &Decls, const MatrixCall &MC,
+Value *resolveMatrixLayoutLoadOptHelper(JointMatrix::Emitter &Decls, const MatrixCall &MC,
                                         unsigned Factor, StringRef NewMemL) {
   CallInst *Call = MC.Call;
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = Decls.at(Call);
   Value *P = genericPointer(MC.op(OpPtr), Builder);
   Value *NewRows = Builder.CreateMul(MC.op(OpCols), Builder.getInt32(Factor));
   Value *NewCols = Builder.CreateSDiv(MC.op(OpRows), Builder.getInt32(Factor));
@@ -226,9 +225,9 @@ Value *resolveMatrixLayoutLoadOptHelper(JointMatrix::Declarations &Decls, const 
   return CreateMatrixTranspose(Decls, Load, MC.NRows, MC.NCols, MC.op(OpScope), Builder, "");
 }
 
-void resolveMatrixLayoutStoreOptHelper(JointMatrix::Declarations &Decls, const MatrixCall &MC) {
+void resolveMatrixLayoutStoreOptHelper(JointMatrix::Emitter &Decls, const MatrixCall &MC) {
   CallInst *Call = MC.Call;
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = Decls.at(Call);
   Value *Transposed = CreateMatrixTranspose(Decls, Call->getArgOperand(0), MC.NCols, MC.NRows,
                                             MC.op(OpScope), Builder, "");
   Value *P = genericPointer(MC.op(OpPtr), Builder);
@@ -253,7 +252,7 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
   if (MatrixLayoutHasQTX)
     HasQTX = true;
   Failed = false;
-  JointMatrix::Declarations Callees(M);
+  JointMatrix::Emitter Emit(M);
   bool Changed = false;
   SmallVector<Function *, 8> MatrixDecls = JointMatrix::declarationsOf(M, "store");
   MatrixDecls.append(JointMatrix::declarationsOf(M, "load"));
@@ -285,8 +284,8 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
       if (!Call || !Call->getCalledFunction() ||
           (Call->getCalledFunction() != Decl && I < FromDecl))
         continue;
-      auto [Resolved, Replacement] = IsStore ? resolveMatrixLayoutStore(Call, Worklist, Callees)
-                                             : resolveMatrixLayoutLoad(Call, Worklist, Callees);
+      auto [Resolved, Replacement] = IsStore ? resolveMatrixLayoutStore(Call, Worklist, Emit)
+                                             : resolveMatrixLayoutLoad(Call, Worklist, Emit);
       if (!Resolved)
         continue;
       if (Replacement)
@@ -302,7 +301,7 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
 
 std::pair<bool, Value *>
 ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<User *, 6> &Worklist,
-                                                 JointMatrix::Declarations &Decls) {
+                                                 JointMatrix::Emitter &Decls) {
   std::optional<MatrixCall> Info = classify(Call, /*IsStore=*/false);
   if (!Info) {
     Failed = true;
@@ -369,7 +368,7 @@ ResolveMatrixLayoutPass::resolveMatrixLayoutLoad(CallInst *Call, SmallVector<Use
 
 std::pair<bool, Value *>
 ResolveMatrixLayoutPass::resolveMatrixLayoutStore(CallInst *Call, SmallVector<User *, 6> &,
-                                                  JointMatrix::Declarations &Decls) {
+                                                  JointMatrix::Emitter &Decls) {
   std::optional<MatrixCall> Info = classify(Call, /*IsStore=*/true);
   if (!Info) {
     Failed = true;

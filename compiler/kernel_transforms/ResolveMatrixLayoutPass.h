@@ -15,7 +15,7 @@ class User;
 class Value;
 
 namespace JointMatrix {
-class Declarations;
+class Emitter;
 } // namespace JointMatrix
 
 /// "sycl-kernel-resolve-matrix-layout": the matrix code generator loads and
@@ -38,10 +38,10 @@ public:
   /// take their callees from `Decls`.
   std::pair<bool, Value *> resolveMatrixLayoutLoad(CallInst *Call,
                                                    SmallVector<User *, 6> &Worklist,
-                                                   JointMatrix::Declarations &Decls);
+                                                   JointMatrix::Emitter &Decls);
   std::pair<bool, Value *> resolveMatrixLayoutStore(CallInst *Call,
                                                     SmallVector<User *, 6> &Worklist,
-                                                    JointMatrix::Declarations &Decls);
+                                                    JointMatrix::Emitter &Decls);
 
 private:
   bool HasQTX;

@@ -54,10 +54,8 @@ bool ResolveMatrixWISlicePass::runImpl(Module &M) {
       {"wi.element.coordinate", 6, &ResolveMatrixWISlicePass::resolveWIElementCoordinate},
   };
   bool Changed = false;
-  JointMatrix::Declarations RunConstants(M);
-  IRBuilder<> RunBuilder(M.getContext());
-  Constants = &RunConstants;
-  Builder = &RunBuilder;
+  JointMatrix::Emitter RunEmitter(M);
+  Emit = &RunEmitter;
   for (auto [Base, Operands, Handle] : Handlers)
     for (Function *Decl : JointMatrix::declarationsOf(M, Base)) {
       SmallVector<CallInst *, 8> Calls;
@@ -83,8 +81,7 @@ bool ResolveMatrixWISlicePass::runImpl(Module &M) {
         Changed = true;
       }
     }
-  Constants = nullptr;
-  Builder = nullptr;
+  Emit = nullptr;
   BuiltinCallees.clear();
   return Changed;
 }
@@ -99,8 +96,7 @@ CallInst *ResolveMatrixWISlicePass::callBuiltin(Builtin Kind, Type *A, Type *B,
     It->second = FunctionCallee(First->getFunctionType(), First->getCalledOperand());
     return First;
   }
-  Builder->SetInsertPoint(Before);
-  return Builder->CreateCall(It->second, Args, Name);
+  return Emit->at(Before).CreateCall(It->second, Args, Name);
 }
 
 Value *ResolveMatrixWISlicePass::resolveSliceLengthCall(CallInst *Call) {
@@ -109,13 +105,13 @@ Value *ResolveMatrixWISlicePass::resolveSliceLengthCall(CallInst *Call) {
     return nullptr;
   const unsigned Count = Shape->first * Shape->second;
   CallInst *Length = callBuiltin(Builtin::SliceLength, nullptr, nullptr,
-                                 {Constants->getInt32(Count)}, Call, "sg.slice.length", [&] {
+                                 {Emit->getInt32(Count)}, Call, "sg.slice.length", [&] {
                                    return createGetSubGroupSliceLengthCall(Count, Call,
                                                                            "sg.slice.length");
                                  });
   if (Length->getType() == Call->getType())
     return Length;
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = Emit->at(Call);
   return Builder.CreateZExtOrTrunc(Length, Call->getType());
 }
 
@@ -127,7 +123,7 @@ CallInst *ResolveMatrixWISlicePass::createGetSubGroupRowSliceIdFromExtractOrInse
   Value *Index = Call->getArgOperand(sliceIndexOp(*Call));
   return callBuiltin(
       Builtin::RowSliceId, Matrix->getType(), Index->getType(),
-      {Matrix, Constants->getInt32(Shape->first), Constants->getInt32(Shape->second), Index}, Call,
+      {Matrix, Emit->getInt32(Shape->first), Emit->getInt32(Shape->second), Index}, Call,
       "rowslice.id", [&] {
         return createGetSubGroupRowSliceIdCall(Matrix, Shape->first, Shape->second, Index, Call,
                                                "rowslice.id");
@@ -187,18 +183,18 @@ Value *ResolveMatrixWISlicePass::resolveWIElementCoordinate(CallInst *Call) {
                             [&] { return createGetMaxSubGroupSizeCall(Call, "sg.size"); });
   CallInst *Lid = callBuiltin(Builtin::LocalId, nullptr, nullptr, {}, Call, "sg.lid",
                               [&] { return createGetSubGroupLocalIdCall(Call, "sg.lid"); });
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = Emit->at(Call);
   Value *I = Builder.CreateZExtOrTrunc(Call->getArgOperand(sliceIndexOp(*Call)), S->getType());
   Value *Linear = Builder.CreateAdd(Lid, Builder.CreateMul(S, I, "", /*HasNUW=*/true),
                                     "linear.mat.coord", /*HasNUW=*/true);
   const unsigned K = IsB ? 32 / ElemBits : 1;
   auto *ColsTy = cast<IntegerType>(Call->getArgOperand(ColsOp)->getType());
-  Value *Width = Constants->getInt(ColsTy, uint64_t(K) * Shape->second);
+  Value *Width = Emit->getInt(ColsTy, uint64_t(K) * Shape->second);
   Value *LinearAsCols = Builder.CreateZExtOrTrunc(Linear, ColsTy);
   Value *Row = Builder.CreateUDiv(LinearAsCols, Width);
   Value *Col = Builder.CreateURem(LinearAsCols, Width);
   if (IsB) {
-    Value *KValue = Constants->getInt(ColsTy, K);
+    Value *KValue = Emit->getInt(ColsTy, K);
     Value *PackedRowStart = Builder.CreateMul(Row, KValue);
     Row = Builder.CreateAdd(PackedRowStart, Builder.CreateURem(Col, KValue));
     Col = Builder.CreateUDiv(Col, KValue);

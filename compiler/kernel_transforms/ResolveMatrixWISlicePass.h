@@ -13,13 +13,12 @@
 namespace llvm {
 
 class CallInst;
-class IRBuilderBase;
 class Instruction;
 class Twine;
 class Value;
 
 namespace JointMatrix {
-class Declarations;
+class Emitter;
 } // namespace JointMatrix
 
 /// "sycl-kernel-resolve-matrix-wi-slice": the slice length, slice element
@@ -51,10 +50,8 @@ private:
                         Instruction *Before, const Twine &Name,
                         function_ref<CallInst *()> Build);
 
-  /// The constants of the calls built, and the builder of the later calls
-  /// of a built-in, while `runImpl` runs.
-  JointMatrix::Declarations *Constants = nullptr;
-  IRBuilderBase *Builder = nullptr;
+  /// The constants and the builder of the calls built, while `runImpl` runs.
+  JointMatrix::Emitter *Emit = nullptr;
   DenseMap<std::tuple<unsigned, Type *, Type *>, FunctionCallee> BuiltinCallees;
 };
 

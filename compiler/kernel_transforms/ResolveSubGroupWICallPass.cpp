@@ -189,8 +189,8 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
   }
 
   SmallVector<std::pair<Instruction *, Value *>, 16> Replacements;
-  JointMatrix::Declarations Callees(M);
-  RowSliceCallees = &Callees;
+  JointMatrix::Emitter Emit(M);
+  RowSliceEmit = &Emit;
   for (Function *B : SGBuiltinFuncs) {
     Replacer Replace = ReplacerOf.at(B);
     // The lane loops add each lane to the get_local_id(0) calls they find:
@@ -207,7 +207,7 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
         Replacements.emplace_back(Call, R);
     }
   }
-  RowSliceCallees = nullptr;
+  RowSliceEmit = nullptr;
   RowSliceInsertCallees.clear();
   for (auto &[Call, R] : Replacements) {
     Call->replaceAllUsesWith(R);
@@ -314,7 +314,7 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupSize(Instruction *Call, Valu
 }
 
 Value *ResolveSubGroupWICallPass::replaceGetMaxSubGroupSize(Instruction *Call, Value *VF, int) {
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = RowSliceEmit->at(Call);
   return Builder.CreateZExtOrTrunc(VF, Call->getType(), "max.sg.size");
 }
 
@@ -351,10 +351,10 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength(Instruction *Cal
     return nullptr;
   }
   const uint32_t C = static_cast<uint32_t>(Count->getZExtValue());
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = RowSliceEmit->at(Call);
   // Elements spread over VF work-items, rounded up.
   auto *VFTy = dyn_cast<IntegerType>(VF->getType());
-  Value *Rest = VFTy ? RowSliceCallees->getInt(VFTy, uint32_t(C - 1))
+  Value *Rest = VFTy ? RowSliceEmit->getInt(VFTy, uint32_t(C - 1))
                      : ConstantInt::get(VF->getType(), uint32_t(C - 1));
   Value *Sum = Builder.CreateAdd(VF, Rest, "",
                                  /*HasNUW=*/true, /*HasNSW=*/true);
@@ -438,7 +438,7 @@ bool ResolveSubGroupWICallPass::resolveGetSubGroupRowSliceId(Value *RowSliceId, 
     X = XPhi;
   }
 
-  JointMatrix::Declarations &Decls = *RowSliceCallees;
+  JointMatrix::Emitter &Decls = *RowSliceEmit;
   ConstantInt *NC = Decls.getInt32(N);
   ConstantInt *CnC = Decls.getInt32(Cn);
   Value *X32 = B.CreateSExtOrTrunc(X, B.getInt32Ty());
@@ -472,7 +472,7 @@ std::pair<unsigned, Type *> rowSliceElements(Type *T) {
 Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruction *Call, Value *,
                                                                        int) {
   auto [N, T] = rowSliceElements(Call->getType());
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = RowSliceEmit->at(Call);
   SmallVector<Value *, 8> Args;
   if (cast<CallInst>(Call)->arg_size() != 1 || Call->getType()->isVoidTy()) {
     Call->getContext().diagnose(OptimizationErrorDiagInfo(
@@ -483,11 +483,11 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruct
   if (!resolveGetSubGroupRowSliceId(cast<CallInst>(Call)->getArgOperand(0), N, Builder, Args))
     return nullptr;
   auto *SliceTy = FixedVectorType::get(T, N);
-  CallInst *Slice = JointMatrix::createCall(*RowSliceCallees, "extract.row.slice",
+  CallInst *Slice = JointMatrix::createCall(*RowSliceEmit, "extract.row.slice",
                                             {SliceTy, Args[0]->getType()}, SliceTy, Args, Builder);
   if (N > 1)
     return Slice;
-  return Builder.CreateExtractElement(Slice, RowSliceCallees->getInt32(0));
+  return Builder.CreateExtractElement(Slice, RowSliceEmit->getInt32(0));
 }
 
 Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruction *Call, Value *,
@@ -514,17 +514,17 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruct
         "\": a joint-matrix row-slice insert has no element to insert"));
     return nullptr;
   }
-  IRBuilder<> Builder(Call);
+  IRBuilder<> &Builder = RowSliceEmit->at(Call);
   Value *V = Insert->getArgOperand(1);
   auto [N, T] = rowSliceElements(V->getType());
   auto *SliceTy = FixedVectorType::get(T, N);
   if (N == 1)
-    V = Builder.CreateInsertElement(UndefValue::get(SliceTy), V, RowSliceCallees->getInt32(0));
+    V = Builder.CreateInsertElement(UndefValue::get(SliceTy), V, RowSliceEmit->getInt32(0));
   SmallVector<Value *, 8> Args;
   if (!resolveGetSubGroupRowSliceId(Id, N, Builder, Args))
     return nullptr;
   InstsToErase.push_back(Insert);
   Args.insert(Args.begin() + 1, V);
-  return JointMatrix::createCall(*RowSliceCallees, "insert.row.slice",
+  return JointMatrix::createCall(*RowSliceEmit, "insert.row.slice",
                                  {Call->getType(), SliceTy}, Call->getType(), Args, Builder);
 }

@@ -13,7 +13,7 @@ namespace llvm {
 class BuiltinLibInfo;
 class Instruction;
 namespace JointMatrix {
-class Declarations;
+class Emitter;
 } // namespace JointMatrix
 class RuntimeService;
 class SGSizeInfo;
@@ -74,8 +74,9 @@ private:
   /// name once per run.
   bool isRowSliceInsertElement(Function *Callee);
 
-  /// The callees and constants of the row-slice calls, while `runImpl` runs.
-  JointMatrix::Declarations *RowSliceCallees = nullptr;
+  /// The callees, constants and builder of the row-slice calls, while
+  /// `runImpl` runs.
+  JointMatrix::Emitter *RowSliceEmit = nullptr;
   DenseMap<Function *, bool> RowSliceInsertCallees;
 };
 
