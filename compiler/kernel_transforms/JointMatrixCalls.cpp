@@ -130,22 +130,23 @@ void reportError(const CallInst &Call, const Twine &Message) {
 
 std::optional<std::pair<unsigned, unsigned>>
 checkedShape(const CallInst &Call, unsigned RowsOp, unsigned ColsOp, Type *Matrix) {
-  std::optional<uint64_t> Rows = constantOperand(Call, RowsOp);
-  std::optional<uint64_t> Cols = constantOperand(Call, ColsOp);
-  if (!Rows || !Cols) {
+  const unsigned Args = Call.arg_size();
+  auto *RowsC = RowsOp < Args ? dyn_cast<ConstantInt>(Call.getArgOperand(RowsOp)) : nullptr;
+  auto *ColsC = ColsOp < Args ? dyn_cast<ConstantInt>(Call.getArgOperand(ColsOp)) : nullptr;
+  if (!RowsC || !ColsC) {
     reportError(Call, "the rows and columns of " + Call.getCalledFunction()->getName() +
                           " are not constants");
     return std::nullopt;
   }
+  const uint64_t Rows = RowsC->getZExtValue(), Cols = ColsC->getZExtValue();
   auto *Vec = dyn_cast<FixedVectorType>(Matrix);
-  if (!Vec || *Rows > UINT32_MAX || *Cols > UINT32_MAX ||
-      *Rows * *Cols != Vec->getNumElements()) {
-    reportError(Call, "the shape " + Twine(*Rows) + " x " + Twine(*Cols) + " of " +
+  if (!Vec || Rows > UINT32_MAX || Cols > UINT32_MAX || Rows * Cols != Vec->getNumElements()) {
+    reportError(Call, "the shape " + Twine(Rows) + " x " + Twine(Cols) + " of " +
                           Call.getCalledFunction()->getName() +
                           " does not match its matrix type");
     return std::nullopt;
   }
-  return std::make_pair(unsigned(*Rows), unsigned(*Cols));
+  return std::make_pair(unsigned(Rows), unsigned(Cols));
 }
 
 } // namespace llvm::JointMatrix

@@ -56,6 +56,11 @@ struct MatrixCall {
   Value *op(unsigned LoadOp) const { return Call->getArgOperand(LoadOp + Shift); }
 };
 
+bool isIntOfWidth(const Value *V, unsigned Bits) {
+  auto *T = dyn_cast<IntegerType>(V->getType());
+  return T && T->getBitWidth() == Bits;
+}
+
 ElemKind elemKind(Type *T) {
   if (T->isFloatTy())
     return ElemKind::F32;
@@ -70,9 +75,9 @@ std::optional<MatrixCall> classify(CallInst *Call, bool IsStore) {
   MatrixCall MC{Call, IsStore ? 1u : 0u, nullptr, {}, {}, {}, ElemKind::Other, 0, 0};
   // The operands go on to the copy's load and to the transform built-ins,
   // which take 32-bit rows and columns and a 64-bit stride.
-  if (Call->arg_size() != 9 + MC.Shift || !MC.op(OpStride)->getType()->isIntegerTy(64) ||
-      !MC.op(OpVolatile)->getType()->isIntegerTy(1) || !MC.op(OpPtr)->getType()->isPointerTy() ||
-      !MC.op(OpRows)->getType()->isIntegerTy(32) || !MC.op(OpCols)->getType()->isIntegerTy(32)) {
+  if (Call->arg_size() != 9 + MC.Shift || !isIntOfWidth(MC.op(OpStride), 64) ||
+      !isIntOfWidth(MC.op(OpVolatile), 1) || !MC.op(OpPtr)->getType()->isPointerTy() ||
+      !isIntOfWidth(MC.op(OpRows), 32) || !isIntOfWidth(MC.op(OpCols), 32)) {
     JointMatrix::reportError(*Call, Call->getCalledFunction()->getName() +
                                         " has operands of another form");
     return std::nullopt;

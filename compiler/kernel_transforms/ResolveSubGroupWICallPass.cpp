@@ -18,7 +18,6 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
-#include <algorithm>
 #include <map>
 
 using namespace llvm;
@@ -214,13 +213,18 @@ bool ResolveSubGroupWICallPass::runImpl(Module &M, BuiltinLibInfo *BLI,
     Call->eraseFromParent();
   }
   // Row-slice ids may feed phis queued after them, and one id may be
-  // queued by several calls.
-  std::sort(InstsToErase.begin(), InstsToErase.end());
-  InstsToErase.erase(std::unique(InstsToErase.begin(), InstsToErase.end()), InstsToErase.end());
+  // queued by several calls: each is unlinked once, then deleted.
   for (Instruction *I : InstsToErase)
     I->replaceAllUsesWith(PoisonValue::get(I->getType()));
+  SmallVector<Instruction *, 16> Unlinked;
+  Unlinked.reserve(InstsToErase.size());
   for (Instruction *I : InstsToErase)
-    I->eraseFromParent();
+    if (I->getParent()) {
+      I->removeFromParent();
+      Unlinked.push_back(I);
+    }
+  for (Instruction *I : Unlinked)
+    I->deleteValue();
   InstsToErase.clear();
   for (Function *Insert : RowSliceInserts)
     for (User *U : make_early_inc_range(Insert->users()))
