@@ -61,7 +61,7 @@ Emitter::Emitter(Module &M)
     : M(M), Builder(M.getContext()), Int32Ty(Type::getInt32Ty(M.getContext())),
       Int64Ty(Type::getInt64Ty(M.getContext())) {}
 
-IRBuilder<> &Emitter::atEntry(Function &F) {
+IRBuilderBase &Emitter::atEntry(Function &F) {
   BasicBlock &Entry = F.getEntryBlock();
   Builder.SetInsertPoint(&Entry, Entry.begin());
   return Builder;

@@ -87,12 +87,12 @@ public:
 
   Module &getModule() const { return M; }
   /// The run's builder, inserting before `I` at `I`'s debug location.
-  IRBuilder<> &at(Instruction *I) {
+  IRBuilderBase &at(Instruction *I) {
     Builder.SetInsertPoint(I);
     return Builder;
   }
   /// The run's builder, inserting at the start of `F`'s entry block.
-  IRBuilder<> &atEntry(Function &F);
+  IRBuilderBase &atEntry(Function &F);
   /// As `createCall`'s callee: the module's `Base` overloaded on `Overloads`,
   /// declared when absent with the types of `Args`.
   FunctionCallee get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
@@ -122,8 +122,21 @@ private:
   using Spelling = std::pair<const char *, size_t>;
   static Spelling spelling(StringRef S) { return {S.data(), S.size()}; }
 
+  /// The default insertion, but a new instruction given no name is not
+  /// named at all (naming it "" would change nothing).
+  class Inserter final : public IRBuilderDefaultInserter {
+  public:
+    void InsertHelper(Instruction *I, const Twine &Name,
+                      BasicBlock::iterator InsertPt) const override {
+      if (!Name.isTriviallyEmpty() || I->hasName())
+        IRBuilderDefaultInserter::InsertHelper(I, Name, InsertPt);
+      else if (InsertPt.isValid())
+        I->insertInto(InsertPt.getNodeParent(), InsertPt);
+    }
+  };
+
   Module &M;
-  IRBuilder<> Builder;
+  IRBuilder<ConstantFolder, Inserter> Builder;
   IntegerType *Int32Ty;
   IntegerType *Int64Ty;
   /// The 32-bit shapes, counts and indices most calls take.

@@ -39,7 +39,7 @@ bool resolveFill(CallInst *Fill, JointMatrix::Emitter &Decls) {
 
   Module &M = *Fill->getModule();
   Type *ElemTy = MatrixTy->getElementType();
-  IRBuilder<> &Builder = Decls.at(Fill);
+  IRBuilderBase &Builder = Decls.at(Fill);
   if (V->getType()->isPointerTy())
     V = Builder.CreateAlignedLoad(ElemTy, V, M.getDataLayout().getABITypeAlign(ElemTy),
                                   "loaded.fill.data");

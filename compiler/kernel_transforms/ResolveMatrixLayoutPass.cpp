@@ -143,13 +143,13 @@ FixedVectorType *temporaryType(const MatrixCall &MC, StringRef MemLayout) {
   return FixedVectorType::get(MC.Ty->getElementType(), PaddedRows * MC.NCols);
 }
 
-Value *genericPointer(Value *P, IRBuilder<> &Builder) {
+Value *genericPointer(Value *P, IRBuilderBase &Builder) {
   return Builder.CreatePointerBitCastOrAddrSpaceCast(P, Builder.getPtrTy(0));
 }
 
 /// The stride operand, in elements, scaled to bytes by a 64-bit multiply.
 Value *byteStride(JointMatrix::Emitter &Decls, const MatrixCall &MC, unsigned ElemBytes,
-                  IRBuilder<> &Builder) {
+                  IRBuilderBase &Builder) {
   Value *S = MC.op(OpStride);
   if (ElemBytes == 1)
     return S;
@@ -157,12 +157,12 @@ Value *byteStride(JointMatrix::Emitter &Decls, const MatrixCall &MC, unsigned El
 }
 
 void generateTransformCall(JointMatrix::Emitter &Decls, StringRef Name,
-                           ArrayRef<Value *> Args, IRBuilder<> &Builder) {
+                           ArrayRef<Value *> Args, IRBuilderBase &Builder) {
   Builder.CreateCall(Decls.getNamed(Name, Builder.getVoidTy(), Args), Args);
 }
 
 Value *CreateMatrixTranspose(JointMatrix::Emitter &Decls, Value *Matrix, unsigned NRows,
-                             unsigned NCols, Value *ScopeV, IRBuilder<> &Builder,
+                             unsigned NCols, Value *ScopeV, IRBuilderBase &Builder,
                              const Twine &Name) {
   return JointMatrix::createCall(Decls, "transpose", {Matrix->getType()}, Matrix->getType(),
                                  {Matrix, Builder.getInt32(NRows), Builder.getInt32(NCols), ScopeV},
@@ -177,7 +177,7 @@ CallInst *resolveMatrixLayoutLoadHelper(JointMatrix::Emitter &Decls, const Matri
   CallInst *Call = MC.Call;
   AllocaInst *Temp =
       createMatrixAllocaInst(Decls, *Call->getFunction(), temporaryType(MC, NewMemL));
-  IRBuilder<> &Builder = Decls.at(Call);
+  IRBuilderBase &Builder = Decls.at(Call);
   Value *Src = genericPointer(MC.op(OpPtr), Builder);
   Value *Dst = genericPointer(Temp, Builder);
   generateTransformCall(
@@ -199,7 +199,7 @@ void resolveMatrixLayoutStoreHelper(JointMatrix::Emitter &Decls, const MatrixCal
   CallInst *Call = MC.Call;
   AllocaInst *Temp =
       createMatrixAllocaInst(Decls, *Call->getFunction(), temporaryType(MC, NewMemL));
-  IRBuilder<> &Builder = Decls.at(Call);
+  IRBuilderBase &Builder = Decls.at(Call);
   Value *Dst = genericPointer(MC.op(OpPtr), Builder);
   Value *TempPtr = genericPointer(Temp, Builder);
   JointMatrix::createCall(Decls, "store", {MC.Ty, Builder.getPtrTy(0)}, Builder.getVoidTy(),
@@ -218,7 +218,7 @@ void resolveMatrixLayoutStoreHelper(JointMatrix::Emitter &Decls, const MatrixCal
 Value *resolveMatrixLayoutLoadOptHelper(JointMatrix::Emitter &Decls, const MatrixCall &MC,
                                         unsigned Factor, StringRef NewMemL) {
   CallInst *Call = MC.Call;
-  IRBuilder<> &Builder = Decls.at(Call);
+  IRBuilderBase &Builder = Decls.at(Call);
   Value *P = genericPointer(MC.op(OpPtr), Builder);
   Value *NewRows = Builder.CreateMul(MC.op(OpCols), Builder.getInt32(Factor));
   Value *NewCols = Builder.CreateSDiv(MC.op(OpRows), Builder.getInt32(Factor));
@@ -232,7 +232,7 @@ Value *resolveMatrixLayoutLoadOptHelper(JointMatrix::Emitter &Decls, const Matri
 
 void resolveMatrixLayoutStoreOptHelper(JointMatrix::Emitter &Decls, const MatrixCall &MC) {
   CallInst *Call = MC.Call;
-  IRBuilder<> &Builder = Decls.at(Call);
+  IRBuilderBase &Builder = Decls.at(Call);
   Value *Transposed = CreateMatrixTranspose(Decls, Call->getArgOperand(0), MC.NCols, MC.NRows,
                                             MC.op(OpScope), Builder, "");
   Value *P = genericPointer(MC.op(OpPtr), Builder);

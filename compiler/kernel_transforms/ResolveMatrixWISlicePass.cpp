@@ -111,7 +111,7 @@ Value *ResolveMatrixWISlicePass::resolveSliceLengthCall(CallInst *Call) {
                                  });
   if (Length->getType() == Call->getType())
     return Length;
-  IRBuilder<> &Builder = Emit->at(Call);
+  IRBuilderBase &Builder = Emit->at(Call);
   return Builder.CreateZExtOrTrunc(Length, Call->getType());
 }
 
@@ -183,7 +183,7 @@ Value *ResolveMatrixWISlicePass::resolveWIElementCoordinate(CallInst *Call) {
                             [&] { return createGetMaxSubGroupSizeCall(Call, "sg.size"); });
   CallInst *Lid = callBuiltin(Builtin::LocalId, nullptr, nullptr, {}, Call, "sg.lid",
                               [&] { return createGetSubGroupLocalIdCall(Call, "sg.lid"); });
-  IRBuilder<> &Builder = Emit->at(Call);
+  IRBuilderBase &Builder = Emit->at(Call);
   Value *I = Builder.CreateZExtOrTrunc(Call->getArgOperand(sliceIndexOp(*Call)), S->getType());
   Value *Linear = Builder.CreateAdd(Lid, Builder.CreateMul(S, I, "", /*HasNUW=*/true),
                                     "linear.mat.coord", /*HasNUW=*/true);

@@ -318,7 +318,7 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupSize(Instruction *Call, Valu
 }
 
 Value *ResolveSubGroupWICallPass::replaceGetMaxSubGroupSize(Instruction *Call, Value *VF, int) {
-  IRBuilder<> &Builder = RowSliceEmit->at(Call);
+  IRBuilderBase &Builder = RowSliceEmit->at(Call);
   return Builder.CreateZExtOrTrunc(VF, Call->getType(), "max.sg.size");
 }
 
@@ -355,7 +355,7 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength(Instruction *Cal
     return nullptr;
   }
   const uint32_t C = static_cast<uint32_t>(Count->getZExtValue());
-  IRBuilder<> &Builder = RowSliceEmit->at(Call);
+  IRBuilderBase &Builder = RowSliceEmit->at(Call);
   // Elements spread over VF work-items, rounded up.
   auto *VFTy = dyn_cast<IntegerType>(VF->getType());
   Value *Rest = VFTy ? RowSliceEmit->getInt(VFTy, uint32_t(C - 1))
@@ -367,7 +367,7 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength(Instruction *Cal
 }
 
 bool ResolveSubGroupWICallPass::resolveGetSubGroupRowSliceId(Value *RowSliceId, unsigned N,
-                                                             IRBuilder<> &B,
+                                                             IRBuilderBase &B,
                                                              SmallVectorImpl<Value *> &Args) {
   Function *F = B.GetInsertBlock()->getParent();
   auto fail = [&](const Twine &What) {
@@ -476,7 +476,7 @@ std::pair<unsigned, Type *> rowSliceElements(Type *T) {
 Value *ResolveSubGroupWICallPass::replaceSubGroupRowSliceExtractElement(Instruction *Call, Value *,
                                                                        int) {
   auto [N, T] = rowSliceElements(Call->getType());
-  IRBuilder<> &Builder = RowSliceEmit->at(Call);
+  IRBuilderBase &Builder = RowSliceEmit->at(Call);
   SmallVector<Value *, 8> Args;
   if (cast<CallInst>(Call)->arg_size() != 1 || Call->getType()->isVoidTy()) {
     Call->getContext().diagnose(OptimizationErrorDiagInfo(
@@ -518,7 +518,7 @@ Value *ResolveSubGroupWICallPass::replaceSubGroupInsertRowSliceToMatrix(Instruct
         "\": a joint-matrix row-slice insert has no element to insert"));
     return nullptr;
   }
-  IRBuilder<> &Builder = RowSliceEmit->at(Call);
+  IRBuilderBase &Builder = RowSliceEmit->at(Call);
   Value *V = Insert->getArgOperand(1);
   auto [N, T] = rowSliceElements(V->getType());
   auto *SliceTy = FixedVectorType::get(T, N);

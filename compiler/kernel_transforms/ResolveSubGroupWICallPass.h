@@ -55,7 +55,7 @@ private:
   /// Emits the row and column of the N elements at `RowSliceId` at `B`'s
   /// position and appends the row-slice intrinsic's operands, but the data,
   /// to `Args`. False, after reporting, when the id has no such form.
-  bool resolveGetSubGroupRowSliceId(Value *RowSliceId, unsigned N, IRBuilder<> &B,
+  bool resolveGetSubGroupRowSliceId(Value *RowSliceId, unsigned N, IRBuilderBase &B,
                                     SmallVectorImpl<Value *> &Args);
   /// Number of sub-groups from the sizes `SizeName` gives.
   Value *numSubGroups(Instruction *Call, Value *VF, int D, StringRef SizeName,
