@@ -68,17 +68,25 @@ IRBuilderBase &Emitter::atEntry(Function &F) {
 }
 
 FunctionCallee Emitter::get(StringRef Base, ArrayRef<Type *> Overloads, Type *RetTy,
-                                 ArrayRef<Value *> Args) {
+                            ArrayRef<Value *> Args) {
   if (Overloads.size() > 2)
     return CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
-  auto [It, New] = Known.try_emplace(
-      {Base.data(), Base.size(), Overloads.empty() ? nullptr : Overloads[0],
-       Overloads.size() < 2 ? nullptr : Overloads[1]});
+  const CalleeKey Key{Base.data(), Base.size(), Overloads.empty() ? nullptr : Overloads[0],
+                      Overloads.size() < 2 ? nullptr : Overloads[1]};
+  // Rewrites in a row mostly build the same call: the last one is looked
+  // at first.
+  FunctionCallee *Callee = LastKnown && LastKnown->first == Key ? &LastKnown->second : nullptr;
+  bool New = false;
+  if (!Callee) {
+    auto [It, Inserted] = Known.try_emplace(Key);
+    LastKnown = &*It;
+    Callee = &It->second;
+    New = Inserted;
+  }
   // The other operand types may differ between calls of one overload.
-  if (New || !CompilationUtils::isCalleeTypeOf(It->second.getFunctionType(), RetTy, Args))
-    It->second =
-        CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
-  return It->second;
+  if (New || !CompilationUtils::isCalleeTypeOf(Callee->getFunctionType(), RetTy, Args))
+    *Callee = CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
+  return *Callee;
 }
 
 FunctionCallee Emitter::getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args) {

@@ -141,7 +141,12 @@ private:
   IntegerType *Int64Ty;
   /// The 32-bit shapes, counts and indices most calls take.
   ConstantInt *SmallInt32s[128] = {};
-  DenseMap<std::tuple<const char *, size_t, Type *, Type *>, FunctionCallee> Known;
+  using CalleeKey = std::tuple<const char *, size_t, Type *, Type *>;
+  using CalleeMap = DenseMap<CalleeKey, FunctionCallee>;
+  CalleeMap Known;
+  /// The entry of `Known` the last `get` took, taken again after each
+  /// lookup (entries move only when a key is added).
+  CalleeMap::value_type *LastKnown = nullptr;
   DenseMap<Spelling, FunctionCallee> Named;
   DenseMap<std::pair<Type *, uint64_t>, ConstantInt *> Ints;
   DenseMap<Type *, Constant *> Nulls;
