@@ -93,10 +93,10 @@ CallInst *ResolveMatrixWISlicePass::callBuiltin(Builtin Kind, Type *A, Type *B,
   auto [It, New] = BuiltinCallees.try_emplace({unsigned(Kind), A, B});
   if (New) {
     CallInst *First = Build();
-    It->second = FunctionCallee(First->getFunctionType(), First->getCalledOperand());
+    It->second = {First->getFunctionType(), First->getCalledOperand()};
     return First;
   }
-  return Emit->at(Before).CreateCall(It->second, Args, Name);
+  return Emit->at(Before).CreateCall(It->second.first, It->second.second, Args, Name);
 }
 
 Value *ResolveMatrixWISlicePass::resolveSliceLengthCall(CallInst *Call) {

@@ -5,7 +5,6 @@
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
-#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/PassManager.h"
 
 #include <tuple>
@@ -13,8 +12,10 @@
 namespace llvm {
 
 class CallInst;
+class FunctionType;
 class Instruction;
 class Twine;
+class Type;
 class Value;
 
 namespace JointMatrix {
@@ -52,7 +53,10 @@ private:
 
   /// The constants and the builder of the calls built, while `runImpl` runs.
   JointMatrix::Emitter *Emit = nullptr;
-  DenseMap<std::tuple<unsigned, Type *, Type *>, FunctionCallee> BuiltinCallees;
+  /// The callee (type and value) the first call of each kind and overload
+  /// took in this run.
+  DenseMap<std::tuple<unsigned, Type *, Type *>, std::pair<FunctionType *, Value *>>
+      BuiltinCallees;
 };
 
 } // namespace llvm
