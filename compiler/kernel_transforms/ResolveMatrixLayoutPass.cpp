@@ -128,8 +128,8 @@ bool isAccepted(const MatrixCall &MC) {
 
 AllocaInst *createMatrixAllocaInst(JointMatrix::Emitter &Decls, Function &F,
                                    FixedVectorType *Ty) {
-  return Decls.atEntry(F).Insert(new AllocaInst(Ty, F.getDataLayout().getAllocaAddrSpace(), nullptr,
-                                       Decls.prefTypeAlign(Ty)));
+  const unsigned AddrSpace = F.getDataLayout().getAllocaAddrSpace();
+  return Decls.atEntry(F).Insert(new AllocaInst(Ty, AddrSpace, nullptr, Decls.prefTypeAlign(Ty)));
 }
 
 /// The temporary of a matrix in `MemLayout`. A packed matrix whose rows
