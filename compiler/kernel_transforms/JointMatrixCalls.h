@@ -21,7 +21,6 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/Support/Alignment.h"
 
-#include <iterator>
 #include <optional>
 #include <tuple>
 
@@ -101,16 +100,8 @@ public:
   FunctionCallee getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args);
   /// `ConstantInt::get(Ty, V)`.
   ConstantInt *getInt(IntegerType *Ty, uint64_t V);
-  ConstantInt *getInt32(uint64_t V) {
-    if (V < std::size(SmallInt32s)) {
-      ConstantInt *&C = SmallInt32s[V];
-      if (!C)
-        C = getInt(Int32Ty, V);
-      return C;
-    }
-    return getInt(Int32Ty, V);
-  }
-  ConstantInt *getInt64(uint64_t V) { return getInt(Int64Ty, V); }
+  ConstantInt *getInt32(uint64_t V) { return getSmallInt(SmallInt32s, Int32Ty, V); }
+  ConstantInt *getInt64(uint64_t V) { return getSmallInt(SmallInt64s, Int64Ty, V); }
   /// `Constant::getNullValue(Ty)`.
   Constant *getNull(Type *Ty);
   /// `metadataOperand(Context, S)`.
@@ -119,6 +110,16 @@ public:
   Align prefTypeAlign(Type *Ty);
 
 private:
+  static constexpr size_t SmallInts = 128;
+  ConstantInt *getSmallInt(ConstantInt *(&Table)[SmallInts], IntegerType *Ty, uint64_t V) {
+    if (V >= SmallInts)
+      return getInt(Ty, V);
+    ConstantInt *&C = Table[V];
+    if (!C)
+      C = getInt(Ty, V);
+    return C;
+  }
+
   using Spelling = std::pair<const char *, size_t>;
   static Spelling spelling(StringRef S) { return {S.data(), S.size()}; }
 
@@ -139,8 +140,9 @@ private:
   IRBuilder<ConstantFolder, Inserter> Builder;
   IntegerType *Int32Ty;
   IntegerType *Int64Ty;
-  /// The 32-bit shapes, counts and indices most calls take.
-  ConstantInt *SmallInt32s[128] = {};
+  /// The shapes, counts, strides and indices most calls take.
+  ConstantInt *SmallInt32s[SmallInts] = {};
+  ConstantInt *SmallInt64s[SmallInts] = {};
   using CalleeKey = std::tuple<const char *, size_t, Type *, Type *>;
   using CalleeMap = DenseMap<CalleeKey, FunctionCallee>;
   CalleeMap Known;

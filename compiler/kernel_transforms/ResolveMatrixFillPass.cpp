@@ -81,7 +81,7 @@ bool resolveFill(CallInst *Fill, JointMatrix::Emitter &Decls) {
   Builder.SetInsertPoint(Header);
   PHINode *Index = Builder.CreatePHI(LengthTy, 2, "element.index");
   PHINode *Mat = Builder.CreatePHI(MatrixTy, 2, "mat");
-  Index->addIncoming(Decls.getInt(LengthTy, 0), Entry);
+  Index->addIncoming(Decls.getInt64(0), Entry);
   Mat->addIncoming(Init, Entry);
   Value *InSlice = Builder.CreateICmpSLT(Index, Length);
   Builder.CreateCondBr(InSlice, Body, Exit);
@@ -90,7 +90,7 @@ bool resolveFill(CallInst *Fill, JointMatrix::Emitter &Decls) {
   CallInst *Update = JointMatrix::createCall(
       Decls, "wi.slice.insertelement", {MatrixTy, LengthTy}, MatrixTy,
       {Mat, Rows, Cols, V, Index, Scope, Use}, Builder, "mat.update");
-  Value *Next = Builder.CreateAdd(Index, Decls.getInt(LengthTy, 1), "element.index.inc",
+  Value *Next = Builder.CreateAdd(Index, Decls.getInt64(1), "element.index.inc",
                                   /*HasNUW=*/true);
   Builder.CreateBr(Header);
   Index->addIncoming(Next, Body);

@@ -153,7 +153,7 @@ Value *byteStride(JointMatrix::Emitter &Decls, const MatrixCall &MC, unsigned El
   Value *S = MC.op(OpStride);
   if (ElemBytes == 1)
     return S;
-  return Builder.CreateMul(S, Decls.getInt(cast<IntegerType>(S->getType()), ElemBytes));
+  return Builder.CreateMul(S, Decls.getInt64(ElemBytes)); // The stride is 64-bit.
 }
 
 void generateTransformCall(JointMatrix::Emitter &Decls, StringRef Name,
