@@ -401,17 +401,7 @@ void DriverImpl::addOptReportRemarksForVecPeel(const CfgMergerPlanDescr &D,
   General.emplace_back(Context, OptRemarkID::Remark15437, OptReportVerbosity::Low);
   General.emplace_back(Context, OptRemarkID::Remark15305, OptReportVerbosity::Low,
                        StringRef(std::to_string(D.VF)));
-  if (!Variant)
-    return;
-  General.emplace_back(Context,
-                       Variant->getKind() > StaticPeeling ? OptRemarkID::Remark15576
-                                                          : OptRemarkID::Remark15575,
-                       OptReportVerbosity::High);
-  General.emplace_back(Context, OptRemarkID::Remark15577, OptReportVerbosity::High,
-                       StringRef(std::to_string(Variant->maxPeelCount())));
-  if (std::optional<OptReportStatsTracker::RemarkRecord> Memref =
-          getPeeledMemrefRemark(Context, Variant))
-    General.push_back(*Memref);
+  addPeelingRemarks(Context, Variant, General);
 }
 
 void DriverImpl::addOptReportRemarksForVecRemainder(const CfgMergerPlanDescr &D) {
@@ -464,16 +454,23 @@ void DriverImpl::adjustProfileData(Function &F, VPlanVector &Plan, unsigned VF, 
     }
 }
 
-std::optional<OptReportStatsTracker::RemarkRecord>
-DriverImpl::getPeeledMemrefRemark(LLVMContext &Context, const VPlanPeelingVariant *Variant) {
-  const auto *Dynamic = dyn_cast_or_null<VPlanDynamicPeeling>(Variant);
+void DriverImpl::addPeelingRemarks(LLVMContext &Context, const VPlanPeelingVariant *Variant,
+                                   SmallVectorImpl<OptReportStatsTracker::RemarkRecord> &To) {
+  if (!Variant)
+    return;
+  To.emplace_back(Context,
+                  Variant->getKind() > StaticPeeling ? OptRemarkID::Remark15576
+                                                     : OptRemarkID::Remark15575,
+                  OptReportVerbosity::High);
+  To.emplace_back(Context, OptRemarkID::Remark15577, OptReportVerbosity::High,
+                  StringRef(std::to_string(Variant->maxPeelCount())));
+  const auto *Dynamic = dyn_cast<VPlanDynamicPeeling>(Variant);
   const VPLoadStoreInst *Memref = Dynamic ? Dynamic->getMemref() : nullptr;
   if (!Memref || Memref->getNumOperands() == 0)
-    return std::nullopt;
-  return OptReportStatsTracker::RemarkRecord(
-      Context, OptRemarkID::Remark15606, OptReportVerbosity::High,
-      StringRef(getNameAndDbgLoc(Memref)),
-      StringRef(Memref->getOpcode() == Instruction::Load ? "load" : "store"));
+    return;
+  To.emplace_back(Context, OptRemarkID::Remark15606, OptReportVerbosity::High,
+                  StringRef(getNameAndDbgLoc(Memref)),
+                  StringRef(Memref->getOpcode() == Instruction::Load ? "load" : "store"));
 }
 
 std::string DriverImpl::getNameAndDbgLoc(const VPLoadStoreInst *Memref) {

@@ -21,7 +21,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace llvm {
@@ -213,9 +212,12 @@ protected:
   /// plan without the merger's factor pushes runs at `VF` and `UF`).
   static void adjustProfileData(Function &F, VPlanVector &Plan, unsigned VF, unsigned UF);
 
-  /// "peeled by memref ..." for a dynamic peeling whose access is known.
-  static std::optional<OptReportStatsTracker::RemarkRecord>
-  getPeeledMemrefRemark(LLVMContext &Context, const VPlanPeelingVariant *Variant);
+  /// The rows of a peel loop's report that come from its peeling
+  /// `Variant`, appended to `To`: static or dynamic, the count peeled at
+  /// most, and for a dynamic peeling whose access is known "peeled by
+  /// memref ...". Nothing without a variant.
+  static void addPeelingRemarks(LLVMContext &Context, const VPlanPeelingVariant *Variant,
+                                SmallVectorImpl<OptReportStatsTracker::RemarkRecord> &To);
   /// The access's position as the report prints it, "[dbg info n/a]"
   /// without one.
   static std::string getNameAndDbgLoc(const VPLoadStoreInst *Memref);

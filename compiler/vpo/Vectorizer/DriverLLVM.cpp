@@ -846,20 +846,9 @@ void DriverLLVMImpl::recordPeelRemarks(VPlanner &Planner, const CfgMergerPlanDes
     return;
   }
   // A scalar peel: the remarks of the vector peel's table but its first two.
-  auto &Remarks = ScalarPeelRemarks;
-  if (Variant) {
-    Remarks.emplace_back(Context,
-                         Variant->getKind() > StaticPeeling ? OptRemarkID::Remark15576
-                                                            : OptRemarkID::Remark15575,
-                         OptReportVerbosity::High);
-    Remarks.emplace_back(Context, OptRemarkID::Remark15577, OptReportVerbosity::High,
-                         StringRef(std::to_string(Variant->maxPeelCount())));
-    if (std::optional<OptReportStatsTracker::RemarkRecord> Memref =
-            getPeeledMemrefRemark(Context, Variant))
-      Remarks.push_back(*Memref);
-  }
+  addPeelingRemarks(Context, Variant, ScalarPeelRemarks);
   if (unsigned(Skippable) != 0)
-    Remarks.emplace_back(Context, Skippable, OptReportVerbosity::High);
+    ScalarPeelRemarks.emplace_back(Context, Skippable, OptReportVerbosity::High);
 }
 
 void DriverLLVMImpl::emitLoopReports(Function &F, VPlanVector &Plan, CodeGenLLVM &CG,
