@@ -5,7 +5,6 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "OptReportDiag.h"
-#include "OptReportOptions.h"
 #include "OptReportStatsTracker.h"
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
@@ -853,7 +852,7 @@ void DriverLLVMImpl::recordPeelRemarks(VPlanner &Planner, const CfgMergerPlanDes
 
 void DriverLLVMImpl::emitLoopReports(Function &F, VPlanVector &Plan, CodeGenLLVM &CG,
                                      BasicBlock *SourceHeader) {
-  if (OptReportOptions::getVerbosity() == OptReportVerbosity::None)
+  if (!Report.isOptReportOn())
     return;
   Loop *Main = CG.getMainLoop();
   // The scalar loops are the source loop's: what was reported of it

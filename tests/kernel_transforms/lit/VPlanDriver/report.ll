@@ -4,7 +4,8 @@
 ; end lines; the loop number only when asked for; the scalar remainder
 ; marked as such; a kernel clone's lane loop reported as its function; the
 ; "-way vectorized" remark for -pass-remarks. Without a report none of the
-; vectoriser's remarks is in the IR.
+; vectoriser's remarks is in the IR; with a report of other phases only,
+; the vectoriser leaves the loops' reports as they were.
 ;
 ; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -vplan-vls-level=never -zemyx-opt-report=low \
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 \
@@ -23,6 +24,11 @@
 ; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -vplan-vls-level=never \
 ; RUN:   -pass-remarks=VPlan.Vectorization -passes='function(vpo-cfg-restructuring,vplan-vec)' %s 2>&1 \
 ; RUN:   | FileCheck %s --check-prefix=REMARK
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -vplan-vls-level=never -zemyx-opt-report=high \
+; RUN:   -zemyx-opt-report-phases=loop \
+; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 \
+; RUN:   | FileCheck %s --check-prefix=PHASE --implicit-check-not='remark #15' \
+; RUN:       --implicit-check-not='for vectorization>'
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -vplan-vls-level=never \
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec)' %s \
 ; RUN:   | FileCheck %s --check-prefix=OFF --implicit-check-not='zemyx.optreport.remark", i32 15' \
@@ -144,6 +150,14 @@ exit:
 ; ALL-NEXT:  LOOP BEGIN
 ; ALL-NEXT:  <Remainder loop for vectorization>
 ; ALL-NEXT:  LOOP END
+; PHASE-LABEL: Begin optimization report for: inherited
+; PHASE:       LOOP BEGIN
+; PHASE-NEXT:      remark #25436: Loop completely unrolled by 4
+; PHASE-NEXT:  LOOP END
+; PHASE-EMPTY:
+; PHASE-NEXT:  LOOP BEGIN
+; PHASE-NEXT:      remark #25436: Loop completely unrolled by 4
+; PHASE-NEXT:  LOOP END
 define void @inherited(ptr %a, ptr %out, i64 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
