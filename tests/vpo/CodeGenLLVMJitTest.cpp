@@ -1702,6 +1702,8 @@ exit:
 ///    made only where it is not null, 0 elsewhere;
 ///  - "indirect_uniform": one table for every lane (tables[0]);
 ///  - "indirect_uniform_masked": the same under a branch on odd elements;
+///  - "indirect_odd_lanes": each lane's table, called on the odd lanes
+///    alone: lane 0 is off the mask whatever its table;
 ///  - "indirect_void": a call without a result through each lane's table;
 ///  - "indirect_float": a float result, whose variants take the mask as
 ///    floats.
@@ -1929,6 +1931,38 @@ call:
   br label %latch
 latch:
   %x = phi i32 [ %r, %call ], [ -5, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @indirect_odd_lanes(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds ptr, ptr %tables, i64 %g
+  %tbl = load ptr, ptr %pt, align 8
+  %has = icmp ne ptr %tbl, null
+  %lane = and i32 %i, 1
+  %oddlane = icmp ne i32 %lane, 0
+  %go = and i1 %has, %oddlane
+  br i1 %go, label %call, label %latch
+call:
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  br label %latch
+latch:
+  %x = phi i32 [ %r, %call ], [ -3, %loop ]
   %po = getelementptr inbounds i32, ptr %out, i64 %g
   store i32 %x, ptr %po, align 4
   %i.next = add nuw nsw i32 %i, 1
@@ -3126,7 +3160,7 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   for (const char *Name : {"indirect_divergent", "indirect_float", "indirect_uniform",
-                           "indirect_uniform_masked", "indirect_void"})
+                           "indirect_uniform_masked", "indirect_void", "indirect_odd_lanes"})
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
 
   auto Global = [](Compiled &C, const char *Name) {
@@ -3156,6 +3190,10 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
       {"indirect_divergent", FirstNull, 2, 6},   {"indirect_divergent", OnlyLast, 1, 1},
       {"indirect_void", FirstNull, 2, 6},        {"indirect_void", OnlyLast, 1, 1},
       {"indirect_float", FirstNull, 2, 6},       {"indirect_float", OnlyLast, 1, 1},
+      // Lane 0 holds a table but is off the mask: only the odd lanes'
+      // tables are called.
+      {"indirect_odd_lanes", Alternating, 1, 4}, {"indirect_odd_lanes", Mixed, 2, 4},
+      {"indirect_odd_lanes", SomeNull, 2, 3},
   };
   constexpr int32_t Groups = 16, N = 8 * Groups;
   std::mt19937 Random(8u);
