@@ -788,7 +788,7 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   // The source loop's `Loop` went with the loop info the generator made
   // again: the loops are found by their headers.
   emitLoopReports(F, Plan, *CG, SourceHeader);
-  emitVectorizedRemark(F, *CG, VF);
+  emitVectorizedRemark(F, Plan, *CG, VF);
   return true;
 }
 
@@ -905,7 +905,8 @@ void DriverLLVMImpl::emitLoopReports(Function &F, VPlanVector &Plan, CodeGenLLVM
     }
 }
 
-void DriverLLVMImpl::emitVectorizedRemark(Function &F, const CodeGenLLVM &CG, unsigned VF) {
+void DriverLLVMImpl::emitVectorizedRemark(Function &F, const VPlanVector &Plan,
+                                          const CodeGenLLVM &CG, unsigned VF) {
   Loop *Main = CG.getMainLoop();
   if (!IsStandardMode || !ORE || !Main)
     return;
@@ -922,7 +923,9 @@ void DriverLLVMImpl::emitVectorizedRemark(Function &F, const CodeGenLLVM &CG, un
             Scatters += Callee->getIntrinsicID() == Intrinsic::masked_scatter;
           }
     OptimizationRemark R("VPlan Vectorization", "Vectorized", &F);
-    R << ore::NV("Remark", F.getName().starts_with("_ZGV") ? "Kernel was " : "Loop was ")
+    R << ore::NV("Remark", Plan.getVectorVariantKind() != VPlan::NotVectorVariant
+                               ? "Kernel was "
+                               : "Loop was ")
       << ore::NV("Remark", std::to_string(VF) + "-way vectorized");
     if (Gathers)
       R << ore::NV("Remark", std::to_string(Gathers) + " gathers");

@@ -104,9 +104,11 @@ private:
   /// the statistics of each plan loop; a vector variant's main loop
   /// report becomes the function's.
   void emitLoopReports(Function &F, VPlanVector &Plan, CodeGenLLVM &CG, BasicBlock *SourceHeader);
-  /// "Loop was N-way vectorized" (or "Kernel was"), with the gathers and
-  /// scatters of the vector loop, for whoever asked for the pass's remarks.
-  void emitVectorizedRemark(Function &F, const CodeGenLLVM &CG, unsigned VF);
+  /// "Loop was N-way vectorized" (or "Kernel was" for a vector variant's
+  /// plan), with the gathers and scatters of the vector loop, for whoever
+  /// asked for the pass's remarks.
+  void emitVectorizedRemark(Function &F, const VPlanVector &Plan, const CodeGenLLVM &CG,
+                            unsigned VF);
   /// The checks of `isSupported` that every loop of the nest must pass
   /// without loop massaging: dedicated exits and a unique exit block.
   bool hasDedicatedAndUniqueExits(Loop *L, WRNVecLoopNode *WRLp);
