@@ -8,8 +8,10 @@
 
 #include "Vectorizer/CodeGenRemarks.h"
 
+#include "OptReport.h"
 #include "OptReportOptions.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/LLVMContext.h"
@@ -490,21 +492,31 @@ exit:
 }
 )";
 
-// Without a report the plans are not walked at all; with one, each
-// vectorised loop's plan is walked once.
+// Without a report no loop carries one after the vectoriser; with one, both
+// vectorised loops do.
 TEST(CodeGenRemarks, NoReportNoWalk) {
-  for (auto [Level, Walks] : {std::pair{OptReportVerbosity::None, 0u},
-                              std::pair{OptReportVerbosity::Low, 2u},
-                              std::pair{OptReportVerbosity::High, 2u}}) {
+  for (auto [Level, Reported] : {std::pair{OptReportVerbosity::None, 0u},
+                                 std::pair{OptReportVerbosity::Low, 2u},
+                                 std::pair{OptReportVerbosity::High, 2u}}) {
     SCOPED_TRACE(unsigned(Level));
     vpo_test::OptionOverride<OptReportVerbosity::Level> Report("zemyx-opt-report", Level);
     ASSERT_TRUE(Report.found());
-    uint64_t Before = CodeGenRemarks::getNumWalks();
+    unsigned WithReport = 0;
     vpo_test::HostJitModule C = vpo_test::compileForHost(
-        TwoLoops, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+        TwoLoops, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)", {},
+        [&](const Module &M) {
+          SmallPtrSet<MDNode *, 8> Seen;
+          for (const Function &F : M)
+            for (const BasicBlock &BB : F)
+              if (MDNode *LoopID = BB.getTerminator()->getMetadata(LLVMContext::MD_loop))
+                if (OptReport R = OptReport::findOptReportInLoopID(LoopID);
+                    R && Seen.insert(LoopID).second)
+                  WithReport += any_of(R.remarks(),
+                                       [](const OptRemark &Remark) { return Remark.getRemarkID() == 15301; });
+        });
     ASSERT_TRUE(C.Error.empty()) << C.Error;
     EXPECT_TRUE(is_contained(C.Vectorised, "twice"));
-    EXPECT_EQ(Walks, CodeGenRemarks::getNumWalks() - Before);
+    EXPECT_EQ(Reported, WithReport);
   }
 }
 

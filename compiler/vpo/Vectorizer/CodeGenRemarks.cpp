@@ -31,8 +31,6 @@ namespace {
 
 constexpr OptReportVerbosity::Level RemarkLevel = OptReportVerbosity::High;
 
-std::atomic<uint64_t> NumWalks{0};
-
 /// "[ file (line, column) ] " of the access, or of the instruction that
 /// computes its address when the access has no location.
 std::string locationOf(const VPlanVector &Plan, const VPLoadStoreInst &LSI) {
@@ -64,10 +62,7 @@ bool needsVectorCode(const VPlanVector &Plan, const VPInstruction &I) {
 
 } // namespace
 
-uint64_t CodeGenRemarks::getNumWalks() { return NumWalks.load(std::memory_order_relaxed); }
-
 void CodeGenRemarks::run(VPlanVector *Plan, unsigned InitialVF) {
-  NumWalks.fetch_add(1, std::memory_order_relaxed);
   VPBasicBlock *Entry = Plan->getEntryBlock();
   if (!Entry)
     return;

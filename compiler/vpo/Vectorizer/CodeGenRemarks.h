@@ -51,10 +51,6 @@ public:
   /// What was found outside every plan loop.
   const OptReportStatsTracker &getOwnStats() const { return Own; }
 
-  /// The walks run in this process, by every collector: a build without a
-  /// report leaves it unchanged.
-  static uint64_t getNumWalks();
-
 private:
   LLVMContext &Context;
   /// The block being walked is under a divergent predicate.
