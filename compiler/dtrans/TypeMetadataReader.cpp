@@ -75,6 +75,13 @@ std::optional<unsigned> levelOperand(const MDNode &N, unsigned I) {
 
 StringRef nameOf(StructType *Ty) { return Ty->hasName() ? Ty->getName() : StringRef(); }
 
+/// Whether Ty is or holds an identified struct.
+bool namesStruct(Type *Ty) {
+  if (auto *Struct = dyn_cast<StructType>(Ty); Struct && !Struct->isLiteral())
+    return true;
+  return any_of(Ty->subtypes(), namesStruct);
+}
+
 std::string describe(StructType *Ty) {
   return (Twine("%") + (Ty->hasName() ? Ty->getName() : StringRef("<unnamed>"))).str();
 }
@@ -486,11 +493,41 @@ DTransFunctionType *TypeMetadataReader::decodeDTransFuncType(Function &F, const 
   return decodeFunctionType(*F.getFunctionType(), F.getAttributes(), N);
 }
 
+const TypeMetadataReader::SignaturePosition *
+TypeMetadataReader::signaturePositions(FunctionType &Ty, const AttributeList &Attrs) {
+  const std::pair<const void *, const void *> Key{&Ty, Attrs.getRawPointer()};
+  if (Key == LastSignature)
+    return &SignaturePositions[LastSignatureStart];
+  auto [It, New] = SignatureStart.try_emplace(Key, static_cast<unsigned>(SignaturePositions.size()));
+  if (New) {
+    // Simple types are made here, in position order, the first time the
+    // signature is met: the manager makes its types in the same order as
+    // when every function worked its positions out for itself.
+    auto Add = [&](Type *PositionTy, const AttributeSet &PositionAttrs) {
+      if (!dtrans::hasPointerType(PositionTy)) {
+        SignaturePositions.push_back(
+            {TM.getOrCreateSimpleType(PositionTy), namesStruct(PositionTy), PositionTy, 0, false});
+        return;
+      }
+      SignaturePositions.push_back({nullptr, false, PositionTy,
+                                    DTransTypeAttributeUtil::GetMetadataIndex(PositionAttrs), true});
+    };
+    Add(Ty.getReturnType(), Attrs.getRetAttrs());
+    for (unsigned I = 0, E = Ty.getNumParams(); I != E; ++I)
+      Add(Ty.getParamType(I), Attrs.getParamAttrs(I));
+  }
+  LastSignature = Key;
+  LastSignatureStart = It->second;
+  return &SignaturePositions[LastSignatureStart];
+}
+
 DTransFunctionType *TypeMetadataReader::decodeFunctionType(FunctionType &Ty,
                                                            const AttributeList &Attrs,
                                                            const MDNode &N) {
-  LLVMContext &Ctx = Ty.getContext();
-  DTransType *P8 = TM.getOrCreatePointerType(TM.getOrCreateAtomicType(Type::getInt8Ty(Ctx)));
+  if (!I8Pointer)
+    I8Pointer = TM.getOrCreatePointerType(
+        TM.getOrCreateAtomicType(Type::getInt8Ty(Ty.getContext())));
+  DTransType *P8 = I8Pointer;
   SmallVector<DTransType *, 8> Entries;
   for (const MDOperand &Op : N.operands()) {
     // A reference decoded before is found by its address alone, without
@@ -504,22 +541,22 @@ DTransFunctionType *TypeMetadataReader::decodeFunctionType(FunctionType &Ty,
   }
   // A position without a usable entry: a pointer to i8 for a pointer; for
   // an aggregate holding pointers no type is known.
-  auto Position = [&](Type *PositionTy, const AttributeSet &PositionAttrs) -> DTransType * {
-    DTransType *Fallback = PositionTy->isPointerTy() ? P8 : nullptr;
-    if (!dtrans::hasPointerType(PositionTy)) {
-      DTransType *Simple = TM.getOrCreateSimpleType(PositionTy);
+  const SignaturePosition *Positions = signaturePositions(Ty, Attrs);
+  auto Position = [&](const SignaturePosition &P) -> DTransType * {
+    DTransType *Fallback = P.Ty->isPointerTy() ? P8 : nullptr;
+    if (!P.HoldsPointer) {
+      DTransType *Simple = P.NamesStruct ? TM.getOrCreateSimpleType(P.Ty) : P.Simple;
       return Simple ? Simple : Fallback;
     }
-    const unsigned Index = DTransTypeAttributeUtil::GetMetadataIndex(PositionAttrs);
-    if (Index == 0 || Index > Entries.size())
+    if (P.Index == 0 || P.Index > Entries.size())
       return Fallback;
-    DTransType *Entry = Entries[Index - 1];
-    return validateMDFieldType(Entry, PositionTy) ? Entry : Fallback;
+    DTransType *Entry = Entries[P.Index - 1];
+    return validateMDFieldType(Entry, P.Ty) ? Entry : Fallback;
   };
-  DTransType *Ret = Position(Ty.getReturnType(), Attrs.getRetAttrs());
+  DTransType *Ret = Position(Positions[0]);
   SmallVector<DTransType *, 8> Params;
   for (unsigned I = 0, E = Ty.getNumParams(); I != E; ++I)
-    Params.push_back(Position(Ty.getParamType(I), Attrs.getParamAttrs(I)));
+    Params.push_back(Position(Positions[I + 1]));
   return TM.getOrCreateFunctionType(Ret, Params, Ty.isVarArg());
 }
 

@@ -79,6 +79,21 @@ private:
   /// What the function table needs of a function, taken while the struct
   /// walk passes it.
   struct FunctionRecord;
+  /// One position (the result, then each parameter) of a signature: the
+  /// type it has without metadata, or where in the function's node its
+  /// type is found.
+  struct SignaturePosition {
+    /// The position's type when it holds no pointer (may be null); a type
+    /// naming a struct is asked of the manager each time, as names may
+    /// change.
+    DTransType *Simple;
+    bool NamesStruct;
+    /// A position holding a pointer: its LLVM type, which the entry must
+    /// fit, and its index attribute (0: none).
+    Type *Ty;
+    unsigned Index;
+    bool HoldsPointer;
+  };
 
   DTransStructType *constructDTransStructType(MDNode *D);
   StructType *populateDTransStructType(MDNode *D, DTransStructType *S, bool SkipSpecial);
@@ -88,6 +103,7 @@ private:
   DTransType *decode(MDNode *N);
   DTransType *decodeForm(MDNode *N);
   DTransType *wrapInPointers(DTransType *Ty, const MDNode *N, unsigned LevelOperand);
+  const SignaturePosition *signaturePositions(FunctionType &Ty, const AttributeList &Attrs);
 
   DTransTypeManager &TM;
   /// The kinds of the type and function-type attachments in TM's context,
@@ -97,6 +113,15 @@ private:
   /// Keyed by node; a metadata operand is looked up without reading it.
   DenseMap<const Metadata *, DTransType *> DecodeCache;
   DenseMap<Function *, DTransFunctionType *> FunctionTypes;
+  /// Pointer to i8, the type of a pointer position without a usable entry.
+  DTransType *I8Pointer = nullptr;
+  /// The positions of each signature met so far, keyed by function type
+  /// and attribute list (both uniqued by the context): functions sharing a
+  /// signature read their index attributes and simple types once.
+  DenseMap<std::pair<const void *, const void *>, unsigned> SignatureStart;
+  std::vector<SignaturePosition> SignaturePositions;
+  std::pair<const void *, const void *> LastSignature{nullptr, nullptr};
+  unsigned LastSignatureStart = 0;
   /// Within one top-level decode: nodes being decoded (a node met again
   /// inside itself has no type) and nodes that failed.
   DenseSet<MDNode *> InProgress;
