@@ -52,17 +52,25 @@ DTransVectorType *DTransTypeManager::getOrCreateVectorType(DTransType *Element, 
   return Slot;
 }
 
+bool DTransTypeManager::FunctionTypeInfo::isEqual(const FunctionTypeKey &K,
+                                                  const FunctionTypeEntry &E) {
+  if (E.Ty == getEmptyKey().Ty || E.Ty == getTombstoneKey().Ty || E.Hash != K.Hash)
+    return false;
+  return E.Ty->getReturnType() == K.Ret && E.Ty->isVarArg() == K.IsVarArg &&
+         E.Ty->args() == K.Params;
+}
+
 DTransFunctionType *DTransTypeManager::getOrCreateFunctionType(DTransType *Ret,
                                                                ArrayRef<DTransType *> Params,
                                                                bool IsVarArg) {
-  FoldingSetNodeID ID;
-  DTransFunctionTypeNode::Profile(ID, Ret, Params, IsVarArg);
-  void *InsertPos = nullptr;
-  if (DTransFunctionTypeNode *Node = FunctionTypes.FindNodeOrInsertPos(ID, InsertPos))
-    return Node->getType();
+  const FunctionTypeKey Key{
+      static_cast<unsigned>(hash_combine(Ret, hash_combine_range(Params.begin(), Params.end()),
+                                         IsVarArg)),
+      Ret, Params, IsVarArg};
+  if (auto It = FunctionTypes.find_as(Key); It != FunctionTypes.end())
+    return It->Ty;
   auto *Ty = new (TypeAllocator) DTransFunctionType(Ctx, Ret, Params, IsVarArg);
-  auto *Node = new (TypeAllocator) DTransFunctionTypeNode(Ty, ID.ComputeHash());
-  FunctionTypes.InsertNode(Node, InsertPos);
+  FunctionTypes.insert({Key.Hash, Ty});
   return record(Ty);
 }
 

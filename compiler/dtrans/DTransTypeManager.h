@@ -12,7 +12,7 @@
 #include "DTransTypes.h"
 
 #include "llvm/ADT/DenseMap.h"
-#include "llvm/ADT/FoldingSet.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Support/Allocator.h"
 
@@ -60,6 +60,33 @@ public:
   DTransType *getOrCreateSimpleType(Type *Ty);
 
 private:
+  /// A function type with the hash of its entries, so that a lookup
+  /// reads the type behind an entry only when the hashes agree.
+  struct FunctionTypeEntry {
+    unsigned Hash;
+    DTransFunctionType *Ty;
+  };
+  struct FunctionTypeKey {
+    unsigned Hash;
+    DTransType *Ret;
+    ArrayRef<DTransType *> Params;
+    bool IsVarArg;
+  };
+  struct FunctionTypeInfo {
+    static FunctionTypeEntry getEmptyKey() {
+      return {0, DenseMapInfo<DTransFunctionType *>::getEmptyKey()};
+    }
+    static FunctionTypeEntry getTombstoneKey() {
+      return {0, DenseMapInfo<DTransFunctionType *>::getTombstoneKey()};
+    }
+    static unsigned getHashValue(const FunctionTypeEntry &E) { return E.Hash; }
+    static unsigned getHashValue(const FunctionTypeKey &K) { return K.Hash; }
+    static bool isEqual(const FunctionTypeEntry &A, const FunctionTypeEntry &B) {
+      return A.Ty == B.Ty;
+    }
+    static bool isEqual(const FunctionTypeKey &K, const FunctionTypeEntry &E);
+  };
+
   template <typename T> T *record(T *Ty) {
     AllTypes.push_back(Ty);
     return Ty;
@@ -73,10 +100,9 @@ private:
   DenseMap<std::pair<DTransType *, uint64_t>, DTransArrayType *> ArrayTypes;
   DenseMap<std::pair<DTransType *, uint64_t>, DTransVectorType *> VectorTypes;
   SmallVector<DTransStructType *, 32> LiteralStructTypes;
-  /// The types and the function-type nodes, next to each other in the
-  /// order they are made.
+  /// Every type, in the order they are made.
   BumpPtrAllocator TypeAllocator;
-  FoldingSet<DTransFunctionTypeNode> FunctionTypes{6};
+  DenseSet<FunctionTypeEntry, FunctionTypeInfo> FunctionTypes;
 };
 
 /// Shortcuts for clients that build types by hand.

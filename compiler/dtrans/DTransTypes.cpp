@@ -444,15 +444,3 @@ bool DTransFunctionType::compare(const DTransFunctionType &Other) const {
   return true;
 }
 
-void DTransFunctionTypeNode::Profile(FoldingSetNodeID &ID, DTransType *Ret,
-                                     ArrayRef<DTransType *> Params, bool IsVarArg) {
-  ID.AddPointer(Ret);
-  ID.AddInteger(static_cast<uint64_t>(Params.size()));
-  for (DTransType *Param : Params)
-    ID.AddPointer(Param);
-  ID.AddBoolean(IsVarArg);
-}
-
-void DTransFunctionTypeNode::Profile(FoldingSetNodeID &ID) const {
-  Profile(ID, Ty->getReturnType(), Ty->args(), Ty->isVarArg());
-}

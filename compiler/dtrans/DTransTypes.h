@@ -12,8 +12,8 @@
 #define ZEMYX_DTRANS_DTRANSTYPES_H
 
 #include "llvm/ADT/ArrayRef.h"
-#include "llvm/ADT/FoldingSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Casting.h"
 
 #include <cstdint>
@@ -271,40 +271,10 @@ private:
   bool VarArg;
 };
 
-/// The folding-set node of a function type. It keeps the hash of its
-/// profile, so that neither a lookup that meets other nodes in its bucket
-/// nor the growth of the set reads the types behind them.
-class DTransFunctionTypeNode : public FoldingSetNode {
-public:
-  DTransFunctionTypeNode(DTransFunctionType *Ty, unsigned Hash) : Ty(Ty), Hash(Hash) {}
-  DTransFunctionType *getType() const { return Ty; }
-  unsigned getHash() const { return Hash; }
-  void Profile(FoldingSetNodeID &ID) const;
-  static void Profile(FoldingSetNodeID &ID, DTransType *Ret, ArrayRef<DTransType *> Params,
-                      bool IsVarArg);
-
-private:
-  DTransFunctionType *Ty;
-  unsigned Hash;
-};
-
 raw_ostream &operator<<(raw_ostream &OS, const DTransType &Ty);
 
 } // namespace dtransOP
 
-template <> struct FoldingSetTrait<dtransOP::DTransFunctionTypeNode>
-    : DefaultFoldingSetTrait<dtransOP::DTransFunctionTypeNode> {
-  static bool Equals(const dtransOP::DTransFunctionTypeNode &X, const FoldingSetNodeID &ID,
-                     unsigned IDHash, FoldingSetNodeID &TempID) {
-    if (X.getHash() != IDHash)
-      return false;
-    X.Profile(TempID);
-    return TempID == ID;
-  }
-  static unsigned ComputeHash(const dtransOP::DTransFunctionTypeNode &X, FoldingSetNodeID &) {
-    return X.getHash();
-  }
-};
 } // namespace llvm
 
 #endif // ZEMYX_DTRANS_DTRANSTYPES_H
