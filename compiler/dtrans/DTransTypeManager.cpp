@@ -74,9 +74,11 @@ DTransFunctionType *DTransTypeManager::getOrCreateFunctionType(DTransType *Ret,
   return record(Ty);
 }
 
-DTransStructType *DTransTypeManager::getOrCreateStructType(StructType *Ty) {
+DTransStructType *DTransTypeManager::getOrCreateStructType(StructType *Ty, bool *Created) {
   StringRef Name = Ty->hasName() ? Ty->getName() : StringRef();
   DTransStructType *&Slot = StructTypes[Name];
+  if (Created)
+    *Created = !Slot;
   if (Slot)
     return Slot;
   if (!Ty->isOpaque())

@@ -42,7 +42,8 @@ public:
   /// The identified struct of Ty's name (identity is by name, not by
   /// StructType*); a new one has an empty field per element of Ty, or no
   /// fields and the opaque flag when Ty has no body.
-  DTransStructType *getOrCreateStructType(StructType *Ty);
+  /// Created, when given, tells whether the struct is new.
+  DTransStructType *getOrCreateStructType(StructType *Ty, bool *Created = nullptr);
   /// Uniqued by structural comparison with every literal struct so far.
   DTransStructType *getOrCreateLiteralStructType(LLVMContext &Ctx,
                                                  ArrayRef<DTransType *> Fields);

@@ -177,6 +177,17 @@ DTransType *TypeMetadataReader::decode(MDNode *N) {
   return Result;
 }
 
+DTransStructType *TypeMetadataReader::structOf(StructType *Ty) {
+  if (!Initializing)
+    return TM.getStructType(nameOf(Ty));
+  if (auto It = StructsSeen.find(Ty); It != StructsSeen.end())
+    return It->second;
+  DTransStructType *S = TM.getStructType(nameOf(Ty));
+  if (S)
+    StructsSeen.try_emplace(Ty, S);
+  return S;
+}
+
 DTransType *TypeMetadataReader::wrapInPointers(DTransType *Ty, const MDNode *N,
                                                unsigned LevelOperand) {
   std::optional<unsigned> Level = levelOperand(*N, LevelOperand);
@@ -263,7 +274,7 @@ DTransType *TypeMetadataReader::decodeForm(MDNode *N) {
     // A reference names a struct the descriptors made; it never makes one.
     if (Struct->isLiteral())
       return nullptr;
-    return wrapInPointers(TM.getStructType(nameOf(Struct)), N, 1);
+    return wrapInPointers(structOf(Struct), N, 1);
   }
   if (Ty->isPointerTy() || Ty->isArrayTy() || Ty->isVectorTy() || Ty->isFunctionTy())
     return nullptr;
@@ -343,10 +354,9 @@ DTransStructType *TypeMetadataReader::constructDTransStructType(MDNode *D) {
   } else {
     const uint32_t Wanted = *Count;
     const uint32_t Grow = std::min<uint64_t>(Wanted, D->getNumOperands() - 3);
-    S = TM.getStructType(nameOf(Ty));
-    const bool Known = S != nullptr;
-    if (!Known)
-      S = TM.getOrCreateStructType(Ty);
+    bool Created = false;
+    S = TM.getOrCreateStructType(Ty, &Created);
+    const bool Known = !Created;
     const uint64_t Have = Known ? S->getNumFields() : Ty->getNumElements();
     if (Have != Wanted) {
       S->setFieldConflict();
@@ -356,6 +366,8 @@ DTransStructType *TypeMetadataReader::constructDTransStructType(MDNode *D) {
       }
     }
   }
+  if (Initializing)
+    StructsSeen.try_emplace(Ty, S);
   DecodeCache[D] = S;
   return S;
 }
@@ -422,12 +434,16 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   // needs of each function, so that building the table does not walk the
   // module again.
   std::vector<FunctionRecord> Functions;
+  Initializing = true;
+  StructsSeen.clear();
   const std::vector<StructType *> Structs = findNamedStructTypes(M, [&](const Function &F) {
     Functions.push_back({const_cast<Function *>(&F), F.getFunctionType(), F.getAttributes(),
                          F.hasMetadata()});
   });
 
   MapVector<StructType *, MetadataStatus> Status;
+  Status.reserve(Structs.size());
+  StructsSeen.reserve(Structs.size());
   for (StructType *Ty : Structs) {
     if (Status.count(Ty))
       continue;
@@ -439,6 +455,8 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
 
   SmallVector<std::pair<MDNode *, DTransStructType *>, 16> Described;
   DenseSet<MDNode *> Seen;
+  Seen.reserve(Types->getNumOperands());
+  Described.reserve(Types->getNumOperands());
   for (MDNode *D : Types->operands()) {
     if (!Seen.insert(D).second)
       continue;
@@ -452,6 +470,7 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
     auto *S = dyn_cast_or_null<DTransStructType>(TM.getOrCreateSimpleType(Ty));
     if (!S)
       continue;
+    StructsSeen.try_emplace(Ty, S);
     for (unsigned I = 0, E = std::min(S->getNumFields(), Ty->getNumElements()); I != E; ++I)
       if (DTransType *Field = TM.getOrCreateSimpleType(Ty->getElementType(I)))
         S->getField(I).addType(Field);
@@ -467,7 +486,7 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   VerdictReason = "every struct is described";
   for (auto &[Ty, State] : Status) {
     std::string Problem;
-    DTransStructType *S = TM.getStructType(nameOf(Ty));
+    DTransStructType *S = structOf(Ty);
     if (S && S->hasFieldConflict())
       Problem = "struct " + describe(Ty) + " has a field conflict";
     else if (State == MS_NeedsMetadata)
@@ -481,6 +500,8 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
     }
   }
 
+  Initializing = false;
+  StructsSeen.clear();
   buildFunctionTypeTable(Functions);
   return Verdict;
 }

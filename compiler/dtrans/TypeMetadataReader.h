@@ -101,6 +101,8 @@ private:
   DTransFunctionType *decodeFunctionType(FunctionType &Ty, const AttributeList &Attrs,
                                          const MDNode &N);
   DTransType *decode(MDNode *N);
+  /// The manager's struct of Ty's name.
+  DTransStructType *structOf(StructType *Ty);
   DTransType *decodeForm(MDNode *N);
   DTransType *wrapInPointers(DTransType *Ty, const MDNode *N, unsigned LevelOperand);
   const SignaturePosition *signaturePositions(FunctionType &Ty, const AttributeList &Attrs);
@@ -113,6 +115,10 @@ private:
   /// Keyed by node; a metadata operand is looked up without reading it.
   DenseMap<const Metadata *, DTransType *> DecodeCache;
   DenseMap<Function *, DTransFunctionType *> FunctionTypes;
+  /// While initialize runs (no struct is renamed meanwhile): the manager's
+  /// struct of each LLVM struct met so far, found without its name.
+  DenseMap<StructType *, DTransStructType *> StructsSeen;
+  bool Initializing = false;
   /// Pointer to i8, the type of a pointer position without a usable entry.
   DTransType *I8Pointer = nullptr;
   /// The positions of each signature met so far, keyed by function type
