@@ -7,21 +7,25 @@
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/LLVMContext.h"
 
+#include <type_traits>
+
 using namespace llvm;
 using namespace llvm::dtransOP;
 
 DTransTypeManager::DTransTypeManager(LLVMContext &Ctx) : Ctx(Ctx) {}
 
 // Every type lives in the manager's allocator, which frees the memory at
-// once; the types with members of their own are destroyed first, each once
-// (every type is recorded exactly once).
+// once; the structs, the only types with members of their own, are
+// destroyed first, each once (every struct is recorded exactly once).
 DTransTypeManager::~DTransTypeManager() {
-  for (DTransType *Ty : AllTypes) {
-    if (auto *Struct = dyn_cast<DTransStructType>(Ty))
-      Struct->~DTransStructType();
-    else if (auto *Function = dyn_cast<DTransFunctionType>(Ty))
-      Function->~DTransFunctionType();
-  }
+  static_assert(std::is_trivially_destructible_v<DTransAtomicType> &&
+                    std::is_trivially_destructible_v<DTransPointerType> &&
+                    std::is_trivially_destructible_v<DTransArrayType> &&
+                    std::is_trivially_destructible_v<DTransVectorType> &&
+                    std::is_trivially_destructible_v<DTransFunctionType>,
+                "only structs are destroyed");
+  for (DTransStructType *Struct : Structs)
+    Struct->~DTransStructType();
 }
 
 DTransAtomicType *DTransTypeManager::getOrCreateAtomicType(Type *Ty) {
@@ -69,7 +73,11 @@ DTransFunctionType *DTransTypeManager::getOrCreateFunctionType(DTransType *Ret,
       Ret, Params, IsVarArg};
   if (auto It = FunctionTypes.find_as(Key); It != FunctionTypes.end())
     return It->Ty;
-  auto *Ty = new (TypeAllocator) DTransFunctionType(Ctx, Ret, Params, IsVarArg);
+  DTransType **Entries = TypeAllocator.Allocate<DTransType *>(Params.size() + 1);
+  Entries[0] = Ret;
+  llvm::copy(Params, Entries + 1);
+  auto *Ty = new (TypeAllocator)
+      DTransFunctionType(Ctx, ArrayRef<DTransType *>(Entries, Params.size() + 1), IsVarArg);
   FunctionTypes.insert({Key.Hash, Ty});
   return record(Ty);
 }

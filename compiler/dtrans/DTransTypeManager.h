@@ -16,6 +16,7 @@
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Support/Allocator.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -90,11 +91,15 @@ private:
 
   template <typename T> T *record(T *Ty) {
     AllTypes.push_back(Ty);
+    if constexpr (std::is_same_v<T, DTransStructType>)
+      Structs.push_back(Ty);
     return Ty;
   }
 
   LLVMContext &Ctx;
   std::vector<DTransType *> AllTypes;
+  /// The structs among them, which alone are destroyed one by one.
+  std::vector<DTransStructType *> Structs;
   DenseMap<Type *, DTransAtomicType *> AtomicTypes;
   StringMap<DTransStructType *> StructTypes;
   DenseMap<DTransType *, DTransPointerType *> PointerTypes;

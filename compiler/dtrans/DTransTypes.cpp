@@ -396,13 +396,10 @@ MDNode *DTransStructType::createMetadataStructureDescriptor() const {
 // Function types
 //===----------------------------------------------------------------------===//
 
-DTransFunctionType::DTransFunctionType(LLVMContext &Ctx, DTransType *Ret,
-                                       ArrayRef<DTransType *> Params, bool IsVarArg)
-    : DTransType(DTransFunctionTypeID, Ctx), NumParams(Params.size()), VarArg(IsVarArg) {
-  Types.reserve(Params.size() + 1);
-  Types.push_back(Ret);
-  Types.append(Params.begin(), Params.end());
-}
+DTransFunctionType::DTransFunctionType(LLVMContext &Ctx, ArrayRef<DTransType *> Entries,
+                                       bool IsVarArg)
+    : DTransType(DTransFunctionTypeID, Ctx), Types(Entries), NumParams(Entries.size() - 1),
+      VarArg(IsVarArg) {}
 
 DTransFunctionType *DTransFunctionType::get(DTransTypeManager &TM, DTransType *Ret,
                                             SmallVectorImpl<DTransType *> &Params,

@@ -245,18 +245,19 @@ public:
 };
 
 /// Entry 0 is the return type, entries 1..N the parameters; an entry may be
-/// null (no type known).
+/// null (no type known). The entries live in the manager's allocator, so the
+/// type owns no memory and needs no destruction.
 class DTransFunctionType : public DTransType {
 public:
-  DTransFunctionType(LLVMContext &Ctx, DTransType *Ret, ArrayRef<DTransType *> Params,
-                     bool IsVarArg);
+  /// Entries: the return type, then the parameters; kept, not copied.
+  DTransFunctionType(LLVMContext &Ctx, ArrayRef<DTransType *> Entries, bool IsVarArg);
   static DTransFunctionType *get(DTransTypeManager &TM, DTransType *Ret,
                                  SmallVectorImpl<DTransType *> &Params, bool IsVarArg);
 
   DTransType *getReturnType() const { return Types[0]; }
   uint64_t getNumArgs() const { return NumParams; }
   DTransType *getArgType(uint64_t I) const { return Types[I + 1]; }
-  ArrayRef<DTransType *> args() const { return ArrayRef<DTransType *>(Types).drop_front(); }
+  ArrayRef<DTransType *> args() const { return Types.drop_front(); }
   bool isVarArg() const { return VarArg; }
 
   /// FunctionType::get with `ptr` for null entries.
@@ -266,7 +267,7 @@ public:
   static bool classof(const DTransType *T) { return T->getTypeID() == DTransFunctionTypeID; }
 
 private:
-  SmallVector<DTransType *, 8> Types;
+  ArrayRef<DTransType *> Types;
   uint64_t NumParams;
   bool VarArg;
 };
