@@ -256,6 +256,41 @@ define ptr @f(ptr "zemyx_dtrans_func_index"="1" %good, ptr %none, ptr "zemyx_dtr
          EXPECT_EQ(f->getArgType(i), PointerToI8(tm)) << "parameter " << i;
        EXPECT_EQ(f->getReturnType(), PointerToI8(tm));
      }},
+    {"functions of one signature read their own nodes; other index attributes, other positions",
+     R"(
+%struct.A = type { ptr }
+%struct.B = type { ptr }
+%struct.V = type { i32 }
+define ptr @f(ptr "zemyx_dtrans_func_index"="1" %p, %struct.V %v, ptr "zemyx_dtrans_func_index"="2" %q) !zemyx.dtrans.func.type !5 {
+  ret ptr null
+}
+define ptr @g(ptr "zemyx_dtrans_func_index"="1" %p, %struct.V %v, ptr "zemyx_dtrans_func_index"="2" %q) !zemyx.dtrans.func.type !6 {
+  ret ptr null
+}
+define ptr @h(ptr "zemyx_dtrans_func_index"="2" %p, %struct.V %v, ptr "zemyx_dtrans_func_index"="1" %q) !zemyx.dtrans.func.type !5 {
+  ret ptr null
+}
+!zemyx.dtrans.types = !{!0, !1}
+!0 = !{!"S", %struct.A zeroinitializer, i32 1, !3}
+!1 = !{!"S", %struct.B zeroinitializer, i32 1, !3}
+!3 = !{i8 0, i32 1}
+!5 = distinct !{!7, !8}
+!6 = distinct !{!8, !7}
+!7 = !{%struct.A zeroinitializer, i32 1}
+!8 = !{%struct.B zeroinitializer, i32 1}
+)",
+     true,
+     [](Module& m, DTransTypeManager&, TypeMetadataReader& r) {
+       auto type = [&](const char* name) { return r.getDTransTypeFromMD(m.getFunction(name)); };
+       EXPECT_EQ(Text(type("f")), "i8* (%struct.A*, %struct.V, %struct.B*)");
+       EXPECT_EQ(Text(type("g")), "i8* (%struct.B*, %struct.V, %struct.A*)");
+       EXPECT_EQ(type("g"), type("h"));
+       // A by-value struct is asked for by its name at every decode.
+       Function* f = m.getFunction("f");
+       cast<StructType>(f->getArg(1)->getType())->setName("struct.W");
+       EXPECT_EQ(Text(r.decodeDTransFuncType(*f, *f->getMetadata(DTransFuncTypeMDKind))),
+                 "i8* (%struct.A*, %struct.W, %struct.B*)");
+     }},
     {"strict: a completely described module stays complete",
      R"(
 %struct.S = type { ptr }
