@@ -418,8 +418,7 @@ struct TypeMetadataReader::FunctionRecord {
   Function *F;
   FunctionType *Ty;
   AttributeList Attrs;
-  bool HasMetadata;
-  MDNode *Node = nullptr;
+  MDNode *Node;
   DTransFunctionType *Type = nullptr;
 };
 
@@ -437,8 +436,9 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   Initializing = true;
   StructsSeen.clear();
   const std::vector<StructType *> Structs = findNamedStructTypes(M, [&](const Function &F) {
+    // The attachment is looked up while the walk has the function at hand.
     Functions.push_back({const_cast<Function *>(&F), F.getFunctionType(), F.getAttributes(),
-                         F.hasMetadata()});
+                         F.hasMetadata() ? F.getMetadata(FuncTypeMDKindID) : nullptr});
   });
 
   MapVector<StructType *, MetadataStatus> Status;
@@ -582,12 +582,9 @@ DTransFunctionType *TypeMetadataReader::decodeFunctionType(FunctionType &Ty,
 }
 
 void TypeMetadataReader::buildFunctionTypeTable(std::vector<FunctionRecord> &Functions) {
-  // The attachment look-ups and the table insertions are each a loop of
-  // their own: on a module larger than the caches every one is a miss, and
-  // with no decoding between them the processor overlaps them.
-  for (FunctionRecord &Record : Functions)
-    if (Record.HasMetadata)
-      Record.Node = Record.F->getMetadata(FuncTypeMDKindID);
+  // The table insertions are a loop of their own: on a module larger than
+  // the caches every one is a miss, and with no decoding between them the
+  // processor overlaps them.
   for (FunctionRecord &Record : Functions) {
     if (Record.Node)
       Record.Type = decodeFunctionType(*Record.Ty, Record.Attrs, *Record.Node);
