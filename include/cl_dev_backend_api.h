@@ -107,6 +107,9 @@ public:
     virtual unsigned int GetKernelPackCount() const = 0;
     /// Three sizes, or null when the kernel requires none.
     virtual const size_t* GetRequiredWorkGroupSize() const = 0;
+    /// The sizes of the kernel's work-group size hint, or null when it has
+    /// none.
+    virtual const size_t* GetHintWorkGroupSize() const { return nullptr; }
     virtual size_t GetBarrierBufferSize() const = 0;
     virtual size_t GetPrivateMemorySize() const = 0;
     virtual size_t GetMaxSubGroupSize() const = 0;

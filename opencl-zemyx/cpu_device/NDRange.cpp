@@ -42,13 +42,16 @@ thread_local DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState t_ex
 /// Whether the whole range of `uniform` can be one work-group of the kernel
 /// that still runs its vector code: no larger than the kernel's largest
 /// group, every dimension of more than one item a multiple of the vector
-/// width, and no group that may wait for another or a size the kernel fixes.
+/// width, and no group that may wait for another or a size the kernel fixes
+/// or hints at (the device's sizes follow a hint).
 bool WholeRangeFitsOneGroup(const DeviceBackend::ICLDevBackendKernelProporties* properties,
                             const UniformKernelArgs& uniform, cl_uint workDim)
 {
     if (!properties || properties->HasGlobalSyncOperation() || properties->HasRootGroupBarrier())
         return false;
     if (const size_t* required = properties->GetRequiredWorkGroupSize(); required && required[0] != 0)
+        return false;
+    if (const size_t* hint = properties->GetHintWorkGroupSize(); hint && hint[0] != 0)
         return false;
     const size_t width = std::max<size_t>(properties->GetMinGroupSizeFactorial(), 1);
     const size_t limit =

@@ -139,7 +139,8 @@ TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersRunsItsWholeRangeAsOneG
     // A child without a local size, of a parent with a group for every
     // worker, runs its range as one group when the range fits the kernel's
     // largest group and every dimension of more than one item keeps the
-    // vector width; else the device's sizes (the runner's: at most 4).
+    // vector width, and the kernel neither requires nor hints at a size;
+    // else the device's sizes (the runner's: at most 4).
     struct Case
     {
         const char* what;
@@ -150,18 +151,22 @@ TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersRunsItsWholeRangeAsOneG
         size_t maxGroup;
         bool globalSync;
         bool parentFills;
+        size_t required;
+        size_t hint;
         bool oneGroup;
     };
     const Case cases[] = {
-        {"fits, width divides", 1, {64, 1}, 0, 8, 8192, false, true, true},
-        {"width does not divide", 1, {60, 1}, 0, 8, 8192, false, true, false},
-        {"above the kernel's largest group", 1, {64, 1}, 0, 8, 32, false, true, false},
-        {"exactly the kernel's largest group", 1, {32, 1}, 0, 8, 32, false, true, true},
-        {"groups may wait for one another", 1, {64, 1}, 0, 8, 8192, true, true, false},
-        {"2-D, a dimension of one item", 2, {16, 1}, 0, 8, 8192, false, true, true},
-        {"2-D, width does not divide the second", 2, {16, 3}, 0, 8, 8192, false, true, false},
-        {"local size given", 1, {64, 1}, 8, 8, 8192, false, true, false},
-        {"parent leaves workers idle", 1, {64, 1}, 0, 8, 8192, false, false, false},
+        {"fits, width divides", 1, {64, 1}, 0, 8, 8192, false, true, 0, 0, true},
+        {"width does not divide", 1, {60, 1}, 0, 8, 8192, false, true, 0, 0, false},
+        {"above the kernel's largest group", 1, {64, 1}, 0, 8, 32, false, true, 0, 0, false},
+        {"exactly the kernel's largest group", 1, {32, 1}, 0, 8, 32, false, true, 0, 0, true},
+        {"groups may wait for one another", 1, {64, 1}, 0, 8, 8192, true, true, 0, 0, false},
+        {"2-D, a dimension of one item", 2, {16, 1}, 0, 8, 8192, false, true, 0, 0, true},
+        {"2-D, width does not divide the second", 2, {16, 3}, 0, 8, 8192, false, true, 0, 0, false},
+        {"local size given", 1, {64, 1}, 8, 8, 8192, false, true, 0, 0, false},
+        {"parent leaves workers idle", 1, {64, 1}, 0, 8, 8192, false, false, 0, 0, false},
+        {"a required size", 1, {64, 1}, 0, 8, 8192, false, true, 8, 0, false},
+        {"a size hint", 1, {64, 1}, 0, 8, 8192, false, true, 0, 8, false},
     };
     for (const Case& c : cases)
     {
@@ -173,6 +178,8 @@ TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersRunsItsWholeRangeAsOneG
         child.properties.vectorWidth = c.width;
         child.properties.maxGroup = c.maxGroup;
         child.properties.globalSync = c.globalSync;
+        child.properties.required[0] = c.required;
+        child.properties.hint[0] = c.hint;
         std::atomic<int> groups{0}, items{0};
         std::atomic<size_t> firstLocal{0};
         child.hook = [&](const void* args, const size_t*, void*) {

@@ -30,7 +30,8 @@ class KernelPropertiesDouble : public ICLDevBackendKernelProporties
 {
 public:
     unsigned int GetKernelPackCount() const override { return 1; }
-    const size_t* GetRequiredWorkGroupSize() const override { return nullptr; }
+    const size_t* GetRequiredWorkGroupSize() const override { return required[0] ? required : nullptr; }
+    const size_t* GetHintWorkGroupSize() const override { return hint[0] ? hint : nullptr; }
     size_t GetBarrierBufferSize() const override { return 0; }
     size_t GetPrivateMemorySize() const override { return 0; }
     size_t GetMaxSubGroupSize() const override { return 1; }
@@ -77,6 +78,9 @@ public:
     /// The largest group the kernel takes (the private memory's bound).
     size_t maxGroup = 8192;
     bool globalSync = false;
+    /// A required work-group size and a work-group size hint: none at 0.
+    size_t required[3] = {0, 1, 1};
+    size_t hint[3] = {0, 1, 1};
 };
 
 class KernelDouble : public ICLDevBackendKernel_, public ICLDevBackendKernelRunner

@@ -25,6 +25,9 @@ public:
   const size_t* GetRequiredWorkGroupSize() const override {
     return m_reqdWGSize[0] ? m_reqdWGSize : nullptr;
   }
+  const size_t* GetHintWorkGroupSize() const override {
+    return m_hintWGSize[0] ? m_hintWGSize : nullptr;
+  }
   size_t GetBarrierBufferSize() const override { return m_barrierBufferSize; }
   size_t GetPrivateMemorySize() const override { return m_privateMemorySize; }
   size_t GetMaxSubGroupSize() const override { return getMaterializedSubGroupSize(); }
