@@ -7,6 +7,7 @@
 #include "kernel_abi/KernelArgument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -464,28 +465,33 @@ struct ChildBlockDepot
     std::mutex lock;
     /// Full magazines, linked through NextMagazine.
     void* magazines = nullptr;
-    unsigned count = 0;
+    /// Changed under `lock`; read without it by Take, so that a thread that
+    /// makes children while the depot is empty takes no lock per child.
+    std::atomic<unsigned> count{0};
 
     /// Takes `magazine` (full) unless the depot is full: false then.
     bool Put(void* magazine)
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (count == MAX_DEPOT_MAGAZINES)
+        if (count.load(std::memory_order_relaxed) == MAX_DEPOT_MAGAZINES)
             return false;
         NextMagazine(magazine) = magazines;
         magazines = magazine;
-        ++count;
+        count.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
-    /// A full magazine, or null.
+    /// A full magazine, or null. A magazine put while the count was read
+    /// may be missed: the child is then allocated.
     void* Take()
     {
+        if (count.load(std::memory_order_relaxed) == 0)
+            return nullptr;
         std::lock_guard<std::mutex> guard(lock);
         void* magazine = magazines;
         if (magazine)
         {
             magazines = NextMagazine(magazine);
-            --count;
+            count.fetch_sub(1, std::memory_order_relaxed);
         }
         return magazine;
     }
