@@ -8,16 +8,70 @@
 #                                   sub-folders that hold their own CMakeLists.txt
 #     [DEPENDS <components...>]     components whose headers and objects it uses
 #     [LIBRARIES <targets...>]      external libraries (zemyx_llvm, TBB::tbb, ...)
-#     [PRECOMPILE_HEADERS <hdrs>])  for LLVM-heavy components
+#     [PRECOMPILE_HEADERS <hdrs>]   for LLVM-heavy components
+#     [REUSE_PRECOMPILED <target>]) the precompiled header of a holder made by
+#                                   zemyx_add_precompiled_header
 #
 # The component's folder is on its users' include path.
+
+# Precompiled headers. A target compiles its own from HEADERS, or uses the
+# one of a holder target (REUSE_FROM) whose compile flags it shares:
+#   zemyx_precompile_headers(<target> [HEADERS <hdrs...>] [REUSE_FROM <holder>])
+# Only C++ sources use them. Every source still includes what it uses: a build
+# with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON compiles the same code without them.
+function(zemyx_precompile_headers target)
+  cmake_parse_arguments(ARG "" "REUSE_FROM" "HEADERS" ${ARGN})
+  if(ARG_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
+  elseif(ARG_HEADERS)
+    set(headers)
+    foreach(header ${ARG_HEADERS})
+      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${headers})
+  else()
+    return()
+  endif()
+  # ccache caches compilations that use a precompiled header only when
+  # told to ignore its time stamps.
+  if(ZEMYX_CCACHE)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${CMAKE_SOURCE_DIR};CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${ZEMYX_CCACHE}")
+  endif()
+endfunction()
+
+# A holder of a precompiled header that several targets share (one compile
+# and one file on disk instead of one each):
+#   zemyx_add_precompiled_header(<holder> HEADERS <hdrs...>
+#     [LIBRARIES <targets...>] [EXECUTABLE_FLAGS])
+# The holder compiles an empty source with the flags of the targets that reuse
+# it: those of a component (position-independent code for a library), or with
+# EXECUTABLE_FLAGS those of an executable. LIBRARIES give its include paths
+# and definitions; a user must not add definitions the headers read.
+function(zemyx_add_precompiled_header holder)
+  cmake_parse_arguments(ARG "EXECUTABLE_FLAGS" "" "HEADERS;LIBRARIES" ${ARGN})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${holder}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Holds the precompiled header of ${holder}.\n")
+  endif()
+  add_library(${holder} OBJECT ${source})
+  target_link_libraries(${holder} PRIVATE zemyx_opencl_headers Threads::Threads ${ARG_LIBRARIES})
+  if(ARG_EXECUTABLE_FLAGS)
+    # The objects of an executable are position-independent for an executable.
+    set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+      target_compile_options(${holder} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
+  endif()
+  zemyx_precompile_headers(${holder} HEADERS ${ARG_HEADERS})
+endfunction()
 
 define_property(GLOBAL PROPERTY ZEMYX_COMPONENTS
   BRIEF_DOCS "Components linked into libzemyxocl"
   FULL_DOCS "Components linked into libzemyxocl")
 
 function(zemyx_add_component name)
-  cmake_parse_arguments(ARG "RECURSE" "" "SOURCES;DEPENDS;LIBRARIES;PRECOMPILE_HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "REUSE_PRECOMPILED" "SOURCES;DEPENDS;LIBRARIES;PRECOMPILE_HEADERS" ${ARGN})
   if(NOT ARG_SOURCES)
     if(ARG_RECURSE)
       file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS
@@ -41,15 +95,8 @@ function(zemyx_add_component name)
   foreach(dep ${ARG_DEPENDS})
     target_link_libraries(${obj} PUBLIC zemyx_${dep})
   endforeach()
-  if(ARG_PRECOMPILE_HEADERS)
-    target_precompile_headers(${obj} PRIVATE ${ARG_PRECOMPILE_HEADERS})
-    # ccache caches compilations that use a precompiled header only when
-    # told to ignore its time stamps.
-    if(ZEMYX_CCACHE)
-      set_target_properties(${obj} PROPERTIES CXX_COMPILER_LAUNCHER
-        "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${CMAKE_SOURCE_DIR};CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${ZEMYX_CCACHE}")
-    endif()
-  endif()
+  zemyx_precompile_headers(${obj} HEADERS ${ARG_PRECOMPILE_HEADERS}
+    REUSE_FROM ${ARG_REUSE_PRECOMPILED})
 
   # The archive carries the objects and, transitively, its dependencies.
   add_library(zemyx_${name} STATIC $<TARGET_OBJECTS:${obj}>)
@@ -90,12 +137,13 @@ endfunction()
 
 # One GoogleTest executable per subsystem:
 #   zemyx_add_test_executable(<name> [SOURCES ...] [LIBRARIES ...]
-#                             [FILTER <gtest filter>])
+#                             [FILTER <gtest filter>]
+#                             [REUSE_PRECOMPILED <holder>])
 # registers one ctest entry running the executable (the cases FILTER selects,
 # all by default). Configuration variants and suites that need a fresh process
 # add further entries with zemyx_add_test_variant.
 function(zemyx_add_test_executable name)
-  cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER;REUSE_PRECOMPILED" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -103,6 +151,7 @@ function(zemyx_add_test_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   # Helpers shared by every test executable.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  zemyx_precompile_headers(${name} REUSE_FROM ${ARG_REUSE_PRECOMPILED})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(args --gtest_brief=1)
   if(ARG_FILTER)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -177,6 +178,56 @@ TEST(Sort, MixedTypePairsCarryValues)
                                                    __ocl_sort_half_short);
     EXPECT_EQ(hk, (std::vector<uint16_t>{HALF_MINUS_TWO, HALF_PLUS_ONE}));
     EXPECT_EQ(hv, (std::vector<int16_t>{20, 10}));
+}
+
+// Descending pairs compare keys alone and move values as their bits: every
+// value type arrives bit for bit beside its key (NaN payloads, -0.0, the
+// extremes of each width), whatever other type of its size shares the sort.
+template <class V>
+void expectDescendingMovesValues(void (*sort)(int32_t*, V*, uint32_t, bool),
+                                 std::vector<uint64_t> patterns)
+{
+    std::vector<int32_t> keys;
+    std::vector<V> values;
+    for (size_t i = 0; i < patterns.size(); ++i)
+    {
+        keys.push_back(int32_t(i % 3));
+        V v;
+        std::memcpy(&v, &patterns[i], sizeof(V));
+        values.push_back(v);
+    }
+    // Keys 2 first, then 1, then 0; equal keys keep their input order.
+    std::vector<uint64_t> expected;
+    for (int32_t key : {2, 1, 0})
+        for (size_t i = 0; i < patterns.size(); ++i)
+            if (keys[i] == key)
+                expected.push_back(bits(std::vector<V>{values[i]})[0]);
+    sort(keys.data(), values.data(), uint32_t(keys.size()), true);
+    EXPECT_EQ(bits(values), expected) << "value size " << sizeof(V);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end(), std::greater<>()));
+}
+
+TEST(Sort, DescendingPairsMoveEveryValueTypeBitExact)
+{
+    const std::vector<uint64_t> p8 = {0x80, 0x7F, 0xFF, 0x00, 0x01, 0xFE, 0x55};
+    const std::vector<uint64_t> p16 = {0x8000, 0x7E01, 0xFC00, 0x7C00, 0xFFFF, 0x0001, 0x3C00};
+    const std::vector<uint64_t> p32 = {0x80000000, 0x7FA00001, 0xFFC00000, 0x7F800000,
+                                       0xFFFFFFFF, 0x00000001, 0x3F800000};
+    const std::vector<uint64_t> p64 = {0x8000000000000000, 0x7FF4000000000001,
+                                       0xFFF8000000000000, 0x7FF0000000000000,
+                                       0xFFFFFFFFFFFFFFFF, 0x0000000000000001,
+                                       0x3FF0000000000000};
+    expectDescendingMovesValues<int8_t>(__ocl_sort_int_char, p8);
+    expectDescendingMovesValues<uint8_t>(__ocl_sort_int_uint8_t, p8);
+    expectDescendingMovesValues<int16_t>(__ocl_sort_int_short, p16);
+    expectDescendingMovesValues<uint16_t>(__ocl_sort_int_uint16_t, p16);
+    expectDescendingMovesValues<uint16_t>(__ocl_sort_int_half, p16);
+    expectDescendingMovesValues<int32_t>(__ocl_sort_int_int, p32);
+    expectDescendingMovesValues<uint32_t>(__ocl_sort_int_uint32_t, p32);
+    expectDescendingMovesValues<float>(__ocl_sort_int_float, p32);
+    expectDescendingMovesValues<int64_t>(__ocl_sort_int_long, p64);
+    expectDescendingMovesValues<uint64_t>(__ocl_sort_int_uint64_t, p64);
+    expectDescendingMovesValues<double>(__ocl_sort_int_double, p64);
 }
 
 // The sort used when there is no memory for a pair array must match the

@@ -1,6 +1,8 @@
 #include "opencl_sort_impl.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -94,6 +96,40 @@ template <class K, class V, class Less> void sortPairs(K* keys, V* values, uint3
     delete[] pairs;
 }
 
+/// Orders pairs by their keys alone, greatest first.
+template <class KeyOrder> struct KeysGreater
+{
+    template <class Pair> bool operator()(const Pair& a, const Pair& b) const
+    {
+        return SortOrder<KeyOrder>::greater(a.key, b.key);
+    }
+};
+
+/// Values that are only moved, never compared, travel as their bits: every
+/// value type of one size shares one sort. `may_alias` lets these bits stand
+/// for a value of any type.
+template <class Bits> struct __attribute__((__may_alias__)) MovedValue
+{
+    Bits bits;
+};
+template <size_t Size> struct MovedValueOf;
+template <> struct MovedValueOf<1>
+{
+    using type = MovedValue<uint8_t>;
+};
+template <> struct MovedValueOf<2>
+{
+    using type = MovedValue<uint16_t>;
+};
+template <> struct MovedValueOf<4>
+{
+    using type = MovedValue<uint32_t>;
+};
+template <> struct MovedValueOf<8>
+{
+    using type = MovedValue<uint64_t>;
+};
+
 /// Ascending orders equal keys by their values; descending compares keys
 /// alone, so pairs with equivalent keys keep their input order.
 template <class KeyOrder, class ValueOrder, class K, class V>
@@ -104,8 +140,12 @@ void sortImplKeyValue(K* keys, V* values, uint32_t n, bool descending)
     using KO = SortOrder<KeyOrder>;
     using VO = SortOrder<ValueOrder>;
     if (descending)
-        sortPairs(keys, values, n,
-                  [](const auto& a, const auto& b) { return KO::greater(a.key, b.key); });
+    {
+        using Moved = typename MovedValueOf<sizeof(V)>::type;
+        static_assert(sizeof(Moved) == sizeof(V) && alignof(Moved) == alignof(V) &&
+                      std::is_trivially_copyable_v<V>);
+        sortPairs(keys, reinterpret_cast<Moved*>(values), n, KeysGreater<KeyOrder>());
+    }
     else
         sortPairs(keys, values, n,
                   [](const auto& a, const auto& b) {
