@@ -991,6 +991,31 @@ std::vector<AliasResult> allAnswers(Module &M, unsigned &Solved,
   return Answers;
 }
 
+/// Every alias answer over the module `Make` builds is expected to be the
+/// same with the offline phase on and off (the first difference is
+/// reported, with its query), and the solve with the phase on to take no
+/// more constraints. Returns the constraints solved with it on and off.
+template <class MakeModule> std::pair<unsigned, unsigned> sameAnswersOnAndOff(MakeModule Make) {
+  std::vector<std::string> Queries;
+  const auto run = [&](bool Offline, unsigned &Solved) {
+    AndersOfflineOpt.setValue(Offline);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = Make(Context);
+    return allAnswers(*M, Solved, Offline ? nullptr : &Queries);
+  };
+  unsigned SolvedOn = 0, SolvedOff = 0;
+  const std::vector<AliasResult> On = run(true, SolvedOn);
+  const std::vector<AliasResult> Off = run(false, SolvedOff);
+  EXPECT_EQ(On.size(), Off.size());
+  for (size_t I = 0; I < std::min(On.size(), Off.size()); ++I)
+    if (On[I] != Off[I]) {
+      ADD_FAILURE() << "the answers differ at " << Queries[I];
+      break;
+    }
+  EXPECT_LE(SolvedOn, SolvedOff);
+  return {SolvedOn, SolvedOff};
+}
+
 TEST(AndersensOffline, EveryAnswerIsTheSameWithFewerConstraints) {
   // The offline phase only removes what cannot change a points-to set:
   // every alias answer over generated modules and the deep fixture is the
@@ -1002,21 +1027,10 @@ TEST(AndersensOffline, EveryAnswerIsTheSameWithFewerConstraints) {
   constexpr uint64_t Seeds = 60;
   for (uint64_t Seed = 1; Seed <= Seeds; ++Seed) {
     SCOPED_TRACE(Seed);
-    std::vector<std::string> Queries;
-    const auto run = [&](bool Offline, unsigned &Solved) {
-      AndersOfflineOpt.setValue(Offline);
-      LLVMContext Context;
-      std::unique_ptr<Module> M = Seed == Seeds ? deepModule(Context, 300, 40)
-                                             : randomModule(Context, Seed, 4 + Seed % 7);
-      return allAnswers(*M, Solved, Offline ? nullptr : &Queries);
-    };
-    unsigned SolvedOn = 0, SolvedOff = 0;
-    const std::vector<AliasResult> On = run(true, SolvedOn);
-    const std::vector<AliasResult> Off = run(false, SolvedOff);
-    ASSERT_EQ(On.size(), Off.size());
-    for (size_t I = 0; I < On.size(); ++I)
-      ASSERT_EQ(On[I], Off[I]) << Queries[I];
-    EXPECT_LE(SolvedOn, SolvedOff);
+    const auto [SolvedOn, SolvedOff] = sameAnswersOnAndOff([&](LLVMContext &Context) {
+      return Seed == Seeds ? deepModule(Context, 300, 40)
+                           : randomModule(Context, Seed, 4 + Seed % 7);
+    });
     Fewer += SolvedOn < SolvedOff;
   }
   EXPECT_GT(Fewer, 12u);
@@ -1128,20 +1142,8 @@ define void @kernel(i1 %c) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
-    std::vector<std::string> Queries;
-    const auto run = [&](bool Offline, unsigned &Solved) {
-      AndersOfflineOpt.setValue(Offline);
-      LLVMContext Context;
-      std::unique_ptr<Module> M = parse(Context, C.IR);
-      return allAnswers(*M, Solved, Offline ? nullptr : &Queries);
-    };
-    unsigned SolvedOn = 0, SolvedOff = 0;
-    const std::vector<AliasResult> On = run(true, SolvedOn);
-    const std::vector<AliasResult> Off = run(false, SolvedOff);
-    ASSERT_EQ(On.size(), Off.size());
-    for (size_t I = 0; I < On.size(); ++I)
-      EXPECT_EQ(On[I], Off[I]) << Queries[I];
-    EXPECT_LE(SolvedOn, SolvedOff);
+    const auto [SolvedOn, SolvedOff] =
+        sameAnswersOnAndOff([&](LLVMContext &Context) { return parse(Context, C.IR); });
     if (C.Shrinks) {
       EXPECT_LT(SolvedOn, SolvedOff);
     }

@@ -101,15 +101,22 @@ unsigned buildManyTimes(unsigned Rounds) {
   return Calls;
 }
 
-TEST(VPlanDriverThreads, BuildsOnTwoThreadsKeepTheirOwnRefusals) {
-  constexpr unsigned Rounds = 20;
-  const int32_t Before = VPlanner::VPlanOrderNumber.load();
+/// The hook calls of `buildManyTimes(Rounds)` run on each of two threads
+/// at once.
+std::vector<unsigned> buildOnTwoThreads(unsigned Rounds) {
   std::vector<unsigned> Calls(2, 0);
   std::vector<std::thread> Threads;
   for (unsigned T = 0; T < 2; ++T)
-    Threads.emplace_back([&Calls, T] { Calls[T] = buildManyTimes(Rounds); });
+    Threads.emplace_back([&Calls, T, Rounds] { Calls[T] = buildManyTimes(Rounds); });
   for (std::thread &T : Threads)
     T.join();
+  return Calls;
+}
+
+TEST(VPlanDriverThreads, BuildsOnTwoThreadsKeepTheirOwnRefusals) {
+  constexpr unsigned Rounds = 20;
+  const int32_t Before = VPlanner::VPlanOrderNumber.load();
+  const std::vector<unsigned> Calls = buildOnTwoThreads(Rounds);
   // Two refusals per build: the switch loop, and the planned loop, whose
   // inclusive bound the code generator cannot count to.
   EXPECT_EQ(Calls[0], 2 * Rounds);
@@ -123,12 +130,7 @@ TEST(VPlanDriverThreads, BuildsOnTwoThreadsKeepTheirOwnRefusals) {
 TEST(VPlanDriverThreads, BuildsOnTwoThreadsWithTheReportOn) {
   constexpr unsigned Rounds = 10;
   vpo_test::ReportVerbosity Report("high");
-  std::vector<unsigned> Calls(2, 0);
-  std::vector<std::thread> Threads;
-  for (unsigned T = 0; T < 2; ++T)
-    Threads.emplace_back([&Calls, T] { Calls[T] = buildManyTimes(Rounds); });
-  for (std::thread &T : Threads)
-    T.join();
+  const std::vector<unsigned> Calls = buildOnTwoThreads(Rounds);
   EXPECT_EQ(Calls[0], 2 * Rounds);
   EXPECT_EQ(Calls[1], 2 * Rounds);
 }
