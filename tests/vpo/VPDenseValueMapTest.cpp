@@ -11,6 +11,8 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "ImportedPlanSupport.h"
+
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
@@ -90,48 +92,20 @@ exit:
 }
 
 /// One import of the loop with the analyses a plan copy needs.
-struct GeneratedPlan {
-  std::unique_ptr<DominatorTree> DT;
-  std::unique_ptr<LoopInfo> LI;
-  std::unique_ptr<TargetLibraryInfoImpl> TLII;
-  std::unique_ptr<TargetLibraryInfo> TLI;
-  std::unique_ptr<AssumptionCache> AC;
-  std::unique_ptr<ScalarEvolution> SE;
-  std::unique_ptr<VPExternalValues> Externals;
-  VPUnlinkedInstructions Unlinked;
-  std::unique_ptr<VPlanNonMasked> Plan;
-  std::unique_ptr<VPlanLoopCFGBuilder> Builder;
-  std::unique_ptr<VPAnalysesFactory> Factory;
-
+struct GeneratedPlan : vpo_test::AnalysedPlan {
   /// `Scramble` numbers the instructions before any analysis does: in
   /// reverse order, alternately by two other plans, so numbers collide.
   GeneratedPlan(Module &M, bool Scramble) {
-    Function &F = *M.getFunction("f");
-    DT = std::make_unique<DominatorTree>(F);
-    LI = std::make_unique<LoopInfo>(*DT);
-    TLII = std::make_unique<TargetLibraryInfoImpl>(M.getTargetTriple());
-    TLI = std::make_unique<TargetLibraryInfo>(*TLII);
-    AC = std::make_unique<AssumptionCache>(F);
-    SE = std::make_unique<ScalarEvolution>(F, *TLI, *AC, *DT, *LI);
-    Externals = std::make_unique<VPExternalValues>(&M);
-    Plan = std::make_unique<VPlanNonMasked>(*Externals, Unlinked);
-    Builder = std::make_unique<VPlanLoopCFGBuilder>(Plan.get(), *LI->begin(), LI.get(), nullptr);
-    Builder->buildCFG();
+    importLoop(M, *M.getFunction("f"), /*OwnAssumptions=*/false);
     if (Scramble) {
       VPlanNonMasked Other1(*Externals, Unlinked), Other2(*Externals, Unlinked);
       std::vector<VPInstruction *> All = instructions();
       for (size_t K = All.size(); K-- > 0;)
         (K % 2 ? Other1 : Other2).getDenseNumber(*All[K]);
     }
-    Factory = std::make_unique<VPAnalysesFactory>(*SE, *LI->begin(), DT.get(),
-                                                  M.getDataLayout());
-    Factory->populateVPlanAnalyses(*Plan);
+    populate(M);
     Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(16));
     Plan->computeDA();
-  }
-  ~GeneratedPlan() {
-    Builder.reset();
-    Plan.reset();
   }
   std::vector<VPInstruction *> instructions() const { return instructionsOf(*Plan); }
   static std::vector<VPInstruction *> instructionsOf(VPlanVector &P) {
