@@ -20,8 +20,6 @@
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 
-#include <atomic>
-
 namespace llvm {
 namespace vpo {
 

@@ -12,8 +12,6 @@
 
 #include "OptReportStatsTracker.h"
 
-#include <cstdint>
-
 namespace llvm {
 class LLVMContext;
 namespace vpo {
