@@ -121,6 +121,21 @@ struct AndersensAAResult::OfflineState {
     Counter = 0;
     Stack.clear();
   }
+  /// The successors of X in the labelling graphs: its edges, then those
+  /// that only close cycles.
+  void labelSuccessors(unsigned X, SmallVectorImpl<unsigned> &Out) const {
+    Out.append(PredSet[X].begin(), PredSet[X].end());
+    Out.append(ImplicitPredSet[X].begin(), ImplicitPredSet[X].end());
+  }
+  /// Member joins Root's component in a labelling search: Root takes its
+  /// edges and is direct only if both were.
+  void uniteLabelEdges(unsigned Root, unsigned Member) {
+    Direct[Root] = Direct[Root] && Direct[Member];
+    PredSet[Root].append(PredSet[Member].begin(), PredSet[Member].end());
+    PredSet[Member].clear();
+    ImplicitPredSet[Root].append(ImplicitPredSet[Member].begin(), ImplicitPredSet[Member].end());
+    ImplicitPredSet[Member].clear();
+  }
 };
 
 namespace {
@@ -352,18 +367,8 @@ void AndersensAAResult::HVN(OfflineState &S) {
       continue;
     nuutila(
         N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack, S.Frames,
-        [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
-          collect(S.PredSet[X], Out);
-          collect(S.ImplicitPredSet[X], Out);
-        },
-        [&](unsigned Root, unsigned Member) {
-          S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
-          S.PredSet[Root].append(S.PredSet[Member].begin(), S.PredSet[Member].end());
-          S.PredSet[Member].clear();
-          S.ImplicitPredSet[Root].append(S.ImplicitPredSet[Member].begin(),
-                                         S.ImplicitPredSet[Member].end());
-          S.ImplicitPredSet[Member].clear();
-        },
+        [&](unsigned X, SmallVectorImpl<unsigned> &Out) { S.labelSuccessors(X, Out); },
+        [&](unsigned Root, unsigned Member) { S.uniteLabelEdges(Root, Member); },
         [&](unsigned Root) {
           unsigned &RootLabel = S.Label[Root];
           if (!S.Direct[Root]) {
@@ -464,18 +469,10 @@ void AndersensAAResult::HU(OfflineState &S) {
       continue;
     nuutila(
         N, S.OfflineRep, S.Visit, S.Visited, S.Finished, S.Counter, S.Stack, S.Frames,
-        [&](unsigned X, SmallVectorImpl<unsigned> &Out) {
-          collect(S.PredSet[X], Out);
-          collect(S.ImplicitPredSet[X], Out);
-        },
+        [&](unsigned X, SmallVectorImpl<unsigned> &Out) { S.labelSuccessors(X, Out); },
         [&](unsigned Root, unsigned Member) {
-          S.Direct[Root] = S.Direct[Root] && S.Direct[Member];
-          S.PredSet[Root].append(S.PredSet[Member].begin(), S.PredSet[Member].end());
+          S.uniteLabelEdges(Root, Member);
           S.PointsTo[Root] |= S.PointsTo[Member];
-          S.PredSet[Member].clear();
-          S.ImplicitPredSet[Root].append(S.ImplicitPredSet[Member].begin(),
-                                         S.ImplicitPredSet[Member].end());
-          S.ImplicitPredSet[Member].clear();
           S.PointsTo[Member].clear();
         },
         [&](unsigned Root) {
