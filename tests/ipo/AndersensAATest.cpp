@@ -994,8 +994,13 @@ std::vector<AliasResult> allAnswers(Module &M, unsigned &Solved,
 /// Every alias answer over the module `Make` builds is expected to be the
 /// same with the offline phase on and off (the first difference is
 /// reported, with its query), and the solve with the phase on to take no
-/// more constraints. Returns the constraints solved with it on and off.
+/// more constraints. Returns the constraints solved with it on and off; the
+/// option is left as it was.
 template <class MakeModule> std::pair<unsigned, unsigned> sameAnswersOnAndOff(MakeModule Make) {
+  struct Restore {
+    bool Was = AndersOfflineOpt;
+    ~Restore() { AndersOfflineOpt.setValue(Was); }
+  } Restorer;
   std::vector<std::string> Queries;
   const auto run = [&](bool Offline, unsigned &Solved) {
     AndersOfflineOpt.setValue(Offline);
@@ -1020,9 +1025,6 @@ TEST(AndersensOffline, EveryAnswerIsTheSameWithFewerConstraints) {
   // The offline phase only removes what cannot change a points-to set:
   // every alias answer over generated modules and the deep fixture is the
   // one the duplicate-free constraints give.
-  struct Restore {
-    ~Restore() { AndersOfflineOpt.setValue(true); }
-  } Restorer;
   unsigned Fewer = 0;
   constexpr uint64_t Seeds = 60;
   for (uint64_t Seed = 1; Seed <= Seeds; ++Seed) {
@@ -1043,9 +1045,6 @@ TEST(AndersensOffline, CyclesThroughMemoryUniteOnlyValuesTheSolverMakesEqual) {
   // objects on one cycle stay two places: each fixture answers every query
   // as it does with the phase off, and the cycle ones solve fewer
   // constraints.
-  struct Restore {
-    ~Restore() { AndersOfflineOpt.setValue(true); }
-  } Restorer;
   struct Case {
     const char *Name;
     bool Shrinks;
