@@ -249,8 +249,6 @@ public:
 /// type owns no memory and needs no destruction.
 class DTransFunctionType : public DTransType {
 public:
-  /// Entries: the return type, then the parameters; kept, not copied.
-  DTransFunctionType(LLVMContext &Ctx, ArrayRef<DTransType *> Entries, bool IsVarArg);
   static DTransFunctionType *get(DTransTypeManager &TM, DTransType *Ret,
                                  SmallVectorImpl<DTransType *> &Params, bool IsVarArg);
 
@@ -267,6 +265,11 @@ public:
   static bool classof(const DTransType *T) { return T->getTypeID() == DTransFunctionTypeID; }
 
 private:
+  /// Only the manager makes function types, as it alone owns the entries:
+  /// the return type, then the parameters; kept, not copied.
+  friend class DTransTypeManager;
+  DTransFunctionType(LLVMContext &Ctx, ArrayRef<DTransType *> Entries, bool IsVarArg);
+
   ArrayRef<DTransType *> Types;
   uint64_t NumParams;
   bool VarArg;
