@@ -31,7 +31,6 @@
 #include "AndersensOptions.h"
 
 #include "llvm/ADT/DenseMap.h"
-#include "llvm/ADT/Hashing.h"
 #include "llvm/IR/Instructions.h"
 
 #include <algorithm>
