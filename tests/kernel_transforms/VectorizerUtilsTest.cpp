@@ -334,6 +334,34 @@ TEST(VectorizerUtils, RootInputArgumentBySignatureReadsTheParameterTypeFromTheNa
             nullptr);
 }
 
+// A structure parameter names the module's structure type: the value stored
+// into its temporary is found, and asking twice makes no new type.
+TEST(VectorizerUtils, RootInputArgumentBySignatureTakesTheModulesStructure) {
+  RootFixture Fix("%Point = type { float, float }\n"
+                  "declare void @_Z4take5Point(ptr)\n"
+                  "declare void @_Z4lost5Other(ptr)\n"
+                  "define void @f(%Point %v) {\n"
+                  "  %t = alloca %Point\n  store %Point %v, ptr %t\n"
+                  "  call void @_Z4take5Point(ptr %t)\n"
+                  "  %u = alloca %Point\n  store %Point %v, ptr %u\n"
+                  "  call void @_Z4lost5Other(ptr %u)\n  ret void\n}\n");
+  ASSERT_TRUE(Fix.M);
+  CallInst *Take = nullptr, *Lost = nullptr;
+  for (Instruction &I : instructions(*Fix.F))
+    if (auto *CI = dyn_cast<CallInst>(&I))
+      (CI->getCalledFunction()->getName().contains("take") ? Take : Lost) = CI;
+  ASSERT_TRUE(Take && Lost);
+  for (int Round = 0; Round < 2; ++Round) {
+    EXPECT_EQ(VectorizerUtils::rootInputArgumentBySignature(Take->getArgOperand(0), 0, Take),
+              Fix.named("v"));
+    // A structure the module does not have.
+    EXPECT_EQ(VectorizerUtils::rootInputArgumentBySignature(Lost->getArgOperand(0), 0, Lost),
+              nullptr);
+  }
+  EXPECT_EQ(StructType::getTypeByName(Fix.Context, "Point.0"), nullptr);
+  EXPECT_EQ(StructType::getTypeByName(Fix.Context, "Other"), nullptr);
+}
+
 // The value standing for a call's result: read back from the temporary after
 // the call, or the call's low bits built right after it, to which the users
 // of its re-shaping chains move; a root wider than the call changes nothing.

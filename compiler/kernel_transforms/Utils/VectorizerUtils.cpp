@@ -379,7 +379,7 @@ Value *VectorizerUtils::rootInputArgument(Value *Arg, Type *Ty, CallInst *Call) 
 namespace {
 
 /// The LLVM type of a parameter as a built-in's mangled name declares it;
-/// null for atomic and block types.
+/// null for atomic and block types and for a structure the context lacks.
 Type *parameterType(const reflection::ParamType *Param, LLVMContext &Context) {
   using namespace reflection;
   if (auto *Primitive = dyn_cast<PrimitiveType>(Param)) {
@@ -422,8 +422,9 @@ Type *parameterType(const reflection::ParamType *Param, LLVMContext &Context) {
       }
     return llvm::PointerType::get(Context, AddressSpace);
   }
+  // The module's structure of that name; a new one would match no value.
   if (auto *User = dyn_cast<UserDefinedType>(Param))
-    return StructType::create(Context, User->getName());
+    return StructType::getTypeByName(Context, User->getName());
   return nullptr;
 }
 
