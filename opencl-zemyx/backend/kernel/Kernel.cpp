@@ -60,7 +60,10 @@ public:
 // free list when it ends. The registry's lock is taken only to make, grow,
 // recycle or free blocks, never for a group on its thread's idle block.
 
-struct HeapBlock {
+// Blocks and the registry's generation each fill their own lines: every group
+// writes its block's state and reads the generation, and blocks of several
+// workers made one after another would otherwise share a line.
+struct alignas(kHeapAlignment) HeapBlock {
   void* raw = nullptr;
   size_t capacity = 0; ///< usable bytes from the aligned start
   /// 0 idle, 1 busy, 2 busy and abandoned by its thread.
@@ -72,12 +75,12 @@ struct HeapBlock {
 };
 
 struct HeapRegistry {
-  std::mutex HeapMutex;
-  std::vector<HeapBlock*> blocks;
-  std::vector<HeapBlock*> recycled;
   /// Bumped by ReleaseHeapBlocks; a thread's block of an older generation is
   /// never used again.
-  std::atomic<uint64_t> generation{1};
+  alignas(kHeapAlignment) std::atomic<uint64_t> generation{1};
+  alignas(kHeapAlignment) std::mutex HeapMutex;
+  std::vector<HeapBlock*> blocks;
+  std::vector<HeapBlock*> recycled;
 };
 
 /// Lives until the process ends: blocks may be in use by workers up to then.
