@@ -89,11 +89,15 @@ HeapRegistry& registry() {
   return *instance;
 }
 
-struct ThreadHeap {
+/// What a worker keeps between its groups, in one thread-local object so that
+/// a group looks it up once.
+struct ThreadGroupState {
   HeapBlock* block = nullptr;
   uint64_t generation = 0;
+  /// The thread's stack size; 0 until its first group.
+  size_t stackSize = 0;
 };
-thread_local ThreadHeap t_heap;
+thread_local ThreadGroupState t_group;
 
 /// Gives `block` room for `size` bytes after 128-byte alignment; under the
 /// registry's lock.
@@ -134,7 +138,7 @@ HeapBlock* acquireHeapBlock(size_t size) {
   size = (size + kHeapAlignment - 1) & ~(kHeapAlignment - 1);
   HeapRegistry& heaps = registry();
   const uint64_t generation = heaps.generation.load(std::memory_order_acquire);
-  HeapBlock* block = t_heap.generation == generation ? t_heap.block : nullptr;
+  HeapBlock* block = t_group.generation == generation ? t_group.block : nullptr;
   if (block) {
     if (claimOwnBlock(*block)) {
       if (block->capacity >= size)
@@ -145,7 +149,7 @@ HeapBlock* acquireHeapBlock(size_t size) {
       block->state.store(0, std::memory_order_release);
       return nullptr;
     }
-    t_heap.block = nullptr;
+    t_group.block = nullptr;
   }
 
   std::lock_guard<std::mutex> lock(heaps.HeapMutex);
@@ -165,8 +169,8 @@ HeapBlock* acquireHeapBlock(size_t size) {
     heaps.recycled.push_back(fresh);
     return nullptr;
   }
-  t_heap.block = fresh;
-  t_heap.generation = generation;
+  t_group.block = fresh;
+  t_group.generation = generation;
   return fresh;
 }
 
@@ -174,7 +178,7 @@ HeapBlock* acquireHeapBlock(size_t size) {
 /// touch it; a group that resumed elsewhere may find it abandoned and then
 /// puts it on the shared list.
 void releaseHeapBlock(HeapBlock* block) {
-  if (t_heap.block == block) {
+  if (t_group.block == block) {
     block->state.store(0, std::memory_order_release);
     return;
   }
@@ -191,11 +195,9 @@ void releaseHeapBlock(HeapBlock* block) {
 // Stack size of the calling thread: the first RunGroup on a thread (of any
 // kernel) decides it.
 
-thread_local size_t t_stackSize = 0;
-
 size_t threadStackSize(size_t configured) {
-  if (t_stackSize != 0)
-    return t_stackSize;
+  if (t_group.stackSize != 0)
+    return t_group.stackSize;
   size_t size = configured;
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
@@ -204,8 +206,8 @@ size_t threadStackSize(size_t configured) {
       size = actual;
     pthread_attr_destroy(&attributes);
   }
-  t_stackSize = size ? size : 1;
-  return t_stackSize;
+  t_group.stackSize = size ? size : 1;
+  return t_group.stackSize;
 }
 
 /// What the group trampoline calls.
@@ -260,6 +262,10 @@ void Kernel::computeBudget() {
       std::any_of(m_explicitArgs.begin(), m_explicitArgs.end(),
                   [](const llvm::KernelArgument& argument) { return argument.Kind == 8; });
   m_hasLocalMemory = m_hasLocalArguments || m_pProps->GetImplicitLocalMemoryBufferSize() != 0;
+  const IKernelJITContainer* vector = m_JITs.size() < 2 ? nullptr : m_JITs[1].get();
+  m_hasVectorEntry = vector && vector->GetProps();
+  m_vectorEntry = m_hasVectorEntry ? vector->GetJITCode() : nullptr;
+  m_vectorEntryWidth = m_hasVectorEntry ? vector->GetProps()->GetVectorSize() : 1;
 }
 
 Kernel::~Kernel() {

@@ -125,12 +125,9 @@ private:
   void computeBudget();
   /// Packs the regular entry of the prepared ND-range runs at once.
   size_t regularEntryWidth(const UniformKernelArgs& args) const {
-    if (m_JITs.size() < 2 || !m_JITs[1])
+    if (!m_hasVectorEntry || args.pUniformJITEntryPoint != m_vectorEntry)
       return 1;
-    const IKernelJITContainer& vector = *m_JITs[1];
-    if (!vector.GetProps() || args.pUniformJITEntryPoint != vector.GetJITCode())
-      return 1;
-    return vector.GetProps()->GetVectorSize();
+    return m_vectorEntryWidth;
   }
   /// Local memory of a group of the prepared ND-range.
   size_t groupLocalMemorySize(const void* buffer) const {
@@ -158,6 +155,11 @@ private:
   /// block, where that memory can be told from private memory.
   bool m_hasLocalMemory = false;
   bool m_hasLocalArguments = false;
+  /// The vector entry and its width, read from its JIT container when it is
+  /// added: RunGroup asks for them every group.
+  bool m_hasVectorEntry = false;
+  const void* m_vectorEntry = nullptr;
+  size_t m_vectorEntryWidth = 1;
   /// Told about every prepared ND-range.
   mutable PluginManager m_pluginManager;
 };
