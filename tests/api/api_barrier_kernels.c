@@ -15,7 +15,9 @@
  *     and enqueued sizes and the linear local id across a barrier) over local
  *     sizes fixed and drawn at random, uniform and not, with and without
  *     reqd_work_group_size; each against a host model of its steps, and
- *     prints one checksum line per kernel and range.
+ *     prints one checksum line per kernel and range. At local sizes 1, 2,
+ *     16, 17 and 256 also over 1,024 groups and a partial one, launched on
+ *     three queues at once.
  *   api_barrier_kernels compare <options>
  *     runs "loops" in a child with the default options and in one with
  *     CL_CONFIG_LLVM_OPTIONS=<options>: both must pass and print the same
@@ -670,13 +672,20 @@ static uint64_t Fnv(const cl_uint* words, size_t count)
     return hash;
 }
 
+enum { kMaxCopies = 3 };
+/* The queues the copies of a launch go to; the first is `queue`. */
+static cl_command_queue copyQueues[kMaxCopies];
+
 /* Every loop kernel of `program` over `global` items in groups of `local`,
-   against the host model; one checksum line each. */
-static void RunLoops(cl_program program, const char* label, size_t global, size_t local)
+   against the host model; one checksum line each. With `copies` above 1 the
+   launch also runs on other queues at the same time, each into its own
+   output, and every copy must match the model. */
+static void RunLoops(cl_program program, const char* label, size_t global, size_t local,
+                     int copies)
 {
     const size_t groups = (global + local - 1) / local;
     cl_uint* in = malloc(global * sizeof(cl_uint));
-    cl_uint* out = malloc(global * sizeof(cl_uint));
+    cl_uint* out = malloc(global * sizeof(cl_uint) * (size_t)copies);
     cl_uint* expected = malloc(global * sizeof(cl_uint));
     cl_uint* trips = malloc(groups * sizeof(cl_uint));
     cl_uint* tmp = malloc(local * sizeof(cl_uint));
@@ -686,7 +695,9 @@ static void RunLoops(cl_program program, const char* label, size_t global, size_
     for (size_t g = 0; g < groups; ++g)
         trips[g] = (cl_uint)((g * 7 + local) % 5);
     cl_mem inBuffer = Buffer(global * sizeof(cl_uint), in);
-    cl_mem outBuffer = Buffer(global * sizeof(cl_uint), NULL);
+    cl_mem outBuffers[kMaxCopies] = {NULL};
+    for (int c = 0; c < copies; ++c)
+        outBuffers[c] = Buffer(global * sizeof(cl_uint), NULL);
     cl_mem tripBuffer = Buffer(groups * sizeof(cl_uint), trips);
     for (int k = 0; k < kLoopKernels; ++k)
     {
@@ -698,35 +709,51 @@ static void RunLoops(cl_program program, const char* label, size_t global, size_
             continue;
         const cl_uint rounds = kRounds;
         CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &inBuffer));
-        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &outBuffer));
         CHECK_CALL(clSetKernelArg(kernel, 2, local * sizeof(cl_uint), NULL));
         if (k == 3)
             CHECK_CALL(clSetKernelArg(kernel, 3, sizeof(rounds), &rounds));
         if (k == 4)
             CHECK_CALL(clSetKernelArg(kernel, 3, sizeof(cl_mem), &tripBuffer));
         const cl_uint zero = 0;
-        CHECK_CALL(clEnqueueFillBuffer(queue, outBuffer, &zero, sizeof(zero), 0,
-                                       global * sizeof(cl_uint), 0, NULL, NULL));
-        CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, &local, 0, NULL, NULL));
-        CHECK_CALL(clEnqueueReadBuffer(queue, outBuffer, CL_TRUE, 0, global * sizeof(cl_uint), out,
-                                       0, NULL, NULL));
+        /* Each copy's arguments are taken at its enqueue. */
+        for (int c = 0; c < copies; ++c)
+        {
+            cl_command_queue on = c == 0 ? queue : copyQueues[c];
+            CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &outBuffers[c]));
+            CHECK_CALL(clEnqueueFillBuffer(on, outBuffers[c], &zero, sizeof(zero), 0,
+                                           global * sizeof(cl_uint), 0, NULL, NULL));
+            CHECK_CALL(
+                clEnqueueNDRangeKernel(on, kernel, 1, NULL, &global, &local, 0, NULL, NULL));
+            CHECK_CALL(clFlush(on));
+        }
+        for (int c = 0; c < copies; ++c)
+            CHECK_CALL(clEnqueueReadBuffer(c == 0 ? queue : copyQueues[c], outBuffers[c], CL_TRUE,
+                                           0, global * sizeof(cl_uint), out + global * c, 0, NULL,
+                                           NULL));
         clReleaseKernel(kernel);
         for (size_t g = 0; g < groups; ++g)
         {
             const size_t first = g * local, n = global - first < local ? global - first : local;
             ModelGroup(k, n, local, g, in + first, trips[g], tmp, v, expected + first);
         }
-        size_t wrong = 0, at = 0;
-        for (size_t i = 0; i < global; ++i)
-            if (out[i] != expected[i] && wrong++ == 0)
-                at = i;
-        CHECK(wrong == 0, "%s %s, %zu items in groups of %zu: %zu wrong, first item %zu: %u, not %u",
-              kLoopNames[k], label, global, local, wrong, at, out[at], expected[at]);
+        for (int c = 0; c < copies; ++c)
+        {
+            const cl_uint* got = out + global * c;
+            size_t wrong = 0, at = 0;
+            for (size_t i = 0; i < global; ++i)
+                if (got[i] != expected[i] && wrong++ == 0)
+                    at = i;
+            CHECK(wrong == 0,
+                  "%s %s, %zu items in groups of %zu, copy %d: %zu wrong, first item %zu: %u, "
+                  "not %u",
+                  kLoopNames[k], label, global, local, c, wrong, at, got[at], expected[at]);
+        }
         printf("%s %s %zu/%zu %016llx\n", kLoopNames[k], label, global, local,
                (unsigned long long)Fnv(out, global));
     }
     clReleaseMemObject(inBuffer);
-    clReleaseMemObject(outBuffer);
+    for (int c = 0; c < copies; ++c)
+        clReleaseMemObject(outBuffers[c]);
     clReleaseMemObject(tripBuffer);
     free(in);
     free(out);
@@ -782,16 +809,23 @@ static void Loops(void)
     for (int i = 0; i < 18; ++i)
     {
         const size_t local = sizes[i];
-        RunLoops(plain, "plain", local * 5, local);
-        RunLoops(plain, "plain", local * 4 + (local + 1) / 2, local);
+        RunLoops(plain, "plain", local * 5, local, 1);
+        RunLoops(plain, "plain", local * 4 + (local + 1) / 2, local, 1);
+        /* Many groups at once on every worker, the last one partial, while
+           the same launch runs on other queues. */
+        const int wide = i < 10 && (local <= 2 || local == 16 || local == 17 || local == 256);
+        if (wide)
+            RunLoops(plain, "plain-wide", local * 1024 + (local + 1) / 2, local, kMaxCopies);
         char options[96];
         snprintf(options, sizeof(options),
                  "-cl-std=CL3.0 -DATTR=__attribute__((reqd_work_group_size(%zu,1,1)))", local);
         cl_program reqd = Build(kLoops, options);
         if (reqd == NULL)
             continue;
-        RunLoops(reqd, "reqd", local * 5, local);
-        RunLoops(reqd, "reqd", local * 4 + (local + 1) / 2, local);
+        RunLoops(reqd, "reqd", local * 5, local, 1);
+        RunLoops(reqd, "reqd", local * 4 + (local + 1) / 2, local, 1);
+        if (wide)
+            RunLoops(reqd, "reqd-wide", local * 1024 + (local + 1) / 2, local, kMaxCopies);
         clReleaseProgram(reqd);
         /* Uniform groups only: the required size holds for every group. */
         snprintf(options, sizeof(options),
@@ -801,7 +835,7 @@ static void Loops(void)
         reqd = Build(kLoops, options);
         if (reqd == NULL)
             continue;
-        RunLoops(reqd, "reqd-uniform", local * 5, local);
+        RunLoops(reqd, "reqd-uniform", local * 5, local, 1);
         clReleaseProgram(reqd);
         if (i >= 3 || local * 2 > 256)
             continue;
@@ -814,7 +848,7 @@ static void Loops(void)
         reqd = Build(kLoops, options);
         if (reqd == NULL)
             continue;
-        RunLoops(reqd, "reqd-2", local * 5, local);
+        RunLoops(reqd, "reqd-2", local * 5, local, 1);
         clReleaseProgram(reqd);
     }
     clReleaseProgram(plain);
@@ -902,7 +936,18 @@ int main(int argc, char** argv)
         return 1;
     if (loops)
     {
+        copyQueues[0] = queue;
+        for (int c = 1; c < kMaxCopies; ++c)
+        {
+            copyQueues[c] = clCreateCommandQueueWithProperties(context, device, NULL, &error);
+            CHECK(copyQueues[c] != NULL && error == CL_SUCCESS,
+                  "clCreateCommandQueueWithProperties: %d", error);
+        }
+        if (failures)
+            return 1;
         Loops();
+        for (int c = 1; c < kMaxCopies; ++c)
+            clReleaseCommandQueue(copyQueues[c]);
         clReleaseCommandQueue(queue);
         clReleaseContext(context);
         return failures ? 1 : 0;
