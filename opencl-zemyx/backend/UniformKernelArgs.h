@@ -95,8 +95,12 @@ inline size_t GetGroupRequiredSize(const GroupBudget& budget, const UniformKerne
   for (unsigned k = 0; k < 3; ++k) {
     size_t size = args.InternalLocalSize_[0][k];
     const size_t width = budget.VectorizationWidth;
-    if (k == budget.VectorizedDimension && width > 1 && size % width)
-      size = detail::saturatingMultiply(size / width + 1, width);
+    if (k == budget.VectorizedDimension && width > 1) {
+      // Vector widths are powers of two: no division for every group.
+      const size_t rest = (width & (width - 1)) == 0 ? size & (width - 1) : size % width;
+      if (rest != 0)
+        size = detail::saturatingAdd(size - rest, width);
+    }
     workItems = detail::saturatingMultiply(workItems, size);
   }
   const size_t packs = budget.PacksWithTail ? budget.PacksWithTail : regularEntryWidth;

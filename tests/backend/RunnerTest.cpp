@@ -253,6 +253,35 @@ TEST(Runner, LocalBuffersFillTheirBlockExactly) {
   EXPECT_EQ(kernel->RunGroup(buffer.Data(), id, nullptr), CL_DEV_SUCCESS);
 }
 
+// The barrier buffers of a group cover its vectorised dimension rounded up
+// to whole vectors, saturating where that rounding or the product wraps;
+// widths that are not powers of two round the same way.
+TEST(Runner, BarrierBuffersCoverWholeVectorsWithoutWrapping) {
+  const size_t max = std::numeric_limits<size_t>::max();
+  struct Case {
+    size_t width, local, barrierBytes, expected;
+  } cases[] = {
+      {1, 7, 16, 7 * 16},          {8, 1, 16, 8 * 16},           {8, 8, 16, 8 * 16},
+      {8, 9, 16, 16 * 16},         {8, 17, 16, 24 * 16},         {16, 17, 4, 32 * 4},
+      {4, 255, 2, 256 * 2},        {6, 7, 10, 12 * 10},          {6, 12, 10, 12 * 10},
+      {8, max - 3, 1, max},        {8, max - 7, 1, max - 7},     {6, max, 1, max},
+      {8, max - 7, 2, max},
+  };
+  for (const Case& c : cases) {
+    GroupBudget budget;
+    budget.BarrierBufferSize = c.barrierBytes;
+    budget.VectorizationWidth = c.width;
+    budget.VectorizedDimension = 0;
+    budget.StackExtraSize = 0;
+    UniformKernelArgs args{};
+    args.InternalLocalSize_[0][0] = c.local;
+    args.InternalLocalSize_[0][1] = 1;
+    args.InternalLocalSize_[0][2] = 1;
+    EXPECT_EQ(GetGroupRequiredSize(budget, args, 0, 1), c.expected)
+        << "width " << c.width << ", local size " << c.local;
+  }
+}
+
 TEST(Runner, LocalSizesThatWrapFailTheGroupWithoutRunningIt) {
   const uint64_t max = std::numeric_limits<uint64_t>::max();
   const uint64_t half = uint64_t(1) << 63;

@@ -99,6 +99,10 @@ struct ThreadGroupState {
 };
 thread_local ThreadGroupState t_group;
 
+/// The calling worker's state. Out of line, so that a group's runner keeps
+/// the address instead of looking the thread-local object up at every use.
+__attribute__((noinline)) ThreadGroupState* currentThreadGroupState() { return &t_group; }
+
 /// Gives `block` room for `size` bytes after 128-byte alignment; under the
 /// registry's lock.
 bool reserve(HeapBlock& block, size_t size) {
@@ -131,14 +135,15 @@ bool claimOwnBlock(HeapBlock& block) {
   return true;
 }
 
-/// A busy block for a group of `size` bytes, or null when memory runs out.
-HeapBlock* acquireHeapBlock(size_t size) {
+/// A busy block for a group of `size` bytes, or null when memory runs out;
+/// `thread` is the calling worker's state.
+HeapBlock* acquireHeapBlock(ThreadGroupState& thread, size_t size) {
   if (size > SIZE_MAX - (kHeapAlignment - 1))
     return nullptr;
   size = (size + kHeapAlignment - 1) & ~(kHeapAlignment - 1);
   HeapRegistry& heaps = registry();
   const uint64_t generation = heaps.generation.load(std::memory_order_acquire);
-  HeapBlock* block = t_group.generation == generation ? t_group.block : nullptr;
+  HeapBlock* block = thread.generation == generation ? thread.block : nullptr;
   if (block) {
     if (claimOwnBlock(*block)) {
       if (block->capacity >= size)
@@ -149,7 +154,7 @@ HeapBlock* acquireHeapBlock(size_t size) {
       block->state.store(0, std::memory_order_release);
       return nullptr;
     }
-    t_group.block = nullptr;
+    thread.block = nullptr;
   }
 
   std::lock_guard<std::mutex> lock(heaps.HeapMutex);
@@ -169,8 +174,8 @@ HeapBlock* acquireHeapBlock(size_t size) {
     heaps.recycled.push_back(fresh);
     return nullptr;
   }
-  t_group.block = fresh;
-  t_group.generation = generation;
+  thread.block = fresh;
+  thread.generation = generation;
   return fresh;
 }
 
@@ -195,9 +200,9 @@ void releaseHeapBlock(HeapBlock* block) {
 // Stack size of the calling thread: the first RunGroup on a thread (of any
 // kernel) decides it.
 
-size_t threadStackSize(size_t configured) {
-  if (t_group.stackSize != 0)
-    return t_group.stackSize;
+size_t threadStackSize(ThreadGroupState& thread, size_t configured) {
+  if (thread.stackSize != 0)
+    return thread.stackSize;
   size_t size = configured;
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
@@ -206,8 +211,8 @@ size_t threadStackSize(size_t configured) {
       size = actual;
     pthread_attr_destroy(&attributes);
   }
-  t_group.stackSize = size ? size : 1;
-  return t_group.stackSize;
+  thread.stackSize = size ? size : 1;
+  return thread.stackSize;
 }
 
 /// What the group trampoline calls.
@@ -438,7 +443,10 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   // the compiled code places there follows the group's local memory.
   GroupMemoryRanges ranges{};
   const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  const size_t stack = threadStackSize(m_stackDefaultSize);
+  // Looked up once before the entry; after it the group may have resumed on
+  // another worker, so the release looks again.
+  ThreadGroupState& thread = *currentThreadGroupState();
+  const size_t stack = threadStackSize(thread, m_stackDefaultSize);
   ranges.StackBegin = top > stack ? top - stack : 0;
   ranges.StackEnd = top;
   ranges.PrivateBegin = ranges.StackBegin;
@@ -446,7 +454,7 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
 
   HeapBlock* block = nullptr;
   if (required >= stack || m_hasLocalMemory) {
-    block = acquireHeapBlock(required);
+    block = acquireHeapBlock(thread, required);
     if (!block)
       return CL_DEV_OUT_OF_MEMORY;
     const uintptr_t start = reinterpret_cast<uintptr_t>(block->aligned());
