@@ -5534,4 +5534,297 @@ TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
   }
 }
 
+
+/// Updates of an element chosen per lane, a[idx[i]] op= u, in SIMD loops of
+/// 16 lanes: void kernel(ptr a, ptr idx, ptr c, i32 n, i64 u). The index is
+/// read as i32 and extended (sign or zero), or made by a wrapping add, or
+/// divided; the update is a constant, the uniform argument `u`, or (the
+/// last kernel) a value of each lane's own. One update runs on the lanes
+/// whose `c` is odd.
+const char *const Histograms = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @hist_add(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
+define void @hist_sub_wide(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i32, ptr %pi, align 4
+  %k.low = and i32 %k, 63
+  %ke = zext i32 %k.low to i64
+  %pa = getelementptr inbounds i64, ptr %a, i64 %ke
+  %old = load i64, ptr %pa, align 8
+  %new = sub i64 %old, %u
+  store i64 %new, ptr %pa, align 8
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
+define void @hist_fadd(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds float, ptr %a, i64 %ke
+  %old = load float, ptr %pa, align 4
+  %new = fadd fast float %old, 0.5
+  store float %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
+define void @hist_wrap(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %raw = load i32, ptr %pi, align 4
+  %k = add i32 %raw, 2147483647
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 1
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
+define void @hist_halves(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  %u32 = trunc i64 %u to i32
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %k = udiv i32 %i, 4
+  %ke = zext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %u32, %old
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
+define void @hist_guarded(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %pc = getelementptr inbounds i32, ptr %c, i32 %i
+  %v = load i32, ptr %pc, align 4
+  %odd = trunc i32 %v to i1
+  br i1 %odd, label %then, label %latch
+then:
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
+define void @hist_per_lane(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pc = getelementptr inbounds i32, ptr %c, i32 %i
+  %v = load i32, ptr %pc, align 4
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, %v
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+)IR";
+
+Compiled compileHistograms(bool Vectorise, const char *Source = Histograms) {
+  using BoolOverride = vpo_test::OptionOverride<bool>;
+  BoolOverride Idioms("vplan-enable-vconflict-idioms", true);
+  EXPECT_TRUE(Idioms.found());
+  const char *Pipeline = Vectorise
+                             ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                             : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
+  // An AVX-512 tier without the conflict-detection instructions: the lanes
+  // compare their indexes in generic vector code, which the host runs.
+  Compiled C{vpo_test::compileForHost(Source, Pipeline, {}, {}, {},
+                                      "+avx512f,+avx512vl,+avx512bw,+avx512dq"),
+             {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  return C;
+}
+
+// The conflict idioms vectorised (planned for AVX-512 with the vector-length
+// extension, run on the host) against the scalar loops: indexes that repeat
+// within a vector, all equal, all distinct, at random, negative, and huge
+// ones that a wrapping add brings back in bounds; counts that leave a
+// remainder, a count of 13 that a masked loop runs, and an update under a
+// condition, where the lanes that are off must not count. Every element, updated or not, must come
+// out equal. An update that differs between lanes has no lowering here:
+// that loop stays scalar.
+TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
+  std::string Thirteen = Histograms;
+  for (size_t At = 0; (At = Thirteen.find("%i.next, %n")) != std::string::npos;)
+    Thirteen.replace(At, 11, "%i.next, 13");
+  for (const char *Source : {Histograms, Thirteen.c_str()}) {
+  const bool Fixed = Source != Histograms;
+  Compiled Scalar = compileHistograms(false, Source), Vector = compileHistograms(true, Source);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  struct Pattern {
+    const char *Name;
+    int32_t (*Index)(int32_t I, std::mt19937 &R);
+  };
+  const Pattern Patterns[] = {
+      {"repeat by 3", [](int32_t I, std::mt19937 &) { return I % 3; }},
+      {"all equal", [](int32_t, std::mt19937 &) { return 7; }},
+      {"distinct", [](int32_t I, std::mt19937 &) { return I - 60; }},
+      {"random of 5", [](int32_t, std::mt19937 &R) { return int32_t(R() % 5) - 2; }},
+      {"random of 120", [](int32_t, std::mt19937 &R) { return int32_t(R() % 120) - 60; }},
+      {"pairs", [](int32_t I, std::mt19937 &) { return (I / 2) * 5 % 61 - 30; }},
+  };
+  const char *const Vectorised[] = {"hist_add",    "hist_sub_wide", "hist_fadd",
+                                    "hist_wrap",   "hist_halves",   "hist_guarded"};
+  for (const char *Name : Vectorised)
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name;
+  EXPECT_FALSE(is_contained(Vector.Vectorised, std::string("hist_per_lane")));
+  std::vector<int32_t> Counts = {0, 1, 15, 16, 17, 31, 48, 100, 121};
+  if (Fixed)
+    Counts = {13};
+  for (const char *Name : {"hist_add", "hist_sub_wide", "hist_fadd", "hist_wrap", "hist_halves",
+                           "hist_guarded", "hist_per_lane"}) {
+    KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    const bool Wraps = std::string(Name) == "hist_wrap";
+    for (const Pattern &P : Patterns)
+      for (int32_t N : Counts) {
+        std::mt19937 Random(unsigned(N) * 31u + 7u);
+        // 128 elements of 8 bytes, addressed from the middle.
+        std::vector<uint64_t> AS(128), AV;
+        for (uint64_t &W : AS)
+          W = Random() & 0xffff;
+        AV = AS;
+        std::vector<int32_t> Idx(size_t(std::max(N, 1))), Lane(Idx.size());
+        for (int32_t I = 0; I < N; ++I) {
+          int32_t K = P.Index(I, Random);
+          Idx[size_t(I)] = Wraps ? int32_t(uint32_t(K) - 2147483647u) : K;
+          Lane[size_t(I)] = int32_t(Random() % 100);
+        }
+        // 32-bit elements are addressed from element 128 of 256.
+        char *MidS = reinterpret_cast<char *>(AS.data()) + 512;
+        char *MidV = reinterpret_cast<char *>(AV.data()) + 512;
+        // The wide kernel indexes from element 0 by the low 6 bits.
+        if (std::string(Name) == "hist_sub_wide") {
+          MidS = reinterpret_cast<char *>(AS.data());
+          MidV = reinterpret_cast<char *>(AV.data());
+        }
+        S(MidS, Idx.data(), Lane.data(), N, 11);
+        V(MidV, Idx.data(), Lane.data(), N, 11);
+        EXPECT_TRUE(AS == AV) << Name << ", " << P.Name << ", n " << N
+                              << (Fixed ? ", count 13 in the latch" : "");
+      }
+  }
+  }
+}
+
 } // namespace

@@ -283,6 +283,9 @@ protected:
   Value *vectorizeRunningReduction(VPInstruction *I, unsigned Opcode);
   /// The highest lane whose bit is set in `Mask`; lane 0 when none is.
   Value *createLastActiveLaneSequence(Value *Mask);
+  /// Per lane, a bit for each lower lane that is on and holds the same
+  /// index as this lane (lane J's bit is 1 << J).
+  Value *createConflictMask(Value *Index);
   Value *vectorizeExtractLastVectorLane(VPInstruction *I);
   void vectorizePrivateFinalUncond(VPInstruction *I);
   void vectorizePrivateFinalArray(VPInstruction *I);

@@ -16,6 +16,7 @@
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/IndirectCallCodeGenerator.h"
 #include "Vectorizer/MaskedModeLoopCreator.h"
+#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/ReductionOptimizer.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -38,6 +39,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Intrinsics.h"
+#include "llvm/IR/IntrinsicsX86.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Format.h"
@@ -278,6 +280,16 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::Pred:
     MaskValue = getVectorValue(I->getOperand(0));
     return;
+  case VPInstruction::ConflictInsn:
+    VPWidenMap[I] = createConflictMask(getVectorValue(I->getOperand(0)));
+    return;
+  case VPInstruction::ConvertMaskToInt: {
+    // The lanes' bits, the same on every lane.
+    Value *Bits = Builder.CreateBitCast(getVectorValue(I->getOperand(0)), Builder.getIntNTy(VF));
+    VPWidenMap[I] = Builder.CreateVectorSplat(
+        VF, Builder.CreateZExtOrTrunc(Bits, I->getType()), I->getName());
+    return;
+  }
   case VPInstruction::SMax:
   case VPInstruction::UMax:
   case VPInstruction::FMax:
@@ -1590,6 +1602,11 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::Pred:
   case VPInstruction::ActiveLane:
     return true;
+  case VPInstruction::ConflictInsn:
+    // One bit per lane in each lane's index.
+    return I.getType()->isIntegerTy() && VF <= I.getType()->getIntegerBitWidth();
+  case VPInstruction::ConvertMaskToInt:
+    return I.getType()->isIntegerTy() && I.getOperand(0)->getType()->isIntegerTy(1);
   case VPInstruction::SMax:
   case VPInstruction::UMax:
   case VPInstruction::FMax:
@@ -1702,6 +1719,50 @@ static bool usesSOAAddressAsAddress(const VPInstruction &U, const VPValue &Op) {
   default:
     return false;
   }
+}
+
+Value *CodeGenLLVM::createConflictMask(Value *Index) {
+  auto *VT = cast<FixedVectorType>(Index->getType());
+  auto *ElemTy = cast<IntegerType>(VT->getElementType());
+  const unsigned Bits = ElemTy->getBitWidth();
+  const unsigned Width = VF * Bits;
+  Function *F = OrigLoop->getHeader()->getParent();
+  const VPOTargetQueries Queries(*F, *TTI, TLI);
+  Intrinsic::ID ID = Intrinsic::not_intrinsic;
+  if (Queries.hasCDI() && (Width == 512 || (Queries.hasVLX() && (Width == 128 || Width == 256)))) {
+    if (Bits == 32)
+      ID = Width == 512   ? Intrinsic::x86_avx512_conflict_d_512
+           : Width == 256 ? Intrinsic::x86_avx512_conflict_d_256
+                          : Intrinsic::x86_avx512_conflict_d_128;
+    else if (Bits == 64)
+      ID = Width == 512   ? Intrinsic::x86_avx512_conflict_q_512
+           : Width == 256 ? Intrinsic::x86_avx512_conflict_q_256
+                          : Intrinsic::x86_avx512_conflict_q_128;
+  }
+  Value *Mask;
+  if (ID != Intrinsic::not_intrinsic) {
+    Mask = Builder.CreateIntrinsic(ID, {}, {Index}, nullptr, "vpconflict");
+  } else {
+    // Lane J's index against every lane above it.
+    Constant *Zero = Constant::getNullValue(VT);
+    Mask = Zero;
+    for (unsigned J = 0; J + 1 < VF; ++J) {
+      Value *Splat = Builder.CreateShuffleVector(Index, SmallVector<int, 16>(VF, int(J)));
+      Value *Equal = Builder.CreateICmpEQ(Index, Splat);
+      SmallVector<Constant *, 16> Bit;
+      for (unsigned Lane = 0; Lane < VF; ++Lane)
+        Bit.push_back(ConstantInt::get(ElemTy, Lane > J ? APInt::getOneBitSet(Bits, J)
+                                                        : APInt::getZero(Bits)));
+      Mask = Builder.CreateOr(Mask, Builder.CreateSelect(Equal, ConstantVector::get(Bit), Zero));
+    }
+  }
+  // A lane that is off writes nothing: the lanes after it do not count it.
+  if (MaskValue) {
+    Value *On = Builder.CreateZExtOrTrunc(Builder.CreateBitCast(MaskValue, Builder.getIntNTy(VF)),
+                                          ElemTy);
+    Mask = Builder.CreateAnd(Mask, Builder.CreateVectorSplat(VF, On), "conflict.on.lanes");
+  }
+  return Mask;
 }
 
 bool CodeGenLLVM::canLayOutSOAPrivates(const VPlanVector &Plan) {

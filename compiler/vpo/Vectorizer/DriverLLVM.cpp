@@ -17,6 +17,7 @@
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPlanByValTransform.h"
 #include "Vectorizer/VPlanCFGMerger.h"
+#include "Vectorizer/VPlanConflictIdioms.h"
 #include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlanVLSTransform.h"
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
@@ -446,6 +447,17 @@ bool DriverLLVMImpl::buildInitialVPlans(ProcessLoopManager &M, LoopHandle Lp,
   M.Factory = std::make_unique<VPAnalysesFactory>(*M.SE, L, DT, *DL);
   return M.Planner->buildInitialVPlans(L->getHeader()->getModule(), Name, *AC, *M.Factory,
                                        M.SE.get(), IsLegal || DisableCodeGen);
+}
+
+bool DriverLLVMImpl::processVConflict(ProcessLoopManager &M, LoopHandle, Function &F,
+                                      WRNVecLoopNode *) {
+  // Several factors may share one plan: each plan is processed once.
+  SmallPtrSet<VPlanVector *, 2> Done;
+  for (const auto &Entry : M.Planner->getVPlans())
+    if (VPlanVector *Plan = Entry.second.MainPlan.get(); Plan && Done.insert(Plan).second)
+      if (!processVConflictIdiom(*Plan, F))
+        return false;
+  return true;
 }
 
 bool DriverLLVMImpl::bailout(ProcessLoopManager *, LoopHandle Lp, WRNVecLoopNode *,

@@ -67,10 +67,8 @@ protected:
   bool buildInitialVPlans(ProcessLoopManager &M, LoopHandle Lp, const std::string &Name,
                           bool IsLegal) override;
   bool maskedVariantsEnabled() const override { return maskedVariantOptionEnabled(); }
-  bool processVConflict(ProcessLoopManager &, LoopHandle, Function &,
-                        WRNVecLoopNode *) override {
-    return true;
-  }
+  bool processVConflict(ProcessLoopManager &M, LoopHandle Lp, Function &F,
+                        WRNVecLoopNode *WRLp) override;
   bool enableByValTransform() const override { return byValTransformEnabled(); }
   bool shouldPropagateAlignment(bool IsPeel, bool) const override { return !IsPeel; }
   bool bailout(ProcessLoopManager *M, LoopHandle Lp, WRNVecLoopNode *WRLp,

@@ -40,6 +40,7 @@ namespace {
 struct X86Features {
   bool AVX512 = false;
   bool VLX = false;
+  bool CDI = false;
   bool AVX2 = false;
   bool AVX = false;
   bool SSE42 = false;
@@ -48,6 +49,7 @@ struct X86Features {
     X86Features R;
     R.AVX512 = STI.checkFeatures("+avx512f");
     R.VLX = R.AVX512 && STI.checkFeatures("+avx512vl");
+    R.CDI = R.AVX512 && STI.checkFeatures("+avx512cd");
     R.AVX2 = STI.checkFeatures("+avx2");
     R.AVX = STI.checkFeatures("+avx");
     R.SSE42 = STI.checkFeatures("+sse4.2");
@@ -61,7 +63,7 @@ struct X86Features {
     unsigned Level = CPU == "x86-64-v4" ? 4 : CPU == "x86-64-v3" ? 3 : CPU == "x86-64-v2" ? 2 : 1;
     R.SSE42 = Level >= 2;
     R.AVX = R.AVX2 = Level >= 3;
-    R.AVX512 = R.VLX = Level >= 4;
+    R.AVX512 = R.VLX = R.CDI = Level >= 4;
     SmallVector<StringRef, 16> Parts;
     Features.split(Parts, ',', -1, false);
     for (StringRef P : Parts) {
@@ -73,6 +75,8 @@ struct X86Features {
         R.AVX512 = On;
       else if (Name == "avx512vl")
         R.VLX = On;
+      else if (Name == "avx512cd")
+        R.CDI = On;
       else if (Name == "avx2")
         R.AVX2 = On;
       else if (Name == "avx")
@@ -81,6 +85,7 @@ struct X86Features {
         R.SSE42 = On;
     }
     R.VLX = R.VLX && R.AVX512;
+    R.CDI = R.CDI && R.AVX512;
     return R;
   }
 
@@ -118,6 +123,7 @@ VPOTargetQueries::VPOTargetQueries(const Function &F, const TargetTransformInfo 
   X86Features Features = X86 ? X86Features::forFunction(F, TM) : X86Features();
   AVX512 = Features.AVX512;
   VLX = Features.VLX;
+  CDI = Features.CDI;
   AVX2 = Features.AVX2;
   AVX = Features.AVX;
   SSE42 = Features.SSE42;
@@ -157,6 +163,8 @@ bool VPOTargetQueries::isAdvancedOptEnabled(unsigned Level) const {
 }
 
 bool VPOTargetQueries::hasVLX() const { return VLX; }
+
+bool VPOTargetQueries::hasCDI() const { return CDI; }
 
 std::optional<StringRef> VPOTargetQueries::getISASetForUVKFunctions() const {
   if (!X86)

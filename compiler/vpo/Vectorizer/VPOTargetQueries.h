@@ -65,6 +65,8 @@ public:
 
   /// The target has the AVX-512 vector-length extension.
   bool hasVLX() const;
+  /// The target has the AVX-512 conflict-detection instructions.
+  bool hasCDI() const;
 
   /// The instruction-set name of the math library's variants: "all",
   /// "sse42", "avx", "avx2", "mainavx512" (AVX-512 with 512-bit registers
@@ -134,6 +136,7 @@ private:
   bool X86 = false;
   bool AVX512 = false;
   bool VLX = false;
+  bool CDI = false;
   bool AVX2 = false;
   bool AVX = false;
   bool SSE42 = false;

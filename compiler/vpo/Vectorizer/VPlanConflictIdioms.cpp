@@ -2,15 +2,32 @@
 
 #include "Vectorizer/VPlanConflictIdioms.h"
 
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SetVector.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/ScalarEvolutionExpressions.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instruction.h"
+#include "llvm/IR/Intrinsics.h"
+#include "llvm/IR/Module.h"
 
 namespace llvm {
 namespace vpo {
+
+namespace vconflict {
+thread_local unsigned HistogramCount = 0;
+thread_local unsigned OtherVConflictCount = 0;
+} // namespace vconflict
 
 const VPInstruction *isSupportedVConflictRegion(const VPGeneralMemOptConflict &Conflict) {
   const VPRegion *Region = Conflict.getRegion();
@@ -50,6 +67,275 @@ VPValue *getReductionUpdateOp(const VPGeneralMemOptConflict &Conflict, const VPI
     return Conflict.getOperand(2);
   const VPRegion *Region = Conflict.getRegion();
   return I.getOperand(0) == Region->getLiveIn(0) ? I.getOperand(1) : I.getOperand(0);
+}
+
+namespace {
+
+/// The per-lane index of `Ptr` when it is a loop-invariant base indexed by
+/// one value of `L` whose scalar evolution is not a recurrence of `L` nor
+/// invariant in it: lanes may then meet at one element. A sign or zero
+/// extension of a value of at least 32 bits is looked through (equal
+/// extensions are of equal values), so that the lanes compare the narrower
+/// value. Null otherwise.
+VPValue *getConflictIndex(const VPValue *Ptr, const VPLoop &VPL, const Loop &L,
+                          ScalarEvolution &SE) {
+  const auto *GEP = dyn_cast<VPGEPInstruction>(Ptr);
+  if (!GEP || GEP->getNumIndices() == 0)
+    return nullptr;
+  auto DefinedInLoop = [&](const VPValue *V) {
+    const auto *I = dyn_cast<VPInstruction>(V);
+    return I && I->getParent() && VPL.contains(I->getParent());
+  };
+  for (unsigned Op = 0; Op + 1 < GEP->getNumOperands(); ++Op)
+    if (DefinedInLoop(GEP->getOperand(Op)))
+      return nullptr;
+  VPValue *Index = GEP->getOperand(GEP->getNumOperands() - 1);
+  Value *IR = Index->getUnderlyingValue();
+  if (!DefinedInLoop(Index) || !IR || !IR->getType()->isIntegerTy() ||
+      !SE.isSCEVable(IR->getType()))
+    return nullptr;
+  const SCEV *S = SE.getSCEV(IR);
+  if (SE.isLoopInvariant(S, &L))
+    return nullptr;
+  if (const auto *AR = dyn_cast<SCEVAddRecExpr>(S); AR && AR->getLoop() == &L)
+    return nullptr;
+  if (auto *Ext = dyn_cast<VPInstruction>(Index);
+      Ext && (Ext->getOpcode() == Instruction::SExt || Ext->getOpcode() == Instruction::ZExt) &&
+      Ext->getOperand(0)->getType()->isIntegerTy() &&
+      Ext->getOperand(0)->getType()->getIntegerBitWidth() >= 32)
+    return Ext->getOperand(0);
+  return Index;
+}
+
+/// The conflict idiom of store `S` in block `BB`, whose instructions are
+/// numbered by `Position`: the load of the same address before `S`, and
+/// the instructions between them computing the stored value from it.
+struct ConflictCandidate {
+  VPLoadStoreInst *Store = nullptr;
+  VPLoadStoreInst *Load = nullptr;
+  VPValue *Index = nullptr;
+  SmallVector<VPInstruction *, 4> Pattern;
+};
+
+bool collectPattern(ConflictCandidate &C,
+                    const DenseMap<const VPInstruction *, unsigned> &Position) {
+  const unsigned From = Position.lookup(C.Load), To = Position.lookup(C.Store);
+  // Nothing between the load and the store may write memory or have any
+  // other effect: the old value must still be the element's when stored.
+  for (auto It = std::next(C.Load->getIterator()); &*It != C.Store; ++It)
+    if (It->mayHaveSideEffects())
+      return false;
+  SmallPtrSet<const VPInstruction *, 8> InPattern;
+  SmallVector<VPInstruction *, 8> Worklist{C.Load};
+  while (!Worklist.empty()) {
+    VPInstruction *Cur = Worklist.pop_back_val();
+    for (VPUser *U : Cur->users()) {
+      auto *UI = dyn_cast<VPInstruction>(U);
+      if (UI == C.Store)
+        continue;
+      if (!UI || UI->getParent() != C.Store->getParent())
+        return false;
+      auto It = Position.find(UI);
+      if (It == Position.end() || It->second <= From || It->second >= To ||
+          UI->mayHaveSideEffects() || isa<VPPHINode>(UI))
+        return false;
+      if (InPattern.insert(UI).second)
+        Worklist.push_back(UI);
+    }
+  }
+  // Only the stored value leaves the pattern, through the store's value.
+  VPValue *Stored = C.Store->getOperand(0);
+  if (C.Store->getOperand(1) == C.Load || !InPattern.count(dyn_cast<VPInstruction>(Stored)))
+    return false;
+  for (const VPInstruction *P : InPattern)
+    for (const VPUser *U : P->users())
+      if (U != C.Store && !InPattern.count(dyn_cast<VPInstruction>(U)))
+        return false;
+  for (VPInstruction &I : *C.Store->getParent())
+    if (InPattern.count(&I))
+      C.Pattern.push_back(&I);
+  return true;
+}
+
+void emitConflict(ConflictCandidate &C) {
+  LLVMContext &Ctx = C.Store->getType()->getContext();
+  auto Region = std::make_unique<VPRegion>(Ctx);
+  auto Block = std::make_unique<VPBasicBlock>("VConflictBB", &Ctx);
+  VPBasicBlock *RegionBB = Block.get();
+  Region->addBlock(std::move(Block));
+  SmallPtrSet<const VPValue *, 8> InPattern(C.Pattern.begin(), C.Pattern.end());
+  SmallSetVector<VPValue *, 4> LiveIns;
+  LiveIns.insert(C.Load);
+  for (VPInstruction *P : C.Pattern)
+    for (VPValue *Op : P->operands())
+      if (Op->getVPValueID() != VPValue::VPConstantSC &&
+          Op->getVPValueID() != VPValue::VPExternalDefSC && !InPattern.count(Op))
+        LiveIns.insert(Op);
+  for (VPInstruction *P : C.Pattern) {
+    P->getParent()->removeInstruction(P);
+    RegionBB->insert(RegionBB->end(), P);
+  }
+  for (VPValue *In : LiveIns) {
+    VPValue *Placeholder = Region->addLiveIn(In->getType());
+    Placeholder->setName("live.in" + Twine(Region->getNumLiveIns() - 1));
+    In->replaceAllUsesWithInRegion(Placeholder, {RegionBB}, true);
+  }
+  VPValue *Stored = C.Store->getOperand(0);
+  auto *Conflict = new VPGeneralMemOptConflict(Stored->getType(), C.Index, std::move(Region),
+                                               LiveIns.getArrayRef());
+  Conflict->setName("vp.general.mem.opt.conflict");
+  C.Store->getParent()->insert(C.Store->getIterator(), Conflict);
+  C.Store->setOperand(0, Conflict);
+}
+
+} // namespace
+
+unsigned emitVConflictIdioms(VPlanVector &Plan, const Loop &L, ScalarEvolution &SE) {
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (!VPLI || VPLI->empty())
+    return 0;
+  const VPLoop &VPL = **VPLI->begin();
+  SmallVector<ConflictCandidate, 2> Candidates;
+  for (VPBasicBlock *BB : VPL.blocks()) {
+    // The lanes of an inner loop would each run their own iterations.
+    if (VPLI->getLoopFor(BB) != &VPL)
+      continue;
+    DenseMap<const VPInstruction *, unsigned> Position;
+    unsigned N = 0;
+    for (VPInstruction &I : *BB)
+      Position[&I] = N++;
+    for (VPInstruction &I : *BB) {
+      auto *S = dyn_cast<VPLoadStoreInst>(&I);
+      if (!S || S->getOpcode() != Instruction::Store || !S->isSimple())
+        continue;
+      VPValue *Index = getConflictIndex(S->getPointerOperand(), VPL, L, SE);
+      if (!Index)
+        continue;
+      // The nearest load of the same address before the store.
+      VPLoadStoreInst *Load = nullptr;
+      for (auto It = S->getIterator(); It != BB->begin() && !Load;)
+        if (auto *LI = dyn_cast<VPLoadStoreInst>(&*--It);
+            LI && LI->getOpcode() == Instruction::Load && LI->isSimple() &&
+            LI->getPointerOperand() == S->getPointerOperand() &&
+            LI->getType() == S->getOperand(0)->getType())
+          Load = LI;
+      if (!Load)
+        continue;
+      ConflictCandidate C;
+      C.Store = S;
+      C.Load = Load;
+      C.Index = Index;
+      if (collectPattern(C, Position))
+        Candidates.push_back(std::move(C));
+    }
+  }
+  for (ConflictCandidate &C : Candidates)
+    emitConflict(C);
+  return Candidates.size();
+}
+
+VPTreeConflict *tryReplaceWithTreeConflict(VPGeneralMemOptConflict *Conflict) {
+  const VPInstruction *I = isSupportedVConflictRegion(*Conflict);
+  if (!I)
+    return nullptr;
+  VPValue *Update = getReductionUpdateOp(*Conflict, *I);
+  auto *Tree = new VPTreeConflict(Conflict->getOperand(0), Conflict->getOperand(2), Update,
+                                  I->getOpcode());
+  Tree->setName("vp.tree.conflict");
+  Conflict->getParent()->insert(Conflict->getIterator(), Tree);
+  if (I->hasFastMathFlags())
+    Tree->setFastMathFlags(I->getFastMathFlags());
+  Conflict->replaceAllUsesWith(Tree);
+  if (VPlan *Plan = Conflict->getParent()->getParent())
+    if (DivergenceAnalysisBase *DA = Plan->getVPlanDA())
+      DA->markDivergent(*Tree);
+  Conflict->getParent()->eraseInstruction(Conflict);
+  return Tree;
+}
+
+bool processVConflictIdiom(VPGeneralMemOptConflict *Conflict, Function &F) {
+  VPlan *Plan = Conflict->getParent()->getParent();
+  VPTreeConflict *Tree = tryReplaceWithTreeConflict(Conflict);
+  if (!Tree)
+    return false;
+  DivergenceAnalysisBase *DA = Plan ? Plan->getVPlanDA() : nullptr;
+  if (!DA || DA->isDivergent(*Tree->getOperand(2))) {
+    ++vconflict::OtherVConflictCount;
+    if (auto *Vector = dyn_cast_or_null<VPlanVector>(Plan))
+      Vector->setHasTreeConflict();
+    return true;
+  }
+  lowerHistogram(Tree, F);
+  return true;
+}
+
+bool processVConflictIdiom(VPlanVector &Plan, Function &F) {
+  vconflict::HistogramCount = 0;
+  vconflict::OtherVConflictCount = 0;
+  SmallVector<VPGeneralMemOptConflict *, 2> Conflicts;
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB)
+      if (auto *C = dyn_cast<VPGeneralMemOptConflict>(&I))
+        Conflicts.push_back(C);
+  for (VPGeneralMemOptConflict *C : Conflicts)
+    if (!processVConflictIdiom(C, F))
+      return false;
+  return true;
+}
+
+void lowerHistogram(VPTreeConflict *Tree, Function &F) {
+  VPBasicBlock *BB = Tree->getParent();
+  VPlan *Plan = BB->getParent();
+  DivergenceAnalysisBase *DA = Plan->getVPlanDA();
+  auto Divergent = [&](VPValue *V) {
+    if (DA)
+      DA->markDivergent(*V);
+    return V;
+  };
+  VPValue *X = Tree->getOperand(0);
+  VPValue *M = Tree->getOperand(1);
+  VPValue *U = Tree->getOperand(2);
+  const unsigned Op = Tree->getReductionOpcode();
+  const bool IsFP = Op == Instruction::FAdd || Op == Instruction::FSub;
+  VPBuilder B(BB, Tree->getIterator());
+  VPValue *C = Divergent(B.create<VPConflictInsn>("vpconfict.intrinsic", X->getType(), X));
+  if (VPInstruction *P = BB->getBlockPredicate()) {
+    VPValue *K = Divergent(B.create<VPConvertMaskToInt>("mask.to.int", C->getType(), P));
+    VPInstruction *And = B.createNaryOp(Instruction::And, C->getType(), {C, K});
+    And->setName("conflict.and.mask");
+    C = Divergent(And);
+  }
+  Function *PopCount =
+      Intrinsic::getOrInsertDeclaration(F.getParent(), Intrinsic::ctpop, {C->getType()});
+  VPCallInstruction *N = B.createCall(PopCount, {C});
+  N->setName("vp.pop.count");
+  if (DA)
+    DA->markUniform(*N->getCallee());
+  N->setVectorizeWithIntrinsic(Intrinsic::ctpop);
+  VPValue *Count = Divergent(N);
+  Type *UTy = U->getType();
+  if (UTy != Count->getType()) {
+    unsigned Cast = Instruction::SIToFP;
+    if (!UTy->isFloatingPointTy())
+      Cast = UTy->getIntegerBitWidth() > Count->getType()->getIntegerBitWidth()
+                 ? Instruction::ZExt
+                 : Instruction::Trunc;
+    Count = Divergent(B.createNaryOp(Cast, UTy, {Count}));
+  }
+  VPValue *One = Plan->getVPConstant(IsFP ? ConstantFP::get(UTy, 1.0) : ConstantInt::get(UTy, 1));
+  Count = Divergent(B.createNaryOp(IsFP ? Instruction::FAdd : Instruction::Add, UTy, {Count, One}));
+  VPInstruction *Product = B.createNaryOp(IsFP ? Instruction::FMul : Instruction::Mul, UTy,
+                                          {Count, U});
+  VPInstruction *New = B.createNaryOp(Op, UTy, {M, Product});
+  if (IsFP) {
+    Product->setFastMathFlags(Tree->getFastMathFlags());
+    New->setFastMathFlags(Tree->getFastMathFlags());
+  }
+  Divergent(Product);
+  Divergent(New);
+  Tree->replaceAllUsesWith(New);
+  BB->eraseInstruction(Tree);
+  ++vconflict::HistogramCount;
 }
 
 uint64_t getPrimitiveSizeInBits(Type *Ty, const DataLayout &DL) {

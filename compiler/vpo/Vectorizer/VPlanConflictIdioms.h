@@ -16,13 +16,26 @@
 namespace llvm {
 
 class DataLayout;
+class Function;
+class Loop;
+class ScalarEvolution;
 class Type;
 
 namespace vpo {
 
 class VPGeneralMemOptConflict;
 class VPInstruction;
+class VPTreeConflict;
 class VPValue;
+class VPlanVector;
+
+namespace vconflict {
+/// Histograms and general tree conflicts lowered for the loop this thread
+/// is compiling; `processVConflictIdiom` resets both. Per thread, so that
+/// loops compiled at once on other threads keep counts of their own.
+extern thread_local unsigned HistogramCount;
+extern thread_local unsigned OtherVConflictCount;
+} // namespace vconflict
 
 /// The region's only instruction when the region is one block holding one
 /// instruction that the lowering combines across lanes: an integer add; an
@@ -40,6 +53,31 @@ VPValue *getReductionUpdateOp(const VPGeneralMemOptConflict &Conflict, const VPI
 /// The width of `Ty` in bits; for a pointer, the data layout's pointer
 /// width. 0 for types without a fixed width.
 uint64_t getPrimitiveSizeInBits(Type *Ty, const DataLayout &DL);
+
+/// Packages the conflict idioms of `Plan`'s loop `L` (built from LLVM IR)
+/// into `VPGeneralMemOptConflict`s: a store of a value computed from a load
+/// of the same address, where the address is a loop-invariant base indexed
+/// by a value that scalar evolution cannot show to step with the loop, and
+/// where the load, the store and the computation lie in one block of the
+/// loop itself (not of an inner loop). The computation moves into the
+/// conflict's region. Returns how many were made.
+unsigned emitVConflictIdioms(VPlanVector &Plan, const Loop &L, ScalarEvolution &SE);
+
+/// Turns every `VPGeneralMemOptConflict` of `Plan` into a tree conflict,
+/// lowering those with a uniform update as histograms at once. False when
+/// one could not be turned (its region is not supported).
+bool processVConflictIdiom(VPlanVector &Plan, Function &F);
+bool processVConflictIdiom(VPGeneralMemOptConflict *Conflict, Function &F);
+
+/// A "vp.tree.conflict" (index, old value, update) in place of `Conflict`,
+/// which is erased; null when its region is not supported.
+VPTreeConflict *tryReplaceWithTreeConflict(VPGeneralMemOptConflict *Conflict);
+
+/// Replaces `Tree`, whose update is the same on every lane, by the old
+/// value combined with the update times the number of lanes at and before
+/// this one that address the element: the last of them stores the sum of
+/// them all.
+void lowerHistogram(VPTreeConflict *Tree, Function &F);
 
 } // namespace vpo
 } // namespace llvm

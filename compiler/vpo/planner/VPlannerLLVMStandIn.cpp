@@ -6,6 +6,7 @@
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
+#include "Vectorizer/VPlanConflictIdioms.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -24,9 +25,15 @@
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
 
 namespace llvm {
 namespace vpo {
+
+static cl::opt<bool> EnableVConflictIdioms(
+    "vplan-enable-vconflict-idioms", cl::init(false), cl::Hidden,
+    cl::desc("Recognise memory updates a[idx[i]] op= v whose lanes may address one "
+             "element, and vectorise them with conflict detection"));
 
 namespace {
 
@@ -110,6 +117,10 @@ VPlannerLLVMStandIn::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstruct
   VPlanVerifierLLVM::verify(Plan.get(), TheLoop, VPlanVerifier::CompareLoopCounts);
 #endif
   setVPlanFlagsFromFunction(Plan.get(), &F, TheLoop->getParentLoop() != nullptr);
+  // Without conflict detection, such an update stays a gather and a
+  // scatter, which a SIMD loop's directive allows.
+  if (EnableVConflictIdioms)
+    emitVConflictIdioms(*Plan, *TheLoop, *SE);
   // A loop left from its body as well as from its latch, which legality
   // admits only with early-exit loops enabled, is planned as an early-exit
   // loop.
@@ -204,8 +215,11 @@ void VPlannerLLVMStandIn::markLoopUnrolled(VPlanVector &) {
 }
 
 bool VPlannerLLVMStandIn::canCodeGenLower(const VPInstruction &I, unsigned) const {
-  // The vector code generator has no lowering of an early exit's lanes.
+  // The vector code generator has no lowering of an early exit's lanes,
+  // nor of tree conflicts whose update differs between lanes.
   switch (I.getOpcode()) {
+  case VPInstruction::TreeConflict:
+  case VPInstruction::GeneralMemOptConflict:
   case VPInstruction::EarlyExitCond:
   case VPInstruction::EarlyExitExecMask:
   case VPInstruction::EarlyExitLane:

@@ -24,7 +24,7 @@ namespace vpo_test {
 
 HostJitModule compileForHost(StringRef IR, StringRef Pipeline, ArrayRef<HostSymbol> HostSymbols,
                              function_ref<void(const Module &)> Inspect,
-                             ArrayRef<VecDesc> VectorFunctions) {
+                             ArrayRef<VecDesc> VectorFunctions, StringRef PlanFeatures) {
   HostJitModule C;
   InitializeNativeTarget();
   InitializeNativeTargetAsmPrinter();
@@ -47,10 +47,16 @@ HostJitModule compileForHost(StringRef IR, StringRef Pipeline, ArrayRef<HostSymb
   }
   M->setTargetTriple((*TM)->getTargetTriple());
   M->setDataLayout((*TM)->createDataLayout());
+  const std::string HostFeatures = (*TM)->getTargetFeatureString().str();
   for (Function &F : *M)
     if (!F.isDeclaration()) {
       F.addFnAttr("target-cpu", (*TM)->getTargetCPU());
-      F.addFnAttr("target-features", (*TM)->getTargetFeatureString());
+      if (PlanFeatures.empty()) {
+        F.addFnAttr("target-features", HostFeatures);
+      } else {
+        F.addFnAttr("target-features", HostFeatures + "," + PlanFeatures.str());
+        F.addFnAttr("prefer-vector-width", "512");
+      }
     }
   {
     // The analysis managers hold results about the module: they end before
@@ -79,6 +85,12 @@ HostJitModule compileForHost(StringRef IR, StringRef Pipeline, ArrayRef<HostSymb
     }
     MPM.run(*M, MAM);
   }
+  if (!PlanFeatures.empty())
+    for (Function &F : *M)
+      if (!F.isDeclaration()) {
+        F.addFnAttr("target-features", HostFeatures);
+        F.removeFnAttr("prefer-vector-width");
+      }
   std::string Invalid;
   raw_string_ostream OS(Invalid);
   if (verifyModule(*M, &OS)) {

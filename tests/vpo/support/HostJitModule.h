@@ -46,11 +46,16 @@ struct HostJitModule {
 /// run over it, then verified and added to a new JIT in which `HostSymbols`
 /// are defined. `Inspect`, when given, sees the module after verification.
 /// `VectorFunctions`, when given, are the library's vector forms the
-/// pipeline's target library information knows.
+/// pipeline's target library information knows. `PlanFeatures`, when
+/// given, are added to the host's features for the pipeline only, with
+/// 512-bit vectors preferred: the code is planned for a richer tier and
+/// compiled for the host, which serves when the pipeline emits no
+/// instruction only that tier has.
 HostJitModule compileForHost(llvm::StringRef IR, llvm::StringRef Pipeline,
                              llvm::ArrayRef<HostSymbol> HostSymbols = {},
                              llvm::function_ref<void(const llvm::Module &)> Inspect = {},
-                             llvm::ArrayRef<llvm::VecDesc> VectorFunctions = {});
+                             llvm::ArrayRef<llvm::VecDesc> VectorFunctions = {},
+                             llvm::StringRef PlanFeatures = {});
 
 } // namespace vpo_test
 

@@ -834,10 +834,10 @@ VPInstruction *VPConflictInsn::cloneImpl() const {
   return new VPConflictInsn(getType(), getOperand(0));
 }
 
-VPTreeConflict::VPTreeConflict(VPValue *ConflictMask, VPValue *Index,
-                               VPValue *Value, unsigned ReductionOpcode)
-    : VPInstruction(VPInstruction::TreeConflict, Value->getType(),
-                    {ConflictMask, Index, Value}),
+VPTreeConflict::VPTreeConflict(VPValue *Index, VPValue *OldValue,
+                               VPValue *Update, unsigned ReductionOpcode)
+    : VPInstruction(VPInstruction::TreeConflict, Update->getType(),
+                    {Index, OldValue, Update}),
       ReductionOpcode(ReductionOpcode) {}
 
 VPInstruction *VPTreeConflict::cloneImpl() const {

@@ -1057,10 +1057,11 @@ protected:
   VPInstruction *cloneImpl() const override;
 };
 
-/// Conflict-free reduction of updates to one address; the type of `Value`.
+/// Conflict-free reduction of updates to one address: the lanes' index,
+/// the element's old value and the lane's update; the type of `Update`.
 class VPTreeConflict : public VPInstruction {
 public:
-  VPTreeConflict(VPValue *ConflictMask, VPValue *Index, VPValue *Value,
+  VPTreeConflict(VPValue *Index, VPValue *OldValue, VPValue *Update,
                  unsigned ReductionOpcode);
   unsigned getReductionOpcode() const { return ReductionOpcode; }
 
