@@ -1297,6 +1297,9 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
       {"vplan-allow-scalar-stores",
        "Allow scalar stores that no private, last-private or reduction clause covers (may "
        "produce incorrect code)"},
+      {"vplan-enable-vconflict-idioms",
+       "Recognise memory updates a[idx[i]] op= v whose lanes may address one element, and "
+       "vectorise them with conflict detection"},
       {"vplan-force-uf", "Unroll factor forced for every loop; 0: none"},
       {"vplan-planner-test-stop", "Where vplan-planner-test stops and prints"},
       {"vplan-enable-non-masked-vectorized-remainder", "Allow the non-masked vector remainder"},

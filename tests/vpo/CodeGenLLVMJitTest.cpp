@@ -5739,10 +5739,11 @@ done:
 }
 )IR";
 
-Compiled compileHistograms(bool Vectorise, const char *Source = Histograms) {
+Compiled compileHistograms(bool Vectorise, const char *Source = Histograms, unsigned UF = 0) {
   using BoolOverride = vpo_test::OptionOverride<bool>;
   BoolOverride Idioms("vplan-enable-vconflict-idioms", true);
-  EXPECT_TRUE(Idioms.found());
+  vpo_test::OptionOverride<unsigned, true> ForcedUF("vplan-force-uf", UF);
+  EXPECT_TRUE(Idioms.found() && ForcedUF.found());
   const char *Pipeline = Vectorise
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
@@ -5758,17 +5759,20 @@ Compiled compileHistograms(bool Vectorise, const char *Source = Histograms) {
 // extension, run on the host) against the scalar loops: indexes that repeat
 // within a vector, all equal, all distinct, at random, negative, and huge
 // ones that a wrapping add brings back in bounds; counts that leave a
-// remainder, a count of 13 that a masked loop runs, and an update under a
-// condition, where the lanes that are off must not count. Every element, updated or not, must come
+// remainder, a count of 13 that a masked loop runs, an update under a
+// condition, where the lanes that are off must not count, and the vector
+// loop unrolled by 2, whose second part reads what the first stored. Every element, updated or not, must come
 // out equal. An update that differs between lanes has no lowering here:
 // that loop stays scalar.
 TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
   std::string Thirteen = Histograms;
   for (size_t At = 0; (At = Thirteen.find("%i.next, %n")) != std::string::npos;)
     Thirteen.replace(At, 11, "%i.next, 13");
+  for (unsigned UF : {0u, 2u})
   for (const char *Source : {Histograms, Thirteen.c_str()}) {
   const bool Fixed = Source != Histograms;
-  Compiled Scalar = compileHistograms(false, Source), Vector = compileHistograms(true, Source);
+  Compiled Scalar = compileHistograms(false, Source),
+           Vector = compileHistograms(true, Source, UF);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   struct Pattern {
@@ -5821,7 +5825,7 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
         S(MidS, Idx.data(), Lane.data(), N, 11);
         V(MidV, Idx.data(), Lane.data(), N, 11);
         EXPECT_TRUE(AS == AV) << Name << ", " << P.Name << ", n " << N
-                              << (Fixed ? ", count 13 in the latch" : "");
+                              << (Fixed ? ", count 13 in the latch" : "") << ", UF " << UF;
       }
   }
   }

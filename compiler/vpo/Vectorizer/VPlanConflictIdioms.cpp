@@ -9,17 +9,23 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "OptReportStatsTracker.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instruction.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/Module.h"
+
+#include <string>
 
 namespace llvm {
 namespace vpo {
@@ -71,9 +77,10 @@ VPValue *getReductionUpdateOp(const VPGeneralMemOptConflict &Conflict, const VPI
 
 namespace {
 
-/// The per-lane index of `Ptr` when it is a loop-invariant base indexed by
-/// one value of `L` whose scalar evolution is not a recurrence of `L` nor
-/// invariant in it: lanes may then meet at one element. A sign or zero
+/// The per-lane index of `Ptr` when it is a base from outside the loop (and
+/// outside the function's frame) indexed by one value of `L` whose scalar
+/// evolution is neither a recurrence of `L` nor invariant in it: lanes may
+/// then meet at one element. A sign or zero
 /// extension of a value of at least 32 bits is looked through (equal
 /// extensions are of equal values), so that the lanes compare the narrower
 /// value. Null otherwise.
@@ -86,9 +93,16 @@ VPValue *getConflictIndex(const VPValue *Ptr, const VPLoop &VPL, const Loop &L,
     const auto *I = dyn_cast<VPInstruction>(V);
     return I && I->getParent() && VPL.contains(I->getParent());
   };
-  for (unsigned Op = 0; Op + 1 < GEP->getNumOperands(); ++Op)
-    if (DefinedInLoop(GEP->getOperand(Op)))
+  for (unsigned Op = 0; Op + 1 < GEP->getNumOperands(); ++Op) {
+    const VPValue *V = GEP->getOperand(Op);
+    if (V->getVPValueID() != VPValue::VPExternalDefSC && V->getVPValueID() != VPValue::VPConstantSC)
       return nullptr;
+  }
+  // Memory of the function's own frame may be each lane's private copy,
+  // where equal indexes of two lanes are two elements.
+  const Value *Base = GEP->getPointerOperand()->getUnderlyingValue();
+  if (!Base || isa<AllocaInst>(getUnderlyingObject(Base, 0)))
+    return nullptr;
   VPValue *Index = GEP->getOperand(GEP->getNumOperands() - 1);
   Value *IR = Index->getUnderlyingValue();
   if (!DefinedInLoop(Index) || !IR || !IR->getType()->isIntegerTy() ||
@@ -280,6 +294,12 @@ bool processVConflictIdiom(VPlanVector &Plan, Function &F) {
   for (VPGeneralMemOptConflict *C : Conflicts)
     if (!processVConflictIdiom(C, F))
       return false;
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (vconflict::HistogramCount != 0 && VPLI && !VPLI->empty())
+    Plan.getOptRptStatsForLoop(*VPLI->begin())
+        .GeneralRemarks.emplace_back(F.getContext(), OptRemarkID::Remark15499,
+                                     OptReportVerbosity::High,
+                                     std::to_string(vconflict::HistogramCount));
   return true;
 }
 

@@ -1,0 +1,272 @@
+; Memory updates a[idx[i]] op= u whose lanes may address one element, with
+; "vplan-enable-vconflict-idioms": on a tier with the conflict-detection
+; instructions each lane counts the lanes before it that hold its index
+; ("vpconflict", a population count), and stores the old value plus the
+; update times that count plus one; the scatter's last lane of an index
+; stores the sum of all. Without those instructions the lanes compare
+; their indexes. Without the 512-bit tier's vector-length extension no
+; factor is left below 512 bits, so on x86-64-v3 the loops stay scalar
+; (15436). An update that differs between lanes has no lowering here, and
+; an update the conflict lowering cannot combine (the old value
+; subtracted, a float sum without fast-math flags) is refused: those loops
+; stay scalar on every tier. An array of the function's frame (a lane's
+; private copy), or an old value read again after the store, is not an
+; idiom: a plain gather and scatter, as without the option.
+;
+; RUN: zemyx-opt -S -mcpu=x86-64-v4 -vplan-enable-vconflict-idioms -passes='function(vpo-cfg-restructuring,vplan-vec)' -zemyx-opt-report=high %s | FileCheck %s --check-prefixes=CHECK,CD
+; RUN: sed 's/"target-cpu"="x86-64-v4"/"target-cpu"="x86-64-v4" "target-features"="-avx512cd"/' %s \
+; RUN:   | zemyx-opt -S -mcpu=x86-64-v4 -vplan-enable-vconflict-idioms -passes='function(vpo-cfg-restructuring,vplan-vec)' | FileCheck %s --check-prefixes=CHECK,NOCD
+; RUN: sed 's/"target-cpu"="x86-64-v4"/"target-cpu"="x86-64-v3"/' %s \
+; RUN:   | zemyx-opt -S -mcpu=x86-64-v3 -vplan-enable-vconflict-idioms -passes='function(vpo-cfg-restructuring,vplan-vec)' -zemyx-opt-report=high | FileCheck %s --check-prefixes=CHECK,AVX2
+; RUN: zemyx-opt -S -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefixes=CHECK,OFF
+
+; CHECK-LABEL: define void @hist(
+; CD:          [[IDX:%wide.load]] = load <16 x i32>
+; CD:          [[OLD:%wide.masked.gather]] = call <16 x i32> @llvm.masked.gather.v16i32
+; CD:          [[C:%vpconflict]] = call <16 x i32> @llvm.x86.avx512.conflict.d.512(<16 x i32> [[IDX]])
+; CD-NEXT:     [[N:%[0-9]+]] = call <16 x i32> @llvm.ctpop.v16i32(<16 x i32> [[C]])
+; CD-NEXT:     [[N1:%[0-9]+]] = add <16 x i32> [[N]], splat (i32 1)
+; CD-NEXT:     [[P:%[0-9]+]] = mul <16 x i32> [[N1]], splat (i32 3)
+; CD-NEXT:     [[NEW:%[0-9]+]] = add <16 x i32> [[OLD]], [[P]]
+; CD-NEXT:     call void @llvm.masked.scatter.v16i32.v16p0(<16 x i32> [[NEW]],
+; NOCD-NOT:    @llvm.x86.avx512.conflict
+; NOCD:        shufflevector <16 x i32> %wide.load, <16 x i32> poison, <16 x i32> zeroinitializer
+; NOCD:        call <16 x i32> @llvm.ctpop.v16i32(
+; NOCD:        call void @llvm.masked.scatter.v16i32.v16p0(
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF-NOT:     @llvm.ctpop
+; OFF:         call void @llvm.masked.scatter.v16i32.v16p0(
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @hist_wide_index(
+; CD:          [[C:%vpconflict]] = call <8 x i64> @llvm.x86.avx512.conflict.q.512(<8 x i64> %wide.load)
+; CD-NEXT:     call <8 x i64> @llvm.ctpop.v8i64(<8 x i64> [[C]])
+; CD:          sub <8 x i64> %wide.masked.gather,
+; NOCD:        call <8 x i64> @llvm.ctpop.v8i64(
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF-NOT:     @llvm.ctpop
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @hist_float(
+; CD:          [[C:%vpconflict]] = call <16 x i32> @llvm.x86.avx512.conflict.d.512(
+; CD-NEXT:     [[N:%[0-9]+]] = call <16 x i32> @llvm.ctpop.v16i32(<16 x i32> [[C]])
+; CD-NEXT:     [[F:%[0-9]+]] = sitofp <16 x i32> [[N]] to <16 x float>
+; CD-NEXT:     [[F1:%[0-9]+]] = fadd <16 x float> [[F]], splat (float 1.000000e+00)
+; CD-NEXT:     [[P:%[0-9]+]] = fmul fast <16 x float> [[F1]], splat (float 2.500000e+00)
+; CD-NEXT:     fadd fast <16 x float> %wide.masked.gather, [[P]]
+; AVX2-NOT:    <{{[0-9]+}} x
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @per_lane_update(
+; CD-NOT:      <{{[0-9]+}} x
+; NOCD-NOT:    <{{[0-9]+}} x
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF:         call void @llvm.masked.scatter.v16i32.v16p0(
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @old_value_subtracted(
+; CD-NOT:      <{{[0-9]+}} x
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF:         call void @llvm.masked.scatter.v16i32.v16p0(
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @strict_float(
+; CD-NOT:      <{{[0-9]+}} x
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF:         call void @llvm.masked.scatter.v16f32.v16p0(
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @frame_array(
+; CHECK-NOT:   @llvm.ctpop
+; CHECK:       call void @llvm.masked.scatter.v16i32.v16p0(
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @old_value_kept(
+; CHECK-NOT:   @llvm.ctpop
+; CHECK:       call void @llvm.masked.scatter.v16i32.v16p0(
+; CHECK:       ret void
+
+; CD:   !{!"zemyx.optreport.remark", i32 15499, !"1"}
+; AVX2: !{!"zemyx.optreport.remark", i32 15436, !""}
+; AVX2-NOT: i32 15499
+
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-unknown-linux-gnu"
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @hist(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hist_wide_index(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i64, ptr %idx, i64 %i
+  %k = load i64, ptr %pi, align 8
+  %pa = getelementptr inbounds i64, ptr %a, i64 %k
+  %old = load i64, ptr %pa, align 8
+  %new = sub i64 %old, 2
+  store i64 %new, ptr %pa, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hist_float(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds float, ptr %a, i64 %ke
+  %old = load float, ptr %pa, align 4
+  %new = fadd fast float %old, 2.5
+  store float %new, ptr %pa, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @per_lane_update(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pc = getelementptr inbounds i32, ptr %c, i64 %i
+  %v = load i32, ptr %pc, align 4
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, %v
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @old_value_subtracted(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = sub i32 5, %old
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @strict_float(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds float, ptr %a, i64 %ke
+  %old = load float, ptr %pa, align 4
+  %new = fadd float %old, 2.5
+  store float %new, ptr %pa, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @frame_array(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %frame = alloca [16 x i32], align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %k.low = and i64 %ke, 15
+  %pa = getelementptr inbounds i32, ptr %frame, i64 %k.low
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @old_value_kept(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %pc = getelementptr inbounds i32, ptr %c, i64 %i
+  store i32 %old, ptr %pc, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+attributes #0 = { "target-cpu"="x86-64-v4" "prefer-vector-width"="512" }
