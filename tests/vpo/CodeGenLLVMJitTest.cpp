@@ -5538,9 +5538,9 @@ TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
 /// Updates of an element chosen per lane, a[idx[i]] op= u, in SIMD loops of
 /// 16 lanes: void kernel(ptr a, ptr idx, ptr c, i32 n, i64 u). The index is
 /// read as i32 and extended (sign or zero), or made by a wrapping add, or
-/// divided; the update is a constant, the uniform argument `u`, or (the
-/// last kernel) a value of each lane's own. One update runs on the lanes
-/// whose `c` is odd.
+/// divided; the update is a constant, the uniform argument `u`, or a
+/// value of each lane's own (the last two kernels). One update runs on the
+/// lanes whose `c` is odd.
 const char *const Histograms = R"IR(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -5710,6 +5710,40 @@ done:
   ret void
 }
 
+define void @hist_guarded_per_lane(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %pc = getelementptr inbounds i32, ptr %c, i32 %i
+  %v = load i32, ptr %pc, align 4
+  %odd = trunc i32 %v to i1
+  br i1 %odd, label %then, label %latch
+then:
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds float, ptr %a, i64 %ke
+  %old = load float, ptr %pa, align 4
+  %vf = sitofp i32 %v to float
+  %new = fadd fast float %old, %vf
+  store float %new, ptr %pa, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
 define void @hist_per_lane(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
 entry:
   %any = icmp sgt i32 %n, 0
@@ -5761,9 +5795,10 @@ Compiled compileHistograms(bool Vectorise, const char *Source = Histograms, unsi
 // ones that a wrapping add brings back in bounds; counts that leave a
 // remainder, a count of 13 that a masked loop runs, an update under a
 // condition, where the lanes that are off must not count, and the vector
-// loop unrolled by 2, whose second part reads what the first stored. Every element, updated or not, must come
-// out equal. An update that differs between lanes has no lowering here:
-// that loop stays scalar.
+// loop unrolled by 2, whose second part reads what the first stored. Each
+// lane's own update (a loop of permutes sums the lanes of one index) runs
+// unconditionally and under a condition. Every element, updated or not, must come
+// out equal.
 TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
   std::string Thirteen = Histograms;
   for (size_t At = 0; (At = Thirteen.find("%i.next, %n")) != std::string::npos;)
@@ -5791,12 +5826,15 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
                                     "hist_wrap",   "hist_halves",   "hist_guarded"};
   for (const char *Name : Vectorised)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name;
-  EXPECT_FALSE(is_contained(Vector.Vectorised, std::string("hist_per_lane")));
+  // Lanes' own updates are combined in a loop of the unmasked main loop;
+  // the masked loop of 13 has no such loop and stays scalar.
+  for (const char *Name : {"hist_per_lane", "hist_guarded_per_lane"})
+    EXPECT_EQ(!Fixed, is_contained(Vector.Vectorised, std::string(Name))) << Name;
   std::vector<int32_t> Counts = {0, 1, 15, 16, 17, 31, 48, 100, 121};
   if (Fixed)
     Counts = {13};
   for (const char *Name : {"hist_add", "hist_sub_wide", "hist_fadd", "hist_wrap", "hist_halves",
-                           "hist_guarded", "hist_per_lane"}) {
+                           "hist_guarded", "hist_guarded_per_lane", "hist_per_lane"}) {
     KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;
     const bool Wraps = std::string(Name) == "hist_wrap";

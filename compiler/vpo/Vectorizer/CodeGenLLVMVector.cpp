@@ -283,6 +283,25 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::ConflictInsn:
     VPWidenMap[I] = createConflictMask(getVectorValue(I->getOperand(0)));
     return;
+  case VPInstruction::Permute: {
+    // Lane L takes lane Control[L] of the value; a control outside the
+    // lanes (the -1 of a lane with nothing to take) reads some lane, which
+    // the users select away.
+    Value *V = getVectorValue(I->getOperand(0));
+    Value *Control = getVectorValue(I->getOperand(1));
+    auto *ControlTy = cast<FixedVectorType>(Control->getType());
+    Value *Lanes = Builder.CreateAnd(
+        Control, ConstantInt::get(ControlTy, APInt(ControlTy->getScalarSizeInBits(), VF - 1)));
+    Value *R = PoisonValue::get(V->getType());
+    for (unsigned Lane = 0; Lane < VF; ++Lane) {
+      Value *From = Builder.CreateExtractElement(Lanes, Builder.getInt32(Lane));
+      R = Builder.CreateInsertElement(R, Builder.CreateExtractElement(V, From),
+                                      Builder.getInt32(Lane));
+    }
+    R->setName(I->getName());
+    VPWidenMap[I] = R;
+    return;
+  }
   case VPInstruction::ConvertMaskToInt: {
     // The lanes' bits, the same on every lane.
     Value *Bits = Builder.CreateBitCast(getVectorValue(I->getOperand(0)), Builder.getIntNTy(VF));
@@ -1607,6 +1626,9 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     return I.getType()->isIntegerTy() && VF <= I.getType()->getIntegerBitWidth();
   case VPInstruction::ConvertMaskToInt:
     return I.getType()->isIntegerTy() && I.getOperand(0)->getType()->isIntegerTy(1);
+  case VPInstruction::Permute:
+    return isPowerOf2_32(VF) && I.getOperand(1)->getType()->isIntegerTy() &&
+           !I.getType()->isVectorTy() && !I.getType()->isAggregateType();
   case VPInstruction::SMax:
   case VPInstruction::UMax:
   case VPInstruction::FMax:

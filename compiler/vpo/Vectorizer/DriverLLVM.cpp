@@ -570,7 +570,8 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   VPlanVector *MaskedPeel = nullptr;
   if (Merged.Peel.Kind == AuxLoopDescr::Masked) {
     MaskedPeel = M.Planner->getMaskedVPlanForVF(VF);
-    if (!MaskedPeel || !CodeGenLLVM::canRunMasked(*MaskedPeel) || !CountsFitMaskedCounter())
+    if (!MaskedPeel || Plan->hasTreeConflict() || !CodeGenLLVM::canRunMasked(*MaskedPeel) ||
+        !CountsFitMaskedCounter())
       MaskedPeel = nullptr;
   }
   // A peel the generator cannot make is left out: the vector code does
@@ -592,7 +593,9 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // The vector remainder runs a copy of the plan made now, before the main
   // plan is prepared for its factor and unrolled, and prepared for its own.
   VPlanVector *VecRemPlan = nullptr;
+  // Tree conflicts are lowered in the main plan alone.
   if (VecRemVF && *VecRemVF >= 2 && !Exact && !Merged.hasPeel() && !isSVACodeGenEnabled() &&
+      !Plan->hasTreeConflict() &&
       CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) &&
       CodeGenLLVM::canRunAtAnotherFactor(*Plan)) {
@@ -617,6 +620,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
                                      Scenario.Remainders.front().Kind == AuxLoopDescr::Masked &&
                                      Scenario.Remainders.front().VF == VF;
   if (MaskedRemainderChosen && !VecRemPlan && (!Exact || Merged.hasPeel()) &&
+      !Plan->hasTreeConflict() &&
       !isSVACodeGenEnabled() &&
       CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
@@ -700,6 +704,13 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Plan->computePDT();
   }
   if (Bypassed || ByVal || UF > 1) {
+    Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+    Plan->computeDA();
+    CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  }
+  // Updates that differ between lanes of one index are combined in loops of
+  // their own, now that the factor is known.
+  if (Plan->hasTreeConflict() && lowerTreeConflictsToDoublePermuteTreeReduction(*Plan, VF, F)) {
     Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Plan->computeDA();
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);

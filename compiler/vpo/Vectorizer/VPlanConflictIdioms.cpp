@@ -4,6 +4,7 @@
 
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBlockUtils.h"
 #include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -356,6 +357,180 @@ void lowerHistogram(VPTreeConflict *Tree, Function &F) {
   Tree->replaceAllUsesWith(New);
   BB->eraseInstruction(Tree);
   ++vconflict::HistogramCount;
+}
+
+VPValue *convertValueType(VPValue *V, Type *Ty, VPBuilder &B) {
+  Type *From = V->getType();
+  if (From == Ty)
+    return V;
+  unsigned Cast;
+  if (From->getScalarSizeInBits() == Ty->getScalarSizeInBits())
+    Cast = Instruction::BitCast;
+  else if (From->isIntegerTy() && Ty->isIntegerTy())
+    Cast = From->getIntegerBitWidth() < Ty->getIntegerBitWidth() ? Instruction::SExt
+                                                                  : Instruction::Trunc;
+  else if (From->isFloatingPointTy() && Ty->isFloatingPointTy())
+    Cast = From->getScalarSizeInBits() < Ty->getScalarSizeInBits() ? Instruction::FPExt
+                                                                    : Instruction::FPTrunc;
+  else if (From->isIntegerTy())
+    Cast = Instruction::SIToFP;
+  else
+    Cast = Instruction::FPToSI;
+  return B.createNaryOp(Cast, Ty, {V});
+}
+
+VPValue *createPermuteIntrinsic(const Twine &Name, Type *Ty, VPValue *V, VPValue *Control,
+                                VPBuilder &B, LLVMContext &Ctx, unsigned VF,
+                                DivergenceAnalysisBase *DA) {
+  auto Divergent = [&](VPValue *X) {
+    if (DA)
+      DA->markDivergent(*X);
+    return X;
+  };
+  if (Ty->isIntegerTy(32) && VF == 4) {
+    Type *FloatTy = Type::getFloatTy(Ctx);
+    VPValue *AsFloat = Divergent(B.createNaryOp(Instruction::BitCast, FloatTy, {V}));
+    VPValue *Permuted = Divergent(B.create<VPPermute>(Name, AsFloat, Control));
+    return Divergent(B.createNaryOp(Instruction::BitCast, Ty, {Permuted}));
+  }
+  return Divergent(B.create<VPPermute>(Name, V, Control));
+}
+
+/// Lowers `T` (in block B, under B's predicate when it has one) into a loop
+/// of its own, L: each lane adds the running sum of the nearest lower lane
+/// with its index, and follows that lane's link, until no lane has one
+/// left; the highest lane of an index then holds the sum of all of them.
+static void lowerTreeConflict(VPlanVector &Plan, VPTreeConflict *T, unsigned VF, Function &F) {
+  VPLoopInfo *LI = Plan.getVPLoopInfo();
+  DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  LLVMContext &Ctx = F.getContext();
+  auto Divergent = [&](VPValue *V) {
+    if (DA)
+      DA->markDivergent(*V);
+    return V;
+  };
+  auto Uniform = [&](VPValue *V) {
+    if (DA)
+      DA->markUniform(*V);
+    return V;
+  };
+  VPValue *X = T->getOperand(0);
+  VPValue *M = T->getOperand(1);
+  VPValue *U = T->getOperand(2);
+  Type *UT = U->getType();
+  const unsigned Op = T->getReductionOpcode();
+  const bool IsFP = UT->isFloatingPointTy();
+  VPBasicBlock *B = T->getParent();
+  VPInstruction *P = B->getBlockPredicate();
+  VPValue *Mask = P ? P->getOperand(0) : nullptr;
+  VPBasicBlock *S = VPBlockUtils::splitBlock(B, T->getIterator(), LI);
+  VPBasicBlock *J = VPBlockUtils::splitBlock(S, std::next(T->getIterator()), LI);
+  VPBasicBlock *L = VPBlockUtils::splitBlockEnd(S, LI);
+  VPBasicBlock *E = VPBlockUtils::splitBlockEnd(L, LI);
+  if (VPLoop *Outer = LI->getLoopFor(B)) {
+    VPLoop *New = LI->AllocateLoop();
+    Outer->addChildLoop(New);
+    New->addBlockEntry(L);
+    LI->changeLoopFor(L, New);
+    New->setTripCountInfo({0, VF, 0, true, false});
+  }
+
+  // B: each lane's link to the nearest lower lane with its index (-1 for
+  // none), and whether any lane has one.
+  VPBuilder BB(B, B->terminator());
+  Type *XTy = X->getType();
+  const unsigned XBits = XTy->getIntegerBitWidth();
+  VPValue *C = Divergent(BB.create<VPConflictInsn>("vpconflict.intrinsic", XTy, X));
+  Function *Ctlz = Intrinsic::getOrInsertDeclaration(F.getParent(), Intrinsic::ctlz, {XTy});
+  VPCallInstruction *Z = BB.createCall(Ctlz, {C, Plan.getVPConstant(ConstantInt::getFalse(Ctx))});
+  Z->setName("vp.ctlz");
+  Uniform(Z->getCallee());
+  Z->setVectorizeWithIntrinsic(Intrinsic::ctlz);
+  Divergent(Z);
+  VPValue *Pos = Divergent(BB.createNaryOp(
+      Instruction::Sub, XTy, {Plan.getVPConstant(ConstantInt::get(XTy, XBits - 1)), Z}));
+  Type *CtrlTy = IntegerType::get(Ctx, UT->getScalarSizeInBits());
+  VPValue *Ctrl = Divergent(convertValueType(Pos, CtrlTy, BB));
+  VPValue *None = Plan.getVPConstant(ConstantInt::getSigned(CtrlTy, -1));
+  VPValue *Todo = Divergent(BB.createCmpInst(CmpInst::ICMP_NE, Ctrl, None, "mask.todo"));
+  if (Mask)
+    Todo = Divergent(BB.createNaryOp(Instruction::And, Todo->getType(), {Todo, Mask}));
+  VPValue *Top = Uniform(BB.createAllZeroCheck(Todo, "conflict.top.test"));
+  B->setTerminator(J, S, Top);
+
+  // L: one step of every pending lane.
+  VPBuilder LB(L, L->begin());
+  VPPHINode *CtrlPhi = LB.createPhiInstruction(CtrlTy, "curr.vperm.control");
+  VPPHINode *ResPhi = LB.createPhiInstruction(UT, "curr.vres");
+  VPPHINode *TodoPhi = LB.createPhiInstruction(Todo->getType(), "curr.mask.todo");
+  for (VPValue *Phi : {static_cast<VPValue *>(CtrlPhi), static_cast<VPValue *>(ResPhi),
+                       static_cast<VPValue *>(TodoPhi)})
+    Divergent(Phi);
+  CtrlPhi->addIncoming(Ctrl, S);
+  ResPhi->addIncoming(U, S);
+  TodoPhi->addIncoming(Todo, S);
+  LB.setInsertPoint(L, L->terminator());
+  VPValue *Tmp = createPermuteIntrinsic("vtmp", UT, ResPhi, CtrlPhi, LB, Ctx, VF, DA);
+  VPValue *Dc = Divergent(LB.createCmpInst(CmpInst::ICMP_EQ, TodoPhi,
+                                           Plan.getVPConstant(ConstantInt::getTrue(Ctx)),
+                                           "dummy.cmp"));
+  VPValue *Sel = Divergent(
+      LB.createSelect(Dc, Tmp, Plan.getVPConstant(Constant::getNullValue(UT)), "vtmp.select"));
+  VPInstruction *Sum = LB.createNaryOp(IsFP ? Instruction::FAdd : Instruction::Add, UT,
+                                       {Sel, ResPhi});
+  if (IsFP)
+    Sum->setFastMathFlags(T->getFastMathFlags());
+  Divergent(Sum);
+  VPValue *Next = Divergent(LB.createSelect(Dc, Sum, ResPhi, "vres.next"));
+  ResPhi->addIncoming(Next, L);
+  VPValue *CtrlNext =
+      createPermuteIntrinsic("vperm.control.next", CtrlTy, CtrlPhi, CtrlPhi, LB, Ctx, VF, DA);
+  VPValue *CtrlSel = Divergent(LB.createSelect(Dc, CtrlNext, CtrlPhi, "vperm.control.select"));
+  CtrlPhi->addIncoming(CtrlSel, L);
+  VPValue *TodoNext = Divergent(LB.createCmpInst(CmpInst::ICMP_NE, CtrlSel, None, "mask.todo.next"));
+  TodoPhi->addIncoming(TodoNext, L);
+  VPValue *Latch = Uniform(LB.createAllZeroCheck(TodoNext, "latch.cond"));
+  VPValue *Pending = Uniform(LB.createNot(Latch, "latch.cond.not"));
+  L->setTerminator(L, E, Pending);
+
+  // J: the lanes' sums, then the update of the old value.
+  VPBuilder JB(J, J->begin());
+  VPPHINode *Final = JB.createPhiInstruction(UT, "final.result");
+  Divergent(Final);
+  Final->addIncoming(U, B);
+  Final->addIncoming(Next, E);
+  if (Mask) {
+    VPInstruction *JPred = JB.createPred(Mask);
+    Divergent(JPred);
+    J->setBlockPredicate(JPred);
+  }
+  VPInstruction *R = JB.createNaryOp(Op, UT, {M, Final});
+  if (IsFP)
+    R->setFastMathFlags(T->getFastMathFlags());
+  Divergent(R);
+  T->replaceAllUsesWith(R);
+  S->eraseInstruction(T);
+}
+
+bool lowerTreeConflictsToDoublePermuteTreeReduction(VPlanVector &Plan, unsigned VF, Function &F) {
+  SmallVector<VPTreeConflict *, 2> Trees;
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB)
+      if (auto *T = dyn_cast<VPTreeConflict>(&I))
+        Trees.push_back(T);
+  for (VPTreeConflict *T : Trees)
+    lowerTreeConflict(Plan, T, VF, F);
+  if (!Trees.empty()) {
+    Plan.computeDT();
+    Plan.computePDT();
+  }
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (vconflict::OtherVConflictCount != 0 && VPLI && !VPLI->empty())
+    Plan.getOptRptStatsForLoop(*VPLI->begin())
+        .GeneralRemarks.emplace_back(F.getContext(), OptRemarkID::Remark15616,
+                                     OptReportVerbosity::High,
+                                     std::to_string(vconflict::OtherVConflictCount));
+  return !Trees.empty();
 }
 
 uint64_t getPrimitiveSizeInBits(Type *Ty, const DataLayout &DL) {

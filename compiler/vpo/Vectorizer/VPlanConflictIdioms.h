@@ -17,12 +17,16 @@ namespace llvm {
 
 class DataLayout;
 class Function;
+class LLVMContext;
+class Twine;
 class Loop;
 class ScalarEvolution;
 class Type;
 
 namespace vpo {
 
+class DivergenceAnalysisBase;
+class VPBuilder;
 class VPGeneralMemOptConflict;
 class VPInstruction;
 class VPTreeConflict;
@@ -78,6 +82,22 @@ VPTreeConflict *tryReplaceWithTreeConflict(VPGeneralMemOptConflict *Conflict);
 /// this one that address the element: the last of them stores the sum of
 /// them all.
 void lowerHistogram(VPTreeConflict *Tree, Function &F);
+
+/// Lowers every tree conflict left in `Plan`, whose factor is now `VF`,
+/// into a loop that combines the updates of lanes with one index by
+/// permutes. True when there was one.
+bool lowerTreeConflictsToDoublePermuteTreeReduction(VPlanVector &Plan, unsigned VF, Function &F);
+
+/// `V` as a value of `Ty`: itself, a bit cast between equal widths, an
+/// integer (sign-extending) or floating cast, or a conversion between
+/// integer and floating point.
+VPValue *convertValueType(VPValue *V, Type *Ty, VPBuilder &B);
+
+/// `V` permuted by `Control` (lane I takes lane Control[I] of `V`); a
+/// 32-bit integer at VF 4 is permuted as float. New values are divergent.
+VPValue *createPermuteIntrinsic(const Twine &Name, Type *Ty, VPValue *V, VPValue *Control,
+                                VPBuilder &B, LLVMContext &Ctx, unsigned VF,
+                                DivergenceAnalysisBase *DA);
 
 } // namespace vpo
 } // namespace llvm

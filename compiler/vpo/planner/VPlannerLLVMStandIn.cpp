@@ -215,10 +215,10 @@ void VPlannerLLVMStandIn::markLoopUnrolled(VPlanVector &) {
 }
 
 bool VPlannerLLVMStandIn::canCodeGenLower(const VPInstruction &I, unsigned) const {
-  // The vector code generator has no lowering of an early exit's lanes,
-  // nor of tree conflicts whose update differs between lanes.
+  // The vector code generator has no lowering of an early exit's lanes.
+  // Conflict idioms reach it lowered (after the choice of factor, for tree
+  // conflicts).
   switch (I.getOpcode()) {
-  case VPInstruction::TreeConflict:
   case VPInstruction::GeneralMemOptConflict:
   case VPInstruction::EarlyExitCond:
   case VPInstruction::EarlyExitExecMask:

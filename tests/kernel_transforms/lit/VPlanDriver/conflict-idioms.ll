@@ -3,13 +3,16 @@
 ; instructions each lane counts the lanes before it that hold its index
 ; ("vpconflict", a population count), and stores the old value plus the
 ; update times that count plus one; the scatter's last lane of an index
-; stores the sum of all. Without those instructions the lanes compare
-; their indexes. Without the 512-bit tier's vector-length extension no
-; factor is left below 512 bits, so on x86-64-v3 the loops stay scalar
-; (15436). An update that differs between lanes has no lowering here, and
-; an update the conflict lowering cannot combine (the old value
-; subtracted, a float sum without fast-math flags) is refused: those loops
-; stay scalar on every tier. An array of the function's frame (a lane's
+; stores the sum of all. An update that differs between lanes is summed in
+; a loop of its own: each lane links to the nearest lower lane of its index
+; (the highest bit of its conflict mask, through "ctlz"), and while a lane
+; has a link it adds that lane's running sum (a permute) and takes over its
+; link. Without the conflict instructions the lanes compare their indexes.
+; Without the 512-bit tier's vector-length extension no factor is left
+; below 512 bits, so on x86-64-v3 the loops stay scalar (15436). An update
+; the conflict lowering cannot combine (the old value subtracted, a float
+; sum without fast-math flags) is refused: those loops stay scalar on
+; every tier. An array of the function's frame (a lane's
 ; private copy), or an old value read again after the store, is not an
 ; idiom: a plain gather and scatter, as without the option.
 ;
@@ -58,9 +61,29 @@
 ; CHECK:       ret void
 
 ; CHECK-LABEL: define void @per_lane_update(
-; CD-NOT:      <{{[0-9]+}} x
-; NOCD-NOT:    <{{[0-9]+}} x
+; CD:          [[OLD:%wide.masked.gather]] = call <16 x i32> @llvm.masked.gather.v16i32
+; CD:          [[C:%vpconflict]] = call <16 x i32> @llvm.x86.avx512.conflict.d.512(<16 x i32> %wide.load)
+; CD-NEXT:     [[Z:%[0-9]+]] = call <16 x i32> @llvm.ctlz.v16i32(<16 x i32> [[C]], i1 false)
+; CD-NEXT:     [[POS:%[0-9]+]] = sub <16 x i32> splat (i32 31), [[Z]]
+; CD-NEXT:     [[TODO:%[0-9]+]] = icmp ne <16 x i32> [[POS]], splat (i32 -1)
+; CD-NEXT:     [[BITS:%[0-9]+]] = bitcast <16 x i1> [[TODO]] to i16
+; CD-NEXT:     [[NONE:%[0-9]+]] = icmp eq i16 [[BITS]], 0
+; CD-NEXT:     br i1 [[NONE]], label %[[JOIN:VPlannedBB[0-9]+]], label %[[PRE:VPlannedBB[0-9]+]]
+; CD:        [[PRE]]:
+; CD-NEXT:     br label %[[STEP:VPlannedBB[0-9]+]]
+; CD:        [[STEP]]:
+; CD-NEXT:     [[CTRL:%vec.phi[0-9]*]] = phi <16 x i32> [ [[POS]], %[[PRE]] ], [ {{%[0-9]+}}, %[[STEP]] ]
+; CD-NEXT:     [[RES:%vec.phi[0-9]*]] = phi <16 x i32> [ %wide.load5, %[[PRE]] ], [ [[NEXT:%[0-9]+]], %[[STEP]] ]
+; CD-NEXT:     phi <16 x i1> [ [[TODO]], %[[PRE]] ]
+; CD-NEXT:     and <16 x i32> [[CTRL]], splat (i32 15)
+; CD:          br i1 {{.*}}, label %[[STEP]], label %[[EXIT:VPlannedBB[0-9]+]]
+; CD:        [[JOIN]]:
+; CD-NEXT:     [[SUM:%vec.phi[0-9]*]] = phi <16 x i32> [ %wide.load5, %vector.body ], [ [[NEXT]], %[[EXIT]] ]
+; CD-NEXT:     [[NEW:%[0-9]+]] = add <16 x i32> [[OLD]], [[SUM]]
+; CD-NEXT:     call void @llvm.masked.scatter.v16i32.v16p0(<16 x i32> [[NEW]],
+; NOCD:        call <16 x i32> @llvm.ctlz.v16i32(
 ; AVX2-NOT:    <{{[0-9]+}} x
+; OFF-NOT:     @llvm.ctlz
 ; OFF:         call void @llvm.masked.scatter.v16i32.v16p0(
 ; CHECK:       ret void
 
@@ -86,7 +109,8 @@
 ; CHECK:       call void @llvm.masked.scatter.v16i32.v16p0(
 ; CHECK:       ret void
 
-; CD:   !{!"zemyx.optreport.remark", i32 15499, !"1"}
+; CD-DAG: !{!"zemyx.optreport.remark", i32 15499, !"1"}
+; CD-DAG: !{!"zemyx.optreport.remark", i32 15616, !"1"}
 ; AVX2: !{!"zemyx.optreport.remark", i32 15436, !""}
 ; AVX2-NOT: i32 15499
 
