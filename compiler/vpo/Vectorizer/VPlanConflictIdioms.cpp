@@ -160,7 +160,7 @@ bool collectPattern(ConflictCandidate &C,
   }
   // Only the stored value leaves the pattern, through the store's value.
   VPValue *Stored = C.Store->getOperand(0);
-  if (C.Store->getOperand(1) == C.Load || !InPattern.count(dyn_cast<VPInstruction>(Stored)))
+  if (!InPattern.count(dyn_cast<VPInstruction>(Stored)))
     return false;
   for (const VPInstruction *P : InPattern)
     for (const VPUser *U : P->users())
@@ -234,7 +234,9 @@ unsigned emitVConflictIdioms(VPlanVector &Plan, const Loop &L, ScalarEvolution &
             LI->getPointerOperand() == S->getPointerOperand() &&
             LI->getType() == S->getOperand(0)->getType())
           Load = LI;
-      if (!Load)
+      // A lane reading the element again, after the store, would read the
+      // sum of all lanes rather than its own step of it.
+      if (!Load || S->getPointerOperand()->getNumUsers() != 2)
         continue;
       ConflictCandidate C;
       C.Store = S;
