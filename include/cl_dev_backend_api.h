@@ -191,6 +191,14 @@ public:
                                                    const _cl_mem_obj_descriptor** memoryObjects,
                                                    unsigned int memoryObjectCount, size_t threads,
                                                    bool createWorkDescription) const = 0;
+    /// As PrepareKernelArguments choosing the local sizes, with no memory
+    /// objects, for a launch whose work-groups all run one after another on
+    /// one thread (a child sized for one worker): the runner may then make
+    /// fewer, larger groups.
+    virtual cl_dev_err_code PrepareKernelArgumentsInTurn(void* argumentBuffer) const
+    {
+        return PrepareKernelArguments(argumentBuffer, nullptr, 0, 1, true);
+    }
     virtual cl_dev_err_code PrepareThreadState(ICLDevExecutionState& state) const = 0;
     /// Runs one work-group; 0 on success.
     virtual cl_dev_err_code RunGroup(const void* argumentBuffer, const size_t* groupId,

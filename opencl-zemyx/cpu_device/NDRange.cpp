@@ -40,33 +40,6 @@ constexpr int ENQUEUE_FAILURE = -101;
 /// The calling worker's state for the runner, shared by every launch.
 thread_local DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState t_executionState;
 
-/// Whether the whole range of `uniform` can be one work-group of the kernel
-/// that still runs its vector code: no larger than the kernel's largest
-/// group, every dimension of more than one item a multiple of the vector
-/// width, and no group that may wait for another or a size the kernel fixes
-/// or hints at (the device's sizes follow a hint).
-bool WholeRangeFitsOneGroup(const DeviceBackend::ICLDevBackendKernelProporties* properties,
-                            const UniformKernelArgs& uniform, cl_uint workDim)
-{
-    if (!properties || properties->HasGlobalSyncOperation() || properties->HasRootGroupBarrier())
-        return false;
-    if (const size_t* required = properties->GetRequiredWorkGroupSize(); required && required[0] != 0)
-        return false;
-    if (const size_t* hint = properties->GetHintWorkGroupSize(); hint && hint[0] != 0)
-        return false;
-    const size_t width = std::max<size_t>(properties->GetMinGroupSizeFactorial(), 1);
-    const size_t limit =
-        properties->GetMaxWorkGroupSize(properties->GetDeviceMaxWGSize(), properties->GetMaxPrivateMemorySize());
-    size_t items = 1;
-    for (cl_uint d = 0; d < workDim; ++d)
-    {
-        const size_t global = uniform.GlobalSize_[d];
-        if (global == 0 || global > limit / items || (global != 1 && global % width != 0))
-            return false;
-        items *= global;
-    }
-    return true;
-}
 } // namespace
 
 cl_dev_err_code NDRange::Create(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, SharedPtr<ITaskBase>& task,
@@ -175,14 +148,12 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     if (!m_pRunner)
         SetError(CL_DEV_ERROR_FAIL);
     const bool chooseLocalSize = uniform.LocalSize_[0][0] == 0;
-    if (nonEmpty && chooseLocalSize && sizingThreads == 1 && m_parent &&
-        WholeRangeFitsOneGroup(properties, uniform, m_workDim))
-        // Its groups would run one after another on one thread anyway: one
-        // group runs the same items without a group's set-up per few items.
-        for (cl_uint d = 0; d < m_workDim; ++d)
-            uniform.LocalSize_[0][d] = uniform.LocalSize_[1][d] = uniform.GlobalSize_[d];
-    if (nonEmpty && CL_DEV_FAILED(m_pRunner->PrepareKernelArguments(m_pArgBuffer, nullptr, 0, sizingThreads,
-                                                                     uniform.LocalSize_[0][0] == 0)))
+    // Such a child's groups run one after another on one thread: the runner
+    // may make them fewer and larger.
+    const bool inTurn = chooseLocalSize && sizingThreads == 1 && m_parent;
+    if (nonEmpty && CL_DEV_FAILED(inTurn ? m_pRunner->PrepareKernelArgumentsInTurn(m_pArgBuffer)
+                                         : m_pRunner->PrepareKernelArguments(m_pArgBuffer, nullptr, 0, sizingThreads,
+                                                                             chooseLocalSize)))
     {
         SetError(CL_DEV_ERROR_FAIL);
         nonEmpty = false;

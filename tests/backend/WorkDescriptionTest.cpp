@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
@@ -167,5 +168,126 @@ TEST(WorkDescription, OutOfRangePropertiesAreClamped) {
     EXPECT_EQ(0, std::memcmp(&before.GlobalSize_, &args.GlobalSize_, sizeof(args.GlobalSize_)));
     for (size_t d = 0; d < 3; ++d)
       EXPECT_GE(args.LocalSize_[0][d], 1u) << d;
+  }
+}
+
+// A launch whose groups all run in turn on one thread (a child sized for one
+// worker) runs its whole range as one group where the kernel allows it: the
+// largest group holds it, every dimension of more than one item keeps the
+// vector width, no group may wait for another and no size is fixed or
+// hinted at; else the sizes a host launch sized for one worker gets.
+TEST(WorkDescription, InTurnLaunchTakesTheWholeRangeOnlyWhereItFits) {
+  enum Kind { Plain, GlobalSync, RootBarrier, Required, Hint };
+  const struct {
+    const char* what;
+    size_t dims;
+    size_t global[2];
+    unsigned width;
+    size_t maxGroup;
+    Kind kind;
+    bool whole;
+  } cases[] = {
+      {"fits, width divides", 1, {64, 1}, 8, 8192, Plain, true},
+      {"width does not divide", 1, {60, 1}, 8, 8192, Plain, false},
+      {"above the kernel's largest group", 1, {64, 1}, 8, 32, Plain, false},
+      {"exactly the kernel's largest group", 1, {32, 1}, 8, 32, Plain, true},
+      {"groups may wait for one another", 1, {64, 1}, 8, 8192, GlobalSync, false},
+      {"a root-group barrier", 1, {64, 1}, 8, 8192, RootBarrier, false},
+      {"2-D, a dimension of one item", 2, {16, 1}, 8, 8192, Plain, true},
+      {"2-D, width does not divide the second", 2, {16, 3}, 8, 8192, Plain, false},
+      {"2-D, the product exactly the largest group", 2, {32, 32}, 8, 1024, Plain, true},
+      {"2-D, each fits but not the product", 2, {64, 64}, 8, 1024, Plain, false},
+      {"a required size", 1, {64, 1}, 8, 8192, Required, false},
+      {"a size hint", 1, {64, 1}, 8, 8192, Hint, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KernelProperties props = kernel(c.width);
+    props.SetDeviceMaxWGSize(c.maxGroup);
+    props.SetHasGlobalSync(c.kind == GlobalSync);
+    props.SetHasRootGroupBarrier(c.kind == RootBarrier);
+    const size_t eight[3] = {8, 1, 1};
+    if (c.kind == Required)
+      props.SetReqdWGSize(eight);
+    if (c.kind == Hint)
+      props.SetHintWGSize(eight);
+    // In turn, then as a host launch sized for one worker: where the rule
+    // does not apply, both choose alike.
+    size_t chosen[2][3] = {};
+    for (int inTurn = 1; inTurn >= 0; --inTurn) {
+      SCOPED_TRACE(inTurn);
+      UniformKernelArgs args = range(c.dims, {c.global[0], c.global[1]}, {}, 1);
+      CreateWorkDescription(props, &args, 1, inTurn == 1);
+      size_t items = 1;
+      for (size_t d = 0; d < c.dims; ++d) {
+        const size_t local = args.LocalSize_[0][d];
+        ASSERT_NE(0u, local);
+        EXPECT_EQ(local, args.LocalSize_[1][d]);
+        EXPECT_EQ(0u, c.global[d] % local);
+        chosen[inTurn][d] = local;
+        items *= local;
+      }
+      EXPECT_LE(items, c.maxGroup);
+    }
+    bool whole = true;
+    for (size_t d = 0; d < c.dims; ++d)
+      whole = whole && chosen[1][d] == c.global[d];
+    if (c.whole)
+      EXPECT_TRUE(whole);
+    else
+      for (size_t d = 0; d < 3; ++d)
+        EXPECT_EQ(chosen[0][d], chosen[1][d]) << d;
+  }
+}
+
+// Without a local size, a kernel that requires a number of sub-groups gets
+// groups of exactly that many (along its vectorised dimension), for host
+// launches and launches run in turn alike, whenever its largest group holds
+// them and the range does too (dividing it unless the kernel takes a
+// smaller last group); else the usual sizes.
+TEST(WorkDescription, RequiredNumberOfSubGroupsSetsTheGroupWhereItFits) {
+  const struct {
+    const char* what;
+    unsigned width;
+    unsigned vectorDim;
+    size_t dims;
+    size_t global[2];
+    size_t required;
+    size_t maxGroup;
+    bool nonUniform;
+    size_t expected; // along the vectorised dimension; 0: not honoured
+  } cases[] = {
+      {"two sub-groups of 8", 8, 0, 1, {64, 1}, 2, 8192, false, 16},
+      {"one sub-group of 16", 16, 0, 1, {1024, 1}, 1, 8192, false, 16},
+      {"along the second dimension", 4, 1, 2, {6, 48}, 3, 8192, false, 12},
+      {"a smaller last group where allowed", 8, 0, 1, {40, 1}, 3, 8192, true, 24},
+      {"no smaller last group: does not divide", 8, 0, 1, {40, 1}, 3, 8192, false, 0},
+      {"above the largest group", 8, 0, 1, {4096, 1}, 8, 32, false, 0},
+      {"more than the range", 8, 0, 1, {8, 1}, 2, 8192, true, 0},
+      {"a count whose items overflow", 8, 0, 1, {64, 1}, SIZE_MAX / 4, 8192, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KernelProperties props = kernel(c.width, c.vectorDim);
+    props.SetDeviceMaxWGSize(c.maxGroup);
+    props.SetReqdNumSG(c.required);
+    props.SetIsNonUniformWGSizeSupported(c.nonUniform);
+    for (bool inTurn : {false, true}) {
+      SCOPED_TRACE(inTurn);
+      UniformKernelArgs args = range(c.dims, {c.global[0], c.global[1]}, {}, inTurn ? 1 : 4);
+      CreateWorkDescription(props, &args, inTurn ? 1 : 4, inTurn);
+      const size_t* local = args.LocalSize_[0];
+      if (c.expected) {
+        EXPECT_EQ(c.expected, local[c.vectorDim]);
+        EXPECT_EQ(c.required, props.GetNumberOfSubGroups(c.dims, local));
+        for (size_t d = 0; d < c.dims; ++d)
+          if (d != c.vectorDim) {
+            EXPECT_EQ(1u, local[d]);
+          }
+      } else {
+        ASSERT_NE(0u, local[c.vectorDim]);
+        EXPECT_LE(local[c.vectorDim], c.maxGroup);
+      }
+    }
   }
 }

@@ -134,42 +134,29 @@ TEST_F(DeviceEnqueueTest, NoWaitChildrenStartTogetherOnceTheirGroupEnds)
     }
 }
 
-TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersRunsItsWholeRangeAsOneGroupOnlyWhereItFits)
+TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersHasItsGroupsSizedToRunInTurn)
 {
     // A child without a local size, of a parent with a group for every
-    // worker, runs its range as one group when the range fits the kernel's
-    // largest group and every dimension of more than one item keeps the
-    // vector width, and the kernel neither requires nor hints at a size;
-    // else the device's sizes (the runner's: at most 4).
+    // worker, runs its groups one after another on one thread: the launch
+    // asks the runner for sizes made for that (the double's: the whole range
+    // as one group; which ranges the back end's runner makes one group is
+    // the work description's own test). A given local size, or a parent
+    // that leaves workers idle, keeps the usual sizes (the double's: at
+    // most 4).
     struct Case
     {
         const char* what;
         cl_uint dims;
         size_t global[2];
         size_t local;
-        unsigned width;
-        size_t maxGroup;
-        bool globalSync;
         bool parentFills;
-        size_t required;
-        size_t hint;
-        bool oneGroup;
+        bool inTurn;
     };
     const Case cases[] = {
-        {"fits, width divides", 1, {64, 1}, 0, 8, 8192, false, true, 0, 0, true},
-        {"width does not divide", 1, {60, 1}, 0, 8, 8192, false, true, 0, 0, false},
-        {"above the kernel's largest group", 1, {64, 1}, 0, 8, 32, false, true, 0, 0, false},
-        {"exactly the kernel's largest group", 1, {32, 1}, 0, 8, 32, false, true, 0, 0, true},
-        {"groups may wait for one another", 1, {64, 1}, 0, 8, 8192, true, true, 0, 0, false},
-        {"2-D, a dimension of one item", 2, {16, 1}, 0, 8, 8192, false, true, 0, 0, true},
-        {"2-D, width does not divide the second", 2, {16, 3}, 0, 8, 8192, false, true, 0, 0, false},
-        {"2-D, the items' product exactly the kernel's largest group", 2, {32, 32}, 0, 8, 1024, false, true, 0, 0,
-         true},
-        {"2-D, each dimension fits but not the items' product", 2, {64, 64}, 0, 8, 1024, false, true, 0, 0, false},
-        {"local size given", 1, {64, 1}, 8, 8, 8192, false, true, 0, 0, false},
-        {"parent leaves workers idle", 1, {64, 1}, 0, 8, 8192, false, false, 0, 0, false},
-        {"a required size", 1, {64, 1}, 0, 8, 8192, false, true, 8, 0, false},
-        {"a size hint", 1, {64, 1}, 0, 8, 8192, false, true, 0, 8, false},
+        {"1-D", 1, {64, 1}, 0, true, true},
+        {"2-D", 2, {16, 3}, 0, true, true},
+        {"local size given", 1, {64, 1}, 8, true, false},
+        {"parent leaves workers idle", 1, {64, 1}, 0, false, false},
     };
     for (const Case& c : cases)
     {
@@ -178,20 +165,12 @@ TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersRunsItsWholeRangeAsOneG
             continue;
         m_callbacks.Clear();
         KernelDouble child;
-        child.properties.vectorWidth = c.width;
-        child.properties.maxGroup = c.maxGroup;
-        child.properties.globalSync = c.globalSync;
-        child.properties.required[0] = c.required;
-        child.properties.hint[0] = c.hint;
         std::atomic<int> groups{0}, items{0};
-        std::atomic<size_t> firstLocal{0};
         child.hook = [&](const void* args, const size_t*, void*) {
             const UniformKernelArgs* uniform = child.Uniform(const_cast<void*>(args));
             size_t groupItems = 1;
             for (cl_uint d = 0; d < c.dims; ++d)
                 groupItems *= uniform->InternalLocalSize_[0][d];
-            size_t expected = 0;
-            firstLocal.compare_exchange_strong(expected, groupItems);
             groups.fetch_add(1);
             items.fetch_add(int(groupItems));
             return CL_DEV_SUCCESS;
@@ -220,11 +199,10 @@ TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersRunsItsWholeRangeAsOneG
         ASSERT_EQ(enqueued.load(), 1);
         const size_t total = c.global[0] * (c.dims > 1 ? c.global[1] : 1);
         EXPECT_EQ(size_t(items.load()), total);
-        if (c.oneGroup)
-        {
+        EXPECT_EQ(child.inTurnCalls.load(), c.inTurn ? 1 : 0);
+        EXPECT_EQ(child.prepareCalls.load(), 1);
+        if (c.inTurn)
             EXPECT_EQ(groups.load(), 1);
-            EXPECT_EQ(firstLocal.load(), total);
-        }
         else
             EXPECT_GT(groups.load(), 1);
         EXPECT_EQ(FinalErrorOf(&launch), 0);

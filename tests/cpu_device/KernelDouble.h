@@ -125,6 +125,16 @@ public:
         }
         return CL_DEV_SUCCESS;
     }
+    /// The launch's groups run in turn on one thread: the whole range as one
+    /// group, as the back end's runner makes it where the kernel allows.
+    cl_dev_err_code PrepareKernelArgumentsInTurn(void* buffer) const override
+    {
+        inTurnCalls.fetch_add(1);
+        auto* args = Uniform(buffer);
+        for (int i = 0; i < 3; ++i)
+            args->LocalSize_[0][i] = args->GlobalSize_[i];
+        return PrepareKernelArguments(buffer, nullptr, 0, 1, false);
+    }
     cl_dev_err_code PrepareThreadState(ICLDevExecutionState&) const override
     {
         threadStates.fetch_add(1);
@@ -170,6 +180,7 @@ public:
     std::vector<unsigned int> memoryObjectIndexes;
     GroupHook hook;
     mutable std::atomic<int> prepareCalls{0};
+    mutable std::atomic<int> inTurnCalls{0};
     mutable std::atomic<int> threadStates{0};
     mutable std::atomic<int> threadRestores{0};
     mutable std::atomic<int> runs{0};

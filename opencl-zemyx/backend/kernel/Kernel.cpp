@@ -350,8 +350,8 @@ void Kernel::SetRuntimeConfig(const ICompilerConfig* config) {
   computeBudget();
 }
 
-void Kernel::CreateWorkDescription(UniformKernelArgs* args, size_t threads) const {
-  DeviceBackend::CreateWorkDescription(*m_pProps, args, threads);
+void Kernel::CreateWorkDescription(UniformKernelArgs* args, size_t threads, bool inTurn) const {
+  DeviceBackend::CreateWorkDescription(*m_pProps, args, threads, inTurn);
 }
 
 cl_dev_err_code Kernel::InitRunner(void* argumentBuffer) const {
@@ -368,6 +368,18 @@ cl_dev_err_code Kernel::PrepareKernelArguments(void* argumentBuffer,
   auto* args = const_cast<UniformKernelArgs*>(uniformArgs(argumentBuffer));
   if (createWorkDescription)
     CreateWorkDescription(args, threads);
+  return CompleteKernelArguments(args, memoryObjects, memoryObjectCount);
+}
+
+cl_dev_err_code Kernel::PrepareKernelArgumentsInTurn(void* argumentBuffer) const {
+  auto* args = const_cast<UniformKernelArgs*>(uniformArgs(argumentBuffer));
+  CreateWorkDescription(args, 1, true);
+  return CompleteKernelArguments(args, nullptr, 0);
+}
+
+cl_dev_err_code Kernel::CompleteKernelArguments(UniformKernelArgs* args,
+                                                const _cl_mem_obj_descriptor** memoryObjects,
+                                                unsigned int memoryObjectCount) const {
   CompleteUniformKernelArgs(*args, m_pProps->GetSubGroupConstructionMode());
 
   const IKernelJITContainer* scalar = GetKernelJIT(0);

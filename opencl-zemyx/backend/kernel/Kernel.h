@@ -73,6 +73,7 @@ public:
                                          const _cl_mem_obj_descriptor** memoryObjects,
                                          unsigned int memoryObjectCount, size_t threads,
                                          bool createWorkDescription) const override;
+  cl_dev_err_code PrepareKernelArgumentsInTurn(void* argumentBuffer) const override;
   /// Saves the worker's MXCSR in `state` and sets the kernel's: every
   /// exception masked, round to nearest, flush-to-zero and denormals-are-zero
   /// exactly for a DAZ kernel.
@@ -95,7 +96,7 @@ public:
   void SetRuntimeService(const zemyx::RefCountThreadSafe<RuntimeServiceImpl>& service) {
     m_runtimeService = service;
   }
-  void CreateWorkDescription(UniformKernelArgs* args, size_t threads) const;
+  void CreateWorkDescription(UniformKernelArgs* args, size_t threads, bool inTurn = false) const;
   /// Bytes a work-group of the ND-range in `argumentBuffer` needs on the
   /// stack or its heap block; SIZE_MAX when the sizes overflow.
   size_t GetRequiredPrivateSize(const void* argumentBuffer) const;
@@ -118,6 +119,10 @@ private:
                                                       m_explicitArgumentBufferSize);
   }
   void computeLayout();
+  /// PrepareKernelArguments once the local sizes are known.
+  cl_dev_err_code CompleteKernelArguments(UniformKernelArgs* args,
+                                          const _cl_mem_obj_descriptor** memoryObjects,
+                                          unsigned int memoryObjectCount) const;
   /// The configured stack sizes of a work-group.
   void readStackConfig();
   /// Derives what RunGroup reads of the properties; again whenever the

@@ -58,10 +58,48 @@ void uniteWorkGroups(const KernelProperties& props, UniformKernelArgs* args, siz
   setLocal(args, v, result);
 }
 
+// Groups of the required number of sub-groups along the vectorised
+// dimension: false when the kernel requires none, or when such a group does
+// not fit its largest group or the range (nothing is written then).
+bool requiredSubGroups(const KernelProperties& props, UniformKernelArgs* args, size_t dims,
+                       size_t v, size_t cap) {
+  const size_t count = props.GetRequiredNumSubGroups();
+  if (count == 0)
+    return false;
+  size_t items = 0;
+  if (__builtin_mul_overflow(count, props.getMaterializedSubGroupSize(), &items) ||
+      items > cap)
+    return false;
+  const size_t global = args->GlobalSize_[v];
+  if (global < items || (global % items != 0 && !props.IsNonUniformWGSizeSupported()))
+    return false;
+  for (size_t i = 0; i < dims; ++i)
+    setLocal(args, i, i == v ? items : 1);
+  return true;
+}
+
+// The whole range as one group of the kernel that still runs its vector
+// code (see CreateWorkDescription's `inTurn`).
+bool wholeRangeFitsOneGroup(const KernelProperties& props, const UniformKernelArgs& args,
+                            size_t dims, size_t cap) {
+  if (props.HasGlobalSyncOperation() || props.HasRootGroupBarrier() ||
+      props.GetRequiredWorkGroupSize() || props.GetHintWGSize()[0] != 0)
+    return false;
+  const size_t width = std::max<size_t>(props.GetMinGroupSizeFactorial(), 1);
+  size_t items = 1;
+  for (size_t d = 0; d < dims; ++d) {
+    const size_t global = args.GlobalSize_[d];
+    if (global == 0 || global > cap / items || (global != 1 && global % width != 0))
+      return false;
+    items *= global;
+  }
+  return true;
+}
+
 } // namespace
 
 void CreateWorkDescription(const KernelProperties& props, UniformKernelArgs* args,
-                           size_t threads) {
+                           size_t threads, bool inTurn) {
   const size_t dims = std::min<size_t>(args->WorkDim, 3);
   // The API layer rejects zero threads and a zero concurrency before a run;
   // they count as one here so that nothing divides by zero.
@@ -80,6 +118,14 @@ void CreateWorkDescription(const KernelProperties& props, UniformKernelArgs* arg
   }
 
   const size_t v = std::min<size_t>(props.GetVectorizedDimention(), 2);
+  if (v < dims && requiredSubGroups(props, args, dims, v, cap))
+    return;
+  if (inTurn && wholeRangeFitsOneGroup(props, *args, dims, cap)) {
+    for (size_t i = 0; i < dims; ++i)
+      setLocal(args, i, args->GlobalSize_[i]);
+    return;
+  }
+
   const size_t f = props.GetMinGroupSizeFactorial();
   const size_t concurrency =
       std::max<size_t>(static_cast<uint32_t>(args->DeviceConcurrency), 1);
