@@ -199,6 +199,19 @@ public:
     {
         return PrepareKernelArguments(argumentBuffer, nullptr, 0, 1, true);
     }
+    /// Completes the uniform arguments of `argumentBuffer` as those of
+    /// `prepared`, a launch of this kernel over the same ranges and local
+    /// sizes that PrepareKernelArguments (or this) prepared, all but the
+    /// run-time interface (slot 16), which the caller sets.
+    virtual cl_dev_err_code PrepareKernelArgumentsLike(void* argumentBuffer, const void* prepared) const
+    {
+        const size_t offset = GetKernel()->GetExplicitArgumentBufferSize();
+        auto* args = reinterpret_cast<UniformKernelArgs*>(static_cast<char*>(argumentBuffer) + offset);
+        void* runtimeInterface = args->RuntimeInterface;
+        *args = *reinterpret_cast<const UniformKernelArgs*>(static_cast<const char*>(prepared) + offset);
+        args->RuntimeInterface = runtimeInterface;
+        return CL_DEV_SUCCESS;
+    }
     virtual cl_dev_err_code PrepareThreadState(ICLDevExecutionState& state) const = 0;
     /// Runs one work-group; 0 on success.
     virtual cl_dev_err_code RunGroup(const void* argumentBuffer, const size_t* groupId,

@@ -1,6 +1,7 @@
 #include "NDRange.h"
 
 #include "FrameworkUserLogger.h"
+#include "ShutdownState.h"
 #include "SubdeviceDesc.h"
 #include "TaskDispatcher.h"
 
@@ -158,10 +159,12 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
         SetError(CL_DEV_ERROR_FAIL);
         nonEmpty = false;
     }
+    bool apiLogging = false;
     if (nonEmpty)
     {
         Utils::FrameworkUserLogger* logger = Utils::FrameworkUserLogger::GetInstance();
-        if (logger->IsApiLoggingEnabled())
+        apiLogging = logger->IsApiLoggingEnabled();
+        if (apiLogging)
             logger->SetWGSizeCount(m_pCmd->id, m_workDim, uniform.InternalLocalSize_[0], uniform.InternalLocalSize_[1],
                                    uniform.InternalNumGroups_);
     }
@@ -222,7 +225,89 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
         }
         m_runsOnCallingThread = small;
     }
+    m_followersMayReuse =
+        m_runsOnCallingThread && memObjCount == 0 && GetError() >= 0 && !apiLogging && !IsProfilingOn();
     return 0;
+}
+
+bool NDRange::IsSameLaunch(const NDRange& follower) const
+{
+    const auto* mine = static_cast<const cl_dev_cmd_param_kernel*>(m_pCmd->params);
+    const auto* theirs = static_cast<const cl_dev_cmd_param_kernel*>(follower.m_pCmd->params);
+    if (!theirs || !theirs->kernel || theirs->kernel->kernel != mine->kernel->kernel ||
+        theirs->work_dim != mine->work_dim || follower.m_parent != m_parent || follower.m_list != m_list ||
+        follower.GetError() < 0 || follower.IsProfilingOn())
+        return false;
+    for (cl_uint d = 0; d < mine->work_dim; ++d)
+        if (theirs->glb_wrk_offs[d] != mine->glb_wrk_offs[d] || theirs->glb_wrk_size[d] != mine->glb_wrk_size[d] ||
+            theirs->lcl_wrk_size[d] != mine->lcl_wrk_size[d])
+            return false;
+    return true;
+}
+
+void NDRange::RunGroupsAfter(const NDRange& lead)
+{
+    NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_RUNNING, CL_DEV_SUCCESS);
+    auto* params = static_cast<cl_dev_cmd_param_kernel*>(m_pCmd->params);
+    m_pRunner = lead.m_pRunner;
+    m_workDim = lead.m_workDim;
+    m_groupDims = lead.m_groupDims;
+    for (int d = 0; d < 3; ++d)
+        m_groupCounts[d] = lead.m_groupCounts[d];
+    m_bSerializeWGs = lead.m_bSerializeWGs;
+    m_fillsWorkers = lead.m_fillsWorkers;
+    m_runsOnCallingThread = true;
+    m_pArgBuffer = params->arg_values;
+    m_pUniformArgs = reinterpret_cast<UniformKernelArgs*>(static_cast<char*>(m_pArgBuffer) +
+                                                          params->kernel->kernel->GetExplicitArgumentBufferSize());
+    m_pUniformArgs->RuntimeInterface = static_cast<IDeviceCommandManager*>(this);
+    if (CL_DEV_FAILED(m_pRunner->PrepareKernelArgumentsLike(m_pArgBuffer, lead.m_pArgBuffer)))
+    {
+        SetError(CL_DEV_ERROR_FAIL);
+        return;
+    }
+    bool goOn = true;
+    for (size_t z = 0; goOn && z < m_groupCounts[2]; ++z)
+        for (size_t y = 0; goOn && y < m_groupCounts[1]; ++y)
+            for (size_t x = 0; goOn && x < m_groupCounts[0]; ++x)
+                goOn = ExecuteIteration(x, y, z, nullptr);
+}
+
+SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
+{
+    SharedPtr<KernelCommand> next = TakeNextInBatch();
+    // Every child of a batch is a DeviceNDRange its parent made.
+    auto followerOf = [](const SharedPtr<KernelCommand>& command)
+    { return static_cast<NDRange*>(static_cast<ITaskSet*>(command->GetTask())); };
+    if (!m_followersMayReuse || !next || !IsSameLaunch(*followerOf(next)))
+        return SharedPtr<ITaskBase>(next ? next->GetTask() : nullptr);
+    m_pRunner->PrepareThreadState(t_executionState);
+    bool attached = true;
+    while (next)
+    {
+        NDRange* follower = followerOf(next);
+        SharedPtr<KernelCommand> after = next->TakeNextInBatch();
+        // As the executor does for a command of a process that is ending.
+        if (Utils::IsShuttingDown())
+            follower->Cancel();
+        else
+            follower->RunGroupsAfter(*this);
+        const bool last = !after || !IsSameLaunch(*followerOf(after));
+        // Before the last one completes: its completion may let the kernel
+        // and its runner go.
+        if (last && attached)
+        {
+            m_pRunner->RestoreThreadState(t_executionState);
+            attached = false;
+        }
+        if (!follower->IsCompleted())
+            follower->Finish(FINISH_COMPLETED);
+        follower->CompleteAndCheckSyncPoint();
+        next = std::move(after);
+        if (last)
+            break;
+    }
+    return SharedPtr<ITaskBase>(next ? next->GetTask() : nullptr);
 }
 
 SharedPtr<ITaskBase> NDRange::TakeNextSpawned()

@@ -37,6 +37,11 @@ public:
     }
 
     SharedPtr<TaskExecutor::ITaskBase> TakeNextSpawned() override;
+    /// After a child ran its groups on the calling thread: the children
+    /// behind it in its executor task that launch the same kernel over the
+    /// same ranges run here too, one after another, each set up as a copy of
+    /// this one's set-up, with the thread state prepared once for them all.
+    SharedPtr<TaskExecutor::ITaskBase> RunFollowersAndTakeNext() override;
 
     int Init(size_t region[], unsigned int& dimCount, size_t numberOfThreads) override;
     void* AttachToThread(void* wgContext, size_t workGroups, const size_t* firstWGID,
@@ -67,6 +72,16 @@ protected:
     bool m_runsOnCallingThread = false;
     /// A launch that could not be set up began no profiler task.
     bool m_bProfilerTaskBegun = false;
+    /// Set by Init for a child that runs its groups on the calling thread
+    /// and whose set-up holds nothing of its own (no memory objects, no
+    /// profiler or API-log records): a follower may copy it.
+    bool m_followersMayReuse = false;
+    /// Whether `follower` launches this launch's kernel over the same
+    /// ranges and local sizes, for the same parent, and may copy its set-up.
+    bool IsSameLaunch(const NDRange& follower) const;
+    /// Runs this launch's groups on the calling thread, set up as a copy of
+    /// `lead`'s (IsSameLaunch); the thread state is prepared by the caller.
+    void RunGroupsAfter(const NDRange& lead);
     /// Made for launches that run one group per worker.
     std::unique_ptr<Utils::AtomicBitField> m_groupClaims;
     size_t m_groupCounts[3] = {0, 0, 0};

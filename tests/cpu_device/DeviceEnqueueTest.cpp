@@ -209,6 +209,150 @@ TEST_F(DeviceEnqueueTest, ChildOfALaunchFillingTheWorkersHasItsGroupsSizedToRunI
     }
 }
 
+TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLeadsSetUp)
+{
+    // The children a group enqueues: runs of one kernel over one range, then
+    // another range, another kernel, the first again, and a local size. In
+    // an executor task, a child behind one of the same kernel and sizes runs
+    // on that one's set-up: each must still see its own literal, its own
+    // sizes and its own command manager (a follower enqueues a grandchild
+    // through it), a failing follower must fail the launch while the rest
+    // run, and the thread state is prepared once per run of followers.
+    struct Spec
+    {
+        int kernel;
+        size_t global;
+        size_t local;
+        bool fails;
+        bool enqueuesGrandchild;
+    };
+    std::vector<Spec> specs;
+    for (int i = 0; i < 6; ++i)
+        specs.push_back({0, 16, 0, i == 3, i == 4});
+    for (int i = 0; i < 3; ++i)
+        specs.push_back({0, 32, 0, false, false});
+    for (int i = 0; i < 3; ++i)
+        specs.push_back({1, 16, 0, false, i == 1});
+    for (int i = 0; i < 3; ++i)
+        specs.push_back({0, 16, 0, false, false});
+    for (int i = 0; i < 3; ++i)
+        specs.push_back({0, 16, 8, false, false});
+    const int children = int(specs.size());
+
+    KernelDouble kernels[2];
+    struct Seen
+    {
+        std::atomic<int> groups{0};
+        std::atomic<size_t> items{0};
+        std::atomic<size_t> global{0};
+        std::atomic<IDeviceCommandManager*> manager{nullptr};
+        std::atomic<int> managers{0};
+    };
+    std::vector<Seen> seen(specs.size());
+    std::atomic<int> grandchildren{0}, wrongKernel{0};
+    KernelDouble grandchild;
+    grandchild.hook = [&](const void*, const size_t*, void*) {
+        grandchildren.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    for (int k = 0; k < 2; ++k)
+        kernels[k].hook = [&, k](const void* args, const size_t*, void* handle) {
+            int id = -1;
+            std::memcpy(&id, static_cast<const char*>(args) + 4, sizeof(id));
+            if (id < 0 || id >= children)
+                return CL_DEV_ERROR_FAIL;
+            const Spec& spec = specs[size_t(id)];
+            if (spec.kernel != k)
+                wrongKernel.fetch_add(1);
+            Seen& mine = seen[size_t(id)];
+            const UniformKernelArgs* uniform = kernels[k].Uniform(const_cast<void*>(args));
+            mine.global = uniform->GlobalSize_[0];
+            mine.items.fetch_add(uniform->InternalLocalSize_[0][0]);
+            IDeviceCommandManager* manager = ManagerOf(args, kernels[k]);
+            IDeviceCommandManager* expected = nullptr;
+            if (!mine.manager.compare_exchange_strong(expected, manager) && expected != manager)
+                mine.managers.fetch_add(1);
+            if (spec.enqueuesGrandchild && mine.groups.fetch_add(1) == 0)
+            {
+                _ndrange_t one{};
+                one.workDimension = 1;
+                one.globalWorkSize[0] = 1;
+                EXPECT_EQ(manager->EnqueueKernel(manager->GetDefaultQueueForDevice(), 0, 0, nullptr, nullptr,
+                                                 &grandchild, m_literal, sizeof(m_literal), nullptr, 0, &one, handle),
+                          0);
+            }
+            else if (!spec.enqueuesGrandchild)
+                mine.groups.fetch_add(1);
+            return spec.fails ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
+        };
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
+        if (groupId[0] != 0)
+            return CL_DEV_SUCCESS;
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        for (int i = 0; i < children; ++i)
+        {
+            const Spec& spec = specs[size_t(i)];
+            unsigned char literal[24] = {24};
+            std::memcpy(literal + 4, &i, sizeof(i));
+            _ndrange_t range{};
+            range.workDimension = 1;
+            range.globalWorkSize[0] = spec.global;
+            range.localWorkSize[0] = spec.local;
+            EXPECT_EQ(manager->EnqueueKernel(manager->GetDefaultQueueForDevice(), 0, 0, nullptr, nullptr,
+                                             &kernels[spec.kernel], literal, sizeof(literal), nullptr, 0, &range,
+                                             handle),
+                      0);
+        }
+        return CL_DEV_SUCCESS;
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        m_callbacks.Clear();
+        for (Seen& one : seen)
+        {
+            one.groups = 0;
+            one.items = 0;
+            one.global = 0;
+            one.manager = nullptr;
+            one.managers = 0;
+        }
+        grandchildren = 0;
+        for (KernelDouble& kernel : kernels)
+            kernel.threadStates = kernel.threadRestores = kernel.prepareCalls = 0;
+        // A group for every worker: the children run their groups on one
+        // thread, a batch of up to 16 to an executor task.
+        LaunchDouble launch(parent, 1, {4 * m_workers}, {4});
+        RunParent(launch);
+        for (int i = 0; i < children; ++i)
+        {
+            SCOPED_TRACE(i);
+            const Spec& spec = specs[size_t(i)];
+            EXPECT_EQ(seen[size_t(i)].global.load(), spec.global);
+            EXPECT_EQ(seen[size_t(i)].items.load(), spec.global) << "every item ran once";
+            EXPECT_EQ(seen[size_t(i)].managers.load(), 0) << "one command manager per child";
+        }
+        std::set<IDeviceCommandManager*> managers;
+        for (const Seen& one : seen)
+            managers.insert(one.manager.load());
+        EXPECT_EQ(managers.size(), specs.size()) << "each child has a manager of its own";
+        EXPECT_EQ(wrongKernel.load(), 0);
+        EXPECT_EQ(grandchildren.load(), 2);
+        EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failing follower reaches the launch";
+        for (KernelDouble& kernel : kernels)
+        {
+            EXPECT_EQ(kernel.threadStates.load(), kernel.threadRestores.load());
+            // Once for a lead, once more for its followers.
+            EXPECT_LE(kernel.threadStates.load(), 2 * kernel.prepareCalls.load());
+        }
+        // Kernel 0 has runs of 6, 3, 3 and 3 children with the same sizes
+        // (a run may be split between two tasks): fewer set-ups than
+        // children.
+        EXPECT_LT(kernels[0].prepareCalls.load(), 18);
+    }
+}
+
 TEST_F(DeviceEnqueueTest, NoWaitChildrenOfALoneGroupSpreadOverTheWorkers)
 {
     // A lone group leaves the workers idle: its batch is split over several

@@ -401,17 +401,30 @@ cl_dev_err_code Kernel::CompleteKernelArguments(UniformKernelArgs* args,
           ? const_cast<CPUBlockToKernelMapper*>(m_runtimeService->GetBlockToKernelMapper())
           : nullptr;
 
+  notifyPlugins(*args, memoryObjects, memoryObjectCount);
+  return CL_DEV_SUCCESS;
+}
+
+cl_dev_err_code Kernel::PrepareKernelArgumentsLike(void* argumentBuffer,
+                                                   const void* prepared) const {
+  ICLDevBackendKernelRunner::PrepareKernelArgumentsLike(argumentBuffer, prepared);
+  notifyPlugins(*uniformArgs(argumentBuffer), nullptr, 0);
+  return CL_DEV_SUCCESS;
+}
+
+void Kernel::notifyPlugins(const UniformKernelArgs& args,
+                           const _cl_mem_obj_descriptor** memoryObjects,
+                           unsigned int memoryObjectCount) const {
   _cl_work_description_type work{};
-  work.workDimension = static_cast<uint32_t>(args->WorkDim);
+  work.workDimension = static_cast<uint32_t>(args.WorkDim);
   for (int k = 0; k < 3; ++k) {
-    work.globalWorkOffset[k] = args->GlobalOffset_[k];
-    work.globalWorkSize[k] = args->InternalGlobalSize_[k];
-    work.localWorkSize[k] = args->InternalLocalSize_[0][k];
+    work.globalWorkOffset[k] = args.GlobalOffset_[k];
+    work.globalWorkSize[k] = args.InternalGlobalSize_[k];
+    work.localWorkSize[k] = args.InternalLocalSize_[0][k];
   }
-  work.deviceConcurrency = static_cast<uint32_t>(args->DeviceConcurrency);
+  work.deviceConcurrency = static_cast<uint32_t>(args.DeviceConcurrency);
   m_pluginManager.OnCreateBinary(this, &work, memoryObjectCount,
                                  const_cast<_cl_mem_obj_descriptor**>(memoryObjects));
-  return CL_DEV_SUCCESS;
 }
 
 size_t Kernel::GetRequiredPrivateSize(const void* argumentBuffer) const {

@@ -74,6 +74,9 @@ public:
                                          unsigned int memoryObjectCount, size_t threads,
                                          bool createWorkDescription) const override;
   cl_dev_err_code PrepareKernelArgumentsInTurn(void* argumentBuffer) const override;
+  /// The interface's copy, and the plug-ins hear of the launch as of any.
+  cl_dev_err_code PrepareKernelArgumentsLike(void* argumentBuffer,
+                                             const void* prepared) const override;
   /// Saves the worker's MXCSR in `state` and sets the kernel's: every
   /// exception masked, round to nearest, flush-to-zero and denormals-are-zero
   /// exactly for a DAZ kernel.
@@ -119,6 +122,9 @@ private:
                                                       m_explicitArgumentBufferSize);
   }
   void computeLayout();
+  /// Tells the plug-ins of the launch `args` describes.
+  void notifyPlugins(const UniformKernelArgs& args, const _cl_mem_obj_descriptor** memoryObjects,
+                     unsigned int memoryObjectCount) const;
   /// PrepareKernelArguments once the local sizes are known.
   cl_dev_err_code CompleteKernelArguments(UniformKernelArgs* args,
                                           const _cl_mem_obj_descriptor** memoryObjects,

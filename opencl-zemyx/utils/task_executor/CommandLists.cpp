@@ -56,15 +56,16 @@ private:
     mutable SharedPtr<base_command_list> m_list;
 };
 
-/// Runs a spawned task and then each task it leads, in order. Each is dropped
-/// once it ran, and the list may go with the last one: nothing of it is
-/// touched after.
+/// Runs a spawned task and then each task it leads, in order; a task may run
+/// some of those itself (RunFollowersAndTakeNext). Each is dropped once it
+/// ran, and the list may go with the last one: nothing of it is touched
+/// after.
 void runSpawned(SharedPtr<ITaskBase> task, base_command_list& list)
 {
     while (task)
     {
-        SharedPtr<ITaskBase> next = task->TakeNextSpawned();
         execute_command(task, list);
+        SharedPtr<ITaskBase> next = task->RunFollowersAndTakeNext();
         task = std::move(next);
     }
 }

@@ -60,6 +60,10 @@ public:
     /// A task spawned on a list (ITaskList::Spawn) may lead others: each
     /// answers the one run after it, once, and null at the end.
     virtual SharedPtr<ITaskBase> TakeNextSpawned() { return nullptr; }
+    /// Called once this task ran in an executor task it leads, instead of
+    /// TakeNextSpawned: may first run, on the calling thread, tasks it leads
+    /// that reuse what it set up, then answers the first one it did not run.
+    virtual SharedPtr<ITaskBase> RunFollowersAndTakeNext() { return TakeNextSpawned(); }
 };
 
 /// A serial task.
