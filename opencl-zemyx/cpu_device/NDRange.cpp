@@ -225,8 +225,8 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
         }
         m_runsOnCallingThread = small;
     }
-    m_followersMayReuse =
-        m_runsOnCallingThread && memObjCount == 0 && GetError() >= 0 && !apiLogging && !IsProfilingOn();
+    m_followersMayReuse = m_runsOnCallingThread && memObjCount == 0 && GetError() >= 0 && !apiLogging &&
+                          !IsProfilingOn() && m_pTaskDispatcher && m_pTaskDispatcher->ChildrenShareSetUp();
     return 0;
 }
 

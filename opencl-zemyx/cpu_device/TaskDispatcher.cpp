@@ -1,5 +1,6 @@
 #include "TaskDispatcher.h"
 
+#include "CPUDeviceConfig.h"
 #include "ClUtils.h"
 #include "ConfigFile.h"
 #include "InPlaceTaskList.h"
@@ -169,6 +170,8 @@ TaskDispatcher::TaskDispatcher(cl_int devId, IOCLFrameworkCallbacks* callbacks,
         m_pTaskExecutor = m_pFrameworkCallBacks->clDevGetTaskExecutor();
     if (m_pTaskExecutor)
         m_pProfData = m_pTaskExecutor->GetProfData();
+    if (m_pConfig)
+        m_childrenShareSetUp = m_pConfig->Read<bool>("CL_CONFIG_CPU_CHILDREN_SHARE_SETUP", true);
 }
 
 TaskDispatcher::~TaskDispatcher()

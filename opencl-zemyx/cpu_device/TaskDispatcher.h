@@ -80,6 +80,10 @@ public:
     IOCLDevLogDescriptor* GetLogDescriptor() const { return m_pLogDescriptor; }
     cl_uint GetLogClientId() const { return m_logClientId; }
     ocl_prof_data* GetProfData() const { return m_pProfData; }
+    /// Whether children of one kernel over the same ranges, behind each
+    /// other in an executor task, run on the first one's set-up
+    /// ("CL_CONFIG_CPU_CHILDREN_SHARE_SETUP", on unless set false).
+    bool ChildrenShareSetUp() const { return m_childrenShareSetUp; }
 
 private:
     class TaskFailureNotification;
@@ -95,6 +99,7 @@ private:
     TaskExecutor::ITaskExecutor* m_pTaskExecutor = nullptr;
     Utils::SharedPtr<TaskExecutor::ITEDevice> m_pRootDevice;
     unsigned int m_uiNumThreads = 0;
+    bool m_childrenShareSetUp = true;
     bool m_bRootDeviceReady = false;
     /// Read and replaced under the lock: a running kernel may ask for it
     /// while the framework sets another.

@@ -280,6 +280,36 @@ static const char* kWide =
     "  }\n"
     "}\n";
 
+/* Children of one block behind each other in a group's batch, which run on
+   the first one's set-up: each must still see its own captures, range and
+   local memory. Every third work-item's child covers 32 items instead of 16
+   (runs of like children broken and resumed), each gets (p % 4 + 1) * 16
+   ints of local memory, and every 8th enqueues, from one of its items, a
+   grandchild that waits for it and a marker on the grandchild's event. */
+static const char* kFollowers =
+    "kernel void followers(global int* out, global int* grand) {\n"
+    "  size_t p = get_global_id(0);\n"
+    "  int items = p % 3 == 0 ? 32 : 16;\n"
+    "  uint words = (uint)(p % 4 + 1) * 16;\n"
+    "  global int* o = out + p * 32;\n"
+    "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(items),\n"
+    "                 ^(local void* scratch) {\n"
+    "    local int* s = (local int*)scratch;\n"
+    "    size_t i = get_global_id(0);\n"
+    "    for (uint k = get_local_id(0); k < words; k += get_local_size(0)) s[k] = (int)(p * 7 + k);\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "    o[i] += s[words - 1 - i % words] + (int)get_global_size(0) * 100000;\n"
+    "    if (p % 8 == 0 && i == 0) {\n"
+    "      clk_event_t e, m;\n"
+    "      if (enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1), 0, NULL, &e,\n"
+    "                         ^{ atomic_add(&grand[p / 8], (int)p); }) == 0) {\n"
+    "        if (enqueue_marker(get_default_queue(), 1, &e, &m) == 0) release_event(m);\n"
+    "        release_event(e);\n"
+    "      }\n"
+    "    }\n"
+    "  }, words * (uint)sizeof(int));\n"
+    "}\n";
+
 /* A kernel that calls the function Clang calls for enqueue_kernel with an
    invoke address that is no block of the program. */
 static const char* kForged =
@@ -821,6 +851,49 @@ static void Wide(struct Run* run)
     clReleaseProgram(wide.program);
 }
 
+/* 1,024 parents' children of one block (kFollowers), three rounds: every
+   child item adds its value once per round, every grandchild once. */
+static void Followers(struct Run* run)
+{
+    enum { Parents = 1024, Slots = Parents * 32, Grand = Parents / 8 };
+    struct Run own = *run;
+    own.program = BuildFromSource(run->context, run->device, kFollowers, "-cl-std=CL2.0");
+    if (own.program == NULL)
+        return;
+    cl_kernel kernel = Kernel(&own, "followers");
+    cl_mem out = Buffer(run, Slots * sizeof(cl_int));
+    cl_mem grand = Buffer(run, Grand * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    clSetKernelArg(kernel, 1, sizeof(grand), &grand);
+    static cl_int values[Slots];
+    cl_int grandSums[Grand];
+    for (int round = 1; round <= 3; ++round)
+    {
+        const cl_int status = Launch(run, kernel, Parents, 0);
+        Read(run, out, values, sizeof(values));
+        Read(run, grand, grandSums, sizeof(grandSums));
+        int wrong = 0, wrongGrand = 0;
+        for (int p = 0; p < Parents; ++p)
+        {
+            const int items = p % 3 == 0 ? 32 : 16, words = (p % 4 + 1) * 16;
+            for (int i = 0; i < 32; ++i)
+            {
+                const int once = i < items ? p * 7 + (words - 1 - i % words) + items * 100000 : 0;
+                wrong += values[p * 32 + i] != round * once;
+            }
+        }
+        for (int g = 0; g < Grand; ++g)
+            wrongGrand += grandSums[g] != round * g * 8;
+        CHECK(status == CL_COMPLETE && wrong == 0 && wrongGrand == 0,
+              "%s: followers round %d: status %d, %d child items wrong, %d grandchildren wrong", run->label,
+              round, status, wrong, wrongGrand);
+    }
+    clReleaseMemObject(out);
+    clReleaseMemObject(grand);
+    clReleaseKernel(kernel);
+    clReleaseProgram(own.program);
+}
+
 /* A forged block invoke ends its work-group and fails the command; the
    platform keeps working. */
 static void Forged(struct Run* run)
@@ -1252,6 +1325,7 @@ int main(int argc, char** argv)
     RunAll(&run, 1);
     ManyThreads(&run);
     Wide(&run);
+    Followers(&run);
     Tangles(&run);
     DenormalModes(&run);
     FullQueue(&run, deviceQueue);
