@@ -346,10 +346,10 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
             // Once for a lead, once more for its followers.
             EXPECT_LE(kernel.threadStates.load(), 2 * kernel.prepareCalls.load());
         }
-        // Kernel 0 has runs of 6, 3, 3 and 3 children with the same sizes
-        // (a run may be split between two tasks): fewer set-ups than
+        // Kernel 0 has 15 children in runs of 6, 3, 3 and 3 with the same
+        // sizes (a run may be split between two tasks): fewer set-ups than
         // children.
-        EXPECT_LT(kernels[0].prepareCalls.load(), 18);
+        EXPECT_LT(kernels[0].prepareCalls.load(), 15);
     }
 }
 
