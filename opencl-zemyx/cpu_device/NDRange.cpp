@@ -41,6 +41,14 @@ constexpr int ENQUEUE_FAILURE = -101;
 /// The calling worker's state for the runner, shared by every launch.
 thread_local DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState t_executionState;
 
+/// Asks for the cache lines of [start, start + size) to be written soon.
+void PrefetchForWrite(const void* start, size_t size)
+{
+    const char* line = static_cast<const char*>(start);
+    for (const char* end = line + size; line < end; line += 64)
+        __builtin_prefetch(line, 1, 3);
+}
+
 } // namespace
 
 cl_dev_err_code NDRange::Create(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, SharedPtr<ITaskBase>& task,
@@ -281,12 +289,19 @@ SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
     { return static_cast<NDRange*>(static_cast<ITaskSet*>(command->GetTask())); };
     if (!m_followersMayReuse || !next || !IsSameLaunch(*followerOf(next)))
         return SharedPtr<ITaskBase>(next ? next->GetTask() : nullptr);
+    // A follower's command, then its argument block behind it (Make).
+    const size_t followerSpan =
+        sizeof(DeviceNDRange) + static_cast<const cl_dev_cmd_param_kernel*>(m_pCmd->params)->arg_size + 64;
     m_pRunner->PrepareThreadState(t_executionState);
     bool attached = true;
     while (next)
     {
         NDRange* follower = followerOf(next);
         SharedPtr<KernelCommand> after = next->TakeNextInBatch();
+        // Made on another thread, most often: its command and argument block
+        // are fetched while this one runs.
+        if (after)
+            PrefetchForWrite(followerOf(after), followerSpan);
         // As the executor does for a command of a process that is ending.
         if (Utils::IsShuttingDown())
             follower->Cancel();
@@ -502,6 +517,7 @@ constexpr unsigned MAX_DEPOT_MAGAZINES = 32;
 constexpr size_t BLOCK_LINKS = 2 * sizeof(void*);
 
 void*& NextBlock(void* block) { return static_cast<void**>(block)[0]; }
+
 /// The depot's link from a magazine's first block to the next magazine.
 void*& NextMagazine(void* block) { return static_cast<void**>(block)[1]; }
 
@@ -612,6 +628,11 @@ struct ChildThreadState
         ASAN_UNPOISON_MEMORY_REGION(block, COMMON_CHILD_BLOCK);
         current = NextBlock(block);
         --currentCount;
+        // A kept block was most often freed on another thread: the next
+        // child's storage is fetched while this one is filled, rather than
+        // missed line by line when it is.
+        if (currentCount != 0)
+            PrefetchForWrite(current, COMMON_CHILD_BLOCK);
         return block;
     }
 
