@@ -302,12 +302,11 @@ SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
         // are fetched while this one runs.
         if (after)
             PrefetchForWrite(followerOf(after), followerSpan);
-        // As the executor does for a command of a process that is ending.
-        if (Utils::IsShuttingDown())
-            follower->Cancel();
-        else
-            follower->RunGroupsAfter(*this);
         const bool last = !after || !IsSameLaunch(*followerOf(after));
+        // As the executor does for a command of a process that is ending.
+        const bool cancel = Utils::IsShuttingDown();
+        if (!cancel)
+            follower->RunGroupsAfter(*this);
         // Before the last one completes: its completion may let the kernel
         // and its runner go.
         if (last && attached)
@@ -315,7 +314,9 @@ SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
             m_pRunner->RestoreThreadState(t_executionState);
             attached = false;
         }
-        if (!follower->IsCompleted())
+        if (cancel)
+            follower->Cancel();
+        else if (!follower->IsCompleted())
             follower->Finish(FINISH_COMPLETED);
         follower->CompleteAndCheckSyncPoint();
         next = std::move(after);
