@@ -308,6 +308,19 @@ static const char* kFollowers =
     "      }\n"
     "    }\n"
     "  }, words * (uint)sizeof(int));\n"
+    "}\n"
+    /* Like children that wait for nothing until the queue is full: rc[i]
+     * holds work-item i's last answer, done[i] its accepted enqueues, and
+     * ran[i] counts its children's runs. */
+    "kernel void follower_storm(global int* ran, global int* rc, global int* done, int tries) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int result = 0, n = 0;\n"
+    "  for (int t = 0; t < tries && result == 0; ++t) {\n"
+    "    result = enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(8),\n"
+    "                            ^{ if (get_global_id(0) == 0) atomic_inc(&ran[i]); });\n"
+    "    n += result == 0;\n"
+    "  }\n"
+    "  rc[i] = result; done[i] = n;\n"
     "}\n";
 
 /* A kernel that calls the function Clang calls for enqueue_kernel with an
@@ -852,8 +865,10 @@ static void Wide(struct Run* run)
 }
 
 /* 1,024 parents' children of one block (kFollowers), three rounds: every
-   child item adds its value once per round, every grandchild once. */
-static void Followers(struct Run* run)
+   child item adds its value once per round, every grandchild once; then
+   like children until a small queue is full. `original` is the default
+   device queue to restore. */
+static void Followers(struct Run* run, cl_command_queue original)
 {
     enum { Parents = 1024, Slots = Parents * 32, Grand = Parents / 8 };
     struct Run own = *run;
@@ -891,6 +906,50 @@ static void Followers(struct Run* run)
     clReleaseMemObject(out);
     clReleaseMemObject(grand);
     clReleaseKernel(kernel);
+
+    /* On a default queue of 8 places: every child accepted runs once and
+       every refusal is the queue's being full, however many places children
+       that ended gave back meanwhile. */
+    enum { Items = 256, Tries = 4, Places = 1024 / 128 };
+    cl_command_queue small = DeviceQueue(run->context, run->device, 0, 1024);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, small));
+    cl_kernel storm = Kernel(&own, "follower_storm");
+    cl_mem ran = Buffer(run, Items * sizeof(cl_int));
+    cl_mem rc = Buffer(run, Items * sizeof(cl_int));
+    cl_mem done = Buffer(run, Items * sizeof(cl_int));
+    const cl_int tries = Tries;
+    clSetKernelArg(storm, 0, sizeof(ran), &ran);
+    clSetKernelArg(storm, 1, sizeof(rc), &rc);
+    clSetKernelArg(storm, 2, sizeof(done), &done);
+    clSetKernelArg(storm, 3, sizeof(tries), &tries);
+    for (int round = 0; round < 3; ++round)
+    {
+        const cl_int zero = 0;
+        CHECK_CALL(clEnqueueFillBuffer(run->queue, ran, &zero, sizeof(zero), 0, Items * sizeof(cl_int), 0,
+                                       NULL, NULL));
+        const cl_int status = Launch(run, storm, Items, 16);
+        cl_int runs[Items], results[Items], accepted[Items];
+        Read(run, ran, runs, sizeof(runs));
+        Read(run, rc, results, sizeof(results));
+        Read(run, done, accepted, sizeof(accepted));
+        int taken = 0, other = 0, mismatched = 0;
+        for (int i = 0; i < Items; ++i)
+        {
+            taken += accepted[i];
+            other += results[i] != 0 && results[i] != CLK_DEVICE_QUEUE_FULL;
+            mismatched += (results[i] == 0) != (accepted[i] == Tries) || runs[i] != accepted[i];
+        }
+        CHECK(status == CL_COMPLETE && taken >= Places && other == 0 && mismatched == 0,
+              "%s: like children on a full queue, round %d: status %d, %d accepted, %d other answers, "
+              "%d work-items whose children ran otherwise than accepted",
+              run->label, round, status, taken, other, mismatched);
+    }
+    clReleaseMemObject(ran);
+    clReleaseMemObject(rc);
+    clReleaseMemObject(done);
+    clReleaseKernel(storm);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
+    clReleaseCommandQueue(small);
     clReleaseProgram(own.program);
 }
 
@@ -1325,7 +1384,7 @@ int main(int argc, char** argv)
     RunAll(&run, 1);
     ManyThreads(&run);
     Wide(&run);
-    Followers(&run);
+    Followers(&run, deviceQueue);
     Tangles(&run);
     DenormalModes(&run);
     FullQueue(&run, deviceQueue);
