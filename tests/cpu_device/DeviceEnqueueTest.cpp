@@ -218,7 +218,7 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
     // sizes and its own command manager (a follower enqueues a grandchild
     // through it), a failing follower must fail the launch while the rest
     // run, and the thread state is prepared once per run of followers.
-    struct Spec
+    struct ChildPlan
     {
         int kernel;
         size_t global;
@@ -226,18 +226,18 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         bool fails;
         bool enqueuesGrandchild;
     };
-    std::vector<Spec> specs;
+    std::vector<ChildPlan> plans;
     for (int i = 0; i < 6; ++i)
-        specs.push_back({0, 16, 0, i == 3, i == 4});
+        plans.push_back({0, 16, 0, i == 3, i == 4});
     for (int i = 0; i < 3; ++i)
-        specs.push_back({0, 32, 0, false, false});
+        plans.push_back({0, 32, 0, false, false});
     for (int i = 0; i < 3; ++i)
-        specs.push_back({1, 16, 0, false, i == 1});
+        plans.push_back({1, 16, 0, false, i == 1});
     for (int i = 0; i < 3; ++i)
-        specs.push_back({0, 16, 0, false, false});
+        plans.push_back({0, 16, 0, false, false});
     for (int i = 0; i < 3; ++i)
-        specs.push_back({0, 16, 8, false, false});
-    const int children = int(specs.size());
+        plans.push_back({0, 16, 8, false, false});
+    const int children = int(plans.size());
 
     KernelDouble kernels[2];
     struct Seen
@@ -248,7 +248,7 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         std::atomic<IDeviceCommandManager*> manager{nullptr};
         std::atomic<int> managers{0};
     };
-    std::vector<Seen> seen(specs.size());
+    std::vector<Seen> seen(plans.size());
     std::atomic<int> grandchildren{0}, wrongKernel{0};
     KernelDouble grandchild;
     grandchild.hook = [&](const void*, const size_t*, void*) {
@@ -261,8 +261,8 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
             std::memcpy(&id, static_cast<const char*>(args) + 4, sizeof(id));
             if (id < 0 || id >= children)
                 return CL_DEV_ERROR_FAIL;
-            const Spec& spec = specs[size_t(id)];
-            if (spec.kernel != k)
+            const ChildPlan& plan = plans[size_t(id)];
+            if (plan.kernel != k)
                 wrongKernel.fetch_add(1);
             Seen& mine = seen[size_t(id)];
             const UniformKernelArgs* uniform = kernels[k].Uniform(const_cast<void*>(args));
@@ -272,7 +272,7 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
             IDeviceCommandManager* expected = nullptr;
             if (!mine.manager.compare_exchange_strong(expected, manager) && expected != manager)
                 mine.managers.fetch_add(1);
-            if (spec.enqueuesGrandchild && mine.groups.fetch_add(1) == 0)
+            if (plan.enqueuesGrandchild && mine.groups.fetch_add(1) == 0)
             {
                 _ndrange_t one{};
                 one.workDimension = 1;
@@ -281,9 +281,9 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
                                                  &grandchild, m_literal, sizeof(m_literal), nullptr, 0, &one, handle),
                           0);
             }
-            else if (!spec.enqueuesGrandchild)
+            else if (!plan.enqueuesGrandchild)
                 mine.groups.fetch_add(1);
-            return spec.fails ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
+            return plan.fails ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
         };
     KernelDouble parent;
     parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
@@ -292,15 +292,15 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         IDeviceCommandManager* manager = ManagerOf(args, parent);
         for (int i = 0; i < children; ++i)
         {
-            const Spec& spec = specs[size_t(i)];
+            const ChildPlan& plan = plans[size_t(i)];
             unsigned char literal[24] = {24};
             std::memcpy(literal + 4, &i, sizeof(i));
             _ndrange_t range{};
             range.workDimension = 1;
-            range.globalWorkSize[0] = spec.global;
-            range.localWorkSize[0] = spec.local;
+            range.globalWorkSize[0] = plan.global;
+            range.localWorkSize[0] = plan.local;
             EXPECT_EQ(manager->EnqueueKernel(manager->GetDefaultQueueForDevice(), 0, 0, nullptr, nullptr,
-                                             &kernels[spec.kernel], literal, sizeof(literal), nullptr, 0, &range,
+                                             &kernels[plan.kernel], literal, sizeof(literal), nullptr, 0, &range,
                                              handle),
                       0);
         }
@@ -328,15 +328,15 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         for (int i = 0; i < children; ++i)
         {
             SCOPED_TRACE(i);
-            const Spec& spec = specs[size_t(i)];
-            EXPECT_EQ(seen[size_t(i)].global.load(), spec.global);
-            EXPECT_EQ(seen[size_t(i)].items.load(), spec.global) << "every item ran once";
+            const ChildPlan& plan = plans[size_t(i)];
+            EXPECT_EQ(seen[size_t(i)].global.load(), plan.global);
+            EXPECT_EQ(seen[size_t(i)].items.load(), plan.global) << "every item ran once";
             EXPECT_EQ(seen[size_t(i)].managers.load(), 0) << "one command manager per child";
         }
         std::set<IDeviceCommandManager*> managers;
         for (const Seen& one : seen)
             managers.insert(one.manager.load());
-        EXPECT_EQ(managers.size(), specs.size()) << "each child has a manager of its own";
+        EXPECT_EQ(managers.size(), plans.size()) << "each child has a manager of its own";
         EXPECT_EQ(wrongKernel.load(), 0);
         EXPECT_EQ(grandchildren.load(), 2);
         EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failing follower reaches the launch";
