@@ -1521,6 +1521,254 @@ TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane
   }
 }
 
+/// User-defined reductions: the clause names a combiner (folds its second
+/// argument into its first) and an initializer (makes a lane's copy the
+/// identity); a constructor and a destructor, when named, bracket each
+/// copy. The loop updates the variable through the combiner, or by its own
+/// loads and stores.
+const char *const UserDefinedDeclarations = R"(
+%maxloc = type { i32, i32 }
+@udr.ctor.calls = global i32 0
+@udr.dtor.calls = global i32 0
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @sum_comb(ptr %x, ptr %y) {
+  %a = load i32, ptr %x
+  %b = load i32, ptr %y
+  %s = add i32 %a, %b
+  store i32 %s, ptr %x
+  ret void
+}
+define void @sum_init(ptr %p, ptr %o) {
+  store i32 0, ptr %p
+  ret void
+}
+define void @fsum_comb(ptr %x, ptr %y) {
+  %a = load float, ptr %x
+  %b = load float, ptr %y
+  %s = fadd float %a, %b
+  store float %s, ptr %x
+  ret void
+}
+define void @fsum_init(ptr %p, ptr %o) {
+  store float -0.0, ptr %p
+  ret void
+}
+; The larger value; of equal values, the lower index.
+define void @maxloc_comb(ptr %x, ptr %y) {
+  %xv = load i32, ptr %x
+  %yv = load i32, ptr %y
+  %xip = getelementptr inbounds %maxloc, ptr %x, i32 0, i32 1
+  %yip = getelementptr inbounds %maxloc, ptr %y, i32 0, i32 1
+  %xi = load i32, ptr %xip
+  %yi = load i32, ptr %yip
+  %gt = icmp sgt i32 %yv, %xv
+  %eq = icmp eq i32 %yv, %xv
+  %lo = icmp slt i32 %yi, %xi
+  %tie = and i1 %eq, %lo
+  %take = or i1 %gt, %tie
+  %v = select i1 %take, i32 %yv, i32 %xv
+  %i = select i1 %take, i32 %yi, i32 %xi
+  store i32 %v, ptr %x
+  store i32 %i, ptr %xip
+  ret void
+}
+define void @maxloc_init(ptr %p, ptr %o) {
+  store i32 -2147483648, ptr %p
+  %ip = getelementptr inbounds %maxloc, ptr %p, i32 0, i32 1
+  store i32 2147483647, ptr %ip
+  ret void
+}
+; Leaves a value the initializer must replace.
+define void @maxloc_ctor(ptr %p) {
+  store i32 2147483647, ptr %p
+  %ip = getelementptr inbounds %maxloc, ptr %p, i32 0, i32 1
+  store i32 -7, ptr %ip
+  %n = load i32, ptr @udr.ctor.calls
+  %n1 = add i32 %n, 1
+  store i32 %n1, ptr @udr.ctor.calls
+  ret void
+}
+define void @maxloc_dtor(ptr %p) {
+  %n = load i32, ptr @udr.dtor.calls
+  %n1 = add i32 %n, 1
+  store i32 %n1, ptr @udr.dtor.calls
+  ret void
+}
+)";
+
+struct UserDefinedCase {
+  const char *Name;
+  /// The variable's type and the clause's functions after the type and
+  /// count: constructor, destructor, combiner, initializer.
+  const char *Type, *Functions;
+  /// The loop's update of the variable `%r` with the element pointer `%p`
+  /// and the iteration `%i`.
+  const char *Update;
+  bool Float = false;
+};
+
+const UserDefinedCase UserDefineds[] = {
+    {"udr_sum_call", "i32", "ptr null, ptr null, ptr @sum_comb, ptr @sum_init",
+     "call void @sum_comb(ptr %r, ptr %p)"},
+    {"udr_sum_inline", "i32", "ptr null, ptr null, ptr @sum_comb, ptr @sum_init",
+     "%v = load i32, ptr %p\n  %rv = load i32, ptr %r\n  %rn = add i32 %rv, %v\n"
+     "  store i32 %rn, ptr %r"},
+    {"udr_fsum", "float", "ptr null, ptr null, ptr @fsum_comb, ptr @fsum_init",
+     "%v = load float, ptr %p\n  %rv = load float, ptr %r\n  %rn = fadd float %rv, %v\n"
+     "  store float %rn, ptr %r",
+     true},
+    // The first iteration of the largest element: lanes keep their own
+    // first, and the combiner picks the lowest of equal maxima.
+    {"udr_maxloc", "%maxloc zeroinitializer", "ptr @maxloc_ctor, ptr @maxloc_dtor, "
+     "ptr @maxloc_comb, ptr @maxloc_init",
+     "%v = load i32, ptr %p\n  %rv = load i32, ptr %r\n"
+     "  %rip = getelementptr inbounds %maxloc, ptr %r, i32 0, i32 1\n"
+     "  %ri = load i32, ptr %rip\n  %i32 = trunc i64 %i to i32\n"
+     "  %gt = icmp sgt i32 %v, %rv\n  %nv = select i1 %gt, i32 %v, i32 %rv\n"
+     "  %ni = select i1 %gt, i32 %i32, i32 %ri\n  store i32 %nv, ptr %r\n"
+     "  store i32 %ni, ptr %rip"},
+};
+
+/// `void name_TC(ptr a, ptr res, i64 n)`: the variable starts as res's
+/// object, runs TC iterations (`n` for TC 0, none when n is 0) and is
+/// copied back to res.
+std::string userDefinedLoop(const UserDefinedCase &C, unsigned VF, unsigned TC) {
+  StringRef TyAndZero(C.Type);
+  StringRef Ty = TyAndZero.split(' ').first;
+  std::string Elem = C.Float ? "float" : "i32";
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "_" << (TC ? std::to_string(TC) : "rt")
+     << "(ptr %a, ptr %res, i64 %n) {\n"
+     << "entry:\n  %r = alloca " << Ty << ", align 4\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %r, ptr %res, i64 " << (Ty == "%maxloc" ? 8 : 4)
+     << ", i1 false)\n"
+     << "  %none = icmp eq i64 %n, 0\n  br i1 %none, label %done, label %region\n"
+     << "region:\n  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION.UDR:TYPED\"(ptr %r, "
+     << (Ty == "%maxloc" ? "%maxloc zeroinitializer" : Ty == "float" ? "float 0.0" : "i32 0")
+     << ", i32 1, " << C.Functions << ") ]\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
+     << "  %p = getelementptr inbounds " << Elem << ", ptr %a, i64 %i\n  " << C.Update << "\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, "
+     << (TC ? std::to_string(TC) : std::string("%n")) << "\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  br label %done\ndone:\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %r, i64 " << (Ty == "%maxloc" ? 8 : 4)
+     << ", i1 false)\n  ret void\n}\n";
+  return S;
+}
+
+using UserDefinedFn = void(void *, void *, int64_t);
+
+/// Each lane's copy is made by the constructor and the initializer and
+/// folded in lane order by the combiner after the loop: the results equal
+/// the scalar loop's at every count (integers bit for bit, the float sum
+/// within the rounding of a lane-wise sum, its signed zero and NaN kept),
+/// and every copy made is destroyed.
+TEST_P(CodeGenLLVMReductionJit, UserDefinedReductionsCombineEveryLanesCopy) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const unsigned Counts[] = {1, VF - 1, VF, VF + 1, 2 * VF + 3, 1000};
+  std::string M = UserDefinedDeclarations;
+  M += "declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)\n";
+  for (const UserDefinedCase &C : UserDefineds) {
+    for (unsigned TC : Counts)
+      M += userDefinedLoop(C, VF, TC);
+    M += userDefinedLoop(C, VF, 0);
+  }
+  Compiled S = vpo_test::compileForHost(M, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  Compiled V = vpo_test::compileForHost(
+      M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+  ASSERT_TRUE(S.Error.empty()) << S.Error;
+  ASSERT_TRUE(V.Error.empty()) << V.Error;
+  auto Lookup = [](Compiled &C, const std::string &Name) -> UserDefinedFn * {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return nullptr;
+    }
+    return Addr->toPtr<UserDefinedFn *>();
+  };
+  auto Calls = [](Compiled &C, const char *Global) {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Global);
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return static_cast<int32_t *>(nullptr);
+    }
+    return Addr->toPtr<int32_t *>();
+  };
+  int32_t *Ctors = Calls(V, "udr.ctor.calls"), *Dtors = Calls(V, "udr.dtor.calls");
+  ASSERT_TRUE(Ctors && Dtors);
+  struct Run {
+    std::string Name;
+    unsigned N;
+  };
+  for (const UserDefinedCase &C : UserDefineds) {
+    std::vector<Run> Runs;
+    for (unsigned TC : Counts)
+      Runs.push_back({std::string(C.Name) + "_" + std::to_string(TC), TC});
+    for (unsigned N : {0u, 1u, VF - 1, VF, VF + 1, 1000u})
+      Runs.push_back({std::string(C.Name) + "_rt", N});
+    for (const Run &R : Runs) {
+      UserDefinedFn *SF = Lookup(S, R.Name), *VFn = Lookup(V, R.Name);
+      ASSERT_TRUE(SF && VFn) << R.Name;
+      if (R.N >= VF) {
+        EXPECT_TRUE(is_contained(V.Vectorised, R.Name)) << R.Name << " stayed scalar";
+      }
+      std::mt19937 Random(R.N * 31 + VF);
+      for (unsigned Pattern = 0; Pattern < 3; ++Pattern) {
+        std::string What = R.Name + " n " + std::to_string(R.N) + " pattern " +
+                           std::to_string(Pattern);
+        std::vector<uint32_t> A(R.N);
+        if (!C.Float) {
+          // Few distinct values: equal maxima on many lanes.
+          for (uint32_t &X : A)
+            X = Pattern == 0 ? Random() : Random() % 5;
+          uint32_t Start[2] = {Pattern == 2 ? 4u : 0x5a5a1234u, 0xffffffffu};
+          uint32_t RS[2] = {Start[0], Start[1]}, RV[2] = {Start[0], Start[1]};
+          *Ctors = *Dtors = 0;
+          SF(A.data(), RS, R.N);
+          VFn(A.data(), RV, R.N);
+          EXPECT_EQ(RS[0], RV[0]) << What;
+          EXPECT_EQ(RS[1], RV[1]) << What;
+          EXPECT_EQ(*Ctors, *Dtors) << What << ": a copy made is not destroyed";
+          if (std::string(C.Functions).find("ctor") != std::string::npos && R.N >= VF) {
+            EXPECT_EQ(*Ctors, int32_t(VF)) << What << ": one copy per lane";
+          }
+          continue;
+        }
+        // Pattern 0: sums near 1; 1: negative zeros only, from a negative
+        // zero (the initializer's identity keeps its sign); 2: a NaN.
+        for (uint32_t &X : A)
+          X = asBits(Pattern == 1 ? -0.0f : 0.75f + float(Random() % 1024) / 2048.0f);
+        if (Pattern == 2 && R.N)
+          A[R.N / 2] = asBits(std::nanf(""));
+        float Start = Pattern == 1 ? -0.0f : 1.5f;
+        float RS = Start, RV = Start, RV2 = Start;
+        SF(A.data(), &RS, R.N);
+        VFn(A.data(), &RV, R.N);
+        VFn(A.data(), &RV2, R.N);
+        EXPECT_EQ(asBits(RV), asBits(RV2)) << What << ": two runs differ";
+        if (Pattern == 1) {
+          EXPECT_EQ(asBits(RS), asBits(RV)) << What;
+        } else if (Pattern == 2 && R.N) {
+          EXPECT_TRUE(std::isnan(RS) && std::isnan(RV)) << What;
+        } else {
+          double Magnitude = std::fabs(Start);
+          for (uint32_t U : A)
+            Magnitude += std::fabs(asFloat(U));
+          EXPECT_LE(std::fabs(RS - RV), 2.0 * (R.N + 1) * 1.2e-7 * Magnitude)
+              << What << ": " << RS << " against " << RV;
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),
                          [](const ::testing::TestParamInfo<unsigned> &I) {
                            return "VF" + std::to_string(I.param);

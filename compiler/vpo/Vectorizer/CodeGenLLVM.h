@@ -292,6 +292,10 @@ protected:
   /// A conditional last private's final (`VPPrivateFinalC`).
   void vectorizePrivateFinalCond(VPInstruction *I);
   void vectorizePrivateLastValueNonPOD(VPInstruction *I);
+  /// The final of a user-defined reduction: the combiner folds each
+  /// lane's copy into the original, lane 0 first, then the destructor
+  /// runs on every copy.
+  void vectorizeReductionFinalUDR(VPInstruction *I);
   void vectorizePrivateNonPODArrayCall(VPInstruction *I);
   void vectorizePrivateLastValueNonPODArray(VPInstruction *I);
   /// The element-wise copy assignment `Assign` from the lane array `Src`

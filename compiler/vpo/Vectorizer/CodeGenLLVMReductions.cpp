@@ -699,6 +699,18 @@ void CodeGenLLVM::vectorizePrivateLastValueNonPOD(VPInstruction *I) {
   });
 }
 
+void CodeGenLLVM::vectorizeReductionFinalUDR(VPInstruction *I) {
+  auto *F = cast<VPReductionFinalUDR>(I);
+  Value *Orig = getScalarValue(I->getOperand(1), 0);
+  Function *Combiner = F->getCombiner();
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    Builder.CreateCall(Combiner->getFunctionType(), Combiner,
+                       {Orig, getScalarValue(I->getOperand(0), Lane)});
+  if (Function *Dtor = F->getDestructor())
+    for (unsigned Lane = 0; Lane < VF; ++Lane)
+      Builder.CreateCall(Dtor->getFunctionType(), Dtor, {getScalarValue(I->getOperand(0), Lane)});
+}
+
 void CodeGenLLVM::enterBlock(BasicBlock *BB) {
   BlockOrder[BB] = BlockOrder.size() + 1;
 }
@@ -887,6 +899,15 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
            I.getOperand(1)->getType()->isPointerTy() &&
            (I.getOpcode() == VPInstruction::PrivateLastValueNonPOD ||
             (I.getNumOperands() == 3 && isLaneMask(*I.getOperand(2))));
+  }
+  case VPInstruction::ReductionFinalUDR: {
+    // One object per lane, each passed to the user's functions by address
+    // (only arrays are ever laid out as structures of arrays).
+    const auto &F = cast<VPReductionFinalUDR>(I);
+    const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(0));
+    return P && !P->getAllocatedType()->isArrayTy() && I.getOperand(1)->getType()->isPointerTy() &&
+           takesPointers(F.getCombiner(), 2) &&
+           (!F.getDestructor() || takesPointers(F.getDestructor(), 1));
   }
   case VPInstruction::PrivateNonPODArrayCtor:
     return isNonPODArrayPrivate(I.getOperand(0)) &&

@@ -444,6 +444,9 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::PrivateNonPODArrayDtor:
     vectorizePrivateNonPODArrayCall(I);
     return;
+  case VPInstruction::ReductionFinalUDR:
+    vectorizeReductionFinalUDR(I);
+    return;
   case VPInstruction::PrivateLastValueNonPODArray:
   case VPInstruction::PrivateLastValueNonPODArrayMasked:
     vectorizePrivateLastValueNonPODArray(I);
@@ -1710,6 +1713,7 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::PrivateNonPODArrayDtor:
   case VPInstruction::PrivateLastValueNonPODArray:
   case VPInstruction::PrivateLastValueNonPODArrayMasked:
+  case VPInstruction::ReductionFinalUDR:
     return CodeGenLLVM::canLowerEntityInstruction(I);
   default:
     return false;

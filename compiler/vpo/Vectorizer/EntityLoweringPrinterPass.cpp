@@ -62,7 +62,12 @@ void printEntityInstructionFields(raw_ostream &OS, const VPlanVector &Plan) {
       else if (auto *RFinal = dyn_cast<VPReductionFinal>(&I))
         Head() << " opcode " << getBinOpcodeName(RFinal->getBinOpcode())
                << (RFinal->isSigned() ? " signed" : "") << '\n';
-      else if (auto *Alloc = dyn_cast<VPAllocatePrivate>(&I)) {
+      else if (auto *UDR = dyn_cast<VPReductionFinalUDR>(&I)) {
+        Head() << " combiner @" << UDR->getCombiner()->getName();
+        if (Function *Dtor = UDR->getDestructor())
+          OS << " destructor @" << Dtor->getName();
+        OS << '\n';
+      } else if (auto *Alloc = dyn_cast<VPAllocatePrivate>(&I)) {
         Head() << " type ";
         Alloc->getAllocatedType()->print(OS);
         OS << " align " << Alloc->getAlignment().value() << " entity "

@@ -576,6 +576,13 @@ private:
   /// kept in memory, updated only by its input phase with the reduction's
   /// own operation, read by its scan phase, in a loop with one separator.
   bool canLowerInscanReduction(const VPReduction &R) const;
+  /// Makes each lane's copy of the user-defined reduction `R` with its
+  /// constructor and initializer in the preheader, and folds the copies
+  /// into the original with its combiner after the loop.
+  void insertUDRVPInstructions(VPUserDefinedReduction &R, VPBuilder &Builder,
+                               VPBasicBlock *ExitBlock, VPBasicBlock *Preheader);
+  /// Whether `insertUDRVPInstructions` can lower `R`.
+  bool canLowerUserDefinedReduction(const VPUserDefinedReduction &R) const;
   /// Whether `insertConditionalLastPrivateInst` can lower `Priv`.
   bool canLowerConditionalLastPrivate(const VPPrivate &Priv) const;
   /// The first entity lowering cannot build, or null.

@@ -308,6 +308,40 @@ private:
   Function *F;
 };
 
+/// The final of a user-defined reduction: every lane's private copy is
+/// combined, in lane order, into the original with the combiner, and then
+/// destroyed when there is a destructor. Operands: the private memory and
+/// the original memory.
+class VPReductionFinalUDR : public VPInstruction {
+public:
+  VPReductionFinalUDR(VPValue *PrivateMem, VPValue *OrigMem, Function *Combiner, Function *Dtor)
+      : VPInstruction(VPInstruction::ReductionFinalUDR,
+                      Type::getVoidTy(PrivateMem->getType()->getContext()),
+                      {PrivateMem, OrigMem}),
+        Combiner(Combiner), Dtor(Dtor) {}
+
+  /// Combines its second argument into its first.
+  Function *getCombiner() const { return Combiner; }
+  /// Null when the type has none.
+  Function *getDestructor() const { return Dtor; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::ReductionFinalUDR;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPReductionFinalUDR(getOperand(0), getOperand(1), Combiner, Dtor);
+  }
+
+private:
+  Function *Combiner;
+  Function *Dtor;
+};
+
 /// Assigns the last iteration's private object to the original.
 template <unsigned Opc>
 class VPPrivateLastValueNonPODTemplInst : public VPPrivateNonPODInstImpl<Opc> {

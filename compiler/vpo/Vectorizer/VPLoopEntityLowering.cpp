@@ -114,8 +114,13 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
         return &R;
       continue;
     }
-    // User-defined, user-defined scan, dope-vector, index and array
-    // reductions, and complex sums, are lowered by forms not built yet.
+    if (R.getID() == VPLoopEntity::UserDefinedReductionID) {
+      if (!canLowerUserDefinedReduction(cast<VPUserDefinedReduction>(R)))
+        return &R;
+      continue;
+    }
+    // User-defined scan, dope-vector, index and array reductions, and
+    // complex sums, are lowered by forms not built yet.
     if (R.getID() != VPLoopEntity::ReductionID || R.isComplex() ||
         R.getRecurrenceType()->isArrayTy() || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
@@ -327,6 +332,11 @@ void VPLoopEntityList::insertReductionVPInstructions(VPBuilder &Builder, VPBasic
                                                      VPBasicBlock *ExitBlock) {
   SmallVector<VPReduction *, 2> Scans;
   for (std::unique_ptr<VPReduction> &R : Reductions) {
+    if (auto *UDR = dyn_cast<VPUserDefinedReduction>(R.get());
+        UDR && !isa<VPUserDefinedScanReduction>(UDR)) {
+      insertUDRVPInstructions(*UDR, Builder, ExitBlock, Preheader);
+      continue;
+    }
     insertOneReductionVPInstructions(*R, Builder, ExitBlock, Preheader);
     if (isa<VPInscanReduction>(*R))
       Scans.push_back(R.get());
@@ -411,6 +421,67 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
                          Intrinsic::lifetime_end);
     replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
   }
+}
+
+//===----------------------------------------------------------------------===//
+// User-defined reductions
+//===----------------------------------------------------------------------===//
+
+bool VPLoopEntityList::canLowerUserDefinedReduction(const VPUserDefinedReduction &R) const {
+  // Each lane's copy is made by the constructor and the initializer, and
+  // folded into the original by the combiner, all called with pointers.
+  // Without either of the first two the copies would start undefined.
+  auto TakesPointers = [](const Function *F, unsigned N) {
+    return F && !F->isVarArg() && F->arg_size() == N &&
+           all_of(F->getFunctionType()->params(), [](Type *T) { return T->isPointerTy(); });
+  };
+  if (!TakesPointers(R.getCombiner(), 2) || (!R.getInitializer() && !R.getCtor()))
+    return false;
+  if ((R.getInitializer() && !TakesPointers(R.getInitializer(), 2)) ||
+      (R.getCtor() && !TakesPointers(R.getCtor(), 1)) ||
+      (R.getDtor() && !TakesPointers(R.getDtor(), 1)))
+    return false;
+  // Arrays of objects are combined element by element, a form not built.
+  Type *T = R.getRecurrenceType();
+  if (!T || !T->isSized() || T->isArrayTy())
+    return false;
+  const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
+  return Desc && Desc->Memory && !Desc->NoPrivateMemory &&
+         Desc->Memory->getType()->isPointerTy();
+}
+
+void VPLoopEntityList::insertUDRVPInstructions(VPUserDefinedReduction &R, VPBuilder &Builder,
+                                               VPBasicBlock *ExitBlock, VPBasicBlock *Preheader) {
+  VPBuilder::InsertPointGuard Guard(Builder);
+  Builder.setInsertPoint(Preheader->getTerminator());
+  Builder.setCurrentDebugLocation(Preheader->getTerminator()->getDebugLocation());
+  VPValue *OrigMem = nullptr;
+  VPAllocatePrivate *PrivateMem = createPrivateMemory(R, Builder, OrigMem, Preheader);
+  assert(PrivateMem && OrigMem && "a user-defined reduction without memory was refused");
+  Builder.setInsertPoint(Preheader->getTerminator());
+  SmallPtrSet<Instruction *, 4> Placed;
+  insertEntityMemoryAliases(R, Preheader, Placed, Builder);
+  replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
+  // The loop, and what the preheader computes for it, work on the lane's
+  // copy; the calls below are the only readers of the original.
+  OrigMem->replaceUsesWithIf(PrivateMem, [&](VPUser *U) {
+    auto *I = dyn_cast<VPInstruction>(U);
+    return I && I != PrivateMem && (I->getParent() == Preheader || isInLoop(Loop, I));
+  });
+  if (Function *Ctor = R.getCtor())
+    linkValue(&R, Builder.createCall(Ctor, {PrivateMem}));
+  if (Function *Init = R.getInitializer())
+    linkValue(&R, Builder.createCall(Init, {PrivateMem, OrigMem}));
+
+  Builder.setInsertPoint(ExitBlock->getTerminator());
+  Builder.setCurrentDebugLocation(ExitBlock->getTerminator()->getDebugLocation());
+  auto *Final = Builder.create<VPReductionFinalUDR>(
+      (OrigMem->getOrigName() + ".red.final.udr").str(), PrivateMem, OrigMem, R.getCombiner(),
+      R.getDtor());
+  linkValue(&R, Final);
+  // The final reads the copies: their lifetime ends after it.
+  createLifetimeMarker(Builder, Plan, ExitBlock, PrivateMem, getUnderlyingAlloca(OrigMem),
+                       Intrinsic::lifetime_end);
 }
 
 //===----------------------------------------------------------------------===//

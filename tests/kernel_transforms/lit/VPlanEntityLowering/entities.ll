@@ -232,3 +232,58 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; User-defined reductions. A class type with constructor and initializer:
+; the copy is constructed, then initialised from the original; after the
+; loop the copies are combined into the original and destroyed, before the
+; copy's lifetime ends. The loop reaches the copy in place of the original.
+; Without a constructor only the initializer runs.
+; CHECK-LABEL: Lowered entities of function 'udr':
+; CHECK:       region:
+; CHECK-NEXT:    ptr %vp.s = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.s, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    ptr %vp.r = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.r, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    call ptr %vp.r, ptr @udr_ctor
+; CHECK-NEXT:    call ptr %vp.r, ptr %vp.r, ptr @udr_init
+; CHECK-NEXT:    call ptr %vp.s, ptr %vp.s, ptr @udr_init
+; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit
+; CHECK:       loop:
+; CHECK:         call ptr %vp.r, ptr %vp.p, ptr @udr_comb
+; CHECK-NEXT:    call ptr %vp.s, ptr %vp.p, ptr @udr_comb
+; CHECK:       exit:
+; CHECK-NEXT:    ReductionFinalUDR ptr %vp.r, ptr %vp.r
+; CHECK-NEXT:    call ptr %vp.r, ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    ReductionFinalUDR ptr %vp.s, ptr %vp.s
+; CHECK-NEXT:    call ptr %vp.s, ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    i64 %vp.i.ind.final = InductionFinal
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    AllocatePrivate %vp.s: type i32 align 4 entity 4
+; CHECK-NEXT:    AllocatePrivate %vp.r: type %udr.obj = type { i64 } align 8 entity 4
+; CHECK:         ReductionFinalUDR %vp.r.red.final.udr: combiner @udr_comb destructor @udr_dtor
+; CHECK-NEXT:    ReductionFinalUDR %vp.s.red.final.udr: combiner @udr_comb{{$}}
+%udr.obj = type { i64 }
+declare void @udr_comb(ptr, ptr)
+declare void @udr_init(ptr, ptr)
+declare void @udr_ctor(ptr)
+declare void @udr_dtor(ptr)
+define void @udr(ptr %a, i64 %n) {
+entry:
+  %r = alloca %udr.obj
+  %s = alloca i32
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:TYPED"(ptr %r, %udr.obj zeroinitializer, i32 1, ptr @udr_ctor, ptr @udr_dtor, ptr @udr_comb, ptr @udr_init), "QUAL.OMP.REDUCTION.UDR:TYPED"(ptr %s, i32 0, i32 1, ptr null, ptr null, ptr @udr_comb, ptr @udr_init) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  call void @udr_comb(ptr %r, ptr %p)
+  call void @udr_comb(ptr %s, ptr %p)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}

@@ -14,20 +14,23 @@ declare void @llvm.directive.region.exit(token)
 declare void @comb(ptr, ptr)
 declare void @init(ptr, ptr)
 
-; A user-defined reduction.
+; A user-defined reduction with neither initializer nor constructor: the
+; lanes' copies would start undefined.
 ; CHECK-LABEL: Planner of function 'udr':
 ; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
 ; CHECK-NEXT:    VFs: [{{.*}}]
 ; CHECK-NEXT:    bail-out: remark 15436 level 3: "loop was not vectorized:  "
-define void @udr(i64 %n) {
+define void @udr(ptr %a, i64 %n) {
 entry:
   %r = alloca i32
   br label %region
 region:
-  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:TYPED"(ptr %r, i32 0, i32 1, ptr null, ptr null, ptr @comb, ptr @init) ]
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:TYPED"(ptr %r, i32 0, i32 1, ptr null, ptr null, ptr @comb, ptr null) ]
   br label %loop
 loop:
   %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  call void @comb(ptr %r, ptr %p)
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
