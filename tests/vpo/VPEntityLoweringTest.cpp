@@ -370,6 +370,75 @@ TEST_F(Lowering, UnsupportedEntityIsNamedAndNothingChanges) {
   EXPECT_EQ(opcodes(preheader()), std::vector<unsigned>{Instruction::Br});
 }
 
+// A user-defined reduction is lowered only when its functions can be
+// called as the copies need them: a combiner of two pointers, a copy made
+// by a constructor or an initializer (else it would start undefined), and
+// a scalar object in memory (arrays combine element by element, not built).
+TEST_F(Lowering, UserDefinedReductionsNeedCallableFunctionsAndACopyMaker) {
+  Function *One = M->getFunction("ctor"), *Two = M->getFunction("assign");
+  struct Row {
+    const char *What;
+    Function *Comb, *Init, *Ctor, *Dtor;
+    const char *Memory;
+    bool Lowered;
+  } Rows[] = {
+      {"initializer only", Two, Two, nullptr, nullptr, "obj", true},
+      {"constructor only, destructor", Two, nullptr, One, One, "obj", true},
+      {"no combiner", nullptr, Two, One, nullptr, "obj", false},
+      {"combiner of one pointer", One, Two, nullptr, nullptr, "obj", false},
+      {"no initializer nor constructor", Two, nullptr, nullptr, One, "obj", false},
+      {"initializer of one pointer", Two, One, nullptr, nullptr, "obj", false},
+      {"constructor of two pointers", Two, nullptr, Two, nullptr, "obj", false},
+      {"destructor of two pointers", Two, Two, nullptr, Two, "obj", false},
+      {"array", Two, Two, nullptr, nullptr, "arr", false},
+      {"no memory", Two, Two, nullptr, nullptr, nullptr, false},
+  };
+  for (const Row &R : Rows) {
+    build("counted");
+    induction("i", c32(4), 1, "i.next");
+    VPValue *Mem = R.Memory ? vp(R.Memory) : nullptr;
+    Type *T = R.Memory && StringRef(R.Memory) == "arr"
+                  ? static_cast<Type *>(ArrayType::get(Type::getInt32Ty(Ctx), 4))
+                  : Type::getInt32Ty(Ctx);
+    VPLoopEntity *UDR = List->addUserDefinedReduction(R.Comb, R.Init, R.Ctor, R.Dtor, Mem, {}, T,
+                                                      false, {}, Mem, true, std::nullopt,
+                                                      std::nullopt);
+    const VPLoopEntity *Named = nullptr;
+    VPLoopEntityList::LoweringResult Result = List->insertVPInstructions(VPB, &Named);
+    if (!R.Lowered) {
+      EXPECT_EQ(Result, VPLoopEntityList::LoweringResult::UnsupportedEntity) << R.What;
+      EXPECT_EQ(Named, UDR) << R.What;
+      EXPECT_EQ(opcodes(preheader()), std::vector<unsigned>{Instruction::Br}) << R.What;
+      continue;
+    }
+    ASSERT_EQ(Result, VPLoopEntityList::LoweringResult::Lowered) << R.What;
+    auto *Alloc = findLinked<VPAllocatePrivate>(*UDR);
+    auto *Final = findLinked<VPReductionFinalUDR>(*UDR);
+    ASSERT_TRUE(Alloc && Final) << R.What;
+    EXPECT_EQ(Final->getParent(), exitBlock()) << R.What;
+    EXPECT_EQ(Final->getOperand(0), Alloc) << R.What;
+    EXPECT_EQ(Final->getOperand(1), Mem) << R.What;
+    EXPECT_EQ(Final->getCombiner(), R.Comb) << R.What;
+    EXPECT_EQ(Final->getDestructor(), R.Dtor) << R.What;
+    // The copy is made in the preheader: constructor on the copy, then
+    // initializer from the original.
+    std::vector<std::pair<Function *, std::vector<VPValue *>>> Calls;
+    for (VPInstruction &I : *preheader())
+      if (auto *C = dyn_cast<VPCallInstruction>(&I); C && !C->isLifetimeStartOrEndIntrinsic()) {
+        std::vector<VPValue *> Args;
+        for (unsigned K = 0; K < C->getNumArgOperands(); ++K)
+          Args.push_back(C->getArgOperand(K));
+        Calls.push_back({C->getCalledFunction(), Args});
+      }
+    std::vector<std::pair<Function *, std::vector<VPValue *>>> Want;
+    if (R.Ctor)
+      Want.push_back({R.Ctor, {Alloc}});
+    if (R.Init)
+      Want.push_back({R.Init, {Alloc, Mem}});
+    EXPECT_EQ(Calls, Want) << R.What;
+  }
+}
+
 TEST_F(Lowering, LiveInsAndOutsByMergeIdAndRestoredStarts) {
   build("counted");
   // x.next reaches two exit phis: two external uses m1 < m2.

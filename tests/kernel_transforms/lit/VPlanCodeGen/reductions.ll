@@ -550,3 +550,83 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A user-defined reduction over a class: every lane's copy is constructed,
+; then initialised from the original; the loop's calls take the lane's
+; copy; after the loop the combiner folds the copies into the original in
+; lane order, and only then are they destroyed.
+; CHECK-LABEL: define void @udr_class(
+; CHECK:         %r.vec = alloca [4 x %udr.obj], align 8
+; CHECK:         [[LANES:%.*]] = getelementptr %udr.obj, ptr %r.vec, <4 x i32> <i32 0, i32 1, i32 2, i32 3>
+; CHECK-DAG:     [[L0:%.*]] = extractelement <4 x ptr> [[LANES]], i32 0
+; CHECK-DAG:     [[L1:%.*]] = extractelement <4 x ptr> [[LANES]], i32 1
+; CHECK-DAG:     [[L2:%.*]] = extractelement <4 x ptr> [[LANES]], i32 2
+; CHECK-DAG:     [[L3:%.*]] = extractelement <4 x ptr> [[LANES]], i32 3
+; CHECK:         call void @udr_ctor(ptr [[L0]])
+; CHECK-NEXT:    call void @udr_ctor(ptr [[L1]])
+; CHECK-NEXT:    call void @udr_ctor(ptr [[L2]])
+; CHECK-NEXT:    call void @udr_ctor(ptr [[L3]])
+; CHECK-NEXT:    call void @udr_init(ptr [[L0]], ptr %r)
+; CHECK-NEXT:    call void @udr_init(ptr [[L1]], ptr %r)
+; CHECK-NEXT:    call void @udr_init(ptr [[L2]], ptr %r)
+; CHECK-NEXT:    call void @udr_init(ptr [[L3]], ptr %r)
+; CHECK:       vector.body:
+; CHECK:         call void @udr_comb(ptr [[L0]], ptr
+; CHECK:         call void @udr_comb(ptr [[L3]], ptr
+; CHECK:         br i1 {{.*}}, label %vector.body, label %[[AFTER:.*]]
+; CHECK:       [[AFTER]]:
+; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[L0]])
+; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[L1]])
+; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[L2]])
+; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[L3]])
+; CHECK-NEXT:    call void @udr_dtor(ptr [[L0]])
+; CHECK-NEXT:    call void @udr_dtor(ptr [[L1]])
+; CHECK-NEXT:    call void @udr_dtor(ptr [[L2]])
+; CHECK-NEXT:    call void @udr_dtor(ptr [[L3]])
+%udr.obj = type { i64 }
+declare void @udr_comb(ptr, ptr)
+declare void @udr_init(ptr, ptr)
+declare void @udr_ctor(ptr)
+declare void @udr_dtor(ptr)
+define void @udr_class(ptr %a, ptr %r) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.UDR:TYPED"(ptr %r, %udr.obj zeroinitializer, i32 1, ptr @udr_ctor, ptr @udr_dtor, ptr @udr_comb, ptr @udr_init) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  call void @udr_comb(ptr %r, ptr %p)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Without an initializer or a constructor the copies would start undefined:
+; the loop stays scalar.
+; CHECK-LABEL: define void @udr_no_init(
+; CHECK-NOT:     alloca
+; CHECK:         call void @udr_comb(ptr %r, ptr %p)
+; CHECK-NOT:     <4 x
+; CHECK:         ret void
+define void @udr_no_init(ptr %a, ptr %r) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.UDR:TYPED"(ptr %r, %udr.obj zeroinitializer, i32 1, ptr null, ptr @udr_dtor, ptr @udr_comb, ptr null) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  call void @udr_comb(ptr %r, ptr %p)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
