@@ -1769,6 +1769,223 @@ TEST_P(CodeGenLLVMReductionJit, UserDefinedReductionsCombineEveryLanesCopy) {
   }
 }
 
+/// Array reductions (a fixed-size array section in the clause): every
+/// lane's copy starts as the identity, and each element of the copies is
+/// combined into the original after the loop. An element the lanes pick by
+/// their own index keeps one array per lane (a gather and a scatter); an
+/// element all lanes pick alike, by an inner loop, lays the copies out as
+/// rows of lanes.
+struct ArrayCase {
+  const char *Name;
+  /// Element type, count, the clause's operator.
+  const char *Elt;
+  unsigned N;
+  const char *Clause;
+  /// The update of the element `%e` at `%q` with the value `%v`.
+  const char *Update;
+  /// Which element: "lane" (i mod N) or "rows" (an inner loop over all).
+  bool Rows;
+  enum Compare { Bits, Rounding, SameValue } Cmp;
+};
+
+const ArrayCase Arrays[] = {
+    {"arr_add_i32", "i32", 4, "ADD:TYPED", "%e.next = add i32 %e, %v", false, ArrayCase::Bits},
+    {"arr_sub_i32", "i32", 4, "SUB:TYPED", "%e.next = sub i32 %e, %v", false, ArrayCase::Bits},
+    {"arr_xor_i32", "i32", 3, "BXOR:TYPED", "%e.next = xor i32 %e, %v", false, ArrayCase::Bits},
+    {"arr_smax_i32", "i32", 4, "MAX:TYPED", "%e.next = call i32 @llvm.smax.i32(i32 %e, i32 %v)", false,
+     ArrayCase::Bits},
+    {"arr_umin_i32", "i32", 4, "MIN:TYPED.UNSIGNED", "%e.next = call i32 @llvm.umin.i32(i32 %e, i32 %v)",
+     false, ArrayCase::Bits},
+    // 10 floats: at 256 bits 8 at a time, then 2.
+    {"arr_fadd_rows", "float", 10, "ADD:TYPED", "%e.next = fadd float %e, %v", true,
+     ArrayCase::Rounding},
+    {"arr_fadd_lane", "float", 10, "ADD:TYPED", "%e.next = fadd float %e, %v", false,
+     ArrayCase::Rounding},
+    // 4 doubles: 4 at a time, no remainder.
+    {"arr_fadd_f64", "double", 4, "ADD:TYPED", "%e.next = fadd double %e, %v", false,
+     ArrayCase::Rounding},
+    {"arr_maxnum", "float", 4, "MAX:TYPED", "%e.next = call float @llvm.maxnum.f32(float %e, float %v)",
+     false, ArrayCase::SameValue},
+    {"arr_minimum_rows", "float", 5, "MIN:TYPED",
+     "%e.next = call float @llvm.minimum.f32(float %e, float %v)", true, ArrayCase::Bits},
+};
+
+/// `void name(ptr a, ptr res, i64 n)`: res's array is the start; n
+/// iterations; the result goes back to res. `a` holds n * N elements.
+std::string arrayLoop(const ArrayCase &C, unsigned VF) {
+  std::string E = C.Elt, N = std::to_string(C.N);
+  std::string Arr = "[" + N + " x " + E + "]";
+  std::string Zero = E == "i32" ? "0" : "0.0";
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "(ptr %a, ptr %res, i64 %n) {\n"
+     << "entry:\n  %r = alloca " << Arr << ", align 8\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %r, ptr %res, i64 " << C.N * (E == "double" ? 8 : 4)
+     << ", i1 false)\n  %none = icmp eq i64 %n, 0\n  br i1 %none, label %done, label %region\n"
+     << "region:\n  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION." << C.Clause
+     << "\"(ptr %r, " << E << " " << Zero << ", i64 " << N << ") ]\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %latch ]\n";
+  if (C.Rows) {
+    OS << "  %row = mul i64 %i, " << N << "\n  br label %inner\n"
+       << "inner:\n  %j = phi i64 [ 0, %loop ], [ %j.next, %inner ]\n"
+       << "  %ai = add i64 %row, %j\n  %p = getelementptr inbounds " << E << ", ptr %a, i64 %ai\n"
+       << "  %v = load " << E << ", ptr %p\n"
+       << "  %q = getelementptr inbounds " << Arr << ", ptr %r, i64 0, i64 %j\n"
+       << "  %e = load " << E << ", ptr %q\n  " << C.Update << "\n"
+       << "  store " << E << " %e.next, ptr %q\n  %j.next = add nuw nsw i64 %j, 1\n"
+       << "  %jc = icmp ult i64 %j.next, " << N << "\n"
+       << "  br i1 %jc, label %inner, label %latch\n";
+  } else {
+    OS << "  %p = getelementptr inbounds " << E << ", ptr %a, i64 %i\n"
+       << "  %v = load " << E << ", ptr %p\n  %k = urem i64 %i, " << N << "\n"
+       << "  %q = getelementptr inbounds " << Arr << ", ptr %r, i64 0, i64 %k\n"
+       << "  %e = load " << E << ", ptr %q\n  " << C.Update << "\n"
+       << "  store " << E << " %e.next, ptr %q\n  br label %latch\n";
+  }
+  OS << "latch:\n  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, %n\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  br label %done\ndone:\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %r, i64 " << C.N * (E == "double" ? 8 : 4)
+     << ", i1 false)\n  ret void\n}\n";
+  return S;
+}
+
+/// Every element of the result equals the scalar loop's, with the rows
+/// layout on and off: integers bit for bit, sums within the rounding of a
+/// lane-wise sum, maxnum's NaNs ignored and minimum's kept.
+TEST_P(CodeGenLLVMReductionJit, ArrayReductionsCombineEveryElementOfEveryLane) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::string M = Declarations;
+  M += "declare double @llvm.maxnum.f64(double, double)\n";
+  for (const ArrayCase &C : Arrays)
+    M += arrayLoop(C, VF);
+  const char *Vectorise = "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)";
+  Compiled S = vpo_test::compileForHost(M, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  Compiled V = vpo_test::compileForHost(M, Vectorise);
+  Compiled AOS = [&] {
+    vpo_test::OptionOverride<bool> Off("vplan-enable-soa", false);
+    EXPECT_TRUE(Off.found());
+    return vpo_test::compileForHost(M, Vectorise);
+  }();
+  for (Compiled *C : {&S, &V, &AOS})
+    ASSERT_TRUE(C->Error.empty()) << C->Error;
+  using ArrayFn = void(void *, void *, int64_t);
+  auto Lookup = [](Compiled &C, const std::string &Name) -> ArrayFn * {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return nullptr;
+    }
+    return Addr->toPtr<ArrayFn *>();
+  };
+  for (const ArrayCase &C : Arrays) {
+    const bool Double = std::string(C.Elt) == "double", Int = std::string(C.Elt) == "i32";
+    const unsigned Bytes = Double ? 8 : 4;
+    ArrayFn *SF = Lookup(S, C.Name), *VFns[2] = {Lookup(V, C.Name), Lookup(AOS, C.Name)};
+    ASSERT_TRUE(SF && VFns[0] && VFns[1]) << C.Name;
+    EXPECT_TRUE(is_contained(V.Vectorised, C.Name)) << C.Name << " stayed scalar";
+    EXPECT_TRUE(is_contained(AOS.Vectorised, C.Name)) << C.Name << " stayed scalar, rows off";
+    for (unsigned Count : {0u, 1u, VF - 1, VF, VF + 1, 2 * VF + 3, 1000u}) {
+      std::mt19937 Random(Count * 7 + C.N);
+      const unsigned Elements = Count * (C.Rows ? C.N : 1);
+      std::vector<uint64_t> A(Elements);
+      for (uint64_t &X : A) {
+        if (Int) {
+          X = Random();
+          continue;
+        }
+        double D = 0.75 + double(Random() % 1024) / 2048.0;
+        if (Random() % 2)
+          D = -D;
+        if (C.Cmp != ArrayCase::Rounding) {
+          switch (Random() % 6) {
+          case 0:
+            D = std::nan("");
+            break;
+          case 1:
+            D = 0.0;
+            break;
+          case 2:
+            D = -0.0;
+            break;
+          default:
+            D *= 100.0;
+          }
+        }
+        float F = float(D);
+        X = Double ? 0 : asBits(F);
+        if (Double)
+          std::memcpy(&X, &D, 8);
+      }
+      // The elements' starts: never the identity; for maxnum one a NaN.
+      std::vector<uint8_t> Start(C.N * Bytes);
+      for (unsigned K = 0; K < C.N; ++K) {
+        uint64_t B = Int ? 0x5a5a0000u + K * 0x1001u : 0;
+        if (!Int) {
+          double D = K == 1 && C.Cmp == ArrayCase::SameValue ? std::nan("") : 1.5 + K;
+          float F = float(D);
+          if (Double)
+            std::memcpy(&B, &D, 8);
+          else
+            B = asBits(F);
+        }
+        std::memcpy(&Start[K * Bytes], &B, Bytes);
+      }
+      // The inputs packed in the element type.
+      std::vector<uint8_t> In(Elements * Bytes);
+      for (unsigned K = 0; K < Elements; ++K)
+        std::memcpy(&In[K * Bytes], &A[K], Bytes);
+      std::vector<uint8_t> RS = Start;
+      SF(In.data(), RS.data(), Count);
+      for (unsigned B = 0; B < 2; ++B) {
+        std::vector<uint8_t> RV = Start;
+        VFns[B](In.data(), RV.data(), Count);
+        for (unsigned K = 0; K < C.N; ++K) {
+          std::string What = std::string(C.Name) + (B ? " rows off" : "") + " count " +
+                             std::to_string(Count) + " element " + std::to_string(K);
+          double X, Y;
+          if (Double) {
+            std::memcpy(&X, &RS[K * 8], 8);
+            std::memcpy(&Y, &RV[K * 8], 8);
+          } else {
+            float FX, FY;
+            std::memcpy(&FX, &RS[K * 4], 4);
+            std::memcpy(&FY, &RV[K * 4], 4);
+            X = FX;
+            Y = FY;
+          }
+          if (C.Cmp == ArrayCase::Bits) {
+            EXPECT_EQ(0, std::memcmp(&RS[K * Bytes], &RV[K * Bytes], Bytes)) << What;
+          } else if (C.Cmp == ArrayCase::SameValue) {
+            EXPECT_TRUE(X == Y || (std::isnan(X) && std::isnan(Y))) << What << ": " << X
+                                                                      << " against " << Y;
+          } else {
+            double Magnitude = std::fabs(1.5 + K);
+            for (unsigned L = 0; L < Elements; ++L) {
+              double D;
+              if (Double) {
+                std::memcpy(&D, &In[L * 8], 8);
+              } else {
+                float F;
+                std::memcpy(&F, &In[L * 4], 4);
+                D = F;
+              }
+              Magnitude += std::fabs(D);
+            }
+            double Eps = Double ? 2.3e-16 : 1.2e-7;
+            EXPECT_LE(std::fabs(X - Y), 2.0 * (Count + 1) * Eps * Magnitude)
+                << What << ": " << X << " against " << Y;
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),
                          [](const ::testing::TestParamInfo<unsigned> &I) {
                            return "VF" + std::to_string(I.param);

@@ -296,6 +296,17 @@ protected:
   /// lane's copy into the original, lane 0 first, then the destructor
   /// runs on every copy.
   void vectorizeReductionFinalUDR(VPInstruction *I);
+  /// Every element of every lane's copy of an array reduction set to the
+  /// identity.
+  void generatePODArrayReductionInit(VPInstruction *I);
+  /// The lanes' copies of an array reduction combined, element by element
+  /// and lane by lane, into the original array.
+  void generatePODArrayReductionFinal(VPInstruction *I);
+  /// A loop of `Count` (> 0) iterations named `Name` at the builder's
+  /// position, index J from 0 by `Step`: `Body(J)` runs in it, and code
+  /// after it continues in its exit block.
+  void emitCountedLoop(StringRef Name, uint64_t Count, uint64_t Step,
+                       function_ref<void(Value *J)> Body);
   void vectorizePrivateNonPODArrayCall(VPInstruction *I);
   void vectorizePrivateLastValueNonPODArray(VPInstruction *I);
   /// The element-wise copy assignment `Assign` from the lane array `Src`

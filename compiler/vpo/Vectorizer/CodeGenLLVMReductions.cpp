@@ -711,6 +711,119 @@ void CodeGenLLVM::vectorizeReductionFinalUDR(VPInstruction *I) {
       Builder.CreateCall(Dtor->getFunctionType(), Dtor, {getScalarValue(I->getOperand(0), Lane)});
 }
 
+void CodeGenLLVM::emitCountedLoop(StringRef Name, uint64_t Count, uint64_t Step,
+                                  function_ref<void(Value *J)> Body) {
+  BasicBlock *Orig = Builder.GetInsertBlock();
+  Instruction *At = &*Builder.GetInsertPoint();
+  BasicBlock *Exit = Orig->splitBasicBlock(At->getIterator(), Name + ".exit");
+  auto *Loop = BasicBlock::Create(Builder.getContext(), Name, Orig->getParent(), Exit);
+  enterBlock(Loop);
+  enterBlock(Exit);
+  Orig->getTerminator()->setSuccessor(0, Loop);
+  Builder.SetInsertPoint(Loop);
+  PHINode *J = Builder.CreatePHI(Builder.getInt64Ty(), 2, Name + ".idx");
+  J->addIncoming(Builder.getInt64(0), Orig);
+  Body(J);
+  Value *Next = Builder.CreateAdd(J, Builder.getInt64(Step), "next." + Name + ".idx");
+  J->addIncoming(Next, Builder.GetInsertBlock());
+  Builder.CreateCondBr(Builder.CreateICmpULT(Next, Builder.getInt64(Count), Name + ".cond"), Loop,
+                       Exit);
+  Builder.SetInsertPoint(At);
+  TransformState->PrevIRBlock = Exit;
+}
+
+void CodeGenLLVM::generatePODArrayReductionInit(VPInstruction *I) {
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(1));
+  auto *T = cast<ArrayType>(P->getAllocatedType());
+  Type *E = T->getElementType();
+  Value *Identity = getScalarValue(I->getOperand(0), 0);
+  const uint64_t N = T->getNumElements();
+  if (isSOALaidOutPrivate(*P)) {
+    // Rows of VF elements, one row per element: VF * N elements in a row.
+    Value *Base = PrivateWidenMap.lookup(P);
+    emitCountedLoop("array.redn.init.loop", N * VF, 1, [&](Value *J) {
+      Builder.CreateStore(Identity, Builder.CreateGEP(E, Base, J, "cur.elem.ptr"));
+    });
+    return;
+  }
+  // Each lane's array, wherever its copy is.
+  emitCountedLoop("array.redn.init.loop", N, 1, [&](Value *J) {
+    for (unsigned Lane = 0; Lane < VF; ++Lane)
+      Builder.CreateStore(Identity, Builder.CreateGEP(T, getScalarValue(P, Lane),
+                                                      {Builder.getInt64(0), J}, "cur.elem.ptr"));
+  });
+}
+
+void CodeGenLLVM::generatePODArrayReductionFinal(VPInstruction *I) {
+  auto *F = cast<VPReductionFinalArray>(I);
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
+  auto *T = cast<ArrayType>(P->getAllocatedType());
+  Type *E = T->getElementType();
+  const uint64_t N = T->getNumElements();
+  const unsigned Opcode = F->getBinOpcode();
+  const FastMathFlags FMF = reductionFMF(I);
+  const bool MinMax = minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic;
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  const Align EltAlign = DL.getABITypeAlign(E);
+  Value *Orig = getScalarValue(I->getOperand(1), 0);
+  auto Combine = [&](Value *A, Value *B) -> Value * {
+    if (MinMax)
+      return generateMinMaxSequence(Opcode, A, B, FMF);
+    Value *R = Builder.CreateBinOp(
+        static_cast<Instruction::BinaryOps>(getReductionCombineOpcode(Opcode)), A, B,
+        "arr.fin.red");
+    applyFMF(R, FMF);
+    return R;
+  };
+  if (isSOALaidOutPrivate(*P)) {
+    // Row J holds element J of every lane: one horizontal reduction per
+    // element, started from the original element.
+    Value *Base = PrivateWidenMap.lookup(P);
+    Type *SOATy = getSOALayoutType(T, VF);
+    auto *LanesTy = FixedVectorType::get(E, VF);
+    emitCountedLoop("soa.array.redn.final.loop", N, 1, [&](Value *J) {
+      Value *Zero = Builder.getInt64(0);
+      Value *Lanes = Builder.CreateAlignedLoad(
+          LanesTy, Builder.CreateGEP(SOATy, Base, {Zero, J}), EltAlign, "priv.arr.lanes");
+      Value *OrigPtr = Builder.CreateGEP(T, Orig, {Zero, J}, "orig.arr.gep");
+      Value *OrigElt = Builder.CreateAlignedLoad(E, OrigPtr, EltAlign, "orig.arr.ld");
+      Value *R = createVectorReduce(getVectorReduceIntrinsic(Opcode), Lanes,
+                                    MinMax ? nullptr : OrigElt, Opcode, FMF);
+      if (MinMax)
+        R = generateMinMaxSequence(Opcode, OrigElt, R, FMF);
+      Builder.CreateAlignedStore(R, OrigPtr, EltAlign);
+    });
+    return;
+  }
+  // Elements W at a time, W the widest power of two that fits a register
+  // and the array; the last N mod W one at a time.
+  uint64_t RegBits =
+      TTI ? TTI->getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue()
+          : 128;
+  uint64_t EltBits = DL.getTypeSizeInBits(E).getFixedValue();
+  uint64_t W = std::max<uint64_t>(
+      1, std::min<uint64_t>({RegBits / EltBits, uint64_t(bit_floor(N)), uint64_t(32)}));
+  const uint64_t Main = N - N % W;
+  auto ElementLoop = [&](StringRef Name, Type *Ty, uint64_t From, uint64_t To, uint64_t Step) {
+    emitCountedLoop(Name, To - From, Step, [&](Value *J0) {
+      Value *J = From ? Builder.CreateAdd(J0, Builder.getInt64(From)) : J0;
+      Value *Zero = Builder.getInt64(0);
+      Value *OrigPtr = Builder.CreateGEP(T, Orig, {Zero, J}, "orig.arr.gep");
+      Value *A = Builder.CreateAlignedLoad(Ty, OrigPtr, EltAlign, "orig.arr.ld");
+      for (unsigned Lane = 0; Lane < VF; ++Lane) {
+        Value *LanePtr =
+            Builder.CreateGEP(T, getScalarValue(P, Lane), {Zero, J}, "priv.arr.gep.lane");
+        A = Combine(A, Builder.CreateAlignedLoad(Ty, LanePtr, EltAlign, "priv.arr.ld.lane"));
+      }
+      Builder.CreateAlignedStore(A, OrigPtr, EltAlign);
+    });
+  };
+  if (W > 1)
+    ElementLoop("array.redn.final.main.loop", FixedVectorType::get(E, W), 0, Main, W);
+  if (Main != N)
+    ElementLoop(W > 1 ? "array.redn.final.rem.loop" : "array.redn.final.main.loop", E, Main, N, 1);
+}
+
 void CodeGenLLVM::enterBlock(BasicBlock *BB) {
   BlockOrder[BB] = BlockOrder.size() + 1;
 }
@@ -899,6 +1012,25 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
            I.getOperand(1)->getType()->isPointerTy() &&
            (I.getOpcode() == VPInstruction::PrivateLastValueNonPOD ||
             (I.getNumOperands() == 3 && isLaneMask(*I.getOperand(2))));
+  }
+  case VPInstruction::ReductionInitArray:
+  case VPInstruction::ReductionFinalArray: {
+    // Plain elements, in an array of the private's own.
+    const bool Init = I.getOpcode() == VPInstruction::ReductionInitArray;
+    const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(Init ? 1 : 0));
+    const auto *T = P ? dyn_cast<ArrayType>(P->getAllocatedType()) : nullptr;
+    if (!T || T->getNumElements() == 0 ||
+        !(T->getElementType()->isIntegerTy() || T->getElementType()->isFloatingPointTy()))
+      return false;
+    if (Init)
+      return isa<VPReductionInitArray>(I) && !cast<VPReductionInitArray>(I).getCtor() &&
+             !cast<VPReductionInitArray>(I).getInitializer() &&
+             I.getOperand(0)->getType() == T->getElementType();
+    const unsigned Opcode = cast<VPReductionFinalArray>(I).getBinOpcode();
+    return I.getOperand(1)->getType()->isPointerTy() &&
+           (minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic ||
+            (Instruction::isBinaryOp(Opcode) &&
+             getVectorReduceIntrinsic(Opcode) != Intrinsic::not_intrinsic));
   }
   case VPInstruction::ReductionFinalUDR: {
     // One object per lane, each passed to the user's functions by address

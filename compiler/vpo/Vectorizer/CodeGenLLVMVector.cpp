@@ -447,6 +447,12 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::ReductionFinalUDR:
     vectorizeReductionFinalUDR(I);
     return;
+  case VPInstruction::ReductionInitArray:
+    generatePODArrayReductionInit(I);
+    return;
+  case VPInstruction::ReductionFinalArray:
+    generatePODArrayReductionFinal(I);
+    return;
   case VPInstruction::PrivateLastValueNonPODArray:
   case VPInstruction::PrivateLastValueNonPODArrayMasked:
     vectorizePrivateLastValueNonPODArray(I);
@@ -1714,6 +1720,8 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::PrivateLastValueNonPODArray:
   case VPInstruction::PrivateLastValueNonPODArrayMasked:
   case VPInstruction::ReductionFinalUDR:
+  case VPInstruction::ReductionInitArray:
+  case VPInstruction::ReductionFinalArray:
     return CodeGenLLVM::canLowerEntityInstruction(I);
   default:
     return false;
@@ -1742,6 +1750,11 @@ static bool usesSOAAddressAsAddress(const VPInstruction &U, const VPValue &Op) {
     return U.getOperand(0) != &Op;
   case Instruction::Call:
     return cast<VPCallInstruction>(U).isLifetimeStartOrEndIntrinsic();
+  // An array reduction's init and final walk the rows themselves.
+  case VPInstruction::ReductionInitArray:
+    return U.getOperand(1) == &Op && isa<VPAllocatePrivate>(Op);
+  case VPInstruction::ReductionFinalArray:
+    return U.getOperand(0) == &Op && isa<VPAllocatePrivate>(Op);
   default:
     return false;
   }

@@ -62,6 +62,8 @@ void printEntityInstructionFields(raw_ostream &OS, const VPlanVector &Plan) {
       else if (auto *RFinal = dyn_cast<VPReductionFinal>(&I))
         Head() << " opcode " << getBinOpcodeName(RFinal->getBinOpcode())
                << (RFinal->isSigned() ? " signed" : "") << '\n';
+      else if (auto *Arr = dyn_cast<VPReductionFinalArray>(&I))
+        Head() << " opcode " << getBinOpcodeName(Arr->getBinOpcode()) << '\n';
       else if (auto *UDR = dyn_cast<VPReductionFinalUDR>(&I)) {
         Head() << " combiner @" << UDR->getCombiner()->getName();
         if (Function *Dtor = UDR->getDestructor())

@@ -620,8 +620,18 @@ void LegalityLLVM::parseMinMaxReduction(Value *V, RecurKind Kind,
     return;
   }
   Instruction *Update = nullptr;
-  if (isInMemoryReductionPattern(V, Update, F90DVElementType != nullptr))
+  if (isInMemoryReductionPattern(V, Update, F90DVElementType != nullptr)) {
+    // As for a PHI: a clause's max or min is maximum or minimum where the
+    // loop stores what those compute.
+    if (auto *S = dyn_cast_or_null<StoreInst>(Update))
+      if (auto *II = dyn_cast<IntrinsicInst>(S->getValueOperand())) {
+        if (II->getIntrinsicID() == Intrinsic::maximum && Kind == RecurKind::FMax)
+          Kind = RecurKind::FMaximum;
+        else if (II->getIntrinsicID() == Intrinsic::minimum && Kind == RecurKind::FMin)
+          Kind = RecurKind::FMinimum;
+      }
     InMemoryReductions[V] = {Kind, Scan, Update, false, T, F90DVElementType};
+  }
 }
 
 bool LegalityLLVM::doesReductionUsePhiNodes(Value *V, PHINode *&Phi, Value *&Start) const {

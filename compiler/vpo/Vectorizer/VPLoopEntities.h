@@ -40,6 +40,7 @@ namespace vpo {
 
 class VPBasicBlock;
 class VPBuilder;
+class VPConstant;
 class VPInstruction;
 class VPLoadStoreInst;
 class VPLoop;
@@ -581,6 +582,17 @@ private:
   /// into the original with its combiner after the loop.
   void insertUDRVPInstructions(VPUserDefinedReduction &R, VPBuilder &Builder,
                                VPBasicBlock *ExitBlock, VPBasicBlock *Preheader);
+  /// Fills every lane's copy of the array reduction `R` with its identity
+  /// in the preheader and combines the copies element by element into the
+  /// original after the loop.
+  void insertArrayRedVPInstructions(VPReduction &R, VPBuilder &Builder, VPBasicBlock *ExitBlock,
+                                    VPBasicBlock *Preheader);
+  /// The identity each element of the array reduction `R` starts from;
+  /// null when `insertArrayRedVPInstructions` cannot lower `R`.
+  VPConstant *getArrayReductionIdentity(const VPReduction &R) const;
+  /// Whether the loop reaches the array of `R` only to update elements by
+  /// the reduction's own operation: a load, the operation, a store back.
+  bool isArrayReductionUpdatedByItsOperation(const VPReduction &R) const;
   /// Whether `insertUDRVPInstructions` can lower `R`.
   bool canLowerUserDefinedReduction(const VPUserDefinedReduction &R) const;
   /// Whether `insertConditionalLastPrivateInst` can lower `Priv`.

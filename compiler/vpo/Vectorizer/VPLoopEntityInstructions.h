@@ -308,6 +308,70 @@ private:
   Function *F;
 };
 
+/// The initialisation of every lane's copy of an array reduction: each
+/// element of each copy takes the identity (operand 0); operand 1 is the
+/// private memory. The user-defined form would name a constructor and an
+/// initializer and take the original memory as operand 0.
+class VPReductionInitArray : public VPInstruction {
+public:
+  VPReductionInitArray(VPValue *Identity, VPValue *PrivateMem, Function *Ctor = nullptr,
+                       Function *Initializer = nullptr)
+      : VPInstruction(VPInstruction::ReductionInitArray,
+                      Type::getVoidTy(PrivateMem->getType()->getContext()),
+                      {Identity, PrivateMem}),
+        Ctor(Ctor), Initializer(Initializer) {}
+
+  Function *getCtor() const { return Ctor; }
+  Function *getInitializer() const { return Initializer; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::ReductionInitArray;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPReductionInitArray(getOperand(0), getOperand(1), Ctor, Initializer);
+  }
+
+private:
+  Function *Ctor;
+  Function *Initializer;
+};
+
+/// The final of an array (opcode 94) or complex (opcode 95) reduction:
+/// the lanes' copies in the private memory (operand 0) are combined, by
+/// the reduction's operation, element by element into the original
+/// memory (operand 1). The result type is the recurrence type; nothing
+/// reads the result.
+template <unsigned Opc> class VPReductionFinalArrayCmplxImpl : public VPInstruction {
+public:
+  VPReductionFinalArrayCmplxImpl(Type *RecurTy, VPValue *PrivateMem, VPValue *OrigMem,
+                                 unsigned BinOpcode)
+      : VPInstruction(Opc, RecurTy, {PrivateMem, OrigMem}), BinOpcode(BinOpcode) {}
+
+  /// An LLVM binary opcode or a plan min/max opcode.
+  unsigned getBinOpcode() const { return BinOpcode; }
+
+  static bool classof(const VPInstruction *I) { return I->getOpcode() == Opc; }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPReductionFinalArrayCmplxImpl(getType(), getOperand(0), getOperand(1), BinOpcode);
+  }
+
+private:
+  unsigned BinOpcode;
+};
+
+using VPReductionFinalArray = VPReductionFinalArrayCmplxImpl<VPInstruction::ReductionFinalArray>;
+using VPReductionFinalCmplx = VPReductionFinalArrayCmplxImpl<VPInstruction::ReductionFinalCmplx>;
+
 /// The final of a user-defined reduction: every lane's private copy is
 /// combined, in lane order, into the original with the combiner, and then
 /// destroyed when there is a destructor. Operands: the private memory and

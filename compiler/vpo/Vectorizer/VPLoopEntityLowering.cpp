@@ -119,8 +119,14 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
         return &R;
       continue;
     }
-    // User-defined scan, dope-vector, index and array reductions, and
-    // complex sums, are lowered by forms not built yet.
+    if (R.getID() == VPLoopEntity::ReductionID && !R.isComplex() &&
+        R.getRecurrenceType()->isArrayTy()) {
+      if (!getArrayReductionIdentity(R) || !isArrayReductionUpdatedByItsOperation(R))
+        return &R;
+      continue;
+    }
+    // User-defined scan, dope-vector and index reductions, and complex
+    // sums, are lowered by forms not built yet.
     if (R.getID() != VPLoopEntity::ReductionID || R.isComplex() ||
         R.getRecurrenceType()->isArrayTy() || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
@@ -337,6 +343,10 @@ void VPLoopEntityList::insertReductionVPInstructions(VPBuilder &Builder, VPBasic
       insertUDRVPInstructions(*UDR, Builder, ExitBlock, Preheader);
       continue;
     }
+    if (R->getID() == VPLoopEntity::ReductionID && R->getRecurrenceType()->isArrayTy()) {
+      insertArrayRedVPInstructions(*R, Builder, ExitBlock, Preheader);
+      continue;
+    }
     insertOneReductionVPInstructions(*R, Builder, ExitBlock, Preheader);
     if (isa<VPInscanReduction>(*R))
       Scans.push_back(R.get());
@@ -421,6 +431,170 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
                          Intrinsic::lifetime_end);
     replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
   }
+}
+
+//===----------------------------------------------------------------------===//
+// Array reductions
+//===----------------------------------------------------------------------===//
+
+VPConstant *VPLoopEntityList::getArrayReductionIdentity(const VPReduction &R) const {
+  auto *AT = dyn_cast<ArrayType>(R.getRecurrenceType());
+  if (!AT || AT->getNumElements() == 0)
+    return nullptr;
+  Type *E = AT->getElementType();
+  const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
+  if (!Desc || !Desc->Memory || Desc->NoPrivateMemory || !Desc->Memory->getType()->isPointerTy())
+    return nullptr;
+  RecurKind K = R.getRecurrenceKind();
+  auto *IntTy = dyn_cast<IntegerType>(E);
+  if (IntTy && (K == RecurKind::SMax || K == RecurKind::SMin || K == RecurKind::UMax ||
+                K == RecurKind::UMin)) {
+    unsigned Bits = IntTy->getBitWidth();
+    APInt V = K == RecurKind::SMax   ? APInt::getSignedMinValue(Bits)
+              : K == RecurKind::SMin ? APInt::getSignedMaxValue(Bits)
+              : K == RecurKind::UMax ? APInt::getMinValue(Bits)
+                                     : APInt::getMaxValue(Bits);
+    return Plan.getVPConstant(ConstantInt::get(E, V));
+  }
+  if (E->isFloatingPointTy()) {
+    // A quiet NaN is what maxnum and minnum ignore: an element no lane
+    // changed leaves the original as it is, NaN or not. The infinities
+    // are the identities of maximum and minimum, which keep NaNs.
+    if (K == RecurKind::FMax || K == RecurKind::FMin)
+      return Plan.getVPConstant(ConstantFP::getQNaN(E));
+    if (K == RecurKind::FMaximum || K == RecurKind::FMinimum)
+      return Plan.getVPConstant(ConstantFP::getInfinity(E, K == RecurKind::FMaximum));
+  }
+  std::optional<llvm::RecurKind> LK = getLLVMRecurKind(K);
+  if (!LK || K == RecurKind::FMulAdd)
+    return nullptr;
+  bool FPKind = K == RecurKind::FAdd || K == RecurKind::FMul;
+  if (FPKind != E->isFloatingPointTy() || (!FPKind && !IntTy))
+    return nullptr;
+  return Plan.getVPConstant(cast<Constant>(getRecurrenceIdentity(*LK, E, R.getFastMathFlags())));
+}
+
+namespace {
+
+/// Whether `I` is the update of an array reduction of kind `K`: the
+/// reduction's operation of `L`, a load of the element, and a value that
+/// is not that load, the loaded element first where the operation does
+/// not commute.
+bool isArrayElementUpdate(const VPInstruction &I, const VPInstruction &L, RecurKind K) {
+  unsigned Op = I.getOpcode();
+  SmallVector<const VPValue *, 2> Args;
+  if (auto *Call = dyn_cast<VPCallInstruction>(&I)) {
+    Intrinsic::ID ID = Call->getIntrinsicID();
+    static constexpr std::pair<Intrinsic::ID, RecurKind> MinMax[] = {
+        {Intrinsic::smax, RecurKind::SMax},      {Intrinsic::smin, RecurKind::SMin},
+        {Intrinsic::umax, RecurKind::UMax},      {Intrinsic::umin, RecurKind::UMin},
+        {Intrinsic::maxnum, RecurKind::FMax},    {Intrinsic::minnum, RecurKind::FMin},
+        {Intrinsic::maximum, RecurKind::FMaximum}, {Intrinsic::minimum, RecurKind::FMinimum}};
+    const auto *It = find_if(MinMax, [&](const auto &E) { return E.first == ID; });
+    if (It == std::end(MinMax) || It->second != K || Call->getNumArgOperands() != 2)
+      return false;
+    Args = {Call->getArgOperand(0), Call->getArgOperand(1)};
+  } else {
+    unsigned Want = VPReduction::getReductionOpcode(K);
+    bool LoadedFirst = (K == RecurKind::Add && Op == Instruction::Sub) ||
+                       (K == RecurKind::FAdd && Op == Instruction::FSub);
+    if (Op != Want && !LoadedFirst)
+      return false;
+    if (I.getNumOperands() != 2 || (LoadedFirst && I.getOperand(0) != &L))
+      return false;
+    Args = {I.getOperand(0), I.getOperand(1)};
+  }
+  return (Args[0] == &L) != (Args[1] == &L);
+}
+
+} // namespace
+
+bool VPLoopEntityList::isArrayReductionUpdatedByItsOperation(const VPReduction &R) const {
+  const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
+  if (!Desc || !Desc->Memory || !R.aliases().empty())
+    return false;
+  // Addresses of the array in the loop: the memory and GEPs of it.
+  SmallVector<VPValue *, 8> Work{Desc->Memory};
+  SmallPtrSet<VPValue *, 8> Seen{Desc->Memory};
+  SmallVector<VPLoadStoreInst *, 8> Accesses;
+  while (!Work.empty()) {
+    VPValue *Addr = Work.pop_back_val();
+    for (VPUser *U : Addr->users()) {
+      auto *I = dyn_cast<VPInstruction>(U);
+      if (!I || !isInLoop(Loop, I))
+        continue;
+      if (I->getOpcode() == Instruction::GetElementPtr && I->getOperand(0) == Addr &&
+          none_of(drop_begin(I->operands()), [&](VPValue *V) { return Seen.contains(V); })) {
+        if (Seen.insert(I).second)
+          Work.push_back(I);
+        continue;
+      }
+      auto *LS = dyn_cast<VPLoadStoreInst>(I);
+      if (!LS || !LS->isSimple() || LS->getPointerOperand() != Addr ||
+          (!LS->isLoadLike() && Seen.contains(LS->getValueOperand())))
+        return false;
+      Accesses.push_back(LS);
+    }
+  }
+  // Each store writes the update of a load of its own address, and each
+  // load feeds only such updates: no lane reads its partial value.
+  RecurKind K = R.getRecurrenceKind();
+  for (VPLoadStoreInst *LS : Accesses) {
+    if (LS->isLoadLike()) {
+      for (VPUser *U : LS->users()) {
+        auto *Upd = dyn_cast<VPInstruction>(U);
+        if (!Upd || !isArrayElementUpdate(*Upd, *LS, K) ||
+            none_of(Upd->users(), [&](VPUser *S) {
+              auto *St = dyn_cast<VPLoadStoreInst>(S);
+              return St && !St->isLoadLike() && St->getValueOperand() == Upd &&
+                     St->getPointerOperand() == LS->getPointerOperand();
+            }))
+          return false;
+      }
+      continue;
+    }
+    auto *Upd = dyn_cast<VPInstruction>(LS->getValueOperand());
+    if (!Upd || Upd->getNumUsers() != 1 ||
+        none_of(Upd->operands(), [&](VPValue *V) {
+          auto *L = dyn_cast<VPLoadStoreInst>(V);
+          return L && L->isLoadLike() && L->getPointerOperand() == LS->getPointerOperand() &&
+                 isArrayElementUpdate(*Upd, *L, K);
+        }))
+      return false;
+  }
+  return true;
+}
+
+void VPLoopEntityList::insertArrayRedVPInstructions(VPReduction &R, VPBuilder &Builder,
+                                                    VPBasicBlock *ExitBlock,
+                                                    VPBasicBlock *Preheader) {
+  VPBuilder::InsertPointGuard Guard(Builder);
+  Builder.setInsertPoint(Preheader->getTerminator());
+  Builder.setCurrentDebugLocation(Preheader->getTerminator()->getDebugLocation());
+  VPConstant *Identity = getArrayReductionIdentity(R);
+  VPValue *OrigMem = nullptr;
+  VPAllocatePrivate *PrivateMem = createPrivateMemory(R, Builder, OrigMem, Preheader);
+  assert(Identity && PrivateMem && OrigMem && "an array reduction lowering cannot take");
+  Builder.setInsertPoint(Preheader->getTerminator());
+  SmallPtrSet<Instruction *, 4> Placed;
+  insertEntityMemoryAliases(R, Preheader, Placed, Builder);
+  OrigMem->replaceUsesWithIf(PrivateMem, [&](VPUser *U) {
+    auto *I = dyn_cast<VPInstruction>(U);
+    return I && I != PrivateMem && (I->getParent() == Preheader || isInLoop(Loop, I));
+  });
+  linkValue(&R, Builder.create<VPReductionInitArray>("red.init.arr", Identity, PrivateMem));
+
+  Builder.setInsertPoint(ExitBlock->getTerminator());
+  Builder.setCurrentDebugLocation(ExitBlock->getTerminator()->getDebugLocation());
+  auto *Final = Builder.create<VPReductionFinalArray>(
+      "red.final.arr", R.getRecurrenceType(), PrivateMem, OrigMem,
+      VPReduction::getReductionOpcode(R.getRecurrenceKind()));
+  if (R.getFastMathFlags().any() && Final->getOperatorKind() == VPInstruction::FPMathOperatorKind)
+    Final->setFastMathFlags(R.getFastMathFlags());
+  linkValue(&R, Final);
+  createLifetimeMarker(Builder, Plan, ExitBlock, PrivateMem, getUnderlyingAlloca(OrigMem),
+                       Intrinsic::lifetime_end);
+  replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
 }
 
 //===----------------------------------------------------------------------===//
