@@ -287,3 +287,57 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; Array reductions: the copy is filled with the element identity in the
+; preheader and combined into the original after the loop; the loop's
+; accesses reach the copy. A maxnum array starts from a quiet NaN, which
+; maxnum ignores, and a maximum array from negative infinity.
+; CHECK-LABEL: Lowered entities of function 'array_sums':
+; CHECK:       region:
+; CHECK:         ReductionInitArray i32 0, ptr %vp.s
+; CHECK:         ReductionInitArray float 0x7FF8000000000000, ptr %vp.m
+; CHECK:         ReductionInitArray float 0xFFF0000000000000, ptr %vp.x
+; CHECK:       loop:
+; CHECK:         getelementptr inbounds [4 x i32], ptr %vp.s, i64 0, i64 %vp.k
+; CHECK:       exit:
+; CHECK-NEXT:    [4 x i32] %vp.red.final.arr = ReductionFinalArray ptr %vp.s, ptr %vp.s
+; CHECK-NEXT:    call ptr %vp.s, ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    [2 x float] %vp.red.final.arr{{.*}} = ReductionFinalArray ptr %vp.m, ptr %vp.m
+; CHECK:       Entity instruction fields:
+; CHECK:         ReductionFinalArray %vp.red.final.arr: opcode add
+; CHECK-NEXT:    ReductionFinalArray %vp.red.final.arr: opcode FMax
+; CHECK-NEXT:    ReductionFinalArray %vp.red.final.arr: opcode FMaximum
+declare float @llvm.maxnum.f32(float, float)
+declare float @llvm.maximum.f32(float, float)
+define void @array_sums(ptr %a, i64 %n) {
+entry:
+  %s = alloca [4 x i32]
+  %m = alloca [2 x float]
+  %x = alloca [2 x float]
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %s, i32 0, i64 4), "QUAL.OMP.REDUCTION.MAX:TYPED"(ptr %m, float 0.0, i64 2), "QUAL.OMP.REDUCTION.MAX:TYPED"(ptr %x, float 0.0, i64 2) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %k = and i64 %i, 3
+  %q = getelementptr inbounds [4 x i32], ptr %s, i64 0, i64 %k
+  %e = load i32, ptr %q
+  %e.next = add i32 %e, %v
+  store i32 %e.next, ptr %q
+  %f = sitofp i32 %v to float
+  %me = load float, ptr %m
+  %me.next = call float @llvm.maxnum.f32(float %me, float %f)
+  store float %me.next, ptr %m
+  %xe = load float, ptr %x
+  %xe.next = call float @llvm.maximum.f32(float %xe, float %f)
+  store float %xe.next, ptr %x
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}

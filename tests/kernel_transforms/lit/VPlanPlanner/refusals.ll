@@ -79,7 +79,8 @@ exit:
   ret void
 }
 
-; An array reduction.
+; An array reduction whose partial value the loop reads: no lane's copy
+; holds the value the scalar loop reads there.
 ; CHECK-LABEL: Planner of function 'array_red':
 ; CHECK-NEXT:  SIMD loop at 'loop' (#[[#]])
 ; CHECK-NEXT:    VFs: [{{.*}}]
@@ -98,6 +99,7 @@ loop:
   %rv = load i32, ptr %r
   %rn = add i32 %rv, %v
   store i32 %rn, ptr %r
+  store i32 %rv, ptr %p
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
