@@ -69,6 +69,9 @@ Type *getSOALayoutType(Type *T, unsigned VF);
 Type *getSOAElementType(Type *T);
 /// Whether `P` is laid out as structure of arrays.
 bool isSOALaidOutPrivate(const VPAllocatePrivate &P);
+/// Whether `S` stores a complex reduction's identity pair into its
+/// private memory: one pair per lane.
+bool isComplexInitStore(const VPLoadStoreInst &S);
 /// Whether `GEP` turns a row of a structure-of-arrays private into the
 /// lanes' own element addresses.
 bool isSOALaneAddress(const VPGEPInstruction &GEP, const DivergenceAnalysis &DA);
@@ -302,6 +305,9 @@ protected:
   /// The lanes' copies of an array reduction combined, element by element
   /// and lane by lane, into the original array.
   void generatePODArrayReductionFinal(VPInstruction *I);
+  /// The lanes' pairs of a complex sum folded in halves and added to the
+  /// original pair.
+  void generateComplexReductionFinal(VPInstruction *I);
   /// A loop of `Count` (> 0) iterations named `Name` at the builder's
   /// position, index J from 0 by `Step`: `Body(J)` runs in it, and code
   /// after it continues in its exit block.

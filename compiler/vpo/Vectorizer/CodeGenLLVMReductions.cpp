@@ -20,6 +20,7 @@
 
 #include "llvm/ADT/bit.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/VectorUtils.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/Support/CommandLine.h"
@@ -153,6 +154,9 @@ Value *CodeGenLLVM::createVectorReduce(unsigned IntrinsicID, Value *V, Value *St
 }
 
 void CodeGenLLVM::vectorizeReductionInit(VPReductionInit *I) {
+  // A complex sum's pair goes straight into the lanes' copies.
+  if (I->isComplex())
+    return;
   // An in-scan reduction's init is the running value before the loop, the
   // same on every lane.
   if (I->isForInscan()) {
@@ -824,6 +828,41 @@ void CodeGenLLVM::generatePODArrayReductionFinal(VPInstruction *I) {
     ElementLoop(W > 1 ? "array.redn.final.rem.loop" : "array.redn.final.main.loop", E, Main, N, 1);
 }
 
+void CodeGenLLVM::generateComplexReductionFinal(VPInstruction *I) {
+  auto *F = cast<VPReductionFinalCmplx>(I);
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
+  Type *E = P->getAllocatedType()->getContainedType(0);
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  const Align A = DL.getABITypeAlign(E);
+  const FastMathFlags FMF = reductionFMF(I);
+  auto *PairTy = FixedVectorType::get(E, 2);
+  // The lanes' pairs side by side: real, imaginary, real, ...
+  Value *V;
+  if (Value *Base = PrivateWidenMap.lookup(P)) {
+    V = Builder.CreateAlignedLoad(FixedVectorType::get(E, 2 * VF), Base, A, "cmplx.fin.vec");
+  } else {
+    SmallVector<Value *, 16> Pairs;
+    for (unsigned Lane = 0; Lane < VF; ++Lane)
+      Pairs.push_back(Builder.CreateAlignedLoad(PairTy, getScalarValue(P, Lane), A));
+    V = concatenateVectors(Builder, Pairs);
+  }
+  auto BinOp = static_cast<Instruction::BinaryOps>(getReductionCombineOpcode(F->getBinOpcode()));
+  for (unsigned C = 2 * VF; C > 2; C /= 2) {
+    SmallVector<int, 32> Mask(2 * VF, PoisonMaskElem);
+    for (unsigned K = 0; K < C / 2; ++K)
+      Mask[K] = C / 2 + K;
+    Value *Half = Builder.CreateShuffleVector(V, Mask, "cmplx.fin.second.half");
+    V = Builder.CreateBinOp(BinOp, V, Half, "cmplx.fin.redop");
+    applyFMF(V, FMF);
+  }
+  Value *Reduced = Builder.CreateShuffleVector(V, ArrayRef<int>{0, 1}, "cmplx.fin.vec.reduced");
+  Value *Orig = getScalarValue(I->getOperand(1), 0);
+  Value *OrigPair = Builder.CreateAlignedLoad(PairTy, Orig, A, "orig.cmplx");
+  Value *Final = Builder.CreateBinOp(BinOp, OrigPair, Reduced, "cmplx.final");
+  applyFMF(Final, FMF);
+  Builder.CreateAlignedStore(Final, Orig, A);
+}
+
 void CodeGenLLVM::enterBlock(BasicBlock *BB) {
   BlockOrder[BB] = BlockOrder.size() + 1;
 }
@@ -951,7 +990,24 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   switch (I.getOpcode()) {
   case VPInstruction::ReductionInit: {
     const auto &Init = cast<VPReductionInit>(I);
-    return ScalarTy && !Init.isComplex() && I.getNumOperands() <= 2;
+    // A complex sum's pair is stored into each lane's copy and read from
+    // nowhere else.
+    if (Init.isComplex())
+      return I.getNumOperands() == 1 && isa<VPConstant>(I.getOperand(0)) &&
+             all_of(I.users(), [&](const VPUser *U) {
+               const auto *S = dyn_cast<VPLoadStoreInst>(U);
+               return S && isComplexInitStore(*S);
+             });
+    return ScalarTy && I.getNumOperands() <= 2;
+  }
+  case VPInstruction::ReductionFinalCmplx: {
+    // Pairs of floating-point values, added.
+    const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(0));
+    Type *T = P ? P->getAllocatedType() : nullptr;
+    return T && T->getNumContainedTypes() == 2 && T->getContainedType(0)->isFloatingPointTy() &&
+           T->getContainedType(0) == T->getContainedType(1) &&
+           I.getOperand(1)->getType()->isPointerTy() &&
+           cast<VPReductionFinalCmplx>(I).getBinOpcode() == Instruction::FAdd;
   }
   case VPInstruction::ReductionFinalInscan:
     return ScalarTy;

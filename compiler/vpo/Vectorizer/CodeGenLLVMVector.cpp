@@ -450,6 +450,9 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::ReductionInitArray:
     generatePODArrayReductionInit(I);
     return;
+  case VPInstruction::ReductionFinalCmplx:
+    generateComplexReductionFinal(I);
+    return;
   case VPInstruction::ReductionFinalArray:
     generatePODArrayReductionFinal(I);
     return;
@@ -720,7 +723,25 @@ void CodeGenLLVM::vectorizeLoadInstruction(VPLoadStoreInst *I, bool) {
   VPWidenMap[I] = R;
 }
 
+bool isComplexInitStore(const VPLoadStoreInst &S) {
+  if (S.isLoadLike())
+    return false;
+  const auto *Init = dyn_cast<VPReductionInit>(S.getValueOperand());
+  return Init && Init->isComplex() && isa<VPConstant>(Init->getOperand(0)) &&
+         isa<VPAllocatePrivate>(S.getPointerOperand());
+}
+
 void CodeGenLLVM::vectorizeStoreInstruction(VPLoadStoreInst *I, bool) {
+  if (isComplexInitStore(*I)) {
+    // Each lane's pair starts as the identity.
+    auto *Init = cast<VPReductionInit>(I->getValueOperand());
+    Value *Pair = getScalarValue(Init->getOperand(0), 0);
+    const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+    Align A = DL.getABITypeAlign(Pair->getType()->getScalarType());
+    for (unsigned Lane = 0; Lane < VF; ++Lane)
+      Builder.CreateAlignedStore(Pair, getScalarValue(I->getPointerOperand(), Lane), A);
+    return;
+  }
   auto *DA = cast<DivergenceAnalysis>(Plan->getVPlanDA());
   if (!isVectorizableLoadStore(I)) {
     serializeWithPredication(I);
@@ -1527,6 +1548,8 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case Instruction::Load:
   case Instruction::Store: {
     const auto &LS = cast<VPLoadStoreInst>(I);
+    if (isComplexInitStore(LS))
+      return true;
     return !LS.getValueType()->isVectorTy() && !LS.getValueType()->isAggregateType();
   }
   case VPInstruction::VLSLoad:
@@ -1722,6 +1745,7 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::ReductionFinalUDR:
   case VPInstruction::ReductionInitArray:
   case VPInstruction::ReductionFinalArray:
+  case VPInstruction::ReductionFinalCmplx:
     return CodeGenLLVM::canLowerEntityInstruction(I);
   default:
     return false;

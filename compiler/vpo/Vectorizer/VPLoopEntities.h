@@ -590,6 +590,9 @@ private:
   /// The identity each element of the array reduction `R` starts from;
   /// null when `insertArrayRedVPInstructions` cannot lower `R`.
   VPConstant *getArrayReductionIdentity(const VPReduction &R) const;
+  /// Whether `R`, a complex reduction, is a sum of a pair of floating-point
+  /// values in memory that the loop only adds to.
+  bool canLowerComplexReduction(const VPReduction &R) const;
   /// Whether the loop reaches the array of `R` only to update elements by
   /// the reduction's own operation: a load, the operation, a store back.
   bool isArrayReductionUpdatedByItsOperation(const VPReduction &R) const;

@@ -125,9 +125,14 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
         return &R;
       continue;
     }
-    // User-defined scan, dope-vector and index reductions, and complex
-    // sums, are lowered by forms not built yet.
-    if (R.getID() != VPLoopEntity::ReductionID || R.isComplex() ||
+    if (R.getID() == VPLoopEntity::ReductionID && R.isComplex()) {
+      if (!canLowerComplexReduction(R))
+        return &R;
+      continue;
+    }
+    // User-defined scan, dope-vector and index reductions are lowered by
+    // forms not built yet.
+    if (R.getID() != VPLoopEntity::ReductionID ||
         R.getRecurrenceType()->isArrayTy() || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
       return &R;
@@ -328,6 +333,14 @@ void VPLoopEntityList::replaceUsesOfExtDefWithMemoryAliases(
 //===----------------------------------------------------------------------===//
 
 VPValue *VPLoopEntityList::getReductionIdentity(const VPReduction &R) const {
+  // A complex sum: a pair of the sum's identity, negative zeros unless
+  // signed zeros do not matter, so that a sum of negative zeros stays one.
+  if (R.isComplex()) {
+    Type *E = R.getRecurrenceType()->getContainedType(0);
+    Constant *Zero = R.getFastMathFlags().noSignedZeros() ? ConstantFP::getZero(E)
+                                                          : ConstantFP::getNegativeZero(E);
+    return Plan.getVPConstant(ConstantVector::getSplat(ElementCount::getFixed(2), Zero));
+  }
   if (std::optional<llvm::RecurKind> K = getLLVMRecurKind(R.getRecurrenceKind()))
     return Plan.getVPConstant(cast<Constant>(
         getRecurrenceIdentity(*K, R.getRecurrenceType(), R.getFastMathFlags())));
@@ -403,9 +416,21 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
   Builder.setCurrentDebugLocation(ExitInst ? ExitInst->getDebugLocation()
                                            : ExitBlock->getTerminator()->getDebugLocation());
   VPValue *ExitValue = ExitInst;
-  if ((R.getIsMemOnly() || !ExitInst) && PrivateMem)
+  if ((R.getIsMemOnly() || !ExitInst) && PrivateMem && !R.isComplex())
     ExitValue = Builder.createLoad(RecTy, PrivateMem);
   unsigned BinOpcode = VPReduction::getReductionOpcode(Kind);
+  if (R.isComplex()) {
+    // The final adds the lanes' pairs into the original itself.
+    auto *Final = Builder.create<VPReductionFinalCmplx>("red.final.cmplx", RecTy, PrivateMem,
+                                                        OrigMem, BinOpcode);
+    if (R.getFastMathFlags().any())
+      Final->setFastMathFlags(R.getFastMathFlags());
+    linkValue(&R, Final);
+    createLifetimeMarker(Builder, Plan, ExitBlock, PrivateMem, getUnderlyingAlloca(OrigMem),
+                         Intrinsic::lifetime_end);
+    replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
+    return;
+  }
   VPReductionFinal *Final;
   if (IsInscan) {
     Final = Builder.create<VPReductionFinalInscan>(Base + ".final", BinOpcode, ExitValue);
@@ -508,6 +533,23 @@ bool isArrayElementUpdate(const VPInstruction &I, const VPInstruction &L, RecurK
 }
 
 } // namespace
+
+bool VPLoopEntityList::canLowerComplexReduction(const VPReduction &R) const {
+  // A pair of floating-point values in memory, added to by the loop.
+  Type *T = R.getRecurrenceType();
+  if (!R.getIsMemOnly() || R.getRecurrenceKind() != RecurKind::FAdd || !T ||
+      T->getNumContainedTypes() != 2 || !(T->isStructTy() || T->isArrayTy()) ||
+      T->getContainedType(0) != T->getContainedType(1) ||
+      !T->getContainedType(0)->isFloatingPointTy())
+    return false;
+  const DataLayout &DL = *Plan.getDataLayout();
+  Type *E = T->getContainedType(0);
+  if (DL.getTypeAllocSize(T) != 2 * DL.getTypeAllocSize(E))
+    return false;
+  const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
+  return Desc && Desc->Memory && !Desc->NoPrivateMemory &&
+         Desc->Memory->getType()->isPointerTy() && isArrayReductionUpdatedByItsOperation(R);
+}
 
 bool VPLoopEntityList::isArrayReductionUpdatedByItsOperation(const VPReduction &R) const {
   const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);

@@ -630,3 +630,50 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A complex sum: each lane's pair starts at negative zeros; after the loop
+; the lanes' pairs, side by side in the copies, are folded in halves to one
+; pair, which is added to the original pair.
+; CHECK-LABEL: define void @complex_sum(
+; CHECK:         %z.vec = alloca [4 x %cplx]
+; CHECK:         store <2 x float> splat (float -0.000000e+00), ptr %z.vec.base.addr.extract.0.
+; CHECK:         store <2 x float> splat (float -0.000000e+00), ptr %z.vec.base.addr.extract.3.
+; CHECK:       vector.body:
+; CHECK:         br i1 {{.*}}, label %vector.body, label %[[AFTER:.*]]
+; CHECK:       [[AFTER]]:
+; CHECK-NEXT:    %cmplx.fin.vec = load <8 x float>, ptr %z.vec, align 4
+; CHECK-NEXT:    %cmplx.fin.second.half = shufflevector <8 x float> %cmplx.fin.vec, <8 x float> poison, <8 x i32> <i32 4, i32 5, i32 6, i32 7, i32 poison, i32 poison, i32 poison, i32 poison>
+; CHECK-NEXT:    %cmplx.fin.redop = fadd <8 x float> %cmplx.fin.vec, %cmplx.fin.second.half
+; CHECK-NEXT:    %cmplx.fin.second.half{{.*}} = shufflevector <8 x float> %cmplx.fin.redop, <8 x float> poison, <8 x i32> <i32 2, i32 3, i32 poison
+; CHECK-NEXT:    %cmplx.fin.redop{{.*}} = fadd <8 x float>
+; CHECK-NEXT:    %cmplx.fin.vec.reduced = shufflevector <8 x float> %cmplx.fin.redop{{.*}}, <8 x float> poison, <2 x i32> <i32 0, i32 1>
+; CHECK-NEXT:    %orig.cmplx = load <2 x float>, ptr %z, align 4
+; CHECK-NEXT:    %cmplx.final = fadd <2 x float> %orig.cmplx, %cmplx.fin.vec.reduced
+; CHECK-NEXT:    store <2 x float> %cmplx.final, ptr %z, align 4
+%cplx = type { float, float }
+define void @complex_sum(ptr %a, ptr %z) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.ADD:CMPLX.TYPED"(ptr %z, %cplx zeroinitializer, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr inbounds %cplx, ptr %a, i64 %i
+  %pi = getelementptr inbounds %cplx, ptr %a, i64 %i, i32 1
+  %vr = load float, ptr %p
+  %vi = load float, ptr %pi
+  %zi.p = getelementptr inbounds %cplx, ptr %z, i32 0, i32 1
+  %zr = load float, ptr %z
+  %zi = load float, ptr %zi.p
+  %nr = fadd float %zr, %vr
+  %ni = fadd float %zi, %vi
+  store float %nr, ptr %z
+  store float %ni, ptr %zi.p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}

@@ -341,3 +341,46 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A complex float sum: the copy starts as a pair of negative zeros (a sum
+; of negative zeros stays one), stored into the copy; the "red.final.cmplx"
+; final over the copy and the original adds into the original itself: no
+; load of the copy and no store of the final.
+; CHECK-LABEL: Lowered entities of function 'complex_sum':
+; CHECK:       region:
+; CHECK:         <2 x float> %vp.zred.init = ReductionInit <2 x float> splat (float -0.000000e+00)
+; CHECK-NEXT:    store <2 x float> %vp.zred.init, ptr %vp.z
+; CHECK:       exit:
+; CHECK-NEXT:    %cplx = type { float, float } %vp.red.final.cmplx = ReductionFinalCmplx ptr %vp.z, ptr %vp.z
+; CHECK-NEXT:    call ptr %vp.z, ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    i64 %vp.i.ind.final = InductionFinal
+; CHECK:       Entity instruction fields:
+; CHECK:         ReductionInit %vp.zred.init: complex
+%cplx = type { float, float }
+define void @complex_sum(ptr %a, i64 %n) {
+entry:
+  %z = alloca %cplx
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:CMPLX.TYPED"(ptr %z, %cplx zeroinitializer, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr inbounds %cplx, ptr %a, i64 %i
+  %pi = getelementptr inbounds %cplx, ptr %a, i64 %i, i32 1
+  %vr = load float, ptr %p
+  %vi = load float, ptr %pi
+  %zi.p = getelementptr inbounds %cplx, ptr %z, i32 0, i32 1
+  %zr = load float, ptr %z
+  %zi = load float, ptr %zi.p
+  %nr = fadd float %zr, %vr
+  %ni = fadd float %zi, %vi
+  store float %nr, ptr %z
+  store float %ni, ptr %zi.p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
