@@ -772,6 +772,16 @@ const AnyOfCase AnyOfs[] = {
     {"anyof_eq", "i32", "icmp eq i32 %v, 77", false, 77, 76},
     {"anyof_phi_first", "i32", "icmp ult i32 %v, 4000000000", true, -1, 5},
     {"anyof_i64", "i64", "icmp slt i32 %v, -1000", false, -2000, 500},
+    // Float compares (%vf is the element's bits as a float): 2000.0 and
+    // 500.0; a NaN, which only an unordered compare takes; -0.0, equal
+    // to 0.0.
+    {"anyof_fcmp_ogt", "i32", "fcmp ogt float %vf, 1.0e3", false, 0x44FA0000, 0x43FA0000},
+    {"anyof_fcmp_uno", "i32", "fcmp uno float %vf, 0.0", false, 0x7FC00000, 0x3F800000},
+    // The running value when the compare holds: a NaN (never greater)
+    // chooses the alternative.
+    {"anyof_fcmp_ogt_nan", "i64", "fcmp ogt float %vf, 1.0e3", true, 0x7FC00000, 0x44FA0000},
+    {"anyof_fcmp_oeq_zero", "i32", "fcmp oeq float %vf, 0.0", false, int32_t(0x80000000u),
+     0x3F800000},
 };
 
 /// `LoopID`, when not 0, names the loop's ID instead of the SIMD length:
@@ -795,7 +805,8 @@ std::string anyOfLoop(const AnyOfCase &C, unsigned VF, unsigned TC, unsigned Loo
   OS << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
      << "  %r = phi " << Ty << " [ %s, %region ], [ %r.next, %loop ]\n"
      << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
-     << "  %v = load i32, ptr %p, align 4\n  %c = " << C.Compare << "\n"
+     << "  %v = load i32, ptr %p, align 4\n  %vf = bitcast i32 %v to float\n"
+     << "  %c = " << C.Compare << "\n"
      << "  %r.next = select i1 %c, " << Ty << (C.PhiFirst ? " %r, " : " %alt, ") << Ty
      << (C.PhiFirst ? " %alt" : " %r") << "\n"
      << "  %i.next = add nuw nsw i64 %i, 1\n  %cc = icmp ult i64 %i.next, " << TC << "\n"
