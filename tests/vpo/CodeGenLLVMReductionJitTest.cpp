@@ -111,7 +111,8 @@ const ReductionCase Mismatched[] = {
 
 const char *typeName(Elt T) { return T == Elt::I32 ? "i32" : "float"; }
 
-/// `void name(ptr a, ptr res)`: res[0] = reduce(res[0], a[0 .. TC)).
+/// `void name(ptr a, ptr res)`: res[0] = reduce(res[0], a[0 .. TC)). A
+/// count of 0 skips the loop from its preheader.
 std::string reductionLoop(const ReductionCase &C, unsigned VF, unsigned TC) {
   std::string Ty = typeName(C.Type);
   std::string Zero = C.Type == Elt::I32 ? "0" : "0.0";
@@ -123,14 +124,16 @@ std::string reductionLoop(const ReductionCase &C, unsigned VF, unsigned TC) {
      << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
      << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION." << C.Clause
      << "\"(ptr %sp, " << Ty << " " << Zero << ", i32 1) ]\n"
-     << "  br label %ph\nph:\n  %st = load " << Ty << ", ptr %sp\n  br label %loop\n"
+     << "  br label %ph\nph:\n  %st = load " << Ty << ", ptr %sp\n"
+     << (TC ? "  br label %loop\n" : "  br i1 false, label %loop, label %exit\n")
      << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]\n"
      << "  %s = phi " << Ty << " [ %st, %ph ], [ %s.next, %loop ]\n"
      << "  %p = getelementptr inbounds " << Ty << ", ptr %a, i64 %i\n"
      << "  %v = load " << Ty << ", ptr %p, align 4\n  " << C.Update << "\n"
      << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
      << "  br i1 %c, label %loop, label %exit\nexit:\n"
-     << "  %s.l = phi " << Ty << " [ " << C.LiveOut << ", %loop ]\n  store " << Ty
+     << "  %s.l = phi " << Ty << " [ " << C.LiveOut << ", %loop ]"
+     << (TC ? "" : ", [ %st, %ph ]") << "\n  store " << Ty
      << " %s.l, ptr %sp\n"
      << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
      << "  %r = load " << Ty << ", ptr %sp\n  store " << Ty << " %r, ptr %res\n"
@@ -318,6 +321,8 @@ std::string moduleFor(unsigned VF) {
   }
   for (const ReductionCase &C : Mismatched)
     M += reductionLoop(C, VF, VF * 125);
+  for (const ReductionCase &C : Reductions)
+    M += reductionLoop(C, VF, 0);
   return M;
 }
 
@@ -453,6 +458,18 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     if (!PrivateCopyStored) {
       EXPECT_EQ(AS, AV) << Name;
     }
+  }
+
+  // No iteration: the start, bit for bit.
+  for (const ReductionCase &C : Reductions) {
+    std::string Name = std::string(C.Name) + "_0";
+    LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    uint32_t RS = startValue(C), RV = RS;
+    S(nullptr, &RS);
+    V(nullptr, &RV);
+    EXPECT_EQ(RS, startValue(C)) << Name;
+    EXPECT_EQ(RV, startValue(C)) << Name;
   }
 
   for (unsigned TC : tripCounts(VF)) {
