@@ -1704,6 +1704,7 @@ exit:
 ///  - "indirect_uniform_masked": the same under a branch on odd elements;
 ///  - "indirect_odd_lanes": each lane's table, called on the odd lanes
 ///    alone: lane 0 is off the mask whatever its table;
+///  - "indirect_lanes_1_2": the same on lanes 1 and 2 of each group;
 ///  - "indirect_void": a call without a result through each lane's table;
 ///  - "indirect_float": a float result, whose variants take the mask as
 ///    floats.
@@ -1744,6 +1745,26 @@ define <8 x i32> @fB_m8(<8 x i32> %x, <8 x i32> %m) {
 }
 define <8 x i32> @fB_n8(<8 x i32> %x) {
   %z = call <8 x i32> @fB_m8(<8 x i32> %x, <8 x i32> splat (i32 -1))
+  ret <8 x i32> %z
+}
+define <8 x i32> @fC_m8(<8 x i32> %x, <8 x i32> %m) {
+  call void @count(<8 x i32> %m)
+  %y = mul <8 x i32> %x, splat (i32 5)
+  %z = add <8 x i32> %y, splat (i32 3)
+  ret <8 x i32> %z
+}
+define <8 x i32> @fC_n8(<8 x i32> %x) {
+  %z = call <8 x i32> @fC_m8(<8 x i32> %x, <8 x i32> splat (i32 -1))
+  ret <8 x i32> %z
+}
+define <8 x i32> @fD_m8(<8 x i32> %x, <8 x i32> %m) {
+  call void @count(<8 x i32> %m)
+  %y = mul <8 x i32> %x, splat (i32 7)
+  %z = sub <8 x i32> %y, splat (i32 1)
+  ret <8 x i32> %z
+}
+define <8 x i32> @fD_n8(<8 x i32> %x) {
+  %z = call <8 x i32> @fD_m8(<8 x i32> %x, <8 x i32> splat (i32 -1))
   ret <8 x i32> %z
 }
 ; Adds the active lanes' elements, scaled by 1 or 5, to @sum.
@@ -1801,6 +1822,8 @@ define <8 x float> @hB_n8(<8 x float> %x) {
 
 @fA = constant [2 x ptr] [ptr @fA_n8, ptr @fA_m8]
 @fB = constant [2 x ptr] [ptr @fB_n8, ptr @fB_m8]
+@fC = constant [2 x ptr] [ptr @fC_n8, ptr @fC_m8]
+@fD = constant [2 x ptr] [ptr @fD_n8, ptr @fD_m8]
 @gA = constant [2 x ptr] [ptr @gA_n8, ptr @gA_m8]
 @gB = constant [2 x ptr] [ptr @gB_n8, ptr @gB_m8]
 @hA = constant [2 x ptr] [ptr @hA_n8, ptr @hA_m8]
@@ -1957,6 +1980,38 @@ loop:
   %lane = and i32 %i, 1
   %oddlane = icmp ne i32 %lane, 0
   %go = and i1 %has, %oddlane
+  br i1 %go, label %call, label %latch
+call:
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  br label %latch
+latch:
+  %x = phi i32 [ %r, %call ], [ -3, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @indirect_lanes_1_2(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds ptr, ptr %tables, i64 %g
+  %tbl = load ptr, ptr %pt, align 8
+  %has = icmp ne ptr %tbl, null
+  %lane = add i32 %i, -1
+  %mid = icmp ult i32 %lane, 2
+  %go = and i1 %has, %mid
   br i1 %go, label %call, label %latch
 call:
   %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
@@ -3160,7 +3215,8 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
   for (const char *Name : {"indirect_divergent", "indirect_float", "indirect_uniform",
-                           "indirect_uniform_masked", "indirect_void", "indirect_odd_lanes"})
+                           "indirect_uniform_masked", "indirect_void", "indirect_odd_lanes",
+                           "indirect_lanes_1_2"})
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
 
   auto Global = [](Compiled &C, const char *Name) {
@@ -3173,7 +3229,7 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   // null, all lanes null, four lanes of A among B; lane 0 null (the first
   // table is then searched for) with A B A B in the others, and only the
   // last lane calling.
-  enum Pattern { Alternating, Same, SomeNull, AllNull, Mixed, FirstNull, OnlyLast };
+  enum Pattern { Alternating, Same, SomeNull, AllNull, Mixed, FirstNull, OnlyLast, FourTables };
   struct Case {
     const char *Name;
     Pattern Tables;
@@ -3194,6 +3250,9 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
       // tables are called.
       {"indirect_odd_lanes", Alternating, 1, 4}, {"indirect_odd_lanes", Mixed, 2, 4},
       {"indirect_odd_lanes", SomeNull, 2, 3},
+      // Four tables A B C D A B C D, lanes 1 and 2 on the mask: B and C
+      // are called, each with its lane alone.
+      {"indirect_lanes_1_2", FourTables, 2, 2}, {"indirect_lanes_1_2", Same, 1, 2},
   };
   constexpr int32_t Groups = 16, N = 8 * Groups;
   std::mt19937 Random(8u);
@@ -3212,6 +3271,7 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
       Compiled &J = Build ? Vector : Scalar;
       void *TA = Table(J, Void ? "gA" : Float ? "hA" : "fA"),
            *TB = Table(J, Void ? "gB" : Float ? "hB" : "fB");
+      void *Four[4] = {TA, TB, Table(J, "fC"), Table(J, "fD")};
       std::vector<void *> Tables(N);
       for (int32_t K = 0; K < N; ++K) {
         switch (C.Tables) {
@@ -3235,6 +3295,9 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
           break;
         case OnlyLast:
           Tables[K] = K % 8 == 7 ? TA : nullptr;
+          break;
+        case FourTables:
+          Tables[K] = Four[K % 4];
           break;
         }
       }
