@@ -1549,6 +1549,17 @@ TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane
   }
 }
 
+/// `M` through "vplan-vec" with every loop unrolled twice and masked
+/// loops allowed: the lanes' copies then take the updates of two bodies
+/// per vector iteration.
+Compiled compileUnrolledTwice(const std::string &M) {
+  vpo_test::OptionOverride<unsigned, true> UF("vplan-force-uf", 2);
+  vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", true);
+  EXPECT_TRUE(UF.found() && Masked.found());
+  return vpo_test::compileForHost(
+      M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+}
+
 /// User-defined reductions: the clause names a combiner (folds its second
 /// argument into its first) and an initializer (makes a lane's copy the
 /// identity); a constructor and a destructor, when named, bracket each
@@ -1709,10 +1720,12 @@ TEST_P(CodeGenLLVMReductionJit, UserDefinedReductionsCombineEveryLanesCopy) {
     M += userDefinedLoop(C, VF, 0);
   }
   Compiled S = vpo_test::compileForHost(M, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
-  Compiled V = vpo_test::compileForHost(
+  Compiled V1 = vpo_test::compileForHost(
       M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+  Compiled V2 = compileUnrolledTwice(M);
   ASSERT_TRUE(S.Error.empty()) << S.Error;
-  ASSERT_TRUE(V.Error.empty()) << V.Error;
+  ASSERT_TRUE(V1.Error.empty()) << V1.Error;
+  ASSERT_TRUE(V2.Error.empty()) << V2.Error;
   auto Lookup = [](Compiled &C, const std::string &Name) -> UserDefinedFn * {
     Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
     if (!Addr) {
@@ -1729,72 +1742,80 @@ TEST_P(CodeGenLLVMReductionJit, UserDefinedReductionsCombineEveryLanesCopy) {
     }
     return Addr->toPtr<int32_t *>();
   };
-  int32_t *Ctors = Calls(V, "udr.ctor.calls"), *Dtors = Calls(V, "udr.dtor.calls");
-  ASSERT_TRUE(Ctors && Dtors);
   struct Run {
     std::string Name;
     unsigned N;
   };
-  for (const UserDefinedCase &C : UserDefineds) {
-    std::vector<Run> Runs;
-    for (unsigned TC : Counts)
-      Runs.push_back({std::string(C.Name) + "_" + std::to_string(TC), TC});
-    for (unsigned N : {0u, 1u, VF - 1, VF, VF + 1, 1000u})
-      Runs.push_back({std::string(C.Name) + "_rt", N});
-    for (const Run &R : Runs) {
-      UserDefinedFn *SF = Lookup(S, R.Name), *VFn = Lookup(V, R.Name);
-      ASSERT_TRUE(SF && VFn) << R.Name;
-      if (R.N >= VF) {
-        EXPECT_TRUE(is_contained(V.Vectorised, R.Name)) << R.Name << " stayed scalar";
-      }
-      std::mt19937 Random(R.N * 31 + VF);
-      for (unsigned Pattern = 0; Pattern < 3; ++Pattern) {
-        std::string What = R.Name + " n " + std::to_string(R.N) + " pattern " +
-                           std::to_string(Pattern);
-        std::vector<uint32_t> A(R.N);
-        if (!C.Float) {
-          // Few distinct values: equal maxima on many lanes.
-          for (uint32_t &X : A)
-            X = Pattern == 0 ? Random() : Random() % 5;
-          uint32_t Start[2] = {Pattern == 2 ? 4u : 0x5a5a1234u, 0xffffffffu};
-          uint32_t RS[2] = {Start[0], Start[1]}, RV[2] = {Start[0], Start[1]};
-          *Ctors = *Dtors = 0;
-          SF(A.data(), RS, R.N);
-          VFn(A.data(), RV, R.N);
-          EXPECT_EQ(RS[0], RV[0]) << What;
-          EXPECT_EQ(RS[1], RV[1]) << What;
-          EXPECT_EQ(*Ctors, *Dtors) << What << ": a copy made is not destroyed";
-          if (std::string(C.Functions).find("ctor") != std::string::npos && R.N >= VF) {
-            EXPECT_EQ(*Ctors, int32_t(VF)) << What << ": one copy per lane";
-          }
-          continue;
+  for (int Build = 0; Build < 2; ++Build)
+    for (const UserDefinedCase &C : UserDefineds) {
+      Compiled &V = Build ? V2 : V1;
+      const std::string At = Build ? " unrolled twice" : "";
+      int32_t *Ctors = Calls(V, "udr.ctor.calls"), *Dtors = Calls(V, "udr.dtor.calls");
+      ASSERT_TRUE(Ctors && Dtors);
+      std::vector<Run> Runs;
+      for (unsigned TC : Counts)
+        Runs.push_back({std::string(C.Name) + "_" + std::to_string(TC), TC});
+      for (unsigned N : {0u, 1u, VF - 1, VF, VF + 1, 1000u})
+        Runs.push_back({std::string(C.Name) + "_rt", N});
+      for (const Run &R : Runs) {
+        UserDefinedFn *SF = Lookup(S, R.Name), *VFn = Lookup(V, R.Name);
+        ASSERT_TRUE(SF && VFn) << R.Name;
+        if (R.N >= VF) {
+          EXPECT_TRUE(is_contained(V.Vectorised, R.Name)) << R.Name << " stayed scalar" << At;
         }
-        // Pattern 0: sums near 1; 1: negative zeros only, from a negative
-        // zero (the initializer's identity keeps its sign); 2: a NaN.
-        for (uint32_t &X : A)
-          X = asBits(Pattern == 1 ? -0.0f : 0.75f + float(Random() % 1024) / 2048.0f);
-        if (Pattern == 2 && R.N)
-          A[R.N / 2] = asBits(std::nanf(""));
-        float Start = Pattern == 1 ? -0.0f : 1.5f;
-        float RS = Start, RV = Start, RV2 = Start;
-        SF(A.data(), &RS, R.N);
-        VFn(A.data(), &RV, R.N);
-        VFn(A.data(), &RV2, R.N);
-        EXPECT_EQ(asBits(RV), asBits(RV2)) << What << ": two runs differ";
-        if (Pattern == 1) {
-          EXPECT_EQ(asBits(RS), asBits(RV)) << What;
-        } else if (Pattern == 2 && R.N) {
-          EXPECT_TRUE(std::isnan(RS) && std::isnan(RV)) << What;
-        } else {
-          double Magnitude = std::fabs(Start);
-          for (uint32_t U : A)
-            Magnitude += std::fabs(asFloat(U));
-          EXPECT_LE(std::fabs(RS - RV), 2.0 * (R.N + 1) * 1.2e-7 * Magnitude)
-              << What << ": " << RS << " against " << RV;
+        std::mt19937 Random(R.N * 31 + VF);
+        for (unsigned Pattern = 0; Pattern < 3; ++Pattern) {
+          std::string What = R.Name + At + " n " + std::to_string(R.N) + " pattern " +
+                             std::to_string(Pattern);
+          std::vector<uint32_t> A(R.N);
+          if (!C.Float) {
+            // Few distinct values: equal maxima on many lanes.
+            for (uint32_t &X : A)
+              X = Pattern == 0 ? Random() : Random() % 5;
+            uint32_t Start[2] = {Pattern == 2 ? 4u : 0x5a5a1234u, 0xffffffffu};
+            uint32_t RS[2] = {Start[0], Start[1]}, RV[2] = {Start[0], Start[1]};
+            *Ctors = *Dtors = 0;
+            SF(A.data(), RS, R.N);
+            VFn(A.data(), RV, R.N);
+            EXPECT_EQ(RS[0], RV[0]) << What;
+            EXPECT_EQ(RS[1], RV[1]) << What;
+            EXPECT_EQ(*Ctors, *Dtors) << What << ": a copy made is not destroyed";
+            // One copy per lane where the vector loop ran, none where the
+            // count left it all to the scalar loop.
+            if (std::string(C.Functions).find("ctor") != std::string::npos) {
+              EXPECT_TRUE(*Ctors == 0 || *Ctors == int32_t(VF)) << What << ": " << *Ctors;
+              if (!Build && R.N >= VF) {
+                EXPECT_EQ(*Ctors, int32_t(VF)) << What << ": one copy per lane";
+              }
+            }
+            continue;
+          }
+          // Pattern 0: sums near 1; 1: negative zeros only, from a negative
+          // zero (the initializer's identity keeps its sign); 2: a NaN.
+          for (uint32_t &X : A)
+            X = asBits(Pattern == 1 ? -0.0f : 0.75f + float(Random() % 1024) / 2048.0f);
+          if (Pattern == 2 && R.N)
+            A[R.N / 2] = asBits(std::nanf(""));
+          float Start = Pattern == 1 ? -0.0f : 1.5f;
+          float RS = Start, RV = Start, RV2 = Start;
+          SF(A.data(), &RS, R.N);
+          VFn(A.data(), &RV, R.N);
+          VFn(A.data(), &RV2, R.N);
+          EXPECT_EQ(asBits(RV), asBits(RV2)) << What << ": two runs differ";
+          if (Pattern == 1) {
+            EXPECT_EQ(asBits(RS), asBits(RV)) << What;
+          } else if (Pattern == 2 && R.N) {
+            EXPECT_TRUE(std::isnan(RS) && std::isnan(RV)) << What;
+          } else {
+            double Magnitude = std::fabs(Start);
+            for (uint32_t U : A)
+              Magnitude += std::fabs(asFloat(U));
+            EXPECT_LE(std::fabs(RS - RV), 2.0 * (R.N + 1) * 1.2e-7 * Magnitude)
+                << What << ": " << RS << " against " << RV;
+          }
         }
       }
     }
-  }
 }
 
 /// Array reductions (a fixed-size array section in the clause): every
@@ -1820,10 +1841,10 @@ const ArrayCase Arrays[] = {
     {"arr_add_i32", "i32", 4, "ADD:TYPED", "%e.next = add i32 %e, %v", false, ArrayCase::Bits},
     {"arr_sub_i32", "i32", 4, "SUB:TYPED", "%e.next = sub i32 %e, %v", false, ArrayCase::Bits},
     {"arr_xor_i32", "i32", 3, "BXOR:TYPED", "%e.next = xor i32 %e, %v", false, ArrayCase::Bits},
-    {"arr_smax_i32", "i32", 4, "MAX:TYPED", "%e.next = call i32 @llvm.smax.i32(i32 %e, i32 %v)", false,
-     ArrayCase::Bits},
-    {"arr_umin_i32", "i32", 4, "MIN:TYPED.UNSIGNED", "%e.next = call i32 @llvm.umin.i32(i32 %e, i32 %v)",
+    {"arr_smax_i32", "i32", 4, "MAX:TYPED", "%e.next = call i32 @llvm.smax.i32(i32 %e, i32 %v)",
      false, ArrayCase::Bits},
+    {"arr_umin_i32", "i32", 4, "MIN:TYPED.UNSIGNED",
+     "%e.next = call i32 @llvm.umin.i32(i32 %e, i32 %v)", false, ArrayCase::Bits},
     // 10 floats: at 256 bits 8 at a time, then 2.
     {"arr_fadd_rows", "float", 10, "ADD:TYPED", "%e.next = fadd float %e, %v", true,
      ArrayCase::Rounding},
@@ -1832,8 +1853,8 @@ const ArrayCase Arrays[] = {
     // 4 doubles: 4 at a time, no remainder.
     {"arr_fadd_f64", "double", 4, "ADD:TYPED", "%e.next = fadd double %e, %v", false,
      ArrayCase::Rounding},
-    {"arr_maxnum", "float", 4, "MAX:TYPED", "%e.next = call float @llvm.maxnum.f32(float %e, float %v)",
-     false, ArrayCase::SameValue},
+    {"arr_maxnum", "float", 4, "MAX:TYPED",
+     "%e.next = call float @llvm.maxnum.f32(float %e, float %v)", false, ArrayCase::SameValue},
     {"arr_minimum_rows", "float", 5, "MIN:TYPED",
      "%e.next = call float @llvm.minimum.f32(float %e, float %v)", true, ArrayCase::Bits},
 };
@@ -1899,7 +1920,8 @@ TEST_P(CodeGenLLVMReductionJit, ArrayReductionsCombineEveryElementOfEveryLane) {
     EXPECT_TRUE(Off.found());
     return vpo_test::compileForHost(M, Vectorise);
   }();
-  for (Compiled *C : {&S, &V, &AOS})
+  Compiled V2 = compileUnrolledTwice(M);
+  for (Compiled *C : {&S, &V, &AOS, &V2})
     ASSERT_TRUE(C->Error.empty()) << C->Error;
   using ArrayFn = void(void *, void *, int64_t);
   auto Lookup = [](Compiled &C, const std::string &Name) -> ArrayFn * {
@@ -1913,8 +1935,9 @@ TEST_P(CodeGenLLVMReductionJit, ArrayReductionsCombineEveryElementOfEveryLane) {
   for (const ArrayCase &C : Arrays) {
     const bool Double = std::string(C.Elt) == "double", Int = std::string(C.Elt) == "i32";
     const unsigned Bytes = Double ? 8 : 4;
-    ArrayFn *SF = Lookup(S, C.Name), *VFns[2] = {Lookup(V, C.Name), Lookup(AOS, C.Name)};
-    ASSERT_TRUE(SF && VFns[0] && VFns[1]) << C.Name;
+    ArrayFn *SF = Lookup(S, C.Name),
+            *VFns[3] = {Lookup(V, C.Name), Lookup(AOS, C.Name), Lookup(V2, C.Name)};
+    ASSERT_TRUE(SF && VFns[0] && VFns[1] && VFns[2]) << C.Name;
     EXPECT_TRUE(is_contained(V.Vectorised, C.Name)) << C.Name << " stayed scalar";
     EXPECT_TRUE(is_contained(AOS.Vectorised, C.Name)) << C.Name << " stayed scalar, rows off";
     for (unsigned Count : {0u, 1u, VF - 1, VF, VF + 1, 2 * VF + 3, 1000u}) {
@@ -1969,11 +1992,12 @@ TEST_P(CodeGenLLVMReductionJit, ArrayReductionsCombineEveryElementOfEveryLane) {
         std::memcpy(&In[K * Bytes], &A[K], Bytes);
       std::vector<uint8_t> RS = Start;
       SF(In.data(), RS.data(), Count);
-      for (unsigned B = 0; B < 2; ++B) {
+      for (unsigned B = 0; B < 3; ++B) {
         std::vector<uint8_t> RV = Start;
         VFns[B](In.data(), RV.data(), Count);
         for (unsigned K = 0; K < C.N; ++K) {
-          std::string What = std::string(C.Name) + (B ? " rows off" : "") + " count " +
+          const char *Build[] = {"", " rows off", " unrolled twice"};
+          std::string What = std::string(C.Name) + Build[B] + " count " +
                              std::to_string(Count) + " element " + std::to_string(K);
           double X, Y;
           if (Double) {
@@ -2066,10 +2090,12 @@ TEST_P(CodeGenLLVMReductionJit, ComplexSumsAddEveryLanesPairToTheOriginal) {
   for (const Case &C : Cases)
     M += complexLoop(C.Name, C.Elt, C.Op, VF);
   Compiled S = vpo_test::compileForHost(M, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
-  Compiled V = vpo_test::compileForHost(
+  Compiled V1 = vpo_test::compileForHost(
       M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+  Compiled V2 = compileUnrolledTwice(M);
   ASSERT_TRUE(S.Error.empty()) << S.Error;
-  ASSERT_TRUE(V.Error.empty()) << V.Error;
+  ASSERT_TRUE(V1.Error.empty()) << V1.Error;
+  ASSERT_TRUE(V2.Error.empty()) << V2.Error;
   using ComplexFn = void(void *, void *, int64_t);
   auto Lookup = [](Compiled &C, const std::string &Name) -> ComplexFn * {
     Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
@@ -2079,69 +2105,73 @@ TEST_P(CodeGenLLVMReductionJit, ComplexSumsAddEveryLanesPairToTheOriginal) {
     }
     return Addr->toPtr<ComplexFn *>();
   };
-  for (const Case &C : Cases) {
-    const bool Double = std::string(C.Elt) == "double";
-    ComplexFn *SF = Lookup(S, C.Name), *VFn = Lookup(V, C.Name);
-    ASSERT_TRUE(SF && VFn) << C.Name;
-    EXPECT_TRUE(is_contained(V.Vectorised, C.Name)) << C.Name << " stayed scalar";
-    for (unsigned N : {0u, 1u, VF - 1, VF, VF + 1, 2 * VF + 3, 1000u})
-      for (unsigned Pattern = 0; Pattern < 3; ++Pattern) {
-        std::mt19937 Random(N * 3 + Pattern);
-        // Pattern 0: values near 1; 1: negative zeros from a negative
-        // zero; 2: a NaN in one real part.
-        std::vector<double> A(2 * N);
-        for (double &X : A)
-          X = Pattern == 1 ? -0.0 : (Random() % 2 ? -1.0 : 1.0) * (0.75 + (Random() % 1024) / 2048.0);
-        if (Pattern == 2 && N)
-          A[2 * (N / 2)] = std::nan("");
-        double Start[2] = {Pattern == 1 ? -0.0 : 1.5, Pattern == 1 ? -0.0 : -2.5};
-        std::string What = std::string(C.Name) + " n " + std::to_string(N) + " pattern " +
-                           std::to_string(Pattern);
-        double RS[2], RV[2], RV2[2];
-        if (Double) {
-          std::memcpy(RS, Start, 16);
-          std::memcpy(RV, Start, 16);
-          std::memcpy(RV2, Start, 16);
-          SF(A.data(), RS, N);
-          VFn(A.data(), RV, N);
-          VFn(A.data(), RV2, N);
-        } else {
-          std::vector<float> AF(A.begin(), A.end());
-          float FS[2] = {float(Start[0]), float(Start[1])}, FV[2] = {FS[0], FS[1]},
-                FV2[2] = {FS[0], FS[1]};
-          SF(AF.data(), FS, N);
-          VFn(AF.data(), FV, N);
-          VFn(AF.data(), FV2, N);
-          for (unsigned K = 0; K < 2; ++K) {
-            RS[K] = FS[K];
-            RV[K] = FV[K];
-            RV2[K] = FV2[K];
-          }
-        }
-        for (unsigned K = 0; K < 2; ++K) {
-          EXPECT_EQ(0, std::memcmp(&RV[K], &RV2[K], 8)) << What << ": two runs differ";
-          if (Pattern == 1) {
-            // Zeros of the scalar loop's sign: negative for sums, positive
-            // for differences (-0 - -0).
-            EXPECT_EQ(std::signbit(RS[K]), std::signbit(RV[K])) << What;
-            EXPECT_EQ(RV[K], 0.0) << What;
-            if (N && std::string(C.Op) == "fadd") {
-              EXPECT_TRUE(std::signbit(RV[K])) << What;
-            }
-          } else if (Pattern == 2 && N) {
-            EXPECT_EQ(std::isnan(RS[K]), std::isnan(RV[K])) << What << " part " << K;
-            EXPECT_EQ(K == 0, std::isnan(RV[K])) << What << " part " << K;
+  for (int Build = 0; Build < 2; ++Build)
+    for (const Case &C : Cases) {
+      Compiled &V = Build ? V2 : V1;
+      const std::string At = Build ? " unrolled twice" : "";
+      const bool Double = std::string(C.Elt) == "double";
+      ComplexFn *SF = Lookup(S, C.Name), *VFn = Lookup(V, C.Name);
+      ASSERT_TRUE(SF && VFn) << C.Name;
+      EXPECT_TRUE(is_contained(V.Vectorised, C.Name)) << C.Name << " stayed scalar";
+      for (unsigned N : {0u, 1u, VF - 1, VF, VF + 1, 2 * VF + 3, 1000u})
+        for (unsigned Pattern = 0; Pattern < 3; ++Pattern) {
+          std::mt19937 Random(N * 3 + Pattern);
+          // Pattern 0: values near 1; 1: negative zeros from a negative
+          // zero; 2: a NaN in one real part.
+          std::vector<double> A(2 * N);
+          for (double &X : A)
+            X = Pattern == 1 ? -0.0
+                             : (Random() % 2 ? -1.0 : 1.0) * (0.75 + (Random() % 1024) / 2048.0);
+          if (Pattern == 2 && N)
+            A[2 * (N / 2)] = std::nan("");
+          double Start[2] = {Pattern == 1 ? -0.0 : 1.5, Pattern == 1 ? -0.0 : -2.5};
+          std::string What = std::string(C.Name) + At + " n " + std::to_string(N) + " pattern " +
+                             std::to_string(Pattern);
+          double RS[2], RV[2], RV2[2];
+          if (Double) {
+            std::memcpy(RS, Start, 16);
+            std::memcpy(RV, Start, 16);
+            std::memcpy(RV2, Start, 16);
+            SF(A.data(), RS, N);
+            VFn(A.data(), RV, N);
+            VFn(A.data(), RV2, N);
           } else {
-            double Magnitude = std::fabs(Start[K]);
-            for (unsigned L = 0; L < N; ++L)
-              Magnitude += std::fabs(A[2 * L + K]);
-            double Eps = Double ? 2.3e-16 : 1.2e-7;
-            EXPECT_LE(std::fabs(RS[K] - RV[K]), 2.0 * (N + 1) * Eps * Magnitude)
-                << What << " part " << K << ": " << RS[K] << " against " << RV[K];
+            std::vector<float> AF(A.begin(), A.end());
+            float FS[2] = {float(Start[0]), float(Start[1])}, FV[2] = {FS[0], FS[1]},
+                  FV2[2] = {FS[0], FS[1]};
+            SF(AF.data(), FS, N);
+            VFn(AF.data(), FV, N);
+            VFn(AF.data(), FV2, N);
+            for (unsigned K = 0; K < 2; ++K) {
+              RS[K] = FS[K];
+              RV[K] = FV[K];
+              RV2[K] = FV2[K];
+            }
+          }
+          for (unsigned K = 0; K < 2; ++K) {
+            EXPECT_EQ(0, std::memcmp(&RV[K], &RV2[K], 8)) << What << ": two runs differ";
+            if (Pattern == 1) {
+              // Zeros of the scalar loop's sign: negative for sums, positive
+              // for differences (-0 - -0).
+              EXPECT_EQ(std::signbit(RS[K]), std::signbit(RV[K])) << What;
+              EXPECT_EQ(RV[K], 0.0) << What;
+              if (N && std::string(C.Op) == "fadd") {
+                EXPECT_TRUE(std::signbit(RV[K])) << What;
+              }
+            } else if (Pattern == 2 && N) {
+              EXPECT_EQ(std::isnan(RS[K]), std::isnan(RV[K])) << What << " part " << K;
+              EXPECT_EQ(K == 0, std::isnan(RV[K])) << What << " part " << K;
+            } else {
+              double Magnitude = std::fabs(Start[K]);
+              for (unsigned L = 0; L < N; ++L)
+                Magnitude += std::fabs(A[2 * L + K]);
+              double Eps = Double ? 2.3e-16 : 1.2e-7;
+              EXPECT_LE(std::fabs(RS[K] - RV[K]), 2.0 * (N + 1) * Eps * Magnitude)
+                  << What << " part " << K << ": " << RS[K] << " against " << RV[K];
+            }
           }
         }
-      }
-  }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),

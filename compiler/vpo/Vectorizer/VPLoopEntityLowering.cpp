@@ -356,7 +356,8 @@ void VPLoopEntityList::insertReductionVPInstructions(VPBuilder &Builder, VPBasic
       insertUDRVPInstructions(*UDR, Builder, ExitBlock, Preheader);
       continue;
     }
-    if (R->getID() == VPLoopEntity::ReductionID && R->getRecurrenceType()->isArrayTy()) {
+    if (R->getID() == VPLoopEntity::ReductionID && !R->isComplex() &&
+        R->getRecurrenceType()->isArrayTy()) {
       insertArrayRedVPInstructions(*R, Builder, ExitBlock, Preheader);
       continue;
     }
@@ -536,10 +537,9 @@ bool isArrayElementUpdate(const VPInstruction &I, const VPInstruction &L, RecurK
 
 bool VPLoopEntityList::canLowerComplexReduction(const VPReduction &R) const {
   // A pair of floating-point values in memory, added to by the loop.
-  Type *T = R.getRecurrenceType();
+  auto *T = dyn_cast_or_null<StructType>(R.getRecurrenceType());
   if (!R.getIsMemOnly() || R.getRecurrenceKind() != RecurKind::FAdd || !T ||
-      T->getNumContainedTypes() != 2 || !(T->isStructTy() || T->isArrayTy()) ||
-      T->getContainedType(0) != T->getContainedType(1) ||
+      T->getNumElements() != 2 || T->getContainedType(0) != T->getContainedType(1) ||
       !T->getContainedType(0)->isFloatingPointTy())
     return false;
   const DataLayout &DL = *Plan.getDataLayout();
@@ -616,7 +616,7 @@ void VPLoopEntityList::insertArrayRedVPInstructions(VPReduction &R, VPBuilder &B
   VPConstant *Identity = getArrayReductionIdentity(R);
   VPValue *OrigMem = nullptr;
   VPAllocatePrivate *PrivateMem = createPrivateMemory(R, Builder, OrigMem, Preheader);
-  assert(Identity && PrivateMem && OrigMem && "an array reduction lowering cannot take");
+  assert(Identity && PrivateMem && OrigMem && "an array reduction lowering refuses");
   Builder.setInsertPoint(Preheader->getTerminator());
   SmallPtrSet<Instruction *, 4> Placed;
   insertEntityMemoryAliases(R, Preheader, Placed, Builder);
