@@ -487,10 +487,10 @@ void VPOUtils::singleRegionMultiVersioning(BasicBlock *Entry, BasicBlock *Exit,
   BranchInst::Create(RegionEntry, cast<BasicBlock>(VMap[RegionEntry]), Cond, Before);
   if (DT)
     DT->recalculate(*F);
-  if (LI && DT) {
-    LI->releaseMemory();
-    LI->analyze(*DT);
-  }
+  // A new loop info whole, in memory of its own (see the code generator's
+  // rebuild).
+  if (LI && DT)
+    *LI = LoopInfo(*DT);
 }
 
 namespace {

@@ -864,8 +864,13 @@ void CodeGenLLVM::finalizeLoop() {
   }
   Function &F = *OrigHeader->getParent();
   DT->recalculate(F);
-  LI->releaseMemory();
-  LI->analyze(*DT);
+  // The loop information is made anew, not emptied and analysed again in
+  // place: emptying keeps the old loops' memory for the new loops, so a
+  // stale `Loop *` would read some other live loop, and where the emptying
+  // is compiled with AddressSanitizer it poisons that memory, which LLVM's
+  // own analysis then fills without unpoisoning. The old loops' memory is
+  // freed.
+  *LI = LoopInfo(*DT);
   if (VPLoopInfo *VPLI = P->getVPLoopInfo())
     VPLI->invalidateUnderlyingLoops();
   MainLoop = VectorBody ? LI->getLoopFor(VectorBody) : nullptr;
