@@ -14,6 +14,7 @@
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/Support/TargetSelect.h"
@@ -229,6 +230,57 @@ exit:
 }
 )";
 
+// One loop of a fixed count each, with an integer sum: a[i] = 5a[i] + i and
+// *res += a[i] (the new value). Counts of 8, 16 and 32 are one vector trip
+// at some of the forced factors.
+std::string fixedCountLoops() {
+  std::string IR = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+)";
+  for (unsigned Count : {8u, 16u, 32u}) {
+    std::string F = R"(
+define void @fixed@COUNT@(ptr noalias %a, ptr noalias %res) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %res
+  store i32 %s0, ptr %sp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %v5 = mul i32 %v, 5
+  %it = trunc i64 %i to i32
+  %w = add i32 %v5, %it
+  store i32 %w, ptr %p, align 4
+  %s.next = add i32 %s, %w
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, @COUNT@
+  br i1 %c, label %loop, label %exit
+exit:
+  %s.l = phi i32 [ %s.next, %loop ]
+  store i32 %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %res
+  ret void
+}
+)";
+    for (size_t At; (At = F.find("@COUNT@")) != std::string::npos;)
+      F.replace(At, 7, std::to_string(Count));
+    IR += F;
+  }
+  return IR;
+}
+
 using LoopsFn = void(int32_t *, int32_t *, int64_t, int64_t);
 
 LoopsFn *lookup(vpo_test::HostJitModule &C, const char *Name) {
@@ -307,6 +359,55 @@ TEST_F(VPlanDriverLoops, LoopsTakenAfterALoweringComputeWhatTheScalarLoopsDo) {
         EXPECT_EQ(AS, AV) << Name << ", n " << N << ", m " << M;
         EXPECT_EQ(BS, BV) << Name << ", n " << N << ", m " << M;
       }
+    }
+  }
+}
+
+// A loop whose count is exactly one vector trip (VF * UF) leaves the vector
+// loop after it, with its sum, its stores and its unrolled copies; longer
+// counts run several trips. Every forced pair of factors against the
+// scalar loops.
+TEST_F(VPlanDriverLoops, OneVectorTripComputesWhatTheScalarLoopDoes) {
+  const std::string IR = fixedCountLoops();
+  vpo_test::HostJitModule Scalar =
+      vpo_test::compileForHost(IR, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  using FixedFn = void(int32_t *, int32_t *);
+  for (auto [VF, UF] : {std::pair{4u, 2u}, std::pair{8u, 1u}, std::pair{8u, 2u},
+                        std::pair{8u, 4u}, std::pair{4u, 1u}}) {
+    SCOPED_TRACE("VF " + std::to_string(VF) + ", UF " + std::to_string(UF));
+    vpo_test::OptionOverride<unsigned> ForcedVF("vplan-force-vf", VF);
+    vpo_test::OptionOverride<unsigned, true> ForcedUF("vplan-force-uf", UF);
+    ASSERT_TRUE(ForcedVF.found() && ForcedUF.found());
+    // The clean-up's CFG simplification folds a constant latch: a loop of
+    // one vector trip leaves no latch behind.
+    StringMap<unsigned> Latches;
+    vpo_test::HostJitModule Vector = vpo_test::compileForHost(
+        IR, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)", {},
+        [&](const Module &M) {
+          for (const Function &F : M)
+            for (const BasicBlock &BB : F)
+              Latches[F.getName()] += BB.getTerminator()->getMetadata(LLVMContext::MD_loop) != nullptr;
+        });
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (unsigned Count : {8u, 16u, 32u}) {
+      const std::string Name = "fixed" + std::to_string(Count);
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+      // A shorter count runs in a masked loop of one trip instead.
+      if (Count >= VF * UF) {
+        EXPECT_EQ(Count == VF * UF, Latches.lookup(Name) == 0) << Name;
+      }
+      Expected<orc::ExecutorAddr> S = Scalar.Jit->lookup(Name), V = Vector.Jit->lookup(Name);
+      ASSERT_TRUE(S && V) << Name;
+      std::vector<int32_t> AS(Count + 8), AV;
+      for (unsigned K = 0; K < AS.size(); ++K)
+        AS[K] = int32_t(K * 2654435761u >> 7) - 1000;
+      AV = AS;
+      int32_t RS = 17, RV = 17;
+      S->toPtr<FixedFn *>()(AS.data(), &RS);
+      V->toPtr<FixedFn *>()(AV.data(), &RV);
+      EXPECT_EQ(AS, AV) << Name;
+      EXPECT_EQ(RS, RV) << Name;
     }
   }
 }

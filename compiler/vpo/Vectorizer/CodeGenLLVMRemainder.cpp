@@ -281,10 +281,9 @@ void CodeGenLLVM::lowerScalarRemainder(VPScalarRemainder *R) {
   BlockPlaceholder = nullptr;
   Builder.SetInsertPoint(Br);
   OrigLoopReused = true;
+  // The remainder of an unrolled vector loop is not unrolled again: the
+  // planner marked the source loop when it unrolled the plan.
   addStringMetadataToLoop(OrigLoop, "llvm.loop.isvectorized", 1);
-  // The remainder of an unrolled vector loop is not unrolled again.
-  if (UF > 1)
-    addStringMetadataToLoop(OrigLoop, "llvm.loop.unroll.disable");
 }
 
 void CodeGenLLVM::lowerScalarPeel(VPScalarPeel *P) {
@@ -495,10 +494,9 @@ void CodeGenLLVM::emitScalarRemainder() {
   }
   B.CreateCondBr(TooFew, ScalarPH, VectorEntry);
   Term->eraseFromParent();
+  // The remainder of an unrolled vector loop is not unrolled again: the
+  // planner marked the source loop when it unrolled the plan.
   addStringMetadataToLoop(OrigLoop, "llvm.loop.isvectorized", 1);
-  // The remainder of an unrolled vector loop is not unrolled again.
-  if (UF > 1)
-    addStringMetadataToLoop(OrigLoop, "llvm.loop.unroll.disable");
 }
 
 } // namespace vpo

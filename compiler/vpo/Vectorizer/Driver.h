@@ -48,6 +48,7 @@ class VPlanPeelingVariant;
 class VPLoadStoreInst;
 class VPUnlinkedInstructions;
 class VPlanVector;
+class VPlanNonMasked;
 class VPAnalysesFactoryBase;
 class VPlanner;
 class VPlanVLSAnalysis;
@@ -185,6 +186,11 @@ protected:
   void selectBestPlan(ProcessLoopManager &M);
   virtual bool enableByValTransform() const = 0;
   virtual bool shouldPropagateAlignment(bool IsPeel, bool IsRemainder) const = 0;
+  /// A main loop whose source loop runs exactly `VF` * `UF` iterations
+  /// leaves the vector loop after its first iteration: its latch branch
+  /// becomes constant.
+  virtual void singleIterationOptimization(ProcessLoopManager &M, VPlanNonMasked &Plan,
+                                           unsigned VF, unsigned UF, Function &F) = 0;
   /// Writes `Remark` into the loop's report and calls the error hook;
   /// always false.
   virtual bool bailout(ProcessLoopManager *M, LoopHandle Lp, WRNVecLoopNode *WRLp,

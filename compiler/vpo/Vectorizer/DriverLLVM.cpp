@@ -21,7 +21,6 @@
 #include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPlanVLSTransform.h"
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
-#include "Vectorizer/VPlanLoopUnroller.h"
 #include "Vectorizer/ReductionOptimizer.h"
 #include "Vectorizer/VPlanTransformLibraryCalls.h"
 #include "Vectorizer/ZemyxVPMemRefTransform.h"
@@ -698,11 +697,16 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       applyVLSTransformToMergerPlan(*M.Planner, Rem);
     }
   }
-  if (UF > 1) {
-    LoopUnroller(*Plan, UF).run();
+  // The planner unrolls by the scenario's factor and tells LLVM's
+  // unroller that the source loop, and so every loop made from it, is
+  // unrolled already; a loop that then stays scalar is not.
+  std::optional<MDNode *> DeclinedLoopID = L->getLoopID();
+  if (M.Planner->unroll(*Plan)) {
     Plan->computeDT();
     Plan->computePDT();
   }
+  if (auto *NonMasked = dyn_cast<VPlanNonMasked>(Plan))
+    singleIterationOptimization(M, *NonMasked, VF, UF, F);
   if (Bypassed || ByVal || UF > 1) {
     Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Plan->computeDA();
@@ -762,12 +766,13 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     // call decisions: both are made again over the merged plan.
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
-  return emitVectorCode(M, L, F, *Plan, VF, UF, NeedsRemainder && !Plan->isMergedCFG());
+  return emitVectorCode(M, L, F, *Plan, VF, UF, NeedsRemainder && !Plan->isMergedCFG(),
+                        DeclinedLoopID);
 }
 
 bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
                                     VPlanVector &Plan, unsigned VF, unsigned UF,
-                                    bool OwnRemainder) {
+                                    bool OwnRemainder, std::optional<MDNode *> DeclinedLoopID) {
   const bool FollowScalVec = isSVACodeGenEnabled();
   // Structure-of-arrays privates get per-lane addresses once the shapes
   // describe the final body. The rewrite drops the scalar/vector analysis
@@ -787,8 +792,11 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   }
   Plan.runSVA(VF);
   if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(Plan, VF, *L)
-                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI))
+                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI)) {
+    if (DeclinedLoopID)
+      L->setLoopID(*DeclinedLoopID);
     return bailout(&M, L, nullptr, VPlanBailoutRemark());
+  }
   // The report's summary of what the vector code does; without a report
   // nothing walks the plan.
   if (Report.isOptReportOn())
@@ -808,11 +816,44 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   State.UF = UF;
   CG->generateCodeForVPlan(State);
   CG->finalizeLoop();
+  markVectorisedLoops(*CG, SourceHeader);
   // The source loop's `Loop` went with the loop info the generator made
   // again: the loops are found by their headers.
   emitLoopReports(F, Plan, *CG, SourceHeader);
   emitVectorizedRemark(F, Plan, *CG, VF);
   return true;
+}
+
+void DriverLLVMImpl::singleIterationOptimization(ProcessLoopManager &M, VPlanNonMasked &Plan,
+                                                 unsigned VF, unsigned UF, Function &F) {
+  const auto *BTC = dyn_cast<SCEVConstant>(M.PSE->getBackedgeTakenCount());
+  if (!BTC || BTC->getAPInt().getActiveBits() > 64 ||
+      BTC->getAPInt().getZExtValue() + 1 != uint64_t(VF) * UF)
+    return;
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (!VPLI || VPLI->empty())
+    return;
+  VPLoop *Main = *VPLI->begin();
+  VPBasicBlock *Latch = Main->getLoopLatch();
+  VPBranchInst *Br = Latch ? Latch->getTerminator() : nullptr;
+  if (!Br || !Br->isConditional())
+    return;
+  // The branch leaves the loop whichever way it is written.
+  LLVMContext &Context = F.getContext();
+  Br->setCondition(Plan.getVPConstant(Br->getSuccessor(0) == Main->getHeader()
+                                          ? ConstantInt::getFalse(Context)
+                                          : ConstantInt::getTrue(Context)));
+}
+
+void DriverLLVMImpl::markVectorisedLoops(CodeGenLLVM &CG, BasicBlock *SourceHeader) {
+  if (!IsExplicitSimd)
+    return;
+  Loop *Main = CG.getMainLoop();
+  if (Main)
+    setLoopTypeMD(Main, "llvm.loop.isvectorized");
+  if (Loop *Source = LI->getLoopFor(SourceHeader);
+      Source && Source->getHeader() == SourceHeader && Source != Main)
+    setLoopTypeMD(Source, "llvm.loop.isvectorized");
 }
 
 void DriverLLVMImpl::keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned VF) const {

@@ -71,6 +71,8 @@ protected:
                         WRNVecLoopNode *WRLp) override;
   bool enableByValTransform() const override { return byValTransformEnabled(); }
   bool shouldPropagateAlignment(bool IsPeel, bool) const override { return !IsPeel; }
+  void singleIterationOptimization(ProcessLoopManager &M, VPlanNonMasked &Plan, unsigned VF,
+                                   unsigned UF, Function &F) override;
   bool bailout(ProcessLoopManager *M, LoopHandle Lp, WRNVecLoopNode *WRLp,
                const VPlanBailoutRemark &Remark) override;
   bool lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Function &F,
@@ -89,9 +91,16 @@ private:
   /// The last steps of preparation on `Plan`, ready at `VF` and `UF`, and
   /// its vector code; `OwnRemainder` keeps the source loop as the
   /// generator's own scalar remainder. False, with the bail-out reported,
-  /// when the generator cannot lower the plan.
+  /// when the generator cannot lower the plan; `L` then gets back
+  /// `DeclinedLoopID`, when given, the loop ID it had before preparation
+  /// marked it.
   bool emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F, VPlanVector &Plan,
-                      unsigned VF, unsigned UF, bool OwnRemainder);
+                      unsigned VF, unsigned UF, bool OwnRemainder,
+                      std::optional<MDNode *> DeclinedLoopID = std::nullopt);
+  /// After the vector code of an explicit SIMD loop: its vector loop and
+  /// the scalar loop it started from, the one whose header is
+  /// `SourceHeader`, are marked vectorised.
+  void markVectorisedLoops(CodeGenLLVM &CG, BasicBlock *SourceHeader);
   /// The remarks of the peel `D` of the merged plan made from `MainPlan`
   /// at `VF`: a vector peel's go to its loop's statistics, a scalar peel's
   /// wait for its loop.

@@ -143,6 +143,6 @@ exit:
 }
 
 ; The peel loop's marks.
-; CHECK:       ![[PLOOP]] = distinct !{![[PLOOP]], ![[VEC:[0-9]+]], ![[NOUNROLL:[0-9]+]]}
+; CHECK-DAG:   ![[PLOOP]] = distinct !{![[PLOOP]], ![[VEC:[0-9]+]], ![[NOUNROLL:[0-9]+]]}
 ; CHECK-DAG:   ![[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
 ; CHECK-DAG:   ![[NOUNROLL]] = !{!"llvm.loop.unroll.disable"}

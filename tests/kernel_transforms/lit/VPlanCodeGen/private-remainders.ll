@@ -62,8 +62,8 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 ; CHECK:       loop:
 ; CHECK:         %xv = phi i32 [ [[XSTART]], %{{.*}} ], [ %x.next, %loop ]
 
-; CHECK: [[ID]] = distinct !{[[ID]], {{.*}}[[VEC:![0-9]+]]}
-; CHECK: [[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
+; CHECK-DAG: [[ID]] = distinct !{[[ID]], {{.*}}[[VEC:![0-9]+]]}
+; CHECK-DAG: [[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
 
 ; MASKED-LABEL: define void @array(
 ; MASKED:         %vec.tc.check = icmp eq i32 0,

@@ -260,5 +260,5 @@ exit:
   ret void
 }
 
-; CHECK: ![[REM]] = distinct !{![[REM]], {{.*}}![[VECD:[0-9]+]]
-; CHECK: ![[VECD]] = !{!"llvm.loop.isvectorized", i32 1}
+; CHECK-DAG: ![[REM]] = distinct !{![[REM]], {{.*}}![[VECD:[0-9]+]]
+; CHECK-DAG: ![[VECD]] = !{!"llvm.loop.isvectorized", i32 1}

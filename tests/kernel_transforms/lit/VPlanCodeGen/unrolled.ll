@@ -21,7 +21,7 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK-COUNT-4: phi <8 x float> [ splat (float -0.000000e+00), %{{.*}} ]
 ; CHECK-NOT:     phi <8 x float>
 ; CHECK-NOT:     br i1
-; CHECK:         br i1 %{{.*}}, label %vector.body, label %[[AFTER:.*]]
+; CHECK:         br i1 %{{.*}}, label %vector.body, label %[[AFTER:[^,]*]]
 ; CHECK:       [[AFTER]]:
 ; CHECK-NEXT:    [[A:%.*]] = fadd <8 x float>
 ; CHECK-NEXT:    [[B:%.*]] = fadd <8 x float>

@@ -26,7 +26,7 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK:       vector.body:
 ; CHECK:         load <8 x float>
 ; CHECK:         load <8 x float>
-; CHECK:         br i1 %{{.+}}, label %vector.body, label %[[MEXIT:.+]]
+; CHECK:         br i1 %{{.+}}, label %vector.body, label %[[MEXIT:[^,]+]]
 ; CHECK:       [[MEXIT]]:
 ; CHECK-NEXT:    %[[MUL:.+]] = mul i64 1, %[[MTC:.+]]
 ; CHECK-NEXT:    %[[MFINAL:.+]] = add i64 0, %[[MUL]]
@@ -49,8 +49,8 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK:       loop:
 ; CHECK-NOT:     <4 x float>
 ; CHECK:         br i1 %c, label %loop
-; CHECK:       ![[VLOOP]] = distinct !{![[VLOOP]], ![[VEC:[0-9]+]], ![[NOUNROLL:[0-9]+]]}
-; CHECK:       ![[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
+; CHECK-DAG:   ![[VLOOP]] = distinct !{![[VLOOP]], ![[VEC:[0-9]+]], ![[NOUNROLL:[0-9]+]]}
+; CHECK-DAG:   ![[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
 
 ; OFF-LABEL:   define void @scale(
 ; OFF-NOT:       <4 x float>
