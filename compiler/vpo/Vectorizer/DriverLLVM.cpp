@@ -707,11 +707,14 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   }
   if (auto *NonMasked = dyn_cast<VPlanNonMasked>(Plan))
     singleIterationOptimization(M, *NonMasked, VF, UF, F);
-  if (Bypassed || ByVal || UF > 1) {
+  // The grouping keeps the shapes of what it makes: only the unrolled
+  // copies are new to the analysis.
+  if (UF > 1) {
     Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Plan->computeDA();
-    CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
+  if (Bypassed || ByVal || UF > 1)
+    CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   // Updates that differ between lanes of one index are combined in loops of
   // their own, now that the factor is known.
   if (Plan->hasTreeConflict() && lowerTreeConflictsToDoublePermuteTreeReduction(*Plan, VF, F)) {

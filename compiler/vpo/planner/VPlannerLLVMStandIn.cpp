@@ -5,6 +5,7 @@
 #include "Vectorizer/Driver.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
+#include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanConflictIdioms.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
@@ -231,7 +232,18 @@ bool VPlannerLLVMStandIn::canCodeGenLower(const VPInstruction &I, unsigned) cons
   }
 }
 
-bool VPlannerLLVMStandIn::canProcessLoopBody(const VPlanVector &, const VPLoop &Loop) {
+bool VPlannerLLVMStandIn::canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) {
+  // A recurrence of vector values would need vectors of vectors.
+  if (const VPLoopEntityList *Entities = Plan.getLoopEntities(&Loop)) {
+    auto IsVector = [](const VPLoopEntity &E) {
+      Type *T = E.getAllocatedType();
+      return T && T->isVectorTy();
+    };
+    if (any_of(Entities->reductions(), IsVector) || any_of(Entities->inductions(), IsVector)) {
+      setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15573, AuxRemarkID::Aux3);
+      return false;
+    }
+  }
   for (const VPBasicBlock *BB : Loop.blocks())
     for (const VPInstruction &I : *BB)
       if (I.getOpcode() == Instruction::Fence)
