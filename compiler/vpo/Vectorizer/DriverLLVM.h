@@ -128,7 +128,8 @@ private:
   BlockFrequencyInfo *BFI = nullptr;
   LoopAccessInfoManager *LAIs = nullptr;
   OptimizationRemarkEmitter *ORE = nullptr;
-  ProfileSummaryInfo *PSI = nullptr;
+  /// Where LLVM's legality takes a profile summary; there is none.
+  [[maybe_unused]] ProfileSummaryInfo *PSI = nullptr;
   /// What the report will say of the scalar peel of the loop being lowered.
   SmallVector<OptReportStatsTracker::RemarkRecord, 4> ScalarPeelRemarks;
 };
