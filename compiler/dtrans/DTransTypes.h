@@ -67,6 +67,11 @@ public:
   /// Structural equality (identified structs by name).
   bool compare(const DTransType &Other) const;
 
+  /// A struct or an array once pointers and then vectors are stripped
+  /// (pointer to pointer to struct, pointer to vector of arrays). Fixed
+  /// when the type is made: it follows only element types.
+  bool isAggregateBased() const { return AggregateBased; }
+
   /// The type reference of the type metadata format; null for a type the
   /// format cannot carry (a struct field or function entry without a
   /// single type, an atomic type without a null value).
@@ -77,11 +82,21 @@ public:
   void print(raw_ostream &OS) const;
 
 protected:
-  DTransType(DTransTypeID Kind, LLVMContext &Ctx) : Kind(Kind), Context(&Ctx) {}
+  /// Element is the pointee of a pointer, the element of a vector.
+  DTransType(DTransTypeID Kind, LLVMContext &Ctx, const DTransType *Element = nullptr)
+      : Kind(Kind),
+        VectorsOfAggregate(Kind == DTransStructTypeID || Kind == DTransArrayTypeID ||
+                           (Kind == DTransVectorTypeID && Element && Element->VectorsOfAggregate)),
+        AggregateBased(Kind == DTransPointerTypeID ? Element && Element->AggregateBased
+                                                   : VectorsOfAggregate),
+        Context(&Ctx) {}
   ~DTransType() = default;
 
 private:
   DTransTypeID Kind;
+  /// A struct or an array once vectors are stripped.
+  bool VectorsOfAggregate;
+  bool AggregateBased;
   LLVMContext *Context;
 };
 
@@ -103,7 +118,7 @@ private:
 class DTransPointerType : public DTransType {
 public:
   DTransPointerType(DTransType *Element)
-      : DTransType(DTransPointerTypeID, Element->getContext()), ElementType(Element) {}
+      : DTransType(DTransPointerTypeID, Element->getContext(), Element), ElementType(Element) {}
   static DTransPointerType *get(DTransTypeManager &TM, DTransType *Element);
 
   DTransType *getPointerElementType() const { return ElementType; }
@@ -218,7 +233,8 @@ public:
 
 protected:
   DTransSequentialType(DTransTypeID Kind, DTransType *Element, uint64_t N)
-      : DTransCompositeType(Kind, Element->getContext()), ElementType(Element), NumElements(N) {}
+      : DTransCompositeType(Kind, Element->getContext(), Element), ElementType(Element),
+        NumElements(N) {}
 
 private:
   DTransType *ElementType;

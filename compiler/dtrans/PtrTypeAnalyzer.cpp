@@ -32,14 +32,6 @@ DTransType *elementZeroOf(const DTransType *Ty) {
   return nullptr;
 }
 
-bool isAggregateBased(DTransType *Ty) {
-  while (DTransType *Pointee = pointeeOf(Ty))
-    Ty = Pointee;
-  while (auto *Vector = dyn_cast<DTransVectorType>(Ty))
-    Ty = Vector->getElementType();
-  return isAggregate(Ty);
-}
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -74,7 +66,7 @@ bool ValueTypeInfo::addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   auto Count = [this, Ty](ValueAnalysisType Half) {
     if (isAggregate(pointeeOf(Ty)))
       ++PtrToAggregateCount[Half];
-    if (isAggregateBased(Ty))
+    if (Ty->isAggregateBased())
       ++AggregateCount[Half];
   };
   // Every declared type is also a usage type: a type already declared

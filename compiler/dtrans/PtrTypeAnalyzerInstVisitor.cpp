@@ -83,6 +83,137 @@ struct DepEntry {
   DepKind Kind;
 };
 
+/// The swap loops of partial pointer copies: two pointer phis of one block
+/// stepped by one element, each loaded and stored in place of the other,
+/// in a loop that counts down. Pure IR: it is looked for, instruction by
+/// instruction, in the walk that sizes the tables; the values found are
+/// marked when their function's visit begins.
+class PartialPointerFinder {
+public:
+  /// Looks at one instruction of the function being walked; the phis and
+  /// steps of a swap it completes go to Out.
+  void visit(Instruction &I, SmallVectorImpl<Value *> &Out);
+  /// A new function: loads of the last one are not met again.
+  void startFunction() { Done.clear(); }
+
+private:
+  struct Uses {
+    LoadInst *Load = nullptr;
+    StoreInst *Store = nullptr;
+    GetElementPtrInst *GEP = nullptr;
+  };
+  static GetElementPtrInst *incrementOf(PHINode *P);
+  static bool isDecrementOf(Value *V, Value *Of);
+  static bool countsDown(BasicBlock *B);
+  static bool threeUses(PHINode *P, GetElementPtrInst *Increment, Uses &Out);
+
+  SmallPtrSet<LoadInst *, 8> Done;
+};
+
+// The pointer phi p of block B: two incoming values, the one from B a
+// one-index GEP of p by the constant 1.
+GetElementPtrInst *PartialPointerFinder::incrementOf(PHINode *P) {
+  if (!P || P->getNumIncomingValues() != 2)
+    return nullptr;
+  BasicBlock *B = P->getParent();
+  int Index = P->getBasicBlockIndex(B);
+  if (Index < 0)
+    return nullptr;
+  auto *GEP = dyn_cast<GetElementPtrInst>(P->getIncomingValue(Index));
+  if (!GEP || GEP->getNumIndices() != 1 || !GEP->hasAllConstantIndices() ||
+      GEP->getPointerOperand() != P)
+    return nullptr;
+  auto *One = dyn_cast<ConstantInt>(GEP->getOperand(1));
+  return One && One->isOne() ? GEP : nullptr;
+}
+
+bool PartialPointerFinder::isDecrementOf(Value *V, Value *Of) {
+  auto *Add = dyn_cast<BinaryOperator>(V);
+  if (!Add || Add->getOpcode() != Instruction::Add)
+    return false;
+  for (unsigned I = 0; I != 2; ++I) {
+    auto *C = dyn_cast<ConstantInt>(Add->getOperand(I));
+    if (C && C->isMinusOne() && Add->getOperand(1 - I) == Of)
+      return true;
+  }
+  return false;
+}
+
+bool PartialPointerFinder::countsDown(BasicBlock *B) {
+  auto *Branch = dyn_cast<BranchInst>(B->getTerminator());
+  auto *Compare = Branch && Branch->isConditional() ? dyn_cast<ICmpInst>(Branch->getCondition())
+                                                    : nullptr;
+  if (!Compare)
+    return false;
+  const CmpInst::Predicate Pred = Compare->getPredicate();
+  auto *C = dyn_cast<ConstantInt>(Compare->getOperand(1));
+  if ((Pred != CmpInst::ICMP_SGT && Pred != CmpInst::ICMP_UGT) || !C ||
+      !(C->isZero() || C->isOne()))
+    return false;
+  Value *X = Compare->getOperand(0);
+  if (C->isOne()) {
+    auto *Phi = dyn_cast<PHINode>(X);
+    if (!Phi || Phi->getParent() != B || Phi->getBasicBlockIndex(B) < 0)
+      return false;
+    return isDecrementOf(Phi->getIncomingValueForBlock(B), Phi);
+  }
+  auto *Add = dyn_cast<BinaryOperator>(X);
+  if (!Add)
+    return false;
+  for (Value *Operand : Add->operands()) {
+    auto *Phi = dyn_cast<PHINode>(Operand);
+    if (Phi && Phi->getParent() == B && Phi->getBasicBlockIndex(B) >= 0 &&
+        Phi->getIncomingValueForBlock(B) == X && isDecrementOf(X, Phi))
+      return true;
+  }
+  return false;
+}
+
+bool PartialPointerFinder::threeUses(PHINode *P, GetElementPtrInst *Increment, Uses &Out) {
+  if (!P->hasNUses(3))
+    return false;
+  for (User *U : P->users()) {
+    if (auto *L = dyn_cast<LoadInst>(U); L && !Out.Load)
+      Out.Load = L;
+    else if (auto *S = dyn_cast<StoreInst>(U); S && !Out.Store)
+      Out.Store = S;
+    else if (auto *G = dyn_cast<GetElementPtrInst>(U); G && !Out.GEP)
+      Out.GEP = G;
+  }
+  return Out.Load && Out.Store && Out.GEP && Out.GEP == Increment && Out.GEP->hasOneUse() &&
+         *Out.GEP->user_begin() == P && Out.Load->hasOneUse() &&
+         Out.Store->getPointerOperand() == P;
+}
+
+void PartialPointerFinder::visit(Instruction &I, SmallVectorImpl<Value *> &Out) {
+  auto *L = dyn_cast<LoadInst>(&I);
+  if (!L || !(L->getType()->isIntegerTy(8) || L->getType()->isIntegerTy(32)))
+    return;
+  auto *P = dyn_cast<PHINode>(L->getPointerOperand());
+  if (!P || Done.count(L))
+    return;
+  GetElementPtrInst *G1 = incrementOf(P);
+  if (!G1 || !countsDown(P->getParent()))
+    return;
+  Uses PU;
+  if (!threeUses(P, G1, PU))
+    return;
+  auto *L2 = dyn_cast<LoadInst>(PU.Store->getValueOperand());
+  auto *Q = L2 ? dyn_cast<PHINode>(L2->getPointerOperand()) : nullptr;
+  GetElementPtrInst *G2 = incrementOf(Q);
+  if (!G2 || Q->getParent() != P->getParent() || Q == P)
+    return;
+  auto *S2 = dyn_cast<StoreInst>(*PU.Load->user_begin());
+  if (!S2 || S2->getValueOperand() != PU.Load || S2->getPointerOperand() != Q)
+    return;
+  Uses QU;
+  if (!threeUses(Q, G2, QU))
+    return;
+  Done.insert(PU.Load);
+  Done.insert(L2);
+  Out.append({P, Q, G1, G2});
+}
+
 class PtrTypeAnalyzerInstVisitor {
 public:
   PtrTypeAnalyzerInstVisitor(PtrTypeAnalyzerImpl &Impl, DTransAllocCollector &Collector)
@@ -95,7 +226,8 @@ public:
   }
 
   void visitModule(Module &M);
-  void visitFunction(Function &F);
+  /// PartialPointers: the values of F's swap loops (PartialPointerFinder).
+  void visitFunction(Function &F, ArrayRef<Value *> PartialPointers);
   void visitInstruction(Instruction &I);
 
 private:
@@ -178,18 +310,18 @@ private:
   // Return and argument types: (known, type).
   std::pair<bool, DTransType *> getCallReturnType(CallBase &Call);
   std::pair<bool, DTransType *> getFunctionReturnType(Function &F);
-  /// What the argument rules read of a call's target: the callee and the
-  /// signature its metadata gives.
+  /// What the argument rules read of a call's target: the callee, and the
+  /// signature its metadata gives, read the first time an argument needs
+  /// it (after the cheap exits) and then kept for the call's other
+  /// arguments.
   struct CallTarget {
-    Function *Callee = nullptr;
+    explicit CallTarget(CallBase &Call) : Callee(dtrans::getCalledFunction(Call)) {}
+    Function *Callee;
+    bool TypeRead = false;
     DTransFunctionType *Type = nullptr;
   };
-  CallTarget targetOf(CallBase &Call);
-  std::pair<bool, DTransType *> getArgumentType(CallBase &Call, unsigned N) {
-    return getArgumentType(Call, N, targetOf(Call));
-  }
-  std::pair<bool, DTransType *> getArgumentType(CallBase &Call, unsigned N,
-                                                const CallTarget &Target);
+  DTransFunctionType *signatureOf(CallBase &Call, CallTarget &Target);
+  std::pair<bool, DTransType *> getArgumentType(CallBase &Call, unsigned N, CallTarget &Target);
   bool isTypeOfInterest(Type *Ty);
   bool isValueOfInterest(Value *V);
 
@@ -226,7 +358,6 @@ private:
   void inferICmpInst(Value *X, ICmpInst &C);
   void inferPtrToIntInst(Value *X, PtrToIntOperator &P2I);
   bool isSelfLoadStore(Instruction &I);
-  void identifyPartialPointerOperations(Function &F);
   void checkForElementZeroAccess(Instruction &I, Type *AccessTy, ValueTypeInfo *Info, VAT Kind);
 
   PtrTypeAnalyzerImpl &Impl;
@@ -407,8 +538,9 @@ bool PtrTypeAnalyzerInstVisitor::inferDTransTypeForGlobalVar(GlobalVariable &G) 
 // Functions and instructions
 //===----------------------------------------------------------------------===//
 
-void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F) {
-  identifyPartialPointerOperations(F);
+void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F, ArrayRef<Value *> PartialPointers) {
+  for (Value *V : PartialPointers)
+    record(V)->setPartialPointerUse();
   for (Argument &A : F.args())
     if (containsPointer(A.getType()))
       analyzeValue(&A);
@@ -1021,14 +1153,15 @@ void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, D
 // Signatures
 //===----------------------------------------------------------------------===//
 
-PtrTypeAnalyzerInstVisitor::CallTarget PtrTypeAnalyzerInstVisitor::targetOf(CallBase &Call) {
-  CallTarget Target;
-  Target.Callee = dtrans::getCalledFunction(Call);
+DTransFunctionType *PtrTypeAnalyzerInstVisitor::signatureOf(CallBase &Call, CallTarget &Target) {
+  if (Target.TypeRead)
+    return Target.Type;
   const Value *Described = Target.Callee;
   if (!Target.Callee || Call.hasMetadata(DevirtCallKind))
     Described = &Call;
   Target.Type = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(Described));
-  return Target;
+  Target.TypeRead = true;
+  return Target.Type;
 }
 
 std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getFunctionReturnType(Function &F) {
@@ -1049,7 +1182,7 @@ std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getCallReturnType(Call
 }
 
 std::pair<bool, DTransType *>
-PtrTypeAnalyzerInstVisitor::getArgumentType(CallBase &Call, unsigned N, const CallTarget &Target) {
+PtrTypeAnalyzerInstVisitor::getArgumentType(CallBase &Call, unsigned N, CallTarget &Target) {
   if (N >= Call.arg_size() || !containsPointer(Call.getArgOperand(N)->getType()))
     return {false, nullptr};
   Function *Callee = Target.Callee;
@@ -1063,7 +1196,7 @@ PtrTypeAnalyzerInstVisitor::getArgumentType(CallBase &Call, unsigned N, const Ca
       return {false, nullptr};
     return {true, nullptr};
   };
-  if (DTransFunctionType *FT = Target.Type)
+  if (DTransFunctionType *FT = signatureOf(Call, Target))
     return FromFunctionType(FT);
   if (ValueTypeInfo *CR = Impl.getValueTypeInfo(Call.getCalledOperand())) {
     DTransFunctionType *Found = nullptr;
@@ -1192,7 +1325,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *
     if (!containsPointer(Arg->getType()) || isa<Function>(Arg))
       continue;
     if (!Target)
-      Target = targetOf(Call);
+      Target.emplace(Call);
     auto [ArgKnown, ArgTy] = getArgumentType(Call, N, *Target);
     if (!ArgKnown)
       continue;
@@ -1884,10 +2017,13 @@ void PtrTypeAnalyzerInstVisitor::inferCall(Value *X, CallBase &Call) {
       addInferredType(X, pointerTo(FT));
     return;
   }
+  std::optional<CallTarget> Target;
   for (unsigned N = 0, E = Call.arg_size(); N != E; ++N) {
     if (Call.getArgOperand(N) != X)
       continue;
-    auto [Known, Ty] = getArgumentType(Call, N);
+    if (!Target)
+      Target.emplace(Call);
+    auto [Known, Ty] = getArgumentType(Call, N, *Target);
     if (Known) {
       if (Ty)
         addInferredType(X, Ty);
@@ -1983,115 +2119,6 @@ bool PtrTypeAnalyzerInstVisitor::isSelfLoadStore(Instruction &I) {
   return Self;
 }
 
-void PtrTypeAnalyzerInstVisitor::identifyPartialPointerOperations(Function &F) {
-  SmallPtrSet<LoadInst *, 8> Done;
-  // The pointer phi p of block B: two incoming values, the one from B a
-  // one-index GEP of p by the constant 1.
-  auto IncrementOf = [](PHINode *P) -> GetElementPtrInst * {
-    if (!P || P->getNumIncomingValues() != 2)
-      return nullptr;
-    BasicBlock *B = P->getParent();
-    int Index = P->getBasicBlockIndex(B);
-    if (Index < 0)
-      return nullptr;
-    auto *GEP = dyn_cast<GetElementPtrInst>(P->getIncomingValue(Index));
-    if (!GEP || GEP->getNumIndices() != 1 || !GEP->hasAllConstantIndices() ||
-        GEP->getPointerOperand() != P)
-      return nullptr;
-    auto *One = dyn_cast<ConstantInt>(GEP->getOperand(1));
-    return One && One->isOne() ? GEP : nullptr;
-  };
-  auto IsDecrementOf = [](Value *V, Value *Of) {
-    auto *Add = dyn_cast<BinaryOperator>(V);
-    if (!Add || Add->getOpcode() != Instruction::Add)
-      return false;
-    for (unsigned I = 0; I != 2; ++I) {
-      auto *C = dyn_cast<ConstantInt>(Add->getOperand(I));
-      if (C && C->isMinusOne() && Add->getOperand(1 - I) == Of)
-        return true;
-    }
-    return false;
-  };
-  auto CountsDown = [&](BasicBlock *B) {
-    auto *Branch = dyn_cast<BranchInst>(B->getTerminator());
-    auto *Compare = Branch && Branch->isConditional() ? dyn_cast<ICmpInst>(Branch->getCondition())
-                                                      : nullptr;
-    if (!Compare)
-      return false;
-    const CmpInst::Predicate Pred = Compare->getPredicate();
-    auto *C = dyn_cast<ConstantInt>(Compare->getOperand(1));
-    if ((Pred != CmpInst::ICMP_SGT && Pred != CmpInst::ICMP_UGT) || !C ||
-        !(C->isZero() || C->isOne()))
-      return false;
-    Value *X = Compare->getOperand(0);
-    if (C->isOne()) {
-      auto *Phi = dyn_cast<PHINode>(X);
-      if (!Phi || Phi->getParent() != B || Phi->getBasicBlockIndex(B) < 0)
-        return false;
-      return IsDecrementOf(Phi->getIncomingValueForBlock(B), Phi);
-    }
-    auto *Add = dyn_cast<BinaryOperator>(X);
-    if (!Add)
-      return false;
-    for (Value *Operand : Add->operands()) {
-      auto *Phi = dyn_cast<PHINode>(Operand);
-      if (Phi && Phi->getParent() == B && Phi->getBasicBlockIndex(B) >= 0 &&
-          Phi->getIncomingValueForBlock(B) == X && IsDecrementOf(X, Phi))
-        return true;
-    }
-    return false;
-  };
-  struct Uses {
-    LoadInst *Load = nullptr;
-    StoreInst *Store = nullptr;
-    GetElementPtrInst *GEP = nullptr;
-  };
-  auto ThreeUses = [&](PHINode *P, GetElementPtrInst *Increment, Uses &Out) {
-    if (!P->hasNUses(3))
-      return false;
-    for (User *U : P->users()) {
-      if (auto *L = dyn_cast<LoadInst>(U); L && !Out.Load)
-        Out.Load = L;
-      else if (auto *S = dyn_cast<StoreInst>(U); S && !Out.Store)
-        Out.Store = S;
-      else if (auto *G = dyn_cast<GetElementPtrInst>(U); G && !Out.GEP)
-        Out.GEP = G;
-    }
-    return Out.Load && Out.Store && Out.GEP && Out.GEP == Increment && Out.GEP->hasOneUse() &&
-           *Out.GEP->user_begin() == P && Out.Load->hasOneUse() &&
-           Out.Store->getPointerOperand() == P;
-  };
-  for (BasicBlock &BB : F)
-    for (Instruction &I : BB) {
-      auto *L = dyn_cast<LoadInst>(&I);
-      if (!L || Done.count(L) || !(L->getType()->isIntegerTy(8) || L->getType()->isIntegerTy(32)))
-        continue;
-      auto *P = dyn_cast<PHINode>(L->getPointerOperand());
-      GetElementPtrInst *G1 = IncrementOf(P);
-      if (!G1 || !CountsDown(P->getParent()))
-        continue;
-      Uses PU;
-      if (!ThreeUses(P, G1, PU))
-        continue;
-      auto *L2 = dyn_cast<LoadInst>(PU.Store->getValueOperand());
-      auto *Q = L2 ? dyn_cast<PHINode>(L2->getPointerOperand()) : nullptr;
-      GetElementPtrInst *G2 = IncrementOf(Q);
-      if (!G2 || Q->getParent() != P->getParent() || Q == P)
-        continue;
-      auto *S2 = dyn_cast<StoreInst>(*PU.Load->user_begin());
-      if (!S2 || S2->getValueOperand() != PU.Load || S2->getPointerOperand() != Q)
-        continue;
-      Uses QU;
-      if (!ThreeUses(Q, G2, QU))
-        continue;
-      Done.insert(PU.Load);
-      Done.insert(L2);
-      for (Value *V : {static_cast<Value *>(P), static_cast<Value *>(Q),
-                       static_cast<Value *>(G1), static_cast<Value *>(G2)})
-        record(V)->setPartialPointerUse();
-    }
-}
-
 void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type *AccessTy,
                                                            ValueTypeInfo *Info, VAT Kind) {
   SmallVector<DTransType *, 4> Aliases(Info->getTypeAliases(Kind).begin(),
@@ -2121,19 +2148,30 @@ void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type 
 } // namespace
 
 void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module &M) {
-  // Room for the values that can get a record of their own: a table
-  // sized for every instruction would be about twice as large, and each
-  // lookup would miss the cache more often.
+  // One walk before the visit: it counts the values that can get a record
+  // of their own (a table sized for every instruction would be about twice
+  // as large, and each lookup would miss the cache more often), and finds
+  // the swap loops, which depend on the IR alone.
   size_t Values = M.size() + M.global_size();
-  for (const Function &F : M) {
+  PartialPointerFinder Finder;
+  SmallVector<Value *, 8> PartialPointers;
+  // Per function with a body, in module order: where its values end.
+  SmallVector<unsigned, 64> PartialPointerEnds;
+  for (Function &F : M) {
     Values += F.arg_size();
-    for (const Instruction &I : instructions(F)) {
-      if (isa<CallBase>(I))
-        ++Values;
-      else if (!I.getType()->isVoidTy() && !isa<CmpInst>(I) &&
-               !(isa<BinaryOperator>(I) && I.getOpcode() != Instruction::Sub))
-        ++Values;
-    }
+    if (F.isDeclaration())
+      continue;
+    Finder.startFunction();
+    for (BasicBlock &B : F)
+      for (Instruction &I : B) {
+        if (isa<CallBase>(I))
+          ++Values;
+        else if (!I.getType()->isVoidTy() && !isa<CmpInst>(I) &&
+                 !(isa<BinaryOperator>(I) && I.getOpcode() != Instruction::Sub))
+          ++Values;
+        Finder.visit(I, PartialPointers);
+      }
+    PartialPointerEnds.push_back(PartialPointers.size());
   }
   Impl.ValueRecords.reserve(Values);
   Impl.reserveRecords(Values);
@@ -2142,10 +2180,13 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
   Collector.populateAllocDeallocTable(M);
   PtrTypeAnalyzerInstVisitor Visitor(Impl, Collector);
   Visitor.visitModule(M);
+  unsigned Defined = 0;
   for (Function &F : M) {
     if (F.isDeclaration())
       continue;
-    Visitor.visitFunction(F);
+    const unsigned Begin = Defined ? PartialPointerEnds[Defined - 1] : 0;
+    const unsigned End = PartialPointerEnds[Defined++];
+    Visitor.visitFunction(F, ArrayRef<Value *>(PartialPointers).slice(Begin, End - Begin));
     for (BasicBlock &B : F)
       for (Instruction &I : B)
         Visitor.visitInstruction(I);
