@@ -146,7 +146,13 @@ PtrTypeAnalyzerImpl::PtrTypeAnalyzerImpl(LLVMContext &Ctx, DTransTypeManager &TM
 void PtrTypeAnalyzerImpl::run(Module &M) { runPtrTypeAnalyzerVisitor(*this, M); }
 
 ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const Value *V) const {
-  return ValueRecords.lookup(V);
+  RecentRecord &Slot = Recent[recentSlot(V)];
+  if (Slot.V == V)
+    return Slot.Info;
+  ValueTypeInfo *Info = ValueRecords.lookup(V);
+  if (Info)
+    Slot = {V, Info};
+  return Info;
 }
 
 ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned OperandNo) const {
@@ -180,9 +186,13 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
 }
 
 ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateValueTypeInfo(const Value *V) {
+  RecentRecord &Seen = Recent[recentSlot(V)];
+  if (Seen.V == V)
+    return Seen.Info;
   ValueTypeInfo *&Slot = ValueRecords[V];
   if (!Slot)
     Slot = makeRecord();
+  Seen = {V, Slot};
   return Slot;
 }
 

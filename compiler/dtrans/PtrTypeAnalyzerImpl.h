@@ -105,6 +105,23 @@ public:
 private:
   ValueTypeInfo *makeRecord();
 
+  // The last records found, by a hash of their value: most lookups are of
+  // a value met a few instructions earlier, and a hit here costs a
+  // fraction of a probe of the large table. Records are never removed, so
+  // an entry stays true; only found records are kept. Queries of one
+  // analyzer therefore come from one thread at a time, as every user
+  // (a module analysis) makes them.
+  struct RecentRecord {
+    const Value *V = nullptr;
+    ValueTypeInfo *Info = nullptr;
+  };
+  static constexpr size_t RecentRecords = 512;
+  static size_t recentSlot(const Value *V) {
+    const auto Bits = reinterpret_cast<uintptr_t>(V);
+    return ((Bits >> 4) ^ (Bits >> 13)) & (RecentRecords - 1);
+  }
+  mutable RecentRecord Recent[RecentRecords];
+
   // What the records own; the records themselves are never destroyed.
   RecordArena Arena;
   // The records of a walk: one block sized from the module, as large as

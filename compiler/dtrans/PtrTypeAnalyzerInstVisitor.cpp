@@ -61,7 +61,15 @@ DTransType *elementZeroOf(const DTransType *Ty) {
   return nullptr;
 }
 
-bool containsPointer(Type *Ty) { return dtrans::hasPointerType(Ty); }
+/// Pointers and the scalar types most values have are answered here; the
+/// rest (arrays, vectors, literal structs, functions) by the full test.
+bool containsPointer(Type *Ty) {
+  if (Ty->isPointerTy())
+    return true;
+  if (Ty->isIntegerTy() || Ty->isFloatingPointTy() || Ty->isVoidTy())
+    return false;
+  return dtrans::hasPointerType(Ty);
+}
 
 /// A constant integer index (a splat vector counts); its sign-extended
 /// value goes to Out.
