@@ -9,7 +9,14 @@
 // its DTrans types. Goal: together at most 1% of the kernel pipeline's
 // time on the same kernels (bench/backend, BM_DefaultPipeline). The
 // pointer-type analysis on the same annotated kernels: goal, at most 5% of
-// the optimiser's time on them.
+// the optimiser's time on them. BM_PtrTypeAnalysisOnImportedCorpusKernel
+// runs it on the kernels after the built-in import (this build's shared and
+// a3 tier libraries, as the back end imports them), then annotated the same
+// way: the analysis then walks every imported body. With
+// ZEMYX_BENCH_DUMP_IR=<directory> the imported, annotated modules are
+// written there as corpus_imported_<kernel>.ll, so that the analyses'
+// printed results of two builds can be compared on them (zemyx-opt
+// -passes='print<dtrans-ptrtypes>').
 
 #include "DTransMetadataNames.h"
 #include "DTransTypeManager.h"
@@ -17,6 +24,7 @@
 #include "DTransTypes.h"
 #include "DTransTypesPrinter.h"
 #include "FrontEndBitcode.h"
+#include "KernelTransformsRegistry.h"
 #include "PipelineCorpus.h"
 #include "PtrTypeAnalyzer.h"
 #include "TypeMetadataReader.h"
@@ -30,9 +38,13 @@
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Metadata.h>
 #include <llvm/IR/Module.h>
+#include <llvm/IRReader/IRReader.h>
+#include <llvm/Support/FileSystem.h>
+#include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 #include <llvm/Target/TargetMachine.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,5 +218,82 @@ void BM_PtrTypeAnalysisOnCorpusKernel(benchmark::State& state)
   }
 }
 BENCHMARK(BM_PtrTypeAnalysisOnCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
+
+/// The corpus after the built-in import, annotated as Corpus annotates.
+struct ImportedCorpus {
+  LLVMContext context;
+  std::vector<std::unique_ptr<Module>> builtins;
+  std::vector<std::unique_ptr<Module>> modules;
+  std::string error;
+
+  ImportedCorpus()
+  {
+    std::unique_ptr<TargetMachine> machine = BenchSupport::HostTargetMachine(error);
+    if (!machine)
+      return;
+    KernelTransformsOptions options;
+    options.CPUPrefix = "a3";
+    for (const char* file : {"vexabifshared.rtl", "vexabifa3.rtl"}) {
+      SMDiagnostic diagnostic;
+      std::unique_ptr<Module> library =
+          parseIRFile(std::string(ZEMYX_BENCH_LIBRARY_DIR) + "/" + file, diagnostic, context);
+      if (!library) {
+        error = "built-in library not built: " + diagnostic.getMessage().str();
+        return;
+      }
+      options.BuiltinModules.push_back(library.get());
+      builtins.push_back(std::move(library));
+    }
+    const char* dump = std::getenv("ZEMYX_BENCH_DUMP_IR");
+    for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index) {
+      auto module = BenchSupport::FrontEndModule(BenchSupport::PipelineCorpusKernel(index), context,
+                                                 *machine, error);
+      if (!module)
+        return;
+      if (Error failure = runKernelPassPipeline(*module, "sycl-kernel-builtin-import", options)) {
+        error = toString(std::move(failure));
+        return;
+      }
+      Corpus::Annotate(*module);
+      if (dump) {
+        std::error_code code;
+        raw_fd_ostream out(std::string(dump) + "/corpus_imported_" + std::to_string(index) + ".ll",
+                           code, sys::fs::OF_Text);
+        if (!code)
+          module->print(out, nullptr);
+      }
+      modules.push_back(std::move(module));
+    }
+  }
+};
+
+void BM_PtrTypeAnalysisOnImportedCorpusKernel(benchmark::State& state)
+{
+  static ImportedCorpus corpus;
+  if (corpus.modules.size() != BenchSupport::kPipelineCorpusKernels) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  Module& module = *corpus.modules[state.range(0)];
+  TargetLibraryInfoImpl impl(module.getTargetTriple());
+  TargetLibraryInfo info(impl);
+  size_t instructions = 0;
+  for (const Function& function : module)
+    instructions += function.getInstructionCount();
+  for (auto _ : state) {
+    DTransTypeManager manager(module.getContext());
+    TypeMetadataReader reader(manager);
+    reader.initialize(module);
+    PtrTypeAnalyzer analyzer(module.getContext(), manager, reader, module.getDataLayout(),
+                             [&info](const Function&) -> const TargetLibraryInfo& { return info; });
+    analyzer.run(module);
+    if (!analyzer.getUnsupportedAddressSpaceSeen()) {
+      state.SkipWithError("a kernel without the address-space flag");
+      return;
+    }
+  }
+  state.counters["instructions"] = static_cast<double>(instructions);
+}
+BENCHMARK(BM_PtrTypeAnalysisOnImportedCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
 
 } // namespace
