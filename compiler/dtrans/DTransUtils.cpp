@@ -29,6 +29,9 @@ bool dtrans::isAvailableLibraryFunction(const Function &F, StringRef Name,
 }
 
 Function *dtrans::getCalledFunction(const CallBase &Call) {
+  // Nearly every call names its function: nothing to strip.
+  if (auto *Direct = dyn_cast<Function>(Call.getCalledOperand()))
+    return Direct;
   const Value *Callee = Call.getCalledOperand()->stripPointerCasts();
   if (auto *Alias = dyn_cast<GlobalAlias>(Callee))
     Callee = Alias->getAliaseeObject();

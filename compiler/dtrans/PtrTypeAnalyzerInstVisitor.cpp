@@ -384,6 +384,8 @@ private:
   DenseMap<Value *, InferredSet *> Inferred;
   SpecificBumpPtrAllocator<InferredSet> InferredAllocator;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
+  /// getFunctionReturnType of the functions returning a pointer.
+  DenseMap<const Function *, DTransType *> ReturnTypes;
   DenseMap<Type *, std::pair<DTransType *, DTransPointerType *>> SimpleTypes;
   struct CallKinds {
     bool Known = false;
@@ -1175,9 +1177,19 @@ DTransFunctionType *PtrTypeAnalyzerInstVisitor::signatureOf(CallBase &Call, Call
 std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getFunctionReturnType(Function &F) {
   if (!containsPointer(F.getReturnType()))
     return {false, nullptr};
+  // The answer reads only F's metadata and the library's signatures: each
+  // call of F would read them again.
+  auto [It, New] = ReturnTypes.try_emplace(&F, nullptr);
+  if (!New)
+    return {true, It->second};
+  DTransType *Ty = nullptr;
   if (auto *FT = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&F)))
-    return {true, FT->getReturnType()};
-  return {true, Library.getFunctionReturnType(&F)};
+    Ty = FT->getReturnType();
+  else
+    Ty = Library.getFunctionReturnType(&F);
+  // The map may have grown during the reads.
+  ReturnTypes[&F] = Ty;
+  return {true, Ty};
 }
 
 std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getCallReturnType(CallBase &Call) {
