@@ -174,6 +174,7 @@ public:
     IntPtrTy = DL.getIntPtrType(Ctx, 0);
     DIntPtr = TM.getOrCreateAtomicType(IntPtrTy);
     DIntPtrPtr = TM.getOrCreatePointerType(DIntPtr);
+    DevirtCallKind = Ctx.getMDKindID("_Zemyx.Devirt.Call");
   }
 
   void visitModule(Module &M);
@@ -338,6 +339,8 @@ private:
   Type *IntPtrTy = nullptr;
   DTransType *DIntPtr = nullptr;
   DTransType *DIntPtrPtr = nullptr;
+  /// The kind of the devirtualised-call marker, found once by its name.
+  unsigned DevirtCallKind = 0;
   Module *Mod = nullptr;
   SmallPtrSet<const Function *, 8> ExternalAddressTaken;
   bool ExternalAddressTakenBuilt = false;
@@ -1217,14 +1220,17 @@ void DTransSafetyInstVisitor::markFieldAddressTaken(const ValueTypeInfo *R, Safe
                                                     const Value *V) {
   if (!R)
     return;
-  // Copies: setting a condition can create type infos but never records.
-  SmallVector<ValueTypeInfo::ElementPointee, 4> Pointees(pointeesOf(*R).begin(),
-                                                         pointeesOf(*R).end());
-  for (const auto &[Agg, Loc] : Pointees) {
+  // Setting a condition creates and changes type infos, never a record:
+  // the record's set holds still while it is walked.
+  for (const auto &[Agg, Loc] : pointeesOf(*R)) {
     if (isa_and_present<StructInfo>(Info.getTypeInfo(Agg))) {
-      setBaseTypeInfoSafetyData(Agg, C, V);
+      // Marking the field sets the condition on the structure first; a
+      // second setting at once would walk the same types again and find
+      // each already set.
       if (Loc.Kind == PLK::PLK_Field)
         markFieldAddressTakenOn(Agg, Loc.IndexOrOffset, C, V);
+      else
+        setBaseTypeInfoSafetyData(Agg, C, V);
       continue;
     }
     // An element of an array: whichever element it is, the structure that
@@ -1348,7 +1354,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     }
   }
 
-  if (Call.hasMetadata("_Zemyx.Devirt.Call") && Call.arg_size() != 0)
+  if (Call.hasMetadata(DevirtCallKind) && Call.arg_size() != 0)
     Special.insert(Call.getArgOperand(0));
   if (all_of(Call.args(), [&](const Value *A) { return Special.count(A) != 0; }))
     return;

@@ -59,6 +59,14 @@ bool dtrans::isValueMultipleOfSize(const Value *V, uint64_t Size) {
     V = cast<Instruction>(V)->getOperand(0);
   if (auto *Constant = dyn_cast<ConstantInt>(V)) {
     const APInt &Value = Constant->getValue();
+    // Up to 64 bits the magnitude fits a word (2^63 included): it is a
+    // multiple exactly when the value is, with no wide arithmetic.
+    if (Value.getBitWidth() <= 64) {
+      const int64_t Signed = Value.getSExtValue();
+      const uint64_t Magnitude =
+          Signed < 0 ? uint64_t(0) - static_cast<uint64_t>(Signed) : static_cast<uint64_t>(Signed);
+      return Magnitude % Size == 0;
+    }
     const unsigned Width = std::max(Value.getBitWidth(), 65u);
     return Value.sext(Width).srem(APInt(Width, Size)).isZero();
   }
