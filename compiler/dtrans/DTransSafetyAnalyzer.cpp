@@ -3670,12 +3670,11 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
   auto MarkRecord = [&](ValueTypeInfo *R) {
     if (!hasPointerInfo(R))
       return;
-    SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
-    for (DTransType *A : Aliases) {
-      if (!isTypeOfInterest(A))
-        continue;
+    // Marking changes type infos only, never the record's set. The tests
+    // are pure: the cheap ones go first.
+    for (DTransType *A : aliasesOf(*R)) {
       DTransType *X = stripPointers(A);
-      if (X && (X->isStructTy() || X->isArrayTy()) && !Marked.count(X))
+      if (X && (X->isStructTy() || X->isArrayTy()) && !Marked.count(X) && isTypeOfInterest(A))
         setBaseTypeCallGraph(Owner, X, Marked);
     }
   };

@@ -37,17 +37,6 @@ bool DTransType::isFloatingPointTy() const {
   return Atomic && Atomic->getLLVMType()->isFloatingPointTy();
 }
 
-DTransType *DTransType::getPointerElementType() const {
-  return cast<DTransPointerType>(this)->getPointerElementType();
-}
-
-DTransType *DTransType::getArrayElementType() const {
-  return cast<DTransArrayType>(this)->getElementType();
-}
-
-DTransType *DTransType::getVectorElementType() const {
-  return cast<DTransVectorType>(this)->getElementType();
-}
 
 Type *DTransType::getLLVMType() const {
   switch (getTypeID()) {

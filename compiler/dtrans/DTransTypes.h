@@ -293,6 +293,20 @@ private:
 
 raw_ostream &operator<<(raw_ostream &OS, const DTransType &Ty);
 
+// The element accessors of the base class, here where the kinds are known:
+// the analyses call them on every step of a type walk.
+inline DTransType *DTransType::getPointerElementType() const {
+  return cast<DTransPointerType>(this)->getPointerElementType();
+}
+
+inline DTransType *DTransType::getArrayElementType() const {
+  return cast<DTransArrayType>(this)->getElementType();
+}
+
+inline DTransType *DTransType::getVectorElementType() const {
+  return cast<DTransVectorType>(this)->getElementType();
+}
+
 } // namespace dtransOP
 
 } // namespace llvm
