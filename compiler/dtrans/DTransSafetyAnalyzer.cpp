@@ -3384,11 +3384,13 @@ TypeInfo *DTransSafetyInfo::createTypeInfo(DTransType *Root) {
   return Result;
 }
 
-void DTransSafetyInfo::linkRelatedTypes(DTransType *T) {
+void DTransSafetyInfo::linkRelatedTypes(DTransType *T, TypeInfo *TI) {
   if (!RTU)
     return;
   DTransStructType *R = RTU->getRelatedTypeFor(T);
-  auto *S1 = dyn_cast_if_present<StructInfo>(getTypeInfo(T));
+  if (!R)
+    return;
+  auto *S1 = dyn_cast_if_present<StructInfo>(TI ? TI : getTypeInfo(T));
   // A pair is linked once; a pair broken later stays broken.
   if (!R || !S1 || S1->getRelatedType() || S1->getABIPaddingRole() != StructInfo::RoleNone)
     return;
@@ -3480,7 +3482,7 @@ TypeInfo *DTransSafetyInfo::getOrCreateTypeInfo(DTransType *Ty) {
   if (!Ty)
     return nullptr;
   if (TypeInfo *TI = getTypeInfo(Ty)) {
-    linkRelatedTypes(Ty);
+    linkRelatedTypes(Ty, TI);
     return TI;
   }
   return createTypeInfo(Ty);

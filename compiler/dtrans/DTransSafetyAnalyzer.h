@@ -158,7 +158,8 @@ private:
   dtrans::TypeInfo *createTypeInfo(DTransType *Ty);
   void setBaseTypeInfoSafetyDataImpl(DTransType *T, dtrans::SafetyData C, bool Cascade,
                                      bool Carry);
-  void linkRelatedTypes(DTransType *Ty);
+  /// TI, when given, is Ty's info, already found.
+  void linkRelatedTypes(DTransType *Ty, dtrans::TypeInfo *TI = nullptr);
   void collectCallGraphInfo(Module &M);
   void setBaseTypeCallGraph(Function *F, DTransType *T);
   void setBaseTypeCallGraph(DTransStructType *Owner, DTransType *T,
