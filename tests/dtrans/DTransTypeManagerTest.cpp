@@ -157,6 +157,41 @@ const Case kCases[] = {
        EXPECT_EQ(d->getNumFields(), 1u);
        EXPECT_FALSE(d->isOpaque());
      }},
+    {"aggregate-based: a struct or array once pointers, then vectors, are stripped",
+     [](Model& m) {
+       DTransTypeManager& tm = m.tm;
+       DTransType* s = tm.getOrCreateStructType(StructType::create(m.ctx, {m.i32}, "struct.agg"));
+       DTransType* array = tm.getOrCreateArrayType(m.I8(), 16);
+       struct Row {
+         const char* name;
+         DTransType* type;
+         bool based;
+       } rows[] = {
+           {"struct", s, true},
+           {"array", array, true},
+           {"pointer to pointer to struct", tm.getOrCreatePointerType(tm.getOrCreatePointerType(s)),
+            true},
+           {"pointer to vector of arrays",
+            tm.getOrCreatePointerType(tm.getOrCreateVectorType(array, 2)), true},
+           {"vector of vectors of structs",
+            tm.getOrCreateVectorType(tm.getOrCreateVectorType(s, 2), 2), true},
+           {"vector of pointers to struct",
+            tm.getOrCreateVectorType(tm.getOrCreatePointerType(s), 4), false},
+           {"pointer to vector of pointers to struct",
+            tm.getOrCreatePointerType(
+                tm.getOrCreateVectorType(tm.getOrCreatePointerType(s), 4)),
+            false},
+           {"array of pointers", tm.getOrCreateArrayType(tm.getOrCreatePointerType(s), 2), true},
+           {"pointer to i32", tm.getOrCreatePointerType(m.I32()), false},
+           {"i32", m.I32(), false},
+           {"pointer to a function returning a struct pointer",
+            tm.getOrCreatePointerType(
+                tm.getOrCreateFunctionType(tm.getOrCreatePointerType(s), {}, false)),
+            false},
+       };
+       for (const Row& row : rows)
+         EXPECT_EQ(row.type->isAggregateBased(), row.based) << row.name;
+     }},
     {"structural comparison: identified structs by name, literal ones field by field",
      [](Model& m) {
        LLVMContext& ctx = m.ctx;

@@ -231,6 +231,18 @@ TEST(DTransValueUtils, SizesMultiplesAndUses) {
       {"-16, size 8", ConstantInt::getSigned(i64, -16), 8, true},
       {"-24, size 16", ConstantInt::getSigned(i64, -24), 16, false},
       {"size 0", ConstantInt::get(i64, 24), 0, false},
+      // Constants at the edges of a word, and wider ones.
+      {"INT64_MIN, size 2^63", ConstantInt::getSigned(i64, INT64_MIN), uint64_t(1) << 63, true},
+      {"INT64_MIN, size 3", ConstantInt::getSigned(i64, INT64_MIN), 3, false},
+      {"INT64_MAX, size 2^63 - 1", ConstantInt::getSigned(i64, INT64_MAX), uint64_t(INT64_MAX),
+       true},
+      {"-1, size 2^64 - 1", ConstantInt::getSigned(i64, -1), UINT64_MAX, false},
+      {"0, size 2^64 - 1", ConstantInt::get(i64, 0), UINT64_MAX, true},
+      {"i8 -128, size 64", ConstantInt::getSigned(Type::getInt8Ty(ctx), -128), 64, true},
+      {"i128 2^64 * 3, size 2^64 - 1 (no)",
+       ConstantInt::get(ctx, APInt(128, 3).shl(64)), UINT64_MAX, false},
+      {"i128 (2^64 - 1) * 2, size 2^64 - 1",
+       ConstantInt::get(ctx, APInt(128, UINT64_MAX) * APInt(128, 2)), UINT64_MAX, true},
       {"no value", nullptr, 8, false},
   };
   for (const Row& row : rows)
