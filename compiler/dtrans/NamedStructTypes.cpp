@@ -48,6 +48,12 @@ public:
   std::vector<StructType *> Structs;
 
   void type(Type *Ty) {
+    // Most instructions have one of a few types: those already met are
+    // answered from a small table before the set is probed.
+    Type *&Recent = RecentTypes[recentSlot(Ty)];
+    if (Recent == Ty)
+      return;
+    Recent = Ty;
     if (!Types.insert(Ty).second)
       return;
     TypeWork.push_back(Ty);
@@ -114,7 +120,13 @@ private:
   /// A constant other than a global, met for the first time: its types are
   /// recorded and its operands are to be walked.
   bool enterConstant(const Value *V) {
-    if (!V || !isa<Constant>(V) || isa<GlobalValue>(V) || !Constants.insert(V).second)
+    if (!V || !isa<Constant>(V) || isa<GlobalValue>(V))
+      return false;
+    const Value *&Recent = RecentConstants[recentSlot(V)];
+    if (Recent == V)
+      return false;
+    Recent = V;
+    if (!Constants.insert(V).second)
       return false;
     type(V->getType());
     if (auto *GEP = dyn_cast<GEPOperator>(V))
@@ -138,6 +150,16 @@ private:
         ConstantWork.push_back({cast<User>(Operand), 0});
     }
   }
+
+  /// Direct-mapped tables of types and constants already in their sets
+  /// (an entry is inserted when it is written), so a hit skips the probe.
+  static constexpr size_t RecentEntries = 64;
+  static size_t recentSlot(const void *P) {
+    const auto Bits = reinterpret_cast<uintptr_t>(P);
+    return ((Bits >> 4) ^ (Bits >> 10)) & (RecentEntries - 1);
+  }
+  Type *RecentTypes[RecentEntries] = {};
+  const Value *RecentConstants[RecentEntries] = {};
 
   DenseSet<Type *, MixedPointerInfo<Type>> Types;
   DenseSet<const Value *, MixedPointerInfo<const Value>> Constants;
@@ -197,10 +219,12 @@ dtransOP::findNamedStructTypes(const Module &M,
           Walk.type(Alloca->getAllocatedType());
         else if (auto *Call = dyn_cast<CallBase>(&I))
           Walk.attributes(Call->getAttributes());
-        I.getAllMetadataOtherThanDebugLoc(Attachments);
-        for (const auto &Attachment : Attachments)
-          Walk.node(Attachment.second);
-        Attachments.clear();
+        if (I.hasMetadataOtherThanDebugLoc()) {
+          I.getAllMetadataOtherThanDebugLoc(Attachments);
+          for (const auto &Attachment : Attachments)
+            Walk.node(Attachment.second);
+          Attachments.clear();
+        }
         for (const DbgVariableRecord &Record : filterDbgVars(I.getDbgRecordRange())) {
           for (Value *Location : Record.location_ops())
             Walk.value(Location);
