@@ -190,6 +190,11 @@ public:
     }
     /// The entry is copied only when it is new.
     std::pair<const_iterator, bool> insert(DTransType *Ty, const PointeeLoc &Loc) {
+      // Most sets get one entry: the first needs no search.
+      if (Entries.empty()) {
+        Entries.emplace_back(Ty, Loc);
+        return {Entries.begin(), true};
+      }
       // ElementPointeeLess on (Ty, Loc) without making the pair first.
       auto Below = [Ty, &Loc](const ElementPointee &E) {
         if (E.first != Ty)
