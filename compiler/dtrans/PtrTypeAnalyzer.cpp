@@ -146,13 +146,10 @@ PtrTypeAnalyzerImpl::PtrTypeAnalyzerImpl(LLVMContext &Ctx, DTransTypeManager &TM
 void PtrTypeAnalyzerImpl::run(Module &M) { runPtrTypeAnalyzerVisitor(*this, M); }
 
 ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const Value *V) const {
-  RecentRecord &Slot = Recent[recentSlot(V)];
+  const RecentRecord &Slot = Recent[recentSlot(V)];
   if (Slot.V == V)
     return Slot.Info;
-  ValueTypeInfo *Info = ValueRecords.lookup(V);
-  if (Info)
-    Slot = {V, Info};
-  return Info;
+  return ValueRecords.lookup(V);
 }
 
 ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned OperandNo) const {

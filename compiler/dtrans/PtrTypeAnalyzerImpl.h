@@ -105,12 +105,12 @@ public:
 private:
   ValueTypeInfo *makeRecord();
 
-  // The last records found, by a hash of their value: most lookups are of
-  // a value met a few instructions earlier, and a hit here costs a
-  // fraction of a probe of the large table. Records are never removed, so
-  // an entry stays true; only found records are kept. Queries of one
-  // analyzer therefore come from one thread at a time, as every user
-  // (a module analysis) makes them.
+  // The records last found or made by the walk, by a hash of their value:
+  // most lookups are of a value met a few instructions earlier, and a hit
+  // here costs a fraction of a probe of the large table. Records are never
+  // removed, so an entry stays true. Only the walk (getOrCreate) writes
+  // the table; the queries only read it, so that a finished analyzer can
+  // be queried from several threads at once.
   struct RecentRecord {
     const Value *V = nullptr;
     ValueTypeInfo *Info = nullptr;
@@ -120,7 +120,7 @@ private:
     const auto Bits = reinterpret_cast<uintptr_t>(V);
     return ((Bits >> 4) ^ (Bits >> 13)) & (RecentRecords - 1);
   }
-  mutable RecentRecord Recent[RecentRecords];
+  RecentRecord Recent[RecentRecords];
 
   // What the records own; the records themselves are never destroyed.
   RecordArena Arena;
