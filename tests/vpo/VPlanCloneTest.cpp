@@ -4,6 +4,7 @@
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPCloneUtils.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -237,6 +238,49 @@ TEST_F(Clone, PlanClonesRebuildTheirAnalyses) {
     }
   EXPECT_TRUE(RDA.isDivergent(*value(*Recomputed, "two")));
   EXPECT_FALSE(RDA.isDivergent(*value(*Recomputed, "i.next")));
+}
+
+// An instruction freed after the analysis gave it a shape leaves its entry
+// behind; an instruction made next may take its memory. The copy of the new
+// instruction must get the new instruction's shape (none here), never the
+// freed one's. Instructions of a block outside any plan are freed when
+// erased, so the loop makes the freed memory likely to come back.
+TEST_F(Clone, ANewInstructionInAFreedOnesMemoryCopiesItsOwnShape) {
+  auto &DA = *cast<DivergenceAnalysis>(Plan->getVPlanDA());
+  VPBasicBlock Orphan("orphan", &Ctx);
+  VPBasicBlock *Then = block("w");
+  VPValue *Two = value("two");
+  Type *I64 = Two->getType();
+  bool Reused = false;
+  for (unsigned Round = 0; Round < 16 && !Reused; ++Round) {
+    VPInstruction *Gone = VPBuilder(&Orphan).createNaryOp(Instruction::Add, I64, {Two, Two});
+    ASSERT_TRUE(DA.updateVectorShape(Gone, DA.getStridedVectorShape(7)));
+    const void *Freed = Gone;
+    Orphan.eraseInstruction(Gone);
+    VPInstruction *New = VPBuilder(Then, Then->terminator())
+                             .createNaryOp(Instruction::Add, I64,
+                                           {Plan->getVPConstant(APInt(64, Round)), Two});
+    Reused = New == Freed;
+  }
+  if (!Reused)
+    GTEST_SKIP() << "the allocator gave no freed memory back";
+  std::unique_ptr<VPlanVector> Copied = Plan->clone(*Factory, VPlanVector::CloneDA);
+  auto &CDA = *cast<DivergenceAnalysis>(Copied->getVPlanDA());
+  // Blocks and instructions come in the same order in the copy.
+  auto CopyBlock = Copied->begin();
+  for (VPBasicBlock &BB : *Plan) {
+    ASSERT_NE(CopyBlock, Copied->end());
+    auto CopyInst = CopyBlock->begin();
+    for (VPInstruction &I : BB) {
+      ASSERT_NE(CopyInst, CopyBlock->end());
+      SCOPED_TRACE(I.getName().str());
+      VPVectorShape S = DA.getVectorShape(I), C = CDA.getVectorShape(*CopyInst);
+      EXPECT_EQ(S.getShapeKind(), C.getShapeKind());
+      EXPECT_EQ(S.getConstantStride(), C.getConstantStride());
+      ++CopyInst;
+    }
+    ++CopyBlock;
+  }
 }
 
 TEST_F(Clone, CopiedScopeDeclarationGetsScopesOfItsOwn) {

@@ -591,17 +591,20 @@ void DivergenceAnalysis::cloneVectorShapes(
   // Held shapes in the order of their numbers, so the copies are numbered
   // (and their shapes stored) in the order the original was analysed. A key
   // is looked up before it is read: shapes of instructions erased since
-  // they were computed stay in the table, never in the map. Values without
-  // a held shape give nothing (Undefined stores nothing; always-uniform
-  // values never have a shape).
+  // they were computed stay in the table, never in the map. An erased
+  // instruction's memory may hold a new instruction by now, which the map
+  // does send somewhere; a slotted entry is that value's only while the
+  // value still carries the slot's number, which is never given twice.
+  // Values without a held shape give nothing (Undefined stores nothing;
+  // always-uniform values never have a shape).
   VPValue *LastStride = nullptr, *LastMapped = nullptr;
   VectorShapes.forEach([&](const VPValue *Old, const VPVectorShape &S, unsigned Slot) {
     auto *Key = const_cast<VPValue *>(Old);
     VPValue *New = nullptr;
     if (VPValue *const *Entry = InstTable ? InstTable->findInSlot(Slot, Key) : nullptr)
       New = *Entry;
-    else
-      New = ValueMap.lookup(Key);
+    else if ((New = ValueMap.lookup(Key)) && Slot && Key->getDenseNumber() != Slot)
+      return;
     if (!New || isa<VPBasicBlock>(Old))
       return;
     // Strides are a few constants: look each run of one up once.
