@@ -71,14 +71,18 @@ FunctionCallee Emitter::get(StringRef Base, ArrayRef<Type *> Overloads, Type *Re
                             ArrayRef<Value *> Args) {
   if (Overloads.size() > 2)
     return CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
-  const CalleeKey Key{Base.data(), Base.size(), Overloads.empty() ? nullptr : Overloads[0],
-                      Overloads.size() < 2 ? nullptr : Overloads[1]};
+  Type *First = Overloads.empty() ? nullptr : Overloads[0];
+  Type *Second = Overloads.size() < 2 ? nullptr : Overloads[1];
   // Rewrites in a row mostly build the same call: the last one is looked
   // at first.
-  FunctionCallee *Callee = LastKnown && LastKnown->first == Key ? &LastKnown->second : nullptr;
+  FunctionCallee *Callee = nullptr;
+  if (LastKnown && LastBase == Base && std::get<1>(LastKnown->first) == First &&
+      std::get<2>(LastKnown->first) == Second)
+    Callee = &LastKnown->second;
   bool New = false;
   if (!Callee) {
-    auto [It, Inserted] = Known.try_emplace(Key);
+    LastBase = Bases.insert(Base).first->getKey();
+    auto [It, Inserted] = Known.try_emplace(CalleeKey{LastBase.data(), First, Second});
     LastKnown = &*It;
     Callee = &It->second;
     New = Inserted;
@@ -90,37 +94,16 @@ FunctionCallee Emitter::get(StringRef Base, ArrayRef<Type *> Overloads, Type *Re
 }
 
 FunctionCallee Emitter::getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args) {
-  auto [It, New] = Named.try_emplace(spelling(Name));
+  auto [It, New] = Named.try_emplace(Name);
   if (New || !CompilationUtils::isCalleeTypeOf(It->second.getFunctionType(), RetTy, Args))
     It->second = CompilationUtils::getOrInsertCallee(M, Name, RetTy, Args);
   return It->second;
 }
 
-ConstantInt *Emitter::getInt(IntegerType *Ty, uint64_t V) {
-  auto [It, New] = Ints.try_emplace({Ty, V});
-  if (New)
-    It->second = ConstantInt::get(Ty, V);
-  return It->second;
-}
-
-Constant *Emitter::getNull(Type *Ty) {
-  auto [It, New] = Nulls.try_emplace(Ty);
-  if (New)
-    It->second = Constant::getNullValue(Ty);
-  return It->second;
-}
-
 Value *Emitter::metadata(StringRef S) {
-  auto [It, New] = Strings.try_emplace(spelling(S));
+  auto [It, New] = Strings.try_emplace(S);
   if (New)
     It->second = metadataOperand(M.getContext(), S);
-  return It->second;
-}
-
-Align Emitter::prefTypeAlign(Type *Ty) {
-  auto [It, New] = Alignments.try_emplace(Ty);
-  if (New)
-    It->second = M.getDataLayout().getPrefTypeAlign(Ty);
   return It->second;
 }
 

@@ -14,11 +14,14 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/ADT/StringSet.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
 #include "llvm/Support/Alignment.h"
 
 #include <optional>
@@ -70,14 +73,12 @@ CallInst *createCall(Module &M, StringRef Base, ArrayRef<Type *> Overloads,
                      const Twine &Name = "");
 
 /// What one pass run builds with: the callees of the joint-matrix calls,
-/// kept by operation and overload types; the constants, metadata strings and
-/// alignments of what it builds; and one builder, moved to each place the
-/// run inserts at (a fresh builder there would be the same). Each name is
-/// spelt and looked up once per run, each constant made once. Valid while
-/// no declaration of the module is erased or renamed. The names and strings
-/// passed in (`Base`, `Name`, `S`) are kept by where they are and how long:
-/// each must outlive the run (a literal), so that no other text takes its
-/// place meanwhile.
+/// kept by operation and overload types; the metadata strings of what it
+/// builds; and one builder, moved to each place the run inserts at (a fresh
+/// builder there would be the same). Each name is spelt and looked up once
+/// per run. Valid while no declaration of the module is erased or renamed.
+/// Names and strings are kept by their text, so a caller may pass text it
+/// builds and frees.
 class Emitter {
 public:
   explicit Emitter(Module &M);
@@ -98,16 +99,14 @@ public:
                      ArrayRef<Value *> Args);
   /// `CompilationUtils::getOrInsertCallee(M, Name, RetTy, Args)`.
   FunctionCallee getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args);
-  /// `ConstantInt::get(Ty, V)`.
-  ConstantInt *getInt(IntegerType *Ty, uint64_t V);
+  ConstantInt *getInt(IntegerType *Ty, uint64_t V) { return ConstantInt::get(Ty, V); }
   ConstantInt *getInt32(uint64_t V) { return getSmallInt(SmallInt32s, Int32Ty, V); }
   ConstantInt *getInt64(uint64_t V) { return getSmallInt(SmallInt64s, Int64Ty, V); }
-  /// `Constant::getNullValue(Ty)`.
-  Constant *getNull(Type *Ty);
+  Constant *getNull(Type *Ty) { return Constant::getNullValue(Ty); }
   /// `metadataOperand(Context, S)`.
   Value *metadata(StringRef S);
   /// The data layout's preferred alignment of `Ty`.
-  Align prefTypeAlign(Type *Ty);
+  Align prefTypeAlign(Type *Ty) { return M.getDataLayout().getPrefTypeAlign(Ty); }
 
 private:
   static constexpr size_t SmallInts = 128;
@@ -119,9 +118,6 @@ private:
       C = getInt(Ty, V);
     return C;
   }
-
-  using Spelling = std::pair<const char *, size_t>;
-  static Spelling spelling(StringRef S) { return {S.data(), S.size()}; }
 
   /// The default insertion, but a new instruction given no name is not
   /// named at all (naming it "" would change nothing).
@@ -143,17 +139,18 @@ private:
   /// The shapes, counts, strides and indices most calls take.
   ConstantInt *SmallInt32s[SmallInts] = {};
   ConstantInt *SmallInt64s[SmallInts] = {};
-  using CalleeKey = std::tuple<const char *, size_t, Type *, Type *>;
+  /// The operation names `get` was given, each once: a key holds the
+  /// kept copy, so equal names give equal keys.
+  StringSet<> Bases;
+  using CalleeKey = std::tuple<const char *, Type *, Type *>;
   using CalleeMap = DenseMap<CalleeKey, FunctionCallee>;
   CalleeMap Known;
-  /// The entry of `Known` the last `get` took, taken again after each
-  /// lookup (entries move only when a key is added).
+  /// The entry of `Known` the last `get` took and its operation name,
+  /// taken again after each lookup (entries move only when a key is added).
   CalleeMap::value_type *LastKnown = nullptr;
-  DenseMap<Spelling, FunctionCallee> Named;
-  DenseMap<std::pair<Type *, uint64_t>, ConstantInt *> Ints;
-  DenseMap<Type *, Constant *> Nulls;
-  DenseMap<Spelling, Value *> Strings;
-  DenseMap<Type *, Align> Alignments;
+  StringRef LastBase;
+  StringMap<FunctionCallee> Named;
+  StringMap<Value *> Strings;
 };
 
 /// `createCall` through the callees of `Decls`, at `Builder`.
