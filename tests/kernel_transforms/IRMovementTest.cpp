@@ -648,6 +648,11 @@ TEST(Predicates, ReflectionTypesToIRTypes) {
       {vec(prim(reflection::PRIMITIVE_FLOAT), 4),
        FixedVectorType::get(Type::getFloatTy(context), 4)},
       {sizeT, nullptr},
+      // Told by kind: a structure whose name ends like an integer's is none.
+      {new reflection::UserDefinedType("point"), nullptr},
+      {new reflection::UserDefinedType("uchar"), nullptr},
+      {prim(reflection::PRIMITIVE_SAMPLER_T), nullptr},
+      {vec(prim(reflection::PRIMITIVE_INT), 8), FixedVectorType::get(Type::getInt32Ty(context), 8)},
       {prim(reflection::PRIMITIVE_VOID), nullptr},
   };
   for (const Row &row : rows) {

@@ -305,6 +305,54 @@ TEST(VectorizerUtils, RootInputArgumentFindsTheValueBehindTheReShaping) {
   }
 }
 
+// A function argument is converted at the start of the function once: asked
+// again, the conversion built the first time is the answer and nothing more
+// is built. A like conversion after the call stands too late to serve.
+TEST(VectorizerUtils, RootInputArgumentConvertsAnArgumentOnce) {
+  struct Case {
+    const char *Param;
+    const char *Type;
+    const char *Late; // an instruction after the call, or ""
+    const char *Built;
+  };
+  const Case Cases[] = {
+      {"<4 x float>", "<3 x float>", "", "shufflevector  <3 x float> < 0 1 2 >\n"},
+      {"float", "half", "", "bitcast cast1 i32\ntrunc conv i16\nbitcast cast_val half\n"},
+      {"double", "<2 x float>", "  %late = bitcast double %a to <2 x float>\n",
+       "bitcast cast_val <2 x float>\n"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(std::string(C.Param) + " to " + C.Type);
+    RootFixture Fix(std::string("declare void @use(...)\ndefine void @f(") + C.Param +
+                    " %a) {\n  call void (...) @use(" + C.Param + " %a)\n" + C.Late +
+                    "  ret void\n}\n");
+    ASSERT_TRUE(Fix.M);
+    Type *Ty = Fix.type(C.Type);
+    ASSERT_NE(Ty, nullptr);
+    const std::set<Instruction *> Before = instructionSet(*Fix.F);
+    Value *First = VectorizerUtils::rootInputArgument(Fix.Call->getArgOperand(0), Ty, Fix.Call);
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(First->getType(), Ty);
+    EXPECT_EQ(newInstructions(*Fix.F, Before), C.Built);
+    for (int Again = 0; Again < 2; ++Again)
+      EXPECT_EQ(VectorizerUtils::rootInputArgument(Fix.Call->getArgOperand(0), Ty, Fix.Call),
+                First);
+    EXPECT_EQ(newInstructions(*Fix.F, Before), C.Built);
+    EXPECT_MODULE_VALID(*Fix.M);
+  }
+}
+
+// A sampler parameter is taken as a 32-bit integer.
+TEST(VectorizerUtils, RootInputArgumentBySignatureTakesASamplerAsAnInteger) {
+  RootFixture Fix("declare void @_Z4take11ocl_sampler(i32)\n"
+                  "define void @f(i32 %s) {\n  call void @_Z4take11ocl_sampler(i32 %s)\n"
+                  "  ret void\n}\n");
+  ASSERT_TRUE(Fix.M);
+  auto *Take = cast<CallInst>(&Fix.F->getEntryBlock().front());
+  EXPECT_EQ(VectorizerUtils::rootInputArgumentBySignature(Take->getArgOperand(0), 0, Take),
+            Fix.named("s"));
+}
+
 // Against the parameter types the built-in's mangled name declares.
 TEST(VectorizerUtils, RootInputArgumentBySignatureReadsTheParameterTypeFromTheName) {
   RootFixture Fix("declare float @_Z3dotDv3_fS_(<4 x float>, <4 x float>)\n"

@@ -721,32 +721,48 @@ Type *getLLVMTypeFromReflectionType(
   const auto *vector = dyn_cast<reflection::VectorType>(element);
   if (vector)
     element = vector->getElementType().get();
-  if (!element)
+  // By kind, not by spelling: a structure named "point" is no integer.
+  const auto *primitive = dyn_cast_or_null<reflection::PrimitiveType>(element);
+  if (!primitive)
     return nullptr;
-  std::string text = element->toString();
-  StringRef name(text);
   Type *scalar = nullptr;
-  if (name == "bool")
+  switch (primitive->getPrimitive()) {
+  case reflection::PRIMITIVE_BOOL:
     scalar = Type::getInt1Ty(Ctx);
-  else if (name.ends_with("char"))
+    break;
+  case reflection::PRIMITIVE_CHAR:
+  case reflection::PRIMITIVE_UCHAR:
     scalar = Type::getInt8Ty(Ctx);
-  else if (name.ends_with("short"))
+    break;
+  case reflection::PRIMITIVE_SHORT:
+  case reflection::PRIMITIVE_USHORT:
     scalar = Type::getInt16Ty(Ctx);
-  else if (name.ends_with("int"))
+    break;
+  case reflection::PRIMITIVE_INT:
+  case reflection::PRIMITIVE_UINT:
     scalar = Type::getInt32Ty(Ctx);
-  else if (name.ends_with("long"))
+    break;
+  case reflection::PRIMITIVE_LONG:
+  case reflection::PRIMITIVE_ULONG:
     scalar = Type::getInt64Ty(Ctx);
-  else if (name == "half")
+    break;
+  case reflection::PRIMITIVE_HALF:
     scalar = Type::getHalfTy(Ctx);
-  else if (name == "float")
+    break;
+  case reflection::PRIMITIVE_FLOAT:
     scalar = Type::getFloatTy(Ctx);
-  else if (name == "double")
+    break;
+  case reflection::PRIMITIVE_DOUBLE:
     scalar = Type::getDoubleTy(Ctx);
-  if (!scalar || !vector)
+    break;
+  default:
+    return nullptr;
+  }
+  if (!vector)
     return scalar;
   if (vector->getLength() <= 0)
     return nullptr;
-  return FixedVectorType::get(scalar, vector->getLength());
+  return FixedVectorType::get(scalar, static_cast<unsigned>(vector->getLength()));
 }
 
 } // namespace CompilationUtils

@@ -1,6 +1,7 @@
 //===- VectorizerUtils.cpp - Helpers of the vector-variant passes ---------===//
 
 #include "Utils/VectorizerUtils.h"
+#include "Utils/CompilationUtils.h"
 #include "Utils/NameMangleAPI.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -129,6 +130,72 @@ Constant *foldCast(Instruction::CastOps Op, Constant *C, Type *Ty, const DataLay
   return ConstantFoldCastOperand(Op, C, Ty, DL);
 }
 
+/// The uninserted shuffle of `convertUsingShuffle`, with `At`'s debug
+/// location; null for the types it does not convert.
+ShuffleVectorInst *prefixShuffle(Value *V, Type *Ty, Instruction *At) {
+  auto *From = dyn_cast<FixedVectorType>(V->getType());
+  auto *To = dyn_cast<FixedVectorType>(Ty);
+  if (!From || !To || From->getElementType() != To->getElementType())
+    return nullptr;
+  const unsigned Kept = std::min(From->getNumElements(), To->getNumElements());
+  SmallVector<int, 16> Mask(To->getNumElements(), PoisonMaskElem);
+  for (unsigned Lane = 0; Lane < Kept; ++Lane)
+    Mask[Lane] = static_cast<int>(Lane);
+  auto *Shuffle = new ShuffleVectorInst(V, UndefValue::get(From), Mask);
+  Shuffle->setDebugLoc(At->getDebugLoc());
+  return Shuffle;
+}
+
+/// The steps of `bitCastValToType`, each built before `InsertBefore` unless
+/// `Existing` gives an instruction that already computes it: `Existing` is
+/// asked with a step built but not yet inserted, and the step is dropped
+/// when it answers.
+template <typename ExistingFn>
+Value *convertBits(Value *V, Type *Ty, Instruction *InsertBefore, ExistingFn Existing) {
+  if (V->getType() == Ty)
+    return V;
+  const unsigned From = castableBits(V->getType());
+  const unsigned To = castableBits(Ty);
+  if (!From || !To)
+    return nullptr;
+  LLVMContext &Context = V->getContext();
+  auto Step = [&](Instruction *I, const Twine &Name) -> Value * {
+    if (Instruction *Found = Existing(I)) {
+      I->deleteValue();
+      return Found;
+    }
+    I->setName(Name);
+    I->insertBefore(InsertBefore->getIterator());
+    return I;
+  };
+  if (From != To) {
+    if (ShuffleVectorInst *Shuffle = prefixShuffle(V, Ty, InsertBefore))
+      return Step(Shuffle, "");
+    if (!V->getType()->isIntegerTy())
+      V = Step(new BitCastInst(V, IntegerType::get(Context, From)), "cast1");
+    V = Step(CastInst::Create(From > To ? Instruction::Trunc : Instruction::ZExt, V,
+                              IntegerType::get(Context, To)),
+             "conv");
+    if (Ty->isIntegerTy())
+      return V;
+  }
+  if (V->getType() == Ty)
+    return V;
+  return Step(new BitCastInst(V, Ty), "cast_val");
+}
+
+/// An instruction of `Entry`, standing before `Call`, that computes what
+/// the uninserted `Wanted` would: the same operation on the same operands.
+Instruction *sameInEntry(Instruction *Wanted, BasicBlock &Entry, CallInst *Call) {
+  for (User *U : Wanted->getOperand(0)->users()) {
+    auto *I = dyn_cast<Instruction>(U);
+    if (I && I != Wanted && I->getParent() == &Entry &&
+        (Call->getParent() != &Entry || I->comesBefore(Call)) && I->isIdenticalTo(Wanted))
+      return I;
+  }
+  return nullptr;
+}
+
 /// The function argument or constant `V` as a value of type `Ty`: constants
 /// folded, arguments converted at the start of the calling function.
 Value *rootNonInstruction(Value *V, Type *Ty, CallInst *Call) {
@@ -155,9 +222,11 @@ Value *rootNonInstruction(Value *V, Type *Ty, CallInst *Call) {
   }
   if (!isa<Argument>(V))
     return nullptr;
-  Function *Caller = Call->getFunction();
-  BasicBlock &Entry = Caller->getEntryBlock();
-  return VectorizerUtils::bitCastValToType(V, Ty, &*Entry.getFirstInsertionPt());
+  // Once per argument and type: a conversion an earlier query built at the
+  // start of the function serves again.
+  BasicBlock &Entry = Call->getFunction()->getEntryBlock();
+  return convertBits(V, Ty, &*Entry.getFirstInsertionPt(),
+                     [&](Instruction *Wanted) { return sameInEntry(Wanted, Entry, Call); });
 }
 
 /// `Store` writes the temporary `Slot` (not the slot's address elsewhere)
@@ -220,46 +289,14 @@ Value *rootThroughTemporary(Value *Slot, Type *Ty, CallInst *Call) {
 
 } // namespace
 
-Value *VectorizerUtils::extendValToType(Value *V, Type *Ty, Instruction *InsertBefore) {
-  return bitCastValToType(V, Ty, InsertBefore);
-}
-
 Value *VectorizerUtils::bitCastValToType(Value *V, Type *Ty, Instruction *InsertBefore) {
-  if (V->getType() == Ty)
-    return V;
-  const unsigned From = castableBits(V->getType());
-  const unsigned To = castableBits(Ty);
-  if (!From || !To)
-    return nullptr;
-  LLVMContext &Context = V->getContext();
-  if (From != To) {
-    if (Value *Shuffled = convertUsingShuffle(V, Ty, InsertBefore))
-      return Shuffled;
-    if (!V->getType()->isIntegerTy())
-      V = new BitCastInst(V, IntegerType::get(Context, From), "cast1",
-                          InsertBefore->getIterator());
-    V = CastInst::CreateIntegerCast(V, IntegerType::get(Context, To), /*isSigned=*/false,
-                                    "conv", InsertBefore->getIterator());
-    if (Ty->isIntegerTy())
-      return V;
-  }
-  if (V->getType() == Ty)
-    return V;
-  return new BitCastInst(V, Ty, "cast_val", InsertBefore->getIterator());
+  return convertBits(V, Ty, InsertBefore, [](Instruction *) { return nullptr; });
 }
 
 Value *VectorizerUtils::convertUsingShuffle(Value *V, Type *Ty, Instruction *InsertBefore) {
-  auto *From = dyn_cast<FixedVectorType>(V->getType());
-  auto *To = dyn_cast<FixedVectorType>(Ty);
-  if (!From || !To || From->getElementType() != To->getElementType())
-    return nullptr;
-  const unsigned Kept = std::min(From->getNumElements(), To->getNumElements());
-  SmallVector<int, 16> Mask(To->getNumElements(), PoisonMaskElem);
-  for (unsigned Lane = 0; Lane < Kept; ++Lane)
-    Mask[Lane] = static_cast<int>(Lane);
-  auto *Shuffle = new ShuffleVectorInst(V, UndefValue::get(From), Mask, "",
-                                        InsertBefore->getIterator());
-  Shuffle->setDebugLoc(InsertBefore->getDebugLoc());
+  ShuffleVectorInst *Shuffle = prefixShuffle(V, Ty, InsertBefore);
+  if (Shuffle)
+    Shuffle->insertBefore(InsertBefore->getIterator());
   return Shuffle;
 }
 
@@ -329,7 +366,7 @@ Value *VectorizerUtils::isInsertEltExtend(Instruction *I, Type *Ty) {
   return Built;
 }
 
-Value *VectorizerUtils::canRootInputByShuffle(SmallVector<Value *, 4> &Candidates, Type *Ty,
+Value *VectorizerUtils::canRootInputByShuffle(ArrayRef<Value *> Candidates, Type *Ty,
                                               Instruction *InsertBefore) {
   const unsigned Needed = castableBits(Ty);
   for (Value *Candidate : Candidates) {
@@ -379,41 +416,17 @@ Value *VectorizerUtils::rootInputArgument(Value *Arg, Type *Ty, CallInst *Call) 
 namespace {
 
 /// The LLVM type of a parameter as a built-in's mangled name declares it;
-/// null for atomic and block types and for a structure the context lacks.
-Type *parameterType(const reflection::ParamType *Param, LLVMContext &Context) {
+/// null for atomic and block types, for vectors of anything but numbers and
+/// for a structure the context lacks. Other primitive kinds than numbers
+/// and void (samplers, images, events, ...) are taken as 32-bit integers.
+Type *parameterType(const reflection::RefParamType &Param, LLVMContext &Context) {
   using namespace reflection;
-  if (auto *Primitive = dyn_cast<PrimitiveType>(Param)) {
-    switch (Primitive->getPrimitive()) {
-    case PRIMITIVE_BOOL:
-      return Type::getInt1Ty(Context);
-    case PRIMITIVE_CHAR:
-    case PRIMITIVE_UCHAR:
-      return Type::getInt8Ty(Context);
-    case PRIMITIVE_SHORT:
-    case PRIMITIVE_USHORT:
-      return Type::getInt16Ty(Context);
-    case PRIMITIVE_LONG:
-    case PRIMITIVE_ULONG:
-      return Type::getInt64Ty(Context);
-    case PRIMITIVE_HALF:
-      return Type::getHalfTy(Context);
-    case PRIMITIVE_FLOAT:
-      return Type::getFloatTy(Context);
-    case PRIMITIVE_DOUBLE:
-      return Type::getDoubleTy(Context);
-    case PRIMITIVE_VOID:
-      return Type::getVoidTy(Context);
-    default:
-      return Type::getInt32Ty(Context);
-    }
-  }
-  if (auto *Vector = dyn_cast<reflection::VectorType>(Param)) {
-    Type *Element = parameterType(Vector->getElementType().get(), Context);
-    if (!Element || Vector->getLength() <= 0 || !llvm::VectorType::isValidElementType(Element))
-      return nullptr;
-    return FixedVectorType::get(Element, static_cast<unsigned>(Vector->getLength()));
-  }
-  if (auto *Pointer = dyn_cast<reflection::PointerType>(Param)) {
+  if (Type *Number = CompilationUtils::getLLVMTypeFromReflectionType(Context, Param))
+    return Number;
+  if (auto *Primitive = dyn_cast<PrimitiveType>(Param.get()))
+    return Primitive->getPrimitive() == PRIMITIVE_VOID ? Type::getVoidTy(Context)
+                                                        : Type::getInt32Ty(Context);
+  if (auto *Pointer = dyn_cast<reflection::PointerType>(Param.get())) {
     unsigned AddressSpace = 0;
     for (TypeAttributeEnum Attribute : Pointer->getAttributes())
       if (Attribute >= ATTR_ADDR_SPACE_FIRST && Attribute <= ATTR_ADDR_SPACE_LAST) {
@@ -423,7 +436,7 @@ Type *parameterType(const reflection::ParamType *Param, LLVMContext &Context) {
     return llvm::PointerType::get(Context, AddressSpace);
   }
   // The module's structure of that name; a new one would match no value.
-  if (auto *User = dyn_cast<UserDefinedType>(Param))
+  if (auto *User = dyn_cast<UserDefinedType>(Param.get()))
     return StructType::getTypeByName(Context, User->getName());
   return nullptr;
 }
@@ -438,7 +451,7 @@ Value *VectorizerUtils::rootInputArgumentBySignature(Value *Arg, unsigned Index,
   const reflection::FunctionDescriptor Descriptor = NameMangleAPI::demangle(Callee->getName());
   if (Descriptor.isNull() || Index >= Descriptor.parameters.size())
     return nullptr;
-  Type *Ty = parameterType(Descriptor.parameters[Index].get(), Call->getContext());
+  Type *Ty = parameterType(Descriptor.parameters[Index], Call->getContext());
   if (!Ty)
     return nullptr;
   return rootInputArgument(Arg, Ty, Call);

@@ -8,7 +8,7 @@
 #ifndef ZEMYX_KERNEL_TRANSFORMS_UTILS_VECTORIZERUTILS_H
 #define ZEMYX_KERNEL_TRANSFORMS_UTILS_VECTORIZERUTILS_H
 
-#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 
 namespace llvm {
@@ -84,8 +84,6 @@ Value *createVectorMaskArg(IRBuilderBase &Builder, Type *CharacteristicType, Val
 /// `Ty`; none when the type already is `Ty`. Null for types no bit-cast
 /// reaches (pointers, aggregates).
 Value *bitCastValToType(Value *V, Type *Ty, Instruction *InsertBefore);
-/// The same as `bitCastValToType`.
-Value *extendValToType(Value *V, Type *Ty, Instruction *InsertBefore);
 /// For fixed vectors `V` and `Ty` of one element type: a shuffle of `V`
 /// keeping its first lanes, up to `Ty`'s length, and undefined lanes after
 /// them; unnamed, before `InsertBefore`, with its debug location. Null for
@@ -106,7 +104,7 @@ Value *isInsertEltExtend(Instruction *I, Type *Ty);
 /// The first of `Candidates` at least as wide as `Ty` that
 /// `convertUsingShuffle` converts, converted before `InsertBefore`; null when
 /// none.
-Value *canRootInputByShuffle(SmallVector<Value *, 4> &Candidates, Type *Ty,
+Value *canRootInputByShuffle(ArrayRef<Value *> Candidates, Type *Ty,
                              Instruction *InsertBefore);
 
 /// The value of type `Ty` that the argument `Arg` of the built-in call
