@@ -1,5 +1,6 @@
 #include "memory_commands.h"
 
+#include "AlignedMapping.h"
 #include "CheckedArithmetic.h"
 #include "ClUtils.h"
 #include "TracingApi.h"
@@ -9,6 +10,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +35,6 @@ void CopyTriple(size_t* to, const size_t* from, size_t fallback = 0)
 constexpr size_t kHugeStagingBytes = size_t(4) << 20;
 constexpr size_t kHugePageBytes = size_t(2) << 20;
 
-/// The mapped length of a large staging buffer: whole 4 KiB pages.
-size_t StagingSpan(size_t bytes) { return (bytes + 4095) & ~size_t(4095); }
-
 /// A staging buffer of `bytes` (at least 128-byte aligned), or null.
 void* AllocateStaging(size_t bytes)
 {
@@ -44,23 +43,10 @@ void* AllocateStaging(size_t bytes)
         void* buffer = nullptr;
         return posix_memalign(&buffer, 128, bytes) == 0 ? buffer : nullptr;
     }
-    // Over-map by one huge page and trim both ends to an aligned span.
-    size_t mapped = 0;
-    if (!CheckedAdd(bytes, kHugePageBytes, mapped))
-        return nullptr;
-    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    const size_t span = StagingSpan(bytes);
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    const uintptr_t end = aligned + span;
-    if (start + mapped > end)
-        munmap(reinterpret_cast<void*>(end), start + mapped - end);
-    void* buffer = reinterpret_cast<void*>(aligned);
-    madvise(buffer, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
+    const size_t page = Utils::SystemPageSize();
+    void* buffer = Utils::MapAlignedPages(bytes, std::max(kHugePageBytes, page), page);
+    if (buffer != nullptr)
+        madvise(buffer, bytes / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
     return buffer;
 }
 
@@ -70,9 +56,14 @@ void ReleaseStaging(void* buffer, size_t bytes)
     if (buffer == nullptr)
         return;
     if (bytes < kHugeStagingBytes)
+    {
         std::free(buffer);
-    else
-        munmap(buffer, StagingSpan(bytes));
+        return;
+    }
+    // The range is one mapping of whole pages: only a wrong length fails.
+    [[maybe_unused]] const bool unmapped =
+        Utils::UnmapAlignedPages(buffer, bytes, Utils::SystemPageSize());
+    assert(unmapped && "the system refused to unmap a staging buffer");
 }
 
 /// The tracing task around the host copy of a map's postfix or an unmap's
