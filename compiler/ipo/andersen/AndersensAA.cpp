@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 using namespace llvm;
 
@@ -353,9 +354,10 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   for (auto &Entry : ValueNodeMap)
     DeletionHandles.emplace_back(const_cast<Value *>(Entry.first), *this);
 
+  // The escape walks read the constraints as collected when the offline
+  // phase kept them; the solver's list goes.
   if (!EscapeConstraints.empty())
-    ConstraintList = std::move(EscapeConstraints);
-  std::vector<Constraint>().swap(EscapeConstraints);
+    ConstraintList = std::exchange(EscapeConstraints, {});
   PerformEscAnal(M);
   if (PrintNonEscapeCandidates)
     PrintNonEscapes();
