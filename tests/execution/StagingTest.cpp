@@ -36,6 +36,18 @@ private:
     std::thread m_thread;
 };
 
+/// Completes the user event `gate` that a write waits for, lets the command
+/// the device then holds through, and waits for the queue.
+void OpenGateAndFinish(ExecutionModule& module, cl_command_queue queue, HoldingAgent& agent,
+                       cl_event gate)
+{
+    ASSERT_EQ(CL_SUCCESS, module.SetUserEventStatus(gate, CL_COMPLETE));
+    ASSERT_TRUE(agent.WaitForHeld(1));
+    agent.holding = false;
+    agent.Release();
+    ASSERT_EQ(CL_SUCCESS, module.Finish(queue));
+}
+
 TEST_F(HoldingTransferFixture, ABlockingWriteUpTo1MiBIsStagedAndReturnsWhilePending)
 {
     constexpr size_t kSize = 1048576;
@@ -91,11 +103,7 @@ TEST_F(HoldingTransferFixture, BlockingWritesThatWaitForEventsOrAreRectanglesAre
               module->EnqueueWriteBufferRect(queue, buffer, CL_TRUE, origin, origin, region, 0, 0,
                                              0, 0, host.data(), 0, nullptr, nullptr, nullptr));
     std::fill(host.begin(), host.end(), 0xE5);
-    ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, CL_COMPLETE));
-    ASSERT_TRUE(Agent().WaitForHeld(1));
-    Agent().holding = false;
-    Agent().Release();
-    ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+    ASSERT_NO_FATAL_FAILURE(OpenGateAndFinish(*module, queue, Agent(), gate));
     std::vector<unsigned char> contents = Contents(buffer);
     EXPECT_TRUE(std::all_of(contents.begin(), contents.end(),
                             [](unsigned char b) { return b == 0xD4; }));
@@ -117,11 +125,7 @@ TEST_F(HoldingTransferFixture, LargeStagedWritesOfEveryLengthCarryTheirBytes)
         ASSERT_EQ(CL_SUCCESS, module->EnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, size,
                                                          host.data(), 1, &gate, nullptr, nullptr));
         std::fill(host.begin(), host.end(), 0);
-        ASSERT_EQ(CL_SUCCESS, module->SetUserEventStatus(gate, CL_COMPLETE));
-        ASSERT_TRUE(Agent().WaitForHeld(1));
-        Agent().holding = false;
-        Agent().Release();
-        ASSERT_EQ(CL_SUCCESS, module->Finish(queue));
+        ASSERT_NO_FATAL_FAILURE(OpenGateAndFinish(*module, queue, Agent(), gate));
         std::vector<unsigned char> contents = Contents(buffer);
         Agent().holding = true;
         size_t wrong = 0;

@@ -463,27 +463,21 @@ TEST(VectorizerUtils, RootReturnValueBuildsTheLowBitsAndMovesTheUsers) {
     EXPECT_EQ(AsInt->getOperand(0), Root);
     EXPECT_MODULE_VALID(*Fix.M);
   }
-  {
-    SCOPED_TRACE("the temporary read back after the call");
-    RootFixture Fix("declare void @use(...)\n"
-                    "define <3 x float> @f() {\n  %t = alloca <3 x float>\n"
-                    "  call void (...) @use(ptr %t)\n  %l = load <3 x float>, ptr %t\n"
+  // The temporary read back after the call is the result; read before it,
+  // it holds none.
+  for (bool ReadAfter : {true, false}) {
+    SCOPED_TRACE(ReadAfter ? "the temporary read back after the call"
+                           : "the temporary read before the call");
+    const char *Call = "  call void (...) @use(ptr %t)\n";
+    const char *Read = "  %l = load <3 x float>, ptr %t\n";
+    RootFixture Fix(std::string("declare void @use(...)\n"
+                                "define <3 x float> @f() {\n  %t = alloca <3 x float>\n") +
+                    (ReadAfter ? Call : Read) + (ReadAfter ? Read : Call) +
                     "  ret <3 x float> %l\n}\n");
     ASSERT_TRUE(Fix.M);
     EXPECT_EQ(VectorizerUtils::rootReturnValue(Fix.Call->getArgOperand(0),
                                                Fix.type("<3 x float>"), Fix.Call),
-              Fix.named("l"));
-  }
-  {
-    SCOPED_TRACE("the temporary read before the call");
-    RootFixture Fix("declare void @use(...)\n"
-                    "define <3 x float> @f() {\n  %t = alloca <3 x float>\n"
-                    "  %l = load <3 x float>, ptr %t\n  call void (...) @use(ptr %t)\n"
-                    "  ret <3 x float> %l\n}\n");
-    ASSERT_TRUE(Fix.M);
-    EXPECT_EQ(VectorizerUtils::rootReturnValue(Fix.Call->getArgOperand(0),
-                                               Fix.type("<3 x float>"), Fix.Call),
-              nullptr);
+              ReadAfter ? Fix.named("l") : nullptr);
   }
   {
     SCOPED_TRACE("a root wider than the call, and a call without users");
