@@ -107,6 +107,8 @@ Value *Emitter::metadata(StringRef S) {
   return It->second;
 }
 
+Align Emitter::prefTypeAlign(Type *Ty) const { return M.getDataLayout().getPrefTypeAlign(Ty); }
+
 CallInst *createCall(Emitter &Decls, StringRef Base, ArrayRef<Type *> Overloads,
                      Type *RetTy, ArrayRef<Value *> Args, IRBuilderBase &Builder,
                      const Twine &Name) {

@@ -21,7 +21,6 @@
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
-#include "llvm/IR/Module.h"
 #include "llvm/Support/Alignment.h"
 
 #include <optional>
@@ -106,7 +105,7 @@ public:
   /// `metadataOperand(Context, S)`.
   Value *metadata(StringRef S);
   /// The data layout's preferred alignment of `Ty`.
-  Align prefTypeAlign(Type *Ty) { return M.getDataLayout().getPrefTypeAlign(Ty); }
+  Align prefTypeAlign(Type *Ty) const;
 
 private:
   static constexpr size_t SmallInts = 128;

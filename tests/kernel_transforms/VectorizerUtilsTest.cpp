@@ -342,6 +342,25 @@ TEST(VectorizerUtils, RootInputArgumentConvertsAnArgumentOnce) {
   }
 }
 
+// A later query finds the first step of its conversion built by an earlier
+// one that other conversions have since pushed down the entry block: the
+// steps it builds go after the one it found.
+TEST(VectorizerUtils, RootInputArgumentBuildsAfterTheStepItFinds) {
+  RootFixture Fix("declare void @use(...)\n"
+                  "define void @f(float %a, double %d) {\n"
+                  "  call void (...) @use(float %a, double %d)\n  ret void\n}\n");
+  ASSERT_TRUE(Fix.M);
+  Value *A = Fix.Call->getArgOperand(0), *D = Fix.Call->getArgOperand(1);
+  Value *AsInt = VectorizerUtils::rootInputArgument(A, Fix.type("i32"), Fix.Call);
+  ASSERT_NE(VectorizerUtils::rootInputArgument(D, Fix.type("<2 x float>"), Fix.Call), nullptr);
+  Value *AsHalf = VectorizerUtils::rootInputArgument(A, Fix.type("half"), Fix.Call);
+  ASSERT_TRUE(AsInt && AsHalf);
+  auto *Trunc = dyn_cast<TruncInst>(cast<Instruction>(AsHalf)->getOperand(0));
+  ASSERT_NE(Trunc, nullptr);
+  EXPECT_EQ(Trunc->getOperand(0), AsInt);
+  EXPECT_MODULE_VALID(*Fix.M);
+}
+
 // A sampler parameter is taken as a 32-bit integer.
 TEST(VectorizerUtils, RootInputArgumentBySignatureTakesASamplerAsAnInteger) {
   RootFixture Fix("declare void @_Z4take11ocl_sampler(i32)\n"

@@ -149,7 +149,7 @@ ShuffleVectorInst *prefixShuffle(Value *V, Type *Ty, Instruction *At) {
 /// The steps of `bitCastValToType`, each built before `InsertBefore` unless
 /// `Existing` gives an instruction that already computes it: `Existing` is
 /// asked with a step built but not yet inserted, and the step is dropped
-/// when it answers.
+/// when it answers. Steps built after a found one go after it.
 template <typename ExistingFn>
 Value *convertBits(Value *V, Type *Ty, Instruction *InsertBefore, ExistingFn Existing) {
   if (V->getType() == Ty)
@@ -159,13 +159,16 @@ Value *convertBits(Value *V, Type *Ty, Instruction *InsertBefore, ExistingFn Exi
   if (!From || !To)
     return nullptr;
   LLVMContext &Context = V->getContext();
+  Instruction *Pos = InsertBefore;
   auto Step = [&](Instruction *I, const Twine &Name) -> Value * {
     if (Instruction *Found = Existing(I)) {
       I->deleteValue();
+      if (Found->getParent() == Pos->getParent() && !Found->comesBefore(Pos))
+        Pos = Found->getNextNode();
       return Found;
     }
     I->setName(Name);
-    I->insertBefore(InsertBefore->getIterator());
+    I->insertBefore(Pos->getIterator());
     return I;
   };
   if (From != To) {
