@@ -71,40 +71,48 @@ FunctionCallee Emitter::get(StringRef Base, ArrayRef<Type *> Overloads, Type *Re
                             ArrayRef<Value *> Args) {
   if (Overloads.size() > 2)
     return CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
-  Type *First = Overloads.empty() ? nullptr : Overloads[0];
-  Type *Second = Overloads.size() < 2 ? nullptr : Overloads[1];
+  const CalleeKey Key{Base.data(), Base.size(), Overloads.empty() ? nullptr : Overloads[0],
+                      Overloads.size() < 2 ? nullptr : Overloads[1]};
   // Rewrites in a row mostly build the same call: the last one is looked
   // at first.
-  FunctionCallee *Callee = nullptr;
-  if (LastKnown && LastBase == Base && std::get<1>(LastKnown->first) == First &&
-      std::get<2>(LastKnown->first) == Second)
-    Callee = &LastKnown->second;
+  CalleeMap::value_type *Entry = LastKnown && LastKnown->first == Key ? LastKnown : nullptr;
   bool New = false;
-  if (!Callee) {
-    LastBase = Bases.insert(Base).first->getKey();
-    auto [It, Inserted] = Known.try_emplace(CalleeKey{LastBase.data(), First, Second});
-    LastKnown = &*It;
-    Callee = &It->second;
+  if (!Entry) {
+    auto [It, Inserted] = Known.try_emplace(Key);
+    Entry = LastKnown = &*It;
     New = Inserted;
   }
-  // The other operand types may differ between calls of one overload.
-  if (New || !CompilationUtils::isCalleeTypeOf(Callee->getFunctionType(), RetTy, Args))
-    *Callee = CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
-  return *Callee;
+  ForText<FunctionCallee> &Kept = Entry->second;
+  // Another name in the same place, or other operand types than the
+  // overload's last call had.
+  if (New || StringRef(Kept.Text) != Base ||
+      !CompilationUtils::isCalleeTypeOf(Kept.Value.getFunctionType(), RetTy, Args)) {
+    Kept.Text.assign(Base.data(), Base.size());
+    Kept.Value =
+        CompilationUtils::getOrInsertCallee(M, intrinsicName(Base, Overloads), RetTy, Args);
+  }
+  return Kept.Value;
 }
 
 FunctionCallee Emitter::getNamed(StringRef Name, Type *RetTy, ArrayRef<Value *> Args) {
-  auto [It, New] = Named.try_emplace(Name);
-  if (New || !CompilationUtils::isCalleeTypeOf(It->second.getFunctionType(), RetTy, Args))
-    It->second = CompilationUtils::getOrInsertCallee(M, Name, RetTy, Args);
-  return It->second;
+  auto [It, New] = Named.try_emplace(spelling(Name));
+  ForText<FunctionCallee> &Kept = It->second;
+  if (New || StringRef(Kept.Text) != Name ||
+      !CompilationUtils::isCalleeTypeOf(Kept.Value.getFunctionType(), RetTy, Args)) {
+    Kept.Text.assign(Name.data(), Name.size());
+    Kept.Value = CompilationUtils::getOrInsertCallee(M, Name, RetTy, Args);
+  }
+  return Kept.Value;
 }
 
 Value *Emitter::metadata(StringRef S) {
-  auto [It, New] = Strings.try_emplace(S);
-  if (New)
-    It->second = metadataOperand(M.getContext(), S);
-  return It->second;
+  auto [It, New] = Strings.try_emplace(spelling(S));
+  ForText<Value *> &Kept = It->second;
+  if (New || StringRef(Kept.Text) != S) {
+    Kept.Text.assign(S.data(), S.size());
+    Kept.Value = metadataOperand(M.getContext(), S);
+  }
+  return Kept.Value;
 }
 
 Align Emitter::prefTypeAlign(Type *Ty) const { return M.getDataLayout().getPrefTypeAlign(Ty); }

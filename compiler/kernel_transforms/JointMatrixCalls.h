@@ -14,9 +14,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
-#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
-#include "llvm/ADT/StringSet.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
@@ -24,6 +22,7 @@
 #include "llvm/Support/Alignment.h"
 
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace llvm {
@@ -138,18 +137,23 @@ private:
   /// The shapes, counts, strides and indices most calls take.
   ConstantInt *SmallInt32s[SmallInts] = {};
   ConstantInt *SmallInt64s[SmallInts] = {};
-  /// The operation names `get` was given, each once: a key holds the
-  /// kept copy, so equal names give equal keys.
-  StringSet<> Bases;
-  using CalleeKey = std::tuple<const char *, Type *, Type *>;
-  using CalleeMap = DenseMap<CalleeKey, FunctionCallee>;
+  /// What is kept for a text is found by where the text was (a cheap hash)
+  /// and taken only while the text there is still the same; other text in
+  /// the same place replaces it.
+  template <typename ValueT> struct ForText {
+    std::string Text;
+    ValueT Value;
+  };
+  using Spelling = std::pair<const char *, size_t>;
+  static Spelling spelling(StringRef S) { return {S.data(), S.size()}; }
+  using CalleeKey = std::tuple<const char *, size_t, Type *, Type *>;
+  using CalleeMap = DenseMap<CalleeKey, ForText<FunctionCallee>>;
   CalleeMap Known;
-  /// The entry of `Known` the last `get` took and its operation name,
-  /// taken again after each lookup (entries move only when a key is added).
+  /// The entry of `Known` the last `get` took, taken again after each
+  /// lookup (entries move only when a key is added).
   CalleeMap::value_type *LastKnown = nullptr;
-  StringRef LastBase;
-  StringMap<FunctionCallee> Named;
-  StringMap<Value *> Strings;
+  DenseMap<Spelling, ForText<FunctionCallee>> Named;
+  DenseMap<Spelling, ForText<Value *>> Strings;
 };
 
 /// `createCall` through the callees of `Decls`, at `Builder`.
