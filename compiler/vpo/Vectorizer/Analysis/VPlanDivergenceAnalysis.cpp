@@ -594,7 +594,7 @@ void DivergenceAnalysis::cloneVectorShapes(
   // they were computed stay in the table, never in the map. An erased
   // instruction's memory may hold a new instruction by now, which the map
   // does send somewhere; a slotted entry is that value's only while the
-  // value still carries the slot's number, which is never given twice.
+  // value still carries the slot's number, which its plan gives once.
   // Values without a held shape give nothing (Undefined stores nothing;
   // always-uniform values never have a shape).
   VPValue *LastStride = nullptr, *LastMapped = nullptr;
