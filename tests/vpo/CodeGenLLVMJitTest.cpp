@@ -5602,8 +5602,9 @@ TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
 /// 16 lanes: void kernel(ptr a, ptr idx, ptr c, i32 n, i64 u). The index is
 /// read as i32 and extended (sign or zero), or made by a wrapping add, or
 /// divided; the update is a constant, the uniform argument `u`, or a
-/// value of each lane's own (the last two kernels). One update runs on the
-/// lanes whose `c` is odd.
+/// value of each lane's own (the two per-lane kernels). One update runs on
+/// the lanes whose `c` is odd. The last kernel doubles the element, which
+/// combines no lanes' updates: it must compute what its scalar loop does.
 const char *const Histograms = R"IR(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -5834,6 +5835,32 @@ exit:
 done:
   ret void
 }
+
+define void @hist_double(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, %old
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
 )IR";
 
 Compiled compileHistograms(bool Vectorise, const char *Source = Histograms, unsigned UF = 0) {
@@ -5897,7 +5924,8 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
   if (Fixed)
     Counts = {13};
   for (const char *Name : {"hist_add", "hist_sub_wide", "hist_fadd", "hist_wrap", "hist_halves",
-                           "hist_guarded", "hist_guarded_per_lane", "hist_per_lane"}) {
+                           "hist_guarded", "hist_guarded_per_lane", "hist_per_lane",
+                           "hist_double"}) {
     KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;
     const bool Wraps = std::string(Name) == "hist_wrap";

@@ -50,8 +50,10 @@ const VPInstruction *isSupportedVConflictRegion(const VPGeneralMemOptConflict &C
   const VPInstruction &I = BB.front();
   if (I.getNumOperands() != 2)
     return nullptr;
+  // The old value once, beside an update of its own: old + old is no sum
+  // of lanes' updates (two lanes would quadruple the element, not triple it).
   const VPValue *Old = Region->getLiveIn(0);
-  if (I.getOperand(0) != Old && I.getOperand(1) != Old)
+  if ((I.getOperand(0) == Old) == (I.getOperand(1) == Old))
     return nullptr;
   switch (I.getOpcode()) {
   case Instruction::Add:
@@ -70,8 +72,6 @@ const VPInstruction *isSupportedVConflictRegion(const VPGeneralMemOptConflict &C
 VPValue *getReductionUpdateOp(const VPGeneralMemOptConflict &Conflict, const VPInstruction &I) {
   if (Conflict.getNumOperands() > 3)
     return Conflict.getOperand(3);
-  if (I.getOperand(0) == I.getOperand(1))
-    return Conflict.getOperand(2);
   const VPRegion *Region = Conflict.getRegion();
   return I.getOperand(0) == Region->getLiveIn(0) ? I.getOperand(1) : I.getOperand(0);
 }

@@ -42,16 +42,15 @@ extern thread_local unsigned OtherVConflictCount;
 } // namespace vconflict
 
 /// The region's only instruction when the region is one block holding one
-/// instruction that the lowering combines across lanes: an integer add; an
-/// integer sub that does not subtract the old value (the region's first
-/// live-in); a floating add, or a floating sub that does not subtract the
+/// instruction that reads the old value (the region's first live-in) once
+/// and that the lowering combines across lanes: an integer add; an integer
+/// sub that does not subtract the old value; a floating add, or a floating sub that does not subtract the
 /// old value, carrying at least one fast-math flag. Null otherwise.
 const VPInstruction *isSupportedVConflictRegion(const VPGeneralMemOptConflict &Conflict);
 
 /// The value `I` (the region's instruction) combines with the old value:
-/// with one value flowing in, the operand of `I` other than the old value
-/// (the old value itself when `I` adds it to itself); with more, the
-/// second value flowing in.
+/// with one value flowing in, the operand of `I` other than the old value;
+/// with more, the second value flowing in.
 VPValue *getReductionUpdateOp(const VPGeneralMemOptConflict &Conflict, const VPInstruction &I);
 
 /// The width of `Ty` in bits; for a pointer, the data layout's pointer
