@@ -31,11 +31,6 @@
 namespace llvm {
 namespace vpo {
 
-namespace vconflict {
-thread_local unsigned HistogramCount = 0;
-thread_local unsigned OtherVConflictCount = 0;
-} // namespace vconflict
-
 const VPInstruction *isSupportedVConflictRegion(const VPGeneralMemOptConflict &Conflict) {
   const VPRegion *Region = Conflict.getRegion();
   // Operands: the index, the region, then one value per live-in. The old
@@ -270,39 +265,30 @@ VPTreeConflict *tryReplaceWithTreeConflict(VPGeneralMemOptConflict *Conflict) {
   return Tree;
 }
 
-bool processVConflictIdiom(VPGeneralMemOptConflict *Conflict, Function &F) {
-  VPlan *Plan = Conflict->getParent()->getParent();
-  VPTreeConflict *Tree = tryReplaceWithTreeConflict(Conflict);
-  if (!Tree)
-    return false;
-  DivergenceAnalysisBase *DA = Plan ? Plan->getVPlanDA() : nullptr;
-  if (!DA || DA->isDivergent(*Tree->getOperand(2))) {
-    ++vconflict::OtherVConflictCount;
-    if (auto *Vector = dyn_cast_or_null<VPlanVector>(Plan))
-      Vector->setHasTreeConflict();
-    return true;
-  }
-  lowerHistogram(Tree, F);
-  return true;
-}
-
 bool processVConflictIdiom(VPlanVector &Plan, Function &F) {
-  vconflict::HistogramCount = 0;
-  vconflict::OtherVConflictCount = 0;
   SmallVector<VPGeneralMemOptConflict *, 2> Conflicts;
   for (VPBasicBlock &BB : Plan)
     for (VPInstruction &I : BB)
       if (auto *C = dyn_cast<VPGeneralMemOptConflict>(&I))
         Conflicts.push_back(C);
-  for (VPGeneralMemOptConflict *C : Conflicts)
-    if (!processVConflictIdiom(C, F))
+  DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  unsigned Histograms = 0;
+  for (VPGeneralMemOptConflict *C : Conflicts) {
+    VPTreeConflict *Tree = tryReplaceWithTreeConflict(C);
+    if (!Tree)
       return false;
+    if (!DA || DA->isDivergent(*Tree->getOperand(2))) {
+      Plan.setHasTreeConflict();
+      continue;
+    }
+    lowerHistogram(Tree, F);
+    ++Histograms;
+  }
   VPLoopInfo *VPLI = Plan.getVPLoopInfo();
-  if (vconflict::HistogramCount != 0 && VPLI && !VPLI->empty())
+  if (Histograms != 0 && VPLI && !VPLI->empty())
     Plan.getOptRptStatsForLoop(*VPLI->begin())
         .GeneralRemarks.emplace_back(F.getContext(), OptRemarkID::Remark15499,
-                                     OptReportVerbosity::High,
-                                     std::to_string(vconflict::HistogramCount));
+                                     OptReportVerbosity::High, std::to_string(Histograms));
   return true;
 }
 
@@ -358,7 +344,6 @@ void lowerHistogram(VPTreeConflict *Tree, Function &F) {
   Divergent(New);
   Tree->replaceAllUsesWith(New);
   BB->eraseInstruction(Tree);
-  ++vconflict::HistogramCount;
 }
 
 VPValue *convertValueType(VPValue *V, Type *Ty, VPBuilder &B) {
@@ -526,12 +511,12 @@ bool lowerTreeConflictsToDoublePermuteTreeReduction(VPlanVector &Plan, unsigned 
     Plan.computeDT();
     Plan.computePDT();
   }
+  // A plan with tree conflicts is not unrolled: each is one of the source.
   VPLoopInfo *VPLI = Plan.getVPLoopInfo();
-  if (vconflict::OtherVConflictCount != 0 && VPLI && !VPLI->empty())
+  if (!Trees.empty() && VPLI && !VPLI->empty())
     Plan.getOptRptStatsForLoop(*VPLI->begin())
         .GeneralRemarks.emplace_back(F.getContext(), OptRemarkID::Remark15616,
-                                     OptReportVerbosity::High,
-                                     std::to_string(vconflict::OtherVConflictCount));
+                                     OptReportVerbosity::High, std::to_string(Trees.size()));
   return !Trees.empty();
 }
 

@@ -33,14 +33,6 @@ class VPTreeConflict;
 class VPValue;
 class VPlanVector;
 
-namespace vconflict {
-/// Histograms and general tree conflicts lowered for the loop this thread
-/// is compiling; `processVConflictIdiom` resets both. Per thread, so that
-/// loops compiled at once on other threads keep counts of their own.
-extern thread_local unsigned HistogramCount;
-extern thread_local unsigned OtherVConflictCount;
-} // namespace vconflict
-
 /// The region's only instruction when the region is one block holding one
 /// instruction that reads the old value (the region's first live-in) once
 /// and that the lowering combines across lanes: an integer add; an integer
@@ -70,7 +62,6 @@ unsigned emitVConflictIdioms(VPlanVector &Plan, const Loop &L, ScalarEvolution &
 /// lowering those with a uniform update as histograms at once. False when
 /// one could not be turned (its region is not supported).
 bool processVConflictIdiom(VPlanVector &Plan, Function &F);
-bool processVConflictIdiom(VPGeneralMemOptConflict *Conflict, Function &F);
 
 /// A "vp.tree.conflict" (index, old value, update) in place of `Conflict`,
 /// which is erased; null when its region is not supported.
