@@ -302,13 +302,6 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     VPWidenMap[I] = R;
     return;
   }
-  case VPInstruction::ConvertMaskToInt: {
-    // The lanes' bits, the same on every lane.
-    Value *Bits = Builder.CreateBitCast(getVectorValue(I->getOperand(0)), Builder.getIntNTy(VF));
-    VPWidenMap[I] = Builder.CreateVectorSplat(
-        VF, Builder.CreateZExtOrTrunc(Bits, I->getType()), I->getName());
-    return;
-  }
   case VPInstruction::SMax:
   case VPInstruction::UMax:
   case VPInstruction::FMax:
@@ -1656,8 +1649,6 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::ConflictInsn:
     // One bit per lane in each lane's index.
     return I.getType()->isIntegerTy() && VF <= I.getType()->getIntegerBitWidth();
-  case VPInstruction::ConvertMaskToInt:
-    return I.getType()->isIntegerTy() && I.getOperand(0)->getType()->isIntegerTy(1);
   case VPInstruction::Permute:
     return isPowerOf2_32(VF) && I.getOperand(1)->getType()->isIntegerTy() &&
            !I.getType()->isVectorTy() && !I.getType()->isAggregateType();

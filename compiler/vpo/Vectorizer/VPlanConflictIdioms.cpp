@@ -307,13 +307,9 @@ void lowerHistogram(VPTreeConflict *Tree, Function &F) {
   const unsigned Op = Tree->getReductionOpcode();
   const bool IsFP = Op == Instruction::FAdd || Op == Instruction::FSub;
   VPBuilder B(BB, Tree->getIterator());
+  // Histograms are lowered before the plan is predicated; the code
+  // generator leaves the lanes that are off out of the conflict mask.
   VPValue *C = Divergent(B.create<VPConflictInsn>("vpconfict.intrinsic", X->getType(), X));
-  if (VPInstruction *P = BB->getBlockPredicate()) {
-    VPValue *K = Divergent(B.create<VPConvertMaskToInt>("mask.to.int", C->getType(), P));
-    VPInstruction *And = B.createNaryOp(Instruction::And, C->getType(), {C, K});
-    And->setName("conflict.and.mask");
-    C = Divergent(And);
-  }
   Function *PopCount =
       Intrinsic::getOrInsertDeclaration(F.getParent(), Intrinsic::ctpop, {C->getType()});
   VPCallInstruction *N = B.createCall(PopCount, {C});
