@@ -319,14 +319,10 @@ void lowerHistogram(VPTreeConflict *Tree, Function &F) {
   N->setVectorizeWithIntrinsic(Intrinsic::ctpop);
   VPValue *Count = Divergent(N);
   Type *UTy = U->getType();
-  if (UTy != Count->getType()) {
-    unsigned Cast = Instruction::SIToFP;
-    if (!UTy->isFloatingPointTy())
-      Cast = UTy->getIntegerBitWidth() > Count->getType()->getIntegerBitWidth()
-                 ? Instruction::ZExt
-                 : Instruction::Trunc;
-    Count = Divergent(B.createNaryOp(Cast, UTy, {Count}));
-  }
+  if (UTy->isFloatingPointTy())
+    Count = Divergent(B.createNaryOp(Instruction::SIToFP, UTy, {Count}));
+  else
+    Count = Divergent(B.createZExtOrTrunc(Count, UTy));
   VPValue *One = Plan->getVPConstant(IsFP ? ConstantFP::get(UTy, 1.0) : ConstantInt::get(UTy, 1));
   Count = Divergent(B.createNaryOp(IsFP ? Instruction::FAdd : Instruction::Add, UTy, {Count, One}));
   VPInstruction *Product = B.createNaryOp(IsFP ? Instruction::FMul : Instruction::Mul, UTy,
@@ -340,26 +336,6 @@ void lowerHistogram(VPTreeConflict *Tree, Function &F) {
   Divergent(New);
   Tree->replaceAllUsesWith(New);
   BB->eraseInstruction(Tree);
-}
-
-VPValue *convertValueType(VPValue *V, Type *Ty, VPBuilder &B) {
-  Type *From = V->getType();
-  if (From == Ty)
-    return V;
-  unsigned Cast;
-  if (From->getScalarSizeInBits() == Ty->getScalarSizeInBits())
-    Cast = Instruction::BitCast;
-  else if (From->isIntegerTy() && Ty->isIntegerTy())
-    Cast = From->getIntegerBitWidth() < Ty->getIntegerBitWidth() ? Instruction::SExt
-                                                                  : Instruction::Trunc;
-  else if (From->isFloatingPointTy() && Ty->isFloatingPointTy())
-    Cast = From->getScalarSizeInBits() < Ty->getScalarSizeInBits() ? Instruction::FPExt
-                                                                    : Instruction::FPTrunc;
-  else if (From->isIntegerTy())
-    Cast = Instruction::SIToFP;
-  else
-    Cast = Instruction::FPToSI;
-  return B.createNaryOp(Cast, Ty, {V});
 }
 
 VPValue *createPermuteIntrinsic(const Twine &Name, Type *Ty, VPValue *V, VPValue *Control,
@@ -433,7 +409,7 @@ static void lowerTreeConflict(VPlanVector &Plan, VPTreeConflict *T, unsigned VF,
   VPValue *Pos = Divergent(BB.createNaryOp(
       Instruction::Sub, XTy, {Plan.getVPConstant(ConstantInt::get(XTy, XBits - 1)), Z}));
   Type *CtrlTy = IntegerType::get(Ctx, UT->getScalarSizeInBits());
-  VPValue *Ctrl = Divergent(convertValueType(Pos, CtrlTy, BB));
+  VPValue *Ctrl = Divergent(BB.createIntCast(Pos, CtrlTy));
   VPValue *None = Plan.getVPConstant(ConstantInt::getSigned(CtrlTy, -1));
   VPValue *Todo = Divergent(BB.createCmpInst(CmpInst::ICMP_NE, Ctrl, None, "mask.todo"));
   if (Mask)

@@ -78,11 +78,6 @@ void lowerHistogram(VPTreeConflict *Tree, Function &F);
 /// permutes. True when there was one.
 bool lowerTreeConflictsToDoublePermuteTreeReduction(VPlanVector &Plan, unsigned VF, Function &F);
 
-/// `V` as a value of `Ty`: itself, a bit cast between equal widths, an
-/// integer (sign-extending) or floating cast, or a conversion between
-/// integer and floating point.
-VPValue *convertValueType(VPValue *V, Type *Ty, VPBuilder &B);
-
 /// `V` permuted by `Control` (lane I takes lane Control[I] of `V`); a
 /// 32-bit integer at VF 4 is permuted as float. New values are divergent.
 VPValue *createPermuteIntrinsic(const Twine &Name, Type *Ty, VPValue *V, VPValue *Control,
