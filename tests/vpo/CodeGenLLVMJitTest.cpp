@@ -5603,8 +5603,10 @@ TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
 /// read as i32 and extended (sign or zero), or made by a wrapping add, or
 /// divided; the update is a constant, the uniform argument `u`, or a
 /// value of each lane's own (the two per-lane kernels). One update runs on
-/// the lanes whose `c` is odd. The last kernel doubles the element, which
-/// combines no lanes' updates: it must compute what its scalar loop does.
+/// the lanes whose `c` is odd. One kernel updates the array twice, at the
+/// indexes of `idx` and of `c`, each a histogram of its own. The last
+/// kernel doubles the element, which combines no lanes' updates: it must
+/// compute what its scalar loop does.
 const char *const Histograms = R"IR(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -5836,6 +5838,40 @@ done:
   ret void
 }
 
+define void @hist_twice(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %pc = getelementptr inbounds i32, ptr %c, i32 %i
+  %v = load i32, ptr %pc, align 4
+  %j = and i32 %v, 7
+  %je = zext i32 %j to i64
+  %pb = getelementptr inbounds i32, ptr %a, i64 %je
+  %old2 = load i32, ptr %pb, align 4
+  %new2 = add i32 %old2, 5
+  store i32 %new2, ptr %pb, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
 define void @hist_double(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
 entry:
   %any = icmp sgt i32 %n, 0
@@ -5913,7 +5949,8 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
       {"pairs", [](int32_t I, std::mt19937 &) { return (I / 2) * 5 % 61 - 30; }},
   };
   const char *const Vectorised[] = {"hist_add",    "hist_sub_wide", "hist_fadd",
-                                    "hist_wrap",   "hist_halves",   "hist_guarded"};
+                                    "hist_wrap",   "hist_halves",   "hist_guarded",
+                                    "hist_twice"};
   for (const char *Name : Vectorised)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name;
   // Lanes' own updates are combined in a loop of the unmasked main loop;
@@ -5925,7 +5962,7 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
     Counts = {13};
   for (const char *Name : {"hist_add", "hist_sub_wide", "hist_fadd", "hist_wrap", "hist_halves",
                            "hist_guarded", "hist_guarded_per_lane", "hist_per_lane",
-                           "hist_double"}) {
+                           "hist_twice", "hist_double"}) {
     KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;
     const bool Wraps = std::string(Name) == "hist_wrap";
