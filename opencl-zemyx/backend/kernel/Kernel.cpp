@@ -99,8 +99,9 @@ struct ThreadGroupState {
 };
 thread_local ThreadGroupState t_group;
 
-/// The calling worker's state. Out of line, so that a group's runner keeps
-/// the address instead of looking the thread-local object up at every use.
+/// The calling worker's state. Not inlined: a group may suspend on one worker
+/// and resume on another, and a thread-local address computed before the
+/// entry must not be reused after it; every use goes through here.
 __attribute__((noinline)) ThreadGroupState* currentThreadGroupState() { return &t_group; }
 
 /// Gives `block` room for `size` bytes after 128-byte alignment; under the
@@ -181,9 +182,10 @@ HeapBlock* acquireHeapBlock(ThreadGroupState& thread, size_t size) {
 
 /// Gives the block back after its group. On its own thread nobody else can
 /// touch it; a group that resumed elsewhere may find it abandoned and then
-/// puts it on the shared list.
-void releaseHeapBlock(HeapBlock* block) {
-  if (t_group.block == block) {
+/// puts it on the shared list. `thread` is the state of the worker the group
+/// ended on.
+void releaseHeapBlock(const ThreadGroupState& thread, HeapBlock* block) {
+  if (thread.block == block) {
     block->state.store(0, std::memory_order_release);
     return;
   }
@@ -491,7 +493,7 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   }
   const GroupRunStatus status = runGroupWithExitContext(&callEntry, &call, &ranges);
   if (block)
-    releaseHeapBlock(block);
+    releaseHeapBlock(*currentThreadGroupState(), block);
   return status == GroupRunStatus::Failed ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
 }
 
