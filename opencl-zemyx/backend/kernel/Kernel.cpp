@@ -390,7 +390,7 @@ cl_dev_err_code Kernel::CompleteKernelArguments(UniformKernelArgs* args,
   const void* regular = scalarEntry;
   const void* tail = scalarEntry;
   if (!m_pProps->IsVectorizedWithTail() && vector) {
-    const size_t width = vector->GetProps() ? vector->GetProps()->GetVectorSize() : 1;
+    const size_t width = m_vectorEntryWidth; // 1 for a vector entry without properties
     if (width && args->InternalLocalSize_[0][0] % width == 0)
       regular = vector->GetJITCode();
     if (width && args->InternalLocalSize_[1][0] % width == 0)
