@@ -573,7 +573,7 @@ exit:
 ; CHECK:       vector.body:
 ; CHECK:         call void @udr_comb(ptr [[L0]], ptr
 ; CHECK:         call void @udr_comb(ptr [[L3]], ptr
-; CHECK:         br i1 {{.*}}, label %vector.body, label %[[AFTER:.*]]
+; CHECK:         br i1 {{.*}}, label %vector.body, label %[[AFTER:[^,]+]]
 ; CHECK:       [[AFTER]]:
 ; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[L0]])
 ; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[L1]])
@@ -639,7 +639,7 @@ exit:
 ; CHECK:         store <2 x float> splat (float -0.000000e+00), ptr %z.vec.base.addr.extract.0.
 ; CHECK:         store <2 x float> splat (float -0.000000e+00), ptr %z.vec.base.addr.extract.3.
 ; CHECK:       vector.body:
-; CHECK:         br i1 {{.*}}, label %vector.body, label %[[AFTER:.*]]
+; CHECK:         br i1 {{.*}}, label %vector.body, label %[[AFTER:[^,]+]]
 ; CHECK:       [[AFTER]]:
 ; CHECK-NEXT:    %cmplx.fin.vec = load <8 x float>, ptr %z.vec, align 4
 ; CHECK-NEXT:    %cmplx.fin.second.half = shufflevector <8 x float> %cmplx.fin.vec, <8 x float> poison, <8 x i32> <i32 4, i32 5, i32 6, i32 7, i32 poison, i32 poison, i32 poison, i32 poison>
