@@ -9,7 +9,7 @@
 
 #include "Vectorizer/CodeGenLLVM.h"
 
-
+#include "AddFunctionAttrsPass.h"
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -29,6 +29,8 @@
 #include "Vectorizer/VPlanTransformLibraryCalls.h"
 #include "Vectorizer/VPlanVLSTransform.h"
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
+#include "Utils/CompilationUtils.h"
+#include "Utils/VectorizerUtils.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/STLExtras.h"
@@ -967,25 +969,45 @@ static bool isLaneExactBuiltin(StringRef ScalarName, Type *ResultTy) {
   return is_contained(Exact, Rest.take_front(Length));
 }
 
+/// The type of the mask argument a masked variant takes at `VF` lanes: the
+/// lanes' booleans widened to the call's characteristic type.
+static Type *getVariantMaskType(const VPCallInstruction &Call, const VFInfo &Variant,
+                                unsigned VF) {
+  Type *Characteristic = CallVecDecisions::calcCharacteristicType(Call, Variant);
+  if (!Characteristic->isIntegerTy() && !Characteristic->isFloatingPointTy())
+    return nullptr;
+  return FixedVectorType::get(Characteristic->isIntegerTy(1)
+                                  ? Type::getInt8Ty(Characteristic->getContext())
+                                  : Characteristic,
+                              VF);
+}
+
 /// The vector variant `Call` takes at `VF` and the type of its function,
-/// when the generator can call it: a variant of exactly `VF` lanes without
-/// a mask, whose parameters are vectors or uniform scalars of the call's
-/// scalar arguments. The variant runs on every lane, the lanes the call's
-/// block leaves off included, so its function must neither touch memory
-/// nor trap (the library's math and integer division helpers). A
-/// convergent function is taken: the variant is one call for all the
-/// lanes, as convergence asks. A pointer argument is taken only when it
-/// is a lane's private copy of a by-value argument, and then the function
-/// may touch the memory of its arguments: each lane's own copy.
+/// when the generator can call it: a variant of exactly `VF` lanes whose
+/// parameters are vectors or uniform scalars of the call's scalar
+/// arguments, followed by the mask when the variant is masked. An unmasked
+/// variant runs on every lane, the lanes the call's block leaves off
+/// included, so its function must neither touch memory nor trap (the
+/// library's math and integer division helpers). A masked variant runs
+/// only the lanes its mask sets, which is what a sub-group collective
+/// needs: one call for the lanes that reach it. A convergent function is
+/// taken: the variant is one call for all the lanes, as convergence asks.
+/// A pointer argument is taken only when it is a lane's private copy of a
+/// by-value argument, and then the function may touch the memory of its
+/// arguments: each lane's own copy.
 static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsigned VF) {
   const VPCallInstruction::CallVecProperties &Props = Call.getVecProperties();
   Function *Callee = Call.getCalledFunction();
   if (!Props.MatchedVecVariant || Props.VecFnVF != VF || !Callee)
     return nullptr;
   const VFInfo &Variant = *Props.MatchedVecVariant;
-  if (Variant.isMasked() || Variant.Shape.VF.isScalable() ||
-      Variant.Shape.VF.getFixedValue() != VF ||
-      Variant.Shape.Parameters.size() != Call.getNumArgOperands())
+  const unsigned NumArgs = Call.getNumArgOperands();
+  const bool Masked = Variant.isMasked();
+  if (Variant.Shape.VF.isScalable() || Variant.Shape.VF.getFixedValue() != VF ||
+      Variant.Shape.Parameters.size() != NumArgs + (Masked ? 1 : 0))
+    return nullptr;
+  // The mask follows the call's own arguments.
+  if (Masked && Variant.getParamIndexForOptionalMask() != std::optional<unsigned>(NumArgs))
     return nullptr;
   StringRef Name = Variant.VectorName;
   // The vector-math library's entries take the tier's calling convention.
@@ -998,16 +1020,21 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
         return nullptr;
       CopiesOnly = true;
     }
-  bool MemoryOK = Callee->doesNotAccessMemory() || (CopiesOnly && Callee->onlyAccessesArgMemory());
-  if (!MemoryOK || !Callee->doesNotThrow() || !Callee->willReturn())
+  bool MemoryOK = Masked || Callee->doesNotAccessMemory() ||
+                  (CopiesOnly && Callee->onlyAccessesArgMemory());
+  if (!MemoryOK || !Callee->doesNotThrow() || (!Masked && !Callee->willReturn()))
     return nullptr;
+  // A sub-group collective's masked variant is the very function the
+  // emulated sub-groups call for the same lanes: its floating-point result
+  // is the one the kernel computes without the vectoriser.
   Type *RetTy = Call.getType();
   if (!RetTy->isVoidTy() && !RetTy->isIntegerTy() &&
       !(RetTy->isFloatingPointTy() &&
-        (VectorVariantFloatCalls || isLaneExactBuiltin(Callee->getName(), RetTy))))
+        (VectorVariantFloatCalls || isLaneExactBuiltin(Callee->getName(), RetTy) ||
+         (Masked && CompilationUtils::isSubGroupBuiltin(Callee->getName())))))
     return nullptr;
   SmallVector<Type *, 4> Params;
-  for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K) {
+  for (unsigned K = 0; K < NumArgs; ++K) {
     Type *T = Call.getArgOperand(K)->getType();
     if (!T->isIntegerTy() && !T->isFloatingPointTy() &&
         !(T->isPointerTy() && Variant.Shape.Parameters[K].ParamKind == VFParamKind::Vector))
@@ -1022,6 +1049,12 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
     default:
       return nullptr;
     }
+  }
+  if (Masked) {
+    Type *MaskTy = getVariantMaskType(Call, Variant, VF);
+    if (!MaskTy)
+      return nullptr;
+    Params.push_back(MaskTy);
   }
   auto *FTy = FunctionType::get(RetTy->isVoidTy() ? RetTy : getWidenedType(RetTy, VF), Params,
                                 /*isVarArg=*/false);
@@ -1052,8 +1085,22 @@ CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
                        ? getScalarValue(Op, 0)
                        : getVectorValue(Op));
   }
+  if (Variant.isMasked()) {
+    // The lanes of the call's block, or all of them in a block every lane
+    // runs.
+    Value *Mask = MaskValue ? MaskValue
+                            : ConstantInt::getTrue(getWidenedType(Builder.getInt1Ty(), VF));
+    Type *Characteristic = CallVecDecisions::calcCharacteristicType(*I, Variant);
+    Args.push_back(VectorizerUtils::createVectorMaskArg(Builder, Characteristic, Mask));
+  }
   CallInst *C = Builder.CreateCall(Decl, Args);
   C->setCallingConv(Callee->getCallingConv());
+  // The library takes its masks as 32-bit lanes: the mask's conversion
+  // after vectorisation finds the calls that still need it by this mark.
+  if (Variant.isMasked())
+    if (const CallInst *Orig = I->getUnderlyingCallInst();
+        Orig && Orig->hasFnAttr(KernelAttribute::HasVPlanMask))
+      C->addFnAttr(Attribute::get(C->getContext(), KernelAttribute::HasVPlanMask));
   if (isa<FPMathOperator>(C))
     I->copyOperatorFlagsTo(C);
   if (!C->getType()->isVoidTy())
