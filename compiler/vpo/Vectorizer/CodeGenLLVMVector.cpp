@@ -986,11 +986,12 @@ static Type *getVariantMaskType(const VPCallInstruction &Call, const VFInfo &Var
 /// when the generator can call it: a variant of exactly `VF` lanes whose
 /// parameters are vectors or uniform scalars of the call's scalar
 /// arguments, followed by the mask when the variant is masked. An unmasked
-/// variant runs on every lane, the lanes the call's block leaves off
-/// included, so its function must neither touch memory nor trap (the
-/// library's math and integer division helpers). A masked variant runs
-/// only the lanes its mask sets, which is what a sub-group collective
-/// needs: one call for the lanes that reach it. A convergent function is
+/// variant runs on every lane, the lanes a predicated block leaves off
+/// included, so there its function must neither touch memory nor trap (the
+/// library's math and integer division helpers); in a block every lane
+/// runs it does what the scalar calls would. A masked variant runs only
+/// the lanes its mask sets, which is what a sub-group collective needs:
+/// one call for the lanes that reach it. A convergent function is
 /// taken: the variant is one call for all the lanes, as convergence asks.
 /// A pointer argument is taken only when it is a lane's private copy of a
 /// by-value argument, and then the function may touch the memory of its
@@ -1020,18 +1021,21 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
         return nullptr;
       CopiesOnly = true;
     }
-  bool MemoryOK = Masked || Callee->doesNotAccessMemory() ||
+  const bool OnlyActiveLanes = Masked || !Call.getParent() || !Call.getParent()->getPredicate();
+  bool MemoryOK = OnlyActiveLanes || Callee->doesNotAccessMemory() ||
                   (CopiesOnly && Callee->onlyAccessesArgMemory());
-  if (!MemoryOK || !Callee->doesNotThrow() || (!Masked && !Callee->willReturn()))
+  if (!MemoryOK || !Callee->doesNotThrow() || (!OnlyActiveLanes && !Callee->willReturn()))
     return nullptr;
   // A sub-group collective's masked variant is the very function the
   // emulated sub-groups call for the same lanes: its floating-point result
   // is the one the kernel computes without the vectoriser.
+  const StringRef CalleeName = Callee->getName();
+  const bool SubGroupCollective = Masked && (CompilationUtils::isSubGroupBuiltin(CalleeName) ||
+                                             CompilationUtils::isSubGroupBroadcastFirst(CalleeName));
   Type *RetTy = Call.getType();
   if (!RetTy->isVoidTy() && !RetTy->isIntegerTy() &&
-      !(RetTy->isFloatingPointTy() &&
-        (VectorVariantFloatCalls || isLaneExactBuiltin(Callee->getName(), RetTy) ||
-         (Masked && CompilationUtils::isSubGroupBuiltin(Callee->getName())))))
+      !(RetTy->isFloatingPointTy() && (VectorVariantFloatCalls ||
+                                       isLaneExactBuiltin(CalleeName, RetTy) || SubGroupCollective)))
     return nullptr;
   SmallVector<Type *, 4> Params;
   for (unsigned K = 0; K < NumArgs; ++K) {

@@ -3,6 +3,7 @@
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 
 #include "IndirectCallLowering.h"
+#include "Utils/CompilationUtils.h"
 #include "Utils/VFABIDemangle.h"
 #include "Vectorizer/Analysis/VPlanAlignmentAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -567,6 +568,18 @@ unsigned CallVecDecisions::getPumpFactor(const CallInst &CI, bool Masked, unsign
   }
 }
 
+/// Whether `Name` is one of the sub-group queries without arguments: they
+/// read the work-item's place in its work-group and nothing else, though
+/// their declarations do not say so, and the sub-group resolution turns
+/// them into arithmetic on the local id and sizes after vectorisation.
+static bool isSubGroupQuery(StringRef Name) {
+  return CompilationUtils::isGetSubGroupSize(Name) ||
+         CompilationUtils::isGetMaxSubGroupSize(Name) ||
+         CompilationUtils::isGetNumSubGroups(Name) ||
+         CompilationUtils::isGetEnqueuedNumSubGroups(Name) ||
+         CompilationUtils::isGetSubGroupId(Name);
+}
+
 void CallVecDecisions::reset() {
   for (VPBasicBlock &BB : Plan)
     for (VPInstruction &I : BB)
@@ -688,7 +701,11 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
     return true;
   }
   bool IsAssume = ID == Intrinsic::assume;
-  if (isUniform(Call) && (!Call.mayHaveSideEffects() || IsAssume)) {
+  // A uniform sub-group query has one value for the lanes, which form one
+  // sub-group: one scalar call serves them, as for any call without side
+  // effects.
+  if (isUniform(Call) && (!Call.mayHaveSideEffects() || IsAssume ||
+                          (Call.getNumArgOperands() == 0 && isSubGroupQuery(Callee->getName())))) {
     Call.setDoNotWiden();
     return true;
   }
