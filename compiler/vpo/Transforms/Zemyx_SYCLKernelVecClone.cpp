@@ -68,6 +68,13 @@ const std::vector<std::pair<std::string, bool>> &getOCLBuiltinReturnInfo() {
     }
     add("__work_group_reserve_write_pipe", true);
     add("__work_group_reserve_read_pipe", true);
+    // The sub-group queries: one value for the sub-group, whose work-items
+    // are a clone's lanes.
+    for (const std::string &Query :
+         {CompilationUtils::mangledGetSubGroupSize(), CompilationUtils::mangledGetMaxSubGroupSize(),
+          CompilationUtils::mangledNumSubGroups(), CompilationUtils::mangledEnqueuedNumSubGroups(),
+          CompilationUtils::mangledGetSubGroupId()})
+      add(Query, true);
     return Rows;
   }();
   return Table;
