@@ -10,7 +10,8 @@
  * Arguments: the expected sub-group size S ("any" when it is the processor
  * tier's default, reported by the kernel and by clGetKernelSubGroupInfo),
  * then "rows" (every family and geometry), "reqd" (kernels asking for sizes
- * by attribute), "refuse" (builds that must fail), "off" (emulation switched
+ * by attribute), "refuse" (sub-group calls under divergence: computed in
+ * vector clones, refused without optimisation), "off" (emulation switched
  * off in CL_CONFIG_LLVM_OPTIONS) or "mode1"/"mode2"/"linear" (the sub-group
  * construction mode of CL_CONFIG_CPU_SUB_GROUP_CONSTRUCTION: sub-groups along
  * user dimension 1 or 2, or along the linearised work-group) or "threads" (application threads that each build
@@ -1340,57 +1341,183 @@ static void Refused(void)
     }
 }
 
-/* Sub-group calls only some lanes make: refused, also from a helper, at the
-   default level and without optimisation. */
-static void RefusedDivergent(void)
+static double ExpectOdd(size_t l, size_t size)
 {
-    static const char* const sources[] = {
-        "kernel void odd(global int* out) {\n"
-        "  uint l = get_sub_group_local_id();\n"
-        "  if (l & 1) out[get_global_id(0)] = sub_group_non_uniform_reduce_add((int)l);\n"
-        "}\n",
-        "kernel void elected(global int* out) {\n"
-        "  if (sub_group_elect()) out[get_global_id(0)] = sub_group_non_uniform_reduce_add(1);\n"
-        "}\n",
-        "__attribute__((noinline)) int helper(int x) { return sub_group_non_uniform_reduce_add(x); }\n"
-        "kernel void called(global int* out) {\n"
-        "  if (get_sub_group_local_id() < 2) out[get_global_id(0)] = helper(1);\n"
-        "}\n",
+    double sum = 0;
+    for (size_t k = 1; k < size; k += 2)
+        sum += (double)k;
+    return (l & 1) ? sum : -1;
+}
+
+static double ExpectElected(size_t l, size_t size)
+{
+    (void)size;
+    return l == 0 ? 1 : -1;
+}
+
+static double ExpectCalled(size_t l, size_t size) { return l < 2 ? (double)(size < 2 ? size : 2) : -1; }
+
+static double ExpectScanned(size_t l, size_t size)
+{
+    if (l < 2)
+        return -1;
+    double scan = 0;
+    for (size_t k = 2; k <= l; ++k)
+        scan += (double)k;
+    return scan + (size > 3 ? 1000 : 0) + 100 * 2;
+}
+
+/* Sub-group calls only some lanes make, also from a helper: in a vector
+   clone each call takes the lanes that reach it; without optimisation the
+   kernels stay scalar and the build refuses them. */
+static const struct
+{
+    const char* name;
+    const char* source;
+    /* The record of lane `l` of a sub-group of `size` lanes; -1 when the
+       lane writes nothing. */
+    double (*expected)(size_t l, size_t size);
+} kDivergent[] = {
+    {"odd",
+     "kernel void odd(global double* out) {\n"
+     "  uint l = get_sub_group_local_id();\n"
+     "  if (l & 1) out[get_global_id(0) - get_global_offset(0)] = sub_group_non_uniform_reduce_add((int)l);\n"
+     "}\n",
+     ExpectOdd},
+    {"elected",
+     "kernel void elected(global double* out) {\n"
+     "  if (sub_group_elect()) out[get_global_id(0) - get_global_offset(0)] = sub_group_non_uniform_reduce_add(1);\n"
+     "}\n",
+     ExpectElected},
+    {"called",
+     "__attribute__((noinline)) int helper(int x) { return sub_group_non_uniform_reduce_add(x); }\n"
+     "kernel void called(global double* out) {\n"
+     "  if (get_sub_group_local_id() < 2) out[get_global_id(0) - get_global_offset(0)] = helper(1);\n"
+     "}\n",
+     ExpectCalled},
+    {"scanned",
+     "kernel void scanned(global double* out) {\n"
+     "  uint l = get_sub_group_local_id();\n"
+     "  if (l >= 2) out[get_global_id(0) - get_global_offset(0)] = sub_group_non_uniform_scan_inclusive_add((int)l)\n"
+     "      + 1000 * sub_group_non_uniform_any(l == 3) + 100 * sub_group_broadcast_first((int)l);\n"
+     "}\n",
+     ExpectScanned},
+};
+
+static void Divergent(void)
+{
+    /* Sub-groups of 1, 7, 8, 9 and 64 items; groups that leave a partial
+       sub-group, and a last group smaller than the others. */
+    static const Geometry geometries[] = {
+        {1, {1}, {1}, {0}},   {1, {7}, {7}, {0}},     {1, {8}, {8}, {3}},   {1, {9}, {9}, {0}},
+        {1, {64}, {64}, {0}}, {1, {37}, {8}, {5}},    {1, {64}, {20}, {0}}, {1, {100}, {36}, {0}},
     };
-    static const char* const names[] = {"odd", "elected", "called"};
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < sizeof(kDivergent) / sizeof(kDivergent[0]); ++i)
         for (int o = 0; o < 2; ++o)
         {
             const char* options = o ? "-cl-std=CL3.0 -cl-opt-disable" : "-cl-std=CL3.0";
             cl_int error;
-            const char* text = sources[i];
+            const char* text = kDivergent[i].source;
             cl_program program = clCreateProgramWithSource(g_context, 1, &text, NULL, &error);
             CHECK_CALL(error);
             error = clBuildProgram(program, 1, &g_device, options, NULL, NULL);
             char log[8192] = "", message[160];
             clGetProgramBuildInfo(program, g_device, CL_PROGRAM_BUILD_LOG, sizeof(log), log, NULL);
             snprintf(message, sizeof(message),
-                     "Function \"%s\": a non-uniform sub-group call under lane-varying control flow", names[i]);
-            if (error != CL_BUILD_PROGRAM_FAILURE || !strstr(log, message))
-                FAIL("%s with \"%s\": build gives %d, log:\n%s", names[i], options, error, log);
+                     "Function \"%s\": a non-uniform sub-group call under lane-varying control flow",
+                     kDivergent[i].name);
+            if (o)
+            {
+                if (error != CL_BUILD_PROGRAM_FAILURE || !strstr(log, message))
+                    FAIL("%s with \"%s\": build gives %d, log:\n%s", kDivergent[i].name, options, error, log);
+                clReleaseProgram(program);
+                continue;
+            }
+            if (error != CL_SUCCESS)
+            {
+                FAIL("%s: build gives %d, log:\n%s", kDivergent[i].name, error, log);
+                clReleaseProgram(program);
+                continue;
+            }
+            cl_kernel kernel = KernelOf(program, kDivergent[i].name);
+            for (size_t k = 0; k < sizeof(geometries) / sizeof(geometries[0]); ++k)
+            {
+                const Geometry* g = &geometries[k];
+                const size_t s = KernelSize(kernel, g), items = Items(g);
+                /* Lanes that write nothing keep -1. */
+                double* initial = malloc(items * sizeof(double));
+                for (size_t j = 0; j < items; ++j)
+                    initial[j] = -1;
+                cl_mem out = clCreateBuffer(g_context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                            items * sizeof(double), initial, &error);
+                CHECK_CALL(error);
+                CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(out), &out));
+                CHECK_CALL(clEnqueueNDRangeKernel(g_queue, kernel, 1, g->offset, g->global, g->local, 0, NULL,
+                                                  NULL));
+                CHECK_CALL(clEnqueueReadBuffer(g_queue, out, CL_TRUE, 0, items * sizeof(double), initial, 0,
+                                               NULL, NULL));
+                clReleaseMemObject(out);
+                for (size_t j = 0; j < items; ++j)
+                {
+                    size_t c[3] = {j, 0, 0};
+                    const SubGroup sg = Model(g, c, s, 0);
+                    const double want = kDivergent[i].expected(sg.localId, sg.size);
+                    if (initial[j] != want)
+                        FAIL("%s, global %zu local %zu: item %zu gives %g, model %g", kDivergent[i].name,
+                             g->global[0], g->local[0], j, initial[j], want);
+                }
+                free(initial);
+            }
+            clReleaseKernel(kernel);
             clReleaseProgram(program);
         }
 }
 
-/* With emulation switched off a kernel with sub-group calls is refused. */
+/* With emulation switched off a sub-group kernel runs only as its vector
+   clones: it builds and computes where the vectoriser takes it, and is
+   refused where it stays scalar. */
 static void EmulationOff(void)
 {
-    const char* source = "kernel void k(global int* out) { out[0] = sub_group_reduce_add(1); }\n";
-    cl_int error;
-    cl_program program = clCreateProgramWithSource(g_context, 1, &source, NULL, &error);
-    CHECK_CALL(error);
-    error = clBuildProgram(program, 1, &g_device, "-cl-std=CL3.0", NULL, NULL);
-    char log[8192] = "";
-    clGetProgramBuildInfo(program, g_device, CL_PROGRAM_BUILD_LOG, sizeof(log), log, NULL);
-    if (error != CL_BUILD_PROGRAM_FAILURE ||
-        !strstr(log, "kernel \"k\": Subgroup calls in scalar function can't be resolved"))
-        FAIL("emulation off: build gives %d, log:\n%s", error, log);
-    clReleaseProgram(program);
+    const char* source = "kernel void k(global double* out) {\n"
+                         "  out[get_global_id(0)] = sub_group_reduce_add(1);\n"
+                         "}\n";
+    for (int o = 0; o < 2; ++o)
+    {
+        const char* options = o ? "-cl-std=CL3.0 -cl-opt-disable" : "-cl-std=CL3.0";
+        cl_int error;
+        cl_program program = clCreateProgramWithSource(g_context, 1, &source, NULL, &error);
+        CHECK_CALL(error);
+        error = clBuildProgram(program, 1, &g_device, options, NULL, NULL);
+        char log[8192] = "";
+        clGetProgramBuildInfo(program, g_device, CL_PROGRAM_BUILD_LOG, sizeof(log), log, NULL);
+        if (o)
+        {
+            if (error != CL_BUILD_PROGRAM_FAILURE ||
+                !strstr(log, "kernel \"k\": Subgroup calls in scalar function can't be resolved"))
+                FAIL("emulation off with \"%s\": build gives %d, log:\n%s", options, error, log);
+            clReleaseProgram(program);
+            continue;
+        }
+        if (error != CL_SUCCESS)
+        {
+            FAIL("emulation off: build gives %d, log:\n%s", error, log);
+            clReleaseProgram(program);
+            continue;
+        }
+        cl_kernel kernel = KernelOf(program, "k");
+        const Geometry g = {1, {37}, {12}, {0}};
+        const size_t s = KernelSize(kernel, &g);
+        double* r = Run(kernel, &g, 1, NULL, NULL);
+        for (size_t j = 0; j < 37; ++j)
+        {
+            size_t c[3] = {j, 0, 0};
+            if (r[j] != (double)Model(&g, c, s, 0).size)
+                FAIL("emulation off: item %zu gives %g, model %zu", j, r[j], Model(&g, c, s, 0).size);
+        }
+        free(r);
+        clReleaseKernel(kernel);
+        clReleaseProgram(program);
+    }
 }
 
 /* Under construction mode 1 or 2 sub-groups run along that user dimension;
@@ -1492,7 +1619,7 @@ int main(int argc, char** argv)
     else if (strcmp(argv[2], "refuse") == 0)
     {
         Refused();
-        RefusedDivergent();
+        Divergent();
     }
     else if (strcmp(argv[2], "off") == 0)
         EmulationOff();
