@@ -35,6 +35,11 @@ define void @k() {
 ;--- no-kernels.ll
 ; CHECK: declare i32 @_Z13sub_group_alli(i32) #[[UNIFORM:[0-9]+]]
 ; CHECK: declare <4 x i32> @_Z21get_sub_group_eq_maskv() #[[NONUNIFORM:[0-9]+]]
+; The sub-group queries: one value for a clone's lanes.
+; CHECK: declare i32 @_Z22get_max_sub_group_sizev() #[[UNIFORM]]
+; CHECK: declare i32 @_Z18get_num_sub_groupsv() #[[UNIFORM]]
+; CHECK: declare i32 @_Z16get_sub_group_idv() #[[UNIFORM]]
+; CHECK: declare i32 @_Z22get_sub_group_local_idv(){{$}}
 ; CHECK: define <4 x i64> @_ZGVbN4v_helper(<4 x i64> %x)
 ; CHECK: %index = phi i32
 ; CHECK: call i64 @_Z12get_local_idj(i32 0)
@@ -45,6 +50,10 @@ target triple = "x86_64-pc-linux"
 declare i64 @_Z12get_local_idj(i32)
 declare i32 @_Z13sub_group_alli(i32)
 declare <4 x i32> @_Z21get_sub_group_eq_maskv()
+declare i32 @_Z22get_max_sub_group_sizev()
+declare i32 @_Z18get_num_sub_groupsv()
+declare i32 @_Z16get_sub_group_idv()
+declare i32 @_Z22get_sub_group_local_idv()
 define i64 @helper(i64 %x) "vector-variants"="_ZGVbN4v_helper" {
   %l = call i64 @_Z12get_local_idj(i32 0)
   %r = add i64 %x, %l
