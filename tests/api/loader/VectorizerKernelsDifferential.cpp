@@ -8,8 +8,9 @@
 // in some runs behind a lane condition and a test of it, a per-item loop of
 // 0 to 37 trips left by a break, ifs three deep, math built-ins, a square
 // root behind a lane condition whose other lanes are negative, a naive
-// sgemm, mandelbrot, the benchmark's chain of dependent mads), over global
-// sizes 1, 7, 15, 16, 1000 and 2^20, in groups that divide them and groups
+// sgemm, mandelbrot, the benchmark's chain of dependent mads, sub-group
+// collectives and queries of int and float), over global
+// sizes 1, 7, 9, 15, 16, 64, 1000 and 2^20, in groups that divide them and groups
 // that do not.
 //
 //   api_vectorizer_kernels run [small]
@@ -243,6 +244,35 @@ const char* const kSource =
     "  int i = get_global_id(0), j = n - 1 - i;\n"
     "  out[2 * i] = a[2 * j + 1] + b[i];\n"
     "  out[2 * i + 1] = a[2 * j] ^ b[i];\n"
+    "}\n"
+    // Sub-group collectives and queries, also from a helper: the vector
+    // clones call the library's masked forms with their lanes, the build
+    // without the vectoriser emulates the sub-groups. Shuffles read only
+    // lanes inside the sub-group (others are undefined).
+    "__attribute__((noinline)) int sg_twice(int v) { return sub_group_scan_inclusive_add(v) * 2; }\n"
+    "kernel void sg_int(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int x = a[i] >> 4;\n"
+    "  uint l = get_sub_group_local_id(), n = get_sub_group_size();\n"
+    "  int r = sub_group_reduce_add(x) ^ sub_group_scan_inclusive_max(x);\n"
+    "  r += sub_group_scan_exclusive_add(x) - sub_group_reduce_min(x);\n"
+    "  r ^= sub_group_broadcast(x, (n - 1) / 2) + sub_group_shuffle(x, (l + 3) % n);\n"
+    "  int xored = sub_group_shuffle_xor(x, 1u), up = sub_group_shuffle_up(x, 1u);\n"
+    "  int down = sub_group_shuffle_down(x, 2u);\n"
+    "  r += ((l ^ 1) < n ? xored : 1) * 3 + (l >= 1 ? up : 5) - (l + 2 < n ? down : 7);\n"
+    "  r += sg_twice(b[i] & 1023) + sub_group_clustered_reduce_max(x, 4u);\n"
+    "  r += sub_group_all(x > 0) + 2 * sub_group_any(x > 0) + 4 * sub_group_non_uniform_all_equal(x);\n"
+    "  out[i] = r + 1000 * get_sub_group_id() + 100000 * get_num_sub_groups()\n"
+    "      + 10000000 * get_max_sub_group_size() + (int)l;\n"
+    "}\n"
+    "kernel void sg_float(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i] * 3.0f + b[i];\n"
+    "  uint l = get_sub_group_local_id(), n = get_sub_group_size();\n"
+    "  float r = sub_group_reduce_add(x) + sub_group_scan_inclusive_add(x) * 0.5f;\n"
+    "  r -= sub_group_scan_exclusive_add(x) * sub_group_reduce_max(x);\n"
+    "  r += sub_group_broadcast(x, n - 1) + sub_group_shuffle(x, (l + 1) % n);\n"
+    "  out[i] = r + sub_group_broadcast_first(x) - sub_group_scan_exclusive_min(x);\n"
     "}\n";
 
 /// The kernels the vectoriser must widen at the tier's width.
@@ -328,14 +358,15 @@ std::string RunKernels(size_t maxItems, std::string* log)
     // no width divides.
     const Shape shapes[] = {{1, 1},   {7, 7},       {7, 1},      {15, 15},    {15, 4},
                             {16, 16}, {16, 8},      {1000, 100}, {1000, 64},  {kMax, 256},
-                            {kMax, 100}, {1000, 1}, {16, 3},     {kMax - 1, 7}, {262147, 1}};
+                            {kMax, 100}, {1000, 1}, {16, 3},     {kMax - 1, 7}, {262147, 1},
+                            {9, 9},   {64, 64},     {64, 12}};
     std::string lines;
     std::vector<cl_int> out(items);
     for (const char* name :
          {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
-          "pairs_guarded", "pairs_reversed"})
+          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -344,7 +375,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
                             kernel == "mad_chain" || kernel == "private_rows" ||
                             kernel == "private_rows_guarded" || kernel == "complex_mul" ||
                             kernel == "rgb_grey" || kernel == "particle" ||
-                            kernel == "pairs_guarded";
+                            kernel == "pairs_guarded" || kernel == "sg_float";
         // Records of up to three elements per item: a third of the items.
         const bool records = kernel == "complex_mul" || kernel == "rgb_grey" ||
                              kernel == "particle" || kernel == "pairs_guarded" ||
