@@ -987,12 +987,13 @@ static Type *getVariantMaskType(const VPCallInstruction &Call, const VFInfo &Var
 /// parameters are vectors or uniform scalars of the call's scalar
 /// arguments, followed by the mask when the variant is masked. An unmasked
 /// variant runs on every lane, the lanes a predicated block leaves off
-/// included, so there its function must neither touch memory nor trap (the
-/// library's math and integer division helpers); in a block every lane
-/// runs it does what the scalar calls would. A masked variant runs only
-/// the lanes its mask sets, which is what a sub-group collective needs:
-/// one call for the lanes that reach it. A convergent function is
-/// taken: the variant is one call for all the lanes, as convergence asks.
+/// included, so its function must neither touch memory nor trap (the
+/// library's math and integer division helpers), unless it is the clone of
+/// a function defined here, called in a block every lane runs. A masked
+/// variant runs only the lanes its mask sets, which is what a sub-group
+/// collective needs: one call for the lanes that reach it. A convergent
+/// function is taken: the variant is one call for all the lanes, as
+/// convergence asks.
 /// A pointer argument is taken only when it is a lane's private copy of a
 /// by-value argument, and then the function may touch the memory of its
 /// arguments: each lane's own copy.
@@ -1021,7 +1022,11 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
         return nullptr;
       CopiesOnly = true;
     }
-  const bool OnlyActiveLanes = Masked || !Call.getParent() || !Call.getParent()->getPredicate();
+  // A variant of a function defined here is the cloner's copy of its body:
+  // where every lane runs the call, it does what the scalar calls would.
+  // The library's variants of declarations keep the rule.
+  const bool OnlyActiveLanes =
+      Masked || (!Callee->isDeclaration() && Call.getParent() && !Call.getParent()->getPredicate());
   bool MemoryOK = OnlyActiveLanes || Callee->doesNotAccessMemory() ||
                   (CopiesOnly && Callee->onlyAccessesArgMemory());
   if (!MemoryOK || !Callee->doesNotThrow() || (!OnlyActiveLanes && !Callee->willReturn()))

@@ -7,8 +7,9 @@
 ; uniform parameter takes lane 0's value. Floating-point results are taken
 ; from sub-group collectives only: another masked variant returning float
 ; keeps the loop scalar. A uniform sub-group query stays one scalar call.
-; An unmasked variant of a function that reads memory is called where
-; every lane runs the call, and not under a lane condition.
+; An unmasked variant of a function defined here that reads memory (the
+; cloner's copy of its body) is called where every lane runs the call, and
+; not under a lane condition; one of a declaration is not called.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 
@@ -22,7 +23,15 @@ declare float @_Z20sub_group_reduce_addf(float) #0
 declare i32 @_Z19sub_group_broadcastij(i32, i32) #0
 declare i32 @_Z22get_max_sub_group_sizev() #6
 declare float @helper(float) #0
-declare i32 @reader(i32) #8
+declare i32 @library_reader(i32) #8
+@table = global [64 x i32] zeroinitializer
+
+define i32 @reader(i32 %x) #8 {
+  %k = and i32 %x, 63
+  %p = getelementptr inbounds [64 x i32], ptr @table, i32 0, i32 %k
+  %v = load i32, ptr %p, align 4
+  ret i32 %v
+}
 
 ; CHECK-LABEL: define void @all_lanes(
 ; CHECK:       vector.body:
@@ -205,6 +214,30 @@ exit:
   ret void
 }
 
+; CHECK-LABEL: define void @reads_memory_declared(
+; CHECK-NOT:     call <8 x i32> @library_reader8(
+; CHECK:         call i32 @library_reader(
+define void @reads_memory_declared(ptr %a, ptr %out, i64 %base) {
+entry:
+  %tok = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %x = load i32, ptr %pa, align 4
+  %r = call i32 @library_reader(i32 %x) #10
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cmp = icmp ult i32 %i.next, 8
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %tok) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; CHECK: attributes #[[MASKED]] = { {{.*}}"has-vplan-mask"
 attributes #0 = { convergent nounwind }
 attributes #1 = { convergent nounwind "has-vplan-mask" "kernel-call-once" "vector-variants"="_ZGVbM8v__Z20sub_group_reduce_addi(_Z20sub_group_reduce_addDv8_iDv8_j)" }
@@ -216,3 +249,4 @@ attributes #6 = { convergent nounwind "opencl-vec-uniform-return" }
 attributes #7 = { convergent nounwind }
 attributes #8 = { nounwind memory(read) }
 attributes #9 = { nounwind memory(read) "vector-variants"="_ZGVbN8v_reader(reader8)" }
+attributes #10 = { nounwind memory(read) "vector-variants"="_ZGVbN8v_library_reader(library_reader8)" }
