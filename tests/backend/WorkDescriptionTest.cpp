@@ -280,6 +280,9 @@ TEST(WorkDescription, RequiredNumberOfSubGroupsSetsTheGroupWhereItFits) {
       if (c.expected) {
         EXPECT_EQ(c.expected, local[c.vectorDim]);
         EXPECT_EQ(c.required, props.GetNumberOfSubGroups(c.dims, local));
+        // The last group ends the range, never past it.
+        const size_t rest = c.global[c.vectorDim] % c.expected;
+        EXPECT_EQ(rest ? rest : c.expected, args.LocalSize_[1][c.vectorDim]);
         for (size_t d = 0; d < c.dims; ++d)
           if (d != c.vectorDim) {
             EXPECT_EQ(1u, local[d]);

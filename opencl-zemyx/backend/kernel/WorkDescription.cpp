@@ -75,6 +75,9 @@ bool requiredSubGroups(const KernelProperties& props, UniformKernelArgs* args, s
     return false;
   for (size_t i = 0; i < dims; ++i)
     setLocal(args, i, i == v ? items : 1);
+  // A range the groups do not divide ends in a smaller group.
+  if (global % items != 0)
+    args->LocalSize_[1][v] = global % items;
   return true;
 }
 
