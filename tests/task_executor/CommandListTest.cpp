@@ -619,6 +619,66 @@ TEST(CommandList, ASpawnedTaskRunsTheTasksItLeadsInOrderInItsOwnTaskOrCancelsThe
     device->ShutDown();
 }
 
+/// A lead that cancels its list as it runs and would then run the tasks it
+/// leads itself.
+class CancelingLead : public LeadingTask
+{
+public:
+    CancelingLead(std::atomic<int>& clock, SharedPtr<ITaskBase> next, ITaskList& list)
+        : LeadingTask(clock, std::move(next))
+    {
+        m_body = [&list] {
+            list.Cancel();
+            return true;
+        };
+    }
+    SharedPtr<ITaskBase> RunFollowersAndTakeNext() override
+    {
+        m_followerRuns.fetch_add(1);
+        for (SharedPtr<ITaskBase> task = TakeNextSpawned(); task;)
+        {
+            SharedPtr<ITaskBase> after = task->TakeNextSpawned();
+            static_cast<RecordingTask*>(task.GetPtr())->Execute();
+            task->CompleteAndCheckSyncPoint();
+            task = std::move(after);
+        }
+        return nullptr;
+    }
+    std::atomic<int> m_followerRuns{0};
+};
+
+TEST(CommandList, TasksBehindALeadWhoseListIsCanceledAreCanceledNotRunByTheLead)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    for (int variant : {1, 0})
+    {
+        SCOPED_TRACE(variant);
+        SharedPtr<ITaskList> list = MakeList(device, variant);
+        std::atomic<int> clock{0};
+        std::vector<SharedPtr<LeadingTask>> followers(3);
+        for (int i = 2; i >= 0; --i)
+            followers[i] = SharedPtr<LeadingTask>(
+                new LeadingTask(clock, i < 2 ? SharedPtr<ITaskBase>(followers[i + 1].GetPtr()) : nullptr));
+        SharedPtr<CancelingLead> lead(new CancelingLead(clock, SharedPtr<ITaskBase>(followers[0].GetPtr()), *list));
+        SharedPtr<IThreadLibTaskGroup> group = list->GetNDRangeChildrenTaskGroup();
+        ASSERT_TRUE(group);
+        list->Spawn(SharedPtr<ITaskBase>(lead.GetPtr()), *group);
+        group->Wait();
+        EXPECT_EQ(lead->m_executions.load(), 1);
+        EXPECT_EQ(lead->m_followerRuns.load(), 0);
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(followers[i]->m_executions.load(), 0);
+            EXPECT_EQ(followers[i]->m_cancels.load(), 1);
+        }
+        followers.clear();
+        lead.Reset();
+        list.Reset();
+    }
+    device->ShutDown();
+}
+
 // Process shutdown is permanent, so it runs in its own process.
 TEST(ShutdownVariant, FlushDoesNothingAndTasksAreCanceled)
 {

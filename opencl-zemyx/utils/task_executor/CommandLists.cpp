@@ -57,15 +57,16 @@ private:
 };
 
 /// Runs a spawned task and then each task it leads, in order; a task may run
-/// some of those itself (RunFollowersAndTakeNext). Each is dropped once it
-/// ran, and the list may go with the last one: nothing of it is touched
-/// after.
+/// some of those itself (RunFollowersAndTakeNext), unless the list was
+/// canceled meanwhile: execute_command then cancels each. Each is dropped
+/// once it ran, and the list may go with the last one: nothing of it is
+/// touched after.
 void runSpawned(SharedPtr<ITaskBase> task, base_command_list& list)
 {
     while (task)
     {
         execute_command(task, list);
-        SharedPtr<ITaskBase> next = task->RunFollowersAndTakeNext();
+        SharedPtr<ITaskBase> next = list.IsCanceled() ? task->TakeNextSpawned() : task->RunFollowersAndTakeNext();
         task = std::move(next);
     }
 }

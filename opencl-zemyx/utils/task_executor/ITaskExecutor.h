@@ -60,8 +60,8 @@ public:
     /// A task spawned on a list (ITaskList::Spawn) may lead others: each
     /// answers the one run after it, once, and null at the end.
     virtual SharedPtr<ITaskBase> TakeNextSpawned() { return nullptr; }
-    /// Called once this task ran in an executor task it leads, instead of
-    /// TakeNextSpawned: may first run, on the calling thread, tasks it leads
+    /// Called once this task ran in an executor task it leads, on a list not
+    /// canceled, instead of TakeNextSpawned: may first run, on the calling thread, tasks it leads
     /// that reuse what it set up, then answers the first one it did not run.
     virtual SharedPtr<ITaskBase> RunFollowersAndTakeNext() { return TakeNextSpawned(); }
 };
