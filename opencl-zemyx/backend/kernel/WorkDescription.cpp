@@ -59,16 +59,15 @@ void uniteWorkGroups(const KernelProperties& props, UniformKernelArgs* args, siz
 }
 
 // Groups of the required number of sub-groups along the vectorised
-// dimension: false when the kernel requires none, or when such a group does
-// not fit its largest group or the range (nothing is written then).
+// dimension, of the size the kernel answers for that count: false when the
+// kernel requires none, or when such a group does not fit its largest group
+// or the range (nothing is written then).
 bool requiredSubGroups(const KernelProperties& props, UniformKernelArgs* args, size_t dims,
-                       size_t v, size_t cap) {
-  const size_t count = props.GetRequiredNumSubGroups();
-  if (count == 0)
-    return false;
+                       size_t v) {
   size_t items = 0;
-  if (__builtin_mul_overflow(count, props.getMaterializedSubGroupSize(), &items) ||
-      items > cap)
+  props.GetLocalSizeForSubGroupCount(props.GetRequiredNumSubGroups(), props.GetDeviceMaxWGSize(),
+                                     props.GetMaxPrivateMemorySize(), &items, 1);
+  if (items == 0)
     return false;
   const size_t global = args->GlobalSize_[v];
   if (global < items || (global % items != 0 && !props.IsNonUniformWGSizeSupported()))
@@ -121,7 +120,7 @@ void CreateWorkDescription(const KernelProperties& props, UniformKernelArgs* arg
   }
 
   const size_t v = std::min<size_t>(props.GetVectorizedDimention(), 2);
-  if (v < dims && requiredSubGroups(props, args, dims, v, cap))
+  if (v < dims && requiredSubGroups(props, args, dims, v))
     return;
   if (inTurn && wholeRangeFitsOneGroup(props, *args, dims, cap)) {
     for (size_t i = 0; i < dims; ++i)
