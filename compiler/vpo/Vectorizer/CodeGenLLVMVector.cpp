@@ -48,6 +48,8 @@
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Transforms/Utils/ScalarEvolutionExpander.h"
 
+#include <limits>
+
 namespace llvm {
 namespace vpo {
 
@@ -1728,6 +1730,11 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::AllocatePrivate: {
     const auto &P = cast<VPAllocatePrivate>(I);
     if (!P.getAllocatedType()->isSized() || I.getType()->isVectorTy())
+      return false;
+    // The lanes' copies together: a size in bits that wraps would allocate
+    // less than the lanes use.
+    if (VF > 1 && Plan.getDataLayout()->getTypeAllocSizeInBits(P.getAllocatedType()) >
+                      std::numeric_limits<uint64_t>::max() / VF)
       return false;
     // One lane's element per row: arrays, nested or not, of scalars. A
     // scalar private's lanes are one vector either way.

@@ -248,3 +248,32 @@ exit:
 }
 
 declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
+
+; An array whose sixteen copies would take more bits than a 64-bit size
+; holds: the loop stays scalar rather than allocate a wrapped size.
+; CHECK-LABEL: define void @huge_array(
+; CHECK-NOT:     alloca [16 x
+; CHECK:         %e.next = add i32 %e, %v
+; CHECK-NOT:     array.redn.init.loop
+; CHECK:         ret void
+define void @huge_array(ptr %a, ptr %r) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %r, i32 0, i64 144115188075855872) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %q = getelementptr inbounds [144115188075855872 x i32], ptr %r, i64 0, i64 %i
+  %e = load i32, ptr %q
+  %e.next = add i32 %e, %v
+  store i32 %e.next, ptr %q
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
