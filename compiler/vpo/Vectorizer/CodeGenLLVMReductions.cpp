@@ -969,12 +969,6 @@ void CodeGenLLVM::vectorizePrivateLastValueNonPODArray(VPInstruction *I, Functio
   TransformState->PrevIRBlock = Exit;
 }
 
-/// Whether `F` can be called with `N` pointers.
-static bool takesPointers(const Function *F, unsigned N) {
-  return F && !F->isVarArg() && F->getFunctionType()->getNumParams() == N &&
-         all_of(F->getFunctionType()->params(), [](Type *T) { return T->isPointerTy(); });
-}
-
 /// Whether `V` is a mask of one bit per lane.
 static bool isLaneMask(const VPValue &V) { return V.getType()->isIntegerTy(1); }
 

@@ -2,6 +2,7 @@
 
 #include "Vectorizer/VPLoopEntityInstructions.h"
 
+#include "llvm/IR/Function.h"
 #include "llvm/IR/Instruction.h"
 
 namespace llvm {
@@ -110,6 +111,11 @@ VPInstruction *VPAllocatePrivate::cloneImpl() const {
   Copy->SOASafe = SOASafe;
   Copy->SOAProfitable = SOAProfitable;
   return Copy;
+}
+
+bool takesPointers(const Function *F, unsigned N) {
+  return F && !F->isVarArg() && F->getFunctionType()->getNumParams() == N &&
+         all_of(F->getFunctionType()->params(), [](Type *T) { return T->isPointerTy(); });
 }
 
 } // namespace vpo

@@ -372,6 +372,10 @@ private:
 using VPReductionFinalArray = VPReductionFinalArrayCmplxImpl<VPInstruction::ReductionFinalArray>;
 using VPReductionFinalCmplx = VPReductionFinalArrayCmplxImpl<VPInstruction::ReductionFinalCmplx>;
 
+/// Whether `F` can be called with `N` pointers, as the functions a
+/// private or a reduction of objects names are.
+bool takesPointers(const Function *F, unsigned N);
+
 /// The final of a user-defined reduction: every lane's private copy is
 /// combined, in lane order, into the original with the combiner, and then
 /// destroyed when there is a destructor. Operands: the private memory and

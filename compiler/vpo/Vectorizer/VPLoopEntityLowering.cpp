@@ -647,15 +647,11 @@ bool VPLoopEntityList::canLowerUserDefinedReduction(const VPUserDefinedReduction
   // Each lane's copy is made by the constructor and the initializer, and
   // folded into the original by the combiner, all called with pointers.
   // Without either of the first two the copies would start undefined.
-  auto TakesPointers = [](const Function *F, unsigned N) {
-    return F && !F->isVarArg() && F->arg_size() == N &&
-           all_of(F->getFunctionType()->params(), [](Type *T) { return T->isPointerTy(); });
-  };
-  if (!TakesPointers(R.getCombiner(), 2) || (!R.getInitializer() && !R.getCtor()))
+  if (!takesPointers(R.getCombiner(), 2) || (!R.getInitializer() && !R.getCtor()))
     return false;
-  if ((R.getInitializer() && !TakesPointers(R.getInitializer(), 2)) ||
-      (R.getCtor() && !TakesPointers(R.getCtor(), 1)) ||
-      (R.getDtor() && !TakesPointers(R.getDtor(), 1)))
+  if ((R.getInitializer() && !takesPointers(R.getInitializer(), 2)) ||
+      (R.getCtor() && !takesPointers(R.getCtor(), 1)) ||
+      (R.getDtor() && !takesPointers(R.getDtor(), 1)))
     return false;
   // Arrays of objects are combined element by element, a form not built.
   Type *T = R.getRecurrenceType();
