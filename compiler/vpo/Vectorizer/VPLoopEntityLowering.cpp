@@ -132,8 +132,7 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
     }
     // User-defined scan, dope-vector and index reductions are lowered by
     // forms not built yet.
-    if (R.getID() != VPLoopEntity::ReductionID ||
-        R.getRecurrenceType()->isArrayTy() || R.getRecurrenceKind() == RecurKind::None ||
+    if (R.getID() != VPLoopEntity::ReductionID || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
       return &R;
     // An any-of reduction is one select between the running value and an
