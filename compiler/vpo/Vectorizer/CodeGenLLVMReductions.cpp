@@ -947,26 +947,11 @@ void CodeGenLLVM::vectorizePrivateLastValueNonPODArray(VPInstruction *I, Functio
   if (T->getNumElements() == 0)
     return;
   Value *Dst = getScalarValue(I->getOperand(1), 0);
-  BasicBlock *Orig = Builder.GetInsertBlock();
-  Instruction *At = &*Builder.GetInsertPoint();
-  BasicBlock *Exit = Orig->splitBasicBlock(At->getIterator(), "");
-  auto *Loop = BasicBlock::Create(Builder.getContext(), "array.nonpod.last.private.loop",
-                                  Orig->getParent(), Exit);
-  enterBlock(Loop);
-  enterBlock(Exit);
-  Orig->getTerminator()->setSuccessor(0, Loop);
-  Builder.SetInsertPoint(Loop);
-  PHINode *J = Builder.CreatePHI(Builder.getInt64Ty(), 2);
-  J->addIncoming(Builder.getInt64(0), Orig);
-  Value *Zero = Builder.getInt64(0);
-  Builder.CreateCall(Assign->getFunctionType(), Assign,
-                     {Builder.CreateGEP(T, Dst, {Zero, J}), Builder.CreateGEP(T, Src, {Zero, J})});
-  Value *NextJ = Builder.CreateAdd(J, Builder.getInt64(1));
-  J->addIncoming(NextJ, Loop);
-  Builder.CreateCondBr(Builder.CreateICmpULT(NextJ, Builder.getInt64(T->getNumElements())), Loop,
-                       Exit);
-  Builder.SetInsertPoint(At);
-  TransformState->PrevIRBlock = Exit;
+  emitCountedLoop("array.nonpod.last.private.loop", T->getNumElements(), 1, [&](Value *J) {
+    Value *Zero = Builder.getInt64(0);
+    Builder.CreateCall(Assign->getFunctionType(), Assign,
+                       {Builder.CreateGEP(T, Dst, {Zero, J}), Builder.CreateGEP(T, Src, {Zero, J})});
+  });
 }
 
 /// Whether `V` is a mask of one bit per lane.
