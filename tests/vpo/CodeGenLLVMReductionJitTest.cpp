@@ -1857,6 +1857,14 @@ const ArrayCase Arrays[] = {
      "%e.next = call float @llvm.maxnum.f32(float %e, float %v)", false, ArrayCase::SameValue},
     {"arr_minimum_rows", "float", 5, "MIN:TYPED",
      "%e.next = call float @llvm.minimum.f32(float %e, float %v)", true, ArrayCase::Bits},
+    // No NaNs promised: a NaN identity would break that promise; the
+    // starts exceed every input, so each element keeps its start.
+    {"arr_maxnum_fast", "float", 10, "MAX:TYPED",
+     "%e.next = call fast float @llvm.maxnum.f32(float %e, float %v)", false,
+     ArrayCase::Rounding},
+    {"arr_minnum_fast_rows", "float", 4, "MIN:TYPED",
+     "%e.next = call nnan float @llvm.minnum.f32(float %e, float %v)", true,
+     ArrayCase::Rounding},
 };
 
 /// `void name(ptr a, ptr res, i64 n)`: res's array is the start; n

@@ -483,12 +483,15 @@ VPConstant *VPLoopEntityList::getArrayReductionIdentity(const VPReduction &R) co
   }
   if (E->isFloatingPointTy()) {
     // A quiet NaN is what maxnum and minnum ignore: an element no lane
-    // changed leaves the original as it is, NaN or not. The infinities
-    // are the identities of maximum and minimum, which keep NaNs.
-    if (K == RecurKind::FMax || K == RecurKind::FMin)
+    // changed leaves the original as it is, NaN or not. Where no NaNs are
+    // promised a NaN operand is poison, and the infinities serve, as they
+    // do for maximum and minimum, which keep NaNs.
+    if ((K == RecurKind::FMax || K == RecurKind::FMin) && !R.getFastMathFlags().noNaNs())
       return Plan.getVPConstant(ConstantFP::getQNaN(E));
-    if (K == RecurKind::FMaximum || K == RecurKind::FMinimum)
-      return Plan.getVPConstant(ConstantFP::getInfinity(E, K == RecurKind::FMaximum));
+    if (K == RecurKind::FMax || K == RecurKind::FMin || K == RecurKind::FMaximum ||
+        K == RecurKind::FMinimum)
+      return Plan.getVPConstant(ConstantFP::getInfinity(
+          E, K == RecurKind::FMax || K == RecurKind::FMaximum));
   }
   std::optional<llvm::RecurKind> LK = getLLVMRecurKind(K);
   if (!LK || K == RecurKind::FMulAdd)
