@@ -699,21 +699,20 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   }
   // The planner unrolls by the scenario's factor and tells LLVM's
   // unroller that the source loop, and so every loop made from it, is
-  // unrolled already; a loop that then stays scalar is not.
-  std::optional<MDNode *> DeclinedLoopID = L->getLoopID();
-  if (M.Planner->unroll(*Plan)) {
+  // unrolled already; a loop that then stays scalar is not (below). The
+  // grouping keeps the shapes of what it makes: only the unrolled copies
+  // are new to the analysis.
+  MDNode *LoopIDBeforeUnroll = L->getLoopID();
+  const bool Unrolled = M.Planner->unroll(*Plan);
+  if (Unrolled) {
     Plan->computeDT();
     Plan->computePDT();
-  }
-  if (auto *NonMasked = dyn_cast<VPlanNonMasked>(Plan))
-    singleIterationOptimization(M, *NonMasked, VF, UF, F);
-  // The grouping keeps the shapes of what it makes: only the unrolled
-  // copies are new to the analysis.
-  if (UF > 1) {
     Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Plan->computeDA();
   }
-  if (Bypassed || ByVal || UF > 1)
+  if (auto *NonMasked = dyn_cast<VPlanNonMasked>(Plan))
+    singleIterationOptimization(M, *NonMasked, VF, UF, F);
+  if (Bypassed || ByVal || Unrolled)
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   // Updates that differ between lanes of one index are combined in loops of
   // their own, now that the factor is known.
@@ -769,13 +768,16 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     // call decisions: both are made again over the merged plan.
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
-  return emitVectorCode(M, L, F, *Plan, VF, UF, NeedsRemainder && !Plan->isMergedCFG(),
-                        DeclinedLoopID);
+  if (emitVectorCode(M, L, F, *Plan, VF, UF, NeedsRemainder && !Plan->isMergedCFG()))
+    return true;
+  if (Unrolled)
+    L->setLoopID(LoopIDBeforeUnroll);
+  return false;
 }
 
 bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
                                     VPlanVector &Plan, unsigned VF, unsigned UF,
-                                    bool OwnRemainder, std::optional<MDNode *> DeclinedLoopID) {
+                                    bool OwnRemainder) {
   const bool FollowScalVec = isSVACodeGenEnabled();
   // Structure-of-arrays privates get per-lane addresses once the shapes
   // describe the final body. The rewrite drops the scalar/vector analysis
@@ -795,11 +797,8 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   }
   Plan.runSVA(VF);
   if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(Plan, VF, *L)
-                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI)) {
-    if (DeclinedLoopID)
-      L->setLoopID(*DeclinedLoopID);
+                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI))
     return bailout(&M, L, nullptr, VPlanBailoutRemark());
-  }
   // The report's summary of what the vector code does; without a report
   // nothing walks the plan.
   if (Report.isOptReportOn())

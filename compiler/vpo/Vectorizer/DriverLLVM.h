@@ -91,12 +91,9 @@ private:
   /// The last steps of preparation on `Plan`, ready at `VF` and `UF`, and
   /// its vector code; `OwnRemainder` keeps the source loop as the
   /// generator's own scalar remainder. False, with the bail-out reported,
-  /// when the generator cannot lower the plan; `L` then gets back
-  /// `DeclinedLoopID`, when given, the loop ID it had before preparation
-  /// marked it.
+  /// when the generator cannot lower the plan.
   bool emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F, VPlanVector &Plan,
-                      unsigned VF, unsigned UF, bool OwnRemainder,
-                      std::optional<MDNode *> DeclinedLoopID = std::nullopt);
+                      unsigned VF, unsigned UF, bool OwnRemainder);
   /// After the vector code of an explicit SIMD loop: its vector loop and
   /// the scalar loop it started from, the one whose header is
   /// `SourceHeader`, are marked vectorised.
