@@ -10,6 +10,7 @@
 #include "Vectorizer/CodeGenLLVM.h"
 
 #include "AddFunctionAttrsPass.h"
+#include "VecClone/VectorVariantSignature.h"
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -972,16 +973,13 @@ static bool isLaneExactBuiltin(StringRef ScalarName, Type *ResultTy) {
 }
 
 /// The type of the mask argument a masked variant takes at `VF` lanes: the
-/// lanes' booleans widened to the call's characteristic type.
+/// call's characteristic type widened as the cloner widens a variant's mask.
 static Type *getVariantMaskType(const VPCallInstruction &Call, const VFInfo &Variant,
                                 unsigned VF) {
   Type *Characteristic = CallVecDecisions::calcCharacteristicType(Call, Variant);
   if (!Characteristic->isIntegerTy() && !Characteristic->isFloatingPointTy())
     return nullptr;
-  return FixedVectorType::get(Characteristic->isIntegerTy(1)
-                                  ? Type::getInt8Ty(Characteristic->getContext())
-                                  : Characteristic,
-                              VF);
+  return vpo::widenTypeForVariant(Characteristic, VF);
 }
 
 /// The vector variant `Call` takes at `VF` and the type of its function,
