@@ -3392,7 +3392,7 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T, TypeInfo *TI) {
     return;
   auto *S1 = dyn_cast_if_present<StructInfo>(TI ? TI : getTypeInfo(T));
   // A pair is linked once; a pair broken later stays broken.
-  if (!R || !S1 || S1->getRelatedType() || S1->getABIPaddingRole() != StructInfo::RoleNone)
+  if (!S1 || S1->getRelatedType() || S1->getABIPaddingRole() != StructInfo::RoleNone)
     return;
   TypeInfo *RI = getTypeInfo(R);
   // Making R's info links the pair from R's side.
