@@ -1187,8 +1187,8 @@ std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getFunctionReturnType(
     Ty = FT->getReturnType();
   else
     Ty = Library.getFunctionReturnType(&F);
-  // The map may have grown during the reads.
-  ReturnTypes[&F] = Ty;
+  // The reads reach neither this visitor nor its map: the slot still holds.
+  It->second = Ty;
   return {true, Ty};
 }
 
