@@ -59,6 +59,16 @@ bool isInLoop(const VPLoop &L, const VPUser *U) {
 
 bool isFloatingPointType(const Type *Ty) { return Ty->isFloatingPointTy(); }
 
+/// Points the loop's and the preheader's uses of an entity's original
+/// memory at its private copy.
+void useCopyInLoop(const VPLoop &L, const VPBasicBlock *Preheader, VPValue *OrigMem,
+                   VPAllocatePrivate *PrivateMem) {
+  OrigMem->replaceUsesWithIf(PrivateMem, [&](VPUser *U) {
+    auto *I = dyn_cast<VPInstruction>(U);
+    return I && I != PrivateMem && (I->getParent() == Preheader || isInLoop(L, I));
+  });
+}
+
 std::optional<llvm::RecurKind> getLLVMRecurKind(RecurKind K) {
   switch (K) {
   case RecurKind::Add:
@@ -622,10 +632,7 @@ void VPLoopEntityList::insertArrayRedVPInstructions(VPReduction &R, VPBuilder &B
   Builder.setInsertPoint(Preheader->getTerminator());
   SmallPtrSet<Instruction *, 4> Placed;
   insertEntityMemoryAliases(R, Preheader, Placed, Builder);
-  OrigMem->replaceUsesWithIf(PrivateMem, [&](VPUser *U) {
-    auto *I = dyn_cast<VPInstruction>(U);
-    return I && I != PrivateMem && (I->getParent() == Preheader || isInLoop(Loop, I));
-  });
+  useCopyInLoop(Loop, Preheader, OrigMem, PrivateMem);
   linkValue(&R, Builder.create<VPReductionInitArray>("red.init.arr", Identity, PrivateMem));
 
   Builder.setInsertPoint(ExitBlock->getTerminator());
@@ -678,10 +685,7 @@ void VPLoopEntityList::insertUDRVPInstructions(VPUserDefinedReduction &R, VPBuil
   replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
   // The loop, and what the preheader computes for it, work on the lane's
   // copy; the calls below are the only readers of the original.
-  OrigMem->replaceUsesWithIf(PrivateMem, [&](VPUser *U) {
-    auto *I = dyn_cast<VPInstruction>(U);
-    return I && I != PrivateMem && (I->getParent() == Preheader || isInLoop(Loop, I));
-  });
+  useCopyInLoop(Loop, Preheader, OrigMem, PrivateMem);
   if (Function *Ctor = R.getCtor())
     linkValue(&R, Builder.createCall(Ctor, {PrivateMem}));
   if (Function *Init = R.getInitializer())
@@ -1214,10 +1218,7 @@ void VPLoopEntityList::insertPrivateVPInstructions(VPBuilder &Builder, VPBasicBl
     VPAllocatePrivate *PrivateMem = createPrivateMemory(Priv, Builder, OrigMem, Preheader);
     insertEntityMemoryAliases(Priv, Preheader, Placed, Builder);
     if (PrivateMem && OrigMem)
-      OrigMem->replaceUsesWithIf(PrivateMem, [&](VPUser *U) {
-        auto *I = dyn_cast<VPInstruction>(U);
-        return I && I != PrivateMem && (I->getParent() == Preheader || isInLoop(Loop, I));
-      });
+      useCopyInLoop(Loop, Preheader, OrigMem, PrivateMem);
     bool EndLifetime = PrivateMem != nullptr;
     Type *AllocTy = Priv.getAllocatedType();
     if (auto *NonPOD = dyn_cast<VPPrivateNonPOD>(&Priv); NonPOD && PrivateMem) {
