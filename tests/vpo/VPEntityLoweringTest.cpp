@@ -33,6 +33,29 @@ declare void @ctor(ptr)
 declare void @dtor(ptr)
 declare void @assign(ptr, ptr)
 
+declare float @llvm.maxnum.f32(float, float)
+
+define void @arr_max(ptr %a, i32 %n) {
+entry:
+  %farr = alloca [4 x float]
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %loop]
+  %k = and i32 %i, 3
+  %q = getelementptr inbounds [4 x float], ptr %farr, i32 0, i32 %k
+  %e = load float, ptr %q
+  %v = load float, ptr %a
+  %m = call fast float @llvm.maxnum.f32(float %e, float %v)
+  store float %m, ptr %q
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
 define i32 @counted(ptr %a, i32 %n, i64 %wide, i32 %var) {
 entry:
   %obj = alloca i32
@@ -436,6 +459,40 @@ TEST_F(Lowering, UserDefinedReductionsNeedCallableFunctionsAndACopyMaker) {
     if (R.Init)
       Want.push_back({R.Init, {Alloc, Mem}});
     EXPECT_EQ(Calls, Want) << R.What;
+  }
+}
+
+TEST_F(Lowering, ArrayMaxStartsItsCopiesAtAValueTheFlagsAllow) {
+  // The identity is an operand of the final's maxnum, under the
+  // reduction's flags: a NaN or an infinity the flags rule out is poison.
+  FastMathFlags NoNaNs, NoNaNsNoInfs;
+  NoNaNs.setNoNaNs();
+  NoNaNsNoInfs.setNoNaNs();
+  NoNaNsNoInfs.setNoInfs();
+  Type *F32 = Type::getFloatTy(Ctx);
+  const struct {
+    const char *What;
+    FastMathFlags FMF;
+    Constant *Identity;
+  } Rows[] = {
+      {"no flags", {}, ConstantFP::getQNaN(F32)},
+      {"no NaNs", NoNaNs, ConstantFP::getInfinity(F32, true)},
+      {"no NaNs nor infinities", NoNaNsNoInfs,
+       ConstantFP::get(F32, APFloat::getLargest(F32->getFltSemantics(), true))},
+  };
+  for (const auto &R : Rows) {
+    build("arr_max");
+    induction("i", c32(1), 1, "i.next");
+    VPReduction *Red = List->addReduction(
+        nullptr, nullptr, nullptr, vpo::RecurKind::FMax, R.FMF, ArrayType::get(F32, 4), true, {},
+        std::nullopt, nullptr, false, false, std::nullopt, vp("farr"), true);
+    ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered)
+        << R.What;
+    auto *Init = findLinked<VPReductionInitArray>(*Red);
+    ASSERT_NE(Init, nullptr) << R.What;
+    auto *Identity = dyn_cast<VPConstant>(Init->getOperand(0));
+    ASSERT_NE(Identity, nullptr) << R.What;
+    EXPECT_EQ(Identity->getConstant(), R.Identity) << R.What;
   }
 }
 

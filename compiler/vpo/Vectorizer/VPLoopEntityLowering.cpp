@@ -495,13 +495,18 @@ VPConstant *VPLoopEntityList::getArrayReductionIdentity(const VPReduction &R) co
     // A quiet NaN is what maxnum and minnum ignore: an element no lane
     // changed leaves the original as it is, NaN or not. Where no NaNs are
     // promised a NaN operand is poison, and the infinities serve, as they
-    // do for maximum and minimum, which keep NaNs.
+    // do for maximum and minimum, which keep NaNs; where no infinities are
+    // promised either, the largest finite values.
     if ((K == RecurKind::FMax || K == RecurKind::FMin) && !R.getFastMathFlags().noNaNs())
       return Plan.getVPConstant(ConstantFP::getQNaN(E));
     if (K == RecurKind::FMax || K == RecurKind::FMin || K == RecurKind::FMaximum ||
-        K == RecurKind::FMinimum)
-      return Plan.getVPConstant(ConstantFP::getInfinity(
-          E, K == RecurKind::FMax || K == RecurKind::FMaximum));
+        K == RecurKind::FMinimum) {
+      const bool Negative = K == RecurKind::FMax || K == RecurKind::FMaximum;
+      return Plan.getVPConstant(
+          R.getFastMathFlags().noInfs()
+              ? ConstantFP::get(E, APFloat::getLargest(E->getFltSemantics(), Negative))
+              : ConstantFP::getInfinity(E, Negative));
+    }
   }
   std::optional<llvm::RecurKind> LK = getLLVMRecurKind(K);
   if (!LK || K == RecurKind::FMulAdd)
