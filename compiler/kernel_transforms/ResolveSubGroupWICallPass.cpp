@@ -357,10 +357,7 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength(Instruction *Cal
   const uint32_t C = static_cast<uint32_t>(Count->getZExtValue());
   IRBuilderBase &Builder = RowSliceEmit->at(Call);
   // Elements spread over VF work-items, rounded up.
-  auto *VFTy = dyn_cast<IntegerType>(VF->getType());
-  Value *Rest = VFTy ? RowSliceEmit->getInt(VFTy, uint32_t(C - 1))
-                     : ConstantInt::get(VF->getType(), uint32_t(C - 1));
-  Value *Sum = Builder.CreateAdd(VF, Rest, "",
+  Value *Sum = Builder.CreateAdd(VF, ConstantInt::get(VF->getType(), uint32_t(C - 1)), "",
                                  /*HasNUW=*/true, /*HasNSW=*/true);
   Value *Length = Builder.CreateUDiv(Sum, VF);
   return Builder.CreateZExtOrTrunc(Length, Call->getType());
