@@ -5,7 +5,6 @@
 #include "OptimizationDiagInfo.h"
 #include "Utils/CompilationUtils.h"
 
-#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
@@ -267,21 +266,10 @@ bool ResolveMatrixLayoutPass::runImpl(Module &M) {
     // the entry being handled is erased, and the loads appended later are
     // new: an erased call's memory they may take is never looked at again.
     SmallVector<User *, 6> Worklist;
-    // A call holds its callee once: only a declaration also passed on as a
-    // value can have a user twice.
-    const bool OnlyCalled = all_of(Decl->uses(), [](const Use &U) {
-      auto *Call = dyn_cast<CallInst>(U.getUser());
-      return Call && Call->isCallee(&U);
-    });
-    Worklist.reserve(Decl->getNumUses());
-    if (OnlyCalled) {
-      Worklist.append(Decl->user_begin(), Decl->user_end());
-    } else {
-      SmallPtrSet<User *, 16> Listed;
-      for (User *U : Decl->users())
-        if (Listed.insert(U).second)
-          Worklist.push_back(U);
-    }
+    SmallPtrSet<User *, 16> Listed;
+    for (User *U : Decl->users())
+      if (Listed.insert(U).second)
+        Worklist.push_back(U);
     const size_t FromDecl = Worklist.size();
     for (size_t I = 0; I < Worklist.size() && !Failed; ++I) {
       auto *Call = dyn_cast<CallInst>(Worklist[I]);
