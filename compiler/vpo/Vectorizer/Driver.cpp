@@ -263,10 +263,16 @@ bool DriverImpl::runCGStressTestMode(Function &F) {
   IsStandardMode = false;
   SmallVector<LoopHandle, 8> Loops;
   collectAllLoops(Loops);
+  // Lowering a loop makes the loop information anew: the others are found
+  // again by their headers.
+  SmallVector<LoopToVectorize, 8> Entries;
+  for (LoopHandle Lp : Loops)
+    Entries.push_back(createLoopDescr(Lp, nullptr));
   bool Changed = false;
-  for (LoopHandle Lp : Loops) {
+  for (const LoopToVectorize &Entry : Entries) {
     clearBailoutRemark();
-    if (isVPlanCandidate(F, Lp))
+    LoopHandle Lp = findLoop(Entry);
+    if (Lp && isVPlanCandidate(F, Lp))
       Changed |= processLoop(Lp, F, nullptr);
   }
   return Changed;

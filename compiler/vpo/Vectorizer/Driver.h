@@ -164,6 +164,9 @@ protected:
   virtual LoopHandle getLoopFromWRN(WRNVecLoopNode *WRLp) = 0;
   virtual LoopToVectorize createLoopDescr(LoopHandle Lp, WRNVecLoopNode *WRLp) = 0;
   virtual bool adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) = 0;
+  /// The loop `Entry` names now (by its header), after other loops'
+  /// lowerings; null when none still has that header.
+  virtual LoopHandle findLoop(const LoopToVectorize &Entry) = 0;
   virtual bool preLegalityChecks(ProcessLoopManager &M, LoopHandle Lp, Function &F,
                                  WRNVecLoopNode *WRLp) = 0;
   virtual void setLoopTypeMD(LoopHandle Lp, const char *Name) = 0;

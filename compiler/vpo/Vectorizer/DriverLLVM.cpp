@@ -370,11 +370,16 @@ DriverImpl::LoopToVectorize DriverLLVMImpl::createLoopDescr(LoopHandle Lp,
   return {Lp, WRLp, cast<Loop *>(Lp)->getHeader()};
 }
 
+LoopHandle DriverLLVMImpl::findLoop(const LoopToVectorize &Entry) {
+  Loop *L = LI->getLoopFor(Entry.Header);
+  return L && L->getHeader() == Entry.Header ? L : nullptr;
+}
+
 bool DriverLLVMImpl::adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) {
   // An earlier loop's processing may have changed the loop nest: the loop
   // is the one whose header the entry names, if any still is.
-  Loop *L = LI->getLoopFor(Entry.Header);
-  if (!L || L->getHeader() != Entry.Header)
+  Loop *L = cast<Loop *>(findLoop(Entry));
+  if (!L)
     return false;
   bool Changed = false;
   if (NestedSimdStrategy == frominside)

@@ -51,6 +51,7 @@ protected:
   LoopHandle getLoopFromWRN(WRNVecLoopNode *WRLp) override;
   LoopToVectorize createLoopDescr(LoopHandle Lp, WRNVecLoopNode *WRLp) override;
   bool adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) override;
+  LoopHandle findLoop(const LoopToVectorize &Entry) override;
   bool preLegalityChecks(ProcessLoopManager &, LoopHandle, Function &,
                          WRNVecLoopNode *) override {
     return true;
