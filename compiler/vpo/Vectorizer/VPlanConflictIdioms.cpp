@@ -430,9 +430,8 @@ static void lowerTreeConflict(VPlanVector &Plan, VPTreeConflict *T, unsigned VF,
   TodoPhi->addIncoming(Todo, S);
   LB.setInsertPoint(L, L->terminator());
   VPValue *Tmp = createPermuteIntrinsic("vtmp", UT, ResPhi, CtrlPhi, LB, Ctx, VF, DA);
-  VPValue *Dc = Divergent(LB.createCmpInst(CmpInst::ICMP_EQ, TodoPhi,
-                                           Plan.getVPConstant(ConstantInt::getTrue(Ctx)),
-                                           "dummy.cmp"));
+  // The lanes still pending take this step.
+  VPValue *Dc = TodoPhi;
   VPValue *Sel = Divergent(
       LB.createSelect(Dc, Tmp, Plan.getVPConstant(Constant::getNullValue(UT)), "vtmp.select"));
   VPInstruction *Sum = LB.createNaryOp(IsFP ? Instruction::FAdd : Instruction::Add, UT,
