@@ -3312,6 +3312,8 @@ void DTransSafetyInfo::reset() {
   PtrSubMap.clear();
   ConditionalFunctions.clear();
   RTU.reset();
+  Walks.clear();
+  WalksRemembered = false;
   PTA.reset();
   Reader.reset();
   TM.reset();
@@ -3404,6 +3406,8 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T, TypeInfo *TI) {
     return;
   S1->setRelatedType(S2);
   S2->setRelatedType(S1);
+  ++LinksMade;
+  Walks.clear();
   StructInfo *Padded = S1->getNumFields() == S2->getNumFields() + 1 ? S1 : S2;
   StructInfo *Base = Padded == S1 ? S2 : S1;
   FieldInfo &Pad = Padded->getField(Padded->getNumFields() - 1);
@@ -3444,8 +3448,17 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C
     bool Cascade;
     bool ThroughPointer;
   };
+  // The root's walk is the same from every pointer or vector of it.
+  DTransType *Root = stripPointersAndVectors(T);
+  if (!Root || !(Root->isStructTy() || Root->isArrayTy()))
+    return;
+  const auto Key = std::make_pair(static_cast<const DTransType *>(Root),
+                                  std::make_pair(C, unsigned(Cascade) * 2 + unsigned(Carry)));
+  if (WalksRemembered && Walks.count(Key))
+    return;
+  const unsigned LinksBefore = LinksMade;
   const bool Related = isRelatedTypeSafetyCondition(C);
-  SmallVector<Item, 16> Work{{T, Cascade, false}};
+  SmallVector<Item, 16> Work{{Root, Cascade, false}};
   SmallPtrSet<DTransType *, 16> Expanded;
   while (!Work.empty()) {
     Item It = Work.pop_back_val();
@@ -3476,6 +3489,8 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C
     else
       forEachFieldType(cast<DTransStructType>(B), Propagate);
   }
+  if (WalksRemembered && LinksMade == LinksBefore)
+    Walks.try_emplace(Key, true);
 }
 
 TypeInfo *DTransSafetyInfo::getOrCreateTypeInfo(DTransType *Ty) {
@@ -3734,10 +3749,15 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     for (Function &F : M)
       HasFortran |= isFortran(F);
     BCA.analyzeBeforeVisit();
+    // Until the bad-casting analyzer's after-visit step nothing removes a
+    // condition or breaks a pair.
+    WalksRemembered = true;
     Visitor.visitModule(M);
     for (Function &F : M)
       Visitor.visitFunctionBody(F);
     collectCallGraphInfo(M);
+    WalksRemembered = false;
+    Walks.clear();
     BCA.analyzeAfterVisit();
     BCA.getConditionalFunctions(ConditionalFunctions);
   }
