@@ -391,7 +391,8 @@ private:
     bool Known = false;
     std::pair<dtrans::AllocKind, dtrans::FreeKind> Kinds;
   };
-  /// Per callee and library info: for invokes and other calls, then plain calls.
+  /// Per callee and library info: for invokes and other calls, then plain
+  /// calls. A null callee stands for the calls that reach no function.
   DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::array<CallKinds, 2>>
       CallKindsByCallee;
 
@@ -1366,10 +1367,18 @@ PtrTypeAnalyzerInstVisitor::allocAndFreeKinds(CallBase &Call) {
   // the call's own attributes, its argument count and whether it is a
   // plain call. A direct call without attributes, of its callee's own
   // non-variadic type, answers what every such call of that callee answers.
+  // A call that reaches no function through casts and aliases, without
+  // attributes, has neither a library function nor an allocation kind to
+  // read: every such call answers the same.
   auto *Callee = dyn_cast<Function>(Call.getCalledOperand());
-  if (!Callee || Call.getFunctionType() != Callee->getFunctionType() || Callee->isVarArg() ||
-      !Call.getAttributes().isEmpty())
+  if (!Call.getAttributes().isEmpty())
     return Compute();
+  if (!Callee) {
+    if (dtrans::getCalledFunction(Call))
+      return Compute();
+  } else if (Call.getFunctionType() != Callee->getFunctionType() || Callee->isVarArg()) {
+    return Compute();
+  }
   CallKinds &Slot = CallKindsByCallee[{Callee, &TLI}][isa<CallInst>(Call) ? 1 : 0];
   if (!Slot.Known)
     Slot = {true, Compute()};
