@@ -59,6 +59,10 @@ static cl::opt<bool> DTransTestPaddedStructsAnalyzer(
     cl::desc("Force merging padded structures with base structures even if the safety checks "
              "didn't pass"));
 
+static cl::opt<bool> DTransRememberConditionWalks(
+    "dtrans-remember-condition-walks", cl::init(true), cl::Hidden,
+    cl::desc("Skip a condition walk over the types that the visit already made"));
+
 AnalysisKey DTransSafetyAnalyzer::Key;
 
 namespace {
@@ -3751,7 +3755,7 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     BCA.analyzeBeforeVisit();
     // Until the bad-casting analyzer's after-visit step nothing removes a
     // condition or breaks a pair.
-    WalksRemembered = true;
+    WalksRemembered = DTransRememberConditionWalks;
     Visitor.visitModule(M);
     for (Function &F : M)
       Visitor.visitFunctionBody(F);

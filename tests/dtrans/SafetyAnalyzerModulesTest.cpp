@@ -9,8 +9,10 @@
 #include "DTransRegistry.h"
 #include "DTransSafetyAnalyzer.h"
 #include "DTransTestSupport.h"
+#include "DTransTypeManager.h"
 #include "DebugTypeAnnotator.h"
 #include "IPORegistry.h"
+#include "PointerProgramGenerator.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
 
@@ -19,14 +21,17 @@
 #include <llvm/IR/Module.h>
 #include <llvm/IRReader/IRReader.h>
 #include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/FileSystem.h>
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace llvm;
 using namespace llvm::dtransOP;
@@ -156,6 +161,84 @@ TEST(SafetyAnalyzerModules, AnnotatedCProgramsMatchTheirExpectedResults) {
     ASSERT_TRUE(expected) << expectedPath;
     EXPECT_EQ(printed, (*expected)->getBuffer().str());
   }
+}
+
+/// The printed result of a whole-program run with library support on, as
+/// the benchmarks and the recorded outputs run it.
+std::string PrintedSafety(Module& module) {
+  DTransTest::LibraryInfo tli(module);
+  DTransSafetyInfo info;
+  info.analyzeModule(
+      module, [&](const Function&) -> const TargetLibraryInfo& { return tli.info; }, true, true,
+      nullptr, nullptr);
+  std::string printed;
+  raw_string_ostream stream(printed);
+  printDTransSafetyInfo(info, stream);
+  return printed;
+}
+
+void SetBool(StringRef name, bool value) {
+  auto* option = static_cast<cl::opt<bool>*>(cl::getRegisteredOptions().lookup(name));
+  ASSERT_TRUE(option) << name.str();
+  option->setValue(value);
+}
+
+// A condition walk the visit already made is skipped. Skipping must leave
+// every result as the full walks give it: on the data-layout fixtures (pairs
+// linked and broken, bad casting, memory functions, calls), the C programs
+// and generated programs with and without the call shapes, under both
+// out-of-bounds rules.
+TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
+  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/classes.ll"};
+  std::error_code ec;
+  for (sys::fs::directory_iterator it(ZEMYX_DTRANS_LIT, ec), end; it != end && !ec;
+       it.increment(ec))
+    if (StringRef(it->path()).ends_with(".ll"))
+      paths.push_back(it->path());
+  ASSERT_GT(paths.size(), 10u);
+  struct Source {
+    std::string name;
+    std::function<std::unique_ptr<Module>(LLVMContext&)> make;
+  };
+  std::vector<Source> sources;
+  for (const std::string& path : paths)
+    sources.push_back({path, [path](LLVMContext& ctx) {
+                         auto module = DTransTest::Load(ctx, path);
+                         if (module && path.find("/fixtures/") != std::string::npos)
+                           DTransTest::AnnotateFromDebugTypes(*module);
+                         return module;
+                       }});
+  for (unsigned seed = 1; seed <= 24; ++seed)
+    for (bool calls : {false, true})
+      sources.push_back({"seed " + std::to_string(seed) + (calls ? " calls" : ""),
+                         [seed, calls](LLVMContext& ctx) {
+                           DTransTest::GeneratorShapes shapes;
+                           shapes.calls = calls;
+                           return std::move(
+                               DTransTest::GeneratePointerProgram(ctx, seed, 600, shapes).module);
+                         }});
+  unsigned completed = 0;
+  for (bool outOfBounds : {true, false}) {
+    SetBool("dtrans-outofboundsok", outOfBounds);
+    for (const Source& source : sources) {
+      SCOPED_TRACE(source.name + (outOfBounds ? "" : ", out of bounds not allowed"));
+      std::string printed[2];
+      for (bool remember : {true, false}) {
+        SetBool("dtrans-remember-condition-walks", remember);
+        LLVMContext ctx;
+        auto module = source.make(ctx);
+        ASSERT_TRUE(module);
+        printed[remember] = PrintedSafety(*module);
+      }
+      EXPECT_EQ(printed[1], printed[0]);
+      completed += StringRef(printed[0]).starts_with("dtrans-safety: completed");
+    }
+  }
+  SetBool("dtrans-remember-condition-walks", true);
+  SetBool("dtrans-outofboundsok", true);
+  // Most sources run to the end, where the walks happen.
+  EXPECT_GT(completed, sources.size());
 }
 
 } // namespace
