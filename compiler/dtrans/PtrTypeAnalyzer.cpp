@@ -145,13 +145,6 @@ PtrTypeAnalyzerImpl::PtrTypeAnalyzerImpl(LLVMContext &Ctx, DTransTypeManager &TM
 
 void PtrTypeAnalyzerImpl::run(Module &M) { runPtrTypeAnalyzerVisitor(*this, M); }
 
-ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const Value *V) const {
-  const RecentRecord &Slot = Recent[recentSlot(V)];
-  if (Slot.V == V)
-    return Slot.Info;
-  return ValueRecords.lookup(V);
-}
-
 ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned OperandNo) const {
   if (OperandNo >= U->getNumOperands())
     return nullptr;
@@ -182,10 +175,7 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
   return new (Storage) ValueTypeInfo(&Arena);
 }
 
-ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateValueTypeInfo(const Value *V) {
-  RecentRecord &Seen = Recent[recentSlot(V)];
-  if (Seen.V == V)
-    return Seen.Info;
+ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateRecordSlow(const Value *V, RecentRecord &Seen) {
   ValueTypeInfo *&Slot = ValueRecords[V];
   if (!Slot)
     Slot = makeRecord();
@@ -366,12 +356,19 @@ PtrTypeAnalyzer::~PtrTypeAnalyzer() = default;
 
 void PtrTypeAnalyzer::run(Module &M) { Impl->run(M); }
 
+// The table of recent records follows the walk, which has moved on by the
+// time anyone asks: a query goes to the table of all records at once.
 ValueTypeInfo *PtrTypeAnalyzer::getValueTypeInfo(const Value *V) const {
-  return Impl->getValueTypeInfo(V);
+  return Impl->ValueRecords.lookup(V);
 }
 
 ValueTypeInfo *PtrTypeAnalyzer::getValueTypeInfo(const User *U, unsigned OperandNo) const {
-  return Impl->getValueTypeInfo(U, OperandNo);
+  if (OperandNo >= U->getNumOperands())
+    return nullptr;
+  const Value *Operand = U->getOperand(OperandNo);
+  if (isa<ConstantData>(Operand))
+    return Impl->ConstantUseRecords.lookup({U, OperandNo});
+  return Impl->ValueRecords.lookup(Operand);
 }
 
 bool PtrTypeAnalyzer::isElementZeroAccess(DTransType *A, DTransType *B) const {

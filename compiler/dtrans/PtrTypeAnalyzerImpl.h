@@ -58,9 +58,17 @@ public:
 
   void run(Module &M);
 
-  ValueTypeInfo *getValueTypeInfo(const Value *V) const;
+  /// A record found a moment ago is answered in place; the table is
+  /// probed out of line.
+  ValueTypeInfo *getValueTypeInfo(const Value *V) const {
+    const RecentRecord &Slot = Recent[recentSlot(V)];
+    return Slot.V == V ? Slot.Info : ValueRecords.lookup(V);
+  }
   ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo) const;
-  ValueTypeInfo *getOrCreateValueTypeInfo(const Value *V);
+  ValueTypeInfo *getOrCreateValueTypeInfo(const Value *V) {
+    RecentRecord &Seen = Recent[recentSlot(V)];
+    return Seen.V == V ? Seen.Info : getOrCreateRecordSlow(V, Seen);
+  }
   ValueTypeInfo *getOrCreateValueTypeInfo(const User *U, unsigned OperandNo);
   /// Room for about Count records in one block, made before the first.
   void reserveRecords(size_t Count);
@@ -104,6 +112,8 @@ public:
 
 private:
   ValueTypeInfo *makeRecord();
+  struct RecentRecord;
+  ValueTypeInfo *getOrCreateRecordSlow(const Value *V, RecentRecord &Seen);
 
   // The records last found or made by the walk, by a hash of their value:
   // most lookups are of a value met a few instructions earlier, and a hit
