@@ -386,6 +386,9 @@ private:
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
   /// getFunctionReturnType of the functions returning a pointer.
   DenseMap<const Function *, DTransType *> ReturnTypes;
+  /// The last call getCallReturnType answered, and its answer.
+  const CallBase *LastReturnTypeCall = nullptr;
+  std::pair<bool, DTransType *> LastReturnType{false, nullptr};
   DenseMap<Type *, std::pair<DTransType *, DTransPointerType *>> SimpleTypes;
   struct CallKinds {
     bool Known = false;
@@ -1194,12 +1197,22 @@ std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getFunctionReturnType(
 }
 
 std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getCallReturnType(CallBase &Call) {
+  // The answer reads only the IR and the metadata, and a call's analysis
+  // asks twice in a row: whether users must be read, then the rule itself.
+  if (LastReturnTypeCall == &Call)
+    return LastReturnType;
+  std::pair<bool, DTransType *> Result{false, nullptr};
   if (!containsPointer(Call.getType()))
-    return {false, nullptr};
-  if (Function *Callee = dtrans::getCalledFunction(Call))
-    return getFunctionReturnType(*Callee);
-  auto *FT = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
-  return {true, FT ? FT->getReturnType() : nullptr};
+    Result = {false, nullptr};
+  else if (Function *Callee = dtrans::getCalledFunction(Call))
+    Result = getFunctionReturnType(*Callee);
+  else if (auto *FT = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call)))
+    Result = {true, FT->getReturnType()};
+  else
+    Result = {true, nullptr};
+  LastReturnTypeCall = &Call;
+  LastReturnType = Result;
+  return Result;
 }
 
 std::pair<bool, DTransType *>
