@@ -192,7 +192,7 @@ private:
   // cascade, carry). There conditions are only added and pairs only
   // linked, so a walk made again sets nothing new unless a pair was linked
   // since: a link empties the table, and a walk during which one was made
-  // is not entered. Used only while WalksRemembered is set.
+  // is not recorded. Used only while WalksRemembered is set.
   DenseMap<std::pair<const DTransType *, std::pair<dtrans::SafetyData, unsigned>>, bool> Walks;
   bool WalksRemembered = false;
   unsigned LinksMade = 0;
