@@ -53,6 +53,12 @@ public:
   /// Every identified struct, in the name table's (hash) order.
   std::vector<DTransStructType *> getIdentifiedStructTypes() const;
 
+  /// Makes room for Count more function types, so that a reader that is
+  /// about to make up to that many does not rehash the set as it grows.
+  void reserveFunctionTypes(size_t Count) { FunctionTypes.reserve(FunctionTypes.size() + Count); }
+  /// Likewise for Count more pointer types.
+  void reservePointerTypes(size_t Count) { PointerTypes.reserve(PointerTypes.size() + Count); }
+
   /// Every type of the manager, in creation order.
   ArrayRef<DTransType *> types() const { return AllTypes; }
 

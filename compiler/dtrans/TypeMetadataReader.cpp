@@ -453,10 +453,16 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
       Status.insert({Ty, MS_NeedsMetadata});
   }
 
+  // Every descriptor enters the decode cache, and most name a pointer to
+  // their own struct, a reference of their own: room for both, so that
+  // neither table rehashes while the descriptors are read.
+  const unsigned NumDescriptors = Types->getNumOperands();
+  DecodeCache.reserve(DecodeCache.size() + 2 * size_t(NumDescriptors));
+  TM.reservePointerTypes(NumDescriptors);
   SmallVector<std::pair<MDNode *, DTransStructType *>, 16> Described;
   DenseSet<MDNode *> Seen;
-  Seen.reserve(Types->getNumOperands());
-  Described.reserve(Types->getNumOperands());
+  Seen.reserve(NumDescriptors);
+  Described.reserve(NumDescriptors);
   for (MDNode *D : Types->operands()) {
     if (!Seen.insert(D).second)
       continue;
@@ -585,6 +591,7 @@ void TypeMetadataReader::buildFunctionTypeTable(std::vector<FunctionRecord> &Fun
   // The table insertions are a loop of their own: on a module larger than
   // the caches every one is a miss, and with no decoding between them the
   // processor overlaps them.
+  TM.reserveFunctionTypes(Functions.size());
   for (FunctionRecord &Record : Functions) {
     if (Record.Node)
       Record.Type = decodeFunctionType(*Record.Ty, Record.Attrs, *Record.Node);
