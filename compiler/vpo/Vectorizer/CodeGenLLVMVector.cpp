@@ -1854,6 +1854,11 @@ Value *CodeGenLLVM::createConflictMask(Value *Index) {
            : Width == 256 ? Intrinsic::x86_avx512_conflict_q_256
                           : Intrinsic::x86_avx512_conflict_q_128;
   }
+  // The indexes of lanes that are off may be poison (a masked load's pass
+  // through), which no later 'and' with the lane mask would take out of the
+  // on lanes' masks: they are frozen first.
+  if (MaskValue)
+    Index = Builder.CreateFreeze(Index, "conflict.index");
   Value *Mask;
   if (ID != Intrinsic::not_intrinsic) {
     Mask = Builder.CreateIntrinsic(ID, {}, {Index}, nullptr, "vpconflict");

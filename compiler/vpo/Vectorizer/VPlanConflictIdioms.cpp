@@ -309,7 +309,7 @@ void lowerHistogram(VPTreeConflict *Tree, Function &F) {
   VPBuilder B(BB, Tree->getIterator());
   // Histograms are lowered before the plan is predicated; the code
   // generator leaves the lanes that are off out of the conflict mask.
-  VPValue *C = Divergent(B.create<VPConflictInsn>("vpconfict.intrinsic", X->getType(), X));
+  VPValue *C = Divergent(B.create<VPConflictInsn>("vpconflict.intrinsic", X->getType(), X));
   Function *PopCount =
       Intrinsic::getOrInsertDeclaration(F.getParent(), Intrinsic::ctpop, {C->getType()});
   VPCallInstruction *N = B.createCall(PopCount, {C});
@@ -446,6 +446,10 @@ static void lowerTreeConflict(VPlanVector &Plan, VPTreeConflict *T, unsigned VF,
   VPValue *CtrlSel = Divergent(LB.createSelect(Dc, CtrlNext, CtrlPhi, "vperm.control.select"));
   CtrlPhi->addIncoming(CtrlSel, L);
   VPValue *TodoNext = Divergent(LB.createCmpInst(CmpInst::ICMP_NE, CtrlSel, None, "mask.todo.next"));
+  // A lane that is off may link to an on lane of its index; it never becomes
+  // pending, so that the loop runs only as long as the on lanes' links.
+  if (Mask)
+    TodoNext = Divergent(LB.createNaryOp(Instruction::And, TodoNext->getType(), {TodoNext, Mask}));
   TodoPhi->addIncoming(TodoNext, L);
   VPValue *Latch = Uniform(LB.createAllZeroCheck(TodoNext, "latch.cond"));
   VPValue *Pending = Uniform(LB.createNot(Latch, "latch.cond.not"));

@@ -88,6 +88,38 @@
 ; OFF:         call void @llvm.masked.scatter.v16i32.v16p0(
 ; CHECK:       ret void
 
+; A per-lane update under a condition: the lanes that are off hold no index
+; (a masked load leaves them poison, frozen before the conflict mask), take
+; no part in the on lanes' masks, and are never pending, so that the loop
+; runs only while an on lane has a link; the store is masked.
+; CHECK-LABEL: define void @guarded_per_lane_update(
+; CD:          [[ON:%[0-9]+]] = icmp sgt <16 x i32> %wide.load, zeroinitializer
+; CD:          [[IDX:%wide.masked.load]] = call <16 x i32> @llvm.masked.load.v16i32.p0({{.*}}, <16 x i1> [[ON]], <16 x i32> poison)
+; CD:          [[FROZEN:%conflict.index]] = freeze <16 x i32> [[IDX]]
+; CD-NEXT:     [[C:%vpconflict]] = call <16 x i32> @llvm.x86.avx512.conflict.d.512(<16 x i32> [[FROZEN]])
+; CD:          [[CON:%conflict.on.lanes]] = and <16 x i32> [[C]],
+; CD-NEXT:     [[Z:%[0-9]+]] = call <16 x i32> @llvm.ctlz.v16i32(<16 x i32> [[CON]], i1 false)
+; CD-NEXT:     [[POS:%[0-9]+]] = sub <16 x i32> splat (i32 31), [[Z]]
+; CD-NEXT:     [[LINK:%[0-9]+]] = icmp ne <16 x i32> [[POS]], splat (i32 -1)
+; CD-NEXT:     [[TODO:%[0-9]+]] = and <16 x i1> [[LINK]], [[ON]]
+; CD:          br i1 {{%[0-9]+}}, label %{{VPlannedBB[0-9]+}}, label %[[PRE:VPlannedBB[0-9]+]]
+; CD:        [[PRE]]:
+; CD-NEXT:     br label %[[STEP:VPlannedBB[0-9]+]]
+; CD:        [[STEP]]:
+; CD-NEXT:     [[CTRL:%vec.phi[0-9]*]] = phi <16 x i32> [ [[POS]], %{{.*}} ], [ {{%[0-9]+}}, %[[STEP]] ]
+; CD-NEXT:     phi <16 x i32>
+; CD-NEXT:     [[PEND:%vec.phi[0-9]*]] = phi <16 x i1> [ [[TODO]], %{{.*}} ], [ [[NEXTPEND:%[0-9]+]], %[[STEP]] ]
+; CD:          [[CTRLSEL:%[0-9]+]] = select <16 x i1> [[PEND]], <16 x i32> %vp.vperm.control.next, <16 x i32> [[CTRL]]
+; CD-NEXT:     [[NEXTLINK:%[0-9]+]] = icmp ne <16 x i32> [[CTRLSEL]], splat (i32 -1)
+; CD-NEXT:     [[NEXTPEND]] = and <16 x i1> [[NEXTLINK]], [[ON]]
+; CD:          call void @llvm.masked.scatter.v16i32.v16p0(<16 x i32> {{%[0-9]+}}, <16 x ptr> {{.*}}, <16 x i1> [[ON]])
+; NOCD:        [[FROZEN:%conflict.index]] = freeze <16 x i32> %wide.masked.load
+; NOCD-NEXT:   shufflevector <16 x i32> [[FROZEN]], <16 x i32> poison, <16 x i32> zeroinitializer
+; NOCD:        call <16 x i32> @llvm.ctlz.v16i32(
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF-NOT:     @llvm.ctlz
+; CHECK:       ret void
+
 ; CHECK-LABEL: define void @old_value_subtracted(
 ; CD-NOT:      <{{[0-9]+}} x
 ; AVX2-NOT:    <{{[0-9]+}} x
@@ -203,6 +235,34 @@ loop:
   %old = load i32, ptr %pa, align 4
   %new = add i32 %old, %v
   store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @guarded_per_lane_update(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %pc = getelementptr inbounds i32, ptr %c, i64 %i
+  %v = load i32, ptr %pc, align 4
+  %on = icmp sgt i32 %v, 0
+  br i1 %on, label %then, label %latch
+then:
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, %v
+  store i32 %new, ptr %pa, align 4
+  br label %latch
+latch:
   %i.next = add nuw nsw i64 %i, 1
   %more = icmp ult i64 %i.next, %n
   br i1 %more, label %loop, label %exit
