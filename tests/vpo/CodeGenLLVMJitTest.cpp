@@ -5872,6 +5872,56 @@ done:
   ret void
 }
 
+define void @hist_narrow_index(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i32 %i
+  %k = load i8, ptr %pi, align 4
+  %pa = getelementptr inbounds i32, ptr %a, i8 %k
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
+define void @hist_wrapping_recurrence(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %k = phi i8 [ 0, %ph ], [ %k.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i8 %k
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %k.next = add i8 %k, 64
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
 define void @hist_double(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
 entry:
   %any = icmp sgt i32 %n, 0
@@ -5918,7 +5968,9 @@ Compiled compileHistograms(bool Vectorise, const char *Source = Histograms, unsi
 // The conflict idioms vectorised (planned for AVX-512 with the vector-length
 // extension, run on the host) against the scalar loops: indexes that repeat
 // within a vector, all equal, all distinct, at random, negative, and huge
-// ones that a wrapping add brings back in bounds; counts that leave a
+// ones that a wrapping add brings back in bounds; an 8-bit index (each
+// lane's mask has 8 bits, so the factor is at most 8) and an 8-bit
+// recurrence stepping by 64, which meets itself every 4 iterations; counts that leave a
 // remainder, a count of 13 that a masked loop runs, an update under a
 // condition, where the lanes that are off must not count, and the vector
 // loop unrolled by 2, whose second part reads what the first stored. Each
@@ -5950,7 +6002,8 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
   };
   const char *const Vectorised[] = {"hist_add",    "hist_sub_wide", "hist_fadd",
                                     "hist_wrap",   "hist_halves",   "hist_guarded",
-                                    "hist_twice"};
+                                    "hist_twice",  "hist_narrow_index",
+                                    "hist_wrapping_recurrence"};
   for (const char *Name : Vectorised)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name;
   // Lanes' own updates are combined in a loop of the unmasked main loop;
@@ -5962,7 +6015,8 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
     Counts = {13};
   for (const char *Name : {"hist_add", "hist_sub_wide", "hist_fadd", "hist_wrap", "hist_halves",
                            "hist_guarded", "hist_guarded_per_lane", "hist_per_lane",
-                           "hist_twice", "hist_double"}) {
+                           "hist_twice", "hist_double", "hist_narrow_index",
+                           "hist_wrapping_recurrence"}) {
     KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
     ASSERT_TRUE(S && V) << Name;
     const bool Wraps = std::string(Name) == "hist_wrap";

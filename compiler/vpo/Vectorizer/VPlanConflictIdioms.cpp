@@ -73,6 +73,26 @@ VPValue *getReductionUpdateOp(const VPGeneralMemOptConflict &Conflict, const VPI
 
 namespace {
 
+/// Whether two of the values the recurrence `AR` takes in one vector (at
+/// most 64 consecutive iterations) may be equal: it is not affine, or it
+/// may wrap around its type and its constant step times some d below 64 is
+/// a multiple of 2^width (an i16 index stepping by 8192 meets itself every
+/// 8 iterations). A recurrence that cannot wrap, or whose step is not a
+/// constant, is a strided access, as without conflict detection.
+bool mayRepeatAcrossLanes(const SCEVAddRecExpr &AR) {
+  if (!AR.isAffine())
+    return true;
+  if (AR.hasNoUnsignedWrap() || AR.hasNoSignedWrap())
+    return false;
+  const auto *Step = dyn_cast<SCEVConstant>(AR.getOperand(1));
+  if (!Step)
+    return false;
+  // d * Step = 0 modulo 2^width needs d to supply the missing factors of
+  // two; d < 64 supplies at most 5.
+  const APInt &S = Step->getAPInt();
+  return S.isZero() || S.countr_zero() + 5 >= S.getBitWidth();
+}
+
 /// The per-lane index of `Ptr` when it is a base from outside the loop (and
 /// outside the function's frame) indexed by one value of `L` whose scalar
 /// evolution is neither a recurrence of `L` nor invariant in it: lanes may
@@ -107,7 +127,8 @@ VPValue *getConflictIndex(const VPValue *Ptr, const VPLoop &VPL, const Loop &L,
   const SCEV *S = SE.getSCEV(IR);
   if (SE.isLoopInvariant(S, &L))
     return nullptr;
-  if (const auto *AR = dyn_cast<SCEVAddRecExpr>(S); AR && AR->getLoop() == &L)
+  if (const auto *AR = dyn_cast<SCEVAddRecExpr>(S);
+      AR && AR->getLoop() == &L && !mayRepeatAcrossLanes(*AR))
     return nullptr;
   if (auto *Ext = dyn_cast<VPInstruction>(Index);
       Ext && (Ext->getOpcode() == Instruction::SExt || Ext->getOpcode() == Instruction::ZExt) &&
@@ -115,6 +136,47 @@ VPValue *getConflictIndex(const VPValue *Ptr, const VPLoop &VPL, const Loop &L,
       Ext->getOperand(0)->getType()->getIntegerBitWidth() >= 32)
     return Ext->getOperand(0);
   return Index;
+}
+
+/// `A` and `B` compute one value: the same value, or the same cast or
+/// address computation of operands that compute one value.
+bool computeOneValue(const VPValue *A, const VPValue *B, unsigned Depth = 0) {
+  if (A == B)
+    return true;
+  const auto *IA = dyn_cast<VPInstruction>(A);
+  const auto *IB = dyn_cast<VPInstruction>(B);
+  if (!IA || !IB || Depth > 2 || IA->getOpcode() != IB->getOpcode() ||
+      IA->getType() != IB->getType() || IA->getNumOperands() != IB->getNumOperands())
+    return false;
+  if (const auto *GA = dyn_cast<VPGEPInstruction>(IA)) {
+    if (GA->getSourceElementType() != cast<VPGEPInstruction>(IB)->getSourceElementType())
+      return false;
+  } else if (!Instruction::isCast(IA->getOpcode())) {
+    return false;
+  }
+  for (unsigned Op = 0; Op < IA->getNumOperands(); ++Op)
+    if (!computeOneValue(IA->getOperand(Op), IB->getOperand(Op), Depth + 1))
+      return false;
+  return true;
+}
+
+/// Whether the only accesses to the address `Ptr` computes, through `Ptr`
+/// or any other address computed alike from its base, are `Load` and
+/// `Store`.
+bool isOnlyUpdated(const VPGEPInstruction &Ptr, const VPLoadStoreInst &Load,
+                   const VPLoadStoreInst &Store) {
+  for (const VPUser *U : Ptr.getPointerOperand()->users()) {
+    // The base, defined outside the loop, may have users in other plans.
+    const auto *Other = dyn_cast<VPGEPInstruction>(U);
+    if (!Other || !Other->getParent() ||
+        Other->getParent()->getParent() != Ptr.getParent()->getParent() ||
+        !computeOneValue(Other, &Ptr))
+      continue;
+    for (const VPUser *Access : Other->users())
+      if (Access != &Load && Access != &Store)
+        return false;
+  }
+  return true;
 }
 
 /// The conflict idiom of store `S` in block `BB`, whose instructions are
@@ -231,7 +293,8 @@ unsigned emitVConflictIdioms(VPlanVector &Plan, const Loop &L, ScalarEvolution &
           Load = LI;
       // A lane reading the element again, after the store, would read the
       // sum of all lanes rather than its own step of it.
-      if (!Load || S->getPointerOperand()->getNumUsers() != 2)
+      if (!Load ||
+          !isOnlyUpdated(*cast<VPGEPInstruction>(S->getPointerOperand()), *Load, *S))
         continue;
       ConflictCandidate C;
       C.Store = S;

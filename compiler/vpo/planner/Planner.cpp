@@ -807,9 +807,11 @@ bool VPlanner::checkVConflictRegion(const VPlanVector &Plan,
     HasVLX = VPOTargetQueries(*F, TTI, TLI).hasVLX();
   // Conflict detection works on whole registers of indexes; without the
   // vector-length extension only on 512-bit ones, and 64-bit registers of
-  // two 32-bit indexes it has none for.
+  // two 32-bit indexes it has none for. Each lane's mask has one bit per
+  // lane in an index's width (8 lanes for an i8 index).
   llvm::erase_if(VFs, [&](unsigned VF) {
-    return ElemBits == 0 || VF > RegBits / ElemBits || (VF == 2 && ElemBits == 32) ||
+    return ElemBits == 0 || VF > RegBits / ElemBits || VF > ElemBits ||
+           (VF == 2 && ElemBits == 32) ||
            (!HasVLX && uint64_t(VF) * ElemBits != 512);
   });
   const VPValue *Op = getReductionUpdateOp(Idiom, *Update);

@@ -14,8 +14,8 @@
 ; sum without fast-math flags) is refused: those loops stay scalar on
 ; every tier. An array of the function's frame (a lane's
 ; private copy), an old value used again after the store, or the element
-; read again after it, is not an idiom: a plain gather and scatter, as
-; without the option.
+; read again after it (through its address or one computed alike), is not
+; an idiom: a plain gather and scatter, as without the option.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v4 -vplan-enable-vconflict-idioms -passes='function(vpo-cfg-restructuring,vplan-vec)' -zemyx-opt-report=high %s | FileCheck %s --check-prefixes=CHECK,CD
 ; RUN: sed 's/"target-cpu"="x86-64-v4"/"target-cpu"="x86-64-v4" "target-features"="-avx512cd"/' %s \
@@ -143,6 +143,12 @@
 ; CHECK:       ret void
 
 ; CHECK-LABEL: define void @read_again(
+; CHECK-NOT:   @llvm.ctpop
+; CHECK:       call void @llvm.masked.scatter.v16i32.v16p0(
+; CHECK:       ret void
+
+; The element read again through an address computed a second time.
+; CHECK-LABEL: define void @read_again_second_address(
 ; CHECK-NOT:   @llvm.ctpop
 ; CHECK:       call void @llvm.masked.scatter.v16i32.v16p0(
 ; CHECK:       ret void
@@ -373,6 +379,32 @@ loop:
   %new = add i32 %old, 3
   store i32 %new, ptr %pa, align 4
   %again = load i32, ptr %pa, align 4
+  %pc = getelementptr inbounds i32, ptr %c, i64 %i
+  store i32 %again, ptr %pc, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @read_again_second_address(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %ke2 = sext i32 %k to i64
+  %pa2 = getelementptr inbounds i32, ptr %a, i64 %ke2
+  %again = load i32, ptr %pa2, align 4
   %pc = getelementptr inbounds i32, ptr %c, i64 %i
   store i32 %again, ptr %pc, align 4
   %i.next = add nuw nsw i64 %i, 1
