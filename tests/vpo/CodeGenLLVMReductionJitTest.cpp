@@ -2047,138 +2047,178 @@ TEST_P(CodeGenLLVMReductionJit, ArrayReductionsCombineEveryElementOfEveryLane) {
 }
 
 /// `void name(ptr a, ptr res, i64 n)`: a complex sum (or difference, the
-/// running value on the left) of n pairs of `E` into res's pair.
-std::string complexLoop(const char *Name, const char *E, const char *Op, unsigned VF) {
-  std::string Ty = std::string("{ ") + E + ", " + E + " }";
-  unsigned Bytes = std::string(E) == "double" ? 16 : 8;
-  std::string S;
-  raw_string_ostream OS(S);
-  OS << "define void @" << Name << "(ptr %a, ptr %res, i64 %n) {\n"
-     << "entry:\n  %r = alloca " << Ty << ", align 8\n"
-     << "  call void @llvm.memcpy.p0.p0.i64(ptr %r, ptr %res, i64 " << Bytes << ", i1 false)\n"
-     << "  %none = icmp eq i64 %n, 0\n  br i1 %none, label %done, label %region\n"
-     << "region:\n  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
-     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION."
-     << (std::string(Op) == "fsub" ? "SUB" : "ADD") << ":CMPLX.TYPED\"(ptr %r, " << Ty
-     << " zeroinitializer, i32 1) ]\n  br label %loop\n"
-     << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
-     << "  %p = getelementptr inbounds " << Ty << ", ptr %a, i64 %i\n"
-     << "  %pi = getelementptr inbounds " << Ty << ", ptr %a, i64 %i, i32 1\n"
-     << "  %vr = load " << E << ", ptr %p\n  %vi = load " << E << ", ptr %pi\n"
-     << "  %ri.p = getelementptr inbounds " << Ty << ", ptr %r, i32 0, i32 1\n"
-     << "  %rr = load " << E << ", ptr %r\n  %ri = load " << E << ", ptr %ri.p\n"
-     << "  %nr = " << Op << " " << E << " %rr, %vr\n  %ni = " << Op << " " << E << " %ri, %vi\n"
-     << "  store " << E << " %nr, ptr %r\n  store " << E << " %ni, ptr %ri.p\n"
-     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, %n\n"
-     << "  br i1 %c, label %loop, label %exit\nexit:\n"
-     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
-     << "  br label %done\ndone:\n"
-     << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %r, i64 " << Bytes
-     << ", i1 false)\n  ret void\n}\n";
-  return S;
+/// running value on the left) of n pairs of `E` into res's pair, at factor
+/// `VF`: a simdlen, or for a factor that is not a power of two (which a
+/// simdlen cannot be) the loop's vector-length pragma, loop ID `!MD`.
+std::string complexLoop(const char* Name, const char* E, const char* Op, unsigned VF, unsigned MD)
+{
+    const bool Pragma = !isPowerOf2_32(VF);
+    std::string Ty = std::string("{ ") + E + ", " + E + " }";
+    unsigned Bytes = std::string(E) == "double" ? 16 : 8;
+    std::string S;
+    raw_string_ostream OS(S);
+    OS << "define void @" << Name << "(ptr %a, ptr %res, i64 %n) {\n"
+       << "entry:\n  %r = alloca " << Ty << ", align 8\n"
+       << "  call void @llvm.memcpy.p0.p0.i64(ptr %r, ptr %res, i64 " << Bytes << ", i1 false)\n"
+       << "  %none = icmp eq i64 %n, 0\n  br i1 %none, label %done, label %region\n"
+       << "region:\n  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), ";
+    if (!Pragma)
+        OS << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), ";
+    OS << "\"QUAL.OMP.REDUCTION." << (std::string(Op) == "fsub" ? "SUB" : "ADD")
+       << ":CMPLX.TYPED\"(ptr %r, " << Ty << " zeroinitializer, i32 1) ]\n  br label %loop\n"
+       << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
+       << "  %p = getelementptr inbounds " << Ty << ", ptr %a, i64 %i\n"
+       << "  %pi = getelementptr inbounds " << Ty << ", ptr %a, i64 %i, i32 1\n"
+       << "  %vr = load " << E << ", ptr %p\n  %vi = load " << E << ", ptr %pi\n"
+       << "  %ri.p = getelementptr inbounds " << Ty << ", ptr %r, i32 0, i32 1\n"
+       << "  %rr = load " << E << ", ptr %r\n  %ri = load " << E << ", ptr %ri.p\n"
+       << "  %nr = " << Op << " " << E << " %rr, %vr\n  %ni = " << Op << " " << E << " %ri, %vi\n"
+       << "  store " << E << " %nr, ptr %r\n  store " << E << " %ni, ptr %ri.p\n"
+       << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, %n\n"
+       << "  br i1 %c, label %loop, label %exit"
+       << (Pragma ? ", !llvm.loop !" + std::to_string(MD) : std::string()) << "\nexit:\n"
+       << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+       << "  br label %done\ndone:\n"
+       << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %r, i64 " << Bytes
+       << ", i1 false)\n  ret void\n}\n";
+    if (Pragma)
+        OS << "!" << MD << " = distinct !{!" << MD << ", !" << MD + 1 << "}\n!" << MD + 1
+           << " = !{!\"llvm.loop.zemyx.vector.vectorlength\", i32 " << VF << "}\n";
+    return S;
 }
 
 /// Complex sums: each lane's pair starts at negative zeros, and the pairs
 /// are folded in halves and added to the original. Results equal the
 /// scalar loop's within the rounding of a lane-wise sum; zeros keep the
 /// scalar loop's sign (a sum of negative zeros stays one); a NaN in
-/// either part reaches that part only.
-TEST_P(CodeGenLLVMReductionJit, ComplexSumsAddEveryLanesPairToTheOriginal) {
-  const unsigned VF = GetParam();
-  if (!sys::getHostCPUFeatures().lookup("avx2"))
-    GTEST_SKIP() << "the table is written for 256-bit registers";
-  struct Case {
-    const char *Name, *Elt, *Op;
-  } Cases[] = {{"cmplx_add_f32", "float", "fadd"},
-               {"cmplx_sub_f32", "float", "fsub"},
-               {"cmplx_add_f64", "double", "fadd"}};
-  std::string M = "declare token @llvm.directive.region.entry()\n"
-                  "declare void @llvm.directive.region.exit(token)\n"
-                  "declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)\n";
-  for (const Case &C : Cases)
-    M += complexLoop(C.Name, C.Elt, C.Op, VF);
-  Compiled S = vpo_test::compileForHost(M, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
-  Compiled V1 = vpo_test::compileForHost(
-      M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
-  Compiled V2 = compileUnrolledTwice(M);
-  ASSERT_TRUE(S.Error.empty()) << S.Error;
-  ASSERT_TRUE(V1.Error.empty()) << V1.Error;
-  ASSERT_TRUE(V2.Error.empty()) << V2.Error;
-  using ComplexFn = void(void *, void *, int64_t);
-  auto Lookup = [](Compiled &C, const std::string &Name) -> ComplexFn * {
-    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
-    if (!Addr) {
-      consumeError(Addr.takeError());
-      return nullptr;
-    }
-    return Addr->toPtr<ComplexFn *>();
-  };
-  for (int Build = 0; Build < 2; ++Build)
-    for (const Case &C : Cases) {
-      Compiled &V = Build ? V2 : V1;
-      const std::string At = Build ? " unrolled twice" : "";
-      const bool Double = std::string(C.Elt) == "double";
-      ComplexFn *SF = Lookup(S, C.Name), *VFn = Lookup(V, C.Name);
-      ASSERT_TRUE(SF && VFn) << C.Name;
-      EXPECT_TRUE(is_contained(V.Vectorised, C.Name)) << C.Name << " stayed scalar";
-      for (unsigned N : {0u, 1u, VF - 1, VF, VF + 1, 2 * VF + 3, 1000u})
-        for (unsigned Pattern = 0; Pattern < 3; ++Pattern) {
-          std::mt19937 Random(N * 3 + Pattern);
-          // Pattern 0: values near 1; 1: negative zeros from a negative
-          // zero; 2: a NaN in one real part.
-          std::vector<double> A(2 * N);
-          for (double &X : A)
-            X = Pattern == 1 ? -0.0
-                             : (Random() % 2 ? -1.0 : 1.0) * (0.75 + (Random() % 1024) / 2048.0);
-          if (Pattern == 2 && N)
-            A[2 * (N / 2)] = std::nan("");
-          double Start[2] = {Pattern == 1 ? -0.0 : 1.5, Pattern == 1 ? -0.0 : -2.5};
-          std::string What = std::string(C.Name) + At + " n " + std::to_string(N) + " pattern " +
-                             std::to_string(Pattern);
-          double RS[2], RV[2], RV2[2];
-          if (Double) {
-            std::memcpy(RS, Start, 16);
-            std::memcpy(RV, Start, 16);
-            std::memcpy(RV2, Start, 16);
-            SF(A.data(), RS, N);
-            VFn(A.data(), RV, N);
-            VFn(A.data(), RV2, N);
-          } else {
-            std::vector<float> AF(A.begin(), A.end());
-            float FS[2] = {float(Start[0]), float(Start[1])}, FV[2] = {FS[0], FS[1]},
-                  FV2[2] = {FS[0], FS[1]};
-            SF(AF.data(), FS, N);
-            VFn(AF.data(), FV, N);
-            VFn(AF.data(), FV2, N);
-            for (unsigned K = 0; K < 2; ++K) {
-              RS[K] = FS[K];
-              RV[K] = FV[K];
-              RV2[K] = FV2[K];
-            }
-          }
-          for (unsigned K = 0; K < 2; ++K) {
-            EXPECT_EQ(0, std::memcmp(&RV[K], &RV2[K], 8)) << What << ": two runs differ";
-            if (Pattern == 1) {
-              // Zeros of the scalar loop's sign: negative for sums, positive
-              // for differences (-0 - -0).
-              EXPECT_EQ(std::signbit(RS[K]), std::signbit(RV[K])) << What;
-              EXPECT_EQ(RV[K], 0.0) << What;
-              if (N && std::string(C.Op) == "fadd") {
-                EXPECT_TRUE(std::signbit(RV[K])) << What;
-              }
-            } else if (Pattern == 2 && N) {
-              EXPECT_EQ(std::isnan(RS[K]), std::isnan(RV[K])) << What << " part " << K;
-              EXPECT_EQ(K == 0, std::isnan(RV[K])) << What << " part " << K;
-            } else {
-              double Magnitude = std::fabs(Start[K]);
-              for (unsigned L = 0; L < N; ++L)
-                Magnitude += std::fabs(A[2 * L + K]);
-              double Eps = Double ? 2.3e-16 : 1.2e-7;
-              EXPECT_LE(std::fabs(RS[K] - RV[K]), 2.0 * (N + 1) * Eps * Magnitude)
-                  << What << " part " << K << ": " << RS[K] << " against " << RV[K];
-            }
-          }
+/// either part reaches that part only. Each factor runs with one less too
+/// (3, 7, 15, through the vector-length pragma): an odd count of pairs
+/// carries its middle pair over whole.
+TEST_P(CodeGenLLVMReductionJit, ComplexSumsAddEveryLanesPairToTheOriginal)
+{
+    if (!sys::getHostCPUFeatures().lookup("avx2"))
+        GTEST_SKIP() << "the table is written for 256-bit registers";
+    for (const unsigned VF : {GetParam(), GetParam() - 1})
+    {
+        struct Case
+        {
+            const char *Name, *Elt, *Op;
+        } Cases[] = {{"cmplx_add_f32", "float", "fadd"},
+                     {"cmplx_sub_f32", "float", "fsub"},
+                     {"cmplx_add_f64", "double", "fadd"}};
+        std::string M = "declare token @llvm.directive.region.entry()\n"
+                        "declare void @llvm.directive.region.exit(token)\n"
+                        "declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)\n";
+        unsigned MD = 0;
+        for (const Case& C : Cases)
+        {
+            M += complexLoop(C.Name, C.Elt, C.Op, VF, MD);
+            MD += 2;
         }
+        Compiled S =
+            vpo_test::compileForHost(M, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+        Compiled V1 = vpo_test::compileForHost(
+            M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+        Compiled V2 = compileUnrolledTwice(M);
+        ASSERT_TRUE(S.Error.empty()) << S.Error;
+        ASSERT_TRUE(V1.Error.empty()) << V1.Error;
+        ASSERT_TRUE(V2.Error.empty()) << V2.Error;
+        using ComplexFn = void(void*, void*, int64_t);
+        auto Lookup = [](Compiled& C, const std::string& Name) -> ComplexFn*
+        {
+            Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+            if (!Addr)
+            {
+                consumeError(Addr.takeError());
+                return nullptr;
+            }
+            return Addr->toPtr<ComplexFn*>();
+        };
+        for (int Build = 0; Build < 2; ++Build)
+            for (const Case& C : Cases)
+            {
+                Compiled& V = Build ? V2 : V1;
+                const std::string At = Build ? " unrolled twice" : "";
+                const bool Double = std::string(C.Elt) == "double";
+                ComplexFn *SF = Lookup(S, C.Name), *VFn = Lookup(V, C.Name);
+                ASSERT_TRUE(SF && VFn) << C.Name;
+                EXPECT_TRUE(is_contained(V.Vectorised, C.Name)) << C.Name << " stayed scalar";
+                for (unsigned N : {0u, 1u, VF - 1, VF, VF + 1, 2 * VF + 3, 1000u})
+                    for (unsigned Pattern = 0; Pattern < 3; ++Pattern)
+                    {
+                        std::mt19937 Random(N * 3 + Pattern);
+                        // Pattern 0: values near 1; 1: negative zeros from a negative
+                        // zero; 2: a NaN in one real part.
+                        std::vector<double> A(2 * N);
+                        for (double& X : A)
+                            X = Pattern == 1 ? -0.0
+                                             : (Random() % 2 ? -1.0 : 1.0) *
+                                                   (0.75 + (Random() % 1024) / 2048.0);
+                        if (Pattern == 2 && N)
+                            A[2 * (N / 2)] = std::nan("");
+                        double Start[2] = {Pattern == 1 ? -0.0 : 1.5, Pattern == 1 ? -0.0 : -2.5};
+                        std::string What = std::string(C.Name) + At + " VF " + std::to_string(VF) +
+                                           " n " + std::to_string(N) + " pattern " +
+                                           std::to_string(Pattern);
+                        double RS[2], RV[2], RV2[2];
+                        if (Double)
+                        {
+                            std::memcpy(RS, Start, 16);
+                            std::memcpy(RV, Start, 16);
+                            std::memcpy(RV2, Start, 16);
+                            SF(A.data(), RS, N);
+                            VFn(A.data(), RV, N);
+                            VFn(A.data(), RV2, N);
+                        }
+                        else
+                        {
+                            std::vector<float> AF(A.begin(), A.end());
+                            float FS[2] = {float(Start[0]), float(Start[1])},
+                                  FV[2] = {FS[0], FS[1]}, FV2[2] = {FS[0], FS[1]};
+                            SF(AF.data(), FS, N);
+                            VFn(AF.data(), FV, N);
+                            VFn(AF.data(), FV2, N);
+                            for (unsigned K = 0; K < 2; ++K)
+                            {
+                                RS[K] = FS[K];
+                                RV[K] = FV[K];
+                                RV2[K] = FV2[K];
+                            }
+                        }
+                        for (unsigned K = 0; K < 2; ++K)
+                        {
+                            EXPECT_EQ(0, std::memcmp(&RV[K], &RV2[K], 8))
+                                << What << ": two runs differ";
+                            if (Pattern == 1)
+                            {
+                                // Zeros of the scalar loop's sign: negative for sums, positive
+                                // for differences (-0 - -0).
+                                EXPECT_EQ(std::signbit(RS[K]), std::signbit(RV[K])) << What;
+                                EXPECT_EQ(RV[K], 0.0) << What;
+                                if (N && std::string(C.Op) == "fadd")
+                                {
+                                    EXPECT_TRUE(std::signbit(RV[K])) << What;
+                                }
+                            }
+                            else if (Pattern == 2 && N)
+                            {
+                                EXPECT_EQ(std::isnan(RS[K]), std::isnan(RV[K]))
+                                    << What << " part " << K;
+                                EXPECT_EQ(K == 0, std::isnan(RV[K])) << What << " part " << K;
+                            }
+                            else
+                            {
+                                double Magnitude = std::fabs(Start[K]);
+                                for (unsigned L = 0; L < N; ++L)
+                                    Magnitude += std::fabs(A[2 * L + K]);
+                                double Eps = Double ? 2.3e-16 : 1.2e-7;
+                                EXPECT_LE(std::fabs(RS[K] - RV[K]), 2.0 * (N + 1) * Eps * Magnitude)
+                                    << What << " part " << K << ": " << RS[K] << " against "
+                                    << RV[K];
+                            }
+                        }
+                    }
+            }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "llvm/IR/IRBuilder.h"
 
 #include <map>
+#include <memory>
 
 namespace llvm {
 
@@ -44,6 +45,7 @@ class VPInductionFinal;
 class VPInductionInit;
 class VPInductionInitStep;
 class VPInstruction;
+class VPOTargetQueries;
 class VPLoadStoreInst;
 class VPVLSExtract;
 class VPVLSInsert;
@@ -153,6 +155,9 @@ public:
   /// take the vector loop's finals from "remtc.check" and the remainder's
   /// values from it. Asked before `finalizeLoop`, which makes it.
   void requestScalarRemainder() { OrigLoopReused = true; }
+  /// The loop's target queries, which outlive the generator; without them
+  /// the generator makes its own once, when the target information is there.
+  void setTargetQueries(const VPOTargetQueries &Queries) { TargetQueries = &Queries; }
   /// Whether the source loop `L` can run as the scalar remainder of a
   /// merged plan, entered with the values the main plan leaves: every
   /// header PHI of `L` is the recurrence of one value crossing from loop
@@ -364,6 +369,9 @@ protected:
   /// Puts the builder just after `V`'s definition.
   void setInsertPointAfter(Value *V);
   bool isDivergent(const VPValue *V) const;
+  /// The target queries of the loop's function; null without the target
+  /// information.
+  const VPOTargetQueries *getTargetQueries();
   void setScalar(VPValue *V, unsigned Lane, Value *IRV) { VPScalarMap[V][Lane] = IRV; }
 
   Loop *OrigLoop;
@@ -373,6 +381,8 @@ protected:
   DominatorTree *DT;
   const TargetLibraryInfo *TLI;
   const TargetTransformInfo *TTI;
+  const VPOTargetQueries *TargetQueries = nullptr;
+  std::unique_ptr<VPOTargetQueries> OwnTargetQueries;
   LegalityLLVM *Legal;
   const VPlanVector *Plan;
   Value *TripCount = nullptr;

@@ -847,13 +847,27 @@ void CodeGenLLVM::generateComplexReductionFinal(VPInstruction *I) {
     V = concatenateVectors(Builder, Pairs);
   }
   auto BinOp = static_cast<Instruction::BinaryOps>(getReductionCombineOpcode(F->getBinOpcode()));
-  for (unsigned C = 2 * VF; C > 2; C /= 2) {
+  // The last half of the pairs folds onto the first; of an odd count, the
+  // middle pair is carried over as it is (a shuffle by elements would pair
+  // a real part with an imaginary one).
+  for (unsigned Pairs = VF; Pairs > 1;) {
+    const unsigned Folded = Pairs / 2, Left = Pairs - Folded;
     SmallVector<int, 32> Mask(2 * VF, PoisonMaskElem);
-    for (unsigned K = 0; K < C / 2; ++K)
-      Mask[K] = C / 2 + K;
+    for (unsigned K = 0; K < 2 * Folded; ++K)
+      Mask[K] = int(2 * Left + K);
     Value *Half = Builder.CreateShuffleVector(V, Mask, "cmplx.fin.second.half");
-    V = Builder.CreateBinOp(BinOp, V, Half, "cmplx.fin.redop");
-    applyFMF(V, FMF);
+    Value *Sum = Builder.CreateBinOp(BinOp, V, Half, "cmplx.fin.redop");
+    applyFMF(Sum, FMF);
+    if (Left != Folded) {
+      SmallVector<int, 32> Keep(2 * VF, PoisonMaskElem);
+      for (unsigned K = 0; K < 2 * Folded; ++K)
+        Keep[K] = int(K);
+      Keep[2 * Folded] = int(2 * VF + 2 * Folded);
+      Keep[2 * Folded + 1] = int(2 * VF + 2 * Folded + 1);
+      Sum = Builder.CreateShuffleVector(Sum, V, Keep, "cmplx.fin.middle.pair");
+    }
+    V = Sum;
+    Pairs = Left;
   }
   Value *Reduced = Builder.CreateShuffleVector(V, ArrayRef<int>{0, 1}, "cmplx.fin.vec.reduced");
   Value *Orig = getScalarValue(I->getOperand(1), 0);

@@ -1841,10 +1841,11 @@ Value *CodeGenLLVM::createConflictMask(Value *Index) {
   auto *ElemTy = cast<IntegerType>(VT->getElementType());
   const unsigned Bits = ElemTy->getBitWidth();
   const unsigned Width = VF * Bits;
-  Function *F = OrigLoop->getHeader()->getParent();
-  const VPOTargetQueries Queries(*F, *TTI, TLI);
+  // Without the target information the lanes compare their indexes.
+  const VPOTargetQueries *Queries = getTargetQueries();
   Intrinsic::ID ID = Intrinsic::not_intrinsic;
-  if (Queries.hasCDI() && (Width == 512 || (Queries.hasVLX() && (Width == 128 || Width == 256)))) {
+  if (Queries && Queries->hasCDI() &&
+      (Width == 512 || (Queries->hasVLX() && (Width == 128 || Width == 256)))) {
     if (Bits == 32)
       ID = Width == 512   ? Intrinsic::x86_avx512_conflict_d_512
            : Width == 256 ? Intrinsic::x86_avx512_conflict_d_256

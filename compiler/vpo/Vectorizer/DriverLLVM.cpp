@@ -815,6 +815,7 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
                                                         TTI, VF, UF, M.Legal.get(), &Plan)
                     : std::make_unique<CodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI,
                                                      VF, UF, M.Legal.get(), &Plan);
+  CG->setTargetQueries(*M.TargetQueries);
   CG->createEmptyLoop();
   if (OwnRemainder)
     CG->requestScalarRemainder();

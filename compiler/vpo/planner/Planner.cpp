@@ -765,6 +765,7 @@ bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
       TTI.getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue();
   unsigned Gathers = 0;
   unsigned Conflicts = 0;
+  std::optional<bool> HasVLX;
   for (const VPBasicBlock &BB : *Plan) {
     for (const VPInstruction &I : BB) {
       if (auto *Br = dyn_cast<VPBranchInst>(&I);
@@ -782,9 +783,14 @@ bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
       if (auto *Call = dyn_cast<VPCallInstruction>(&I))
         checkCall(Call);
       // An idiom the target cannot lower leaves no factor.
-      if (auto *Idiom = dyn_cast<VPGeneralMemOptConflict>(&I);
-          Idiom && !checkVConflictRegion(*Plan, *Idiom, RegBits, Conflicts))
-        return refuse();
+      if (auto *Idiom = dyn_cast<VPGeneralMemOptConflict>(&I)) {
+        if (!HasVLX) {
+          const Function *F = getFunction();
+          HasVLX = F && VPOTargetQueries(*F, TTI, TLI).hasVLX();
+        }
+        if (!checkVConflictRegion(*Plan, *Idiom, RegBits, *HasVLX, Conflicts))
+          return refuse();
+      }
     }
   }
   if (Gathers >= NumGathersThreshold && Conflicts >= NumVConflictThreshold)
@@ -794,7 +800,7 @@ bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
 
 bool VPlanner::checkVConflictRegion(const VPlanVector &Plan,
                                     const VPGeneralMemOptConflict &Idiom, unsigned RegBits,
-                                    unsigned &Count) {
+                                    bool HasVLX, unsigned &Count) {
   const VPInstruction *Update = isSupportedVConflictRegion(Idiom);
   const DataLayout *Layout = Plan.getDataLayout();
   if (!Update || !Layout) {
@@ -802,9 +808,6 @@ bool VPlanner::checkVConflictRegion(const VPlanVector &Plan,
     return false;
   }
   const uint64_t ElemBits = getPrimitiveSizeInBits(Idiom.getOperand(0)->getType(), *Layout);
-  bool HasVLX = false;
-  if (const Function *F = getFunction())
-    HasVLX = VPOTargetQueries(*F, TTI, TLI).hasVLX();
   // Conflict detection works on whole registers of indexes; without the
   // vector-length extension only on 512-bit ones, and 64-bit registers of
   // two 32-bit indexes it has none for. Each lane's mask has one bit per

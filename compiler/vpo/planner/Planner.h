@@ -304,10 +304,11 @@ public:
   /// Divergent branches, scalar stores, gathers and calls of the plan.
   bool performPerInstructionChecks(VPlanVector *Plan);
   /// Keeps the factors at which vector-conflict detection lowers `Idiom` on
-  /// this target (`RegBits` wide registers); a divergent update counts in
-  /// `Count`. False, with no factor left, for an idiom it cannot lower.
+  /// this target (`RegBits` wide registers, with the vector-length
+  /// extension or not); a divergent update counts in `Count`. False, with no
+  /// factor left, for an idiom it cannot lower.
   bool checkVConflictRegion(const VPlanVector &Plan, const VPGeneralMemOptConflict &Idiom,
-                            unsigned RegBits, unsigned &Count);
+                            unsigned RegBits, bool HasVLX, unsigned &Count);
   /// A reciprocal square root at low accuracy forbids the vector remainder.
   void checkCall(const VPCallInstruction *Call);
   /// True (after setting the bail-out record) for a uniform store of a
