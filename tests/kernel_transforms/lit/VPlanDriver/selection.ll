@@ -20,6 +20,20 @@
 ; RUN: zemyx-opt -disable-output -debug-pass-manager -mcpu=x86-64-v3 -mattr=-sse,-sse2,-avx,-avx2 \
 ; RUN:   -passes='function(vplan-vec,require<scalar-evolution>,require<domtree>,require<loops>)' %t.before.ll 2>&1 \
 ; RUN:   | FileCheck %s --check-prefix=PRESERVED
+;
+; The same through the functions' own "target-features"="-sse" on a tier
+; that has vector registers.
+; RUN: sed 's/^\(define .*)\) {$/\1 "target-features"="-sse" {/' %t.before.ll > %t.fnosse.ll
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(verify)' %t.fnosse.ll | grep -v ModuleID > %t.fexpected.ll
+; RUN: zemyx-opt -S -vplan-vec-mark-failures -zemyx-opt-report=medium -mcpu=x86-64-v3 \
+; RUN:   -passes='function(vplan-vec)' %t.fnosse.ll | grep -v ModuleID > %t.fnosse.out.ll
+; RUN: diff %t.fexpected.ll %t.fnosse.out.ll
+; RUN: FileCheck %s --check-prefix=FNOSSE < %t.fnosse.out.ll
+; RUN: zemyx-opt -disable-output -debug-pass-manager -mcpu=x86-64-v3 \
+; RUN:   -passes='function(vplan-vec,require<scalar-evolution>,require<domtree>,require<loops>)' %t.fnosse.ll 2>&1 \
+; RUN:   | FileCheck %s --check-prefix=PRESERVED
+; RUN: zemyx-opt -S -vplan-vec-mark-failures -mcpu=x86-64-v3 -passes='function(vplan-vec)' \
+; RUN:   %t.before.ll | FileCheck %s --check-prefix=WITHSSE
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
@@ -29,6 +43,11 @@ declare void @llvm.directive.region.exit(token)
 declare void @__kmpc_barrier(ptr, i32)
 declare void @__kmpc_atomic_fixed4_add(ptr, i32, ptr, i32)
 
+; FNOSSE: define void @simd({{.*}}) #[[ATTR:[0-9]+]] {
+; FNOSSE: attributes #[[ATTR]] = { "target-features"="-sse" }
+; The tier's own registers: the same loop is vectorised.
+; WITHSSE-LABEL: define void @simd(
+; WITHSSE: <{{[0-9]+}} x
 ; PRESERVED: Running pass: RequireAnalysisPass<llvm::ScalarEvolutionAnalysis{{.*}} on simd
 ; PRESERVED-NEXT: Running pass: RequireAnalysisPass<llvm::DominatorTreeAnalysis{{.*}} on simd
 ; PRESERVED-NEXT: Running pass: RequireAnalysisPass<llvm::LoopAnalysis{{.*}} on simd

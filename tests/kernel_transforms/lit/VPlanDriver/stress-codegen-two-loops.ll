@@ -1,12 +1,13 @@
 ; The code generation stress mode, code generation on, takes each loop of
 ; the function in turn and finds it again by its header, since lowering a
 ; loop makes the loop information anew: both sibling loops are still taken
-; (each ends with the generic remark) after the first is processed.
+; (each ends with the generic remark) after the first is processed. Neither
+; development mode emits the "-way vectorized" remark.
 ;
 ; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -vplan-build-vect-candidates=1 \
-; RUN:   -zemyx-opt-report=medium \
+; RUN:   -zemyx-opt-report=medium -pass-remarks=VPlan.Vectorization \
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 \
-; RUN:   | FileCheck %s
+; RUN:   | FileCheck %s --implicit-check-not="way vectorized"
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"

@@ -7,7 +7,8 @@
 ; and then refused).
 ;
 ; RUN: zemyx-opt -disable-output -vpo-vplan-build-stress-test -zemyx-opt-report=medium \
-; RUN:   -passes='function(vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 | FileCheck %s --check-prefix=CONSTR
+; RUN:   -pass-remarks=VPlan.Vectorization -passes='function(vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 \
+; RUN:   | FileCheck %s --check-prefix=CONSTR --implicit-check-not="way vectorized"
 ; RUN: zemyx-opt -disable-output -vpo-vplan-build-stress-test -vplan-build-stress-only-innermost \
 ; RUN:   -zemyx-opt-report=medium -passes='function(vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 \
 ; RUN:   | FileCheck %s --check-prefix=INNERMOST
