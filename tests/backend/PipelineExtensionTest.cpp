@@ -1301,6 +1301,9 @@ TEST(PipelineExtension, OptionsAreOursWithTheirHelpTexts) {
        "Recognise memory updates a[idx[i]] op= v whose lanes may address one element, and "
        "vectorise them with conflict detection"},
       {"vplan-force-uf", "Unroll factor forced for every loop; 0: none"},
+      {"vplan-optimize-masked-uniform-stores",
+       "Store a uniform value to a uniform address under a mask once, behind a test of the "
+       "mask"},
       {"vplan-planner-test-stop", "Where vplan-planner-test stops and prints"},
       {"vplan-enable-non-masked-vectorized-remainder", "Allow the non-masked vector remainder"},
       {"disable-vplan-codegen",

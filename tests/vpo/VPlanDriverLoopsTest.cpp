@@ -413,3 +413,114 @@ TEST_F(VPlanDriverLoops, OneVectorTripComputesWhatTheScalarLoopDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// `flag(a, flag, x, n)`: where a[i] is negative, *flag = x and a[i] = 0; the
+// store to the flag is uniform under the lanes' mask. `flag_volatile`
+// stores the flag as a volatile store.
+constexpr const char *MaskedUniformStores = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @flag(ptr noalias %a, ptr noalias %flag, i32 %x, i64 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %neg = icmp slt i32 %v, 0
+  br i1 %neg, label %then, label %latch
+then:
+  store i32 %x, ptr %flag, align 4
+  store i32 0, ptr %p, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @flag_volatile(ptr noalias %a, ptr noalias %flag, i32 %x, i64 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %neg = icmp slt i32 %v, 0
+  br i1 %neg, label %then, label %latch
+then:
+  store volatile i32 %x, ptr %flag, align 4
+  store i32 0, ptr %p, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
+// A uniform store under a mask is made once, behind a test of the mask,
+// with "vplan-optimize-masked-uniform-stores" (the default), and as a
+// masked store per lane without it: both compute what the scalar loop
+// does, including leaving the flag alone when no lane is on (no negative
+// element, or a count that ends before the first). Counts leave
+// remainders; the negative elements are none, one, some or all.
+TEST_F(VPlanDriverLoops, MaskedUniformStoresComputeWhatTheScalarLoopDoes) {
+  vpo_test::HostJitModule Scalar = vpo_test::compileForHost(
+      MaskedUniformStores, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  using FlagFn = void(int32_t *, int32_t *, int32_t, int64_t);
+  for (bool Optimise : {true, false}) {
+    SCOPED_TRACE(Optimise ? "optimised" : "masked per lane");
+    vpo_test::OptionOverride<bool> Option("vplan-optimize-masked-uniform-stores", Optimise);
+    ASSERT_TRUE(Option.found());
+    unsigned ScalarFlagStores = 0;
+    vpo_test::HostJitModule Vector = vpo_test::compileForHost(
+        MaskedUniformStores, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)", {},
+        [&](const Module &M) {
+          // Outside the scalar loop's own block, @flag stores the flag as a
+          // scalar store only when optimised.
+          for (const BasicBlock &BB : *M.getFunction("flag"))
+            for (const Instruction &I : BB)
+              if (const auto *S = dyn_cast<StoreInst>(&I);
+                  S && S->getPointerOperand() == M.getFunction("flag")->getArg(1) &&
+                  !BB.getName().starts_with("then"))
+                ++ScalarFlagStores;
+        });
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    EXPECT_EQ(Optimise, ScalarFlagStores != 0);
+    for (const char *Name : {"flag", "flag_volatile"}) {
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+      Expected<orc::ExecutorAddr> S = Scalar.Jit->lookup(Name), V = Vector.Jit->lookup(Name);
+      ASSERT_TRUE(S && V) << Name;
+      for (int64_t N : {1, 7, 8, 16, 17, 100})
+        for (unsigned Negatives : {0u, 1u, 5u, 1000u}) {
+          std::mt19937 Random(unsigned(N) * 7 + Negatives);
+          std::vector<int32_t> AS(size_t(N) + 4);
+          for (int32_t &X : AS)
+            X = int32_t(Random() % 1000);
+          for (unsigned K = 0; K < std::min<size_t>(Negatives, AS.size()); ++K)
+            AS[Negatives >= AS.size() ? K : Random() % AS.size()] = -int32_t(K + 1);
+          std::vector<int32_t> AV = AS;
+          int32_t FlagS = -7, FlagV = -7;
+          S->toPtr<FlagFn *>()(AS.data(), &FlagS, 42, N);
+          V->toPtr<FlagFn *>()(AV.data(), &FlagV, 42, N);
+          EXPECT_EQ(AS, AV) << Name << ", n " << N << ", " << Negatives << " negative";
+          EXPECT_EQ(FlagS, FlagV) << Name << ", n " << N << ", " << Negatives << " negative";
+        }
+    }
+  }
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "Analysis/WRegionCollection.h"
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 #include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/MaskedModeLoopCreator.h"
@@ -12,6 +13,8 @@
 #include "planner/Planner.h"
 #include "planner/TransformAll.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBlockUtils.h"
+#include "Vectorizer/VPlan/VPBuilder.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
@@ -180,6 +183,47 @@ static bool hasMaskedModeShape(VPLoop &L) {
              (isa<VPInductionInit>(Phi->getIncomingValue(0u)) ||
               isa<VPInductionInit>(Phi->getIncomingValue(1u)));
   return false;
+}
+
+void DriverImpl::optimizeMaskedUniformStores(VPlanVector &Plan) {
+  DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+  if (!DA)
+    return;
+  SmallVector<VPLoadStoreInst *, 4> Stores;
+  for (VPBasicBlock &BB : Plan) {
+    if (!BB.getBlockPredicate())
+      continue;
+    for (VPInstruction &I : BB)
+      if (auto *S = dyn_cast<VPLoadStoreInst>(&I);
+          S && S->getOpcode() == Instruction::Store && S->isSimple() &&
+          !DA->isDivergent(*S->getOperand(0)) &&
+          !DA->isDivergent(*S->getPointerOperand()))
+        Stores.push_back(S);
+  }
+  VPLoopInfo *LI = Plan.getVPLoopInfo();
+  VPBuilder Builder;
+  for (VPLoadStoreInst *S : Stores) {
+    VPBasicBlock *B = S->getParent();
+    VPValue *Mask = B->getBlockPredicate()->getOperand(0);
+    VPBasicBlock *C = VPBlockUtils::splitBlock(B, S->getIterator(), LI);
+    VPBasicBlock *D = VPBlockUtils::splitBlock(C, std::next(S->getIterator()), LI);
+    Builder.setInsertPoint(B, B->terminator());
+    VPInstruction *AllZero = Builder.createAllZeroCheck(Mask);
+    auto At = D->begin();
+    while (At != D->end() && (isa<VPPHINode>(*At) || isa<VPBlendInst>(*At)))
+      ++At;
+    Builder.setInsertPoint(D, At);
+    VPInstruction *Pred = Builder.createPred(Mask);
+    D->setBlockPredicate(Pred);
+    DA->updateDivergence(*AllZero);
+    DA->updateDivergence(*Pred);
+    B->setTerminator(D, C, AllZero);
+  }
+  if (Stores.empty())
+    return;
+  Plan.computeDT();
+  Plan.computePDT();
+  Plan.clearSVA();
 }
 
 void DriverImpl::generateMaskedModeVPlans(VPlanner &Planner, VPAnalysesFactoryBase &Factory) {

@@ -137,6 +137,13 @@ public:
   /// with `Factory` and registered under the plan's factors.
   static void generateMaskedModeVPlans(VPlanner &Planner, VPAnalysesFactoryBase &Factory);
 
+  /// Puts every store of a uniform value to a uniform address under a
+  /// block predicate of `Plan` in a block of its own, entered only when a
+  /// lane of the predicate is on: the store then needs no mask. The rest of
+  /// its block follows under the same predicate. Volatile and atomic stores
+  /// keep one store per lane.
+  static void optimizeMaskedUniformStores(VPlanVector &Plan);
+
   /// Whether the IR changed.
   bool processFunction(Function &F);
 

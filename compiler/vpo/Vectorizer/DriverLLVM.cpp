@@ -57,11 +57,17 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/PatternMatch.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
 #include "llvm/Transforms/Vectorize/LoopVectorizationLegality.h"
 
 namespace llvm {
 namespace vpo {
+
+static cl::opt<bool> OptimizeMaskedUniformStores(
+    "vplan-optimize-masked-uniform-stores", cl::init(true), cl::Hidden,
+    cl::desc("Store a uniform value to a uniform address under a mask once, behind a test "
+             "of the mask"));
 
 namespace {
 
@@ -732,6 +738,10 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // whose remainder cannot start from what crosses keeps the generator's
   // own checks and resumes, and so does a plan for the generator that
   // follows the ScalVec analysis, whose table has no merge instructions.
+  // A uniform store under a mask becomes one store behind a test of the
+  // mask.
+  if (OptimizeMaskedUniformStores)
+    optimizeMaskedUniformStores(*Plan);
   const bool FollowScalVec = isSVACodeGenEnabled();
   if (!NeedsRemainder)
     Merged.Remainders.clear();
