@@ -230,6 +230,15 @@ const char* const kSource =
     "  out[3 * i + 1] = y + 0.5f * vy;\n"
     "  out[3 * i + 2] = z + 0.5f * vz;\n"
     "}\n"
+    // One value stored to one element by the items that meet a condition
+    // (a uniform store under a lane mask); every other element is the
+    // item's own.
+    "kernel void flag_store(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int d = a[i] - b[i];\n"
+    "  if (i != 0) out[i] = d;\n"
+    "  if ((d & 63) == 5) out[0] = 7;\n"
+    "}\n"
     // The pair written under a lane condition, and read backwards.
     "kernel void pairs_guarded(global const float* a, global const float* b, global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
@@ -366,7 +375,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
          {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
-          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float"})
+          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "flag_store"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
