@@ -679,6 +679,119 @@ TEST(CommandList, TasksBehindALeadWhoseListIsCanceledAreCanceledNotRunByTheLead)
     device->ShutDown();
 }
 
+/// A spawned task that holds its list, as a kernel's child command does, and
+/// lets it go as it ends, run or canceled: the last task of a list to end
+/// destroys the list, wherever that happens. As it runs, it may cancel the
+/// list, or run the tasks behind it itself.
+class ListHoldingTask : public RecordingTask
+{
+public:
+    enum Role
+    {
+        Plain,
+        CancelsList,
+        RunsFollowers,
+    };
+    ListHoldingTask(const SharedPtr<ITaskList>& list, SharedPtr<ITaskBase> next, Role role)
+        : m_list(list), m_next(std::move(next)), m_role(role)
+    {
+        ITaskList* raw = list.GetPtr();
+        if (role == CancelsList)
+            m_body = [raw] {
+                raw->Cancel();
+                return true;
+            };
+    }
+    bool CompleteAndCheckSyncPoint() override
+    {
+        const bool syncPoint = RecordingTask::CompleteAndCheckSyncPoint();
+        End();
+        return syncPoint;
+    }
+    void Cancel() override
+    {
+        RecordingTask::Cancel();
+        End();
+    }
+    SharedPtr<ITaskBase> TakeNextSpawned() override { return std::move(m_next); }
+    SharedPtr<ITaskBase> RunFollowersAndTakeNext() override
+    {
+        if (m_role != RunsFollowers)
+            return TakeNextSpawned();
+        for (SharedPtr<ITaskBase> task = TakeNextSpawned(); task;)
+        {
+            SharedPtr<ITaskBase> after = task->TakeNextSpawned();
+            static_cast<RecordingTask*>(task.GetPtr())->Execute();
+            task->CompleteAndCheckSyncPoint();
+            task = std::move(after);
+        }
+        return nullptr;
+    }
+    bool StillHoldsList() const { return bool(m_list); }
+
+private:
+    void End()
+    {
+        SharedPtr<ITaskList> last = std::move(m_list);
+    }
+    SharedPtr<ITaskList> m_list;
+    SharedPtr<ITaskBase> m_next;
+    const Role m_role;
+};
+
+// Under AddressSanitizer this shows any read of a list after the end of its
+// last task: here nothing else holds the list, so that end destroys it.
+TEST(CommandList, AListHeldOnlyByItsSpawnedTasksGoesWithTheLastOfThemUntouched)
+{
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 150;
+    std::atomic<int> wrong{0};
+    auto spawnRounds = [&](int thread) {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            const int seed = thread * kRounds + round;
+            // In order and immediate run the tasks on this thread, out of
+            // order on a worker; the list canceled before the tasks run, by
+            // the lead as it runs, or never (the lead running the others or not).
+            const int kind = seed % 3;
+            const int mode = (seed / 3) % 4;
+            const int length = 1 + (seed / 12) % 4;
+            SharedPtr<ITaskList> list = MakeList(device, kind);
+            if (mode == 1)
+                list->Cancel();
+            const ListHoldingTask::Role leadRole = mode == 2   ? ListHoldingTask::CancelsList
+                                                   : mode == 3 ? ListHoldingTask::RunsFollowers
+                                                               : ListHoldingTask::Plain;
+            std::vector<SharedPtr<ListHoldingTask>> tasks(length);
+            for (int i = length - 1; i >= 0; --i)
+                tasks[i] = SharedPtr<ListHoldingTask>(new ListHoldingTask(
+                    list, i + 1 < length ? SharedPtr<ITaskBase>(tasks[i + 1].GetPtr()) : nullptr,
+                    i == 0 ? leadRole : ListHoldingTask::Plain));
+            SharedPtr<IThreadLibTaskGroup> group = list->GetNDRangeChildrenTaskGroup();
+            ITaskList* raw = list.GetPtr();
+            list.Reset();
+            raw->Spawn(SharedPtr<ITaskBase>(tasks[0].GetPtr()), *group);
+            group->Wait();
+            for (int i = 0; i < length; ++i)
+            {
+                const bool runs = mode == 0 || mode == 3 || (mode == 2 && i == 0);
+                if (tasks[i]->m_executions.load() != (runs ? 1 : 0) ||
+                    tasks[i]->m_cancels.load() != (runs ? 0 : 1) || !tasks[i]->IsCompleted() ||
+                    tasks[i]->StillHoldsList())
+                    wrong.fetch_add(1);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(spawnRounds, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    device->ShutDown();
+}
+
 // Process shutdown is permanent, so it runs in its own process.
 TEST(ShutdownVariant, FlushDoesNothingAndTasksAreCanceled)
 {

@@ -59,10 +59,15 @@ private:
 /// Runs a spawned task and then each task it leads, in order; a task may run
 /// some of those itself (RunFollowersAndTakeNext), unless the list was
 /// canceled meanwhile: execute_command then cancels each. Each is dropped
-/// once it ran, and the list may go with the last one: nothing of it is
-/// touched after.
+/// once it ran.
+///
+/// The list is held for the loop: whether it was canceled is asked once a
+/// task ended, and that end may have dropped what else held the list. The
+/// list may go with this hold, on the thread that ran its task, once the
+/// last task ended; the caller touches nothing of it after.
 void runSpawned(SharedPtr<ITaskBase> task, base_command_list& list)
 {
+    const SharedPtr<base_command_list> hold(&list);
     while (task)
     {
         execute_command(task, list);
@@ -83,11 +88,12 @@ void cancelSpawned(SharedPtr<ITaskBase>& task)
 }
 
 /// Runs a command a running kernel enqueued (ITaskList::Spawn). The list lives
-/// until the command's task ended (ITaskList::Spawn), so the body holds the
-/// command alone:
-/// a launch storm does not meet on the list's reference count. The command is
-/// dropped inside the body, so that a list destroyed by that drop knows it
-/// runs in its own task, as with ExecuteContainerBody.
+/// until the command's task ended (ITaskList::Spawn), so until it runs the
+/// body holds the command alone, and runSpawned holds the list only while it
+/// runs: one hold for each executor task, not one for each command that a
+/// launch storm queues. The command and that hold are dropped inside the
+/// body, so that a list destroyed by that drop knows it runs in its own
+/// task, as with ExecuteContainerBody.
 class SpawnedCommandBody
 {
 public:
@@ -100,7 +106,7 @@ public:
     {
         const base_command_list* previous = t_listOfRunningTask;
         t_listOfRunningTask = m_list;
-        // The list may go with the last command: nothing of it is touched after.
+        // The list may go inside runSpawned: nothing of it is touched after.
         runSpawned(std::move(m_task), *m_list);
         t_listOfRunningTask = previous;
     }
