@@ -2,6 +2,7 @@
 
 #include "FrameworkUserLogger.h"
 #include "ShutdownState.h"
+#include "SpawnedOnCallingThread.h"
 #include "SubdeviceDesc.h"
 #include "TaskDispatcher.h"
 
@@ -40,6 +41,31 @@ constexpr int ENQUEUE_FAILURE = -101;
 
 /// The calling worker's state for the runner, shared by every launch.
 thread_local DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState t_executionState;
+
+/// Set while the calling thread runs a batch of children where it was made
+/// (NDRange::RunBatchHere): the batches those children make are launched as
+/// tasks, so that such runs never nest.
+thread_local bool t_runningBatchHere = false;
+
+/// Whether a child that may run its groups in turn does: its groups never
+/// wait for one another (no root-group barrier, no atomics another group
+/// may be spinning on) and its items would fit one group of the device's
+/// largest size.
+bool RunsGroupsInTurn(const DeviceBackend::ICLDevBackendKernelProporties* properties, cl_uint workDim,
+                      const size_t* globalSizes)
+{
+    if (!properties || properties->HasGlobalSyncOperation() || properties->HasRootGroupBarrier())
+        return false;
+    const size_t limit = properties->GetDeviceMaxWGSize();
+    size_t items = 1;
+    for (cl_uint d = 0; d < workDim; ++d)
+    {
+        if (globalSizes[d] > limit / items)
+            return false;
+        items *= globalSizes[d];
+    }
+    return true;
+}
 
 /// Asks for the cache lines of [start, start + size) to be written soon.
 void PrefetchForWrite(const void* start, size_t size)
@@ -219,20 +245,12 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     // workers that have none to spare. Small: its items would fit one group
     // of the device's largest size. Not when groups may wait for one another
     // (a root-group barrier, or atomics another group may be spinning on).
-    m_runsOnCallingThread = false;
-    if (nonEmpty && sizingThreads == 1 && m_parent && !m_bOneGroupPerWorker && properties &&
-        !properties->HasGlobalSyncOperation() && !properties->HasRootGroupBarrier())
-    {
-        const size_t limit = properties->GetDeviceMaxWGSize();
-        size_t items = 1;
-        bool small = true;
-        for (cl_uint d = 0; small && d < m_workDim; ++d)
-        {
-            small = uniform.GlobalSize_[d] <= limit / items;
-            items *= small ? uniform.GlobalSize_[d] : 1;
-        }
-        m_runsOnCallingThread = small;
-    }
+    m_runsOnCallingThread = nonEmpty && sizingThreads == 1 && m_parent && !m_bOneGroupPerWorker &&
+                            RunsGroupsInTurn(properties, m_workDim, uniform.GlobalSize_);
+    // A group that spins on another's atomics waits no longer for it: the
+    // batch runs after the group ended, and its children wait for nothing.
+    m_runsBatchesHere = m_fillsWorkers && properties && !properties->HasRootGroupBarrier() && m_pTaskDispatcher &&
+                        m_pTaskDispatcher->ChildrenRunWhereMade();
     m_followersMayReuse = m_runsOnCallingThread && memObjCount == 0 && GetError() >= 0 && !apiLogging &&
                           !IsProfilingOn() && m_pTaskDispatcher && m_pTaskDispatcher->ChildrenShareSetUp();
     return 0;
@@ -412,9 +430,52 @@ bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
         SetError(CL_DEV_ERROR_FAIL);
     // Also after a failed group: its children hold a dependency on it and
     // complete unrun with the launch's error instead of being lost.
-    if (!lists.Empty())
+    if (lists.batchHead && m_runsBatchesHere && !t_runningBatchHere)
+    {
+        // The batch is run last, so that the other children start first.
+        CommandSubmitionLists batch;
+        std::swap(batch.batchHead, lists.batchHead);
+        std::swap(batch.batchTail, lists.batchTail);
+        std::swap(batch.batchCount, lists.batchCount);
+        std::swap(batch.batchList, lists.batchList);
+        if (!lists.Empty())
+            SubmitCommands(lists);
+        RunBatchHere(batch);
+    }
+    else if (!lists.Empty())
         SubmitCommands(lists);
     return CL_DEV_SUCCEEDED(result);
+}
+
+void NDRange::RunBatchHere(CommandSubmitionLists& batch)
+{
+    // Every child of a batch is a DeviceNDRange this launch made, and the
+    // thread that filled it reads it: its lines are still in this core's cache.
+    for (ChildNode* node = batch.batchHead; node; node = node->next)
+    {
+        const auto* params = static_cast<const cl_dev_cmd_param_kernel*>(
+            static_cast<NDRange*>(static_cast<ITaskSet*>(node->child->GetTask()))->m_pCmd->params);
+        if (!RunsGroupsInTurn(params->kernel->kernel->GetKernelProporties(), params->work_dim, params->glb_wrk_size))
+        {
+            LaunchBatch(batch);
+            return;
+        }
+    }
+    ITaskList* list = batch.batchList;
+    SharedPtr<KernelCommand> lead = batch.batchHead->TakeChild();
+    batch.batchHead = batch.batchTail = nullptr;
+    batch.batchCount = 0;
+    batch.batchList = nullptr;
+    // The children set the thread's state up for their kernel over this
+    // launch's, and back; the record of the state this launch found on the
+    // thread is kept for its DetachFromThread.
+    const auto found = t_executionState;
+    t_runningBatchHere = true;
+    const bool ran = RunSpawnedOnCallingThread(*list, SharedPtr<ITaskBase>(lead->GetTask()));
+    t_runningBatchHere = false;
+    t_executionState = found;
+    if (!ran)
+        lead->Launch();
 }
 
 bool NDRange::Finish(FINISH_REASON)

@@ -76,6 +76,14 @@ protected:
     /// and whose set-up holds nothing of its own (no memory objects, no
     /// profiler or API-log records): a follower may copy it.
     bool m_followersMayReuse = false;
+    /// Set by Init for a launch that keeps every worker busy, without a
+    /// root-group barrier: a group's batch of children runs on the thread
+    /// that ran the group, as the group ends.
+    bool m_runsBatchesHere = false;
+    /// Runs `batch` (its batch alone) on the calling thread, or launches it
+    /// as LaunchBatch does when one of its children would not run its groups
+    /// in turn.
+    void RunBatchHere(CommandSubmitionLists& batch);
     /// Whether `follower` launches this launch's kernel over the same
     /// ranges and local sizes, for the same parent, and may copy its set-up.
     bool IsSameLaunch(const NDRange& follower) const;

@@ -171,7 +171,10 @@ TaskDispatcher::TaskDispatcher(cl_int devId, IOCLFrameworkCallbacks* callbacks,
     if (m_pTaskExecutor)
         m_pProfData = m_pTaskExecutor->GetProfData();
     if (m_pConfig)
+    {
         m_childrenShareSetUp = m_pConfig->Read<bool>("CL_CONFIG_CPU_CHILDREN_SHARE_SETUP", true);
+        m_childrenRunWhereMade = m_pConfig->Read<bool>("CL_CONFIG_CPU_CHILDREN_RUN_WHERE_MADE", true);
+    }
 }
 
 TaskDispatcher::~TaskDispatcher()

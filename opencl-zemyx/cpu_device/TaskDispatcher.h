@@ -84,6 +84,10 @@ public:
     /// other in an executor task, run on the first one's set-up
     /// ("CL_CONFIG_CPU_CHILDREN_SHARE_SETUP", on unless set false).
     bool ChildrenShareSetUp() const { return m_childrenShareSetUp; }
+    /// Whether children that wait for nothing, of a launch that keeps every
+    /// worker busy, run on the thread that ran their work-group as it ends
+    /// ("CL_CONFIG_CPU_CHILDREN_RUN_WHERE_MADE", on unless set false).
+    bool ChildrenRunWhereMade() const { return m_childrenRunWhereMade; }
 
 private:
     class TaskFailureNotification;
@@ -100,6 +104,7 @@ private:
     Utils::SharedPtr<TaskExecutor::ITEDevice> m_pRootDevice;
     unsigned int m_uiNumThreads = 0;
     bool m_childrenShareSetUp = true;
+    bool m_childrenRunWhereMade = true;
     bool m_bRootDeviceReady = false;
     /// Read and replaced under the lock: a running kernel may ask for it
     /// while the framework sets another.

@@ -1,6 +1,7 @@
 #include "CommandLists.h"
 
 #include "ShutdownState.h"
+#include "SpawnedOnCallingThread.h"
 #include "TBBTaskExecutor.h"
 #include "TBB_ThreadManager.h"
 #include "TEDevice.h"
@@ -604,6 +605,19 @@ bool immediate_command_list::LaunchExecutorTask(bool, const SharedPtr<ITaskBase>
 {
     m_device->GetMainArena().Execute([&] { execute_command(pTask, *this); });
     return false;
+}
+
+bool RunSpawnedOnCallingThread(ITaskList& list, const SharedPtr<ITaskBase>& task)
+{
+    auto* base = dynamic_cast<base_command_list*>(&list);
+    if (!base)
+        return false;
+    // As SpawnedCommandBody: a list destroyed here knows it runs in its own task.
+    const base_command_list* previous = t_listOfRunningTask;
+    t_listOfRunningTask = base;
+    runSpawned(task, *base);
+    t_listOfRunningTask = previous;
+    return true;
 }
 
 // Device factory of the lists.
