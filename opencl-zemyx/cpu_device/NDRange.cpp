@@ -310,7 +310,11 @@ SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
     // A follower's command, then its argument block behind it (Make).
     const size_t followerSpan =
         sizeof(DeviceNDRange) + static_cast<const cl_dev_cmd_param_kernel*>(m_pCmd->params)->arg_size + 64;
-    m_pRunner->PrepareThreadState(t_executionState);
+    // A record of its own, not the thread's: a follower that waits for its
+    // children in Finish may run other launches here meanwhile, which set
+    // the thread's record up and back for themselves.
+    DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState found;
+    m_pRunner->PrepareThreadState(found);
     bool attached = true;
     while (next)
     {
@@ -329,7 +333,7 @@ SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
         // and its runner go.
         if (last && attached)
         {
-            m_pRunner->RestoreThreadState(t_executionState);
+            m_pRunner->RestoreThreadState(found);
             attached = false;
         }
         if (cancel)

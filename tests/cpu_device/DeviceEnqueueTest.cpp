@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -340,6 +341,10 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         EXPECT_EQ(wrongKernel.load(), 0);
         EXPECT_EQ(grandchildren.load(), 2);
         EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failing follower reaches the launch";
+        // A follower waits for its grandchild in Finish, which may run it on
+        // the same thread meanwhile: the thread state the followers set up
+        // must still go with them, or a later round's parent finds it.
+        EXPECT_EQ(parent.preparedOverAnotherState.load(), 0);
         for (KernelDouble& kernel : kernels)
         {
             EXPECT_EQ(kernel.threadStates.load(), kernel.threadRestores.load());
@@ -350,6 +355,73 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         // sizes (a run may be split between two tasks): fewer set-ups than
         // children.
         EXPECT_LT(kernels[0].prepareCalls.load(), 15);
+    }
+}
+
+TEST_F(DeviceEnqueueTest, NoWaitChildrenOfALaunchFillingTheWorkersRunWhereTheirGroupRanAsItEnds)
+{
+    // Two groups for every worker, each enqueuing more children than one
+    // executor task takes. By default each child runs on the thread of its
+    // group, once the group returned, with the child's thread state set up
+    // over the launch's and the launch's back for its next group: a launch
+    // never finds another's state on a thread where it starts a chunk. With
+    // CL_CONFIG_CPU_CHILDREN_RUN_WHERE_MADE=0 (a variant entry) the children
+    // run as tasks, with the same results.
+    const char* option = std::getenv("CL_CONFIG_CPU_CHILDREN_RUN_WHERE_MADE");
+    const bool whereMade = !option || std::strcmp(option, "0") != 0;
+    constexpr int kChildren = 40;
+    const size_t groups = 2 * m_workers;
+    std::vector<std::atomic<bool>> ended(groups);
+    std::vector<std::thread::id> groupThread(groups);
+    std::atomic<int> beforeTheirGroupEnded{0}, elsewhere{0}, wrongState{0}, ran{0};
+    m_child.hook = [&](const void* args, const size_t*, void*) {
+        size_t group = 0;
+        std::memcpy(&group, static_cast<const char*>(args) + 8, sizeof(group));
+        if (!ended[group].load())
+            beforeTheirGroupEnded.fetch_add(1);
+        if (std::this_thread::get_id() != groupThread[group])
+            elsewhere.fetch_add(1);
+        if (t_doubleThreadState != m_child.StateToken())
+            wrongState.fetch_add(1);
+        ran.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
+        const size_t group = groupId[0];
+        groupThread[group] = std::this_thread::get_id();
+        if (t_doubleThreadState != parent.StateToken())
+            wrongState.fetch_add(1);
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        unsigned char literal[24] = {24};
+        std::memcpy(literal + 8, &group, sizeof(group));
+        for (int i = 0; i < kChildren; ++i)
+            EXPECT_EQ(manager->EnqueueKernel(manager->GetDefaultQueueForDevice(), 0, 0, nullptr, nullptr, &m_child,
+                                             literal, sizeof(literal), nullptr, 0, &m_range, handle),
+                      0);
+        ended[group] = true;
+        return CL_DEV_SUCCESS;
+    };
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        m_callbacks.Clear();
+        for (std::atomic<bool>& one : ended)
+            one = false;
+        ran = 0;
+        LaunchDouble launch(parent, 1, {4 * groups}, {4});
+        RunParent(launch);
+        EXPECT_EQ(ran.load(), kChildren * int(groups));
+        EXPECT_EQ(FinalErrorOf(&launch), 0);
+    }
+    EXPECT_EQ(beforeTheirGroupEnded.load(), 0);
+    EXPECT_EQ(wrongState.load(), 0);
+    EXPECT_EQ(parent.preparedOverAnotherState.load(), 0) << "a launch's thread state outlived it";
+    EXPECT_EQ(parent.threadStates.load(), parent.threadRestores.load());
+    EXPECT_EQ(m_child.threadStates.load(), m_child.threadRestores.load());
+    if (whereMade)
+    {
+        EXPECT_EQ(elsewhere.load(), 0);
     }
 }
 

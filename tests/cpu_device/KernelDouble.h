@@ -83,6 +83,11 @@ public:
     size_t hint[3] = {0, 1, 1};
 };
 
+/// Stands for the thread state a runner sets up (its control word): the
+/// token of the kernel whose PrepareThreadState set it last on this thread,
+/// 0 as a thread starts. RestoreThreadState sets what Prepare found.
+inline thread_local uint32_t t_doubleThreadState = 0;
+
 class KernelDouble : public ICLDevBackendKernel_, public ICLDevBackendKernelRunner
 {
 public:
@@ -135,9 +140,13 @@ public:
             args->LocalSize_[0][i] = args->GlobalSize_[i];
         return PrepareKernelArguments(buffer, nullptr, 0, 1, false);
     }
-    cl_dev_err_code PrepareThreadState(ICLDevExecutionState&) const override
+    cl_dev_err_code PrepareThreadState(ICLDevExecutionState& state) const override
     {
         threadStates.fetch_add(1);
+        if (t_doubleThreadState != 0)
+            preparedOverAnotherState.fetch_add(1);
+        state.mxcsrState = t_doubleThreadState;
+        t_doubleThreadState = m_stateToken;
         return CL_DEV_SUCCESS;
     }
     cl_dev_err_code RunGroup(const void* args, const size_t* groupId, void* runtimeHandle) const override
@@ -157,11 +166,14 @@ public:
         runs.fetch_add(1);
         return hook ? hook(args, groupId, runtimeHandle) : CL_DEV_SUCCESS;
     }
-    cl_dev_err_code RestoreThreadState(ICLDevExecutionState&) const override
+    cl_dev_err_code RestoreThreadState(ICLDevExecutionState& state) const override
     {
         threadRestores.fetch_add(1);
+        t_doubleThreadState = state.mxcsrState;
         return CL_DEV_SUCCESS;
     }
+    /// The thread state this kernel's PrepareThreadState sets.
+    uint32_t StateToken() const { return m_stateToken; }
 
     UniformKernelArgs* Uniform(void* buffer) const
     {
@@ -183,12 +195,21 @@ public:
     mutable std::atomic<int> inTurnCalls{0};
     mutable std::atomic<int> threadStates{0};
     mutable std::atomic<int> threadRestores{0};
+    /// PrepareThreadState calls that found another kernel's state set up on
+    /// the thread (a launch run inside another's).
+    mutable std::atomic<int> preparedOverAnotherState{0};
     mutable std::atomic<int> runs{0};
     mutable std::vector<std::atomic<int>> groups;
     mutable std::vector<std::thread::id> threads;
 
 private:
+    static uint32_t NextStateToken()
+    {
+        static std::atomic<uint32_t> next{1};
+        return next.fetch_add(1);
+    }
     size_t m_explicitSize;
+    const uint32_t m_stateToken = NextStateToken();
     mutable std::mutex m_lock;
 };
 
