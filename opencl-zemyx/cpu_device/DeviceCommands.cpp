@@ -104,6 +104,8 @@ DeviceCommand::~DeviceCommand()
 {
     if (m_holdsQueuePlace)
         m_list->ReturnDeviceCommandPlace();
+    for (; m_foldedQueuePlaces != 0; --m_foldedQueuePlaces)
+        m_list->ReturnDeviceCommandPlace();
     if (m_registered)
     {
         Registry& registry = GetRegistry();
@@ -137,6 +139,14 @@ bool DeviceCommand::TakeQueuePlace()
 {
     m_holdsQueuePlace = m_list && m_list->TakeDeviceCommandPlace();
     return m_holdsQueuePlace;
+}
+
+bool DeviceCommand::TakeQueuePlaceForFoldedChild()
+{
+    if (!m_list || !m_list->TakeDeviceCommandPlace())
+        return false;
+    ++m_foldedQueuePlaces;
+    return true;
 }
 
 bool DeviceCommand::IsLive(const void* handle)
@@ -247,6 +257,8 @@ bool DeviceCommand::CompleteOnce(cl_int error)
             m_holdsQueuePlace = false;
             m_list->ReturnDeviceCommandPlace();
         }
+        for (; m_foldedQueuePlaces != 0; --m_foldedQueuePlaces)
+            m_list->ReturnDeviceCommandPlace();
     }
     // Walked outside this command's lock: a waiter may launch from here.
     const cl_int ownError = GetError();
@@ -621,6 +633,17 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
             return ENQUEUE_FAILURE;
     if ((numLocalSizes && !localSizes) || (blockLiteralSize && !blockLiteral))
         return ENQUEUE_FAILURE;
+
+    // Like the child enqueued before it in this group's batch: it runs as
+    // part of that one.
+    if (flags == 0 && numEvents == 0 && !retEvent && lists && lists->batchTail && lists->batchList == list)
+        switch (lists->batchTail->child->FoldLikeChild(list, kernel, blockLiteral, blockLiteralSize, localSizes,
+                                                       numLocalSizes, *ndrange))
+        {
+        case FoldResult::Folded: return ENQUEUE_SUCCESS;
+        case FoldResult::QueueFull: return ENQUEUE_DEVICE_QUEUE_FULL;
+        case FoldResult::NotFolded: break;
+        }
 
     ChildSlot* slot = SlotForCallingThread();
     if (!slot)

@@ -95,6 +95,9 @@ public:
     /// Takes a place on the command's list, returned when the command
     /// completes; false when the list is full.
     bool TakeQueuePlace();
+    /// Takes one more place, for a child folded into this command (see
+    /// KernelCommand::FoldLikeChild), returned with the command's own.
+    bool TakeQueuePlaceForFoldedChild();
     static bool IsLive(const void* handle);
     /// The task that executes the command, or null (user events).
     ITaskBase* GetTask() const { return m_task; }
@@ -111,6 +114,8 @@ protected:
     bool m_completed = false;
     bool m_registered = false;
     bool m_holdsQueuePlace = false;
+    /// Places held for folded children, beside the command's own.
+    uint32_t m_foldedQueuePlaces = 0;
     mutable CommandLock m_lock;
     uint64_t m_startTime = 0;
     uint64_t m_execTime = 0;
@@ -195,6 +200,29 @@ public:
     void SignalComplete(cl_int error) override;
 
     static cl_dev_err_code AddChildKernelToLists(ChildNode* node, int flags, CommandSubmitionLists& lists);
+
+    /// What FoldLikeChild did.
+    enum class FoldResult
+    {
+        /// The child is not like this one, or no more fit: make it.
+        NotFolded,
+        /// The child runs as part of this command.
+        Folded,
+        /// Like this one, but the list has no place left for it.
+        QueueFull,
+    };
+    /// A child enqueued right behind this one in a batch, that waits for
+    /// nothing and is never waited for, of this command's kernel, list,
+    /// ranges and local memory sizes, may run as part of this command: its
+    /// literal is kept here and its groups run after this command's, on the
+    /// same set-up, before this command completes. A failure of one is the
+    /// command's. Only children of a launch that keeps every worker busy
+    /// fold (see DeviceNDRange); the default folds nothing.
+    virtual FoldResult FoldLikeChild(ITaskList*, const DeviceBackend::ICLDevBackendKernel_*, const void*, size_t,
+                                     const size_t*, size_t, const _ndrange_t&)
+    {
+        return FoldResult::NotFolded;
+    }
     /// After a work-group ran: starts its batch and its work-group children,
     /// keeps its whole-kernel children for WaitForChildrenCompletion.
     void SubmitCommands(CommandSubmitionLists& lists);

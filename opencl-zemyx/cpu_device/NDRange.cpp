@@ -251,6 +251,8 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     // batch runs after the group ended, and its children wait for nothing.
     m_runsBatchesHere = m_fillsWorkers && properties && !properties->HasRootGroupBarrier() && m_pTaskDispatcher &&
                         m_pTaskDispatcher->ChildrenRunWhereMade();
+    m_childrenMayFold =
+        m_fillsWorkers && !apiLogging && m_pTaskDispatcher && m_pTaskDispatcher->ChildrenShareSetUp();
     m_followersMayReuse = m_runsOnCallingThread && memObjCount == 0 && GetError() >= 0 && !apiLogging &&
                           !IsProfilingOn() && m_pTaskDispatcher && m_pTaskDispatcher->ChildrenShareSetUp();
     return 0;
@@ -515,6 +517,8 @@ SharedPtr<KernelCommand> NDRange::AllocateChildCommand(ITaskList* list, const IC
     SharedPtr<KernelCommand> holder(child);
     child->InitBlockCmdDesc(kernel, blockLiteral, literalSize, localSizes, localSizeCount, ndrange, blockSize,
                             alignment);
+    if (m_childrenMayFold)
+        child->AllowFolding();
     return holder;
 }
 
@@ -550,7 +554,6 @@ DeviceNDRange::DeviceNDRange(TaskDispatcher* dispatcher, ITaskList* list, Kernel
     m_pCmd = &m_desc;
 }
 
-DeviceNDRange::~DeviceNDRange() = default;
 
 namespace
 {
@@ -833,6 +836,8 @@ void DeviceNDRange::InitBlockCmdDesc(const ICLDevBackendKernel_* kernel, const v
     if (localSizeCount)
         std::memcpy(static_cast<char*>(block) + literalEnd, localSizes, localSizeCount * sizeof(size_t));
 
+    m_literalSize = literalSize;
+    m_localSizeCount = localSizeCount;
     m_kernelRecord.kernel = kernel;
     m_kernelRecord.profilerName = nullptr;
     m_params.kernel = &m_kernelRecord;
@@ -866,6 +871,91 @@ void DeviceNDRange::NotifyCommandStatusChanged(cl_dev_cmd_desc*, cl_uint status,
         m_bCompleted.store(true);
         SignalComplete(error);
     }
+}
+
+} // namespace Zemyx::OpenCL::CPUDevice
+
+namespace Zemyx::OpenCL::CPUDevice
+{
+
+void DeviceNDRange::AllowFolding()
+{
+    // Folded children run their groups in turn on the thread that runs this
+    // one, with nothing of their own to set up.
+    const ICLDevBackendKernel_* kernel = m_kernelRecord.kernel;
+    m_mayFold = !m_desc.profiling && kernel->GetMemoryObjectArgumentCount() == 0 &&
+                RunsGroupsInTurn(kernel->GetKernelProporties(), m_params.work_dim, m_params.glb_wrk_size);
+}
+
+DeviceNDRange::~DeviceNDRange()
+{
+    if (m_foldedLiterals && !t_childThread.Keep(m_foldedLiterals))
+        ::operator delete(m_foldedLiterals);
+}
+
+KernelCommand::FoldResult DeviceNDRange::FoldLikeChild(ITaskList* list, const ICLDevBackendKernel_* kernel,
+                                                       const void* blockLiteral, size_t literalSize,
+                                                       const size_t* localSizes, size_t localSizeCount,
+                                                       const _ndrange_t& ndrange)
+{
+    // A child of its own per task's share of a batch, as LaunchBatch splits.
+    constexpr uint32_t maxFolded = MAX_BATCH_CHILDREN_PER_TASK - 1;
+    if (!m_mayFold || m_foldedCount == maxFolded || list != m_list || kernel != m_kernelRecord.kernel ||
+        literalSize != m_literalSize || localSizeCount != m_localSizeCount ||
+        ndrange.workDimension != m_params.work_dim || GetError() < 0)
+        return FoldResult::NotFolded;
+    for (cl_uint d = 0; d < ndrange.workDimension; ++d)
+        if (ndrange.globalWorkOffset[d] != m_params.glb_wrk_offs[d] ||
+            ndrange.globalWorkSize[d] != m_params.glb_wrk_size[d] ||
+            ndrange.localWorkSize[d] != m_params.lcl_wrk_size[d])
+            return FoldResult::NotFolded;
+    const size_t literalEnd = (literalSize + 7) & ~size_t(7);
+    const char* block = static_cast<const char*>(m_params.arg_values);
+    if (localSizeCount && std::memcmp(block + literalEnd, localSizes, localSizeCount * sizeof(size_t)) != 0)
+        return FoldResult::NotFolded;
+    if (literalSize)
+    {
+        if ((m_foldedCount + 1) * literalEnd > COMMON_CHILD_BLOCK)
+            return FoldResult::NotFolded;
+        if (!m_foldedLiterals && !(m_foldedLiterals = t_childThread.Take()) &&
+            !(m_foldedLiterals = ::operator new(COMMON_CHILD_BLOCK, std::nothrow)))
+            return FoldResult::NotFolded;
+    }
+    if (!TakeQueuePlaceForFoldedChild())
+        return FoldResult::QueueFull;
+    if (literalSize)
+        std::memcpy(static_cast<char*>(m_foldedLiterals) + m_foldedCount * literalEnd, blockLiteral, literalSize);
+    ++m_foldedCount;
+    return FoldResult::Folded;
+}
+
+bool DeviceNDRange::Finish(FINISH_REASON reason)
+{
+    // Not when the launch could not be set up or failed already: the folded
+    // children complete with its error, unrun.
+    const bool hasGroups = m_groupCounts[0] != 0 && m_groupCounts[1] != 0 && m_groupCounts[2] != 0;
+    if (m_foldedCount != 0 && reason == FINISH_COMPLETED && m_pRunner && hasGroups && GetError() >= 0 &&
+        !Utils::IsShuttingDown())
+    {
+        const size_t literalEnd = (m_literalSize + 7) & ~size_t(7);
+        // A record of its own: this may run inside a run of followers, or
+        // on a thread whose state another launch set up.
+        DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState found;
+        m_pRunner->PrepareThreadState(found);
+        for (uint32_t i = 0; i < m_foldedCount; ++i)
+        {
+            if (m_literalSize)
+                std::memcpy(m_pArgBuffer, static_cast<const char*>(m_foldedLiterals) + i * literalEnd, m_literalSize);
+            // A failed group fails the launch; the other children still run.
+            bool goOn = true;
+            for (size_t z = 0; goOn && z < m_groupCounts[2]; ++z)
+                for (size_t y = 0; goOn && y < m_groupCounts[1]; ++y)
+                    for (size_t x = 0; goOn && x < m_groupCounts[0]; ++x)
+                        goOn = ExecuteIteration(x, y, z, nullptr);
+        }
+        m_pRunner->RestoreThreadState(found);
+    }
+    return NDRange::Finish(reason);
 }
 
 } // namespace Zemyx::OpenCL::CPUDevice

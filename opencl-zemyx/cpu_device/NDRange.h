@@ -80,6 +80,10 @@ protected:
     /// root-group barrier: a group's batch of children runs on the thread
     /// that ran the group, as the group ends.
     bool m_runsBatchesHere = false;
+    /// Set by Init for a launch that keeps every worker busy, with children
+    /// sharing set-ups and the API log off: its like children may fold
+    /// (KernelCommand::FoldLikeChild).
+    bool m_childrenMayFold = false;
     /// Runs `batch` (its batch alone) on the calling thread, or launches it
     /// as LaunchBatch does when one of its children would not run its groups
     /// in turn.
@@ -133,6 +137,15 @@ public:
 
     const char* GetTypeName() const override { return "DeviceNDRange"; }
     void NotifyCommandStatusChanged(cl_dev_cmd_desc* cmd, cl_uint status, cl_int error) override;
+    FoldResult FoldLikeChild(TaskExecutor::ITaskList* list, const DeviceBackend::ICLDevBackendKernel_* kernel,
+                             const void* blockLiteral, size_t literalSize, const size_t* localSizes,
+                             size_t localSizeCount, const _ndrange_t& ndrange) override;
+    /// Lets like children fold into this one (FoldLikeChild) where they need
+    /// nothing set up of their own; after InitBlockCmdDesc.
+    void AllowFolding();
+    /// Runs the folded children's groups, one child after another, before
+    /// the launch completes.
+    bool Finish(TaskExecutor::FINISH_REASON reason) override;
 
     /// Fills the parameter block, the argument block (literal, then the local
     /// memory sizes) and the descriptor, for the kernel and sizes the block
@@ -151,6 +164,15 @@ private:
     cl_dev_cmd_param_kernel m_params{};
     cl_dev_cmd_desc m_desc{};
     cl_dev_kernel_record m_kernelRecord{};
+    /// Whether like children may fold into this one: set by the parent that
+    /// made it (AllocateChildCommand).
+    bool m_mayFold = false;
+    uint32_t m_foldedCount = 0;
+    size_t m_literalSize = 0;
+    size_t m_localSizeCount = 0;
+    /// The folded children's literals, one after another at 8-byte steps;
+    /// one kept child block, taken at the first fold.
+    void* m_foldedLiterals = nullptr;
 };
 
 } // namespace Zemyx::OpenCL::CPUDevice
