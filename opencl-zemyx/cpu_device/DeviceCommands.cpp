@@ -568,16 +568,21 @@ void KernelCommand::SubmitCommands(CommandSubmitionLists& lists)
     }
 }
 
-void KernelCommand::WaitForChildrenCompletion()
+void KernelCommand::StartPendingChildren(cl_int error)
 {
     ChildNode* node = m_pendingChildren.exchange(nullptr);
     while (node)
     {
         ChildNode* next = node->next;
         node->next = nullptr;
-        node->TakeChild()->NotifyCommandFinished(GetError());
+        node->TakeChild()->NotifyCommandFinished(error);
         node = next;
     }
+}
+
+void KernelCommand::WaitForChildrenCompletion()
+{
+    StartPendingChildren(GetError());
     // Children that complete unrun, or that another thread's event starts
     // after their slot's group was waited for, are waited for again; such
     // children are rare, so after a while a sleeping poll is enough.

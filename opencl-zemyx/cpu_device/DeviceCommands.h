@@ -231,6 +231,9 @@ public:
     SharedPtr<KernelCommand> TakeNextInBatch();
     /// Starts the whole-kernel children and waits until every child ended.
     void WaitForChildrenCompletion();
+    /// Starts the whole-kernel children made so far, as if this command had
+    /// ended with `error`; a negative one completes them unrun with it.
+    void StartPendingChildren(cl_int error);
     bool HasPendingChildren() const { return m_pendingChildren.load() != nullptr; }
 
     /// Where a command's children are counted and spawned. Children made on

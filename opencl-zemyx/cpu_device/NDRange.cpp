@@ -186,6 +186,7 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     // Such a child's groups run one after another on one thread: the runner
     // may make them fewer and larger.
     const bool inTurn = chooseLocalSize && sizingThreads == 1 && m_parent;
+    m_isSetUp = false;
     if (nonEmpty && CL_DEV_FAILED(inTurn ? m_pRunner->PrepareKernelArgumentsInTurn(m_pArgBuffer)
                                          : m_pRunner->PrepareKernelArguments(m_pArgBuffer, nullptr, 0, sizingThreads,
                                                                              chooseLocalSize)))
@@ -253,6 +254,7 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
                         m_pTaskDispatcher->ChildrenRunWhereMade();
     m_childrenMayFold =
         m_fillsWorkers && !apiLogging && m_pTaskDispatcher && m_pTaskDispatcher->ChildrenShareSetUp();
+    m_isSetUp = nonEmpty;
     m_followersMayReuse = m_runsOnCallingThread && memObjCount == 0 && GetError() >= 0 && !apiLogging &&
                           !IsProfilingOn() && m_pTaskDispatcher && m_pTaskDispatcher->ChildrenShareSetUp();
     return 0;
@@ -294,6 +296,7 @@ void NDRange::RunGroupsAfter(const NDRange& lead)
         SetError(CL_DEV_ERROR_FAIL);
         return;
     }
+    m_isSetUp = true;
     bool goOn = true;
     for (size_t z = 0; goOn && z < m_groupCounts[2]; ++z)
         for (size_t y = 0; goOn && y < m_groupCounts[1]; ++y)
@@ -931,12 +934,15 @@ KernelCommand::FoldResult DeviceNDRange::FoldLikeChild(ITaskList* list, const IC
 
 bool DeviceNDRange::Finish(FINISH_REASON reason)
 {
-    // Not when the launch could not be set up or failed already: the folded
-    // children complete with its error, unrun.
-    const bool hasGroups = m_groupCounts[0] != 0 && m_groupCounts[1] != 0 && m_groupCounts[2] != 0;
-    if (m_foldedCount != 0 && reason == FINISH_COMPLETED && m_pRunner && hasGroups && GetError() >= 0 &&
-        !Utils::IsShuttingDown())
+    // Not when the launch could not be set up (nor could a like child be)
+    // or was canceled: the folded children complete with it, unrun.
+    if (m_foldedCount != 0 && reason == FINISH_COMPLETED && m_isSetUp && !Utils::IsShuttingDown())
     {
+        // Each folded child is a kernel of its own to the children it makes:
+        // those that wait for it start when it ended, and with its error
+        // alone, not with this one's or another folded child's. So do this
+        // one's, before the folded children run.
+        StartPendingChildren(GetError());
         const size_t literalEnd = (m_literalSize + 7) & ~size_t(7);
         // A record of its own: this may run inside a run of followers, or
         // on a thread whose state another launch set up.
@@ -946,12 +952,20 @@ bool DeviceNDRange::Finish(FINISH_REASON reason)
         {
             if (m_literalSize)
                 std::memcpy(m_pArgBuffer, static_cast<const char*>(m_foldedLiterals) + i * literalEnd, m_literalSize);
-            // A failed group fails the launch; the other children still run.
+            // The error of the groups that ran so far is set aside while
+            // this child runs; a child's failure is the launch's once it ran.
+            // A failure reported meanwhile by a child of an earlier one is
+            // kept as well.
+            const cl_int before = m_error.exchange(0);
             bool goOn = true;
             for (size_t z = 0; goOn && z < m_groupCounts[2]; ++z)
                 for (size_t y = 0; goOn && y < m_groupCounts[1]; ++y)
                     for (size_t x = 0; goOn && x < m_groupCounts[0]; ++x)
                         goOn = ExecuteIteration(x, y, z, nullptr);
+            StartPendingChildren(GetError());
+            const cl_int own = m_error.exchange(before);
+            if (own < 0)
+                SetError(own);
         }
         m_pRunner->RestoreThreadState(found);
     }

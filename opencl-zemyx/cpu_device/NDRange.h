@@ -84,6 +84,9 @@ protected:
     /// sharing set-ups and the API log off: its like children may fold
     /// (KernelCommand::FoldLikeChild).
     bool m_childrenMayFold = false;
+    /// Set once the argument block was prepared for the runner (by Init, or
+    /// as a copy of a lead's): the groups can run.
+    bool m_isSetUp = false;
     /// Runs `batch` (its batch alone) on the calling thread, or launches it
     /// as LaunchBatch does when one of its children would not run its groups
     /// in turn.

@@ -6,6 +6,7 @@
 
 #include <oneapi/tbb/task_group.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -227,6 +228,8 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         bool fails;
         bool enqueuesGrandchild;
     };
+    const char* option = std::getenv("CL_CONFIG_CPU_CHILDREN_SHARE_SETUP");
+    const bool shareSetUp = !option || std::strcmp(option, "0") != 0;
     std::vector<ChildPlan> plans;
     for (int i = 0; i < 6; ++i)
         plans.push_back({0, 16, 0, i == 3, i == 4});
@@ -353,8 +356,12 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         }
         // Kernel 0 has 15 children in runs of 6, 3, 3 and 3 with the same
         // sizes (a run may be split between two tasks): fewer set-ups than
-        // children.
-        EXPECT_LT(kernels[0].prepareCalls.load(), 15);
+        // children, unless CL_CONFIG_CPU_CHILDREN_SHARE_SETUP=0 (a variant
+        // entry) sets each up alone.
+        if (shareSetUp)
+            EXPECT_LT(kernels[0].prepareCalls.load(), 15);
+        else
+            EXPECT_EQ(kernels[0].prepareCalls.load(), 15);
     }
 }
 
@@ -422,6 +429,192 @@ TEST_F(DeviceEnqueueTest, NoWaitChildrenOfALaunchFillingTheWorkersRunWhereTheirG
     if (whereMade)
     {
         EXPECT_EQ(elsewhere.load(), 0);
+    }
+}
+
+TEST_F(DeviceEnqueueTest, LikeChildrenOfALaunchFillingTheWorkersFoldYetEachRunsOnceAsItself)
+{
+    // Each group of a launch with a group for every worker enqueues, on an
+    // unprofiled queue: runs of like children (more than one command takes),
+    // children with another range, another kernel, other local memory
+    // sizes, a returned event or a literal of 200 bytes; one child fails and
+    // one enqueues a grandchild that waits for it. Like children fold into
+    // the one before them (they share its command manager); every child
+    // must still run once with its own literal and sizes, the failure reach
+    // the launch, the grandchild run before the launch completes. With
+    // CL_CONFIG_CPU_CHILDREN_SHARE_SETUP=0 (a variant entry) nothing folds.
+    const char* option = std::getenv("CL_CONFIG_CPU_CHILDREN_SHARE_SETUP");
+    const bool mayFold = !option || std::strcmp(option, "0") != 0;
+    cl_dev_cmd_list queueList = MakeList(CL_DEV_LIST_OUT_OF_ORDER);
+    void* queue = m_device->clDevGetCommandListPtr(queueList);
+    struct Plan
+    {
+        int kernel;
+        size_t global;
+        size_t localMemory;
+        size_t literalSize;
+        bool event;
+        bool fails;
+        bool enqueuesGrandchild;
+    };
+    std::vector<Plan> plans;
+    for (int i = 0; i < 40; ++i)
+        plans.push_back({0, 4, 0, 24, false, i == 21, i == 30});
+    plans.push_back({0, 8, 0, 24, false, false, false});
+    for (int i = 0; i < 3; ++i)
+        plans.push_back({1, 4, 0, 24, false, false, false});
+    for (size_t bytes : {16, 16, 32, 32})
+        plans.push_back({0, 4, bytes, 24, false, false, false});
+    for (int i = 0; i < 3; ++i)
+        plans.push_back({0, 4, 0, 24, i == 1, false, false});
+    for (int i = 0; i < 10; ++i)
+        plans.push_back({0, 4, 0, 200, false, false, false});
+    const size_t perGroup = plans.size();
+    const size_t groups = m_workers;
+    std::vector<std::atomic<int>> runs(perGroup * groups);
+    std::vector<std::atomic<IDeviceCommandManager*>> managers(perGroup * groups);
+    std::atomic<int> wrong{0}, grandchildren{0};
+    KernelDouble kernels[2] = {KernelDouble(256), KernelDouble(256)};
+    KernelDouble grandchild;
+    grandchild.hook = [&](const void*, const size_t*, void*) {
+        grandchildren.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    for (int k = 0; k < 2; ++k)
+        kernels[k].hook = [&, k](const void* args, const size_t*, void* handle) {
+            uint32_t id = 0;
+            std::memcpy(&id, static_cast<const char*>(args) + 4, sizeof(id));
+            if (id >= runs.size())
+                return CL_DEV_ERROR_FAIL;
+            const Plan& plan = plans[id % perGroup];
+            const auto* bytes = static_cast<const unsigned char*>(args);
+            size_t localMemory = 0;
+            if (plan.localMemory)
+                std::memcpy(&localMemory, bytes + ((plan.literalSize + 7) & ~size_t(7)), sizeof(localMemory));
+            const UniformKernelArgs* uniform = kernels[k].Uniform(const_cast<void*>(args));
+            if (plan.kernel != k || uniform->GlobalSize_[0] != plan.global || localMemory != plan.localMemory ||
+                bytes[plan.literalSize - 1] != static_cast<unsigned char>(id))
+                wrong.fetch_add(1);
+            runs[id].fetch_add(1);
+            IDeviceCommandManager* manager = ManagerOf(args, kernels[k]);
+            managers[id] = manager;
+            if (plan.enqueuesGrandchild)
+            {
+                _ndrange_t one{};
+                one.workDimension = 1;
+                one.globalWorkSize[0] = 1;
+                if (manager->EnqueueKernel(queue, 1, 0, nullptr, nullptr, &grandchild, m_literal, sizeof(m_literal),
+                                           nullptr, 0, &one, handle) != 0)
+                    wrong.fetch_add(1);
+            }
+            return plan.fails ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
+        };
+    std::atomic<int> refused{0};
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        for (size_t i = 0; i < perGroup; ++i)
+        {
+            const Plan& plan = plans[i];
+            const uint32_t id = uint32_t(groupId[0] * perGroup + i);
+            unsigned char literal[200] = {};
+            literal[0] = static_cast<unsigned char>(plan.literalSize);
+            std::memcpy(literal + 4, &id, sizeof(id));
+            literal[plan.literalSize - 1] = static_cast<unsigned char>(id);
+            _ndrange_t range{};
+            range.workDimension = 1;
+            range.globalWorkSize[0] = plan.global;
+            range.localWorkSize[0] = plan.global;
+            void* event = nullptr;
+            if (manager->EnqueueKernel(queue, 0, 0, nullptr, plan.event ? &event : nullptr, &kernels[plan.kernel],
+                                       literal, plan.literalSize, plan.localMemory ? &plan.localMemory : nullptr,
+                                       plan.localMemory ? 1 : 0, &range, handle) != 0)
+                refused.fetch_add(1);
+            if (event)
+                manager->ReleaseEvent(event);
+        }
+        return CL_DEV_SUCCESS;
+    };
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE(round);
+        m_callbacks.Clear();
+        for (std::atomic<int>& one : runs)
+            one = 0;
+        grandchildren = 0;
+        LaunchDouble launch(parent, 1, {4 * groups}, {4});
+        RunParent(launch);
+        EXPECT_EQ(refused.load(), 0);
+        int lost = 0, repeated = 0;
+        for (std::atomic<int>& one : runs)
+        {
+            lost += one.load() == 0;
+            repeated += one.load() > 1;
+        }
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(repeated, 0);
+        EXPECT_EQ(wrong.load(), 0) << "a child ran with another's literal, sizes or kernel";
+        EXPECT_EQ(grandchildren.load(), int(groups));
+        EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failing child reaches the launch";
+        std::set<IDeviceCommandManager*> distinct;
+        for (size_t i = 0; i < 40; ++i)
+            distinct.insert(managers[i].load());
+        if (mayFold)
+            EXPECT_LE(distinct.size(), 3u) << "40 like children in commands of 16";
+        else
+            EXPECT_EQ(distinct.size(), 40u);
+    }
+}
+
+TEST_F(DeviceEnqueueTest, FoldedChildrenTakeAndGiveBackAQueuePlaceEach)
+{
+    // One group enqueues 20 like children on a queue of 8 places, another
+    // group as many on a canceled queue of 8 places (a group's batch is of
+    // one queue): 8 are taken on each, the rest refused as the queue is
+    // full, none of the canceled ones runs, and every place is free again
+    // once the launch ended, round after round.
+    constexpr int kDeviceQueueFull = -161;
+    cl_dev_cmd_list small = MakeList(CL_DEV_LIST_OUT_OF_ORDER | (1u << CL_DEV_LIST_QUEUE_SIZE_SHIFT));
+    cl_dev_cmd_list canceled = MakeList(CL_DEV_LIST_OUT_OF_ORDER | (1u << CL_DEV_LIST_QUEUE_SIZE_SHIFT));
+    ASSERT_EQ(m_device->clDevCommandListCancel(canceled), CL_DEV_SUCCESS);
+    void* queues[2] = {m_device->clDevGetCommandListPtr(small), m_device->clDevGetCommandListPtr(canceled)};
+    std::atomic<int> taken[2] = {0, 0}, full[2] = {0, 0}, other{0};
+    std::atomic<int> ran{0};
+    m_child.hook = [&](const void*, const size_t*, void*) {
+        ran.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
+        if (groupId[0] > 1)
+            return CL_DEV_SUCCESS;
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        const size_t q = groupId[0];
+        for (int i = 0; i < 20; ++i)
+        {
+            const int result = manager->EnqueueKernel(queues[q], 0, 0, nullptr, nullptr, &m_child, m_literal,
+                                                      sizeof(m_literal), nullptr, 0, &m_range, handle);
+            (result == 0 ? taken[q] : result == kDeviceQueueFull ? full[q] : other).fetch_add(1);
+        }
+        return CL_DEV_SUCCESS;
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        m_callbacks.Clear();
+        for (int q = 0; q < 2; ++q)
+            taken[q] = full[q] = 0;
+        ran = 0;
+        LaunchDouble launch(parent, 1, {4 * std::max(2u, m_workers)}, {4});
+        RunParent(launch);
+        for (int q = 0; q < 2; ++q)
+        {
+            SCOPED_TRACE(q);
+            EXPECT_EQ(taken[q].load(), 8);
+            EXPECT_EQ(full[q].load(), 12);
+        }
+        EXPECT_EQ(other.load(), 0);
+        EXPECT_EQ(ran.load(), 8);
     }
 }
 
