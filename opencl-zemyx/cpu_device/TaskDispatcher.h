@@ -81,7 +81,8 @@ public:
     cl_uint GetLogClientId() const { return m_logClientId; }
     ocl_prof_data* GetProfData() const { return m_pProfData; }
     /// Whether children of one kernel over the same ranges, behind each
-    /// other in an executor task, run on the first one's set-up
+    /// other in an executor task, run on the first one's set-up, and like
+    /// children fold into the one before them in a batch
     /// ("CL_CONFIG_CPU_CHILDREN_SHARE_SETUP", on unless set false).
     bool ChildrenShareSetUp() const { return m_childrenShareSetUp; }
     /// Whether children that wait for nothing, of a launch that keeps every
