@@ -903,7 +903,9 @@ KernelCommand::FoldResult DeviceNDRange::FoldLikeChild(ITaskList* list, const IC
 {
     // A child of its own per task's share of a batch, as LaunchBatch splits.
     constexpr uint32_t maxFolded = MAX_BATCH_CHILDREN_PER_TASK - 1;
-    if (!m_mayFold || m_foldedCount == maxFolded || list != m_list || kernel != m_kernelRecord.kernel ||
+    // Not into a child with a handle: a folded child could wait for its
+    // event, which completes only after the folded children ran.
+    if (!m_mayFold || m_registered || m_foldedCount == maxFolded || list != m_list || kernel != m_kernelRecord.kernel ||
         literalSize != m_literalSize || localSizeCount != m_localSizeCount ||
         ndrange.workDimension != m_params.work_dim || GetError() < 0)
         return FoldResult::NotFolded;

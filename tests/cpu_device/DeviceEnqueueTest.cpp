@@ -556,6 +556,9 @@ TEST_F(DeviceEnqueueTest, LikeChildrenOfALaunchFillingTheWorkersFoldYetEachRunsO
         EXPECT_EQ(wrong.load(), 0) << "a child ran with another's literal, sizes or kernel";
         EXPECT_EQ(grandchildren.load(), int(groups));
         EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failing child reaches the launch";
+        // Nothing folds into the child with an event: the one behind it may
+        // wait for that event.
+        EXPECT_NE(managers[perGroup - 12].load(), managers[perGroup - 11].load());
         std::set<IDeviceCommandManager*> distinct;
         for (size_t i = 0; i < 40; ++i)
             distinct.insert(managers[i].load());
