@@ -6051,4 +6051,121 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
   }
 }
 
+/// Unsigned compares of sign-extended 32-bit lanes with a 64-bit bound the
+/// same on every lane, in both operand orders: out[i] = (sext a[i]) P n64,
+/// over n elements.
+std::string narrowCompareSource() {
+  std::string Source = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+)";
+  for (const char *Predicate : {"ult", "ule", "ugt", "uge"})
+    for (bool BoundFirst : {false, true}) {
+      const std::string Name = std::string(Predicate) + (BoundFirst ? "_bound_first" : "");
+      const std::string Compare = BoundFirst ? std::string("%bound, %x") : std::string("%x, %bound");
+      Source += "define void @" + Name +
+                R"((ptr %a, ptr %b, ptr %out, i32 %n, i64 %bound) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %v = load i32, ptr %pa, align 4
+  %x = sext i32 %v to i64
+  %c = icmp )" + Predicate + " i64 " + Compare + R"(
+  %r = zext i1 %c to i32
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %done
+done:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %exit
+exit:
+  ret void
+}
+)";
+    }
+  return Source;
+}
+
+/// The narrow-compare kernels scalar, or vectorised with the narrowing on
+/// or off; `Narrowed` gets the functions holding a narrowed bound.
+vpo_test::HostJitModule compileNarrowCompares(bool Vectorise, bool Narrow,
+                                              std::vector<std::string> &Narrowed) {
+  BoolOptionOverride Option("vplan-narrow-extended-uniform-compares", Narrow);
+  EXPECT_TRUE(Option.found());
+  const char *Pipeline = Vectorise
+                             ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                             : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
+  return vpo_test::compileForHost(narrowCompareSource(), Pipeline, {}, [&](const Module &M) {
+    for (const Function &F : M)
+      if (any_of(instructions(F),
+                 [](const Instruction &I) { return I.getName().starts_with("narrow.bound"); }))
+        Narrowed.push_back(F.getName().str());
+  });
+}
+
+// The narrow compare against the 64-bit one and the scalar loop: lanes at
+// both ends of the 32-bit range and around 0, against bounds inside either
+// end of the extended range, at its edges and between them (where only the
+// sign of a lane decides). Every output word must be equal.
+TEST_F(CodeGenLLVMJit, NarrowedComparesOfExtendedLanesKeepEveryBound) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  std::vector<std::string> NarrowedScalar, NarrowedOn, NarrowedOff;
+  vpo_test::HostJitModule Scalar = compileNarrowCompares(false, true, NarrowedScalar);
+  vpo_test::HostJitModule On = compileNarrowCompares(true, true, NarrowedOn);
+  vpo_test::HostJitModule Off = compileNarrowCompares(true, false, NarrowedOff);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(On.Error.empty()) << On.Error;
+  ASSERT_TRUE(Off.Error.empty()) << Off.Error;
+  EXPECT_TRUE(NarrowedOff.empty());
+  EXPECT_TRUE(NarrowedScalar.empty());
+  const int32_t Min = std::numeric_limits<int32_t>::min(), Max = std::numeric_limits<int32_t>::max();
+  std::vector<int32_t> A = {Min, Min + 1, Min + 2, -9, -8, -2, -1, 0,
+                            1,   2,       7,       8,  9,  Max - 1, Max, 1 << 30};
+  std::mt19937 Random(69u);
+  while (A.size() < 64)
+    A.push_back(int32_t(Random()));
+  const uint64_t Half = uint64_t(1) << 31, Top = ~uint64_t(0);
+  const uint64_t Bounds[] = {0,        1,        2,        7,          8,
+                             9,        Half - 2, Half - 1, Half,       Half + 1,
+                             Half + 2, (uint64_t(1) << 32) - 1, uint64_t(1) << 32,
+                             uint64_t(1) << 63, (uint64_t(1) << 63) - 1, Top - Half - 1,
+                             Top - Half, Top - Half + 1, Top - Half + 2, Top - 8, Top - 1, Top};
+  for (const char *Predicate : {"ult", "ule", "ugt", "uge"})
+    for (const char *Order : {"", "_bound_first"}) {
+      const std::string Name = std::string(Predicate) + Order;
+      EXPECT_TRUE(is_contained(On.Vectorised, Name)) << Name << " stayed scalar";
+      EXPECT_TRUE(is_contained(NarrowedOn, Name)) << Name << " kept its wide compare";
+      auto Find = [&](vpo_test::HostJitModule &C) -> KernelFn * {
+        Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+        if (!Addr) {
+          consumeError(Addr.takeError());
+          return nullptr;
+        }
+        return Addr->toPtr<KernelFn *>();
+      };
+      KernelFn *S = Find(Scalar), *V = Find(On), *W = Find(Off);
+      ASSERT_TRUE(S && V && W) << Name;
+      for (uint64_t Bound : Bounds)
+        for (int32_t N : {1, 8, 13, 64}) {
+          std::vector<uint32_t> OutS(72, 0x7f7f7f7fu), OutV(OutS), OutW(OutS);
+          S(A.data(), nullptr, OutS.data(), N, int64_t(Bound));
+          V(A.data(), nullptr, OutV.data(), N, int64_t(Bound));
+          W(A.data(), nullptr, OutW.data(), N, int64_t(Bound));
+          EXPECT_TRUE(OutS == OutV) << Name << ", narrow, bound " << Bound << ", n " << N;
+          EXPECT_TRUE(OutS == OutW) << Name << ", wide, bound " << Bound << ", n " << N;
+        }
+    }
+}
+
+
 } // namespace

@@ -44,6 +44,7 @@
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/IntrinsicsX86.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/PatternMatch.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/raw_ostream.h"
@@ -72,6 +73,58 @@ static cl::opt<bool> VectorVariantFloatCalls(
 cl::opt<bool> BlendMaskedPrivateStores(
     "vplan-blend-masked-private-stores", cl::init(true), cl::Hidden,
     cl::desc("Store to a private's lanes under a mask as load, blend and store"));
+
+/// Unsigned compares of lanes sign-extended from a narrower integer with a
+/// bound the same on every lane compare the narrow lanes (see
+/// `narrowExtendedUniformCompare`): a 64-bit vector compare costs several
+/// instructions per half on processors without one for unsigned lanes.
+static cl::opt<bool> NarrowExtendedUniformCompares(
+    "vplan-narrow-extended-uniform-compares", cl::init(true), cl::Hidden,
+    cl::desc("Compare sign-extended lanes with a uniform bound at their own width"));
+
+/// The compare `Lanes P Bound`, where `Lanes` are sign-extended from the
+/// narrow lanes `Narrow` and every lane of `Bound` holds `Scalar`, computed
+/// at the narrow width; null when `P` is not unsigned. Sign extension puts
+/// the narrow values at the two ends of the wide unsigned range, [0, 2^(n-1))
+/// and [2^w - 2^(n-1), 2^w), in the order they have as narrow unsigned
+/// values. A bound in either end keeps that order as its truncation; a
+/// bound between the ends splits the lanes by sign alone, as 2^(n-1) does
+/// for < and >=, and 2^(n-1) - 1 for <= and >.
+static Value *narrowExtendedUniformCompare(IRBuilderBase &B, CmpInst::Predicate P,
+                                           Value *Narrow, Value *Scalar) {
+  if (!ICmpInst::isUnsigned(P))
+    return nullptr;
+  auto *NarrowTy = cast<VectorType>(Narrow->getType());
+  auto *ElementTy = cast<IntegerType>(NarrowTy->getElementType());
+  const unsigned Bits = ElementTy->getBitWidth();
+  Value *Truncated = B.CreateTrunc(Scalar, ElementTy, "narrow.bound");
+  Value *Fits = B.CreateICmpEQ(B.CreateSExt(Truncated, Scalar->getType()), Scalar,
+                               "narrow.bound.fits");
+  const bool BelowSplit = P == CmpInst::ICMP_ULT || P == CmpInst::ICMP_UGE;
+  Constant *Split = ConstantInt::get(ElementTy, BelowSplit ? APInt::getSignedMinValue(Bits)
+                                                           : APInt::getSignedMaxValue(Bits));
+  Value *Bound = B.CreateSelect(Fits, Truncated, Split, "narrow.bound");
+  return B.CreateICmp(P, Narrow, B.CreateVectorSplat(NarrowTy->getElementCount(), Bound));
+}
+
+/// `L P R` on the widened operands, at the narrow width when one side is a
+/// sign extension of lanes and the other the same value on every lane.
+static Value *createWidenedICmp(IRBuilderBase &B, CmpInst::Predicate P, Value *L, Value *R) {
+  if (NarrowExtendedUniformCompares && L->getType()->isVectorTy()) {
+    using namespace PatternMatch;
+    Value *Narrow = nullptr;
+    if (match(L, m_SExt(m_Value(Narrow))))
+      if (Value *Scalar = getSplatValue(R))
+        if (Value *C = narrowExtendedUniformCompare(B, P, Narrow, Scalar))
+          return C;
+    if (match(R, m_SExt(m_Value(Narrow))))
+      if (Value *Scalar = getSplatValue(L))
+        if (Value *C = narrowExtendedUniformCompare(B, ICmpInst::getSwappedPredicate(P), Narrow,
+                                                    Scalar))
+          return C;
+  }
+  return B.CreateICmp(P, L, R);
+}
 
 Type *getWidenedType(Type *T, unsigned VF) {
   if (auto *VT = dyn_cast<VectorType>(T))
@@ -546,8 +599,8 @@ void CodeGenLLVM::vectorizeICmp(VPInstruction *I) {
     if (!SVA->instNeedsVectorCode(I) && !SVA->instNeedsLastScalarCode(I) && VPScalarMap.count(I))
       return;
   }
-  VPWidenMap[I] =
-      Builder.CreateICmp(P, getVectorValue(I->getOperand(0)), getVectorValue(I->getOperand(1)));
+  VPWidenMap[I] = createWidenedICmp(Builder, P, getVectorValue(I->getOperand(0)),
+                                    getVectorValue(I->getOperand(1)));
 }
 
 void CodeGenLLVM::vectorizeSelectInstruction(VPInstruction *I) {
