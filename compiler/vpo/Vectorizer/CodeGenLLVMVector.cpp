@@ -97,7 +97,7 @@ static Value *narrowExtendedUniformCompare(IRBuilderBase &B, CmpInst::Predicate 
   auto *NarrowTy = cast<VectorType>(Narrow->getType());
   auto *ElementTy = cast<IntegerType>(NarrowTy->getElementType());
   const unsigned Bits = ElementTy->getBitWidth();
-  Value *Truncated = B.CreateTrunc(Scalar, ElementTy, "narrow.bound");
+  Value *Truncated = B.CreateTrunc(Scalar, ElementTy, "narrow.bound.trunc");
   Value *Fits = B.CreateICmpEQ(B.CreateSExt(Truncated, Scalar->getType()), Scalar,
                                "narrow.bound.fits");
   const bool BelowSplit = P == CmpInst::ICMP_ULT || P == CmpInst::ICMP_UGE;
