@@ -21,7 +21,6 @@
 #include <llvm/IR/Module.h>
 #include <llvm/IRReader/IRReader.h>
 #include <llvm/Passes/PassBuilder.h>
-#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/FileSystem.h>
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/SourceMgr.h>
@@ -177,12 +176,6 @@ std::string PrintedSafety(Module& module) {
   return printed;
 }
 
-void SetBool(StringRef name, bool value) {
-  auto* option = static_cast<cl::opt<bool>*>(cl::getRegisteredOptions().lookup(name));
-  ASSERT_TRUE(option) << name.str();
-  option->setValue(value);
-}
-
 // A condition walk the visit already made is skipped. Skipping must leave
 // every result as the full walks give it: on the data-layout fixtures (pairs
 // linked and broken, bad casting, memory functions, calls), the C programs
@@ -220,12 +213,12 @@ TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
                          }});
   unsigned completed = 0;
   for (bool outOfBounds : {true, false}) {
-    SetBool("dtrans-outofboundsok", outOfBounds);
+    DTransTest::BoolOption outOfBoundsRule("dtrans-outofboundsok", outOfBounds);
     for (const Source& source : sources) {
       SCOPED_TRACE(source.name + (outOfBounds ? "" : ", out of bounds not allowed"));
       std::string printed[2];
       for (bool remember : {true, false}) {
-        SetBool("dtrans-remember-condition-walks", remember);
+        DTransTest::BoolOption remembered("dtrans-remember-condition-walks", remember);
         LLVMContext ctx;
         auto module = source.make(ctx);
         ASSERT_TRUE(module);
@@ -235,8 +228,6 @@ TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
       completed += StringRef(printed[0]).starts_with("dtrans-safety: completed");
     }
   }
-  SetBool("dtrans-remember-condition-walks", true);
-  SetBool("dtrans-outofboundsok", true);
   // Most sources run to the end, where the walks happen.
   EXPECT_GT(completed, sources.size());
 }
