@@ -3410,7 +3410,6 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T, TypeInfo *TI) {
     return;
   S1->setRelatedType(S2);
   S2->setRelatedType(S1);
-  ++LinksMade;
   Walks.clear();
   StructInfo *Padded = S1->getNumFields() == S2->getNumFields() + 1 ? S1 : S2;
   StructInfo *Base = Padded == S1 ? S2 : S1;
@@ -3458,9 +3457,8 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C
     return;
   const auto Key = std::make_pair(static_cast<const DTransType *>(Root),
                                   std::make_pair(C, unsigned(Cascade) * 2 + unsigned(Carry)));
-  if (WalksRemembered && Walks.count(Key))
+  if (WalksRemembered && !Walks.insert(Key).second)
     return;
-  const unsigned LinksBefore = LinksMade;
   const bool Related = isRelatedTypeSafetyCondition(C);
   SmallVector<Item, 16> Work{{Root, Cascade, false}};
   SmallPtrSet<DTransType *, 16> Expanded;
@@ -3493,8 +3491,6 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C
     else
       forEachFieldType(cast<DTransStructType>(B), Propagate);
   }
-  if (WalksRemembered && LinksMade == LinksBefore)
-    Walks.try_emplace(Key, true);
 }
 
 TypeInfo *DTransSafetyInfo::getOrCreateTypeInfo(DTransType *Ty) {

@@ -17,6 +17,7 @@
 #include "DTransSafetyData.h"
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
@@ -191,11 +192,11 @@ private:
   // The condition walks made during the visit, by (root, condition,
   // cascade, carry). There conditions are only added and pairs only
   // linked, so a walk made again sets nothing new unless a pair was linked
-  // since: a link empties the table, and a walk during which one was made
-  // is not recorded. Used only while WalksRemembered is set.
-  DenseMap<std::pair<const DTransType *, std::pair<dtrans::SafetyData, unsigned>>, bool> Walks;
+  // since: a walk is entered as it starts and a link empties the table, so
+  // that a walk during which one was made is not kept either. Used only
+  // while WalksRemembered is set.
+  DenseSet<std::pair<const DTransType *, std::pair<dtrans::SafetyData, unsigned>>> Walks;
   bool WalksRemembered = false;
-  unsigned LinksMade = 0;
   StopReason Stop = StopReason::NotRun;
   const Value *FirstUnhandled = nullptr;
 };
