@@ -252,8 +252,9 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     // batch runs after the group ended, and its children wait for nothing.
     m_runsBatchesHere = m_fillsWorkers && properties && !properties->HasRootGroupBarrier() && m_pTaskDispatcher &&
                         m_pTaskDispatcher->ChildrenRunWhereMade();
-    m_childrenMayFold =
-        m_fillsWorkers && !apiLogging && m_pTaskDispatcher && m_pTaskDispatcher->ChildrenShareSetUp();
+    // Not under the tracer either: a folded child makes no task of its own.
+    m_childrenMayFold = m_fillsWorkers && !apiLogging && !IsProfilingOn() && m_pTaskDispatcher &&
+                        m_pTaskDispatcher->ChildrenShareSetUp();
     m_isSetUp = nonEmpty;
     m_followersMayReuse = m_runsOnCallingThread && memObjCount == 0 && GetError() >= 0 && !apiLogging &&
                           !IsProfilingOn() && m_pTaskDispatcher && m_pTaskDispatcher->ChildrenShareSetUp();

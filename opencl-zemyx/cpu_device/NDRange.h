@@ -81,7 +81,7 @@ protected:
     /// that ran the group, as the group ends.
     bool m_runsBatchesHere = false;
     /// Set by Init for a launch that keeps every worker busy, with children
-    /// sharing set-ups and the API log off: its like children may fold
+    /// sharing set-ups and the API log and tracer off: its like children may fold
     /// (KernelCommand::FoldLikeChild).
     bool m_childrenMayFold = false;
     /// Set once the argument block was prepared for the runner (by Init, or

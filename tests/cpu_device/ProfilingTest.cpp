@@ -6,6 +6,7 @@
 #include "KernelDouble.h"
 #include "TestDoubles.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -127,6 +128,47 @@ TEST_F(ProfilingVariant, MapRunsAnEmptyTaskNamedForMaps)
     Run(&desc);
     EXPECT_EQ(Count("begin", "Map MemoryObject"), 1u);
     EXPECT_EQ(Count("end"), 1u);
+}
+
+TEST_F(ProfilingVariant, EveryChildOfALaunchFillingTheWorkersIsATaskOfItsOwn)
+{
+    // Each group of a launch with a group for every worker enqueues like
+    // children on an unprofiled queue, which could otherwise run as part of
+    // one another: the tracer still sees each child made, begun and ended.
+    constexpr int kChildren = 40;
+    cl_dev_cmd_list queueList = MakeList(CL_DEV_LIST_OUT_OF_ORDER);
+    void* queue = m_device->clDevGetCommandListPtr(queueList);
+    const unsigned workers = m_device->clDevGetCommandListPtr(MakeList())->GetDeviceConcurency();
+    std::atomic<int> ran{0}, refused{0};
+    KernelDouble child;
+    child.hook = [&](const void*, const size_t*, void*)
+    {
+        ran.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    KernelDouble parent;
+    parent.hook = [&](const void* args, const size_t*, void* handle)
+    {
+        auto* manager = static_cast<IDeviceCommandManager*>(
+            parent.Uniform(const_cast<void*>(args))->RuntimeInterface);
+        unsigned char literal[24] = {24};
+        _ndrange_t range{};
+        range.workDimension = 1;
+        range.globalWorkSize[0] = range.localWorkSize[0] = 4;
+        for (int i = 0; i < kChildren; ++i)
+            if (manager->EnqueueKernel(queue, 0, 0, nullptr, nullptr, &child, literal,
+                                       sizeof(literal), nullptr, 0, &range, handle) != 0)
+                refused.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4 * workers}, {4});
+    Run(&launch.desc);
+    const size_t children = size_t(kChildren) * workers;
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(ran.load(), int(children));
+    EXPECT_GE(Count("create"), children + 1);
+    EXPECT_GE(Count("begin", "(null)"), children) << "a child's own task, unnamed";
+    EXPECT_EQ(Count("begin"), Count("end"));
 }
 
 } // namespace
