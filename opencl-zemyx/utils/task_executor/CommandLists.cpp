@@ -77,6 +77,16 @@ void runSpawned(SharedPtr<ITaskBase> task, base_command_list& list)
     }
 }
 
+/// runSpawned as a task of `list`: a list destroyed inside knows it runs in
+/// its own task, as with ExecuteContainerBody.
+void runSpawnedAsListTask(SharedPtr<ITaskBase> task, base_command_list& list)
+{
+    const base_command_list* previous = t_listOfRunningTask;
+    t_listOfRunningTask = &list;
+    runSpawned(std::move(task), list);
+    t_listOfRunningTask = previous;
+}
+
 /// Cancels a spawned task that will not run and each task it leads.
 void cancelSpawned(SharedPtr<ITaskBase>& task)
 {
@@ -105,11 +115,8 @@ public:
 
     void operator()() const
     {
-        const base_command_list* previous = t_listOfRunningTask;
-        t_listOfRunningTask = m_list;
         // The list may go inside runSpawned: nothing of it is touched after.
-        runSpawned(std::move(m_task), *m_list);
-        t_listOfRunningTask = previous;
+        runSpawnedAsListTask(std::move(m_task), *m_list);
     }
 
 private:
@@ -612,11 +619,7 @@ bool RunSpawnedOnCallingThread(ITaskList& list, const SharedPtr<ITaskBase>& task
     auto* base = dynamic_cast<base_command_list*>(&list);
     if (!base)
         return false;
-    // As SpawnedCommandBody: a list destroyed here knows it runs in its own task.
-    const base_command_list* previous = t_listOfRunningTask;
-    t_listOfRunningTask = base;
-    runSpawned(task, *base);
-    t_listOfRunningTask = previous;
+    runSpawnedAsListTask(task, *base);
     return true;
 }
 
