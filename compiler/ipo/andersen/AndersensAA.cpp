@@ -148,7 +148,7 @@ AndersensAAResult::AndersensAAResult(AndersensAAResult &&Other)
     : AAResultBase(std::move(Other)), DL(Other.DL), GetTLI(std::move(Other.GetTLI)),
       PointerWidth(Other.PointerWidth), WholeProgramSafe(Other.WholeProgramSafe),
       Nodes(std::move(Other.Nodes)), ConstraintList(std::move(Other.ConstraintList)),
-      EscapeConstraints(std::move(Other.EscapeConstraints)),
+      EscapeOnlyConstraints(std::move(Other.EscapeOnlyConstraints)),
       ValueNodeMap(std::move(Other.ValueNodeMap)), ObjectNodeMap(std::move(Other.ObjectNodeMap)),
       ReturnNodeMap(std::move(Other.ReturnNodeMap)),
       VarargNodeMap(std::move(Other.VarargNodeMap)),
@@ -354,11 +354,10 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   for (auto &Entry : ValueNodeMap)
     DeletionHandles.emplace_back(const_cast<Value *>(Entry.first), *this);
 
-  // The escape walks read the constraints as collected when the offline
-  // phase kept them; the solver's list goes.
-  if (!EscapeConstraints.empty())
-    ConstraintList = std::exchange(EscapeConstraints, {});
+  // The escape walks read the solver's list and what the offline phase set
+  // aside.
   PerformEscAnal(M);
+  std::vector<Constraint>().swap(EscapeOnlyConstraints);
   if (PrintNonEscapeCandidates)
     PrintNonEscapes();
 
@@ -393,7 +392,7 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
 void AndersensAAResult::clearOnEarlyExit() {
   ValueNodeMap.clear();
   std::vector<Node>().swap(Nodes);
-  std::vector<Constraint>().swap(EscapeConstraints);
+  std::vector<Constraint>().swap(EscapeOnlyConstraints);
   ObjectNodeMap.clear();
   ReturnNodeMap.clear();
   VarargNodeMap.clear();

@@ -292,11 +292,12 @@ private:
 
   std::vector<Node> Nodes;
   std::vector<Constraint> ConstraintList;
-  /// The constraints as collected (renumbered, without duplicates), kept
-  /// by the offline phase for the escape analysis while the solver works on
-  /// the shrunk list: the escape walks follow every constraint, also those
-  /// about values that point nowhere.
-  std::vector<Constraint> EscapeConstraints;
+  /// The constraints the offline phase dropped because one end points
+  /// nowhere, set aside for the escape analysis, which reads them after the
+  /// solver's list: its walks follow every constraint, also those about
+  /// values that point nowhere. (Duplicates and copies within one united
+  /// class tell it nothing and are not kept.)
+  std::vector<Constraint> EscapeOnlyConstraints;
   DenseMap<const Value *, unsigned> ValueNodeMap;
   DenseMap<const Value *, unsigned> ObjectNodeMap;
   DenseMap<const Function *, unsigned> ReturnNodeMap;
@@ -347,9 +348,16 @@ private:
   DenseMap<CallBase *, SparseBitVector<128>> ResolvedTargets;
   bool IndirectCallsEnabled = false;
 
+  /// The constraint the escape analysis numbers `I`: the solver's list,
+  /// then `EscapeOnlyConstraints`.
+  const Constraint &escapeConstraint(unsigned I) const {
+    return I < ConstraintList.size() ? ConstraintList[I]
+                                     : EscapeOnlyConstraints[I - ConstraintList.size()];
+  }
+
   /// Escape-analysis work data, only while it runs: the constraints around
-  /// each representative (positions in `ConstraintList`) and the
-  /// representatives that point to each node.
+  /// each representative (positions as `escapeConstraint` numbers them) and
+  /// the representatives that point to each node.
   struct EscapeEdges {
     SparseBitVector<128> InConstraintSet;
     SparseBitVector<128> OutConstraintSet;

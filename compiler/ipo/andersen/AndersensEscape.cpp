@@ -520,8 +520,9 @@ void AndersensAAResult::PerformEscAnal(Module &M) {
   EscapeSets.assign(Nodes.size(), EscapeEdges());
   // Keyed by representative: a constraint on any member of a united class
   // is a constraint on the class.
-  for (unsigned I = 0, E = ConstraintList.size(); I != E; ++I) {
-    const Constraint &C = ConstraintList[I];
+  const unsigned Count = ConstraintList.size() + EscapeOnlyConstraints.size();
+  for (unsigned I = 0; I != Count; ++I) {
+    const Constraint &C = escapeConstraint(I);
     if (C.Type == Constraint::AddressOf)
       continue;
     EscapeSets[FindNode(C.Dest)].InConstraintSet.set(I);
@@ -563,7 +564,7 @@ void AndersensAAResult::ProcessPropNode(unsigned N) {
   const unsigned Flags = Nodes[N].EscapeFlags;
   const unsigned R = FindNode(N);
   for (unsigned I : EscapeSets[R].InConstraintSet) {
-    const Constraint &C = ConstraintList[I];
+    const Constraint &C = escapeConstraint(I);
     if (C.Type == Constraint::Copy)
       NewPropNode(C.Src, Flags);
   }
@@ -577,12 +578,12 @@ void AndersensAAResult::ProcessHoldingNode(unsigned N) {
   const unsigned R = FindNode(N);
   if (Flags & Holding)
     for (unsigned I : EscapeSets[R].OutConstraintSet) {
-      const Constraint &C = ConstraintList[I];
+      const Constraint &C = escapeConstraint(I);
       if (C.Type == Constraint::Copy || C.Type == Constraint::Load)
         markNode(C.Dest, Holding);
     }
   for (unsigned I : EscapeSets[R].InConstraintSet) {
-    const Constraint &C = ConstraintList[I];
+    const Constraint &C = escapeConstraint(I);
     if (C.Type == Constraint::Store)
       NewPropNode(C.Src, Prop);
   }

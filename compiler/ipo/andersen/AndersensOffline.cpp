@@ -434,11 +434,13 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
     const unsigned Src = FindNode(C.Src);
     const unsigned Dest = FindNode(C.Dest);
     // A constraint about a value that points nowhere (label 0) moves no
-    // pointer. (The escape analysis reads the constraints as collected.)
+    // pointer, but the escape walks still follow it.
     const unsigned LD = labelOf(Dest);
     const unsigned LS = labelOf(Src);
-    if (LD == 0 || LS == 0)
+    if (LD == 0 || LS == 0) {
+      EscapeOnlyConstraints.push_back(C);
       continue;
+    }
     if (C.Type == Constraint::Copy && C.Src == C.Dest)
       continue;
     C.Src = equivalent(Src, LS);
@@ -643,7 +645,7 @@ void AndersensAAResult::OptimizeConstraints() {
     Nodes[I].IsDirect = false;
   ClumpAddressTaken();
   removeDuplicateConstraints();
-  EscapeConstraints = ConstraintList;
+  EscapeOnlyConstraints.clear();
 
   OfflineState S;
   const unsigned N = Nodes.size();
