@@ -4,6 +4,7 @@
 // reach, graphs deep enough to overflow a worker's stack if any walk
 // recursed, and analyses of two modules at once on TBB threads.
 
+#include "GeneratedPointerModule.h"
 #include "IPORegistry.h"
 #include "andersen/AndersensAA.h"
 #include "andersen/AndersensFunctionAA.h"
@@ -16,6 +17,7 @@
 #include <llvm/Analysis/MemoryLocation.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/AsmParser/Parser.h>
+#include <llvm/IRReader/IRReader.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/LLVMContext.h>
@@ -32,7 +34,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace llvm;
@@ -1146,6 +1150,123 @@ define void @kernel(i1 %c) {
     if (C.Shrinks) {
       EXPECT_LT(SolvedOn, SolvedOff);
     }
+  }
+}
+
+/// What the analysis says about every pointer of M (globals, arguments,
+/// instructions): its points-to set as the objects' values and the special
+/// nodes, and whether it may escape; and for every internal global whether
+/// it escapes and whether it stays unescaped in memory. Keyed by value.
+struct PointerFacts {
+  std::map<const Value *, std::set<const void *>> PointsTo;
+  std::map<const Value *, bool> MayEscape;
+  std::map<const Value *, std::pair<bool, bool>> Globals;
+  size_t Solved = 0;
+};
+
+PointerFacts factsOf(Module &M, bool Offline) {
+  struct Restore {
+    bool Was = AndersOfflineOpt;
+    ~Restore() { AndersOfflineOpt.setValue(Was); }
+  } Restorer;
+  AndersOfflineOpt.setValue(Offline);
+  TargetLibraryInfoImpl TLII(M.getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  AndersensAAResult R(M.getDataLayout(), [&](Function &) -> const TargetLibraryInfo & { return TLI; },
+                      false);
+  R.RunAndersensAnalysis(M, true);
+  for (Function &F : M)
+    R.trackFunction(F);
+  PointerFacts Facts;
+  Facts.Solved = R.solvedConstraints();
+  if (!R.hasValueNodes())
+    return Facts;
+  const auto record = [&](const Value *V) {
+    if (!V->getType()->isPointerTy())
+      return;
+    std::set<const void *> &Set = Facts.PointsTo[V];
+    for (unsigned Member : R.nodes()[R.FindNode(R.getNode(V))].PointsTo) {
+      const Value *Object = R.nodes()[Member].IRValue;
+      // Special and artificial objects by their role, the others by value.
+      Set.insert(Member < AndersensAAResult::FirstOrdinaryNode || !Object
+                     ? reinterpret_cast<const void *>(uintptr_t{Member < 3 ? Member + 1 : 8})
+                     : Object);
+    }
+    Facts.MayEscape[V] = R.mayEscape(MemoryLocation::getBeforeOrAfter(V));
+  };
+  for (GlobalVariable &G : M.globals()) {
+    record(&G);
+    if (G.hasLocalLinkage())
+      Facts.Globals[&G] = {R.escapes(&G), R.isNonEscapingGlobal(&G)};
+  }
+  for (Function &F : M) {
+    for (Argument &A : F.args())
+      record(&A);
+    for (Instruction &I : instructions(F))
+      record(&I);
+  }
+  return Facts;
+}
+
+/// The offline phase on and off give every pointer of M the same points-to
+/// set and escape answer (the first difference is reported); returns the
+/// constraints solved on and off.
+std::pair<size_t, size_t> samePointsToOnAndOff(Module &M) {
+  const PointerFacts On = factsOf(M, true);
+  const PointerFacts Off = factsOf(M, false);
+  EXPECT_FALSE(Off.PointsTo.empty());
+  EXPECT_EQ(On.PointsTo.size(), Off.PointsTo.size());
+  const auto name = [](const Value *V) {
+    std::string Text;
+    raw_string_ostream OS(Text);
+    if (const auto *I = dyn_cast<Instruction>(V))
+      OS << I->getFunction()->getName() << ": ";
+    else if (const auto *A = dyn_cast<Argument>(V))
+      OS << A->getParent()->getName() << ": ";
+    V->printAsOperand(OS);
+    return Text;
+  };
+  for (const auto &[V, Set] : Off.PointsTo) {
+    auto It = On.PointsTo.find(V);
+    if (It == On.PointsTo.end() || It->second != Set) {
+      ADD_FAILURE() << "the points-to sets differ at " << name(V) << " (" << Set.size()
+                    << " members off, "
+                    << (It == On.PointsTo.end() ? 0 : It->second.size()) << " on)";
+      break;
+    }
+  }
+  for (const auto &[V, Escapes] : Off.MayEscape)
+    if (On.MayEscape.at(V) != Escapes) {
+      ADD_FAILURE() << "mayEscape differs at " << name(V) << ": " << Escapes << " off";
+      break;
+    }
+  EXPECT_EQ(On.Globals, Off.Globals);
+  return {On.Solved, Off.Solved};
+}
+
+TEST(AndersensOffline, EveryPointsToSetAndEscapeIsTheSameOnTheFixturesAndTheBenchModule) {
+  // The lit fixtures of the analysis, as files, and the benchmark's module
+  // at a few sizes: every pointer's set and escape answer are those of the
+  // run that only drops duplicates, with fewer constraints solved.
+  const char *const Fixtures[] = {"constraints.ll", "driver.ll",        "escape.ll",
+                                  "mod-ref.ll",     "offline.ll",       "queries.ll",
+                                  "solver.ll",      "sound-rules.ll",   "stale-functions.ll",
+                                  "unusual-ir.ll",  "vsprintf-wrapper.ll"};
+  for (const char *Name : Fixtures) {
+    SCOPED_TRACE(Name);
+    LLVMContext Context;
+    SMDiagnostic Error;
+    std::unique_ptr<Module> M =
+        parseIRFile(std::string(ZEMYX_ANDERS_FIXTURE_DIR) + "/" + Name, Error, Context);
+    ASSERT_TRUE(M) << Error.getMessage().str();
+    samePointsToOnAndOff(*M);
+  }
+  for (unsigned Groups : {1u, 3u, 8u}) {
+    SCOPED_TRACE(Groups);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = generatePointerModule(Context, Groups);
+    const auto [SolvedOn, SolvedOff] = samePointsToOnAndOff(*M);
+    EXPECT_LT(SolvedOn, SolvedOff);
   }
 }
 
