@@ -149,6 +149,7 @@ AndersensAAResult::AndersensAAResult(AndersensAAResult &&Other)
       PointerWidth(Other.PointerWidth), WholeProgramSafe(Other.WholeProgramSafe),
       Nodes(std::move(Other.Nodes)), ConstraintList(std::move(Other.ConstraintList)),
       EscapeOnlyConstraints(std::move(Other.EscapeOnlyConstraints)),
+      SolverOnlyConstraints(std::move(Other.SolverOnlyConstraints)),
       ValueNodeMap(std::move(Other.ValueNodeMap)), ObjectNodeMap(std::move(Other.ObjectNodeMap)),
       ReturnNodeMap(std::move(Other.ReturnNodeMap)),
       VarargNodeMap(std::move(Other.VarargNodeMap)),
@@ -358,6 +359,7 @@ void AndersensAAResult::RunAndersensAnalysis(Module &M, bool SkipModRef) {
   // aside.
   PerformEscAnal(M);
   std::vector<Constraint>().swap(EscapeOnlyConstraints);
+  std::vector<bool>().swap(SolverOnlyConstraints);
   if (PrintNonEscapeCandidates)
     PrintNonEscapes();
 
@@ -393,6 +395,7 @@ void AndersensAAResult::clearOnEarlyExit() {
   ValueNodeMap.clear();
   std::vector<Node>().swap(Nodes);
   std::vector<Constraint>().swap(EscapeOnlyConstraints);
+  std::vector<bool>().swap(SolverOnlyConstraints);
   ObjectNodeMap.clear();
   ReturnNodeMap.clear();
   VarargNodeMap.clear();

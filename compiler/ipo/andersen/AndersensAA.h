@@ -244,6 +244,7 @@ private:
   void ClumpAddressTaken();
   void CollectPossibleIndirectNodes();
   void protectIndirectSet(OfflineState &S);
+  void substituteKnownTargets(OfflineState &S);
   void buildLabelGraph(OfflineState &S, bool AddressesAsPointsTo);
   std::vector<bool> pointsSomewhere() const;
   void HVN(OfflineState &S);
@@ -298,6 +299,11 @@ private:
   /// values that point nowhere. (Duplicates and copies within one united
   /// class tell it nothing and are not kept.)
   std::vector<Constraint> EscapeOnlyConstraints;
+  /// Per position of `ConstraintList` after the offline phase (empty:
+  /// none): the copy stands for a load or store through a pointer to one
+  /// known object, whose own form is in `EscapeOnlyConstraints`; the escape
+  /// walks skip it.
+  std::vector<bool> SolverOnlyConstraints;
   DenseMap<const Value *, unsigned> ValueNodeMap;
   DenseMap<const Value *, unsigned> ObjectNodeMap;
   DenseMap<const Function *, unsigned> ReturnNodeMap;

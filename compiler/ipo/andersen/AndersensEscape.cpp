@@ -486,8 +486,10 @@ void AndersensAAResult::InitEscAnal(Module &M) {
   for (auto &Entry : ObjectNodeMap) {
     if (isa<GlobalValue>(Entry.first))
       continue;
-    const Node &O = Nodes[Entry.second];
-    if (O.isRep() && O.PointsTo.test(UniversalNode))
+    // What the object holds is its class's set: an object united with a
+    // value or another object (offline or by a cycle) that may hold a
+    // pointer to anywhere escapes as one kept apart does.
+    if (Nodes[FindNode(Entry.second)].PointsTo.test(UniversalNode))
       markEscaped(Entry.second);
   }
   for (Function &F : M) {
@@ -523,7 +525,8 @@ void AndersensAAResult::PerformEscAnal(Module &M) {
   const unsigned Count = ConstraintList.size() + EscapeOnlyConstraints.size();
   for (unsigned I = 0; I != Count; ++I) {
     const Constraint &C = escapeConstraint(I);
-    if (C.Type == Constraint::AddressOf)
+    if (C.Type == Constraint::AddressOf ||
+        (I < SolverOnlyConstraints.size() && SolverOnlyConstraints[I]))
       continue;
     EscapeSets[FindNode(C.Dest)].InConstraintSet.set(I);
     EscapeSets[FindNode(C.Src)].OutConstraintSet.set(I);

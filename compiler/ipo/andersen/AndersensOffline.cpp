@@ -98,6 +98,9 @@ struct AndersensAAResult::OfflineState {
   std::vector<unsigned> InEdgeCount;
   std::vector<bool> LabelHashed;
   std::vector<bool> Direct;
+  /// Nodes never united offline: the special nodes, those of a function's
+  /// block and the values of indirect calls.
+  std::vector<bool> Fixed;
   /// Pointer-equivalence labels; 0: points to nothing.
   std::vector<unsigned> Label;
   std::vector<unsigned> Visit;
@@ -290,7 +293,8 @@ void AndersensAAResult::buildLabelGraph(OfflineState &S, bool AddressesAsPointsT
         S.PointsTo[C.Dest].set(C.Src);
       else
         S.PredSet[C.Dest].push_back(AdrBase + C.Src);
-      S.ImplicitPredSet[RefBase + C.Dest].push_back(C.Src);
+      // What the object holds may be kept by the node it was united into.
+      S.ImplicitPredSet[RefBase + C.Dest].push_back(FindNode(C.Src));
       break;
     case Constraint::Load:
       if (C.Offset != 0)
@@ -314,6 +318,53 @@ void AndersensAAResult::buildLabelGraph(OfflineState &S, bool AddressesAsPointsT
       break;
     }
   }
+}
+
+void AndersensAAResult::substituteKnownTargets(OfflineState &S) {
+  // A pointer whose only constraint is `p = &o` points to o alone for good:
+  // nothing else writes the value, and the solver adds to it only if it is
+  // a value of an indirect call or of a function's block. A load or store
+  // through it is then a copy out of or into o, which the labels can follow
+  // and unite. The escape walks keep reading the load or store itself.
+  const unsigned N = Nodes.size();
+  std::vector<unsigned> Target(N, 0);
+  std::vector<bool> Other(N, false);
+  for (const Constraint &C : ConstraintList) {
+    // A store writes what its Dest points to, not Dest itself.
+    if (C.Type == Constraint::Store)
+      continue;
+    if (C.Type == Constraint::AddressOf && Target[C.Dest] == 0)
+      Target[C.Dest] = C.Src;
+    else
+      Other[C.Dest] = true;
+  }
+  const auto knownTarget = [&](unsigned P) -> unsigned {
+    if (P < FirstOrdinaryNode || S.Fixed[P] || Nodes[P].IsAddressTaken || Other[P])
+      return 0;
+    const unsigned O = Target[P];
+    return O >= FirstOrdinaryNode && !S.Fixed[O] ? O : 0;
+  };
+  SolverOnlyConstraints.assign(ConstraintList.size(), false);
+  bool Any = false;
+  for (size_t I = 0, E = ConstraintList.size(); I != E; ++I) {
+    Constraint &C = ConstraintList[I];
+    if (C.Offset != 0 || C.Src < FirstOrdinaryNode || C.Dest < FirstOrdinaryNode)
+      continue;
+    unsigned O = 0;
+    if (C.Type == Constraint::Load && (O = knownTarget(C.Src)) != 0) {
+      EscapeOnlyConstraints.push_back(C);
+      C = {Constraint::Copy, C.Dest, O, 0};
+    } else if (C.Type == Constraint::Store && (O = knownTarget(C.Dest)) != 0) {
+      EscapeOnlyConstraints.push_back(C);
+      C = {Constraint::Copy, O, C.Src, 0};
+    } else {
+      continue;
+    }
+    SolverOnlyConstraints[I] = true;
+    Any = true;
+  }
+  if (!Any)
+    std::vector<bool>().swap(SolverOnlyConstraints);
 }
 
 std::vector<bool> AndersensAAResult::pointsSomewhere() const {
@@ -410,48 +461,85 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
   MergeNode.assign(S.NextLabel + 1, -1);
   LabelFirstNode.assign(S.NextLabel + 1, -1);
   const auto labelOf = [&](unsigned N) { return S.Label[S.OfflineRep[N]]; };
+  const auto isMergeable = [&](unsigned X) {
+    return !Nodes[X].IsAddressTaken && S.Direct[X];
+  };
+  const bool Marked = !SolverOnlyConstraints.empty();
+  const auto solverOnly = [&](size_t I) { return Marked && SolverOnlyConstraints[I]; };
+  // Each label's merge node: its first direct, not address-taken node in
+  // constraint order.
+  for (const Constraint &C : ConstraintList) {
+    const unsigned Src = FindNode(C.Src);
+    const unsigned Dest = FindNode(C.Dest);
+    const unsigned LD = labelOf(Dest);
+    const unsigned LS = labelOf(Src);
+    if (LD == 0 || LS == 0 || (C.Type == Constraint::Copy && C.Src == C.Dest))
+      continue;
+    for (const auto &[X, L] : {std::pair{Src, LS}, std::pair{Dest, LD}})
+      if (isMergeable(X) && MergeNode[L] == -1)
+        MergeNode[L] = LabelFirstNode[L] = static_cast<int>(X);
+  }
   const auto equivalent = [&](unsigned X, unsigned L) -> unsigned {
-    if (Nodes[X].IsAddressTaken || !S.Direct[X]) {
-      // The solver unites an address-taken node with the first node of its
-      // label. Members of one cycle share its root's label, and two objects
-      // of one cycle hold the same pointers but are different places: only
-      // the root may stand for the label, so no object is united with
-      // another one.
+    if (!isMergeable(X)) {
+      // An object whose contents a value of its label holds becomes that
+      // value's node: the label says both hold the same pointers. Its
+      // contents may also change through pointers the offline graph did not
+      // follow, so the node it joins is no longer direct. Two objects of
+      // one label may share that node but stay two places (points-to sets
+      // name the objects). Nodes of a function's block, of indirect calls
+      // and the special nodes keep their own.
+      if (MergeNode[L] != -1 && Nodes[X].IsAddressTaken && !S.Fixed[X]) {
+        const unsigned Into = static_cast<unsigned>(MergeNode[L]);
+        S.Direct[Into] = false;
+        return UniteNodes(Into, X, false);
+      }
+      // Otherwise the solver unites an address-taken node with the first
+      // node of its label. Members of one cycle share its root's label:
+      // only the root may stand for it.
       if (LabelFirstNode[L] == -1 && S.OfflineRep[X] == X)
         LabelFirstNode[L] = static_cast<int>(X);
       return X;
     }
-    if (MergeNode[L] == -1) {
-      MergeNode[L] = LabelFirstNode[L] = static_cast<int>(X);
-      return X;
-    }
-    return UniteNodes(static_cast<unsigned>(MergeNode[L]), X, false);
+    const unsigned Into = static_cast<unsigned>(MergeNode[L]);
+    return Into == X ? X : UniteNodes(Into, X, false);
   };
-  DenseSet<std::tuple<unsigned, unsigned, unsigned, unsigned>> Kept;
+  DenseSet<std::tuple<unsigned, unsigned, unsigned, unsigned, unsigned>> Kept;
   std::vector<Constraint> Retained;
+  std::vector<bool> RetainedSolverOnly;
   Retained.reserve(ConstraintList.size());
-  for (Constraint C : ConstraintList) {
+  for (size_t I = 0, E = ConstraintList.size(); I != E; ++I) {
+    Constraint C = ConstraintList[I];
     const unsigned Src = FindNode(C.Src);
     const unsigned Dest = FindNode(C.Dest);
     // A constraint about a value that points nowhere (label 0) moves no
-    // pointer, but the escape walks still follow it.
+    // pointer, but the escape walks still follow it (the own form of a
+    // substituted one is already set aside).
     const unsigned LD = labelOf(Dest);
     const unsigned LS = labelOf(Src);
     if (LD == 0 || LS == 0) {
-      EscapeOnlyConstraints.push_back(C);
+      if (!solverOnly(I))
+        EscapeOnlyConstraints.push_back(C);
       continue;
     }
     if (C.Type == Constraint::Copy && C.Src == C.Dest)
       continue;
-    C.Src = equivalent(Src, LS);
+    // The object of an address stays itself: points-to sets name places.
+    const unsigned NewSrc = equivalent(Src, LS);
+    if (C.Type != Constraint::AddressOf)
+      C.Src = NewSrc;
     C.Dest = equivalent(FindNode(Dest), LD);
+    if (C.Type != Constraint::AddressOf)
+      C.Src = FindNode(C.Src);
     if (C.Type == Constraint::Copy && C.Src == C.Dest)
       continue;
-    if (!Kept.insert({C.Type, C.Dest, C.Src, C.Offset}).second)
+    if (!Kept.insert({C.Type, C.Dest, C.Src, C.Offset, unsigned{solverOnly(I)}}).second)
       continue;
     Retained.push_back(C);
+    if (Marked)
+      RetainedSolverOnly.push_back(solverOnly(I));
   }
   ConstraintList = std::move(Retained);
+  SolverOnlyConstraints = std::move(RetainedSolverOnly);
   std::vector<int>().swap(MergeNode);
 }
 
@@ -661,6 +749,16 @@ void AndersensAAResult::OptimizeConstraints() {
   S.PredSet.assign(3 * N, EdgeList());
   S.ImplicitPredSet.assign(3 * N, EdgeList());
   CollectPossibleIndirectNodes();
+  S.Fixed.assign(N, false);
+  for (unsigned I = 0; I < FirstOrdinaryNode && I < N; ++I)
+    S.Fixed[I] = true;
+  for (const auto &[First, Size] : FunctionBlockSize)
+    for (unsigned I = First; I < First + Size && I < N; ++I)
+      S.Fixed[I] = true;
+  for (unsigned I : IndirectSet)
+    if (I < N)
+      S.Fixed[I] = true;
+  substituteKnownTargets(S);
   HVN(S);
   S.PredSet.clear();
   S.ImplicitPredSet.clear();

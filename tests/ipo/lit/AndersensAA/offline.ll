@@ -62,6 +62,20 @@ define void @callsblk(ptr %s) {
   ret void
 }
 
+; %slot's only constraint is its address, so it points to its object alone:
+; the store and the load through it become copies into and out of the
+; object, whose contents are %l's. The object joins %l's node, the copy out
+; of it goes and the one into it becomes %l's. The stores through @g become
+; copies into its object.
+define void @known(ptr %s) {
+  %slot = alloca ptr
+  %v = load ptr, ptr %s
+  store ptr %v, ptr %slot
+  %l = load ptr, ptr %slot
+  store ptr %l, ptr @g
+  ret void
+}
+
 ; The load and the store through %p close a cycle with the dereference of
 ; %p: the solver collapses %p's targets into the cycle's smallest member,
 ; %x. The cycle of %y and %z holds no dereference: %y's targets stay apart.
@@ -102,6 +116,7 @@ exit:
 ; CHECK:      ([[#B:]]): [1] blk:retval --> (0): <universal>
 ; CHECK-NEXT: ([[#B+1]]): [1] blk:p --> (0): <universal>
 ; CHECK-NEXT: ([[#B+2]]): [1] blk:q --> (0): <universal>
+; CHECK:      ([[#O:]]): known:slot<mem> --> same as ([[#L:]]) known:l
 ; CHECK:      hybrid:o1<mem> --> same as ([[#X:]]) hybrid:x
 ; CHECK-NEXT: hybrid:o2<mem> --> same as ([[#X]]) hybrid:x
 ; CHECK-NEXT: [0] hybrid:o3<mem> -->
@@ -114,6 +129,8 @@ exit:
 ; CHECK:      [1] indirect:v --> (0): <universal>
 ; CHECK-NEXT: [1] indirect:a1 --> (0): <universal>
 ; CHECK-NEXT: [1] indirect:r --> (0): <universal>
+; CHECK:      [1] known:slot --> ([[#O]]): known:slot<mem>
+; CHECK:      ([[#L]]): [1] known:l --> (0): <universal>
 ; CHECK:      ([[#X]]): [0] hybrid:x -->
 ; CHECK:      [2] hybrid:y --> ([[#]]): hybrid:o3<mem>, ([[#]]): hybrid:o4<mem>
 
@@ -122,21 +139,26 @@ exit:
 ; CHECK-NOT:  nowhere:b
 ; CHECK-NOT:  copies:c
 ; CHECK:      copies:v = *copies:s (Load)
-; CHECK-NEXT: *g = copies:v (Store)
+; CHECK-NEXT: g<mem> = copies:v (Copy)
 ; CHECK-NEXT: indirect:v = *indirect:s (Load)
 ; CHECK-NEXT: indirect:a1 = indirect:v (Copy)
 ; CHECK-NEXT: indirect:x = indirect:r (Copy)
-; CHECK-NEXT: *g = indirect:x (Store)
-; CHECK-NEXT: *g = blk:p (Store)
-; CHECK-NEXT: *g = blk:q (Store)
+; CHECK-NEXT: g<mem> = indirect:x (Copy)
+; CHECK-NEXT: g<mem> = blk:p (Copy)
+; CHECK-NEXT: g<mem> = blk:q (Copy)
 ; CHECK-NEXT: blk:retval = blk:p (Copy)
 ; CHECK-NEXT: callsblk:v = *callsblk:s (Load)
 ; CHECK-NEXT: callsblk:r = blk:retval (Copy)
 ; CHECK-NEXT: blk:p = callsblk:v (Copy)
 ; CHECK-NEXT: blk:q = callsblk:v (Copy)
+; CHECK:      known:slot = &known:slot<mem> (Addressof)
+; CHECK-NEXT: known:v = *known:s (Load)
+; CHECK-NEXT: known:l = known:v (Copy)
+; CHECK-NEXT: g<mem> = known:l (Copy)
 ; CHECK-NOT:  nowhere:a
 ; CHECK-NOT:  nowhere:b
 ; CHECK-NOT:  copies:c
+; CHECK-NOT:  *known:slot
 
 ; With the phase off only duplicates go, and nothing is united before
 ; solving.
@@ -151,3 +173,6 @@ exit:
 ; OFF-NEXT:  copies:v = *copies:s (Load)
 ; OFF-NEXT:  copies:c1 = copies:v (Copy)
 ; OFF-NEXT:  copies:c2 = copies:v (Copy)
+; OFF:       *known:slot = known:v (Store)
+; OFF-NEXT:  known:l = *known:slot (Load)
+; OFF-NEXT:  *g = known:l (Store)
