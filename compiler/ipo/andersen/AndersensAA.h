@@ -245,6 +245,7 @@ private:
   void CollectPossibleIndirectNodes();
   void protectIndirectSet(OfflineState &S);
   void substituteKnownTargets(OfflineState &S);
+  void solveLeafAddresses(const OfflineState &S);
   void buildLabelGraph(OfflineState &S, bool AddressesAsPointsTo);
   std::vector<bool> pointsSomewhere() const;
   void HVN(OfflineState &S);

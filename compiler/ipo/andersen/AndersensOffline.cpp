@@ -367,6 +367,41 @@ void AndersensAAResult::substituteKnownTargets(OfflineState &S) {
     std::vector<bool>().swap(SolverOnlyConstraints);
 }
 
+void AndersensAAResult::solveLeafAddresses(const OfflineState &S) {
+  // A pointer that only takes addresses, and that no other constraint
+  // reads, writes or dereferences, and to which the solver adds nothing
+  // (no value of an indirect call or of a function's block), has its final
+  // set now: its node starts with it, and the solver is not handed the
+  // address constraints. (The slots whose loads and stores became copies of
+  // their object are such pointers.)
+  const unsigned N = Nodes.size();
+  std::vector<bool> Read(N, false);
+  for (const Constraint &C : ConstraintList)
+    if (C.Type != Constraint::AddressOf) {
+      Read[C.Src] = true;
+      Read[C.Dest] = true;
+    }
+  const auto isLeaf = [&](const Constraint &C) {
+    return C.Type == Constraint::AddressOf && C.Dest >= FirstOrdinaryNode && !Read[C.Dest] &&
+           !S.Fixed[C.Dest] && Nodes[C.Dest].isRep();
+  };
+  const bool Marked = !SolverOnlyConstraints.empty();
+  size_t Kept = 0;
+  for (size_t I = 0, E = ConstraintList.size(); I != E; ++I) {
+    const Constraint C = ConstraintList[I];
+    if (isLeaf(C)) {
+      Nodes[C.Dest].PointsTo.set(C.Src);
+      continue;
+    }
+    if (Marked)
+      SolverOnlyConstraints[Kept] = SolverOnlyConstraints[I];
+    ConstraintList[Kept++] = C;
+  }
+  ConstraintList.resize(Kept);
+  if (Marked)
+    SolverOnlyConstraints.resize(Kept);
+}
+
 std::vector<bool> AndersensAAResult::pointsSomewhere() const {
   // Least solution of: p = &o with o ordinary, or p = q (no offset) with q
   // pointing somewhere. The solver keeps every such member, so each of
@@ -789,4 +824,5 @@ void AndersensAAResult::OptimizeConstraints() {
     // Only a component's root carries the label the solver reads.
     Nodes[I].PointerLabel = S.OfflineRep[I] == I ? S.Label[I] : 0;
   }
+  solveLeafAddresses(S);
 }

@@ -65,8 +65,9 @@ define void @callsblk(ptr %s) {
 ; %slot's only constraint is its address, so it points to its object alone:
 ; the store and the load through it become copies into and out of the
 ; object, whose contents are %l's. The object joins %l's node, the copy out
-; of it goes and the one into it becomes %l's. The stores through @g become
-; copies into its object.
+; of it goes and the one into it becomes %l's. Then nothing reads %slot: its
+; node starts with its object and its address leaves the list. The stores
+; through @g become copies into its object.
 define void @known(ptr %s) {
   %slot = alloca ptr
   %v = load ptr, ptr %s
@@ -151,14 +152,14 @@ exit:
 ; CHECK-NEXT: callsblk:r = blk:retval (Copy)
 ; CHECK-NEXT: blk:p = callsblk:v (Copy)
 ; CHECK-NEXT: blk:q = callsblk:v (Copy)
-; CHECK:      known:slot = &known:slot<mem> (Addressof)
-; CHECK-NEXT: known:v = *known:s (Load)
+; CHECK-NOT:  known:slot = &known:slot<mem>
+; CHECK:      known:v = *known:s (Load)
 ; CHECK-NEXT: known:l = known:v (Copy)
 ; CHECK-NEXT: g<mem> = known:l (Copy)
 ; CHECK-NOT:  nowhere:a
 ; CHECK-NOT:  nowhere:b
 ; CHECK-NOT:  copies:c
-; CHECK-NOT:  *known:slot
+; CHECK-NOT:  known:slot
 
 ; With the phase off only duplicates go, and nothing is united before
 ; solving.
