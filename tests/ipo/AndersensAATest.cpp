@@ -1261,6 +1261,64 @@ TEST(AndersensOffline, EveryPointsToSetAndEscapeIsTheSameOnTheFixturesAndTheBenc
     ASSERT_TRUE(M) << Error.getMessage().str();
     samePointsToOnAndOff(*M);
   }
+  // Pointers next to the ones whose loads and stores become copies of
+  // their object: one that also takes a copy (realloc), a slot whose
+  // object is also written through another pointer and through a callee,
+  // and a slot whose address is stored and read back.
+  const char *const Shapes[] = {R"(
+declare ptr @malloc(i64)
+declare ptr @realloc(ptr, i64)
+define ptr @f(ptr %x) {
+  %a = alloca ptr
+  %m = call ptr @malloc(i64 8)
+  store ptr %a, ptr %m
+  %r = call ptr @realloc(ptr %m, i64 16)
+  store ptr %x, ptr %r
+  %l = load ptr, ptr %r
+  %k = load ptr, ptr %m
+  ret ptr %k
+}
+)",
+                                R"(
+define internal void @put(ptr %p, ptr %v) {
+  store ptr %v, ptr %p
+  ret void
+}
+define ptr @f(ptr %x, i1 %c) {
+  %slot = alloca ptr
+  %other = alloca ptr
+  %cell = alloca i32
+  %more = alloca i32
+  store ptr %x, ptr %slot
+  %l = load ptr, ptr %slot
+  %p = select i1 %c, ptr %slot, ptr %other
+  store ptr %cell, ptr %p
+  call void @put(ptr %slot, ptr %more)
+  %m = load ptr, ptr %slot
+  ret ptr %m
+}
+)",
+                                R"(
+@keep = internal global ptr null
+define ptr @f(ptr %x) {
+  %slot = alloca ptr
+  %cell = alloca i32
+  store ptr %cell, ptr %slot
+  %l = load ptr, ptr %slot
+  store ptr %slot, ptr @keep
+  %back = load ptr, ptr @keep
+  store ptr %x, ptr %back
+  %m = load ptr, ptr %slot
+  ret ptr %m
+}
+)"};
+  for (const char *IR : Shapes) {
+    SCOPED_TRACE(IR);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, IR);
+    ASSERT_TRUE(M);
+    samePointsToOnAndOff(*M);
+  }
   for (unsigned Groups : {1u, 3u, 8u}) {
     SCOPED_TRACE(Groups);
     LLVMContext Context;
