@@ -486,10 +486,8 @@ void AndersensAAResult::InitEscAnal(Module &M) {
   for (auto &Entry : ObjectNodeMap) {
     if (isa<GlobalValue>(Entry.first))
       continue;
-    // What the object holds is its class's set: an object united with a
-    // value or another object (offline or by a cycle) that may hold a
-    // pointer to anywhere escapes as one kept apart does.
-    if (Nodes[FindNode(Entry.second)].PointsTo.test(UniversalNode))
+    const Node &O = Nodes[Entry.second];
+    if (O.isRep() && O.PointsTo.test(UniversalNode))
       markEscaped(Entry.second);
   }
   for (Function &F : M) {

@@ -22,6 +22,13 @@
 // points-to set and are united. Edges into special nodes, which the solver
 // never adds to, are left out.
 //
+// Before labelling, a load or store through a pointer whose only constraint
+// is one address becomes a copy out of or into that object, so that an
+// object and the value that holds what it holds share one node; after it,
+// the address constraints of pointers that no constraint reads are solved
+// in place. The escape analysis reads the solver's list together with the
+// loads, stores and label-0 constraints set aside here.
+//
 // The depth-first searches use explicit stacks.
 //
 //===----------------------------------------------------------------------===//
@@ -516,17 +523,22 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
   }
   const auto equivalent = [&](unsigned X, unsigned L) -> unsigned {
     if (!isMergeable(X)) {
-      // An object whose contents a value of its label holds becomes that
-      // value's node: the label says both hold the same pointers. Its
-      // contents may also change through pointers the offline graph did not
-      // follow, so the node it joins is no longer direct. Two objects of
-      // one label may share that node but stay two places (points-to sets
-      // name the objects). Nodes of a function's block, of indirect calls
-      // and the special nodes keep their own.
+      // An object and the values of its label share one node: the label
+      // says they hold the same pointers. The object's contents may also
+      // change through pointers the offline graph did not follow; the node
+      // is the object's, which is not direct. Two objects of one label may
+      // share it but stay two places (points-to sets name the objects).
+      // Nodes of a function's block, of indirect calls and the special
+      // nodes keep their own.
       if (MergeNode[L] != -1 && Nodes[X].IsAddressTaken && !S.Fixed[X]) {
         const unsigned Into = static_cast<unsigned>(MergeNode[L]);
-        S.Direct[Into] = false;
-        return UniteNodes(Into, X, false);
+        if (Into == X || Nodes[Into].IsAddressTaken)
+          return UniteNodes(Into, X, false);
+        // The first object of the label takes the values' node over and
+        // stays its own representative, as it is when kept apart.
+        UniteNodes(X, Into, false);
+        MergeNode[L] = LabelFirstNode[L] = static_cast<int>(X);
+        return X;
       }
       // Otherwise the solver unites an address-taken node with the first
       // node of its label. Members of one cycle share its root's label:
@@ -573,6 +585,29 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
     if (Marked)
       RetainedSolverOnly.push_back(solverOnly(I));
   }
+  // An object that took a node over left the constraints kept before it on
+  // the node it joined: they move to the object.
+  Kept.clear();
+  size_t Count = 0;
+  for (size_t I = 0, E = Retained.size(); I != E; ++I) {
+    Constraint C = Retained[I];
+    const bool Only = Marked && RetainedSolverOnly[I];
+    C.Dest = FindNode(C.Dest);
+    if (C.Type != Constraint::AddressOf)
+      C.Src = FindNode(C.Src);
+    if ((C.Type == Constraint::Copy && C.Src == C.Dest) ||
+        !Kept.insert({C.Type, C.Dest, C.Src, C.Offset, unsigned{Only}}).second)
+      continue;
+    if (Marked)
+      RetainedSolverOnly[Count] = Only;
+    Retained[Count++] = C;
+  }
+  Retained.resize(Count);
+  if (Marked)
+    RetainedSolverOnly.resize(Count);
+  for (int &First : LabelFirstNode)
+    if (First >= 0)
+      First = static_cast<int>(FindNode(static_cast<unsigned>(First)));
   ConstraintList = std::move(Retained);
   SolverOnlyConstraints = std::move(RetainedSolverOnly);
   std::vector<int>().swap(MergeNode);

@@ -64,10 +64,10 @@ define void @callsblk(ptr %s) {
 
 ; %slot's only constraint is its address, so it points to its object alone:
 ; the store and the load through it become copies into and out of the
-; object, whose contents are %l's. The object joins %l's node, the copy out
-; of it goes and the one into it becomes %l's. Then nothing reads %slot: its
-; node starts with its object and its address leaves the list. The stores
-; through @g become copies into its object.
+; object, whose contents are %l's. %l joins the object's node (the object
+; stays its own representative) and the copy out of it goes. Then nothing
+; reads %slot: its node starts with its object and its address leaves the
+; list. The stores through @g become copies into its object.
 define void @known(ptr %s) {
   %slot = alloca ptr
   %v = load ptr, ptr %s
@@ -117,7 +117,7 @@ exit:
 ; CHECK:      ([[#B:]]): [1] blk:retval --> (0): <universal>
 ; CHECK-NEXT: ([[#B+1]]): [1] blk:p --> (0): <universal>
 ; CHECK-NEXT: ([[#B+2]]): [1] blk:q --> (0): <universal>
-; CHECK:      ([[#O:]]): known:slot<mem> --> same as ([[#L:]]) known:l
+; CHECK:      ([[#O:]]): [1] known:slot<mem> --> (0): <universal>
 ; CHECK:      hybrid:o1<mem> --> same as ([[#X:]]) hybrid:x
 ; CHECK-NEXT: hybrid:o2<mem> --> same as ([[#X]]) hybrid:x
 ; CHECK-NEXT: [0] hybrid:o3<mem> -->
@@ -131,7 +131,7 @@ exit:
 ; CHECK-NEXT: [1] indirect:a1 --> (0): <universal>
 ; CHECK-NEXT: [1] indirect:r --> (0): <universal>
 ; CHECK:      [1] known:slot --> ([[#O]]): known:slot<mem>
-; CHECK:      ([[#L]]): [1] known:l --> (0): <universal>
+; CHECK:      known:l --> same as ([[#O]]) known:slot<mem>
 ; CHECK:      ([[#X]]): [0] hybrid:x -->
 ; CHECK:      [2] hybrid:y --> ([[#]]): hybrid:o3<mem>, ([[#]]): hybrid:o4<mem>
 
@@ -154,12 +154,13 @@ exit:
 ; CHECK-NEXT: blk:q = callsblk:v (Copy)
 ; CHECK-NOT:  known:slot = &known:slot<mem>
 ; CHECK:      known:v = *known:s (Load)
-; CHECK-NEXT: known:l = known:v (Copy)
-; CHECK-NEXT: g<mem> = known:l (Copy)
+; CHECK-NEXT: known:slot<mem> = known:v (Copy)
+; CHECK-NEXT: g<mem> = known:slot<mem> (Copy)
 ; CHECK-NOT:  nowhere:a
 ; CHECK-NOT:  nowhere:b
 ; CHECK-NOT:  copies:c
-; CHECK-NOT:  known:slot
+; CHECK-NOT:  known:slot =
+; CHECK-NOT:  known:l
 
 ; With the phase off only duplicates go, and nothing is united before
 ; solving.
