@@ -1172,8 +1172,8 @@ PointerFacts factsOf(Module &M, bool Offline) {
   AndersOfflineOpt.setValue(Offline);
   TargetLibraryInfoImpl TLII(M.getTargetTriple());
   TargetLibraryInfo TLI(TLII);
-  AndersensAAResult R(M.getDataLayout(), [&](Function &) -> const TargetLibraryInfo & { return TLI; },
-                      false);
+  const auto GetTLI = [&](Function &) -> const TargetLibraryInfo & { return TLI; };
+  AndersensAAResult R(M.getDataLayout(), GetTLI, false);
   R.RunAndersensAnalysis(M, true);
   for (Function &F : M)
     R.trackFunction(F);
