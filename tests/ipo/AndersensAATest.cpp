@@ -1264,7 +1264,10 @@ TEST(AndersensOffline, EveryPointsToSetAndEscapeIsTheSameOnTheFixturesAndTheBenc
   // Pointers next to the ones whose loads and stores become copies of
   // their object: one that also takes a copy (realloc), a slot whose
   // object is also written through another pointer and through a callee,
-  // and a slot whose address is stored and read back.
+  // a slot whose address is stored and read back; a slot passed to an
+  // unknown callee or written through an integer round trip; and slots of
+  // an address-taken function and of its caller whose contents share one
+  // set with the function's argument, so that their objects are united.
   const char *const Shapes[] = {R"(
 declare ptr @malloc(i64)
 declare ptr @realloc(ptr, i64)
@@ -1310,6 +1313,40 @@ define ptr @f(ptr %x) {
   store ptr %x, ptr %back
   %m = load ptr, ptr %slot
   ret ptr %m
+}
+)",
+                                R"(
+declare void @ext(ptr)
+define ptr @f(ptr %x) {
+  %slot = alloca ptr
+  %cell = alloca i32
+  store ptr %cell, ptr %slot
+  call void @ext(ptr %slot)
+  %l = load ptr, ptr %slot
+  %i = ptrtoint ptr %slot to i64
+  %q = inttoptr i64 %i to ptr
+  store ptr %x, ptr %q
+  %m = load ptr, ptr %slot
+  ret ptr %m
+}
+)",
+                                R"(
+define internal ptr @id(ptr %p) {
+  %s = alloca ptr
+  store ptr %p, ptr %s
+  %l = load ptr, ptr %s
+  ret ptr %l
+}
+@t = internal global ptr @id
+define ptr @f(ptr %x) {
+  %fp = load ptr, ptr @t
+  %slot = alloca ptr
+  store ptr %x, ptr %slot
+  %a = load ptr, ptr %slot
+  %r = call ptr %fp(ptr %a)
+  store ptr %r, ptr %slot
+  %c = load ptr, ptr %slot
+  ret ptr %c
 }
 )"};
   for (const char *IR : Shapes) {

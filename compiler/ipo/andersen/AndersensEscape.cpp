@@ -486,8 +486,10 @@ void AndersensAAResult::InitEscAnal(Module &M) {
   for (auto &Entry : ObjectNodeMap) {
     if (isa<GlobalValue>(Entry.first))
       continue;
-    const Node &O = Nodes[Entry.second];
-    if (O.isRep() && O.PointsTo.test(UniversalNode))
+    // What the object holds is its class's set: one united with another
+    // object or with a node of a function's block (offline or online)
+    // holds what it holds when kept apart.
+    if (Nodes[FindNode(Entry.second)].PointsTo.test(UniversalNode))
       markEscaped(Entry.second);
   }
   for (Function &F : M) {
