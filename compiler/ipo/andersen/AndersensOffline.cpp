@@ -550,6 +550,19 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
     const unsigned Into = static_cast<unsigned>(MergeNode[L]);
     return Into == X ? X : UniteNodes(Into, X, false);
   };
+  // The classes first, in constraint order; then each constraint names
+  // its ends' representatives, so a node an object took over later leaves
+  // no constraint behind.
+  for (const Constraint &C : ConstraintList) {
+    const unsigned Src = FindNode(C.Src);
+    const unsigned Dest = FindNode(C.Dest);
+    const unsigned LD = labelOf(Dest);
+    const unsigned LS = labelOf(Src);
+    if (LD == 0 || LS == 0 || (C.Type == Constraint::Copy && C.Src == C.Dest))
+      continue;
+    equivalent(Src, LS);
+    equivalent(FindNode(Dest), LD);
+  }
   DenseSet<std::tuple<unsigned, unsigned, unsigned, unsigned, unsigned>> Kept;
   std::vector<Constraint> Retained;
   std::vector<bool> RetainedSolverOnly;
@@ -561,9 +574,7 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
     // A constraint about a value that points nowhere (label 0) moves no
     // pointer, but the escape walks still follow it (the own form of a
     // substituted one is already set aside).
-    const unsigned LD = labelOf(Dest);
-    const unsigned LS = labelOf(Src);
-    if (LD == 0 || LS == 0) {
+    if (labelOf(Dest) == 0 || labelOf(Src) == 0) {
       if (!solverOnly(I))
         EscapeOnlyConstraints.push_back(C);
       continue;
@@ -571,12 +582,9 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
     if (C.Type == Constraint::Copy && C.Src == C.Dest)
       continue;
     // The object of an address stays itself: points-to sets name places.
-    const unsigned NewSrc = equivalent(Src, LS);
     if (C.Type != Constraint::AddressOf)
-      C.Src = NewSrc;
-    C.Dest = equivalent(FindNode(Dest), LD);
-    if (C.Type != Constraint::AddressOf)
-      C.Src = FindNode(C.Src);
+      C.Src = Src;
+    C.Dest = Dest;
     if (C.Type == Constraint::Copy && C.Src == C.Dest)
       continue;
     if (!Kept.insert({C.Type, C.Dest, C.Src, C.Offset, unsigned{solverOnly(I)}}).second)
@@ -585,26 +593,6 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
     if (Marked)
       RetainedSolverOnly.push_back(solverOnly(I));
   }
-  // An object that took a node over left the constraints kept before it on
-  // the node it joined: they move to the object.
-  Kept.clear();
-  size_t Count = 0;
-  for (size_t I = 0, E = Retained.size(); I != E; ++I) {
-    Constraint C = Retained[I];
-    const bool Only = Marked && RetainedSolverOnly[I];
-    C.Dest = FindNode(C.Dest);
-    if (C.Type != Constraint::AddressOf)
-      C.Src = FindNode(C.Src);
-    if ((C.Type == Constraint::Copy && C.Src == C.Dest) ||
-        !Kept.insert({C.Type, C.Dest, C.Src, C.Offset, unsigned{Only}}).second)
-      continue;
-    if (Marked)
-      RetainedSolverOnly[Count] = Only;
-    Retained[Count++] = C;
-  }
-  Retained.resize(Count);
-  if (Marked)
-    RetainedSolverOnly.resize(Count);
   for (int &First : LabelFirstNode)
     if (First >= 0)
       First = static_cast<int>(FindNode(static_cast<unsigned>(First)));
