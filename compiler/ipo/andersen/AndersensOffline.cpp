@@ -340,7 +340,9 @@ void AndersensAAResult::substituteKnownTargets(OfflineState &S) {
     // A store writes what its Dest points to, not Dest itself.
     if (C.Type == Constraint::Store)
       continue;
-    if (C.Type == Constraint::AddressOf && Target[C.Dest] == 0)
+    // The address of a special node is a target of its own (0 is the
+    // universal node, and 0 in the table means none seen yet).
+    if (C.Type == Constraint::AddressOf && C.Src >= FirstOrdinaryNode && Target[C.Dest] == 0)
       Target[C.Dest] = C.Src;
     else
       Other[C.Dest] = true;
