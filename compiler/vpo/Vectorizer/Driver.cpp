@@ -209,10 +209,8 @@ void DriverImpl::optimizeMaskedUniformStores(VPlanVector &Plan) {
     VPBasicBlock *D = VPBlockUtils::splitBlock(C, std::next(S->getIterator()), LI);
     Builder.setInsertPoint(B, B->terminator());
     VPInstruction *AllZero = Builder.createAllZeroCheck(Mask);
-    auto At = D->begin();
-    while (At != D->end() && (isa<VPPHINode>(*At) || isa<VPBlendInst>(*At)))
-      ++At;
-    Builder.setInsertPoint(D, At);
+    // D holds what followed the store: no PHI or blend leads it.
+    Builder.setInsertPoint(D, D->begin());
     VPInstruction *Pred = Builder.createPred(Mask);
     D->setBlockPredicate(Pred);
     DA->updateDivergence(*AllZero);
