@@ -732,16 +732,16 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Plan->computeDA();
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
+  // A uniform store under a mask becomes one store behind a test of the
+  // mask.
+  if (OptimizeMaskedUniformStores)
+    optimizeMaskedUniformStores(*Plan);
   // The scenario's loops become one plan: the checks, the main loop, and
   // the source loop as the scalar remainder, with the values crossing
   // between them. A count the factors divide needs no remainder. A loop
   // whose remainder cannot start from what crosses keeps the generator's
   // own checks and resumes, and so does a plan for the generator that
   // follows the ScalVec analysis, whose table has no merge instructions.
-  // A uniform store under a mask becomes one store behind a test of the
-  // mask.
-  if (OptimizeMaskedUniformStores)
-    optimizeMaskedUniformStores(*Plan);
   const bool FollowScalVec = isSVACodeGenEnabled();
   if (!NeedsRemainder)
     Merged.Remainders.clear();
