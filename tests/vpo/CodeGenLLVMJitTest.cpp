@@ -2744,7 +2744,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
   return C;
 }
 
-KernelFn *lookup(Compiled &C, const char *Name) {
+KernelFn *lookup(vpo_test::HostJitModule &C, const char *Name) {
   Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
   if (!Addr) {
     consumeError(Addr.takeError());
@@ -6145,15 +6145,8 @@ TEST_F(CodeGenLLVMJit, NarrowedComparesOfExtendedLanesKeepEveryBound) {
       const std::string Name = std::string(Predicate) + Order;
       EXPECT_TRUE(is_contained(On.Vectorised, Name)) << Name << " stayed scalar";
       EXPECT_TRUE(is_contained(NarrowedOn, Name)) << Name << " kept its wide compare";
-      auto Find = [&](vpo_test::HostJitModule &C) -> KernelFn * {
-        Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
-        if (!Addr) {
-          consumeError(Addr.takeError());
-          return nullptr;
-        }
-        return Addr->toPtr<KernelFn *>();
-      };
-      KernelFn *S = Find(Scalar), *V = Find(On), *W = Find(Off);
+      KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(On, Name.c_str()),
+               *W = lookup(Off, Name.c_str());
       ASSERT_TRUE(S && V && W) << Name;
       for (uint64_t Bound : Bounds)
         for (int32_t N : {1, 8, 13, 64}) {
@@ -6166,6 +6159,5 @@ TEST_F(CodeGenLLVMJit, NarrowedComparesOfExtendedLanesKeepEveryBound) {
         }
     }
 }
-
 
 } // namespace
