@@ -6051,33 +6051,84 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
   }
 }
 
-/// Unsigned compares of sign-extended 32-bit lanes with a 64-bit bound the
-/// same on every lane, in both operand orders: out[i] = (sext a[i]) P n64,
-/// over n elements.
-std::string narrowCompareSource() {
+/// One compare of the narrow-compare table: out[i] = (Ext a[i]) Predicate
+/// bound, the lanes a[i] truncated to `Narrow` and extended to `Wide`, the
+/// bound an argument, a load from b[0] in the loop (uniform, not hoisted)
+/// or b[i] (varying), sign-extended when `Wide` is i128.
+struct NarrowCompareCase {
+  const char *Predicate;
+  const char *Ext;
+  const char *Narrow;
+  const char *Wide;
+  const char *Bound; // "arg", "uniform" or "varying"
+  bool BoundFirst;
+  /// Whether the compare must be done at the narrow width.
+  bool Narrowed;
+  std::string name() const {
+    return std::string(Predicate) + "_" + Ext + "_" + Narrow + "_" + Wide + "_" + Bound +
+           (BoundFirst ? "_bound_first" : "");
+  }
+};
+
+std::vector<NarrowCompareCase> narrowCompareCases() {
+  std::vector<NarrowCompareCase> Cases;
+  const char *Unsigned[] = {"ult", "ule", "ugt", "uge"};
+  const char *Others[] = {"eq", "ne", "slt", "sle", "sgt", "sge"};
+  for (bool BoundFirst : {false, true}) {
+    for (const char *P : Unsigned) {
+      Cases.push_back({P, "sext", "i32", "i64", "arg", BoundFirst, true});
+      Cases.push_back({P, "sext", "i16", "i64", "arg", BoundFirst, true});
+      Cases.push_back({P, "sext", "i8", "i64", "arg", BoundFirst, true});
+      Cases.push_back({P, "sext", "i32", "i128", "arg", BoundFirst, true});
+      Cases.push_back({P, "sext", "i32", "i64", "uniform", BoundFirst, true});
+      Cases.push_back({P, "sext", "i32", "i64", "varying", BoundFirst, false});
+      Cases.push_back({P, "zext", "i32", "i64", "arg", BoundFirst, false});
+    }
+    for (const char *P : Others)
+      for (const char *Ext : {"sext", "zext"}) {
+        Cases.push_back({P, Ext, "i32", "i64", "arg", BoundFirst, false});
+        Cases.push_back({P, Ext, "i8", "i64", "arg", BoundFirst, false});
+      }
+  }
+  return Cases;
+}
+
+std::string narrowCompareSource(const std::vector<NarrowCompareCase> &Cases) {
   std::string Source = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 )";
-  for (const char *Predicate : {"ult", "ule", "ugt", "uge"})
-    for (bool BoundFirst : {false, true}) {
-      const std::string Name = std::string(Predicate) + (BoundFirst ? "_bound_first" : "");
-      const std::string Compare = BoundFirst ? std::string("%bound, %x") : std::string("%x, %bound");
-      Source += "define void @" + Name +
-                R"((ptr %a, ptr %b, ptr %out, i32 %n, i64 %bound) {
+  for (const NarrowCompareCase &K : Cases) {
+    const std::string Wide = K.Wide, Narrow = K.Narrow, Bound = K.Bound;
+    std::string Lanes = "  %vn = trunc i32 %v to " + Narrow + "\n";
+    if (Narrow == "i32")
+      Lanes = "  %vn = add i32 %v, 0\n";
+    Lanes += "  %x = " + std::string(K.Ext) + " " + Narrow + " %vn to " + Wide + "\n";
+    std::string Preheader, InLoop, BoundValue = "%bound";
+    if (Bound == "uniform")
+      InLoop = "  %bl = load i64, ptr %b, align 8\n", BoundValue = "%bl";
+    else if (Bound == "varying")
+      InLoop = "  %pb = getelementptr inbounds i64, ptr %b, i64 %ie\n"
+               "  %bl = load i64, ptr %pb, align 8\n",
+      BoundValue = "%bl";
+    if (Wide != "i64") {
+      (Bound == "arg" ? Preheader : InLoop) += "  %bw = sext i64 " + BoundValue + " to " + Wide + "\n";
+      BoundValue = "%bw";
+    }
+    const std::string Compare = K.BoundFirst ? BoundValue + ", %x" : "%x, " + BoundValue;
+    Source += "define void @" + K.name() + R"((ptr %a, ptr %b, ptr %out, i32 %n, i64 %bound) {
 entry:
   %any = icmp sgt i32 %n, 0
   br i1 %any, label %ph, label %exit
 ph:
-  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+)" + Preheader + R"(  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
   br label %loop
 loop:
   %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
   %ie = zext i32 %i to i64
   %pa = getelementptr inbounds i32, ptr %a, i64 %ie
   %v = load i32, ptr %pa, align 4
-  %x = sext i32 %v to i64
-  %c = icmp )" + Predicate + " i64 " + Compare + R"(
+)" + Lanes + InLoop + "  %c = icmp " + K.Predicate + " " + Wide + " " + Compare + R"(
   %r = zext i1 %c to i32
   %po = getelementptr inbounds i32, ptr %out, i64 %ie
   store i32 %r, ptr %po, align 4
@@ -6091,7 +6142,7 @@ exit:
   ret void
 }
 )";
-    }
+  }
   return Source;
 }
 
@@ -6104,18 +6155,23 @@ vpo_test::HostJitModule compileNarrowCompares(bool Vectorise, bool Narrow,
   const char *Pipeline = Vectorise
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
-  return vpo_test::compileForHost(narrowCompareSource(), Pipeline, {}, [&](const Module &M) {
-    for (const Function &F : M)
-      if (any_of(instructions(F),
-                 [](const Instruction &I) { return I.getName().starts_with("narrow.bound"); }))
-        Narrowed.push_back(F.getName().str());
-  });
+  return vpo_test::compileForHost(narrowCompareSource(narrowCompareCases()), Pipeline, {},
+                                  [&](const Module &M) {
+                                    for (const Function &F : M)
+                                      if (any_of(instructions(F), [](const Instruction &I) {
+                                            return I.getName().starts_with("narrow.bound");
+                                          }))
+                                        Narrowed.push_back(F.getName().str());
+                                  });
 }
 
-// The narrow compare against the 64-bit one and the scalar loop: lanes at
-// both ends of the 32-bit range and around 0, against bounds inside either
-// end of the extended range, at its edges and between them (where only the
-// sign of a lane decides). Every output word must be equal.
+// The narrow compare against the wide one and the scalar loop, for every
+// predicate, both extensions, lanes of i8, i16 and i32 extended to i64 or
+// i128, and bounds that are arguments, uniform loads in the loop or varying
+// loads: lanes at both ends of each narrow range and around 0, against
+// bounds inside either end of the extended range, at its edges and between
+// them (where only the sign of a lane decides). Every output word must be
+// equal.
 TEST_F(CodeGenLLVMJit, NarrowedComparesOfExtendedLanesKeepEveryBound) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the kernels are written for 256-bit registers";
@@ -6130,7 +6186,8 @@ TEST_F(CodeGenLLVMJit, NarrowedComparesOfExtendedLanesKeepEveryBound) {
   EXPECT_TRUE(NarrowedScalar.empty());
   const int32_t Min = std::numeric_limits<int32_t>::min(), Max = std::numeric_limits<int32_t>::max();
   std::vector<int32_t> A = {Min, Min + 1, Min + 2, -9, -8, -2, -1, 0,
-                            1,   2,       7,       8,  9,  Max - 1, Max, 1 << 30};
+                            1,   2,       7,       8,  9,  Max - 1, Max, 1 << 30,
+                            127, 128, 255, 256, -128, -129, 32767, 32768, 65535, -32768, -32769};
   std::mt19937 Random(69u);
   while (A.size() < 64)
     A.push_back(int32_t(Random()));
@@ -6139,25 +6196,30 @@ TEST_F(CodeGenLLVMJit, NarrowedComparesOfExtendedLanesKeepEveryBound) {
                              9,        Half - 2, Half - 1, Half,       Half + 1,
                              Half + 2, (uint64_t(1) << 32) - 1, uint64_t(1) << 32,
                              uint64_t(1) << 63, (uint64_t(1) << 63) - 1, Top - Half - 1,
-                             Top - Half, Top - Half + 1, Top - Half + 2, Top - 8, Top - 1, Top};
-  for (const char *Predicate : {"ult", "ule", "ugt", "uge"})
-    for (const char *Order : {"", "_bound_first"}) {
-      const std::string Name = std::string(Predicate) + Order;
-      EXPECT_TRUE(is_contained(On.Vectorised, Name)) << Name << " stayed scalar";
+                             Top - Half, Top - Half + 1, Top - Half + 2, Top - 8, Top - 1, Top,
+                             127, 128, 255, 256, Top - 127, Top - 128, 32767, 32768, 65535,
+                             Top - 32767, Top - 32768};
+  for (const NarrowCompareCase &K : narrowCompareCases()) {
+    const std::string Name = K.name();
+    EXPECT_TRUE(is_contained(On.Vectorised, Name)) << Name << " stayed scalar";
+    if (K.Narrowed)
       EXPECT_TRUE(is_contained(NarrowedOn, Name)) << Name << " kept its wide compare";
-      KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(On, Name.c_str()),
-               *W = lookup(Off, Name.c_str());
-      ASSERT_TRUE(S && V && W) << Name;
-      for (uint64_t Bound : Bounds)
-        for (int32_t N : {1, 8, 13, 64}) {
-          std::vector<uint32_t> OutS(72, 0x7f7f7f7fu), OutV(OutS), OutW(OutS);
-          S(A.data(), nullptr, OutS.data(), N, int64_t(Bound));
-          V(A.data(), nullptr, OutV.data(), N, int64_t(Bound));
-          W(A.data(), nullptr, OutW.data(), N, int64_t(Bound));
-          EXPECT_TRUE(OutS == OutV) << Name << ", narrow, bound " << Bound << ", n " << N;
-          EXPECT_TRUE(OutS == OutW) << Name << ", wide, bound " << Bound << ", n " << N;
-        }
-    }
+    KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(On, Name.c_str()),
+             *W = lookup(Off, Name.c_str());
+    ASSERT_TRUE(S && V && W) << Name;
+    for (uint64_t Bound : Bounds)
+      for (int32_t N : {1, 8, 13, 64}) {
+        std::vector<uint64_t> B(72);
+        for (size_t I = 0; I < B.size(); ++I)
+          B[I] = Bound + I * 0x9e3779b97f4a7c15u * (I % 3 == 0);
+        std::vector<uint32_t> OutS(72, 0x7f7f7f7fu), OutV(OutS), OutW(OutS);
+        S(A.data(), B.data(), OutS.data(), N, int64_t(Bound));
+        V(A.data(), B.data(), OutV.data(), N, int64_t(Bound));
+        W(A.data(), B.data(), OutW.data(), N, int64_t(Bound));
+        EXPECT_TRUE(OutS == OutV) << Name << ", narrow, bound " << Bound << ", n " << N;
+        EXPECT_TRUE(OutS == OutW) << Name << ", wide, bound " << Bound << ", n " << N;
+      }
+  }
 }
 
 } // namespace
