@@ -82,29 +82,41 @@ static cl::opt<bool> NarrowExtendedUniformCompares(
     "vplan-narrow-extended-uniform-compares", cl::init(true), cl::Hidden,
     cl::desc("Compare sign-extended lanes with a uniform bound at their own width"));
 
-/// The compare `Lanes P Bound`, where `Lanes` are sign-extended from the
-/// narrow lanes `Narrow` and every lane of `Bound` holds `Scalar`, computed
-/// at the narrow width; null when `P` is not unsigned. Sign extension puts
+/// The compare `Lanes P Uniform`, where `Lanes` are sign-extended from the
+/// narrow lanes `Narrow`, computed at the narrow width; null when `P` is not
+/// unsigned or `Uniform` is not one value on every lane. Sign extension puts
 /// the narrow values at the two ends of the wide unsigned range, [0, 2^(n-1))
 /// and [2^w - 2^(n-1), 2^w), in the order they have as narrow unsigned
 /// values. A bound in either end keeps that order as its truncation; a
 /// bound between the ends splits the lanes by sign alone, as 2^(n-1) does
 /// for < and >=, and 2^(n-1) - 1 for <= and >.
 static Value *narrowExtendedUniformCompare(IRBuilderBase &B, CmpInst::Predicate P,
-                                           Value *Narrow, Value *Scalar) {
+                                           Value *Narrow, Value *Uniform) {
   if (!ICmpInst::isUnsigned(P))
+    return nullptr;
+  Value *Scalar = getSplatValue(Uniform);
+  if (!Scalar)
     return nullptr;
   auto *NarrowTy = cast<VectorType>(Narrow->getType());
   auto *ElementTy = cast<IntegerType>(NarrowTy->getElementType());
   const unsigned Bits = ElementTy->getBitWidth();
-  Value *Truncated = B.CreateTrunc(Scalar, ElementTy, "narrow.bound.trunc");
-  Value *Fits = B.CreateICmpEQ(B.CreateSExt(Truncated, Scalar->getType()), Scalar,
-                               "narrow.bound.fits");
-  const bool BelowSplit = P == CmpInst::ICMP_ULT || P == CmpInst::ICMP_UGE;
-  Constant *Split = ConstantInt::get(ElementTy, BelowSplit ? APInt::getSignedMinValue(Bits)
-                                                           : APInt::getSignedMaxValue(Bits));
-  Value *Bound = B.CreateSelect(Fits, Truncated, Split, "narrow.bound");
-  return B.CreateICmp(P, Narrow, B.CreateVectorSplat(NarrowTy->getElementCount(), Bound));
+  Value *NarrowBound = nullptr;
+  {
+    // Where the wide bound is splat: out of the loop for a bound from
+    // outside it, not once per vector iteration.
+    IRBuilderBase::InsertPointGuard Guard(B);
+    if (auto *At = dyn_cast<Instruction>(Uniform))
+      B.SetInsertPoint(At->getParent(), std::next(At->getIterator()));
+    Value *Truncated = B.CreateTrunc(Scalar, ElementTy, "narrow.bound.trunc");
+    Value *Fits = B.CreateICmpEQ(B.CreateSExt(Truncated, Scalar->getType()), Scalar,
+                                 "narrow.bound.fits");
+    const bool BelowSplit = P == CmpInst::ICMP_ULT || P == CmpInst::ICMP_UGE;
+    Constant *Split = ConstantInt::get(ElementTy, BelowSplit ? APInt::getSignedMinValue(Bits)
+                                                             : APInt::getSignedMaxValue(Bits));
+    Value *Bound = B.CreateSelect(Fits, Truncated, Split, "narrow.bound");
+    NarrowBound = B.CreateVectorSplat(NarrowTy->getElementCount(), Bound);
+  }
+  return B.CreateICmp(P, Narrow, NarrowBound);
 }
 
 /// `L P R` on the widened operands, at the narrow width when one side is a
@@ -114,14 +126,11 @@ static Value *createWidenedICmp(IRBuilderBase &B, CmpInst::Predicate P, Value *L
     using namespace PatternMatch;
     Value *Narrow = nullptr;
     if (match(L, m_SExt(m_Value(Narrow))))
-      if (Value *Scalar = getSplatValue(R))
-        if (Value *C = narrowExtendedUniformCompare(B, P, Narrow, Scalar))
-          return C;
+      if (Value *C = narrowExtendedUniformCompare(B, P, Narrow, R))
+        return C;
     if (match(R, m_SExt(m_Value(Narrow))))
-      if (Value *Scalar = getSplatValue(L))
-        if (Value *C = narrowExtendedUniformCompare(B, ICmpInst::getSwappedPredicate(P), Narrow,
-                                                    Scalar))
-          return C;
+      if (Value *C = narrowExtendedUniformCompare(B, ICmpInst::getSwappedPredicate(P), Narrow, L))
+        return C;
   }
   return B.CreateICmp(P, L, R);
 }

@@ -2,7 +2,7 @@
 ; on every lane compares the i32 lanes: with the bound's truncation when the
 ; bound is its own truncation sign-extended, else with the sign split
 ; (0x80000000 for < and >=, 0x7fffffff for <= and >), in either operand
-; order. Signed compares, zero extensions and the option off keep the wide
+; order; a bound from outside the loop is narrowed before the loop. Signed compares, zero extensions and the option off keep the wide
 ; compare.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
@@ -21,7 +21,10 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK-NEXT:    %narrow.bound = select i1 %narrow.bound.fits, i32 %narrow.bound.trunc, i32 -2147483648
 ; CHECK-NEXT:    [[INS:%.*]] = insertelement <8 x i32> poison, i32 %narrow.bound, i64 0
 ; CHECK-NEXT:    [[SPLAT:%.*]] = shufflevector <8 x i32> [[INS]], <8 x i32> poison, <8 x i32> zeroinitializer
-; CHECK-NEXT:    icmp ult <8 x i32> %{{.*}}, [[SPLAT]]
+; CHECK-NEXT:    br label %vector.body
+; CHECK:       vector.body:
+; CHECK-NOT:     narrow.bound
+; CHECK:         icmp ult <8 x i32> %{{.*}}, [[SPLAT]]
 ; CHECK-NOT:     icmp ult <8 x i64>
 ; OFF-LABEL:   define void @below(
 ; OFF:           icmp ult <8 x i64>
@@ -50,9 +53,10 @@ exit:
 
 ; `s > x` is `x < s`; `s >= x` is `x <= s`, split at 0x7fffffff.
 ; CHECK-LABEL: define void @bound_first(
-; CHECK:         select i1 %narrow.bound.fits, i32 %narrow.bound.trunc, i32 -2147483648
+; CHECK-DAG:     select i1 %narrow.bound.fits, i32 %narrow.bound.trunc, i32 -2147483648
+; CHECK-DAG:     select i1 %narrow.bound.fits{{[0-9]+}}, i32 %narrow.bound.trunc{{[0-9]+}}, i32 2147483647
+; CHECK:       vector.body:
 ; CHECK:         icmp ult <8 x i32>
-; CHECK:         select i1 %narrow.bound.fits{{[0-9]+}}, i32 %narrow.bound.trunc{{[0-9]+}}, i32 2147483647
 ; CHECK:         icmp ule <8 x i32>
 ; CHECK-NOT:     icmp {{.*}} <8 x i64>
 define void @bound_first(ptr %a, ptr %out, i64 %s) {
