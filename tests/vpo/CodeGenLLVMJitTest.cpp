@@ -6202,8 +6202,9 @@ TEST_F(CodeGenLLVMJit, NarrowedComparesOfExtendedLanesKeepEveryBound) {
   for (const NarrowCompareCase &K : narrowCompareCases()) {
     const std::string Name = K.name();
     EXPECT_TRUE(is_contained(On.Vectorised, Name)) << Name << " stayed scalar";
-    if (K.Narrowed)
+    if (K.Narrowed) {
       EXPECT_TRUE(is_contained(NarrowedOn, Name)) << Name << " kept its wide compare";
+    }
     KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(On, Name.c_str()),
              *W = lookup(Off, Name.c_str());
     ASSERT_TRUE(S && V && W) << Name;
