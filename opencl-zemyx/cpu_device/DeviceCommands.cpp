@@ -102,10 +102,7 @@ DeviceCommand::DeviceCommand(ITaskList* list, ITaskBase* task, bool holdList)
 
 DeviceCommand::~DeviceCommand()
 {
-    if (m_holdsQueuePlace)
-        m_list->ReturnDeviceCommandPlace();
-    for (; m_foldedQueuePlaces != 0; --m_foldedQueuePlaces)
-        m_list->ReturnDeviceCommandPlace();
+    ReturnQueuePlaces();
     if (m_registered)
     {
         Registry& registry = GetRegistry();
@@ -139,6 +136,15 @@ bool DeviceCommand::TakeQueuePlace()
 {
     m_holdsQueuePlace = m_list && m_list->TakeDeviceCommandPlace();
     return m_holdsQueuePlace;
+}
+
+void DeviceCommand::ReturnQueuePlaces()
+{
+    if (m_holdsQueuePlace)
+        m_list->ReturnDeviceCommandPlace();
+    m_holdsQueuePlace = false;
+    for (; m_foldedQueuePlaces != 0; --m_foldedQueuePlaces)
+        m_list->ReturnDeviceCommandPlace();
 }
 
 bool DeviceCommand::TakeQueuePlaceForFoldedChild()
@@ -252,13 +258,7 @@ bool DeviceCommand::CompleteOnce(cl_int error)
         m_completed = true;
         signal = m_completionEvent != nullptr;
         waiters.swap(m_waiters);
-        if (m_holdsQueuePlace)
-        {
-            m_holdsQueuePlace = false;
-            m_list->ReturnDeviceCommandPlace();
-        }
-        for (; m_foldedQueuePlaces != 0; --m_foldedQueuePlaces)
-            m_list->ReturnDeviceCommandPlace();
+        ReturnQueuePlaces();
     }
     // Walked outside this command's lock: a waiter may launch from here.
     const cl_int ownError = GetError();

@@ -116,6 +116,8 @@ protected:
     bool m_holdsQueuePlace = false;
     /// Places held for folded children, beside the command's own.
     uint32_t m_foldedQueuePlaces = 0;
+    /// Gives back the command's place and its folded children's, once.
+    void ReturnQueuePlaces();
     mutable CommandLock m_lock;
     uint64_t m_startTime = 0;
     uint64_t m_execTime = 0;
