@@ -3757,7 +3757,8 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
       Visitor.visitFunctionBody(F);
     collectCallGraphInfo(M);
     WalksRemembered = false;
-    Walks.clear();
+    // The table is not needed again: its buckets go with it.
+    decltype(Walks)().swap(Walks);
     BCA.analyzeAfterVisit();
     BCA.getConditionalFunctions(ConditionalFunctions);
   }
