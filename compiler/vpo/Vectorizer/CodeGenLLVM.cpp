@@ -11,7 +11,6 @@
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Legality.h"
-#include "Vectorizer/VPOTargetQueries.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -44,15 +43,6 @@ CodeGenLLVM::CodeGenLLVM(Loop *OrigLoop, LLVMContext &Context, PredicatedScalarE
       Plan(Plan), VF(VF), UF(UF), Builder(Context), OrigPreheader(OrigLoop->getLoopPreheader()) {}
 
 CodeGenLLVM::~CodeGenLLVM() = default;
-
-const VPOTargetQueries *CodeGenLLVM::getTargetQueries() {
-  if (!TargetQueries && TTI) {
-    OwnTargetQueries =
-        std::make_unique<VPOTargetQueries>(*OrigHeader->getParent(), *TTI, TLI);
-    TargetQueries = OwnTargetQueries.get();
-  }
-  return TargetQueries;
-}
 
 bool CodeGenLLVM::isDivergent(const VPValue *V) const {
   const DivergenceAnalysisBase *DA = Plan->getVPlanDA();

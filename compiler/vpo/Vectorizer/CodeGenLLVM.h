@@ -20,7 +20,6 @@
 #include "llvm/IR/IRBuilder.h"
 
 #include <map>
-#include <memory>
 
 namespace llvm {
 
@@ -155,8 +154,7 @@ public:
   /// take the vector loop's finals from "remtc.check" and the remainder's
   /// values from it. Asked before `finalizeLoop`, which makes it.
   void requestScalarRemainder() { OrigLoopReused = true; }
-  /// The loop's target queries, which outlive the generator; without them
-  /// the generator makes its own once, when the target information is there.
+  /// The loop's target queries, which outlive the generator.
   void setTargetQueries(const VPOTargetQueries &Queries) { TargetQueries = &Queries; }
   /// Whether the source loop `L` can run as the scalar remainder of a
   /// merged plan, entered with the values the main plan leaves: every
@@ -369,9 +367,6 @@ protected:
   /// Puts the builder just after `V`'s definition.
   void setInsertPointAfter(Value *V);
   bool isDivergent(const VPValue *V) const;
-  /// The target queries of the loop's function; null without the target
-  /// information.
-  const VPOTargetQueries *getTargetQueries();
   void setScalar(VPValue *V, unsigned Lane, Value *IRV) { VPScalarMap[V][Lane] = IRV; }
 
   Loop *OrigLoop;
@@ -381,8 +376,8 @@ protected:
   DominatorTree *DT;
   const TargetLibraryInfo *TLI;
   const TargetTransformInfo *TTI;
+  /// Null until set: the lanes then compare their indexes for conflicts.
   const VPOTargetQueries *TargetQueries = nullptr;
-  std::unique_ptr<VPOTargetQueries> OwnTargetQueries;
   LegalityLLVM *Legal;
   const VPlanVector *Plan;
   Value *TripCount = nullptr;

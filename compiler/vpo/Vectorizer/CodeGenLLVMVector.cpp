@@ -1903,8 +1903,8 @@ Value *CodeGenLLVM::createConflictMask(Value *Index) {
   auto *ElemTy = cast<IntegerType>(VT->getElementType());
   const unsigned Bits = ElemTy->getBitWidth();
   const unsigned Width = VF * Bits;
-  // Without the target information the lanes compare their indexes.
-  const VPOTargetQueries *Queries = getTargetQueries();
+  // Without the target queries the lanes compare their indexes.
+  const VPOTargetQueries *Queries = TargetQueries;
   Intrinsic::ID ID = Intrinsic::not_intrinsic;
   if (Queries && Queries->hasCDI() &&
       (Width == 512 || (Queries->hasVLX() && (Width == 128 || Width == 256)))) {
