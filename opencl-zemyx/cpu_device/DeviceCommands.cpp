@@ -8,6 +8,7 @@
 #include "ThreadUtils.h"
 
 #include <immintrin.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <limits>
@@ -63,6 +64,49 @@ bool IsRunnableRange(const _ndrange_t& ndrange,
     const size_t limit =
         properties ? properties->GetMaxWorkGroupSize(deviceLimit, PRIVATE_MEMORY_BUDGET) : deviceLimit;
     return groupItems <= limit;
+}
+
+/// The calling thread's stack, found once per thread; empty where the
+/// thread library does not say.
+struct StackBounds
+{
+    uintptr_t low = 0;
+    uintptr_t high = 0;
+};
+const StackBounds& CallingThreadStack()
+{
+    thread_local const StackBounds bounds = [] {
+        StackBounds found;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return found;
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0)
+        {
+            found.low = reinterpret_cast<uintptr_t>(address);
+            found.high = found.low + size;
+        }
+        pthread_attr_destroy(&attributes);
+        return found;
+    }();
+    return bounds;
+}
+
+/// Whether a child may still be enqueued from this frame. A parent waiting
+/// for its children runs them on its own thread, one level deeper for each
+/// link of a chain of children enqueuing children: a chain that would run
+/// the stack out is refused at the link that leaves less than a sixteenth
+/// of it (at least 256 KiB) free. Frames on another stack (none the thread
+/// library knows of) are not judged.
+bool StackHasRoomForAChild()
+{
+    const StackBounds& stack = CallingThreadStack();
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (stack.low == 0 || here <= stack.low || here > stack.high)
+        return true;
+    const size_t reserve = std::max<size_t>(size_t(256) << 10, (stack.high - stack.low) / 16);
+    return here - stack.low >= reserve;
 }
 
 /// Commands kernels hold handles to. Only device-side enqueue touches it.
@@ -650,6 +694,8 @@ int KernelCommand::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void
         case FoldResult::NotFolded: break;
         }
 
+    if (!StackHasRoomForAChild())
+        return ENQUEUE_OUT_OF_RESOURCES;
     ChildSlot* slot = SlotForCallingThread();
     if (!slot)
         return ENQUEUE_OUT_OF_RESOURCES;

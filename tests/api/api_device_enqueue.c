@@ -2,7 +2,8 @@
  * library's real back end and workers: children over 1-, 2- and 3-D ranges
  * with offsets and local sizes under each enqueue flag, blocks capturing
  * scalars, pointers and structures, blocks with local-memory arguments,
- * nested enqueue to depth 8 and a recursive subdivision of 2^16 items,
+ * nested enqueue to depth 8, a recursive subdivision of 2^16 items and a
+ * chain of 200,000 children each enqueuing the next,
  * child events, markers and user events, profiling of a child, the block
  * queries, enqueue errors and failed children, a full device queue, as many
  * events as the device advertises, and many application threads launching
@@ -31,6 +32,7 @@
 /* What enqueue_kernel and enqueue_marker answer a kernel (OpenCL C). */
 #define CLK_ENQUEUE_FAILURE -101
 #define CLK_DEVICE_QUEUE_FULL -161
+#define CLK_OUT_OF_RESOURCES -5
 
 static const char* kSource =
     /* r: dims, offsets[3], global sizes[3], local sizes[3]. The child counts
@@ -137,6 +139,16 @@ static const char* kSource =
     "                 ^{ subdivide(out, begin + first, count - first); });\n"
     "}\n"
     "kernel void subdivision(global int* out, uint count) { subdivide(out, 0, count); }\n"
+    /* A chain: each link enqueues the next, waiting for its parent. The
+     * enqueue that would run the worker's stack out is refused. */
+    "void link(global int* out, uint left) {\n"
+    "  atomic_inc(&out[0]);\n"
+    "  if (left == 0) return;\n"
+    "  int r = enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1),\n"
+    "                         ^{ link(out, left - 1); });\n"
+    "  if (r != CLK_SUCCESS) { atomic_inc(&out[1]); out[2] = r; }\n"
+    "}\n"
+    "kernel void chain(global int* out, uint links) { link(out, links); }\n"
     /* Child events: a chain through a returned event, a marker over two
      * events, a user event, retain and release, and profiling of a child. */
     "kernel void events(global int* v, global ulong* prof, global int* rc) {\n"
@@ -1357,6 +1369,34 @@ static cl_program FromIL(cl_context context, cl_device_id device, const char* pa
     return size == 0 ? NULL : BuildFromIL(context, device, il, size, options);
 }
 
+/* Far more links than a worker's stack holds if each ran inside its
+ * parent's wait: the chain ends at one refused enqueue, the launch
+ * completes. */
+static void LongChain(struct Run* run, cl_command_queue original)
+{
+    /* The largest queue, so that its places do not end the chain first. */
+    cl_uint largest = 0;
+    CHECK_CALL(clGetDeviceInfo(run->device, CL_DEVICE_QUEUE_ON_DEVICE_MAX_SIZE, sizeof(largest),
+                               &largest, NULL));
+    cl_command_queue large = DeviceQueue(run->context, run->device, 0, largest);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, large));
+    const cl_uint links = 200000;
+    cl_kernel kernel = Kernel(run, "chain");
+    cl_mem out = Buffer(run, 3 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    clSetKernelArg(kernel, 1, sizeof(links), &links);
+    CHECK(Launch(run, kernel, 1, 0) == CL_COMPLETE, "%s: chain", run->label);
+    cl_int chain[3];
+    Read(run, out, chain, sizeof(chain));
+    CHECK(chain[1] == 0 ? chain[0] == (cl_int)links + 1 : chain[1] == 1 && chain[0] > 1000 &&
+                                                            chain[2] == CLK_OUT_OF_RESOURCES,
+          "%s: chain: %d links ran, %d refused (%d)", run->label, chain[0], chain[1], chain[2]);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
+    clReleaseCommandQueue(large);
+}
+
 int main(int argc, char** argv)
 {
     cl_platform_id platform = NULL;
@@ -1390,6 +1430,7 @@ int main(int argc, char** argv)
     FullQueue(&run, deviceQueue);
     ReleaseWhilePending(&run, deviceQueue);
     Forged(&run);
+    LongChain(&run, deviceQueue);
 
     cl_program binary = FromBinary(context, device, run.program);
     if (binary != NULL)
