@@ -8,7 +8,6 @@
 #include "ThreadUtils.h"
 
 #include <immintrin.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <limits>
@@ -66,33 +65,6 @@ bool IsRunnableRange(const _ndrange_t& ndrange,
     return groupItems <= limit;
 }
 
-/// The calling thread's stack, found once per thread; empty where the
-/// thread library does not say.
-struct StackBounds
-{
-    uintptr_t low = 0;
-    uintptr_t high = 0;
-};
-const StackBounds& CallingThreadStack()
-{
-    thread_local const StackBounds bounds = [] {
-        StackBounds found;
-        pthread_attr_t attributes;
-        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-            return found;
-        void* address = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attributes, &address, &size) == 0)
-        {
-            found.low = reinterpret_cast<uintptr_t>(address);
-            found.high = found.low + size;
-        }
-        pthread_attr_destroy(&attributes);
-        return found;
-    }();
-    return bounds;
-}
-
 /// Whether a child may still be enqueued from this frame. A parent waiting
 /// for its children runs them on its own thread, one level deeper for each
 /// link of a chain of children enqueuing children: a chain that would run
@@ -101,9 +73,9 @@ const StackBounds& CallingThreadStack()
 /// library knows of) are not judged.
 bool StackHasRoomForAChild()
 {
-    const StackBounds& stack = CallingThreadStack();
+    const ThreadStackBounds& stack = clMyStackBounds();
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (stack.low == 0 || here <= stack.low || here > stack.high)
+    if (!stack.Holds(here))
         return true;
     const size_t reserve = std::max<size_t>(size_t(256) << 10, (stack.high - stack.low) / 16);
     return here - stack.low >= reserve;

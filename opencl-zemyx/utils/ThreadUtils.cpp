@@ -1,5 +1,6 @@
 #include "ThreadUtils.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,6 +23,26 @@ int clMyThreadId()
     if (t_threadId == -1)
         t_threadId = static_cast<int>(syscall(SYS_gettid));
     return t_threadId;
+}
+
+const ThreadStackBounds& clMyStackBounds()
+{
+    static thread_local const ThreadStackBounds t_bounds = [] {
+        ThreadStackBounds found;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return found;
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0)
+        {
+            found.low = reinterpret_cast<uintptr_t>(address);
+            found.high = found.low + size;
+        }
+        pthread_attr_destroy(&attributes);
+        return found;
+    }();
+    return t_bounds;
 }
 
 int clMyParentThreadId() { return static_cast<int>(getpid()); }
