@@ -3,7 +3,8 @@
  * with offsets and local sizes under each enqueue flag, blocks capturing
  * scalars, pointers and structures, blocks with local-memory arguments,
  * nested enqueue to depth 8, a recursive subdivision of 2^16 items and a
- * chain of 200,000 children each enqueuing the next,
+ * chain of 200,000 children each enqueuing the next and one ending in a
+ * child of nearly a stack of private memory,
  * child events, markers and user events, profiling of a child, the block
  * queries, enqueue errors and failed children, a full device queue, as many
  * events as the device advertises, and many application threads launching
@@ -149,6 +150,21 @@ static const char* kSource =
     "  if (r != CLK_SUCCESS) { atomic_inc(&out[1]); out[2] = r; }\n"
     "}\n"
     "kernel void chain(global int* out, uint links) { link(out, links); }\n"
+    /* The same chain whose last link enqueues a child of 7.2 MB of private
+     * memory, nearly a worker's whole stack, where most of it is taken. */
+    "void linkToLarge(global int* out, uint left) {\n"
+    "  atomic_inc(&out[0]);\n"
+    "  int r = left == 0\n"
+    "      ? enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1), ^{\n"
+    "          int scratch[1800000];\n"
+    "          for (int i = 0; i < 1800000; i += 997) scratch[i] = i;\n"
+    "          out[3] = scratch[(out[0] * 997) % 1800000 / 997 * 997] + 1;\n"
+    "        })\n"
+    "      : enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1),\n"
+    "                       ^{ linkToLarge(out, left - 1); });\n"
+    "  if (r != CLK_SUCCESS) { atomic_inc(&out[1]); out[2] = r; }\n"
+    "}\n"
+    "kernel void chainToLarge(global int* out, uint links) { linkToLarge(out, links); }\n"
     /* Child events: a chain through a returned event, a marker over two
      * events, a user event, retain and release, and profiling of a child. */
     "kernel void events(global int* v, global ulong* prof, global int* rc) {\n"
@@ -1391,6 +1407,24 @@ static void LongChain(struct Run* run, cl_command_queue original)
     CHECK(chain[1] == 0 ? chain[0] == (cl_int)links + 1 : chain[1] == 1 && chain[0] > 1000 &&
                                                             chain[2] == CLK_OUT_OF_RESOURCES,
           "%s: chain: %d links ran, %d refused (%d)", run->label, chain[0], chain[1], chain[2]);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+
+    /* Three quarters as deep, then a child of nearly a stack's private
+     * memory: it runs, off the stack. */
+    const cl_uint deep = (cl_uint)(chain[0] > 4 ? chain[0] / 4 * 3 : 1);
+    kernel = Kernel(run, "chainToLarge");
+    out = Buffer(run, 4 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    clSetKernelArg(kernel, 1, sizeof(deep), &deep);
+    CHECK(Launch(run, kernel, 1, 0) == CL_COMPLETE, "%s: chain to a large child", run->label);
+    cl_int toLarge[4];
+    Read(run, out, toLarge, sizeof(toLarge));
+    const cl_int expected = (cl_int)((deep + 1) * 997 % 1800000 / 997 * 997) + 1;
+    CHECK(toLarge[1] == 0 ? toLarge[0] == (cl_int)deep + 1 && toLarge[3] == expected
+                          : toLarge[1] == 1 && toLarge[2] == CLK_OUT_OF_RESOURCES,
+          "%s: chain of %u to a large child: %d links ran, %d refused (%d), child wrote %d",
+          run->label, deep, toLarge[0], toLarge[1], toLarge[2], toLarge[3]);
     clReleaseMemObject(out);
     clReleaseKernel(kernel);
     CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));

@@ -3,6 +3,7 @@
 #include "BasicCLConfigWrapper.h"
 #include "ConfigFile.h"
 #include "GroupExit.h"
+#include "ThreadUtils.h"
 #include "kernel_abi/TypeAlignment.h"
 #include "config/ICompilerConfig.h"
 #include "kernel/KernelJITProperties.h"
@@ -475,12 +476,18 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   ThreadGroupState& thread = *currentThreadGroupState();
   const size_t stack = threadStackSize(thread, m_stackDefaultSize);
   ranges.StackBegin = top > stack ? top - stack : 0;
+  // Frames deeper than a group's own (a parent's wait running its children
+  // on this thread, one level per link of a chain) leave less than the
+  // whole stack below this one: the group goes by what is left.
+  const ThreadStackBounds& bounds = clMyStackBounds();
+  if (bounds.Holds(top))
+    ranges.StackBegin = std::max(ranges.StackBegin, bounds.low);
   ranges.StackEnd = top;
   ranges.PrivateBegin = ranges.StackBegin;
   ranges.PrivateEnd = ranges.StackEnd;
 
   HeapBlock* block = nullptr;
-  if (required >= stack || m_hasLocalMemory) {
+  if (required >= top - ranges.StackBegin || m_hasLocalMemory) {
     block = acquireHeapBlock(thread, required);
     if (!block)
       return CL_DEV_OUT_OF_MEMORY;
