@@ -1072,9 +1072,7 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
         !(T->getElementType()->isIntegerTy() || T->getElementType()->isFloatingPointTy()))
       return false;
     if (Init)
-      return isa<VPReductionInitArray>(I) && !cast<VPReductionInitArray>(I).getCtor() &&
-             !cast<VPReductionInitArray>(I).getInitializer() &&
-             I.getOperand(0)->getType() == T->getElementType();
+      return I.getOperand(0)->getType() == T->getElementType();
     const unsigned Opcode = cast<VPReductionFinalArray>(I).getBinOpcode();
     return I.getOperand(1)->getType()->isPointerTy() &&
            (minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic ||

@@ -310,19 +310,13 @@ private:
 
 /// The initialisation of every lane's copy of an array reduction: each
 /// element of each copy takes the identity (operand 0); operand 1 is the
-/// private memory. The user-defined form would name a constructor and an
-/// initializer and take the original memory as operand 0.
+/// private memory.
 class VPReductionInitArray : public VPInstruction {
 public:
-  VPReductionInitArray(VPValue *Identity, VPValue *PrivateMem, Function *Ctor = nullptr,
-                       Function *Initializer = nullptr)
+  VPReductionInitArray(VPValue *Identity, VPValue *PrivateMem)
       : VPInstruction(VPInstruction::ReductionInitArray,
                       Type::getVoidTy(PrivateMem->getType()->getContext()),
-                      {Identity, PrivateMem}),
-        Ctor(Ctor), Initializer(Initializer) {}
-
-  Function *getCtor() const { return Ctor; }
-  Function *getInitializer() const { return Initializer; }
+                      {Identity, PrivateMem}) {}
 
   static bool classof(const VPInstruction *I) {
     return I->getOpcode() == VPInstruction::ReductionInitArray;
@@ -333,12 +327,8 @@ public:
 
 protected:
   VPInstruction *cloneImpl() const override {
-    return new VPReductionInitArray(getOperand(0), getOperand(1), Ctor, Initializer);
+    return new VPReductionInitArray(getOperand(0), getOperand(1));
   }
-
-private:
-  Function *Ctor;
-  Function *Initializer;
 };
 
 /// The final of an array (opcode 94) or complex (opcode 95) reduction:
