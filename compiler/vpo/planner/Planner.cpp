@@ -496,11 +496,16 @@ VPlanner::~VPlanner() {
   VPlans.clear();
 }
 
+const VPOTargetQueries *VPlanner::targetQueries() const {
+  if (!TargetQueries)
+    if (const Function *F = getFunction())
+      TargetQueries = std::make_unique<VPOTargetQueries>(*F, TTI, TLI);
+  return TargetQueries.get();
+}
+
 unsigned VPlanner::getPlannerType() const {
-  const Function *F = getFunction();
-  if (!F)
-    return 0;
-  return VPOTargetQueries(*F, TTI, TLI).isAdvancedOptEnabled(0) ? 2 : 0;
+  const VPOTargetQueries *Queries = targetQueries();
+  return Queries && Queries->isAdvancedOptEnabled(0) ? 2 : 0;
 }
 
 void VPlanner::bailoutWithDebug(OptReportVerbosity::Level Level, OptRemarkID Remark,
@@ -765,7 +770,8 @@ bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
       TTI.getRegisterBitWidth(TargetTransformInfo::RGK_FixedWidthVector).getFixedValue();
   unsigned Gathers = 0;
   unsigned Conflicts = 0;
-  std::optional<bool> HasVLX;
+  const VPOTargetQueries *Queries = targetQueries();
+  const bool HasVLX = Queries && Queries->hasVLX();
   for (const VPBasicBlock &BB : *Plan) {
     for (const VPInstruction &I : BB) {
       if (auto *Br = dyn_cast<VPBranchInst>(&I);
@@ -783,14 +789,9 @@ bool VPlanner::performPerInstructionChecks(VPlanVector *Plan) {
       if (auto *Call = dyn_cast<VPCallInstruction>(&I))
         checkCall(Call);
       // An idiom the target cannot lower leaves no factor.
-      if (auto *Idiom = dyn_cast<VPGeneralMemOptConflict>(&I)) {
-        if (!HasVLX) {
-          const Function *F = getFunction();
-          HasVLX = F && VPOTargetQueries(*F, TTI, TLI).hasVLX();
-        }
-        if (!checkVConflictRegion(*Plan, *Idiom, RegBits, *HasVLX, Conflicts))
-          return refuse();
-      }
+      if (auto *Idiom = dyn_cast<VPGeneralMemOptConflict>(&I);
+          Idiom && !checkVConflictRegion(*Plan, *Idiom, RegBits, HasVLX, Conflicts))
+        return refuse();
     }
   }
   if (Gathers >= NumGathersThreshold && Conflicts >= NumVConflictThreshold)
@@ -923,10 +924,7 @@ bool VPlanner::fencesFound(const VPlan *Plan) {
 }
 
 bool VPlanner::canLowerVPlan(const VPlanVector &Plan, unsigned VF) {
-  const Function *F = getFunction();
-  std::optional<VPOTargetQueries> Queries;
-  if (F)
-    Queries.emplace(*F, TTI, TLI);
+  const VPOTargetQueries *Queries = targetQueries();
   for (const VPBasicBlock &BB : Plan) {
     for (const VPInstruction &I : BB) {
       if (auto *Priv = dyn_cast<VPAllocatePrivate>(&I);
@@ -1304,7 +1302,7 @@ void VPlanner::checkZmmUsage(const VPlanVector &Plan) {
   Function *F = getFunction();
   if (!EmitMinLegalVectorWidth || !F || !TLI || Plan.empty())
     return;
-  if (VPOTargetQueries(*F, TTI, TLI).getISASetForUVKFunctions() != "mainavx512zmmlow")
+  if (targetQueries()->getISASetForUVKFunctions() != "mainavx512zmmlow")
     return;
   unsigned Width = 0;
   if (Attribute A = F->getFnAttribute("min-legal-vector-width");
@@ -1444,8 +1442,8 @@ bool VPlanner::insertAllZeroBypasses(VPlanVector *Plan, unsigned VF) {
   if (EnableAllZeroBypassLoops)
     Bypass.collectAllZeroBypassLoopRegions(Regions, RegionsCollected);
   if (EnableAllZeroBypassNonLoops) {
-    const Function *F = getFunction();
-    bool OnlyEnforced = !(F && VPOTargetQueries(*F, TTI, TLI).isAdvancedOptEnabled(0));
+    const VPOTargetQueries *Queries = targetQueries();
+    bool OnlyEnforced = !(Queries && Queries->isAdvancedOptEnabled(0));
     std::unique_ptr<VPlanCostModelInterface> CM = createCostModel(Plan, VF, 1);
     Bypass.collectAllZeroBypassNonLoopRegions(Regions, RegionsCollected, OnlyEnforced, CM.get(),
                                               VF);
@@ -1621,10 +1619,9 @@ bool VPlanner::findAllowableVFUFPairs(SmallVectorImpl<VFUFPair> &Pairs, VPlanVec
   unsigned MaxUF = VPlanMaximumUF;
   if (!UFGiven && VPlanMaximumUF.getNumOccurrences() == 0) {
     unsigned TargetMax = 0;
-    if (const Function *F = getFunction())
-      {
+    if (const VPOTargetQueries *Queries = targetQueries()) {
       VPOTargetQueries::VectorUnrollingPreferences Prefs;
-      VPOTargetQueries(*F, TTI, TLI).getVectorUnrollingPreferences(Prefs);
+      Queries->getVectorUnrollingPreferences(Prefs);
       TargetMax = Prefs.MaxUnrollFactor;
     }
     MaxUF = std::min(MaxUF, TargetMax);

@@ -179,6 +179,7 @@ struct PeelDecision {
 class PeelEvaluator;
 class RemainderEvaluator;
 class VPlanCostModelInterface;
+class VPOTargetQueries;
 struct TripCountInfo;
 
 /// The per-loop planner. The steps that touch the source loop are virtual
@@ -507,6 +508,9 @@ protected:
   }
   /// Level 3, remark 15436 with an empty text; false.
   bool refuse();
+  /// The target questions of the planned function, built at the first ask
+  /// and kept for the planner's life; null without a function.
+  const VPOTargetQueries *targetQueries() const;
   /// Raises the default trip-count estimate so that a forced unroll has
   /// iterations to work on.
   void adjustTripCountForForcedUF(const VPlanVector *Plan);
@@ -520,6 +524,7 @@ protected:
   const WRNVecLoopNode *WRLp;
   const TargetLibraryInfo *TLI;
   const TargetTransformInfo &TTI;
+  mutable std::unique_ptr<VPOTargetQueries> TargetQueries;
   SingleLoopVecScenario VecScenario;
   std::unique_ptr<VPExternalValues> Externals;
   std::unique_ptr<VPUnlinkedInstructions> UnlinkedVPInsts;
