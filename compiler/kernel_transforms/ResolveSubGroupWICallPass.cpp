@@ -355,11 +355,14 @@ Value *ResolveSubGroupWICallPass::replaceGetSubGroupSliceLength(Instruction *Cal
     return nullptr;
   }
   const uint32_t C = static_cast<uint32_t>(Count->getZExtValue());
+  if (C == 0)
+    return Constant::getNullValue(Call->getType());
   IRBuilderBase &Builder = RowSliceEmit->at(Call);
-  // Elements spread over VF work-items, rounded up.
-  Value *Sum = Builder.CreateAdd(VF, ConstantInt::get(VF->getType(), uint32_t(C - 1)), "",
-                                 /*HasNUW=*/true, /*HasNSW=*/true);
-  Value *Length = Builder.CreateUDiv(Sum, VF);
+  // Elements spread over VF work-items, rounded up: (C - 1) / VF + 1, which
+  // never exceeds C, where C - 1 + VF could wrap.
+  Value *Whole = Builder.CreateUDiv(ConstantInt::get(VF->getType(), C - 1), VF);
+  Value *Length = Builder.CreateAdd(Whole, ConstantInt::get(VF->getType(), 1), "",
+                                    /*HasNUW=*/true);
   return Builder.CreateZExtOrTrunc(Length, Call->getType());
 }
 

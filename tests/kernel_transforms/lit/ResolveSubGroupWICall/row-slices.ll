@@ -27,11 +27,19 @@ define void @lengths(ptr %out) !vectorized_width !16 {
 ; CHECK-LABEL: define void @at8(
 ; CHECK-NEXT: store volatile i64 2, ptr %out
 ; CHECK-NEXT: store volatile i64 1, ptr %out
+; No element gives no length, and the largest count rounds up without
+; wrapping.
+; CHECK-NEXT: store volatile i64 0, ptr %out
+; CHECK-NEXT: store volatile i64 536870912, ptr %out
 define void @at8(ptr %out) !sg_emu_size !8 {
   %d = call i64 @get_sub_group_slice_length.(i32 10)
   store volatile i64 %d, ptr %out
   %e = call i64 @get_sub_group_slice_length.(i32 8)
   store volatile i64 %e, ptr %out
+  %f = call i64 @get_sub_group_slice_length.(i32 0)
+  store volatile i64 %f, ptr %out
+  %g = call i64 @get_sub_group_slice_length.(i32 -1)
+  store volatile i64 %g, ptr %out
   ret void
 }
 
