@@ -194,14 +194,10 @@ void BM_ReadAndPrintCorpusKernel(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAndPrintCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
-void BM_PtrTypeAnalysisOnCorpusKernel(benchmark::State& state)
+/// The reader and the pointer-type analysis on one annotated module, once
+/// per iteration.
+void RunPtrTypeAnalysis(benchmark::State& state, Module& module)
 {
-  Corpus& corpus = TheCorpus();
-  if (corpus.modules.size() != BenchSupport::kPipelineCorpusKernels) {
-    state.SkipWithError(corpus.error.c_str());
-    return;
-  }
-  Module& module = *corpus.modules[state.range(0)];
   TargetLibraryInfoImpl impl(module.getTargetTriple());
   TargetLibraryInfo info(impl);
   for (auto _ : state) {
@@ -216,6 +212,16 @@ void BM_PtrTypeAnalysisOnCorpusKernel(benchmark::State& state)
       return;
     }
   }
+}
+
+void BM_PtrTypeAnalysisOnCorpusKernel(benchmark::State& state)
+{
+  Corpus& corpus = TheCorpus();
+  if (corpus.modules.size() != BenchSupport::kPipelineCorpusKernels) {
+    state.SkipWithError(corpus.error.c_str());
+    return;
+  }
+  RunPtrTypeAnalysis(state, *corpus.modules[state.range(0)]);
 }
 BENCHMARK(BM_PtrTypeAnalysisOnCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
 
@@ -275,23 +281,10 @@ void BM_PtrTypeAnalysisOnImportedCorpusKernel(benchmark::State& state)
     return;
   }
   Module& module = *corpus.modules[state.range(0)];
-  TargetLibraryInfoImpl impl(module.getTargetTriple());
-  TargetLibraryInfo info(impl);
   size_t instructions = 0;
   for (const Function& function : module)
     instructions += function.getInstructionCount();
-  for (auto _ : state) {
-    DTransTypeManager manager(module.getContext());
-    TypeMetadataReader reader(manager);
-    reader.initialize(module);
-    PtrTypeAnalyzer analyzer(module.getContext(), manager, reader, module.getDataLayout(),
-                             [&info](const Function&) -> const TargetLibraryInfo& { return info; });
-    analyzer.run(module);
-    if (!analyzer.getUnsupportedAddressSpaceSeen()) {
-      state.SkipWithError("a kernel without the address-space flag");
-      return;
-    }
-  }
+  RunPtrTypeAnalysis(state, module);
   state.counters["instructions"] = static_cast<double>(instructions);
 }
 BENCHMARK(BM_PtrTypeAnalysisOnImportedCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
