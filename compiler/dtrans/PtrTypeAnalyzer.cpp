@@ -145,13 +145,14 @@ PtrTypeAnalyzerImpl::PtrTypeAnalyzerImpl(LLVMContext &Ctx, DTransTypeManager &TM
 
 void PtrTypeAnalyzerImpl::run(Module &M) { runPtrTypeAnalyzerVisitor(*this, M); }
 
-ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned OperandNo) const {
+ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned OperandNo,
+                                                     bool Walking) const {
   if (OperandNo >= U->getNumOperands())
     return nullptr;
   const Value *Operand = U->getOperand(OperandNo);
   if (isa<ConstantData>(Operand))
     return ConstantUseRecords.lookup({U, OperandNo});
-  return getValueTypeInfo(Operand);
+  return Walking ? getValueTypeInfo(Operand) : ValueRecords.lookup(Operand);
 }
 
 // A record made here keeps all it owns in the arena, so its destructor has
@@ -363,12 +364,7 @@ ValueTypeInfo *PtrTypeAnalyzer::getValueTypeInfo(const Value *V) const {
 }
 
 ValueTypeInfo *PtrTypeAnalyzer::getValueTypeInfo(const User *U, unsigned OperandNo) const {
-  if (OperandNo >= U->getNumOperands())
-    return nullptr;
-  const Value *Operand = U->getOperand(OperandNo);
-  if (isa<ConstantData>(Operand))
-    return Impl->ConstantUseRecords.lookup({U, OperandNo});
-  return Impl->ValueRecords.lookup(Operand);
+  return Impl->getValueTypeInfo(U, OperandNo, /*Walking=*/false);
 }
 
 bool PtrTypeAnalyzer::isElementZeroAccess(DTransType *A, DTransType *B) const {

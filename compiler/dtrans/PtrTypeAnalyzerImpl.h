@@ -64,7 +64,10 @@ public:
     const RecentRecord &Slot = Recent[recentSlot(V)];
     return Slot.V == V ? Slot.Info : ValueRecords.lookup(V);
   }
-  ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo) const;
+  /// The record of U's operand OperandNo. Walking: the walk asks, and a
+  /// record it found a moment ago is answered in place; otherwise the
+  /// table is asked at once.
+  ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo, bool Walking = true) const;
   ValueTypeInfo *getOrCreateValueTypeInfo(const Value *V) {
     RecentRecord &Seen = Recent[recentSlot(V)];
     return Seen.V == V ? Seen.Info : getOrCreateRecordSlow(V, Seen);
