@@ -378,11 +378,12 @@ void AndersensAAResult::substituteKnownTargets(OfflineState &S) {
 
 void AndersensAAResult::solveLeafAddresses(const OfflineState &S) {
   // A pointer that only takes addresses, and that no other constraint
-  // reads, writes or dereferences, and to which the solver adds nothing
-  // (no value of an indirect call or of a function's block), has its final
-  // set now: its node starts with it, and the solver is not handed the
-  // address constraints. (The slots whose loads and stores became copies of
-  // their object are such pointers.)
+  // reads, writes or dereferences (no value of an indirect call or of a
+  // function's block), starts the solve with those addresses in its node's
+  // set, and the solver is not handed the address constraints. The set is
+  // final unless the node is an object: stores through pointers to it
+  // still add to it, and loads copy all of it. (The slots whose loads and
+  // stores became copies of their object are such pointers.)
   const unsigned N = Nodes.size();
   std::vector<bool> Read(N, false);
   for (const Constraint &C : ConstraintList)
