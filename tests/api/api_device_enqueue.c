@@ -1191,6 +1191,75 @@ static void ManyThreads(struct Run* run)
     }
 }
 
+/* Like children of a parent whose groups keep every worker busy: each
+   parent item enqueues three children of one block over 16 items, one after
+   another, waiting for nothing (they fold into the first and run where their
+   group ends). Several application threads launch such parents at once on a
+   default device queue that does not profile, checked every round. */
+static const char* kCrowd =
+    "kernel void crowd(global int* out) {\n"
+    "  global int* o = out + get_global_id(0) * 48;\n"
+    "  for (int k = 0; k < 3; ++k)\n"
+    "    if (enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(16),\n"
+    "                       ^{ o[k * 16 + get_global_id(0)] += k + 1; }) != 0)\n"
+    "      o[k * 16] = -1000000;\n"
+    "}\n";
+
+static void* CrowdThread(void* data)
+{
+    enum { Parents = 256, Slots = Parents * 48 };
+    struct Parallel* job = data;
+    struct Run run = *job->run;
+    cl_int error = CL_SUCCESS;
+    run.queue = clCreateCommandQueueWithProperties(run.context, run.device, NULL, &error);
+    cl_kernel kernel = clCreateKernel(run.program, "crowd", &error);
+    cl_mem out = clCreateBuffer(run.context, CL_MEM_READ_WRITE, Slots * sizeof(cl_int), NULL, &error);
+    const cl_int zero = 0;
+    clEnqueueFillBuffer(run.queue, out, &zero, sizeof(zero), 0, Slots * sizeof(cl_int), 0, NULL, NULL);
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    cl_int values[Slots];
+    for (int round = 1; round <= job->rounds; ++round)
+    {
+        if (Launch(&run, kernel, Parents, 16) != CL_COMPLETE)
+            ++job->wrong;
+        Read(&run, out, values, sizeof(values));
+        for (int i = 0; i < Slots; ++i)
+            job->wrong += values[i] != round * (i % 48 / 16 + 1);
+    }
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    clReleaseCommandQueue(run.queue);
+    return NULL;
+}
+
+/* `original` is the default device queue to restore. */
+static void Crowd(struct Run* run, cl_command_queue original)
+{
+    enum { Threads = 6 };
+    struct Run own = *run;
+    own.program = BuildFromSource(run->context, run->device, kCrowd, "-cl-std=CL2.0");
+    if (own.program == NULL)
+        return;
+    cl_command_queue plain = DeviceQueue(run->context, run->device, 0, 16 * 1024 * 1024);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, plain));
+    pthread_t threads[Threads];
+    struct Parallel jobs[Threads];
+    for (int t = 0; t < Threads; ++t)
+    {
+        jobs[t] = (struct Parallel){&own, 20, 0};
+        pthread_create(&threads[t], NULL, CrowdThread, &jobs[t]);
+    }
+    for (int t = 0; t < Threads; ++t)
+    {
+        pthread_join(threads[t], NULL);
+        CHECK(jobs[t].wrong == 0, "%s: like children from thread %d: %d wrong results", run->label, t,
+              jobs[t].wrong);
+    }
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
+    clReleaseCommandQueue(plain);
+    clReleaseProgram(own.program);
+}
+
 /* Parents whose work-groups enqueue children of both kinds of waiting, one
    child enqueuing grandchildren, while the events returned to the parent
    are released with the children still pending. */
@@ -1457,6 +1526,7 @@ int main(int argc, char** argv)
     EventLimit(&run);
     RunAll(&run, 1);
     ManyThreads(&run);
+    Crowd(&run, deviceQueue);
     Wide(&run);
     Followers(&run, deviceQueue);
     Tangles(&run);
