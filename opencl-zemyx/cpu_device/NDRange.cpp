@@ -298,6 +298,11 @@ void NDRange::RunGroupsAfter(const NDRange& lead)
         return;
     }
     m_isSetUp = true;
+    RunGroupsInOrder();
+}
+
+void NDRange::RunGroupsInOrder()
+{
     bool goOn = true;
     for (size_t z = 0; goOn && z < m_groupCounts[2]; ++z)
         for (size_t y = 0; goOn && y < m_groupCounts[1]; ++y)
@@ -960,11 +965,7 @@ bool DeviceNDRange::Finish(FINISH_REASON reason)
             // A failure reported meanwhile by a child of an earlier one is
             // kept as well.
             const cl_int before = m_error.exchange(0);
-            bool goOn = true;
-            for (size_t z = 0; goOn && z < m_groupCounts[2]; ++z)
-                for (size_t y = 0; goOn && y < m_groupCounts[1]; ++y)
-                    for (size_t x = 0; goOn && x < m_groupCounts[0]; ++x)
-                        goOn = ExecuteIteration(x, y, z, nullptr);
+            RunGroupsInOrder();
             StartPendingChildren(GetError());
             const cl_int own = m_error.exchange(before);
             if (own < 0)

@@ -97,6 +97,9 @@ protected:
     /// Runs this launch's groups on the calling thread, set up as a copy of
     /// `lead`'s (IsSameLaunch); the thread state is prepared by the caller.
     void RunGroupsAfter(const NDRange& lead);
+    /// Runs the launch's groups one after another on the calling thread,
+    /// until one fails.
+    void RunGroupsInOrder();
     /// Made for launches that run one group per worker.
     std::unique_ptr<Utils::AtomicBitField> m_groupClaims;
     size_t m_groupCounts[3] = {0, 0, 0};
