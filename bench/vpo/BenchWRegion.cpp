@@ -108,8 +108,9 @@ BENCHMARK(BM_WRegionCreateDestroy)
 struct MixedNodes {
   BenchIR IR;
   std::vector<std::unique_ptr<WRegionNode>> Nodes;
-  MixedNodes() {
-    for (int I = 0; I < 1000; ++I)
+  /// `Rounds` nodes of each kind, the kinds interleaved.
+  explicit MixedNodes(int Rounds) {
+    for (int I = 0; I < Rounds; ++I)
       for (unsigned Kind = 0; Kind < WRegionNode::WRN_KIND_COUNT; ++Kind)
         Nodes.emplace_back(makeKind((Kind * 7 + I) % WRegionNode::WRN_KIND_COUNT, IR.BB));
   }
@@ -145,22 +146,29 @@ struct MixedNodes {
   return Sum;
 }
 
+// The goal is read at 1000 rounds (41 000 nodes, whose lines miss the core's
+// caches). At 2 rounds (82 nodes) the lines stay in the first-level cache,
+// which separates the cost of the questions from how many misses overlap.
+// Times are per node visited.
+
 void BM_WRegionKindIdSweep(benchmark::State &State) {
-  MixedNodes Mixed;
+  MixedNodes Mixed(State.range(0));
   for (auto _ : State) {
     unsigned Sum = sweepKindIds(Mixed);
     benchmark::DoNotOptimize(Sum);
   }
+  State.SetItemsProcessed(State.iterations() * Mixed.Nodes.size());
 }
-BENCHMARK(BM_WRegionKindIdSweep);
+BENCHMARK(BM_WRegionKindIdSweep)->Arg(1000)->Arg(2);
 
 void BM_WRegionPredicateSweep(benchmark::State &State) {
-  MixedNodes Mixed;
+  MixedNodes Mixed(State.range(0));
   for (auto _ : State) {
     unsigned Sum = sweepPredicates(Mixed);
     benchmark::DoNotOptimize(Sum);
   }
+  State.SetItemsProcessed(State.iterations() * Mixed.Nodes.size());
 }
-BENCHMARK(BM_WRegionPredicateSweep);
+BENCHMARK(BM_WRegionPredicateSweep)->Arg(1000)->Arg(2);
 
 } // namespace
