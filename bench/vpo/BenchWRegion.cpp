@@ -5,7 +5,7 @@
 // containers inline), and "allocs_per_item" those of one clause item added
 // to each (goal: one). Over 41 000 nodes of mixed kinds, all 27 kind
 // predicates cost at most twice a sweep that only reads the kind id
-// (compare BM_WRegionPredicateSweep with BM_WRegionKindIdSweep).
+// (compare BM_WRegionPredicateSweep/1000 with BM_WRegionKindIdSweep/1000).
 //
 //===----------------------------------------------------------------------===//
 
