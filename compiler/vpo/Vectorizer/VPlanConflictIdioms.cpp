@@ -74,18 +74,22 @@ VPValue *getReductionUpdateOp(const VPGeneralMemOptConflict &Conflict, const VPI
 namespace {
 
 /// Whether two of the values the recurrence `AR` takes in one vector (at
-/// most 64 consecutive iterations) may be equal: it is not affine, or it
-/// may wrap around its type and its constant step times some d below 64 is
-/// a multiple of 2^width (an i16 index stepping by 8192 meets itself every
-/// 8 iterations). A recurrence that cannot wrap, or whose step is not a
-/// constant, is a strided access, as without conflict detection.
-bool mayRepeatAcrossLanes(const SCEVAddRecExpr &AR) {
+/// most 64 consecutive iterations) may be equal: it is not affine; its step
+/// is known only at run time, where it may be zero (every lane on one
+/// element) or, when it may wrap, a multiple of a large power of two; or
+/// it may wrap around its type and its constant step times some d below 64
+/// is a multiple of 2^width (an i16 index stepping by 8192 meets itself
+/// every 8 iterations). A recurrence that cannot wrap and whose step is a
+/// constant, or known not to be zero, is a strided access, as without
+/// conflict detection.
+bool mayRepeatAcrossLanes(const SCEVAddRecExpr &AR, ScalarEvolution &SE) {
   if (!AR.isAffine())
     return true;
-  if (AR.hasNoUnsignedWrap() || AR.hasNoSignedWrap())
-    return false;
+  const bool NoWrap = AR.hasNoUnsignedWrap() || AR.hasNoSignedWrap();
   const auto *Step = dyn_cast<SCEVConstant>(AR.getOperand(1));
   if (!Step)
+    return !NoWrap || !SE.isKnownNonZero(AR.getOperand(1));
+  if (NoWrap)
     return false;
   // d * Step = 0 modulo 2^width needs d to supply the missing factors of
   // two; d < 64 supplies at most 5.
@@ -128,7 +132,7 @@ VPValue *getConflictIndex(const VPValue *Ptr, const VPLoop &VPL, const Loop &L,
   if (SE.isLoopInvariant(S, &L))
     return nullptr;
   if (const auto *AR = dyn_cast<SCEVAddRecExpr>(S);
-      AR && AR->getLoop() == &L && !mayRepeatAcrossLanes(*AR))
+      AR && AR->getLoop() == &L && !mayRepeatAcrossLanes(*AR, SE))
     return nullptr;
   if (auto *Ext = dyn_cast<VPInstruction>(Index);
       Ext && (Ext->getOpcode() == Instruction::SExt || Ext->getOpcode() == Instruction::ZExt) &&
@@ -160,21 +164,70 @@ bool computeOneValue(const VPValue *A, const VPValue *B, unsigned Depth = 0) {
   return true;
 }
 
+/// Whether `Access`, through an address `Addr` made from the base of the
+/// update `Store` (a GEP over other elements, or the base itself), may
+/// reach the element the update writes: the distance between the two
+/// addresses, in bytes, is not a constant that keeps the bytes `Access`
+/// reads or writes out of the element. Without scalar evolution for both
+/// addresses it may.
+bool mayOverlap(const VPLoadStoreInst &Access, const VPValue &Addr,
+                const VPLoadStoreInst &Store, ScalarEvolution &SE) {
+  Value *A = Addr.getUnderlyingValue();
+  auto *B = dyn_cast_or_null<Instruction>(Store.getPointerOperand()->getUnderlyingValue());
+  if (!A || !B || A->getType() != B->getType() || !SE.isSCEVable(A->getType()))
+    return true;
+  const auto *Distance = dyn_cast<SCEVConstant>(SE.getMinusSCEV(SE.getSCEV(A), SE.getSCEV(B)));
+  if (!Distance)
+    return true;
+  const DataLayout &DL = B->getDataLayout();
+  const TypeSize Element = DL.getTypeStoreSize(Store.getValueType());
+  const TypeSize Bytes = DL.getTypeStoreSize(Access.getValueType());
+  if (Element.isScalable() || Bytes.isScalable())
+    return true;
+  // [D, D + Bytes) and [0, Element) are apart.
+  const APInt &D = Distance->getAPInt();
+  if (D.getBitWidth() > 64)
+    return true;
+  const int64_t Offset = D.getSExtValue();
+  return !(Offset >= int64_t(Element.getFixedValue()) ||
+           (Offset < 0 && uint64_t(-(Offset + 1)) + 1 >= Bytes.getFixedValue()));
+}
+
 /// Whether the only accesses to the address `Ptr` computes, through `Ptr`
 /// or any other address computed alike from its base, are `Load` and
-/// `Store`.
+/// `Store`, and no other access of the loop `VPL` through the base, at an
+/// address not computed alike (bytes from it, the base itself), may reach
+/// that element. A GEP over the same element type with another index is
+/// another element.
 bool isOnlyUpdated(const VPGEPInstruction &Ptr, const VPLoadStoreInst &Load,
-                   const VPLoadStoreInst &Store) {
-  for (const VPUser *U : Ptr.getPointerOperand()->users()) {
+                   const VPLoadStoreInst &Store, const VPLoop &VPL, ScalarEvolution &SE) {
+  const VPValue *Base = Ptr.getPointerOperand();
+  for (const VPUser *U : Base->users()) {
     // The base, defined outside the loop, may have users in other plans.
-    const auto *Other = dyn_cast<VPGEPInstruction>(U);
-    if (!Other || !Other->getParent() ||
-        Other->getParent()->getParent() != Ptr.getParent()->getParent() ||
-        !computeOneValue(Other, &Ptr))
+    const auto *UI = dyn_cast<VPInstruction>(U);
+    if (!UI || !UI->getParent() ||
+        UI->getParent()->getParent() != Ptr.getParent()->getParent())
       continue;
-    for (const VPUser *Access : Other->users())
-      if (Access != &Load && Access != &Store)
-        return false;
+    const auto *Other = dyn_cast<VPGEPInstruction>(UI);
+    if (Other && computeOneValue(Other, &Ptr)) {
+      for (const VPUser *Access : Other->users())
+        if (Access != &Load && Access != &Store)
+          return false;
+      continue;
+    }
+    if (!VPL.contains(UI->getParent()) ||
+        (Other && Other->getSourceElementType() == Ptr.getSourceElementType()))
+      continue;
+    // An address of its own, bytes from the base or the base itself: a
+    // load or store through it must keep off the element, and anything
+    // else done with it may read it.
+    const VPValue &Addr = Other ? static_cast<const VPValue &>(*Other) : *Base;
+    auto Harmless = [&](const VPUser *Access) {
+      const auto *LS = dyn_cast<VPLoadStoreInst>(Access);
+      return LS && LS->getPointerOperand() == &Addr && !mayOverlap(*LS, Addr, Store, SE);
+    };
+    if (Other ? !all_of(Other->users(), Harmless) : !Harmless(UI))
+      return false;
   }
   return true;
 }
@@ -294,7 +347,7 @@ unsigned emitVConflictIdioms(VPlanVector &Plan, const Loop &L, ScalarEvolution &
       // A lane reading the element again, after the store, would read the
       // sum of all lanes rather than its own step of it.
       if (!Load ||
-          !isOnlyUpdated(*cast<VPGEPInstruction>(S->getPointerOperand()), *Load, *S))
+          !isOnlyUpdated(*cast<VPGEPInstruction>(S->getPointerOperand()), *Load, *S, VPL, SE))
         continue;
       ConflictCandidate C;
       C.Store = S;

@@ -153,6 +153,49 @@
 ; CHECK:       call void @llvm.masked.scatter.v16i32.v16p0(
 ; CHECK:       ret void
 
+; The element read again as bytes from the array, or through the array's
+; own address (element 0), is no idiom either; a read four bytes past the
+; element, the next one, leaves it an idiom.
+; CHECK-LABEL: define void @read_again_byte_offset(
+; CHECK-NOT:   @llvm.ctpop
+; CHECK:       call void @llvm.masked.scatter.v16i32.v16p0(
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @read_base_again(
+; CHECK-NOT:   @llvm.ctpop
+; CHECK:       call void @llvm.masked.scatter.v16i32.v16p0(
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @read_next_byte_offset(
+; CD:          call <16 x i32> @llvm.x86.avx512.conflict.d.512(
+; NOCD:        call <16 x i32> @llvm.ctpop.v16i32(
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF-NOT:     @llvm.ctpop
+; CHECK:       ret void
+
+; An index i * s with a step known only at run time puts every lane on
+; one element when the step is zero: with or without wrap flags it is an
+; idiom. A step known not to be zero, on a recurrence that cannot wrap,
+; leaves a strided access.
+; CHECK-LABEL: define void @runtime_step(
+; CD:          call <8 x i64> @llvm.x86.avx512.conflict.q.512(
+; NOCD:        call <8 x i64> @llvm.ctpop.v8i64(
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF-NOT:     @llvm.ctpop
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @runtime_step_nsw(
+; CD:          call <8 x i64> @llvm.x86.avx512.conflict.q.512(
+; NOCD:        call <8 x i64> @llvm.ctpop.v8i64(
+; AVX2-NOT:    <{{[0-9]+}} x
+; OFF-NOT:     @llvm.ctpop
+; CHECK:       ret void
+
+; CHECK-LABEL: define void @nonzero_runtime_step_nsw(
+; CHECK-NOT:   @llvm.ctpop
+; CD:          call void @llvm.masked.scatter.v8i64.v8p0(
+; CHECK:       ret void
+
 ; CD-DAG: !{!"zemyx.optreport.remark", i32 15499, !"1"}
 ; CD-DAG: !{!"zemyx.optreport.remark", i32 15616, !"1"}
 ; AVX2: !{!"zemyx.optreport.remark", i32 15436, !""}
@@ -407,6 +450,141 @@ loop:
   %again = load i32, ptr %pa2, align 4
   %pc = getelementptr inbounds i32, ptr %c, i64 %i
   store i32 %again, ptr %pc, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @read_again_byte_offset(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %bytes = shl nsw i64 %ke, 2
+  %pb = getelementptr inbounds i8, ptr %a, i64 %bytes
+  %again = load i32, ptr %pb, align 4
+  %pc = getelementptr inbounds i32, ptr %c, i64 %i
+  store i32 %again, ptr %pc, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @read_base_again(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %again = load i32, ptr %a, align 4
+  %pc = getelementptr inbounds i32, ptr %c, i64 %i
+  store i32 %again, ptr %pc, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @read_next_byte_offset(ptr %a, ptr %idx, ptr %c, i64 %n) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 16) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pi = getelementptr inbounds i32, ptr %idx, i64 %i
+  %k = load i32, ptr %pi, align 4
+  %ke = sext i32 %k to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ke
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %bytes = shl nsw i64 %ke, 2
+  %next = add nsw i64 %bytes, 4
+  %pb = getelementptr inbounds i8, ptr %a, i64 %next
+  %again = load i32, ptr %pb, align 4
+  %pc = getelementptr inbounds i32, ptr %c, i64 %i
+  store i32 %again, ptr %pc, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @runtime_step(ptr %a, ptr %idx, ptr %c, i64 %n, i64 %s) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %k = mul i64 %i, %s
+  %pa = getelementptr inbounds i64, ptr %a, i64 %k
+  %old = load i64, ptr %pa, align 8
+  %new = add i64 %old, 3
+  store i64 %new, ptr %pa, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @runtime_step_nsw(ptr %a, ptr %idx, ptr %c, i64 %n, i64 %s) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %k = mul nsw i64 %i, %s
+  %pa = getelementptr inbounds i64, ptr %a, i64 %k
+  %old = load i64, ptr %pa, align 8
+  %new = add i64 %old, 3
+  store i64 %new, ptr %pa, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %more = icmp ult i64 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @nonzero_runtime_step_nsw(ptr %a, ptr %idx, ptr %c, i64 %n, i64 %s) #0 {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  %s1 = or i64 %s, 1
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %k = mul nsw i64 %i, %s1
+  %pa = getelementptr inbounds i64, ptr %a, i64 %k
+  %old = load i64, ptr %pa, align 8
+  %new = add i64 %old, 3
+  store i64 %new, ptr %pa, align 8
   %i.next = add nuw nsw i64 %i, 1
   %more = icmp ult i64 %i.next, %n
   br i1 %more, label %loop, label %exit
