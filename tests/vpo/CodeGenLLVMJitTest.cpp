@@ -4865,6 +4865,138 @@ TEST_F(CodeGenLLVMJit, MaskedMainLoopsComputeWhatTheScalarOnesDo) {
     }
 }
 
+/// Uniform values stored to one word of `out` (word 76, past every word
+/// the element stores reach) under a lane mask: under a condition
+/// ("flag_guarded", a value loaded from b[0] under it) and every iteration
+/// ("flag_every"), which only a masked loop's lanes past the count mask.
+const char *const UniformStoreKernels = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @flag_guarded(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %flag = getelementptr inbounds i32, ptr %out, i64 76
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %odd = and i32 %va, 1
+  %take = icmp ne i32 %odd, 0
+  br i1 %take, label %then, label %latch
+then:
+  %vb = load i32, ptr %b, align 4
+  %f = add i32 %vb, %n
+  store i32 %f, ptr %flag, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %va, ptr %po, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @flag_every(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %flag = getelementptr inbounds i32, ptr %out, i64 76
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %vb = load i32, ptr %b, align 4
+  %f = xor i32 %vb, %n
+  store i32 %f, ptr %flag, align 4
+  %w = add i32 %va, %vb
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %w, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
+// Uniform stores under a lane mask in loops that run under a mask to the
+// end of the count: a masked main loop (an exact count below the factor)
+// and a masked remainder (forced by the pragmas). With
+// "vplan-optimize-masked-uniform-stores" (the default) the flag is stored
+// once behind a test of the mask, with no scatter left in the function;
+// without it, a scatter per store. Both must compute what the scalar loop
+// does, bit for bit, at VF 4 and 8, for counts that leave the last lanes
+// off, from every base 0 to VF + 1 elements past a 64-byte boundary.
+TEST_F(CodeGenLLVMJit, MaskedUniformStoresInMaskedLoopsComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const char *const Names[] = {"flag_guarded", "flag_every"};
+  auto ReplaceAll = [](std::string S, StringRef From, StringRef To) {
+    for (size_t At = 0; (At = S.find(From.str(), At)) != std::string::npos; At += To.size())
+      S.replace(At, From.size(), To.str());
+    return S;
+  };
+  auto Scatters = [](Compiled &C, StringRef Name) {
+    return count_if(C.Callees[Name],
+                    [](const std::string &N) { return StringRef(N).starts_with("llvm.masked.scatter"); });
+  };
+  for (unsigned VF : {4u, 8u})
+    for (bool MaskedMain : {true, false}) {
+      const unsigned Count = VF - 1;
+      const std::string At = " at VF " + std::to_string(VF) +
+                             (MaskedMain ? ", masked main loop of " + std::to_string(Count)
+                                         : std::string(", masked remainder"));
+      std::string Source = ReplaceAll(UniformStoreKernels, "@VF@", std::to_string(VF));
+      if (MaskedMain)
+        Source = ReplaceAll(Source, "icmp slt i32 %i.next, %n",
+                            "icmp slt i32 %i.next, " + std::to_string(Count));
+      else
+        Source = withVectorRemainderPragmas(std::move(Source), VF);
+      Compiled Scalar = compile(false, Source.c_str());
+      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+      for (bool Optimise : {true, false}) {
+        const std::string What = At + (Optimise ? ", optimised" : ", a scatter per store");
+        Compiled Vector = [&] {
+          BoolOptionOverride Option("vplan-optimize-masked-uniform-stores", Optimise);
+          EXPECT_TRUE(Option.found());
+          MaskedRemaindersForced Forced(true);
+          EXPECT_TRUE(Forced.found());
+          return compile(true, Source.c_str());
+        }();
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+        for (const char *Name : Names) {
+          EXPECT_TRUE(is_contained(MaskedMain ? Vector.MaskedMains : Vector.MaskedRemainders,
+                                   Name))
+              << Name << What;
+          EXPECT_EQ(Optimise, Scatters(Vector, Name) == 0) << Name << What;
+        }
+        expectElementKernelsAgree(Scalar, Vector, Names,
+                                  int32_t(MaskedMain ? Count : 3 * VF + VF - 1), VF + 1,
+                                  VF * 7 + Optimise, What);
+      }
+    }
+}
+
 // Built-ins under divergent masks against the scalar loops, on groups of
 // eight lanes where every lane, no lane, every other lane or one lane is
 // on, the lanes that are off holding NaNs, infinities, negative zero,
@@ -6048,6 +6180,91 @@ TEST_F(CodeGenLLVMJit, ConflictIdiomsComputeWhatTheScalarLoopsDo) {
                               << (Fixed ? ", count 13 in the latch" : "") << ", UF " << UF;
       }
   }
+  }
+}
+
+/// Updates a[i * u] += 3 whose step `u` is known only at run time, with
+/// the product's wrap flag and without.
+const char *const RunTimeStepHistograms = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @hist_step(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  %k = mul i64 %ie, %u
+  %pa = getelementptr inbounds i32, ptr %a, i64 %k
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+
+define void @hist_step_nsw(ptr %a, ptr %idx, ptr %c, i32 %n, i64 %u) {
+entry:
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %done
+ph:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = zext i32 %i to i64
+  %k = mul nsw i64 %ie, %u
+  %pa = getelementptr inbounds i32, ptr %a, i64 %k
+  %old = load i32, ptr %pa, align 4
+  %new = add i32 %old, 3
+  store i32 %new, ptr %pa, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %i.next, %n
+  br i1 %more, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  br label %done
+done:
+  ret void
+}
+)IR";
+
+// An index stepping by an amount known only at run time, vectorised with
+// the conflict idioms on (planned for AVX-512, run on the host), against
+// the scalar loops: a step of 0 puts every lane on one element, which
+// must gain 3 per iteration; steps 1, 2, -1 and -3 put the lanes apart.
+// Every element must come out equal.
+TEST_F(CodeGenLLVMJit, ConflictStepsKnownOnlyAtRunTimeComputeWhatTheScalarLoopsDo) {
+  Compiled Scalar = compileHistograms(false, RunTimeStepHistograms),
+           Vector = compileHistograms(true, RunTimeStepHistograms);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  for (const char *Name : {"hist_step", "hist_step_nsw"}) {
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name;
+    KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    for (int64_t Step : {0, 1, 2, -1, -3})
+      for (int32_t N : {1, 15, 16, 17, 40}) {
+        std::mt19937 Random(unsigned(N) * 13u + unsigned(Step + 5));
+        std::vector<uint32_t> AS(256), AV;
+        for (uint32_t &W : AS)
+          W = Random() & 0xffff;
+        AV = AS;
+        S(AS.data() + 128, nullptr, nullptr, N, Step);
+        V(AV.data() + 128, nullptr, nullptr, N, Step);
+        EXPECT_TRUE(AS == AV) << Name << ", step " << Step << ", n " << N;
+      }
   }
 }
 

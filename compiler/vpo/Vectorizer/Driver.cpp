@@ -19,6 +19,7 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlanAllZeroBypass.h"
 #include "Vectorizer/VPlanLoweringStandIn.h"
 #include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
@@ -200,25 +201,25 @@ void DriverImpl::optimizeMaskedUniformStores(VPlanVector &Plan) {
           !DA->isDivergent(*S->getPointerOperand()))
         Stores.push_back(S);
   }
+  if (Stores.empty())
+    return;
   VPLoopInfo *LI = Plan.getVPLoopInfo();
+  VPlanAllZeroBypass Bypass(Plan);
   VPBuilder Builder;
   for (VPLoadStoreInst *S : Stores) {
+    // B keeps what came before the store and tests the mask; the store
+    // alone in C has no predicate and so no mask; D, with what followed
+    // it, is under the mask again.
     VPBasicBlock *B = S->getParent();
-    VPValue *Mask = B->getBlockPredicate()->getOperand(0);
+    VPValue *Mask = B->getPredicate();
     VPBasicBlock *C = VPBlockUtils::splitBlock(B, S->getIterator(), LI);
     VPBasicBlock *D = VPBlockUtils::splitBlock(C, std::next(S->getIterator()), LI);
-    Builder.setInsertPoint(B, B->terminator());
-    VPInstruction *AllZero = Builder.createAllZeroCheck(Mask);
-    // D holds what followed the store: no PHI or blend leads it.
     Builder.setInsertPoint(D, D->begin());
     VPInstruction *Pred = Builder.createPred(Mask);
     D->setBlockPredicate(Pred);
-    DA->updateDivergence(*AllZero);
     DA->updateDivergence(*Pred);
-    B->setTerminator(D, C, AllZero);
+    Bypass.insertAllZeroBranch(B, C, C, D, Mask, /*UpdateDomTrees=*/false);
   }
-  if (Stores.empty())
-    return;
   Plan.computeDT();
   Plan.computePDT();
   Plan.clearSVA();

@@ -733,9 +733,11 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
   // A uniform store under a mask becomes one store behind a test of the
-  // mask.
+  // mask, in the main loop and in the vector remainders.
   if (OptimizeMaskedUniformStores)
-    optimizeMaskedUniformStores(*Plan);
+    for (VPlanVector *P : {Plan, VecRemPlan, MaskedRemPlan})
+      if (P)
+        optimizeMaskedUniformStores(*P);
   // The scenario's loops become one plan: the checks, the main loop, and
   // the source loop as the scalar remainder, with the values crossing
   // between them. A count the factors divide needs no remainder. A loop
@@ -902,6 +904,8 @@ bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F
   keepPrivatesPerLaneWhereNeeded(*Plan, VF);
   VPLiveInOutCreator(*Plan).restoreLiveIns();
   CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  if (OptimizeMaskedUniformStores)
+    optimizeMaskedUniformStores(*Plan);
   CfgMergerPlanDescr Main;
   Main.Kind = CfgMergerPlanDescr::Main;
   Main.VF = VF;

@@ -456,13 +456,12 @@ void VPlanAllZeroBypass::insertBypassForRegion(
   VPBasicBlock *Join = VPBlockUtils::splitBlockEnd(RegionEnd, LI, DT, PDT);
   Join->setName(VPlanUtils::createUniqueName("all.zero.bypass.end"));
 
-  Builder.setInsertPoint(First, First->terminator());
-  VPInstruction *Check = Builder.createAllZeroCheck(P, "all.zero.check");
-  if (DivergenceAnalysisBase *DA = Plan.getVPlanDA())
-    DA->markUniform(*Check);
+  insertAllZeroBranch(First, Body, RegionEnd, Join, P, DT && PDT);
   if (!IsLoopRegion) {
-    if (EmitSSCMarkIf)
+    if (EmitSSCMarkIf) {
+      Builder.setInsertPoint(First, First->terminator());
       generateSSCMark(Plan, Builder, EmitSSCMarkIf);
+    }
     if (EmitSSCMarkBody) {
       Builder.setInsertPoint(Body, Body->begin());
       generateSSCMark(Plan, Builder, EmitSSCMarkBody);
@@ -472,14 +471,24 @@ void VPlanAllZeroBypass::insertBypassForRegion(
       generateSSCMark(Plan, Builder, EmitSSCMarkEndIf);
     }
   }
-  First->setTerminator(Join, Body, Check);
-  if (DT && PDT)
-    VPBlockUtils::updateDomTrees(Join, Body, First);
+  Inserted.push_back({First, Join});
+}
 
+VPInstruction *VPlanAllZeroBypass::insertAllZeroBranch(VPBasicBlock *Test, VPBasicBlock *Body,
+                                                       VPBasicBlock *RegionEnd,
+                                                       VPBasicBlock *Join, VPValue *Mask,
+                                                       bool UpdateDomTrees) {
+  Builder.setInsertPoint(Test, Test->terminator());
+  VPInstruction *Check = Builder.createAllZeroCheck(Mask, "all.zero.check");
+  if (DivergenceAnalysisBase *DA = Plan.getVPlanDA())
+    DA->markUniform(*Check);
+  Test->setTerminator(Join, Body, Check);
+  if (UpdateDomTrees)
+    VPBlockUtils::updateDomTrees(Join, Body, Test);
   LiveOutUsersMapTy LiveOuts;
   collectRegionLiveOuts(Body, RegionEnd, LiveOuts);
-  createLiveOutPhisAndReplaceUsers(RegionEnd, First, Join, LiveOuts);
-  Inserted.push_back({First, Join});
+  createLiveOutPhisAndReplaceUsers(RegionEnd, Test, Join, LiveOuts);
+  return Check;
 }
 
 void VPlanAllZeroBypass::insertAllZeroBypasses(AllZeroBypassRegionsTy &Regions) {
