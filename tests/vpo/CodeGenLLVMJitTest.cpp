@@ -4939,15 +4939,17 @@ exit:
 }
 )";
 
-// Uniform stores under a lane mask in loops that run under a mask to the
-// end of the count: a masked main loop (an exact count below the factor)
-// and a masked remainder (forced by the pragmas). With
-// "vplan-optimize-masked-uniform-stores" (the default) the flag is stored
-// once behind a test of the mask, with no scatter left in the function;
-// without it, a scatter per store. Both must compute what the scalar loop
-// does, bit for bit, at VF 4 and 8, for counts that leave the last lanes
-// off, from every base 0 to VF + 1 elements past a 64-byte boundary.
-TEST_F(CodeGenLLVMJit, MaskedUniformStoresInMaskedLoopsComputeWhatTheScalarOnesDo) {
+// Uniform stores under a lane mask in the loops around the unmasked main
+// loop's: a masked main loop (an exact count below the factor), a masked
+// remainder (forced by the pragmas) and a vector remainder (after a main
+// loop unrolled to 16 lanes). With "vplan-optimize-masked-uniform-stores"
+// (the default) the flag is stored once behind a test of the mask, with no
+// scatter left in the function; without it, a scatter per masked store
+// (the unconditional store is masked only in the masked loops). Both must
+// compute what the scalar loop does, bit for bit, at VF 4 and 8, for
+// counts that leave the last lanes off, from every base 0 to VF + 1
+// elements past a 64-byte boundary.
+TEST_F(CodeGenLLVMJit, MaskedUniformStoresAroundTheMainLoopComputeWhatTheScalarOnesDo) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
   const char *const Names[] = {"flag_guarded", "flag_every"};
@@ -4957,20 +4959,24 @@ TEST_F(CodeGenLLVMJit, MaskedUniformStoresInMaskedLoopsComputeWhatTheScalarOnesD
     return S;
   };
   auto Scatters = [](Compiled &C, StringRef Name) {
-    return count_if(C.Callees[Name],
-                    [](const std::string &N) { return StringRef(N).starts_with("llvm.masked.scatter"); });
+    return count_if(C.Callees[Name], [](const std::string &N) {
+      return StringRef(N).starts_with("llvm.masked.scatter");
+    });
   };
+  enum Loop { MaskedMain, MaskedRemainder, VectorRemainder };
   for (unsigned VF : {4u, 8u})
-    for (bool MaskedMain : {true, false}) {
+    for (Loop Kind : {MaskedMain, MaskedRemainder, VectorRemainder}) {
       const unsigned Count = VF - 1;
-      const std::string At = " at VF " + std::to_string(VF) +
-                             (MaskedMain ? ", masked main loop of " + std::to_string(Count)
-                                         : std::string(", masked remainder"));
+      const std::string At =
+          " at VF " + std::to_string(VF) +
+          (Kind == MaskedMain        ? ", masked main loop of " + std::to_string(Count)
+           : Kind == MaskedRemainder ? std::string(", masked remainder")
+                                     : std::string(", vector remainder"));
       std::string Source = ReplaceAll(UniformStoreKernels, "@VF@", std::to_string(VF));
-      if (MaskedMain)
+      if (Kind == MaskedMain)
         Source = ReplaceAll(Source, "icmp slt i32 %i.next, %n",
                             "icmp slt i32 %i.next, " + std::to_string(Count));
-      else
+      else if (Kind == MaskedRemainder)
         Source = withVectorRemainderPragmas(std::move(Source), VF);
       Compiled Scalar = compile(false, Source.c_str());
       ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
@@ -4979,19 +4985,31 @@ TEST_F(CodeGenLLVMJit, MaskedUniformStoresInMaskedLoopsComputeWhatTheScalarOnesD
         Compiled Vector = [&] {
           BoolOptionOverride Option("vplan-optimize-masked-uniform-stores", Optimise);
           EXPECT_TRUE(Option.found());
-          MaskedRemaindersForced Forced(true);
-          EXPECT_TRUE(Forced.found());
+          if (Kind != VectorRemainder) {
+            MaskedRemaindersForced Forced(true);
+            EXPECT_TRUE(Forced.found());
+            return compile(true, Source.c_str());
+          }
+          BoolOptionOverrideT<true> Rem("vplan-enable-non-masked-vectorized-remainder", true);
+          BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+          // Selection takes the vector remainder from VF * UF 16 on.
+          vpo_test::OptionOverride<unsigned, true> UF("vplan-force-uf", 16 / VF);
+          EXPECT_TRUE(Rem.found() && Masked.found() && UF.found());
           return compile(true, Source.c_str());
         }();
         ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
         for (const char *Name : Names) {
-          EXPECT_TRUE(is_contained(MaskedMain ? Vector.MaskedMains : Vector.MaskedRemainders,
-                                   Name))
-              << Name << What;
-          EXPECT_EQ(Optimise, Scatters(Vector, Name) == 0) << Name << What;
+          const std::vector<std::string> &Loops = Kind == MaskedMain ? Vector.MaskedMains
+                                                  : Kind == MaskedRemainder
+                                                      ? Vector.MaskedRemainders
+                                                      : Vector.VectorRemainders;
+          EXPECT_TRUE(is_contained(Loops, Name)) << Name << What;
+          if (Kind != VectorRemainder || StringRef(Name) == "flag_guarded") {
+            EXPECT_EQ(Optimise, Scatters(Vector, Name) == 0) << Name << What;
+          }
         }
         expectElementKernelsAgree(Scalar, Vector, Names,
-                                  int32_t(MaskedMain ? Count : 3 * VF + VF - 1), VF + 1,
+                                  int32_t(Kind == MaskedMain ? Count : 3 * VF + VF - 1), VF + 1,
                                   VF * 7 + Optimise, What);
       }
     }
