@@ -58,6 +58,7 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/PatternMatch.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Transforms/Utils/Local.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
 #include "llvm/Transforms/Vectorize/LoopVectorizationLegality.h"
 
@@ -397,10 +398,25 @@ bool DriverLLVMImpl::adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) {
     Changed = true;
     SE->forgetLoop(L);
   }
-  if (VPlanForceBuild || isSupported(L, Entry.WRLp))
-    return processLoop(L, F, Entry.WRLp) || Changed;
-  bailout(nullptr, L, Entry.WRLp, BailoutRemark);
-  return Changed;
+  if (!VPlanForceBuild && !isSupported(L, Entry.WRLp)) {
+    bailout(nullptr, L, Entry.WRLp, BailoutRemark);
+    return Changed;
+  }
+  SmallPtrSet<const BasicBlock *, 32> Before;
+  for (const BasicBlock &BB : F)
+    Before.insert(&BB);
+  if (!processLoop(L, F, Entry.WRLp))
+    return Changed;
+  // The merge joins every value that crosses the loops, used or not. A
+  // join nothing reads is dropped: each later loop's scalar evolution
+  // would work out this loop's exit count again to read it through the
+  // guards of its own entry.
+  for (BasicBlock &BB : F)
+    if (!Before.contains(&BB))
+      for (PHINode &Phi : make_early_inc_range(BB.phis()))
+        if (Phi.use_empty())
+          RecursivelyDeleteDeadPHINode(&Phi);
+  return true;
 }
 
 void DriverLLVMImpl::setLoopTypeMD(LoopHandle Lp, const char *Name) {

@@ -6,7 +6,8 @@
 ; the vector trip count is the whole count, and the merge block's PHIs start
 ; the remainder where the vector loop stopped or, from the first check,
 ; where the source loop starts. The remainder leaves through its own exit
-; block, whose values meet the vector loop's finals in "final.merge". A
+; block, whose values meet the vector loop's finals in "final.merge"; a
+; final nothing reads after the loop (here the counter's) is dropped. A
 ; count the factor divides gets neither check. The 512-bit tier is checked
 ; on the dump only. The vector and masked remainders selection would put
 ; between them are turned off here (vector-remainder.ll and masked-loops.ll
@@ -44,10 +45,8 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK:       [[REMBLK]]:
 ; CHECK-NEXT:    br label %loop
 ; CHECK:       [[REXIT:VPlannedBB[0-9]+]]:
-; CHECK-NEXT:    %i.next.lcssa = phi i32 [ %i.next, %loop ]
 ; CHECK-NEXT:    br label %final.merge
 ; CHECK:       final.merge:
-; CHECK-NEXT:    phi i32 [ %i.next.lcssa, %[[REXIT]] ], [ %[[FINAL]], %[[CHK]] ]
 ; CHECK-NEXT:    br label %done
 ; CHECK:       loop:
 ; CHECK-NEXT:    %i = phi i32 [ %[[START]], %[[REMBLK]] ], [ %i.next, %loop ]
