@@ -48,6 +48,22 @@ void ValueTypeInfo::TypeAliasSet::spill(DTransType *Ty, RecordArena *Arena) {
   Size = 2;
 }
 
+void ValueTypeInfo::TypeAliasSet::assignToEmpty(const TypeAliasSet &Other, RecordArena *Arena) {
+  if (!Other.Spilled) {
+    One = Other.One;
+    Size = Other.Size;
+    return;
+  }
+  auto *Heap = Arena ? Arena->makeSpill() : new Spill();
+  InArena = Arena != nullptr;
+  Heap->Types = Other.Many->Types;
+  if (Other.Many->Index)
+    Heap->Index = std::make_unique<DenseSet<DTransType *>>(*Other.Many->Index);
+  Many = Heap;
+  Spilled = true;
+  Size = Other.Size;
+}
+
 bool ValueTypeInfo::TypeAliasSet::insertSpilled(DTransType *Ty) {
   if (Many->Index ? !Many->Index->insert(Ty).second : llvm::is_contained(Many->Types, Ty))
     return false;
@@ -96,6 +112,42 @@ bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty
   if (Kind == VAT_Declared)
     Pointees->Halves[VAT_Usage].insert(Ty, Loc);
   return New;
+}
+
+bool ValueTypeInfo::copyIntoEmpty(const ValueTypeInfo &From) {
+  // One by one, the usage half would get the declared types first, then
+  // the other usage types in From's order: a copy of From's usage half
+  // only when that half begins with the declared one.
+  const TypeAliasSet &Declared = From.Aliases[VAT_Declared];
+  const TypeAliasSet &Usage = From.Aliases[VAT_Usage];
+  if (Declared.size() > Usage.size() ||
+      !std::equal(Declared.begin(), Declared.end(), Usage.begin()))
+    return false;
+  Aliases[VAT_Declared].assignToEmpty(Declared, Arena);
+  Aliases[VAT_Usage].assignToEmpty(Usage, Arena);
+  for (unsigned Half : {VAT_Declared, VAT_Usage}) {
+    PtrToAggregateCount[Half] = From.PtrToAggregateCount[Half];
+    AggregateCount[Half] = From.AggregateCount[Half];
+  }
+  if (!From.Pointees)
+    return true;
+  const ElementPointeeSet &DeclaredPointees = From.Pointees->Halves[VAT_Declared];
+  const ElementPointeeSet &UsagePointees = From.Pointees->Halves[VAT_Usage];
+  if (DeclaredPointees.empty() && UsagePointees.empty())
+    return true;
+  if (!Pointees)
+    Pointees = Arena ? Arena->makePointees() : new PointeeHalves();
+  // An entry keeps the path it came with first: in the usage half the
+  // declared entry's, as adding the declared half first gives it.
+  Pointees->Halves[VAT_Declared] = DeclaredPointees;
+  if (DeclaredPointees.empty()) {
+    Pointees->Halves[VAT_Usage] = UsagePointees;
+    return true;
+  }
+  Pointees->Halves[VAT_Usage] = DeclaredPointees;
+  for (const ElementPointee &P : UsagePointees)
+    Pointees->Halves[VAT_Usage].insert(P);
+  return true;
 }
 
 bool ValueTypeInfo::addElementPointee(ValueAnalysisType Kind, DTransType *Ty, uint64_t Index) {

@@ -165,6 +165,9 @@ public:
       std::unique_ptr<DenseSet<DTransType *>> Index;
     };
 
+    /// This set, empty, becomes a copy of Other (same order).
+    void assignToEmpty(const TypeAliasSet &Other, RecordArena *Arena);
+
   private:
     void spill(DTransType *Ty, RecordArena *Arena);
     bool insertSpilled(DTransType *Ty);
@@ -246,6 +249,16 @@ public:
   bool addElementPointeeUnknownOffset(ValueAnalysisType Kind, DTransType *Ty,
                                       ArrayRef<PointeeLoc::PathEntry> Path);
   bool addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty, const PointeeLoc &Loc);
+  /// Both halves of From's types and element pointees added to this
+  /// record, which has none yet, as adding them one by one (declared
+  /// half first) would leave them, without the searches. False, and
+  /// nothing changed, when the one-by-one order would differ from a copy.
+  bool copyIntoEmpty(const ValueTypeInfo &From);
+  bool hasNoTypesOrPointees() const {
+    return Aliases[VAT_Declared].empty() && Aliases[VAT_Usage].empty() &&
+           (!Pointees || (Pointees->Halves[VAT_Declared].empty() &&
+                          Pointees->Halves[VAT_Usage].empty()));
+  }
 
   bool canPointTo(DTransType *Ty, ValueAnalysisType Kind = VAT_Usage) const {
     return Aliases[Kind].count(Ty) != 0;

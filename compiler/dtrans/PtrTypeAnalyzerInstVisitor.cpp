@@ -1139,6 +1139,10 @@ bool PtrTypeAnalyzerInstVisitor::propagate(ValueTypeInfo *From, ValueTypeInfo *T
                                            bool DoDeclared, bool DoUsage, DerefType D) {
   if (!From || !To || From == To)
     return false;
+  // Most copies go to a record that has nothing yet.
+  if (D == DRT_Same && DoDeclared && DoUsage && To->hasNoTypesOrPointees() &&
+      To->copyIntoEmpty(*From))
+    return !To->hasNoTypesOrPointees();
   bool Changed = false;
   for (VAT Kind : {Declared, Usage}) {
     if ((Kind == Declared && !DoDeclared) || (Kind == Usage && !DoUsage))
