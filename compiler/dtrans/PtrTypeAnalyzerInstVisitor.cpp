@@ -1408,8 +1408,15 @@ void PtrTypeAnalyzerInstVisitor::analyzeLoadInst(LoadInst &L, ValueTypeInfo *Inf
   if (containsPointer(LT) || LT == Impl.IntPtrTy) {
     SmallVector<DTransType *, 2> PendingUsage;
     for (VAT Kind : {Declared, Usage}) {
-      SmallVector<DTransType *, 4> Aliases(Src->getTypeAliases(Kind).begin(),
-                                           Src->getTypeAliases(Kind).end());
+      // Only a load of itself (in unreachable code) writes the set it reads:
+      // then the set is read from a copy.
+      ArrayRef<DTransType *> Aliases(Src->getTypeAliases(Kind).begin(),
+                                     Src->getTypeAliases(Kind).end());
+      SmallVector<DTransType *, 4> Copy;
+      if (Src == Info) {
+        Copy.assign(Aliases.begin(), Aliases.end());
+        Aliases = Copy;
+      }
       for (DTransType *A : Aliases) {
         DTransType *P = pointeeOf(A);
         if (!P)
@@ -1620,11 +1627,13 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrOperator(GEPOperator &GEP,
         return;
     }
     const auto [Simple, SimplePointer] = simpleTypes(ST);
-    if (!Src->isPartialPointerUse() && !GEP.getPointerOperandType()->isVectorTy())
+    const bool UsageAdded = !Src->isPartialPointerUse() && !GEP.getPointerOperandType()->isVectorTy();
+    if (UsageAdded)
       Src->addTypeAlias(Usage, SimplePointer);
     if (NumIndices >= 2) {
       if (Simple) {
-        Src->addTypeAlias(Usage, SimplePointer);
+        if (!UsageAdded)
+          Src->addTypeAlias(Usage, SimplePointer);
         if (!analyzeMultiIndex(GEP, Simple, Info)) {
           Src->setUnhandled();
           Info->setDependsOnUnhandled();
@@ -2129,9 +2138,6 @@ void PtrTypeAnalyzerInstVisitor::inferPtrToIntInst(Value *X, PtrToIntOperator &P
 }
 
 bool PtrTypeAnalyzerInstVisitor::isSelfLoadStore(Instruction &I) {
-  auto [It, New] = SelfLoadStoreCache.try_emplace(&I, false);
-  if (!New)
-    return It->second;
   Value *W = nullptr;
   Value *P = nullptr;
   if (auto *S = dyn_cast<StoreInst>(&I)) {
@@ -2143,6 +2149,13 @@ bool PtrTypeAnalyzerInstVisitor::isSelfLoadStore(Instruction &I) {
   } else {
     return false;
   }
+  // Only phis and selects lead further: any other address is the walk's
+  // only value.
+  if (!isa<PHINode>(P) && !isa<SelectInst>(P))
+    return P == W;
+  auto [It, New] = SelfLoadStoreCache.try_emplace(&I, false);
+  if (!New)
+    return It->second;
   SmallVector<Value *, 8> Work{P};
   SmallPtrSet<Value *, 8> Seen{P};
   bool Self = false;
@@ -2161,15 +2174,15 @@ bool PtrTypeAnalyzerInstVisitor::isSelfLoadStore(Instruction &I) {
       if (Seen.insert(N).second)
         Work.push_back(N);
   }
-  SelfLoadStoreCache[&I] = Self;
+  // The walk reads no table: the slot still holds.
+  It->second = Self;
   return Self;
 }
 
 void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type *AccessTy,
                                                            ValueTypeInfo *Info, VAT Kind) {
-  SmallVector<DTransType *, 4> Aliases(Info->getTypeAliases(Kind).begin(),
-                                       Info->getTypeAliases(Kind).end());
-  for (DTransType *A : Aliases) {
+  // Only the element-zero table changes here, never a record's sets.
+  for (DTransType *A : Info->getTypeAliases(Kind)) {
     DTransType *P = pointeeOf(A);
     if (!isAggregate(P) || P->getNumContainedElements() == 0)
       continue;
