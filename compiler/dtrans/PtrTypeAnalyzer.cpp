@@ -74,7 +74,7 @@ bool ValueTypeInfo::TypeAliasSet::insertSpilled(DTransType *Ty) {
   return true;
 }
 
-bool ValueTypeInfo::addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
+bool ValueTypeInfo::addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   if (!Ty || !(Ty->isPointerTy() || Ty->isStructTy() || Ty->isArrayTy() || Ty->isVectorTy()))
     return false;
   // The counts are the same for both halves; they are worked out only for
@@ -105,6 +105,10 @@ ValueTypeInfo::~ValueTypeInfo() {
 bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty,
                                           const PointeeLoc &Loc) {
   if (!Ty)
+    return false;
+  // A repeat of a half's one entry: a declared entry went to the usage
+  // half when it came, and entries are never removed.
+  if (Pointees && Pointees->Halves[Kind].isOnly(Ty, Loc))
     return false;
   if (!Pointees)
     Pointees = Arena ? Arena->makePointees() : new PointeeHalves();

@@ -159,6 +159,8 @@ public:
     DTransType *front() const { return *begin(); }
     size_t size() const { return Size; }
     bool empty() const { return Size == 0; }
+    /// Ty is the set's one type.
+    bool isOnly(const DTransType *Ty) const { return !Spilled && Size == 1 && One == Ty; }
 
     struct Spill {
       SmallVector<DTransType *, 4> Types;
@@ -221,6 +223,12 @@ public:
     const_iterator end() const { return Entries.end(); }
     size_t size() const { return Entries.size(); }
     bool empty() const { return Entries.empty(); }
+    /// The set's one entry has the key (Ty, Loc).
+    bool isOnly(const DTransType *Ty, const PointeeLoc &Loc) const {
+      return Entries.size() == 1 && Entries.front().first == Ty &&
+             Entries.front().second.Kind == Loc.Kind &&
+             Entries.front().second.IndexOrOffset == Loc.IndexOrOffset;
+    }
 
   private:
     SmallVector<ElementPointee, 1> Entries;
@@ -241,7 +249,12 @@ public:
 
   /// Only pointer, struct, array and vector types are accepted. A declared
   /// type also goes to the usage half. True when the type was new.
-  bool addTypeAlias(ValueAnalysisType Kind, DTransType *Ty);
+  bool addTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
+    // Most repeats are of a half's one type, which was accepted before.
+    if (Ty && Aliases[Kind].isOnly(Ty))
+      return false;
+    return addNewTypeAlias(Kind, Ty);
+  }
   bool addElementPointee(ValueAnalysisType Kind, DTransType *Ty, uint64_t Index);
   bool addElementPointee(ValueAnalysisType Kind, DTransType *Ty, uint64_t Index,
                          ArrayRef<PointeeLoc::PathEntry> Path);
@@ -288,6 +301,8 @@ public:
   void setAnalysisState(AnalysisState S) { State = S; }
 
 private:
+  bool addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty);
+
   static const ElementPointeeSet NoPointees;
 
   TypeAliasSet Aliases[2];
