@@ -973,9 +973,34 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
              : DTransTest::GeneratePointerProgram(ctx, seed);
     Record("generated-" + std::to_string(seed) + "-" + std::to_string(size), *program.module);
   }
-  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
-                                    ZEMYX_DTRANS_FIXTURES "/oddities.ll"};
+  // Calls, wrappers and function pointers give the call rules most to do.
+  for (unsigned seed : {3u, 9u, 17u}) {
+    LLVMContext ctx;
+    DTransTest::GeneratorShapes shapes;
+    shapes.calls = true;
+    DTransTest::GeneratedProgram program = DTransTest::GeneratePointerProgram(ctx, seed, 4000, shapes);
+    Record("generated-calls-" + std::to_string(seed), *program.module);
+  }
+  // The hand-written shapes of the data-layout lit tests (self-references
+  // in unreachable code, hostile sizes, pairs, memory functions), as they
+  // are written.
   std::error_code ec;
+  std::vector<std::string> litPaths;
+  for (sys::fs::directory_iterator it(ZEMYX_DTRANS_LIT, ec), end; it != end && !ec;
+       it.increment(ec))
+    if (StringRef(it->path()).ends_with(".ll"))
+      litPaths.push_back(it->path());
+  ASSERT_GT(litPaths.size(), 10u);
+  for (const std::string& path : litPaths) {
+    LLVMContext ctx;
+    auto module = DTransTest::Load(ctx, path);
+    ASSERT_TRUE(module) << path;
+    Record("lit " + sys::path::filename(path).str(), *module);
+  }
+  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/oddities.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/classes.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/vectors.ll"};
   for (sys::fs::directory_iterator it(ZEMYX_KT_INPUTS, ec), end; it != end && !ec;
        it.increment(ec))
     if (StringRef(it->path()).ends_with(".ll"))
