@@ -239,6 +239,93 @@ TEST(PtrTypeRecords, AliasSetsKeepOrderAndUniquenessAtEverySize) {
   EXPECT_EQ(info.getTypeAliases(VTI::VAT_Usage).size(), types.size());
 }
 
+/// A record's sets as text, in their own order, with the counts.
+std::string Contents(const VTI& info) {
+  std::string out;
+  for (VTI::ValueAnalysisType kind : {VTI::VAT_Declared, VTI::VAT_Usage}) {
+    out += kind == VTI::VAT_Declared ? "declared:" : " usage:";
+    for (DTransType* t : info.getTypeAliases(kind))
+      out += " " + Text(t);
+    out += " [" + std::to_string(info.getNumPtrToAggregateAliases(kind)) + "/" +
+           std::to_string(info.getNumAggregateAliases(kind)) + "] pointees:";
+    for (const auto& p : info.getElementPointees(kind)) {
+      out += " " + Text(p.first) + "#" + std::to_string(p.second.Kind) + ":" +
+             std::to_string(p.second.IndexOrOffset);
+      for (const auto& [outer, index] : p.second.Path)
+        out += "<" + Text(outer) + ":" + std::to_string(index);
+    }
+  }
+  return out;
+}
+
+// A copy into a record that has nothing yet must leave what adding From's
+// declared half and then its usage half one by one leaves: the same order,
+// counts and kept paths, or decline and change nothing.
+TEST(PtrTypeRecords, CopyIntoEmptyMatchesAddingOneByOne) {
+  LLVMContext ctx;
+  DTransTypeManager tm(ctx);
+  DTransTypeBuilder b(tm);
+  auto* i32 = b.getIntNTy(32);
+  auto* S = tm.getOrCreateLiteralStructType(ctx, {i32, i32});
+  auto* T = tm.getOrCreateLiteralStructType(ctx, {i32});
+  auto* A = tm.getOrCreateArrayType(b.getIntNTy(8), 4);
+  auto P = [&](DTransType* t) { return b.getPointerToTy(t); };
+  using PathEntry = VTI::PointeeLoc::PathEntry;
+  struct Step {
+    VTI::ValueAnalysisType kind;
+    DTransType* type;          // a type alias, or
+    DTransType* pointee;       // an element pointee (field Index)
+    uint64_t index;
+    std::vector<PathEntry> path;
+  };
+  const VTI::ValueAnalysisType D = VTI::VAT_Declared, U = VTI::VAT_Usage;
+  std::vector<Step> many;
+  for (unsigned width = 1; width <= 12; ++width)
+    many.push_back({width <= 3 ? D : U, P(b.getIntNTy(width)), nullptr, 0, {}});
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } rows[] = {
+      {"declared only", {{D, P(S), nullptr, 0, {}}}},
+      {"usage only", {{U, P(T), nullptr, 0, {}}, {U, P(i32), nullptr, 0, {}}}},
+      {"declared then usage", {{D, P(S), nullptr, 0, {}}, {D, P(T), nullptr, 0, {}},
+                               {U, P(i32), nullptr, 0, {}}}},
+      {"usage before declared", {{U, P(T), nullptr, 0, {}}, {D, P(S), nullptr, 0, {}}}},
+      {"spilled and indexed halves", many},
+      {"usage pointee path before the declared one",
+       {{D, P(i32), nullptr, 0, {}}, {U, nullptr, S, 1, {{A, 3}}}, {D, nullptr, S, 1, {}}}},
+      {"pointees of both halves",
+       {{D, nullptr, S, 0, {{A, 1}}}, {U, nullptr, S, 1, {}}, {U, nullptr, T, 0, {}}}},
+      {"nothing", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    VTI from;
+    for (const Step& step : row.steps) {
+      if (step.type)
+        from.addTypeAlias(step.kind, step.type);
+      else
+        from.addElementPointee(step.kind, step.pointee, step.index, step.path);
+    }
+    VTI oneByOne;
+    for (VTI::ValueAnalysisType kind : {D, U}) {
+      for (DTransType* t : from.getTypeAliases(kind))
+        oneByOne.addTypeAlias(kind, t);
+      for (const auto& p : from.getElementPointees(kind))
+        oneByOne.addElementPointeeImpl(kind, p.first, p.second);
+    }
+    VTI copy;
+    ASSERT_TRUE(copy.hasNoTypesOrPointees());
+    if (copy.copyIntoEmpty(from))
+      EXPECT_EQ(Contents(copy), Contents(oneByOne));
+    else
+      EXPECT_TRUE(copy.hasNoTypesOrPointees());
+    // Declining is for the one order a copy cannot keep.
+    EXPECT_EQ(copy.hasNoTypesOrPointees(),
+              StringRef(row.name) == "usage before declared" || row.steps.empty());
+  }
+}
+
 TEST(PtrTypeRecords, ElementPointeesAndElementZeroTable) {
   LLVMContext ctx;
   Analysis a(Parse(ctx, "%struct.S = type { i32, i32 }\n"
