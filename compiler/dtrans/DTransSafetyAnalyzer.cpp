@@ -348,6 +348,8 @@ private:
   Module *Mod = nullptr;
   SmallPtrSet<const Function *, 8> ExternalAddressTaken;
   bool ExternalAddressTakenBuilt = false;
+  /// elementSize's answers: they read only the type and the data layout.
+  mutable DenseMap<const DTransType *, std::optional<uint64_t>> ElementSizes;
 };
 
 //===- Setting and propagating conditions ---------------------------------===//
@@ -1474,13 +1476,20 @@ uint64_t DTransSafetyInstVisitor::accessWeight(const Instruction &I) const {
 }
 
 std::optional<uint64_t> DTransSafetyInstVisitor::elementSize(DTransType *T) const {
-  Type *IR = T ? T->getLLVMType() : nullptr;
+  if (!T)
+    return std::nullopt;
+  auto [It, New] = ElementSizes.try_emplace(T);
+  if (!New)
+    return It->second;
+  Type *IR = T->getLLVMType();
   if (!IR || !IR->isSized())
     return std::nullopt;
   TypeSize Size = DL.getTypeAllocSize(IR);
   if (Size.isScalable())
     return std::nullopt;
-  return Size.getFixedValue();
+  // Nothing above reads or writes the table: the slot still holds.
+  It->second = Size.getFixedValue();
+  return It->second;
 }
 
 void DTransSafetyInstVisitor::populateCallInfo(ValueTypeInfo &R, CallInfo *CI) {
