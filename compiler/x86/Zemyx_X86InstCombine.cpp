@@ -31,6 +31,10 @@ static cl::opt<bool> ScalarizeAVX512GatherIntrinsic("scalarize-avx512-gather-int
                                                     cl::Hidden,
                                                     cl::desc("Indicate if scalarize avx512 gather intrinsic."));
 
+static cl::opt<bool> SplitJoinedHalfRoundings(
+    "x86-split-joined-half-roundings", cl::init(true), cl::Hidden,
+    cl::desc("Round floats to half in the 128-bit parts they were computed in"));
+
 namespace {
 
 enum class GatherFamily { None, AVX2, AVX512 };
@@ -196,6 +200,56 @@ bool X86InstCombineImpl::replaceOrToAdd(Instruction &I) {
   return true;
 }
 
+/// The two operands of `V` when it is a shuffle that joins two vectors of
+/// half its lanes end to end.
+static bool isJoin(Value *V, Value *&Low, Value *&High) {
+  auto *Shuf = dyn_cast<ShuffleVectorInst>(V);
+  if (!Shuf || !Shuf->isConcat())
+    return false;
+  Low = Shuf->getOperand(0);
+  High = Shuf->getOperand(1);
+  return true;
+}
+
+/// The floats `Part` rounded to half: a join of parts wider than four
+/// lanes part by part, the halves joined again.
+static Value *roundPartsToHalf(IRBuilder<> &Builder, Value *Part) {
+  const unsigned Lanes = cast<FixedVectorType>(Part->getType())->getNumElements();
+  Value *Low = nullptr, *High = nullptr;
+  if (Lanes <= 4 || !isJoin(Part, Low, High))
+    return Builder.CreateFPTrunc(Part, FixedVectorType::get(Builder.getHalfTy(), Lanes));
+  SmallVector<int, 16> Mask;
+  for (unsigned K = 0; K < Lanes; ++K)
+    Mask.push_back(static_cast<int>(K));
+  Value *RoundedLow = roundPartsToHalf(Builder, Low);
+  Value *RoundedHigh = roundPartsToHalf(Builder, High);
+  return Builder.CreateShuffleVector(RoundedLow, RoundedHigh, Mask);
+}
+
+bool X86InstCombineImpl::splitJoinedHalfRounding(Instruction &I) {
+  // Below AVX-512, a chain of half operations computed in parts of four
+  // floats waits on each rounding to half, and the 128-bit conversions take
+  // about half as long as the 256-bit ones. The optimiser joins the parts'
+  // roundings into one (a cast of the joined floats); here each part is
+  // rounded on its own again, so that a part's next conversion back to
+  // float reads it without the join. Every lane's value stays the same.
+  auto *Trunc = dyn_cast<FPTruncInst>(&I);
+  if (!Trunc || !SplitJoinedHalfRoundings || !m_Subtarget ||
+      !m_Subtarget->checkFeatures("+f16c") || m_Subtarget->checkFeatures("+avx512f"))
+    return false;
+  auto *VT = dyn_cast<FixedVectorType>(I.getType());
+  Value *Low = nullptr, *High = nullptr;
+  if (!VT || VT->getNumElements() <= 4 || !VT->getElementType()->isHalfTy() ||
+      !Trunc->getSrcTy()->getScalarType()->isFloatTy() ||
+      !isJoin(Trunc->getOperand(0), Low, High))
+    return false;
+  IRBuilder<> Builder(&I);
+  Value *Rounded = roundPartsToHalf(Builder, Trunc->getOperand(0));
+  Rounded->takeName(&I);
+  I.replaceAllUsesWith(Rounded);
+  return true;
+}
+
 bool llvm::isFDTest(const CallInst *CI) {
   if (!LinkMSVCCppRuntimeLib || !CI)
     return false;
@@ -287,6 +341,10 @@ bool X86InstCombineImpl::performX86InstCombine(Function &F, const TargetMachine 
           Gather->takeName(II);
           Changed = true;
         }
+  if (TM && TM->getOptLevel() != CodeGenOptLevel::None)
+    for (Instruction &I : make_early_inc_range(instructions(F)))
+      if (isa<FPTruncInst>(I))
+        Changed |= splitJoinedHalfRounding(I);
   if (TM && TM->getOptLevel() == CodeGenOptLevel::Aggressive)
     for (Instruction &I : make_early_inc_range(instructions(F))) {
       if (I.getOpcode() == Instruction::FRem)

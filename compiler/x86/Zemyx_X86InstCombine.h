@@ -6,7 +6,8 @@
 // fast frem becomes a truncating division, an or of operands without common
 // bits an add, a comparison of the float classification routine "_fdtest"
 // bit tests, and fast llvm.log10/llvm.log2 calls are marked for the
-// short-vector math library.
+// short-vector math library. Above level 0, below AVX-512 with F16C, a
+// rounding of joined floats to half rounds each 128-bit part on its own.
 //
 //===----------------------------------------------------------------------===//
 
@@ -38,6 +39,7 @@ public:
   bool replaceOrToAdd(Instruction &I);
   bool replaceFDTest(Instruction &I);
   bool replaceLibmToKVLM(Instruction &I);
+  bool splitJoinedHalfRounding(Instruction &I);
 
 private:
   const MCSubtargetInfo *m_Subtarget;

@@ -1016,13 +1016,16 @@ void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
   }
 }
 
-/// Whether the mangled built-in `ScalarName` computes a float or double
-/// lane with one exact or correctly rounded operation (an IEEE fused
+/// Whether the mangled built-in `ScalarName` computes a half, float or
+/// double lane with one exact or correctly rounded operation (an IEEE fused
 /// multiply-add, square root, rounding, sign or comparison), in its scalar
 /// and vector forms alike: its vector variant gives the scalar function's
-/// bits on every lane.
+/// bits on every lane. The half forms compute each lane in float and round
+/// it once to half by the same steps at every width (mad: the float fused
+/// multiply-add, which the half product fits exactly; fma: the correctly
+/// rounded result, whichever of its float and double roads a lane takes).
 static bool isLaneExactBuiltin(StringRef ScalarName, Type *ResultTy) {
-  if (!ResultTy->isFloatTy() && !ResultTy->isDoubleTy())
+  if (!ResultTy->isHalfTy() && !ResultTy->isFloatTy() && !ResultTy->isDoubleTy())
     return false;
   StringRef Rest = ScalarName;
   unsigned Length = 0;

@@ -8,8 +8,9 @@
 // in some runs behind a lane condition and a test of it, a per-item loop of
 // 0 to 37 trips left by a break, ifs three deep, math built-ins, a square
 // root behind a lane condition whose other lanes are negative, a naive
-// sgemm, mandelbrot, the benchmark's chain of dependent mads, sub-group
-// collectives and queries of int and float), over global
+// sgemm, mandelbrot, the benchmark's chain of dependent mads, the exact
+// half built-ins, sub-group collectives and queries of int and float), over
+// global
 // sizes 1, 7, 9, 15, 16, 64, 1000 and 2^20, in groups that divide them and groups
 // that do not.
 //
@@ -274,6 +275,23 @@ const char* const kSource =
     "  out[i] = r + 1000 * get_sub_group_id() + 100000 * get_num_sub_groups()\n"
     "      + 10000000 * get_max_sub_group_size() + (int)l;\n"
     "}\n"
+    // Half built-ins that give one rounding per lane in every form: the
+    // vector clone calls their vector forms (mad computed in 128-bit parts),
+    // and fma's lanes take its float or double road apart from each other
+    // (the double one for results in half's subnormal range, a lane in
+    // four).
+    "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+    "kernel void half_math(global const float* a, global const float* b, global uint* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  half x = (half)a[i], y = (half)b[i] * 0.5h;\n"
+    "  half m = x;\n"
+    "  for (int k = 0; k < 24; ++k) m = mad(m, y, x);\n"
+    "  half f = fma(m, y, x);\n"
+    "  if ((i & 3) == 1) f = fma(x * 0x1p-12h, y, f * 0x1p-13h);\n"
+    "  half r = sqrt(fabs(x)) + fmax(x, y) * fmin(x, y) - fdim(x, y) + floor(y) + rint(x * 3.0h)\n"
+    "      + ceil(y) - trunc(x * 5.0h) + round(y * 7.0h) + copysign(m, y);\n"
+    "  out[i] = (uint)as_ushort(f) | ((uint)as_ushort(r) << 16);\n"
+    "}\n"
     "kernel void sg_float(global const float* a, global const float* b, global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  float x = a[i] * 3.0f + b[i];\n"
@@ -375,7 +393,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
          {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
-          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "flag_store"})
+          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "flag_store", "half_math"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -384,7 +402,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
                             kernel == "mad_chain" || kernel == "private_rows" ||
                             kernel == "private_rows_guarded" || kernel == "complex_mul" ||
                             kernel == "rgb_grey" || kernel == "particle" ||
-                            kernel == "pairs_guarded" || kernel == "sg_float";
+                            kernel == "pairs_guarded" || kernel == "sg_float" ||
+                            kernel == "half_math";
         // Records of up to three elements per item: a third of the items.
         const bool records = kernel == "complex_mul" || kernel == "rgb_grey" ||
                              kernel == "particle" || kernel == "pairs_guarded" ||

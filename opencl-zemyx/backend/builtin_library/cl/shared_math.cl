@@ -19,7 +19,6 @@ EWB2(n, T, copysign, __builtin_elementwise_copysign)                           \
 EWB2(n, T, fmax, __builtin_elementwise_max)                                    \
 EWB2(n, T, fmin, __builtin_elementwise_min)                                    \
 EWB3(n, T, fma, __builtin_elementwise_fma)                                     \
-EWB3(n, T, mad, __builtin_elementwise_fma)                                     \
 OVL V(T, n) fdim(V(T, n) x, V(T, n) y) {                                       \
     V(T, n) d = x - y; return (x != x || y != y) ? x + y : (x > y ? d : (V(T, n))(0)); }
 #define BASIC_S(T)                                                             \
@@ -32,7 +31,7 @@ EWB1(1, T, floor, __builtin_elementwise_floor) EWB1(1, T, rint, __builtin_elemen
 EWB1(1, T, round, __builtin_elementwise_round) EWB1(1, T, trunc, __builtin_elementwise_trunc) \
 EWB2(1, T, copysign, __builtin_elementwise_copysign) EWB2(1, T, fmax, __builtin_elementwise_max) \
 EWB2(1, T, fmin, __builtin_elementwise_min) EWB3(1, T, fma, __builtin_elementwise_fma) \
-EWB3(1, T, mad, __builtin_elementwise_fma) BASIC_S(T)                           \
+BASIC_S(T)                                                                     \
 FOR_VWIDTHS(BASIC, T)
 BASIC_ALL(float)
 BASIC_ALL(double)
@@ -43,12 +42,7 @@ BASIC_ALL(double)
 OVL V(half, n) fmax(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? x : (x < y ? y : x)); } \
 OVL V(half, n) fmin(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? x : (y < x ? y : x)); }
 FOR_WIDTHS(HALF_MINMAX, _)
-// half mad in float: the product of two halves is exact there, and mad may
-// round twice.
-#define HALF_MAD(n, _)                                                         \
-OVL V(half, n) mad(V(half, n) x, V(half, n) y, V(half, n) z) {                \
-    return CVT(n, __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)), half); }
-FOR_WIDTHS(HALF_MAD, _)
+// mad is in the tier file: its wide half forms follow the tier's registers.
 // fma rounds once. In float, the sum is rounded to float first; as every
 // midpoint of two halves is a float, rounding that float to half gives the
 // single rounding unless the float landed exactly on such a midpoint. Those
