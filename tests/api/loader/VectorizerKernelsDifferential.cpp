@@ -26,6 +26,9 @@
 //     bit. With a width above 1 the log of the vectoriser's build must say
 //     that the kernels named (vector_add, saxpy, guarded, reversed and
 //     divide when none is) were vectorised at that width.
+//   api_vectorizer_kernels options "<llvm options>"
+//     runs "run" with the vectoriser on, once with CL_CONFIG_LLVM_OPTIONS
+//     set to the options and once without: the checksums must be equal.
 //   api_vectorizer_kernels widths <width> <kernel> ...
 //     builds the kernels without running any: the log must say that the
 //     kernels named were vectorised at that width. Nothing built for the
@@ -292,6 +295,17 @@ const char* const kSource =
     "      + ceil(y) - trunc(x * 5.0h) + round(y * 7.0h) + copysign(m, y);\n"
     "  out[i] = (uint)as_ushort(f) | ((uint)as_ushort(r) << 16);\n"
     "}\n"
+    // mad of 8 and 16 halves per item, whose parts' roundings the code
+    // generator keeps apart below AVX-512.
+    "kernel void half_wide(global const float* a, global const float* b, global uint* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  half x = (half)a[i], y = (half)b[i] * 0.5h;\n"
+    "  half8 v = (half8)(x, y, x * y, x - y, -x, -y, y * 0.25h, x * 0.125h);\n"
+    "  for (int k = 0; k < 6; ++k) v = mad(v, v.s12345670 * 0.25h, v.s76543210);\n"
+    "  half16 w = (half16)(v, v * 0.5h);\n"
+    "  for (int k = 0; k < 3; ++k) w = mad(w, w.sfedcba9876543210 * 0.25h, w);\n"
+    "  out[i] = (uint)as_ushort(w.s0 + w.s5 + w.sa) | ((uint)as_ushort(w.sf + v.s3) << 16);\n"
+    "}\n"
     "kernel void sg_float(global const float* a, global const float* b, global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  float x = a[i] * 3.0f + b[i];\n"
@@ -393,7 +407,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
          {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
-          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "flag_store", "half_math"})
+          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "flag_store", "half_math",
+          "half_wide"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -403,7 +418,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
                             kernel == "private_rows_guarded" || kernel == "complex_mul" ||
                             kernel == "rgb_grey" || kernel == "particle" ||
                             kernel == "pairs_guarded" || kernel == "sg_float" ||
-                            kernel == "half_math";
+                            kernel == "half_math" || kernel == "half_wide";
         // Records of up to three elements per item: a third of the items.
         const bool records = kernel == "complex_mul" || kernel == "rgb_grey" ||
                              kernel == "particle" || kernel == "pairs_guarded" ||
@@ -976,13 +991,29 @@ int main(int argc, char** argv)
         return CheckDivisions(std::atoi(argv[2]));
     if (mode == "gathers" && argc > 3)
         return CheckGathers(std::string(argv[2]) == "none", std::atoi(argv[3]));
+    if (mode == "options" && argc > 2)
+    {
+        if (!ZemyxHostRunsForcedTier())
+            return ZEMYX_SKIP_STATUS;
+        int status = 0;
+        const std::string with =
+            RunChild("run", {{"CL_CONFIG_USE_VECTORIZER", ""}, {"CL_CONFIG_LLVM_OPTIONS", argv[2]}},
+                     status);
+        Check(status == 0 && !with.empty(), std::string("the run with ") + argv[2] + " failed");
+        const std::string without = RunChild("run", {{"CL_CONFIG_LLVM_OPTIONS", ""}}, status);
+        Check(status == 0 && !without.empty(), "the run without the options failed");
+        Check(with == without, std::string("the kernels compute other results with ") + argv[2] +
+                                   ":\n" + with + "---\n" + without);
+        return failures == 0 ? 0 : 1;
+    }
     if (mode == "pairs" && argc > 2)
         return RunPairs(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if ((mode != "compare" && mode != "threads") || argc < 3)
     {
         std::fprintf(stderr,
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
-                     "| gathers none|some <width> | threads <count> | divisions <width>\n",
+                     "| gathers none|some <width> | threads <count> | divisions <width> "
+                     "| options <llvm options>\n",
                      argv[0]);
         return 2;
     }
