@@ -42,7 +42,7 @@ BASIC_ALL(double)
 OVL V(half, n) fmax(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? x : (x < y ? y : x)); } \
 OVL V(half, n) fmin(V(half, n) x, V(half, n) y) { return x != x ? y : (y != y ? x : (y < x ? y : x)); }
 FOR_WIDTHS(HALF_MINMAX, _)
-// mad is in the tier file: its wide half forms follow the tier's registers.
+// mad is in the tier file, whose wide half forms follow the tier's registers.
 // fma rounds once. In float, the sum is rounded to float first; as every
 // midpoint of two halves is a float, rounding that float to half gives the
 // single rounding unless the float landed exactly on such a midpoint. Those

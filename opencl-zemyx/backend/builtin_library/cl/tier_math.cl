@@ -63,11 +63,13 @@ BIF_INLINE V(T, n) __bif_##fn(V(T, n) x, V(T, n) y) {                         \
 #define HALF1(n, fn) OVL V(half, n) fn(V(half, n) x) { return CVT(n, fn(CVT(n, x, float)), half); }
 #define HALF2(n, fn) OVL V(half, n) fn(V(half, n) x, V(half, n) y) { return CVT(n, fn(CVT(n, x, float), CVT(n, y, float)), half); }
 
-// mad: one fused multiply-add per lane. half computes in float: the product
-// of two halves is exact there, and mad may round twice. Below 512-bit registers, 8 and 16 halves are computed as
-// independent parts of 4: a chain of mads waits on each rounding to half
-// and back, and the 128-bit conversions take about half as long as the
-// 256-bit ones. Every lane computes the same either way.
+// mad: one fused multiply-add per lane, here because its wide half forms
+// follow the tier's registers. half computes in float: the product of two
+// halves is exact there, and mad may round twice. Below 512-bit registers,
+// 8 and 16 halves are computed as independent parts of 4 (the code
+// generator keeps the parts' roundings apart): a chain of mads waits on
+// each rounding to half and back, and the 128-bit conversions take about
+// half as long as the 256-bit ones. Every lane computes the same either way.
 #define HALF_MAD(n, _)                                                         \
 OVL V(half, n) mad(V(half, n) x, V(half, n) y, V(half, n) z) {                \
     return CVT(n, __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)), half); }
