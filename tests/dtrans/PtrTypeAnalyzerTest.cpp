@@ -1082,6 +1082,8 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
     LLVMContext ctx;
     auto module = DTransTest::Load(ctx, path);
     ASSERT_TRUE(module) << path;
+    // The printer names the module: its file name alone, not the checkout's path.
+    module->setModuleIdentifier(sys::path::filename(path));
     Record("lit " + sys::path::filename(path).str(), *module);
   }
   std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
