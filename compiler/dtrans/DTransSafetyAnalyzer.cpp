@@ -348,8 +348,6 @@ private:
   Module *Mod = nullptr;
   SmallPtrSet<const Function *, 8> ExternalAddressTaken;
   bool ExternalAddressTakenBuilt = false;
-  /// elementSize's answers: they read only the type and the data layout.
-  mutable DenseMap<const DTransType *, std::optional<uint64_t>> ElementSizes;
 };
 
 //===- Setting and propagating conditions ---------------------------------===//
@@ -1476,20 +1474,13 @@ uint64_t DTransSafetyInstVisitor::accessWeight(const Instruction &I) const {
 }
 
 std::optional<uint64_t> DTransSafetyInstVisitor::elementSize(DTransType *T) const {
-  if (!T)
-    return std::nullopt;
-  auto [It, New] = ElementSizes.try_emplace(T);
-  if (!New)
-    return It->second;
-  Type *IR = T->getLLVMType();
+  Type *IR = T ? T->getLLVMType() : nullptr;
   if (!IR || !IR->isSized())
     return std::nullopt;
   TypeSize Size = DL.getTypeAllocSize(IR);
   if (Size.isScalable())
     return std::nullopt;
-  // Nothing above reads or writes the table: the slot still holds.
-  It->second = Size.getFixedValue();
-  return It->second;
+  return Size.getFixedValue();
 }
 
 void DTransSafetyInstVisitor::populateCallInfo(ValueTypeInfo &R, CallInfo *CI) {
@@ -1572,7 +1563,8 @@ void DTransSafetyInstVisitor::analyzeAllocationCall(CallBase &Call, AllocKind K,
     setOnAliasesAndPointees(R, UnhandledUse);
     return;
   }
-  if (elementSize(T->getPointerElementType()) && isValidAllocationSize(Call, K, T, TLI))
+  // isValidAllocationSize works out the pointee's size itself.
+  if (isValidAllocationSize(Call, K, T, TLI))
     return;
   setBaseTypeInfoSafetyData(T, AllocSizeMismatch, &Call);
 }
