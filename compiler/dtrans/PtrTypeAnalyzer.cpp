@@ -119,6 +119,9 @@ bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty
 }
 
 bool ValueTypeInfo::copyIntoEmpty(const ValueTypeInfo &From) {
+  // The copies below would overwrite (and a spilled set lose) what is there.
+  if (!hasNoTypesOrPointees())
+    return false;
   // One by one, the usage half would get the declared types first, then
   // the other usage types in From's order: a copy of From's usage half
   // only when that half begins with the declared one.

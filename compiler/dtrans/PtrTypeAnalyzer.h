@@ -265,7 +265,8 @@ public:
   /// Both halves of From's types and element pointees added to this
   /// record, which has none yet, as adding them one by one (declared
   /// half first) would leave them, without the searches. False, and
-  /// nothing changed, when the one-by-one order would differ from a copy.
+  /// nothing changed, when this record has types or pointees already or
+  /// the one-by-one order would differ from a copy.
   bool copyIntoEmpty(const ValueTypeInfo &From);
   bool hasNoTypesOrPointees() const {
     return Aliases[VAT_Declared].empty() && Aliases[VAT_Usage].empty() &&

@@ -1140,8 +1140,7 @@ bool PtrTypeAnalyzerInstVisitor::propagate(ValueTypeInfo *From, ValueTypeInfo *T
   if (!From || !To || From == To)
     return false;
   // Most copies go to a record that has nothing yet.
-  if (D == DRT_Same && DoDeclared && DoUsage && To->hasNoTypesOrPointees() &&
-      To->copyIntoEmpty(*From))
+  if (D == DRT_Same && DoDeclared && DoUsage && To->copyIntoEmpty(*From))
     return !To->hasNoTypesOrPointees();
   bool Changed = false;
   for (VAT Kind : {Declared, Usage}) {

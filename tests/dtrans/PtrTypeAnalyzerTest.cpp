@@ -324,6 +324,24 @@ TEST(PtrTypeRecords, CopyIntoEmptyMatchesAddingOneByOne) {
     EXPECT_EQ(copy.hasNoTypesOrPointees(),
               StringRef(row.name) == "usage before declared" || row.steps.empty());
   }
+  // A record that has something, spilled or in place, declines and keeps it.
+  VTI from;
+  from.addTypeAlias(D, P(S));
+  from.addElementPointee(U, T, 0, {});
+  for (std::vector<DTransType*> held : {std::vector<DTransType*>{P(A)},
+                                        std::vector<DTransType*>{P(A), P(i32), P(T)}}) {
+    VTI target;
+    for (DTransType* t : held)
+      target.addTypeAlias(U, t);
+    const std::string before = Contents(target);
+    EXPECT_FALSE(target.copyIntoEmpty(from));
+    EXPECT_EQ(Contents(target), before);
+  }
+  VTI withPointee;
+  withPointee.addElementPointee(D, S, 1, {});
+  const std::string before = Contents(withPointee);
+  EXPECT_FALSE(withPointee.copyIntoEmpty(from));
+  EXPECT_EQ(Contents(withPointee), before);
 }
 
 TEST(PtrTypeRecords, ElementPointeesAndElementZeroTable) {
