@@ -410,12 +410,15 @@ bool DriverLLVMImpl::adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) {
   // The merge joins every value that crosses the loops, used or not. A
   // join nothing reads is dropped: each later loop's scalar evolution
   // would work out this loop's exit count again to read it through the
-  // guards of its own entry.
+  // guards of its own entry. The joins are gathered first: deleting one
+  // deletes what only it read, which may be the next PHI of its block.
+  SmallVector<WeakTrackingVH, 8> Unread;
   for (BasicBlock &BB : F)
     if (!Before.contains(&BB))
-      for (PHINode &Phi : make_early_inc_range(BB.phis()))
+      for (PHINode &Phi : BB.phis())
         if (Phi.use_empty())
-          RecursivelyDeleteDeadPHINode(&Phi);
+          Unread.push_back(&Phi);
+  RecursivelyDeleteTriviallyDeadInstructions(Unread);
   return true;
 }
 
