@@ -474,10 +474,9 @@ void VPlanAllZeroBypass::insertBypassForRegion(
   Inserted.push_back({First, Join});
 }
 
-VPInstruction *VPlanAllZeroBypass::insertAllZeroBranch(VPBasicBlock *Test, VPBasicBlock *Body,
-                                                       VPBasicBlock *RegionEnd,
-                                                       VPBasicBlock *Join, VPValue *Mask,
-                                                       bool UpdateDomTrees) {
+void VPlanAllZeroBypass::insertAllZeroBranch(VPBasicBlock *Test, VPBasicBlock *Body,
+                                             VPBasicBlock *RegionEnd, VPBasicBlock *Join,
+                                             VPValue *Mask, bool UpdateDomTrees) {
   Builder.setInsertPoint(Test, Test->terminator());
   VPInstruction *Check = Builder.createAllZeroCheck(Mask, "all.zero.check");
   if (DivergenceAnalysisBase *DA = Plan.getVPlanDA())
@@ -488,7 +487,6 @@ VPInstruction *VPlanAllZeroBypass::insertAllZeroBranch(VPBasicBlock *Test, VPBas
   LiveOutUsersMapTy LiveOuts;
   collectRegionLiveOuts(Body, RegionEnd, LiveOuts);
   createLiveOutPhisAndReplaceUsers(RegionEnd, Test, Join, LiveOuts);
-  return Check;
 }
 
 void VPlanAllZeroBypass::insertAllZeroBypasses(AllZeroBypassRegionsTy &Regions) {

@@ -94,11 +94,9 @@ public:
   /// to `Body` otherwise, where `Body` .. `RegionEnd` is a single-entry
   /// region that `Join` follows. Values of the region used past it reach
   /// their users through PHIs in `Join`, zero on the bypass. With
-  /// `UpdateDomTrees` the plan's trees learn the new edge. Returns the
-  /// check.
-  VPInstruction *insertAllZeroBranch(VPBasicBlock *Test, VPBasicBlock *Body,
-                                     VPBasicBlock *RegionEnd, VPBasicBlock *Join, VPValue *Mask,
-                                     bool UpdateDomTrees);
+  /// `UpdateDomTrees` the plan's trees learn the new edge.
+  void insertAllZeroBranch(VPBasicBlock *Test, VPBasicBlock *Body, VPBasicBlock *RegionEnd,
+                           VPBasicBlock *Join, VPValue *Mask, bool UpdateDomTrees);
   void collectRegionLiveOuts(VPBasicBlock *First, VPBasicBlock *Last,
                              LiveOutUsersMapTy &LiveOuts);
   void createLiveOutPhisAndReplaceUsers(VPBasicBlock *RegionEnd, VPBasicBlock *First,
