@@ -2,7 +2,9 @@
 // (each with a pointer to itself, a pointer to the struct before it and an
 // array of pointers) and 4*S functions taking and returning such pointers:
 // one run reads every descriptor and builds the function table. Goal: the
-// module of 2*S structs at most 2.2 times the time of S.
+// module of 2*S structs at most 2.2 times the time of S. The counter
+// "allocs" is the operator-new calls of one run (LLVM's table buffers
+// included).
 //
 // The twenty pipeline-corpus kernels, compiled by the front end, with every
 // pointer-bearing signature annotated: one run reads the module and prints
@@ -18,6 +20,7 @@
 // printed results of two builds can be compared on them (zemyx-opt
 // -passes='print<dtrans-ptrtypes>').
 
+#include "AllocationCounter.h"
 #include "DTransMetadataNames.h"
 #include "DTransTypeManager.h"
 #include "DTransTypeMetadataBuilder.h"
@@ -109,6 +112,7 @@ void BM_ReadGeneratedModule(benchmark::State& state)
 {
   LLVMContext context;
   std::unique_ptr<Module> module = GeneratedModule(context, static_cast<unsigned>(state.range(0)));
+  const uint64_t allocationsBefore = BenchSupport::AllocationCount();
   for (auto _ : state) {
     DTransTypeManager manager(context);
     TypeMetadataReader reader(manager);
@@ -122,6 +126,8 @@ void BM_ReadGeneratedModule(benchmark::State& state)
     }
     benchmark::DoNotOptimize(typed);
   }
+  state.counters["allocs"] = static_cast<double>(BenchSupport::AllocationCount() - allocationsBefore) /
+                             static_cast<double>(state.iterations());
   state.counters["structs"] = static_cast<double>(state.range(0));
   state.counters["functions"] = static_cast<double>(module->size());
 }

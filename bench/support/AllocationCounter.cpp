@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <stdlib.h>
+
 namespace
 {
 /// Counts kept per thread (by a slot drawn once per thread), on cache lines
@@ -64,7 +66,51 @@ void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
 {
     return operator new(size, tag);
 }
+
+// The aligned forms, which LLVM's containers use for their buffers
+// (allocate_buffer): left to the library's own operators they would not be
+// counted, and a table's growth would look free.
+namespace
+{
+void* AlignedAllocate(size_t size, std::align_val_t align) noexcept
+{
+    size_t alignment = static_cast<size_t>(align);
+    if (alignment < sizeof(void*))
+        alignment = sizeof(void*);
+    void* p = nullptr;
+    if (posix_memalign(&p, alignment, size ? size : 1) != 0)
+        return nullptr;
+    return p;
+}
+} // namespace
+
+void* operator new(size_t size, std::align_val_t align)
+{
+    Count();
+    if (void* p = AlignedAllocate(size, align))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+{
+    Count();
+    return AlignedAllocate(size, align);
+}
+void* operator new[](size_t size, std::align_val_t align) { return operator new(size, align); }
+void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, align, tag);
+}
+
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }

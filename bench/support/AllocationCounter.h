@@ -1,8 +1,9 @@
 #pragma once
 
-// Counts the calls of the global operator new (every form) in a benchmark
-// process: linking the counter replaces the operators for the whole
-// executable. Deletes are not counted.
+// Counts the calls of the global operator new (every form, the aligned ones
+// too) in a benchmark process: linking the counter replaces the operators
+// for the whole executable, and the libraries it loads call them as well.
+// Deletes are not counted.
 
 #include <cstdint>
 
