@@ -53,10 +53,8 @@ public:
   /// Every identified struct, in the name table's (hash) order.
   std::vector<DTransStructType *> getIdentifiedStructTypes() const;
 
-  /// Makes room for Count more function types, so that a reader that is
-  /// about to make up to that many does not rehash the set as it grows.
-  void reserveFunctionTypes(size_t Count) { FunctionTypes.reserve(FunctionTypes.size() + Count); }
-  /// Likewise for Count more pointer types.
+  /// Makes room for Count more pointer types, so that a reader that is
+  /// about to make up to that many does not rehash the table as it grows.
   void reservePointerTypes(size_t Count) { PointerTypes.reserve(PointerTypes.size() + Count); }
 
   /// Every type of the manager, in creation order.
@@ -103,17 +101,20 @@ private:
   }
 
   LLVMContext &Ctx;
+  /// Every type, in the order they are made, and the name table's entries:
+  /// declared first, so that it outlives the tables that point into it.
+  BumpPtrAllocator TypeAllocator;
   std::vector<DTransType *> AllTypes;
   /// The structs among them, which alone are destroyed one by one.
   std::vector<DTransStructType *> Structs;
   DenseMap<Type *, DTransAtomicType *> AtomicTypes;
-  StringMap<DTransStructType *> StructTypes;
+  /// Its entries live in TypeAllocator: one allocation fewer per struct,
+  /// and none to free one by one.
+  StringMap<DTransStructType *, BumpPtrAllocator &> StructTypes{TypeAllocator};
   DenseMap<DTransType *, DTransPointerType *> PointerTypes;
   DenseMap<std::pair<DTransType *, uint64_t>, DTransArrayType *> ArrayTypes;
   DenseMap<std::pair<DTransType *, uint64_t>, DTransVectorType *> VectorTypes;
   SmallVector<DTransStructType *, 32> LiteralStructTypes;
-  /// Every type, in the order they are made.
-  BumpPtrAllocator TypeAllocator;
   DenseSet<FunctionTypeEntry, FunctionTypeInfo> FunctionTypes;
 };
 

@@ -272,18 +272,18 @@ void DTransFieldMember::addType(DTransType *Ty) {
 DTransStructType::DTransStructType(LLVMContext &Ctx, StructType *Ty, std::string Name,
                                    unsigned NumFields, bool IsOpaque, bool IsLiteral,
                                    bool IsPacked)
-    : DTransCompositeType(DTransStructTypeID, Ctx), LLVMTy(Ty), Name(std::move(Name)),
-      Fields(NumFields), Packed(IsPacked), Opaque(IsOpaque), Literal(IsLiteral) {}
+    : DTransCompositeType(DTransStructTypeID, Ctx), LLVMTy(Ty), Packed(IsPacked), Opaque(IsOpaque),
+      Literal(IsLiteral), Name(std::move(Name)), Fields(NumFields) {}
 
 DTransStructType::DTransStructType(StructType *Ty, ArrayRef<DTransFieldMember> Fields)
-    : DTransCompositeType(DTransStructTypeID, Ty->getContext()), LLVMTy(Ty),
-      Name(Ty->hasName() ? Ty->getName().str() : std::string()), Fields(Fields.begin(), Fields.end()),
-      Packed(Ty->isPacked()), Opaque(false), Literal(false) {}
+    : DTransCompositeType(DTransStructTypeID, Ty->getContext()), LLVMTy(Ty), Packed(Ty->isPacked()),
+      Opaque(false), Literal(false), Name(Ty->hasName() ? Ty->getName().str() : std::string()),
+      Fields(Fields.begin(), Fields.end()) {}
 
 DTransStructType::DTransStructType(LLVMContext &Ctx, ArrayRef<DTransFieldMember> Fields,
                                    bool IsPacked)
-    : DTransCompositeType(DTransStructTypeID, Ctx), LLVMTy(nullptr),
-      Fields(Fields.begin(), Fields.end()), Packed(IsPacked), Opaque(false), Literal(true) {}
+    : DTransCompositeType(DTransStructTypeID, Ctx), LLVMTy(nullptr), Packed(IsPacked), Opaque(false),
+      Literal(true), Fields(Fields.begin(), Fields.end()) {}
 
 DTransStructType *DTransStructType::get(DTransTypeManager &TM, StructType *Ty) {
   return TM.getOrCreateStructType(Ty);

@@ -214,12 +214,16 @@ public:
 
 private:
   StructType *LLVMTy;
-  std::string Name;
-  SmallVector<DTransFieldMember, 16> Fields;
+  // The flags beside the type, in the record's first cache line: the
+  // reader's verdict and the analyses test them on every struct.
   bool Packed;
   bool Opaque;
   bool Literal;
   bool FieldConflict = false;
+  std::string Name;
+  /// Eight fields inline instead of sixteen: a record of 272 bytes, not
+  /// 464, while most structs still keep their fields in place.
+  SmallVector<DTransFieldMember, 8> Fields;
 };
 
 class DTransSequentialType : public DTransCompositeType {

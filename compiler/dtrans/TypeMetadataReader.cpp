@@ -159,7 +159,7 @@ DTransType *TypeMetadataReader::decodeMDNode(MDNode *N) {
 
 DTransType *TypeMetadataReader::decode(MDNode *N) {
   if (auto It = DecodeCache.find(N); It != DecodeCache.end())
-    return It->second;
+    return It->second.getPointer();
   if (DecodeDepth >= MaxDecodeDepth || InProgress.contains(N) || FailedInDecode.contains(N))
     return nullptr;
   InProgress.insert(N);
@@ -173,7 +173,7 @@ DTransType *TypeMetadataReader::decode(MDNode *N) {
   }
   // The metadata type has no level and is not remembered.
   if (!Result->isAtomicTy() || !Result->getLLVMType()->isMetadataTy())
-    DecodeCache[N] = Result;
+    DecodeCache[N] = cachedType(Result);
   return Result;
 }
 
@@ -368,7 +368,7 @@ DTransStructType *TypeMetadataReader::constructDTransStructType(MDNode *D) {
   }
   if (Initializing)
     StructsSeen.try_emplace(Ty, S);
-  DecodeCache[D] = S;
+  DecodeCache[D] = cachedType(S);
   return S;
 }
 
@@ -415,11 +415,9 @@ StructType *TypeMetadataReader::populateDTransStructType(MDNode *D, DTransStruct
 }
 
 struct TypeMetadataReader::FunctionRecord {
-  Function *F;
   FunctionType *Ty;
   AttributeList Attrs;
   MDNode *Node;
-  DTransFunctionType *Type = nullptr;
 };
 
 bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
@@ -433,11 +431,13 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   // needs of each function, so that building the table does not walk the
   // module again.
   std::vector<FunctionRecord> Functions;
+  std::vector<FunctionEntry> Table;
   Initializing = true;
   StructsSeen.clear();
   const std::vector<StructType *> Structs = findNamedStructTypes(M, [&](const Function &F) {
     // The attachment is looked up while the walk has the function at hand.
-    Functions.push_back({const_cast<Function *>(&F), F.getFunctionType(), F.getAttributes(),
+    Table.push_back({&F, nullptr});
+    Functions.push_back({F.getFunctionType(), F.getAttributes(),
                          F.hasMetadata() ? F.getMetadata(FuncTypeMDKindID) : nullptr});
   });
 
@@ -508,7 +508,7 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
 
   Initializing = false;
   StructsSeen.clear();
-  buildFunctionTypeTable(Functions);
+  buildFunctionTypeTable(Functions, Table);
   return Verdict;
 }
 
@@ -532,12 +532,13 @@ TypeMetadataReader::signaturePositions(FunctionType &Ty, const AttributeList &At
     // when every function worked its positions out for itself.
     auto Add = [&](Type *PositionTy, const AttributeSet &PositionAttrs) {
       if (!dtrans::hasPointerType(PositionTy)) {
-        SignaturePositions.push_back(
-            {TM.getOrCreateSimpleType(PositionTy), namesStruct(PositionTy), PositionTy, 0, false});
+        SignaturePositions.push_back({TM.getOrCreateSimpleType(PositionTy), namesStruct(PositionTy),
+                                      PositionTy, 0, false, false});
         return;
       }
       SignaturePositions.push_back({nullptr, false, PositionTy,
-                                    DTransTypeAttributeUtil::GetMetadataIndex(PositionAttrs), true});
+                                    DTransTypeAttributeUtil::GetMetadataIndex(PositionAttrs), true,
+                                    PositionTy->isPointerTy()});
     };
     Add(Ty.getReturnType(), Attrs.getRetAttrs());
     for (unsigned I = 0, E = Ty.getNumParams(); I != E; ++I)
@@ -555,16 +556,16 @@ DTransFunctionType *TypeMetadataReader::decodeFunctionType(FunctionType &Ty,
     I8Pointer = TM.getOrCreatePointerType(
         TM.getOrCreateAtomicType(Type::getInt8Ty(Ty.getContext())));
   DTransType *P8 = I8Pointer;
-  SmallVector<DTransType *, 8> Entries;
+  SmallVector<CachedType, 8> Entries;
   for (const MDOperand &Op : N.operands()) {
     // A reference decoded before is found by its address alone, without
-    // reading the node.
-    DTransType *Decoded = nullptr;
+    // reading the node or the type.
+    CachedType Decoded;
     if (auto It = DecodeCache.find(Op.get()); It != DecodeCache.end())
       Decoded = It->second;
     else if (auto *Ref = dyn_cast_or_null<MDNode>(Op.get()))
-      Decoded = decodeMDNode(Ref);
-    Entries.push_back(Decoded ? Decoded : P8);
+      Decoded = cachedType(decodeMDNode(Ref));
+    Entries.push_back(Decoded.getPointer() ? Decoded : CachedType(P8, true));
   }
   // A position without a usable entry: a pointer to i8 for a pointer; for
   // an aggregate holding pointers no type is known.
@@ -577,8 +578,11 @@ DTransFunctionType *TypeMetadataReader::decodeFunctionType(FunctionType &Ty,
     }
     if (P.Index == 0 || P.Index > Entries.size())
       return Fallback;
-    DTransType *Entry = Entries[P.Index - 1];
-    return validateMDFieldType(Entry, P.Ty) ? Entry : Fallback;
+    const CachedType Entry = Entries[P.Index - 1];
+    // A pointer type fits a pointer position; any other entry is checked.
+    if (P.IsPointer && Entry.getInt())
+      return Entry.getPointer();
+    return validateMDFieldType(Entry.getPointer(), P.Ty) ? Entry.getPointer() : Fallback;
   };
   DTransType *Ret = Position(Positions[0]);
   SmallVector<DTransType *, 8> Params;
@@ -587,30 +591,60 @@ DTransFunctionType *TypeMetadataReader::decodeFunctionType(FunctionType &Ty,
   return TM.getOrCreateFunctionType(Ret, Params, Ty.isVarArg());
 }
 
-void TypeMetadataReader::buildFunctionTypeTable(std::vector<FunctionRecord> &Functions) {
-  // The table insertions are a loop of their own: on a module larger than
-  // the caches every one is a miss, and with no decoding between them the
-  // processor overlaps them.
-  TM.reserveFunctionTypes(Functions.size());
-  for (FunctionRecord &Record : Functions) {
+void TypeMetadataReader::buildFunctionTypeTable(const std::vector<FunctionRecord> &Functions,
+                                                std::vector<FunctionEntry> &Table) {
+  // The manager's function-type set is not sized for every function: most
+  // share a type, and a set sized for all of them would be mostly empty
+  // buckets, each lookup a miss.
+  for (size_t I = 0, E = Functions.size(); I != E; ++I) {
+    const FunctionRecord &Record = Functions[I];
     if (Record.Node)
-      Record.Type = decodeFunctionType(*Record.Ty, Record.Attrs, *Record.Node);
+      Table[I].Type = decodeFunctionType(*Record.Ty, Record.Attrs, *Record.Node);
     else if (TM.isSimpleType(Record.Ty))
-      Record.Type = dyn_cast_or_null<DTransFunctionType>(TM.getOrCreateSimpleType(Record.Ty));
+      Table[I].Type = dyn_cast_or_null<DTransFunctionType>(TM.getOrCreateSimpleType(Record.Ty));
   }
-  FunctionTypes.reserve(Functions.size());
-  for (const FunctionRecord &Record : Functions)
-    if (Record.Type)
-      FunctionTypes[Record.F] = Record.Type;
+  // A table of an earlier initialize still answers for the functions this
+  // one gives no type.
+  for (const FunctionEntry &Entry : FunctionTable)
+    if (Entry.Type)
+      EarlierFunctionTypes[Entry.F] = Entry.Type;
+  FunctionTable = std::move(Table);
+  FunctionCursor = 0;
+  FunctionIndex.clear();
+  FunctionTableIndexed = false;
+}
+
+DTransFunctionType *TypeMetadataReader::tableFunctionType(const Function *F) {
+  DTransFunctionType *Type = nullptr;
+  const size_t Size = FunctionTable.size();
+  if (FunctionCursor < Size && FunctionTable[FunctionCursor].F == F) {
+    Type = FunctionTable[FunctionCursor++].Type;
+  } else if (FunctionCursor != 0 && FunctionTable[FunctionCursor - 1].F == F) {
+    Type = FunctionTable[FunctionCursor - 1].Type;
+  } else if (Size != 0) {
+    if (!FunctionTableIndexed) {
+      FunctionIndex.reserve(Size);
+      for (size_t I = 0; I != Size; ++I)
+        FunctionIndex.try_emplace(FunctionTable[I].F, static_cast<unsigned>(I));
+      FunctionTableIndexed = true;
+    }
+    if (auto It = FunctionIndex.find(F); It != FunctionIndex.end()) {
+      Type = FunctionTable[It->second].Type;
+      FunctionCursor = It->second + 1;
+    }
+  }
+  if (Type || EarlierFunctionTypes.empty())
+    return Type;
+  auto It = EarlierFunctionTypes.find(F);
+  return It == EarlierFunctionTypes.end() ? nullptr : It->second;
 }
 
 DTransType *TypeMetadataReader::getDTransTypeFromMD(const Value *V) {
   if (!V)
     return nullptr;
   if (auto *F = dyn_cast<Function>(V)) {
-    auto It = FunctionTypes.find(F);
-    if (It != FunctionTypes.end() && It->second)
-      return It->second;
+    if (DTransFunctionType *Known = tableFunctionType(F))
+      return Known;
     if (MDNode *N = F->getMetadata(FuncTypeMDKindID))
       return decodeDTransFuncType(*const_cast<Function *>(F), *N);
     return nullptr;

@@ -10,9 +10,12 @@
 #ifndef ZEMYX_DTRANS_TYPEMETADATAREADER_H
 #define ZEMYX_DTRANS_TYPEMETADATAREADER_H
 
+#include "DTransTypes.h"
+
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/PointerIntPair.h"
 
 #include <string>
 #include <vector>
@@ -93,11 +96,23 @@ private:
     Type *Ty;
     unsigned Index;
     bool HoldsPointer;
+    /// Ty is a pointer: an entry fits exactly when it is a pointer type.
+    bool IsPointer;
   };
+  /// A decoded type and whether it is a pointer type, so that checking an
+  /// entry against a pointer position reads no type object.
+  using CachedType = PointerIntPair<DTransType *, 1, bool>;
+  static CachedType cachedType(DTransType *Ty) { return CachedType(Ty, Ty && Ty->isPointerTy()); }
 
   DTransStructType *constructDTransStructType(MDNode *D);
   StructType *populateDTransStructType(MDNode *D, DTransStructType *S, bool SkipSpecial);
-  void buildFunctionTypeTable(std::vector<FunctionRecord> &Functions);
+  struct FunctionEntry;
+  /// Types the functions of Functions and makes Table, whose entries name
+  /// them in the same order, the function table.
+  void buildFunctionTypeTable(const std::vector<FunctionRecord> &Functions,
+                              std::vector<FunctionEntry> &Table);
+  /// F's type in the function table; null when it has none.
+  DTransFunctionType *tableFunctionType(const Function *F);
   DTransFunctionType *decodeFunctionType(FunctionType &Ty, const AttributeList &Attrs,
                                          const MDNode &N);
   DTransType *decode(MDNode *N);
@@ -113,8 +128,23 @@ private:
   unsigned TypeMDKindID;
   unsigned FuncTypeMDKindID;
   /// Keyed by node; a metadata operand is looked up without reading it.
-  DenseMap<const Metadata *, DTransType *> DecodeCache;
-  DenseMap<Function *, DTransFunctionType *> FunctionTypes;
+  DenseMap<const Metadata *, CachedType> DecodeCache;
+  /// The function table of the last initialize, in module order. A query
+  /// for the function after (or the same as) the one answered last reads
+  /// the next entry, so a walk over the module's functions probes no hash
+  /// table; any other query indexes the table by function once, and then
+  /// moves the cursor to where it found the function.
+  struct FunctionEntry {
+    const Function *F;
+    DTransFunctionType *Type;
+  };
+  std::vector<FunctionEntry> FunctionTable;
+  size_t FunctionCursor = 0;
+  DenseMap<const Function *, unsigned> FunctionIndex;
+  bool FunctionTableIndexed = false;
+  /// The types of earlier initializations, for functions the last one gave
+  /// none.
+  DenseMap<const Function *, DTransFunctionType *> EarlierFunctionTypes;
   /// While initialize runs (no struct is renamed meanwhile): the manager's
   /// struct of each LLVM struct met so far, found without its name.
   DenseMap<StructType *, DTransStructType *> StructsSeen;
