@@ -506,6 +506,109 @@ TEST(DTransTypeMetadata, SixtyFourPointerLevelsDecode) {
 
 } // namespace
 
+// The function table answers every function the same whatever the order
+// of the queries: in module order (read in turn), backwards, by strides,
+// the same function twice, between queries of other values, after a second
+// initialize, and for a function made after initialize (from its metadata).
+TEST(DTransTypeMetadata, FunctionTableAnswersInAnyOrder) {
+  constexpr unsigned kFunctions = 24;
+  std::string ir = R"(
+%struct.T = type { ptr, i64 }
+@g = global ptr null, !zemyx_dtrans_type !1
+!zemyx.dtrans.types = !{!0}
+!0 = !{!"S", %struct.T zeroinitializer, i32 2, !1, !4}
+!1 = !{%struct.T zeroinitializer, i32 1}
+!2 = !{%struct.T zeroinitializer, i32 2}
+!3 = !{i8 0, i32 1}
+!4 = !{i64 0, i32 0}
+)";
+  // Four shapes in turn: pointer levels 1 and 2; 2 and i8*; no metadata
+  // and no pointer; an entry that does not fit its pointer position.
+  for (unsigned k = 0; k != kFunctions; ++k) {
+    const std::string name = "@f" + std::to_string(k);
+    const std::string node = "!" + std::to_string(10 + k);
+    switch (k % 4) {
+    case 0:
+      ir += "define \"zemyx_dtrans_func_index\"=\"1\" ptr " + name +
+            "(ptr \"zemyx_dtrans_func_index\"=\"2\" %p, i64 %n) !zemyx.dtrans.func.type " + node +
+            " { ret ptr %p }\n" + node + " = distinct !{!1, !2}\n";
+      break;
+    case 1:
+      ir += "define \"zemyx_dtrans_func_index\"=\"1\" ptr " + name +
+            "(ptr \"zemyx_dtrans_func_index\"=\"2\" %p) !zemyx.dtrans.func.type " + node +
+            " { ret ptr %p }\n" + node + " = distinct !{!2, !3}\n";
+      break;
+    case 2:
+      ir += "define i64 " + name + "(i64 %n) { ret i64 %n }\n";
+      break;
+    default:
+      ir += "define \"zemyx_dtrans_func_index\"=\"1\" ptr " + name +
+            "(ptr %p) !zemyx.dtrans.func.type " + node + " { ret ptr %p }\n" + node +
+            " = distinct !{!4}\n";
+    }
+  }
+  LLVMContext ctx;
+  auto module = Parse(ctx, ir);
+  ASSERT_TRUE(module);
+  std::vector<Function*> functions;
+  for (Function& function : *module)
+    functions.push_back(&function);
+  ASSERT_EQ(functions.size(), kFunctions);
+
+  DTransTypeManager tm(ctx);
+  TypeMetadataReader reader(tm);
+  ASSERT_TRUE(reader.initialize(*module)) << reader.getVerdictReason();
+  std::vector<DTransType*> expected;
+  for (Function* function : functions)
+    expected.push_back(reader.getDTransTypeFromMD(function));
+  EXPECT_EQ(Text(expected[0]), "%struct.T* (%struct.T**, i64)");
+  EXPECT_EQ(Text(expected[1]), "%struct.T** (i8*)");
+  EXPECT_EQ(Text(expected[2]), "i64 (i64)");
+  EXPECT_EQ(Text(expected[3]), "i8* (i8*)");
+  EXPECT_EQ(Text(expected[20]), "%struct.T* (%struct.T**, i64)");
+
+  auto check = [&](const std::string& order, const std::vector<unsigned>& indices) {
+    SCOPED_TRACE(order);
+    for (unsigned index : indices)
+      EXPECT_EQ(reader.getDTransTypeFromMD(functions[index]), expected[index]) << "f" << index;
+  };
+  std::vector<unsigned> backwards, strided, twice, between;
+  for (unsigned k = kFunctions; k-- != 0;)
+    backwards.push_back(k);
+  for (unsigned k = 0; k != kFunctions; ++k)
+    strided.push_back(k * 7 % kFunctions);
+  for (unsigned k = 0; k != kFunctions; ++k)
+    twice.insert(twice.end(), {k, k});
+  check("backwards", backwards);
+  check("strided", strided);
+  check("twice", twice);
+  for (unsigned k = 0; k != kFunctions; ++k) {
+    EXPECT_EQ(Text(reader.getDTransTypeFromMD(module->getNamedGlobal("g"))), "%struct.T*");
+    between.push_back(k);
+    check("between", between);
+    between.clear();
+  }
+  check("the last, then from the start", {kFunctions - 1, 0, 1, 2});
+
+  // A function made after initialize is not in the table: its metadata
+  // answers.
+  Function* late = Function::Create(functions[0]->getFunctionType(), GlobalValue::ExternalLinkage,
+                                    "late", *module);
+  late->setAttributes(functions[0]->getAttributes());
+  late->setMetadata("zemyx.dtrans.func.type", functions[0]->getMetadata("zemyx.dtrans.func.type"));
+  EXPECT_EQ(reader.getDTransTypeFromMD(late), expected[0]);
+  check("after the late function", {0, 1, 2, 3});
+
+  ASSERT_TRUE(reader.initialize(*module)) << reader.getVerdictReason();
+  functions.push_back(late);
+  expected.push_back(expected[0]);
+  std::vector<unsigned> all;
+  for (unsigned k = 0; k != functions.size(); ++k)
+    all.push_back(k);
+  check("again, in module order", all);
+  check("again, strided", strided);
+}
+
 // Each compiling thread has its own context, manager and reader; nothing of
 // the library is shared between them (run under ThreadSanitizer).
 TEST(DTransTypeMetadata, ReadersOnManyThreadsShareNothing) {
