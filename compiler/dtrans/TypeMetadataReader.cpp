@@ -180,12 +180,17 @@ DTransType *TypeMetadataReader::decode(MDNode *N) {
 DTransStructType *TypeMetadataReader::structOf(StructType *Ty) {
   if (!Initializing)
     return TM.getStructType(nameOf(Ty));
-  if (auto It = StructsSeen.find(Ty); It != StructsSeen.end())
-    return It->second;
-  DTransStructType *S = TM.getStructType(nameOf(Ty));
-  if (S)
-    StructsSeen.try_emplace(Ty, S);
-  return S;
+  StructEntry &Entry = StructEntries[structIndex(Ty)];
+  if (!Entry.S)
+    Entry.S = TM.getStructType(nameOf(Ty));
+  return Entry.S;
+}
+
+unsigned TypeMetadataReader::structIndex(StructType *Ty) {
+  auto [It, New] = StructIndex.try_emplace(Ty, static_cast<unsigned>(StructEntries.size()));
+  if (New)
+    StructEntries.emplace_back();
+  return It->second;
 }
 
 DTransType *TypeMetadataReader::wrapInPointers(DTransType *Ty, const MDNode *N,
@@ -366,8 +371,11 @@ DTransStructType *TypeMetadataReader::constructDTransStructType(MDNode *D) {
       }
     }
   }
-  if (Initializing)
-    StructsSeen.try_emplace(Ty, S);
+  if (Initializing) {
+    StructEntry &Entry = StructEntries[structIndex(Ty)];
+    if (!Entry.S)
+      Entry.S = S;
+  }
   DecodeCache[D] = cachedType(S);
   return S;
 }
@@ -433,7 +441,8 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   std::vector<FunctionRecord> Functions;
   std::vector<FunctionEntry> Table;
   Initializing = true;
-  StructsSeen.clear();
+  StructIndex.clear();
+  StructEntries.clear();
   const std::vector<StructType *> Structs = findNamedStructTypes(M, [&](const Function &F) {
     // The attachment is looked up while the walk has the function at hand.
     Table.push_back({&F, nullptr});
@@ -441,16 +450,24 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
                          F.hasMetadata() ? F.getMetadata(FuncTypeMDKindID) : nullptr});
   });
 
-  MapVector<StructType *, MetadataStatus> Status;
-  Status.reserve(Structs.size());
-  StructsSeen.reserve(Structs.size());
+  // The structs the verdict judges, in the walk's order; each one's state
+  // is in its entry of the struct table.
+  std::vector<StructType *> Judged;
+  Judged.reserve(Structs.size());
+  StructIndex.reserve(Structs.size());
+  StructEntries.reserve(Structs.size());
   for (StructType *Ty : Structs) {
-    if (Status.count(Ty))
+    StructEntry &Entry = StructEntries[structIndex(Ty)];
+    if (Entry.Judged)
       continue;
     if (none_of(Ty->elements(), dtrans::hasPointerType))
-      Status.insert({Ty, MS_Simple});
+      Entry.State = MS_Simple;
     else if (!isDTransSkippableType(Ty))
-      Status.insert({Ty, MS_NeedsMetadata});
+      Entry.State = MS_NeedsMetadata;
+    else
+      continue;
+    Entry.Judged = true;
+    Judged.push_back(Ty);
   }
 
   // Every descriptor enters the decode cache, and most name a pointer to
@@ -470,29 +487,33 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
       Described.emplace_back(D, S);
   }
 
-  for (auto &[Ty, State] : Status) {
-    if (State != MS_Simple || !Ty->hasName())
+  for (StructType *Ty : Judged) {
+    const unsigned Index = StructIndex.find(Ty)->second;
+    if (StructEntries[Index].State != MS_Simple || !Ty->hasName())
       continue;
     auto *S = dyn_cast_or_null<DTransStructType>(TM.getOrCreateSimpleType(Ty));
     if (!S)
       continue;
-    StructsSeen.try_emplace(Ty, S);
+    if (!StructEntries[Index].S)
+      StructEntries[Index].S = S;
     for (unsigned I = 0, E = std::min(S->getNumFields(), Ty->getNumElements()); I != E; ++I)
       if (DTransType *Field = TM.getOrCreateSimpleType(Ty->getElementType(I)))
         S->getField(I).addType(Field);
-    State = MS_Populated;
+    StructEntries[Index].State = MS_Populated;
   }
 
   for (auto &[D, S] : Described)
     if (StructType *L = populateDTransStructType(D, S, SkipSpecial))
-      if (auto It = Status.find(L); It != Status.end())
-        It->second = MS_Populated;
+      if (auto It = StructIndex.find(L); It != StructIndex.end())
+        if (StructEntry &Entry = StructEntries[It->second]; Entry.Judged)
+          Entry.State = MS_Populated;
 
   bool Verdict = true;
   VerdictReason = "every struct is described";
-  for (auto &[Ty, State] : Status) {
+  for (StructType *Ty : Judged) {
     std::string Problem;
     DTransStructType *S = structOf(Ty);
+    const MetadataStatus State = StructEntries[StructIndex.find(Ty)->second].State;
     if (S && S->hasFieldConflict())
       Problem = "struct " + describe(Ty) + " has a field conflict";
     else if (State == MS_NeedsMetadata)
@@ -507,7 +528,8 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   }
 
   Initializing = false;
-  StructsSeen.clear();
+  StructIndex.clear();
+  StructEntries.clear();
   buildFunctionTypeTable(Functions, Table);
   return Verdict;
 }

@@ -145,9 +145,20 @@ private:
   /// The types of earlier initializations, for functions the last one gave
   /// none.
   DenseMap<const Function *, DTransFunctionType *> EarlierFunctionTypes;
-  /// While initialize runs (no struct is renamed meanwhile): the manager's
-  /// struct of each LLVM struct met so far, found without its name.
-  DenseMap<StructType *, DTransStructType *> StructsSeen;
+  /// While initialize runs (no struct is renamed meanwhile), one entry per
+  /// LLVM struct met: the manager's struct of its name, found once without
+  /// the name, and what the verdict needs of it. One probe of StructIndex
+  /// answers both.
+  struct StructEntry {
+    DTransStructType *S = nullptr;
+    MetadataStatus State = MS_NeedsMetadata;
+    /// The verdict judges the struct (State is its state).
+    bool Judged = false;
+  };
+  DenseMap<StructType *, unsigned> StructIndex;
+  std::vector<StructEntry> StructEntries;
+  /// Ty's entry, made when Ty is met the first time.
+  unsigned structIndex(StructType *Ty);
   bool Initializing = false;
   /// Pointer to i8, the type of a pointer position without a usable entry.
   DTransType *I8Pointer = nullptr;
