@@ -452,12 +452,13 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
 
   // The structs the verdict judges, in the walk's order; each one's state
   // is in its entry of the struct table.
-  std::vector<StructType *> Judged;
+  std::vector<std::pair<StructType *, unsigned>> Judged;
   Judged.reserve(Structs.size());
   StructIndex.reserve(Structs.size());
   StructEntries.reserve(Structs.size());
   for (StructType *Ty : Structs) {
-    StructEntry &Entry = StructEntries[structIndex(Ty)];
+    const unsigned Index = structIndex(Ty);
+    StructEntry &Entry = StructEntries[Index];
     if (Entry.Judged)
       continue;
     if (none_of(Ty->elements(), dtrans::hasPointerType))
@@ -467,7 +468,7 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
     else
       continue;
     Entry.Judged = true;
-    Judged.push_back(Ty);
+    Judged.emplace_back(Ty, Index);
   }
 
   // Every descriptor enters the decode cache, and most name a pointer to
@@ -487,8 +488,7 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
       Described.emplace_back(D, S);
   }
 
-  for (StructType *Ty : Judged) {
-    const unsigned Index = StructIndex.find(Ty)->second;
+  for (auto [Ty, Index] : Judged) {
     if (StructEntries[Index].State != MS_Simple || !Ty->hasName())
       continue;
     auto *S = dyn_cast_or_null<DTransStructType>(TM.getOrCreateSimpleType(Ty));
@@ -510,10 +510,13 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
 
   bool Verdict = true;
   VerdictReason = "every struct is described";
-  for (StructType *Ty : Judged) {
+  for (auto [Ty, Index] : Judged) {
     std::string Problem;
-    DTransStructType *S = structOf(Ty);
-    const MetadataStatus State = StructEntries[StructIndex.find(Ty)->second].State;
+    StructEntry &Entry = StructEntries[Index];
+    if (!Entry.S)
+      Entry.S = TM.getStructType(nameOf(Ty));
+    DTransStructType *S = Entry.S;
+    const MetadataStatus State = Entry.State;
     if (S && S->hasFieldConflict())
       Problem = "struct " + describe(Ty) + " has a field conflict";
     else if (State == MS_NeedsMetadata)
