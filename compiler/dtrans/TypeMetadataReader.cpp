@@ -27,6 +27,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/ValueSymbolTable.h"
 #include "llvm/Support/CommandLine.h"
 
 #include <optional>
@@ -438,8 +439,13 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   // One walk finds the structs and, on the way, what the function table
   // needs of each function, so that building the table does not walk the
   // module again.
+  // Room for every named global value at once (an upper bound on the named
+  // functions, found without walking the function list): on a large module
+  // the two vectors would otherwise be copied each time they grow.
   std::vector<FunctionRecord> Functions;
   std::vector<FunctionEntry> Table;
+  Functions.reserve(M.getValueSymbolTable().size());
+  Table.reserve(M.getValueSymbolTable().size());
   Initializing = true;
   StructIndex.clear();
   StructEntries.clear();
