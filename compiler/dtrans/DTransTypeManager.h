@@ -108,9 +108,7 @@ private:
   /// The structs among them, which alone are destroyed one by one.
   std::vector<DTransStructType *> Structs;
   DenseMap<Type *, DTransAtomicType *> AtomicTypes;
-  /// Its entries live in TypeAllocator: one allocation fewer per struct,
-  /// and none to free one by one.
-  StringMap<DTransStructType *, BumpPtrAllocator &> StructTypes{TypeAllocator};
+  StringMap<DTransStructType *> StructTypes;
   DenseMap<DTransType *, DTransPointerType *> PointerTypes;
   DenseMap<std::pair<DTransType *, uint64_t>, DTransArrayType *> ArrayTypes;
   DenseMap<std::pair<DTransType *, uint64_t>, DTransVectorType *> VectorTypes;
