@@ -101,8 +101,8 @@ private:
   }
 
   LLVMContext &Ctx;
-  /// Every type, in the order they are made, and the name table's entries:
-  /// declared first, so that it outlives the tables that point into it.
+  /// Every type, in the order they are made; declared first, so that it
+  /// outlives the tables that point into it.
   BumpPtrAllocator TypeAllocator;
   std::vector<DTransType *> AllTypes;
   /// The structs among them, which alone are destroyed one by one.
