@@ -39,8 +39,44 @@ constexpr uint64_t CHILD_ID_BLOCK = 1024;
 constexpr int ENQUEUE_OUT_OF_RESOURCES = -5;
 constexpr int ENQUEUE_FAILURE = -101;
 
-/// The calling worker's state for the runner, shared by every launch.
-thread_local DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState t_executionState;
+using ExecutionState = DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState;
+
+/// The runner's thread state each attached chunk found on the calling thread,
+/// one record per attach, from AttachToThread to DetachFromThread. Chunks nest
+/// on one thread, always last in first out: a group that waits for work of the
+/// thread library (or runs its batch where it was made) may run another
+/// launch's chunk inside its own, and each must put back what it found.
+/// Constant-initialised, so a chunk reaches it with one thread-local look-up;
+/// chunks nested deeper than the array take a record of the heap.
+struct AttachedStates
+{
+    static constexpr unsigned IN_PLACE = 32;
+    ExecutionState inPlace[IN_PLACE];
+    /// Chunks attached on the thread and not yet detached.
+    unsigned depth = 0;
+
+    /// A cleared record for the next chunk; null when the heap has none.
+    ExecutionState* Push()
+    {
+        ExecutionState* record = depth < IN_PLACE ? &inPlace[depth] : new (std::nothrow) ExecutionState;
+        if (!record)
+            return nullptr;
+        *record = ExecutionState{};
+        ++depth;
+        return record;
+    }
+    /// Ends the innermost chunk's record.
+    void Pop(ExecutionState* record)
+    {
+        --depth;
+        if (record < inPlace || record >= inPlace + IN_PLACE)
+            delete record;
+        else
+            *record = ExecutionState{};
+    }
+};
+static_assert(std::is_trivially_destructible_v<AttachedStates>, "reached without a thread-local guard");
+thread_local AttachedStates t_attachedStates;
 
 /// Set while the calling thread runs a batch of children where it was made
 /// (NDRange::RunBatchHere): the batches those children make are launched as
@@ -375,10 +411,19 @@ size_t NDRange::PreferredSequentialItemsPerThread() const
     return largest;
 }
 
-void* NDRange::AttachToThread(void* wgContext, size_t count, const size_t* first, const size_t* end)
+void* NDRange::AttachToThread(void*, size_t count, const size_t* first, const size_t* end)
 {
+    // The chunk's own record travels to DetachFromThread as its context
+    // (ExecuteIteration does not read the context).
+    ExecutionState* found = t_attachedStates.Push();
+    if (!found)
+    {
+        // The chunk is skipped: its groups must not count as run.
+        SetError(CL_DEV_OUT_OF_MEMORY);
+        return nullptr;
+    }
     if (m_pRunner)
-        m_pRunner->PrepareThreadState(t_executionState);
+        m_pRunner->PrepareThreadState(*found);
     if (IsProfilingOn())
     {
         BeginProfilerTask(m_profilerKernelName);
@@ -396,14 +441,16 @@ void* NDRange::AttachToThread(void* wgContext, size_t count, const size_t* first
         AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pStartHandle), TVQ_METADATA_U64, m_groupDims, firstGroup);
         AddProfilerMetadata(ProfilerHandle(&ocl_prof_data::pEndHandle), TVQ_METADATA_U64, m_groupDims, lastGroup);
     }
-    return wgContext;
+    return found;
 }
 
-void NDRange::DetachFromThread(void*)
+void NDRange::DetachFromThread(void* context)
 {
     EndProfilerTask();
+    auto* found = static_cast<ExecutionState*>(context);
     if (m_pRunner)
-        m_pRunner->RestoreThreadState(t_executionState);
+        m_pRunner->RestoreThreadState(*found);
+    t_attachedStates.Pop(found);
 }
 
 void* NDRange::LaunchProfilerName(cl_uint kind) const
@@ -482,13 +529,10 @@ void NDRange::RunBatchHere(CommandSubmitionLists& batch)
     batch.batchCount = 0;
     batch.batchList = nullptr;
     // The children set the thread's state up for their kernel over this
-    // launch's, and back; the record of the state this launch found on the
-    // thread is kept for its DetachFromThread.
-    const auto found = t_executionState;
+    // launch's, and back, each chunk with a record of its own.
     t_runningBatchHere = true;
     const bool ran = RunSpawnedOnCallingThread(*list, SharedPtr<ITaskBase>(lead->GetTask()));
     t_runningBatchHere = false;
-    t_executionState = found;
     if (!ran)
         lead->Launch();
 }

@@ -918,10 +918,15 @@ TEST_F(DeviceEnqueueTest, EventCompletingDuringRegistrationStartsTheChildOnce)
     std::atomic<void*> sharedEvent{nullptr};
     std::atomic<bool> go{false};
     std::atomic<bool> done{false};
+    // The parent's group waits for the partner inside the thread library,
+    // which may run the children there, inside the parent's chunk: the
+    // parent's thread must end with the state it had before the launch.
+    std::atomic<uint32_t*> parentThreadState{nullptr};
     KernelDouble parent;
     parent.hook = [&](const void* args, const size_t*, void* handle) {
         IDeviceCommandManager* manager = ManagerOf(args, parent);
         sharedManager.store(manager);
+        parentThreadState = &t_doubleThreadState;
         for (int i = 0; i < rounds; ++i)
         {
             void* event = manager->CreateUserEvent(nullptr);
@@ -950,6 +955,8 @@ TEST_F(DeviceEnqueueTest, EventCompletingDuringRegistrationStartsTheChildOnce)
     RunParent(launch);
     EXPECT_EQ(m_childRuns.load(), rounds);
     EXPECT_EQ(FinalErrorOf(&launch), 0);
+    ASSERT_NE(parentThreadState.load(), nullptr);
+    EXPECT_EQ(*parentThreadState.load(), 0u) << "a launch's thread state outlived it";
 }
 
 TEST_F(DeviceEnqueueTest, UserEventStatus)
