@@ -113,6 +113,38 @@ void PrefetchForWrite(const void* start, size_t size)
 
 } // namespace
 
+/// What a child folded into a lead's command (DeviceNDRange::FoldLikeChild)
+/// is to the children it enqueues: their parent, with a count of them and an
+/// error of its own. Its kernel children start when it ended, with its error
+/// alone, and a failure of one of its children stays its own, never the
+/// folded child's that runs when it lands. The lead makes its children, and
+/// takes its failure once they all ended.
+class FoldedChildRecord final : public KernelCommand
+{
+public:
+    /// The children hold their list while the lead holds this record.
+    explicit FoldedChildRecord(NDRange& lead, ITaskList* list, bool fillsWorkers)
+        : KernelCommand(list, nullptr, nullptr, false), m_lead(lead)
+    {
+        m_fillsWorkers = fillsWorkers;
+    }
+
+    const char* GetTypeName() const override { return "FoldedChildRecord"; }
+    SharedPtr<KernelCommand> AllocateChildCommand(ITaskList* list, const ICLDevBackendKernel_* kernel,
+                                                  const void* blockLiteral, size_t literalSize,
+                                                  const size_t* localSizes, size_t localSizeCount,
+                                                  const _ndrange_t* ndrange, int* result) override
+    {
+        return m_lead.MakeChildCommand(*this, list, kernel, blockLiteral, literalSize, localSizes, localSizeCount,
+                                       ndrange, result);
+    }
+    void* GetDefaultQueueForDevice() override { return m_lead.GetDefaultQueueForDevice(); }
+    void* GetTaskSeqQueueForDevice() override { return m_lead.GetTaskSeqQueueForDevice(); }
+
+private:
+    NDRange& m_lead;
+};
+
 cl_dev_err_code NDRange::Create(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, SharedPtr<ITaskBase>& task,
                                 const SharedPtr<ITaskList>& list)
 {
@@ -488,8 +520,11 @@ bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
     CommandSubmitionLists lists;
     const size_t groupId[3] = {x, y, z};
     const cl_dev_err_code result = m_pRunner->RunGroup(m_pArgBuffer, groupId, &lists);
+    // The group's children are those of the folded child it belongs to, when
+    // that one has a record: it takes the group's failure and its children.
+    KernelCommand& owner = m_foldedChildParent ? *static_cast<KernelCommand*>(m_foldedChildParent) : *this;
     if (CL_DEV_FAILED(result))
-        SetError(CL_DEV_ERROR_FAIL);
+        owner.SetError(CL_DEV_ERROR_FAIL);
     // Also after a failed group: its children hold a dependency on it and
     // complete unrun with the launch's error instead of being lost.
     if (lists.batchHead && m_runsBatchesHere && !t_runningBatchHere)
@@ -501,11 +536,11 @@ bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
         std::swap(batch.batchCount, lists.batchCount);
         std::swap(batch.batchList, lists.batchList);
         if (!lists.Empty())
-            SubmitCommands(lists);
+            owner.SubmitCommands(lists);
         RunBatchHere(batch);
     }
     else if (!lists.Empty())
-        SubmitCommands(lists);
+        owner.SubmitCommands(lists);
     return CL_DEV_SUCCEEDED(result);
 }
 
@@ -554,6 +589,15 @@ SharedPtr<KernelCommand> NDRange::AllocateChildCommand(ITaskList* list, const IC
                                                        const size_t* localSizes, size_t localSizeCount,
                                                        const _ndrange_t* ndrange, int* result)
 {
+    return MakeChildCommand(*this, list, kernel, blockLiteral, literalSize, localSizes, localSizeCount, ndrange,
+                            result);
+}
+
+SharedPtr<KernelCommand> NDRange::MakeChildCommand(KernelCommand& parent, ITaskList* list,
+                                                   const ICLDevBackendKernel_* kernel, const void* blockLiteral,
+                                                   size_t literalSize, const size_t* localSizes,
+                                                   size_t localSizeCount, const _ndrange_t* ndrange, int* result)
+{
     size_t blockSize = 0, alignment = 0;
     if (const int layout = DeviceNDRange::ArgumentBlockLayout(kernel, literalSize, localSizeCount, blockSize, alignment))
     {
@@ -561,7 +605,7 @@ SharedPtr<KernelCommand> NDRange::AllocateChildCommand(ITaskList* list, const IC
         return nullptr;
     }
     DeviceNDRange* child =
-        DeviceNDRange::Make(m_pTaskDispatcher, list, this, !HoldsListForChildren(list), blockSize, alignment);
+        DeviceNDRange::Make(m_pTaskDispatcher, list, &parent, !parent.HoldsListForChildren(list), blockSize, alignment);
     if (!child)
     {
         *result = ENQUEUE_OUT_OF_RESOURCES;
@@ -990,34 +1034,69 @@ bool DeviceNDRange::Finish(FINISH_REASON reason)
     // or was canceled: the folded children complete with it, unrun.
     if (m_foldedCount != 0 && reason == FINISH_COMPLETED && m_isSetUp && !Utils::IsShuttingDown())
     {
-        // Each folded child is a kernel of its own to the children it makes:
-        // those that wait for it start when it ended, and with its error
-        // alone, not with this one's or another folded child's. So do this
-        // one's, before the folded children run.
+        // This one's kernel children start as its groups ended, with its
+        // error, before the folded children run.
         StartPendingChildren(GetError());
-        const size_t literalEnd = (m_literalSize + 7) & ~size_t(7);
-        // A record of its own: this may run inside a run of followers, or
-        // on a thread whose state another launch set up.
-        DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState found;
-        m_pRunner->PrepareThreadState(found);
-        for (uint32_t i = 0; i < m_foldedCount; ++i)
-        {
-            if (m_literalSize)
-                std::memcpy(m_pArgBuffer, static_cast<const char*>(m_foldedLiterals) + i * literalEnd, m_literalSize);
-            // The error of the groups that ran so far is set aside while
-            // this child runs; a child's failure is the launch's once it ran.
-            // A failure reported meanwhile by a child of an earlier one is
-            // kept as well.
-            const cl_int before = m_error.exchange(0);
-            RunGroupsInOrder();
-            StartPendingChildren(GetError());
-            const cl_int own = m_error.exchange(before);
-            if (own < 0)
-                SetError(own);
-        }
-        m_pRunner->RestoreThreadState(found);
+        RunFoldedChildren();
     }
     return NDRange::Finish(reason);
+}
+
+void DeviceNDRange::RunFoldedChildren()
+{
+    constexpr uint32_t maxFolded = MAX_BATCH_CHILDREN_PER_TASK - 1;
+    // Each folded child is a kernel of its own to the children it makes:
+    // those that wait for it start when it ended, with its error alone, and
+    // their failures are its own (a record each, made at its first enqueue).
+    // A folded child that enqueues nothing fails this launch directly.
+    FoldedChildRecord* records[maxFolded] = {};
+    const size_t literalEnd = (m_literalSize + 7) & ~size_t(7);
+    // A record of its own: this may run inside a run of followers, or on a
+    // thread whose state another launch set up.
+    DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState found;
+    m_pRunner->PrepareThreadState(found);
+    for (uint32_t i = 0; i < m_foldedCount && i < maxFolded; ++i)
+    {
+        if (m_literalSize)
+            std::memcpy(m_pArgBuffer, static_cast<const char*>(m_foldedLiterals) + i * literalEnd, m_literalSize);
+        m_runningFolded = true;
+        RunGroupsInOrder();
+        m_runningFolded = false;
+        records[i] = std::exchange(m_foldedChildParent, nullptr);
+        if (records[i])
+            records[i]->StartPendingChildren(records[i]->GetError());
+    }
+    m_pRunner->RestoreThreadState(found);
+    for (FoldedChildRecord* record : records)
+    {
+        if (!record)
+            continue;
+        record->WaitForChildrenCompletion();
+        SetError(record->GetError());
+        if (record->DecRefCnt() == 0)
+            record->Cleanup(false);
+    }
+}
+
+int DeviceNDRange::EnqueueKernel(void* queue, int flags, cl_uint numEvents, void* const* waitList, void** retEvent,
+                                 const ICLDevBackendKernel_* kernel, const void* blockLiteral,
+                                 size_t blockLiteralSize, const size_t* localSizes, size_t numLocalSizes,
+                                 const _ndrange_t* ndrange, const void* runtimeHandle)
+{
+    KernelCommand* parent = this;
+    if (m_runningFolded)
+    {
+        if (!m_foldedChildParent)
+        {
+            m_foldedChildParent = new (std::nothrow) FoldedChildRecord(*this, m_list, FillsWorkers());
+            if (!m_foldedChildParent)
+                return ENQUEUE_OUT_OF_RESOURCES;
+            m_foldedChildParent->IncRefCnt();
+        }
+        parent = m_foldedChildParent;
+    }
+    return parent->KernelCommand::EnqueueKernel(queue, flags, numEvents, waitList, retEvent, kernel, blockLiteral,
+                                                blockLiteralSize, localSizes, numLocalSizes, ndrange, runtimeHandle);
 }
 
 } // namespace Zemyx::OpenCL::CPUDevice

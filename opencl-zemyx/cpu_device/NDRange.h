@@ -12,6 +12,8 @@
 namespace Zemyx::OpenCL::CPUDevice
 {
 
+class FoldedChildRecord;
+
 /// One kernel launch: the task executor calls Init once, AttachToThread per
 /// chunk, ExecuteIteration per work-group, DetachFromThread per chunk and
 /// Finish once. Work-groups run through the back end's kernel runner.
@@ -60,6 +62,12 @@ public:
                          size_t localSizeCount, const _ndrange_t* ndrange, int* result) override;
     void* GetDefaultQueueForDevice() override;
     void* GetTaskSeqQueueForDevice() override;
+    /// Makes a child of `parent` (this launch, or a child folded into it) as
+    /// AllocateChildCommand does, on this launch's dispatcher and rules.
+    SharedPtr<DeviceCommands::KernelCommand>
+    MakeChildCommand(DeviceCommands::KernelCommand& parent, TaskExecutor::ITaskList* list,
+                     const DeviceBackend::ICLDevBackendKernel_* kernel, const void* blockLiteral, size_t literalSize,
+                     const size_t* localSizes, size_t localSizeCount, const _ndrange_t* ndrange, int* result);
 
 protected:
     const DeviceBackend::ICLDevBackendKernelRunner* m_pRunner = nullptr;
@@ -87,6 +95,10 @@ protected:
     /// Set once the argument block was prepared for the runner (by Init, or
     /// as a copy of a lead's): the groups can run.
     bool m_isSetUp = false;
+    /// While the groups of a child folded into this one run (see
+    /// DeviceNDRange::Finish), once that child enqueued a child: the parent
+    /// of its children, which also takes its groups' failures. Null otherwise.
+    FoldedChildRecord* m_foldedChildParent = nullptr;
     /// Runs `batch` (its batch alone) on the calling thread, or launches it
     /// as LaunchBatch does when one of its children would not run its groups
     /// in turn.
@@ -152,6 +164,12 @@ public:
     /// Runs the folded children's groups, one child after another, before
     /// the launch completes.
     bool Finish(TaskExecutor::FINISH_REASON reason) override;
+    /// While a folded child runs, its enqueues make children of its own
+    /// record (FoldedChildRecord), made at the first of them.
+    int EnqueueKernel(void* queue, int flags, cl_uint numEvents, void* const* waitList, void** retEvent,
+                      const DeviceBackend::ICLDevBackendKernel_* kernel, const void* blockLiteral,
+                      size_t blockLiteralSize, const size_t* localSizes, size_t numLocalSizes,
+                      const _ndrange_t* ndrange, const void* runtimeHandle) override;
 
     /// Fills the parameter block, the argument block (literal, then the local
     /// memory sizes) and the descriptor, for the kernel and sizes the block
@@ -179,6 +197,11 @@ private:
     /// The folded children's literals, one after another at 8-byte steps;
     /// one kept child block, taken at the first fold.
     void* m_foldedLiterals = nullptr;
+    /// Set while a folded child's groups run (Finish).
+    bool m_runningFolded = false;
+    /// Runs each folded child's groups, then waits for the children each
+    /// made; their failures become the launch's.
+    void RunFoldedChildren();
 };
 
 } // namespace Zemyx::OpenCL::CPUDevice

@@ -569,6 +569,119 @@ TEST_F(DeviceEnqueueTest, LikeChildrenOfALaunchFillingTheWorkersFoldYetEachRunsO
     }
 }
 
+TEST_F(DeviceEnqueueTest, AFailureAmongFoldedChildrenStaysWithTheOneWhoseChildFailed)
+{
+    // One group of a launch with a group for every worker enqueues three
+    // like children, which fold into one command: the lead, then two folded
+    // ones. By case, the lead or the first folded one enqueues a child that
+    // fails; the last one waits until that failure landed, then enqueues a
+    // child that waits for its kernel. The failure is its maker's alone: the
+    // waiting child runs once, after the last one's group, and its event
+    // completes without error; the launch still fails. With
+    // CL_CONFIG_CPU_CHILDREN_SHARE_SETUP=0 (a variant entry) nothing folds
+    // and the same holds.
+    if (m_workers < 2)
+        GTEST_SKIP() << "one worker: the failing child runs only once the launch waits for it";
+    const char* option = std::getenv("CL_CONFIG_CPU_CHILDREN_SHARE_SETUP");
+    const bool mayFold = !option || std::strcmp(option, "0") != 0;
+    cl_dev_cmd_list queueList = MakeList(CL_DEV_LIST_OUT_OF_ORDER);
+    void* queue = m_device->clDevGetCommandListPtr(queueList);
+    _ndrange_t one{};
+    one.workDimension = 1;
+    one.globalWorkSize[0] = 1;
+    KernelDouble failing;
+    failing.hook = [](const void*, const size_t*, void*) { return CL_DEV_ERROR_FAIL; };
+    std::atomic<bool> lastEnded{false};
+    std::atomic<int> waitingRuns{0}, waitingRanEarly{0};
+    KernelDouble waiting;
+    waiting.hook = [&](const void*, const size_t*, void*) {
+        waitingRuns.fetch_add(1);
+        if (!lastEnded.load())
+            waitingRanEarly.fetch_add(1);
+        return CL_DEV_SUCCESS;
+    };
+    for (uint32_t failingMaker : {0u, 1u})
+    {
+        SCOPED_TRACE(failingMaker);
+        m_callbacks.Clear();
+        lastEnded = false;
+        waitingRuns = waitingRanEarly = 0;
+        std::atomic<void*> failedEvent{nullptr}, waitingEvent{nullptr};
+        std::atomic<IDeviceCommandManager*> managers[3] = {nullptr, nullptr, nullptr};
+        KernelDouble like;
+        like.hook = [&](const void* args, const size_t*, void* handle) {
+            uint32_t id = 0;
+            std::memcpy(&id, static_cast<const char*>(args) + 4, sizeof(id));
+            if (id > 2)
+                return CL_DEV_ERROR_FAIL;
+            IDeviceCommandManager* manager = ManagerOf(args, like);
+            managers[id] = manager;
+            void* event = nullptr;
+            if (id == failingMaker)
+            {
+                EXPECT_EQ(manager->EnqueueKernel(queue, 0, 0, nullptr, &event, &failing, m_literal, sizeof(m_literal),
+                                                 nullptr, 0, &one, handle),
+                          0);
+                failedEvent = event;
+            }
+            if (id == 2)
+            {
+                const auto* failed = DeviceCommands::DeviceCommand::FromHandle(failedEvent.load());
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (failed && !failed->IsCommandCompleted() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                // Past its completion: its failure reaches its parent next.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                EXPECT_EQ(manager->EnqueueKernel(queue, 1, 0, nullptr, &event, &waiting, m_literal, sizeof(m_literal),
+                                                 nullptr, 0, &one, handle),
+                          0);
+                waitingEvent = event;
+                lastEnded = true;
+            }
+            return CL_DEV_SUCCESS;
+        };
+        KernelDouble parent;
+        parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
+            if (groupId[0] != 0)
+                return CL_DEV_SUCCESS;
+            IDeviceCommandManager* manager = ManagerOf(args, parent);
+            for (uint32_t id = 0; id < 3; ++id)
+            {
+                unsigned char literal[sizeof(m_literal)] = {};
+                std::memcpy(literal + 4, &id, sizeof(id));
+                EXPECT_EQ(manager->EnqueueKernel(queue, 0, 0, nullptr, nullptr, &like, literal, sizeof(literal), nullptr,
+                                                 0, &m_range, handle),
+                          0);
+            }
+            return CL_DEV_SUCCESS;
+        };
+        LaunchDouble launch(parent, 1, {4 * m_workers}, {4});
+        RunParent(launch);
+        EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failing child reaches the launch";
+        EXPECT_EQ(waitingRuns.load(), 1) << "the last one's child took the failure of another's";
+        EXPECT_EQ(waitingRanEarly.load(), 0);
+        if (mayFold)
+        {
+            EXPECT_TRUE(managers[0].load() == managers[1].load() && managers[1].load() == managers[2].load())
+                << "the three did not fold into one command";
+        }
+        ASSERT_NE(failedEvent.load(), nullptr);
+        ASSERT_NE(waitingEvent.load(), nullptr);
+        const auto* failed = DeviceCommands::DeviceCommand::FromHandle(failedEvent.load());
+        const auto* waited = DeviceCommands::DeviceCommand::FromHandle(waitingEvent.load());
+        EXPECT_TRUE(failed->IsCommandCompleted());
+        EXPECT_LT(failed->GetError(), 0);
+        EXPECT_TRUE(waited->IsCommandCompleted());
+        EXPECT_EQ(waited->GetError(), 0);
+        for (void* event : {failedEvent.load(), waitingEvent.load()})
+        {
+            DeviceCommands::DeviceCommand* command = DeviceCommands::DeviceCommand::FromHandle(event);
+            if (command->DecRefCnt() == 0)
+                command->Cleanup(false);
+        }
+    }
+}
+
 TEST_F(DeviceEnqueueTest, FoldedChildrenTakeAndGiveBackAQueuePlaceEach)
 {
     // One group enqueues 20 like children on a queue of 8 places, another
