@@ -8,7 +8,8 @@
  * child events, markers and user events, profiling of a child, the block
  * queries, enqueue errors and failed children, a full device queue, as many
  * events as the device advertises, and many application threads launching
- * parents at once, with nested children and their events and kernels
+ * parents at once, like children folded into one command of which one's
+ * child fails, with nested children and their events and kernels
  * released early, and kernels that flush denormals run in turn with
  * kernels that keep them. Each program is
  * built as OpenCL C 2.0, as 3.0, with -cl-opt-disable, from the binary
@@ -1260,6 +1261,77 @@ static void Crowd(struct Run* run, cl_command_queue original)
     clReleaseProgram(own.program);
 }
 
+/* Like children of a parent whose groups keep every worker busy, which
+   fold into one command (no atomics in the block: those would keep its
+   groups apart): the first enqueues a child whose forged block invoke
+   fails it, and the last, once that child started, waits a while and
+   enqueues a child that waits for its kernel. The failure is the
+   first's alone: the waiting child runs, and the parent's status is the
+   failure. */
+static const char* kFoldedFailure =
+    "int __enqueue_kernel_basic(queue_t q, kernel_enqueue_flags_t f, __private ndrange_t* r,\n"
+    "                           __generic void* invoke, __generic void* literal);\n"
+    "kernel void folded_failure(global int* out) {\n"
+    "  if (get_global_id(0) != 0)\n"
+    "    return;\n"
+    "  for (int k = 0; k < 3; ++k)\n"
+    "    if (enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, ndrange_1D(1), ^{\n"
+    "          if (k == 0)\n"
+    "            out[2] = enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT,\n"
+    "                                    ndrange_1D(1), ^{\n"
+    "              ndrange_t r = ndrange_1D(1);\n"
+    "              int literal[4] = {16, 8, 0, 0};\n"
+    "              atomic_xchg(&out[0], 1);\n"
+    "              __enqueue_kernel_basic(get_default_queue(), CLK_ENQUEUE_FLAGS_NO_WAIT, &r,\n"
+    "                                     (__generic void*)(ulong)0x1234, (__generic void*)literal);\n"
+    "            });\n"
+    "          if (k == 2) {\n"
+    "            volatile global int* started = out;\n"
+    "            int seen = 0;\n"
+    "            for (int spin = 0; spin < (1 << 22) && seen < (1 << 20); ++spin)\n"
+    "              seen += *started;\n"
+    "            out[3] = enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL,\n"
+    "                                    ndrange_1D(1), ^{ out[1] += 1; });\n"
+    "          }\n"
+    "        }) != 0)\n"
+    "      out[4] = -1;\n"
+    "}\n";
+
+/* `original` is the default device queue to restore. */
+static void FoldedFailure(struct Run* run, cl_command_queue original)
+{
+    struct Run own = *run;
+    own.program = BuildFromSource(run->context, run->device, kFoldedFailure, "-cl-std=CL2.0");
+    if (own.program == NULL)
+        return;
+    cl_uint units = 1;
+    CHECK_CALL(clGetDeviceInfo(run->device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(units), &units,
+                               NULL));
+    cl_command_queue plain = DeviceQueue(run->context, run->device, 0, 0);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, plain));
+    cl_kernel kernel = Kernel(&own, "folded_failure");
+    cl_mem out = Buffer(run, 5 * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    for (int round = 0; round < 8; ++round)
+    {
+        const cl_int zero[5] = {0, 0, 0, 0, 0};
+        CHECK_CALL(clEnqueueWriteBuffer(run->queue, out, CL_TRUE, 0, sizeof(zero), zero, 0, NULL,
+                                        NULL));
+        const cl_int status = Launch(run, kernel, 16 * (size_t)units, 16);
+        cl_int v[5];
+        Read(run, out, v, sizeof(v));
+        CHECK(status < 0 && v[0] == 1 && v[1] == 1 && v[2] == 0 && v[3] == 0 && v[4] == 0,
+              "folded children, round %d: status %d, failing child started %d, waiting child "
+              "ran %d times, answers %d %d %d",
+              round, status, v[0], v[1], v[2], v[3], v[4]);
+    }
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
+    clReleaseCommandQueue(plain);
+    clReleaseProgram(own.program);
+}
+
 /* Parents whose work-groups enqueue children of both kinds of waiting, one
    child enqueuing grandchildren, while the events returned to the parent
    are released with the children still pending. */
@@ -1527,6 +1599,7 @@ int main(int argc, char** argv)
     RunAll(&run, 1);
     ManyThreads(&run);
     Crowd(&run, deviceQueue);
+    FoldedFailure(&run, deviceQueue);
     Wide(&run);
     Followers(&run, deviceQueue);
     Tangles(&run);
