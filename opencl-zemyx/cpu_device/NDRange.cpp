@@ -69,7 +69,8 @@ struct AttachedStates
     void Pop(ExecutionState* record)
     {
         --depth;
-        if (record < inPlace || record >= inPlace + IN_PLACE)
+        const auto at = reinterpret_cast<uintptr_t>(record);
+        if (at < reinterpret_cast<uintptr_t>(inPlace) || at >= reinterpret_cast<uintptr_t>(inPlace + IN_PLACE))
             delete record;
         else
             *record = ExecutionState{};

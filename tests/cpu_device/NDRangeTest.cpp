@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -143,6 +144,46 @@ TEST_F(NDRangeTest, FailedGroupFailsTheLaunch)
     LaunchDouble second(clean, 1, {32}, {4});
     Run(&second.desc);
     EXPECT_EQ(FinalErrorOf(&second), 0);
+}
+
+TEST_F(NDRangeTest, LaunchesNestedOnOneThreadEachPutBackTheStateTheyFound)
+{
+    // A group of each launch runs the next launch on an in-place list, so
+    // that 40 launches nest on the calling thread (more than the records a
+    // thread keeps in place). Each group must run with its own kernel's
+    // state, find it again once the launch inside it ended, and the thread
+    // end with the state it had before the first.
+    constexpr size_t depth = 40;
+    std::vector<std::unique_ptr<KernelDouble>> kernels;
+    std::vector<std::unique_ptr<LaunchDouble>> launches;
+    std::vector<cl_dev_cmd_list> lists;
+    for (size_t d = 0; d < depth; ++d)
+    {
+        kernels.push_back(std::make_unique<KernelDouble>());
+        launches.push_back(std::make_unique<LaunchDouble>(*kernels.back(), 1, std::vector<size_t>{4},
+                                                          std::vector<size_t>{4}));
+        lists.push_back(MakeList(CL_DEV_LIST_IN_PLACE));
+    }
+    std::atomic<int> wrongState{0}, wrongAfterNested{0}, ran{0};
+    for (size_t d = 0; d < depth; ++d)
+        kernels[d]->hook = [&, d](const void*, const size_t*, void*) {
+            ran.fetch_add(1);
+            wrongState += t_doubleThreadState != kernels[d]->StateToken();
+            if (d + 1 < depth)
+            {
+                Run(lists[d + 1], {&launches[d + 1]->desc});
+                wrongAfterNested += t_doubleThreadState != kernels[d]->StateToken();
+            }
+            return CL_DEV_SUCCESS;
+        };
+    const uint32_t before = t_doubleThreadState;
+    Run(lists[0], {&launches[0]->desc});
+    EXPECT_EQ(ran.load(), int(depth));
+    EXPECT_EQ(wrongState.load(), 0);
+    EXPECT_EQ(wrongAfterNested.load(), 0) << "a launch inside a group left its state behind";
+    EXPECT_EQ(t_doubleThreadState, before) << "the outermost launch's state outlived it";
+    for (const auto& launch : launches)
+        EXPECT_EQ(FinalErrorOf(launch.get()), 0);
 }
 
 TEST_F(NDRangeTest, ArgumentsBecomeDataAndImagePointers)
