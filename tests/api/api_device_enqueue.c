@@ -1074,6 +1074,16 @@ static void DeviceAnswers(cl_device_id device)
           "command buffers without device-side enqueue: %llx", (unsigned long long)recorded);
 
     size_t size = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_OPENCL_C_ALL_VERSIONS, 0, NULL, &size));
+    cl_name_version* versions = malloc(size ? size : 1);
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_OPENCL_C_ALL_VERSIONS, size, versions, NULL));
+    int listed = 0;
+    for (size_t i = 0; i < size / sizeof(cl_name_version); ++i)
+        listed |= versions[i].version == CL_MAKE_VERSION(2, 0, 0);
+    CHECK(listed, "OpenCL C 2.0 is not among the device's OpenCL C versions");
+    free(versions);
+
+    size = 0;
     CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_OPENCL_C_FEATURES, 0, NULL, &size));
     cl_name_version* features = malloc(size ? size : 1);
     CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_OPENCL_C_FEATURES, size, features, NULL));
