@@ -1104,6 +1104,20 @@ static void DeviceAnswers(cl_device_id device)
     free(features);
 }
 
+/* OpenCL C 3.0 defines the device-enqueue feature macro, as the device
+   lists the feature. */
+static void FeatureMacro(cl_context context, cl_device_id device)
+{
+    static const char* const source = "#ifndef __opencl_c_device_enqueue\n"
+                                      "#error the device-enqueue feature is not defined\n"
+                                      "#endif\n"
+                                      "kernel void defined(global int* out) { out[0] = 1; }\n";
+    cl_program program = BuildFromSource(context, device, source, "-cl-std=CL3.0");
+    CHECK(program != NULL, "-cl-std=CL3.0 without __opencl_c_device_enqueue");
+    if (program != NULL)
+        clReleaseProgram(program);
+}
+
 /* Device queue rules through the API. */
 static void QueueRules(cl_context context, cl_device_id device, cl_command_queue host)
 {
@@ -1595,6 +1609,7 @@ int main(int argc, char** argv)
     CHECK(error == CL_SUCCESS, "clCreateContext: %d", error);
     cl_command_queue host = clCreateCommandQueueWithProperties(context, device, NULL, &error);
     DeviceAnswers(device);
+    FeatureMacro(context, device);
     QueueRules(context, device, host);
 
     /* The default device queue profiles, and is large enough for the
