@@ -41,39 +41,52 @@ constexpr int ENQUEUE_FAILURE = -101;
 
 using ExecutionState = DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState;
 
-/// The runner's thread state each attached chunk found on the calling thread,
-/// one record per attach, from AttachToThread to DetachFromThread. Chunks nest
-/// on one thread, always last in first out: a group that waits for work of the
-/// thread library (or runs its batch where it was made) may run another
-/// launch's chunk inside its own, and each must put back what it found.
-/// Constant-initialised, so a chunk reaches it with one thread-local look-up;
-/// chunks nested deeper than the array take a record of the heap.
+/// The runner's thread state an attached chunk found, kept from
+/// AttachToThread to DetachFromThread.
+struct AttachRecord
+{
+    ExecutionState found;
+    /// Made for this chunk alone, freed at its detach.
+    bool onHeap = false;
+};
+
+/// One record per attached chunk of the calling thread. Chunks nest on one
+/// thread, last in first out: a group that waits inside the thread library
+/// (or runs its batch where it was made) may run another launch's chunk
+/// inside its own, and each must put back what it found. Constant-
+/// initialised, so a chunk reaches it with one thread-local look-up; chunks
+/// nested deeper than the array, and chunks of launches whose groups may
+/// suspend and go on on another thread, take a record of the heap instead.
 struct AttachedStates
 {
     static constexpr unsigned IN_PLACE = 32;
-    ExecutionState inPlace[IN_PLACE];
-    /// Chunks attached on the thread and not yet detached.
+    AttachRecord inPlace[IN_PLACE];
+    /// In-place records in use.
     unsigned depth = 0;
 
     /// A cleared record for the next chunk; null when the heap has none.
-    ExecutionState* Push()
+    AttachRecord* Push(bool mayMove)
     {
-        ExecutionState* record = depth < IN_PLACE ? &inPlace[depth] : new (std::nothrow) ExecutionState;
-        if (!record)
-            return nullptr;
-        *record = ExecutionState{};
-        ++depth;
+        if (!mayMove && depth < IN_PLACE)
+        {
+            AttachRecord* record = &inPlace[depth++];
+            *record = AttachRecord{};
+            return record;
+        }
+        AttachRecord* record = new (std::nothrow) AttachRecord;
+        if (record)
+            record->onHeap = true;
         return record;
     }
-    /// Ends the innermost chunk's record.
-    void Pop(ExecutionState* record)
+    /// Ends a chunk's record. An in-place record that is not this thread's
+    /// innermost one belongs to a thread whose stack went on elsewhere: it
+    /// stays taken there.
+    void Pop(AttachRecord* record)
     {
-        --depth;
-        const auto at = reinterpret_cast<uintptr_t>(record);
-        if (at < reinterpret_cast<uintptr_t>(inPlace) || at >= reinterpret_cast<uintptr_t>(inPlace + IN_PLACE))
+        if (record->onHeap)
             delete record;
-        else
-            *record = ExecutionState{};
+        else if (depth != 0 && record == &inPlace[depth - 1])
+            --depth;
     }
 };
 static_assert(std::is_trivially_destructible_v<AttachedStates>, "reached without a thread-local guard");
@@ -190,6 +203,9 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     dimCount = m_workDim;
     const DeviceBackend::ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
     m_bSerializeWGs = properties && properties->NeedSerializeWGs();
+    // A group waiting at a root-group barrier may be suspended and go on on
+    // another thread, with its chunk.
+    m_chunksMayMove = properties && properties->HasRootGroupBarrier();
     m_pArgBuffer = params->arg_values;
     char* args = static_cast<char*>(m_pArgBuffer);
 
@@ -448,7 +464,7 @@ void* NDRange::AttachToThread(void*, size_t count, const size_t* first, const si
 {
     // The chunk's own record travels to DetachFromThread as its context
     // (ExecuteIteration does not read the context).
-    ExecutionState* found = t_attachedStates.Push();
+    AttachRecord* found = t_attachedStates.Push(m_chunksMayMove);
     if (!found)
     {
         // The chunk is skipped: its groups must not count as run.
@@ -456,7 +472,7 @@ void* NDRange::AttachToThread(void*, size_t count, const size_t* first, const si
         return nullptr;
     }
     if (m_pRunner)
-        m_pRunner->PrepareThreadState(*found);
+        m_pRunner->PrepareThreadState(found->found);
     if (IsProfilingOn())
     {
         BeginProfilerTask(m_profilerKernelName);
@@ -480,9 +496,9 @@ void* NDRange::AttachToThread(void*, size_t count, const size_t* first, const si
 void NDRange::DetachFromThread(void* context)
 {
     EndProfilerTask();
-    auto* found = static_cast<ExecutionState*>(context);
+    auto* found = static_cast<AttachRecord*>(context);
     if (m_pRunner)
-        m_pRunner->RestoreThreadState(*found);
+        m_pRunner->RestoreThreadState(found->found);
     t_attachedStates.Pop(found);
 }
 

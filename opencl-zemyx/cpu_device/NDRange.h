@@ -76,6 +76,9 @@ protected:
     unsigned int m_numThreads;
     bool m_bOneGroupPerWorker = false;
     bool m_bSerializeWGs = false;
+    /// Set by Init when the launch's chunks may end on another thread than
+    /// the one they started on (see AttachToThread).
+    bool m_chunksMayMove = false;
     /// Set by Init for a small child of a launch that fills the workers.
     bool m_runsOnCallingThread = false;
     /// A launch that could not be set up began no profiler task.
