@@ -1818,6 +1818,283 @@ TEST_P(CodeGenLLVMReductionJit, UserDefinedReductionsCombineEveryLanesCopy) {
     }
 }
 
+/// User-defined reductions of arrays (an array section with a declared
+/// reduction): each element of each lane's array is built by the
+/// constructor and set by the initializer, and after the loop every
+/// element is combined, lane by lane, into the original element and then
+/// destroyed. The loop updates the element `i mod N`.
+struct UserDefinedArrayCase {
+  const char *Name;
+  /// The element type, the element count, the clause's functions
+  /// (constructor, destructor, combiner, initializer).
+  const char *Elt;
+  unsigned N;
+  const char *Functions;
+  /// The update of the element `%q` with the element pointer `%p` and the
+  /// iteration `%i`.
+  const char *Update;
+  bool Objects;
+};
+
+const UserDefinedArrayCase UserDefinedArrays[] = {
+    // Plain elements with a declared combiner: the init is the user's,
+    // not the identity fill of a plain array.
+    {"udra_sum", "i32", 4, "ptr null, ptr null, ptr @sum_comb, ptr @sum_init",
+     "call void @sum_comb(ptr %q, ptr %p)", false},
+    {"udra_sum_inline", "i32", 5, "ptr null, ptr null, ptr @sum_comb, ptr @sum_init",
+     "%v = load i32, ptr %p\n  %ev = load i32, ptr %q\n  %en = add i32 %ev, %v\n"
+     "  store i32 %en, ptr %q",
+     false},
+    // Objects with a constructor and a destructor counted per call.
+    {"udra_maxloc", "%maxloc", 3,
+     "ptr @maxloc_ctor, ptr @maxloc_dtor, ptr @maxloc_comb, ptr @maxloc_init",
+     "%v = load i32, ptr %p\n  %rv = load i32, ptr %q\n"
+     "  %rip = getelementptr inbounds %maxloc, ptr %q, i32 0, i32 1\n"
+     "  %ri = load i32, ptr %rip\n  %i32 = trunc i64 %i to i32\n"
+     "  %gt = icmp sgt i32 %v, %rv\n  %nv = select i1 %gt, i32 %v, i32 %rv\n"
+     "  %ni = select i1 %gt, i32 %i32, i32 %ri\n  store i32 %nv, ptr %q\n"
+     "  store i32 %ni, ptr %rip",
+     true},
+};
+
+/// `void name(ptr a, ptr res, i64 n)`: the array starts as res's, runs n
+/// iterations (none when n is 0) and is copied back to res.
+std::string userDefinedArrayLoop(const UserDefinedArrayCase &C, unsigned VF) {
+  std::string N = std::to_string(C.N), Arr = "[" + N + " x " + C.Elt + "]";
+  unsigned Bytes = C.N * (C.Objects ? 8 : 4);
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "(ptr %a, ptr %res, i64 %n) {\n"
+     << "entry:\n  %r = alloca " << Arr << ", align 8\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %r, ptr %res, i64 " << Bytes << ", i1 false)\n"
+     << "  %none = icmp eq i64 %n, 0\n  br i1 %none, label %done, label %region\n"
+     << "region:\n  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION.UDR:TYPED\"(ptr %r, "
+     << C.Elt << " zeroinitializer, i64 " << N << ", " << C.Functions << ") ]\n"
+     << "  br label %loop\nloop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %loop ]\n"
+     << "  %k = urem i64 %i, " << N << "\n"
+     << "  %q = getelementptr inbounds " << Arr << ", ptr %r, i64 0, i64 %k\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n  " << C.Update << "\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, %n\n"
+     << "  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  br label %done\ndone:\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %r, i64 " << Bytes
+     << ", i1 false)\n  ret void\n}\n";
+  return S;
+}
+
+/// Every element equals the scalar loop's, bit for bit, at every count,
+/// with ties and distinct values; a vectorised loop builds N objects per
+/// lane and destroys each one it built.
+TEST_P(CodeGenLLVMReductionJit, UserDefinedArrayReductionsCombineEveryElementOfEveryLane) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::string M = UserDefinedDeclarations;
+  M += "declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)\n";
+  for (const UserDefinedArrayCase &C : UserDefinedArrays)
+    M += userDefinedArrayLoop(C, VF);
+  Compiled S = vpo_test::compileForHost(M, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  Compiled V = vpo_test::compileForHost(
+      M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+  ASSERT_TRUE(S.Error.empty()) << S.Error;
+  ASSERT_TRUE(V.Error.empty()) << V.Error;
+  auto Lookup = [](Compiled &C, const std::string &Name) -> void * {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return nullptr;
+    }
+    return Addr->toPtr<void *>();
+  };
+  auto *Ctors = static_cast<int32_t *>(Lookup(V, "udr.ctor.calls"));
+  auto *Dtors = static_cast<int32_t *>(Lookup(V, "udr.dtor.calls"));
+  ASSERT_TRUE(Ctors && Dtors);
+  for (const UserDefinedArrayCase &C : UserDefinedArrays) {
+    EXPECT_TRUE(is_contained(V.Vectorised, C.Name)) << C.Name << " stayed scalar";
+    auto *SF = reinterpret_cast<UserDefinedFn *>(Lookup(S, C.Name));
+    auto *VFn = reinterpret_cast<UserDefinedFn *>(Lookup(V, C.Name));
+    ASSERT_TRUE(SF && VFn) << C.Name;
+    const unsigned Words = C.N * (C.Objects ? 2 : 1);
+    for (unsigned TC : {0u, 1u, VF - 1, VF, 3 * VF + 1, 1000u}) {
+      std::mt19937 Random(TC * 17 + VF);
+      for (unsigned Pattern = 0; Pattern < 2; ++Pattern) {
+        std::string What = std::string(C.Name) + " n " + std::to_string(TC) + " pattern " +
+                           std::to_string(Pattern);
+        std::vector<uint32_t> A(TC);
+        // Pattern 1: few distinct values, so equal maxima on many lanes.
+        for (uint32_t &X : A)
+          X = Pattern ? Random() % 4 : Random();
+        std::vector<uint32_t> RS(Words), RV(Words);
+        for (unsigned W = 0; W < Words; ++W)
+          RS[W] = RV[W] = C.Objects && W % 2 ? 0x7fffffffu : 3u * W + 1u;
+        SF(A.data(), RS.data(), TC);
+        *Ctors = *Dtors = 0;
+        VFn(A.data(), RV.data(), TC);
+        EXPECT_EQ(RS, RV) << What;
+        EXPECT_EQ(*Ctors, *Dtors) << What << ": an object built is not destroyed";
+        if (C.Objects && TC >= VF) {
+          EXPECT_EQ(*Ctors, int32_t(VF * C.N)) << What << ": one object per element and lane";
+        }
+      }
+    }
+  }
+}
+
+/// User-defined scans: the clause names the user's combiner and
+/// initializer with an inscan modifier. Each iteration's input phase
+/// starts from a copy the initializer (after the constructor, when named)
+/// makes; the scan phase reads the running value. The combiner folds the
+/// lanes in iteration order, so even a float sum is the scalar loop's bit
+/// for bit.
+struct UserDefinedScanCase {
+  const char *Name;
+  /// The variable's type and the clause's functions: constructor,
+  /// destructor, combiner, initializer.
+  const char *Type, *Functions;
+  /// The input phase's update of `%r` from the element pointer `%p` and
+  /// the iteration `%i`; the scan phase's copy of `%r` to `%q`.
+  const char *Update, *Read;
+  bool Inclusive;
+};
+
+const char *const SumRead = "%o = load i32, ptr %r\n  store i32 %o, ptr %q";
+const char *const MaxlocRead =
+    "%o = load i32, ptr %r\n  store i32 %o, ptr %q\n"
+    "  %oip = getelementptr inbounds %maxloc, ptr %r, i32 0, i32 1\n"
+    "  %oi = load i32, ptr %oip\n  %q1 = getelementptr inbounds i32, ptr %q, i64 1\n"
+    "  store i32 %oi, ptr %q1";
+const char *const MaxlocUpdate =
+    "%v = load i32, ptr %p\n  %rv = load i32, ptr %r\n"
+    "  %rip = getelementptr inbounds %maxloc, ptr %r, i32 0, i32 1\n"
+    "  %ri = load i32, ptr %rip\n  %i32 = trunc i64 %i to i32\n"
+    "  %gt = icmp sgt i32 %v, %rv\n  %nv = select i1 %gt, i32 %v, i32 %rv\n"
+    "  %ni = select i1 %gt, i32 %i32, i32 %ri\n  store i32 %nv, ptr %r\n"
+    "  store i32 %ni, ptr %rip";
+
+const UserDefinedScanCase UserDefinedScans[] = {
+    {"uds_sum_incl", "i32", "ptr null, ptr null, ptr @sum_comb, ptr @sum_init",
+     "call void @sum_comb(ptr %r, ptr %p)", SumRead, true},
+    {"uds_sum_excl", "i32", "ptr null, ptr null, ptr @sum_comb, ptr @sum_init",
+     "call void @sum_comb(ptr %r, ptr %p)", SumRead, false},
+    {"uds_fsum_incl", "float", "ptr null, ptr null, ptr @fsum_comb, ptr @fsum_init",
+     "%v = load float, ptr %p\n  %rv = load float, ptr %r\n  %rn = fadd float %rv, %v\n"
+     "  store float %rn, ptr %r",
+     "%o = load float, ptr %r\n  store float %o, ptr %q", true},
+    {"uds_maxloc_incl", "%maxloc", "ptr @maxloc_ctor, ptr @maxloc_dtor, ptr @maxloc_comb, "
+     "ptr @maxloc_init", MaxlocUpdate, MaxlocRead, true},
+    {"uds_maxloc_excl", "%maxloc", "ptr @maxloc_ctor, ptr @maxloc_dtor, ptr @maxloc_comb, "
+     "ptr @maxloc_init", MaxlocUpdate, MaxlocRead, false},
+};
+
+/// `void name(ptr a, ptr b, ptr res, i64 n)`: the variable starts as res's
+/// object; iteration i writes the scan's value to b (two words an
+/// iteration); the variable goes back to res. The reference form of an
+/// exclusive scan reads before it updates, as the scalar loop must.
+std::string userDefinedScanLoop(const UserDefinedScanCase &C, unsigned VF, bool Reference) {
+  std::string Ty = C.Type;
+  unsigned Bytes = Ty == "%maxloc" ? 8 : 4;
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "(ptr %a, ptr %b, ptr %res, i64 %n) {\n"
+     << "entry:\n  %r = alloca " << Ty << ", align 8\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %r, ptr %res, i64 " << Bytes << ", i1 false)\n"
+     << "  %none = icmp eq i64 %n, 0\n  br i1 %none, label %done, label %region\n"
+     << "region:\n  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED\"(ptr %r, "
+     << Ty << " zeroinitializer, i32 1, " << C.Functions << ", i64 1) ]\n"
+     << "  br label %loop\nloop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+     << "  %q = getelementptr inbounds [2 x i32], ptr %b, i64 %i\n";
+  if (Reference && !C.Inclusive) {
+    OS << "  " << C.Read << "\n  " << C.Update << "\n";
+  } else {
+    OS << "  " << C.Update << "\n  br label %scan\nscan:\n"
+       << "  %s = call token @llvm.directive.region.entry() [ \"DIR.OMP.SCAN\"(), \"QUAL.OMP."
+       << (C.Inclusive ? "INCLUSIVE" : "EXCLUSIVE") << "\"(ptr %r, i64 1) ]\n"
+       << "  br label %scan.end\nscan.end:\n"
+       << "  call void @llvm.directive.region.exit(token %s) [ \"DIR.OMP.END.SCAN\"() ]\n"
+       << "  " << C.Read << "\n";
+  }
+  OS << "  br label %latch\nlatch:\n  %i.next = add nuw nsw i64 %i, 1\n"
+     << "  %c = icmp ult i64 %i.next, %n\n  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  br label %done\ndone:\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %r, i64 " << Bytes
+     << ", i1 false)\n  ret void\n}\n";
+  return S;
+}
+
+/// Every scanned value and the variable after the loop equal the scalar
+/// loop's bit for bit, at every count, with the running value carried
+/// across vector iterations; every object built is destroyed.
+TEST_P(CodeGenLLVMReductionJit, UserDefinedScansCarryTheRunningObjectAcrossVectorIterations) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  auto Module = [&](bool Reference) {
+    std::string M = UserDefinedDeclarations;
+    M += "declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)\n";
+    for (const UserDefinedScanCase &C : UserDefinedScans)
+      M += userDefinedScanLoop(C, VF, Reference);
+    return M;
+  };
+  Compiled S = vpo_test::compileForHost(Module(true),
+                                        "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  Compiled V = vpo_test::compileForHost(
+      Module(false), "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+  ASSERT_TRUE(S.Error.empty()) << S.Error;
+  ASSERT_TRUE(V.Error.empty()) << V.Error;
+  auto Lookup = [](Compiled &C, const std::string &Name) -> void * {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return nullptr;
+    }
+    return Addr->toPtr<void *>();
+  };
+  auto *Ctors = static_cast<int32_t *>(Lookup(V, "udr.ctor.calls"));
+  auto *Dtors = static_cast<int32_t *>(Lookup(V, "udr.dtor.calls"));
+  ASSERT_TRUE(Ctors && Dtors);
+  using ScanFn = void(void *, void *, void *, int64_t);
+  for (const UserDefinedScanCase &C : UserDefinedScans) {
+    EXPECT_TRUE(is_contained(V.Vectorised, C.Name)) << C.Name << " stayed scalar";
+    auto *SF = reinterpret_cast<ScanFn *>(Lookup(S, C.Name));
+    auto *VFn = reinterpret_cast<ScanFn *>(Lookup(V, C.Name));
+    ASSERT_TRUE(SF && VFn) << C.Name;
+    const bool Float = std::string(C.Type) == "float";
+    const bool Objects = std::string(C.Type) == "%maxloc";
+    for (unsigned TC : {0u, 1u, VF - 1, VF, 3 * VF + 1, 1000u}) {
+      std::mt19937 Random(TC * 13 + VF);
+      for (unsigned Pattern = 0; Pattern < 2; ++Pattern) {
+        std::string What = std::string(C.Name) + " n " + std::to_string(TC) + " pattern " +
+                           std::to_string(Pattern);
+        std::vector<uint32_t> A(TC);
+        for (uint32_t &X : A)
+          X = Float ? asBits(0.75f + float(Random() % 1024) / 2048.0f)
+                    : Pattern ? Random() % 4 : Random();
+        // Pattern 1 of the float sum starts from a negative zero.
+        uint32_t Start[2] = {Float ? asBits(Pattern ? -0.0f : 1.5f) : 5u, 0x7fffffffu};
+        std::vector<uint32_t> BS(2 * TC, 0xa5a5a5a5u), BV(2 * TC, 0xa5a5a5a5u);
+        uint32_t RS[2] = {Start[0], Start[1]}, RV[2] = {Start[0], Start[1]};
+        SF(A.data(), BS.data(), RS, TC);
+        *Ctors = *Dtors = 0;
+        VFn(A.data(), BV.data(), RV, TC);
+        EXPECT_EQ(BS, BV) << What;
+        EXPECT_EQ(RS[0], RV[0]) << What;
+        if (Objects) {
+          EXPECT_EQ(RS[1], RV[1]) << What;
+        }
+        EXPECT_EQ(*Ctors, *Dtors) << What << ": an object built is not destroyed";
+        if (Objects && TC >= VF) {
+          EXPECT_GE(*Ctors, int32_t(VF)) << What << ": no copy per lane";
+        }
+      }
+    }
+  }
+}
+
 /// Array reductions (a fixed-size array section in the clause): every
 /// lane's copy starts as the identity, and each element of the copies is
 /// combined into the original after the loop. An element the lanes pick by

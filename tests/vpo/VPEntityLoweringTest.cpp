@@ -396,7 +396,8 @@ TEST_F(Lowering, UnsupportedEntityIsNamedAndNothingChanges) {
 // A user-defined reduction is lowered only when its functions can be
 // called as the copies need them: a combiner of two pointers, a copy made
 // by a constructor or an initializer (else it would start undefined), and
-// a scalar object in memory (arrays combine element by element, not built).
+// an object in memory. An array's copies are made element by element by one
+// array-level init that carries the constructor and the initializer.
 TEST_F(Lowering, UserDefinedReductionsNeedCallableFunctionsAndACopyMaker) {
   Function *One = M->getFunction("ctor"), *Two = M->getFunction("assign");
   struct Row {
@@ -413,7 +414,9 @@ TEST_F(Lowering, UserDefinedReductionsNeedCallableFunctionsAndACopyMaker) {
       {"initializer of one pointer", Two, One, nullptr, nullptr, "obj", false},
       {"constructor of two pointers", Two, nullptr, Two, nullptr, "obj", false},
       {"destructor of two pointers", Two, Two, nullptr, Two, "obj", false},
-      {"array", Two, Two, nullptr, nullptr, "arr", false},
+      {"array", Two, Two, nullptr, nullptr, "arr", true},
+      {"array with constructor and destructor", Two, Two, One, One, "arr", true},
+      {"array, constructor of two pointers", Two, Two, Two, nullptr, "arr", false},
       {"no memory", Two, Two, nullptr, nullptr, nullptr, false},
   };
   for (const Row &R : Rows) {
@@ -454,10 +457,22 @@ TEST_F(Lowering, UserDefinedReductionsNeedCallableFunctionsAndACopyMaker) {
         Calls.push_back({C->getCalledFunction(), Args});
       }
     std::vector<std::pair<Function *, std::vector<VPValue *>>> Want;
-    if (R.Ctor)
-      Want.push_back({R.Ctor, {Alloc}});
-    if (R.Init)
-      Want.push_back({R.Init, {Alloc, Mem}});
+    auto *ArrayInit = findLinked<VPReductionInitArray>(*UDR);
+    if (T->isArrayTy()) {
+      // No call on the array as a whole: the elements are the objects.
+      ASSERT_TRUE(ArrayInit) << R.What;
+      EXPECT_EQ(ArrayInit->getParent(), preheader()) << R.What;
+      EXPECT_EQ(ArrayInit->getOperand(0), Mem) << R.What;
+      EXPECT_EQ(ArrayInit->getOperand(1), Alloc) << R.What;
+      EXPECT_EQ(ArrayInit->getCtor(), R.Ctor) << R.What;
+      EXPECT_EQ(ArrayInit->getInitializer(), R.Init) << R.What;
+    } else {
+      EXPECT_FALSE(ArrayInit) << R.What;
+      if (R.Ctor)
+        Want.push_back({R.Ctor, {Alloc}});
+      if (R.Init)
+        Want.push_back({R.Init, {Alloc, Mem}});
+    }
     EXPECT_EQ(Calls, Want) << R.What;
   }
 }

@@ -52,6 +52,8 @@ class VPVLSLoad;
 class VPVLSStore;
 class VPPHINode;
 class VPReductionFinal;
+class VPReductionFinalUDR;
+class VPReductionInitArray;
 class VPReductionInit;
 class VPPushVF;
 class VPScalarPeel;
@@ -305,6 +307,11 @@ protected:
   /// Every element of every lane's copy of an array reduction set to the
   /// identity.
   void generatePODArrayReductionInit(VPInstruction *I);
+  void generateNonPODArrayReductionInit(VPReductionInitArray *I);
+  void generateNonPODArrayReductionFinal(VPReductionFinalUDR *I);
+  /// A running user-defined scan, lane by lane through the user's
+  /// functions.
+  void vectorizeRunningUDS(VPInstruction *I);
   /// The lanes' copies of an array reduction combined, element by element
   /// and lane by lane, into the original array.
   void generatePODArrayReductionFinal(VPInstruction *I);

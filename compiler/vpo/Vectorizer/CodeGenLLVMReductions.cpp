@@ -715,6 +715,95 @@ void CodeGenLLVM::vectorizeReductionFinalUDR(VPInstruction *I) {
       Builder.CreateCall(Dtor->getFunctionType(), Dtor, {getScalarValue(I->getOperand(0), Lane)});
 }
 
+void CodeGenLLVM::generateNonPODArrayReductionInit(VPReductionInitArray *I) {
+  // Every element of every lane's copy: built, then set from the original
+  // element.
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(1));
+  Type *T = P->getAllocatedType();
+  Value *Orig = getScalarValue(I->getOperand(0), 0);
+  Function *Ctor = I->getCtor(), *Init = I->getInitializer();
+  generateNestedLoopsForNonPODArray(P, [&](Value *J, Value *LanePtr) {
+    Value *Zero = Builder.getInt64(0);
+    Value *Elem = Builder.CreateGEP(T, LanePtr, {Zero, J}, "elem.ptr");
+    if (Ctor)
+      Builder.CreateCall(Ctor->getFunctionType(), Ctor, {Elem});
+    if (Init)
+      Builder.CreateCall(Init->getFunctionType(), Init,
+                         {Elem, Builder.CreateGEP(T, Orig, {Zero, J}, "orig.elem.ptr")});
+  });
+}
+
+void CodeGenLLVM::generateNonPODArrayReductionFinal(VPReductionFinalUDR *I) {
+  // Lane by lane, every element combined into the original element, then
+  // destroyed.
+  auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
+  Type *T = P->getAllocatedType();
+  Value *Orig = getScalarValue(I->getOperand(1), 0);
+  Function *Combiner = I->getCombiner(), *Dtor = I->getDestructor();
+  generateNestedLoopsForNonPODArray(P, [&](Value *J, Value *LanePtr) {
+    Value *Zero = Builder.getInt64(0);
+    Value *Elem = Builder.CreateGEP(T, LanePtr, {Zero, J}, "elem.ptr");
+    Builder.CreateCall(Combiner->getFunctionType(), Combiner,
+                       {Builder.CreateGEP(T, Orig, {Zero, J}, "orig.elem.ptr"), Elem});
+    if (Dtor)
+      Builder.CreateCall(Dtor->getFunctionType(), Dtor, {Elem});
+  });
+}
+
+namespace {
+
+/// The functions of a running user-defined scan of either form.
+struct ScanFunctions {
+  Function *Combiner, *Initializer, *Ctor, *Dtor;
+};
+
+template <typename UDS> ScanFunctions scanFunctionsOf(const UDS &I) {
+  return {I.getCombiner(), I.getInitializer(), I.getCtor(), I.getDtor()};
+}
+
+ScanFunctions scanFunctionsOf(const VPInstruction &I) {
+  if (I.getOpcode() == VPInstruction::RunningInclusiveUDS)
+    return scanFunctionsOf(cast<VPRunningInclusiveUDS>(I));
+  return scanFunctionsOf(cast<VPRunningExclusiveUDS>(I));
+}
+
+} // namespace
+
+void CodeGenLLVM::vectorizeRunningUDS(VPInstruction *I) {
+  // R, the original, carries the scan; P(L) is lane L's copy, which holds
+  // the lane's element and receives the lane's running value.
+  const ScanFunctions Fns = scanFunctionsOf(*I);
+  auto Call = [&](Function *F, ArrayRef<Value *> Args) {
+    Builder.CreateCall(F->getFunctionType(), F, Args);
+  };
+  Value *R = getScalarValue(I->getOperand(1), 0);
+  if (I->getOpcode() == VPInstruction::RunningInclusiveUDS) {
+    for (unsigned Lane = 0; Lane < VF; ++Lane) {
+      Value *P = getScalarValue(I->getOperand(0), Lane);
+      Call(Fns.Combiner, {R, P});
+      Call(Fns.Initializer, {P, R});
+      Call(Fns.Combiner, {P, R});
+    }
+    Call(Fns.Initializer, {R, R});
+    Call(Fns.Combiner, {R, getScalarValue(I->getOperand(0), VF - 1)});
+    return;
+  }
+  // T keeps the lane's element while its copy takes the value before it.
+  Value *T = getScalarValue(I->getOperand(2), 0);
+  if (Fns.Ctor)
+    Call(Fns.Ctor, {T});
+  for (unsigned Lane = 0; Lane < VF; ++Lane) {
+    Value *P = getScalarValue(I->getOperand(0), Lane);
+    Call(Fns.Initializer, {T, R});
+    Call(Fns.Combiner, {T, P});
+    Call(Fns.Initializer, {P, R});
+    Call(Fns.Combiner, {P, R});
+    Call(Fns.Combiner, {R, T});
+  }
+  if (Fns.Dtor)
+    Call(Fns.Dtor, {T});
+}
+
 void CodeGenLLVM::emitCountedLoop(StringRef Name, uint64_t Count, uint64_t Step,
                                   function_ref<void(Value *J)> Body) {
   BasicBlock *Orig = Builder.GetInsertBlock();
@@ -1063,6 +1152,11 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
             (I.getNumOperands() == 3 && isLaneMask(*I.getOperand(2))));
   }
   case VPInstruction::ReductionInitArray:
+    if (const auto &Init = cast<VPReductionInitArray>(I); Init.isUserDefined())
+      return isNonPODArrayPrivate(I.getOperand(1)) && I.getOperand(0)->getType()->isPointerTy() &&
+             (!Init.getCtor() || takesPointers(Init.getCtor(), 1)) &&
+             (!Init.getInitializer() || takesPointers(Init.getInitializer(), 2));
+    [[fallthrough]];
   case VPInstruction::ReductionFinalArray: {
     // Plain elements, in an array of the private's own.
     const bool Init = I.getOpcode() == VPInstruction::ReductionInitArray;
@@ -1079,13 +1173,27 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
             (Instruction::isBinaryOp(Opcode) &&
              getVectorReduceIntrinsic(Opcode) != Intrinsic::not_intrinsic));
   }
-  case VPInstruction::ReductionFinalUDR: {
-    // One object per lane, each passed to the user's functions by address
-    // (only arrays are ever laid out as structures of arrays).
-    const auto &F = cast<VPReductionFinalUDR>(I);
+  case VPInstruction::RunningInclusiveUDS:
+  case VPInstruction::RunningExclusiveUDS: {
+    // The lanes' copies of one object each (and the exclusive scan's
+    // temporary), passed to the user's functions by address.
+    const ScanFunctions Fns = scanFunctionsOf(I);
+    const bool Exclusive = I.getOpcode() == VPInstruction::RunningExclusiveUDS;
     const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(0));
     return P && !P->getAllocatedType()->isArrayTy() && I.getOperand(1)->getType()->isPointerTy() &&
-           takesPointers(F.getCombiner(), 2) &&
+           (!Exclusive ||
+            (I.getNumOperands() == 3 && isa<VPAllocatePrivate>(I.getOperand(2)))) &&
+           takesPointers(Fns.Combiner, 2) && takesPointers(Fns.Initializer, 2) &&
+           (!Fns.Ctor || takesPointers(Fns.Ctor, 1)) && (!Fns.Dtor || takesPointers(Fns.Dtor, 1));
+  }
+  case VPInstruction::ReductionFinalUDR: {
+    // One object, or one array of objects, per lane, each object passed to
+    // the user's functions by address: an array laid out as a structure of
+    // arrays has no objects to pass.
+    const auto &F = cast<VPReductionFinalUDR>(I);
+    const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(0));
+    return P && (!P->getAllocatedType()->isArrayTy() || isNonPODArrayPrivate(P)) &&
+           I.getOperand(1)->getType()->isPointerTy() && takesPointers(F.getCombiner(), 2) &&
            (!F.getDestructor() || takesPointers(F.getDestructor(), 1));
   }
   case VPInstruction::PrivateNonPODArrayCtor:

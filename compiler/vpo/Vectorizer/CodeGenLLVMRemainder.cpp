@@ -180,6 +180,8 @@ bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
       case VPInstruction::AllocatePrivate:
       case VPInstruction::RunningInclusiveReduction:
       case VPInstruction::RunningExclusiveReduction:
+      case VPInstruction::RunningInclusiveUDS:
+      case VPInstruction::RunningExclusiveUDS:
       case VPInstruction::ReductionFinalInscan:
       case VPInstruction::InvSCEVWrapper:
         return false;
@@ -224,6 +226,8 @@ bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
       }
       case VPInstruction::RunningInclusiveReduction:
       case VPInstruction::RunningExclusiveReduction:
+      case VPInstruction::RunningInclusiveUDS:
+      case VPInstruction::RunningExclusiveUDS:
       case VPInstruction::ReductionFinalInscan:
       case VPInstruction::InvSCEVWrapper:
       case VPInstruction::ExtractLastVectorLane:

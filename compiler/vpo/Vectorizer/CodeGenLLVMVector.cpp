@@ -504,11 +504,23 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::PrivateNonPODArrayDtor:
     vectorizePrivateNonPODArrayCall(I);
     return;
+  case VPInstruction::RunningInclusiveUDS:
+  case VPInstruction::RunningExclusiveUDS:
+    vectorizeRunningUDS(I);
+    return;
   case VPInstruction::ReductionFinalUDR:
-    vectorizeReductionFinalUDR(I);
+    if (cast<VPAllocatePrivate>(I->getOperand(0))->getAllocatedType()->isArrayTy())
+      generateNonPODArrayReductionFinal(cast<VPReductionFinalUDR>(I));
+    else
+      vectorizeReductionFinalUDR(I);
     return;
   case VPInstruction::ReductionInitArray:
-    generatePODArrayReductionInit(I);
+    // The user's form by its functions: an array of plain elements may
+    // have a user-defined combiner too.
+    if (cast<VPReductionInitArray>(I)->isUserDefined())
+      generateNonPODArrayReductionInit(cast<VPReductionInitArray>(I));
+    else
+      generatePODArrayReductionInit(I);
     return;
   case VPInstruction::ReductionFinalCmplx:
     generateComplexReductionFinal(I);
@@ -1844,6 +1856,8 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::ReductionFinalInscan:
   case VPInstruction::RunningInclusiveReduction:
   case VPInstruction::RunningExclusiveReduction:
+  case VPInstruction::RunningInclusiveUDS:
+  case VPInstruction::RunningExclusiveUDS:
   case VPInstruction::ExtractLastVectorLane:
   case VPInstruction::PrivateFinalUncond:
   case VPInstruction::PrivateFinalUncondMem:

@@ -64,7 +64,15 @@ void printEntityInstructionFields(raw_ostream &OS, const VPlanVector &Plan) {
                << (RFinal->isSigned() ? " signed" : "") << '\n';
       else if (auto *Arr = dyn_cast<VPReductionFinalArray>(&I))
         Head() << " opcode " << getBinOpcodeName(Arr->getBinOpcode()) << '\n';
-      else if (auto *UDR = dyn_cast<VPReductionFinalUDR>(&I)) {
+      else if (auto *ArrInit = dyn_cast<VPReductionInitArray>(&I);
+               ArrInit && ArrInit->isUserDefined()) {
+        Head();
+        if (Function *Ctor = ArrInit->getCtor())
+          OS << " constructor @" << Ctor->getName();
+        if (Function *Init = ArrInit->getInitializer())
+          OS << " initializer @" << Init->getName();
+        OS << '\n';
+      } else if (auto *UDR = dyn_cast<VPReductionFinalUDR>(&I)) {
         Head() << " combiner @" << UDR->getCombiner()->getName();
         if (Function *Dtor = UDR->getDestructor())
           OS << " destructor @" << Dtor->getName();

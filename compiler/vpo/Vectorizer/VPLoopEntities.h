@@ -573,6 +573,15 @@ private:
   /// The running value of `R` where the builder stands, the end of the
   /// input phase.
   void processRunningInscanReduction(VPInscanReduction &R, VPBuilder &Builder);
+  /// The running user-defined scan of `R` where the builder stands, the end
+  /// of the input phase: each iteration's lanes start from a copy made by
+  /// the constructor and the initializer, and the original variable
+  /// carries the scan.
+  void processRunningUDS(VPUserDefinedScanReduction &R, VPBuilder &Builder);
+  /// Whether `processRunningUDS` can lower `R`: one object in memory,
+  /// reached in the loop by its input and scan phases only, with functions
+  /// that take pointers and an initializer.
+  bool canLowerUserDefinedScan(const VPUserDefinedScanReduction &R) const;
   /// Whether the in-scan reduction `R` can be lowered: a scalar variable
   /// kept in memory, updated only by its input phase with the reduction's
   /// own operation, read by its scan phase, in a loop with one separator.

@@ -232,6 +232,48 @@ private:
 using VPRunningInclusiveReduction = VPRunningReduction<VPInstruction::RunningInclusiveReduction>;
 using VPRunningExclusiveReduction = VPRunningReduction<VPInstruction::RunningExclusiveReduction>;
 
+/// A running user-defined scan over the lanes of one vector iteration
+/// (opcodes 155 and 156). Operands: the lanes' private copies, the running
+/// value (the original variable, which carries the scan across vector
+/// iterations), and for the exclusive form a temporary copy. After it each
+/// lane's copy holds the running value including (inclusive) or before
+/// (exclusive) the lane's own element, and the running value includes
+/// every lane.
+template <unsigned Opc> class VPRunningUDS : public VPInstruction {
+public:
+  VPRunningUDS(ArrayRef<VPValue *> Operands, Function *Combiner, Function *Initializer,
+               Function *Ctor, Function *Dtor)
+      : VPInstruction(Opc, Type::getVoidTy(Operands[0]->getType()->getContext()), Operands),
+        Combiner(Combiner), Initializer(Initializer), Ctor(Ctor), Dtor(Dtor) {}
+
+  /// Combines its second argument into its first.
+  Function *getCombiner() const { return Combiner; }
+  /// Makes its first argument the identity, given the original second.
+  Function *getInitializer() const { return Initializer; }
+  /// Either may be null.
+  Function *getCtor() const { return Ctor; }
+  Function *getDtor() const { return Dtor; }
+
+  static bool classof(const VPInstruction *I) { return I->getOpcode() == Opc; }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPRunningUDS(operands(), Combiner, Initializer, Ctor, Dtor);
+  }
+
+private:
+  Function *Combiner;
+  Function *Initializer;
+  Function *Ctor;
+  Function *Dtor;
+};
+
+using VPRunningInclusiveUDS = VPRunningUDS<VPInstruction::RunningInclusiveUDS>;
+using VPRunningExclusiveUDS = VPRunningUDS<VPInstruction::RunningExclusiveUDS>;
+
 /// Private memory of a loop entity: one copy of the allocated type per
 /// lane, allocated by the code generator in the function's entry block.
 class VPAllocatePrivate : public VPInstruction {
@@ -317,6 +359,21 @@ public:
       : VPInstruction(VPInstruction::ReductionInitArray,
                       Type::getVoidTy(PrivateMem->getType()->getContext()),
                       {Identity, PrivateMem}) {}
+  /// A user-defined reduction of an array: operand 0 is the original
+  /// array; each element of each lane's copy is built by the constructor
+  /// and then set by the initializer from the original element.
+  VPReductionInitArray(VPValue *OrigMem, VPValue *PrivateMem, Function *Ctor,
+                       Function *Initializer)
+      : VPReductionInitArray(OrigMem, PrivateMem) {
+    this->Ctor = Ctor;
+    this->Initializer = Initializer;
+  }
+
+  /// Null for plain arrays, or when the type has none.
+  Function *getCtor() const { return Ctor; }
+  Function *getInitializer() const { return Initializer; }
+  /// Whether the elements are the user's objects (operand 0 the original).
+  bool isUserDefined() const { return Ctor || Initializer; }
 
   static bool classof(const VPInstruction *I) {
     return I->getOpcode() == VPInstruction::ReductionInitArray;
@@ -327,8 +384,12 @@ public:
 
 protected:
   VPInstruction *cloneImpl() const override {
-    return new VPReductionInitArray(getOperand(0), getOperand(1));
+    return new VPReductionInitArray(getOperand(0), getOperand(1), Ctor, Initializer);
   }
+
+private:
+  Function *Ctor = nullptr;
+  Function *Initializer = nullptr;
 };
 
 /// The final of an array (opcode 94) or complex (opcode 95) reduction:

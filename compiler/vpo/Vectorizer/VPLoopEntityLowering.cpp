@@ -124,6 +124,11 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
         return &R;
       continue;
     }
+    if (R.getID() == VPLoopEntity::UserDefinedScanReductionID) {
+      if (!canLowerUserDefinedScan(cast<VPUserDefinedScanReduction>(R)))
+        return &R;
+      continue;
+    }
     if (R.getID() == VPLoopEntity::UserDefinedReductionID) {
       if (!canLowerUserDefinedReduction(cast<VPUserDefinedReduction>(R)))
         return &R;
@@ -140,8 +145,7 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
         return &R;
       continue;
     }
-    // User-defined scan, dope-vector and index reductions are lowered by
-    // forms not built yet.
+    // Dope-vector and index reductions are lowered by forms not built yet.
     if (R.getID() != VPLoopEntity::ReductionID || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
       return &R;
@@ -360,6 +364,12 @@ void VPLoopEntityList::insertReductionVPInstructions(VPBuilder &Builder, VPBasic
                                                      VPBasicBlock *ExitBlock) {
   SmallVector<VPReduction *, 2> Scans;
   for (std::unique_ptr<VPReduction> &R : Reductions) {
+    // A user-defined scan has no init or final: the scan itself makes the
+    // lanes' copies and carries the variable.
+    if (isa<VPUserDefinedScanReduction>(*R)) {
+      Scans.push_back(R.get());
+      continue;
+    }
     if (auto *UDR = dyn_cast<VPUserDefinedReduction>(R.get());
         UDR && !isa<VPUserDefinedScanReduction>(UDR)) {
       insertUDRVPInstructions(*UDR, Builder, ExitBlock, Preheader);
@@ -667,9 +677,13 @@ bool VPLoopEntityList::canLowerUserDefinedReduction(const VPUserDefinedReduction
       (R.getCtor() && !takesPointers(R.getCtor(), 1)) ||
       (R.getDtor() && !takesPointers(R.getDtor(), 1)))
     return false;
-  // Arrays of objects are combined element by element, a form not built.
+  // An array is made, initialised and combined element by element, each
+  // element by its own address.
   Type *T = R.getRecurrenceType();
-  if (!T || !T->isSized() || T->isArrayTy())
+  if (!T || !T->isSized())
+    return false;
+  if (auto *AT = dyn_cast<ArrayType>(T);
+      AT && (AT->getNumElements() == 0 || !AT->getElementType()->isSized()))
     return false;
   const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
   return Desc && Desc->Memory && !Desc->NoPrivateMemory &&
@@ -691,10 +705,15 @@ void VPLoopEntityList::insertUDRVPInstructions(VPUserDefinedReduction &R, VPBuil
   // The loop, and what the preheader computes for it, work on the lane's
   // copy; the calls below are the only readers of the original.
   useCopyInLoop(Loop, Preheader, OrigMem, PrivateMem);
-  if (Function *Ctor = R.getCtor())
-    linkValue(&R, Builder.createCall(Ctor, {PrivateMem}));
-  if (Function *Init = R.getInitializer())
-    linkValue(&R, Builder.createCall(Init, {PrivateMem, OrigMem}));
+  if (R.getRecurrenceType()->isArrayTy()) {
+    linkValue(&R, Builder.create<VPReductionInitArray>("red.init.arr", OrigMem, PrivateMem,
+                                                       R.getCtor(), R.getInitializer()));
+  } else {
+    if (Function *Ctor = R.getCtor())
+      linkValue(&R, Builder.createCall(Ctor, {PrivateMem}));
+    if (Function *Init = R.getInitializer())
+      linkValue(&R, Builder.createCall(Init, {PrivateMem, OrigMem}));
+  }
 
   Builder.setInsertPoint(ExitBlock->getTerminator());
   Builder.setCurrentDebugLocation(ExitBlock->getTerminator()->getDebugLocation());
@@ -858,6 +877,105 @@ bool VPLoopEntityList::canLowerInscanReduction(const VPReduction &R) const {
   return true;
 }
 
+bool VPLoopEntityList::canLowerUserDefinedScan(const VPUserDefinedScanReduction &R) const {
+  // The running scan calls the user's functions on whole objects by
+  // address; an array is combined element by element, a form not built.
+  Type *Ty = R.getRecurrenceType();
+  if (!Ty || !Ty->isSized() || Ty->isArrayTy() || !R.getIsMemOnly() || !R.aliases().empty() ||
+      !R.getInscanKind() || !takesPointers(R.getCombiner(), 2) ||
+      !takesPointers(R.getInitializer(), 2) || (R.getCtor() && !takesPointers(R.getCtor(), 1)) ||
+      (R.getDtor() && !takesPointers(R.getDtor(), 1)))
+    return false;
+  const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
+  const VPDominatorTree *DT = Plan.getDT();
+  const VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  if (!Desc || Desc->NoPrivateMemory || !Desc->Memory ||
+      !Desc->Memory->getType()->isPointerTy() || !DT || !VPLI || !Loop.getLoopPreheader() ||
+      !Loop.getUniqueExitBlock())
+    return false;
+  ScanSeparator Sep = findScanSeparator(Plan, Loop);
+  if (Sep.Regions != 1 || !Sep.Exit || !runsBefore(*DT, *Sep.Entry, *Sep.Exit) ||
+      VPLI->getLoopFor(Sep.Exit->getParent()) != &Loop ||
+      !DT->dominates(Sep.Exit->getParent(), Loop.getLoopLatch()))
+    return false;
+  // In the loop the object is reached by address only, in one phase: the
+  // input phase works on the lane's copy by loads, stores and calls; the
+  // scan phase only loads the running value from it.
+  SmallVector<const VPValue *, 8> Work{Desc->Memory};
+  SmallPtrSet<const VPValue *, 8> Seen{Desc->Memory};
+  while (!Work.empty()) {
+    const VPValue *Addr = Work.pop_back_val();
+    for (const VPUser *U : Addr->users()) {
+      const auto *I = dyn_cast<VPInstruction>(U);
+      if (!I || !isInLoop(Loop, U) || I == Sep.Entry)
+        continue;
+      const bool Input = runsBefore(*DT, *I, *Sep.Entry);
+      if (!Input && !runsBefore(*DT, *Sep.Exit, *I))
+        return false;
+      if (const auto *LS = dyn_cast<VPLoadStoreInst>(I)) {
+        if (!LS->isSimple() || LS->getPointerOperand() != Addr ||
+            (LS->getOpcode() == Instruction::Store && (!Input || LS->getOperand(0) == Addr)))
+          return false;
+        continue;
+      }
+      if (I->getOpcode() == Instruction::GetElementPtr) {
+        if (Seen.insert(I).second)
+          Work.push_back(I);
+        continue;
+      }
+      if (!Input || !isa<VPCallInstruction>(I))
+        return false;
+    }
+  }
+  return true;
+}
+
+void VPLoopEntityList::processRunningUDS(VPUserDefinedScanReduction &R, VPBuilder &Builder) {
+  VPBasicBlock *Preheader = Loop.getLoopPreheader();
+  VPBasicBlock *Header = Loop.getHeader();
+  VPBasicBlock *Latch = Loop.getLoopLatch();
+  VPBasicBlock *ExitBlock = Loop.getUniqueExitBlock();
+  const bool Inclusive = R.getInscanKind() == InscanReductionKind::Inclusive;
+  VPValue *O = nullptr, *QOrig = nullptr;
+  VPAllocatePrivate *P, *Q = nullptr;
+  {
+    VPBuilder::InsertPointGuard Guard(Builder);
+    Builder.setInsertPoint(Preheader->getTerminator());
+    Builder.setCurrentDebugLocation(Preheader->getTerminator()->getDebugLocation());
+    P = createPrivateMemory(R, Builder, O, Preheader);
+    assert(P && O && "a user-defined scan without memory was refused");
+    O->replaceAllUsesWithInLoop(P, Loop);
+    // The exclusive scan holds a lane's element there while the lane's
+    // copy takes the running value before it.
+    if (!Inclusive)
+      Q = createPrivateMemory(R, Builder, QOrig, Preheader);
+    // Every iteration's lanes start from a fresh copy.
+    Builder.setInsertPointFirstNonPhi(Header);
+    Builder.setCurrentDebugLocation(Header->getTerminator()->getDebugLocation());
+    if (Function *Ctor = R.getCtor())
+      linkValue(&R, Builder.createCall(Ctor, {P}));
+    linkValue(&R, Builder.createCall(R.getInitializer(), {P, O}));
+    if (Function *Dtor = R.getDtor()) {
+      Builder.setInsertPoint(Latch->getTerminator());
+      Builder.setCurrentDebugLocation(Latch->getTerminator()->getDebugLocation());
+      linkValue(&R, Builder.createCall(Dtor, {P}));
+    }
+    const AllocaInst *Under = getUnderlyingAlloca(O);
+    if (Q)
+      createLifetimeMarker(Builder, Plan, ExitBlock, Q, Under, Intrinsic::lifetime_end);
+    createLifetimeMarker(Builder, Plan, ExitBlock, P, Under, Intrinsic::lifetime_end);
+  }
+  std::string Name = O->getOrigName().str();
+  VPInstruction *Running =
+      Inclusive ? static_cast<VPInstruction *>(Builder.create<VPRunningInclusiveUDS>(
+                      Name + ".running.incl.uds", ArrayRef<VPValue *>{P, O}, R.getCombiner(),
+                      R.getInitializer(), R.getCtor(), R.getDtor()))
+                : Builder.create<VPRunningExclusiveUDS>(
+                      Name + ".running.excl.uds", ArrayRef<VPValue *>{P, O, Q}, R.getCombiner(),
+                      R.getInitializer(), R.getCtor(), R.getDtor());
+  linkValue(&R, Running);
+}
+
 void VPLoopEntityList::insertRunningInscanReductionInstrs(ArrayRef<VPReduction *> Scans,
                                                           VPBuilder &Builder) {
   if (Scans.empty())
@@ -882,8 +1000,12 @@ void VPLoopEntityList::insertRunningInscanReductionInstrs(ArrayRef<VPReduction *
   VPBuilder::InsertPointGuard Guard(Builder);
   Builder.setInsertPoint(Sep.Exit);
   Builder.setCurrentDebugLocation(Sep.Exit->getDebugLocation());
-  for (VPReduction *R : Scans)
-    processRunningInscanReduction(*cast<VPInscanReduction>(R), Builder);
+  for (VPReduction *R : Scans) {
+    if (auto *UDS = dyn_cast<VPUserDefinedScanReduction>(R))
+      processRunningUDS(*UDS, Builder);
+    else
+      processRunningInscanReduction(*cast<VPInscanReduction>(R), Builder);
+  }
   Sep.Exit->getParent()->eraseInstruction(Sep.Exit);
   Sep.Entry->getParent()->eraseInstruction(Sep.Entry);
 }

@@ -153,6 +153,8 @@ bool VPSOAAnalysis::SOASafetyChecker::isSafeUse(const VPUser *U, const VPValue *
     }
   }
   case VPInstruction::ReductionInitArray:
+    // The user's functions take each lane's elements by address.
+    return !cast<VPReductionInitArray>(I)->isUserDefined();
   case VPInstruction::ReductionFinalArray:
     return true;
   case VPInstruction::Subscript:

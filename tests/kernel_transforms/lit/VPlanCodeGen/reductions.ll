@@ -606,6 +606,109 @@ exit:
   ret void
 }
 
+; A user-defined reduction of an array of objects: two nested loops, lanes
+; outside and elements inside, construct each element of each lane's array
+; and initialise it from the original element; after the loop the same
+; loops combine each element into the original element and destroy it.
+; CHECK-LABEL: define void @udr_array(
+; CHECK:         %r.vec = alloca [4 x [3 x %udr.obj]], align 8
+; CHECK:       nonpod.array.outer.loop:
+; CHECK:         [[LANE:%.*]] = extractelement <4 x ptr> %r.vec.base.addr, i64
+; CHECK:       nonpod.array.inner.loop:
+; CHECK:         %elem.ptr = getelementptr [3 x %udr.obj], ptr [[LANE]], i64 0, i64 [[J:%.*]]
+; CHECK-NEXT:    call void @udr_ctor(ptr %elem.ptr)
+; CHECK-NEXT:    %orig.elem.ptr = getelementptr [3 x %udr.obj], ptr %r, i64 0, i64 [[J]]
+; CHECK-NEXT:    call void @udr_init(ptr %elem.ptr, ptr %orig.elem.ptr)
+; CHECK:         icmp ult i64 {{.*}}, 3
+; CHECK:       nonpod.array.outer.loop.inc:
+; CHECK:         icmp ult i64 {{.*}}, 4
+; CHECK:       vector.body:
+; CHECK:         br i1 {{.*}}, label %vector.body, label
+; CHECK:         [[LANE2:%.*]] = extractelement <4 x ptr> %r.vec.base.addr, i64
+; CHECK:         [[ELEM:%.*]] = getelementptr [3 x %udr.obj], ptr [[LANE2]], i64 0, i64 [[J2:%.*]]
+; CHECK-NEXT:    [[ORIG:%.*]] = getelementptr [3 x %udr.obj], ptr %r, i64 0, i64 [[J2]]
+; CHECK-NEXT:    call void @udr_comb(ptr [[ORIG]], ptr [[ELEM]])
+; CHECK-NEXT:    call void @udr_dtor(ptr [[ELEM]])
+define void @udr_array(ptr %a, ptr %r) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.REDUCTION.UDR:TYPED"(ptr %r, %udr.obj zeroinitializer, i64 3, ptr @udr_ctor, ptr @udr_dtor, ptr @udr_comb, ptr @udr_init) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %k = urem i64 %i, 3
+  %q = getelementptr inbounds [3 x %udr.obj], ptr %r, i64 0, i64 %k
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  call void @udr_comb(ptr %q, ptr %p)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; An exclusive user-defined scan at VF 2: each vector iteration builds the
+; lanes' copies, the input phase combines into them, and where it ends the
+; temporary T takes each lane's element while the lane's copy takes the
+; running value %r before it, which then absorbs T; T is built and
+; destroyed around the lanes, and the copies at the latch.
+; CHECK-LABEL: define void @uds_exclusive(
+; CHECK:         %r.vec = alloca [2 x %udr.obj], align 8
+; CHECK:         %r.vec2 = alloca [2 x %udr.obj], align 8
+; CHECK:       vector.body:
+; CHECK:         call void @udr_ctor(ptr [[P0:%r.vec2.base.addr.extract.0.]])
+; CHECK-NEXT:    call void @udr_ctor(ptr [[P1:%r.vec2.base.addr.extract.1.]])
+; CHECK-NEXT:    call void @udr_init(ptr [[P0]], ptr %r)
+; CHECK-NEXT:    call void @udr_init(ptr [[P1]], ptr %r)
+; CHECK:         call void @udr_comb(ptr [[P0]], ptr
+; CHECK-NEXT:    call void @udr_comb(ptr [[P1]], ptr
+; CHECK:         call void @udr_ctor(ptr [[T:%r.vec.base.addr.extract.0.]])
+; CHECK-NEXT:    call void @udr_init(ptr [[T]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr [[T]], ptr [[P0]])
+; CHECK-NEXT:    call void @udr_init(ptr [[P0]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr [[P0]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[T]])
+; CHECK-NEXT:    call void @udr_init(ptr [[T]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr [[T]], ptr [[P1]])
+; CHECK-NEXT:    call void @udr_init(ptr [[P1]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr [[P1]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[T]])
+; CHECK-NEXT:    call void @udr_dtor(ptr [[T]])
+; CHECK:         %wide.load = load <2 x i64>, ptr %r.vec2
+; CHECK:         call void @udr_dtor(ptr [[P0]])
+; CHECK-NEXT:    call void @udr_dtor(ptr [[P1]])
+; CHECK:         br i1 {{.*}}, label %vector.body, label
+define void @uds_exclusive(ptr %a, ptr %b, ptr %r) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 2), "QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED"(ptr %r, %udr.obj zeroinitializer, i32 1, ptr @udr_ctor, ptr @udr_dtor, ptr @udr_comb, ptr @udr_init, i64 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  %p = getelementptr i64, ptr %a, i64 %i
+  call void @udr_comb(ptr %r, ptr %p)
+  br label %scan
+scan:
+  %s = call token @llvm.directive.region.entry() [ "DIR.OMP.SCAN"(), "QUAL.OMP.EXCLUSIVE"(ptr %r, i64 1) ]
+  br label %scan.end
+scan.end:
+  call void @llvm.directive.region.exit(token %s) [ "DIR.OMP.END.SCAN"() ]
+  %o = load i64, ptr %r
+  %q = getelementptr i64, ptr %b, i64 %i
+  store i64 %o, ptr %q
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; Without an initializer or a constructor the copies would start undefined:
 ; the loop stays scalar.
 ; CHECK-LABEL: define void @udr_no_init(

@@ -288,6 +288,44 @@ exit:
   ret void
 }
 
+; A user-defined reduction of an array of objects: one array-level init
+; over the original and the copy carries the constructor and the
+; initializer, which run per element; the final combines and destroys the
+; copies element by element. No per-object call is made in the preheader.
+; CHECK-LABEL: Lowered entities of function 'udr_array':
+; CHECK:       region:
+; CHECK-NEXT:    ptr %vp.r = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.r, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    ReductionInitArray ptr %vp.r, ptr %vp.r
+; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit
+; CHECK:       exit:
+; CHECK-NEXT:    ReductionFinalUDR ptr %vp.r, ptr %vp.r
+; CHECK-NEXT:    call ptr %vp.r, ptr @llvm.lifetime.end.p0
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    AllocatePrivate %vp.r: type [3 x %udr.obj] align 8 entity 4
+; CHECK-NEXT:    ReductionInitArray %vp.red.init.arr: constructor @udr_ctor initializer @udr_init
+; CHECK:         ReductionFinalUDR %vp.r.red.final.udr: combiner @udr_comb destructor @udr_dtor
+define void @udr_array(ptr %a, i64 %n) {
+entry:
+  %r = alloca [3 x %udr.obj], align 8
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:TYPED"(ptr %r, %udr.obj zeroinitializer, i32 3, ptr @udr_ctor, ptr @udr_dtor, ptr @udr_comb, ptr @udr_init) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %k = urem i64 %i, 3
+  %q = getelementptr inbounds [3 x %udr.obj], ptr %r, i64 0, i64 %k
+  %p = getelementptr i64, ptr %a, i64 %i
+  call void @udr_comb(ptr %q, ptr %p)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; Array reductions: the copy is filled with the element identity in the
 ; preheader and combined into the original after the loop; the loop's
 ; accesses reach the copy. A maxnum array starts from a quiet NaN, which

@@ -183,3 +183,206 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; User-defined scans. No init or final: every iteration's lanes start
+; from a copy the constructor and the initializer make at the top of the
+; header, the running scan where the input phase ends reads the copies and
+; the original (which carries the scan), and the destructor ends each
+; iteration at the latch. An exclusive scan gets a second private copy,
+; a temporary, and both lifetimes end in the exit block.
+; CHECK-LABEL: Lowered entities of function 'uds_inclusive':
+; CHECK:       region:
+; CHECK-NEXT:    ptr %vp.r = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.r, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit
+; CHECK:       loop:
+; CHECK-NEXT:    i64 %vp.i = phi
+; CHECK-NEXT:    call ptr [[P:%vp.r]], ptr @uds_ctor
+; CHECK-NEXT:    call ptr [[P]], ptr %vp.r, ptr @uds_init
+; CHECK:         call ptr [[P]], ptr %vp.p, ptr @uds_comb
+; CHECK:       scan.end:
+; CHECK-NEXT:    RunningInclusiveUDS ptr [[P]], ptr %vp.r
+; CHECK-NEXT:    load ptr [[P]]
+; CHECK:       latch:
+; CHECK:         call ptr [[P]], ptr @uds_dtor
+; CHECK-NEXT:    br loop, exit
+; CHECK:       exit:
+; CHECK-NEXT:    call ptr [[P]], ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    i64 %vp.i.ind.final = InductionFinal
+%uds.obj = type { i64 }
+declare void @uds_comb(ptr, ptr)
+declare void @uds_init(ptr, ptr)
+declare void @uds_ctor(ptr)
+declare void @uds_dtor(ptr)
+define void @uds_inclusive(ptr %a, ptr %b) {
+entry:
+  %r = alloca %uds.obj
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED"(ptr %r, %uds.obj zeroinitializer, i32 1, ptr @uds_ctor, ptr @uds_dtor, ptr @uds_comb, ptr @uds_init, i64 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  %p = getelementptr i64, ptr %a, i64 %i
+  call void @uds_comb(ptr %r, ptr %p)
+  br label %scan
+scan:
+  %s = call token @llvm.directive.region.entry() [ "DIR.OMP.SCAN"(), "QUAL.OMP.INCLUSIVE"(ptr %r, i64 1) ]
+  br label %scan.end
+scan.end:
+  call void @llvm.directive.region.exit(token %s) [ "DIR.OMP.END.SCAN"() ]
+  %o = load i64, ptr %r
+  %q = getelementptr i64, ptr %b, i64 %i
+  store i64 %o, ptr %q
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: Lowered entities of function 'uds_exclusive':
+; CHECK:       region:
+; CHECK-NEXT:    ptr [[Q:%vp.r]] = AllocatePrivate
+; CHECK-NEXT:    call ptr [[Q]], ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    ptr [[P:%vp.r]] = AllocatePrivate
+; CHECK-NEXT:    call ptr [[P]], ptr @llvm.lifetime.start.p0
+; CHECK:       loop:
+; CHECK-NEXT:    i64 %vp.i = phi
+; CHECK-NEXT:    call ptr [[P]], ptr %vp.r, ptr @uds_init
+; CHECK-NOT:     @uds_ctor
+; CHECK:       scan.end:
+; CHECK-NEXT:    RunningExclusiveUDS ptr [[P]], ptr %vp.r, ptr [[Q]]
+; CHECK:       exit:
+; CHECK-NEXT:    call ptr [[Q]], ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    call ptr [[P]], ptr @llvm.lifetime.end.p0
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    AllocatePrivate %vp.r: type i64 align 8 entity 5
+; CHECK-NEXT:    AllocatePrivate %vp.r: type i64 align 8 entity 5
+define void @uds_exclusive(ptr %a, ptr %b) {
+entry:
+  %r = alloca i64
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED"(ptr %r, i64 0, i32 1, ptr null, ptr null, ptr @uds_comb, ptr @uds_init, i64 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  %p = getelementptr i64, ptr %a, i64 %i
+  call void @uds_comb(ptr %r, ptr %p)
+  br label %scan
+scan:
+  %s = call token @llvm.directive.region.entry() [ "DIR.OMP.SCAN"(), "QUAL.OMP.EXCLUSIVE"(ptr %r, i64 1) ]
+  br label %scan.end
+scan.end:
+  call void @llvm.directive.region.exit(token %s) [ "DIR.OMP.END.SCAN"() ]
+  %o = load i64, ptr %r
+  %q = getelementptr i64, ptr %b, i64 %i
+  store i64 %o, ptr %q
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A scan phase that writes the variable, or calls a function on it, would
+; change the running value the lanes share; an array is combined element
+; by element, which the running scan does not do: all stay unlowered.
+; CHECK-LABEL: Lowered entities of function 'uds_scan_phase_calls':
+; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 5 not supported
+; CHECK-LABEL: Lowered entities of function 'uds_scan_phase_writes':
+; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 5 not supported
+; CHECK-LABEL: Lowered entities of function 'uds_array':
+; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 5 not supported
+define void @uds_scan_phase_calls(ptr %a, ptr %b) {
+entry:
+  %r = alloca i64
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED"(ptr %r, i64 0, i32 1, ptr null, ptr null, ptr @uds_comb, ptr @uds_init, i64 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  %p = getelementptr i64, ptr %a, i64 %i
+  call void @uds_comb(ptr %r, ptr %p)
+  br label %scan
+scan:
+  %s = call token @llvm.directive.region.entry() [ "DIR.OMP.SCAN"(), "QUAL.OMP.INCLUSIVE"(ptr %r, i64 1) ]
+  br label %scan.end
+scan.end:
+  call void @llvm.directive.region.exit(token %s) [ "DIR.OMP.END.SCAN"() ]
+  call void @uds_comb(ptr %r, ptr %p)
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @uds_scan_phase_writes(ptr %a, ptr %b) {
+entry:
+  %r = alloca i64
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED"(ptr %r, i64 0, i32 1, ptr null, ptr null, ptr @uds_comb, ptr @uds_init, i64 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  %p = getelementptr i64, ptr %a, i64 %i
+  call void @uds_comb(ptr %r, ptr %p)
+  br label %scan
+scan:
+  %s = call token @llvm.directive.region.entry() [ "DIR.OMP.SCAN"(), "QUAL.OMP.INCLUSIVE"(ptr %r, i64 1) ]
+  br label %scan.end
+scan.end:
+  call void @llvm.directive.region.exit(token %s) [ "DIR.OMP.END.SCAN"() ]
+  store i64 %i, ptr %r
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @uds_array(ptr %a, ptr %b) {
+entry:
+  %r = alloca [2 x i64]
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED"(ptr %r, i64 0, i64 2, ptr null, ptr null, ptr @uds_comb, ptr @uds_init, i64 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  %p = getelementptr i64, ptr %a, i64 %i
+  call void @uds_comb(ptr %r, ptr %p)
+  br label %scan
+scan:
+  %s = call token @llvm.directive.region.entry() [ "DIR.OMP.SCAN"(), "QUAL.OMP.INCLUSIVE"(ptr %r, i64 1) ]
+  br label %scan.end
+scan.end:
+  call void @llvm.directive.region.exit(token %s) [ "DIR.OMP.END.SCAN"() ]
+  %o = load i64, ptr %r
+  %q = getelementptr i64, ptr %b, i64 %i
+  store i64 %o, ptr %q
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
