@@ -111,16 +111,27 @@ const ReductionCase Mismatched[] = {
 
 const char *typeName(Elt T) { return T == Elt::I32 ? "i32" : "float"; }
 
+/// A trip count `reductionLoop` reads at run time from `@rt.count`.
+constexpr unsigned RuntimeTripCount = ~0u;
+
 /// `void name(ptr a, ptr res)`: res[0] = reduce(res[0], a[0 .. TC)). A
-/// count of 0 skips the loop from its preheader.
+/// count of 0 skips the loop from its preheader; `RuntimeTripCount` makes
+/// "<name>_rt", which runs `@rt.count` iterations, skipping the region
+/// when it holds 0 (the guard of a front end's canonical loop).
 std::string reductionLoop(const ReductionCase &C, unsigned VF, unsigned TC) {
+  const bool Runtime = TC == RuntimeTripCount;
   std::string Ty = typeName(C.Type);
   std::string Zero = C.Type == Elt::I32 ? "0" : "0.0";
   std::string S;
   raw_string_ostream OS(S);
-  OS << "define void @" << C.Name << "_" << TC << "(ptr %a, ptr %res) {\n"
+  OS << "define void @" << C.Name << "_" << (Runtime ? std::string("rt") : std::to_string(TC))
+     << "(ptr %a, ptr %res) {\n"
      << "entry:\n  %sp = alloca " << Ty << "\n  %s0 = load " << Ty << ", ptr %res\n"
-     << "  store " << Ty << " %s0, ptr %sp\n  br label %region\nregion:\n"
+     << "  store " << Ty << " %s0, ptr %sp\n"
+     << (Runtime ? "  %n = load i64, ptr @rt.count\n  %none = icmp eq i64 %n, 0\n"
+                   "  br i1 %none, label %done, label %region\n"
+                 : "  br label %region\n")
+     << "region:\n"
      << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
      << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), \"QUAL.OMP.REDUCTION." << C.Clause
      << "\"(ptr %sp, " << Ty << " " << Zero << ", i32 1) ]\n"
@@ -130,12 +141,13 @@ std::string reductionLoop(const ReductionCase &C, unsigned VF, unsigned TC) {
      << "  %s = phi " << Ty << " [ %st, %ph ], [ %s.next, %loop ]\n"
      << "  %p = getelementptr inbounds " << Ty << ", ptr %a, i64 %i\n"
      << "  %v = load " << Ty << ", ptr %p, align 4\n  " << C.Update << "\n"
-     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, " << TC << "\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp ult i64 %i.next, "
+     << (Runtime ? std::string("%n") : std::to_string(TC)) << "\n"
      << "  br i1 %c, label %loop, label %exit\nexit:\n"
      << "  %s.l = phi " << Ty << " [ " << C.LiveOut << ", %loop ]"
-     << (TC ? "" : ", [ %st, %ph ]") << "\n  store " << Ty
-     << " %s.l, ptr %sp\n"
+     << (TC ? "" : ", [ %st, %ph ]") << "\n  store " << Ty << " %s.l, ptr %sp\n"
      << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << (Runtime ? "  br label %done\ndone:\n" : "")
      << "  %r = load " << Ty << ", ptr %sp\n  store " << Ty << " %r, ptr %res\n"
      << "  ret void\n}\n";
   return S;
@@ -321,8 +333,10 @@ std::string moduleFor(unsigned VF) {
   }
   for (const ReductionCase &C : Mismatched)
     M += reductionLoop(C, VF, VF * 125);
-  for (const ReductionCase &C : Reductions)
+  for (const ReductionCase &C : Reductions) {
     M += reductionLoop(C, VF, 0);
+    M += reductionLoop(C, VF, RuntimeTripCount);
+  }
   return M;
 }
 
@@ -410,6 +424,40 @@ uint32_t startValue(const ReductionCase &C) {
   return C.Type == Elt::I32 ? 0x5a5a1234u : asBits(1.5f);
 }
 
+/// Runs the scalar loop `S` and the vector loop `V` (twice) of `C` over
+/// `A` from the start value and compares the results as `C` asks; the
+/// vector loop's two runs must be bit-equal.
+void expectScalarLoopsResult(const ReductionCase &C, LoopFn *S, LoopFn *V,
+                             std::vector<uint32_t> &A, const std::string &Name) {
+  uint32_t RS = startValue(C), RV = RS, RV2 = RS;
+  S(A.data(), &RS);
+  V(A.data(), &RV);
+  V(A.data(), &RV2);
+  EXPECT_EQ(RV, RV2) << Name << ": two runs differ";
+  switch (C.Cmp) {
+  case ReductionCase::Bits:
+    EXPECT_EQ(RS, RV) << Name;
+    break;
+  case ReductionCase::SameValue:
+    EXPECT_TRUE(asFloat(RS) == asFloat(RV) || (std::isnan(asFloat(RS)) && std::isnan(asFloat(RV))))
+        << Name << ": " << asFloat(RS) << " against " << asFloat(RV);
+    break;
+  case ReductionCase::Rounding: {
+    // Either order of a sum of TC terms is off the exact sum by at most
+    // TC roundings of the magnitude summed; a product by TC relative
+    // roundings.
+    float X = asFloat(RS), Y = asFloat(RV);
+    double Magnitude = std::fabs(asFloat(startValue(C)));
+    for (uint32_t U : A)
+      Magnitude += std::fabs(asFloat(U));
+    bool Product = std::string(C.Name).find("mul") != std::string::npos;
+    double Tol = 2.0 * (A.size() + 1) * 1.2e-7 * (Product ? std::fabs(X) : Magnitude);
+    EXPECT_LE(std::fabs(X - Y), Tol) << Name << ": " << X << " against " << Y;
+    break;
+  }
+  }
+}
+
 class CodeGenLLVMReductionJit : public ::testing::TestWithParam<unsigned> {
 protected:
   static void SetUpTestSuite() {
@@ -425,6 +473,7 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
   Compiled Scalar = compile(VF, false), Vector = compile(VF, true);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  std::vector<int64_t *> RuntimeCounts;
   for (unsigned TC : tripCounts(VF)) {
     std::vector<std::string> Names;
     for (const ReductionCase &C : Reductions)
@@ -460,6 +509,31 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
     }
   }
 
+  // A count known only at run time, through the vector loop: none (the
+  // start, bit for bit), less than a vector, one vector, and a vector
+  // loop followed by a remainder.
+  for (Compiled *J : {&Scalar, &Vector}) {
+    Expected<orc::ExecutorAddr> Addr = J->Jit->lookup("rt.count");
+    ASSERT_TRUE(!!Addr);
+    RuntimeCounts.push_back(Addr->toPtr<int64_t *>());
+  }
+  for (const ReductionCase &C : Reductions) {
+    std::string Name = std::string(C.Name) + "_rt";
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+    LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+    ASSERT_TRUE(S && V) << Name;
+    for (unsigned N : {0u, 1u, VF - 1, VF, 3 * VF + 1}) {
+      *RuntimeCounts[0] = *RuntimeCounts[1] = N;
+      std::vector<uint32_t> A = inputs(C, N, VF);
+      expectScalarLoopsResult(C, S, V, A, Name + " n " + std::to_string(N));
+      if (!N) {
+        uint32_t RV = startValue(C);
+        V(nullptr, &RV);
+        EXPECT_EQ(RV, startValue(C)) << Name << " n 0";
+      }
+    }
+  }
+
   // No iteration: the start, bit for bit.
   for (const ReductionCase &C : Reductions) {
     std::string Name = std::string(C.Name) + "_0";
@@ -478,34 +552,7 @@ TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
       LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
       ASSERT_TRUE(S && V) << Name;
       std::vector<uint32_t> A = inputs(C, TC, VF);
-      uint32_t RS = startValue(C), RV = RS, RV2 = RS;
-      S(A.data(), &RS);
-      V(A.data(), &RV);
-      V(A.data(), &RV2);
-      EXPECT_EQ(RV, RV2) << Name << ": two runs differ";
-      switch (C.Cmp) {
-      case ReductionCase::Bits:
-        EXPECT_EQ(RS, RV) << Name;
-        break;
-      case ReductionCase::SameValue:
-        EXPECT_TRUE(asFloat(RS) == asFloat(RV) ||
-                    (std::isnan(asFloat(RS)) && std::isnan(asFloat(RV))))
-            << Name << ": " << asFloat(RS) << " against " << asFloat(RV);
-        break;
-      case ReductionCase::Rounding: {
-        // Either order of a sum of TC terms is off the exact sum by at most
-        // TC roundings of the magnitude summed; a product by TC relative
-        // roundings.
-        float X = asFloat(RS), Y = asFloat(RV);
-        double Magnitude = std::fabs(asFloat(startValue(C)));
-        for (uint32_t U : A)
-          Magnitude += std::fabs(asFloat(U));
-        bool Product = std::string(C.Name).find("mul") != std::string::npos;
-        double Tol = 2.0 * (TC + 1) * 1.2e-7 * (Product ? std::fabs(X) : Magnitude);
-        EXPECT_LE(std::fabs(X - Y), Tol) << Name << ": " << X << " against " << Y;
-        break;
-      }
-      }
+      expectScalarLoopsResult(C, S, V, A, Name);
     }
     std::string Name = "lastprivate_" + std::to_string(TC);
     LoopFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
