@@ -9,7 +9,9 @@
 #include "OptionOverride.h"
 
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/IR/InstIterator.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/TargetSelect.h"
 #include "llvm/Support/raw_ostream.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -1605,6 +1608,85 @@ Compiled compileUnrolledTwice(const std::string &M) {
   EXPECT_TRUE(UF.found() && Masked.found());
   return vpo_test::compileForHost(
       M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)");
+}
+
+/// The reduction table's loops at a count `VF * K + R` whose vector
+/// remainder the loop's pragma asks for: a remainder of R (2 or 3)
+/// iterations is run by a remainder of VF 2, to which the reduction
+/// optimizer narrows the main loop's accumulator by halving steps (a
+/// partial final), so the lanes cross into the remainder as a vector.
+std::string partialFinalModule(unsigned VF, ArrayRef<unsigned> Counts) {
+  std::string M = Declarations;
+  for (unsigned TC : Counts)
+    for (const ReductionCase &C : Reductions) {
+      std::string L = reductionLoop(C, VF, TC);
+      const std::string Latch = "label %loop, label %exit\n";
+      size_t At = L.find(Latch);
+      L.insert(At + Latch.size() - 1, ", !llvm.loop !91");
+      M += L;
+    }
+  M += "!91 = distinct !{!91, !92}\n!92 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n";
+  return M;
+}
+
+/// Every result equals the scalar loop's as the table compares them, with
+/// the reduction optimizer on and off. Off, the integer and reassociable
+/// reductions fold the lanes of each loop; on, only once after the
+/// remainder, whose lanes the main loop's accumulator became.
+TEST_P(CodeGenLLVMReductionJit, PartialFinalsHandTheMainLoopsLanesToATwoLaneRemainder) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::vector<unsigned> Counts = {VF + 2, 3 * VF + 3, 125 * VF + 2};
+  const std::string M = partialFinalModule(VF, Counts);
+  Compiled Scalar = vpo_test::compileForHost(
+      M, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  // Per function: the number of folds of lanes by a reduction intrinsic.
+  struct Folds {
+    unsigned Count = 0;
+  };
+  std::optional<Compiled> Vector[2];
+  StringMap<Folds> Seen[2];
+  for (bool On : {false, true}) {
+    vpo_test::OptionOverride<bool> Opt("vplan-enable-reduction-optimization", On);
+    vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-vectorized-remainder", false);
+    ASSERT_TRUE(Opt.found() && Masked.found());
+    Vector[On].emplace(vpo_test::compileForHost(
+        M, "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)", {},
+        [&](const Module &Mod) {
+          for (const Function &F : Mod)
+            for (const Instruction &I : instructions(F))
+              if (const auto *II = dyn_cast<IntrinsicInst>(&I);
+                  II && II->getCalledFunction()->getName().starts_with("llvm.vector.reduce.")) {
+                ++Seen[On][F.getName()].Count;
+              }
+        }));
+    ASSERT_TRUE(Vector[On]->Error.empty()) << Vector[On]->Error;
+  }
+  for (unsigned TC : Counts)
+    for (const ReductionCase &C : Reductions) {
+      const std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
+      const std::string Kind = C.Name;
+      const bool Narrowed = C.Type == Elt::I32 ? Kind != "cond_add" && Kind != "smax" &&
+                                                     Kind != "umin"
+                                               : Kind.find("reassoc") != std::string::npos;
+      for (bool On : {false, true}) {
+        const std::string What = Name + (On ? "" : ", optimizer off");
+        EXPECT_TRUE(is_contained(Vector[On]->Vectorised, Name)) << What << " stayed scalar";
+        // Off, the main loop and the vector remainder each fold their
+        // lanes; on, only the remainder does, over the lanes the main
+        // loop handed it.
+        if (Narrowed) {
+          const Folds F = Seen[On].lookup(Name);
+          EXPECT_EQ(F.Count, On ? 1u : 2u) << What << ": folds of lanes";
+        }
+        LoopFn *S = lookup(Scalar, Name), *V = lookup(*Vector[On], Name);
+        ASSERT_TRUE(S && V) << What;
+        std::vector<uint32_t> A = inputs(C, TC, VF);
+        expectScalarLoopsResult(C, S, V, A, What);
+      }
+    }
 }
 
 /// User-defined reductions: the clause names a combiner (folds its second

@@ -78,6 +78,56 @@ exit:
   ret void
 }
 
+; A main loop of VF 8 whose two left-over iterations the pragma gives a
+; vector remainder of VF 2: two halving steps narrow the accumulator to
+; two lanes, which start the remainder; one reduction of those two lanes
+; with the start value after it, and none of the main loop's eight.
+; CHECK-LABEL: define void @isum_to_two(
+; CHECK:       vector.body:
+; CHECK:         [[ACC:%.*]] = phi <8 x i32> [ zeroinitializer, %{{.*}} ], [ [[NEXT:%.*]], %vector.body ]
+; CHECK:         [[NEXT]] = add <8 x i32> [[ACC]],
+; CHECK:         [[EXIT:%.*]] = phi <8 x i32> [ [[NEXT]], %vector.body ]
+; CHECK-NEXT:    [[LO4:%.*]] = shufflevector <8 x i32> [[EXIT]], <8 x i32> poison, <4 x i32> <i32 0, i32 1, i32 2, i32 3>
+; CHECK-NEXT:    [[HI4:%.*]] = shufflevector <8 x i32> [[EXIT]], <8 x i32> poison, <4 x i32> <i32 4, i32 5, i32 6, i32 7>
+; CHECK-NEXT:    [[HALF:%.*]] = add <4 x i32> [[LO4]], [[HI4]]
+; CHECK-NEXT:    [[LO2:%.*]] = shufflevector <4 x i32> [[HALF]], <4 x i32> poison, <2 x i32> <i32 0, i32 1>
+; CHECK-NEXT:    [[HI2:%.*]] = shufflevector <4 x i32> [[HALF]], <4 x i32> poison, <2 x i32> <i32 2, i32 3>
+; CHECK-NEXT:    [[PART:%.*]] = add <2 x i32> [[LO2]], [[HI2]]
+; CHECK-NOT:     llvm.vector.reduce
+; CHECK:         phi <2 x i32> [ [[PART]], %{{.*}} ], [ %{{.*}}, %{{.*}} ]
+; CHECK-NOT:     llvm.vector.reduce
+; CHECK:         [[SUM:%.*]] = call i32 @llvm.vector.reduce.add.v2i32(<2 x i32>
+; CHECK-NEXT:    add i32 %st, [[SUM]]
+; CHECK-NOT:     llvm.vector.reduce
+; CHECK:         ret void
+define void @isum_to_two(ptr %a, ptr %out) {
+entry:
+  %sp = alloca i32
+  %s0 = load i32, ptr %out
+  store i32 %s0, ptr %sp
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8), "QUAL.OMP.REDUCTION.ADD:TYPED"(ptr %sp, i32 0, i32 1) ]
+  br label %ph
+ph:
+  %st = load i32, ptr %sp
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %s = phi i32 [ %st, %ph ], [ %s.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %s.next = add i32 %s, %v
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, 34
+  br i1 %c, label %loop, label %done, !llvm.loop !2
+done:
+  %s.l = phi i32 [ %s.next, %loop ]
+  store i32 %s.l, ptr %sp
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %r = load i32, ptr %sp
+  store i32 %r, ptr %out
+  ret void
+}
+
 ; CHECK-LABEL: define void @fmul(
 ; CHECK-NOT:     red.init.insert
 ; CHECK:       vector.body:
@@ -131,3 +181,5 @@ exit:
 
 !0 = distinct !{!0, !1}
 !1 = !{!"llvm.loop.unroll.count", i32 2}
+!2 = distinct !{!2, !3}
+!3 = !{!"llvm.loop.zemyx.vector.vecremainder"}
