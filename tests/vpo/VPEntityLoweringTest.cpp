@@ -2,6 +2,7 @@
 // imported from small loops, with entity lists built by hand for the forms
 // legality does not produce (non-POD privates, inductions with unusual
 // steps).
+#include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPLoopEntities.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
@@ -113,6 +114,74 @@ latch:
 out1:
   ret void
 out2:
+  ret void
+}
+
+; The smallest a[i] and b[i] of its first (or, with sle, last) iteration:
+; a min reduction and an index reduction of its select.
+define void @minloc(ptr %a, ptr %b, ptr %out, i32 %n) {
+entry:
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %loop]
+  %m = phi i32 [100, %ph], [%m.next, %loop]
+  %k = phi i32 [-1, %ph], [%k.next, %loop]
+  %j = phi i32 [-1, %ph], [%j.next, %loop]
+  %pa = getelementptr i32, ptr %a, i32 %i
+  %v = load i32, ptr %pa
+  %pb = getelementptr i32, ptr %b, i32 %i
+  %w = load i32, ptr %pb
+  %lt = icmp slt i32 %v, %m
+  %le = icmp sle i32 %v, %m
+  %m.next = select i1 %lt, i32 %v, i32 %m
+  %k.next = select i1 %lt, i32 %w, i32 %k
+  %j.next = select i1 %lt, i32 %i, i32 %j
+  %ml = select i1 %le, i32 %v, i32 %m
+  %i.next = add nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %m.l = phi i32 [%m.next, %loop]
+  %k.l = phi i32 [%k.next, %loop]
+  store i32 %m.l, ptr %out
+  store i32 %k.l, ptr %out
+  ret void
+}
+
+; The same update under an if: the values join at the latch.
+define void @minloc_if(ptr %a, ptr %b, ptr %out, i32 %n) {
+entry:
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %latch]
+  %m = phi i32 [100, %ph], [%m.next, %latch]
+  %k = phi i32 [-1, %ph], [%k.next, %latch]
+  %pa = getelementptr i32, ptr %a, i32 %i
+  %v = load i32, ptr %pa
+  %pos = icmp sgt i32 %v, 0
+  br i1 %pos, label %then, label %latch
+then:
+  %pb = getelementptr i32, ptr %b, i32 %i
+  %w = load i32, ptr %pb
+  %lt = icmp slt i32 %v, %m
+  %m.sel = select i1 %lt, i32 %v, i32 %m
+  %k.sel = select i1 %lt, i32 %w, i32 %k
+  br label %latch
+latch:
+  %m.next = phi i32 [%m, %loop], [%m.sel, %then]
+  %k.next = phi i32 [%k, %loop], [%k.sel, %then]
+  %i.next = add nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %m.l = phi i32 [%m.next, %latch]
+  %k.l = phi i32 [%k.next, %latch]
+  store i32 %m.l, ptr %out
+  store i32 %k.l, ptr %out
   ret void
 }
 
@@ -474,6 +543,183 @@ TEST_F(Lowering, UserDefinedReductionsNeedCallableFunctionsAndACopyMaker) {
         Want.push_back({R.Init, {Alloc, Mem}});
     }
     EXPECT_EQ(Calls, Want) << R.What;
+  }
+}
+
+/// An index reduction of a min/max reduction, on the plan of `minloc` or
+/// `minloc_if`: the main induction `i`, the min reduction `m` updated by
+/// `MinExit`, and index reductions named in `Indexes` (header PHI, exit,
+/// linear flag).
+struct IndexCase {
+  const char *Fn, *MinExit;
+  struct Index {
+    const char *Phi, *Exit;
+    bool Linear;
+  };
+  std::vector<Index> Indexes;
+};
+
+struct IndexLowering : Lowering {
+  VPReduction *Min = nullptr;
+  std::vector<VPIndexReduction *> Indexes;
+  void buildCase(const IndexCase &C, vpo::RecurKind MinKind = vpo::RecurKind::SMin) {
+    build(C.Fn);
+    induction("i", c32(1), 1, "i.next");
+    Min = List->addReduction(inst("m"), c32(100), inst(C.MinExit), MinKind, {},
+                             Type::getInt32Ty(Ctx), true, {}, std::nullopt, nullptr, false, false,
+                             std::nullopt, nullptr, false);
+    Indexes.clear();
+    for (const IndexCase::Index &I : C.Indexes)
+      Indexes.push_back(List->addIndexReduction(
+          inst(I.Phi), Min, c32(-1), inst(I.Exit), Type::getInt32Ty(Ctx), true, {},
+          List->isMinMaxLastItem(*Min), I.Linear, std::nullopt, nullptr, false));
+  }
+  std::vector<VPReductionFinal *> exitFinals() {
+    std::vector<VPReductionFinal *> Out;
+    for (VPInstruction &I : *exitBlock())
+      if (auto *F = dyn_cast<VPReductionFinal>(&I))
+        Out.push_back(F);
+    return Out;
+  }
+};
+
+// The first position of the minimum: lowering builds the linear index, a
+// PHI starting at the largest i32 that takes the counter where the update
+// takes the element, and the index reduction of b[i] reads the linear
+// index's lanes and final. Finals come in chain order, min, linear index,
+// the other index; the code generator's pre-flight refuses the index
+// finals, so such a plan stays scalar rather than run a guess.
+TEST_F(IndexLowering, FirstPositionOfTheMinimumGetsALinearIndexFromTheCounter) {
+  buildCase({"minloc", "m.next", {{"k", "k.next", false}}});
+  VPInstruction *OldSelect = inst("k.next");
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  const VPIndexReduction *Linear = List->getLinearIndex(Min);
+  ASSERT_NE(Linear, nullptr);
+  EXPECT_TRUE(Linear->isLinearIndex());
+  EXPECT_EQ(Indexes[0]->getParentReduction(), Linear);
+  EXPECT_EQ(Linear->getParentReduction(), Min);
+  EXPECT_EQ(Linear->getRecurrenceKind(), vpo::RecurKind::SMin);
+  // The linear index's PHI after the header's PHIs, started by its init.
+  VPPHINode *N = List->getRecurrentVPHINode(*Linear);
+  ASSERT_NE(N, nullptr);
+  auto *Init = findLinked<VPReductionInit>(*Linear);
+  ASSERT_NE(Init, nullptr);
+  EXPECT_EQ(Init->getOperand(0), Plan->getVPConstant(APInt::getSignedMaxValue(32)));
+  EXPECT_EQ(N->getIncomingValue(preheader()), Init);
+  // The select beside the element's: the counter where the minimum moves.
+  auto *L = cast<VPInstruction>(N->getIncomingValue(Loop->getLoopLatch()));
+  EXPECT_EQ(L->getOpcode(), Instruction::Select);
+  EXPECT_EQ(L->getOperand(0), inst("lt"));
+  EXPECT_EQ(L->getOperand(1), inst("i"));
+  EXPECT_EQ(L->getOperand(2), N);
+  EXPECT_EQ(&*std::next(L->getIterator()), OldSelect);
+
+  std::vector<VPReductionFinal *> Finals = exitFinals();
+  ASSERT_EQ(Finals.size(), 3u);
+  EXPECT_EQ(Finals[0], findLinked<VPReductionFinal>(*Min));
+  EXPECT_EQ(Finals[1], findLinked<VPReductionFinal>(*Linear));
+  EXPECT_EQ(Finals[2], findLinked<VPReductionFinal>(*Indexes[0]));
+  VPReductionFinal *LF = Finals[1], *KF = Finals[2];
+  EXPECT_TRUE(LF->isLinearIndex());
+  EXPECT_FALSE(KF->isLinearIndex());
+  EXPECT_EQ(LF->getName(), "vp.mono.idx.red.final");
+  EXPECT_EQ(KF->getName(), "vp.kidx.red.final");
+  ASSERT_EQ(LF->getNumOperands(), 4u);
+  EXPECT_EQ(LF->getOperand(0), L);
+  EXPECT_EQ(LF->getOperand(1), Plan->getVPConstant(APInt::getSignedMaxValue(32)));
+  EXPECT_EQ(LF->getOperand(2), inst("m.next"));
+  EXPECT_EQ(LF->getOperand(3), Finals[0]);
+  ASSERT_EQ(KF->getNumOperands(), 4u);
+  EXPECT_EQ(KF->getOperand(0), inst("k.next"));
+  EXPECT_EQ(KF->getOperand(1), c32(-1));
+  EXPECT_EQ(KF->getOperand(2), L);
+  EXPECT_EQ(KF->getOperand(3), LF);
+  EXPECT_TRUE(KF->isSigned());
+  EXPECT_EQ(KF->getBinOpcode(), VPReduction::getReductionOpcode(vpo::RecurKind::SMin));
+  // A copy of the plan keeps which final is the linear index's.
+  std::unique_ptr<VPInstruction> Copy(LF->clone());
+  EXPECT_TRUE(cast<VPReductionFinal>(Copy.get())->isLinearIndex());
+  EXPECT_FALSE(CodeGenLLVM::canLowerEntityInstruction(*LF));
+  EXPECT_FALSE(CodeGenLLVM::canLowerEntityInstruction(*KF));
+}
+
+// The last position (a minimum that moves on equal values): the index
+// reductions are max reductions, and so is the linear index, from the
+// smallest i32.
+TEST_F(IndexLowering, LastPositionStartsTheLinearIndexAtTheSmallestValue) {
+  buildCase({"minloc", "ml", {{"k", "k.next", false}}});
+  ASSERT_TRUE(List->isMinMaxLastItem(*Min));
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  const VPIndexReduction *Linear = List->getLinearIndex(Min);
+  ASSERT_NE(Linear, nullptr);
+  EXPECT_EQ(Indexes[0]->getRecurrenceKind(), vpo::RecurKind::SMax);
+  EXPECT_EQ(Linear->getRecurrenceKind(), vpo::RecurKind::SMax);
+  EXPECT_EQ(findLinked<VPReductionInit>(*Linear)->getOperand(0),
+            Plan->getVPConstant(APInt::getSignedMinValue(32)));
+}
+
+// A linear index the list already has (the counter itself) is the parent
+// of every other index of that minimum; no second one is made.
+TEST_F(IndexLowering, AnExistingLinearIndexIsReused) {
+  buildCase({"minloc", "m.next", {{"j", "j.next", true}, {"k", "k.next", false}}});
+  unsigned Phis = 0;
+  for (VPInstruction &I : *Loop->getHeader())
+    Phis += isa<VPPHINode>(I);
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  EXPECT_EQ(List->getLinearIndex(Min), Indexes[0]);
+  EXPECT_EQ(Indexes[1]->getParentReduction(), Indexes[0]);
+  unsigned PhisAfter = 0;
+  for (VPInstruction &I : *Loop->getHeader())
+    PhisAfter += isa<VPPHINode>(I);
+  EXPECT_EQ(PhisAfter, Phis);
+  std::vector<VPReductionFinal *> Finals = exitFinals();
+  ASSERT_EQ(Finals.size(), 3u);
+  EXPECT_EQ(Finals[1], findLinked<VPReductionFinal>(*Indexes[0]));
+  EXPECT_EQ(Finals[2]->getOperand(3), Finals[1]);
+}
+
+// An update under an if: the linear index's select sits beside the
+// element's, and a new PHI at the join carries it (the select's value from
+// the branch that made it, the running index from the other edge).
+TEST_F(IndexLowering, APredicatedUpdateCarriesTheLinearIndexThroughTheJoin) {
+  buildCase({"minloc_if", "m.next", {{"k", "k.next", false}}});
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  const VPIndexReduction *Linear = List->getLinearIndex(Min);
+  ASSERT_NE(Linear, nullptr);
+  VPPHINode *N = List->getRecurrentVPHINode(*Linear);
+  auto *C = dyn_cast<VPPHINode>(N->getIncomingValue(Loop->getLoopLatch()));
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->getParent(), Loop->getLoopLatch());
+  EXPECT_EQ(C, Linear->getLoopExitInstr());
+  VPBasicBlock *Then = inst("k.sel")->getParent();
+  auto *T = dyn_cast<VPInstruction>(C->getIncomingValue(Then));
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(T->getOpcode(), Instruction::Select);
+  EXPECT_EQ(T->getOperand(0), inst("lt"));
+  EXPECT_EQ(T->getOperand(1), inst("i"));
+  EXPECT_EQ(T->getOperand(2), N);
+  EXPECT_EQ(C->getIncomingValue(Loop->getHeader()), N);
+}
+
+// Index reductions lowering cannot build stay unlowered, and the plan is
+// left as it was: an exit that is no select, a parent that is no min/max.
+TEST_F(IndexLowering, IndexesItCannotBuildAreNamedAndNothingChanges) {
+  const struct {
+    const char *What, *Fn, *Exit;
+    vpo::RecurKind ParentKind;
+  } Rows[] = {
+      {"exit is an add", "minloc", "i.next", vpo::RecurKind::SMin},
+      {"parent is a sum", "minloc", "k.next", vpo::RecurKind::Add},
+  };
+  for (const auto &R : Rows) {
+    buildCase({R.Fn, "m.next", {{"k", R.Exit, false}}}, R.ParentKind);
+    const VPLoopEntity *Named = nullptr;
+    EXPECT_EQ(List->insertVPInstructions(VPB, &Named),
+              VPLoopEntityList::LoweringResult::UnsupportedEntity)
+        << R.What;
+    EXPECT_EQ(Named, Indexes[0]) << R.What;
+    EXPECT_EQ(List->getLinearIndex(Min), nullptr) << R.What;
+    EXPECT_EQ(opcodes(preheader()), std::vector<unsigned>{Instruction::Br}) << R.What;
   }
 }
 

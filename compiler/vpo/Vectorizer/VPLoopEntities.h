@@ -41,6 +41,7 @@ namespace vpo {
 class VPBasicBlock;
 class VPBuilder;
 class VPConstant;
+class VPDominatorTree;
 class VPInstruction;
 class VPLoadStoreInst;
 class VPLoop;
@@ -573,6 +574,22 @@ private:
   /// The running value of `R` where the builder stands, the end of the
   /// input phase.
   void processRunningInscanReduction(VPInscanReduction &R, VPBuilder &Builder);
+  /// Makes every index reduction that is not linear refer to the linear
+  /// index reduction of its min/max reduction, building that one when the
+  /// loop has none.
+  void identifyMinMaxLinearIdxs();
+  /// Builds and registers the linear index of the parent of `R`, a
+  /// non-linear index reduction: the main induction's value in the
+  /// iteration that last changed the min/max value.
+  VPIndexReduction *createLinearIndexReduction(VPIndexReduction &R, const VPDominatorTree &DT);
+  /// The linear index carried along the predicated update of `R` from its
+  /// select through new PHIs at each join, to a block that dominates the
+  /// latch; that PHI, or null.
+  VPPHINode *createMaskedLinearIndexReduction(VPIndexReduction &R, const VPDominatorTree &DT,
+                                              VPPHINode *N, VPPHINode *P, VPInstruction *E);
+  /// Whether lowering can build the final of the index reduction `R` (and
+  /// its linear index when the loop has none).
+  bool canLowerIndexReduction(const VPIndexReduction &R) const;
   /// The running user-defined scan of `R` where the builder stands, the end
   /// of the input phase: each iteration's lanes start from a copy made by
   /// the constructor and the initializer, and the original variable

@@ -92,13 +92,20 @@ VPReductionFinal::VPReductionFinal(unsigned BinOpcode, VPValue *Vector, VPValue 
     : VPReductionFinal(VPInstruction::ReductionFinal, BinOpcode, {Vector, Start, Third},
                        Signed) {}
 
+VPReductionFinal::VPReductionFinal(unsigned BinOpcode, VPValue *Vector, VPValue *Start,
+                                   VPValue *ParentVector, VPValue *ParentFinal, bool Signed)
+    : VPReductionFinal(VPInstruction::ReductionFinal, BinOpcode,
+                       {Vector, Start, ParentVector, ParentFinal}, Signed) {}
+
 VPInstruction *VPReductionFinal::cloneImpl() const {
   if (getNumOperands() == 1)
     return new VPReductionFinal(getOpcode(), BinOpcode, {getOperand(0)}, false);
   bool AnyOf = BinOpcode == Instruction::ICmp || BinOpcode == Instruction::FCmp;
   ArrayRef<VPValue *> Ops = operands();
-  return new VPReductionFinal(getOpcode(), BinOpcode,
-                              Ops.take_front(AnyOf ? 3 : Ops.size()), Signed);
+  auto *Copy = new VPReductionFinal(getOpcode(), BinOpcode,
+                                    Ops.take_front(AnyOf ? 3 : Ops.size()), Signed);
+  Copy->LinearIndex = LinearIndex;
+  return Copy;
 }
 
 VPAllocatePrivate::VPAllocatePrivate(Type *ResultTy, Type *AllocatedTy, Align Alignment,

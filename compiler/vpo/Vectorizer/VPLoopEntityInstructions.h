@@ -162,6 +162,11 @@ public:
   VPReductionFinal(unsigned BinOpcode, VPValue *Vector, VPValue *Start, bool Signed);
   VPReductionFinal(unsigned BinOpcode, VPValue *Vector, VPValue *Start, VPValue *Third,
                    bool Signed);
+  /// An index reduction's final: its lanes, its start, the lanes of the
+  /// reduction it belongs to and that reduction's final; the index kept is
+  /// that of a lane whose parent value equals the parent's final.
+  VPReductionFinal(unsigned BinOpcode, VPValue *Vector, VPValue *Start, VPValue *ParentVector,
+                   VPValue *ParentFinal, bool Signed);
 
   unsigned getBinOpcode() const { return BinOpcode; }
   bool isSigned() const { return Signed; }

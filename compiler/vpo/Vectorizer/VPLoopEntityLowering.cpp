@@ -145,7 +145,12 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
         return &R;
       continue;
     }
-    // Dope-vector and index reductions are lowered by forms not built yet.
+    if (auto *Index = dyn_cast<VPIndexReduction>(&R)) {
+      if (!canLowerIndexReduction(*Index))
+        return &R;
+      continue;
+    }
+    // Dope-vector reductions are lowered by a form not built.
     if (R.getID() != VPLoopEntity::ReductionID || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
       return &R;
@@ -202,6 +207,7 @@ VPLoopEntityList::insertVPInstructions(VPBuilder &Builder, const VPLoopEntity **
     return LoweringResult::NoUniqueExit;
 
   VPBuilder::InsertPointGuard Guard(Builder);
+  identifyMinMaxLinearIdxs();
   insertReductionVPInstructions(Builder, Preheader, ExitBlock);
   insertInductionVPInstructions(Builder, Preheader, ExitBlock);
   insertPrivateVPInstructions(Builder, Preheader, ExitBlock);
@@ -363,26 +369,38 @@ VPValue *VPLoopEntityList::getReductionIdentity(const VPReduction &R) const {
 void VPLoopEntityList::insertReductionVPInstructions(VPBuilder &Builder, VPBasicBlock *Preheader,
                                                      VPBasicBlock *ExitBlock) {
   SmallVector<VPReduction *, 2> Scans;
-  for (std::unique_ptr<VPReduction> &R : Reductions) {
+  SmallPtrSet<const VPReduction *, 8> Processed;
+  auto Lower = [&](VPReduction *R) {
     // A user-defined scan has no init or final: the scan itself makes the
     // lanes' copies and carries the variable.
     if (isa<VPUserDefinedScanReduction>(*R)) {
-      Scans.push_back(R.get());
-      continue;
+      Scans.push_back(R);
+      return;
     }
-    if (auto *UDR = dyn_cast<VPUserDefinedReduction>(R.get());
-        UDR && !isa<VPUserDefinedScanReduction>(UDR)) {
+    if (auto *UDR = dyn_cast<VPUserDefinedReduction>(R)) {
       insertUDRVPInstructions(*UDR, Builder, ExitBlock, Preheader);
-      continue;
+      return;
     }
     if (R->getID() == VPLoopEntity::ReductionID && !R->isComplex() &&
         R->getRecurrenceType()->isArrayTy()) {
       insertArrayRedVPInstructions(*R, Builder, ExitBlock, Preheader);
-      continue;
+      return;
     }
     insertOneReductionVPInstructions(*R, Builder, ExitBlock, Preheader);
     if (isa<VPInscanReduction>(*R))
-      Scans.push_back(R.get());
+      Scans.push_back(R);
+  };
+  for (std::unique_ptr<VPReduction> &First : Reductions) {
+    // An index reduction's final reads its parent's: parents first, the
+    // min/max value, then its linear index, then the other indexes.
+    SmallVector<VPReduction *, 4> Chain;
+    for (VPReduction *R = First.get(); R && Processed.insert(R).second;) {
+      Chain.push_back(R);
+      auto *Index = dyn_cast<VPIndexReduction>(R);
+      R = Index ? const_cast<VPReduction *>(Index->getParentReduction()) : nullptr;
+    }
+    for (VPReduction *R : reverse(Chain))
+      Lower(R);
   }
   insertRunningInscanReductionInstrs(Scans, Builder);
 }
@@ -454,6 +472,17 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
   VPReductionFinal *Final;
   if (IsInscan) {
     Final = Builder.create<VPReductionFinalInscan>(Base + ".final", BinOpcode, ExitValue);
+  } else if (auto *Index = dyn_cast<VPIndexReduction>(&R)) {
+    // The parent was lowered first: its final and the lanes it folds.
+    VPReductionFinal *ParentFinal = nullptr;
+    for (VPValue *V : Index->getParentReduction()->getLinkedVPValues())
+      if ((ParentFinal = dyn_cast<VPReductionFinal>(V)))
+        break;
+    assert(ParentFinal && "an index reduction's parent is lowered before it");
+    Final = Builder.create<VPReductionFinal>(Base + ".final", BinOpcode, ExitValue, Start,
+                                             ParentFinal->getOperand(0), ParentFinal,
+                                             R.isSigned());
+    Final->setIsLinearIndex(Index->isLinearIndex());
   } else if (Kind == RecurKind::AnyOf) {
     // Every lane starts at the start value; a lane that differs from it
     // chose the alternative.
@@ -476,6 +505,192 @@ void VPLoopEntityList::insertOneReductionVPInstructions(VPReduction &R, VPBuilde
                          Intrinsic::lifetime_end);
     replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
   }
+}
+
+//===----------------------------------------------------------------------===//
+// Min/max reductions with index
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// The operand of the select `S` beside the header PHI `Phi`, by slot: 1
+/// or 2 when `Phi` is the other one, 0 when neither is `Phi`.
+unsigned selectSlotOf(const VPInstruction &S, const VPValue *Phi) {
+  if (S.getOperand(1) == Phi)
+    return 1;
+  return S.getOperand(2) == Phi ? 2 : 0;
+}
+
+/// From the exit PHI `E` of a predicated update, the select that makes the
+/// value: the last operand that is not `Phi`, through PHIs. Null when the
+/// walk meets anything else or goes round.
+VPInstruction *findUpdateSelect(VPInstruction *E, const VPValue *Phi) {
+  SmallPtrSet<VPInstruction *, 8> Seen;
+  for (VPInstruction *I = E; I && Seen.insert(I).second;) {
+    if (I->getOpcode() == Instruction::Select)
+      return I;
+    if (I->getOpcode() != Instruction::PHI)
+      return nullptr;
+    VPInstruction *Next = nullptr;
+    for (VPValue *Op : reverse(I->operands()))
+      if (Op != Phi) {
+        Next = dyn_cast<VPInstruction>(Op);
+        break;
+      }
+    I = Next;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+bool VPLoopEntityList::canLowerIndexReduction(const VPIndexReduction &R) const {
+  // The index follows a min/max value the loop keeps in registers, and is
+  // an integer kept there too.
+  const VPReduction *Parent = R.getParentReduction();
+  if (!Parent || R.getIsMemOnly() || Parent->getIsMemOnly() || !R.getRecurrenceStartValue() ||
+      !R.getRecurrenceType()->isIntegerTy() || !getRecurrentVPHINode(R) || !R.getLoopExitInstr())
+    return false;
+  if (auto *PI = dyn_cast<VPIndexReduction>(Parent)) {
+    // A chain through a linear index to its min/max.
+    if (!PI->isLinearIndex() || !PI->getParentReduction() ||
+        !PI->getParentReduction()->isMinMax() || !canLowerIndexReduction(*PI))
+      return false;
+  } else if (!Parent->isMinMax() || isa<VPInscanReduction>(Parent) ||
+             !Parent->getLoopExitInstr() || Loop.isLiveOut(getRecurrentVPHINode(*Parent))) {
+    return false;
+  }
+  if (R.isLinearIndex() || getLinearIndex(Parent))
+    return true;
+  // The linear index is built from the main induction's PHI and the
+  // update's select.
+  const VPInduction *Main = getLoopInduction();
+  VPPHINode *P = Main ? getRecurrentVPHINode(*Main) : nullptr;
+  const VPDominatorTree *DT = Plan.getDT();
+  if (!P || !P->getType()->isIntegerTy() || !DT || !Loop.getLoopLatch())
+    return false;
+  VPInstruction *E = R.getLoopExitInstr();
+  VPPHINode *Phi = getRecurrentVPHINode(R);
+  if (E->getOpcode() == Instruction::Select)
+    return selectSlotOf(*E, Phi) != 0;
+  VPInstruction *S = E->getOpcode() == Instruction::PHI ? findUpdateSelect(E, Phi) : nullptr;
+  if (!S || !S->getParent() || !Loop.contains(S->getParent()) || !selectSlotOf(*S, Phi))
+    return false;
+  // The PHIs after the select reach a block that dominates the latch.
+  SmallVector<const VPInstruction *, 8> Work{S};
+  SmallPtrSet<const VPInstruction *, 8> Seen{S};
+  while (!Work.empty()) {
+    const VPInstruction *I = Work.pop_back_val();
+    for (const VPUser *U : I->users()) {
+      const auto *O = dyn_cast<VPPHINode>(U);
+      if (!O || !O->getParent() || !Loop.contains(O->getParent()) || !Seen.insert(O).second)
+        continue;
+      if (DT->dominates(O->getParent(), Loop.getLoopLatch()))
+        return true;
+      Work.push_back(O);
+    }
+  }
+  return false;
+}
+
+void VPLoopEntityList::identifyMinMaxLinearIdxs() {
+  SmallVector<VPIndexReduction *, 4> NonLinear;
+  for (std::unique_ptr<VPReduction> &R : Reductions)
+    if (auto *Index = dyn_cast<VPIndexReduction>(R.get()); Index && !Index->isLinearIndex())
+      NonLinear.push_back(Index);
+  if (NonLinear.empty())
+    return;
+  Plan.computeDT();
+  const VPDominatorTree &DT = *Plan.getDT();
+  for (VPIndexReduction *R : NonLinear) {
+    const VPReduction *Parent = R->getParentReduction();
+    // Already re-parented to a linear index.
+    if (auto *PI = dyn_cast<VPIndexReduction>(Parent); PI && PI->isLinearIndex())
+      continue;
+    const VPIndexReduction *Linear = getLinearIndex(Parent);
+    if (!Linear)
+      Linear = createLinearIndexReduction(*R, DT);
+    R->setParentReduction(Linear);
+  }
+}
+
+VPIndexReduction *VPLoopEntityList::createLinearIndexReduction(VPIndexReduction &R,
+                                                               const VPDominatorTree &DT) {
+  VPPHINode *P = getRecurrentVPHINode(*getLoopInduction());
+  auto *Ty = cast<IntegerType>(P->getType());
+  // The largest value when the first position is wanted (a min over the
+  // positions), the smallest when the last.
+  RecurKind K = R.getRecurrenceKind();
+  const bool Max = K == RecurKind::SMin || K == RecurKind::UMin || K == RecurKind::FMin;
+  const bool Unsigned = !R.isSigned();
+  const unsigned Bits = Ty->getBitWidth();
+  APInt StartValue = Max ? (Unsigned ? APInt::getMaxValue(Bits) : APInt::getSignedMaxValue(Bits))
+                         : (Unsigned ? APInt::getMinValue(Bits) : APInt::getSignedMinValue(Bits));
+  VPConstant *Start = Plan.getVPConstant(StartValue);
+  VPBasicBlock *Header = Loop.getHeader();
+  VPBuilder Builder;
+  Builder.setInsertPointFirstNonPhi(Header);
+  VPPHINode *N = Builder.createPhiInstruction(Ty);
+  N->addIncoming(Start, Loop.getLoopPreheader());
+  VPInstruction *E = R.getLoopExitInstr();
+  VPPHINode *Phi = getRecurrentVPHINode(R);
+  VPValue *L;
+  if (E->getOpcode() == Instruction::PHI) {
+    L = createMaskedLinearIndexReduction(R, DT, N, P, E);
+  } else {
+    // The select keeps the running index where it keeps the running value.
+    Builder.setInsertPoint(E);
+    L = selectSlotOf(*E, Phi) == 1 ? Builder.createSelect(E->getOperand(0), N, P)
+                                   : Builder.createSelect(E->getOperand(0), P, N);
+  }
+  N->addIncoming(L, Loop.getLoopLatch());
+  VPCmpInst *LatchCmp = Loop.getLatchComparison();
+  const bool Signed = LatchCmp && CmpInst::isSigned(LatchCmp->getPredicate());
+  VPIndexReduction *Linear = addIndexReduction(
+      N, R.getParentReduction(), Start, cast<VPInstruction>(L), Ty, Signed, {},
+      /*ForLast=*/K == RecurKind::SMax || K == RecurKind::UMax, /*IsLinearIndex=*/true,
+      std::nullopt, nullptr, false);
+  LinearIndices[R.getParentReduction()] = Linear;
+  return Linear;
+}
+
+VPPHINode *VPLoopEntityList::createMaskedLinearIndexReduction(VPIndexReduction &R,
+                                                              const VPDominatorTree &DT,
+                                                              VPPHINode *N, VPPHINode *P,
+                                                              VPInstruction *E) {
+  VPPHINode *Phi = getRecurrentVPHINode(R);
+  VPInstruction *S = findUpdateSelect(E, Phi);
+  VPBuilder Builder;
+  Builder.setInsertPoint(S);
+  VPInstruction *T = selectSlotOf(*S, Phi) == 1 ? Builder.createSelect(S->getOperand(0), N, P)
+                                                : Builder.createSelect(S->getOperand(0), P, N);
+  // Each PHI after the select gets a twin that carries the index: the
+  // select's value on the paths that made it, the running index on the
+  // others.
+  SmallVector<std::pair<VPPHINode *, VPInstruction *>, 8> Work;
+  SmallPtrSet<VPPHINode *, 8> Seen;
+  for (VPUser *U : S->users())
+    if (auto *O = dyn_cast<VPPHINode>(U); O && Seen.insert(O).second)
+      Work.push_back({O, T});
+  VPPHINode *Result = nullptr;
+  while (!Work.empty()) {
+    auto [O, V] = Work.pop_back_val();
+    Builder.setInsertPoint(O);
+    VPPHINode *C = Builder.createPhiInstruction(P->getType());
+    for (unsigned K = 0, E = O->getNumIncomingValues(); K < E; ++K) {
+      auto *In = dyn_cast<VPInstruction>(O->getIncomingValue(K));
+      C->addIncoming(In && In->getParent() == V->getParent() ? static_cast<VPValue *>(V) : N,
+                     O->getIncomingBlock(K));
+    }
+    if (DT.dominates(C->getParent(), Loop.getLoopLatch())) {
+      Result = C;
+      continue;
+    }
+    for (VPUser *U : O->users())
+      if (auto *Next = dyn_cast<VPPHINode>(U); Next && Seen.insert(Next).second)
+        Work.push_back({Next, C});
+  }
+  return Result;
 }
 
 //===----------------------------------------------------------------------===//
