@@ -2155,9 +2155,54 @@ std::string userDefinedScanLoop(const UserDefinedScanCase &C, unsigned VF, bool 
   return S;
 }
 
+/// Two user-defined scans of one separator, an inclusive sum `r` and an
+/// exclusive sum `s`: `void two_uds(ptr a, ptr b, ptr res, i64 n)` stores
+/// r + 3 s for each iteration and both sums after the loop. The reference
+/// form reads `s` before its update.
+std::string twoUserDefinedScansLoop(unsigned VF, bool Reference) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @two_uds(ptr %a, ptr %b, ptr %res, i64 %n) {\n"
+     << "entry:\n  %r = alloca i32\n  %s = alloca i32\n  %r0 = load i32, ptr %res\n"
+     << "  store i32 %r0, ptr %r\n  %res1 = getelementptr inbounds i32, ptr %res, i64 1\n"
+     << "  %s0 = load i32, ptr %res1\n  store i32 %s0, ptr %s\n"
+     << "  %none = icmp eq i64 %n, 0\n  br i1 %none, label %done, label %region\n"
+     << "region:\n  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), "
+     << "\"QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED\"(ptr %r, i32 0, i32 1, ptr null, ptr null, "
+     << "ptr @sum_comb, ptr @sum_init, i64 1), "
+     << "\"QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED\"(ptr %s, i32 0, i32 1, ptr null, ptr null, "
+     << "ptr @sum_comb, ptr @sum_init, i64 2) ]\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %region ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+     << "  %q = getelementptr inbounds i32, ptr %b, i64 %i\n";
+  const char *Read = "  %o = load i32, ptr %r\n  %o2 = load i32, ptr %s\n"
+                     "  %o3 = mul i32 %o2, 3\n  %x = add i32 %o, %o3\n  store i32 %x, ptr %q\n";
+  if (Reference) {
+    OS << "  call void @sum_comb(ptr %r, ptr %p)\n  %o2 = load i32, ptr %s\n"
+       << "  call void @sum_comb(ptr %s, ptr %p)\n  %o = load i32, ptr %r\n"
+       << "  %o3 = mul i32 %o2, 3\n  %x = add i32 %o, %o3\n  store i32 %x, ptr %q\n";
+  } else {
+    OS << "  call void @sum_comb(ptr %r, ptr %p)\n  call void @sum_comb(ptr %s, ptr %p)\n"
+       << "  br label %scan\nscan:\n"
+       << "  %sc = call token @llvm.directive.region.entry() [ \"DIR.OMP.SCAN\"(), "
+       << "\"QUAL.OMP.INCLUSIVE\"(ptr %r, i64 1), \"QUAL.OMP.EXCLUSIVE\"(ptr %s, i64 2) ]\n"
+       << "  br label %scan.end\nscan.end:\n"
+       << "  call void @llvm.directive.region.exit(token %sc) [ \"DIR.OMP.END.SCAN\"() ]\n"
+       << Read;
+  }
+  OS << "  br label %latch\nlatch:\n  %i.next = add nuw nsw i64 %i, 1\n"
+     << "  %c = icmp ult i64 %i.next, %n\n  br i1 %c, label %loop, label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  br label %done\ndone:\n  %rf = load i32, ptr %r\n  store i32 %rf, ptr %res\n"
+     << "  %sf = load i32, ptr %s\n  store i32 %sf, ptr %res1\n  ret void\n}\n";
+  return S;
+}
+
 /// Every scanned value and the variable after the loop equal the scalar
 /// loop's bit for bit, at every count, with the running value carried
-/// across vector iterations; every object built is destroyed.
+/// across vector iterations; every object built is destroyed. Two scans
+/// of one separator, of either kind, each carry their own.
 TEST_P(CodeGenLLVMReductionJit, UserDefinedScansCarryTheRunningObjectAcrossVectorIterations) {
   const unsigned VF = GetParam();
   if (!sys::getHostCPUFeatures().lookup("avx2"))
@@ -2167,6 +2212,7 @@ TEST_P(CodeGenLLVMReductionJit, UserDefinedScansCarryTheRunningObjectAcrossVecto
     M += "declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)\n";
     for (const UserDefinedScanCase &C : UserDefinedScans)
       M += userDefinedScanLoop(C, VF, Reference);
+    M += twoUserDefinedScansLoop(VF, Reference);
     return M;
   };
   Compiled S = vpo_test::compileForHost(Module(true),
@@ -2221,6 +2267,22 @@ TEST_P(CodeGenLLVMReductionJit, UserDefinedScansCarryTheRunningObjectAcrossVecto
         }
       }
     }
+  }
+  EXPECT_TRUE(is_contained(V.Vectorised, "two_uds")) << "two_uds stayed scalar";
+  auto *SF = reinterpret_cast<ScanFn *>(Lookup(S, "two_uds"));
+  auto *VFn = reinterpret_cast<ScanFn *>(Lookup(V, "two_uds"));
+  ASSERT_TRUE(SF && VFn);
+  for (unsigned TC : {0u, 1u, VF - 1, VF, 3 * VF + 1, 1000u}) {
+    std::mt19937 Random(TC * 7 + VF);
+    std::vector<uint32_t> A(TC), BS(TC, 0xa5a5a5a5u), BV(TC, 0xa5a5a5a5u);
+    for (uint32_t &X : A)
+      X = Random();
+    uint32_t RS[2] = {11, 0x80000001u}, RV[2] = {11, 0x80000001u};
+    SF(A.data(), BS.data(), RS, TC);
+    VFn(A.data(), BV.data(), RV, TC);
+    EXPECT_EQ(BS, BV) << "two_uds n " << TC;
+    EXPECT_EQ(RS[0], RV[0]) << "two_uds n " << TC;
+    EXPECT_EQ(RS[1], RV[1]) << "two_uds n " << TC;
   }
 }
 
