@@ -636,9 +636,11 @@ TEST_F(IndexLowering, FirstPositionOfTheMinimumGetsALinearIndexFromTheCounter) {
   EXPECT_EQ(KF->getOperand(3), LF);
   EXPECT_TRUE(KF->isSigned());
   EXPECT_EQ(KF->getBinOpcode(), VPReduction::getReductionOpcode(vpo::RecurKind::SMin));
-  // A copy of the plan keeps which final is the linear index's.
-  std::unique_ptr<VPInstruction> Copy(LF->clone());
-  EXPECT_TRUE(cast<VPReductionFinal>(Copy.get())->isLinearIndex());
+  // A copy of the plan keeps which final is the linear index's (the plan
+  // owns the copy, as it owns every instruction that uses its values).
+  VPInstruction *Copy = LF->clone();
+  exitBlock()->insert(exitBlock()->getTerminator()->getIterator(), Copy);
+  EXPECT_TRUE(cast<VPReductionFinal>(Copy)->isLinearIndex());
   EXPECT_FALSE(CodeGenLLVM::canLowerEntityInstruction(*LF));
   EXPECT_FALSE(CodeGenLLVM::canLowerEntityInstruction(*KF));
 }
