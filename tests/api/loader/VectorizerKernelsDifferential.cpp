@@ -306,6 +306,32 @@ const char* const kSource =
     "  for (int k = 0; k < 3; ++k) w = mad(w, w.sfedcba9876543210 * 0.25h, w);\n"
     "  out[i] = (uint)as_ushort(w.s0 + w.s5 + w.sa) | ((uint)as_ushort(w.sf + v.s3) << 16);\n"
     "}\n"
+    // The exact half built-ins on raw bit patterns, one hash per item: NaNs
+    // of every payload (quiet and signalling, either sign), subnormals,
+    // infinities and both zeros (a's INT_MIN items pair +0 with -0; b's
+    // small integers are subnormals and negative NaNs). fma's vector form
+    // takes its double road for all lanes when one lane needs it. fma, mad
+    // and fdim get at most one NaN operand (yf, zf and wf have no exponent
+    // of all ones): which of two NaNs an addition or a fused multiply-add
+    // returns depends on the operand order the code generator picks, in any
+    // build.
+    "kernel void half_bits(global const int* a, global const int* b, global uint* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  uint u = (uint)a[i], v = (uint)b[i];\n"
+    "  half x = as_half((ushort)u), y = as_half((ushort)(u >> 16));\n"
+    "  half z = as_half((ushort)v), w = as_half((ushort)(v >> 16));\n"
+    "  half yf = as_half((ushort)((u >> 16) & 0xfbffu)), zf = as_half((ushort)(v & 0xfbffu));\n"
+    "  half wf = as_half((ushort)((v >> 16) & 0xfbffu));\n"
+    "  uint h = 2166136261u;\n"
+    "#define HB(e) h = (h ^ as_ushort(e)) * 16777619u\n"
+    "  HB(fabs(x)); HB(fabs(z)); HB(ceil(x)); HB(floor(z)); HB(rint(x)); HB(round(z));\n"
+    "  HB(trunc(x)); HB(copysign(x, z)); HB(copysign(w, y)); HB(fmax(x, y)); HB(fmin(y, x));\n"
+    "  HB(fmax(z, w)); HB(fmin(z, x)); HB(fdim(x, yf)); HB(fdim(zf, x)); HB(sqrt(x)); HB(sqrt(z));\n"
+    "  HB(fma(x, yf, zf)); HB(fma(zf, x, wf)); HB(fma(yf, z, wf)); HB(mad(x, yf, zf));\n"
+    "  HB(mad(zf, wf, x));\n"
+    "#undef HB\n"
+    "  out[i] = h;\n"
+    "}\n"
     "kernel void sg_float(global const float* a, global const float* b, global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  float x = a[i] * 3.0f + b[i];\n"
@@ -408,7 +434,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "flag_store", "half_math",
-          "half_wide"})
+          "half_wide", "half_bits"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
