@@ -234,8 +234,7 @@ bool X86InstCombineImpl::splitJoinedHalfRounding(Instruction &I) {
   // rounded on its own again, so that a part's next conversion back to
   // float reads it without the join. Every lane's value stays the same.
   auto *Trunc = dyn_cast<FPTruncInst>(&I);
-  if (!Trunc || !SplitJoinedHalfRoundings || !m_Subtarget ||
-      !m_Subtarget->checkFeatures("+f16c") || m_Subtarget->checkFeatures("+avx512f"))
+  if (!Trunc)
     return false;
   auto *VT = dyn_cast<FixedVectorType>(I.getType());
   Value *Low = nullptr, *High = nullptr;
@@ -341,7 +340,13 @@ bool X86InstCombineImpl::performX86InstCombine(Function &F, const TargetMachine 
           Gather->takeName(II);
           Changed = true;
         }
-  if (TM && TM->getOptLevel() != CodeGenOptLevel::None)
+  // Decided once per function: the subtarget's feature test parses its
+  // feature string.
+  const bool SplitHalfRoundings = SplitJoinedHalfRoundings && TM &&
+                                  TM->getOptLevel() != CodeGenOptLevel::None && m_Subtarget &&
+                                  m_Subtarget->checkFeatures("+f16c") &&
+                                  !m_Subtarget->checkFeatures("+avx512f");
+  if (SplitHalfRoundings)
     for (Instruction &I : make_early_inc_range(instructions(F)))
       if (isa<FPTruncInst>(I))
         Changed |= splitJoinedHalfRounding(I);

@@ -39,6 +39,9 @@ public:
   bool replaceOrToAdd(Instruction &I);
   bool replaceFDTest(Instruction &I);
   bool replaceLibmToKVLM(Instruction &I);
+  /// Rounds a rounding to half of joined floats part by part; called only
+  /// where performX86InstCombine allows it (option on, above level 0, F16C
+  /// without AVX-512).
   bool splitJoinedHalfRounding(Instruction &I);
 
 private:
