@@ -7,6 +7,7 @@
 #include "llvm/Analysis/SimplifyQuery.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/Analysis/ValueTracking.h"
+#include "llvm/Analysis/VectorUtils.h"
 #include "llvm/CodeGen/TargetPassConfig.h"
 #include "llvm/CodeGen/TargetSubtargetInfo.h"
 #include "llvm/IR/Dominators.h"
@@ -218,12 +219,9 @@ static Value *roundPartsToHalf(IRBuilder<> &Builder, Value *Part) {
   Value *Low = nullptr, *High = nullptr;
   if (Lanes <= 4 || !isJoin(Part, Low, High))
     return Builder.CreateFPTrunc(Part, FixedVectorType::get(Builder.getHalfTy(), Lanes));
-  SmallVector<int, 16> Mask;
-  for (unsigned K = 0; K < Lanes; ++K)
-    Mask.push_back(static_cast<int>(K));
   Value *RoundedLow = roundPartsToHalf(Builder, Low);
   Value *RoundedHigh = roundPartsToHalf(Builder, High);
-  return Builder.CreateShuffleVector(RoundedLow, RoundedHigh, Mask);
+  return Builder.CreateShuffleVector(RoundedLow, RoundedHigh, createSequentialMask(0, Lanes, 0));
 }
 
 bool X86InstCombineImpl::splitJoinedHalfRounding(Instruction &I) {
