@@ -778,14 +778,13 @@ void CodeGenLLVM::vectorizeRunningUDS(VPInstruction *I) {
   };
   Value *R = getScalarValue(I->getOperand(1), 0);
   if (I->getOpcode() == VPInstruction::RunningInclusiveUDS) {
+    // R already includes the last lane when the lanes are done.
     for (unsigned Lane = 0; Lane < VF; ++Lane) {
       Value *P = getScalarValue(I->getOperand(0), Lane);
       Call(Fns.Combiner, {R, P});
       Call(Fns.Initializer, {P, R});
       Call(Fns.Combiner, {P, R});
     }
-    Call(Fns.Initializer, {R, R});
-    Call(Fns.Combiner, {R, getScalarValue(I->getOperand(0), VF - 1)});
     return;
   }
   // T keeps the lane's element while its copy takes the value before it.

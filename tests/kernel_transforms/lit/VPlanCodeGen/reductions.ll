@@ -709,6 +709,51 @@ exit:
   ret void
 }
 
+; An inclusive user-defined scan at VF 2: lane by lane the running value
+; %r absorbs the lane's copy, which then takes %r; after the last lane %r
+; is already the running value, so nothing more is called on it.
+; CHECK-LABEL: define void @uds_inclusive(
+; CHECK:       vector.body:
+; CHECK:         call void @udr_init(ptr [[P0:%r.vec.base.addr.extract.0.]], ptr %r)
+; CHECK-NEXT:    call void @udr_init(ptr [[P1:%r.vec.base.addr.extract.1.]], ptr %r)
+; CHECK:         call void @udr_comb(ptr %r, ptr [[P0]])
+; CHECK-NEXT:    call void @udr_init(ptr [[P0]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr [[P0]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr %r, ptr [[P1]])
+; CHECK-NEXT:    call void @udr_init(ptr [[P1]], ptr %r)
+; CHECK-NEXT:    call void @udr_comb(ptr [[P1]], ptr %r)
+; CHECK-NOT:     call void @udr_
+; CHECK:         %wide.load = load <2 x i64>, ptr %r.vec
+; CHECK:         br i1 {{.*}}, label %vector.body, label
+define void @uds_inclusive(ptr %a, ptr %b, ptr %r) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 2), "QUAL.OMP.REDUCTION.UDR:INSCAN.TYPED"(ptr %r, %udr.obj zeroinitializer, i32 1, ptr null, ptr null, ptr @udr_comb, ptr @udr_init, i64 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %latch]
+  %p = getelementptr i64, ptr %a, i64 %i
+  call void @udr_comb(ptr %r, ptr %p)
+  br label %scan
+scan:
+  %s = call token @llvm.directive.region.entry() [ "DIR.OMP.SCAN"(), "QUAL.OMP.INCLUSIVE"(ptr %r, i64 1) ]
+  br label %scan.end
+scan.end:
+  call void @llvm.directive.region.exit(token %s) [ "DIR.OMP.END.SCAN"() ]
+  %o = load i64, ptr %r
+  %q = getelementptr i64, ptr %b, i64 %i
+  store i64 %o, ptr %q
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; Without an initializer or a constructor the copies would start undefined:
 ; the loop stays scalar.
 ; CHECK-LABEL: define void @udr_no_init(
