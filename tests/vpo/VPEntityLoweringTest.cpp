@@ -549,12 +549,13 @@ TEST_F(Lowering, UserDefinedReductionsNeedCallableFunctionsAndACopyMaker) {
 /// An index reduction of a min/max reduction, on the plan of `minloc` or
 /// `minloc_if`: the main induction `i`, the min reduction `m` updated by
 /// `MinExit`, and index reductions named in `Indexes` (header PHI, exit,
-/// linear flag).
+/// linear flag, signedness).
 struct IndexCase {
   const char *Fn, *MinExit;
   struct Index {
     const char *Phi, *Exit;
     bool Linear;
+    bool Signed = true;
   };
   std::vector<Index> Indexes;
 };
@@ -571,7 +572,7 @@ struct IndexLowering : Lowering {
     Indexes.clear();
     for (const IndexCase::Index &I : C.Indexes)
       Indexes.push_back(List->addIndexReduction(
-          inst(I.Phi), Min, c32(-1), inst(I.Exit), Type::getInt32Ty(Ctx), true, {},
+          inst(I.Phi), Min, c32(-1), inst(I.Exit), Type::getInt32Ty(Ctx), I.Signed, {},
           List->isMinMaxLastItem(*Min), I.Linear, std::nullopt, nullptr, false));
   }
   std::vector<VPReductionFinal *> exitFinals() {
@@ -658,6 +659,25 @@ TEST_F(IndexLowering, LastPositionStartsTheLinearIndexAtTheSmallestValue) {
   EXPECT_EQ(Linear->getRecurrenceKind(), vpo::RecurKind::SMax);
   EXPECT_EQ(findLinked<VPReductionInit>(*Linear)->getOperand(0),
             Plan->getVPConstant(APInt::getSignedMinValue(32)));
+}
+
+// The linear index compares the counter, signed here (its latch's slt),
+// whatever the signedness of the index it serves: it starts at the bound
+// of the counter's order, so an unsigned index still gets the largest
+// signed i32 (all ones, -1 under a signed minimum, would win every lane).
+TEST_F(IndexLowering, TheLinearIndexStartsAtTheBoundOfTheCountersOrder) {
+  for (bool Last : {false, true}) {
+    buildCase({"minloc", Last ? "ml" : "m.next", {{"k", "k.next", false, /*Signed=*/false}}});
+    ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered) << Last;
+    const VPIndexReduction *Linear = List->getLinearIndex(Min);
+    ASSERT_NE(Linear, nullptr) << Last;
+    EXPECT_EQ(Linear->getRecurrenceKind(), Last ? vpo::RecurKind::SMax : vpo::RecurKind::SMin)
+        << Last;
+    EXPECT_EQ(findLinked<VPReductionInit>(*Linear)->getOperand(0),
+              Plan->getVPConstant(Last ? APInt::getSignedMinValue(32)
+                                       : APInt::getSignedMaxValue(32)))
+        << Last;
+  }
 }
 
 // A linear index the list already has (the counter itself) is the parent

@@ -618,14 +618,17 @@ VPIndexReduction *VPLoopEntityList::createLinearIndexReduction(VPIndexReduction 
                                                                const VPDominatorTree &DT) {
   VPPHINode *P = getRecurrentVPHINode(*getLoopInduction());
   auto *Ty = cast<IntegerType>(P->getType());
+  // The counter's signedness is the latch comparison's; the linear index
+  // compares positions under it.
+  VPCmpInst *LatchCmp = Loop.getLatchComparison();
+  const bool Signed = LatchCmp && CmpInst::isSigned(LatchCmp->getPredicate());
   // The largest value when the first position is wanted (a min over the
-  // positions), the smallest when the last.
+  // positions), the smallest when the last, under that signedness.
   RecurKind K = R.getRecurrenceKind();
-  const bool Max = K == RecurKind::SMin || K == RecurKind::UMin || K == RecurKind::FMin;
-  const bool Unsigned = !R.isSigned();
+  const bool Max = K == RecurKind::SMin || K == RecurKind::UMin;
   const unsigned Bits = Ty->getBitWidth();
-  APInt StartValue = Max ? (Unsigned ? APInt::getMaxValue(Bits) : APInt::getSignedMaxValue(Bits))
-                         : (Unsigned ? APInt::getMinValue(Bits) : APInt::getSignedMinValue(Bits));
+  APInt StartValue = Max ? (Signed ? APInt::getSignedMaxValue(Bits) : APInt::getMaxValue(Bits))
+                         : (Signed ? APInt::getSignedMinValue(Bits) : APInt::getMinValue(Bits));
   VPConstant *Start = Plan.getVPConstant(StartValue);
   VPBasicBlock *Header = Loop.getHeader();
   VPBuilder Builder;
@@ -644,8 +647,6 @@ VPIndexReduction *VPLoopEntityList::createLinearIndexReduction(VPIndexReduction 
                                    : Builder.createSelect(E->getOperand(0), P, N);
   }
   N->addIncoming(L, Loop.getLoopLatch());
-  VPCmpInst *LatchCmp = Loop.getLatchComparison();
-  const bool Signed = LatchCmp && CmpInst::isSigned(LatchCmp->getPredicate());
   VPIndexReduction *Linear = addIndexReduction(
       N, R.getParentReduction(), Start, cast<VPInstruction>(L), Ty, Signed, {},
       /*ForLast=*/K == RecurKind::SMax || K == RecurKind::UMax, /*IsLinearIndex=*/true,
