@@ -24,6 +24,7 @@
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
+#include "llvm/Analysis/VectorUtils.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Instructions.h"
@@ -181,8 +182,11 @@ Value *CodeGenLLVM::getVectorValue(VPValue *V) {
     }
   } else {
     Type *Ty = V->getType();
-    if (isa<FixedVectorType>(Ty))
-      report_fatal_error("vector-typed lane values are refused before code generation");
+    if (isa<FixedVectorType>(Ty)) {
+      W = joinLaneVectors(V);
+      VPWidenMap[V] = W;
+      return W;
+    }
     W = PoisonValue::get(FixedVectorType::get(Ty, VF));
     Instruction *Prev = nullptr;
     for (unsigned Lane = 0; Lane < VF; ++Lane) {
@@ -209,6 +213,33 @@ Value *CodeGenLLVM::getVectorValue(VPValue *V) {
   }
   VPWidenMap[V] = W;
   return W;
+}
+
+Value *CodeGenLLVM::joinLaneVectors(VPValue *V) {
+  // The lanes' vectors one after the other, lane L at elements N*L to
+  // N*L+N-1, put together after the latest lane's definition.
+  SmallVector<Value *, 16> Lanes;
+  Instruction *Latest = nullptr;
+  for (unsigned Lane = 0; Lane < VF; ++Lane) {
+    Value *S = getScalarValue(V, Lane);
+    Lanes.push_back(S);
+    auto *Def = dyn_cast<Instruction>(S);
+    if (!Def || isa<InvokeInst>(Def))
+      continue;
+    if (!Latest)
+      Latest = Def;
+    else if (Latest->getParent() == Def->getParent() ? Latest->comesBefore(Def)
+                                                        : BlockOrder.lookup(Def->getParent()) >
+                                                              BlockOrder.lookup(Latest->getParent()))
+      Latest = Def;
+  }
+  if (Latest)
+    setInsertPointAfter(Latest);
+  else
+    Builder.SetInsertPoint(getExternalInsertPoint());
+  if (Lanes.size() == 1)
+    return Lanes.front();
+  return concatenateVectors(Builder, Lanes);
 }
 
 BasicBlock *CodeGenLLVM::getEmittedBlock(VPBasicBlock *BB) const {

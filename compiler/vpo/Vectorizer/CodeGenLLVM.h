@@ -58,6 +58,7 @@ class VPReductionInit;
 class VPPushVF;
 class VPScalarPeel;
 class VPScalarRemainder;
+class VPShuffleInst;
 class VPValue;
 class VPlanVector;
 
@@ -240,6 +241,9 @@ protected:
   void vectorizeICmp(VPInstruction *I);
   void vectorizeSelectInstruction(VPInstruction *I);
   void vectorizeBlend(VPBlendInst *I);
+  void vectorizeExtractElement(VPInstruction *I);
+  void vectorizeInsertElement(VPInstruction *I);
+  void vectorizeShuffle(VPShuffleInst *I);
   Value *vectorizeGEPInstruction(VPGEPInstruction *I);
   void vectorizeCall(VPCallInstruction *I);
   void vectorizeTrivialIntrinsic(VPCallInstruction *I);
@@ -373,6 +377,9 @@ protected:
   Instruction *getExternalInsertPoint() const;
   /// Puts the builder just after `V`'s definition.
   void setInsertPointAfter(Value *V);
+  /// The widened form of a divergent vector-typed value: its lanes'
+  /// vectors concatenated in lane order.
+  Value *joinLaneVectors(VPValue *V);
   bool isDivergent(const VPValue *V) const;
   void setScalar(VPValue *V, unsigned Lane, Value *IRV) { VPScalarMap[V][Lane] = IRV; }
 

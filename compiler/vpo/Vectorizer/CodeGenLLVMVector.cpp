@@ -195,6 +195,15 @@ static Value *replicateVector(IRBuilderBase &B, Value *V, unsigned N) {
   return B.CreateShuffleVector(V, Mask);
 }
 
+/// Whether `Ty` is a scalar, or a fixed vector of integers or floats, which
+/// the generator widens to VF times as many elements (a lane's elements
+/// next to each other).
+static bool isLaneValueType(const Type *Ty) {
+  if (const auto *VT = dyn_cast<FixedVectorType>(Ty))
+    return VT->getElementType()->isIntegerTy() || VT->getElementType()->isFloatingPointTy();
+  return !Ty->isVectorTy();
+}
+
 static bool isVectorizableType(Type *Ty) {
   if (Ty->isVoidTy())
     return true;
@@ -272,15 +281,31 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     vectorizeVLSInsert(cast<VPVLSInsert>(I));
     return;
   case Instruction::ShuffleVector: {
-    // Only uniform shuffles of whole group vectors (the lane reversal of a
-    // negative-stride group) are planned.
     auto *Shuffle = cast<VPShuffleInst>(I);
+    if (isDivergent(I)) {
+      vectorizeShuffle(Shuffle);
+      return;
+    }
+    // One shuffle for all lanes (the lane reversal of a negative-stride
+    // group among them).
     setScalar(I, 0,
               Builder.CreateShuffleVector(getScalarValue(I->getOperand(0), 0),
                                           getScalarValue(I->getOperand(1), 0),
                                           Shuffle->getShuffleMask(), I->getName()));
     return;
   }
+  case Instruction::ExtractElement:
+    if (!isDivergent(I))
+      serializeInstruction(I);
+    else
+      vectorizeExtractElement(I);
+    return;
+  case Instruction::InsertElement:
+    if (!isDivergent(I))
+      serializeInstruction(I);
+    else
+      vectorizeInsertElement(I);
+    return;
   case Instruction::GetElementPtr:
     VPWidenMap[I] = vectorizeGEPInstruction(cast<VPGEPInstruction>(I));
     return;
@@ -669,6 +694,94 @@ void CodeGenLLVM::vectorizeBlend(VPBlendInst *I) {
     R = Builder.CreateSelect(Mask, getVectorValue(I->getIncomingValue(K)), R, "predblend");
   }
   VPWidenMap[I] = R;
+}
+
+// --- Values of vector type ---------------------------------------------------
+//
+// A value of N elements is widened to VF * N elements, lane L's elements at
+// N * L to N * L + N - 1: the layout the library's vector variants take and
+// give for vector-typed arguments and results.
+
+void CodeGenLLVM::vectorizeExtractElement(VPInstruction *I) {
+  const unsigned N = cast<FixedVectorType>(I->getOperand(0)->getType())->getNumElements();
+  Value *Wide = getVectorValue(I->getOperand(0));
+  if (const auto *Index = dyn_cast<VPConstantInt>(I->getOperand(1))) {
+    // An index past the end gives poison in every lane, as the scalar
+    // extract does.
+    const uint64_t K = Index->getZExtValue();
+    SmallVector<int, 16> Mask;
+    for (unsigned Lane = 0; Lane < VF; ++Lane)
+      Mask.push_back(K < N ? int(Lane * N + K) : -1);
+    VPWidenMap[I] = Builder.CreateShuffleVector(Wide, Mask, "wide.extract");
+    return;
+  }
+  if (MaskValue) {
+    serializeWithPredication(I);
+    return;
+  }
+  // Each lane reads its own element: its index plus the lane's first one.
+  // An index past the lane's elements gives poison, so the element of
+  // another lane it may read instead is as good.
+  Value *Indices = getVectorValue(I->getOperand(1));
+  Value *R = PoisonValue::get(getWidenedType(I->getType(), VF));
+  for (unsigned Lane = 0; Lane < VF; ++Lane) {
+    Value *Own = Builder.CreateZExtOrTrunc(
+        Builder.CreateExtractElement(Indices, Builder.getInt32(Lane)), Builder.getInt64Ty());
+    Value *At = Builder.CreateAdd(Own, Builder.getInt64(uint64_t(Lane) * N));
+    R = Builder.CreateInsertElement(R, Builder.CreateExtractElement(Wide, At),
+                                    Builder.getInt32(Lane));
+  }
+  VPWidenMap[I] = R;
+}
+
+void CodeGenLLVM::vectorizeInsertElement(VPInstruction *I) {
+  const unsigned N = cast<FixedVectorType>(I->getType())->getNumElements();
+  const unsigned M = VF * N;
+  VPValue *Source = I->getOperand(0);
+  if (const auto *Index = dyn_cast<VPConstantInt>(I->getOperand(2))) {
+    const uint64_t K = Index->getZExtValue();
+    if (K >= N) {
+      // The scalar insert gives poison.
+      VPWidenMap[I] = PoisonValue::get(getWidenedType(I->getType(), VF));
+      return;
+    }
+    Value *Scalars = getVectorValue(I->getOperand(1));
+    const bool FromNothing = isa<VPConstant>(Source) && isa<UndefValue>(Source->getUnderlyingValue());
+    if (FromNothing) {
+      SmallVector<int, 64> Mask(M, -1);
+      for (unsigned Lane = 0; Lane < VF; ++Lane)
+        Mask[Lane * N + K] = int(Lane);
+      VPWidenMap[I] = Builder.CreateShuffleVector(Scalars, Mask, "wide.insert");
+      return;
+    }
+    Value *Wide = getVectorValue(Source);
+    Value *Extended = Scalars;
+    if (VF != M) {
+      SmallVector<int, 64> Pad;
+      for (unsigned E = 0; E < M; ++E)
+        Pad.push_back(E < VF ? int(E) : -1);
+      Extended = Builder.CreateShuffleVector(Scalars, Pad, "extended." + Scalars->getName());
+    }
+    SmallVector<int, 64> Mask;
+    for (unsigned E = 0; E < M; ++E)
+      Mask.push_back(E % N == K ? int(M + E / N) : int(E));
+    VPWidenMap[I] = Builder.CreateShuffleVector(Wide, Extended, Mask, "wide.insert");
+    return;
+  }
+  // A variable index: each lane inserts into its own vector, so that an
+  // index past the end makes only that lane's vector poison.
+  if (MaskValue)
+    serializeWithPredication(I);
+  else
+    serializeInstruction(I);
+}
+
+void CodeGenLLVM::vectorizeShuffle(VPShuffleInst *I) {
+  SmallVector<int, 64> Mask;
+  I->getWidenedShuffleMask(VF, Mask);
+  VPWidenMap[I] = Builder.CreateShuffleVector(getVectorValue(I->getOperand(0)),
+                                              getVectorValue(I->getOperand(1)), Mask,
+                                              I->getName());
 }
 
 Value *CodeGenLLVM::vectorizeGEPInstruction(VPGEPInstruction *I) {
@@ -1114,15 +1227,24 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   const StringRef CalleeName = Callee->getName();
   const bool SubGroupCollective = Masked && (CompilationUtils::isSubGroupBuiltin(CalleeName) ||
                                              CompilationUtils::isSubGroupBroadcastFirst(CalleeName));
+  // Vector-typed arguments and results (a ballot's uint4, a float4
+  // broadcast) take VF times their elements, lane by lane, as the library's
+  // variants of the sub-group collectives do.
   Type *RetTy = Call.getType();
-  if (!RetTy->isVoidTy() && !RetTy->isIntegerTy() &&
-      !(RetTy->isFloatingPointTy() && (VectorVariantFloatCalls ||
-                                       isLaneExactBuiltin(CalleeName, RetTy) || SubGroupCollective)))
+  Type *RetElt = RetTy->getScalarType();
+  if (RetTy->isVectorTy() && (!isLaneValueType(RetTy) || !SubGroupCollective))
+    return nullptr;
+  if (!RetTy->isVoidTy() && !RetElt->isIntegerTy() &&
+      !(RetElt->isFloatingPointTy() && (VectorVariantFloatCalls ||
+                                        isLaneExactBuiltin(CalleeName, RetTy) || SubGroupCollective)))
     return nullptr;
   SmallVector<Type *, 4> Params;
   for (unsigned K = 0; K < NumArgs; ++K) {
     Type *T = Call.getArgOperand(K)->getType();
-    if (!T->isIntegerTy() && !T->isFloatingPointTy() &&
+    if (T->isVectorTy() && (!isLaneValueType(T) || !SubGroupCollective))
+      return nullptr;
+    Type *Elt = T->getScalarType();
+    if (!Elt->isIntegerTy() && !Elt->isFloatingPointTy() &&
         !(T->isPointerTy() && Variant.Shape.Parameters[K].ParamKind == VFParamKind::Vector))
       return nullptr;
     switch (Variant.Shape.Parameters[K].ParamKind) {
@@ -1645,14 +1767,20 @@ static bool canCombinePartials(unsigned Opcode) {
   }
 }
 
+/// Whether `I`'s result and operands are all lane values.
+static bool hasLaneValueTypes(const VPInstruction &I) {
+  return isLaneValueType(I.getType()) &&
+         all_of(I.operands(), [](const VPValue *Op) { return isLaneValueType(Op->getType()); });
+}
+
 /// Whether the dispatch lowers `I` at `VF`.
 static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan, unsigned VF,
                                 const TargetLibraryInfo *TLI) {
   unsigned Opcode = I.getOpcode();
   if (Instruction::isBinaryOp(Opcode) || Opcode == Instruction::FNeg)
-    return !I.getType()->isVectorTy();
+    return hasLaneValueTypes(I);
   if (Instruction::isCast(Opcode))
-    return !I.getType()->isVectorTy() && !I.getOperand(0)->getType()->isVectorTy();
+    return hasLaneValueTypes(I);
   switch (Opcode) {
   case Instruction::Br:
     return true;
@@ -1660,14 +1788,20 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case Instruction::FCmp:
   case Instruction::Select:
   case Instruction::Freeze:
-    return !I.getType()->isVectorTy() && !I.getOperand(0)->getType()->isVectorTy();
+    return hasLaneValueTypes(I);
+  case Instruction::ExtractElement:
+  case Instruction::InsertElement: {
+    const Type *Source = I.getOperand(0)->getType();
+    return isa<FixedVectorType>(Source) && hasLaneValueTypes(I);
+  }
   case Instruction::PHI: {
     // A merge phi may hand an accumulator over at the factor of the loop
     // that continues it.
     const auto &Phi = cast<VPPHINode>(I);
-    return !I.getType()->isVectorTy() &&
-           (Phi.getVF() == 0 || Phi.getVF() == VF ||
-            (Phi.getMergeId() >= 0 && Phi.getVF() >= 2 && isPowerOf2_32(Phi.getVF())));
+    if (I.getType()->isVectorTy())
+      return isLaneValueType(I.getType()) && Phi.getVF() == 0 && Phi.getMergeId() < 0;
+    return Phi.getVF() == 0 || Phi.getVF() == VF ||
+           (Phi.getMergeId() >= 0 && Phi.getVF() >= 2 && isPowerOf2_32(Phi.getVF()));
   }
   case Instruction::GetElementPtr:
     return all_of(I.operands(), [](const VPValue *Op) { return !Op->getType()->isVectorTy(); });
@@ -1697,7 +1831,9 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   }
   case Instruction::ShuffleVector: {
     const DivergenceAnalysisBase *DA = Plan.getVPlanDA();
-    return DA && !DA->isDivergent(I) && isa<FixedVectorType>(I.getOperand(0)->getType());
+    if (!DA || !isa<FixedVectorType>(I.getOperand(0)->getType()))
+      return false;
+    return !DA->isDivergent(I) || hasLaneValueTypes(I);
   }
   case Instruction::Alloca:
     return isa_and_nonnull<AllocaInst>(I.getUnderlyingValue());
@@ -1774,7 +1910,7 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
            Index->getZExtValue() < Pair->getType()->getStructNumElements();
   }
   case VPInstruction::Not:
-    return !I.getType()->isVectorTy();
+    return hasLaneValueTypes(I);
   case VPInstruction::AllZeroCheck:
   case VPInstruction::Pred:
   case VPInstruction::ActiveLane:
@@ -1819,7 +1955,7 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     return !(P.isSOASafe() && P.isSOAProfitable()) || !P.getAllocatedType()->isAggregateType();
   }
   case VPInstruction::Blend:
-    return !I.getType()->isVectorTy();
+    return hasLaneValueTypes(I);
   case VPInstruction::OrigTripCountCalculation:
   case VPInstruction::VectorTripCountCalculation:
   case VPInstruction::ConstStepVector:

@@ -340,6 +340,49 @@ const char* const kSource =
     "  r -= sub_group_scan_exclusive_add(x) * sub_group_reduce_max(x);\n"
     "  r += sub_group_broadcast(x, n - 1) + sub_group_shuffle(x, (l + 1) % n);\n"
     "  out[i] = r + sub_group_broadcast_first(x) - sub_group_scan_exclusive_min(x);\n"
+    "}\n"
+    // Values of vector type per lane: ballots and lane masks (uint4), the
+    // collectives of int4, float4 and int3, element reads and writes at
+    // constant and lane-varying indexes, swizzles, and a vector carried
+    // around a loop; a ballot also under a lane condition.
+    "kernel void sg_vec_int(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int x = a[i] >> 4;\n"
+    "  uint l = get_sub_group_local_id(), n = get_sub_group_size();\n"
+    "  uint4 ball = sub_group_ballot((x & 1) != 0);\n"
+    "  int r = (int)(ball.x * 3u + ball.y) + (int)sub_group_ballot_bit_count(ball) * 5;\n"
+    "  r += (int)sub_group_inverse_ballot(ball) + 7 * (int)sub_group_ballot_inclusive_scan(ball);\n"
+    "  r ^= (int)sub_group_ballot_exclusive_scan(ball) + 11 * (int)sub_group_ballot_find_lsb(ball);\n"
+    "  r += (int)sub_group_ballot_find_msb(ball) * 13;\n"
+    "  uint4 m = get_sub_group_eq_mask() + get_sub_group_ge_mask() * 3u + get_sub_group_gt_mask() * 5u;\n"
+    "  m ^= get_sub_group_le_mask() * 7u + get_sub_group_lt_mask() * 9u;\n"
+    "  r += (int)(m.x ^ (m.y << 3) ^ (m.z << 5) ^ m.w);\n"
+    "  int4 v = (int4)(x, x + 1, b[i] & 255, x ^ (int)l);\n"
+    "  int4 w = sub_group_broadcast(v, (n - 1) / 2) + sub_group_shuffle(v.wzyx, (l + 1) % n);\n"
+    "  int4 xv = sub_group_shuffle_xor(v, 1u);\n"
+    "  if ((l ^ 1) < n) w += xv;\n"
+    "  int3 t = sub_group_broadcast(v.xyz * 2, n - 1);\n"
+    "  w.s1 = t.y; w[(l + (uint)x) & 3] += t.z;\n"
+    "  r += w[(uint)x & 3] * 17 + w.x - w.w + t.x;\n"
+    "  int4 acc = v;\n"
+    "  for (int k = 0; k < (b[i] & 3); ++k) acc = acc.yzwx * 3 + (int4)(k);\n"
+    "  r += acc.x ^ acc.y ^ acc.z ^ acc.w;\n"
+    "  int4 c = select(v, w, v > w);\n"
+    "  r += c.x + c.y * 2 + c.z * 4 + c.w * 8;\n"
+    "  if (x & 2) { uint4 inner = sub_group_ballot((x & 4) != 0); r += (int)(inner.x * 19u + inner.y); }\n"
+    "  out[i] = r;\n"
+    "}\n"
+    "kernel void sg_vec_float(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i] * 3.0f + b[i];\n"
+    "  uint l = get_sub_group_local_id(), n = get_sub_group_size();\n"
+    "  float4 v = (float4)(x, x * 2.0f, b[i], -x);\n"
+    "  float4 w = sub_group_broadcast(v, n - 1) * 0.5f + sub_group_shuffle(v.yxwz, (l + 3) % n);\n"
+    "  float4 xv = sub_group_shuffle_xor(v, 1u);\n"
+    "  if ((l ^ 1) < n) w -= xv;\n"
+    "  float2 h = sub_group_broadcast(v.lo + v.hi, 0);\n"
+    "  w.s3 = h.y;\n"
+    "  out[i] = w.x + w.y * 2.0f - w.z * w.w + h.x + w[l & 3];\n"
     "}\n";
 
 /// The kernels the vectoriser must widen at the tier's width.
@@ -433,8 +476,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
          {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
-          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "flag_store", "half_math",
-          "half_wide", "half_bits"})
+          "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
+          "flag_store", "half_math", "half_wide", "half_bits"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -444,7 +487,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
                             kernel == "private_rows_guarded" || kernel == "complex_mul" ||
                             kernel == "rgb_grey" || kernel == "particle" ||
                             kernel == "pairs_guarded" || kernel == "sg_float" ||
-                            kernel == "half_math" || kernel == "half_wide";
+                            kernel == "sg_vec_float" || kernel == "half_math" ||
+                            kernel == "half_wide";
         // Records of up to three elements per item: a third of the items.
         const bool records = kernel == "complex_mul" || kernel == "rgb_grey" ||
                              kernel == "particle" || kernel == "pairs_guarded" ||
