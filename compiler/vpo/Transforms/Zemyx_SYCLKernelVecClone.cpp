@@ -99,10 +99,17 @@ void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
     if (Function *F = M.getFunction(Name))
       F->addFnAttr(Uniform ? KernelAttribute::OCLVecUniformReturn
                            : KernelAttribute::OCLVecNonUniformReturn);
-  for (Function &F : M)
+  for (Function &F : M) {
     if (F.isDeclaration() && (CompilationUtils::isAsyncWorkGroupCopy(F.getName()) ||
                               CompilationUtils::isAsyncWorkGroupStridedCopy(F.getName())))
       F.addFnAttr(KernelAttribute::OCLVecUniformReturn);
+    // A block read gives each work-item of the sub-group its own elements
+    // of the block at one address: one call for the lanes would give them
+    // all the first work-item's.
+    if (F.isDeclaration() &&
+        CompilationUtils::isZemyxSubGroupBlockReadWrite(F.getName(), "sub_group_block_read"))
+      F.addFnAttr(KernelAttribute::OCLVecNonUniformReturn);
+  }
   for (Function *Sync : CompilationUtils::getAllSyncBuiltinsDeclsForKernelUniformCallAttr(M))
     for (User *U : Sync->users())
       if (auto *Call = dyn_cast<CallInst>(U))

@@ -398,6 +398,15 @@ Value *CodeGenLLVM::generateScalarInstruction(VPInstruction *I, ArrayRef<Value *
     case Instruction::Select:
       R = Builder.CreateSelect(Ops[0], Ops[1], Ops[2]);
       break;
+    case Instruction::ExtractElement:
+      R = Builder.CreateExtractElement(Ops[0], Ops[1]);
+      break;
+    case Instruction::InsertElement:
+      R = Builder.CreateInsertElement(Ops[0], Ops[1], Ops[2]);
+      break;
+    case Instruction::ShuffleVector:
+      R = Builder.CreateShuffleVector(Ops[0], Ops[1], cast<VPShuffleInst>(I)->getShuffleMask());
+      break;
     case Instruction::ExtractValue:
       R = Builder.CreateExtractValue(Ops[0],
                                      cast<VPInsertExtractValue>(I)->getIndices(),

@@ -1205,9 +1205,20 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   // The vector-math library's entries take the tier's calling convention.
   if (Name.empty() || Name.starts_with("__kvlm_") || Name.starts_with("__ocl_kvlm_"))
     return nullptr;
+  const StringRef CalleeName = Callee->getName();
+  // A sub-group collective's masked variant is the very function the
+  // emulated sub-groups call for the same lanes: its floating-point result
+  // is the one the kernel computes without the vectoriser.
+  const bool SubGroupCollective = Masked && (CompilationUtils::isSubGroupBuiltin(CalleeName) ||
+                                             CompilationUtils::isSubGroupBroadcastFirst(CalleeName) ||
+                                             CompilationUtils::isSubGroupLaneMaskOrElect(CalleeName));
   bool CopiesOnly = false;
   for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K)
     if (Call.getArgOperand(K)->getType()->isPointerTy()) {
+      // The block reads and writes of a sub-group take each lane's
+      // address; they touch only the memory their active lanes name.
+      if (SubGroupCollective)
+        continue;
       if (!isa<VPAllocatePrivate>(Call.getArgOperand(K)))
         return nullptr;
       CopiesOnly = true;
@@ -1221,12 +1232,6 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
                   (CopiesOnly && Callee->onlyAccessesArgMemory());
   if (!MemoryOK || !Callee->doesNotThrow() || (!OnlyActiveLanes && !Callee->willReturn()))
     return nullptr;
-  // A sub-group collective's masked variant is the very function the
-  // emulated sub-groups call for the same lanes: its floating-point result
-  // is the one the kernel computes without the vectoriser.
-  const StringRef CalleeName = Callee->getName();
-  const bool SubGroupCollective = Masked && (CompilationUtils::isSubGroupBuiltin(CalleeName) ||
-                                             CompilationUtils::isSubGroupBroadcastFirst(CalleeName));
   // Vector-typed arguments and results (a ballot's uint4, a float4
   // broadcast) take VF times their elements, lane by lane, as the library's
   // variants of the sub-group collectives do.
