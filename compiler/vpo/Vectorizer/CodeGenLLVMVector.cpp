@@ -1878,9 +1878,10 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     };
     switch (Call.getVectorizationScenario()) {
     case VPCallInstruction::TrivialVectorIntrinsic:
-      return Call.getVecProperties().VectorIntrinsic != 0 && !I.getType()->isVectorTy() &&
-             !I.getType()->isStructTy() &&
-             none_of(Call.operands(), [](const VPValue *Op) { return Op->getType()->isVectorTy(); });
+      // Element by element: on a vector of each lane's elements as on the
+      // lanes' scalars.
+      return Call.getVecProperties().VectorIntrinsic != 0 && !I.getType()->isStructTy() &&
+             hasLaneValueTypes(I);
     case VPCallInstruction::Serialization:
       return CanSerialize();
     case VPCallInstruction::DoNotWiden:

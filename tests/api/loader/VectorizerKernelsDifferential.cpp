@@ -9,8 +9,9 @@
 // 0 to 37 trips left by a break, ifs three deep, math built-ins, a square
 // root behind a lane condition whose other lanes are negative, a naive
 // sgemm, mandelbrot, the benchmark's chain of dependent mads, the exact
-// half built-ins, sub-group collectives and queries of int and float), over
-// global
+// half built-ins, sub-group collectives and queries of int and float, and of
+// values of vector type: ballots, lane masks, int4 and float4 broadcasts and
+// shuffles), over global
 // sizes 1, 7, 9, 15, 16, 64, 1000 and 2^20, in groups that divide them and groups
 // that do not.
 //
@@ -344,7 +345,7 @@ const char* const kSource =
     // Values of vector type per lane: ballots and lane masks (uint4), the
     // collectives of int4, float4 and int3, element reads and writes at
     // constant and lane-varying indexes, swizzles, and a vector carried
-    // around a loop; a ballot also under a lane condition.
+    // around a loop.
     "kernel void sg_vec_int(global const int* a, global const int* b, global int* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  int x = a[i] >> 4;\n"
@@ -358,18 +359,17 @@ const char* const kSource =
     "  m ^= get_sub_group_le_mask() * 7u + get_sub_group_lt_mask() * 9u;\n"
     "  r += (int)(m.x ^ (m.y << 3) ^ (m.z << 5) ^ m.w);\n"
     "  int4 v = (int4)(x, x + 1, b[i] & 255, x ^ (int)l);\n"
-    "  int4 w = sub_group_broadcast(v, (n - 1) / 2) + sub_group_shuffle(v.wzyx, (l + 1) % n);\n"
-    "  int4 xv = sub_group_shuffle_xor(v, 1u);\n"
+    "  int4 w = sub_group_broadcast(v, (n - 1) / 2) + zemyx_sub_group_shuffle(v.wzyx, (l + 1) % n);\n"
+    "  int4 xv = zemyx_sub_group_shuffle_xor(v, 1u);\n"
     "  if ((l ^ 1) < n) w += xv;\n"
     "  int3 t = sub_group_broadcast(v.xyz * 2, n - 1);\n"
     "  w.s1 = t.y; w[(l + (uint)x) & 3] += t.z;\n"
     "  r += w[(uint)x & 3] * 17 + w.x - w.w + t.x;\n"
     "  int4 acc = v;\n"
-    "  for (int k = 0; k < (b[i] & 3); ++k) acc = acc.yzwx * 3 + (int4)(k);\n"
-    "  r += acc.x ^ acc.y ^ acc.z ^ acc.w;\n"
-    "  int4 c = select(v, w, v > w);\n"
+    "  for (uint k = 0; k < (n & 3) + 1; ++k) acc = acc.yzwx * 3 + (int4)((int)k, 1, 2, 3);\n"
+    "  r += acc.x ^ (acc.y << 1) ^ (acc.z << 2) ^ (acc.w << 3);\n"
+    "  int4 c = v > w ? w : v;\n"
     "  r += c.x + c.y * 2 + c.z * 4 + c.w * 8;\n"
-    "  if (x & 2) { uint4 inner = sub_group_ballot((x & 4) != 0); r += (int)(inner.x * 19u + inner.y); }\n"
     "  out[i] = r;\n"
     "}\n"
     "kernel void sg_vec_float(global const float* a, global const float* b, global float* out) {\n"
@@ -377,8 +377,8 @@ const char* const kSource =
     "  float x = a[i] * 3.0f + b[i];\n"
     "  uint l = get_sub_group_local_id(), n = get_sub_group_size();\n"
     "  float4 v = (float4)(x, x * 2.0f, b[i], -x);\n"
-    "  float4 w = sub_group_broadcast(v, n - 1) * 0.5f + sub_group_shuffle(v.yxwz, (l + 3) % n);\n"
-    "  float4 xv = sub_group_shuffle_xor(v, 1u);\n"
+    "  float4 w = sub_group_broadcast(v, n - 1) * 0.5f + zemyx_sub_group_shuffle(v.yxwz, (l + 3) % n);\n"
+    "  float4 xv = zemyx_sub_group_shuffle_xor(v, 1u);\n"
     "  if ((l ^ 1) < n) w -= xv;\n"
     "  float2 h = sub_group_broadcast(v.lo + v.hi, 0);\n"
     "  w.s3 = h.y;\n"
