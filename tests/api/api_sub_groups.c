@@ -1367,6 +1367,23 @@ static double ExpectScanned(size_t l, size_t size)
     return scan + (size > 3 ? 1000 : 0) + 100 * 2;
 }
 
+/* Odd lanes: the low word of the lane's lt mask plus 2^32 times the count
+   of the odd lanes from 3 on (their ballot), and 2^40 times the find_msb
+   of it (the highest such lane, or -1 when there is none). */
+static double ExpectMasked(size_t l, size_t size)
+{
+    if (!(l & 1))
+        return -1;
+    const double low = l >= 32 ? 4294967295.0 : (double)((1ull << l) - 1);
+    double count = 0, msb = -1;
+    for (size_t k = 3; k < size; k += 2)
+    {
+        count += 1;
+        msb = (double)k;
+    }
+    return low + 4294967296.0 * count + 1099511627776.0 * msb;
+}
+
 /* Sub-group calls only some lanes make, also from a helper: in a vector
    clone each call takes the lanes that reach it; without optimisation the
    kernels stay scalar and the build refuses them. */
@@ -1402,6 +1419,18 @@ static const struct
      "      + 1000 * sub_group_non_uniform_any(l == 3) + 100 * sub_group_broadcast_first((int)l);\n"
      "}\n",
      ExpectScanned},
+    /* The lane masks and the ballot's count and search under the
+       condition: every lane of the sub-group counts, not only those on. */
+    {"masked",
+     "kernel void masked(global double* out) {\n"
+     "  uint l = get_sub_group_local_id();\n"
+     "  if (l & 1) {\n"
+     "    uint4 b = sub_group_ballot(l >= 3);\n"
+     "    out[get_global_id(0) - get_global_offset(0)] = get_sub_group_lt_mask().x\n"
+     "        + 4294967296.0 * sub_group_ballot_bit_count(b) + 1099511627776.0 * (int)sub_group_ballot_find_msb(b);\n"
+     "  }\n"
+     "}\n",
+     ExpectMasked},
 };
 
 static void Divergent(void)

@@ -1172,6 +1172,29 @@ static Type *getVariantMaskType(const VPCallInstruction &Call, const VFInfo &Var
   return vpo::widenTypeForVariant(Characteristic, VF);
 }
 
+/// Whether the library's variant of `Name` takes the lanes its mask sets
+/// as the whole sub-group (the prefix of lanes of a partial one): the lane
+/// masks and the ballot's counts, scans and searches. Their results are
+/// computed for every lane, so the mask they need is the sub-group's, not
+/// the lanes a condition leaves on.
+static bool takesSubGroupAsMask(StringRef Name) {
+  return Name.contains("sub_group_ballot_") ||
+         (CompilationUtils::isSubGroupLaneMaskOrElect(Name) && Name.ends_with("_maskv"));
+}
+
+/// The lanes of the sub-group in `F`, a vector kernel's clone: its mask
+/// argument in the masked clone, else null (every lane).
+static Argument *getSubGroupMaskArgument(const Function &F, unsigned VF) {
+  if (F.arg_empty() || !F.hasMetadata("scalar_kernel"))
+    return nullptr;
+  Argument *Last = F.getArg(F.arg_size() - 1);
+  auto *VT = dyn_cast<FixedVectorType>(Last->getType());
+  if (Last->getName() != "mask" || !VT || VT->getNumElements() != VF ||
+      !VT->getElementType()->isIntegerTy())
+    return nullptr;
+  return Last;
+}
+
 /// The vector variant `Call` takes at `VF` and the type of its function,
 /// when the generator can call it: a variant of exactly `VF` lanes whose
 /// parameters are vectors or uniform scalars of the call's scalar
@@ -1212,6 +1235,14 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   const bool SubGroupCollective = Masked && (CompilationUtils::isSubGroupBuiltin(CalleeName) ||
                                              CompilationUtils::isSubGroupBroadcastFirst(CalleeName) ||
                                              CompilationUtils::isSubGroupLaneMaskOrElect(CalleeName));
+  // Under a lane condition the sub-group's lanes are known only in a
+  // kernel's clone.
+  if (SubGroupCollective && takesSubGroupAsMask(CalleeName) && Call.getParent() &&
+      Call.getParent()->getPredicate()) {
+    const CallInst *Orig = Call.getUnderlyingCallInst();
+    if (!Orig || !Orig->getFunction()->hasMetadata("scalar_kernel"))
+      return nullptr;
+  }
   bool CopiesOnly = false;
   for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K)
     if (Call.getArgOperand(K)->getType()->isPointerTy()) {
@@ -1303,6 +1334,12 @@ CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
     // runs.
     Value *Mask = MaskValue ? MaskValue
                             : ConstantInt::getTrue(getWidenedType(Builder.getInt1Ty(), VF));
+    if (takesSubGroupAsMask(Callee->getName())) {
+      Mask = ConstantInt::getTrue(getWidenedType(Builder.getInt1Ty(), VF));
+      if (Argument *Lanes = getSubGroupMaskArgument(*OrigHeader->getParent(), VF))
+        Mask = Builder.CreateICmpNE(Lanes, Constant::getNullValue(Lanes->getType()),
+                                    "sub.group.lanes");
+    }
     Type *Characteristic = CallVecDecisions::calcCharacteristicType(*I, Variant);
     Args.push_back(VectorizerUtils::createVectorMaskArg(Builder, Characteristic, Mask));
   }
