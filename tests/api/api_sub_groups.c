@@ -1384,6 +1384,17 @@ static double ExpectMasked(size_t l, size_t size)
     return low + 4294967296.0 * count + 1099511627776.0 * msb;
 }
 
+/* The same without the search. */
+static double ExpectMaskedCount(size_t l, size_t size)
+{
+    if (!(l & 1))
+        return -1;
+    double msb = -1;
+    for (size_t k = 3; k < size; k += 2)
+        msb = (double)k;
+    return ExpectMasked(l, size) - 1099511627776.0 * msb;
+}
+
 /* Sub-group calls only some lanes make, also from a helper: in a vector
    clone each call takes the lanes that reach it; without optimisation the
    kernels stay scalar and the build refuses them. */
@@ -1431,6 +1442,18 @@ static const struct
      "  }\n"
      "}\n",
      ExpectMasked},
+    /* The mask and the count from a helper, whose clone takes its lanes
+       for the sub-group. */
+    {"masked_helper",
+     "__attribute__((noinline)) ulong lanes(uint l) {\n"
+     "  uint4 b = sub_group_ballot(l >= 3);\n"
+     "  return get_sub_group_lt_mask().x + ((ulong)sub_group_ballot_bit_count(b) << 32);\n"
+     "}\n"
+     "kernel void masked_helper(global double* out) {\n"
+     "  uint l = get_sub_group_local_id();\n"
+     "  if (l & 1) out[get_global_id(0) - get_global_offset(0)] = (double)lanes(l);\n"
+     "}\n",
+     ExpectMaskedCount},
 };
 
 static void Divergent(void)

@@ -1183,7 +1183,9 @@ static bool takesSubGroupAsMask(StringRef Name) {
 }
 
 /// The lanes of the sub-group in `F`, a vector kernel's clone: its mask
-/// argument in the masked clone, else null (every lane).
+/// argument in the masked clone, else null (every lane). A helper's clone
+/// does not know them: its lanes stand for them, which changes no bit but
+/// those of the ge and gt masks above a partial sub-group.
 static Argument *getSubGroupMaskArgument(const Function &F, unsigned VF) {
   if (F.arg_empty() || !F.hasMetadata("scalar_kernel"))
     return nullptr;
@@ -1235,14 +1237,6 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   const bool SubGroupCollective = Masked && (CompilationUtils::isSubGroupBuiltin(CalleeName) ||
                                              CompilationUtils::isSubGroupBroadcastFirst(CalleeName) ||
                                              CompilationUtils::isSubGroupLaneMaskOrElect(CalleeName));
-  // Under a lane condition the sub-group's lanes are known only in a
-  // kernel's clone.
-  if (SubGroupCollective && takesSubGroupAsMask(CalleeName) && Call.getParent() &&
-      Call.getParent()->getPredicate()) {
-    const CallInst *Orig = Call.getUnderlyingCallInst();
-    if (!Orig || !Orig->getFunction()->hasMetadata("scalar_kernel"))
-      return nullptr;
-  }
   bool CopiesOnly = false;
   for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K)
     if (Call.getArgOperand(K)->getType()->isPointerTy()) {
