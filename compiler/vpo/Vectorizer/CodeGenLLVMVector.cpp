@@ -746,7 +746,8 @@ void CodeGenLLVM::vectorizeInsertElement(VPInstruction *I) {
       return;
     }
     Value *Scalars = getVectorValue(I->getOperand(1));
-    const bool FromNothing = isa<VPConstant>(Source) && isa<UndefValue>(Source->getUnderlyingValue());
+    const bool FromNothing =
+        isa<VPConstant>(Source) && isa_and_nonnull<UndefValue>(Source->getUnderlyingValue());
     if (FromNothing) {
       SmallVector<int, 64> Mask(M, -1);
       for (unsigned Lane = 0; Lane < VF; ++Lane)
@@ -1242,7 +1243,9 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
     if (Call.getArgOperand(K)->getType()->isPointerTy()) {
       // The block reads and writes of a sub-group take each lane's
       // address; they touch only the memory their active lanes name.
-      if (SubGroupCollective)
+      if (SubGroupCollective &&
+          (CompilationUtils::isZemyxSubGroupBlockReadWrite(CalleeName, "sub_group_block_read") ||
+           CompilationUtils::isZemyxSubGroupBlockReadWrite(CalleeName, "sub_group_block_write")))
         continue;
       if (!isa<VPAllocatePrivate>(Call.getArgOperand(K)))
         return nullptr;
