@@ -642,7 +642,6 @@ void TypeMetadataReader::buildFunctionTypeTable(const std::vector<FunctionRecord
   FunctionTable = std::move(Table);
   FunctionCursor = 0;
   FunctionIndex.clear();
-  FunctionTableIndexed = false;
 }
 
 DTransFunctionType *TypeMetadataReader::tableFunctionType(const Function *F) {
@@ -653,11 +652,12 @@ DTransFunctionType *TypeMetadataReader::tableFunctionType(const Function *F) {
   } else if (FunctionCursor != 0 && FunctionTable[FunctionCursor - 1].F == F) {
     Type = FunctionTable[FunctionCursor - 1].Type;
   } else if (Size != 0) {
-    if (!FunctionTableIndexed) {
+    // A table of any entry has an index of as many: an empty index has
+    // not been made yet.
+    if (FunctionIndex.empty()) {
       FunctionIndex.reserve(Size);
       for (size_t I = 0; I != Size; ++I)
         FunctionIndex.try_emplace(FunctionTable[I].F, static_cast<unsigned>(I));
-      FunctionTableIndexed = true;
     }
     if (auto It = FunctionIndex.find(F); It != FunctionIndex.end()) {
       Type = FunctionTable[It->second].Type;

@@ -140,8 +140,8 @@ private:
   };
   std::vector<FunctionEntry> FunctionTable;
   size_t FunctionCursor = 0;
+  /// Made at the first query the cursor does not answer.
   DenseMap<const Function *, unsigned> FunctionIndex;
-  bool FunctionTableIndexed = false;
   /// The types of earlier initializations, for functions the last one gave
   /// none.
   DenseMap<const Function *, DTransFunctionType *> EarlierFunctionTypes;
