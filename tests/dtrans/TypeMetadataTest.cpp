@@ -291,6 +291,42 @@ define ptr @h(ptr "zemyx_dtrans_func_index"="2" %p, %struct.V %v, ptr "zemyx_dtr
        EXPECT_EQ(Text(r.decodeDTransFuncType(*f, *f->getMetadata(DTransFuncTypeMDKind))),
                  "i8* (%struct.A*, %struct.W, %struct.B*)");
      }},
+    {"a struct grown past its in-place fields by a later descriptor keeps the fields it had",
+     R"(
+%struct.W = type { ptr, ptr, ptr, ptr, ptr, ptr }
+@g = global %struct.W zeroinitializer
+!zemyx.dtrans.types = !{!0}
+!0 = !{!"S", %struct.W zeroinitializer, i32 6, !1, !1, !1, !1, !1, !2}
+!1 = !{i8 0, i32 1}
+!2 = !{%struct.W zeroinitializer, i32 1}
+)",
+     true,
+     [](Module& m, DTransTypeManager& tm, TypeMetadataReader& r) {
+       DTransStructType* w = tm.getStructType("struct.W");
+       ASSERT_TRUE(w);
+       ASSERT_EQ(w->getNumFields(), 6u);
+       // A second descriptor of twelve fields: the struct grows to twelve
+       // (a conflict), and its first six fields keep their types.
+       LLVMContext& ctx = m.getContext();
+       StructType* irW = StructType::getTypeByName(ctx, "struct.W");
+       NamedMDNode* types = TypeMetadataReader::getDTransTypesMetadata(m);
+       MDNode* field = cast<MDNode>(types->getOperand(0)->getOperand(3));
+       std::vector<Metadata*> ops = {
+           MDString::get(ctx, "S"), ConstantAsMetadata::get(Constant::getNullValue(irW)),
+           ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(ctx), 12))};
+       ops.insert(ops.end(), 12, field);
+       types->addOperand(MDNode::get(ctx, ops));
+       EXPECT_FALSE(r.initialize(m));
+       EXPECT_EQ(r.getVerdictReason(), "struct %struct.W has a field conflict");
+       ASSERT_EQ(tm.getStructType("struct.W"), w);
+       ASSERT_EQ(w->getNumFields(), 12u);
+       // (getFieldType answers nothing for a struct in conflict.)
+       for (unsigned i = 0; i != 5; ++i)
+         EXPECT_EQ(Text(w->getField(i).getType()), "i8*") << "field " << i;
+       EXPECT_EQ(Text(w->getField(5).getType()), "%struct.W*");
+       for (unsigned i = 6; i != 12; ++i)
+         EXPECT_EQ(w->getField(i).size(), 0u) << "field " << i;
+     }},
     {"strict: a completely described module stays complete",
      R"(
 %struct.S = type { ptr }
@@ -607,6 +643,26 @@ TEST(DTransTypeMetadata, FunctionTableAnswersInAnyOrder) {
     all.push_back(k);
   check("again, in module order", all);
   check("again, strided", strided);
+
+  // The module changed after initialize: a function moved to the end and
+  // one erased. A walk in the new order, and one after initialize again,
+  // answer every function as before.
+  std::map<const Function*, DTransType*> byFunction;
+  for (unsigned k = 0; k != functions.size(); ++k)
+    byFunction[functions[k]] = expected[k];
+  auto walk = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (Function& function : *module)
+      EXPECT_EQ(reader.getDTransTypeFromMD(&function), byFunction.at(&function))
+          << function.getName().str();
+  };
+  functions[5]->removeFromParent();
+  module->getFunctionList().push_back(functions[5]);
+  functions[9]->eraseFromParent();
+  walk("one moved, one erased");
+  walk("the same walk again");
+  ASSERT_TRUE(reader.initialize(*module)) << reader.getVerdictReason();
+  walk("initialized again");
 }
 
 // Each compiling thread has its own context, manager and reader; nothing of
