@@ -456,8 +456,8 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
                          F.hasMetadata() ? F.getMetadata(FuncTypeMDKindID) : nullptr});
   });
 
-  // The structs the verdict judges, in the walk's order; each one's state
-  // is in its entry of the struct table.
+  // The structs the verdict judges, in the walk's order (which names each
+  // struct once); each one's state is in its entry of the struct table.
   std::vector<std::pair<StructType *, unsigned>> Judged;
   Judged.reserve(Structs.size());
   StructIndex.reserve(Structs.size());
@@ -465,15 +465,12 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   for (StructType *Ty : Structs) {
     const unsigned Index = structIndex(Ty);
     StructEntry &Entry = StructEntries[Index];
-    if (Entry.Judged)
-      continue;
     if (none_of(Ty->elements(), dtrans::hasPointerType))
       Entry.State = MS_Simple;
     else if (!isDTransSkippableType(Ty))
       Entry.State = MS_NeedsMetadata;
     else
       continue;
-    Entry.Judged = true;
     Judged.emplace_back(Ty, Index);
   }
 
@@ -508,11 +505,11 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
     StructEntries[Index].State = MS_Populated;
   }
 
+  // Only the judged structs' states are read: marking any other is harmless.
   for (auto &[D, S] : Described)
     if (StructType *L = populateDTransStructType(D, S, SkipSpecial))
       if (auto It = StructIndex.find(L); It != StructIndex.end())
-        if (StructEntry &Entry = StructEntries[It->second]; Entry.Judged)
-          Entry.State = MS_Populated;
+        StructEntries[It->second].State = MS_Populated;
 
   bool Verdict = true;
   VerdictReason = "every struct is described";

@@ -151,9 +151,8 @@ private:
   /// answers both.
   struct StructEntry {
     DTransStructType *S = nullptr;
+    /// Read only for the structs the verdict judges.
     MetadataStatus State = MS_NeedsMetadata;
-    /// The verdict judges the struct (State is its state).
-    bool Judged = false;
   };
   DenseMap<StructType *, unsigned> StructIndex;
   std::vector<StructEntry> StructEntries;
