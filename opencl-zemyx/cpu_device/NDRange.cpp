@@ -1012,12 +1012,10 @@ KernelCommand::FoldResult DeviceNDRange::FoldLikeChild(ITaskList* list, const IC
                                                        const size_t* localSizes, size_t localSizeCount,
                                                        const _ndrange_t& ndrange)
 {
-    // A child of its own per task's share of a batch, as LaunchBatch splits.
-    constexpr uint32_t maxFolded = MAX_BATCH_CHILDREN_PER_TASK - 1;
     // Not into a child with a handle: a folded child could wait for its
     // event, which completes only after the folded children ran.
-    if (!m_mayFold || m_registered || m_foldedCount == maxFolded || list != m_list || kernel != m_kernelRecord.kernel ||
-        literalSize != m_literalSize || localSizeCount != m_localSizeCount ||
+    if (!m_mayFold || m_registered || m_foldedCount == MAX_FOLDED || list != m_list ||
+        kernel != m_kernelRecord.kernel || literalSize != m_literalSize || localSizeCount != m_localSizeCount ||
         ndrange.workDimension != m_params.work_dim || GetError() < 0)
         return FoldResult::NotFolded;
     for (cl_uint d = 0; d < ndrange.workDimension; ++d)
@@ -1061,18 +1059,17 @@ bool DeviceNDRange::Finish(FINISH_REASON reason)
 
 void DeviceNDRange::RunFoldedChildren()
 {
-    constexpr uint32_t maxFolded = MAX_BATCH_CHILDREN_PER_TASK - 1;
     // Each folded child is a kernel of its own to the children it makes:
     // those that wait for it start when it ended, with its error alone, and
     // their failures are its own (a record each, made at its first enqueue).
     // A folded child that enqueues nothing fails this launch directly.
-    FoldedChildRecord* records[maxFolded] = {};
+    FoldedChildRecord* records[MAX_FOLDED] = {};
     const size_t literalEnd = (m_literalSize + 7) & ~size_t(7);
     // A record of its own: this may run inside a run of followers, or on a
     // thread whose state another launch set up.
     DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState found;
     m_pRunner->PrepareThreadState(found);
-    for (uint32_t i = 0; i < m_foldedCount && i < maxFolded; ++i)
+    for (uint32_t i = 0; i < m_foldedCount; ++i)
     {
         if (m_literalSize)
             std::memcpy(m_pArgBuffer, static_cast<const char*>(m_foldedLiterals) + i * literalEnd, m_literalSize);

@@ -194,6 +194,9 @@ private:
     /// Whether like children may fold into this one: set by the parent that
     /// made it (AllocateChildCommand).
     bool m_mayFold = false;
+    /// Most children folded into one: a child of its own per task's share of
+    /// a batch, as LaunchBatch splits.
+    static constexpr uint32_t MAX_FOLDED = MAX_BATCH_CHILDREN_PER_TASK - 1;
     uint32_t m_foldedCount = 0;
     size_t m_literalSize = 0;
     size_t m_localSizeCount = 0;
