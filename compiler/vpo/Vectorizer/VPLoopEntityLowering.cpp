@@ -998,6 +998,15 @@ bool runsBefore(const VPDominatorTree &DT, const VPInstruction &A, const VPInstr
   return &A != &B && DT.dominates(&A, &B);
 }
 
+/// Whether `S` is the loop's one scan region, whole, in `L` itself (not in
+/// an inner loop) and passed in every iteration of it.
+bool isOneSeparatorOfEveryIteration(const ScanSeparator &S, const VPLoop &L,
+                                    const VPDominatorTree &DT, const VPLoopInfo &VPLI) {
+  return S.Regions == 1 && S.Exit && runsBefore(DT, *S.Entry, *S.Exit) &&
+         VPLI.getLoopFor(S.Exit->getParent()) == &L &&
+         DT.dominates(S.Exit->getParent(), L.getLoopLatch());
+}
+
 /// Whether `I` is the update `Opcode` of a reduction: the running value,
 /// `Running`, combined with one other value.
 bool isScanUpdate(const VPInstruction &I, unsigned Opcode, const VPValue *Running) {
@@ -1048,9 +1057,7 @@ bool VPLoopEntityList::canLowerInscanReduction(const VPReduction &R) const {
   // One separator, passed in every iteration of this loop (not of an
   // inner one).
   ScanSeparator Sep = findScanSeparator(Plan, Loop);
-  if (Sep.Regions != 1 || !Sep.Exit || !runsBefore(*DT, *Sep.Entry, *Sep.Exit) ||
-      VPLI->getLoopFor(Sep.Exit->getParent()) != &Loop ||
-      !DT->dominates(Sep.Exit->getParent(), Loop.getLoopLatch()))
+  if (!isOneSeparatorOfEveryIteration(Sep, Loop, *DT, *VPLI))
     return false;
   // In the loop the variable is only loaded and stored. The input phase
   // stores its own update of the variable, whose load serves that update
@@ -1110,9 +1117,7 @@ bool VPLoopEntityList::canLowerUserDefinedScan(const VPUserDefinedScanReduction 
       !Loop.getUniqueExitBlock())
     return false;
   ScanSeparator Sep = findScanSeparator(Plan, Loop);
-  if (Sep.Regions != 1 || !Sep.Exit || !runsBefore(*DT, *Sep.Entry, *Sep.Exit) ||
-      VPLI->getLoopFor(Sep.Exit->getParent()) != &Loop ||
-      !DT->dominates(Sep.Exit->getParent(), Loop.getLoopLatch()))
+  if (!isOneSeparatorOfEveryIteration(Sep, Loop, *DT, *VPLI))
     return false;
   // In the loop the object is reached by address only, in one phase: the
   // input phase works on the lane's copy by loads, stores and calls; the
