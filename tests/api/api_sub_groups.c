@@ -1405,31 +1405,33 @@ static const struct
     /* The record of lane `l` of a sub-group of `size` lanes; -1 when the
        lane writes nothing. */
     double (*expected)(size_t l, size_t size);
+    /* Bytes of a second argument, all zero, or 0 for none. */
+    size_t zeroArgBytes;
 } kDivergent[] = {
     {"odd",
      "kernel void odd(global double* out) {\n"
      "  uint l = get_sub_group_local_id();\n"
      "  if (l & 1) out[get_global_id(0) - get_global_offset(0)] = sub_group_non_uniform_reduce_add((int)l);\n"
      "}\n",
-     ExpectOdd},
+     ExpectOdd, 0},
     {"elected",
      "kernel void elected(global double* out) {\n"
      "  if (sub_group_elect()) out[get_global_id(0) - get_global_offset(0)] = sub_group_non_uniform_reduce_add(1);\n"
      "}\n",
-     ExpectElected},
+     ExpectElected, 0},
     {"called",
      "__attribute__((noinline)) int helper(int x) { return sub_group_non_uniform_reduce_add(x); }\n"
      "kernel void called(global double* out) {\n"
      "  if (get_sub_group_local_id() < 2) out[get_global_id(0) - get_global_offset(0)] = helper(1);\n"
      "}\n",
-     ExpectCalled},
+     ExpectCalled, 0},
     {"scanned",
      "kernel void scanned(global double* out) {\n"
      "  uint l = get_sub_group_local_id();\n"
      "  if (l >= 2) out[get_global_id(0) - get_global_offset(0)] = sub_group_non_uniform_scan_inclusive_add((int)l)\n"
      "      + 1000 * sub_group_non_uniform_any(l == 3) + 100 * sub_group_broadcast_first((int)l);\n"
      "}\n",
-     ExpectScanned},
+     ExpectScanned, 0},
     /* The lane masks and the ballot's count and search under the
        condition: every lane of the sub-group counts, not only those on. */
     {"masked",
@@ -1441,7 +1443,7 @@ static const struct
      "        + 4294967296.0 * sub_group_ballot_bit_count(b) + 1099511627776.0 * (int)sub_group_ballot_find_msb(b);\n"
      "  }\n"
      "}\n",
-     ExpectMasked},
+     ExpectMasked, 0},
     /* The mask and the count from a helper, whose clone takes its lanes
        for the sub-group. */
     {"masked_helper",
@@ -1453,7 +1455,30 @@ static const struct
      "  uint l = get_sub_group_local_id();\n"
      "  if (l & 1) out[get_global_id(0) - get_global_offset(0)] = (double)lanes(l);\n"
      "}\n",
-     ExpectMaskedCount},
+     ExpectMaskedCount, 0},
+    /* A vector kernel argument named as the masked clone's mask, of as
+       many elements as the clone's lanes: it is the application's value
+       (zero), not the sub-group's lanes. */
+    {"masked_arg4",
+     "kernel void masked_arg4(global double* out, int4 mask) {\n"
+     "  uint l = get_sub_group_local_id();\n"
+     "  if (l & 1) {\n"
+     "    uint4 b = sub_group_ballot(l >= 3);\n"
+     "    out[get_global_id(0) - get_global_offset(0)] = get_sub_group_lt_mask().x + mask.x\n"
+     "        + 4294967296.0 * sub_group_ballot_bit_count(b) + 1099511627776.0 * (int)sub_group_ballot_find_msb(b);\n"
+     "  }\n"
+     "}\n",
+     ExpectMasked, 4 * sizeof(cl_int)},
+    {"masked_arg8",
+     "kernel void masked_arg8(global double* out, int8 mask) {\n"
+     "  uint l = get_sub_group_local_id();\n"
+     "  if (l & 1) {\n"
+     "    uint4 b = sub_group_ballot(l >= 3);\n"
+     "    out[get_global_id(0) - get_global_offset(0)] = get_sub_group_lt_mask().x + mask.s7\n"
+     "        + 4294967296.0 * sub_group_ballot_bit_count(b) + 1099511627776.0 * (int)sub_group_ballot_find_msb(b);\n"
+     "  }\n"
+     "}\n",
+     ExpectMasked, 8 * sizeof(cl_int)},
 };
 
 static void Divergent(void)
@@ -1504,6 +1529,9 @@ static void Divergent(void)
                                             items * sizeof(double), initial, &error);
                 CHECK_CALL(error);
                 CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(out), &out));
+                const cl_int zeros[16] = {0};
+                if (kDivergent[i].zeroArgBytes)
+                    CHECK_CALL(clSetKernelArg(kernel, 1, kDivergent[i].zeroArgBytes, zeros));
                 CHECK_CALL(clEnqueueNDRangeKernel(g_queue, kernel, 1, g->offset, g->global, g->local, 0, NULL,
                                                   NULL));
                 CHECK_CALL(clEnqueueReadBuffer(g_queue, out, CL_TRUE, 0, items * sizeof(double), initial, 0,

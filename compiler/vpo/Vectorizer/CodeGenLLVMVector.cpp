@@ -32,6 +32,7 @@
 #include "Vectorizer/VPlanUnmaskedPrivatesAndZmmCalls.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/VectorizerUtils.h"
+#include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/STLExtras.h"
@@ -1187,13 +1188,19 @@ static bool takesSubGroupAsMask(StringRef Name) {
 /// argument in the masked clone, else null (every lane). A helper's clone
 /// does not know them: its lanes stand for them, which changes no bit but
 /// those of the ge and gt masks above a partial sub-group.
-static Argument *getSubGroupMaskArgument(const Function &F, unsigned VF) {
-  if (F.arg_empty() || !F.hasMetadata("scalar_kernel"))
+static Argument *getSubGroupMaskArgument(Function &F, unsigned VF) {
+  // The masked clone is the one with an argument more than its scalar
+  // kernel: a kernel argument of the unmasked clone may be a vector named
+  // "mask" too.
+  SYCLKernelMetadataAPI::KernelInternalMetadataAPI Metadata(&F);
+  if (!Metadata.ScalarKernel.hasValue())
+    return nullptr;
+  const Function *Scalar = Metadata.ScalarKernel.get();
+  if (!Scalar || F.arg_size() != Scalar->arg_size() + 1)
     return nullptr;
   Argument *Last = F.getArg(F.arg_size() - 1);
   auto *VT = dyn_cast<FixedVectorType>(Last->getType());
-  if (Last->getName() != "mask" || !VT || VT->getNumElements() != VF ||
-      !VT->getElementType()->isIntegerTy())
+  if (!VT || VT->getNumElements() != VF || !VT->getElementType()->isIntegerTy())
     return nullptr;
   return Last;
 }

@@ -16,6 +16,8 @@ declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare <4 x i32> @_Z19sub_group_broadcastDv4_jj(<4 x i32>, i32) #0
 declare <4 x i32> @_Z21get_sub_group_lt_maskv() #0
+; The masked clone's scalar kernel: an argument fewer.
+declare void @lanes_under_condition_scalar(ptr, ptr, i64)
 
 ; CHECK-LABEL: define void @vectors(
 ; CHECK:       vector.body:
@@ -89,7 +91,7 @@ exit:
   ret void
 }
 
-!0 = !{ptr null}
+!0 = !{ptr @lanes_under_condition_scalar}
 
 attributes #0 = { convergent nounwind }
 attributes #1 = { convergent nounwind "has-vplan-mask" "kernel-call-once" "vector-variants"="_ZGVbM8vu__Z19sub_group_broadcastDv4_jj(_Z19sub_group_broadcastDv32_jjDv8_j)" }
