@@ -710,9 +710,8 @@ void CodeGenLLVM::vectorizeExtractElement(VPInstruction *I) {
     // An index past the end gives poison in every lane, as the scalar
     // extract does.
     const uint64_t K = Index->getZExtValue();
-    SmallVector<int, 16> Mask;
-    for (unsigned Lane = 0; Lane < VF; ++Lane)
-      Mask.push_back(K < N ? int(Lane * N + K) : -1);
+    SmallVector<int, 16> Mask =
+        K < N ? createStrideMask(unsigned(K), N, VF) : SmallVector<int, 16>(VF, -1);
     VPWidenMap[I] = Builder.CreateShuffleVector(Wide, Mask, "wide.extract");
     return;
   }
@@ -758,12 +757,9 @@ void CodeGenLLVM::vectorizeInsertElement(VPInstruction *I) {
     }
     Value *Wide = getVectorValue(Source);
     Value *Extended = Scalars;
-    if (VF != M) {
-      SmallVector<int, 64> Pad;
-      for (unsigned E = 0; E < M; ++E)
-        Pad.push_back(E < VF ? int(E) : -1);
-      Extended = Builder.CreateShuffleVector(Scalars, Pad, "extended." + Scalars->getName());
-    }
+    if (VF != M)
+      Extended = Builder.CreateShuffleVector(Scalars, createSequentialMask(0, VF, M - VF),
+                                             "extended." + Scalars->getName());
     SmallVector<int, 64> Mask;
     for (unsigned E = 0; E < M; ++E)
       Mask.push_back(E % N == K ? int(M + E / N) : int(E));
