@@ -194,13 +194,7 @@ Value *CodeGenLLVM::getVectorValue(VPValue *V) {
       // After the later of the lane's definition and the previous insertion.
       auto *Def = dyn_cast<Instruction>(S);
       if (Def && !isa<InvokeInst>(Def)) {
-        bool AfterPrev = false;
-        if (Prev) {
-          if (Prev->getParent() == Def->getParent())
-            AfterPrev = Def->comesBefore(Prev) || Def == Prev;
-          else
-            AfterPrev = BlockOrder.lookup(Prev->getParent()) > BlockOrder.lookup(Def->getParent());
-        }
+        const bool AfterPrev = Prev && (Def == Prev || isEmittedAfter(Prev, Def));
         setInsertPointAfter(AfterPrev ? static_cast<Value *>(Prev) : S);
       } else if (Prev) {
         setInsertPointAfter(Prev);
@@ -215,6 +209,12 @@ Value *CodeGenLLVM::getVectorValue(VPValue *V) {
   return W;
 }
 
+bool CodeGenLLVM::isEmittedAfter(const Instruction *A, const Instruction *B) const {
+  if (A->getParent() == B->getParent())
+    return B->comesBefore(A);
+  return BlockOrder.lookup(A->getParent()) > BlockOrder.lookup(B->getParent());
+}
+
 Value *CodeGenLLVM::joinLaneVectors(VPValue *V) {
   // The lanes' vectors one after the other, lane L at elements N*L to
   // N*L+N-1, put together after the latest lane's definition.
@@ -226,11 +226,7 @@ Value *CodeGenLLVM::joinLaneVectors(VPValue *V) {
     auto *Def = dyn_cast<Instruction>(S);
     if (!Def || isa<InvokeInst>(Def))
       continue;
-    if (!Latest)
-      Latest = Def;
-    else if (Latest->getParent() == Def->getParent() ? Latest->comesBefore(Def)
-                                                        : BlockOrder.lookup(Def->getParent()) >
-                                                              BlockOrder.lookup(Latest->getParent()))
+    if (!Latest || isEmittedAfter(Def, Latest))
       Latest = Def;
   }
   if (Latest)

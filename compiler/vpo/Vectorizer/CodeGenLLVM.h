@@ -380,6 +380,9 @@ protected:
   /// The widened form of a divergent vector-typed value: its lanes'
   /// vectors concatenated in lane order.
   Value *joinLaneVectors(VPValue *V);
+  /// Whether `A` comes after `B` in the emitted code: later in their
+  /// block, or in a block emitted later.
+  bool isEmittedAfter(const Instruction *A, const Instruction *B) const;
   bool isDivergent(const VPValue *V) const;
   void setScalar(VPValue *V, unsigned Lane, Value *IRV) { VPScalarMap[V][Lane] = IRV; }
 
