@@ -11,9 +11,8 @@
 // sgemm, mandelbrot, the benchmark's chain of dependent mads, the exact
 // half built-ins, sub-group collectives and queries of int and float, and of
 // values of vector type: ballots, lane masks, int4 and float4 broadcasts and
-// shuffles), over global
-// sizes 1, 7, 9, 15, 16, 64, 1000 and 2^20, in groups that divide them and groups
-// that do not.
+// shuffles), over global sizes 1, 7, 9, 15, 16, 64, 1000 and 2^20, in groups
+// that divide them and groups that do not.
 //
 //   api_vectorizer_kernels run [small]
 //     builds and runs them here; prints a checksum line per kernel and
