@@ -511,19 +511,26 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
   };
   const bool Marked = !SolverOnlyConstraints.empty();
   const auto solverOnly = [&](size_t I) { return Marked && SolverOnlyConstraints[I]; };
+  // Visit(Src, LS, Dest, LD) for each constraint whose ends both have a
+  // label, with its ends' representatives and labels as it starts.
+  const auto forEachLabelled = [&](auto Visit) {
+    for (const Constraint &C : ConstraintList) {
+      const unsigned Src = FindNode(C.Src);
+      const unsigned Dest = FindNode(C.Dest);
+      const unsigned LD = labelOf(Dest);
+      const unsigned LS = labelOf(Src);
+      if (LD == 0 || LS == 0 || (C.Type == Constraint::Copy && C.Src == C.Dest))
+        continue;
+      Visit(Src, LS, Dest, LD);
+    }
+  };
   // Each label's merge node: its first direct, not address-taken node in
   // constraint order.
-  for (const Constraint &C : ConstraintList) {
-    const unsigned Src = FindNode(C.Src);
-    const unsigned Dest = FindNode(C.Dest);
-    const unsigned LD = labelOf(Dest);
-    const unsigned LS = labelOf(Src);
-    if (LD == 0 || LS == 0 || (C.Type == Constraint::Copy && C.Src == C.Dest))
-      continue;
+  forEachLabelled([&](unsigned Src, unsigned LS, unsigned Dest, unsigned LD) {
     for (const auto &[X, L] : {std::pair{Src, LS}, std::pair{Dest, LD}})
       if (isMergeable(X) && MergeNode[L] == -1)
         MergeNode[L] = LabelFirstNode[L] = static_cast<int>(X);
-  }
+  });
   const auto equivalent = [&](unsigned X, unsigned L) -> unsigned {
     if (!isMergeable(X)) {
       // An object and the values of its label share one node: the label
@@ -556,16 +563,10 @@ void AndersensAAResult::RewriteConstraints(OfflineState &S) {
   // The classes first, in constraint order; then each constraint names
   // its ends' representatives, so a node an object took over later leaves
   // no constraint behind.
-  for (const Constraint &C : ConstraintList) {
-    const unsigned Src = FindNode(C.Src);
-    const unsigned Dest = FindNode(C.Dest);
-    const unsigned LD = labelOf(Dest);
-    const unsigned LS = labelOf(Src);
-    if (LD == 0 || LS == 0 || (C.Type == Constraint::Copy && C.Src == C.Dest))
-      continue;
+  forEachLabelled([&](unsigned Src, unsigned LS, unsigned Dest, unsigned LD) {
     equivalent(Src, LS);
     equivalent(FindNode(Dest), LD);
-  }
+  });
   DenseSet<std::tuple<unsigned, unsigned, unsigned, unsigned, unsigned>> Kept;
   std::vector<Constraint> Retained;
   std::vector<bool> RetainedSolverOnly;
