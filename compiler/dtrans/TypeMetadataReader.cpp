@@ -181,7 +181,10 @@ DTransType *TypeMetadataReader::decode(MDNode *N) {
 DTransStructType *TypeMetadataReader::structOf(StructType *Ty) {
   if (!Initializing)
     return TM.getStructType(nameOf(Ty));
-  StructEntry &Entry = StructEntries[structIndex(Ty)];
+  return entryStruct(StructEntries[structIndex(Ty)], Ty);
+}
+
+DTransStructType *TypeMetadataReader::entryStruct(StructEntry &Entry, StructType *Ty) {
   if (!Entry.S)
     Entry.S = TM.getStructType(nameOf(Ty));
   return Entry.S;
@@ -516,9 +519,7 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   for (auto [Ty, Index] : Judged) {
     std::string Problem;
     StructEntry &Entry = StructEntries[Index];
-    if (!Entry.S)
-      Entry.S = TM.getStructType(nameOf(Ty));
-    DTransStructType *S = Entry.S;
+    DTransStructType *S = entryStruct(Entry, Ty);
     const MetadataStatus State = Entry.State;
     if (S && S->hasFieldConflict())
       Problem = "struct " + describe(Ty) + " has a field conflict";

@@ -158,6 +158,8 @@ private:
   std::vector<StructEntry> StructEntries;
   /// Ty's entry, made when Ty is met the first time.
   unsigned structIndex(StructType *Ty);
+  /// The manager's struct of Ty's name, looked up once into Ty's Entry.
+  DTransStructType *entryStruct(StructEntry &Entry, StructType *Ty);
   bool Initializing = false;
   /// Pointer to i8, the type of a pointer position without a usable entry.
   DTransType *I8Pointer = nullptr;
