@@ -185,6 +185,42 @@ exit:
   ret void
 }
 
+; The update made in the header, kept only when a[i] is positive: the
+; join reads the header's own PHI on the other edge.
+define void @minloc_hdr(ptr %a, ptr %b, ptr %out, i32 %n) {
+entry:
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %latch]
+  %m = phi i32 [100, %ph], [%m.next, %latch]
+  %k = phi i32 [-1, %ph], [%k.next, %latch]
+  %pa = getelementptr i32, ptr %a, i32 %i
+  %v = load i32, ptr %pa
+  %pb = getelementptr i32, ptr %b, i32 %i
+  %w = load i32, ptr %pb
+  %lt = icmp slt i32 %v, %m
+  %m.sel = select i1 %lt, i32 %v, i32 %m
+  %k.sel = select i1 %lt, i32 %w, i32 %k
+  %pos = icmp sgt i32 %v, 0
+  br i1 %pos, label %then, label %latch
+then:
+  br label %latch
+latch:
+  %m.next = phi i32 [%m, %loop], [%m.sel, %then]
+  %k.next = phi i32 [%k, %loop], [%k.sel, %then]
+  %i.next = add nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %m.l = phi i32 [%m.next, %latch]
+  %k.l = phi i32 [%k.next, %latch]
+  store i32 %m.l, ptr %out
+  store i32 %k.l, ptr %out
+  ret void
+}
+
 define i32 @nest(ptr %a, i32 %n) {
 entry:
   br label %ph
@@ -721,6 +757,30 @@ TEST_F(IndexLowering, APredicatedUpdateCarriesTheLinearIndexThroughTheJoin) {
   EXPECT_EQ(T->getOperand(1), inst("i"));
   EXPECT_EQ(T->getOperand(2), N);
   EXPECT_EQ(C->getIncomingValue(Loop->getHeader()), N);
+}
+
+// The same with the select in the header: the edge that skips the update
+// brings the header's own PHI, a value of the select's block, and the
+// linear index's join takes the running index there, not the select.
+TEST_F(IndexLowering, TheJoinKeepsTheRunningIndexOnTheEdgeThatSkipsAHeaderSelect) {
+  buildCase({"minloc_hdr", "m.next", {{"k", "k.next", false}}});
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  const VPIndexReduction *Linear = List->getLinearIndex(Min);
+  ASSERT_NE(Linear, nullptr);
+  VPPHINode *N = List->getRecurrentVPHINode(*Linear);
+  auto *C = dyn_cast<VPPHINode>(N->getIncomingValue(Loop->getLoopLatch()));
+  ASSERT_NE(C, nullptr);
+  ASSERT_EQ(C->getNumIncomingValues(), 2u);
+  for (unsigned K = 0; K < 2; ++K) {
+    if (C->getIncomingBlock(K) == Loop->getHeader()) {
+      EXPECT_EQ(C->getIncomingValue(K), N);
+      continue;
+    }
+    auto *T = dyn_cast<VPInstruction>(C->getIncomingValue(K));
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->getOpcode(), Instruction::Select);
+    EXPECT_EQ(T->getOperand(1), inst("i"));
+  }
 }
 
 // Index reductions lowering cannot build stay unlowered, and the plan is

@@ -667,21 +667,24 @@ VPPHINode *VPLoopEntityList::createMaskedLinearIndexReduction(VPIndexReduction &
                                                 : Builder.createSelect(S->getOperand(0), P, N);
   // Each PHI after the select gets a twin that carries the index: the
   // select's value on the paths that made it, the running index on the
-  // others.
-  SmallVector<std::pair<VPPHINode *, VPInstruction *>, 8> Work;
+  // others. A path is one that made it when its value is the select or a
+  // PHI already twinned, not merely a value of the same block (the header
+  // PHI, when the select sits in the header).
+  DenseMap<const VPValue *, VPValue *> Twin{{S, T}};
+  SmallVector<VPPHINode *, 8> Work;
   SmallPtrSet<VPPHINode *, 8> Seen;
   for (VPUser *U : S->users())
     if (auto *O = dyn_cast<VPPHINode>(U); O && Seen.insert(O).second)
-      Work.push_back({O, T});
+      Work.push_back(O);
   VPPHINode *Result = nullptr;
   while (!Work.empty()) {
-    auto [O, V] = Work.pop_back_val();
+    VPPHINode *O = Work.pop_back_val();
     Builder.setInsertPoint(O);
     VPPHINode *C = Builder.createPhiInstruction(P->getType());
+    Twin[O] = C;
     for (unsigned K = 0, E = O->getNumIncomingValues(); K < E; ++K) {
-      auto *In = dyn_cast<VPInstruction>(O->getIncomingValue(K));
-      C->addIncoming(In && In->getParent() == V->getParent() ? static_cast<VPValue *>(V) : N,
-                     O->getIncomingBlock(K));
+      VPValue *V = Twin.lookup(O->getIncomingValue(K));
+      C->addIncoming(V ? V : N, O->getIncomingBlock(K));
     }
     if (DT.dominates(C->getParent(), Loop.getLoopLatch())) {
       Result = C;
@@ -689,7 +692,7 @@ VPPHINode *VPLoopEntityList::createMaskedLinearIndexReduction(VPIndexReduction &
     }
     for (VPUser *U : O->users())
       if (auto *Next = dyn_cast<VPPHINode>(U); Next && Seen.insert(Next).second)
-        Work.push_back({Next, C});
+        Work.push_back(Next);
   }
   return Result;
 }
