@@ -715,13 +715,10 @@ void CodeGenLLVM::vectorizeExtractElement(VPInstruction *I) {
     VPWidenMap[I] = Builder.CreateShuffleVector(Wide, Mask, "wide.extract");
     return;
   }
-  if (MaskValue) {
-    serializeWithPredication(I);
-    return;
-  }
   // Each lane reads its own element: its index plus the lane's first one.
   // An index past the lane's elements gives poison, so the element of
-  // another lane it may read instead is as good.
+  // another lane it may read instead is as good. A read traps on no index:
+  // the lanes a condition leaves off read too, without a branch each.
   Value *Indices = getVectorValue(I->getOperand(1));
   Value *R = PoisonValue::get(getWidenedType(I->getType(), VF));
   for (unsigned Lane = 0; Lane < VF; ++Lane) {
@@ -767,11 +764,10 @@ void CodeGenLLVM::vectorizeInsertElement(VPInstruction *I) {
     return;
   }
   // A variable index: each lane inserts into its own vector, so that an
-  // index past the end makes only that lane's vector poison.
-  if (MaskValue)
-    serializeWithPredication(I);
-  else
-    serializeInstruction(I);
+  // index past the end makes only that lane's vector poison. No index
+  // traps: the lanes a condition leaves off insert too, without a branch
+  // each.
+  serializeInstruction(I);
 }
 
 void CodeGenLLVM::vectorizeShuffle(VPShuffleInst *I) {

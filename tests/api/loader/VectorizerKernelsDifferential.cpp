@@ -369,6 +369,10 @@ const char* const kSource =
     "  r += acc.x ^ (acc.y << 1) ^ (acc.z << 2) ^ (acc.w << 3);\n"
     "  int4 c = v > w ? w : v;\n"
     "  r += c.x + c.y * 2 + c.z * 4 + c.w * 8;\n"
+    // Element reads and writes at lane-varying indexes behind a lane
+    // condition, some past the end on the lanes it leaves off.
+    "  uint at = (uint)(b[i] >> 8) & 7u;\n"
+    "  if (at < 4u) { c[at] = r; r += w[at] * 19 + c[(at + l) & 3]; }\n"
     "  out[i] = r;\n"
     "}\n"
     "kernel void sg_vec_float(global const float* a, global const float* b, global float* out) {\n"
