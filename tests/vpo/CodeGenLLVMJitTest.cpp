@@ -2769,7 +2769,7 @@ void expectElementKernelsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<cons
                                const std::string &At) {
   const size_t Size = size_t(MaxBase + MaxN + 16);
   std::mt19937 Random(Seed);
-  alignas(64) uint32_t A[80], B[80];
+  alignas(64) uint32_t A[128], B[128];
   ASSERT_LE(Size, std::size(A));
   for (size_t K = 0; K < Size; ++K) {
     A[K] = Random();
@@ -2783,7 +2783,7 @@ void expectElementKernelsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<cons
     ASSERT_TRUE(S && V) << Name;
     for (int32_t N = 0; N <= MaxN; ++N)
       for (int64_t Base = 0; Base <= MaxBase; ++Base) {
-        alignas(64) uint32_t OutS[80], OutV[80];
+        alignas(64) uint32_t OutS[128], OutV[128];
         std::fill(std::begin(OutS), std::end(OutS), 0x7f7f7f7fu);
         std::fill(std::begin(OutV), std::end(OutV), 0x7f7f7f7fu);
         S(A, B, OutS, N, Base);

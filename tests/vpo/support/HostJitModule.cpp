@@ -14,6 +14,7 @@
 #include "llvm/IR/Verifier.h"
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/TargetParser/Host.h"
 #include "llvm/Support/TargetSelect.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetMachine.h"
@@ -47,14 +48,26 @@ HostJitModule compileForHost(StringRef IR, StringRef Pipeline, ArrayRef<HostSymb
   }
   M->setTargetTriple((*TM)->getTargetTriple());
   M->setDataLayout((*TM)->createDataLayout());
+  const std::string HostCPU = (*TM)->getTargetCPU().str();
   const std::string HostFeatures = (*TM)->getTargetFeatureString().str();
+  // The fixtures' expectations (widths, unroll factors, which remainders a
+  // loop gets) are those of the 256-bit tier: a host of that tier or a richer
+  // one plans and runs them as the generic processor of that tier, so that
+  // what the tests see does not change with the machine they run on. Plans
+  // for a richer tier still run with the host's own features below.
+  const bool Tier3 = sys::getHostCPUFeatures().lookup("avx2");
+  const std::string PlanCPU = Tier3 ? "x86-64-v3" : HostCPU;
+  const std::string PlanBase = Tier3 ? "" : HostFeatures;
   for (Function &F : *M)
     if (!F.isDeclaration()) {
-      F.addFnAttr("target-cpu", (*TM)->getTargetCPU());
+      F.addFnAttr("target-cpu", PlanCPU);
+      // Present even when empty: a function without the attribute takes
+      // the target machine's features, the host's.
       if (PlanFeatures.empty()) {
-        F.addFnAttr("target-features", HostFeatures);
+        F.addFnAttr("target-features", PlanBase);
       } else {
-        F.addFnAttr("target-features", HostFeatures + "," + PlanFeatures.str());
+        F.addFnAttr("target-features",
+                    PlanBase.empty() ? PlanFeatures.str() : PlanBase + "," + PlanFeatures.str());
         F.addFnAttr("prefer-vector-width", "512");
       }
     }
@@ -88,6 +101,7 @@ HostJitModule compileForHost(StringRef IR, StringRef Pipeline, ArrayRef<HostSymb
   if (!PlanFeatures.empty())
     for (Function &F : *M)
       if (!F.isDeclaration()) {
+        F.addFnAttr("target-cpu", HostCPU);
         F.addFnAttr("target-features", HostFeatures);
         F.removeFnAttr("prefer-vector-width");
       }

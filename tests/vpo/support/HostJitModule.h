@@ -42,14 +42,15 @@ struct HostJitModule {
 };
 
 /// `IR` parsed and tuned for the host ("target-cpu", "target-features" on
-/// every definition), `Pipeline` (a pass pipeline text, VPO passes included)
+/// every definition; a host with AVX2 or more is tuned as the generic
+/// 256-bit processor, the tier the fixtures are written for), `Pipeline` (a pass pipeline text, VPO passes included)
 /// run over it, then verified and added to a new JIT in which `HostSymbols`
 /// are defined. `Inspect`, when given, sees the module after verification.
 /// `VectorFunctions`, when given, are the library's vector forms the
 /// pipeline's target library information knows. `PlanFeatures`, when
-/// given, are added to the host's features for the pipeline only, with
+/// given, are added to those features for the pipeline only, with
 /// 512-bit vectors preferred: the code is planned for a richer tier and
-/// compiled for the host, which serves when the pipeline emits no
+/// compiled for the host's own processor, which serves when the pipeline emits no
 /// instruction only that tier has.
 HostJitModule compileForHost(llvm::StringRef IR, llvm::StringRef Pipeline,
                              llvm::ArrayRef<HostSymbol> HostSymbols = {},
