@@ -8,8 +8,12 @@
 #include "HostJitModule.h"
 #include "OptionOverride.h"
 
+#include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/VPlan/VPInstruction.h"
+
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
@@ -2688,6 +2692,145 @@ TEST_P(CodeGenLLVMReductionJit, ComplexSumsAddEveryLanesPairToTheOriginal)
                     }
             }
     }
+}
+
+/// A min/max reduction with index reductions, `if (a[i] OP m) { m = a[i];
+/// k = b[i]; }`, over a counter c = Base + i: the lanes as the vector loop
+/// leaves them (lane j runs the iterations i = j mod VF, each from m0, the
+/// linear index at its bound and k0) against the scalar loop.
+struct IndexFinalCase {
+  const char *Name;
+  bool FloatParent;
+  bool Max;       // a maximum (OP is > or >=), else a minimum (< or <=)
+  bool Last;      // the last position (>= or <=), else the first
+  bool Unsigned;  // the counter's order
+  int64_t Base;
+};
+
+const IndexFinalCase IndexFinals[] = {
+    {"min_first_signed", false, false, false, false, 0},
+    {"min_last_signed", false, false, true, false, 0},
+    {"max_first_signed", false, true, false, false, 0},
+    {"max_last_signed", false, true, true, false, 0},
+    // Counters below zero: an unsigned bound would lose to none of them.
+    {"min_first_negative_counter", false, false, false, false, -500},
+    {"max_last_negative_counter", false, true, true, false, -500},
+    // Unsigned counters past the largest signed value, or below the
+    // smallest signed value taken as unsigned: a signed bound would win.
+    {"min_first_unsigned", false, false, false, true, 0xfffff000},
+    {"max_first_unsigned", false, true, false, true, 0xfffff000},
+    {"min_last_unsigned", false, false, true, true, 0},
+    {"max_last_unsigned", false, true, true, true, 0},
+    {"fmin_first", true, false, false, false, 0},
+    {"fmax_last", true, true, true, false, 0},
+};
+
+TEST_P(CodeGenLLVMReductionJit, IndexFinalsTakeThePositionTheScalarLoopFinds) {
+  const unsigned VF = GetParam();
+  using vpo::VPInstruction;
+  // One function per case: (m lanes, linear index lanes, k lanes, m0, k0,
+  // out) -> out = {linear index final, k final}.
+  LLVMContext Ctx;
+  Module M("index_finals", Ctx);
+  Type *I32 = Type::getInt32Ty(Ctx);
+  auto *LaneTy = FixedVectorType::get(I32, VF);
+  for (const IndexFinalCase &C : IndexFinals) {
+    Type *ParentTy = C.FloatParent ? Type::getFloatTy(Ctx) : I32;
+    auto *ParentLaneTy = FixedVectorType::get(ParentTy, VF);
+    PointerType *Ptr = PointerType::getUnqual(Ctx);
+    auto *F = Function::Create(
+        FunctionType::get(Type::getVoidTy(Ctx), {Ptr, Ptr, Ptr, I32, Ptr}, false),
+        Function::ExternalLinkage, C.Name, M);
+    IRBuilder<> B(BasicBlock::Create(Ctx, "entry", F));
+    // The test's arrays are aligned for their elements only.
+    Value *MLanes = B.CreateAlignedLoad(ParentLaneTy, F->getArg(0), Align(4));
+    Value *LinLanes = B.CreateAlignedLoad(LaneTy, F->getArg(1), Align(4));
+    Value *KLanes = B.CreateAlignedLoad(LaneTy, F->getArg(2), Align(4));
+    // The parent's own final, as the generator folds a min/max reduction.
+    Value *MFinal = C.FloatParent ? (C.Max ? B.CreateFPMaxReduce(MLanes) : B.CreateFPMinReduce(MLanes))
+                                  : (C.Max ? B.CreateIntMaxReduce(MLanes, true)
+                                           : B.CreateIntMinReduce(MLanes, true));
+    const unsigned IndexOp = C.Last ? (C.Unsigned ? VPInstruction::UMax : VPInstruction::SMax)
+                                   : (C.Unsigned ? VPInstruction::UMin : VPInstruction::SMin);
+    APInt Bound = C.Last ? (C.Unsigned ? APInt::getMinValue(32) : APInt::getSignedMinValue(32))
+                         : (C.Unsigned ? APInt::getMaxValue(32) : APInt::getSignedMaxValue(32));
+    Value *LinFinal = vpo::CodeGenLLVM::createIndexReductionFinal(
+        B, LinLanes, B.getInt(Bound), MLanes, MFinal, IndexOp, /*Linear=*/true);
+    Value *KFinal = vpo::CodeGenLLVM::createIndexReductionFinal(
+        B, KLanes, F->getArg(3), LinLanes, LinFinal, IndexOp, /*Linear=*/false);
+    B.CreateStore(LinFinal, F->getArg(4));
+    B.CreateStore(KFinal, B.CreateConstInBoundsGEP1_32(I32, F->getArg(4), 1));
+    B.CreateRetVoid();
+  }
+  std::string IR;
+  raw_string_ostream OS(IR);
+  M.print(OS, nullptr);
+  Compiled J = vpo_test::compileForHost(IR, "function(verify)");
+  ASSERT_TRUE(J.Jit) << J.Error;
+
+  std::mt19937 Random(20261231u);
+  for (const IndexFinalCase &C : IndexFinals) {
+    using FinalFn = void(const void *, const int32_t *, const int32_t *, int32_t, int32_t *);
+    Expected<orc::ExecutorAddr> Addr = J.Jit->lookup(C.Name);
+    ASSERT_TRUE(bool(Addr)) << C.Name << ": " << toString(Addr.takeError());
+    auto *Fn = Addr->toPtr<FinalFn *>();
+    const uint32_t Bound = C.Last ? (C.Unsigned ? 0u : 0x80000000u)
+                                  : (C.Unsigned ? 0xffffffffu : 0x7fffffffu);
+    // Inputs: few distinct values (ties inside and across lanes), one
+    // value everywhere, the extreme a zero of either sign (one minimum for
+    // the loop's compare); from a start above, equal to or below them.
+    enum class Fill { Ties, AllEqual, Zeros };
+    for (Fill Kind : {Fill::Ties, Fill::AllEqual, Fill::Zeros})
+      for (int Start : {-2, 0, 5, 9})
+        for (unsigned N : {1u, VF - 1, VF, 3 * VF + 1, 1000u}) {
+          std::vector<float> A(N);
+          std::vector<int32_t> Bv(N);
+          for (unsigned I = 0; I < N; ++I) {
+            A[I] = Kind == Fill::AllEqual ? 5.0f : float(int(Random() % 7) - 3);
+            if (Kind == Fill::Zeros)
+              A[I] = Random() % 3 ? float(1 + Random() % 3) * (C.Max ? -1.0f : 1.0f) : 0.0f;
+            if (C.FloatParent && A[I] == 0.0f && Random() % 2)
+              A[I] = -0.0f;
+            Bv[I] = int32_t(Random());
+          }
+          auto Moves = [&](float V, float Cur) {
+            return C.Max ? (C.Last ? V >= Cur : V > Cur) : (C.Last ? V <= Cur : V < Cur);
+          };
+          const int32_t K0 = -77;
+          // The scalar loop.
+          float SM = float(Start);
+          uint32_t SLin = Bound;
+          int32_t SK = K0;
+          for (unsigned I = 0; I < N; ++I)
+            if (Moves(A[I], SM)) {
+              SM = A[I];
+              SLin = uint32_t(C.Base + int64_t(I));
+              SK = Bv[I];
+            }
+          // The lanes.
+          std::vector<float> LM(VF, float(Start));
+          std::vector<int32_t> LMi(VF), LLin(VF, int32_t(Bound)), LK(VF, K0);
+          for (unsigned I = 0; I < N; ++I) {
+            unsigned J = I % VF;
+            if (Moves(A[I], LM[J])) {
+              LM[J] = A[I];
+              LLin[J] = int32_t(uint32_t(C.Base + int64_t(I)));
+              LK[J] = Bv[I];
+            }
+          }
+          for (unsigned J = 0; J < VF; ++J)
+            LMi[J] = int32_t(LM[J]);
+          int32_t Out[2] = {0, 0};
+          Fn(C.FloatParent ? static_cast<const void *>(LM.data()) : LMi.data(), LLin.data(),
+             LK.data(), K0, Out);
+          const std::string What = std::string(C.Name) + (Kind == Fill::Ties       ? " ties"
+                                                           : Kind == Fill::AllEqual ? " equal"
+                                                                                    : " zeros") +
+                                   " start " + std::to_string(Start) + " n " + std::to_string(N);
+          EXPECT_EQ(uint32_t(Out[0]), SLin) << What;
+          EXPECT_EQ(Out[1], SK) << What;
+        }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),

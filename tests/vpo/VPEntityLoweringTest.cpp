@@ -624,8 +624,8 @@ struct IndexLowering : Lowering {
 // PHI starting at the largest i32 that takes the counter where the update
 // takes the element, and the index reduction of b[i] reads the linear
 // index's lanes and final. Finals come in chain order, min, linear index,
-// the other index; the code generator's pre-flight refuses the index
-// finals, so such a plan stays scalar rather than run a guess.
+// the other index; the code generator's pre-flight takes both index
+// finals.
 TEST_F(IndexLowering, FirstPositionOfTheMinimumGetsALinearIndexFromTheCounter) {
   buildCase({"minloc", "m.next", {{"k", "k.next", false}}});
   VPInstruction *OldSelect = inst("k.next");
@@ -678,8 +678,29 @@ TEST_F(IndexLowering, FirstPositionOfTheMinimumGetsALinearIndexFromTheCounter) {
   VPInstruction *Copy = LF->clone();
   exitBlock()->insert(exitBlock()->getTerminator()->getIterator(), Copy);
   EXPECT_TRUE(cast<VPReductionFinal>(Copy)->isLinearIndex());
-  EXPECT_FALSE(CodeGenLLVM::canLowerEntityInstruction(*LF));
-  EXPECT_FALSE(CodeGenLLVM::canLowerEntityInstruction(*KF));
+  EXPECT_TRUE(CodeGenLLVM::canLowerEntityInstruction(*LF));
+  EXPECT_TRUE(CodeGenLLVM::canLowerEntityInstruction(*KF));
+  // Index finals whose parent the generator does not fold stay refused.
+  const unsigned SMinOp = VPReduction::getReductionOpcode(vpo::RecurKind::SMin);
+  struct Refused {
+    const char *What;
+    unsigned Opcode;
+    VPValue *ParentVector, *ParentFinal;
+    bool Linear;
+  } Rows[] = {
+      {"another index under the min/max itself", SMinOp, inst("m.next"), Finals[0], false},
+      {"a linear index under another index", SMinOp, L, KF, true},
+      {"a linear index under a linear index", SMinOp, L, LF, true},
+      {"a sum's fold", Instruction::Add, inst("m.next"), Finals[0], true},
+      {"a parent that is no final", SMinOp, inst("m.next"), inst("m.next"), true},
+  };
+  for (const Refused &R : Rows) {
+    auto *Bad = new VPReductionFinal(R.Opcode, L, LF->getOperand(1), R.ParentVector,
+                                     R.ParentFinal, /*Signed=*/true);
+    Bad->setIsLinearIndex(R.Linear);
+    exitBlock()->insert(exitBlock()->getTerminator()->getIterator(), Bad);
+    EXPECT_FALSE(CodeGenLLVM::canLowerEntityInstruction(*Bad)) << R.What;
+  }
 }
 
 // The last position (a minimum that moves on equal values): the index

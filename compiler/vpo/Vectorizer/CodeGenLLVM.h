@@ -134,6 +134,16 @@ public:
   static void dropSOALayout(VPlanVector &Plan);
   /// Whether `I`, a reduction or last-private instruction, is lowered here.
   static bool canLowerEntityInstruction(const VPInstruction &I);
+  /// The final of an index reduction, from its lanes `Lanes`, its start
+  /// `Start`, the lanes `ParentLanes` of the reduction it follows and that
+  /// reduction's final `ParentFinal`. Only the lanes whose parent value
+  /// equals the parent's final count. A linear index folds them with the
+  /// min/max `Opcode`, the other lanes at the bound that loses to every
+  /// index; any other index is the value of the first lane whose linear
+  /// index is the linear index's final (`Start` when no lane is).
+  static Value *createIndexReductionFinal(IRBuilderBase &Builder, Value *Lanes, Value *Start,
+                                          Value *ParentLanes, Value *ParentFinal,
+                                          unsigned Opcode, bool Linear);
   /// Whether every value of `L` used after it reaches its users through a
   /// PHI of the exit block that stands for a plan value computed after the
   /// vector loop.
@@ -282,6 +292,7 @@ protected:
   void vectorizeReductionInit(VPReductionInit *I);
   void vectorizeReductionFinal(VPReductionFinal *I);
   void vectorizeSelectCmpReductionFinal(VPReductionFinal *I);
+  void vectorizeIndexReductionFinal(VPReductionFinal *I);
   /// A vector accumulator narrowed to the factor of the loop it continues
   /// in: its lane groups combined pairwise.
   void vectorizeReductionFinalPartial(VPInstruction *I);

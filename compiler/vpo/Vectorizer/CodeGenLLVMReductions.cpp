@@ -185,11 +185,68 @@ void CodeGenLLVM::vectorizeReductionFinal(VPReductionFinal *I) {
     vectorizeSelectCmpReductionFinal(I);
     return;
   }
+  if (I->getNumOperands() == 4) {
+    vectorizeIndexReductionFinal(I);
+    return;
+  }
   Value *V = getVectorValue(I->getOperand(0));
   Value *Start = I->getNumOperands() >= 2 ? getScalarValue(I->getOperand(1), 0) : nullptr;
   setScalar(I, 0,
             createVectorReduce(getVectorReduceIntrinsic(Opcode), V, Start, Opcode,
                                reductionFMF(I)));
+}
+
+/// Per lane, whether `Lanes` holds `Scalar`. Floating-point lanes compare
+/// by value: +0.0 and -0.0 are one minimum, as for the loop's own compare.
+static Value *lanesEqualTo(IRBuilderBase &Builder, Value *Lanes, Value *Scalar) {
+  auto *VecTy = cast<FixedVectorType>(Lanes->getType());
+  Value *Splat = Builder.CreateVectorSplat(VecTy->getNumElements(), Scalar);
+  return VecTy->getElementType()->isFloatingPointTy()
+             ? Builder.CreateFCmpOEQ(Lanes, Splat, "idx.red.parent.eq")
+             : Builder.CreateICmpEQ(Lanes, Splat, "idx.red.parent.eq");
+}
+
+Value *CodeGenLLVM::createIndexReductionFinal(IRBuilderBase &Builder, Value *Lanes, Value *Start,
+                                              Value *ParentLanes, Value *ParentFinal,
+                                              unsigned Opcode, bool Linear) {
+  auto *VecTy = cast<FixedVectorType>(Lanes->getType());
+  const unsigned Width = VecTy->getNumElements();
+  Value *Kept = lanesEqualTo(Builder, ParentLanes, ParentFinal);
+  if (Linear) {
+    // A lane whose parent lost keeps the bound the index starts from: the
+    // largest value where the first index is wanted, the smallest where
+    // the last is.
+    const Intrinsic::ID ID = minMaxIntrinsicOf(Opcode);
+    const unsigned Bits = VecTy->getElementType()->getIntegerBitWidth();
+    APInt Bound = ID == Intrinsic::smin   ? APInt::getSignedMaxValue(Bits)
+                  : ID == Intrinsic::umin ? APInt::getMaxValue(Bits)
+                  : ID == Intrinsic::smax ? APInt::getSignedMinValue(Bits)
+                                          : APInt::getMinValue(Bits);
+    Value *Restricted = Builder.CreateSelect(
+        Kept, Lanes, ConstantVector::getSplat(VecTy->getElementCount(),
+                                              ConstantInt::get(VecTy->getElementType(), Bound)),
+        "idx.red.kept");
+    return Builder.CreateIntrinsic(getVectorReduceIntrinsic(Opcode), {VecTy}, {Restricted},
+                                   nullptr, "idx.red.final");
+  }
+  // The linear index's lanes hold distinct counters, or its bound where
+  // the parent never moved: the first lane holding the final is the one
+  // whose iteration made it.
+  Value *Mask = Builder.CreateBitCast(Kept, Builder.getIntNTy(Width));
+  Value *Lane = Builder.CreateBinaryIntrinsic(Intrinsic::cttz, Mask, Builder.getTrue(), nullptr,
+                                              "idx.red.lane");
+  Value *Extract = Builder.CreateExtractElement(Lanes, Lane, "idx.red.extract");
+  Value *Any = Builder.CreateICmpNE(Mask, ConstantInt::get(Mask->getType(), 0));
+  return Builder.CreateSelect(Any, Extract, Start, "idx.red.final");
+}
+
+void CodeGenLLVM::vectorizeIndexReductionFinal(VPReductionFinal *I) {
+  setScalar(I, 0,
+            createIndexReductionFinal(Builder, getVectorValue(I->getOperand(0)),
+                                      getScalarValue(I->getOperand(1), 0),
+                                      getVectorValue(I->getOperand(2)),
+                                      getScalarValue(I->getOperand(3), 0), I->getBinOpcode(),
+                                      I->isLinearIndex()));
 }
 
 Value *CodeGenLLVM::getAccumulatorValue(VPValue *V) {
@@ -1059,6 +1116,30 @@ void CodeGenLLVM::vectorizePrivateLastValueNonPODArray(VPInstruction *I, Functio
 /// Whether `V` is a mask of one bit per lane.
 static bool isLaneMask(const VPValue &V) { return V.getType()->isIntegerTy(1); }
 
+/// Whether `Final`, an index reduction's four-operand final, follows a
+/// parent the generator folds: a linear index (integer lanes) the final of
+/// its min/max reduction, any other index the final of a linear index.
+static bool isLowerableIndexFinal(const VPReductionFinal &Final) {
+  const unsigned Opcode = Final.getBinOpcode();
+  const Intrinsic::ID ID = minMaxIntrinsicOf(Opcode);
+  if (ID != Intrinsic::smin && ID != Intrinsic::umin && ID != Intrinsic::smax &&
+      ID != Intrinsic::umax)
+    return false;
+  Type *Ty = Final.getType();
+  const auto *ParentFinal = dyn_cast<VPReductionFinal>(Final.getOperand(3));
+  if (Final.getOperand(1)->getType() != Ty || !ParentFinal ||
+      ParentFinal->getOpcode() != VPInstruction::ReductionFinal ||
+      Final.getOperand(2)->getType() != ParentFinal->getType())
+    return false;
+  Type *ParentTy = ParentFinal->getType();
+  if (Final.isLinearIndex())
+    return Ty->isIntegerTy() && ParentFinal->getNumOperands() <= 2 &&
+           !ParentFinal->isLinearIndex() &&
+           (ParentTy->isIntegerTy() || ParentTy->isFloatingPointTy());
+  return (Ty->isIntegerTy() || Ty->isFloatingPointTy() || Ty->isPointerTy()) &&
+         ParentFinal->isLinearIndex() && ParentTy->isIntegerTy();
+}
+
 /// A non-POD array private laid out as one array per lane.
 static bool isNonPODArrayPrivate(const VPValue *V) {
   const auto *P = dyn_cast<VPAllocatePrivate>(V);
@@ -1107,6 +1188,8 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
     if (Final.getBinOpcode() == Instruction::ICmp || Final.getBinOpcode() == Instruction::FCmp)
       return (ScalarTy || Ty->isPointerTy()) && I.getNumOperands() == 3 &&
              isAnyOfSelect(*I.getOperand(0), *I.getOperand(2));
+    if (I.getNumOperands() == 4)
+      return isLowerableIndexFinal(Final);
     return ScalarTy && !Final.isLinearIndex() && I.getNumOperands() <= 2 &&
            getVectorReduceIntrinsic(Final.getBinOpcode()) != Intrinsic::not_intrinsic &&
            lanesComputedBy(Final.getBinOpcode(), I.getOperand(0));
