@@ -522,6 +522,9 @@ TEST_F(Lowering, UserDefinedReductionsNeedCallableFunctionsAndACopyMaker) {
       {"array", Two, Two, nullptr, nullptr, "arr", true},
       {"array with constructor and destructor", Two, Two, One, One, "arr", true},
       {"array, constructor of two pointers", Two, Two, Two, nullptr, "arr", false},
+      // Not the identity fill of a plain array either: the init's operand
+      // would be the original array.
+      {"array, no initializer nor constructor", Two, nullptr, nullptr, One, "arr", false},
       {"no memory", Two, Two, nullptr, nullptr, nullptr, false},
   };
   for (const Row &R : Rows) {
