@@ -3684,13 +3684,18 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
   // holds it and that it does not hold: the same update again changes
   // nothing. So each type is marked once per function, not once per use.
   SmallPtrSet<DTransType *, 16> Marked;
+  // The aliases met in the current function. What an alias leads to reads
+  // only the alias and Marked, which only grows: an alias met again has
+  // nothing left to mark, and most records of a function share a few.
+  SmallDenseSet<DTransType *, 16> Considered;
   DTransStructType *Owner = nullptr;
   auto MarkRecord = [&](ValueTypeInfo *R) {
     if (!hasPointerInfo(R))
       return;
-    // Marking changes type infos only, never the record's set. The tests
-    // are pure: the cheap ones go first.
+    // Marking changes type infos only, never the record's set.
     for (DTransType *A : aliasesOf(*R)) {
+      if (!Considered.insert(A).second)
+        continue;
       DTransType *X = stripPointers(A);
       if (X && (X->isStructTy() || X->isArrayTy()) && !Marked.count(X) && isTypeOfInterest(A))
         setBaseTypeCallGraph(Owner, X, Marked);
@@ -3703,6 +3708,7 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
   SmallPtrSet<const Constant *, 32> SeenConstants;
   for (Function &F : M) {
     Marked.clear();
+    Considered.clear();
     SeenConstants.clear();
     Owner = callSubGraphOwnerOf(&F);
     for (Argument &A : F.args())
