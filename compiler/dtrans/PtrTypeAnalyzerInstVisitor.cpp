@@ -342,6 +342,8 @@ private:
   void visitStoreInst(StoreInst &S);
   void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Inputs, ValueTypeInfo *Info);
   void analyzeExtractValueInst(ExtractValueInst &I, ValueTypeInfo *Info);
+  void analyzePtrToInt(PtrToIntOperator &P2I, ValueTypeInfo *Info);
+  void analyzeBitCast(BitCastOperator &Cast, ValueTypeInfo *Info);
   void analyzeInsertValueInst(InsertValueInst &I, ValueTypeInfo *Info);
 
   // Address computations.
@@ -997,92 +999,113 @@ void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
 }
 
 void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info) {
-  if (auto *CE = dyn_cast<ConstantExpr>(V))
-    if (CE->isCast() && isa<ConstantData>(CE->getOperand(0)))
+  // An instruction goes to its rule by opcode in one step; constant
+  // expressions and arguments are told apart below.
+  if (auto *I = dyn_cast<Instruction>(V)) {
+    switch (I->getOpcode()) {
+    case Instruction::Call:
+    case Instruction::Invoke:
+      return analyzeCallBase(cast<CallBase>(*I), Info);
+    case Instruction::Sub: {
+      auto *C = dyn_cast<ConstantInt>(I->getOperand(1));
+      if (C && !isa<ConstantData>(I->getOperand(0)))
+        copyWithMarks(Impl.getValueTypeInfo(I->getOperand(0)), Info);
       return;
-  if (auto *Call = dyn_cast<CallInst>(V))
-    return analyzeCallBase(*Call, Info);
-  if (auto *Invoke = dyn_cast<InvokeInst>(V))
-    return analyzeCallBase(*Invoke, Info);
-  if (auto *Sub = dyn_cast<BinaryOperator>(V); Sub && Sub->getOpcode() == Instruction::Sub) {
-    auto *C = dyn_cast<ConstantInt>(Sub->getOperand(1));
-    if (C && !isa<ConstantData>(Sub->getOperand(0)))
-      copyWithMarks(Impl.getValueTypeInfo(Sub->getOperand(0)), Info);
-    return;
-  }
-  if (auto *Alloca = dyn_cast<AllocaInst>(V))
-    return analyzeAllocaInst(*Alloca, Info);
-  if (auto *Load = dyn_cast<LoadInst>(V))
-    return analyzeLoadInst(*Load, Info);
-  if (auto *GEP = dyn_cast<GEPOperator>(V))
-    return analyzeGetElementPtrOperator(*GEP, Info);
-  if (auto *CX = dyn_cast<AtomicCmpXchgInst>(V)) {
-    Type *Ty = CX->getCompareOperand()->getType();
-    if (Ty->isIntegerTy()) {
-      useRecord(CX, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
-    } else {
-      Info->setUnhandled();
-      useRecord(CX, 0)->setUnhandled();
     }
-    return;
-  }
-  if (auto *RMW = dyn_cast<AtomicRMWInst>(V)) {
-    Type *Ty = RMW->getValOperand()->getType();
-    if (Ty->isIntegerTy()) {
-      useRecord(RMW, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
-    } else {
-      Info->setUnhandled();
-      useRecord(RMW, 0)->setUnhandled();
+    case Instruction::Alloca:
+      return analyzeAllocaInst(cast<AllocaInst>(*I), Info);
+    case Instruction::Load:
+      return analyzeLoadInst(cast<LoadInst>(*I), Info);
+    case Instruction::GetElementPtr:
+      return analyzeGetElementPtrOperator(cast<GEPOperator>(*I), Info);
+    case Instruction::AtomicCmpXchg: {
+      auto *CX = cast<AtomicCmpXchgInst>(I);
+      Type *Ty = CX->getCompareOperand()->getType();
+      if (Ty->isIntegerTy()) {
+        useRecord(CX, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
+      } else {
+        Info->setUnhandled();
+        useRecord(CX, 0)->setUnhandled();
+      }
+      return;
     }
-    return;
-  }
-  if (auto *P2I = dyn_cast<PtrToIntOperator>(V)) {
-    Value *Source = P2I->getOperand(0);
-    if (isa<ConstantData>(Source)) {
-      if (!V->use_empty())
+    case Instruction::AtomicRMW: {
+      auto *RMW = cast<AtomicRMWInst>(I);
+      Type *Ty = RMW->getValOperand()->getType();
+      if (Ty->isIntegerTy()) {
+        useRecord(RMW, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
+      } else {
+        Info->setUnhandled();
+        useRecord(RMW, 0)->setUnhandled();
+      }
+      return;
+    }
+    case Instruction::PtrToInt:
+      return analyzePtrToInt(cast<PtrToIntOperator>(*I), Info);
+    case Instruction::IntToPtr: {
+      Value *Source = I->getOperand(0);
+      if (!isa<Constant>(Source))
+        copyWithMarks(Impl.getValueTypeInfo(Source), Info);
+      addInferredTypes(V, Info, Usage);
+      return;
+    }
+    case Instruction::BitCast:
+      return analyzeBitCast(cast<BitCastOperator>(*I), Info);
+    case Instruction::PHI: {
+      auto *Phi = cast<PHINode>(I);
+      SmallVector<Value *, 4> Inputs(Phi->incoming_values());
+      return analyzeSelectOrPhi(*Phi, Inputs, Info);
+    }
+    case Instruction::Select: {
+      auto *Select = cast<SelectInst>(I);
+      return analyzeSelectOrPhi(*Select, {Select->getTrueValue(), Select->getFalseValue()}, Info);
+    }
+    case Instruction::ExtractValue:
+      return analyzeExtractValueInst(cast<ExtractValueInst>(*I), Info);
+    case Instruction::InsertValue:
+      return analyzeInsertValueInst(cast<InsertValueInst>(*I), Info);
+    case Instruction::Freeze:
+      copyWithMarks(Impl.getValueTypeInfo(I, 0), Info);
+      return;
+    case Instruction::LandingPad:
+      Info->addTypeAlias(Declared, LandingPadTy);
+      return;
+    default:
+      if (V->getType()->isPointerTy())
         Info->setUnhandled();
       return;
     }
-    copyWithMarks(Impl.getValueTypeInfo(Source), Info);
-    return;
   }
-  if (auto *I2P = dyn_cast<IntToPtrInst>(V)) {
-    Value *Source = I2P->getOperand(0);
-    if (!isa<Constant>(Source))
-      copyWithMarks(Impl.getValueTypeInfo(Source), Info);
-    addInferredTypes(V, Info, Usage);
-    return;
-  }
-  if (auto *Cast = dyn_cast<BitCastOperator>(V)) {
-    if (containsPointer(Cast->getType())) {
-      copyWithMarks(Impl.getValueTypeInfo(Cast, 0), Info);
-      addInferredTypes(V, Info, Usage);
-    }
-    return;
-  }
-  if (auto *Phi = dyn_cast<PHINode>(V)) {
-    SmallVector<Value *, 4> Inputs(Phi->incoming_values());
-    return analyzeSelectOrPhi(*Phi, Inputs, Info);
-  }
-  if (auto *Select = dyn_cast<SelectInst>(V))
-    return analyzeSelectOrPhi(*Select, {Select->getTrueValue(), Select->getFalseValue()}, Info);
-  if (auto *EV = dyn_cast<ExtractValueInst>(V))
-    return analyzeExtractValueInst(*EV, Info);
-  if (auto *IV = dyn_cast<InsertValueInst>(V))
-    return analyzeInsertValueInst(*IV, Info);
-  if (auto *Freeze = dyn_cast<FreezeInst>(V)) {
-    copyWithMarks(Impl.getValueTypeInfo(Freeze, 0), Info);
-    return;
-  }
-  if (isa<LandingPadInst>(V)) {
-    Info->addTypeAlias(Declared, LandingPadTy);
-    return;
-  }
-  if (auto *A = dyn_cast<Argument>(V))
+  if (auto *CE = dyn_cast<ConstantExpr>(V)) {
+    if (CE->isCast() && isa<ConstantData>(CE->getOperand(0)))
+      return;
+    if (auto *GEP = dyn_cast<GEPOperator>(CE))
+      return analyzeGetElementPtrOperator(*GEP, Info);
+    if (auto *P2I = dyn_cast<PtrToIntOperator>(CE))
+      return analyzePtrToInt(*P2I, Info);
+    if (auto *Cast = dyn_cast<BitCastOperator>(CE))
+      return analyzeBitCast(*Cast, Info);
+  } else if (auto *A = dyn_cast<Argument>(V)) {
     return analyzeArgument(*A, Info);
-  if (isa<Instruction>(V) && !V->getType()->isPointerTy())
-    return;
+  }
   Info->setUnhandled();
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzePtrToInt(PtrToIntOperator &P2I, ValueTypeInfo *Info) {
+  Value *Source = P2I.getOperand(0);
+  if (isa<ConstantData>(Source)) {
+    if (!P2I.use_empty())
+      Info->setUnhandled();
+    return;
+  }
+  copyWithMarks(Impl.getValueTypeInfo(Source), Info);
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeBitCast(BitCastOperator &Cast, ValueTypeInfo *Info) {
+  if (!containsPointer(Cast.getType()))
+    return;
+  copyWithMarks(Impl.getValueTypeInfo(&Cast, 0), Info);
+  addInferredTypes(&Cast, Info, Usage);
 }
 
 void PtrTypeAnalyzerInstVisitor::inferValueImpl(Value *X, Value *U) {
