@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
@@ -84,7 +85,13 @@ TEST(Runner, HeapGroupsOnManyWorkersReuseOneBlockPerThread) {
     ASSERT_EQ(result, CL_DEV_SUCCESS);
   std::set<uint64_t> distinct(blocks.begin(), blocks.end());
   EXPECT_EQ(distinct.count(0), 0u);
-  EXPECT_LE(distinct.size(), size_t(kWorkers) + 1) << "a block per group instead of per thread";
+  // The arena runs at most kWorkers threads at a time, but the thread
+  // library's workers may leave it and others join over the run: the
+  // bound is every thread it could ever give the arena.
+  const size_t threads =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  EXPECT_LE(distinct.size(), threads + 1) << "a block per group instead of per thread";
+  EXPECT_LT(distinct.size(), kGroups / 4) << "a block per group instead of per thread";
   for (uint64_t block : distinct)
     EXPECT_EQ(block % 128, 0u);
 }
