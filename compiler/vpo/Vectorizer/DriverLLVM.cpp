@@ -58,7 +58,6 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/PatternMatch.h"
 #include "llvm/Support/CommandLine.h"
-#include "llvm/Transforms/Utils/Local.h"
 #include "llvm/Transforms/Utils/LoopUtils.h"
 #include "llvm/Transforms/Vectorize/LoopVectorizationLegality.h"
 
@@ -402,35 +401,22 @@ bool DriverLLVMImpl::adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) {
     bailout(nullptr, L, Entry.WRLp, BailoutRemark);
     return Changed;
   }
-  SmallPtrSet<const BasicBlock *, 32> Before;
-  for (const BasicBlock &BB : F)
-    Before.insert(&BB);
-  if (!processLoop(L, F, Entry.WRLp))
-    return Changed;
-  // The merge joins every value that crosses the loops, used or not. A
-  // join nothing reads is dropped: each later loop's scalar evolution
-  // would work out this loop's exit count again to read it through the
-  // guards of its own entry. The joins are gathered first: deleting one
-  // deletes what only it read, which may be the next PHI of its block.
-  SmallVector<WeakTrackingVH, 8> Unread;
-  for (BasicBlock &BB : F)
-    if (!Before.contains(&BB))
-      for (PHINode &Phi : BB.phis())
-        if (Phi.use_empty())
-          Unread.push_back(&Phi);
-  RecursivelyDeleteTriviallyDeadInstructions(Unread);
-  return true;
+  return processLoop(L, F, Entry.WRLp) || Changed;
+}
+
+/// `OldID` without the attributes named `Name`…, with !{!"Name", i32 1}.
+static MDNode *loopIDWithAttribute(LLVMContext &Context, MDNode *OldID, const char *Name) {
+  MDNode *Attr = MDNode::get(
+      Context, {MDString::get(Context, Name),
+                ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(Context), 1))});
+  return makePostTransformationMetadata(Context, OldID, {Name}, {Attr});
 }
 
 void DriverLLVMImpl::setLoopTypeMD(LoopHandle Lp, const char *Name) {
   Loop *L = cast<Loop *>(Lp);
   if (!L)
     return;
-  LLVMContext &Context = L->getHeader()->getContext();
-  MDNode *Attr = MDNode::get(
-      Context, {MDString::get(Context, Name),
-                ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(Context), 1))});
-  L->setLoopID(makePostTransformationMetadata(Context, L->getLoopID(), {Name}, {Attr}));
+  L->setLoopID(loopIDWithAttribute(L->getHeader()->getContext(), L->getLoopID(), Name));
 }
 
 void DriverLLVMImpl::preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Function &F,
@@ -840,6 +826,8 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   if (Report.isOptReportOn())
     CodeGenRemarks(F.getContext()).run(&Plan, VF);
   BasicBlock *SourceHeader = L->getHeader();
+  BasicBlock *SourceLatch = L->getLoopLatch();
+  MDNode *SourceLoopID = L->getLoopID();
   adjustProfileData(F, Plan, VF, UF);
   std::unique_ptr<CodeGenLLVM> CG =
       FollowScalVec ? std::make_unique<SVACodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI,
@@ -855,7 +843,7 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   State.UF = UF;
   CG->generateCodeForVPlan(State);
   CG->finalizeLoop();
-  markVectorisedLoops(*CG, SourceHeader);
+  markVectorisedLoops(*CG, SourceHeader, SourceLatch, SourceLoopID);
   // The source loop's `Loop` went with the loop info the generator made
   // again: the loops are found by their headers.
   emitLoopReports(F, Plan, *CG, SourceHeader);
@@ -884,15 +872,29 @@ void DriverLLVMImpl::singleIterationOptimization(ProcessLoopManager &M, VPlanNon
                                           : ConstantInt::getTrue(Context)));
 }
 
-void DriverLLVMImpl::markVectorisedLoops(CodeGenLLVM &CG, BasicBlock *SourceHeader) {
+void DriverLLVMImpl::markVectorisedLoops(CodeGenLLVM &CG, BasicBlock *SourceHeader,
+                                         BasicBlock *SourceLatch, MDNode *SourceLoopID) {
   if (!IsExplicitSimd)
     return;
   Loop *Main = CG.getMainLoop();
   if (Main)
     setLoopTypeMD(Main, "llvm.loop.isvectorized");
-  if (Loop *Source = LI->getLoopFor(SourceHeader);
-      Source && Source->getHeader() == SourceHeader && Source != Main)
-    setLoopTypeMD(Source, "llvm.loop.isvectorized");
+  if (Loop *Source = LI->getLoopFor(SourceHeader)) {
+    if (Source->getHeader() == SourceHeader && Source != Main)
+      setLoopTypeMD(Source, "llvm.loop.isvectorized");
+    return;
+  }
+  // A source loop the vector code runs in full is left unreachable, so the
+  // loop information does not hold it; its latch still carries the mark, so
+  // that nothing vectorises it again while it lives.
+  if (!SourceLatch)
+    return;
+  Instruction *Back = SourceLatch->getTerminator();
+  if (!Back || !is_contained(successors(SourceLatch), SourceHeader))
+    return;
+  Back->setMetadata(LLVMContext::MD_loop,
+                    loopIDWithAttribute(SourceHeader->getContext(), SourceLoopID,
+                                        "llvm.loop.isvectorized"));
 }
 
 void DriverLLVMImpl::keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned VF) const {

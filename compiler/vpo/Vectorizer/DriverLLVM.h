@@ -97,8 +97,11 @@ private:
                       unsigned VF, unsigned UF, bool OwnRemainder);
   /// After the vector code of an explicit SIMD loop: its vector loop and
   /// the scalar loop it started from, the one whose header is
-  /// `SourceHeader`, are marked vectorised.
-  void markVectorisedLoops(CodeGenLLVM &CG, BasicBlock *SourceHeader);
+  /// `SourceHeader`, are marked vectorised. A source loop left unreachable
+  /// is marked on the branch of `SourceLatch`, from `SourceLoopID`, its
+  /// loop ID before the vector code.
+  void markVectorisedLoops(CodeGenLLVM &CG, BasicBlock *SourceHeader, BasicBlock *SourceLatch,
+                           MDNode *SourceLoopID);
   /// The remarks of the peel `D` of the merged plan made from `MainPlan`
   /// at `VF`: a vector peel's go to its loop's statistics, a scalar peel's
   /// wait for its loop.

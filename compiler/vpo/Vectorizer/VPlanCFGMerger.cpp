@@ -273,10 +273,42 @@ void VPlanCFGMerger::mergeVPlans(CfgMergerPlanList &List) {
           U->replaceUsesOfWith(Out, Out->getValue());
     }
   }
+  dropUnreadScalarLiveOuts(List);
   Plan.setMergedCFG();
   Plan.clearSVA();
   Plan.computeDT();
   Plan.computePDT();
+}
+
+void VPlanCFGMerger::dropUnreadFinalJoins() {
+  // The final merge joins every value that leaves the loops; one that
+  // nothing after the loops reads gets no join. Left, the code after the
+  // loops would carry it, and each later loop's scalar evolution would
+  // work out this loop's exit count again to see through it.
+  SmallVector<VPPHINode *, 4> Unread;
+  for (VPInstruction &I : *FinalMerge)
+    if (auto *Phi = dyn_cast<VPPHINode>(&I);
+        Phi && Phi->getMergeId() != -1 && !Phi->hasUsers())
+      Unread.push_back(Phi);
+  for (VPPHINode *Phi : Unread)
+    FinalMerge->eraseInstruction(Phi);
+}
+
+void VPlanCFGMerger::dropUnreadScalarLiveOuts(CfgMergerPlanList &List) {
+  // A scalar loop's value no join reads any more is not brought out of it.
+  for (const CfgMergerPlanDescr &D : List) {
+    if (isa<VPlanVector>(D.Plan))
+      continue;
+    for (unsigned Id = 0, N = D.Plan->getNumLiveOutValues(); Id != N; ++Id) {
+      VPLiveOutValue *Out = D.Plan->getLiveOutValue(Id);
+      auto *Value = Out ? dyn_cast<VPInstruction>(Out->getValue()) : nullptr;
+      if (!Value || !isa<VPOrigLiveOutPeel, VPOrigLiveOutRemainder>(Value) ||
+          Value->getNumUsers() != 1 || !Value->getParent())
+        continue;
+      Out->setOperand(0, Plan.getVPConstant(UndefValue::get(Value->getType())));
+      Value->getParent()->eraseInstruction(Value);
+    }
+  }
 }
 
 void VPlanCFGMerger::copyDA(CfgMergerPlanList &List) {
@@ -1004,6 +1036,7 @@ void VPlanCFGMerger::emitSkeleton(CfgMergerPlanList &List) {
 
   // 5-7.
   updateExternalUsesOperands(FinalMerge);
+  dropUnreadFinalJoins();
   insertPushPopVF(Plan, VF, UF);
   moveOrigUBToBegin();
 

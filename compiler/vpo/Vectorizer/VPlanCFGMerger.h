@@ -144,6 +144,10 @@ private:
   /// A two-way check block in front of `Before`.
   VPBasicBlock *createCheckBlock(const Twine &Name, VPBasicBlock *Before);
   void updateExternalUsesOperands(VPBasicBlock *FinalMerge);
+  /// Drops the phis of the final merge that nothing reads.
+  void dropUnreadFinalJoins();
+  /// Drops the values leaving the scalar loops of `List` that nothing reads.
+  void dropUnreadScalarLiveOuts(CfgMergerPlanList &List);
   void moveOrigUBToBegin();
   /// A two-way branch at the end of the new block `BB`; both targets get
   /// no incomings here.

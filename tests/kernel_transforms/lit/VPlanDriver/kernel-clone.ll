@@ -1,6 +1,8 @@
 ; A kernel clone at VF 8 (its lane loop runs simdlen = 8 iterations): the
 ; vector loop runs once, so its latch branch is constant, and it is marked
-; vectorised; the lane loop is left unreachable, with no remainder to run.
+; vectorised; the lane loop is left unreachable, with no remainder to run,
+; and its latch keeps the vectorised mark too, so that no later pass
+; vectorises it again.
 ; The vectoriser leaves the region's directives; the directive clean-up that
 ; every pipeline runs after it removes them and clears the function's
 ; may-have-directive mark, so that no directive call reaches the passes
@@ -23,9 +25,13 @@ declare void @llvm.directive.region.exit(token)
 ; VEC:       vector.body:
 ; VEC:         mul <8 x i32>
 ; VEC:         br i1 false, label %vector.body, label %{{[^,]*}}, !llvm.loop ![[VLOOP:[0-9]+]]
+; VEC:       loop:
+; VEC-NOT:   {{^}}exit:
+; VEC:         br label %loop, !llvm.loop ![[LLOOP:[0-9]+]]
 ; VEC:         call void @llvm.directive.region.exit(
 ; VEC:       ![[VLOOP]] = distinct !{![[VLOOP]], {{.*}}![[VEC:[0-9]+]]{{[,}]}}
 ; VEC:       ![[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
+; VEC:       ![[LLOOP]] = distinct !{![[LLOOP]], {{.*}}![[VEC]]{{[,}]}}
 
 ; CLEAN-LABEL: define void @_ZGVbN8uu_kern(
 ; CLEAN-SAME:    #[[ATTRS:[0-9]+]]

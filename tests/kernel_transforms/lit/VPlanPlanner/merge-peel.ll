@@ -186,7 +186,7 @@ declare void @llvm.directive.region.exit(token)
 ; VREM:         {{^}}[[SMERGE]]: ; preds: [[CHK2]], [[T2]]
 ; VREM-NEXT:      phi [ i64 [[OUT]], [[CHK2]] ], [ i64 0, [[T2]] ] ; merge id 0
 ; VREM:         {{^}}final.merge: ; preds: BB{{[0-9]+}}, [[CHK2]]
-; VREM-NEXT:      phi [ token %vp.vplan.adapter, BB{{[0-9]+}} ], [ i64 [[OUT]], [[CHK2]] ] ; merge id 0
+; VREM-NEXT:      PopVF
 ; VREM:         Loops:
 ; VREM-NEXT:      Loop at depth 1
 ; VREM-NOT:       Loop at

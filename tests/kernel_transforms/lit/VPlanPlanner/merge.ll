@@ -30,8 +30,9 @@ declare void @llvm.directive.region.exit(token)
 ; ONLY:        {{^}}[[EXIT:BB[0-9]+]]: ; preds:
 ; ONLY-NEXT:     PopVF
 ; ONLY-NEXT:     br final.merge
+; The counter's final value is read by nothing after the loop: it gets no
+; join in the final merge.
 ; ONLY:        {{^}}final.merge: ; preds: [[EXIT]]{{$}}
-; ONLY-NEXT:     i64 %{{[0-9]+}} = phi [ i64 %vp.i.ind.final, [[EXIT]] ] ; merge id 0
 ; ONLY-NEXT:     PopVF
 ; ONLY-NEXT:     br
 ; ONLY-NEXT:     ; succs: (none)
@@ -102,7 +103,6 @@ exit:
 ; REM-NEXT:      token %vp.vplan.adapter = PlanAdapter i64 [[IN]]
 ; REM-NEXT:      br final.merge
 ; REM:         {{^}}final.merge: ; preds: [[ADAPT]], [[CHK]]
-; REM-NEXT:      i64 %{{[0-9]+}} = phi [ token %vp.vplan.adapter, [[ADAPT]] ], [ i64 %vp.i.ind.final, [[CHK]] ] ; merge id 0
 ; REM-NEXT:      PopVF
 ; REM-NEXT:      br
 ; REM:         Loops:

@@ -31,7 +31,6 @@ declare void @llvm.directive.region.exit(token)
 ; PLAN:         i32 %vp.s = phi [ i32 [[ACC]], BB{{[0-9]+}} ], [ i32 %vp..blend.BB{{[0-9]+}}, new_latch ]
 ; PLAN:       {{^}}final.merge:
 ; PLAN-NEXT:    i32 [[OUT:%[0-9]+]] = phi [ i32 %vp..lcssa, BB{{[0-9]+}} ], [ i32 %vp.s.next.lcssa, BB{{[0-9]+}} ] ; merge id 0
-; PLAN-NEXT:    i64
 ; PLAN-NEXT:    i32 %vp.red.final = ReductionFinal i32 [[OUT]], i32 %vp.st
 ; PLAN:       Loops:
 
