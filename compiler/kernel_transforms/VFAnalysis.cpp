@@ -143,6 +143,12 @@ bool VFAnalysisInfo::hasConflictVFConstraints(Function *Kernel) {
     return true;
   if (!HasHint && !HasRequired)
     return false;
+  // On the scalar road a forced VF of 1 is the road itself (the
+  // vectoriser switched off): every kernel keeps VF 1 whatever is forced,
+  // and a required size or a hint gives the size its sub-groups are
+  // emulated at, so nothing conflicts.
+  if (m_scalarRoad && m_forcedVF == 1)
+    return false;
   const unsigned Length =
       HasRequired ? Metadata.ReqdSubGroupSize.get() : Metadata.VecLenHint.get();
   return m_forcedVF != 0 && Length != m_forcedVF;

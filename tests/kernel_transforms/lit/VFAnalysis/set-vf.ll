@@ -14,12 +14,16 @@
 ; RUN: zemyx-opt -S -mattr=+avx2 -passes='sycl-kernel-set-vf<scalar-road>' %t/sub-groups.ll | FileCheck %t/sub-groups.ll --check-prefixes=CHECK,AVX2
 ; RUN: zemyx-opt -S -mcpu=tarvo4 -sycl-vector-variant-isa-encoding-override=SSE42 -passes='sycl-kernel-set-vf<scalar-road>' %t/sub-groups.ll | FileCheck %t/sub-groups.ll --check-prefixes=CHECK,SSE
 ; RUN: zemyx-opt -S -passes='sycl-kernel-set-vf<scalar-road>' %t/sub-groups.ll | FileCheck %t/sub-groups.ll --check-prefixes=CHECK,SSE
-; RUN: not zemyx-opt -S -mcpu=tarvo3 -sycl-force-vf=1 -passes='sycl-kernel-set-vf<scalar-road>' %t/sub-groups.ll 2>&1 | FileCheck %t/sub-groups.ll --check-prefix=MODE1
+; The vectoriser switched off forces VF 1, which is the scalar road's own:
+; the required size is still the emulation's. Another forced VF conflicts.
+; RUN: zemyx-opt -S -mcpu=tarvo3 -sycl-force-vf=1 -passes='sycl-kernel-set-vf<scalar-road>' %t/sub-groups.ll 2>&1 | FileCheck %t/sub-groups.ll --check-prefixes=CHECK,AVX2,MODE1
+; RUN: not zemyx-opt -S -mcpu=tarvo3 -sycl-force-vf=8 -passes='sycl-kernel-set-vf<scalar-road>' %t/sub-groups.ll 2>&1 | FileCheck %t/sub-groups.ll --check-prefix=MODE8
 ; RUN: not zemyx-opt -disable-output -mcpu=tarvo3 -passes='sycl-kernel-set-vf<scalar-road>' %t/scalar-sizes.ll 2>&1 | FileCheck %t/scalar-sizes.ll
 ; RUN: zemyx-opt -S -mcpu=tarvo3 -passes=sycl-kernel-set-vf %t/vector.ll | FileCheck %t/vector.ll
 ; RUN: not zemyx-opt -S -mcpu=tarvo3 -sycl-enable-subgroup-emulation=false -passes=sycl-kernel-set-vf %t/vector.ll 2>&1 | FileCheck %t/vector.ll --check-prefix=OFF
 
 ;--- sub-groups.ll
+; MODE1-NOT: error
 ; CHECK: define void @default({{.*}} !no_barrier_path [[FALSE:![0-9]+]] {{.*}}!recommended_vector_length [[ONE:![0-9]+]] !sg_emu_size [[DEFAULT:![0-9]+]]
 ; CHECK: define void @required({{.*}} !no_barrier_path [[FALSE]] {{.*}}!recommended_vector_length [[ONE]] !sg_emu_size [[THIRTYTWO:![0-9]+]]
 ; CHECK: define void @plain({{.*}} !no_barrier_path [[TRUE:![0-9]+]] !recommended_vector_length [[ONE]] {
@@ -31,7 +35,7 @@
 ; AVX512-DAG: [[DEFAULT]] = !{i32 16}
 ; OFF: error: kernel "default": Subgroup calls in scalar function can't be resolved
 ; OFF-NOT: sg_emu_size
-; MODE1: error: kernel "required": Conflicting CL_CONFIG_CPU_VECTORIZER_MODE, zemyx_vec_len_hint and zemyx_reqd_sub_group_size are specified
+; MODE8: error: kernel "required": Conflicting CL_CONFIG_CPU_VECTORIZER_MODE, zemyx_vec_len_hint and zemyx_reqd_sub_group_size are specified
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
 declare i32 @_Z20sub_group_reduce_addi(i32)
