@@ -32,7 +32,7 @@ public:
   static SetVector<Function *> collectFunctionsCalledInSingleTask(Module &M, CallGraph &CG,
                                                                   unsigned &VL);
   /// Unrestricted memory effects for the functions with variants that use
-  /// work-item ids; whether one was reached.
+  /// work-item ids, lane masks or block reads; whether one was reached.
   static bool updateTIDBuiltinUserFuncAttrs(Module &M);
 };
 

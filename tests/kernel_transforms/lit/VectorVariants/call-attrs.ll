@@ -2,8 +2,9 @@
 ; attribute with the library's unmasked variants at the task's width, and
 ; the variants are declared; those reached only from other kernels get
 ; none. Call sites copy their callee's variants. Functions with variants
-; that use work-item ids, directly or through such functions, may touch any
-; memory; kernels and functions without variants stop the walk.
+; that use work-item ids, lane masks or block reads, directly or through
+; such functions, may touch any memory; kernels and functions without
+; variants stop the walk.
 ;
 ; RUN: zemyx-opt -S -sycl-vect-info=%S/../SYCLKernelVecClone/Inputs/vect-info.txt -passes=sycl-kernel-update-call-attrs %s | FileCheck %s
 
@@ -16,12 +17,16 @@
 ; CHECK: define i64 @outer(i64 %x) #[[OUTER:[0-9]+]]
 ; CHECK: define i64 @plain(i64 %x) #[[PLAIN:[0-9]+]]
 ; CHECK: define i64 @above_plain(i64 %x) #[[ABOVE:[0-9]+]]
+; CHECK: define i32 @lanes() #[[LANES:[0-9]+]]
+; CHECK: define i32 @block(ptr addrspace(1) %p) #[[BLOCK:[0-9]+]]
 ; CHECK: declare <8 x float> @_Z3sinDv8_f(<8 x float>)
 ; CHECK-DAG: attributes #[[TASKSIN]] = { "vector-function-abi-variant"="_ZGVbN8v__Z3sinf(_Z3sinDv8_f)" }
 ; CHECK-DAG: attributes #[[COPIED]] = { "vector-variants"="_ZGVbN4v_helper" }
 ; CHECK-DAG: attributes #[[HELPER]] = { memory(readwrite) "vector-variants"="_ZGVbN4v_helper" }
 ; CHECK-DAG: attributes #[[OUTER]] = { memory(readwrite) "vector-variants"="_ZGVbN4v_outer" }
 ; CHECK-DAG: attributes #[[PLAIN]] = { memory(none) }
+; CHECK-DAG: attributes #[[LANES]] = { memory(readwrite) "vector-variants"="_ZGVbN4_lanes" }
+; CHECK-DAG: attributes #[[BLOCK]] = { memory(readwrite) "vector-variants"="_ZGVbN4u_block" }
 ; CHECK-DAG: attributes #[[ABOVE]] = { memory(none) "vector-variants"="_ZGVbN4v_above_plain" }
 
 target triple = "x86_64-pc-linux"
@@ -52,6 +57,17 @@ define i64 @plain(i64 %x) memory(none) {
 define i64 @above_plain(i64 %x) memory(none) "vector-variants"="_ZGVbN4v_above_plain" {
   %p = call i64 @plain(i64 %x)
   ret i64 %p
+}
+declare <4 x i32> @_Z21get_sub_group_ge_maskv() memory(none)
+declare i32 @_Z26zemyx_sub_group_block_readPU3AS1Kj(ptr addrspace(1)) memory(read)
+define i32 @lanes() memory(none) "vector-variants"="_ZGVbN4_lanes" {
+  %m = call <4 x i32> @_Z21get_sub_group_ge_maskv()
+  %x = extractelement <4 x i32> %m, i32 0
+  ret i32 %x
+}
+define i32 @block(ptr addrspace(1) %p) memory(read) "vector-variants"="_ZGVbN4u_block" {
+  %v = call i32 @_Z26zemyx_sub_group_block_readPU3AS1Kj(ptr addrspace(1) %p)
+  ret i32 %v
 }
 !sycl.kernels = !{!1}
 !0 = !{i32 0}
