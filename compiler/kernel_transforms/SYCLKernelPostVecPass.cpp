@@ -14,6 +14,7 @@
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -64,6 +65,70 @@ bool SYCLKernelPostVecPass::rebindVectorizedKernel(Function *Kernel) {
       Metadata.VectorizedKernel.set(Variant);
     else
       Metadata.VectorizedMaskedKernel.set(Variant);
+    Changed = true;
+  }
+  return Changed;
+}
+
+bool SYCLKernelPostVecPass::reachesFailedSubGroupVariant(Function *VectorKernel) {
+  SmallVector<Function *, 8> Work{VectorKernel};
+  SmallPtrSet<Function *, 8> Seen{VectorKernel};
+  while (!Work.empty()) {
+    Function *F = Work.pop_back_val();
+    for (Instruction &I : instructions(*F)) {
+      auto *Call = dyn_cast<CallBase>(&I);
+      Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+      if (!Callee || Callee->isDeclaration() || !Seen.insert(Callee).second)
+        continue;
+      if (Callee->hasFnAttribute(KernelAttribute::VectorVariantFailure) &&
+          Callee->hasFnAttribute(KernelAttribute::HasSubGroups))
+        return true;
+      Work.push_back(Callee);
+    }
+  }
+  return false;
+}
+
+bool SYCLKernelPostVecPass::limitHelperLaneMasksToSubGroup(Function &F) {
+  if (F.isDeclaration() || F.hasMetadata("scalar_kernel"))
+    return false;
+  Module &M = *F.getParent();
+  Value *Size = nullptr;
+  bool Changed = false;
+  for (Instruction &I : instructions(F)) {
+    auto *Call = dyn_cast<CallInst>(&I);
+    Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+    if (!Callee || Call->arg_size() != 1 ||
+        !(Callee->getName().starts_with("_Z21get_sub_group_ge_maskDv") ||
+          Callee->getName().starts_with("_Z21get_sub_group_gt_maskDv")))
+      continue;
+    auto *Mask = dyn_cast<Constant>(Call->getArgOperand(0));
+    auto *MaskTy = dyn_cast<FixedVectorType>(Call->getArgOperand(0)->getType());
+    if (!Mask || !Mask->isAllOnesValue() || !MaskTy || !MaskTy->getElementType()->isIntegerTy())
+      continue;
+    IRBuilder<> Builder(Call);
+    if (!Size) {
+      // Once, at the entry: the sub-group's size is the same for every lane.
+      IRBuilder<> Entry(&*F.getEntryBlock().getFirstInsertionPt());
+      FunctionCallee Query = M.getOrInsertFunction(CompilationUtils::mangledGetSubGroupSize(),
+                                                   Entry.getInt32Ty());
+      if (auto *Decl = dyn_cast<Function>(Query.getCallee()); Decl && Decl->use_empty()) {
+        Decl->setDoesNotThrow();
+        Decl->setWillReturn();
+        Decl->setDoesNotAccessMemory();
+      }
+      Size = Entry.CreateCall(Query, {}, "sub.group.size");
+    }
+    const unsigned VF = MaskTy->getNumElements();
+    Value *Lane = ConstantVector::get([&] {
+      SmallVector<Constant *, 64> Lanes;
+      for (unsigned L = 0; L < VF; ++L)
+        Lanes.push_back(Builder.getInt32(L));
+      return Lanes;
+    }());
+    Value *InSubGroup = Builder.CreateICmpULT(Lane, Builder.CreateVectorSplat(VF, Size),
+                                              "sub.group.lanes");
+    Call->setArgOperand(0, Builder.CreateSExt(InSubGroup, MaskTy));
     Changed = true;
   }
   return Changed;
@@ -188,6 +253,20 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
       Changed = true;
     }
 
+    // A failed variant of a function with sub-group calls is still its
+    // lane loop: each lane calls the scalar function, whose sub-group calls
+    // then see a sub-group of one. A vector kernel calling one, directly or
+    // not, computes wrong results, so the kernel loses all its vector
+    // kernels and emulates its sub-groups.
+    bool ReachesFailedSubGroups = false;
+    for (StringRef Key : {"vectorized_kernel", "vectorized_masked_kernel"}) {
+      NamedMDValueAccessor<Function *> Link(Kernel, Key);
+      Function *Vector = Link.hasValue() ? Link.get() : nullptr;
+      if (Vector && !Vector->hasFnAttribute(KernelAttribute::VectorVariantFailure) &&
+          reachesFailedSubGroupVariant(Vector))
+        ReachesFailedSubGroups = true;
+    }
+
     bool LostVector = false;
     bool KeptVector = false;
     for (StringRef Key : {"vectorized_kernel", "vectorized_masked_kernel"}) {
@@ -195,7 +274,8 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
       Function *Vector = Link.hasValue() ? Link.get() : nullptr;
       if (!Vector)
         continue;
-      if (Vector->hasFnAttribute(KernelAttribute::VectorVariantFailure)) {
+      if (ReachesFailedSubGroups ||
+          Vector->hasFnAttribute(KernelAttribute::VectorVariantFailure)) {
         Kernel->setMetadata(Key, nullptr);
         FAM.clear(*Vector, Vector->getName());
         if (Vector->use_empty())
@@ -222,6 +302,22 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
     if (LostVector && !KeptVector)
       Changed |= emulateSubGroupsOfScalarKernel(Kernel, Width, FAM);
   }
+
+  // Failed variants of functions that nothing calls any more, those they
+  // alone called included.
+  for (bool Erased = true; Erased;) {
+    Erased = false;
+    for (Function &F : make_early_inc_range(M))
+      if (F.hasLocalLinkage() && F.hasFnAttribute(KernelAttribute::VectorVariantFailure) &&
+          F.use_empty()) {
+        FAM.clear(F, F.getName());
+        F.eraseFromParent();
+        Erased = Changed = true;
+      }
+  }
+
+  for (Function &F : M)
+    Changed |= limitHelperLaneMasksToSubGroup(F);
 
   for (Function &F : M)
     if (F.hasLocalLinkage() && F.hasFnAttribute(VectorVariantsAttr)) {

@@ -269,6 +269,33 @@ static const char* kFlow =
     "  int c = sub_group_scan_inclusive_add(a + lid);\n"
     "  out[n + i * 2 + 1] = out[n + i * 2] * 2 + c;\n"
     "}\n"
+    /* A helper whose vector form the vectoriser gives up on (a vector
+       read at an index that differs by lane): its sub-group calls still
+       see the whole sub-group. */
+    "__attribute__((noinline)) int bail_lanes(uint l) {\n"
+    "  int4 a[4];\n"
+    "  for (int i = 0; i < 4; ++i) a[i] = (int4)((int)l * 4 + i, i, -i, 7);\n"
+    "  int4 v = a[(l * 3) & 3];\n"
+    "  return sub_group_reduce_add(v.x) * 1000 + sub_group_scan_inclusive_add((int)l);\n"
+    "}\n"
+    "kernel void bailing(global double* out) {\n"
+    "  out[slot()] = bail_lanes(get_sub_group_local_id());\n"
+    "}\n"
+    /* Lane masks from helpers without arguments: one value per lane, and
+       no bit past a short sub-group's end. */
+    "#define MASK_OF(N) __attribute__((noinline)) ulong N##_of(void) {\\\n"
+    "  uint4 m = get_sub_group_##N##_mask();\\\n"
+    "  return m.x | ((ulong)m.y << 32);\\\n"
+    "}\n"
+    "MASK_OF(eq) MASK_OF(ge) MASK_OF(gt)\n"
+    "kernel void helper_masks(global double* out) {\n"
+    "  global double* o = out + slot() * 6;\n"
+    "  ulong m[3] = {eq_of(), ge_of(), gt_of()};\n"
+    "  for (int k = 0; k < 3; ++k) {\n"
+    "    o[k * 2] = (uint)m[k];\n"
+    "    o[k * 2 + 1] = (uint)(m[k] >> 32);\n"
+    "  }\n"
+    "}\n"
     "kernel void vectors(global double* out) {\n"
     "  global double* o = out + slot() * 8;\n"
     "  uint size = get_sub_group_size();\n"
@@ -801,6 +828,49 @@ static int VectorsItem(const double* r, size_t items, size_t i, const SubGroup* 
     return 1;
 }
 
+static int BailingItem(const double* r, size_t items, size_t i, const SubGroup* sg, size_t first, const char* what)
+{
+    (void)items;
+    (void)first;
+    int sum = 0, scan = 0;
+    for (size_t l = 0; l < sg->size; ++l)
+    {
+        sum += (int)(l * 4 + ((l * 3) & 3));
+        if (l <= sg->localId)
+            scan += (int)l;
+    }
+    const double want = sum * 1000.0 + scan;
+    if (r[i] == want)
+        return 1;
+    FAIL("%s bailing: item %zu (lane %zu of %zu) gives %g, model %g", what, i, sg->localId, sg->size, r[i], want);
+    return 0;
+}
+
+static int HelperMasksItem(const double* r, size_t items, size_t i, const SubGroup* sg, size_t first,
+                           const char* what)
+{
+    (void)items;
+    (void)first;
+    uint64_t want[3] = {0, 0, 0};
+    for (size_t l = 0; l < sg->size; ++l)
+    {
+        const uint64_t bit = (uint64_t)1 << l;
+        want[0] |= l == sg->localId ? bit : 0;
+        want[1] |= l >= sg->localId ? bit : 0;
+        want[2] |= l > sg->localId ? bit : 0;
+    }
+    const double* o = r + i * 6;
+    for (int k = 0; k < 3; ++k)
+        if (o[k * 2] != (double)(uint32_t)want[k] || o[k * 2 + 1] != (double)(uint32_t)(want[k] >> 32))
+        {
+            FAIL("%s helper_masks: item %zu (lane %zu of %zu) mask %d gives (%g, %g), model (%g, %g)", what, i,
+                 sg->localId, sg->size, k, o[k * 2], o[k * 2 + 1], (double)(uint32_t)want[k],
+                 (double)(uint32_t)(want[k] >> 32));
+            return 0;
+        }
+    return 1;
+}
+
 /* `ints` ints of host memory against an inaccessible page: right after
    them (`after`) or right before. The mapping's start is in *base, its size
    in *span. */
@@ -1223,6 +1293,8 @@ static void CheckGeometry(cl_program program, const Geometry* g, size_t s, const
     CheckItems(program, "chain", g, 4, ChainItem, what);
     CheckItems(program, "access", g, 3, AccessItem, what);
     CheckItems(program, "vectors", g, 8, VectorsItem, what);
+    CheckItems(program, "bailing", g, 1, BailingItem, what);
+    CheckItems(program, "helper_masks", g, 6, HelperMasksItem, what);
     if (g->dims <= 2)
         CheckFamilies(program, g, what);
     if (g->dims == 1)

@@ -1,0 +1,112 @@
+; A failed variant of a function with sub-group calls stays a lane loop over
+; the scalar function, whose sub-group calls would each see one lane: a
+; vector kernel calling one, directly or through another variant, loses its
+; link with its sibling, and the kernel emulates its sub-groups at the
+; width. A failed variant without sub-group calls, or a good one with them,
+; keeps the vector kernels. Failed variants nothing calls any more go.
+;
+; RUN: zemyx-opt -S -passes=sycl-kernel-postvec %s | FileCheck %s
+; RUN: zemyx-opt -S -passes=sycl-kernel-postvec,sycl-kernel-postvec %s | FileCheck %s
+; CHECK-NOT: @_ZGVbN8u_deep(
+; CHECK-NOT: @_ZGVbM8u_deep(
+; CHECK-NOT: @_ZGVbN8u_direct(
+; CHECK-NOT: @_ZGVbM8v_helper(
+
+; CHECK: define void @deep(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !sg_emu_size ![[EIGHT:[0-9]+]] !no_barrier_path !{{[0-9]+}} {
+; CHECK: define void @direct(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !sg_emu_size ![[EIGHT]] !no_barrier_path !{{[0-9]+}} {
+; CHECK: define void @plain(ptr %p) !vectorized_kernel ![[PV:[0-9]+]] {
+; CHECK: define void @_ZGVbN8u_plain(ptr %p)
+; CHECK: define void @good(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !vectorized_kernel ![[GV:[0-9]+]] {
+; CHECK: define void @_ZGVbN8u_good(ptr %p)
+; CHECK-DAG: ![[EIGHT]] = !{i32 8}
+; CHECK-DAG: ![[PV]] = !{ptr @_ZGVbN8u_plain}
+; CHECK-DAG: ![[GV]] = !{ptr @_ZGVbN8u_good}
+
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+
+declare i32 @_Z20sub_group_reduce_addi(i32) #0
+
+define internal i32 @helper(i32 %x) #0 {
+  %r = call i32 @_Z20sub_group_reduce_addi(i32 %x)
+  ret i32 %r
+}
+define internal <8 x i32> @_ZGVbN8v_helper(<8 x i32> %x) #1 {
+  ret <8 x i32> %x
+}
+define internal <8 x i32> @_ZGVbM8v_helper(<8 x i32> %x, <8 x i32> %mask) #1 {
+  ret <8 x i32> %x
+}
+define internal <8 x i32> @_ZGVbN8v_mid(<8 x i32> %x) #0 {
+  %r = call <8 x i32> @_ZGVbN8v_helper(<8 x i32> %x)
+  ret <8 x i32> %r
+}
+define internal <8 x i32> @_ZGVbN8v_fine(<8 x i32> %x) #0 {
+  ret <8 x i32> %x
+}
+define internal <8 x i32> @_ZGVbN8v_nosg(<8 x i32> %x) "vector-variant-failure"="Bailout" {
+  ret <8 x i32> %x
+}
+
+; Through another variant, from both vector kernels.
+define void @deep(ptr %p) #0 !recommended_vector_length !8 !kernel_has_sub_groups !2 !vectorized_kernel !20 !vectorized_masked_kernel !21 {
+  ret void
+}
+define void @_ZGVbN8u_deep(ptr %p) #0 !recommended_vector_length !8 {
+  %r = call <8 x i32> @_ZGVbN8v_mid(<8 x i32> zeroinitializer)
+  store <8 x i32> %r, ptr %p
+  ret void
+}
+define void @_ZGVbM8u_deep(ptr %p, <8 x i32> %mask) #0 !recommended_vector_length !8 {
+  %r = call <8 x i32> @_ZGVbM8v_helper(<8 x i32> zeroinitializer, <8 x i32> %mask)
+  store <8 x i32> %r, ptr %p
+  ret void
+}
+
+; Directly, from the unmasked vector kernel alone: the masked one goes too.
+define void @direct(ptr %p) #0 !recommended_vector_length !8 !kernel_has_sub_groups !2 !vectorized_kernel !22 !vectorized_masked_kernel !23 {
+  ret void
+}
+define void @_ZGVbN8u_direct(ptr %p) #0 !recommended_vector_length !8 {
+  %r = call <8 x i32> @_ZGVbN8v_helper(<8 x i32> zeroinitializer)
+  store <8 x i32> %r, ptr %p
+  ret void
+}
+define void @_ZGVbM8u_direct(ptr %p, <8 x i32> %mask) #0 !recommended_vector_length !8 {
+  store <8 x i32> %mask, ptr %p
+  ret void
+}
+
+; A failed variant without sub-group calls: its lanes call the scalar
+; function, which is right.
+define void @plain(ptr %p) !recommended_vector_length !8 !vectorized_kernel !24 {
+  ret void
+}
+define void @_ZGVbN8u_plain(ptr %p) !recommended_vector_length !8 {
+  %r = call <8 x i32> @_ZGVbN8v_nosg(<8 x i32> zeroinitializer)
+  store <8 x i32> %r, ptr %p
+  ret void
+}
+
+define void @good(ptr %p) #0 !recommended_vector_length !8 !kernel_has_sub_groups !2 !vectorized_kernel !25 {
+  ret void
+}
+define void @_ZGVbN8u_good(ptr %p) #0 !recommended_vector_length !8 {
+  %r = call <8 x i32> @_ZGVbN8v_fine(<8 x i32> zeroinitializer)
+  store <8 x i32> %r, ptr %p
+  ret void
+}
+
+attributes #0 = { "has-sub-groups" }
+attributes #1 = { "has-sub-groups" "vector-variant-failure"="Bailout" }
+
+!sycl.kernels = !{!10}
+!2 = !{i1 true}
+!8 = !{i32 8}
+!10 = !{ptr @deep, ptr @direct, ptr @plain, ptr @good}
+!20 = !{ptr @_ZGVbN8u_deep}
+!21 = !{ptr @_ZGVbM8u_deep}
+!22 = !{ptr @_ZGVbN8u_direct}
+!23 = !{ptr @_ZGVbM8u_direct}
+!24 = !{ptr @_ZGVbN8u_plain}
+!25 = !{ptr @_ZGVbN8u_good}
