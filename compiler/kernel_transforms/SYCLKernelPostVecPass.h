@@ -6,7 +6,9 @@
 // that reach a failed variant of a function with sub-group calls (a kernel
 // with sub-groups left without one emulates them); variants that exist
 // but were never linked are bound by type (same type: unmasked, else
-// masked); "recommended_vector_length" goes; loops of vector kernels are
+// masked); failed variants nothing calls go; the ge and gt lane masks of
+// functions' variants take the sub-group's lanes;
+// "recommended_vector_length" goes; loops of vector kernels are
 // marked vectorised, and LLVM's loop vectoriser is told to leave the loops
 // of scalar kernels alone (single work-item tasks: to vectorise them at the
 // kernel's width).
