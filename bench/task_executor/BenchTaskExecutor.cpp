@@ -70,7 +70,11 @@ class TrivialTaskSet : public TaskExecutorDoubles::TaskSetDouble
 public:
     explicit TrivialTaskSet(size_t groups = kGroups) : TaskSetDouble(groups) {}
     const char* GetTypeName() const override { return "TrivialTaskSet"; }
-    void* AttachToThread(void*, size_t, const size_t*, const size_t*) override { return this; }
+    void* AttachToThread(void*, size_t, const size_t*, const size_t*,
+                         Zemyx::OpenCL::TaskExecutor::ChunkStorage&) override
+    {
+        return this;
+    }
     bool ExecuteIteration(size_t x, size_t, size_t, void*) override
     {
         body(x);

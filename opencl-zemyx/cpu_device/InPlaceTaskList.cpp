@@ -37,7 +37,9 @@ void InPlaceTaskList::ExecuteInPlace(const Utils::SharedPtr<ITaskBase>& pTask)
     }
     const size_t first[3] = {0, 0, 0};
     // The thread value every worker of the device gets: the executor.
-    void* threadValue = taskSet->AttachToThread(GetTaskExecutor(), dims[0] * dims[1] * dims[2], first, dims);
+    ChunkStorage storage;
+    void* threadValue =
+        taskSet->AttachToThread(GetTaskExecutor(), dims[0] * dims[1] * dims[2], first, dims, storage);
     if (!threadValue)
     {
         taskSet->Finish(FINISH_INIT_FAILED);

@@ -42,55 +42,18 @@ constexpr int ENQUEUE_FAILURE = -101;
 using ExecutionState = DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState;
 
 /// The runner's thread state an attached chunk found, kept from
-/// AttachToThread to DetachFromThread.
+/// AttachToThread to DetachFromThread in the storage its caller gave: chunks
+/// nest on one thread (a group that waits inside the thread library, or runs
+/// its batch where it was made, may run another launch's chunk inside its
+/// own), and a group suspended at a device-wide barrier may go on on another
+/// thread with every chunk on its stack; each must put back what it found.
 struct AttachRecord
 {
     ExecutionState found;
-    /// Made for this chunk alone, freed at its detach.
-    bool onHeap = false;
 };
-
-/// One record per attached chunk of the calling thread. Chunks nest on one
-/// thread, last in first out: a group that waits inside the thread library
-/// (or runs its batch where it was made) may run another launch's chunk
-/// inside its own, and each must put back what it found. Constant-
-/// initialised, so a chunk reaches it with one thread-local look-up; chunks
-/// nested deeper than the array, and chunks of launches whose groups may
-/// suspend and go on on another thread, take a record of the heap instead.
-struct AttachedStates
-{
-    static constexpr unsigned IN_PLACE = 32;
-    AttachRecord inPlace[IN_PLACE];
-    /// In-place records in use.
-    unsigned depth = 0;
-
-    /// A cleared record for the next chunk; null when the heap has none.
-    AttachRecord* Push(bool mayMove)
-    {
-        if (!mayMove && depth < IN_PLACE)
-        {
-            AttachRecord* record = &inPlace[depth++];
-            *record = AttachRecord{};
-            return record;
-        }
-        AttachRecord* record = new (std::nothrow) AttachRecord;
-        if (record)
-            record->onHeap = true;
-        return record;
-    }
-    /// Ends a chunk's record. An in-place record that is not this thread's
-    /// innermost one belongs to a thread whose stack went on elsewhere: it
-    /// stays taken there.
-    void Pop(AttachRecord* record)
-    {
-        if (record->onHeap)
-            delete record;
-        else if (depth != 0 && record == &inPlace[depth - 1])
-            --depth;
-    }
-};
-static_assert(std::is_trivially_destructible_v<AttachedStates>, "reached without a thread-local guard");
-thread_local AttachedStates t_attachedStates;
+static_assert(sizeof(AttachRecord) <= sizeof(ChunkStorage) && alignof(AttachRecord) <= alignof(ChunkStorage),
+              "a chunk's record fits the storage its caller gives");
+static_assert(std::is_trivially_destructible_v<AttachRecord>, "a chunk's storage is never destroyed in place");
 
 /// Set while the calling thread runs a batch of children where it was made
 /// (NDRange::RunBatchHere): the batches those children make are launched as
@@ -203,9 +166,6 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     dimCount = m_workDim;
     const DeviceBackend::ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
     m_bSerializeWGs = properties && properties->NeedSerializeWGs();
-    // A group waiting at a root-group barrier may be suspended and go on on
-    // another thread, with its chunk.
-    m_chunksMayMove = properties && properties->HasRootGroupBarrier();
     m_pArgBuffer = params->arg_values;
     char* args = static_cast<char*>(m_pArgBuffer);
 
@@ -460,17 +420,11 @@ size_t NDRange::PreferredSequentialItemsPerThread() const
     return largest;
 }
 
-void* NDRange::AttachToThread(void*, size_t count, const size_t* first, const size_t* end)
+void* NDRange::AttachToThread(void*, size_t count, const size_t* first, const size_t* end, ChunkStorage& storage)
 {
-    // The chunk's own record travels to DetachFromThread as its context
+    // The chunk's record travels to DetachFromThread as its context
     // (ExecuteIteration does not read the context).
-    AttachRecord* found = t_attachedStates.Push(m_chunksMayMove);
-    if (!found)
-    {
-        // The chunk is skipped: its groups must not count as run.
-        SetError(CL_DEV_OUT_OF_MEMORY);
-        return nullptr;
-    }
+    auto* found = new (storage.bytes) AttachRecord{};
     if (m_pRunner)
         m_pRunner->PrepareThreadState(found->found);
     if (IsProfilingOn())
@@ -499,7 +453,6 @@ void NDRange::DetachFromThread(void* context)
     auto* found = static_cast<AttachRecord*>(context);
     if (m_pRunner)
         m_pRunner->RestoreThreadState(found->found);
-    t_attachedStates.Pop(found);
 }
 
 void* NDRange::LaunchProfilerName(cl_uint kind) const

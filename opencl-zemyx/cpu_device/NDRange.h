@@ -47,7 +47,7 @@ public:
 
     int Init(size_t region[], unsigned int& dimCount, size_t numberOfThreads) override;
     void* AttachToThread(void* wgContext, size_t workGroups, const size_t* firstWGID,
-                         const size_t* lastWGID) override;
+                         const size_t* lastWGID, TaskExecutor::ChunkStorage& storage) override;
     void DetachFromThread(void* wgContext) override;
     bool ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext) override;
     bool Finish(TaskExecutor::FINISH_REASON reason) override;
@@ -76,9 +76,6 @@ protected:
     unsigned int m_numThreads;
     bool m_bOneGroupPerWorker = false;
     bool m_bSerializeWGs = false;
-    /// Set by Init when the launch's chunks may end on another thread than
-    /// the one they started on (see AttachToThread).
-    bool m_chunksMayMove = false;
     /// Set by Init for a small child of a launch that fills the workers.
     bool m_runsOnCallingThread = false;
     /// A launch that could not be set up began no profiler task.

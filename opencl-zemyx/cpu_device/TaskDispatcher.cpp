@@ -73,7 +73,7 @@ public:
         m_startTime = Utils::HostTime();
         return 0;
     }
-    void* AttachToThread(void* wgContext, size_t, const size_t*, const size_t*) override
+    void* AttachToThread(void* wgContext, size_t, const size_t*, const size_t*, ChunkStorage&) override
     {
         return wgContext;
     }

@@ -59,7 +59,7 @@ public:
     bool NeedSerializeWGs() const override { return serialize; }
     bool IsNonUniformWGSizeSupported() const override { return nonUniform; }
     size_t GetRequiredSubGroupSize() const override { return 0; }
-    bool HasRootGroupBarrier() const override { return false; }
+    bool HasRootGroupBarrier() const override { return rootGroupBarrier; }
     void Print() const override {}
     size_t GetMaxPrivateMemorySize() const override { return 0; }
     bool HasGlobalSyncOperation() const override { return globalSync; }
@@ -78,6 +78,8 @@ public:
     /// The largest group the kernel takes (the private memory's bound).
     size_t maxGroup = 8192;
     bool globalSync = false;
+    /// Groups may wait for one another at a device-wide barrier.
+    bool rootGroupBarrier = false;
     /// A required work-group size and a work-group size hint: none at 0.
     size_t required[3] = {0, 1, 1};
     size_t hint[3] = {0, 1, 1};

@@ -1,12 +1,18 @@
 #include "CommandTestSupport.h"
+#include "CountdownAllocation.h"
 #include "KernelDouble.h"
 #include "NDRange.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+
+#include <oneapi/tbb/task.h>
+#include <oneapi/tbb/task_group.h>
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::CPUDevice;
@@ -184,6 +190,118 @@ TEST_F(NDRangeTest, LaunchesNestedOnOneThreadEachPutBackTheStateTheyFound)
     EXPECT_EQ(t_doubleThreadState, before) << "the outermost launch's state outlived it";
     for (const auto& launch : launches)
         EXPECT_EQ(FinalErrorOf(launch.get()), 0);
+}
+
+/// A chain of launches on in-place lists, each run inside the group of the
+/// one before, made ahead so that running a link allocates only what a
+/// launch's run does; the allocations of each link's run are kept.
+class InPlaceChain
+{
+public:
+    template <class MakeList> InPlaceChain(size_t length, MakeList makeList) : m_costs(length, 0)
+    {
+        for (size_t d = 0; d < length; ++d)
+        {
+            m_kernels.push_back(std::make_unique<KernelDouble>());
+            m_launches.push_back(std::make_unique<LaunchDouble>(*m_kernels.back(), 1, std::vector<size_t>{1},
+                                                                std::vector<size_t>{1}));
+            m_lists.push_back(makeList());
+        }
+    }
+    /// Runs the chain on the calling thread through `run`.
+    template <class RunList> void Run(RunList run)
+    {
+        for (size_t d = 0; d + 1 < m_kernels.size(); ++d)
+            m_kernels[d]->hook = [this, d, run](const void*, const size_t*, void*) {
+                RunLink(d + 1, run);
+                return CL_DEV_SUCCESS;
+            };
+        RunLink(0, run);
+    }
+    /// The links from `from` on whose own run (without the links inside it)
+    /// allocated more than the second link's did.
+    size_t CostlierLinksFrom(size_t from) const
+    {
+        std::vector<uint64_t> own(m_costs);
+        for (size_t d = 0; d + 1 < own.size(); ++d)
+            own[d] -= m_costs[d + 1];
+        size_t costlier = 0;
+        for (size_t d = from; d < own.size(); ++d)
+            costlier += own[d] > own[1];
+        return costlier;
+    }
+    int Runs() const
+    {
+        int runs = 0;
+        for (const auto& kernel : m_kernels)
+            runs += kernel->runs.load();
+        return runs;
+    }
+
+private:
+    template <class RunList> void RunLink(size_t d, RunList& run)
+    {
+        const uint64_t before = ZemyxTest::ThreadAllocationCount();
+        run(m_lists[d], &m_launches[d]->desc);
+        m_costs[d] = ZemyxTest::ThreadAllocationCount() - before;
+    }
+    std::vector<std::unique_ptr<KernelDouble>> m_kernels;
+    std::vector<std::unique_ptr<LaunchDouble>> m_launches;
+    std::vector<cl_dev_cmd_list> m_lists;
+    std::vector<uint64_t> m_costs;
+};
+
+TEST_F(NDRangeTest, NestedChunksTakeNoRecordOfTheHeap)
+{
+    // The deep links of a chain 40 deep on one thread cost what the shallow
+    // ones do: no chunk's record comes from the heap, however deep it runs.
+    // A first chain sets up what the thread keeps for runs that deep.
+    auto run = [&](cl_dev_cmd_list list, cl_dev_cmd_desc* desc) { Run(list, {desc}); };
+    InPlaceChain first(40, [&] { return MakeList(CL_DEV_LIST_IN_PLACE); });
+    first.Run(run);
+    InPlaceChain chain(40, [&] { return MakeList(CL_DEV_LIST_IN_PLACE); });
+    chain.Run(run);
+    EXPECT_EQ(chain.Runs(), 40);
+    EXPECT_EQ(chain.CostlierLinksFrom(33), 0u);
+}
+
+TEST_F(NDRangeTest, AChunkEndsOnAnotherThreadAfterTheOneItBeganOnExited)
+{
+    // A group waiting at a device-wide barrier may be suspended and go on on
+    // another thread, with every chunk on its stack; the thread a chunk began
+    // on may be gone by the time the chunk ends. Here a chunk of the running
+    // launch attaches on a thread that then exits (and a new thread takes its
+    // place), and ends on the thread running a group: it must put back the
+    // state its first thread had, kept with the chunk itself.
+    KernelDouble kernel;
+    LaunchDouble launch(kernel, 1, {1}, {1});
+    constexpr uint32_t firstThreadState = 0x5eed;
+    std::atomic<int> wrong{-1};
+    kernel.hook = [&](const void*, const size_t*, void*) {
+        auto* taskSet = dynamic_cast<TaskExecutor::ITaskSet*>(
+            static_cast<TaskExecutor::ITaskBase*>(launch.desc.device_agent_data));
+        if (!taskSet)
+            return CL_DEV_ERROR_FAIL;
+        const size_t first[3] = {0, 0, 0}, end[3] = {1, 1, 1};
+        // The chunk's storage, as the frame running it would hold it.
+        TaskExecutor::ChunkStorage storage;
+        void* context = nullptr;
+        std::thread([&] {
+            t_doubleThreadState = firstThreadState;
+            context = taskSet->AttachToThread(nullptr, 1, first, end, storage);
+        }).join();
+        std::thread([] {}).join();
+        if (!context)
+            return CL_DEV_ERROR_FAIL;
+        const uint32_t mine = t_doubleThreadState;
+        taskSet->DetachFromThread(context);
+        wrong = t_doubleThreadState != firstThreadState;
+        t_doubleThreadState = mine;
+        return CL_DEV_SUCCESS;
+    };
+    Run(&launch.desc);
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
+    EXPECT_EQ(wrong.load(), 0) << "the chunk's end read a record its first thread no longer has";
 }
 
 TEST_F(NDRangeTest, ArgumentsBecomeDataAndImagePointers)

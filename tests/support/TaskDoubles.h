@@ -48,7 +48,8 @@ public:
         dims = 1;
         return 0;
     }
-    void* AttachToThread(void* context, size_t, const size_t*, const size_t*) override
+    void* AttachToThread(void* context, size_t, const size_t*, const size_t*,
+                         Zemyx::OpenCL::TaskExecutor::ChunkStorage&) override
     {
         return context;
     }

@@ -40,7 +40,8 @@ public:
         bool detached = false;
         bool orderBroken = false;
     };
-    void* AttachToThread(void*, size_t workGroups, const size_t* first, const size_t* end) override
+    void* AttachToThread(void*, size_t workGroups, const size_t* first, const size_t* end,
+                         Zemyx::OpenCL::TaskExecutor::ChunkStorage&) override
     {
         auto* chunk = new Chunk;
         for (int d = 0; d < 3; ++d)

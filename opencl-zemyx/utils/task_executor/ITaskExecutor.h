@@ -75,6 +75,15 @@ public:
     virtual bool Execute() = 0;
 };
 
+/// Room for what a task set keeps of one chunk from AttachToThread to
+/// DetachFromThread, in the frame of the caller that runs the chunk. It goes
+/// with that frame's stack: a group suspended at a device-wide barrier may go
+/// on on another thread, and the chunks on its stack end there.
+struct alignas(16) ChunkStorage
+{
+    unsigned char bytes[32];
+};
+
 /// A parallel task over a 1- to 3-dimensional index space of work-groups.
 class ITaskSet : public ITaskBase
 {
@@ -86,8 +95,9 @@ public:
     virtual int Init(size_t region[], unsigned int& dimCount, size_t numberOfThreads) = 0;
     /// Prepares the calling thread for one chunk of workGroups groups from
     /// firstWGID to lastWGID (exclusive, 3 values each); null skips the chunk.
+    /// `storage` stays the chunk's until DetachFromThread.
     virtual void* AttachToThread(void* pWgContext, size_t workGroups, const size_t* firstWGID,
-                                 const size_t* lastWGID) = 0;
+                                 const size_t* lastWGID, ChunkStorage& storage) = 0;
     virtual void DetachFromThread(void* pWgContext) = 0;
     /// Runs one work-group; false ends the rest of the chunk.
     virtual bool ExecuteIteration(size_t x, size_t y, size_t z, void* pWgContext) = 0;

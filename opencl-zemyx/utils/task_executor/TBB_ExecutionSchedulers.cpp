@@ -72,8 +72,9 @@ template <unsigned Dims> struct TaskLoopBody
         size_t end[3] = {1, 1, 1};
         bounds(range, first, end);
         const size_t count = (end[0] - first[0]) * (end[1] - first[1]) * (end[2] - first[2]);
+        ChunkStorage storage;
         void* state = taskSet.AttachToThread(currentUserData(), count, ReportIds(first, 0).data,
-                                             ReportIds(end, 0).data);
+                                             ReportIds(end, 0).data, storage);
         if (!state)
             return;
         const void* previousKey = GetCurrentNDRangeKey();
@@ -124,7 +125,8 @@ void runOnCallingThread(ITaskSet& taskSet, unsigned int dims, const size_t* coun
             end[d] = counts[d];
         total *= counts[d];
     }
-    void* state = taskSet.AttachToThread(currentUserData(), total, first, end);
+    ChunkStorage storage;
+    void* state = taskSet.AttachToThread(currentUserData(), total, first, end, storage);
     if (!state)
         return;
     const void* previousKey = GetCurrentNDRangeKey();
