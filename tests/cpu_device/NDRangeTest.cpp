@@ -3,16 +3,12 @@
 #include "KernelDouble.h"
 #include "NDRange.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
-
-#include <oneapi/tbb/task.h>
-#include <oneapi/tbb/task_group.h>
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::CPUDevice;
@@ -255,7 +251,9 @@ TEST_F(NDRangeTest, NestedChunksTakeNoRecordOfTheHeap)
 {
     // The deep links of a chain 40 deep on one thread cost what the shallow
     // ones do: no chunk's record comes from the heap, however deep it runs.
-    // A first chain sets up what the thread keeps for runs that deep.
+    // A first chain sets up what the thread keeps for runs that deep. The
+    // links from the 34th on are judged: one shallower link pays a cost of
+    // the in-place path of its own.
     auto run = [&](cl_dev_cmd_list list, cl_dev_cmd_desc* desc) { Run(list, {desc}); };
     InPlaceChain first(40, [&] { return MakeList(CL_DEV_LIST_IN_PLACE); });
     first.Run(run);
