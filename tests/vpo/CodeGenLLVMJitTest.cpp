@@ -2673,6 +2673,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       {"llvm.fpbuiltin.sincos.f32", orc::ExecutorAddr::fromPtr(&hostSinCos)},
       {"sincosf", orc::ExecutorAddr::fromPtr(&::sincosf)},
       {"sincos", orc::ExecutorAddr::fromPtr(&::sincos)},
+      {"sinf", orc::ExecutorAddr::fromPtr(&::sinf)},
       {"_Z4sqrtf", orc::ExecutorAddr::fromPtr(&hostSqrt)},
       {"_Z4udivjj", orc::ExecutorAddr::fromPtr(&hostUdiv)}};
   std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders,
@@ -3773,6 +3774,162 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersComputeWhatTheScalarOnesDo) {
                                 VF * 16 + UF + 7, At);
       }
     }
+}
+
+/// Element-wise loops of `UnrollKernels`' form, each calling a function on
+/// every element, at a SIMDLEN of @VF@ and an unroll count of @UF@:
+///  - "call_variants": an integer mix with variants of 4 and 8 lanes;
+///  - "call_eight": the same mix with its 8-lane variant alone;
+///  - "call_serial": a host function with no variant, one call per lane;
+///  - "fcall_library": sinf, whose vector forms of 4 and 8 lanes the target
+///    library information names (each the scalar sinf on every lane).
+const char *const CallRemainderKernels = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+declare i32 @host_hash(i32)
+declare float @sinf(float) #0
+
+define i32 @mix(i32 %x) #0 {
+  %m = mul i32 %x, -1640531535
+  %s = lshr i32 %m, 7
+  %r = xor i32 %m, %s
+  ret i32 %r
+}
+
+define <8 x i32> @mix8(<8 x i32> %x) #0 {
+  %m = mul <8 x i32> %x, splat (i32 -1640531535)
+  %s = lshr <8 x i32> %m, splat (i32 7)
+  %r = xor <8 x i32> %m, %s
+  ret <8 x i32> %r
+}
+
+define <4 x i32> @mix4(<4 x i32> %x) #0 {
+  %m = mul <4 x i32> %x, splat (i32 -1640531535)
+  %s = lshr <4 x i32> %m, splat (i32 7)
+  %r = xor <4 x i32> %m, %s
+  ret <4 x i32> %r
+}
+
+@SINF@
+@LOOPS@
+attributes #0 = { nounwind willreturn memory(none) }
+attributes #1 = { "vector-variants"="_ZGVbN8v_mix(mix8),_ZGVbN4v_mix(mix4)" }
+attributes #2 = { "vector-variants"="_ZGVbN8v_mix(mix8)" }
+
+!0 = distinct !{!0, !1}
+!1 = !{!"llvm.loop.unroll.count", i32 @UF@}
+)IR";
+
+/// `CallRemainderKernels` at `VF` and `UF`.
+std::string callRemainderKernels(unsigned VF, unsigned UF) {
+  struct Loop {
+    const char *Name, *Ty, *Call;
+  };
+  const Loop Loops[] = {{"call_variants", "i32", "call i32 @mix(i32 %v) #1"},
+                        {"call_eight", "i32", "call i32 @mix(i32 %v) #2"},
+                        {"call_serial", "i32", "call i32 @host_hash(i32 %v)"},
+                        {"fcall_library", "float", "call float @sinf(float %v)"}};
+  std::string Text;
+  for (const Loop &L : Loops)
+    Text += std::string("define void @") + L.Name +
+            "(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {\n"
+            "entry:\n"
+            "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+            "\"QUAL.OMP.SIMDLEN\"(i32 @VF@) ]\n"
+            "  %any = icmp sgt i32 %n, 0\n  br i1 %any, label %ph, label %exit\n"
+            "ph:\n  br label %loop\n"
+            "loop:\n  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]\n"
+            "  %ie = sext i32 %i to i64\n  %g = add nuw i64 %base, %ie\n"
+            "  %p = getelementptr inbounds " + L.Ty + ", ptr %" +
+            (std::string(L.Ty) == "i32" ? "a" : "b") + ", i64 %g\n"
+            "  %v = load " + L.Ty + ", ptr %p, align 4\n  %r = " + L.Call + "\n"
+            "  %po = getelementptr inbounds " + L.Ty + ", ptr %out, i64 %g\n"
+            "  store " + L.Ty + " %r, ptr %po, align 4\n"
+            "  %i.next = add nuw nsw i32 %i, 1\n  %c = icmp slt i32 %i.next, %n\n"
+            "  br i1 %c, label %loop, label %done, !llvm.loop !0\n"
+            "done:\n  br label %exit\n"
+            "exit:\n"
+            "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+            "  ret void\n}\n\n";
+  // The library's vector forms: the scalar sinf on each lane, in order.
+  std::string Forms;
+  for (unsigned W : {4u, 8u}) {
+    std::string V = "<" + std::to_string(W) + " x float>";
+    Forms += "define " + V + " @vsinf" + std::to_string(W) + "(" + V + " %x) {\n";
+    std::string Last = "poison";
+    for (unsigned K = 0; K < W; ++K) {
+      std::string N = std::to_string(K);
+      Forms += "  %e" + N + " = extractelement " + V + " %x, i32 " + N + "\n  %s" + N +
+               " = call float @sinf(float %e" + N + ")\n  %r" + N + " = insertelement " + V +
+               " " + Last + ", float %s" + N + ", i32 " + N + "\n";
+      Last = "%r" + N;
+    }
+    Forms += "  ret " + V + " " + Last + "\n}\n\n";
+  }
+  std::string Source = CallRemainderKernels;
+  Source.replace(Source.find("@LOOPS@"), 7, Text);
+  Source.replace(Source.find("@SINF@"), 6, Forms);
+  for (auto [Key, Value] : {std::pair<const char *, unsigned>{"@VF@", VF}, {"@UF@", UF}})
+    for (size_t At; (At = Source.find(Key)) != std::string::npos;)
+      Source.replace(At, 4, std::to_string(Value));
+  return Source;
+}
+
+// A vector remainder decides its calls at its own factor: a variant or a
+// library form of that width, or one call per lane. At VF 8, UF 2 (a
+// remainder of VF 4) the 4-lane forms run in the remainder; a function
+// whose only variant has 8 lanes gets a remainder of VF 8. At VF 4, UF 4
+// the remainder keeps the main factor. Counts 0
+// to 1003, bases 0 to VF + 1, the vector remainder on and off: bit for bit
+// what the scalar loops write.
+TEST_F(CodeGenLLVMJit, VectorRemaindersDecideTheirCallsAtTheirOwnFactor) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::vector<VecDesc> Forms;
+  for (unsigned W : {4u, 8u})
+    Forms.emplace_back("sinf", W == 4 ? "vsinf4" : "vsinf8", ElementCount::getFixed(W), false,
+                       W == 4 ? "_ZGV_LLVM_N4v" : "_ZGV_LLVM_N8v", std::nullopt);
+  const std::vector<std::string> Names = {"call_variants", "call_eight", "call_serial",
+                                          "fcall_library"};
+  for (auto [VF, UF] : {std::pair{8u, 2u}, {4u, 4u}}) {
+    const std::string Source = callRemainderKernels(VF, UF);
+    Compiled Scalar = compile(false, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    for (bool On : {true, false}) {
+      Compiled Vector = [&] {
+        BoolOptionOverrideT<true> Rem("vplan-enable-non-masked-vectorized-remainder", On);
+        BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+        EXPECT_TRUE(Rem.found() && Masked.found());
+        return compile(true, Source.c_str(), Forms);
+      }();
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF) +
+                             (On ? "" : ", no vector remainder");
+      for (const std::string &Name : Names) {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
+        EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " was not merged" << At;
+        EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
+        // Selection prices a remainder of calls made lane by lane above
+        // the scalar loop's iterations: it keeps the scalar remainder.
+        const bool LaneByLane = Name == "call_serial" || (Name == "call_eight" && VF == 4);
+        EXPECT_EQ(On && !LaneByLane, is_contained(Vector.VectorRemainders, Name))
+            << Name << At;
+      }
+      // With its 8-lane variant alone the remainder selection takes is of
+      // VF 8, which calls it once more.
+      if (VF == 8) {
+        EXPECT_EQ(On ? 3 : 2, int(count(Vector.Callees.lookup("call_eight"), "mix8"))) << At;
+      }
+      const std::vector<std::string> &MixCalls = Vector.Callees.lookup("call_variants");
+      EXPECT_TRUE(is_contained(MixCalls, VF == 8 ? "mix8" : "mix4")) << At;
+      EXPECT_EQ(On || VF == 4, is_contained(MixCalls, "mix4")) << At;
+      EXPECT_FALSE(is_contained(Vector.Callees.lookup("call_eight"), "mix4")) << At;
+      const std::vector<std::string> &SinCalls = Vector.Callees.lookup("fcall_library");
+      EXPECT_EQ(On || VF == 4, is_contained(SinCalls, "vsinf4")) << At;
+      // Every count to 1003, past 3 VF UF + VF - 1.
+      expectTableKernelsAgree(Scalar, Vector, Names, VF, 1003, VF * 31 + UF, At);
+    }
+  }
 }
 
 /// The sums and products the reduction optimizer keeps as vectors across

@@ -181,10 +181,15 @@ public:
   /// operand, the bound the peel's count replaces.
   static bool canEmitScalarPeel(const Loop &L);
   /// Whether a copy of `Plan` can run at a factor other than the main
-  /// loop's, as a merged plan's vector remainder: it calls no function but
-  /// intrinsics touching no memory and keeps no private in memory and no
-  /// running reduction.
+  /// loop's, as a merged plan's vector remainder: it keeps no private in
+  /// memory and no running reduction. Its calls are the copy's to decide
+  /// at that factor (`canLowerCallsAt`).
   static bool canRunAtAnotherFactor(const VPlanVector &Plan);
+  /// Whether every call of `Plan`, decided for `VF`, has a lowering at
+  /// `VF`: a widened intrinsic, a vector variant or library function of
+  /// that width, or one call per lane.
+  static bool canLowerCallsAt(const VPlanVector &Plan, unsigned VF,
+                              const TargetLibraryInfo *TLI);
   /// Whether `Masked`, a masked-mode plan, can run as a masked loop: one
   /// loop, shaped as the masked-mode creator makes it, that calls no
   /// function but intrinsics touching no memory, keeps no private and no

@@ -162,8 +162,7 @@ bool CodeGenLLVM::canMergeScalarRemainder(const VPlanVector &Plan, const Loop &L
 /// Whether `Call` is an intrinsic that touches no memory (a minimum, a
 /// maximum, an absolute value): widened at whatever factor the loop that
 /// holds it runs, like any operation, or made lane by lane where it has no
-/// vector form. Other calls are decided once for the main loop's factor
-/// (a vector variant of that width, a library function).
+/// vector form, and harmless on the lanes a mask leaves off.
 static bool isCallOfAnyFactor(const VPInstruction &Call) {
   const Function *Callee = cast<VPCallInstruction>(Call).getCalledFunction();
   return Callee && Callee->isIntrinsic() && Callee->doesNotAccessMemory();
@@ -173,10 +172,6 @@ bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB)
       switch (I.getOpcode()) {
-      case Instruction::Call:
-        if (!isCallOfAnyFactor(I))
-          return false;
-        break;
       case VPInstruction::AllocatePrivate:
       case VPInstruction::RunningInclusiveReduction:
       case VPInstruction::RunningExclusiveReduction:

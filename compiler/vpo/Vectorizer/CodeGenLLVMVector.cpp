@@ -2217,6 +2217,15 @@ static bool canLowerSOAAccesses(const VPlanVector &Plan, unsigned VF) {
   return true;
 }
 
+bool CodeGenLLVM::canLowerCallsAt(const VPlanVector &Plan, unsigned VF,
+                                  const TargetLibraryInfo *TLI) {
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB)
+      if (I.getOpcode() == Instruction::Call && !canLowerInstruction(I, Plan, VF, TLI))
+        return false;
+  return true;
+}
+
 bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L,
                                   const TargetLibraryInfo *TLI) {
   if (VF < 2 || !L.getLoopPreheader() || !L.getLoopLatch() || !L.getUniqueExitBlock() ||

@@ -618,11 +618,17 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     WithVecRem.Remainders.insert(WithVecRem.Remainders.begin(),
                                  {AuxLoopDescr::NonMasked, *VecRemVF});
     if (VPlanCFGMerger::canMerge(WithVecRem, *Plan, *M.Planner)) {
-      VecRemPlan = cast<VPlanVector>(
-          M.Planner->addAuxiliaryVPlan(Plan->clone(*M.Factory, VPlanVector::CloneDA)));
-      VecRemPlan->setVPlanDA(std::make_unique<DivergenceAnalysis>(*VecRemVF));
-      VecRemPlan->computeDA();
-      Merged = std::move(WithVecRem);
+      std::unique_ptr<VPlanVector> Copy = Plan->clone(*M.Factory, VPlanVector::CloneDA);
+      Copy->setVPlanDA(std::make_unique<DivergenceAnalysis>(*VecRemVF));
+      Copy->computeDA();
+      // Its calls are decided at its own factor; one with no form the
+      // generator can call there leaves the iterations to the scalar
+      // remainder.
+      if (CallVecDecisions(*Copy).runForVF(*VecRemVF, TLI, TTI) &&
+          CodeGenLLVM::canLowerCallsAt(*Copy, *VecRemVF, TLI)) {
+        VecRemPlan = cast<VPlanVector>(M.Planner->addAuxiliaryVPlan(std::move(Copy)));
+        Merged = std::move(WithVecRem);
+      }
     }
   }
   // A masked remainder of the main factor runs what the vector loop

@@ -27,7 +27,11 @@
 ; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-vectorized-peel -vplan-masked-remainder-gain-threshold=0 -vplan-enable-non-masked-vectorized-remainder=false -vplan-print-vec-scenario -vplan-vec-range=1 %s 2>&1 | FileCheck %s --check-prefix=MPEELSCEN
 ;
 ; With a call: an intrinsic touching no memory, in a loop unrolled twice at
-; VF 8: the vector remainder of VF 4 widens it at its own factor.
+; VF 8: the vector remainder of VF 4 widens it at its own factor. Other
+; calls are decided again at the remainder's factor: a function with
+; variants of 8 and 4 lanes calls each in its own loop; with its 8-lane
+; variant alone, the remainder selection takes is of VF 8, which calls it
+; again.
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=CALL
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
@@ -162,6 +166,87 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; CALL-LABEL: define void @variant_both(
+; CALL:       vector.body:
+; CALL:         call <8 x i32> @mix8(
+; CALL:         call <8 x i32> @mix8(
+; CALL:         %remtc.check =
+; CALL:         call <4 x i32> @mix4(
+; CALL:       loop:
+; CALL:         call i32 @mix(
+; CALL-LABEL: define void @variant_eight(
+; CALL:       vector.body:
+; CALL:         call <8 x i32> @mix8(
+; CALL:         call <8 x i32> @mix8(
+; CALL:         %remtc.check =
+; CALL-NOT:     x i32> @mix4(
+; CALL:         call <8 x i32> @mix8(
+; CALL:       loop:
+; CALL:         call i32 @mix(
+; CALL-LABEL: define void @after_calls(
+
+define void @variant_both(ptr %a, ptr %out, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %m = call i32 @mix(i32 %va) #1
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %m, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @variant_eight(ptr %a, ptr %out, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %m = call i32 @mix(i32 %va) #2
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %m, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @after_calls() {
+  ret void
+}
+
+declare i32 @mix(i32) #3
+declare <8 x i32> @mix8(<8 x i32>)
+declare <4 x i32> @mix4(<4 x i32>)
+
+attributes #1 = { "vector-variants"="_ZGVbN8v_mix(mix8),_ZGVbN4v_mix(mix4)" }
+attributes #2 = { "vector-variants"="_ZGVbN8v_mix(mix8)" }
+attributes #3 = { nounwind willreturn memory(none) }
 
 !0 = distinct !{!0, !1}
 !1 = !{!"llvm.loop.unroll.count", i32 2}
