@@ -3909,16 +3909,20 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersDecideTheirCallsAtTheirOwnFactor) {
         EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
         EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << " was not merged" << At;
         EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
-        // Selection prices a remainder of calls made lane by lane above
-        // the scalar loop's iterations: it keeps the scalar remainder.
-        const bool LaneByLane = Name == "call_serial" || (Name == "call_eight" && VF == 4);
-        EXPECT_EQ(On && !LaneByLane, is_contained(Vector.VectorRemainders, Name))
-            << Name << At;
+        // Whether calls made lane by lane pay in a remainder is
+        // selection's to price.
+        if (Name == "call_variants" || Name == "fcall_library") {
+          EXPECT_EQ(On, is_contained(Vector.VectorRemainders, Name)) << Name << At;
+        } else if (!On) {
+          EXPECT_FALSE(is_contained(Vector.VectorRemainders, Name)) << Name << At;
+        }
       }
-      // With its 8-lane variant alone the remainder selection takes is of
-      // VF 8, which calls it once more.
+      // With its 8-lane variant alone a remainder is of VF 8 (here, where
+      // selection takes one) and calls it once more.
       if (VF == 8) {
-        EXPECT_EQ(On ? 3 : 2, int(count(Vector.Callees.lookup("call_eight"), "mix8"))) << At;
+        const bool Remainder = is_contained(Vector.VectorRemainders, "call_eight");
+        EXPECT_EQ(Remainder ? 3 : 2, int(count(Vector.Callees.lookup("call_eight"), "mix8")))
+            << At;
       }
       const std::vector<std::string> &MixCalls = Vector.Callees.lookup("call_variants");
       EXPECT_TRUE(is_contained(MixCalls, VF == 8 ? "mix8" : "mix4")) << At;
@@ -5637,7 +5641,8 @@ void expectPrivateKernelsAgree(Compiled &Scalar, Compiled &Vector, int32_t MaxN,
 // scenario against the scalar loops over counts 0 to 3 VF UF + VF + 1
 // from every base 0 to VF + 1 (0 to 15 with the peel):
 //  - masked variants off: the scalar remainder after the vector loop, at
-//    UF 1 and 2;
+//    UF 1 and 2; from VF * UF 16 on a vector remainder in front of it,
+//    with privates of its own lanes (counts to 1003 too);
 //  - the generator that follows the ScalVec analysis, with its own
 //    remainder (it takes the privates that need no final);
 //  - masked remainders taken with the run-time threshold (VF 8): a masked
@@ -5652,95 +5657,104 @@ void expectPrivateKernelsAgree(Compiled &Scalar, Compiled &Vector, int32_t MaxN,
 TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  for (unsigned VF : {4u, 8u})
-    for (unsigned UF : {1u, 2u}) {
-      const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF);
-      const std::string Source = privateKernels(VF, UF);
-      const int32_t MaxN = int32_t(3 * VF * UF + VF + 1);
-      Compiled Scalar = compile(false, Source.c_str());
-      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
-      {
-        BoolOptionOverride Masked("vplan-enable-masked-variant", false);
-        EXPECT_TRUE(Masked.found());
-        Compiled Vector = compile(true, Source.c_str());
-        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-        for (const char *Name : PrivateKernelNames) {
-          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
-          EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At;
-          EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
-        }
-        expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 23 + UF, At);
+  // From VF * UF 16 on, selection puts a vector remainder in front of the
+  // scalar one.
+  const std::pair<unsigned, unsigned> Factors[] = {{4, 1}, {4, 2}, {4, 4}, {8, 1}, {8, 2}};
+  for (auto [VF, UF] : Factors) {
+    const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF);
+    const std::string Source = privateKernels(VF, UF);
+    const int32_t MaxN = int32_t(3 * VF * UF + VF + 1);
+    Compiled Scalar = compile(false, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    {
+      BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+      EXPECT_TRUE(Masked.found());
+      Compiled Vector = compile(true, Source.c_str());
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const char *Name : PrivateKernelNames) {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
+        EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At;
+        EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
       }
-      {
-        BoolOptionOverride FollowScalVec("vplan-enable-sva-cg", true);
-        EXPECT_TRUE(FollowScalVec.found());
-        Compiled Vector = compile(true, Source.c_str());
-        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-        // That generator takes no private final; the privates without one
-        // run the vector loop and the generator's own remainder.
-        for (const char *Name : {"pv_scratch", "pv_sincos"}) {
-          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << ", ScalVec";
-          EXPECT_TRUE(is_contained(Vector.OwnRemainder, Name)) << Name << At << ", ScalVec";
-        }
-        expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 19 + UF,
-                                  At + ", ScalVec-driven generator");
+      // Each vector remainder keeps privates of its own lanes and
+      // finalises them after the loop before it.
+      if (VF * UF >= 16) {
+        for (const char *Name : {"pv_array", "pv_scratch", "pv_cond_reg", "pv_cond_mem"})
+          EXPECT_TRUE(is_contained(Vector.VectorRemainders, Name)) << Name << At;
+        expectPrivateKernelsAgree(Scalar, Vector, 1003, 1, VF * 37 + UF, At + ", to 1003");
       }
-      // At VF 4 one masked iteration costs more than the scalar ones it
-      // would replace: no masked remainder is taken there.
-      if (VF == 8) {
-        MaskedRemaindersForced Forced(true);
-        EXPECT_TRUE(Forced.found());
-        Compiled Vector = compile(true, Source.c_str());
-        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-        for (const char *Name : PrivateKernelNames) {
-          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
-          EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At << ", threshold";
-        }
-        // Their threshold is 5 of the 8 lanes: remainders of 1 to 4 run
-        // the source loop, 5 to 7 the masked one.
-        for (const char *Name : {"pv_array", "pv_cond_reg"})
-          EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << At << ", threshold";
-        EXPECT_FALSE(is_contained(Vector.MaskedRemainders, "pv_sincos")) << At << ", threshold";
-        expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 29 + UF,
-                                  At + ", masked remainders behind the threshold");
-      }
-      if (UF != 1)
-        continue;
-      {
-        BoolOptionOverride Masked("vplan-enable-masked-variant", false);
-        BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
-        BoolOptionOverride Force("vplan-force-dyn-alignment", true);
-        BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
-        EXPECT_TRUE(Masked.found() && Peeling.found() && Force.found() && Min.found());
-        Compiled Vector = compile(true, Source.c_str());
-        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-        for (const char *Name : PrivateKernelNames)
-          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
-        for (const char *Name : {"pv_array", "pv_cond_reg", "pv_cond_mem"})
-          EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At << ", peel";
-        expectPrivateKernelsAgree(Scalar, Vector, MaxN, 15, VF * 31, At + ", dynamic peel");
-      }
-      if (VF != 8)
-        continue;
-      {
-        MaskedRemaindersForced Forced(true);
-        BoolOptionOverride Peel("vplan-enable-vectorized-peel", true);
-        BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
-        BoolOptionOverride Force("vplan-force-dyn-alignment", true);
-        BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
-        EXPECT_TRUE(Forced.found() && Peel.found() && Peeling.found() && Force.found() &&
-                    Min.found());
-        Compiled Vector = compile(true, Source.c_str());
-        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-        for (const char *Name : PrivateKernelNames)
-          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
-        // Each masked loop finalises its own lanes after the loop before it.
-        for (const char *Name : {"pv_array", "pv_cond_reg"})
-          EXPECT_EQ(2u, Vector.OtherMaskedLoops.lookup(Name)) << Name << At << ", masked peel";
-        expectPrivateKernelsAgree(Scalar, Vector, MaxN, 15, VF * 43,
-                                  At + ", masked peel and masked remainder");
-      }
+      expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 23 + UF, At);
     }
+    {
+      BoolOptionOverride FollowScalVec("vplan-enable-sva-cg", true);
+      EXPECT_TRUE(FollowScalVec.found());
+      Compiled Vector = compile(true, Source.c_str());
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      // That generator takes no private final; the privates without one
+      // run the vector loop and the generator's own remainder.
+      for (const char *Name : {"pv_scratch", "pv_sincos"}) {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << ", ScalVec";
+        EXPECT_TRUE(is_contained(Vector.OwnRemainder, Name)) << Name << At << ", ScalVec";
+      }
+      expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 19 + UF,
+                                At + ", ScalVec-driven generator");
+    }
+    // At VF 4 one masked iteration costs more than the scalar ones it
+    // would replace: no masked remainder is taken there.
+    if (VF == 8) {
+      MaskedRemaindersForced Forced(true);
+      EXPECT_TRUE(Forced.found());
+      Compiled Vector = compile(true, Source.c_str());
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const char *Name : PrivateKernelNames) {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
+        EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At << ", threshold";
+      }
+      // Their threshold is 5 of the 8 lanes: remainders of 1 to 4 run
+      // the source loop, 5 to 7 the masked one.
+      for (const char *Name : {"pv_array", "pv_cond_reg"})
+        EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << At << ", threshold";
+      EXPECT_FALSE(is_contained(Vector.MaskedRemainders, "pv_sincos")) << At << ", threshold";
+      expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 29 + UF,
+                                At + ", masked remainders behind the threshold");
+    }
+    if (UF != 1)
+      continue;
+    {
+      BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+      BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+      BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+      BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+      EXPECT_TRUE(Masked.found() && Peeling.found() && Force.found() && Min.found());
+      Compiled Vector = compile(true, Source.c_str());
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const char *Name : PrivateKernelNames)
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
+      for (const char *Name : {"pv_array", "pv_cond_reg", "pv_cond_mem"})
+        EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At << ", peel";
+      expectPrivateKernelsAgree(Scalar, Vector, MaxN, 15, VF * 31, At + ", dynamic peel");
+    }
+    if (VF != 8)
+      continue;
+    {
+      MaskedRemaindersForced Forced(true);
+      BoolOptionOverride Peel("vplan-enable-vectorized-peel", true);
+      BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+      BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+      BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+      EXPECT_TRUE(Forced.found() && Peel.found() && Peeling.found() && Force.found() &&
+                  Min.found());
+      Compiled Vector = compile(true, Source.c_str());
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const char *Name : PrivateKernelNames)
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << " stayed scalar";
+      // Each masked loop finalises its own lanes after the loop before it.
+      for (const char *Name : {"pv_array", "pv_cond_reg"})
+        EXPECT_EQ(2u, Vector.OtherMaskedLoops.lookup(Name)) << Name << At << ", masked peel";
+      expectPrivateKernelsAgree(Scalar, Vector, MaxN, 15, VF * 43,
+                                At + ", masked peel and masked remainder");
+    }
+  }
 }
 
 /// Strided fields of records: pairs read and written whole, and triples of

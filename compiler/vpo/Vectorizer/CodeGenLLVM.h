@@ -181,9 +181,10 @@ public:
   /// operand, the bound the peel's count replaces.
   static bool canEmitScalarPeel(const Loop &L);
   /// Whether a copy of `Plan` can run at a factor other than the main
-  /// loop's, as a merged plan's vector remainder: it keeps no private in
-  /// memory and no running reduction. Its calls are the copy's to decide
-  /// at that factor (`canLowerCallsAt`).
+  /// loop's, as a merged plan's vector remainder: it keeps no running
+  /// reduction. Its privates are its own lanes', finalised after the loop
+  /// before it; its calls are the copy's to decide at that factor
+  /// (`canLowerCallsAt`).
   static bool canRunAtAnotherFactor(const VPlanVector &Plan);
   /// Whether every call of `Plan`, decided for `VF`, has a lowering at
   /// `VF`: a widened intrinsic, a vector variant or library function of

@@ -172,7 +172,6 @@ bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB)
       switch (I.getOpcode()) {
-      case VPInstruction::AllocatePrivate:
       case VPInstruction::RunningInclusiveReduction:
       case VPInstruction::RunningExclusiveReduction:
       case VPInstruction::RunningInclusiveUDS:

@@ -626,6 +626,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       // remainder.
       if (CallVecDecisions(*Copy).runForVF(*VecRemVF, TLI, TTI) &&
           CodeGenLLVM::canLowerCallsAt(*Copy, *VecRemVF, TLI)) {
+        keepPrivatesPerLaneWhereNeeded(*Copy, *VecRemVF);
         VecRemPlan = cast<VPlanVector>(M.Planner->addAuxiliaryVPlan(std::move(Copy)));
         Merged = std::move(WithVecRem);
       }

@@ -13,6 +13,12 @@
 ; from its last active lane.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-masked-variant=false %s | FileCheck %s
+;
+; Unrolled twice, the main loop takes a vector remainder of VF 4 in front
+; of the scalar one. The remainder keeps the array for its own 4 lanes and
+; copies its last lane's into the original after its loop, which it runs
+; only when a vector step of it fits in what the main loop leaves.
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-masked-variant=false -vplan-force-uf=2 %s | FileCheck %s --check-prefix=VREM
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-masked-remainder-gain-threshold=0 -vplan-enable-non-masked-vectorized-remainder=false %s | FileCheck %s --check-prefix=MASKED
 ; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-masked-remainder-gain-threshold=0 -vplan-enable-non-masked-vectorized-remainder=false -vplan-print-vec-scenario %s 2>&1 | FileCheck %s --check-prefix=SCEN
 
@@ -64,6 +70,20 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 
 ; CHECK-DAG: [[ID]] = distinct !{[[ID]], {{.*}}[[VEC:![0-9]+]]}
 ; CHECK-DAG: [[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
+
+; VREM-LABEL: define void @array(
+; VREM:         %x.vec = alloca [8 x [3 x i32]], align 4
+; VREM:         %[[X4:x.vec[0-9]+]] = alloca [4 x [3 x i32]], align 4
+; VREM:       vector.body:
+; VREM:         call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %x.vec.base.addr.extract.7., i64 12, i1 false)
+; VREM:         %remtc.check = icmp eq i32
+; VREM-NEXT:    br i1 %remtc.check, label %[[SKIP:merge.blk[0-9]*]], label
+; VREM:         call void @llvm.masked.scatter.v4i32.v4p0(<4 x i32> {{%.*}}, <4 x ptr> align 4 %[[X4]].base.addr,
+; VREM:         call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %[[X4]].base.addr.extract.3., i64 12, i1 false)
+; VREM:       [[SKIP]]:
+; VREM:         icmp eq i32 %n,
+; VREM:       loop:
+; VREM:         store i32 %v, ptr %x, align 4
 
 ; MASKED-LABEL: define void @array(
 ; MASKED:         %vec.tc.check = icmp eq i32 0,
