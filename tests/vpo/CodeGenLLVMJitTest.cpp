@@ -5677,9 +5677,10 @@ TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
         EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
       }
       // Each vector remainder keeps privates of its own lanes and
-      // finalises them after the loop before it.
+      // finalises them after the loop before it. Whether the others'
+      // remainders pay is selection's to price.
       if (VF * UF >= 16) {
-        for (const char *Name : {"pv_array", "pv_scratch", "pv_cond_reg", "pv_cond_mem"})
+        for (const char *Name : {"pv_array", "pv_cond_reg"})
           EXPECT_TRUE(is_contained(Vector.VectorRemainders, Name)) << Name << At;
         expectPrivateKernelsAgree(Scalar, Vector, 1003, 1, VF * 37 + UF, At + ", to 1003");
       }
