@@ -89,6 +89,22 @@ bool SYCLKernelPostVecPass::reachesFailedSubGroupVariant(Function *VectorKernel)
   return false;
 }
 
+/// Whether `Name`, called with `NumArgs` arguments, is a library variant
+/// whose last argument (its mask) stands for the sub-group's lanes and whose
+/// result changes when lanes past a partial sub-group's end are among them:
+/// the ge and gt lane masks, and the ballot's counts, scans and searches,
+/// which count only the bits of the sub-group's lanes.
+static bool takesSubGroupLanesAsMask(StringRef Name, unsigned NumArgs) {
+  if (NumArgs == 1)
+    return Name.starts_with("_Z21get_sub_group_ge_maskDv") ||
+           Name.starts_with("_Z21get_sub_group_gt_maskDv");
+  return NumArgs == 2 && (Name.starts_with("_Z26sub_group_ballot_bit_countDv") ||
+                          Name.starts_with("_Z31sub_group_ballot_inclusive_scanDv") ||
+                          Name.starts_with("_Z31sub_group_ballot_exclusive_scanDv") ||
+                          Name.starts_with("_Z25sub_group_ballot_find_lsbDv") ||
+                          Name.starts_with("_Z25sub_group_ballot_find_msbDv"));
+}
+
 bool SYCLKernelPostVecPass::limitHelperLaneMasksToSubGroup(Function &F) {
   if (F.isDeclaration() || F.hasMetadata("scalar_kernel"))
     return false;
@@ -98,12 +114,11 @@ bool SYCLKernelPostVecPass::limitHelperLaneMasksToSubGroup(Function &F) {
   for (Instruction &I : instructions(F)) {
     auto *Call = dyn_cast<CallInst>(&I);
     Function *Callee = Call ? Call->getCalledFunction() : nullptr;
-    if (!Callee || Call->arg_size() != 1 ||
-        !(Callee->getName().starts_with("_Z21get_sub_group_ge_maskDv") ||
-          Callee->getName().starts_with("_Z21get_sub_group_gt_maskDv")))
+    if (!Callee || !takesSubGroupLanesAsMask(Callee->getName(), Call->arg_size()))
       continue;
-    auto *Mask = dyn_cast<Constant>(Call->getArgOperand(0));
-    auto *MaskTy = dyn_cast<FixedVectorType>(Call->getArgOperand(0)->getType());
+    const unsigned MaskArg = Call->arg_size() - 1;
+    auto *Mask = dyn_cast<Constant>(Call->getArgOperand(MaskArg));
+    auto *MaskTy = dyn_cast<FixedVectorType>(Call->getArgOperand(MaskArg)->getType());
     if (!Mask || !Mask->isAllOnesValue() || !MaskTy || !MaskTy->getElementType()->isIntegerTy())
       continue;
     IRBuilder<> Builder(Call);
@@ -128,7 +143,7 @@ bool SYCLKernelPostVecPass::limitHelperLaneMasksToSubGroup(Function &F) {
     }());
     Value *InSubGroup = Builder.CreateICmpULT(Lane, Builder.CreateVectorSplat(VF, Size),
                                               "sub.group.lanes");
-    Call->setArgOperand(0, Builder.CreateSExt(InSubGroup, MaskTy));
+    Call->setArgOperand(MaskArg, Builder.CreateSExt(InSubGroup, MaskTy));
     Changed = true;
   }
   return Changed;

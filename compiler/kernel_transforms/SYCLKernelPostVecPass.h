@@ -6,8 +6,9 @@
 // that reach a failed variant of a function with sub-group calls (a kernel
 // with sub-groups left without one emulates them); variants that exist
 // but were never linked are bound by type (same type: unmasked, else
-// masked); failed variants nothing calls go; the ge and gt lane masks of
-// functions' variants take the sub-group's lanes;
+// masked); failed variants nothing calls go; the ge and gt lane masks and
+// the ballot's counts, scans and searches of functions' variants take the
+// sub-group's lanes;
 // "recommended_vector_length" goes; loops of vector kernels are
 // marked vectorised, and LLVM's loop vectoriser is told to leave the loops
 // of scalar kernels alone (single work-item tasks: to vectorise them at the
@@ -39,11 +40,12 @@ public:
   /// error when emulation is off. Whether anything changed.
   static bool emulateSubGroupsOfScalarKernel(Function *Kernel, int Width,
                                              FunctionAnalysisManager &FAM);
-  /// In `F`, a function's vector variant, the ge and gt lane masks take
-  /// the lanes below the sub-group's size where the vectoriser gave them
-  /// every lane (it knows the sub-group's lanes only in a kernel's clone):
-  /// a partial sub-group's masks then hold no bit of a lane past its end.
-  /// Whether anything changed.
+  /// In `F`, a function's vector variant, the ge and gt lane masks and the
+  /// ballot's counts, scans and searches take the lanes below the
+  /// sub-group's size where the vectoriser gave them every lane (it knows
+  /// the sub-group's lanes only in a kernel's clone): a partial sub-group's
+  /// masks then hold no bit of a lane past its end, and its counts and
+  /// searches see none. Whether anything changed.
   static bool limitHelperLaneMasksToSubGroup(Function &F);
   /// In `VectorKernel`, the first `ashr(shl(id, 32), 32)` of a call of
   /// `GetGlobalId` that the program assumes below 2^31 becomes the id;

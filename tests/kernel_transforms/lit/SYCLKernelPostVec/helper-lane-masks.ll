@@ -1,7 +1,8 @@
 ; The ge and gt lane masks in a function's vector variant, which the
 ; vectoriser gives every lane: they take the lanes below the sub-group's
-; size, asked once at the entry. Other masks, masks in a kernel's clone
-; and masks with a mask of their own stay.
+; size, asked once at the entry. So do the ballot's counts, scans and
+; searches, which see only the sub-group's bits. Other masks, masks in a
+; kernel's clone and masks with a mask of their own stay.
 ;
 ; RUN: zemyx-opt -S -passes=sycl-kernel-postvec %s | FileCheck %s
 
@@ -17,6 +18,17 @@
 ; CHECK: call <32 x i32> @_Z21get_sub_group_lt_maskDv8_j(<8 x i32> splat (i32 -1))
 ; CHECK: call <32 x i32> @_Z21get_sub_group_ge_maskDv8_j(<8 x i32> %mask)
 ; CHECK-NOT: get_sub_group_size
+; CHECK-LABEL: define internal <8 x i32> @_ZGVbN8_counts(
+; CHECK-NEXT: [[SIZE:%.*]] = call i32 @_Z18get_sub_group_sizev()
+; CHECK: [[LANES:%.*]] = icmp ult <8 x i32> <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7>,
+; CHECK: [[MASK:%.*]] = sext <8 x i1> [[LANES]] to <8 x i32>
+; CHECK: call <8 x i32> @_Z26sub_group_ballot_bit_countDv32_jDv8_j(<32 x i32> %v, <8 x i32> [[MASK]])
+; CHECK: call <8 x i32> @_Z25sub_group_ballot_find_msbDv32_jDv8_j(<32 x i32> %v, <8 x i32> {{%.*}})
+; CHECK: call <8 x i32> @_Z25sub_group_ballot_find_lsbDv32_jDv8_j(<32 x i32> %v, <8 x i32> {{%.*}})
+; CHECK: call <8 x i32> @_Z31sub_group_ballot_inclusive_scanDv32_jDv8_j(<32 x i32> %v, <8 x i32> {{%.*}})
+; CHECK: call <8 x i32> @_Z31sub_group_ballot_exclusive_scanDv32_jDv8_j(<32 x i32> %v, <8 x i32> {{%.*}})
+; CHECK: call <8 x i32> @_Z28sub_group_ballot_bit_extractDv32_jDv8_jDv8_j(<32 x i32> %v, <8 x i32> %i, <8 x i32> splat (i32 -1))
+; CHECK-NOT: get_sub_group_size
 ; CHECK-LABEL: define void @_ZGVbN8u_k(
 ; CHECK: call <32 x i32> @_Z21get_sub_group_ge_maskDv8_j(<8 x i32> splat (i32 -1))
 ; CHECK: declare i32 @_Z18get_sub_group_sizev() #[[QUERY:[0-9]+]]
@@ -28,6 +40,12 @@ target triple = "x86_64-pc-linux"
 declare <32 x i32> @_Z21get_sub_group_ge_maskDv8_j(<8 x i32>)
 declare <32 x i32> @_Z21get_sub_group_gt_maskDv8_j(<8 x i32>)
 declare <32 x i32> @_Z21get_sub_group_lt_maskDv8_j(<8 x i32>)
+declare <8 x i32> @_Z26sub_group_ballot_bit_countDv32_jDv8_j(<32 x i32>, <8 x i32>)
+declare <8 x i32> @_Z25sub_group_ballot_find_msbDv32_jDv8_j(<32 x i32>, <8 x i32>)
+declare <8 x i32> @_Z25sub_group_ballot_find_lsbDv32_jDv8_j(<32 x i32>, <8 x i32>)
+declare <8 x i32> @_Z31sub_group_ballot_inclusive_scanDv32_jDv8_j(<32 x i32>, <8 x i32>)
+declare <8 x i32> @_Z31sub_group_ballot_exclusive_scanDv32_jDv8_j(<32 x i32>, <8 x i32>)
+declare <8 x i32> @_Z28sub_group_ballot_bit_extractDv32_jDv8_jDv8_j(<32 x i32>, <8 x i32>, <8 x i32>)
 
 define internal <32 x i32> @_ZGVbN8_helper(<8 x i32> %mask) {
   %ge = call <32 x i32> @_Z21get_sub_group_ge_maskDv8_j(<8 x i32> splat (i32 -1))
@@ -38,6 +56,21 @@ define internal <32 x i32> @_ZGVbN8_helper(<8 x i32> %mask) {
   %b = add <32 x i32> %lt, %own
   %r = add <32 x i32> %a, %b
   ret <32 x i32> %r
+}
+
+define internal <8 x i32> @_ZGVbN8_counts(<32 x i32> %v, <8 x i32> %i) {
+  %count = call <8 x i32> @_Z26sub_group_ballot_bit_countDv32_jDv8_j(<32 x i32> %v, <8 x i32> splat (i32 -1))
+  %msb = call <8 x i32> @_Z25sub_group_ballot_find_msbDv32_jDv8_j(<32 x i32> %v, <8 x i32> splat (i32 -1))
+  %lsb = call <8 x i32> @_Z25sub_group_ballot_find_lsbDv32_jDv8_j(<32 x i32> %v, <8 x i32> splat (i32 -1))
+  %in = call <8 x i32> @_Z31sub_group_ballot_inclusive_scanDv32_jDv8_j(<32 x i32> %v, <8 x i32> splat (i32 -1))
+  %ex = call <8 x i32> @_Z31sub_group_ballot_exclusive_scanDv32_jDv8_j(<32 x i32> %v, <8 x i32> splat (i32 -1))
+  %bit = call <8 x i32> @_Z28sub_group_ballot_bit_extractDv32_jDv8_jDv8_j(<32 x i32> %v, <8 x i32> %i, <8 x i32> splat (i32 -1))
+  %a = add <8 x i32> %count, %msb
+  %b = add <8 x i32> %lsb, %in
+  %c = add <8 x i32> %ex, %bit
+  %d = add <8 x i32> %a, %b
+  %r = add <8 x i32> %c, %d
+  ret <8 x i32> %r
 }
 
 define void @k(ptr %p) !vectorized_kernel !1 {
