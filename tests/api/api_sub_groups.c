@@ -296,6 +296,21 @@ static const char* kFlow =
     "    o[k * 2 + 1] = (uint)(m[k] >> 32);\n"
     "  }\n"
     "}\n"
+    /* A ballot's count and last bit of a value every lane shares, from
+       helpers without arguments and in the kernel: the sub-group's bits
+       only. */
+    "__attribute__((noinline)) uint count_of(void) {\n"
+    "  return sub_group_ballot_bit_count((uint4)(~0u, ~0u, 0, 0));\n"
+    "}\n"
+    "__attribute__((noinline)) uint msb_of(void) {\n"
+    "  return sub_group_ballot_find_msb((uint4)(~0u, ~0u, 0, 0));\n"
+    "}\n"
+    "kernel void helper_ballots(global double* out) {\n"
+    "  global double* o = out + slot() * 3;\n"
+    "  o[0] = count_of();\n"
+    "  o[1] = msb_of();\n"
+    "  o[2] = sub_group_ballot_bit_count((uint4)(~0u, ~0u, 0, 0));\n"
+    "}\n"
     "kernel void vectors(global double* out) {\n"
     "  global double* o = out + slot() * 8;\n"
     "  uint size = get_sub_group_size();\n"
@@ -871,6 +886,23 @@ static int HelperMasksItem(const double* r, size_t items, size_t i, const SubGro
     return 1;
 }
 
+static int HelperBallotsItem(const double* r, size_t items, size_t i, const SubGroup* sg, size_t first,
+                             const char* what)
+{
+    (void)items;
+    (void)first;
+    const double want[3] = {(double)sg->size, (double)sg->size - 1, (double)sg->size};
+    const double* o = r + i * 3;
+    for (int k = 0; k < 3; ++k)
+        if (o[k] != want[k])
+        {
+            FAIL("%s helper_ballots: item %zu (lane %zu of %zu) value %d gives %g, model %g", what, i,
+                 sg->localId, sg->size, k, o[k], want[k]);
+            return 0;
+        }
+    return 1;
+}
+
 /* `ints` ints of host memory against an inaccessible page: right after
    them (`after`) or right before. The mapping's start is in *base, its size
    in *span. */
@@ -1295,6 +1327,7 @@ static void CheckGeometry(cl_program program, const Geometry* g, size_t s, const
     CheckItems(program, "vectors", g, 8, VectorsItem, what);
     CheckItems(program, "bailing", g, 1, BailingItem, what);
     CheckItems(program, "helper_masks", g, 6, HelperMasksItem, what);
+    CheckItems(program, "helper_ballots", g, 3, HelperBallotsItem, what);
     if (g->dims <= 2)
         CheckFamilies(program, g, what);
     if (g->dims == 1)

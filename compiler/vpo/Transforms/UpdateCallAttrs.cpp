@@ -60,15 +60,17 @@ bool UpdateCallAttrs::updateTIDBuiltinUserFuncAttrs(Module &M) {
                                   CompilationUtils::mangledGetSubGroupLocalId()})
     if (Function *Builtin = M.getFunction(Name))
       Work.push_back(Builtin);
-  // The lane masks and block reads give each work-item its own value
-  // without a memory effect that would say so: a caller left without one
-  // would look the same for every lane, and a vector kernel would make one
-  // call of the scalar function for all of them.
+  // The lane masks and block reads give each work-item its own value, and
+  // a ballot's bit count the sub-group's, without a memory effect that
+  // would say so: a caller left without one would look the same for every
+  // lane, and a vector kernel would make one call of the scalar function
+  // for all of them.
   for (Function &F : M) {
     const StringRef Name = F.getName();
     if (F.isDeclaration() &&
         ((CompilationUtils::isSubGroupLaneMaskOrElect(Name) && Name.ends_with("_maskv")) ||
-         CompilationUtils::isZemyxSubGroupBlockReadWrite(Name, "sub_group_block_read")))
+         CompilationUtils::isZemyxSubGroupBlockReadWrite(Name, "sub_group_block_read") ||
+         Name == "_Z26sub_group_ballot_bit_countDv4_j"))
       Work.push_back(&F);
   }
   while (!Work.empty()) {

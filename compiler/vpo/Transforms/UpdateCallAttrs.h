@@ -32,7 +32,8 @@ public:
   static SetVector<Function *> collectFunctionsCalledInSingleTask(Module &M, CallGraph &CG,
                                                                   unsigned &VL);
   /// Unrestricted memory effects for the functions with variants that use
-  /// work-item ids, lane masks or block reads; whether one was reached.
+  /// work-item ids, lane masks, block reads or ballot bit counts; whether
+  /// one was reached.
   static bool updateTIDBuiltinUserFuncAttrs(Module &M);
 };
 

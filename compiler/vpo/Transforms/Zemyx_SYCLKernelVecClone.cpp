@@ -109,6 +109,11 @@ void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
     if (F.isDeclaration() &&
         CompilationUtils::isZemyxSubGroupBlockReadWrite(F.getName(), "sub_group_block_read"))
       F.addFnAttr(KernelAttribute::OCLVecNonUniformReturn);
+    // A ballot's bit count of a value the lanes share is one value for the
+    // sub-group, but only the variant counts the sub-group's bits: one
+    // scalar call would count those of a sub-group of one.
+    if (F.isDeclaration() && F.getName() == "_Z26sub_group_ballot_bit_countDv4_j")
+      F.addFnAttr(KernelAttribute::OCLVecNonUniformReturn);
   }
   for (Function *Sync : CompilationUtils::getAllSyncBuiltinsDeclsForKernelUniformCallAttr(M))
     for (User *U : Sync->users())
