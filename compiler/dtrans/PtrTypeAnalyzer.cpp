@@ -38,68 +38,142 @@ DTransType *elementZeroOf(const DTransType *Ty) {
 // ValueTypeInfo
 //===----------------------------------------------------------------------===//
 
-void ValueTypeInfo::TypeAliasSet::spill(DTransType *Ty, RecordArena *Arena) {
-  auto *Heap = Arena ? Arena->makeSpill() : new Spill();
-  InArena = Arena != nullptr;
-  Heap->Types.push_back(One);
-  Heap->Types.push_back(Ty);
-  Many = Heap;
-  Spilled = true;
-  Size = 2;
+size_t ValueTypeInfo::TypeAliasSet::Shared::count(DTransType *Ty) const {
+  if (Size <= RecordArena::SearchLimit)
+    return llvm::is_contained(ArrayRef<DTransType *>(Types, Size), Ty);
+  auto It = Buf->Index.find(Ty);
+  return It != Buf->Index.end() && It->second < Size;
 }
 
-void ValueTypeInfo::TypeAliasSet::assignToEmpty(const TypeAliasSet &Other, RecordArena *Arena) {
-  if (!Other.Spilled) {
-    One = Other.One;
-    Size = Other.Size;
-    return;
+const ValueTypeInfo::TypeAliasSet::Shared *RecordArena::withType(const SharedTypes *S,
+                                                                 DTransType *Ty) {
+  RecentType &Recent = RecentTypes[recentSlot(S, Ty, 0)];
+  if (Recent.From == S && Recent.Ty == Ty)
+    return Recent.To;
+  auto [It, New] = NextTypes.try_emplace({S, Ty}, nullptr);
+  if (New)
+    It->second = S && S->count(Ty) ? S : grow(S, Ty);
+  Recent = {S, Ty, It->second};
+  return It->second;
+}
+
+const ValueTypeInfo::TypeAliasSet::Shared *RecordArena::grow(const SharedTypes *S,
+                                                             DTransType *Ty) {
+  const uint32_t Size = S ? S->Size : 0;
+  ValueTypeInfo::TypeAliasSet::Buffer *Buf = S ? S->Buf : nullptr;
+  if (!Buf || Buf->Used != Size || Buf->Used == Buf->Capacity) {
+    // Another set grew from this buffer's end already, or it is full.
+    Buf = new (Buffers.Allocate()) ValueTypeInfo::TypeAliasSet::Buffer();
+    Buf->Capacity = std::max<uint32_t>(4, 2 * (Size + 1));
+    Buf->Data = TypeArrays.Allocate<DTransType *>(Buf->Capacity);
+    if (S)
+      std::copy(S->Types, S->Types + Size, Buf->Data);
+    Buf->Used = Size;
   }
-  auto *Heap = Arena ? Arena->makeSpill() : new Spill();
-  InArena = Arena != nullptr;
-  Heap->Types = Other.Many->Types;
-  if (Other.Many->Index)
-    Heap->Index = std::make_unique<DenseSet<DTransType *>>(*Other.Many->Index);
-  Many = Heap;
-  Spilled = true;
-  Size = Other.Size;
+  Buf->Data[Buf->Used++] = Ty;
+  if (Buf->Used > SearchLimit) {
+    if (Buf->Index.empty())
+      for (uint32_t I = 0; I != Buf->Used; ++I)
+        Buf->Index.try_emplace(Buf->Data[I], I);
+    else
+      Buf->Index.try_emplace(Ty, Buf->Used - 1);
+  }
+  auto *Next = new (TypeSets.Allocate()) SharedTypes();
+  Next->Types = Buf->Data;
+  Next->Buf = Buf;
+  Next->Size = Size + 1;
+  Next->PtrToAggregateCount =
+      (S ? S->PtrToAggregateCount : 0) + isAggregate(pointeeOf(Ty));
+  Next->AggregateCount = (S ? S->AggregateCount : 0) + Ty->isAggregateBased();
+  return Next;
 }
 
-bool ValueTypeInfo::TypeAliasSet::insertSpilled(DTransType *Ty) {
-  if (Many->Index ? !Many->Index->insert(Ty).second : llvm::is_contained(Many->Types, Ty))
+const ValueTypeInfo::ElementPointeeSet *
+RecordArena::withPointee(const ElementPointeeSet *S, DTransType *Ty,
+                         const ValueTypeInfo::PointeeLoc &Loc) {
+  if (!Loc.Path.empty()) {
+    auto [Pos, Found] = S->find(Ty, Loc);
+    return Found ? S : grow(S, Pos, Ty, Loc);
+  }
+  const auto Kind = static_cast<uint32_t>(Loc.Kind);
+  RecentPointee &Recent = RecentPointees[recentSlot(S, Ty, Loc.IndexOrOffset * 4 + Kind)];
+  if (Recent.From == S && Recent.Ty == Ty && Recent.IndexOrOffset == Loc.IndexOrOffset &&
+      Recent.Kind == Kind)
+    return Recent.To;
+  auto [It, New] = NextPointees.try_emplace({S, Ty, Loc.IndexOrOffset, Kind}, nullptr);
+  if (New) {
+    auto [Pos, Found] = S->find(Ty, Loc);
+    It->second = Found ? S : grow(S, Pos, Ty, Loc);
+  }
+  Recent = {S, Ty, Loc.IndexOrOffset, Kind, It->second};
+  return It->second;
+}
+
+const ValueTypeInfo::ElementPointeeSet *
+RecordArena::grow(const ElementPointeeSet *S, ElementPointeeSet::const_iterator Pos,
+                  DTransType *Ty, const ValueTypeInfo::PointeeLoc &Loc) {
+  auto *Next = new (PointeeSets.Allocate()) ElementPointeeSet();
+  Next->Entries.reserve(S->size() + 1);
+  Next->Entries.append(S->begin(), Pos);
+  Next->Entries.emplace_back(Ty, Loc);
+  Next->Entries.append(Pos, S->end());
+  return Next;
+}
+
+const ValueTypeInfo::ElementPointeeSet ValueTypeInfo::NoPointees;
+
+ValueTypeInfo::ValueTypeInfo() = default;
+
+RecordArena &ValueTypeInfo::arena() {
+  if (!Arena) {
+    Arena = new RecordArena();
+    OwnsArena = true;
+  }
+  return *Arena;
+}
+
+ValueTypeInfo::ValueTypeInfo(RecordArena *Arena) : Arena(Arena) {}
+
+ValueTypeInfo::~ValueTypeInfo() {
+  if (OwnsArena)
+    delete Arena;
+}
+
+bool ValueTypeInfo::insertType(TypeAliasSet &Set, DTransType *Ty) {
+  if (LLVM_LIKELY(!Set.Spilled)) {
+    if (Set.Size == 0) {
+      Set.One = Ty;
+      Set.Size = 1;
+      Set.OnePtrToAggregate = isAggregate(pointeeOf(Ty));
+      Set.OneAggregate = Ty->isAggregateBased();
+      return true;
+    }
+    if (Set.One == Ty)
+      return false;
+    RecordArena &A = arena();
+    Set.Many = A.withType(A.withType(nullptr, Set.One), Ty);
+    Set.Spilled = true;
+    Set.Size = 2;
+    return true;
+  }
+  const TypeAliasSet::Shared *Next = arena().withType(Set.Many, Ty);
+  if (Next == Set.Many)
     return false;
-  Many->Types.push_back(Ty);
-  ++Size;
-  if (!Many->Index && Size > SearchLimit)
-    Many->Index = std::make_unique<DenseSet<DTransType *>>(Many->Types.begin(), Many->Types.end());
+  Set.Many = Next;
+  Set.Size = Next->Size;
   return true;
 }
 
 bool ValueTypeInfo::addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   if (!Ty || !(Ty->isPointerTy() || Ty->isStructTy() || Ty->isArrayTy() || Ty->isVectorTy()))
     return false;
-  // The counts are the same for both halves; they are worked out only for
-  // a type that is new to one of them.
-  auto Count = [this, Ty](ValueAnalysisType Half) {
-    if (isAggregate(pointeeOf(Ty)))
-      ++PtrToAggregateCount[Half];
-    if (Ty->isAggregateBased())
-      ++AggregateCount[Half];
-  };
   // Every declared type is also a usage type: a type already declared
   // needs no second search.
-  if (!Aliases[Kind].insert(Ty, Arena))
+  if (!insertType(Aliases[Kind], Ty))
     return false;
-  Count(Kind);
-  if (Kind == VAT_Declared && Aliases[VAT_Usage].insert(Ty, Arena))
-    Count(VAT_Usage);
+  if (Kind == VAT_Declared)
+    insertType(Aliases[VAT_Usage], Ty);
   return true;
-}
-
-const ValueTypeInfo::ElementPointeeSet ValueTypeInfo::NoPointees;
-
-ValueTypeInfo::~ValueTypeInfo() {
-  if (!Arena)
-    delete Pointees;
 }
 
 bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty,
@@ -108,18 +182,17 @@ bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty
     return false;
   // A repeat of a half's one entry: a declared entry went to the usage
   // half when it came, and entries are never removed.
-  if (Pointees && Pointees->Halves[Kind].isOnly(Ty, Loc))
+  if (Pointees[Kind]->isOnly(Ty, Loc))
     return false;
-  if (!Pointees)
-    Pointees = Arena ? Arena->makePointees() : new PointeeHalves();
-  const bool New = Pointees->Halves[Kind].insert(Ty, Loc).second;
+  const ElementPointeeSet *Next = arena().withPointee(Pointees[Kind], Ty, Loc);
+  const bool New = Next != Pointees[Kind];
+  Pointees[Kind] = Next;
   if (Kind == VAT_Declared)
-    Pointees->Halves[VAT_Usage].insert(Ty, Loc);
+    Pointees[VAT_Usage] = arena().withPointee(Pointees[VAT_Usage], Ty, Loc);
   return New;
 }
 
 bool ValueTypeInfo::copyIntoEmpty(const ValueTypeInfo &From) {
-  // The copies below would overwrite (and a spilled set lose) what is there.
   if (!hasNoTypesOrPointees())
     return false;
   // One by one, the usage half would get the declared types first, then
@@ -130,30 +203,31 @@ bool ValueTypeInfo::copyIntoEmpty(const ValueTypeInfo &From) {
   if (Declared.size() > Usage.size() ||
       !std::equal(Declared.begin(), Declared.end(), Usage.begin()))
     return false;
-  Aliases[VAT_Declared].assignToEmpty(Declared, Arena);
-  Aliases[VAT_Usage].assignToEmpty(Usage, Arena);
-  for (unsigned Half : {VAT_Declared, VAT_Usage}) {
-    PtrToAggregateCount[Half] = From.PtrToAggregateCount[Half];
-    AggregateCount[Half] = From.AggregateCount[Half];
+  if (From.Arena != Arena) {
+    // Sets of another arena are not shared: they are made again here.
+    for (ValueAnalysisType Half : {VAT_Declared, VAT_Usage}) {
+      for (DTransType *T : From.Aliases[Half])
+        addTypeAlias(Half, T);
+      for (const ElementPointee &P : *From.Pointees[Half])
+        addElementPointeeImpl(Half, P.first, P.second);
+    }
+    return true;
   }
-  if (!From.Pointees)
-    return true;
-  const ElementPointeeSet &DeclaredPointees = From.Pointees->Halves[VAT_Declared];
-  const ElementPointeeSet &UsagePointees = From.Pointees->Halves[VAT_Usage];
-  if (DeclaredPointees.empty() && UsagePointees.empty())
-    return true;
-  if (!Pointees)
-    Pointees = Arena ? Arena->makePointees() : new PointeeHalves();
+  Aliases[VAT_Declared] = From.Aliases[VAT_Declared];
+  Aliases[VAT_Usage] = From.Aliases[VAT_Usage];
   // An entry keeps the path it came with first: in the usage half the
   // declared entry's, as adding the declared half first gives it.
-  Pointees->Halves[VAT_Declared] = DeclaredPointees;
-  if (DeclaredPointees.empty()) {
-    Pointees->Halves[VAT_Usage] = UsagePointees;
+  const ElementPointeeSet *DeclaredPointees = From.Pointees[VAT_Declared];
+  const ElementPointeeSet *UsagePointees = From.Pointees[VAT_Usage];
+  Pointees[VAT_Declared] = DeclaredPointees;
+  if (DeclaredPointees->empty() || DeclaredPointees == UsagePointees) {
+    Pointees[VAT_Usage] = UsagePointees;
     return true;
   }
-  Pointees->Halves[VAT_Usage] = DeclaredPointees;
-  for (const ElementPointee &P : UsagePointees)
-    Pointees->Halves[VAT_Usage].insert(P);
+  const ElementPointeeSet *Merged = DeclaredPointees;
+  for (const ElementPointee &P : *UsagePointees)
+    Merged = arena().withPointee(Merged, P.first, P.second);
+  Pointees[VAT_Usage] = Merged;
   return true;
 }
 

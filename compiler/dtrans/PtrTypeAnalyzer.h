@@ -119,102 +119,61 @@ public:
     }
   };
   /// Insertion-ordered, so that every rule that walks a set sees the same
-  /// order from run to run. Nearly every set holds one type, kept in place;
-  /// a second moves the set to the heap, where it is searched in place
-  /// until a hash index is built beside it past a few types, so it never
-  /// turns quadratic and a record stays small.
+  /// order from run to run. Nearly every set holds one type, kept in place.
+  /// A larger one is immutable and shared: adding a type moves the set to
+  /// the one a type larger, which the record's arena finds or makes once.
+  /// Most records hold one of a few sets, so a copy never allocates and an
+  /// addition seen before is a lookup.
   class TypeAliasSet {
   public:
     using const_iterator = DTransType *const *;
-    TypeAliasSet() = default;
-    TypeAliasSet(const TypeAliasSet &) = delete;
-    TypeAliasSet &operator=(const TypeAliasSet &) = delete;
-    ~TypeAliasSet() {
-      if (Spilled && !InArena)
-        delete Many;
-    }
+    struct Buffer;
+    /// A set of two or more types, shared by every record that holds it.
+    struct Shared {
+      /// A prefix of Buf's types: a set and the sets grown from it share
+      /// one buffer as long as they grow in a line.
+      DTransType *const *Types = nullptr;
+      Buffer *Buf = nullptr;
+      uint32_t Size = 0;
+      uint32_t PtrToAggregateCount = 0;
+      uint32_t AggregateCount = 0;
+      size_t count(DTransType *Ty) const;
+    };
 
-    /// A set that spills makes its heap part in Arena when one is given.
-    bool insert(DTransType *Ty, RecordArena *Arena = nullptr) {
-      if (LLVM_LIKELY(!Spilled)) {
-        if (Size == 0) {
-          One = Ty;
-          Size = 1;
-          return true;
-        }
-        if (One == Ty)
-          return false;
-        spill(Ty, Arena);
-        return true;
-      }
-      return insertSpilled(Ty);
-    }
     size_t count(DTransType *Ty) const {
       if (!Spilled)
         return Size != 0 && One == Ty;
-      return Many->Index ? Many->Index->count(Ty) : llvm::is_contained(Many->Types, Ty);
+      return Many->count(Ty);
     }
-    const_iterator begin() const { return Spilled ? Many->Types.begin() : &One; }
-    const_iterator end() const { return Spilled ? Many->Types.end() : &One + Size; }
+    const_iterator begin() const { return Spilled ? Many->Types : &One; }
+    const_iterator end() const { return begin() + Size; }
     DTransType *front() const { return *begin(); }
     size_t size() const { return Size; }
     bool empty() const { return Size == 0; }
     /// Ty is the set's one type.
     bool isOnly(const DTransType *Ty) const { return !Spilled && Size == 1 && One == Ty; }
-
-    struct Spill {
-      SmallVector<DTransType *, 4> Types;
-      std::unique_ptr<DenseSet<DTransType *>> Index;
-    };
-
-    /// This set, empty, becomes a copy of Other (same order).
-    void assignToEmpty(const TypeAliasSet &Other, RecordArena *Arena);
+    unsigned getNumPtrToAggregate() const {
+      return Spilled ? Many->PtrToAggregateCount : OnePtrToAggregate;
+    }
+    unsigned getNumAggregate() const { return Spilled ? Many->AggregateCount : OneAggregate; }
 
   private:
-    void spill(DTransType *Ty, RecordArena *Arena);
-    bool insertSpilled(DTransType *Ty);
-
-    static constexpr size_t SearchLimit = 8;
+    friend class ValueTypeInfo;
     union {
       DTransType *One = nullptr;
-      Spill *Many;
+      const Shared *Many;
     };
     uint32_t Size = 0;
     bool Spilled = false;
-    bool InArena = false;
+    bool OnePtrToAggregate = false;
+    bool OneAggregate = false;
   };
 
   /// An ordered set kept as a sorted vector: most values point into one
-  /// element or none, and a node set would allocate per entry. One entry is
-  /// kept inline; the sets live apart from their record.
+  /// element or none. Immutable and shared like a type set.
   class ElementPointeeSet {
   public:
     using const_iterator = const ElementPointee *;
-    std::pair<const_iterator, bool> insert(const ElementPointee &P) {
-      return insert(P.first, P.second);
-    }
-    /// The entry is copied only when it is new.
-    std::pair<const_iterator, bool> insert(DTransType *Ty, const PointeeLoc &Loc) {
-      // Most sets get one entry: the first needs no search.
-      if (Entries.empty()) {
-        Entries.emplace_back(Ty, Loc);
-        return {Entries.begin(), true};
-      }
-      // ElementPointeeLess on (Ty, Loc) without making the pair first.
-      auto Below = [Ty, &Loc](const ElementPointee &E) {
-        if (E.first != Ty)
-          return std::less<DTransType *>()(E.first, Ty);
-        if (E.second.Kind != Loc.Kind)
-          return E.second.Kind < Loc.Kind;
-        return E.second.IndexOrOffset < Loc.IndexOrOffset;
-      };
-      auto *It = std::partition_point(Entries.begin(), Entries.end(), Below);
-      if (It != Entries.end() && It->first == Ty && It->second.Kind == Loc.Kind &&
-          It->second.IndexOrOffset == Loc.IndexOrOffset)
-        return {It, false};
-      It = Entries.insert(It, ElementPointee(Ty, Loc));
-      return {It, true};
-    }
     size_t count(const ElementPointee &P) const {
       auto *It = std::lower_bound(Entries.begin(), Entries.end(), P, ElementPointeeLess());
       return It != Entries.end() && !ElementPointeeLess()(P, *It);
@@ -229,20 +188,30 @@ public:
              Entries.front().second.Kind == Loc.Kind &&
              Entries.front().second.IndexOrOffset == Loc.IndexOrOffset;
     }
+    /// Where (Ty, Loc) is or would go, and whether it is there.
+    std::pair<const_iterator, bool> find(const DTransType *Ty, const PointeeLoc &Loc) const {
+      auto Below = [Ty, &Loc](const ElementPointee &E) {
+        if (E.first != Ty)
+          return std::less<const DTransType *>()(E.first, Ty);
+        if (E.second.Kind != Loc.Kind)
+          return E.second.Kind < Loc.Kind;
+        return E.second.IndexOrOffset < Loc.IndexOrOffset;
+      };
+      auto *It = std::partition_point(Entries.begin(), Entries.end(), Below);
+      return {It, It != Entries.end() && It->first == Ty && It->second.Kind == Loc.Kind &&
+                      It->second.IndexOrOffset == Loc.IndexOrOffset};
+    }
 
   private:
+    friend class RecordArena;
     SmallVector<ElementPointee, 1> Entries;
   };
 
-  /// Both halves of a record's element pointees.
-  struct PointeeHalves {
-    ElementPointeeSet Halves[2];
-  };
-
-  ValueTypeInfo() = default;
-  /// A record whose element-pointee sets and spilled type sets are made in
-  /// Arena, which outlives it; a record without one makes them on the heap.
-  explicit ValueTypeInfo(RecordArena *Arena) : Arena(Arena) {}
+  /// A record without an arena makes its sets in one of its own, made
+  /// with its first type or pointee.
+  ValueTypeInfo();
+  /// A record whose sets are found or made in Arena, which outlives it.
+  explicit ValueTypeInfo(RecordArena *Arena);
   ValueTypeInfo(const ValueTypeInfo &) = delete;
   ValueTypeInfo &operator=(const ValueTypeInfo &) = delete;
   ~ValueTypeInfo();
@@ -270,8 +239,7 @@ public:
   bool copyIntoEmpty(const ValueTypeInfo &From);
   bool hasNoTypesOrPointees() const {
     return Aliases[VAT_Declared].empty() && Aliases[VAT_Usage].empty() &&
-           (!Pointees || (Pointees->Halves[VAT_Declared].empty() &&
-                          Pointees->Halves[VAT_Usage].empty()));
+           Pointees[VAT_Declared]->empty() && Pointees[VAT_Usage]->empty();
   }
 
   bool canPointTo(DTransType *Ty, ValueAnalysisType Kind = VAT_Usage) const {
@@ -281,13 +249,13 @@ public:
 
   const TypeAliasSet &getTypeAliases(ValueAnalysisType Kind) const { return Aliases[Kind]; }
   const ElementPointeeSet &getElementPointees(ValueAnalysisType Kind) const {
-    return Pointees ? Pointees->Halves[Kind] : NoPointees;
+    return *Pointees[Kind];
   }
   unsigned getNumPtrToAggregateAliases(ValueAnalysisType Kind) const {
-    return PtrToAggregateCount[Kind];
+    return Aliases[Kind].getNumPtrToAggregate();
   }
   unsigned getNumAggregateAliases(ValueAnalysisType Kind) const {
-    return AggregateCount[Kind];
+    return Aliases[Kind].getNumAggregate();
   }
 
   bool isUnhandled() const { return Unhandled; }
@@ -303,16 +271,17 @@ public:
 
 private:
   bool addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty);
+  /// Ty added to Set; false when it was there.
+  bool insertType(TypeAliasSet &Set, DTransType *Ty);
+  RecordArena &arena();
 
   static const ElementPointeeSet NoPointees;
 
   TypeAliasSet Aliases[2];
-  /// Made with the first entry: most records never get one, and a record
-  /// without them stays a little over one cache line.
-  PointeeHalves *Pointees = nullptr;
+  const ElementPointeeSet *Pointees[2] = {&NoPointees, &NoPointees};
   RecordArena *Arena = nullptr;
-  uint32_t PtrToAggregateCount[2] = {0, 0};
-  uint32_t AggregateCount[2] = {0, 0};
+  /// Arena is this record's own, made with its first type or pointee.
+  bool OwnsArena = false;
   bool Unhandled = false;
   bool DependsOnUnhandled = false;
   bool UnresolvedByteFlattenedGEP = false;

@@ -25,21 +25,76 @@ class DTransArrayType;
 class DTransAtomicType;
 class DTransPointerType;
 
-/// Where the analyzer's records make their element-pointee sets and the
-/// heap part of their type sets. It is destroyed with the analyzer, which
-/// drops the records themselves without running their destructors.
+/// The storage a type set's types live in. A set one type larger than
+/// another appends to its buffer when the buffer ends where the set does,
+/// so a line of sets grown one type at a time costs one buffer.
+struct ValueTypeInfo::TypeAliasSet::Buffer {
+  DTransType **Data = nullptr;
+  uint32_t Used = 0;
+  uint32_t Capacity = 0;
+  /// Position of each type, kept once the buffer holds more than a few:
+  /// a set of size N holds a type when its position is below N.
+  DenseMap<DTransType *, uint32_t> Index;
+};
+
+/// Finds or makes the records' sets, and keeps them until the analyzer is
+/// destroyed. The records themselves are dropped without their
+/// destructors: they own nothing.
 class RecordArena {
 public:
-  ValueTypeInfo::PointeeHalves *makePointees() {
-    return new (Pointees.Allocate()) ValueTypeInfo::PointeeHalves();
-  }
-  ValueTypeInfo::TypeAliasSet::Spill *makeSpill() {
-    return new (Spills.Allocate()) ValueTypeInfo::TypeAliasSet::Spill();
-  }
+  using SharedTypes = ValueTypeInfo::TypeAliasSet::Shared;
+  using ElementPointeeSet = ValueTypeInfo::ElementPointeeSet;
+
+  /// S (null: the empty set) with Ty added last; S itself when Ty is in
+  /// it. A set of one type is made for growing only.
+  const SharedTypes *withType(const SharedTypes *S, DTransType *Ty);
+  /// S with (Ty, Loc) added in its place; S itself when the key is in it.
+  const ElementPointeeSet *withPointee(const ElementPointeeSet *S, DTransType *Ty,
+                                       const ValueTypeInfo::PointeeLoc &Loc);
+
+  /// Sets holding more types than this find a type through the index.
+  static constexpr uint32_t SearchLimit = 8;
 
 private:
-  SpecificBumpPtrAllocator<ValueTypeInfo::PointeeHalves> Pointees;
-  SpecificBumpPtrAllocator<ValueTypeInfo::TypeAliasSet::Spill> Spills;
+  const SharedTypes *grow(const SharedTypes *S, DTransType *Ty);
+  const ElementPointeeSet *grow(const ElementPointeeSet *S,
+                                ElementPointeeSet::const_iterator Pos, DTransType *Ty,
+                                const ValueTypeInfo::PointeeLoc &Loc);
+
+  // The additions last asked, by a hash of the question: most are asked
+  // again a few instructions later, and a hit here costs a fraction of a
+  // probe of the tables below.
+  struct RecentType {
+    const SharedTypes *From = nullptr;
+    DTransType *Ty = nullptr;
+    const SharedTypes *To = nullptr;
+  };
+  struct RecentPointee {
+    const ElementPointeeSet *From = nullptr;
+    DTransType *Ty = nullptr;
+    uint64_t IndexOrOffset = 0;
+    uint32_t Kind = 0;
+    const ElementPointeeSet *To = nullptr;
+  };
+  static constexpr size_t RecentAdditions = 1024;
+  static size_t recentSlot(const void *A, const void *B, uint64_t C) {
+    uint64_t H = (reinterpret_cast<uintptr_t>(A) >> 4) * 0x9E3779B97F4A7C15ULL;
+    H ^= (reinterpret_cast<uintptr_t>(B) >> 4) + C * 0xC2B2AE3D27D4EB4FULL;
+    return (H ^ (H >> 29)) & (RecentAdditions - 1);
+  }
+  RecentType RecentTypes[RecentAdditions];
+  RecentPointee RecentPointees[RecentAdditions];
+
+  BumpPtrAllocator TypeArrays;
+  SpecificBumpPtrAllocator<ValueTypeInfo::TypeAliasSet::Buffer> Buffers;
+  SpecificBumpPtrAllocator<SharedTypes> TypeSets;
+  SpecificBumpPtrAllocator<ElementPointeeSet> PointeeSets;
+  // Every addition asked before, with its answer; an entry with a path is
+  // not kept (the path is part of what the new set holds).
+  DenseMap<std::pair<const SharedTypes *, DTransType *>, const SharedTypes *> NextTypes;
+  DenseMap<std::tuple<const ElementPointeeSet *, DTransType *, uint64_t, uint32_t>,
+           const ElementPointeeSet *>
+      NextPointees;
 };
 
 /// The aggregate whose element zero a load or store reaches, and how many
@@ -75,6 +130,8 @@ public:
   ValueTypeInfo *getOrCreateValueTypeInfo(const User *U, unsigned OperandNo);
   /// Room for about Count records in one block, made before the first.
   void reserveRecords(size_t Count);
+  /// Where the records' sets are found or made.
+  RecordArena &getRecordArena() { return Arena; }
   /// A declared alias, and the record is complete.
   void setDeclaredType(const Value *V, DTransType *Ty);
 

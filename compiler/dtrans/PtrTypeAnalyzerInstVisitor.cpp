@@ -1907,7 +1907,7 @@ unsigned PtrTypeAnalyzerInstVisitor::analyzePotentialByteFlattenedGEPAccess(GEPO
     return 2;
   }
 
-  ValueTypeInfo Temporary;
+  ValueTypeInfo Temporary(&Impl.getRecordArena());
   SmallVector<std::pair<DTransType *, uint64_t>, 4> Path;
   SmallVector<DTransType *, 4> Aliases(Src->getTypeAliases(Usage).begin(),
                                        Src->getTypeAliases(Usage).end());

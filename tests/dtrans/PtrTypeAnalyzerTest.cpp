@@ -344,6 +344,117 @@ TEST(PtrTypeRecords, CopyIntoEmptyMatchesAddingOneByOne) {
   EXPECT_EQ(Contents(withPointee), before);
 }
 
+// Records of one arena share their sets: records grown along one line of
+// types, branching from it at every length, and copies that grow further
+// must each hold exactly what was added to them, in order, and a copy's
+// additions must never reach the record it was copied from.
+TEST(PtrTypeRecords, RecordsSharingSetsKeepTheirOwnContents) {
+  LLVMContext ctx;
+  DTransTypeManager tm(ctx);
+  DTransTypeBuilder b(tm);
+  auto* i32 = b.getIntNTy(32);
+  auto* S = tm.getOrCreateLiteralStructType(ctx, {i32, i32});
+  auto* A = tm.getOrCreateArrayType(b.getIntNTy(8), 4);
+  std::vector<DTransType*> pool;
+  for (unsigned width = 1; width <= 14; ++width)
+    pool.push_back(b.getPointerToTy(b.getIntNTy(width)));
+  pool.push_back(b.getPointerToTy(S));
+  pool.push_back(S);
+  pool.push_back(b.getPointerToTy(A));
+  const VTI::ValueAnalysisType D = VTI::VAT_Declared, U = VTI::VAT_Usage;
+
+  struct Model {
+    std::vector<DTransType*> halves[2];
+    std::vector<std::pair<DTransType*, uint64_t>> pointees[2];
+    void add(VTI::ValueAnalysisType kind, DTransType* t) {
+      for (VTI::ValueAnalysisType k : {kind, U}) {
+        if (std::find(halves[k].begin(), halves[k].end(), t) == halves[k].end())
+          halves[k].push_back(t);
+        if (kind == U)
+          break;
+      }
+    }
+    void addPointee(VTI::ValueAnalysisType kind, DTransType* t, uint64_t index) {
+      for (VTI::ValueAnalysisType k : {kind, U}) {
+        if (std::find(pointees[k].begin(), pointees[k].end(), std::make_pair(t, index)) ==
+            pointees[k].end())
+          pointees[k].push_back({t, index});
+        if (kind == U)
+          break;
+      }
+    }
+  };
+  RecordArena arena;
+  std::vector<std::unique_ptr<VTI>> records;
+  std::vector<Model> models;
+  auto Check = [&](size_t r) {
+    SCOPED_TRACE("record " + std::to_string(r));
+    for (VTI::ValueAnalysisType kind : {D, U}) {
+      const auto& set = records[r]->getTypeAliases(kind);
+      const auto& want = models[r].halves[kind];
+      EXPECT_EQ(std::vector<DTransType*>(set.begin(), set.end()), want);
+      unsigned aggregates = 0, toAggregates = 0;
+      for (DTransType* t : want) {
+        aggregates += t->isAggregateBased();
+        auto* ptr = dyn_cast<DTransPointerType>(t);
+        toAggregates += ptr && (ptr->getPointerElementType()->isStructTy() ||
+                                ptr->getPointerElementType()->isArrayTy());
+      }
+      EXPECT_EQ(records[r]->getNumAggregateAliases(kind), aggregates);
+      EXPECT_EQ(records[r]->getNumPtrToAggregateAliases(kind), toAggregates);
+      for (DTransType* t : pool)
+        EXPECT_EQ(records[r]->canPointTo(t, kind),
+                  std::find(want.begin(), want.end(), t) != want.end());
+      auto wantPointees = models[r].pointees[kind];
+      std::sort(wantPointees.begin(), wantPointees.end());
+      std::vector<std::pair<DTransType*, uint64_t>> got;
+      for (const auto& p : records[r]->getElementPointees(kind))
+        got.push_back({p.first, p.second.IndexOrOffset});
+      EXPECT_EQ(got, wantPointees);
+    }
+  };
+  auto Add = [&](size_t r, VTI::ValueAnalysisType kind, DTransType* t) {
+    const bool isNew = std::find(models[r].halves[kind].begin(), models[r].halves[kind].end(),
+                                 t) == models[r].halves[kind].end();
+    EXPECT_EQ(records[r]->addTypeAlias(kind, t), isNew);
+    models[r].add(kind, t);
+  };
+  auto Make = [&]() {
+    records.push_back(std::make_unique<VTI>(&arena));
+    models.emplace_back();
+    return records.size() - 1;
+  };
+  // One line of all the types, and a branch from every prefix of it with
+  // a type from the far end; the line grows again after each branch.
+  const size_t line = Make();
+  for (size_t n = 0; n != pool.size(); ++n) {
+    const size_t branch = Make();
+    for (size_t i = 0; i != n; ++i)
+      Add(branch, i % 3 ? U : D, pool[i]);
+    Add(line, n % 3 ? U : D, pool[n]);
+    Add(branch, U, pool[pool.size() - 1 - n % 2]);
+    records[branch]->addElementPointee(U, S, n % 4);
+    models[branch].addPointee(U, S, n % 4);
+    records[line]->addElementPointee(D, S, n % 3);
+    models[line].addPointee(D, S, n % 3);
+    // A copy of the branch grows on its own.
+    const size_t copy = Make();
+    if (records[copy]->copyIntoEmpty(*records[branch]))
+      models[copy] = models[branch];
+    else
+      for (VTI::ValueAnalysisType kind : {D, U})
+        for (DTransType* t : models[branch].halves[kind])
+          Add(copy, kind, t);
+    Check(copy);
+    Add(copy, U, pool[(n + 5) % pool.size()]);
+    Add(copy, D, pool[(n + 9) % pool.size()]);
+    records[copy]->addElementPointee(U, A, n);
+    models[copy].addPointee(U, A, n);
+  }
+  for (size_t r = 0; r != records.size(); ++r)
+    Check(r);
+}
+
 TEST(PtrTypeRecords, ElementPointeesAndElementZeroTable) {
   LLVMContext ctx;
   Analysis a(Parse(ctx, "%struct.S = type { i32, i32 }\n"
