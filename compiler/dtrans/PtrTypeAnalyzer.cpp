@@ -120,6 +120,24 @@ RecordArena::grow(const ElementPointeeSet *S, ElementPointeeSet::const_iterator 
   return Next;
 }
 
+const ValueTypeInfo::ElementPointeeSet *RecordArena::makeOwned(const ElementPointeeSet &S) {
+  auto *Owned = new (PointeeSets.Allocate()) ElementPointeeSet();
+  Owned->Entries = S.Entries;
+  return Owned;
+}
+
+bool RecordArena::insertOwned(const ElementPointeeSet *Owned, DTransType *Ty,
+                              const ValueTypeInfo::PointeeLoc &Loc) {
+  // Made by makeOwned for one record, which alone reaches it.
+  auto *Set = const_cast<ElementPointeeSet *>(Owned);
+  auto [Pos, Found] = Set->find(Ty, Loc);
+  if (Found)
+    return false;
+  Set->Entries.insert(Set->Entries.begin() + (Pos - Set->begin()),
+                      ValueTypeInfo::ElementPointee(Ty, Loc));
+  return true;
+}
+
 const ValueTypeInfo::ElementPointeeSet ValueTypeInfo::NoPointees;
 
 ValueTypeInfo::ValueTypeInfo() = default;
@@ -184,12 +202,37 @@ bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty
   // half when it came, and entries are never removed.
   if (Pointees[Kind]->isOnly(Ty, Loc))
     return false;
-  const ElementPointeeSet *Next = arena().withPointee(Pointees[Kind], Ty, Loc);
-  const bool New = Next != Pointees[Kind];
-  Pointees[Kind] = Next;
+  const bool New = insertPointee(Kind, Ty, Loc);
   if (Kind == VAT_Declared)
-    Pointees[VAT_Usage] = arena().withPointee(Pointees[VAT_Usage], Ty, Loc);
+    insertPointee(VAT_Usage, Ty, Loc);
   return New;
+}
+
+bool ValueTypeInfo::insertPointee(ValueAnalysisType Half, DTransType *Ty, const PointeeLoc &Loc) {
+  RecordArena &A = arena();
+  if (OwnsPointees[Half])
+    return A.insertOwned(Pointees[Half], Ty, Loc);
+  if (Pointees[Half]->size() < RecordArena::SharedPointeeLimit) {
+    const ElementPointeeSet *Next = A.withPointee(Pointees[Half], Ty, Loc);
+    const bool New = Next != Pointees[Half];
+    Pointees[Half] = Next;
+    return New;
+  }
+  if (Pointees[Half]->find(Ty, Loc).second)
+    return false;
+  Pointees[Half] = A.makeOwned(*Pointees[Half]);
+  OwnsPointees[Half] = true;
+  return A.insertOwned(Pointees[Half], Ty, Loc);
+}
+
+void ValueTypeInfo::adoptPointees(ValueAnalysisType Half, const ValueTypeInfo &Src,
+                                  ValueAnalysisType SrcHalf) {
+  if (!Src.OwnsPointees[SrcHalf]) {
+    Pointees[Half] = Src.Pointees[SrcHalf];
+    return;
+  }
+  Pointees[Half] = arena().makeOwned(*Src.Pointees[SrcHalf]);
+  OwnsPointees[Half] = true;
 }
 
 bool ValueTypeInfo::copyIntoEmpty(const ValueTypeInfo &From) {
@@ -219,15 +262,14 @@ bool ValueTypeInfo::copyIntoEmpty(const ValueTypeInfo &From) {
   // declared entry's, as adding the declared half first gives it.
   const ElementPointeeSet *DeclaredPointees = From.Pointees[VAT_Declared];
   const ElementPointeeSet *UsagePointees = From.Pointees[VAT_Usage];
-  Pointees[VAT_Declared] = DeclaredPointees;
+  adoptPointees(VAT_Declared, From, VAT_Declared);
   if (DeclaredPointees->empty() || DeclaredPointees == UsagePointees) {
-    Pointees[VAT_Usage] = UsagePointees;
+    adoptPointees(VAT_Usage, From, VAT_Usage);
     return true;
   }
-  const ElementPointeeSet *Merged = DeclaredPointees;
+  adoptPointees(VAT_Usage, From, VAT_Declared);
   for (const ElementPointee &P : *UsagePointees)
-    Merged = arena().withPointee(Merged, P.first, P.second);
-  Pointees[VAT_Usage] = Merged;
+    insertPointee(VAT_Usage, P.first, P.second);
   return true;
 }
 

@@ -273,6 +273,10 @@ private:
   bool addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty);
   /// Ty added to Set; false when it was there.
   bool insertType(TypeAliasSet &Set, DTransType *Ty);
+  /// (Ty, Loc) added to the half's element pointees; false when it was there.
+  bool insertPointee(ValueAnalysisType Half, DTransType *Ty, const PointeeLoc &Loc);
+  /// The half gets Src's half SrcHalf: the same set, or a copy of one Src owns.
+  void adoptPointees(ValueAnalysisType Half, const ValueTypeInfo &Src, ValueAnalysisType SrcHalf);
   RecordArena &arena();
 
   static const ElementPointeeSet NoPointees;
@@ -282,6 +286,9 @@ private:
   RecordArena *Arena = nullptr;
   /// Arena is this record's own, made with its first type or pointee.
   bool OwnsArena = false;
+  /// The half's element-pointee set is this record's alone and grows in
+  /// place: a set this large is seldom shared.
+  bool OwnsPointees[2] = {false, false};
   bool Unhandled = false;
   bool DependsOnUnhandled = false;
   bool UnresolvedByteFlattenedGEP = false;

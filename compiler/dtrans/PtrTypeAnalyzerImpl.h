@@ -52,8 +52,18 @@ public:
   const ElementPointeeSet *withPointee(const ElementPointeeSet *S, DTransType *Ty,
                                        const ValueTypeInfo::PointeeLoc &Loc);
 
+  /// A record's own copy of S, which only that record changes.
+  const ElementPointeeSet *makeOwned(const ElementPointeeSet &S);
+  /// (Ty, Loc) added to a set made by makeOwned; false when it was there.
+  bool insertOwned(const ElementPointeeSet *Owned, DTransType *Ty,
+                   const ValueTypeInfo::PointeeLoc &Loc);
+
   /// Sets holding more types than this find a type through the index.
   static constexpr uint32_t SearchLimit = 8;
+  /// Element-pointee sets are shared up to this size; a record whose set
+  /// grows past it gets its own, so that a set grown one entry at a time
+  /// does not leave a set of every size behind.
+  static constexpr size_t SharedPointeeLimit = 8;
 
 private:
   const SharedTypes *grow(const SharedTypes *S, DTransType *Ty);

@@ -427,6 +427,7 @@ TEST(PtrTypeRecords, RecordsSharingSetsKeepTheirOwnContents) {
   // One line of all the types, and a branch from every prefix of it with
   // a type from the far end; the line grows again after each branch.
   const size_t line = Make();
+  const size_t grower = Make();
   for (size_t n = 0; n != pool.size(); ++n) {
     const size_t branch = Make();
     for (size_t i = 0; i != n; ++i)
@@ -437,6 +438,19 @@ TEST(PtrTypeRecords, RecordsSharingSetsKeepTheirOwnContents) {
     models[branch].addPointee(U, S, n % 4);
     records[line]->addElementPointee(D, S, n % 3);
     models[line].addPointee(D, S, n % 3);
+    // A record whose pointees outgrow the sizes that are shared, copied at
+    // every size; the copy grows on its own.
+    Add(grower, U, pool[n]);
+    records[grower]->addElementPointee(n % 2 ? U : D, S, n);
+    models[grower].addPointee(n % 2 ? U : D, S, n);
+    const size_t growerCopy = Make();
+    ASSERT_TRUE(records[growerCopy]->copyIntoEmpty(*records[grower]));
+    models[growerCopy] = models[grower];
+    Check(growerCopy);
+    records[growerCopy]->addElementPointee(U, S, 100 + n);
+    models[growerCopy].addPointee(U, S, 100 + n);
+    records[growerCopy]->addElementPointee(D, A, n);
+    models[growerCopy].addPointee(D, A, n);
     // A copy of the branch grows on its own.
     const size_t copy = Make();
     if (records[copy]->copyIntoEmpty(*records[branch]))
