@@ -194,21 +194,19 @@ bool ValueTypeInfo::addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   return true;
 }
 
-bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty,
-                                          const PointeeLoc &Loc) {
-  if (!Ty)
-    return false;
-  // A repeat of a half's one entry: a declared entry went to the usage
-  // half when it came, and entries are never removed.
-  if (Pointees[Kind]->isOnly(Ty, Loc))
-    return false;
-  const bool New = insertPointee(Kind, Ty, Loc);
-  if (Kind == VAT_Declared)
-    insertPointee(VAT_Usage, Ty, Loc);
+bool ValueTypeInfo::insertPointee(ValueAnalysisType Half, DTransType *Ty,
+                                  const PointeeLoc &Loc) {
+  if (LLVM_UNLIKELY(!Arena || OwnsPointees[Half] ||
+                    Pointees[Half]->size() >= RecordArena::SharedPointeeLimit))
+    return insertPointeeSlow(Half, Ty, Loc);
+  const ElementPointeeSet *Next = Arena->withPointee(Pointees[Half], Ty, Loc);
+  const bool New = Next != Pointees[Half];
+  Pointees[Half] = Next;
   return New;
 }
 
-bool ValueTypeInfo::insertPointee(ValueAnalysisType Half, DTransType *Ty, const PointeeLoc &Loc) {
+bool ValueTypeInfo::insertPointeeSlow(ValueAnalysisType Half, DTransType *Ty,
+                                      const PointeeLoc &Loc) {
   RecordArena &A = arena();
   if (OwnsPointees[Half])
     return A.insertOwned(Pointees[Half], Ty, Loc);
@@ -223,6 +221,20 @@ bool ValueTypeInfo::insertPointee(ValueAnalysisType Half, DTransType *Ty, const 
   Pointees[Half] = A.makeOwned(*Pointees[Half]);
   OwnsPointees[Half] = true;
   return A.insertOwned(Pointees[Half], Ty, Loc);
+}
+
+bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty,
+                                          const PointeeLoc &Loc) {
+  if (!Ty)
+    return false;
+  // A repeat of a half's one entry: a declared entry went to the usage
+  // half when it came, and entries are never removed.
+  if (Pointees[Kind]->isOnly(Ty, Loc))
+    return false;
+  const bool New = insertPointee(Kind, Ty, Loc);
+  if (Kind == VAT_Declared)
+    insertPointee(VAT_Usage, Ty, Loc);
+  return New;
 }
 
 void ValueTypeInfo::adoptPointees(ValueAnalysisType Half, const ValueTypeInfo &Src,

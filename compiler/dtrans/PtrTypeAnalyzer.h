@@ -275,6 +275,7 @@ private:
   bool insertType(TypeAliasSet &Set, DTransType *Ty);
   /// (Ty, Loc) added to the half's element pointees; false when it was there.
   bool insertPointee(ValueAnalysisType Half, DTransType *Ty, const PointeeLoc &Loc);
+  bool insertPointeeSlow(ValueAnalysisType Half, DTransType *Ty, const PointeeLoc &Loc);
   /// The half gets Src's half SrcHalf: the same set, or a copy of one Src owns.
   void adoptPointees(ValueAnalysisType Half, const ValueTypeInfo &Src, ValueAnalysisType SrcHalf);
   RecordArena &arena();
