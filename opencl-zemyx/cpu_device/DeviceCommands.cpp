@@ -65,22 +65,6 @@ bool IsRunnableRange(const _ndrange_t& ndrange,
     return groupItems <= limit;
 }
 
-/// Whether a child may still be enqueued from this frame. A parent waiting
-/// for its children runs them on its own thread, one level deeper for each
-/// link of a chain of children enqueuing children: a chain that would run
-/// the stack out is refused at the link that leaves less than a sixteenth
-/// of it (at least 256 KiB) free. Frames on another stack (none the thread
-/// library knows of) are not judged.
-bool StackHasRoomForAChild()
-{
-    const ThreadStackBounds& stack = clMyStackBounds();
-    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (!stack.Holds(here))
-        return true;
-    const size_t reserve = std::max<size_t>(size_t(256) << 10, (stack.high - stack.low) / 16);
-    return here - stack.low >= reserve;
-}
-
 /// Commands kernels hold handles to. Only device-side enqueue touches it.
 struct Registry
 {
@@ -94,6 +78,23 @@ Registry& GetRegistry()
     return *registry;
 }
 } // namespace
+
+/// A parent waiting for its children runs them on its own thread, one level
+/// deeper for each link of a chain of children enqueuing children: a chain
+/// that would run the stack out is refused at the link that leaves less than
+/// a sixteenth of it (at least 256 KiB) free. The stack is the one that holds
+/// this frame: after a group waited at a barrier it may go on on a stack the
+/// task scheduler switched to, or on another thread. A frame on no stack
+/// found is not judged.
+bool StackHasRoomForAChild()
+{
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const ThreadStackBounds stack = clStackBoundsAt(here);
+    if (!stack.Holds(here))
+        return true;
+    const size_t reserve = std::max<size_t>(size_t(256) << 10, (stack.high - stack.low) / 16);
+    return here - stack.low >= reserve;
+}
 
 void CommandLock::WaitAndLock()
 {

@@ -27,6 +27,10 @@ constexpr cl_uint DEVICE_QUEUE_MAX_SIZE = 16 * 1024 * 1024;
 /// created as user events, and not yet freed.
 constexpr cl_uint MAX_DEVICE_EVENTS = 4096;
 
+/// Whether a child may still be enqueued from the calling frame: false where
+/// its stack is too close to its end for one more link of a chain.
+bool StackHasRoomForAChild();
+
 /// The lock of a command: held for a few instructions at a time, and never
 /// taken again by the thread that holds it.
 class CommandLock

@@ -13,6 +13,9 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <atomic>
@@ -479,6 +482,63 @@ TEST(Runner, GroupsPublishWhereTheirMemoryLies) {
   EXPECT_EQ(plain.ranges.StackBegin, plain.ranges.PrivateBegin);
   EXPECT_EQ(plain.ranges.StackEnd, plain.ranges.PrivateEnd);
   EXPECT_EQ(__zemyx_address_space_ranges(), nullptr);
+}
+
+struct ForeignStackRun {
+  const Kernel* kernel;
+  const void* buffer;
+  cl_dev_err_code result;
+};
+ForeignStackRun* g_foreignRun = nullptr;
+ucontext_t g_foreignReturn;
+
+void runGroupOnForeignStack() {
+  const size_t id[3] = {0, 0, 0};
+  g_foreignRun->result = g_foreignRun->kernel->RunGroup(g_foreignRun->buffer, id, nullptr);
+}
+
+// A group that goes on on a stack the task scheduler switched to (a mapping
+// of its own, smaller than the default stack) has its stack range within it.
+TEST(Runner, AGroupOnAStackTheThreadLibraryDoesNotKnowHasItsRangeWithinIt) {
+  constexpr size_t size = size_t(1) << 20;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* at = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(at, MAP_FAILED);
+  ASSERT_EQ(mprotect(at, page, PROT_NONE), 0);
+  const uintptr_t low = reinterpret_cast<uintptr_t>(at) + page;
+
+  struct Seen {
+    GroupMemoryRanges ranges;
+    uintptr_t stackSlot;
+  };
+  auto onStack = MakeRunnerKernel("ranges", {pointerAt(0)});
+  Seen seen{};
+  ArgumentBuffer buffer(*onStack);
+  buffer.Set(0, &seen);
+  buffer.SetRange({1}, {1});
+  onStack->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
+  ForeignStackRun run{onStack.get(), buffer.Data(), CL_DEV_ERROR_FAIL};
+  g_foreignRun = &run;
+  ucontext_t context;
+  ASSERT_EQ(getcontext(&context), 0);
+  context.uc_stack.ss_sp = reinterpret_cast<void*>(low);
+  context.uc_stack.ss_size = size;
+  context.uc_link = &g_foreignReturn;
+  makecontext(&context, &runGroupOnForeignStack, 0);
+  ASSERT_EQ(swapcontext(&g_foreignReturn, &context), 0);
+  g_foreignRun = nullptr;
+  munmap(at, size + page);
+
+  ASSERT_EQ(run.result, CL_DEV_SUCCESS);
+  EXPECT_TRUE(seen.ranges.StackBegin < seen.stackSlot && seen.stackSlot < seen.ranges.StackEnd);
+  EXPECT_EQ(seen.ranges.StackBegin, low) << "the range ends at the stack's guard page, not a default size below";
+  EXPECT_LE(seen.ranges.StackEnd, low + size);
+  // Private memory is that range, or, where what the group needs does not
+  // fit in it, a heap block.
+  const bool onTheStack =
+      seen.ranges.PrivateBegin == seen.ranges.StackBegin && seen.ranges.PrivateEnd == seen.ranges.StackEnd;
+  EXPECT_TRUE(onTheStack || seen.ranges.PrivateEnd <= low || seen.ranges.PrivateBegin >= low + size)
+      << std::hex << seen.ranges.PrivateBegin << " " << seen.ranges.PrivateEnd << " " << low;
 }
 
 // The library's address-space casts and get_fence, linked into a kernel by

@@ -6,6 +6,10 @@
 
 #include <oneapi/tbb/task_group.h>
 
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -1324,3 +1328,133 @@ TEST_F(DeviceEnqueueTest, BadInput)
 }
 
 } // namespace
+
+namespace
+{
+// A stack the thread library does not know, as the task scheduler makes for a
+// worker whose task waits: its own mapping with a guard page below.
+struct ForeignStack
+{
+    static constexpr size_t SIZE = size_t(1) << 20;
+    char* mapping = nullptr;
+    uintptr_t low = 0;
+    uintptr_t high = 0;
+    ForeignStack()
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void* at = mmap(nullptr, SIZE + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            return;
+        mapping = static_cast<char*>(at);
+        mprotect(mapping, page, PROT_NONE);
+        low = reinterpret_cast<uintptr_t>(mapping) + page;
+        high = low + SIZE;
+    }
+    ~ForeignStack()
+    {
+        if (mapping)
+            munmap(mapping, SIZE + static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+    }
+};
+
+struct ChainOnForeignStack
+{
+    uintptr_t low = 0;
+    uintptr_t refusedAt = 0;
+    bool reachedTheBound = false;
+    ThreadStackBounds seen;
+};
+ChainOnForeignStack* g_chain = nullptr;
+ucontext_t g_returnContext;
+
+// One link of a chain: a frame of some KiB, then the check, then the next.
+[[gnu::noinline]] void ChainLink(unsigned depth)
+{
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    // The test's own bound: well before the guard page.
+    if (here - g_chain->low < (size_t(64) << 10))
+    {
+        g_chain->reachedTheBound = true;
+        return;
+    }
+    if (!DeviceCommands::StackHasRoomForAChild())
+    {
+        g_chain->refusedAt = here;
+        return;
+    }
+    ChainLink(depth + 1);
+    frame[1] = frame[0];
+}
+
+void RunChain()
+{
+    g_chain->seen = clStackBoundsAt(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+    ChainLink(0);
+}
+} // namespace
+
+// A chain of children run where their parents wait, on a stack the scheduler
+// switched to: the check judges that stack and refuses the link that would
+// leave less than its reserve, before the stack's end.
+TEST(DeviceEnqueueStack, AChainOnAStackTheThreadLibraryDoesNotKnowIsRefusedBeforeItsEnd)
+{
+    ForeignStack stack;
+    ASSERT_NE(stack.mapping, nullptr);
+    ChainOnForeignStack chain;
+    chain.low = stack.low;
+    g_chain = &chain;
+    ucontext_t context;
+    ASSERT_EQ(getcontext(&context), 0);
+    context.uc_stack.ss_sp = reinterpret_cast<void*>(stack.low);
+    context.uc_stack.ss_size = ForeignStack::SIZE;
+    context.uc_link = &g_returnContext;
+    makecontext(&context, &RunChain, 0);
+    ASSERT_EQ(swapcontext(&g_returnContext, &context), 0);
+    g_chain = nullptr;
+
+    EXPECT_EQ(chain.seen.low, stack.low) << "the guard page below is a mapping of its own";
+    EXPECT_EQ(chain.seen.high, stack.high);
+    EXPECT_FALSE(chain.reachedTheBound) << "every link was let through";
+    ASSERT_NE(chain.refusedAt, 0u);
+    const size_t reserve = size_t(256) << 10;
+    // The link's frame lies a check's frame above where the check judged.
+    EXPECT_LT(chain.refusedAt - stack.low, reserve + (size_t(4) << 10));
+    EXPECT_GT(chain.refusedAt - stack.low, reserve - (size_t(8) << 10)) << "refused at the first link past it";
+
+    // On the thread's own stack the thread's bounds answer; nowhere mapped,
+    // nothing is judged.
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    EXPECT_EQ(clStackBoundsAt(here).low, clMyStackBounds().low);
+    EXPECT_TRUE(DeviceCommands::StackHasRoomForAChild());
+    const uintptr_t guard = stack.low - 1;
+    EXPECT_EQ(clStackBoundsAt(guard).low, 0u) << "an unwritable mapping holds no stack";
+    EXPECT_EQ(clMappingAt(stack.low + 100).low, stack.low);
+    EXPECT_EQ(clStackBoundsAt(16).low, 0u);
+
+    // The kernel's answer and the mappings file agree, here and at the edges.
+    static int writableGlobal = 0;
+    const int heapValue = 0;
+    const uintptr_t addresses[] = {stack.low,
+                                   stack.low + 100,
+                                   stack.high - 1,
+                                   stack.high,
+                                   guard,
+                                   16,
+                                   here,
+                                   reinterpret_cast<uintptr_t>(&writableGlobal),
+                                   reinterpret_cast<uintptr_t>(&heapValue),
+                                   reinterpret_cast<uintptr_t>(&ChainLink),
+                                   ~uintptr_t(0) - 4096};
+    for (const uintptr_t address : addresses)
+    {
+        const ThreadStackBounds asked = clMappingAt(address);
+        const ThreadStackBounds read = clMappingFromFile(address);
+        EXPECT_EQ(asked.low, read.low) << std::hex << address;
+        EXPECT_EQ(asked.high, read.high) << std::hex << address;
+    }
+    EXPECT_EQ(clMappingFromFile(stack.low + 100).low, stack.low);
+    EXPECT_EQ(clMappingFromFile(reinterpret_cast<uintptr_t>(&ChainLink)).low, 0u) << "code is not writable";
+    EXPECT_NE(clMappingFromFile(reinterpret_cast<uintptr_t>(&writableGlobal)).low, 0u);
+}

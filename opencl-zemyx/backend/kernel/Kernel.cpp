@@ -478,8 +478,10 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   ranges.StackBegin = top > stack ? top - stack : 0;
   // Frames deeper than a group's own (a parent's wait running its children
   // on this thread, one level per link of a chain) leave less than the
-  // whole stack below this one: the group goes by what is left.
-  const ThreadStackBounds& bounds = clMyStackBounds();
+  // whole stack below this one: the group goes by what is left. After a
+  // barrier wait the frame may be on a stack the task scheduler switched to,
+  // smaller than the default: the stack that holds it bounds the range.
+  const ThreadStackBounds bounds = clStackBoundsAt(top);
   if (bounds.Holds(top))
     ranges.StackBegin = std::max(ranges.StackBegin, bounds.low);
   ranges.StackEnd = top;
