@@ -4,6 +4,8 @@
 
 #include "ThreadUtils.h"
 
+#include <oneapi/tbb/task.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <sys/mman.h>
@@ -1457,4 +1459,42 @@ TEST(DeviceEnqueueStack, AChainOnAStackTheThreadLibraryDoesNotKnowIsRefusedBefor
     EXPECT_EQ(clMappingFromFile(stack.low + 100).low, stack.low);
     EXPECT_EQ(clMappingFromFile(reinterpret_cast<uintptr_t>(&ChainLink)).low, 0u) << "code is not writable";
     EXPECT_NE(clMappingFromFile(reinterpret_cast<uintptr_t>(&writableGlobal)).low, 0u);
+}
+
+// A task that waits at a barrier is suspended and its thread goes on with
+// other tasks on a stack the scheduler switched to: a chain those tasks run
+// is judged on that stack, and refused before its end.
+TEST(DeviceEnqueueStack, AChainRunAfterATaskWasSuspendedIsJudgedOnTheStackTheThreadWentOnOn)
+{
+    ChainOnForeignStack chain;
+    bool onItsOwnStack = true;
+    bool resumed = false;
+    tbb::task_arena arena(1);
+    arena.execute([&] {
+        tbb::task_group group;
+        group.run([&] {
+            tbb::task::suspend_point waiting{};
+            group.run([&] {
+                const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+                onItsOwnStack = clMyStackBounds().Holds(here);
+                const ThreadStackBounds stack = clStackBoundsAt(here);
+                chain.low = stack.low;
+                if (stack.Holds(here))
+                {
+                    g_chain = &chain;
+                    ChainLink(0);
+                    g_chain = nullptr;
+                }
+                tbb::task::resume(waiting);
+            });
+            tbb::task::suspend([&](tbb::task::suspend_point point) { waiting = point; });
+            resumed = true;
+        });
+        group.wait();
+    });
+    ASSERT_TRUE(resumed);
+    ASSERT_FALSE(onItsOwnStack) << "the task did not run on the scheduler's own stack";
+    ASSERT_NE(chain.low, 0u) << "no mapping holds that stack";
+    EXPECT_FALSE(chain.reachedTheBound) << "every link was let through";
+    EXPECT_NE(chain.refusedAt, 0u);
 }
