@@ -92,7 +92,13 @@ bool StackHasRoomForAChild()
     const ThreadStackBounds stack = clStackBoundsAt(here);
     if (!stack.Holds(here))
         return true;
-    const size_t reserve = std::max<size_t>(size_t(256) << 10, (stack.high - stack.low) / 16);
+    // A mapping found for another stack may have merged with a writable one
+    // above it: its size counts for no more than a thread's stack.
+    size_t size = stack.high - stack.low;
+    const ThreadStackBounds& own = clMyStackBounds();
+    if (own.low != 0)
+        size = std::min(size, own.high - own.low);
+    const size_t reserve = std::max<size_t>(size_t(256) << 10, size / 16);
     return here - stack.low >= reserve;
 }
 

@@ -1334,7 +1334,7 @@ TEST_F(DeviceEnqueueTest, BadInput)
 namespace
 {
 // A stack the thread library does not know, as the task scheduler makes for a
-// worker whose task waits: its own mapping with a guard page below.
+// worker whose task waits: its own mapping between two guard pages.
 struct ForeignStack
 {
     static constexpr size_t SIZE = size_t(1) << 20;
@@ -1344,18 +1344,19 @@ struct ForeignStack
     ForeignStack()
     {
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void* at = mmap(nullptr, SIZE + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* at = mmap(nullptr, SIZE + 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (at == MAP_FAILED)
             return;
         mapping = static_cast<char*>(at);
         mprotect(mapping, page, PROT_NONE);
+        mprotect(mapping + page + SIZE, page, PROT_NONE);
         low = reinterpret_cast<uintptr_t>(mapping) + page;
         high = low + SIZE;
     }
     ~ForeignStack()
     {
         if (mapping)
-            munmap(mapping, SIZE + static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+            munmap(mapping, SIZE + 2 * static_cast<size_t>(sysconf(_SC_PAGESIZE)));
     }
 };
 
@@ -1457,6 +1458,32 @@ TEST(DeviceEnqueueStack, AChainOnAStackTheThreadLibraryDoesNotKnowIsRefusedBefor
         EXPECT_EQ(asked.high, read.high) << std::hex << address;
     }
     EXPECT_EQ(clMappingFromFile(stack.low + 100).low, stack.low);
+
+    // A stack whose mapping goes on above it (no guard page there: merged with
+    // a writable mapping above) is still judged by a thread stack's reserve:
+    // the first links are let through.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t merged = size_t(256) << 20;
+    char* big = static_cast<char*>(
+        mmap(nullptr, merged + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    ASSERT_NE(big, MAP_FAILED);
+    ASSERT_EQ(mprotect(big, page, PROT_NONE), 0);
+    ChainOnForeignStack onMerged;
+    onMerged.low = reinterpret_cast<uintptr_t>(big) + page;
+    g_chain = &onMerged;
+    ucontext_t mergedContext;
+    ASSERT_EQ(getcontext(&mergedContext), 0);
+    mergedContext.uc_stack.ss_sp = big + page;
+    mergedContext.uc_stack.ss_size = size_t(2) << 20;
+    mergedContext.uc_link = &g_returnContext;
+    makecontext(&mergedContext, &RunChain, 0);
+    ASSERT_EQ(swapcontext(&g_returnContext, &mergedContext), 0);
+    g_chain = nullptr;
+    munmap(big, merged + page);
+    EXPECT_GE(onMerged.seen.high - onMerged.seen.low, merged);
+    EXPECT_FALSE(onMerged.reachedTheBound);
+    ASSERT_NE(onMerged.refusedAt, 0u);
+    EXPECT_LT(onMerged.refusedAt - onMerged.low, size_t(1) << 20) << "refused by a thread stack's reserve";
     EXPECT_EQ(clMappingFromFile(reinterpret_cast<uintptr_t>(&ChainLink)).low, 0u) << "code is not writable";
     EXPECT_NE(clMappingFromFile(reinterpret_cast<uintptr_t>(&writableGlobal)).low, 0u);
 }
