@@ -1018,25 +1018,16 @@ void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info)
       return analyzeLoadInst(cast<LoadInst>(*I), Info);
     case Instruction::GetElementPtr:
       return analyzeGetElementPtrOperator(cast<GEPOperator>(*I), Info);
-    case Instruction::AtomicCmpXchg: {
-      auto *CX = cast<AtomicCmpXchgInst>(I);
-      Type *Ty = CX->getCompareOperand()->getType();
-      if (Ty->isIntegerTy()) {
-        useRecord(CX, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
-      } else {
-        Info->setUnhandled();
-        useRecord(CX, 0)->setUnhandled();
-      }
-      return;
-    }
+    case Instruction::AtomicCmpXchg:
     case Instruction::AtomicRMW: {
-      auto *RMW = cast<AtomicRMWInst>(I);
-      Type *Ty = RMW->getValOperand()->getType();
+      // Operand 0 is the address; operand 1 the compared (cmpxchg) or the
+      // combined (atomicrmw) value, of the type the memory holds.
+      Type *Ty = I->getOperand(1)->getType();
       if (Ty->isIntegerTy()) {
-        useRecord(RMW, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
+        useRecord(I, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
       } else {
         Info->setUnhandled();
-        useRecord(RMW, 0)->setUnhandled();
+        useRecord(I, 0)->setUnhandled();
       }
       return;
     }

@@ -538,6 +538,30 @@ define void @f(ptr "zemyx_dtrans_func_index"="1" %pa, ptr "zemyx_dtrans_func_ind
   EXPECT_EQ(a.analyzer.getValueTypeInfo(first->getOperand(0)), nullptr);
 }
 
+// An atomic on an integer types its address as a pointer to that integer;
+// one on a pointer leaves the address and the result unhandled.
+TEST(PtrTypeRecords, AtomicsTypeTheirAddress) {
+  LLVMContext ctx;
+  Analysis a(Parse(ctx, R"(define ptr @f(ptr %p, ptr %q, ptr %r) {
+  %x = cmpxchg ptr %p, i32 0, i32 1 seq_cst seq_cst
+  %y = atomicrmw add ptr %q, i64 1 seq_cst
+  %z = atomicrmw xchg ptr %r, ptr null seq_cst
+  ret ptr %z
+}
+)"));
+  a.Run();
+  auto* x = cast<Instruction>(a.Named("f", "x"));
+  auto* y = cast<Instruction>(a.Named("f", "y"));
+  auto* z = cast<Instruction>(a.Named("f", "z"));
+  EXPECT_EQ(Aliases(a.analyzer.getValueTypeInfo(x, 0), VTI::VAT_Usage), "i32*");
+  EXPECT_EQ(Aliases(a.analyzer.getValueTypeInfo(y, 0), VTI::VAT_Usage), "i64*");
+  ValueTypeInfo* address = a.analyzer.getValueTypeInfo(z, 0);
+  ValueTypeInfo* result = a.analyzer.getValueTypeInfo(z);
+  ASSERT_TRUE(address && result);
+  EXPECT_TRUE(address->isUnhandled());
+  EXPECT_TRUE(result->isUnhandled());
+}
+
 // The program's own allocators and frees, one function per row.
 // The allocation and free kinds of a call are worked out once per callee
 // only for calls that cannot differ from one another: call-site attributes
