@@ -210,12 +210,10 @@ bool ValueTypeInfo::insertPointeeSlow(ValueAnalysisType Half, DTransType *Ty,
   RecordArena &A = arena();
   if (OwnsPointees[Half])
     return A.insertOwned(Pointees[Half], Ty, Loc);
-  if (Pointees[Half]->size() < RecordArena::SharedPointeeLimit) {
-    const ElementPointeeSet *Next = A.withPointee(Pointees[Half], Ty, Loc);
-    const bool New = Next != Pointees[Half];
-    Pointees[Half] = Next;
-    return New;
-  }
+  // The arena is there now: a set still small enough to share takes the
+  // ordinary path.
+  if (Pointees[Half]->size() < RecordArena::SharedPointeeLimit)
+    return insertPointee(Half, Ty, Loc);
   if (Pointees[Half]->find(Ty, Loc).second)
     return false;
   Pointees[Half] = A.makeOwned(*Pointees[Half]);
