@@ -221,6 +221,49 @@ exit:
   ret void
 }
 
+; The header's update reaches the latch both straight from %mid and
+; through a join of its own.
+define void @minloc_join(ptr %a, ptr %b, ptr %out, i32 %n) {
+entry:
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %latch]
+  %m = phi i32 [100, %ph], [%m.next, %latch]
+  %k = phi i32 [-1, %ph], [%k.next, %latch]
+  %pa = getelementptr i32, ptr %a, i32 %i
+  %v = load i32, ptr %pa
+  %pb = getelementptr i32, ptr %b, i32 %i
+  %w = load i32, ptr %pb
+  %lt = icmp slt i32 %v, %m
+  %m.sel = select i1 %lt, i32 %v, i32 %m
+  %k.sel = select i1 %lt, i32 %w, i32 %k
+  %pos = icmp sgt i32 %v, 0
+  br i1 %pos, label %then, label %mid
+then:
+  br label %join
+mid:
+  %odd = icmp sgt i32 %w, 0
+  br i1 %odd, label %join, label %latch
+join:
+  %m.j = phi i32 [%m, %then], [%m.sel, %mid]
+  %k.j = phi i32 [%k, %then], [%k.sel, %mid]
+  br label %latch
+latch:
+  %m.next = phi i32 [%m.j, %join], [%m.sel, %mid]
+  %k.next = phi i32 [%k.j, %join], [%k.sel, %mid]
+  %i.next = add nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %m.l = phi i32 [%m.next, %latch]
+  %k.l = phi i32 [%k.next, %latch]
+  store i32 %m.l, ptr %out
+  store i32 %k.l, ptr %out
+  ret void
+}
+
 define i32 @nest(ptr %a, i32 %n) {
 entry:
   br label %ph
@@ -805,6 +848,33 @@ TEST_F(IndexLowering, TheJoinKeepsTheRunningIndexOnTheEdgeThatSkipsAHeaderSelect
     EXPECT_EQ(T->getOpcode(), Instruction::Select);
     EXPECT_EQ(T->getOperand(1), inst("i"));
   }
+}
+
+// The latch's join reads the select and an inner join: the linear index's
+// latch join takes the inner join's twin on that edge, whatever order the
+// joins were reached in.
+TEST_F(IndexLowering, TheLatchJoinReadsTheInnerJoinsTwin) {
+  buildCase({"minloc_join", "m.next", {{"k", "k.next", false}}});
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  const VPIndexReduction *Linear = List->getLinearIndex(Min);
+  ASSERT_NE(Linear, nullptr);
+  VPPHINode *N = List->getRecurrentVPHINode(*Linear);
+  auto *C = dyn_cast<VPPHINode>(N->getIncomingValue(Loop->getLoopLatch()));
+  ASSERT_NE(C, nullptr);
+  VPBasicBlock *Join = inst("k.j")->getParent(), *Mid = inst("odd")->getParent();
+  auto *J = dyn_cast<VPPHINode>(C->getIncomingValue(Join));
+  ASSERT_NE(J, nullptr);
+  EXPECT_EQ(J->getParent(), Join);
+  ASSERT_EQ(J->getNumIncomingValues(), 2u);
+  for (unsigned K = 0; K < 2; ++K) {
+    if (J->getIncomingBlock(K) != Mid) {
+      EXPECT_EQ(J->getIncomingValue(K), N);
+    }
+  }
+  auto *T = dyn_cast<VPInstruction>(C->getIncomingValue(Mid));
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(T->getOpcode(), Instruction::Select);
+  EXPECT_EQ(J->getIncomingValue(Mid), T);
 }
 
 // Index reductions lowering cannot build stay unlowered, and the plan is

@@ -676,16 +676,16 @@ VPPHINode *VPLoopEntityList::createMaskedLinearIndexReduction(VPIndexReduction &
   for (VPUser *U : S->users())
     if (auto *O = dyn_cast<VPPHINode>(U); O && Seen.insert(O).second)
       Work.push_back(O);
+  // Every twin is made before any is filled: a PHI may read both the
+  // select and a PHI the walk reaches after it.
+  SmallVector<std::pair<VPPHINode *, VPPHINode *>, 8> Twins;
   VPPHINode *Result = nullptr;
   while (!Work.empty()) {
     VPPHINode *O = Work.pop_back_val();
     Builder.setInsertPoint(O);
     VPPHINode *C = Builder.createPhiInstruction(P->getType());
     Twin[O] = C;
-    for (unsigned K = 0, E = O->getNumIncomingValues(); K < E; ++K) {
-      VPValue *V = Twin.lookup(O->getIncomingValue(K));
-      C->addIncoming(V ? V : N, O->getIncomingBlock(K));
-    }
+    Twins.push_back({O, C});
     if (DT.dominates(C->getParent(), Loop.getLoopLatch())) {
       Result = C;
       continue;
@@ -694,6 +694,11 @@ VPPHINode *VPLoopEntityList::createMaskedLinearIndexReduction(VPIndexReduction &
       if (auto *Next = dyn_cast<VPPHINode>(U); Next && Seen.insert(Next).second)
         Work.push_back(Next);
   }
+  for (auto [O, C] : Twins)
+    for (unsigned K = 0, E = O->getNumIncomingValues(); K < E; ++K) {
+      VPValue *V = Twin.lookup(O->getIncomingValue(K));
+      C->addIncoming(V ? V : N, O->getIncomingBlock(K));
+    }
   return Result;
 }
 
