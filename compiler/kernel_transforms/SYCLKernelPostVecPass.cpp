@@ -5,6 +5,7 @@
 #include "AddFunctionAttrsPass.h"
 #include "OptimizationDiagInfo.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/NameMangleAPI.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VecCloneWorkItemIds.h"
 #include "Utils/VectorizerUtils.h"
@@ -12,6 +13,7 @@
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
@@ -95,14 +97,18 @@ bool SYCLKernelPostVecPass::reachesFailedSubGroupVariant(Function *VectorKernel)
 /// the ge and gt lane masks, and the ballot's counts, scans and searches,
 /// which count only the bits of the sub-group's lanes.
 static bool takesSubGroupLanesAsMask(StringRef Name, unsigned NumArgs) {
+  if (!NameMangleAPI::isMangledName(Name))
+    return false;
+  const StringRef Base = NameMangleAPI::stripName(Name);
+  // A library variant: vector parameters follow the base name.
+  if (Base.empty() || !Name.substr(Base.end() - Name.begin()).starts_with("Dv"))
+    return false;
   if (NumArgs == 1)
-    return Name.starts_with("_Z21get_sub_group_ge_maskDv") ||
-           Name.starts_with("_Z21get_sub_group_gt_maskDv");
-  return NumArgs == 2 && (Name.starts_with("_Z26sub_group_ballot_bit_countDv") ||
-                          Name.starts_with("_Z31sub_group_ballot_inclusive_scanDv") ||
-                          Name.starts_with("_Z31sub_group_ballot_exclusive_scanDv") ||
-                          Name.starts_with("_Z25sub_group_ballot_find_lsbDv") ||
-                          Name.starts_with("_Z25sub_group_ballot_find_msbDv"));
+    return Base == "get_sub_group_ge_mask" || Base == "get_sub_group_gt_mask";
+  return NumArgs == 2 &&
+         (Base == "sub_group_ballot_bit_count" || Base == "sub_group_ballot_inclusive_scan" ||
+          Base == "sub_group_ballot_exclusive_scan" || Base == "sub_group_ballot_find_lsb" ||
+          Base == "sub_group_ballot_find_msb");
 }
 
 bool SYCLKernelPostVecPass::limitHelperLaneMasksToSubGroup(Function &F) {
@@ -331,8 +337,15 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
       }
   }
 
-  for (Function &F : M)
-    Changed |= limitHelperLaneMasksToSubGroup(F);
+  // Only the callers of the lane-mask and ballot variants can change.
+  SetVector<Function *> MaskCallers;
+  for (Function &Decl : M)
+    if (Decl.isDeclaration() && takesSubGroupLanesAsMask(Decl.getName(), Decl.arg_size()))
+      for (User *U : Decl.users())
+        if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == &Decl)
+          MaskCallers.insert(Call->getFunction());
+  for (Function *F : MaskCallers)
+    Changed |= limitHelperLaneMasksToSubGroup(*F);
 
   for (Function &F : M)
     if (F.hasLocalLinkage() && F.hasFnAttribute(VectorVariantsAttr)) {
