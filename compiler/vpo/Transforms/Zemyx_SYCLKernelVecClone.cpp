@@ -53,6 +53,10 @@ const std::vector<std::pair<std::string, bool>> &getOCLBuiltinReturnInfo() {
     add("_Z13sub_group_alli", true);
     add("_Z13sub_group_anyi", true);
     add("_Z24sub_group_inverse_ballotDv4_j", false);
+    // A ballot's bit count of a value the lanes share is one value for the
+    // sub-group, but only the variant counts the sub-group's bits: one
+    // scalar call would count those of a sub-group of one.
+    add("_Z26sub_group_ballot_bit_countDv4_j", false);
     for (const char *Mask : {"eq", "ge", "gt", "le", "lt"})
       add(std::string("_Z21get_sub_group_") + Mask + "_maskv", false);
     add("_Z22zemyx_sub_group_balloti", true);
@@ -108,11 +112,6 @@ void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
     // all the first work-item's.
     if (F.isDeclaration() &&
         CompilationUtils::isZemyxSubGroupBlockReadWrite(F.getName(), "sub_group_block_read"))
-      F.addFnAttr(KernelAttribute::OCLVecNonUniformReturn);
-    // A ballot's bit count of a value the lanes share is one value for the
-    // sub-group, but only the variant counts the sub-group's bits: one
-    // scalar call would count those of a sub-group of one.
-    if (F.isDeclaration() && F.getName() == "_Z26sub_group_ballot_bit_countDv4_j")
       F.addFnAttr(KernelAttribute::OCLVecNonUniformReturn);
   }
   for (Function *Sync : CompilationUtils::getAllSyncBuiltinsDeclsForKernelUniformCallAttr(M))
