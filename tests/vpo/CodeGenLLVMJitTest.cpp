@@ -5643,8 +5643,8 @@ void expectPrivateKernelsAgree(Compiled &Scalar, Compiled &Vector, int32_t MaxN,
 //  - masked variants off: the scalar remainder after the vector loop, at
 //    UF 1 and 2; from VF * UF 16 on a vector remainder in front of it,
 //    with privates of its own lanes (counts to 1003 too);
-//  - the generator that follows the ScalVec analysis, with its own
-//    remainder (it takes the privates that need no final);
+//  - the generator that follows the ScalVec analysis, with the merged
+//    scalar remainder (it takes the privates that need no final);
 //  - masked remainders taken with the run-time threshold (VF 8): a masked
 //    remainder with the scalar remainder behind it, which takes the
 //    remainders shorter than the threshold (and the sincos loop, which no
@@ -5692,10 +5692,10 @@ TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
       Compiled Vector = compile(true, Source.c_str());
       ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
       // That generator takes no private final; the privates without one
-      // run the vector loop and the generator's own remainder.
+      // run the vector loop and the scalar remainder of one merged plan.
       for (const char *Name : {"pv_scratch", "pv_sincos"}) {
         EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << ", ScalVec";
-        EXPECT_TRUE(is_contained(Vector.OwnRemainder, Name)) << Name << At << ", ScalVec";
+        EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At << ", ScalVec";
       }
       expectPrivateKernelsAgree(Scalar, Vector, MaxN, VF + 1, VF * 19 + UF,
                                 At + ", ScalVec-driven generator");

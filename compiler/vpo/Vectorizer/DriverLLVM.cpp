@@ -593,7 +593,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // not count on the alignment it would give. With a peel, the remainder
   // runs whatever the peel and the vector loop leave.
   if (Merged.hasPeel() &&
-      (isSVACodeGenEnabled() || !CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) ||
+      (!CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) ||
        !CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) ||
        (Merged.Peel.Kind == AuxLoopDescr::Masked ? !MaskedPeel
                                                  : !CodeGenLLVM::canEmitScalarPeel(*L)) ||
@@ -609,7 +609,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // plan is prepared for its factor and unrolled, and prepared for its own.
   VPlanVector *VecRemPlan = nullptr;
   // Tree conflicts are lowered in the main plan alone.
-  if (VecRemVF && *VecRemVF >= 2 && !Exact && !Merged.hasPeel() && !isSVACodeGenEnabled() &&
+  if (VecRemVF && *VecRemVF >= 2 && !Exact && !Merged.hasPeel() &&
       !Plan->hasTreeConflict() &&
       CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) &&
@@ -643,7 +643,6 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
                                      Scenario.Remainders.front().VF == VF;
   if (MaskedRemainderChosen && !VecRemPlan && (!Exact || Merged.hasPeel()) &&
       !Plan->hasTreeConflict() &&
-      !isSVACodeGenEnabled() &&
       CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
     if (VPlanVector *Masked = M.Planner->getMaskedVPlanForVF(VF);
@@ -754,9 +753,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // the source loop as the scalar remainder, with the values crossing
   // between them. A count the factors divide needs no remainder. A loop
   // whose remainder cannot start from what crosses keeps the generator's
-  // own checks and resumes, and so does a plan for the generator that
-  // follows the ScalVec analysis, whose table has no merge instructions.
-  const bool FollowScalVec = isSVACodeGenEnabled();
+  // own checks and resumes.
   if (!NeedsRemainder)
     Merged.Remainders.clear();
   // Preparation may have left a peel nothing can start from.
@@ -768,8 +765,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     KeepScalarRemaindersOnly();
     VecRemPlan = MaskedRemPlan = nullptr;
   }
-  if (!FollowScalVec &&
-      (!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
+  if ((!NeedsRemainder || CodeGenLLVM::canMergeScalarRemainder(*Plan, *L)) &&
       VPlanCFGMerger::canMerge(Merged, *Plan, *M.Planner)) {
     // The peel is final here: the main loop's unit-stride accesses learn
     // the alignment it gives them, unless a path enters the main loop
@@ -825,7 +821,7 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
     }).transform();
   }
   Plan.runSVA(VF);
-  if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(Plan, VF, *L)
+  if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI)
                     : !CodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI))
     return bailout(&M, L, nullptr, VPlanBailoutRemark());
   // The report's summary of what the vector code does; without a report
@@ -906,10 +902,9 @@ void DriverLLVMImpl::markVectorisedLoops(CodeGenLLVM &CG, BasicBlock *SourceHead
 
 void DriverLLVMImpl::keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned VF) const {
   // A private array the generator cannot lay out lane by lane (its last
-  // value copied out, an array reduction), or any under the generator that
-  // follows the ScalVec analysis, keeps the loop's privates one per lane.
-  if (Plan.isSOAAnalysisEnabled() &&
-      (isSVACodeGenEnabled() || !CodeGenLLVM::canLayOutSOAPrivates(Plan))) {
+  // value copied out, an array reduction) keeps the loop's privates one per
+  // lane.
+  if (Plan.isSOAAnalysisEnabled() && !CodeGenLLVM::canLayOutSOAPrivates(Plan)) {
     CodeGenLLVM::dropSOALayout(Plan);
     Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Plan.computeDA();
@@ -917,7 +912,7 @@ void DriverLLVMImpl::keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned 
 }
 
 bool DriverLLVMImpl::canLowerMaskedModeVPlan(const VPlanVector &Masked) const {
-  return !isSVACodeGenEnabled() && CodeGenLLVM::canRunMasked(Masked);
+  return CodeGenLLVM::canRunMasked(Masked);
 }
 
 bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F,
@@ -925,7 +920,7 @@ bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F
   // The masked loop runs every iteration itself: no checks, no remainder.
   const unsigned VF = M.Planner->getVecScenario().Main.VF;
   VPlanVector *Plan = M.Planner->getBestVPlan();
-  if (VF < 2 || !Plan || isSVACodeGenEnabled() || !CodeGenLLVM::canRunMasked(*Plan))
+  if (VF < 2 || !Plan || !CodeGenLLVM::canRunMasked(*Plan))
     return bailout(&M, L, WRLp, VPlanBailoutRemark());
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
   Plan->computeDA();

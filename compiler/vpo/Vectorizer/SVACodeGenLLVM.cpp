@@ -54,13 +54,47 @@ static bool hasVectorForm(const VPInstruction &I) {
   case VPInstruction::Pred:
   case VPInstruction::InductionInit:
   case VPInstruction::ReductionInit:
+  case VPInstruction::ReductionInitPartial:
   case VPInstruction::ReductionFinal:
+  case VPInstruction::ReductionFinalPartial:
   case VPInstruction::AllocatePrivate:
   case VPInstruction::Blend:
+  // The lane indexes a structure-of-arrays address adds to its row.
+  case VPInstruction::ConstStepVector:
     return true;
   default:
     return false;
   }
+}
+
+/// The opcodes of a merged plan's checks and loops that only the first
+/// lane computes: the factor of a region, the scalar loops, the values
+/// leaving them and the counts.
+static bool isFirstLaneOnly(unsigned Opcode) {
+  switch (Opcode) {
+  case VPInstruction::PushVF:
+  case VPInstruction::PopVF:
+  case VPInstruction::ScalarPeel:
+  case VPInstruction::ScalarRemainder:
+  case VPInstruction::OrigLiveOutPeel:
+  case VPInstruction::OrigLiveOutRemainder:
+  case VPInstruction::InvSCEVWrapper:
+  case VPInstruction::OrigTripCountCalculation:
+  case VPInstruction::VectorTripCountCalculation:
+    return true;
+  default:
+    return false;
+  }
+}
+
+/// Whether `I` allocates an aggregate private laid out as structure of
+/// arrays: a memory of rows that no lane owns alone.
+static bool isSOAAggregatePrivate(const VPInstruction &I) {
+  const auto *P = dyn_cast<VPAllocatePrivate>(&I);
+  if (!P || !P->isSOASafe() || !P->isSOAProfitable())
+    return false;
+  Type *T = P->getAllocatedType();
+  return T->isStructTy() || T->isArrayTy() || T->isVectorTy();
 }
 
 /// The opcodes this generator builds for one lane.
@@ -74,16 +108,15 @@ static bool hasScalarForm(const VPInstruction &I) {
   case VPInstruction::InductionInitStep:
   case VPInstruction::InductionFinal:
   case VPInstruction::ReductionInit:
-  case VPInstruction::OrigTripCountCalculation:
-  case VPInstruction::VectorTripCountCalculation:
     return true;
   default:
-    return false;
+    return isFirstLaneOnly(Opcode);
   }
 }
 
-bool SVACodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L) {
-  if (!CodeGenLLVM::canGenerateCode(Plan, VF, L))
+bool SVACodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L,
+                                     const TargetLibraryInfo *TLI) {
+  if (!CodeGenLLVM::canGenerateCode(Plan, VF, L, TLI))
     return false;
   const ScalVecAnalysisBase &SVA = *Plan.getVPlanSVA();
   for (const VPBasicBlock &BB : Plan)
@@ -134,6 +167,14 @@ void SVACodeGenLLVM::processInstruction(VPInstruction *I) {
     CodeGenLLVM::generateVectorCode(I);
     return;
   }
+  // A merge of a value reached on one edge only is the value on that edge,
+  // the vector an accumulator is handed on as or the scalar of the loop
+  // before, as the plain generator takes it.
+  if (auto *Phi = dyn_cast<VPPHINode>(I);
+      Phi && Phi->getMergeId() >= 0 && Phi->getNumIncomingValues() == 1) {
+    CodeGenLLVM::vectorizeVPPHINode(Phi);
+    return;
+  }
   if (SVA.instWillBeSerialized(I)) {
     serializeWithPredication(I);
     Type *Ty = I->getType();
@@ -148,6 +189,10 @@ void SVACodeGenLLVM::processInstruction(VPInstruction *I) {
   bool Vector = SVA.instNeedsVectorCode(I);
   if (Vector)
     generateVectorCode(I);
+  // The rows of a structure-of-arrays private are the lanes' memory
+  // together: no lane has a value of its own to take out of them.
+  if (Vector && isSOAAggregatePrivate(*I))
+    return;
   bool FromVector = Vector && !isa<VPPHINode>(I) && VPWidenMap.count(I);
   auto LaneCode = [&](unsigned Lane) {
     if (VPScalarMap.count(I) && VPScalarMap[I].count(Lane))
@@ -161,6 +206,10 @@ void SVACodeGenLLVM::processInstruction(VPInstruction *I) {
     LaneCode(0);
   if (SVA.instNeedsLastScalarCode(I) && VF > 1)
     LaneCode(VF - 1);
+  // The phis of a block stay together at its top: a phi's broadcast and
+  // lanes are made when a user first asks for them, after the last phi.
+  if (isa<VPPHINode>(I))
+    return;
   // Results are scalar-typed (the pre-flight refuses vector-typed ones).
   if (SVA.instNeedsBroadcast(I) && !VPWidenMap.count(I) && !I->getType()->isVoidTy())
     VPWidenMap[I] = Builder.CreateVectorSplat(VF, getScalarValue(I, 0), "broadcast");
@@ -174,16 +223,22 @@ void SVACodeGenLLVM::processInstruction(VPInstruction *I) {
 }
 
 void SVACodeGenLLVM::generateScalarCode(VPInstruction *I, unsigned Lane) {
+  // A phi's incoming values are filled in at the end; a value leaving a
+  // scalar loop is the IR value it holds there.
   SmallVector<Value *, 4> Ops;
-  if (I->getOpcode() != Instruction::PHI)
+  unsigned Opcode = I->getOpcode();
+  if (Opcode != Instruction::PHI && Opcode != VPInstruction::OrigLiveOutPeel &&
+      Opcode != VPInstruction::OrigLiveOutRemainder)
     for (VPValue *Op : I->operands())
       Ops.push_back(getScalarValue(Op, Lane));
   Value *R = generateScalarInstruction(I, Ops);
   if (!R)
     return;
   setScalar(I, Lane, R);
-  if (auto *Phi = dyn_cast<PHINode>(R))
-    PhisToFix[Phi] = {cast<VPPHINode>(I), int(Lane)};
+  // Only a plan phi's own copy waits for its incoming values; the exit
+  // phi of a value leaving a scalar loop is complete.
+  if (auto *Phi = dyn_cast<VPPHINode>(I))
+    PhisToFix[cast<PHINode>(R)] = {Phi, int(Lane)};
 }
 
 void SVACodeGenLLVM::generateVectorCode(VPInstruction *I) {
@@ -210,15 +265,17 @@ Value *SVACodeGenLLVM::generateScalarInstruction(VPInstruction *I, ArrayRef<Valu
     return generateInductionFinal(cast<VPInductionFinal>(I));
   case VPInstruction::ReductionInit:
     return Ops.size() > 1 ? Ops[1] : Ops[0];
-  case VPInstruction::OrigTripCountCalculation:
-    return getOrCreateTripCount(Builder);
-  case VPInstruction::VectorTripCountCalculation:
-    // The plan's unroller multiplied the count's factor by its own.
-    VectorTripCount = calculateVectorTC(Ops[0], Builder,
-                                        VF * cast<VPVectorTripCountCalculation>(I)->getUF(),
-                                        Ops.size() > 1 ? Ops[1] : nullptr);
-    return VectorTripCount;
   default:
+    if (isFirstLaneOnly(I->getOpcode())) {
+      // As the plain generator lowers them: a push or pop switches the
+      // factor and the values widened at it, a scalar loop is the source
+      // loop or its copy entered from here, and a merged plan's copy of
+      // the vector trip count in a check is clamped to the counter's
+      // reach.
+      CodeGenLLVM::generateVectorCode(I);
+      auto It = VPScalarMap.find(I);
+      return It == VPScalarMap.end() ? nullptr : It->second.lookup(0);
+    }
     return CodeGenLLVM::generateScalarInstruction(I, Ops);
   }
 }

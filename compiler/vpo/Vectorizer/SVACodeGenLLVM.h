@@ -4,9 +4,11 @@
 // vector" decision from the plan's ScalVec analysis instead of deciding
 // while it emits: per instruction, the vector form, the first or last
 // lane, serialisation, a broadcast and the extractions the analysis asks
-// for, and nothing else. Selected by "vplan-enable-sva-cg"; `canGenerateCode`
-// refuses, before any IR changes, every plan that needs a form it does not
-// emit.
+// for, and nothing else. It takes the plans the plain generator takes:
+// merged plans with their peels, vector and scalar remainders, masked
+// loops and structure-of-arrays privates. Selected by "vplan-enable-sva-cg";
+// `canGenerateCode` refuses, after the merge and before any IR changes,
+// every plan that needs a form it does not emit.
 //
 //===----------------------------------------------------------------------===//
 
@@ -28,8 +30,11 @@ public:
 
   /// The base generator's pre-flight, and every instruction the analysis
   /// wants in vector form has an opcode of this generator's table, every
-  /// one it wants in scalar form one it can build lane by lane.
-  static bool canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L);
+  /// one it wants in scalar form one it can build lane by lane. Calls
+  /// decided for a vector library function need the library information
+  /// `TLI` that knows their functions, as for the plain generator.
+  static bool canGenerateCode(const VPlanVector &Plan, unsigned VF, const Loop &L,
+                              const TargetLibraryInfo *TLI = nullptr);
 
 protected:
   void processInstruction(VPInstruction *I) override;
