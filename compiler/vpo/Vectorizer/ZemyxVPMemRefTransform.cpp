@@ -6,7 +6,9 @@
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlan/VPlanCFG.h"
 
+#include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -45,6 +47,26 @@ void VPMemRefTransform::transformSOAGEPs(unsigned NewVF) {
     }
   if (Addresses.empty())
     return;
+  // In a merged plan a loop of another factor (a vector remainder) runs in
+  // the region its push opens: its addresses take that factor's lanes.
+  DenseMap<const VPInstruction *, unsigned> FactorOf;
+  {
+    SmallVector<unsigned, 4> Outer;
+    unsigned At = VF;
+    ReversePostOrderTraversal<VPBasicBlock *> RPOT(Plan.getEntryBlock());
+    for (VPBasicBlock *BB : RPOT)
+      for (VPInstruction &I : *BB) {
+        if (const auto *Push = dyn_cast<VPPushVF>(&I)) {
+          Outer.push_back(At);
+          if (Push->getVF() >= 2)
+            At = Push->getVF();
+        } else if (I.getOpcode() == VPInstruction::PopVF && !Outer.empty()) {
+          At = Outer.pop_back_val();
+        }
+        if (Addresses.contains(&I))
+          FactorOf[&I] = At;
+      }
+  }
   LLVMContext &Ctx = Plan.getLLVMContext();
   Type *I32 = Type::getInt32Ty(Ctx);
   VPValue *Zero = Plan.getVPConstant(ConstantInt::get(I32, 0));
@@ -62,12 +84,13 @@ void VPMemRefTransform::transformSOAGEPs(unsigned NewVF) {
       Builder.setInsertPoint(BB, std::next(A->getIterator()));
     }
     Builder.setCurrentDebugLocation(A->getDebugLocation());
-    auto *Step = Builder.create<VPConstStepVector>("const.step", I32, 0, 1, int(VF));
+    const unsigned Lanes = FactorOf.lookup(A) ? FactorOf.lookup(A) : VF;
+    auto *Step = Builder.create<VPConstStepVector>("const.step", I32, 0, 1, int(Lanes));
     DA->markDivergent(*Step);
-    // The row of VF lanes the address names: a scalar element type cannot
-    // take the lane index, its row can.
+    // The row of the region's lanes the address names: a scalar element
+    // type cannot take the lane index, its row can.
     VPGEPInstruction *Lane =
-        Builder.createGEP(ArrayType::get(ET, VF), ET, A, {Zero, Step});
+        Builder.createGEP(ArrayType::get(ET, Lanes), ET, A, {Zero, Step});
     for (VPUser *U : SmallVector<VPUser *, 8>(A->users()))
       if (auto *Mem = dyn_cast<VPLoadStoreInst>(U); Mem && Mem->getPointerOperand() == A)
         Mem->setOperand(Mem->getPointerOperandIndex(), Lane);
