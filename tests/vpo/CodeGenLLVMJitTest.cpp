@@ -6630,4 +6630,185 @@ TEST_F(CodeGenLLVMJit, NarrowedComparesOfExtendedLanesKeepEveryBound) {
   }
 }
 
+/// A private array laid out as structure of arrays, at a SIMDLEN of @VF@:
+/// rows 0 to 2 the lanes index alike (one vector access of the row each),
+/// row K of a per-lane K read at the lane's own address in the row.
+const char *const SOARowsKernel = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @soa_rows(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %tmp = alloca [4 x i32], align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %tmp, i32 0, i32 4) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %p0 = getelementptr inbounds [4 x i32], ptr %tmp, i64 0, i64 0
+  %p1 = getelementptr inbounds [4 x i32], ptr %tmp, i64 0, i64 1
+  %p2 = getelementptr inbounds [4 x i32], ptr %tmp, i64 0, i64 2
+  store i32 %va, ptr %p0, align 4
+  store i32 %vb, ptr %p1, align 4
+  %l0 = load i32, ptr %p0, align 4
+  %l1 = load i32, ptr %p1, align 4
+  %m = mul i32 %l0, %l1
+  store i32 %m, ptr %p2, align 4
+  %k = and i32 %va, 1
+  %ke = zext i32 %k to i64
+  %pk = getelementptr inbounds [4 x i32], ptr %tmp, i64 0, i64 %ke
+  %lk = load i32, ptr %pk, align 4
+  %l2 = load i32, ptr %p2, align 4
+  %s = add i32 %l2, %lk
+  %go = add nuw i64 %g, 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %go
+  store i32 %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+
+// The generator that follows the ScalVec analysis on the merged plans the
+// plain generator runs, each against the scalar loop:
+//  - a vector remainder of half the factor after the main loop unrolled
+//    twice: the region pushed to 4 lanes and popped, its outside values
+//    widened again at 4, each reduction's accumulator handed from loop to
+//    loop;
+//  - a scalar peel whose count the base address gives at run time, then
+//    the vector loop and the scalar remainder;
+//  - masked remainders (the pragmas' form) and masked main loops;
+//  - a private array in structure-of-arrays form, its rows shared by the
+//    lanes, in the vector loop and the merged scalar remainder.
+// Loops with opcodes outside the generator's table (the ordered compare of
+// "ubypass", the final of a value read after the loop) are refused whole
+// after the merge and stay scalar; they must compute the same too.
+TEST_F(CodeGenLLVMJit, ScalVecDrivenGeneratorRunsTheMergedLoops) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  auto CompileScalVec = [](const std::string &Source) {
+    BoolOptionOverride FollowScalVec("vplan-enable-sva-cg", true);
+    EXPECT_TRUE(FollowScalVec.found());
+    return compile(true, Source.c_str());
+  };
+  const std::vector<std::string> Tables = {"uadd",         "isum",         "isub", "imax",
+                                           "fsum_reassoc", "fsum_ordered", "icond", "fabs_sum"};
+  {
+    // Vector remainders: 8 lanes at UF 2, then 4.
+    const std::string Source = unrollKernels(8, 2);
+    Compiled Scalar = compile(false, Source.c_str());
+    Compiled Vector = [&] {
+      BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+      EXPECT_TRUE(Masked.found());
+      return CompileScalVec(Source);
+    }();
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const std::string &Name : Tables) {
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << ", vector remainder";
+      EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << ", vector remainder";
+    }
+    // The accumulators' phis show the remainder loop of 4 lanes.
+    for (const char *Name : {"isum", "imax", "fsum_reassoc", "icond"})
+      EXPECT_TRUE(is_contained(Vector.VectorRemainders, Name)) << Name;
+    for (const char *Name : {"ubypass", "ind_last"})
+      EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name;
+    std::vector<std::string> All = Tables;
+    All.insert(All.end(), {"ubypass", "ind_last"});
+    expectTableKernelsAgree(Scalar, Vector, All, 8, int32_t(3 * 16 + 8 - 1), 8 * 16 + 2 + 5,
+                            ", ScalVec, vector remainder");
+  }
+  for (unsigned VF : {4u, 8u}) {
+    // A peel of a run-time count in front.
+    const std::string At = ", ScalVec, peel at VF " + std::to_string(VF);
+    const std::string Source = remainderKernels(VF);
+    Compiled Scalar = compile(false, Source.c_str());
+    Compiled Vector = [&] {
+      BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+      BoolOptionOverride Dynamic("vplan-force-dyn-alignment", true);
+      EXPECT_TRUE(Peeling.found() && Dynamic.found());
+      return CompileScalVec(Source);
+    }();
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const char *Name : {"add", "guarded"}) {
+      EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
+      EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At;
+    }
+    const char *const Names[] = {"add", "guarded", "pointer", "stride3", "iv_last", "exact"};
+    expectElementKernelsAgree(Scalar, Vector, Names, int32_t(4 * VF - 1), 15, VF + 41, At);
+  }
+  for (unsigned VF : {4u, 8u}) {
+    // Masked remainders, as the pragmas ask.
+    const std::string At = ", ScalVec, masked remainder at VF " + std::to_string(VF);
+    const std::string Source = withVectorRemainderPragmas(unrollKernels(VF, 1), VF);
+    Compiled Scalar = compile(false, Source.c_str());
+    Compiled Vector = [&] {
+      MaskedRemaindersForced Forced(true);
+      EXPECT_TRUE(Forced.found());
+      return CompileScalVec(Source);
+    }();
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const char *Name : {"uadd", "isum", "isub", "imax", "fsum_reassoc", "icond"}) {
+      EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << At;
+      EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At;
+    }
+    expectTableKernelsAgree(Scalar, Vector, Tables, VF, int32_t(3 * VF + VF - 1), VF * 5 + 3,
+                            At);
+  }
+  {
+    // Masked main loops of a count below the factor.
+    std::string Source = unrollKernels(8, 1);
+    for (const auto &[From, To] :
+         {std::pair<std::string, std::string>{"%ne = sext i32 %n to i64", "%ne = sext i32 5 to i64"},
+          {"icmp slt i32 %i.next, %n", "icmp slt i32 %i.next, 5"}})
+      for (size_t At = 0; (At = Source.find(From, At)) != std::string::npos; At += To.size())
+        Source.replace(At, From.size(), To);
+    Compiled Scalar = compile(false, Source.c_str()), Vector = CompileScalVec(Source);
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const std::string &Name : Tables)
+      EXPECT_TRUE(is_contained(Vector.MaskedMains, Name)) << Name << ", ScalVec, masked main";
+    expectTableKernelsAgree(Scalar, Vector, Tables, 8, 5, 8 + 5, ", ScalVec, masked main");
+  }
+  for (auto [VF, UF] : {std::pair{4u, 1u}, {8u, 1u}, {8u, 2u}})
+    for (bool FollowScalVec : {false, true}) {
+      // The private's rows, with the scalar remainder after the vector
+      // loop; at 8 lanes unrolled twice a vector remainder of 4 lanes with
+      // rows of its own between them, whose per-lane addresses take its 4
+      // lanes. Both generators.
+      const std::string At = std::string(FollowScalVec ? ", ScalVec" : ", plain generator") +
+                             ", structure of arrays at VF " + std::to_string(VF) + ", UF " +
+                             std::to_string(UF);
+      const std::string Source = substituteKeys(SOARowsKernel, {{"@VF@", std::to_string(VF)}});
+      Compiled Scalar = compile(false, Source.c_str());
+      Compiled Vector = [&] {
+        vpo_test::OptionOverride<unsigned, true> ForcedUF("vplan-force-uf", UF);
+        BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+        EXPECT_TRUE(ForcedUF.found() && Masked.found());
+        return FollowScalVec ? CompileScalVec(Source) : compile(true, Source.c_str());
+      }();
+      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error << At;
+      EXPECT_TRUE(is_contained(Vector.Merged, "soa_rows")) << At;
+      const char *const Names[] = {"soa_rows"};
+      expectElementKernelsAgree(Scalar, Vector, Names, int32_t(3 * VF * UF + VF + 3), VF + 1,
+                                VF * 11 + UF, At);
+    }
+}
+
 } // namespace
