@@ -2977,13 +2977,11 @@ TEST_F(CodeGenLLVMJit, UniformDivisorsOfZeroTrapOnNoLane) {
 TEST_F(CodeGenLLVMJit, ScalVecDrivenGeneratorComputesWhatTheScalarLoopsDo) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  auto &Options = cl::getRegisteredOptions();
-  auto It = Options.find("vplan-enable-sva-cg");
-  ASSERT_NE(It, Options.end());
-  auto *FollowScalVec = static_cast<cl::opt<bool> *>(It->second);
-  FollowScalVec->setValue(true);
-  Compiled Vector = compile(true);
-  FollowScalVec->setValue(false);
+  Compiled Vector = [] {
+    vpo_test::OptionOverride<bool> FollowScalVec("vplan-enable-sva-cg", true);
+    EXPECT_TRUE(FollowScalVec.found());
+    return compile(true);
+  }();
   Compiled Scalar = compile(false);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
