@@ -3715,7 +3715,10 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
       if (!A.use_empty())
         MarkRecord(PTA->getValueTypeInfo(&A));
     for (Instruction &I : instructions(F)) {
-      MarkRecord(PTA->getValueTypeInfo(&I));
+      // Only values and calls get a record of their own: a store, a
+      // branch or a return is not looked up.
+      if (!I.getType()->isVoidTy() || isa<CallBase>(I))
+        MarkRecord(PTA->getValueTypeInfo(&I));
       for (Value *Op : I.operands())
         if (auto *C = dyn_cast<Constant>(Op);
             C && !isa<ConstantData>(C) && SeenConstants.insert(C).second)

@@ -229,9 +229,19 @@ bool ValueTypeInfo::addElementPointeeImpl(ValueAnalysisType Kind, DTransType *Ty
   // half when it came, and entries are never removed.
   if (Pointees[Kind]->isOnly(Ty, Loc))
     return false;
+  // Both halves holding one shared set (most often none yet) reach the
+  // same set by the same addition: the usage half takes the declared
+  // half's answer instead of asking again.
+  const ElementPointeeSet *Before = Pointees[VAT_Declared];
+  const bool Same = Kind == VAT_Declared && Before == Pointees[VAT_Usage] &&
+                    !OwnsPointees[VAT_Declared] && !OwnsPointees[VAT_Usage];
   const bool New = insertPointee(Kind, Ty, Loc);
-  if (Kind == VAT_Declared)
-    insertPointee(VAT_Usage, Ty, Loc);
+  if (Kind == VAT_Declared) {
+    if (Same && !OwnsPointees[VAT_Declared])
+      Pointees[VAT_Usage] = Pointees[VAT_Declared];
+    else
+      insertPointee(VAT_Usage, Ty, Loc);
+  }
   return New;
 }
 

@@ -233,6 +233,10 @@ public:
         TM.getContext(), {Impl.DTransI8Ptr, TM.getOrCreateAtomicType(Type::getInt32Ty(TM.getContext()))});
   }
 
+  /// Room for the inferred sets of a module of about Values values: on
+  /// the generated programs about one value in seven gets one, and the
+  /// table would otherwise grow a dozen times on its way there.
+  void reserveInferences(size_t Values) { Inferred.reserve(Values / 6); }
   void visitModule(Module &M);
   /// PartialPointers: the values of F's swap loops (PartialPointerFinder).
   void visitFunction(Function &F, ArrayRef<Value *> PartialPointers);
@@ -243,8 +247,15 @@ private:
   ValueTypeInfo *useRecord(const User *U, unsigned N) {
     return Impl.getOrCreateValueTypeInfo(U, N);
   }
+  /// The manager's pointer types never change: the last few asked are
+  /// answered from a small table before its map is probed.
   DTransPointerType *pointerTo(DTransType *Ty) {
-    return Ty ? TM.getOrCreatePointerType(Ty) : nullptr;
+    if (!Ty)
+      return nullptr;
+    RecentPointer &Slot = RecentPointers[recentPointerSlot(Ty)];
+    if (Slot.Element != Ty)
+      Slot = {Ty, TM.getOrCreatePointerType(Ty)};
+    return Slot.Pointer;
   }
   /// Cached per LLVM type: the manager finds structs by name. No rule of
   /// the walk creates a struct that was not simple before.
@@ -252,11 +263,17 @@ private:
   /// The pointer to simpleType(Ty), or null.
   DTransPointerType *simplePointerType(Type *Ty) { return simpleTypes(Ty).second; }
   std::pair<DTransType *, DTransPointerType *> simpleTypes(Type *Ty) {
+    // Most instructions have one of a few types: the last ones asked are
+    // answered from a small table before the map is probed.
+    RecentSimple &Recent = RecentSimpleTypes[recentPointerSlot(Ty)];
+    if (Recent.Ty == Ty)
+      return Recent.Types;
     auto [It, New] = SimpleTypes.try_emplace(Ty, nullptr, nullptr);
     if (New && TM.isSimpleType(Ty)) {
       DTransType *Simple = TM.getOrCreateSimpleType(Ty);
       It->second = {Simple, pointerTo(Simple)};
     }
+    Recent = {Ty, It->second};
     return It->second;
   }
 
@@ -392,6 +409,23 @@ private:
   const CallBase *LastReturnTypeCall = nullptr;
   std::pair<bool, DTransType *> LastReturnType{false, nullptr};
   DenseMap<Type *, std::pair<DTransType *, DTransPointerType *>> SimpleTypes;
+  // Small direct-mapped tables in front of SimpleTypes and of the
+  // manager's pointer types; an entry is true once written.
+  struct RecentSimple {
+    Type *Ty = nullptr;
+    std::pair<DTransType *, DTransPointerType *> Types{nullptr, nullptr};
+  };
+  struct RecentPointer {
+    DTransType *Element = nullptr;
+    DTransPointerType *Pointer = nullptr;
+  };
+  static constexpr size_t RecentTypes = 256;
+  static size_t recentPointerSlot(const void *Ty) {
+    const auto Bits = reinterpret_cast<uintptr_t>(Ty);
+    return ((Bits >> 4) ^ (Bits >> 12)) & (RecentTypes - 1);
+  }
+  RecentSimple RecentSimpleTypes[RecentTypes];
+  RecentPointer RecentPointers[RecentTypes];
   struct CallKinds {
     bool Known = false;
     std::pair<dtrans::AllocKind, dtrans::FreeKind> Kinds;
@@ -2251,6 +2285,7 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
   DTransAllocCollector Collector(Impl.Reader, Impl.GetTLI);
   Collector.populateAllocDeallocTable(M);
   PtrTypeAnalyzerInstVisitor Visitor(Impl, Collector);
+  Visitor.reserveInferences(Values);
   Visitor.visitModule(M);
   unsigned Defined = 0;
   for (Function &F : M) {
