@@ -3543,11 +3543,12 @@ void addMapping(DenseMap<Instruction *, std::pair<StructType *, uint64_t>> &Map,
                 std::pair<StructType *, uint64_t> Field) {
   if (Twice.count(I))
     return;
-  if (Map.erase(I)) {
+  // One probe: a second mapping removes the first.
+  auto [It, New] = Map.try_emplace(I, Field);
+  if (!New) {
+    Map.erase(It);
     Twice.insert(I);
-    return;
   }
-  Map[I] = Field;
 }
 
 /// F was written in Fortran ("zemyx-lang"="fortran").

@@ -444,20 +444,36 @@ bool PtrTypeAnalyzerImpl::isPointeeElementZeroAccess(DTransType *P, DTransType *
   return false;
 }
 
+bool PtrTypeAnalyzerImpl::isCharOrIntPtrBased(DTransType *T) const {
+  DTransType *Base = T;
+  while (DTransType *Pointee = pointeeOf(Base))
+    Base = Pointee;
+  if (isAggregate(Base))
+    return false;
+  auto *Atomic = dyn_cast<DTransAtomicType>(Base);
+  return Atomic && (Atomic->getLLVMType() == Int8Ty || Atomic->getLLVMType() == IntPtrTy);
+}
+
 DTransType *PtrTypeAnalyzerImpl::getDominantAggregateType(
     ValueTypeInfo &Info, ValueTypeInfo::ValueAnalysisType Kind) const {
   if (Info.getNumAggregateAliases(ValueTypeInfo::VAT_Usage) == 0)
     return nullptr;
+  // Most sets hold one type, which is its own dominant type unless it is
+  // a pointer to characters or pointer-sized integers.
+  const ValueTypeInfo::TypeAliasSet &Aliases = Info.getTypeAliases(Kind);
+  if (Aliases.size() == 1) {
+    DTransType *T = Aliases.front();
+    return isCharOrIntPtrBased(T) ? nullptr : T;
+  }
+  return getDominantOfMany(Aliases);
+}
+
+LLVM_ATTRIBUTE_NOINLINE DTransType *
+PtrTypeAnalyzerImpl::getDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const {
   DTransType *Result = nullptr;
-  for (DTransType *T : Info.getTypeAliases(Kind)) {
-    DTransType *Base = T;
-    while (DTransType *Pointee = pointeeOf(Base))
-      Base = Pointee;
-    if (!isAggregate(Base)) {
-      auto *Atomic = dyn_cast<DTransAtomicType>(Base);
-      if (Atomic && (Atomic->getLLVMType() == Int8Ty || Atomic->getLLVMType() == IntPtrTy))
-        continue;
-    }
+  for (DTransType *T : Aliases) {
+    if (isCharOrIntPtrBased(T))
+      continue;
     if (!Result) {
       Result = T;
       continue;

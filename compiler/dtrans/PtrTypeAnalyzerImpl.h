@@ -152,6 +152,8 @@ public:
   DTransType *getDominantAggregateType(ValueTypeInfo &Info,
                                        ValueTypeInfo::ValueAnalysisType Kind) const;
   bool isPtrToCharArray(ValueTypeInfo &Info, DTransArrayType **Array) const;
+  /// T reaches an i8 or a pointer-sized integer through pointers alone.
+  bool isCharOrIntPtrBased(DTransType *T) const;
   void addElementZeroPointer(const Instruction *I, DTransType *Aggregate, uint32_t Depth);
 
   DTransTypeManager &TM;
@@ -181,6 +183,8 @@ public:
   PtrTypeAnalyzerImpl &operator=(const PtrTypeAnalyzerImpl &) = delete;
 
 private:
+  /// getDominantAggregateType of a set of several types.
+  DTransType *getDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const;
   ValueTypeInfo *makeRecord();
   struct RecentRecord;
   ValueTypeInfo *getOrCreateRecordSlow(const Value *V, RecentRecord &Seen);

@@ -405,6 +405,8 @@ private:
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
   /// getFunctionReturnType of the functions returning a pointer.
   DenseMap<const Function *, DTransType *> ReturnTypes;
+  /// The signature the metadata gives each direct callee (signatureOf).
+  DenseMap<const Function *, DTransFunctionType *> CalleeSignatures;
   /// The last call getCallReturnType answered, and its answer.
   const CallBase *LastReturnTypeCall = nullptr;
   std::pair<bool, DTransType *> LastReturnType{false, nullptr};
@@ -1221,11 +1223,16 @@ void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, D
 DTransFunctionType *PtrTypeAnalyzerInstVisitor::signatureOf(CallBase &Call, CallTarget &Target) {
   if (Target.TypeRead)
     return Target.Type;
-  const Value *Described = Target.Callee;
-  if (!Target.Callee || Call.hasMetadata(DevirtCallKind))
-    Described = &Call;
-  Target.Type = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(Described));
   Target.TypeRead = true;
+  if (!Target.Callee || Call.hasMetadata(DevirtCallKind)) {
+    Target.Type = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+    return Target.Type;
+  }
+  // A callee's metadata is read once for all its calls.
+  auto [It, New] = CalleeSignatures.try_emplace(Target.Callee, nullptr);
+  if (New)
+    It->second = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(Target.Callee));
+  Target.Type = It->second;
   return Target.Type;
 }
 
