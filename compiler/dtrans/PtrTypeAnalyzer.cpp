@@ -186,7 +186,13 @@ bool ValueTypeInfo::addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   if (!Ty || !(Ty->isPointerTy() || Ty->isStructTy() || Ty->isArrayTy() || Ty->isVectorTy()))
     return false;
   // Every declared type is also a usage type: a type already declared
-  // needs no second search.
+  // needs no second search, and the first type of a record is the same
+  // set of one in both halves.
+  if (Kind == VAT_Declared && Aliases[VAT_Declared].empty() && Aliases[VAT_Usage].empty()) {
+    insertType(Aliases[VAT_Declared], Ty);
+    Aliases[VAT_Usage] = Aliases[VAT_Declared];
+    return true;
+  }
   if (!insertType(Aliases[Kind], Ty))
     return false;
   if (Kind == VAT_Declared)

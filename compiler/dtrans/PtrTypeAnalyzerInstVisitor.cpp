@@ -1403,11 +1403,11 @@ void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *
   const auto [Alloc, Free] = allocAndFreeKinds(Call);
   if (Free)
     Impl.FreeKinds[&Call] = Free;
+  // A call returning a generic pointer took its inferred types as usage
+  // types above; an allocation also declares them.
   if (Alloc) {
     Impl.AllocKinds[&Call] = Alloc;
     addInferredTypes(&Call, Info, Declared);
-  } else if (Known && RetTy == Impl.DTransI8Ptr) {
-    addInferredTypes(&Call, Info, Usage);
   }
 
   // The target is read once for all the call's pointer arguments.
