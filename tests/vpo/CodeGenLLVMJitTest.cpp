@@ -6808,5 +6808,370 @@ TEST_F(CodeGenLLVMJit, ScalVecDrivenGeneratorRunsTheMergedLoops) {
                                 VF * 11 + UF, At);
     }
 }
+/// Lane loops of VF lanes (@VF@ in the text) over values of vector type (OpenCL's float4,
+/// int2, int4, double2, float3, uchar4 per lane), element base + lane:
+/// unit-stride accesses, masked and unmasked, one reversed under a lane
+/// condition, a gather at lane-varying indexes and a scatter under a lane
+/// condition, loads and stores at one address for all lanes (unmasked and
+/// masked), a volatile read under a lane condition, float3 elements 16
+/// bytes apart, a private vector and a private array of vectors read at a
+/// lane-varying index, and vectors of booleans (packed as bits in memory).
+/// The scatter writes 512 elements past the others; the uniform addresses
+/// and the reversed ones count from n.
+const char *const VectorTypedKernels = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @vt_unit(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <4 x float>, ptr %a, i64 %g
+  %va = load <4 x float>, ptr %pa, align 16
+  %pb = getelementptr inbounds <4 x float>, ptr %b, i64 %g
+  %vb = load <4 x float>, ptr %pb, align 4
+  %sb = shufflevector <4 x float> %vb, <4 x float> poison, <4 x i32> <i32 3, i32 2, i32 1, i32 0>
+  %m = fmul <4 x float> %va, splat (float 2.0)
+  %s = fadd <4 x float> %m, %sb
+  %po = getelementptr inbounds <4 x float>, ptr %out, i64 %g
+  store <4 x float> %s, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_masked(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %x = load i32, ptr %pb, align 4
+  %c0 = icmp sgt i32 %x, 0
+  br i1 %c0, label %then, label %join
+then:
+  %pa = getelementptr inbounds <2 x i32>, ptr %a, i64 %g
+  %va = load <2 x i32>, ptr %pa, align 8
+  %ins = insertelement <2 x i32> poison, i32 %x, i64 0
+  %sx = shufflevector <2 x i32> %ins, <2 x i32> poison, <2 x i32> zeroinitializer
+  %w = xor <2 x i32> %va, %sx
+  %po = getelementptr inbounds <2 x i32>, ptr %out, i64 %g
+  store <2 x i32> %w, ptr %po, align 8
+  br label %join
+join:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_reversed(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %ne = sext i32 %n to i64
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %r = sub i64 %ne, %g
+  %pa = getelementptr inbounds <4 x i32>, ptr %a, i64 %r
+  %va = load <4 x i32>, ptr %pa, align 16
+  %x = extractelement <4 x i32> %va, i64 1
+  %odd = and i32 %x, 1
+  %c0 = icmp ne i32 %odd, 0
+  br i1 %c0, label %then, label %join
+then:
+  %pb = getelementptr inbounds <4 x i32>, ptr %b, i64 %r
+  %vb = load <4 x i32>, ptr %pb, align 16
+  %w = sub <4 x i32> %va, %vb
+  %po = getelementptr inbounds <4 x i32>, ptr %out, i64 %r
+  store <4 x i32> %w, ptr %po, align 16
+  br label %join
+join:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_gather_scatter(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %x = load i32, ptr %pb, align 4
+  %k = and i32 %x, 63
+  %ke = zext i32 %k to i64
+  %pa = getelementptr inbounds <2 x double>, ptr %a, i64 %ke
+  %va = load <2 x double>, ptr %pa, align 16
+  %st = getelementptr inbounds <2 x double>, ptr %out, i64 %g
+  store <2 x double> %va, ptr %st, align 16
+  %c0 = icmp sgt i32 %x, 0
+  br i1 %c0, label %then, label %join
+then:
+  %x5 = xor i64 %g, 5
+  %s = add i64 %x5, 512
+  %po = getelementptr inbounds <2 x double>, ptr %out, i64 %s
+  %sw = shufflevector <2 x double> %va, <2 x double> poison, <2 x i32> <i32 1, i32 0>
+  store <2 x double> %sw, ptr %po, align 8
+  br label %join
+join:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_uniform(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ne = sext i32 %n to i64
+  %pu = getelementptr inbounds <4 x float>, ptr %a, i64 %ne
+  %last = getelementptr inbounds <4 x float>, ptr %out, i64 %ne
+  %ne1 = add i64 %ne, 1
+  %some = getelementptr inbounds <4 x float>, ptr %out, i64 %ne1
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %u = load <4 x float>, ptr %pu, align 16
+  %pb = getelementptr inbounds <4 x float>, ptr %b, i64 %g
+  %vb = load <4 x float>, ptr %pb, align 16
+  %w = fadd <4 x float> %u, %vb
+  %po = getelementptr inbounds <4 x float>, ptr %out, i64 %g
+  store <4 x float> %w, ptr %po, align 16
+  store <4 x float> %w, ptr %last, align 16
+  %e = extractelement <4 x float> %vb, i64 2
+  %c0 = fcmp ogt float %e, 0.0
+  br i1 %c0, label %then, label %join
+then:
+  %pu1 = getelementptr inbounds <4 x float>, ptr %a, i64 %ne1
+  %ul = load <4 x float>, ptr %pu1, align 16
+  %m = fmul <4 x float> %ul, %vb
+  store <4 x float> %m, ptr %some, align 16
+  br label %join
+join:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_volatile(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %x = load i32, ptr %pb, align 4
+  %c0 = icmp sgt i32 %x, 0
+  br i1 %c0, label %then, label %join
+then:
+  %pa = getelementptr inbounds <4 x i32>, ptr %a, i64 %g
+  %va = load volatile <4 x i32>, ptr %pa, align 16
+  br label %join
+join:
+  %r = phi <4 x i32> [ %va, %then ], [ <i32 7, i32 8, i32 9, i32 10>, %loop ]
+  %po = getelementptr inbounds <4 x i32>, ptr %out, i64 %g
+  store volatile <4 x i32> %r, ptr %po, align 16
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_vec3(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <3 x float>, ptr %a, i64 %g
+  %va = load <3 x float>, ptr %pa, align 16
+  %s = shufflevector <3 x float> %va, <3 x float> poison, <3 x i32> <i32 2, i32 0, i32 1>
+  %w = fsub <3 x float> %va, %s
+  %po = getelementptr inbounds <3 x float>, ptr %out, i64 %g
+  store <3 x float> %w, ptr %po, align 16
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_bytes(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <4 x i8>, ptr %a, i64 %g
+  %va = load <4 x i8>, ptr %pa, align 1
+  %pb = getelementptr inbounds <4 x i8>, ptr %b, i64 %g
+  %vb = load <4 x i8>, ptr %pb, align 1
+  %s = shufflevector <4 x i8> %va, <4 x i8> %vb, <4 x i32> <i32 2, i32 5, i32 0, i32 7>
+  %w = add <4 x i8> %s, %vb
+  %po = getelementptr inbounds <4 x i8>, ptr %out, i64 %g
+  store <4 x i8> %w, ptr %po, align 1
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_private(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %p = alloca <4 x float>, align 16
+  %arr = alloca [4 x <4 x i32>], align 16
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %p, <4 x float> zeroinitializer, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %arr, <4 x i32> zeroinitializer, i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <4 x float>, ptr %a, i64 %g
+  %va = load <4 x float>, ptr %pa, align 16
+  store <4 x float> %va, ptr %p, align 16
+  %pb = getelementptr inbounds <4 x i32>, ptr %b, i64 %g
+  %vb = load <4 x i32>, ptr %pb, align 16
+  store <4 x i32> %vb, ptr %arr, align 16
+  %e1 = getelementptr inbounds [4 x <4 x i32>], ptr %arr, i64 0, i64 1
+  %v1 = shl <4 x i32> %vb, splat (i32 3)
+  store <4 x i32> %v1, ptr %e1, align 16
+  %e2 = getelementptr inbounds [4 x <4 x i32>], ptr %arr, i64 0, i64 2
+  %v2 = xor <4 x i32> %vb, <i32 1, i32 2, i32 3, i32 4>
+  store <4 x i32> %v2, ptr %e2, align 16
+  %e3 = getelementptr inbounds [4 x <4 x i32>], ptr %arr, i64 0, i64 3
+  store <4 x i32> splat (i32 -1), ptr %e3, align 16
+  %x = extractelement <4 x i32> %vb, i64 0
+  %k = and i32 %x, 3
+  %ke = zext i32 %k to i64
+  %pk = getelementptr inbounds [4 x <4 x i32>], ptr %arr, i64 0, i64 %ke
+  %vk = load <4 x i32>, ptr %pk, align 16
+  %po = getelementptr inbounds <4 x i32>, ptr %out, i64 %g
+  store <4 x i32> %vk, ptr %po, align 16
+  %c0 = icmp sgt i32 %x, 0
+  br i1 %c0, label %then, label %join
+then:
+  %d = fadd <4 x float> %va, splat (float 1.5)
+  store <4 x float> %d, ptr %p, align 16
+  br label %join
+join:
+  %vp = load <4 x float>, ptr %p, align 16
+  %vpi = bitcast <4 x float> %vp to <4 x i32>
+  %vs = add <4 x i32> %vpi, %vk
+  %ps = getelementptr inbounds <4 x i32>, ptr %b, i64 %g
+  store <4 x i32> %vs, ptr %ps, align 16
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_bools(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <4 x i1>, ptr %a, i64 %g
+  %va = load <4 x i1>, ptr %pa, align 1
+  %w = xor <4 x i1> %va, <i1 true, i1 false, i1 true, i1 false>
+  %po = getelementptr inbounds <4 x i1>, ptr %out, i64 %g
+  store <4 x i1> %w, ptr %po, align 1
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)IR";
+
+// Values of vector type in memory, left scalar and vectorised at 4, 8 and
+// 16 lanes, from every base 0 to 2 VF + 1: the two must write the same
+// words, the ones around what a loop writes included. Every loop but the
+// booleans' must have become vector code.
+TEST_F(CodeGenLLVMJit, VectorTypedAccessesComputeWhatTheScalarOnesDo) {
+  const char *const Names[] = {"vt_unit",    "vt_masked", "vt_reversed", "vt_gather_scatter",
+                               "vt_uniform", "vt_volatile", "vt_vec3",   "vt_bytes",
+                               "vt_private", "vt_bools"};
+  for (unsigned VF : {4u, 8u, 16u}) {
+    std::string Source = VectorTypedKernels;
+    for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
+      Source.replace(At, 4, std::to_string(VF));
+    Compiled Scalar = compile(false, Source.c_str()), Vector = compile(true, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    // Sixteen bytes per element; the scatter's elements 512 on.
+    constexpr size_t Words = 1024 * 4;
+    std::mt19937 Random(20261231u + VF);
+    // Words whose exponent's top bit is clear: finite as floats, and as
+    // the high half of a double.
+    std::vector<uint32_t> A(Words), B(Words);
+    for (size_t K = 0; K < Words; ++K) {
+      A[K] = uint32_t(Random()) & 0xbfffffffu;
+      B[K] = uint32_t(Random()) & 0xbfffffffu;
+    }
+    const int64_t MaxBase = 2 * VF + 1;
+    const int32_t N = int32_t(4 * VF);
+    for (const char *Name : Names) {
+      const std::string At = std::string(Name) + " at VF " + std::to_string(VF);
+      const bool Bools = std::string(Name) == "vt_bools";
+      EXPECT_EQ(Bools, is_contained(Vector.SourceLoops, Name))
+          << At << (Bools ? " was vectorised" : " stayed scalar");
+      KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+      ASSERT_TRUE(S && V) << At;
+      std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu), OutV(OutS), BS(B), BV(B);
+      for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+        S(A.data(), BS.data(), OutS.data(), N, Base);
+        V(A.data(), BV.data(), OutV.data(), N, Base);
+        ASSERT_TRUE(OutS == OutV) << At << ", base " << Base;
+        ASSERT_TRUE(BS == BV) << At << ", base " << Base;
+      }
+    }
+  }
+}
+
 
 } // namespace

@@ -1805,6 +1805,19 @@ static bool canCombinePartials(unsigned Opcode) {
   }
 }
 
+/// Whether an access of `Ty` has a widened form: a scalar, or a vector of
+/// integers or floats of whole bytes each. A lane's elements then lie in
+/// memory as they lie in the widened value, one after the other from the
+/// lane's address, and element K of a lane is K elements past it; elements
+/// narrower than a byte (a vector of booleans) are packed as bits instead.
+static bool isLaneAccessType(const Type *Ty) {
+  if (const auto *VT = dyn_cast<FixedVectorType>(Ty)) {
+    const unsigned Bits = VT->getElementType()->getPrimitiveSizeInBits().getFixedValue();
+    return isLaneValueType(VT) && Bits >= 8 && isPowerOf2_32(Bits);
+  }
+  return !Ty->isVectorTy() && !Ty->isAggregateType();
+}
+
 /// Whether `I`'s result and operands are all lane values.
 static bool hasLaneValueTypes(const VPInstruction &I) {
   return isLaneValueType(I.getType()) &&
@@ -1848,7 +1861,7 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     const auto &LS = cast<VPLoadStoreInst>(I);
     if (isComplexInitStore(LS))
       return true;
-    return !LS.getValueType()->isVectorTy() && !LS.getValueType()->isAggregateType();
+    return isLaneAccessType(LS.getValueType());
   }
   case VPInstruction::VLSLoad:
   case VPInstruction::VLSStore: {
