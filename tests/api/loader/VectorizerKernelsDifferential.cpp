@@ -11,7 +11,8 @@
 // sgemm, mandelbrot, the benchmark's chain of dependent mads, the exact
 // half built-ins, sub-group collectives and queries of int and float, and of
 // values of vector type: ballots, lane masks, int4 and float4 broadcasts and
-// shuffles), over global sizes 1, 7, 9, 15, 16, 64, 1000 and 2^20, in groups
+// shuffles), float4, int2, uchar4 and float3 reads and writes (under lane
+// conditions, and at one address for all work-items), over global sizes 1, 7, 9, 15, 16, 64, 1000 and 2^20, in groups
 // that divide them and groups that do not.
 //
 //   api_vectorizer_kernels run [small]
@@ -386,6 +387,34 @@ const char* const kSource =
     "  float2 h = sub_group_broadcast(v.lo + v.hi, 0);\n"
     "  w.s3 = h.y;\n"
     "  out[i] = w.x + w.y * 2.0f - w.z * w.w + h.x + w[l & 3];\n"
+    "}\n"
+    // Work-items reading and writing values of vector type: float4s at
+    // unit stride, int2s under lane conditions (a masked read and a masked
+    // write), uchar4s, a float4 every work-item reads, and float3s 16 bytes
+    // apart.
+    "kernel void vec4_scale(global const float4* a, global const float4* b, global float4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i] = a[i] * 2.0f + b[i].wzyx;\n"
+    "}\n"
+    "kernel void int2_guarded(global const int2* a, global const int2* b, global int2* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int2 v = b[i];\n"
+    "  if (v.x & 1) v = a[i] ^ v.yx;\n"
+    "  if (v.y & 2) out[i] = v + (int2)(3, -5);\n"
+    "}\n"
+    "kernel void uchar4_swap(global const uchar4* a, global const uchar4* b, global uchar4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i] = a[i].zyxw + b[i];\n"
+    "}\n"
+    "kernel void vec4_uniform(global const float4* a, global const float4* b, global float4* out,\n"
+    "                         int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i] = b[i] * a[n] + (float4)((float)n);\n"
+    "}\n"
+    "kernel void float3_mix(global const float3* a, global const float4* b, global float4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float3 v = a[i];\n"
+    "  out[i] = (float4)(v.x * b[i].y, v.y - b[i].x, v.z, b[i].w);\n"
     "}\n";
 
 /// The kernels the vectoriser must widen at the tier's width.
@@ -463,10 +492,20 @@ std::string RunKernels(size_t maxItems, std::string* log)
     }
     for (float& f : fpad)
         f = static_cast<float>(random() % 4096) / 1024.0f - 2.0f;
+    // Sixteen bytes per item for the kernels of vector-typed values: words
+    // whose exponent's top bit is clear, finite as floats and any bits as
+    // integers.
+    std::vector<cl_uint> va(kMax * 4), vb(kMax * 4);
+    for (size_t i = 0; i < va.size(); ++i)
+    {
+        va[i] = static_cast<cl_uint>(random()) & 0xbfffffffu;
+        vb[i] = static_cast<cl_uint>(random()) & 0xbfffffffu;
+    }
     const size_t items = std::min(kMax, maxItems);
     cl_mem bfa = device.Buffer(items * 4, fa.data()), bfb = device.Buffer(items * 4, fb.data()),
            bia = device.Buffer(items * 4, ia.data()), bib = device.Buffer(items * 4, ib.data()),
-           bpad = device.Buffer((items + kPad) * 4, fpad.data());
+           bpad = device.Buffer((items + kPad) * 4, fpad.data()),
+           bva = device.Buffer(items * 16, va.data()), bvb = device.Buffer(items * 16, vb.data());
     // Groups of one item, odd groups, a last group cut short and sizes that
     // no width divides.
     const Shape shapes[] = {{1, 1},   {7, 7},       {7, 1},      {15, 15},    {15, 4},
@@ -480,7 +519,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
-          "flag_store", "half_math", "half_wide", "half_bits"})
+          "flag_store", "half_math", "half_wide", "half_bits", "vec4_scale", "int2_guarded",
+          "uchar4_swap", "vec4_uniform", "float3_mix"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -496,6 +536,9 @@ std::string RunKernels(size_t maxItems, std::string* log)
         const bool records = kernel == "complex_mul" || kernel == "rgb_grey" ||
                              kernel == "particle" || kernel == "pairs_guarded" ||
                              kernel == "pairs_reversed";
+        const bool vectors = kernel == "vec4_scale" || kernel == "int2_guarded" ||
+                             kernel == "uchar4_swap" || kernel == "vec4_uniform" ||
+                             kernel == "float3_mix";
         for (const Shape& shape : shapes)
         {
             size_t global = shape.global;
@@ -527,10 +570,16 @@ std::string RunKernels(size_t maxItems, std::string* log)
             }
             if (kernel == "private_rows" || kernel == "private_rows_guarded")
                 ints.push_back(13);
+            // The float4 every work-item reads: one past the middle.
+            if (kernel == "vec4_uniform")
+                ints.push_back(static_cast<cl_int>(global / 2));
             const size_t local = shape.local <= global ? shape.local : global;
-            std::fill(out.begin(), out.end(), 0x7f7f7f7f);
-            cl_mem bout = device.Buffer(items * 4, out.data());
-            if (kernel == "mad_chain")
+            const size_t outBytes = vectors ? items * 16 : items * 4;
+            out.assign(outBytes / 4, 0x7f7f7f7f);
+            cl_mem bout = device.Buffer(outBytes, out.data());
+            if (vectors)
+                device.Run(program, kernel, {bva, bvb, bout}, ints, global, local);
+            else if (kernel == "mad_chain")
                 device.Run(program, kernel, {bfa, bout}, ints, global, local);
             else if (kernel == "private_acc")
                 device.Run(program, kernel, {bpad, bib, bout}, ints, global, local);
@@ -538,15 +587,15 @@ std::string RunKernels(size_t maxItems, std::string* log)
                 device.Run(program, kernel, {bfa, bfb, bout}, ints, global, local);
             else
                 device.Run(program, kernel, {bia, bib, bout}, ints, global, local);
-            device.Read(bout, items * 4, out.data());
+            device.Read(bout, outBytes, out.data());
             clReleaseMemObject(bout);
             char line[128];
             std::snprintf(line, sizeof(line), "%s %zu/%zu %016llx\n", name, global, local,
-                          static_cast<unsigned long long>(Fnv(out.data(), items * 4)));
+                          static_cast<unsigned long long>(Fnv(out.data(), outBytes)));
             lines += line;
         }
     }
-    for (cl_mem m : {bfa, bfb, bia, bib, bpad})
+    for (cl_mem m : {bfa, bfb, bia, bib, bpad, bva, bvb})
         clReleaseMemObject(m);
     clReleaseProgram(program);
     return lines;
