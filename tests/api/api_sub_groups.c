@@ -269,14 +269,17 @@ static const char* kFlow =
     "  int c = sub_group_scan_inclusive_add(a + lid);\n"
     "  out[n + i * 2 + 1] = out[n + i * 2] * 2 + c;\n"
     "}\n"
-    /* A helper whose vector form the vectoriser gives up on (a vector
-       read at an index that differs by lane): its sub-group calls still
-       see the whole sub-group. */
+    /* A helper whose vector form the vectoriser gives up on (it calls a
+       helper returning a float, whose vector form may round otherwise):
+       its sub-group calls still see the whole sub-group. The vector read
+       at an index that differs by lane is vector code of its own. */
+    "__attribute__((noinline)) float half_of(float x) { return x * 0.5f; }\n"
     "__attribute__((noinline)) int bail_lanes(uint l) {\n"
     "  int4 a[4];\n"
     "  for (int i = 0; i < 4; ++i) a[i] = (int4)((int)l * 4 + i, i, -i, 7);\n"
     "  int4 v = a[(l * 3) & 3];\n"
-    "  return sub_group_reduce_add(v.x) * 1000 + sub_group_scan_inclusive_add((int)l);\n"
+    "  int x = (int)half_of((float)(v.x * 2));\n"
+    "  return sub_group_reduce_add(x) * 1000 + sub_group_scan_inclusive_add((int)l);\n"
     "}\n"
     "kernel void bailing(global double* out) {\n"
     "  out[slot()] = bail_lanes(get_sub_group_local_id());\n"
