@@ -316,13 +316,14 @@ TEST_F(VPlanDriverLoops, LoopsTakenAfterALoweringComputeWhatTheScalarLoopsDo) {
     // The vector loops each function gets.
     std::vector<std::pair<const char *, unsigned>> VectorLoops;
   };
-  // The nest gets one vector loop: its outer loop (outermost), its inner
-  // loop (innermost), or its inner loop and then, looked up in the new loop
-  // information, its outer loop, which the generator declines.
+  // The nest gets one vector loop, its outer loop (outermost) or its inner
+  // loop (innermost); or two: its inner loop and then, looked up in the new
+  // loop information, its outer loop, whose lanes each run the inner
+  // loop's vector code on vectors of their own.
   const Row Rows[] = {
       {outermost, "outermost", {{"two", 2}, {"three", 3}, {"nest", 1}, {"rows", 3}}},
       {innermost, "innermost", {{"two", 2}, {"three", 3}, {"nest", 1}, {"rows", 3}}},
-      {frominside, "frominside", {{"two", 2}, {"three", 3}, {"nest", 1}, {"rows", 3}}},
+      {frominside, "frominside", {{"two", 2}, {"three", 3}, {"nest", 2}, {"rows", 3}}},
   };
   const std::pair<int64_t, int64_t> Counts[] = {{1, 1}, {7, 3}, {8, 8}, {37, 9}, {64, 17},
                                                 {100, 40}};
