@@ -9,6 +9,7 @@
 #include "KernelBarrierImpl.h"
 #include "KernelIndirectCallAnalysis.h"
 #include "OptimizationDiagInfo.h"
+#include "ResolveVarTIDCallPass.h"
 #include "Utils/CompilationUtils.h"
 #include "metadata/KernelMetadataAPI.h"
 
@@ -191,10 +192,33 @@ unsigned KernelBarrierImpl::computeNumDim(Function *F) {
   return dims < 0 || dims > 3 ? 3 : static_cast<unsigned>(dims);
 }
 
+/// A kernel's vector forms run only as entries of its launches: they take
+/// the scalar kernel's sizes. Other functions with barriers may run in
+/// launches of any kernel that calls them.
+std::array<uint64_t, 3> KernelBarrierImpl::computeFixedLocalSizes(Function *F) {
+  const SetVector<Function *> kernels = CompilationUtils::getAllKernels(*F->getParent());
+  Function *kernel = F;
+  if (!kernels.contains(F)) {
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(F);
+    kernel = internal.ScalarKernel.hasValue() ? internal.ScalarKernel.get() : nullptr;
+    if (!kernel || !kernels.contains(kernel) ||
+        any_of(F->users(), [](const User *U) { return isa<CallBase>(U); }))
+      return {0, 0, 0};
+  }
+  return getFixedGroupLocalSizes(*kernel);
+}
+
+Value *KernelBarrierImpl::getLatchLocalSize(unsigned Dim, Instruction *InsertBefore) {
+  if (const uint64_t fixed = CurrKeyValues->FixedLocalSizes[Dim])
+    return ConstantInt::get(SizeTTy, fixed);
+  return Utils.createGetLocalSize(Dim, InsertBefore);
+}
+
 void KernelBarrierImpl::createBarrierKeyValues(Function *F) {
   BarrierKeyValues &keys = FunctionKeyValues[F];
   keys.TheFunction = F;
   keys.NumDims = computeNumDim(F);
+  keys.FixedLocalSizes = computeFixedLocalSizes(F);
   Instruction *terminator = F->getEntryBlock().getTerminator();
   const DataLayout &DL = F->getParent()->getDataLayout();
   unsigned allocaAS = DL.getAllocaAddrSpace();
@@ -367,7 +391,9 @@ BasicBlock *KernelBarrierImpl::createLatchNesting(unsigned Dim, BasicBlock *B,
   // starts at id 0 and a group has at least one item, so a loop stepping by
   // 1 meets its size exactly; an equality test gives the analysis a trip
   // count without proving, for each loop, a guard through all earlier ones.
-  Value *size = Utils.createGetLocalSize(Dim, store);
+  // A size every launch fixes lets a group of one vector step run its
+  // regions straight through.
+  Value *size = getLatchLocalSize(Dim, store);
   auto *constantStep = dyn_cast<ConstantInt>(Step);
   Value *more = constantStep && constantStep->isOne() ? builder.CreateICmpNE(next, size)
                                                       : builder.CreateICmpULT(next, size);

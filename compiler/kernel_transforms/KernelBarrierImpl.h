@@ -52,6 +52,10 @@ struct BarrierKeyValues {
   AllocaInst *CurrSBIndexPtr = nullptr;
   ConstantInt *StrideValue = nullptr;
   ConstantInt *VectorWidthValue = nullptr;
+  /// The group size per dimension that every launch fixes (a kernel's
+  /// required size, also for its vector forms), 0 where it is a run-time
+  /// value.
+  std::array<uint64_t, 3> FixedLocalSizes{};
 };
 
 class KernelBarrierImpl {
@@ -73,6 +77,10 @@ private:
   bool reportUnsupported(Module &M, const BarrierUtils::FuncSet &SyncFuncs);
   void createBarrierKeyValues(Function *F);
   unsigned computeNumDim(Function *F);
+  std::array<uint64_t, 3> computeFixedLocalSizes(Function *F);
+  /// The local size of dimension `Dim` of the current function before
+  /// `InsertBefore`: the fixed one, or a query.
+  Value *getLatchLocalSize(unsigned Dim, Instruction *InsertBefore);
   /// The dimensions of the current function's work-item loops, innermost
   /// first.
   SmallVector<unsigned, 3> getLatchOrder() const;

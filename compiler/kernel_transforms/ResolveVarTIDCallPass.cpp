@@ -113,6 +113,10 @@ std::array<uint64_t, 3> fixedLocalSizes(Function &Kernel, bool &Uniform) {
   return sizes;
 }
 
+bool isCalled(const Function &Kernel) {
+  return any_of(Kernel.users(), [](const User *U) { return isa<CallBase>(U); });
+}
+
 /// Replaces the constant-dimension local-size queries in the kernels whose
 /// launches fix them by those sizes. A kernel that other code calls is left
 /// alone: its body may run in a launch of its caller.
@@ -126,8 +130,7 @@ bool foldFixedLocalSizes(Module &M) {
   Sizes enqueued, local;
   SetVector<Function *> kernels;
   for (Function *kernel : CompilationUtils::getAllKernels(M)) {
-    if (kernel->isDeclaration() ||
-        any_of(kernel->users(), [](const User *U) { return isa<CallBase>(U); }))
+    if (kernel->isDeclaration() || isCalled(*kernel))
       continue;
     bool uniform = false;
     const std::array<uint64_t, 3> sizes = fixedLocalSizes(*kernel, uniform);
@@ -162,6 +165,15 @@ bool foldFixedLocalSizes(Module &M) {
 }
 
 } // namespace
+
+std::array<uint64_t, 3> llvm::getFixedGroupLocalSizes(Function &Kernel) {
+  bool uniform = false;
+  std::array<uint64_t, 3> sizes{0, 0, 0};
+  if (DisableReqdLocalSize || Kernel.isDeclaration() || isCalled(Kernel))
+    return sizes;
+  const std::array<uint64_t, 3> fixed = fixedLocalSizes(Kernel, uniform);
+  return uniform ? fixed : sizes;
+}
 
 bool ResolveVarTIDCallPass::runImpl(Module &M) {
   bool changed = false;

@@ -5,7 +5,17 @@
 
 #include "llvm/IR/PassManager.h"
 
+#include <array>
+#include <cstdint>
+
 namespace llvm {
+
+/// The size of each dimension of every work-group of every launch of
+/// `Kernel`, 0 where a launch does not fix it: the required work-group size
+/// when every group is whole and no other code calls the kernel (its body
+/// may run in a launch of its caller). All 0 when the required sizes are
+/// left to the run time ("sycl-kernel-disable-reqd-local-size").
+std::array<uint64_t, 3> getFixedGroupLocalSizes(Function &Kernel);
 
 /// "sycl-kernel-resolve-var-tid-call": get_local_id, get_global_id and
 /// get_group_id with a dimension of 3 or more become 0; with a dimension

@@ -4,6 +4,7 @@
 #include "KernelIndirectCallAnalysis.h"
 #include "LoopDynamicPeeling.h"
 #include "OptimizationDiagInfo.h"
+#include "ResolveVarTIDCallPass.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/LoopUtils.h"
 #include "metadata/KernelMetadataAPI.h"
@@ -583,6 +584,9 @@ void WGLoopCreatorImpl::createEECall() {
 void WGLoopCreatorImpl::getLoopsBoundaries() {
   m_builder.SetInsertPoint(m_entry);
   const std::string localSize = CompilationUtils::mangledGetLocalSize();
+  // A size every launch fixes bounds the loops at compile time: a group of
+  // one vector step runs without a loop test.
+  const std::array<uint64_t, 3> fixed = getFixedGroupLocalSizes(*m_kernel);
   for (unsigned d = 0; d < MaxDims; ++d) {
     bool looped = d < m_numDims;
     if (!looped && m_globalIdCalls[m_target][d].empty())
@@ -596,8 +600,9 @@ void WGLoopCreatorImpl::getLoopsBoundaries() {
             m_eeCall, WGBoundDecoder::getIndexOfSizeAtDim(d), "loop.size.dim" + Twine(d));
     } else if (looped) {
       m_initGids[d] = getBaseGID(d);
-      m_loopSizes[d] = LoopUtils::getWICall(&m_module, localSize, m_indTy, d,
-                                            m_builder, "local.size.dim" + Twine(d));
+      m_loopSizes[d] = fixed[d] ? static_cast<Value *>(ConstantInt::get(m_indTy, fixed[d]))
+                                : LoopUtils::getWICall(&m_module, localSize, m_indTy, d,
+                                                       m_builder, "local.size.dim" + Twine(d));
     } else {
       m_initGids[d] = LoopUtils::getWICall(&m_module, CompilationUtils::nameGetBaseGID(),
                                            m_indTy, d, m_builder);

@@ -11,8 +11,9 @@
  *   api_barrier_kernels loops
  *     runs barrier loops (tree reductions halving and doubling the stride, a
  *     scan, a reduction loop inside a loop, a loop whose trip count is read
- *     per group, a barrier behind a branch uniform per group, and the local
- *     and enqueued sizes and the linear local id across a barrier) over local
+ *     per group, a barrier behind a branch uniform per group, the local
+ *     and enqueued sizes and the linear local id across a barrier, and ids
+ *     and sizes in a kernel without a barrier) over local
  *     sizes fixed and drawn at random, uniform and not, with and without
  *     reqd_work_group_size; each against a host model of its steps, and
  *     prints one checksum line per kernel and range. At local sizes 1, 2,
@@ -585,11 +586,17 @@ static const char* kLoops =
     "                    get_local_size(1) * 2 + get_local_size(2));\n"
     "  barrier(CLK_LOCAL_MEM_FENCE);\n"
     "  out[get_global_id(0)] = tmp[get_local_size(0) - 1 - lid] + (uint)get_local_linear_id() * 3u;\n"
+    "}\n"
+    "kernel ATTR void no_barrier(global const uint* in, global uint* out, local uint* tmp) {\n"
+    "  size_t gid = get_global_id(0);\n"
+    "  out[gid] = in[gid] * 3u + (uint)(get_local_id(0) * 5 + get_local_size(0) * 7 +\n"
+    "                                   get_group_id(0));\n"
     "}\n";
 
-enum { kLoopKernels = 6 };
+enum { kLoopKernels = 7 };
 static const char* const kLoopNames[kLoopKernels] = {"tree_halving", "tree_doubling", "scan",
-                                                     "nested",       "uniform_trips", "sizes"};
+                                                     "nested",       "uniform_trips", "sizes",
+                                                     "no_barrier"};
 enum { kRounds = 3 };
 
 /* The host model of kernel `k` over one group of `n` items, of a launch in
@@ -600,6 +607,10 @@ static void ModelGroup(int k, size_t n, size_t local, size_t group, const cl_uin
 {
     switch (k)
     {
+    case 6:
+        for (size_t lid = 0; lid < n; ++lid)
+            out[lid] = in[lid] * 3u + (cl_uint)(lid * 5 + n * 7 + group);
+        break;
     case 5:
         for (size_t lid = 0; lid < n; ++lid)
             out[lid] = (cl_uint)(n * 4096 + local * 8 + 2 + 1) + (cl_uint)lid * 3u;
