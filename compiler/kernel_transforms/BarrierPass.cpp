@@ -205,7 +205,7 @@ std::array<uint64_t, 3> KernelBarrierImpl::computeFixedLocalSizes(Function *F) {
         any_of(F->users(), [](const User *U) { return isa<CallBase>(U); }))
       return {0, 0, 0};
   }
-  return getFixedGroupLocalSizes(*kernel);
+  return getFixedInternalLocalSizes(*kernel);
 }
 
 Value *KernelBarrierImpl::getLatchLocalSize(unsigned Dim, Instruction *InsertBefore) {

@@ -175,6 +175,14 @@ std::array<uint64_t, 3> llvm::getFixedGroupLocalSizes(Function &Kernel) {
   return uniform ? fixed : sizes;
 }
 
+std::array<uint64_t, 3> llvm::getFixedInternalLocalSizes(Function &Kernel) {
+  SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(&Kernel);
+  if (internal.SubGroupConstructionMode.hasValue() &&
+      internal.SubGroupConstructionMode.get() != 0)
+    return {0, 0, 0};
+  return getFixedGroupLocalSizes(Kernel);
+}
+
 bool ResolveVarTIDCallPass::runImpl(Module &M) {
   bool changed = false;
   for (const IdQuery &query : idQueries())

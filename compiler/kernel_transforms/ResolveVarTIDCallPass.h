@@ -17,6 +17,12 @@ namespace llvm {
 /// left to the run time ("sycl-kernel-disable-reqd-local-size").
 std::array<uint64_t, 3> getFixedGroupLocalSizes(Function &Kernel);
 
+/// The same sizes in the order of the internal dimensions that compiled
+/// work-item loops iterate and that local-size queries made after the
+/// sub-group construction read; all 0 under a construction mode that orders
+/// or merges them otherwise.
+std::array<uint64_t, 3> getFixedInternalLocalSizes(Function &Kernel);
+
 /// "sycl-kernel-resolve-var-tid-call": get_local_id, get_global_id and
 /// get_group_id with a dimension of 3 or more become 0; with a dimension
 /// that is not a constant, a choice among the three constant-dimension

@@ -586,7 +586,7 @@ void WGLoopCreatorImpl::getLoopsBoundaries() {
   const std::string localSize = CompilationUtils::mangledGetLocalSize();
   // A size every launch fixes bounds the loops at compile time: a group of
   // one vector step runs without a loop test.
-  const std::array<uint64_t, 3> fixed = getFixedGroupLocalSizes(*m_kernel);
+  const std::array<uint64_t, 3> fixed = getFixedInternalLocalSizes(*m_kernel);
   for (unsigned d = 0; d < MaxDims; ++d) {
     bool looped = d < m_numDims;
     if (!looped && m_globalIdCalls[m_target][d].empty())

@@ -4,7 +4,8 @@
  * every id and size query of every work-item, in a kernel without barriers
  * and in one that exchanges values through __local memory across a barrier,
  * equals the host's model of the range, offsets and smaller last groups
- * included, whatever the mode remaps inside. clGetKernelSuggestedLocalWorkSizeKHR
+ * included, whatever the mode remaps inside, also when a required work-group
+ * size fixes every group's size. clGetKernelSuggestedLocalWorkSizeKHR
  * answers the local size that a launch without one then runs with, in the
  * application's dimensions. Exit status 0 when every check holds. */
 
@@ -79,6 +80,21 @@ static const char* kSource =
     /* Each item leaves its local linear id in the group's array and, after
        the barrier, reads the one of its mirror item. */
     "kernel void exchanged(global ulong* out, ulong count) {\n"
+    "  local ulong ll[256];\n"
+    "  size_t n = get_local_size(0) * get_local_size(1) * get_local_size(2);\n"
+    "  size_t l = get_local_linear_id();\n"
+    "  ll[l] = l;\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  global ulong* o = record(out, count);\n"
+    "  if (o) {\n"
+    "    dump(o);\n"
+    "    o[27] = ll[n - 1 - l];\n"
+    "  }\n"
+    "}\n"
+    /* The same with the size every launch of the kernel has, in a program
+       whose groups are all whole: the work-item loops know their sizes. */
+    "kernel __attribute__((reqd_work_group_size(REQD)))\n"
+    "void exchanged_reqd(global ulong* out, ulong count) {\n"
     "  local ulong ll[256];\n"
     "  size_t n = get_local_size(0) * get_local_size(1) * get_local_size(2);\n"
     "  size_t l = get_local_linear_id();\n"
@@ -189,7 +205,7 @@ static void ExpectRecords(const Range* given, const size_t* local, const cl_ulon
         model[kGlobalLinearId] = slot;
         const size_t linear = lid[0] + size[0] * (lid[1] + size[1] * lid[2]);
         model[kLocalLinearId] = linear;
-        model[kExchanged] = strcmp(what, "exchanged") == 0
+        model[kExchanged] = strncmp(what, "exchanged", 9) == 0
                                 ? size[0] * size[1] * size[2] - 1 - linear
                                 : linear;
         model[kWritten] = 1;
@@ -244,6 +260,41 @@ static cl_ulong* Run(cl_program program, const char* name, const Range* given, c
     if (kernel)
         clReleaseKernel(kernel);
     return records;
+}
+
+/* Whole groups of a required size, in the application's dimensions. */
+static const Range kRequired[] = {
+    {2, {12, 9}, {4, 3}, {0, 0}},
+    {1, {64}, {16}, {0}},
+    {3, {4, 4, 4}, {2, 2, 2}, {0, 0, 0}},
+};
+
+/* exchanged_reqd built for each range of kRequired with its local size as
+   the required one, with `options` and whole groups. */
+static void RequiredRanges(const char* options)
+{
+    for (size_t i = 0; i < sizeof(kRequired) / sizeof(kRequired[0]); ++i)
+    {
+        const Range* r = &kRequired[i];
+        char full[256];
+        snprintf(full, sizeof(full), "%s -cl-uniform-work-group-size -DREQD=%zu,%zu,%zu", options,
+                 r->local[0], r->dims > 1 ? r->local[1] : 1, r->dims > 2 ? r->local[2] : 1);
+        cl_int error = 1;
+        cl_program program = clCreateProgramWithSource(context, 1, &kSource, NULL, &error);
+        CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
+        if (program == NULL)
+            return;
+        error = clBuildProgram(program, 1, &device, full, NULL, NULL);
+        CHECK(error == CL_SUCCESS, "mode %s, build with \"%s\": %d", mode, full, error);
+        if (error == CL_SUCCESS)
+        {
+            cl_ulong* records = Run(program, "exchanged_reqd", r, r->local);
+            if (records)
+                ExpectRecords(r, r->local, records, "exchanged_reqd");
+            free(records);
+        }
+        clReleaseProgram(program);
+    }
 }
 
 static void GivenRanges(cl_program program)
@@ -346,7 +397,9 @@ int main(void)
         CHECK(program != NULL && error == CL_SUCCESS, "clCreateProgramWithSource: %d", error);
         if (program == NULL)
             break;
-        error = clBuildProgram(program, 1, &device, kOptions[k], NULL, NULL);
+        char options[128];
+        snprintf(options, sizeof(options), "%s -DREQD=1,1,1", kOptions[k]);
+        error = clBuildProgram(program, 1, &device, options, NULL, NULL);
         if (error != CL_SUCCESS)
         {
             char log[8192] = "";
@@ -360,6 +413,7 @@ int main(void)
             SuggestedRanges(platform, program);
         }
         clReleaseProgram(program);
+        RequiredRanges(kOptions[k]);
     }
 
     clReleaseCommandQueue(queue);
