@@ -46,10 +46,13 @@ void reportMissingVariant(CallInst &Call, unsigned Size) {
 /// Sub-group calls in functions that got no emulation size run as one-lane
 /// calls. That is right for code no sub-group kernel reaches, but a function
 /// reached through a function pointer (from a kernel the analysis could not
-/// follow there) would give one lane's result to a wider sub-group: such
-/// calls are refused, naming the function that makes them.
-void refuseCallsReachedThroughPointers(const SetVector<Function *> &Unsized) {
-  for (Function *F : Unsized) {
+/// follow there) would give one lane's result to a wider sub-group. That
+/// holds for a function with an emulation size as well: its emulated forms
+/// serve its direct callers, while a call through a pointer still reaches
+/// the scalar body. Such calls are refused, naming the function that makes
+/// them.
+void refuseCallsReachedThroughPointers(const SetVector<Function *> &Callers) {
+  for (Function *F : Callers) {
     SmallPtrSet<const Function *, 8> Seen{F};
     SmallVector<const Function *, 8> Work{F};
     bool ThroughPointer = false;
@@ -220,7 +223,9 @@ bool SGBuiltinPass::runImpl(Module &M, const SGSizeInfo *SizeInfo) {
 
 bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeInfo) {
   bool Changed = false;
-  SetVector<Function *> Unsized;
+  // The functions that make scalar sub-group calls, with an emulation size
+  // or without.
+  SetVector<Function *> Callers;
   // One snapshot of the table per module, taken at the first sub-group
   // declaration.
   std::optional<CompilationUtils::VectInfoSnapshot> Infos;
@@ -251,10 +256,9 @@ bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeI
       auto *Call = dyn_cast<CallInst>(U);
       if (!Call || Call->getCalledOperand() != &F)
         continue;
-      if (!SizeInfo->hasEmuSize(Call->getFunction())) {
-        Unsized.insert(Call->getFunction());
+      Callers.insert(Call->getFunction());
+      if (!SizeInfo->hasEmuSize(Call->getFunction()))
         continue;
-      }
       const SGSizeInfo::SizeSet &Sizes = SizeInfo->getEmuSizes(Call->getFunction());
       std::set<unsigned> Found;
       for (const auto &[Descriptor, Length] : Rows)
@@ -277,7 +281,7 @@ bool SGBuiltinPass::insertSGBarrierForSGCalls(Module &M, const SGSizeInfo *SizeI
       Changed = true;
     }
   }
-  refuseCallsReachedThroughPointers(Unsized);
+  refuseCallsReachedThroughPointers(Callers);
   return Changed;
 }
 

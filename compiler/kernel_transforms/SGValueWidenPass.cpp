@@ -2,6 +2,7 @@
 
 #include "SGValueWidenPass.h"
 
+#include "KernelIndirectCallAnalysis.h"
 #include "OptimizationDiagInfo.h"
 #include "SGSizeAnalysis.h"
 #include "Utils/CompilationUtils.h"
@@ -194,8 +195,12 @@ PreservedAnalyses SGValueWidenPass::run(Module &M, ModuleAnalysisManager &MAM) {
   // Values kept per lane in memory may be addresses of globals: the
   // global-variable alias analysis, kept unless abandoned by name, would
   // take those globals for ones whose address is never stored.
+  // The kernels replaced by their widened forms took their indirect calls
+  // with them: the record of those calls, kept unless abandoned, would
+  // name erased instructions.
   PreservedAnalyses PA = PreservedAnalyses::none();
   PA.abandon<GlobalsAA>();
+  PA.abandon<KernelIndirectCallAnalysis>();
   return PA;
 }
 

@@ -22,6 +22,8 @@
 #include "llvm/IR/Module.h"
 #include "llvm/IR/PatternMatch.h"
 
+#include <optional>
+
 using namespace llvm;
 using namespace llvm::PatternMatch;
 using namespace llvm::SYCLKernelMetadataAPI;
@@ -72,20 +74,66 @@ bool SYCLKernelPostVecPass::rebindVectorizedKernel(Function *Kernel) {
   return Changed;
 }
 
+/// Whether `Call` goes through a function pointer: a call of a loaded or
+/// computed address, or of a table placeholder ("__zemyx_indirect_call..."),
+/// which becomes one once lowered.
+static bool callsThroughPointer(const CallBase &Call) {
+  if (Call.isInlineAsm())
+    return false;
+  if (Call.isIndirectCall())
+    return true;
+  const Function *Callee = Call.getCalledFunction();
+  return Callee && VectorizerUtils::isIndirectCallFunction(Callee->getName());
+}
+
+/// Whether `F` may be the target of `Call`, a call through a pointer. A
+/// table placeholder passes its table first and the lowered call adds a
+/// mask, so only the arguments of a plain indirect call are counted.
+static bool mayBeCalledThrough(const Function &F, const CallBase &Call) {
+  if (Call.getCalledFunction() || F.isVarArg())
+    return true;
+  return F.arg_size() == Call.arg_size();
+}
+
 bool SYCLKernelPostVecPass::reachesFailedSubGroupVariant(Function *VectorKernel) {
+  Module &M = *VectorKernel->getParent();
+  // The functions a call through a pointer may reach: those whose address
+  // is taken (variant tables, variant handles), found once.
+  std::optional<SmallVector<Function *, 8>> AddressTaken;
   SmallVector<Function *, 8> Work{VectorKernel};
   SmallPtrSet<Function *, 8> Seen{VectorKernel};
+  auto Visit = [&](Function *Callee) {
+    if (Callee->isDeclaration() || !Seen.insert(Callee).second)
+      return false;
+    if (Callee->hasFnAttribute(KernelAttribute::VectorVariantFailure) &&
+        Callee->hasFnAttribute(KernelAttribute::HasSubGroups))
+      return true;
+    Work.push_back(Callee);
+    return false;
+  };
   while (!Work.empty()) {
     Function *F = Work.pop_back_val();
     for (Instruction &I : instructions(*F)) {
       auto *Call = dyn_cast<CallBase>(&I);
-      Function *Callee = Call ? Call->getCalledFunction() : nullptr;
-      if (!Callee || Callee->isDeclaration() || !Seen.insert(Callee).second)
+      if (!Call)
         continue;
-      if (Callee->hasFnAttribute(KernelAttribute::VectorVariantFailure) &&
-          Callee->hasFnAttribute(KernelAttribute::HasSubGroups))
+      if (callsThroughPointer(*Call)) {
+        if (!AddressTaken) {
+          AddressTaken.emplace();
+          for (Function &Target : M)
+            if (!Target.isDeclaration() &&
+                Target.hasAddressTaken(nullptr, /*IgnoreCallbackUses=*/false,
+                                       /*IgnoreAssumeLikeCalls=*/true,
+                                       /*IgnoreLLVMUsed=*/true))
+              AddressTaken->push_back(&Target);
+        }
+        for (Function *Target : *AddressTaken)
+          if (mayBeCalledThrough(*Target, *Call) && Visit(Target))
+            return true;
+        continue;
+      }
+      if (Function *Callee = Call->getCalledFunction(); Callee && Visit(Callee))
         return true;
-      Work.push_back(Callee);
     }
   }
   return false;

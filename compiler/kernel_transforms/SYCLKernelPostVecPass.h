@@ -3,7 +3,8 @@
 // "sycl-kernel-postvec": after the kernel vectoriser, settles each kernel's
 // links to its vector kernels. Vector kernels the vectoriser failed on
 // ("vector-variant-failure") are deleted and unlinked, and so are those
-// that reach a failed variant of a function with sub-group calls (a kernel
+// that reach a failed variant of a function with sub-group calls, directly
+// or through function-pointer tables (a kernel
 // with sub-groups left without one emulates them); variants that exist
 // but were never linked are bound by type (same type: unmasked, else
 // masked); failed variants nothing calls go; the ge and gt lane masks and
@@ -32,7 +33,9 @@ public:
   static bool rebindVectorizedKernel(Function *Kernel);
   /// Whether `VectorKernel`, directly or through the functions it calls,
   /// calls a variant the vectoriser failed on of a function with sub-group
-  /// calls.
+  /// calls. A call through a function pointer may reach every function
+  /// whose address is taken (of its argument count, for a plain indirect
+  /// call).
   static bool reachesFailedSubGroupVariant(Function *VectorKernel);
   /// A kernel with sub-groups whose vector kernels the vectoriser failed
   /// on: its sub-groups are emulated at the vector kernels' width `Width`,

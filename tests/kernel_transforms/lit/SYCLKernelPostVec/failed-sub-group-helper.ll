@@ -2,8 +2,13 @@
 ; the scalar function, whose sub-group calls would each see one lane: a
 ; vector kernel calling one, directly or through another variant, loses its
 ; link with its sibling, and the kernel emulates its sub-groups at the
-; width. A failed variant without sub-group calls, or a good one with them,
-; keeps the vector kernels. Failed variants nothing calls any more go.
+; width. A call through a function pointer may reach any function whose
+; address is taken (a table's variants): a vector kernel calling through a
+; table that holds such a failed variant, after lowering or still through
+; the placeholder, loses its links as well; a plain indirect call of
+; another argument count does not. A failed variant without sub-group
+; calls, or a good one with them, keeps the vector kernels. Failed
+; variants nothing calls any more go.
 ;
 ; RUN: zemyx-opt -S -passes=sycl-kernel-postvec %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes=sycl-kernel-postvec,sycl-kernel-postvec %s | FileCheck %s
@@ -14,11 +19,18 @@
 
 ; CHECK: define void @deep(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !sg_emu_size ![[EIGHT:[0-9]+]] !no_barrier_path !{{[0-9]+}} {
 ; CHECK: define void @direct(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !sg_emu_size ![[EIGHT]] !no_barrier_path !{{[0-9]+}} {
+; CHECK-NOT: @_ZGVbN8uu_table_call(
+; CHECK-NOT: @_ZGVbN8u_placeholder(
+; CHECK: define void @table_call(ptr %p, ptr %t) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !sg_emu_size ![[EIGHT]] !no_barrier_path !{{[0-9]+}} {
+; CHECK: define void @placeholder(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !sg_emu_size ![[EIGHT]] !no_barrier_path !{{[0-9]+}} {
+; CHECK: define void @other_arity(ptr %p, ptr %t) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !vectorized_kernel ![[OV:[0-9]+]] {
+; CHECK: define void @_ZGVbN8uu_other_arity(ptr %p, ptr %t)
 ; CHECK: define void @plain(ptr %p) !vectorized_kernel ![[PV:[0-9]+]] {
 ; CHECK: define void @_ZGVbN8u_plain(ptr %p)
 ; CHECK: define void @good(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !vectorized_kernel ![[GV:[0-9]+]] {
 ; CHECK: define void @_ZGVbN8u_good(ptr %p)
 ; CHECK-DAG: ![[EIGHT]] = !{i32 8}
+; CHECK-DAG: ![[OV]] = !{ptr @_ZGVbN8uu_other_arity}
 ; CHECK-DAG: ![[PV]] = !{ptr @_ZGVbN8u_plain}
 ; CHECK-DAG: ![[GV]] = !{ptr @_ZGVbN8u_good}
 
@@ -77,6 +89,45 @@ define void @_ZGVbM8u_direct(ptr %p, <8 x i32> %mask) #0 !recommended_vector_len
   ret void
 }
 
+; Through a table of the variants of a helper with sub-group calls, both
+; failed: as the vectoriser lowers the call, and through the placeholder.
+@T = global [2 x ptr] [ptr @_ZGVbN8v_tabled, ptr @_ZGVbM8v_tabled]
+declare i32 @__zemyx_indirect_call_i32(ptr, i32)
+define internal <8 x i32> @_ZGVbN8v_tabled(<8 x i32> %x) #1 {
+  ret <8 x i32> %x
+}
+define internal <8 x i32> @_ZGVbM8v_tabled(<8 x i32> %x, <8 x i32> %mask) #1 {
+  ret <8 x i32> %x
+}
+define void @table_call(ptr %p, ptr %t) #0 !recommended_vector_length !8 !kernel_has_sub_groups !2 !vectorized_kernel !26 {
+  ret void
+}
+define void @_ZGVbN8uu_table_call(ptr %p, ptr %t) #0 !recommended_vector_length !8 {
+  %slot = getelementptr ptr, ptr %t, i32 1
+  %fn = load ptr, ptr %slot
+  %r = call <8 x i32> %fn(<8 x i32> zeroinitializer, <8 x i32> splat (i32 -1))
+  store <8 x i32> %r, ptr %p
+  ret void
+}
+define void @placeholder(ptr %p) #0 !recommended_vector_length !8 !kernel_has_sub_groups !2 !vectorized_kernel !27 {
+  ret void
+}
+define void @_ZGVbN8u_placeholder(ptr %p) #0 !recommended_vector_length !8 {
+  %r = call i32 @__zemyx_indirect_call_i32(ptr @T, i32 0) "vector-variants"="_ZGVbN8v___zemyx_indirect_call_XXX,_ZGVbM8v___zemyx_indirect_call_XXX"
+  store i32 %r, ptr %p
+  ret void
+}
+; No function whose address is taken takes three arguments.
+define void @other_arity(ptr %p, ptr %t) #0 !recommended_vector_length !8 !kernel_has_sub_groups !2 !vectorized_kernel !28 {
+  ret void
+}
+define void @_ZGVbN8uu_other_arity(ptr %p, ptr %t) #0 !recommended_vector_length !8 {
+  %fn = load ptr, ptr %t
+  %r = call <8 x i32> %fn(<8 x i32> zeroinitializer, <8 x i32> splat (i32 -1), i32 0)
+  store <8 x i32> %r, ptr %p
+  ret void
+}
+
 ; A failed variant without sub-group calls: its lanes call the scalar
 ; function, which is right.
 define void @plain(ptr %p) !recommended_vector_length !8 !vectorized_kernel !24 {
@@ -103,10 +154,13 @@ attributes #1 = { "has-sub-groups" "vector-variant-failure"="Bailout" }
 !sycl.kernels = !{!10}
 !2 = !{i1 true}
 !8 = !{i32 8}
-!10 = !{ptr @deep, ptr @direct, ptr @plain, ptr @good}
+!10 = !{ptr @deep, ptr @direct, ptr @table_call, ptr @placeholder, ptr @other_arity, ptr @plain, ptr @good}
 !20 = !{ptr @_ZGVbN8u_deep}
 !21 = !{ptr @_ZGVbM8u_deep}
 !22 = !{ptr @_ZGVbN8u_direct}
 !23 = !{ptr @_ZGVbM8u_direct}
 !24 = !{ptr @_ZGVbN8u_plain}
 !25 = !{ptr @_ZGVbN8u_good}
+!26 = !{ptr @_ZGVbN8uu_table_call}
+!27 = !{ptr @_ZGVbN8u_placeholder}
+!28 = !{ptr @_ZGVbN8uu_other_arity}
