@@ -328,13 +328,32 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
     // not, computes wrong results, so the kernel loses all its vector
     // kernels and emulates its sub-groups.
     bool ReachesFailedSubGroups = false;
-    for (StringRef Key : {"vectorized_kernel", "vectorized_masked_kernel"}) {
+    auto linked = [&](StringRef Key) {
       NamedMDValueAccessor<Function *> Link(Kernel, Key);
-      Function *Vector = Link.hasValue() ? Link.get() : nullptr;
+      return Link.hasValue() ? Link.get() : nullptr;
+    };
+    for (StringRef Key : {"vectorized_kernel", "vectorized_masked_kernel"}) {
+      Function *Vector = linked(Key);
       if (Vector && !Vector->hasFnAttribute(KernelAttribute::VectorVariantFailure) &&
           reachesFailedSubGroupVariant(Vector))
         ReachesFailedSubGroups = true;
     }
+    // The unmasked vector kernel alone serves only whole sub-groups: the
+    // work-items past the last multiple of its width, and every group
+    // whose size is no multiple of it, run the scalar kernel, whose
+    // sub-group calls would then see one lane each. A kernel with
+    // sub-groups whose masked vector kernel failed therefore loses the
+    // unmasked one too and emulates its sub-groups.
+    const bool HasSubGroups =
+        Metadata.KernelHasSubgroups.hasValue() && Metadata.KernelHasSubgroups.get();
+    auto failed = [](Function *Vector) {
+      return Vector && Vector->hasFnAttribute(KernelAttribute::VectorVariantFailure);
+    };
+    Function *Unmasked = linked("vectorized_kernel");
+    Function *Masked = linked("vectorized_masked_kernel");
+    const bool OnlyUnmaskedLeft =
+        HasSubGroups && failed(Masked) && Unmasked && !failed(Unmasked);
+    const bool DropAll = ReachesFailedSubGroups || OnlyUnmaskedLeft;
 
     bool LostVector = false;
     bool KeptVector = false;
@@ -343,8 +362,7 @@ PreservedAnalyses SYCLKernelPostVecPass::run(Module &M, ModuleAnalysisManager &M
       Function *Vector = Link.hasValue() ? Link.get() : nullptr;
       if (!Vector)
         continue;
-      if (ReachesFailedSubGroups ||
-          Vector->hasFnAttribute(KernelAttribute::VectorVariantFailure)) {
+      if (DropAll || Vector->hasFnAttribute(KernelAttribute::VectorVariantFailure)) {
         Kernel->setMetadata(Key, nullptr);
         FAM.clear(*Vector, Vector->getName());
         if (Vector->use_empty())

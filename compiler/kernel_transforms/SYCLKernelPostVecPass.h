@@ -4,7 +4,8 @@
 // links to its vector kernels. Vector kernels the vectoriser failed on
 // ("vector-variant-failure") are deleted and unlinked, and so are those
 // that reach a failed variant of a function with sub-group calls, directly
-// or through function-pointer tables (a kernel
+// or through function-pointer tables, and a kernel with sub-groups whose
+// masked vector kernel failed loses the unmasked one too (a kernel
 // with sub-groups left without one emulates them); variants that exist
 // but were never linked are bound by type (same type: unmasked, else
 // masked); failed variants nothing calls go; the ge and gt lane masks and
