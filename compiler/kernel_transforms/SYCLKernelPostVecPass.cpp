@@ -246,7 +246,10 @@ bool SYCLKernelPostVecPass::emulateSubGroupsOfScalarKernel(Function *Kernel, int
   Metadata.NoBarrierPath.set(false);
   // The calls of the kernel and of the functions it reaches name the
   // vectoriser's variants of their callees, whose lanes and masks are not
-  // the emulation's: emulation picks its own from the callees.
+  // the emulation's: emulation picks its own from the callees. A call
+  // through a variant table keeps its list: the table holds the variants
+  // alone, so the call's lowering takes the masked one with one lane on,
+  // as for any scalar call through the table.
   SmallVector<Function *, 8> Work{Kernel};
   SmallPtrSet<Function *, 8> Seen{Kernel};
   while (!Work.empty()) {
@@ -255,8 +258,9 @@ bool SYCLKernelPostVecPass::emulateSubGroupsOfScalarKernel(Function *Kernel, int
       auto *Call = dyn_cast<CallBase>(&I);
       if (!Call)
         continue;
-      Call->removeFnAttr(VectorVariantsAttr);
       Function *Callee = Call->getCalledFunction();
+      if (!Callee || !VectorizerUtils::isIndirectCallFunction(Callee->getName()))
+        Call->removeFnAttr(VectorVariantsAttr);
       if (Callee && !Callee->isDeclaration() && Seen.insert(Callee).second)
         Work.push_back(Callee);
     }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -637,7 +638,10 @@ namespace {
 // vector form the vectoriser gives up on (a vector read at an index that
 // differs by lane). With SUB_GROUPS its result is a reduction and a scan
 // over the sub-group, otherwise its lane's own value and id. "k" reaches it
-// only through the table; "direct" calls it, so that it is emulated.
+// only through the table; "direct" calls it, so that it is emulated. Without
+// sub-group calls in the helper, "emulated" adds a sub-group sum to the
+// table call's result and reads a vector at an index that differs by lane
+// itself: its vector kernels fail and it emulates its sub-groups.
 std::string tableCallModule(bool subGroups, bool withDirect) {
   std::string body = R"(
 @T = addrspace(1) global [1 x ptr] [ptr @bail]
@@ -694,6 +698,30 @@ define spir_kernel void @k(ptr addrspace(1) %out) {
   ret void
 }
 )";
+  if (!subGroups)
+    body += R"(
+define spir_kernel void @emulated(ptr addrspace(1) %out) {
+  %g = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %l = call spir_func i32 @_Z22get_sub_group_local_idv()
+  %a = alloca [2 x <4 x i32>], align 16
+  %l1 = add i32 %l, 1
+  %v = insertelement <4 x i32> splat (i32 0), i32 %l1, i32 0
+  store <4 x i32> %v, ptr %a, align 16
+  %a1 = getelementptr inbounds [2 x <4 x i32>], ptr %a, i64 0, i64 1
+  store <4 x i32> %v, ptr %a1, align 16
+  %odd = and i32 %l, 1
+  %odd64 = zext i32 %odd to i64
+  %at = getelementptr inbounds [2 x <4 x i32>], ptr %a, i64 0, i64 %odd64
+  %w = load <4 x i32>, ptr %at, align 16
+  %wx = extractelement <4 x i32> %w, i32 0
+  %sum = call spir_func i32 @_Z20sub_group_reduce_addi(i32 %wx)
+  %c = call spir_func i32 @__zemyx_indirect_call_i32(ptr addrspace(1) @T, i32 %l)
+  %r = add i32 %c, %sum
+  %q = getelementptr inbounds i32, ptr addrspace(1) %out, i64 %g
+  store i32 %r, ptr addrspace(1) %q, align 4
+  ret void
+}
+)";
   if (withDirect)
     body += R"(
 define spir_kernel void @direct(ptr addrspace(1) %out) {
@@ -707,6 +735,8 @@ define spir_kernel void @direct(ptr addrspace(1) %out) {
 )";
   body += "attributes #0 = { noinline \"vector_function_ptrs\"=\"T\" }\n";
   std::vector<std::string> kernels{"k"};
+  if (!subGroups)
+    kernels.push_back("emulated");
   if (withDirect)
     kernels.push_back("direct");
   return SpirModule(body, kernels);
@@ -715,7 +745,8 @@ define spir_kernel void @direct(ptr addrspace(1) %out) {
 } // namespace
 
 // A helper reached through a table of function pointers: without sub-group
-// calls, every lane gets its own value with the vectoriser and without it.
+// calls, every lane gets its own value with the vectoriser and without it,
+// from a vectorised kernel and from one that emulates its sub-groups.
 // With them, the call through the pointer would see a sub-group of one lane
 // (the emulation serves direct callers only, and the helper's vector form
 // failed), so the build fails with its message on both roads, whether or not
@@ -754,5 +785,12 @@ TEST(BuildRoad, CallsThroughFunctionPointerTablesComputeTheSameOnBothRoads) {
             EXPECT_EQ(ServiceSession::RunFill(built.program, name, 40, 20), expected) << name;
           }
         }
+        // The sum of lane + 1 over each work-item's sub-group.
+        for (size_t i = 0; i < expected.size(); ++i) {
+          const size_t first = i % 20 / lanes * lanes;
+          const size_t size = std::min<size_t>(lanes, 20 - first);
+          expected[i] += static_cast<int32_t>(size * (size + 1) / 2);
+        }
+        EXPECT_EQ(ServiceSession::RunFill(built.program, "emulated", 40, 20), expected);
       }
 }

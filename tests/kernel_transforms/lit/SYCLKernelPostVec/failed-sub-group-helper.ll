@@ -5,7 +5,8 @@
 ; width. A call through a function pointer may reach any function whose
 ; address is taken (a table's variants): a vector kernel calling through a
 ; table that holds such a failed variant, after lowering or still through
-; the placeholder, loses its links as well; a plain indirect call of
+; the placeholder, loses its links as well (and the kernel's own call
+; through the table keeps its variants); a plain indirect call of
 ; another argument count does not. A failed variant without sub-group
 ; calls, or a good one with them, keeps the vector kernels. Failed
 ; variants nothing calls any more go.
@@ -23,12 +24,17 @@
 ; CHECK-NOT: @_ZGVbN8u_placeholder(
 ; CHECK: define void @table_call(ptr %p, ptr %t) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !sg_emu_size ![[EIGHT]] !no_barrier_path !{{[0-9]+}} {
 ; CHECK: define void @placeholder(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !sg_emu_size ![[EIGHT]] !no_barrier_path !{{[0-9]+}} {
+; An emulated kernel's call through a table keeps its variants (the table
+; holds nothing else); its other calls lose theirs.
+; CHECK-NEXT: call i32 @__zemyx_indirect_call_i32(ptr @T, i32 0) #[[TABLECALL:[0-9]+]]
+; CHECK-NEXT: call i32 @helper(i32 %r){{$}}
 ; CHECK: define void @other_arity(ptr %p, ptr %t) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !vectorized_kernel ![[OV:[0-9]+]] {
 ; CHECK: define void @_ZGVbN8uu_other_arity(ptr %p, ptr %t)
 ; CHECK: define void @plain(ptr %p) !vectorized_kernel ![[PV:[0-9]+]] {
 ; CHECK: define void @_ZGVbN8u_plain(ptr %p)
 ; CHECK: define void @good(ptr %p) #{{[0-9]+}} !kernel_has_sub_groups !{{[0-9]+}} !vectorized_kernel ![[GV:[0-9]+]] {
 ; CHECK: define void @_ZGVbN8u_good(ptr %p)
+; CHECK-DAG: attributes #[[TABLECALL]] = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_XXX,_ZGVbM8v___zemyx_indirect_call_XXX" }
 ; CHECK-DAG: ![[EIGHT]] = !{i32 8}
 ; CHECK-DAG: ![[OV]] = !{ptr @_ZGVbN8uu_other_arity}
 ; CHECK-DAG: ![[PV]] = !{ptr @_ZGVbN8u_plain}
@@ -110,6 +116,9 @@ define void @_ZGVbN8uu_table_call(ptr %p, ptr %t) #0 !recommended_vector_length 
   ret void
 }
 define void @placeholder(ptr %p) #0 !recommended_vector_length !8 !kernel_has_sub_groups !2 !vectorized_kernel !27 {
+  %r = call i32 @__zemyx_indirect_call_i32(ptr @T, i32 0) #2
+  %h = call i32 @helper(i32 %r) #3
+  store i32 %h, ptr %p
   ret void
 }
 define void @_ZGVbN8u_placeholder(ptr %p) #0 !recommended_vector_length !8 {
@@ -150,6 +159,8 @@ define void @_ZGVbN8u_good(ptr %p) #0 !recommended_vector_length !8 {
 
 attributes #0 = { "has-sub-groups" }
 attributes #1 = { "has-sub-groups" "vector-variant-failure"="Bailout" }
+attributes #2 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_XXX,_ZGVbM8v___zemyx_indirect_call_XXX" }
+attributes #3 = { "vector-variants"="_ZGVbN8v_helper,_ZGVbM8v_helper" }
 
 !sycl.kernels = !{!10}
 !2 = !{i1 true}
