@@ -195,11 +195,11 @@ PreservedAnalyses SGValueWidenPass::run(Module &M, ModuleAnalysisManager &MAM) {
   // Values kept per lane in memory may be addresses of globals: the
   // global-variable alias analysis, kept unless abandoned by name, would
   // take those globals for ones whose address is never stored.
+  PreservedAnalyses PA = PreservedAnalyses::none();
+  PA.abandon<GlobalsAA>();
   // The kernels replaced by their widened forms took their indirect calls
   // with them: the record of those calls, kept unless abandoned, would
   // name erased instructions.
-  PreservedAnalyses PA = PreservedAnalyses::none();
-  PA.abandon<GlobalsAA>();
   PA.abandon<KernelIndirectCallAnalysis>();
   return PA;
 }
