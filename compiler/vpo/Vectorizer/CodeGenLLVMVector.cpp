@@ -1930,8 +1930,12 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
              hasLaneValueTypes(I);
     case VPCallInstruction::Serialization:
       return CanSerialize();
-    case VPCallInstruction::DoNotWiden:
-      return true;
+    case VPCallInstruction::DoNotWiden: {
+      // One call gives one value: a result that differs between lanes
+      // would have none for the lanes after the first.
+      const DivergenceAnalysisBase *DA = Plan.getVPlanDA();
+      return I.getType()->isVoidTy() || !DA || !DA->isDivergent(I);
+    }
     case VPCallInstruction::VectorVariant:
       return getCallableVariantType(Call, VF) != nullptr;
     case VPCallInstruction::UnmaskedVectorVariant:

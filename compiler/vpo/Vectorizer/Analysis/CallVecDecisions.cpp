@@ -766,7 +766,7 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
     for (unsigned K = 0, E = Call.getNumArgOperands(); K != E; ++K)
       if (!isUniform(*Call.getArgOperand(K)))
         return Undecidable();
-    Call.setDoNotWiden();
+    Call.setCallOnceAtThisVF();
     return true;
   }
   if (ID == Intrinsic::is_fpclass) {

@@ -268,6 +268,10 @@ bool VPCallInstruction::hasFnAttr(StringRef Name) const {
 void VPCallInstruction::resetVecScenario(unsigned VF) {
   VecProperties.VF = VF;
   VecProperties.VecFnVF = VF;
+  if (VecProperties.Flags & CallVecProperties::CallOnceAtThisVFBit) {
+    Scenario = Undecided;
+    VecProperties.Flags &= ~CallVecProperties::CallOnceAtThisVFBit;
+  }
   if (!OrigCall && BundleTags.empty())
     return;
   // An unmasked variant the call itself asks for holds at every VF; one

@@ -242,6 +242,9 @@ public:
     unsigned Remark = 0;
 
     static constexpr unsigned char SynthesizedMaskBit = 1;
+    /// Kind DoNotWiden was the fallback of a kernel-call-once call for
+    /// this VF alone: a variant of another VF may exist.
+    static constexpr unsigned char CallOnceAtThisVFBit = 2;
   };
 
   /// A call made from `Call`: the calling convention and operand-bundle
@@ -278,7 +281,8 @@ public:
   const CallVecProperties &getVecProperties() const { return VecProperties; }
   /// Records `VF` and, for calls with an LLVM call or operand bundles,
   /// drops a previous decision other than DoNotWiden and the
-  /// UnmaskedVectorVariant of a call marked "unmasked".
+  /// UnmaskedVectorVariant of a call marked "unmasked". The DoNotWiden of
+  /// `setCallOnceAtThisVF` is dropped too, for every call.
   void resetVecScenario(unsigned VF);
   /// Serialisation. A kernel-call-once call cannot be serialised: its
   /// decision stays as it is and the answer is false.
@@ -296,8 +300,17 @@ public:
   void setVectorizeWithLibraryFn(StringRef Name, unsigned VecFnVF, bool SynthesizedMask);
   /// Kind TrivialVectorIntrinsic.
   void setVectorizeWithIntrinsic(Intrinsic::ID ID);
-  /// Kind DoNotWiden: one uniform scalar call.
-  void setDoNotWiden() { Scenario = DoNotWiden; }
+  /// Kind DoNotWiden: one uniform scalar call, at every VF.
+  void setDoNotWiden() {
+    Scenario = DoNotWiden;
+    VecProperties.Flags &= ~CallVecProperties::CallOnceAtThisVFBit;
+  }
+  /// Kind DoNotWiden for the VF being decided only: a kernel-call-once
+  /// call that has no variant or vector function of this VF runs once.
+  void setCallOnceAtThisVF() {
+    Scenario = DoNotWiden;
+    VecProperties.Flags |= CallVecProperties::CallOnceAtThisVFBit;
+  }
   /// The report remark that explains a serialisation.
   void setSerializationRemark(unsigned Remark) { VecProperties.Remark = Remark; }
   bool hasSynthesizedMask() const {

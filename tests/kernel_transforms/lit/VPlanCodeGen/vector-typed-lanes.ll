@@ -9,6 +9,16 @@
 ; clone's mask argument), not the lanes the condition leaves on.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
+;
+; A forced unroll factor leaves the lane loops at UF 1 (their trip count
+; is the factor), and the sub-group calls keep their 8-lane variants,
+; although selection priced the plan at the remainder's smaller factors
+; too, where they have none. At a forced factor of 4 the lane mask has no
+; variant: one call cannot give each lane its own mask, so the loop stays
+; scalar with the bail-out remark.
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-force-uf=2 %s | FileCheck %s
+; RUN: zemyx-opt -S -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-force-uf=4 %s | FileCheck %s
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v4 -zemyx-opt-report=medium -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' -vplan-force-vf=4 %s 2>&1 | FileCheck %s --check-prefix=VF4
 
 target triple = "x86_64-pc-linux"
 
@@ -57,6 +67,10 @@ exit:
   ret void
 }
 
+; VF4-LABEL: Begin optimization report for: lanes_under_condition
+; VF4:         remark #15436: loop was not vectorized:
+; VF4-NOT:     remark #15301
+; VF4:       LOOP END
 ; CHECK-LABEL: define void @lanes_under_condition(
 ; CHECK:       vector.body:
 ; CHECK:         %[[LANES:.*]] = icmp ne <8 x i32> %mask, zeroinitializer
