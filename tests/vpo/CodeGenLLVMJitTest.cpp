@@ -3780,7 +3780,11 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersComputeWhatTheScalarOnesDo) {
 ///  - "call_eight": the same mix with its 8-lane variant alone;
 ///  - "call_serial": a host function with no variant, one call per lane;
 ///  - "fcall_library": sinf, whose vector forms of 4 and 8 lanes the target
-///    library information names (each the scalar sinf on every lane).
+///    library information names (each the scalar sinf on every lane);
+///  - "call_byval": a function taking a pair of words by value, which
+///    writes its own copy, with variants of 4 and 8 lanes that take a
+///    pointer per lane: without a copy per lane the variant would write
+///    the pairs themselves, which overlap from lane to lane.
 const char *const CallRemainderKernels = R"IR(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -3808,11 +3812,31 @@ define <4 x i32> @mix4(<4 x i32> %x) #0 {
   ret <4 x i32> %r
 }
 
+%Pair = type { i32, i32 }
+
+define i32 @bv_lane(ptr %s) #4 {
+  %f0 = load i32, ptr %s, align 4
+  %f1p = getelementptr inbounds i32, ptr %s, i64 1
+  %f1 = load i32, ptr %f1p, align 4
+  %m = mul i32 %f0, 3
+  store i32 %m, ptr %s, align 4
+  %m2 = load i32, ptr %s, align 4
+  %r = add i32 %m2, %f1
+  ret i32 %r
+}
+
+define i32 @bv_take(ptr byval(%Pair) align 4 %s) #4 {
+  %r = call i32 @bv_lane(ptr %s)
+  ret i32 %r
+}
+
 @SINF@
 @LOOPS@
 attributes #0 = { nounwind willreturn memory(none) }
 attributes #1 = { "vector-variants"="_ZGVbN8v_mix(mix8),_ZGVbN4v_mix(mix4)" }
 attributes #2 = { "vector-variants"="_ZGVbN8v_mix(mix8)" }
+attributes #3 = { "vector-variants"="_ZGVbN8v_bv_take(bv_take8),_ZGVbN4v_bv_take(bv_take4)" }
+attributes #4 = { nounwind willreturn noinline memory(argmem: readwrite) }
 
 !0 = distinct !{!0, !1}
 !1 = !{!"llvm.loop.unroll.count", i32 @UF@}
@@ -3826,7 +3850,8 @@ std::string callRemainderKernels(unsigned VF, unsigned UF) {
   const Loop Loops[] = {{"call_variants", "i32", "call i32 @mix(i32 %v) #1"},
                         {"call_eight", "i32", "call i32 @mix(i32 %v) #2"},
                         {"call_serial", "i32", "call i32 @host_hash(i32 %v)"},
-                        {"fcall_library", "float", "call float @sinf(float %v)"}};
+                        {"fcall_library", "float", "call float @sinf(float %v)"},
+                        {"call_byval", "i32", "call i32 @bv_take(ptr byval(%Pair) align 4 %p) #3"}};
   std::string Text;
   for (const Loop &L : Loops)
     Text += std::string("define void @") + L.Name +
@@ -3864,6 +3889,22 @@ std::string callRemainderKernels(unsigned VF, unsigned UF) {
     }
     Forms += "  ret " + V + " " + Last + "\n}\n\n";
   }
+  // The by-value variants: the scalar body on each lane's pointer, the
+  // last lane first, so that a lane's write would reach the pair of the
+  // lane before it if they shared the memory.
+  for (unsigned W : {4u, 8u}) {
+    std::string R = "<" + std::to_string(W) + " x i32>", P = "<" + std::to_string(W) + " x ptr>";
+    Forms += "define " + R + " @bv_take" + std::to_string(W) + "(" + P + " %s) #4 {\n";
+    std::string Last = "poison";
+    for (unsigned K = W; K-- > 0;) {
+      std::string N = std::to_string(K);
+      Forms += "  %p" + N + " = extractelement " + P + " %s, i32 " + N + "\n  %r" + N +
+               " = call i32 @bv_lane(ptr %p" + N + ")\n  %v" + N + " = insertelement " + R +
+               " " + Last + ", i32 %r" + N + ", i32 " + N + "\n";
+      Last = "%v" + N;
+    }
+    Forms += "  ret " + R + " " + Last + "\n}\n\n";
+  }
   std::string Source = CallRemainderKernels;
   Source.replace(Source.find("@LOOPS@"), 7, Text);
   Source.replace(Source.find("@SINF@"), 6, Forms);
@@ -3888,7 +3929,7 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersDecideTheirCallsAtTheirOwnFactor) {
     Forms.emplace_back("sinf", W == 4 ? "vsinf4" : "vsinf8", ElementCount::getFixed(W), false,
                        W == 4 ? "_ZGV_LLVM_N4v" : "_ZGV_LLVM_N8v", std::nullopt);
   const std::vector<std::string> Names = {"call_variants", "call_eight", "call_serial",
-                                          "fcall_library"};
+                                          "fcall_library", "call_byval"};
   for (auto [VF, UF] : {std::pair{8u, 2u}, {4u, 4u}}) {
     const std::string Source = callRemainderKernels(VF, UF);
     Compiled Scalar = compile(false, Source.c_str());
@@ -3909,7 +3950,7 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersDecideTheirCallsAtTheirOwnFactor) {
         EXPECT_TRUE(is_contained(Vector.SourceLoops, Name)) << Name << At;
         // Whether calls made lane by lane pay in a remainder is
         // selection's to price.
-        if (Name == "call_variants" || Name == "fcall_library") {
+        if (Name == "call_variants" || Name == "fcall_library" || Name == "call_byval") {
           EXPECT_EQ(On, is_contained(Vector.VectorRemainders, Name)) << Name << At;
         } else if (!On) {
           EXPECT_FALSE(is_contained(Vector.VectorRemainders, Name)) << Name << At;
@@ -3928,6 +3969,10 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersDecideTheirCallsAtTheirOwnFactor) {
       EXPECT_FALSE(is_contained(Vector.Callees.lookup("call_eight"), "mix4")) << At;
       const std::vector<std::string> &SinCalls = Vector.Callees.lookup("fcall_library");
       EXPECT_EQ(On || VF == 4, is_contained(SinCalls, "vsinf4")) << At;
+      // Each loop passes its own lanes' copies, made right before the call.
+      const std::vector<std::string> &ByValCalls = Vector.Callees.lookup("call_byval");
+      EXPECT_EQ(On || VF == 4, is_contained(ByValCalls, "bv_take4")) << At;
+      EXPECT_EQ(VF == 8, is_contained(ByValCalls, "bv_take8")) << At;
       // Every count to 1003, past 3 VF UF + VF - 1.
       expectTableKernelsAgree(Scalar, Vector, Names, VF, 1003, VF * 31 + UF, At);
     }

@@ -621,11 +621,17 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       std::unique_ptr<VPlanVector> Copy = Plan->clone(*M.Factory, VPlanVector::CloneDA);
       Copy->setVPlanDA(std::make_unique<DivergenceAnalysis>(*VecRemVF));
       Copy->computeDA();
-      // Its calls are decided at its own factor; one with no form the
-      // generator can call there leaves the iterations to the scalar
-      // remainder.
-      if (CallVecDecisions(*Copy).runForVF(*VecRemVF, TLI, TTI) &&
-          CodeGenLLVM::canLowerCallsAt(*Copy, *VecRemVF, TLI)) {
+      // Its calls are decided at its own factor, by-value arguments
+      // copied for its own lanes; a call with no form the generator can
+      // call there leaves the iterations to the scalar remainder.
+      bool Decided = CallVecDecisions(*Copy).runForVF(*VecRemVF, TLI, TTI);
+      if (Decided && enableByValTransform()) {
+        VPlanByValTransform(*Copy, *VecRemVF, TLI, TTI).transformByValArgs();
+        Copy->setVPlanDA(std::make_unique<DivergenceAnalysis>(*VecRemVF));
+        Copy->computeDA();
+        Decided = CallVecDecisions(*Copy).runForVF(*VecRemVF, TLI, TTI);
+      }
+      if (Decided && CodeGenLLVM::canLowerCallsAt(*Copy, *VecRemVF, TLI)) {
         keepPrivatesPerLaneWhereNeeded(*Copy, *VecRemVF);
         VecRemPlan = cast<VPlanVector>(M.Planner->addAuxiliaryVPlan(std::move(Copy)));
         Merged = std::move(WithVecRem);

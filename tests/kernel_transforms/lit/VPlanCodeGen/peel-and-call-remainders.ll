@@ -31,7 +31,8 @@
 ; calls are decided again at the remainder's factor: a function with
 ; variants of 8 and 4 lanes calls each in its own loop; with its 8-lane
 ; variant alone, the remainder selection takes is of VF 8, which calls it
-; again.
+; again. A pair passed by value gets a copy per lane in each loop: 8 for
+; the vector loop, 4 for its remainder, each filled right before the call.
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=CALL
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
@@ -184,6 +185,18 @@ exit:
 ; CALL:         call <8 x i32> @mix8(
 ; CALL:       loop:
 ; CALL:         call i32 @mix(
+; CALL-LABEL: define void @variant_byval(
+; CALL:         %[[MAIN:.*]] = alloca [8 x %Pair]
+; CALL:         %[[REM:.*]] = alloca [4 x %Pair]
+; CALL:       vector.body:
+; CALL:         call void @llvm.memcpy.p0.p0.i64(ptr %[[MAIN]].base.addr.extract.7.,
+; CALL:         call <8 x i32> @bv_take8(<8 x ptr> %[[MAIN]].base.addr)
+; CALL:         call <8 x i32> @bv_take8(<8 x ptr> %[[MAIN]].base.addr)
+; CALL:         %remtc.check =
+; CALL:         call void @llvm.memcpy.p0.p0.i64(ptr %[[REM]].base.addr.extract.3.,
+; CALL:         call <4 x i32> @bv_take4(<4 x ptr> %[[REM]].base.addr)
+; CALL:       loop:
+; CALL:         call i32 @bv_take(ptr byval(%Pair) align 4 %pa)
 ; CALL-LABEL: define void @after_calls(
 
 define void @variant_both(ptr %a, ptr %out, i32 %n) {
@@ -236,6 +249,30 @@ exit:
   ret void
 }
 
+define void @variant_byval(ptr %a, ptr %out, i32 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %m = call i32 @bv_take(ptr byval(%Pair) align 4 %pa) #4
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %m, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done, !llvm.loop !0
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 define void @after_calls() {
   ret void
 }
@@ -244,9 +281,16 @@ declare i32 @mix(i32) #3
 declare <8 x i32> @mix8(<8 x i32>)
 declare <4 x i32> @mix4(<4 x i32>)
 
+%Pair = type { i32, i32 }
+declare i32 @bv_take(ptr byval(%Pair) align 4) #5
+declare <8 x i32> @bv_take8(<8 x ptr>) #5
+declare <4 x i32> @bv_take4(<4 x ptr>) #5
+
 attributes #1 = { "vector-variants"="_ZGVbN8v_mix(mix8),_ZGVbN4v_mix(mix4)" }
 attributes #2 = { "vector-variants"="_ZGVbN8v_mix(mix8)" }
 attributes #3 = { nounwind willreturn memory(none) }
+attributes #4 = { "vector-variants"="_ZGVbN8v_bv_take(bv_take8),_ZGVbN4v_bv_take(bv_take4)" }
+attributes #5 = { nounwind willreturn memory(argmem: readwrite) }
 
 !0 = distinct !{!0, !1}
 !1 = !{!"llvm.loop.unroll.count", i32 2}
