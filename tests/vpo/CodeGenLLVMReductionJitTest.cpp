@@ -11,8 +11,10 @@
 #include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/VPlan/VPInstruction.h"
 
+#include "llvm/Analysis/LoopInfo.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/IntrinsicInst.h"
@@ -1124,10 +1126,14 @@ std::vector<unsigned> scanTripCounts(unsigned VF) {
 }
 
 /// The loops as the vectoriser reads them (`Reference` false), with or
-/// without it in the pipeline, or the reference loops.
-Compiled compileScans(unsigned VF, bool Vectorise, bool Reference) {
+/// without it in the pipeline, or the reference loops. `Remainders`, when
+/// given, gets the functions that hold a second vector loop after the
+/// main one: a vector remainder.
+Compiled compileScans(unsigned VF, bool Vectorise, bool Reference,
+                      ArrayRef<unsigned> Counts,
+                      std::vector<std::string> *Remainders = nullptr) {
   std::string M = Declarations;
-  for (unsigned TC : scanTripCounts(VF)) {
+  for (unsigned TC : Counts) {
     for (const ScanCase &C : Scans)
       M += scanLoop(C, VF, TC, Reference);
     for (const ScanCase &C : ScalarScans)
@@ -1135,25 +1141,47 @@ Compiled compileScans(unsigned VF, bool Vectorise, bool Reference) {
     if (TC)
       M += twoScansLoop(VF, TC);
   }
+  auto FindRemainders = [&](const Module &Mod) {
+    for (const Function &F : Mod) {
+      if (F.isDeclaration())
+        continue;
+      DominatorTree DT(const_cast<Function &>(F));
+      LoopInfo LI(DT);
+      unsigned VectorLoops = count_if(LI, [](const Loop *L) {
+        return any_of(L->blocks(), [](const BasicBlock *BB) {
+          return any_of(*BB, [](const Instruction &I) { return I.getType()->isVectorTy(); });
+        });
+      });
+      if (VectorLoops >= 2)
+        Remainders->push_back(F.getName().str());
+    }
+  };
   return vpo_test::compileForHost(
-      M, Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
-                   : "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+      M,
+      Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
+                : "function(vpo-cfg-restructuring,vpo-directive-cleanup)",
+      {}, Remainders ? function_ref<void(const Module &)>(FindRemainders) : nullptr);
 }
 
-TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations) {
-  const unsigned VF = GetParam();
-  if (!sys::getHostCPUFeatures().lookup("avx2"))
-    GTEST_SKIP() << "the table is written for 256-bit registers";
-  Compiled Scalar = compileScans(VF, false, true), Vector = compileScans(VF, true, false),
-           Unvectorised = compileScans(VF, false, false);
-  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
-  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-  ASSERT_TRUE(Unvectorised.Error.empty()) << Unvectorised.Error;
+/// Every scan of `Vector`, one loop per count of `Counts`, writes what the
+/// reference loops of `Scalar` write
+/// (integers bit for bit, float sums within the roundings of their terms),
+/// twice alike, and `Unvectorised` (the loops the vectoriser reads, without
+/// it) the reference's bits. With `CheckVectorised`, the loops of the
+/// vectorisable scans are vectorised from one vector step on, the others
+/// never.
+void expectScansAgree(unsigned VF, ArrayRef<unsigned> Counts, Compiled &Scalar,
+                      Compiled &Vector, Compiled &Unvectorised, bool CheckVectorised,
+                      const std::string &At) {
   auto Run = [&](const ScanCase &C, unsigned TC, bool Vectorisable) {
     std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
     bool WantVector = Vectorisable && TC >= VF;
-    EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
-        << Name << (WantVector ? " stayed scalar" : " was vectorised");
+    if (CheckVectorised) {
+      EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
+          << Name << (WantVector ? " stayed scalar" : " was vectorised") << At;
+    } else if (!Vectorisable) {
+      EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised" << At;
+    }
     using ScanFn = void(void *, void *, void *);
     Expected<orc::ExecutorAddr> SA = Scalar.Jit->lookup(Name), VA = Vector.Jit->lookup(Name),
                                 UA = Unvectorised.Jit->lookup(Name);
@@ -1169,8 +1197,8 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
     S(A.data(), BS.data(), &RS);
     V(A.data(), BV.data(), &RV);
     V(A.data(), BV2.data(), &RV2);
-    EXPECT_EQ(BV, BV2) << Name << ": two runs differ";
-    EXPECT_EQ(RV, RV2) << Name << ": two runs differ";
+    EXPECT_EQ(BV, BV2) << Name << ": two runs differ" << At;
+    EXPECT_EQ(RV, RV2) << Name << ": two runs differ" << At;
     // Without the vectoriser the scan's phases run in the reference's
     // order of operations: the same bits, also for float sums.
     std::vector<uint32_t> BU(TC, 0xdeadbeefu);
@@ -1179,9 +1207,9 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
     EXPECT_EQ(BS, BU) << Name << " without the vectoriser";
     EXPECT_EQ(RS, RU) << Name << " without the vectoriser";
     if (C.Type == Elt::I32) {
-      EXPECT_EQ(RS, RV) << Name;
+      EXPECT_EQ(RS, RV) << Name << At;
       for (unsigned I = 0; I < TC; ++I)
-        EXPECT_EQ(BS[I], BV[I]) << Name << " element " << I;
+        EXPECT_EQ(BS[I], BV[I]) << Name << " element " << I << At;
       return;
     }
     // A running sum of I + 1 terms in another order: within that many
@@ -1193,11 +1221,13 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
     for (unsigned I = 0; I < TC; ++I) {
       Magnitude += std::fabs(asFloat(A[I]));
       EXPECT_TRUE(Near(BS[I], BV[I], I + 1)) << Name << " element " << I << ": "
-                                             << asFloat(BS[I]) << " against " << asFloat(BV[I]);
+                                             << asFloat(BS[I]) << " against " << asFloat(BV[I])
+                                             << At;
     }
-    EXPECT_TRUE(Near(RS, RV, TC)) << Name << ": " << asFloat(RS) << " against " << asFloat(RV);
+    EXPECT_TRUE(Near(RS, RV, TC)) << Name << ": " << asFloat(RS) << " against " << asFloat(RV)
+                                  << At;
   };
-  for (unsigned TC : scanTripCounts(VF)) {
+  for (unsigned TC : Counts) {
     for (const ScanCase &C : Scans)
       Run(C, TC, true);
     for (const ScanCase &C : ScalarScans)
@@ -1206,8 +1236,10 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
       continue;
     std::string Name = "scan_two_" + std::to_string(TC);
     bool WantVector = TC >= VF;
-    EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
-        << Name << (WantVector ? " stayed scalar" : " was vectorised");
+    if (CheckVectorised) {
+      EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
+          << Name << (WantVector ? " stayed scalar" : " was vectorised");
+    }
     using ScanFn = void(void *, void *, void *);
     Expected<orc::ExecutorAddr> SA = Scalar.Jit->lookup(Name), VA = Vector.Jit->lookup(Name);
     ASSERT_TRUE(SA && VA) << Name;
@@ -1218,9 +1250,59 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
     uint32_t RS[2] = {0x5a5a1234u, 0xfffff000u}, RV[2] = {RS[0], RS[1]};
     SA->toPtr<ScanFn *>()(A.data(), BS.data(), RS);
     VA->toPtr<ScanFn *>()(A.data(), BV.data(), RV);
-    EXPECT_EQ(BS, BV) << Name;
-    EXPECT_EQ(RS[0], RV[0]) << Name;
-    EXPECT_EQ(RS[1], RV[1]) << Name;
+    EXPECT_EQ(BS, BV) << Name << At;
+    EXPECT_EQ(RS[0], RV[0]) << Name << At;
+    EXPECT_EQ(RS[1], RV[1]) << Name << At;
+  }
+}
+
+TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::vector<unsigned> Counts = scanTripCounts(VF);
+  Compiled Scalar = compileScans(VF, false, true, Counts),
+           Vector = compileScans(VF, true, false, Counts),
+           Unvectorised = compileScans(VF, false, false, Counts);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  ASSERT_TRUE(Unvectorised.Error.empty()) << Unvectorised.Error;
+  expectScansAgree(VF, Counts, Scalar, Vector, Unvectorised, true, "");
+}
+
+// Unrolled twice, a scan's loop leaves what its vector steps do not cover
+// to a vector remainder of a smaller factor where selection takes one: the
+// main loop's final writes the running value into the variable's memory,
+// the remainder starts from it and writes its own final there, and the
+// scalar remainder goes on from that. The vector remainder on and off:
+// the reference loops' results either way. Counts around the multiples of
+// the unrolled step, from one vector step on, and the same as above.
+TEST_P(CodeGenLLVMReductionJit, ScansGoOnInTheirVectorRemainders) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::vector<unsigned> Counts = scanTripCounts(VF);
+  for (unsigned TC : {2 * VF + 1, 3 * VF - 1, 3 * VF, 3 * VF + 1, 4 * VF - 1, 7 * VF + VF / 2,
+                      1003u})
+    if (!is_contained(Counts, TC))
+      Counts.push_back(TC);
+  Compiled Scalar = compileScans(VF, false, true, Counts),
+           Unvectorised = compileScans(VF, false, false, Counts);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Unvectorised.Error.empty()) << Unvectorised.Error;
+  for (bool On : {true, false}) {
+    std::vector<std::string> Remainders;
+    Compiled Vector = [&] {
+      vpo_test::OptionOverride<unsigned, true> UF("vplan-force-uf", 2);
+      vpo_test::OptionOverride<bool, true> Rem("vplan-enable-non-masked-vectorized-remainder",
+                                               On);
+      vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", false);
+      return compileScans(VF, true, false, Counts, &Remainders);
+    }();
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    const std::string At = On ? ", vector remainder on" : ", vector remainder off";
+    EXPECT_EQ(On, !Remainders.empty()) << At;
+    expectScansAgree(VF, Counts, Scalar, Vector, Unvectorised, false, At);
   }
 }
 

@@ -181,8 +181,10 @@ public:
   /// operand, the bound the peel's count replaces.
   static bool canEmitScalarPeel(const Loop &L);
   /// Whether a copy of `Plan` can run at a factor other than the main
-  /// loop's, as a merged plan's vector remainder: it keeps no running
-  /// reduction. Its privates are its own lanes', finalised after the loop
+  /// loop's, as a merged plan's vector remainder: it keeps no user-defined
+  /// scan. A scan's running value crosses in the variable's memory, which
+  /// the loop before it writes its final to and the copy reads at its
+  /// entry. Its privates are its own lanes', finalised after the loop
   /// before it; its calls are the copy's to decide at that factor
   /// (`canLowerCallsAt`).
   static bool canRunAtAnotherFactor(const VPlanVector &Plan);

@@ -172,11 +172,8 @@ bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB)
       switch (I.getOpcode()) {
-      case VPInstruction::RunningInclusiveReduction:
-      case VPInstruction::RunningExclusiveReduction:
       case VPInstruction::RunningInclusiveUDS:
       case VPInstruction::RunningExclusiveUDS:
-      case VPInstruction::ReductionFinalInscan:
       case VPInstruction::InvSCEVWrapper:
         return false;
       default:
