@@ -1117,7 +1117,9 @@ std::string twoScansLoop(unsigned VF, unsigned TC) {
 /// Counts around the factor's multiples and 1000; from one vector step
 /// on they are vectorised (the vector loop's final writes the running
 /// value into the variable's memory, where the scalar remainder goes on
-/// from it); below it they stay scalar (no masked loop takes a scan).
+/// from it); below it a masked main loop runs them: its lanes past the
+/// bound keep the identity the header stores, and the carry is the last
+/// active lane's.
 std::vector<unsigned> scanTripCounts(unsigned VF) {
   std::vector<unsigned> Counts{0, 1, VF - 1, VF, VF + 1, 8 * VF, 1000};
   if (125 * VF != 1000)
@@ -1125,13 +1127,21 @@ std::vector<unsigned> scanTripCounts(unsigned VF) {
   return Counts;
 }
 
+/// What the loops of a vectorised build hold besides the main vector loop.
+struct ScanLoopShapes {
+  /// The functions with a second loop of vector code: a peel or remainder.
+  std::vector<std::string> VectorLoops;
+  /// The functions with a loop other than "vector.body" that runs under a
+  /// lane mask to the end of its count (its latch tests the mask for no
+  /// lane left): a masked peel or remainder.
+  std::vector<std::string> MaskedLoops;
+};
+
 /// The loops as the vectoriser reads them (`Reference` false), with or
-/// without it in the pipeline, or the reference loops. `Remainders`, when
-/// given, gets the functions that hold a second vector loop after the
-/// main one: a vector remainder.
+/// without it in the pipeline, or the reference loops. `Shapes`, when
+/// given, gets the shapes of the loops after the pipeline.
 Compiled compileScans(unsigned VF, bool Vectorise, bool Reference,
-                      ArrayRef<unsigned> Counts,
-                      std::vector<std::string> *Remainders = nullptr) {
+                      ArrayRef<unsigned> Counts, ScanLoopShapes *Shapes = nullptr) {
   std::string M = Declarations;
   for (unsigned TC : Counts) {
     for (const ScanCase &C : Scans)
@@ -1141,26 +1151,37 @@ Compiled compileScans(unsigned VF, bool Vectorise, bool Reference,
     if (TC)
       M += twoScansLoop(VF, TC);
   }
-  auto FindRemainders = [&](const Module &Mod) {
+  auto FindShapes = [&](const Module &Mod) {
     for (const Function &F : Mod) {
       if (F.isDeclaration())
         continue;
       DominatorTree DT(const_cast<Function &>(F));
       LoopInfo LI(DT);
-      unsigned VectorLoops = count_if(LI, [](const Loop *L) {
-        return any_of(L->blocks(), [](const BasicBlock *BB) {
+      unsigned VectorLoops = 0;
+      bool Masked = false;
+      for (const Loop *L : LI) {
+        VectorLoops += any_of(L->blocks(), [](const BasicBlock *BB) {
           return any_of(*BB, [](const Instruction &I) { return I.getType()->isVectorTy(); });
         });
-      });
+        const BasicBlock *Latch = L->getLoopLatch();
+        auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
+        auto *Cmp =
+            Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+        auto *Cast = Cmp ? dyn_cast<BitCastInst>(Cmp->getOperand(0)) : nullptr;
+        Masked |= Cast && Cast->getSrcTy()->isVectorTy() &&
+                  L->getHeader()->getName() != "vector.body";
+      }
       if (VectorLoops >= 2)
-        Remainders->push_back(F.getName().str());
+        Shapes->VectorLoops.push_back(F.getName().str());
+      if (Masked)
+        Shapes->MaskedLoops.push_back(F.getName().str());
     }
   };
   return vpo_test::compileForHost(
       M,
       Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                 : "function(vpo-cfg-restructuring,vpo-directive-cleanup)",
-      {}, Remainders ? function_ref<void(const Module &)>(FindRemainders) : nullptr);
+      {}, Shapes ? function_ref<void(const Module &)>(FindShapes) : nullptr);
 }
 
 /// Every scan of `Vector`, one loop per count of `Counts`, writes what the
@@ -1168,14 +1189,13 @@ Compiled compileScans(unsigned VF, bool Vectorise, bool Reference,
 /// (integers bit for bit, float sums within the roundings of their terms),
 /// twice alike, and `Unvectorised` (the loops the vectoriser reads, without
 /// it) the reference's bits. With `CheckVectorised`, the loops of the
-/// vectorisable scans are vectorised from one vector step on, the others
-/// never.
+/// vectorisable scans are vectorised whenever they run, the others never.
 void expectScansAgree(unsigned VF, ArrayRef<unsigned> Counts, Compiled &Scalar,
                       Compiled &Vector, Compiled &Unvectorised, bool CheckVectorised,
                       const std::string &At) {
   auto Run = [&](const ScanCase &C, unsigned TC, bool Vectorisable) {
     std::string Name = std::string(C.Name) + "_" + std::to_string(TC);
-    bool WantVector = Vectorisable && TC >= VF;
+    bool WantVector = Vectorisable && TC != 0;
     if (CheckVectorised) {
       EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
           << Name << (WantVector ? " stayed scalar" : " was vectorised") << At;
@@ -1235,7 +1255,7 @@ void expectScansAgree(unsigned VF, ArrayRef<unsigned> Counts, Compiled &Scalar,
     if (!TC)
       continue;
     std::string Name = "scan_two_" + std::to_string(TC);
-    bool WantVector = TC >= VF;
+    bool WantVector = true;
     if (CheckVectorised) {
       EXPECT_EQ(WantVector, is_contained(Vector.Vectorised, Name))
           << Name << (WantVector ? " stayed scalar" : " was vectorised");
@@ -1270,14 +1290,16 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
   expectScansAgree(VF, Counts, Scalar, Vector, Unvectorised, true, "");
 }
 
-// Unrolled twice, a scan's loop leaves what its vector steps do not cover
-// to a vector remainder of a smaller factor where selection takes one: the
-// main loop's final writes the running value into the variable's memory,
-// the remainder starts from it and writes its own final there, and the
-// scalar remainder goes on from that. The vector remainder on and off:
-// the reference loops' results either way. Counts around the multiples of
-// the unrolled step, from one vector step on, and the same as above.
-TEST_P(CodeGenLLVMReductionJit, ScansGoOnInTheirVectorRemainders) {
+// A scan's loop leaves what its vector steps do not cover to a remainder
+// of a vector factor as selection takes them, unrolled twice: a vector
+// remainder of a smaller factor, or a masked remainder of the main factor
+// (taken at any gain, no threshold check). The main loop's final writes
+// the running value into the variable's memory, the remainder starts from
+// it and writes its own final there, and a scalar remainder goes on from
+// that; the masked loop's lanes past the bound keep the identity. Each
+// build against the reference loops; counts around the multiples of the
+// unrolled step and those above.
+TEST_P(CodeGenLLVMReductionJit, ScansGoOnInTheirVectorAndMaskedRemainders) {
   const unsigned VF = GetParam();
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
@@ -1290,18 +1312,32 @@ TEST_P(CodeGenLLVMReductionJit, ScansGoOnInTheirVectorRemainders) {
            Unvectorised = compileScans(VF, false, false, Counts);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Unvectorised.Error.empty()) << Unvectorised.Error;
-  for (bool On : {true, false}) {
-    std::vector<std::string> Remainders;
+  struct Build {
+    const char *Name;
+    bool VectorRemainder, MaskedRemainder;
+  };
+  const Build Builds[] = {{"vector remainder", true, false},
+                          {"no vector remainder", false, false},
+                          {"masked remainder", false, true}};
+  for (const Build &B : Builds) {
+    ScanLoopShapes Shapes;
     Compiled Vector = [&] {
       vpo_test::OptionOverride<unsigned, true> UF("vplan-force-uf", 2);
       vpo_test::OptionOverride<bool, true> Rem("vplan-enable-non-masked-vectorized-remainder",
-                                               On);
-      vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", false);
-      return compileScans(VF, true, false, Counts, &Remainders);
+                                               B.VectorRemainder);
+      vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", B.MaskedRemainder);
+      vpo_test::OptionOverride<int> Gain("vplan-masked-remainder-gain-threshold", 0);
+      vpo_test::OptionOverride<int> GainHigh("vplan-masked-remainder-gain-threshold-high-vf-uf",
+                                             0);
+      vpo_test::OptionOverride<bool> Check("vplan-enable-masked-rem-tc-runtime-check", false);
+      EXPECT_TRUE(UF.found() && Rem.found() && Masked.found() && Gain.found() &&
+                  GainHigh.found() && Check.found());
+      return compileScans(VF, true, false, Counts, &Shapes);
     }();
     ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-    const std::string At = On ? ", vector remainder on" : ", vector remainder off";
-    EXPECT_EQ(On, !Remainders.empty()) << At;
+    const std::string At = std::string(", ") + B.Name;
+    EXPECT_EQ(B.VectorRemainder || B.MaskedRemainder, !Shapes.VectorLoops.empty()) << At;
+    EXPECT_EQ(B.MaskedRemainder, !Shapes.MaskedLoops.empty()) << At;
     expectScansAgree(VF, Counts, Scalar, Vector, Unvectorised, false, At);
   }
 }

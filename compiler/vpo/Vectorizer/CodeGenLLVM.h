@@ -195,8 +195,10 @@ public:
                               const TargetLibraryInfo *TLI);
   /// Whether `Masked`, a masked-mode plan, can run as a masked loop: one
   /// loop, shaped as the masked-mode creator makes it, that calls no
-  /// function but intrinsics touching no memory, keeps no private and no
-  /// running reduction, and takes no value from its last lane. Whether
+  /// function but intrinsics touching no memory, keeps no private with an
+  /// unmasked final and no user-defined scan, and takes no value from its
+  /// last lane. A scan's lanes past the bound keep the identity its header
+  /// stores, and its carry is the last active lane's. Whether
   /// its counter can wrap past the bound within a vector step is the
   /// caller's to know: it knows the counts.
   static bool canRunMasked(const VPlanVector &Masked);

@@ -215,13 +215,9 @@ bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
           return false;
         break;
       }
-      case VPInstruction::RunningInclusiveReduction:
-      case VPInstruction::RunningExclusiveReduction:
       case VPInstruction::RunningInclusiveUDS:
       case VPInstruction::RunningExclusiveUDS:
-      case VPInstruction::ReductionFinalInscan:
       case VPInstruction::InvSCEVWrapper:
-      case VPInstruction::ExtractLastVectorLane:
         return false;
       // The last value of a private comes from the highest lane the
       // last iteration's mask kept, never from the final lane: the
