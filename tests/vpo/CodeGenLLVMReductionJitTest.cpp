@@ -1127,6 +1127,20 @@ std::vector<unsigned> scanTripCounts(unsigned VF) {
   return Counts;
 }
 
+/// Whether `F` has a loop other than "vector.body" that runs under a lane
+/// mask to the end of its count: its latch tests the mask for no lane left.
+bool hasMaskedLoopBesidesMain(const Function &F) {
+  DominatorTree DT(const_cast<Function &>(F));
+  LoopInfo LI(DT);
+  return any_of(LI.getLoopsInPreorder(), [](const Loop *L) {
+    const BasicBlock *Latch = L->getLoopLatch();
+    auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
+    auto *Cmp = Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+    auto *Cast = Cmp ? dyn_cast<BitCastInst>(Cmp->getOperand(0)) : nullptr;
+    return Cast && Cast->getSrcTy()->isVectorTy() && L->getHeader()->getName() != "vector.body";
+  });
+}
+
 /// What the loops of a vectorised build hold besides the main vector loop.
 struct ScanLoopShapes {
   /// The functions with a second loop of vector code: a peel or remainder.
@@ -1157,23 +1171,14 @@ Compiled compileScans(unsigned VF, bool Vectorise, bool Reference,
         continue;
       DominatorTree DT(const_cast<Function &>(F));
       LoopInfo LI(DT);
-      unsigned VectorLoops = 0;
-      bool Masked = false;
-      for (const Loop *L : LI) {
-        VectorLoops += any_of(L->blocks(), [](const BasicBlock *BB) {
+      unsigned VectorLoops = count_if(LI, [](const Loop *L) {
+        return any_of(L->blocks(), [](const BasicBlock *BB) {
           return any_of(*BB, [](const Instruction &I) { return I.getType()->isVectorTy(); });
         });
-        const BasicBlock *Latch = L->getLoopLatch();
-        auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
-        auto *Cmp =
-            Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
-        auto *Cast = Cmp ? dyn_cast<BitCastInst>(Cmp->getOperand(0)) : nullptr;
-        Masked |= Cast && Cast->getSrcTy()->isVectorTy() &&
-                  L->getHeader()->getName() != "vector.body";
-      }
+      });
       if (VectorLoops >= 2)
         Shapes->VectorLoops.push_back(F.getName().str());
-      if (Masked)
+      if (hasMaskedLoopBesidesMain(F))
         Shapes->MaskedLoops.push_back(F.getName().str());
     }
   };
@@ -1339,6 +1344,125 @@ TEST_P(CodeGenLLVMReductionJit, ScansGoOnInTheirVectorAndMaskedRemainders) {
     EXPECT_EQ(B.VectorRemainder || B.MaskedRemainder, !Shapes.VectorLoops.empty()) << At;
     EXPECT_EQ(B.MaskedRemainder, !Shapes.MaskedLoops.empty()) << At;
     expectScansAgree(VF, Counts, Scalar, Vector, Unvectorised, false, At);
+  }
+}
+
+/// `void name(ptr a, ptr b, ptr res, i64 n)`: the sum scan of `scanLoop`
+/// over a run-time count n, inclusive or exclusive (`Reference`: the
+/// exclusive loop's phases in the order that reads it so without the
+/// directive).
+std::string runtimeScanLoop(const char *Name, unsigned VF, bool Inclusive, bool Reference) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << Name << "(ptr %a, ptr %b, ptr %res, i64 %n) {\n"
+     << "entry:\n  %r = alloca i32\n  %r0 = load i32, ptr %res\n  store i32 %r0, ptr %r\n"
+     << "  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.SIMDLEN\"(i32 " << VF << "), "
+     << "\"QUAL.OMP.REDUCTION.ADD:INSCAN.TYPED\"(ptr %r, i32 0, i32 1, i64 1) ]\n"
+     << "  %any = icmp sgt i64 %n, 0\n  br i1 %any, label %ph, label %exit\n"
+     << "ph:\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n  %v = load i32, ptr %p, align 4\n"
+     << "  %q = getelementptr inbounds i32, ptr %b, i64 %i\n";
+  auto Input = [&] { OS << "  %rv = load i32, ptr %r\n  %rn = add i32 %rv, %v\n  store i32 %rn, ptr %r\n"; };
+  auto ScanPhase = [&] { OS << "  %o = load i32, ptr %r\n  store i32 %o, ptr %q\n"; };
+  if (Reference && !Inclusive) {
+    ScanPhase();
+    Input();
+  } else {
+    Input();
+    OS << "  br label %scan\nscan:\n"
+       << "  %s = call token @llvm.directive.region.entry() [ \"DIR.OMP.SCAN\"(), \"QUAL.OMP."
+       << (Inclusive ? "INCLUSIVE" : "EXCLUSIVE") << "\"(ptr %r, i64 1) ]\n"
+       << "  br label %scan.end\nscan.end:\n"
+       << "  call void @llvm.directive.region.exit(token %s) [ \"DIR.OMP.END.SCAN\"() ]\n";
+    ScanPhase();
+  }
+  OS << "  br label %latch\nlatch:\n  %i.next = add nuw nsw i64 %i, 1\n"
+     << "  %c = icmp slt i64 %i.next, %n\n  br i1 %c, label %loop, label %done\n"
+     << "done:\n  br label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  %rf = load i32, ptr %r\n  store i32 %rf, ptr %res\n  ret void\n}\n";
+  return S;
+}
+
+// A sum scan over a run-time count behind a masked peel (dynamic alignment
+// of the arrays, peeling forced), with a masked remainder taken at any
+// gain: the peel runs the lanes below the peel count, its lanes past it
+// keeping the identity, and hands the running value on in the variable's
+// memory to the vector loop, which hands it to the remainder. Arrays from
+// every element offset of a 64-byte line, counts 0 to 4 VF UF + VF - 1 and
+// 1003, UF 1 and 2: the reference loop's bits.
+TEST_P(CodeGenLLVMReductionJit, ScansBehindMaskedPeelsComputeWhatTheReferenceDoes) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  auto Source = [&](bool Reference) {
+    return std::string(Declarations) + runtimeScanLoop("scan_rt_incl", VF, true, Reference) +
+           runtimeScanLoop("scan_rt_excl", VF, false, Reference);
+  };
+  Compiled Scalar = vpo_test::compileForHost(
+      Source(true), "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  for (unsigned UF : {1u, 2u}) {
+    std::vector<std::string> Peeled, Masked;
+    Compiled Vector = [&] {
+      vpo_test::OptionOverride<unsigned, true> ForcedUF("vplan-force-uf", UF);
+      vpo_test::OptionOverride<bool> MaskedVariant("vplan-enable-masked-variant", true);
+      vpo_test::OptionOverride<bool, true> Rem("vplan-enable-non-masked-vectorized-remainder",
+                                               false);
+      vpo_test::OptionOverride<int> Gain("vplan-masked-remainder-gain-threshold", 0);
+      vpo_test::OptionOverride<int> GainHigh("vplan-masked-remainder-gain-threshold-high-vf-uf",
+                                             0);
+      vpo_test::OptionOverride<bool, true> Peeling("vplan-enable-peeling", true);
+      vpo_test::OptionOverride<bool> Dynamic("vplan-force-dyn-alignment", true);
+      vpo_test::OptionOverride<bool> VectorPeel("vplan-enable-vectorized-peel", true);
+      EXPECT_TRUE(ForcedUF.found() && MaskedVariant.found() && Rem.found() && Gain.found() &&
+                  GainHigh.found() && Peeling.found() && Dynamic.found() && VectorPeel.found());
+      return vpo_test::compileForHost(
+          Source(false), "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)", {},
+          [&](const Module &M) {
+            for (const Function &F : M) {
+              if (any_of(F, [](const BasicBlock &BB) {
+                    return BB.getName().starts_with("peel.checkz");
+                  }))
+                Peeled.push_back(F.getName().str());
+              if (!F.isDeclaration() && hasMaskedLoopBesidesMain(F))
+                Masked.push_back(F.getName().str());
+            }
+          });
+    }();
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    const std::string At = ", UF " + std::to_string(UF);
+    for (const char *Name : {"scan_rt_incl", "scan_rt_excl"}) {
+      EXPECT_TRUE(is_contained(Peeled, Name)) << Name << " has no peel" << At;
+      EXPECT_TRUE(is_contained(Masked, Name)) << Name << " has no masked loop" << At;
+      using ScanFn = void(void *, void *, void *, int64_t);
+      Expected<orc::ExecutorAddr> SA = Scalar.Jit->lookup(Name), VA = Vector.Jit->lookup(Name);
+      ASSERT_TRUE(SA && VA) << Name;
+      auto *S = SA->toPtr<ScanFn *>(), *V = VA->toPtr<ScanFn *>();
+      constexpr size_t Words = 1024 + 16;
+      alignas(64) static uint32_t A[Words], BS[Words], BV[Words];
+      std::mt19937 Random(VF * 7 + UF);
+      for (uint32_t &X : A)
+        X = Random();
+      std::vector<int64_t> Counts;
+      for (int64_t N = 0; N < int64_t(4 * VF * UF + VF); ++N)
+        Counts.push_back(N);
+      Counts.push_back(1003);
+      for (unsigned Offset = 0; Offset < 16; ++Offset)
+        for (int64_t N : Counts) {
+          std::fill(std::begin(BS), std::end(BS), 0xdeadbeefu);
+          std::fill(std::begin(BV), std::end(BV), 0xdeadbeefu);
+          uint32_t RS = 0x5a5a1234u, RV = RS;
+          S(A + Offset, BS + Offset, &RS, N);
+          V(A + Offset, BV + Offset, &RV, N);
+          ASSERT_EQ(RS, RV) << Name << At << ", offset " << Offset << ", n " << N;
+          ASSERT_TRUE(std::equal(std::begin(BS), std::end(BS), std::begin(BV)))
+              << Name << At << ", offset " << Offset << ", n " << N;
+        }
+    }
   }
 }
 
