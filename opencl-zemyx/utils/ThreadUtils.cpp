@@ -4,6 +4,7 @@
 #include <linux/ioctl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -80,26 +81,126 @@ constexpr uint64_t MAPPING_WRITABLE = 0x02;
 
 int OpenMappings() { return open("/proc/self/maps", O_RDONLY | O_CLOEXEC); }
 
-/// The mappings file, opened once per process and kept open, with the id of
-/// the process that opened it in the same word: a child of fork opens its
-/// own, since the file describes the process that opened it.
-std::atomic<uint64_t> g_mappings{0};
+/// The mappings file kept open for the kernel's query: its descriptor, the
+/// process that opened it (a child of fork must open its own: the file
+/// describes the process that opened it) and which file it is, so that a
+/// number the application closed, or made name another file, is found out
+/// before use. `sequence` is odd while a thread replaces the record; readers
+/// take the fields as one without a lock and retry when it moved.
+struct KeptMappings
+{
+    std::atomic<uint64_t> sequence{0};
+    std::atomic<int> descriptor{-1};
+    std::atomic<int> owner{0};
+    std::atomic<uint64_t> device{0};
+    std::atomic<uint64_t> inode{0};
+};
+KeptMappings g_mappings;
+
+struct MappingsRecord
+{
+    int descriptor;
+    int owner;
+    uint64_t device;
+    uint64_t inode;
+};
+
+/// False while another thread replaces the record.
+bool ReadKeptMappings(MappingsRecord& record, uint64_t& sequence)
+{
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const uint64_t before = g_mappings.sequence.load(std::memory_order_acquire);
+        if (before & 1)
+        {
+            hw_pause();
+            continue;
+        }
+        record.descriptor = g_mappings.descriptor.load(std::memory_order_relaxed);
+        record.owner = g_mappings.owner.load(std::memory_order_relaxed);
+        record.device = g_mappings.device.load(std::memory_order_relaxed);
+        record.inode = g_mappings.inode.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (g_mappings.sequence.load(std::memory_order_relaxed) == before)
+        {
+            sequence = before;
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Whether `record`'s descriptor still names the file it was opened as.
+bool StillNamesItsFile(const MappingsRecord& record)
+{
+    struct stat status;
+    return record.descriptor >= 0 && fstat(record.descriptor, &status) == 0 &&
+           static_cast<uint64_t>(status.st_dev) == record.device &&
+           static_cast<uint64_t>(status.st_ino) == record.inode;
+}
+
+/// In the child of fork: the kept file is the parent's, and closed there if
+/// the number still names it.
+void ForgetParentsMappings()
+{
+    MappingsRecord record;
+    record.descriptor = g_mappings.descriptor.load(std::memory_order_relaxed);
+    record.device = g_mappings.device.load(std::memory_order_relaxed);
+    record.inode = g_mappings.inode.load(std::memory_order_relaxed);
+    const uint64_t sequence = g_mappings.sequence.load(std::memory_order_relaxed);
+    // Odd: the thread that replaced it is not in the child; the fields may
+    // be half written and are not trusted.
+    if (!(sequence & 1) && StillNamesItsFile(record))
+        close(record.descriptor);
+    g_mappings.descriptor.store(-1, std::memory_order_relaxed);
+    g_mappings.owner.store(0, std::memory_order_relaxed);
+    g_mappings.sequence.store((sequence | 1) + 1, std::memory_order_release);
+}
+
+struct ForkHandler
+{
+    ForkHandler() { pthread_atfork(nullptr, nullptr, &ForgetParentsMappings); }
+};
+const ForkHandler g_forkHandler;
 
 int MappingsDescriptor()
 {
-    const uint64_t self = static_cast<uint32_t>(getpid());
-    uint64_t known = g_mappings.load(std::memory_order_acquire);
-    if (known >> 32 == self)
-        return static_cast<int>(known & 0xffffffffu);
-    const int opened = OpenMappings();
-    if (opened < 0)
-        return -1;
-    if (g_mappings.compare_exchange_strong(known, self << 32 | static_cast<uint32_t>(opened),
-                                           std::memory_order_acq_rel))
+    const int self = static_cast<int>(getpid());
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        MappingsRecord kept;
+        uint64_t sequence = 0;
+        if (!ReadKeptMappings(kept, sequence))
+            return -1;
+        if (kept.owner == self && StillNamesItsFile(kept))
+            return kept.descriptor;
+        // None yet, or another process's, or the number no longer names it:
+        // that number is not this record's to close.
+        const int opened = OpenMappings();
+        if (opened < 0)
+            return -1;
+        struct stat status;
+        if (fstat(opened, &status) != 0)
+        {
+            close(opened);
+            return -1;
+        }
+        if (!g_mappings.sequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acq_rel))
+        {
+            // Another thread replaced it first.
+            close(opened);
+            continue;
+        }
+        // A reader that sees any field below sees the odd count after it.
+        std::atomic_thread_fence(std::memory_order_release);
+        g_mappings.descriptor.store(opened, std::memory_order_relaxed);
+        g_mappings.owner.store(self, std::memory_order_relaxed);
+        g_mappings.device.store(static_cast<uint64_t>(status.st_dev), std::memory_order_relaxed);
+        g_mappings.inode.store(static_cast<uint64_t>(status.st_ino), std::memory_order_relaxed);
+        g_mappings.sequence.store(sequence + 2, std::memory_order_release);
         return opened;
-    // Another thread of this process published one first.
-    close(opened);
-    return known >> 32 == self ? static_cast<int>(known & 0xffffffffu) : -1;
+    }
+    return -1;
 }
 } // namespace
 
