@@ -1596,6 +1596,85 @@ static void LongChain(struct Run* run, cl_command_queue original)
     clReleaseCommandQueue(large);
 }
 
+/* A group of a kernel with a device-wide barrier goes on after it on another
+ * thread's stack or on one of the thread library's own (eight groups on four
+ * workers): the chain each group then starts ends at one refused enqueue
+ * before the end of the stack it runs on, and the launch completes. */
+static const char* kChainAfterBarrier =
+    "void __attribute__((overloadable)) zemyx_device_barrier(uint flags);\n"
+    "void link(global int* out, uint left) {\n"
+    "  atomic_inc(&out[0]);\n"
+    "  if (left == 0) return;\n"
+    "  int r = enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(1),\n"
+    "                         ^{ link(out, left - 1); });\n"
+    "  if (r != CLK_SUCCESS) { atomic_inc(&out[1]); out[2] = r; }\n"
+    "}\n"
+    "kernel void chainAfterBarrier(global int* out, global int* marks, uint links) {\n"
+    "  size_t g = get_group_id(0), n = get_num_groups(0);\n"
+    "  marks[g] = 1;\n"
+    "  zemyx_device_barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  int met = 0;\n"
+    "  for (size_t i = 0; i < n; ++i)\n"
+    "    met += marks[i];\n"
+    "  marks[n + g] = met;\n"
+    "  link(out + 3 * g, links);\n"
+    "}\n";
+
+static void ChainAfterDeviceBarrier(struct Run* run, cl_command_queue original)
+{
+#if defined(__SANITIZE_THREAD__)
+    /* ThreadSanitizer cannot follow the stack switches of a group suspended
+     * at the device barrier (the thread library makes no fiber annotations). */
+    (void)run;
+    (void)original;
+    return;
+#endif
+    enum
+    {
+        GROUPS = 8
+    };
+    cl_program program = BuildFromSource(run->context, run->device, kChainAfterBarrier, "-cl-std=CL2.0");
+    CHECK(program != NULL, "chain after a device barrier: build");
+    if (program == NULL)
+        return;
+    cl_uint largest = 0;
+    CHECK_CALL(clGetDeviceInfo(run->device, CL_DEVICE_QUEUE_ON_DEVICE_MAX_SIZE, sizeof(largest),
+                               &largest, NULL));
+    cl_command_queue large = DeviceQueue(run->context, run->device, 0, largest);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, large));
+    struct Run barrier = *run;
+    barrier.program = program;
+    barrier.label = "chain after a device barrier";
+    const cl_uint links = 200000;
+    cl_kernel kernel = Kernel(&barrier, "chainAfterBarrier");
+    cl_mem out = Buffer(&barrier, 3 * GROUPS * sizeof(cl_int));
+    cl_mem marks = Buffer(&barrier, 2 * GROUPS * sizeof(cl_int));
+    clSetKernelArg(kernel, 0, sizeof(out), &out);
+    clSetKernelArg(kernel, 1, sizeof(marks), &marks);
+    clSetKernelArg(kernel, 2, sizeof(links), &links);
+    CHECK(Launch(&barrier, kernel, GROUPS, 1) == CL_COMPLETE, "%s", barrier.label);
+    cl_int chains[3 * GROUPS], met[2 * GROUPS];
+    Read(&barrier, out, chains, sizeof(chains));
+    Read(&barrier, marks, met, sizeof(met));
+    for (int g = 0; g < GROUPS; ++g)
+    {
+        const cl_int* chain = chains + 3 * g;
+        CHECK(met[GROUPS + g] == GROUPS, "%s: group %d met %d groups", barrier.label, g, met[GROUPS + g]);
+        /* Eight chains share the queue's places: a link may also be refused
+           for a full queue. */
+        CHECK(chain[1] == 0 ? chain[0] == (cl_int)links + 1
+                            : chain[1] == 1 && chain[0] > 1 &&
+                                  (chain[2] == CLK_OUT_OF_RESOURCES || chain[2] == CLK_DEVICE_QUEUE_FULL),
+              "%s: group %d: %d links ran, %d refused (%d)", barrier.label, g, chain[0], chain[1], chain[2]);
+    }
+    clReleaseMemObject(marks);
+    clReleaseMemObject(out);
+    clReleaseKernel(kernel);
+    clReleaseProgram(program);
+    CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, original));
+    clReleaseCommandQueue(large);
+}
+
 int main(int argc, char** argv)
 {
     cl_platform_id platform = NULL;
@@ -1633,6 +1712,7 @@ int main(int argc, char** argv)
     ReleaseWhilePending(&run, deviceQueue);
     Forged(&run);
     LongChain(&run, deviceQueue);
+    ChainAfterDeviceBarrier(&run, deviceQueue);
 
     cl_program binary = FromBinary(context, device, run.program);
     if (binary != NULL)
