@@ -174,12 +174,19 @@ public:
 class ICLDevBackendKernelRunner
 {
 public:
-    /// The per-thread state record; the runner keeps the worker's saved
-    /// floating-point control word in its first 32-bit field.
+    /// The state record of one chunk of groups, in the frame of the caller
+    /// that runs them; the runner keeps the worker's saved floating-point
+    /// control word in its first 32-bit field, and the stack that frame lies
+    /// on in the two after it.
     struct ICLDevExecutionState
     {
         uint32_t mxcsrState = 0;
         uint32_t reserved = 0;
+        /// [stackLow, stackHigh), both 0 where none was found. The groups of
+        /// a chunk run on the stack of the frame that runs the chunk: a group
+        /// suspended at a device-wide barrier takes that whole stack with it.
+        uintptr_t stackLow = 0;
+        uintptr_t stackHigh = 0;
     };
 
     virtual const ICLDevBackendKernel_* GetKernel() const = 0;
@@ -212,10 +219,13 @@ public:
         args->RuntimeInterface = runtimeInterface;
         return CL_DEV_SUCCESS;
     }
+    /// Called on the frame that then runs the chunk's groups.
     virtual cl_dev_err_code PrepareThreadState(ICLDevExecutionState& state) const = 0;
-    /// Runs one work-group; 0 on success.
+    /// Runs one work-group; 0 on success. `chunk` is the record
+    /// PrepareThreadState filled for the chunk the group belongs to, or null
+    /// for a group run on its own.
     virtual cl_dev_err_code RunGroup(const void* argumentBuffer, const size_t* groupId,
-                                     void* runtimeHandle) const = 0;
+                                     void* runtimeHandle, const ICLDevExecutionState* chunk) const = 0;
     virtual cl_dev_err_code RestoreThreadState(ICLDevExecutionState& state) const = 0;
 };
 

@@ -11,6 +11,12 @@
 //   the device queue is full: "growth_kib", the resident memory after the
 //   last 1,000 parents over that after the first 1,000 (a few hundred KiB
 //   at most).
+// - the time per group of a launch of 65,536 one-item groups, before any
+//   group of the process waited at a device-wide barrier (argument 0) and
+//   after (1): a worker whose group was suspended there goes on on a stack
+//   of the thread library's own, where finding a group's stack is a query of
+//   the kernel. Run each alone (--benchmark_filter=BM_SmallGroups/0, /1):
+//   the barrier changes the workers for the rest of the process.
 
 #include "AllocationCounter.h"
 #include "ApiBenchSession.h"
@@ -191,6 +197,43 @@ void BM_StormParents(benchmark::State& state)
     state.counters["growth_kib"] = last - first;
 }
 BENCHMARK(BM_StormParents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+const char* kBarrierSource = R"(
+void __attribute__((overloadable)) zemyx_device_barrier(uint flags);
+kernel void meet(global int* marks) {
+  marks[get_group_id(0)] = 1;
+  zemyx_device_barrier(CLK_GLOBAL_MEM_FENCE);
+}
+kernel void small_groups(global int* out) { out[get_global_id(0)] += 1; }
+)";
+
+void BM_SmallGroups(benchmark::State& state)
+{
+    constexpr size_t kGroups = 65536;
+    ApiBenchSession& session = TheFixture();
+    static cl_program program = session.Build(kBarrierSource, "-cl-std=CL3.0");
+    static cl_mem out = session.Buffer(kGroups * sizeof(int));
+    cl_kernel meet = clCreateKernel(program, "meet", nullptr);
+    cl_kernel small = clCreateKernel(program, "small_groups", nullptr);
+    clSetKernelArg(meet, 0, sizeof(out), &out);
+    clSetKernelArg(small, 0, sizeof(out), &out);
+    // More groups than workers meet at the barrier: every worker waits
+    // there at least once.
+    cl_uint units = 1;
+    clGetDeviceInfo(session.device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(units), &units, nullptr);
+    if (state.range(0) != 0 && !session.Launch(meet, 4 * size_t(units), 1))
+        state.SkipWithError("the barrier launch failed");
+    bool failed = false;
+    double best = 1e9;
+    for (auto _ : state)
+        best = std::min(best, Seconds([&] { failed |= !session.Launch(small, kGroups, 1); }));
+    if (failed)
+        state.SkipWithError("launch failed");
+    state.counters["best_ns_per_group"] = best * 1e9 / double(kGroups);
+    clReleaseKernel(meet);
+    clReleaseKernel(small);
+}
+BENCHMARK(BM_SmallGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,7 +1,10 @@
 // Per-work-group overhead of the kernel runner: an empty JIT-compiled entry
 // called directly and through RunGroup, on the stack path and on the heap
-// path, on one thread and on every hardware thread. Counts the allocations a
-// group makes (malloc, calloc, realloc and everything built on them).
+// path, on one thread and on every hardware thread, and on a stack the thread
+// library does not know (where a worker goes on after a group of the process
+// waited at a device-wide barrier), each group alone or the groups of one
+// chunk. Counts the allocations a group makes (malloc, calloc, realloc and
+// everything built on them).
 
 #include "UniformKernelArgs.h"
 #include "compiler/BuiltinLibrary.h"
@@ -15,6 +18,10 @@
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/Support/SourceMgr.h>
+
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -146,7 +153,7 @@ void runGroups(benchmark::State& state, const Kernel& kernel, void* buffer) {
   const uint64_t before = g_allocations.load();
   size_t id[3] = {size_t(state.thread_index()), 0, 0};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kernel.RunGroup(buffer, id, nullptr));
+    benchmark::DoNotOptimize(kernel.RunGroup(buffer, id, nullptr, nullptr));
   }
   reportAllocations(state, before);
 }
@@ -160,8 +167,58 @@ void BM_RunGroupHeap(benchmark::State& state) {
   Fixture& f = fixture();
   // The thread's block is made once, before timing.
   size_t id[3] = {0, 0, 0};
-  f.heapKernel->RunGroup(f.heapBuffer, id, nullptr);
+  f.heapKernel->RunGroup(f.heapBuffer, id, nullptr, nullptr);
   runGroups(state, *f.heapKernel, f.heapBuffer);
+}
+
+/// The timed loop of BM_RunGroupOnASchedulerStack, run on that stack.
+struct SchedulerStackLoop {
+  benchmark::State* state;
+  const Kernel* kernel;
+  void* buffer;
+  bool inAChunk;
+};
+SchedulerStackLoop* g_schedulerStackLoop = nullptr;
+ucontext_t g_schedulerStackReturn;
+
+void runGroupsOnSchedulerStack() {
+  SchedulerStackLoop& loop = *g_schedulerStackLoop;
+  Kernel::ICLDevExecutionState chunk;
+  if (loop.inAChunk)
+    loop.kernel->PrepareThreadState(chunk);
+  const size_t id[3] = {0, 0, 0};
+  for (auto _ : *loop.state) {
+    benchmark::DoNotOptimize(
+        loop.kernel->RunGroup(loop.buffer, id, nullptr, loop.inAChunk ? &chunk : nullptr));
+  }
+  if (loop.inAChunk)
+    loop.kernel->RestoreThreadState(chunk);
+}
+
+/// A 1 MiB stack above a guard page, as the task scheduler makes its own:
+/// argument 0 runs each group alone (it finds its stack itself), 1 runs them
+/// as one chunk (found once, before the first).
+void BM_RunGroupOnASchedulerStack(benchmark::State& state) {
+  Fixture& f = fixture();
+  constexpr size_t size = size_t(1) << 20;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* at = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED || mprotect(at, page, PROT_NONE) != 0) {
+    state.SkipWithError("no stack");
+    return;
+  }
+  SchedulerStackLoop loop{&state, f.stackKernel.get(), f.stackBuffer, state.range(0) != 0};
+  g_schedulerStackLoop = &loop;
+  ucontext_t context;
+  getcontext(&context);
+  context.uc_stack.ss_sp = static_cast<char*>(at) + page;
+  context.uc_stack.ss_size = size;
+  context.uc_link = &g_schedulerStackReturn;
+  makecontext(&context, &runGroupsOnSchedulerStack, 0);
+  swapcontext(&g_schedulerStackReturn, &context);
+  g_schedulerStackLoop = nullptr;
+  munmap(at, size + page);
+  state.SetLabel(loop.inAChunk ? "one chunk" : "groups alone");
 }
 
 const int kAllThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -169,5 +226,6 @@ const int kAllThreads = static_cast<int>(std::max(1u, std::thread::hardware_conc
 BENCHMARK(BM_DirectCall)->Threads(1)->Threads(kAllThreads)->UseRealTime();
 BENCHMARK(BM_RunGroupStack)->Threads(1)->Threads(kAllThreads)->UseRealTime();
 BENCHMARK(BM_RunGroupHeap)->Threads(1)->Threads(kAllThreads)->UseRealTime();
+BENCHMARK(BM_RunGroupOnASchedulerStack)->Arg(0)->Arg(1)->UseRealTime();
 
 } // namespace

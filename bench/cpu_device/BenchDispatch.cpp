@@ -126,7 +126,10 @@ public:
         BenchSupport::SetThreadInCountedPhase(true);
         return CL_DEV_SUCCESS;
     }
-    cl_dev_err_code RunGroup(const void*, const size_t*, void*) const override { return CL_DEV_SUCCESS; }
+    cl_dev_err_code RunGroup(const void*, const size_t*, void*, const ICLDevExecutionState*) const override
+    {
+        return CL_DEV_SUCCESS;
+    }
     cl_dev_err_code RestoreThreadState(ICLDevExecutionState&) const override
     {
         BenchSupport::SetThreadInCountedPhase(false);

@@ -93,7 +93,7 @@ void BM_LibraryCopy(benchmark::State& state) {
         ICLDevBackendKernelRunner::ICLDevExecutionState saved;
         kernel->PrepareThreadState(saved);
         const size_t id[3] = {group, 0, 0};
-        kernel->RunGroup(arguments, id, nullptr);
+        kernel->RunGroup(arguments, id, nullptr, nullptr);
         kernel->RestoreThreadState(saved);
       });
     });

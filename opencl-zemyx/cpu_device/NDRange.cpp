@@ -47,6 +47,7 @@ using ExecutionState = DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecution
 /// its batch where it was made, may run another launch's chunk inside its
 /// own), and a group suspended at a device-wide barrier may go on on another
 /// thread with every chunk on its stack; each must put back what it found.
+/// Its groups run with it (the stack the runner found for them is in it).
 struct AttachRecord
 {
     ExecutionState found;
@@ -321,7 +322,7 @@ bool NDRange::IsSameLaunch(const NDRange& follower) const
     return true;
 }
 
-void NDRange::RunGroupsAfter(const NDRange& lead)
+void NDRange::RunGroupsAfter(const NDRange& lead, void* chunk)
 {
     NotifyCommandStatusChanged(m_pCmd, CL_DEV_CMD_RUNNING, CL_DEV_SUCCESS);
     auto* params = static_cast<cl_dev_cmd_param_kernel*>(m_pCmd->params);
@@ -343,16 +344,16 @@ void NDRange::RunGroupsAfter(const NDRange& lead)
         return;
     }
     m_isSetUp = true;
-    RunGroupsInOrder();
+    RunGroupsInOrder(chunk);
 }
 
-void NDRange::RunGroupsInOrder()
+void NDRange::RunGroupsInOrder(void* chunk)
 {
     bool goOn = true;
     for (size_t z = 0; goOn && z < m_groupCounts[2]; ++z)
         for (size_t y = 0; goOn && y < m_groupCounts[1]; ++y)
             for (size_t x = 0; goOn && x < m_groupCounts[0]; ++x)
-                goOn = ExecuteIteration(x, y, z, nullptr);
+                goOn = ExecuteIteration(x, y, z, chunk);
 }
 
 SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
@@ -369,8 +370,8 @@ SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
     // A record of its own, not the thread's: a follower that waits for its
     // children in Finish may run other launches here meanwhile, which set
     // the thread's record up and back for themselves.
-    DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState found;
-    m_pRunner->PrepareThreadState(found);
+    AttachRecord chunk;
+    m_pRunner->PrepareThreadState(chunk.found);
     bool attached = true;
     while (next)
     {
@@ -384,12 +385,12 @@ SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
         // As the executor does for a command of a process that is ending.
         const bool cancel = Utils::IsShuttingDown();
         if (!cancel)
-            follower->RunGroupsAfter(*this);
+            follower->RunGroupsAfter(*this, &chunk);
         // Before the last one completes: its completion may let the kernel
         // and its runner go.
         if (last && attached)
         {
-            m_pRunner->RestoreThreadState(found);
+            m_pRunner->RestoreThreadState(chunk.found);
             attached = false;
         }
         if (cancel)
@@ -422,8 +423,8 @@ size_t NDRange::PreferredSequentialItemsPerThread() const
 
 void* NDRange::AttachToThread(void*, size_t count, const size_t* first, const size_t* end, ChunkStorage& storage)
 {
-    // The chunk's record travels to DetachFromThread as its context
-    // (ExecuteIteration does not read the context).
+    // The chunk's record travels to ExecuteIteration and DetachFromThread as
+    // its context.
     auto* found = new (storage.bytes) AttachRecord{};
     if (m_pRunner)
         m_pRunner->PrepareThreadState(found->found);
@@ -489,7 +490,8 @@ bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
     }
     CommandSubmitionLists lists;
     const size_t groupId[3] = {x, y, z};
-    const cl_dev_err_code result = m_pRunner->RunGroup(m_pArgBuffer, groupId, &lists);
+    const auto* chunk = static_cast<const AttachRecord*>(wgContext);
+    const cl_dev_err_code result = m_pRunner->RunGroup(m_pArgBuffer, groupId, &lists, chunk ? &chunk->found : nullptr);
     // The group's children are those of the folded child it belongs to, when
     // that one has a record: it takes the group's failure and its children.
     KernelCommand& owner = m_foldedChildParent ? *static_cast<KernelCommand*>(m_foldedChildParent) : *this;
@@ -1020,20 +1022,20 @@ void DeviceNDRange::RunFoldedChildren()
     const size_t literalEnd = (m_literalSize + 7) & ~size_t(7);
     // A record of its own: this may run inside a run of followers, or on a
     // thread whose state another launch set up.
-    DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState found;
-    m_pRunner->PrepareThreadState(found);
+    AttachRecord chunk;
+    m_pRunner->PrepareThreadState(chunk.found);
     for (uint32_t i = 0; i < m_foldedCount; ++i)
     {
         if (m_literalSize)
             std::memcpy(m_pArgBuffer, static_cast<const char*>(m_foldedLiterals) + i * literalEnd, m_literalSize);
         m_runningFolded = true;
-        RunGroupsInOrder();
+        RunGroupsInOrder(&chunk);
         m_runningFolded = false;
         records[i] = std::exchange(m_foldedChildParent, nullptr);
         if (records[i])
             records[i]->StartPendingChildren(records[i]->GetError());
     }
-    m_pRunner->RestoreThreadState(found);
+    m_pRunner->RestoreThreadState(chunk.found);
     for (FoldedChildRecord* record : records)
     {
         if (!record)

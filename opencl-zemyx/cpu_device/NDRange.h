@@ -107,11 +107,12 @@ protected:
     /// ranges and local sizes, for the same parent, and may copy its set-up.
     bool IsSameLaunch(const NDRange& follower) const;
     /// Runs this launch's groups on the calling thread, set up as a copy of
-    /// `lead`'s (IsSameLaunch); the thread state is prepared by the caller.
-    void RunGroupsAfter(const NDRange& lead);
+    /// `lead`'s (IsSameLaunch); the thread state is prepared by the caller,
+    /// in `chunk` (a context as AttachToThread answers).
+    void RunGroupsAfter(const NDRange& lead, void* chunk);
     /// Runs the launch's groups one after another on the calling thread,
-    /// until one fails.
-    void RunGroupsInOrder();
+    /// until one fails, as a chunk with the context `chunk`.
+    void RunGroupsInOrder(void* chunk);
     /// Made for launches that run one group per worker.
     std::unique_ptr<Utils::AtomicBitField> m_groupClaims;
     size_t m_groupCounts[3] = {0, 0, 0};

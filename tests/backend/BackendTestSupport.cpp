@@ -309,7 +309,7 @@ bool RunOneWorkItem(void* entry, const std::vector<const void*>& pointers) {
   if (kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false) != CL_DEV_SUCCESS)
     return false;
   const size_t group[3] = {0, 0, 0};
-  return kernel->RunGroup(buffer.Data(), group, nullptr) == CL_DEV_SUCCESS;
+  return kernel->RunGroup(buffer.Data(), group, nullptr, nullptr) == CL_DEV_SUCCESS;
 }
 
 std::unique_ptr<llvm::LLVMContext> NewContext() {
@@ -433,7 +433,7 @@ std::vector<cl_dev_err_code> RunAllGroups(const Kernel& kernel, const ArgumentBu
       r.kernel->PrepareThreadState(state);
       const size_t id[3] = {index % r.counts[0], index / r.counts[0] % r.counts[1],
                             index / (r.counts[0] * r.counts[1])};
-      r.results[index] = r.kernel->RunGroup(r.buffer->Data(), id, nullptr);
+      r.results[index] = r.kernel->RunGroup(r.buffer->Data(), id, nullptr, nullptr);
       r.kernel->RestoreThreadState(state);
       ZEMYX_TSAN_RELEASE(&g_runDone);
     });

@@ -188,7 +188,7 @@ declare spir_func i64 @_Z12get_local_idj(i32)
                  CL_DEV_SUCCESS;
       for (size_t group = 0; ran && group < 2; ++group) {
         const size_t id[3] = {group, 0, 0};
-        ran = check->RunGroup(buffer.Data(), id, nullptr) == CL_DEV_SUCCESS;
+        ran = check->RunGroup(buffer.Data(), id, nullptr, nullptr) == CL_DEV_SUCCESS;
       }
       _exit(ran ? 0 : 1);
     }

@@ -221,8 +221,8 @@ TEST(Runner, InterleavedRangesOfOneKernelKeepTheirOwnBudgets) {
   EXPECT_GT(kernel->GetRequiredPrivateSize(largeRange.Data()), size_t(16) << 20);
   for (size_t group = 0; group < 4; ++group) {
     const size_t id[3] = {group, 0, 0};
-    ASSERT_EQ(kernel->RunGroup(smallRange.Data(), id, nullptr), CL_DEV_SUCCESS);
-    ASSERT_EQ(kernel->RunGroup(largeRange.Data(), id, nullptr), CL_DEV_SUCCESS);
+    ASSERT_EQ(kernel->RunGroup(smallRange.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
+    ASSERT_EQ(kernel->RunGroup(largeRange.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
   }
   for (size_t group = 0; group < 4; ++group) {
     EXPECT_EQ(small[group], 0u) << "a small group left the stack";
@@ -260,7 +260,7 @@ TEST(Runner, LocalBuffersFillTheirBlockExactly) {
 
   // Through the runner: a kernel with local memory always gets a block.
   const size_t id[3] = {0, 0, 0};
-  EXPECT_EQ(kernel->RunGroup(buffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  EXPECT_EQ(kernel->RunGroup(buffer.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
 }
 
 // The barrier buffers of a group cover its vectorised dimension rounded up
@@ -307,7 +307,7 @@ TEST(Runner, LocalSizesThatWrapFailTheGroupWithoutRunningIt) {
     kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
     EXPECT_EQ(kernel->GetRequiredPrivateSize(buffer.Data()), SIZE_MAX);
     const size_t id[3] = {0, 0, 0};
-    EXPECT_EQ(kernel->RunGroup(buffer.Data(), id, nullptr), CL_DEV_OUT_OF_MEMORY);
+    EXPECT_EQ(kernel->RunGroup(buffer.Data(), id, nullptr, nullptr), CL_DEV_OUT_OF_MEMORY);
   }
 }
 
@@ -366,7 +366,7 @@ std::pair<std::vector<float>, uint32_t> arith(bool daz, uint32_t mxcsr, std::vec
   State state;
   kernel->PrepareThreadState(state);
   const size_t id[3] = {0, 0, 0};
-  kernel->RunGroup(buffer.Data(), id, nullptr);
+  kernel->RunGroup(buffer.Data(), id, nullptr, nullptr);
   kernel->RestoreThreadState(state);
   const uint32_t after = _mm_getcsr();
   _mm_setcsr(saved);
@@ -412,7 +412,7 @@ thread_local NestedRun t_nested;
 
 void runNestedGroup() {
   const size_t id[3] = {0, 0, 0};
-  EXPECT_EQ(t_nested.kernel->RunGroup(t_nested.buffer, id, nullptr), CL_DEV_SUCCESS);
+  EXPECT_EQ(t_nested.kernel->RunGroup(t_nested.buffer, id, nullptr, nullptr), CL_DEV_SUCCESS);
 }
 
 // A group that waits (here: calls back into the runner on its thread) keeps
@@ -436,7 +436,7 @@ TEST(Runner, AGroupThatWaitsKeepsItsHeapBlock) {
   inner->PrepareKernelArguments(innerBuffer.Data(), nullptr, 0, 1, false);
   t_nested = {inner.get(), innerBuffer.Data()};
   const size_t id[3] = {0, 0, 0};
-  ASSERT_EQ(outer->RunGroup(outerBuffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  ASSERT_EQ(outer->RunGroup(outerBuffer.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
   ASSERT_NE(outerOut[0], 0u);
   ASSERT_NE(innerOut[0], 0u);
   EXPECT_NE(innerOut[0], outerOut[0]);
@@ -459,7 +459,7 @@ TEST(Runner, GroupsPublishWhereTheirMemoryLies) {
   buffer.Set<uint64_t>(8, 300);
   buffer.SetRange({1}, {1});
   onBlock->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
-  ASSERT_EQ(onBlock->RunGroup(buffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  ASSERT_EQ(onBlock->RunGroup(buffer.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
   EXPECT_EQ(seen.ranges.LocalEnd - seen.ranges.LocalBegin, 256u + 384u);
   EXPECT_EQ(seen.ranges.LocalBegin % 128, 0u);
   EXPECT_EQ(seen.ranges.PrivateBegin, seen.ranges.LocalEnd);
@@ -475,7 +475,7 @@ TEST(Runner, GroupsPublishWhereTheirMemoryLies) {
   stackBuffer.Set(0, &plain);
   stackBuffer.SetRange({1}, {1});
   onStack->PrepareKernelArguments(stackBuffer.Data(), nullptr, 0, 1, false);
-  ASSERT_EQ(onStack->RunGroup(stackBuffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  ASSERT_EQ(onStack->RunGroup(stackBuffer.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
   EXPECT_EQ(plain.ranges.LocalBegin, plain.ranges.LocalEnd);
   EXPECT_TRUE(plain.ranges.PrivateBegin < plain.stackSlot && plain.stackSlot < plain.ranges.PrivateEnd)
       << "the group's own stack slot lies in its private range";
@@ -494,7 +494,7 @@ ucontext_t g_foreignReturn;
 
 void runGroupOnForeignStack() {
   const size_t id[3] = {0, 0, 0};
-  g_foreignRun->result = g_foreignRun->kernel->RunGroup(g_foreignRun->buffer, id, nullptr);
+  g_foreignRun->result = g_foreignRun->kernel->RunGroup(g_foreignRun->buffer, id, nullptr, nullptr);
 }
 
 // A group that goes on on a stack the task scheduler switched to (a mapping
@@ -539,6 +539,94 @@ TEST(Runner, AGroupOnAStackTheThreadLibraryDoesNotKnowHasItsRangeWithinIt) {
       seen.ranges.PrivateBegin == seen.ranges.StackBegin && seen.ranges.PrivateEnd == seen.ranges.StackEnd;
   EXPECT_TRUE(onTheStack || seen.ranges.PrivateEnd <= low || seen.ranges.PrivateBegin >= low + size)
       << std::hex << seen.ranges.PrivateBegin << " " << seen.ranges.PrivateEnd << " " << low;
+}
+
+struct ChunkOnForeignStack {
+  const Kernel* kernel;
+  const void* buffer;
+  const GroupMemoryRanges* seen;
+  uintptr_t low;
+  size_t split;
+  const Kernel::ICLDevExecutionState* elsewhere;
+  Kernel::ICLDevExecutionState chunk;
+  uintptr_t inChunk[3];
+  uintptr_t alone;
+  uintptr_t withAnotherStacksRecord;
+  bool ran;
+};
+ChunkOnForeignStack* g_chunkRun = nullptr;
+
+void runChunkOnForeignStack() {
+  ChunkOnForeignStack& run = *g_chunkRun;
+  const size_t id[3] = {0, 0, 0};
+  run.kernel->PrepareThreadState(run.chunk);
+  // The stack's lowest pages become a mapping of their own (unwritable): a
+  // look-up from here on finds a stack that begins above them.
+  if (mprotect(reinterpret_cast<void*>(run.low), run.split, PROT_READ) != 0)
+    return;
+  bool ran = true;
+  for (uintptr_t& begin : run.inChunk) {
+    ran &= run.kernel->RunGroup(run.buffer, id, nullptr, &run.chunk) == CL_DEV_SUCCESS;
+    begin = run.seen->StackBegin;
+  }
+  ran &= run.kernel->RunGroup(run.buffer, id, nullptr, nullptr) == CL_DEV_SUCCESS;
+  run.alone = run.seen->StackBegin;
+  ran &= run.kernel->RunGroup(run.buffer, id, nullptr, run.elsewhere) == CL_DEV_SUCCESS;
+  run.withAnotherStacksRecord = run.seen->StackBegin;
+  run.kernel->RestoreThreadState(run.chunk);
+  run.ran = ran && mprotect(reinterpret_cast<void*>(run.low), run.split, PROT_READ | PROT_WRITE) == 0;
+}
+
+// The groups of a chunk run on the stack its frame found once, in
+// PrepareThreadState: none looks it up again. A group run alone, or handed
+// the record of a chunk on another stack, looks up the stack that holds it.
+TEST(Runner, TheGroupsOfAChunkTakeTheStackItFoundOnce) {
+  constexpr size_t size = size_t(1) << 20;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* at = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(at, MAP_FAILED);
+  ASSERT_EQ(mprotect(at, page, PROT_NONE), 0);
+  const uintptr_t low = reinterpret_cast<uintptr_t>(at) + page;
+
+  struct Seen {
+    GroupMemoryRanges ranges;
+    uintptr_t stackSlot;
+  };
+  auto onStack = MakeRunnerKernel("ranges", {pointerAt(0)});
+  Seen seen{};
+  ArgumentBuffer buffer(*onStack);
+  buffer.Set(0, &seen);
+  buffer.SetRange({1}, {1});
+  onStack->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
+  Kernel::ICLDevExecutionState ownStack;
+  onStack->PrepareThreadState(ownStack);
+  onStack->RestoreThreadState(ownStack);
+  ChunkOnForeignStack run{};
+  run.kernel = onStack.get();
+  run.buffer = buffer.Data();
+  run.seen = &seen.ranges;
+  run.low = low;
+  run.split = 16 * page;
+  run.elsewhere = &ownStack;
+  g_chunkRun = &run;
+  ucontext_t context;
+  ASSERT_EQ(getcontext(&context), 0);
+  context.uc_stack.ss_sp = reinterpret_cast<void*>(low);
+  context.uc_stack.ss_size = size;
+  context.uc_link = &g_foreignReturn;
+  makecontext(&context, &runChunkOnForeignStack, 0);
+  ASSERT_EQ(swapcontext(&g_foreignReturn, &context), 0);
+  g_chunkRun = nullptr;
+  munmap(at, size + page);
+
+  ASSERT_TRUE(run.ran);
+  EXPECT_EQ(run.chunk.stackLow, low);
+  EXPECT_EQ(run.chunk.stackHigh, low + size);
+  for (const uintptr_t begin : run.inChunk)
+    EXPECT_EQ(begin, low) << "a group of the chunk looked its stack up again";
+  EXPECT_EQ(run.alone, low + run.split);
+  EXPECT_EQ(run.withAnotherStacksRecord, low + run.split);
+  EXPECT_NE(ownStack.stackLow, 0u) << "the thread's own stack, from the thread library";
 }
 
 // The library's address-space casts and get_fence, linked into a kernel by
@@ -639,7 +727,7 @@ TEST(Runner, TheLibrarysAddressSpaceCastsSeeTheGroupsRanges) {
   blockBuffer.SetRange({1}, {1});
   onBlock->PrepareKernelArguments(blockBuffer.Data(), nullptr, 0, 1, false);
   ASSERT_GT(onBlock->GetRequiredPrivateSize(blockBuffer.Data()), block.privateOffset);
-  ASSERT_EQ(onBlock->RunGroup(blockBuffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  ASSERT_EQ(onBlock->RunGroup(blockBuffer.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
   expect(block.v[0], kLocal, "local memory");
   expect(block.v[1], kPrivate, "private memory on the block");
   expect(block.v[2], kGlobal, "a buffer");
@@ -653,7 +741,7 @@ TEST(Runner, TheLibrarysAddressSpaceCastsSeeTheGroupsRanges) {
   stackBuffer.Set(0, &stack);
   stackBuffer.SetRange({1}, {1});
   onStack->PrepareKernelArguments(stackBuffer.Data(), nullptr, 0, 1, false);
-  ASSERT_EQ(onStack->RunGroup(stackBuffer.Data(), id, nullptr), CL_DEV_SUCCESS);
+  ASSERT_EQ(onStack->RunGroup(stackBuffer.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
   expect(stack.v[0], kPrivate, "a stack slot");
   expect(stack.v[1], kGlobal, "a buffer");
 
@@ -743,7 +831,7 @@ bool buildAndRunOnThisWorker(CPUCompiler& compiler, uint64_t task) {
   bool ran = true;
   for (size_t group = 0; group < kItems / 8; ++group) {
     const size_t id[3] = {group, 0, 0};
-    ran &= kernel->RunGroup(buffer.Data(), id, nullptr) == CL_DEV_SUCCESS;
+    ran &= kernel->RunGroup(buffer.Data(), id, nullptr, nullptr) == CL_DEV_SUCCESS;
   }
   kernel->RestoreThreadState(state);
   for (size_t i = 0; i < kItems && ran; ++i) {
@@ -851,8 +939,8 @@ TEST(SmallStack, GroupsRunOnOneAlignedHeapBlockPerThread) {
   second->PrepareKernelArguments(bufferB.Data(), nullptr, 0, 1, false);
   for (size_t group = 0; group < 2; ++group) {
     const size_t id[3] = {group, 0, 0};
-    ASSERT_EQ(first->RunGroup(bufferA.Data(), id, nullptr), CL_DEV_SUCCESS);
-    ASSERT_EQ(second->RunGroup(bufferB.Data(), id, nullptr), CL_DEV_SUCCESS);
+    ASSERT_EQ(first->RunGroup(bufferA.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
+    ASSERT_EQ(second->RunGroup(bufferB.Data(), id, nullptr, nullptr), CL_DEV_SUCCESS);
   }
   ASSERT_NE(a[0], 0u);
   EXPECT_EQ(a[0] % 128, 0u);

@@ -416,7 +416,7 @@ bool RunOnArena(tbb::task_arena& arena, const Kernel& kernel, const ArgumentBuff
     launch.kernel->PrepareThreadState(state);
     const size_t id[3] = {index % launch.counts[0], index / launch.counts[0] % launch.counts[1],
                           index / (launch.counts[0] * launch.counts[1])};
-    launch.results[index] = launch.kernel->RunGroup(launch.buffer->Data(), id, nullptr);
+    launch.results[index] = launch.kernel->RunGroup(launch.buffer->Data(), id, nullptr, nullptr);
     launch.kernel->RestoreThreadState(state);
     ZEMYX_TSAN_RELEASE(&g_arenaHandOff);
   };
@@ -1327,7 +1327,7 @@ TEST(Printf, EveryCallGoesToTheRuntimePrintfAndEveryLineShows) {
                  CL_DEV_SUCCESS;
       for (size_t group = 0; ran && group < 3; ++group) {
         const size_t id[3] = {group, 0, 0};
-        ran = hello->RunGroup(buffer.Data(), id, nullptr) == CL_DEV_SUCCESS;
+        ran = hello->RunGroup(buffer.Data(), id, nullptr, nullptr) == CL_DEV_SUCCESS;
       }
       std::fflush(stdout);
       _exit(ran ? 0 : 1);

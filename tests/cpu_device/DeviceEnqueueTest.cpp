@@ -357,6 +357,7 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         for (KernelDouble& kernel : kernels)
         {
             EXPECT_EQ(kernel.threadStates.load(), kernel.threadRestores.load());
+            EXPECT_EQ(kernel.groupsOffTheirChunksStack.load(), 0) << "a follower's group ran without the run's record";
             // Once for a lead, once more for its followers.
             EXPECT_LE(kernel.threadStates.load(), 2 * kernel.prepareCalls.load());
         }
@@ -562,6 +563,8 @@ TEST_F(DeviceEnqueueTest, LikeChildrenOfALaunchFillingTheWorkersFoldYetEachRunsO
         EXPECT_EQ(wrong.load(), 0) << "a child ran with another's literal, sizes or kernel";
         EXPECT_EQ(grandchildren.load(), int(groups));
         EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failing child reaches the launch";
+        for (const KernelDouble& kernel : kernels)
+            EXPECT_EQ(kernel.groupsOffTheirChunksStack.load(), 0) << "a folded child's group ran without its record";
         // Nothing folds into the child with an event: the one behind it may
         // wait for that event.
         EXPECT_NE(managers[perGroup - 12].load(), managers[perGroup - 11].load());

@@ -5,6 +5,7 @@
 // was given), counts what it is asked to do and hands every work-group to a
 // hook, which may call the launch's command manager from slot 16.
 
+#include "ThreadUtils.h"
 #include "cl_dev_backend_api.h"
 
 #include "kernel_abi/KernelArgument.h"
@@ -149,10 +150,18 @@ public:
             preparedOverAnotherState.fetch_add(1);
         state.mxcsrState = t_doubleThreadState;
         t_doubleThreadState = m_stateToken;
+        // As the runner does: the stack of the frame that runs the chunk.
+        const ThreadStackBounds stack = clStackBoundsAt(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+        state.stackLow = stack.low;
+        state.stackHigh = stack.high;
         return CL_DEV_SUCCESS;
     }
-    cl_dev_err_code RunGroup(const void* args, const size_t* groupId, void* runtimeHandle) const override
+    cl_dev_err_code RunGroup(const void* args, const size_t* groupId, void* runtimeHandle,
+                             const ICLDevExecutionState* chunk) const override
     {
+        const uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (!chunk || !ThreadStackBounds{chunk->stackLow, chunk->stackHigh}.Holds(frame))
+            groupsOffTheirChunksStack.fetch_add(1);
         if (!groups.empty())
         {
             const auto* uniform = Uniform(const_cast<void*>(args));
@@ -201,6 +210,8 @@ public:
     /// the thread (a launch run inside another's).
     mutable std::atomic<int> preparedOverAnotherState{0};
     mutable std::atomic<int> runs{0};
+    /// Groups run without their chunk's record, or off the stack it names.
+    mutable std::atomic<int> groupsOffTheirChunksStack{0};
     mutable std::vector<std::atomic<int>> groups;
     mutable std::vector<std::thread::id> threads;
 

@@ -2,6 +2,11 @@
 #include "CountdownAllocation.h"
 #include "KernelDouble.h"
 #include "NDRange.h"
+#include "ThreadUtils.h"
+
+#include <oneapi/tbb/task.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <cstdlib>
 #include <map>
@@ -64,6 +69,7 @@ TEST_F(NDRangeTest, EveryGroupRunsOnceForEverySchedulerAndShape)
                 EXPECT_EQ(kernel.prepareCalls.load(), 1);
                 EXPECT_GE(kernel.threadStates.load(), 1);
                 EXPECT_EQ(kernel.threadStates.load(), kernel.threadRestores.load());
+                EXPECT_EQ(kernel.groupsOffTheirChunksStack.load(), 0);
                 EXPECT_EQ(StatusesOf(&launch), (Statuses{1, 0}));
                 EXPECT_EQ(FinalErrorOf(&launch), 0);
                 EXPECT_EQ(launch.desc.id >> 63, 0u);
@@ -300,6 +306,41 @@ TEST_F(NDRangeTest, AChunkEndsOnAnotherThreadAfterTheOneItBeganOnExited)
     Run(&launch.desc);
     EXPECT_EQ(FinalErrorOf(&launch), 0);
     EXPECT_EQ(wrong.load(), 0) << "the chunk's end read a record its first thread no longer has";
+}
+
+// A task that waits at a barrier is suspended, and its thread goes on with
+// other tasks on a stack the scheduler switched to. A launch run there hands
+// each group the record its chunk prepared, which names that stack.
+TEST_F(NDRangeTest, GroupsOnAStackTheSchedulerSwitchedToRunWithTheirChunksStack)
+{
+    KernelDouble kernel;
+    LaunchDouble launch(kernel, 1, {8}, {1});
+    std::atomic<int> onTheThreadsOwnStack{0};
+    kernel.hook = [&](const void*, const size_t*, void*) {
+        onTheThreadsOwnStack += clMyStackBounds().Holds(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+        return CL_DEV_SUCCESS;
+    };
+    cl_dev_cmd_list inPlace = MakeList(CL_DEV_LIST_IN_PLACE);
+    bool resumed = false;
+    tbb::task_arena arena(1);
+    arena.execute([&] {
+        tbb::task_group group;
+        group.run([&] {
+            tbb::task::suspend_point waiting{};
+            group.run([&] {
+                Run(inPlace, {&launch.desc});
+                tbb::task::resume(waiting);
+            });
+            tbb::task::suspend([&](tbb::task::suspend_point point) { waiting = point; });
+            resumed = true;
+        });
+        group.wait();
+    });
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(kernel.runs.load(), 8);
+    EXPECT_EQ(onTheThreadsOwnStack.load(), 0) << "the launch did not run on the scheduler's own stack";
+    EXPECT_EQ(kernel.groupsOffTheirChunksStack.load(), 0);
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
 }
 
 TEST_F(NDRangeTest, ArgumentsBecomeDataAndImagePointers)

@@ -44,12 +44,18 @@ public:
 class OneGroupPerWorker : public ::testing::Test
 {
 protected:
-    /// Runs one group at `position`, handed `x`; answers the group that ran.
+    /// Runs one group at `position`, handed `x`, as a chunk of its own with
+    /// the executor as the thread value; answers the group that ran.
     size_t RunAt(ITaskSet& task, unsigned int position, size_t x)
     {
         callbacks.executor.position = position;
         m_lastGroup = -1;
-        EXPECT_TRUE(task.ExecuteIteration(x, 0, 0, &callbacks.executor));
+        const size_t first[3] = {x, 0, 0};
+        const size_t end[3] = {x + 1, 1, 1};
+        ChunkStorage storage;
+        void* chunk = task.AttachToThread(&callbacks.executor, 1, first, end, storage);
+        EXPECT_TRUE(task.ExecuteIteration(x, 0, 0, chunk));
+        task.DetachFromThread(chunk);
         return static_cast<size_t>(m_lastGroup);
     }
     void SetUp() override

@@ -437,7 +437,7 @@ size_t Kernel::GetRequiredPrivateSize(const void* argumentBuffer) const {
 }
 
 cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* groupId,
-                                 void* runtimeHandle) const {
+                                 void* runtimeHandle, const ICLDevExecutionState* chunk) const {
   const UniformKernelArgs* args = uniformArgs(argumentBuffer);
   GroupCall call;
   call.entry = reinterpret_cast<Entry>(
@@ -480,8 +480,17 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   // on this thread, one level per link of a chain) leave less than the
   // whole stack below this one: the group goes by what is left. After a
   // barrier wait the frame may be on a stack the task scheduler switched to,
-  // smaller than the default: the stack that holds it bounds the range.
-  const ThreadStackBounds bounds = clStackBoundsAt(top);
+  // smaller than the default: the stack that holds it bounds the range. Off
+  // the thread's own stack finding it is a query of the kernel, made once
+  // per chunk: the chunk's frame, and every group's below it, stay on one
+  // stack while the chunk runs.
+  ThreadStackBounds bounds;
+  if (chunk) {
+    bounds.low = chunk->stackLow;
+    bounds.high = chunk->stackHigh;
+  }
+  if (!bounds.Holds(top))
+    bounds = clStackBoundsAt(top);
   if (bounds.Holds(top))
     ranges.StackBegin = std::max(ranges.StackBegin, bounds.low);
   ranges.StackEnd = top;
@@ -525,6 +534,10 @@ void Kernel::ReleaseHeapBlocks() {
 }
 
 cl_dev_err_code Kernel::PrepareThreadState(ICLDevExecutionState& state) const {
+  const ThreadStackBounds stack =
+      clStackBoundsAt(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+  state.stackLow = stack.low;
+  state.stackHigh = stack.high;
   const uint32_t current = _mm_getcsr();
   if (m_pProps->HasRootGroupBarrier())
     std::call_once(m_controlWordOnce,

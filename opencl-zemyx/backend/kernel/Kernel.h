@@ -79,14 +79,16 @@ public:
                                              const void* prepared) const override;
   /// Saves the worker's MXCSR in `state` and sets the kernel's: every
   /// exception masked, round to nearest, flush-to-zero and denormals-are-zero
-  /// exactly for a DAZ kernel.
+  /// exactly for a DAZ kernel. Finds the stack of the calling frame once for
+  /// the chunk's groups.
   cl_dev_err_code PrepareThreadState(ICLDevExecutionState& state) const override;
   /// Runs one work-group; its private memory moves to a per-thread heap
   /// block when it does not fit the worker's stack. A group that returns or
   /// ends by exit succeeds; one that throws fails (0x80000000); a budget that
-  /// cannot be met gives 0x80000003 without running it.
+  /// cannot be met gives 0x80000003 without running it. The group's stack is
+  /// the chunk's when that holds its frame, and is looked up otherwise.
   cl_dev_err_code RunGroup(const void* argumentBuffer, const size_t* groupId,
-                           void* runtimeHandle) const override;
+                           void* runtimeHandle, const ICLDevExecutionState* chunk) const override;
   cl_dev_err_code RestoreThreadState(ICLDevExecutionState& state) const override;
 
   const std::string& GetName() const { return m_name; }

@@ -143,7 +143,8 @@ public:
         return CL_DEV_SUCCESS;
     }
     cl_dev_err_code PrepareThreadState(ICLDevExecutionState&) const override { return CL_DEV_SUCCESS; }
-    cl_dev_err_code RunGroup(const void* arguments, const size_t* groupId, void*) const override
+    cl_dev_err_code RunGroup(const void* arguments, const size_t* groupId, void*,
+                             const ICLDevExecutionState*) const override
     {
         g_state.runGroups.fetch_add(1);
         if (m_onRunGroup)
