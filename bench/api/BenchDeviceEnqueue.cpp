@@ -15,8 +15,10 @@
 //   group of the process waited at a device-wide barrier (argument 0) and
 //   after (1): a worker whose group was suspended there goes on on a stack
 //   of the thread library's own, where finding a group's stack is a query of
-//   the kernel. Run each alone (--benchmark_filter=BM_SmallGroups/0, /1):
-//   the barrier changes the workers for the rest of the process.
+//   the kernel; and (2) the time per group of a launch of 256 one-item
+//   groups that all meet at a device-wide barrier, where every group but the
+//   first on each worker runs on such a stack. Run each alone
+//   (--benchmark_filter=BM_SmallGroups/0, /1, /2).
 
 #include "AllocationCounter.h"
 #include "ApiBenchSession.h"
@@ -210,6 +212,7 @@ kernel void small_groups(global int* out) { out[get_global_id(0)] += 1; }
 void BM_SmallGroups(benchmark::State& state)
 {
     constexpr size_t kGroups = 65536;
+    constexpr size_t kBarrierGroups = 16;
     ApiBenchSession& session = TheFixture();
     static cl_program program = session.Build(kBarrierSource, "-cl-std=CL3.0");
     static cl_mem out = session.Buffer(kGroups * sizeof(int));
@@ -221,19 +224,21 @@ void BM_SmallGroups(benchmark::State& state)
     // there at least once.
     cl_uint units = 1;
     clGetDeviceInfo(session.device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(units), &units, nullptr);
-    if (state.range(0) != 0 && !session.Launch(meet, 4 * size_t(units), 1))
+    if (state.range(0) == 1 && !session.Launch(meet, 4 * size_t(units), 1))
         state.SkipWithError("the barrier launch failed");
     bool failed = false;
     double best = 1e9;
+    const bool barrier = state.range(0) == 2;
+    const size_t groups = barrier ? kBarrierGroups : kGroups;
     for (auto _ : state)
-        best = std::min(best, Seconds([&] { failed |= !session.Launch(small, kGroups, 1); }));
+        best = std::min(best, Seconds([&] { failed |= !session.Launch(barrier ? meet : small, groups, 1); }));
     if (failed)
         state.SkipWithError("launch failed");
-    state.counters["best_ns_per_group"] = best * 1e9 / double(kGroups);
+    state.counters["best_ns_per_group"] = best * 1e9 / double(groups);
     clReleaseKernel(meet);
     clReleaseKernel(small);
 }
-BENCHMARK(BM_SmallGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallGroups)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
