@@ -106,6 +106,26 @@ private:
     uintptr_t m_page = 0;
 };
 
+/// A writable page between two unwritable ones: a mapping of its own,
+/// whatever this process maps beside it.
+uintptr_t GuardedPage()
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* at = mmap(nullptr, 3 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        return 0;
+    char* middle = static_cast<char*>(at) + page;
+    if (mprotect(middle, page, PROT_READ | PROT_WRITE) != 0)
+        return 0;
+    return reinterpret_cast<uintptr_t>(middle);
+}
+
+void ReleaseGuardedPage(uintptr_t middle)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    munmap(reinterpret_cast<void*>(middle - page), 3 * page);
+}
+
 uintptr_t HeapAddress()
 {
     static std::vector<char> block(1 << 16);
@@ -182,9 +202,8 @@ TEST(MappingsFile, ThreadsFindingItClosedKeepOneFileInItsPlace)
 TEST(MappingsFile, AForkedChildNeitherHoldsNorAsksItsParentsFile)
 {
     const std::string parents = MapsOf(getpid());
-    void* shared = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(shared, MAP_FAILED);
-    const uintptr_t sharedPage = reinterpret_cast<uintptr_t>(shared);
+    const uintptr_t sharedPage = GuardedPage();
+    ASSERT_NE(sharedPage, 0u);
     ASSERT_EQ(clMappingAt(sharedPage).low, sharedPage);
     const std::vector<int> kept = DescriptorsNaming(parents);
     ASSERT_EQ(kept.size(), 1u);
@@ -197,18 +216,17 @@ TEST(MappingsFile, AForkedChildNeitherHoldsNorAsksItsParentsFile)
         int failures = 0;
         if (NumberNames(number, parents.c_str()))
             failures |= 1;
-        munmap(shared, 4096);
-        void* own = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        const uintptr_t ownPage = reinterpret_cast<uintptr_t>(own);
-        if (own == MAP_FAILED || clMappingAt(ownPage).low != ownPage)
+        ReleaseGuardedPage(sharedPage);
+        const uintptr_t ownPage = GuardedPage();
+        if (ownPage == 0 || clMappingAt(ownPage).low != ownPage)
             failures |= 2;
-        if (own != MAP_FAILED && ownPage != sharedPage && clMappingAt(sharedPage).low != 0)
+        if (ownPage != 0 && ownPage != sharedPage && clMappingAt(sharedPage).low != 0)
             failures |= 4;
         _exit(failures);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    munmap(shared, 4096);
+    ReleaseGuardedPage(sharedPage);
     ASSERT_TRUE(WIFEXITED(status));
     const int failures = WEXITSTATUS(status);
     EXPECT_FALSE(failures & 1) << "the child holds its parent's mappings file";
