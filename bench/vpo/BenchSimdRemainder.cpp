@@ -14,7 +14,10 @@
 // run-time check, which leaves remainders below its threshold to the
 // scalar loop), and the masked remainder without that check. Goal: the
 // masked remainder not slower than the scalar one. The "masked" counter
-// is 1 when the code holds a masked remainder loop.
+// is 1 when the code holds a masked remainder loop. Each runs planned for
+// the 256-bit tier (tier 3) and for the 512-bit one (tier 4: AVX-512
+// features, 512-bit vectors preferred, the lane masks in mask registers);
+// tier 4 is skipped on hosts without AVX-512.
 //
 // BM_SimdSumMaskedRemainder times an integer sum in the same loop form with
 // the masked remainder as the last loop (pragma-forced), the reduction
@@ -43,6 +46,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/TargetParser/Host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,13 +67,15 @@ using vpo_test::SaxpyFn;
 /// module before it is JIT-compiled.
 std::unique_ptr<orc::LLJIT> compile(bool Vectorise, benchmark::State &State,
                                     function_ref<void(const Module &)> Inspect = {},
-                                    const char *Source = Saxpy) {
+                                    const char *Source = Saxpy,
+                                    StringRef PlanFeatures = {}) {
   const char *Pipeline =
       Vectorise ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup,"
                   "instcombine,simplifycfg)"
                 : "function(vpo-cfg-restructuring,vpo-directive-cleanup,instcombine,"
                   "simplifycfg)";
-  vpo_test::HostJitModule C = vpo_test::compileForHost(Source, Pipeline, {}, Inspect);
+  vpo_test::HostJitModule C =
+      vpo_test::compileForHost(Source, Pipeline, {}, Inspect, {}, PlanFeatures);
   if (!C.Jit)
     State.SkipWithError(C.Error.c_str());
   return std::move(C.Jit);
@@ -203,11 +209,16 @@ BENCHMARK(BM_SimdPrivateSaxpy)
     ->ArgsProduct({{0, 1}, {1000, 1003}})
     ->Unit(benchmark::kNanosecond);
 
-/// Arguments: the remainder (0 scalar, 1 masked behind its check, 2 masked
-/// without it) and n.
+/// Arguments: the tier (3 or 4), the remainder (0 scalar, 1 masked behind
+/// its check, 2 masked without it) and n.
 void BM_SimdSaxpyRemainder(benchmark::State &State) {
-  const int64_t Kind = State.range(0);
-  const auto N = static_cast<int32_t>(State.range(1));
+  const bool Tier4 = State.range(0) == 4;
+  const int64_t Kind = State.range(1);
+  const auto N = static_cast<int32_t>(State.range(2));
+  if (Tier4 && !sys::getHostCPUFeatures().lookup("avx512f")) {
+    State.SkipWithError("skipped: the host has no AVX-512");
+    return;
+  }
   bool Masked = false;
   std::unique_ptr<orc::LLJIT> Jit;
   {
@@ -221,7 +232,9 @@ void BM_SimdSaxpyRemainder(benchmark::State &State) {
       State.SkipWithError("an option is not registered");
       return;
     }
-    Jit = compile(true, State, [&](const Module &M) { Masked = hasMaskedRemainder(M); });
+    Jit = compile(
+        true, State, [&](const Module &M) { Masked = hasMaskedRemainder(M); }, Saxpy,
+        Tier4 ? "+avx512f,+avx512vl,+avx512bw,+avx512dq" : "");
   }
   if (!Jit)
     return;
@@ -232,8 +245,8 @@ void BM_SimdSaxpyRemainder(benchmark::State &State) {
 // Remainders of 1, 3, 5 and 7 iterations: where the masked iteration
 // starts to pay against the scalar ones on the host.
 BENCHMARK(BM_SimdSaxpyRemainder)
-    ->ArgNames({"remainder", "n"})
-    ->ArgsProduct({{0, 1, 2}, {1001, 1003, 1005, 1007}})
+    ->ArgNames({"tier", "remainder", "n"})
+    ->ArgsProduct({{3, 4}, {0, 1, 2}, {1001, 1003, 1005, 1007}})
     ->Unit(benchmark::kNanosecond);
 
 /// `int32_t sum(ptr a, i32 n)`: the sum of a[0..n), in a SIMD loop
