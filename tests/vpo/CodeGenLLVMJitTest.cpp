@@ -7171,6 +7171,151 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+define void @vt_packed3(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %g3 = mul nuw i64 %g, 3
+  %pa = getelementptr inbounds i16, ptr %a, i64 %g3
+  %va = load <3 x i16>, ptr %pa, align 2
+  %pd = getelementptr inbounds double, ptr %b, i64 %g3
+  %vd = load <3 x double>, ptr %pd, align 8
+  %x = extractelement <3 x i16> %va, i64 1
+  %c0 = icmp slt i16 %x, 0
+  br i1 %c0, label %then, label %join
+then:
+  %s = shufflevector <3 x i16> %va, <3 x i16> poison, <3 x i32> <i32 2, i32 0, i32 1>
+  %w = sub <3 x i16> %va, %s
+  %po = getelementptr inbounds i16, ptr %out, i64 %g3
+  store <3 x i16> %w, ptr %po, align 2
+  %d = fmul <3 x double> %vd, splat (double 0.5)
+  %pe = getelementptr inbounds double, ptr %out, i64 %g3
+  %pf = getelementptr inbounds i8, ptr %pe, i64 8192
+  store <3 x double> %d, ptr %pf, align 8
+  br label %join
+join:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_mixed(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <4 x float>, ptr %a, i64 %g
+  %va = load <4 x float>, ptr %pa, align 16
+  %po = getelementptr inbounds <4 x float>, ptr %out, i64 %g
+  store <4 x float> %va, ptr %po, align 16
+  %g4 = shl nuw i64 %g, 2
+  %g41 = or disjoint i64 %g4, 1
+  %p1 = getelementptr inbounds float, ptr %out, i64 %g41
+  %e1 = load float, ptr %p1, align 4
+  %g43 = or disjoint i64 %g4, 3
+  %p3 = getelementptr inbounds float, ptr %out, i64 %g43
+  store float %e1, ptr %p3, align 4
+  %g2 = shl nuw i64 %g, 1
+  %g21 = or disjoint i64 %g2, 1
+  %ph = getelementptr inbounds <2 x float>, ptr %out, i64 %g21
+  %vh = load <2 x float>, ptr %ph, align 8
+  %c0 = fcmp ogt float %e1, 0.0
+  br i1 %c0, label %then, label %join
+then:
+  %vh2 = fadd <2 x float> %vh, splat (float 1.0)
+  %pl = getelementptr inbounds <2 x float>, ptr %out, i64 %g2
+  store <2 x float> %vh2, ptr %pl, align 8
+  br label %join
+join:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_wide(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %x = load i32, ptr %pb, align 4
+  %c0 = icmp sgt i32 %x, 0
+  br i1 %c0, label %then, label %join
+then:
+  %pa = getelementptr inbounds <16 x i32>, ptr %a, i64 %g
+  %va = load <16 x i32>, ptr %pa, align 16
+  %po = getelementptr inbounds <16 x i32>, ptr %out, i64 %g
+  %w = add <16 x i32> %va, splat (i32 3)
+  store <16 x i32> %w, ptr %po, align 16
+  %p1 = getelementptr inbounds <1 x i64>, ptr %b, i64 %g
+  %v1 = load <1 x i64>, ptr %p1, align 8
+  %q1 = getelementptr inbounds i8, ptr %po, i64 4096
+  %r1 = getelementptr inbounds <1 x i64>, ptr %q1, i64 %g
+  store <1 x i64> %v1, ptr %r1, align 8
+  br label %join
+join:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vt_private3(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %p = alloca <3 x float>, align 16
+  %q = alloca float, align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %p, <3 x float> zeroinitializer, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %q, float 0.0, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <4 x float>, ptr %a, i64 %g
+  %va = load <4 x float>, ptr %pa, align 16
+  store <4 x float> %va, ptr %p, align 16
+  %e0 = extractelement <4 x float> %va, i64 0
+  store float %e0, ptr %q, align 4
+  %c0 = fcmp ogt float %e0, 0.0
+  br i1 %c0, label %then, label %join
+then:
+  %v3 = load <3 x float>, ptr %p, align 16
+  %d = fadd <3 x float> %v3, splat (float 1.5)
+  store <3 x float> %d, ptr %p, align 16
+  br label %join
+join:
+  %vp = load <4 x float>, ptr %p, align 16
+  %vq = load <4 x i8>, ptr %q, align 4
+  %vpi = bitcast <4 x float> %vp to <4 x i32>
+  %vqi = zext <4 x i8> %vq to <4 x i32>
+  %vs = add <4 x i32> %vpi, %vqi
+  %vs3 = shufflevector <4 x i32> %vs, <4 x i32> poison, <3 x i32> <i32 0, i32 1, i32 2>
+  %po = getelementptr inbounds <3 x i32>, ptr %out, i64 %g
+  store <3 x i32> %vs3, ptr %po, align 16
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
 )IR";
 
 // Values of vector type in memory, left scalar and vectorised at 4, 8 and
@@ -7180,7 +7325,8 @@ exit:
 TEST_F(CodeGenLLVMJit, VectorTypedAccessesComputeWhatTheScalarOnesDo) {
   const char *const Names[] = {"vt_unit",    "vt_masked", "vt_reversed", "vt_gather_scatter",
                                "vt_uniform", "vt_volatile", "vt_vec3",   "vt_bytes",
-                               "vt_private", "vt_bools"};
+                               "vt_private", "vt_bools",  "vt_packed3",  "vt_mixed",
+                               "vt_wide",    "vt_private3"};
   for (unsigned VF : {4u, 8u, 16u}) {
     std::string Source = VectorTypedKernels;
     for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)

@@ -85,6 +85,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/mman.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1051,6 +1052,204 @@ int CheckGathers(bool none, int width)
     return failures == 0 ? 0 : 1;
 }
 
+/// Kernels of vector-typed values at the buffers' ends: each reads and
+/// writes values of one element type and count (char2, char3, short3,
+/// long2, ulong4, double3, float3, float8, float16, int16, half4, float4
+/// through a cast pointer), under `i < n` where the launch has more items
+/// than the buffers elements, at unit stride, reversed, gathered and
+/// scattered, at one address for every lane, and reinterpreted as other
+/// vectors.
+const char* const kEdgeSource =
+    "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+    "kernel void e_char2(global const char2* a, global const char2* b, global char2* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] + b[i].yx * (char)3; }\n"
+    "kernel void e_char3(global const char3* a, global const char3* b, global char3* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] ^ b[i].zxy; }\n"
+    "kernel void e_short3(global const short3* a, global const short3* b, global short3* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] * b[i] - (short3)(1, 2, 3); }\n"
+    "kernel void e_long2(global const long2* a, global const long2* b, global long2* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] * b[i] + (long2)((long)i, -(long)i); }\n"
+    "kernel void e_ulong4(global const ulong4* a, global const ulong4* b, global ulong4* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = (a[i] >> 3) | b[i].wzyx; }\n"
+    "kernel void e_double3(global const double3* a, global const double3* b, global double3* o,\n"
+    "                      int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] * 0.5 + b[i].yzx; }\n"
+    "kernel void e_float3(global const float3* a, global const float3* b, global float3* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] * 2.0f - b[i]; }\n"
+    "kernel void e_float8(global const float8* a, global const float8* b, global float8* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i].s76543210 * b[i]; }\n"
+    "kernel void e_float16(global const float16* a, global const float16* b, global float16* o,\n"
+    "                      int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] + b[i].sfedcba9876543210; }\n"
+    "kernel void e_int16(global const int16* a, global const int16* b, global int16* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] * b[i] + (int16)(i); }\n"
+    "kernel void e_half4(global const half4* a, global const half4* b, global half4* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[i] * b[i] + (half4)(1.0h); }\n"
+    "kernel void e_float4_cast(global const float* a, global const float* b, global float* o,\n"
+    "                          int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i < n)\n"
+    "    ((global float4*)o)[i] = ((global const float4*)a)[i] * ((global const float4*)b)[i].yxwz; }\n"
+    "kernel void e_int4_reversed(global const int4* a, global const int4* b, global int4* o,\n"
+    "                            int n) {\n"
+    "  size_t i = get_global_id(0), j = get_global_size(0) - 1 - i;\n"
+    "  if (j < n) o[j] = a[j] - b[j].wzyx; }\n"
+    "kernel void e_int2_gather(global const int2* a, global const int* b, global int2* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[i] = a[(uint)b[i] % (uint)n]; }\n"
+    "kernel void e_int2_scatter(global const int2* a, global const int* b, global int2* o, int n) {\n"
+    "  size_t i = get_global_id(0); if (i < n) o[(i * 7919) % n] = a[i] + (int2)(1, 2); }\n"
+    "kernel void e_uniform(global const float4* a, global const float4* b, global float4* o,\n"
+    "                      int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i == (size_t)n / 2) o[0] = a[i];\n"
+    "  if (i < n && i > 0) o[i] = (i & 1) ? (float4)(n, -n, 0.5f, 3.0f) : a[0] + b[i]; }\n"
+    "kernel void e_reinterpret(global const int4* a, global const uchar16* b, global long2* o,\n"
+    "                          int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i < n) o[i] = as_long2(a[i]) + as_long2(b[i].s0123456789abcdef); }\n"
+    "kernel void e_lane_loop(global const float4* a, global const int* b, global float4* o,\n"
+    "                        int n) {\n"
+    "  size_t i = get_global_id(0); float4 s = 0;\n"
+    "  if (i < n) { int m = (uint)b[i] % 9u; for (int k = 0; k < m; ++k) s += a[(i + k) % n];\n"
+    "    o[i] = s; } }\n";
+
+/// The line between the build log and the checksums of "edges-run".
+const char* const kEdgeResults = "--- checksums\n";
+
+/// A buffer's bytes at the end of a mapping whose next page is
+/// inaccessible: a read or write past the last element faults.
+struct GuardedBytes
+{
+    unsigned char* region = nullptr;
+    size_t length = 0;
+    unsigned char* bytes = nullptr;
+
+    explicit GuardedBytes(size_t size)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t body = (size + page - 1) / page * page + page;
+        void* map = mmap(nullptr, body + page, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            return;
+        region = static_cast<unsigned char*>(map);
+        length = body + page;
+        if (mprotect(region + body, page, PROT_NONE) != 0)
+            return;
+        bytes = region + body - size;
+    }
+    ~GuardedBytes()
+    {
+        if (region)
+            munmap(region, length);
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+};
+
+/// Builds the kernels at the buffers' ends and runs each over item counts
+/// around both tiers' widths (1, 7, 8, 9, 15, 16, 17, 1000), in launches of
+/// that many items and of 13 more, in groups the library picks and of 1, 3,
+/// 5, 7 and 64 items: every buffer a kernel takes holds exactly its
+/// elements and ends at an inaccessible page. One checksum line per kernel
+/// and launch of the output and of the second input; the padding of
+/// three-element vectors is left out, as OpenCL leaves its value open.
+int RunEdges()
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kEdgeSource);
+    if (!program)
+        return 1;
+    // The build log, then the results.
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kEdgeResults);
+    struct Kernel
+    {
+        const char* name;
+        size_t a, b, out; // bytes per element
+    };
+    const Kernel kernels[] = {
+        {"e_char2", 2, 2, 2},        {"e_char3", 4, 4, 4},          {"e_short3", 8, 8, 8},
+        {"e_long2", 16, 16, 16},     {"e_ulong4", 32, 32, 32},      {"e_double3", 32, 32, 32},
+        {"e_float3", 16, 16, 16},    {"e_float8", 32, 32, 32},      {"e_float16", 64, 64, 64},
+        {"e_int16", 64, 64, 64},     {"e_half4", 8, 8, 8},          {"e_float4_cast", 16, 16, 16},
+        {"e_int4_reversed", 16, 16, 16}, {"e_int2_gather", 8, 4, 8}, {"e_int2_scatter", 8, 4, 8},
+        {"e_uniform", 16, 16, 16},   {"e_reinterpret", 16, 16, 16}, {"e_lane_loop", 16, 4, 16}};
+    std::mt19937 random(20270101u);
+    for (const Kernel& k : kernels)
+    {
+        cl_int error = CL_SUCCESS;
+        cl_kernel kernel = clCreateKernel(program, k.name, &error);
+        Check(error == CL_SUCCESS, std::string("no kernel ") + k.name);
+        if (error != CL_SUCCESS)
+            continue;
+        const bool three = std::strstr(k.name, "3") != nullptr;
+        for (size_t n : {1, 7, 8, 9, 15, 16, 17, 1000})
+            for (size_t extra : {0, 13})
+                for (size_t local : {0, 1, 3, 5, 7, 64})
+                {
+                    const size_t global = n + extra;
+                    if (local > global)
+                        continue;
+                    // The reversed kernel indexes by the launch's size.
+                    const size_t items = std::strcmp(k.name, "e_int4_reversed") ? n : global;
+                    GuardedBytes a(items * k.a), b(items * k.b), out(items * k.out);
+                    if (!a.bytes || !b.bytes || !out.bytes)
+                    {
+                        Check(false, "no guarded buffer");
+                        continue;
+                    }
+                    // Bytes of 0 to 63: finite as floats, doubles and halves.
+                    for (size_t i = 0; i < items * k.a; ++i)
+                        a.bytes[i] = static_cast<unsigned char>(random() & 0x3f);
+                    for (size_t i = 0; i < items * k.b; ++i)
+                        b.bytes[i] = static_cast<unsigned char>(random() & 0x3f);
+                    std::memset(out.bytes, 0x5a, items * k.out);
+                    cl_mem buffers[3];
+                    const GuardedBytes* guarded[3] = {&a, &b, &out};
+                    const size_t sizes[3] = {items * k.a, items * k.b, items * k.out};
+                    for (int m = 0; m < 3; ++m)
+                    {
+                        buffers[m] = clCreateBuffer(device.context,
+                                                    CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR,
+                                                    sizes[m], guarded[m]->bytes, &error);
+                        Check(error == CL_SUCCESS, "clCreateBuffer");
+                        clSetKernelArg(kernel, static_cast<cl_uint>(m), sizeof(cl_mem),
+                                       &buffers[m]);
+                    }
+                    const cl_int count = static_cast<cl_int>(n);
+                    clSetKernelArg(kernel, 3, sizeof(count), &count);
+                    error = clEnqueueNDRangeKernel(device.queue, kernel, 1, nullptr, &global,
+                                                   local ? &local : nullptr, 0, nullptr, nullptr);
+                    Check(error == CL_SUCCESS, std::string("clEnqueueNDRangeKernel of ") + k.name);
+                    Check(clFinish(device.queue) == CL_SUCCESS, "clFinish");
+                    // The library works in the application's bytes: the
+                    // reads see them after the run.
+                    std::vector<unsigned char> bytes(out.bytes, out.bytes + sizes[2]);
+                    if (three)
+                        for (size_t i = 0; i < items; ++i)
+                            std::memset(bytes.data() + i * k.out + k.out * 3 / 4, 0, k.out / 4);
+                    char line[160];
+                    std::snprintf(line, sizeof(line), "%s %zu/%zu/%zu %016llx %016llx\n", k.name,
+                                  n, global, local,
+                                  static_cast<unsigned long long>(Fnv(bytes.data(), bytes.size())),
+                                  static_cast<unsigned long long>(Fnv(b.bytes, sizes[1])));
+                    std::fputs(line, stdout);
+                    for (cl_mem m : buffers)
+                        clReleaseMemObject(m);
+                }
+        clReleaseKernel(kernel);
+    }
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
 /// The small sizes only: the runs of many threads at once stay short.
 constexpr size_t kSmallItems = 1000;
 
@@ -1128,6 +1327,27 @@ int main(int argc, char** argv)
                                    ":\n" + with + "---\n" + without);
         return failures == 0 ? 0 : 1;
     }
+    if (mode == "edges-run")
+        return RunEdges();
+    if (mode == "edges" && argc > 2)
+    {
+        if (!ZemyxHostRunsForcedTier())
+            return ZEMYX_SKIP_STATUS;
+        int status = 0;
+        const std::string on = RunChild("edges-run", {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
+        Check(status == 0, "the run with the vectoriser failed:\n" + on);
+        const std::string off =
+            RunChild("edges-run", {{"CL_CONFIG_USE_VECTORIZER", "false"}}, status);
+        Check(status == 0, "the run without the vectoriser failed:\n" + off);
+        const size_t onAt = on.find(kEdgeResults), offAt = off.find(kEdgeResults);
+        Check(onAt != std::string::npos && offAt != std::string::npos &&
+                  on.substr(onAt) == off.substr(offAt),
+              "the vector kernels compute other results than the scalar ones:\n" + on + "---\n" +
+                  off);
+        CheckVectorised(on.substr(0, onAt), std::vector<std::string>(argv + 3, argv + argc),
+                        std::atoi(argv[2]));
+        return failures == 0 ? 0 : 1;
+    }
     if (mode == "pairs" && argc > 2)
         return RunPairs(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if ((mode != "compare" && mode != "threads") || argc < 3)
@@ -1135,7 +1355,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
                      "| gathers none|some <width> | threads <count> | divisions <width> "
-                     "| options <llvm options>\n",
+                     "| options <llvm options> | edges <width> <kernel>...\n",
                      argv[0]);
         return 2;
     }
