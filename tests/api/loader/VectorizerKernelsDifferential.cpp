@@ -1055,10 +1055,10 @@ int CheckGathers(bool none, int width)
 /// Kernels of vector-typed values at the buffers' ends: each reads and
 /// writes values of one element type and count (char2, char3, short3,
 /// long2, ulong4, double3, float3, float8, float16, int16, half4, float4
-/// through a cast pointer), under `i < n` where the launch has more items
-/// than the buffers elements, at unit stride, reversed, gathered and
-/// scattered, at one address for every lane, and reinterpreted as other
-/// vectors.
+/// through a cast pointer, records holding vectors), under `i < n` where
+/// the launch has more items than the buffers elements, at unit stride,
+/// reversed, in pairs, gathered and scattered, at one address for every
+/// lane, and reinterpreted as other vectors.
 const char* const kEdgeSource =
     "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
     "kernel void e_char2(global const char2* a, global const char2* b, global char2* o, int n) {\n"
@@ -1107,6 +1107,15 @@ const char* const kEdgeSource =
     "                          int n) {\n"
     "  size_t i = get_global_id(0);\n"
     "  if (i < n) o[i] = as_long2(a[i]) + as_long2(b[i].s0123456789abcdef); }\n"
+    "typedef struct { float4 v; int k; float2 w; char3 c; } Record;\n"
+    "kernel void e_records(global const Record* r, global const float4* b, global Record* o,\n"
+    "                      int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i < n) { Record t = r[i]; t.v = t.v * t.w.x + (float)t.k; t.w = b[i].zw;\n"
+    "    t.c = t.c + (char3)(1); o[i] = t; } }\n"
+    "kernel void e_float4_pairs(global const float4* a, global const float4* b, global float4* o,\n"
+    "                           int n) {\n"
+    "  size_t i = get_global_id(0); if (2 * i + 1 < n) o[i] = a[2 * i] - a[2 * i + 1]; }\n"
     "kernel void e_lane_loop(global const float4* a, global const int* b, global float4* o,\n"
     "                        int n) {\n"
     "  size_t i = get_global_id(0); float4 s = 0;\n"
@@ -1180,7 +1189,8 @@ int RunEdges()
         {"e_float3", 16, 16, 16},    {"e_float8", 32, 32, 32},      {"e_float16", 64, 64, 64},
         {"e_int16", 64, 64, 64},     {"e_half4", 8, 8, 8},          {"e_float4_cast", 16, 16, 16},
         {"e_int4_reversed", 16, 16, 16}, {"e_int2_gather", 8, 4, 8}, {"e_int2_scatter", 8, 4, 8},
-        {"e_uniform", 16, 16, 16},   {"e_reinterpret", 16, 16, 16}, {"e_lane_loop", 16, 4, 16}};
+        {"e_uniform", 16, 16, 16},   {"e_reinterpret", 16, 16, 16}, {"e_records", 48, 16, 48},
+        {"e_float4_pairs", 16, 16, 16}, {"e_lane_loop", 16, 4, 16}};
     std::mt19937 random(20270101u);
     for (const Kernel& k : kernels)
     {
@@ -1235,6 +1245,13 @@ int RunEdges()
                     if (three)
                         for (size_t i = 0; i < items; ++i)
                             std::memset(bytes.data() + i * k.out + k.out * 3 / 4, 0, k.out / 4);
+                    // A record's padding: after the int and after the char3.
+                    if (std::strcmp(k.name, "e_records") == 0)
+                        for (size_t i = 0; i < items; ++i)
+                        {
+                            std::memset(bytes.data() + i * 48 + 20, 0, 4);
+                            std::memset(bytes.data() + i * 48 + 35, 0, 13);
+                        }
                     char line[160];
                     std::snprintf(line, sizeof(line), "%s %zu/%zu/%zu %016llx %016llx\n", k.name,
                                   n, global, local,
