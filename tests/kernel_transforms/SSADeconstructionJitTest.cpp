@@ -466,6 +466,11 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   // with the thresholds relaxed the outer loops join the regions too.
   const std::string DoWhile = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/do-while.ll");
   expectSameResults(DoWhile, "do-while.ll forced", WithForcedCodeGen, true);
+  // Whole float3 and int4 values, lane extracts and inserts, a shuffle,
+  // struct results taken apart and built, a stack buffer per iteration.
+  const std::string Aggregates = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/aggregates.ll");
+  expectSameResults(Aggregates, "aggregates.ll forced", WithForcedCodeGen, true);
+  expectSameResults(Aggregates, "aggregates.ll forced, cleaned", WithCodeGen, true);
   {
     const loopopt::StressTestingMode Saved = loopopt::StressTestingVal;
     loopopt::StressTestingVal = loopopt::StressMax;

@@ -432,14 +432,15 @@ struct CGVisitor::Impl {
   Value *visitCanonExpr(const CanonExpr *CE) {
     Type *Src = CE->getSrcType();
     Type *Dest = CE->getDestType();
-    if (!Src || !Dest || Src->isVectorTy() || Dest->isVectorTy()) {
+    if (!Src || !Dest) {
       refuse();
       return PoisonValue::get(Dest ? Dest : Type::getInt32Ty(ctx()));
     }
     if (CE->isNull())
       return Constant::getNullValue(Src);
-    if (Src->isPointerTy()) {
-      // A pointer is one blob standing alone.
+    if (Src->isPointerTy() || Src->isVectorTy()) {
+      // A pointer or a vector (a whole value, read as it is) is one blob
+      // standing alone.
       if (CE->hasIV() || CE->getConstant() != 0 || CE->getDenominator() != 1 ||
           CE->numBlobs() != 1 || CE->getBlobCoeff(CE->blob_begin()) != 1 || Src != Dest) {
         refuse();
@@ -899,9 +900,12 @@ struct CGVisitor::Impl {
         refuse();
         break;
       }
-      if (Ref->getDestType() && Ref->getDestType()->isVectorTy())
-        refuse();
-      Ops.push_back(visitRegDDRef(Ref));
+      Value *V = visitRegDDRef(Ref);
+      // A scalar read where a vector is wanted stands for all its lanes.
+      if (auto *VT = dyn_cast_or_null<VectorType>(Ref->getDestType());
+          VT && K != 0 && !Refused && !V->getType()->isVectorTy())
+        V = Builder.CreateVectorSplat(VT->getElementCount(), V);
+      Ops.push_back(V);
     }
     if (Refused)
       return;
@@ -964,6 +968,30 @@ struct CGVisitor::Impl {
       R = Ret->getReturnValue() ? Builder.CreateRet(Op(0)) : Builder.CreateRetVoid();
     } else if (isa<UnreachableInst>(I)) {
       R = Builder.CreateUnreachable();
+    } else if (isa<AllocaInst, ExtractElementInst, InsertElementInst, ShuffleVectorInst,
+                   ExtractValueInst, InsertValueInst>(I) &&
+               !operandTypesMatch(I, Ops)) {
+      return refuse();
+    } else if (auto *AI = dyn_cast<AllocaInst>(I)) {
+      std::string Name = "hir.alloca.";
+      Name += std::to_string(HI->getNumber());
+      AllocaInst *New = Builder.CreateAlloca(AI->getAllocatedType(), AI->getAddressSpace(),
+                                             Op(1), Name);
+      New->setAlignment(AI->getAlign());
+      New->setUsedWithInAlloca(AI->isUsedWithInAlloca());
+      R = New;
+    } else if (isa<ExtractElementInst>(I)) {
+      R = Builder.CreateExtractElement(Op(1), Op(2), I->getName());
+    } else if (isa<InsertElementInst>(I)) {
+      R = Builder.CreateInsertElement(Op(1), Op(2), Op(3), I->getName());
+    } else if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(I)) {
+      SmallVector<int, 16> Mask;
+      ShuffleVectorInst::getShuffleMask(cast<Constant>(Op(3)), Mask);
+      R = Builder.CreateShuffleVector(Op(1), Op(2), Mask, Shuffle->getName());
+    } else if (auto *EV = dyn_cast<ExtractValueInst>(I)) {
+      R = Builder.CreateExtractValue(Op(1), EV->getIndices(), I->getName());
+    } else if (auto *IV = dyn_cast<InsertValueInst>(I)) {
+      R = Builder.CreateInsertValue(Op(1), Op(2), IV->getIndices(), I->getName());
     } else {
       // Anything else is not lowered yet.
       return refuse();
@@ -999,6 +1027,25 @@ struct CGVisitor::Impl {
     if (!Slot || Slot->getAllocatedType() != R->getType())
       return refuse();
     Builder.CreateStore(R, Slot);
+  }
+
+  /// Whether the lowered operands (after the lval's slot) have the types of
+  /// the instruction's own operands, as rebuilding it needs.
+  static bool operandTypesMatch(const Instruction *I, ArrayRef<Value *> Ops) {
+    // A shuffle's mask comes after its operands: a constant vector of i32.
+    const bool Shuffle = isa<ShuffleVectorInst>(I);
+    if (Ops.size() != I->getNumOperands() + 1 + Shuffle)
+      return false;
+    if (Shuffle) {
+      auto *Mask = dyn_cast<Constant>(Ops.back());
+      auto *MaskTy = Mask ? dyn_cast<FixedVectorType>(Mask->getType()) : nullptr;
+      if (!MaskTy || !MaskTy->getElementType()->isIntegerTy(32))
+        return false;
+    }
+    for (unsigned K = 0, E = I->getNumOperands(); K < E; ++K)
+      if (Ops[K + 1]->getType() != I->getOperand(K)->getType())
+        return false;
+    return true;
   }
 
   Value *buildCompare(const HLPredicate &P, Value *L, Value *R, const std::string &Name) {

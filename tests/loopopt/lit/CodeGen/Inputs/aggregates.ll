@@ -1,0 +1,103 @@
+target triple = "x86_64-pc-linux"
+
+; float3 elements read whole and taken apart lane by lane.
+define void @lanes(ptr %v, ptr %out, i32 %n) "pre_loopopt" {
+entry:
+  %wide = zext i32 %n to i64
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pv = getelementptr inbounds <3 x float>, ptr %v, i64 %i
+  %e = load <3 x float>, ptr %pv, align 16
+  %x = extractelement <3 x float> %e, i64 0
+  %y = extractelement <3 x float> %e, i64 1
+  %z = extractelement <3 x float> %e, i64 2
+  %xy = fmul float %x, %y
+  %s = fadd float %xy, %z
+  %po = getelementptr inbounds float, ptr %out, i64 %i
+  store float %s, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %wide
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+; Whole vectors: lanes swapped, one lane replaced by a value of the
+; iteration, at an index the loop computes, then added lane by lane.
+define void @shuffle(ptr %a, i32 %n) "pre_loopopt" {
+entry:
+  %wide = zext i32 %n to i64
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds <4 x i32>, ptr %a, i64 %i
+  %w = load <4 x i32>, ptr %p, align 16
+  %r = shufflevector <4 x i32> %w, <4 x i32> poison, <4 x i32> <i32 3, i32 2, i32 1, i32 0>
+  %t = trunc i64 %i to i32
+  %lane = and i32 %t, 3
+  %ins = insertelement <4 x i32> %r, i32 %t, i32 %lane
+  %sum = add <4 x i32> %ins, %w
+  store <4 x i32> %sum, ptr %p, align 16
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %wide
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+; A struct result taken apart, and one built and taken apart again; the
+; sum leaves the loop.
+define i32 @overflow(ptr %a, i32 %n) "pre_loopopt" {
+entry:
+  %wide = zext i32 %n to i64
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %acc = phi i32 [ 0, %entry ], [ %acc.next, %loop ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %big = shl i32 %v, 27
+  %o = call { i32, i1 } @llvm.sadd.with.overflow.i32(i32 %big, i32 %acc)
+  %val = extractvalue { i32, i1 } %o, 0
+  %ovf = extractvalue { i32, i1 } %o, 1
+  %pair0 = insertvalue { i32, i32 } poison, i32 %val, 0
+  %pair = insertvalue { i32, i32 } %pair0, i32 %v, 1
+  %back = extractvalue { i32, i32 } %pair, 1
+  %flag = zext i1 %ovf to i32
+  %w = add i32 %back, %flag
+  store i32 %w, ptr %p, align 4
+  %acc.next = add i32 %acc, %val
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %wide
+  br i1 %c, label %loop, label %exit
+exit:
+  %r = phi i32 [ %acc.next, %loop ]
+  ret i32 %r
+}
+
+; A stack buffer of a size the iteration computes, made anew each time.
+define void @scratch(ptr %a, i32 %n) "pre_loopopt" {
+entry:
+  %wide = zext i32 %n to i64
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %cnt = and i64 %i, 1
+  %k = add i64 %cnt, 1
+  %buf = alloca i32, i64 %k, align 8
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, align 4
+  %last = getelementptr inbounds i32, ptr %buf, i64 %cnt
+  store i32 %v, ptr %last, align 4
+  %b = load i32, ptr %last, align 4
+  %w = add i32 %b, 1
+  store i32 %w, ptr %p, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %wide
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+declare { i32, i1 } @llvm.sadd.with.overflow.i32(i32, i32)
