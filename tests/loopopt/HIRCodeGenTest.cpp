@@ -24,7 +24,9 @@
 #include <llvm/IR/DiagnosticInfo.h>
 #include <llvm/IR/DiagnosticPrinter.h>
 #include <llvm/IR/Function.h>
+#include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/PatternMatch.h>
@@ -302,6 +304,141 @@ TEST(HIRCodeGenDriver, SIMDLoopLatchesAddOneToTheBoundOnlyForAUnitStride) {
       EXPECT_TRUE(Cmp->getPredicate() == ICmpInst::ICMP_ULE ||
                   Cmp->getPredicate() == ICmpInst::ICMP_SLE);
       EXPECT_FALSE(match(Bound, m_Add(m_Value(), m_One())));
+    }
+  }
+}
+
+/// A loop over float4 elements: each is read, doubled and written to `b`.
+const char *const MaskedIR = R"(
+target triple = "x86_64-pc-linux"
+define void @nest(ptr %a, ptr %b, i64 %n) "pre_loopopt" {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds <4 x float>, ptr %a, i64 %i
+  %v = load <4 x float>, ptr %pa, align 16
+  %w = fadd <4 x float> %v, %v
+  %pb = getelementptr inbounds <4 x float>, ptr %b, i64 %i
+  store <4 x float> %w, ptr %pb, align 16
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+struct InstList : HLNodeVisitor<InstList> {
+  using HLNodeVisitor<InstList>::visit;
+  void visit(HLInst *I) { Insts.push_back(I); }
+  std::vector<HLInst *> Insts;
+};
+
+// Masks the node factory put on HIR instructions: a masked load of a
+// memory reference reads only its lanes, a temp written under a mask
+// keeps its old value ("mload") in the other lanes, and a store under a
+// mask becomes a masked store. Each mask is lowered where its
+// instruction's code begins; any other shape of mask is refused.
+TEST(HIRCodeGenDriver, MaskedInstructionsReadAndWriteOnlyTheirLanes) {
+  using namespace PatternMatch;
+  struct Row {
+    const char *What;
+    bool MaskLoad, MaskStore;
+    unsigned Lanes; // of the mask: 4 fits, others are refused
+  };
+  const Row Rows[] = {
+      {"load", true, false, 4},
+      {"store", false, true, 4},
+      {"both", true, true, 4},
+      {"too few lanes", true, true, 2},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    Prepared P(MaskedIR);
+    ASSERT_TRUE(P.M);
+    InstList List;
+    P.hir().getHLNodeUtilsPtr()->visitAll(List);
+    HLInst *Load = nullptr, *Store = nullptr;
+    for (HLInst *I : List.Insts) {
+      if (isa<LoadInst>(I->getLLVMInstruction()))
+        Load = I;
+      if (isa<StoreInst>(I->getLLVMInstruction()))
+        Store = I;
+    }
+    ASSERT_TRUE(Load && Store);
+    LLVMContext &C = P.Context;
+    SmallVector<Constant *, 4> Bits;
+    for (unsigned K = 0; K < R.Lanes; ++K)
+      Bits.push_back(ConstantInt::getBool(C, K % 2 == 0));
+    Constant *Mask = ConstantVector::get(Bits);
+    DDRefUtils &DRU = P.hir().getDDRefUtils();
+    if (R.MaskLoad)
+      Load->setMaskDDRef(DRU.createConstDDRef(Mask));
+    if (R.MaskStore)
+      Store->setMaskDDRef(DRU.createConstDDRef(Mask));
+    Load->getParentRegion()->setModified();
+    std::string Errors;
+    P.Context.setDiagnosticHandlerCallBack(
+        [](const DiagnosticInfo *DI, void *Out) {
+          if (DI->getSeverity() != DS_Error)
+            return;
+          raw_string_ostream OS(*static_cast<std::string *>(Out));
+          DiagnosticPrinterRawOStream Printer(OS);
+          DI->print(Printer);
+        },
+        &Errors);
+    P.run("hir-cg");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    EXPECT_EQ(Errors, R.Lanes == 4 ? ""
+                                   : "Function \"nest\": lowering HIR region 1 back to IR is "
+                                     "not supported yet");
+
+    std::vector<IntrinsicInst *> MaskedLoads, MaskedStores;
+    std::vector<LoadInst *> MLoads;
+    for (Instruction &I : instructions(P.fn())) {
+      if (auto *II = dyn_cast<IntrinsicInst>(&I)) {
+        if (II->getIntrinsicID() == Intrinsic::masked_load)
+          MaskedLoads.push_back(II);
+        if (II->getIntrinsicID() == Intrinsic::masked_store)
+          MaskedStores.push_back(II);
+      }
+      if (auto *L = dyn_cast<LoadInst>(&I); L && L->getName().starts_with("mload"))
+        MLoads.push_back(L);
+    }
+    if (R.Lanes != 4) {
+      // Refused: the region keeps its old code only.
+      EXPECT_TRUE(MaskedLoads.empty() && MaskedStores.empty() && MLoads.empty());
+      continue;
+    }
+    EXPECT_EQ(MaskedLoads.size(), R.MaskLoad ? 1u : 0u);
+    EXPECT_EQ(MLoads.size(), R.MaskLoad ? 1u : 0u);
+    EXPECT_EQ(MaskedStores.size(), R.MaskStore ? 1u : 0u);
+    if (R.MaskLoad && MaskedLoads.size() == 1 && MLoads.size() == 1) {
+      IntrinsicInst *ML = MaskedLoads.front();
+      EXPECT_EQ(ML->getArgOperand(1), Mask);
+      EXPECT_EQ(ML->getParamAlign(0).valueOrOne().value(), 16u);
+      // The slot gets the loaded lanes under the mask, the old ones else.
+      LoadInst *Old = MLoads.front();
+      auto *Sel = dyn_cast<SelectInst>(Old->getNextNode());
+      ASSERT_NE(Sel, nullptr);
+      EXPECT_EQ(Sel->getCondition(), Mask);
+      EXPECT_EQ(Sel->getTrueValue(), ML);
+      EXPECT_EQ(Sel->getFalseValue(), Old);
+      auto *St = dyn_cast<StoreInst>(Sel->getNextNode());
+      ASSERT_NE(St, nullptr);
+      EXPECT_EQ(St->getValueOperand(), Sel);
+      EXPECT_EQ(St->getPointerOperand(), Old->getPointerOperand());
+    }
+    if (R.MaskStore && MaskedStores.size() == 1) {
+      IntrinsicInst *MS = MaskedStores.front();
+      EXPECT_EQ(MS->getArgOperand(2), Mask);
+      EXPECT_EQ(MS->getParamAlign(1).valueOrOne().value(), 16u);
+      // The sum, read from its temp's slot.
+      auto *Sum = dyn_cast<LoadInst>(MS->getArgOperand(0));
+      ASSERT_NE(Sum, nullptr);
+      EXPECT_TRUE(isa<AllocaInst>(Sum->getPointerOperand()));
+      EXPECT_TRUE(Sum->getType()->isVectorTy());
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "HLSwitch.h"
 #include "OptReport.h"
 #include "RegDDRef.h"
+#include "Utils/VPOUtils.h"
 #include "Utils/ZemyxIntrinsics.h"
 #include "framework/HIRFramework.h"
 #include "framework/IRRegion.h"
@@ -492,15 +493,17 @@ struct CGVisitor::Impl {
 
   // --- References --------------------------------------------------------
 
-  Value *visitRegDDRef(RegDDRef *Ref) {
+  /// `Mask` (a vector of i1, or null) guards the read of a memory
+  /// reference: lanes it leaves off are not loaded.
+  Value *visitRegDDRef(RegDDRef *Ref, Value *Mask = nullptr) {
     RegDDRef *Saved = CurRef;
     CurRef = Ref;
-    Value *V = visitRegDDRefImpl(Ref);
+    Value *V = visitRegDDRefImpl(Ref, Mask);
     CurRef = Saved;
     return V;
   }
 
-  Value *visitRegDDRefImpl(RegDDRef *Ref) {
+  Value *visitRegDDRefImpl(RegDDRef *Ref, Value *Mask) {
     if (Refused)
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     if (Ref->isTerminalRef()) {
@@ -534,7 +537,8 @@ struct CGVisitor::Impl {
       }
       return visitCanonExpr(CE);
     }
-    if (Ref->isMasked() || Ref->isFake()) {
+    // Only an instruction's references take its mask.
+    if (Ref->isFake() || (Ref->isMasked() && !isa<HLInst>(Ref->getHLDDNode()))) {
       refuse();
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     }
@@ -579,12 +583,29 @@ struct CGVisitor::Impl {
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     }
     Align A = Ref->getAlignment() ? Align(Ref->getAlignment()) : DL.getABITypeAlign(Ty);
-    LoadInst *Load = Builder.CreateAlignedLoad(Ty, Addr, A, "gepload");
+    Instruction *Load;
+    if (Mask) {
+      if (!masksLanesOf(Mask, Ty)) {
+        refuse();
+        return PoisonValue::get(Ty);
+      }
+      Load = Builder.CreateMaskedLoad(Ty, Addr, A, Mask);
+    } else {
+      Load = Builder.CreateAlignedLoad(Ty, Addr, A, "gepload");
+    }
     RegDDRef::MDNodesTy MDs;
     Ref->getAllMetadataOtherThanDebugLoc(MDs);
     for (auto &[Kind, MD] : MDs)
       Load->setMetadata(Kind, MD);
     return Load;
+  }
+
+  /// Whether `Mask` is a vector of i1 with one lane per lane of `Ty`.
+  static bool masksLanesOf(const Value *Mask, const Type *Ty) {
+    auto *MT = dyn_cast<FixedVectorType>(Mask->getType());
+    auto *VT = dyn_cast<FixedVectorType>(Ty);
+    return MT && VT && MT->getElementType()->isIntegerTy(1) &&
+           MT->getNumElements() == VT->getNumElements();
   }
 
   // --- Nodes -------------------------------------------------------------
@@ -893,6 +914,8 @@ struct CGVisitor::Impl {
         (isa<StoreInst>(I) && !cast<StoreInst>(I)->isSimple()))
       return refuse();
     const unsigned NumOps = HI->getNumOperandsInternal();
+    RegDDRef *MaskRef = HI->getMaskDDRef();
+    Value *Mask = nullptr;
     SmallVector<Value *, 6> Ops;
     for (unsigned K = 0; K < NumOps && !Refused; ++K) {
       RegDDRef *Ref = HI->getOperandDDRef(K);
@@ -900,7 +923,10 @@ struct CGVisitor::Impl {
         refuse();
         break;
       }
-      Value *V = visitRegDDRef(Ref);
+      // The mask guards the memory reads among the operands.
+      if (MaskRef && !Mask && !HI->isLval(Ref) && !Ref->isAddressOf() && Ref->isMemRef())
+        Mask = visitRegDDRef(MaskRef);
+      Value *V = visitRegDDRef(Ref, Ref->isMemRef() && !HI->isLval(Ref) ? Mask : nullptr);
       // A scalar read where a vector is wanted stands for all its lanes.
       if (auto *VT = dyn_cast_or_null<VectorType>(Ref->getDestType());
           VT && K != 0 && !Refused && !V->getType()->isVectorTy())
@@ -1013,10 +1039,22 @@ struct CGVisitor::Impl {
     Value *Dest = Ops[0];
     if (!Dest->getType()->isPointerTy())
       return refuse();
+    // The mask is lowered again for the store: it may read what the
+    // operands' code changed.
+    Value *StoreMask = MaskRef ? visitRegDDRef(MaskRef) : nullptr;
+    if (Refused)
+      return;
     if (Lval->isMemRef()) {
       Align A = Lval->getAlignment() ? Align(Lval->getAlignment())
                                      : DL.getABITypeAlign(R->getType());
-      StoreInst *St = Builder.CreateAlignedStore(R, Dest, A);
+      Instruction *St;
+      if (StoreMask) {
+        if (!masksLanesOf(StoreMask, R->getType()))
+          return refuse();
+        St = vpo::VPOUtils::createMaskedStoreCall(Dest, R, Builder, A.value(), StoreMask);
+      } else {
+        St = Builder.CreateAlignedStore(R, Dest, A);
+      }
       RegDDRef::MDNodesTy MDs;
       Lval->getAllMetadataOtherThanDebugLoc(MDs);
       for (auto &[Kind, MD] : MDs)
@@ -1026,6 +1064,15 @@ struct CGVisitor::Impl {
     auto *Slot = dyn_cast<AllocaInst>(Dest);
     if (!Slot || Slot->getAllocatedType() != R->getType())
       return refuse();
+    if (StoreMask) {
+      // Lanes the mask leaves off keep the temp's old value.
+      Type *MT = StoreMask->getType();
+      if (!MT->getScalarType()->isIntegerTy(1) ||
+          (MT->isVectorTy() && !masksLanesOf(StoreMask, R->getType())))
+        return refuse();
+      Value *Old = Builder.CreateLoad(R->getType(), Slot, "mload");
+      R = Builder.CreateSelect(StoreMask, R, Old);
+    }
     Builder.CreateStore(R, Slot);
   }
 
