@@ -100,4 +100,29 @@ exit:
   ret void
 }
 
+; Vector constants, a scalar splat by insert and shuffle, a lane-wise
+; compare and select, a freeze of a vector.
+define void @lanewise(ptr %a, i32 %n, i32 %s) "pre_loopopt" {
+entry:
+  %wide = zext i32 %n to i64
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds <4 x i32>, ptr %a, i64 %i
+  %w = load <4 x i32>, ptr %p, align 16
+  %x = add <4 x i32> %w, <i32 1, i32 2, i32 3, i32 4>
+  %h = insertelement <4 x i32> poison, i32 %s, i64 0
+  %sp = shufflevector <4 x i32> %h, <4 x i32> poison, <4 x i32> zeroinitializer
+  %y = mul <4 x i32> %x, %sp
+  %c = icmp sgt <4 x i32> %y, splat (i32 20)
+  %z = select <4 x i1> %c, <4 x i32> %y, <4 x i32> zeroinitializer
+  %f = freeze <4 x i32> %z
+  store <4 x i32> %f, ptr %p, align 16
+  %i.next = add nuw nsw i64 %i, 1
+  %cc = icmp ult i64 %i.next, %wide
+  br i1 %cc, label %loop, label %exit
+exit:
+  ret void
+}
+
 declare { i32, i1 } @llvm.sadd.with.overflow.i32(i32, i32)
