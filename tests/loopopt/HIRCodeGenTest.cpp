@@ -443,6 +443,54 @@ TEST(HIRCodeGenDriver, MaskedInstructionsReadAndWriteOnlyTheirLanes) {
   }
 }
 
+// A counted loop's latch: with a unit stride the IV before the step is
+// tested against the bound (`ne`); with stride 2 the stepped IV must not
+// pass it, compared signed when the loop does not wrap signed and
+// unsigned when it may.
+TEST(HIRCodeGenDriver, LatchComparesFollowTheStrideAndTheSignedWrapFlag) {
+  using namespace PatternMatch;
+  std::string Plain = SimdIR;
+  for (auto [From, To] : {std::pair{"  %t = call token", "  br label %pre"},
+                          std::pair{"  call void @llvm.directive.region.exit", "  ret void"}}) {
+    const size_t Start = Plain.find(From);
+    Plain.erase(Start, Plain.find(To) - Start);
+  }
+  struct Row {
+    int64_t Stride;
+    bool NSW;
+    CmpInst::Predicate Expected;
+  };
+  for (const Row &R : {Row{1, true, ICmpInst::ICMP_NE}, Row{1, false, ICmpInst::ICMP_NE},
+                       Row{2, true, ICmpInst::ICMP_SLE}, Row{2, false, ICmpInst::ICMP_ULE}}) {
+    SCOPED_TRACE(testing::Message() << "stride " << R.Stride << (R.NSW ? " nsw" : ""));
+    Prepared P(Plain.c_str());
+    ASSERT_TRUE(P.M);
+    std::vector<HLLoop *> Loops = loopsOf(P.hir());
+    ASSERT_EQ(Loops.size(), 1u);
+    HLLoop *L = Loops.front();
+    ASSERT_EQ(L->getSIMDEntryIntrinsic(), nullptr);
+    L->setStrideDDRef(P.hir().getDDRefUtils().createConstDDRef(L->getIVType(), R.Stride));
+    L->setNSW(R.NSW);
+    L->getParentRegion()->setModified();
+    P.run("hir-cg");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    ICmpInst *Cmp = loweredLatchCompare(P.fn());
+    ASSERT_NE(Cmp, nullptr);
+    EXPECT_EQ(Cmp->getPredicate(), R.Expected);
+    Value *Next = Cmp->getOperand(0);
+    if (R.Stride == 1) {
+      // The IV itself, loaded from its slot.
+      EXPECT_TRUE(isa<LoadInst>(Next));
+      continue;
+    }
+    auto *Step = dyn_cast<BinaryOperator>(Next);
+    ASSERT_NE(Step, nullptr);
+    EXPECT_TRUE(match(Step, m_Add(m_Value(), m_SpecificInt(R.Stride))));
+    EXPECT_TRUE(Step->hasNoUnsignedWrap());
+    EXPECT_EQ(Step->hasNoSignedWrap(), R.NSW);
+  }
+}
+
 TEST(HIRCodeGenDriver, LoopReportsReachTheirLoopsAtMediumVerbosityWithoutTheTree) {
   struct Row {
     OptReportVerbosity::Level Level;

@@ -929,7 +929,7 @@ struct CGVisitor::Impl {
       Value *V = visitRegDDRef(Ref, Ref->isMemRef() && !HI->isLval(Ref) ? Mask : nullptr);
       // A scalar read where a vector is wanted stands for all its lanes.
       if (auto *VT = dyn_cast_or_null<VectorType>(Ref->getDestType());
-          VT && K != 0 && !Refused && !V->getType()->isVectorTy())
+          VT && !HI->isLval(Ref) && !Refused && !V->getType()->isVectorTy())
         V = Builder.CreateVectorSplat(VT->getElementCount(), V);
       Ops.push_back(V);
     }
