@@ -5069,6 +5069,190 @@ TEST_F(CodeGenLLVMJit, MaskedMainLoopsComputeWhatTheScalarOnesDo) {
     }
 }
 
+/// Element-wise loops at a SIMDLEN of @VF@ whose calls would show a lane
+/// past the bound: "tally" counts its calls in a global, which each loop
+/// stores to out[0] after it, and "poke" writes through its argument, the
+/// lane's own out word, before the loop stores its result there.
+///  - "mcall_masked": tally with masked variants of 4, 8 and 16 lanes,
+///    each calling it on the lanes its mask keeps;
+///  - "mcall_unmasked": tally with unmasked variants only, which call it on
+///    every lane;
+///  - "mcall_serial": tally with no variant, one call per lane;
+///  - "mcall_poke": poke, one call per lane.
+const char *const MaskedLoopCallKernels = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+@calls = global i32 0
+
+define i32 @tally(i32 %x) #0 {
+  %c = load i32, ptr @calls, align 4
+  %c1 = add i32 %c, 1
+  store i32 %c1, ptr @calls, align 4
+  %m = mul i32 %x, -1640531535
+  %s = lshr i32 %m, 7
+  %r = xor i32 %m, %s
+  ret i32 %r
+}
+
+define i32 @poke(ptr %p, i32 %v) #1 {
+  %w = xor i32 %v, 1515870810
+  store i32 %w, ptr %p, align 4
+  %r = add i32 %v, 1
+  ret i32 %r
+}
+
+@VARIANTS@
+@LOOPS@
+attributes #0 = { nounwind willreturn noinline }
+attributes #1 = { nounwind willreturn noinline memory(argmem: readwrite) }
+attributes #2 = { "vector-variants"="_ZGVbM4v_tally(tally4m),_ZGVbM8v_tally(tally8m),_ZGVbM16v_tally(tally16m)" }
+attributes #3 = { "vector-variants"="_ZGVbN4v_tally(tally4),_ZGVbN8v_tally(tally8),_ZGVbN16v_tally(tally16)" }
+)IR";
+
+/// `MaskedLoopCallKernels` at `VF`.
+std::string maskedLoopCallKernels(unsigned VF) {
+  const std::pair<const char *, const char *> Loops[] = {
+      {"mcall_masked", "call i32 @tally(i32 %v) #2"},
+      {"mcall_unmasked", "call i32 @tally(i32 %v) #3"},
+      {"mcall_serial", "call i32 @tally(i32 %v)"},
+      {"mcall_poke", "call i32 @poke(ptr %po, i32 %v)"}};
+  std::string Text;
+  for (auto [Name, Call] : Loops)
+    Text += std::string("define void @") + Name +
+            "(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {\n"
+            "entry:\n"
+            "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+            "\"QUAL.OMP.SIMDLEN\"(i32 @VF@) ]\n"
+            "  %any = icmp sgt i32 %n, 0\n  br i1 %any, label %ph, label %exit\n"
+            "ph:\n  br label %loop\n"
+            "loop:\n  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]\n"
+            "  %ie = sext i32 %i to i64\n  %g = add nuw i64 %base, %ie\n"
+            "  %p = getelementptr inbounds i32, ptr %a, i64 %g\n"
+            "  %v = load i32, ptr %p, align 4\n"
+            "  %po = getelementptr inbounds i32, ptr %out, i64 %g\n"
+            "  %r = " + Call + "\n"
+            "  store i32 %r, ptr %po, align 4\n"
+            "  %i.next = add nuw nsw i32 %i, 1\n  %c = icmp slt i32 %i.next, %n\n"
+            "  br i1 %c, label %loop, label %done\n"
+            "done:\n  %k = load i32, ptr @calls, align 4\n  store i32 %k, ptr %out, align 4\n"
+            "  br label %exit\n"
+            "exit:\n"
+            "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+            "  ret void\n}\n\n";
+  // The variants: tally on each lane in order, the masked ones on the
+  // lanes whose mask word is not zero.
+  std::string Forms;
+  for (unsigned W : {4u, 8u, 16u}) {
+    const std::string V = "<" + std::to_string(W) + " x i32>", WS = std::to_string(W);
+    Forms += "define " + V + " @tally" + WS + "m(" + V + " %x, " + V + " %m) {\nb0:\n";
+    std::string Acc = "poison";
+    for (unsigned K = 0; K < W; ++K) {
+      const std::string N = std::to_string(K), Next = std::to_string(K + 1);
+      Forms += "  %m" + N + " = extractelement " + V + " %m, i32 " + N + "\n  %on" + N +
+               " = icmp ne i32 %m" + N + ", 0\n  br i1 %on" + N + ", label %c" + N +
+               ", label %b" + Next + "\nc" + N + ":\n  %x" + N + " = extractelement " + V +
+               " %x, i32 " + N + "\n  %y" + N + " = call i32 @tally(i32 %x" + N + ")\n  %v" +
+               N + " = insertelement " + V + " " + Acc + ", i32 %y" + N + ", i32 " + N +
+               "\n  br label %b" + Next + "\nb" + Next + ":\n  %a" + Next + " = phi " + V +
+               " [ " + Acc + ", %b" + N + " ], [ %v" + N + ", %c" + N + " ]\n";
+      Acc = "%a" + Next;
+    }
+    Forms += "  ret " + V + " " + Acc + "\n}\n\n";
+    Forms += "define " + V + " @tally" + WS + "(" + V + " %x) {\n";
+    Acc = "poison";
+    for (unsigned K = 0; K < W; ++K) {
+      const std::string N = std::to_string(K);
+      Forms += "  %x" + N + " = extractelement " + V + " %x, i32 " + N + "\n  %y" + N +
+               " = call i32 @tally(i32 %x" + N + ")\n  %v" + N + " = insertelement " + V + " " +
+               Acc + ", i32 %y" + N + ", i32 " + N + "\n";
+      Acc = "%v" + N;
+    }
+    Forms += "  ret " + V + " " + Acc + "\n}\n\n";
+  }
+  return substituteKeys(MaskedLoopCallKernels,
+                        {{"@LOOPS@", substituteKeys(Text, {{"@VF@", std::to_string(VF)}})},
+                         {"@VARIANTS@", Forms}});
+}
+
+// Masked loops with ordinary calls run them on the lanes their mask keeps:
+// a masked variant gets the mask, a callee without one is called lane by
+// lane under it, and an unmasked variant, which would run every lane, is
+// left for one call per active lane. Masked remainders (forced by the
+// pragmas, with and without the run-time threshold), masked peels (dynamic
+// alignment, from every base 0 to VF + 1 elements past a 64-byte boundary)
+// and masked main loops (exact counts below the factor), at VF 4, 8 and 16
+// (AVX-512 hosts): counts 0 to 1003 (so 0, 1, VF - 1, VF, VF + 1) write
+// what the scalar loops do, bit for bit, and each loop calls its helpers
+// as often: a call for a lane past the bound would count once more, or
+// write a word the scalar loop leaves.
+TEST_F(CodeGenLLVMJit, MaskedLoopsCallTheirHelpersOnTheLanesTheMaskKeeps) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::vector<std::string> Names = {"mcall_masked", "mcall_unmasked", "mcall_serial",
+                                          "mcall_poke"};
+  for (unsigned VF : {4u, 8u, 16u}) {
+    if (VF == 16 && !sys::getHostCPUFeatures().lookup("avx512f"))
+      continue;
+    const std::string At = " at VF " + std::to_string(VF);
+    const std::string Source = maskedLoopCallKernels(VF);
+    // Masked remainders.
+    // Each build counts in its own global from 0: a scalar build each.
+    const std::string Pragmas = withVectorRemainderPragmas(Source, VF);
+    for (bool Check : {true, false}) {
+      Compiled PragmaScalar = compile(false, Pragmas.c_str());
+      ASSERT_TRUE(PragmaScalar.Error.empty()) << PragmaScalar.Error;
+      Compiled Vector = [&] {
+        MaskedRemaindersForced Forced(Check);
+        EXPECT_TRUE(Forced.found());
+        return compile(true, Pragmas.c_str());
+      }();
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      const std::string AtR = At + ", masked remainder" + (Check ? ", threshold" : "");
+      for (const std::string &Name : Names) {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << AtR;
+        EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << AtR;
+      }
+      // The masked loop's calls of tally: the masked variant's only.
+      const std::string Masked = "tally" + std::to_string(VF) + "m";
+      EXPECT_TRUE(is_contained(Vector.Callees.lookup("mcall_masked"), Masked)) << AtR;
+      expectTableKernelsAgree(PragmaScalar, Vector, Names, VF, 1003, VF * 7 + Check, AtR);
+    }
+    // Masked peels.
+    {
+      Compiled Vector = [&] {
+        BoolOptionOverride Peel("vplan-enable-vectorized-peel", true);
+        BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+        BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+        BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+        EXPECT_TRUE(Peel.found() && Peeling.found() && Force.found() && Min.found());
+        return compile(true, Source.c_str());
+      }();
+      Compiled Scalar = compile(false, Source.c_str());
+      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const std::string &Name : Names)
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
+      // Selection takes the masked peel for the masked variant's loop;
+      // whether lane-by-lane calls pay in one is its to price.
+      EXPECT_NE(0u, Vector.OtherMaskedLoops.lookup("mcall_masked")) << At << ", dynamic peel";
+      expectTableKernelsAgree(Scalar, Vector, Names, VF, 1003, VF * 11, At + ", dynamic peel");
+    }
+    // Masked main loops.
+    for (unsigned N : {1u, VF - 1}) {
+      const std::string Count = substituteKeys(
+          Source, {{"icmp slt i32 %i.next, %n", "icmp slt i32 %i.next, " + std::to_string(N)}});
+      const std::string AtN = At + ", count " + std::to_string(N);
+      Compiled CountScalar = compile(false, Count.c_str()), Vector = compile(true, Count.c_str());
+      ASSERT_TRUE(CountScalar.Error.empty()) << CountScalar.Error;
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const std::string &Name : Names)
+        EXPECT_TRUE(is_contained(Vector.MaskedMains, Name)) << Name << AtN;
+      expectTableKernelsAgree(CountScalar, Vector, Names, VF, int32_t(VF + 1), VF * 13 + N, AtN);
+    }
+  }
+}
+
 /// Uniform values stored to one word of `out` (word 76, past every word
 /// the element stores reach) under a lane mask: under a condition
 /// ("flag_guarded", a value loaded from b[0] under it) and every iteration

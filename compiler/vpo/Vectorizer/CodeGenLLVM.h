@@ -195,13 +195,23 @@ public:
                               const TargetLibraryInfo *TLI);
   /// Whether `Masked`, a masked-mode plan, can run as a masked loop: one
   /// loop, shaped as the masked-mode creator makes it, that calls no
-  /// function but intrinsics touching no memory, keeps no private with an
+  /// function marked to be called without a mask, keeps no private with an
   /// unmasked final and no user-defined scan, and takes no value from its
   /// last lane. A scan's lanes past the bound keep the identity its header
   /// stores, and its carry is the last active lane's. Whether
   /// its counter can wrap past the bound within a vector step is the
-  /// caller's to know: it knows the counts.
+  /// caller's to know: it knows the counts. Its other calls are decided
+  /// with the rest of the plan (`canCallUnderMask`).
   static bool canRunMasked(const VPlanVector &Masked);
+  /// Whether every call of `Masked`, predicated and decided for `VF`, runs
+  /// only the lanes its mask keeps, and has a lowering at `VF`: a masked
+  /// variant or library function, one call per active lane, one uniform
+  /// call behind a test that some lane is on, or a callee that can neither
+  /// trap nor touch memory (an intrinsic, or an unmasked variant the
+  /// decisions found safe on every lane). A call the mask does not reach
+  /// would run the lanes past the bound.
+  static bool canCallUnderMask(const VPlanVector &Masked, unsigned VF,
+                               const TargetLibraryInfo *TLI);
 
   void createEmptyLoop();
   void generateCodeForVPlan(VPTransformState &State);

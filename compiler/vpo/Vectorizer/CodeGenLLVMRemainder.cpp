@@ -27,6 +27,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/MaskedModeLoopCreator.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 
@@ -211,7 +212,9 @@ bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
         if (Call.isLifetimeStartOrEndIntrinsic() ||
             (!L.contains(I.getParent()) && isPrivateHelperCall(Call)))
           break;
-        if (!isCallOfAnyFactor(I))
+        // One marked to run every lane unmasked would run those too.
+        if (Call.getVectorizationScenario() == VPCallInstruction::UnmaskedVectorVariant &&
+            !isSafeToRunOnEveryLane(Call))
           return false;
         break;
       }
@@ -233,6 +236,44 @@ bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
       }
     }
   return true;
+}
+
+bool CodeGenLLVM::canCallUnderMask(const VPlanVector &Masked, unsigned VF,
+                                   const TargetLibraryInfo *TLI) {
+  VPLoopInfo *VPLI = const_cast<VPlanVector &>(Masked).getVPLoopInfo();
+  if (!VPLI || VPLI->empty())
+    return false;
+  const VPLoop &L = **VPLI->begin();
+  for (const VPBasicBlock &BB : Masked)
+    for (const VPInstruction &I : BB) {
+      const auto *Call = dyn_cast<VPCallInstruction>(&I);
+      if (!Call || I.getOpcode() != Instruction::Call || !L.contains(&BB) ||
+          Call->isLifetimeStartOrEndIntrinsic() || isCallOfAnyFactor(I))
+        continue;
+      // The lanes past the bound are off only in blocks under the mask.
+      if (!BB.getPredicate())
+        return false;
+      switch (Call->getVectorizationScenario()) {
+      case VPCallInstruction::Serialization:
+      case VPCallInstruction::DoNotWiden:
+      case VPCallInstruction::LibraryFunc:
+      case VPCallInstruction::TrivialVectorIntrinsic:
+        break;
+      case VPCallInstruction::VectorVariant: {
+        const std::optional<VFInfo> &Variant = Call->getVecProperties().MatchedVecVariant;
+        if (!Variant || !Variant->isMasked())
+          return false;
+        break;
+      }
+      case VPCallInstruction::UnmaskedVectorVariant:
+        if (!isSafeToRunOnEveryLane(*Call))
+          return false;
+        break;
+      default:
+        return false;
+      }
+    }
+  return canLowerCallsAt(Masked, VF, TLI);
 }
 
 bool CodeGenLLVM::canEmitScalarPeel(const Loop &L) {

@@ -580,13 +580,22 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     uint64_t Reach = APInt::getSignedMaxValue(Bits).getZExtValue();
     return Max.getActiveBits() < 64 && Max.getZExtValue() < Reach;
   };
+  // A masked loop decides its calls under its mask at the main factor; one
+  // whose calls would run lanes past the bound, or have no lowering, is
+  // not made.
+  auto CallsRunUnderMask = [&](VPlanVector &Masked) {
+    Masked.setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+    Masked.computeDA();
+    return CallVecDecisions(Masked).runForVF(VF, TLI, TTI) &&
+           CodeGenLLVM::canCallUnderMask(Masked, VF, TLI);
+  };
   // A masked peel runs the planner's masked plan of the main factor under
   // the peel count.
   VPlanVector *MaskedPeel = nullptr;
   if (Merged.Peel.Kind == AuxLoopDescr::Masked) {
     MaskedPeel = M.Planner->getMaskedVPlanForVF(VF);
     if (!MaskedPeel || Plan->hasTreeConflict() || !CodeGenLLVM::canRunMasked(*MaskedPeel) ||
-        !CountsFitMaskedCounter())
+        !CountsFitMaskedCounter() || !CallsRunUnderMask(*MaskedPeel))
       MaskedPeel = nullptr;
   }
   // A peel the generator cannot make is left out: the vector code does
@@ -652,7 +661,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       CodeGenLLVM::canEmitScalarRemainder(*Plan, *L, *M.PSE) &&
       CodeGenLLVM::canMergeScalarRemainder(*Plan, *L) && CountsFitMaskedCounter())
     if (VPlanVector *Masked = M.Planner->getMaskedVPlanForVF(VF);
-        Masked && CodeGenLLVM::canRunMasked(*Masked)) {
+        Masked && CodeGenLLVM::canRunMasked(*Masked) && CallsRunUnderMask(*Masked)) {
       SingleLoopVecScenario WithMasked = Merged;
       WithMasked.Remainders = Scenario.Remainders;
       WithMasked.MaskedRemTCThreshold =
@@ -932,7 +941,10 @@ bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F
   Plan->computeDA();
   keepPrivatesPerLaneWhereNeeded(*Plan, VF);
   VPLiveInOutCreator(*Plan).restoreLiveIns();
-  CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+  // Its calls run the lanes its mask keeps, or it stays scalar.
+  if (!CallVecDecisions(*Plan).runForVF(VF, TLI, TTI) ||
+      !CodeGenLLVM::canCallUnderMask(*Plan, VF, TLI))
+    return bailout(&M, L, WRLp, VPlanBailoutRemark());
   if (OptimizeMaskedUniformStores)
     optimizeMaskedUniformStores(*Plan);
   CfgMergerPlanDescr Main;
