@@ -881,6 +881,22 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
     }
     return Finish(K, std::nullopt, false);
   }
+  case Instruction::Xor: {
+    // A complement is -1 - X, which wraps for no X in either signedness:
+    // the subtraction's stride, negated. InstCombine writes n - 1 - i as
+    // n + ~i, so this keeps reversed accesses linear. Any other mask
+    // scatters the lanes.
+    int64_t M;
+    if (!getConstantIntVal(Y, M) || M != -1 || !I->getType()->isIntOrIntVectorTy())
+      return VPVectorShape(Random);
+    if (!AX)
+      return Finish(lookup(SubConversion, SY, SX), std::nullopt, false);
+    std::optional<int64_t> D = checkedSub<int64_t>(0, *AX);
+    if (!D)
+      return VPVectorShape(Random);
+    Kind K = *D == 0 ? Uniform : (*D == 1 || *D == -1) ? UnitStride : Strided;
+    return Finish(K, D, false);
+  }
   case Instruction::Sub:
   case Instruction::FSub: {
     if (AX && AY) {

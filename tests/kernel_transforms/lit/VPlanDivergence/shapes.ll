@@ -6,6 +6,7 @@
 ; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-print-largest-vf=4 -disable-output %s 2>&1 | FileCheck %s
 ; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-print-largest-vf=2 -disable-output %s 2>&1 | FileCheck %s --check-prefix=VF2
 ; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-enable-and-optimization -disable-output %s 2>&1 | FileCheck %s --check-prefix=ANDOPT
+; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-ignore-integer-overflow=false -disable-output %s 2>&1 | FileCheck %s --check-prefix=GUARD
 
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -295,6 +296,80 @@ loop:
   %narrow = mul i32 %l32, 3
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; out[n - 1 - i] with a 32-bit i, as a kernel's clone holds it: InstCombine
+; writes the index as n + ~i, sign-extended. The complement is -1 - i, so
+; the store is reversed unit stride, as it is with a 64-bit index; so is
+; the nsw subtraction. Through a zero extension (a uint index) it stays
+; Random, and a complement is the only xor that keeps a stride.
+; CHECK-LABEL: Divergence of function 'reversed32' (largest VF 4):
+; CHECK: %vp.g: UnitStride 1
+; CHECK: %vp.not: UnitStride -1
+; CHECK: %vp.idx: UnitStride -1
+; CHECK: %vp.idx64: UnitStride -1
+; CHECK: %vp.p: Strided -4
+; CHECK: store: Strided -4 unit-stride-reversed
+; CHECK: %vp.sub: UnitStride -1
+; CHECK: %vp.sub64: UnitStride -1
+; CHECK: store: Strided -4 unit-stride-reversed
+; CHECK: %vp.uidx64: Random{{$}}
+; CHECK: %vp.pu: Random
+; CHECK: %vp.two.not: Strided -2
+; CHECK: %vp.mask: Random{{$}}
+; CHECK: %vp.inot: UnitStride -1
+; CHECK: %vp.iidx: UnitStride -1
+; CHECK: %vp.isub: UnitStride -1
+; With the overflow guard on, a complement still cannot wrap, an nsw
+; subtraction only sign-extended keeps its stride, and a flagless add does
+; not.
+; GUARD-LABEL: Divergence of function 'reversed32'
+; GUARD: %vp.g: Random
+; GUARD: %vp.inot: UnitStride -1
+; GUARD: %vp.iidx: Random
+; GUARD: %vp.iidx64: Random
+; GUARD: %vp.isub: UnitStride -1
+; GUARD: %vp.isub64: UnitStride -1
+; GUARD: store: Strided -4 unit-stride-reversed
+define void @reversed32(ptr %out, i32 %n, i64 %gid) {
+entry:
+  %g0 = trunc i64 %gid to i32
+  %n1 = add nsw i32 %n, -1
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %index = phi i32 [0, %region], [%index.next, %loop]
+  %g = add i32 %g0, %index
+  %not = xor i32 %g, -1
+  %idx = add i32 %n, %not
+  %idx64 = sext i32 %idx to i64
+  %p = getelementptr inbounds i32, ptr %out, i64 %idx64
+  store i32 %g, ptr %p
+  %sub = sub nsw i32 %n1, %g
+  %sub64 = sext i32 %sub to i64
+  %ps = getelementptr inbounds i32, ptr %out, i64 %sub64
+  store i32 %g, ptr %ps
+  %uidx64 = zext i32 %idx to i64
+  %pu = getelementptr inbounds i32, ptr %out, i64 %uidx64
+  store i32 %g, ptr %pu
+  %two = shl nuw nsw i32 %g, 1
+  %two.not = xor i32 %two, -1
+  %mask = xor i32 %g, 5
+  %inot = xor i32 %index, -1
+  %iidx = add i32 %n, %inot
+  %iidx64 = sext i32 %iidx to i64
+  %isub = sub nsw i32 %n1, %index
+  %isub64 = sext i32 %isub to i64
+  %pi = getelementptr inbounds i32, ptr %out, i64 %isub64
+  store i32 %index, ptr %pi
+  %index.next = add nuw nsw i32 %index, 1
+  %c = icmp ult i32 %index.next, 4
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
