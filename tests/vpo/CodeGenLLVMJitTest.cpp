@@ -7549,4 +7549,162 @@ TEST_F(CodeGenLLVMJit, VectorTypedAccessesComputeWhatTheScalarOnesDo) {
 }
 
 
+/// out[n - 1 - i] = a[i] with a 32-bit i = (int)base + lane, as a kernel's
+/// clone holds it: "rev_not" in InstCombine's form n + ~i, "rev_nsw" as an
+/// nsw subtraction, both sign-extended; "rev_uint" zero-extends the
+/// unsigned index.
+const char *const ReversedIndexKernels = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @rev_not(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %g0 = trunc i64 %base to i32
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %g = add i32 %g0, %i
+  %ge = sext i32 %g to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ge
+  %va = load i32, ptr %pa, align 4
+  %not = xor i32 %g, -1
+  %r = add i32 %n, %not
+  %re = sext i32 %r to i64
+  %po = getelementptr inbounds i32, ptr %out, i64 %re
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @rev_nsw(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %g0 = trunc i64 %base to i32
+  %n1 = add nsw i32 %n, -1
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %g = add nsw i32 %g0, %i
+  %ge = sext i32 %g to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ge
+  %va = load i32, ptr %pa, align 4
+  %r = sub nsw i32 %n1, %g
+  %re = sext i32 %r to i64
+  %po = getelementptr inbounds i32, ptr %out, i64 %re
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @rev_uint(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %g0 = trunc i64 %base to i32
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %g = add i32 %g0, %i
+  %ge = zext i32 %g to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ge
+  %va = load i32, ptr %pa, align 4
+  %not = xor i32 %g, -1
+  %r = add i32 %n, %not
+  %re = zext i32 %r to i64
+  %po = getelementptr inbounds i32, ptr %out, i64 %re
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)IR";
+
+// A reversed store through a 32-bit index is one reversed wide store when
+// the index is sign-extended (a complement or an nsw subtraction), and a
+// scatter when it is zero-extended; either way it writes what the scalar
+// loop writes, for counts near both ends of the 32-bit range, whose
+// indices reach 2^31 elements past the output pointer.
+TEST_F(CodeGenLLVMJit, ReversedStoresThroughA32BitIndexComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  for (bool Guard : {false, true}) {
+    SCOPED_TRACE(Guard ? "overflow guard on" : "overflow ignored");
+    vpo_test::OptionOverride<bool> Overflow("vplan-da-ignore-integer-overflow", !Guard);
+    ASSERT_TRUE(Overflow.found());
+    StringMap<unsigned> Scatters, WideStores;
+    const char *Pipeline = "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)";
+    vpo_test::HostJitModule Vector = vpo_test::compileForHost(
+        ReversedIndexKernels, Pipeline, {}, [&](const Module &M) {
+          for (const Function &F : M)
+            for (const Instruction &I : instructions(F)) {
+              if (auto *Call = dyn_cast<CallInst>(&I); Call && Call->getCalledFunction() &&
+                  Call->getCalledFunction()->getName().starts_with("llvm.masked.scatter"))
+                ++Scatters[F.getName()];
+              if (auto *St = dyn_cast<StoreInst>(&I);
+                  St && St->getValueOperand()->getType()->isVectorTy())
+                ++WideStores[F.getName()];
+            }
+        });
+    vpo_test::HostJitModule Scalar = vpo_test::compileForHost(
+        ReversedIndexKernels, "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    // With the guard on, the 32-bit adds may wrap (the nsw one feeds a
+    // subtraction, not only extensions): no wide store, the results alone
+    // are compared. A zero extension never keeps the stride.
+    if (!Guard)
+      for (const char *Name : {"rev_not", "rev_nsw"}) {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+        EXPECT_EQ(0u, Scatters.lookup(Name)) << Name;
+        EXPECT_EQ(1u, WideStores.lookup(Name)) << Name;
+      }
+    else
+      for (const char *Name : {"rev_not", "rev_nsw"})
+        EXPECT_EQ(0u, WideStores.lookup(Name)) << Name;
+    EXPECT_EQ(0u, WideStores.lookup("rev_uint"));
+
+    constexpr int64_t Offset = 300;
+    std::mt19937 Random(81u);
+    std::vector<uint32_t> A(Offset + 64);
+    for (uint32_t &W : A)
+      W = Random();
+    const int32_t Counts[] = {Offset, 1000, std::numeric_limits<int32_t>::max(),
+                              std::numeric_limits<int32_t>::max() - 7,
+                              std::numeric_limits<int32_t>::min() + Offset, -1};
+    for (const char *Name : {"rev_not", "rev_nsw", "rev_uint"}) {
+      KernelFn *S = lookup(Scalar, Name), *V = lookup(Vector, Name);
+      ASSERT_TRUE(S && V) << Name;
+      const bool Unsigned = std::string(Name) == "rev_uint";
+      for (int32_t N : Counts) {
+        // Lane g writes element n - 1 - g: the pointer is placed so that
+        // it lands at Offset - g of the buffer, for g from 0 to Offset - 8.
+        if (!Unsigned && N == -1)
+          continue;
+        const int64_t Last = Unsigned ? int64_t(uint32_t(N) - 1u) : int64_t(N) - 1;
+        for (int64_t Base = 0; Base + 8 <= Offset; Base += 3) {
+          std::vector<uint32_t> OutS(Offset + 64, 0x7f7f7f7fu), OutV(OutS);
+          auto At = [&](std::vector<uint32_t> &Out) {
+            return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(Out.data()) +
+                                            uintptr_t((Offset - Last) * 4));
+          };
+          S(A.data(), nullptr, At(OutS), N, Base);
+          V(A.data(), nullptr, At(OutV), N, Base);
+          EXPECT_TRUE(OutS == OutV) << Name << ", n " << N << ", base " << Base;
+        }
+      }
+    }
+  }
+}
+
 } // namespace

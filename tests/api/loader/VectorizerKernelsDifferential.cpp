@@ -113,6 +113,11 @@ const char* const kSource =
     "  int i = (int)get_global_id(0);\n"
     "  out[n - 1 - i] = a[i] ^ b[i];\n"
     "}\n"
+    "kernel void reverse_copy(global const int* a, global const int* b, global int* out,\n"
+    "                         int n) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  out[n - 1 - i] = a[i];\n"
+    "}\n"
     "kernel void divide(global const int* a, global const int* b, global int* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  int v = a[i];\n"
@@ -516,7 +521,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
     std::string lines;
     std::vector<cl_int> out(items);
     for (const char* name :
-         {"vector_add", "saxpy", "guarded", "reversed", "divide", "divide_uniform", "item_loop",
+         {"vector_add", "saxpy", "guarded", "reversed", "reverse_copy", "divide", "divide_uniform",
+          "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
@@ -561,7 +567,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
                 ints.push_back(3);
             if (kernel == "guarded")
                 ints.push_back(static_cast<cl_int>(global * 2 / 3));
-            if (kernel == "reversed" || kernel == "pairs_reversed")
+            if (kernel == "reversed" || kernel == "reverse_copy" || kernel == "pairs_reversed")
                 ints.push_back(static_cast<cl_int>(global));
             // No lane divides by 0; -1 meets no INT_MIN on a lane that divides.
             if (kernel == "divide_uniform")
@@ -969,68 +975,40 @@ int CheckDivisions(int width)
 /// error; its vector clone at `width` must call no masked gather or scatter
 /// when `none` is set, and some when it is not (the same kernel with one
 /// copy of the array per lane, so the check sees what the layout removes).
+int CheckGathers(bool none, int width);
+
+/// Builds the kernels with "-print-after=vplan-vec" and the printed IR
+/// caught from the standard error: the vector clone of `kernel` at `width`
+/// is returned, empty when the build failed or printed none.
+std::string VectorClone(const char* source, const std::string& kernel, int width,
+                        std::string& log);
+
+/// The reversed copy with a 32-bit index (out[n - 1 - i] = a[i]): its
+/// vector clone at `width` stores through one reversed wide store, no
+/// scatter.
+int CheckReversedStore(int width)
+{
+    std::string log;
+    const std::string body = VectorClone(kSource, "reverse_copy", width, log);
+    Check(!body.empty(), "no vector clone of reverse_copy at width " + std::to_string(width));
+    CheckVectorised(log, {"reverse_copy"}, width);
+    Check(body.find("@llvm.masked.scatter") == std::string::npos,
+          "the reversed store of reverse_copy is a scatter");
+    Check(body.find("store <" + std::to_string(width) + " x i32>") != std::string::npos,
+          "no wide store in the vector clone of reverse_copy");
+    if (failures != 0)
+        std::fprintf(stderr, "%s\n%s", log.c_str(), body.c_str());
+    return failures == 0 ? 0 : 1;
+}
+
 int CheckGathers(bool none, int width)
 {
-    std::string options = "-print-after=vplan-vec";
-    if (const char* given = std::getenv("CL_CONFIG_LLVM_OPTIONS"))
-        options = std::string(given) + " " + options;
-    setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
-    char path[] = "/tmp/zemyx-vector-ir-XXXXXX";
-    const int file = mkstemp(path);
-    if (file < 0)
-    {
-        std::perror("mkstemp");
-        return 1;
-    }
-    unlink(path);
-    std::fflush(stderr);
-    const int saved = dup(2);
-    dup2(file, 2);
     std::string log;
-    bool built = false;
-    {
-        Device device;
-        if (device.Open())
-            if (cl_program program = device.Build(BenchSupport::kPrivateAccumulatorSource))
-            {
-                built = true;
-                log = LogLines(device, program);
-                clReleaseProgram(program);
-            }
-    }
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::string printed;
-    char buffer[1 << 16];
-    lseek(file, 0, SEEK_SET);
-    for (ssize_t n; (n = read(file, buffer, sizeof(buffer))) > 0;)
-        printed.append(buffer, static_cast<size_t>(n));
-    close(file);
-    if (!built)
-    {
-        std::fprintf(stderr, "%s", printed.c_str());
-        Check(false, "the private-accumulator kernel did not build");
+    const std::string body =
+        VectorClone(BenchSupport::kPrivateAccumulatorSource, "private_acc", width, log);
+    if (body.empty())
         return 1;
-    }
     CheckVectorised(log, {"private_acc"}, width);
-    // The last printing of the clone: "; *** IR Dump After ... on
-    // _ZGV<isa>N<width>..._private_acc ***" up to the next printing.
-    const std::string clone = "N" + std::to_string(width);
-    std::string body;
-    for (size_t at = printed.find("; *** IR Dump After "); at != std::string::npos;)
-    {
-        const size_t next = printed.find("; *** IR Dump After ", at + 1);
-        const std::string section = printed.substr(at, next == std::string::npos ? next : next - at);
-        const std::string header = section.substr(0, section.find('\n'));
-        const size_t on = header.find(" on _ZGV");
-        if (on != std::string::npos && header.find(clone, on) != std::string::npos &&
-            header.find("_private_acc ***", on) != std::string::npos)
-            body = section;
-        at = next;
-    }
-    Check(!body.empty(), "no vector clone at width " + std::to_string(width) +
-                             " among the printed functions");
     int gathers = 0;
     for (size_t at = 0; (at = body.find("call ", at)) != std::string::npos; ++at)
     {
@@ -1267,6 +1245,70 @@ int RunEdges()
     return failures == 0 ? 0 : 1;
 }
 
+std::string VectorClone(const char* source, const std::string& kernel, int width,
+                        std::string& log)
+{
+    std::string options = "-print-after=vplan-vec";
+    if (const char* given = std::getenv("CL_CONFIG_LLVM_OPTIONS"))
+        options = std::string(given) + " " + options;
+    setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
+    char path[] = "/tmp/zemyx-vector-ir-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0)
+    {
+        std::perror("mkstemp");
+        return {};
+    }
+    unlink(path);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(file, 2);
+    bool built = false;
+    {
+        Device device;
+        if (device.Open())
+            if (cl_program program = device.Build(source))
+            {
+                built = true;
+                log = LogLines(device, program);
+                clReleaseProgram(program);
+            }
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string printed;
+    char buffer[1 << 16];
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; (n = read(file, buffer, sizeof(buffer))) > 0;)
+        printed.append(buffer, static_cast<size_t>(n));
+    close(file);
+    if (!built)
+    {
+        std::fprintf(stderr, "%s", printed.c_str());
+        Check(false, kernel + " did not build");
+        return {};
+    }
+    // The last printing of the clone: "; *** IR Dump After ... on
+    // _ZGV<isa>N<width>..._<kernel> ***" up to the next printing.
+    const std::string clone = "N" + std::to_string(width);
+    std::string body;
+    for (size_t at = printed.find("; *** IR Dump After "); at != std::string::npos;)
+    {
+        const size_t next = printed.find("; *** IR Dump After ", at + 1);
+        const std::string section = printed.substr(at, next == std::string::npos ? next : next - at);
+        const std::string header = section.substr(0, section.find('\n'));
+        const size_t on = header.find(" on _ZGV");
+        if (on != std::string::npos && header.find(clone, on) != std::string::npos &&
+            header.find("_" + kernel + " ***", on) != std::string::npos)
+            body = section;
+        at = next;
+    }
+    if (body.empty())
+        std::fprintf(stderr, "%s", printed.c_str());
+    return body;
+}
+
 /// The small sizes only: the runs of many threads at once stay short.
 constexpr size_t kSmallItems = 1000;
 
@@ -1327,6 +1369,8 @@ int main(int argc, char** argv)
         return RunDivisions(argc > 2 && std::string(argv[2]) == "build");
     if (mode == "divisions" && argc > 2)
         return CheckDivisions(std::atoi(argv[2]));
+    if (mode == "reversed_store" && argc > 2)
+        return CheckReversedStore(std::atoi(argv[2]));
     if (mode == "gathers" && argc > 3)
         return CheckGathers(std::string(argv[2]) == "none", std::atoi(argv[3]));
     if (mode == "options" && argc > 2)
@@ -1371,7 +1415,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
-                     "| gathers none|some <width> | threads <count> | divisions <width> "
+                     "| gathers none|some <width> | reversed_store <width> | threads <count> | divisions <width> "
                      "| options <llvm options> | edges <width> <kernel>...\n",
                      argv[0]);
         return 2;
