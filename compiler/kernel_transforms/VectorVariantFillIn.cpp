@@ -57,6 +57,35 @@ static SmallVector<TableEntry, 4> parseTableEntries(StringRef Value) {
   return Entries;
 }
 
+/// Calls through a table that holds no variants (no "vector_function_ptrs"
+/// names it, so it keeps the scalar function in its first entry) would read
+/// variant entries the table does not have: they lose their variants and
+/// are made lane by lane with scalar arguments, as without the vectoriser.
+/// An empty call-site list also hides the callee's.
+static bool callUnlistedTablesLaneByLane(Module &M,
+                                         const SmallPtrSetImpl<GlobalVariable *> &Rebuilt) {
+  bool Changed = false;
+  for (Function &F : M) {
+    if (!VectorizerUtils::isIndirectCallFunction(F.getName()))
+      continue;
+    for (User *U : F.users()) {
+      auto *Call = dyn_cast<CallInst>(U);
+      if (!Call || Call->getCalledOperand() != &F || Call->arg_size() == 0 ||
+          !Call->hasFnAttr("vector-variants") ||
+          Call->getFnAttr("vector-variants").getValueAsString().empty())
+        continue;
+      auto *Table = dyn_cast<GlobalVariable>(Call->getArgOperand(0)->stripPointerCasts());
+      if (!Table || Rebuilt.contains(Table))
+        continue;
+      Call->removeFnAttr("vector-variants");
+      if (F.hasFnAttribute("vector-variants"))
+        Call->addFnAttr(Attribute::get(M.getContext(), "vector-variants", ""));
+      Changed = true;
+    }
+  }
+  return Changed;
+}
+
 bool VectorVariantFillIn::runImpl(Module &M) {
   if (!SYCLEnableVectorVariantPasses)
     return false;
@@ -119,6 +148,7 @@ bool VectorVariantFillIn::runImpl(Module &M) {
   }
   for (CallInst *Call : ToErase)
     Call->eraseFromParent();
+  Changed |= callUnlistedTablesLaneByLane(M, Rebuilt);
   return Changed || !ToErase.empty();
 }
 

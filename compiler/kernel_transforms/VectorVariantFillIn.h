@@ -5,7 +5,8 @@
 // list order), and `__zemyx_create_simd_variant...` calls become the
 // variant they name. A named variant that does not exist (the cloner drops
 // those it cannot build) is an error: the function "f" would call through
-// null.
+// null. Calls through a table that is not rebuilt (so it holds no
+// variants) lose their variant list and are made with scalar arguments.
 //
 //===----------------------------------------------------------------------===//
 

@@ -794,3 +794,40 @@ TEST(BuildRoad, CallsThroughFunctionPointerTablesComputeTheSameOnBothRoads) {
         EXPECT_EQ(ServiceSession::RunFill(built.program, "emulated", 40, 20), expected);
       }
 }
+
+// The same kernels with a table that no "vector_function_ptrs" names: the
+// table keeps the scalar helper only, so the calls through it are made lane
+// by lane with scalar arguments, and every lane gets its own value with the
+// vectoriser and without it.
+TEST(BuildRoad, CallsThroughUnlistedFunctionPointerTablesAreMadeLaneByLane) {
+  std::string source = tableCallModule(false, true);
+  const std::string listed = " \"vector_function_ptrs\"=\"T\"";
+  const size_t at = source.find(listed);
+  ASSERT_NE(at, std::string::npos);
+  source.erase(at, listed.size());
+  for (int transpose : {-1, 1}) {
+    SCOPED_TRACE("transpose size " + std::to_string(transpose));
+    BackendTest::TestOptions options;
+    options.ints[CL_DEV_BACKEND_OPTION_TRANSPOSE_SIZE] = transpose;
+    ServiceSession session(options, BuildRoad::InProcess);
+    auto built = session.Build(BitcodeOf(source));
+    ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+    const Kernel* kernel = kernelAt(built.program, 0);
+    ASSERT_TRUE(kernel);
+    const unsigned lanes = kernel->GetKernelProperties()->GetMinGroupSizeFactorial();
+    std::vector<int32_t> expected(40);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const int32_t l = static_cast<int32_t>(i % 20 % lanes);
+      expected[i] = (4 * l + ((3 * l) & 3)) * 1000 + l;
+    }
+    EXPECT_EQ(ServiceSession::RunFill(built.program, "k", 40, 20), expected);
+    EXPECT_EQ(ServiceSession::RunFill(built.program, "direct", 40, 20), expected);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const size_t first = i % 20 / lanes * lanes;
+      const size_t size = std::min<size_t>(lanes, 20 - first);
+      expected[i] += static_cast<int32_t>(size * (size + 1) / 2);
+    }
+    EXPECT_EQ(ServiceSession::RunFill(built.program, "emulated", 40, 20), expected);
+  }
+}
