@@ -208,6 +208,33 @@ exit:
   ret void
 }
 
+; Vector-typed fields: float4 and int2 pairs qualify; a float3 (padded to
+; 16 bytes), a vector of pointers and a vector of bits get no reference.
+define void @vectors(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %e = shl i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr <4 x float>, ptr %a, i64 %e
+  %po = getelementptr <4 x float>, ptr %a, i64 %o
+  %pos = load <4 x float>, ptr %pe
+  %vel = load <4 x float>, ptr %po
+  %three = load <3 x float>, ptr %pe
+  %ptrs = load <2 x ptr>, ptr %pe
+  %bits = load <8 x i1>, ptr %pe
+  %qe = getelementptr <2 x float>, ptr %b, i64 %e
+  %qo = getelementptr <2 x i32>, ptr %b, i64 %o
+  %f2 = load <2 x float>, ptr %qe
+  %i2 = load <2 x i32>, ptr %qo
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
 define void @far(ptr %a, i64 %n) {
 entry:
   br label %loop
@@ -348,6 +375,30 @@ TEST_F(VLSAnalysis, LevelAndTargetDecideWhatIsCollected) {
   }
 }
 
+TEST_F(VLSAnalysis, GaplessVectorTypedAccessesGroupByPairs) {
+  LevelScope Level(VPlanVLSAlways);
+  ImportedPlan P(*M, "vectors");
+  VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
+  Analysis.getOVLSMemrefs(*P.Plan, 4);
+  const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(*P.Plan);
+  ASSERT_NE(Info, nullptr);
+  EXPECT_EQ(referenced(Info), "pos vel f2 i2");
+  // Each reference has one element per lane, as wide as its whole value.
+  for (const OVLSMemref *Memref : Info->Memrefs)
+    EXPECT_EQ(Memref->getType().getNumElements(), 4u);
+  ASSERT_EQ(Info->Groups.size(), 2u);
+  // The float2 and int2 pair shares a 64-bit integer granularity.
+  OVLSGroup *Halves = Info->Groups[1];
+  ASSERT_EQ(Halves->size(), 2u);
+  VLSTransform Transform(Halves, *P.Plan, 4);
+  ASSERT_EQ(Transform.getFailureReason(), nullptr) << Transform.getFailureReason();
+  std::string Wide;
+  raw_string_ostream WideOut(Wide);
+  Transform.getWideType()->print(WideOut);
+  EXPECT_EQ(Wide, "<8 x i64>");
+  EXPECT_EQ(Transform.getGroupStride(), 2);
+}
+
 TEST_F(VLSAnalysis, PairsGroupAndReferencesAreReusedAcrossFactors) {
   LevelScope Level(VPlanVLSAlways);
   ImportedPlan P(*M, "pairs");
@@ -480,6 +531,8 @@ TEST_F(VLSAnalysis, TransformShapesAndRefusals) {
       {"mixed", nullptr, "i32", 2, 2, "<8 x i32>"},
       {"reverse", nullptr, "i32", 2, -2, "<8 x i32>"},
       {"far", "HIR only supports up to 64 bits in mask, skipping.", "", 0, 0, ""},
+      // A float4 pair is read as 128-bit integers, one per member.
+      {"vectors", nullptr, "i128", 2, 2, "<8 x i128>"},
   };
   LevelScope Level(VPlanVLSAlways);
   for (const Case &C : Cases) {

@@ -417,6 +417,24 @@ const char* const kSource =
     "  size_t i = get_global_id(0);\n"
     "  out[i] = b[i] * a[n] + (float4)((float)n);\n"
     "}\n"
+    // Records of two float4s read together, and written together under a
+    // lane condition.
+    "kernel void vec4_pairs(global const float4* a, global const float4* b, global float4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float4 p = a[2 * i], v = a[2 * i + 1];\n"
+    "  if (b[i].x > 0.5f) {\n"
+    "    out[2 * i] = p + v * 0.5f;\n"
+    "    out[2 * i + 1] = v - p;\n"
+    "  }\n"
+    "}\n"
+    // int2 pairs read backwards, and records of three int2s of which the
+    // first and the last are written (the middle one is a gap).
+    "kernel void int2_records(global const int2* a, global const int2* b, global int2* out) {\n"
+    "  size_t i = get_global_id(0), j = get_global_size(0) - 1 - i;\n"
+    "  int2 x = a[2 * j], y = a[2 * j + 1];\n"
+    "  out[3 * i] = x + b[i];\n"
+    "  out[3 * i + 2] = (y ^ b[i]).yx;\n"
+    "}\n"
     "kernel void float3_mix(global const float3* a, global const float4* b, global float4* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  float3 v = a[i];\n"
@@ -527,7 +545,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
           "flag_store", "half_math", "half_wide", "half_bits", "vec4_scale", "int2_guarded",
-          "uchar4_swap", "vec4_uniform", "float3_mix"})
+          "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -542,10 +560,12 @@ std::string RunKernels(size_t maxItems, std::string* log)
         // Records of up to three elements per item: a third of the items.
         const bool records = kernel == "complex_mul" || kernel == "rgb_grey" ||
                              kernel == "particle" || kernel == "pairs_guarded" ||
-                             kernel == "pairs_reversed";
+                             kernel == "pairs_reversed" || kernel == "vec4_pairs" ||
+                             kernel == "int2_records";
         const bool vectors = kernel == "vec4_scale" || kernel == "int2_guarded" ||
                              kernel == "uchar4_swap" || kernel == "vec4_uniform" ||
-                             kernel == "float3_mix";
+                             kernel == "float3_mix" || kernel == "vec4_pairs" ||
+                             kernel == "int2_records";
         for (const Shape& shape : shapes)
         {
             size_t global = shape.global;

@@ -73,9 +73,19 @@ uint64_t magnitude(int64_t Value) {
   return Value < 0 ? uint64_t(0) - uint64_t(Value) : uint64_t(Value);
 }
 
-/// A scalar type whose consecutive values leave no gap.
-bool isGaplessScalar(const DataLayout &DL, Type *Ty) {
-  if (!Ty || !(Ty->isIntegerTy() || Ty->isFloatingPointTy() || Ty->isPointerTy()))
+/// A scalar, or a fixed vector of whole-byte scalars, whose consecutive
+/// values leave no gap (a three-element vector padded to four does not
+/// qualify).
+bool isGaplessValue(const DataLayout &DL, Type *Ty) {
+  if (!Ty)
+    return false;
+  Type *Element = Ty;
+  if (auto *Vector = dyn_cast<FixedVectorType>(Ty)) {
+    Element = Vector->getElementType();
+    if (Element->isPointerTy() || DL.getTypeSizeInBits(Element).getFixedValue() % 8 != 0)
+      return false;
+  }
+  if (!(Element->isIntegerTy() || Element->isFloatingPointTy() || Element->isPointerTy()))
     return false;
   return DL.getTypeAllocSizeInBits(Ty) == DL.getTypeSizeInBits(Ty);
 }
@@ -273,7 +283,7 @@ void VPlanVLSAnalysis::collectMemrefs(OVLSVector<OVLSMemref *> &Memrefs, const V
   for (VPBasicBlock *Block : depth_first(Entry))
     for (const VPInstruction &I : *Block) {
       const auto *Memory = dyn_cast<VPLoadStoreInst>(&I);
-      if (!Memory || !isGaplessScalar(DL, Memory->getValueType()))
+      if (!Memory || !isGaplessValue(DL, Memory->getValueType()))
         continue;
       OVLSMemref *Memref = createVLSMemref(*Memory, VF, PlanSE);
       if (Memref && Memref->getType().getElementByteSize() < VectorLength)

@@ -291,6 +291,171 @@ exit:
   ret void
 }
 
+; Records of vector-typed fields: two float4s are one 128-bit element
+; each, so a lane's pair is two i128 elements of the wide value, and each
+; member's lanes are bit-cast back to floats; the stored pair is put
+; together the same way. Without grouping they are gathers and scatters
+; of each lane's elements.
+; CHECK-LABEL: define void @vec4_pairs(
+; CHECK:       vector.body:
+; CHECK-NOT:     llvm.masked
+; CHECK:         %vls.load = load <8 x i128>, ptr %{{.*}}, align 16
+; CHECK-NEXT:    %vp.pos = shufflevector <8 x i128> %vls.load, <8 x i128> poison, <4 x i32> <i32 0, i32 2, i32 4, i32 6>
+; CHECK-NEXT:    bitcast <4 x i128> %vp.pos to <16 x float>
+; CHECK-NEXT:    %vp.vel = shufflevector <8 x i128> %vls.load, <8 x i128> poison, <4 x i32> <i32 1, i32 3, i32 5, i32 7>
+; CHECK-NEXT:    bitcast <4 x i128> %vp.vel to <16 x float>
+; CHECK:         bitcast <16 x float> %{{.*}} to <4 x i128>
+; CHECK:         %vp.vls.insert = shufflevector <8 x i128> undef, <8 x i128> %{{.*}}, <8 x i32> <i32 8, i32 1, i32 9, i32 3, i32 10, i32 5, i32 11, i32 7>
+; CHECK:         bitcast <16 x float> %{{.*}} to <4 x i128>
+; CHECK:         %vp.vls.insert{{.*}} = shufflevector <8 x i128> %vp.vls.insert, <8 x i128> %{{.*}}, <8 x i32> <i32 0, i32 8, i32 2, i32 9, i32 4, i32 10, i32 6, i32 11>
+; CHECK-NEXT:    store <8 x i128> %vp.vls.insert{{.*}}, ptr %{{.*}}, align 16
+; CHECK-NOT:     llvm.masked
+; CHECK:         br i1
+; AUTO-LABEL:  define void @vec4_pairs(
+; AUTO-NOT:      llvm.masked
+; AUTO:          %vls.load = load <8 x i128>
+; AUTO-NOT:      llvm.masked
+; AUTO:          store <8 x i128>
+; AUTO-NOT:      llvm.masked
+; AUTO:        ret void
+; NEVER-LABEL: define void @vec4_pairs(
+; NEVER-NOT:     vls.load
+; NEVER-COUNT-2: call <16 x float> @llvm.masked.gather.v16f32.v16p0(
+; NEVER-COUNT-2: call void @llvm.masked.scatter.v16f32.v16p0(
+; NEVER-NOT:     vls.
+; NEVER:       ret void
+define void @vec4_pairs(ptr %a, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %e = shl nuw nsw i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds <4 x float>, ptr %a, i64 %e
+  %po = getelementptr inbounds <4 x float>, ptr %a, i64 %o
+  %pos = load <4 x float>, ptr %pe, align 16
+  %vel = load <4 x float>, ptr %po, align 16
+  %s = fadd <4 x float> %pos, %vel
+  %d = fsub <4 x float> %pos, %vel
+  %qe = getelementptr inbounds <4 x float>, ptr %out, i64 %e
+  %qo = getelementptr inbounds <4 x float>, ptr %out, i64 %o
+  store <4 x float> %s, ptr %qe, align 16
+  store <4 x float> %d, ptr %qo, align 16
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A float2 and an int2 field of one size share the 64-bit integer
+; granularity; each member is bit-cast to its own type.
+; CHECK-LABEL: define void @vec2_mixed(
+; CHECK:         %vls.load = load <8 x i64>, ptr %{{.*}}, align 8
+; CHECK-NEXT:    %vp.x = shufflevector <8 x i64> %vls.load, <8 x i64> poison, <4 x i32> <i32 0, i32 2, i32 4, i32 6>
+; CHECK-NEXT:    bitcast <4 x i64> %vp.x to <8 x float>
+; CHECK-NEXT:    %vp.n = shufflevector <8 x i64> %vls.load, <8 x i64> poison, <4 x i32> <i32 1, i32 3, i32 5, i32 7>
+; CHECK-NEXT:    %[[N:.*]] = bitcast <4 x i64> %vp.n to <8 x i32>
+; CHECK-NEXT:    sitofp <8 x i32> %[[N]] to <8 x float>
+define void @vec2_mixed(ptr %a, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %e = shl nuw nsw i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds <2 x float>, ptr %a, i64 %e
+  %po = getelementptr inbounds <2 x i32>, ptr %a, i64 %o
+  %x = load <2 x float>, ptr %pe, align 8
+  %n = load <2 x i32>, ptr %po, align 8
+  %nf = sitofp <2 x i32> %n to <2 x float>
+  %s = fadd <2 x float> %x, %nf
+  %q = getelementptr inbounds <2 x float>, ptr %out, i64 %i
+  store <2 x float> %s, ptr %q, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Under a lane condition each lane's bit covers its two 128-bit elements,
+; for the loads and for the stores.
+; CHECK-LABEL: define void @vec4_guarded(
+; CHECK:         %vls.mask = shufflevector <4 x i1> %[[M:.*]], <4 x i1> zeroinitializer, <8 x i32> <i32 0, i32 0, i32 1, i32 1, i32 2, i32 2, i32 3, i32 3>
+; CHECK-NEXT:    %vls.load = call <8 x i128> @llvm.masked.load.v8i128.p0(ptr align 16 %{{.*}}, <8 x i1> %vls.mask, <8 x i128> poison)
+; CHECK:         %[[SM:.*]] = shufflevector <4 x i1> %[[M]], <4 x i1> zeroinitializer, <8 x i32> <i32 0, i32 0, i32 1, i32 1, i32 2, i32 2, i32 3, i32 3>
+; CHECK-NEXT:    call void @llvm.masked.store.v8i128.p0(<8 x i128> %{{.*}}, ptr align 16 %{{.*}}, <8 x i1> %[[SM]])
+; CHECK-NOT:     llvm.masked.gather
+; CHECK-NOT:     llvm.masked.scatter
+; CHECK:       ret void
+define void @vec4_guarded(ptr %a, ptr %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %pk = getelementptr inbounds i32, ptr %k, i64 %i
+  %kv = load i32, ptr %pk, align 4
+  %cond = icmp sgt i32 %kv, 0
+  br i1 %cond, label %then, label %latch
+then:
+  %e = shl nuw nsw i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds <4 x float>, ptr %a, i64 %e
+  %po = getelementptr inbounds <4 x float>, ptr %a, i64 %o
+  %x = load <4 x float>, ptr %pe, align 16
+  %y = load <4 x float>, ptr %po, align 16
+  %s = fadd <4 x float> %x, %y
+  %d = fsub <4 x float> %x, %y
+  %qe = getelementptr inbounds <4 x float>, ptr %out, i64 %e
+  %qo = getelementptr inbounds <4 x float>, ptr %out, i64 %o
+  store <4 x float> %s, ptr %qe, align 16
+  store <4 x float> %d, ptr %qo, align 16
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Three-element vectors are padded to four in memory: they get no
+; reference and stay gathers.
+; CHECK-LABEL: define void @vec3_padded(
+; CHECK-NOT:     vls.load
+; CHECK:         call <12 x float> @llvm.masked.gather.v12f32.v12p0(
+; CHECK-NOT:     vls.
+; CHECK:       ret void
+define void @vec3_padded(ptr %a, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %e = shl nuw nsw i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds <3 x float>, ptr %a, i64 %e
+  %po = getelementptr inbounds <3 x float>, ptr %a, i64 %o
+  %x = load <3 x float>, ptr %pe, align 16
+  %y = load <3 x float>, ptr %po, align 16
+  %s = fadd <3 x float> %x, %y
+  %q = getelementptr inbounds <3 x float>, ptr %out, i64 %i
+  store <3 x float> %s, ptr %q, align 16
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 64
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 !0 = !{!1}
 !1 = distinct !{!1, !2, !"group"}
 !2 = distinct !{!2, !"domain"}
