@@ -37,6 +37,11 @@ std::atomic<uint64_t> sm_cmdIdCnt{0};
 constexpr uint64_t CHILD_ID_BLOCK = 1024;
 
 constexpr int ENQUEUE_OUT_OF_RESOURCES = -5;
+
+/// The most groups a launch may hold waiting at a device-wide barrier at
+/// once: each holds a stack of three mappings, well within the system's
+/// default of 65,530 mappings a process.
+constexpr size_t MOST_GROUPS_AT_A_DEVICE_BARRIER = 8192;
 constexpr int ENQUEUE_FAILURE = -101;
 
 using ExecutionState = DeviceBackend::ICLDevBackendKernelRunner::ICLDevExecutionState;
@@ -167,6 +172,7 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
     dimCount = m_workDim;
     const DeviceBackend::ICLDevBackendKernelProporties* properties = kernel->GetKernelProporties();
     m_bSerializeWGs = properties && properties->NeedSerializeWGs();
+    m_groupsWaitForOneAnother = properties && properties->HasRootGroupBarrier();
     m_pArgBuffer = params->arg_values;
     char* args = static_cast<char*>(m_pArgBuffer);
 
@@ -262,6 +268,28 @@ int NDRange::Init(size_t region[], unsigned int& dimCount, size_t)
             m_groupDims = d + 1;
     }
     dimCount = m_groupDims;
+    // Every group of a device-wide barrier waits there on a stack of the
+    // thread library's own until the last arrives; past this many the
+    // process runs out of mappings for those stacks. Such a launch fails
+    // and runs no group.
+    if (m_groupsWaitForOneAnother && nonEmpty)
+    {
+        size_t groups = 1;
+        bool tooMany = false;
+        for (cl_uint d = 0; d < 3 && !tooMany && groups != 0; ++d)
+        {
+            tooMany = m_groupCounts[d] > MOST_GROUPS_AT_A_DEVICE_BARRIER / groups;
+            groups *= m_groupCounts[d];
+        }
+        if (tooMany)
+        {
+            SetError(CL_DEV_OUT_OF_MEMORY);
+            for (cl_uint d = 0; d < 3; ++d)
+                region[d] = m_groupCounts[d] = d == 0 ? 0 : 1;
+            m_isSetUp = false;
+            return 0;
+        }
+    }
     // Whether the counts' product reaches the workers, without forming a
     // product that may not fit: until it does, the partial product stays
     // below the worker count.

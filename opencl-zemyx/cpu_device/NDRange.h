@@ -55,6 +55,7 @@ public:
     size_t PreferredSequentialItemsPerThread() const override;
     bool PreferNumaNodes() const override { return true; }
     bool RunsOnCallingThread() const override { return m_runsOnCallingThread; }
+    bool GroupsWaitForOneAnother() const override { return m_groupsWaitForOneAnother; }
 
     SharedPtr<DeviceCommands::KernelCommand>
     AllocateChildCommand(TaskExecutor::ITaskList* list, const DeviceBackend::ICLDevBackendKernel_* kernel,
@@ -78,6 +79,9 @@ protected:
     bool m_bSerializeWGs = false;
     /// Set by Init for a small child of a launch that fills the workers.
     bool m_runsOnCallingThread = false;
+    /// Set by Init for a kernel with a device-wide barrier: a group waits
+    /// there for every other group of the launch.
+    bool m_groupsWaitForOneAnother = false;
     /// A launch that could not be set up began no profiler task.
     bool m_bProfilerTaskBegun = false;
     /// Set by Init for a child that runs its groups on the calling thread

@@ -19,6 +19,9 @@
  *     prints one checksum line per kernel and range. At local sizes 1, 2,
  *     16, 17 and 256 also over 1,024 groups and a partial one, launched on
  *     three queues at once.
+ *   api_barrier_kernels groups
+ *     launches a device-barrier kernel over 1 to 2^16 groups of one and of
+ *     four items; a launch that does not end within a minute fails the run.
  *   api_barrier_kernels compare <options>
  *     runs "loops" in a child with the default options and in one with
  *     CL_CONFIG_LLVM_OPTIONS=<options>: both must pass and print the same
@@ -506,6 +509,100 @@ static void DeviceBarrier(const char* options)
 }
 
 
+/* Groups meeting at the device barrier: each counts its arrival before it
+   and reads the count after it, which must then be every group's. */
+static const char* kArrivals =
+    "void __attribute__((overloadable)) zemyx_device_barrier(uint flags);\n"
+    "kernel void arrive(volatile global int* arrived, global int* seen) {\n"
+    "  if (get_local_id(0) == 0)\n"
+    "    atomic_inc(arrived);\n"
+    "  zemyx_device_barrier(CLK_GLOBAL_MEM_FENCE);\n"
+    "  if (get_local_id(0) == get_local_size(0) - 1)\n"
+    "    seen[get_group_id(0)] = atomic_add(arrived, 0);\n"
+    "}\n";
+
+/* Launches of 1 to 2^16 groups of one and of four items on whatever workers
+   the process has: every launch ends within a minute (a launch that does
+   not is reported and ends the process, so that a hang fails); up to the
+   device's limit every group saw all groups arrive, past it the launch
+   fails and no group ran. */
+static void ManyGroupsAtTheDeviceBarrier(void)
+{
+    static const size_t kGroups[] = {1, 4, 15, 16, 17, 64, 1000, 8192, 8193, 1u << 16};
+    /* The most groups the device holds waiting at the barrier: a larger
+       launch fails as a whole and runs no group. */
+    const size_t kMostWaiting = 8192;
+    static const size_t kItems[] = {1, 4};
+    cl_program program = Build(kArrivals, "-cl-std=CL3.0");
+    if (program == NULL)
+        return;
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, "arrive", &error);
+    CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel(arrive): %d", error);
+    if (kernel == NULL)
+        return;
+    const size_t most = kGroups[sizeof(kGroups) / sizeof(kGroups[0]) - 1];
+    int* seen = malloc(most * sizeof(int));
+    cl_mem arrivedBuffer = Buffer(sizeof(int), NULL);
+    cl_mem seenBuffer = Buffer(most * sizeof(int), NULL);
+    CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &arrivedBuffer));
+    CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &seenBuffer));
+    for (size_t i = 0; i < sizeof(kItems) / sizeof(kItems[0]) && !failures; ++i)
+        for (size_t j = 0; j < sizeof(kGroups) / sizeof(kGroups[0]) && !failures; ++j)
+        {
+            const size_t groups = kGroups[j], local = kItems[i], global = groups * local;
+            const int zero = 0, unseen = -1;
+            CHECK_CALL(clEnqueueFillBuffer(queue, arrivedBuffer, &zero, sizeof(zero), 0, sizeof(int),
+                                           0, NULL, NULL));
+            CHECK_CALL(clEnqueueFillBuffer(queue, seenBuffer, &unseen, sizeof(unseen), 0,
+                                           groups * sizeof(int), 0, NULL, NULL));
+            cl_event done = NULL;
+            CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, &local, 0, NULL, &done));
+            CHECK_CALL(clFlush(queue));
+            cl_int status = CL_QUEUED;
+            for (int waited = 0; waited < 60000; ++waited)
+            {
+                CHECK_CALL(clGetEventInfo(done, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status),
+                                          &status, NULL));
+                if (status <= CL_COMPLETE)
+                    break;
+                usleep(1000);
+            }
+            if (status > CL_COMPLETE)
+            {
+                fprintf(stderr,
+                        "%zu groups of %zu items at the device barrier: still running after "
+                        "a minute\n",
+                        groups, local);
+                fflush(stderr);
+                _exit(1);
+            }
+            const int refused = groups > kMostWaiting;
+            CHECK(refused ? status < 0 : status == CL_COMPLETE, "%zu groups of %zu items: status %d",
+                  groups, local, status);
+            clReleaseEvent(done);
+            int arrived = -1;
+            CHECK_CALL(clEnqueueReadBuffer(queue, arrivedBuffer, CL_TRUE, 0, sizeof(int), &arrived, 0,
+                                           NULL, NULL));
+            CHECK_CALL(clEnqueueReadBuffer(queue, seenBuffer, CL_TRUE, 0, groups * sizeof(int), seen,
+                                           0, NULL, NULL));
+            CHECK(arrived == (refused ? 0 : (int)groups), "%zu groups of %zu items: %d arrived",
+                  groups, local, arrived);
+            size_t wrong = 0, first = 0;
+            for (size_t g = 0; g < groups; ++g)
+                if (seen[g] != (refused ? -1 : (int)groups) && wrong++ == 0)
+                    first = g;
+            CHECK(wrong == 0, "%zu groups of %zu items: %zu groups saw too few, group %zu saw %d",
+                  groups, local, wrong, first, wrong ? seen[first] : 0);
+        }
+    clReleaseMemObject(arrivedBuffer);
+    clReleaseMemObject(seenBuffer);
+    clReleaseKernel(kernel);
+    clReleaseProgram(program);
+    free(seen);
+}
+
+
 /* Barrier loops. Every kernel is a function of its inputs alone (uint
    arithmetic wraps), so that the host model below gives its exact output
    for any local size; ATTR is empty or a required work-group size. */
@@ -933,6 +1030,7 @@ int main(int argc, char** argv)
     if (argc == 3 && strcmp(argv[1], "compare") == 0)
         return CompareLoops(argv[2]);
     const int loops = argc == 2 && strcmp(argv[1], "loops") == 0;
+    const int groups = argc == 2 && strcmp(argv[1], "groups") == 0;
     cl_platform_id platform = NULL;
     CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
     CHECK_CALL(clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL));
@@ -945,6 +1043,15 @@ int main(int argc, char** argv)
     CHECK(queue != NULL && error == CL_SUCCESS, "clCreateCommandQueueWithProperties: %d", error);
     if (failures)
         return 1;
+    if (groups)
+    {
+#if !defined(__SANITIZE_THREAD__)
+        ManyGroupsAtTheDeviceBarrier();
+#endif
+        clReleaseCommandQueue(queue);
+        clReleaseContext(context);
+        return failures ? 1 : 0;
+    }
     if (loops)
     {
         copyQueues[0] = queue;

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 using namespace Zemyx::OpenCL::TaskExecutor;
 using namespace Zemyx::OpenCL::TaskExecutor::Test;
 
@@ -150,6 +155,84 @@ TEST(Scheduler, EveryGroupRunsOnceInEveryTableEntry)
                 }
                 EXPECT_EQ(total, ts->m_hits.size());
             }
+    device->ShutDown();
+}
+
+/// Each of its groups meets the others at the resumable barrier, as groups of
+/// a kernel with a device-wide barrier do.
+class MeetingTaskSet : public RecordingTaskSet
+{
+public:
+    using RecordingTaskSet::RecordingTaskSet;
+    bool ExecuteIteration(size_t x, size_t y, size_t z, void* state) override
+    {
+        launchResumableTask(static_cast<unsigned>(m_hits.size()));
+        m_released.fetch_add(1);
+        return RecordingTaskSet::ExecuteIteration(x, y, z, state);
+    }
+    bool GroupsWaitForOneAnother() const override { return true; }
+    bool RunsOnCallingThread() const override { return m_inTurn; }
+
+    bool m_inTurn = false;
+    std::atomic<size_t> m_released{0};
+};
+
+TEST(Scheduler, GroupsThatWaitForOneAnotherRunInChunksOfOne)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "task suspension is not supported under ThreadSanitizer";
+#endif
+    SharedPtr<ITEDevice> device = MakeDevice(Workers());
+    // A launch that never ends fails the run instead of hanging it.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool over = false;
+    std::thread guard(
+        [&]
+        {
+            std::unique_lock<std::mutex> held(lock);
+            if (!changed.wait_for(held, 4 * kHangGuard, [&] { return over; }))
+            {
+                std::fprintf(stderr, "groups at the barrier still waiting\n");
+                std::_Exit(1);
+            }
+        });
+    struct Case
+    {
+        size_t x, y, z;
+        unsigned dims;
+    };
+    // More groups than workers in every shape, and a grain (as for kernels
+    // whose groups are serialized) or a wish to run in turn that would put
+    // them all in one chunk.
+    for (const Case c : {Case{64, 1, 1, 1}, Case{17, 1, 1, 1}, Case{8, 8, 1, 2}, Case{4, 4, 4, 3}})
+        for (int scheduler = 0; scheduler < 3; ++scheduler)
+            for (int shape = 0; shape < 4; ++shape)
+                for (const size_t grain : {size_t(1), size_t(64)})
+                    for (const bool inTurn : {false, true})
+                    {
+                        SCOPED_TRACE(testing::Message() << c.x << "x" << c.y << "x" << c.z << " sched " << scheduler
+                                                        << " shape " << shape << " grain " << grain
+                                                        << (inTurn ? " in turn" : ""));
+                        SharedPtr<MeetingTaskSet> ts(new MeetingTaskSet(c.x, c.y, c.z, c.dims, shape));
+                        ts->m_grain = grain;
+                        ts->m_inTurn = inTurn;
+                        EXPECT_TRUE(runOn(device, scheduler, SharedPtr<RecordingTaskSet>(ts.GetPtr())));
+                        EXPECT_EQ(ts->m_released.load(), ts->m_hits.size());
+                        for (auto& h : ts->m_hits)
+                            EXPECT_EQ(h.load(), 1);
+                        for (auto& chunk : ts->m_chunks)
+                        {
+                            EXPECT_EQ(chunk->count, 1u);
+                            EXPECT_TRUE(chunk->detached);
+                        }
+                    }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        over = true;
+    }
+    changed.notify_all();
+    guard.join();
     device->ShutDown();
 }
 

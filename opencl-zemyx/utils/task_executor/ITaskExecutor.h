@@ -111,6 +111,10 @@ public:
     /// True when the whole index space runs on the thread that runs the task
     /// set, group after group, rather than split over the workers.
     virtual bool RunsOnCallingThread() const { return false; }
+    /// True when a group may wait inside the thread library until groups of
+    /// the same index space arrive (a device-wide barrier): every group is
+    /// then a chunk of its own, so that a waiting group holds back no other.
+    virtual bool GroupsWaitForOneAnother() const { return false; }
 };
 
 /// Told as threads enter and leave a device's arenas.

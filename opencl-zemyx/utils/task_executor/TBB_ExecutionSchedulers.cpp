@@ -159,12 +159,18 @@ void executor(const size_t* begin, const size_t* end, size_t grain, ITaskSet& ta
     for (unsigned d = 0; d < Dims; ++d)
         if (begin[d] >= end[d])
             return;
-    if (grain == 0)
+    // Groups that wait for one another each get a task: a chunk whose group
+    // waits would keep the rest of its groups from ever arriving, whatever
+    // the partitioner or the grain.
+    const bool groupsAlone = taskSet.GroupsWaitForOneAnother();
+    if (grain == 0 || groupsAlone)
         grain = 1;
     const Range range = makeRange<Range>(begin, end, grain);
     const TaskLoopBody<Dims> body{taskSet};
     ZEMYX_TSAN_RELEASE(&taskSet);
-    if constexpr (Sched == AUTO_SCHEDULER)
+    if (groupsAlone)
+        tbb::parallel_for(range, body, tbb::simple_partitioner(), context);
+    else if constexpr (Sched == AUTO_SCHEDULER)
         tbb::parallel_for(range, body, tbb::auto_partitioner(), context);
     else if constexpr (Sched == AFFINITY_SCHEDULER)
     {
@@ -265,7 +271,9 @@ bool TBB_ExecutionSchedulers::parallel_execute(base_command_list& list, const Sh
         counts[d] = 1;
 
     // One group, or a task set that asks for it: no loop over the workers.
-    if ((counts[0] == 1 && counts[1] == 1 && counts[2] == 1) || taskSet.RunsOnCallingThread())
+    // Groups that wait for one another never run in turn on one thread.
+    if ((counts[0] == 1 && counts[1] == 1 && counts[2] == 1) ||
+        (taskSet.RunsOnCallingThread() && !taskSet.GroupsWaitForOneAnother()))
     {
         runOnCallingThread(taskSet, dims, counts);
         return taskSet.Finish(FINISH_COMPLETED);
