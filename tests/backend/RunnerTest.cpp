@@ -583,10 +583,13 @@ void runChunkOnForeignStack() {
 TEST(Runner, TheGroupsOfAChunkTakeTheStackItFoundOnce) {
   constexpr size_t size = size_t(1) << 20;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* at = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* at = mmap(nullptr, size + 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(at, MAP_FAILED);
   ASSERT_EQ(mprotect(at, page, PROT_NONE), 0);
   const uintptr_t low = reinterpret_cast<uintptr_t>(at) + page;
+  // An unwritable page above too, so that no writable mapping there merges
+  // with the stack's.
+  ASSERT_EQ(mprotect(reinterpret_cast<void*>(low + size), page, PROT_NONE), 0);
 
   struct Seen {
     GroupMemoryRanges ranges;
@@ -617,7 +620,7 @@ TEST(Runner, TheGroupsOfAChunkTakeTheStackItFoundOnce) {
   makecontext(&context, &runChunkOnForeignStack, 0);
   ASSERT_EQ(swapcontext(&g_foreignReturn, &context), 0);
   g_chunkRun = nullptr;
-  munmap(at, size + page);
+  munmap(at, size + 2 * page);
 
   ASSERT_TRUE(run.ran);
   EXPECT_EQ(run.chunk.stackLow, low);
