@@ -23,6 +23,7 @@
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructionUtils.h"
+#include "Vectorizer/VPlan/VPBlockUtils.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -2270,32 +2271,23 @@ bool CodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const Lo
         Term && Term->isConditional() && DA.isDivergent(*Term->getCondition()))
       return false;
   // Each instruction at the factor of its region, in the walk's order.
-  SmallVector<unsigned, 4> Factors;
-  unsigned At = VF;
   DenseMap<const VPInstruction *, unsigned> FactorOf;
-  ReversePostOrderTraversal<VPBasicBlock *> RPOT(const_cast<VPlanVector &>(Plan).getEntryBlock());
-  for (const VPBasicBlock *BB : RPOT)
-    for (const VPInstruction &I : *BB) {
-      if (const auto *Push = dyn_cast<VPPushVF>(&I)) {
-        Factors.push_back(At);
-        if (Push->getVF() >= 2) {
-          if (Push->getVF() != VF && !isPowerOf2_32(Push->getVF()))
+  const bool Lowerable = VPBlockUtils::walkRegionFactors(
+      const_cast<VPlanVector &>(Plan).getEntryBlock(), VF, [&](const VPInstruction &I, unsigned At) {
+        if (const auto *Push = dyn_cast<VPPushVF>(&I);
+            Push && Push->getVF() >= 2 && Push->getVF() != VF && !isPowerOf2_32(Push->getVF()))
+          return false;
+        if (!canLowerInstruction(I, Plan, At, TLI))
+          return false;
+        for (const VPValue *Op : I.operands())
+          if (isa<VPLiveInValue>(Op) || isa<VPLiveOutValue>(Op) ||
+              (!isa<VPInstruction>(Op) && !isa<VPBasicBlock>(Op) && !isPlanExternal(Op)))
             return false;
-          At = Push->getVF();
-        }
-      } else if (I.getOpcode() == VPInstruction::PopVF) {
-        if (Factors.empty())
-          return false;
-        At = Factors.pop_back_val();
-      }
-      if (!canLowerInstruction(I, Plan, At, TLI))
-        return false;
-      for (const VPValue *Op : I.operands())
-        if (isa<VPLiveInValue>(Op) || isa<VPLiveOutValue>(Op) ||
-            (!isa<VPInstruction>(Op) && !isa<VPBasicBlock>(Op) && !isPlanExternal(Op)))
-          return false;
-      FactorOf[&I] = At;
-    }
+        FactorOf[&I] = At;
+        return true;
+      });
+  if (!Lowerable)
+    return false;
   // An accumulator handed between loops of other factors reaches each phi
   // at the phi's own width.
   auto WidthOf = [&](const VPValue &V) {

@@ -4,11 +4,10 @@
 
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPBlockUtils.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
-#include "Vectorizer/VPlan/VPlanCFG.h"
 
-#include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -50,23 +49,11 @@ void VPMemRefTransform::transformSOAGEPs(unsigned NewVF) {
   // In a merged plan a loop of another factor (a vector remainder) runs in
   // the region its push opens: its addresses take that factor's lanes.
   DenseMap<const VPInstruction *, unsigned> FactorOf;
-  {
-    SmallVector<unsigned, 4> Outer;
-    unsigned At = VF;
-    ReversePostOrderTraversal<VPBasicBlock *> RPOT(Plan.getEntryBlock());
-    for (VPBasicBlock *BB : RPOT)
-      for (VPInstruction &I : *BB) {
-        if (const auto *Push = dyn_cast<VPPushVF>(&I)) {
-          Outer.push_back(At);
-          if (Push->getVF() >= 2)
-            At = Push->getVF();
-        } else if (I.getOpcode() == VPInstruction::PopVF && !Outer.empty()) {
-          At = Outer.pop_back_val();
-        }
-        if (Addresses.contains(&I))
-          FactorOf[&I] = At;
-      }
-  }
+  VPBlockUtils::walkRegionFactors(Plan.getEntryBlock(), VF, [&](const VPInstruction &I, unsigned At) {
+    if (Addresses.contains(const_cast<VPInstruction *>(&I)))
+      FactorOf[&I] = At;
+    return true;
+  });
   LLVMContext &Ctx = Plan.getLLVMContext();
   Type *I32 = Type::getInt32Ty(Ctx);
   VPValue *Zero = Plan.getVPConstant(ConstantInt::get(I32, 0));

@@ -5,8 +5,11 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
+#include "Vectorizer/VPlan/VPlanCFG.h"
 
+#include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -216,4 +219,26 @@ void VPBlockUtils::moveOneInstruction(VPInstruction *I, VPBasicBlock &From,
                                       VPBasicBlock &To,
                                       VPBasicBlock::iterator Pos) {
   To.getInstList().splice(Pos, From.getInstList(), I->getIterator());
+}
+
+bool VPBlockUtils::walkRegionFactors(
+    VPBasicBlock *Entry, unsigned PlanVF,
+    function_ref<bool(const VPInstruction &, unsigned)> Visit) {
+  SmallVector<unsigned, 4> Outer;
+  unsigned At = PlanVF;
+  for (VPBasicBlock *BB : ReversePostOrderTraversal<VPBasicBlock *>(Entry))
+    for (const VPInstruction &I : *BB) {
+      if (const auto *Push = dyn_cast<VPPushVF>(&I)) {
+        Outer.push_back(At);
+        if (Push->getVF() >= 2)
+          At = Push->getVF();
+      } else if (I.getOpcode() == VPInstruction::PopVF) {
+        if (Outer.empty())
+          return false;
+        At = Outer.pop_back_val();
+      }
+      if (!Visit(I, At))
+        return false;
+    }
+  return true;
 }

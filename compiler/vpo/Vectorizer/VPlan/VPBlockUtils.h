@@ -11,6 +11,8 @@
 
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 
+#include "llvm/ADT/STLFunctionalExtras.h"
+
 namespace llvm {
 namespace vpo {
 
@@ -70,6 +72,17 @@ public:
 
   static void moveOneInstruction(VPInstruction *I, VPBasicBlock &From,
                                  VPBasicBlock &To, VPBasicBlock::iterator Pos);
+
+  /// Visits the instructions of the plan entered at `Entry` in reverse
+  /// post-order of their blocks, each with the factor of the region it is
+  /// in: a push of VF 2 or more opens a region of that factor until its pop
+  /// (the push and the pop are in the region they open and close), a push
+  /// of 1 keeps the enclosing factor, and outside every push it is
+  /// `PlanVF`. `Visit` answers false to stop the walk. False when it
+  /// stopped, or at a pop that no push opened.
+  static bool
+  walkRegionFactors(VPBasicBlock *Entry, unsigned PlanVF,
+                    function_ref<bool(const VPInstruction &, unsigned)> Visit);
 
 private:
   /// The analyses after `NewBB` took over `BB`'s successors.
