@@ -87,14 +87,11 @@ static bool isFirstLaneOnly(unsigned Opcode) {
   }
 }
 
-/// Whether `I` allocates an aggregate private laid out as structure of
+/// Whether `I` allocates a private the generator lays out as structure of
 /// arrays: a memory of rows that no lane owns alone.
 static bool isSOAAggregatePrivate(const VPInstruction &I) {
   const auto *P = dyn_cast<VPAllocatePrivate>(&I);
-  if (!P || !P->isSOASafe() || !P->isSOAProfitable())
-    return false;
-  Type *T = P->getAllocatedType();
-  return T->isStructTy() || T->isArrayTy() || T->isVectorTy();
+  return P && isSOALaidOutPrivate(*P);
 }
 
 /// The opcodes this generator builds for one lane.
