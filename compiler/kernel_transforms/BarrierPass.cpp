@@ -112,7 +112,8 @@ bool KernelBarrierImpl::run(Module &M) {
                                        /*AllowInternal=*/true);
   UseTLSGlobals = LocalIdsGlobal != nullptr;
   SGConstructionMode = 0;
-  for (Function *kernel : CompilationUtils::getAllKernels(M)) {
+  Kernels = CompilationUtils::getAllKernels(M);
+  for (Function *kernel : Kernels) {
     SYCLKernelMetadataAPI::KernelInternalMetadataAPI metadata(kernel);
     if (metadata.SubGroupConstructionMode.hasValue())
       SGConstructionMode = metadata.SubGroupConstructionMode.get();
@@ -196,12 +197,11 @@ unsigned KernelBarrierImpl::computeNumDim(Function *F) {
 /// the scalar kernel's sizes. Other functions with barriers may run in
 /// launches of any kernel that calls them.
 std::array<uint64_t, 3> KernelBarrierImpl::computeFixedLocalSizes(Function *F) {
-  const SetVector<Function *> kernels = CompilationUtils::getAllKernels(*F->getParent());
   Function *kernel = F;
-  if (!kernels.contains(F)) {
+  if (!Kernels.contains(F)) {
     SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(F);
     kernel = internal.ScalarKernel.hasValue() ? internal.ScalarKernel.get() : nullptr;
-    if (!kernel || !kernels.contains(kernel) ||
+    if (!kernel || !Kernels.contains(kernel) ||
         any_of(F->users(), [](const User *U) { return isa<CallBase>(U); }))
       return {0, 0, 0};
   }

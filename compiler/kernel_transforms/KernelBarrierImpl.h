@@ -159,6 +159,8 @@ private:
   bool UseTLSGlobals = false;
   /// The kernels' sub-group construction mode (0, 1, 2, or -1: linear).
   int SGConstructionMode = 0;
+  /// The module's kernels, found once per run.
+  SetVector<Function *> Kernels;
   GlobalVariable *LocalIdsGlobal = nullptr;
   std::array<Value *, 3> TLSLocalIdPtrs{};
 
