@@ -5253,6 +5253,190 @@ TEST_F(CodeGenLLVMJit, MaskedLoopsCallTheirHelpersOnTheLanesTheMaskKeeps) {
   }
 }
 
+/// Element-wise loops at a SIMDLEN of @VF@ that pass the pair of words at
+/// a[g] by value to "bv_take", whose body (bv_lane) counts its calls in a
+/// global, which each loop stores to out[0] after it, and writes its own
+/// copy of the pair before it reads it back. Neighbouring lanes' pairs
+/// overlap, and the variants run the lanes last first: a lane whose
+/// callee got the pair itself, or a copy shared with another lane or made
+/// in an earlier iteration, would read a word another call wrote.
+///  - "bv_masked": variants of 4, 8 and 16 lanes, unmasked and masked (the
+///    masked ones call bv_lane on the lanes their mask keeps);
+///  - "bv_unmasked": the unmasked variants only.
+const char *const ByValMaskedKernels = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+%Pair = type { i32, i32 }
+
+@calls = global i32 0
+
+define i32 @bv_lane(ptr %s) #0 {
+  %c = load i32, ptr @calls, align 4
+  %c1 = add i32 %c, 1
+  store i32 %c1, ptr @calls, align 4
+  %f0 = load i32, ptr %s, align 4
+  %f1p = getelementptr inbounds i32, ptr %s, i64 1
+  %f1 = load i32, ptr %f1p, align 4
+  %m = mul i32 %f0, 3
+  store i32 %m, ptr %s, align 4
+  %m2 = load i32, ptr %s, align 4
+  %r = add i32 %m2, %f1
+  ret i32 %r
+}
+
+define i32 @bv_take(ptr byval(%Pair) align 4 %s) #0 {
+  %r = call i32 @bv_lane(ptr %s)
+  ret i32 %r
+}
+
+@VARIANTS@
+@LOOPS@
+attributes #0 = { nounwind willreturn noinline }
+attributes #2 = { "vector-variants"="_ZGVbN4v_bv_take(bv_take4),_ZGVbM4v_bv_take(bv_take4m),_ZGVbN8v_bv_take(bv_take8),_ZGVbM8v_bv_take(bv_take8m),_ZGVbN16v_bv_take(bv_take16),_ZGVbM16v_bv_take(bv_take16m)" }
+attributes #3 = { "vector-variants"="_ZGVbN4v_bv_take(bv_take4),_ZGVbN8v_bv_take(bv_take8),_ZGVbN16v_bv_take(bv_take16)" }
+)IR";
+
+/// `ByValMaskedKernels` at `VF`.
+std::string byValMaskedKernels(unsigned VF) {
+  const std::pair<const char *, const char *> Loops[] = {{"bv_masked", "#2"},
+                                                         {"bv_unmasked", "#3"}};
+  std::string Text;
+  for (auto [Name, Attr] : Loops)
+    Text += std::string("define void @") + Name +
+            "(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {\n"
+            "entry:\n"
+            "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+            "\"QUAL.OMP.SIMDLEN\"(i32 @VF@) ]\n"
+            "  %any = icmp sgt i32 %n, 0\n  br i1 %any, label %ph, label %exit\n"
+            "ph:\n  br label %loop\n"
+            "loop:\n  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]\n"
+            "  %ie = sext i32 %i to i64\n  %g = add nuw i64 %base, %ie\n"
+            "  %p = getelementptr inbounds i32, ptr %a, i64 %g\n"
+            "  %r = call i32 @bv_take(ptr byval(%Pair) align 4 %p) " + Attr + "\n"
+            "  %po = getelementptr inbounds i32, ptr %out, i64 %g\n"
+            "  store i32 %r, ptr %po, align 4\n"
+            "  %i.next = add nuw nsw i32 %i, 1\n  %c = icmp slt i32 %i.next, %n\n"
+            "  br i1 %c, label %loop, label %done\n"
+            "done:\n  %k = load i32, ptr @calls, align 4\n  store i32 %k, ptr %out, align 4\n"
+            "  br label %exit\n"
+            "exit:\n"
+            "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+            "  ret void\n}\n\n";
+  // The variants: bv_lane on each lane's pointer, the last lane first,
+  // the masked ones on the lanes whose mask word is not zero.
+  std::string Forms;
+  for (unsigned W : {4u, 8u, 16u}) {
+    const std::string V = "<" + std::to_string(W) + " x i32>",
+                      P = "<" + std::to_string(W) + " x ptr>", WS = std::to_string(W);
+    Forms += "define " + V + " @bv_take" + WS + "(" + P + " %s) #0 {\n";
+    std::string Acc = "poison";
+    for (unsigned K = W; K-- > 0;) {
+      const std::string N = std::to_string(K);
+      Forms += "  %p" + N + " = extractelement " + P + " %s, i32 " + N + "\n  %y" + N +
+               " = call i32 @bv_lane(ptr %p" + N + ")\n  %v" + N + " = insertelement " + V +
+               " " + Acc + ", i32 %y" + N + ", i32 " + N + "\n";
+      Acc = "%v" + N;
+    }
+    Forms += "  ret " + V + " " + Acc + "\n}\n\n";
+    Forms += "define " + V + " @bv_take" + WS + "m(" + P + " %s, " + V + " %m) #0 {\nb" + WS +
+             ":\n";
+    Acc = "poison";
+    for (unsigned K = W; K-- > 0;) {
+      const std::string N = std::to_string(K), Next = "n" + N;
+      const std::string From = K + 1 == W ? "b" + WS : "n" + std::to_string(K + 1);
+      Forms += "  %m" + N + " = extractelement " + V + " %m, i32 " + N + "\n  %on" + N +
+               " = icmp ne i32 %m" + N + ", 0\n  br i1 %on" + N + ", label %c" + N +
+               ", label %" + Next + "\nc" + N + ":\n  %p" + N + " = extractelement " + P +
+               " %s, i32 " + N + "\n  %y" + N + " = call i32 @bv_lane(ptr %p" + N + ")\n  %v" +
+               N + " = insertelement " + V + " " + Acc + ", i32 %y" + N + ", i32 " + N +
+               "\n  br label %" + Next + "\n" + Next + ":\n  %a" + N + " = phi " + V + " [ " +
+               Acc + ", %" + From + " ], [ %v" + N + ", %c" + N + " ]\n";
+      Acc = "%a" + N;
+    }
+    Forms += "  ret " + V + " " + Acc + "\n}\n\n";
+  }
+  return substituteKeys(ByValMaskedKernels,
+                        {{"@LOOPS@", substituteKeys(Text, {{"@VF@", std::to_string(VF)}})},
+                         {"@VARIANTS@", Forms}});
+}
+
+// Masked loops pass by-value arguments as the unmasked main loop does:
+// each lane the address of its own copy, made in the loop's preheader and
+// filled right before the call, and a masked variant gets the mask. Masked
+// remainders (forced by the pragmas, with and without the run-time
+// threshold), masked peels (dynamic alignment, from every base 0 to VF + 1
+// elements past a 64-byte boundary) and masked main loops (exact counts 1
+// and VF - 1), at VF 4, 8 and 16 (AVX-512 hosts): counts 0 to 1003 (so 0,
+// 1, VF - 1, VF, VF + 1) write what the scalar loops do, bit for bit, with
+// as many calls of the body: a lane reading another's or an earlier
+// iteration's words, or a call for a lane past the bound, shows.
+TEST_F(CodeGenLLVMJit, ByValCallsInMaskedLoopsPassEachLaneItsOwnCopy) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::vector<std::string> Names = {"bv_masked", "bv_unmasked"};
+  for (unsigned VF : {4u, 8u, 16u}) {
+    if (VF == 16 && !sys::getHostCPUFeatures().lookup("avx512f"))
+      continue;
+    const std::string At = " at VF " + std::to_string(VF);
+    const std::string Source = byValMaskedKernels(VF);
+    const std::string Masked = "bv_take" + std::to_string(VF) + "m";
+    // Masked remainders. Each build counts in its own global from 0: a
+    // scalar build each.
+    const std::string Pragmas = withVectorRemainderPragmas(Source, VF);
+    for (bool Check : {true, false}) {
+      Compiled PragmaScalar = compile(false, Pragmas.c_str());
+      ASSERT_TRUE(PragmaScalar.Error.empty()) << PragmaScalar.Error;
+      Compiled Vector = [&] {
+        MaskedRemaindersForced Forced(Check);
+        EXPECT_TRUE(Forced.found());
+        return compile(true, Pragmas.c_str());
+      }();
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      const std::string AtR = At + ", masked remainder" + (Check ? ", threshold" : "");
+      for (const std::string &Name : Names) {
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << AtR;
+        EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << AtR;
+      }
+      EXPECT_TRUE(is_contained(Vector.Callees.lookup("bv_masked"), Masked)) << AtR;
+      expectTableKernelsAgree(PragmaScalar, Vector, Names, VF, 1003, VF * 5 + Check, AtR);
+    }
+    // Masked peels.
+    {
+      Compiled Vector = [&] {
+        BoolOptionOverride Peel("vplan-enable-vectorized-peel", true);
+        BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+        BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+        BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+        EXPECT_TRUE(Peel.found() && Peeling.found() && Force.found() && Min.found());
+        return compile(true, Source.c_str());
+      }();
+      Compiled Scalar = compile(false, Source.c_str());
+      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const std::string &Name : Names)
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
+      EXPECT_NE(0u, Vector.OtherMaskedLoops.lookup("bv_masked")) << At << ", dynamic peel";
+      EXPECT_TRUE(is_contained(Vector.Callees.lookup("bv_masked"), Masked))
+          << At << ", dynamic peel";
+      expectTableKernelsAgree(Scalar, Vector, Names, VF, 1003, VF * 9, At + ", dynamic peel");
+    }
+    // Masked main loops.
+    for (unsigned N : {1u, VF - 1}) {
+      const std::string Count = substituteKeys(
+          Source, {{"icmp slt i32 %i.next, %n", "icmp slt i32 %i.next, " + std::to_string(N)}});
+      const std::string AtN = At + ", count " + std::to_string(N);
+      Compiled CountScalar = compile(false, Count.c_str()), Vector = compile(true, Count.c_str());
+      ASSERT_TRUE(CountScalar.Error.empty()) << CountScalar.Error;
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const std::string &Name : Names)
+        EXPECT_TRUE(is_contained(Vector.MaskedMains, Name)) << Name << AtN;
+      EXPECT_TRUE(is_contained(Vector.Callees.lookup("bv_masked"), Masked)) << AtN;
+      expectTableKernelsAgree(CountScalar, Vector, Names, VF, int32_t(VF + 1), VF * 3 + N, AtN);
+    }
+  }
+}
+
 /// Uniform values stored to one word of `out` (word 76, past every word
 /// the element stores reach) under a lane mask: under a condition
 /// ("flag_guarded", a value loaded from b[0] under it) and every iteration

@@ -580,14 +580,18 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     uint64_t Reach = APInt::getSignedMaxValue(Bits).getZExtValue();
     return Max.getActiveBits() < 64 && Max.getZExtValue() < Reach;
   };
-  // A masked loop decides its calls under its mask at the main factor; one
-  // whose calls would run lanes past the bound, or have no lowering, is
-  // not made.
+  // A masked loop decides its calls under its mask at the main factor and
+  // copies their by-value arguments for its own lanes; one whose calls
+  // would run lanes past the bound, or have no lowering, is not made. The
+  // masked plan that serves the peel and the remainder is copied for once.
+  SmallPtrSet<VPlanVector *, 2> ByValCopied;
   auto CallsRunUnderMask = [&](VPlanVector &Masked) {
     Masked.setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Masked.computeDA();
-    return CallVecDecisions(Masked).runForVF(VF, TLI, TTI) &&
-           CodeGenLLVM::canCallUnderMask(Masked, VF, TLI);
+    if (!CallVecDecisions(Masked).runForVF(VF, TLI, TTI) ||
+        !prepareByValArgs(Masked, VF, ByValCopied))
+      return false;
+    return CodeGenLLVM::canCallUnderMask(Masked, VF, TLI);
   };
   // A masked peel runs the planner's masked plan of the main factor under
   // the peel count.
@@ -633,14 +637,10 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       // Its calls are decided at its own factor, by-value arguments
       // copied for its own lanes; a call with no form the generator can
       // call there leaves the iterations to the scalar remainder.
-      bool Decided = CallVecDecisions(*Copy).runForVF(*VecRemVF, TLI, TTI);
-      if (Decided && enableByValTransform()) {
-        VPlanByValTransform(*Copy, *VecRemVF, TLI, TTI).transformByValArgs();
-        Copy->setVPlanDA(std::make_unique<DivergenceAnalysis>(*VecRemVF));
-        Copy->computeDA();
-        Decided = CallVecDecisions(*Copy).runForVF(*VecRemVF, TLI, TTI);
-      }
-      if (Decided && CodeGenLLVM::canLowerCallsAt(*Copy, *VecRemVF, TLI)) {
+      SmallPtrSet<VPlanVector *, 1> Copied;
+      if (CallVecDecisions(*Copy).runForVF(*VecRemVF, TLI, TTI) &&
+          prepareByValArgs(*Copy, *VecRemVF, Copied) &&
+          CodeGenLLVM::canLowerCallsAt(*Copy, *VecRemVF, TLI)) {
         keepPrivatesPerLaneWhereNeeded(*Copy, *VecRemVF);
         VecRemPlan = cast<VPlanVector>(M.Planner->addAuxiliaryVPlan(std::move(Copy)));
         Merged = std::move(WithVecRem);
@@ -926,6 +926,18 @@ void DriverLLVMImpl::keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned 
   }
 }
 
+bool DriverLLVMImpl::prepareByValArgs(VPlanVector &Plan, unsigned VF,
+                                      SmallPtrSetImpl<VPlanVector *> &Copied) const {
+  if (!enableByValTransform() || !Copied.insert(&Plan).second)
+    return true;
+  // The copies and their memcpy calls are analysed and decided with the
+  // rest of the plan.
+  VPlanByValTransform(Plan, VF, TLI, TTI).transformByValArgs();
+  Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
+  Plan.computeDA();
+  return CallVecDecisions(Plan).runForVF(VF, TLI, TTI);
+}
+
 bool DriverLLVMImpl::canLowerMaskedModeVPlan(const VPlanVector &Masked) const {
   return CodeGenLLVM::canRunMasked(Masked);
 }
@@ -941,8 +953,10 @@ bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F
   Plan->computeDA();
   keepPrivatesPerLaneWhereNeeded(*Plan, VF);
   VPLiveInOutCreator(*Plan).restoreLiveIns();
-  // Its calls run the lanes its mask keeps, or it stays scalar.
-  if (!CallVecDecisions(*Plan).runForVF(VF, TLI, TTI) ||
+  // Its calls run the lanes its mask keeps, by-value arguments copied for
+  // each lane, or it stays scalar.
+  SmallPtrSet<VPlanVector *, 1> Copied;
+  if (!CallVecDecisions(*Plan).runForVF(VF, TLI, TTI) || !prepareByValArgs(*Plan, VF, Copied) ||
       !CodeGenLLVM::canCallUnderMask(*Plan, VF, TLI))
     return bailout(&M, L, WRLp, VPlanBailoutRemark());
   if (OptimizeMaskedUniformStores)

@@ -13,6 +13,7 @@
 
 #include "Vectorizer/Driver.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/PassManager.h"
 
 #include <memory>
@@ -89,6 +90,11 @@ private:
   /// Drops the structure-of-arrays layout of `Plan`'s privates where the
   /// generator cannot serve it.
   void keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned VF) const;
+  /// Gives the by-value arguments of `Plan`'s widened calls a copy per
+  /// lane at `VF`, once per plan (`Copied` holds the plans done), and
+  /// decides its calls again. False when the decisions then fail.
+  bool prepareByValArgs(VPlanVector &Plan, unsigned VF,
+                        SmallPtrSetImpl<VPlanVector *> &Copied) const;
   /// The last steps of preparation on `Plan`, ready at `VF` and `UF`, and
   /// its vector code; `OwnRemainder` keeps the source loop as the
   /// generator's own scalar remainder. False, with the bail-out reported,
