@@ -2532,6 +2532,183 @@ TEST_P(CodeGenLLVMReductionJit, UserDefinedScansCarryTheRunningObjectAcrossVecto
   }
 }
 
+// User-defined scans go on in the loops after the main one: a vector
+// remainder of a smaller factor (UF 2 forced), a masked remainder of the
+// main factor (any gain, with and without the run-time threshold), a
+// masked peel (dynamic alignment) before a masked remainder, and a masked
+// main loop (an exact count below the factor). Each loop combines its
+// lanes into the variable, the original, which the next loop goes on
+// from; a masked loop combines only the lanes its mask keeps, whose
+// copies its header built. Counts 0 to 4 VF UF + VF - 1 and 1003: every
+// scanned value and the variable after the loop equal the reference
+// loop's bit for bit, and every object built is destroyed.
+TEST_P(CodeGenLLVMReductionJit, UserDefinedScansGoOnInTheirVectorAndMaskedRemainders) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  auto Module = [&](bool Reference, std::optional<unsigned> Count, bool Pragma) {
+    std::string M = UserDefinedDeclarations;
+    M += "declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)\n";
+    for (const UserDefinedScanCase &C : UserDefinedScans)
+      M += userDefinedScanLoop(C, VF, Reference);
+    M += twoUserDefinedScansLoop(VF, Reference);
+    if (Count)
+      for (size_t At; (At = M.find("icmp ult i64 %i.next, %n")) != std::string::npos;)
+        M.replace(At, 24, "icmp ult i64 %i.next, " + std::to_string(*Count));
+    // The remainder pragma: selection prices lane-by-lane work in a vector
+    // remainder above the scalar loop's.
+    if (!Pragma)
+      return M;
+    const std::string Latch = "br i1 %c, label %loop, label %exit\n";
+    for (size_t At = 0; (At = M.find(Latch, At)) != std::string::npos; At += Latch.size())
+      M.replace(At, Latch.size(), "br i1 %c, label %loop, label %exit, !llvm.loop !90\n");
+    return M + "!90 = distinct !{!90, !91}\n!91 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n";
+  };
+  std::vector<std::string> Names;
+  for (const UserDefinedScanCase &C : UserDefinedScans)
+    Names.push_back(C.Name);
+  Names.push_back("two_uds");
+  struct Build {
+    const char *Name;
+    unsigned UF;
+    bool VectorRemainder, MaskedRemainder, Threshold, Peel;
+    std::optional<unsigned> Count;
+  };
+  const Build Builds[] = {
+      {"vector remainder", 2, true, false, false, false, std::nullopt},
+      {"masked remainder", 2, false, true, false, false, std::nullopt},
+      {"masked remainder, threshold", 1, false, true, true, false, std::nullopt},
+      {"masked peel", 1, false, true, false, true, std::nullopt},
+      {"masked main, count 1", 1, false, false, false, false, 1u},
+      {"masked main, count VF - 1", 1, false, false, false, false, VF - 1},
+  };
+  using ScanFn = void(void *, void *, void *, int64_t);
+  for (const Build &B : Builds) {
+    if (B.Count && *B.Count == 0)
+      continue;
+    const std::string At = std::string(", ") + B.Name;
+    Compiled S = vpo_test::compileForHost(Module(true, B.Count, false),
+                                          "function(vpo-cfg-restructuring,vpo-directive-cleanup)");
+    ASSERT_TRUE(S.Error.empty()) << S.Error << At;
+    std::vector<std::string> Others, MaskedMains, Peeled;
+    Compiled V = [&] {
+      vpo_test::OptionOverride<unsigned, true> UF("vplan-force-uf", B.UF);
+      vpo_test::OptionOverride<bool, true> Rem("vplan-enable-non-masked-vectorized-remainder",
+                                               B.VectorRemainder);
+      vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant",
+                                            B.MaskedRemainder || B.Count);
+      vpo_test::OptionOverride<int> Gain("vplan-masked-remainder-gain-threshold", 0);
+      vpo_test::OptionOverride<int> GainHigh("vplan-masked-remainder-gain-threshold-high-vf-uf",
+                                             0);
+      vpo_test::OptionOverride<bool> Check("vplan-enable-masked-rem-tc-runtime-check",
+                                           B.Threshold);
+      vpo_test::OptionOverride<bool, true> Peeling("vplan-enable-peeling", B.Peel);
+      vpo_test::OptionOverride<bool> Dynamic("vplan-force-dyn-alignment", B.Peel);
+      vpo_test::OptionOverride<bool> VectorPeel("vplan-enable-vectorized-peel", B.Peel);
+      EXPECT_TRUE(UF.found() && Rem.found() && Masked.found() && Gain.found() &&
+                  GainHigh.found() && Check.found() && Peeling.found() && Dynamic.found() &&
+                  VectorPeel.found());
+      return vpo_test::compileForHost(
+          Module(false, B.Count, B.VectorRemainder),
+          "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)", {},
+          [&](const llvm::Module &M) {
+            for (const Function &F : M) {
+              if (F.isDeclaration())
+                continue;
+              DominatorTree DT(const_cast<Function &>(F));
+              LoopInfo LI(DT);
+              unsigned VectorLoops = count_if(LI.getLoopsInPreorder(), [](const Loop *L) {
+                return any_of(L->blocks(), [](const BasicBlock *BB) {
+                  return any_of(*BB, [](const Instruction &I) {
+                    return I.getType()->isVectorTy();
+                  });
+                });
+              });
+              if (VectorLoops >= 2)
+                Others.push_back(F.getName().str());
+              if (hasMaskedLoopBesidesMain(F))
+                Others.push_back(F.getName().str() + " masked");
+              if (any_of(F, [](const BasicBlock &BB) {
+                    return BB.getName().starts_with("peel.checkz");
+                  }))
+                Peeled.push_back(F.getName().str());
+              for (const Loop *L : LI.getLoopsInPreorder()) {
+                const BasicBlock *Latch = L->getLoopLatch();
+                auto *Br = Latch ? dyn_cast<BranchInst>(Latch->getTerminator()) : nullptr;
+                auto *Cmp =
+                    Br && Br->isConditional() ? dyn_cast<ICmpInst>(Br->getCondition()) : nullptr;
+                auto *Cast = Cmp ? dyn_cast<BitCastInst>(Cmp->getOperand(0)) : nullptr;
+                if (Cast && Cast->getSrcTy()->isVectorTy() &&
+                    L->getHeader()->getName() == "vector.body")
+                  MaskedMains.push_back(F.getName().str());
+              }
+            }
+          });
+    }();
+    ASSERT_TRUE(V.Error.empty()) << V.Error << At;
+    Expected<orc::ExecutorAddr> CtorsAt = V.Jit->lookup("udr.ctor.calls"),
+                                DtorsAt = V.Jit->lookup("udr.dtor.calls");
+    ASSERT_TRUE(CtorsAt && DtorsAt);
+    auto *Ctors = CtorsAt->toPtr<int32_t *>(), *Dtors = DtorsAt->toPtr<int32_t *>();
+    for (const std::string &Name : Names) {
+      // Selection takes masked loops for the sums; what the user's
+      // functions cost the other scans, lane by lane, is its to price.
+      const bool Sum = Name.find("sum") != std::string::npos && Name != "two_uds";
+      if (B.Count) {
+        if (Sum) {
+          EXPECT_TRUE(is_contained(MaskedMains, Name)) << Name << " has no masked main" << At;
+        }
+      } else {
+        EXPECT_TRUE(is_contained(V.Vectorised, Name)) << Name << " stayed scalar" << At;
+        if (B.VectorRemainder || Sum) {
+          EXPECT_TRUE(is_contained(Others, Name)) << Name << " has one vector loop" << At;
+        }
+        if (B.MaskedRemainder && Sum) {
+          EXPECT_TRUE(is_contained(Others, Name + " masked")) << Name << " no masked loop" << At;
+        }
+      }
+      Expected<orc::ExecutorAddr> SA = S.Jit->lookup(Name), VA = V.Jit->lookup(Name);
+      ASSERT_TRUE(SA && VA) << Name;
+      auto *SF = SA->toPtr<ScanFn *>(), *VFn = VA->toPtr<ScanFn *>();
+      std::vector<int64_t> Counts;
+      if (B.Count) {
+        Counts.push_back(*B.Count);
+      } else {
+        for (int64_t N = 0; N < int64_t(4 * VF * B.UF + VF); ++N)
+          Counts.push_back(N);
+        Counts.push_back(1003);
+      }
+      const bool Float = Name == "uds_fsum_incl";
+      for (int64_t TC : Counts) {
+        std::mt19937 Random(unsigned(TC) * 29 + VF);
+        const std::string What = Name + At + ", n " + std::to_string(TC);
+        // Aligned, so that a dynamic peel has lanes to leave off. Maxima
+        // tie among the elements, never with the start (5), whose index
+        // the update and the combiner would order differently.
+        constexpr size_t Words = 2048 + 16;
+        alignas(64) static uint32_t A[Words], BS[Words], BV[Words];
+        for (uint32_t &X : A)
+          X = Float ? asBits(0.75f + float(Random() % 1024) / 2048.0f) : Random() % 64 + 6;
+        std::fill(std::begin(BS), std::end(BS), 0xa5a5a5a5u);
+        std::fill(std::begin(BV), std::end(BV), 0xa5a5a5a5u);
+        uint32_t RS[2] = {Float ? asBits(1.5f) : 5u, Name == "two_uds" ? 0x80000001u : 0x7fffffffu};
+        uint32_t RV[2] = {RS[0], RS[1]};
+        const unsigned Offset = unsigned(TC % 7);
+        SF(A + Offset, BS, RS, TC);
+        *Ctors = *Dtors = 0;
+        VFn(A + Offset, BV, RV, TC);
+        ASSERT_TRUE(std::equal(std::begin(BS), std::end(BS), std::begin(BV))) << What;
+        ASSERT_EQ(RS[0], RV[0]) << What;
+        ASSERT_EQ(RS[1], RV[1]) << What;
+        ASSERT_EQ(*Ctors, *Dtors) << What << ": an object built is not destroyed";
+      }
+    }
+    if (B.Peel) {
+      EXPECT_FALSE(Peeled.empty()) << "no loop has a peel" << At;
+    }
+  }
+}
+
 /// Array reductions (a fixed-size array section in the clause): every
 /// lane's copy starts as the identity, and each element of the copies is
 /// combined into the original after the loop. An element the lanes pick by

@@ -181,10 +181,10 @@ public:
   /// operand, the bound the peel's count replaces.
   static bool canEmitScalarPeel(const Loop &L);
   /// Whether a copy of `Plan` can run at a factor other than the main
-  /// loop's, as a merged plan's vector remainder: it keeps no user-defined
-  /// scan. A scan's running value crosses in the variable's memory, which
-  /// the loop before it writes its final to and the copy reads at its
-  /// entry. Its privates are its own lanes', finalised after the loop
+  /// loop's, as a merged plan's vector remainder. A scan's running value
+  /// crosses in the variable's memory, which the loop before it writes its
+  /// final to and the copy reads at its entry; a user-defined scan's
+  /// running object is the variable itself. Its privates are its own lanes', finalised after the loop
   /// before it; its calls are the copy's to decide at that factor
   /// (`canLowerCallsAt`).
   static bool canRunAtAnotherFactor(const VPlanVector &Plan);
@@ -196,9 +196,10 @@ public:
   /// Whether `Masked`, a masked-mode plan, can run as a masked loop: one
   /// loop, shaped as the masked-mode creator makes it, that calls no
   /// function marked to be called without a mask, keeps no private with an
-  /// unmasked final and no user-defined scan, and takes no value from its
-  /// last lane. A scan's lanes past the bound keep the identity its header
-  /// stores, and its carry is the last active lane's. Whether
+  /// unmasked final, and takes no value from its last lane. A scan's lanes
+  /// past the bound keep the identity its header stores, and its carry is
+  /// the last active lane's; a user-defined scan combines the lanes the
+  /// mask keeps only. Whether
   /// its counter can wrap past the bound within a vector step is the
   /// caller's to know: it knows the counts. Its other calls are decided
   /// with the rest of the plan (`canCallUnderMask`).

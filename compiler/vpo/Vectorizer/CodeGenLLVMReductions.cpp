@@ -829,15 +829,27 @@ ScanFunctions scanFunctionsOf(const VPInstruction &I) {
 void CodeGenLLVM::vectorizeRunningUDS(VPInstruction *I) {
   // R, the original, carries the scan; P(L) is lane L's copy, which holds
   // the lane's element and receives the lane's running value.
+  // Under a mask (a masked loop) only the lanes it keeps take part: the
+  // others' copies were never built.
   const ScanFunctions Fns = scanFunctionsOf(*I);
+  Value *LaneOn = nullptr;
   auto Call = [&](Function *F, ArrayRef<Value *> Args) {
-    Builder.CreateCall(F->getFunctionType(), F, Args);
+    CallInst *C = Builder.CreateCall(F->getFunctionType(), F, Args);
+    if (LaneOn)
+      PredicatedInsts.push_back({C, LaneOn});
+  };
+  auto EnterLane = [&](unsigned Lane) {
+    if (!MaskValue)
+      return;
+    Value *Bit = Builder.CreateExtractElement(MaskValue, Builder.getInt64(Lane), "Predicate");
+    LaneOn = Builder.CreateICmpEQ(Bit, ConstantInt::getTrue(Bit->getType()));
   };
   Value *R = getScalarValue(I->getOperand(1), 0);
   if (I->getOpcode() == VPInstruction::RunningInclusiveUDS) {
     // R already includes the last lane when the lanes are done.
     for (unsigned Lane = 0; Lane < VF; ++Lane) {
       Value *P = getScalarValue(I->getOperand(0), Lane);
+      EnterLane(Lane);
       Call(Fns.Combiner, {R, P});
       Call(Fns.Initializer, {P, R});
       Call(Fns.Combiner, {P, R});
@@ -850,12 +862,14 @@ void CodeGenLLVM::vectorizeRunningUDS(VPInstruction *I) {
     Call(Fns.Ctor, {T});
   for (unsigned Lane = 0; Lane < VF; ++Lane) {
     Value *P = getScalarValue(I->getOperand(0), Lane);
+    EnterLane(Lane);
     Call(Fns.Initializer, {T, R});
     Call(Fns.Combiner, {T, P});
     Call(Fns.Initializer, {P, R});
     Call(Fns.Combiner, {P, R});
     Call(Fns.Combiner, {R, T});
   }
+  LaneOn = nullptr;
   if (Fns.Dtor)
     Call(Fns.Dtor, {T});
 }

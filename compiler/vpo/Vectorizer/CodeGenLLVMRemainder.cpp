@@ -173,8 +173,6 @@ bool CodeGenLLVM::canRunAtAnotherFactor(const VPlanVector &Plan) {
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB)
       switch (I.getOpcode()) {
-      case VPInstruction::RunningInclusiveUDS:
-      case VPInstruction::RunningExclusiveUDS:
       case VPInstruction::InvSCEVWrapper:
         return false;
       default:
@@ -218,8 +216,6 @@ bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
           return false;
         break;
       }
-      case VPInstruction::RunningInclusiveUDS:
-      case VPInstruction::RunningExclusiveUDS:
       case VPInstruction::InvSCEVWrapper:
         return false;
       // The last value of a private comes from the highest lane the
