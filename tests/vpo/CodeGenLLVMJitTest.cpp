@@ -6169,6 +6169,53 @@ TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
   }
 }
 
+// What selection prices out of a vector remainder, the remainder pragma
+// asks for: calls made lane by lane (one call per lane at R lanes costs
+// more than R scalar iterations, so no gain ever takes them) and
+// privates built and destroyed lane by lane, non-POD objects among them.
+// Each remainder decides its calls and builds its privates at its own
+// factor, and finalises them after the loop before it. At VF 8, UF 2
+// and at VF 4, UF 4, the masked variants off: every loop gets its vector
+// remainder, and counts 0 to 1003 from every base 0 to VF + 1 write what
+// the scalar loops do, bit for bit, with as many objects destroyed as
+// built.
+TEST_F(CodeGenLLVMJit, VectorRemaindersThePragmaAsksForComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::vector<VecDesc> Forms;
+  for (unsigned W : {4u, 8u})
+    Forms.emplace_back("sinf", W == 4 ? "vsinf4" : "vsinf8", ElementCount::getFixed(W), false,
+                       W == 4 ? "_ZGV_LLVM_N4v" : "_ZGV_LLVM_N8v", std::nullopt);
+  const std::vector<std::string> Calls = {"call_variants", "call_eight", "call_serial",
+                                          "fcall_library", "call_byval"};
+  for (auto [VF, UF] : {std::pair{8u, 2u}, {4u, 4u}}) {
+    const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF) +
+                           ", remainder pragma";
+    const std::string CallSource = withVectorRemainderPragmas(callRemainderKernels(VF, UF), VF);
+    const std::string PrivateSource = withVectorRemainderPragmas(privateKernels(VF, UF), VF);
+    Compiled CallScalar = compile(false, CallSource.c_str()),
+             PrivateScalar = compile(false, PrivateSource.c_str());
+    ASSERT_TRUE(CallScalar.Error.empty()) << CallScalar.Error;
+    ASSERT_TRUE(PrivateScalar.Error.empty()) << PrivateScalar.Error;
+    BoolOptionOverride Masked("vplan-enable-masked-variant", false);
+    EXPECT_TRUE(Masked.found());
+    Compiled CallVector = compile(true, CallSource.c_str(), Forms),
+             PrivateVector = compile(true, PrivateSource.c_str());
+    ASSERT_TRUE(CallVector.Error.empty()) << CallVector.Error;
+    ASSERT_TRUE(PrivateVector.Error.empty()) << PrivateVector.Error;
+    for (const std::string &Name : Calls) {
+      EXPECT_TRUE(is_contained(CallVector.Vectorised, Name)) << Name << " stayed scalar" << At;
+      EXPECT_TRUE(is_contained(CallVector.VectorRemainders, Name)) << Name << At;
+    }
+    for (const char *Name : PrivateKernelNames) {
+      EXPECT_TRUE(is_contained(PrivateVector.Vectorised, Name)) << Name << " stayed scalar" << At;
+      EXPECT_TRUE(is_contained(PrivateVector.VectorRemainders, Name)) << Name << At;
+    }
+    expectTableKernelsAgree(CallScalar, CallVector, Calls, VF, 1003, VF * 41 + UF, At);
+    expectPrivateKernelsAgree(PrivateScalar, PrivateVector, 1003, VF + 1, VF * 47 + UF, At);
+  }
+}
+
 /// Strided fields of records: pairs read and written whole, and triples of
 /// which the first and last field are read and written, the middle one a
 /// gap the stores must leave, under no condition and under a lane
