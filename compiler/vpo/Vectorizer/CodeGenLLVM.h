@@ -292,6 +292,9 @@ protected:
   Value *createWidenedBasePtrConsecutiveLoadStore(VPValue *Ptr, Type *ValueTy, bool Reversed);
   Value *getWidenedAddressForScatterGather(VPValue *Ptr, Type *ValueTy);
   Value *reverseVector(Value *V, unsigned PartSize);
+  /// Marks the wide unit-stride `Access` of `I` with the target alignment
+  /// of the dynamic peeling chosen at this VF when that peeling aligns `I`.
+  void attachPreferredAlignmentMetadata(Instruction *Access, const VPLoadStoreInst *I);
 
   // Inductions and privates.
   void vectorizeInductionInit(VPInductionInit *I);

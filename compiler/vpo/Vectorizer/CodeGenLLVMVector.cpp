@@ -14,6 +14,7 @@
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
+#include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/IndirectCallCodeGenerator.h"
 #include "Vectorizer/MaskedModeLoopCreator.h"
@@ -813,6 +814,22 @@ Value *CodeGenLLVM::reverseVector(Value *V, unsigned PartSize) {
   return Builder.CreateShuffleVector(V, Mask, "reverse");
 }
 
+void CodeGenLLVM::attachPreferredAlignmentMetadata(Instruction *Access,
+                                                   const VPLoadStoreInst *I) {
+  // The work-group loops read it: they run the work-items before the first
+  // vector iteration whose access lands on this many bytes.
+  const auto *Peeling = dyn_cast_or_null<VPlanDynamicPeeling>(Plan->getPreferredPeeling(VF));
+  if (!Peeling || Peeling->getMemref() != I)
+    return;
+  const uint64_t Bytes = Peeling->getTargetAlignment().value();
+  if (!isUInt<32>(Bytes))
+    return;
+  LLVMContext &C = Access->getContext();
+  Access->setMetadata("zemyx.preferred_alignment",
+                      MDNode::get(C, ConstantAsMetadata::get(
+                                         ConstantInt::get(Type::getInt32Ty(C), Bytes))));
+}
+
 Value *CodeGenLLVM::createWidenedBasePtrConsecutiveLoadStore(VPValue *Ptr, Type *ValueTy,
                                                              bool Reversed) {
   Value *Base;
@@ -887,6 +904,7 @@ void CodeGenLLVM::vectorizeLoadInstruction(VPLoadStoreInst *I, bool) {
       L = Builder.CreateMaskedLoad(WideTy, Addr, I->getAlignment(), Mask, nullptr,
                                    "wide.masked.load");
     }
+    attachPreferredAlignmentMetadata(L, I);
     propagateAliasMetadata(L, I);
     R = Reversed ? reverseVector(L, N) : L;
   } else {
@@ -966,6 +984,13 @@ void CodeGenLLVM::vectorizeStoreInstruction(VPLoadStoreInst *I, bool) {
         Mask = reverseVector(Mask, N);
       S = Builder.CreateMaskedStore(Wide, Addr, I->getAlignment(), Mask);
     }
+    // A streaming store pays off only when each wide store fills whole
+    // aligned units of its own size.
+    const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+    if (MDNode *NT = I->getMetadata(LLVMContext::MD_nontemporal))
+      if (DL.getTypeAllocSize(Wide->getType()) == I->getAlignment().value())
+        S->setMetadata(LLVMContext::MD_nontemporal, NT);
+    attachPreferredAlignmentMetadata(S, I);
     propagateAliasMetadata(S, I);
     return;
   }
