@@ -105,6 +105,10 @@ std::pair<Value *, bool> LoopDynamicPeeling::computePeelCount(
   auto *vectorType = dyn_cast<FixedVectorType>(accessType);
   if (!vectorType || VectorDim >= InitGids.size() || !InitGids[VectorDim])
     return refused;
+  // The count is in elements, one a work-item: the wide access of a vector
+  // each work-item reads or writes moves by more than one element an id.
+  if (vectorType->getNumElements() != VF)
+    return refused;
   const uint64_t elementSize = DL.getTypeAllocSize(vectorType->getElementType()).getFixedValue();
   MDNode *mark = access->getMetadata(PreferredAlignmentMD);
   ConstantInt *preferred =

@@ -38,7 +38,8 @@ public:
   ///
   /// Returns (count, true) on success; (null, true) when an access is marked
   /// but cannot be peeled for (no code is emitted, its alignment stays):
-  /// the alignment is not a power of two above the element size, the
+  /// the access is not one element a work-item (VF elements), the
+  /// alignment is not a power of two above the element size, the
   /// access does not promise element alignment, or its address depends on
   /// another dimension's ids, a PHI, memory or a call other than the id
   /// queries; (null, false) when no access is marked.

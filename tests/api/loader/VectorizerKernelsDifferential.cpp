@@ -1021,6 +1021,65 @@ int CheckReversedStore(int width)
     return failures == 0 ? 0 : 1;
 }
 
+/// With dynamic peeling forced, the vector clone of vector_add marks its
+/// store, and only it, with the peel's target: one `width`-float vector,
+/// 4 * `width` bytes.
+int CheckPreferredAlignment(int width)
+{
+    std::string options = "-vplan-enable-peeling -vplan-force-dyn-alignment -print-module-scope";
+    if (const char* given = std::getenv("CL_CONFIG_LLVM_OPTIONS"))
+        options = std::string(given) + " " + options;
+    setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
+    std::string log;
+    const std::string module = VectorClone(kSource, "vector_add", width, log);
+    Check(!module.empty(), "no vector clone of vector_add at width " + std::to_string(width));
+    CheckVectorised(log, {"vector_add"}, width);
+    // The clone's definition: "define ... @_ZGV<isa>N<width>..._vector_add(".
+    size_t define = std::string::npos;
+    for (size_t at = module.find("\ndefine "); at != std::string::npos;
+         at = module.find("\ndefine ", at + 1))
+    {
+        const std::string line = module.substr(at + 1, module.find('\n', at + 1) - at - 1);
+        const size_t name = line.find("@_ZGV");
+        if (name != std::string::npos &&
+            line.find("N" + std::to_string(width), name) != std::string::npos &&
+            line.find("_vector_add(", name) != std::string::npos)
+            define = at;
+    }
+    const size_t end = define == std::string::npos ? define : module.find("\n}\n", define);
+    if (define == std::string::npos || end == std::string::npos)
+    {
+        Check(false, "no definition of the vector clone in the printed module");
+        return 1;
+    }
+    const std::string body = module.substr(define, end - define);
+    const std::string mark = "!zemyx.preferred_alignment !";
+    std::vector<std::string> marked;
+    for (size_t at = 0; (at = body.find(mark, at)) != std::string::npos; at += mark.size())
+    {
+        const size_t line = body.rfind('\n', at) + 1;
+        marked.push_back(body.substr(line, body.find('\n', at) - line));
+    }
+    Check(marked.size() == 1,
+          std::to_string(marked.size()) + " accesses marked; the peeled store alone was wanted");
+    if (marked.size() == 1)
+    {
+        const std::string& access = marked.front();
+        Check(access.find("store <" + std::to_string(width) + " x float>") != std::string::npos,
+              "the marked access is not the wide store: " + access);
+        const size_t id = access.find(mark) + mark.size();
+        const std::string node =
+            "\n!" + access.substr(id, access.find_first_not_of("0123456789", id) - id) + " = ";
+        const size_t at = module.find(node);
+        const std::string value = "!{i32 " + std::to_string(4 * width) + "}";
+        Check(at != std::string::npos && module.compare(at + node.size(), value.size(), value) == 0,
+              "the mark does not hold " + value);
+    }
+    if (failures != 0)
+        std::fprintf(stderr, "%s\n%s", log.c_str(), body.c_str());
+    return failures == 0 ? 0 : 1;
+}
+
 int CheckGathers(bool none, int width)
 {
     std::string log;
@@ -1391,6 +1450,8 @@ int main(int argc, char** argv)
         return CheckDivisions(std::atoi(argv[2]));
     if (mode == "reversed_store" && argc > 2)
         return CheckReversedStore(std::atoi(argv[2]));
+    if (mode == "preferred_alignment" && argc > 2)
+        return CheckPreferredAlignment(std::atoi(argv[2]));
     if (mode == "gathers" && argc > 3)
         return CheckGathers(std::string(argv[2]) == "none", std::atoi(argv[3]));
     if (mode == "options" && argc > 2)
@@ -1435,7 +1496,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
-                     "| gathers none|some <width> | reversed_store <width> | threads <count> | divisions <width> "
+                     "| gathers none|some <width> | reversed_store <width> | preferred_alignment <width> "
+                     "| threads <count> | divisions <width> "
                      "| options <llvm options> | edges <width> <kernel>...\n",
                      argv[0]);
         return 2;

@@ -106,6 +106,12 @@ define void @at_1008_double_a64.V() !vectorized_width !2 !vectorization_dimensio
 ; CHECK-NOT: peel
 ; CHECK: load <8 x float>, ptr addrspace(1) %{{.*}}, align 4, !zemyx.preferred_alignment
 ; CHECK: {{^}}}
+; each work-item's access is a vector of two (VF 8: 16 elements; a count
+; of elements is no count of ids),
+; CHECK-LABEL: define void @two_per_item(
+; CHECK-NOT: peel
+; CHECK: load <16 x i32>, ptr addrspace(1) %{{.*}}, align 8, !zemyx.preferred_alignment
+; CHECK: {{^}}}
 ; or the kernel has sub-groups.
 ; CHECK-LABEL: define void @sub_groups(
 ; CHECK-NOT: peel
@@ -182,6 +188,15 @@ next:
   %v = load <8 x float>, ptr addrspace(1) %p, align 4, !zemyx.preferred_alignment !32
   ret void
 }
+define void @two_per_item(ptr addrspace(1) %out) !no_barrier_path !1 !vectorized_kernel !118 {
+  ret void
+}
+define void @two_per_item.V(ptr addrspace(1) %out) !vectorized_width !2 !vectorization_dimension !3 {
+  %x = call i64 @_Z13get_global_idj(i32 0)
+  %p = getelementptr <2 x i32>, ptr addrspace(1) %out, i64 %x
+  %v = load <16 x i32>, ptr addrspace(1) %p, align 8, !zemyx.preferred_alignment !64
+  ret void
+}
 define void @sub_groups(ptr addrspace(1) %out) !no_barrier_path !1 !vectorized_kernel !117 !kernel_has_sub_groups !1 {
   ret void
 }
@@ -193,7 +208,7 @@ define void @sub_groups.V(ptr addrspace(1) %out) !vectorized_width !2 !vectoriza
 }
 
 !sycl.kernels = !{!0}
-!0 = !{ptr @at_1008_a64, ptr @at_100c_a32, ptr @at_1040_a64, ptr @at_1006_a32, ptr @at_1008_double_a64, ptr @align_is_element, ptr @align_48, ptr @access_align_2, ptr @address_loaded, ptr @address_group_id, ptr @address_other_dim, ptr @mark_later, ptr @sub_groups}
+!0 = !{ptr @at_1008_a64, ptr @at_100c_a32, ptr @at_1040_a64, ptr @at_1006_a32, ptr @at_1008_double_a64, ptr @align_is_element, ptr @align_48, ptr @access_align_2, ptr @address_loaded, ptr @address_group_id, ptr @address_other_dim, ptr @mark_later, ptr @two_per_item, ptr @sub_groups}
 !1 = !{i1 true}
 !2 = !{i32 8}
 !3 = !{i32 0}
@@ -214,3 +229,4 @@ define void @sub_groups.V(ptr addrspace(1) %out) !vectorized_width !2 !vectoriza
 !115 = !{ptr @address_other_dim.V}
 !116 = !{ptr @mark_later.V}
 !117 = !{ptr @sub_groups.V}
+!118 = !{ptr @two_per_item.V}
