@@ -1002,4 +1002,326 @@ TEST(LoopRewritesKernels, RewrittenNestsComputeTheSame) {
   EXPECT_GE(Kernels, 4 * 8u);
 }
 
+/// Four lanes read at a[4i + m] and four written at a[4i + 256]: each lane
+/// one i64 of a contiguous vector.
+const char *const LanesKernel = R"(
+define void @k(ptr %a, i64 %n, i64 %m) "pre_loopopt" {
+entry:
+  %c = icmp sgt i64 %n, 0
+  br i1 %c, label %loop, label %exit
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %i4 = shl nsw i64 %i, 2
+  %src = add nsw i64 %i4, %m
+  %p = getelementptr inbounds i64, ptr %a, i64 %src
+  %v = load <4 x i64>, ptr %p, align 8
+  %w = add <4 x i64> %v, <i64 1, i64 2, i64 3, i64 4>
+  %dst = add nsw i64 %i4, 256
+  %q = getelementptr inbounds i64, ptr %a, i64 %dst
+  store <4 x i64> %w, ptr %q, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+/// The vector load and store of `Lanes`, as a vectoriser widening their
+/// scalar lanes would leave them: an index of one address per lane.
+struct LaneRefs {
+  HLInst *Load = nullptr, *Store = nullptr;
+  RegDDRef *Read = nullptr, *Written = nullptr;
+  Kernel &K;
+  explicit LaneRefs(Kernel &K) : K(K) {
+    struct List : HLNodeVisitor<List> {
+      using HLNodeVisitor<List>::visit;
+      void visit(HLInst *I) { Insts.push_back(I); }
+      std::vector<HLInst *> Insts;
+    } L;
+    K.hnu().visitAll(L);
+    for (HLInst *I : L.Insts) {
+      if (isa<LoadInst>(I->getLLVMInstruction()))
+        Load = I, Read = I->getOperandDDRef(1);
+      if (isa<StoreInst>(I->getLLVMInstruction()))
+        Store = I, Written = I->getOperandDDRef(0);
+    }
+    EXPECT_TRUE(Read && Written && Read->isMemRef() && Written->isMemRef());
+  }
+  LLVMContext &ctx() { return K.Context; }
+  Type *vec(unsigned Bits) { return FixedVectorType::get(IntegerType::get(ctx(), Bits), 4); }
+  /// The blob of a constant vector of `Bits`-bit lanes.
+  unsigned constant(std::vector<int64_t> Lanes, unsigned Bits = 64) {
+    SmallVector<Constant *, 4> Elements;
+    for (int64_t V : Lanes)
+      Elements.push_back(ConstantInt::get(IntegerType::get(ctx(), Bits), V, true));
+    unsigned Index = 0;
+    K.hir().getBlobUtils().createConstantBlob(ConstantVector::get(Elements), true, &Index);
+    return Index;
+  }
+  /// 4*i1 + %m + <0, 1, 2, 3>: lane k of the read at a[4i + m + k].
+  void gatherLanes() {
+    CanonExpr *Index = Read->getDimensionIndex(1);
+    Index->setSrcAndDestType(vec(64));
+    Index->addBlob(constant({0, 1, 2, 3}), 1);
+  }
+  /// (8*i1 + 2*<0, 1, 2, 3> + 512) / 2: lane k of the write at a[4i + 256 + k].
+  void scatterLanes(bool Signed) {
+    CanonExpr *Index = Written->getDimensionIndex(1);
+    Index->setSrcAndDestType(vec(64));
+    Index->setIVConstCoeff(1, 8);
+    Index->setConstant(512);
+    Index->addBlob(constant({0, 1, 2, 3}), 2);
+    Index->setDenominator(2);
+    Index->setDivisionType(Signed);
+  }
+  void mask(HLInst *I, std::vector<bool> Bits) {
+    SmallVector<Constant *, 4> Elements;
+    for (bool B : Bits)
+      Elements.push_back(ConstantInt::getBool(ctx(), B));
+    I->setMaskDDRef(K.ddru().createConstDDRef(ConstantVector::get(Elements)));
+  }
+};
+
+/// Sets a boolean option for the scope of one row.
+struct ScopedBoolOption {
+  cl::opt<bool> *Opt;
+  bool Saved;
+  ScopedBoolOption(StringRef Name, bool Value)
+      : Opt(static_cast<cl::opt<bool> *>(cl::getRegisteredOptions().lookup(Name))) {
+    EXPECT_NE(Opt, nullptr) << Name.str();
+    Saved = Opt ? Opt->getValue() : false;
+    if (Opt)
+      Opt->setValue(Value);
+  }
+  ~ScopedBoolOption() {
+    if (Opt)
+      Opt->setValue(Saved);
+  }
+};
+
+/// The module's text lowered, with the build errors the lowering reported.
+std::string lowerCollectingErrors(Kernel &K, std::string &Errors) {
+  K.Context.setDiagnosticHandlerCallBack(
+      [](const DiagnosticInfo *DI, void *Out) {
+        if (DI->getSeverity() != DS_Error)
+          return;
+        raw_string_ostream OS(*static_cast<std::string *>(Out));
+        DiagnosticPrinterRawOStream Printer(OS);
+        DI->print(Printer);
+      },
+      &Errors);
+  return K.lower();
+}
+
+// References whose index holds one address per lane: vector expressions
+// (an IV and scalar blobs splat to meet vector blobs, vector blob
+// coefficients, denominators, a narrow index widened, a vector lower
+// bound) give vectors of pointers, read by gathers and written by
+// scatters, masked or not. Each computes what the contiguous vector load
+// and store computed.
+TEST(LoopRewritesVectorForms, PerLaneAddressesComputeWhatContiguousLanesDo) {
+  struct Row {
+    const char *What;
+    std::function<void(LaneRefs &)> Rewrite;
+    std::vector<const char *> Expected; // in the lowered module
+    bool SplatBase = false;
+  };
+  const Row Rows[] = {
+      {"gather: IV and scalar blob splat to a vector constant",
+       [](LaneRefs &R) { R.gatherLanes(); },
+       {"call <4 x i64> @llvm.masked.gather.v4i64.v4p0(<4 x ptr> align 8 %",
+        "add <4 x i64> %{{splat}}, <i64 0, i64 1, i64 2, i64 3>",
+        "store <4 x i64> %w"}},
+      {"scatter: vector blob times 2 over a signed denominator",
+       [](LaneRefs &R) { R.scatterLanes(true); },
+       {"add <4 x i64> <i64 0, i64 2, i64 4, i64 6>, %", "sdiv <4 x i64> %{{sum}}, splat (i64 2)",
+        "call void @llvm.masked.scatter.v4i64.v4p0(<4 x i64> %", "gepload"}},
+      {"gather and scatter, unsigned denominator",
+       [](LaneRefs &R) {
+         R.gatherLanes();
+         R.scatterLanes(false);
+       },
+       {"udiv <4 x i64>", "@llvm.masked.gather.v4i64", "@llvm.masked.scatter.v4i64"}},
+      {"narrow lanes sign-extended; scalar lower bound splat",
+       [](LaneRefs &R) {
+         // (i32 lanes) 4*i1 + <0, 1, 2, 3>, sign-extended, less the lower
+         // bound -%m.
+         CanonExpr *Index = R.Read->getDimensionIndex(1);
+         const unsigned M = Index->getBlobIndex(Index->blob_begin());
+         Index->removeBlob(M);
+         Index->setSrcType(R.vec(32));
+         Index->setDestType(R.vec(64));
+         Index->setExtType(true);
+         Index->addBlob(R.constant({0, 1, 2, 3}, 32), 1);
+         R.Read->getDimensionLower(1)->addBlob(M, -1);
+       },
+       {"trunc i64 %{{iv}} to i32", "sext <4 x i32>", "@llvm.masked.gather.v4i64"}},
+      {"scalar terms splat once; vector lower bound",
+       [](LaneRefs &R) {
+         R.Read->getDimensionIndex(1)->setSrcAndDestType(R.vec(64));
+         CanonExpr *Lower = R.Read->getDimensionLower(1);
+         Lower->setSrcAndDestType(R.vec(64));
+         Lower->addBlob(R.constant({0, -1, -2, -3}), 1);
+       },
+       {"mul i64 4, %", "sub <4 x i64> %{{splat}}, <i64 0, i64 -1, i64 -2, i64 -3>",
+        "@llvm.masked.gather.v4i64"}},
+      {"vector blob as the IV's coefficient",
+       [](LaneRefs &R) {
+         CanonExpr *Index = R.Read->getDimensionIndex(1);
+         Index->setSrcAndDestType(R.vec(64));
+         Index->setIVCoeff(1, R.constant({4, 4, 4, 4}), 1);
+         Index->addBlob(R.constant({0, 1, 2, 3}), 1);
+       },
+       {"mul <4 x i64> splat (i64 4), %", "@llvm.masked.gather.v4i64"}},
+      {"base pointer splat first",
+       [](LaneRefs &R) {
+         R.gatherLanes();
+         R.scatterLanes(true);
+       },
+       {"insertelement <4 x ptr> poison, ptr %a, i64 0", "@llvm.masked.scatter.v4i64"},
+       true},
+      {"masked, every lane on",
+       [](LaneRefs &R) {
+         R.gatherLanes();
+         R.scatterLanes(true);
+         R.mask(R.Load, {true, true, true, true});
+         R.mask(R.Store, {true, true, true, true});
+       },
+       {"@llvm.masked.gather.v4i64.v4p0(<4 x ptr> align 8 %{{ptrs}}, <4 x i1> splat (i1 true), "
+        "<4 x i64> poison)",
+        "%mload = load <4 x i64>", "@llvm.masked.scatter.v4i64.v4p0(<4 x i64> %",
+        "<4 x ptr> align 8 %"}},
+  };
+  // Matches `Pattern` in `Text`, where "{{...}}" stands for any name.
+  auto Contains = [](StringRef Text, StringRef Pattern) {
+    SmallVector<StringRef, 4> Pieces;
+    size_t Open;
+    while ((Open = Pattern.find("{{")) != StringRef::npos) {
+      Pieces.push_back(Pattern.take_front(Open));
+      Pattern = Pattern.drop_front(Pattern.find("}}", Open) + 2);
+    }
+    Pieces.push_back(Pattern);
+    for (size_t At = Text.find(Pieces.front()); At != StringRef::npos;
+         At = Text.find(Pieces.front(), At + 1)) {
+      StringRef Rest = Text.drop_front(At + Pieces.front().size());
+      bool All = true;
+      for (StringRef P : ArrayRef(Pieces).drop_front()) {
+        // Any name, then the next piece on the same line.
+        const size_t Name = Rest.find_first_of(" ,)\n");
+        if (Name == StringRef::npos || !Rest.drop_front(Name).starts_with(P)) {
+          All = false;
+          break;
+        }
+        Rest = Rest.drop_front(Name + P.size());
+      }
+      if (All)
+        return true;
+    }
+    return false;
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    ScopedBoolOption Splat("hir-cg-force-baseptr-splat", R.SplatBase);
+    Kernel Off(LanesKernel), On(LanesKernel);
+    ASSERT_TRUE(Off.M && On.M);
+    LaneRefs Refs(On);
+    ASSERT_TRUE(Refs.Read && Refs.Written);
+    R.Rewrite(Refs);
+    std::string Errors;
+    const std::string OffText = Off.lower();
+    const std::string OnText = lowerCollectingErrors(On, Errors);
+    ASSERT_EQ(Errors, "") << On.dump();
+    for (const char *E : R.Expected)
+      EXPECT_TRUE(Contains(OnText, E)) << E << "\n" << OnText;
+    for (auto [N, M] : std::vector<std::pair<int64_t, int64_t>>{{1, 0}, {5, 3}, {60, 16}})
+      EXPECT_EQ(execute(OffText, iota(512), N, M), execute(OnText, iota(512), N, M))
+          << "n = " << N << ", m = " << M << "\n"
+          << OnText;
+  }
+}
+
+// Lanes a mask leaves off: a scatter does not write them (memory keeps its
+// old values there), a gather does not read them (its temp keeps its old
+// lanes); a mask of the wrong lane count, or a vector of pointers that
+// does not match the value's lanes, refuses the region with the build
+// error and keeps the old code.
+TEST(LoopRewritesVectorForms, MaskedScattersWriteOnlyTheirLanesAndMismatchesAreRefused) {
+  {
+    Kernel Off(LanesKernel), On(LanesKernel);
+    LaneRefs Refs(On);
+    Refs.scatterLanes(true);
+    Refs.mask(Refs.Store, {true, false, true, false});
+    std::string Errors;
+    const std::string OffText = Off.lower();
+    const std::string OnText = lowerCollectingErrors(On, Errors);
+    ASSERT_EQ(Errors, "");
+    EXPECT_NE(OnText.find("<4 x i1> <i1 true, i1 false, i1 true, i1 false>)"), std::string::npos)
+        << OnText;
+    for (auto [N, M] : std::vector<std::pair<int64_t, int64_t>>{{1, 0}, {7, 2}, {60, 16}}) {
+      std::vector<int64_t> Want = execute(OffText, iota(512), N, M);
+      const std::vector<int64_t> Old = iota(512);
+      for (int64_t I = 0; I < N; ++I)
+        for (int64_t Lane : {1, 3})
+          Want[256 + 4 * I + Lane] = Old[256 + 4 * I + Lane];
+      EXPECT_EQ(execute(OnText, iota(512), N, M), Want) << "n = " << N << ", m = " << M;
+    }
+  }
+  {
+    // Masked-off lanes of a gather keep the temp's old lanes: the select
+    // between the gathered and the reloaded value takes the mask.
+    Kernel K(LanesKernel);
+    LaneRefs Refs(K);
+    Refs.gatherLanes();
+    Refs.mask(Refs.Load, {false, true, true, false});
+    std::string Errors;
+    const std::string Text = lowerCollectingErrors(K, Errors);
+    ASSERT_EQ(Errors, "");
+    const std::string Mask = "<4 x i1> <i1 false, i1 true, i1 true, i1 false>";
+    EXPECT_NE(Text.find("align 8 %"), std::string::npos);
+    EXPECT_NE(Text.find(", " + Mask + ", <4 x i64> poison)"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("select " + Mask + ", <4 x i64> %"), std::string::npos) << Text;
+  }
+  struct Bad {
+    const char *What;
+    std::function<void(LaneRefs &)> Rewrite;
+  };
+  const Bad Rows[] = {
+      {"two-lane mask on a gather",
+       [](LaneRefs &R) {
+         R.gatherLanes();
+         R.mask(R.Load, {true, true});
+       }},
+      {"two-lane mask on a scatter",
+       [](LaneRefs &R) {
+         R.scatterLanes(true);
+         R.mask(R.Store, {true, false});
+       }},
+      {"eight addresses for four lanes",
+       [](LaneRefs &R) {
+         CanonExpr *Index = R.Read->getDimensionIndex(1);
+         Index->setSrcAndDestType(FixedVectorType::get(IntegerType::get(R.ctx(), 64), 8));
+         Index->addBlob(R.constant({0, 1, 2, 3, 4, 5, 6, 7}), 1);
+       }},
+      {"index and lower bound of different lanes",
+       [](LaneRefs &R) {
+         R.gatherLanes();
+         CanonExpr *Lower = R.Read->getDimensionLower(1);
+         Lower->setSrcAndDestType(FixedVectorType::get(IntegerType::get(R.ctx(), 64), 2));
+         Lower->addBlob(R.constant({0, 0}), 1);
+       }},
+  };
+  for (const Bad &B : Rows) {
+    SCOPED_TRACE(B.What);
+    Kernel K(LanesKernel);
+    LaneRefs Refs(K);
+    B.Rewrite(Refs);
+    std::string Errors;
+    const std::string Text = lowerCollectingErrors(K, Errors);
+    EXPECT_EQ(Errors, "Function \"k\": lowering HIR region 1 back to IR is not supported yet");
+    EXPECT_EQ(Text.find("region.1:"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("@llvm.masked."), std::string::npos) << Text;
+  }
+}
+
 } // namespace

@@ -61,13 +61,15 @@ struct Refusal {};
 } // namespace
 
 struct CGVisitor::Impl {
-  Impl(Function &F, HIRFramework &HIR)
-      : F(F), HIR(HIR), DL(F.getDataLayout()), Builder(F.getContext()) {}
+  Impl(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat)
+      : F(F), HIR(HIR), DL(F.getDataLayout()), Builder(F.getContext()),
+        ForceBasePtrSplat(ForceBasePtrSplat) {}
 
   Function &F;
   HIRFramework &HIR;
   const DataLayout &DL;
   IRBuilder<> Builder;
+  const bool ForceBasePtrSplat;
 
   HLRegion *CurRegion = nullptr;
   std::map<std::string, AllocaInst *> NamedAllocas;
@@ -350,6 +352,9 @@ struct CGVisitor::Impl {
     return V;
   }
 
+  /// `Coeff` times the blob, of type `Ty` or, in an expression of vector
+  /// type `Ty`, of its element type: a scalar blob there stands for all
+  /// the lanes and is splat where it meets a vector.
   Value *getBlobValue(int64_t Coeff, unsigned BlobIndex, Type *Ty) {
     const SCEV *S = HIR.getBlobUtils().getBlob(BlobIndex);
     if (!S) {
@@ -359,9 +364,12 @@ struct CGVisitor::Impl {
     Value *V = expandBlob(BlobIndex, S);
     if (Refused)
       return PoisonValue::get(Ty);
-    if (V->getType()->isPointerTy() && !Ty->isPointerTy())
-      V = Builder.CreatePtrToInt(V, Ty);
-    if (V->getType() != Ty) {
+    Type *Scalar = Ty->getScalarType();
+    if (V->getType()->isPtrOrPtrVectorTy() && !Scalar->isPointerTy()) {
+      auto *VT = dyn_cast<VectorType>(V->getType());
+      V = Builder.CreatePtrToInt(V, VT ? VectorType::get(Scalar, VT->getElementCount()) : Scalar);
+    }
+    if (V->getType() != Ty && V->getType() != Scalar) {
       refuse();
       return PoisonValue::get(Ty);
     }
@@ -371,11 +379,35 @@ struct CGVisitor::Impl {
   Value *coefCG(int64_t Coeff, Value *V) {
     if (Coeff == 1)
       return V;
-    if (!V->getType()->isIntegerTy()) {
+    if (!V->getType()->isIntOrIntVectorTy()) {
       refuse();
       return V;
     }
     return Builder.CreateMul(ConstantInt::get(V->getType(), Coeff, /*IsSigned=*/true), V);
+  }
+
+  /// `V` copied to every lane of `EC` when it is a scalar.
+  Value *splatTo(ElementCount EC, Value *V) {
+    return V->getType()->isVectorTy() ? V : Builder.CreateVectorSplat(EC, V);
+  }
+
+  /// The one lane count of the vectors among `Values`: 0 when there is
+  /// none, -1 when two differ.
+  static int commonLanes(ArrayRef<const Value *> Values) {
+    int Lanes = 0;
+    for (const Value *V : Values) {
+      auto *VT = dyn_cast<FixedVectorType>(V->getType());
+      if (!VT) {
+        if (V->getType()->isVectorTy())
+          return -1;
+        continue;
+      }
+      const int N = static_cast<int>(VT->getNumElements());
+      if (Lanes != 0 && Lanes != N)
+        return -1;
+      Lanes = N;
+    }
+    return Lanes;
   }
 
   // --- Expressions -------------------------------------------------------
@@ -396,11 +428,19 @@ struct CGVisitor::Impl {
     return IV;
   }
 
+  /// Coefficient times the IV of `Level` in an expression of type `Ty`:
+  /// the IV is a scalar of `Ty`'s element type, splat only when its blob
+  /// coefficient is a vector.
   Value *ivTermValueHere(unsigned Level, unsigned BlobIndex, int64_t Coeff, Type *Ty) {
-    Value *IV = ivValue(Level, Ty);
-    if (BlobIndex)
-      return Builder.CreateMul(getBlobValue(Coeff, BlobIndex, Ty), IV);
-    return coefCG(Coeff, IV);
+    Value *IV = ivValue(Level, Ty->getScalarType());
+    if (!BlobIndex)
+      return coefCG(Coeff, IV);
+    Value *B = getBlobValue(Coeff, BlobIndex, Ty);
+    if (Refused)
+      return PoisonValue::get(Ty);
+    if (auto *VT = dyn_cast<VectorType>(B->getType()))
+      IV = splatTo(VT->getElementCount(), IV);
+    return Builder.CreateMul(B, IV);
   }
 
   /// Coefficient times the IV of `Level`, once in the preheader of the
@@ -437,29 +477,43 @@ struct CGVisitor::Impl {
       refuse();
       return PoisonValue::get(Dest ? Dest : Type::getInt32Ty(ctx()));
     }
-    if (CE->isNull())
+    if (CE->isNull() || CE->isNullVector())
       return Constant::getNullValue(Src);
-    if (Src->isPointerTy() || Src->isVectorTy()) {
-      // A pointer or a vector (a whole value, read as it is) is one blob
-      // standing alone.
+    auto *SrcVec = dyn_cast<VectorType>(Src);
+    auto *DestVec = dyn_cast<VectorType>(Dest);
+    if ((Src->isVectorTy() && !isa<FixedVectorType>(Src)) ||
+        (Dest->isVectorTy() && !isa<FixedVectorType>(Dest)) || (SrcVec && !DestVec) ||
+        (SrcVec && DestVec && SrcVec->getElementCount() != DestVec->getElementCount())) {
+      refuse();
+      return PoisonValue::get(Dest);
+    }
+    Type *SrcScalar = Src->getScalarType();
+    Type *DestScalar = Dest->getScalarType();
+    if (!SrcScalar->isIntegerTy()) {
+      // A pointer, a floating-point value or any other non-integer (whole
+      // or for every lane) is one blob of coefficient 1.
       if (CE->hasIV() || CE->getConstant() != 0 || CE->getDenominator() != 1 ||
           CE->numBlobs() != 1 || CE->getBlobCoeff(CE->blob_begin()) != 1 || Src != Dest) {
         refuse();
         return PoisonValue::get(Dest);
       }
-      return getBlobValue(1, CE->getBlobIndex(CE->blob_begin()), Src);
+      Value *V = getBlobValue(1, CE->getBlobIndex(CE->blob_begin()), Src);
+      return SrcVec ? splatTo(SrcVec->getElementCount(), V) : V;
     }
-    if (!Src->isIntegerTy()) {
-      // A floating-point or other constant is one blob of coefficient 1.
-      if (CE->hasIV() || CE->getConstant() != 0 || CE->getDenominator() != 1 ||
-          CE->numBlobs() != 1 || CE->getBlobCoeff(CE->blob_begin()) != 1 || Src != Dest) {
-        refuse();
-        return PoisonValue::get(Dest);
-      }
-      return getBlobValue(1, CE->getBlobIndex(CE->blob_begin()), Src);
-    }
+    // The terms of a vector expression are scalars or vectors of its lanes;
+    // arithmetic stays scalar until it meets a vector.
     Value *Sum = nullptr;
-    auto Add = [&](Value *V) { Sum = Sum ? Builder.CreateAdd(Sum, V) : V; };
+    auto Add = [&](Value *V) {
+      if (!Sum) {
+        Sum = V;
+        return;
+      }
+      if (SrcVec && Sum->getType() != V->getType()) {
+        Sum = splatTo(SrcVec->getElementCount(), Sum);
+        V = splatTo(SrcVec->getElementCount(), V);
+      }
+      Sum = Builder.CreateAdd(Sum, V);
+    };
     for (auto It = CE->blob_begin(), E = CE->blob_end(); It != E; ++It)
       Add(getBlobValue(CE->getBlobCoeff(It), CE->getBlobIndex(It), Src));
     for (auto It = CE->iv_begin(), E = CE->iv_end(); It != E; ++It) {
@@ -473,22 +527,25 @@ struct CGVisitor::Impl {
     if (Refused)
       return PoisonValue::get(Dest);
     if (CE->getConstant() != 0 || !Sum)
-      Add(ConstantInt::get(Src, CE->getConstant(), /*IsSigned=*/true));
+      Add(ConstantInt::get(Sum ? Sum->getType() : SrcScalar, CE->getConstant(),
+                           /*IsSigned=*/true));
     if (CE->getDenominator() != 1) {
-      Constant *Den = ConstantInt::get(Src, CE->getDenominator(), /*IsSigned=*/true);
+      Constant *Den = ConstantInt::get(Sum->getType(), CE->getDenominator(), /*IsSigned=*/true);
       Sum = CE->isSignedDiv() ? Builder.CreateSDiv(Sum, Den) : Builder.CreateUDiv(Sum, Den);
     }
-    if (Src != Dest) {
-      if (!Dest->isIntegerTy()) {
+    if (SrcScalar != DestScalar) {
+      if (!DestScalar->isIntegerTy()) {
         refuse();
         return PoisonValue::get(Dest);
       }
-      if (Dest->getIntegerBitWidth() < Src->getIntegerBitWidth())
-        Sum = Builder.CreateTrunc(Sum, Dest);
+      auto *SumVec = dyn_cast<VectorType>(Sum->getType());
+      Type *To = SumVec ? VectorType::get(DestScalar, SumVec->getElementCount()) : DestScalar;
+      if (DestScalar->getIntegerBitWidth() < SrcScalar->getIntegerBitWidth())
+        Sum = Builder.CreateTrunc(Sum, To);
       else
-        Sum = CE->isSExtFlag() ? Builder.CreateSExt(Sum, Dest) : Builder.CreateZExt(Sum, Dest);
+        Sum = CE->isSExtFlag() ? Builder.CreateSExt(Sum, To) : Builder.CreateZExt(Sum, To);
     }
-    return Sum;
+    return DestVec ? splatTo(DestVec->getElementCount(), Sum) : Sum;
   }
 
   // --- References --------------------------------------------------------
@@ -543,7 +600,7 @@ struct CGVisitor::Impl {
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     }
     Value *Addr = visitCanonExpr(Ref->getBaseCE());
-    if (Refused || !Addr->getType()->isPointerTy()) {
+    if (Refused || !Addr->getType()->isPtrOrPtrVectorTy()) {
       refuse();
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     }
@@ -552,13 +609,28 @@ struct CGVisitor::Impl {
     const bool BaseOnly = NumDims == 1 && IsZero(Ref->getDimensionIndex(1)) &&
                           IsZero(Ref->getDimensionLower(1)) &&
                           Ref->getTrailingStructOffsets(1).empty();
+    // A vector index makes the address a vector of pointers, one per lane
+    // of the reference's type.
+    bool VectorIndex = false;
+    for (unsigned D = 1; D <= NumDims; ++D)
+      if (const CanonExpr *CE = Ref->getDimensionIndex(D); CE && CE->getDestType()->isVectorTy())
+        VectorIndex = true;
+    if ((ForceBasePtrSplat || BaseOnly) && VectorIndex && !Addr->getType()->isVectorTy()) {
+      auto *RefVec = dyn_cast_or_null<FixedVectorType>(Ref->getDestType());
+      if (!RefVec) {
+        refuse();
+        return PoisonValue::get(Type::getInt32Ty(ctx()));
+      }
+      Addr = Builder.CreateVectorSplat(RefVec->getElementCount(), Addr);
+    }
     if (!BaseOnly) {
       for (unsigned D = NumDims; D >= 1; --D) {
         Value *Index = visitCanonExpr(Ref->getDimensionIndex(D));
         Value *Lower = visitCanonExpr(Ref->getDimensionLower(D));
         Value *Stride = visitCanonExpr(Ref->getDimensionStride(D));
-        if (Refused || !Index->getType()->isIntegerTy() || !Lower->getType()->isIntegerTy() ||
-            !Stride->getType()->isIntegerTy()) {
+        if (Refused || !Index->getType()->isIntOrIntVectorTy() ||
+            !Lower->getType()->isIntOrIntVectorTy() || !Stride->getType()->isIntOrIntVectorTy() ||
+            commonLanes({Addr, Lower, Index, Stride}) < 0) {
           refuse();
           return PoisonValue::get(Type::getInt32Ty(ctx()));
         }
@@ -568,7 +640,8 @@ struct CGVisitor::Impl {
         ArrayRef<unsigned> Offsets = Ref->getTrailingStructOffsets(D);
         if (!Offsets.empty()) {
           SmallVector<Value *, 4> Indices;
-          Indices.push_back(ConstantInt::get(DL.getIndexType(Addr->getType()), 0));
+          Indices.push_back(
+              ConstantInt::get(DL.getIndexType(Addr->getType()->getScalarType()), 0));
           for (unsigned O : Offsets)
             Indices.push_back(Builder.getInt32(O));
           Addr = Builder.CreateInBoundsGEP(ElemTy, Addr, Indices, D == 1 ? "" : "nofold.gep");
@@ -582,22 +655,44 @@ struct CGVisitor::Impl {
       refuse();
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     }
-    Align A = Ref->getAlignment() ? Align(Ref->getAlignment()) : DL.getABITypeAlign(Ty);
     Instruction *Load;
-    if (Mask) {
+    if (auto *Ptrs = dyn_cast<FixedVectorType>(Addr->getType())) {
+      // One element per lane's address: a scalar type is read in every lane.
+      if (!Ty->isVectorTy())
+        Ty = FixedVectorType::get(Ty, Ptrs->getNumElements());
+      auto *VT = dyn_cast<FixedVectorType>(Ty);
+      if (!VT || VT->getNumElements() != Ptrs->getNumElements() ||
+          (Mask && !masksLanesOf(Mask, Ty))) {
+        refuse();
+        return PoisonValue::get(Ty);
+      }
+      Load = Builder.CreateMaskedGather(Ty, Addr, elementAlign(Ref, Ty), Mask);
+    } else if (Mask) {
       if (!masksLanesOf(Mask, Ty)) {
         refuse();
         return PoisonValue::get(Ty);
       }
-      Load = Builder.CreateMaskedLoad(Ty, Addr, A, Mask);
+      Load = Builder.CreateMaskedLoad(Ty, Addr, accessAlign(Ref, Ty), Mask);
     } else {
-      Load = Builder.CreateAlignedLoad(Ty, Addr, A, "gepload");
+      Load = Builder.CreateAlignedLoad(Ty, Addr, accessAlign(Ref, Ty), "gepload");
     }
     RegDDRef::MDNodesTy MDs;
     Ref->getAllMetadataOtherThanDebugLoc(MDs);
     for (auto &[Kind, MD] : MDs)
       Load->setMetadata(Kind, MD);
     return Load;
+  }
+
+  /// The alignment of an access of `Ty` through `Ref`: its own, else the
+  /// type's.
+  Align accessAlign(const RegDDRef *Ref, Type *Ty) const {
+    return Ref->getAlignment() ? Align(Ref->getAlignment()) : DL.getABITypeAlign(Ty);
+  }
+  /// The alignment of each lane's access of a gather or scatter of `Ty`:
+  /// the reference's own, else the element type's.
+  Align elementAlign(const RegDDRef *Ref, Type *Ty) const {
+    return Ref->getAlignment() ? Align(Ref->getAlignment())
+                               : DL.getABITypeAlign(Ty->getScalarType());
   }
 
   /// Whether `Mask` is a vector of i1 with one lane per lane of `Ty`.
@@ -1037,7 +1132,9 @@ struct CGVisitor::Impl {
       return;
     }
     Value *Dest = Ops[0];
-    if (!Dest->getType()->isPointerTy())
+    // A memory lval with one address per lane gives a vector of pointers.
+    if (!Dest->getType()->isPointerTy() &&
+        !(Lval->isMemRef() && Dest->getType()->isPtrOrPtrVectorTy()))
       return refuse();
     // The mask is lowered again for the store: it may read what the
     // operands' code changed.
@@ -1045,15 +1142,22 @@ struct CGVisitor::Impl {
     if (Refused)
       return;
     if (Lval->isMemRef()) {
-      Align A = Lval->getAlignment() ? Align(Lval->getAlignment())
-                                     : DL.getABITypeAlign(R->getType());
       Instruction *St;
-      if (StoreMask) {
+      if (auto *Ptrs = dyn_cast<FixedVectorType>(Dest->getType())) {
+        // Each lane goes to its own address.
+        auto *VT = dyn_cast<FixedVectorType>(R->getType());
+        if (!VT || VT->getNumElements() != Ptrs->getNumElements() ||
+            (StoreMask && !masksLanesOf(StoreMask, R->getType())))
+          return refuse();
+        St = vpo::VPOUtils::createMaskedScatterCall(Dest, R, Builder,
+                                                    elementAlign(Lval, VT).value(), StoreMask);
+      } else if (StoreMask) {
+        const Align A = accessAlign(Lval, R->getType());
         if (!masksLanesOf(StoreMask, R->getType()))
           return refuse();
         St = vpo::VPOUtils::createMaskedStoreCall(Dest, R, Builder, A.value(), StoreMask);
       } else {
-        St = Builder.CreateAlignedStore(R, Dest, A);
+        St = Builder.CreateAlignedStore(R, Dest, accessAlign(Lval, R->getType()));
       }
       RegDDRef::MDNodesTy MDs;
       Lval->getAllMetadataOtherThanDebugLoc(MDs);
@@ -1337,6 +1441,7 @@ struct CGVisitor::Impl {
   }
 };
 
-CGVisitor::CGVisitor(Function &F, HIRFramework &HIR) : P(std::make_unique<Impl>(F, HIR)) {}
+CGVisitor::CGVisitor(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat)
+    : P(std::make_unique<Impl>(F, HIR, ForceBasePtrSplat)) {}
 CGVisitor::~CGVisitor() = default;
 bool CGVisitor::lower(HLRegion *Region) { return P->lower(Region); }

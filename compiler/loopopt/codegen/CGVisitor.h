@@ -28,7 +28,9 @@ class HLRegion;
 
 class CGVisitor {
 public:
-  CGVisitor(Function &F, HIRFramework &HIR);
+  /// With `ForceBasePtrSplat`, a reference with a vector index starts its
+  /// address from its base pointer splat to the reference's lanes.
+  CGVisitor(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat = false);
   ~CGVisitor();
   CGVisitor(const CGVisitor &) = delete;
   CGVisitor &operator=(const CGVisitor &) = delete;

@@ -217,7 +217,7 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
                          !FAM.getCachedResult<HIRFrameworkAnalysis>(F);
   if (Registered && !NoRegions) {
     HIRFramework &HIR = FAM.getResult<HIRFrameworkAnalysis>(F).get();
-    CGVisitor Lowering(F, HIR);
+    CGVisitor Lowering(F, HIR, ForceBasePtrSplat);
     const ShouldCodeGenUtils Should(F);
     const unsigned Verbosity = OptReportOptions::getVerbosity();
     const bool MetadataTree = OptReportOptions::shouldUseMetadataTree();
