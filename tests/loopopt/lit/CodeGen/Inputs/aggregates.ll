@@ -125,4 +125,37 @@ exit:
   ret void
 }
 
+; Lanes read and written through vectors of pointers built lane by lane:
+; a gather of a[i] and a[2i], scattered to b[2i], b[2i + 1] where the lane
+; is odd; a scatter through null pointers with every lane off writes
+; nothing.
+define void @by_lane(ptr %a, ptr %b, i32 %n) "pre_loopopt" {
+entry:
+  %wide = zext i32 %n to i64
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p0 = getelementptr inbounds i32, ptr %a, i64 %i
+  %i2 = shl nuw nsw i64 %i, 1
+  %p1 = getelementptr inbounds i32, ptr %a, i64 %i2
+  %v0 = insertelement <2 x ptr> poison, ptr %p0, i64 0
+  %ps = insertelement <2 x ptr> %v0, ptr %p1, i64 1
+  %g = call <2 x i32> @llvm.masked.gather.v2i32.v2p0(<2 x ptr> align 4 %ps, <2 x i1> splat (i1 true), <2 x i32> poison)
+  %odd = and <2 x i32> %g, splat (i32 1)
+  %on = icmp ne <2 x i32> %odd, zeroinitializer
+  %q0 = getelementptr inbounds i32, ptr %b, i64 %i2
+  %q1 = getelementptr inbounds i32, ptr %q0, i64 1
+  %w0 = insertelement <2 x ptr> poison, ptr %q0, i64 0
+  %qs = insertelement <2 x ptr> %w0, ptr %q1, i64 1
+  call void @llvm.masked.scatter.v2i32.v2p0(<2 x i32> %g, <2 x ptr> align 4 %qs, <2 x i1> %on)
+  call void @llvm.masked.scatter.v2i32.v2p0(<2 x i32> %g, <2 x ptr> align 4 zeroinitializer, <2 x i1> zeroinitializer)
+  %i.next = add nuw nsw i64 %i, 1
+  %cc = icmp ult i64 %i.next, %wide
+  br i1 %cc, label %loop, label %exit
+exit:
+  ret void
+}
+
 declare { i32, i1 } @llvm.sadd.with.overflow.i32(i32, i32)
+declare <2 x i32> @llvm.masked.gather.v2i32.v2p0(<2 x ptr>, <2 x i1>, <2 x i32>)
+declare void @llvm.masked.scatter.v2i32.v2p0(<2 x i32>, <2 x ptr>, <2 x i1>)
