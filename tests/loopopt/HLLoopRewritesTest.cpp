@@ -4,6 +4,7 @@
 
 #include "DDRefUtils.h"
 #include "HIRLoopStatistics.h"
+#include "HLIf.h"
 #include "HLInst.h"
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
@@ -1309,6 +1310,16 @@ TEST(LoopRewritesVectorForms, MaskedScattersWriteOnlyTheirLanesAndMismatchesAreR
          CanonExpr *Lower = R.Read->getDimensionLower(1);
          Lower->setSrcAndDestType(FixedVectorType::get(IntegerType::get(R.ctx(), 64), 2));
          Lower->addBlob(R.constant({0, 0}), 1);
+       }},
+      {"an if on a lane-wise compare",
+       [](LaneRefs &R) {
+         auto *Lanes = cast<FixedVectorType>(R.vec(64));
+         Constant *C = ConstantVector::getSplat(Lanes->getElementCount(),
+                                                ConstantInt::get(Lanes->getElementType(), 1));
+         HLIf *If = R.K.hnu().createHLIf(HLPredicate(CmpInst::ICMP_EQ),
+                                         R.K.ddru().createConstDDRef(C),
+                                         R.K.ddru().createConstDDRef(C));
+         R.K.hnu().insertBefore(R.Load, If);
        }},
   };
   for (const Bad &B : Rows) {

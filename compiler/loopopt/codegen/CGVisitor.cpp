@@ -814,7 +814,7 @@ struct CGVisitor::Impl {
                                    If->getPredicateOperandDDRef(P, false), If->getNumber());
       Cond = Cond ? Builder.CreateAnd(Cond, C) : C;
     }
-    if (Refused || !Cond)
+    if (Refused || !Cond || !Cond->getType()->isIntegerTy(1))
       return refuse();
     const std::string Num = std::to_string(If->getNumber());
     BasicBlock *Merge = createBlock("ifmerge." + Num, false);
