@@ -1304,6 +1304,18 @@ TEST(LoopRewritesVectorForms, MaskedScattersWriteOnlyTheirLanesAndMismatchesAreR
          Index->setSrcAndDestType(FixedVectorType::get(IntegerType::get(R.ctx(), 64), 8));
          Index->addBlob(R.constant({0, 1, 2, 3, 4, 5, 6, 7}), 1);
        }},
+      {"eight addresses for four stored lanes",
+       [](LaneRefs &R) {
+         CanonExpr *Index = R.Written->getDimensionIndex(1);
+         Index->setSrcAndDestType(FixedVectorType::get(IntegerType::get(R.ctx(), 64), 8));
+         Index->addBlob(R.constant({0, 1, 2, 3, 4, 5, 6, 7}), 1);
+       }},
+      {"lanes computed into a scalar",
+       [](LaneRefs &R) {
+         CanonExpr *Index = R.Read->getDimensionIndex(1);
+         Index->setSrcType(R.vec(64));
+         Index->addBlob(R.constant({0, 1, 2, 3}), 1);
+       }},
       {"index and lower bound of different lanes",
        [](LaneRefs &R) {
          R.gatherLanes();
