@@ -5253,6 +5253,576 @@ TEST_F(CodeGenLLVMJit, MaskedLoopsCallTheirHelpersOnTheLanesTheMaskKeeps) {
   }
 }
 
+/// Lane loops whose helpers would show a lane that runs when it should not,
+/// or twice, or out of order, at a SIMDLEN the tests force over:
+///  - "hc_nest": ifs two deep; "poke" writes through its pointer (the
+///    lane's own out word) at the inner level, and the masked variants of
+///    "tally" then run under both levels' mask, the scalar "tally" lane by
+///    lane in the outer else;
+///  - "hc_addr": the result of a masked-variant call picks the word a
+///    gather reads, and the result of "pick" (no variant, no memory) the
+///    word "poke" writes;
+///  - "hc_atomic": "bump" takes its word of the call count with an atomic
+///    add, so its result shows the order the lanes call it in and every
+///    extra call; masked variants of 4, 8 and 16 lanes, in lane order;
+///  - "hc_once": a kernel-call-once helper of a uniform argument under a
+///    lane condition, which records its argument: called at least once
+///    where some lane takes the branch, never where none does (one call
+///    for the lanes, behind a test that some are on);
+///  - "hc_uniform": "tally" of a uniform argument and no variant under a
+///    lane condition: called once for each lane that takes the branch;
+///  - "hc_uniform_branch": the calls on either side of a branch on the
+///    count, which every lane takes the same way: the masked variant's on
+///    one, "poke" and then "tally" under a lane condition on the other;
+///  - "hc_liveout": the result of the masked-variant call read after the
+///    loop, the last iteration's;
+///  - "hc_byval", "hc_byval_unmasked": a pair of input words passed by
+///    value to a helper that writes its own copy, behind a lane condition,
+///    with masked and unmasked variants or unmasked ones only; the
+///    variants run their lanes last first, so lanes sharing memory with
+///    each other or with the input would show.
+/// After the loop each stores the call count (and "hc_once" the argument
+/// it recorded) to out[0].
+const char *const HelperCallKernels = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+%Pair = type { i32, i32 }
+@calls = global i32 0
+@seen = global i32 0
+
+define i32 @tally(i32 %x) #0 {
+  %c = load i32, ptr @calls, align 4
+  %c1 = add i32 %c, 1
+  store i32 %c1, ptr @calls, align 4
+  %m = mul i32 %x, -1640531535
+  %s = lshr i32 %m, 7
+  %r = xor i32 %m, %s
+  ret i32 %r
+}
+
+define i32 @bump(i32 %x) #0 {
+  %old = atomicrmw add ptr @calls, i32 1 seq_cst, align 4
+  %m = mul i32 %x, 7
+  %r = xor i32 %m, %old
+  ret i32 %r
+}
+
+define i32 @poke(ptr %p, i32 %v) #1 {
+  %w = xor i32 %v, 1515870810
+  store i32 %w, ptr %p, align 4
+  %r = add i32 %v, 1
+  ret i32 %r
+}
+
+define i64 @pick(i64 %g) #2 {
+  %r = xor i64 %g, 0
+  ret i64 %r
+}
+
+define void @once(i32 %u) #3 {
+  store i32 %u, ptr @seen, align 4
+  ret void
+}
+
+define i32 @bv_lane(ptr %s) #1 {
+  %f0 = load i32, ptr %s, align 4
+  %f1p = getelementptr inbounds i32, ptr %s, i64 1
+  %f1 = load i32, ptr %f1p, align 4
+  %m = mul i32 %f0, 3
+  store i32 %m, ptr %s, align 4
+  %m2 = load i32, ptr %s, align 4
+  %r = add i32 %m2, %f1
+  ret i32 %r
+}
+
+define i32 @bv_take(ptr byval(%Pair) align 4 %s) #1 {
+  %r = call i32 @bv_lane(ptr %s)
+  ret i32 %r
+}
+
+@VARIANTS@
+
+define void @hc_nest(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  %b1 = and i32 %va, 1
+  %c1 = icmp ne i32 %b1, 0
+  br i1 %c1, label %then1, label %else1
+then1:
+  %b2 = and i32 %va, 6
+  %c2 = icmp ne i32 %b2, 0
+  br i1 %c2, label %then2, label %latch
+then2:
+  %r2 = call i32 @poke(ptr %po, i32 %va)
+  %q = call i32 @tally(i32 %r2) #10
+  %old = load i32, ptr %po, align 4
+  %w = add i32 %old, %q
+  store i32 %w, ptr %po, align 4
+  br label %latch
+else1:
+  %r3 = call i32 @tally(i32 %va)
+  store i32 %r3, ptr %po, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %k = load i32, ptr @calls, align 4
+  store i32 %k, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hc_addr(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %b1 = and i32 %va, 3
+  %c1 = icmp ne i32 %b1, 0
+  br i1 %c1, label %then, label %latch
+then:
+  %r = call i32 @tally(i32 %va) #10
+  %k = and i32 %r, 15
+  %ke = zext i32 %k to i64
+  %ix = add nuw i64 %g, %ke
+  %pk = getelementptr inbounds i32, ptr %a, i64 %ix
+  %w = load i32, ptr %pk, align 4
+  %x = xor i32 %w, %r
+  %gp = call i64 @pick(i64 %g)
+  %pp = getelementptr inbounds i32, ptr %out, i64 %gp
+  %y = call i32 @poke(ptr %pp, i32 %x)
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %kc = load i32, ptr @calls, align 4
+  store i32 %kc, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hc_atomic(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %b1 = and i32 %va, 5
+  %c1 = icmp ne i32 %b1, 0
+  br i1 %c1, label %then, label %latch
+then:
+  %r = call i32 @bump(i32 %va) #11
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %k = load i32, ptr @calls, align 4
+  store i32 %k, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hc_once(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %b1 = and i32 %va, 7
+  %c1 = icmp eq i32 %b1, 5
+  br i1 %c1, label %then, label %latch
+then:
+  call void @once(i32 %n)
+  %w = add i32 %va, %n
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %w, ptr %po, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %k = load i32, ptr @seen, align 4
+  store i32 %k, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hc_uniform(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %b1 = and i32 %va, 9
+  %c1 = icmp ne i32 %b1, 0
+  br i1 %c1, label %then, label %latch
+then:
+  %u = call i32 @tally(i32 %n)
+  %w = add i32 %u, %va
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %w, ptr %po, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %k = load i32, ptr @calls, align 4
+  store i32 %k, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hc_uniform_branch(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %odd = and i32 %n, 2
+  %take = icmp ne i32 %odd, 0
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  br i1 %take, label %then, label %else
+then:
+  %r = call i32 @tally(i32 %va) #10
+  store i32 %r, ptr %po, align 4
+  br label %latch
+else:
+  %r2 = call i32 @poke(ptr %po, i32 %va)
+  %b1 = and i32 %va, 1
+  %c1 = icmp ne i32 %b1, 0
+  br i1 %c1, label %inner, label %latch
+inner:
+  %r3 = call i32 @tally(i32 %r2)
+  br label %latch
+latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %k = load i32, ptr @calls, align 4
+  store i32 %k, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @hc_liveout(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %r = call i32 @tally(i32 %va) #10
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  %last = phi i32 [ %r, %loop ]
+  %k = load i32, ptr @calls, align 4
+  %kl = xor i32 %k, %last
+  store i32 %kl, ptr %out, align 4
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+@BYVAL@
+attributes #0 = { nounwind willreturn noinline }
+attributes #1 = { nounwind willreturn noinline memory(argmem: readwrite) }
+attributes #2 = { nounwind willreturn noinline memory(none) }
+attributes #3 = { nounwind willreturn noinline "kernel-call-once" }
+attributes #10 = { "vector-variants"="_ZGVbM4v_tally(tally4m),_ZGVbM8v_tally(tally8m),_ZGVbM16v_tally(tally16m)" }
+attributes #11 = { "vector-variants"="_ZGVbM4v_bump(bump4m),_ZGVbM8v_bump(bump8m),_ZGVbM16v_bump(bump16m)" }
+attributes #12 = { "vector-variants"="_ZGVbM4v_bv_take(bv_take4m),_ZGVbM8v_bv_take(bv_take8m),_ZGVbM16v_bv_take(bv_take16m),_ZGVbN4v_bv_take(bv_take4),_ZGVbN8v_bv_take(bv_take8),_ZGVbN16v_bv_take(bv_take16)" }
+attributes #13 = { "vector-variants"="_ZGVbN4v_bv_take(bv_take4),_ZGVbN8v_bv_take(bv_take8),_ZGVbN16v_bv_take(bv_take16)" }
+)IR";
+
+/// A by-value loop of `HelperCallKernels`: the call under a lane condition,
+/// with the variants of attribute group `Variants`.
+std::string helperByValLoop(const char *Name, const char *Variants) {
+  return std::string("define void @") + Name +
+         "(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {\n"
+         "entry:\n"
+         "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+         "\"QUAL.OMP.SIMDLEN\"(i32 8) ]\n"
+         "  %any = icmp sgt i32 %n, 0\n  br i1 %any, label %ph, label %exit\n"
+         "ph:\n  br label %loop\n"
+         "loop:\n  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]\n"
+         "  %ie = sext i32 %i to i64\n  %g = add nuw i64 %base, %ie\n"
+         "  %pa = getelementptr inbounds i32, ptr %a, i64 %g\n"
+         "  %va = load i32, ptr %pa, align 4\n"
+         "  %b1 = and i32 %va, 3\n  %c1 = icmp ne i32 %b1, 0\n"
+         "  br i1 %c1, label %then, label %latch\n"
+         "then:\n"
+         "  %r = call i32 @bv_take(ptr byval(%Pair) align 4 %pa) " + Variants + "\n"
+         "  %po = getelementptr inbounds i32, ptr %out, i64 %g\n"
+         "  store i32 %r, ptr %po, align 4\n  br label %latch\n"
+         "latch:\n  %i.next = add nuw nsw i32 %i, 1\n  %c = icmp slt i32 %i.next, %n\n"
+         "  br i1 %c, label %loop, label %done\n"
+         "done:\n  br label %exit\n"
+         "exit:\n"
+         "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+         "  ret void\n}\n\n";
+}
+
+/// A variant of `Callee` (one i32 or pointer argument, an i32 result) at
+/// `W` lanes: the scalar function on each lane, in lane order or last lane
+/// first, and with a mask of i32 words on the lanes whose word is not 0.
+std::string helperVariant(const std::string &Callee, const std::string &ArgTy, unsigned W,
+                          bool Masked, bool Reversed) {
+  const std::string WS = std::to_string(W), R = "<" + WS + " x i32>",
+                    A = "<" + WS + " x " + ArgTy + ">";
+  std::string Text = "define " + R + " @" + Callee + WS + (Masked ? "m" : "") + "(" + A + " %x" +
+                     (Masked ? ", " + R + " %m" : "") + ") {\nb0:\n";
+  std::string Acc = "poison";
+  for (unsigned J = 0; J < W; ++J) {
+    const unsigned K = Reversed ? W - 1 - J : J;
+    const std::string N = std::to_string(J), Next = std::to_string(J + 1), L = std::to_string(K);
+    if (Masked)
+      Text += "  %m" + N + " = extractelement " + R + " %m, i32 " + L + "\n  %on" + N +
+              " = icmp ne i32 %m" + N + ", 0\n  br i1 %on" + N + ", label %c" + N +
+              ", label %b" + Next + "\nc" + N + ":\n";
+    Text += "  %x" + N + " = extractelement " + A + " %x, i32 " + L + "\n  %y" + N +
+            " = call i32 @" + (ArgTy == "ptr" ? "bv_lane" : Callee) + "(" + ArgTy + " %x" + N +
+            ")\n  %v" + N + " = insertelement " + R + " " + Acc + ", i32 %y" + N + ", i32 " + L +
+            "\n  br label %b" + Next + "\nb" + Next + ":\n";
+    Text += "  %a" + Next + " = phi " + R + " [ %v" + N + ", %" + (Masked ? "c" : "b") + N + " ]" +
+            (Masked ? ", [ " + Acc + ", %b" + N + " ]" : std::string()) + "\n";
+    Acc = "%a" + Next;
+  }
+  return Text + "  ret " + R + " " + Acc + "\n}\n\n";
+}
+
+/// `HelperCallKernels` with its variants.
+std::string helperCallKernels() {
+  std::string Forms;
+  for (unsigned W : {4u, 8u, 16u}) {
+    Forms += helperVariant("tally", "i32", W, true, false);
+    Forms += helperVariant("bump", "i32", W, true, false);
+    Forms += helperVariant("bv_take", "ptr", W, true, true);
+    Forms += helperVariant("bv_take", "ptr", W, false, true);
+  }
+  return substituteKeys(HelperCallKernels,
+                        {{"@VARIANTS@", Forms},
+                         {"@BYVAL@", helperByValLoop("hc_byval", "#12") +
+                                         helperByValLoop("hc_byval_unmasked", "#13")}});
+}
+
+/// Runs each named kernel of `HelperCallKernels`, from a fresh scalar build
+/// and the vector one, over `Counts` from every base 0 to VF + 1 elements
+/// past a 64-byte boundary, each on its own copy of the input: every out
+/// word, the input words and the call count after the loop must agree.
+void expectHelperCallsAgree(Compiled &Scalar, Compiled &Vector, ArrayRef<std::string> Names,
+                            unsigned VF, ArrayRef<int32_t> Counts, unsigned Seed,
+                            const std::string &At) {
+  const int64_t MaxBase = VF + 1;
+  const int32_t MaxN = *std::max_element(Counts.begin(), Counts.end());
+  const size_t Words = size_t(MaxBase + MaxN + 32);
+  std::mt19937 Random(Seed);
+  std::vector<uint32_t> A(Words), B(Words, 0);
+  for (uint32_t &W : A)
+    W = Random();
+  for (const std::string &Name : Names) {
+    KernelFn *S = lookup(Scalar, Name.c_str()), *V = lookup(Vector, Name.c_str());
+    ASSERT_TRUE(S && V) << Name;
+    unsigned Mismatches = 0;
+    for (int32_t N : Counts)
+      for (int64_t Base = 0; Base <= MaxBase && Mismatches < 4; ++Base) {
+        std::vector<uint32_t> OutS(Words, 0x7f7f7f7fu), OutV(OutS), AS(A), AV(A);
+        S(AS.data(), B.data(), OutS.data(), N, Base);
+        V(AV.data(), B.data(), OutV.data(), N, Base);
+        const bool Same = OutS == OutV && AS == AV;
+        Mismatches += !Same;
+        EXPECT_TRUE(OutS == OutV) << Name << At << ", n " << N << ", base " << Base;
+        EXPECT_TRUE(AS == AV) << Name << " wrote its input" << At << ", n " << N << ", base "
+                              << Base;
+      }
+  }
+}
+
+// Helpers called from masked main loops, masked and vector remainders and
+// masked peels at forced factors: VF 4, 8 and 16 (AVX-512 hosts) by
+// "vplan-force-vf" over the loops' SIMDLEN of 8, UF 1, 2 and 3 by
+// "vplan-force-uf" (so a masked remainder runs more than one masked
+// iteration, and VF UF 12 is no power of two), with a vector remainder, a
+// scalar one only, a masked one forced with and without its threshold, a
+// dynamic masked peel, and both masked loops of one plan. Counts 0 to
+// 3 VF UF + VF + 1 and 1003 from every base 0 to VF + 1 elements past a
+// 64-byte boundary, and exact counts 1 and VF - 1 for the masked main
+// loop: every word the scalar loops write, the inputs they only read, the
+// call counts and the order of the atomic calls, bit for bit.
+TEST_F(CodeGenLLVMJit, HelperCallsRunOnTheLanesTheyBelongToAtEveryForcedFactor) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const std::vector<std::string> Names = {"hc_nest",    "hc_addr",  "hc_atomic",
+                                          "hc_once",    "hc_uniform", "hc_uniform_branch",
+                                          "hc_liveout", "hc_byval", "hc_byval_unmasked"};
+  const std::string Source = helperCallKernels();
+  const std::string Pragmas = withVectorRemainderPragmas(Source, 8);
+  enum Row { VectorRem, ScalarRem, MaskedRem, MaskedRemThreshold, MaskedPeel, MaskedBoth };
+  const char *const RowNames[] = {"vector remainder", "scalar remainder", "masked remainder",
+                                  "masked remainder, threshold", "dynamic masked peel",
+                                  "dynamic masked peel, masked remainder"};
+  for (unsigned VF : {4u, 8u, 16u}) {
+    if (VF == 16 && !sys::getHostCPUFeatures().lookup("avx512f"))
+      continue;
+    vpo_test::OptionOverride<unsigned> ForcedVF("vplan-force-vf", VF);
+    ASSERT_TRUE(ForcedVF.found());
+    for (unsigned UF : {1u, 2u, 3u}) {
+      vpo_test::OptionOverride<unsigned, true> ForcedUF("vplan-force-uf", UF);
+      ASSERT_TRUE(ForcedUF.found());
+      std::vector<int32_t> Counts;
+      for (int32_t N = 0; N <= int32_t(3 * VF * UF + VF + 1); ++N)
+        Counts.push_back(N);
+      Counts.push_back(1003);
+      for (Row R : {VectorRem, ScalarRem, MaskedRem, MaskedRemThreshold, MaskedPeel, MaskedBoth}) {
+        const std::string At = " at VF " + std::to_string(VF) + ", UF " + std::to_string(UF) +
+                               ", " + RowNames[R];
+        const bool Masked = R == MaskedRem || R == MaskedRemThreshold || R == MaskedBoth;
+        const bool Peeled = R == MaskedPeel || R == MaskedBoth;
+        const std::string &Text = Masked ? Pragmas : Source;
+        Compiled Scalar = compile(false, Text.c_str());
+        ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+        Compiled Vector = [&] {
+          BoolOptionOverrideT<true> Rem("vplan-enable-non-masked-vectorized-remainder",
+                                        R == VectorRem);
+          std::optional<MaskedRemaindersForced> Forced;
+          if (Masked)
+            Forced.emplace(R == MaskedRemThreshold);
+          BoolOptionOverride NoMasked("vplan-enable-masked-variant", Masked || Peeled);
+          BoolOptionOverride Peel("vplan-enable-vectorized-peel", Peeled);
+          BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", Peeled);
+          BoolOptionOverride Dynamic("vplan-force-dyn-alignment", Peeled);
+          BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+          EXPECT_TRUE(Rem.found() && NoMasked.found() && Peel.found() && Peeling.found() &&
+                      Dynamic.found() && Min.found() && (!Forced || Forced->found()));
+          return compile(true, Text.c_str());
+        }();
+        ASSERT_TRUE(Vector.Error.empty()) << Vector.Error << At;
+        for (const std::string &Name : Names)
+          EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar" << At;
+        if (R == ScalarRem) {
+          EXPECT_TRUE(Vector.VectorRemainders.empty() && Vector.MaskedRemainders.empty()) << At;
+        }
+        // Whether a masked remainder of several masked iterations pays for
+        // lane-by-lane calls is selection's to price: from UF 2 on, the
+        // loops whose one call is made lane by lane, and at 4 lanes those
+        // with such calls beside others, may leave it to the scalar loop.
+        if (Masked && !Peeled) {
+          for (const char *Name : {"hc_nest", "hc_addr", "hc_atomic", "hc_once", "hc_uniform",
+                                   "hc_uniform_branch", "hc_liveout", "hc_byval_unmasked"}) {
+            const std::string N = Name;
+            const bool Priced = N == "hc_uniform" || N == "hc_byval_unmasked"
+                                    ? UF > 1
+                                    : N != "hc_atomic" && N != "hc_liveout" && UF > 1 && VF == 4;
+            if (!Priced) {
+              EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << At;
+            }
+          }
+        }
+        // The masked variant's loop runs the peel and the remainder masked.
+        if (R == MaskedBoth) {
+          EXPECT_EQ(2u, Vector.OtherMaskedLoops.lookup("hc_atomic")) << At;
+        }
+        expectHelperCallsAgree(Scalar, Vector, Names, VF, Counts, VF * 17 + UF * 5 + R, At);
+      }
+    }
+    // Masked main loops: exact counts below the factor.
+    for (unsigned N : {1u, VF - 1}) {
+      const std::string Count = substituteKeys(
+          Source, {{"icmp slt i32 %i.next, %n", "icmp slt i32 %i.next, " + std::to_string(N)}});
+      const std::string At = " at VF " + std::to_string(VF) + ", count " + std::to_string(N);
+      Compiled Scalar = compile(false, Count.c_str()), Vector = compile(true, Count.c_str());
+      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const char *Name : {"hc_nest", "hc_addr", "hc_atomic", "hc_once", "hc_uniform",
+                               "hc_uniform_branch", "hc_liveout", "hc_byval_unmasked"})
+        EXPECT_TRUE(is_contained(Vector.MaskedMains, Name)) << Name << At;
+      std::vector<int32_t> Counts = {0, 1, 2, int32_t(VF)};
+      expectHelperCallsAgree(Scalar, Vector, Names, VF, Counts, VF * 19 + N, At);
+    }
+  }
+}
+
 /// Element-wise loops at a SIMDLEN of @VF@ that pass the pair of words at
 /// a[g] by value to "bv_take", whose body (bv_lane) counts its calls in a
 /// global, which each loop stores to out[0] after it, and writes its own

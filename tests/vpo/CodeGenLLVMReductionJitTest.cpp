@@ -1296,9 +1296,11 @@ TEST_P(CodeGenLLVMReductionJit, ScansCarryTheRunningValueAcrossVectorIterations)
 }
 
 // A scan's loop leaves what its vector steps do not cover to a remainder
-// of a vector factor as selection takes them, unrolled twice: a vector
-// remainder of a smaller factor, or a masked remainder of the main factor
-// (taken at any gain, no threshold check). The main loop's final writes
+// of a vector factor as selection takes them, unrolled twice and three
+// times (a step that is no power of two, and a masked remainder that runs
+// up to three masked iterations, carrying the value from one to the next):
+// a vector remainder of a smaller factor, or a masked remainder of the
+// main factor (taken at any gain, no threshold check). The main loop's final writes
 // the running value into the variable's memory, the remainder starts from
 // it and writes its own final there, and a scalar remainder goes on from
 // that; the masked loop's lanes past the bound keep the identity. Each
@@ -1309,8 +1311,8 @@ TEST_P(CodeGenLLVMReductionJit, ScansGoOnInTheirVectorAndMaskedRemainders) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
   std::vector<unsigned> Counts = scanTripCounts(VF);
-  for (unsigned TC : {2 * VF + 1, 3 * VF - 1, 3 * VF, 3 * VF + 1, 4 * VF - 1, 7 * VF + VF / 2,
-                      1003u})
+  for (unsigned TC : {2 * VF + 1, 3 * VF - 1, 3 * VF, 3 * VF + 1, 4 * VF - 1, 5 * VF - 1,
+                      6 * VF - 1, 6 * VF, 6 * VF + 1, 7 * VF + VF / 2, 1003u})
     if (!is_contained(Counts, TC))
       Counts.push_back(TC);
   Compiled Scalar = compileScans(VF, false, true, Counts),
@@ -1324,26 +1326,28 @@ TEST_P(CodeGenLLVMReductionJit, ScansGoOnInTheirVectorAndMaskedRemainders) {
   const Build Builds[] = {{"vector remainder", true, false},
                           {"no vector remainder", false, false},
                           {"masked remainder", false, true}};
-  for (const Build &B : Builds) {
-    ScanLoopShapes Shapes;
-    Compiled Vector = [&] {
-      vpo_test::OptionOverride<unsigned, true> UF("vplan-force-uf", 2);
-      vpo_test::OptionOverride<bool, true> Rem("vplan-enable-non-masked-vectorized-remainder",
-                                               B.VectorRemainder);
-      vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", B.MaskedRemainder);
-      vpo_test::OptionOverride<int> Gain("vplan-masked-remainder-gain-threshold", 0);
-      vpo_test::OptionOverride<int> GainHigh("vplan-masked-remainder-gain-threshold-high-vf-uf",
-                                             0);
-      vpo_test::OptionOverride<bool> Check("vplan-enable-masked-rem-tc-runtime-check", false);
-      EXPECT_TRUE(UF.found() && Rem.found() && Masked.found() && Gain.found() &&
-                  GainHigh.found() && Check.found());
-      return compileScans(VF, true, false, Counts, &Shapes);
-    }();
-    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-    const std::string At = std::string(", ") + B.Name;
-    EXPECT_EQ(B.VectorRemainder || B.MaskedRemainder, !Shapes.VectorLoops.empty()) << At;
-    EXPECT_EQ(B.MaskedRemainder, !Shapes.MaskedLoops.empty()) << At;
-    expectScansAgree(VF, Counts, Scalar, Vector, Unvectorised, false, At);
+  for (unsigned ForcedUF : {2u, 3u}) {
+    for (const Build &B : Builds) {
+      ScanLoopShapes Shapes;
+      Compiled Vector = [&] {
+        vpo_test::OptionOverride<unsigned, true> UF("vplan-force-uf", ForcedUF);
+        vpo_test::OptionOverride<bool, true> Rem("vplan-enable-non-masked-vectorized-remainder",
+                                                 B.VectorRemainder);
+        vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", B.MaskedRemainder);
+        vpo_test::OptionOverride<int> Gain("vplan-masked-remainder-gain-threshold", 0);
+        vpo_test::OptionOverride<int> GainHigh("vplan-masked-remainder-gain-threshold-high-vf-uf",
+                                               0);
+        vpo_test::OptionOverride<bool> Check("vplan-enable-masked-rem-tc-runtime-check", false);
+        EXPECT_TRUE(UF.found() && Rem.found() && Masked.found() && Gain.found() &&
+                    GainHigh.found() && Check.found());
+        return compileScans(VF, true, false, Counts, &Shapes);
+      }();
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      const std::string At = std::string(", UF ") + std::to_string(ForcedUF) + ", " + B.Name;
+      EXPECT_EQ(B.VectorRemainder || B.MaskedRemainder, !Shapes.VectorLoops.empty()) << At;
+      EXPECT_EQ(B.MaskedRemainder, !Shapes.MaskedLoops.empty()) << At;
+      expectScansAgree(VF, Counts, Scalar, Vector, Unvectorised, false, At);
+    }
   }
 }
 

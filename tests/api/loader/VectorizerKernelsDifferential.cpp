@@ -46,6 +46,12 @@
 //     gather or scatter ("none": the array laid out as structures of
 //     arrays, one vector access per element), or some ("some": one copy
 //     per lane, as with the layout off). Nothing runs, so no tier skips.
+//   api_vectorizer_kernels helpers <width> [<kernel> ...]
+//     runs kernels that call helpers of their own behind lane conditions of
+//     the global id ("helpers-run") with the vectoriser on and with
+//     CL_CONFIG_USE_VECTORIZER false, each in a child: the checksums must
+//     be equal bit for bit, and the log of the vectoriser's build must say
+//     that the kernels named were vectorised at <width>.
 //   api_vectorizer_kernels threads <count>
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
@@ -1324,6 +1330,151 @@ int RunEdges()
     return failures == 0 ? 0 : 1;
 }
 
+/// Kernels that call helpers of their own (kept out of line) behind lane
+/// conditions of the global id: a mixing function, a helper that writes
+/// through its pointer argument, ifs two deep with a helper on each side
+/// (one with a uniform argument; one that writes through its pointer), a
+/// helper that calls another behind a condition of its own, a helper's
+/// result picking the word a read takes, a helper with an atomic add to
+/// one word every work-item shares (through a pointer argument, and to
+/// program-scope counters, called twice under nested conditions), a
+/// helper that changes the copy of the
+/// structure it takes by value, a float helper, and a helper called in a
+/// per-item loop of 0 to 6 trips. The vectoriser keeps the kernels whose
+/// helpers take pointers or return floats scalar: they stay in the table
+/// for their results.
+const char* const kHelperSource =
+    "__attribute__((noinline)) int h_mix(int x) {\n"
+    "  uint m = (uint)x * 2654435761u; return (int)(m ^ (m >> 7)); }\n"
+    "__attribute__((noinline)) void h_poke(global int* p, int v) { *p = v ^ 0x5a5a5a5a; }\n"
+    "__attribute__((noinline)) int h_add(global int* s, int v) {\n"
+    "  atomic_add(s, v & 255); return v * 3; }\n"
+    "typedef struct { int x; int y; short z; } Pair;\n"
+    "__attribute__((noinline)) int h_pair(Pair p) {\n"
+    "  p.x = p.x * 3 + p.z; p.y ^= p.x; return p.x - p.y; }\n"
+    "__attribute__((noinline)) float h_half(float x) { return x * 0.5f + 1.0f; }\n"
+    "__attribute__((noinline)) int h_scale(int x, int k) { return x * k + (x >> 3); }\n"
+    "global int g_sum;\n"
+    "global uint g_calls;\n"
+    "__attribute__((noinline)) int h_count(int x) {\n"
+    "  atomic_add(&g_sum, x & 255); atomic_inc(&g_calls); return x * 3; }\n"
+    "__attribute__((noinline)) int h_chain(int x, int y) {\n"
+    "  int r = h_mix(x); if (r & 1) r = h_mix(y) + r; return r; }\n"
+    "kernel void hk_mod3(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i + 1] = (i % 3) ? h_mix(a[i]) : a[i]; }\n"
+    "kernel void hk_poke(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 5) h_poke(&out[i + 1], a[i]); }\n"
+    "kernel void hk_nested(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 2) { if (a[i] & 1) out[i + 1] = h_mix(b[i]);\n"
+    "    else out[i + 1] = h_scale(a[i], (int)get_global_size(0)); } }\n"
+    "kernel void hk_nested_poke(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 2) { if (a[i] & 1) out[i + 1] = h_mix(b[i]); else h_poke(&out[i + 1], a[i]); } }\n"
+    "kernel void hk_chain(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 3 == 1) out[i + 1] = h_chain(a[i], b[i]); }\n"
+    "kernel void hk_addr(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0), n = get_global_size(0);\n"
+    "  if (i % 4) { uint k = (uint)h_mix(a[i]) & 15u; out[i + 1] = b[(i + k) % n] + (int)k; } }\n"
+    "kernel void hk_atomic(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 3) out[i + 1] = h_add(out, a[i]); }\n"
+    "kernel void hk_count(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 3) { int k = h_count(a[i]); if (b[i] & 1) out[i + 1] = k + h_count(b[i]); } }\n"
+    "kernel void hk_totals(global const int* a, global const int* b, global int* out) {\n"
+    "  out[0] = g_sum; out[1] = (int)g_calls; }\n"
+    "kernel void hk_struct(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 3) { Pair p = {a[i], b[i], (short)i}; out[i + 1] = h_pair(p) + p.x; } }\n"
+    "kernel void hk_float(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 7) out[i + 1] = as_int(h_half((float)(a[i] >> 8))); }\n"
+    "kernel void hk_loop(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0); int s = b[i];\n"
+    "  if (i % 3) for (int k = 0; k < (a[i] & 7) - 1; ++k) s = h_mix(s + k);\n"
+    "  out[i + 1] = s; }\n";
+
+/// The line between the build log and the checksums of "helpers-run".
+const char* const kHelperResults = "--- checksums\n";
+
+/// Builds the helper kernels and runs each over global sizes around both
+/// tiers' widths (1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 1000, 1003 and 4099)
+/// in groups the library picks and of 1, 3, 5, 7 and 64 items: one
+/// checksum line per kernel and launch of the output words (word 0 is the
+/// atomic kernel's sum) and of the program's counters after it.
+int RunHelpers()
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kHelperSource);
+    if (!program)
+        return 1;
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kHelperResults);
+    constexpr size_t kItems = 4099;
+    std::mt19937 random(20270102u);
+    std::vector<cl_int> a(kItems), b(kItems);
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        a[i] = static_cast<cl_int>(random());
+        b[i] = static_cast<cl_int>(random());
+    }
+    cl_mem ba = device.Buffer(kItems * 4, a.data()), bb = device.Buffer(kItems * 4, b.data());
+    for (const char* name : {"hk_mod3", "hk_poke", "hk_nested", "hk_nested_poke", "hk_chain",
+                             "hk_addr", "hk_atomic", "hk_count", "hk_struct", "hk_float",
+                             "hk_loop"})
+    {
+        cl_int error = CL_SUCCESS;
+        cl_kernel kernel = clCreateKernel(program, name, &error);
+        Check(error == CL_SUCCESS, std::string("no kernel ") + name);
+        if (error != CL_SUCCESS)
+            continue;
+        for (size_t global : {1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 1000, 1003, 4099})
+            for (size_t local : {0, 1, 3, 5, 7, 64})
+            {
+                if (local > global)
+                    continue;
+                std::vector<cl_int> out(kItems + 1, 0x7f7f7f7f);
+                out[0] = 0;
+                cl_mem bout = device.Buffer(out.size() * 4, out.data());
+                const cl_mem buffers[] = {ba, bb, bout};
+                for (cl_uint m = 0; m < 3; ++m)
+                    clSetKernelArg(kernel, m, sizeof(cl_mem), &buffers[m]);
+                error = clEnqueueNDRangeKernel(device.queue, kernel, 1, nullptr, &global,
+                                               local ? &local : nullptr, 0, nullptr, nullptr);
+                Check(error == CL_SUCCESS, std::string("clEnqueueNDRangeKernel of ") + name);
+                Check(clFinish(device.queue) == CL_SUCCESS, "clFinish");
+                device.Read(bout, out.size() * 4, out.data());
+                // The program's counters, which every launch so far added to.
+                cl_int totals[2] = {};
+                cl_mem btotals = device.Buffer(sizeof(totals), totals);
+                device.Run(program, "hk_totals", {ba, bb, btotals}, {}, 1, 1);
+                device.Read(btotals, sizeof(totals), totals);
+                clReleaseMemObject(btotals);
+                clReleaseMemObject(bout);
+                char line[160];
+                std::snprintf(line, sizeof(line), "%s %zu/%zu %016llx %d %d\n", name, global, local,
+                              static_cast<unsigned long long>(Fnv(out.data(), out.size() * 4)),
+                              totals[0], totals[1]);
+                std::fputs(line, stdout);
+            }
+        clReleaseKernel(kernel);
+    }
+    clReleaseMemObject(ba);
+    clReleaseMemObject(bb);
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
 std::string VectorClone(const char* source, const std::string& kernel, int width,
                         std::string& log)
 {
@@ -1471,17 +1622,20 @@ int main(int argc, char** argv)
     }
     if (mode == "edges-run")
         return RunEdges();
-    if (mode == "edges" && argc > 2)
+    if (mode == "helpers-run")
+        return RunHelpers();
+    if ((mode == "edges" || mode == "helpers") && argc > 2)
     {
         if (!ZemyxHostRunsForcedTier())
             return ZEMYX_SKIP_STATUS;
+        const std::string run = mode + "-run";
+        const char* const marker = mode == "edges" ? kEdgeResults : kHelperResults;
         int status = 0;
-        const std::string on = RunChild("edges-run", {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
+        const std::string on = RunChild(run, {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
         Check(status == 0, "the run with the vectoriser failed:\n" + on);
-        const std::string off =
-            RunChild("edges-run", {{"CL_CONFIG_USE_VECTORIZER", "false"}}, status);
+        const std::string off = RunChild(run, {{"CL_CONFIG_USE_VECTORIZER", "false"}}, status);
         Check(status == 0, "the run without the vectoriser failed:\n" + off);
-        const size_t onAt = on.find(kEdgeResults), offAt = off.find(kEdgeResults);
+        const size_t onAt = on.find(marker), offAt = off.find(marker);
         Check(onAt != std::string::npos && offAt != std::string::npos &&
                   on.substr(onAt) == off.substr(offAt),
               "the vector kernels compute other results than the scalar ones:\n" + on + "---\n" +
@@ -1498,7 +1652,8 @@ int main(int argc, char** argv)
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
                      "| gathers none|some <width> | reversed_store <width> | preferred_alignment <width> "
                      "| threads <count> | divisions <width> "
-                     "| options <llvm options> | edges <width> <kernel>...\n",
+                     "| options <llvm options> | edges <width> <kernel>... "
+                     "| helpers <width> <kernel>...\n",
                      argv[0]);
         return 2;
     }
