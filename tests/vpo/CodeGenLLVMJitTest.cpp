@@ -39,6 +39,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace llvm;
 using namespace llvm::PatternMatch;
 
@@ -2603,6 +2606,8 @@ struct Compiled : vpo_test::HostJitModule {
   /// Per function, its loops besides "vector.body" that run under a lane
   /// mask to the end of their count: a masked peel, a masked remainder.
   StringMap<unsigned> OtherMaskedLoops;
+  /// Per function, its wide loads of strided-access groups ("vls.load").
+  StringMap<unsigned> GroupLoads;
 };
 
 /// Whether `I` branches on an all-zero test of a lane mask: "icmp eq
@@ -2681,7 +2686,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
   StringMap<unsigned> Accumulators;
   StringMap<ChainShape> Chains;
   StringMap<std::vector<std::string>> Callees;
-  StringMap<unsigned> OtherMaskedLoops;
+  StringMap<unsigned> OtherMaskedLoops, GroupLoads;
   Compiled C{vpo_test::compileForHost(Source, Pipeline, Host, [&](const Module &M) {
     auto Holds = [](const Function &F, StringRef Name) {
       return any_of(instructions(F), [&](const Instruction &I) { return I.getName() == Name; });
@@ -2717,6 +2722,10 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
         return isAccumulatorPhi(I);
       });
     for (const Function &F : M)
+      GroupLoads[F.getName()] = count_if(instructions(F), [](const Instruction &I) {
+        return I.getName().starts_with("vls.load");
+      });
+    for (const Function &F : M)
       if (any_of(instructions(F), [](const Instruction &I) {
             auto *Call = dyn_cast<CallInst>(&I);
             Function *Callee = Call ? Call->getCalledFunction() : nullptr;
@@ -2729,7 +2738,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       for (const Instruction &I : instructions(F))
         if (auto *Call = dyn_cast<CallInst>(&I); Call && Call->getCalledFunction())
           Callees[F.getName()].push_back(Call->getCalledFunction()->getName().str());
-  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
@@ -2742,6 +2751,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
   C.Callees = std::move(Callees);
   C.SourceLoops = std::move(SourceLoops);
   C.OtherMaskedLoops = std::move(OtherMaskedLoops);
+  C.GroupLoads = std::move(GroupLoads);
   return C;
 }
 
@@ -3403,7 +3413,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -6948,6 +6958,228 @@ TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
 }
 
 
+/// Pairs a[2i], a[2i+1] read, and b[2i], b[2i+1] updated, in SIMD loops of
+/// 8 lanes peeled for out[i]: void kernel(ptr a, ptr b, ptr out, i32 n,
+/// i64 unused). The divisions make a masked peel iteration cheaper than
+/// its scalar ones. The second kernel works under a lane condition read
+/// from out[i].
+const char *const PeelPairKernels = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @peel_pairs(ptr %a, ptr %b, ptr %out, i32 %n, i64 %unused) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %ne = sext i32 %n to i64
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %e = shl nuw nsw i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds float, ptr %a, i64 %e
+  %po = getelementptr inbounds float, ptr %a, i64 %o
+  %re = load float, ptr %pe, align 4
+  %im = load float, ptr %po, align 4
+  %be = getelementptr inbounds float, ptr %b, i64 %e
+  %bo = getelementptr inbounds float, ptr %b, i64 %o
+  %br = load float, ptr %be, align 4
+  %bi = load float, ptr %bo, align 4
+  %m = fmul float %re, %im
+  %s = fadd float %br, %m
+  %d0 = fsub float %re, %im
+  %d = fsub float %bi, %d0
+  store float %s, ptr %be, align 4
+  store float %d, ptr %bo, align 4
+  %w0 = fadd float %re, %im
+  %w1 = fdiv float %w0, %s
+  %w2 = fdiv float %w1, %d
+  %w = fdiv float %w2, %re
+  %q = getelementptr inbounds float, ptr %out, i64 %i
+  store float %w, ptr %q, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @peel_guarded(ptr %a, ptr %b, ptr %out, i32 %n, i64 %unused) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %ne = sext i32 %n to i64
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]
+  %q = getelementptr inbounds float, ptr %out, i64 %i
+  %v = load float, ptr %q, align 4
+  %on = fcmp ogt float %v, 1.5
+  br i1 %on, label %then, label %latch
+then:
+  %e = shl nuw nsw i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds float, ptr %a, i64 %e
+  %po = getelementptr inbounds float, ptr %a, i64 %o
+  %re = load float, ptr %pe, align 4
+  %im = load float, ptr %po, align 4
+  %be = getelementptr inbounds float, ptr %b, i64 %e
+  %bo = getelementptr inbounds float, ptr %b, i64 %o
+  %br = load float, ptr %be, align 4
+  %bi = load float, ptr %bo, align 4
+  %s = fadd float %br, %re
+  %d = fadd float %bi, %im
+  store float %s, ptr %be, align 4
+  store float %d, ptr %bo, align 4
+  %w0 = fmul float %re, %im
+  %w1 = fdiv float %w0, %v
+  %w2 = fdiv float %w1, %s
+  %w = fdiv float %w2, %d
+  store float %w, ptr %q, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)IR";
+
+/// Pages of memory with an unreadable page on either side.
+class GuardedPages {
+public:
+  explicit GuardedPages(size_t Bytes) {
+    Page = size_t(sysconf(_SC_PAGESIZE));
+    Length = (Bytes + Page - 1) / Page * Page + 2 * Page;
+    void *At = mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (At == MAP_FAILED)
+      return;
+    Base = static_cast<char *>(At);
+    if (mprotect(Base, Page, PROT_NONE) != 0 || mprotect(end(), Page, PROT_NONE) != 0) {
+      munmap(Base, Length);
+      Base = nullptr;
+    }
+  }
+  ~GuardedPages() {
+    if (Base)
+      munmap(Base, Length);
+  }
+  GuardedPages(const GuardedPages &) = delete;
+  GuardedPages &operator=(const GuardedPages &) = delete;
+  bool valid() const { return Base != nullptr; }
+  /// The first byte of the unreadable page after the writable ones.
+  char *end() const { return Base + Length - Page; }
+
+private:
+  char *Base = nullptr;
+  size_t Page = 0, Length = 0;
+};
+
+// Strided-access groups in a masked peel ("vplan-enable-vectorized-peel",
+// dynamic peeling forced, grouping at "always"): the peel's wide accesses
+// take the peel's lanes only. The pair arrays end right below an
+// unreadable page, and out[i], whose address sets the peel count, starts
+// at every byte offset 0 to 63 past a 64-byte boundary (offsets no count
+// aligns skip the peel), over counts 0 to 5 VF + 1. A peel lane at or past
+// the count that read or wrote its pairs would update b twice, with the
+// vector loop; a lane past the end of the arrays would fault. Against the
+// scalar loops bit for bit: the masked peel alone, with the masked
+// remainder that runs a copy of the same plan, and with the peel's
+// grouping off ("vplan-rem-peel-vls").
+TEST_F(CodeGenLLVMJit, GroupedAccessesInMaskedPeelsStayWithinThePeelsLanes) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the peel is sized for 256-bit registers";
+  using vpo::VPlanVLSLevelVariant;
+  struct Variant {
+    const char *Name;
+    bool PeelGroups, MaskedRemainder;
+    /// Wide loads per kernel: the pairs of a and b in each loop grouped.
+    unsigned GroupLoads;
+  };
+  const Variant Variants[] = {
+      {"masked peel", true, false, 4},
+      {"masked peel and masked remainder", true, true, 6},
+      {"masked peel, its grouping off", false, false, 2},
+  };
+  const char *const Names[] = {"peel_pairs", "peel_guarded"};
+  Compiled Scalar = compile(false, PeelPairKernels);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  constexpr int32_t MaxN = 41;
+  for (const Variant &V : Variants) {
+    Compiled Vector = [&] {
+      OptionOverrideT<VPlanVLSLevelVariant> Level("vplan-vls-level", vpo::VPlanVLSAlways);
+      BoolOptionOverride Peel("vplan-enable-vectorized-peel", true);
+      BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+      BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+      BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+      BoolOptionOverride Groups("vplan-rem-peel-vls", V.PeelGroups);
+      std::optional<MaskedRemaindersForced> Forced;
+      if (V.MaskedRemainder)
+        Forced.emplace(true);
+      EXPECT_TRUE(Level.found() && Peel.found() && Peeling.found() && Force.found() &&
+                  Min.found() && Groups.found() && (!Forced || Forced->found()));
+      return compile(true, PeelPairKernels);
+    }();
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const char *Name : Names) {
+      SCOPED_TRACE(std::string(Name) + ", " + V.Name);
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name));
+      // The peel is masked, the remainder too when forced.
+      EXPECT_FALSE(is_contained(Vector.Peeled, Name));
+      EXPECT_EQ(Vector.OtherMaskedLoops.lookup(Name), V.MaskedRemainder ? 2u : 1u);
+      EXPECT_EQ(Vector.GroupLoads.lookup(Name), V.GroupLoads);
+      KernelFn *S = lookup(Scalar, Name), *G = lookup(Vector, Name);
+      ASSERT_TRUE(S && G);
+      const size_t PairBytes = size_t(MaxN) * 2 * sizeof(float);
+      const size_t OutBytes = size_t(MaxN) * sizeof(float) + 128;
+      GuardedPages A(PairBytes), BS(PairBytes), BG(PairBytes), OutS(OutBytes), OutG(OutBytes);
+      ASSERT_TRUE(A.valid() && BS.valid() && BG.valid() && OutS.valid() && OutG.valid());
+      std::mt19937 Random(7);
+      std::uniform_real_distribution<float> Value(1.0f, 2.0f);
+      for (int32_t N = 0; N <= MaxN; ++N)
+        for (unsigned Offset = 0; Offset < 64; ++Offset) {
+          const size_t Pairs = size_t(N) * 2 * sizeof(float);
+          auto *PA = reinterpret_cast<float *>(A.end() - Pairs);
+          char *BSAt = BS.end() - Pairs, *BGAt = BG.end() - Pairs;
+          // out starts at the offset past a 64-byte boundary, its end
+          // below the page (both pages' ends are 64-byte aligned).
+          const uintptr_t End = reinterpret_cast<uintptr_t>(OutS.end());
+          const uintptr_t Start =
+              ((End - size_t(N) * sizeof(float) - 64) & ~uintptr_t(63)) + Offset;
+          char *OutSAt = OutS.end() - (End - Start), *OutGAt = OutG.end() - (End - Start);
+          for (int32_t K = 0; K < 2 * N; ++K) {
+            PA[K] = Value(Random);
+            const float B = Value(Random) + 2.0f;
+            std::memcpy(BSAt + K * sizeof(float), &B, sizeof B);
+            std::memcpy(BGAt + K * sizeof(float), &B, sizeof B);
+          }
+          for (int32_t K = 0; K < N; ++K) {
+            const float Out = Value(Random);
+            std::memcpy(OutSAt + K * sizeof(float), &Out, sizeof Out);
+            std::memcpy(OutGAt + K * sizeof(float), &Out, sizeof Out);
+          }
+          S(PA, BSAt, OutSAt, N, 0);
+          G(PA, BGAt, OutGAt, N, 0);
+          ASSERT_EQ(0, std::memcmp(BSAt, BGAt, Pairs))
+              << "b, n " << N << ", offset " << Offset;
+          ASSERT_EQ(0, std::memcmp(OutSAt, OutGAt, size_t(N) * sizeof(float)))
+              << "out, n " << N << ", offset " << Offset;
+        }
+    }
+  }
+}
+
 /// Updates of an element chosen per lane, a[idx[i]] op= u, in SIMD loops of
 /// 16 lanes: void kernel(ptr a, ptr idx, ptr c, i32 n, i64 u). The index is
 /// read as i32 and extended (sign or zero), or made by a wrapping add, or
@@ -7311,7 +7543,7 @@ Compiled compileHistograms(bool Vectorise, const char *Source = Histograms, unsi
   // compare their indexes in generic vector code, which the host runs.
   Compiled C{vpo_test::compileForHost(Source, Pipeline, {}, {}, {},
                                       "+avx512f,+avx512vl,+avx512bw,+avx512dq"),
-             {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+             {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 

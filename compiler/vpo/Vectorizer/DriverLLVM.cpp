@@ -502,6 +502,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   LoopTargetQueries = M.TargetQueries.get();
   scope_exit ForgetQueries([this] { LoopTargetQueries = nullptr; });
   ScalarPeelRemarks.clear();
+  MaskedPeelGroupRemarks.clear();
   // What the generator lowers of the selected scenario: an unmasked main
   // loop, unrolled by the scenario's factor, without a peel loop.
   const SingleLoopVecScenario &Scenario = M.Planner->getVecScenario();
@@ -705,7 +706,15 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   if (ByVal)
     VPlanByValTransform(*Plan, VF, TLI, TTI).transformByValArgs();
   // Neighbouring strided accesses become wide accesses plus shuffles, in
-  // the main loop before it is unrolled and in the vector remainders.
+  // the main loop before it is unrolled, in the vector remainders and in
+  // the masked peel.
+  // One masked plan may run both the peel and the masked remainder: the
+  // merge copies it for the remainder, and the plan's own report is the
+  // peel's. The remainder's report is then written on its loop after the
+  // merge, with what its grouping said.
+  const bool SharedMaskedPlan =
+      Merged.Peel.Kind == AuxLoopDescr::Masked && MaskedRemPlan && MaskedPeel == MaskedRemPlan;
+  SmallVector<OptReportStatsTracker::RemarkRecord, 4> MaskedRemGroupRemarks;
   {
     if (Bypassed || ByVal) {
       Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
@@ -720,6 +729,22 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Main.Plan = Plan;
     captureOptReportRemarks(Main, WRLp, nullptr);
     applyVLSTransformToMergerPlan(*M.Planner, Main);
+    // Groups `D`'s plan; what the grouping says of it goes to `Remarks`
+    // instead of the plan's report.
+    auto GroupAndTakeRemarks = [&](const CfgMergerPlanDescr &D,
+                                   SmallVectorImpl<OptReportStatsTracker::RemarkRecord> &Remarks) {
+      auto *Aux = cast<VPlanVector>(D.Plan);
+      VPLoopInfo *VPLI = Aux->getVPLoopInfo();
+      OptReportStatsTracker *Stats =
+          VPLI && !VPLI->empty() ? &Aux->getOptRptStatsForLoop(*VPLI->begin()) : nullptr;
+      const size_t Before = Stats ? Stats->GeneralRemarks.size() : 0;
+      applyVLSTransformToMergerPlan(*M.Planner, D);
+      if (!Stats)
+        return;
+      auto Added = Stats->GeneralRemarks.begin() + Before;
+      Remarks.append(Added, Stats->GeneralRemarks.end());
+      Stats->GeneralRemarks.erase(Added, Stats->GeneralRemarks.end());
+    };
     for (VPlanVector *Remainder : {VecRemPlan, MaskedRemPlan}) {
       if (!Remainder)
         continue;
@@ -730,8 +755,26 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       Rem.VF = Remainder == VecRemPlan ? *VecRemVF : VF;
       Rem.IsMasked = Remainder == MaskedRemPlan;
       Rem.Plan = Remainder;
+      if (Rem.IsMasked && SharedMaskedPlan) {
+        GroupAndTakeRemarks(Rem, MaskedRemGroupRemarks);
+        MaskedPeelGroupRemarks = MaskedRemGroupRemarks;
+        continue;
+      }
       captureOptReportRemarks(Rem, WRLp, nullptr);
       applyVLSTransformToMergerPlan(*M.Planner, Rem);
+    }
+    // The masked peel runs the masked plan under the peel count. Its
+    // loop's report is written when the peel is final: what the grouping
+    // says of it waits until then.
+    if (Merged.Peel.Kind == AuxLoopDescr::Masked && !SharedMaskedPlan) {
+      MaskedPeel->computeDT();
+      MaskedPeel->computePDT();
+      CfgMergerPlanDescr Peel;
+      Peel.Kind = CfgMergerPlanDescr::Peel;
+      Peel.VF = VF;
+      Peel.IsMasked = true;
+      Peel.Plan = MaskedPeel;
+      GroupAndTakeRemarks(Peel, MaskedPeelGroupRemarks);
     }
   }
   // The planner unrolls by the scenario's factor and tells LLVM's
@@ -797,6 +840,17 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       for (const CfgMergerPlanDescr &D : Loops)
         if (D.isPeel())
           recordPeelRemarks(*M.Planner, D, *Plan, VF, WRLp);
+    if (SharedMaskedPlan && Report.isOptReportOn())
+      for (const CfgMergerPlanDescr &D : Loops)
+        if (D.isRemainder() && D.IsMasked)
+          if (VPLoopInfo *VPLI = cast<VPlanVector>(D.Plan)->getVPLoopInfo();
+              VPLI && !VPLI->empty()) {
+            captureOptReportRemarks(D, WRLp, nullptr);
+            cast<VPlanVector>(D.Plan)
+                ->getOptRptStatsForLoop(*VPLI->begin())
+                .GeneralRemarks.append(MaskedRemGroupRemarks.begin(),
+                                       MaskedRemGroupRemarks.end());
+          }
     VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
     // Accumulators stay vectors from the main loop into a vector or
     // masked remainder and are reduced once; with only scalar loops around
@@ -979,10 +1033,13 @@ void DriverLLVMImpl::recordPeelRemarks(VPlanner &Planner, const CfgMergerPlanDes
   LLVMContext &Context = Report.getContext();
   if (auto *Vec = dyn_cast<VPlanVector>(D.Plan)) {
     captureOptReportRemarks(D, WRLp, Variant);
-    if (unsigned(Skippable) != 0)
-      if (VPLoopInfo *VPLI = Vec->getVPLoopInfo(); VPLI && !VPLI->empty())
-        Vec->getOptRptStatsForLoop(*VPLI->begin())
-            .GeneralRemarks.emplace_back(Context, Skippable, OptReportVerbosity::High);
+    if (VPLoopInfo *VPLI = Vec->getVPLoopInfo(); VPLI && !VPLI->empty()) {
+      auto &General = Vec->getOptRptStatsForLoop(*VPLI->begin()).GeneralRemarks;
+      if (unsigned(Skippable) != 0)
+        General.emplace_back(Context, Skippable, OptReportVerbosity::High);
+      General.append(MaskedPeelGroupRemarks.begin(), MaskedPeelGroupRemarks.end());
+    }
+    MaskedPeelGroupRemarks.clear();
     return;
   }
   // A scalar peel: the remarks of the vector peel's table but its first two.

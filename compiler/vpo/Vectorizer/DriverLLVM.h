@@ -139,6 +139,9 @@ private:
   [[maybe_unused]] ProfileSummaryInfo *PSI = nullptr;
   /// What the report will say of the scalar peel of the loop being lowered.
   SmallVector<OptReportStatsTracker::RemarkRecord, 4> ScalarPeelRemarks;
+  /// What the strided-access grouping of the masked peel of the loop being
+  /// lowered says, for the peel's report once the peel is final.
+  SmallVector<OptReportStatsTracker::RemarkRecord, 4> MaskedPeelGroupRemarks;
 };
 
 /// "vplan-vec". What a build tells it (OpenCL C++ or O0, and the error

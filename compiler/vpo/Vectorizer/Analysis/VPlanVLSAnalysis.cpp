@@ -2,13 +2,16 @@
 
 #include "Vectorizer/Analysis/VPlanVLSAnalysis.h"
 
+#include "Vectorizer/MaskedModeLoopCreator.h"
 #include "Vectorizer/VPOTargetQueries.h"
 
 #include "Utils/VPOUtils.h"
 #include "Vectorizer/Analysis/VPlanScalarEvolution.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPDominatorTree.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 
@@ -88,6 +91,63 @@ bool isGaplessValue(const DataLayout &DL, Type *Ty) {
   if (!(Element->isIntegerTy() || Element->isFloatingPointTy() || Element->isPointerTy()))
     return false;
   return DL.getTypeAllocSizeInBits(Ty) == DL.getTypeSizeInBits(Ty);
+}
+
+/// The lane mask of a masked-mode loop: the header's test of the
+/// induction against the bound that the latch's all-zero check tests with
+/// the induction's next value. Null when `L` has no such test.
+const VPValue *laneMaskOf(const VPLoop &L) {
+  const VPValue *Bound = MaskedModeLoopCreator::getMaskedTripCount(L);
+  if (!Bound)
+    return nullptr;
+  const auto *AllZero = cast<VPInstruction>(L.getLoopLatch()->getTerminator()->getCondition());
+  const auto *LatchTest = cast<VPCmpInst>(AllZero->getOperand(0));
+  const VPValue *Next = LatchTest->getOperand(0);
+  const VPBasicBlock *Header = L.getHeader();
+  for (const VPInstruction &I : *Header) {
+    const auto *Test = dyn_cast<VPCmpInst>(&I);
+    if (!Test || Test->getPredicate() != LatchTest->getPredicate() ||
+        Test->getOperand(1) != Bound)
+      continue;
+    const auto *Phi = dyn_cast<VPPHINode>(Test->getOperand(0));
+    if (!Phi || Phi->getParent() != Header)
+      continue;
+    for (unsigned K = 0, E = Phi->getNumIncomingValues(); K < E; ++K)
+      if (Phi->getIncomingValue(K) == Next)
+        return Test;
+  }
+  return nullptr;
+}
+
+/// Whether every lane that `V` sets is one that `Mask`, a value of the
+/// loop's header, sets in the same iteration. Values carried from an
+/// earlier iteration (the header's PHIs) do not qualify: the lane mask
+/// shrinks from one iteration to the next.
+bool impliesLaneMask(const VPValue *V, const VPValue *Mask, const VPBasicBlock *Header,
+                     unsigned Depth = 0) {
+  if (V == Mask)
+    return true;
+  if (const auto *C = dyn_cast<VPConstant>(V))
+    return C->getConstant()->isNullValue();
+  const auto *I = dyn_cast<VPInstruction>(V);
+  if (!I || Depth > 32)
+    return false;
+  auto Implies = [&](const VPValue *Operand) {
+    return impliesLaneMask(Operand, Mask, Header, Depth + 1);
+  };
+  switch (I->getOpcode()) {
+  case Instruction::And:
+    return any_of(I->operands(), Implies);
+  case Instruction::Or:
+    return all_of(I->operands(), Implies);
+  case Instruction::Select:
+    // C ? T : F sets a lane of F where C is clear, of T where it is set.
+    return Implies(I->getOperand(2)) && (Implies(I->getOperand(1)) || Implies(I->getOperand(0)));
+  case Instruction::PHI:
+    return I->getParent() != Header && all_of(I->operands(), Implies);
+  default:
+    return false;
+  }
 }
 
 } // namespace
@@ -280,15 +340,43 @@ void VPlanVLSAnalysis::collectMemrefs(OVLSVector<OVLSMemref *> &Memrefs, const V
   auto *Entry = const_cast<VPlan &>(Plan).getEntryBlock();
   if (!Entry)
     return;
-  for (VPBasicBlock *Block : depth_first(Entry))
+  // A masked-mode loop runs its lanes below the bound only, through the
+  // predicates of its body's blocks. A group is masked as its block is:
+  // only accesses whose block predicate keeps lanes past the bound off get
+  // a reference, or a wide access would touch those lanes' records.
+  const VPLoop *MaskedLoop = nullptr;
+  const VPValue *LaneMask = nullptr;
+  if (const auto *MaskedPlan = dyn_cast<VPlanMasked>(&Plan)) {
+    VPLoopInfo *VPLI = const_cast<VPlanMasked *>(MaskedPlan)->getVPLoopInfo();
+    if (!VPLI || VPLI->empty() || std::next(VPLI->begin()) != VPLI->end())
+      return;
+    MaskedLoop = *VPLI->begin();
+    LaneMask = laneMaskOf(*MaskedLoop);
+    if (!LaneMask)
+      return;
+  }
+  auto RunsUnderLaneMask = [&](const VPBasicBlock &Block) {
+    if (!MaskedLoop)
+      return true;
+    const VPValue *Predicate = Block.getPredicate();
+    return MaskedLoop->contains(&Block) && Predicate &&
+           impliesLaneMask(Predicate, LaneMask, MaskedLoop->getHeader());
+  };
+  for (VPBasicBlock *Block : depth_first(Entry)) {
+    if (!RunsUnderLaneMask(*Block))
+      continue;
+    // The mask applies from the block's predicate on.
+    bool PastPredicate = !MaskedLoop;
     for (const VPInstruction &I : *Block) {
+      PastPredicate = PastPredicate || &I == Block->getBlockPredicate();
       const auto *Memory = dyn_cast<VPLoadStoreInst>(&I);
-      if (!Memory || !isGaplessValue(DL, Memory->getValueType()))
+      if (!PastPredicate || !Memory || !isGaplessValue(DL, Memory->getValueType()))
         continue;
       OVLSMemref *Memref = createVLSMemref(*Memory, VF, PlanSE);
       if (Memref && Memref->getType().getElementByteSize() < VectorLength)
         Memrefs.push_back(Memref);
     }
+  }
 }
 
 bool VPlanVLSAnalysis::limitVLSForAVX512(int64_t StrideInElements,
