@@ -6959,7 +6959,7 @@ TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
 
 
 /// Pairs a[2i], a[2i+1] read, and b[2i], b[2i+1] updated, in SIMD loops of
-/// 8 lanes peeled for out[i]: void kernel(ptr a, ptr b, ptr out, i32 n,
+/// @VF@ lanes peeled for out[i]: void kernel(ptr a, ptr b, ptr out, i32 n,
 /// i64 unused). The divisions make a masked peel iteration cheaper than
 /// its scalar ones. The second kernel works under a lane condition read
 /// from out[i].
@@ -6969,7 +6969,7 @@ declare void @llvm.directive.region.exit(token)
 
 define void @peel_pairs(ptr %a, ptr %b, ptr %out, i32 %n, i64 %unused) {
 entry:
-  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
   %ne = sext i32 %n to i64
   %any = icmp sgt i64 %ne, 0
   br i1 %any, label %ph, label %exit
@@ -7011,7 +7011,7 @@ exit:
 
 define void @peel_guarded(ptr %a, ptr %b, ptr %out, i32 %n, i64 %unused) {
 entry:
-  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
   %ne = sext i32 %n to i64
   %any = icmp sgt i64 %ne, 0
   br i1 %any, label %ph, label %exit
@@ -7091,9 +7091,10 @@ private:
 // take the peel's lanes only. The pair arrays end right below an
 // unreadable page, and out[i], whose address sets the peel count, starts
 // at every byte offset 0 to 63 past a 64-byte boundary (offsets no count
-// aligns skip the peel), over counts 0 to 5 VF + 1. A peel lane at or past
-// the count that read or wrote its pairs would update b twice, with the
-// vector loop; a lane past the end of the arrays would fault. Against the
+// aligns skip the peel), over counts 0 to 5 VF + 1, at VF 8 and, on a
+// 512-bit host, 16. A peel lane at or past the count that read or wrote
+// its pairs would update b twice, with the vector loop; a lane past the
+// end of the arrays would fault. Against the
 // scalar loops bit for bit: the masked peel alone, with the masked
 // remainder that runs a copy of the same plan, and with the peel's
 // grouping off ("vplan-rem-peel-vls").
@@ -7104,78 +7105,88 @@ TEST_F(CodeGenLLVMJit, GroupedAccessesInMaskedPeelsStayWithinThePeelsLanes) {
   struct Variant {
     const char *Name;
     bool PeelGroups, MaskedRemainder;
-    /// Wide loads per kernel: the pairs of a and b in each loop grouped.
-    unsigned GroupLoads;
   };
   const Variant Variants[] = {
-      {"masked peel", true, false, 4},
-      {"masked peel and masked remainder", true, true, 6},
-      {"masked peel, its grouping off", false, false, 2},
+      {"masked peel", true, false},
+      {"masked peel and masked remainder", true, true},
+      {"masked peel, its grouping off", false, false},
   };
   const char *const Names[] = {"peel_pairs", "peel_guarded"};
-  Compiled Scalar = compile(false, PeelPairKernels);
-  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
-  constexpr int32_t MaxN = 41;
-  for (const Variant &V : Variants) {
-    Compiled Vector = [&] {
-      OptionOverrideT<VPlanVLSLevelVariant> Level("vplan-vls-level", vpo::VPlanVLSAlways);
-      BoolOptionOverride Peel("vplan-enable-vectorized-peel", true);
-      BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
-      BoolOptionOverride Force("vplan-force-dyn-alignment", true);
-      BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
-      BoolOptionOverride Groups("vplan-rem-peel-vls", V.PeelGroups);
-      std::optional<MaskedRemaindersForced> Forced;
-      if (V.MaskedRemainder)
-        Forced.emplace(true);
-      EXPECT_TRUE(Level.found() && Peel.found() && Peeling.found() && Force.found() &&
-                  Min.found() && Groups.found() && (!Forced || Forced->found()));
-      return compile(true, PeelPairKernels);
-    }();
-    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-    for (const char *Name : Names) {
-      SCOPED_TRACE(std::string(Name) + ", " + V.Name);
-      EXPECT_TRUE(is_contained(Vector.Vectorised, Name));
-      // The peel is masked, the remainder too when forced.
-      EXPECT_FALSE(is_contained(Vector.Peeled, Name));
-      EXPECT_EQ(Vector.OtherMaskedLoops.lookup(Name), V.MaskedRemainder ? 2u : 1u);
-      EXPECT_EQ(Vector.GroupLoads.lookup(Name), V.GroupLoads);
-      KernelFn *S = lookup(Scalar, Name), *G = lookup(Vector, Name);
-      ASSERT_TRUE(S && G);
-      const size_t PairBytes = size_t(MaxN) * 2 * sizeof(float);
-      const size_t OutBytes = size_t(MaxN) * sizeof(float) + 128;
-      GuardedPages A(PairBytes), BS(PairBytes), BG(PairBytes), OutS(OutBytes), OutG(OutBytes);
-      ASSERT_TRUE(A.valid() && BS.valid() && BG.valid() && OutS.valid() && OutG.valid());
-      std::mt19937 Random(7);
-      std::uniform_real_distribution<float> Value(1.0f, 2.0f);
-      for (int32_t N = 0; N <= MaxN; ++N)
-        for (unsigned Offset = 0; Offset < 64; ++Offset) {
-          const size_t Pairs = size_t(N) * 2 * sizeof(float);
-          auto *PA = reinterpret_cast<float *>(A.end() - Pairs);
-          char *BSAt = BS.end() - Pairs, *BGAt = BG.end() - Pairs;
-          // out starts at the offset past a 64-byte boundary, its end
-          // below the page (both pages' ends are 64-byte aligned).
-          const uintptr_t End = reinterpret_cast<uintptr_t>(OutS.end());
-          const uintptr_t Start =
-              ((End - size_t(N) * sizeof(float) - 64) & ~uintptr_t(63)) + Offset;
-          char *OutSAt = OutS.end() - (End - Start), *OutGAt = OutG.end() - (End - Start);
-          for (int32_t K = 0; K < 2 * N; ++K) {
-            PA[K] = Value(Random);
-            const float B = Value(Random) + 2.0f;
-            std::memcpy(BSAt + K * sizeof(float), &B, sizeof B);
-            std::memcpy(BGAt + K * sizeof(float), &B, sizeof B);
-          }
-          for (int32_t K = 0; K < N; ++K) {
-            const float Out = Value(Random);
-            std::memcpy(OutSAt + K * sizeof(float), &Out, sizeof Out);
-            std::memcpy(OutGAt + K * sizeof(float), &Out, sizeof Out);
-          }
-          S(PA, BSAt, OutSAt, N, 0);
-          G(PA, BGAt, OutGAt, N, 0);
-          ASSERT_EQ(0, std::memcmp(BSAt, BGAt, Pairs))
-              << "b, n " << N << ", offset " << Offset;
-          ASSERT_EQ(0, std::memcmp(OutSAt, OutGAt, size_t(N) * sizeof(float)))
-              << "out, n " << N << ", offset " << Offset;
+  std::vector<unsigned> Factors = {8};
+  if (sys::getHostCPUFeatures().lookup("avx512f"))
+    Factors.push_back(16);
+  for (unsigned VF : Factors) {
+    const std::string Source = substituteKeys(PeelPairKernels, {{"@VF@", std::to_string(VF)}});
+    Compiled Scalar = compile(false, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    const int32_t MaxN = int32_t(5 * VF + 1);
+    for (const Variant &V : Variants) {
+      Compiled Vector = [&] {
+        OptionOverrideT<VPlanVLSLevelVariant> Level("vplan-vls-level", vpo::VPlanVLSAlways);
+        BoolOptionOverride Peel("vplan-enable-vectorized-peel", true);
+        BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+        BoolOptionOverride Force("vplan-force-dyn-alignment", true);
+        BoolOptionOverride Min("vplan-calc-min-profitable-dyn-peel-tc", false);
+        BoolOptionOverride Groups("vplan-rem-peel-vls", V.PeelGroups);
+        std::optional<MaskedRemaindersForced> Forced;
+        if (V.MaskedRemainder)
+          Forced.emplace(true);
+        EXPECT_TRUE(Level.found() && Peel.found() && Peeling.found() && Force.found() &&
+                    Min.found() && Groups.found() && (!Forced || Forced->found()));
+        return compile(true, Source.c_str());
+      }();
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      for (const char *Name : Names) {
+        SCOPED_TRACE(std::string(Name) + ", " + V.Name + ", VF " + std::to_string(VF));
+        EXPECT_TRUE(is_contained(Vector.Vectorised, Name));
+        // The peel is masked, the remainder too when forced (at VF 16 the
+        // cost model takes it anyway).
+        EXPECT_FALSE(is_contained(Vector.Peeled, Name));
+        const unsigned Masked = Vector.OtherMaskedLoops.lookup(Name);
+        EXPECT_GE(Masked, 1u);
+        if (V.MaskedRemainder || VF == 8) {
+          EXPECT_EQ(Masked, V.MaskedRemainder ? 2u : 1u);
         }
+        // The pairs of a and b, grouped in the vector loop and, unless off,
+        // in each masked loop.
+        EXPECT_EQ(Vector.GroupLoads.lookup(Name), 2 + (V.PeelGroups ? 2 * Masked : 0));
+        KernelFn *S = lookup(Scalar, Name), *G = lookup(Vector, Name);
+        ASSERT_TRUE(S && G);
+        const size_t PairBytes = size_t(MaxN) * 2 * sizeof(float);
+        const size_t OutBytes = size_t(MaxN) * sizeof(float) + 128;
+        GuardedPages A(PairBytes), BS(PairBytes), BG(PairBytes), OutS(OutBytes), OutG(OutBytes);
+        ASSERT_TRUE(A.valid() && BS.valid() && BG.valid() && OutS.valid() && OutG.valid());
+        std::mt19937 Random(7);
+        std::uniform_real_distribution<float> Value(1.0f, 2.0f);
+        for (int32_t N = 0; N <= MaxN; ++N)
+          for (unsigned Offset = 0; Offset < 64; ++Offset) {
+            const size_t Pairs = size_t(N) * 2 * sizeof(float);
+            auto *PA = reinterpret_cast<float *>(A.end() - Pairs);
+            char *BSAt = BS.end() - Pairs, *BGAt = BG.end() - Pairs;
+            // out starts at the offset past a 64-byte boundary, its end
+            // below the page (both pages' ends are 64-byte aligned).
+            const uintptr_t End = reinterpret_cast<uintptr_t>(OutS.end());
+            const uintptr_t Start =
+                ((End - size_t(N) * sizeof(float) - 64) & ~uintptr_t(63)) + Offset;
+            char *OutSAt = OutS.end() - (End - Start), *OutGAt = OutG.end() - (End - Start);
+            for (int32_t K = 0; K < 2 * N; ++K) {
+              PA[K] = Value(Random);
+              const float B = Value(Random) + 2.0f;
+              std::memcpy(BSAt + K * sizeof(float), &B, sizeof B);
+              std::memcpy(BGAt + K * sizeof(float), &B, sizeof B);
+            }
+            for (int32_t K = 0; K < N; ++K) {
+              const float Out = Value(Random);
+              std::memcpy(OutSAt + K * sizeof(float), &Out, sizeof Out);
+              std::memcpy(OutGAt + K * sizeof(float), &Out, sizeof Out);
+            }
+            S(PA, BSAt, OutSAt, N, 0);
+            G(PA, BGAt, OutGAt, N, 0);
+            ASSERT_EQ(0, std::memcmp(BSAt, BGAt, Pairs)) << "b, n " << N << ", offset " << Offset;
+            ASSERT_EQ(0, std::memcmp(OutSAt, OutGAt, size_t(N) * sizeof(float)))
+                << "out, n " << N << ", offset " << Offset;
+          }
+      }
     }
   }
 }
