@@ -6799,7 +6799,9 @@ TEST_F(CodeGenLLVMJit, VectorRemaindersThePragmaAsksForComputeWhatTheScalarOnesD
 /// Strided fields of records: pairs read and written whole, and triples of
 /// which the first and last field are read and written, the middle one a
 /// gap the stores must leave, under no condition and under a lane
-/// condition. Record `base + i` is the loop's `i`th.
+/// condition. Record `base + i` is the loop's `i`th; the last kernel reads
+/// the records from `base + n - 1` down, under a lane condition, and
+/// writes them to out from its word 80 on.
 const char *const GroupedKernels = R"IR(
 target triple = "x86_64-pc-linux"
 declare token @llvm.directive.region.entry()
@@ -6908,13 +6910,61 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+define void @guarded_reversed(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %ne = sext i32 %n to i64
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  %last = add nsw i64 %base, %ne
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]
+  %g = add nuw nsw i64 %base, %i
+  %pk = getelementptr inbounds i32, ptr %b, i64 %g
+  %k = load i32, ptr %pk, align 4
+  %bit = and i32 %k, 1
+  %on = icmp ne i32 %bit, 0
+  br i1 %on, label %then, label %latch
+then:
+  %r0 = sub nsw i64 %last, %i
+  %r = sub nsw i64 %r0, 1
+  %e = shl nsw i64 %r, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds i32, ptr %a, i64 %e
+  %po = getelementptr inbounds i32, ptr %a, i64 %o
+  %x = load i32, ptr %pe, align 4
+  %y = load i32, ptr %po, align 4
+  %s = sub i32 %x, %y
+  %q = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %s, ptr %q, align 4
+  %d = add i32 %x, %y
+  %we = add nuw nsw i64 %e, 80
+  %wo = add nuw nsw i64 %o, 80
+  %qe = getelementptr inbounds i32, ptr %out, i64 %we
+  %qo = getelementptr inbounds i32, ptr %out, i64 %wo
+  store i32 %d, ptr %qe, align 4
+  store i32 %s, ptr %qo, align 4
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
 )IR";
 
 TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the groups are sized for 256-bit registers";
   using vpo::VPlanVLSLevelVariant;
-  const char *const Names[] = {"pairs", "ends", "guarded_pairs"};
+  const char *const Names[] = {"pairs", "ends", "guarded_pairs", "guarded_reversed"};
   for (unsigned VF : {4u, 8u}) {
     std::string Source = GroupedKernels;
     for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
@@ -6961,8 +7011,8 @@ TEST_F(CodeGenLLVMJit, GroupedStridedAccessesComputeWhatSeparateOnesDo) {
 /// Pairs a[2i], a[2i+1] read, and b[2i], b[2i+1] updated, in SIMD loops of
 /// @VF@ lanes peeled for out[i]: void kernel(ptr a, ptr b, ptr out, i32 n,
 /// i64 unused). The divisions make a masked peel iteration cheaper than
-/// its scalar ones. The second kernel works under a lane condition read
-/// from out[i].
+/// its scalar ones. The second kernel reads and updates the pairs from the
+/// last down; the third works under a lane condition read from out[i].
 const char *const PeelPairKernels = R"IR(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -6978,6 +7028,50 @@ ph:
 loop:
   %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
   %e = shl nuw nsw i64 %i, 1
+  %o = or disjoint i64 %e, 1
+  %pe = getelementptr inbounds float, ptr %a, i64 %e
+  %po = getelementptr inbounds float, ptr %a, i64 %o
+  %re = load float, ptr %pe, align 4
+  %im = load float, ptr %po, align 4
+  %be = getelementptr inbounds float, ptr %b, i64 %e
+  %bo = getelementptr inbounds float, ptr %b, i64 %o
+  %br = load float, ptr %be, align 4
+  %bi = load float, ptr %bo, align 4
+  %m = fmul float %re, %im
+  %s = fadd float %br, %m
+  %d0 = fsub float %re, %im
+  %d = fsub float %bi, %d0
+  store float %s, ptr %be, align 4
+  store float %d, ptr %bo, align 4
+  %w0 = fadd float %re, %im
+  %w1 = fdiv float %w0, %s
+  %w2 = fdiv float %w1, %d
+  %w = fdiv float %w2, %re
+  %q = getelementptr inbounds float, ptr %out, i64 %i
+  store float %w, ptr %q, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp slt i64 %i.next, %ne
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @peel_reversed(ptr %a, ptr %b, ptr %out, i32 %n, i64 %unused) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %ne = sext i32 %n to i64
+  %any = icmp sgt i64 %ne, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %ph ], [ %i.next, %loop ]
+  %r0 = sub nsw i64 %ne, %i
+  %r = sub nsw i64 %r0, 1
+  %e = shl nsw i64 %r, 1
   %o = or disjoint i64 %e, 1
   %pe = getelementptr inbounds float, ptr %a, i64 %e
   %po = getelementptr inbounds float, ptr %a, i64 %o
@@ -7111,7 +7205,14 @@ TEST_F(CodeGenLLVMJit, GroupedAccessesInMaskedPeelsStayWithinThePeelsLanes) {
       {"masked peel and masked remainder", true, true},
       {"masked peel, its grouping off", false, false},
   };
-  const char *const Names[] = {"peel_pairs", "peel_guarded"};
+  struct Kernel {
+    const char *Name;
+    /// The pairs are grouped in the masked loops too: a negative stride
+    /// groups in the vector loop only, the lane mask being in lane order.
+    bool MaskedGroups;
+  };
+  const Kernel Kernels[] = {
+      {"peel_pairs", true}, {"peel_reversed", false}, {"peel_guarded", true}};
   std::vector<unsigned> Factors = {8};
   if (sys::getHostCPUFeatures().lookup("avx512f"))
     Factors.push_back(16);
@@ -7136,7 +7237,7 @@ TEST_F(CodeGenLLVMJit, GroupedAccessesInMaskedPeelsStayWithinThePeelsLanes) {
         return compile(true, Source.c_str());
       }();
       ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-      for (const char *Name : Names) {
+      for (const auto &[Name, MaskedGroups] : Kernels) {
         SCOPED_TRACE(std::string(Name) + ", " + V.Name + ", VF " + std::to_string(VF));
         EXPECT_TRUE(is_contained(Vector.Vectorised, Name));
         // The peel is masked, the remainder too when forced (at VF 16 the
@@ -7149,7 +7250,8 @@ TEST_F(CodeGenLLVMJit, GroupedAccessesInMaskedPeelsStayWithinThePeelsLanes) {
         }
         // The pairs of a and b, grouped in the vector loop and, unless off,
         // in each masked loop.
-        EXPECT_EQ(Vector.GroupLoads.lookup(Name), 2 + (V.PeelGroups ? 2 * Masked : 0));
+        EXPECT_EQ(Vector.GroupLoads.lookup(Name),
+                  2 + (V.PeelGroups && MaskedGroups ? 2 * Masked : 0));
         KernelFn *S = lookup(Scalar, Name), *G = lookup(Vector, Name);
         ASSERT_TRUE(S && G);
         const size_t PairBytes = size_t(MaxN) * 2 * sizeof(float);

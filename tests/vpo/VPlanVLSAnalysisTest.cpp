@@ -524,20 +524,33 @@ TEST_F(VLSAnalysis, TransformShapesAndRefusals) {
     unsigned K;
     int64_t L;
     const char *Wide;
+    /// The accesses' block runs under a lane mask.
+    bool Masked = false;
   };
   const Case Cases[] = {
       {"pairs", nullptr, "i32", 2, 2, "<8 x i32>"},
       {"triple", nullptr, "i32", 3, 3, "<16 x i32>"},
       {"mixed", nullptr, "i32", 2, 2, "<8 x i32>"},
       {"reverse", nullptr, "i32", 2, -2, "<8 x i32>"},
+      // The wide access would take the mask in lane order, the lanes
+      // being reversed.
+      {"reverse", "Failing to transform OVLSGroup: negative stride group with masked accesses.",
+       "", 0, 0, "", true},
+      {"pairs", nullptr, "i32", 2, 2, "<8 x i32>", true},
       {"far", "HIR only supports up to 64 bits in mask, skipping.", "", 0, 0, ""},
       // A float4 pair is read as 128-bit integers, one per member.
       {"vectors", nullptr, "i128", 2, 2, "<8 x i128>"},
   };
   LevelScope Level(VPlanVLSAlways);
   for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Function);
+    SCOPED_TRACE(std::string(C.Function) + (C.Masked ? ", masked" : ""));
     ImportedPlan P(*M, C.Function);
+    if (C.Masked) {
+      VPBasicBlock *Block = P.blockOf(C.Function == StringRef("reverse") ? "re" : "le");
+      VPValue *Cond = P.Plan->getExternals().getVPConstant(ConstantInt::getTrue(Ctx));
+      VPBuilder Builder(Block, Block->begin());
+      Block->setBlockPredicate(Builder.createPred(Cond));
+    }
     VPlanVLSAnalysisLLVM Analysis(M->getDataLayout(), nullptr, nullptr);
     Analysis.getOVLSMemrefs(*P.Plan, 4);
     const VPlanVLSAnalysis::VLSInfo *Info = Analysis.getVLSInfo(*P.Plan);

@@ -181,6 +181,11 @@ const char *VLSTransform::check() {
     return "Failing to transform OVLSGroup: groups with gaps are not supported.";
   if (GroupSize != AbsoluteStride && InsertPointMemref->isMasked())
     return "Failing to transform OVLSGroup: unexpected masked access for stride != size";
+  // The wide access takes the lane mask in lane order, while a negative
+  // stride lays the lanes out in reverse: masked, it would read and write
+  // the records of other lanes than the mask's.
+  if (GroupStride < 0 && InsertPointMemref->isMasked())
+    return "Failing to transform OVLSGroup: negative stride group with masked accesses.";
   (void)UnitStrided;
   return nullptr;
 }
