@@ -9,6 +9,9 @@
 #include "program/Program.h"
 
 #include <gtest/gtest.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Support/CommandLine.h>
+#include <llvm/Support/raw_ostream.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -829,5 +832,91 @@ TEST(BuildRoad, CallsThroughUnlistedFunctionPointerTablesAreMadeLaneByLane) {
       expected[i] += static_cast<int32_t>(size * (size + 1) / 2);
     }
     EXPECT_EQ(ServiceSession::RunFill(built.program, "emulated", 40, 20), expected);
+  }
+}
+
+namespace {
+
+/// The module a program built in this process handed the JIT, printed.
+std::string FinalModuleText(const ICLDevBackendProgram_* program) {
+  const llvm::Module* module = static_cast<const Program*>(program)->GetModule();
+  std::string text;
+  if (module) {
+    llvm::raw_string_ostream stream(text);
+    module->print(stream, nullptr);
+  }
+  return text;
+}
+
+} // namespace
+
+// The last loop vectoriser takes only loops whose metadata forces it: it and
+// its clean-up go only through functions with such a loop. An emulated
+// kernel's lane loop still becomes a vector loop, and on both roads the
+// kernel builds to the same module, with the same results, as when every
+// function goes through them.
+TEST(BuildRoad, OnlyFunctionsWithForcedLoopsGoThroughTheLastLoopVectoriser) {
+  // Butterfly rounds over the sub-group, then a reduction and a scan.
+  const std::string bitcode = BitcodeOf(SpirModule(R"(
+declare spir_func i32 @_Z18get_sub_group_sizev()
+declare spir_func i32 @_Z22get_sub_group_local_idv()
+declare spir_func i32 @_Z20sub_group_reduce_addi(i32)
+declare spir_func i32 @_Z28sub_group_scan_inclusive_addi(i32)
+declare spir_func i32 @_Z21sub_group_shuffle_xorij(i32, i32)
+
+define spir_kernel void @k(ptr addrspace(1) %out) {
+entry:
+  %g = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %g32 = trunc i64 %g to i32
+  %x0 = mul i32 %g32, 7
+  %n = call spir_func i32 @_Z18get_sub_group_sizev()
+  br label %round
+round:
+  %m = phi i32 [ 1, %entry ], [ %m.next, %round ]
+  %x = phi i32 [ %x0, %entry ], [ %x.next, %round ]
+  %other = call spir_func i32 @_Z21sub_group_shuffle_xorij(i32 %x, i32 %m)
+  %x.next = add i32 %x, %other
+  %m.next = shl i32 %m, 1
+  %more = icmp ult i32 %m.next, %n
+  br i1 %more, label %round, label %done
+done:
+  %l = call spir_func i32 @_Z22get_sub_group_local_idv()
+  %red = call spir_func i32 @_Z20sub_group_reduce_addi(i32 %x.next)
+  %scan = call spir_func i32 @_Z28sub_group_scan_inclusive_addi(i32 %l)
+  %hi = mul i32 %red, 1000
+  %r = add i32 %hi, %scan
+  %q = getelementptr inbounds i32, ptr addrspace(1) %out, i64 %g
+  store i32 %r, ptr addrspace(1) %q, align 4
+  ret void
+}
+)",
+                                                   {"k"}));
+  auto& options = llvm::cl::getRegisteredOptions();
+  auto it = options.find("late-loop-vectorize-forced-loops-only");
+  ASSERT_NE(it, options.end());
+  auto* forcedOnly = static_cast<llvm::cl::opt<bool>*>(it->second);
+  for (int transpose : {-1, 1}) {
+    SCOPED_TRACE("transpose size " + std::to_string(transpose));
+    BackendTest::TestOptions buildOptions;
+    buildOptions.ints[CL_DEV_BACKEND_OPTION_TRANSPOSE_SIZE] = transpose;
+    std::string text[2];
+    std::vector<int32_t> values[2];
+    for (bool only : {true, false}) {
+      forcedOnly->setValue(only);
+      ServiceSession session(buildOptions, BuildRoad::InProcess);
+      auto built = session.Build(bitcode);
+      forcedOnly->setValue(true);
+      ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+      text[only] = FinalModuleText(built.program);
+      ASSERT_FALSE(text[only].empty());
+      ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+      values[only] = ServiceSession::RunFill(built.program, "k", 64, 32);
+    }
+    EXPECT_EQ(text[true], text[false]);
+    EXPECT_EQ(values[true], values[false]);
+    // The emulated lane loop asked for vectorisation and got it.
+    if (transpose == 1) {
+      EXPECT_NE(text[true].find("\"llvm.loop.isvectorized\""), std::string::npos) << text[true];
+    }
   }
 }

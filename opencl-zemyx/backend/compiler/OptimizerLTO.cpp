@@ -85,6 +85,8 @@
 
 #include <llvm/Analysis/CGSCCPassManager.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/Metadata.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/CommandLine.h>
@@ -128,6 +130,11 @@ using namespace llvm;
 // back end's command line accepts them.
 namespace {
 
+cl::opt<bool> ForcedVectorLoopsOnly(
+    "late-loop-vectorize-forced-loops-only", cl::init(true), cl::Hidden,
+    cl::desc("Run the last loop vectoriser and its clean-up only on functions with a loop "
+             "whose metadata forces vectorisation"));
+
 cl::opt<bool> InferASRewriteBuiltins("infer-as-rewrite-opencl-bis", cl::Hidden,
                                      cl::desc("Rewrite generic-address built-in calls to the "
                                               "inferred address space"));
@@ -142,6 +149,55 @@ template <class Add> void addFunctionGroup(ModulePassManager& MPM, Add add) {
 }
 
 LICMPass makeLICM() { return LICMPass(LICMOptions()); }
+
+/// Whether a loop of `F` asks for vectorisation by its metadata
+/// ("llvm.loop.vectorize.enable" true): the only loops that a loop
+/// vectoriser for forced loops alone takes.
+bool hasForcedVectorLoop(const Function& F) {
+  for (const BasicBlock& BB : F) {
+    const MDNode* loopID = BB.getTerminator() ? BB.getTerminator()->getMetadata(LLVMContext::MD_loop)
+                                              : nullptr;
+    if (!loopID)
+      continue;
+    for (const MDOperand& operand : drop_begin(loopID->operands())) {
+      const auto* property = dyn_cast<MDNode>(operand);
+      if (!property || property->getNumOperands() != 2)
+        continue;
+      const auto* name = dyn_cast<MDString>(property->getOperand(0));
+      if (!name || name->getString() != "llvm.loop.vectorize.enable")
+        continue;
+      const auto* enable = mdconst::dyn_extract<ConstantInt>(property->getOperand(1));
+      if (enable && !enable->isZero())
+        return true;
+    }
+  }
+  return false;
+}
+
+/// Runs its passes only on functions with a loop that asks for
+/// vectorisation. The forced loop vectoriser changes nothing in other
+/// functions but the shape of their loops (preheaders, exits, LCSSA values),
+/// which the clean-up after it takes out again: there the group would only
+/// cost the time of going once more through every inlined built-in.
+class ForcedVectorLoopsGroup : public PassInfoMixin<ForcedVectorLoopsGroup> {
+public:
+  explicit ForcedVectorLoopsGroup(FunctionPassManager Passes) : m_Passes(std::move(Passes)) {}
+
+  PreservedAnalyses run(Function& F, FunctionAnalysisManager& FAM) {
+    if (ForcedVectorLoopsOnly && !hasForcedVectorLoop(F))
+      return PreservedAnalyses::all();
+    return m_Passes.run(F, FAM);
+  }
+
+  void printPipeline(raw_ostream& OS, function_ref<StringRef(StringRef)> MapClassName2PassName) {
+    OS << "forced-vector-loops(";
+    m_Passes.printPipeline(OS, MapClassName2PassName);
+    OS << ")";
+  }
+
+private:
+  FunctionPassManager m_Passes;
+};
 
 } // namespace
 
@@ -507,10 +563,12 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       FPM.addPass(InstCombinePass());
       // The lane loops of emulated sub-groups ask for vectorisation; no
       // other loop does after the kernel passes.
-      FPM.addPass(LoopVectorizePass(LoopVectorizeOptions(/*InterleaveOnlyWhenForced=*/true,
-                                                         /*VectorizeOnlyWhenForced=*/true)));
-      FPM.addPass(InstCombinePass());
-      FPM.addPass(SimplifyCFGPass());
+      FunctionPassManager forced;
+      forced.addPass(LoopVectorizePass(LoopVectorizeOptions(/*InterleaveOnlyWhenForced=*/true,
+                                                            /*VectorizeOnlyWhenForced=*/true)));
+      forced.addPass(InstCombinePass());
+      forced.addPass(SimplifyCFGPass());
+      FPM.addPass(ForcedVectorLoopsGroup(std::move(forced)));
     });
   }
   // Last, so that it sees the fma of every inlined built-in and vector form.
