@@ -131,6 +131,11 @@ void SetSoftLimit(int resource, uint64_t soft)
 
 [[noreturn]] void ExitOutOfMemory() { _exit(kOutOfMemory); }
 
+/// Made in the child only: its destructor runs when the work calls exit().
+struct LeaveAtExit {
+  ~LeaveAtExit() { _exit(kWorkExited); }
+};
+
 // The work on a stack of its own. A child has one thread, so there is one.
 struct StackedWork {
   const std::function<bool()>* work = nullptr;
@@ -323,10 +328,15 @@ void Prepare(int diagnostics)
     __sanitizer_set_death_callback(nullptr);
   // The parent's unwritten stdio buffers are not the child's to write, and
   // when the work calls exit() the parent's exit handlers and static
-  // destructors must not run here: the first handler leaves at once.
+  // destructors must not run here: the first destructor of this thread's
+  // objects, which exit() runs before any exit handler, leaves at once. Not
+  // an exit handler of its own: the lock of that list is not made anew in
+  // a forked child, and another thread of the application may have held it
+  // (registering a static's destructor) when this one forked.
   __fpurge(stdout);
   __fpurge(stderr);
-  atexit([] { _exit(kWorkExited); });
+  static thread_local LeaveAtExit leaveAtExit;
+  (void)&leaveAtExit;
   dup2(diagnostics, STDOUT_FILENO);
   dup2(diagnostics, STDERR_FILENO);
   std::set_new_handler(ExitOutOfMemory);

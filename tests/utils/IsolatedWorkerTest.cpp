@@ -9,17 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zemyx::OpenCL;
@@ -297,4 +300,71 @@ TEST(IsolatedWorker, RequestTextsPackAndUnpack)
   EXPECT_FALSE(IsolatedWorker::UnpackTexts(huge, back));
   EXPECT_FALSE(IsolatedWorker::UnpackTexts(request + "x", back));
   EXPECT_FALSE(IsolatedWorker::UnpackTexts("", back));
+}
+
+// Another thread of the application registers exit handlers (as the first
+// use of a static with a destructor does) while children are forked: the
+// list's lock is copied held into some of them, and a child that took it
+// would wait for ever. Every child answers, and one whose work calls exit()
+// still leaves at once.
+TEST(IsolatedWorker, ChildrenForkedWhileExitHandlersAreRegisteredAnswer)
+{
+  // Its handlers are its own, called and dropped at once: the list does
+  // not grow.
+  struct Registrar {
+    std::atomic<bool> stop{false};
+    std::thread thread{[this] {
+      static int owner;
+      while (!stop.load(std::memory_order_relaxed)) {
+        __cxxabiv1::__cxa_atexit([](void*) {}, nullptr, &owner);
+        __cxxabiv1::__cxa_finalize(&owner);
+      }
+    }};
+    ~Registrar()
+    {
+      stop = true;
+      thread.join();
+    }
+  } registrar;
+  const IsolationLimits limits = Limits(600, uint64_t(1) << 30, 20);
+  const struct {
+    const char* way;
+    std::function<bool(std::string&, std::string&)> run;
+    bool answers;
+    const char* expected;
+  } cases[] = {
+      {"RunIsolated",
+       [&](std::string& output, std::string& message) {
+         return Utils::RunIsolated(
+             limits, "the test reader",
+             [](const Utils::MemoryFile& answer) { return Utils::WriteIsolatedAnswer(answer, 0, "ok", 2, nullptr); },
+             output, message);
+       },
+       true, ""},
+      {"RunIsolated exit",
+       [&](std::string& output, std::string& message) {
+         return Utils::RunIsolated(
+             limits, "the test reader", [](const Utils::MemoryFile&) -> bool { std::exit(0); }, output, message);
+       },
+       false, "the test reader gave up on the module"},
+      {"IsolatedWorker",
+       [&](std::string& output, std::string& message) {
+         IsolatedWorker worker("the test worker", Serve);
+         return worker.Run(limits, "echo ok", output, message);
+       },
+       true, "echoed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    // Before the mend about one child in two waited for the lock.
+    for (int round = 0; round < 16; ++round) {
+      std::string output, message;
+      const bool answered = c.run(output, message);
+      ASSERT_EQ(c.answers, answered) << "round " << round << ": " << message;
+      ASSERT_NE(std::string::npos, message.find(c.expected)) << "round " << round << ": " << message;
+      if (c.answers) {
+        ASSERT_EQ("ok", output);
+      }
+    }
+  }
 }
