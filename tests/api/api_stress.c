@@ -679,11 +679,13 @@ static void* BinaryWork(void* argument)
             built = clBuildProgram(program, 1, &device, NULL, NULL, NULL);
         }
         else
-            CHECK(error == CL_INVALID_BINARY && status == CL_INVALID_BINARY,
+            CHECK(intact || (error == CL_INVALID_BINARY && status == CL_INVALID_BINARY),
                   "variant %d: no program, error %d, status %d", variant, error, status);
         if (intact)
         {
-            CHECK(built == CL_SUCCESS, "the intact binary builds: %d", built);
+            CHECK(program != NULL, "the intact binary makes a program: error %d, status %d", error,
+                  status);
+            CHECK(program == NULL || built == CL_SUCCESS, "the intact binary builds: %d", built);
             if (built == CL_SUCCESS)
             {
                 cl_kernel bump = NewKernel(program, "bump");
