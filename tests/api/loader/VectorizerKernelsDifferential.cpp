@@ -12,7 +12,7 @@
 // half built-ins, sub-group collectives and queries of int and float, and of
 // values of vector type: ballots, lane masks, int4 and float4 broadcasts and
 // shuffles), float4, int2, uchar4 and float3 reads and writes (under lane
-// conditions, and at one address for all work-items), over global sizes 1, 7, 9, 15, 16, 64, 1000 and 2^20, in groups
+// conditions, and at one address for all work-items), over global sizes 1, 3, 4, 7, 8, 9, 15, 16, 64, 1000 and 2^20, in groups
 // that divide them and groups that do not.
 //
 //   api_vectorizer_kernels run [small]
@@ -40,6 +40,14 @@
 //     reference, and sinpi and cospi of zeros, integers, half-integers and
 //     large values within OpenCL's rules; with a width above 1 the kernels
 //     named must be vectorised at that width.
+//   api_vectorizer_kernels assembly <width>
+//     builds the kernels in a child with CL_CONFIG_DUMP_ASM set and reads
+//     the assembly of vector_add, saxpy, sgemm and mandelbrot: each one's
+//     arithmetic is packed at the tier's width (ymm for 8 lanes, zmm for
+//     16) and never narrower, and its scalar form appears only in the
+//     remainder after the vector loop, fewer than half the lanes' worth: a
+//     body copied lane by lane would hold one per lane. Nothing runs, so no
+//     tier skips.
 //   api_vectorizer_kernels gathers none|some <width>
 //     builds the private-accumulator kernel alone with the vectoriser's
 //     output printed: its vector clone at <width> must hold no masked
@@ -89,7 +97,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <sys/mman.h>
 #include <string>
@@ -541,7 +552,10 @@ std::string RunKernels(size_t maxItems, std::string* log)
     const Shape shapes[] = {{1, 1},   {7, 7},       {7, 1},      {15, 15},    {15, 4},
                             {16, 16}, {16, 8},      {1000, 100}, {1000, 64},  {kMax, 256},
                             {kMax, 100}, {1000, 1}, {16, 3},     {kMax - 1, 7}, {262147, 1},
-                            {9, 9},   {64, 64},     {64, 12}};
+                            {9, 9},   {64, 64},     {64, 12},
+                            // One short of 4 lanes, 4 and 8 lanes exactly.
+                            {3, 3},   {3, 1},       {4, 4},      {4, 3},      {8, 8},
+                            {8, 3}};
     std::string lines;
     std::vector<cl_int> out(items);
     for (const char* name :
@@ -1024,6 +1038,89 @@ int CheckReversedStore(int width)
           "no wide store in the vector clone of reverse_copy");
     if (failures != 0)
         std::fprintf(stderr, "%s\n%s", log.c_str(), body.c_str());
+    return failures == 0 ? 0 : 1;
+}
+
+/// The milestone kernels' assembly at `width` lanes (8: ymm, 16: zmm), from
+/// a child's build with CL_CONFIG_DUMP_ASM: for each kernel, the
+/// instructions of its arithmetic (`op` followed by "ps" packed, "ss"
+/// scalar) within the kernel's own function.
+int CheckAssembly(int width)
+{
+    Check(width == 8 || width == 16, "assembly checks 8 or 16 lanes");
+    char dir[] = "/tmp/zemyx-asm-XXXXXX";
+    Check(mkdtemp(dir) != nullptr, "no folder for the assembly");
+    if (failures != 0)
+        return 1;
+    int status = -1;
+    RunChild("widths " + std::to_string(width) + " vector_add saxpy sgemm mandelbrot",
+             {{"CL_CONFIG_DUMP_ASM", "1"},
+              {"CL_CONFIG_DUMP_FILE_NAME_PREFIX", std::string(dir) + "/k"}},
+             status);
+    Check(status == 0, "the build with the assembly dumped failed");
+    std::string assembly;
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir))
+    {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                files.push_back(std::string(dir) + "/" + e->d_name);
+        closedir(d);
+    }
+    for (const std::string& file : files)
+    {
+        if (file.size() > 2 && file.compare(file.size() - 2, 2, ".s") == 0)
+        {
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            assembly += text.str();
+        }
+        unlink(file.c_str());
+    }
+    rmdir(dir);
+    Check(!assembly.empty(), "no assembly was dumped");
+    const std::string wide = width == 16 ? "%zmm" : "%ymm";
+    struct Arithmetic
+    {
+        const char* kernel;
+        const char* op;
+    };
+    // One operation each kernel's body computes on every item.
+    const Arithmetic table[] = {
+        {"vector_add", "vadd"}, {"saxpy", "vfmadd"}, {"sgemm", "vfmadd"}, {"mandelbrot", "vmul"}};
+    for (const Arithmetic& a : table)
+    {
+        const std::string kernel = a.kernel;
+        const size_t begin = assembly.find("\n" + kernel + ":\n");
+        Check(begin != std::string::npos, "no function " + kernel + " in the assembly");
+        if (begin == std::string::npos)
+            continue;
+        const size_t end = assembly.find("\n.Lfunc_end", begin);
+        std::istringstream body(assembly.substr(begin, end - begin));
+        int packed = 0, narrower = 0, scalar = 0;
+        for (std::string line; std::getline(body, line);)
+        {
+            std::istringstream words(line);
+            std::string mnemonic;
+            words >> mnemonic;
+            if (mnemonic.rfind(a.op, 0) != 0 || mnemonic.size() < 3)
+                continue;
+            const std::string form = mnemonic.substr(mnemonic.size() - 2);
+            if (form == "ss")
+                ++scalar;
+            else if (form == "ps" && line.find(wide) != std::string::npos)
+                ++packed;
+            else if (form == "ps")
+                ++narrower;
+        }
+        const std::string counts = std::to_string(packed) + " packed at the width, " +
+                                   std::to_string(narrower) + " narrower, " +
+                                   std::to_string(scalar) + " scalar";
+        Check(packed > 0, kernel + ": no " + a.op + " on " + wide + " (" + counts + ")");
+        Check(narrower == 0, kernel + ": " + a.op + " on narrower vectors (" + counts + ")");
+        Check(2 * scalar < width, kernel + ": the body is copied lane by lane (" + counts + ")");
+    }
     return failures == 0 ? 0 : 1;
 }
 
@@ -1601,6 +1698,8 @@ int main(int argc, char** argv)
         return CheckDivisions(std::atoi(argv[2]));
     if (mode == "reversed_store" && argc > 2)
         return CheckReversedStore(std::atoi(argv[2]));
+    if (mode == "assembly" && argc > 2)
+        return CheckAssembly(std::atoi(argv[2]));
     if (mode == "preferred_alignment" && argc > 2)
         return CheckPreferredAlignment(std::atoi(argv[2]));
     if (mode == "gathers" && argc > 3)
