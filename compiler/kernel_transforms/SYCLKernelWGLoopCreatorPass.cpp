@@ -78,20 +78,37 @@ private:
   LoopRegion addWGLoops(BasicBlock *BodyEntry, bool VectorStep, ReturnInst *Ret,
                         CompilationUtils::TIDCallsPerDim &GlobalIds,
                         CompilationUtils::TIDCallsPerDim &LocalIds, const GidArray &InitGids,
-                        const GidArray &MaxGids);
+                        const GidArray &MaxGids, Value *VectorDimStep = nullptr);
   LoopRegion createScalarLoops();
   LoopRegion createMaskedLoop();
   // Vector variants.
   /// Ids to run before the vector loop (null without peeling), vector
   /// iterations, ids left for the remainder, the first id of the vector
   /// loop when peeling, and the first id after the vector iterations.
+  /// `Wraps` (null for a kernel with sub-groups) holds for a group whose
+  /// ids of the vectorisation dimension pass a multiple of 2^31 at a lane
+  /// other than the first of a vector step: a 32-bit id, signed or not,
+  /// wraps between two lanes there, and a vector access that takes its
+  /// base from the first lane would miss every lane after the wrap. Such a
+  /// group has no vector iterations; its masked body steps by one id with
+  /// the first lane alone.
   struct LoopBoundaries {
     Value *PeelCount;
     Value *VectorSize;
     Value *ScalarSize;
     Value *PeelEnd;
     Value *VectorEnd;
+    Value *Wraps;
   };
+  /// The `Wraps` of a group of `Size` ids from `Initial` whose runs
+  /// stepping by the width start at `Starts` (their starts or-ed together);
+  /// null with sub-groups.
+  Value *getWrapGuard(Value *Initial, Value *Size, Value *Starts);
+  /// The masked body's step in the vectorisation dimension: the width, or
+  /// 1 in a group where `LB.Wraps` holds.
+  Value *getMaskedStep(const LoopBoundaries &LB);
+  /// `Count` lanes on, or the first lane alone where `LB.Wraps` holds.
+  Value *getMaskedLanes(const LoopBoundaries &LB, Value *Count, IRBuilder<> &Builder);
   BasicBlock *inlineVectorFunction(BasicBlock *BodyEntry);
   LoopBoundaries getVectorLoopBoundaries(BasicBlock *VectorEntry, Value *Initial, Value *Size);
   LoopRegion createVectorAndRemainderLoops();
@@ -647,7 +664,8 @@ void WGLoopCreatorImpl::createLIDPHI(Value *InitialLocalId, BasicBlock *Header,
 LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep, ReturnInst *Ret,
                                          CompilationUtils::TIDCallsPerDim &globalIds,
                                          CompilationUtils::TIDCallsPerDim &localIds,
-                                         const GidArray &InitGids, const GidArray &MaxGids) {
+                                         const GidArray &InitGids, const GidArray &MaxGids,
+                                         Value *VectorDimStep) {
 
   auto isLocalIdsAddress = [](Instruction &I) {
     auto *gep = dyn_cast<GetElementPtrInst>(&I);
@@ -696,7 +714,9 @@ LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
     if (VectorStep)
       prefix += "vector_";
     unsigned stepSize = VectorStep && dim == m_vectorDim ? m_vectorFactor : 1;
-    Value *step = ConstantInt::get(m_indTy, stepSize);
+    Value *step = VectorStep && dim == m_vectorDim && VectorDimStep
+                      ? VectorDimStep
+                      : ConstantInt::get(m_indTy, stepSize);
     LoopUtils::LoopRegion loop = LoopUtils::createLoop(
         header, latch, InitGids[dim], step, MaxGids[dim],
         masked ? CmpInst::ICMP_SGE : CmpInst::ICMP_EQ, prefix, m_context);
@@ -766,8 +786,13 @@ LoopRegion WGLoopCreatorImpl::createScalarLoops() {
 
 LoopRegion WGLoopCreatorImpl::createMaskedLoop() {
   BasicBlock *body = m_bodyEntry;
+  LoopBoundaries LB{};
+  if (m_numDims && m_vectorFactor > 1)
+    LB.Wraps = getWrapGuard(m_initGids[m_vectorDim], m_loopSizes[m_vectorDim],
+                            m_initGids[m_vectorDim]);
   LoopRegion region = addWGLoops(body, /*VectorStep=*/true, m_return, m_globalIdCalls[m_target],
-                                 m_localIdCalls[m_target], m_initGids, m_maxGids);
+                                 m_localIdCalls[m_target], m_initGids, m_maxGids,
+                                 LB.Wraps ? getMaskedStep(LB) : nullptr);
   Argument *maskParam = m_target->getArg(m_target->arg_size() - 1);
   auto *maskType = dyn_cast<FixedVectorType>(maskParam->getType());
   if (!region.VectorDimIndVar || !maskType || m_vectorFactor == 0)
@@ -783,6 +808,15 @@ LoopRegion WGLoopCreatorImpl::createMaskedLoop() {
                                     /*HasNUW=*/true);
   Value *maxGid = builder.CreateVectorSplat(VF, m_maxGids[m_vectorDim], "max.gid");
   Value *mask = builder.CreateICmpULT(vector, maxGid, "ind.var.mask.i1");
+  if (LB.Wraps) {
+    IRBuilder<> entry(m_entry);
+    SmallVector<Constant *, 16> first(VF, entry.getFalse());
+    first[0] = entry.getTrue();
+    Value *lanesOn = entry.CreateSelect(LB.Wraps, ConstantVector::get(first),
+                                        Constant::getAllOnesValue(mask->getType()),
+                                        "masked.lanes");
+    mask = builder.CreateAnd(mask, lanesOn, "ind.var.mask.first");
+  }
   if (mask->getType() != maskType)
     mask = builder.CreateZExt(mask, maskType, "ind.var.mask");
   maskParam->replaceAllUsesWith(mask);
@@ -881,12 +915,58 @@ WGLoopCreatorImpl::getVectorLoopBoundaries(BasicBlock *VectorEntry, Value *Initi
     LB.PeelEnd = start = m_builder.CreateAdd(LB.PeelCount, Initial, "max.peel.gid");
     covered = m_builder.CreateSub(Size, LB.PeelCount, "vector.scalar.size");
   }
+  // With a masked body the peel run steps by the width from the group's
+  // first id.
+  Value *starts = start == Initial || !m_maskedKernel
+                      ? start
+                      : m_builder.CreateOr(Initial, start, "wrap.starts");
+  LB.Wraps = getWrapGuard(Initial, Size, starts);
+  Value *vectorCovered =
+      LB.Wraps ? m_builder.CreateSelect(LB.Wraps, ConstantInt::get(m_indTy, 0), covered,
+                                        "vector.covered")
+               : covered;
   Value *shift = ConstantInt::get(m_indTy, Log2_32(m_vectorFactor));
-  LB.VectorSize = m_builder.CreateAShr(covered, shift, "vector.size");
+  LB.VectorSize = m_builder.CreateAShr(vectorCovered, shift, "vector.size");
   Value *vectorItems = m_builder.CreateShl(LB.VectorSize, shift, "num.vector.wi");
   LB.VectorEnd = m_builder.CreateAdd(vectorItems, start, "max.vector.gid");
   LB.ScalarSize = m_builder.CreateSub(covered, vectorItems, "scalar.size");
   return LB;
+}
+
+Value *WGLoopCreatorImpl::getWrapGuard(Value *Initial, Value *Size, Value *Starts) {
+  if (m_hasSubGroups)
+    return nullptr;
+  // The group's ids pass a multiple of 2^31 when its first and last ids
+  // differ in a bit from bit 31 up. A multiple of 2^31 falls on a first
+  // lane when the runs stepping by the width start at multiples of it.
+  m_builder.SetInsertPoint(m_entry);
+  Value *last = m_builder.CreateAdd(
+      Initial, m_builder.CreateSub(Size, ConstantInt::get(m_indTy, 1), "wrap.last.lid"),
+      "wrap.last.gid");
+  Value *crosses = m_builder.CreateICmpUGT(m_builder.CreateXor(Initial, last, "wrap.bits"),
+                                           ConstantInt::get(m_indTy, (1ull << 31) - 1),
+                                           "wrap.crosses");
+  Value *lane = m_builder.CreateAnd(Starts, ConstantInt::get(m_indTy, m_vectorFactor - 1),
+                                    "wrap.lane");
+  return m_builder.CreateAnd(
+      crosses, m_builder.CreateICmpNE(lane, ConstantInt::get(m_indTy, 0), "wrap.lane.not.first"),
+      "wrap.in.vector");
+}
+
+Value *WGLoopCreatorImpl::getMaskedStep(const LoopBoundaries &LB) {
+  Value *width = ConstantInt::get(m_indTy, m_vectorFactor);
+  if (!LB.Wraps)
+    return width;
+  IRBuilder<> builder(m_entry);
+  return builder.CreateSelect(LB.Wraps, ConstantInt::get(m_indTy, 1), width, "masked.step");
+}
+
+Value *WGLoopCreatorImpl::getMaskedLanes(const LoopBoundaries &LB, Value *Count,
+                                         IRBuilder<> &Builder) {
+  if (LB.Wraps)
+    Count = Builder.CreateSelect(LB.Wraps, ConstantInt::get(Count->getType(), 1), Count,
+                                 "masked.lanes");
+  return LoopUtils::generateRemainderMask(m_vectorFactor, Count, Builder, &m_module);
 }
 
 std::pair<LoopRegion, LoopRegion>
@@ -899,7 +979,8 @@ WGLoopCreatorImpl::createVectorNests(BasicBlock *VectorEntry, const LoopBoundari
   initGids[m_vectorDim] = LB.VectorEnd;
   LoopRegion remainder =
       addWGLoops(Remainder, MaskedRemainder, m_return, m_globalIdCalls[m_target],
-                 m_localIdCalls[m_target], initGids, m_maxGids);
+                 m_localIdCalls[m_target], initGids, m_maxGids,
+                 MaskedRemainder ? getMaskedStep(LB) : nullptr);
   m_remainderHead = remainder.Header;
   return {vector, remainder};
 }
@@ -947,9 +1028,7 @@ LoopRegion WGLoopCreatorImpl::createVectorAndMaskedRemainderLoops() {
   builder.SetInsertPoint(maskedIf);
   builder.CreateCondBr(builder.CreateICmpNE(LB.ScalarSize, zero), maskGenerate, done);
   builder.SetInsertPoint(maskGenerate);
-  replaceMaskParameter(
-      LoopUtils::generateRemainderMask(m_vectorFactor, LB.ScalarSize, builder, &m_module),
-      builder);
+  replaceMaskParameter(getMaskedLanes(LB, LB.ScalarSize, builder), builder);
   builder.CreateBr(masked.First);
   BranchInst::Create(done, masked.Last);
   return {vectorIf, nullptr, done, nullptr};
@@ -995,7 +1074,8 @@ LoopRegion WGLoopCreatorImpl::createPeelAndVectorAndRemainderLoops(BasicBlock *V
   // Placeholder until the nest exists: its first local id goes before it.
   Instruction *placeholder = builder.CreateUnreachable();
   LoopRegion remainder = addWGLoops(remainderBody, masked, m_return, m_globalIdCalls[T],
-                                    m_localIdCalls[T], initGids, maxGids);
+                                    m_localIdCalls[T], initGids, maxGids,
+                                    masked ? getMaskedStep(LB) : nullptr);
   placeholder->eraseFromParent();
   BranchInst::Create(remainder.First, remainderPreEntry);
   if (masked && remainder.VectorDimIndVar) {
@@ -1003,9 +1083,7 @@ LoopRegion WGLoopCreatorImpl::createPeelAndVectorAndRemainderLoops(BasicBlock *V
     // the ids it has left, never more.
     IRBuilder<> maskBuilder(&*remainderBody->getFirstInsertionPt());
     Value *left = maskBuilder.CreateSub(last, remainder.VectorDimIndVar, "ids.left");
-    replaceMaskParameter(
-        LoopUtils::generateRemainderMask(m_vectorFactor, left, maskBuilder, &m_module),
-        maskBuilder);
+    replaceMaskParameter(getMaskedLanes(LB, left, maskBuilder), maskBuilder);
   }
 
   BasicBlock *peelIf = BasicBlock::Create(m_context, "peel_if", T, peelPreHead);

@@ -112,6 +112,61 @@ INSTANTIATE_TEST_SUITE_P(Chain, VectorLoops, ::testing::Bool(),
                            return std::string(info.param ? "StridedMotionAndO2" : "chain");
                          });
 
+// Groups whose ids of dimension 0 pass a multiple of 2^31 (where a 32-bit
+// id wraps) at a lane other than the first of a vector step: no vector
+// iterations, the scalar body for every id, or the masked body once per id
+// with its first lane alone. A group that passes it at a first lane, or
+// does not pass it, keeps its vector iterations.
+TEST_P(VectorLoops, GroupsWhoseIdsWrapBetweenTwoLanesRunOneIdAtATime) {
+  launch::CompiledModule &compiled = launch::compileOnce(Fixture, chainFor(GetParam()));
+  ASSERT_EQ(compiled.Error, "");
+  const uint64_t int31 = uint64_t(1) << 31, int32 = uint64_t(1) << 32;
+  struct WrapCase {
+    const char *Kernel;
+    uint64_t Offset;
+    uint64_t Global, Local;
+    /// Marker of the ids of a group that wraps between two lanes.
+    float Wrapped;
+    /// Marker of the ids after the vector iterations in the other groups.
+    float Rest;
+  };
+  const WrapCase cases[] = {
+      {"k_v", int31 - 3, 40, 20, 1.0f, 1.0f},  {"k_vm", int31 - 3, 40, 20, 3.0f, 3.0f},
+      {"k_v", int32 - 5, 40, 20, 1.0f, 1.0f},  {"k_vm", int32 - 5, 45, 20, 3.0f, 3.0f},
+      {"k_v", int31 - 13, 60, 17, 1.0f, 1.0f}, {"k_vm", int31 - 9, 60, 24, 3.0f, 3.0f},
+      {"k_m", int31 - 3, 40, 20, 3.0f, 3.0f},  {"k_m", 3 * int31 - 1, 40, 20, 3.0f, 3.0f},
+      // At a first lane: the vector iterations stay.
+      {"k_v", int31 - 16, 40, 20, 2.0f, 1.0f}, {"k_vm", int32 - 8, 40, 20, 2.0f, 3.0f},
+  };
+  for (const WrapCase &c : cases) {
+    const NDRange range{1, {c.Global, 1, 1}, {c.Local, 1, 1}, {c.Offset, 0, 0}};
+    SCOPED_TRACE(std::string(c.Kernel) + ", " + rangeName(range));
+    const launch::CompiledKernel &k = compiled.Kernels.at(c.Kernel);
+    std::vector<float> expected(Cells, 0.0f);
+    forEachGroup(range, [&](const std::vector<WorkItem> &items) {
+      const uint64_t first = items.front().globalId(0), last = items.back().globalId(0);
+      const bool wraps = ((first ^ last) >> 31) != 0 && first % 8 != 0;
+      for (const WorkItem &wi : items) {
+        const bool vector = std::string(c.Kernel) != "k_m" &&
+                            wi.Local[0] < wi.LocalSize[0] / 8 * 8;
+        expected[wi.globalId(0) - c.Offset] = wraps ? c.Wrapped : vector ? 2.0f : c.Rest;
+      }
+    });
+    for (launch::LaunchMode mode : {launch::LaunchMode{true, false}, {false, true}}) {
+      std::vector<float> out(Cells, 0.0f);
+      // The cell of id g is at out + g - offset.
+      const uint64_t base = reinterpret_cast<uint64_t>(out.data()) - c.Offset * sizeof(float);
+      EXPECT_EQ(launch::runGroups(k.Code, k.Layout, range, {base}, mode), 0u);
+      for (size_t i = 0; i < Cells; ++i)
+        if (out[i] != expected[i]) {
+          ADD_FAILURE() << "cell " << i << ": " << out[i] << ", not " << expected[i] << ", "
+                        << launch::modeName(mode);
+          break;
+        }
+    }
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // Peeling for the preferred alignment (lit/Inputs/peel_clones.ll): the
 // remainder body runs the ids before the first aligned vector access, then
@@ -233,6 +288,50 @@ TEST_P(Peeling, VectorIterationsStartAlignedAndEveryIdRunsOnce) {
         }
     }
   }
+}
+
+// A group whose ids wrap in 32 bits between two lanes of the vector loop
+// (which starts past the peeled ids), or, with a masked body, of the peel
+// run (which starts at the group's first id) runs every id in the
+// remainder body.
+TEST_P(Peeling, GroupsWhoseIdsWrapBetweenTwoLanesRunEveryIdInTheRemainder) {
+  launch::CompiledModule &compiled = launch::compileOnce(PeelFixture, peelChainFor(GetParam()));
+  ASSERT_EQ(compiled.Error, "");
+  constexpr size_t PeelCells = 4096;
+  const uint64_t int31 = uint64_t(1) << 31, int32 = uint64_t(1) << 32;
+  for (const char *kernel : {"p_v", "p_vm"})
+    for (uint64_t offset : {int31 - 3, int31 - 8, int31 - 5, int32 - 13, int32 - 16})
+      for (unsigned k : {0u, 3u}) {
+        const bool masked = std::string(kernel) == "p_vm";
+        // The peel count follows the address of the group's first id,
+        // which is the buffer's: as many ids as at offset 0.
+        PeelCase c{kernel, {1, {40, 1, 1}, {40, 1, 1}, {offset, 0, 0}}, k, 0,
+                   masked ? 3.0f : 1.0f, 0, {(8 - k) % 8}, globalCell};
+        SCOPED_TRACE(std::string(kernel) + ", " + rangeName(c.Range) + ", buffer offset " +
+                     std::to_string(k));
+        const uint64_t first = offset, last = offset + 39, start = first + c.Peeled[0];
+        const bool wraps = ((first ^ last) >> 31) != 0 && ((masked ? first | start : start) % 8);
+        std::vector<float> expected(PeelCells, 0.0f);
+        forEachGroup(c.Range, [&](const std::vector<WorkItem> &items) {
+          for (const WorkItem &wi : items)
+            expected[wi.globalId(0) - offset] = wraps ? c.Remainder : peeledMarker(c, wi);
+        });
+        for (launch::LaunchMode mode : {launch::LaunchMode{true, false}, {false, true}}) {
+          launch::AlignedBytes buffer((PeelCells + 8) * sizeof(float));
+          float *out = reinterpret_cast<float *>(buffer.data()) + k;
+          std::fill(out, out + PeelCells, 0.0f);
+          const uint64_t base = reinterpret_cast<uint64_t>(out) - offset * sizeof(float);
+          EXPECT_EQ(launch::runGroups(compiled.Kernels.at(kernel).Code,
+                                      compiled.Kernels.at(kernel).Layout, c.Range, {base}, mode),
+                    0u);
+          for (size_t i = 0; i < PeelCells; ++i)
+            if (out[i] != expected[i]) {
+              ADD_FAILURE() << "cell " << i << ": " << out[i] << ", not " << expected[i] << ", "
+                            << launch::modeName(mode);
+              break;
+            }
+        }
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chain, Peeling, ::testing::Bool(),

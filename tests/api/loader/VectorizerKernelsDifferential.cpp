@@ -12,8 +12,12 @@
 // half built-ins, sub-group collectives and queries of int and float, and of
 // values of vector type: ballots, lane masks, int4 and float4 broadcasts and
 // shuffles), float4, int2, uchar4 and float3 reads and writes (under lane
-// conditions, and at one address for all work-items), over global sizes 1, 3, 4, 7, 8, 9, 15, 16, 64, 1000 and 2^20, in groups
-// that divide them and groups that do not.
+// conditions, and at one address for all work-items), indexes of
+// (int)get_global_id(0) forward and reversed, over global sizes 1, 3, 4, 7, 8, 9, 15, 16, 64, 1000 and 2^20, in groups
+// that divide them and groups that do not; and at global offsets where
+// (int)get_global_id(0) passes INT_MAX, or (uint)get_global_id(0) 2^32,
+// inside a vector, with floats and chars stored behind lane conditions
+// past the wrap.
 //
 //   api_vectorizer_kernels run [small]
 //     builds and runs them here; prints a checksum line per kernel and
@@ -60,6 +64,10 @@
 //     CL_CONFIG_USE_VECTORIZER false, each in a child: the checksums must
 //     be equal bit for bit, and the log of the vectoriser's build must say
 //     that the kernels named were vectorised at <width>.
+//   api_vectorizer_kernels int_gid_asm <width>
+//     builds the kernels indexed by (int)get_global_id(0) with their
+//     assembly dumped: each is vectorised at <width> and its code holds
+//     wide vector moves and no gather or scatter. Nothing runs.
 //   api_vectorizer_kernels threads <count>
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
@@ -134,6 +142,72 @@ const char* const kSource =
     "                         int n) {\n"
     "  int i = (int)get_global_id(0);\n"
     "  out[n - 1 - i] = a[i];\n"
+    "}\n"
+    // Indexes of (int)get_global_id(0), forward and reversed, floats and
+    // ints: id rewriting keeps the id in 32 bits and InstCombine folds its
+    // sign extension with the scale into shl 32 / ashr 30.
+    "kernel void int_gid_float(global const float* a, global const float* b, global float* out) {\n"
+    "  out[(int)get_global_id(0)] = a[(int)get_global_id(0)] * 2.0f + b[(int)get_global_id(0)];\n"
+    "}\n"
+    "kernel void int_gid_int(global const int* a, global const int* b, global int* out) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  out[i] = a[i] * 3 + (b[i] ^ i);\n"
+    "}\n"
+    "kernel void int_gid_rev_float(global const float* a, global const float* b, global float* out,\n"
+    "                              int n) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  out[i] = a[n - 1 - i] * 0.5f - b[i];\n"
+    "}\n"
+    "kernel void int_gid_rev_int(global const int* a, global const int* b, global int* out,\n"
+    "                            int n) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  out[n - 1 - i] = a[i] + b[n - 1 - i];\n"
+    "}\n"
+    // Run at global offsets where (int)get_global_id(0) passes INT_MAX inside
+    // a vector: the index below takes the id's low 32 bits back to 0, the
+    // masked kernel writes only past the wrap, through pointers 2^31
+    // elements above its buffers.
+    "kernel void int_gid_wrap(global const int* a, global const int* b, global int* out,\n"
+    "                         int base) {\n"
+    "  int i = (int)((uint)get_global_id(0) - (uint)base);\n"
+    "  out[i] = a[i] * 2 + (b[i] ^ (int)get_global_id(0));\n"
+    "}\n"
+    "kernel void int_gid_wrap_masked(global const float* a, global const float* b,\n"
+    "                                global float* out) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  global float* p = out + 0x80000000L;\n"
+    "  global const float* q = a + 0x80000000L;\n"
+    "  if (i < 0) p[i] = q[i] * 2.0f - b[get_global_id(0) - get_global_offset(0)];\n"
+    "}\n"
+    // Stores behind a lane condition through the extended 32-bit id, whose
+    // index comes back to 0 past the wrap: signed (past INT_MAX) and
+    // unsigned (past 2^32), of floats and of chars. The ids before the wrap
+    // (skip of them, from base = the offset's low 32 bits) store nothing. A
+    // vector step that crosses the wrap at a lane other than its first has
+    // its base on the other side of the wrap, 2^32 elements away.
+    "kernel void int_gid_wrap_store_float(global float* out, global const float* a, int base,\n"
+    "                                     uint skip) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  if ((uint)i - (uint)base >= skip)\n"
+    "    out[(long)i + 0x80000000L] = a[get_global_id(0) - get_global_offset(0)] * 2.0f + (float)i;\n"
+    "}\n"
+    "kernel void int_gid_wrap_store_char(global char* out, global const char* a, int base,\n"
+    "                                    uint skip) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  if ((uint)i - (uint)base >= skip)\n"
+    "    out[(long)i + 0x80000000L] = (char)(a[get_global_id(0) - get_global_offset(0)] + (char)(i * 7));\n"
+    "}\n"
+    "kernel void int_gid_wrap_ustore_float(global float* out, global const float* a, int base,\n"
+    "                                      uint skip) {\n"
+    "  uint u = (uint)get_global_id(0);\n"
+    "  if (u - (uint)base >= skip)\n"
+    "    out[u] = a[get_global_id(0) - get_global_offset(0)] * 0.5f - (float)u;\n"
+    "}\n"
+    "kernel void int_gid_wrap_ustore_char(global char* out, global const char* a, int base,\n"
+    "                                     uint skip) {\n"
+    "  uint u = (uint)get_global_id(0);\n"
+    "  if (u - (uint)base >= skip)\n"
+    "    out[u] = (char)(a[get_global_id(0) - get_global_offset(0)] ^ (char)(u * 5));\n"
     "}\n"
     "kernel void divide(global const int* a, global const int* b, global int* out) {\n"
     "  size_t i = get_global_id(0);\n"
@@ -559,7 +633,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
     std::string lines;
     std::vector<cl_int> out(items);
     for (const char* name :
-         {"vector_add", "saxpy", "guarded", "reversed", "reverse_copy", "divide", "divide_uniform",
+         {"vector_add", "saxpy", "guarded", "reversed", "reverse_copy", "int_gid_float",
+          "int_gid_int", "int_gid_rev_float", "int_gid_rev_int", "divide", "divide_uniform",
           "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
@@ -569,6 +644,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
+                            kernel == "int_gid_float" || kernel == "int_gid_rev_float" ||
                             kernel == "math" || kernel == "sqrt_select" ||
                             kernel == "mandelbrot" || kernel == "sgemm" ||
                             kernel == "mad_chain" || kernel == "private_rows" ||
@@ -607,7 +683,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
                 ints.push_back(3);
             if (kernel == "guarded")
                 ints.push_back(static_cast<cl_int>(global * 2 / 3));
-            if (kernel == "reversed" || kernel == "reverse_copy" || kernel == "pairs_reversed")
+            if (kernel == "reversed" || kernel == "reverse_copy" || kernel == "pairs_reversed" ||
+                kernel == "int_gid_rev_float" || kernel == "int_gid_rev_int")
                 ints.push_back(static_cast<cl_int>(global));
             // No lane divides by 0; -1 meets no INT_MIN on a lane that divides.
             if (kernel == "divide_uniform")
@@ -642,6 +719,67 @@ std::string RunKernels(size_t maxItems, std::string* log)
             lines += line;
         }
     }
+    // (int)get_global_id(0) passing INT_MAX inside a vector, and the
+    // unsigned id passing 2^32 (the index kernel only: the masked one would
+    // write below its buffer there).
+    const size_t wrapOffsets[] = {(size_t(1) << 31) - 3, (size_t(1) << 31) - 8,
+                                  (size_t(1) << 31) - 999, (size_t(1) << 32) - 5};
+    const Shape wrapShapes[] = {{7, 7},     {8, 8},      {16, 16},  {16, 8},  {1000, 100},
+                                {1000, 16}, {1000, 7},   {1000, 64}, {15, 4},  {9, 2}};
+    for (const char* name : {"int_gid_wrap", "int_gid_wrap_masked", "int_gid_wrap_store_float",
+                             "int_gid_wrap_store_char", "int_gid_wrap_ustore_float",
+                             "int_gid_wrap_ustore_char"})
+        for (size_t offset : wrapOffsets)
+            for (const Shape& shape : wrapShapes)
+            {
+                const std::string kernel = name;
+                const bool masked = kernel == "int_gid_wrap_masked";
+                // The stores write only below n = the global size, into out.
+                const bool stores = kernel.find("store") != std::string::npos;
+                const bool floats = masked || kernel.find("float") != std::string::npos;
+                if (shape.global > items || (masked && offset > (size_t(1) << 31)))
+                    continue;
+                out.assign(shape.global, 0x7f7f7f7f);
+                cl_mem bout = device.Buffer(shape.global * 4, out.data());
+                std::vector<cl_mem> buffers = {floats ? bfa : bia, floats ? bfb : bib, bout};
+                if (stores)
+                    buffers = {bout, floats ? bfa : bia};
+                cl_int error = CL_SUCCESS;
+                cl_kernel k = clCreateKernel(program, name, &error);
+                Check(error == CL_SUCCESS, std::string("clCreateKernel ") + name);
+                for (cl_uint index = 0; k && index < buffers.size(); ++index)
+                    clSetKernelArg(k, index, sizeof(cl_mem), &buffers[index]);
+                const cl_int base = static_cast<cl_int>(static_cast<uint32_t>(offset));
+                // The ids before the wrap of the kernel's id: all of them
+                // where it does not wrap inside the range.
+                const uint64_t wrap = kernel.find("ustore") != std::string::npos
+                                          ? uint64_t(1) << 32
+                                          : uint64_t(1) << 31;
+                const cl_uint skip = static_cast<cl_uint>(
+                    offset < wrap ? std::min<uint64_t>(shape.global, wrap - offset)
+                                  : shape.global);
+                if (k && stores)
+                {
+                    clSetKernelArg(k, 2, sizeof(base), &base);
+                    clSetKernelArg(k, 3, sizeof(skip), &skip);
+                }
+                else if (k && !masked)
+                    clSetKernelArg(k, 3, sizeof(base), &base);
+                Check(k && clEnqueueNDRangeKernel(device.queue, k, 1, &offset, &shape.global,
+                                                  &shape.local, 0, nullptr, nullptr) ==
+                                   CL_SUCCESS &&
+                          clFinish(device.queue) == CL_SUCCESS,
+                      std::string("run ") + name + " at offset " + std::to_string(offset));
+                if (k)
+                    clReleaseKernel(k);
+                device.Read(bout, shape.global * 4, out.data());
+                clReleaseMemObject(bout);
+                char line[160];
+                std::snprintf(line, sizeof(line), "%s +%zu %zu/%zu %016llx\n", name, offset,
+                              shape.global, shape.local,
+                              static_cast<unsigned long long>(Fnv(out.data(), shape.global * 4)));
+                lines += line;
+            }
     for (cl_mem m : {bfa, bfb, bia, bib, bpad, bva, bvb})
         clReleaseMemObject(m);
     clReleaseProgram(program);
@@ -1183,6 +1321,83 @@ int CheckPreferredAlignment(int width)
     return failures == 0 ? 0 : 1;
 }
 
+/// The kernels indexed by (int)get_global_id(0) built for the forced tier
+/// with their assembly dumped (CL_CONFIG_DUMP_ASM): each is vectorised at
+/// `width`, its vector clone calls no masked gather or scatter (which the
+/// back end may lower to lane-by-lane loads), and its code holds vector
+/// moves of the width's registers and no gather or scatter instruction.
+/// Nothing runs, so no tier skips.
+int CheckIntGidAssembly(int width)
+{
+    char folder[] = "/tmp/zemyx-int-gid-asm-XXXXXX";
+    if (!mkdtemp(folder))
+    {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    setenv("CL_CONFIG_DUMP_ASM", "1", 1);
+    setenv("CL_CONFIG_DUMP_FILE_NAME_PREFIX", (std::string(folder) + "/").c_str(), 1);
+    const char* given = std::getenv("CL_CONFIG_LLVM_OPTIONS");
+    const std::string options = given ? given : "";
+    const std::vector<std::string> kernels = {"int_gid_float", "int_gid_int", "int_gid_rev_float",
+                                              "int_gid_rev_int"};
+    std::string log;
+    for (const std::string& kernel : kernels)
+    {
+        // VectorClone adds its printing option to what it finds.
+        if (given)
+            setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
+        else
+            unsetenv("CL_CONFIG_LLVM_OPTIONS");
+        const std::string body = VectorClone(kSource, kernel, width, log);
+        Check(!body.empty(), "no vector clone of " + kernel + " at width " + std::to_string(width));
+        Check(body.find("@llvm.masked.gather") == std::string::npos &&
+                  body.find("@llvm.masked.scatter") == std::string::npos,
+              "the vector clone of " + kernel + " gathers or scatters");
+        if (failures != 0)
+            std::fprintf(stderr, "%s\n", body.c_str());
+    }
+    std::string listing;
+    if (DIR* dir = opendir(folder))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name, path = std::string(folder) + "/" + name;
+            if (name.size() > 2 && name.compare(name.size() - 2, 2, ".s") == 0)
+            {
+                std::ifstream in(path);
+                std::stringstream text;
+                text << in.rdbuf();
+                listing += text.str();
+            }
+            if (name != "." && name != "..")
+                unlink(path.c_str());
+        }
+        closedir(dir);
+    }
+    rmdir(folder);
+    Check(!listing.empty(), "no assembly listing was dumped");
+    CheckVectorised(log, kernels, width);
+    const std::string wide = width >= 16 ? "%zmm" : "%ymm";
+    for (const std::string& kernel : kernels)
+    {
+        const size_t at = listing.find("\n" + kernel + ":\n");
+        const size_t end = at == std::string::npos ? at : listing.find(".Lfunc_end", at);
+        Check(end != std::string::npos, "no code of " + kernel + " in the listing");
+        if (end == std::string::npos)
+            continue;
+        const std::string body = listing.substr(at, end - at);
+        Check(body.find("gather") == std::string::npos && body.find("scatter") == std::string::npos,
+              kernel + " gathers or scatters");
+        Check(body.find(wide) != std::string::npos, kernel + " has no " + wide + " access");
+        if (failures != 0)
+            std::fprintf(stderr, "%s\n", body.c_str());
+    }
+    if (failures != 0)
+        std::fprintf(stderr, "%s\n", log.c_str());
+    return failures == 0 ? 0 : 1;
+}
+
 int CheckGathers(bool none, int width)
 {
     std::string log;
@@ -1702,6 +1917,8 @@ int main(int argc, char** argv)
         return CheckAssembly(std::atoi(argv[2]));
     if (mode == "preferred_alignment" && argc > 2)
         return CheckPreferredAlignment(std::atoi(argv[2]));
+    if (mode == "int_gid_asm" && argc > 2)
+        return CheckIntGidAssembly(std::atoi(argv[2]));
     if (mode == "gathers" && argc > 3)
         return CheckGathers(std::string(argv[2]) == "none", std::atoi(argv[3]));
     if (mode == "options" && argc > 2)
@@ -1750,7 +1967,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
                      "| gathers none|some <width> | reversed_store <width> | preferred_alignment <width> "
-                     "| threads <count> | divisions <width> "
+                     "| int_gid_asm <width> | threads <count> | divisions <width> "
                      "| options <llvm options> | edges <width> <kernel>... "
                      "| helpers <width> <kernel>...\n",
                      argv[0]);

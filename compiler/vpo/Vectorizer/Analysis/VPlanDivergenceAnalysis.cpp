@@ -379,6 +379,26 @@ void DivergenceAnalysis::pushUsers(const VPValue &V) {
       pushToWorklist(*I);
 }
 
+void DivergenceAnalysis::pushReadersThrough(const VPInstruction &I) {
+  // A zero extension of a trunc and a shift pair read the operand of the
+  // trunc or of the shl (and a shift pair that of an extension below it):
+  // they must see its changes even when the instruction between keeps its
+  // own shape.
+  unsigned Opcode = I.getOpcode();
+  for (const VPUser *U : I.users()) {
+    auto *UI = dyn_cast<VPInstruction>(U);
+    if (!UI)
+      continue;
+    unsigned UserOpcode = UI->getOpcode();
+    if ((Opcode == Instruction::Trunc && UserOpcode == Instruction::ZExt) ||
+        (Opcode == Instruction::Shl &&
+         (UserOpcode == Instruction::AShr || UserOpcode == Instruction::LShr)) ||
+        ((Opcode == Instruction::SExt || Opcode == Instruction::ZExt) &&
+         UserOpcode == Instruction::Shl))
+      pushToWorklist(*UI);
+  }
+}
+
 void DivergenceAnalysis::pushPhis(const VPBasicBlock &BB, bool OnlyUniform) {
   for (const VPInstruction &I : BB)
     if (isa<VPPHINode>(I) && (!OnlyUniform || !isDivergent(I)))
@@ -431,8 +451,10 @@ void DivergenceAnalysis::runWorklist() {
     if (isAlwaysUniform(*I) || !isReachable(I->getParent()))
       continue;
     VPVectorShape S = computeVectorShape(I);
-    if (!updateVectorShape(I, S))
+    if (!updateVectorShape(I, S)) {
+      pushReadersThrough(*I);
       continue;
+    }
     pushUsers(*I);
     if (I->isBranch() && !S.isUniform())
       propagateBranchDivergence(*I);
@@ -938,6 +960,9 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
     }
     return VPVectorShape(Random);
   }
+  case Instruction::AShr:
+  case Instruction::LShr:
+    return computeVectorShapeForNarrowShift(I);
   case Instruction::Shl: {
     int64_t K;
     if (!getConstantIntVal(Y, K) || K < 0 || !AX || !hasBothWrapFlags(I))
@@ -953,6 +978,77 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
   }
 }
 
+bool DivergenceAnalysis::isBoundedLaneInduction(const VPValue *V,
+                                                bool *NonNegative) const {
+  auto *Phi = dyn_cast<VPPHINode>(V);
+  if (!Phi)
+    return false;
+  for (const VPValue *In : Phi->operands()) {
+    auto *Init = dyn_cast<VPInductionInit>(In);
+    int64_t Lo, Hi;
+    if (!Init || !getConstantIntVal(Init->getStartVal(), Lo) ||
+        !getConstantIntVal(Init->getEndVal(), Hi))
+      continue;
+    int64_t Min = std::min(Lo, Hi), Max = std::max(Lo, Hi);
+    if (Min >= INT32_MIN && Max <= INT32_MAX) {
+      if (NonNegative)
+        *NonNegative = Min >= 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+VPVectorShape DivergenceAnalysis::computeVectorShapeForNarrowShift(
+    const VPInstruction *I) {
+  // InstCombine writes sext(trunc X to i32) << K as ashr (shl X, C), C - K
+  // with C the bits above the low 32, and zext(trunc X) << K with lshr. The
+  // pair keeps what the trunc keeps: the bounded lane induction, whose
+  // values fit in 32 bits, so the pair is X << K. It also keeps a 32-bit
+  // value V extended to X's width: the pair gives back V, sign-extended and
+  // shifted, which is what the sign extension of V is. The zero-extending
+  // form equals X << K only for a non-negative induction.
+  auto *Shl = dyn_cast<VPInstruction>(I->getOperand(0));
+  int64_t C, D;
+  if (!Shl || Shl->getOpcode() != Instruction::Shl || !Shl->getParent() ||
+      !getConstantIntVal(Shl->getOperand(1), C) ||
+      !getConstantIntVal(I->getOperand(1), D) || !I->getType()->isIntegerTy())
+    return VPVectorShape(Random);
+  unsigned Width = I->getType()->getIntegerBitWidth();
+  if (Width <= 32 || Width > 64 || C != int64_t(Width) - 32 || D < 0 || D > C ||
+      isTemporalDivergent(*I->getParent(), *Shl))
+    return VPVectorShape(Random);
+  const VPBasicBlock &ShlBB = *Shl->getParent();
+  const VPValue *X = Shl->getOperand(0);
+  bool NonNegative = false;
+  VPVectorShape Narrow(Random);
+  if (isBoundedLaneInduction(X, &NonNegative)) {
+    if (I->getOpcode() == Instruction::LShr && !NonNegative)
+      return VPVectorShape(Random);
+    Narrow = getObservedShape(ShlBB, *X);
+  } else {
+    auto *Ext = dyn_cast<VPInstruction>(X);
+    if (I->getOpcode() != Instruction::AShr || !Ext || !Ext->getParent() ||
+        (Ext->getOpcode() != Instruction::SExt && Ext->getOpcode() != Instruction::ZExt) ||
+        !Ext->getOperand(0)->getType()->isIntegerTy(32) ||
+        isTemporalDivergent(ShlBB, *Ext))
+      return VPVectorShape(Random);
+    Narrow = getObservedShape(*Ext->getParent(), *Ext->getOperand(0));
+  }
+  if (Narrow.isUniform())
+    return getUniformVectorShape();
+  if (D == C)
+    return Narrow;
+  std::optional<int64_t> Stride = Narrow.getConstantStride();
+  Kind K = Narrow.getShapeKind();
+  if (!Stride || (K != UnitStride && K != Strided))
+    return VPVectorShape(Random);
+  std::optional<int64_t> Scaled = checkedMul<int64_t>(*Stride, int64_t(1) << (C - D));
+  if (!Scaled || !isIntN(Width, *Scaled))
+    return VPVectorShape(Random);
+  return getStridedVectorShape(*Scaled);
+}
+
 VPVectorShape DivergenceAnalysis::computeVectorShapeForCastInst(
     const VPInstruction *I) {
   const VPValue *Op = I->getOperand(0);
@@ -960,22 +1056,10 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForCastInst(
   if (S.isUniform())
     return getUniformVectorShape();
   switch (I->getOpcode()) {
-  case Instruction::Trunc: {
-    auto *Phi = dyn_cast<VPPHINode>(Op);
-    if (!Phi || !I->getType()->isIntegerTy(32))
-      return VPVectorShape(Random);
-    for (const VPValue *In : Phi->operands()) {
-      auto *Init = dyn_cast<VPInductionInit>(In);
-      int64_t Lo, Hi;
-      if (!Init || !getConstantIntVal(Init->getStartVal(), Lo) ||
-          !getConstantIntVal(Init->getEndVal(), Hi))
-        continue;
-      int64_t Min = std::min(Lo, Hi), Max = std::max(Lo, Hi);
-      if (Min >= INT32_MIN && Max <= INT32_MAX)
-        return S;
-    }
+  case Instruction::Trunc:
+    if (I->getType()->isIntegerTy(32) && isBoundedLaneInduction(Op))
+      return S;
     return VPVectorShape(Random);
-  }
   case Instruction::ZExt:
     return computeVectorShapeForZExt(I);
   case Instruction::SExt:

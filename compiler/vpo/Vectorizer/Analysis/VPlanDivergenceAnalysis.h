@@ -198,6 +198,8 @@ private:
   bool isAlwaysUniform(const VPValue &V) const;
   void pushToWorklist(const VPInstruction &I);
   void pushUsers(const VPValue &V);
+  /// Users whose rule looks through I to its operand.
+  void pushReadersThrough(const VPInstruction &I);
   void pushPhis(const VPBasicBlock &BB, bool OnlyUniform);
   void pushAllInRPO();
   void runWorklist();
@@ -212,6 +214,12 @@ private:
   VPVectorShape computeVectorShapeForBinaryInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForCastInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForZExt(const VPInstruction *I);
+  /// ashr or lshr (shl X, C), D: the extension of X's low 32 bits, shifted.
+  VPVectorShape computeVectorShapeForNarrowShift(const VPInstruction *I);
+  /// V is a phi of the lane induction whose two values fit in 32 signed
+  /// bits, so truncating it to 32 bits loses nothing; `NonNegative` tells
+  /// whether both are at least 0.
+  bool isBoundedLaneInduction(const VPValue *V, bool *NonNegative = nullptr) const;
   VPVectorShape computeVectorShapeForCmpInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForInsertExtractInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForUnaryInst(const VPInstruction *I);

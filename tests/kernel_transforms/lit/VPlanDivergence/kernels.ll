@@ -248,3 +248,55 @@ simd.end.region:
 return:
   ret void
 }
+
+; out[(int)get_global_id(0)] = a[(int)get_global_id(0)] * 2 as it reaches
+; the vectoriser: id rewriting gives the 32-bit id, extended, and InstCombine
+; folds the sext(trunc) with the scale into shl 32 / ashr 30. Both accesses
+; are unit stride, as they are for a size_t index; the reversed read of
+; a[n - 1 - i] beside them is unit stride reversed.
+; CHECK-LABEL: Divergence of function '_ZGVbN8uuu_int_gid' (largest VF 8):
+; CHECK: %vp.add: UnitStride 1
+; CHECK-NEXT: %vp.id64: UnitStride 1
+; CHECK-NEXT: %vp.sext: Random
+; CHECK-NEXT: %vp.off: Strided 4
+; CHECK-NEXT: %vp.arrayidx.i: Strided 4
+; CHECK-NEXT: %vp.va: Random unit-stride{{$}}
+; CHECK: %vp.arrayidx4.i: Strided 4
+; CHECK-NEXT: store: Strided 4 unit-stride{{$}}
+; CHECK: %vp.arrayidx6.i: Strided -4
+; CHECK-NEXT: %vp.vr: Random unit-stride-reversed
+define void @_ZGVbN8uuu_int_gid(ptr addrspace(1) %a, ptr addrspace(1) %out, i32 %n) {
+entry:
+  %call.i = call i64 @_Z13get_global_idj(i32 0)
+  %g0.32 = trunc i64 %call.i to i32
+  br label %simd.begin.region
+simd.begin.region:
+  %entry.region = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %simd.loop.preheader
+simd.loop.preheader:
+  br label %simd.loop.header
+simd.loop.header:
+  %index = phi i32 [ 0, %simd.loop.preheader ], [ %indvar, %simd.loop.header ]
+  %add = add i32 %g0.32, %index
+  %id64 = sext i32 %add to i64
+  %sext = shl i64 %id64, 32
+  %off = ashr exact i64 %sext, 30
+  %arrayidx.i = getelementptr inbounds i8, ptr addrspace(1) %a, i64 %off
+  %va = load float, ptr addrspace(1) %arrayidx.i, align 4
+  %mul.i = fmul float %va, 2.000000e+00
+  %arrayidx4.i = getelementptr inbounds i8, ptr addrspace(1) %out, i64 %off
+  store float %mul.i, ptr addrspace(1) %arrayidx4.i, align 4
+  %not = xor i32 %add, -1
+  %sub.i = add i32 %n, %not
+  %idxprom.i = sext i32 %sub.i to i64
+  %arrayidx6.i = getelementptr inbounds float, ptr addrspace(1) %a, i64 %idxprom.i
+  %vr = load float, ptr addrspace(1) %arrayidx6.i, align 4
+  %indvar = add nuw nsw i32 %index, 1
+  %vl.cond = icmp ult i32 %indvar, 8
+  br i1 %vl.cond, label %simd.loop.header, label %simd.end.region
+simd.end.region:
+  call void @llvm.directive.region.exit(token %entry.region) [ "DIR.OMP.END.SIMD"() ]
+  br label %return
+return:
+  ret void
+}

@@ -375,3 +375,170 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; InstCombine writes sext(trunc X to i32) << K as ashr (shl X, 32), 32 - K,
+; and the zero-extending form with lshr. On the bounded lane induction the
+; trunc loses nothing, so the pair is X << K: a[(int)i] over floats is
+; Strided 4, unit stride. So is the pair over a 32-bit value extended to
+; 64 bits (what id rewriting leaves of (int)get_global_id(0)), which gives
+; that value back, reversed n + ~i included. Random: a shift that is not the
+; 32-bit width's (31; 40, a trunc to i24), a right shift beyond the left
+; one, the 64-bit id (the trunc could wrap inside a vector), lshr of an
+; extension (the zero extension of a 32-bit value that may be negative).
+; CHECK-LABEL: Divergence of function 'narrow_shifts' (largest VF 4):
+; CHECK: %vp.s32: Random
+; CHECK-NEXT: %vp.a30: Strided 4
+; CHECK-NEXT: %vp.pa: Strided 4
+; CHECK-NEXT: %vp.va: Random unit-stride{{$}}
+; CHECK-NEXT: %vp.a32: UnitStride 1
+; CHECK-NEXT: %vp.l30: Strided 4
+; CHECK-NEXT: %vp.a29: Strided 8
+; CHECK-NEXT: %vp.a0: Strided 4294967296
+; CHECK-NEXT: %vp.a34: Random
+; CHECK-NEXT: %vp.s31: Random
+; CHECK-NEXT: %vp.b29: Random
+; CHECK-NEXT: %vp.s40: Random
+; CHECK-NEXT: %vp.b40: Random
+; CHECK-NEXT: %vp.gid: UnitStride 1
+; CHECK-NEXT: %vp.gs: Random
+; CHECK-NEXT: %vp.ga: Random
+; CHECK-NEXT: %vp.pg: Random
+; CHECK-NEXT: %vp.vg: Random{{$}}
+; CHECK: %vp.ea: Strided 4
+; CHECK-NEXT: %vp.pe: Strided 4
+; CHECK-NEXT: store: Strided 4 unit-stride{{$}}
+; CHECK-NEXT: %vp.el: Random
+; CHECK: %vp.za: Strided 4
+; CHECK: %vp.ra: Strided -4
+; CHECK-NEXT: %vp.pr: Strided -4
+; CHECK-NEXT: store: Strided -4 unit-stride-reversed
+; With the overflow guard on, the induction's pair keeps its stride; the
+; flagless 32-bit addition does not, and neither do the pairs over it.
+; GUARD-LABEL: Divergence of function 'narrow_shifts'
+; GUARD: %vp.a30: Strided 4
+; GUARD: %vp.va: Random unit-stride{{$}}
+; GUARD: %vp.g32: Random
+; GUARD: %vp.ea: Random
+; GUARD: %vp.za: Random
+; GUARD: %vp.ra: Random
+define void @narrow_shifts(ptr %a, ptr %out, i64 %g0, i32 %n) {
+entry:
+  %g0.32 = trunc i64 %g0 to i32
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %index = phi i64 [0, %region], [%index.next, %loop]
+  %s32 = shl i64 %index, 32
+  %a30 = ashr exact i64 %s32, 30
+  %pa = getelementptr inbounds i8, ptr %a, i64 %a30
+  %va = load float, ptr %pa
+  %a32 = ashr i64 %s32, 32
+  %l30 = lshr i64 %s32, 30
+  %a29 = ashr i64 %s32, 29
+  %a0 = ashr i64 %s32, 0
+  %a34 = ashr i64 %s32, 34
+  %s31 = shl i64 %index, 31
+  %b29 = ashr i64 %s31, 29
+  %s40 = shl i64 %index, 40
+  %b40 = ashr i64 %s40, 40
+  %gid = add nuw i64 %g0, %index
+  %gs = shl i64 %gid, 32
+  %ga = ashr exact i64 %gs, 30
+  %pg = getelementptr inbounds i8, ptr %a, i64 %ga
+  %vg = load float, ptr %pg
+  %lane32 = trunc i64 %index to i32
+  %g32 = add i32 %g0.32, %lane32
+  %e = sext i32 %g32 to i64
+  %es = shl i64 %e, 32
+  %ea = ashr exact i64 %es, 30
+  %pe = getelementptr inbounds i8, ptr %out, i64 %ea
+  store float %va, ptr %pe
+  %el = lshr i64 %es, 30
+  %z = zext i32 %g32 to i64
+  %zs = shl i64 %z, 32
+  %za = ashr exact i64 %zs, 30
+  %not = xor i32 %g32, -1
+  %r = add i32 %n, %not
+  %re = sext i32 %r to i64
+  %rs = shl i64 %re, 32
+  %ra = ashr exact i64 %rs, 30
+  %pr = getelementptr inbounds i8, ptr %out, i64 %ra
+  store float %va, ptr %pr
+  %index.next = add nuw nsw i64 %index, 1
+  %c = icmp ult i64 %index.next, 4
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; An induction from -4: the sign-extending pair keeps its stride, the
+; zero-extending one would turn the negative lanes into large positive ones.
+; CHECK-LABEL: Divergence of function 'negative_lanes' (largest VF 4):
+; CHECK: %vp.a30: Strided 4
+; CHECK-NEXT: %vp.l30: Random
+define void @negative_lanes(ptr %a) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %index = phi i64 [-4, %region], [%index.next, %loop]
+  %s32 = shl i64 %index, 32
+  %a30 = ashr exact i64 %s32, 30
+  %l30 = lshr i64 %s32, 30
+  %index.next = add nsw i64 %index, 1
+  %c = icmp slt i64 %index.next, 4
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; The inner loop's %v starts unit stride and turns Random once its back
+; edge (v + lane, Strided 2) is seen. The shl and the trunc between stay
+; Random throughout, yet the pair and the zext(trunc to i2) read through
+; them: both must follow %v to Random, not keep the Strided 4 and the
+; Periodic 4 of the first visit.
+; CHECK-LABEL: Divergence of function 'late_change' (largest VF 4):
+; CHECK: %vp.v: Random
+; CHECK: %vp.ea: Random
+; CHECK-NEXT: %vp.pe: Random
+; CHECK-NEXT: store: Random
+; CHECK-NEXT: %vp.et: Random
+; CHECK-NEXT: %vp.ez: Random
+define void @late_change(ptr %a, i64 %m) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %index = phi i64 [0, %region], [%index.next, %latch]
+  %lane32 = trunc i64 %index to i32
+  br label %inner
+inner:
+  %v = phi i32 [%lane32, %loop], [%v.next, %inner]
+  %j = phi i64 [0, %loop], [%j.next, %inner]
+  %e = sext i32 %v to i64
+  %es = shl i64 %e, 32
+  %ea = ashr exact i64 %es, 30
+  %pe = getelementptr inbounds i8, ptr %a, i64 %ea
+  store i32 %v, ptr %pe
+  %et = trunc i64 %e to i2
+  %ez = zext i2 %et to i64
+  %v.next = add i32 %v, %lane32
+  %j.next = add nuw nsw i64 %j, 1
+  %jc = icmp ult i64 %j.next, %m
+  br i1 %jc, label %inner, label %latch
+latch:
+  %index.next = add nuw nsw i64 %index, 1
+  %c = icmp ult i64 %index.next, 4
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
