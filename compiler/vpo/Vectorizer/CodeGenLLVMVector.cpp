@@ -61,12 +61,12 @@ namespace vpo {
 extern cl::opt<bool> EnableBlendWithSafeValue;
 
 /// Floating-point results of vector variants round as the variant's own
-/// algorithm does, which may differ from the scalar function's in the last
-/// place (within the functions' error bounds): such calls are made only on
-/// request, and their loops otherwise stay scalar. The built-ins that are
-/// one exact or correctly rounded operation per lane are called always.
+/// algorithm does, within the function's error bound as the scalar
+/// function's are. Turned off, only the built-ins that are one exact or
+/// correctly rounded operation per lane are called, and loops of the other
+/// floating-point variant calls stay scalar.
 static cl::opt<bool> VectorVariantFloatCalls(
-    "vplan-cg-float-variant-calls", cl::init(false), cl::Hidden,
+    "vplan-cg-float-variant-calls", cl::init(true), cl::Hidden,
     cl::desc("Call vector variants that return floating-point values"));
 
 /// A masked store straight into a private's wide allocation is a load of

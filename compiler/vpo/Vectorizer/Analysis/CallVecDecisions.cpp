@@ -525,6 +525,12 @@ bool isSafeToRunOnEveryLane(const VPCallInstruction &Call) {
     return false;
   if (!CI->doesNotAccessMemory() || !CI->doesNotThrow() || !CI->willReturn())
     return false;
+  // The library's integer divisions and remainders, which the division
+  // replacement calls, never trap: a zero divisor and INT_MIN / -1 divide by
+  // 1, at every width.
+  const StringRef Name = Callee->getName();
+  if (Name == "_Z4idivii" || Name == "_Z4iremii" || Name == "_Z4udivjj" || Name == "_Z4uremjj")
+    return true;
   const FunctionType *FTy = CI->getFunctionType();
   if (!isFloatValueType(FTy->getReturnType()) || FTy->getNumParams() == 0)
     return false;

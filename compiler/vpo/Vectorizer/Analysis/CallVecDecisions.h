@@ -132,7 +132,9 @@ bool intrinsicWithArgWidenedAsPtrToVector(const CallInst &CI);
 /// library built-in (a declaration given vector variants, not called once
 /// for all lanes) that touches no memory, neither unwinds nor loops for
 /// ever, and takes and returns only floating-point values, so that every
-/// input is in its domain (negative or NaN lanes give NaN, never a trap).
+/// input is in its domain (negative or NaN lanes give NaN, never a trap),
+/// or one of the library's 32-bit integer divisions and remainders, which
+/// divide by 1 where the divisor is 0 or the pair is (INT_MIN, -1).
 /// Such a built-in computes each lane on its own, as its per-lane variants
 /// say; the `convergent` mark Clang gives every OpenCL function by default
 /// does not make it a collective (collectives are called once for all

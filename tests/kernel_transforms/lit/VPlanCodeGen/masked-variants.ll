@@ -4,14 +4,17 @@
 ; condition where the block is predicated. The mask takes the call's
 ; characteristic type (i8 lanes for a char result) and the call keeps
 ; "has-vplan-mask" for the mask's conversion after vectorisation. A
-; uniform parameter takes lane 0's value. Floating-point results are taken
-; from sub-group collectives only: another masked variant returning float
-; keeps the loop scalar. A uniform sub-group query stays one scalar call.
+; uniform parameter takes lane 0's value. Another masked variant returning
+; float is called as well, its mask all lanes in the float characteristic
+; type; with "-vplan-cg-float-variant-calls=false" floating-point results
+; are taken from sub-group collectives only and that loop stays scalar. A
+; uniform sub-group query stays one scalar call.
 ; An unmasked variant of a function defined here that reads memory (the
 ; cloner's copy of its body) is called where every lane runs the call, and
 ; not under a lane condition; one of a declaration is not called.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-cg-float-variant-calls=false %s | FileCheck %s --check-prefix=OFF
 
 target triple = "x86_64-pc-linux"
 
@@ -107,9 +110,12 @@ exit:
 }
 
 ; CHECK-LABEL: define void @masked_float_helper(
-; CHECK-NOT:     vector.body
-; CHECK-NOT:     @helper8
-; CHECK:         call float @helper(float %x)
+; CHECK:       vector.body:
+; CHECK:         call <8 x float> @helper8(<8 x float> %wide.load, <8 x float> splat (float 0xFFFFFFFFE0000000))
+; OFF-LABEL:   define void @masked_float_helper(
+; OFF-NOT:       vector.body
+; OFF-NOT:       @helper8
+; OFF:           call float @helper(float %x)
 define void @masked_float_helper(ptr %a, ptr %out, i64 %base) {
 entry:
   %tok = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]

@@ -2,8 +2,10 @@
 ; variants only. A built-in that may run on every lane (no memory, no
 ; unwinding, floating-point values in and out: every input is in its
 ; domain) calls its unmasked variant behind a some-lane-on test (kind 6),
-; also where Clang's default marks it convergent; any other callee keeps
-; one call per lane (kind 4). Outside the condition the variant is an
+; also where Clang's default marks it convergent, and so do the library's
+; integer divisions, which divide by 1 where the divisor is 0; any other
+; callee, another integer built-in of the same shape included, keeps one
+; call per lane (kind 4). Outside the condition the variant is an
 ; ordinary variant call (kind 2). Where the factor has no variant the call
 ; is serialised again: the kind of one factor does not stick to the next.
 ;
@@ -16,6 +18,7 @@ declare void @llvm.directive.region.exit(token)
 declare float @_Z4sqrtf(float) #0
 declare float @_Z4fmaxff(float, float) #0
 declare i32 @_Z4udivjj(i32, i32) #0
+declare i32 @_Z4uaddjj(i32, i32) #0
 declare float @_Z6readerf(float) #1
 declare float @_Z6throwsf(float) #2
 declare float @_Z22sub_group_reduce_min_ff(float) #0
@@ -29,7 +32,8 @@ define float @_Z7definedf(float %x) #0 {
 ; CHECK:         float %vp.s = call float %vp.x, ptr @_Z4sqrtf
 ; CHECK:       call %vp.s in then: kind 6 variant _Z4sqrtDv8_f index 0 vf 8 pump 1{{$}}
 ; CHECK-NEXT:  call %vp.m in then: kind 6 variant _Z4fmaxDv8_fS_ index 0 vf 8 pump 1{{$}}
-; CHECK-NEXT:  call %vp.q in then: kind 4 vf 8 pump 1 remark 15558
+; CHECK-NEXT:  call %vp.q in then: kind 6 variant _Z4udivDv8_jS_ index 0 vf 8 pump 1{{$}}
+; CHECK-NEXT:  call %vp.w in then: kind 4 vf 8 pump 1 remark 15558
 ; CHECK-NEXT:  call %vp.r in then: kind 4 vf 8 pump 1 remark 15558
 ; CHECK-NEXT:  call %vp.t in then: kind 4 vf 8 pump 1 remark 15558
 ; CHECK-NEXT:  call %vp.d in then: kind 4 vf 8 pump 1 remark 15558
@@ -52,11 +56,12 @@ then:
   %s = call float @_Z4sqrtf(float %x) #10
   %m = call float @_Z4fmaxff(float %x, float %s) #11
   %q = call i32 @_Z4udivjj(i32 %xi, i32 %i) #12
+  %w = call i32 @_Z4uaddjj(i32 %q, i32 %i) #18
   %r = call float @_Z6readerf(float %m) #13
   %t = call float @_Z6throwsf(float %r) #14
   %d = call float @_Z7definedf(float %t) #15
   %p = call float @_Z8pointerfPf(float %d, ptr %pa) #16
-  %qf = sitofp i32 %q to float
+  %qf = sitofp i32 %w to float
   %sum = fadd float %p, %qf
   br label %join
 join:
@@ -144,4 +149,5 @@ attributes #13 = { convergent nounwind willreturn memory(read) "vector-variants"
 attributes #14 = { convergent willreturn memory(none) "vector-variants"="_ZGVbN8v__Z6throwsf(_Z6throwsDv8_f)" }
 attributes #15 = { convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN8v__Z7definedf(_Z7definedDv8_f)" }
 attributes #16 = { convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN8vv__Z8pointerfPf(_Z8pointerDv8_fPf)" }
+attributes #18 = { convergent nounwind willreturn memory(none) "vector-variants"="_ZGVbN8vv__Z4uaddjj(_Z4uaddDv8_jS_)" }
 attributes #17 = { convergent nounwind willreturn memory(none) "kernel-call-once" "vector-variants"="_ZGVbN8v__Z22sub_group_reduce_min_ff(_Z22sub_group_reduce_min_fDv8_f)" }
