@@ -720,9 +720,10 @@ exit:
 }
 
 ; The built-in mad is one fused multiply-add per lane in either form: its
-; vector variant is called. Another float function's variant may round
-; otherwise (this one computes something else on purpose): the loop stays
-; scalar.
+; vector variant is called. Another float function's variant is called as
+; well; this one computes x * x + 1 where the scalar function computes
+; x * x, on purpose, so that each lane shows which one ran. With
+; "-vplan-cg-float-variant-calls=false" that loop stays scalar.
 define float @_Z3madfff(float %x, float %y, float %z) #0 {
   %r = call float @llvm.fma.f32(float %x, float %y, float %z)
   ret float %r
@@ -2355,8 +2356,9 @@ exit:
 /// square root may run on every lane: its variant is called once when some
 /// lane is on, also on the NaN, negative and infinite values of the lanes
 /// that are off; the nested kernel takes it under two masks. The division
-/// variant (defined here, a vector division) would trap on the zero
-/// divisors of the lanes that are off: the helper keeps one call per lane.
+/// variant, defined here as the library's is, divides by 1 where the
+/// divisor is 0: it too is called once on every lane, the zero divisors of
+/// the lanes that are off included.
 const char *const MaskedCallKernels = R"IR(
 target triple = "x86_64-pc-linux"
 
@@ -2372,7 +2374,9 @@ define <8 x float> @_Z4sqrtDv8_f(<8 x float> %x) #1 {
 }
 
 define <8 x i32> @_Z4udivDv8_jS_(<8 x i32> %x, <8 x i32> %d) #1 {
-  %q = udiv <8 x i32> %x, %d
+  %zero = icmp eq <8 x i32> %d, zeroinitializer
+  %safe = select <8 x i1> %zero, <8 x i32> splat (i32 1), <8 x i32> %d
+  %q = udiv <8 x i32> %x, %safe
   ret <8 x i32> %q
 }
 
@@ -2889,6 +2893,17 @@ protected:
   }
 };
 
+/// The test's exp variant computes the scalar function's x * x, then adds 1:
+/// the first `N` words of `Out`, as floats, get 1 added.
+static void addOneToEachFloat(std::vector<uint32_t> &Out, size_t N) {
+  for (size_t K = 0; K < N; ++K) {
+    float F;
+    std::memcpy(&F, &Out[K], 4);
+    F += 1.0f;
+    std::memcpy(&Out[K], &F, 4);
+  }
+}
+
 TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
@@ -2907,12 +2922,18 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "byval")) << "the by-value variant is not called";
   // Seven iterations at 8 lanes run in one masked loop.
   EXPECT_TRUE(is_contained(Vector.MaskedMains, "short")) << "short was not masked";
-  // What the generator cannot lower yet stays scalar: a float variant that
-  // may round otherwise than its function. (An inclusive latch bound below
-  // the counter's largest value is made exclusive first.)
-  const char *const Declined[] = {"inexact_math"};
-  for (const char *Name : Declined)
-    EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name << " was vectorised";
+  // A float variant is called whatever its own rounding; turned off, its
+  // loop stays scalar. (An inclusive latch bound below the counter's
+  // largest value is made exclusive first.)
+  EXPECT_TRUE(is_contained(Vector.VariantCallers, "inexact_math")) << "the exp variant is not called";
+  {
+    vpo_test::OptionOverride<bool> FloatCalls("vplan-cg-float-variant-calls", false);
+    EXPECT_TRUE(FloatCalls.found());
+    Compiled Off = compile(true);
+    ASSERT_TRUE(Off.Error.empty()) << Off.Error;
+    EXPECT_FALSE(is_contained(Off.Vectorised, "inexact_math")) << "inexact_math was vectorised";
+    EXPECT_TRUE(is_contained(Off.Vectorised, "exact_math")) << "exact_math stayed scalar";
+  }
 
   // 1000 elements, 125 groups of 8 lanes; the guarded store stops inside
   // a group. Divisors are 0 or -1 (against INT_MIN) on every lane that does
@@ -2949,6 +2970,8 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
       S(A.data(), BS.data(), OutS.data(), Limit, Base);
       V(A.data(), BV.data(), OutV.data(), Limit, Base);
     }
+    if (std::string(Name) == "inexact_math")
+      addOneToEachFloat(OutS, N);
     EXPECT_EQ(0, std::memcmp(OutS.data(), OutV.data(), (N + 1) * 4)) << Name;
     EXPECT_EQ(0, std::memcmp(BS.data(), BV.data(), (N + 8) * 4)) << Name;
   }
@@ -3025,6 +3048,8 @@ TEST_F(CodeGenLLVMJit, ScalVecDrivenGeneratorComputesWhatTheScalarLoopsDo) {
       S(A.data(), BS.data(), OutS.data(), Limit, Base);
       V(A.data(), BV.data(), OutV.data(), Limit, Base);
     }
+    if (std::string(Name) == "inexact_math")
+      addOneToEachFloat(OutS, N);
     EXPECT_EQ(0, std::memcmp(OutS.data(), OutV.data(), (N + 1) * 4)) << Name;
     EXPECT_EQ(0, std::memcmp(BS.data(), BV.data(), (N + 8) * 4)) << Name;
   }
@@ -6182,7 +6207,7 @@ TEST_F(CodeGenLLVMJit, MaskedBuiltinsKeepTheScalarResultsOnTheLanesThatAreOn) {
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   for (const char *Name : {"guarded_sqrt", "nested_sqrt"})
     EXPECT_TRUE(is_contained(Vector.Callees[Name], "_Z4sqrtDv8_f")) << Name;
-  EXPECT_FALSE(is_contained(Vector.Callees["guarded_udiv"], "_Z4udivDv8_jS_"));
+  EXPECT_TRUE(is_contained(Vector.Callees["guarded_udiv"], "_Z4udivDv8_jS_"));
 
   const float Inf = std::numeric_limits<float>::infinity();
   const float NaN = std::numeric_limits<float>::quiet_NaN();
