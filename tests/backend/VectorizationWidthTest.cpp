@@ -174,9 +174,8 @@ protected:
 // it one, so legality keeps every clone; without massaging the vectoriser
 // refuses the loop. Its code generator lowers the inner loops of
 // mandelbrot, invariant_exp and sgemm (whose fma is one correctly rounded
-// operation per lane, called in its vector form) and refuses the
-// floating-point variants of relaxed_chain's math calls, which may round
-// otherwise and are made only on request. Each refused clone is marked and
+// operation per lane, called in its vector form) and calls the vector
+// variants of relaxed_chain's math built-ins. A refused clone is marked and
 // dropped, and the scalar kernel is built; the other kernels keep their
 // clones, now vector code.
 TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
@@ -190,7 +189,7 @@ TEST_F(VectorWidthVariant, AClonesRefusedLoopLeavesTheScalarKernel) {
   auto* massaging = static_cast<llvm::cl::opt<bool, true>*>(it->second);
   const bool saved = massaging->getValue();
   for (const bool on : {true, false}) {
-    std::set<std::string> scalar = {"relaxed_chain"};
+    std::set<std::string> scalar;
     if (!on)
       scalar.insert("mandelbrot");
     SCOPED_TRACE(on ? "massaging" : "no massaging");
