@@ -84,6 +84,7 @@
 #include "jit/BackendUtils.h"
 
 #include <llvm/Analysis/CGSCCPassManager.h>
+#include <llvm/Analysis/LoopInfo.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Metadata.h>
@@ -155,21 +156,15 @@ LICMPass makeLICM() { return LICMPass(LICMOptions()); }
 /// vectoriser for forced loops alone takes.
 bool hasForcedVectorLoop(const Function& F) {
   for (const BasicBlock& BB : F) {
-    const MDNode* loopID = BB.getTerminator() ? BB.getTerminator()->getMetadata(LLVMContext::MD_loop)
-                                              : nullptr;
-    if (!loopID)
+    const Instruction* terminator = BB.getTerminator();
+    MDNode* loopID = terminator ? terminator->getMetadata(LLVMContext::MD_loop) : nullptr;
+    const MDNode* property =
+        loopID ? findOptionMDForLoopID(loopID, "llvm.loop.vectorize.enable") : nullptr;
+    if (!property || property->getNumOperands() != 2)
       continue;
-    for (const MDOperand& operand : drop_begin(loopID->operands())) {
-      const auto* property = dyn_cast<MDNode>(operand);
-      if (!property || property->getNumOperands() != 2)
-        continue;
-      const auto* name = dyn_cast<MDString>(property->getOperand(0));
-      if (!name || name->getString() != "llvm.loop.vectorize.enable")
-        continue;
-      const auto* enable = mdconst::dyn_extract<ConstantInt>(property->getOperand(1));
-      if (enable && !enable->isZero())
-        return true;
-    }
+    const auto* enable = mdconst::dyn_extract<ConstantInt>(property->getOperand(1));
+    if (enable && !enable->isZero())
+      return true;
   }
   return false;
 }
