@@ -584,15 +584,20 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // A masked loop decides its calls under its mask at the main factor and
   // copies their by-value arguments for its own lanes; one whose calls
   // would run lanes past the bound, or have no lowering, is not made. The
-  // masked plan that serves the peel and the remainder is copied for once.
+  // masked plan that serves the peel and the remainder is decided and
+  // copied for once.
   SmallPtrSet<VPlanVector *, 2> ByValCopied;
+  SmallDenseMap<const VPlanVector *, bool, 2> CallsDecided;
   auto CallsRunUnderMask = [&](VPlanVector &Masked) {
+    if (auto Known = CallsDecided.find(&Masked); Known != CallsDecided.end())
+      return Known->second;
     Masked.setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
     Masked.computeDA();
-    if (!CallVecDecisions(Masked).runForVF(VF, TLI, TTI) ||
-        !prepareByValArgs(Masked, VF, ByValCopied))
-      return false;
-    return CodeGenLLVM::canCallUnderMask(Masked, VF, TLI);
+    const bool Runs = CallVecDecisions(Masked).runForVF(VF, TLI, TTI) &&
+                      prepareByValArgs(Masked, VF, ByValCopied) &&
+                      CodeGenLLVM::canCallUnderMask(Masked, VF, TLI);
+    CallsDecided[&Masked] = Runs;
+    return Runs;
   };
   // A masked peel runs the planner's masked plan of the main factor under
   // the peel count.
