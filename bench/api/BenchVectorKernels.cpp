@@ -1,6 +1,7 @@
 // Vector kernels against scalar ones through the ICD loader with the
 // library's real back end, all workers: vector add and saxpy over 2^24
-// items ("GB_per_s"), a naive 1024 x 1024 sgemm (one C element per item),
+// items ("GB_per_s"), a naive 1024 x 1024 sgemm (one C element per item of
+// a 2-D range),
 // a 2048 x 2048 mandelbrot (a divergent loop with an escape test) and a
 // chain of 256 dependent scalar-float mads per item over 2^24 items; and,
 // on 256 KiB that stay in the cache (2^22 items over 32 Ki elements), a
@@ -169,10 +170,13 @@ int Child(const std::string& name)
         const cl_float k = 1.5f;
         clSetKernelArg(kernel, index++, sizeof(cl_float), &k);
     }
-    // The select's rows: dimension 0 walks the cached elements.
+    // The select's rows: dimension 0 walks the cached elements; sgemm's
+    // columns run along dimension 0 and its rows along dimension 1.
     const size_t rows[2] = {kCachedElements, kCachedItems / kCachedElements};
-    const bool twoD = name == "divergent_sqrt";
-    timing.seconds = BestLaunchSeconds(queue, kernel, twoD ? 2 : 1, twoD ? rows : &global, nullptr);
+    const size_t square[2] = {size_t(n), size_t(n)};
+    const bool twoD = name == "divergent_sqrt" || name == "sgemm";
+    timing.seconds = BestLaunchSeconds(queue, kernel, twoD ? 2 : 1,
+                                       name == "sgemm" ? square : twoD ? rows : &global, nullptr);
     if (timing.seconds < 0)
         return 1;
     timing.bytes = name == "vector_add" || name == "saxpy" ? 12.0 * global : 0;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The five kernels the vectoriser is first judged on: vector add and saxpy
-// (streaming), a naive sgemm (one C element per work-item, an inner loop), a
-// mandelbrot (a divergent loop with an escape test) and a chain of 256
-// dependent scalar-float mads. bench/api runs them; bench/backend times their
+// (streaming), a naive sgemm (one C element per work-item of an n x n range,
+// columns along dimension 0, an inner loop), a mandelbrot (a divergent loop
+// with an escape test) and a chain of 256 dependent scalar-float mads. bench/api runs them; bench/backend times their
 // builds with the vectoriser on and off.
 
 #include <string>
@@ -30,11 +30,10 @@ inline constexpr MilestoneKernel kMilestoneKernels[] = {
      "}\n"},
     {"sgemm",
      "kernel void sgemm(global const float* a, global const float* b, global float* c, int n) {\n"
-     "  int i = (int)get_global_id(0);\n"
-     "  int row = i / n, col = i % n;\n"
+     "  int row = (int)get_global_id(1), col = (int)get_global_id(0);\n"
      "  float acc = 0.0f;\n"
      "  for (int k = 0; k < n; ++k) acc += a[row * n + k] * b[k * n + col];\n"
-     "  c[i] = acc;\n"
+     "  c[row * n + col] = acc;\n"
      "}\n"},
     {"mandelbrot",
      "kernel void mandelbrot(global const float* a, global const float* b, global int* out) {\n"
