@@ -1425,105 +1425,234 @@ static StringRef getLibraryName(const Function &Callee) {
   return Library.empty() ? Callee.getName() : Library;
 }
 
-/// The library's mapping of the vector function `Call` was decided for,
-/// masked or not; null when `TLI` does not know it.
-static const VecDesc *findLibraryMapping(const VPCallInstruction &Call,
-                                         const TargetLibraryInfo *TLI) {
+/// The vector function a library call was decided for: the target
+/// library's mapping of its callee, or a declared function of the call's
+/// own vector-function ABI list.
+struct LibraryFunction {
+  StringRef Name;
+  unsigned Lanes = 0;
+  bool Masked = false;
+  CallingConv::ID CC = CallingConv::C;
+  /// The declaration a vector-function ABI mapping names; null for the
+  /// target library's functions, which are declared here.
+  const Function *Declared = nullptr;
+};
+
+/// The vector function `Call` was decided for, masked or not; none when
+/// neither `TLI` nor the call's vector-function ABI list knows it.
+static std::optional<LibraryFunction> findLibraryFunction(const VPCallInstruction &Call,
+                                                          const TargetLibraryInfo *TLI) {
   const VPCallInstruction::CallVecProperties &Props = Call.getVecProperties();
   const Function *Callee = getLibraryCallee(Call);
-  if (!TLI || !Callee || !Props.VectorLibraryFn || Props.VecFnVF < 2)
-    return nullptr;
+  if (!Callee || !Props.VectorLibraryFn || Props.VecFnVF < 2)
+    return std::nullopt;
   StringRef Name = getLibraryName(*Callee);
-  for (bool Masked : {false, true})
-    if (const VecDesc *D = TLI->getVectorMappingInfo(
-            Name, ElementCount::getFixed(Props.VecFnVF), Masked);
-        D && D->getVectorFnName() == *Props.VectorLibraryFn)
-      return D;
-  return nullptr;
+  if (TLI)
+    for (bool Masked : {false, true})
+      if (const VecDesc *D = TLI->getVectorMappingInfo(
+              Name, ElementCount::getFixed(Props.VecFnVF), Masked);
+          D && D->getVectorFnName() == *Props.VectorLibraryFn)
+        return LibraryFunction{D->getVectorFnName(), Props.VecFnVF, D->isMasked(),
+                               D->getCallingConv().value_or(CallingConv::C), nullptr};
+  // A mapping of the call's list whose parameters are all vectors, the mask
+  // last: the shape the decisions look such functions up by.
+  const CallInst *CI = Call.getUnderlyingCallInst();
+  if (!CI || !CI->hasFnAttr(VFABI::MappingsAttrName))
+    return std::nullopt;
+  for (const VFInfo &Info : VFDatabase::getMappings(*CI)) {
+    if (Info.VectorName != *Props.VectorLibraryFn || Info.Shape.VF.isScalable() ||
+        Info.Shape.VF.getFixedValue() != Props.VecFnVF)
+      continue;
+    const unsigned NumArgs = Call.getNumArgOperands();
+    const bool Masked = Info.isMasked();
+    if (Info.Shape.Parameters.size() != NumArgs + (Masked ? 1 : 0) ||
+        (Masked && Info.getParamIndexForOptionalMask() != std::optional<unsigned>(NumArgs)))
+      continue;
+    if (!all_of(Info.Shape.Parameters, [](const VFParameter &P) {
+          return P.ParamKind == VFParamKind::Vector || P.ParamKind == VFParamKind::GlobalPredicate;
+        }))
+      continue;
+    const Function *F = CI->getModule()->getFunction(Info.VectorName);
+    if (!F)
+      continue;
+    return LibraryFunction{F->getName(), Props.VecFnVF, Masked, F->getCallingConv(), F};
+  }
+  return std::nullopt;
 }
 
-/// The type of the vector library function of `Call` at `VF`, when the
-/// generator can call it: a function of exactly `VF` lanes whose arguments
-/// are the widened scalar integers and floats of the call (and, for a
-/// masked form, the lanes' mask as integers of the first argument's width)
-/// and whose result is the widened result, a literal pair of equal scalars
-/// member by member.
+/// The type of the vector library function of `Call` when the generator
+/// can call it at `VF`: a function of `Fn.Lanes` lanes whose arguments are
+/// the widened scalar integers and floats of the call (and, for a masked
+/// form, the lanes' mask: integers of the first argument's width for the
+/// target library's functions, the declared mask type for a declared
+/// function) and whose result is the widened result, a literal pair of
+/// equal scalars member by member. `VF` may be a multiple of the
+/// function's lanes (the call is made once per part of the lanes) or a
+/// divisor of them (the lanes past `VF` are undefined, off in the mask,
+/// and cut from the result).
 static FunctionType *getCallableLibraryType(const VPCallInstruction &Call, unsigned VF,
-                                            const TargetLibraryInfo *TLI) {
-  const VecDesc *D = findLibraryMapping(Call, TLI);
-  if (!D || Call.getVecProperties().VecFnVF != VF || Call.getNumArgOperands() == 0)
+                                            const TargetLibraryInfo *TLI,
+                                            std::optional<LibraryFunction> *Found = nullptr) {
+  std::optional<LibraryFunction> Fn = findLibraryFunction(Call, TLI);
+  if (!Fn || Call.getNumArgOperands() == 0 || VF < 2)
+    return nullptr;
+  const unsigned Lanes = Fn->Lanes;
+  if (Lanes < VF ? VF % Lanes != 0 : Lanes % VF != 0)
     return nullptr;
   SmallVector<Type *, 4> Params;
   for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K) {
     Type *T = Call.getArgOperand(K)->getType();
     if (!T->isIntegerTy() && !T->isFloatingPointTy())
       return nullptr;
-    Params.push_back(getWidenedType(T, VF));
+    Params.push_back(getWidenedType(T, Lanes));
   }
-  if (D->isMasked())
-    Params.push_back(FixedVectorType::get(
-        IntegerType::get(Call.getType()->getContext(),
-                         Call.getArgOperand(0)->getType()->getScalarSizeInBits()),
-        VF));
+  if (Fn->Masked) {
+    Type *MaskTy = nullptr;
+    if (!Fn->Declared) {
+      MaskTy = FixedVectorType::get(
+          IntegerType::get(Call.getType()->getContext(),
+                           Call.getArgOperand(0)->getType()->getScalarSizeInBits()),
+          Lanes);
+    } else {
+      FunctionType *Declared = Fn->Declared->getFunctionType();
+      auto *VT = Declared->getNumParams() == Params.size() + 1
+                     ? dyn_cast<FixedVectorType>(Declared->getParamType(Params.size()))
+                     : nullptr;
+      if (!VT || VT->getNumElements() != Lanes || !VT->getElementType()->isIntegerTy())
+        return nullptr;
+      MaskTy = VT;
+    }
+    Params.push_back(MaskTy);
+  }
   Type *RetTy = Call.getType();
   if (auto *ST = dyn_cast<StructType>(RetTy)) {
     if (!ST->isLiteral() || ST->getNumElements() != 2 ||
         ST->getElementType(0) != ST->getElementType(1) ||
         !ST->getElementType(0)->isFloatingPointTy())
       return nullptr;
-    Type *Member = getWidenedType(ST->getElementType(0), VF);
+    Type *Member = getWidenedType(ST->getElementType(0), Lanes);
     RetTy = StructType::get(Member, Member);
   } else if (RetTy->isIntegerTy() || RetTy->isFloatingPointTy()) {
-    RetTy = getWidenedType(RetTy, VF);
+    RetTy = getWidenedType(RetTy, Lanes);
   } else {
     return nullptr;
   }
   auto *FTy = FunctionType::get(RetTy, Params, /*isVarArg=*/false);
   // A declaration already in the module must agree.
   const Module *M = Call.getParent() ? Call.getParent()->getParent()->getModule() : nullptr;
-  if (const Function *Existing = M ? M->getFunction(D->getVectorFnName()) : nullptr)
+  if (Fn->Declared)
+    M = Fn->Declared->getParent();
+  if (const Function *Existing = M ? M->getFunction(Fn->Name) : nullptr)
     if (Existing->getFunctionType() != FTy)
       return nullptr;
+  if (Found)
+    *Found = Fn;
   return FTy;
 }
 
+/// `Count` lanes of the vector `V` from lane `First` on.
+static Value *takeLanes(IRBuilderBase &B, Value *V, unsigned First, unsigned Count,
+                        const Twine &Name) {
+  if (First == 0 && cast<FixedVectorType>(V->getType())->getNumElements() == Count)
+    return V;
+  return B.CreateShuffleVector(V, createSequentialMask(First, Count, 0), Name);
+}
+
+/// The vector `V` widened to `Lanes` lanes when it has fewer, the new ones
+/// `Pad` (undefined when null).
+static Value *padLanes(IRBuilderBase &B, Value *V, unsigned Lanes, Value *Pad,
+                       const Twine &Name) {
+  const unsigned Count = cast<FixedVectorType>(V->getType())->getNumElements();
+  if (Count >= Lanes)
+    return V;
+  SmallVector<int, 32> Mask;
+  for (unsigned K = 0; K < Lanes; ++K)
+    Mask.push_back(K < Count ? int(K) : Pad ? int(Count) : -1);
+  Value *Second = Pad ? B.CreateVectorSplat(Count, Pad) : PoisonValue::get(V->getType());
+  return B.CreateShuffleVector(V, Second, Mask, "extended." + Name);
+}
+
 void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
-  FunctionType *FTy = getCallableLibraryType(*I, VF, TLI);
-  assert(FTy && "the pre-flight walk admits only callable library functions");
-  const VecDesc &D = *findLibraryMapping(*I, TLI);
-  // The vector-math library's functions run under its own convention.
-  const CallingConv::ID CC = D.getCallingConv().value_or(CallingConv::C);
+  std::optional<LibraryFunction> Fn;
+  FunctionType *FTy = getCallableLibraryType(*I, VF, TLI, &Fn);
+  assert(FTy && Fn && "the pre-flight walk admits only callable library functions");
+  const unsigned Lanes = Fn->Lanes;
+  // A function narrower than VF runs once per part of the lanes; a wider
+  // one runs once, on the lanes padded to its width.
+  const unsigned Parts = Lanes < VF ? VF / Lanes : 1;
+  const unsigned PartLanes = std::min(Lanes, VF);
   Module *M = OrigHeader->getModule();
-  FunctionCallee Decl = M->getOrInsertFunction(D.getVectorFnName(), FTy);
-  if (auto *F = dyn_cast<Function>(Decl.getCallee()); F && F->empty()) {
-    F->setCallingConv(CC);
+  FunctionCallee Decl = M->getOrInsertFunction(Fn->Name, FTy);
+  if (auto *F = dyn_cast<Function>(Decl.getCallee()); F && F->empty() && !Fn->Declared) {
+    F->setCallingConv(Fn->CC);
     F->setDoesNotAccessMemory();
     F->setDoesNotThrow();
     F->setWillReturn();
   }
-  SmallVector<Value *, 4> Args;
+  SmallVector<Value *, 4> Wide;
   for (unsigned K = 0, E = I->getNumArgOperands(); K < E; ++K)
-    Args.push_back(getVectorValue(I->getArgOperand(K)));
-  if (D.isMasked()) {
+    Wide.push_back(getVectorValue(I->getArgOperand(K)));
+  Value *Mask = nullptr;
+  if (Fn->Masked) {
     // Off lanes compute on a value the function takes; an unmasked call
-    // made with a masked form runs every lane.
-    Value *Mask = MaskValue ? MaskValue : Builder.getAllOnesMask(ElementCount::getFixed(VF));
-    Args.push_back(Builder.CreateSExt(Mask, FTy->getParamType(FTy->getNumParams() - 1)));
+    // made with a masked form runs every lane. Lanes past VF are off.
+    Mask = MaskValue ? MaskValue : Builder.getAllOnesMask(ElementCount::getFixed(VF));
+    Mask = padLanes(Builder, Mask, Lanes, Builder.getFalse(), "mask");
   }
-  CallInst *C = Builder.CreateCall(Decl, Args);
-  C->setCallingConv(CC);
-  if (isa<FPMathOperator>(C))
-    I->copyOperatorFlagsTo(C);
-  // The accuracy OpenCL asks of the scalar function: without it the
-  // vector-math mapping looks for a more accurate entry than the library
-  // has, and splits the call into scalar ones.
-  if (std::optional<float> Bound = getOpenCLBound(getLibraryName(*getLibraryCallee(*I)))) {
-    std::string Text;
-    raw_string_ostream(Text) << format("%g", *Bound);
-    C->addFnAttr(Attribute::get(C->getContext(), "zor-max-error", Text));
-    C->addFnAttr(Attribute::get(C->getContext(), "zor-use-kvlm", "true"));
+  std::optional<float> Bound = getOpenCLBound(getLibraryName(*getLibraryCallee(*I)));
+  SmallVector<Value *, 4> Results;
+  for (unsigned P = 0; P < Parts; ++P) {
+    SmallVector<Value *, 4> Args;
+    for (Value *W : Wide) {
+      const StringRef Base = W->hasName() ? W->getName() : StringRef("arg");
+      Value *Part = takeLanes(Builder, W, P * PartLanes, PartLanes, Base + ".part");
+      Args.push_back(padLanes(Builder, Part, Lanes, nullptr, Base));
+    }
+    if (Mask) {
+      Value *Part = takeLanes(Builder, Mask, P * Lanes, Lanes, "mask.part");
+      Type *MaskTy = FTy->getParamType(FTy->getNumParams() - 1);
+      Args.push_back(MaskTy == Part->getType() ? Part : Builder.CreateSExt(Part, MaskTy));
+    }
+    CallInst *C = Builder.CreateCall(Decl, Args);
+    C->setCallingConv(Fn->CC);
+    if (isa<FPMathOperator>(C))
+      I->copyOperatorFlagsTo(C);
+    // The accuracy OpenCL asks of the scalar function: without it the
+    // vector-math mapping looks for a more accurate entry than the library
+    // has, and splits the call into scalar ones.
+    if (Bound) {
+      std::string Text;
+      raw_string_ostream(Text) << format("%g", *Bound);
+      C->addFnAttr(Attribute::get(C->getContext(), "zor-max-error", Text));
+      C->addFnAttr(Attribute::get(C->getContext(), "zor-use-kvlm", "true"));
+    }
+    Results.push_back(C);
   }
-  VPWidenMap[I] = C;
+  // The parts' results side by side, or the first VF lanes of a wider
+  // call's; a pair member by member.
+  auto Combine = [&](ArrayRef<Value *> Pieces) -> Value * {
+    Value *V = Pieces.size() == 1 ? Pieces[0] : concatenateVectors(Builder, Pieces);
+    if (Pieces.size() > 1)
+      V->setName("combined");
+    return takeLanes(Builder, V, 0, VF, "cut.result");
+  };
+  Value *Result = nullptr;
+  auto *ST = dyn_cast<StructType>(I->getType());
+  if (!ST) {
+    Result = Combine(Results);
+  } else if (Parts == 1 && Lanes == VF) {
+    Result = Results.back();
+  } else {
+    Type *Member = getWidenedType(ST->getElementType(0), VF);
+    Result = PoisonValue::get(StructType::get(Member, Member));
+    for (unsigned K = 0; K < 2; ++K) {
+      SmallVector<Value *, 4> Pieces;
+      for (Value *R : Results)
+        Pieces.push_back(Builder.CreateExtractValue(R, K, "extract.result"));
+      Result = Builder.CreateInsertValue(Result, Combine(Pieces), K, "insert.result");
+    }
+  }
+  VPWidenMap[I] = Result;
 }
 
 void CodeGenLLVM::vectorizeTrivialIntrinsic(VPCallInstruction *I) {
