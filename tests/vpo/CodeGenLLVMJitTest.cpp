@@ -4559,7 +4559,11 @@ TEST_F(CodeGenLLVMJit, MaskedRemainderChainsHoldAtTheCounterReach) {
 /// sincosf and sincos at that width, unmasked and masked (the mask
 /// ignored: every lane may compute), which run the C functions lane by
 /// lane.
-std::string sincosKernels(unsigned VF) {
+/// The sincos kernels at `VF` with the vector forms of `FormVF` lanes (the
+/// masked form gives NaN on the lanes its mask leaves off).
+std::string sincosKernels(unsigned VF, unsigned FormVF = 0) {
+  if (FormVF == 0)
+    FormVF = VF;
   std::string S = R"(
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -4571,7 +4575,7 @@ declare void @sincos(double, ptr, ptr)
   const char *const Loop = R"(
 define void @sincos_@S@(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
 entry:
-  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @LOOPVF@) ]
   %any = icmp sgt i32 %n, 0
   br i1 %any, label %ph, label %exit
 ph:
@@ -4601,7 +4605,7 @@ exit:
 
 define void @sincos_if_@S@(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
 entry:
-  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @LOOPVF@) ]
   %any = icmp sgt i32 %n, 0
   br i1 %any, label %ph, label %exit
 ph:
@@ -4638,7 +4642,7 @@ define void @sincos_priv_@S@(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
 entry:
   %sp = alloca @T@
   %cp = alloca @T@
-  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %sp, @T@ 0.0, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %cp, @T@ 0.0, i32 1) ]
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @LOOPVF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %sp, @T@ 0.0, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %cp, @T@ 0.0, i32 1) ]
   %any = icmp sgt i32 %n, 0
   br i1 %any, label %ph, label %exit
 ph:
@@ -4656,6 +4660,43 @@ loop:
   store @T@ %s, ptr %ps, align 4
   %pc = getelementptr inbounds @T@, ptr %b, i64 %ie
   store @T@ %c, ptr %pc, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %cnd = icmp slt i32 %i.next, %n
+  br i1 %cnd, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @sincos_priv_if_@S@(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %sp = alloca @T@
+  %cp = alloca @T@
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @LOOPVF@), "QUAL.OMP.PRIVATE:TYPED"(ptr %sp, @T@ 0.0, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %cp, @T@ 0.0, i32 1) ]
+  %any = icmp sgt i32 %n, 0
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %ph ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds @T@, ptr %a, i64 %g
+  %x = load @T@, ptr %pa, align 4
+  %pos = fcmp ogt @T@ %x, 0.0
+  br i1 %pos, label %then, label %latch
+then:
+  call void @@C@(@T@ %x, ptr %sp, ptr %cp)
+  %s = load @T@, ptr %sp
+  %c = load @T@, ptr %cp
+  %ps = getelementptr inbounds @T@, ptr %out, i64 %ie
+  store @T@ %s, ptr %ps, align 4
+  %pc = getelementptr inbounds @T@, ptr %b, i64 %ie
+  store @T@ %c, ptr %pc, align 4
+  br label %latch
+latch:
   %i.next = add nuw nsw i32 %i, 1
   %cnd = icmp slt i32 %i.next, %n
   br i1 %cnd, label %loop, label %done
@@ -4693,7 +4734,14 @@ out:
 define { <@VF@ x @T@>, <@VF@ x @T@> } @vsincos_@S@@VF@_mask(<@VF@ x @T@> %x, <@VF@ x @I@> %m) {
 entry:
   %r = call { <@VF@ x @T@>, <@VF@ x @T@> } @vsincos_@S@@VF@(<@VF@ x @T@> %x)
-  ret { <@VF@ x @T@>, <@VF@ x @T@> } %r
+  %on = icmp ne <@VF@ x @I@> %m, zeroinitializer
+  %s = extractvalue { <@VF@ x @T@>, <@VF@ x @T@> } %r, 0
+  %c = extractvalue { <@VF@ x @T@>, <@VF@ x @T@> } %r, 1
+  %s.on = select <@VF@ x i1> %on, <@VF@ x @T@> %s, <@VF@ x @T@> splat (@T@ 0x7FF8000000000000)
+  %c.on = select <@VF@ x i1> %on, <@VF@ x @T@> %c, <@VF@ x @T@> splat (@T@ 0x7FF8000000000000)
+  %r0 = insertvalue { <@VF@ x @T@>, <@VF@ x @T@> } poison, <@VF@ x @T@> %s.on, 0
+  %r1 = insertvalue { <@VF@ x @T@>, <@VF@ x @T@> } %r0, <@VF@ x @T@> %c.on, 1
+  ret { <@VF@ x @T@>, <@VF@ x @T@> } %r1
 }
 )";
   struct Form {
@@ -4703,7 +4751,8 @@ entry:
                         Form{"d", "double", "f64", "sincos", "i64"}}) {
     std::string Text = Loop;
     const std::pair<const char *, std::string> Keys[] = {
-        {"@VF@", std::to_string(VF)}, {"@S@", F.S}, {"@T@", F.T},
+        {"@LOOPVF@", std::to_string(VF)}, {"@VF@", std::to_string(FormVF)}, {"@S@", F.S},
+        {"@T@", F.T},
         {"@L@", F.L},                 {"@C@", F.C}, {"@I@", F.I}};
     for (const auto &[Key, Value] : Keys)
       for (size_t At; (At = Text.find(Key)) != std::string::npos;)
@@ -4777,6 +4826,94 @@ TEST_F(CodeGenLLVMJit, SincosIntrinsicsTakeTheLibrarysVectorSincos) {
     // multiple, a tiny value.
     AF[1] = -0.0f, AF[2] = 1e6f, AF[3] = 1e-30f;
     AD[1] = -0.0, AD[2] = 1e15, AD[3] = 1e-300;
+    for (const std::string Name : Names) {
+      const bool Double = Name.back() == 'd';
+      KernelFn *SF = lookup(Scalar, Name.c_str()), *VFn = lookup(Vector, Name.c_str());
+      ASSERT_TRUE(SF && VFn) << Name;
+      const size_t Bytes = Count * (Double ? 8 : 4);
+      void *A = Double ? static_cast<void *>(AD.data()) : static_cast<void *>(AF.data());
+      for (int32_t N = 0; N <= MaxN; ++N)
+        for (int64_t Base = 0; Base <= MaxBase; ++Base) {
+          std::vector<uint8_t> Out[2], Cos[2];
+          for (unsigned K = 0; K < 2; ++K) {
+            Out[K].assign(Bytes, 0x7f);
+            Cos[K].assign(Bytes, 0x7f);
+          }
+          SF(A, Cos[0].data(), Out[0].data(), N, Base);
+          VFn(A, Cos[1].data(), Out[1].data(), N, Base);
+          const std::string What = Name + At + ", n " + std::to_string(N) + ", base " +
+                                   std::to_string(Base);
+          EXPECT_TRUE(Out[0] == Out[1]) << What << ", sines";
+          EXPECT_TRUE(Cos[0] == Cos[1]) << What << ", cosines";
+        }
+    }
+  }
+}
+
+// Library forms of another width than the loop's factor. Forms of 4 lanes
+// at VF 8 and 16: the C library's sincos (through private outputs, and so
+// under a lane condition, where each call takes its part of the mask) is
+// called twice or four times a vector iteration, each call on its own lanes;
+// the intrinsic's decisions do not pump it, and its loops stay as they
+// were. Only masked forms of 8 lanes at VF 4: every kernel calls the 8-lane
+// masked form once, on its lanes padded and a mask whose padding is off, and
+// keeps the first 4 lanes. The masked forms give NaN on the lanes their mask
+// leaves off, so a lane that met the wrong part of the mask would show.
+// Sines and cosines equal the scalar loop's bit for bit, over counts 0 to
+// 3 VF + VF + 1 from every base 0 to VF + 1 elements.
+TEST_F(CodeGenLLVMJit, LibraryFormsOfOtherWidthsRunEachLaneOnItsOwnPart) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  const char *const Names[] = {"sincos_f",      "sincos_d",        "sincos_if_f",
+                               "sincos_if_d",   "sincos_priv_f",   "sincos_priv_d",
+                               "sincos_priv_if_f", "sincos_priv_if_d"};
+  struct Case {
+    unsigned VF, FormVF;
+    bool OnlyMasked;
+  };
+  for (const Case &T : {Case{8, 4, false}, Case{16, 4, false}, Case{4, 8, true}}) {
+    const std::string Source = sincosKernels(T.VF, T.FormVF);
+    const std::string At = " at VF " + std::to_string(T.VF) + " with forms of " +
+                           std::to_string(T.FormVF);
+    std::string Text[4][2];
+    std::vector<VecDesc> Forms;
+    for (unsigned K = 0; K < 4; ++K) {
+      const bool Double = K >= 2, Masked = K % 2 != 0;
+      if (T.OnlyMasked && !Masked)
+        continue;
+      Text[K][0] = std::string("vsincos_") + (Double ? "d" : "f") + std::to_string(T.FormVF) +
+                   (Masked ? "_mask" : "");
+      Text[K][1] = std::string("_ZGV_LLVM_") + (Masked ? "M" : "N") + std::to_string(T.FormVF) + "v";
+      Forms.emplace_back(Double ? "sincos" : "sincosf", Text[K][0],
+                         ElementCount::getFixed(T.FormVF), Masked, Text[K][1], std::nullopt);
+    }
+    Compiled Scalar = compile(false, Source.c_str());
+    Compiled Vector = compile(true, Source.c_str(), Forms);
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const char *Name : Names) {
+      const bool Pumped = T.FormVF < T.VF;
+      if (Pumped && !StringRef(Name).starts_with("sincos_priv_"))
+        continue;
+      const bool Guarded = StringRef(Name).contains("_if_");
+      const std::string Form = std::string("vsincos_") + StringRef(Name).back() +
+                               std::to_string(T.FormVF) +
+                               (Guarded || T.OnlyMasked ? "_mask" : "");
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At;
+      const std::vector<std::string> Callees = Vector.Callees.lookup(Name);
+      EXPECT_EQ(count(Callees, Form), Pumped ? std::ptrdiff_t(T.VF / T.FormVF) : 1)
+          << Name << At << ": " << Form;
+    }
+    const int64_t MaxBase = T.VF + 1;
+    const int32_t MaxN = int32_t(3 * T.VF + T.VF + 1);
+    const size_t Count = size_t(MaxBase + MaxN + 16);
+    std::mt19937 Random(T.VF * 31 + T.FormVF);
+    std::vector<float> AF(Count);
+    std::vector<double> AD(Count);
+    for (size_t K = 0; K < Count; ++K) {
+      AF[K] = float(int32_t(Random() % 20001) - 10000) / 500.0f;
+      AD[K] = double(int32_t(Random() % 20001) - 10000) / 300.0;
+    }
     for (const std::string Name : Names) {
       const bool Double = Name.back() == 'd';
       KernelFn *SF = lookup(Scalar, Name.c_str()), *VFn = lookup(Vector, Name.c_str());
