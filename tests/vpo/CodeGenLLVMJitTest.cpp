@@ -2593,7 +2593,8 @@ struct Compiled : vpo_test::HostJitModule {
   /// itself, comparing in "remtc.cmp".
   std::vector<std::string> Merged, OwnRemainder;
   /// The functions holding a scalar peel: a copy of the source loop, whose
-  /// values carry the suffix ".peel".
+  /// values carry the suffix ".sl.clone" where the source loop is the scalar
+  /// remainder too, else ".peel".
   std::vector<std::string> Peeled;
   /// The functions holding a vector loop besides "vector.body" and not
   /// masked: a non-masked vector remainder.
@@ -2701,7 +2702,9 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       if (Holds(F, "remtc.cmp"))
         OwnRemainder.push_back(F.getName().str());
       if (any_of(instructions(F),
-                 [](const Instruction &I) { return I.getName().ends_with(".peel"); }))
+                 [](const Instruction &I) {
+                   return I.getName().ends_with(".peel") || I.getName().ends_with(".sl.clone");
+                 }))
         Peeled.push_back(F.getName().str());
       if (hasSecondVectorLoop(F))
         VectorRemainders.push_back(F.getName().str());

@@ -321,12 +321,15 @@ void CodeGenLLVM::lowerScalarPeel(VPScalarPeel *P) {
   BasicBlock *Entry = Builder.GetInsertBlock();
   Function *F = OrigHeader->getParent();
   // The copy is made before the remainder, which is the source loop
-  // itself, changes its header PHIs.
+  // itself, changes its header PHIs. Where the plan says the source loop
+  // serves a second scalar loop (the remainder), the copy is that loop's
+  // clone and is named so.
+  const char *Suffix = P->getNeedCloneOrigLoop() ? ".sl.clone" : ".peel";
   ValueToValueMapTy VMap;
   SmallVector<BasicBlock *, 8> Blocks;
   BasicBlock *After = Entry;
   for (BasicBlock *BB : OrigLoop->blocks()) {
-    BasicBlock *Copy = CloneBasicBlock(BB, VMap, ".peel", F);
+    BasicBlock *Copy = CloneBasicBlock(BB, VMap, Suffix, F);
     Copy->moveAfter(After);
     After = Copy;
     BlockOrder[Copy] = BlockOrder.size() + 1;

@@ -127,14 +127,14 @@ exit:
 ; PEEL:         %wide.masked.gather = call <8 x float> @llvm.masked.gather.v8f32.v8p0(<8 x ptr> align 4 %{{.+}}, <8 x i1> splat (i1 true), <8 x float> poison){{$}}
 ; PEEL:         store <8 x float> %{{.+}}, ptr %{{.+}}, align 4, !zemyx.preferred_alignment ![[A32:[0-9]+]]
 ; PEEL-NOT:     zemyx.preferred_alignment
-; PEEL:       loop.peel:
+; PEEL:       loop.sl.clone:
 ; PEEL16-LABEL: define void @peel_store(
 ; PEEL16:       vector.body:
 ; PEEL16:         %wide.load = load <16 x float>, ptr %{{.+}}, align 4{{$}}
 ; PEEL16:         %vls.load = call <64 x float> @llvm.masked.load.v64f32.p0({{.+}}){{$}}
 ; PEEL16:         store <16 x float> %{{.+}}, ptr %{{.+}}, align 4, !zemyx.preferred_alignment ![[A64:[0-9]+]]
 ; PEEL16-NOT:     zemyx.preferred_alignment
-; PEEL16:       loop.peel:
+; PEEL16:       loop.sl.clone:
 define void @peel_store(ptr %a, ptr %b, ptr %out, i64 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
@@ -169,7 +169,7 @@ exit:
 ; PEEL:         %wide.masked.load = call <8 x double> @llvm.masked.load.v8f64.p0(ptr align 8 %{{.+}}, <8 x i1> %{{.+}}, <8 x double> poison), !zemyx.preferred_alignment ![[A64D:[0-9]+]]
 ; PEEL:         call void @llvm.masked.scatter.v8f64.v8p0({{.+}}){{$}}
 ; PEEL-NOT:     zemyx.preferred_alignment
-; PEEL:       loop.peel:
+; PEEL:       loop.sl.clone:
 define void @peel_load(ptr %a, ptr %out, i64 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]

@@ -61,7 +61,7 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; PEEL:         %remtc.check = icmp eq i32 %n, %n.vec
 ; PEEL-NEXT:    br i1 %remtc.check, label %final.merge, label %[[MREM]]
 ; PEEL:       {{^}}[[MREM]]:
-; PEEL-NEXT:    %[[IV:.+]] = phi i32 [ %{{.+}}, %{{.+}} ], [ %i.next.peel.lcssa, %{{.+}} ]
+; PEEL-NEXT:    %[[IV:.+]] = phi i32 [ %{{.+}}, %{{.+}} ], [ %i.next.sl.clone.lcssa, %{{.+}} ]
 ; PEEL:         %[[LEFT:.+]] = sub i32 %n, %[[IV]]
 ; PEEL-NEXT:    %[[LOW:.+]] = icmp ult i32 %[[LEFT]], 5
 ; PEEL-NEXT:    br i1 %[[LOW]], label %[[SREM]], label
@@ -69,8 +69,8 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; PEEL:       {{^}}[[SREM]]:
 ; PEEL-NEXT:    phi i32 [ %[[IV]], %{{.+}} ], [ 0, %[[V]] ], [ 0, %[[MCHK]] ]
 ; PEEL:       {{^}}final.merge:
-; PEEL:       loop.peel:
-; PEEL:         %c.peel = icmp slt i32 %i.next.peel, 5
+; PEEL:       loop.sl.clone:
+; PEEL:         %c.sl.clone = icmp slt i32 %i.next.sl.clone, 5
 ; MPEEL-LABEL: define void @off3(
 ; MPEEL:         %[[SHORT:.+]] = icmp ugt i32 13, %n
 ; MPEEL-NEXT:    br i1 %[[SHORT]], label %{{merge.blk[0-9]+}}, label
@@ -80,7 +80,7 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; MPEEL:         %peel.vec.tc.check = icmp ugt i32 13, %n
 ; MPEEL:       vector.body:
 ; MPEEL-NEXT:    %uni.phi{{[0-9]*}} = phi i32 [ 5, %{{.+}} ]
-; MPEEL-NOT:     loop.peel:
+; MPEEL-NOT:     loop.{{peel|sl.clone}}:
 ; MPEELSCEN:      peel: masked, VF 8
 ; MPEELSCEN-NEXT: main: vector, VF 8, UF 1
 ; MPEELSCEN-NEXT: remainder: masked, VF 8
@@ -108,7 +108,7 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; MPEELREM:         call void @llvm.masked.store.v8f32.p0(<8 x float> %{{.+}}, ptr align 4 %{{.+}}, <8 x i1> %[[RLANES]])
 ; MPEELREM:       {{^}}[[SREM]]:
 ; MPEELREM-NEXT:    phi i32 [ %[[IV]], %{{.+}} ], [ 0, %{{.+}} ], [ 0, %{{.+}} ]
-; MPEELREM-NOT:   loop.peel:
+; MPEELREM-NOT:   loop.{{peel|sl.clone}}:
 define void @off3(ptr align 64 %a, ptr align 64 %b, ptr align 64 %out, i32 %n) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]

@@ -3,7 +3,9 @@
 ; mod 8 iterations align the store to 32 bytes. A zero count skips the peel;
 ; a count that leaves no whole vector step sends the loop to the scalar
 ; remainder from its start; the peel is a copy of the source loop bounded
-; by the count, marked vectorised and not to be unrolled; the vector loop
+; by the count, marked vectorised and not to be unrolled, and named
+; ".sl.clone", since the source loop itself runs as the scalar remainder,
+; which starts from the vector code's merge block; the vector loop
 ; starts where the peel stopped, and its trip count is rounded after the
 ; peeled iterations. With the minimum profitable count, "peel.check.tc"
 ; enters the vector loop without the peel for shorter loops.
@@ -32,9 +34,9 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK-NEXT:    %[[FEW:.+]] = icmp ugt i64 %[[STEP]], %n
 ; CHECK-NEXT:    br i1 %[[FEW]], label %[[SMERGE:merge.blk[0-9]+]], label %[[PBLK:PeelBlk[0-9]+]]
 ; CHECK:       [[PBLK]]:
-; CHECK-NEXT:    br label %loop.peel
+; CHECK-NEXT:    br label %loop.sl.clone
 ; CHECK:       [[PEXIT:VPlannedBB[0-9]*]]:
-; CHECK-NEXT:    %[[PLAST:.+]] = phi i64 [ %i.next.peel, %loop.peel ]
+; CHECK-NEXT:    %[[PLAST:.+]] = phi i64 [ %i.next.sl.clone, %loop.sl.clone ]
 ; CHECK-NEXT:    br label %[[PMERGE]]
 ; CHECK:       [[PMERGE]]:
 ; CHECK-NEXT:    %[[START:.+]] = phi i64 [ 0, %[[Z]] ], [ %[[PLAST]], %[[PEXIT]] ]
@@ -45,12 +47,18 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK-NEXT:    %{{.+}} = phi i64 [ %[[START]], %{{.+}} ], [ %{{.+}}, %vector.body ]
 ; CHECK:         store <8 x float>
 ; CHECK:       [[SMERGE]]:
-; CHECK-NEXT:    phi i64 [ %{{.+}}, %{{.+}} ], [ 0, %[[V]] ], [ %[[START]], %{{.+}} ]
-; CHECK:       loop.peel:
-; CHECK-NEXT:    %i.peel = phi i64 [ 0, %[[PBLK]] ], [ %i.next.peel, %loop.peel ]
-; CHECK:         store float %w.peel, ptr %po.peel
-; CHECK:         %c.peel = icmp slt i64 %i.next.peel, %[[CNT]]
-; CHECK-NEXT:    br i1 %c.peel, label %loop.peel, label %[[PEXIT]], !llvm.loop ![[PLOOP:[0-9]+]]
+; CHECK-NEXT:    %[[RSTART:.+]] = phi i64 [ %{{.+}}, %{{.+}} ], [ 0, %[[V]] ], [ %[[START]], %{{.+}} ]
+; CHECK-NEXT:    br label %[[RBLK:RemBlk[0-9]+]]
+; CHECK:       [[RBLK]]:
+; CHECK-NEXT:    br label %loop{{$}}
+; CHECK:       loop.sl.clone:
+; CHECK-NEXT:    %i.sl.clone = phi i64 [ 0, %[[PBLK]] ], [ %i.next.sl.clone, %loop.sl.clone ]
+; CHECK:         store float %w.sl.clone, ptr %po.sl.clone
+; CHECK:         %c.sl.clone = icmp slt i64 %i.next.sl.clone, %[[CNT]]
+; CHECK-NEXT:    br i1 %c.sl.clone, label %loop.sl.clone, label %[[PEXIT]], !llvm.loop ![[PLOOP:[0-9]+]]
+; CHECK:       loop:
+; CHECK-NEXT:    %i = phi i64 [ %[[RSTART]], %[[RBLK]] ], [ %i.next, %loop ]
+; CHECK:         br i1 %c, label %loop, label %{{.+}}, !llvm.loop
 
 ; MIN-LABEL:   define void @scale(
 ; MIN:         [[TC:peel.check.tc[0-9]+]]:
