@@ -293,6 +293,14 @@ const char* const kSource =
     "  for (int k = 0; k < n; ++k) acc += a[row * n + k] * b[k * n + col];\n"
     "  c[i] = acc;\n"
     "}\n"
+    // The bench's sgemm: columns along dimension 0, rows along dimension 1.
+    "kernel void sgemm_rows(global const float* a, global const float* b, global float* c,\n"
+    "                       int n) {\n"
+    "  int row = (int)get_global_id(1), col = (int)get_global_id(0);\n"
+    "  float acc = 0.0f;\n"
+    "  for (int k = 0; k < n; ++k) acc += a[row * n + k] * b[k * n + col];\n"
+    "  c[row * n + col] = acc;\n"
+    "}\n"
     "kernel void mandelbrot(global const float* a, global const float* b, global int* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  float cr = a[i], ci = b[i], zr = 0.0f, zi = 0.0f;\n"
@@ -780,6 +788,47 @@ std::string RunKernels(size_t maxItems, std::string* log)
                               static_cast<unsigned long long>(Fnv(out.data(), shape.global * 4)));
                 lines += line;
             }
+    // The 2-D sgemm: n x n items, groups of whole rows, parts of rows and
+    // columns, and the implementation's choice.
+    struct Square
+    {
+        cl_int n;
+        size_t local[2];
+    };
+    const Square squares[] = {{1, {1, 1}}, {4, {4, 1}}, {7, {7, 1}}, {7, {1, 7}}, {16, {16, 1}},
+                              {16, {8, 2}}, {31, {0, 0}}, {33, {3, 11}}, {256, {64, 1}},
+                              {256, {0, 0}}};
+    for (const Square& square : squares)
+    {
+        const size_t side = static_cast<size_t>(square.n), global[2] = {side, side};
+        if (side * side > items)
+            continue;
+        out.assign(side * side, 0x7f7f7f7f);
+        cl_mem bout = device.Buffer(side * side * 4, out.data());
+        cl_int error = CL_SUCCESS;
+        cl_kernel k = clCreateKernel(program, "sgemm_rows", &error);
+        Check(error == CL_SUCCESS, "clCreateKernel sgemm_rows");
+        const cl_mem buffers[] = {bfa, bfb, bout};
+        for (cl_uint index = 0; k && index < 3; ++index)
+            clSetKernelArg(k, index, sizeof(cl_mem), &buffers[index]);
+        if (k)
+            clSetKernelArg(k, 3, sizeof(square.n), &square.n);
+        Check(k &&
+                  clEnqueueNDRangeKernel(device.queue, k, 2, nullptr, global,
+                                         square.local[0] ? square.local : nullptr, 0, nullptr,
+                                         nullptr) == CL_SUCCESS &&
+                  clFinish(device.queue) == CL_SUCCESS,
+              "run sgemm_rows at n = " + std::to_string(square.n));
+        if (k)
+            clReleaseKernel(k);
+        device.Read(bout, side * side * 4, out.data());
+        clReleaseMemObject(bout);
+        char line[160];
+        std::snprintf(line, sizeof(line), "sgemm_rows %d %zux%zu %016llx\n", square.n,
+                      square.local[0], square.local[1],
+                      static_cast<unsigned long long>(Fnv(out.data(), side * side * 4)));
+        lines += line;
+    }
     for (cl_mem m : {bfa, bfb, bia, bib, bpad, bva, bvb})
         clReleaseMemObject(m);
     clReleaseProgram(program);
