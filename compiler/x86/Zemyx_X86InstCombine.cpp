@@ -225,9 +225,10 @@ static Value *roundPartsToHalf(IRBuilder<> &Builder, Value *Part) {
 }
 
 bool X86InstCombineImpl::splitJoinedHalfRounding(Instruction &I) {
-  // Below AVX-512, a chain of half operations computed in parts of four
-  // floats waits on each rounding to half, and the 128-bit conversions take
-  // about half as long as the 256-bit ones. The optimiser joins the parts'
+  // A chain of half operations computed in parts of four floats waits on
+  // each rounding to half, and the 128-bit conversions take less time than
+  // the 256-bit and 512-bit ones (AVX-512 too: four roundings of four finish
+  // before one of sixteen). The optimiser joins the parts'
   // roundings into one (a cast of the joined floats); here each part is
   // rounded on its own again, so that a part's next conversion back to
   // float reads it without the join. Every lane's value stays the same.
@@ -342,8 +343,7 @@ bool X86InstCombineImpl::performX86InstCombine(Function &F, const TargetMachine 
   // feature string.
   const bool SplitHalfRoundings = SplitJoinedHalfRoundings && TM &&
                                   TM->getOptLevel() != CodeGenOptLevel::None && m_Subtarget &&
-                                  m_Subtarget->checkFeatures("+f16c") &&
-                                  !m_Subtarget->checkFeatures("+avx512f");
+                                  m_Subtarget->checkFeatures("+f16c");
   if (SplitHalfRoundings)
     for (Instruction &I : make_early_inc_range(instructions(F)))
       if (isa<FPTruncInst>(I))

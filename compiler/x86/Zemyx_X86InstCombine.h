@@ -6,8 +6,8 @@
 // fast frem becomes a truncating division, an or of operands without common
 // bits an add, a comparison of the float classification routine "_fdtest"
 // bit tests, and fast llvm.log10/llvm.log2 calls are marked for the
-// short-vector math library. Above level 0, below AVX-512 with F16C, a
-// rounding of joined floats to half rounds each 128-bit part on its own.
+// short-vector math library. Above level 0 with F16C, a rounding of joined
+// floats to half rounds each 128-bit part on its own.
 //
 //===----------------------------------------------------------------------===//
 
@@ -40,8 +40,8 @@ public:
   bool replaceFDTest(Instruction &I);
   bool replaceLibmToKVLM(Instruction &I);
   /// Rounds a rounding to half of joined floats part by part; called only
-  /// where performX86InstCombine allows it (option on, above level 0, F16C
-  /// without AVX-512).
+  /// where performX86InstCombine allows it (option on, above level 0,
+  /// F16C).
   bool splitJoinedHalfRounding(Instruction &I);
 
 private:

@@ -402,7 +402,7 @@ const char* const kSource =
     "  out[i] = (uint)as_ushort(f) | ((uint)as_ushort(r) << 16);\n"
     "}\n"
     // mad of 8 and 16 halves per item, whose parts' roundings the code
-    // generator keeps apart below AVX-512.
+    // generator keeps apart.
     "kernel void half_wide(global const float* a, global const float* b, global uint* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  half x = (half)a[i], y = (half)b[i] * 0.5h;\n"

@@ -63,26 +63,23 @@ BIF_INLINE V(T, n) __bif_##fn(V(T, n) x, V(T, n) y) {                         \
 #define HALF1(n, fn) OVL V(half, n) fn(V(half, n) x) { return CVT(n, fn(CVT(n, x, float)), half); }
 #define HALF2(n, fn) OVL V(half, n) fn(V(half, n) x, V(half, n) y) { return CVT(n, fn(CVT(n, x, float), CVT(n, y, float)), half); }
 
-// mad: one fused multiply-add per lane, here because its wide half forms
-// follow the tier's registers. half computes in float: the product of two
-// halves is exact there, and mad may round twice. Below 512-bit registers,
-// 8 and 16 halves are computed as independent parts of 4 (the code
+// mad: one fused multiply-add per lane. half computes in float: the
+// product of two halves is exact there, and mad may round twice. 8 and 16
+// halves are computed as independent parts of 4 on every tier (the code
 // generator keeps the parts' roundings apart): a chain of mads waits on
 // each rounding to half and back, and the 128-bit conversions take about
-// half as long as the 256-bit ones. Every lane computes the same either way.
+// two thirds as long as the 256-bit ones and little more than half as long
+// as the 512-bit ones, so four parts of 4 finish before one rounding of 16.
+// Every lane computes the same either way.
 #define HALF_MAD(n, _)                                                         \
 OVL V(half, n) mad(V(half, n) x, V(half, n) y, V(half, n) z) {                \
     return CVT(n, __builtin_elementwise_fma(CVT(n, x, float), CVT(n, y, float), CVT(n, z, float)), half); }
 #define FLOAT_MAD(n, T) OVL V(T, n) mad(V(T, n) x, V(T, n) y, V(T, n) z) { return __builtin_elementwise_fma(x, y, z); }
 FOR_WIDTHS(FLOAT_MAD, float)
 FOR_WIDTHS(FLOAT_MAD, double)
-#if BIF_NF < 16
 HALF_MAD(1, _) HALF_MAD(2, _) HALF_MAD(3, _) HALF_MAD(4, _)
 OVL half8 mad(half8 x, half8 y, half8 z) { return (half8)(mad(x.lo, y.lo, z.lo), mad(x.hi, y.hi, z.hi)); }
 OVL half16 mad(half16 x, half16 y, half16 z) { return (half16)(mad(x.lo, y.lo, z.lo), mad(x.hi, y.hi, z.hi)); }
-#else
-FOR_WIDTHS(HALF_MAD, _)
-#endif
 
 #define MATH1(fn) HELPERS1(fn) FOR_WIDTHS(PUB1, float, fn) FOR_WIDTHS(PUB1, double, fn) FOR_WIDTHS(HALF1, fn)
 #define MATH2(fn) HELPERS2(fn) FOR_WIDTHS(PUB2, float, fn) FOR_WIDTHS(PUB2, double, fn) FOR_WIDTHS(HALF2, fn)

@@ -1,24 +1,28 @@
-; Below AVX-512, with F16C, a rounding to half of floats joined from parts
-; of four (the optimiser's join of the parts' roundings) rounds each part on
-; its own, at every level above 0: a part's next conversion back to float
-; reads it without the join. Joins inside joins split down to four lanes; a
-; rounding of floats that are not a join, and any on AVX-512, without F16C,
-; at level 0 or with the option off, stays whole.
+; With F16C, AVX-512 included, a rounding to half of floats joined from
+; parts of four (the optimiser's join of the parts' roundings) rounds each
+; part on its own, at every level above 0: a part's next conversion back to
+; float reads it without the join. Joins inside joins split down to four
+; lanes; a rounding of floats that are not a join, and any without F16C, at
+; level 0 or with the option off, stays whole.
 ;
 ; RUN: llc-22 --load=%plugin -O2 -mcpu=x86-64-v3 -stop-after=x86-inst-combine %s -o - \
 ; RUN:   | FileCheck %s --check-prefix=SPLIT
 ; RUN: llc-22 --load=%plugin -O1 -mcpu=x86-64-v3 -stop-after=x86-inst-combine %s -o - \
 ; RUN:   | FileCheck %s --check-prefix=SPLIT
 ; RUN: llc-22 --load=%plugin -O2 -mcpu=x86-64-v4 -stop-after=x86-inst-combine %s -o - \
-; RUN:   | FileCheck %s --check-prefix=WHOLE
+; RUN:   | FileCheck %s --check-prefix=SPLIT
+; RUN: llc-22 --load=%plugin -O2 -mcpu=x86-64-v4 -x86-split-joined-half-roundings=false \
+; RUN:   -stop-after=x86-inst-combine %s -o - | FileCheck %s --check-prefix=WHOLE
 ; RUN: llc-22 --load=%plugin -O2 -mcpu=x86-64-v2 -stop-after=x86-inst-combine %s -o - \
 ; RUN:   | FileCheck %s --check-prefix=WHOLE
 ; RUN: llc-22 --load=%plugin -O0 -mcpu=x86-64-v3 -stop-after=x86-inst-combine %s -o - \
 ; RUN:   | FileCheck %s --check-prefix=WHOLE
 ; RUN: llc-22 --load=%plugin -O2 -mcpu=x86-64-v3 -x86-split-joined-half-roundings=false \
 ; RUN:   -stop-after=x86-inst-combine %s -o - | FileCheck %s --check-prefix=WHOLE
-; The split code computes what the whole rounding does, lane for lane.
+; The split code computes what the whole rounding does, lane for lane, in
+; 128-bit conversions on AVX-512 too.
 ; RUN: llc-22 --load=%plugin -O2 -mcpu=x86-64-v3 %s -o - | FileCheck %s --check-prefix=ASM
+; RUN: llc-22 --load=%plugin -O2 -mcpu=x86-64-v4 %s -o - | FileCheck %s --check-prefixes=ASM,ASM4
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -35,6 +39,11 @@ target triple = "x86_64-unknown-linux-gnu"
 ; ASM-NEXT:      vcvtps2ph $4, %xmm1, %xmm1
 ; ASM-NOT:       %ymm
 ; ASM:           retq
+; ASM4-LABEL: four_parts:
+; ASM4-NOT:      {{%[yz]mm}}
+; ASM4-COUNT-4:  vcvtps2ph $4, %xmm{{[0-9]+}}, %xmm{{[0-9]+}}
+; ASM4-NOT:      vcvtps2ph
+; ASM4:          retq
 define <8 x half> @two_parts(<4 x float> %a, <4 x float> %b) {
   %j = shufflevector <4 x float> %a, <4 x float> %b, <8 x i32> <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7>
   %r = fptrunc <8 x float> %j to <8 x half>
