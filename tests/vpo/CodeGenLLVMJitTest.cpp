@@ -3264,9 +3264,20 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   };
   // Tables per lane, by pattern: A B A B …, one table for all, some lanes
   // null, all lanes null, four lanes of A among B; lane 0 null (the first
-  // table is then searched for) with A B A B in the others, and only the
-  // last lane calling.
-  enum Pattern { Alternating, Same, SomeNull, AllNull, Mixed, FirstNull, OnlyLast, FourTables };
+  // table is then searched for) with A B A B in the others, only the
+  // last lane calling, A B C D, and A B null C, whose null lanes come
+  // after two calls.
+  enum Pattern {
+    Alternating,
+    Same,
+    SomeNull,
+    AllNull,
+    Mixed,
+    FirstNull,
+    OnlyLast,
+    FourTables,
+    NullThird
+  };
   struct Case {
     const char *Name;
     Pattern Tables;
@@ -3290,6 +3301,9 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
       // Four tables A B C D A B C D, lanes 1 and 2 on the mask: B and C
       // are called, each with its lane alone.
       {"indirect_lanes_1_2", FourTables, 2, 2}, {"indirect_lanes_1_2", Same, 1, 2},
+      // More tables than two: the loop after the first two calls.
+      {"indirect_divergent", FourTables, 4, 8},  {"indirect_divergent", NullThird, 3, 6},
+      {"indirect_odd_lanes", FourTables, 2, 4},
   };
   constexpr int32_t Groups = 16, N = 8 * Groups;
   std::mt19937 Random(8u);
@@ -3335,6 +3349,9 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
           break;
         case FourTables:
           Tables[K] = Four[K % 4];
+          break;
+        case NullThird:
+          Tables[K] = K % 4 == 2 ? nullptr : Four[K % 4];
           break;
         }
       }

@@ -173,8 +173,9 @@ void IndirectCallCodeGenerator::generateCodeForNonUniformIndirectCall(VPCallInst
   ExitBB = CallBlock->splitBasicBlock(At->getIterator(), "indirect.call.loop.exit");
   SearchBB = BasicBlock::Create(Ctx, "indirect.call.first.search", F, ExitBB);
   FirstCallBB = BasicBlock::Create(Ctx, "indirect.call.first", F, ExitBB);
+  SecondCallBB = BasicBlock::Create(Ctx, "indirect.call.second", F, ExitBB);
   VectorCallBB = BasicBlock::Create(Ctx, "vector.indirect.call", F, ExitBB);
-  for (BasicBlock *BB : {SearchBB, FirstCallBB, VectorCallBB, ExitBB})
+  for (BasicBlock *BB : {SearchBB, FirstCallBB, SecondCallBB, VectorCallBB, ExitBB})
     CG.enterBlock(BB);
 
   fillFirstIndirectCallBBs(Call);
@@ -184,25 +185,29 @@ void IndirectCallCodeGenerator::generateCodeForNonUniformIndirectCall(VPCallInst
   CG.TransformState->PrevIRBlock = ExitBB;
 }
 
-std::pair<Value *, Value *>
-IndirectCallCodeGenerator::emitTableCall(VPCallInstruction *Call, Value *Table, Value *ToServe,
-                                         Value *Before) {
+std::pair<Value *, Value *> IndirectCallCodeGenerator::tableLanes(Value *Table, Value *Tables,
+                                                                Value *ToServe) {
   IRBuilder<> &B = CG.Builder;
   Value *Splat = B.CreateVectorSplat(VF, Table, "current.fptr");
-  Value *LaneMask = B.CreateICmpEQ(Splat, VectorOfFuncPtrs, "func_ptr_mask");
-  Value *CallMask = MaskValue ? B.CreateAnd(LaneMask, MaskValue, "final_mask") : LaneMask;
+  Value *LaneMask = B.CreateICmpEQ(Splat, Tables, "func_ptr_mask");
   // Every lane of this table is served: marked visited.
   Value *Left = B.CreateAnd(ToServe, B.CreateNot(B.CreateBitCast(LaneMask, B.getIntNTy(VF))),
                             "vector_of_func_ptrs_updated");
+  return {LaneMask, Left};
+}
+
+Value *IndirectCallCodeGenerator::emitTableCall(VPCallInstruction *Call, Value *Table,
+                                                Value *LaneMask, Value *Before) {
+  IRBuilder<> &B = CG.Builder;
+  Value *CallMask = MaskValue ? B.CreateAnd(LaneMask, MaskValue, "final_mask") : LaneMask;
   Value *MaskArg = createVectorMaskArg(Call, CallMask);
   SmallVector<Value *, 4> Saved = VecArgs;
   VecArgs.push_back(MaskArg);
   CallInst *C = generateIndirectCall(Call, Table);
   VecArgs = std::move(Saved);
-  Value *Result = nullptr;
-  if (!C->getType()->isVoidTy())
-    Result = B.CreateSelect(LaneMask, C, Before, "indirect_call_return_updated");
-  return {Left, Result};
+  if (C->getType()->isVoidTy())
+    return nullptr;
+  return B.CreateSelect(LaneMask, C, Before, "indirect_call_return_updated");
 }
 
 void IndirectCallCodeGenerator::fillFirstIndirectCallBBs(VPCallInstruction *Call) {
@@ -211,7 +216,7 @@ void IndirectCallCodeGenerator::fillFirstIndirectCallBBs(VPCallInstruction *Call
   // where a call leaves it: the lanes still to serve as bits of one
   // integer, and the lanes' tables in memory, stored once, from which the
   // next table is one load. Lanes without a table (null, or off the mask)
-  // are never to serve.
+  // are served by no call.
   Function *F = CallBlock->getParent();
   {
     IRBuilderBase::InsertPointGuard Guard(B);
@@ -221,26 +226,29 @@ void IndirectCallCodeGenerator::fillFirstIndirectCallBBs(VPCallInstruction *Call
   CallBlock->getTerminator()->eraseFromParent();
   B.SetInsertPoint(CallBlock);
   B.CreateStore(VectorOfFuncPtrs, FuncPtrsMem);
-  Value *ToVisit =
-      B.CreateBitCast(B.CreateICmpNE(VectorOfFuncPtrs, NullFuncPtrs, "is_not_visited"),
-                      B.getIntNTy(VF));
   // The first table is lane 0's whenever that lane calls, as it does in
   // every unmasked group without a null table: taken from the vector
-  // itself, with no search and no wait for the lanes' bits.
+  // itself, with no search and no wait for the lanes' bits. Every lane is
+  // still to serve then; null lanes among them are dropped with the first
+  // null table the calls after it meet.
   // Lanes off the mask hold null already.
   Value *Lane0Table = B.CreateExtractElement(VectorOfFuncPtrs, uint64_t(0), "lane0_fptr");
   Value *Lane0Calls = B.CreateIsNotNull(Lane0Table, "lane0_calls");
   B.CreateCondBr(Lane0Calls, FirstCallBB, SearchBB);
 
-  // Otherwise the lowest lane that calls, if any. With no such lane the
-  // count of trailing zeros is VF, held to the last lane so that the read
-  // stays in the tables' memory; its value is then never used.
-  Type *PtrTy = cast<VectorType>(VectorOfFuncPtrs->getType())->getElementType();
+  // Otherwise the lowest lane that calls, if any, and only the lanes that
+  // call are to serve. With no such lane the count of trailing zeros is
+  // VF, held to the last lane so that the read stays in the tables'
+  // memory; its value is then never used.
   B.SetInsertPoint(SearchBB);
+  Value *ToVisit =
+      B.CreateBitCast(B.CreateICmpNE(VectorOfFuncPtrs, NullFuncPtrs, "is_not_visited"),
+                      B.getIntNTy(VF));
   Value *Lowest = B.CreateBinaryIntrinsic(
       Intrinsic::umin,
       B.CreateBinaryIntrinsic(Intrinsic::cttz, ToVisit, B.getFalse(), nullptr, "first_indx"),
       B.getIntN(VF, VF - 1));
+  Type *PtrTy = cast<VectorType>(VectorOfFuncPtrs->getType())->getElementType();
   Value *Slot = B.CreateInBoundsGEP(PtrTy, FuncPtrsMem, B.CreateZExt(Lowest, B.getInt64Ty()));
   Value *Searched = B.CreateLoad(PtrTy, Slot, "first_fptr");
   B.CreateCondBr(B.CreateICmpEQ(ToVisit, B.getIntN(VF, 0), "none_to_visit"), ExitBB,
@@ -250,33 +258,77 @@ void IndirectCallCodeGenerator::fillFirstIndirectCallBBs(VPCallInstruction *Call
   PHINode *First = B.CreatePHI(PtrTy, 2, "first_fptr.phi");
   First->addIncoming(Lane0Table, CallBlock);
   First->addIncoming(Searched, SearchBB);
+  PHINode *ToServe = B.CreatePHI(B.getIntNTy(VF), 2, "to_serve");
+  ToServe->addIncoming(B.getIntN(VF, -1), CallBlock);
+  ToServe->addIncoming(ToVisit, SearchBB);
   Value *Zero = Call->getType()->isVoidTy()
                     ? nullptr
                     : Constant::getNullValue(getWidenedType(Call->getType(), VF));
-  std::tie(FirstLeft, FirstResult) = emitTableCall(Call, First, ToVisit, Zero);
+  auto [FirstMask, Left] = tableLanes(First, VectorOfFuncPtrs, ToServe);
+  FirstLeft = Left;
+  FirstResult = emitTableCall(Call, First, FirstMask, Zero);
   B.CreateCondBr(B.CreateICmpEQ(FirstLeft, B.getIntN(VF, 0), "all_visited"), ExitBB,
+                 SecondCallBB);
+
+  // The second table, as lanes alternating between two targets have, is
+  // called in straight-line code: the loop is entered only with three
+  // tables or more.
+  B.SetInsertPoint(SecondCallBB);
+  std::tie(SecondLeft, SecondResult) = emitNextTableCall(Call, FirstLeft, FirstResult);
+  SecondJoinBB = B.GetInsertBlock();
+  B.CreateCondBr(B.CreateICmpEQ(SecondLeft, B.getIntN(VF, 0), "all_visited"), ExitBB,
                  VectorCallBB);
+}
+
+std::pair<Value *, Value *>
+IndirectCallCodeGenerator::emitNextTableCall(VPCallInstruction *Call, Value *ToServe,
+                                             Value *Before) {
+  IRBuilder<> &B = CG.Builder;
+  // The lowest lane still to serve gives the next table.
+  Value *Lane = B.CreateBinaryIntrinsic(Intrinsic::cttz, ToServe, B.getTrue(), nullptr, "indx");
+  Type *PtrTy = cast<VectorType>(VectorOfFuncPtrs->getType())->getElementType();
+  Value *Slot = B.CreateInBoundsGEP(PtrTy, FuncPtrsMem, B.CreateZExt(Lane, B.getInt64Ty()));
+  Value *Table = B.CreateLoad(PtrTy, Slot, "current_fptr");
+  // The lanes' tables are read again from memory rather than kept in
+  // registers, which the call before would have spilled.
+  Value *Tables = B.CreateLoad(VectorOfFuncPtrs->getType(), FuncPtrsMem, "func_ptrs");
+  auto [LaneMask, Left] = tableLanes(Table, Tables, ToServe);
+  // A null table's lanes are served by no call.
+  BasicBlock *Head = B.GetInsertBlock();
+  LLVMContext &Ctx = B.getContext();
+  BasicBlock *CallBB =
+      BasicBlock::Create(Ctx, "indirect.call.next", Head->getParent(), ExitBB);
+  BasicBlock *JoinBB =
+      BasicBlock::Create(Ctx, "indirect.call.next.join", Head->getParent(), ExitBB);
+  CG.enterBlock(CallBB);
+  CG.enterBlock(JoinBB);
+  B.CreateCondBr(B.CreateIsNull(Table, "null_fptr"), JoinBB, CallBB);
+  B.SetInsertPoint(CallBB);
+  Value *Called = emitTableCall(Call, Table, LaneMask, Before);
+  B.CreateBr(JoinBB);
+  B.SetInsertPoint(JoinBB);
+  if (!Called)
+    return {Left, nullptr};
+  PHINode *Result = B.CreatePHI(Called->getType(), 2, "indirect_call_return_joined");
+  Result->addIncoming(Before, Head);
+  Result->addIncoming(Called, CallBB);
+  return {Left, Result};
 }
 
 void IndirectCallCodeGenerator::fillVectorIndirectCallBB(VPCallInstruction *Call) {
   IRBuilder<> &B = CG.Builder;
   B.SetInsertPoint(VectorCallBB);
   FuncPtrsPhi = B.CreatePHI(B.getIntNTy(VF), 2, "vector_of_func_ptrs");
-  FuncPtrsPhi->addIncoming(FirstLeft, FirstCallBB);
-  if (FirstResult) {
-    CurReturnPhi = B.CreatePHI(FirstResult->getType(), 2, "cur_indirect_call_return");
-    CurReturnPhi->addIncoming(FirstResult, FirstCallBB);
+  FuncPtrsPhi->addIncoming(SecondLeft, SecondJoinBB);
+  if (SecondResult) {
+    CurReturnPhi = B.CreatePHI(SecondResult->getType(), 2, "cur_indirect_call_return");
+    CurReturnPhi->addIncoming(SecondResult, SecondJoinBB);
   }
-  // The lowest lane still to serve gives the next table.
-  Value *Lane =
-      B.CreateBinaryIntrinsic(Intrinsic::cttz, FuncPtrsPhi, B.getTrue(), nullptr, "indx");
-  Type *PtrTy = cast<VectorType>(VectorOfFuncPtrs->getType())->getElementType();
-  Value *Slot = B.CreateInBoundsGEP(PtrTy, FuncPtrsMem, B.CreateZExt(Lane, B.getInt64Ty()));
-  CurrentFuncPtr = B.CreateLoad(PtrTy, Slot, "current_fptr");
-  std::tie(LoopLeft, LoopResult) = emitTableCall(Call, CurrentFuncPtr, FuncPtrsPhi, CurReturnPhi);
-  FuncPtrsPhi->addIncoming(LoopLeft, VectorCallBB);
+  std::tie(LoopLeft, LoopResult) = emitNextTableCall(Call, FuncPtrsPhi, CurReturnPhi);
+  LoopJoinBB = B.GetInsertBlock();
+  FuncPtrsPhi->addIncoming(LoopLeft, LoopJoinBB);
   if (CurReturnPhi)
-    CurReturnPhi->addIncoming(LoopResult, VectorCallBB);
+    CurReturnPhi->addIncoming(LoopResult, LoopJoinBB);
   B.CreateCondBr(B.CreateICmpEQ(LoopLeft, B.getIntN(VF, 0), "all_visited"), ExitBB,
                  VectorCallBB);
 }
@@ -286,9 +338,10 @@ void IndirectCallCodeGenerator::fillIndirectCallLoopExitBB(VPCallInstruction *Ca
     return;
   IRBuilder<> &B = CG.Builder;
   B.SetInsertPoint(ExitBB, ExitBB->begin());
-  PHINode *Result = B.CreatePHI(CurReturnPhi->getType(), 3, "indirect_call_return_lcssa_phi");
+  PHINode *Result = B.CreatePHI(CurReturnPhi->getType(), 4, "indirect_call_return_lcssa_phi");
   Result->addIncoming(FirstResult, FirstCallBB);
-  Result->addIncoming(LoopResult, VectorCallBB);
+  Result->addIncoming(SecondResult, SecondJoinBB);
+  Result->addIncoming(LoopResult, LoopJoinBB);
   // No lane called: every lane is zero.
   Result->addIncoming(Constant::getNullValue(CurReturnPhi->getType()), SearchBB);
   CG.VPWidenMap[Call] = Result;

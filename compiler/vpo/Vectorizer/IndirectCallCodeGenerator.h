@@ -5,8 +5,8 @@
 // call's variant list. When every lane holds the same table the matched
 // variant is called once through it; otherwise it is called once per
 // distinct table, lowest lane first, with the mask of the lanes holding that
-// table: the first table (lane 0's when that lane calls) before a loop over
-// the others.
+// table: the first table (lane 0's when that lane calls) and the second in
+// straight-line code, then a loop over the others.
 // Lanes with a null table or outside the block's mask are never called.
 //
 //===----------------------------------------------------------------------===//
@@ -55,15 +55,25 @@ private:
   /// The matched variant loaded from `TablePointer` and called with the
   /// widened arguments.
   CallInst *generateIndirectCall(VPCallInstruction *Call, Value *TablePointer);
-  /// One call through `Table` with the lanes holding it: the lanes of
-  /// `ToServe` (one bit each) left after it, and the result with those
-  /// lanes taken from the call and the others from `Before` (null for a
-  /// void call).
-  std::pair<Value *, Value *> emitTableCall(VPCallInstruction *Call, Value *Table,
-                                            Value *ToServe, Value *Before);
-  /// The first call, before the loop: lane 0's table when that lane calls,
-  /// else the lowest calling lane's, found by a search that leaves for the
-  /// exit when no lane calls. The loop follows while a lane is left.
+  /// The lanes holding `Table` among `Tables` (a vector mask), and the
+  /// lanes of `ToServe` (one bit each) left after them.
+  std::pair<Value *, Value *> tableLanes(Value *Table, Value *Tables, Value *ToServe);
+  /// One call through `Table` with the lanes of `LaneMask`: the result with
+  /// those lanes taken from the call and the others from `Before` (null
+  /// for a void call).
+  Value *emitTableCall(VPCallInstruction *Call, Value *Table, Value *LaneMask, Value *Before);
+  /// The call through the table of the lowest lane of `ToServe` (one bit
+  /// each, not empty) with the lanes holding it, none when that table is
+  /// null: the lanes left after it, and the result with those lanes taken
+  /// from the call and the others from `Before` (null for a void call).
+  /// The builder is left in the block where both ways join.
+  std::pair<Value *, Value *> emitNextTableCall(VPCallInstruction *Call, Value *ToServe,
+                                                Value *Before);
+  /// The first two calls, before the loop: the first through lane 0's
+  /// table when that lane calls, else the lowest calling lane's, found by a
+  /// search that leaves for the exit when no lane calls; the second through
+  /// the table of the lowest lane the first left. The loop follows while a
+  /// lane is left.
   void fillFirstIndirectCallBBs(VPCallInstruction *Call);
   /// The loop over the other tables: it calls the lowest lane's table with
   /// the lanes holding it, until every lane is served.
@@ -87,18 +97,22 @@ private:
   BasicBlock *CallBlock = nullptr;
   BasicBlock *SearchBB = nullptr;
   BasicBlock *FirstCallBB = nullptr;
+  BasicBlock *SecondCallBB = nullptr;
+  BasicBlock *SecondJoinBB = nullptr;
+  BasicBlock *LoopJoinBB = nullptr;
   BasicBlock *VectorCallBB = nullptr;
   BasicBlock *ExitBB = nullptr;
   /// The lanes whose table is still to be called, one bit each.
   PHINode *FuncPtrsPhi = nullptr;
   PHINode *CurReturnPhi = nullptr;
-  /// The lanes left and the result after the first call and after a call
-  /// of the loop.
+  /// The lanes left and the result after the first call, the second call
+  /// and a call of the loop.
   Value *FirstLeft = nullptr;
   Value *FirstResult = nullptr;
+  Value *SecondLeft = nullptr;
+  Value *SecondResult = nullptr;
   Value *LoopLeft = nullptr;
   Value *LoopResult = nullptr;
-  Value *CurrentFuncPtr = nullptr;
   /// The lanes' tables in memory, stored once before the loop.
   AllocaInst *FuncPtrsMem = nullptr;
 };

@@ -1,0 +1,167 @@
+; Calls through tables of vector variants ("__zemyx_indirect_call"): one
+; table for every lane is one call through it, with no loop; tables that
+; differ by lane are called once each, with the lanes holding them: lane
+; 0's table first, taken from the vector, then the lowest lane left's in
+; straight-line code, then a loop over the rest. Each table after the first
+; is read from the lanes' tables, stored once; a null table's lanes take no
+; call. Under a mask the lanes off it are null, and a void call has no
+; result PHIs.
+;
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
+
+target triple = "x86_64-unknown-linux-gnu"
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+declare i32 @__zemyx_indirect_call_f(ptr, i32)
+declare void @__zemyx_indirect_call_g(ptr, i32)
+
+; One table for all lanes: its entry 0 (the unmasked variant) is called
+; once per vector iteration, with no loop over tables.
+; CHECK-LABEL: define void @uniform(
+; CHECK:       vector.body:
+; CHECK:         %[[E:.*]] = getelementptr ptr, ptr %table, i32 0
+; CHECK-NEXT:    %[[F:.*]] = load ptr, ptr %[[E]]
+; CHECK-NEXT:    call <8 x i32> %[[F]](<8 x i32> %wide.load)
+; CHECK-NOT:     indirect.call
+; CHECK:       VPlannedBB
+define void @uniform(ptr %a, ptr %table, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %r = call i32 @__zemyx_indirect_call_f(ptr %table, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; The lanes' tables are stored once; lane 0's table is called first with
+; the lanes holding it (entry 1, the masked variant), every lane still to
+; serve (-1) unless lane 0 has none and the lowest lane that has one is
+; searched for.
+; CHECK-LABEL: define void @divergent(
+; CHECK:       vector.body:
+; CHECK:         %[[PTRS:.*]] = load <8 x ptr>, ptr %scalar.gep3
+; CHECK-NEXT:    store <8 x ptr> %[[PTRS]], ptr %func_ptrs.mem, align 64
+; CHECK-NEXT:    %lane0_fptr = extractelement <8 x ptr> %[[PTRS]], i64 0
+; CHECK-NEXT:    %lane0_calls = icmp ne ptr %lane0_fptr, null
+; CHECK-NEXT:    br i1 %lane0_calls, label %indirect.call.first, label %indirect.call.first.search
+; CHECK:       indirect.call.first.search:
+; CHECK-NEXT:    %is_not_visited = icmp ne <8 x ptr> %[[PTRS]], zeroinitializer
+; CHECK-NEXT:    %[[VISIT:.*]] = bitcast <8 x i1> %is_not_visited to i8
+; CHECK:         br i1 %none_to_visit, label %indirect.call.loop.exit, label %indirect.call.first
+; CHECK:       indirect.call.first:
+; CHECK-NEXT:    %first_fptr.phi = phi ptr [ %lane0_fptr, %vector.body ], [ %first_fptr, %indirect.call.first.search ]
+; CHECK-NEXT:    %to_serve = phi i8 [ -1, %vector.body ], [ %[[VISIT]], %indirect.call.first.search ]
+; CHECK:         %func_ptr_mask = icmp eq <8 x ptr> %current.fptr.splat, %[[PTRS]]
+; CHECK:         %vector_of_func_ptrs_updated = and i8 %to_serve,
+; CHECK-NEXT:    %maskext = sext <8 x i1> %func_ptr_mask to <8 x i32>
+; CHECK-NEXT:    %[[E1:.*]] = getelementptr ptr, ptr %first_fptr.phi, i32 1
+; CHECK-NEXT:    %[[F1:.*]] = load ptr, ptr %[[E1]]
+; CHECK-NEXT:    %[[R1:.*]] = call <8 x i32> %[[F1]](<8 x i32> %wide.load, <8 x i32> %maskext)
+; CHECK-NEXT:    %indirect_call_return_updated = select <8 x i1> %func_ptr_mask, <8 x i32> %[[R1]], <8 x i32> zeroinitializer
+; CHECK-NEXT:    %all_visited = icmp eq i8 %vector_of_func_ptrs_updated, 0
+; CHECK-NEXT:    br i1 %all_visited, label %indirect.call.loop.exit, label %indirect.call.second
+; The second table is the lowest lane left's, read from memory with the
+; lanes' tables, in straight-line code; a null one takes no call.
+; CHECK:       indirect.call.second:
+; CHECK-NEXT:    %indx = call i8 @llvm.cttz.i8(i8 %vector_of_func_ptrs_updated, i1 true)
+; CHECK-NEXT:    %[[I2:.*]] = zext i8 %indx to i64
+; CHECK-NEXT:    %[[S2:.*]] = getelementptr inbounds ptr, ptr %func_ptrs.mem, i64 %[[I2]]
+; CHECK-NEXT:    %current_fptr = load ptr, ptr %[[S2]]
+; CHECK-NEXT:    %func_ptrs = load <8 x ptr>, ptr %func_ptrs.mem
+; CHECK:         %[[M2:.*]] = icmp eq <8 x ptr> %{{.*}}, %func_ptrs
+; CHECK:         %[[LEFT2:.*]] = and i8 %vector_of_func_ptrs_updated,
+; CHECK-NEXT:    %null_fptr = icmp eq ptr %current_fptr, null
+; CHECK-NEXT:    br i1 %null_fptr, label %[[JOIN2:.*]], label %[[CALL2:.*]]
+; The loop over the tables after the second.
+; CHECK:       vector.indirect.call:
+; CHECK-NEXT:    %vector_of_func_ptrs = phi i8 [ %[[LEFT2]], %[[JOIN2]] ], [ %[[LEFTN:.*]], %[[JOINN:.*]] ]
+; CHECK-NEXT:    %cur_indirect_call_return = phi <8 x i32> [ %indirect_call_return_joined, %[[JOIN2]] ], [ %[[RN:.*]], %[[JOINN]] ]
+; CHECK-NEXT:    %{{.*}} = call i8 @llvm.cttz.i8(i8 %vector_of_func_ptrs, i1 true)
+; CHECK:       [[CALL2]]:
+; CHECK-NEXT:    %maskext{{.*}} = sext <8 x i1> %[[M2]] to <8 x i32>
+; CHECK:         %[[R2:.*]] = call <8 x i32> %{{.*}}(<8 x i32> %wide.load, <8 x i32> %maskext
+; CHECK-NEXT:    %[[U2:.*]] = select <8 x i1> %[[M2]], <8 x i32> %[[R2]], <8 x i32> %indirect_call_return_updated
+; CHECK-NEXT:    br label %[[JOIN2]]
+; CHECK:       [[JOIN2]]:
+; CHECK-NEXT:    %indirect_call_return_joined = phi <8 x i32> [ %indirect_call_return_updated, %indirect.call.second ], [ %[[U2]], %[[CALL2]] ]
+; CHECK:         br i1 %{{.*}}, label %indirect.call.loop.exit, label %vector.indirect.call
+; CHECK:       [[JOINN]]:
+; CHECK-NEXT:    %[[RN]] = phi <8 x i32> [ %cur_indirect_call_return, %vector.indirect.call ],
+; CHECK:         br i1 %{{.*}}, label %indirect.call.loop.exit, label %vector.indirect.call
+; CHECK:       indirect.call.loop.exit:
+; CHECK-NEXT:    %indirect_call_return_lcssa_phi = phi <8 x i32> [ %indirect_call_return_updated, %indirect.call.first ], [ %indirect_call_return_joined, %[[JOIN2]] ], [ %[[RN]], %[[JOINN]] ], [ zeroinitializer, %indirect.call.first.search ]
+; CHECK-NEXT:    %{{.*}} = getelementptr inbounds i32, ptr %out
+; CHECK-NEXT:    store <8 x i32> %indirect_call_return_lcssa_phi
+define void @divergent(ptr %a, ptr %tables, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds ptr, ptr %tables, i64 %i
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Under a mask the lanes off it hold null, and each call's lanes are also
+; those of the mask. A void call merges no results.
+; CHECK-LABEL: define void @masked_void(
+; CHECK:         %original_vector_of_func_ptr = select <8 x i1> %[[MASK:.*]], <8 x ptr> %wide.masked.load, <8 x ptr> zeroinitializer
+; CHECK-NEXT:    store <8 x ptr> %original_vector_of_func_ptr, ptr %func_ptrs.mem
+; CHECK:       indirect.call.first:
+; CHECK:         %final_mask = and <8 x i1> %func_ptr_mask, %[[MASK]]
+; CHECK-NEXT:    %maskext = sext <8 x i1> %final_mask to <8 x i32>
+; CHECK:         call void %{{.*}}(<8 x i32> %wide.load, <8 x i32> %maskext)
+; CHECK-NOT:     phi <8 x
+; CHECK:       indirect.call.loop.exit:
+; CHECK-NOT:     phi
+; CHECK:         br
+define void @masked_void(ptr %a, ptr %tables) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %odd = and i32 %va, 1
+  %on = icmp ne i32 %odd, 0
+  br i1 %on, label %call, label %latch
+call:
+  %pt = getelementptr inbounds ptr, ptr %tables, i64 %i
+  %tbl = load ptr, ptr %pt, align 8
+  call void @__zemyx_indirect_call_g(ptr %tbl, i32 %va) #1
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+attributes #0 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_f,_ZGVbM8v___zemyx_indirect_call_f" }
+attributes #1 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_g,_ZGVbM8v___zemyx_indirect_call_g" }
