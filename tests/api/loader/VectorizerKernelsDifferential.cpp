@@ -68,6 +68,15 @@
 //     builds the kernels indexed by (int)get_global_id(0) with their
 //     assembly dumped: each is vectorised at <width> and its code holds
 //     wide vector moves and no gather or scatter. Nothing runs.
+//   api_vectorizer_kernels indirect <width> <fixture folder> [<kernel> ...]
+//     builds the SPIR 1.2 kernels of "spir12_indirect_calls.bc" in
+//     <fixture folder>, which call through tables of function pointers
+//     ("indirect-run"), and runs them with the work-items' tables picked
+//     one for all, two alternating, sixteen in turn and at random, with the
+//     vectoriser on and with CL_CONFIG_USE_VECTORIZER false, each in a
+//     child: the checksums must be equal bit for bit, and the log of the
+//     vectoriser's build must say that the kernels named were vectorised
+//     at <width>.
 //   api_vectorizer_kernels threads <count>
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
@@ -108,6 +117,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <random>
 #include <sys/mman.h>
@@ -1207,6 +1217,112 @@ int CheckGathers(bool none, int width);
 /// Builds the kernels with "-print-after=vplan-vec" and the printed IR
 /// caught from the standard error: the vector clone of `kernel` at `width`
 /// is returned, empty when the build failed or printed none.
+/// The line between the build log and the checksums of "indirect-run".
+const char* const kIndirectResults = "--- indirect checksums\n";
+
+/// The program of the SPIR 1.2 binary `path`, built, or null.
+cl_program BuildBinary(Device& device, const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Check(!bytes.empty(), "cannot read " + path);
+    if (bytes.empty())
+        return nullptr;
+    const size_t size = bytes.size();
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    cl_int status = CL_SUCCESS, error = CL_SUCCESS;
+    cl_program program = clCreateProgramWithBinary(device.context, 1, &device.device, &size, &data,
+                                                   &status, &error);
+    Check(error == CL_SUCCESS && status == CL_SUCCESS, "clCreateProgramWithBinary of " + path);
+    if (error != CL_SUCCESS)
+        return nullptr;
+    if (clBuildProgram(program, 1, &device.device, "-x spir", nullptr, nullptr) == CL_SUCCESS)
+        return program;
+    Check(false, "build of " + path + " failed:\n" + LogLines(device, program));
+    clReleaseProgram(program);
+    return nullptr;
+}
+
+/// Builds the kernels calling through function-pointer tables and runs
+/// each over global sizes around both tiers' widths in groups the library
+/// picks and of 1, 3, 8, 16 and 64 items, with the work-items' tables
+/// (sel[i] & 15) one for all, alternating A B A B, 0..15 in turn, two of
+/// them alternating in pairs, and random: one checksum line per kernel,
+/// pattern and launch.
+int RunIndirect(const std::string& folder)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = BuildBinary(device, folder + "/spir12_indirect_calls.bc");
+    if (!program)
+        return 1;
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kIndirectResults);
+    constexpr size_t kItems = 4099;
+    std::mt19937 random(20270103u);
+    std::vector<cl_int> in(kItems);
+    for (cl_int& x : in)
+        x = static_cast<cl_int>(random());
+    struct Pattern
+    {
+        const char* name;
+        std::vector<cl_int> sel;
+    };
+    std::vector<Pattern> patterns{{"one", {}}, {"alternating", {}}, {"distinct", {}},
+                                  {"pairs", {}}, {"random", {}}};
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        patterns[0].sel.push_back(5);
+        patterns[1].sel.push_back(i % 2 ? 12 : 3);
+        patterns[2].sel.push_back(static_cast<cl_int>(i % 16));
+        patterns[3].sel.push_back(i / 2 % 2 ? 7 : 0);
+        patterns[4].sel.push_back(static_cast<cl_int>(random()));
+    }
+    cl_mem bin = device.Buffer(kItems * 4, in.data());
+    for (const char* name : {"ind_plain", "ind_masked", "ind_two"})
+        for (const Pattern& pattern : patterns)
+        {
+            cl_mem bsel = device.Buffer(kItems * 4, pattern.sel.data());
+            cl_int error = CL_SUCCESS;
+            cl_kernel kernel = clCreateKernel(program, name, &error);
+            Check(error == CL_SUCCESS, std::string("no kernel ") + name);
+            if (error != CL_SUCCESS)
+                continue;
+            for (size_t global : {1, 7, 8, 9, 16, 17, 33, 1000, 4099})
+                for (size_t local : {0, 1, 3, 8, 16, 64})
+                {
+                    if (local > global)
+                        continue;
+                    std::vector<cl_int> out(kItems, 0x7f7f7f7f);
+                    cl_mem bout = device.Buffer(out.size() * 4, out.data());
+                    const cl_mem buffers[] = {bin, bsel, bout};
+                    for (cl_uint m = 0; m < 3; ++m)
+                        clSetKernelArg(kernel, m, sizeof(cl_mem), &buffers[m]);
+                    error = clEnqueueNDRangeKernel(device.queue, kernel, 1, nullptr, &global,
+                                                   local ? &local : nullptr, 0, nullptr, nullptr);
+                    Check(error == CL_SUCCESS, std::string("clEnqueueNDRangeKernel of ") + name);
+                    Check(clFinish(device.queue) == CL_SUCCESS, "clFinish");
+                    device.Read(bout, out.size() * 4, out.data());
+                    clReleaseMemObject(bout);
+                    char line[160];
+                    std::snprintf(line, sizeof(line), "%s %s %zu/%zu %016llx\n", name, pattern.name,
+                                  global, local,
+                                  static_cast<unsigned long long>(Fnv(out.data(), out.size() * 4)));
+                    std::fputs(line, stdout);
+                }
+            clReleaseKernel(kernel);
+            clReleaseMemObject(bsel);
+        }
+    clReleaseMemObject(bin);
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
 std::string VectorClone(const char* source, const std::string& kernel, int width,
                         std::string& log);
 
@@ -1989,12 +2105,18 @@ int main(int argc, char** argv)
         return RunEdges();
     if (mode == "helpers-run")
         return RunHelpers();
-    if ((mode == "edges" || mode == "helpers") && argc > 2)
+    if (mode == "indirect-run" && argc > 2)
+        return RunIndirect(argv[2]);
+    if ((mode == "edges" || mode == "helpers" || (mode == "indirect" && argc > 3)) && argc > 2)
     {
         if (!ZemyxHostRunsForcedTier())
             return ZEMYX_SKIP_STATUS;
-        const std::string run = mode + "-run";
-        const char* const marker = mode == "edges" ? kEdgeResults : kHelperResults;
+        // The indirect kernels' folder follows the width.
+        const int named = mode == "indirect" ? 4 : 3;
+        const std::string run = mode + "-run" + (mode == "indirect" ? " " + std::string(argv[3]) : "");
+        const char* const marker = mode == "edges"     ? kEdgeResults
+                                   : mode == "helpers" ? kHelperResults
+                                                       : kIndirectResults;
         int status = 0;
         const std::string on = RunChild(run, {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
         Check(status == 0, "the run with the vectoriser failed:\n" + on);
@@ -2005,7 +2127,7 @@ int main(int argc, char** argv)
                   on.substr(onAt) == off.substr(offAt),
               "the vector kernels compute other results than the scalar ones:\n" + on + "---\n" +
                   off);
-        CheckVectorised(on.substr(0, onAt), std::vector<std::string>(argv + 3, argv + argc),
+        CheckVectorised(on.substr(0, onAt), std::vector<std::string>(argv + named, argv + argc),
                         std::atoi(argv[2]));
         return failures == 0 ? 0 : 1;
     }
@@ -2018,7 +2140,7 @@ int main(int argc, char** argv)
                      "| gathers none|some <width> | reversed_store <width> | preferred_alignment <width> "
                      "| int_gid_asm <width> | threads <count> | divisions <width> "
                      "| options <llvm options> | edges <width> <kernel>... "
-                     "| helpers <width> <kernel>...\n",
+                     "| helpers <width> <kernel>... | indirect <width> <folder> <kernel>...\n",
                      argv[0]);
         return 2;
     }
