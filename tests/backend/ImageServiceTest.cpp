@@ -218,6 +218,9 @@ TEST_F(ImageServiceVariant, TheRecordCarriesTheGeometry) {
 TEST_F(ImageServiceVariant, CallbacksAreChosenForTheFormat) {
   const ImageAuxRecord bytes = Create(CL_MEM_OBJECT_IMAGE2D, CL_R, CL_UNSIGNED_INT8, {8, 8}, 8);
   const ImageAuxRecord floats = Create(CL_MEM_OBJECT_IMAGE2D, CL_R, CL_FLOAT, {8, 8}, 32);
+  const ImageAuxRecord colours = Create(CL_MEM_OBJECT_IMAGE2D, CL_RGBA, CL_UNORM_INT8, {8, 8}, 32);
+  const ImageAuxRecord signedInts =
+      Create(CL_MEM_OBJECT_IMAGE2D, CL_RGBA, CL_SIGNED_INT32, {8, 8}, 128);
   struct Case {
     const ImageAuxRecord* record;
     void* const* table;
@@ -240,12 +243,16 @@ TEST_F(ImageServiceVariant, CallbacksAreChosenForTheFormat) {
       {&bytes, bytes.transCallbacks, 38, "trans_coord_float_UNDEFINED"},
       {&bytes, bytes.writeCallbacks, 0, "write_sample_R_UNSIGNED_INT8"},
       {&bytes, bytes.writeCallbacks, 3, "soa16_write_sample_R_UNSIGNED_INT8"},
-      // Floats: linear reads, no structure-of-arrays forms.
+      // Floats: linear reads; no structure-of-arrays forms of their own, so
+      // the unsampled reads and the writes of 4, 8 and 16 items run the
+      // one-pixel callbacks per lane.
       {&floats, floats.readCallbacksFloat, 22, "read_sample_NEAREST_NO_CLAMP_R_FLOAT"},
       {&floats, floats.readCallbacksFloat, 33, "read_sample_LINEAR2D_NO_CLAMP_R_FLOAT"},
       {&floats, floats.readCallbacksFloat, 36, "read_sample_LINEAR2D_CLAMP_R_FLOAT"},
       {&floats, floats.readCallbacksInt, 16, "read_sample_UNDEFINED_QUAD_INT"},
-      {&floats, floats.soa4ReadCallbacks, 16, "soa4_read_sample_UNDEFINED_QUAD_INT"},
+      {&floats, floats.soa4ReadCallbacks, 16, "soa4_read_sample_PER_LANE_FLOAT"},
+      {&floats, floats.soa16ReadCallbacks, 16, "soa16_read_sample_PER_LANE_FLOAT"},
+      {&floats, floats.soa4ReadCallbacks, 17, "soa4_read_sample_UNDEFINED_QUAD_INT"},
       {&floats, floats.soa8ReadCallbacks, 20, "soa8_read_sample_UNDEFINED_QUAD_INT"},
       {&floats, floats.transCallbacks, 18, "trans_coord_float_float_CLAMP_TO_EDGE_FALSE_NEAREST"},
       {&floats, floats.transCallbacks, 36, "trans_coord_float_float_NONE_FALSE_LINEAR"},
@@ -253,18 +260,31 @@ TEST_F(ImageServiceVariant, CallbacksAreChosenForTheFormat) {
       {&floats, floats.transCallbacks, 39, "trans_coord_float_float_REPEAT_TRUE_LINEAR"},
       {&floats, floats.transCallbacks, 0, "trap_function"},
       {&floats, floats.writeCallbacks, 0, "write_sample_R_FLOAT"},
-      {&floats, floats.writeCallbacks, 1, "trap_function"},
+      {&floats, floats.writeCallbacks, 1, "soa4_write_sample_PER_LANE_FLOAT"},
+      {&floats, floats.writeCallbacks, 3, "soa16_write_sample_PER_LANE_FLOAT"},
+      // Normalised bytes have forms of their own for the unsampled reads.
+      {&colours, colours.soa8ReadCallbacks, 16, "soa8_read_sample_NEAREST_NO_CLAMP_RGBA_UNORM_INT8"},
+      {&colours, colours.writeCallbacks, 2, "soa8_write_sample_RGBA_UNORM_INT8"},
+      // Signed integers have no structure-of-arrays forms, even where the
+      // library defines some: the entries the vector built-ins call still
+      // hold a callback that serves them.
+      {&signedInts, signedInts.soa4ReadCallbacks, 16, "soa4_read_sample_PER_LANE_FLOAT"},
+      {&signedInts, signedInts.soa4ReadCallbacks, 20, "soa4_read_sample_UNDEFINED_QUAD_INT"},
+      {&signedInts, signedInts.writeCallbacks, 1, "soa4_write_sample_PER_LANE_FLOAT"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(nameAt(c.table[c.index]), c.name) << "entry " << c.index;
 
   // Every entry of every table holds a function of the library.
-  for (const ImageAuxRecord* record : {&bytes, &floats})
+  for (const ImageAuxRecord* record : {&bytes, &floats, &colours, &signedInts})
     for (void* const* table : {record->transCallbacks, record->readCallbacksInt,
                                record->readCallbacksFloat, record->soa4ReadCallbacks,
                                record->soa8ReadCallbacks, record->soa16ReadCallbacks})
       for (int i = 0; i < 64; ++i)
         EXPECT_NE(nameAt(table[i]), "(null)");
+  for (const ImageAuxRecord* record : {&bytes, &floats, &colours, &signedInts})
+    for (void* write : record->writeCallbacks)
+      EXPECT_NE(nameAt(write), "trap_function");
 }
 
 TEST_F(ImageServiceVariant, BuffersAndMissingCallbacksAreRefused) {

@@ -1182,6 +1182,19 @@ static bool isLaneExactBuiltin(StringRef ScalarName, Type *ResultTy) {
   return is_contained(Exact, Rest.take_front(Length));
 }
 
+/// Whether `ScalarName` is a 2D image read without a sampler or a 2D image
+/// write whose vector variant takes the image as one uniform argument and
+/// the lanes' coordinates and colours one after the other. Its variant
+/// reaches only that image, at coordinates clamped to it, runs the same
+/// format callbacks as the scalar built-in (so its floats are the scalar
+/// ones), and a write stores nothing at a coordinate outside the image.
+static bool isImageLanesBuiltin(StringRef ScalarName, const VFInfo &Variant) {
+  return (ScalarName.starts_with("_Z11read_imagef14ocl_image2d_") ||
+          ScalarName.starts_with("_Z12write_imagef14ocl_image2d_")) &&
+         !Variant.Shape.Parameters.empty() &&
+         Variant.Shape.Parameters[0].ParamKind == VFParamKind::OMP_Uniform;
+}
+
 /// The type of the mask argument a masked variant takes at `VF` lanes: the
 /// call's characteristic type widened as the cloner widens a variant's mask.
 static Type *getVariantMaskType(const VPCallInstruction &Call, const VFInfo &Variant,
@@ -1263,8 +1276,9 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   const bool SubGroupCollective = Masked && (CompilationUtils::isSubGroupBuiltin(CalleeName) ||
                                              CompilationUtils::isSubGroupBroadcastFirst(CalleeName) ||
                                              CompilationUtils::isSubGroupLaneMaskOrElect(CalleeName));
+  const bool ImageLanes = isImageLanesBuiltin(CalleeName, Variant);
   bool CopiesOnly = false;
-  for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K)
+  for (unsigned K = ImageLanes ? 1 : 0, E = Call.getNumArgOperands(); K < E; ++K)
     if (Call.getArgOperand(K)->getType()->isPointerTy()) {
       // The block reads and writes of a sub-group take each lane's
       // address; they touch only the memory their active lanes name.
@@ -1279,8 +1293,9 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   // A variant of a function defined here is the cloner's copy of its body:
   // where every lane runs the call, it does what the scalar calls would.
   // The library's variants of declarations keep the rule.
+  const bool EveryLaneRuns = Call.getParent() && !Call.getParent()->getPredicate();
   const bool OnlyActiveLanes =
-      Masked || (!Callee->isDeclaration() && Call.getParent() && !Call.getParent()->getPredicate());
+      Masked || ((!Callee->isDeclaration() || ImageLanes) && EveryLaneRuns);
   bool MemoryOK = OnlyActiveLanes || Callee->doesNotAccessMemory() ||
                   (CopiesOnly && Callee->onlyAccessesArgMemory());
   if (!MemoryOK || !Callee->doesNotThrow() || (!OnlyActiveLanes && !Callee->willReturn()))
@@ -1290,20 +1305,22 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   // variants of the sub-group collectives do.
   Type *RetTy = Call.getType();
   Type *RetElt = RetTy->getScalarType();
-  if (RetTy->isVectorTy() && (!isLaneValueType(RetTy) || !SubGroupCollective))
+  const bool LaneVectors = SubGroupCollective || ImageLanes;
+  if (RetTy->isVectorTy() && (!isLaneValueType(RetTy) || !LaneVectors))
     return nullptr;
   if (!RetTy->isVoidTy() && !RetElt->isIntegerTy() &&
       !(RetElt->isFloatingPointTy() && (VectorVariantFloatCalls ||
-                                        isLaneExactBuiltin(CalleeName, RetTy) || SubGroupCollective)))
+                                        isLaneExactBuiltin(CalleeName, RetTy) || LaneVectors)))
     return nullptr;
   SmallVector<Type *, 4> Params;
   for (unsigned K = 0; K < NumArgs; ++K) {
     Type *T = Call.getArgOperand(K)->getType();
-    if (T->isVectorTy() && (!isLaneValueType(T) || !SubGroupCollective))
+    if (T->isVectorTy() && (!isLaneValueType(T) || !LaneVectors))
       return nullptr;
     Type *Elt = T->getScalarType();
     if (!Elt->isIntegerTy() && !Elt->isFloatingPointTy() &&
-        !(T->isPointerTy() && Variant.Shape.Parameters[K].ParamKind == VFParamKind::Vector))
+        !(T->isPointerTy() && Variant.Shape.Parameters[K].ParamKind == VFParamKind::Vector) &&
+        !(ImageLanes && K == 0))
       return nullptr;
     switch (Variant.Shape.Parameters[K].ParamKind) {
     case VFParamKind::Vector:

@@ -703,6 +703,129 @@ INT_FORMAT(RGBA, UNSIGNED_INT8)
 FLOAT_FORMAT(sBGRA, UNORM_INT8)
 FLOAT_FORMAT(sRGBA, UNORM_INT8)
 
+// --- structure-of-arrays reads and writes of 2D images -----------------------------
+//
+// The vector forms of the image built-ins serve N work-items with one call:
+//
+//   void soaN_read_sample_NEAREST_NO_CLAMP_<order>_<type>(img, intN x, intN y, floatN* rgba)
+//          the pixels at (x[i], y[i]), each coordinate clamped to the image as
+//          the scalar built-ins clamp it; rgba[0..3] receive the red, green,
+//          blue and alpha of every lane
+//   void soaN_write_sample_<order>_<type>(img, intN x, intN y, floatN r, g, b, a)
+//          stores the lanes whose coordinate lies in the image, nothing else
+//   soaN_read_sample_PER_LANE_FLOAT, soaN_write_sample_PER_LANE_FLOAT
+//          the same for a format without forms of its own: each lane gets
+//          what the format's one-pixel callbacks give a scalar built-in, from
+//          the record's order and data type (a float read of an integer
+//          image, which the standard leaves undefined, gives 0 as the
+//          undefined-sample read does; a float write to one stores the
+//          colour's bits as the integer write does)
+//
+// The lanes the vector built-ins leave off carry coordinates outside the
+// image: a read of them reads a pixel of the image, a write stores nothing.
+
+INLINE bool integer_type(uint type) { return type >= TY_SIGNED_INT8 && type <= TY_UNSIGNED_INT32; }
+
+/// The address of the pixel at (x, y) of a 2D image, each lane clamped to
+/// the image as an unsigned number (what the scalar built-ins address).
+INLINE __global uchar* clamped_pixel_2d(IMG img, int x, int y)
+{
+    return img->data + (size_t)min(as_uint(x), img->largest.x) * img->elementSize +
+           (size_t)min(as_uint(y), img->largest.y) * img->pitch[0];
+}
+
+INLINE int inside_2d(IMG img, int x, int y)
+{
+    return as_uint(x) <= img->largest.x && as_uint(y) <= img->largest.y;
+}
+
+#define LANES_4 (uint4)(0, 1, 2, 3)
+#define LANES_8 (uint8)(0, 1, 2, 3, 4, 5, 6, 7)
+#define LANES_16 (uint16)(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+
+#define SOA_FORMS(N)                                                                               \
+    /* Whether the lanes are N neighbouring pixels of one row, all in the */                      \
+    /* image: what a kernel indexed by its global ids reads and writes, */                        \
+    /* one access of N pixels. */                                                                  \
+    INLINE bool soa##N##_one_run(IMG img, int##N x, int##N y)                                      \
+    {                                                                                              \
+        const uint first = as_uint(x[0]);                                                          \
+        return all(as_uint##N(x) == first + LANES_##N) && all(y == y[0]) &&                        \
+               img->largest.x >= N - 1 && first <= img->largest.x - (N - 1) &&                     \
+               as_uint(y[0]) <= img->largest.y;                                                    \
+    }                                                                                              \
+    CALLBACK void soa##N##_read_sample_NEAREST_NO_CLAMP_RGBA_UNORM_INT8(IMG img, int##N x,         \
+                                                                        int##N y, float##N* rgba)  \
+    {                                                                                              \
+        uint##N word;                                                                              \
+        if (soa##N##_one_run(img, x, y))                                                           \
+            word = vload##N(0, (__global const uint*)clamped_pixel_2d(img, x[0], y[0]));           \
+        else                                                                                       \
+            for (int i = 0; i < N; ++i)                                                            \
+                word[i] = *(__global const uint*)clamped_pixel_2d(img, x[i], y[i]);                \
+        rgba[0] = convert_float##N(word & 0xFF) / 255.0f;                                          \
+        rgba[1] = convert_float##N((word >> 8) & 0xFF) / 255.0f;                                   \
+        rgba[2] = convert_float##N((word >> 16) & 0xFF) / 255.0f;                                  \
+        rgba[3] = convert_float##N(word >> 24) / 255.0f;                                           \
+    }                                                                                              \
+    INLINE uint##N unorm8_code##N(float##N v)                                                      \
+    {                                                                                              \
+        const float##N t = v * 255.0f;                                                             \
+        const float##N low = t > 0.0f ? t : 0.0f;                                                  \
+        /* 0 to 255, exact: the signed conversion is the one instruction. */                       \
+        return as_uint##N(convert_int##N(rint(low < 255.0f ? low : 255.0f)));                     \
+    }                                                                                              \
+    CALLBACK void soa##N##_write_sample_RGBA_UNORM_INT8(IMG img, int##N x, int##N y, float##N r,   \
+                                                        float##N g, float##N b, float##N a)        \
+    {                                                                                              \
+        const uint##N word = unorm8_code##N(r) | unorm8_code##N(g) << 8 |                          \
+                             unorm8_code##N(b) << 16 | unorm8_code##N(a) << 24;                    \
+        if (soa##N##_one_run(img, x, y))                                                           \
+        {                                                                                          \
+            vstore##N(word, 0, (__global uint*)clamped_pixel_2d(img, x[0], y[0]));                 \
+            return;                                                                                \
+        }                                                                                          \
+        uint words[N];                                                                             \
+        vstore##N(word, 0, words);                                                                 \
+        for (int i = 0; i < N; ++i)                                                                \
+            if (inside_2d(img, x[i], y[i]))                                                        \
+                *(__global uint*)clamped_pixel_2d(img, x[i], y[i]) = words[i];                     \
+    }                                                                                              \
+    CALLBACK void soa##N##_read_sample_PER_LANE_FLOAT(IMG img, int##N x, int##N y, float##N* rgba) \
+    {                                                                                              \
+        const uint order = img->order, type = img->type;                                           \
+        const bool integer = integer_type(type);                                                   \
+        for (int i = 0; i < N; ++i)                                                                \
+        {                                                                                          \
+            const float4 p =                                                                       \
+                integer ? 0.0f : fetch_f(clamped_pixel_2d(img, x[i], y[i]), order, type);          \
+            rgba[0][i] = p.x;                                                                      \
+            rgba[1][i] = p.y;                                                                      \
+            rgba[2][i] = p.z;                                                                      \
+            rgba[3][i] = p.w;                                                                      \
+        }                                                                                          \
+    }                                                                                              \
+    CALLBACK void soa##N##_write_sample_PER_LANE_FLOAT(IMG img, int##N x, int##N y, float##N r,    \
+                                                       float##N g, float##N b, float##N a)         \
+    {                                                                                              \
+        const uint order = img->order, type = img->type;                                           \
+        const bool integer = integer_type(type);                                                   \
+        for (int i = 0; i < N; ++i)                                                                \
+        {                                                                                          \
+            __global uchar* pixel = clamped_pixel_2d(img, x[i], y[i]);                             \
+            const float4 colour = (float4)(r[i], g[i], b[i], a[i]);                                \
+            const int inside = inside_2d(img, x[i], y[i]);                                         \
+            if (integer)                                                                           \
+                write_i(pixel, as_int4(colour), inside, order, type);                              \
+            else                                                                                   \
+                write_f(pixel, colour, inside, order, type);                                       \
+        }                                                                                          \
+    }
+
+SOA_FORMS(4)
+SOA_FORMS(8)
+SOA_FORMS(16)
+
 // --- coordinate transforms ------------------------------------------------------
 
 INLINE int4 floor_to_int(float4 u) { return convert_int4_sat_rtn(u); }

@@ -112,6 +112,11 @@ std::string WriteCbkDesc::GetName() const {
          channelDataTypeToPrefix(m_type);
 }
 
+std::string PerLaneCbkDesc::GetName() const {
+  return vecSizeToPrefix(m_size) + (m_write ? "write_sample_PER_LANE_FLOAT"
+                                            : "read_sample_PER_LANE_FLOAT");
+}
+
 bool IsIntDataType(unsigned type) {
   if (type < CL_SNORM_INT8 || type > CL_FLOAT)
     throw DeviceBackendExceptionBase("Unknown channel type", CL_DEV_ERROR_FAIL);
@@ -121,7 +126,7 @@ bool IsIntDataType(unsigned type) {
 bool IsSOASupported(unsigned type) {
   if (type < CL_SNORM_INT8 || type > CL_FLOAT)
     throw DeviceBackendExceptionBase("Unknown channel type", CL_DEV_ERROR_FAIL);
-  return type >= CL_UNSIGNED_INT8 && type <= CL_UNSIGNED_INT32;
+  return !IsIntDataType(type) || (type >= CL_UNSIGNED_INT8 && type <= CL_UNSIGNED_INT32);
 }
 
 void* ImageCallbackFunctions::lookUp(const std::string& name, bool report) const {

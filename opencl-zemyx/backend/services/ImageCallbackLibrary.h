@@ -93,6 +93,19 @@ private:
   VecSize m_size;
 };
 
+/// The structure-of-arrays callbacks of a format without forms of its own:
+/// they run the record's one-pixel callback (the unsampled float read, or
+/// the write) once per lane.
+class PerLaneCbkDesc : public CbkDesc {
+public:
+  PerLaneCbkDesc(bool write, VecSize size) : m_write(write), m_size(size) {}
+  std::string GetName() const override;
+
+private:
+  bool m_write;
+  VecSize m_size;
+};
+
 class TrapDescriptor : public CbkDesc {
 public:
   std::string GetName() const override { return "trap_function"; }
@@ -101,7 +114,8 @@ public:
 /// Integer data types (signed and unsigned 8, 16 and 32 bits); throws
 /// "Unknown channel type" outside the OpenCL data types.
 bool IsIntDataType(unsigned type);
-/// Only the unsigned integer types have structure-of-arrays callbacks.
+/// The data types whose structure-of-arrays callbacks are looked up: the
+/// unsigned integer types and every type that is not an integer type.
 bool IsSOASupported(unsigned type);
 
 /// The callbacks of one library-kernels program, found by name in its JIT.

@@ -14,6 +14,9 @@ namespace {
 
 constexpr unsigned kNearest = CL_FILTER_NEAREST;
 constexpr unsigned kLinear = CL_FILTER_LINEAR;
+/// The sampler entry of reads without a sampler: unnormalized, no
+/// addressing, nearest.
+constexpr int UNSAMPLED = 0x10;
 constexpr cl_mem_flags kKernelReadAndWrite = 0x1000;
 
 /// The formats every table starts with, in order.
@@ -262,6 +265,18 @@ cl_dev_err_code ImageCallbackService::CreateImageObject(_cl_mem_obj_descriptor* 
   reads[20] = reads[21] =
       functions.GetCbkPtr(ReadCbkDesc(true, order, type, kNearest, CL_MEM_OBJECT_IMAGE2D, SCALAR));
   record.writeCallbacks[0] = functions.GetCbkPtr(WriteCbkDesc(order, type, SCALAR));
+
+  // The vector forms of unsampled reads and of writes call the entry of
+  // sampler 0x10 and the write entries whatever the format: a format
+  // without structure-of-arrays callbacks of its own gets the ones that run
+  // its one-pixel callback per lane, never a fallback that would give the
+  // lanes other values than the scalar built-ins do.
+  for (int i = 0; i < 3; ++i) {
+    if (!nearestSOA[i])
+      soaTables[i][UNSAMPLED] = functions.GetCbkPtr(PerLaneCbkDesc(false, soaSizes[i]));
+    if (record.writeCallbacks[i + 1] == trap)
+      record.writeCallbacks[i + 1] = functions.GetCbkPtr(PerLaneCbkDesc(true, soaSizes[i]));
+  }
   return CL_DEV_SUCCESS;
 }
 

@@ -1952,6 +1952,145 @@ int RunHelpers()
     return failures == 0 ? 0 : 1;
 }
 
+// 2D images read without a sampler and written, through the vector
+// variants of read_imagef and write_imagef: a copy, a copy whose reads and
+// writes reach outside both images (reads clamp, writes outside store
+// nothing) and that changes the colours (rounding of every format), and a
+// copy behind a lane condition. Formats with structure-of-arrays callbacks
+// of their own (RGBA UNORM_INT8) and without (R FLOAT, BGRA UNORM_INT8, and
+// RGBA UNSIGNED_INT8, whose float reads and writes the standard leaves
+// undefined: the vector kernels must do what the scalar ones do).
+const char* const kImageSource =
+    "kernel void im_copy(read_only image2d_t src, write_only image2d_t dst) {\n"
+    "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
+    "  write_imagef(dst, c, read_imagef(src, c));\n"
+    "}\n"
+    "kernel void im_outside(read_only image2d_t src, write_only image2d_t dst, int dx, int dy) {\n"
+    "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
+    "  float4 p = read_imagef(src, c - (int2)(dx, dy));\n"
+    "  write_imagef(dst, c + (int2)(dy, dx), p * 1.5f - 0.25f);\n"
+    "}\n"
+    "kernel void im_guarded(read_only image2d_t src, write_only image2d_t dst) {\n"
+    "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
+    "  if ((c.x ^ c.y) & 2) write_imagef(dst, c, read_imagef(src, c).wzyx);\n"
+    "}\n";
+
+const char* const kImageResults = "--- image results\n";
+const char* const kImageKernels[] = {"im_copy", "im_outside", "im_guarded"};
+
+int RunImages()
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kImageSource);
+    if (!program)
+        return 1;
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kImageResults);
+    const struct
+    {
+        cl_channel_order order;
+        cl_channel_type type;
+        size_t pixel;
+    } formats[] = {{CL_RGBA, CL_UNORM_INT8, 4},
+                   {CL_R, CL_FLOAT, 4},
+                   {CL_RGBA, CL_UNSIGNED_INT8, 4},
+                   {CL_BGRA, CL_UNORM_INT8, 4}};
+    const size_t shapes[][2] = {{1, 3}, {7, 2}, {2048, 3}};
+    // Offsets of the reads and writes: inside, and past every edge.
+    const cl_int offsets[][2] = {{0, 0}, {3, -1}, {-5, 2}, {2049, 0}};
+    std::mt19937 random(20270101u);
+    for (const auto& format : formats)
+        for (const auto& shape : shapes)
+        {
+            const size_t width = shape[0], height = shape[1];
+            const size_t bytes = width * height * format.pixel;
+            std::vector<uint8_t> source(bytes);
+            for (uint8_t& byte : source)
+                byte = static_cast<uint8_t>(random());
+            if (format.type == CL_FLOAT)
+                for (size_t i = 0; i < bytes; i += 4)
+                {
+                    // Floats of a range whose sums round.
+                    const float value = static_cast<float>(random() % 100000) / 7919.0f - 4.0f;
+                    std::memcpy(&source[i], &value, 4);
+                }
+            const cl_image_format imageFormat = {format.order, format.type};
+            cl_image_desc desc{};
+            desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+            desc.image_width = width;
+            desc.image_height = height;
+            cl_int error = CL_SUCCESS;
+            cl_mem src = clCreateImage(device.context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR,
+                                       &imageFormat, &desc, source.data(), &error);
+            Check(error == CL_SUCCESS, "clCreateImage of the source");
+            cl_mem dst = clCreateImage(device.context, CL_MEM_WRITE_ONLY, &imageFormat, &desc,
+                                       nullptr, &error);
+            Check(error == CL_SUCCESS, "clCreateImage of the destination");
+            if (!src || !dst)
+                continue;
+            for (const char* name : kImageKernels)
+            {
+                cl_kernel kernel = clCreateKernel(program, name, &error);
+                Check(error == CL_SUCCESS, std::string("no kernel ") + name);
+                if (error != CL_SUCCESS)
+                    continue;
+                const bool shifted = std::strcmp(name, "im_outside") == 0;
+                for (const auto& offset : offsets)
+                {
+                    if (!shifted && (offset[0] || offset[1]))
+                        continue;
+                    // The destination starts as a pattern no kernel writes.
+                    std::vector<uint8_t> out(bytes, 0xA5);
+                    const size_t origin[3] = {0, 0, 0}, region[3] = {width, height, 1};
+                    clEnqueueWriteImage(device.queue, dst, CL_TRUE, origin, region, 0, 0,
+                                        out.data(), 0, nullptr, nullptr);
+                    clSetKernelArg(kernel, 0, sizeof(cl_mem), &src);
+                    clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst);
+                    if (shifted)
+                    {
+                        clSetKernelArg(kernel, 2, sizeof(cl_int), &offset[0]);
+                        clSetKernelArg(kernel, 3, sizeof(cl_int), &offset[1]);
+                    }
+                    // Groups that divide the width and, for the wide
+                    // images, one that leaves a remainder.
+                    for (size_t local : {size_t(0), size_t(5)})
+                    {
+                        if (local && width < 2048)
+                            continue;
+                        const size_t global[2] = {width, height}, group[2] = {local, 1};
+                        error = clEnqueueNDRangeKernel(device.queue, kernel, 2, nullptr, global,
+                                                       local ? group : nullptr, 0, nullptr,
+                                                       nullptr);
+                        Check(error == CL_SUCCESS, std::string("clEnqueueNDRangeKernel of ") + name);
+                        Check(clFinish(device.queue) == CL_SUCCESS, "clFinish");
+                        clEnqueueReadImage(device.queue, dst, CL_TRUE, origin, region, 0, 0,
+                                           out.data(), 0, nullptr, nullptr);
+                        std::printf("%s %04x/%04x %zux%zu %d,%d/%zu %016llx\n", name,
+                                    format.order, format.type, width, height, offset[0],
+                                    offset[1], local,
+                                    static_cast<unsigned long long>(Fnv(out.data(), bytes)));
+                    }
+                }
+                clReleaseKernel(kernel);
+            }
+            clReleaseMemObject(dst);
+            clReleaseMemObject(src);
+        }
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+/// The vector clone of each image kernel calls the vector variants of
+/// read_imagef and write_imagef at `width` lanes, and no one-item form:
+/// one call of each per `width` work-items.
+int CheckImageCalls(int width);
+
 std::string VectorClone(const char* source, const std::string& kernel, int width,
                         std::string& log)
 {
@@ -2014,6 +2153,45 @@ std::string VectorClone(const char* source, const std::string& kernel, int width
     if (body.empty())
         std::fprintf(stderr, "%s", printed.c_str());
     return body;
+}
+
+int CheckImageCalls(int width)
+{
+    const char* given = std::getenv("CL_CONFIG_LLVM_OPTIONS");
+    const std::string options = given ? given : "";
+    const std::string lanes = std::to_string(width);
+    // The variants' vector functions: the lanes' coordinates (and colours)
+    // one after the other, <2 x width> ints and <4 x width> floats.
+    const std::string read = "@_Z11read_imagef14ocl_image2d_roDv" + std::to_string(2 * width) + "_i(";
+    const std::string write = "@_Z12write_imagef14ocl_image2d_woDv" + std::to_string(2 * width) +
+                              "_iDv" + std::to_string(4 * width) + "_f(";
+    std::string log;
+    for (const char* kernel : {"im_copy", "im_outside"})
+    {
+        if (given)
+            setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
+        else
+            unsetenv("CL_CONFIG_LLVM_OPTIONS");
+        const std::string body = VectorClone(kImageSource, kernel, width, log);
+        Check(!body.empty(), std::string("no vector clone of ") + kernel + " at width " + lanes);
+        Check(Count(body, read) == 1 && Count(body, write) == 1,
+              std::string("the vector clone of ") + kernel +
+                  " does not call each image variant once per " + lanes + " items");
+        // The scalar loop the clone was made from stays behind the vector
+        // code, unreachable, until later passes drop it.
+        const size_t from = body.find("\nvector.body:"), to = body.find("\nsimd.loop.header:");
+        const std::string vector = from < to ? body.substr(from, to - from) : std::string();
+        Check(!vector.empty() &&
+                  vector.find("@_Z11read_imagef14ocl_image2d_roDv2_i(") == std::string::npos &&
+                  vector.find("@_Z12write_imagef14ocl_image2d_woDv2_iDv4_f(") == std::string::npos,
+              std::string("the vector code of ") + kernel + " calls a one-item image built-in");
+        if (failures != 0)
+            std::fprintf(stderr, "%s\n", body.c_str());
+    }
+    CheckVectorised(log, {"im_copy", "im_outside"}, width);
+    if (failures != 0)
+        std::fprintf(stderr, "%s\n", log.c_str());
+    return failures == 0 ? 0 : 1;
 }
 
 /// The small sizes only: the runs of many threads at once stay short.
@@ -2103,11 +2281,17 @@ int main(int argc, char** argv)
     }
     if (mode == "edges-run")
         return RunEdges();
+    if (mode == "images-run")
+        return RunImages();
+    if (mode == "image_calls" && argc > 2)
+        return CheckImageCalls(std::atoi(argv[2]));
     if (mode == "helpers-run")
         return RunHelpers();
     if (mode == "indirect-run" && argc > 2)
         return RunIndirect(argv[2]);
-    if ((mode == "edges" || mode == "helpers" || (mode == "indirect" && argc > 3)) && argc > 2)
+    if ((mode == "edges" || mode == "helpers" || mode == "images" ||
+         (mode == "indirect" && argc > 3)) &&
+        argc > 2)
     {
         if (!ZemyxHostRunsForcedTier())
             return ZEMYX_SKIP_STATUS;
@@ -2116,6 +2300,7 @@ int main(int argc, char** argv)
         const std::string run = mode + "-run" + (mode == "indirect" ? " " + std::string(argv[3]) : "");
         const char* const marker = mode == "edges"     ? kEdgeResults
                                    : mode == "helpers" ? kHelperResults
+                                   : mode == "images"  ? kImageResults
                                                        : kIndirectResults;
         int status = 0;
         const std::string on = RunChild(run, {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
@@ -2140,7 +2325,8 @@ int main(int argc, char** argv)
                      "| gathers none|some <width> | reversed_store <width> | preferred_alignment <width> "
                      "| int_gid_asm <width> | threads <count> | divisions <width> "
                      "| options <llvm options> | edges <width> <kernel>... "
-                     "| helpers <width> <kernel>... | indirect <width> <folder> <kernel>...\n",
+                     "| helpers <width> <kernel>... | images <width> <kernel>... "
+                     "| image_calls <width> | indirect <width> <folder> <kernel>...\n",
                      argv[0]);
         return 2;
     }

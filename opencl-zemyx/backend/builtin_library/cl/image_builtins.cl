@@ -314,6 +314,137 @@ DEPTH_WRITES(read_write, image2d_depth_t, int2, 2)
 DEPTH_WRITES(write_only, image2d_array_depth_t, int4, 3)
 DEPTH_WRITES(read_write, image2d_array_depth_t, int4, 3)
 
+// --- structure-of-arrays forms of 2D reads without a sampler and of 2D writes -----
+//
+// soaN_read_imagef and soaN_write_imagef serve N work-items with one call of
+// the record's structure-of-arrays callbacks: the read entry of sampler 0x10
+// of the N-item table and the N-item write entry, which the image service
+// fills for every format (with per-lane forms where a format has none of its
+// own). The coordinates are the items' x and y; the callbacks clamp and test
+// them as the one-item built-ins do. The mask_ forms serve the items whose
+// mask lane is not 0: a write gives the others a coordinate outside the
+// image, where it stores nothing; a read of them reads a pixel of the image
+// and its lanes are left as they come.
+//
+// The vectoriser calls the forms that take and return the items' values
+// lane after lane (int2 coordinates, float4 colours, VF times each), as a
+// vector variant of the one-item built-in: they split the lanes into
+// structures of arrays and join them back.
+
+typedef int int32 __attribute__((ext_vector_type(32)));
+typedef float float32 __attribute__((ext_vector_type(32)));
+typedef float float64 __attribute__((ext_vector_type(64)));
+
+#define SOA_TABLE_4 0
+#define SOA_TABLE_8 1
+#define SOA_TABLE_16 2
+#define SOA_WRITE_4 1
+#define SOA_WRITE_8 2
+#define SOA_WRITE_16 3
+
+#define SOA_IMAGE_FORMS(N)                                                                         \
+    typedef void (*soa##N##_read_f)(IMG, int##N, int##N, float##N*);                              \
+    typedef void (*soa##N##_write_f)(IMG, int##N, int##N, float##N, float##N, float##N, float##N); \
+    BIF_INLINE void soa##N##_read_rgba(IMG img, int##N x, int##N y, float##N* rgba)                \
+    {                                                                                              \
+        ((soa##N##_read_f)img->soaReads[SOA_TABLE_##N][UNSAMPLED])(img, x, y, rgba);               \
+    }                                                                                              \
+    BIF_INLINE void soa##N##_write_rgba(IMG img, int##N x, int##N y, float##N r, float##N g,       \
+                                        float##N b, float##N a)                                    \
+    {                                                                                              \
+        ((soa##N##_write_f)img->writes[SOA_WRITE_##N])(img, x, y, r, g, b, a);                     \
+    }                                                                                              \
+    SOA_IMAGE_ACCESS(N, read_only, write_only)                                                     \
+    SOA_IMAGE_ACCESS(N, read_write, read_write)
+
+#define SOA_IMAGE_ACCESS(N, READ, WRITE)                                                           \
+    OVL void soa##N##_read_imagef(READ image2d_t image, int##N x, int##N y, __private float##N* r, \
+                                  __private float##N* g, __private float##N* b,                    \
+                                  __private float##N* a)                                           \
+    {                                                                                              \
+        float##N rgba[4];                                                                          \
+        soa##N##_read_rgba(zemyx_image_record(image), x, y, rgba);                                 \
+        *r = rgba[0];                                                                              \
+        *g = rgba[1];                                                                              \
+        *b = rgba[2];                                                                              \
+        *a = rgba[3];                                                                              \
+    }                                                                                              \
+    OVL void mask_soa##N##_read_imagef(READ image2d_t image, int##N x, int##N y,                   \
+                                       __private float##N* r, __private float##N* g,               \
+                                       __private float##N* b, __private float##N* a, int##N mask)  \
+    {                                                                                              \
+        soa##N##_read_imagef(image, x, y, r, g, b, a);                                             \
+    }                                                                                              \
+    OVL void soa##N##_write_imagef(WRITE image2d_t image, int##N x, int##N y, float##N r,          \
+                                   float##N g, float##N b, float##N a)                             \
+    {                                                                                              \
+        soa##N##_write_rgba(zemyx_image_record(image), x, y, r, g, b, a);                          \
+    }                                                                                              \
+    OVL void mask_soa##N##_write_imagef(WRITE image2d_t image, int##N x, int##N y, float##N r,     \
+                                        float##N g, float##N b, float##N a, int##N mask)           \
+    {                                                                                              \
+        soa##N##_write_rgba(zemyx_image_record(image), select(x, (int##N)(-1), mask == 0), y, r,   \
+                            g, b, a);                                                              \
+    }
+
+SOA_IMAGE_FORMS(4)
+SOA_IMAGE_FORMS(8)
+SOA_IMAGE_FORMS(16)
+
+/// The lanes of N items' int2 coordinates and float4 colours, one item
+/// after the other (C: the coordinates' type, P: the colours'), split into
+/// and joined from structures of arrays by shuffles (CONCAT puts two
+/// N-lane vectors one after the other, JOIN two of 2N lanes).
+#define SOA_VARIANTS(N, C, P, READ, WRITE)                                                         \
+    OVL P read_imagef(READ image2d_t image, C c)                                                   \
+    {                                                                                              \
+        float##N rgba[4];                                                                          \
+        soa##N##_read_rgba(zemyx_image_record(image), SOA_EVEN_##N(c), SOA_ODD_##N(c), rgba);      \
+        return SOA_ITEMS_##N(SOA_JOIN_##N(SOA_CONCAT_##N(rgba[0], rgba[1]),                        \
+                                          SOA_CONCAT_##N(rgba[2], rgba[3])));                      \
+    }                                                                                              \
+    OVL void write_imagef(WRITE image2d_t image, C c, P p)                                         \
+    {                                                                                              \
+        soa##N##_write_rgba(zemyx_image_record(image), SOA_EVEN_##N(c), SOA_ODD_##N(c),            \
+                            SOA_CHANNEL0_##N(p), SOA_CHANNEL1_##N(p), SOA_CHANNEL2_##N(p),         \
+                            SOA_CHANNEL3_##N(p));                                                  \
+    }
+
+#define SOA_CONCAT_4(u, v) __builtin_shufflevector(u, v, 0, 1, 2, 3, 4, 5, 6, 7)
+#define SOA_JOIN_4(u, v) __builtin_shufflevector(u, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+#define SOA_EVEN_4(c) __builtin_shufflevector(c, c, 0, 2, 4, 6)
+#define SOA_ODD_4(c) __builtin_shufflevector(c, c, 1, 3, 5, 7)
+#define SOA_CHANNEL0_4(p) __builtin_shufflevector(p, p, 0, 4, 8, 12)
+#define SOA_CHANNEL1_4(p) __builtin_shufflevector(p, p, 1, 5, 9, 13)
+#define SOA_CHANNEL2_4(p) __builtin_shufflevector(p, p, 2, 6, 10, 14)
+#define SOA_CHANNEL3_4(p) __builtin_shufflevector(p, p, 3, 7, 11, 15)
+#define SOA_ITEMS_4(rgba) __builtin_shufflevector(rgba, rgba, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)
+#define SOA_CONCAT_8(u, v) __builtin_shufflevector(u, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+#define SOA_JOIN_8(u, v) __builtin_shufflevector(u, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31)
+#define SOA_EVEN_8(c) __builtin_shufflevector(c, c, 0, 2, 4, 6, 8, 10, 12, 14)
+#define SOA_ODD_8(c) __builtin_shufflevector(c, c, 1, 3, 5, 7, 9, 11, 13, 15)
+#define SOA_CHANNEL0_8(p) __builtin_shufflevector(p, p, 0, 4, 8, 12, 16, 20, 24, 28)
+#define SOA_CHANNEL1_8(p) __builtin_shufflevector(p, p, 1, 5, 9, 13, 17, 21, 25, 29)
+#define SOA_CHANNEL2_8(p) __builtin_shufflevector(p, p, 2, 6, 10, 14, 18, 22, 26, 30)
+#define SOA_CHANNEL3_8(p) __builtin_shufflevector(p, p, 3, 7, 11, 15, 19, 23, 27, 31)
+#define SOA_ITEMS_8(rgba) __builtin_shufflevector(rgba, rgba, 0, 8, 16, 24, 1, 9, 17, 25, 2, 10, 18, 26, 3, 11, 19, 27, 4, 12, 20, 28, 5, 13, 21, 29, 6, 14, 22, 30, 7, 15, 23, 31)
+#define SOA_CONCAT_16(u, v) __builtin_shufflevector(u, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31)
+#define SOA_JOIN_16(u, v) __builtin_shufflevector(u, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63)
+#define SOA_EVEN_16(c) __builtin_shufflevector(c, c, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30)
+#define SOA_ODD_16(c) __builtin_shufflevector(c, c, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31)
+#define SOA_CHANNEL0_16(p) __builtin_shufflevector(p, p, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60)
+#define SOA_CHANNEL1_16(p) __builtin_shufflevector(p, p, 1, 5, 9, 13, 17, 21, 25, 29, 33, 37, 41, 45, 49, 53, 57, 61)
+#define SOA_CHANNEL2_16(p) __builtin_shufflevector(p, p, 2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62)
+#define SOA_CHANNEL3_16(p) __builtin_shufflevector(p, p, 3, 7, 11, 15, 19, 23, 27, 31, 35, 39, 43, 47, 51, 55, 59, 63)
+#define SOA_ITEMS_16(rgba) __builtin_shufflevector(rgba, rgba, 0, 16, 32, 48, 1, 17, 33, 49, 2, 18, 34, 50, 3, 19, 35, 51, 4, 20, 36, 52, 5, 21, 37, 53, 6, 22, 38, 54, 7, 23, 39, 55, 8, 24, 40, 56, 9, 25, 41, 57, 10, 26, 42, 58, 11, 27, 43, 59, 12, 28, 44, 60, 13, 29, 45, 61, 14, 30, 46, 62, 15, 31, 47, 63)
+
+SOA_VARIANTS(4, int8, float16, read_only, write_only)
+SOA_VARIANTS(4, int8, float16, read_write, read_write)
+SOA_VARIANTS(8, int16, float32, read_only, write_only)
+SOA_VARIANTS(8, int16, float32, read_write, read_write)
+SOA_VARIANTS(16, int32, float64, read_only, write_only)
+SOA_VARIANTS(16, int32, float64, read_write, read_write)
+
 // --- get_image_* ---------------------------------------------------------------------
 
 #define QUERIES(ACCESS, T)                                                                         \
