@@ -2,8 +2,10 @@
 //  - a 2048x2048 CL_RGBA/CL_UNORM_INT8 copy kernel (sampler-less read_imagef,
 //    write_imagef) against the same copy of a uchar4 buffer, all workers; the
 //    counter "pixels_per_second" of the image copy is held to at least 0.25x
-//    the buffer copy's; its read alone and its write alone (each against a
-//    buffer) show what each half costs;
+//    the buffer copy's, and BM_ImageCopyVsBufferCopy times both in every
+//    iteration ("vs_buffer", with "vectorised" 1 when the build log says
+//    both kernels are vector code); its read alone and its write alone (each
+//    against a buffer) show what each half costs;
 //  - a fill of the inner region of an RGBA8 image (rows that are not one
 //    span) beside a buffer fill of the same bytes;
 //  - fills, copies, reads and writes of a whole 1D image over a buffer
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -133,6 +136,49 @@ void CompareImageWithBuffer(benchmark::State& state, size_t bytes, Timed timed, 
     state.counters["image_GBps"] = double(bytes) / bestImage / 1e9;
     state.counters["buffer_GBps"] = double(bytes) / bestBuffer / 1e9;
     state.counters["vs_buffer"] = bestBuffer / bestImage;
+}
+
+/// The 2048x2048 image copy and the uchar4 buffer copy, one after the other
+/// in every iteration (the same load on both): "vs_buffer" is the image
+/// copy's pixel rate over the buffer copy's, held to at least 0.25 with both
+/// kernels vectorised ("vectorised" 1: the build log says so of both).
+void BM_ImageCopyVsBufferCopy(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    std::string log(1 << 16, '\0');
+    clGetProgramBuildInfo(f.program, f.device, CL_PROGRAM_BUILD_LOG, log.size() - 1, log.data(), nullptr);
+    bool vectorised = true;
+    for (const char* name : {"copy_image", "copy_buffer"})
+        vectorised &= log.find(std::string("Kernel \"") + name + "\" was successfully vectorized") != std::string::npos;
+    cl_kernel kernels[2] = {clCreateKernel(f.program, "copy_image", nullptr),
+                            clCreateKernel(f.program, "copy_buffer", nullptr)};
+    cl_mem images[2] = {f.Image(kCopySide), f.Image(kCopySide)};
+    cl_mem buffers[2];
+    for (cl_mem& buffer : buffers)
+        buffer = clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
+    for (int k = 0; k < 2; ++k)
+    {
+        cl_mem* pair = k == 0 ? images : buffers;
+        clSetKernelArg(kernels[k], 0, sizeof(cl_mem), &pair[0]);
+        clSetKernelArg(kernels[k], 1, sizeof(cl_mem), &pair[1]);
+    }
+    const size_t global[2] = {kCopySide, kCopySide};
+    auto timed = [&](bool image) {
+        const auto start = std::chrono::steady_clock::now();
+        if (clEnqueueNDRangeKernel(f.queue, kernels[image ? 0 : 1], 2, nullptr, global, nullptr, 0, nullptr,
+                                   nullptr) != CL_SUCCESS ||
+            clFinish(f.queue) != CL_SUCCESS)
+            return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    CompareImageWithBuffer(state, kCopySide * kCopySide * 4, timed, "a copy failed");
+    state.counters["vectorised"] = vectorised ? 1 : 0;
+    for (int i = 0; i < 2; ++i)
+    {
+        clReleaseMemObject(images[i]);
+        clReleaseMemObject(buffers[i]);
+        clReleaseKernel(kernels[i]);
+    }
 }
 
 void SetBytes(benchmark::State& state)
@@ -359,6 +405,7 @@ BENCHMARK(BM_Image1DBuffer)
     ->UseRealTime();
 BENCHMARK(BM_ImageCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BufferCopyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImageCopyVsBufferCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageReadKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImageWriteKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadImageBlocking)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -100,8 +100,8 @@ TEST(BuiltinKeeper, LoadsWholeCacheLines) {
 
 // The rules the keeper's lookup relies on, checked over the generated table.
 TEST(BuiltinKeeper, NameTableHoldsItsFamiliesInContiguousCacheLines) {
-  ASSERT_EQ(mangledNamesCount, 27556u);
-  ASSERT_EQ(cacheLineCount, 914u);
+  ASSERT_EQ(mangledNamesCount, 27568u);
+  ASSERT_EQ(cacheLineCount, 926u);
   std::set<std::string> functions;
   std::vector<std::string> lineOfEntry(mangledNamesCount);
   for (size_t l = 0; l < cacheLineCount; ++l) {
@@ -134,7 +134,7 @@ TEST(BuiltinKeeper, NameTableHoldsItsFamiliesInContiguousCacheLines) {
     if (!conversion)
       previous = function;
   }
-  EXPECT_EQ(functions.size(), 1684u);
+  EXPECT_EQ(functions.size(), 1696u);
   for (size_t l = 0; l < cacheLineCount; ++l)
     if (std::strncmp(cacheLines[l].key, "convert_", 8) == 0) {
       EXPECT_EQ(cacheLines[l].end - cacheLines[l].begin, 88u) << cacheLines[l].key;

@@ -155,6 +155,11 @@ bool IsDerivedName(llvm::StringRef name)
     // resolution calls.
     if (base.starts_with("matrix_layout_transform_"))
         return true;
+    // The vector variants of 2D reads without a sampler and of 2D writes:
+    // the coordinates of 4, 8 or 16 items one after the other.
+    if ((base == "read_imagef" || base == "write_imagef") &&
+        (name.contains("Dv8_i") || name.contains("Dv16_i") || name.contains("Dv32_i")))
+        return true;
     // Sub-group forms: the canonical names the alias table maps other
     // spellings to, and the masked vector variants of every family.
     return base == "idiv" || base == "udiv" || base == "irem" || base == "urem" ||

@@ -2002,8 +2002,10 @@ int RunImages()
                    {CL_RGBA, CL_UNSIGNED_INT8, 4},
                    {CL_BGRA, CL_UNORM_INT8, 4}};
     const size_t shapes[][2] = {{1, 3}, {7, 2}, {2048, 3}};
-    // Offsets of the reads and writes: inside, and past every edge.
-    const cl_int offsets[][2] = {{0, 0}, {3, -1}, {-5, 2}, {2049, 0}};
+    // (dx, dy): the kernel reads at (x - dx, y - dy) and writes at
+    // (x + dy, y + dx), so each reaches past an edge of its image with some
+    // items and stays inside with others (or none, at dy 2049).
+    const cl_int offsets[][2] = {{0, 0}, {1, -3}, {-1, 5}, {-2, -1}, {0, 2049}};
     std::mt19937 random(20270101u);
     for (const auto& format : formats)
         for (const auto& shape : shapes)

@@ -354,8 +354,7 @@ typedef float float64 __attribute__((ext_vector_type(64)));
     {                                                                                              \
         ((soa##N##_write_f)img->writes[SOA_WRITE_##N])(img, x, y, r, g, b, a);                     \
     }                                                                                              \
-    SOA_IMAGE_ACCESS(N, read_only, write_only)                                                     \
-    SOA_IMAGE_ACCESS(N, read_write, read_write)
+    SOA_IMAGE_ACCESS(N, read_only, write_only)
 
 #define SOA_IMAGE_ACCESS(N, READ, WRITE)                                                           \
     OVL void soa##N##_read_imagef(READ image2d_t image, int##N x, int##N y, __private float##N* r, \

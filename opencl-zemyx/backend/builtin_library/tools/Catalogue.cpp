@@ -523,10 +523,10 @@ NameTable buildNameTable(const Source &source) {
 }
 
 void checkNameTableFigures(const NameTable &table) {
-  if (table.entries.size() != 27556 || table.functions != 1684 || table.lines.size() != 914)
+  if (table.entries.size() != 27568 || table.functions != 1696 || table.lines.size() != 926)
     fail(0, "the table holds " + Twine(table.entries.size()) + " entries, " +
                 Twine(table.functions) + " function names and " + Twine(table.lines.size()) +
-                " cache lines, not 27556, 1684 and 914");
+                " cache lines, not 27568, 1696 and 926");
 }
 
 std::vector<Variant> variantCandidates(const Source &source) {

@@ -147,8 +147,8 @@ struct NameTable {
 /// a signature listed twice, a family count off or a split cache line.
 NameTable buildNameTable(const Source &source);
 
-/// The figures the keeper's table must have: 27,556 entries, 1,684
-/// function names, 914 cache lines. Throws SourceError otherwise.
+/// The figures the keeper's table must have: 27,568 entries, 1,696
+/// function names, 926 cache lines. Throws SourceError otherwise.
 void checkNameTableFigures(const NameTable &table);
 
 /// One vector variant: the scalar name, the call kind, the variant string

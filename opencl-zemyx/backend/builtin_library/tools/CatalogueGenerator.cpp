@@ -8,8 +8,8 @@
 //     themselves. The table holds the conversion block first, then every
 //     other name in ascending byte order of its function name; each cache
 //     line (a function name, or a conversion core name) is one run, and the
-//     output indexes the runs. The family counts, 27,556 entries, 1,684
-//     function names and 914 cache lines bind. Also the OpenCL C
+//     output indexes the runs. The family counts, 27,568 entries, 1,696
+//     function names and 926 cache lines bind. Also the OpenCL C
 //     declarations, with their return types, of the signatures the library
 //     provides, which its sources include.
 //
