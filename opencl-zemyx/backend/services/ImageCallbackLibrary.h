@@ -93,9 +93,10 @@ private:
   VecSize m_size;
 };
 
-/// The structure-of-arrays callbacks of a format without forms of its own:
-/// they run the record's one-pixel callback (the unsampled float read, or
-/// the write) once per lane.
+/// The structure-of-arrays callbacks of a format without forms of its own
+/// (the unsampled float read, or the write): each lane gets what the
+/// format's one-pixel callbacks give a scalar built-in, from the record's
+/// channel order and data type.
 class PerLaneCbkDesc : public CbkDesc {
 public:
   PerLaneCbkDesc(bool write, VecSize size) : m_write(write), m_size(size) {}

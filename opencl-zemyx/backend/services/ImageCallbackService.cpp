@@ -16,7 +16,7 @@ constexpr unsigned kNearest = CL_FILTER_NEAREST;
 constexpr unsigned kLinear = CL_FILTER_LINEAR;
 /// The sampler entry of reads without a sampler: unnormalized, no
 /// addressing, nearest.
-constexpr int UNSAMPLED = 0x10;
+constexpr int kUnsampled = 0x10;
 constexpr cl_mem_flags kKernelReadAndWrite = 0x1000;
 
 /// The formats every table starts with, in order.
@@ -273,7 +273,7 @@ cl_dev_err_code ImageCallbackService::CreateImageObject(_cl_mem_obj_descriptor* 
   // lanes other values than the scalar built-ins do.
   for (int i = 0; i < 3; ++i) {
     if (!nearestSOA[i])
-      soaTables[i][UNSAMPLED] = functions.GetCbkPtr(PerLaneCbkDesc(false, soaSizes[i]));
+      soaTables[i][kUnsampled] = functions.GetCbkPtr(PerLaneCbkDesc(false, soaSizes[i]));
     if (record.writeCallbacks[i + 1] == trap)
       record.writeCallbacks[i + 1] = functions.GetCbkPtr(PerLaneCbkDesc(true, soaSizes[i]));
   }
