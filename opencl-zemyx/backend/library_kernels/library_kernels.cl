@@ -754,15 +754,31 @@ INLINE int inside_2d(IMG img, int x, int y)
                img->largest.x >= N - 1 && first <= img->largest.x - (N - 1) &&                     \
                as_uint(y[0]) <= img->largest.y;                                                    \
     }                                                                                              \
+    /* The lanes one by one, out of line: the run of one row then needs */                        \
+    /* few registers, which the callback convention has it save. */                                \
+    __attribute__((noinline)) static uint##N soa##N##_words_per_lane(IMG img, int##N x, int##N y)  \
+    {                                                                                              \
+        uint words[N];                                                                             \
+        for (int i = 0; i < N; ++i)                                                                \
+            words[i] = *(__global const uint*)clamped_pixel_2d(img, x[i], y[i]);                   \
+        return vload##N(0, words);                                                                 \
+    }                                                                                              \
+    __attribute__((noinline)) static void soa##N##_store_words_per_lane(IMG img, int##N x,         \
+                                                                        int##N y, uint##N word)    \
+    {                                                                                              \
+        uint words[N];                                                                             \
+        vstore##N(word, 0, words);                                                                 \
+        for (int i = 0; i < N; ++i)                                                                \
+            if (inside_2d(img, x[i], y[i]))                                                        \
+                *(__global uint*)clamped_pixel_2d(img, x[i], y[i]) = words[i];                     \
+    }                                                                                              \
     CALLBACK void soa##N##_read_sample_NEAREST_NO_CLAMP_RGBA_UNORM_INT8(IMG img, int##N x,         \
                                                                         int##N y, float##N* rgba)  \
     {                                                                                              \
-        uint##N word;                                                                              \
-        if (soa##N##_one_run(img, x, y))                                                           \
-            word = vload##N(0, (__global const uint*)clamped_pixel_2d(img, x[0], y[0]));           \
-        else                                                                                       \
-            for (int i = 0; i < N; ++i)                                                            \
-                word[i] = *(__global const uint*)clamped_pixel_2d(img, x[i], y[i]);                \
+        const uint##N word =                                                                       \
+            soa##N##_one_run(img, x, y)                                                            \
+                ? vload##N(0, (__global const uint*)clamped_pixel_2d(img, x[0], y[0]))             \
+                : soa##N##_words_per_lane(img, x, y);                                              \
         rgba[0] = convert_float##N(word & 0xFF) / 255.0f;                                          \
         rgba[1] = convert_float##N((word >> 8) & 0xFF) / 255.0f;                                   \
         rgba[2] = convert_float##N((word >> 16) & 0xFF) / 255.0f;                                  \
@@ -781,15 +797,9 @@ INLINE int inside_2d(IMG img, int x, int y)
         const uint##N word = unorm8_code##N(r) | unorm8_code##N(g) << 8 |                          \
                              unorm8_code##N(b) << 16 | unorm8_code##N(a) << 24;                    \
         if (soa##N##_one_run(img, x, y))                                                           \
-        {                                                                                          \
             vstore##N(word, 0, (__global uint*)clamped_pixel_2d(img, x[0], y[0]));                 \
-            return;                                                                                \
-        }                                                                                          \
-        uint words[N];                                                                             \
-        vstore##N(word, 0, words);                                                                 \
-        for (int i = 0; i < N; ++i)                                                                \
-            if (inside_2d(img, x[i], y[i]))                                                        \
-                *(__global uint*)clamped_pixel_2d(img, x[i], y[i]) = words[i];                     \
+        else                                                                                       \
+            soa##N##_store_words_per_lane(img, x, y, word);                                        \
     }                                                                                              \
     CALLBACK void soa##N##_read_sample_PER_LANE_FLOAT(IMG img, int##N x, int##N y, float##N* rgba) \
     {                                                                                              \
