@@ -22,6 +22,8 @@
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Target/TargetMachine.h"
 
+#include <optional>
+
 namespace llvm {
 namespace vpo {
 
@@ -93,16 +95,38 @@ struct X86Features {
     if (TM && TM->getTargetTriple().isX86())
       if (const TargetSubtargetInfo *ST = TM->getSubtargetImpl(F))
         return fromSubtarget(*ST);
+    // The answer is made of the triple, the processor and the features
+    // alone, and making it builds a subtarget from the processor tables.
+    // The driver, the planner and its cost models ask for every loop of
+    // every clone, and every vectorised call for every candidate factor;
+    // the functions of one build nearly always share the three. One answer
+    // per thread (builds run on several), keyed by what it is made of.
+    struct LastAnswer {
+      std::string Triple, CPU, Features;
+      X86Features Answer;
+      bool Valid = false;
+    };
+    thread_local LastAnswer Last;
     StringRef CPU = F.getFnAttribute("target-cpu").getValueAsString();
     StringRef Features = F.getFnAttribute("target-features").getValueAsString();
     const Triple &TT = F.getParent()->getTargetTriple();
+    if (Last.Valid && Last.Triple == TT.str() && Last.CPU == CPU && Last.Features == Features)
+      return Last.Answer;
+    std::optional<X86Features> Answer;
     std::string Error;
     if (const Target *T = TargetRegistry::lookupTarget(TT, Error)) {
       std::unique_ptr<MCSubtargetInfo> STI(T->createMCSubtargetInfo(TT, CPU, Features));
       if (STI)
-        return fromSubtarget(*STI);
+        Answer = fromSubtarget(*STI);
     }
-    return fromAttributes(CPU, Features);
+    if (!Answer)
+      Answer = fromAttributes(CPU, Features);
+    Last.Triple = TT.str();
+    Last.CPU = CPU.str();
+    Last.Features = Features.str();
+    Last.Answer = *Answer;
+    Last.Valid = true;
+    return *Answer;
   }
 
   VFISAKind getISAClass() const {
@@ -201,27 +225,7 @@ VFISAKind VPOTargetQueries::getTargetISAClass(const Function &F) {
     return *Override;
   if (!isX86Function(F))
     return VFISAKind::SSE;
-  // Every vectorised call asks, for every candidate factor, and the answer
-  // needs a subtarget made from the processor tables; calls of one build
-  // mostly come from functions of the same processor and features. One
-  // answer per thread (builds run on several) keyed by what it is made of.
-  struct LastAnswer {
-    std::string Triple, CPU, Features;
-    VFISAKind ISA = VFISAKind::SSE;
-    bool Valid = false;
-  };
-  thread_local LastAnswer Last;
-  const std::string &Triple = F.getParent()->getTargetTriple().str();
-  StringRef CPU = F.getFnAttribute("target-cpu").getValueAsString();
-  StringRef Features = F.getFnAttribute("target-features").getValueAsString();
-  if (!Last.Valid || Last.Triple != Triple || Last.CPU != CPU || Last.Features != Features) {
-    Last.ISA = X86Features::forFunction(F, nullptr).getISAClass();
-    Last.Triple = Triple;
-    Last.CPU = CPU.str();
-    Last.Features = Features.str();
-    Last.Valid = true;
-  }
-  return Last.ISA;
+  return X86Features::forFunction(F, nullptr).getISAClass();
 }
 
 int VPOTargetQueries::getVariantISARank(VFISAKind ISA) {
