@@ -61,6 +61,8 @@ public:
   size_t size() const { return Rows->size(); }
   bool empty() const { return Rows->empty(); }
   const Row &operator[](size_t I) const { return (*Rows)[I]; }
+  /// Whether `Other` reads the very rows this one reads.
+  bool sharesRowsWith(const VectInfoSnapshot &Other) const { return Rows == Other.Rows; }
 
 private:
   std::shared_ptr<const std::vector<Row>> Rows;

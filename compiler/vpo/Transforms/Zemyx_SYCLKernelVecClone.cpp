@@ -16,12 +16,35 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace llvm;
 using namespace llvm::SYCLKernelMetadataAPI;
 
 namespace {
+
+using RowsByName = StringMap<SmallVector<unsigned, 4>>;
+
+/// The rows of `Table` by scalar name. The table holds thousands of rows and
+/// changes only when a build brings new ones: the index is made once per
+/// table and shared by every build that reads the same table.
+std::shared_ptr<const RowsByName> getRowsByName(const CompilationUtils::VectInfoSnapshot &Table) {
+  static std::mutex Mutex;
+  static std::optional<CompilationUtils::VectInfoSnapshot> IndexedTable;
+  static std::shared_ptr<const RowsByName> Index;
+  std::lock_guard<std::mutex> Lock(Mutex);
+  if (IndexedTable && IndexedTable->sharesRowsWith(Table))
+    return Index;
+  auto Rows = std::make_shared<RowsByName>();
+  for (unsigned I = 0; I < Table.size(); ++I)
+    (*Rows)[std::get<0>(Table[I])].push_back(I);
+  IndexedTable = Table;
+  Index = std::move(Rows);
+  return Index;
+}
 
 /// Built-ins whose result is the same for every work-item of a sub-group or
 /// work-group (true), or differs between them (false).
@@ -96,7 +119,7 @@ SYCLKernelVecCloneImpl::SYCLKernelVecCloneImpl(
 void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
   m_kernels.clear();
   m_workItemCalls.clear();
-  m_rowsByName.clear();
+  m_rowsByName.reset();
   m_table.reset();
 
   for (const auto &[Name, Uniform] : getOCLBuiltinReturnInfo())
@@ -137,8 +160,7 @@ void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
 
   CompilationUtils::initializeVectInfo(m_vectInfos, M);
   m_table = CompilationUtils::getExtendedVectInfos();
-  for (unsigned I = 0; I < m_table->size(); ++I)
-    m_rowsByName[std::get<0>((*m_table)[I])].push_back(I);
+  m_rowsByName = getRowsByName(*m_table);
 
   for (const auto &[Name, Action] : VecCloneWorkItemIds::getFunctionsAndActions()) {
     Function *Builtin = M.getFunction(Name);
@@ -212,8 +234,8 @@ void SYCLKernelVecCloneImpl::addBuiltinVariants(Function &Clone, unsigned VF) {
     auto *Callee = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
     if (!Callee || Callee->getFunctionType() != Call->getFunctionType())
       continue;
-    auto Rows = m_rowsByName.find(Callee->getName());
-    if (Rows == m_rowsByName.end())
+    auto Rows = m_rowsByName->find(Callee->getName());
+    if (Rows == m_rowsByName->end())
       continue;
 
     std::string List;

@@ -25,6 +25,7 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 
+#include <memory>
 #include <optional>
 
 namespace llvm {
@@ -63,7 +64,7 @@ private:
       m_workItemCalls;
   /// The built-in table of this run, and its rows by scalar name.
   std::optional<CompilationUtils::VectInfoSnapshot> m_table;
-  StringMap<SmallVector<unsigned, 4>> m_rowsByName;
+  std::shared_ptr<const StringMap<SmallVector<unsigned, 4>>> m_rowsByName;
 };
 
 class SYCLKernelVecClonePass : public PassInfoMixin<SYCLKernelVecClonePass> {
