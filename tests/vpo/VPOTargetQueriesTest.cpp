@@ -195,10 +195,12 @@ INSTANTIATE_TEST_SUITE_P(Tiers, TargetQueriesOnTiers, ::testing::ValuesIn(Tiers)
                            return Name;
                          });
 
-// The class of a function without a machine is remembered between calls:
-// functions of every pair of tiers asked one after the other (so also tiers
-// that differ only in their feature string), on several threads at once,
-// each get their own tier's class, never the one asked before.
+// What a function without a machine has is remembered between calls, by
+// the class query and by the queries made for a loop: functions of every
+// pair of tiers asked one after the other (so also tiers that differ only
+// in their feature string), on several threads at once, each get their own
+// tier's class, vector-length support and math set, never the one asked
+// before.
 TEST(TargetQueries, ClassWithoutAMachineFollowsEachFunctionsTierAcrossCallsAndThreads) {
   InitializeAllTargets();
   InitializeAllTargetMCs();
@@ -209,6 +211,18 @@ TEST(TargetQueries, ClassWithoutAMachineFollowsEachFunctionsTierAcrossCallsAndTh
     Modules.push_back(parseAssemblyString(moduleFor(T, "x86_64-unknown-linux-gnu"), Err, Ctx));
     ASSERT_TRUE(Modules.back()) << Err.getMessage().str();
   }
+  // The register width the math set reads comes from a machine's TTI, made
+  // here, before the threads start.
+  std::string Error;
+  const Target *X86 = TargetRegistry::lookupTarget(Modules[0]->getTargetTriple(), Error);
+  if (!X86)
+    GTEST_SKIP() << "no x86 target: " << Error;
+  std::unique_ptr<TargetMachine> TM(X86->createTargetMachine(
+      Modules[0]->getTargetTriple(), "x86-64", "", TargetOptions(), std::nullopt));
+  ASSERT_TRUE(TM);
+  std::vector<TargetTransformInfo> TTIs;
+  for (const std::unique_ptr<Module> &M : Modules)
+    TTIs.push_back(TM->getTargetTransformInfo(*M->getFunction("f")));
   std::atomic<unsigned> Wrong{0};
   auto Ask = [&](unsigned Start) {
     for (unsigned Round = 0; Round < 4; ++Round)
@@ -217,6 +231,11 @@ TEST(TargetQueries, ClassWithoutAMachineFollowsEachFunctionsTierAcrossCallsAndTh
           for (size_t Tier : {(I + Start) % std::size(Tiers), J}) {
             const Function &F = *Modules[Tier]->getFunction("f");
             if (VPOTargetQueries::getTargetISAClass(F) != Tiers[Tier].ISAClass)
+              ++Wrong;
+            VPOTargetQueries Q(F, TTIs[Tier], nullptr, nullptr);
+            std::optional<StringRef> MathISA = Q.getISASetForUVKFunctions();
+            if (Q.getTargetISAClass() != Tiers[Tier].ISAClass || Q.hasVLX() != Tiers[Tier].VLX ||
+                !MathISA || *MathISA != Tiers[Tier].MathISA)
               ++Wrong;
           }
   };
