@@ -10,7 +10,12 @@
 #include "Utils/CompilationUtils.h"
 #include "builtin_names/NameMangleAPI.h"
 #include "Utils/VFABIDemangle.h"
+#include "KernelTransformsRegistry.h"
+#include "VPORegistry.h"
+#include "metadata/KernelMetadataAPI.h"
 
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
@@ -257,6 +262,57 @@ TEST(VectInfoTableGenerated, ReadersShareASnapshotThatLaterRowsLeaveAlone) {
   EXPECT_EQ(std::count_if(first.begin(), first.end(),
                           [&](const Row &row) { return std::get<0>(row) == sort; }),
             0);
+}
+
+/// The "vector-variants" the kernel cloner gave the call of `sort` in the
+/// vector clone of a kernel calling it in a module of its own, cloned at 8.
+std::string cloneVariantsOfSortCall(LLVMContext &context, const std::string &sort) {
+  std::unique_ptr<Module> M = parseIR(
+      context, std::string(X86Layout) + "declare void @\"" + sort +
+                   "\"(ptr addrspace(1), i32, ptr addrspace(1))\n"
+                   "define void @k(ptr addrspace(1) %data, ptr addrspace(1) %scratch)"
+                   " !recommended_vector_length !0 {\n"
+                   "  call void @\"" + sort +
+                   "\"(ptr addrspace(1) %data, i32 64, ptr addrspace(1) %scratch)\n"
+                   "  ret void\n}\n"
+                   "!sycl.kernels = !{!1}\n!0 = !{i32 8}\n!1 = !{ptr @k}\n");
+  EXPECT_TRUE(M);
+  if (!M)
+    return "";
+  Error failed = runKernelPassPipeline(*M, "sycl-kernel-vec-clone", {}, nullptr, false,
+                                       [](PassBuilder &PB) { registerVPOPasses(PB, nullptr); });
+  EXPECT_FALSE(failed) << toString(std::move(failed));
+  SYCLKernelMetadataAPI::KernelInternalMetadataAPI kernel(M->getFunction("k"));
+  Function *clone = kernel.VectorizedKernel.hasValue() ? kernel.VectorizedKernel.get() : nullptr;
+  EXPECT_TRUE(clone);
+  if (!clone)
+    return "";
+  for (Instruction &I : instructions(*clone))
+    if (auto *call = dyn_cast<CallInst>(&I))
+      if (call->getCalledFunction() && call->getCalledFunction()->getName() == sort)
+        return call->getFnAttr("vector-variants").getValueAsString().str();
+  ADD_FAILURE() << "no call of the sort in the clone";
+  return "";
+}
+
+// Each build's clones list the rows its own module added to the table (the
+// sorts it declares first), as they do the rows of earlier builds: what the
+// cloner keeps of the table between builds follows the table.
+TEST(VectInfoTableGenerated, ClonesListTheRowsTheirOwnBuildAddedAndEarlierOnes) {
+  LLVMContext context;
+  auto sortOf = [](const char *name, TypePrimitiveEnum element) {
+    return NameMangleAPI::mangle(desc(name, {ptr(prim(element), {ATTR_GLOBAL}), prim(PRIMITIVE_UINT),
+                                             ptr(prim(PRIMITIVE_CHAR), {ATTR_GLOBAL})}));
+  };
+  const std::string sorts[] = {
+      sortOf("__devicelib_default_work_group_joint_sort_ascending_p1i16_u32_p1i8", PRIMITIVE_SHORT),
+      sortOf("__devicelib_default_work_group_joint_sort_descending_p1u16_u32_p1i8", PRIMITIVE_USHORT),
+      sortOf("__devicelib_default_work_group_joint_sort_ascending_p1i64_u32_p1i8", PRIMITIVE_LONG)};
+  for (const std::string &sort : {sorts[0], sorts[1], sorts[0], sorts[2], sorts[1]}) {
+    SCOPED_TRACE(sort);
+    const std::string variants = cloneVariantsOfSortCall(context, sort);
+    EXPECT_EQ(variants.rfind("_ZGVbM8vuu_" + sort + "(", 0), 0u) << variants;
+  }
 }
 
 // "sycl-vect-info" names a file of braced, quoted triples and bare words;
