@@ -3317,7 +3317,7 @@ void DTransSafetyInfo::reset() {
   PtrSubMap.clear();
   ConditionalFunctions.clear();
   RTU.reset();
-  Walks.clear();
+  forgetWalks();
   WalksRemembered = false;
   PTA.reset();
   Reader.reset();
@@ -3411,7 +3411,7 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T, TypeInfo *TI) {
     return;
   S1->setRelatedType(S2);
   S2->setRelatedType(S1);
-  Walks.clear();
+  forgetWalks();
   StructInfo *Padded = S1->getNumFields() == S2->getNumFields() + 1 ? S1 : S2;
   StructInfo *Base = Padded == S1 ? S2 : S1;
   FieldInfo &Pad = Padded->getField(Padded->getNumFields() - 1);
@@ -3419,6 +3419,11 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T, TypeInfo *TI) {
     Pad.setPaddingState(FieldInfo::PaddingCandidate);
   Padded->setAsABIPaddingPaddedStructure();
   Base->setAsABIPaddingBaseStructure();
+}
+
+void DTransSafetyInfo::forgetWalks() {
+  Walks.clear();
+  std::fill(std::begin(RecentWalkKeys), std::end(RecentWalkKeys), RecentWalk());
 }
 
 void DTransSafetyInfo::setBaseTypeInfoSafetyDataAlone(DTransType *T, SafetyData C) {
@@ -3456,10 +3461,19 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C
   DTransType *Root = stripPointersAndVectors(T);
   if (!Root || !(Root->isStructTy() || Root->isArrayTy()))
     return;
-  const auto Key = std::make_pair(static_cast<const DTransType *>(Root),
-                                  std::make_pair(C, unsigned(Cascade) * 2 + unsigned(Carry)));
-  if (WalksRemembered && !Walks.insert(Key).second)
-    return;
+  if (WalksRemembered) {
+    const unsigned Flags = unsigned(Cascade) * 2 + unsigned(Carry);
+    const auto Bits = reinterpret_cast<uintptr_t>(Root);
+    RecentWalk &Recent =
+        RecentWalkKeys[((Bits >> 4) ^ (Bits >> 12) ^ (countr_zero(C) * 4 + Flags) * 0x9E37U) &
+                       (RecentWalks - 1)];
+    if (Recent.Root == Root && Recent.C == C && Recent.Flags == Flags)
+      return;
+    const bool New = Walks.insert({Root, {C, Flags}}).second;
+    Recent = {Root, C, Flags};
+    if (!New)
+      return;
+  }
   const bool Related = isRelatedTypeSafetyCondition(C);
   SmallVector<Item, 16> Work{{Root, Cascade, false}};
   SmallPtrSet<DTransType *, 16> Expanded;
@@ -3706,7 +3720,9 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
   // per function: an argument when it has a use, a constant at its first
   // use. Constant data never has a record of its own (its records are per
   // use), so it is not looked up.
-  SmallPtrSet<const Constant *, 32> SeenConstants;
+  // (Past a few entries a set of this kind is hashed; a larger inline
+  // buffer would be searched one entry at a time at every operand.)
+  SmallPtrSet<const Constant *, 4> SeenConstants;
   for (Function &F : M) {
     Marked.clear();
     Considered.clear();
@@ -3770,6 +3786,7 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     WalksRemembered = false;
     // The table is not needed again: its buckets go with it.
     decltype(Walks)().swap(Walks);
+    forgetWalks();
     BCA.analyzeAfterVisit();
     BCA.getConditionalFunctions(ConditionalFunctions);
   }

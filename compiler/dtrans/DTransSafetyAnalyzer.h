@@ -197,6 +197,18 @@ private:
   // while WalksRemembered is set.
   DenseSet<std::pair<const DTransType *, std::pair<dtrans::SafetyData, unsigned>>> Walks;
   bool WalksRemembered = false;
+  // The walks entered last, by a hash of their key: most are asked for
+  // again a few instructions later, and a hit here costs a fraction of a
+  // probe of Walks. Every entry is in Walks too, and goes when it goes.
+  struct RecentWalk {
+    const DTransType *Root = nullptr;
+    dtrans::SafetyData C = 0;
+    unsigned Flags = 0;
+  };
+  static constexpr size_t RecentWalks = 256;
+  RecentWalk RecentWalkKeys[RecentWalks];
+  /// Empties Walks and the recent walks with it.
+  void forgetWalks();
   StopReason Stop = StopReason::NotRun;
   const Value *FirstUnhandled = nullptr;
 };
