@@ -122,6 +122,13 @@ private:
   bool enterConstant(const Value *V) {
     if (!V || !isa<Constant>(V) || isa<GlobalValue>(V))
       return false;
+    // Scalar constants and data sequences have no operands, and their
+    // types (integers, floating point, pointers, tokens and vectors or
+    // arrays of them) can hold no struct: recording them or not leaves
+    // every struct found, and the order of finding them, as it is.
+    if (isa<ConstantInt>(V) || isa<ConstantFP>(V) || isa<ConstantPointerNull>(V) ||
+        isa<ConstantDataSequential>(V) || isa<ConstantTokenNone>(V))
+      return false;
     const Value *&Recent = RecentConstants[recentSlot(V)];
     if (Recent == V)
       return false;
