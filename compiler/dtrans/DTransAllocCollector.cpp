@@ -7,6 +7,7 @@
 #include "TypeMetadataReader.h"
 
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Constants.h"
@@ -390,8 +391,10 @@ DTransAllocCollector::analyzeForFreeStatus(const Function *F) const {
 }
 
 bool DTransAllocCollector::isMallocWithStoredMMPtr(const Function *F) const {
-  if (F->isDeclaration() || F->size() > 5 || F->isVarArg() || F->arg_size() != 2 ||
-      !F->getArg(0)->getType()->isIntegerTy())
+  // Counting the blocks would walk all of a large function's: only up to
+  // one past the limit is counted, after the cheaper tests.
+  if (F->isDeclaration() || F->isVarArg() || F->arg_size() != 2 ||
+      !F->getArg(0)->getType()->isIntegerTy() || !hasNItemsOrLess(*F, 5))
     return false;
   DTransFunctionType *FT = functionTypeOf(Reader, F);
   if (!FT || FT->getNumArgs() != 2 || !isTypeI8Ptr(FT->getReturnType()) ||
@@ -442,8 +445,8 @@ bool DTransAllocCollector::isMallocWithStoredMMPtr(const Function *F) const {
 }
 
 bool DTransAllocCollector::isFreeWithStoredMMPtr(const Function *F) const {
-  if (F->isDeclaration() || F->size() > 7 || F->isVarArg() || F->arg_size() < 1 ||
-      F->arg_size() > 2 || !F->getReturnType()->isVoidTy())
+  if (F->isDeclaration() || F->isVarArg() || F->arg_size() < 1 || F->arg_size() > 2 ||
+      !F->getReturnType()->isVoidTy() || !hasNItemsOrLess(*F, 7))
     return false;
   DTransFunctionType *FT = functionTypeOf(Reader, F);
   if (!FT || FT->getNumArgs() != F->arg_size() || !isTypeI8Ptr(FT->getArgType(0)) ||
