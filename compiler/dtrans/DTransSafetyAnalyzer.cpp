@@ -3703,12 +3703,26 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
   // only the alias and Marked, which only grows: an alias met again has
   // nothing left to mark, and most records of a function share a few.
   SmallDenseSet<DTransType *, 16> Considered;
+  // The aliases and constants met last, by a hash of their address: most
+  // repeat one met a few instructions before, which is in its set already,
+  // and a hit here skips the probe. Emptied with the sets at each function.
+  constexpr size_t RecentCount = 64;
+  const void *RecentAliases[RecentCount];
+  const void *RecentConstants[RecentCount];
+  auto RecentSlot = [](const void *P) {
+    const auto Bits = reinterpret_cast<uintptr_t>(P);
+    return ((Bits >> 4) ^ (Bits >> 10)) & (RecentCount - 1);
+  };
   DTransStructType *Owner = nullptr;
   auto MarkRecord = [&](ValueTypeInfo *R) {
     if (!hasPointerInfo(R))
       return;
     // Marking changes type infos only, never the record's set.
     for (DTransType *A : aliasesOf(*R)) {
+      const void *&Recent = RecentAliases[RecentSlot(A)];
+      if (Recent == A)
+        continue;
+      Recent = A;
       if (!Considered.insert(A).second)
         continue;
       DTransType *X = stripPointers(A);
@@ -3727,6 +3741,8 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
     Marked.clear();
     Considered.clear();
     SeenConstants.clear();
+    std::fill(std::begin(RecentAliases), std::end(RecentAliases), nullptr);
+    std::fill(std::begin(RecentConstants), std::end(RecentConstants), nullptr);
     Owner = callSubGraphOwnerOf(&F);
     for (Argument &A : F.args())
       if (!A.use_empty())
@@ -3736,10 +3752,17 @@ void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
       // branch or a return is not looked up.
       if (!I.getType()->isVoidTy() || isa<CallBase>(I))
         MarkRecord(PTA->getValueTypeInfo(&I));
-      for (Value *Op : I.operands())
-        if (auto *C = dyn_cast<Constant>(Op);
-            C && !isa<ConstantData>(C) && SeenConstants.insert(C).second)
+      for (Value *Op : I.operands()) {
+        auto *C = dyn_cast<Constant>(Op);
+        if (!C || isa<ConstantData>(C))
+          continue;
+        const void *&Recent = RecentConstants[RecentSlot(C)];
+        if (Recent == C)
+          continue;
+        Recent = C;
+        if (SeenConstants.insert(C).second)
           MarkRecord(PTA->getValueTypeInfo(C));
+      }
     }
   }
 }
