@@ -476,6 +476,18 @@ DTransType *PtrTypeAnalyzerImpl::getDominantAggregateType(
 
 LLVM_ATTRIBUTE_NOINLINE DTransType *
 PtrTypeAnalyzerImpl::getDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const {
+  const ValueTypeInfo::TypeAliasSet::Shared *Set = Aliases.shared();
+  if (!Set)
+    return findDominantOfMany(Aliases);
+  if (const uintptr_t Known = Set->Dominant.load(std::memory_order_relaxed))
+    return reinterpret_cast<DTransType *>(Known & ~uintptr_t(1));
+  DTransType *Result = findDominantOfMany(Aliases);
+  Set->Dominant.store(reinterpret_cast<uintptr_t>(Result) | 1, std::memory_order_relaxed);
+  return Result;
+}
+
+DTransType *
+PtrTypeAnalyzerImpl::findDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const {
   DTransType *Result = nullptr;
   for (DTransType *T : Aliases) {
     if (isCharOrIntPtrBased(T))

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace llvm {
@@ -138,6 +139,11 @@ public:
       uint32_t PtrToAggregateCount = 0;
       uint32_t AggregateCount = 0;
       size_t count(DTransType *Ty) const;
+      /// The set's dominant aggregate type, found at its first query and
+      /// kept, as the set never changes: 0 until then, else the type's
+      /// address with the low bit set (1 alone: no dominant type). Queries
+      /// from several threads may each find it; they store the same value.
+      mutable std::atomic<uintptr_t> Dominant{0};
     };
 
     size_t count(DTransType *Ty) const {
@@ -156,6 +162,8 @@ public:
       return Spilled ? Many->PtrToAggregateCount : OnePtrToAggregate;
     }
     unsigned getNumAggregate() const { return Spilled ? Many->AggregateCount : OneAggregate; }
+    /// The shared set of two or more types; null for a set held in place.
+    const Shared *shared() const { return Spilled ? Many : nullptr; }
 
   private:
     friend class ValueTypeInfo;

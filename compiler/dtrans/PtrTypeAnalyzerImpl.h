@@ -183,8 +183,10 @@ public:
   PtrTypeAnalyzerImpl &operator=(const PtrTypeAnalyzerImpl &) = delete;
 
 private:
-  /// getDominantAggregateType of a set of several types.
+  /// getDominantAggregateType of a set of several types, kept with a
+  /// shared set once found.
   DTransType *getDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const;
+  DTransType *findDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const;
   ValueTypeInfo *makeRecord();
   struct RecentRecord;
   ValueTypeInfo *getOrCreateRecordSlow(const Value *V, RecentRecord &Seen);

@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 
 using namespace llvm;
 using namespace llvm::dtransOP;
@@ -169,7 +170,29 @@ TEST(PtrTypeRecords, AliasSetsCountsAndDominantTypes) {
     VTI info;
     for (DTransType* t : row.usage)
       info.addTypeAlias(VTI::VAT_Usage, t);
-    EXPECT_EQ(Text(a.analyzer.getDominantType(info, VTI::VAT_Usage)), Text(row.dominant));
+    // A set of several types keeps its answer once found: asked again, it
+    // gives the same one, none included.
+    for (int round = 0; round != 2; ++round)
+      EXPECT_EQ(Text(a.analyzer.getDominantType(info, VTI::VAT_Usage)), Text(row.dominant));
+  }
+  // Threads asking a record at once, before any answer is kept, agree.
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VTI info;
+    for (DTransType* t : row.usage)
+      info.addTypeAlias(VTI::VAT_Usage, t);
+    std::vector<DTransType*> answers(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t != answers.size(); ++t)
+      threads.emplace_back([&, t] {
+        for (int round = 0; round != 100; ++round)
+          answers[t] = a.analyzer.getDominantAggregateUsageType(info);
+      });
+    for (std::thread& t : threads)
+      t.join();
+    DTransType* expected = a.analyzer.getDominantAggregateUsageType(info);
+    for (DTransType* answer : answers)
+      EXPECT_EQ(answer, expected);
   }
 
   // Element zero of S is a T*, so an S* is also read as a T** there.
