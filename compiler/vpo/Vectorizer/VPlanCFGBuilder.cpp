@@ -159,7 +159,15 @@ VPInstruction *VPlanCFGBuilderBase<DerivedT>::createVPInstruction(Instruction *I
       New = Builder.create<VPInsertExtractValue>("vpextract", Instruction::ExtractValue,
                                                  Extract->getType(), Ops, Extract->getIndices());
     } else {
-      New = Builder.createNaryOp(I->getOpcode(), I->getType(), Ops, I, "");
+      // `zext nneg X` is poison for a negative X, so it equals `sext X`: the
+      // plan holds the sign extension, whose shape is X's, and whose value
+      // stays exact in lanes the vector code runs under a mask where X is
+      // negative (a lane-0 address taken from a zero extension would point
+      // 4 GiB elements away from the lanes that are on).
+      unsigned Opcode = I->getOpcode();
+      if (auto *ZExt = dyn_cast<ZExtInst>(I); ZExt && ZExt->hasNonNeg())
+        Opcode = Instruction::SExt;
+      New = Builder.createNaryOp(Opcode, I->getType(), Ops, I, "");
     }
   }
   New->setDebugLocation(I->getDebugLoc());

@@ -13,7 +13,8 @@
 // values of vector type: ballots, lane masks, int4 and float4 broadcasts and
 // shuffles), float4, int2, uchar4 and float3 reads and writes (under lane
 // conditions, and at one address for all work-items), indexes of
-// (int)get_global_id(0) forward and reversed, over global sizes 1, 3, 4, 7, 8, 9, 15, 16, 64, 1000 and 2^20, in groups
+// (int)get_global_id(0) forward, reversed and behind a test that fails on
+// the first lanes, over global sizes 1, 3, 4, 7, 8, 9, 15, 16, 64, 1000 and 2^20, in groups
 // that divide them and groups that do not; and at global offsets where
 // (int)get_global_id(0) passes INT_MAX, or (uint)get_global_id(0) 2^32,
 // inside a vector, with floats and chars stored behind lane conditions
@@ -68,6 +69,8 @@
 //     builds the kernels indexed by (int)get_global_id(0) with their
 //     assembly dumped: each is vectorised at <width> and its code holds
 //     wide vector moves and no gather or scatter. Nothing runs.
+//   api_vectorizer_kernels wide_asm <width> <kernel> ...
+//     the same for the kernels named.
 //   api_vectorizer_kernels indirect <width> <fixture folder> [<kernel> ...]
 //     builds the SPIR 1.2 kernels of "spir12_indirect_calls.bc" in
 //     <fixture folder>, which call through tables of function pointers
@@ -172,6 +175,16 @@ const char* const kSource =
     "                            int n) {\n"
     "  int i = (int)get_global_id(0);\n"
     "  out[n - 1 - i] = a[i] + b[n - 1 - i];\n"
+    "}\n"
+    // An index behind its own test, below 0 on the first lanes: InstCombine
+    // extends it as a non-negative zero extension, and the vector access
+    // takes its address from the first lane, which is off.
+    "kernel void int_gid_guarded(global const float* a, global const float* b,\n"
+    "                            global float* out, int shift) {\n"
+    "  int i = (int)get_global_id(0) - shift;\n"
+    "  float v = -1.0f;\n"
+    "  if (i >= 0) v = a[i] * 2.0f + b[i];\n"
+    "  out[(int)get_global_id(0)] = v;\n"
     "}\n"
     // Run at global offsets where (int)get_global_id(0) passes INT_MAX inside
     // a vector: the index below takes the id's low 32 bits back to 0, the
@@ -652,7 +665,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
     std::vector<cl_int> out(items);
     for (const char* name :
          {"vector_add", "saxpy", "guarded", "reversed", "reverse_copy", "int_gid_float",
-          "int_gid_int", "int_gid_rev_float", "int_gid_rev_int", "divide", "divide_uniform",
+          "int_gid_int", "int_gid_rev_float", "int_gid_rev_int", "int_gid_guarded", "divide",
+          "divide_uniform",
           "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
           "sqrt_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
@@ -663,6 +677,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
                             kernel == "int_gid_float" || kernel == "int_gid_rev_float" ||
+                            kernel == "int_gid_guarded" ||
                             kernel == "math" || kernel == "sqrt_select" ||
                             kernel == "mandelbrot" || kernel == "sgemm" ||
                             kernel == "mad_chain" || kernel == "private_rows" ||
@@ -701,6 +716,9 @@ std::string RunKernels(size_t maxItems, std::string* log)
                 ints.push_back(3);
             if (kernel == "guarded")
                 ints.push_back(static_cast<cl_int>(global * 2 / 3));
+            // Off on the first five lanes of the first vector at every width.
+            if (kernel == "int_gid_guarded")
+                ints.push_back(5);
             if (kernel == "reversed" || kernel == "reverse_copy" || kernel == "pairs_reversed" ||
                 kernel == "int_gid_rev_float" || kernel == "int_gid_rev_int")
                 ints.push_back(static_cast<cl_int>(global));
@@ -1486,13 +1504,13 @@ int CheckPreferredAlignment(int width)
     return failures == 0 ? 0 : 1;
 }
 
-/// The kernels indexed by (int)get_global_id(0) built for the forced tier
-/// with their assembly dumped (CL_CONFIG_DUMP_ASM): each is vectorised at
-/// `width`, its vector clone calls no masked gather or scatter (which the
-/// back end may lower to lane-by-lane loads), and its code holds vector
-/// moves of the width's registers and no gather or scatter instruction.
-/// Nothing runs, so no tier skips.
-int CheckIntGidAssembly(int width)
+/// `kernels` built for the forced tier with their assembly dumped
+/// (CL_CONFIG_DUMP_ASM): each is vectorised at `width`, its vector clone
+/// calls no masked gather or scatter (which the back end may lower to
+/// lane-by-lane loads), and its code holds vector moves of the width's
+/// registers and no gather or scatter instruction. Nothing runs, so no tier
+/// skips.
+int CheckWideAssembly(int width, const std::vector<std::string>& kernels)
 {
     char folder[] = "/tmp/zemyx-int-gid-asm-XXXXXX";
     if (!mkdtemp(folder))
@@ -1504,8 +1522,6 @@ int CheckIntGidAssembly(int width)
     setenv("CL_CONFIG_DUMP_FILE_NAME_PREFIX", (std::string(folder) + "/").c_str(), 1);
     const char* given = std::getenv("CL_CONFIG_LLVM_OPTIONS");
     const std::string options = given ? given : "";
-    const std::vector<std::string> kernels = {"int_gid_float", "int_gid_int", "int_gid_rev_float",
-                                              "int_gid_rev_int"};
     std::string log;
     for (const std::string& kernel : kernels)
     {
@@ -2263,7 +2279,12 @@ int main(int argc, char** argv)
     if (mode == "preferred_alignment" && argc > 2)
         return CheckPreferredAlignment(std::atoi(argv[2]));
     if (mode == "int_gid_asm" && argc > 2)
-        return CheckIntGidAssembly(std::atoi(argv[2]));
+        return CheckWideAssembly(std::atoi(argv[2]),
+                                 {"int_gid_float", "int_gid_int", "int_gid_rev_float",
+                                  "int_gid_rev_int", "int_gid_guarded"});
+    if (mode == "wide_asm" && argc > 3)
+        return CheckWideAssembly(std::atoi(argv[2]),
+                                 std::vector<std::string>(argv + 3, argv + argc));
     if (mode == "gathers" && argc > 3)
         return CheckGathers(std::string(argv[2]) == "none", std::atoi(argv[3]));
     if (mode == "options" && argc > 2)
@@ -2325,7 +2346,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s run [small] | log | compare <width> | widths <width> <kernel>... "
                      "| gathers none|some <width> | reversed_store <width> | preferred_alignment <width> "
-                     "| int_gid_asm <width> | threads <count> | divisions <width> "
+                     "| int_gid_asm <width> | wide_asm <width> <kernel>... "
+                     "| threads <count> | divisions <width> "
                      "| options <llvm options> | edges <width> <kernel>... "
                      "| helpers <width> <kernel>... | images <width> <kernel>... "
                      "| image_calls <width> | indirect <width> <folder> <kernel>...\n",

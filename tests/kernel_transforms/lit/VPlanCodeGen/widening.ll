@@ -107,6 +107,51 @@ exit:
   ret void
 }
 
+; a[i] for i = g - s behind its own test i >= 0, as InstCombine leaves it:
+; the index extended as `zext nneg`. The lanes that are on read one masked
+; wide load, whose address is the first lane's, negative on the lanes that
+; are off: the extension is a sign extension, so the lanes that are on find
+; their elements (a zero extension would put the first lane 2^32 elements
+; away).
+; CHECK-LABEL: define void @guarded_nneg(
+; CHECK:       vector.body:
+; CHECK:         %[[I:[0-9]+]] = sub nsw <4 x i32>
+; CHECK-NEXT:    %[[C:[0-9]+]] = icmp sgt <4 x i32> %[[I]], splat (i32 -1)
+; CHECK-NOT:     zext
+; CHECK:         %[[E:[0-9]+]] = sext <4 x i32> %[[I]] to <4 x i64>
+; CHECK-NEXT:    %[[L:.+]] = extractelement <4 x i64> %[[E]], i32 0
+; CHECK-NEXT:    %[[P:.+]] = getelementptr inbounds float, ptr %a, i64 %[[L]]
+; CHECK-NEXT:    %wide.masked.load = call <4 x float> @llvm.masked.load.v4f32.p0(ptr align 4 %[[P]], <4 x i1> %[[C]], <4 x float> poison)
+; CHECK-NOT:     @llvm.masked.gather
+; CHECK:         ret void
+define void @guarded_nneg(ptr %a, ptr %out, i32 %g0, i32 %s) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %g = add i32 %g0, %i
+  %k = sub nsw i32 %g, %s
+  %ok = icmp sgt i32 %k, -1
+  br i1 %ok, label %then, label %latch
+then:
+  %kz = zext nneg i32 %k to i64
+  %pa = getelementptr inbounds float, ptr %a, i64 %kz
+  %va = load float, ptr %pa, align 4
+  br label %latch
+latch:
+  %v = phi float [ %va, %then ], [ -1.0, %loop ]
+  %ge = sext i32 %g to i64
+  %po = getelementptr inbounds float, ptr %out, i64 %ge
+  store float %v, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; A store at n-1-i: the base moves back by 3 elements and the value is
 ; reversed; a load through loaded indices is a gather.
 ; CHECK-LABEL: define void @reversed_and_gathered(

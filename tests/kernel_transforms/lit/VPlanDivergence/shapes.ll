@@ -542,3 +542,79 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; InstCombine writes the sign extension of a 32-bit index it knows to be
+; non-negative as `zext nneg`, which is poison for a negative index and so
+; equals the sign extension; the plan holds it as one. The lane loop's
+; index through it is unit stride and a[index] a unit-stride access; so are
+; the index plus a uniform offset and twice the index (Strided 2). A zero
+; extension without the flag can wrap at 2^32 inside a vector and stays
+; Random; so does `zext nneg` of a Random value, and of the inner loop's
+; value that turns Random on its back edge.
+; CHECK-LABEL: Divergence of function 'zext_nneg' (largest VF 4):
+; CHECK: %vp.index: UnitStride 1
+; CHECK-NEXT: %vp.z: UnitStride 1
+; CHECK-NEXT: %vp.pz: Strided 4
+; CHECK-NEXT: %vp.vz: Random unit-stride{{$}}
+; CHECK-NEXT: %vp.g: UnitStride 1
+; CHECK-NEXT: %vp.zg: UnitStride 1
+; CHECK-NEXT: %vp.pg: Strided 4
+; CHECK-NEXT: store: Strided 4 unit-stride{{$}}
+; CHECK-NEXT: %vp.two: Strided 2
+; CHECK-NEXT: %vp.z2: Strided 2
+; CHECK-NEXT: %vp.zp: Random{{$}}
+; CHECK-NEXT: %vp.pp: Random
+; CHECK-NEXT: %vp.vp: Random{{$}}
+; CHECK-NEXT: %vp.sq: Random{{$}}
+; CHECK-NEXT: %vp.zsq: Random{{$}}
+; CHECK: %vp.v: Random
+; CHECK-NEXT: %vp.j: Uniform
+; CHECK-NEXT: %vp.zv: Random{{$}}
+; With the overflow guard on it is the sign extension too: the nsw addition
+; it alone extends keeps its stride, as in reversed32.
+; GUARD-LABEL: Divergence of function 'zext_nneg'
+; GUARD: %vp.z: UnitStride 1
+; GUARD: %vp.g: UnitStride 1
+; GUARD-NEXT: %vp.zg: UnitStride 1
+; GUARD: %vp.zp: Random{{$}}
+define void @zext_nneg(ptr %a, ptr %out, i32 %g0, i64 %m) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %index = phi i32 [0, %region], [%index.next, %latch]
+  %z = zext nneg i32 %index to i64
+  %pz = getelementptr inbounds float, ptr %a, i64 %z
+  %vz = load float, ptr %pz
+  %g = add nsw i32 %g0, %index
+  %zg = zext nneg i32 %g to i64
+  %pg = getelementptr inbounds float, ptr %out, i64 %zg
+  store float %vz, ptr %pg
+  %two = shl nuw nsw i32 %index, 1
+  %z2 = zext nneg i32 %two to i64
+  %zp = zext i32 %index to i64
+  %pp = getelementptr inbounds float, ptr %a, i64 %zp
+  %vp = load float, ptr %pp
+  %sq = mul nuw nsw i32 %index, %index
+  %zsq = zext nneg i32 %sq to i64
+  br label %inner
+inner:
+  %v = phi i32 [%index, %loop], [%v.next, %inner]
+  %j = phi i64 [0, %loop], [%j.next, %inner]
+  %zv = zext nneg i32 %v to i64
+  %pv = getelementptr inbounds float, ptr %out, i64 %zv
+  store float %vz, ptr %pv
+  %v.next = add nuw nsw i32 %v, %index
+  %j.next = add nuw nsw i64 %j, 1
+  %jc = icmp ult i64 %j.next, %m
+  br i1 %jc, label %inner, label %latch
+latch:
+  %index.next = add nuw nsw i32 %index, 1
+  %c = icmp ult i32 %index.next, 4
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
