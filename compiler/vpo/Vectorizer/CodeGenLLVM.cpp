@@ -588,6 +588,20 @@ void CodeGenLLVM::fixNonInductionVPPhis() {
 void CodeGenLLVM::createEmptyLoop() {
   OrigHeader = OrigLoop->getHeader();
   OrigLoopID = OrigLoop->getLoopID();
+  // A nested loop whose latch the plan remade has its properties on the
+  // source loop only.
+  if (VPLoopInfo *VPLI = Plan->getVPLoopInfo())
+    for (VPLoop *Top : *VPLI)
+      for (VPLoop *Sub : Top->getLoopsInPreorder()) {
+        if (Sub == Top)
+          continue;
+        MDNode *ID = Sub->getLoopID();
+        if (!ID)
+          if (auto *Source = dyn_cast_if_present<Loop *>(Sub->getOrigLoop()))
+            ID = Source->getLoopID();
+        if (ID)
+          NestedLoopIDs.emplace_back(Sub->getHeader(), ID);
+      }
   LoopExitBlock = OrigLoop->getUniqueExitBlock();
   IRBuilder<>::InsertPointGuard Guard(Builder);
   Builder.SetInsertPoint(OrigPreheader->getTerminator());
@@ -846,10 +860,9 @@ void CodeGenLLVM::predicateInstructions() {
   }
 }
 
-void CodeGenLLVM::preserveLoopIDMDs() {
-  MDNode *LoopID = OrigLoopID;
-  if (!LoopID || !MainLoop)
-    return;
+/// The properties a loop keeps through vectorisation: all but the request
+/// to vectorise and the unrolling requests other than a ban on unrolling.
+static SmallVector<Metadata *, 4> keptLoopProperties(MDNode *LoopID) {
   SmallVector<Metadata *, 4> Kept;
   for (unsigned K = 1, E = LoopID->getNumOperands(); K < E; ++K) {
     auto *Node = dyn_cast<MDNode>(LoopID->getOperand(K));
@@ -865,14 +878,43 @@ void CodeGenLLVM::preserveLoopIDMDs() {
       }
     Kept.push_back(Node);
   }
-  if (Kept.empty())
-    return;
-  LLVMContext &Ctx = Builder.getContext();
+  return Kept;
+}
+
+/// A distinct loop ID of the given properties.
+static MDNode *makeLoopID(LLVMContext &Ctx, ArrayRef<Metadata *> Properties) {
   SmallVector<Metadata *, 4> Ops{nullptr};
-  Ops.append(Kept.begin(), Kept.end());
-  MDNode *NewID = MDNode::getDistinct(Ctx, Ops);
-  NewID->replaceOperandWith(0, NewID);
-  MainLoop->setLoopID(NewID);
+  Ops.append(Properties.begin(), Properties.end());
+  MDNode *ID = MDNode::getDistinct(Ctx, Ops);
+  ID->replaceOperandWith(0, ID);
+  return ID;
+}
+
+void CodeGenLLVM::preserveLoopIDMDs() {
+  LLVMContext &Ctx = Builder.getContext();
+  if (OrigLoopID && MainLoop) {
+    SmallVector<Metadata *, 4> Kept = keptLoopProperties(OrigLoopID);
+    if (!Kept.empty())
+      MainLoop->setLoopID(makeLoopID(Ctx, Kept));
+  }
+  // The loops nested in the vector code: the generated loop whose header
+  // is the plan loop's keeps its own properties and gains those kept.
+  for (auto [Header, SourceID] : NestedLoopIDs) {
+    SmallVector<Metadata *, 4> Kept = keptLoopProperties(SourceID);
+    if (Kept.empty())
+      continue;
+    auto *H = dyn_cast_or_null<BasicBlock>(getScalarValue(Header, 0));
+    Loop *L = H ? LI->getLoopFor(H) : nullptr;
+    if (!L || L->getHeader() != H || L == MainLoop || L == OrigLoop)
+      continue;
+    SmallVector<Metadata *, 4> Properties;
+    if (MDNode *Current = L->getLoopID())
+      Properties.append(std::next(Current->op_begin()), Current->op_end());
+    for (Metadata *M : Kept)
+      if (!is_contained(Properties, M))
+        Properties.push_back(M);
+    L->setLoopID(makeLoopID(Ctx, Properties));
+  }
 }
 
 void CodeGenLLVM::finalizeLoop() {

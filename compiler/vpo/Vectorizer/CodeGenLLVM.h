@@ -482,6 +482,9 @@ protected:
   BasicBlock *OrigPreheader = nullptr;
   /// The source loop's properties, read before its latch changes.
   MDNode *OrigLoopID = nullptr;
+  /// The properties of the loops nested in the plan's loops, by the plan
+  /// loop's header, read with the source loop's.
+  SmallVector<std::pair<VPBasicBlock *, MDNode *>, 2> NestedLoopIDs;
   Value *MaskValue = nullptr;
   VPTransformState *TransformState = nullptr;
   SmallVector<std::pair<Instruction *, Value *>, 8> PredicatedInsts;
