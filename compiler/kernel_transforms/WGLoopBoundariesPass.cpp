@@ -9,6 +9,14 @@
 // id. Anything that does not match stays in the kernel and runs per
 // work-item, which is always correct.
 //
+// A bound on a truncated id is a bound on the id only while the truncation
+// keeps the id's value: past 2^31, (int)get_global_id(0) wraps to negative
+// values, and the guard's work-items are no longer one range of ids. A
+// truncation is therefore passed only when it is taken of the id itself, to
+// 32 bits or more, and every id the launch can produce lies below 2^31: a
+// local id (the work-group size is below 2^31), or a global id when the
+// global work size is declared below 2^31 by option.
+//
 //===----------------------------------------------------------------------===//
 
 #include "WGLoopBoundariesPass.h"
@@ -16,6 +24,7 @@
 #include "Utils/CompilationUtils.h"
 #include "Utils/LoopUtils.h"
 #include "Utils/RuntimeService.h"
+#include "Utils/VecCloneWorkItemIds.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/SetVector.h"
@@ -120,6 +129,7 @@ private:
                       TraceBounds &Bounds, Instruction *&Id,
                       std::optional<bool> CastSigned = std::nullopt);
   bool doesLeftBoundFit(Type *T, Value *C) const;
+  bool isIdKeptByNarrowing(const Value *Narrowed, unsigned Bits) const;
   bool createRightBound(Instruction *Cmp, TraceBounds &Bounds, Value *C,
                         Type *Narrow, Type *Wide, Instruction::BinaryOps Op);
   bool obtainBoundaryCmpSelect(ICmpInst *Cmp, Value *Bound, Instruction *Id,
@@ -583,10 +593,16 @@ bool WGLoopBoundariesImpl::traceBackBound(Value *A, Value *B, bool Signed,
           shlShift->getValue() != shift->getValue())
         return false;
       next = shl->getOperand(0);
+      const unsigned width = X->getType()->getIntegerBitWidth();
+      if (shift->getValue().uge(width) ||
+          !isIdKeptByNarrowing(next, width - shift->getZExtValue()))
+        return false;
       break;
     }
     case Instruction::Trunc: {
       next = X->getOperand(0);
+      if (!isIdKeptByNarrowing(next, X->getType()->getIntegerBitWidth()))
+        return false;
       narrow = Bounds[0]->getType();
       bool sext = CastSigned ? *CastSigned : Signed;
       const char *names[] = {"to_tid_type", "to_tid_type1"};
@@ -628,6 +644,22 @@ bool WGLoopBoundariesImpl::doesLeftBoundFit(Type *T, Value *C) const {
   if (isa<ZExtInst>(C) || isa<SExtInst>(C))
     type = cast<Instruction>(C)->getOperand(0)->getType();
   return DL.getTypeAllocSizeInBits(T) >= DL.getTypeAllocSizeInBits(type);
+}
+
+/// Whether `Narrowed`, taken down to its low `Bits` bits (signed or
+/// unsigned), keeps its value for every work-item of every launch.
+bool WGLoopBoundariesImpl::isIdKeptByNarrowing(const Value *Narrowed,
+                                               unsigned Bits) const {
+  auto *call = dyn_cast<Instruction>(Narrowed);
+  if (!call || Bits < 32)
+    return false;
+  auto found = m_tidCalls.find(call);
+  if (found == m_tidCalls.end())
+    return false;
+  if (!found->second.second)
+    return VecCloneWorkItemIds::lessThanTwoGigMaxWorkGroupSize();
+  return VecCloneWorkItemIds::lessThanTwoGigMaxGlobalWorkSize() ==
+         GlobalWorkSizeLT2GState::True;
 }
 
 bool WGLoopBoundariesImpl::createRightBound(Instruction *Cmp, TraceBounds &Bounds,

@@ -16,6 +16,7 @@
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/Support/CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,13 @@ class BoundariesFunctions : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     auto context = std::make_unique<LLVMContext>();
+    // Guards and clamps of (int)get_global_id(0) bound the id only where the
+    // ids stay below 2^31, as these groups' ids do; by default they stay in
+    // their kernels (the chain below runs them so).
+    const char *promise = "sycl-less-than-two-gig-max-global-work-size";
+    cl::getRegisteredOptions()[promise]->addOccurrence(0, promise, "true");
     std::unique_ptr<Module> M = harness::runPassesOnFile(Fixture, Simplified, *context, s_error);
+    cl::getRegisteredOptions()[promise]->addOccurrence(0, promise, "auto");
     if (!M)
       return;
     SmallVector<Function *, 16> bounds;

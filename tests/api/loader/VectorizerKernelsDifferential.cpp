@@ -232,6 +232,43 @@ const char* const kSource =
     "  if (u - (uint)base >= skip)\n"
     "    out[u] = (char)(a[get_global_id(0) - get_global_offset(0)] ^ (char)(u * 5));\n"
     "}\n"
+    // Guards on a truncated id: each stores a[j] * 3 + v at the index j its
+    // guard keeps, where v is the truncated id. Past 2^31 (or 2^32, or the
+    // narrow type's range) the truncated id wraps, and the ids the guard
+    // keeps are no longer the ids below one bound.
+    "kernel void guard_int_wrap(global const int* a, global int* out, long n) {\n"
+    "  long k = (long)(int)get_global_id(0) + 0x80000000L;\n"
+    "  if (k < n) out[k] = a[k] * 3 + (int)k;\n"
+    "}\n"
+    "kernel void guard_int_shift(global const int* a, global int* out, long n, long shift) {\n"
+    "  long k = (long)(int)get_global_id(0) + shift;\n"
+    "  if (k >= 0 && k < n) out[k] = a[k] * 3 + (int)k;\n"
+    "}\n"
+    "kernel void guard_int(global const int* a, global int* out, int m) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\n"
+    "  if (i < m) out[j] = a[j] * 3 + i;\n"
+    "}\n"
+    "kernel void guard_uint(global const int* a, global int* out, uint m) {\n"
+    "  uint u = (uint)get_global_id(0);\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\n"
+    "  if (u < m) out[j] = a[j] * 3 + (int)u;\n"
+    "}\n"
+    "kernel void guard_short(global const int* a, global int* out, short m) {\n"
+    "  short s = (short)get_global_id(0);\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\n"
+    "  if (s < m) out[j] = a[j] * 3 + s;\n"
+    "}\n"
+    "kernel void guard_uchar(global const int* a, global int* out, uchar m) {\n"
+    "  uchar c = (uchar)get_global_id(0);\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\n"
+    "  if (c < m) out[j] = a[j] * 3 + c;\n"
+    "}\n"
+    "kernel void guard_local_char(global const int* a, global int* out, char m) {\n"
+    "  char c = (char)get_local_id(0);\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\n"
+    "  if (c < m) out[j] = a[j] * 3 + c;\n"
+    "}\n"
     "kernel void divide(global const int* a, global const int* b, global int* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  int v = a[i];\n"
@@ -593,6 +630,157 @@ void CheckVectorised(const std::string& log, const std::vector<std::string>& ker
     }
 }
 
+/// One guard kernel of a truncated id at one offset and shape, with its
+/// scalar arguments (as raw bytes, in order after the two buffers).
+struct GuardRun
+{
+    const char* kernel;
+    std::vector<std::vector<unsigned char>> scalars;
+};
+
+template <typename T>
+std::vector<unsigned char> ArgBytes(T value)
+{
+    std::vector<unsigned char> bytes(sizeof(T));
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+}
+
+/// The guard kernels of a truncated id at offsets where it wraps inside the
+/// range (and at 0), each checked against the host's reading of its code:
+/// the vectoriser on and off would agree on a wrong range. Returns their
+/// checksum lines.
+std::string RunTruncatedGuards(Device& device, cl_program program, cl_mem bia,
+                               const std::vector<cl_int>& ia, size_t items)
+{
+    const size_t offsets[] = {0, (size_t(1) << 31) - 3, (size_t(1) << 31) - 8,
+                              (size_t(1) << 32) - 5};
+    const Shape shapes[] = {{7, 7},     {8, 8},     {16, 16},    {16, 8},    {1000, 100},
+                            {1000, 16}, {1000, 7},  {1000, 64},  {15, 4},    {9, 2},
+                            {1000, 250}, {1000, 1000}};
+    std::string lines;
+    for (size_t offset : offsets)
+        for (const Shape& shape : shapes)
+        {
+            const size_t global = shape.global, local = shape.local;
+            if (global > items)
+                continue;
+            const uint64_t first = offset, last = offset + global - 1, middle = offset + global / 2;
+            const int64_t n = static_cast<int64_t>(global);
+            // The low 32 bits of the first id taken to 0, or those of the last
+            // id taken to the last index: the ids before the wrap, or after.
+            const int64_t shiftFirst = -int64_t(int32_t(uint32_t(first)));
+            const int64_t shiftLast = n - 1 - int64_t(int32_t(uint32_t(last)));
+            std::vector<GuardRun> runs = {
+                {"guard_int_wrap", {ArgBytes<cl_long>(n)}},
+                {"guard_int_shift", {ArgBytes<cl_long>(n), ArgBytes<cl_long>(shiftFirst)}},
+                {"guard_int_shift", {ArgBytes<cl_long>(n), ArgBytes<cl_long>(shiftLast)}},
+                {"guard_int", {ArgBytes<cl_int>(int32_t(uint32_t(middle)))}},
+                {"guard_int", {ArgBytes<cl_int>(INT32_MAX)}},
+                {"guard_int", {ArgBytes<cl_int>(3)}},
+                {"guard_uint", {ArgBytes<cl_uint>(uint32_t(middle))}},
+                {"guard_uint", {ArgBytes<cl_uint>(3)}},
+                {"guard_uint", {ArgBytes<cl_uint>(UINT32_MAX)}},
+                {"guard_short", {ArgBytes<cl_short>(int16_t(uint16_t(middle)))}},
+                {"guard_short", {ArgBytes<cl_short>(100)}},
+                {"guard_uchar", {ArgBytes<cl_uchar>(uint8_t(middle))}},
+                {"guard_uchar", {ArgBytes<cl_uchar>(100)}},
+                {"guard_local_char", {ArgBytes<cl_char>(100)}},
+                {"guard_local_char", {ArgBytes<cl_char>(int8_t(local / 2))}},
+            };
+            for (const GuardRun& run : runs)
+            {
+                const std::string kernel = run.kernel;
+                std::vector<cl_int> expected(global, 0x7f7f7f7f), out(global, 0x7f7f7f7f);
+                auto scalar = [&run, &kernel](size_t index) {
+                    int64_t value = 0;
+                    const auto& bytes = run.scalars[index];
+                    if (bytes.size() == 1)
+                        value = kernel == "guard_uchar" ? int64_t(bytes[0])
+                                                        : int64_t(int8_t(bytes[0]));
+                    else if (bytes.size() == 2)
+                        value = int16_t(bytes[0] | bytes[1] << 8);
+                    else if (bytes.size() == 4)
+                    {
+                        int32_t v;
+                        std::memcpy(&v, bytes.data(), 4);
+                        value = kernel == "guard_uint" ? int64_t(uint32_t(v)) : int64_t(v);
+                    }
+                    else
+                        std::memcpy(&value, bytes.data(), 8);
+                    return value;
+                };
+                for (uint64_t id = first; id <= last; ++id)
+                {
+                    const size_t j = id - first;
+                    const int64_t i32 = int32_t(uint32_t(id));
+                    if (kernel == "guard_int_wrap" || kernel == "guard_int_shift")
+                    {
+                        const int64_t k = i32 + (kernel == "guard_int_wrap"
+                                                     ? int64_t(0x80000000LL)
+                                                     : scalar(1));
+                        if (k >= 0 && k < scalar(0))
+                            expected[k] = ia[k] * 3 + int32_t(uint32_t(uint64_t(k)));
+                        continue;
+                    }
+                    int64_t v = 0;
+                    if (kernel == "guard_int")
+                        v = i32;
+                    else if (kernel == "guard_uint")
+                        v = uint32_t(id);
+                    else if (kernel == "guard_short")
+                        v = int16_t(uint16_t(id));
+                    else if (kernel == "guard_uchar")
+                        v = uint8_t(id);
+                    else
+                        v = int8_t(uint8_t(j % local));
+                    if (v < scalar(0))
+                        expected[j] = int32_t(uint32_t(uint64_t(int64_t(ia[j]) * 3 + v)));
+                }
+                cl_mem bout = device.Buffer(global * 4, out.data());
+                cl_int error = CL_SUCCESS;
+                cl_kernel k = clCreateKernel(program, run.kernel, &error);
+                Check(error == CL_SUCCESS, "clCreateKernel " + kernel);
+                if (!k)
+                {
+                    clReleaseMemObject(bout);
+                    continue;
+                }
+                clSetKernelArg(k, 0, sizeof(cl_mem), &bia);
+                clSetKernelArg(k, 1, sizeof(cl_mem), &bout);
+                for (size_t index = 0; index < run.scalars.size(); ++index)
+                    clSetKernelArg(k, cl_uint(index + 2), run.scalars[index].size(),
+                                   run.scalars[index].data());
+                const std::string what = kernel + " (" + std::to_string(scalar(0)) +
+                                         (run.scalars.size() > 1
+                                              ? ", " + std::to_string(scalar(1))
+                                              : std::string()) +
+                                         ") at offset " + std::to_string(offset) + ", " +
+                                         std::to_string(global) + "/" + std::to_string(local);
+                Check(clEnqueueNDRangeKernel(device.queue, k, 1, &offset, &global, &local, 0,
+                                             nullptr, nullptr) == CL_SUCCESS &&
+                          clFinish(device.queue) == CL_SUCCESS,
+                      "run " + what);
+                clReleaseKernel(k);
+                device.Read(bout, global * 4, out.data());
+                clReleaseMemObject(bout);
+                size_t wrong = 0;
+                while (wrong < global && out[wrong] == expected[wrong])
+                    ++wrong;
+                Check(wrong == global,
+                      what + ": index " + std::to_string(wrong) + " holds " +
+                          (wrong < global ? std::to_string(out[wrong]) + ", not " +
+                                                std::to_string(expected[wrong])
+                                          : std::string()));
+                char line[200];
+                std::snprintf(line, sizeof(line), "%s %016llx\n", what.c_str(),
+                              static_cast<unsigned long long>(Fnv(out.data(), global * 4)));
+                lines += line;
+            }
+        }
+    return lines;
+}
+
 /// Builds the kernels in a context of its own and runs each over the shapes
 /// of at most `maxItems` items (none: the build alone): one checksum line
 /// per kernel and shape, or an empty text when the device or the build
@@ -857,6 +1045,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
                       static_cast<unsigned long long>(Fnv(out.data(), side * side * 4)));
         lines += line;
     }
+    lines += RunTruncatedGuards(device, program, bia, ia, items);
     for (cl_mem m : {bfa, bfb, bia, bib, bpad, bva, bvb})
         clReleaseMemObject(m);
     clReleaseProgram(program);
