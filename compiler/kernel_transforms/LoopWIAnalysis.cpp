@@ -160,7 +160,15 @@ LoopWIInfo::Dependency LoopWIInfo::calculateDepCast(Instruction *I) {
   switch (I->getOpcode()) {
   case Instruction::SExt:
   case Instruction::UIToFP:
-  case Instruction::SIToFP:
+  case Instruction::SIToFP: {
+    // A strided integer narrower than the ids wraps (a truncated id passing
+    // 2^31 or 2^32), and its extension or conversion then jumps instead of
+    // stepping: only the narrow value itself steps, modulo its width.
+    Type *source = I->getOperand(0)->getType()->getScalarType();
+    if (dep == STRIDED && source->getIntegerBitWidth() < 64)
+      return RANDOM;
+    return dep;
+  }
   case Instruction::FPTrunc:
   case Instruction::FPExt:
   case Instruction::PtrToInt:

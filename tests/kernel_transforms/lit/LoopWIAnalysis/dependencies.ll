@@ -16,9 +16,12 @@ target triple = "x86_64-pc-linux"
 ; CHECK-NEXT: %masked RANDOM
 ; CHECK-NEXT: %narrow STRIDED stride 4
 ; CHECK-NEXT: %zext RANDOM
-; CHECK-NEXT: %sext STRIDED stride 4
+; The 32-bit value wraps past 2^31, and its sign extension jumps by 2^32.
+; CHECK-NEXT: %sext RANDOM
 ; CHECK-NEXT: %to.i8 RANDOM
 ; CHECK-NEXT: %to.i16 STRIDED stride 4
+; CHECK-NEXT: %narrow.fp RANDOM
+; CHECK-NEXT: %wide.fp STRIDED stride 4.000000e+00
 ; CHECK-NEXT: %insert RANDOM stride 4 intermediate
 ; CHECK-NEXT: %splat STRIDED stride 4
 ; CHECK-NEXT: %lanes STRIDED stride 4
@@ -53,6 +56,8 @@ loop:
   %sext = sext i32 %narrow to i64
   %to.i8 = trunc i32 %narrow to i8
   %to.i16 = trunc i32 %narrow to i16
+  %narrow.fp = sitofp i32 %narrow to float
+  %wide.fp = sitofp i64 %i to float
   %insert = insertelement <4 x i64> poison, i64 %i, i64 0
   %splat = shufflevector <4 x i64> %insert, <4 x i64> poison, <4 x i32> zeroinitializer
   %lanes = add <4 x i64> %splat, <i64 0, i64 1, i64 2, i64 3>
