@@ -4,6 +4,7 @@
 
 #include "IRFixtures.h"
 #include "Utils/VecCloneWorkItemIds.h"
+#include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -59,12 +61,15 @@ struct Rewritten {
 
 /// Rewrites every call of the table's built-ins in the fixture along
 /// dimension `Dim`, as the kernel cloner does.
-Rewritten rewrite(LLVMContext &context, const std::string &Body, unsigned Dim, bool IsOCLC) {
+Rewritten rewrite(LLVMContext &context, const std::string &Body, unsigned Dim, bool IsOCLC,
+                  bool HasSubGroups = false) {
   Rewritten result;
   result.module = parseIR(context, laneLoop(Body));
   if (!result.module)
     return result;
   Function *F = result.module->getFunction("clone");
+  if (HasSubGroups)
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI(F).KernelHasSubgroups.set(true);
   PHINode *Lane = nullptr;
   for (Instruction &I : instructions(*F))
     if (I.getName() == "index")
@@ -265,6 +270,42 @@ TEST(VecCloneWorkItemIds, OptionsChooseTheForm) {
     EXPECT_TRUE(contains(block(r.text, "header"), R"(add nuw i64 %g, %\d+)"));
     EXPECT_TRUE(contains(block(r.text, "header"), R"(add nuw i64 %l, %\d+)"));
     EXPECT_FALSE(contains(block(r.text, "header"), R"(add nuw i32)"));
+  }
+}
+
+// A kernel with sub-groups runs every vector step whole, also where the
+// 32-bit id wraps inside it: that id's extension then takes each lane's own
+// value, from the 64-bit id. A promise that the ids fit keeps the 32-bit form.
+TEST(VecCloneWorkItemIds, KernelsWithSubGroupsKeepTheIdIn64BitsWhereItMayWrap) {
+  const std::string truncated = "  %g = call i64 @_Z13get_global_idj(i32 0)\n"
+                                "  %t = trunc i64 %g to i32\n  %s = shl i64 %g, 32\n"
+                                "  call void @use32(i32 %t)\n  call void @use(i64 %s)\n";
+  const std::string assumed = "  %g = call i64 @_Z13get_global_idj(i32 0)\n"
+                              "  %c = icmp ult i64 %g, 2147483648\n"
+                              "  call void @llvm.assume(i1 %c)\n  %t = trunc i64 %g to i32\n"
+                              "  call void @use32(i32 %t)\n";
+  struct Case {
+    const char *what;
+    const std::string &body;
+    bool subGroups, promised;
+    const char *header;
+  } cases[] = {
+      {"without sub-groups: the 32-bit sum", truncated, false, false, R"(%add = add i32 %0, %index)"},
+      {"with sub-groups: the 64-bit sum", truncated, true, false, R"(%add = add nuw i64 %g, %0)"},
+      {"with sub-groups, ids promised below 2^31", truncated, true, true,
+       R"(%add = add nuw i32 %0, %index)"},
+      {"with sub-groups, the program's own assumption", assumed, true, false,
+       R"(%add = add nuw i32 %0, %index)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<OptionScope> promise;
+    if (c.promised)
+      promise.emplace("sycl-less-than-two-gig-max-global-work-size", "true", "auto");
+    LLVMContext context;
+    Rewritten r = rewrite(context, c.body, 0, /*IsOCLC=*/true, c.subGroups);
+    ASSERT_TRUE(r.module);
+    EXPECT_TRUE(contains(block(r.text, "header"), c.header)) << block(r.text, "header");
   }
 }
 

@@ -3,6 +3,7 @@
 #include "Utils/VecCloneWorkItemIds.h"
 
 #include "Utils/CompilationUtils.h"
+#include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
@@ -52,6 +53,12 @@ VecCloneWorkItemIds::getFunctionsAndActions() {
       {mangledGetLocalLinearId(), WorkItemCallAction::None},
   };
   return Table;
+}
+
+/// A kernel (or its clone) that calls sub-group built-ins.
+static bool hasSubGroups(Function &F) {
+  SYCLKernelMetadataAPI::KernelInternalMetadataAPI metadata(&F);
+  return metadata.KernelHasSubgroups.hasValue() && metadata.KernelHasSubgroups.get();
 }
 
 /// Moves `C` to the end of the entry block: computed once per call of the
@@ -263,8 +270,12 @@ void VecCloneWorkItemIds::rewriteWorkItemCall(CallInst *C, WorkItemCallAction Ac
     }
     // Every use keeps only the low 32 bits: the 32-bit sum gives them
     // whatever the id's size, but it may wrap, so it carries no
-    // no-wrap flag.
-    if (IsOCLC && isSafeToTruncTIDToI32(C))
+    // no-wrap flag. Its extension is then unit stride only inside vector
+    // steps that the wrap does not split, which the work-group loops make
+    // sure of by running such steps one id at a time; a kernel with
+    // sub-groups cannot, its vector steps being its sub-groups, so there
+    // the id stays 64 bits and its 32-bit value follows per lane.
+    if (IsOCLC && !hasSubGroups(*C->getFunction()) && isSafeToTruncTIDToI32(C))
       optimizedUpdateAndMoveTID(C, Lane, Entry, /*NoWrap=*/false);
     else if (TIDFitsInInt32(C) && HasTruncOrShlUsers(C))
       optimizedUpdateAndMoveTID(C, Lane, Entry);

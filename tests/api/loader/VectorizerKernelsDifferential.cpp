@@ -220,6 +220,27 @@ const char* const kSource =
     "  if ((uint)i - (uint)base >= skip)\n"
     "    out[(long)i + 0x80000000L] = (char)(a[get_global_id(0) - get_global_offset(0)] + (char)(i * 7));\n"
     "}\n"
+    // The same in kernels with sub-groups, whose groups keep their vector
+    // steps where the wrap falls between two lanes. The id is read through
+    // its 32-bit value alone.
+    "kernel void int_gid_wrap_sg_store_float(global float* out, global const float* a, int base,\n"
+    "                                        uint skip) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  uint r = (uint)i - (uint)base;\n"
+    "  float v = a[r] * 2.0f + (float)i;\n"
+    "  v += (float)sub_group_reduce_max((int)get_sub_group_local_id());\n"
+    "  if (r >= skip)\n"
+    "    out[(long)i + 0x80000000L] = v;\n"
+    "}\n"
+    "kernel void int_gid_wrap_sg_ustore_char(global char* out, global const char* a, int base,\n"
+    "                                        uint skip) {\n"
+    "  uint u = (uint)get_global_id(0);\n"
+    "  uint r = u - (uint)base;\n"
+    "  char v = (char)(a[r] ^ (char)(u * 5));\n"
+    "  v += (char)sub_group_reduce_max((int)get_sub_group_local_id());\n"
+    "  if (r >= skip)\n"
+    "    out[u] = v;\n"
+    "}\n"
     "kernel void int_gid_wrap_ustore_float(global float* out, global const float* a, int base,\n"
     "                                      uint skip) {\n"
     "  uint u = (uint)get_global_id(0);\n"
@@ -952,7 +973,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
                                 {1000, 16}, {1000, 7},   {1000, 64}, {15, 4},  {9, 2}};
     for (const char* name : {"int_gid_wrap", "int_gid_wrap_masked", "int_gid_wrap_store_float",
                              "int_gid_wrap_store_char", "int_gid_wrap_ustore_float",
-                             "int_gid_wrap_ustore_char"})
+                             "int_gid_wrap_ustore_char", "int_gid_wrap_sg_store_float",
+                             "int_gid_wrap_sg_ustore_char"})
         for (size_t offset : wrapOffsets)
             for (const Shape& shape : wrapShapes)
             {
