@@ -18,7 +18,10 @@
 // that divide them and groups that do not; and at global offsets where
 // (int)get_global_id(0) passes INT_MAX, or (uint)get_global_id(0) 2^32,
 // inside a vector, with floats and chars stored behind lane conditions
-// past the wrap.
+// past the wrap, in kernels with and without sub-groups. Guards on
+// (long)(int), (int), (uint), (short) and (uchar) of the global id and on
+// (char) of the local id run there too (and at offset 0), each checked
+// against the host's reading of its source.
 //
 //   api_vectorizer_kernels run [small]
 //     builds and runs them here; prints a checksum line per kernel and
