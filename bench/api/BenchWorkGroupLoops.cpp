@@ -13,6 +13,12 @@
 //   BM_UniformExit (if (skip) return; skip 1, 2^24 items) <= 1.2x BM_Empty
 //   BM_StridedLoop (id-dependent trip count stepping by 8 over
 //     (int8)(j) + (int8)(0, ..., 7)): with and without, printed
+//   BM_IntGuard (int i = get_global_id(0); if (i >= n) return;
+//     c[i] = a[i] + b[i]; over 2^24 items): printed, beside runs with
+//     "-sycl-less-than-two-gig-max-global-work-size=true" (the ids promised
+//     below 2^31) and "-sycl-kernel-disable-wg-loop-bound" (the guard kept
+//     in the kernel), each on one worker (CL_CONFIG_CPU_TBB_NUM_WORKERS=1,
+//     taskset -c 3) and on all
 // Barrier loops, beside the peer implementation (PoCL) when it is installed,
 // on the same cores (run pinned: taskset -c 0-3 api_wg_loops_bench):
 //   BM_Reduce/<local>/<who> (a local-memory tree reduction, the barrier in a
@@ -69,6 +75,12 @@ kernel void uniform_exit(global float* out, int skip) {
   out[get_global_id(0)] = 1.0f;
 }
 kernel void empty(global float* out, int skip) {}
+kernel void int_guard(global const float* a, global const float* b, global float* c, int n) {
+  int i = get_global_id(0);
+  if (i >= n)
+    return;
+  c[i] = a[i] + b[i];
+}
 kernel void strided_loop(global int8* out) {
   size_t i = get_global_id(0);
   int8 acc = 0;
@@ -183,6 +195,23 @@ void BM_StridedLoop(benchmark::State& state)
     clReleaseMemObject(out);
 }
 BENCHMARK(BM_StridedLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IntGuard(benchmark::State& state)
+{
+    Session& s = TheSession();
+    const size_t items = kEmptyItems;
+    std::vector<float> in(items, 1.0f);
+    cl_mem a = s.Buffer(items * sizeof(float), in.data());
+    cl_mem b = s.Buffer(items * sizeof(float), in.data());
+    cl_mem c = s.Buffer(items * sizeof(float));
+    const cl_int n = cl_int(items - 3);
+    Launches(state, "int_guard", items,
+             {{sizeof(cl_mem), &a}, {sizeof(cl_mem), &b}, {sizeof(cl_mem), &c}, {sizeof(n), &n}});
+    clReleaseMemObject(a);
+    clReleaseMemObject(b);
+    clReleaseMemObject(c);
+}
+BENCHMARK(BM_IntGuard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 //===----------------------------------------------------------------------===//
 // Barrier loops, ours beside the peer's

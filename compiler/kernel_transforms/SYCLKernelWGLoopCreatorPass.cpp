@@ -128,6 +128,9 @@ private:
   /// the parameter's type.
   void replaceMaskParameter(Value *Mask, IRBuilder<> &Builder);
   void handleUniformEE();
+  /// In a group where `m_idsWrap` holds, each work-item of the target's
+  /// body first asks the id guard whether it passes the kernel's exits.
+  void addIdGuardCheck();
   void moveMaskedKernelIntoScalar();
   /// "base.gid.dim" + d in "entry", made on first need.
   Value *getBaseGID(unsigned Dim);
@@ -168,6 +171,12 @@ private:
   BasicBlock *m_exit = nullptr;
   ReturnInst *m_return = nullptr;
   CallInst *m_eeCall = nullptr;
+  /// The kernel's id guard, and whether this group's ids in a dimension
+  /// the guard narrows reach 2^31; both null without a guard. Such a group
+  /// runs its whole range with no vector steps, and the guard decides for
+  /// each work-item: the boundaries hold only for ids below 2^31.
+  Function *m_idGuard = nullptr;
+  Value *m_idsWrap = nullptr;
   std::array<Value *, MaxDims> m_initGids{};
   std::array<Value *, MaxDims> m_loopSizes{};
   std::array<Value *, MaxDims> m_maxGids{};
@@ -527,6 +536,8 @@ void WGLoopCreatorImpl::processFunction(Function *K, Function *V, Function *M, u
                     : 0;
   m_builder.SetCurrentDebugLocation(DebugLoc());
   m_eeCall = nullptr;
+  m_idGuard = nullptr;
+  m_idsWrap = nullptr;
   m_initGids = m_loopSizes = m_maxGids = m_baseGids = m_localIds = {};
 
   if (m_maskedKernel)
@@ -549,6 +560,8 @@ void WGLoopCreatorImpl::processFunction(Function *K, Function *V, Function *M, u
   getLoopsBoundaries();
   if (m_target->getSubprogram())
     initializeImplicitGID();
+  if (m_idsWrap)
+    addIdGuardCheck();
 
   const DebugLoc returnLoc = m_return->getDebugLoc();
   const bool vector = m_vectorKernel != nullptr;
@@ -591,6 +604,34 @@ void WGLoopCreatorImpl::createEECall() {
     arguments.push_back(m_target->getArg(i));
   if (arguments.size() != bounds->arg_size())
     return;
+  Function *guard =
+      m_module.getFunction(WGBoundDecoder::encodeWGIdGuard(m_kernel->getName()));
+  unsigned narrowed = 0;
+  if (guard && !guard->isDeclaration() && guard->arg_size() == bounds->arg_size() + MaxDims &&
+      !guard->getFnAttribute(WGBoundDecoder::IdGuardNarrowedDims)
+           .getValueAsString()
+           .getAsInteger(10, narrowed) &&
+      narrowed) {
+    guard->setLinkage(GlobalValue::PrivateLinkage);
+    m_idGuard = guard;
+    // Before the boundaries call, so that the uniform exit can read it.
+    m_builder.SetInsertPoint(m_entry);
+    const std::string localSize = CompilationUtils::mangledGetLocalSize();
+    for (unsigned d = 0; d < MaxDims; ++d) {
+      if (!(narrowed & (1u << d)))
+        continue;
+      Value *base = getBaseGID(d);
+      m_builder.SetInsertPoint(m_entry);
+      Value *size = LoopUtils::getWICall(&m_module, localSize, m_indTy, d, m_builder,
+                                         "guard.local.size.dim" + Twine(d));
+      Value *last = m_builder.CreateAdd(
+          base, m_builder.CreateSub(size, ConstantInt::get(m_indTy, 1)), "guard.last.gid");
+      Value *reach = m_builder.CreateICmpUGT(m_builder.CreateOr(base, last),
+                                             ConstantInt::get(m_indTy, (1ull << 31) - 1),
+                                             "ids.reach.2g.dim" + Twine(d));
+      m_idsWrap = m_idsWrap ? m_builder.CreateOr(m_idsWrap, reach, "ids.reach.2g") : reach;
+    }
+  }
   m_builder.SetInsertPoint(m_entry);
   m_eeCall = m_builder.CreateCall(bounds, arguments, "early_exit_call");
   if (bounds->getSubprogram())
@@ -615,6 +656,20 @@ void WGLoopCreatorImpl::getLoopsBoundaries() {
       if (looped)
         m_loopSizes[d] = m_builder.CreateExtractValue(
             m_eeCall, WGBoundDecoder::getIndexOfSizeAtDim(d), "loop.size.dim" + Twine(d));
+      if (m_idsWrap) {
+        // The whole group, as without boundaries.
+        Value *base = getBaseGID(d);
+        m_builder.SetInsertPoint(m_entry);
+        m_initGids[d] = m_builder.CreateSelect(m_idsWrap, base, m_initGids[d],
+                                               looped ? "guard.init.gid.dim" + Twine(d) : "");
+        if (looped) {
+          Value *size = fixed[d] ? static_cast<Value *>(ConstantInt::get(m_indTy, fixed[d]))
+                                 : LoopUtils::getWICall(&m_module, localSize, m_indTy, d,
+                                                        m_builder, "local.size.dim" + Twine(d));
+          m_loopSizes[d] = m_builder.CreateSelect(m_idsWrap, size, m_loopSizes[d],
+                                                  "guard.loop.size.dim" + Twine(d));
+        }
+      }
     } else if (looped) {
       m_initGids[d] = getBaseGID(d);
       m_loopSizes[d] = fixed[d] ? static_cast<Value *>(ConstantInt::get(m_indTy, fixed[d]))
@@ -948,9 +1003,13 @@ Value *WGLoopCreatorImpl::getWrapGuard(Value *Initial, Value *Size, Value *Start
                                            "wrap.crosses");
   Value *lane = m_builder.CreateAnd(Starts, ConstantInt::get(m_indTy, m_vectorFactor - 1),
                                     "wrap.lane");
-  return m_builder.CreateAnd(
+  Value *wraps = m_builder.CreateAnd(
       crosses, m_builder.CreateICmpNE(lane, ConstantInt::get(m_indTy, 0), "wrap.lane.not.first"),
       "wrap.in.vector");
+  // The id guard runs one work-item at a time.
+  if (m_idsWrap)
+    wraps = m_builder.CreateOr(wraps, m_idsWrap, "wrap.or.ids.reach.2g");
+  return wraps;
 }
 
 Value *WGLoopCreatorImpl::getMaskedStep(const LoopBoundaries &LB) {
@@ -1129,10 +1188,54 @@ void WGLoopCreatorImpl::handleUniformEE() {
   Value *flag = builder.CreateExtractValue(m_eeCall, WGBoundDecoder::getUniformIndex(),
                                            "uniform.early.exit");
   Value *taken = builder.CreateTrunc(flag, builder.getInt1Ty());
+  // The boundaries say nothing of a group whose ids reach 2^31: it runs,
+  // and the id guard decides for each work-item.
+  if (m_idsWrap)
+    taken = builder.CreateOr(taken, m_idsWrap, "uniform.early.exit.or.ids.reach.2g");
   auto *takenInst = cast<Instruction>(taken);
   BasicBlock *loops = m_entry->splitBasicBlock(takenInst->getNextNode(), "WGLoopsEntry");
   m_entry->getTerminator()->eraseFromParent();
   BranchInst::Create(loops, m_exit, taken, m_entry);
+}
+
+void WGLoopCreatorImpl::addIdGuardCheck() {
+  // The body's allocas leave it first, as the loops would move them, so
+  // that the check can come before everything else.
+  CompilationUtils::moveInstructionIf(m_bodyEntry, m_entry, [](Instruction &I) {
+    if (isa<AllocaInst>(I))
+      return true;
+    auto *gep = dyn_cast<GetElementPtrInst>(&I);
+    return gep && gep->getPointerOperand()->getName() == "local.ids";
+  });
+  BasicBlock *body = m_bodyEntry;
+  BasicBlock *passed = body->splitBasicBlock(body->begin(), "id.guard.passed");
+  BasicBlock *done = m_return->getParent();
+  if (&done->front() != m_return)
+    done = done->splitBasicBlock(m_return->getIterator(), "id.guard.done");
+  body->getTerminator()->eraseFromParent();
+
+  IRBuilder<> builder(body);
+  SmallVector<Value *, 16> arguments;
+  const unsigned numArgs = m_idGuard->arg_size() - MaxDims;
+  for (unsigned i = 0; i < numArgs; ++i)
+    arguments.push_back(m_target->getArg(i));
+  // The loops replace these ids; a dimension without a loop has its
+  // group's first id.
+  for (unsigned d = 0; d < MaxDims; ++d) {
+    if (d < m_numDims) {
+      CallInst *id = LoopUtils::getWICall(&m_module, CompilationUtils::mangledGetGID(), m_indTy,
+                                          d, builder, "guard.gid" + Twine(d));
+      m_globalIdCalls[m_target][d].push_back(id);
+      arguments.push_back(id);
+    } else {
+      arguments.push_back(m_initGids[d] ? m_initGids[d] : getBaseGID(d));
+    }
+  }
+  BasicBlock *check = BasicBlock::Create(m_context, "id.guard", m_target, passed);
+  builder.CreateCondBr(m_idsWrap, check, passed);
+  builder.SetInsertPoint(check);
+  Value *runs = builder.CreateCall(m_idGuard, arguments, "id.guard.runs");
+  builder.CreateCondBr(runs, passed, done);
 }
 
 void WGLoopCreatorImpl::moveMaskedKernelIntoScalar() {

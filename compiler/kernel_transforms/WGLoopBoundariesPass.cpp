@@ -17,6 +17,13 @@
 // local id (the work-group size is below 2^31), or a global id when the
 // global work size is declared below 2^31 by option.
 //
+// Without that promise, an early exit on a global id narrowed to 32 bits
+// still becomes a bound, one that holds only in groups whose ids lie below
+// 2^31. Every accepted exit's condition is then also copied into the
+// kernel's id guard function, which takes the three global ids as
+// parameters; the work-group loops run the other groups over their whole
+// range and ask the guard for each work-item.
+//
 //===----------------------------------------------------------------------===//
 
 #include "WGLoopBoundariesPass.h"
@@ -129,7 +136,9 @@ private:
                       TraceBounds &Bounds, Instruction *&Id,
                       std::optional<bool> CastSigned = std::nullopt);
   bool doesLeftBoundFit(Type *T, Value *C) const;
-  bool isIdKeptByNarrowing(const Value *Narrowed, unsigned Bits) const;
+  bool isIdKeptByNarrowing(const Value *Narrowed, unsigned Bits);
+  bool addExitToIdGuard(Value *Cond, bool ExitOnTrue);
+  void finishIdGuard();
   bool createRightBound(Instruction *Cmp, TraceBounds &Bounds, Value *C,
                         Type *Narrow, Type *Wide, Instruction::BinaryOps Op);
   bool obtainBoundaryCmpSelect(ICmpInst *Cmp, Value *Bound, Instruction *Id,
@@ -189,6 +198,20 @@ private:
   bool m_reverse = false;
   /// The base global ids in the boundaries function being built.
   std::array<Value *, NumDims> m_baseGids{};
+
+  /// Whether an early exit may trace a global id narrowed to 32 bits,
+  /// leaving the groups whose ids reach 2^31 to the id guard.
+  bool m_narrowByGroup = false;
+  /// Set while the comparisons of an early exit are traced.
+  bool m_tracingExit = false;
+  /// Dimensions of the global ids narrowed in the exit being traced, and
+  /// in the exits accepted so far.
+  unsigned m_traceNarrowed = 0;
+  unsigned m_narrowedDims = 0;
+  /// The kernel's id guard, and whether a work-item passes the exits
+  /// copied into it so far.
+  Function *m_idGuard = nullptr;
+  Value *m_idGuardRuns = nullptr;
 };
 
 //===----------------------------------------------------------------------===//
@@ -284,6 +307,14 @@ bool WGLoopBoundariesImpl::runOnFunction(Function &K) {
   m_clamps.clear();
   m_constants.clear();
   m_reverse = false;
+  KernelInternalMetadataAPI internal(&K);
+  m_narrowByGroup =
+      VecCloneWorkItemIds::lessThanTwoGigMaxGlobalWorkSize() != GlobalWorkSizeLT2GState::True &&
+      !(internal.KernelHasSubgroups.hasValue() && internal.KernelHasSubgroups.get());
+  m_tracingExit = false;
+  m_traceNarrowed = m_narrowedDims = 0;
+  m_idGuard = nullptr;
+  m_idGuardRuns = nullptr;
 
   for (bool global : {true, false}) {
     auto &calls = global ? m_globalIdCalls : m_localIdCalls;
@@ -310,6 +341,7 @@ bool WGLoopBoundariesImpl::runOnFunction(Function &K) {
 
   if (!m_tidDescs.empty() || !m_uniformDescs.empty())
     createWGLoopBoundariesFunction();
+  finishIdGuard();
 
   for (Instruction *I : m_toErase) {
     assert(I->use_empty() && "an erased instruction is still used");
@@ -648,18 +680,26 @@ bool WGLoopBoundariesImpl::doesLeftBoundFit(Type *T, Value *C) const {
 
 /// Whether `Narrowed`, taken down to its low `Bits` bits (signed or
 /// unsigned), keeps its value for every work-item of every launch.
-bool WGLoopBoundariesImpl::isIdKeptByNarrowing(const Value *Narrowed,
-                                               unsigned Bits) const {
+/// Whether `Narrowed`, taken down to its low `Bits` bits (signed or
+/// unsigned), keeps its value for every work-item of every launch, or, for
+/// a global id traced by an early exit, of every group whose ids lie below
+/// 2^31 (the dimension is noted for the id guard).
+bool WGLoopBoundariesImpl::isIdKeptByNarrowing(const Value *Narrowed, unsigned Bits) {
   auto *call = dyn_cast<Instruction>(Narrowed);
   if (!call || Bits < 32)
     return false;
   auto found = m_tidCalls.find(call);
   if (found == m_tidCalls.end())
     return false;
-  if (!found->second.second)
+  auto [dim, global] = found->second;
+  if (!global)
     return VecCloneWorkItemIds::lessThanTwoGigMaxWorkGroupSize();
-  return VecCloneWorkItemIds::lessThanTwoGigMaxGlobalWorkSize() ==
-         GlobalWorkSizeLT2GState::True;
+  if (VecCloneWorkItemIds::lessThanTwoGigMaxGlobalWorkSize() == GlobalWorkSizeLT2GState::True)
+    return true;
+  if (!m_tracingExit || !m_narrowByGroup)
+    return false;
+  m_traceNarrowed |= 1u << dim;
+  return true;
 }
 
 bool WGLoopBoundariesImpl::createRightBound(Instruction *Cmp, TraceBounds &Bounds,
@@ -803,13 +843,23 @@ bool WGLoopBoundariesImpl::isEarlyExitBranch(Value *Cond, bool ExitOnTrue) {
 
   SmallVector<TIDDesc, 4> descs;
   SmallVector<TIDReplacement, 2> replacements;
+  m_traceNarrowed = 0;
   for (ICmpInst *cmp : cmps) {
     TraceBounds bounds;
     Instruction *id = nullptr;
-    if (!traceBackCmp(cmp, bounds, id) ||
-        !obtainBoundaryEE(cmp, bounds, id, ExitOnTrue, descs, replacements))
+    m_tracingExit = true;
+    const bool traced = traceBackCmp(cmp, bounds, id);
+    m_tracingExit = false;
+    if (!traced || !obtainBoundaryEE(cmp, bounds, id, ExitOnTrue, descs, replacements))
       return false;
   }
+  // A narrowed id wraps in some groups, where replacing it with the bound
+  // would be wrong. Once an exit is narrowed, the guard needs every exit.
+  if (m_traceNarrowed && !replacements.empty())
+    return false;
+  if (!addExitToIdGuard(Cond, ExitOnTrue) && (m_traceNarrowed || m_narrowedDims))
+    return false;
+  m_narrowedDims |= m_traceNarrowed;
   m_tidDescs.append(descs.begin(), descs.end());
   for (Value *cond : uniforms)
     m_uniformDescs.push_back({cond, ExitOnTrue});
@@ -972,6 +1022,99 @@ void WGLoopBoundariesImpl::replaceTidWithBound(bool IsGID, unsigned Dim, Value *
     call->replaceAllUsesWith(V);
     m_toErase.insert(call);
   }
+}
+
+//===----------------------------------------------------------------------===//
+// The id guard
+//===----------------------------------------------------------------------===//
+
+/// Copies the exit on `Cond` into the id guard, made on first need. False,
+/// with nothing copied, when the condition reads anything but the entry
+/// block's side-effect-free instructions, arguments and constants; from
+/// then on no global id is narrowed.
+bool WGLoopBoundariesImpl::addExitToIdGuard(Value *Cond, bool ExitOnTrue) {
+  BasicBlock *entry = &m_kernel->getEntryBlock();
+  SmallPtrSet<Instruction *, 16> needed;
+  SmallVector<Value *, 16> work{Cond};
+  while (!work.empty()) {
+    Value *V = work.pop_back_val();
+    if (isa<BasicBlock>(V)) {
+      m_narrowByGroup = false;
+      return false;
+    }
+    auto *I = dyn_cast<Instruction>(V);
+    if (!I || !needed.insert(I).second)
+      continue;
+    if (m_tidCalls.count(I))
+      continue;
+    if (I->getParent() != entry || I->mayHaveSideEffects() || isa<PHINode>(I)) {
+      m_narrowByGroup = false;
+      return false;
+    }
+    work.append(I->op_begin(), I->op_end());
+  }
+
+  const unsigned numArgs = m_kernel->arg_size();
+  if (!m_idGuard) {
+    SmallVector<Type *, 8> params(m_kernel->getFunctionType()->params());
+    params.append(NumDims, m_indTy);
+    auto *type = FunctionType::get(Type::getInt1Ty(m_context), params, /*isVarArg=*/false);
+    m_idGuard = Function::Create(type, GlobalValue::ExternalLinkage,
+                                 WGBoundDecoder::encodeWGIdGuard(m_kernel->getName()),
+                                 &m_module);
+    for (unsigned i = 0; i < numArgs; ++i)
+      m_idGuard->getArg(i)->setName(m_kernel->getArg(i)->getName());
+    for (unsigned d = 0; d < NumDims; ++d)
+      m_idGuard->getArg(numArgs + d)->setName("gid" + Twine(d));
+    m_idGuard->setAttributes(m_kernel->getAttributes());
+    m_idGuard->removeFnAttr(Attribute::NoReturn);
+    // It reads what the exits read and writes nothing, whatever the kernel does.
+    m_idGuard->setMemoryEffects(MemoryEffects::readOnly());
+    BasicBlock::Create(m_context, "entry", m_idGuard);
+  }
+  IRBuilder<> builder(&m_idGuard->getEntryBlock());
+  ValueToValueMapTy VMap;
+  for (unsigned i = 0; i < numArgs; ++i)
+    VMap[m_kernel->getArg(i)] = m_idGuard->getArg(i);
+  for (Instruction &I : *entry) {
+    if (!needed.contains(&I))
+      continue;
+    if (auto found = m_tidCalls.find(&I); found != m_tidCalls.end()) {
+      auto [dim, global] = found->second;
+      Value *id = m_idGuard->getArg(numArgs + dim);
+      if (!global)
+        id = builder.CreateSub(id,
+                               LoopUtils::getWICall(&m_module, CompilationUtils::nameGetBaseGID(),
+                                                    m_indTy, dim, builder, "base.gid" + Twine(dim)),
+                               "lid" + Twine(dim));
+      VMap[&I] = builder.CreateZExtOrTrunc(id, I.getType());
+      continue;
+    }
+    Instruction *clone = I.clone();
+    clone->setDebugLoc(DebugLoc());
+    RemapInstruction(clone, VMap, RF_NoModuleLevelChanges | RF_IgnoreMissingLocals);
+    builder.Insert(clone, I.getName());
+    VMap[&I] = clone;
+  }
+  Value *cond = VMap.lookup(Cond);
+  if (!cond)
+    cond = Cond;
+  Value *runs = ExitOnTrue ? builder.CreateNot(cond, "runs") : cond;
+  m_idGuardRuns = m_idGuardRuns ? builder.CreateAnd(m_idGuardRuns, runs, "runs") : runs;
+  return true;
+}
+
+/// The id guard is kept only when an exit narrowed a global id.
+void WGLoopBoundariesImpl::finishIdGuard() {
+  if (!m_idGuard)
+    return;
+  if (!m_narrowedDims) {
+    m_idGuard->eraseFromParent();
+    m_idGuard = nullptr;
+    return;
+  }
+  ReturnInst::Create(m_context, m_idGuardRuns, &m_idGuard->getEntryBlock());
+  m_idGuard->addFnAttr(WGBoundDecoder::IdGuardNarrowedDims, std::to_string(m_narrowedDims));
 }
 
 //===----------------------------------------------------------------------===//

@@ -214,6 +214,10 @@ std::string encodeWGBound(StringRef KernelName) {
   return (WGBoundPrefix + KernelName).str();
 }
 
+std::string encodeWGIdGuard(StringRef KernelName) {
+  return ("WG.id.guard." + KernelName).str();
+}
+
 bool isWGBoundFunction(StringRef Name) {
   return Name.starts_with(WGBoundPrefix);
 }

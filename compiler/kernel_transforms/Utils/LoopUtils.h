@@ -115,6 +115,12 @@ namespace WGBoundDecoder {
 /// "WG.boundaries." + kernel name.
 std::string encodeWGBound(StringRef KernelName);
 bool isWGBoundFunction(StringRef Name);
+/// "WG.id.guard." + kernel name: whether a work-item of the kernel passes
+/// its early exits, from the kernel's arguments and the three global ids.
+std::string encodeWGIdGuard(StringRef KernelName);
+/// The attribute of the id guard function naming, as a mask, the
+/// dimensions whose global ids its exits read narrowed to 32 bits.
+inline constexpr const char *IdGuardNarrowedDims = "narrowed-id-dims";
 inline unsigned getUniformIndex() { return 0; }
 inline unsigned getIndexOfInitGidAtDim(unsigned Dim) { return 2 * Dim + 1; }
 inline unsigned getIndexOfSizeAtDim(unsigned Dim) { return 2 * Dim + 2; }

@@ -4,11 +4,15 @@
 ; the ids below n - 2^31. So the truncation is passed only when it is taken of
 ; the id itself, to 32 bits or more, and the ids lie below 2^31: local ids
 ; (unless the work-group size may reach 2^31), global ids when the global
-; work size is declared below 2^31. Every other guard stays in its kernel.
+; work size is declared below 2^31. Without that promise an early exit on a
+; global id so narrowed still becomes a bound, for the groups whose ids lie
+; below 2^31, and its condition goes into the kernel's id guard, which the
+; other groups ask for each work-item. Every other guard stays in its kernel.
 ;
 ; RUN: zemyx-opt -S -passes=sycl-kernel-wg-loop-bound %s -o %t.auto.ll
 ; RUN: FileCheck %s --check-prefix=AUTO < %t.auto.ll
 ; RUN: FileCheck %s --check-prefix=AUTO-KERNEL < %t.auto.ll
+; RUN: FileCheck %s --check-prefix=AUTO-GUARD < %t.auto.ll
 ; RUN: FileCheck %s --check-prefix=LOCAL < %t.auto.ll
 ; RUN: zemyx-opt -S -passes=sycl-kernel-wg-loop-bound -sycl-less-than-two-gig-max-global-work-size=true %s -o %t.fits.ll
 ; RUN: FileCheck %s --check-prefix=FITS < %t.fits.ll
@@ -23,23 +27,45 @@ declare i64 @_Z13get_global_idj(i32)
 declare i64 @_Z12get_local_idj(i32)
 declare i32 @llvm.smax.i32(i32, i32)
 
-; By default no global-id guard through a truncation leaves its kernel.
-; AUTO-NOT: @WG.boundaries.global_trunc_signed(
-; AUTO-NOT: @WG.boundaries.global_trunc_unsigned(
-; AUTO-NOT: @WG.boundaries.global_sext_in_reg(
+; By default a narrower truncation, one of a sum, and a clamp keep their
+; guards; so does a local id in a register narrower than 32 bits.
 ; AUTO-NOT: @WG.boundaries.global_trunc_i16(
 ; AUTO-NOT: @WG.boundaries.global_trunc_of_sum(
 ; AUTO-NOT: @WG.boundaries.global_clamp_trunc(
 ; AUTO-NOT: @WG.boundaries.local_sext_in_reg_16(
+; AUTO-NOT: @WG.id.guard.global_trunc_i16(
+; AUTO-NOT: @WG.id.guard.global_trunc_of_sum(
+; AUTO-NOT: @WG.id.guard.global_clamp_trunc(
+; AUTO-NOT: @WG.id.guard.local_trunc_signed(
 
+; The narrowed global-id exits leave their kernels.
 ; AUTO-KERNEL-LABEL: define void @global_trunc_signed(
-; AUTO-KERNEL: %c = icmp slt i32 %t, %n
-; AUTO-KERNEL-NEXT: br i1 %c, label %body, label %leave
+; AUTO-KERNEL-NOT: br i1 %c
 ; AUTO-KERNEL-LABEL: define void @global_sext_in_reg(
-; AUTO-KERNEL: %c = icmp slt i64 %k, %n
-; AUTO-KERNEL-NEXT: br i1 %c, label %body, label %leave
+; AUTO-KERNEL-NOT: br i1 %c
+; AUTO-KERNEL-LABEL: define void @global_trunc_i16(
+; AUTO-KERNEL: br i1 %c, label %body, label %leave
 ; AUTO-KERNEL-LABEL: define void @global_clamp_trunc(
 ; AUTO-KERNEL: %m = call i32 @llvm.smax.i32(i32 %t, i32 %first)
+
+; Their bounds are the promised reading's; the guard keeps the exit's own
+; condition on the id it is given, and names the narrowed dimensions.
+; AUTO-GUARD-LABEL: define i1 @WG.id.guard.global_trunc_signed(
+; AUTO-GUARD-SAME: ptr %out, i32 %n, i64 %gid0, i64 %gid1, i64 %gid2) #[[DIMS:[0-9]+]]
+; AUTO-GUARD-NEXT: entry:
+; AUTO-GUARD-NEXT: %t = trunc i64 %gid0 to i32
+; AUTO-GUARD-NEXT: %c = icmp slt i32 %t, %n
+; AUTO-GUARD-NEXT: ret i1 %c
+; AUTO-GUARD-LABEL: define [7 x i64] @WG.boundaries.global_trunc_signed(
+; AUTO-GUARD: %to_tid_type = sext i32 %n to i64
+; AUTO-GUARD-LABEL: define i1 @WG.id.guard.global_trunc_unsigned(
+; AUTO-GUARD: icmp ult i32 %t, %n
+; AUTO-GUARD-LABEL: define i1 @WG.id.guard.global_sext_in_reg(
+; AUTO-GUARD: %s = shl i64 %gid0, 32
+; AUTO-GUARD: %a = ashr exact i64 %s, 32
+; AUTO-GUARD: %k = add nsw i64 %a, 2147483648
+; AUTO-GUARD: %c = icmp slt i64 %k, %n
+; AUTO-GUARD: attributes #[[DIMS]] = {{{.*}}"narrowed-id-dims"="1"
 
 ; The global ids declared below 2^31: the Part's reading, the bound
 ; sign-extended (signed) or zero-extended (unsigned).
