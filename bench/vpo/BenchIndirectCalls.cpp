@@ -6,6 +6,14 @@
 // alternating lane by lane (A B A B …). Goals: the uniform table within 10%
 // of the direct call; the alternating tables at most 2.5x the uniform one.
 //
+// The uniform row also runs after its call has once gone through the other
+// table ("UniformAfterSecondTable"). Some processors predict an indirect
+// call that has only ever had one target as fast as a direct one, and one
+// that has seen a second target (or shares its predictor entry with a
+// branch that has) a few cycles slower for good; which of the two the plain
+// uniform row meets depends on the host's other load, not on the code. The
+// second row is the slower case every time.
+//
 // Two hand-written vector loops bound what any code with one masked call
 // per distinct table can reach on the alternating tables: they know that
 // lanes 0 and 1 hold the two tables and call each once, with the masks as
@@ -194,7 +202,7 @@ Jitted &jitted() {
 
 enum class Tables { None, One, Alternating, SameInEveryLane };
 
-void run(benchmark::State &State, const char *Name, Tables Kind) {
+void run(benchmark::State &State, const char *Name, Tables Kind, bool SecondTableFirst = false) {
   Jitted &J = jitted();
   if (std::find(J.C.Vectorised.begin(), J.C.Vectorised.end(), Name) == J.C.Vectorised.end()) {
     State.SkipWithError("the loop stayed scalar");
@@ -212,6 +220,8 @@ void run(benchmark::State &State, const char *Name, Tables Kind) {
   void *TablesArg = Kind == Tables::Alternating || Kind == Tables::SameInEveryLane
                         ? PerLane.data()
                         : TF;
+  if (SecondTableFirst)
+    F(A.data(), TG, Out.data());
   for (auto _ : State) {
     F(A.data(), TablesArg, Out.data());
     benchmark::DoNotOptimize(Out.data());
@@ -221,6 +231,9 @@ void run(benchmark::State &State, const char *Name, Tables Kind) {
 
 void BM_DirectVariantCall(benchmark::State &S) { run(S, "direct", Tables::None); }
 void BM_IndirectCallUniform(benchmark::State &S) { run(S, "uniform", Tables::One); }
+void BM_IndirectCallUniformAfterSecondTable(benchmark::State &S) {
+  run(S, "uniform", Tables::One, /*SecondTableFirst=*/true);
+}
 void BM_IndirectCallAlternating(benchmark::State &S) {
   run(S, "alternating", Tables::Alternating);
 }
@@ -241,6 +254,7 @@ void BM_IndirectCallKnownTargetsComputedMasks(benchmark::State &S) {
 
 BENCHMARK(BM_DirectVariantCall);
 BENCHMARK(BM_IndirectCallUniform);
+BENCHMARK(BM_IndirectCallUniformAfterSecondTable);
 BENCHMARK(BM_IndirectCallAlternating);
 BENCHMARK(BM_IndirectCallPerLaneSame);
 BENCHMARK(BM_IndirectCallKnownTargets);
