@@ -83,6 +83,19 @@
 //     child: the checksums must be equal bit for bit, and the log of the
 //     vectoriser's build must say that the kernels named were vectorised
 //     at <width>.
+//   api_vectorizer_kernels hostile-indirect <width> <fixture folder> [<kernel> ...]
+//     builds "spir12_indirect_hostile.bc" ("hostile-indirect-run"): calls
+//     through an array of 64 tables with null slots, behind null tests and
+//     lane conditions, over sizes 1, width - 1, width + 1 and 2^20 + 3 from
+//     offsets in odd groups, and from four host threads on one queue and on
+//     a queue each; on 1, 4 and 15 workers with the vectoriser against 4
+//     workers without it, bit for bit; the kernels named are vector code at
+//     <width>.
+//   api_vectorizer_kernels hostile-math <factor> ...
+//     math built-ins behind divergent ifs and half mad chains of every
+//     vector width ("hostile-math-run") with CL_CONFIG_CPU_VECTORIZER_MODE
+//     at each factor against CL_CONFIG_USE_VECTORIZER false, bit for bit;
+//     each lane of the halfN chains equals the half chain of its input.
 //   api_vectorizer_kernels threads <count>
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
@@ -116,6 +129,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -2467,6 +2481,363 @@ int RunThreads(int count)
     return failures == 0 ? 0 : 1;
 }
 
+// ---- Hostile launches: tables with null slots, many workers and threads ----
+
+/// The line between the build log and the checksums of the hostile runs.
+const char* const kHostileResults = "--- hostile checksums\n";
+
+/// The work-items' table slots of one pattern: `rotate` moves every slot
+/// on by three at each launch, so that no two launches call the same
+/// targets at the same items.
+struct HostileSlots
+{
+    const char* name;
+    std::vector<cl_int> sel;
+    bool rotate = false;
+};
+
+/// The slot of `s` moved off a null slot of "tables64" (n % 7 == 3).
+cl_int NonNullSlot(cl_int s)
+{
+    return (s & 63) % 7 == 3 ? (s & 63) + 1 : s & 63;
+}
+
+/// One launch of `kernel` over `global` items from `offset` in groups of
+/// `local` (0: the library's), its output filled with 0x7f first: the
+/// checksum of the whole output.
+uint64_t HostileLaunch(cl_command_queue queue, cl_kernel kernel, cl_mem out, size_t items,
+                       size_t offset, size_t global, size_t local)
+{
+    const cl_int fill = 0x7f7f7f7f;
+    Check(clEnqueueFillBuffer(queue, out, &fill, sizeof(fill), 0, items * 4, 0, nullptr,
+                              nullptr) == CL_SUCCESS,
+          "clEnqueueFillBuffer");
+    Check(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &global, local ? &local : nullptr, 0,
+                                 nullptr, nullptr) == CL_SUCCESS,
+          "clEnqueueNDRangeKernel");
+    std::vector<cl_int> result(items);
+    Check(clEnqueueReadBuffer(queue, out, CL_TRUE, 0, items * 4, result.data(), 0, nullptr,
+                              nullptr) == CL_SUCCESS,
+          "clEnqueueReadBuffer");
+    return Fnv(result.data(), items * 4);
+}
+
+/// Builds "spir12_indirect_hostile.bc" and runs its kernels over global
+/// sizes 1, width - 1, width + 1 and 2^20 + 3, from offsets 0 and 1021, in
+/// odd groups, with slots of one target, of mixed targets and null slots,
+/// null on every other item, null on every item, and rotated at every
+/// launch; "ih_cond" gets null slots only on items at or over its limit,
+/// and its limit is INT_MIN where every slot is null. Then four host
+/// threads, each with kernels of its own, run "ih_guard" and "ih_chain" on
+/// one queue and on a queue each: their checksums must be the sequential
+/// ones.
+int RunHostileIndirect(const std::string& folder, size_t width)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = BuildBinary(device, folder + "/spir12_indirect_hostile.bc");
+    if (!program)
+        return 1;
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kHostileResults);
+    constexpr size_t kLarge = (size_t{1} << 20) + 3, kOffset = 1021, kItems = kLarge + kOffset;
+    std::mt19937 random(20270104u);
+    std::vector<cl_int> in(kItems);
+    for (cl_int& x : in)
+        x = static_cast<cl_int>(random());
+    for (size_t i = 0; i < kItems; i += 97)
+        in[i] = i % 2 ? INT_MIN : INT_MAX;
+    std::vector<HostileSlots> patterns{{"one", {}}, {"mixed", {}}, {"null_odd", {}},
+                                       {"all_null", {}}, {"rotating", {}, true}};
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        patterns[0].sel.push_back(5);
+        patterns[1].sel.push_back(static_cast<cl_int>(random()));
+        patterns[2].sel.push_back(i % 2 ? 10 : static_cast<cl_int>(i % 64));
+        patterns[3].sel.push_back(3);
+        patterns[4].sel.push_back(static_cast<cl_int>(i * 5));
+    }
+    cl_int error = CL_SUCCESS;
+    cl_mem bin = device.Buffer(kItems * 4, in.data());
+    cl_mem bsel = clCreateBuffer(device.context, CL_MEM_READ_WRITE, kItems * 4, nullptr, &error);
+    cl_mem bout = clCreateBuffer(device.context, CL_MEM_READ_WRITE, kItems * 4, nullptr, &error);
+    std::vector<size_t> sizes{1, width + 1, kLarge};
+    if (width > 2)
+        sizes.insert(sizes.begin() + 1, width - 1);
+    std::vector<std::string> sequential;
+    int launch = 0;
+    for (const char* name : {"ih_guard", "ih_cond", "ih_chain", "ih_single"})
+    {
+        cl_kernel kernel = clCreateKernel(program, name, &error);
+        Check(error == CL_SUCCESS, std::string("no kernel ") + name);
+        if (error != CL_SUCCESS)
+            continue;
+        const bool cond = std::string(name) == "ih_cond";
+        for (const HostileSlots& pattern : patterns)
+            for (size_t global : sizes)
+                for (size_t offset : {size_t{0}, kOffset})
+                    for (size_t local : {0, 1, 3, 7, 13})
+                    {
+                        if (local > global || (global == kLarge && local > 0 && local < 7))
+                            continue;
+                        const cl_int step = pattern.rotate ? 3 * launch++ : 0;
+                        const bool none = std::string(pattern.name) == "all_null";
+                        const cl_int limit = none ? INT_MIN : 0;
+                        std::vector<cl_int> sel(pattern.sel);
+                        for (size_t i = 0; i < kItems; ++i)
+                        {
+                            sel[i] += step;
+                            if (cond && !none)
+                                sel[i] = in[i] < limit ? NonNullSlot(sel[i]) : 3;
+                        }
+                        Check(clEnqueueWriteBuffer(device.queue, bsel, CL_TRUE, 0, kItems * 4,
+                                                   sel.data(), 0, nullptr,
+                                                   nullptr) == CL_SUCCESS,
+                              "clEnqueueWriteBuffer");
+                        const cl_mem buffers[] = {bin, bsel, bout};
+                        for (cl_uint m = 0; m < 3; ++m)
+                            clSetKernelArg(kernel, m, sizeof(cl_mem), &buffers[m]);
+                        if (cond)
+                            clSetKernelArg(kernel, 3, sizeof(limit), &limit);
+                        char line[160];
+                        std::snprintf(line, sizeof(line), "%s %s %zu+%zu/%zu %016llx\n", name,
+                                      pattern.name, offset, global, local,
+                                      static_cast<unsigned long long>(HostileLaunch(
+                                          device.queue, kernel, bout, kItems, offset, global,
+                                          local)));
+                        std::fputs(line, stdout);
+                        if (std::string(pattern.name) == "mixed" && !cond && offset == kOffset &&
+                            std::string(name) != "ih_single")
+                            sequential.push_back(line);
+                    }
+        clReleaseKernel(kernel);
+    }
+    // The mixed slots again, from four host threads at once.
+    Check(clEnqueueWriteBuffer(device.queue, bsel, CL_TRUE, 0, kItems * 4, patterns[1].sel.data(),
+                               0, nullptr, nullptr) == CL_SUCCESS,
+          "clEnqueueWriteBuffer");
+    for (bool shared : {true, false})
+    {
+        std::vector<std::vector<std::string>> lines(4);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < lines.size(); ++t)
+            threads.emplace_back([&, t] {
+                cl_int failed = CL_SUCCESS;
+                cl_command_queue queue =
+                    shared ? device.queue
+                           : clCreateCommandQueueWithProperties(device.context, device.device,
+                                                                nullptr, &failed);
+                cl_mem out =
+                    clCreateBuffer(device.context, CL_MEM_READ_WRITE, kItems * 4, nullptr, &failed);
+                Check(failed == CL_SUCCESS, "a thread's queue or buffer");
+                for (const char* name : {"ih_guard", "ih_chain"})
+                {
+                    cl_kernel kernel = clCreateKernel(program, name, &failed);
+                    const cl_mem buffers[] = {bin, bsel, out};
+                    for (cl_uint m = 0; m < 3; ++m)
+                        clSetKernelArg(kernel, m, sizeof(cl_mem), &buffers[m]);
+                    for (size_t global : sizes)
+                        for (size_t local : {0, 1, 3, 7, 13})
+                        {
+                            if (local > global || (global == kLarge && local > 0 && local < 7))
+                                continue;
+                            char line[160];
+                            std::snprintf(line, sizeof(line), "%s mixed %zu+%zu/%zu %016llx\n",
+                                          name, kOffset, global, local,
+                                          static_cast<unsigned long long>(HostileLaunch(
+                                              queue, kernel, out, kItems, kOffset, global, local)));
+                            lines[t].push_back(line);
+                        }
+                    clReleaseKernel(kernel);
+                }
+                clReleaseMemObject(out);
+                if (!shared)
+                    clReleaseCommandQueue(queue);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t t = 0; t < lines.size(); ++t)
+            Check(lines[t] == sequential, "host thread " + std::to_string(t) +
+                                              (shared ? " on the shared queue" : " on its own queue") +
+                                              " computed other results than the sequential launches");
+    }
+    for (cl_mem m : {bin, bsel, bout})
+        clReleaseMemObject(m);
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+/// Math built-ins behind divergent ifs (sin, cos and exp of float and of
+/// double) and chains of half mads of every vector width, each under a
+/// lane condition: the forms a forced factor can pump or cut.
+const char* const kHostileMathSource =
+    "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+    "kernel void hm_trig(global const float* a, global uint* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i], r;\n"
+    "  if (x > 0.25f) r = sin(x) * cos(x * 0.5f);\n"
+    "  else if (x < -1.0f) r = exp(x);\n"
+    "  else r = cos(x) - exp(x * 0.5f);\n"
+    "  out[i] = as_uint(r);\n"
+    "}\n"
+    "kernel void hm_trig_d(global const float* a, global uint* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  double x = (double)a[i] * 1.5, r = 0.0;\n"
+    "  if (x > 0.0) r = sin(x) - cos(x);\n"
+    "  else if (x > -3.0) r = exp(x) + sin(x);\n"
+    "  ulong b = as_ulong(r);\n"
+    "  out[2 * i] = (uint)b;\n"
+    "  out[2 * i + 1] = (uint)(b >> 32);\n"
+    "}\n"
+    "kernel void hm_mad1(global const float* a, global uint* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  half x = (half)a[i], y = (half)(a[i] * 0.375f), z = 0.125h;\n"
+    "  for (int k = 0; k < 5; ++k) { x = mad(x, y, z); z = mad(z, x, y); }\n"
+    "  if (a[i] > 1.0f) x = mad(x, x, z);\n"
+    "  out[i] = as_ushort(x);\n"
+    "}\n"
+    "#define HM(N) kernel void hm_mad##N(global const float* a, global uint* out) {\\\n"
+    "  size_t i = get_global_id(0);\\\n"
+    "  half##N x = convert_half##N(vload##N(0, a + i)), y = x * 0.375h, z = (half##N)0.125h;\\\n"
+    "  for (int k = 0; k < 5; ++k) { x = mad(x, y, z); z = mad(z, x, y); }\\\n"
+    "  x = select(x, mad(x, x, z), convert_short##N(vload##N(0, a + i) > 1.0f));\\\n"
+    "  vstore##N(convert_uint##N(as_ushort##N(x)), i, out);\\\n"
+    "}\n"
+    "HM(2) HM(3) HM(4) HM(8) HM(16)\n";
+
+/// Runs the kernels of kHostileMathSource over global sizes around every
+/// forced factor (1, 3, 5, 7, 9, 15, 17, 31, 33, 1000 and 4099), from
+/// offsets 0 and 7, in groups the library picks and of 1, 3 and 5 items,
+/// over inputs in [-4, 4) with NaN, infinities, signed zeros, huge and
+/// tiny values among them: one checksum line per kernel and launch. Each
+/// lane of the halfN chains must equal the half chain of its input.
+int RunHostileMath()
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kHostileMathSource);
+    if (!program)
+        return 1;
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kHostileResults);
+    constexpr size_t kItems = 4099 + 7 + 16, kWords = kItems * 16;
+    std::mt19937 random(20270105u);
+    std::vector<float> a(kItems);
+    for (float& x : a)
+        x = static_cast<float>(random() % 4096) / 512.0f - 4.0f;
+    const float specials[] = {NAN, INFINITY, -INFINITY, -0.0f, 0.0f, 1e30f, -1e30f, 1e-40f, 65504.0f, 70000.0f};
+    for (size_t i = 0; i < kItems; i += 13)
+        a[i] = specials[i / 13 % (sizeof(specials) / sizeof(*specials))];
+    cl_int error = CL_SUCCESS;
+    cl_mem ba = device.Buffer(kItems * 4, a.data());
+    cl_mem bout = clCreateBuffer(device.context, CL_MEM_READ_WRITE, kWords * 4, nullptr, &error);
+    for (const char* name : {"hm_trig", "hm_trig_d", "hm_mad1", "hm_mad2", "hm_mad3", "hm_mad4",
+                             "hm_mad8", "hm_mad16"})
+    {
+        cl_kernel kernel = clCreateKernel(program, name, &error);
+        Check(error == CL_SUCCESS, std::string("no kernel ") + name);
+        if (error != CL_SUCCESS)
+            continue;
+        const cl_mem buffers[] = {ba, bout};
+        for (cl_uint m = 0; m < 2; ++m)
+            clSetKernelArg(kernel, m, sizeof(cl_mem), &buffers[m]);
+        for (size_t global : {1, 3, 5, 7, 9, 15, 17, 31, 33, 1000, 4099})
+            for (size_t offset : {0, 7})
+                for (size_t local : {0, 1, 3, 5})
+                {
+                    if (local > global)
+                        continue;
+                    char line[160];
+                    std::snprintf(line, sizeof(line), "%s %zu+%zu/%zu %016llx\n", name, offset,
+                                  global, local,
+                                  static_cast<unsigned long long>(HostileLaunch(
+                                      device.queue, kernel, bout, kWords, offset, global, local)));
+                    std::fputs(line, stdout);
+                }
+        clReleaseKernel(kernel);
+    }
+    // Lane j of item i of a chain of halfN mads reads a[i + j], as item
+    // i + j of the chain of half mads does: both must round alike.
+    constexpr size_t kChains = 1000;
+    std::vector<cl_uint> one(kChains + 16), wide(kChains * 16);
+    device.Run(program, "hm_mad1", {ba, bout}, {}, kChains + 16, 1);
+    device.Read(bout, one.size() * 4, one.data());
+    for (int n : {2, 3, 4, 8, 16})
+    {
+        const std::string name = "hm_mad" + std::to_string(n);
+        device.Run(program, name, {ba, bout}, {}, kChains, 1);
+        device.Read(bout, wide.size() * 4, wide.data());
+        size_t differ = 0;
+        for (size_t i = 0; i < kChains; ++i)
+            for (int j = 0; j < n; ++j)
+                differ += wide[i * static_cast<size_t>(n) + static_cast<size_t>(j)] !=
+                          one[i + static_cast<size_t>(j)];
+        Check(differ == 0, name + ": " + std::to_string(differ) +
+                               " lanes round otherwise than the chain of half mads");
+    }
+    clReleaseMemObject(ba);
+    clReleaseMemObject(bout);
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+/// The part of a hostile run's output after its marker, or "" without one.
+std::string HostileChecksums(const std::string& output)
+{
+    const size_t at = output.find(kHostileResults);
+    return at == std::string::npos ? std::string() : output.substr(at);
+}
+
+/// "hostile-indirect": the vectoriser's kernels on 1, 4 and 15 workers
+/// against the scalar ones on 4, bit for bit; the kernels named are vector
+/// code at `width`. "hostile-math": the vectoriser's kernels at each forced
+/// factor of `factors` against the scalar ones, bit for bit; the kernels
+/// named are vector code at each factor up to 16.
+int CompareHostile(const std::string& run, const std::vector<std::string>& factors, int width,
+                   const std::vector<std::string>& kernels)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    int status = 0;
+    const std::string off = RunChild(
+        run, {{"CL_CONFIG_USE_VECTORIZER", "false"}, {"CL_CONFIG_CPU_TBB_NUM_WORKERS", "4"}}, status);
+    Check(status == 0 && !HostileChecksums(off).empty(),
+          "the run without the vectoriser failed:\n" + off);
+    unsetenv("CL_CONFIG_USE_VECTORIZER");
+    const char* const forced = std::getenv("CL_CONFIG_CPU_VECTORIZER_MODE");
+    const std::string mode = forced ? forced : "";
+    for (const std::string& factor : factors)
+        for (const char* workers : {"1", "4", "15"})
+        {
+            if (run.rfind("hostile-math", 0) == 0 && std::string(workers) != "15")
+                continue;
+            const std::string on = RunChild(
+                run,
+                {{"CL_CONFIG_CPU_TBB_NUM_WORKERS", workers},
+                 {"CL_CONFIG_CPU_VECTORIZER_MODE", factor == "-" ? mode : factor}},
+                status);
+            Check(status == 0 && HostileChecksums(on) == HostileChecksums(off),
+                  "the vector kernels at factor " + factor + " on " + workers +
+                      " workers compute other results than the scalar ones:\n" + on + "---\n" +
+                      off);
+            // The vectoriser takes no factor above 16: at 32 the kernels stay scalar.
+            const int at = factor == "-" ? width : std::atoi(factor.c_str());
+            if (!kernels.empty() && std::string(workers) == "15" && at <= 16)
+                CheckVectorised(on.substr(0, on.find(kHostileResults)), kernels, at);
+        }
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -2553,6 +2924,16 @@ int main(int argc, char** argv)
                         std::atoi(argv[2]));
         return failures == 0 ? 0 : 1;
     }
+    if (mode == "hostile-indirect-run" && argc > 3)
+        return RunHostileIndirect(argv[2], static_cast<size_t>(std::atoi(argv[3])));
+    if (mode == "hostile-math-run")
+        return RunHostileMath();
+    if (mode == "hostile-indirect" && argc > 3)
+        return CompareHostile(std::string("hostile-indirect-run ") + argv[3] + " " + argv[2], {"-"},
+                              std::atoi(argv[2]), std::vector<std::string>(argv + 4, argv + argc));
+    if (mode == "hostile-math" && argc > 2)
+        return CompareHostile("hostile-math-run", std::vector<std::string>(argv + 2, argv + argc), 0,
+                              {"hm_trig", "hm_trig_d", "hm_mad1"});
     if (mode == "pairs" && argc > 2)
         return RunPairs(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if ((mode != "compare" && mode != "threads") || argc < 3)
