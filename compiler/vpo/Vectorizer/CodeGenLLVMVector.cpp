@@ -1043,15 +1043,36 @@ static void attachVLSMetadata(Instruction *To, const VPVLSLoadStoreBase &From) {
       To->setMetadata(Kind, Node);
 }
 
+/// `Count` lanes of the vector `V` from lane `First` on.
+static Value *takeLanes(IRBuilderBase &B, Value *V, unsigned First, unsigned Count,
+                        const Twine &Name) {
+  if (First == 0 && cast<FixedVectorType>(V->getType())->getNumElements() == Count)
+    return V;
+  return B.CreateShuffleVector(V, createSequentialMask(First, Count, 0), Name);
+}
+
+/// The vector `V` widened to `Lanes` lanes when it has fewer, the new ones
+/// `Pad` (undefined when null).
+static Value *padLanes(IRBuilderBase &B, Value *V, unsigned Lanes, Value *Pad,
+                       const Twine &Name) {
+  const unsigned Count = cast<FixedVectorType>(V->getType())->getNumElements();
+  if (Count >= Lanes)
+    return V;
+  SmallVector<int, 32> Mask;
+  for (unsigned K = 0; K < Lanes; ++K)
+    Mask.push_back(K < Count ? int(K) : Pad ? int(Count) : -1);
+  Value *Second = Pad ? B.CreateVectorSplat(Count, Pad) : PoisonValue::get(V->getType());
+  return B.CreateShuffleVector(V, Second, Mask, Name);
+}
+
 /// The first `Length` elements of `V`.
 static Value *leadingElements(IRBuilderBase &B, Value *V, unsigned Length) {
-  return B.CreateShuffleVector(V, createSequentialMask(0, Length, 0), "vls.part");
+  return takeLanes(B, V, 0, Length, "vls.part");
 }
 
 /// `V` widened to `Length` elements, the new ones poison.
 static Value *widenTo(IRBuilderBase &B, Value *V, unsigned Length) {
-  const unsigned Have = cast<FixedVectorType>(V->getType())->getNumElements();
-  return B.CreateShuffleVector(V, createSequentialMask(0, Have, Length - Have));
+  return padLanes(B, V, Length, nullptr, "");
 }
 
 void CodeGenLLVM::vectorizeVLSLoad(VPVLSLoad *I) {
@@ -1567,27 +1588,6 @@ static FunctionType *getCallableLibraryType(const VPCallInstruction &Call, unsig
   return FTy;
 }
 
-/// `Count` lanes of the vector `V` from lane `First` on.
-static Value *takeLanes(IRBuilderBase &B, Value *V, unsigned First, unsigned Count,
-                        const Twine &Name) {
-  if (First == 0 && cast<FixedVectorType>(V->getType())->getNumElements() == Count)
-    return V;
-  return B.CreateShuffleVector(V, createSequentialMask(First, Count, 0), Name);
-}
-
-/// The vector `V` widened to `Lanes` lanes when it has fewer, the new ones
-/// `Pad` (undefined when null).
-static Value *padLanes(IRBuilderBase &B, Value *V, unsigned Lanes, Value *Pad,
-                       const Twine &Name) {
-  const unsigned Count = cast<FixedVectorType>(V->getType())->getNumElements();
-  if (Count >= Lanes)
-    return V;
-  SmallVector<int, 32> Mask;
-  for (unsigned K = 0; K < Lanes; ++K)
-    Mask.push_back(K < Count ? int(K) : Pad ? int(Count) : -1);
-  Value *Second = Pad ? B.CreateVectorSplat(Count, Pad) : PoisonValue::get(V->getType());
-  return B.CreateShuffleVector(V, Second, Mask, "extended." + Name);
-}
 
 void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
   std::optional<LibraryFunction> Fn;
@@ -1614,7 +1614,7 @@ void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
     // Off lanes compute on a value the function takes; an unmasked call
     // made with a masked form runs every lane. Lanes past VF are off.
     Mask = MaskValue ? MaskValue : Builder.getAllOnesMask(ElementCount::getFixed(VF));
-    Mask = padLanes(Builder, Mask, Lanes, Builder.getFalse(), "mask");
+    Mask = padLanes(Builder, Mask, Lanes, Builder.getFalse(), "extended.mask");
   }
   std::optional<float> Bound = getOpenCLBound(getLibraryName(*getLibraryCallee(*I)));
   SmallVector<Value *, 4> Results;
@@ -1623,7 +1623,7 @@ void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
     for (Value *W : Wide) {
       const StringRef Base = W->hasName() ? W->getName() : StringRef("arg");
       Value *Part = takeLanes(Builder, W, P * PartLanes, PartLanes, Base + ".part");
-      Args.push_back(padLanes(Builder, Part, Lanes, nullptr, Base));
+      Args.push_back(padLanes(Builder, Part, Lanes, nullptr, "extended." + Base));
     }
     if (Mask) {
       Value *Part = takeLanes(Builder, Mask, P * Lanes, Lanes, "mask.part");
