@@ -26,6 +26,7 @@
 #include "FlushedFMAFixupPass.h"
 #include "GroupBuiltinPass.h"
 #include "ImplicitArgsAnalysis.h"
+#include "HalfMadPromotionPass.h"
 #include "ImplicitGIDPass.h"
 #include "InferArgumentAliasPass.h"
 #include "InstToFuncCallPass.h"

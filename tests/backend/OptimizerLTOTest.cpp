@@ -114,6 +114,7 @@ std::vector<std::string> ExpectedRow(const Build& b) {
       {"sycl-kernel-deduce-max-dim", opt},
       {"sycl-kernel-inst-to-func-call", true},
       {"sycl-kernel-math-func-select", true},
+      {"sycl-kernel-half-mad-promotion", opt},
       // Optimizer last.
       {"sycl-kernel-reqd-sub-group-size", true},
       {"sycl-kernel-set-vf", true},
@@ -266,8 +267,9 @@ TEST(OptimizerLTO, MarkedStreamingStoresTakeTheBufferingRoadWithTheLoopOptimiser
 
 /// `row` with the vector road's kernel passes: the sin/cos folding in the
 /// early function group, the vectorisation preparation after the math
-/// function selection, and the vector road's end instead of the scalar
-/// road's vectorisation factor.
+/// function selection (and after the half mad promotion when optimising),
+/// and the vector road's end instead of the scalar road's vectorisation
+/// factor.
 std::vector<std::string> VectorRoadRow(std::vector<std::string> row, bool eliminatesKernels,
                                        bool profiling) {
   auto at = [&row](const char* name) {
@@ -282,7 +284,10 @@ std::vector<std::string> VectorRoadRow(std::vector<std::string> row, bool elimin
       "sycl-kernel-vector-variant-fillin", "sycl-kernel-update-call-attrs"};
   if (profiling)
     preparation.insert(preparation.begin(), "sycl-kernel-profiling-info");
-  row.insert(at("sycl-kernel-math-func-select") + 1, preparation.begin(), preparation.end());
+  auto preparationAt = at("sycl-kernel-math-func-select") + 1;
+  if (preparationAt != row.end() && *preparationAt == "sycl-kernel-half-mad-promotion")
+    ++preparationAt;
+  row.insert(preparationAt, preparation.begin(), preparation.end());
   auto scalarEnd = std::find(at("sycl-kernel-update-call-attrs"), row.end(),
                              std::string("sycl-kernel-reqd-sub-group-size"));
   scalarEnd = row.erase(scalarEnd, scalarEnd + 2);

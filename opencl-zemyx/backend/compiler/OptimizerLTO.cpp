@@ -16,6 +16,7 @@
 #include "CoerceTypesPass.h"
 #include "ExternalizeGlobalVariablesPass.h"
 #include "FlushedFMAFixupPass.h"
+#include "HalfMadPromotionPass.h"
 #include "IndirectCallLowering.h"
 #include "InferArgumentAliasPass.h"
 #include "InstToFuncCallPass.h"
@@ -402,6 +403,9 @@ void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationL
   }
   MPM.addPass(InstToFuncCallPass(m_ISA));
   MPM.addPass(MathFuncSelectPass());
+  // Before the roads part: the vector and the scalar kernel compute alike.
+  if (optimize)
+    addFunctionGroup(MPM, [](FunctionPassManager& FPM) { FPM.addPass(HalfMadPromotionPass()); });
   if (isVectorizationOff(Level) || isO0WithoutVectorization(Level))
     return;
   // The vectorisation preparation: vector variants and the kernels' vector

@@ -22,6 +22,7 @@
 #include "ExternalizeGlobalVariablesPass.h"
 #include "FlushedFMAFixupPass.h"
 #include "GroupBuiltinPass.h"
+#include "HalfMadPromotionPass.h"
 #include "ImplicitArgsAnalysis.h"
 #include "ImplicitGIDPass.h"
 #include "InferArgumentAliasPass.h"
@@ -381,6 +382,9 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
   addFunctionPass(MPM, UnifyFunctionExitNodesPass());
   MPM.addPass(InstToFuncCallPass(m_ISA));
   MPM.addPass(MathFuncSelectPass());
+  // Before the roads part: the vector and the scalar kernel compute alike.
+  if (!isO0())
+    addFunctionPass(MPM, HalfMadPromotionPass());
   MPM.addPass(DuplicateCalledKernelsPass());
   const MatrixFeatures matrix = matrixFeatures(m_Config.m_CPU);
   MPM.addPass(SYCLKernelAnalysisPass(matrix.AMX, matrix.AMXFP16));

@@ -96,6 +96,18 @@
 //     vector width ("hostile-math-run") with CL_CONFIG_CPU_VECTORIZER_MODE
 //     at each factor against CL_CONFIG_USE_VECTORIZER false, bit for bit;
 //     each lane of the halfN chains equals the half chain of its input.
+//   api_vectorizer_kernels half-mad [<width> <kernel>...]
+//     chains of half mads of every vector width, through loops, selects
+//     and values that leave the chain, beside fma chains and single mads
+//     ("half-mad-run promoted|rounded"), each in a child with the chains'
+//     promotion to float on and off ("-sycl-kernel-promote-half-mad-chains=
+//     false"), and each of those with the vectoriser on and off: every lane
+//     equals the host's reading of its setting (the chain in float, rounded
+//     where a value leaves it; or rounded at every mad), the vector kernels
+//     the scalar ones bit for bit, and fma and single mads are the same
+//     with the promotion on and off. The log of the build with the
+//     promotion and the vectoriser must say that the kernels named were
+//     vectorised at <width>.
 //   api_vectorizer_kernels threads <count>
 //     builds and runs the small sizes on <count> threads at once, each with
 //     a context of its own, on the library's workers: every thread must
@@ -2838,6 +2850,254 @@ int CompareHostile(const std::string& run, const std::vector<std::string>& facto
     return failures == 0 ? 0 : 1;
 }
 
+/// Chains of half mads of every vector width: through a loop's carried
+/// value, through selects, with values leaving the chain for a store of
+/// its bits, a comparison and a half multiply; beside them chains of fma
+/// and single mads, which no chain of mads reaches.
+const char* const kHalfChainSource =
+    "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+    "#define LD1(p) ((half)p[i])\n"
+    "#define ST1(v) out[i] = as_ushort(v)\n"
+    "#define LDN(N, p) convert_half##N(vload##N(i, p))\n"
+    "#define STN(N, v) vstore##N(as_ushort##N(v), i, out)\n"
+    "#define HC(N, T, LD, ST) \\\n"
+    "kernel void hc_loop##N(global const float* a, global const float* b, global const float* c, global ushort* out) {\\\n"
+    "  size_t i = get_global_id(0);\\\n"
+    "  T x = LD(a), s = LD(b), y = LD(c);\\\n"
+    "  for (int k = 0; k < 12; ++k) x = mad(x, s, y);\\\n"
+    "  T z = y;\\\n"
+    "  for (int k = 0; k < 12; ++k) z = mad(z, s, x);\\\n"
+    "  ST(z);\\\n"
+    "}\\\n"
+    "kernel void hc_select##N(global const float* a, global const float* b, global const float* c, global ushort* out) {\\\n"
+    "  size_t i = get_global_id(0);\\\n"
+    "  T x = LD(a), s = LD(b), y = LD(c);\\\n"
+    "  for (int k = 0; k < 6; ++k) { T p = mad(x, s, y), q = mad(y, s, x); x = (k & 1) ? p : q; y = p; }\\\n"
+    "  x = y > (T)0.0h ? mad(x, s, x) : x;\\\n"
+    "  ST(mad(x, s, y));\\\n"
+    "}\\\n"
+    "kernel void hc_leave##N(global const float* a, global const float* b, global const float* c, global ushort* out) {\\\n"
+    "  size_t i = get_global_id(0);\\\n"
+    "  T x = LD(a), s = LD(b), y = LD(c);\\\n"
+    "  x = mad(mad(x, s, y), s, y);\\\n"
+    "  T t = x * s;\\\n"
+    "  T z = mad(t, s, x);\\\n"
+    "  ST(mad(z, z, t));\\\n"
+    "}\\\n"
+    "kernel void hc_fma##N(global const float* a, global const float* b, global const float* c, global ushort* out) {\\\n"
+    "  size_t i = get_global_id(0);\\\n"
+    "  T x = LD(a), s = LD(b), y = LD(c);\\\n"
+    "  for (int k = 0; k < 6; ++k) x = fma(x, s, y);\\\n"
+    "  ST(x);\\\n"
+    "}\\\n"
+    "kernel void hc_single##N(global const float* a, global const float* b, global const float* c, global ushort* out) {\\\n"
+    "  size_t i = get_global_id(0);\\\n"
+    "  T x = LD(a), s = LD(b), y = LD(c);\\\n"
+    "  ST(mad(x, s, y) * s);\\\n"
+    "}\n"
+    "#define LD2(p) LDN(2, p)\n#define ST2(v) STN(2, v)\n"
+    "#define LD3(p) LDN(3, p)\n#define ST3(v) STN(3, v)\n"
+    "#define LD4(p) LDN(4, p)\n#define ST4(v) STN(4, v)\n"
+    "#define LD8(p) LDN(8, p)\n#define ST8(v) STN(8, v)\n"
+    "#define LD16(p) LDN(16, p)\n#define ST16(v) STN(16, v)\n"
+    "HC(1, half, LD1, ST1) HC(2, half2, LD2, ST2) HC(3, half3, LD3, ST3) HC(4, half4, LD4, ST4)\n"
+    "HC(8, half8, LD8, ST8) HC(16, half16, LD16, ST16)\n";
+
+const char* const kHalfChainResults = "-- half mad chains --\n";
+
+/// float rounded to half and back.
+float ToHalf(float v) { return static_cast<float>(static_cast<_Float16>(v)); }
+
+uint16_t HalfBits(float v)
+{
+    const _Float16 h = static_cast<_Float16>(v);
+    uint16_t bits = 0;
+    std::memcpy(&bits, &h, sizeof(bits));
+    return bits;
+}
+
+/// The bits kernel `kind` (hc_loop, hc_select, hc_leave, hc_single) stores
+/// for one lane of inputs (a, b, c): with `promoted`, a value of a chain of
+/// mads stays in float until it leaves the chain; without, every mad rounds.
+uint16_t HalfChainModel(const std::string& kind, bool promoted, float a, float b, float c)
+{
+    auto keep = [promoted](float v) { return promoted ? v : ToHalf(v); };
+    auto mad = [&keep](float x, float y, float z) { return keep(std::fma(x, y, z)); };
+    float x = ToHalf(a), s = ToHalf(b), y = ToHalf(c);
+    if (kind == "hc_loop")
+    {
+        for (int k = 0; k < 12; ++k)
+            x = mad(x, s, y);
+        float z = y;
+        for (int k = 0; k < 12; ++k)
+            z = mad(z, s, x);
+        return HalfBits(z);
+    }
+    if (kind == "hc_select")
+    {
+        for (int k = 0; k < 6; ++k)
+        {
+            const float p = mad(x, s, y), q = mad(y, s, x);
+            x = (k & 1) ? p : q;
+            y = p;
+        }
+        x = ToHalf(y) > 0.0f ? mad(x, s, x) : x;
+        return HalfBits(mad(x, s, y));
+    }
+    if (kind == "hc_leave")
+    {
+        x = mad(mad(x, s, y), s, y);
+        const float t = ToHalf(ToHalf(x) * s);
+        const float z = mad(t, s, x);
+        return HalfBits(mad(z, z, t));
+    }
+    // hc_single: one mad, rounded before the half multiply.
+    return HalfBits(ToHalf(std::fma(x, s, y)) * s);
+}
+
+bool SameHalf(uint16_t x, uint16_t y)
+{
+    auto isNaN = [](uint16_t v) { return (v & 0x7c00) == 0x7c00 && (v & 0x3ff) != 0; };
+    return x == y || (isNaN(x) && isNaN(y));
+}
+
+/// Runs the kernels of kHalfChainSource over 4096 items in groups of 64 and
+/// over 777 in groups of 7, on inputs in [-4, 4) (the factor in (-1, 1))
+/// with NaN, infinities, signed zeros, half's largest value, values past
+/// it and half subnormals among them: one checksum line per kernel and
+/// launch. With `promoted` every lane must hold the chains computed in float,
+/// without it the chains rounded at every mad (except fma, whose lanes are
+/// only summed).
+int RunHalfChains(bool promoted)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kHalfChainSource);
+    if (!program)
+        return 1;
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kHalfChainResults);
+    constexpr size_t kItems = 4096, kLanes = kItems * 16;
+    std::mt19937 random(20270101u);
+    std::vector<float> a(kLanes), b(kLanes), c(kLanes);
+    for (size_t i = 0; i < kLanes; ++i)
+    {
+        a[i] = static_cast<float>(random() % 4096) / 512.0f - 4.0f;
+        b[i] = static_cast<float>(random() % 2047) / 1024.0f - 0.999f;
+        c[i] = static_cast<float>(random() % 4096) / 512.0f - 4.0f;
+    }
+    const float specials[] = {NAN, INFINITY, -INFINITY, -0.0f, 0.0f, 65504.0f, -70000.0f,
+                              6e-8f, -3e-5f, 40000.0f, 1e-3f};
+    for (size_t i = 0; i < kLanes; i += 29)
+        (i % 3 == 0 ? a : i % 3 == 1 ? b : c)[i] = specials[i / 29 % std::size(specials)];
+    cl_mem ba = device.Buffer(kLanes * 4, a.data()), bb = device.Buffer(kLanes * 4, b.data()),
+           bc = device.Buffer(kLanes * 4, c.data());
+    cl_int error = CL_SUCCESS;
+    cl_mem bout = clCreateBuffer(device.context, CL_MEM_READ_WRITE, kLanes * 2, nullptr, &error);
+    std::vector<uint16_t> out(kLanes);
+    size_t modelsDiffer = 0;
+    for (const char* kind : {"hc_loop", "hc_select", "hc_leave", "hc_fma", "hc_single"})
+        for (int n : {1, 2, 3, 4, 8, 16})
+        {
+            const std::string name = kind + std::to_string(n);
+            const size_t width = n == 3 ? 3 : static_cast<size_t>(n);
+            for (const auto& [global, local] : {std::pair<size_t, size_t>{kItems, 64}, {777, 7}})
+            {
+                std::fill(out.begin(), out.end(), uint16_t(0xdead));
+                Check(clEnqueueWriteBuffer(device.queue, bout, CL_TRUE, 0, out.size() * 2,
+                                           out.data(), 0, nullptr, nullptr) == CL_SUCCESS,
+                      "clEnqueueWriteBuffer");
+                device.Run(program, name, {ba, bb, bc, bout}, {}, global, local);
+                device.Read(bout, out.size() * 2, out.data());
+                size_t wrong = 0;
+                for (size_t lane = 0; std::string(kind) != "hc_fma" && lane < global * width; ++lane)
+                {
+                    const uint16_t want = HalfChainModel(kind, promoted, a[lane], b[lane], c[lane]);
+                    wrong += !SameHalf(out[lane], want);
+                    modelsDiffer +=
+                        !SameHalf(want, HalfChainModel(kind, !promoted, a[lane], b[lane], c[lane]));
+                }
+                Check(wrong == 0, name + ": " + std::to_string(wrong) + " lanes of " +
+                                      std::to_string(global * width) + " differ from the " +
+                                      (promoted ? "float" : "rounded") + " chains");
+                char line[160];
+                std::snprintf(line, sizeof(line), "%s %zu/%zu %016llx\n", name.c_str(), global,
+                              local,
+                              static_cast<unsigned long long>(Fnv(out.data(), global * width * 2)));
+                std::fputs(line, stdout);
+            }
+        }
+    // The inputs must tell the two readings apart, or the rows prove nothing.
+    Check(modelsDiffer > 0, "no lane tells the float chains from the rounded ones");
+    for (cl_mem m : {ba, bb, bc, bout})
+        clReleaseMemObject(m);
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+/// The lines after kHalfChainResults of `output` whose kernel name starts
+/// with one of `kinds`.
+std::string HalfChainLines(const std::string& output, std::initializer_list<const char*> kinds)
+{
+    const size_t at = output.find(kHalfChainResults);
+    std::string lines;
+    if (at == std::string::npos)
+        return lines;
+    std::istringstream rest(output.substr(at + std::strlen(kHalfChainResults)));
+    for (std::string line; std::getline(rest, line);)
+        for (const char* kind : kinds)
+            if (line.rfind(kind, 0) == 0)
+                lines += line + "\n";
+    return lines;
+}
+
+/// The chains with the promotion on and off, each with the vectoriser on
+/// and off: each child against its own reading, the vector kernels bit for
+/// bit as the scalar ones, and fma and the single mads alike both ways.
+/// With the promotion on, the build log must say that `kernels` were
+/// vectorised at `width`.
+int CompareHalfChains(int width, const std::vector<std::string>& kernels)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    const std::string off = "-sycl-kernel-promote-half-mad-chains=false";
+    std::map<std::string, std::string> outputs;
+    for (const bool promoted : {true, false})
+        for (const char* vectorizer : {"", "false"})
+        {
+            int status = 0;
+            const std::string key = std::string(promoted ? "on" : "off") + (*vectorizer ? "/scalar" : "/vector");
+            outputs[key] = RunChild(promoted ? "half-mad-run promoted" : "half-mad-run rounded",
+                                    {{"CL_CONFIG_USE_VECTORIZER", vectorizer},
+                                     {"CL_CONFIG_LLVM_OPTIONS", promoted ? "" : off}},
+                                    status);
+            Check(status == 0 && outputs[key].find(kHalfChainResults) != std::string::npos,
+                  "the half chains with the promotion " + key + " failed:\n" + outputs[key]);
+        }
+    const auto all = {"hc_"};
+    for (const char* promotion : {"on", "off"})
+    {
+        const std::string vector = HalfChainLines(outputs[std::string(promotion) + "/vector"], all);
+        const std::string scalar = HalfChainLines(outputs[std::string(promotion) + "/scalar"], all);
+        Check(!vector.empty() && vector == scalar,
+              std::string("with the promotion ") + promotion +
+                  " the vector kernels compute other chains than the scalar ones:\n" + vector +
+                  "---\n" + scalar);
+    }
+    const std::string& log = outputs["on/vector"];
+    CheckVectorised(log.substr(0, log.find(kHalfChainResults)), kernels, width);
+    const auto untouched = {"hc_fma", "hc_single"};
+    Check(HalfChainLines(outputs["on/vector"], untouched) ==
+              HalfChainLines(outputs["off/vector"], untouched),
+          "fma or a single mad computes otherwise with the promotion");
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -2934,6 +3194,11 @@ int main(int argc, char** argv)
     if (mode == "hostile-math" && argc > 2)
         return CompareHostile("hostile-math-run", std::vector<std::string>(argv + 2, argv + argc), 0,
                               {"hm_trig", "hm_trig_d", "hm_mad1"});
+    if (mode == "half-mad-run" && argc > 2)
+        return RunHalfChains(std::string(argv[2]) == "promoted");
+    if (mode == "half-mad")
+        return CompareHalfChains(argc > 2 ? std::atoi(argv[2]) : 0,
+                                 std::vector<std::string>(argv + std::min(argc, 3), argv + argc));
     if (mode == "pairs" && argc > 2)
         return RunPairs(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if ((mode != "compare" && mode != "threads") || argc < 3)
@@ -2945,7 +3210,8 @@ int main(int argc, char** argv)
                      "| threads <count> | divisions <width> "
                      "| options <llvm options> | edges <width> <kernel>... "
                      "| helpers <width> <kernel>... | images <width> <kernel>... "
-                     "| image_calls <width> | indirect <width> <folder> <kernel>...\n",
+                     "| image_calls <width> | indirect <width> <folder> <kernel>... "
+                     "| half-mad [<width> <kernel>...]\n",
                      argv[0]);
         return 2;
     }
