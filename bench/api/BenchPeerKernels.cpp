@@ -4,8 +4,10 @@
 //  - chains of mad of half and float, widths 1 to 16, 2^17 work-items of
 //    2048 dependent-in-pairs mads each: "GFLOPs" (two per mad and lane); the
 //    half rows of ours carry "vs_float", their rate over the float row of the
-//    same width (floor 0.5); the same chains of fma (rounded once, so half
-//    goes through double) at widths 1, 4 and 16;
+//    same width (floor 0.5); the chains of half mad are kept in float
+//    ("-sycl-kernel-promote-half-mad-chains=false" in CL_CONFIG_LLVM_OPTIONS
+//    rounds every mad to half instead); the same chains of fma (rounded
+//    once, so half goes through double) at widths 1, 4 and 16;
 //  - an n-body step (4096 bodies, rsqrt of dot(d, d) + eps, local size 64):
 //    "interactions_per_second";
 //  - 10,000 pipelined launches of an empty kernel: "us_per_launch".
