@@ -365,7 +365,7 @@ TEST(CatalogueSource, FamiliesOfTheVariantsAreTheListedOnesWithTheirKinds) {
       {"a list short of the 434 families",
        {{46, "MN", "", "sin"}, {47, "N", "", "convert_int"}},
        46,
-       "not 434 (186, 129, 119, 156)"},
+       "not 434 (188, 129, 117, 156)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

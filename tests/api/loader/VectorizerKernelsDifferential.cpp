@@ -140,6 +140,7 @@
 #include <CL/cl.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -2229,10 +2230,56 @@ const char* const kImageSource =
     "kernel void im_guarded(read_only image2d_t src, write_only image2d_t dst) {\n"
     "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
     "  if ((c.x ^ c.y) & 2) write_imagef(dst, c, read_imagef(src, c).wzyx);\n"
+    "}\n"
+    // Reads and writes under lane masks: the items whose diagonal x + y runs
+    // from lo to hi - 1 and has the bits of odd set (a condition that varies
+    // along either dimension, so the lanes of a vector have a mask whichever
+    // the vectoriser takes). A read reaches dx columns left of the item and
+    // a row up, a write dx columns right: the lanes left off have
+    // coordinates inside the images as well as outside.
+    "kernel void im_masked(read_only image2d_t src, write_only image2d_t dst,\n"
+    "                      int lo, int hi, int odd, int dx) {\n"
+    "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
+    "  int d = c.x + c.y;\n"
+    "  if (d >= lo && d < hi && (d & odd) == odd)\n"
+    "    write_imagef(dst, c + (int2)(dx, 0), read_imagef(src, c - (int2)(dx, 1)) * 0.75f + 0.125f);\n"
+    "}\n"
+    "kernel void im_masked_read(read_only image2d_t src, write_only image2d_t dst,\n"
+    "                           int lo, int hi, int odd, int dx) {\n"
+    "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
+    "  int d = c.x + c.y;\n"
+    "  float4 p = (float4)(0.25f, 0.5f, 0.75f, 1.0f);\n"
+    "  if (d >= lo && d < hi && (d & odd) == odd) p = read_imagef(src, c - (int2)(dx, 1));\n"
+    "  write_imagef(dst, c, p);\n"
+    "}\n"
+    "kernel void im_masked_write(read_only image2d_t src, write_only image2d_t dst,\n"
+    "                            int lo, int hi, int odd, int dx) {\n"
+    "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
+    "  int d = c.x + c.y;\n"
+    "  float4 p = read_imagef(src, c);\n"
+    "  if (d >= lo && d < hi && (d & odd) == odd) write_imagef(dst, c + (int2)(dx, 0), p.zyxw);\n"
+    "}\n"
+    "kernel void im_thirds(read_only image2d_t src, write_only image2d_t dst) {\n"
+    "  int2 c = (int2)(get_global_id(0), get_global_id(1));\n"
+    "  if ((get_global_id(1) * get_global_size(0) + get_global_id(0)) % 3)\n"
+    "    write_imagef(dst, c, read_imagef(src, c) * 2.0f);\n"
     "}\n";
 
 const char* const kImageResults = "--- image results\n";
-const char* const kImageKernels[] = {"im_copy", "im_outside", "im_guarded"};
+const char* const kImageKernels[] = {"im_copy",        "im_outside",      "im_guarded", "im_masked",
+                                     "im_masked_read", "im_masked_write", "im_thirds"};
+
+/// The lane masks of the masked image kernels (lo, hi, odd, dx) for an
+/// image `width` wide: every lane on (inside the images and, with dx,
+/// reaching past their edges), none on, every other lane, and a run of
+/// lanes that ends inside a vector of items or starts inside one.
+std::vector<std::array<cl_int, 4>> ImageMasks(cl_int width)
+{
+    const cl_int all = INT_MAX, none = INT_MIN;
+    return {{none, all, 0, 0},  {none, all, 0, 2},  {0, 0, 0, 0},      {5, 3, 0, -1},
+            {none, all, 1, 0},  {none, all, 1, -1}, {none, all, 2, 3}, {0, width / 2 + 1, 0, 1},
+            {3, width, 0, -2}, {1, width - 3, 1, 0}};
+}
 
 int RunImages()
 {
@@ -2299,10 +2346,16 @@ int RunImages()
                 if (error != CL_SUCCESS)
                     continue;
                 const bool shifted = std::strcmp(name, "im_outside") == 0;
+                const bool masked = std::strncmp(name, "im_masked", 9) == 0;
+                std::vector<std::array<cl_int, 4>> arguments;
+                if (masked)
+                    arguments = ImageMasks(static_cast<cl_int>(width));
                 for (const auto& offset : offsets)
+                    if (shifted || (!masked && !offset[0] && !offset[1]))
+                        arguments.push_back({offset[0], offset[1], 0, 0});
+                for (const auto& argument : arguments)
                 {
-                    if (!shifted && (offset[0] || offset[1]))
-                        continue;
+                    const cl_int offset[2] = {argument[0], argument[1]};
                     // The destination starts as a pattern no kernel writes.
                     std::vector<uint8_t> out(bytes, 0xA5);
                     const size_t origin[3] = {0, 0, 0}, region[3] = {width, height, 1};
@@ -2310,11 +2363,9 @@ int RunImages()
                                         out.data(), 0, nullptr, nullptr);
                     clSetKernelArg(kernel, 0, sizeof(cl_mem), &src);
                     clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst);
-                    if (shifted)
-                    {
-                        clSetKernelArg(kernel, 2, sizeof(cl_int), &offset[0]);
-                        clSetKernelArg(kernel, 3, sizeof(cl_int), &offset[1]);
-                    }
+                    if (shifted || masked)
+                        for (cl_uint k = 0; k < (masked ? 4u : 2u); ++k)
+                            clSetKernelArg(kernel, 2 + k, sizeof(cl_int), &argument[k]);
                     // Groups that divide the width and, for the wide
                     // images, one that leaves a remainder.
                     for (size_t local : {size_t(0), size_t(5)})
@@ -2329,9 +2380,9 @@ int RunImages()
                         Check(clFinish(device.queue) == CL_SUCCESS, "clFinish");
                         clEnqueueReadImage(device.queue, dst, CL_TRUE, origin, region, 0, 0,
                                            out.data(), 0, nullptr, nullptr);
-                        std::printf("%s %04x/%04x %zux%zu %d,%d/%zu %016llx\n", name,
+                        std::printf("%s %04x/%04x %zux%zu %d,%d,%d,%d/%zu %016llx\n", name,
                                     format.order, format.type, width, height, offset[0],
-                                    offset[1], local,
+                                    offset[1], argument[2], argument[3], local,
                                     static_cast<unsigned long long>(Fnv(out.data(), bytes)));
                     }
                 }
@@ -2420,11 +2471,21 @@ int CheckImageCalls(int width)
     const std::string lanes = std::to_string(width);
     // The variants' vector functions: the lanes' coordinates (and colours)
     // one after the other, <2 x width> ints and <4 x width> floats.
-    const std::string read = "@_Z11read_imagef14ocl_image2d_roDv" + std::to_string(2 * width) + "_i(";
+    // The masked variants take the mask last, `width` uints.
+    const std::string read = "@_Z11read_imagef14ocl_image2d_roDv" + std::to_string(2 * width) + "_i";
     const std::string write = "@_Z12write_imagef14ocl_image2d_woDv" + std::to_string(2 * width) +
-                              "_iDv" + std::to_string(4 * width) + "_f(";
+                              "_iDv" + std::to_string(4 * width) + "_f";
+    const std::string mask = "Dv" + lanes + "_j(";
+    const struct
+    {
+        const char* kernel;
+        bool readMasked, writeMasked;
+    } kernels[] = {{"im_copy", false, false},       {"im_outside", false, false},
+                   {"im_guarded", true, true},      {"im_masked", true, true},
+                   {"im_masked_read", true, false}, {"im_masked_write", false, true},
+                   {"im_thirds", true, true}};
     std::string log;
-    for (const char* kernel : {"im_copy", "im_outside"})
+    for (const auto& [kernel, readMasked, writeMasked] : kernels)
     {
         if (given)
             setenv("CL_CONFIG_LLVM_OPTIONS", options.c_str(), 1);
@@ -2432,9 +2493,15 @@ int CheckImageCalls(int width)
             unsetenv("CL_CONFIG_LLVM_OPTIONS");
         const std::string body = VectorClone(kImageSource, kernel, width, log);
         Check(!body.empty(), std::string("no vector clone of ") + kernel + " at width " + lanes);
-        Check(Count(body, read) == 1 && Count(body, write) == 1,
-              std::string("the vector clone of ") + kernel +
-                  " does not call each image variant once per " + lanes + " items");
+        const std::string masked[] = {read + mask, write + mask};
+        const std::string unmasked[] = {read + "(", write + "("};
+        Check(Count(body, readMasked ? masked[0] : unmasked[0]) == 1 &&
+                  Count(body, writeMasked ? masked[1] : unmasked[1]) == 1 &&
+                  Count(body, readMasked ? unmasked[0] : masked[0]) == 0 &&
+                  Count(body, writeMasked ? unmasked[1] : masked[1]) == 0,
+              std::string("the vector clone of ") + kernel + " does not call each image variant" +
+                  (readMasked || writeMasked ? " (masked where a lane condition holds it)" : "") +
+                  " once per " + lanes + " items");
         // The scalar loop the clone was made from stays behind the vector
         // code, unreachable, until later passes drop it.
         const size_t from = body.find("\nvector.body:"), to = body.find("\nsimd.loop.header:");
@@ -2446,7 +2513,9 @@ int CheckImageCalls(int width)
         if (failures != 0)
             std::fprintf(stderr, "%s\n", body.c_str());
     }
-    CheckVectorised(log, {"im_copy", "im_outside"}, width);
+    CheckVectorised(log, {"im_copy", "im_outside", "im_guarded", "im_masked", "im_masked_read",
+                          "im_masked_write", "im_thirds"},
+                    width);
     if (failures != 0)
         std::fprintf(stderr, "%s\n", log.c_str());
     return failures == 0 ? 0 : 1;

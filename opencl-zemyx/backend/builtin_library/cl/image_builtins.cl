@@ -322,14 +322,16 @@ DEPTH_WRITES(read_write, image2d_array_depth_t, int4, 3)
 // fills for every format (with per-lane forms where a format has none of its
 // own). The coordinates are the items' x and y; the callbacks clamp and test
 // them as the one-item built-ins do. The mask_ forms serve the items whose
-// mask lane is not 0: a write gives the others a coordinate outside the
-// image, where it stores nothing; a read of them reads a pixel of the image
-// and its lanes are left as they come.
+// mask lane is not 0, and call no callback when there are none: a write
+// gives the others a coordinate outside the image, where it stores nothing;
+// a read gives them the coordinates of the first item served, so they read
+// no pixel that item does not, and their lanes are left as they come.
 //
 // The vectoriser calls the forms that take and return the items' values
 // lane after lane (int2 coordinates, float4 colours, VF times each), as a
 // vector variant of the one-item built-in: they split the lanes into
-// structures of arrays and join them back.
+// structures of arrays and join them back. Its masked variants take the
+// mask last, VF uints.
 
 typedef int int32 __attribute__((ext_vector_type(32)));
 typedef float float32 __attribute__((ext_vector_type(32)));
@@ -354,6 +356,26 @@ typedef float float64 __attribute__((ext_vector_type(64)));
     {                                                                                              \
         ((soa##N##_write_f)img->writes[SOA_WRITE_##N])(img, x, y, r, g, b, a);                     \
     }                                                                                              \
+    /* The items whose lane of off is 0 (at least one): the others read */                       \
+    /* the pixel of the first of them. */                                                          \
+    BIF_INLINE void mask_soa##N##_read_rgba(IMG img, int##N x, int##N y, float##N* rgba,           \
+                                            int##N off)                                            \
+    {                                                                                              \
+        int fx = x[N - 1], fy = y[N - 1];                                                          \
+        for (int i = N - 1; i >= 0; --i)                                                           \
+            if (!off[i])                                                                           \
+            {                                                                                      \
+                fx = x[i];                                                                         \
+                fy = y[i];                                                                         \
+            }                                                                                      \
+        soa##N##_read_rgba(img, select(x, (int##N)(fx), off), select(y, (int##N)(fy), off), rgba); \
+    }                                                                                              \
+    /* The items whose lane of off is 0: the others write outside. */                             \
+    BIF_INLINE void mask_soa##N##_write_rgba(IMG img, int##N x, int##N y, float##N r, float##N g,  \
+                                             float##N b, float##N a, int##N off)                   \
+    {                                                                                              \
+        soa##N##_write_rgba(img, select(x, (int##N)(-1), off), y, r, g, b, a);                     \
+    }                                                                                              \
     SOA_IMAGE_ACCESS(N, read_only, write_only)
 
 #define SOA_IMAGE_ACCESS(N, READ, WRITE)                                                           \
@@ -372,7 +394,15 @@ typedef float float64 __attribute__((ext_vector_type(64)));
                                        __private float##N* r, __private float##N* g,               \
                                        __private float##N* b, __private float##N* a, int##N mask)  \
     {                                                                                              \
-        soa##N##_read_imagef(image, x, y, r, g, b, a);                                             \
+        const int##N off = mask == 0;                                                              \
+        if (all(off))                                                                              \
+            return;                                                                                \
+        float##N rgba[4];                                                                          \
+        mask_soa##N##_read_rgba(zemyx_image_record(image), x, y, rgba, off);                       \
+        *r = rgba[0];                                                                              \
+        *g = rgba[1];                                                                              \
+        *b = rgba[2];                                                                              \
+        *a = rgba[3];                                                                              \
     }                                                                                              \
     OVL void soa##N##_write_imagef(WRITE image2d_t image, int##N x, int##N y, float##N r,          \
                                    float##N g, float##N b, float##N a)                             \
@@ -382,8 +412,9 @@ typedef float float64 __attribute__((ext_vector_type(64)));
     OVL void mask_soa##N##_write_imagef(WRITE image2d_t image, int##N x, int##N y, float##N r,     \
                                         float##N g, float##N b, float##N a, int##N mask)           \
     {                                                                                              \
-        soa##N##_write_rgba(zemyx_image_record(image), select(x, (int##N)(-1), mask == 0), y, r,   \
-                            g, b, a);                                                              \
+        const int##N off = mask == 0;                                                              \
+        if (!all(off))                                                                             \
+            mask_soa##N##_write_rgba(zemyx_image_record(image), x, y, r, g, b, a, off);            \
     }
 
 SOA_IMAGE_FORMS(4)
@@ -407,6 +438,27 @@ SOA_IMAGE_FORMS(16)
         soa##N##_write_rgba(zemyx_image_record(image), SOA_EVEN_##N(c), SOA_ODD_##N(c),            \
                             SOA_CHANNEL0_##N(p), SOA_CHANNEL1_##N(p), SOA_CHANNEL2_##N(p),         \
                             SOA_CHANNEL3_##N(p));                                                  \
+    }                                                                                              \
+    /* The lanes a mask leaves off read and write no pixel; they return 0 */                      \
+    /* when every lane is off. */                                                                  \
+    OVL P read_imagef(READ image2d_t image, C c, uint##N mask)                                     \
+    {                                                                                              \
+        const int##N off = mask == 0;                                                              \
+        if (all(off))                                                                              \
+            return (P)(0.0f);                                                                      \
+        float##N rgba[4];                                                                          \
+        mask_soa##N##_read_rgba(zemyx_image_record(image), SOA_EVEN_##N(c), SOA_ODD_##N(c), rgba,  \
+                                off);                                                              \
+        return SOA_ITEMS_##N(SOA_JOIN_##N(SOA_CONCAT_##N(rgba[0], rgba[1]),                        \
+                                          SOA_CONCAT_##N(rgba[2], rgba[3])));                      \
+    }                                                                                              \
+    OVL void write_imagef(WRITE image2d_t image, C c, P p, uint##N mask)                           \
+    {                                                                                              \
+        const int##N off = mask == 0;                                                              \
+        if (!all(off))                                                                             \
+            mask_soa##N##_write_rgba(zemyx_image_record(image), SOA_EVEN_##N(c), SOA_ODD_##N(c),   \
+                                     SOA_CHANNEL0_##N(p), SOA_CHANNEL1_##N(p),                     \
+                                     SOA_CHANNEL2_##N(p), SOA_CHANNEL3_##N(p), off);               \
     }
 
 #define SOA_CONCAT_4(u, v) __builtin_shufflevector(u, v, 0, 1, 2, 3, 4, 5, 6, 7)
