@@ -2281,20 +2281,11 @@ std::vector<std::array<cl_int, 4>> ImageMasks(cl_int width)
             {3, width, 0, -2}, {1, width - 3, 1, 0}};
 }
 
-int RunImages()
+/// The checksum lines of every image kernel over every format, shape and
+/// argument set, each launch on `device`'s queue with images of its own.
+std::string ImageChecksums(Device& device, cl_program program)
 {
-    if (!ZemyxHostRunsForcedTier())
-        return ZEMYX_SKIP_STATUS;
-    Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
-        return 1;
-    }
-    cl_program program = device.Build(kImageSource);
-    if (!program)
-        return 1;
-    std::printf("%s\n%s", LogLines(device, program).c_str(), kImageResults);
+    std::string lines;
     const struct
     {
         cl_channel_order order;
@@ -2380,10 +2371,12 @@ int RunImages()
                         Check(clFinish(device.queue) == CL_SUCCESS, "clFinish");
                         clEnqueueReadImage(device.queue, dst, CL_TRUE, origin, region, 0, 0,
                                            out.data(), 0, nullptr, nullptr);
-                        std::printf("%s %04x/%04x %zux%zu %d,%d,%d,%d/%zu %016llx\n", name,
-                                    format.order, format.type, width, height, offset[0],
-                                    offset[1], argument[2], argument[3], local,
-                                    static_cast<unsigned long long>(Fnv(out.data(), bytes)));
+                        char line[160];
+                        std::snprintf(line, sizeof(line), "%s %04x/%04x %zux%zu %d,%d,%d,%d/%zu %016llx\n",
+                                      name, format.order, format.type, width, height, offset[0],
+                                      offset[1], argument[2], argument[3], local,
+                                      static_cast<unsigned long long>(Fnv(out.data(), bytes)));
+                        lines += line;
                     }
                 }
                 clReleaseKernel(kernel);
@@ -2391,7 +2384,76 @@ int RunImages()
             clReleaseMemObject(dst);
             clReleaseMemObject(src);
         }
+    return lines;
+}
+
+int RunImages()
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kImageSource);
+    if (!program)
+        return 1;
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kImageResults);
+    std::printf("%s", ImageChecksums(device, program).c_str());
     clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
+/// The image kernels run by `count` host threads at once, half of them on
+/// one shared queue of one program and half on a context, program and
+/// queue each, on the real workers: every thread's checksums are the
+/// scalar build's.
+int RunImageThreads(int count)
+{
+    if (!ZemyxHostRunsForcedTier())
+        return ZEMYX_SKIP_STATUS;
+    int status = 0;
+    const std::string off = RunChild("images-run", {{"CL_CONFIG_USE_VECTORIZER", "false"}}, status);
+    Check(status == 0, "the run without the vectoriser failed:\n" + off);
+    const size_t at = off.find(kImageResults);
+    if (at == std::string::npos)
+        return 1;
+    const std::string expected = off.substr(at + std::strlen(kImageResults));
+    Check(std::count(expected.begin(), expected.end(), '\n') > 500,
+          "the scalar run printed too few checksums:\n" + expected);
+    unsetenv("CL_CONFIG_USE_VECTORIZER");
+    Device shared;
+    cl_program program = shared.Open() ? shared.Build(kImageSource) : nullptr;
+    if (!program)
+    {
+        Check(false, "the shared program did not build");
+        return 1;
+    }
+    std::vector<std::string> results(static_cast<size_t>(count));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] {
+            if (t % 2 == 0)
+            {
+                results[t] = ImageChecksums(shared, program);
+                return;
+            }
+            Device own;
+            if (cl_program mine = own.Open() ? own.Build(kImageSource) : nullptr)
+            {
+                results[t] = ImageChecksums(own, mine);
+                clReleaseProgram(mine);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    clReleaseProgram(program);
+    for (size_t t = 0; t < results.size(); ++t)
+        Check(results[t] == expected, "thread " + std::to_string(t) +
+                                          " computed other images than the scalar kernels:\n" +
+                                          results[t] + "---\n" + expected);
     return failures == 0 ? 0 : 1;
 }
 
@@ -3220,6 +3282,8 @@ int main(int argc, char** argv)
         return RunEdges();
     if (mode == "images-run")
         return RunImages();
+    if (mode == "images-threads" && argc > 2)
+        return RunImageThreads(std::max(1, std::atoi(argv[2])));
     if (mode == "image_calls" && argc > 2)
         return CheckImageCalls(std::atoi(argv[2]));
     if (mode == "helpers-run")
@@ -3278,7 +3342,7 @@ int main(int argc, char** argv)
                      "| int_gid_asm <width> | wide_asm <width> <kernel>... "
                      "| threads <count> | divisions <width> "
                      "| options <llvm options> | edges <width> <kernel>... "
-                     "| helpers <width> <kernel>... | images <width> <kernel>... "
+                     "| helpers <width> <kernel>... | images <width> <kernel>... | images-threads <count> "
                      "| image_calls <width> | indirect <width> <folder> <kernel>... "
                      "| half-mad [<width> <kernel>...]\n",
                      argv[0]);
