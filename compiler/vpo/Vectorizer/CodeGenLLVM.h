@@ -284,6 +284,9 @@ protected:
   /// A masked call's unmasked variant, run when some lane is on (the test
   /// joins PredicatedInsts); per lane when the variant cannot be called.
   void vectorizeUnmaskedVariantCall(VPCallInstruction *I);
+  /// The condition of a scalar OpenCL `select` in the vector overloads'
+  /// form: all bits set on a lane whose condition is not 0.
+  Value *getOpenCLSelectVectorMask(VPValue *Cond);
   void vectorizeLibraryCall(VPCallInstruction *I);
   void vectorizeLifetimeStartEndIntrinsic(VPCallInstruction *I);
   Value *getMaskNotAllZero();

@@ -1369,6 +1369,34 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   return FTy;
 }
 
+/// Whether argument `ArgIdx` of `Name` is the condition of one of OpenCL
+/// C's scalar `select` overloads, which select where it is not 0: their
+/// vector overloads select where a lane's sign bit is set.
+static bool isOpenCLSelectMask(StringRef Name, unsigned ArgIdx) {
+  static const StringLiteral ScalarSelects[] = {
+      "_Z6selectccc", "_Z6selectcch", "_Z6selecthhc", "_Z6selecthhh", "_Z6selectsss",
+      "_Z6selectsst", "_Z6selecttts", "_Z6selectttt", "_Z6selectiii", "_Z6selectiij",
+      "_Z6selectjji", "_Z6selectjjj", "_Z6selectlll", "_Z6selectllm", "_Z6selectmml",
+      "_Z6selectmmm", "_Z6selectffi", "_Z6selectffj", "_Z6selectddl", "_Z6selectddm"};
+  return ArgIdx == 2 && is_contained(ScalarSelects, Name);
+}
+
+Value *CodeGenLLVM::getOpenCLSelectVectorMask(VPValue *Cond) {
+  Type *WideTy = getWidenedType(Cond->getType(), VF);
+  // A condition extended from a boolean: its lanes' booleans, sign-extended.
+  if (auto *Cast = dyn_cast<VPInstruction>(Cond))
+    if (Cast->getOperand(0)->getType()->isIntegerTy(1)) {
+      if (Cast->getOpcode() == Instruction::SExt)
+        return getVectorValue(Cond);
+      if (Cast->getOpcode() == Instruction::ZExt)
+        return Builder.CreateSExt(getVectorValue(Cast->getOperand(0)), WideTy, "select.mask");
+    }
+  Value *Wide = getVectorValue(Cond);
+  return Builder.CreateSExt(
+      Builder.CreateICmpNE(Wide, Constant::getNullValue(Wide->getType()), "select.cond"), WideTy,
+      "select.mask");
+}
+
 CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
   FunctionType *FTy = getCallableVariantType(*I, VF);
   assert(FTy && "the pre-flight walk admits only callable variants");
@@ -1385,9 +1413,12 @@ CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
   SmallVector<Value *, 4> Args;
   for (unsigned K = 0, E = I->getNumArgOperands(); K < E; ++K) {
     VPValue *Op = I->getArgOperand(K);
-    Args.push_back(Variant.Shape.Parameters[K].ParamKind == VFParamKind::OMP_Uniform
-                       ? getScalarValue(Op, 0)
-                       : getVectorValue(Op));
+    if (Variant.Shape.Parameters[K].ParamKind == VFParamKind::OMP_Uniform)
+      Args.push_back(getScalarValue(Op, 0));
+    else if (isOpenCLSelectMask(Callee->getName(), K))
+      Args.push_back(getOpenCLSelectVectorMask(Op));
+    else
+      Args.push_back(getVectorValue(Op));
   }
   if (Variant.isMasked()) {
     // The lanes of the call's block, or all of them in a block every lane
