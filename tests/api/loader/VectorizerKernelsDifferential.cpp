@@ -1141,6 +1141,16 @@ const char* const kPairSource =
     "  }\n"
     "  out[i] = r;\n"
     "}\n"
+    // The cosine lands in an element of a private array the item picks:
+    // no widened private array of its own for the vector sincos to fill.
+    "kernel void pair_array(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i] * 8.0f;\n"
+    "  float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};\n"
+    "  int k = (int)(i & 3);\n"
+    "  float s = sincos(x, &c[k]);\n"
+    "  out[i] = s * 2.0f + c[k] + c[(k + 1) & 3];\n"
+    "}\n"
     "kernel void pair_pi(global const float* a, global const float* b, global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  float x = a[i];\n"
@@ -1278,7 +1288,8 @@ int RunPairs(int width, const std::vector<std::string>& widened)
     }
     cl_mem ba = device.Buffer(kMax * 4, a.data()), bb = device.Buffer(kMax * 4, b.data());
     const Shape shapes[] = {{1, 1}, {7, 7}, {15, 4}, {16, 8}, {1000, 100}, {kMax, 256}, {kMax - 1, 7}};
-    for (const char* name : {"pair_block", "pair_split", "pair_masked", "pair_pi", "pair_double"})
+    for (const char* name :
+         {"pair_block", "pair_split", "pair_masked", "pair_array", "pair_pi", "pair_double"})
     {
         const std::string kernel = name;
         for (const Shape& shape : shapes)
