@@ -63,11 +63,56 @@ static Value *tableAddress(IRBuilder<> &Builder, Value *Table) {
   return Builder.CreateIntToPtr(Table, Builder.getPtrTy());
 }
 
+/// The number of variants that every table of the module holds ahead of
+/// its scalar function (VectorVariantFillIn puts the scalar function last);
+/// none when the module has no such table, or a table lacks the scalar
+/// entry or holds another number of variants.
+static std::optional<unsigned> variantsBeforeScalarEntry(Module &M) {
+  std::optional<unsigned> Count;
+  for (Function &F : M) {
+    if (!F.hasFnAttribute("vector_function_ptrs"))
+      continue;
+    for (const VectorizerUtils::FunctionPtrTable &Entry : VectorizerUtils::parseFunctionPtrTables(
+             F.getFnAttribute("vector_function_ptrs").getValueAsString())) {
+      GlobalVariable *Table = M.getGlobalVariable(Entry.Table);
+      if (!Table)
+        continue;
+      const unsigned Variants = Entry.Functions.size();
+      auto *Type = dyn_cast<ArrayType>(Table->getValueType());
+      Constant *Last = Table->hasInitializer() && Type && Type->getNumElements() == Variants + 1
+                           ? Table->getInitializer()->getAggregateElement(Variants)
+                           : nullptr;
+      if (!Last || !isa<Function>(Last->stripPointerCasts()) || (Count && *Count != Variants))
+        return std::nullopt;
+      Count = Variants;
+    }
+  }
+  return Count;
+}
+
+/// A scalar call of entry `Slot` of `Table` with `Args`; its result
+/// replaces `C`'s.
+static void callScalarEntry(IRBuilder<> &Builder, CallInst *C, Value *Table, unsigned Slot,
+                            ArrayRef<Value *> Args, const DataLayout &DL) {
+  SmallVector<Type *, 8> ArgTypes;
+  for (Value *Arg : Args)
+    ArgTypes.push_back(Arg->getType());
+  auto *ScalarTy = FunctionType::get(C->getType(), ArgTypes, false);
+  Value *SlotAddress = Builder.CreateGEP(Builder.getPtrTy(), tableAddress(Builder, Table),
+                                         Builder.getInt32(Slot));
+  Value *Target = Builder.CreateAlignedLoad(Builder.getPtrTy(), SlotAddress,
+                                            DL.getABITypeAlign(Builder.getPtrTy()));
+  CallInst *Call = Builder.CreateCall(ScalarTy, Target, Args);
+  if (!C->getType()->isVoidTy())
+    C->replaceAllUsesWith(Call);
+}
+
 bool IndirectCallLowering::runImpl(Module &M) {
   if (!SYCLEnableVectorVariantPasses)
     return false;
   bool Changed = resolveZemyxCreateSIMDVariant(M);
   const DataLayout &DL = M.getDataLayout();
+  const std::optional<unsigned> ScalarSlot = variantsBeforeScalarEntry(M);
   SmallVector<CallInst *, 8> ToErase;
   for (Function &F : M) {
     for (Instruction &I : instructions(F)) {
@@ -99,6 +144,12 @@ bool IndirectCallLowering::runImpl(Module &M) {
               Slot = I;
               break;
             }
+        if (Masked && ScalarSlot && *ScalarSlot == Names.size()) {
+          callScalarEntry(Builder, C, Table, *ScalarSlot, ScalarArgs, DL);
+          ToErase.push_back(C);
+          Changed = true;
+          continue;
+        }
         if (!Masked) {
           std::string Message = "Function \"";
           Message += F.getName();
@@ -143,17 +194,7 @@ bool IndirectCallLowering::runImpl(Module &M) {
         if (!FT->getReturnType()->isVoidTy())
           C->replaceAllUsesWith(Builder.CreateExtractElement(Call, Lane));
       } else {
-        SmallVector<Type *, 8> ArgTypes;
-        for (Value *Arg : ScalarArgs)
-          ArgTypes.push_back(Arg->getType());
-        auto *ScalarTy = FunctionType::get(FT->getReturnType(), ArgTypes, false);
-        Value *SlotAddress = Builder.CreateGEP(Builder.getPtrTy(), tableAddress(Builder, Table),
-                                               Builder.getInt32(0));
-        Value *Target = Builder.CreateAlignedLoad(Builder.getPtrTy(), SlotAddress,
-                                                  DL.getABITypeAlign(Builder.getPtrTy()));
-        CallInst *Call = Builder.CreateCall(ScalarTy, Target, ScalarArgs);
-        if (!FT->getReturnType()->isVoidTy())
-          C->replaceAllUsesWith(Call);
+        callScalarEntry(Builder, C, Table, 0, ScalarArgs, DL);
       }
       ToErase.push_back(C);
       Changed = true;

@@ -2,11 +2,14 @@
 //
 // "sycl-kernel-indirect-call-lowering": the placeholder calls through which
 // function pointers are called, `__zemyx_indirect_call...(table, args...)`,
-// become calls of an address loaded from the callee's table of variants: a
-// call with vector variants calls the first masked one with only lane 0
-// enabled (entry i of the table for the i-th name), one without calls entry
-// 0 with its scalar arguments. Calls of `__zemyx_create_simd_variant...`
-// still present become the function they name.
+// become calls of an address loaded from the callee's table of variants. A
+// call with vector variants calls, with its scalar arguments, the scalar
+// function that every table of the module keeps after its variants (entry
+// n for a list of n names); when some table lacks it, the call calls the
+// first masked variant with only lane 0 enabled (entry i of the table for
+// the i-th name). A call without variants calls entry 0 with its scalar
+// arguments. Calls of `__zemyx_create_simd_variant...` still present become
+// the function they name.
 //
 //===----------------------------------------------------------------------===//
 

@@ -6,7 +6,6 @@
 #include "Utils/VectorizerUtils.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
-#include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -22,39 +21,6 @@ static void reportMissingVariant(Function &F, StringRef Name) {
   Message += Name;
   Message += " does not exist";
   F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
-}
-
-namespace {
-struct TableEntry {
-  StringRef Table;
-  SmallVector<StringRef, 4> Functions;
-};
-} // namespace
-
-/// The entries of a "vector_function_ptrs" value, "T(f,g),U(h)": an entry
-/// without "(" or without the ")" that ends it is skipped; nothing is read
-/// past the value.
-static SmallVector<TableEntry, 4> parseTableEntries(StringRef Value) {
-  SmallVector<TableEntry, 4> Entries;
-  while (!Value.empty()) {
-    Value.consume_front(",");
-    const size_t Open = Value.find_first_of("(,");
-    if (Open == StringRef::npos)
-      break;
-    if (Value[Open] == ',') {
-      Value = Value.drop_front(Open);
-      continue;
-    }
-    const size_t Close = Value.find(')', Open);
-    if (Close == StringRef::npos)
-      break;
-    TableEntry Entry{Value.take_front(Open), {}};
-    SplitString(Value.slice(Open + 1, Close), Entry.Functions, ",");
-    if (!Entry.Table.empty())
-      Entries.push_back(std::move(Entry));
-    Value = Value.drop_front(Close + 1);
-  }
-  return Entries;
 }
 
 /// Calls through a table that holds no variants (no "vector_function_ptrs"
@@ -96,7 +62,8 @@ bool VectorVariantFillIn::runImpl(Module &M) {
     if (F.hasFnAttribute("vector_function_ptrs")) {
       const std::string Value =
           F.getFnAttribute("vector_function_ptrs").getValueAsString().str();
-      for (const TableEntry &Entry : parseTableEntries(Value)) {
+      for (const VectorizerUtils::FunctionPtrTable &Entry :
+           VectorizerUtils::parseFunctionPtrTables(Value)) {
         GlobalVariable *Old = M.getGlobalVariable(Entry.Table);
         if (!Old || !Old->hasInitializer() || Rebuilt.contains(Old))
           continue;
@@ -112,6 +79,12 @@ bool VectorVariantFillIn::runImpl(Module &M) {
         }
         if (Elements.empty())
           continue;
+        // Calls left scalar (kernels the vectoriser keeps scalar, remainder
+        // loops) call the scalar function the table held, in the entry after
+        // the variants, instead of a whole masked variant for one lane.
+        if (Constant *First = Old->getInitializer()->getAggregateElement(0u))
+          if (auto *Scalar = dyn_cast<Function>(First->stripPointerCasts()))
+            Elements.push_back(Scalar);
         auto *TableTy = ArrayType::get(PointerType::get(M.getContext(), 0), Elements.size());
         auto *New = new GlobalVariable(M, TableTy, Old->isConstant(), Old->getLinkage(),
                                        ConstantArray::get(TableTy, Elements), "", Old,

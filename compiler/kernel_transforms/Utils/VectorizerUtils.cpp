@@ -5,6 +5,7 @@
 #include "Utils/NameMangleAPI.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/Analysis/ConstantFolding.h"
 
 #include "llvm/IR/Constants.h"
@@ -39,6 +40,30 @@ bool llvm::SYCLEnableVectorVariantPasses = true;
 static cl::opt<bool, true> EnableVectorVariantPassesOption(
     "sycl-enable-vector-variant-passes", cl::location(SYCLEnableVectorVariantPasses),
     cl::Hidden, cl::desc("Enable vector-variant/vector_function_ptrs attributes processing."));
+
+SmallVector<VectorizerUtils::FunctionPtrTable, 4>
+VectorizerUtils::parseFunctionPtrTables(StringRef Value) {
+  SmallVector<FunctionPtrTable, 4> Entries;
+  while (!Value.empty()) {
+    Value.consume_front(",");
+    const size_t Open = Value.find_first_of("(,");
+    if (Open == StringRef::npos)
+      break;
+    if (Value[Open] == ',') {
+      Value = Value.drop_front(Open);
+      continue;
+    }
+    const size_t Close = Value.find(')', Open);
+    if (Close == StringRef::npos)
+      break;
+    FunctionPtrTable Entry{Value.take_front(Open), {}};
+    SplitString(Value.slice(Open + 1, Close), Entry.Functions, ",");
+    if (!Entry.Table.empty())
+      Entries.push_back(std::move(Entry));
+    Value = Value.drop_front(Close + 1);
+  }
+  return Entries;
+}
 
 Value *VectorizerUtils::createBroadcast(Value *V, unsigned Width,
                                         Instruction *InsertBefore) {

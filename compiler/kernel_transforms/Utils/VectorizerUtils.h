@@ -9,6 +9,7 @@
 #define ZEMYX_KERNEL_TRANSFORMS_UTILS_VECTORIZERUTILS_H
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 
 namespace llvm {
@@ -53,6 +54,17 @@ inline bool isIndirectCallFunction(StringRef Name) {
 inline bool isSimdVariantCreator(StringRef Name) {
   return Name.starts_with("__zemyx_create_simd_variant");
 }
+
+/// One entry "T(f,g)" of a "vector_function_ptrs" value: the table and the
+/// functions it is to hold, in order.
+struct FunctionPtrTable {
+  StringRef Table;
+  SmallVector<StringRef, 4> Functions;
+};
+/// The entries of a "vector_function_ptrs" value, "T(f,g),U(h)": an entry
+/// without "(" or without the ")" that ends it is skipped; nothing is read
+/// past the value.
+SmallVector<FunctionPtrTable, 4> parseFunctionPtrTables(StringRef Value);
 
 /// A vector of `Width` lanes of `V`: an "insert" of `V` at lane 0 into an
 /// undefined vector, then a "vector" shuffle with an all-zero mask, both

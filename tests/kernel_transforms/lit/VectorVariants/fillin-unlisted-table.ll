@@ -2,7 +2,10 @@
 ; entry 0 and has no variant entries: calls through it lose their variants
 ; (an empty call-site list hides the callee's), so the lowering calls entry 0
 ; with the scalar arguments instead of reading entry 1 past the table. Calls
-; through a rebuilt table and through a table the pass cannot see keep theirs.
+; through a rebuilt table and through a table the pass cannot see keep theirs;
+; the rebuilt table keeps its scalar function after the variants, so that
+; the lowering of these scalar calls calls it (entry 2) with the scalar
+; arguments.
 ;
 ; RUN: zemyx-opt -S -passes=sycl-kernel-vector-variant-fillin %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes=sycl-kernel-vector-variant-fillin,sycl-kernel-indirect-call-lowering %s | FileCheck %s --check-prefix=LOWER
@@ -18,11 +21,12 @@
 ; CHECK-DAG: attributes #[[LISTED]] = { "vector-variants"="_ZGVbN4v___zemyx_indirect_call_XXX,_ZGVbM4v___zemyx_indirect_call_XXX" }
 ; CHECK-DAG: attributes #[[EMPTY]] = { "vector-variants" }
 
-; LOWER: @T = global [2 x ptr] [ptr @_ZGVbN4v_g, ptr @_ZGVbM4v_g]
+; LOWER: @T = global [3 x ptr] [ptr @_ZGVbN4v_g, ptr @_ZGVbM4v_g, ptr @g]
 ; LOWER: @U = global [1 x ptr] [ptr @h]
 ; LOWER-LABEL: define i32 @listed(
-; LOWER: load ptr, ptr getelementptr (ptr, ptr @T, i32 1)
-; LOWER: call <4 x i32> %{{[0-9]+}}(<4 x i32> %{{[0-9]+}}, <4 x i32> <i32 -1, i32 0, i32 0, i32 0>)
+; LOWER-NEXT: %[[F:[0-9]+]] = load ptr, ptr getelementptr (ptr, ptr @T, i32 2), align 8
+; LOWER-NEXT: %[[R:[0-9]+]] = call i32 %[[F]](i32 %x)
+; LOWER-NEXT: ret i32 %[[R]]
 ; LOWER-LABEL: define i32 @unlisted(
 ; LOWER-NEXT: %[[F:[0-9]+]] = load ptr, ptr @U, align 8
 ; LOWER-NEXT: %[[R:[0-9]+]] = call i32 %[[F]](i32 %x)
@@ -32,7 +36,9 @@
 ; LOWER-NEXT: %[[R:[0-9]+]] = call i32 %[[F]](i32 %x)
 ; LOWER-NEXT: ret i32 %[[R]]
 ; LOWER-LABEL: define i32 @unknown_table(
-; LOWER: getelementptr ptr, ptr %t, i32 1
+; LOWER-NEXT: %[[SLOT:[0-9]+]] = getelementptr ptr, ptr %t, i32 2
+; LOWER-NEXT: %[[F:[0-9]+]] = load ptr, ptr %[[SLOT]], align 8
+; LOWER-NEXT: call i32 %[[F]](i32 %x)
 
 target triple = "x86_64-pc-linux"
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"

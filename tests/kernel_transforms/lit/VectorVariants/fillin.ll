@@ -1,6 +1,7 @@
 ; Once the variants exist, the tables listed in "vector_function_ptrs" hold
 ; their addresses (a table named twice is rebuilt once, from the first
-; entry), and variant handles become the variant. A named variant that does
+; entry), followed by the function the table held first when that is a
+; function, and variant handles become the variant. A named variant that does
 ; not exist is an error: the table or handle would be null. Malformed
 ; entries are skipped.
 ;
@@ -9,8 +10,9 @@
 
 ; CHECK: error: Function "missing": vector variant _ZGVbN4v_gone does not exist
 ; CHECK: error: Function "handle_missing": vector variant _ZGVbN4v_nothing does not exist
-; CHECK: @T = global [2 x ptr] [ptr @_ZGVbM4v_g, ptr @_ZGVbN4v_g]
+; CHECK: @T = global [3 x ptr] [ptr @_ZGVbM4v_g, ptr @_ZGVbN4v_g, ptr @g]
 ; CHECK: @U = global [1 x ptr] [ptr @g]
+; CHECK: @V = global [1 x ptr] [ptr @_ZGVbN4v_g]
 ; CHECK: @users = global [1 x ptr] [ptr @T]
 ; CHECK-LABEL: define ptr @handle()
 ; CHECK-NEXT: ret ptr @_ZGVbN4v_g
@@ -21,9 +23,10 @@
 target triple = "x86_64-pc-linux"
 @T = global [1 x ptr] [ptr @g]
 @U = global [1 x ptr] [ptr @g]
+@V = global [1 x ptr] [ptr null]
 @users = global [1 x ptr] [ptr @T]
 declare ptr @__zemyx_create_simd_variant_1(ptr)
-define i32 @g(i32 %x) "vector_function_ptrs"="T(_ZGVbM4v_g,_ZGVbN4v_g),T(_ZGVbN4v_g),Nolist,(x),U(unclosed" {
+define i32 @g(i32 %x) "vector_function_ptrs"="T(_ZGVbM4v_g,_ZGVbN4v_g),T(_ZGVbN4v_g),V(_ZGVbN4v_g),Nolist,(x),U(unclosed" {
   ret i32 %x
 }
 define i32 @missing(i32 %x) "vector_function_ptrs"="U(_ZGVbN4v_gone)" {
