@@ -251,7 +251,7 @@ Function *VecCloneImpl::Factory::run() {
   processLinearArgs();
   updateReturnBlockInstructions();
   if (Info.isMasked())
-    insertSplitForMaskedVariant(MaskBuffer);
+    storeResultOnEveryLane(insertSplitForMaskedVariant(MaskBuffer));
   Parent->handleLanguageSpecifics(F, Index, Clone, EntryBlock, Info, VMap);
   insertEndRegion(insertBeginRegion());
   Clone->addFnAttr(MayHaveOpenmpDirectiveAttr, "true");
@@ -478,7 +478,7 @@ AllocaInst *VecCloneImpl::Factory::widenVectorArgumentsAndReturn() {
     Returned = B.CreateZExt(Returned, Element, Returned->getName() + ".zext");
   ReturnBuffer = createBuffer(LogicalReturnType, "vec.retval", AllocaSpace);
   Value *Slot = B.CreateGEP(Element, ReturnBuffer, Index, ReturnBuffer->getName() + ".gep");
-  B.CreateAlignedStore(Returned, Slot, DL.getABITypeAlign(Element));
+  ReturnStore = B.CreateAlignedStore(Returned, Slot, DL.getABITypeAlign(Element));
   return MaskBuffer;
 }
 
@@ -631,7 +631,7 @@ void VecCloneImpl::Factory::updateReturnBlockInstructions() {
   B.CreateRet(Aggregate);
 }
 
-void VecCloneImpl::Factory::insertSplitForMaskedVariant(AllocaInst *MaskBuffer) {
+BasicBlock *VecCloneImpl::Factory::insertSplitForMaskedVariant(AllocaInst *MaskBuffer) {
   LLVMContext &C = M.getContext();
   BasicBlock *Then = LoopHeader->splitBasicBlock(LoopHeader->getFirstNonPHIIt(), "simd.loop.then");
   BasicBlock *Else = BasicBlock::Create(C, "simd.loop.else", Clone, LoopLatch);
@@ -647,6 +647,27 @@ void VecCloneImpl::Factory::insertSplitForMaskedVariant(AllocaInst *MaskBuffer) 
                       : B.CreateICmpNE(Lane, ConstantInt::get(Element, 0), "mask.cond");
   B.CreateCondBr(Active, Then, Else);
   OldBranch->eraseFromParent();
+  return Else;
+}
+
+void VecCloneImpl::Factory::storeResultOnEveryLane(BasicBlock *Else) {
+  // Stored under the mask, the result would leave the vectorised clone as a
+  // masked store to the stack and a reload of the whole vector, which the
+  // processor cannot forward. Stored on every lane, it is one plain store
+  // that the reload is folded into. A lane whose mask is off writes the
+  // value it would read from the unwritten buffer.
+  if (!ReturnStore || !LoopLatch->hasNPredecessors(2))
+    return;
+  auto *Slot = dyn_cast<GetElementPtrInst>(ReturnStore->getPointerOperand());
+  if (!Slot || !Slot->hasOneUse())
+    return;
+  Value *Result = ReturnStore->getValueOperand();
+  PHINode *Lane = PHINode::Create(Result->getType(), 2, "vec.retval.lane", LoopLatch->begin());
+  for (BasicBlock *Pred : predecessors(LoopLatch))
+    Lane->addIncoming(Pred == Else ? UndefValue::get(Result->getType()) : Result, Pred);
+  Slot->moveBefore(LoopLatch->getFirstNonPHIIt());
+  ReturnStore->moveAfter(Slot);
+  ReturnStore->setOperand(0, Lane);
 }
 
 CallInst *VecCloneImpl::Factory::insertBeginRegion() {

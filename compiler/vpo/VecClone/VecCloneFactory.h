@@ -79,7 +79,11 @@ private:
   void processUniformArgs();
   void processLinearArgs();
   void updateReturnBlockInstructions();
-  void insertSplitForMaskedVariant(AllocaInst *MaskBuffer);
+  /// The block that masked-off lanes go through to the latch.
+  BasicBlock *insertSplitForMaskedVariant(AllocaInst *MaskBuffer);
+  /// Moves the store of the lane's result into the latch, where it writes
+  /// every lane, the masked-off ones an undefined value.
+  void storeResultOnEveryLane(BasicBlock *Else);
   CallInst *insertBeginRegion();
   void insertEndRegion(CallInst *Entry);
   void disableLoopUnrolling();
@@ -117,6 +121,8 @@ private:
   BasicBlock *ReturnBlock = nullptr;
   PHINode *Index = nullptr;
   AllocaInst *ReturnBuffer = nullptr;
+  /// The store of the lane's result into `ReturnBuffer`.
+  StoreInst *ReturnStore = nullptr;
   Type *MaskElementType = nullptr;
 
   SmallVector<Type *, 8> LogicalArgTypes;

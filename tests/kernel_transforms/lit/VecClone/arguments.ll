@@ -1,6 +1,8 @@
 ; How each kind of parameter reaches the lanes. A masked variant skips the
 ; body of a lane whose mask element is zero (icmp ne for integer masks,
-; fcmp une for floating-point ones). Uniform and linear arguments are
+; fcmp une for floating-point ones), and writes the result slot of every
+; lane in the latch (undef for a skipped lane), so that the vectorised
+; clone stores its result whole instead of under the mask. Uniform and linear arguments are
 ; stored to memory in the entry block and reloaded in the preheader; linear
 ; ones then give each use its lane's value: a pointer with constant step 8
 ; advances 8 × index bytes, one whose step is parameter s and whose element
@@ -28,10 +30,15 @@ declare void @llvm.zemyx.directive.elementsize.p1(ptr addrspace(1), i64)
 ; CHECK-NEXT: %mask.cond = fcmp une float %mask.parm, 0.000000e+00
 ; CHECK-NEXT: br i1 %mask.cond, label %simd.loop.then, label %simd.loop.else
 ; CHECK: simd.loop.then:
-; CHECK: store float %y, ptr %vec.retval.gep
+; CHECK-NOT: store
+; CHECK: %y = fadd
 ; CHECK-NEXT: br label %simd.loop.latch
 ; CHECK: simd.loop.else:
 ; CHECK-NEXT: br label %simd.loop.latch
+; CHECK: simd.loop.latch:
+; CHECK-NEXT: %vec.retval.lane = phi float [ undef, %simd.loop.else ], [ %y, %simd.loop.then ]
+; CHECK-NEXT: %vec.retval.gep = getelementptr float, ptr %vec.retval, i32 %index
+; CHECK-NEXT: store float %vec.retval.lane, ptr %vec.retval.gep
 define float @masked(float %x) #0 {
   %y = fadd float %x, 1.0
   ret float %y
