@@ -23,7 +23,11 @@
 // The vectorised rows are built at the width the direct kernel gets
 // (CL_CONFIG_CPU_VECTORIZER_MODE, unless it is set already): the cost check
 // would otherwise keep the alternating kernel, which reads its lanes' tables
-// by gather, scalar, and that row would compare scalar with scalar.
+// by gather, scalar, and that row would compare scalar with scalar. That
+// kernel is also timed at the width the cost check picks ("call_alternating
+// at its own width", the build a user gets): left scalar, it must be no
+// slower than the vectoriser-off build ("own_width_vs_off" at most 1.00,
+// within the rounds' spread) and compute the same.
 //
 // On some processors an indirect call costs a few cycles more than a direct
 // one in some runs and not in others, with the same code at the same
@@ -129,13 +133,19 @@ struct Row
     std::vector<double> seconds;
 };
 
+/// Runs `kernel` in a child with the vectoriser on or off, at vector width
+/// `mode` (the cost check's choice when empty).
 int RunChild(const char* self, const std::string& path, const char* kernel, bool vectorizer,
-             Row& row)
+             const std::string& mode, Row& row)
 {
     if (vectorizer)
         unsetenv("CL_CONFIG_USE_VECTORIZER");
     else
         setenv("CL_CONFIG_USE_VECTORIZER", "false", 1);
+    if (mode.empty())
+        unsetenv("CL_CONFIG_CPU_VECTORIZER_MODE");
+    else
+        setenv("CL_CONFIG_CPU_VECTORIZER_MODE", mode.c_str(), 1);
     const std::string command = std::string("'") + self + "' child '" + path + "' " + kernel;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -181,33 +191,40 @@ int main(int argc, char** argv)
     const std::string path = ZEMYX_INDIRECT_CALL_FIXTURE;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     constexpr size_t kCount = std::size(kKernels);
-    Row on[kCount], off[kCount];
-    if (!getenv("CL_CONFIG_CPU_VECTORIZER_MODE"))
+    Row on[kCount], off[kCount], own;
+    const char* const given = getenv("CL_CONFIG_CPU_VECTORIZER_MODE");
+    const std::string chosen = given ? given : "";
+    std::string forced = chosen;
+    if (forced.empty())
     {
         Row probe;
-        if (int status = RunChild(argv[0], path, kKernels[0], true, probe))
+        if (int status = RunChild(argv[0], path, kKernels[0], true, "", probe))
         {
             std::printf(status == ZEMYX_SKIP_STATUS ? "skipped: no CPU device\n"
                                                     : "the width probe failed\n");
             return status == ZEMYX_SKIP_STATUS ? 0 : 1;
         }
-        setenv("CL_CONFIG_CPU_VECTORIZER_MODE", std::to_string(probe.width).c_str(), 1);
+        forced = std::to_string(probe.width);
     }
+    auto failed = [](int status, const char* kernel) {
+        if (status == ZEMYX_SKIP_STATUS)
+        {
+            std::printf("skipped: no CPU device\n");
+            return 0;
+        }
+        std::fprintf(stderr, "%s: the child failed or its result changed\n", kernel);
+        return 1;
+    };
     for (int round = 0; round < rounds; ++round)
+    {
         for (size_t k = 0; k < kCount; ++k)
             for (bool vectorizer : {true, false})
-                if (int status = RunChild(argv[0], path, kKernels[k], vectorizer,
+                if (int status = RunChild(argv[0], path, kKernels[k], vectorizer, forced,
                                           vectorizer ? on[k] : off[k]))
-                {
-                    if (status == ZEMYX_SKIP_STATUS)
-                    {
-                        std::printf("skipped: no CPU device\n");
-                        return 0;
-                    }
-                    std::fprintf(stderr, "%s: the child failed or its result changed\n",
-                                 kKernels[k]);
-                    return 1;
-                }
+                    return failed(status, kKernels[k]);
+        if (int status = RunChild(argv[0], path, kKernels[2], true, chosen, own))
+            return failed(status, kKernels[2]);
+    }
     int failures = 0;
     std::printf("%-18s %6s %10s %10s %10s %10s %9s\n", "kernel", "width", "on_us", "off_us",
                 "on_min_us", "on_max_us", "speed_up");
@@ -227,7 +244,20 @@ int main(int argc, char** argv)
             ++failures;
         }
     }
+    const double median_own = Median(own.seconds);
+    const auto [own_fastest, own_slowest] =
+        std::minmax_element(own.seconds.begin(), own.seconds.end());
+    std::printf("%-18s %6u %10.1f %10.1f %10.1f %10.1f %9.2f   (at its own width)\n",
+                kKernels[2], own.width, median_own * 1e6, Median(off[2].seconds) * 1e6,
+                *own_fastest * 1e6, *own_slowest * 1e6, Median(off[2].seconds) / median_own);
+    if (own.sum != off[2].sum)
+    {
+        std::printf("%s at its own width: the result differs from the scalar one\n", kKernels[2]);
+        ++failures;
+    }
     std::printf("uniform_vs_direct      %.2f (goal at most 1.10)\n", median_on[1] / median_on[0]);
     std::printf("alternating_vs_uniform %.2f (goal at most 2.50)\n", median_on[2] / median_on[1]);
+    std::printf("own_width_vs_off       %.2f (goal at most 1.00)\n",
+                median_own / Median(off[2].seconds));
     return failures ? 1 : 0;
 }
