@@ -129,6 +129,12 @@ bool LoopStridedCodeMotionImpl::isFPAccuracyCritical(Instruction *I) const {
   switch (I->getOpcode()) {
   case Instruction::UIToFP:
   case Instruction::SIToFP:
+    // Carried across iterations, the converted value is rounded at every
+    // step instead of once per value: past the exact integers of its type
+    // (2^24 for float) it drifts from the conversion of the integer, and a
+    // step below half the spacing of the values never moves it at all. The
+    // integer is carried instead and converted in each iteration.
+    return true;
   case Instruction::FPTrunc:
   case Instruction::FPExt:
     return any_of(I->users(), [&](User *user) {

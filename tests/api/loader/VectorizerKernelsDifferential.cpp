@@ -21,7 +21,8 @@
 // past the wrap, in kernels with and without sub-groups. Guards on
 // (long)(int), (int), (uint), (short) and (uchar) of the global id and on
 // (char) of the local id run there too (and at offset 0), each checked
-// against the host's reading of its source.
+// against the host's reading of its source; so do ids converted to float
+// under relaxed math at offsets up to 2^33.
 //
 //   api_vectorizer_kernels run [small]
 //     builds and runs them here; prints a checksum line per kernel and
@@ -841,6 +842,96 @@ std::string RunTruncatedGuards(Device& device, cl_program program, cl_mem bia,
     return lines;
 }
 
+/// Ids converted to float under relaxed math, at ids past 2^24 where a
+/// float no longer holds every integer: each work-item's value is the
+/// conversion of its own id (or of its id times a stride), never a float
+/// stepped along from its neighbours'.
+const char* const kFloatCarrySource =
+    "kernel void carry_half(global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i - get_global_offset(0)] = (float)i * 0.5f;\n"
+    "}\n"
+    "kernel void carry_signed(global float* out, long stride) {\n"
+    "  long i = (long)get_global_id(0) * stride;\n"
+    "  out[get_global_id(0) - get_global_offset(0)] = (float)i * 0.25f;\n"
+    "}\n";
+
+/// Runs the float-carry kernels at offsets up to and past 2^24, 2^27 and
+/// 2^28 and checks each value against the host's conversion; returns their
+/// checksum lines.
+std::string RunFloatCarry(Device& device)
+{
+    cl_program program = device.Build(kFloatCarrySource, "-cl-std=CL3.0 -cl-fast-relaxed-math");
+    if (!program)
+        return {};
+    const size_t offsets[] = {0, (size_t(1) << 24) - 37, (size_t(1) << 27) + 3,
+                              (size_t(1) << 28) - 999, (size_t(1) << 33) + 1};
+    const Shape shapes[] = {{1000, 100}, {1000, 1000}, {4096, 256}, {999, 37}};
+    struct Run
+    {
+        const char* kernel;
+        cl_long stride;
+    };
+    const Run runs[] = {{"carry_half", 0}, {"carry_signed", 1}, {"carry_signed", 3},
+                        {"carry_signed", -7}, {"carry_signed", 1 << 20}};
+    std::string lines;
+    for (const Run& run : runs)
+        for (size_t offset : offsets)
+            for (const Shape& shape : shapes)
+            {
+                const std::string kernel = run.kernel;
+                std::vector<float> out(shape.global, -1.0f), expected(shape.global);
+                for (size_t j = 0; j < shape.global; ++j)
+                {
+                    const uint64_t id = offset + j;
+                    expected[j] = run.stride == 0
+                                      ? static_cast<float>(id) * 0.5f
+                                      : static_cast<float>(static_cast<int64_t>(id) * run.stride) *
+                                            0.25f;
+                }
+                cl_mem bout = device.Buffer(shape.global * 4, out.data());
+                cl_int error = CL_SUCCESS;
+                cl_kernel k = clCreateKernel(program, run.kernel, &error);
+                Check(error == CL_SUCCESS, "clCreateKernel " + kernel);
+                if (k)
+                {
+                    clSetKernelArg(k, 0, sizeof(cl_mem), &bout);
+                    if (run.stride)
+                        clSetKernelArg(k, 1, sizeof(run.stride), &run.stride);
+                }
+                const std::string what = kernel + " (" + std::to_string(run.stride) +
+                                         ") at offset " + std::to_string(offset) + ", " +
+                                         std::to_string(shape.global) + "/" +
+                                         std::to_string(shape.local);
+                Check(k &&
+                          clEnqueueNDRangeKernel(device.queue, k, 1, &offset, &shape.global,
+                                                 &shape.local, 0, nullptr, nullptr) ==
+                              CL_SUCCESS &&
+                          clFinish(device.queue) == CL_SUCCESS,
+                      "run " + what);
+                if (k)
+                    clReleaseKernel(k);
+                device.Read(bout, shape.global * 4, out.data());
+                clReleaseMemObject(bout);
+                size_t wrong = 0, first = 0;
+                for (size_t j = 0; j < shape.global; ++j)
+                    if (std::memcmp(&out[j], &expected[j], 4) != 0 && wrong++ == 0)
+                        first = j;
+                Check(wrong == 0, what + ": " + std::to_string(wrong) + " values differ from the "
+                                  "conversion of the id, the first at " + std::to_string(first) +
+                                  " (" + std::to_string(out[first]) + ", not " +
+                                  std::to_string(expected[first]) + ")");
+                char line[160];
+                std::snprintf(line, sizeof(line), "%s %lld +%zu %zu/%zu %016llx\n", run.kernel,
+                              static_cast<long long>(run.stride), offset, shape.global,
+                              shape.local,
+                              static_cast<unsigned long long>(Fnv(out.data(), shape.global * 4)));
+                lines += line;
+            }
+    clReleaseProgram(program);
+    return lines;
+}
+
 /// Builds the kernels in a context of its own and runs each over the shapes
 /// of at most `maxItems` items (none: the build alone): one checksum line
 /// per kernel and shape, or an empty text when the device or the build
@@ -1107,6 +1198,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
         lines += line;
     }
     lines += RunTruncatedGuards(device, program, bia, ia, items);
+    lines += RunFloatCarry(device);
     for (cl_mem m : {bfa, bfb, bia, bib, bpad, bva, bvb})
         clReleaseMemObject(m);
     clReleaseProgram(program);

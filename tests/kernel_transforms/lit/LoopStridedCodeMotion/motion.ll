@@ -92,25 +92,35 @@ exit:
   ret void
 }
 
-; With fast-math flags the floating-point lanes move too; the step of
-; fmul(x, u) is (lane 1 - lane 0 of x) * (lane 0 of u * 4).
+; With fast-math flags too, the conversions of the lanes stay in the loop,
+; converting the carried integer lanes in every iteration: a float carried
+; across iterations rounds at every step (past 2^24 it drifts from the
+; conversion of the id, and a step below half the spacing never moves it).
+; Signed and unsigned, to float and to double; what reads the converted
+; lanes stays with them.
 ; CHECK-LABEL: define void @scaled(
 ; CHECK: entry:
-; CHECK: %float = sitofp <4 x i64> %lanes to <4 x float>
-; CHECK-NEXT: %half = fmul fast <4 x float> %float, %scale.splat
-; CHECK-NEXT: %extract.0 = extractelement <4 x float> %float, i64 0
-; CHECK-NEXT: %extract.1 = extractelement <4 x float> %float, i64 1
-; CHECK-NEXT: %sub.delta = fsub float %extract.1, %extract.0
-; CHECK-NEXT: %extract.uniform = extractelement <4 x float> %scale.splat, i64 0
-; CHECK-NEXT: %mul.uniform.width = fmul float %extract.uniform, 4.000000e+00
-; CHECK-NEXT: %mul.delta = fmul float %sub.delta, %mul.uniform.width
-; CHECK-NEXT: %insert1 = insertelement <4 x float> undef, float %mul.delta, i32 0
-; CHECK-NEXT: %vector = shufflevector <4 x float> %insert1, <4 x float> undef, <4 x i32> zeroinitializer
+; CHECK-NEXT: %scale.insert = insertelement
+; CHECK-NEXT: %scale.splat = shufflevector
+; CHECK-NEXT: %insert = insertelement <4 x i64> poison, i64 0, i64 0
+; CHECK-NEXT: %splat = shufflevector
+; CHECK-NEXT: %lanes = add <4 x i64> %splat, <i64 0, i64 1, i64 2, i64 3>
 ; CHECK-NEXT: br label %loop
 ; CHECK: loop:
-; CHECK: [[HALF:%.*]] = phi <4 x float> [ %half, %entry ], [ %strided.add, %loop ]
-; CHECK: store <4 x float> [[HALF]], ptr %out
-; CHECK: %strided.add = fadd <4 x float> [[HALF]], %vector
+; CHECK-NEXT: %i = phi i64
+; CHECK-NEXT: [[LANES:%.*]] = phi <4 x i64> [ %lanes, %entry ], [ %strided.add, %loop ]
+; CHECK-NEXT: %float = sitofp <4 x i64> [[LANES]] to <4 x float>
+; CHECK-NEXT: %half = fmul fast <4 x float> %float, %scale.splat
+; CHECK-NEXT: store <4 x float> %half, ptr %out
+; CHECK-NEXT: %ufloat = uitofp <4 x i64> [[LANES]] to <4 x float>
+; CHECK-NEXT: %uhalf = fmul fast <4 x float> %ufloat, %scale.splat
+; CHECK-NEXT: store <4 x float> %uhalf, ptr %out
+; CHECK-NEXT: %double = sitofp <4 x i64> [[LANES]] to <4 x double>
+; CHECK-NEXT: %dplus = fadd fast <4 x double> %double, splat (double 5.000000e-01)
+; CHECK-NEXT: store <4 x double> %dplus, ptr %out
+; CHECK: %strided.add = add <4 x i64> [[LANES]], splat (i64 4)
+; CHECK-NOT: fadd
+; CHECK: ret void
 define void @scaled(ptr %out, float %scale, i64 %n) {
 entry:
   %scale.insert = insertelement <4 x float> poison, float %scale, i64 0
@@ -124,6 +134,12 @@ loop:
   %float = sitofp <4 x i64> %lanes to <4 x float>
   %half = fmul fast <4 x float> %float, %scale.splat
   store <4 x float> %half, ptr %out
+  %ufloat = uitofp <4 x i64> %lanes to <4 x float>
+  %uhalf = fmul fast <4 x float> %ufloat, %scale.splat
+  store <4 x float> %uhalf, ptr %out
+  %double = sitofp <4 x i64> %lanes to <4 x double>
+  %dplus = fadd fast <4 x double> %double, splat (double 0.5)
+  store <4 x double> %dplus, ptr %out
   %i.next = add i64 %i, 4
   %more = icmp ult i64 %i.next, %n
   br i1 %more, label %loop, label %exit
