@@ -231,7 +231,8 @@ bool VecCloneWorkItemIds::HasTruncOrShlUsers(CallInst *C) {
 
 void VecCloneWorkItemIds::rewriteWorkItemCall(CallInst *C, WorkItemCallAction Action,
                                               unsigned Dim, PHINode *Lane, BasicBlock *Entry,
-                                              bool IsOCLC, SmallVectorImpl<CallInst *> &ToErase) {
+                                              bool IsOCLC, SmallVectorImpl<CallInst *> &ToErase,
+                                              bool CalledFromSubGroups) {
   switch (Action) {
   case WorkItemCallAction::ConsecutiveId:
     updateAndMoveTID(C, Lane, Entry);
@@ -273,9 +274,11 @@ void VecCloneWorkItemIds::rewriteWorkItemCall(CallInst *C, WorkItemCallAction Ac
     // no-wrap flag. Its extension is then unit stride only inside vector
     // steps that the wrap does not split, which the work-group loops make
     // sure of by running such steps one id at a time; a kernel with
-    // sub-groups cannot, its vector steps being its sub-groups, so there
-    // the id stays 64 bits and its 32-bit value follows per lane.
-    if (IsOCLC && !hasSubGroups(*C->getFunction()) && isSafeToTruncTIDToI32(C))
+    // sub-groups cannot, its vector steps being its sub-groups, so there,
+    // and in the functions it calls, the id stays 64 bits and its 32-bit
+    // value follows per lane.
+    if (IsOCLC && !CalledFromSubGroups && !hasSubGroups(*C->getFunction()) &&
+        isSafeToTruncTIDToI32(C))
       optimizedUpdateAndMoveTID(C, Lane, Entry, /*NoWrap=*/false);
     else if (TIDFitsInInt32(C) && HasTruncOrShlUsers(C))
       optimizedUpdateAndMoveTID(C, Lane, Entry);

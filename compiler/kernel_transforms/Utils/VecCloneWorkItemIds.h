@@ -59,9 +59,12 @@ ArrayRef<std::pair<std::string, WorkItemCallAction>> getFunctionsAndActions();
 /// Rewrites `C`, a call in a clone, by `Action`: `Dim` is the vectorisation
 /// dimension, `Lane` the lane index, `Entry` the block before the lane loop,
 /// `IsOCLC` whether the module is OpenCL C. A call that is to go is added to
-/// `ToErase` rather than erased.
+/// `ToErase` rather than erased. `CalledFromSubGroups`: the clone is of a
+/// function that a kernel with sub-groups calls, whose vector steps the
+/// wrap of a 32-bit id may split (as for a clone of such a kernel).
 void rewriteWorkItemCall(CallInst *C, WorkItemCallAction Action, unsigned Dim, PHINode *Lane,
-                         BasicBlock *Entry, bool IsOCLC, SmallVectorImpl<CallInst *> &ToErase);
+                         BasicBlock *Entry, bool IsOCLC, SmallVectorImpl<CallInst *> &ToErase,
+                         bool CalledFromSubGroups = false);
 
 /// The id of the lane: the hoisted call plus the lane index ("add").
 void updateAndMoveTID(CallInst *C, PHINode *Lane, BasicBlock *Entry);

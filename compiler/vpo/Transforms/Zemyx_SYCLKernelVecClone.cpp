@@ -118,6 +118,7 @@ SYCLKernelVecCloneImpl::SYCLKernelVecCloneImpl(
 
 void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
   m_kernels.clear();
+  m_subGroupCallees.clear();
   m_workItemCalls.clear();
   m_rowsByName.reset();
   m_table.reset();
@@ -147,6 +148,19 @@ void SYCLKernelVecCloneImpl::languageSpecificInitializations(Module &M) {
       m_kernels.push_back(Kernel);
   if (m_kernels.empty())
     return;
+
+  SmallVector<Function *, 16> Callers;
+  for (Function *Kernel : m_kernels) {
+    KernelInternalMetadataAPI Metadata(Kernel);
+    if (Metadata.KernelHasSubgroups.hasValue() && Metadata.KernelHasSubgroups.get())
+      Callers.push_back(Kernel);
+  }
+  while (!Callers.empty())
+    for (Instruction &I : instructions(*Callers.pop_back_val()))
+      if (auto *Call = dyn_cast<CallBase>(&I))
+        if (Function *Callee = Call->getCalledFunction();
+            Callee && !Callee->isDeclaration() && m_subGroupCallees.insert(Callee).second)
+          Callers.push_back(Callee);
 
   SYCLPrepareKernelForVecClone Prepare(m_ISA);
   for (Function *Kernel : m_kernels) {
@@ -196,7 +210,7 @@ void SYCLKernelVecCloneImpl::handleLanguageSpecifics(Function &F, PHINode *LaneI
     if (!Copy)
       continue;
     VecCloneWorkItemIds::rewriteWorkItemCall(Copy, Action, Dim, LaneIndex, EntryBlock, m_isOCLC,
-                                             ToErase);
+                                             ToErase, m_subGroupCallees.contains(&F));
   }
   for (CallInst *Call : ToErase)
     Call->eraseFromParent();

@@ -22,6 +22,7 @@
 #include "VectorizationDimensionAnalysis.h"
 
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 
@@ -57,6 +58,8 @@ private:
   VFISAKind m_ISA;
   bool m_isOCLC = true;
   SmallVector<Function *, 8> m_kernels;
+  /// The functions that kernels with sub-groups call, directly or not.
+  SmallPtrSet<Function *, 16> m_subGroupCallees;
   const VectorizationDimensionAnalysis::Result *m_dimInfo = nullptr;
   /// The work-item built-in calls of each function with variants, with
   /// what the rewriting does with them.

@@ -18,7 +18,8 @@
 // that divide them and groups that do not; and at global offsets where
 // (int)get_global_id(0) passes INT_MAX, or (uint)get_global_id(0) 2^32,
 // inside a vector, with floats and chars stored behind lane conditions
-// past the wrap, in kernels with and without sub-groups. Guards on
+// past the wrap, in kernels with and without sub-groups, and read past the
+// wrap by helpers that kernels with sub-groups call. Guards on
 // (long)(int), (int), (uint), (short) and (uchar) of the global id and on
 // (char) of the local id run there too (and at offset 0), each checked
 // against the host's reading of its source; so do ids converted to float
@@ -271,6 +272,34 @@ const char* const kSource =
     "  v += (char)sub_group_reduce_max((int)get_sub_group_local_id());\n"
     "  if (r >= skip)\n"
     "    out[u] = v;\n"
+    "}\n"
+    // A helper that is not inlined reads the id through its 32-bit value in
+    // kernels with sub-groups: it indexes a program-scope table through the
+    // extended id past the wrap (signed past INT_MAX, unsigned past 2^32).
+    "global int g_wrap_table[1024];\n"
+    "__attribute__((noinline)) int h_wrap_signed(int base, uint skip) {\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  int v = i * 3;\n"
+    "  if ((uint)i - (uint)base >= skip) v += g_wrap_table[(long)i + 0x80000000L] + 1;\n"
+    "  return v;\n"
+    "}\n"
+    "__attribute__((noinline)) int h_wrap_unsigned(int base, uint skip) {\n"
+    "  uint u = (uint)get_global_id(0);\n"
+    "  int v = (int)(u * 5);\n"
+    "  if (u - (uint)base >= skip) v += g_wrap_table[u] + 1;\n"
+    "  return v;\n"
+    "}\n"
+    "kernel void int_gid_wrap_sg_helper_store_int(global int* out, global const int* a, int base,\n"
+    "                                             uint skip) {\n"
+    "  uint r = (uint)get_global_id(0) - (uint)base;\n"
+    "  out[r] = h_wrap_signed(base, skip) + a[r] +\n"
+    "           sub_group_reduce_max((int)get_sub_group_local_id());\n"
+    "}\n"
+    "kernel void int_gid_wrap_sg_helper_ustore_int(global int* out, global const int* a, int base,\n"
+    "                                              uint skip) {\n"
+    "  uint r = (uint)get_global_id(0) - (uint)base;\n"
+    "  out[r] = h_wrap_unsigned(base, skip) + a[r] +\n"
+    "           sub_group_reduce_max((int)get_sub_group_local_id());\n"
     "}\n"
     "kernel void int_gid_wrap_ustore_float(global float* out, global const float* a, int base,\n"
     "                                      uint skip) {\n"
@@ -1104,7 +1133,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
     for (const char* name : {"int_gid_wrap", "int_gid_wrap_masked", "int_gid_wrap_store_float",
                              "int_gid_wrap_store_char", "int_gid_wrap_ustore_float",
                              "int_gid_wrap_ustore_char", "int_gid_wrap_sg_store_float",
-                             "int_gid_wrap_sg_ustore_char"})
+                             "int_gid_wrap_sg_ustore_char", "int_gid_wrap_sg_helper_store_int",
+                             "int_gid_wrap_sg_helper_ustore_int"})
         for (size_t offset : wrapOffsets)
             for (const Shape& shape : wrapShapes)
             {
