@@ -62,7 +62,7 @@ struct Rewritten {
 /// Rewrites every call of the table's built-ins in the fixture along
 /// dimension `Dim`, as the kernel cloner does.
 Rewritten rewrite(LLVMContext &context, const std::string &Body, unsigned Dim, bool IsOCLC,
-                  bool HasSubGroups = false) {
+                  bool HasSubGroups = false, bool CalledFromSubGroups = false) {
   Rewritten result;
   result.module = parseIR(context, laneLoop(Body));
   if (!result.module)
@@ -84,7 +84,8 @@ Rewritten rewrite(LLVMContext &context, const std::string &Body, unsigned Dim, b
       if (auto *C = dyn_cast<CallInst>(U))
         Calls.push_back(C);
     for (CallInst *C : Calls)
-      rewriteWorkItemCall(C, Action, Dim, Lane, &F->getEntryBlock(), IsOCLC, ToErase);
+      rewriteWorkItemCall(C, Action, Dim, Lane, &F->getEntryBlock(), IsOCLC, ToErase,
+                          CalledFromSubGroups);
   }
   for (CallInst *C : ToErase)
     C->eraseFromParent();
@@ -275,7 +276,8 @@ TEST(VecCloneWorkItemIds, OptionsChooseTheForm) {
 
 // A kernel with sub-groups runs every vector step whole, also where the
 // 32-bit id wraps inside it: that id's extension then takes each lane's own
-// value, from the 64-bit id. A promise that the ids fit keeps the 32-bit form.
+// value, from the 64-bit id; so do the functions it calls, which carry no
+// mark of their own. A promise that the ids fit keeps the 32-bit form.
 TEST(VecCloneWorkItemIds, KernelsWithSubGroupsKeepTheIdIn64BitsWhereItMayWrap) {
   const std::string truncated = "  %g = call i64 @_Z13get_global_idj(i32 0)\n"
                                 "  %t = trunc i64 %g to i32\n  %s = shl i64 %g, 32\n"
@@ -287,14 +289,20 @@ TEST(VecCloneWorkItemIds, KernelsWithSubGroupsKeepTheIdIn64BitsWhereItMayWrap) {
   struct Case {
     const char *what;
     const std::string &body;
-    bool subGroups, promised;
+    bool subGroups, promised, calledFromSubGroups;
     const char *header;
   } cases[] = {
-      {"without sub-groups: the 32-bit sum", truncated, false, false, R"(%add = add i32 %0, %index)"},
-      {"with sub-groups: the 64-bit sum", truncated, true, false, R"(%add = add nuw i64 %g, %0)"},
-      {"with sub-groups, ids promised below 2^31", truncated, true, true,
+      {"without sub-groups: the 32-bit sum", truncated, false, false, false,
+       R"(%add = add i32 %0, %index)"},
+      {"with sub-groups: the 64-bit sum", truncated, true, false, false,
+       R"(%add = add nuw i64 %g, %0)"},
+      {"called from a kernel with sub-groups: the 64-bit sum", truncated, false, false, true,
+       R"(%add = add nuw i64 %g, %0)"},
+      {"with sub-groups, ids promised below 2^31", truncated, true, true, false,
        R"(%add = add nuw i32 %0, %index)"},
-      {"with sub-groups, the program's own assumption", assumed, true, false,
+      {"called from a kernel with sub-groups, ids promised below 2^31", truncated, false, true,
+       true, R"(%add = add nuw i32 %0, %index)"},
+      {"with sub-groups, the program's own assumption", assumed, true, false, false,
        R"(%add = add nuw i32 %0, %index)"},
   };
   for (const Case &c : cases) {
@@ -303,7 +311,8 @@ TEST(VecCloneWorkItemIds, KernelsWithSubGroupsKeepTheIdIn64BitsWhereItMayWrap) {
     if (c.promised)
       promise.emplace("sycl-less-than-two-gig-max-global-work-size", "true", "auto");
     LLVMContext context;
-    Rewritten r = rewrite(context, c.body, 0, /*IsOCLC=*/true, c.subGroups);
+    Rewritten r =
+        rewrite(context, c.body, 0, /*IsOCLC=*/true, c.subGroups, c.calledFromSubGroups);
     ASSERT_TRUE(r.module);
     EXPECT_TRUE(contains(block(r.text, "header"), c.header)) << block(r.text, "header");
   }

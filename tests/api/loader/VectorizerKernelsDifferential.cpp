@@ -345,6 +345,15 @@ const char* const kSource =
     "  size_t j = get_global_id(0) - get_global_offset(0);\n"
     "  if (c < m) out[j] = a[j] * 3 + c;\n"
     "}\n"
+    // Both ids narrowed: a group reaching 2^31 in either dimension asks the
+    // guard for each work-item.
+    "kernel void guard_int_2d(global const int* a, global int* out, int w, int h) {\n"
+    "  int x = (int)get_global_id(0), y = (int)get_global_id(1);\n"
+    "  if (x >= w || y >= h) return;\n"
+    "  size_t j = (get_global_id(1) - get_global_offset(1)) * get_global_size(0) +\n"
+    "             (get_global_id(0) - get_global_offset(0));\n"
+    "  out[j] = a[j] * 3 + x - y;\n"
+    "}\n"
     "kernel void guard_local_char(global const int* a, global int* out, char m) {\n"
     "  char c = (char)get_local_id(0);\n"
     "  size_t j = get_global_id(0) - get_global_offset(0);\n"
@@ -871,6 +880,82 @@ std::string RunTruncatedGuards(Device& device, cl_program program, cl_mem bia,
     return lines;
 }
 
+/// The 2-D guard at offsets where either truncated id wraps inside the
+/// range, checked against the host's reading of its source; returns its
+/// checksum lines.
+std::string RunTruncatedGuards2D(Device& device, cl_program program, cl_mem bia,
+                                 const std::vector<cl_int>& ia)
+{
+    const size_t offsets[][2] = {{0, 0},
+                                 {(size_t(1) << 31) - 3, 0},
+                                 {0, (size_t(1) << 31) - 2},
+                                 {(size_t(1) << 31) - 19, (size_t(1) << 32) - 3},
+                                 {(size_t(1) << 32) - 5, (size_t(1) << 31) - 1}};
+    const size_t shapes[][4] = {{37, 9, 8, 3}, {37, 9, 37, 1}, {40, 6, 5, 6}, {64, 4, 16, 2}};
+    std::string lines;
+    for (const auto& offset : offsets)
+        for (const auto& shape : shapes)
+        {
+            const size_t global[2] = {shape[0], shape[1]}, local[2] = {shape[2], shape[3]};
+            const int32_t midX = int32_t(uint32_t(offset[0] + global[0] / 2));
+            const int32_t midY = int32_t(uint32_t(offset[1] + global[1] / 2));
+            const cl_int bounds[][2] = {{INT32_MAX, INT32_MAX}, {midX, INT32_MAX},
+                                        {INT32_MAX, midY}, {midX, midY}, {3, 2}};
+            for (const auto& bound : bounds)
+            {
+                const size_t count = global[0] * global[1];
+                std::vector<cl_int> expected(count, 0x7f7f7f7f), out(count, 0x7f7f7f7f);
+                for (size_t gy = 0; gy < global[1]; ++gy)
+                    for (size_t gx = 0; gx < global[0]; ++gx)
+                    {
+                        const int32_t x = int32_t(uint32_t(offset[0] + gx));
+                        const int32_t y = int32_t(uint32_t(offset[1] + gy));
+                        const size_t j = gy * global[0] + gx;
+                        if (x < bound[0] && y < bound[1])
+                            expected[j] = int32_t(uint32_t(ia[j]) * 3u + uint32_t(x) - uint32_t(y));
+                    }
+                cl_mem bout = device.Buffer(count * 4, out.data());
+                cl_int error = CL_SUCCESS;
+                cl_kernel k = clCreateKernel(program, "guard_int_2d", &error);
+                Check(error == CL_SUCCESS, "clCreateKernel guard_int_2d");
+                if (!k)
+                {
+                    clReleaseMemObject(bout);
+                    continue;
+                }
+                clSetKernelArg(k, 0, sizeof(cl_mem), &bia);
+                clSetKernelArg(k, 1, sizeof(cl_mem), &bout);
+                clSetKernelArg(k, 2, sizeof(cl_int), &bound[0]);
+                clSetKernelArg(k, 3, sizeof(cl_int), &bound[1]);
+                const std::string what =
+                    "guard_int_2d (" + std::to_string(bound[0]) + ", " + std::to_string(bound[1]) +
+                    ") at offset " + std::to_string(offset[0]) + "x" + std::to_string(offset[1]) +
+                    ", " + std::to_string(global[0]) + "x" + std::to_string(global[1]) + "/" +
+                    std::to_string(local[0]) + "x" + std::to_string(local[1]);
+                Check(clEnqueueNDRangeKernel(device.queue, k, 2, offset, global, local, 0, nullptr,
+                                             nullptr) == CL_SUCCESS &&
+                          clFinish(device.queue) == CL_SUCCESS,
+                      "run " + what);
+                clReleaseKernel(k);
+                device.Read(bout, count * 4, out.data());
+                clReleaseMemObject(bout);
+                size_t wrong = 0;
+                while (wrong < count && out[wrong] == expected[wrong])
+                    ++wrong;
+                Check(wrong == count,
+                      what + ": index " + std::to_string(wrong) + " holds " +
+                          (wrong < count ? std::to_string(out[wrong]) + ", not " +
+                                               std::to_string(expected[wrong])
+                                         : std::string()));
+                char line[200];
+                std::snprintf(line, sizeof(line), "%s %016llx\n", what.c_str(),
+                              static_cast<unsigned long long>(Fnv(out.data(), count * 4)));
+                lines += line;
+            }
+        }
+    return lines;
+}
+
 /// Ids converted to float under relaxed math, at ids past 2^24 where a
 /// float no longer holds every integer: each work-item's value is the
 /// conversion of its own id (or of its id times a stride), never a float
@@ -1228,6 +1313,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
         lines += line;
     }
     lines += RunTruncatedGuards(device, program, bia, ia, items);
+    if (items >= 64 * 9)
+        lines += RunTruncatedGuards2D(device, program, bia, ia);
     lines += RunFloatCarry(device);
     for (cl_mem m : {bfa, bfb, bia, bib, bpad, bva, bvb})
         clReleaseMemObject(m);
