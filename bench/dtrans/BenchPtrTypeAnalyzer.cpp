@@ -4,9 +4,14 @@
 // indirect calls) of about 25,000 and 50,000 instructions. Goals: the
 // larger module at most 2.2 times the time of the smaller, and each at most
 // 10% of what LLVM's default<O2> takes on the same module
-// (BM_DefaultO2OnGeneratedProgram).
+// (BM_DefaultO2OnGeneratedProgram). That pipeline is built without a target
+// machine, so its cost queries are LLVM's defaults (no vector registers);
+// BM_DefaultO2ForTierOnGeneratedProgram builds it for the target machine
+// the kernel compiler makes for this host's tier, as every build of the
+// platform does.
 
 #include "AnalysisManagers.h"
+#include "CPUDetect.h"
 #include "DTransTypeManager.h"
 #include "PointerProgramGenerator.h"
 #include "PtrTypeAnalyzer.h"
@@ -16,7 +21,10 @@
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/MC/TargetRegistry.h>
 #include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/TargetSelect.h>
+#include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <memory>
@@ -68,5 +76,59 @@ void BM_DefaultO2OnGeneratedProgram(benchmark::State& state)
   state.counters["instructions"] = program.instructions;
 }
 BENCHMARK(BM_DefaultO2OnGeneratedProgram)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+
+/// The kernel compiler's target machine for a tier: its generic processor
+/// and features, whatever this host has (so that a run under an emulator
+/// measures the same pipeline); null, with `error` set, when there is none.
+std::unique_ptr<TargetMachine> TierTargetMachine(const Triple& triple, int tier,
+                                                 std::string& error)
+{
+  InitializeNativeTarget();
+  const Target* target = TargetRegistry::lookupTarget(triple, error);
+  if (!target)
+    return nullptr;
+  const Zemyx::OpenCL::Utils::LLVMTargetCPU cpu =
+      Zemyx::OpenCL::Utils::CPUDetect::GetLLVMTargetCPU(static_cast<Zemyx::OpenCL::Utils::ECPU>(tier));
+  return std::unique_ptr<TargetMachine>(target->createTargetMachine(
+      triple, cpu.cpu, cpu.FeatureString(), TargetOptions(), std::nullopt));
+}
+
+/// Arguments: generator size, tier (3: 256-bit, 4: 512-bit, whose code
+/// prefers 512-bit vectors as the platform's builds for it do).
+void BM_DefaultO2ForTierOnGeneratedProgram(benchmark::State& state)
+{
+  LLVMContext context;
+  DTransTest::GeneratedProgram program =
+      DTransTest::GeneratePointerProgram(context, 7, static_cast<unsigned>(state.range(0)));
+  const int tier = static_cast<int>(state.range(1));
+  std::string error;
+  std::unique_ptr<TargetMachine> machine =
+      TierTargetMachine(program.module->getTargetTriple(), tier, error);
+  if (!machine) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (tier >= Zemyx::OpenCL::Utils::CPU_TARVO4)
+    for (Function& function : *program.module)
+      if (!function.isDeclaration())
+        function.addFnAttr("prefer-vector-width", "512");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Module> copy = CloneModule(*program.module);
+    PassBuilder builder(machine.get());
+    ZemyxTest::AnalysisManagers managers(builder);
+    ModulePassManager MPM = builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2);
+    state.ResumeTiming();
+    MPM.run(*copy, managers.MAM);
+  }
+  state.counters["instructions"] = program.instructions;
+  state.SetLabel(machine->getTargetCPU().str());
+}
+BENCHMARK(BM_DefaultO2ForTierOnGeneratedProgram)
+    ->Args({kSmall, 3})
+    ->Args({kSmall, 4})
+    ->Args({kLarge, 3})
+    ->Args({kLarge, 4})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
