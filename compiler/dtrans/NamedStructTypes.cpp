@@ -181,7 +181,11 @@ private:
 
 std::vector<StructType *>
 dtransOP::findNamedStructTypes(const Module &M,
-                               function_ref<void(const Function &)> VisitFunction) {
+                               function_ref<void(const Function &)> VisitFunction,
+                               size_t *ValueInstructions) {
+  size_t Counted = 0;
+  if (ValueInstructions)
+    *ValueInstructions = 0;
   // A module read lazily answers from its reader, not from its (absent)
   // bodies.
   if (M.getMaterializer()) {
@@ -216,7 +220,9 @@ dtransOP::findNamedStructTypes(const Module &M,
         Walk.value(U.get());
     for (const BasicBlock &BB : F)
       for (const Instruction &I : BB) {
-        Walk.type(I.getType());
+        Type *Ty = I.getType();
+        Counted += !Ty->isVoidTy();
+        Walk.type(Ty);
         for (const Use &U : I.operands())
           if (U.get() && !isa<Instruction>(U.get()))
             Walk.value(U.get());
@@ -224,8 +230,10 @@ dtransOP::findNamedStructTypes(const Module &M,
           Walk.type(GEP->getSourceElementType());
         else if (auto *Alloca = dyn_cast<AllocaInst>(&I))
           Walk.type(Alloca->getAllocatedType());
-        else if (auto *Call = dyn_cast<CallBase>(&I))
+        else if (auto *Call = dyn_cast<CallBase>(&I)) {
+          Counted += Ty->isVoidTy();
           Walk.attributes(Call->getAttributes());
+        }
         if (I.hasMetadataOtherThanDebugLoc()) {
           I.getAllMetadataOtherThanDebugLoc(Attachments);
           for (const auto &Attachment : Attachments)
@@ -245,5 +253,7 @@ dtransOP::findNamedStructTypes(const Module &M,
   for (const NamedMDNode &Named : M.named_metadata())
     for (const MDNode *Operand : Named.operands())
       Walk.node(Operand);
+  if (ValueInstructions)
+    *ValueInstructions = Counted;
   return std::move(Walk.Structs);
 }

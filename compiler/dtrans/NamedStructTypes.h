@@ -13,6 +13,7 @@
 
 #include "llvm/ADT/STLFunctionalExtras.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace llvm {
@@ -32,9 +33,14 @@ namespace dtransOP {
 ///
 /// The walk keeps its own stacks: deep constant expressions and long
 /// metadata chains cost memory, not native stack.
+///
+/// ValueInstructions, when given, receives the number of instructions that
+/// have a result or are calls (the values an analysis may keep something
+/// for), counted on the way; 0 for a module read lazily, which is not walked.
 std::vector<StructType *>
 findNamedStructTypes(const Module &M,
-                     function_ref<void(const Function &)> VisitFunction = nullptr);
+                     function_ref<void(const Function &)> VisitFunction = nullptr,
+                     size_t *ValueInstructions = nullptr);
 
 } // namespace dtransOP
 } // namespace llvm

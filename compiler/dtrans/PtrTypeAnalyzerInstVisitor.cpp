@@ -92,17 +92,15 @@ struct DepEntry {
 };
 
 /// The swap loops of partial pointer copies: two pointer phis of one block
-/// stepped by one element, each loaded and stored in place of the other,
-/// in a loop that counts down. Pure IR: it is looked for, instruction by
-/// instruction, in the walk that sizes the tables; the values found are
-/// marked when their function's visit begins.
+/// stepped by one element, each loaded (in i8 or i32 pieces) and stored in
+/// place of the other, in a loop that counts down. Pure IR. A swap is found
+/// from either of its phis, the same one from both: each phi has one load,
+/// and its store names the other phi's load. So looking at the phis alone
+/// finds what looking at every such load would.
 class PartialPointerFinder {
 public:
-  /// Looks at one instruction of the function being walked; the phis and
-  /// steps of a swap it completes go to Out.
-  void visit(Instruction &I, SmallVectorImpl<Value *> &Out);
-  /// A new function: loads of the last one are not met again.
-  void startFunction() { Done.clear(); }
+  /// The phis and steps of F's swaps go to Out.
+  void findSwaps(Function &F, SmallVectorImpl<Value *> &Out);
 
 private:
   struct Uses {
@@ -110,12 +108,14 @@ private:
     StoreInst *Store = nullptr;
     GetElementPtrInst *GEP = nullptr;
   };
+  void visit(PHINode &P, SmallVectorImpl<Value *> &Out);
   static GetElementPtrInst *incrementOf(PHINode *P);
   static bool isDecrementOf(Value *V, Value *Of);
   static bool countsDown(BasicBlock *B);
   static bool threeUses(PHINode *P, GetElementPtrInst *Increment, Uses &Out);
 
-  SmallPtrSet<LoadInst *, 8> Done;
+  /// Phis of the swaps found in the function being looked at.
+  SmallPtrSet<PHINode *, 8> Done;
 };
 
 // The pointer phi p of block B: two incoming values, the one from B a
@@ -193,18 +193,22 @@ bool PartialPointerFinder::threeUses(PHINode *P, GetElementPtrInst *Increment, U
          Out.Store->getPointerOperand() == P;
 }
 
-void PartialPointerFinder::visit(Instruction &I, SmallVectorImpl<Value *> &Out) {
-  auto *L = dyn_cast<LoadInst>(&I);
-  if (!L || !(L->getType()->isIntegerTy(8) || L->getType()->isIntegerTy(32)))
-    return;
-  auto *P = dyn_cast<PHINode>(L->getPointerOperand());
-  if (!P || Done.count(L))
-    return;
+void PartialPointerFinder::findSwaps(Function &F, SmallVectorImpl<Value *> &Out) {
+  Done.clear();
+  for (BasicBlock &B : F)
+    for (PHINode &P : B.phis())
+      if (P.getType()->isPointerTy() && !Done.count(&P))
+        visit(P, Out);
+}
+
+void PartialPointerFinder::visit(PHINode &Phi, SmallVectorImpl<Value *> &Out) {
+  PHINode *P = &Phi;
   GetElementPtrInst *G1 = incrementOf(P);
   if (!G1 || !countsDown(P->getParent()))
     return;
   Uses PU;
-  if (!threeUses(P, G1, PU))
+  if (!threeUses(P, G1, PU) ||
+      !(PU.Load->getType()->isIntegerTy(8) || PU.Load->getType()->isIntegerTy(32)))
     return;
   auto *L2 = dyn_cast<LoadInst>(PU.Store->getValueOperand());
   auto *Q = L2 ? dyn_cast<PHINode>(L2->getPointerOperand()) : nullptr;
@@ -217,8 +221,8 @@ void PartialPointerFinder::visit(Instruction &I, SmallVectorImpl<Value *> &Out) 
   Uses QU;
   if (!threeUses(Q, G2, QU))
     return;
-  Done.insert(PU.Load);
-  Done.insert(L2);
+  Done.insert(P);
+  Done.insert(Q);
   Out.append({P, Q, G1, G2});
 }
 
@@ -238,8 +242,7 @@ public:
   /// table would otherwise grow a dozen times on its way there.
   void reserveInferences(size_t Values) { Inferred.reserve(Values / 6); }
   void visitModule(Module &M);
-  /// PartialPointers: the values of F's swap loops (PartialPointerFinder).
-  void visitFunction(Function &F, ArrayRef<Value *> PartialPointers);
+  void visitFunction(Function &F);
   void visitInstruction(Instruction &I);
 
 private:
@@ -453,6 +456,8 @@ private:
   // entries: those are searched in place, and clearing them frees nothing.
   SmallSetVector<std::pair<Value *, Value *>, 16> InferStack;
   SmallMapVector<Value *, SmallSetVector<Value *, 2>, 4> InferSideMap;
+  PartialPointerFinder SwapFinder;
+  SmallVector<Value *, 8> PartialPointers;
 };
 
 //===----------------------------------------------------------------------===//
@@ -590,7 +595,9 @@ bool PtrTypeAnalyzerInstVisitor::inferDTransTypeForGlobalVar(GlobalVariable &G) 
 // Functions and instructions
 //===----------------------------------------------------------------------===//
 
-void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F, ArrayRef<Value *> PartialPointers) {
+void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F) {
+  PartialPointers.clear();
+  SwapFinder.findSwaps(F, PartialPointers);
   for (Value *V : PartialPointers)
     record(V)->setPartialPointerUse();
   for (Argument &A : F.args())
@@ -2261,31 +2268,15 @@ void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type 
 } // namespace
 
 void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module &M) {
-  // One walk before the visit: it counts the values that can get a record
-  // of their own (a table sized for every instruction would be about twice
-  // as large, and each lookup would miss the cache more often), and finds
-  // the swap loops, which depend on the IR alone.
-  size_t Values = M.size() + M.global_size();
-  PartialPointerFinder Finder;
-  SmallVector<Value *, 8> PartialPointers;
-  // Per function with a body, in module order: where its values end.
-  SmallVector<unsigned, 64> PartialPointerEnds;
-  for (Function &F : M) {
-    Values += F.arg_size();
-    if (F.isDeclaration())
-      continue;
-    Finder.startFunction();
-    for (BasicBlock &B : F)
-      for (Instruction &I : B) {
-        if (isa<CallBase>(I))
-          ++Values;
-        else if (!I.getType()->isVoidTy() && !isa<CmpInst>(I) &&
-                 !(isa<BinaryOperator>(I) && I.getOpcode() != Instruction::Sub))
-          ++Values;
-        Finder.visit(I, PartialPointers);
-      }
-    PartialPointerEnds.push_back(PartialPointers.size());
-  }
+  // The tables are sized for the values that can get a record of their
+  // own. The metadata reader's walk counted the instructions among them
+  // (a table sized for every instruction would be about twice as large,
+  // and each lookup would miss the cache more often); without that count
+  // the tables grow as records are made.
+  size_t Values = M.global_size();
+  for (Function &F : M)
+    Values += 1 + F.arg_size();
+  Values += Impl.Reader.getInstructionValueCount(M);
   Impl.ValueRecords.reserve(Values);
   Impl.reserveRecords(Values);
   Impl.Library.initialize(M);
@@ -2294,13 +2285,10 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
   PtrTypeAnalyzerInstVisitor Visitor(Impl, Collector);
   Visitor.reserveInferences(Values);
   Visitor.visitModule(M);
-  unsigned Defined = 0;
   for (Function &F : M) {
     if (F.isDeclaration())
       continue;
-    const unsigned Begin = Defined ? PartialPointerEnds[Defined - 1] : 0;
-    const unsigned End = PartialPointerEnds[Defined++];
-    Visitor.visitFunction(F, ArrayRef<Value *>(PartialPointers).slice(Begin, End - Begin));
+    Visitor.visitFunction(F);
     for (BasicBlock &B : F)
       for (Instruction &I : B)
         Visitor.visitInstruction(I);

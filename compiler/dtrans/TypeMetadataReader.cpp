@@ -433,6 +433,8 @@ struct TypeMetadataReader::FunctionRecord {
 };
 
 bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
+  CountedModule = nullptr;
+  CountedValues = 0;
   NamedMDNode *Types = getDTransTypesMetadata(M);
   if (!Types) {
     VerdictReason = std::string("no ") + DTransTypesMDName;
@@ -457,7 +459,8 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
     Table.push_back({&F, nullptr});
     Functions.push_back({F.getFunctionType(), F.getAttributes(),
                          F.hasMetadata() ? F.getMetadata(FuncTypeMDKindID) : nullptr});
-  });
+  }, &CountedValues);
+  CountedModule = &M;
 
   // The structs the verdict judges, in the walk's order (which names each
   // struct once); each one's state is in its entry of the struct table.

@@ -56,6 +56,13 @@ public:
   bool initialize(Module &M, bool Strict = false, bool SkipSpecial = false);
   /// Our text for the last verdict of initialize.
   const std::string &getVerdictReason() const { return VerdictReason; }
+  /// How many of M's instructions have a result or are calls, as the last
+  /// initialize counted them while it walked M; 0 when it did not walk M
+  /// (another module, or one without type metadata). A size hint only: the
+  /// module may have changed since.
+  size_t getInstructionValueCount(const Module &M) const {
+    return &M == CountedModule ? CountedValues : 0;
+  }
 
   /// The DTrans type recorded for V; null when there is none, it does not
   /// decode, or it does not fit V's type.
@@ -176,6 +183,9 @@ private:
   DenseSet<MDNode *> FailedInDecode;
   unsigned DecodeDepth = 0;
   std::string VerdictReason;
+  /// The module the last initialize walked, and what it counted there.
+  const Module *CountedModule = nullptr;
+  size_t CountedValues = 0;
 };
 
 } // namespace dtransOP
