@@ -2,10 +2,12 @@
 // generated whole programs of the pointer-type benchmark (about 25,000 and
 // 50,000 instructions). Goals: the larger at most 2.2 times the smaller,
 // and each at most 25% of LLVM's default<O2> on the same module
-// (BM_DefaultO2OnGeneratedProgram in this binary). Then 10,000 queries on a
-// module of 2,000 functions that call each other, against the analyzer's
-// time on that module: goal, under a tenth. Argument 0 asks a holder whose
-// reach summary is built; 1 a fresh copy, whose first query builds it.
+// (BM_DefaultO2OnGeneratedProgram in this binary, and
+// BM_DefaultO2ForTierOnGeneratedProgram built for a tier's target machine).
+// Then 10,000 queries on a module of 2,000 functions that call each other,
+// against the analyzer's time on that module: goal, under a tenth.
+// Argument 0 asks a holder whose reach summary is built; 1 a fresh copy,
+// whose first query builds it.
 
 #include "DTransFieldModRefAnalysis.h"
 #include "DTransFieldModRefResult.h"

@@ -2,11 +2,12 @@
 // whole programs of the pointer-type benchmark, about 25,000 and 50,000
 // instructions. Goals: the larger at most 2.2 times the time of the smaller,
 // and each at most 20% of LLVM's default<O2> on the same module
-// (BM_DefaultO2OnGeneratedProgram in this binary); the pointer-type analysis
-// alone is BM_PtrTypeAnalysisOnGeneratedProgram. And the stop at "no type
-// metadata" on the twenty pipeline-corpus kernels as the front end makes
-// them: goal, nothing measurable next to the kernel pipeline
-// (bench/backend, BM_DefaultPipeline).
+// (BM_DefaultO2OnGeneratedProgram in this binary, and
+// BM_DefaultO2ForTierOnGeneratedProgram built for a tier's target machine);
+// the pointer-type analysis alone is BM_PtrTypeAnalysisOnGeneratedProgram.
+// And the stop at "no type metadata" on the twenty pipeline-corpus kernels
+// as the front end makes them: goal, nothing measurable next to the kernel
+// pipeline (bench/backend, BM_DefaultPipeline).
 
 #include "DTransSafetyAnalyzer.h"
 #include "DTransTypeManager.h"

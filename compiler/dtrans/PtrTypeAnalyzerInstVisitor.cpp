@@ -2269,10 +2269,11 @@ void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type 
 
 void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module &M) {
   // The tables are sized for the values that can get a record of their
-  // own. The metadata reader's walk counted the instructions among them
-  // (a table sized for every instruction would be about twice as large,
-  // and each lookup would miss the cache more often); without that count
-  // the tables grow as records are made.
+  // own. For the instructions among them the metadata reader's walk
+  // counted those with a result and the calls, a close bound (a table
+  // sized for every instruction, stores and branches too, would be about
+  // twice as large, and each lookup would miss the cache more often);
+  // without that count the tables grow as records are made.
   size_t Values = M.global_size();
   for (Function &F : M)
     Values += 1 + F.arg_size();
