@@ -348,6 +348,14 @@ private:
   Module *Mod = nullptr;
   SmallPtrSet<const Function *, 8> ExternalAddressTaken;
   bool ExternalAddressTakenBuilt = false;
+  /// elementSize of each type asked: a type's IR type and the data layout
+  /// do not change during the walk, and most allocation calls ask for a
+  /// few types.
+  mutable DenseMap<DTransType *, std::optional<uint64_t>> ElementSizes;
+  /// isLibraryFunction per callee and caller's library info: the name
+  /// look-up and prototype check are the same at every call of a callee.
+  mutable DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::optional<LibFunc>>
+      LibraryFunctions;
 };
 
 //===- Setting and propagating conditions ---------------------------------===//
@@ -1150,7 +1158,18 @@ namespace {
 
 bool DTransSafetyInstVisitor::isLibraryFunction(const Function *F, const TargetLibraryInfo &TLI,
                                                 LibFunc &LF) const {
-  return F && TLI.getLibFunc(*F, LF) && TLI.has(LF);
+  if (!F)
+    return false;
+  auto [It, New] = LibraryFunctions.try_emplace({F, &TLI});
+  if (New) {
+    LibFunc Found;
+    if (TLI.getLibFunc(*F, Found) && TLI.has(Found))
+      It->second = Found;
+  }
+  if (!It->second)
+    return false;
+  LF = *It->second;
+  return true;
 }
 
 bool DTransSafetyInstVisitor::isExternalAddressTakenFunction(const Function *F) {
@@ -1474,13 +1493,18 @@ uint64_t DTransSafetyInstVisitor::accessWeight(const Instruction &I) const {
 }
 
 std::optional<uint64_t> DTransSafetyInstVisitor::elementSize(DTransType *T) const {
-  Type *IR = T ? T->getLLVMType() : nullptr;
+  if (!T)
+    return std::nullopt;
+  auto [It, New] = ElementSizes.try_emplace(T);
+  if (!New)
+    return It->second;
+  Type *IR = T->getLLVMType();
   if (!IR || !IR->isSized())
     return std::nullopt;
   TypeSize Size = DL.getTypeAllocSize(IR);
-  if (Size.isScalable())
-    return std::nullopt;
-  return Size.getFixedValue();
+  if (!Size.isScalable())
+    It->second = Size.getFixedValue();
+  return It->second;
 }
 
 void DTransSafetyInstVisitor::populateCallInfo(ValueTypeInfo &R, CallInfo *CI) {
