@@ -471,6 +471,11 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   const std::string Aggregates = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/aggregates.ll");
   expectSameResults(Aggregates, "aggregates.ll forced", WithForcedCodeGen, true);
   expectSameResults(Aggregates, "aggregates.ll forced, cleaned", WithCodeGen, true);
+  // Loops around an inlined helper with restrict parameters: each
+  // iteration declares its scopes anew, a counted loop and a do-while loop.
+  const std::string Scopes = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/scopes.ll");
+  expectSameResults(Scopes, "scopes.ll forced", WithForcedCodeGen, true);
+  expectSameResults(Scopes, "scopes.ll forced, cleaned", WithCodeGen, true);
   {
     const loopopt::StressTestingMode Saved = loopopt::StressTestingVal;
     loopopt::StressTestingVal = loopopt::StressMax;
@@ -493,6 +498,12 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   ASSERT_EQ(build(Nests, WithForcedCodeGen, Jit, &IR), "");
   EXPECT_NE(IR.find("region."), std::string::npos) << "no region was lowered";
   EXPECT_NE(IR.find("afterloop."), std::string::npos) << "no loop was lowered";
+  // Both loops of the scopes' fixture are lowered, not kept.
+  harness::KernelJit ScopesJit;
+  std::string ScopesIR;
+  ASSERT_EQ(build(Scopes, WithForcedCodeGen, ScopesJit, &ScopesIR), "");
+  EXPECT_NE(ScopesIR.find("afterloop."), std::string::npos) << "the counted loop was kept";
+  EXPECT_NE(ScopesIR.find("hir.L."), std::string::npos) << "the do-while loop was kept";
 }
 
 /// The temp clean-up rewrites HIR (loads folded into their uses, copies

@@ -25,6 +25,7 @@
 #include <llvm/IR/DiagnosticPrinter.h>
 #include <llvm/IR/Function.h>
 #include <llvm/IR/InstIterator.h>
+#include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/LLVMContext.h>
@@ -211,15 +212,45 @@ TEST(HIRCodeGenDriver, ChangedRegionsAreLoweredOrRefusedClearly) {
   EXPECT_NE(Text.find("store i64 7"), std::string::npos) << Text;
   EXPECT_NE(Text.find("br i1 true, label %region."), std::string::npos) << Text;
 
-  // A loop that keeps a noalias scope declaration is not lowered yet: the
-  // changed region fails the build, naming it.
+  // A loop that keeps a noalias scope declaration of its body declares it
+  // again at the top of its new header, in each iteration.
   std::string WithDeclaration = NestIR;
   WithDeclaration.replace(WithDeclaration.find("  store i64 0, ptr %q"), 0,
                           "  call void @llvm.experimental.noalias.scope.decl(metadata !2)\n");
   WithDeclaration += "declare void @llvm.experimental.noalias.scope.decl(metadata)\n"
                      "!0 = distinct !{!0, !\"domain\"}\n!1 = distinct !{!1, !0, !\"scope\"}\n"
                      "!2 = !{!1}\n";
-  Prepared Refused(WithDeclaration.c_str());
+  Prepared Declared(WithDeclaration.c_str());
+  ASSERT_TRUE(Declared.M);
+  storeSevenInstead(Declared.hir());
+  Declared.run("hir-cg");
+  EXPECT_FALSE(verifyModule(*Declared.M, &errs()));
+  Text.clear();
+  raw_string_ostream(Text) << Declared.fn();
+  EXPECT_NE(Text.find("store i64 7"), std::string::npos) << Text;
+  // Only the new loop's header declares it (the old code is unreachable).
+  unsigned Declarations = 0;
+  for (BasicBlock &BB : Declared.fn())
+    for (Instruction &I : BB) {
+      auto *Decl = dyn_cast<NoAliasScopeDeclInst>(&I);
+      if (!Decl || !BB.getName().starts_with("loop."))
+        continue;
+      ++Declarations;
+      EXPECT_EQ(&I, &BB.front()) << Text;
+      MDNode *List = Decl->getScopeList();
+      ASSERT_EQ(List->getNumOperands(), 1u);
+      auto *Scope = cast<MDNode>(List->getOperand(0));
+      EXPECT_EQ(cast<MDString>(Scope->getOperand(2))->getString(), "scope");
+    }
+  EXPECT_EQ(Declarations, 1u) << Text;
+
+  // A call of a function with variable arguments is not made again: the
+  // changed region fails the build, naming it.
+  std::string WithVarArgs = NestIR;
+  WithVarArgs.replace(WithVarArgs.find("  store i64 0, ptr %q"), 0,
+                      "  call void (...) @va(i64 %k)\n");
+  WithVarArgs += "declare void @va(...)\n";
+  Prepared Refused(WithVarArgs.c_str());
   ASSERT_TRUE(Refused.M);
   std::string Errors;
   Refused.Context.setDiagnosticHandlerCallBack(

@@ -84,10 +84,11 @@ struct CGVisitor::Impl {
   /// the same branches.
   using IVTermKey = std::tuple<unsigned, unsigned, int64_t, Type *>;
   SmallVector<std::map<IVTermKey, Value *>, 10> HoistedIVTerms;
-  /// The header labels of the unknown loops being lowered, with the IV
-  /// slot a jump back to the header steps, its no-signed-wrap flag and the
-  /// loop's metadata for the jump.
+  /// The header labels of the unknown loops being lowered, with the loop,
+  /// the IV slot a jump back to the header steps, its no-signed-wrap flag
+  /// and the loop's metadata for the jump.
   struct UnknownLoopHeader {
+    HLLoop *Loop;
     AllocaInst *Slot;
     bool NSW;
     MDNode *LoopID;
@@ -730,9 +731,14 @@ struct CGVisitor::Impl {
     case HLNode::HLInstVal:
       return visitInst(cast<HLInst>(N));
     case HLNode::HLLabelVal: {
-      BasicBlock *BB = getBBlockForLabel(cast<HLLabel>(N));
+      auto *Label = cast<HLLabel>(N);
+      BasicBlock *BB = getBBlockForLabel(Label);
       generateBranchIfRequired(BB);
       placeAtEnd(BB);
+      // An unknown loop declares its scopes anew in each iteration, as the
+      // old code did in its body.
+      if (auto Header = UnknownLoopHeaders.find(Label); Header != UnknownLoopHeaders.end())
+        declareNoAliasScopes(Header->second.Loop);
       return;
     }
     case HLNode::HLGotoVal:
@@ -914,9 +920,16 @@ struct CGVisitor::Impl {
     return LoopID;
   }
 
+  /// The noalias scope declarations the loop took from its body, at the
+  /// builder's place.
+  void declareNoAliasScopes(const HLLoop *L) {
+    for (MDNode *ScopeList : L->getNoAliasScopeDecls())
+      Builder.CreateNoAliasScopeDeclaration(ScopeList);
+  }
+
   void visitUnknownLoop(HLLoop *L) {
-    if (L->getSIMDEntryIntrinsic() || !L->getNoAliasScopeDecls().empty() || L->hasZtt() ||
-        L->hasPreheader() || L->hasPostexit() || L->child_begin() == L->child_end())
+    if (L->getSIMDEntryIntrinsic() || L->hasZtt() || L->hasPreheader() || L->hasPostexit() ||
+        L->child_begin() == L->child_end())
       return refuse();
     auto *HeaderLabel = dyn_cast<HLLabel>(&*L->child_begin());
     const unsigned Level = L->getNestingLevel();
@@ -930,7 +943,7 @@ struct CGVisitor::Impl {
     HoistedBlobs.emplace_back();
     HoistedIVTerms.emplace_back();
     MDNode *LoopID = loopIDWithReport(L);
-    UnknownLoopHeaders[HeaderLabel] = {Slot, L->isNSW(), LoopID};
+    UnknownLoopHeaders[HeaderLabel] = {L, Slot, L->isNSW(), LoopID};
     visitList(L->child_begin(), L->child_end());
     UnknownLoopHeaders.erase(HeaderLabel);
     if (Refused)
@@ -941,8 +954,7 @@ struct CGVisitor::Impl {
   void visitLoop(HLLoop *L) {
     if (L->isUnknown())
       return visitUnknownLoop(L);
-    if (!L->getNoAliasScopeDecls().empty() || L->hasZtt() || L->hasPreheader() ||
-        L->hasPostexit())
+    if (L->hasZtt() || L->hasPreheader() || L->hasPostexit())
       return refuse();
     // A unit-stride SIMD loop tests the incremented IV against the bound
     // plus one.
@@ -967,6 +979,7 @@ struct CGVisitor::Impl {
     HoistedBlobs.emplace_back();
     HoistedIVTerms.emplace_back();
     placeAtEnd(Header);
+    declareNoAliasScopes(L);
     visitList(L->child_begin(), L->child_end());
     if (Refused)
       return;
