@@ -471,6 +471,11 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   const std::string Aggregates = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/aggregates.ll");
   expectSameResults(Aggregates, "aggregates.ll forced", WithForcedCodeGen, true);
   expectSameResults(Aggregates, "aggregates.ll forced, cleaned", WithCodeGen, true);
+  // Blobs of every kind the expression emitter makes, and region-invariant
+  // ones read from the code before the region.
+  const std::string Blobs = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/blobs.ll");
+  expectSameResults(Blobs, "blobs.ll forced", WithForcedCodeGen, true);
+  expectSameResults(Blobs, "blobs.ll forced, cleaned", WithCodeGen, true);
   // Loops around an inlined helper with restrict parameters: each
   // iteration declares its scopes anew, a counted loop and a do-while loop.
   const std::string Scopes = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/scopes.ll");

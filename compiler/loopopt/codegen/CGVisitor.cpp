@@ -17,22 +17,27 @@
 #include "Utils/VPOUtils.h"
 #include "Utils/ZemyxIntrinsics.h"
 #include "framework/HIRFramework.h"
+#include "framework/HIRRegionIdentification.h"
 #include "framework/IRRegion.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/ScalarEvolutionExpressions.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -72,6 +77,9 @@ struct CGVisitor::Impl {
   const bool ForceBasePtrSplat;
 
   HLRegion *CurRegion = nullptr;
+  /// The dominators of the function's blocks before the current region is
+  /// spliced in, made when first asked.
+  std::optional<DominatorTree> EntryDT;
   std::map<std::string, AllocaInst *> NamedAllocas;
   DenseMap<HLLabel *, BasicBlock *> LabelBBlocks;
   SmallVector<AllocaInst *, 10> IVAllocaStack;
@@ -331,6 +339,90 @@ struct CGVisitor::Impl {
     return Level;
   }
 
+  /// Whether `I`, found to compute `S`, gives what expanding `S` would:
+  /// it and the instructions it computes from, down to the values `S` reads
+  /// as they are, make no poison where the expansion (which carries no
+  /// flags) computes a value.
+  bool computesWithoutPoison(Instruction *I, const SCEV *S) {
+    SmallPtrSet<const Value *, 8> Leaves;
+    auto Leaf = [&Leaves](const SCEV *X) {
+      if (auto *U = dyn_cast<SCEVUnknown>(X))
+        Leaves.insert(U->getValue());
+      return false;
+    };
+    // Every node is visited: `Leaf` never answers true.
+    (void)SCEVExprContains(S, Leaf);
+    SmallVector<Instruction *, 8> Work{I};
+    SmallPtrSet<Instruction *, 8> Seen;
+    while (!Work.empty()) {
+      Instruction *J = Work.pop_back_val();
+      if (Leaves.count(J) || !Seen.insert(J).second)
+        continue;
+      // A bounded walk: a longer chain is expanded anew.
+      if (Seen.size() > 16 || J->hasPoisonGeneratingAnnotations() || J->mayReadFromMemory() ||
+          isa<PHINode>(J) || !isSafeToSpeculativelyExecute(J))
+        return false;
+      for (Value *Op : J->operands())
+        if (auto *OpI = dyn_cast<Instruction>(Op))
+          Work.push_back(OpI);
+        else if (!isa<Constant>(Op) && !isa<Argument>(Op))
+          return false;
+    }
+    return true;
+  }
+
+  /// An instruction before the region (dominating its entry, in no
+  /// region's block) that computes the region-invariant blob `S`: first one
+  /// the region identification's scalar evolution recorded for `S`, then
+  /// one among the users of the values `S` reads. Only a blob whose values
+  /// the region reads as they are (none is a temp with a slot) is looked
+  /// for, so the value is the expansion's.
+  Instruction *existingRegionInvariantValue(const SCEV *S) {
+    HIRRegionIdentification *RI = HIR.getRegionIdentification();
+    if (!RI || isa<SCEVUnknown, SCEVConstant>(S))
+      return nullptr;
+    SmallVector<Value *, 4> Read;
+    bool Plain = true;
+    auto Leaf = [&](const SCEV *X) {
+      auto *U = dyn_cast<SCEVUnknown>(X);
+      if (!U)
+        return false;
+      Read.push_back(U->getValue());
+      if (auto *I = dyn_cast<Instruction>(U->getValue())) {
+        const unsigned Symbase = HIR.getBlobUtils().findTempBlobSymbase(X);
+        std::string SlotName = "t";
+        SlotName += std::to_string(Symbase);
+        if (inRegion(I) || (Symbase > GenericRvalSymbase && NamedAllocas.count(SlotName)))
+          Plain = false;
+      }
+      return false;
+    };
+    (void)SCEVExprContains(S, Leaf);
+    if (!Plain || Read.empty())
+      return nullptr;
+    BasicBlock *Entry = CurRegion->getIRRegion().getEntryBBlock();
+    if (!EntryDT)
+      EntryDT.emplace(F);
+    auto Fits = [&](Value *V) -> Instruction * {
+      auto *I = dyn_cast<Instruction>(V);
+      if (!I || I->getType() != S->getType() || RI->isRegionBBlock(I->getParent()) ||
+          !EntryDT->isReachableFromEntry(I->getParent()) ||
+          !EntryDT->dominates(I->getParent(), Entry) || !computesWithoutPoison(I, S))
+        return nullptr;
+      return I;
+    };
+    for (Value *V : RI->getScopedSE().getSCEVValues(S))
+      if (Instruction *I = Fits(V))
+        return I;
+    ScalarEvolution &SE = HIR.getSE();
+    for (Value *V : Read)
+      for (User *U : V->users())
+        if (auto *I = dyn_cast<Instruction>(U);
+            I && SE.isSCEVable(I->getType()) && Fits(I) && SE.getSCEV(I) == S)
+          return I;
+    return nullptr;
+  }
+
   /// `S` expanded once in the preheader of the outermost loop in which it
   /// is invariant, or here when it varies in the current loop.
   Value *expandBlob(unsigned BlobIndex, const SCEV *S) {
@@ -345,6 +437,13 @@ struct CGVisitor::Impl {
     auto [It, New] = HoistedBlobs[Target].try_emplace(BlobIndex, nullptr);
     if (!New)
       return It->second;
+    // A blob no loop of the region changes may be computed before the
+    // region already: that value is read instead.
+    if (Target == 1)
+      if (Instruction *Existing = existingRegionInvariantValue(S)) {
+        It->second = Existing;
+        return Existing;
+      }
     IRBuilderBase::InsertPointGuard Guard(Builder);
     Builder.SetInsertPoint(PreheaderEnds[Target]);
     Value *V = expandSCEV(S);
@@ -1375,6 +1474,7 @@ struct CGVisitor::Impl {
     HoistedIVTerms.clear();
     UnknownLoopHeaders.clear();
     TokenValues.clear();
+    EntryDT.reset();
     CurRef = nullptr;
     Refused = false;
     const IRRegion &IRR = Region->getIRRegion();

@@ -1,20 +1,23 @@
 ; Placement of what does not change in a loop: a blob over values from
-; before the region is expanded once before the outermost loop, a blob of a
-; temp defined in the outer loop and an outer IV times a blob once in the
-; preheader of the loop below the level where they are defined; an IV of
-; the current loop and a division that might trap stay where they are used.
+; before the region that the code before the region computes already is
+; read from there, a blob of a temp defined in the outer loop and an outer
+; IV times a blob once in the preheader of the loop below the level where
+; they are defined; an IV of the current loop and a division that might
+; trap stay where they are used.
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %s | FileCheck %s
+; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
+; RUN:   -force-hir-cg %S/Inputs/blobs.ll | FileCheck %s --check-prefix=BLOBS
 
 ; CHECK-LABEL: define void @place(
 ; CHECK: region.1:
-; CHECK: %[[N:[0-9]+]] = zext i32 %n to i64
-; CHECK-NEXT: br label %loop.[[L1:[0-9]+]]
+; CHECK-NOT: zext i32 %n
+; CHECK: br label %loop.[[L1:[0-9]+]]
 ; CHECK: loop.[[L1]]:
 ; CHECK: store i64 %gepload, ptr %[[K:t[0-9]+]]
 ; CHECK-DAG: %[[K]]. = load i64, ptr %[[K]]
 ; CHECK-DAG: %[[I1:[0-9]+]] = load i64, ptr %i1.i64
-; CHECK-DAG: mul i64 %[[N]], %[[I1]]
+; CHECK-DAG: mul i64 %nz, %[[I1]]
 ; CHECK: br label %loop.[[L2:[0-9]+]]
 ; CHECK: loop.[[L2]]:
 ; CHECK: load i64, ptr %i2.i64
@@ -64,3 +67,53 @@ l1.latch:
 exit:
   ret void
 }
+
+; The expression emitter's kinds: a pointer's address as integer, a
+; truncation, both extensions and a product, hoisted before the loop in the
+; order the expression holds them; a read of a temp loads its slot under
+; the slot's name and a dot.
+; BLOBS-LABEL: define void @casts(
+; BLOBS: region.1:
+; BLOBS: %[[P:[0-9]+]] = ptrtoint ptr %p to i64
+; BLOBS-NEXT: %[[T:[0-9]+]] = trunc i64 %a to i8
+; BLOBS-NEXT: %[[TZ:[0-9]+]] = zext i8 %[[T]] to i64
+; BLOBS-NEXT: %[[CZ:[0-9]+]] = zext i32 %c to i64
+; BLOBS-NEXT: %[[CS:[0-9]+]] = sext i32 %c to i64
+; BLOBS-NEXT: %[[M:[0-9]+]] = mul i64 %a, %b
+; BLOBS-NEXT: br label %loop.[[L:[0-9]+]]
+; BLOBS: loop.[[L]]:
+; BLOBS: add i64 %[[P]],
+; BLOBS: store ptr %{{[0-9]+}}, ptr %[[X:t[0-9]+]]
+; BLOBS-NEXT: %[[X]]. = load ptr, ptr %[[X]]
+; BLOBS-NEXT: %gepload = load i64, ptr %[[X]].
+; BLOBS: add i64 %{{.*}}, %[[TZ]]
+; BLOBS-NEXT: add i64 %{{.*}}, %[[CZ]]
+; BLOBS-NEXT: add i64 %{{.*}}, %[[CS]]
+; BLOBS-NEXT: add i64 %{{.*}}, %[[M]]
+; Bounds: a sequential minimum tests its first operand for zero before it
+; takes the minimum with the frozen second; maxima are the intrinsics.
+; BLOBS-LABEL: define void @bounds(
+; BLOBS: region.1:
+; BLOBS: %[[N1:[0-9]+]] = call i64 @llvm.smax.i64(i64 1, i64 %n)
+; BLOBS-NEXT: %[[A:[0-9]+]] = add i64 -1, %[[N1]]
+; BLOBS-NEXT: %[[M1:[0-9]+]] = call i64 @llvm.smax.i64(i64 1, i64 %m)
+; BLOBS-NEXT: %[[B:[0-9]+]] = add i64 -1, %[[M1]]
+; BLOBS-NEXT: %[[Z:[0-9]+]] = icmp eq i64 %[[A]], 0
+; BLOBS-NEXT: %[[F:[0-9]+]] = freeze i64 %[[B]]
+; BLOBS-NEXT: %[[U:[0-9]+]] = call i64 @llvm.umin.i64(i64 %[[A]], i64 %[[F]])
+; BLOBS-NEXT: %[[UB:[0-9]+]] = select i1 %[[Z]], i64 %[[A]], i64 %[[U]]
+; BLOBS: %condloop.{{[0-9]+}} = icmp ne i64 %{{[0-9]+}}, %[[UB]]
+; BLOBS: region.2:
+; BLOBS: %[[HI:[0-9]+]] = call i64 @llvm.smax.i64(i64 %n, i64 %m)
+; BLOBS-NEXT: call i64 @llvm.umax.i64(i64 1, i64 %[[HI]])
+; A blob the code before the region computes as it is is read from there;
+; one computed only with a flag that may make poison is computed anew.
+; BLOBS-LABEL: define void @reuse(
+; BLOBS: region.1:
+; BLOBS-NOT: zext i32 %n
+; BLOBS: %[[AB:[0-9]+]] = mul i64 %a, %b
+; BLOBS-NEXT: br label %loop.[[R:[0-9]+]]
+; BLOBS: loop.[[R]]:
+; BLOBS: mul i64 %[[AB]],
+; BLOBS: mul i64 %nz,
+; BLOBS: afterloop.[[R]]:
