@@ -5,7 +5,8 @@
 //
 //   api_loop_nest_kernels_bench [<rounds>]
 //     for each round (3 by default) runs one child process per road, in
-//     turn: without loop-optimiser options, the same with the vectoriser off
+//     turn, each round starting at the next road: without loop-optimiser
+//     options, the same with the vectoriser off
 //     (CL_CONFIG_USE_VECTORIZER false), "-loopopt-framework-only
 //     -force-hir-cg" and "-loopopt -force-hir-cg" (CL_CONFIG_LLVM_OPTIONS,
 //     read once per process); prints one row per kernel: the median over
@@ -216,9 +217,12 @@ int main(int argc, char** argv)
                           {"-loopopt -force-hir-cg", true}};
     constexpr int kRoads = 4;
     std::map<std::string, std::vector<double>> times[kRoads];
+    // Each round starts at the next road, so that no road always runs
+    // first (after the machine was idle) or last.
     for (int round = 0; round < rounds; ++round)
-        for (int road = 0; road < kRoads; ++road)
+        for (int turn = 0; turn < kRoads; ++turn)
         {
+            const int road = (round + turn) % kRoads;
             int status = 0;
             for (const auto& [name, seconds] :
                  RunChild(argv[0], roads[road].options, roads[road].vectorizer, status))
