@@ -111,6 +111,32 @@ std::vector<std::pair<std::string, std::string>> splitPieces(const std::string &
   return Pieces;
 }
 
+/// `Text` without the functions that open a directive region or call a
+/// function it does not define (the JIT has neither).
+std::string withoutDirectiveFunctions(const std::string &Text) {
+  LLVMContext Context;
+  SMDiagnostic Diagnostic;
+  std::unique_ptr<Module> M = parseIR(MemoryBufferRef(Text, "fixture"), Diagnostic, Context);
+  if (!M)
+    return Text;
+  std::vector<Function *> Gone;
+  for (Function &F : *M)
+    for (BasicBlock &BB : F)
+      for (Instruction &I : BB)
+        if (auto *Call = dyn_cast<CallInst>(&I);
+            Call && Call->getCalledFunction() && Call->getCalledFunction()->isDeclaration() &&
+            (Call->getCalledFunction()->getName() == "llvm.directive.region.entry" ||
+             !Call->getCalledFunction()->isIntrinsic()) &&
+            (Gone.empty() || Gone.back() != &F))
+          Gone.push_back(&F);
+  for (Function *F : Gone)
+    F->eraseFromParent();
+  std::string Out;
+  raw_string_ostream OS(Out);
+  M->print(OS, nullptr);
+  return Out;
+}
+
 void setHostFunctionsExternal(Module &M) {
   for (Function &F : M)
     if (!F.isDeclaration())
@@ -471,6 +497,12 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   const std::string Aggregates = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/aggregates.ll");
   expectSameResults(Aggregates, "aggregates.ll forced", WithForcedCodeGen, true);
   expectSameResults(Aggregates, "aggregates.ll forced, cleaned", WithCodeGen, true);
+  // Regions spanning sibling loops and the code between them (the
+  // functions without SIMD directives or calls of undefined functions).
+  expectSameResults(
+      withoutDirectiveFunctions(
+          readFile(ZEMYX_LOOPOPT_LIT_DIR "/RegionIdentification/fusion-spans.ll")),
+      "fusion-spans.ll forced", WithForcedCodeGen, true);
   // Blobs of every kind the expression emitter makes, and region-invariant
   // ones read from the code before the region.
   const std::string Blobs = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/blobs.ll");
