@@ -20,8 +20,12 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -464,6 +468,96 @@ TEST_F(CallDecisions, AnalysesFromBeforeTheScopeAreNotKept) {
   CallVecDecisions(*P.Plan).runForVF(8, TLI.get(), TTI.get());
   P.Plan->runSVA(8);
   EXPECT_EQ(allAnswers(*P.Plan->getVPlanSVA(), *P.Plan), newAnswers(*P.Plan, 8));
+}
+
+/// Every call's decision, in plan order, as the dumps print it.
+std::string allDecisions(const VPlanVector &Plan) {
+  std::string S;
+  raw_string_ostream OS(S);
+  for (const VPBasicBlock &BB : Plan)
+    for (const VPInstruction &I : BB)
+      if (auto *C = dyn_cast<VPCallInstruction>(&I)) {
+        printCallDecision(OS, *C);
+        OS << '\n';
+      }
+  return S;
+}
+
+// Deciding a plan's calls again inside an unchanged scope, at the VF and
+// with the targets they were last decided for, may keep what the last run
+// left. Whatever the steps, the calls and the runs' answers are those of a
+// plan taken through the same steps outside any scope: a reset, one call
+// decided on its own, other targets and a scope closed over a changed plan
+// each make the next run decide again.
+TEST_F(CallDecisions, RunsKeptInAScopeLeaveTheCallsAsRunsOutsideOne) {
+  enum Op { Run, RunNoTLI, Reset, OneCall, Reopen };
+  struct Step {
+    Op What;
+    unsigned VF;
+  };
+  struct Row {
+    const char *Fn;
+    std::vector<Step> Steps;
+  } Rows[] = {
+      {"calls", {{Run, 4}, {Run, 4}, {Run, 8}, {Run, 8}, {Run, 4}, {Run, 16}, {Run, 1}, {Run, 4}}},
+      {"calls", {{Run, 4}, {Reset, 0}, {Run, 4}, {Run, 4}}},
+      {"calls", {{Run, 4}, {OneCall, 8}, {Run, 4}}},
+      {"calls", {{Run, 8}, {RunNoTLI, 8}, {Run, 8}}},
+      {"calls", {{Run, 4}, {Reopen, 0}, {Run, 4}, {Run, 4}}},
+      {"masked_builtins", {{Run, 4}, {Run, 4}, {Run, 8}, {Run, 8}, {Run, 4}, {Reset, 0}, {Run, 8}}},
+      {"masked_builtins", {{Run, 8}, {OneCall, 4}, {Run, 8}, {Reopen, 0}, {Run, 8}}},
+  };
+  for (const Row &R : Rows) {
+    PlanOf Scoped(*M, R.Fn), Plain(*M, R.Fn);
+    for (PlanOf *P : {&Scoped, &Plain})
+      P->predicate("then", "c");
+    // The call decided on its own: the first of the then-block.
+    auto OneOf = [&](PlanOf &P) -> VPCallInstruction & {
+      for (VPInstruction &I : *P.block("then"))
+        if (auto *C = dyn_cast<VPCallInstruction>(&I))
+          return *C;
+      llvm_unreachable("a call in then");
+    };
+    bool Predicated = true;
+    auto Scope = std::make_unique<VPlanUnchangedScope>(*Scoped.Plan);
+    unsigned StepNo = 0;
+    for (const Step &S : R.Steps) {
+      ++StepNo;
+      switch (S.What) {
+      case Run:
+      case RunNoTLI: {
+        const TargetLibraryInfo *Lib = S.What == Run ? TLI.get() : nullptr;
+        bool InScope = CallVecDecisions(*Scoped.Plan).runForVF(S.VF, Lib, TTI.get());
+        bool Outside = CallVecDecisions(*Plain.Plan).runForVF(S.VF, Lib, TTI.get());
+        EXPECT_EQ(InScope, Outside) << R.Fn << " step " << StepNo;
+        break;
+      }
+      case Reset:
+        Scoped.Plan->clearSVA();
+        Plain.Plan->clearSVA();
+        break;
+      case OneCall:
+        CallVecDecisions(*Scoped.Plan)
+            .analyzeCall(OneOf(Scoped), S.VF, TLI.get(), TTI.get(), false);
+        CallVecDecisions(*Plain.Plan).analyzeCall(OneOf(Plain), S.VF, TLI.get(), TTI.get(), false);
+        break;
+      case Reopen:
+        // The plan changes between two scopes.
+        Scope.reset();
+        Predicated = !Predicated;
+        for (PlanOf *P : {&Scoped, &Plain}) {
+          if (Predicated)
+            P->predicate("then", "c");
+          else
+            P->block("then")->setBlockPredicate(nullptr);
+        }
+        Scope = std::make_unique<VPlanUnchangedScope>(*Scoped.Plan);
+        break;
+      }
+      EXPECT_EQ(allDecisions(*Scoped.Plan), allDecisions(*Plain.Plan))
+          << R.Fn << " step " << StepNo;
+    }
+  }
 }
 
 // --- Scores -----------------------------------------------------------------

@@ -1507,11 +1507,11 @@ std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
         Scope.add(*P);
     }
   };
-  {
-    VPlanUnchangedScope Unchanged;
-    ScopeAllPlans(Unchanged);
-    selectBestPeelingVariants();
-  }
+  // One scope for both: peeling selection decides the calls at each VF
+  // that scenario selection prices again.
+  std::optional<VPlanUnchangedScope> Pricing(std::in_place);
+  ScopeAllPlans(*Pricing);
+  selectBestPeelingVariants();
   VecScenario.reset();
   VPlanVector *P1 = getVPlanForVF(1);
   if (!P1)
@@ -1535,12 +1535,9 @@ std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
       bool IsForced = handleForcedVectorization(ForcedCopy, ForcedVF, 0, Pairs);
       VPCostSummary Summary;
       bool Recorded = false;
-      {
-        VPlanUnchangedScope Unchanged;
-        ScopeAllPlans(Unchanged);
-        selectVecScenario(Pairs, ScalarLoopCost, ForcedCopy, IsForced, TC, ForcedVF,
-                          PreferredVF, Summary, Recorded);
-      }
+      selectVecScenario(Pairs, ScalarLoopCost, ForcedCopy, IsForced, TC, ForcedVF,
+                        PreferredVF, Summary, Recorded);
+      Pricing.reset();
       // Only the plans of the chosen loops stay.
       SmallVector<unsigned, 4> Used{VecScenario.Main.VF};
       if (VecScenario.hasPeel())
@@ -1577,6 +1574,7 @@ std::pair<unsigned, VPlanVector *> VPlanner::selectBestPlan() {
       }
     }
   }
+  Pricing.reset();
   VPlanVector *BestPlan = getBestVPlan();
   unsigned BestVF = VecScenario.Main.VF;
   if (!Rejected && BestVF != 1 && BestPlan && ForcedUF && int32_t(*ForcedUF) >= 2) {

@@ -328,11 +328,21 @@ bool CallVecDecisions::getVectorVariantsForCallParameters(
     const VPCallInstruction &Call, bool Masked, unsigned VF,
     SmallVectorImpl<bool> &PrivateLinear, SmallVectorImpl<VFInfo> &CallSiteVariants,
     ArrayRef<VFInfo> Usable, const TargetTransformInfo *TTI) {
-  bool Indirect = Call.isZemyxIndirectCall();
-  unsigned First = Indirect ? 1 : 0;
+  unsigned First = Call.isZemyxIndirectCall() ? 1 : 0;
   unsigned NumArgs = Call.getNumArgOperands() > First ? Call.getNumArgOperands() - First : 0;
   SmallVector<SmallVector<VFParameter, 4>, 4> Unique;
   getUniqueVariantEncodings(Usable, NumArgs, Unique);
+  return getCallSiteVariants(Call, Masked, VF, PrivateLinear, CallSiteVariants, Unique, TTI);
+}
+
+bool CallVecDecisions::getCallSiteVariants(const VPCallInstruction &Call, bool Masked,
+                                           unsigned VF, SmallVectorImpl<bool> &PrivateLinear,
+                                           SmallVectorImpl<VFInfo> &CallSiteVariants,
+                                           ArrayRef<SmallVector<VFParameter, 4>> Unique,
+                                           const TargetTransformInfo *TTI) {
+  bool Indirect = Call.isZemyxIndirectCall();
+  unsigned First = Indirect ? 1 : 0;
+  unsigned NumArgs = Call.getNumArgOperands() > First ? Call.getNumArgOperands() - First : 0;
   const Function *Callee = Call.getCalledFunction();
   // A pointer argument's alignment is what its known bits say at this VF;
   // without the plan's value tracking, nothing is known.
@@ -462,10 +472,34 @@ CallVecDecisions::matchVectorVariant(const VPCallInstruction &Call, bool Masked,
   const Function *Caller = CI->getFunction();
   bool OptNone = Caller && Caller->hasOptNone();
 
+  const UsableVariants &Usable = getUsableVariants(List, NumArgs, OptNone);
+  if (Usable.Variants.empty())
+    return std::nullopt;
+
+  if (Indirect && !isUniform(*Call.getArgOperand(0)))
+    Masked = true;
+
+  SmallVector<bool, 4> PrivateLinear;
+  SmallVector<VFInfo, 16> CallSites;
+  if (!getCallSiteVariants(Call, Masked, VF, PrivateLinear, CallSites, Usable.Unique, TTI))
+    return std::nullopt;
+  int Index = getMatchingVectorVariant(CallSites, Usable.Variants, getTargetISA(Caller),
+                                       Call.getCalledFunction(), Indirect);
+  if (Index < 0)
+    return std::nullopt;
+  return std::make_pair(Usable.Variants[Index], unsigned(Index));
+}
+
+const CallVecDecisions::UsableVariants &
+CallVecDecisions::getUsableVariants(StringRef List, unsigned NumArgs, bool OptNone) {
+  auto [It, Inserted] = Usable.try_emplace({List.data(), List.size(), NumArgs, unsigned(OptNone)},
+                                           UsableVariants());
+  if (!Inserted)
+    return It->second;
   auto Decoded = DecodedVariants.try_emplace(List);
   if (Decoded.second)
     Decoded.first->second = getVectorVariantMappings(List);
-  SmallVector<VFInfo, 4> Usable;
+  SmallVector<VFInfo, 4> &Variants = It->second.Variants;
   for (const VFInfo &V : Decoded.first->second) {
     if (numParamsWithoutMask(V) != NumArgs)
       continue;
@@ -474,25 +508,19 @@ CallVecDecisions::matchVectorVariant(const VPCallInstruction &Call, bool Masked,
                  P.ParamKind == VFParamKind::OMP_LinearUValPos;
         }))
       continue;
-    Usable.push_back(V);
+    Variants.push_back(V);
   }
-  if (Usable.empty())
-    return std::nullopt;
+  getUniqueVariantEncodings(Variants, NumArgs, It->second.Unique);
+  return It->second;
+}
 
-  if (Indirect && !isUniform(*Call.getArgOperand(0)))
-    Masked = true;
-
-  SmallVector<bool, 4> PrivateLinear;
-  SmallVector<VFInfo, 16> CallSites;
-  if (!getVectorVariantsForCallParameters(Call, Masked, VF, PrivateLinear, CallSites, Usable,
-                                          TTI))
-    return std::nullopt;
-  VFISAKind TargetISA = Caller ? VPOTargetQueries::getTargetISAClass(*Caller) : VFISAKind::SSE;
-  int Index =
-      getMatchingVectorVariant(CallSites, Usable, TargetISA, Call.getCalledFunction(), Indirect);
-  if (Index < 0)
-    return std::nullopt;
-  return std::make_pair(Usable[Index], unsigned(Index));
+VFISAKind CallVecDecisions::getTargetISA(const Function *Caller) {
+  if (!Caller)
+    return VFISAKind::SSE;
+  auto [It, Inserted] = TargetISAs.try_emplace(Caller, VFISAKind::SSE);
+  if (Inserted)
+    It->second = VPOTargetQueries::getTargetISAClass(*Caller);
+  return It->second;
 }
 
 Type *CallVecDecisions::calcCharacteristicType(const VPCallInstruction &Call,
@@ -587,6 +615,7 @@ static bool isSubGroupQuery(StringRef Name) {
 }
 
 void CallVecDecisions::reset() {
+  Plan.DecisionsInScope = {};
   for (VPBasicBlock &BB : Plan)
     for (VPInstruction &I : BB)
       if (auto *Call = dyn_cast<VPCallInstruction>(&I))
@@ -613,16 +642,31 @@ void printCallDecision(raw_ostream &OS, const VPCallInstruction &Call) {
 
 bool CallVecDecisions::runForVF(unsigned VF, const TargetLibraryInfo *TLI,
                                 const TargetTransformInfo *TTI) {
+  // Inside an unchanged scope, a run for the VF and targets of the last run
+  // finds every call as that run left it and would leave it so again: each
+  // call's decision is made anew from the unchanged plan, or (kinds 5 and
+  // 6) kept or refreshed with the same variant.
+  VPlanVector::CallDecisionsInScope &Last = Plan.DecisionsInScope;
+  if (Plan.UnchangedScopes && Last.Made && Last.VF == VF && Last.TLI == TLI && Last.TTI == TTI)
+    return Last.Decided;
   bool Decided = true;
-  for (VPBasicBlock &BB : Plan)
+  bool Merged = false;
+  for (VPBasicBlock &BB : Plan) {
     for (VPInstruction &I : BB) {
       if (I.getOpcode() == VPInstruction::PushVF || I.getOpcode() == VPInstruction::PopVF) {
         reset();
-        return runForMergedCFG(TLI, TTI);
+        Decided = runForMergedCFG(TLI, TTI);
+        Merged = true;
+        break;
       }
       if (auto *Call = dyn_cast<VPCallInstruction>(&I))
         Decided &= analyzeCall(*Call, VF, TLI, TTI, /*MergedCFG=*/false);
     }
+    if (Merged)
+      break;
+  }
+  if (Plan.UnchangedScopes)
+    Last = {/*Made=*/true, Decided, VF, TLI, TTI};
   return Decided;
 }
 
@@ -654,6 +698,8 @@ bool CallVecDecisions::runForMergedCFG(const TargetLibraryInfo *TLI,
 bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
                                    const TargetLibraryInfo *TLI,
                                    const TargetTransformInfo *TTI, bool) {
+  // One call decided on its own leaves the plan's calls as no run did.
+  Plan.DecisionsInScope.Made = false;
   Call.resetVecScenario(VF);
   if (VF == 1)
     return true;

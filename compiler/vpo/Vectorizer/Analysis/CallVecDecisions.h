@@ -28,6 +28,7 @@
 #include "llvm/IR/VFABIDemangler.h"
 
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace llvm {
@@ -113,13 +114,34 @@ public:
                                 const TargetLibraryInfo *TLI);
 
 private:
+  /// The usable variants of one list for calls of one argument count, in
+  /// callers with or without `optnone`, and their distinct encodings per
+  /// argument position.
+  struct UsableVariants {
+    SmallVector<VFInfo, 4> Variants;
+    SmallVector<SmallVector<VFParameter, 4>, 4> Unique;
+  };
+
   bool isUniform(const VPValue &V) const;
   VPVectorShape getShape(const VPValue &V) const;
+  const UsableVariants &getUsableVariants(StringRef List, unsigned NumArgs, bool OptNone);
+  VFISAKind getTargetISA(const Function *Caller);
+  bool getCallSiteVariants(const VPCallInstruction &Call, bool Masked, unsigned VF,
+                           SmallVectorImpl<bool> &PrivateLinear,
+                           SmallVectorImpl<VFInfo> &CallSiteVariants,
+                           ArrayRef<SmallVector<VFParameter, 4>> Unique,
+                           const TargetTransformInfo *TTI);
 
   VPlanVector &Plan;
   /// The variants of each "vector-variants" list met in this run, decoded
   /// once.
   StringMap<SmallVector<VFInfo, 4>> DecodedVariants;
+  /// What the calls of this run take from the decoded lists, made once per
+  /// list, argument count and `optnone`. A list is keyed by its text's
+  /// place: attribute texts live in the context, unmoved, for the run.
+  DenseMap<std::tuple<const char *, size_t, unsigned, unsigned>, UsableVariants> Usable;
+  /// The instruction-set class of each caller met in this run.
+  DenseMap<const Function *, VFISAKind> TargetISAs;
 };
 
 /// Whether the vector form of `CI`'s operation takes some pointer argument

@@ -284,15 +284,19 @@ void VPlanVector::clearSVA() {
 void VPlanUnchangedScope::add(VPlanVector &Plan) {
   // An analysis computed before the scope opened may describe an older
   // form of the plan.
-  if (Plan.UnchangedScopes++ == 0)
+  if (Plan.UnchangedScopes++ == 0) {
     Plan.SVAComputedInScope = false;
+    Plan.DecisionsInScope = {};
+  }
   Plans.push_back(&Plan);
 }
 
 VPlanUnchangedScope::~VPlanUnchangedScope() {
   for (VPlanVector *Plan : Plans)
-    if (--Plan->UnchangedScopes == 0)
+    if (--Plan->UnchangedScopes == 0) {
       Plan->SVAComputedInScope = false;
+      Plan->DecisionsInScope = {};
+    }
 }
 
 void VPlanVector::runNCIA() {

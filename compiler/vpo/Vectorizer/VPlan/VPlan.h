@@ -28,8 +28,11 @@ namespace llvm {
 class DataLayout;
 class LLVMContext;
 class Metadata;
+class TargetLibraryInfo;
+class TargetTransformInfo;
 
 namespace vpo {
+class CallVecDecisions;
 class DivergenceAnalysisBase;
 class StoreForwardAnalysis;
 class VPAnalysesFactoryBase;
@@ -402,13 +405,25 @@ protected:
   }
 
 private:
+  friend class CallVecDecisions;
   friend class VPlanUnchangedScope;
+
+  /// The last call decisions made inside the unchanged scopes open now:
+  /// deciding again for the same VF and targets would give the same ones.
+  struct CallDecisionsInScope {
+    bool Made = false;
+    bool Decided = false;
+    unsigned VF = 0;
+    const TargetLibraryInfo *TLI = nullptr;
+    const TargetTransformInfo *TTI = nullptr;
+  };
 
   std::unique_ptr<VPlanAssumptionCache> AssumptionCache;
   // Open unchanged scopes of this plan, and whether the analysis was
   // computed inside the ones open now.
   unsigned UnchangedScopes = 0;
   bool SVAComputedInScope = false;
+  CallDecisionsInScope DecisionsInScope;
   bool FullLinearization = false;
   bool EarlyExit = false;
   bool SOAAnalysis = false;
@@ -432,7 +447,9 @@ private:
 /// information do not change while the object lives (only call decisions
 /// may, as the cost models make them per VF), so that pricing one plan at
 /// several VFs computes the VF-independent part of its scalar/vector
-/// analysis once. Scopes nest; the plans must outlive them.
+/// analysis once, and pricing it again at the VF its calls were last
+/// decided for keeps those decisions. Scopes nest; the plans must outlive
+/// them.
 class VPlanUnchangedScope {
 public:
   VPlanUnchangedScope() = default;
