@@ -772,19 +772,32 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
     LibraryName = VPlanTransformLibraryCalls::getSincosLibraryName(Name);
   if (LibraryName.empty())
     LibraryName = Name;
+  // Without mappings of the call's own, the answer depends on the name
+  // alone, and the calls of one callee ask the same questions.
+  const bool OwnMappings = CI && CI->hasFnAttr(VFABI::MappingsAttrName);
+  auto Lookup = [&](unsigned LookupVF, bool LookupMasked) {
+    if (OwnMappings)
+      return lookupVectorFunction(TLI, CI, LibraryName, LookupVF, LookupMasked);
+    auto [It, Inserted] = LibraryFunctions.try_emplace(
+        {TLI, LibraryName.data(), LibraryName.size(), LookupVF, unsigned(LookupMasked)},
+        StringRef());
+    if (Inserted)
+      It->second = lookupVectorFunction(TLI, CI, LibraryName, LookupVF, LookupMasked);
+    return It->second;
+  };
   unsigned W = VF;
   bool FoundMasked = Masked;
-  StringRef F = lookupVectorFunction(TLI, CI, LibraryName, VF, Masked);
+  StringRef F = Lookup(VF, Masked);
   if (F.empty()) {
     FoundMasked = true;
     if (Masked) {
       W = 2 * VF;
-      F = lookupVectorFunction(TLI, CI, LibraryName, W, true);
+      F = Lookup(W, true);
     } else {
-      F = lookupVectorFunction(TLI, CI, LibraryName, VF, true);
+      F = Lookup(VF, true);
       if (F.empty()) {
         W = 2 * VF;
-        F = lookupVectorFunction(TLI, CI, LibraryName, W, true);
+        F = Lookup(W, true);
       }
     }
   }

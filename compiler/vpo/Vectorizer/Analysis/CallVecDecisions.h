@@ -142,6 +142,12 @@ private:
   DenseMap<std::tuple<const char *, size_t, unsigned, unsigned>, UsableVariants> Usable;
   /// The instruction-set class of each caller met in this run.
   DenseMap<const Function *, VFISAKind> TargetISAs;
+  /// The target library's vector function of each (name, VF, masked) asked
+  /// in this run for calls without mappings of their own; names are keyed
+  /// by their texts' places (function names and literals, unmoved).
+  DenseMap<std::tuple<const TargetLibraryInfo *, const char *, size_t, unsigned, unsigned>,
+           StringRef>
+      LibraryFunctions;
 };
 
 /// Whether the vector form of `CI`'s operation takes some pointer argument
