@@ -276,6 +276,30 @@ int64_t raw(const Cost &C) { return C.getValue().getValue().getSExtValue(); }
 
 Type *vec(Type *T, unsigned N) { return FixedVectorType::get(T, N); }
 
+// Costs made from floats, in an order that repeats some values and
+// alternates others: each is the fixed-point value of its own float, or
+// invalid past the range, whatever was converted before it.
+TEST(CostValue, FloatsConvertEachToItsOwnValue) {
+  struct Row {
+    float In;
+    bool Valid;
+    float Out;
+  } Rows[] = {
+      {1.5f, true, 1.5f},         {1.5f, true, 1.5f},   {0.25f, true, 0.25f},
+      {3.140625f, true, 3.140625f}, {1.5f, true, 1.5f}, {-0.0f, true, 0.0f},
+      {0.0f, true, 0.0f},         {1e20f, false, 0},    {1e20f, false, 0},
+      {-2.0f, true, -2.0f},       {std::nanf(""), false, 0}, {-2.0f, true, -2.0f},
+      {0.25f, true, 0.25f},
+  };
+  for (const Row &R : Rows) {
+    VPInstructionCost C(R.In);
+    EXPECT_EQ(C.isValid(), R.Valid) << R.In;
+    if (R.Valid) {
+      EXPECT_EQ(C.getFloatValue(), R.Out) << R.In;
+    }
+  }
+}
+
 TEST_F(CostModel, InstructionRules) {
   PlanOf P(*M, "ops");
   TargetTransformInfo TTI = tti("ops", "x86-64-v3");

@@ -3,10 +3,12 @@
 #include "Vectorizer/Analysis/VPInstructionCost.h"
 
 #include "llvm/ADT/APFloat.h"
+#include "llvm/ADT/bit.h"
 #include "llvm/Support/InstructionCost.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cmath>
+#include <cstdint>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -51,13 +53,28 @@ VPInstructionCost::VPInstructionCost(float V) {
     State = Invalid;
     return;
   }
+  // The conversion goes through arbitrary-precision numbers, and pricing
+  // converts the same few constants (a call's default cost) again and
+  // again: the last one converted on this thread is kept. Keyed by the
+  // bits, so that -0 and +0 stay apart.
+  struct Converted {
+    uint32_t Bits = 0;
+    bool Filled = false;
+    VPInstructionCost Cost;
+  };
+  thread_local Converted Last;
+  const uint32_t Bits = bit_cast<uint32_t>(V);
+  if (Last.Filled && Last.Bits == Bits) {
+    *this = Last.Cost;
+    return;
+  }
   bool Overflow = false;
-  APFixedPoint Converted =
-      APFixedPoint::getFromFloatValue(APFloat(V), getSemantics(), &Overflow);
+  APFixedPoint Value = APFixedPoint::getFromFloatValue(APFloat(V), getSemantics(), &Overflow);
   if (Overflow)
     State = Invalid;
   else
-    Raw = Converted.getValue().getSExtValue();
+    Raw = Value.getValue().getSExtValue();
+  Last = {Bits, true, *this};
 }
 
 VPInstructionCost::VPInstructionCost(const InstructionCost &C) {
