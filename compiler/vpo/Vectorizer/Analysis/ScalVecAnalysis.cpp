@@ -720,8 +720,12 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
 
   // Header phis that only feed each other are never asked for a form:
   // they become vector code, and what feeds them is recomputed with that
-  // demand. Block order keeps the result independent of set order.
-  for (VPBasicBlock &BB : *P)
+  // demand. Block order keeps the result independent of set order. The
+  // walk touches every instruction of the plan again, so it is skipped when
+  // there are none.
+  for (VPBasicBlock &BB : *P) {
+    if (PendingRecurrentPHIs.empty())
+      break;
     for (VPInstruction &I : BB) {
       auto *Phi = dyn_cast<VPPHINode>(&I);
       if (!Phi || !PendingRecurrentPHIs.contains(Phi))
@@ -734,6 +738,7 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
       PendingRecurrentPHIs.erase(Phi);
       backPropagateSVABitsForRecurrentPHI(Phi, B);
     }
+  }
   PendingRecurrentPHIs.clear();
   computeVFDependentSets(/*RecordCalls=*/true);
 }
