@@ -135,6 +135,39 @@ std::string shapesOf(VPlanVector &P) {
   return Out;
 }
 
+/// The loop post-order and, for every branch, its join blocks and divergent
+/// loop exits, as block indices in plan order; counts the branches with
+/// joins and those with divergent exits.
+std::string joinsOf(VPlanVector &P, unsigned &Joining, unsigned &Exiting) {
+  Joining = Exiting = 0;
+  DenseMap<const VPBasicBlock *, unsigned> Index;
+  for (VPBasicBlock &BB : P)
+    Index.try_emplace(&BB, Index.size());
+  SyncDependenceAnalysisImpl SDA(*P.getDT(), *P.getPDT(), *P.getVPLoopInfo());
+  std::string Out;
+  for (const VPBasicBlock *BB : SDA.getLoopPostOrder())
+    Out += std::to_string(Index.lookup(BB)) + ",";
+  auto Sorted = [&](const SmallPtrSetImpl<const VPBasicBlock *> &Set) {
+    std::vector<unsigned> Ids;
+    for (const VPBasicBlock *BB : Set)
+      Ids.push_back(Index.lookup(BB));
+    llvm::sort(Ids);
+    std::string Text;
+    for (unsigned Id : Ids)
+      Text += std::to_string(Id) + ",";
+    return Text;
+  };
+  for (VPBasicBlock &BB : P)
+    if (const VPInstruction *Term = BB.getTerminator()) {
+      const ControlDivergenceDesc &Desc = SDA.getJoinBlocks(*Term);
+      Joining += !Desc.JoinDivBlocks.empty();
+      Exiting += !Desc.LoopDivBlocks.empty();
+      Out += " " + std::to_string(Index.lookup(&BB)) + ":" + Sorted(Desc.JoinDivBlocks) + "/" +
+             Sorted(Desc.LoopDivBlocks);
+    }
+  return Out;
+}
+
 /// The three records and the sets of the scalar/vector analysis, per
 /// instruction in plan order.
 std::string svaOf(VPlanVector &P, unsigned VF) {
@@ -174,6 +207,12 @@ TEST_F(DenseNumbers, ScrambledNumbersGiveTheSameShapesCodeFormsAndCopies) {
   ASSERT_GT(Fresh.instructions().size(), 4000u);
   std::string Shapes = shapesOf(*Fresh.Plan);
   EXPECT_EQ(Shapes, shapesOf(*Scrambled.Plan));
+  unsigned Joining, Exiting, Unused;
+  std::string Joins = joinsOf(*Fresh.Plan, Joining, Exiting);
+  EXPECT_EQ(Joins, joinsOf(*Scrambled.Plan, Unused, Unused));
+  // Every diamond joins and every inner loop has a divergent exit.
+  EXPECT_GE(Joining, 300u);
+  EXPECT_GE(Exiting, 300u);
   // Lane-dependent shapes exist, so the comparison is not over uniforms.
   EXPECT_NE(Shapes.find("4/1"), std::string::npos);
   EXPECT_NE(Shapes.find("3/1/4"), std::string::npos);

@@ -23,38 +23,47 @@ SyncDependenceAnalysisImpl::SyncDependenceAnalysisImpl(
   if (!Root || !Root->getBlock())
     return;
   SmallVector<const VPBasicBlock *, 32> Stack;
-  SmallPtrSet<const VPBasicBlock *, 32> Finished;
   Stack.push_back(Root->getBlock());
-  computeStackPO(Stack, nullptr, Finished);
+  computeStackPO(Stack, nullptr);
 }
 
 SyncDependenceAnalysisImpl::~SyncDependenceAnalysisImpl() = default;
 
 int SyncDependenceAnalysisImpl::getPosition(const VPBasicBlock *BB) const {
-  auto It = Position.find(BB);
-  return It == Position.end() ? -1 : static_cast<int>(It->second);
+  auto It = States.find(BB);
+  return It == States.end() ? -1 : It->second.Position;
 }
 
-void SyncDependenceAnalysisImpl::append(const VPBasicBlock *BB) {
-  Position[BB] = LoopPO.size();
+bool SyncDependenceAnalysisImpl::isFinished(const VPBasicBlock *BB) const {
+  auto It = States.find(BB);
+  return It != States.end() && It->second.Finished;
+}
+
+bool SyncDependenceAnalysisImpl::isInProgress(const VPBasicBlock *BB) const {
+  auto It = States.find(BB);
+  return It != States.end() && It->second.InProgress;
+}
+
+void SyncDependenceAnalysisImpl::append(const VPBasicBlock *BB, const VPLoop *BBLoop) {
+  States[BB].Position = static_cast<int>(LoopPO.size());
   LoopPO.push_back(BB);
+  LoopOfPosition.push_back(BBLoop);
 }
 
 void SyncDependenceAnalysisImpl::computeStackPO(
-    SmallVectorImpl<const VPBasicBlock *> &Stack, const VPLoop *Loop,
-    SmallPtrSetImpl<const VPBasicBlock *> &Finished) {
+    SmallVectorImpl<const VPBasicBlock *> &Stack, const VPLoop *Loop) {
   const VPBasicBlock *LoopHeader = Loop ? Loop->getHeader() : nullptr;
   // A block whose successors are being finished is not pushed again: only
   // a cycle that is no loop (an irreducible one) leads back to it, and
   // pushing it would never end.
   auto Admissible = [&](const VPBasicBlock *BB) {
-    return BB != LoopHeader && (!Loop || Loop->contains(BB)) &&
-           !Finished.count(BB) && !InProgress.count(BB);
+    return BB != LoopHeader && (!Loop || Loop->contains(BB)) && !isFinished(BB) &&
+           !isInProgress(BB);
   };
   while (!Stack.empty()) {
     const VPBasicBlock *N = Stack.back();
     // A block pushed by two predecessors is finished by the first visit.
-    if (Finished.count(N)) {
+    if (isFinished(N)) {
       Stack.pop_back();
       continue;
     }
@@ -71,13 +80,13 @@ void SyncDependenceAnalysisImpl::computeStackPO(
         }
       if (!Pushed) {
         Stack.pop_back();
-        computeLoopPO(*NestedLoop, Finished);
+        computeLoopPO(*NestedLoop);
       }
       continue;
     }
     bool Pushed = false;
-    InProgress.insert(N);
-    for (const VPBasicBlock *S : N->getSuccessors())
+    States[N].InProgress = true;
+    for (const VPBasicBlock *S : N->successors())
       if (Admissible(S)) {
         Stack.push_back(S);
         Pushed = true;
@@ -85,22 +94,22 @@ void SyncDependenceAnalysisImpl::computeStackPO(
     if (Pushed)
       continue;
     Stack.pop_back();
-    InProgress.erase(N);
-    Finished.insert(N);
-    append(N);
+    BlockState &State = States[N];
+    State.InProgress = false;
+    State.Finished = true;
+    append(N, Loop);
   }
 }
 
-void SyncDependenceAnalysisImpl::computeLoopPO(
-    const VPLoop &Loop, SmallPtrSetImpl<const VPBasicBlock *> &Finished) {
+void SyncDependenceAnalysisImpl::computeLoopPO(const VPLoop &Loop) {
   const VPBasicBlock *Header = Loop.getHeader();
-  Finished.insert(Header);
-  append(Header);
+  States[Header].Finished = true;
+  append(Header, &Loop);
   SmallVector<const VPBasicBlock *, 16> Stack;
-  for (const VPBasicBlock *S : Header->getSuccessors())
+  for (const VPBasicBlock *S : Header->successors())
     if (S != Header && Loop.contains(S))
       Stack.push_back(S);
-  computeStackPO(Stack, &Loop, Finished);
+  computeStackPO(Stack, &Loop);
 }
 
 const ControlDivergenceDesc &
@@ -113,7 +122,7 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
     return *Cached->second;
 
   auto Desc = std::make_unique<ControlDivergenceDesc>();
-  const VPLoop *DL = LI.getLoopFor(D);
+  const VPLoop *DL = LoopOfPosition[getPosition(D)];
   // Sparse: a branch touches only the positions between its successors and
   // the floor, so a dense array per branch would make chains quadratic.
   DenseMap<unsigned, const VPBasicBlock *> Labels;
@@ -123,7 +132,7 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
 
   // A label meets `S`: reports a join when a different label is there.
   auto Join = [&](const VPBasicBlock *S, const VPBasicBlock *L) {
-    const VPBasicBlock *&Slot = Labels[Position.lookup(S)];
+    const VPBasicBlock *&Slot = Labels[std::max(getPosition(S), 0)];
     if (!Slot || Slot == L) {
       Slot = L;
       return false;
@@ -132,7 +141,7 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
     return true;
   };
 
-  for (const VPBasicBlock *S : D->getSuccessors()) {
+  for (const VPBasicBlock *S : D->successors()) {
     int P = getPosition(S);
     Labels[P] = S;
     Top = std::max(Top, P);
@@ -146,7 +155,7 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
     if (!L)
       continue;
     const VPBasicBlock *B = LoopPO[I];
-    const VPLoop *BL = LI.getLoopFor(B);
+    const VPLoop *BL = LoopOfPosition[I];
     bool CausedJoin = false;
     int LocalFloor = Floor;
     if (BL && BL->getHeader() == B) {
@@ -166,7 +175,7 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
         LocalFloor = std::min(LocalFloor, getPosition(X));
       }
     } else {
-      for (const VPBasicBlock *S : B->getSuccessors()) {
+      for (const VPBasicBlock *S : B->successors()) {
         bool Joined = Join(S, L);
         if (Joined)
           Desc->JoinDivBlocks.insert(S);
@@ -183,6 +192,6 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
   }
 
   const ControlDivergenceDesc &Result = *Desc;
-  CachedDesc.emplace(&Term, std::move(Desc));
+  CachedDesc.try_emplace(&Term, std::move(Desc));
   return Result;
 }

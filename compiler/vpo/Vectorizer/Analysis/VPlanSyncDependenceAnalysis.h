@@ -20,7 +20,6 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -67,20 +66,29 @@ public:
   int getPosition(const VPBasicBlock *BB) const;
 
 private:
+  /// What the post-order knows of one block.
+  struct BlockState {
+    int Position = -1;
+    bool InProgress = false;
+    bool Finished = false;
+  };
+
   void computeStackPO(SmallVectorImpl<const VPBasicBlock *> &Stack,
-                      const VPLoop *Loop,
-                      SmallPtrSetImpl<const VPBasicBlock *> &Finished);
-  void computeLoopPO(const VPLoop &Loop,
-                     SmallPtrSetImpl<const VPBasicBlock *> &Finished);
-  void append(const VPBasicBlock *BB);
+                      const VPLoop *Loop);
+  void computeLoopPO(const VPLoop &Loop);
+  void append(const VPBasicBlock *BB, const VPLoop *BBLoop);
+  bool isFinished(const VPBasicBlock *BB) const;
+  bool isInProgress(const VPBasicBlock *BB) const;
 
   std::vector<const VPBasicBlock *> LoopPO;
-  SmallPtrSet<const VPBasicBlock *, 32> InProgress;
-  DenseMap<const VPBasicBlock *, unsigned> Position;
+  /// The innermost loop of the block at each position.
+  std::vector<const VPLoop *> LoopOfPosition;
+  // One probe per block gives its position and both marks.
+  DenseMap<const VPBasicBlock *, BlockState> States;
   const VPDominatorTree &DT;
   const VPPostDominatorTree &PDT;
   const VPLoopInfo &LI;
-  std::map<const VPInstruction *, std::unique_ptr<ControlDivergenceDesc>>
+  DenseMap<const VPInstruction *, std::unique_ptr<ControlDivergenceDesc>>
       CachedDesc;
 };
 
