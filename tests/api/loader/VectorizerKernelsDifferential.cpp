@@ -745,6 +745,25 @@ std::vector<unsigned char> ArgBytes(T value)
     return bytes;
 }
 
+/// Checks a guard row's output against the host's reading of the kernel,
+/// naming the first index that differs; returns the row's checksum line.
+std::string CheckedAgainstHost(const std::string& what, const std::vector<cl_int>& out,
+                               const std::vector<cl_int>& expected)
+{
+    size_t wrong = 0;
+    while (wrong < out.size() && out[wrong] == expected[wrong])
+        ++wrong;
+    Check(wrong == out.size(),
+          what + ": index " + std::to_string(wrong) + " holds " +
+              (wrong < out.size()
+                   ? std::to_string(out[wrong]) + ", not " + std::to_string(expected[wrong])
+                   : std::string()));
+    char line[200];
+    std::snprintf(line, sizeof(line), "%s %016llx\n", what.c_str(),
+                  static_cast<unsigned long long>(Fnv(out.data(), out.size() * 4)));
+    return line;
+}
+
 /// The guard kernels of a truncated id at offsets where it wraps inside the
 /// range (and at 0), each checked against the host's reading of its code:
 /// the vectoriser on and off would agree on a wrong range. Returns their
@@ -863,18 +882,7 @@ std::string RunTruncatedGuards(Device& device, cl_program program, cl_mem bia,
                 clReleaseKernel(k);
                 device.Read(bout, global * 4, out.data());
                 clReleaseMemObject(bout);
-                size_t wrong = 0;
-                while (wrong < global && out[wrong] == expected[wrong])
-                    ++wrong;
-                Check(wrong == global,
-                      what + ": index " + std::to_string(wrong) + " holds " +
-                          (wrong < global ? std::to_string(out[wrong]) + ", not " +
-                                                std::to_string(expected[wrong])
-                                          : std::string()));
-                char line[200];
-                std::snprintf(line, sizeof(line), "%s %016llx\n", what.c_str(),
-                              static_cast<unsigned long long>(Fnv(out.data(), global * 4)));
-                lines += line;
+                lines += CheckedAgainstHost(what, out, expected);
             }
         }
     return lines;
@@ -939,18 +947,7 @@ std::string RunTruncatedGuards2D(Device& device, cl_program program, cl_mem bia,
                 clReleaseKernel(k);
                 device.Read(bout, count * 4, out.data());
                 clReleaseMemObject(bout);
-                size_t wrong = 0;
-                while (wrong < count && out[wrong] == expected[wrong])
-                    ++wrong;
-                Check(wrong == count,
-                      what + ": index " + std::to_string(wrong) + " holds " +
-                          (wrong < count ? std::to_string(out[wrong]) + ", not " +
-                                               std::to_string(expected[wrong])
-                                         : std::string()));
-                char line[200];
-                std::snprintf(line, sizeof(line), "%s %016llx\n", what.c_str(),
-                              static_cast<unsigned long long>(Fnv(out.data(), count * 4)));
-                lines += line;
+                lines += CheckedAgainstHost(what, out, expected);
             }
         }
     return lines;
