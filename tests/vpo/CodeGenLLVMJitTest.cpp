@@ -862,8 +862,75 @@ exit:
   ret void
 }
 
+; A function of booleans with a variant of 8 lanes: the variant takes and
+; returns them as bytes, 0 or 1, the way the cloner makes them. The result
+; picks which word each lane stores.
+define i1 @vv_flip(i32 %x, i1 %b) #0 {
+  %o = trunc i32 %x to i1
+  %r = xor i1 %o, %b
+  ret i1 %r
+}
+
+define <8 x i8> @vv_flip_vec(<8 x i32> %x, <8 x i8> %b) #0 {
+  %o = trunc <8 x i32> %x to <8 x i8>
+  %r = xor <8 x i8> %o, %b
+  %one = and <8 x i8> %r, splat (i8 1)
+  ret <8 x i8> %one
+}
+
+define void @bool_variant(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pb = getelementptr inbounds i32, ptr %b, i64 %g
+  %vb = load i32, ptr %pb, align 4
+  %big = icmp ugt i32 %vb, 1000
+  %f = call i1 @vv_flip(i32 %va, i1 %big) #6
+  %w = select i1 %f, i32 %va, i32 %vb
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %w, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Lanes counted by a pointer: the loop walks from a + base to a + base + 8
+; words and leaves on reaching the end, so its count is the difference of
+; the two addresses in words.
+define void @pointer_count(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %first = getelementptr inbounds i32, ptr %a, i64 %base
+  %end = getelementptr inbounds i32, ptr %first, i64 8
+  %to = getelementptr inbounds i32, ptr %out, i64 %base
+  br label %loop
+loop:
+  %p = phi ptr [ %first, %entry ], [ %p.next, %loop ]
+  %q = phi ptr [ %to, %entry ], [ %q.next, %loop ]
+  %va = load i32, ptr %p, align 4
+  %x = mul i32 %va, 7
+  store i32 %x, ptr %q, align 4
+  %p.next = getelementptr inbounds i32, ptr %p, i64 1
+  %q.next = getelementptr inbounds i32, ptr %q, i64 1
+  %c = icmp ne ptr %p.next, %end
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 attributes #0 = { nounwind willreturn memory(none) }
 attributes #1 = { "vector-variants"="_ZGVbN8v_vv_mix(vv_mix_vec)" }
+attributes #6 = { "vector-variants"="_ZGVbN8vv_vv_flip(vv_flip_vec)" }
 attributes #2 = { "vector-variants"="_ZGVbN8vvv__Z3madfff(_Z3madDv8_fS_S_)" }
 attributes #3 = { "vector-variants"="_ZGVbN8v__Z3expf(_Z3expDv8_f)" }
 attributes #4 = { nounwind willreturn noinline memory(argmem: readwrite) }
@@ -961,6 +1028,40 @@ loop:
   %q.next = getelementptr inbounds i8, ptr %q, i64 4
   %i.next = add nuw nsw i32 %i, 1
   %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; No counter at all: the loop walks its source pointer to an end n words
+; on and leaves there, so its trip count is a difference of addresses. The
+; end is made from an integer, an address the count cannot see through.
+define void @pointer_end(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %any = icmp sgt i32 %n, 0
+  %ne = zext i32 %n to i64
+  %src = getelementptr inbounds i32, ptr %a, i64 %base
+  %src.addr = ptrtoint ptr %src to i64
+  %bytes = shl nuw nsw i64 %ne, 2
+  %end.addr = add i64 %src.addr, %bytes
+  %end = inttoptr i64 %end.addr to ptr
+  %dst = getelementptr inbounds i32, ptr %out, i64 %base
+  br i1 %any, label %ph, label %exit
+ph:
+  br label %loop
+loop:
+  %p = phi ptr [ %src, %ph ], [ %p.next, %loop ]
+  %q = phi ptr [ %dst, %ph ], [ %q.next, %loop ]
+  %v = load i32, ptr %p, align 4
+  %w = mul i32 %v, 5
+  store i32 %w, ptr %q, align 4
+  %p.next = getelementptr inbounds i32, ptr %p, i64 1
+  %q.next = getelementptr inbounds i32, ptr %q, i64 1
+  %c = icmp ne ptr %p.next, %end
   br i1 %c, label %loop, label %done
 done:
   br label %exit
@@ -2613,6 +2714,9 @@ struct Compiled : vpo_test::HostJitModule {
   StringMap<unsigned> OtherMaskedLoops;
   /// Per function, its wide loads of strided-access groups ("vls.load").
   StringMap<unsigned> GroupLoads;
+  /// The functions holding a vector call's boolean lanes cut from its
+  /// bytes: a truncation to booleans named after the call ("<call>.trunc").
+  std::vector<std::string> BooleanResults;
 };
 
 /// Whether `I` branches on an all-zero test of a lane mask: "icmp eq
@@ -2687,7 +2791,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       {"_Z4sqrtf", orc::ExecutorAddr::fromPtr(&hostSqrt)},
       {"_Z4udivjj", orc::ExecutorAddr::fromPtr(&hostUdiv)}};
   std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders,
-      MaskedMains, MaskedRemainders, SourceLoops;
+      MaskedMains, MaskedRemainders, SourceLoops, BooleanResults;
   StringMap<unsigned> Accumulators;
   StringMap<ChainShape> Chains;
   StringMap<std::vector<std::string>> Callees;
@@ -2740,12 +2844,21 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
                               Callee->getName().contains("Dv8_"));
           }))
         VariantCallers.push_back(F.getName().str());
+    for (const Function &F : M)
+      if (any_of(instructions(F), [](const Instruction &I) {
+            auto *Cut = dyn_cast<TruncInst>(&I);
+            auto *Call = Cut ? dyn_cast<CallInst>(Cut->getOperand(0)) : nullptr;
+            return Call && Call->getType()->isVectorTy() && Call->hasName() &&
+                   Cut->getType()->getScalarType()->isIntegerTy(1) &&
+                   Cut->getName() == (Call->getName() + ".trunc").str();
+          }))
+        BooleanResults.push_back(F.getName().str());
     Chains = chainShapes(M);
     for (const Function &F : M)
       for (const Instruction &I : instructions(F))
         if (auto *Call = dyn_cast<CallInst>(&I); Call && Call->getCalledFunction())
           Callees[F.getName()].push_back(Call->getCalledFunction()->getName().str());
-  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
@@ -2759,6 +2872,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
   C.SourceLoops = std::move(SourceLoops);
   C.OtherMaskedLoops = std::move(OtherMaskedLoops);
   C.GroupLoads = std::move(GroupLoads);
+  C.BooleanResults = std::move(BooleanResults);
   return C;
 }
 
@@ -2917,12 +3031,17 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
                                "math",    "diamond", "private_array", "private_rows",
                                "uniform_store", "aggregate", "uniform_inner", "divergent_inner",
                                "variant", "liveout", "exact_math", "byval", "uniform_divide",
-                               "break_inner", "nest3", "inclusive"};
+                               "break_inner", "nest3", "inclusive", "bool_variant",
+                               "pointer_count"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "exact_math")) << "the vector mad is not called";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "byval")) << "the by-value variant is not called";
+  // The boolean variant takes its booleans as bytes and gives them back
+  // cut to booleans again.
+  EXPECT_TRUE(is_contained(Vector.VariantCallers, "bool_variant")) << "the bool variant is not called";
+  EXPECT_TRUE(is_contained(Vector.BooleanResults, "bool_variant")) << "no f.trunc in bool_variant";
   // Seven iterations at 8 lanes run in one masked loop.
   EXPECT_TRUE(is_contained(Vector.MaskedMains, "short")) << "short was not masked";
   // A float variant is called whatever its own rounding; turned off, its
@@ -3082,8 +3201,8 @@ TEST_F(CodeGenLLVMJit, DivergentBranchesLeftInThePlanKeepTheScalarLoop) {
 TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
-  const char *const Names[] = {"add",    "guarded", "pointer",   "stride3",
-                               "iv_last", "exact",   "liveout_rt"};
+  const char *const Names[] = {"add",     "guarded", "pointer",    "stride3",
+                               "iv_last", "exact",   "liveout_rt", "pointer_end"};
   for (unsigned VF : {4u, 8u}) {
     std::string Source = RemainderKernels;
     for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
@@ -3458,7 +3577,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -7838,7 +7957,7 @@ Compiled compileHistograms(bool Vectorise, const char *Source = Histograms, unsi
   // compare their indexes in generic vector code, which the host runs.
   Compiled C{vpo_test::compileForHost(Source, Pipeline, {}, {}, {},
                                       "+avx512f,+avx512vl,+avx512bw,+avx512dq"),
-             {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+             {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 

@@ -1345,7 +1345,8 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
       return nullptr;
     switch (Variant.Shape.Parameters[K].ParamKind) {
     case VFParamKind::Vector:
-      Params.push_back(getWidenedType(T, VF));
+      // Booleans travel as bytes, as the cloner's variants take them.
+      Params.push_back(vpo::widenTypeForVariant(T, VF));
       break;
     case VFParamKind::OMP_Uniform:
       Params.push_back(T);
@@ -1360,8 +1361,8 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
       return nullptr;
     Params.push_back(MaskTy);
   }
-  auto *FTy = FunctionType::get(RetTy->isVoidTy() ? RetTy : getWidenedType(RetTy, VF), Params,
-                                /*isVarArg=*/false);
+  auto *FTy = FunctionType::get(RetTy->isVoidTy() ? RetTy : vpo::widenTypeForVariant(RetTy, VF),
+                                Params, /*isVarArg=*/false);
   // A declaration already in the module must agree.
   if (Function *Existing = Callee->getParent()->getFunction(Name))
     if (Existing->getFunctionType() != FTy)
@@ -1419,6 +1420,10 @@ CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
       Args.push_back(getOpenCLSelectVectorMask(Op));
     else
       Args.push_back(getVectorValue(Op));
+    // A vector of booleans goes as bytes of 0 and 1.
+    Type *ParamTy = FTy->getParamType(K);
+    if (Args.back()->getType() != ParamTy)
+      Args.back() = Builder.CreateZExt(Args.back(), ParamTy);
   }
   if (Variant.isMasked()) {
     // The lanes of the call's block, or all of them in a block every lane
@@ -1444,8 +1449,16 @@ CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
       C->addFnAttr(Attribute::get(C->getContext(), KernelAttribute::HasVPlanMask));
   if (isa<FPMathOperator>(C))
     I->copyOperatorFlagsTo(C);
-  if (!C->getType()->isVoidTy())
-    VPWidenMap[I] = C;
+  if (C->getType()->isVoidTy())
+    return C;
+  // Boolean lanes come back as bytes: their low bits are the booleans.
+  Value *Result = C;
+  if (I->getType()->getScalarType()->isIntegerTy(1)) {
+    const CallInst *Orig = I->getUnderlyingCallInst();
+    C->setName(Orig && Orig->hasName() ? Orig->getName() : StringRef("call"));
+    Result = Builder.CreateTrunc(C, getWidenedType(I->getType(), VF), C->getName() + ".trunc");
+  }
+  VPWidenMap[I] = Result;
   return C;
 }
 
