@@ -3228,6 +3228,73 @@ TEST_F(CodeGenLLVMJit, ScalarRemainderRunsTheIterationsTheVectorLoopLeaves) {
   }
 }
 
+/// A lane loop whose value is divided by a run-time step (the kernel's `n`)
+/// each iteration, from a start read at a[base]: lane k holds the start
+/// divided by the step k times. A vector form built from powers of the
+/// step would divide by 0 where they wrap (65536 squared in i32).
+const char *const DivisionStepKernel = R"IR(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+
+define void @divide_step(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 @VF@) ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %base
+  %start = load i32, ptr %pa, align 4
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %x = phi i32 [ %start, %entry ], [ %x.next, %loop ]
+  %y = phi i32 [ %start, %entry ], [ %y.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  %s = add i32 %x, %y
+  store i32 %s, ptr %po, align 4
+  %x.next = udiv i32 %x, %n
+  %y.next = sdiv i32 %y, %n
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, @VF@
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)IR";
+
+// Division by a step each iteration, in i32, at 4 and 8 lanes: whatever form
+// the loop takes, every lane holds what the scalar loop computes and no
+// lane divides by 0, for steps whose powers wrap to 0 or to other values.
+TEST_F(CodeGenLLVMJit, DivisionStepsGiveEachLaneTheScalarQuotient) {
+  const int32_t Steps[] = {65536, 3, 2, 1, -1, -65536, 7, int32_t(0x80000000u)};
+  for (unsigned VF : {4u, 8u}) {
+    std::string Source = DivisionStepKernel;
+    for (size_t At; (At = Source.find("@VF@")) != std::string::npos;)
+      Source.replace(At, 4, std::to_string(VF));
+    Compiled Scalar = compile(false, Source.c_str()), Vector = compile(true, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    KernelFn *S = lookup(Scalar, "divide_step"), *V = lookup(Vector, "divide_step");
+    ASSERT_TRUE(S && V);
+    std::mt19937 Random(20270101u);
+    std::vector<uint32_t> A(64);
+    for (uint32_t &W : A)
+      W = Random();
+    A[0] = 0xffffffffu;
+    A[8] = 0x80000000u;
+    for (int32_t Step : Steps)
+      for (int64_t Base = 0; Base + VF <= int64_t(A.size()); Base += VF) {
+        // INT_MIN / -1 traps in the scalar loop as well.
+        if (Step == -1 && A[Base] == 0x80000000u)
+          continue;
+        std::vector<uint32_t> OutS(A.size() + 1, 0x7f7f7f7fu), OutV(OutS);
+        S(A.data(), nullptr, OutS.data(), Step, Base);
+        V(A.data(), nullptr, OutV.data(), Step, Base);
+        EXPECT_EQ(OutS, OutV) << "VF " << VF << ", step " << Step << ", base " << Base;
+      }
+  }
+}
+
 TEST_F(CodeGenLLVMJit, ScalarRemainderHoldsAtTheEdgesOfTheCounter) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
