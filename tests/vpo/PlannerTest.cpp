@@ -329,6 +329,62 @@ TEST(AlignAssumeCleanup, OnlyTheClonersTaggedAssumptionsLeaveThePlan) {
   EXPECT_EQ(M->getFunction("llvm.assume")->getNumUses(), 2u);
 }
 
+// Flags of LLVM 22 that the plan's flag word has no bits for: the imported
+// instructions hold none of them (their widened forms are valid without),
+// while the wrap, exact and fast-math flags the word does hold are kept.
+constexpr const char *FlagsIR = R"IR(
+define void @f(ptr %a, i32 %n, float %y) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = zext nneg i32 %i to i64
+  %p = getelementptr nusw nuw i32, ptr %a, i64 %ie
+  %q = getelementptr nuw i32, ptr %p, i64 1
+  %v = load i32, ptr %q, align 4
+  %o = or disjoint i32 %v, 1
+  %c = icmp samesign ult i32 %o, %n
+  %t = trunc nuw nsw i32 %o to i16
+  %tn = trunc nsw i32 %o to i8
+  %d = lshr exact i32 %o, 1
+  %s = add nuw nsw i32 %d, 3
+  %f = sitofp i32 %s to float
+  %g = fadd fast float %f, %y
+  %i.next = add i32 %i, 1
+  %cc = icmp ult i32 %i.next, %n
+  br i1 %cc, label %loop, label %exit
+exit:
+  ret void
+}
+)IR";
+
+TEST(PlanFlagWord, FlagsWithoutBitsAreNotTakenAndOthersAreKept) {
+  LLVMContext Ctx;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(FlagsIR, Err, Ctx);
+  ASSERT_TRUE(M) << Err.getMessage().str();
+  vpo_test::PlanOf P(*M, "f");
+  const unsigned NSW = VPInstruction::NoSignedWrapBit, NUW = VPInstruction::NoUnsignedWrapBit;
+  struct Case {
+    const char *Name;
+    unsigned Flags;
+  } Cases[] = {
+      {"ie", 0}, {"p", 0}, {"q", 0}, {"o", 0}, {"c", 0}, {"t", 0}, {"tn", 0},
+      {"d", VPInstruction::ExactBit}, {"s", NSW | NUW}, {"i.next", 0},
+  };
+  for (const Case &C : Cases) {
+    VPInstruction *I = P.value(C.Name);
+    ASSERT_TRUE(I) << C.Name;
+    EXPECT_EQ(I->getOperatorFlags(), C.Flags) << C.Name;
+  }
+  // A non-negative zero extension is the sign extension the plan widens;
+  // an address without `inbounds` stays so.
+  EXPECT_EQ(P.value("ie")->getOpcode(), unsigned(Instruction::SExt));
+  EXPECT_FALSE(cast<VPGEPInstruction>(P.value("p"))->isInBounds());
+  EXPECT_FALSE(cast<VPGEPInstruction>(P.value("q"))->isInBounds());
+  EXPECT_TRUE(P.value("g")->getFastMathFlags().isFast());
+}
+
 // A loop of an induction %i, a sum %s (used after the loop as %s and, in
 // @two_outs, also as %s.next), a counter %r and a load %v.
 constexpr const char *EntityIR = R"IR(
