@@ -17,6 +17,9 @@
 ; RUN: FileCheck %s --check-prefixes=CHECK,UF2 < %t.uf2.ll
 ; RUN: lli %t.uf1.ll
 ; RUN: lli %t.uf2.ll
+; The harness holds of the loops left scalar too.
+; RUN: zemyx-opt -S -passes='function(vpo-directive-cleanup)' %s -o %t.scalar.ll
+; RUN: lli %t.scalar.ll
 
 target triple = "x86_64-pc-linux"
 
