@@ -1,12 +1,14 @@
-; One row per LLVM instruction a SIMD loop body may hold, at 4 lanes: the
-; code generator's walk before any IR changes either admits the loop and
-; the instruction is widened (its vector form in "vector.body") or
-; serialised (one scalar copy per lane), or refuses the loop, which then
-; takes the bail-out ("vector-variant-failure"="Bailout", the scalar loop
-; kept) with no fatal error. Terminators other than the loop's branches
-; (a switch, an unreachable path) and instructions without a lane form (a
-; fence, va_arg) are refused. Rows run on both tiers; the exit status says
-; no row ended the run.
+; One row per LLVM instruction a SIMD loop body may hold (exception
+; handling and its terminators aside; insertelement, extractvalue and phi
+; appear within other rows), at 4 lanes: the code generator's walk before
+; any IR changes either admits the loop and the instruction is widened
+; (its vector form in "vector.body") or serialised (one scalar copy per
+; lane), or refuses the loop, which then takes the bail-out
+; ("vector-variant-failure"="Bailout", the scalar loop kept) with no fatal
+; error. Terminators other than the loop's branches (a switch, an
+; unreachable path) and instructions without a lane form (a fence, va_arg)
+; are refused. Rows run on both tiers; the exit status says no row ended
+; the run.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -vplan-vec-mark-failures \
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
