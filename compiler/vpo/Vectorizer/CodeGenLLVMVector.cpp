@@ -1422,7 +1422,7 @@ CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
       Args.push_back(getVectorValue(Op));
     // A vector of booleans goes as bytes of 0 and 1.
     Type *ParamTy = FTy->getParamType(K);
-    if (Args.back()->getType() != ParamTy)
+    if (Args.back()->getType() != ParamTy && Args.back()->getType()->isIntOrIntVectorTy(1))
       Args.back() = Builder.CreateZExt(Args.back(), ParamTy);
   }
   if (Variant.isMasked()) {
