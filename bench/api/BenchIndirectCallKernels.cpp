@@ -112,10 +112,7 @@ int Child(const std::string& path, const std::string& name)
     if (best < 0 || clEnqueueReadBuffer(queue, out, CL_TRUE, 0, kElements * sizeof(cl_int),
                                         result.data(), 0, nullptr, nullptr) != CL_SUCCESS)
         return 1;
-    unsigned long long sum = 1469598103934665603ull;
-    const auto* out_bytes = reinterpret_cast<const unsigned char*>(result.data());
-    for (size_t i = 0; i < kElements * sizeof(cl_int); ++i)
-        sum = (sum ^ out_bytes[i]) * 1099511628211ull;
+    const unsigned long long sum = OutputChecksum(result.data(), kElements * sizeof(cl_int));
     std::printf("%u %.9f %llu\n", LoggedWidth(program, device, name), best, sum);
     clReleaseMemObject(in);
     clReleaseMemObject(out);

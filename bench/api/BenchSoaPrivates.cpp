@@ -97,10 +97,7 @@ int AccumulatorChild(size_t items)
     if (best < 0 || clEnqueueReadBuffer(queue, out, CL_TRUE, 0, items * 4,
                                         result.data(), 0, nullptr, nullptr) != CL_SUCCESS)
         return 1;
-    unsigned long long sum = 1469598103934665603ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(result.data());
-    for (size_t i = 0; i < items * 4; ++i)
-        sum = (sum ^ bytes[i]) * 1099511628211ull;
+    const unsigned long long sum = OutputChecksum(result.data(), items * 4);
     std::printf("%.9f %llu\n", best, sum);
     for (cl_mem m : {a, t, out})
         clReleaseMemObject(m);

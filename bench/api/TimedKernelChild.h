@@ -18,6 +18,17 @@
 #include <sys/wait.h>
 #include <vector>
 
+/// The checksum a child prints for a kernel's output: the parent compares
+/// the runs' checksums, so every child of every bench forms it the same way.
+inline unsigned long long OutputChecksum(const void* data, size_t size)
+{
+    unsigned long long sum = 1469598103934665603ull;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        sum = (sum ^ bytes[i]) * 1099511628211ull;
+    return sum;
+}
+
 /// The best time of five launches of `kernel` after a first that pays for
 /// set-up, in seconds; negative when a launch failed.
 inline double BestLaunchSeconds(cl_command_queue queue, cl_kernel kernel, cl_uint dims,
@@ -83,10 +94,7 @@ inline int TimeKernelInChild(const std::string& source, const std::string& name,
     if (clEnqueueReadBuffer(queue, out, CL_TRUE, 0, items * 4, result.data(), 0, nullptr,
                             nullptr) != CL_SUCCESS)
         return 1;
-    unsigned long long sum = 1469598103934665603ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(result.data());
-    for (size_t i = 0; i < items * 4; ++i)
-        sum = (sum ^ bytes[i]) * 1099511628211ull;
+    const unsigned long long sum = OutputChecksum(result.data(), items * 4);
     // Outputs that may differ in their last places are held to a bound
     // instead: the largest deviation of any work-item's output from its
     // input's reference follows the sum.
