@@ -350,9 +350,10 @@ TEST_F(DeviceEnqueueTest, ChildrenOfOneKernelAndSizesBehindEachOtherRunOnTheirLe
         EXPECT_EQ(wrongKernel.load(), 0);
         EXPECT_EQ(grandchildren.load(), 2);
         EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL) << "the failing follower reaches the launch";
-        // A follower waits for its grandchild in Finish, which may run it on
-        // the same thread meanwhile: the thread state the followers set up
-        // must still go with them, or a later round's parent finds it.
+        // A follower waits for its grandchild in Finish, which may run it (or
+        // a parent chunk not yet begun) on the same thread meanwhile: the
+        // thread state the followers set up must still go with them, or a
+        // later round's parent finds it with no launch running there.
         EXPECT_EQ(parent.preparedOverAnotherState.load(), 0);
         for (KernelDouble& kernel : kernels)
         {

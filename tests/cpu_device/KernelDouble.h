@@ -90,6 +90,10 @@ public:
 /// token of the kernel whose PrepareThreadState set it last on this thread,
 /// 0 as a thread starts. RestoreThreadState sets what Prepare found.
 inline thread_local uint32_t t_doubleThreadState = 0;
+/// The thread states set up and not yet put back on this thread: a launch
+/// run inside another's (a wait that takes other tasks meanwhile) finds the
+/// outer one's state, which is no leak.
+inline thread_local int t_doubleStatesUp = 0;
 
 class KernelDouble : public ICLDevBackendKernel_, public ICLDevBackendKernelRunner
 {
@@ -146,8 +150,9 @@ public:
     cl_dev_err_code PrepareThreadState(ICLDevExecutionState& state) const override
     {
         threadStates.fetch_add(1);
-        if (t_doubleThreadState != 0)
+        if (t_doubleThreadState != 0 && t_doubleStatesUp == 0)
             preparedOverAnotherState.fetch_add(1);
+        ++t_doubleStatesUp;
         state.mxcsrState = t_doubleThreadState;
         t_doubleThreadState = m_stateToken;
         // As the runner does: the stack of the frame that runs the chunk.
@@ -181,6 +186,9 @@ public:
     {
         threadRestores.fetch_add(1);
         t_doubleThreadState = state.mxcsrState;
+        // A chunk may end on another thread than it began on.
+        if (t_doubleStatesUp > 0)
+            --t_doubleStatesUp;
         return CL_DEV_SUCCESS;
     }
     /// The thread state this kernel's PrepareThreadState sets.
@@ -206,8 +214,8 @@ public:
     mutable std::atomic<int> inTurnCalls{0};
     mutable std::atomic<int> threadStates{0};
     mutable std::atomic<int> threadRestores{0};
-    /// PrepareThreadState calls that found another kernel's state set up on
-    /// the thread (a launch run inside another's).
+    /// PrepareThreadState calls that found a state on the thread that no
+    /// launch running there set up: one that outlived its launch.
     mutable std::atomic<int> preparedOverAnotherState{0};
     mutable std::atomic<int> runs{0};
     /// Groups run without their chunk's record, or off the stack it names.
