@@ -540,6 +540,52 @@ TEST(DivergenceScalar, AnswersUniformAndRefusesMarks) {
 
 // --- Incremental updates --------------------------------------------------
 
+// A full recomputation on the analysis that computed the plan starts from
+// the same worklist as a fresh one: every reachable instruction once, in
+// reverse post-order, and a value pushed again only behind the walk. So it
+// pops as often as a fresh analysis and ends with its shapes, joins and
+// divergent exits.
+TEST_F(Divergence, RecomputingEverythingPopsAndEndsAsAFreshAnalysis) {
+  for (const char *Fixture : {"diamond", "inner_exit", "late_branch", "call_uniform"}) {
+    SCOPED_TRACE(Fixture);
+    ImportedLoop L(*M, Fixture);
+    DivergenceAnalysis &DA = L.da();
+    uint64_t FirstPops = DA.getNumWorklistPops();
+    size_t Instructions = 0;
+    for (VPBasicBlock &BB : *L.Plan)
+      Instructions += BB.size();
+    EXPECT_GE(FirstPops, Instructions);
+    // Every fixture has a loop-carried phi, revisited once its back-edge
+    // value has a shape, and nothing more than that revisits.
+    EXPECT_LE(FirstPops, Instructions + 4);
+    std::string FreshShapes = L.shapes(DA);
+    SmallPtrSet<VPInstruction *, 1> Seeds;
+    Seeds.insert(L.value("l"));
+    DA.recomputeShapes(Seeds, /*RecomputeAll=*/true);
+    EXPECT_EQ(DA.getNumWorklistPops() - FirstPops, FirstPops);
+    EXPECT_EQ(L.shapes(DA), FreshShapes);
+    // After the walk an instruction without a worklist entry is no longer
+    // taken as queued: new instructions reach their new users.
+    VPInstruction *Lane = L.value("l");
+    VPBuilder B(Lane->getParent(), Lane->getParent()->terminator());
+    VPValue *One = L.Plan->getVPConstant(APInt(64, 1));
+    VPInstruction *Next = B.createAdd(Lane, One, "next");
+    VPInstruction *After = B.createAdd(Next, One, "after");
+    DA.updateDivergence(*Next);
+    EXPECT_EQ(DA.getVectorShape(*After).getShapeKind(), VPVectorShape::UnitStride);
+    After->getParent()->eraseInstruction(After);
+    Next->getParent()->eraseInstruction(Next);
+    // The fresh analysis rebuilds the plan's trees: DA is not asked again.
+    DivergenceAnalysis &Fresh = L.freshAnalysis();
+    EXPECT_EQ(Fresh.getNumWorklistPops(), FirstPops);
+    for (VPBasicBlock &BB : *L.Plan) {
+      EXPECT_EQ(DA.isJoinDivergent(BB), Fresh.isJoinDivergent(BB)) << BB.getName().str();
+      EXPECT_EQ(DA.isDivergentLoopExit(BB), Fresh.isDivergentLoopExit(BB))
+          << BB.getName().str();
+    }
+  }
+}
+
 TEST_F(Divergence, EmptySeedsChangeNothingEvenWithRecomputeAll) {
   ImportedLoop L(*M, "diamond");
   L.da().updateVectorShape(L.value("t"), L.da().getStridedVectorShape(12));

@@ -342,7 +342,8 @@ bool DivergenceAnalysis::isReachable(const VPBasicBlock *BB) const {
 bool DivergenceAnalysis::isTemporalDivergent(const VPBasicBlock &ObservingBlock,
                                              const VPValue &V) const {
   auto *I = dyn_cast<VPInstruction>(&V);
-  if (!I || !LI || !I->getParent())
+  // A value seen in its own block is inside its own loop.
+  if (!I || !LI || !I->getParent() || I->getParent() == &ObservingBlock)
     return false;
   const VPLoop *L = LI->getLoopFor(I->getParent());
   if (!L || L->contains(&ObservingBlock))
@@ -366,10 +367,19 @@ VPVectorShape DivergenceAnalysis::getObservedShape(const VPBasicBlock &Block,
 }
 
 void DivergenceAnalysis::pushToWorklist(const VPInstruction &I) {
-  bool &Queued = *OnWorklist.insert(&I).first;
-  if (Queued)
+  bool *Queued = OnWorklist.find(&I);
+  if (!Queued) {
+    // During the sweep an instruction without an entry is one the sweep
+    // has yet to reach, so it is queued already; unless its block is not
+    // on the sweep's way at all.
+    if (SweepBlock && (I.getParent() == SweepBlock ||
+                       SweepBlocks.contains(I.getParent())))
+      return;
+    Queued = OnWorklist.insert(&I).first;
+  }
+  if (*Queued)
     return;
-  Queued = true;
+  *Queued = true;
   Worklist.push_back(&I);
 }
 
@@ -405,20 +415,39 @@ void DivergenceAnalysis::pushPhis(const VPBasicBlock &BB, bool OnlyUniform) {
       pushToWorklist(I);
 }
 
-void DivergenceAnalysis::pushAllInRPO() {
+void DivergenceAnalysis::sweepInRPO() {
+  rebuildInductionInitPointers();
   VPBasicBlock *Entry = Plan->getEntryBlock();
   if (!Entry)
     return;
-  // Every instruction gets a worklist slot and a shape: the tables number
-  // the instructions in the order of this walk, which the fixpoint then
+  // Every instruction starts on the worklist, in reverse post-order. The
+  // sweep pops that initial list without building it: an instruction the
+  // sweep has not reached has no worklist entry yet and counts as queued,
+  // so only the values pushed again behind it go into the queue, in the
+  // order a full list would have taken them. The tables number the
+  // instructions in the order of this walk, which the fixpoint then
   // follows, so both read their slots in sequence.
   VectorShapes.setPlan(Plan);
   OnWorklist.setPlan(Plan);
+  OnWorklist.clear();
   VectorShapes.reserveForPlan();
   OnWorklist.reserveForPlan();
-  for (VPBasicBlock *BB : ReversePostOrderTraversal<VPBasicBlock *>(Entry))
-    for (VPInstruction &I : *BB)
-      pushToWorklist(I);
+  ReversePostOrderTraversal<VPBasicBlock *> RPOT(Entry);
+  SweepBlocks.clear();
+  SweepBlocks.insert(RPOT.begin(), RPOT.end());
+  for (VPBasicBlock *BB : RPOT) {
+    SweepBlock = BB;
+    bool Reachable = isReachable(BB);
+    for (VPInstruction &I : *BB) {
+      OnWorklist.insert(&I);
+      ++NumWorklistPops;
+      if (Reachable && !isAlwaysUniform(I))
+        visit(I);
+    }
+  }
+  SweepBlock = nullptr;
+  SweepBlocks.clear();
+  drainWorklist();
 }
 
 void DivergenceAnalysis::rebuildInductionInitPointers() {
@@ -441,8 +470,18 @@ void DivergenceAnalysis::rebuildInductionInitPointers() {
   }
 }
 
-void DivergenceAnalysis::runWorklist() {
-  rebuildInductionInitPointers();
+void DivergenceAnalysis::visit(const VPInstruction &I) {
+  VPVectorShape S = computeVectorShape(&I);
+  if (!updateVectorShape(&I, S)) {
+    pushReadersThrough(I);
+    return;
+  }
+  pushUsers(I);
+  if (I.isBranch() && !S.isUniform())
+    propagateBranchDivergence(I);
+}
+
+void DivergenceAnalysis::drainWorklist() {
   while (!Worklist.empty()) {
     const VPInstruction *I = Worklist.front();
     Worklist.pop_front();
@@ -450,14 +489,7 @@ void DivergenceAnalysis::runWorklist() {
     ++NumWorklistPops;
     if (isAlwaysUniform(*I) || !isReachable(I->getParent()))
       continue;
-    VPVectorShape S = computeVectorShape(I);
-    if (!updateVectorShape(I, S)) {
-      pushReadersThrough(*I);
-      continue;
-    }
-    pushUsers(*I);
-    if (I->isBranch() && !S.isUniform())
-      propagateBranchDivergence(*I);
+    visit(*I);
   }
 }
 
@@ -527,8 +559,7 @@ void DivergenceAnalysis::compute(VPlanVector *P, VPLoop *Region,
   IsLCSSA = LCSSA;
   SDA = std::make_unique<SyncDependenceAnalysisImpl>(DomTree, PostDomTree,
                                                      *LoopInfo);
-  pushAllInRPO();
-  runWorklist();
+  sweepInRPO();
   if (VerifyDA)
     verifyVectorShapes();
 }
@@ -554,7 +585,7 @@ void DivergenceAnalysis::recomputeShapes(
   Worklist.clear();
   if (RecomputeAll) {
     VectorShapes.clear();
-    pushAllInRPO();
+    sweepInRPO();
   } else {
     for (VPInstruction *I : Seeds) {
       if (!isAlwaysUniform(*I)) {
@@ -565,8 +596,9 @@ void DivergenceAnalysis::recomputeShapes(
       }
       pushUsers(*I);
     }
+    rebuildInductionInitPointers();
+    drainWorklist();
   }
-  runWorklist();
   if (Verify && VerifyDA)
     verifyVectorShapes();
 }

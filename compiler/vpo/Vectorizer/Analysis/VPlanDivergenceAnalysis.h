@@ -201,8 +201,10 @@ private:
   /// Users whose rule looks through I to its operand.
   void pushReadersThrough(const VPInstruction &I);
   void pushPhis(const VPBasicBlock &BB, bool OnlyUniform);
-  void pushAllInRPO();
-  void runWorklist();
+  /// The fixpoint from every instruction, in reverse post-order.
+  void sweepInRPO();
+  void visit(const VPInstruction &I);
+  void drainWorklist();
   void rebuildInductionInitPointers();
   void propagateBranchDivergence(const VPInstruction &Term);
   void taintLoopLiveOuts(const VPLoop &L);
@@ -249,6 +251,9 @@ private:
   DenseSet<const VPBasicBlock *> DivergentLoopExits;
   std::deque<const VPInstruction *> Worklist;
   VPDenseValueMap<bool> OnWorklist;
+  // While sweepInRPO runs: the block it is in and every block it visits.
+  const VPBasicBlock *SweepBlock = nullptr;
+  DenseSet<const VPBasicBlock *> SweepBlocks;
   bool ShapesCopied = false;
   DenseMap<const VPValue *, const VPInductionInit *> InductionInitPtrs;
   unsigned LargestVF;
