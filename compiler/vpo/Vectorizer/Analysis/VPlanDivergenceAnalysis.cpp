@@ -342,11 +342,14 @@ bool DivergenceAnalysis::isReachable(const VPBasicBlock *BB) const {
 bool DivergenceAnalysis::isTemporalDivergent(const VPBasicBlock &ObservingBlock,
                                              const VPValue &V) const {
   auto *I = dyn_cast<VPInstruction>(&V);
-  // A value seen in its own block is inside its own loop.
-  if (!I || !LI || !I->getParent() || I->getParent() == &ObservingBlock)
+  // A value seen in its own block is inside its own loop, and without a
+  // divergent loop (exit) no value is temporally divergent: both answers
+  // come before the loop look-ups, hashed per block.
+  if (!I || !LI || !I->getParent() || I->getParent() == &ObservingBlock ||
+      (IsLCSSA ? DivergentLoopExits.empty() : DivergentLoops.empty()))
     return false;
   const VPLoop *L = LI->getLoopFor(I->getParent());
-  if (!L || L->contains(&ObservingBlock))
+  if (!L || (!IsLCSSA && L == RegionLoop) || L->contains(&ObservingBlock))
     return false;
   if (IsLCSSA)
     return DivergentLoopExits.contains(&ObservingBlock);
