@@ -304,6 +304,9 @@ protected:
   void vectorizeInductionInitStep(VPInductionInitStep *I);
   Value *generateMulVFForInductionInitStep(VPInductionInitStep *I);
   Value *generateInductionFinal(VPInductionFinal *I);
+  /// The update of a division induction, `I` = value / step of a vector
+  /// iteration: 0 where that step wrapped to 0, never a division by it.
+  void vectorizeDivisionInductionUpdate(VPInstruction *I);
   void vectorizeAllocatePrivate(VPAllocatePrivate *P);
   Value *createVectorPrivatePtrs(VPAllocatePrivate *P);
   /// The rows of a structure-of-arrays private; its address values stand
@@ -477,6 +480,12 @@ protected:
   void leaveVFRegion();
   /// A running reduction's lanes before the carried value is combined in.
   DenseMap<VPValue *, Value *> RunningBeforeCarry;
+  /// A division induction's step of a vector iteration: whether it
+  /// wrapped, and the divisor its update takes instead (scalar and splat).
+  struct DivisionStep {
+    Value *Wrapped, *Divisor, *VectorDivisor;
+  };
+  DenseMap<const VPValue *, DivisionStep> DivisionSteps;
   /// The allocas of a private allocated lane by lane.
   DenseMap<VPValue *, SmallVector<AllocaInst *, 16>> LaneAllocas;
   BasicBlock *LoopExitBlock = nullptr;

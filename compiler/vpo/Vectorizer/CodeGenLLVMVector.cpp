@@ -603,7 +603,24 @@ void CodeGenLLVM::vectorizeBinary(VPInstruction *I) {
   }
 }
 
+/// The division induction whose step of a vector iteration `Divisor` is.
+static const VPInductionInitStep *getDivisionInductionStep(unsigned Opcode,
+                                                           const VPValue *Divisor) {
+  const auto *Step = dyn_cast<VPInductionInitStep>(Divisor);
+  if (!Step || (Opcode != Instruction::UDiv && Opcode != Instruction::SDiv) ||
+      Step->getBinOpcode() != Opcode)
+    return nullptr;
+  return Step;
+}
+
 void CodeGenLLVM::vectorizeDivRem(VPInstruction *I) {
+  // A division induction's update divides by a step that is never 0: it
+  // runs on every lane, under a mask or not.
+  if (getDivisionInductionStep(I->getOpcode(), I->getOperand(1)) &&
+      DivisionSteps.count(I->getOperand(1))) {
+    vectorizeDivisionInductionUpdate(I);
+    return;
+  }
   bool Safe = isDivisorSpeculationSafeForDivRem(I->getOpcode(), I->getOperand(1));
   if (!MaskValue || Safe) {
     vectorizeBinary(I);
@@ -1840,6 +1857,21 @@ Value *CodeGenLLVM::generateMulVFForInductionInitStep(VPInductionInitStep *I) {
       RI->setFastMathFlags(I->getFastMathFlags());
     return R;
   }
+  if (Op == Instruction::UDiv || Op == Instruction::SDiv) {
+    // St^VF wrapped would divide by a wrong factor, or by 0: the power is
+    // 0 once a squaring overflows, as every quotient by the true power is.
+    const Intrinsic::ID Mul =
+        Op == Instruction::UDiv ? Intrinsic::umul_with_overflow : Intrinsic::smul_with_overflow;
+    Value *R = St;
+    Value *Wrapped = Builder.getFalse();
+    for (unsigned Reached = 1; Reached < VF; Reached *= 2) {
+      Value *Product = Builder.CreateBinaryIntrinsic(Mul, R, R);
+      R = Builder.CreateExtractValue(Product, 0);
+      Wrapped = Builder.CreateOr(Wrapped, Builder.CreateExtractValue(Product, 1));
+    }
+    return Builder.CreateSelect(Wrapped, Constant::getNullValue(St->getType()), R,
+                                "ind.step.pow");
+  }
   Value *R = St;
   for (unsigned Reached = 1; Reached < VF; Reached *= 2)
     R = FP ? Builder.CreateFMul(R, R) : Builder.CreateMul(R, R);
@@ -1850,6 +1882,31 @@ void CodeGenLLVM::vectorizeInductionInitStep(VPInductionInitStep *I) {
   Value *S = generateMulVFForInductionInitStep(I);
   VPWidenMap[I] = Builder.CreateVectorSplat(VF, S, "ind.step.init");
   setScalar(I, 0, S);
+  const unsigned Op = I->getBinOpcode();
+  if (Op == Instruction::UDiv || Op == Instruction::SDiv) {
+    // What the update divides by: 1 where the step of a vector iteration
+    // is 0, whose quotients the update then sets to 0.
+    Value *Wrapped = Builder.CreateICmpEQ(S, Constant::getNullValue(S->getType()),
+                                          "ind.step.wrapped");
+    Value *Divisor = Builder.CreateSelect(Wrapped, ConstantInt::get(S->getType(), 1), S,
+                                          "ind.step.divisor");
+    DivisionSteps[I] = {Wrapped, Divisor,
+                        Builder.CreateVectorSplat(VF, Divisor, "ind.step.divisor.bcast")};
+  }
+}
+
+void CodeGenLLVM::vectorizeDivisionInductionUpdate(VPInstruction *I) {
+  const DivisionStep &Step = DivisionSteps.find(I->getOperand(1))->second;
+  auto Op = static_cast<Instruction::BinaryOps>(I->getOpcode());
+  auto Divide = [&](Value *Dividend, Value *Divisor, Value *Wrapped) {
+    Value *Q = Builder.CreateBinOp(Op, Dividend, Divisor);
+    if (auto *QI = dyn_cast<Instruction>(Q))
+      I->copyOperatorFlagsTo(QI);
+    return Builder.CreateSelect(Wrapped, Constant::getNullValue(Q->getType()), Q,
+                                "ind.div.next");
+  };
+  VPWidenMap[I] = Divide(getVectorValue(I->getOperand(0)), Step.VectorDivisor, Step.Wrapped);
+  setScalar(I, 0, Divide(getScalarValue(I->getOperand(0), 0), Step.Divisor, Step.Wrapped));
 }
 
 /// The masked loop whose exit `BB` is: the loop that the single-
@@ -2040,6 +2097,14 @@ static bool hasLaneValueTypes(const VPInstruction &I) {
          all_of(I.operands(), [](const VPValue *Op) { return isLaneValueType(Op->getType()); });
 }
 
+/// Whether `Name` is OpenCL C's `sincos` of one half, float or double and a
+/// pointer of any address space ("_Z6sincosfPf", "_Z6sincosdPU3AS1d" ...).
+static bool isScalarOpenCLSinCos(StringRef Name) {
+  if (!Name.consume_front("_Z6sincos"))
+    return false;
+  return Name.starts_with("fP") || Name.starts_with("dP") || Name.starts_with("DhP");
+}
+
 /// Whether the dispatch lowers `I` at `VF`.
 static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan, unsigned VF,
                                 const TargetLibraryInfo *TLI) {
@@ -2136,6 +2201,12 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
       // function need not exist where the code runs.
       if (!Orig && VPlanTransformLibraryCalls::isSincosLikeLibFunc(Name))
         return false;
+      // OpenCL C marks every call convergent; a math built-in's mark says
+      // nothing about the lanes. The sincos that stores its cosine where a
+      // lane's own pointer says (an element of an array, no private of its
+      // own) is made once per lane, each with its lane's pointer.
+      if (isScalarOpenCLSinCos(Name))
+        return true;
       return !(Orig && Orig->isConvergent()) && !Call.getCalledFunction()->isConvergent();
     };
     switch (Call.getVectorizationScenario()) {
@@ -2205,11 +2276,24 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::InductionInit:
   case VPInstruction::InductionInitStep: {
     Type *Ty = I.getType();
+    const unsigned Op = isa<VPInductionInit>(I) ? cast<VPInductionInit>(I).getBinOpcode()
+                                                : cast<VPInductionInitStep>(I).getBinOpcode();
+    // A division's power of the step wraps past the type's reach, where
+    // every quotient is 0, only in types of 2^k bits: a signed power of
+    // 2^(n-1) would leave INT_MIN a quotient of -1.
+    if (Op == Instruction::UDiv || Op == Instruction::SDiv)
+      return Ty->isIntegerTy() && Ty->getIntegerBitWidth() >= 8 &&
+             isPowerOf2_32(Ty->getIntegerBitWidth());
     return Ty->isIntegerTy() || Ty->isFloatingPointTy() || Ty->isPointerTy();
   }
-  case VPInstruction::InductionFinal:
+  case VPInstruction::InductionFinal: {
+    // The closed form start op step * count holds for a sum only.
+    const unsigned Op = cast<VPInductionFinal>(I).getBinOpcode();
+    if (I.getNumOperands() >= 2 && isMulOrDiv(Op))
+      return false;
     return I.getType()->isIntegerTy() || I.getType()->isFloatingPointTy() ||
            I.getType()->isPointerTy();
+  }
   case VPInstruction::AllocatePrivate: {
     const auto &P = cast<VPAllocatePrivate>(I);
     if (!P.getAllocatedType()->isSized() || I.getType()->isVectorTy())

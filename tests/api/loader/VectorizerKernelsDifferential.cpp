@@ -3457,6 +3457,112 @@ int CompareHalfChains(int width, const std::vector<std::string>& kernels)
 
 } // namespace
 
+// --- sincos into an element of an array -----------------------------------
+
+/// Kernels whose sincos stores its cosine where an element of an array
+/// says: a private array or a global buffer, at an index the same for the
+/// work-group's items or the item's own, and under a condition of the
+/// item. No call has a private of its own for a vector sincos to fill, so
+/// each lane makes its own scalar call with its own pointer; the rest of
+/// the kernel is vector code, enough of it that the vector kernel pays.
+const char* const kSinCosLanesSource =
+    "float work(float y, float s) {\n"
+    "  float acc = s;\n"
+    "  for (int j = 0; j < 24; ++j) acc = acc * y + (float)j * 0.5f;\n"
+    "  return acc;\n"
+    "}\n"
+    "kernel void sc_private_varying(global const float* a, global const float* b, global float* c,\n"
+    "                               global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float arr[4] = {0.0f, 0.0f, 0.0f, 0.0f};\n"
+    "  int k = (int)(i & 3);\n"
+    "  float s = sincos(a[i] * 8.0f, &arr[k]);\n"
+    "  out[i] = work(b[i], s + arr[k] + arr[(k + 1) & 3]);\n"
+    "}\n"
+    "kernel void sc_private_uniform(global const float* a, global const float* b, global float* c,\n"
+    "                               global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float arr[4] = {0.0f, 0.0f, 0.0f, 0.0f};\n"
+    "  int k = (int)(get_group_id(0) & 3);\n"
+    "  float s = sincos(a[i] * 8.0f, &arr[k]);\n"
+    "  out[i] = work(b[i], s + arr[k] + arr[(k + 1) & 3]);\n"
+    "}\n"
+    "kernel void sc_global_varying(global const float* a, global const float* b, global float* c,\n"
+    "                              global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float s = sincos(a[i] * 8.0f, &c[i]);\n"
+    "  out[i] = work(b[i], s);\n"
+    "}\n"
+    // Every item of a group writes the group's element: the last one's
+    // cosine stays, in either build.
+    "kernel void sc_global_uniform(global const float* a, global const float* b, global float* c,\n"
+    "                              global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float s = sincos(a[i] * 8.0f, &c[get_group_id(0)]);\n"
+    "  out[i] = work(b[i], s);\n"
+    "}\n"
+    "kernel void sc_divergent(global const float* a, global const float* b, global float* c,\n"
+    "                         global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i] * 8.0f, r = b[i];\n"
+    "  float arr[4] = {0.0f, 0.0f, 0.0f, 0.0f};\n"
+    "  int k = (int)(i & 3);\n"
+    "  if (b[i] > 0.0f) {\n"
+    "    r = sincos(x, &arr[k]) + arr[k];\n"
+    "    r += sincos(r, &c[i]);\n"
+    "  }\n"
+    "  out[i] = work(b[i], work(a[i], work(b[i], r)));\n"
+    "}\n";
+
+const char* const kSinCosLanesResults = "--- sincos lanes\n";
+
+/// Builds the sincos kernels, prints the build log, then a checksum of
+/// every kernel's outputs and cosines for sizes the widths divide and sizes
+/// they do not, with local sizes dividing them or not.
+int RunSinCosLanes()
+{
+    Device device;
+    if (!device.Open())
+    {
+        Check(false, "no OpenCL CPU device");
+        return 1;
+    }
+    cl_program program = device.Build(kSinCosLanesSource);
+    if (!program)
+        return 1;
+    std::printf("%s\n%s", LogLines(device, program).c_str(), kSinCosLanesResults);
+    constexpr size_t kMax = 4099;
+    std::mt19937 random(20270102u);
+    std::vector<float> a(kMax), b(kMax);
+    for (size_t i = 0; i < kMax; ++i)
+    {
+        a[i] = static_cast<float>(random() % 65536) / 32768.0f - 1.0f;
+        // A third of the items skip the condition.
+        b[i] = static_cast<float>(random() % 3) * 0.25f - 0.25f;
+    }
+    cl_mem ba = device.Buffer(kMax * 4, a.data()), bb = device.Buffer(kMax * 4, b.data());
+    const Shape shapes[] = {{1, 1}, {7, 7}, {15, 5}, {16, 16}, {17, 17}, {1000, 100}, {4099, 4099}, {4096, 64}};
+    for (const char* name : {"sc_private_varying", "sc_private_uniform", "sc_global_varying",
+                             "sc_global_uniform", "sc_divergent"})
+        for (const Shape& shape : shapes)
+        {
+            std::vector<float> c(kMax, -7.0f), out(kMax, -7.0f);
+            cl_mem bc = device.Buffer(kMax * 4, c.data()), bout = device.Buffer(kMax * 4, out.data());
+            device.Run(program, name, {ba, bb, bc, bout}, {}, shape.global, shape.local);
+            device.Read(bc, kMax * 4, c.data());
+            device.Read(bout, kMax * 4, out.data());
+            clReleaseMemObject(bc);
+            clReleaseMemObject(bout);
+            std::printf("%s %zu/%zu %016llx %016llx\n", name, shape.global, shape.local,
+                        static_cast<unsigned long long>(Fnv(out.data(), kMax * 4)),
+                        static_cast<unsigned long long>(Fnv(c.data(), kMax * 4)));
+        }
+    for (cl_mem m : {ba, bb})
+        clReleaseMemObject(m);
+    clReleaseProgram(program);
+    return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
@@ -3514,9 +3620,11 @@ int main(int argc, char** argv)
         return CheckImageCalls(std::atoi(argv[2]));
     if (mode == "helpers-run")
         return RunHelpers();
+    if (mode == "sincos-lanes-run")
+        return RunSinCosLanes();
     if (mode == "indirect-run" && argc > 2)
         return RunIndirect(argv[2]);
-    if ((mode == "edges" || mode == "helpers" || mode == "images" ||
+    if ((mode == "edges" || mode == "helpers" || mode == "images" || mode == "sincos-lanes" ||
          (mode == "indirect" && argc > 3)) &&
         argc > 2)
     {
@@ -3528,6 +3636,7 @@ int main(int argc, char** argv)
         const char* const marker = mode == "edges"     ? kEdgeResults
                                    : mode == "helpers" ? kHelperResults
                                    : mode == "images"  ? kImageResults
+                                   : mode == "sincos-lanes" ? kSinCosLanesResults
                                                        : kIndirectResults;
         int status = 0;
         const std::string on = RunChild(run, {{"CL_CONFIG_USE_VECTORIZER", ""}}, status);
@@ -3570,6 +3679,7 @@ int main(int argc, char** argv)
                      "| options <llvm options> | edges <width> <kernel>... "
                      "| helpers <width> <kernel>... | images <width> <kernel>... | images-threads <count> "
                      "| image_calls <width> | indirect <width> <folder> <kernel>... "
+                     "| sincos-lanes <width> <kernel>... "
                      "| half-mad [<width> <kernel>...]\n",
                      argv[0]);
         return 2;
