@@ -97,6 +97,7 @@
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/CGSCCPassManager.h"
 #include "llvm/Analysis/LoopAnalysisManager.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/StandardInstrumentations.h"
@@ -293,6 +294,9 @@ Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
       return error;
     FAM.registerPass([&] { return std::move(AA); });
   }
+  // Before the builder's own, which would otherwise be the one kept.
+  if (Options.LibraryInfo)
+    FAM.registerPass([&] { return TargetLibraryAnalysis(*Options.LibraryInfo); });
   PB.registerModuleAnalyses(MAM);
   PB.registerCGSCCAnalyses(CGAM);
   PB.registerFunctionAnalyses(FAM);

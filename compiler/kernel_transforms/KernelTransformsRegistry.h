@@ -25,6 +25,7 @@ namespace llvm {
 
 class Module;
 class PassBuilder;
+class TargetLibraryInfoImpl;
 class TargetMachine;
 
 /// What the passes and analyses are constructed with.
@@ -48,6 +49,10 @@ struct KernelTransformsOptions {
   /// Alias analyses of runKernelPassPipeline, in the syntax of
   /// "-aa-pipeline=" ("sycl-kernel-aa" among them); empty: LLVM's default.
   std::string AAPipeline;
+  /// The library information runKernelPassPipeline's passes see (a
+  /// build's, with the vector forms of its tier's math library); not
+  /// owned. Null: LLVM's for the module's triple.
+  const TargetLibraryInfoImpl *LibraryInfo = nullptr;
 };
 
 /// Registers the kernel analyses (by callback, so every analysis manager the

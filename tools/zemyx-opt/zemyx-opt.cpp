@@ -25,7 +25,10 @@
 #include "VPORegistry.h"
 #include "Vectorizer/DriverLLVM.h"
 #include "X86Registry.h"
+#include "codegen/VectorMathTiers.h"
+#include "mathlib/KvlmVectorFunctions.h"
 
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/IR/LLVMContext.h"
@@ -84,6 +87,10 @@ static cl::opt<bool> TargetZemyxLibMAllowed("target-zemyx-libm-allowed", cl::Hid
                                             cl::desc("The passes may use the system's math library"));
 static cl::opt<bool> TargetAdvancedOptim("target-advanced-optim", cl::Hidden,
                                          cl::desc("Advanced optimisation is on"));
+static cl::opt<std::string> TargetVectorMath(
+    "target-vector-math", cl::Hidden, cl::value_desc("tier"),
+    cl::desc("Give the passes a build's library information: the vector forms of this "
+             "vector-math tier's library (\"a3\"), in the tier's calling convention"));
 static cl::opt<bool> VPlanVecMarkFailures(
     "vplan-vec-mark-failures", cl::Hidden,
     cl::desc("Give vplan-vec the back end's error hook: a function the vectoriser gives up "
@@ -192,6 +199,16 @@ int main(int argc, char **argv) {
   settings.AdvancedOptim = TargetAdvancedOptim;
 
   options.AAPipeline = AAPipeline;
+  std::unique_ptr<TargetLibraryInfoImpl> libraryInfo;
+  if (!TargetVectorMath.empty()) {
+    if (getVectorMathRegisterBits(TargetVectorMath) == 0) {
+      WithColor::error(errs(), argv[0]) << "no vector-math tier " << TargetVectorMath << "\n";
+      return 1;
+    }
+    libraryInfo = std::make_unique<TargetLibraryInfoImpl>(module->getTargetTriple());
+    addKvlmVectorizableFunctions(*libraryInfo, TargetVectorMath, /*WithIntrinsics=*/false);
+    options.LibraryInfo = libraryInfo.get();
+  }
   if (Error error = runKernelPassPipeline(
           *module, Passes, options, targetMachine.get(), DebugPassManager,
           [&](PassBuilder &PB) {
