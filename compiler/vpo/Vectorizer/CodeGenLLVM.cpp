@@ -267,11 +267,9 @@ Value *CodeGenLLVM::getScalarValue(VPValue *V, unsigned Lane) {
   // A lane read while the value's vector is being put together from its
   // lanes: the lane was never made, and widening again would only ask for
   // it again.
-  if (Widening.contains(V)) {
-    std::string Message = "vector code generation: '" + V->getName().str() +
-                          "' has no code for lane " + std::to_string(Lane);
-    report_fatal_error(Twine(Message));
-  }
+  if (Widening.contains(V))
+    return failLowering("'" + V->getName() + "' has no code for lane " + Twine(Lane),
+                        V->getType());
   Value *W = getVectorValue(V);
   IRBuilderBase::InsertPointGuard Guard(Builder);
   setInsertPointAfter(W);
@@ -416,13 +414,11 @@ Value *CodeGenLLVM::generateScalarInstruction(VPInstruction *I, ArrayRef<Value *
     case Instruction::Freeze:
       R = Builder.CreateFreeze(Ops[0]);
       break;
-    default: {
+    default:
       // The pre-flight walk refuses plans holding any other opcode.
-      std::string Message = "Scalarization support for opcode ";
-      Message += I->getOpcodeName();
-      Message += " is not implemented.";
-      report_fatal_error(Twine(Message));
-    }
+      return failLowering(Twine("Scalarization support for opcode ") + I->getOpcodeName() +
+                              " is not implemented.",
+                          I->getType());
     }
   }
   if (auto *RI = dyn_cast<Instruction>(R);
@@ -440,6 +436,18 @@ bool isOrUsesVPInduction(const VPInstruction *I) {
                   VI->getOpcode() == VPInstruction::InductionInitStep);
   };
   return IsInit(I) || any_of(I->operands(), IsInit);
+}
+
+Value *CodeGenLLVM::failLowering(const Twine &Why, Type *Ty) {
+  if (Failure.empty())
+    Failure = Why.str();
+  return PoisonValue::get(Ty->isVoidTy() || !Ty->isFirstClassType() ? Builder.getInt8Ty() : Ty);
+}
+
+void CodeGenLLVM::failInstruction(VPInstruction *I, const Twine &Why) {
+  Value *Placeholder = failLowering(Why, I->getType());
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    setScalar(I, Lane, Placeholder);
 }
 
 void CodeGenLLVM::serializeInstruction(VPInstruction *I) {

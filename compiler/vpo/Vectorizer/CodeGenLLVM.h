@@ -234,7 +234,21 @@ public:
 
   Value *getOrCreateTripCount(IRBuilderBase &B);
 
+  /// Whether the generator met a state the pre-flight walk refuses: the
+  /// code it made is not to run. The driver reports the function as
+  /// failed, and a SIMD clone's scalar kernel runs instead.
+  bool hasFailed() const { return !Failure.empty(); }
+  /// What the first such state was.
+  StringRef getFailure() const { return Failure; }
+
 protected:
+  /// Records `Why` as the generator's failure (the first one stays) and
+  /// returns a placeholder of `Ty` for the value that could not be made,
+  /// so that the code stays well formed until it is dropped.
+  Value *failLowering(const Twine &Why, Type *Ty);
+  /// `failLowering` for an instruction the dispatch has no lowering of:
+  /// every lane of `I` is the placeholder.
+  void failInstruction(VPInstruction *I, const Twine &Why);
   friend class IndirectCallCodeGenerator;
 
   void generateCode(VPBasicBlock *Block);
@@ -500,6 +514,7 @@ protected:
   Value *MaskValue = nullptr;
   VPTransformState *TransformState = nullptr;
   SmallVector<std::pair<Instruction *, Value *>, 8> PredicatedInsts;
+  std::string Failure;
   /// The order IR blocks were made in: a lane's insertion is placed after
   /// whichever of two definitions comes later.
   DenseMap<const BasicBlock *, unsigned> BlockOrder;

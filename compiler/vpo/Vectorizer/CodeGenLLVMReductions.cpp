@@ -74,7 +74,7 @@ Value *CodeGenLLVM::generateMinMaxSequence(unsigned Opcode, Value *A, Value *B,
                                            FastMathFlags FMF) {
   Intrinsic::ID ID = minMaxIntrinsicOf(Opcode);
   if (ID == Intrinsic::not_intrinsic)
-    report_fatal_error("not a min/max opcode");
+    return failLowering("not a min/max opcode", A->getType());
   Value *R = Builder.CreateBinaryIntrinsic(ID, A, B);
   applyFMF(R, FMF);
   return R;
@@ -278,8 +278,11 @@ void CodeGenLLVM::vectorizeReductionFinalPartial(VPInstruction *I) {
   Value *V = getAccumulatorValue(I->getOperand(0));
   unsigned Width = cast<FixedVectorType>(V->getType())->getNumElements();
   const unsigned Target = Partial->getTargetVF();
-  if (Target == 0 || Width % Target != 0)
-    report_fatal_error("a partial reduction final must divide its accumulator");
+  if (Target == 0 || Width % Target != 0) {
+    VPWidenMap[I] = failLowering("a partial reduction final must divide its accumulator",
+                                 V->getType());
+    return;
+  }
   // Halves folded onto each other until the target's lanes remain: lane K
   // then holds every lane congruent to K modulo the target.
   while (Width > Target) {
@@ -303,8 +306,11 @@ void CodeGenLLVM::vectorizeReductionInitPartial(VPInstruction *I) {
   // The narrower accumulator in the low lanes, the identity in the others.
   Value *Narrow = getAccumulatorValue(I->getOperand(1));
   unsigned Width = cast<FixedVectorType>(Narrow->getType())->getNumElements();
-  if (Width >= VF || VF % Width != 0)
-    report_fatal_error("a partial reduction init must widen its accumulator");
+  if (Width >= VF || VF % Width != 0) {
+    VPWidenMap[I] = failLowering("a partial reduction init must widen its accumulator",
+                                 getWidenedType(I->getType(), VF));
+    return;
+  }
   Value *Identity = Builder.CreateVectorSplat(Width, getScalarValue(I->getOperand(0), 0));
   SmallVector<int, 32> Mask;
   for (unsigned K = 0; K < VF; ++K)

@@ -571,8 +571,8 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   }
   default:
     // The pre-flight walk refuses plans holding any other opcode.
-    report_fatal_error(Twine("plan opcode ") + I->getOpcodeName() +
-                       " reached the code generator without a lowering");
+    failInstruction(I, Twine("plan opcode ") + I->getOpcodeName() +
+                           " reached the code generator without a lowering");
   }
 }
 
@@ -1195,7 +1195,8 @@ void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
     vectorizeUnmaskedVariantCall(I);
     return;
   default:
-    report_fatal_error("call reached the code generator without a lowering");
+    // The pre-flight walk refuses calls of any other decision.
+    failInstruction(I, "call reached the code generator without a lowering");
   }
 }
 
@@ -1480,8 +1481,11 @@ CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
 }
 
 void CodeGenLLVM::vectorizeUnmaskedVariantCall(VPCallInstruction *I) {
-  if (!I->getVecProperties().MatchedVecVariant)
-    report_fatal_error("No matching vector variant for an unmasked call!");
+  // The pre-flight walk admits such calls with a variant only.
+  if (!I->getVecProperties().MatchedVecVariant) {
+    failInstruction(I, "No matching vector variant for an unmasked call!");
+    return;
+  }
   if (!getCallableVariantType(*I, VF)) {
     serializeWithPredication(I);
     return;

@@ -35,6 +35,7 @@
 
 #include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/ScopeExit.h"
+#include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/AssumptionCache.h"
@@ -920,6 +921,18 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   State.UF = UF;
   CG->generateCodeForVPlan(State);
   CG->finalizeLoop();
+  if (CG->hasFailed()) {
+    // The generator met what the pre-flight walk should have refused: the
+    // function's code is not to run. The error hook drops a SIMD clone, so
+    // that its scalar kernel runs; without a hook the build fails.
+    if (VecErrorHandler)
+      VecErrorHandler(&F, VecErrorKind::Fatal);
+    else
+      F.getContext().diagnose(DiagnosticInfoGeneric(
+          Twine("vector code generation of ") + F.getName() + " failed: " + CG->getFailure(),
+          DS_Error));
+    return true;
+  }
   markVectorisedLoops(*CG, SourceHeader, SourceLatch, SourceLoopID);
   // The source loop's `Loop` went with the loop info the generator made
   // again: the loops are found by their headers.

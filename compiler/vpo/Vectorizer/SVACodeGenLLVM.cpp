@@ -239,8 +239,11 @@ void SVACodeGenLLVM::generateScalarCode(VPInstruction *I, unsigned Lane) {
 }
 
 void SVACodeGenLLVM::generateVectorCode(VPInstruction *I) {
-  if (!hasVectorForm(*I))
-    report_fatal_error(Twine("SVACG: Opcode ") + Twine(I->getOpcode()) + " not supported yet.");
+  // The pre-flight walk refuses plans whose vector code has no form here.
+  if (!hasVectorForm(*I)) {
+    failInstruction(I, Twine("SVACG: Opcode ") + Twine(I->getOpcode()) + " not supported yet.");
+    return;
+  }
   CodeGenLLVM::generateVectorCode(I);
 }
 

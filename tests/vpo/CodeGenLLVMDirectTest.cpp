@@ -1,12 +1,19 @@
-// The code generator's lowering of a division induction, x = x / St each
-// iteration, which no loop of the LLVM road's front half produces (LLVM's
-// induction descriptors know only sums): the plan's init, step and update
-// are built with the plan builder, the code generator lowers them into a
-// loop of vector iterations, and the loop is JIT-compiled and run. Lane k
-// starts at the start divided k times; each vector iteration divides by
-// St^VF, which is 0 where that power wraps (every quotient by the true
-// power is 0 then). No lane may divide by 0, and every lane must hold
-// what the scalar recurrence holds.
+// The code generator driven directly, for plans no loop of the LLVM road
+// makes. The plan's instructions are built with the plan builder and the
+// generator's dispatch lowers them into a function of the test.
+//
+// A division induction, x = x / St each iteration (LLVM's induction
+// descriptors know only sums): its init, step and update lowered into a
+// loop of vector iterations, JIT-compiled and run. Lane k starts at the
+// start divided k times; each vector iteration divides by St^VF, which is
+// 0 where that power wraps (every quotient by the true power is 0 then).
+// No lane may divide by 0, and every lane must hold what the scalar
+// recurrence holds.
+//
+// Instructions the pre-flight walk refuses, handed to the dispatch anyway:
+// the generator records the failure, which the driver reports as the
+// function's, and goes on with well-formed placeholders; nothing stops the
+// process.
 
 #include "HostJitModule.h"
 #include "ImportedPlanSupport.h"
@@ -19,6 +26,7 @@
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Verifier.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -35,14 +43,16 @@ using namespace llvm::vpo;
 namespace {
 
 /// The generator's dispatch, reached for single plan instructions.
-class DivisionInductionLowering final : public CodeGenLLVM {
+class DirectLowering final : public CodeGenLLVM {
 public:
   using CodeGenLLVM::CodeGenLLVM;
+  using CodeGenLLVM::generateScalarInstruction;
   /// `I` lowered before `Before`.
   void lower(VPInstruction *I, Instruction *Before) {
     Builder.SetInsertPoint(Before);
     generateVectorCode(I);
   }
+  void setInsertPoint(Instruction *Before) { Builder.SetInsertPoint(Before); }
   /// `V`'s vector is `IR`, made outside the plan.
   void setVector(VPValue *V, Value *IR) { VPWidenMap[V] = IR; }
   Value *vector(VPValue *V) { return VPWidenMap.lookup(V); }
@@ -114,8 +124,8 @@ void runCase(const DivisionCase &C, unsigned Iterations) {
   VPPHINode *Phi = B.createPhiInstruction(T, "x");
   VPInstruction *Next = B.createInstruction(C.Opcode, T, {Phi, InitStep}, "x.next");
 
-  DivisionInductionLowering CG(*P.LI->begin(), Ctx, PSE, P.LI.get(), P.DT.get(), P.TLI.get(),
-                               &TTI, C.VF, 1, nullptr, P.Plan.get());
+  DirectLowering CG(*P.LI->begin(), Ctx, PSE, P.LI.get(), P.DT.get(), P.TLI.get(), &TTI, C.VF,
+                    1, nullptr, P.Plan.get());
   BasicBlock *Entry = &F.getEntryBlock();
   BasicBlock *Loop = Entry->getSingleSuccessor();
   CG.lower(Init, Entry->getTerminator());
@@ -198,6 +208,56 @@ TEST(CodeGenDivisionInduction, EveryLaneHoldsTheScalarQuotientAndNoLaneDividesBy
   };
   for (const DivisionCase &C : Cases)
     runCase(C, 3);
+}
+
+TEST(CodeGenLLVMFailure, WhatThePreflightRefusesIsRecordedNotFatal) {
+  LLVMContext Ctx;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(loopOf(32), Err, Ctx);
+  ASSERT_TRUE(M) << Err.getMessage().str();
+  Function &F = *M->getFunction("run");
+  vpo_test::AnalysedPlan P;
+  P.importLoop(*M, F, /*OwnAssumptions=*/false);
+  PredicatedScalarEvolution PSE(*P.SE, **P.LI->begin());
+  TargetTransformInfo TTI(M->getDataLayout());
+  Type *I32 = Type::getInt32Ty(Ctx);
+  VPBuilder B(P.Plan->getEntryBlock());
+  VPValue *S = P.Externals->getVPExternalDef(F.getArg(0));
+  struct Case {
+    VPInstruction *I;
+    bool Scalar;
+    const char *Failure;
+  } Cases[] = {
+      // No lowering in the dispatch.
+      {B.createInstruction(Instruction::Fence, Type::getVoidTy(Ctx), {}), false,
+       "plan opcode fence reached the code generator without a lowering"},
+      {B.createInstruction(Instruction::VAArg, I32, {S}), false,
+       "plan opcode va_arg reached the code generator without a lowering"},
+      // None in the per-lane builder.
+      {B.createInstruction(Instruction::Fence, Type::getVoidTy(Ctx), {}), true,
+       "Scalarization support for opcode fence is not implemented."},
+      {B.createNot(S), true, "Scalarization support for opcode"},
+  };
+  for (const Case &C : Cases) {
+    DirectLowering CG(*P.LI->begin(), Ctx, PSE, P.LI.get(), P.DT.get(), P.TLI.get(), &TTI, 4, 1,
+                      nullptr, P.Plan.get());
+    EXPECT_FALSE(CG.hasFailed());
+    Instruction *At = F.getEntryBlock().getTerminator();
+    if (C.Scalar) {
+      CG.setInsertPoint(At);
+      SmallVector<Value *, 2> Ops;
+      for (VPValue *Op : C.I->operands())
+        Ops.push_back(CG.lane0(Op));
+      EXPECT_NE(CG.generateScalarInstruction(C.I, Ops), nullptr) << C.Failure;
+    } else {
+      CG.lower(C.I, At);
+      EXPECT_NE(CG.lane0(C.I), nullptr) << C.Failure;
+    }
+    EXPECT_TRUE(CG.hasFailed()) << C.Failure;
+    EXPECT_TRUE(CG.getFailure().starts_with(C.Failure)) << CG.getFailure().str();
+  }
+  // What was made stays well formed: the function verifies.
+  EXPECT_FALSE(verifyFunction(F, &errs()));
 }
 
 } // namespace
