@@ -21,7 +21,9 @@
 #include "llvm/Support/Format.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace llvm;
 
@@ -429,7 +431,14 @@ void InstCountResultImpl::estimateIterations(LoopInfo &LI, ScalarEvolution &SE) 
     } else if (L->getLoopLatch()) {
       TripCount = SE.getSmallConstantTripCount(L);
     }
-    const float Count = TripCount ? static_cast<float>(TripCount) : UnknownTripCount;
+    // A loop that carries its largest count (code the vectoriser emits
+    // knows it where nothing can prove it) runs no more than that.
+    float Count = TripCount ? static_cast<float>(TripCount) : UnknownTripCount;
+    if (!TripCount)
+      if (std::optional<int> Most =
+              getOptionalIntLoopAttribute(L, "llvm.loop.zemyx.loopcount_maximum");
+          Most && *Most > 0)
+        Count = std::min(Count, static_cast<float>(*Most));
     const Loop *Parent = L->getParentLoop();
     m_iterations[L] = (Parent ? m_iterations.lookup(Parent) : 1.0f) * Count;
   }

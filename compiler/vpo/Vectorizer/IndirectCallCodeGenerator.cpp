@@ -12,8 +12,10 @@
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/IR/VFABIDemangler.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace llvm {
@@ -329,8 +331,18 @@ void IndirectCallCodeGenerator::fillVectorIndirectCallBB(VPCallInstruction *Call
   FuncPtrsPhi->addIncoming(LoopLeft, LoopJoinBB);
   if (CurReturnPhi)
     CurReturnPhi->addIncoming(LoopResult, LoopJoinBB);
-  B.CreateCondBr(B.CreateICmpEQ(LoopLeft, B.getIntN(VF, 0), "all_visited"), ExitBB,
-                 VectorCallBB);
+  BranchInst *Latch = B.CreateCondBr(B.CreateICmpEQ(LoopLeft, B.getIntN(VF, 0), "all_visited"),
+                                     ExitBB, VectorCallBB);
+  // Each call serves at least the lowest lane left, and two calls came
+  // before: the loop runs at most VF - 2 times. Nothing else bounds it for
+  // the analyses that weigh the code (the lanes left are not an induction).
+  LLVMContext &Ctx = B.getContext();
+  Metadata *Count[] = {MDString::get(Ctx, "llvm.loop.zemyx.loopcount_maximum"),
+                       ConstantAsMetadata::get(B.getInt32(std::max(VF, 3u) - 2))};
+  TempMDTuple Self = MDNode::getTemporary(Ctx, {});
+  MDNode *LoopID = MDNode::getDistinct(Ctx, {Self.get(), MDNode::get(Ctx, Count)});
+  LoopID->replaceOperandWith(0, LoopID);
+  Latch->setMetadata(LLVMContext::MD_loop, LoopID);
 }
 
 void IndirectCallCodeGenerator::fillIndirectCallLoopExitBB(VPCallInstruction *Call) {
