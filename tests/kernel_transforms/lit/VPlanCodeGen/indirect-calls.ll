@@ -5,7 +5,8 @@
 ; straight-line code, then a loop over the rest. Each table after the first
 ; is read from the lanes' tables, stored once; a null table's lanes take no
 ; call. Under a mask the lanes off it are null, and a void call has no
-; result PHIs.
+; result PHIs. The loop carries its largest count: every call serves a lane
+; at least, so it runs VF - 2 times at most (6 here).
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 
@@ -99,7 +100,7 @@ exit:
 ; CHECK:         br i1 %{{.*}}, label %indirect.call.loop.exit, label %vector.indirect.call
 ; CHECK:       [[JOINN]]:
 ; CHECK-NEXT:    %[[RN]] = phi <8 x i32> [ %cur_indirect_call_return, %vector.indirect.call ],
-; CHECK:         br i1 %{{.*}}, label %indirect.call.loop.exit, label %vector.indirect.call
+; CHECK:         br i1 %{{.*}}, label %indirect.call.loop.exit, label %vector.indirect.call, !llvm.loop ![[TABLES_LOOP:[0-9]+]]
 ; CHECK:       indirect.call.loop.exit:
 ; CHECK-NEXT:    %indirect_call_return_lcssa_phi = phi <8 x i32> [ %indirect_call_return_updated, %indirect.call.first ], [ %indirect_call_return_joined, %[[JOIN2]] ], [ %[[RN]], %[[JOINN]] ], [ zeroinitializer, %indirect.call.first.search ]
 ; CHECK-NEXT:    %{{.*}} = getelementptr inbounds i32, ptr %out
@@ -165,3 +166,6 @@ exit:
 
 attributes #0 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_f,_ZGVbM8v___zemyx_indirect_call_f" }
 attributes #1 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_g,_ZGVbM8v___zemyx_indirect_call_g" }
+
+; CHECK: ![[TABLES_LOOP]] = distinct !{![[TABLES_LOOP]], ![[MOST:[0-9]+]]}
+; CHECK: ![[MOST]] = !{!"llvm.loop.zemyx.loopcount_maximum", i32 6}

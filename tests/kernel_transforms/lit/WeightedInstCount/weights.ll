@@ -28,6 +28,12 @@
 ; CHECK: %inner: probability 0.25
 ; A trip count of 10 replaces 32: 1 + 6 x 0.5 x 10 + 1.
 ; CHECK: count of counted_loop: weight 32,
+; A loop's largest count bounds it where no trip count is proven: 6 gives
+; 1 + 6 x 0.5 x 6 + 1; one above 32 leaves 32; a proven count of 10 wins
+; over a largest count of 4.
+; CHECK: count of bounded_loop: weight 20,
+; CHECK: count of loosely_bounded_loop: weight 98,
+; CHECK: count of counted_bounded_loop: weight 32,
 ; A block under an if inside an if depends on the inner branch only; a
 ; block whose frontier holds two blocks has 0.25.
 ; CHECK-LABEL: count of branches:
@@ -92,6 +98,37 @@ loop:
 exit:
   ret void
 }
+define void @bounded_loop(ptr %p) {
+entry:
+  br label %loop
+loop:
+  %x = load volatile i32, ptr %p
+  %c = icmp eq i32 %x, 0
+  br i1 %c, label %exit, label %loop, !llvm.loop !0
+exit:
+  ret void
+}
+define void @loosely_bounded_loop(ptr %p) {
+entry:
+  br label %loop
+loop:
+  %x = load volatile i32, ptr %p
+  %c = icmp eq i32 %x, 0
+  br i1 %c, label %exit, label %loop, !llvm.loop !2
+exit:
+  ret void
+}
+define void @counted_bounded_loop() {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %i.next = add i32 %i, 1
+  %c = icmp eq i32 %i.next, 10
+  br i1 %c, label %exit, label %loop, !llvm.loop !4
+exit:
+  ret void
+}
 define void @branches(i1 %a, i1 %b) {
 entry:
   br i1 %a, label %outer.then, label %join
@@ -121,6 +158,13 @@ define void @__pipe_global_ctor() {
   call void @external()
   ret void
 }
+
+!0 = distinct !{!0, !1}
+!1 = !{!"llvm.loop.zemyx.loopcount_maximum", i32 6}
+!2 = distinct !{!2, !3}
+!3 = !{!"llvm.loop.zemyx.loopcount_maximum", i32 100}
+!4 = distinct !{!4, !5}
+!5 = !{!"llvm.loop.zemyx.loopcount_maximum", i32 4}
 
 ;--- memory.ll
 ; Inside a loop, an address the id reaches through an addition costs 30
