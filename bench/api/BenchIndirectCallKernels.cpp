@@ -2,13 +2,17 @@
 // real back end: by name ("direct", a call of its vector variant once
 // vectorised), through the function-pointer table a kernel argument picks
 // for every work-item ("uniform") and through two tables alternating from
-// work-item to work-item ("alternating"). 2^22 work-items, a 2-D range
+// work-item to work-item, read from an array at an index that differs by
+// work-item ("alternating", a gather of the tables once vectorised) or
+// picked by a select of two tables read once for all
+// ("alternating_select"). 2^22 work-items, a 2-D range
 // whose 128 rows walk the same 32 Ki ints (consecutive lanes, a buffer that
 // stays in the cache), one worker, so that the rows time the
 // kernels' loops and calls, not the workers' wake-up. Goals: the uniform
 // table within 10% of the direct call ("uniform_vs_direct" at most 1.10),
 // the alternating tables at most 2.5x the uniform one
-// ("alternating_vs_uniform").
+// ("alternating_vs_uniform", and "alternating_select_vs_uniform" without
+// the gather).
 //
 //   api_indirect_call_kernels_bench [rounds]
 //     runs each kernel in a child process with the vectoriser on and with
@@ -21,13 +25,12 @@
 //     builds and times one kernel of the fixture here; prints "<width> <seconds> <checksum>".
 //
 // The vectorised rows are built at the width the direct kernel gets
-// (CL_CONFIG_CPU_VECTORIZER_MODE, unless it is set already): the cost check
-// would otherwise keep the alternating kernel, which reads its lanes' tables
-// by gather, scalar, and that row would compare scalar with scalar. That
-// kernel is also timed at the width the cost check picks ("call_alternating
-// at its own width", the build a user gets): left scalar, it must be no
-// slower than the vectoriser-off build ("own_width_vs_off" at most 1.00,
-// within the rounds' spread) and compute the same.
+// (CL_CONFIG_CPU_VECTORIZER_MODE, unless it is set already), so that every
+// row compares vector code at one width. The alternating kernel is also
+// timed at the width the cost check picks ("call_alternating at its own
+// width", the build a user gets): it must be no slower than the
+// vectoriser-off build ("own_width_vs_off" at most 1.00, within the rounds'
+// spread) and compute the same.
 //
 // On some processors an indirect call costs a few cycles more than a direct
 // one in some runs and not in others, with the same code at the same
@@ -54,7 +57,8 @@ namespace
 
 constexpr size_t kElements = size_t(1) << 15;
 constexpr size_t kRows = 128;
-const char* const kKernels[] = {"call_direct", "call_uniform", "call_alternating"};
+const char* const kKernels[] = {"call_direct", "call_uniform", "call_alternating",
+                                "call_alternating_select"};
 
 unsigned LoggedWidth(cl_program program, cl_device_id device, const std::string& kernel)
 {
@@ -223,7 +227,7 @@ int main(int argc, char** argv)
             return failed(status, kKernels[2]);
     }
     int failures = 0;
-    std::printf("%-18s %6s %10s %10s %10s %10s %9s\n", "kernel", "width", "on_us", "off_us",
+    std::printf("%-23s %6s %10s %10s %10s %10s %9s\n", "kernel", "width", "on_us", "off_us",
                 "on_min_us", "on_max_us", "speed_up");
     double median_on[kCount];
     for (size_t k = 0; k < kCount; ++k)
@@ -232,7 +236,7 @@ int main(int argc, char** argv)
         const double median_off = Median(off[k].seconds);
         const auto [fastest, slowest] =
             std::minmax_element(on[k].seconds.begin(), on[k].seconds.end());
-        std::printf("%-18s %6u %10.1f %10.1f %10.1f %10.1f %9.2f\n", kKernels[k], on[k].width,
+        std::printf("%-23s %6u %10.1f %10.1f %10.1f %10.1f %9.2f\n", kKernels[k], on[k].width,
                     median_on[k] * 1e6, median_off * 1e6, *fastest * 1e6, *slowest * 1e6,
                     median_off / median_on[k]);
         if (on[k].sum != off[k].sum)
@@ -244,7 +248,7 @@ int main(int argc, char** argv)
     const double median_own = Median(own.seconds);
     const auto [own_fastest, own_slowest] =
         std::minmax_element(own.seconds.begin(), own.seconds.end());
-    std::printf("%-18s %6u %10.1f %10.1f %10.1f %10.1f %9.2f   (at its own width)\n",
+    std::printf("%-23s %6u %10.1f %10.1f %10.1f %10.1f %9.2f   (at its own width)\n",
                 kKernels[2], own.width, median_own * 1e6, Median(off[2].seconds) * 1e6,
                 *own_fastest * 1e6, *own_slowest * 1e6, Median(off[2].seconds) / median_own);
     if (own.sum != off[2].sum)
@@ -254,6 +258,8 @@ int main(int argc, char** argv)
     }
     std::printf("uniform_vs_direct      %.2f (goal at most 1.10)\n", median_on[1] / median_on[0]);
     std::printf("alternating_vs_uniform %.2f (goal at most 2.50)\n", median_on[2] / median_on[1]);
+    std::printf("alternating_select_vs_uniform %.2f (goal at most 2.50)\n",
+                median_on[3] / median_on[1]);
     std::printf("own_width_vs_off       %.2f (goal at most 1.00)\n",
                 median_own / Median(off[2].seconds));
     return failures ? 1 : 0;
