@@ -187,6 +187,10 @@ public:
         /// suspended at a device-wide barrier takes that whole stack with it.
         uintptr_t stackLow = 0;
         uintptr_t stackHigh = 0;
+        /// The runner's record of the thread that filled the state; a group
+        /// uses it only where it finds itself on that thread, and looks its
+        /// thread up otherwise.
+        void* runnerThread = nullptr;
     };
 
     virtual const ICLDevBackendKernel_* GetKernel() const = 0;

@@ -97,13 +97,39 @@ struct ThreadGroupState {
   uint64_t generation = 0;
   /// The thread's stack size; 0 until its first group.
   size_t stackSize = 0;
+  /// The thread's place of its current group context, and the thread
+  /// itself; found at the thread's first group.
+  GroupExitSlot exit;
 };
 thread_local ThreadGroupState t_group;
 
-/// The calling worker's state. Not inlined: a group may suspend on one worker
-/// and resume on another, and a thread-local address computed before the
-/// entry must not be reused after it; every use goes through here.
-__attribute__((noinline)) ThreadGroupState* currentThreadGroupState() { return &t_group; }
+/// The calling worker's state. Neither inlined nor analysed across calls: a
+/// group may suspend on one worker and resume on another, and a thread-local
+/// address computed before the entry must not be reused after it (a call the
+/// compiler took for constant would be merged with the first).
+__attribute__((noipa)) ThreadGroupState* currentThreadGroupState() {
+  ThreadGroupState* state = &t_group;
+  if (state->exit.current == nullptr)
+    state->exit = currentGroupExitSlot();
+  return state;
+}
+
+/// The calling worker's state, from the chunk's record where the group runs
+/// on the thread that filled it: no look-up for most groups.
+ThreadGroupState* groupThreadState(const ICLDevBackendKernelRunner::ICLDevExecutionState* chunk) {
+  if (chunk && chunk->runnerThread) {
+    auto* state = static_cast<ThreadGroupState*>(chunk->runnerThread);
+    if (state->exit.thread == currentThreadPointer())
+      return state;
+  }
+  return currentThreadGroupState();
+}
+
+/// The calling worker's state after a group that began on the worker of
+/// `before`.
+ThreadGroupState* threadStateAfterGroup(ThreadGroupState* before) {
+  return before->exit.thread == currentThreadPointer() ? before : currentThreadGroupState();
+}
 
 /// Gives `block` room for `size` bytes after 128-byte alignment; under the
 /// registry's lock.
@@ -471,9 +497,10 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   // the compiled code places there follows the group's local memory.
   GroupMemoryRanges ranges{};
   const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  // Looked up once before the entry; after it the group may have resumed on
-  // another worker, so the release looks again.
-  ThreadGroupState& thread = *currentThreadGroupState();
+  // Found once before the entry, in the chunk's record where that is this
+  // thread's; after it the group may have resumed on another worker, so the
+  // release makes sure again.
+  ThreadGroupState& thread = *groupThreadState(chunk);
   const size_t stack = threadStackSize(thread, m_stackDefaultSize);
   ranges.StackBegin = top > stack ? top - stack : 0;
   // Frames deeper than a group's own (a parent's wait running its children
@@ -509,9 +536,9 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
     ranges.PrivateBegin = start + local;
     ranges.PrivateEnd = start + required;
   }
-  const GroupRunStatus status = runGroupWithExitContext(&callEntry, &call, &ranges);
+  const GroupRunStatus status = runGroupWithExitContext(thread.exit, &callEntry, &call, &ranges);
   if (block)
-    releaseHeapBlock(*currentThreadGroupState(), block);
+    releaseHeapBlock(*threadStateAfterGroup(&thread), block);
   return status == GroupRunStatus::Failed ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
 }
 
@@ -538,6 +565,7 @@ cl_dev_err_code Kernel::PrepareThreadState(ICLDevExecutionState& state) const {
       clStackBoundsAt(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   state.stackLow = stack.low;
   state.stackHigh = stack.high;
+  state.runnerThread = currentThreadGroupState();
   const uint32_t current = _mm_getcsr();
   if (m_pProps->HasRootGroupBarrier())
     std::call_once(m_controlWordOnce,

@@ -60,6 +60,34 @@ GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argum
     return result == 0 ? GroupRunStatus::Completed : GroupRunStatus::Failed;
 }
 
+__attribute__((noipa)) GroupExitSlot currentGroupExitSlot()
+{
+    return GroupExitSlot{&t_currentGroup, currentThreadPointer()};
+}
+
+GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, int (*entry)(void* argument),
+                                       void* argument, const GroupMemoryRanges* ranges)
+{
+    if (slot.current == nullptr || slot.thread != currentThreadPointer())
+        return runGroupWithExitContext(entry, argument, ranges);
+    GroupExitContext context;
+    context.ranges = ranges;
+    GroupExitContext* const outer = *slot.current;
+    if (ZEMYX_GROUP_SETJMP(context.jump) != 0)
+    {
+        setCurrentGroupExitContext(outer);
+        return context.failed ? GroupRunStatus::Failed : GroupRunStatus::Exited;
+    }
+    *slot.current = &context;
+    int result = entry(argument);
+    // The group may have resumed on another thread.
+    if (slot.thread == currentThreadPointer())
+        *slot.current = outer;
+    else
+        setCurrentGroupExitContext(outer);
+    return result == 0 ? GroupRunStatus::Completed : GroupRunStatus::Failed;
+}
+
 void exitCurrentGroup()
 {
     GroupExitContext* context = currentGroupExitContext();

@@ -48,6 +48,30 @@ struct GroupMemoryRanges
 GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument,
                                        const GroupMemoryRanges* ranges = nullptr);
 
+/// The calling thread's place of its current group context, and the thread
+/// itself: a runner that runs many groups on one thread finds it once.
+struct GroupExitSlot
+{
+    GroupExitContext** current = nullptr;
+    uintptr_t thread = 0;
+};
+GroupExitSlot currentGroupExitSlot();
+
+/// The calling thread's own pointer, read anew at every call: one load, no
+/// look-up. Threads alive at once never share it.
+inline uintptr_t currentThreadPointer()
+{
+    uintptr_t self;
+    asm volatile("mov %%fs:0, %0" : "=r"(self));
+    return self;
+}
+
+/// As runGroupWithExitContext, through `slot` when the calling thread is the
+/// one it was found on (before the entry and again after it); through a
+/// look-up otherwise.
+GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, int (*entry)(void* argument),
+                                       void* argument, const GroupMemoryRanges* ranges);
+
 /// What exit raises when no group run is current on the calling thread: the
 /// kernel was entered without a jump context, so the exit can only unwind to
 /// whoever called the compiled code, which fails its command. Calls of exit
