@@ -632,6 +632,58 @@ TEST(Runner, TheGroupsOfAChunkTakeTheStackItFoundOnce) {
   EXPECT_NE(ownStack.stackLow, 0u) << "the thread's own stack, from the thread library";
 }
 
+// A chunk's record names the thread that filled it; a group that runs
+// elsewhere with it (a chunk that went on on another worker) takes the records
+// of the thread it is on: its exit ends it there, and its heap block is that
+// thread's, never one the other thread may hand to its own next group.
+TEST(Runner, AGroupHandedAnotherThreadsChunkRecordUsesItsOwnThreads) {
+  auto exits = MakeRunnerKernel("exits", {pointerAt(0)});
+  std::vector<int32_t> out(4, 0);
+  ArgumentBuffer exitsBuffer(*exits);
+  exitsBuffer.Set(0, out.data());
+  exitsBuffer.SetRange({4}, {1});
+  exits->PrepareKernelArguments(exitsBuffer.Data(), nullptr, 0, 1, false);
+
+  auto* properties = new KernelProperties();
+  properties->SetPrivateMemorySize(size_t(32) << 20);
+  auto heap = MakeRunnerKernel("heap", {pointerAt(0)}, properties);
+  uint64_t block = 0;
+  ArgumentBuffer heapBuffer(*heap);
+  heapBuffer.Set(0, &block);
+  heapBuffer.SetRange({1}, {1});
+  heap->PrepareKernelArguments(heapBuffer.Data(), nullptr, 0, 1, false);
+
+  const size_t first[3] = {0, 0, 0};
+  State exitsChunk, heapChunk;
+  exits->PrepareThreadState(exitsChunk);
+  exits->RestoreThreadState(exitsChunk);
+  heap->PrepareThreadState(heapChunk);
+  heap->RestoreThreadState(heapChunk);
+  ASSERT_EQ(heap->RunGroup(heapBuffer.Data(), first, nullptr, &heapChunk), CL_DEV_SUCCESS);
+  const uint64_t ownBlock = block;
+  ASSERT_NE(ownBlock, 0u);
+
+  std::vector<cl_dev_err_code> results;
+  uint64_t elsewhereBlock = 0;
+  std::thread elsewhere([&] {
+    for (size_t g = 0; g < 4; ++g) {
+      const size_t id[3] = {g, 0, 0};
+      results.push_back(exits->RunGroup(exitsBuffer.Data(), id, nullptr, &exitsChunk));
+    }
+    results.push_back(heap->RunGroup(heapBuffer.Data(), first, nullptr, &heapChunk));
+    elsewhereBlock = block;
+  });
+  elsewhere.join();
+  EXPECT_EQ(results, (std::vector<cl_dev_err_code>(5, CL_DEV_SUCCESS)));
+  EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2})) << "group 1's exit ended it on its own thread";
+  EXPECT_NE(elsewhereBlock, 0u);
+  EXPECT_NE(elsewhereBlock, ownBlock) << "the other thread's group took the first thread's block";
+
+  // Back on the thread that filled it, the record serves again.
+  ASSERT_EQ(heap->RunGroup(heapBuffer.Data(), first, nullptr, &heapChunk), CL_DEV_SUCCESS);
+  EXPECT_EQ(block, ownBlock);
+}
+
 // The library's address-space casts and get_fence, linked into a kernel by
 // the compiler, read the ranges its group's runner published.
 const char* const kAddressSpaceKernels = R"(
