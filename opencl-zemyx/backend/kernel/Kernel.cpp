@@ -244,27 +244,6 @@ size_t threadStackSize(ThreadGroupState& thread, size_t configured) {
   return thread.stackSize;
 }
 
-/// What the group trampoline calls.
-using Entry = void (*)(const void* argumentBuffer, const size_t* groupRecord, void* runtimeHandle);
-
-struct GroupCall {
-  Entry entry;
-  const void* argumentBuffer;
-  size_t record[4]; ///< group id in the three execution dimensions, heap pointer
-  void* runtimeHandle;
-};
-
-/// Runs the compiled entry; 0 when it returned, 1 when it threw.
-int callEntry(void* argument) {
-  GroupCall* call = static_cast<GroupCall*>(argument);
-  try {
-    call->entry(call->argumentBuffer, call->record, call->runtimeHandle);
-    return 0;
-  } catch (...) {
-    return 1;
-  }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -465,19 +444,14 @@ size_t Kernel::GetRequiredPrivateSize(const void* argumentBuffer) const {
 cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* groupId,
                                  void* runtimeHandle, const ICLDevExecutionState* chunk) const {
   const UniformKernelArgs* args = uniformArgs(argumentBuffer);
-  GroupCall call;
-  call.entry = reinterpret_cast<Entry>(
+  const GroupEntry entry = reinterpret_cast<GroupEntry>(
       const_cast<void*>(groupId[0] == args->InternalNumGroups_[0] - 1
                             ? args->pNonUniformJITEntryPoint
                             : args->pUniformJITEntryPoint));
-  if (!call.entry)
+  if (!entry)
     return CL_DEV_ERROR_FAIL;
-  call.argumentBuffer = argumentBuffer;
-  call.record[0] = groupId[0];
-  call.record[1] = groupId[1];
-  call.record[2] = groupId[2];
-  call.record[3] = 0;
-  call.runtimeHandle = runtimeHandle;
+  // The group id in the three execution dimensions, then the heap pointer.
+  size_t record[4] = {groupId[0], groupId[1], groupId[2], 0};
 
   const size_t local = groupLocalMemorySize(argumentBuffer);
   // Without barrier buffers the work-group's size does not count.
@@ -530,13 +504,14 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
     if (!block)
       return CL_DEV_OUT_OF_MEMORY;
     const uintptr_t start = reinterpret_cast<uintptr_t>(block->aligned());
-    call.record[3] = start;
+    record[3] = start;
     ranges.LocalBegin = start;
     ranges.LocalEnd = start + local;
     ranges.PrivateBegin = start + local;
     ranges.PrivateEnd = start + required;
   }
-  const GroupRunStatus status = runGroupWithExitContext(thread.exit, &callEntry, &call, &ranges);
+  const GroupRunStatus status = runGroupWithExitContext(thread.exit, entry, argumentBuffer, record,
+                                                        runtimeHandle, &ranges);
   if (block)
     releaseHeapBlock(*threadStateAfterGroup(&thread), block);
   return status == GroupRunStatus::Failed ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;

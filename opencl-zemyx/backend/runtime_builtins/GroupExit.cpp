@@ -65,11 +65,40 @@ __attribute__((noipa)) GroupExitSlot currentGroupExitSlot()
     return GroupExitSlot{&t_currentGroup, currentThreadPointer()};
 }
 
-GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, int (*entry)(void* argument),
-                                       void* argument, const GroupMemoryRanges* ranges)
+namespace
+{
+struct EntryCall
+{
+    GroupEntry entry;
+    const void* argumentBuffer;
+    const size_t* groupRecord;
+    void* runtimeHandle;
+};
+
+int callGroupEntry(void* argument)
+{
+    const EntryCall* call = static_cast<const EntryCall*>(argument);
+    try
+    {
+        call->entry(call->argumentBuffer, call->groupRecord, call->runtimeHandle);
+        return 0;
+    }
+    catch (...)
+    {
+        return 1;
+    }
+}
+} // namespace
+
+GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, GroupEntry entry,
+                                       const void* argumentBuffer, const size_t* groupRecord,
+                                       void* runtimeHandle, const GroupMemoryRanges* ranges)
 {
     if (slot.current == nullptr || slot.thread != currentThreadPointer())
-        return runGroupWithExitContext(entry, argument, ranges);
+    {
+        EntryCall call{entry, argumentBuffer, groupRecord, runtimeHandle};
+        return runGroupWithExitContext(&callGroupEntry, &call, ranges);
+    }
     GroupExitContext context;
     context.ranges = ranges;
     GroupExitContext* const outer = *slot.current;
@@ -79,7 +108,15 @@ GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, int (*entry)(v
         return context.failed ? GroupRunStatus::Failed : GroupRunStatus::Exited;
     }
     *slot.current = &context;
-    int result = entry(argument);
+    int result = 0;
+    try
+    {
+        entry(argumentBuffer, groupRecord, runtimeHandle);
+    }
+    catch (...)
+    {
+        result = 1;
+    }
     // The group may have resumed on another thread.
     if (slot.thread == currentThreadPointer())
         *slot.current = outer;

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Zemyx::OpenCL::DeviceBackend
@@ -66,11 +67,16 @@ inline uintptr_t currentThreadPointer()
     return self;
 }
 
-/// As runGroupWithExitContext, through `slot` when the calling thread is the
-/// one it was found on (before the entry and again after it); through a
-/// look-up otherwise.
-GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, int (*entry)(void* argument),
-                                       void* argument, const GroupMemoryRanges* ranges);
+/// A compiled group entry: argument buffer, group record, runtime handle.
+using GroupEntry = void (*)(const void* argumentBuffer, const size_t* groupRecord, void* runtimeHandle);
+
+/// As runGroupWithExitContext for a compiled entry called with its three
+/// arguments (returning completes the group, throwing fails it), through
+/// `slot` when the calling thread is the one it was found on (before the
+/// entry and again after it), through a look-up otherwise.
+GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, GroupEntry entry,
+                                       const void* argumentBuffer, const size_t* groupRecord,
+                                       void* runtimeHandle, const GroupMemoryRanges* ranges);
 
 /// What exit raises when no group run is current on the calling thread: the
 /// kernel was entered without a jump context, so the exit can only unwind to
