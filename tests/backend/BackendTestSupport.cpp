@@ -405,6 +405,7 @@ struct GroupRun {
   const Kernel* kernel;
   const ArgumentBuffer* buffer;
   size_t counts[3];
+  bool asChunk;
   std::vector<cl_dev_err_code> results;
 };
 GroupRun* g_run = nullptr;
@@ -413,12 +414,13 @@ int g_runDone = 0;
 } // namespace
 
 std::vector<cl_dev_err_code> RunAllGroups(const Kernel& kernel, const ArgumentBuffer& buffer,
-                                          int workers) {
+                                          int workers, bool asChunk) {
   const UniformKernelArgs& args = buffer.Uniform();
   GroupRun run{&kernel,
                &buffer,
                {args.InternalNumGroups_[0], args.InternalNumGroups_[1],
                 args.InternalNumGroups_[2]},
+               asChunk,
                {}};
   const size_t total = run.counts[0] * run.counts[1] * run.counts[2];
   run.results.assign(total, 1);
@@ -433,7 +435,8 @@ std::vector<cl_dev_err_code> RunAllGroups(const Kernel& kernel, const ArgumentBu
       r.kernel->PrepareThreadState(state);
       const size_t id[3] = {index % r.counts[0], index / r.counts[0] % r.counts[1],
                             index / (r.counts[0] * r.counts[1])};
-      r.results[index] = r.kernel->RunGroup(r.buffer->Data(), id, nullptr, nullptr);
+      r.results[index] =
+          r.kernel->RunGroup(r.buffer->Data(), id, nullptr, r.asChunk ? &state : nullptr);
       r.kernel->RestoreThreadState(state);
       ZEMYX_TSAN_RELEASE(&g_runDone);
     });

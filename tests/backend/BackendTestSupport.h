@@ -253,9 +253,12 @@ FindKernel(const Zemyx::OpenCL::DeviceBackend::ICLDevBackendProgram_* program, c
 
 /// Runs every group of the prepared ND-range on a TBB arena of `workers`,
 /// each worker setting and restoring its floating-point state; returns each
-/// group's result in linear order.
+/// group's result in linear order. `asChunk` hands each group the record
+/// its worker filled, as the device does for the groups of a chunk; without
+/// it each group runs alone.
 std::vector<cl_dev_err_code> RunAllGroups(const Zemyx::OpenCL::DeviceBackend::Kernel& kernel,
-                                          const ArgumentBuffer& buffer, int workers);
+                                          const ArgumentBuffer& buffer, int workers,
+                                          bool asChunk = false);
 
 /// An argument buffer of a kernel: its explicit arguments and the uniform
 /// record, aligned to 64 and zeroed.

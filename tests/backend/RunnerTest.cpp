@@ -86,6 +86,11 @@ TEST(Runner, HeapGroupsOnManyWorkersReuseOneBlockPerThread) {
   kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, kWorkers, false);
   for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, kWorkers))
     ASSERT_EQ(result, CL_DEV_SUCCESS);
+  // Again as chunks' groups, through each worker's record.
+  std::vector<uint64_t> alone = blocks;
+  for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, kWorkers, true))
+    ASSERT_EQ(result, CL_DEV_SUCCESS);
+  blocks.insert(blocks.end(), alone.begin(), alone.end());
   std::set<uint64_t> distinct(blocks.begin(), blocks.end());
   EXPECT_EQ(distinct.count(0), 0u);
   // The arena runs at most kWorkers threads at a time, but the thread
@@ -314,16 +319,21 @@ TEST(Runner, LocalSizesThatWrapFailTheGroupWithoutRunningIt) {
 void throwFromHost() { throw std::runtime_error("from the host"); }
 
 TEST(Runner, AnEntryThatThrowsFailsOnlyItsGroup) {
-  auto kernel = MakeRunnerKernel("throws", {pointerAt(0), pointerAt(8)});
-  std::vector<int32_t> out(4, 0);
-  ArgumentBuffer buffer(*kernel);
-  buffer.Set(0, out.data());
-  buffer.Set(8, &throwFromHost);
-  buffer.SetRange({4}, {1});
-  kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
-  const std::vector<cl_dev_err_code> results = RunAllGroups(*kernel, buffer, 2);
-  EXPECT_EQ(results, (std::vector<cl_dev_err_code>{0, CL_DEV_ERROR_FAIL, 0, 0}));
-  EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2}));
+  // Groups run alone, and as a chunk's (through their worker's record).
+  for (const bool asChunk : {false, true}) {
+    SCOPED_TRACE(asChunk ? "as a chunk" : "alone");
+    auto kernel = MakeRunnerKernel("throws", {pointerAt(0), pointerAt(8)});
+    std::vector<int32_t> out(4, 0);
+    ArgumentBuffer buffer(*kernel);
+    buffer.Set(0, out.data());
+    buffer.Set(8, &throwFromHost);
+    buffer.SetRange({4}, {1});
+    kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
+    const std::vector<cl_dev_err_code> results = RunAllGroups(*kernel, buffer, 2, asChunk);
+    EXPECT_EQ(results, (std::vector<cl_dev_err_code>{0, CL_DEV_ERROR_FAIL, 0, 0}));
+    EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2}));
+    EXPECT_EQ(__zemyx_address_space_ranges(), nullptr) << "no group run is left current";
+  }
 }
 
 TEST(Runner, ExitEndsOnlyItsGroupAndCountsAsRun) {
@@ -333,9 +343,14 @@ TEST(Runner, ExitEndsOnlyItsGroupAndCountsAsRun) {
   buffer.Set(0, out.data());
   buffer.SetRange({4}, {1});
   kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
-  const std::vector<cl_dev_err_code> results = RunAllGroups(*kernel, buffer, 2);
-  EXPECT_EQ(results, (std::vector<cl_dev_err_code>(4, CL_DEV_SUCCESS)));
-  EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2}));
+  for (const bool asChunk : {false, true}) {
+    SCOPED_TRACE(asChunk ? "as a chunk" : "alone");
+    out.assign(4, 0);
+    const std::vector<cl_dev_err_code> results = RunAllGroups(*kernel, buffer, 2, asChunk);
+    EXPECT_EQ(results, (std::vector<cl_dev_err_code>(4, CL_DEV_SUCCESS)));
+    EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2}));
+    EXPECT_EQ(__zemyx_address_space_ranges(), nullptr) << "no group run is left current";
+  }
 
   // Entered without a group run, the exit can only unwind to the caller of
   // the compiled code.
