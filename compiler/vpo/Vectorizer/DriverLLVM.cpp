@@ -15,6 +15,7 @@
 #include "Vectorizer/SVACodeGenLLVM.h"
 #include "Vectorizer/CodeGenRemarks.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
+#include "Vectorizer/VPlanAllZeroBypass.h"
 #include "Vectorizer/VPlanByValTransform.h"
 #include "Vectorizer/VPlanCFGMerger.h"
 #include "Vectorizer/VPlanConflictIdioms.h"
@@ -702,12 +703,22 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // merge connects; without a peel they are the source values.
   if (!Merged.hasPeel())
     VPLiveInOutCreator(*Plan).restoreLiveIns();
-  CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   // Preparation: all-zero bypasses, private copies of by-value arguments,
   // then the main loop unrolled with partial sums. What they add (the
   // bypass branches, the copies' memcpy calls, the copied body) is
-  // analysed again with the rest.
-  const bool Bypassed = M.Planner->insertAllZeroBypasses(Plan, VF);
+  // analysed again with the rest. The bypasses' cost model prices the plan
+  // as the calls were just decided, at the same factor: in one unchanged
+  // scope it keeps those decisions, and the scope ends before a bypass is
+  // inserted.
+  VPlanAllZeroBypass::AllZeroBypassRegionsTy BypassRegions;
+  {
+    VPlanUnchangedScope Deciding(*Plan);
+    CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
+    M.Planner->collectAllZeroBypasses(Plan, VF, BypassRegions);
+  }
+  const bool Bypassed = !BypassRegions.empty();
+  if (Bypassed)
+    VPlanAllZeroBypass(*Plan).insertAllZeroBypasses(BypassRegions);
   const bool ByVal = enableByValTransform();
   if (ByVal)
     VPlanByValTransform(*Plan, VF, TLI, TTI).transformByValArgs();

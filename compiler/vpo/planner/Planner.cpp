@@ -1433,11 +1433,21 @@ bool VPlanner::unroll(VPlanVector &Plan) {
 }
 
 bool VPlanner::insertAllZeroBypasses(VPlanVector *Plan, unsigned VF) {
+  VPlanAllZeroBypass::AllZeroBypassRegionsTy Regions;
+  collectAllZeroBypasses(Plan, VF, Regions);
+  if (Regions.empty())
+    return false;
+  VPlanAllZeroBypass(*Plan).insertAllZeroBypasses(Regions);
+  return true;
+}
+
+void VPlanner::collectAllZeroBypasses(
+    VPlanVector *Plan, unsigned VF,
+    SmallVector<std::pair<VPBasicBlock *, VPBasicBlock *>, 8> &Regions) {
   VPLoopInfo *LI = Plan->getVPLoopInfo();
   if (!LI || LI->empty() || !(*LI->begin())->getExitBlock())
-    return false;
+    return;
   VPlanAllZeroBypass Bypass(*Plan);
-  VPlanAllZeroBypass::AllZeroBypassRegionsTy Regions;
   VPlanAllZeroBypass::RegionsCollectedTy RegionsCollected;
   if (EnableAllZeroBypassLoops)
     Bypass.collectAllZeroBypassLoopRegions(Regions, RegionsCollected);
@@ -1448,8 +1458,6 @@ bool VPlanner::insertAllZeroBypasses(VPlanVector *Plan, unsigned VF) {
     Bypass.collectAllZeroBypassNonLoopRegions(Regions, RegionsCollected, OnlyEnforced, CM.get(),
                                               VF);
   }
-  Bypass.insertAllZeroBypasses(Regions);
-  return !Regions.empty();
 }
 
 std::unique_ptr<VPlanCostModelInterface> VPlanner::createCostModel(VPlanVector *Plan, unsigned VF,

@@ -47,6 +47,7 @@ namespace vpo {
 
 class DivergenceAnalysis;
 class VPAnalysesFactoryBase;
+class VPBasicBlock;
 class VPCallInstruction;
 class VPExternalValues;
 class VPGeneralMemOptConflict;
@@ -404,6 +405,12 @@ public:
   /// Branches around the regions of `Plan` whose mask may be all zero, for
   /// code generation at `VF`; whether any was inserted.
   bool insertAllZeroBypasses(VPlanVector *Plan, unsigned VF);
+  /// Appends to `Regions` (a VPlanAllZeroBypass::AllZeroBypassRegionsTy)
+  /// the regions insertAllZeroBypasses branches around, in insertion order.
+  /// `Plan` is left as it was: the pricing of its regions may run inside an
+  /// unchanged scope of it.
+  void collectAllZeroBypasses(VPlanVector *Plan, unsigned VF,
+                              SmallVector<std::pair<VPBasicBlock *, VPBasicBlock *>, 8> &Regions);
   /// Unrolls the main loop of `Plan` by the scenario's unroll factor and
   /// marks the source loop unrolled; whether the factor was above 1 (at 1
   /// nothing changes).
