@@ -1661,6 +1661,263 @@ static void Divergent(void)
         }
 }
 
+/* Every non-uniform operation of every type under a lane condition: the
+   lanes whose local id is not a multiple of 3 run it, so lane 0 is off, lane
+   1 is the first on, and a sub-group of one item runs nothing. Item j's
+   value is (j * 5 + j / 4) % 3 and its factor 1 + (j % 13 == 2), so that no
+   result leaves char; lane 1 and the lanes of value 1 vote. REQD, when
+   defined, is the required sub-group size. */
+static const char* kDivergentFamilies =
+    "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+    "#ifdef REQD\n"
+    "#define ATTR __attribute__((zemyx_reqd_sub_group_size(REQD)))\n"
+    "#else\n"
+    "#define ATTR\n"
+    "#endif\n"
+    "#define ARITHMETIC(T)\\\n"
+    "  o[0] = (double)sub_group_non_uniform_reduce_add(v);\\\n"
+    "  o[1] = (double)sub_group_non_uniform_reduce_min(v);\\\n"
+    "  o[2] = (double)sub_group_non_uniform_reduce_max(v);\\\n"
+    "  o[3] = (double)sub_group_non_uniform_reduce_mul(m);\\\n"
+    "  o[4] = (double)sub_group_non_uniform_scan_inclusive_add(v);\\\n"
+    "  o[5] = (double)sub_group_non_uniform_scan_exclusive_add(v);\\\n"
+    "  o[6] = (double)sub_group_non_uniform_scan_inclusive_min(v);\\\n"
+    "  o[7] = (double)sub_group_non_uniform_scan_exclusive_max(v);\\\n"
+    "  o[8] = (double)sub_group_non_uniform_scan_inclusive_mul(m);\\\n"
+    "  o[9] = (double)sub_group_broadcast_first(v);\\\n"
+    "  o[11] = sub_group_non_uniform_all_equal(v);\\\n"
+    "  o[12] = sub_group_non_uniform_all_equal((T)3);\\\n"
+    "  o[13] = (double)sub_group_non_uniform_scan_exclusive_min(v);\\\n"
+    "  o[14] = (double)sub_group_non_uniform_scan_exclusive_mul(m);\n"
+    "#define BITWISE\\\n"
+    "  o[15] = (double)sub_group_non_uniform_reduce_and(v);\\\n"
+    "  o[16] = (double)sub_group_non_uniform_reduce_or(v);\\\n"
+    "  o[17] = (double)sub_group_non_uniform_reduce_xor(v);\\\n"
+    "  o[18] = (double)sub_group_non_uniform_scan_inclusive_xor(v);\\\n"
+    "  o[19] = (double)sub_group_non_uniform_scan_exclusive_or(v);\\\n"
+    "  o[20] = (double)sub_group_non_uniform_scan_exclusive_and(v);\\\n"
+    "  o[21] = (double)sub_group_non_uniform_scan_inclusive_and(v);\n"
+    "#define BROADCAST o[10] = (double)sub_group_non_uniform_broadcast(v, 1u);\n"
+    "#define FAMILY(T, NAME, MORE)\\\n"
+    "kernel ATTR void NAME(global double* out) {\\\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\\\n"
+    "  global double* o = out + j * 24;\\\n"
+    "  T v = (T)((j * 5 + j / 4) % 3), m = (T)(1 + (j % 13 == 2));\\\n"
+    "  if (get_sub_group_local_id() % 3 != 0) {\\\n"
+    "    ARITHMETIC(T) MORE\\\n"
+    "    o[23] = 1;\\\n"
+    "  }\\\n"
+    "}\n"
+    "FAMILY(char, d_char, BITWISE BROADCAST) FAMILY(uchar, d_uchar, BITWISE BROADCAST)\n"
+    "FAMILY(short, d_short, BITWISE BROADCAST) FAMILY(ushort, d_ushort, BITWISE BROADCAST)\n"
+    "FAMILY(int, d_int, BITWISE BROADCAST) FAMILY(uint, d_uint, BITWISE BROADCAST)\n"
+    "FAMILY(long, d_long, BITWISE) FAMILY(ulong, d_ulong, BITWISE)\n"
+    "FAMILY(float, d_float, BROADCAST) FAMILY(double, d_double, BROADCAST) FAMILY(half, d_half, BROADCAST)\n"
+    /* Votes, logical operations and ballots under the same condition. */
+    "kernel ATTR void d_votes(global double* out) {\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\n"
+    "  global double* o = out + j * 24;\n"
+    "  int v = (j * 5 + j / 4) % 3;\n"
+    "  if (get_sub_group_local_id() % 3 != 0) {\n"
+    "    uint4 b = sub_group_ballot(v == 1 || get_sub_group_local_id() == 1);\n"
+    "    o[0] = sub_group_non_uniform_all(v < 2);\n"
+    "    o[1] = sub_group_non_uniform_any(v == 2);\n"
+    "    o[2] = sub_group_non_uniform_reduce_logical_and(v);\n"
+    "    o[3] = sub_group_non_uniform_reduce_logical_or(v == 2);\n"
+    "    o[4] = sub_group_non_uniform_reduce_logical_xor(v == 1);\n"
+    "    o[5] = sub_group_non_uniform_scan_inclusive_logical_or(v == 2);\n"
+    "    o[6] = sub_group_non_uniform_scan_exclusive_logical_and(v);\n"
+    "    o[7] = sub_group_non_uniform_scan_inclusive_logical_xor(v == 1);\n"
+    "    o[8] = b.x;\n"
+    "    o[9] = b.y;\n"
+    "    o[10] = sub_group_ballot_bit_count(b);\n"
+    "    o[11] = sub_group_ballot_inclusive_scan(b);\n"
+    "    o[12] = sub_group_ballot_exclusive_scan(b);\n"
+    "    o[13] = (int)sub_group_ballot_find_lsb(b);\n"
+    "    o[14] = (int)sub_group_ballot_find_msb(b);\n"
+    "    o[16] = sub_group_inverse_ballot(b);\n"
+    "    o[17] = sub_group_elect();\n"
+    "    o[23] = 1;\n"
+    "  }\n"
+    "}\n";
+
+/* Which values a family kernel writes and how an integer result wraps. */
+typedef struct
+{
+    const char* name;
+    int bitwise;
+    /* Whether it broadcasts lane 1's value. */
+    int broadcast;
+    int isFloat;
+    int bits;
+    int isSigned;
+} DivergentType;
+
+/* `x` as the type holds it, as a double. */
+static double DivergentWrap(const DivergentType* t, int64_t x)
+{
+    if (t->isFloat)
+        return (double)x;
+    const uint64_t mask = t->bits == 64 ? ~0ull : (1ull << t->bits) - 1;
+    uint64_t u = (uint64_t)x & mask;
+    if (t->isSigned && t->bits < 64 && (u >> (t->bits - 1)))
+        return (double)(int64_t)(u | ~mask);
+    return t->isSigned ? (double)(int64_t)u : (double)u;
+}
+
+static double DivergentLimit(const DivergentType* t, int max)
+{
+    if (t->isFloat)
+        return max ? INFINITY : -INFINITY;
+    if (t->isSigned)
+        return max ? DivergentWrap(t, (int64_t)((1ull << (t->bits - 1)) - 1))
+                   : DivergentWrap(t, (int64_t)(1ull << (t->bits - 1)));
+    return max ? DivergentWrap(t, -1) : 0;
+}
+
+/* The host's 24 fields of item j, lane l of a sub-group of `size` items
+   whose first item is `base`; kernel `type` (null for d_votes). */
+static void DivergentExpected(const DivergentType* t, size_t base, size_t l, size_t size, double* e)
+{
+    for (int f = 0; f < 24; ++f)
+        e[f] = 0;
+    if (l % 3 == 0)
+        return;
+    e[23] = 1;
+    int64_t sum = 0, prod = 1, scanIn = 0, scanEx = 0, prodIn = 1, prodEx = 1;
+    int64_t lo = INT64_MAX, hi = INT64_MIN, exMax = INT64_MIN, inMin = INT64_MAX, exMin = INT64_MAX;
+    int64_t andAll = -1, orAll = 0, xorAll = 0, xorIn = 0, orEx = 0, andEx = -1, andIn = -1;
+    int allLow = 1, anyTwo = 0, allNonZero = 1, orTwo = 0, xorOne = 0, scanOrTwo = 0, scanAndEx = 1,
+        scanXorOne = 0;
+    uint64_t ballot = 0;
+    int64_t first = -1, atOne = -1;
+    int allEqual = 1;
+    for (size_t k = 0; k < size; ++k)
+    {
+        if (k % 3 == 0)
+            continue;
+        const size_t j = base + k;
+        const int64_t v = (int64_t)((j * 5 + j / 4) % 3), m = 1 + (j % 13 == 2);
+        if (first < 0)
+            first = v;
+        else if (v != first)
+            allEqual = 0;
+        if (k == 1)
+            atOne = v;
+        sum += v, prod *= m;
+        lo = v < lo ? v : lo, hi = v > hi ? v : hi;
+        andAll &= v, orAll |= v, xorAll ^= v;
+        allLow &= v < 2, anyTwo |= v == 2, allNonZero &= v != 0, orTwo |= v == 2, xorOne ^= v == 1;
+        if (v == 1 || k == 1)
+            ballot |= 1ull << k;
+        if (k < l)
+        {
+            scanEx += v, prodEx *= m, exMax = v > exMax ? v : exMax, exMin = v < exMin ? v : exMin;
+            orEx |= v, andEx &= v, scanAndEx &= v != 0;
+        }
+        if (k <= l)
+        {
+            scanIn += v, prodIn *= m, inMin = v < inMin ? v : inMin, xorIn ^= v, andIn &= v;
+            scanOrTwo |= v == 2, scanXorOne ^= v == 1;
+        }
+    }
+    if (!t)
+    {
+        e[0] = allLow, e[1] = anyTwo, e[2] = allNonZero, e[3] = orTwo, e[4] = xorOne;
+        e[5] = scanOrTwo, e[6] = scanAndEx, e[7] = scanXorOne;
+        e[8] = (double)(uint32_t)ballot, e[9] = (double)(uint32_t)(ballot >> 32);
+        int count = 0, inclusive = 0, exclusive = 0, lsb = -1, msb = -1;
+        for (size_t k = 0; k < 64; ++k)
+            if (ballot >> k & 1)
+            {
+                ++count;
+                inclusive += k <= l, exclusive += k < l;
+                lsb = lsb < 0 ? (int)k : lsb, msb = (int)k;
+            }
+        e[10] = count, e[11] = inclusive, e[12] = exclusive, e[13] = lsb, e[14] = msb;
+        e[16] = (double)(ballot >> l & 1), e[17] = l == 1;
+        return;
+    }
+    e[0] = DivergentWrap(t, sum), e[1] = DivergentWrap(t, lo), e[2] = DivergentWrap(t, hi);
+    e[3] = DivergentWrap(t, prod), e[4] = DivergentWrap(t, scanIn), e[5] = DivergentWrap(t, scanEx);
+    e[6] = DivergentWrap(t, inMin);
+    e[7] = exMax == INT64_MIN ? DivergentLimit(t, 0) : DivergentWrap(t, exMax);
+    e[8] = DivergentWrap(t, prodIn), e[9] = DivergentWrap(t, first);
+    e[10] = t->broadcast ? DivergentWrap(t, atOne) : 0;
+    e[11] = allEqual, e[12] = 1;
+    e[13] = exMin == INT64_MAX ? DivergentLimit(t, 1) : DivergentWrap(t, exMin);
+    e[14] = DivergentWrap(t, prodEx);
+    if (!t->bitwise)
+        return;
+    e[15] = DivergentWrap(t, andAll), e[16] = DivergentWrap(t, orAll), e[17] = DivergentWrap(t, xorAll);
+    e[18] = DivergentWrap(t, xorIn), e[19] = DivergentWrap(t, orEx), e[20] = DivergentWrap(t, andEx);
+    e[21] = DivergentWrap(t, andIn);
+}
+
+/* The families at the tier's size and at required sizes 8, 32 and 64, in
+   sub-groups of every length from 1 to the size and in groups that leave a
+   partial one. */
+static void DivergentFamilies(void)
+{
+    static const DivergentType types[] = {
+        {"d_char", 1, 1, 0, 8, 1},    {"d_uchar", 1, 1, 0, 8, 0},   {"d_short", 1, 1, 0, 16, 1},
+        {"d_ushort", 1, 1, 0, 16, 0}, {"d_int", 1, 1, 0, 32, 1},    {"d_uint", 1, 1, 0, 32, 0},
+        {"d_long", 1, 0, 0, 64, 1},   {"d_ulong", 1, 0, 0, 64, 0},  {"d_float", 0, 1, 1, 32, 1},
+        {"d_double", 0, 1, 1, 64, 1}, {"d_half", 0, 1, 1, 16, 1},   {"d_votes", 0, 0, 0, 32, 1},
+    };
+    static const Geometry geometries[] = {
+        {1, {1}, {1}, {0}},    {1, {7}, {7}, {0}},    {1, {9}, {9}, {3}},     {1, {64}, {64}, {0}},
+        {1, {37}, {8}, {5}},   {1, {100}, {36}, {0}}, {1, {192}, {64}, {0}}, {1, {130}, {65}, {2}},
+    };
+    static const unsigned required[] = {0, 8, 32, 64};
+    for (size_t r = 0; r < sizeof(required) / sizeof(required[0]); ++r)
+    {
+        char options[64];
+        if (required[r])
+            snprintf(options, sizeof(options), "-cl-std=CL3.0 -DREQD=%u", required[r]);
+        else
+            snprintf(options, sizeof(options), "-cl-std=CL3.0");
+        cl_program program = Build(kDivergentFamilies, options, 1);
+        if (!program)
+            continue;
+        for (size_t t = 0; t < sizeof(types) / sizeof(types[0]); ++t)
+        {
+            const DivergentType* type = strcmp(types[t].name, "d_votes") ? &types[t] : NULL;
+            cl_kernel kernel = KernelOf(program, types[t].name);
+            for (size_t k = 0; k < sizeof(geometries) / sizeof(geometries[0]); ++k)
+            {
+                const Geometry* g = &geometries[k];
+                size_t s = 0;
+                CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                                 sizeof(size_t), g->local, sizeof(s), &s, NULL));
+                if (required[r] && s != required[r])
+                    FAIL("%s with \"%s\": sub-group size %zu", types[t].name, options, s);
+                if (s == 0 || s > 64)
+                    continue;
+                double* got = Run(kernel, g, 24, NULL, NULL);
+                for (size_t j = 0; j < g->global[0]; ++j)
+                {
+                    const size_t c[3] = {j, 0, 0};
+                    const SubGroup sg = Model(g, c, s, 0);
+                    double want[24];
+                    DivergentExpected(type, j - sg.localId, sg.localId, sg.size, want);
+                    for (int f = 0; f < 24; ++f)
+                        if (!(got[j * 24 + f] == want[f]))
+                        {
+                            FAIL("%s with \"%s\", global %zu local %zu: item %zu field %d gives %g, model %g",
+                                 types[t].name, options, g->global[0], g->local[0], j, f, got[j * 24 + f],
+                                 want[f]);
+                            break;
+                        }
+                }
+                free(got);
+            }
+            clReleaseKernel(kernel);
+        }
+        clReleaseProgram(program);
+    }
+}
+
 /* With emulation switched off a sub-group kernel runs only as its vector
    clones: it builds and computes where the vectoriser takes it, and is
    refused where it stays scalar. */
@@ -1785,7 +2042,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|off|mode1|mode2|linear|threads\n", argv[0]);
+        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|divergent|off|mode1|mode2|linear|threads\n", argv[0]);
         return 2;
     }
     if (!ZemyxHostRunsForcedTier())
@@ -1809,6 +2066,8 @@ int main(int argc, char** argv)
         Refused();
         Divergent();
     }
+    else if (strcmp(argv[2], "divergent") == 0)
+        DivergentFamilies();
     else if (strcmp(argv[2], "off") == 0)
         EmulationOff();
     else if (strcmp(argv[2], "mode1") == 0)
