@@ -1697,12 +1697,16 @@ static const char* kDivergentFamilies =
     "  o[19] = (double)sub_group_non_uniform_scan_exclusive_or(v);\\\n"
     "  o[20] = (double)sub_group_non_uniform_scan_exclusive_and(v);\\\n"
     "  o[21] = (double)sub_group_non_uniform_scan_inclusive_and(v);\n"
-    "#define BROADCAST o[10] = (double)sub_group_non_uniform_broadcast(v, 1u);\n"
+    "#define BROADCAST\\\n"
+    "  o[10] = (double)sub_group_non_uniform_broadcast(v, 1u);\\\n"
+    "  o[22] = (double)sub_group_non_uniform_broadcast(v, last);\n"
     "#define FAMILY(T, NAME, MORE)\\\n"
     "kernel ATTR void NAME(global double* out) {\\\n"
     "  size_t j = get_global_id(0) - get_global_offset(0);\\\n"
     "  global double* o = out + j * 24;\\\n"
     "  T v = (T)((j * 5 + j / 4) % 3), m = (T)(1 + (j % 13 == 2));\\\n"
+    "  uint last = get_sub_group_size() - 1;\\\n"
+    "  last -= last % 3 == 0;\\\n"
     "  if (get_sub_group_local_id() % 3 != 0) {\\\n"
     "    ARITHMETIC(T) MORE\\\n"
     "    o[23] = 1;\\\n"
@@ -1711,7 +1715,7 @@ static const char* kDivergentFamilies =
     "FAMILY(char, d_char, BITWISE BROADCAST) FAMILY(uchar, d_uchar, BITWISE BROADCAST)\n"
     "FAMILY(short, d_short, BITWISE BROADCAST) FAMILY(ushort, d_ushort, BITWISE BROADCAST)\n"
     "FAMILY(int, d_int, BITWISE BROADCAST) FAMILY(uint, d_uint, BITWISE BROADCAST)\n"
-    "FAMILY(long, d_long, BITWISE) FAMILY(ulong, d_ulong, BITWISE)\n"
+    "FAMILY(long, d_long, BITWISE BROADCAST) FAMILY(ulong, d_ulong, BITWISE BROADCAST)\n"
     "FAMILY(float, d_float, BROADCAST) FAMILY(double, d_double, BROADCAST) FAMILY(half, d_half, BROADCAST)\n"
     /* Votes, logical operations and ballots under the same condition. */
     "kernel ATTR void d_votes(global double* out) {\n"
@@ -1737,6 +1741,9 @@ static const char* kDivergentFamilies =
     "    o[14] = (int)sub_group_ballot_find_msb(b);\n"
     "    o[16] = sub_group_inverse_ballot(b);\n"
     "    o[17] = sub_group_elect();\n"
+    /* A broadcast's uniform value in scalar arithmetic, beside a value
+       every lane holds. */
+    "    o[18] = sub_group_non_uniform_broadcast(v, 1u) * 100 + sub_group_broadcast_first(v);\n"
     "    o[23] = 1;\n"
     "  }\n"
     "}\n";
@@ -1746,8 +1753,6 @@ typedef struct
 {
     const char* name;
     int bitwise;
-    /* Whether it broadcasts lane 1's value. */
-    int broadcast;
     int isFloat;
     int bits;
     int isSigned;
@@ -1790,7 +1795,9 @@ static void DivergentExpected(const DivergentType* t, size_t base, size_t l, siz
     int allLow = 1, anyTwo = 0, allNonZero = 1, orTwo = 0, xorOne = 0, scanOrTwo = 0, scanAndEx = 1,
         scanXorOne = 0;
     uint64_t ballot = 0;
-    int64_t first = -1, atOne = -1;
+    int64_t first = -1, atOne = -1, atLast = -1;
+    /* The broadcast's second source: the last active lane. */
+    const size_t last = size - 1 - ((size - 1) % 3 == 0);
     int allEqual = 1;
     for (size_t k = 0; k < size; ++k)
     {
@@ -1804,6 +1811,8 @@ static void DivergentExpected(const DivergentType* t, size_t base, size_t l, siz
             allEqual = 0;
         if (k == 1)
             atOne = v;
+        if (k == last)
+            atLast = v;
         sum += v, prod *= m;
         lo = v < lo ? v : lo, hi = v > hi ? v : hi;
         andAll &= v, orAll |= v, xorAll ^= v;
@@ -1835,15 +1844,15 @@ static void DivergentExpected(const DivergentType* t, size_t base, size_t l, siz
                 lsb = lsb < 0 ? (int)k : lsb, msb = (int)k;
             }
         e[10] = count, e[11] = inclusive, e[12] = exclusive, e[13] = lsb, e[14] = msb;
-        e[16] = (double)(ballot >> l & 1), e[17] = l == 1;
+        e[16] = (double)(ballot >> l & 1), e[17] = l == 1, e[18] = (double)(atOne * 100 + first);
         return;
     }
     e[0] = DivergentWrap(t, sum), e[1] = DivergentWrap(t, lo), e[2] = DivergentWrap(t, hi);
     e[3] = DivergentWrap(t, prod), e[4] = DivergentWrap(t, scanIn), e[5] = DivergentWrap(t, scanEx);
     e[6] = DivergentWrap(t, inMin);
     e[7] = exMax == INT64_MIN ? DivergentLimit(t, 0) : DivergentWrap(t, exMax);
-    e[8] = DivergentWrap(t, prodIn), e[9] = DivergentWrap(t, first);
-    e[10] = t->broadcast ? DivergentWrap(t, atOne) : 0;
+    e[8] = DivergentWrap(t, prodIn), e[9] = DivergentWrap(t, first), e[10] = DivergentWrap(t, atOne);
+    e[22] = DivergentWrap(t, atLast);
     e[11] = allEqual, e[12] = 1;
     e[13] = exMin == INT64_MAX ? DivergentLimit(t, 1) : DivergentWrap(t, exMin);
     e[14] = DivergentWrap(t, prodEx);
@@ -1860,10 +1869,10 @@ static void DivergentExpected(const DivergentType* t, size_t base, size_t l, siz
 static void DivergentFamilies(void)
 {
     static const DivergentType types[] = {
-        {"d_char", 1, 1, 0, 8, 1},    {"d_uchar", 1, 1, 0, 8, 0},   {"d_short", 1, 1, 0, 16, 1},
-        {"d_ushort", 1, 1, 0, 16, 0}, {"d_int", 1, 1, 0, 32, 1},    {"d_uint", 1, 1, 0, 32, 0},
-        {"d_long", 1, 0, 0, 64, 1},   {"d_ulong", 1, 0, 0, 64, 0},  {"d_float", 0, 1, 1, 32, 1},
-        {"d_double", 0, 1, 1, 64, 1}, {"d_half", 0, 1, 1, 16, 1},   {"d_votes", 0, 0, 0, 32, 1},
+        {"d_char", 1, 0, 8, 1},    {"d_uchar", 1, 0, 8, 0},  {"d_short", 1, 0, 16, 1},
+        {"d_ushort", 1, 0, 16, 0}, {"d_int", 1, 0, 32, 1},  {"d_uint", 1, 0, 32, 0},
+        {"d_long", 1, 0, 64, 1},  {"d_ulong", 1, 0, 64, 0}, {"d_float", 0, 1, 32, 1},
+        {"d_double", 0, 1, 64, 1}, {"d_half", 0, 1, 16, 1}, {"d_votes", 0, 0, 32, 1},
     };
     static const Geometry geometries[] = {
         {1, {1}, {1}, {0}},    {1, {7}, {7}, {0}},    {1, {9}, {9}, {3}},     {1, {64}, {64}, {0}},

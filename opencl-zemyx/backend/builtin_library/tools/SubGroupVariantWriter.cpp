@@ -798,8 +798,13 @@ private:
                << "  %in2 = alloca " << v << "\n  store " << v << " " << (two ? "%y" : "%x") << ", ptr %in2\n"
                << "  %out = alloca " << v << "\n  store " << v << " %x, ptr %out\n"
                << "  br label %loop\nloop:\n  %l = phi i32 [ 0, %entry ], [ %l1, %latch ]\n"
-               << "  %ml = extractelement " << vmask << " %mask, i32 %l\n  %on = icmp ne i32 %ml, 0\n"
-               << "  br i1 %on, label %body, label %latch\nbody:\n";
+               << "  %ml = extractelement " << vmask << " %mask, i32 %l\n  %on = icmp ne i32 %ml, 0\n";
+        // A broadcast's value is the same for every lane, so the vector code
+        // may read it from any lane, an inactive one too: every lane copies.
+        if (f.kind == Kind::Broadcast)
+            m_body << "  br label %body\nbody:\n";
+        else
+            m_body << "  br i1 %on, label %body, label %latch\nbody:\n";
         if (f.kind == Kind::Broadcast)
             m_body << "  %c = bitcast i32 %c.u to i32\n";
         else
@@ -814,7 +819,10 @@ private:
         case Kind::TwoShuffleDown: m_body << "  %idx = add i32 %l, %c\n"; break;
         default: m_body << "  %idx = sub i32 %l, %c\n"; break;
         }
-        m_body << "  %inside = icmp ult i32 %idx, %S32\n";
+        if (f.kind == Kind::Broadcast)
+            BroadcastSourceIsActive(vl, "%idx");
+        else
+            m_body << "  %inside = icmp ult i32 %idx, %S32\n";
         if (f.kind == Kind::Broadcast)
             m_body << "  %src = select i1 %inside, i32 %idx, i32 %first\n  %from = bitcast ptr %in to ptr\n";
         else if (f.kind == Kind::TwoShuffleDown)
@@ -843,15 +851,29 @@ private:
                << " %r\n}\n";
     }
 
-    /// A broadcast's lanes all at once: one source lane for every active
-    /// lane (the index, or the first active lane where the index falls
-    /// outside the sub-group), its n elements read once and repeated; an
-    /// inactive lane keeps its own value.
+    /// %inside: whether `index` names a lane of the sub-group, the first %S
+    /// lanes, or an active lane: under a condition the active lanes need
+    /// not be the first ones, so their count alone is no bound.
+    void BroadcastSourceIsActive(unsigned vl, const std::string& index)
+    {
+        std::string bits = Vty(vl, "i1");
+        m_body << "  %counted = icmp ult i32 " << index << ", %S32\n"
+               << "  %inrange = icmp ult i32 " << index << ", " << vl << "\n"
+               << "  %srcon.v = extractelement " << bits << " %mb, i32 " << index << "\n"
+               << "  %srcon = select i1 %inrange, i1 %srcon.v, i1 false\n"
+               << "  %inside = or i1 %counted, %srcon\n";
+    }
+
+    /// A broadcast's lanes all at once: one source lane (the index, or the
+    /// first active lane where the index names none of the sub-group), its n
+    /// elements read once and repeated in every lane, an inactive one too:
+    /// the vector code may read the uniform result from any lane.
     void BroadcastLanes(const ElemType& t, unsigned n, unsigned vl)
     {
         unsigned elems = n * vl;
-        std::string v = Vty(elems, t.ir), vn = Vty(n, t.ir), b = Vty(vl, "i1");
-        m_body << "  %inside = icmp ult i32 %c.u, %S32\n  %src = select i1 %inside, i32 %c.u, i32 %first\n";
+        std::string v = Vty(elems, t.ir), vn = Vty(n, t.ir);
+        BroadcastSourceIsActive(vl, "%c.u");
+        m_body << "  %src = select i1 %inside, i32 %c.u, i32 %first\n";
         if (n > 1)
             m_body << "  %base = mul i32 %src, " << n << "\n";
         std::string lane = "poison";
@@ -869,17 +891,9 @@ private:
                    << "\n";
             lane = "%l" + ks;
         }
-        std::string on = "%mb";
-        if (n > 1)
-        {
-            m_body << "  %mb.e = shufflevector " << b << " %mb, " << b << " poison, " << Vty(elems, "i32") << " "
-                   << LaneOfElement(elems, n) << "\n";
-            on = "%mb.e";
-        }
         m_body << "  %all = shufflevector " << vn << " " << lane << ", " << vn << " poison, " << Vty(elems, "i32")
                << " " << ConstVector(elems, "i32", [n](unsigned e) { return std::to_string(e % n); }) << "\n"
-               << "  %r = select " << Vty(elems, "i1") << " " << on << ", " << v << " %all, " << v << " %x\n"
-               << "  ret " << v << " %r\n}\n";
+               << "  ret " << v << " %all\n}\n";
     }
 
     /// LaneCopy's lanes all at once: the source lane of every lane as one
