@@ -93,13 +93,15 @@ struct CGVisitor::Impl {
   using IVTermKey = std::tuple<unsigned, unsigned, int64_t, Type *>;
   SmallVector<std::map<IVTermKey, Value *>, 10> HoistedIVTerms;
   /// The header labels of the unknown loops being lowered, with the loop,
-  /// the IV slot a jump back to the header steps, its no-signed-wrap flag
-  /// and the loop's metadata for the jump.
+  /// the IV slot a jump back to the header steps, its no-signed-wrap flag,
+  /// the loop's metadata for the jump and, while the bottom test is lowered,
+  /// the stepped IV made in front of it.
   struct UnknownLoopHeader {
     HLLoop *Loop;
     AllocaInst *Slot;
     bool NSW;
     MDNode *LoopID;
+    Value *Next = nullptr;
   };
   DenseMap<HLLabel *, UnknownLoopHeader> UnknownLoopHeaders;
   /// The reference being lowered: its blob references give the levels at
@@ -893,9 +895,7 @@ struct CGVisitor::Impl {
       return;
     }
     const UnknownLoopHeader &H = Header->second;
-    Value *IV = Builder.CreateLoad(H.Slot->getAllocatedType(), H.Slot);
-    Value *Next = Builder.CreateAdd(IV, ConstantInt::get(IV->getType(), 1), "nextivloop",
-                                    /*HasNUW=*/false, H.NSW);
+    Value *Next = H.Next ? H.Next : stepUnknownLoopIV(H);
     Builder.CreateStore(Next, H.Slot);
     BranchInst *Back = Builder.CreateBr(getBBlockForLabel(L));
     if (H.LoopID)
@@ -1026,6 +1026,14 @@ struct CGVisitor::Impl {
       Builder.CreateNoAliasScopeDeclaration(ScopeList);
   }
 
+  /// The unknown loop's IV plus one, named like a counted loop's.
+  Value *stepUnknownLoopIV(const UnknownLoopHeader &H) {
+    Value *IV = Builder.CreateLoad(H.Slot->getAllocatedType(), H.Slot);
+    return Builder.CreateAdd(IV, ConstantInt::get(IV->getType(), 1),
+                             "nextivloop." + std::to_string(H.Loop->getNumber()),
+                             /*HasNUW=*/H.NSW, H.NSW);
+  }
+
   void visitUnknownLoop(HLLoop *L) {
     if (L->getSIMDEntryIntrinsic() || L->hasZtt() || L->hasPreheader() || L->hasPostexit() ||
         L->child_begin() == L->child_end())
@@ -1043,7 +1051,20 @@ struct CGVisitor::Impl {
     HoistedIVTerms.emplace_back();
     MDNode *LoopID = loopIDWithReport(L);
     UnknownLoopHeaders[HeaderLabel] = {L, Slot, L->isNSW(), LoopID};
-    visitList(L->child_begin(), L->child_end());
+    // The IV is stepped in front of the bottom test and only stored on its
+    // back edge, which then holds no code of its own: once the slots are
+    // promoted the back edge leaves the block that tests for the exit, as
+    // in a rotated loop.
+    HLIf *Bottom = L->getBottomTest();
+    visitList(L->child_begin(), Bottom ? Bottom->getIterator() : L->child_end());
+    if (Bottom && !Refused) {
+      if (blockHasTerminator())
+        placeAtEnd(createBlock("", true));
+      Builder.SetCurrentDebugLocation(L->getCmpTestDebugLoc());
+      UnknownLoopHeader &H = UnknownLoopHeaders[HeaderLabel];
+      H.Next = stepUnknownLoopIV(H);
+      visitNode(Bottom);
+    }
     UnknownLoopHeaders.erase(HeaderLabel);
     if (Refused)
       return;
