@@ -985,9 +985,6 @@ struct CGVisitor::Impl {
     placeAtEnd(End);
   }
 
-  /// A do-while loop: the IV starts at 0 before the header label, which
-  /// starts the body; every jump back to the label steps the IV; the loop
-  /// ends where its body falls through.
   /// The induction slot of the loop `L` at nesting level `Level` ("i<level>.i<bits>"),
   /// pushed with the loop's signedness.
   AllocaInst *enterLoopSlot(HLLoop *L, unsigned Level, Type *IVTy) {
@@ -1034,6 +1031,9 @@ struct CGVisitor::Impl {
                              /*HasNUW=*/H.NSW, H.NSW);
   }
 
+  /// A do-while loop: the IV starts at 0 before the header label, which
+  /// starts the body; every jump back to the label steps the IV; the loop
+  /// ends where its body falls through.
   void visitUnknownLoop(HLLoop *L) {
     if (L->getSIMDEntryIntrinsic() || L->hasZtt() || L->hasPreheader() || L->hasPostexit() ||
         L->child_begin() == L->child_end())
