@@ -65,6 +65,15 @@ struct Device
         return error == CL_SUCCESS;
     }
 
+    /// Open, or a failed check saying there is no device.
+    bool OpenOrFail()
+    {
+        if (Open())
+            return true;
+        Check(false, "no OpenCL CPU device");
+        return false;
+    }
+
     ~Device()
     {
         if (queue)

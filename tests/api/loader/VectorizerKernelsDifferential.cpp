@@ -1051,11 +1051,8 @@ std::string RunFloatCarry(Device& device)
 std::string RunKernels(size_t maxItems, std::string* log)
 {
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return {};
-    }
     cl_program program =
         device.Build(std::string(kSource) + BenchSupport::kPrivateAccumulatorSource);
     if (!program)
@@ -1473,11 +1470,8 @@ int RunPairs(int width, const std::vector<std::string>& widened)
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = device.Build(kPairSource);
     if (!program)
         return 1;
@@ -1561,11 +1555,8 @@ uint32_t DivisionReference(const std::string& name, uint32_t x, uint32_t y)
 int RunDivisions(bool buildOnly)
 {
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = device.Build(kDivisionSource);
     if (!program)
         return 1;
@@ -1739,11 +1730,8 @@ int RunIndirect(const std::string& folder)
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = BuildBinary(device, folder + "/spir12_indirect_calls.bc");
     if (!program)
         return 1;
@@ -2191,11 +2179,8 @@ int RunEdges()
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = device.Build(kEdgeSource);
     if (!program)
         return 1;
@@ -2371,11 +2356,8 @@ int RunHelpers()
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = device.Build(kHelperSource);
     if (!program)
         return 1;
@@ -2618,11 +2600,8 @@ int RunImages()
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = device.Build(kImageSource);
     if (!program)
         return 1;
@@ -2905,11 +2884,8 @@ int RunHostileIndirect(const std::string& folder, size_t width)
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = BuildBinary(device, folder + "/spir12_indirect_hostile.bc");
     if (!program)
         return 1;
@@ -3090,11 +3066,8 @@ int RunHostileMath()
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = device.Build(kHostileMathSource);
     if (!program)
         return 1;
@@ -3330,11 +3303,8 @@ int RunHalfChains(bool promoted)
     if (!ZemyxHostRunsForcedTier())
         return ZEMYX_SKIP_STATUS;
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = device.Build(kHalfChainSource);
     if (!program)
         return 1;
@@ -3522,11 +3492,8 @@ const char* const kSinCosLanesResults = "--- sincos lanes\n";
 int RunSinCosLanes()
 {
     Device device;
-    if (!device.Open())
-    {
-        Check(false, "no OpenCL CPU device");
+    if (!device.OpenOrFail())
         return 1;
-    }
     cl_program program = device.Build(kSinCosLanesSource);
     if (!program)
         return 1;
