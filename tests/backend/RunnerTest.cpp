@@ -699,6 +699,66 @@ TEST(Runner, AGroupHandedAnotherThreadsChunkRecordUsesItsOwnThreads) {
   EXPECT_EQ(block, ownBlock);
 }
 
+TEST(Runner, AChunkRecordOutlivesTheThreadThatFilledIt) {
+  // A group suspended at a device barrier may go on after the thread that
+  // began its chunk ended; a thread made later may even have that thread's
+  // own pointer. The chunk's groups must run on the state of the thread they
+  // are on, a state nobody else uses meanwhile.
+  auto exits = MakeRunnerKernel("exits", {pointerAt(0)});
+  auto* properties = new KernelProperties();
+  properties->SetPrivateMemorySize(size_t(32) << 20);
+  auto heap = MakeRunnerKernel("heap", {pointerAt(0)}, properties);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<int32_t> out(4, 0);
+    ArgumentBuffer exitsBuffer(*exits);
+    exitsBuffer.Set(0, out.data());
+    exitsBuffer.SetRange({4}, {1});
+    exits->PrepareKernelArguments(exitsBuffer.Data(), nullptr, 0, 1, false);
+    uint64_t block = 0;
+    ArgumentBuffer heapBuffer(*heap);
+    heapBuffer.Set(0, &block);
+    heapBuffer.SetRange({1}, {1});
+    heap->PrepareKernelArguments(heapBuffer.Data(), nullptr, 0, 1, false);
+    const size_t first[3] = {0, 0, 0};
+    State exitsChunk, heapChunk;
+    uint64_t fillersBlock = 0;
+    std::thread([&] {
+      exits->PrepareThreadState(exitsChunk);
+      heap->PrepareThreadState(heapChunk);
+      EXPECT_EQ(heap->RunGroup(heapBuffer.Data(), first, nullptr, &heapChunk), CL_DEV_SUCCESS);
+      fillersBlock = block;
+      heap->RestoreThreadState(heapChunk);
+      exits->RestoreThreadState(exitsChunk);
+    }).join();
+    ASSERT_NE(fillersBlock, 0u);
+    std::vector<cl_dev_err_code> results;
+    std::atomic<int> otherUsers{0};
+    std::thread([&] {
+      for (size_t g = 0; g < 4; ++g) {
+        const size_t id[3] = {g, 0, 0};
+        results.push_back(exits->RunGroup(exitsBuffer.Data(), id, nullptr, &exitsChunk));
+      }
+      results.push_back(heap->RunGroup(heapBuffer.Data(), first, nullptr, &heapChunk));
+      const uint64_t mine = block;
+      // Another thread alive beside this one never gets this one's block.
+      std::thread([&] {
+        uint64_t theirs = 0;
+        ArgumentBuffer buffer(*heap);
+        buffer.Set(0, &theirs);
+        buffer.SetRange({1}, {1});
+        heap->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
+        EXPECT_EQ(heap->RunGroup(buffer.Data(), first, nullptr, &heapChunk), CL_DEV_SUCCESS);
+        if (theirs == mine)
+          otherUsers.fetch_add(1);
+      }).join();
+    }).join();
+    EXPECT_EQ(results, (std::vector<cl_dev_err_code>(5, CL_DEV_SUCCESS)));
+    EXPECT_EQ(out, (std::vector<int32_t>{2, 1, 2, 2})) << "group 1's exit ended it on its own thread";
+    EXPECT_EQ(otherUsers.load(), 0);
+  }
+}
+
 // The library's address-space casts and get_fence, linked into a kernel by
 // the compiler, read the ranges its group's runner published.
 const char* const kAddressSpaceKernels = R"(

@@ -101,17 +101,65 @@ struct ThreadGroupState {
   /// itself; found at the thread's first group.
   GroupExitSlot exit;
 };
-thread_local ThreadGroupState t_group;
+
+/// A worker's state outlives the worker: a group that began on it may end on
+/// another after it exited, and a chunk's record names the worker that filled
+/// it, so each is read through a pointer that stays valid. As a thread ends
+/// its state is owned by no thread (its thread field 0) until another takes
+/// it; only the owner ever matches its thread field.
+struct ThreadGroupStatePool {
+  std::mutex lock;
+  std::vector<ThreadGroupState*> idle;
+};
+ThreadGroupStatePool& statePool() {
+  // Never destroyed: threads may end after static destruction began.
+  static ThreadGroupStatePool* pool = new ThreadGroupStatePool;
+  return *pool;
+}
+
+struct ThreadGroupStateOwner {
+  ThreadGroupState* state = nullptr;
+  ~ThreadGroupStateOwner() {
+    if (!state)
+      return;
+    __atomic_store_n(&state->exit.thread, uintptr_t(0), __ATOMIC_RELEASE);
+    ThreadGroupStatePool& pool = statePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.idle.push_back(state);
+  }
+};
+thread_local ThreadGroupStateOwner t_group;
 
 /// The calling worker's state. Neither inlined nor analysed across calls: a
 /// group may suspend on one worker and resume on another, and a thread-local
 /// address computed before the entry must not be reused after it (a call the
 /// compiler took for constant would be merged with the first).
 __attribute__((noipa)) ThreadGroupState* currentThreadGroupState() {
-  ThreadGroupState* state = &t_group;
-  if (state->exit.current == nullptr)
-    state->exit = currentGroupExitSlot();
+  ThreadGroupState*& state = t_group.state;
+  if (state == nullptr) {
+    ThreadGroupStatePool& pool = statePool();
+    {
+      std::lock_guard<std::mutex> guard(pool.lock);
+      if (!pool.idle.empty()) {
+        state = pool.idle.back();
+        pool.idle.pop_back();
+      }
+    }
+    if (state == nullptr)
+      state = new ThreadGroupState;
+    // A state taken over keeps its block (a busy one is never reused: the
+    // state field says so) but not its stack size.
+    state->stackSize = 0;
+    const GroupExitSlot slot = currentGroupExitSlot();
+    state->exit.current = slot.current;
+    __atomic_store_n(&state->exit.thread, slot.thread, __ATOMIC_RELEASE);
+  }
   return state;
+}
+
+/// Whether `state` is the calling thread's own.
+bool ownedByThisThread(const ThreadGroupState& state) {
+  return __atomic_load_n(&state.exit.thread, __ATOMIC_ACQUIRE) == currentThreadPointer();
 }
 
 /// The calling worker's state, from the chunk's record where the group runs
@@ -119,7 +167,7 @@ __attribute__((noipa)) ThreadGroupState* currentThreadGroupState() {
 ThreadGroupState* groupThreadState(const ICLDevBackendKernelRunner::ICLDevExecutionState* chunk) {
   if (chunk && chunk->runnerThread) {
     auto* state = static_cast<ThreadGroupState*>(chunk->runnerThread);
-    if (state->exit.thread == currentThreadPointer())
+    if (ownedByThisThread(*state))
       return state;
   }
   return currentThreadGroupState();
@@ -128,7 +176,7 @@ ThreadGroupState* groupThreadState(const ICLDevBackendKernelRunner::ICLDevExecut
 /// The calling worker's state after a group that began on the worker of
 /// `before`.
 ThreadGroupState* threadStateAfterGroup(ThreadGroupState* before) {
-  return before->exit.thread == currentThreadPointer() ? before : currentThreadGroupState();
+  return ownedByThisThread(*before) ? before : currentThreadGroupState();
 }
 
 /// Gives `block` room for `size` bytes after 128-byte alignment; under the

@@ -94,7 +94,9 @@ GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, GroupEntry ent
                                        const void* argumentBuffer, const size_t* groupRecord,
                                        void* runtimeHandle, const GroupMemoryRanges* ranges)
 {
-    if (slot.current == nullptr || slot.thread != currentThreadPointer())
+    // The slot may be another thread's (a chunk's record, a group that
+    // resumed elsewhere): its thread field is read as its owner changes it.
+    if (slot.current == nullptr || __atomic_load_n(&slot.thread, __ATOMIC_ACQUIRE) != currentThreadPointer())
     {
         EntryCall call{entry, argumentBuffer, groupRecord, runtimeHandle};
         return runGroupWithExitContext(&callGroupEntry, &call, ranges);
@@ -118,7 +120,7 @@ GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, GroupEntry ent
         result = 1;
     }
     // The group may have resumed on another thread.
-    if (slot.thread == currentThreadPointer())
+    if (__atomic_load_n(&slot.thread, __ATOMIC_ACQUIRE) == currentThreadPointer())
         *slot.current = outer;
     else
         setCurrentGroupExitContext(outer);
