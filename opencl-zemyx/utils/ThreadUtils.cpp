@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <linux/ioctl.h>
 #include <pthread.h>
+#include <sys/auxv.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -314,7 +317,18 @@ ThreadStackBounds clStackBoundsAt(uintptr_t address)
     // unmapped and another mapped over part of it with a higher low end (a
     // scheduler's arena ended and a new one made its stacks), and checking an
     // entry takes the same one query the cache would save.
-    return clMappingAt(address);
+    ThreadStackBounds found = clMappingAt(address);
+    // The process's first thread: its stack grows down as it is used, so the
+    // mapping is only the part touched so far, while that thread itself sees
+    // the whole of its limit. The kernel keeps the limit below the stack's top
+    // free of other mappings. The first thread's stack holds the words the
+    // kernel gave the process at its start.
+    const uintptr_t start = static_cast<uintptr_t>(getauxval(AT_RANDOM));
+    rlimit limit{};
+    if (start != 0 && found.Holds(start) && getrlimit(RLIMIT_STACK, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < found.high)
+        found.low = std::min(found.low, static_cast<uintptr_t>(found.high - limit.rlim_cur));
+    return found;
 }
 
 int clMyParentThreadId() { return static_cast<int>(getpid()); }

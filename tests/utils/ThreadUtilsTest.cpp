@@ -234,3 +234,20 @@ TEST(MappingsFile, AForkedChildNeitherHoldsNorAsksItsParentsFile)
     EXPECT_FALSE(failures & 4) << "the child found a page only its parent has";
     EXPECT_EQ(DescriptorsNaming(parents).size(), 1u) << "the parent's file stays the parent's";
 }
+
+// A group that ran on the process's first thread may go on, after a barrier
+// wait, on another thread: that thread must find the first thread's stack as
+// large as the first thread itself sees it, not only the part the kernel has
+// mapped so far (that stack grows down on use).
+TEST(StackBounds, TheFirstThreadsStackLooksTheSameFromAnotherThread)
+{
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const ThreadStackBounds own = clMyStackBounds();
+    ASSERT_TRUE(own.Holds(here)) << "the tests run on the first thread";
+    ThreadStackBounds seen;
+    std::thread other([&] { seen = clStackBoundsAt(here); });
+    other.join();
+    ASSERT_TRUE(seen.Holds(here));
+    EXPECT_GE(seen.high, own.high);
+    EXPECT_EQ(seen.low, own.low) << "found only " << (here - seen.low) << " bytes below the frame";
+}
