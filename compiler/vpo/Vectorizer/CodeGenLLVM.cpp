@@ -889,8 +889,7 @@ static SmallVector<Metadata *, 4> keptLoopProperties(MDNode *LoopID) {
   return Kept;
 }
 
-/// A distinct loop ID of the given properties.
-static MDNode *makeLoopID(LLVMContext &Ctx, ArrayRef<Metadata *> Properties) {
+MDNode *makeLoopID(LLVMContext &Ctx, ArrayRef<Metadata *> Properties) {
   SmallVector<Metadata *, 4> Ops{nullptr};
   Ops.append(Properties.begin(), Properties.end());
   MDNode *ID = MDNode::getDistinct(Ctx, Ops);

@@ -109,6 +109,9 @@ struct VPTransformState {
   SmallDenseMap<const VPBasicBlock *, BasicBlock *, 4> IRBlocks;
 };
 
+/// A distinct loop ID of the given properties.
+MDNode *makeLoopID(LLVMContext &Ctx, ArrayRef<Metadata *> Properties);
+
 class CodeGenLLVM {
 public:
   CodeGenLLVM(Loop *OrigLoop, LLVMContext &Context, PredicatedScalarEvolution &PSE, LoopInfo *LI,

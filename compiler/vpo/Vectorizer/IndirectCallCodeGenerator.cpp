@@ -339,10 +339,7 @@ void IndirectCallCodeGenerator::fillVectorIndirectCallBB(VPCallInstruction *Call
   LLVMContext &Ctx = B.getContext();
   Metadata *Count[] = {MDString::get(Ctx, "llvm.loop.zemyx.loopcount_maximum"),
                        ConstantAsMetadata::get(B.getInt32(std::max(VF, 3u) - 2))};
-  TempMDTuple Self = MDNode::getTemporary(Ctx, {});
-  MDNode *LoopID = MDNode::getDistinct(Ctx, {Self.get(), MDNode::get(Ctx, Count)});
-  LoopID->replaceOperandWith(0, LoopID);
-  Latch->setMetadata(LLVMContext::MD_loop, LoopID);
+  Latch->setMetadata(LLVMContext::MD_loop, makeLoopID(Ctx, {MDNode::get(Ctx, Count)}));
 }
 
 void IndirectCallCodeGenerator::fillIndirectCallLoopExitBB(VPCallInstruction *Call) {
