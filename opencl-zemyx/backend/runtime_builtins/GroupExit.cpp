@@ -42,22 +42,42 @@ __attribute__((noinline)) void setCurrentGroupExitContext(GroupExitContext* cont
     t_currentGroup = context;
 }
 
-GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument,
-                                       const GroupMemoryRanges* ranges)
+namespace
+{
+/// Runs `call` (0 when the group completed) with a group context of its own
+/// current in `*place`, the calling thread's, and the outer one back after
+/// it: through `*place` where the run ends on the thread `*owner` names (no
+/// owner: always looked up), else through a look-up, as the group may have
+/// resumed on another thread.
+template <typename Call>
+GroupRunStatus runInGroupContext(GroupExitContext** place, const uintptr_t* owner, const GroupMemoryRanges* ranges,
+                                 const Call& call)
 {
     GroupExitContext context;
     context.ranges = ranges;
     // Read before the entry, on the thread the run starts on.
-    GroupExitContext* const outer = t_currentGroup;
+    GroupExitContext* const outer = *place;
     if (ZEMYX_GROUP_SETJMP(context.jump) != 0)
     {
         setCurrentGroupExitContext(outer);
         return context.failed ? GroupRunStatus::Failed : GroupRunStatus::Exited;
     }
-    t_currentGroup = &context;
-    int result = entry(argument);
-    setCurrentGroupExitContext(outer);
+    *place = &context;
+    const int result = call();
+    // The slot may be another thread's (a group that resumed elsewhere): its
+    // thread field is read as its owner changes it.
+    if (owner && __atomic_load_n(owner, __ATOMIC_ACQUIRE) == currentThreadPointer())
+        *place = outer;
+    else
+        setCurrentGroupExitContext(outer);
     return result == 0 ? GroupRunStatus::Completed : GroupRunStatus::Failed;
+}
+} // namespace
+
+GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument,
+                                       const GroupMemoryRanges* ranges)
+{
+    return runInGroupContext(&t_currentGroup, nullptr, ranges, [&] { return entry(argument); });
 }
 
 __attribute__((noipa)) GroupExitSlot currentGroupExitSlot()
@@ -94,37 +114,12 @@ GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, GroupEntry ent
                                        const void* argumentBuffer, const size_t* groupRecord,
                                        void* runtimeHandle, const GroupMemoryRanges* ranges)
 {
+    EntryCall call{entry, argumentBuffer, groupRecord, runtimeHandle};
     // The slot may be another thread's (a chunk's record, a group that
     // resumed elsewhere): its thread field is read as its owner changes it.
     if (slot.current == nullptr || __atomic_load_n(&slot.thread, __ATOMIC_ACQUIRE) != currentThreadPointer())
-    {
-        EntryCall call{entry, argumentBuffer, groupRecord, runtimeHandle};
         return runGroupWithExitContext(&callGroupEntry, &call, ranges);
-    }
-    GroupExitContext context;
-    context.ranges = ranges;
-    GroupExitContext* const outer = *slot.current;
-    if (ZEMYX_GROUP_SETJMP(context.jump) != 0)
-    {
-        setCurrentGroupExitContext(outer);
-        return context.failed ? GroupRunStatus::Failed : GroupRunStatus::Exited;
-    }
-    *slot.current = &context;
-    int result = 0;
-    try
-    {
-        entry(argumentBuffer, groupRecord, runtimeHandle);
-    }
-    catch (...)
-    {
-        result = 1;
-    }
-    // The group may have resumed on another thread.
-    if (__atomic_load_n(&slot.thread, __ATOMIC_ACQUIRE) == currentThreadPointer())
-        *slot.current = outer;
-    else
-        setCurrentGroupExitContext(outer);
-    return result == 0 ? GroupRunStatus::Completed : GroupRunStatus::Failed;
+    return runInGroupContext(slot.current, &slot.thread, ranges, [&] { return callGroupEntry(&call); });
 }
 
 void exitCurrentGroup()
