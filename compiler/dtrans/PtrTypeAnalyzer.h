@@ -164,6 +164,11 @@ public:
     unsigned getNumAggregate() const { return Spilled ? Many->AggregateCount : OneAggregate; }
     /// The shared set of two or more types; null for a set held in place.
     const Shared *shared() const { return Spilled ? Many : nullptr; }
+    /// The set's one type (null when empty) or its shared set: tells two
+    /// sets apart.
+    uintptr_t word() const {
+      return Spilled ? reinterpret_cast<uintptr_t>(Many) : reinterpret_cast<uintptr_t>(One);
+    }
 
   private:
     friend class ValueTypeInfo;
@@ -245,6 +250,60 @@ public:
   /// nothing changed, when this record has types or pointees already or
   /// the one-by-one order would differ from a copy.
   bool copyIntoEmpty(const ValueTypeInfo &From);
+  /// What a record holds but its arena: its sets by identity and its
+  /// marks. Only a record whose element-pointee sets are shared can be
+  /// taken: a shared set never changes, so two records with equal
+  /// snapshots hold the same, and a record given a snapshot holds what
+  /// the record it was taken from held then.
+  struct Snapshot {
+    TypeAliasSet Aliases[2];
+    const ElementPointeeSet *Pointees[2] = {nullptr, nullptr};
+    uint32_t Marks = 0;
+    AnalysisState State = NotAnalyzed;
+  };
+  /// The words of a snapshot that tell two records apart (a set held in
+  /// place is its one type or null, any other its shared set), written to
+  /// Out; false when a half's element pointees are this record's own.
+  static constexpr unsigned SnapshotKeyWords = 5;
+  bool snapshotKey(uintptr_t *Out) const {
+    if (OwnsPointees[VAT_Declared] || OwnsPointees[VAT_Usage])
+      return false;
+    Out[0] = Aliases[VAT_Declared].word();
+    Out[1] = Aliases[VAT_Usage].word();
+    Out[2] = reinterpret_cast<uintptr_t>(Pointees[VAT_Declared]);
+    Out[3] = reinterpret_cast<uintptr_t>(Pointees[VAT_Usage]);
+    Out[4] = Marks | uintptr_t(State) << 8;
+    return true;
+  }
+  /// False, and Out unchanged, when a half's element pointees are this
+  /// record's own.
+  bool takeSnapshot(Snapshot &Out) const {
+    if (OwnsPointees[VAT_Declared] || OwnsPointees[VAT_Usage])
+      return false;
+    Out.Aliases[VAT_Declared] = Aliases[VAT_Declared];
+    Out.Aliases[VAT_Usage] = Aliases[VAT_Usage];
+    Out.Pointees[VAT_Declared] = Pointees[VAT_Declared];
+    Out.Pointees[VAT_Usage] = Pointees[VAT_Usage];
+    Out.Marks = Marks;
+    Out.State = State;
+    return true;
+  }
+  /// This record, of the arena the snapshot's sets were made in, becomes
+  /// what the snapshot holds.
+  void restoreSnapshot(const Snapshot &S) {
+    Aliases[VAT_Declared] = S.Aliases[VAT_Declared];
+    Aliases[VAT_Usage] = S.Aliases[VAT_Usage];
+    Pointees[VAT_Declared] = S.Pointees[VAT_Declared];
+    Pointees[VAT_Usage] = S.Pointees[VAT_Usage];
+    OwnsPointees[VAT_Declared] = OwnsPointees[VAT_Usage] = false;
+    Marks = uint8_t(S.Marks);
+    State = S.State;
+  }
+  /// Nothing was ever added to or marked on this record.
+  bool isUntouched() const {
+    return hasNoTypesOrPointees() && !OwnsPointees[VAT_Declared] && !OwnsPointees[VAT_Usage] &&
+           Marks == 0 && State == NotAnalyzed;
+  }
   bool hasNoTypesOrPointees() const {
     return Aliases[VAT_Declared].empty() && Aliases[VAT_Usage].empty() &&
            Pointees[VAT_Declared]->empty() && Pointees[VAT_Usage]->empty();
@@ -266,14 +325,14 @@ public:
     return Aliases[Kind].getNumAggregate();
   }
 
-  bool isUnhandled() const { return Unhandled; }
-  void setUnhandled() { Unhandled = true; }
-  bool dependsOnUnhandled() const { return DependsOnUnhandled; }
-  void setDependsOnUnhandled() { DependsOnUnhandled = true; }
-  bool hasUnresolvedByteFlattenedGEP() const { return UnresolvedByteFlattenedGEP; }
-  void setUnresolvedByteFlattenedGEP() { UnresolvedByteFlattenedGEP = true; }
-  bool isPartialPointerUse() const { return PartialPointerUse; }
-  void setPartialPointerUse() { PartialPointerUse = true; }
+  bool isUnhandled() const { return Marks & M_Unhandled; }
+  void setUnhandled() { Marks |= M_Unhandled; }
+  bool dependsOnUnhandled() const { return Marks & M_DependsOnUnhandled; }
+  void setDependsOnUnhandled() { Marks |= M_DependsOnUnhandled; }
+  bool hasUnresolvedByteFlattenedGEP() const { return Marks & M_UnresolvedByteFlattenedGEP; }
+  void setUnresolvedByteFlattenedGEP() { Marks |= M_UnresolvedByteFlattenedGEP; }
+  bool isPartialPointerUse() const { return Marks & M_PartialPointerUse; }
+  void setPartialPointerUse() { Marks |= M_PartialPointerUse; }
   AnalysisState getAnalysisState() const { return State; }
   void setAnalysisState(AnalysisState S) { State = S; }
 
@@ -287,6 +346,12 @@ private:
   /// The half gets Src's half SrcHalf: the same set, or a copy of one Src owns.
   void adoptPointees(ValueAnalysisType Half, const ValueTypeInfo &Src, ValueAnalysisType SrcHalf);
   RecordArena &arena();
+  enum MarkBits : uint8_t {
+    M_Unhandled = 1,
+    M_DependsOnUnhandled = 2,
+    M_UnresolvedByteFlattenedGEP = 4,
+    M_PartialPointerUse = 8,
+  };
 
   static const ElementPointeeSet NoPointees;
 
@@ -298,10 +363,8 @@ private:
   /// The half's element-pointee set is this record's alone and grows in
   /// place: a set this large is seldom shared.
   bool OwnsPointees[2] = {false, false};
-  bool Unhandled = false;
-  bool DependsOnUnhandled = false;
-  bool UnresolvedByteFlattenedGEP = false;
-  bool PartialPointerUse = false;
+  /// The four flags, as MarkBits.
+  uint8_t Marks = 0;
   AnalysisState State = NotAnalyzed;
 };
 

@@ -361,6 +361,7 @@ private:
   void analyzeLoadInst(LoadInst &L, ValueTypeInfo *Info);
   void visitStoreInst(StoreInst &S);
   void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Inputs, ValueTypeInfo *Info);
+  void analyzeSelectOrPhiKept(Instruction &I, ArrayRef<Value *> Inputs, ValueTypeInfo *Info);
   void analyzeExtractValueInst(ExtractValueInst &I, ValueTypeInfo *Info);
   void analyzePtrToInt(PtrToIntOperator &P2I, ValueTypeInfo *Info);
   void analyzeBitCast(BitCastOperator &Cast, ValueTypeInfo *Info);
@@ -368,6 +369,7 @@ private:
 
   // Address computations.
   void analyzeGetElementPtrOperator(GEPOperator &GEP, ValueTypeInfo *Info);
+  void analyzeGetElementPtrKept(GEPOperator &GEP, ValueTypeInfo *Info);
   bool analyzeMultiIndex(GEPOperator &GEP, DTransType *T, ValueTypeInfo *Info);
   bool analyzeFlattened(GEPOperator &GEP, ValueTypeInfo *Src, int64_t C, ValueTypeInfo *Info);
   bool findFieldAtOffset(DTransStructType *S, uint64_t Offset, DTransStructType *&Found,
@@ -458,6 +460,49 @@ private:
   SmallMapVector<Value *, SmallSetVector<Value *, 2>, 4> InferSideMap;
   PartialPointerFinder SwapFinder;
   SmallVector<Value *, 8> PartialPointers;
+
+  // Answers kept by question. The address-computation rule and the phi
+  // and select rule read nothing of their value but its shape and the
+  // records of its operands: started on a record nothing was added to,
+  // they leave the same records for every value that asks the same
+  // question. The question holds the shape and the operands' records by
+  // snapshot; the first value to ask runs the rule, the others are given
+  // its answer.
+  struct KeptAnswer {
+    /// Where its question's words lie in QuestionWords.
+    size_t Begin = 0;
+    size_t Size = 0;
+    /// False when the rule read more than its question holds.
+    bool Valid = false;
+    ValueTypeInfo::Snapshot Result;
+    /// The address's record, when the address-computation rule changed it.
+    bool BaseChanged = false;
+    ValueTypeInfo::Snapshot Base;
+    bool HasFlattened = false;
+    FlattenedGEPElement Flattened;
+    bool HasByteFlattened = false;
+    std::pair<DTransType *, uint64_t> ByteFlattened{nullptr, 0};
+  };
+  enum QuestionKind : uintptr_t { QK_AddressComputation = 1, QK_SelectOrPhi = 2 };
+  /// What is known of Question: its kept answer; or, asked for the first
+  /// time, a new entry for the caller to fill once the rule has run; or
+  /// neither, when the question is not kept (its hash is another's, or
+  /// the caller asked for no new entry).
+  struct Lookup {
+    KeptAnswer *Kept = nullptr;
+    std::optional<unsigned> Fresh;
+  };
+  Lookup findAnswer(bool MayKeep);
+  /// The question being asked; one that would not fit is not kept.
+  static constexpr unsigned MaxQuestionWords = 48;
+  uintptr_t Question[MaxQuestionWords];
+  unsigned QuestionSize = 0;
+  std::vector<uintptr_t> QuestionWords;
+  std::vector<KeptAnswer> Answers;
+  DenseMap<uint64_t, unsigned> AnswerByQuestion;
+  /// Set when a rule reads its value itself (its users): such an answer
+  /// is not kept.
+  bool RuleReadValue = false;
 };
 
 //===----------------------------------------------------------------------===//
@@ -535,7 +580,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeConstantExpr(ConstantExpr *CE) {
   if (Info->isCompletelyAnalyzed())
     return;
   if (auto *GEP = dyn_cast<GEPOperator>(CE)) {
-    analyzeGetElementPtrOperator(*GEP, Info);
+    analyzeGetElementPtrKept(*GEP, Info);
   } else if (isa<BitCastOperator>(CE)) {
     analyzeValue(CE);
   } else if (auto *P2I = dyn_cast<PtrToIntOperator>(CE)) {
@@ -1060,7 +1105,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info)
     case Instruction::Load:
       return analyzeLoadInst(cast<LoadInst>(*I), Info);
     case Instruction::GetElementPtr:
-      return analyzeGetElementPtrOperator(cast<GEPOperator>(*I), Info);
+      return analyzeGetElementPtrKept(cast<GEPOperator>(*I), Info);
     case Instruction::AtomicCmpXchg:
     case Instruction::AtomicRMW: {
       // Operand 0 is the address; operand 1 the compared (cmpxchg) or the
@@ -1088,11 +1133,12 @@ void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info)
     case Instruction::PHI: {
       auto *Phi = cast<PHINode>(I);
       SmallVector<Value *, 4> Inputs(Phi->incoming_values());
-      return analyzeSelectOrPhi(*Phi, Inputs, Info);
+      return analyzeSelectOrPhiKept(*Phi, Inputs, Info);
     }
     case Instruction::Select: {
       auto *Select = cast<SelectInst>(I);
-      return analyzeSelectOrPhi(*Select, {Select->getTrueValue(), Select->getFalseValue()}, Info);
+      return analyzeSelectOrPhiKept(*Select, {Select->getTrueValue(), Select->getFalseValue()},
+                                    Info);
     }
     case Instruction::ExtractValue:
       return analyzeExtractValueInst(cast<ExtractValueInst>(*I), Info);
@@ -1114,7 +1160,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info)
     if (CE->isCast() && isa<ConstantData>(CE->getOperand(0)))
       return;
     if (auto *GEP = dyn_cast<GEPOperator>(CE))
-      return analyzeGetElementPtrOperator(*GEP, Info);
+      return analyzeGetElementPtrKept(*GEP, Info);
     if (auto *P2I = dyn_cast<PtrToIntOperator>(CE))
       return analyzePtrToInt(*P2I, Info);
     if (auto *Cast = dyn_cast<BitCastOperator>(CE))
@@ -1557,6 +1603,145 @@ void PtrTypeAnalyzerInstVisitor::visitStoreInst(StoreInst &S) {
   R0->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
 }
 
+//===----------------------------------------------------------------------===//
+// Answers kept by question
+//===----------------------------------------------------------------------===//
+
+PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer(bool MayKeep) {
+  uint64_t Hash = 0;
+  for (unsigned I = 0; I != QuestionSize; ++I)
+    Hash = (Hash ^ Question[I]) * 0x9E3779B97F4A7C15ULL;
+  // The map's own hash keeps the low bits, which the products fill least.
+  // Its two reserved keys are all ones and all ones but the last.
+  Hash = (Hash ^ Hash >> 31) >> 1;
+  const ArrayRef<uintptr_t> Asked(Question, QuestionSize);
+  auto Same = [&](const KeptAnswer &Kept) {
+    return Kept.Size == QuestionSize &&
+           std::equal(Asked.begin(), Asked.end(), QuestionWords.begin() + Kept.Begin);
+  };
+  Lookup Result;
+  if (!MayKeep) {
+    auto It = AnswerByQuestion.find(Hash);
+    if (It != AnswerByQuestion.end() && Same(Answers[It->second]))
+      Result.Kept = &Answers[It->second];
+    return Result;
+  }
+  auto [It, New] = AnswerByQuestion.try_emplace(Hash, unsigned(Answers.size()));
+  if (!New) {
+    // Another question with the same hash keeps its place; this one is
+    // answered by its rule every time.
+    if (Same(Answers[It->second]))
+      Result.Kept = &Answers[It->second];
+    return Result;
+  }
+  Result.Fresh = unsigned(Answers.size());
+  KeptAnswer &Kept = Answers.emplace_back();
+  Kept.Begin = QuestionWords.size();
+  Kept.Size = QuestionSize;
+  QuestionWords.insert(QuestionWords.end(), Asked.begin(), Asked.end());
+  return Result;
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef<Value *> Inputs,
+                                                        ValueTypeInfo *Info) {
+  constexpr unsigned InputWords = 1 + ValueTypeInfo::SnapshotKeyWords;
+  if (!Info->isUntouched() || 2 + Inputs.size() * InputWords > MaxQuestionWords)
+    return analyzeSelectOrPhi(I, Inputs, Info);
+  // The rule skips constant data, treats aggregate globals apart and reads
+  // every other input's record whole.
+  QuestionSize = 0;
+  Question[QuestionSize++] = QK_SelectOrPhi;
+  Question[QuestionSize++] = Inputs.size();
+  for (Value *In : Inputs) {
+    if (isa<ConstantData>(In)) {
+      Question[QuestionSize++] = 0;
+      continue;
+    }
+    auto *G = dyn_cast<GlobalVariable>(In);
+    const bool AggregateGlobal =
+        G && (G->getValueType()->isStructTy() || G->getValueType()->isArrayTy());
+    ValueTypeInfo *InInfo = record(In);
+    Question[QuestionSize++] = AggregateGlobal ? 2 : 1;
+    if (InInfo == Info || !InInfo->snapshotKey(&Question[QuestionSize]))
+      return analyzeSelectOrPhi(I, Inputs, Info);
+    QuestionSize += ValueTypeInfo::SnapshotKeyWords;
+  }
+  const Lookup Found = findAnswer(true);
+  if (Found.Kept && Found.Kept->Valid) {
+    Info->restoreSnapshot(Found.Kept->Result);
+    return;
+  }
+  analyzeSelectOrPhi(I, Inputs, Info);
+  if (!Found.Fresh)
+    return;
+  KeptAnswer &Kept = Answers[*Found.Fresh];
+  Kept.Valid = Info->takeSnapshot(Kept.Result);
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, ValueTypeInfo *Info) {
+  const unsigned NumIndices = GEP.getNumIndices();
+  if (4 + NumIndices + ValueTypeInfo::SnapshotKeyWords > MaxQuestionWords ||
+      !Info->isUntouched())
+    return analyzeGetElementPtrOperator(GEP, Info);
+  ValueTypeInfo *Src = useRecord(&GEP, 0);
+  // The rule reads the types, the constant indices (a select of two
+  // constants only as a byte offset: such a question is not kept) and the
+  // address's record.
+  QuestionSize = 0;
+  Question[QuestionSize++] = QK_AddressComputation;
+  Question[QuestionSize++] = reinterpret_cast<uintptr_t>(GEP.getSourceElementType());
+  Question[QuestionSize++] = reinterpret_cast<uintptr_t>(GEP.getPointerOperandType());
+  Question[QuestionSize++] = reinterpret_cast<uintptr_t>(GEP.getType());
+  for (unsigned N = 1; N <= NumIndices; ++N) {
+    Value *Index = GEP.getOperand(N);
+    if (isa<Constant>(Index)) {
+      Question[QuestionSize++] = reinterpret_cast<uintptr_t>(Index);
+      continue;
+    }
+    if (isa<SelectInst>(Index))
+      return analyzeGetElementPtrOperator(GEP, Info);
+    Question[QuestionSize++] = 0;
+  }
+  if (Src == Info || !Src->snapshotKey(&Question[QuestionSize]))
+    return analyzeGetElementPtrOperator(GEP, Info);
+  QuestionSize += ValueTypeInfo::SnapshotKeyWords;
+  const Lookup Found = findAnswer(true);
+  if (KeptAnswer *Kept = Found.Kept; Kept && Kept->Valid) {
+    Info->restoreSnapshot(Kept->Result);
+    if (Kept->BaseChanged)
+      Src->restoreSnapshot(Kept->Base);
+    if (LLVM_UNLIKELY(Kept->HasFlattened))
+      Impl.FlattenedGEPs.try_emplace(&GEP, Kept->Flattened);
+    if (LLVM_UNLIKELY(Kept->HasByteFlattened))
+      Impl.ByteFlattenedGEPs.try_emplace(&GEP, Kept->ByteFlattened);
+    return;
+  }
+  if (!Found.Fresh)
+    return analyzeGetElementPtrOperator(GEP, Info);
+  // An entry of the two tables made before for this address computation
+  // would hide the rule's own entry: the answer is not kept then.
+  const bool HadEntry = Impl.FlattenedGEPs.count(&GEP) || Impl.ByteFlattenedGEPs.count(&GEP);
+  uintptr_t Before[ValueTypeInfo::SnapshotKeyWords];
+  std::copy_n(&Question[QuestionSize - ValueTypeInfo::SnapshotKeyWords],
+              ValueTypeInfo::SnapshotKeyWords, Before);
+  RuleReadValue = false;
+  analyzeGetElementPtrOperator(GEP, Info);
+  KeptAnswer &Kept = Answers[*Found.Fresh];
+  Kept.Valid = !HadEntry && !RuleReadValue && Info->takeSnapshot(Kept.Result) &&
+               Src->takeSnapshot(Kept.Base);
+  uintptr_t After[ValueTypeInfo::SnapshotKeyWords];
+  Kept.BaseChanged = !Src->snapshotKey(After) ||
+                     !std::equal(After, After + ValueTypeInfo::SnapshotKeyWords, Before);
+  if (auto It = Impl.FlattenedGEPs.find(&GEP); It != Impl.FlattenedGEPs.end()) {
+    Kept.HasFlattened = true;
+    Kept.Flattened = It->second;
+  }
+  if (auto It = Impl.ByteFlattenedGEPs.find(&GEP); It != Impl.ByteFlattenedGEPs.end()) {
+    Kept.HasByteFlattened = true;
+    Kept.ByteFlattened = It->second;
+  }
+}
+
 void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Inputs,
                                                     ValueTypeInfo *Info) {
   SmallVector<GlobalVariable *, 2> Globals;
@@ -1996,6 +2181,7 @@ bool PtrTypeAnalyzerInstVisitor::analyzePossibleOffsetAggregateAccess(
         Offset -= Start;
         continue;
       }
+      RuleReadValue = true;
       if (!dtrans::valueOnlyUsedForMemset(&GEP))
         return false;
       Target->addElementPointeeByOffset(Declared, Struct, Offset);
