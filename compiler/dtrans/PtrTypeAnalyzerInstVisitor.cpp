@@ -28,6 +28,7 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MathExtras.h"
 
 #include <array>
@@ -36,6 +37,11 @@
 
 using namespace llvm;
 using namespace llvm::dtransOP;
+
+static cl::opt<bool> DTransPTAKeptAnswers(
+    "dtrans-pta-kept-answers", cl::init(true), cl::Hidden,
+    cl::desc("Answer an address computation, phi or select from the answer kept for the same "
+             "shape and operand types"));
 
 namespace {
 
@@ -503,6 +509,7 @@ private:
   /// Set when a rule reads its value itself (its users): such an answer
   /// is not kept.
   bool RuleReadValue = false;
+  const bool KeepAnswers = DTransPTAKeptAnswers;
 };
 
 //===----------------------------------------------------------------------===//
@@ -1645,7 +1652,7 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer(bool M
 void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef<Value *> Inputs,
                                                         ValueTypeInfo *Info) {
   constexpr unsigned InputWords = 1 + ValueTypeInfo::SnapshotKeyWords;
-  if (!Info->isUntouched() || 2 + Inputs.size() * InputWords > MaxQuestionWords)
+  if (!KeepAnswers || !Info->isUntouched() || 2 + Inputs.size() * InputWords > MaxQuestionWords)
     return analyzeSelectOrPhi(I, Inputs, Info);
   // The rule skips constant data, treats aggregate globals apart and reads
   // every other input's record whole.
@@ -1680,7 +1687,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
 
 void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, ValueTypeInfo *Info) {
   const unsigned NumIndices = GEP.getNumIndices();
-  if (4 + NumIndices + ValueTypeInfo::SnapshotKeyWords > MaxQuestionWords ||
+  if (!KeepAnswers || 4 + NumIndices + ValueTypeInfo::SnapshotKeyWords > MaxQuestionWords ||
       !Info->isUntouched())
     return analyzeGetElementPtrOperator(GEP, Info);
   ValueTypeInfo *Src = useRecord(&GEP, 0);

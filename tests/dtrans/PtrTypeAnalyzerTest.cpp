@@ -27,6 +27,7 @@
 #include <llvm/IR/Instructions.h>
 #include <llvm/IRReader/IRReader.h>
 #include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/CommandLine.h>
 #include <llvm/Support/FileSystem.h>
 #include <llvm/Support/Path.h>
 #include <llvm/Support/xxhash.h>
@@ -39,6 +40,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 
 using namespace llvm;
 using namespace llvm::dtransOP;
@@ -1310,6 +1312,67 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
     EXPECT_EQ(it->second, c.hash) << c.name << ": the printer output changed";
   }
   EXPECT_EQ(actual.size(), std::size(expected)) << "modules without a recorded output";
+}
+
+// The walk answers an address computation, phi or select from the answer
+// kept for an earlier one with the same shape and operand records. Every
+// printed result, and the safety and field mod/ref results built on them,
+// must be what the rules give when run on every value: on generated
+// programs of every shape (seeds the recorded hashes do not cover) and on
+// the hand-written and real modules, plain and annotated.
+TEST(PtrTypeAnalyzerPrinter, KeptAnswersGiveWhatTheRulesGive) {
+  auto* option = static_cast<cl::opt<bool>*>(cl::getRegisteredOptions().lookup("dtrans-pta-kept-answers"));
+  ASSERT_TRUE(option);
+  auto Texts = [option](Module& module, bool keep) {
+    option->setValue(keep);
+    std::string text;
+    raw_string_ostream stream(text);
+    PassBuilder builder;
+    ZemyxTest::AnalysisManagers managers(builder);
+    ModulePassManager MPM;
+    MPM.addPass(PtrTypeAnalyzerPrinterPass(stream));
+    MPM.run(module, managers.MAM);
+    auto [safety, fieldModRef] = SafetyAndFieldModRefHashes(module);
+    option->setValue(true);
+    return std::make_tuple(text, safety, fieldModRef);
+  };
+  auto Compare = [&Texts](const std::string& name, Module& module) {
+    auto [keptText, keptSafety, keptFieldModRef] = Texts(module, true);
+    auto [ruleText, ruleSafety, ruleFieldModRef] = Texts(module, false);
+    EXPECT_EQ(keptText, ruleText) << name;
+    EXPECT_EQ(keptSafety, ruleSafety) << name << ": safety";
+    EXPECT_EQ(keptFieldModRef, ruleFieldModRef) << name << ": field mod/ref";
+  };
+  for (unsigned seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
+    for (bool calls : {false, true}) {
+      LLVMContext ctx;
+      DTransTest::GeneratorShapes shapes;
+      shapes.calls = calls;
+      DTransTest::GeneratedProgram program =
+          DTransTest::GeneratePointerProgram(ctx, seed, calls ? 3000 : 6000, shapes);
+      Compare("generated-" + std::to_string(seed) + (calls ? "-calls" : ""), *program.module);
+    }
+  }
+  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/oddities.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/classes.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/vectors.ll"};
+  std::error_code ec;
+  for (const char* dir : {ZEMYX_DTRANS_LIT, ZEMYX_KT_INPUTS})
+    for (sys::fs::directory_iterator it(dir, ec), end; it != end && !ec; it.increment(ec))
+      if (StringRef(it->path()).ends_with(".ll"))
+        paths.push_back(it->path());
+  for (const std::string& path : paths)
+    for (bool annotate : {false, true}) {
+      LLVMContext ctx;
+      auto module = DTransTest::Load(ctx, path);
+      ASSERT_TRUE(module) << path;
+      if (annotate) {
+        PromoteLocals(*module);
+        DTransTest::AnnotateFromDebugTypes(*module);
+      }
+      Compare(path + (annotate ? " annotated" : " plain"), *module);
+    }
 }
 
 } // namespace
