@@ -492,13 +492,12 @@ private:
   enum QuestionKind : uintptr_t { QK_AddressComputation = 1, QK_SelectOrPhi = 2 };
   /// What is known of Question: its kept answer; or, asked for the first
   /// time, a new entry for the caller to fill once the rule has run; or
-  /// neither, when the question is not kept (its hash is another's, or
-  /// the caller asked for no new entry).
+  /// neither, when the question is not kept (its hash is another's).
   struct Lookup {
     KeptAnswer *Kept = nullptr;
     std::optional<unsigned> Fresh;
   };
-  Lookup findAnswer(bool MayKeep);
+  Lookup findAnswer();
   /// The question being asked; one that would not fit is not kept.
   static constexpr unsigned MaxQuestionWords = 48;
   uintptr_t Question[MaxQuestionWords];
@@ -1614,7 +1613,7 @@ void PtrTypeAnalyzerInstVisitor::visitStoreInst(StoreInst &S) {
 // Answers kept by question
 //===----------------------------------------------------------------------===//
 
-PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer(bool MayKeep) {
+PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
   uint64_t Hash = 0;
   for (unsigned I = 0; I != QuestionSize; ++I)
     Hash = (Hash ^ Question[I]) * 0x9E3779B97F4A7C15ULL;
@@ -1627,12 +1626,6 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer(bool M
            std::equal(Asked.begin(), Asked.end(), QuestionWords.begin() + Kept.Begin);
   };
   Lookup Result;
-  if (!MayKeep) {
-    auto It = AnswerByQuestion.find(Hash);
-    if (It != AnswerByQuestion.end() && Same(Answers[It->second]))
-      Result.Kept = &Answers[It->second];
-    return Result;
-  }
   auto [It, New] = AnswerByQuestion.try_emplace(Hash, unsigned(Answers.size()));
   if (!New) {
     // Another question with the same hash keeps its place; this one is
@@ -1673,7 +1666,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
       return analyzeSelectOrPhi(I, Inputs, Info);
     QuestionSize += ValueTypeInfo::SnapshotKeyWords;
   }
-  const Lookup Found = findAnswer(true);
+  const Lookup Found = findAnswer();
   if (Found.Kept && Found.Kept->Valid) {
     Info->restoreSnapshot(Found.Kept->Result);
     return;
@@ -1712,7 +1705,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
   if (Src == Info || !Src->snapshotKey(&Question[QuestionSize]))
     return analyzeGetElementPtrOperator(GEP, Info);
   QuestionSize += ValueTypeInfo::SnapshotKeyWords;
-  const Lookup Found = findAnswer(true);
+  const Lookup Found = findAnswer();
   if (KeptAnswer *Kept = Found.Kept; Kept && Kept->Valid) {
     Info->restoreSnapshot(Kept->Result);
     if (Kept->BaseChanged)
