@@ -55,7 +55,7 @@ enum
     kBAll, kBAny, kBBallotLo, kBBallotHi, kBInverse, kBCount, kBInScan, kBExScan, kBLsb, kBMsb,
     kBEqLo, kBEqHi, kBGeLo, kBGeHi, kBGtLo, kBGtHi, kBLeLo, kBLeHi, kBLtLo, kBLtHi, kBElect,
     kBNuAll, kBNuAny, kBNuAnd, kBNuOr, kBNuXor, kBNuLogicalAnd, kBBlockRead0, kBBlockRead1,
-    kBBlockWritten, kBBroadcast3, kBWritten, kBFields
+    kBBlockWritten, kBBroadcast3, kBBitOwn, kBBitOther, kBBitHigh, kBBitOutside, kBWritten, kBFields
 };
 
 /* A placeholder for a shuffle whose source lane is outside the sub-group. */
@@ -135,7 +135,7 @@ static const char* kFamilies =
 static const char* kBallots =
     "kernel void ballots(global double* out, global const uint* in, global uint* written) {\n"
     "  size_t g = get_global_id(0) - get_global_offset(0);\n"
-    "  global double* o = out + g * 32;\n"
+    "  global double* o = out + g * 36;\n"
     "  uint lid = get_sub_group_local_id();\n"
     "  uint x = (uint)((g * 7 + 3) % 23 + 1);\n"
     "  uint4 b = sub_group_ballot((x & 1) != 0);\n"
@@ -169,7 +169,14 @@ static const char* kBallots =
     "  o[28] = r.y;\n"
     "  zemyx_sub_group_block_write(written + base, x * 5);\n"
     "  o[30] = zemyx_sub_group_shuffle(x, 3u % get_sub_group_size());\n"
-    "  o[31] += 1;\n"
+    /* Bits of the ballot, of the lane's own four words (above the ballot's
+       lanes) and at indices of 128 and more. */
+    "  o[31] = sub_group_ballot_bit_extract(b, lid);\n"
+    "  o[32] = sub_group_ballot_bit_extract(b, (lid + 5) % get_sub_group_size());\n"
+    "  o[33] = sub_group_ballot_bit_extract((uint4)(x, ~x, (uint)g * 2654435761u, 0x80000001u),\n"
+    "                                       32 + (lid * 7) % 100);\n"
+    "  o[34] = sub_group_ballot_bit_extract((uint4)(~0u), 128 + lid) + 2 * sub_group_ballot_bit_extract(b, ~0u);\n"
+    "  o[35] += 1;\n"
     "}\n";
 
 /* Kernels calling one built-in alone, which must still run with sub-groups
@@ -714,6 +721,11 @@ static void CheckBallots(cl_program program, const Geometry* g, const char* what
         want[kBBlockRead0] = input[first * 2 + l];
         want[kBBlockRead1] = input[first * 2 + m.size + l];
         want[kBBroadcast3] = XOf(first + 3 % m.size);
+        want[kBBitOwn] = (double)(ballot >> l & 1);
+        want[kBBitOther] = (double)(ballot >> ((l + 5) % m.size) & 1);
+        const cl_uint x = (cl_uint)XOf(i), words[4] = {x, ~x, (cl_uint)i * 2654435761u, 0x80000001u};
+        const size_t bit = 32 + (l * 7) % 100;
+        want[kBBitHigh] = bit < 128 ? (double)(words[bit >> 5] >> (bit & 31) & 1) : 0;
         want[kBWritten] = 1;
         const double* o = r + i * kBFields;
         for (int f = 0; f < kBFields; ++f)
@@ -1722,7 +1734,11 @@ static const char* kDivergentFamilies =
     "  size_t j = get_global_id(0) - get_global_offset(0);\n"
     "  global double* o = out + j * 24;\n"
     "  int v = (j * 5 + j / 4) % 3;\n"
-    "  if (get_sub_group_local_id() % 3 != 0) {\n"
+    "  uint lid = get_sub_group_local_id();\n"
+    /* Every lane's vote, lane 0's and those the condition leaves off
+       included. */
+    "  uint4 u = sub_group_ballot(v == 0);\n"
+    "  if (lid % 3 != 0) {\n"
     "    uint4 b = sub_group_ballot(v == 1 || get_sub_group_local_id() == 1);\n"
     "    o[0] = sub_group_non_uniform_all(v < 2);\n"
     "    o[1] = sub_group_non_uniform_any(v == 2);\n"
@@ -1744,6 +1760,13 @@ static const char* kDivergentFamilies =
     /* A broadcast's uniform value in scalar arithmetic, beside a value
        every lane holds. */
     "    o[18] = sub_group_non_uniform_broadcast(v, 1u) * 100 + sub_group_broadcast_first(v);\n"
+    /* Bits of the lanes on, of lanes off (lane 0 and the multiples of 3),
+       of a lane's own words, and at indices of 128 and more. */
+    "    o[15] = sub_group_ballot_bit_extract(b, lid);\n"
+    "    o[19] = sub_group_ballot_bit_extract(u, 0u);\n"
+    "    o[20] = sub_group_ballot_bit_extract(u, (lid + 2) % get_sub_group_size());\n"
+    "    o[21] = sub_group_ballot_bit_extract((uint4)(0, ~0u, 0, (uint)j * 37u ^ 0x5a5a5a5au), 96 + lid);\n"
+    "    o[22] = sub_group_ballot_bit_extract(b, 128 + lid) + 2 * sub_group_ballot_bit_extract(u, ~0u);\n"
     "    o[23] = 1;\n"
     "  }\n"
     "}\n";
@@ -1794,17 +1817,18 @@ static void DivergentExpected(const DivergentType* t, size_t base, size_t l, siz
     int64_t andAll = -1, orAll = 0, xorAll = 0, xorIn = 0, orEx = 0, andEx = -1, andIn = -1;
     int allLow = 1, anyTwo = 0, allNonZero = 1, orTwo = 0, xorOne = 0, scanOrTwo = 0, scanAndEx = 1,
         scanXorOne = 0;
-    uint64_t ballot = 0;
+    uint64_t ballot = 0, votes = 0;
     int64_t first = -1, atOne = -1, atLast = -1;
     /* The broadcast's second source: the last active lane. */
     const size_t last = size - 1 - ((size - 1) % 3 == 0);
     int allEqual = 1;
     for (size_t k = 0; k < size; ++k)
     {
-        if (k % 3 == 0)
-            continue;
         const size_t j = base + k;
         const int64_t v = (int64_t)((j * 5 + j / 4) % 3), m = 1 + (j % 13 == 2);
+        votes |= (uint64_t)(v == 0) << k;
+        if (k % 3 == 0)
+            continue;
         if (first < 0)
             first = v;
         else if (v != first)
@@ -1845,6 +1869,8 @@ static void DivergentExpected(const DivergentType* t, size_t base, size_t l, siz
             }
         e[10] = count, e[11] = inclusive, e[12] = exclusive, e[13] = lsb, e[14] = msb;
         e[16] = (double)(ballot >> l & 1), e[17] = l == 1, e[18] = (double)(atOne * 100 + first);
+        e[15] = e[16], e[19] = (double)(votes & 1), e[20] = (double)(votes >> ((l + 2) % size) & 1);
+        e[21] = l < 32 ? (double)(((uint32_t)(base + l) * 37u ^ 0x5a5a5a5au) >> l & 1) : 0;
         return;
     }
     e[0] = DivergentWrap(t, sum), e[1] = DivergentWrap(t, lo), e[2] = DivergentWrap(t, hi);

@@ -362,10 +362,10 @@ TEST(CatalogueSource, FamiliesOfTheVariantsAreTheListedOnesWithTheirKinds) {
        10,
        "'sin' is called as '', its family as 'kernel-call-once'"},
       // Right kinds, but not the figures of the full list.
-      {"a list short of the 434 families",
+      {"a list short of the 435 families",
        {{46, "MN", "", "sin"}, {47, "N", "", "convert_int"}},
        46,
-       "not 434 (188, 129, 117, 156)"},
+       "not 435 (189, 129, 117, 157)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

@@ -680,5 +680,81 @@ TEST(SubGroupVariants, BlockReadsAndWritesUseTheActiveLanesAndAllZeroMasksTouchN
     munmap(guard, size_t(page));
 }
 
+/// The ballot's bit extract at every width the tiers use, masked and
+/// unmasked, gives every lane (those its mask leaves off included) what the
+/// one-lane form gives for the lane's own ballot and index: the bits past a
+/// sub-group's lanes as they stand, 0 from index 128 on.
+TEST(SubGroupVariants, BallotBitExtractGivesEveryLaneTheOneLaneFormsBit)
+{
+    const BuiltinTier* tier = FirstRunnableTier();
+    if (!tier)
+        GTEST_SKIP() << "no tier runs on this host";
+    const std::string scalar = "_Z28sub_group_ballot_bit_extractDv4_jj";
+    const unsigned vls[] = {4, 8, 16, 32, 64};
+    std::ostringstream ir;
+    ir << "target triple = \"spir64\"\n"
+       << "declare spir_func i32 @" << scalar << "(<4 x i32>, i32)\n"
+       << "define i32 @one(ptr %v, i32 %i) {\n  %b = load <4 x i32>, ptr %v\n"
+       << "  %r = call spir_func i32 @" << scalar << "(<4 x i32> %b, i32 %i)\n  ret i32 %r\n}\n";
+    for (unsigned vl : vls)
+        for (bool masked : {false, true})
+        {
+            std::vector<RefParamType> params = {Vec(PRIMITIVE_UINT, 4 * vl), Vec(PRIMITIVE_UINT, vl)};
+            if (masked)
+                params.push_back(Vec(PRIMITIVE_UINT, vl));
+            const std::string name = Mangle("sub_group_ballot_bit_extract", params), vm = Vty(vl, "i32"),
+                              wide = Vty(4 * vl, "i32");
+            const std::string maskParam = masked ? ", " + vm : "";
+            ir << "declare spir_func " << vm << " @" << name << "(" << wide << ", " << vm << maskParam << ")\n"
+               << "define void @x" << vl << (masked ? "m" : "n") << "(ptr %v, ptr %i, ptr %mask, ptr %out) {\n"
+               << "  %b = load " << wide << ", ptr %v\n  %c = load " << vm << ", ptr %i\n"
+               << "  %m = load " << vm << ", ptr %mask\n"
+               << "  %r = call spir_func " << vm << " @" << name << "(" << wide << " %b, " << vm << " %c"
+               << (masked ? ", " + vm + " %m" : "") << ")\n  store " << vm << " %r, ptr %out\n  ret void\n}\n";
+        }
+    std::string error;
+    std::string bc = ToBitcode(ir.str(), error);
+    ASSERT_FALSE(bc.empty()) << error;
+    TierJIT jit(*tier, bc);
+    ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+    auto one = reinterpret_cast<uint32_t (*)(const uint32_t*, uint32_t)>(jit.Lookup("one"));
+    ASSERT_NE(one, nullptr) << jit.Error();
+
+    // Indices at the words' edges, past the sub-group's 64 lanes, from 128
+    // on, and the largest ones.
+    const uint32_t edges[] = {0, 1, 31, 32, 33, 63, 64, 95, 96, 127, 128, 129, 200, 0x7fffffffu, 0x80000000u,
+                              0xffffffffu};
+    std::mt19937 rng(77);
+    for (unsigned vl : vls)
+        for (bool masked : {false, true})
+        {
+            auto fn = reinterpret_cast<void (*)(const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*)>(
+                jit.Lookup("x" + std::to_string(vl) + (masked ? "m" : "n")));
+            ASSERT_NE(fn, nullptr) << jit.Error();
+            for (unsigned round = 0; round < 8; ++round)
+            {
+                std::vector<uint32_t> v(4 * vl), idx(vl), mask(vl), out(vl, 0xdeadbeefu);
+                for (uint32_t& w : v)
+                    w = uint32_t(rng());
+                for (unsigned l = 0; l < vl; ++l)
+                {
+                    idx[l] = round % 2 ? edges[(l + round) % std::size(edges)] : uint32_t(rng() % 160);
+                    // Lane 0 off, the others on and off by turns; all off
+                    // in the last round.
+                    mask[l] = round == 7 || l == 0 || (l + round) % 3 == 0 ? 0u : ~0u;
+                }
+                fn(v.data(), idx.data(), mask.data(), out.data());
+                for (unsigned l = 0; l < vl; ++l)
+                {
+                    const uint32_t i = idx[l];
+                    const uint32_t want = i < 128 ? v[4 * l + i / 32] >> (i % 32) & 1 : 0;
+                    EXPECT_EQ(one(&v[4 * l], i), want) << "one-lane form, index " << i;
+                    EXPECT_EQ(out[l], want) << (masked ? "masked" : "unmasked") << " VL " << vl << ", lane " << l
+                                            << (mask[l] ? " (on)" : " (off)") << ", index " << i;
+                }
+            }
+        }
+}
+
 } // namespace
 } // namespace Zemyx::OpenCL::Tests

@@ -1234,6 +1234,13 @@ static bool isImageLanesBuiltin(StringRef ScalarName, const VFInfo &Variant) {
          Variant.Shape.Parameters[0].ParamKind == VFParamKind::OMP_Uniform;
 }
 
+/// Whether `ScalarName` is OpenCL C's `sub_group_ballot_bit_extract`, the
+/// one sub-group built-in whose result reads no other lane: bit `index` of
+/// the lane's own ballot.
+static bool isBallotBitExtract(StringRef ScalarName) {
+  return ScalarName == "_Z28sub_group_ballot_bit_extractDv4_jj";
+}
+
 /// The type of the mask argument a masked variant takes at `VF` lanes: the
 /// call's characteristic type widened as the cloner widens a variant's mask.
 static Type *getVariantMaskType(const VPCallInstruction &Call, const VFInfo &Variant,
@@ -1316,6 +1323,10 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
                                              CompilationUtils::isSubGroupBroadcastFirst(CalleeName) ||
                                              CompilationUtils::isSubGroupLaneMaskOrElect(CalleeName));
   const bool ImageLanes = isImageLanesBuiltin(CalleeName, Variant);
+  // The ballot's bit extract reads each lane's own ballot alone: its
+  // unmasked variant takes the lanes' ballots one after the other, as the
+  // masked one does.
+  const bool BitExtractLanes = !Masked && isBallotBitExtract(CalleeName);
   bool CopiesOnly = false;
   for (unsigned K = ImageLanes ? 1 : 0, E = Call.getNumArgOperands(); K < E; ++K)
     if (Call.getArgOperand(K)->getType()->isPointerTy()) {
@@ -1344,7 +1355,7 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   // variants of the sub-group collectives do.
   Type *RetTy = Call.getType();
   Type *RetElt = RetTy->getScalarType();
-  const bool LaneVectors = SubGroupCollective || ImageLanes;
+  const bool LaneVectors = SubGroupCollective || ImageLanes || BitExtractLanes;
   if (RetTy->isVectorTy() && (!isLaneValueType(RetTy) || !LaneVectors))
     return nullptr;
   if (!RetTy->isVoidTy() && !RetElt->isIntegerTy() &&

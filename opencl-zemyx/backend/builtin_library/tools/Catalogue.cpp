@@ -596,13 +596,13 @@ void checkVariantFamilies(const Source &source, ArrayRef<Variant> candidates) {
   for (const auto &[name, family] : listed)
     if (!seen.count(name))
       fail(family.line, "the family '" + name + "' has no variants");
-  if (listed.size() != 434 || byForms["MN"] != 188 || byForms["M"] != 129 || byForms["N"] != 117 ||
-      callOnce != 156)
+  if (listed.size() != 435 || byForms["MN"] != 189 || byForms["M"] != 129 || byForms["N"] != 117 ||
+      callOnce != 157)
     fail(source.variantFamilies.empty() ? 0 : source.variantFamilies.front().line,
          "the families hold " + Twine(listed.size()) + " names (" + Twine(byForms["MN"]) +
              " masked and unmasked, " + Twine(byForms["M"]) + " masked only, " +
              Twine(byForms["N"]) + " unmasked only, " + Twine(callOnce) +
-             " called once), not 434 (188, 129, 117, 156)");
+             " called once), not 435 (189, 129, 117, 157)");
 }
 
 std::vector<std::pair<std::string, std::string>> aliasTable(const Source &source) {

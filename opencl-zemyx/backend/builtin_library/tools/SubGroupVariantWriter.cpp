@@ -1,7 +1,8 @@
 //===- SubGroupVariantWriter.cpp - Masked vector forms of sub-group calls -===//
 //
 // Writes, as LLVM IR text, the masked vector variants of the sub-group
-// families of BuiltinFamilies.def at VL 4, 8, 16, 32 and 64. A variant runs
+// families of BuiltinFamilies.def at VL 4, 8, 16, 32 and 64 (and the
+// unmasked ones of the ballot's bit extract). A variant runs
 // the built-in for VL work-items at once: varying parameters carry every
 // lane's value (n elements become n x VL), uniform ones one value, and the
 // trailing mask of VL uints says which lanes take part. The sub-group is the
@@ -46,8 +47,9 @@ using namespace llvm::reflection;
 enum class Kind
 {
     Vote, Reduce, ScanInclusive, ScanExclusive, Clustered, AllEqual, Elect, Broadcast, BroadcastFirst, Shuffle,
-    ShuffleXor, ShuffleUp, ShuffleDown, TwoShuffleUp, TwoShuffleDown, Ballot, InverseBallot, BallotCount,
-    BallotInclusive, BallotExclusive, BallotFindLsb, BallotFindMsb, MaskEq, MaskGe, MaskGt, MaskLe, MaskLt
+    ShuffleXor, ShuffleUp, ShuffleDown, TwoShuffleUp, TwoShuffleDown, Ballot, InverseBallot, BallotBitExtract,
+    BallotCount, BallotInclusive, BallotExclusive, BallotFindLsb, BallotFindMsb, MaskEq, MaskGe, MaskGt, MaskLe,
+    MaskLt
 };
 enum class Op
 {
@@ -633,6 +635,10 @@ private:
             m_body << ">\n  ret " << Vty(4 * vl, "i32") << " %r\n}\n";
             return;
         }
+        case Kind::BallotBitExtract:
+            BitExtract(f, vl, true);
+            BitExtract(f, vl, false);
+            return;
         case Kind::InverseBallot:
         case Kind::BallotCount:
         case Kind::BallotInclusive:
@@ -743,6 +749,38 @@ private:
             return;
         }
         }
+    }
+
+    /// Bit i of each lane's own 128-bit value, 0 for an index of 128 or
+    /// more, as the one-lane form gives. A lane reads nothing of another
+    /// lane, so every lane is computed and the mask only chooses the name:
+    /// the bits of lanes outside the sub-group are read as they stand, and
+    /// a call whose arguments are the same in every lane gives its value in
+    /// every lane, also in lanes the mask leaves off.
+    void BitExtract(const Family& f, unsigned vl, bool masked)
+    {
+        std::string wide = Vty(4 * vl, "i32"), vi = Vty(vl, "i32"), b = Vty(vl, "i1");
+        std::vector<RefParamType> params = {Vec(PRIMITIVE_UINT, 4 * vl), Vec(PRIMITIVE_UINT, vl)};
+        if (masked)
+            params.push_back(Vec(PRIMITIVE_UINT, vl));
+        Begin(vi, Mangle(f.name, params), wide + " %v, " + vi + " %i" + (masked ? ", " + vi + " %mask" : ""));
+        m_body << "entry:\n";
+        for (unsigned w = 0; w < 4; ++w)
+            m_body << "  %w" << w << " = shufflevector " << wide << " %v, " << wide << " poison, " << vi << " "
+                   << ConstVector(vl, "i32", [w](unsigned l) { return std::to_string(4 * l + w); }) << "\n";
+        m_body << "  %word = lshr " << vi << " %i, " << ConstSplat(vl, "i32", "5") << "\n"
+               << "  %is1 = icmp eq " << vi << " %word, " << ConstSplat(vl, "i32", "1") << "\n"
+               << "  %is2 = icmp eq " << vi << " %word, " << ConstSplat(vl, "i32", "2") << "\n"
+               << "  %is3 = icmp eq " << vi << " %word, " << ConstSplat(vl, "i32", "3") << "\n"
+               << "  %s1 = select " << b << " %is1, " << vi << " %w1, " << vi << " %w0\n"
+               << "  %s2 = select " << b << " %is2, " << vi << " %w2, " << vi << " %s1\n"
+               << "  %s3 = select " << b << " %is3, " << vi << " %w3, " << vi << " %s2\n"
+               << "  %pos = and " << vi << " %i, " << ConstSplat(vl, "i32", "31") << "\n"
+               << "  %sh = lshr " << vi << " %s3, %pos\n"
+               << "  %bit = and " << vi << " %sh, " << ConstSplat(vl, "i32", "1") << "\n"
+               << "  %in = icmp ult " << vi << " %i, " << ConstSplat(vl, "i32", "128") << "\n"
+               << "  %res = select " << b << " %in, " << vi << " %bit, " << vi << " zeroinitializer\n"
+               << "  ret " << vi << " %res\n}\n";
     }
 
     void Splat(unsigned vl, const std::string& ty, const std::string& value)

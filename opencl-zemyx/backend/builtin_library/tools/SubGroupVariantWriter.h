@@ -4,7 +4,7 @@
 
 #include <string>
 
-/// LLVM IR text (spir64, no target lines) defining the masked vector
+/// LLVM IR text (spir64, no target lines) defining the vector
 /// variants of the sub-group families and block reads and writes.
 std::string WriteSubGroupVariants();
 
