@@ -11,6 +11,7 @@
 #include "X86LowerMatrixIntrinsics.h"
 #include "X86MIPeepholeOpt.h"
 #include "X86NameBridgePrinter.h"
+#include "X86PRAExpandPseudo.h"
 #include "X86PreISelIntrinsicLowering.h"
 #include "Zemyx_IVSplit.h"
 #include "Zemyx_X86InstCombine.h"

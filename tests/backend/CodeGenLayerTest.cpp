@@ -98,7 +98,8 @@ const char* const kOurPasses[] = {"fold-loads-to-gather",
                                   "global-fma",
                                   "x86-cfma",
                                   "x86-mi-peephole-opt",
-                                  "x86-generate-lea-opt"};
+                                  "x86-generate-lea-opt",
+                                  "x86-pra-pseudo"};
 
 TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
   // Each of ours: the passes of LLVM's pipeline (or ours) it comes after and
@@ -137,11 +138,18 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
       {"x86-mi-peephole-opt", "peephole-opt", "lrshrink", DirectlyAfter},
       // LEA generation after the SETcc fix-up, before LLVM's LEA optimisation.
       {"x86-generate-lea-opt", "x86-fixup-setcc", "x86-optimize-leas", DirectlyAfter},
+      // Mask constants through a general register, before allocation.
+      {"x86-pra-pseudo", "x86-dyn-alloca-expander", "phi-node-elimination", DirectlyAfter},
   };
   const std::vector<std::string> everyLevel = {
       "x86-lower-matrix-intrinsics", "x86-inst-combine",          "expand-complex",
       "uvk-trans",                   "fpbuiltin-fn-selection",    "x86-pre-isel-intrinsic-lowering",
       "unlowered-math-call-check",   "unknown-intrinsic-call-check"};
+  // The pre-allocation expansion runs at every level, after all the others.
+  auto withEveryLevelLast = [](std::vector<std::string> ours) {
+    ours.push_back("x86-pra-pseudo");
+    return ours;
+  };
   auto withOptimising = [&](bool sincos) {
     std::vector<std::string> ours = {"fold-loads-to-gather", "x86-gather-to-load-permute"};
     if (sincos)
@@ -151,6 +159,7 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
     ours.push_back("x86-cfma");
     ours.push_back("x86-mi-peephole-opt");
     ours.push_back("x86-generate-lea-opt");
+    ours.push_back("x86-pra-pseudo");
     return ours;
   };
   const struct {
@@ -158,7 +167,7 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
     unsigned codeGenLevel;
     std::vector<std::string> ours; ///< in pipeline order
   } cases[] = {
-      {0, 0, everyLevel},
+      {0, 0, withEveryLevelLast(everyLevel)},
       {1, 1, withOptimising(false)},
       {2, 2, withOptimising(true)},
   };

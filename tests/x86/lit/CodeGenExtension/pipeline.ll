@@ -1,6 +1,7 @@
 ; In llc with our plug-in every machine gets our passes, after the anchors
 ; of the code-generation layer; GNU sincos only above level 1, the gather
-; passes only above level 0. The mapping
+; passes only above level 0, the pre-allocation pseudo expansion at every
+; level. The mapping
 ; runs inside llc's real X86 pipeline.
 ;
 ; RUN: llc-22 --load=%plugin -O2 -debug-pass=Arguments %s -o /dev/null 2>&1 | FileCheck %s --check-prefix=O2
@@ -15,6 +16,7 @@
 ; O2: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
 ; O2: -machine-sink -global-fma -x86-cfma -peephole-opt -x86-mi-peephole-opt
 ; O2: -x86-fixup-setcc -x86-generate-lea-opt -lazy-machine-block-freq -x86-optimize-leas
+; O2: -x86-dyn-alloca-expander -x86-pra-pseudo -machinedomtree
 ; O0-NOT: -fold-loads-to-gather
 ; O0-NOT: -x86-gather-to-load-permute
 ; O0-NOT: -transform-to-libm-sincos-call
@@ -23,6 +25,7 @@
 ; O0: -expand-reductions -expand-complex -uvk-trans
 ; O0: -indirectbr-expand -fpbuiltin-fn-selection -x86-pre-isel-intrinsic-lowering
 ; O0: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
+; O0: -x86-dyn-alloca-expander -x86-pra-pseudo -x86-fast-pre-tile-config
 ; O0-NOT: -global-fma
 ; O0-NOT: -x86-cfma
 ; O0-NOT: -x86-generate-lea-opt
