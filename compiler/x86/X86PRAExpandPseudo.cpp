@@ -128,11 +128,6 @@ public:
     return "X86 Pre-RA pseudo instruction expansion pass";
   }
 
-  void getAnalysisUsage(AnalysisUsage &AU) const override {
-    AU.setPreservesCFG();
-    MachineFunctionPass::getAnalysisUsage(AU);
-  }
-
   bool runOnMachineFunction(MachineFunction &MF) override {
     return X86PRAExpandPseudoImpl().run(MF);
   }
@@ -151,7 +146,5 @@ PreservedAnalyses X86PRAExpandPseudoPass::run(MachineFunction &MF,
                                               MachineFunctionAnalysisManager &) {
   if (!X86PRAExpandPseudoImpl().run(MF))
     return PreservedAnalyses::all();
-  PreservedAnalyses PA = getMachineFunctionPassPreservedAnalyses();
-  PA.preserveSet<CFGAnalyses>();
-  return PA;
+  return getMachineFunctionPassPreservedAnalyses();
 }
