@@ -499,4 +499,52 @@ TEST_F(VPlanBuilder, MovingInstructions) {
   EXPECT_EQ(&BB->front(), D);
 }
 
+/// Every block's count of instructions, and the plan's of blocks, against
+/// a walk of the lists: the counts are kept by the lists' hooks, and a hook
+/// an edit bypasses leaves a count that walks disagree with.
+void expectCountsMatchTheLists(VPlan &P, const char *After) {
+  SCOPED_TRACE(After);
+  EXPECT_EQ(P.size(), static_cast<size_t>(std::distance(P.begin(), P.end())));
+  for (VPBasicBlock &BB : P)
+    EXPECT_EQ(BB.size(), static_cast<size_t>(std::distance(BB.begin(), BB.end())))
+        << BB.getName().str();
+}
+
+TEST_F(VPlanBlocks, CountsFollowEveryListEdit) {
+  auto P = makePlan();
+  VPBasicBlock *A = block(*P, "A");
+  VPBasicBlock *B = block(*P, "B");
+  VPValue *X = def("x", I32);
+  A->setTerminator(B);
+  B->setTerminator();
+  VPBuilder BA(A, A->terminator());
+  VPInstruction *N0 = BA.createNot(X, "n0");
+  VPInstruction *N1 = BA.createNot(N0, "n1");
+  VPInstruction *N2 = BA.createNot(N1, "n2");
+  VPInstruction *N3 = BA.createNot(N2, "n3");
+  VPInstruction *Loose = VPBuilder().createNot(X, "loose");
+  auto *C = new VPBasicBlock("C", &Ctx);
+  expectCountsMatchTheLists(*P, "building");
+  EXPECT_EQ(A->size(), 5u);
+
+  const std::pair<const char *, std::function<void()>> Edits[] = {
+      {"a move to another block", [&] { N3->moveBefore(*B->getTerminator()); }},
+      {"a move inside the block", [&] { N0->moveBefore(*N2); }},
+      {"moveOneInstruction", [&] { VPBlockUtils::moveOneInstruction(N1, *A, *B, B->begin()); }},
+      {"an unlinked instruction linked", [&] { B->addInstruction(Loose); }},
+      {"removal", [&] { B->removeInstruction(Loose); }},
+      {"re-insertion", [&] { A->insert(A->begin(), Loose); }},
+      {"a split that moves the tail", [&] { VPBlockUtils::splitBlock(A, std::next(A->begin())); }},
+      {"a split at the end", [&] { VPBlockUtils::splitBlockEnd(B); }},
+      {"a new terminator", [&] { B->setTerminator(); }},
+      {"erasure", [&] { Loose->getParent()->eraseInstruction(Loose); }},
+      {"a block placed after another", [&] { C->insertAfter(A); }},
+      {"a block taken out of the plan", [&] { delete P->getBlockList().remove(C); }},
+  };
+  for (const auto &[Name, Edit] : Edits) {
+    Edit();
+    expectCountsMatchTheLists(*P, Name);
+  }
+}
+
 } // namespace

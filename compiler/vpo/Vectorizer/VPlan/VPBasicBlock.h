@@ -36,21 +36,32 @@ struct TripCountInfo;
 
 namespace vpo {
 /// Traits of an owning list that keep each node's parent equal to the list's
-/// owner.
+/// owner, and the number of its nodes: the list itself counts by walking
+/// every node, which on a large plan reads a record from memory per node.
 template <typename NodeT, typename OwnerT>
 struct VPParentListTraits : public ilist_alloc_traits<NodeT> {
-  void addNodeToList(NodeT *N) { N->setParent(Owner); }
-  void removeNodeFromList(NodeT *N) { N->setParent(nullptr); }
+  void addNodeToList(NodeT *N) {
+    N->setParent(Owner);
+    ++NumNodes;
+  }
+  void removeNodeFromList(NodeT *N) {
+    N->setParent(nullptr);
+    --NumNodes;
+  }
   template <class Iterator>
   void transferNodesFromList(VPParentListTraits &From, Iterator First,
                              Iterator Last) {
     if (&From == this)
       return;
-    for (; First != Last; ++First)
+    for (; First != Last; ++First) {
       First->setParent(Owner);
+      ++NumNodes;
+      --From.NumNodes;
+    }
   }
 
   OwnerT *Owner = nullptr;
+  size_t NumNodes = 0;
 };
 } // namespace vpo
 
@@ -113,7 +124,8 @@ public:
   reverse_iterator rbegin() { return Instructions.rbegin(); }
   reverse_iterator rend() { return Instructions.rend(); }
   bool empty() const { return Instructions.empty(); }
-  size_t size() const { return Instructions.size(); }
+  /// Constant time: the list's traits count the instructions.
+  size_t size() const { return Instructions.NumNodes; }
   VPInstruction &front() { return Instructions.front(); }
   VPInstruction &back() { return Instructions.back(); }
   const VPInstruction &front() const { return Instructions.front(); }

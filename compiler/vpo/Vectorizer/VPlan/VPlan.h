@@ -165,7 +165,8 @@ public:
   const_iterator begin() const { return Blocks.begin(); }
   const_iterator end() const { return Blocks.end(); }
   bool empty() const { return Blocks.empty(); }
-  size_t size() const { return Blocks.size(); }
+  /// Constant time: the list's traits count the blocks.
+  size_t size() const { return Blocks.NumNodes; }
   VPBasicBlock &front() { return Blocks.front(); }
   const VPBasicBlock &front() const { return Blocks.front(); }
   VPBasicBlock &back() { return Blocks.back(); }
