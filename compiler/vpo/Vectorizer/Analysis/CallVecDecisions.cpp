@@ -653,6 +653,7 @@ bool CallVecDecisions::runForVF(unsigned VF, const TargetLibraryInfo *TLI,
   bool Merged = false;
   for (VPBasicBlock &BB : Plan) {
     for (VPInstruction &I : BB) {
+      VPlanUtils::prefetchRecordsAhead(&I);
       if (I.getOpcode() == VPInstruction::PushVF || I.getOpcode() == VPInstruction::PopVF) {
         reset();
         Decided = runForMergedCFG(TLI, TTI);

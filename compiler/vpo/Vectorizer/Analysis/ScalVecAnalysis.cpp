@@ -715,8 +715,10 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
   SVABitsMap.reserveForPlan();
   Records.reserve(NumInsts);
   for (VPBasicBlock *BB : post_order(&P->front()))
-    for (VPInstruction &I : reverse(*BB))
+    for (VPInstruction &I : reverse(*BB)) {
+      VPlanUtils::prefetchRecordsBehind(&I);
       compute(&I);
+    }
 
   // Header phis that only feed each other are never asked for a form:
   // they become vector code, and what feeds them is recomputed with that
@@ -746,6 +748,7 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
 void ScalVecAnalysis::computeVFDependentSets(bool RecordCalls) {
   for (VPBasicBlock &BB : *Plan)
     for (VPInstruction &I : BB) {
+      VPlanUtils::prefetchRecordsAhead(&I);
       if (!findRecord(&I))
         continue;
       // Only plain calls are classified by their decision; other opcodes

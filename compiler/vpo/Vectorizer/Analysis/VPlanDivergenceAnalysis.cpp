@@ -442,6 +442,7 @@ void DivergenceAnalysis::sweepInRPO() {
     SweepBlock = BB;
     bool Reachable = isReachable(BB);
     for (VPInstruction &I : *BB) {
+      VPlanUtils::prefetchRecordsAhead(&I);
       OnWorklist.insert(&I);
       ++NumWorklistPops;
       if (Reachable && !isAlwaysUniform(I))

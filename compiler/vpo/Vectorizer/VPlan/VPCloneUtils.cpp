@@ -64,6 +64,7 @@ VPBasicBlock *VPCloneUtils::cloneBasicBlock(VPBasicBlock *B, const Twine &Prefix
   if (TripCountInfo *TC = B->getTripCountInfo())
     Copy->setTripCountInfo(std::make_unique<TripCountInfo>(*TC));
   for (VPInstruction &I : *B) {
+    VPlanUtils::prefetchRecordsAhead(&I);
     VPInstruction *I2 = I.clone(I.getName());
     if (!I2)
       report_fatal_error("plan instruction that cannot be copied");
@@ -129,6 +130,7 @@ void VPValueMapper::remapOperands(const VPBasicBlock &B) {
   auto *Copy = cast<VPBasicBlock>(Map.lookup(const_cast<VPBasicBlock *>(&B)));
   VPlan *Plan = Copy->getParent();
   for (VPInstruction &I : *Copy) {
+    VPlanUtils::prefetchRecordsAhead(&I);
     if (auto *Mem = dyn_cast<VPLoadStoreInst>(&I))
       for (unsigned Kind : {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias})
         if (MDNode *Node = Mem->getMetadata(Kind)) {

@@ -20,6 +20,7 @@
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
 
+#include <cstdint>
 #include <string>
 
 namespace llvm {
@@ -221,6 +222,30 @@ namespace VPlanUtils {
 /// `Prefix` followed by a process-wide counter (from 1), incremented
 /// atomically, so concurrent compilations get distinct names.
 std::string createUniqueName(const Twine &Prefix);
+
+// A plan's records are mostly allocated in the order its blocks list them
+// (the import and a copy make them in that order), a few hundred bytes
+// apart, so the records a walk in block order reads next lie just past the
+// current one in memory. Plans of 10^5 instructions fit in no cache, and
+// the processor's stream detection restarts at every page: a walk asks for
+// the lines some records ahead while it works on the current one. Only a
+// hint, nothing is read: a record elsewhere only costs the request.
+inline constexpr unsigned RecordPrefetchDistance = 2048;
+inline constexpr unsigned RecordPrefetchSpan = 256;
+
+// The addresses are computed as integers: they may lie outside any object.
+inline void prefetchRecordLines(uintptr_t Address) {
+  for (unsigned Off = 0; Off < RecordPrefetchSpan; Off += 64)
+    __builtin_prefetch(reinterpret_cast<const void *>(Address + Off));
+}
+/// For walks in block order (addresses rising).
+inline void prefetchRecordsAhead(const void *Record) {
+  prefetchRecordLines(reinterpret_cast<uintptr_t>(Record) + RecordPrefetchDistance);
+}
+/// For walks against block order (addresses falling).
+inline void prefetchRecordsBehind(const void *Record) {
+  prefetchRecordLines(reinterpret_cast<uintptr_t>(Record) - RecordPrefetchDistance);
+}
 } // namespace VPlanUtils
 
 } // namespace vpo

@@ -66,8 +66,10 @@ VPlan::~VPlan() {
     Dying.push_back(U);
   };
   for (VPBasicBlock &BB : Blocks)
-    for (VPInstruction &I : BB)
+    for (VPInstruction &I : BB) {
+      VPlanUtils::prefetchRecordsAhead(&I);
       MarkDying(&I);
+    }
   const size_t NumInstructions = Dying.size();
   for (auto &LO : LiveOuts)
     if (LO)
@@ -96,6 +98,7 @@ VPlan::~VPlan() {
   };
   for (size_t K = 0; K != Dying.size(); ++K) {
     VPUser *U = Dying[K];
+    VPlanUtils::prefetchRecordsAhead(U);
     for (VPValue *Op : U->operands())
       Prune(Op);
     U->forgetOperands();
@@ -402,6 +405,8 @@ void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA
        ++OldBB, ++NewBB)
     for (auto OldI = OldBB->begin(), NewI = NewBB->begin();
          OldI != OldBB->end() && NewI != NewBB->end(); ++OldI, ++NewI) {
+      VPlanUtils::prefetchRecordsAhead(&*OldI);
+      VPlanUtils::prefetchRecordsAhead(&*NewI);
       assert(Map.lookup(&*OldI) == &*NewI && "copy out of step with its original");
       *InstTable.insert(&*OldI).first = &*NewI;
     }
@@ -426,9 +431,11 @@ void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA
   NewPlan.setVPSE(Factory.createVPSE());
   if (VPlanScalarEvolution *SE = NewPlan.getVPSE())
     for (VPBasicBlock &BB : NewPlan)
-      for (VPInstruction &I : BB)
+      for (VPInstruction &I : BB) {
+        VPlanUtils::prefetchRecordsAhead(&I);
         if (auto *Mem = dyn_cast<VPLoadStoreInst>(&I))
           Mem->setAddressSCEV(SE->computeAddressSCEV(*Mem));
+      }
   if (AssumptionCache)
     NewPlan.setVPlanAssumptionCache(AssumptionCache->clone(Mapper));
 
