@@ -14,7 +14,10 @@
 //     over the off build's ("fw_over_off", "lo_over_off") and over the off
 //     build's without the vectoriser ("fw_over_scalar", "lo_over_scalar"):
 //     the first pair shows whether a road vectorises across work-items the
-//     kernels the off build vectorises.
+//     kernels the off build vectorises. A second table pairs each round's
+//     road with that round's off build: the median of those ratios and
+//     their spread (the quartiles, then the least and the greatest), so a
+//     figure past 5% can be told from the machine's drift between rounds.
 //     Goal: each round-tripped kernel within 5% of its off build.
 //   api_loop_nest_kernels_bench child
 //     builds the set here and prints "<kernel> <seconds>" per kernel.
@@ -196,6 +199,26 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+/// The value a `fraction` of the way up the sorted `values` (nearest rank).
+double Quantile(const std::vector<double>& sorted, double fraction)
+{
+    if (sorted.empty())
+        return 0;
+    const size_t rank = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(rank, sorted.size() - 1)];
+}
+
+/// Each round's `road` time over the same round's `base` time, sorted.
+std::vector<double> PairedRatios(const std::vector<double>& road, const std::vector<double>& base)
+{
+    std::vector<double> ratios;
+    for (size_t round = 0; round < std::min(road.size(), base.size()); ++round)
+        if (base[round] > 0)
+            ratios.push_back(road[round] / base[round]);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,6 +273,19 @@ int main(int argc, char** argv)
         std::printf("%-13s %9.3f %9.3f %9.3f %9.3f %11.3f %11.3f %14.3f %14.3f\n", c.name,
                     t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, t[3] * 1e3, ratio(t[2], t[0]),
                     ratio(t[3], t[0]), ratio(t[2], t[1]), ratio(t[3], t[1]));
+    }
+    std::printf("\n%-13s %-34s %-34s\n", "paired", "fw_over_off median q1-q3 min-max",
+                "lo_over_off median q1-q3 min-max");
+    for (const Case& c : kCases)
+    {
+        std::printf("%-13s", c.name);
+        for (int road = 2; road < kRoads; ++road)
+        {
+            const std::vector<double> r = PairedRatios(times[road][c.name], times[0][c.name]);
+            std::printf(" %6.3f %5.3f-%5.3f %5.3f-%5.3f     ", Quantile(r, 0.5), Quantile(r, 0.25),
+                        Quantile(r, 0.75), Quantile(r, 0), Quantile(r, 1));
+        }
+        std::printf("\n");
     }
     return 0;
 }
