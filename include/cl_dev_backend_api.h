@@ -231,6 +231,56 @@ public:
     virtual cl_dev_err_code RunGroup(const void* argumentBuffer, const size_t* groupId,
                                      void* runtimeHandle, const ICLDevExecutionState* chunk) const = 0;
     virtual cl_dev_err_code RestoreThreadState(ICLDevExecutionState& state) const = 0;
+
+    /// Groups of one chunk that RunGroups runs one after another, x
+    /// innermost, and how far it got.
+    struct ICLDevGroupRange
+    {
+        /// The box of groups, [first, end) in each dimension.
+        size_t first[3] = {0, 0, 0};
+        size_t end[3] = {1, 1, 1};
+        /// In: the group to run first, inside the box. Out: the group after
+        /// the last one run; next[2] is end[2] once the box is done.
+        size_t next[3] = {0, 0, 0};
+        /// Every group's run-time handle.
+        void* runtimeHandle = nullptr;
+        /// `watchedCount` words the groups may fill through their run-time
+        /// handle: the run stops after a group that leaves one of them
+        /// non-null, so that the caller deals with it before the next group.
+        const void* const* watched = nullptr;
+        size_t watchedCount = 0;
+    };
+    /// Runs the groups of `range` from its next one, as RunGroup would with
+    /// `chunk` one after another, up to the end of the box, a group that
+    /// fails (its code is answered and the run ends after it) or a group that
+    /// leaves a watched word set (0 then). The runner may prepare what every
+    /// group of the run shares once.
+    virtual cl_dev_err_code RunGroups(const void* argumentBuffer, ICLDevGroupRange& range,
+                                      const ICLDevExecutionState* chunk) const
+    {
+        size_t* next = range.next;
+        if (range.first[0] >= range.end[0] || range.first[1] >= range.end[1])
+            return 0;
+        while (next[2] < range.end[2])
+        {
+            const cl_dev_err_code result = RunGroup(argumentBuffer, next, range.runtimeHandle, chunk);
+            if (++next[0] == range.end[0])
+            {
+                next[0] = range.first[0];
+                if (++next[1] == range.end[1])
+                {
+                    next[1] = range.first[1];
+                    ++next[2];
+                }
+            }
+            if (result != 0)
+                return result;
+            for (size_t i = 0; i < range.watchedCount; ++i)
+                if (range.watched[i] != nullptr)
+                    return 0;
+        }
+        return 0;
+    }
 };
 
 /// A program of the back end.

@@ -153,20 +153,26 @@ public:
         /// Empties the node; the caller holds the child from here on.
         SharedPtr<KernelCommand> TakeChild() { return std::move(child); }
     };
-    /// One per work-group execution, on the stack of ExecuteIteration.
+    /// One per work-group execution, on the stack of the run of its chunk's
+    /// groups; emptied by the submission of what a group left in it. The
+    /// three heads come first, one after another: the kernel runner stops a
+    /// chunk's run after a group that set one (Heads).
     struct CommandSubmitionLists
     {
         ChildNode* wholeKernelHead = nullptr;
-        ChildNode* wholeKernelTail = nullptr;
         ChildNode* workGroupHead = nullptr;
         /// Children that wait for nothing, in the order they were enqueued:
         /// they start together when the work-group ends (the batch), a few
         /// to an executor task, rather than one task each at their enqueue.
         /// All of one list (`batchList`).
         ChildNode* batchHead = nullptr;
+        ChildNode* wholeKernelTail = nullptr;
         ChildNode* batchTail = nullptr;
         size_t batchCount = 0;
         ITaskList* batchList = nullptr;
+        static constexpr size_t HEAD_COUNT = 3;
+        /// The heads as the words a run of groups watches.
+        const void* const* Heads() const { return reinterpret_cast<const void* const*>(&wholeKernelHead); }
         bool Empty() const { return !wholeKernelHead && !workGroupHead && !batchHead; }
     };
 

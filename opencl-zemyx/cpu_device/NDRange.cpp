@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -60,6 +61,14 @@ struct AttachRecord
 static_assert(sizeof(AttachRecord) <= sizeof(ChunkStorage) && alignof(AttachRecord) <= alignof(ChunkStorage),
               "a chunk's record fits the storage its caller gives");
 static_assert(std::is_trivially_destructible_v<AttachRecord>, "a chunk's storage is never destroyed in place");
+
+using CommandSubmitionLists = KernelCommand::CommandSubmitionLists;
+static_assert(offsetof(CommandSubmitionLists, workGroupHead) == offsetof(CommandSubmitionLists, wholeKernelHead) +
+                                                                       sizeof(void*) &&
+                  offsetof(CommandSubmitionLists, batchHead) == offsetof(CommandSubmitionLists, workGroupHead) +
+                                                                   sizeof(void*) &&
+                  CommandSubmitionLists::HEAD_COUNT == 3,
+              "a run of groups watches the three heads as one array of words");
 
 /// Set while the calling thread runs a batch of children where it was made
 /// (NDRange::RunBatchHere): the batches those children make are launched as
@@ -377,11 +386,9 @@ void NDRange::RunGroupsAfter(const NDRange& lead, void* chunk)
 
 void NDRange::RunGroupsInOrder(void* chunk)
 {
-    bool goOn = true;
-    for (size_t z = 0; goOn && z < m_groupCounts[2]; ++z)
-        for (size_t y = 0; goOn && y < m_groupCounts[1]; ++y)
-            for (size_t x = 0; goOn && x < m_groupCounts[0]; ++x)
-                goOn = ExecuteIteration(x, y, z, chunk);
+    const size_t first[3] = {0, 0, 0};
+    if (m_groupCounts[0] != 0 && m_groupCounts[1] != 0 && m_groupCounts[2] != 0)
+        ExecuteIterations(first, m_groupCounts, chunk);
 }
 
 SharedPtr<ITaskBase> NDRange::RunFollowersAndTakeNext()
@@ -520,6 +527,40 @@ bool NDRange::ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext)
     const size_t groupId[3] = {x, y, z};
     const auto* chunk = static_cast<const AttachRecord*>(wgContext);
     const cl_dev_err_code result = m_pRunner->RunGroup(m_pArgBuffer, groupId, &lists, chunk ? &chunk->found : nullptr);
+    return AfterGroup(result, lists);
+}
+
+bool NDRange::ExecuteIterations(const size_t* first, const size_t* end, void* wgContext)
+{
+    // A group's place is claimed as it runs in one-group-per-worker mode.
+    if (!m_pRunner || m_bOneGroupPerWorker)
+        return ITaskSet::ExecuteIterations(first, end, wgContext);
+    if (first[0] >= end[0] || first[1] >= end[1])
+        return true;
+    const auto* chunk = static_cast<const AttachRecord*>(wgContext);
+    CommandSubmitionLists lists;
+    DeviceBackend::ICLDevBackendKernelRunner::ICLDevGroupRange range;
+    for (int d = 0; d < 3; ++d)
+    {
+        range.first[d] = range.next[d] = first[d];
+        range.end[d] = end[d];
+    }
+    range.runtimeHandle = &lists;
+    range.watched = lists.Heads();
+    range.watchedCount = CommandSubmitionLists::HEAD_COUNT;
+    // The runner runs the groups up to one that failed or left children,
+    // which are dealt with before the next group, as after ExecuteIteration.
+    while (range.next[2] < range.end[2])
+    {
+        const cl_dev_err_code result = m_pRunner->RunGroups(m_pArgBuffer, range, chunk ? &chunk->found : nullptr);
+        if (!AfterGroup(result, lists))
+            return false;
+    }
+    return true;
+}
+
+bool NDRange::AfterGroup(cl_dev_err_code result, CommandSubmitionLists& lists)
+{
     // The group's children are those of the folded child it belongs to, when
     // that one has a record: it takes the group's failure and its children.
     KernelCommand& owner = m_foldedChildParent ? *static_cast<KernelCommand*>(m_foldedChildParent) : *this;

@@ -50,6 +50,9 @@ public:
                          const size_t* lastWGID, TaskExecutor::ChunkStorage& storage) override;
     void DetachFromThread(void* wgContext) override;
     bool ExecuteIteration(size_t x, size_t y, size_t z, void* wgContext) override;
+    /// The chunk's groups in one run of the back end's runner, broken where
+    /// a group failed or left children, which are dealt with then.
+    bool ExecuteIterations(const size_t* first, const size_t* end, void* wgContext) override;
     bool Finish(TaskExecutor::FINISH_REASON reason) override;
     int OptimizeBy() const override { return 0; }
     size_t PreferredSequentialItemsPerThread() const override;
@@ -114,6 +117,9 @@ protected:
     /// `lead`'s (IsSameLaunch); the thread state is prepared by the caller,
     /// in `chunk` (a context as AttachToThread answers).
     void RunGroupsAfter(const NDRange& lead, void* chunk);
+    /// What follows a group's run with `result` (its failure, its children
+    /// in `lists`, then emptied); false when it failed.
+    bool AfterGroup(cl_dev_err_code result, CommandSubmitionLists& lists);
     /// Runs the launch's groups one after another on the calling thread,
     /// until one fails, as a chunk with the context `chunk`.
     void RunGroupsInOrder(void* chunk);

@@ -491,15 +491,35 @@ size_t Kernel::GetRequiredPrivateSize(const void* argumentBuffer) const {
 
 cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* groupId,
                                  void* runtimeHandle, const ICLDevExecutionState* chunk) const {
+  ICLDevGroupRange range;
+  for (int d = 0; d < 3; ++d) {
+    range.first[d] = range.next[d] = groupId[d];
+    range.end[d] = groupId[d] + 1;
+  }
+  range.runtimeHandle = runtimeHandle;
+  return RunGroups(argumentBuffer, range, chunk);
+}
+
+cl_dev_err_code Kernel::RunGroups(const void* argumentBuffer, ICLDevGroupRange& range,
+                                  const ICLDevExecutionState* chunk) const {
+  if (range.next[2] >= range.end[2] || range.first[0] >= range.end[0] ||
+      range.first[1] >= range.end[1])
+    return CL_DEV_SUCCESS;
   const UniformKernelArgs* args = uniformArgs(argumentBuffer);
-  const GroupEntry entry = reinterpret_cast<GroupEntry>(
-      const_cast<void*>(groupId[0] == args->InternalNumGroups_[0] - 1
-                            ? args->pNonUniformJITEntryPoint
-                            : args->pUniformJITEntryPoint));
-  if (!entry)
-    return CL_DEV_ERROR_FAIL;
+  GroupSequence groups;
+  groups.regularEntry = reinterpret_cast<GroupEntry>(const_cast<void*>(args->pUniformJITEntryPoint));
+  groups.tailEntry = reinterpret_cast<GroupEntry>(const_cast<void*>(args->pNonUniformJITEntryPoint));
+  groups.tailX = args->InternalNumGroups_[0] - 1;
   // The group id in the three execution dimensions, then the heap pointer.
-  size_t record[4] = {groupId[0], groupId[1], groupId[2], 0};
+  size_t record[4] = {0, 0, 0, 0};
+  groups.groupRecord = record;
+  groups.argumentBuffer = argumentBuffer;
+  groups.runtimeHandle = range.runtimeHandle;
+  groups.first = range.first;
+  groups.end = range.end;
+  groups.next = range.next;
+  groups.watched = range.watched;
+  groups.watchedCount = range.watchedCount;
 
   const size_t local = groupLocalMemorySize(argumentBuffer);
   // Without barrier buffers the work-group's size does not count.
@@ -511,16 +531,29 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
                                            m_budget.PacksWithTail ? m_budget.PacksWithTail
                                                                   : regularEntryWidth(*args)))
           : GetGroupRequiredSize(m_budget, *args, local, regularEntryWidth(*args));
+  // A group that cannot be run fails unrun, and ends the run.
+  auto failUnrun = [&](cl_dev_err_code code) {
+    size_t* next = range.next;
+    if (++next[0] == range.end[0]) {
+      next[0] = range.first[0];
+      if (++next[1] == range.end[1]) {
+        next[1] = range.first[1];
+        ++next[2];
+      }
+    }
+    return code;
+  };
   if (required == SIZE_MAX)
-    return CL_DEV_OUT_OF_MEMORY;
+    return failUnrun(CL_DEV_OUT_OF_MEMORY);
 
   // Private memory is on this thread's stack, below this frame, where the
-  // group's own frames lie in any case. On a heap block the private memory
-  // the compiled code places there follows the group's local memory.
+  // groups' own frames lie in any case. On a heap block the private memory
+  // the compiled code places there follows the group's local memory. Every
+  // group of the run has the same frame here, and so the same ranges.
   GroupMemoryRanges ranges{};
   const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  // Found once before the entry, in the chunk's record where that is this
-  // thread's; after it the group may have resumed on another worker, so the
+  // Found once before the groups, in the chunk's record where that is this
+  // thread's; after them the run may have resumed on another worker, so the
   // release makes sure again.
   ThreadGroupState& thread = *groupThreadState(chunk);
   const size_t stack = threadStackSize(thread, m_stackDefaultSize);
@@ -546,11 +579,13 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
   ranges.PrivateBegin = ranges.StackBegin;
   ranges.PrivateEnd = ranges.StackEnd;
 
+  // One block for every group of the run: it goes with the run's stack when
+  // a group resumes on another worker.
   HeapBlock* block = nullptr;
   if (required >= top - ranges.StackBegin || m_hasLocalMemory) {
     block = acquireHeapBlock(thread, required);
     if (!block)
-      return CL_DEV_OUT_OF_MEMORY;
+      return failUnrun(CL_DEV_OUT_OF_MEMORY);
     const uintptr_t start = reinterpret_cast<uintptr_t>(block->aligned());
     record[3] = start;
     ranges.LocalBegin = start;
@@ -558,8 +593,8 @@ cl_dev_err_code Kernel::RunGroup(const void* argumentBuffer, const size_t* group
     ranges.PrivateBegin = start + local;
     ranges.PrivateEnd = start + required;
   }
-  const GroupRunStatus status = runGroupWithExitContext(thread.exit, entry, argumentBuffer, record,
-                                                        runtimeHandle, &ranges);
+  groups.ranges = &ranges;
+  const GroupRunStatus status = runGroupSequence(thread.exit, groups);
   if (block)
     releaseHeapBlock(*threadStateAfterGroup(&thread), block);
   return status == GroupRunStatus::Failed ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;

@@ -89,6 +89,10 @@ public:
   /// the chunk's when that holds its frame, and is looked up otherwise.
   cl_dev_err_code RunGroup(const void* argumentBuffer, const size_t* groupId,
                            void* runtimeHandle, const ICLDevExecutionState* chunk) const override;
+  /// RunGroup for each group of the run, with the entries, the budget, the
+  /// stack and the heap block found once for them all.
+  cl_dev_err_code RunGroups(const void* argumentBuffer, ICLDevGroupRange& range,
+                            const ICLDevExecutionState* chunk) const override;
   cl_dev_err_code RestoreThreadState(ICLDevExecutionState& state) const override;
 
   const std::string& GetName() const { return m_name; }

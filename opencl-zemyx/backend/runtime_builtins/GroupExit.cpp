@@ -42,42 +42,23 @@ __attribute__((noinline)) void setCurrentGroupExitContext(GroupExitContext* cont
     t_currentGroup = context;
 }
 
-namespace
-{
-/// Runs `call` (0 when the group completed) with a group context of its own
-/// current in `*place`, the calling thread's, and the outer one back after
-/// it: through `*place` where the run ends on the thread `*owner` names (no
-/// owner: always looked up), else through a look-up, as the group may have
-/// resumed on another thread.
-template <typename Call>
-GroupRunStatus runInGroupContext(GroupExitContext** place, const uintptr_t* owner, const GroupMemoryRanges* ranges,
-                                 const Call& call)
+GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument,
+                                       const GroupMemoryRanges* ranges)
 {
     GroupExitContext context;
     context.ranges = ranges;
-    // Read before the entry, on the thread the run starts on.
-    GroupExitContext* const outer = *place;
+    // Read before the entry, on the thread the run starts on; put back
+    // through a look-up, as the group may have resumed on another thread.
+    GroupExitContext* const outer = currentGroupExitContext();
     if (ZEMYX_GROUP_SETJMP(context.jump) != 0)
     {
         setCurrentGroupExitContext(outer);
         return context.failed ? GroupRunStatus::Failed : GroupRunStatus::Exited;
     }
-    *place = &context;
-    const int result = call();
-    // The slot may be another thread's (a group that resumed elsewhere): its
-    // thread field is read as its owner changes it.
-    if (owner && __atomic_load_n(owner, __ATOMIC_ACQUIRE) == currentThreadPointer())
-        *place = outer;
-    else
-        setCurrentGroupExitContext(outer);
+    setCurrentGroupExitContext(&context);
+    const int result = entry(argument);
+    setCurrentGroupExitContext(outer);
     return result == 0 ? GroupRunStatus::Completed : GroupRunStatus::Failed;
-}
-} // namespace
-
-GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argument,
-                                       const GroupMemoryRanges* ranges)
-{
-    return runInGroupContext(&t_currentGroup, nullptr, ranges, [&] { return entry(argument); });
 }
 
 __attribute__((noipa)) GroupExitSlot currentGroupExitSlot()
@@ -87,20 +68,12 @@ __attribute__((noipa)) GroupExitSlot currentGroupExitSlot()
 
 namespace
 {
-struct EntryCall
+/// 0 when the compiled entry returned, 1 when it threw.
+int callGroupEntry(GroupEntry entry, const void* argumentBuffer, const size_t* groupRecord, void* runtimeHandle)
 {
-    GroupEntry entry;
-    const void* argumentBuffer;
-    const size_t* groupRecord;
-    void* runtimeHandle;
-};
-
-int callGroupEntry(void* argument)
-{
-    const EntryCall* call = static_cast<const EntryCall*>(argument);
     try
     {
-        call->entry(call->argumentBuffer, call->groupRecord, call->runtimeHandle);
+        entry(argumentBuffer, groupRecord, runtimeHandle);
         return 0;
     }
     catch (...)
@@ -108,18 +81,71 @@ int callGroupEntry(void* argument)
         return 1;
     }
 }
+
+/// Whether the calling thread owns `slot`: its thread field is read as its
+/// owner changes it (a chunk's record, a group that resumed elsewhere).
+bool ownsSlot(const GroupExitSlot& slot)
+{
+    return slot.current != nullptr && __atomic_load_n(&slot.thread, __ATOMIC_ACQUIRE) == currentThreadPointer();
+}
 } // namespace
 
-GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, GroupEntry entry,
-                                       const void* argumentBuffer, const size_t* groupRecord,
-                                       void* runtimeHandle, const GroupMemoryRanges* ranges)
+GroupRunStatus runGroupSequence(const GroupExitSlot& firstSlot, GroupSequence& groups)
 {
-    EntryCall call{entry, argumentBuffer, groupRecord, runtimeHandle};
-    // The slot may be another thread's (a chunk's record, a group that
-    // resumed elsewhere): its thread field is read as its owner changes it.
-    if (slot.current == nullptr || __atomic_load_n(&slot.thread, __ATOMIC_ACQUIRE) != currentThreadPointer())
-        return runGroupWithExitContext(&callGroupEntry, &call, ranges);
-    return runInGroupContext(slot.current, &slot.thread, ranges, [&] { return callGroupEntry(&call); });
+    // One context for every group of the sequence: each group arms it anew
+    // before its entry, and the outer one is current between groups.
+    GroupExitContext context;
+    context.ranges = groups.ranges;
+    GroupExitSlot slot = ownsSlot(firstSlot) ? firstSlot : currentGroupExitSlot();
+    GroupExitContext* const outer = *slot.current;
+    size_t* const next = groups.next;
+    size_t* const record = groups.groupRecord;
+    if (groups.first[0] >= groups.end[0] || groups.first[1] >= groups.end[1])
+        return GroupRunStatus::Completed;
+    GroupRunStatus status = GroupRunStatus::Completed;
+    while (next[2] < groups.end[2])
+    {
+        record[0] = next[0];
+        record[1] = next[1];
+        record[2] = next[2];
+        const GroupEntry entry = next[0] == groups.tailX ? groups.tailEntry : groups.regularEntry;
+        if (++next[0] == groups.end[0])
+        {
+            next[0] = groups.first[0];
+            if (++next[1] == groups.end[1])
+            {
+                next[1] = groups.first[1];
+                ++next[2];
+            }
+        }
+        if (entry == nullptr)
+            return GroupRunStatus::Failed;
+        context.failed = false;
+        if (ZEMYX_GROUP_SETJMP(context.jump) == 0)
+        {
+            *slot.current = &context;
+            const int result = callGroupEntry(entry, groups.argumentBuffer, record, groups.runtimeHandle);
+            status = result == 0 ? GroupRunStatus::Completed : GroupRunStatus::Failed;
+        }
+        else
+            status = context.failed ? GroupRunStatus::Failed : GroupRunStatus::Exited;
+        // The group may have ended on another thread (it waited at a device
+        // barrier): the outer context goes back there, and the groups after
+        // it use that thread's place.
+        if (ownsSlot(slot))
+            *slot.current = outer;
+        else
+        {
+            setCurrentGroupExitContext(outer);
+            slot = currentGroupExitSlot();
+        }
+        if (status == GroupRunStatus::Failed)
+            return status;
+        for (size_t i = 0; i < groups.watchedCount; ++i)
+            if (groups.watched[i] != nullptr)
+                return status;
+    }
+    return status;
 }
 
 void exitCurrentGroup()

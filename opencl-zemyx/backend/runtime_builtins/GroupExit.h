@@ -70,13 +70,36 @@ inline uintptr_t currentThreadPointer()
 /// A compiled group entry: argument buffer, group record, runtime handle.
 using GroupEntry = void (*)(const void* argumentBuffer, const size_t* groupRecord, void* runtimeHandle);
 
-/// As runGroupWithExitContext for a compiled entry called with its three
-/// arguments (returning completes the group, throwing fails it), through
-/// `slot` when the calling thread is the one it was found on (before the
-/// entry and again after it), through a look-up otherwise.
-GroupRunStatus runGroupWithExitContext(const GroupExitSlot& slot, GroupEntry entry,
-                                       const void* argumentBuffer, const size_t* groupRecord,
-                                       void* runtimeHandle, const GroupMemoryRanges* ranges);
+/// Groups that run one after another on one thread with one exit context
+/// (runGroupSequence), x innermost, in the box [first, end).
+struct GroupSequence
+{
+    GroupEntry regularEntry = nullptr;
+    /// The entry of the groups whose x is tailX.
+    GroupEntry tailEntry = nullptr;
+    size_t tailX = 0;
+    const void* argumentBuffer = nullptr;
+    /// Three words for the running group's id, then its heap pointer, set
+    /// by the caller.
+    size_t* groupRecord = nullptr;
+    void* runtimeHandle = nullptr;
+    const GroupMemoryRanges* ranges = nullptr;
+    const size_t* first = nullptr;
+    const size_t* end = nullptr;
+    /// The group to run next; after the run, the one after the last run.
+    size_t* next = nullptr;
+    /// The run stops after a group that leaves one of these words non-null.
+    const void* const* watched = nullptr;
+    size_t watchedCount = 0;
+};
+
+/// Runs the groups of `groups` from its next one on, each as
+/// runGroupWithExitContext runs one (a null entry fails its group unrun),
+/// until the box ends, a group fails or a group leaves a watched word set.
+/// Answers the last group's status (Completed when none ran). `slot` is used
+/// while the groups run on the thread it was found on; after a group that
+/// ended on another thread, the later ones look theirs up.
+GroupRunStatus runGroupSequence(const GroupExitSlot& slot, GroupSequence& groups);
 
 /// What exit raises when no group run is current on the calling thread: the
 /// kernel was entered without a jump context, so the exit can only unwind to

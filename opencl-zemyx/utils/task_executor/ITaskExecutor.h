@@ -101,6 +101,18 @@ public:
     virtual void DetachFromThread(void* pWgContext) = 0;
     /// Runs one work-group; false ends the rest of the chunk.
     virtual bool ExecuteIteration(size_t x, size_t y, size_t z, void* pWgContext) = 0;
+    /// Runs the work-groups of a chunk from `first` to `end` (exclusive, 3
+    /// values each, x innermost) as ExecuteIteration runs them one after
+    /// another, up to the first that answers false; false then.
+    virtual bool ExecuteIterations(const size_t* first, const size_t* end, void* pWgContext)
+    {
+        for (size_t z = first[2]; z < end[2]; ++z)
+            for (size_t y = first[1]; y < end[1]; ++y)
+                for (size_t x = first[0]; x < end[0]; ++x)
+                    if (!ExecuteIteration(x, y, z, pWgContext))
+                        return false;
+        return true;
+    }
     /// Called exactly once, after the index space ran or instead of running it.
     virtual bool Finish(FINISH_REASON reason) = 0;
     /// Blocking shape: 0 default, 1 row, 2 column, 3 tile.

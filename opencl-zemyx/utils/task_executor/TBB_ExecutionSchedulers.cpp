@@ -79,20 +79,7 @@ template <unsigned Dims> struct TaskLoopBody
             return;
         const void* previousKey = GetCurrentNDRangeKey();
         SetCurrentNDRangeKey(&taskSet);
-        if constexpr (Dims == 1)
-        {
-            for (size_t x = first[0]; x < end[0]; ++x)
-                if (!taskSet.ExecuteIteration(x, 0, 0, state))
-                    break;
-        }
-        else
-        {
-            bool goOn = true;
-            for (size_t z = first[2]; goOn && z < end[2]; ++z)
-                for (size_t y = first[1]; goOn && y < end[1]; ++y)
-                    for (size_t x = first[0]; goOn && x < end[0]; ++x)
-                        goOn = taskSet.ExecuteIteration(x, y, z, state);
-        }
+        taskSet.ExecuteIterations(first, end, state);
         SetCurrentNDRangeKey(previousKey);
         taskSet.DetachFromThread(state);
         ZEMYX_TSAN_RELEASE(&taskSet);
@@ -131,11 +118,7 @@ void runOnCallingThread(ITaskSet& taskSet, unsigned int dims, const size_t* coun
         return;
     const void* previousKey = GetCurrentNDRangeKey();
     SetCurrentNDRangeKey(&taskSet);
-    bool goOn = true;
-    for (size_t z = 0; goOn && z < counts[2]; ++z)
-        for (size_t y = 0; goOn && y < counts[1]; ++y)
-            for (size_t x = 0; goOn && x < counts[0]; ++x)
-                goOn = taskSet.ExecuteIteration(x, y, z, state);
+    taskSet.ExecuteIterations(first, counts, state);
     SetCurrentNDRangeKey(previousKey);
     taskSet.DetachFromThread(state);
 }
