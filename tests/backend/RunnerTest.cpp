@@ -18,11 +18,13 @@
 #include <unistd.h>
 #include <xmmintrin.h>
 
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -697,6 +699,175 @@ TEST(Runner, AGroupHandedAnotherThreadsChunkRecordUsesItsOwnThreads) {
   // Back on the thread that filled it, the record serves again.
   ASSERT_EQ(heap->RunGroup(heapBuffer.Data(), first, nullptr, &heapChunk), CL_DEV_SUCCESS);
   EXPECT_EQ(block, ownBlock);
+}
+
+// What a group of a scripted run does; host code stands for the compiled
+// entry, so a group can fail, exit, leave work in its run-time handle or go on
+// on another thread.
+enum class GroupAct { Runs, Throws, Exits, LeavesWork, MovesThread };
+using GroupId = std::array<size_t, 3>;
+struct GroupScript {
+  std::map<GroupId, GroupAct> acts;
+  std::vector<GroupId> ran;
+  std::vector<std::thread::id> threads;
+  /// Set when a group ran with no exit context of its own current.
+  bool ranWithoutContext = false;
+  /// For MovesThread: where the group suspends to, and its own context.
+  ucontext_t* suspendTo = nullptr;
+  ucontext_t* suspended = nullptr;
+};
+GroupScript* g_script = nullptr;
+
+void scriptedGroup(const void*, const size_t* record, void* handle) {
+  GroupScript& script = *g_script;
+  const GroupId id{record[0], record[1], record[2]};
+  script.ran.push_back(id);
+  script.threads.push_back(std::this_thread::get_id());
+  if (currentGroupExitContext() == nullptr)
+    script.ranWithoutContext = true;
+  const auto act = script.acts.find(id);
+  switch (act == script.acts.end() ? GroupAct::Runs : act->second) {
+  case GroupAct::Runs:
+    return;
+  case GroupAct::Throws:
+    throw std::runtime_error("group fails");
+  case GroupAct::Exits:
+    exitCurrentGroup();
+  case GroupAct::LeavesWork:
+    *static_cast<void**>(handle) = handle;
+    return;
+  case GroupAct::MovesThread: {
+    // As the device barrier: the group's context goes with its stack.
+    GroupExitContext* context = currentGroupExitContext();
+    setCurrentGroupExitContext(nullptr);
+    swapcontext(script.suspended, script.suspendTo);
+    setCurrentGroupExitContext(context);
+    return;
+  }
+  }
+}
+
+std::vector<GroupId> groupsOf(std::initializer_list<GroupId> ids) { return ids; }
+
+// A chunk's groups run in one call: in order from the range's next group, x
+// innermost and wrapping to the box's first x; the call ends after a group
+// that fails or leaves work in its run-time handle, saying where to go on, and
+// an exit ends only its own group.
+TEST(Runner, AChunksRunStopsAfterAGroupThatFailsOrLeavesWorkAndGoesOnFromThere) {
+  auto kernel = MakeKernelOver("scripted", reinterpret_cast<const void*>(&scriptedGroup), {});
+  ArgumentBuffer buffer(*kernel);
+  buffer.SetRange({4, 2, 2}, {1, 1, 1});
+  ASSERT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false), CL_DEV_SUCCESS);
+  const std::vector<GroupId> all = groupsOf({{1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0},
+                                             {1, 0, 1}, {2, 0, 1}, {1, 1, 1}, {2, 1, 1}});
+  struct Case {
+    const char* name;
+    std::map<GroupId, GroupAct> acts;
+    /// Groups the first call runs, its answer and the group it stops before.
+    size_t firstCallRuns;
+    cl_dev_err_code firstAnswer;
+    GroupId next;
+  };
+  const Case cases[] = {
+      {"every group runs", {}, 8, CL_DEV_SUCCESS, {1, 0, 2}},
+      {"a failed group ends the call", {{{2, 1, 0}, GroupAct::Throws}}, 4, CL_DEV_ERROR_FAIL, {1, 0, 1}},
+      {"an exit ends its group alone", {{{1, 1, 0}, GroupAct::Exits}}, 8, CL_DEV_SUCCESS, {1, 0, 2}},
+      {"work left in the handle ends the call", {{{2, 0, 1}, GroupAct::LeavesWork}}, 6, CL_DEV_SUCCESS,
+       {1, 1, 1}},
+      {"work left by the last group", {{{2, 1, 1}, GroupAct::LeavesWork}}, 8, CL_DEV_SUCCESS, {1, 0, 2}},
+  };
+  for (const bool asChunk : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (asChunk ? ", as a chunk" : ", alone"));
+      GroupScript script;
+      script.acts = c.acts;
+      g_script = &script;
+      State state;
+      kernel->PrepareThreadState(state);
+      void* work = nullptr;
+      ICLDevBackendKernelRunner::ICLDevGroupRange range;
+      range.first[0] = range.next[0] = 1;
+      range.end[0] = 3;
+      range.end[1] = 2;
+      range.end[2] = 2;
+      range.runtimeHandle = &work;
+      range.watched = const_cast<const void* const*>(&work);
+      range.watchedCount = 1;
+      EXPECT_EQ(kernel->RunGroups(buffer.Data(), range, asChunk ? &state : nullptr), c.firstAnswer);
+      EXPECT_EQ(script.ran, std::vector<GroupId>(all.begin(), all.begin() + c.firstCallRuns));
+      EXPECT_EQ((GroupId{range.next[0], range.next[1], range.next[2]}), c.next);
+      EXPECT_EQ(__zemyx_address_space_ranges(), nullptr) << "no group run is left current";
+      // The caller deals with what the group left, and goes on.
+      work = nullptr;
+      script.acts.clear();
+      EXPECT_EQ(kernel->RunGroups(buffer.Data(), range, asChunk ? &state : nullptr), CL_DEV_SUCCESS);
+      EXPECT_EQ(script.ran, all);
+      EXPECT_EQ(range.next[2], 2u);
+      EXPECT_FALSE(script.ranWithoutContext) << "a group ran without its own exit context";
+      kernel->RestoreThreadState(state);
+      g_script = nullptr;
+    }
+}
+
+struct MovingRun {
+  const Kernel* kernel;
+  const void* buffer;
+  State chunk;
+  cl_dev_err_code result = CL_DEV_ERROR_FAIL;
+};
+MovingRun* g_movingRun = nullptr;
+
+void runMovingChunk() {
+  MovingRun& run = *g_movingRun;
+  run.kernel->PrepareThreadState(run.chunk);
+  ICLDevBackendKernelRunner::ICLDevGroupRange range;
+  range.end[0] = 3;
+  run.result = run.kernel->RunGroups(run.buffer, range, &run.chunk);
+  run.kernel->RestoreThreadState(run.chunk);
+}
+
+// A group of a chunk's run that waits and goes on on another thread (a
+// device barrier) takes the rest of the run with it: the later groups exit
+// through that thread's context, and neither thread is left with a group run
+// current.
+TEST(Runner, TheGroupsAfterOneThatWentOnElsewhereRunOnThatThread) {
+  auto kernel = MakeKernelOver("scripted", reinterpret_cast<const void*>(&scriptedGroup), {});
+  ArgumentBuffer buffer(*kernel);
+  buffer.SetRange({3}, {1});
+  ASSERT_EQ(kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false), CL_DEV_SUCCESS);
+  constexpr size_t size = size_t(1) << 20;
+  std::vector<char> stack(size);
+  ucontext_t runContext, firstThread, secondThread;
+  GroupScript script;
+  script.acts = {{{0, 0, 0}, GroupAct::MovesThread}, {{1, 0, 0}, GroupAct::Exits}};
+  script.suspendTo = &firstThread;
+  script.suspended = &runContext;
+  g_script = &script;
+  MovingRun run{kernel.get(), buffer.Data(), {}};
+  g_movingRun = &run;
+  ASSERT_EQ(getcontext(&runContext), 0);
+  runContext.uc_stack.ss_sp = stack.data();
+  runContext.uc_stack.ss_size = size;
+  runContext.uc_link = &secondThread;
+  makecontext(&runContext, &runMovingChunk, 0);
+  ASSERT_EQ(swapcontext(&firstThread, &runContext), 0);
+  // Group 0 waits; its run goes on on another thread, to the end.
+  ASSERT_EQ(script.ran.size(), 1u);
+  const GroupExitContext* secondsContext = reinterpret_cast<const GroupExitContext*>(1);
+  std::thread([&] {
+    swapcontext(&secondThread, &runContext);
+    secondsContext = currentGroupExitContext();
+  }).join();
+  g_movingRun = nullptr;
+  g_script = nullptr;
+  EXPECT_EQ(run.result, CL_DEV_SUCCESS);
+  EXPECT_EQ(script.ran, groupsOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+  ASSERT_EQ(script.threads.size(), 3u);
+  EXPECT_NE(script.threads[1], script.threads[0]);
+  EXPECT_EQ(script.threads[2], script.threads[1]) << "group 1's exit ended it on the thread it ran on";
+  EXPECT_EQ(secondsContext, nullptr);
+  EXPECT_EQ(currentGroupExitContext(), nullptr);
+  EXPECT_FALSE(script.ranWithoutContext);
 }
 
 TEST(Runner, AChunkRecordOutlivesTheThreadThatFilledIt) {
