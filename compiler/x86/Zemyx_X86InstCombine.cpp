@@ -36,6 +36,11 @@ static cl::opt<bool> SplitJoinedHalfRoundings(
     "x86-split-joined-half-roundings", cl::init(true), cl::Hidden,
     cl::desc("Round floats to half in the 128-bit parts they were computed in"));
 
+static cl::opt<bool> NarrowMaskedRuns(
+    "x86-narrow-masked-runs", cl::init(true), cl::Hidden,
+    cl::desc("A masked load or store whose constant mask sets one run of a power of two lanes "
+             "accesses that run alone, unmasked"));
+
 namespace {
 
 enum class GatherFamily { None, AVX2, AVX512 };
@@ -328,6 +333,92 @@ bool X86InstCombineImpl::replaceLibmToKVLM(Instruction &I) {
   return true;
 }
 
+/// The one run [First, First + Count) of set lanes of a constant mask, where
+/// Count is a power of two; false for a mask of any other shape.
+static bool constantMaskRun(Value *Mask, unsigned &First, unsigned &Count) {
+  auto *C = dyn_cast<Constant>(Mask);
+  auto *Type = dyn_cast<FixedVectorType>(Mask->getType());
+  if (!C || !Type)
+    return false;
+  First = Count = 0;
+  for (unsigned I = 0, E = Type->getNumElements(); I < E; ++I) {
+    auto *Lane = dyn_cast_or_null<ConstantInt>(C->getAggregateElement(I));
+    if (!Lane)
+      return false;
+    if (Lane->isZero())
+      continue;
+    if (Count == 0)
+      First = I;
+    else if (First + Count != I)
+      return false;
+    ++Count;
+  }
+  return Count != 0 && isPowerOf2_32(Count);
+}
+
+bool X86InstCombineImpl::narrowMaskedRun(Instruction &I) {
+  auto *II = dyn_cast<IntrinsicInst>(&I);
+  if (!II)
+    return false;
+  const bool IsLoad = II->getIntrinsicID() == Intrinsic::masked_load;
+  if (!IsLoad && II->getIntrinsicID() != Intrinsic::masked_store)
+    return false;
+  Value *Data = IsLoad ? II : II->getArgOperand(0);
+  const unsigned PointerIndex = IsLoad ? 0 : 1;
+  Value *Pointer = II->getArgOperand(PointerIndex);
+  unsigned First = 0, Count = 0;
+  auto *VectorType = dyn_cast<FixedVectorType>(Data->getType());
+  if (!VectorType || !constantMaskRun(II->getArgOperand(PointerIndex + 1), First, Count))
+    return false;
+  Type *Element = VectorType->getElementType();
+  const DataLayout &DL = I.getModule()->getDataLayout();
+  const TypeSize ElementBits = DL.getTypeSizeInBits(Element);
+  // Lanes at byte steps only: the run starts at a byte offset.
+  if (ElementBits.isScalable() || ElementBits.getFixedValue() % 8 != 0 ||
+      DL.getTypeStoreSizeInBits(Element) != ElementBits || DL.getTypeAllocSizeInBits(Element) != ElementBits)
+    return false;
+  const uint64_t Offset = uint64_t(First) * (ElementBits.getFixedValue() / 8);
+  const Align Alignment = commonAlignment(II->getParamAlign(PointerIndex).valueOrOne(), Offset);
+  Type *RunType = Count == 1 ? Element : static_cast<Type *>(FixedVectorType::get(Element, Count));
+  IRBuilder<> Builder(II);
+  // Not in bounds of the base: a masked-off first lane may point outside
+  // the object.
+  Value *RunPointer = Offset == 0 ? Pointer : Builder.CreateConstGEP1_64(Builder.getInt8Ty(), Pointer, Offset);
+  const unsigned Lanes = VectorType->getNumElements();
+  if (IsLoad) {
+    LoadInst *Run = Builder.CreateAlignedLoad(RunType, RunPointer, Alignment);
+    Run->copyMetadata(*II, {LLVMContext::MD_tbaa, LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+                            LLVMContext::MD_nontemporal});
+    // The run's lanes in place, the pass-through value in the others.
+    Value *Loaded = Run;
+    if (Count == 1)
+      Loaded = Builder.CreateInsertElement(PoisonValue::get(VectorType), Run, uint64_t(0));
+    SmallVector<int, 16> Widen(Lanes, -1);
+    for (unsigned L = 0; L < Count; ++L)
+      Widen[L] = static_cast<int>(L);
+    Value *Wide = Builder.CreateShuffleVector(Loaded, Widen);
+    SmallVector<int, 16> Place(Lanes);
+    for (unsigned L = 0; L < Lanes; ++L)
+      Place[L] = L >= First && L < First + Count ? static_cast<int>(L - First) : static_cast<int>(Lanes + L);
+    Value *Result = Builder.CreateShuffleVector(Wide, II->getArgOperand(2), Place);
+    Result->takeName(II);
+    II->replaceAllUsesWith(Result);
+  } else {
+    Value *Run = Count == 1 ? Builder.CreateExtractElement(Data, uint64_t(First)) : nullptr;
+    if (!Run) {
+      SmallVector<int, 16> Take;
+      for (unsigned L = 0; L < Count; ++L)
+        Take.push_back(static_cast<int>(First + L));
+      Run = Builder.CreateShuffleVector(Data, Take);
+    }
+    StoreInst *Store = Builder.CreateAlignedStore(Run, RunPointer, Alignment);
+    Store->copyMetadata(*II, {LLVMContext::MD_tbaa, LLVMContext::MD_alias_scope, LLVMContext::MD_noalias,
+                              LLVMContext::MD_nontemporal});
+  }
+  II->eraseFromParent();
+  return true;
+}
+
 bool X86InstCombineImpl::performX86InstCombine(Function &F, const TargetMachine *TM) {
   bool Changed = false;
   const bool GathersToRewrite = !m_Subtarget || m_Subtarget->checkFeatures("+prefer-no-gather");
@@ -348,6 +439,10 @@ bool X86InstCombineImpl::performX86InstCombine(Function &F, const TargetMachine 
     for (Instruction &I : make_early_inc_range(instructions(F)))
       if (isa<FPTruncInst>(I))
         Changed |= splitJoinedHalfRounding(I);
+  if (NarrowMaskedRuns && TM && TM->getOptLevel() != CodeGenOptLevel::None)
+    for (Instruction &I : make_early_inc_range(instructions(F)))
+      if (isa<IntrinsicInst>(I))
+        Changed |= narrowMaskedRun(I);
   if (TM && TM->getOptLevel() == CodeGenOptLevel::Aggressive)
     for (Instruction &I : make_early_inc_range(instructions(F))) {
       if (I.getOpcode() == Instruction::FRem)

@@ -7,7 +7,10 @@
 // bits an add, a comparison of the float classification routine "_fdtest"
 // bit tests, and fast llvm.log10/llvm.log2 calls are marked for the
 // short-vector math library. Above level 0 with F16C, a rounding of joined
-// floats to half rounds each 128-bit part on its own.
+// floats to half rounds each 128-bit part on its own, and a masked load or
+// store whose constant mask sets one run of a power of two lanes becomes a
+// plain load or store of that run (a later load then reads the stored run
+// without waiting for a masked store to reach the cache).
 //
 //===----------------------------------------------------------------------===//
 
@@ -43,6 +46,10 @@ public:
   /// where performX86InstCombine allows it (option on, above level 0,
   /// F16C).
   bool splitJoinedHalfRounding(Instruction &I);
+  /// Makes a masked load or store whose constant mask sets one run of a
+  /// power of two lanes a plain load or store of that run (the other lanes
+  /// are never touched); called above level 0 with its option on.
+  bool narrowMaskedRun(Instruction &I);
 
 private:
   const MCSubtargetInfo *m_Subtarget;
