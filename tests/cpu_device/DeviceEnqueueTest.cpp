@@ -440,6 +440,56 @@ TEST_F(DeviceEnqueueTest, NoWaitChildrenOfALaunchFillingTheWorkersRunWhereTheirG
     }
 }
 
+TEST_F(DeviceEnqueueTest, TheChildrenOfAChunksGroupRunBeforeTheChunksNextGroup)
+{
+    // A serialized launch runs its groups as one chunk on one thread; the
+    // batch of each group runs as the group ends, before the next group of
+    // the chunk, not once the chunk is over. With the children run as tasks
+    // (a variant entry) only their number is checked.
+    const char* option = std::getenv("CL_CONFIG_CPU_CHILDREN_RUN_WHERE_MADE");
+    const bool whereMade = !option || std::strcmp(option, "0") != 0;
+    const size_t groups = 2 * m_workers;
+    std::mutex lock;
+    std::vector<long> order;
+    m_child.hook = [&](const void* args, const size_t*, void*) {
+        size_t group = 0;
+        std::memcpy(&group, static_cast<const char*>(args) + 8, sizeof(group));
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(-1 - long(group));
+        return CL_DEV_SUCCESS;
+    };
+    KernelDouble parent;
+    parent.properties.serialize = true;
+    parent.hook = [&](const void* args, const size_t* groupId, void* handle) {
+        const size_t group = groupId[0];
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            order.push_back(long(group));
+        }
+        IDeviceCommandManager* manager = ManagerOf(args, parent);
+        unsigned char literal[24] = {24};
+        std::memcpy(literal + 8, &group, sizeof(group));
+        EXPECT_EQ(manager->EnqueueKernel(manager->GetDefaultQueueForDevice(), 0, 0, nullptr, nullptr, &m_child,
+                                         literal, sizeof(literal), nullptr, 0, &m_range, handle),
+                  0);
+        return CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(parent, 1, {4 * groups}, {4});
+    RunParent(launch);
+    EXPECT_EQ(FinalErrorOf(&launch), 0);
+    ASSERT_EQ(order.size(), 2 * groups);
+    if (whereMade)
+    {
+        std::vector<long> expected;
+        for (size_t g = 0; g < groups; ++g)
+        {
+            expected.push_back(long(g));
+            expected.push_back(-1 - long(g));
+        }
+        EXPECT_EQ(order, expected) << "a group's children ran after a later group of its chunk";
+    }
+}
+
 TEST_F(DeviceEnqueueTest, LikeChildrenOfALaunchFillingTheWorkersFoldYetEachRunsOnceAsItself)
 {
     // Each group of a launch with a group for every worker enqueues, on an

@@ -154,6 +154,24 @@ TEST_F(NDRangeTest, FailedGroupFailsTheLaunch)
     EXPECT_EQ(FinalErrorOf(&second), 0);
 }
 
+TEST_F(NDRangeTest, AFailedGroupEndsItsChunk)
+{
+    // Serialized: the launch's groups are one chunk on one thread. The
+    // groups after a failed one in it do not run.
+    KernelDouble kernel;
+    kernel.properties.serialize = true;
+    kernel.TrackGroups(8);
+    kernel.hook = [](const void*, const size_t* id, void*) {
+        return id[0] == 3 ? CL_DEV_ERROR_FAIL : CL_DEV_SUCCESS;
+    };
+    LaunchDouble launch(kernel, 1, {32}, {4});
+    Run(&launch.desc);
+    EXPECT_EQ(FinalErrorOf(&launch), CL_DEV_ERROR_FAIL);
+    EXPECT_EQ(kernel.runs.load(), 4);
+    for (size_t g = 0; g < 8; ++g)
+        EXPECT_EQ(kernel.groups[g].load(), g <= 3 ? 1 : 0) << "group " << g;
+}
+
 TEST_F(NDRangeTest, LaunchesNestedOnOneThreadEachPutBackTheStateTheyFound)
 {
     // A group of each launch runs the next launch on an in-place list, so
