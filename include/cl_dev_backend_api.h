@@ -232,6 +232,9 @@ public:
                                      void* runtimeHandle, const ICLDevExecutionState* chunk) const = 0;
     virtual cl_dev_err_code RestoreThreadState(ICLDevExecutionState& state) const = 0;
 
+    /// A word of the caller's that a run of groups reads, whatever pointer
+    /// type the caller keeps in it.
+    typedef const void* __attribute__((__may_alias__)) ICLDevWatchedWord;
     /// Groups of one chunk that RunGroups runs one after another, x
     /// innermost, and how far it got.
     struct ICLDevGroupRange
@@ -247,7 +250,7 @@ public:
         /// `watchedCount` words the groups may fill through their run-time
         /// handle: the run stops after a group that leaves one of them
         /// non-null, so that the caller deals with it before the next group.
-        const void* const* watched = nullptr;
+        const ICLDevWatchedWord* watched = nullptr;
         size_t watchedCount = 0;
     };
     /// Runs the groups of `range` from its next one, as RunGroup would with

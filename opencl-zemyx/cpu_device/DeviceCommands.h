@@ -171,8 +171,13 @@ public:
         size_t batchCount = 0;
         ITaskList* batchList = nullptr;
         static constexpr size_t HEAD_COUNT = 3;
-        /// The heads as the words a run of groups watches.
-        const void* const* Heads() const { return reinterpret_cast<const void* const*>(&wholeKernelHead); }
+        /// The heads as the words a run of groups watches (read through a
+        /// type that may alias them).
+        const DeviceBackend::ICLDevBackendKernelRunner::ICLDevWatchedWord* Heads() const
+        {
+            return reinterpret_cast<const DeviceBackend::ICLDevBackendKernelRunner::ICLDevWatchedWord*>(
+                &wholeKernelHead);
+        }
         bool Empty() const { return !wholeKernelHead && !workGroupHead && !batchHead; }
     };
 

@@ -70,6 +70,10 @@ inline uintptr_t currentThreadPointer()
 /// A compiled group entry: argument buffer, group record, runtime handle.
 using GroupEntry = void (*)(const void* argumentBuffer, const size_t* groupRecord, void* runtimeHandle);
 
+/// A word a run of groups reads as it stands, whatever pointer type its
+/// owner keeps in it.
+typedef const void* __attribute__((__may_alias__)) GroupWatchedWord;
+
 /// Groups that run one after another on one thread with one exit context
 /// (runGroupSequence), x innermost, in the box [first, end).
 struct GroupSequence
@@ -88,8 +92,9 @@ struct GroupSequence
     const size_t* end = nullptr;
     /// The group to run next; after the run, the one after the last run.
     size_t* next = nullptr;
-    /// The run stops after a group that leaves one of these words non-null.
-    const void* const* watched = nullptr;
+    /// The run stops after a group that leaves one of these words non-null;
+    /// read as they stand, whatever pointer type their owner keeps in them.
+    const GroupWatchedWord* watched = nullptr;
     size_t watchedCount = 0;
 };
 
