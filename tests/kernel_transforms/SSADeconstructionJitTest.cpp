@@ -508,6 +508,12 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   const std::string Blobs = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/blobs.ll");
   expectSameResults(Blobs, "blobs.ll forced", WithForcedCodeGen, true);
   expectSameResults(Blobs, "blobs.ll forced, cleaned", WithCodeGen, true);
+  // Whole expressions computed before the loops in which they are
+  // invariant, and ones that stay because a blob may trap or varies.
+  const std::string Expressions =
+      readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/expressions.ll");
+  expectSameResults(Expressions, "expressions.ll forced", WithForcedCodeGen, true);
+  expectSameResults(Expressions, "expressions.ll forced, cleaned", WithCodeGen, true);
   // Loops around an inlined helper with restrict parameters: each
   // iteration declares its scopes anew, a counted loop and a do-while loop.
   const std::string Scopes = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/scopes.ll");

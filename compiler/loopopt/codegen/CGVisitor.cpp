@@ -107,6 +107,9 @@ struct CGVisitor::Impl {
   /// The reference being lowered: its blob references give the levels at
   /// which the temps of a blob are defined.
   RegDDRef *CurRef = nullptr;
+  /// Set while an expression is lowered in place because one of its blobs
+  /// may not be computed early: none of its blobs is hoisted then.
+  bool NoHoist = false;
   SmallVector<OldToNewExits, 8> ExitRecords;
   SmallSetVector<BasicBlock *, 8> ExitSuccessors;
   /// Token results (directive entries) by the symbase of their temp: a
@@ -425,12 +428,15 @@ struct CGVisitor::Impl {
     return nullptr;
   }
 
+  /// The number of loops around the code being lowered. A loop's bounds
+  /// are lowered in its preheader: in the enclosing loop.
+  unsigned loopDepth() const { return PreheaderEnds.empty() ? 0 : PreheaderEnds.size() - 1; }
+
   /// `S` expanded once in the preheader of the outermost loop in which it
   /// is invariant, or here when it varies in the current loop.
   Value *expandBlob(unsigned BlobIndex, const SCEV *S) {
-    // A loop's bounds are lowered in its preheader: in the enclosing loop.
-    const unsigned CurLevel = PreheaderEnds.empty() ? 0 : PreheaderEnds.size() - 1;
-    if (CurLevel == 0 || isa<SCEVConstant>(S) || !isSafeToHoist(S))
+    const unsigned CurLevel = loopDepth();
+    if (CurLevel == 0 || NoHoist || isa<SCEVConstant>(S) || !isSafeToHoist(S))
       return expandSCEV(S);
     const unsigned DefLevel = blobDefLevel(BlobIndex, S, CurLevel);
     if (DefLevel >= CurLevel)
@@ -549,7 +555,7 @@ struct CGVisitor::Impl {
   /// loop below `Level` when the coefficient is invariant there too: an
   /// outer IV's slot changes only at its own latch.
   Value *ivTermValue(unsigned Level, unsigned BlobIndex, int64_t Coeff, Type *Ty) {
-    const unsigned CurLevel = PreheaderEnds.empty() ? 0 : PreheaderEnds.size() - 1;
+    const unsigned CurLevel = loopDepth();
     if (Level >= CurLevel)
       return ivTermValueHere(Level, BlobIndex, Coeff, Ty);
     unsigned Target = Level + 1;
@@ -572,7 +578,59 @@ struct CGVisitor::Impl {
     return V;
   }
 
+  /// The loop level at whose preheader `CE` is computed: one below the
+  /// innermost level at which it varies (its blobs' definitions and its
+  /// IVs), or `Depth` + 1 (in place) when that is the current loop, when
+  /// it is non-linear or when a blob of it may not be computed early, which
+  /// also keeps all of its blobs in place.
+  unsigned placementLevel(const CanonExpr *CE, unsigned Depth) {
+    if (Depth == 0)
+      return 1;
+    if (CE->isNonLinear())
+      return Depth + 1;
+    unsigned Level = std::max(CE->getDefinedAtLevel(), CE->getInnermostIVLevel()) + 1;
+    if (Level > Depth)
+      return Depth + 1;
+    SmallVector<unsigned, 4> Blobs;
+    CE->collectBlobIndices(Blobs);
+    for (unsigned BlobIndex : Blobs) {
+      const SCEV *S = HIR.getBlobUtils().getBlob(BlobIndex);
+      if (!S || !isSafeToHoist(S)) {
+        NoHoist = true;
+        return Depth + 1;
+      }
+      // Never above the place where the blob itself is expanded.
+      Level = std::max(Level, blobDefLevel(BlobIndex, S, Depth) + 1);
+    }
+    return std::min(Level, Depth + 1);
+  }
+
+  /// The value of `CE`, computed in the preheader of the outermost loop in
+  /// which it is invariant.
   Value *visitCanonExpr(const CanonExpr *CE) {
+    const unsigned Depth = loopDepth();
+    if (Depth == 0 || CE->isNull() || CE->isNullVector() || !CE->getSrcType() ||
+        !CE->getDestType())
+      return emitCanonExpr(CE);
+    const bool SavedNoHoist = NoHoist;
+    NoHoist = false;
+    const unsigned Level = placementLevel(CE, Depth);
+    Value *V;
+    if (Level <= Depth) {
+      IRBuilderBase::InsertPointGuard Guard(Builder);
+      // In front of the preheader's branch, with the expression's own
+      // debug location.
+      Instruction *End = PreheaderEnds[Level];
+      Builder.SetInsertPoint(End->getParent(), End->getIterator());
+      V = emitCanonExpr(CE);
+    } else {
+      V = emitCanonExpr(CE);
+    }
+    NoHoist = SavedNoHoist;
+    return V;
+  }
+
+  Value *emitCanonExpr(const CanonExpr *CE) {
     Type *Src = CE->getSrcType();
     Type *Dest = CE->getDestType();
     if (!Src || !Dest) {

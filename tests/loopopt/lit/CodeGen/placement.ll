@@ -3,11 +3,15 @@
 ; read from there, a blob of a temp defined in the outer loop and an outer
 ; IV times a blob once in the preheader of the loop below the level where
 ; they are defined; an IV of the current loop and a division that might
-; trap stay where they are used.
+; trap stay where they are used. A whole expression (its sums, division
+; and cast) goes to the preheader of the outermost loop in which it is
+; invariant.
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %S/Inputs/blobs.ll | FileCheck %s --check-prefix=BLOBS
+; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
+; RUN:   -force-hir-cg %S/Inputs/expressions.ll | FileCheck %s --check-prefix=EXPR
 
 ; CHECK-LABEL: define void @place(
 ; CHECK: region.1:
@@ -117,3 +121,56 @@ exit:
 ; BLOBS: mul i64 %[[AB]],
 ; BLOBS: mul i64 %nz,
 ; BLOBS: afterloop.[[R]]:
+
+; (n + 3) / 2 in the inner of two loops is computed once before both, and so
+; is the inner loop's bound.
+; EXPR-LABEL: define void @div(
+; EXPR: region.1:
+; EXPR: store i64 0, ptr %i1.i64
+; EXPR-NEXT: %[[UB:[0-9]+]] = add i64 %m, -1
+; EXPR-NEXT: %[[S:[0-9]+]] = add i64 %n, 3
+; EXPR-NEXT: %[[Q:[0-9]+]] = udiv i64 %[[S]], 2
+; EXPR-NEXT: br label %loop.[[L1:[0-9]+]]
+; EXPR: loop.[[L1]]:
+; EXPR-NEXT: store i64 0, ptr %i2.i64
+; EXPR-NEXT: br label %loop.[[L2:[0-9]+]]
+; EXPR: loop.[[L2]]:
+; EXPR-NOT: add i64 %n
+; EXPR-NOT: udiv
+; EXPR: store i64 %[[Q]], ptr
+; EXPR: %condloop.[[L2]] = icmp ne i64 %{{[0-9]+}}, %[[UB]]
+; sext(i1 + a + b) in the innermost of three loops varies only with i1: it
+; is computed in the preheader of the second loop, with the IV it reads.
+; EXPR-LABEL: define void @cast(
+; EXPR: loop.[[C1:[0-9]+]]:
+; EXPR: %[[AB:[0-9]+]] = add i32 %a, %b
+; EXPR-NEXT: %[[I1:[0-9]+]] = load i64, ptr %i1.i64
+; EXPR-NEXT: %[[I1T:[0-9]+]] = trunc i64 %[[I1]] to i32
+; EXPR-NEXT: %[[SUM:[0-9]+]] = add i32 %[[AB]], %[[I1T]]
+; EXPR-NEXT: %[[E:[0-9]+]] = sext i32 %[[SUM]] to i64
+; EXPR-NEXT: br label %loop.[[C2:[0-9]+]]
+; EXPR: loop.[[C2]]:
+; EXPR-NEXT: store i64 0, ptr %i3.i64
+; EXPR-NEXT: br label %loop.[[C3:[0-9]+]]
+; EXPR: loop.[[C3]]:
+; EXPR-NOT: sext
+; EXPR: store i64 %[[E]], ptr
+; EXPR: afterloop.[[C3]]:
+; m / d may trap: the whole sum stays in the loop, a * b with it.
+; EXPR-LABEL: define void @unsafe(
+; EXPR: region.1:
+; EXPR-NOT: mul
+; EXPR: loop.[[U2:[0-9]+]]:
+; EXPR-NOT: mul
+; EXPR: loop.[[U3:[0-9]+]]:
+; EXPR: %[[M:[0-9]+]] = mul i64 %a, %b
+; EXPR-NEXT: %[[D:[0-9]+]] = udiv i64 %m, %d
+; EXPR-NEXT: add i64 %[[M]], %[[D]]
+; EXPR: afterloop.[[U3]]:
+; A sum over a value read in the loop stays where it is used.
+; EXPR-LABEL: define void @varies(
+; EXPR: loop.[[V2:[0-9]+]]:
+; EXPR: %[[X:t[0-9]+]]. = load i64, ptr %[[X]]
+; EXPR-NEXT: %[[XN:[0-9]+]] = add i64 %[[X]]., %n
+; EXPR-NEXT: add i64 %[[XN]], 3
+; EXPR: afterloop.[[V2]]:
