@@ -930,6 +930,170 @@ TEST(Runner, AChunkRecordOutlivesTheThreadThatFilledIt) {
   }
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void* __tsan_get_current_fiber();
+extern "C" void* __tsan_create_fiber(unsigned flags);
+extern "C" void __tsan_destroy_fiber(void* fiber);
+extern "C" void __tsan_switch_to_fiber(void* fiber, unsigned flags);
+#endif
+
+// ThreadSanitizer keeps a call stack per thread: a stack that one thread
+// leaves and another goes on on is a fiber of its own to it, and each switch
+// names the fiber it enters. Without it these do nothing.
+void* currentFiber() {
+#if defined(__SANITIZE_THREAD__)
+  return __tsan_get_current_fiber();
+#else
+  return nullptr;
+#endif
+}
+void* newFiber() {
+#if defined(__SANITIZE_THREAD__)
+  return __tsan_create_fiber(0);
+#else
+  return nullptr;
+#endif
+}
+void enterFiber([[maybe_unused]] void* fiber) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_switch_to_fiber(fiber, 0);
+#endif
+}
+void dropFiber([[maybe_unused]] void* fiber) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_destroy_fiber(fiber);
+#endif
+}
+
+/// A group that waits as the device barrier makes it wait: its context
+/// leaves the thread, the group's stack is switched away from, and whichever
+/// thread switches back to it installs the context again.
+struct MigratingGroup {
+  ucontext_t group;
+  ucontext_t firstThread;
+  ucontext_t resumingThread;
+  void* groupFiber;
+  void* firstFiber;
+  void* resumingFiber;
+  const Kernel* kernel;
+  const void* buffer;
+  bool exitAfterResume;
+  cl_dev_err_code result;
+  bool ran;
+};
+MigratingGroup* g_migrating = nullptr;
+
+void waitsAsAtADeviceBarrier(const void*, const size_t*, void*) {
+  GroupExitContext* context = currentGroupExitContext();
+  setCurrentGroupExitContext(nullptr);
+  enterFiber(g_migrating->firstFiber);
+  swapcontext(&g_migrating->group, &g_migrating->firstThread);
+  setCurrentGroupExitContext(context);
+  if (g_migrating->exitAfterResume)
+    exitCurrentGroup();
+}
+
+void runMigratingGroup() {
+  const size_t id[3] = {0, 0, 0};
+  g_migrating->result = g_migrating->kernel->RunGroup(g_migrating->buffer, id, nullptr, nullptr);
+  g_migrating->ran = true;
+  enterFiber(g_migrating->resumingFiber);
+}
+
+void* startMigratingGroup(void*) {
+  State chunk;
+  g_migrating->kernel->PrepareThreadState(chunk);
+  g_migrating->kernel->RestoreThreadState(chunk);
+  g_migrating->firstFiber = currentFiber();
+  enterFiber(g_migrating->groupFiber);
+  swapcontext(&g_migrating->firstThread, &g_migrating->group);
+  return chunk.runnerThread;
+}
+
+// A group that waits may go on after the thread it began on ended, on a
+// thread that meanwhile took that thread's state. When the group ends there
+// (returning, or through exit), the thread it ended on has its own context
+// back, not the group's: the ended thread's place of it is gone.
+TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThreadsContextBack) {
+  struct Case {
+    const char* name;
+    bool exitAfterResume;
+    size_t privateSize;
+  };
+  const Case cases[] = {
+      {"returns", false, 0},
+      {"exits", true, 0},
+      {"returns from a heap block", false, size_t(32) << 20},
+  };
+  constexpr size_t kStack = size_t(1) << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* properties = new KernelProperties();
+    if (c.privateSize)
+      properties->SetPrivateMemorySize(c.privateSize);
+    auto kernel = MakeKernelOver("waits", reinterpret_cast<const void*>(&waitsAsAtADeviceBarrier),
+                                 {}, properties);
+    ArgumentBuffer buffer(*kernel);
+    buffer.SetRange({1}, {1});
+    kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
+
+    // The group's own stack, and the first thread's: one the thread library
+    // never hands to a later thread, so that thread's places stay its own.
+    void* groupStack = mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* firstStack = mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(groupStack, MAP_FAILED);
+    ASSERT_NE(firstStack, MAP_FAILED);
+    MigratingGroup run{};
+    run.kernel = kernel.get();
+    run.buffer = buffer.Data();
+    run.exitAfterResume = c.exitAfterResume;
+    run.result = CL_DEV_ERROR_FAIL;
+    run.groupFiber = newFiber();
+    g_migrating = &run;
+    ASSERT_EQ(getcontext(&run.group), 0);
+    run.group.uc_stack.ss_sp = groupStack;
+    run.group.uc_stack.ss_size = kStack;
+    run.group.uc_link = &run.resumingThread;
+    makecontext(&run.group, &runMigratingGroup, 0);
+
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstack(&attributes, firstStack, kStack), 0);
+    pthread_t first;
+    ASSERT_EQ(pthread_create(&first, &attributes, &startMigratingGroup, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+    void* firstState = nullptr;
+    ASSERT_EQ(pthread_join(first, &firstState), 0);
+    ASSERT_FALSE(run.ran) << "the group did not wait";
+
+    void* takenState = nullptr;
+    const GroupExitContext* left = reinterpret_cast<const GroupExitContext*>(1);
+    const GroupMemoryRanges* ranges = nullptr;
+    std::thread([&] {
+      // A group of its own takes the state the first thread left.
+      State chunk;
+      kernel->PrepareThreadState(chunk);
+      kernel->RestoreThreadState(chunk);
+      takenState = chunk.runnerThread;
+      run.resumingFiber = currentFiber();
+      enterFiber(run.groupFiber);
+      swapcontext(&run.resumingThread, &run.group);
+      left = currentGroupExitContext();
+      ranges = __zemyx_address_space_ranges();
+    }).join();
+    g_migrating = nullptr;
+    dropFiber(run.groupFiber);
+    munmap(groupStack, kStack);
+    munmap(firstStack, kStack);
+
+    ASSERT_EQ(takenState, firstState) << "the later thread took another state";
+    ASSERT_TRUE(run.ran);
+    EXPECT_EQ(run.result, CL_DEV_SUCCESS);
+    EXPECT_EQ(left, nullptr) << "the group's context stayed current on the thread it ended on";
+    EXPECT_EQ(ranges, nullptr);
+  }
+}
+
 // The library's address-space casts and get_fence, linked into a kernel by
 // the compiler, read the ranges its group's runner published.
 const char* const kAddressSpaceKernels = R"(
