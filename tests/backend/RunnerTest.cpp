@@ -25,6 +25,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -1092,6 +1093,117 @@ TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThr
     EXPECT_EQ(left, nullptr) << "the group's context stayed current on the thread it ended on";
     EXPECT_EQ(ranges, nullptr);
   }
+}
+
+/// Threads that fill chunk records and end while workers run groups with
+/// those records. The worker tasks capture nothing and read this after the
+/// stated hand-off.
+struct EndingFillers {
+  const Kernel* kernel;
+  const void* buffer;
+  std::vector<State> records;
+  std::unique_ptr<std::atomic<bool>[]> filled;
+  std::atomic<bool> fillersDone{false};
+  std::atomic<int> failed{0};
+  std::atomic<int> shared{0};
+  std::atomic<uint64_t> tokens{1};
+};
+EndingFillers* g_fillers = nullptr;
+constexpr size_t kFillerGroups = 256;
+int g_fillersStarted = 0;
+int g_fillersDone = 0;
+
+/// Marks the group's heap block as its own and checks, a while later, that
+/// no other group wrote it meanwhile; every seventh group then exits.
+void ownsItsBlock(const void*, const size_t* record, void*) {
+  auto* block = reinterpret_cast<volatile uint64_t*>(record[3]);
+  if (!block) {
+    g_fillers->shared.fetch_add(1);
+    return;
+  }
+  const uint64_t token = g_fillers->tokens.fetch_add(1);
+  block[0] = token;
+  for (int i = 0; i < 64; ++i) {
+    if (block[0] != token) {
+      g_fillers->shared.fetch_add(1);
+      break;
+    }
+    _mm_pause();
+  }
+  if (record[0] % 7 == 3)
+    exitCurrentGroup();
+}
+
+// Host threads run chunks while they wait and then end, while workers go on
+// with chunk records those threads filled: every group runs once on a block
+// no group running beside it uses, whether its record's thread is alive, has
+// ended, or has been followed by a thread that took its state.
+TEST(Runner, ThreadsThatEndWhileWorkersReadTheirChunkRecordsLeaveEveryGroupItsOwnBlock) {
+  constexpr int kWaves = 6;
+  constexpr int kFillersPerWave = 12;
+  auto* properties = new KernelProperties();
+  properties->SetPrivateMemorySize(size_t(32) << 20);
+  auto kernel =
+      MakeKernelOver("ownsItsBlock", reinterpret_cast<const void*>(&ownsItsBlock), {}, properties);
+  ArgumentBuffer buffer(*kernel);
+  buffer.SetRange({kFillerGroups}, {1}, 4);
+  kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false);
+
+  EndingFillers run;
+  run.kernel = kernel.get();
+  run.buffer = buffer.Data();
+  run.records.resize(kWaves * kFillersPerWave);
+  run.filled.reset(new std::atomic<bool>[run.records.size()]);
+  for (size_t i = 0; i < run.records.size(); ++i)
+    run.filled[i].store(false);
+  g_fillers = &run;
+  ZEMYX_TSAN_RELEASE(&g_fillersStarted);
+
+  std::thread workers([] {
+    tbb::task_arena arena(4);
+    // Bounded: a few rounds past the fillers' end.
+    for (int round = 0, after = 0; round < 4000 && after < 3; ++round) {
+      if (g_fillers->fillersDone.load())
+        ++after;
+      arena.execute([] {
+        tbb::parallel_for(size_t(0), kFillerGroups, [](size_t g) {
+          ZEMYX_TSAN_ACQUIRE(&g_fillersStarted);
+          EndingFillers& r = *g_fillers;
+          const size_t index = (g * 2654435761u) % r.records.size();
+          const State* record = r.filled[index].load(std::memory_order_acquire) ? &r.records[index] : nullptr;
+          const size_t id[3] = {g, 0, 0};
+          if (r.kernel->RunGroup(r.buffer, id, nullptr, record) != CL_DEV_SUCCESS)
+            r.failed.fetch_add(1);
+          ZEMYX_TSAN_RELEASE(&g_fillersDone);
+        });
+      });
+    }
+  });
+  for (int wave = 0; wave < kWaves; ++wave) {
+    std::vector<std::thread> fillers;
+    for (int f = 0; f < kFillersPerWave; ++f)
+      fillers.emplace_back([index = size_t(wave * kFillersPerWave + f)] {
+        EndingFillers& r = *g_fillers;
+        State& record = r.records[index];
+        r.kernel->PrepareThreadState(record);
+        r.filled[index].store(true, std::memory_order_release);
+        for (size_t g = 0; g < 16; ++g) {
+          const size_t id[3] = {g, 0, 0};
+          if (r.kernel->RunGroup(r.buffer, id, nullptr, &record) != CL_DEV_SUCCESS)
+            r.failed.fetch_add(1);
+        }
+        r.kernel->RestoreThreadState(record);
+      });
+    for (std::thread& filler : fillers)
+      filler.join();
+  }
+  run.fillersDone.store(true);
+  workers.join();
+  ZEMYX_TSAN_ACQUIRE(&g_fillersDone);
+  g_fillers = nullptr;
+  EXPECT_EQ(run.failed.load(), 0);
+  EXPECT_EQ(run.shared.load(), 0) << "a group ran on a block another group used meanwhile, or on none";
+  EXPECT_EQ(__zemyx_address_space_ranges(), nullptr);
 }
 
 // The library's address-space casts and get_fence, linked into a kernel by
