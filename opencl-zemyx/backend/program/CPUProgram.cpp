@@ -14,8 +14,10 @@
 #include <llvm/Support/Path.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace Zemyx::OpenCL::DeviceBackend {
@@ -65,12 +67,56 @@ void CPUProgram::AppendErrorText(llvm::StringRef text) {
   m_errorText.append(text.data(), text.size());
 }
 
+namespace {
+
+/// Looks `name` up in the JIT's main library as LLJIT::lookup does, with the
+/// result handed to the calling thread under a lock of ours. A lookup that
+/// meets another at one of the JIT's definition generators is finished by
+/// the thread that holds the generator, which then completes it on that
+/// thread; LLJIT's own wait for it is a future of the standard library whose
+/// readiness is an atomic word and a futex, invisible to the thread checker,
+/// which would take the lookup's result (made on the other thread) for
+/// memory shared without order.
+llvm::Expected<llvm::orc::ExecutorAddr> lookUpInMain(llvm::orc::LLJIT& jit, llvm::StringRef name) {
+  struct Result {
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<llvm::Expected<llvm::orc::SymbolMap>> symbols;
+  } result;
+  llvm::orc::ExecutionSession& session = jit.getExecutionSession();
+  const llvm::orc::SymbolStringPtr symbol = jit.mangleAndIntern(name);
+  session.lookup(
+      llvm::orc::LookupKind::Static,
+      llvm::orc::makeJITDylibSearchOrder(&jit.getMainJITDylib(),
+                                         llvm::orc::JITDylibLookupFlags::MatchAllSymbols),
+      llvm::orc::SymbolLookupSet(symbol), llvm::orc::SymbolState::Ready,
+      [&result](llvm::Expected<llvm::orc::SymbolMap> symbols) {
+        // Notified under the lock: the waiter cannot return, and take the
+        // result off its stack, before this thread let go of it.
+        std::lock_guard<std::mutex> guard(result.lock);
+        result.symbols.emplace(std::move(symbols));
+        result.done.notify_all();
+      },
+      llvm::orc::NoDependenciesToRegister);
+  std::unique_lock<std::mutex> guard(result.lock);
+  result.done.wait(guard, [&] { return result.symbols.has_value(); });
+  llvm::Expected<llvm::orc::SymbolMap>& symbols = *result.symbols;
+  if (!symbols)
+    return symbols.takeError();
+  auto found = symbols->find(symbol);
+  if (found == symbols->end())
+    return llvm::createStringError("the JIT's lookup of " + name.str() + " returned no address");
+  return found->second.getAddress();
+}
+
+} // namespace
+
 uint64_t CPUProgram::LLJITLookUp(llvm::StringRef name) const {
   if (!m_pLLJIT)
     throw CompilerException("Failed to lookup symbol " + name.str() + "\nthe program has no JIT",
                             CL_DEV_ERROR_FAIL);
   try {
-    auto address = m_pLLJIT->lookup(name);
+    auto address = lookUpInMain(*m_pLLJIT, name);
     if (address)
       return address->getValue();
     // This lookup's own error goes into its message only: a program looked
