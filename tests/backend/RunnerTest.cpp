@@ -1038,12 +1038,8 @@ TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThr
     buffer.SetRange({1}, {1});
     kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 1, false);
 
-    // The group's own stack, and the first thread's: one the thread library
-    // never hands to a later thread, so that thread's places stay its own.
     void* groupStack = mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    void* firstStack = mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(groupStack, MAP_FAILED);
-    ASSERT_NE(firstStack, MAP_FAILED);
     MigratingGroup run{};
     run.kernel = kernel.get();
     run.buffer = buffer.Data();
@@ -1057,20 +1053,18 @@ TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThr
     run.group.uc_link = &run.resumingThread;
     makecontext(&run.group, &runMigratingGroup, 0);
 
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstack(&attributes, firstStack, kStack), 0);
     pthread_t first;
-    ASSERT_EQ(pthread_create(&first, &attributes, &startMigratingGroup, nullptr), 0);
-    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_create(&first, nullptr, &startMigratingGroup, nullptr), 0);
     void* firstState = nullptr;
     ASSERT_EQ(pthread_join(first, &firstState), 0);
     ASSERT_FALSE(run.ran) << "the group did not wait";
 
+    // The later thread's stack is larger than the first's, so the thread
+    // library cannot give it the first one's again: its places are its own.
     void* takenState = nullptr;
     const GroupExitContext* left = reinterpret_cast<const GroupExitContext*>(1);
     const GroupMemoryRanges* ranges = nullptr;
-    std::thread([&] {
+    auto resume = [&] {
       // A group of its own takes the state the first thread left.
       State chunk;
       kernel->PrepareThreadState(chunk);
@@ -1081,11 +1075,25 @@ TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThr
       swapcontext(&run.resumingThread, &run.group);
       left = currentGroupExitContext();
       ranges = __zemyx_address_space_ranges();
-    }).join();
+    };
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    size_t firstSize = 0;
+    ASSERT_EQ(pthread_attr_getstacksize(&attributes, &firstSize), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 2 * firstSize + kStack), 0);
+    pthread_t later;
+    ASSERT_EQ(pthread_create(&later, &attributes,
+                             [](void* call) -> void* {
+                               (*static_cast<decltype(resume)*>(call))();
+                               return nullptr;
+                             },
+                             &resume),
+              0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_join(later, nullptr), 0);
     g_migrating = nullptr;
     dropFiber(run.groupFiber);
     munmap(groupStack, kStack);
-    munmap(firstStack, kStack);
 
     ASSERT_EQ(takenState, firstState) << "the later thread took another state";
     ASSERT_TRUE(run.ran);
