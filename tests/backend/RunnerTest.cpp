@@ -931,41 +931,6 @@ TEST(Runner, AChunkRecordOutlivesTheThreadThatFilledIt) {
   }
 }
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" void* __tsan_get_current_fiber();
-extern "C" void* __tsan_create_fiber(unsigned flags);
-extern "C" void __tsan_destroy_fiber(void* fiber);
-extern "C" void __tsan_switch_to_fiber(void* fiber, unsigned flags);
-#endif
-
-// ThreadSanitizer keeps a call stack per thread: a stack that one thread
-// leaves and another goes on on is a fiber of its own to it, and each switch
-// names the fiber it enters. Without it these do nothing.
-void* currentFiber() {
-#if defined(__SANITIZE_THREAD__)
-  return __tsan_get_current_fiber();
-#else
-  return nullptr;
-#endif
-}
-void* newFiber() {
-#if defined(__SANITIZE_THREAD__)
-  return __tsan_create_fiber(0);
-#else
-  return nullptr;
-#endif
-}
-void enterFiber([[maybe_unused]] void* fiber) {
-#if defined(__SANITIZE_THREAD__)
-  __tsan_switch_to_fiber(fiber, 0);
-#endif
-}
-void dropFiber([[maybe_unused]] void* fiber) {
-#if defined(__SANITIZE_THREAD__)
-  __tsan_destroy_fiber(fiber);
-#endif
-}
-
 /// A group that waits as the device barrier makes it wait: its context
 /// leaves the thread, the group's stack is switched away from, and whichever
 /// thread switches back to it installs the context again.
@@ -973,9 +938,6 @@ struct MigratingGroup {
   ucontext_t group;
   ucontext_t firstThread;
   ucontext_t resumingThread;
-  void* groupFiber;
-  void* firstFiber;
-  void* resumingFiber;
   const Kernel* kernel;
   const void* buffer;
   bool exitAfterResume;
@@ -987,7 +949,6 @@ MigratingGroup* g_migrating = nullptr;
 void waitsAsAtADeviceBarrier(const void*, const size_t*, void*) {
   GroupExitContext* context = currentGroupExitContext();
   setCurrentGroupExitContext(nullptr);
-  enterFiber(g_migrating->firstFiber);
   swapcontext(&g_migrating->group, &g_migrating->firstThread);
   setCurrentGroupExitContext(context);
   if (g_migrating->exitAfterResume)
@@ -998,15 +959,12 @@ void runMigratingGroup() {
   const size_t id[3] = {0, 0, 0};
   g_migrating->result = g_migrating->kernel->RunGroup(g_migrating->buffer, id, nullptr, nullptr);
   g_migrating->ran = true;
-  enterFiber(g_migrating->resumingFiber);
 }
 
 void* startMigratingGroup(void*) {
   State chunk;
   g_migrating->kernel->PrepareThreadState(chunk);
   g_migrating->kernel->RestoreThreadState(chunk);
-  g_migrating->firstFiber = currentFiber();
-  enterFiber(g_migrating->groupFiber);
   swapcontext(&g_migrating->firstThread, &g_migrating->group);
   return chunk.runnerThread;
 }
@@ -1016,6 +974,12 @@ void* startMigratingGroup(void*) {
 // (returning, or through exit), the thread it ended on has its own context
 // back, not the group's: the ended thread's place of it is gone.
 TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThreadsContextBack) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker keeps a call stack per thread and cannot follow one
+  // stack from thread to thread (with its fiber annotations the whole test
+  // program faults later on).
+  GTEST_SKIP() << "a stack that goes on on another thread";
+#endif
   struct Case {
     const char* name;
     bool exitAfterResume;
@@ -1045,7 +1009,6 @@ TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThr
     run.buffer = buffer.Data();
     run.exitAfterResume = c.exitAfterResume;
     run.result = CL_DEV_ERROR_FAIL;
-    run.groupFiber = newFiber();
     g_migrating = &run;
     ASSERT_EQ(getcontext(&run.group), 0);
     run.group.uc_stack.ss_sp = groupStack;
@@ -1070,8 +1033,6 @@ TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThr
       kernel->PrepareThreadState(chunk);
       kernel->RestoreThreadState(chunk);
       takenState = chunk.runnerThread;
-      run.resumingFiber = currentFiber();
-      enterFiber(run.groupFiber);
       swapcontext(&run.resumingThread, &run.group);
       left = currentGroupExitContext();
       ranges = __zemyx_address_space_ranges();
@@ -1092,7 +1053,6 @@ TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThr
     pthread_attr_destroy(&attributes);
     ASSERT_EQ(pthread_join(later, nullptr), 0);
     g_migrating = nullptr;
-    dropFiber(run.groupFiber);
     munmap(groupStack, kStack);
 
     ASSERT_EQ(takenState, firstState) << "the later thread took another state";
