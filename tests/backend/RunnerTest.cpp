@@ -974,10 +974,13 @@ void* startMigratingGroup(void*) {
 // (returning, or through exit), the thread it ended on has its own context
 // back, not the group's: the ended thread's place of it is gone.
 TEST(Runner, AGroupThatResumesOnTheThreadThatTookItsFirstThreadsStatePutsThatThreadsContextBack) {
-#if defined(__SANITIZE_THREAD__)
-  // The thread checker keeps a call stack per thread and cannot follow one
-  // stack from thread to thread (with its fiber annotations the whole test
-  // program faults later on).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  // Both checkers keep per-thread records of the frames on a stack (the
+  // thread checker its call stack, the address checker the frames it moved
+  // off the stack), and neither follows one stack from thread to thread:
+  // with the thread checker's fiber annotations the whole test program
+  // faults later on, and the address checker's frames of the first thread
+  // are gone when the group returns on the later one.
   GTEST_SKIP() << "a stack that goes on on another thread";
 #endif
   struct Case {
