@@ -1186,8 +1186,8 @@ TEST(PtrTypeAnalyzerSoundness, RealTypesAreInTheUsageSets) {
 
 namespace {
 
-/// The printer's whole output on a module, as a hash.
-uint64_t PrinterHash(Module& module) {
+/// The printer's whole output on a module.
+std::string PrinterText(Module& module) {
   std::string text;
   raw_string_ostream stream(text);
   PassBuilder builder;
@@ -1195,8 +1195,11 @@ uint64_t PrinterHash(Module& module) {
   ModulePassManager MPM;
   MPM.addPass(PtrTypeAnalyzerPrinterPass(stream));
   MPM.run(module, managers.MAM);
-  return xxh3_64bits(StringRef(text));
+  return text;
 }
+
+/// The printer's whole output on a module, as a hash.
+uint64_t PrinterHash(Module& module) { return xxh3_64bits(StringRef(PrinterText(module))); }
 
 /// The safety analysis printed, and the field mod/ref analyzer run on it,
 /// as the benchmarks run them (whole program, library support on), as
@@ -1325,13 +1328,7 @@ TEST(PtrTypeAnalyzerPrinter, KeptAnswersGiveWhatTheRulesGive) {
   ASSERT_TRUE(option);
   auto Texts = [option](Module& module, bool keep) {
     option->setValue(keep);
-    std::string text;
-    raw_string_ostream stream(text);
-    PassBuilder builder;
-    ZemyxTest::AnalysisManagers managers(builder);
-    ModulePassManager MPM;
-    MPM.addPass(PtrTypeAnalyzerPrinterPass(stream));
-    MPM.run(module, managers.MAM);
+    std::string text = PrinterText(module);
     auto [safety, fieldModRef] = SafetyAndFieldModRefHashes(module);
     option->setValue(true);
     return std::make_tuple(text, safety, fieldModRef);
