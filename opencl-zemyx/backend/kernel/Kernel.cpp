@@ -130,11 +130,10 @@ struct ThreadGroupStateOwner {
 };
 thread_local ThreadGroupStateOwner t_group;
 
-/// The calling worker's state. Neither inlined nor analysed across calls: a
-/// group may suspend on one worker and resume on another, and a thread-local
-/// address computed before the entry must not be reused after it (a call the
-/// compiler took for constant would be merged with the first).
-__attribute__((noipa)) ThreadGroupState* currentThreadGroupState() {
+/// The calling worker's state, found anew at every call (a group may resume
+/// on another worker after its entry).
+ZEMYX_THREAD_LOOKUP ThreadGroupState* currentThreadGroupState() {
+  ZEMYX_THREAD_LOOKUP_BODY();
   ThreadGroupState*& state = t_group.state;
   if (state == nullptr) {
     ThreadGroupStatePool& pool = statePool();

@@ -30,15 +30,15 @@ namespace
 thread_local GroupExitContext* t_currentGroup = nullptr;
 } // namespace
 
-// Not inlined: a group may suspend on one worker and resume on another, and a
-// thread-local address computed before a call must not be reused after it.
-__attribute__((noinline)) GroupExitContext* currentGroupExitContext()
+ZEMYX_THREAD_LOOKUP GroupExitContext* currentGroupExitContext()
 {
+    ZEMYX_THREAD_LOOKUP_BODY();
     return t_currentGroup;
 }
 
-__attribute__((noinline)) void setCurrentGroupExitContext(GroupExitContext* context)
+ZEMYX_THREAD_LOOKUP void setCurrentGroupExitContext(GroupExitContext* context)
 {
+    ZEMYX_THREAD_LOOKUP_BODY();
     t_currentGroup = context;
 }
 
@@ -61,8 +61,9 @@ GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argum
     return result == 0 ? GroupRunStatus::Completed : GroupRunStatus::Failed;
 }
 
-__attribute__((noipa)) GroupExitSlot currentGroupExitSlot()
+ZEMYX_THREAD_LOOKUP GroupExitSlot currentGroupExitSlot()
 {
+    ZEMYX_THREAD_LOOKUP_BODY();
     return GroupExitSlot{&t_currentGroup, currentThreadPointer()};
 }
 

@@ -58,6 +58,21 @@ struct GroupExitSlot
 };
 GroupExitSlot currentGroupExitSlot();
 
+/// Marks a function that finds the calling thread's own state, and the start
+/// of its body: a group may suspend on one thread and resume on another, and
+/// a thread-local address computed before a call must not be reused after it.
+/// The compilers assume a function stays on one thread, so such a function is
+/// neither inlined nor analysed across calls (clang, which has no `noipa`,
+/// would otherwise take a function that only computes a thread-local address
+/// for one without effects and merge two calls of it).
+#if defined(__clang__)
+#define ZEMYX_THREAD_LOOKUP __attribute__((noinline))
+#define ZEMYX_THREAD_LOOKUP_BODY() asm volatile("" ::: "memory")
+#else
+#define ZEMYX_THREAD_LOOKUP __attribute__((noipa))
+#define ZEMYX_THREAD_LOOKUP_BODY() ((void)0)
+#endif
+
 /// The calling thread's own pointer, read anew at every call: one load, no
 /// look-up. Threads alive at once never share it.
 inline uintptr_t currentThreadPointer()
