@@ -605,13 +605,22 @@ struct CGVisitor::Impl {
     return std::min(Level, Depth + 1);
   }
 
+  /// A lowered expression and the loop level at whose preheader it was
+  /// placed: 1 to the loop depth, or one more than the depth when it stays
+  /// where the reference is lowered.
+  struct PlacedValue {
+    Value *V;
+    unsigned Level;
+  };
+
   /// The value of `CE`, computed in the preheader of the outermost loop in
   /// which it is invariant.
-  Value *visitCanonExpr(const CanonExpr *CE) {
+  PlacedValue visitCanonExpr(const CanonExpr *CE) {
     const unsigned Depth = loopDepth();
-    if (Depth == 0 || CE->isNull() || CE->isNullVector() || !CE->getSrcType() ||
-        !CE->getDestType())
-      return emitCanonExpr(CE);
+    if (Depth == 0 || CE->isNull() || CE->isNullVector())
+      return {emitCanonExpr(CE), 1};
+    if (!CE->getSrcType() || !CE->getDestType())
+      return {emitCanonExpr(CE), Depth + 1};
     const bool SavedNoHoist = NoHoist;
     NoHoist = false;
     const unsigned Level = placementLevel(CE, Depth);
@@ -627,7 +636,7 @@ struct CGVisitor::Impl {
       V = emitCanonExpr(CE);
     }
     NoHoist = SavedNoHoist;
-    return V;
+    return {V, Level};
   }
 
   Value *emitCanonExpr(const CanonExpr *CE) {
@@ -752,14 +761,15 @@ struct CGVisitor::Impl {
         refuse();
         return PoisonValue::get(Type::getInt32Ty(ctx()));
       }
-      return visitCanonExpr(CE);
+      return visitCanonExpr(CE).V;
     }
     // Only an instruction's references take its mask.
     if (Ref->isFake() || (Ref->isMasked() && !isa<HLInst>(Ref->getHLDDNode()))) {
       refuse();
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     }
-    Value *Addr = visitCanonExpr(Ref->getBaseCE());
+    const unsigned Depth = loopDepth();
+    auto [Addr, Level] = visitCanonExpr(Ref->getBaseCE());
     if (Refused || !Addr->getType()->isPtrOrPtrVectorTy()) {
       refuse();
       return PoisonValue::get(Type::getInt32Ty(ctx()));
@@ -781,18 +791,29 @@ struct CGVisitor::Impl {
         refuse();
         return PoisonValue::get(Type::getInt32Ty(ctx()));
       }
+      // The splat is made here: what is computed from it stays here too.
       Addr = Builder.CreateVectorSplat(RefVec->getElementCount(), Addr);
+      Level = Depth + 1;
     }
     if (!BaseOnly) {
       for (unsigned D = NumDims; D >= 1; --D) {
-        Value *Index = visitCanonExpr(Ref->getDimensionIndex(D));
-        Value *Lower = visitCanonExpr(Ref->getDimensionLower(D));
-        Value *Stride = visitCanonExpr(Ref->getDimensionStride(D));
+        auto [Index, IndexLevel] = visitCanonExpr(Ref->getDimensionIndex(D));
+        auto [Lower, LowerLevel] = visitCanonExpr(Ref->getDimensionLower(D));
+        auto [Stride, StrideLevel] = visitCanonExpr(Ref->getDimensionStride(D));
         if (Refused || !Index->getType()->isIntOrIntVectorTy() ||
             !Lower->getType()->isIntOrIntVectorTy() || !Stride->getType()->isIntOrIntVectorTy() ||
             commonLanes({Addr, Lower, Index, Stride}) < 0) {
           refuse();
           return PoisonValue::get(Type::getInt32Ty(ctx()));
+        }
+        // The subscript goes to the preheader of the outermost loop in
+        // which the address so far and this dimension are invariant; the
+        // next dimension's expressions are lowered back at the reference.
+        Level = std::max({Level, IndexLevel, LowerLevel, StrideLevel});
+        IRBuilderBase::InsertPointGuard Guard(Builder);
+        if (Depth > 0 && Level <= Depth) {
+          Instruction *End = PreheaderEnds[Level];
+          Builder.SetInsertPoint(End->getParent(), End->getIterator());
         }
         Type *ElemTy = Ref->getDimensionElementType(D);
         Addr = EmitSubsValue(Builder, DL, ElemTy, Addr, Lower, Index, Stride, Ref->isInBounds(),

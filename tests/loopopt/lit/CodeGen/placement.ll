@@ -5,13 +5,15 @@
 ; they are defined; an IV of the current loop and a division that might
 ; trap stay where they are used. A whole expression (its sums, division
 ; and cast) goes to the preheader of the outermost loop in which it is
-; invariant.
+; invariant, and so is the address arithmetic of a reference.
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %S/Inputs/blobs.ll | FileCheck %s --check-prefix=BLOBS
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %S/Inputs/expressions.ll | FileCheck %s --check-prefix=EXPR
+; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
+; RUN:   -force-hir-cg %S/Inputs/addresses.ll | FileCheck %s --check-prefix=ADDR
 
 ; CHECK-LABEL: define void @place(
 ; CHECK: region.1:
@@ -174,3 +176,39 @@ exit:
 ; EXPR-NEXT: %[[XN:[0-9]+]] = add i64 %[[X]]., %n
 ; EXPR-NEXT: add i64 %[[XN]], 3
 ; EXPR: afterloop.[[V2]]:
+; A[n + 1] read in the inner of two loops: its address is computed once
+; before both; the read stays in the inner loop.
+; ADDR-LABEL: define void @invariant(
+; ADDR: region.1:
+; ADDR: %[[N1:[0-9]+]] = add i64 %n, 1
+; ADDR-NEXT: %[[PA:[0-9]+]] = getelementptr inbounds i32, ptr %A, i64 %[[N1]]
+; ADDR-NEXT: br label %loop.[[I1:[0-9]+]]
+; ADDR: loop.[[I1]]:
+; ADDR-NOT: getelementptr inbounds i32, ptr %A
+; ADDR: loop.[[I2:[0-9]+]]:
+; ADDR-NOT: getelementptr inbounds i32, ptr %A
+; ADDR: %gepload = load i32, ptr %[[PA]], align 4
+; ADDR: afterloop.[[I2]]:
+; A[i][j] read in the innermost of three loops: the row in the preheader of
+; the second loop, the element in the preheader of the third.
+; ADDR-LABEL: define void @rows(
+; ADDR: loop.[[R1:[0-9]+]]:
+; ADDR: %[[I:[0-9]+]] = load i64, ptr %i1.i64
+; ADDR-NEXT: %[[ROW:[0-9]+]] = getelementptr inbounds [16 x i32], ptr %A, i64 %[[I]]
+; ADDR-NEXT: br label %loop.[[R2:[0-9]+]]
+; ADDR: loop.[[R2]]:
+; ADDR: %[[J:[0-9]+]] = load i64, ptr %i2.i64
+; ADDR-NEXT: %[[EL:[0-9]+]] = getelementptr inbounds i32, ptr %[[ROW]], i64 %[[J]]
+; ADDR-NEXT: br label %loop.[[R3:[0-9]+]]
+; ADDR: loop.[[R3]]:
+; ADDR-NOT: getelementptr inbounds [16 x i32]
+; ADDR-NEXT: %gepload = load i32, ptr %[[EL]], align 4
+; ADDR: afterloop.[[R3]]:
+; A[i + j] varies in the inner loop: it is computed there, just before the
+; read.
+; ADDR-LABEL: define void @varies(
+; ADDR: loop.[[V2:[0-9]+]]:
+; ADDR: %[[IJ:[0-9]+]] = add i64
+; ADDR-NEXT: %[[P:[0-9]+]] = getelementptr inbounds i32, ptr %A, i64 %[[IJ]]
+; ADDR-NEXT: %gepload = load i32, ptr %[[P]], align 4
+; ADDR: afterloop.[[V2]]:
