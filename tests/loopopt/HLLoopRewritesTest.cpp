@@ -1242,6 +1242,28 @@ TEST(LoopRewritesVectorForms, PerLaneAddressesComputeWhatContiguousLanesDo) {
   }
 }
 
+// A base splat where the reference is read stays there, and so do the
+// subscripts computed from it, even when the index does not vary in the
+// loop: lane k of every iteration's gather reads a[m + k].
+TEST(LoopRewritesVectorForms, SubscriptsOverABaseSplatInTheLoopStayWithIt) {
+  ScopedBoolOption Splat("hir-cg-force-baseptr-splat", true);
+  Kernel K(LanesKernel);
+  LaneRefs Refs(K);
+  ASSERT_TRUE(Refs.Read && Refs.Written);
+  Refs.gatherLanes();
+  Refs.Read->getDimensionIndex(1)->removeIV(1);
+  const std::string Text = K.lower();
+  ASSERT_NE(Text.find("@llvm.masked.gather.v4i64"), std::string::npos) << Text;
+  for (auto [N, M] : std::vector<std::pair<int64_t, int64_t>>{{1, 0}, {7, 2}, {60, 16}}) {
+    const std::vector<int64_t> Old = iota(512);
+    std::vector<int64_t> Want = Old;
+    for (int64_t I = 0; I < N; ++I)
+      for (int64_t Lane = 0; Lane < 4; ++Lane)
+        Want[256 + 4 * I + Lane] = Old[M + Lane] + Lane + 1;
+    EXPECT_EQ(execute(Text, Old, N, M), Want) << "n = " << N << ", m = " << M << "\n" << Text;
+  }
+}
+
 // Lanes a mask leaves off: a scatter does not write them (memory keeps its
 // old values there), a gather does not read them (its temp keeps its old
 // lanes); a mask of the wrong lane count, or a vector of pointers that
