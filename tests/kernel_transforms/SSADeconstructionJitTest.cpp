@@ -514,6 +514,11 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
       readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/expressions.ll");
   expectSameResults(Expressions, "expressions.ll forced", WithForcedCodeGen, true);
   expectSameResults(Expressions, "expressions.ll forced, cleaned", WithCodeGen, true);
+  // Addresses computed before the loops in which their base and subscripts
+  // are invariant, dimension by dimension, and one that stays in its loop.
+  const std::string Addresses = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/addresses.ll");
+  expectSameResults(Addresses, "addresses.ll forced", WithForcedCodeGen, true);
+  expectSameResults(Addresses, "addresses.ll forced, cleaned", WithCodeGen, true);
   // Loops around an inlined helper with restrict parameters: each
   // iteration declares its scopes anew, a counted loop and a do-while loop.
   const std::string Scopes = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/scopes.ll");
