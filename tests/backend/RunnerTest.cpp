@@ -832,6 +832,11 @@ void runMovingChunk() {
 // through that thread's context, and neither thread is left with a group run
 // current.
 TEST(Runner, TheGroupsAfterOneThatWentOnElsewhereRunOnThatThread) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker keeps each thread's call stack and cannot follow one
+  // stack from thread to thread: the test program faults in the checker.
+  GTEST_SKIP() << "a stack that goes on on another thread";
+#endif
   auto kernel = MakeKernelOver("scripted", reinterpret_cast<const void*>(&scriptedGroup), {});
   ArgumentBuffer buffer(*kernel);
   buffer.SetRange({3}, {1});
