@@ -532,14 +532,7 @@ cl_dev_err_code Kernel::RunGroups(const void* argumentBuffer, ICLDevGroupRange& 
           : GetGroupRequiredSize(m_budget, *args, local, regularEntryWidth(*args));
   // A group that cannot be run fails unrun, and ends the run.
   auto failUnrun = [&](cl_dev_err_code code) {
-    size_t* next = range.next;
-    if (++next[0] == range.end[0]) {
-      next[0] = range.first[0];
-      if (++next[1] == range.end[1]) {
-        next[1] = range.first[1];
-        ++next[2];
-      }
-    }
+    stepToNextGroup(range.next, range.first, range.end);
     return code;
   };
   if (required == SIZE_MAX)

@@ -110,15 +110,7 @@ GroupRunStatus runGroupSequence(const GroupExitSlot& firstSlot, GroupSequence& g
         record[1] = next[1];
         record[2] = next[2];
         const GroupEntry entry = next[0] == groups.tailX ? groups.tailEntry : groups.regularEntry;
-        if (++next[0] == groups.end[0])
-        {
-            next[0] = groups.first[0];
-            if (++next[1] == groups.end[1])
-            {
-                next[1] = groups.first[1];
-                ++next[2];
-            }
-        }
+        stepToNextGroup(next, groups.first, groups.end);
         if (entry == nullptr)
             return GroupRunStatus::Failed;
         context.failed = false;

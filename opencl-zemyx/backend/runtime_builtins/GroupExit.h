@@ -113,6 +113,21 @@ struct GroupSequence
     size_t watchedCount = 0;
 };
 
+/// Steps `next` to the group after it in the box [first, end), x innermost;
+/// next[2] becomes end[2] after the last group.
+inline void stepToNextGroup(size_t* next, const size_t* first, const size_t* end)
+{
+    if (++next[0] == end[0])
+    {
+        next[0] = first[0];
+        if (++next[1] == end[1])
+        {
+            next[1] = first[1];
+            ++next[2];
+        }
+    }
+}
+
 /// Runs the groups of `groups` from its next one on, each as
 /// runGroupWithExitContext runs one (a null entry fails its group unrun),
 /// until the box ends, a group fails or a group leaves a watched word set.
