@@ -605,6 +605,14 @@ struct CGVisitor::Impl {
     return std::min(Level, Depth + 1);
   }
 
+  /// Puts the builder in front of the branch that ends the preheader of
+  /// the loop at `Level`, keeping the builder's own debug location (that
+  /// of the expression or reference being lowered).
+  void moveToPreheader(unsigned Level) {
+    Instruction *End = PreheaderEnds[Level];
+    Builder.SetInsertPoint(End->getParent(), End->getIterator());
+  }
+
   /// A lowered expression and the loop level at whose preheader it was
   /// placed: 1 to the loop depth, or one more than the depth when it stays
   /// where the reference is lowered.
@@ -627,10 +635,7 @@ struct CGVisitor::Impl {
     Value *V;
     if (Level <= Depth) {
       IRBuilderBase::InsertPointGuard Guard(Builder);
-      // In front of the preheader's branch, with the expression's own
-      // debug location.
-      Instruction *End = PreheaderEnds[Level];
-      Builder.SetInsertPoint(End->getParent(), End->getIterator());
+      moveToPreheader(Level);
       V = emitCanonExpr(CE);
     } else {
       V = emitCanonExpr(CE);
@@ -811,10 +816,8 @@ struct CGVisitor::Impl {
         // next dimension's expressions are lowered back at the reference.
         Level = std::max({Level, IndexLevel, LowerLevel, StrideLevel});
         IRBuilderBase::InsertPointGuard Guard(Builder);
-        if (Depth > 0 && Level <= Depth) {
-          Instruction *End = PreheaderEnds[Level];
-          Builder.SetInsertPoint(End->getParent(), End->getIterator());
-        }
+        if (Depth > 0 && Level <= Depth)
+          moveToPreheader(Level);
         Type *ElemTy = Ref->getDimensionElementType(D);
         Addr = EmitSubsValue(Builder, DL, ElemTy, Addr, Lower, Index, Stride, Ref->isInBounds(),
                              Ref->isDimensionExact(D));
