@@ -76,12 +76,18 @@ TEST(Runner, LinearModeRunsThirteenGroupsWithATailOfFourOnEveryWorker) {
   EXPECT_EQ(out[100], -7) << "the tail group ran past the range";
 }
 
+/// Properties of a kernel whose private memory (32 MiB) no thread's stack
+/// holds: each of its groups runs on a heap block.
+KernelProperties* HeapBlockProperties() {
+  auto* properties = new KernelProperties();
+  properties->SetPrivateMemorySize(size_t(32) << 20);
+  return properties;
+}
+
 TEST(Runner, HeapGroupsOnManyWorkersReuseOneBlockPerThread) {
   constexpr int kWorkers = 8;
   constexpr size_t kGroups = 512;
-  auto* properties = new KernelProperties();
-  properties->SetPrivateMemorySize(size_t(32) << 20);
-  auto kernel = MakeRunnerKernel("heap", {pointerAt(0)}, properties);
+  auto kernel = MakeRunnerKernel("heap", {pointerAt(0)}, HeapBlockProperties());
   std::vector<uint64_t> blocks(kGroups, 0);
   ArgumentBuffer buffer(*kernel);
   buffer.Set(0, blocks.data());
@@ -662,9 +668,7 @@ TEST(Runner, AGroupHandedAnotherThreadsChunkRecordUsesItsOwnThreads) {
   exitsBuffer.SetRange({4}, {1});
   exits->PrepareKernelArguments(exitsBuffer.Data(), nullptr, 0, 1, false);
 
-  auto* properties = new KernelProperties();
-  properties->SetPrivateMemorySize(size_t(32) << 20);
-  auto heap = MakeRunnerKernel("heap", {pointerAt(0)}, properties);
+  auto heap = MakeRunnerKernel("heap", {pointerAt(0)}, HeapBlockProperties());
   uint64_t block = 0;
   ArgumentBuffer heapBuffer(*heap);
   heapBuffer.Set(0, &block);
@@ -882,9 +886,7 @@ TEST(Runner, AChunkRecordOutlivesTheThreadThatFilledIt) {
   // own pointer. The chunk's groups must run on the state of the thread they
   // are on, a state nobody else uses meanwhile.
   auto exits = MakeRunnerKernel("exits", {pointerAt(0)});
-  auto* properties = new KernelProperties();
-  properties->SetPrivateMemorySize(size_t(32) << 20);
-  auto heap = MakeRunnerKernel("heap", {pointerAt(0)}, properties);
+  auto heap = MakeRunnerKernel("heap", {pointerAt(0)}, HeapBlockProperties());
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     std::vector<int32_t> out(4, 0);
@@ -1117,10 +1119,8 @@ void ownsItsBlock(const void*, const size_t* record, void*) {
 TEST(Runner, ThreadsThatEndWhileWorkersReadTheirChunkRecordsLeaveEveryGroupItsOwnBlock) {
   constexpr int kWaves = 6;
   constexpr int kFillersPerWave = 12;
-  auto* properties = new KernelProperties();
-  properties->SetPrivateMemorySize(size_t(32) << 20);
-  auto kernel =
-      MakeKernelOver("ownsItsBlock", reinterpret_cast<const void*>(&ownsItsBlock), {}, properties);
+  auto kernel = MakeKernelOver("ownsItsBlock", reinterpret_cast<const void*>(&ownsItsBlock), {},
+                               HeapBlockProperties());
   ArgumentBuffer buffer(*kernel);
   buffer.SetRange({kFillerGroups}, {1}, 4);
   kernel->PrepareKernelArguments(buffer.Data(), nullptr, 0, 4, false);

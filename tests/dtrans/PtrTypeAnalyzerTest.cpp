@@ -1186,6 +1186,36 @@ TEST(PtrTypeAnalyzerSoundness, RealTypesAreInTheUsageSets) {
 
 namespace {
 
+/// Each hand-written fixture, then each module of `dirs`, loaded plain and
+/// annotated (locals promoted, types read from the debug information),
+/// named by its file name alone.
+void ForEachPlainAndAnnotated(
+    std::initializer_list<const char*> dirs,
+    function_ref<void(const std::string& path, bool annotate, Module& module)> visit) {
+  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/oddities.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/classes.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/vectors.ll"};
+  std::error_code ec;
+  for (const char* dir : dirs)
+    for (sys::fs::directory_iterator it(dir, ec), end; it != end && !ec; it.increment(ec))
+      if (StringRef(it->path()).ends_with(".ll"))
+        paths.push_back(it->path());
+  for (const std::string& path : paths)
+    for (bool annotate : {false, true}) {
+      LLVMContext ctx;
+      auto module = DTransTest::Load(ctx, path);
+      ASSERT_TRUE(module) << path;
+      // The printer names the module: its file name alone, not the checkout's path.
+      module->setModuleIdentifier(sys::path::filename(path));
+      if (annotate) {
+        PromoteLocals(*module);
+        DTransTest::AnnotateFromDebugTypes(*module);
+      }
+      visit(path, annotate, *module);
+    }
+}
+
 /// The printer's whole output on a module.
 std::string PrinterText(Module& module) {
   std::string text;
@@ -1281,28 +1311,12 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
     module->setModuleIdentifier(sys::path::filename(path));
     Record("lit " + sys::path::filename(path).str(), *module);
   }
-  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
-                                    ZEMYX_DTRANS_FIXTURES "/oddities.ll",
-                                    ZEMYX_DTRANS_FIXTURES "/classes.ll",
-                                    ZEMYX_DTRANS_FIXTURES "/vectors.ll"};
-  for (sys::fs::directory_iterator it(ZEMYX_KT_INPUTS, ec), end; it != end && !ec;
-       it.increment(ec))
-    if (StringRef(it->path()).ends_with(".ll"))
-      paths.push_back(it->path());
-  for (const std::string& path : paths)
-    for (bool annotate : {false, true}) {
-      LLVMContext ctx;
-      auto module = DTransTest::Load(ctx, path);
-      ASSERT_TRUE(module) << path;
-      module->setModuleIdentifier(sys::path::filename(path));
-      if (annotate) {
-        PromoteLocals(*module);
-        DTransTest::AnnotateFromDebugTypes(*module);
-      }
-      std::string name = sys::path::filename(path).str();
-      name += annotate ? " annotated" : " plain";
-      Record(name, *module);
-    }
+  ForEachPlainAndAnnotated({ZEMYX_KT_INPUTS}, [&](const std::string& path, bool annotate,
+                                                   Module& module) {
+    std::string name = sys::path::filename(path).str();
+    name += annotate ? " annotated" : " plain";
+    Record(name, module);
+  });
   if (getenv("ZEMYX_PTA_PRINT_HASHES"))
     for (const auto& [name, hash] : actual)
       printf("{\"%s\", 0x%016llxull},\n", name.c_str(), static_cast<unsigned long long>(hash));
@@ -1350,26 +1364,10 @@ TEST(PtrTypeAnalyzerPrinter, KeptAnswersGiveWhatTheRulesGive) {
       Compare("generated-" + std::to_string(seed) + (calls ? "-calls" : ""), *program.module);
     }
   }
-  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
-                                    ZEMYX_DTRANS_FIXTURES "/oddities.ll",
-                                    ZEMYX_DTRANS_FIXTURES "/classes.ll",
-                                    ZEMYX_DTRANS_FIXTURES "/vectors.ll"};
-  std::error_code ec;
-  for (const char* dir : {ZEMYX_DTRANS_LIT, ZEMYX_KT_INPUTS})
-    for (sys::fs::directory_iterator it(dir, ec), end; it != end && !ec; it.increment(ec))
-      if (StringRef(it->path()).ends_with(".ll"))
-        paths.push_back(it->path());
-  for (const std::string& path : paths)
-    for (bool annotate : {false, true}) {
-      LLVMContext ctx;
-      auto module = DTransTest::Load(ctx, path);
-      ASSERT_TRUE(module) << path;
-      if (annotate) {
-        PromoteLocals(*module);
-        DTransTest::AnnotateFromDebugTypes(*module);
-      }
-      Compare(path + (annotate ? " annotated" : " plain"), *module);
-    }
+  ForEachPlainAndAnnotated({ZEMYX_DTRANS_LIT, ZEMYX_KT_INPUTS},
+                           [&](const std::string& path, bool annotate, Module& module) {
+                             Compare(path + (annotate ? " annotated" : " plain"), module);
+                           });
 }
 
 } // namespace
