@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/AsmParser/Parser.h>
+#include <llvm/IR/CFG.h>
 #include <llvm/IR/DiagnosticInfo.h>
 #include <llvm/IR/DiagnosticPrinter.h>
 #include <llvm/IR/Function.h>
@@ -553,6 +554,71 @@ TEST(HIRCodeGenDriver, LoopReportsReachTheirLoopsAtMediumVerbosityWithoutTheTree
     // The loops without a report of their own get none.
     EXPECT_FALSE(OptReport::findOptReportInLoopID(LI.getLoopFor(OuterHeader)->getLoopID()));
     EXPECT_FALSE(verifyModule(*P.M, &errs()));
+  }
+}
+
+/// The store of 0 in the last loop, as the framework built it.
+HLInst *storeOfZero(HIRFramework &HIR) {
+  InstList List;
+  HIR.getHLNodeUtilsPtr()->visitAll(List);
+  for (HLInst *I : List.Insts)
+    if (auto *St = dyn_cast<StoreInst>(I->getLLVMInstruction()))
+      if (auto *Zero = dyn_cast<ConstantInt>(St->getValueOperand()); Zero && Zero->isZero())
+        return I;
+  return nullptr;
+}
+
+// A transform that jumps over a node with a goto may leave the node after
+// the goto with no label of its own: it is never reached, and the lowered
+// code still verifies (its block has no predecessor) and skips it; so do
+// two such nodes.
+TEST(HIRCodeGenDriver, NodesAfterAGotoWithoutALabelGetABlockOfTheirOwn) {
+  struct Row {
+    const char *What;
+    bool SecondNode;
+  } Rows[] = {
+      {"one node skipped", false},
+      {"two nodes skipped", true},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    std::string Loops = NestIR;
+    Loops.replace(Loops.find("\"prefer-function-level-region\" "), 31, "");
+    Prepared P(Loops.c_str());
+    ASSERT_TRUE(P.M);
+    HIRFramework &HIR = P.hir();
+    HLNodeUtils &HNU = *HIR.getHLNodeUtilsPtr();
+    HLInst *Store = storeOfZero(HIR);
+    ASSERT_NE(Store, nullptr);
+    HLLabel *Skip = HNU.createHLLabel("skip");
+    HNU.insertAfter(Store, Skip);
+    if (R.SecondNode)
+      HNU.insertBefore(Skip, HNU.createCopyInst(HIR.getDDRefUtils().createConstDDRef(
+                                                    Type::getInt64Ty(P.Context), 5),
+                                                "dead"));
+    HNU.insertBefore(Store, HNU.createHLGoto(Skip));
+    Store->getParentRegion()->setModified();
+    // The HIR goes with the lowering; the old code stays.
+    const Instruction *OldStore = Store->getLLVMInstruction();
+    P.run("hir-cg");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    std::string Text;
+    raw_string_ostream(Text) << P.fn();
+    EXPECT_NE(Text.find("br i1 true, label %region."), std::string::npos) << Text;
+    // The new code's store of 0 to memory (not to a slot) sits in a block
+    // nothing branches to.
+    unsigned NewStores = 0;
+    for (BasicBlock &BB : P.fn())
+      for (Instruction &I : BB) {
+        auto *St = dyn_cast<StoreInst>(&I);
+        auto *Zero = St ? dyn_cast<ConstantInt>(St->getValueOperand()) : nullptr;
+        if (!Zero || !Zero->isZero() || isa<AllocaInst>(St->getPointerOperand()) ||
+            St == OldStore)
+          continue;
+        ++NewStores;
+        EXPECT_TRUE(pred_empty(&BB)) << BB.getName().str() << "\n" << Text;
+      }
+    EXPECT_EQ(NewStores, 1u) << Text;
   }
 }
 
