@@ -70,8 +70,9 @@ FastMathFlags bitsToFMF(unsigned Bits) {
 
 VPInstruction::VPInstruction(unsigned Opcode, Type *Ty,
                              ArrayRef<VPValue *> Operands)
-    : VPUser(VPValue::VPInstructionSC, Operands, Ty), Opcode(Opcode) {
+    : VPUser(VPValue::VPInstructionSC, Operands, Ty) {
   assert(Opcode > 0 && Opcode <= LastPlanOpcode && "opcode out of range");
+  InstOpcode = static_cast<unsigned char>(Opcode);
 }
 
 VPInstruction::~VPInstruction() = default;
@@ -140,77 +141,77 @@ VPInstruction::OperatorKind VPInstruction::getOperatorKind(unsigned Opcode,
 
 bool VPInstruction::hasNoSignedWrap() const {
   return getOperatorKind() == OverflowingBinaryOperatorKind &&
-         (OperatorFlags & NoSignedWrapBit);
+         (InstOperatorFlags & NoSignedWrapBit);
 }
 
 bool VPInstruction::hasNoUnsignedWrap() const {
   return getOperatorKind() == OverflowingBinaryOperatorKind &&
-         (OperatorFlags & NoUnsignedWrapBit);
+         (InstOperatorFlags & NoUnsignedWrapBit);
 }
 
 bool VPInstruction::isExact() const {
   return getOperatorKind() == PossiblyExactOperatorKind &&
-         (OperatorFlags & ExactBit);
+         (InstOperatorFlags & ExactBit);
 }
 
 void VPInstruction::setHasNoSignedWrap(bool B) {
   assert(getOperatorKind() == OverflowingBinaryOperatorKind &&
          "no wrap flags on this opcode");
-  OperatorFlags = B ? OperatorFlags | NoSignedWrapBit
-                    : OperatorFlags & ~unsigned(NoSignedWrapBit);
+  InstOperatorFlags = B ? InstOperatorFlags | NoSignedWrapBit
+                    : InstOperatorFlags & ~unsigned(NoSignedWrapBit);
 }
 
 void VPInstruction::setHasNoUnsignedWrap(bool B) {
   assert(getOperatorKind() == OverflowingBinaryOperatorKind &&
          "no wrap flags on this opcode");
-  OperatorFlags = B ? OperatorFlags | NoUnsignedWrapBit
-                    : OperatorFlags & ~unsigned(NoUnsignedWrapBit);
+  InstOperatorFlags = B ? InstOperatorFlags | NoUnsignedWrapBit
+                    : InstOperatorFlags & ~unsigned(NoUnsignedWrapBit);
 }
 
 void VPInstruction::setIsExact(bool B) {
   assert(getOperatorKind() == PossiblyExactOperatorKind &&
          "no exact flag on this opcode");
-  OperatorFlags = B ? OperatorFlags | ExactBit : OperatorFlags & ~unsigned(ExactBit);
+  InstOperatorFlags = B ? InstOperatorFlags | ExactBit : InstOperatorFlags & ~unsigned(ExactBit);
 }
 
 FastMathFlags VPInstruction::getFastMathFlags() const {
   if (getOperatorKind() != FPMathOperatorKind)
     return FastMathFlags();
-  return bitsToFMF(OperatorFlags);
+  return bitsToFMF(InstOperatorFlags);
 }
 
 void VPInstruction::setFastMathFlags(FastMathFlags FMF) {
   assert(getOperatorKind() == FPMathOperatorKind &&
          "no fast-math flags on this instruction");
-  OperatorFlags = fmfToBits(FMF);
+  InstOperatorFlags = fmfToBits(FMF);
 }
 
 bool VPInstruction::hasFastMathFlags() const {
   return getOperatorKind() == FPMathOperatorKind &&
-         (OperatorFlags & FastMathFlags::AllFlagsMask);
+         (InstOperatorFlags & FastMathFlags::AllFlagsMask);
 }
 
 void VPInstruction::copyOperatorFlagsFrom(const Instruction *I) {
   if (auto *OBO = dyn_cast<OverflowingBinaryOperator>(I))
-    OperatorFlags = (OBO->hasNoSignedWrap() ? NoSignedWrapBit : 0) |
+    InstOperatorFlags = (OBO->hasNoSignedWrap() ? NoSignedWrapBit : 0) |
                     (OBO->hasNoUnsignedWrap() ? NoUnsignedWrapBit : 0);
   else if (auto *PEO = dyn_cast<PossiblyExactOperator>(I))
-    OperatorFlags = PEO->isExact() ? ExactBit : 0;
+    InstOperatorFlags = PEO->isExact() ? ExactBit : 0;
   else if (isa<FPMathOperator>(I))
-    OperatorFlags = fmfToBits(I->getFastMathFlags());
+    InstOperatorFlags = fmfToBits(I->getFastMathFlags());
 }
 
 void VPInstruction::copyOperatorFlagsTo(Instruction *I) const {
   OperatorKind Kind = getOperatorKind();
   if (isa<OverflowingBinaryOperator>(I)) {
     bool Own = Kind == OverflowingBinaryOperatorKind;
-    I->setHasNoSignedWrap(Own && (OperatorFlags & NoSignedWrapBit));
-    I->setHasNoUnsignedWrap(Own && (OperatorFlags & NoUnsignedWrapBit));
+    I->setHasNoSignedWrap(Own && (InstOperatorFlags & NoSignedWrapBit));
+    I->setHasNoUnsignedWrap(Own && (InstOperatorFlags & NoUnsignedWrapBit));
   } else if (isa<PossiblyExactOperator>(I)) {
-    I->setIsExact(Kind == PossiblyExactOperatorKind && (OperatorFlags & ExactBit));
+    I->setIsExact(Kind == PossiblyExactOperatorKind && (InstOperatorFlags & ExactBit));
   } else if (isa<FPMathOperator>(I)) {
     // Sets the flags exactly; setFastMathFlags would only add to them.
-    I->copyFastMathFlags(Kind == FPMathOperatorKind ? bitsToFMF(OperatorFlags)
+    I->copyFastMathFlags(Kind == FPMathOperatorKind ? bitsToFMF(InstOperatorFlags)
                                                     : FastMathFlags());
   }
 }
@@ -225,7 +226,12 @@ VPInstruction *VPInstruction::clone(StringRef Name) const {
   VPInstruction *Clone = cloneImpl();
   if (!Clone)
     return nullptr;
-  Clone->setName(Name);
+  // A copy named as its original shares the original's characters.
+  StringRef Own = getName();
+  if (!Name.empty() && Name.data() == Own.data() && Name.size() == Own.size())
+    Clone->copyNameFrom(*this);
+  else
+    Clone->setName(Name);
   Clone->copyUnderlyingFrom(*this);
   Clone->copyAttributesFrom(*this);
   return Clone;
@@ -234,28 +240,42 @@ VPInstruction *VPInstruction::clone(StringRef Name) const {
 void VPInstruction::copyAttributesFrom(const VPInstruction &Other) {
   setDebugLocation(Other.getDebugLocation());
   if (getOperatorKind(Other.getOpcode(), Other.getType()) != NoOperatorKind)
-    OperatorFlags = Other.OperatorFlags;
+    InstOperatorFlags = Other.InstOperatorFlags;
 }
 
 void VPInstruction::copyUnderlyingFrom(const VPInstruction &Other) {
-  HIR.cloneFrom(Other.HIR);
+  if (Other.HIR)
+    getHIRData().cloneFrom(*Other.HIR);
+  else
+    HIR.reset();
   if (Value *UV = Other.getUnderlyingValue())
     setUnderlyingValue(UV);
   if (!Other.isUnderlyingIRValid())
     invalidateUnderlyingIR();
 }
 
+HIRSpecificsData &VPInstruction::getHIRData() {
+  if (!HIR)
+    HIR = std::make_unique<HIRSpecificsData>();
+  return *HIR;
+}
+
+const HIRSpecificsData &VPInstruction::getHIRData() const {
+  static const HIRSpecificsData None;
+  return HIR ? *HIR : None;
+}
+
 bool VPInstruction::isUnderlyingIRValid() const {
   if (getUnderlyingIRFlag())
     return true;
-  if (const VPInstDataHIR *Data = HIR.getInstData())
+  if (const VPInstDataHIR *Data = HIR ? HIR->getInstData() : nullptr)
     return Data->isValid();
   return false;
 }
 
 void VPInstruction::invalidateUnderlyingIR() {
   setUnderlyingIRFlag(false);
-  if (VPInstDataHIR *Data = HIR.getInstData())
+  if (VPInstDataHIR *Data = HIR ? HIR->getInstData() : nullptr)
     Data->invalidate();
 }
 

@@ -21,6 +21,7 @@
 #include "llvm/IR/Instruction.h"
 
 #include <initializer_list>
+#include <memory>
 
 namespace llvm {
 namespace vpo {
@@ -61,7 +62,7 @@ public:
       : VPInstruction(Opcode, Ty, ArrayRef<VPValue *>(Operands)) {}
   ~VPInstruction() override;
 
-  unsigned getOpcode() const { return Opcode; }
+  unsigned getOpcode() const { return InstOpcode; }
   VPBasicBlock *getParent() const { return Parent; }
   const DebugLoc &getDebugLocation() const { return DL; }
   void setDebugLocation(const DebugLoc &Loc);
@@ -72,20 +73,23 @@ public:
   }
   /// The LLVM name of an LLVM opcode or the enumerator of a plan opcode.
   static const char *getOpcodeName(unsigned Opcode);
-  const char *getOpcodeName() const { return getOpcodeName(Opcode); }
+  const char *getOpcodeName() const { return getOpcodeName(InstOpcode); }
   /// Kind 1 for the type-dependent opcodes only when `Ty` is or contains
   /// floating point.
   static OperatorKind getOperatorKind(unsigned Opcode, Type *Ty);
   OperatorKind getOperatorKind() const {
-    return getOperatorKind(Opcode, getType());
+    return getOperatorKind(InstOpcode, getType());
   }
   /// A floating-point type, a vector of one, or arrays or homogeneous
   /// structures of one.
   static bool isOrContainsFloatingPoint(Type *Ty);
 
   // The operator-flags word.
-  unsigned getOperatorFlags() const { return OperatorFlags; }
-  void setOperatorFlags(unsigned Flags) { OperatorFlags = Flags; }
+  unsigned getOperatorFlags() const { return InstOperatorFlags; }
+  /// Bits above the low byte are defined by no operator kind: dropped.
+  void setOperatorFlags(unsigned Flags) {
+    InstOperatorFlags = static_cast<unsigned char>(Flags);
+  }
   bool hasNoSignedWrap() const;
   bool hasNoUnsignedWrap() const;
   bool isExact() const;
@@ -113,8 +117,10 @@ public:
   bool isUnderlyingIRValid() const;
   void invalidateUnderlyingIR();
 
-  HIRSpecificsData &getHIRData() { return HIR; }
-  const HIRSpecificsData &getHIRData() const { return HIR; }
+  /// Made on first request: only plans of the loop optimiser's IR use it.
+  HIRSpecificsData &getHIRData();
+  /// An empty record when none was made.
+  const HIRSpecificsData &getHIRData() const;
 
   /// Moves this instruction just before `Other`, in `Other`'s block.
   void moveBefore(VPInstruction &Other);
@@ -125,7 +131,7 @@ public:
   unsigned getNumSuccessors() const;
   bool mayHaveSideEffects() const;
 
-  bool isBranch() const { return Opcode == Instruction::Br; }
+  bool isBranch() const { return InstOpcode == Instruction::Br; }
   /// The plan that holds this instruction's block, or null.
   VPlan *getPlan() const;
 
@@ -138,7 +144,7 @@ protected:
   virtual VPInstruction *cloneImpl() const;
 
   /// For subclasses that fix their opcode from their predicate.
-  void setOpcode(unsigned NewOpcode) { Opcode = NewOpcode; }
+  void setOpcode(unsigned NewOpcode) { InstOpcode = static_cast<unsigned char>(NewOpcode); }
 
 private:
   friend class VPBasicBlock;
@@ -146,11 +152,10 @@ private:
 
   void setParent(VPBasicBlock *BB) { Parent = BB; }
 
-  unsigned char Opcode;
+  // The opcode and the operator flags live in the value's header.
   VPBasicBlock *Parent = nullptr;
   DebugLoc DL;
-  unsigned OperatorFlags = 0;
-  HIRSpecificsData HIR;
+  std::unique_ptr<HIRSpecificsData> HIR;
 };
 
 } // namespace vpo

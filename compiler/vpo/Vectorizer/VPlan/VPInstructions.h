@@ -79,7 +79,9 @@ private:
 /// then the pointer.
 class VPLoadStoreInst : public VPInstruction {
 public:
-  using MetadataList = SmallVector<std::pair<unsigned, MDNode *>, 6>;
+  /// Room for two kinds inline: an imported access rarely carries more
+  /// than its type-based alias tags and one scope list.
+  using MetadataList = SmallVector<std::pair<unsigned, MDNode *>, 2>;
 
   VPLoadStoreInst(unsigned Opcode, Type *Ty, ArrayRef<VPValue *> Operands);
 
@@ -99,11 +101,11 @@ public:
   /// Zero (never set) or a power of two.
   Align getAlignment() const { return Align(uint64_t(1) << AlignLog2); }
   unsigned getAlignmentLog2() const { return AlignLog2; }
-  void setAlignment(Align A) { AlignLog2 = Log2(A); }
+  void setAlignment(Align A) { AlignLog2 = static_cast<unsigned char>(Log2(A)); }
   AtomicOrdering getOrdering() const {
     return static_cast<AtomicOrdering>(Ordering);
   }
-  void setOrdering(AtomicOrdering O) { Ordering = static_cast<unsigned>(O); }
+  void setOrdering(AtomicOrdering O) { Ordering = static_cast<unsigned char>(O); }
   bool isVolatile() const { return Volatile; }
   void setVolatile(bool V) { Volatile = V; }
   /// When false, a negative unit-stride access is not a unit-stride one.
@@ -112,7 +114,7 @@ public:
   unsigned char getSyncScopeID() const { return SyncScope; }
   void setSyncScopeID(unsigned char S) { SyncScope = S; }
   bool isSimple() const {
-    return !Volatile && Ordering == static_cast<unsigned>(AtomicOrdering::NotAtomic);
+    return !Volatile && Ordering == static_cast<unsigned char>(AtomicOrdering::NotAtomic);
   }
 
   /// Null until the plan's scalar evolution computes it; never cloned.
@@ -137,8 +139,9 @@ protected:
   VPInstruction *cloneImpl() const override;
 
 private:
-  unsigned AlignLog2 = 0;
-  unsigned Ordering = static_cast<unsigned>(AtomicOrdering::NotAtomic);
+  // Bytes, so the fields fill the instruction's tail padding.
+  unsigned char AlignLog2 = 0;
+  unsigned char Ordering = static_cast<unsigned char>(AtomicOrdering::NotAtomic);
   bool Volatile = false;
   bool ReverseAccessAllowed = true;
   /// The system scope unless an atomic access says otherwise: a plain
@@ -188,7 +191,7 @@ protected:
   VPInstruction *cloneImpl() const override;
 
 private:
-  SmallVector<VPBasicBlock *, 2> Blocks;
+  VPPointerList<VPBasicBlock *, 2> Blocks;
   int MergeId = -1;
   unsigned VF = 0;
 };
@@ -341,7 +344,8 @@ private:
   FunctionType *FnTy = nullptr;
   CallInst *OrigCall = nullptr;
   CallingConv::ID OrigCC = CallingConv::C;
-  SmallVector<StringRef, 8> BundleTags;
+  /// Calls with operand bundles are rare: no inline room.
+  SmallVector<StringRef, 0> BundleTags;
 };
 
 /// A call rewritten to another library function.

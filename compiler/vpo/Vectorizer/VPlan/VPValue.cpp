@@ -20,11 +20,40 @@ VPValue::VPValue(unsigned char SC, Type *Ty, Value *UV)
     : SubclassID(SC), UnderlyingIRValid(UV != nullptr), Ty(Ty),
       UnderlyingVal(UV) {
   if (UV && UV->hasName())
-    Name = (getVPNamePrefix() + UV->getName()).str();
+    assignName((getVPNamePrefix() + UV->getName()).str());
 }
 
 VPValue::~VPValue() {
   assert(Users.empty() && "a value is destroyed while it still has users");
+  releaseName();
+}
+
+void VPValue::assignName(StringRef Text) {
+  if (Text.size() > std::numeric_limits<uint32_t>::max())
+    report_fatal_error("plan value name too long");
+  auto *Storage =
+      static_cast<NameStorage *>(safe_malloc(sizeof(NameStorage) + Text.size()));
+  Storage->RefCount = 1;
+  Storage->Length = static_cast<uint32_t>(Text.size());
+  std::copy(Text.begin(), Text.end(), Storage->chars());
+  releaseName();
+  Name = Storage;
+}
+
+void VPValue::releaseName() {
+  if (Name && --Name->RefCount == 0)
+    free(Name);
+  Name = nullptr;
+}
+
+void VPValue::copyNameFrom(const VPValue &Other) {
+  if (Other.Name == Name)
+    return;
+  NameStorage *Shared = Other.Name;
+  if (Shared)
+    ++Shared->RefCount;
+  releaseName();
+  Name = Shared;
 }
 
 StringRef VPValue::getVPNamePrefix() const {
@@ -39,13 +68,13 @@ void VPValue::setName(const Twine &NewName) {
     return;
   StringRef Prefix = getVPNamePrefix();
   if (StringRef(Text).starts_with(Prefix))
-    Name = std::move(Text);
+    assignName(Text);
   else
-    Name = (Prefix + Text).str();
+    assignName((Prefix + Text).str());
 }
 
 StringRef VPValue::getOrigName() const {
-  StringRef N = Name;
+  StringRef N = getName();
   N.consume_front(getVPNamePrefix());
   return N;
 }
@@ -53,8 +82,8 @@ StringRef VPValue::getOrigName() const {
 void VPValue::setUnderlyingValue(Value *V) {
   UnderlyingVal = V;
   UnderlyingIRValid = true;
-  if (V && V->hasName() && Name.empty())
-    Name = (getVPNamePrefix() + V->getName()).str();
+  if (V && V->hasName() && getName().empty())
+    assignName((getVPNamePrefix() + V->getName()).str());
 }
 
 bool VPValue::isUnderlyingIRValid() const {

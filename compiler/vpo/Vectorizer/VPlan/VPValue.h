@@ -19,9 +19,14 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/MemAlloc.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 namespace llvm {
 
@@ -33,6 +38,76 @@ namespace vpo {
 class VPBasicBlock;
 class VPLoop;
 class VPUser;
+
+/// A list of pointers with `N` inline slots and one word of size and
+/// capacity: eight bytes less than a SmallVector, which also keeps a
+/// pointer to its first element. Every record of a plan holds a user list
+/// and most an operand list, so this is what a walk over a plan reads.
+template <typename T, unsigned N> class VPPointerList {
+  static_assert(std::is_pointer_v<T> && N > 0, "a list of pointers");
+
+public:
+  using iterator = T *;
+  using const_iterator = T const *;
+
+  VPPointerList() = default;
+  VPPointerList(const VPPointerList &) = delete;
+  VPPointerList &operator=(const VPPointerList &) = delete;
+  ~VPPointerList() {
+    if (onHeap())
+      free(Heap);
+  }
+
+  T *data() { return onHeap() ? Heap : Inline; }
+  T const *data() const { return onHeap() ? Heap : Inline; }
+  unsigned size() const { return Size; }
+  bool empty() const { return Size == 0; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + Size; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + Size; }
+  T &operator[](unsigned I) { return data()[I]; }
+  T operator[](unsigned I) const { return data()[I]; }
+  T &back() { return data()[Size - 1]; }
+  operator ArrayRef<T>() const { return ArrayRef<T>(data(), Size); }
+
+  void push_back(T V) {
+    if (Size == Capacity)
+      grow();
+    data()[Size++] = V;
+  }
+  void pop_back() { --Size; }
+  void clear() { Size = 0; }
+  iterator erase(iterator It) { return erase(It, It + 1); }
+  iterator erase(iterator First, iterator Last) {
+    std::copy(Last, end(), First);
+    Size -= static_cast<unsigned>(Last - First);
+    return First;
+  }
+
+private:
+  bool onHeap() const { return Capacity > N; }
+  void grow() {
+    if (Capacity > std::numeric_limits<uint32_t>::max() / 2)
+      report_bad_alloc_error("a plan value list outgrew 32-bit counts");
+    uint32_t NewCapacity = Capacity * 2;
+    if (onHeap()) {
+      Heap = static_cast<T *>(safe_realloc(Heap, NewCapacity * sizeof(T)));
+    } else {
+      auto *Grown = static_cast<T *>(safe_malloc(NewCapacity * sizeof(T)));
+      std::copy(Inline, Inline + Size, Grown);
+      Heap = Grown;
+    }
+    Capacity = NewCapacity;
+  }
+
+  union {
+    T Inline[N];
+    T *Heap;
+  };
+  uint32_t Size = 0;
+  uint32_t Capacity = N;
+};
 
 class VPValue {
 public:
@@ -62,9 +137,13 @@ public:
   Type *getType() const { return Ty; }
 
   // Names carry the prefix "vp." (blocks none).
-  StringRef getName() const { return Name; }
+  StringRef getName() const {
+    return Name ? StringRef(Name->chars(), Name->Length) : StringRef();
+  }
   /// An empty text keeps the name; a text without the prefix gets it.
   void setName(const Twine &NewName);
+  /// Takes `Other`'s name, sharing its characters.
+  void copyNameFrom(const VPValue &Other);
   /// The name without the prefix.
   StringRef getOrigName() const;
   StringRef getVPNamePrefix() const;
@@ -81,8 +160,8 @@ public:
   void invalidateUnderlyingIR();
 
   // Users, one entry per use, in the order the uses were made.
-  using user_iterator = SmallVectorImpl<VPUser *>::iterator;
-  using const_user_iterator = SmallVectorImpl<VPUser *>::const_iterator;
+  using user_iterator = VPUser **;
+  using const_user_iterator = VPUser *const *;
   unsigned getNumUsers() const { return Users.size(); }
   bool hasUsers() const { return !Users.empty(); }
   user_iterator user_begin() { return Users.begin(); }
@@ -119,6 +198,12 @@ protected:
   bool getUnderlyingIRFlag() const { return UnderlyingIRValid; }
   void setUnderlyingIRFlag(bool Valid) { UnderlyingIRValid = Valid; }
 
+  // Two bytes an instruction keeps here, where they fill the padding of the
+  // header: its opcode and its operator flags (every flag the operator
+  // kinds define lies in the low byte).
+  unsigned char InstOpcode = 0;
+  unsigned char InstOperatorFlags = 0;
+
 private:
   friend class VPUser;
   friend class VPlan;
@@ -130,19 +215,32 @@ private:
   /// result equals removing first entries, and recent uses sit at the end.
   void removeLastUserEntry(VPUser *U);
 
+  /// The characters of a name, shared by the copies of a value that keep
+  /// its name (a copied plan names every instruction as its original).
+  /// Never changed once made: a new name gets storage of its own. The
+  /// values of one loop live on one thread, so the count is a plain one.
+  struct NameStorage {
+    uint32_t RefCount;
+    uint32_t Length;
+    const char *chars() const { return reinterpret_cast<const char *>(this + 1); }
+    char *chars() { return reinterpret_cast<char *>(this + 1); }
+  };
+  void assignName(StringRef Text);
+  void releaseName();
+
   const unsigned char SubclassID;
-  bool UnderlyingIRValid;
+  bool UnderlyingIRValid : 1;
   // Marks of a plan's teardown: a user that dies with the plan, and a value
   // whose user list has already lost the dying users.
-  bool DyingUser = false;
-  bool UsersPruned = false;
+  bool DyingUser : 1 = false;
+  bool UsersPruned : 1 = false;
   // The slot of this value in the dense tables of the plan that numbered
   // it (VPlan::getDenseNumber), 0 for none. Only a hint: tables check their
   // key, so a value numbered by another plan falls back to a map.
   mutable unsigned DenseNumber = 0;
   Type *Ty;
-  std::string Name;
-  SmallVector<VPUser *, 1> Users;
+  NameStorage *Name = nullptr;
+  VPPointerList<VPUser *, 1> Users;
   Value *UnderlyingVal;
 };
 
@@ -160,8 +258,8 @@ public:
     assert(I < Operands.size() && "operand index out of range");
     return Operands[I];
   }
-  using operand_iterator = SmallVectorImpl<VPValue *>::iterator;
-  using const_operand_iterator = SmallVectorImpl<VPValue *>::const_iterator;
+  using operand_iterator = VPValue **;
+  using const_operand_iterator = VPValue *const *;
   operand_iterator op_begin() { return Operands.begin(); }
   operand_iterator op_end() { return Operands.end(); }
   const_operand_iterator op_begin() const { return Operands.begin(); }
@@ -203,7 +301,7 @@ private:
   /// have already removed these uses in bulk.
   void forgetOperands() { Operands.clear(); }
 
-  SmallVector<VPValue *, 2> Operands;
+  VPPointerList<VPValue *, 2> Operands;
 };
 
 /// A user that only keeps values alive for the loop optimiser's front end.
