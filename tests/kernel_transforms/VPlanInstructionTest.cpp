@@ -11,6 +11,8 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/ProfDataUtils.h"
 
+#include <utility>
+
 using namespace llvm;
 using namespace llvm::vpo;
 
@@ -363,6 +365,48 @@ TEST_F(VPlanClasses, ClonesCopyTheCommonParts) {
   EXPECT_FALSE(Invalid->isUnderlyingIRValid());
   Valid->dropAllReferences();
   Invalid->dropAllReferences();
+}
+
+TEST_F(VPlanClasses, ClonesCopyOrShareTheHIRDataAsLinked) {
+  // Instructions of LLVM-IR plans carry no HIR record; one appears on
+  // first request and a copy gets its own (own data), the same (shared
+  // data) or none.
+  auto P = makePlan();
+  VPBuilder B(block(*P, "BB"));
+  VPValue *X = def("x", I32);
+  VPInstruction *Plain = B.createNot(X);
+  const VPInstruction &ConstPlain = *Plain;
+  EXPECT_EQ(ConstPlain.getHIRData().getLinkTag(), HIRSpecificsData::NoData);
+  EXPECT_FALSE(Plain->isUnderlyingIRValid());
+
+  VPInstruction *Own = B.createNot(X);
+  auto Data = std::make_unique<VPInstDataHIR>();
+  Data->NodeWord = VPInstDataHIR::ValidBit;
+  Own->getHIRData().setOwnData(std::move(Data));
+  Own->getHIRData().setAttributes(0x1234);
+  EXPECT_TRUE(Own->isUnderlyingIRValid());
+  VPInstruction *Shared = B.createNot(X);
+  Shared->getHIRData().setSharedData(Own->getHIRData().getInstData());
+
+  std::unique_ptr<VPInstruction> OwnCopy(Own->clone());
+  ASSERT_EQ(OwnCopy->getHIRData().getLinkTag(), HIRSpecificsData::OwnData);
+  EXPECT_NE(OwnCopy->getHIRData().getInstData(), Own->getHIRData().getInstData());
+  EXPECT_EQ(OwnCopy->getHIRData().getAttributes(), 0x1234u);
+  OwnCopy->invalidateUnderlyingIR();
+  EXPECT_FALSE(OwnCopy->isUnderlyingIRValid());
+  EXPECT_TRUE(Own->isUnderlyingIRValid());
+
+  std::unique_ptr<VPInstruction> SharedCopy(Shared->clone());
+  EXPECT_EQ(SharedCopy->getHIRData().getLinkTag(), HIRSpecificsData::SharedData);
+  EXPECT_EQ(SharedCopy->getHIRData().getInstData(), Own->getHIRData().getInstData());
+
+  // Copying from an instruction without a record drops the one it had.
+  SharedCopy->copyUnderlyingFrom(*Plain);
+  EXPECT_EQ(std::as_const(*SharedCopy).getHIRData().getLinkTag(),
+            HIRSpecificsData::NoData);
+  EXPECT_FALSE(SharedCopy->isUnderlyingIRValid());
+  OwnCopy->dropAllReferences();
+  SharedCopy->dropAllReferences();
 }
 
 /// Clones `I`, checks opcode, type and operands, and hands the clone to

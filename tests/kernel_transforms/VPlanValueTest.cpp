@@ -6,6 +6,9 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -67,6 +70,87 @@ TEST_F(VPlanUseLists, OperandEditsRemoveOneEntryAndKeepOrder) {
   EXPECT_FALSE(X->hasUsers());
   EXPECT_EQ(usersOf(*Y), (std::vector<VPUser *>{First}));
   First->dropAllReferences();
+}
+
+TEST_F(VPlanUseLists, EditsMatchAModelOnBothSidesOfTheInlineRoom) {
+  // Users and operands live in place up to a small count and on the heap
+  // beyond it; random edits move lists across that line in both
+  // directions. A model of the rules (a new use appended, an unregistered
+  // use's first entry removed, the rest kept in order) checks every list
+  // after every edit.
+  auto P = makePlan();
+  VPBuilder B(block(*P, "BB"));
+  constexpr unsigned NumValues = 4, NumUsers = 6;
+  std::vector<VPValue *> Values;
+  for (unsigned I = 0; I != NumValues; ++I)
+    Values.push_back(def("v" + std::to_string(I), I32));
+  std::vector<VPInstruction *> Users;
+  std::vector<std::vector<VPValue *>> ModelOps(NumUsers);
+  std::map<VPValue *, std::vector<VPUser *>> ModelUsers;
+  auto Register = [&](VPValue *V, VPUser *U) { ModelUsers[V].push_back(U); };
+  auto Unregister = [&](VPValue *V, VPUser *U) {
+    auto &L = ModelUsers[V];
+    L.erase(std::find(L.begin(), L.end(), U));
+  };
+  for (unsigned U = 0; U != NumUsers; ++U) {
+    VPInstruction *I = B.createNaryOp(Instruction::Add, I32, {Values[0]});
+    Users.push_back(I);
+    ModelOps[U] = {Values[0]};
+    Register(Values[0], I);
+  }
+  std::mt19937 Rng(81);
+  for (unsigned Step = 0; Step != 3000; ++Step) {
+    unsigned U = Rng() % NumUsers;
+    VPInstruction *I = Users[U];
+    std::vector<VPValue *> &Ops = ModelOps[U];
+    VPValue *V = Values[Rng() % NumValues];
+    switch (Rng() % 5) {
+    case 0:
+    case 1:
+      if (Ops.size() < 12) {
+        I->addOperand(V);
+        Ops.push_back(V);
+        Register(V, I);
+      }
+      break;
+    case 2:
+      if (!Ops.empty()) {
+        unsigned Slot = Rng() % Ops.size();
+        I->removeOperand(Slot);
+        Unregister(Ops[Slot], I);
+        Ops.erase(Ops.begin() + Slot);
+      }
+      break;
+    case 3:
+      if (!Ops.empty()) {
+        unsigned Slot = Rng() % Ops.size();
+        I->setOperand(Slot, V);
+        Unregister(Ops[Slot], I);
+        Ops[Slot] = V;
+        Register(V, I);
+      }
+      break;
+    case 4: {
+      VPValue *From = Values[Rng() % NumValues];
+      I->replaceUsesOfWith(From, V);
+      if (From != V)
+        for (VPValue *&Op : Ops)
+          if (Op == From) {
+            Unregister(From, I);
+            Op = V;
+            Register(V, I);
+          }
+      break;
+    }
+    }
+    ASSERT_EQ(std::vector<VPValue *>(I->op_begin(), I->op_end()), Ops) << "step " << Step;
+    for (VPValue *Value : Values)
+      ASSERT_EQ(usersOf(*Value), ModelUsers[Value]) << "step " << Step;
+  }
+  for (VPInstruction *I : Users)
+    I->dropAllReferences();
+  for (VPValue *Value : Values)
+    EXPECT_FALSE(Value->hasUsers());
 }
 
 /// A loop H -> L -> H | X, an outside block O after it; `V` is used in each
@@ -195,6 +279,43 @@ TEST_F(VPlanNames, UnderlyingValuesNameOnlyUnnamedValues) {
   EXPECT_EQ(Unnamed->getOrigName(), "arg");
   EXPECT_EQ(NamedBefore->getName(), "vp.mine");
   EXPECT_EQ(X->getName(), "vp.x");
+}
+
+TEST_F(VPlanNames, ACopyNamedAsItsOriginalOutlivesAndOutrenamesIt) {
+  // A copy that keeps its original's name shares its characters; renaming
+  // or destroying either side leaves the other's name as it was.
+  auto P = makePlan();
+  VPBasicBlock *BB = block(*P, "BB");
+  VPBuilder B(BB);
+  VPValue *X = def("x", I32);
+  VPInstruction *Orig = B.createNot(X, "shared.name.longer.than.inline");
+  VPInstruction *Copy = Orig->clone(Orig->getName());
+  VPInstruction *Other = Orig->clone(Orig->getName());
+  EXPECT_EQ(Copy->getName(), "vp.shared.name.longer.than.inline");
+  BB->insert(BB->end(), Copy);
+  BB->insert(BB->end(), Other);
+
+  Other->setName(Other->getName() + ".renamed");
+  EXPECT_EQ(Other->getName(), "vp.shared.name.longer.than.inline.renamed");
+  EXPECT_EQ(Orig->getName(), "vp.shared.name.longer.than.inline");
+  BB->removeInstruction(Orig);
+  Orig->dropAllReferences();
+  delete Orig;
+  EXPECT_EQ(Copy->getName(), "vp.shared.name.longer.than.inline");
+  Copy->setName(Copy->getOrigName() + "." + Copy->getOrigName());
+  EXPECT_EQ(Copy->getName(),
+            "vp.shared.name.longer.than.inline.shared.name.longer.than.inline");
+
+  // A different name, or none, is not shared.
+  VPInstruction *Unnamed = B.createNot(X);
+  VPInstruction *UnnamedCopy = Unnamed->clone(Unnamed->getName());
+  EXPECT_EQ(UnnamedCopy->getName(), "");
+  VPInstruction *Renamed = Copy->clone("fresh");
+  EXPECT_EQ(Renamed->getName(), "vp.fresh");
+  for (VPInstruction *I : {UnnamedCopy, Renamed}) {
+    I->dropAllReferences();
+    delete I;
+  }
 }
 
 TEST(VPlanUniqueNames, AreConsecutiveAndDistinctAcrossThreads) {
