@@ -519,6 +519,12 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   const std::string Addresses = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/addresses.ll");
   expectSameResults(Addresses, "addresses.ll forced", WithForcedCodeGen, true);
   expectSameResults(Addresses, "addresses.ll forced, cleaned", WithCodeGen, true);
+  // Structure fields after a subscript: arrays of structures, structures of
+  // arrays, fields after both of two dimensions, nested structures, fields
+  // of globals and a subscript that is not in bounds.
+  const std::string Structs = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/structs.ll");
+  expectSameResults(Structs, "structs.ll forced", WithForcedCodeGen, true);
+  expectSameResults(Structs, "structs.ll forced, cleaned", WithCodeGen, true);
   // Loops around an inlined helper with restrict parameters: each
   // iteration declares its scopes anew, a counted loop and a do-while loop.
   const std::string Scopes = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/scopes.ll");

@@ -819,17 +819,12 @@ struct CGVisitor::Impl {
         if (Depth > 0 && Level <= Depth)
           moveToPreheader(Level);
         Type *ElemTy = Ref->getDimensionElementType(D);
-        Addr = EmitSubsValue(Builder, DL, ElemTy, Addr, Lower, Index, Stride, Ref->isInBounds(),
-                             Ref->isDimensionExact(D));
+        Value *Subscripted = EmitSubsValue(Builder, DL, ElemTy, Addr, Lower, Index, Stride,
+                                           Ref->isInBounds(), Ref->isDimensionExact(D));
         ArrayRef<unsigned> Offsets = Ref->getTrailingStructOffsets(D);
-        if (!Offsets.empty()) {
-          SmallVector<Value *, 4> Indices;
-          Indices.push_back(
-              ConstantInt::get(DL.getIndexType(Addr->getType()->getScalarType()), 0));
-          for (unsigned O : Offsets)
-            Indices.push_back(Builder.getInt32(O));
-          Addr = Builder.CreateInBoundsGEP(ElemTy, Addr, Indices, D == 1 ? "" : "nofold.gep");
-        }
+        Addr = Offsets.empty() ? Subscripted
+                               : selectFields(ElemTy, Subscripted, Subscripted != Addr, Offsets,
+                                              /*Fold=*/D == 1);
       }
     }
     if (Ref->isAddressOf() || Ref->isLval())
@@ -865,6 +860,43 @@ struct CGVisitor::Impl {
     for (auto &[Kind, MD] : MDs)
       Load->setMetadata(Kind, MD);
     return Load;
+  }
+
+  /// The address of the structure fields `Offsets` (outermost first) of the
+  /// `ElemTy` element at `Addr`. A getelementptr just made over `ElemTy`
+  /// (`Made`) lends its indices and goes when nothing else uses it; else
+  /// the indices start from a zero. With `Fold` a constant address folds;
+  /// otherwise the getelementptr is always made, as "nofold.gep".
+  Value *selectFields(Type *ElemTy, Value *Addr, bool Made, ArrayRef<unsigned> Offsets,
+                      bool Fold) {
+    Value *Base = Addr;
+    SmallVector<Value *, 4> Indices;
+    GEPNoWrapFlags Flags = GEPNoWrapFlags::inBounds();
+    auto *Element = Made ? dyn_cast<GetElementPtrInst>(Addr) : nullptr;
+    if (Element && Element->getSourceElementType() == ElemTy) {
+      Base = Element->getPointerOperand();
+      Indices.append(Element->idx_begin(), Element->idx_end());
+      // One getelementptr now covers the subscript too: it is in bounds
+      // only where the subscript was.
+      if (!Element->isInBounds())
+        Flags = GEPNoWrapFlags::none();
+    } else {
+      Element = nullptr;
+      Indices.push_back(ConstantInt::get(DL.getIndexType(Addr->getType()->getScalarType()), 0));
+    }
+    for (unsigned O : Offsets)
+      Indices.push_back(Builder.getInt32(O));
+    Value *Fields;
+    if (Fold) {
+      Fields = Builder.CreateGEP(ElemTy, Base, Indices, "", Flags);
+    } else {
+      auto *GEP = GetElementPtrInst::Create(ElemTy, Base, Indices);
+      GEP->setNoWrapFlags(Flags);
+      Fields = Builder.Insert(GEP, "nofold.gep");
+    }
+    if (Element && Element->use_empty())
+      Element->eraseFromParent();
+    return Fields;
   }
 
   /// The alignment of an access of `Ty` through `Ref`: its own, else the

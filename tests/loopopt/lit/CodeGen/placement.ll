@@ -5,7 +5,8 @@
 ; they are defined; an IV of the current loop and a division that might
 ; trap stay where they are used. A whole expression (its sums, division
 ; and cast) goes to the preheader of the outermost loop in which it is
-; invariant, and so is the address arithmetic of a reference.
+; invariant, and so is the address arithmetic of a reference, with the
+; structure fields that follow a subscript.
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
@@ -14,6 +15,8 @@
 ; RUN:   -force-hir-cg %S/Inputs/expressions.ll | FileCheck %s --check-prefix=EXPR
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %S/Inputs/addresses.ll | FileCheck %s --check-prefix=ADDR
+; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
+; RUN:   -force-hir-cg %S/Inputs/structs.ll | FileCheck %s --check-prefix=FIELDS
 
 ; CHECK-LABEL: define void @place(
 ; CHECK: region.1:
@@ -212,3 +215,74 @@ exit:
 ; ADDR-NEXT: %[[P:[0-9]+]] = getelementptr inbounds i32, ptr %A, i64 %[[IJ]]
 ; ADDR-NEXT: %gepload = load i32, ptr %[[P]], align 4
 ; ADDR: afterloop.[[V2]]:
+; The fields after a subscript are selected by the subscript's own
+; getelementptr, one per address: p[i].y, p[i].z and p[i].x.
+; FIELDS-LABEL: define void @aos(
+; FIELDS: loop.[[A:[0-9]+]]:
+; FIELDS-NEXT: %[[I:[0-9]+]] = load i64, ptr %i1.i64
+; FIELDS-NEXT: %[[Y:[0-9]+]] = getelementptr inbounds %P, ptr %p, i64 %[[I]], i32 1
+; FIELDS-NEXT: %gepload = load i32, ptr %[[Y]]
+; FIELDS: %[[I2:[0-9]+]] = load i64, ptr %i1.i64
+; FIELDS-NEXT: %[[Z:[0-9]+]] = getelementptr inbounds %P, ptr %p, i64 %[[I2]], i32 2
+; FIELDS-NEXT: %gepload1 = load i32, ptr %[[Z]]
+; FIELDS: %[[I3:[0-9]+]] = load i64, ptr %i1.i64
+; FIELDS-NEXT: %[[X:[0-9]+]] = getelementptr inbounds %P, ptr %p, i64 %[[I3]], i32 0
+; FIELDS-NOT: getelementptr
+; FIELDS: store i32 %{{[0-9]+}}, ptr %[[X]]
+; FIELDS: afterloop.[[A]]:
+; s->a[i] and s->b[i + 1]: the field after the outer dimension is always
+; a "nofold.gep" of its own, over the base, before the loop.
+; FIELDS-LABEL: define void @soa(
+; FIELDS: region.1:
+; FIELDS-NOT: getelementptr
+; FIELDS: %nofold.gep = getelementptr inbounds %S, ptr %s, i64 0, i32 0
+; FIELDS-NEXT: %nofold.gep1 = getelementptr inbounds %S, ptr %s, i64 0, i32 1
+; FIELDS-NEXT: br label %loop.[[S:[0-9]+]]
+; FIELDS: loop.[[S]]:
+; FIELDS: getelementptr inbounds i32, ptr %nofold.gep, i64
+; FIELDS: getelementptr inbounds i32, ptr %nofold.gep1, i64
+; A[i][j].z: the row before the inner loop, the element and its field in
+; one getelementptr.
+; FIELDS-LABEL: define void @grid(
+; FIELDS: %[[ROW:[0-9]+]] = getelementptr inbounds [8 x %P], ptr %A, i64
+; FIELDS: loop.[[G:[0-9]+]]:
+; FIELDS-NEXT: %[[J:[0-9]+]] = load i64, ptr %i2.i64
+; FIELDS-NEXT: %[[GZ:[0-9]+]] = getelementptr inbounds %P, ptr %[[ROW]], i64 %[[J]], i32 2
+; FIELDS-NEXT: %gepload = load i32, ptr %[[GZ]]
+; r[i].pts[j].z: a field after each of the two dimensions, the outer
+; named, the inner one unnamed.
+; FIELDS-LABEL: define void @fields2d(
+; FIELDS: %[[RI:[0-9]+]] = load i64, ptr %i1.i64
+; FIELDS-NEXT: %nofold.gep = getelementptr inbounds %R, ptr %r, i64 %[[RI]], i32 1
+; FIELDS-NEXT: br label %loop.[[F:[0-9]+]]
+; FIELDS: loop.[[F]]:
+; FIELDS-NEXT: %[[RJ:[0-9]+]] = load i64, ptr %i2.i64
+; FIELDS-NEXT: %[[RZ:[0-9]+]] = getelementptr inbounds %P, ptr %nofold.gep, i64 %[[RJ]], i32 2
+; FIELDS-NEXT: %gepload = load i32, ptr %[[RZ]]
+; o[i].p.y: two fields of nested structures.
+; FIELDS-LABEL: define void @nested(
+; FIELDS: %[[NI:[0-9]+]] = load i64, ptr %i1.i64
+; FIELDS-NEXT: %[[NY:[0-9]+]] = getelementptr inbounds %O, ptr %o, i64 %[[NI]], i32 1, i32 1
+; FIELDS-NEXT: %gepload = load i32, ptr %[[NY]]
+; o[i].p.z read in the inner loop: the one getelementptr goes before it.
+; FIELDS-LABEL: define void @hoisted(
+; FIELDS: %[[HI:[0-9]+]] = load i64, ptr %i1.i64
+; FIELDS-NEXT: %[[HZ:[0-9]+]] = getelementptr inbounds %O, ptr %o, i64 %[[HI]], i32 1, i32 2
+; FIELDS-NEXT: br label %loop.[[H:[0-9]+]]
+; FIELDS: loop.[[H]]:
+; FIELDS-NOT: getelementptr inbounds %O
+; FIELDS: %gepload = load i32, ptr %[[HZ]]
+; q.b[j] over a global: the outer field is made although it is a
+; constant; pts[2].y, a field after dimension 1, folds.
+; FIELDS-LABEL: define void @global(
+; FIELDS: region.1:
+; FIELDS: %nofold.gep = getelementptr inbounds %Q, ptr @q, i64 0, i32 1
+; FIELDS: loop.[[Q:[0-9]+]]:
+; FIELDS: getelementptr inbounds i32, ptr %nofold.gep, i64
+; FIELDS: load i32, ptr getelementptr inbounds (%P,
+; A subscript that is not in bounds keeps the whole getelementptr out of
+; bounds.
+; FIELDS-LABEL: define void @wraps(
+; FIELDS: %[[WI:[0-9]+]] = load i64, ptr %i1.i64
+; FIELDS-NEXT: %[[WY:[0-9]+]] = getelementptr %P, ptr %p, i64 %[[WI]], i32 1
+; FIELDS-NEXT: %gepload = load i32, ptr %[[WY]]
