@@ -1182,6 +1182,18 @@ TEST(LoopRewritesVectorForms, PerLaneAddressesComputeWhatContiguousLanesDo) {
        },
        {"insertelement <4 x ptr> poison, ptr %a, i64 0", "@llvm.masked.scatter.v4i64"},
        true},
+      {"a field after the per-lane subscript, in its getelementptr",
+       [](LaneRefs &R) {
+         R.gatherLanes();
+         R.scatterLanes(true);
+         Type *Field = StructType::get(IntegerType::get(R.ctx(), 64));
+         for (RegDDRef *Ref : {R.Read, R.Written}) {
+           Ref->setDimensionElementType(1, Field);
+           Ref->setTrailingStructOffsets(1, {0});
+         }
+       },
+       {"getelementptr inbounds { i64 }, <4 x ptr> %{{splat}}, <4 x i64> %{{lanes}}, i32 0\n",
+        "@llvm.masked.gather.v4i64", "@llvm.masked.scatter.v4i64"}},
       {"masked, every lane on",
        [](LaneRefs &R) {
          R.gatherLanes();
