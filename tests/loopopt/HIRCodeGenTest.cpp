@@ -22,6 +22,7 @@
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/CFG.h>
+#include <llvm/IR/DebugProgramInstruction.h>
 #include <llvm/IR/DiagnosticInfo.h>
 #include <llvm/IR/DiagnosticPrinter.h>
 #include <llvm/IR/Function.h>
@@ -472,6 +473,85 @@ TEST(HIRCodeGenDriver, MaskedInstructionsReadAndWriteOnlyTheirLanes) {
       EXPECT_TRUE(isa<AllocaInst>(Sum->getPointerOperand()));
       EXPECT_TRUE(Sum->getType()->isVectorTy());
     }
+  }
+}
+
+/// The masked loop of a -g kernel: each element read is the source
+/// variable "v".
+const char *const MaskedDebugIR = R"(
+target triple = "x86_64-pc-linux"
+define void @nest(ptr %a, ptr %b, i64 %n) "pre_loopopt" !dbg !4 {
+entry:
+  br label %loop, !dbg !7
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds <4 x float>, ptr %a, i64 %i
+  %v = load <4 x float>, ptr %pa, align 16, !dbg !7
+    #dbg_value(<4 x float> %v, !8, !DIExpression(), !7)
+  %w = fadd <4 x float> %v, %v, !dbg !7
+  %pb = getelementptr inbounds <4 x float>, ptr %b, i64 %i
+  store <4 x float> %w, ptr %pb, align 16, !dbg !7
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!3}
+!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, emissionKind: FullDebug)
+!1 = !DIFile(filename: "k.cl", directory: "/")
+!3 = !{i32 2, !"Debug Info Version", i32 3}
+!4 = distinct !DISubprogram(name: "nest", scope: !1, file: !1, line: 1, type: !5, unit: !0, spFlags: DISPFlagDefinition)
+!5 = !DISubroutineType(types: !6)
+!6 = !{}
+!7 = !DILocation(line: 2, column: 3, scope: !4)
+!8 = !DILocalVariable(name: "v", scope: !4, file: !1, line: 2, type: !9)
+!9 = !DICompositeType(tag: DW_TAG_array_type, baseType: !10, size: 128, flags: DIFlagVector, elements: !11)
+!10 = !DIBasicType(name: "float", size: 32, encoding: DW_ATE_float)
+!11 = !{!12}
+!12 = !DISubrange(count: 4)
+)";
+
+// The slot of a temp that held a source variable declares it; when the
+// region is refused after the slot was made (here by a mask of the wrong
+// lane count on the read), the declare goes with the slot, and only the
+// old records, on the old values, are left.
+TEST(HIRCodeGenDriver, DeclaresOfSlotsGoWithARefusedRegion) {
+  for (unsigned Lanes : {4u, 2u}) {
+    SCOPED_TRACE(Lanes);
+    Prepared P(MaskedDebugIR);
+    ASSERT_TRUE(P.M);
+    InstList List;
+    P.hir().getHLNodeUtilsPtr()->visitAll(List);
+    HLInst *Load = nullptr;
+    for (HLInst *I : List.Insts)
+      if (isa<LoadInst>(I->getLLVMInstruction()))
+        Load = I;
+    ASSERT_NE(Load, nullptr);
+    SmallVector<Constant *, 4> Bits(Lanes, ConstantInt::getTrue(P.Context));
+    Load->setMaskDDRef(P.hir().getDDRefUtils().createConstDDRef(ConstantVector::get(Bits)));
+    Load->getParentRegion()->setModified();
+    P.Context.setDiagnosticHandlerCallBack([](const DiagnosticInfo *, void *) {});
+    P.run("hir-cg");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    std::vector<const DbgVariableRecord *> Declares, Values;
+    for (Instruction &I : instructions(P.fn()))
+      for (const DbgVariableRecord &R : filterDbgVars(I.getDbgRecordRange()))
+        (R.isDbgDeclare() ? Declares : Values).push_back(&R);
+    std::string Text;
+    raw_string_ostream(Text) << P.fn();
+    ASSERT_EQ(Values.size(), 1u) << Text;
+    EXPECT_EQ(Values.front()->getVariableLocationOp(0)->getName(), "v") << Text;
+    if (Lanes != 4) {
+      EXPECT_TRUE(Declares.empty()) << Text;
+      continue;
+    }
+    ASSERT_EQ(Declares.size(), 1u) << Text;
+    auto *Slot = dyn_cast<AllocaInst>(Declares.front()->getAddress());
+    ASSERT_NE(Slot, nullptr) << Text;
+    EXPECT_EQ(Declares.front()->getVariable(), Values.front()->getVariable());
+    EXPECT_EQ(Declares.front()->getMarker()->MarkedInstr, Slot->getNextNode()) << Text;
   }
 }
 

@@ -30,6 +30,8 @@
 #include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
+#include "llvm/IR/DebugInfoMetadata.h"
+#include "llvm/IR/DebugProgramInstruction.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/IRBuilder.h"
@@ -65,11 +67,30 @@ struct Refusal {};
 
 } // namespace
 
+/// The debug location of what the visitor emits while the guard lives: `Loc`,
+/// or the enclosing construct's when `Loc` is null. When the guard ends, the
+/// location current at its start is current again; when there was none, the
+/// code that follows carries none.
+namespace llvm::loopopt {
+class ScopeDbgLoc {
+public:
+  ScopeDbgLoc(CGVisitor &CG, const DebugLoc &Loc);
+  ~ScopeDbgLoc();
+  ScopeDbgLoc(const ScopeDbgLoc &) = delete;
+  ScopeDbgLoc &operator=(const ScopeDbgLoc &) = delete;
+
+private:
+  CGVisitor &CG;
+  DebugLoc Saved;
+};
+} // namespace llvm::loopopt
+
 struct CGVisitor::Impl {
-  Impl(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat)
-      : F(F), HIR(HIR), DL(F.getDataLayout()), Builder(F.getContext()),
+  Impl(CGVisitor &Self, Function &F, HIRFramework &HIR, bool ForceBasePtrSplat)
+      : Self(Self), F(F), HIR(HIR), DL(F.getDataLayout()), Builder(F.getContext()),
         ForceBasePtrSplat(ForceBasePtrSplat) {}
 
+  CGVisitor &Self;
   Function &F;
   HIRFramework &HIR;
   const DataLayout &DL;
@@ -118,6 +139,7 @@ struct CGVisitor::Impl {
   // Everything made for the region, erased again when it is refused.
   SmallVector<BasicBlock *, 32> NewBlocks;
   SmallVector<AllocaInst *, 16> NewSlots;
+  SmallVector<DbgVariableRecord *, 8> NewDeclares;
   bool Refused = false;
 
   LLVMContext &ctx() { return F.getContext(); }
@@ -163,10 +185,47 @@ struct CGVisitor::Impl {
     NamedAllocas.emplace(Name, A);
     return A;
   }
-  AllocaInst *getSymbaseAlloca(unsigned Symbase, Type *Ty) {
+  /// The slot of the temp `Symbase`. When `Region` is given and the slot is
+  /// new, the source variables that the region records for the temp are
+  /// declared to live in it, in the records' order.
+  AllocaInst *getSymbaseAlloca(unsigned Symbase, Type *Ty, const HLRegion *Region) {
     std::string Name = "t";
     Name += std::to_string(Symbase);
-    return getSlot(Name, Ty);
+    const bool Existed = NamedAllocas.count(Name) != 0;
+    AllocaInst *Slot = getSlot(Name, Ty);
+    if (Existed || !Region)
+      return Slot;
+    const HLRegion::DebugRecordMap &Records = Region->getDebugRecords();
+    if (auto It = Records.find(Symbase); It != Records.end())
+      for (const DbgVariableRecord *Record : It->second)
+        generateDeclareValue(Slot, Record);
+    return Slot;
+  }
+
+  void generateDeclareValue(AllocaInst *Slot, const DbgVariableRecord *Record) {
+    generateDeclareValue(Slot, Record->getVariable(), Record->getExpression(),
+                         Record->getDebugLoc().get());
+  }
+
+  /// A declare of `Var` in `Slot`, right after the slot's alloca and after
+  /// the declares of the slot made before it.
+  void generateDeclareValue(AllocaInst *Slot, DILocalVariable *Var, DIExpression *Expr,
+                            DILocation *Loc) {
+    DbgVariableRecord *Declare = DbgVariableRecord::createDVRDeclare(Slot, Var, Expr, Loc);
+    NewDeclares.push_back(Declare);
+    DbgRecord *After = nullptr;
+    if (Instruction *Next = Slot->getNextNode()) {
+      for (DbgRecord &R : Next->getDbgRecordRange()) {
+        auto *V = dyn_cast<DbgVariableRecord>(&R);
+        if (!V || !V->isDbgDeclare() || V->getAddress() != Slot)
+          break;
+        After = V;
+      }
+    }
+    if (After)
+      Slot->getNextNode()->DebugMarker->insertDbgRecordAfter(Declare, After);
+    else
+      Slot->getParent()->insertDbgRecordAfter(Declare, Slot);
   }
 
   // --- Blobs ---------------------------------------------------------------
@@ -205,7 +264,7 @@ struct CGVisitor::Impl {
         refuse();
         return PoisonValue::get(S->getType());
       }
-      AllocaInst *Slot = getSymbaseAlloca(Symbase, V->getType());
+      AllocaInst *Slot = getSymbaseAlloca(Symbase, V->getType(), nullptr);
       std::string Name = Slot->getName().str();
       Name += ".";
       return Builder.CreateLoad(V->getType(), Slot, Name);
@@ -453,7 +512,7 @@ struct CGVisitor::Impl {
         return Existing;
       }
     IRBuilderBase::InsertPointGuard Guard(Builder);
-    Builder.SetInsertPoint(PreheaderEnds[Target]);
+    moveToPreheader(Target);
     Value *V = expandSCEV(S);
     // The map may have grown while expanding.
     HoistedBlobs[Target][BlobIndex] = V;
@@ -572,7 +631,7 @@ struct CGVisitor::Impl {
     if (Found != HoistedIVTerms[Target].end())
       return Found->second;
     IRBuilderBase::InsertPointGuard Guard(Builder);
-    Builder.SetInsertPoint(PreheaderEnds[Target]);
+    moveToPreheader(Target);
     Value *V = ivTermValueHere(Level, BlobIndex, Coeff, Ty);
     HoistedIVTerms[Target][Key] = V;
     return V;
@@ -610,7 +669,11 @@ struct CGVisitor::Impl {
   /// of the expression or reference being lowered).
   void moveToPreheader(unsigned Level) {
     Instruction *End = PreheaderEnds[Level];
+    // Placing the builder in front of an instruction takes that
+    // instruction's location: the builder's own is put back.
+    DebugLoc Loc = Builder.getCurrentDebugLocation();
     Builder.SetInsertPoint(End->getParent(), End->getIterator());
+    Builder.SetCurrentDebugLocation(std::move(Loc));
   }
 
   /// A lowered expression and the loop level at whose preheader it was
@@ -624,6 +687,7 @@ struct CGVisitor::Impl {
   /// The value of `CE`, computed in the preheader of the outermost loop in
   /// which it is invariant.
   PlacedValue visitCanonExpr(const CanonExpr *CE) {
+    ScopeDbgLoc ExprLoc(Self, CE->getDebugLoc());
     const unsigned Depth = loopDepth();
     if (Depth == 0 || CE->isNull() || CE->isNullVector())
       return {emitCanonExpr(CE), 1};
@@ -727,11 +791,23 @@ struct CGVisitor::Impl {
   /// `Mask` (a vector of i1, or null) guards the read of a memory
   /// reference: lanes it leaves off are not loaded.
   Value *visitRegDDRef(RegDDRef *Ref, Value *Mask = nullptr) {
+    ScopeDbgLoc RefLoc(Self, refDebugLoc(Ref));
     RegDDRef *Saved = CurRef;
     CurRef = Ref;
     Value *V = visitRegDDRefImpl(Ref, Mask);
     CurRef = Saved;
     return V;
+  }
+
+  /// The location a reference's own code carries: a memory reference's
+  /// address location (its access location is scoped at the access), a
+  /// temp lval's expression location.
+  static DebugLoc refDebugLoc(const RegDDRef *Ref) {
+    if (Ref->isMemRef())
+      return Ref->getGepDebugLoc();
+    if (const CanonExpr *CE = Ref->getSingleCanonExpr(); CE && Ref->isLval())
+      return CE->getDebugLoc();
+    return DebugLoc();
   }
 
   Value *visitRegDDRefImpl(RegDDRef *Ref, Value *Mask) {
@@ -760,7 +836,7 @@ struct CGVisitor::Impl {
           refuse();
           return PoisonValue::get(Type::getInt32Ty(ctx()));
         }
-        return getSymbaseAlloca(Symbase, Ref->getDestType());
+        return getSymbaseAlloca(Symbase, Ref->getDestType(), CurRegion);
       }
       if (CE->isMetadata()) {
         refuse();
@@ -834,6 +910,7 @@ struct CGVisitor::Impl {
       refuse();
       return PoisonValue::get(Type::getInt32Ty(ctx()));
     }
+    ScopeDbgLoc AccessLoc(Self, Ref->getMemDebugLoc());
     Instruction *Load;
     if (auto *Ptrs = dyn_cast<FixedVectorType>(Addr->getType())) {
       // One element per lane's address: a scalar type is read in every lane.
@@ -935,7 +1012,6 @@ struct CGVisitor::Impl {
   void visitNode(HLNode *N) {
     if (Refused)
       return;
-    Builder.SetCurrentDebugLocation(N->getDebugLoc());
     switch (N->getHLNodeID()) {
     case HLNode::HLLoopVal:
       return visitLoop(cast<HLLoop>(N));
@@ -943,8 +1019,10 @@ struct CGVisitor::Impl {
       return visitIf(cast<HLIf>(N));
     case HLNode::HLSwitchVal:
       return visitSwitch(cast<HLSwitch>(N));
-    case HLNode::HLInstVal:
+    case HLNode::HLInstVal: {
+      ScopeDbgLoc InstLoc(Self, N->getDebugLoc());
       return visitInst(cast<HLInst>(N));
+    }
     case HLNode::HLLabelVal: {
       auto *Label = cast<HLLabel>(N);
       BasicBlock *BB = getBBlockForLabel(Label);
@@ -986,6 +1064,7 @@ struct CGVisitor::Impl {
   }
 
   void visitGoto(HLGoto *G) {
+    ScopeDbgLoc GotoLoc(Self, G->getDebugLoc());
     if (G->isExternal()) {
       BasicBlock *Target = G->getTargetBBlock();
       BasicBlock *Src = G->getSrcBBlock();
@@ -1027,6 +1106,7 @@ struct CGVisitor::Impl {
   }
 
   void visitIf(HLIf *If) {
+    ScopeDbgLoc IfLoc(Self, If->getDebugLoc());
     Value *Cond = nullptr;
     for (const HLPredicate *P = If->pred_begin(); P != If->pred_end(); ++P) {
       Value *C = generatePredicate(*P, If->getPredicateOperandDDRef(P, true),
@@ -1063,6 +1143,7 @@ struct CGVisitor::Impl {
   }
 
   void visitSwitch(HLSwitch *Sw) {
+    ScopeDbgLoc SwitchLoc(Self, Sw->getDebugLoc());
     Value *Cond = visitRegDDRef(Sw->getConditionDDRef());
     if (Refused || !Cond->getType()->isIntegerTy())
       return refuse();
@@ -1174,7 +1255,7 @@ struct CGVisitor::Impl {
     if (Bottom && !Refused) {
       if (blockHasTerminator())
         placeAtEnd(createBlock("", true));
-      Builder.SetCurrentDebugLocation(L->getCmpTestDebugLoc());
+      ScopeDbgLoc CmpTestLoc(Self, L->getCmpTestDebugLoc());
       UnknownLoopHeader &H = UnknownLoopHeaders[HeaderLabel];
       H.Next = stepUnknownLoopIV(H);
       visitNode(Bottom);
@@ -1219,7 +1300,7 @@ struct CGVisitor::Impl {
       return;
     if (blockHasTerminator())
       placeAtEnd(createBlock("", true));
-    Builder.SetCurrentDebugLocation(L->getCmpTestDebugLoc());
+    ScopeDbgLoc CmpTestLoc(Self, L->getCmpTestDebugLoc());
     Value *IV = Builder.CreateLoad(IVTy, Slot);
     Value *Step = visitRegDDRef(L->getStrideDDRef());
     if (Refused || Step->getType() != IVTy)
@@ -1237,9 +1318,11 @@ struct CGVisitor::Impl {
     else
       Cond = Builder.CreateICmpULE(Next, Upper, "cond" + M);
     BasicBlock *After = createBlock("after" + M, true);
-    if (L->getBranchDebugLoc())
-      Builder.SetCurrentDebugLocation(L->getBranchDebugLoc());
-    BranchInst *Latch = Builder.CreateCondBr(Cond, Header, After);
+    BranchInst *Latch;
+    {
+      ScopeDbgLoc BranchLoc(Self, L->getBranchDebugLoc());
+      Latch = Builder.CreateCondBr(Cond, Header, After);
+    }
     if (MDNode *Prof = L->getProfileData())
       Latch->setMetadata(LLVMContext::MD_prof, Prof);
     MDNode *LoopID = loopIDWithReport(L);
@@ -1277,7 +1360,6 @@ struct CGVisitor::Impl {
     }
     if (Refused)
       return;
-    Builder.SetCurrentDebugLocation(HI->getDebugLoc());
     Value *R = nullptr;
     const bool HasLval = HI->hasLval();
     auto Op = [&](unsigned K) -> Value * {
@@ -1446,7 +1528,9 @@ struct CGVisitor::Impl {
     return true;
   }
 
+  /// The compare of `P`, at the predicate's location.
   Value *buildCompare(const HLPredicate &P, Value *L, Value *R, const std::string &Name) {
+    ScopeDbgLoc PredLoc(Self, P.getDebugLoc());
     if (Refused || L->getType() != R->getType()) {
       refuse();
       return Builder.getFalse();
@@ -1522,7 +1606,7 @@ struct CGVisitor::Impl {
       refuse();
       return V;
     }
-    return getSymbaseAlloca(It->second, V->getType());
+    return getSymbaseAlloca(It->second, V->getType(), CurRegion);
   }
 
   void repairSuccessorPhis() {
@@ -1578,6 +1662,8 @@ struct CGVisitor::Impl {
   }
 
   void discard() {
+    for (DbgVariableRecord *Declare : NewDeclares)
+      Declare->eraseFromParent();
     for (BasicBlock *BB : NewBlocks)
       BB->dropAllReferences();
     for (BasicBlock *BB : NewBlocks) {
@@ -1592,6 +1678,7 @@ struct CGVisitor::Impl {
     }
     NewBlocks.clear();
     NewSlots.clear();
+    NewDeclares.clear();
   }
 
   bool lower(HLRegion *Region) {
@@ -1602,6 +1689,7 @@ struct CGVisitor::Impl {
     ExitSuccessors.clear();
     NewBlocks.clear();
     NewSlots.clear();
+    NewDeclares.clear();
     IVAllocaStack.clear();
     IVSignedStack.clear();
     PreheaderEnds.clear();
@@ -1646,7 +1734,8 @@ struct CGVisitor::Impl {
       unsigned Index = HIR.getBlobUtils().findTempBlobIndex(Symbase);
       const bool InstBlob = Index && BlobUtils::isInstBlob(HIR.getBlobUtils().getBlob(Index));
       if (Region->isLiveOut(Symbase) || InstBlob)
-        Builder.CreateStore(const_cast<Value *>(V), getSymbaseAlloca(Symbase, V->getType()));
+        Builder.CreateStore(const_cast<Value *>(V),
+                            getSymbaseAlloca(Symbase, V->getType(), Region));
     }
 
     visitList(Region->getChildren().begin(), Region->getChildren().end());
@@ -1689,7 +1778,15 @@ struct CGVisitor::Impl {
   }
 };
 
+ScopeDbgLoc::ScopeDbgLoc(CGVisitor &CG, const DebugLoc &Loc)
+    : CG(CG), Saved(CG.P->Builder.getCurrentDebugLocation()) {
+  if (Loc)
+    CG.P->Builder.SetCurrentDebugLocation(Loc);
+}
+
+ScopeDbgLoc::~ScopeDbgLoc() { CG.P->Builder.SetCurrentDebugLocation(Saved); }
+
 CGVisitor::CGVisitor(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat)
-    : P(std::make_unique<Impl>(F, HIR, ForceBasePtrSplat)) {}
+    : P(std::make_unique<Impl>(*this, F, HIR, ForceBasePtrSplat)) {}
 CGVisitor::~CGVisitor() = default;
 bool CGVisitor::lower(HLRegion *Region) { return P->lower(Region); }

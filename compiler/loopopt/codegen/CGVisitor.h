@@ -25,6 +25,7 @@ namespace loopopt {
 
 class HIRFramework;
 class HLRegion;
+class ScopeDbgLoc;
 
 class CGVisitor {
 public:
@@ -40,6 +41,7 @@ public:
   bool lower(HLRegion *Region);
 
 private:
+  friend class ScopeDbgLoc;
   struct Impl;
   std::unique_ptr<Impl> P;
 };
