@@ -6,6 +6,10 @@
 ; order of the records, and a temp without records gets none.
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %s | FileCheck %s
+; Once the slots are promoted and the old code is gone, the variables
+; describe the new values.
+; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,sroa,simplifycfg,verify' \
+; RUN:   -force-hir-cg %s | FileCheck %s --check-prefix=CLEAN
 
 ; CHECK-LABEL: define void @ifloc(
 ; CHECK:      region.1:
@@ -73,6 +77,14 @@ olatch:
 exit:
   ret void, !dbg !28
 }
+
+; CLEAN-LABEL: define i64 @declares(
+; CLEAN:       loop.{{[0-9]+}}:
+; CLEAN:         %[[ADD:[0-9]+]] = add i64 %t{{[0-9.]+}}, %gepload
+; CLEAN-DAG:       #dbg_value(i64 %[[ADD]], ![[V1:[0-9]+]], !DIExpression(),
+; CLEAN-DAG:       #dbg_value(i64 %[[ADD]], ![[V2:[0-9]+]], !DIExpression(),
+; CLEAN-DAG:   ![[V1]] = !DILocalVariable(name: "{{sum|total}}"
+; CLEAN-DAG:   ![[V2]] = !DILocalVariable(name: "{{sum|total}}"
 
 ; Slots are made at the top of the entry block, the last one first, each
 ; at the location of the block's first instruction then.
