@@ -4,7 +4,9 @@
 // loop IV lives in a stack slot of the function's entry block, loaded and
 // stored around each use; the new code is placed in fresh blocks in front of
 // the region's old code, which stays in the function, unreachable, and the
-// phis of the blocks after the region learn the new edges.
+// phis of the blocks after the region learn the new edges. The new code
+// keeps the source locations of the HIR constructs it comes from, and a
+// temp's slot is declared to hold the source variables the temp held.
 //
 // A region holding a construct the lowering does not handle yet is left
 // untouched: `lower` then says no, and every block, slot and instruction it

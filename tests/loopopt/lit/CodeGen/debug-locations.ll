@@ -1,6 +1,7 @@
 ; Source locations and variables of lowered -g code. An instruction without
-; a location takes that of the if around it, and the if's compare takes its
-; predicate's; code after a loop carries what was current before the loop,
+; a location takes that of the if or switch around it, and the if's compare
+; takes its predicate's; code hoisted to a preheader keeps the location of
+; the expression it belongs to; code after a loop carries what was current before the loop,
 ; not the loop's branch location; a temp that held source variables gets one
 ; declare of its slot per variable, right after the slot's alloca and in the
 ; order of the records, and a temp without records gets none.
@@ -39,6 +40,34 @@ latch:
   br i1 %done, label %exit, label %loop, !dbg !15
 exit:
   ret void, !dbg !16
+}
+
+; CHECK-LABEL: define void @switchloc(
+; CHECK:        switch i32 %{{.*}}, label %hir.sw.[[SW:[0-9]+]].default [
+; CHECK:        ], !dbg ![[SWLOC:[0-9]+]]
+; CHECK:      hir.sw.[[SW]].case.0:
+; CHECK-NEXT:   load i64, ptr %i1.i64, align 4, !dbg ![[SWLOC]]
+; CHECK-NEXT:   getelementptr inbounds i32, ptr %a, i64 %{{[0-9]+}}, !dbg ![[SWLOC]]
+; CHECK-NEXT:   store i32 1, ptr %{{[0-9]+}}, align 4, !dbg ![[SWLOC]]
+define void @switchloc(ptr %a, i64 %n) !dbg !40 {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %p = getelementptr inbounds i32, ptr %a, i64 %i
+  %v = load i32, ptr %p, !dbg !41
+  switch i32 %v, label %latch [
+    i32 3, label %three
+  ], !dbg !42
+three:
+  store i32 1, ptr %p
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1, !dbg !43
+  %done = icmp eq i64 %i.next, %n, !dbg !43
+  br i1 %done, label %exit, label %loop, !dbg !43
+exit:
+  ret void
 }
 
 ; CHECK-LABEL: define void @afterloop(
@@ -125,6 +154,7 @@ exit:
 ; CHECK-DAG: ![[SLOC]] = !DILocation(line: 32,
 ; CHECK-DAG: ![[PRED]] = !DILocation(line: 11,
 ; CHECK-DAG: ![[BR]] = !DILocation(line: 12,
+; CHECK-DAG: ![[SWLOC]] = !DILocation(line: 42,
 ; CHECK-DAG: ![[IFBR]] = !DILocation(line: 22,
 ; CHECK-DAG: ![[INBR]] = !DILocation(line: 25,
 ; CHECK-DAG: ![[OUTBR]] = !DILocation(line: 27,
@@ -164,3 +194,7 @@ exit:
 !35 = !DILocation(line: 35, column: 3, scope: !30)
 !36 = !DILocation(line: 36, column: 3, scope: !30)
 !37 = !DILocation(line: 30, column: 1, scope: !30)
+!40 = distinct !DISubprogram(name: "switchloc", scope: !1, file: !1, line: 40, type: !5, unit: !0, spFlags: DISPFlagDefinition)
+!41 = !DILocation(line: 41, column: 3, scope: !40)
+!42 = !DILocation(line: 42, column: 3, scope: !40)
+!43 = !DILocation(line: 43, column: 3, scope: !40)
