@@ -1,10 +1,11 @@
 ; Source locations and variables of lowered -g code. An instruction without
 ; a location takes that of the if or switch around it, and the if's compare
 ; takes its predicate's; code hoisted to a preheader keeps the location of
-; the expression it belongs to; code after a loop carries what was current before the loop,
-; not the loop's branch location; a temp that held source variables gets one
-; declare of its slot per variable, right after the slot's alloca and in the
-; order of the records, and a temp without records gets none.
+; the expression it belongs to; code after a loop carries what was current
+; before the loop, not the loop's branch location; a temp that held source
+; variables gets one declare of its slot per variable, right after the
+; slot's alloca and in the order of the records, and a temp without records
+; gets none.
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %s | FileCheck %s
 ; Once the slots are promoted and the old code is gone, the variables
