@@ -6,6 +6,7 @@
 #include "UnknownIntrinsicCallCheck.h"
 #include "X86Gather2LoadPermute.h"
 #include "X86LowerMatrixIntrinsics.h"
+#include "X86MaskedRunSpecialization.h"
 #include "X86PreISelIntrinsicLowering.h"
 #include "Zemyx_X86InstCombine.h"
 

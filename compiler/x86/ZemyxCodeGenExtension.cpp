@@ -10,6 +10,7 @@
 #include "X86GlobalFMA.h"
 #include "X86LowerMatrixIntrinsics.h"
 #include "X86MIPeepholeOpt.h"
+#include "X86MaskedRunSpecialization.h"
 #include "X86NameBridgePrinter.h"
 #include "X86PRAExpandPseudo.h"
 #include "X86PreISelIntrinsicLowering.h"

@@ -356,7 +356,14 @@ static bool constantMaskRun(Value *Mask, unsigned &First, unsigned &Count) {
   return Count != 0 && isPowerOf2_32(Count);
 }
 
-bool X86InstCombineImpl::narrowMaskedRun(Instruction &I) {
+bool llvm::hasLanesAtByteSteps(const FixedVectorType *VectorType, const DataLayout &DL) {
+  Type *Element = VectorType->getElementType();
+  const TypeSize ElementBits = DL.getTypeSizeInBits(Element);
+  return !ElementBits.isScalable() && ElementBits.getFixedValue() % 8 == 0 &&
+         DL.getTypeStoreSizeInBits(Element) == ElementBits && DL.getTypeAllocSizeInBits(Element) == ElementBits;
+}
+
+bool llvm::narrowMaskedRun(Instruction &I) {
   auto *II = dyn_cast<IntrinsicInst>(&I);
   if (!II)
     return false;
@@ -368,15 +375,13 @@ bool X86InstCombineImpl::narrowMaskedRun(Instruction &I) {
   Value *Pointer = II->getArgOperand(PointerIndex);
   unsigned First = 0, Count = 0;
   auto *VectorType = dyn_cast<FixedVectorType>(Data->getType());
-  if (!VectorType || !constantMaskRun(II->getArgOperand(PointerIndex + 1), First, Count))
+  const DataLayout &DL = I.getModule()->getDataLayout();
+  // Lanes at byte steps only: the run starts at a byte offset.
+  if (!VectorType || !constantMaskRun(II->getArgOperand(PointerIndex + 1), First, Count) ||
+      !hasLanesAtByteSteps(VectorType, DL))
     return false;
   Type *Element = VectorType->getElementType();
-  const DataLayout &DL = I.getModule()->getDataLayout();
   const TypeSize ElementBits = DL.getTypeSizeInBits(Element);
-  // Lanes at byte steps only: the run starts at a byte offset.
-  if (ElementBits.isScalable() || ElementBits.getFixedValue() % 8 != 0 ||
-      DL.getTypeStoreSizeInBits(Element) != ElementBits || DL.getTypeAllocSizeInBits(Element) != ElementBits)
-    return false;
   const uint64_t Offset = uint64_t(First) * (ElementBits.getFixedValue() / 8);
   const Align Alignment = commonAlignment(II->getParamAlign(PointerIndex).valueOrOne(), Offset);
   Type *RunType = Count == 1 ? Element : static_cast<Type *>(FixedVectorType::get(Element, Count));

@@ -23,7 +23,9 @@ namespace llvm {
 
 class AssumptionCache;
 class CallInst;
+class DataLayout;
 class DominatorTree;
+class FixedVectorType;
 class FunctionPass;
 class Instruction;
 class IntrinsicInst;
@@ -46,16 +48,22 @@ public:
   /// where performX86InstCombine allows it (option on, above level 0,
   /// F16C).
   bool splitJoinedHalfRounding(Instruction &I);
-  /// Makes a masked load or store whose constant mask sets one run of a
-  /// power of two lanes a plain load or store of that run (the other lanes
-  /// are never touched); called above level 0 with its option on.
-  bool narrowMaskedRun(Instruction &I);
 
 private:
   const MCSubtargetInfo *m_Subtarget;
   DominatorTree &m_DT;
   AssumptionCache &m_AC;
 };
+
+/// Makes a masked load or store whose constant mask sets one run of a power
+/// of two lanes a plain load or store of that run (the other lanes are never
+/// touched); false, and nothing changed, for any other instruction or mask.
+/// The combine calls it above level 0 with its option on.
+bool narrowMaskedRun(Instruction &I);
+
+/// Whether the lanes of `VectorType` lie at byte steps, so that a run of
+/// them starts at a byte offset (what narrowMaskedRun needs).
+bool hasLanesAtByteSteps(const FixedVectorType *VectorType, const DataLayout &DL);
 
 /// The llvm.masked.gather that stands for an X86 gather intrinsic call, or
 /// null when the call is not one (or its option is off).
