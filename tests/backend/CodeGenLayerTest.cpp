@@ -89,6 +89,7 @@ const char* const kOurPasses[] = {"fold-loads-to-gather",
                                   "transform-to-libm-sincos-call",
                                   "x86-lower-matrix-intrinsics",
                                   "x86-inst-combine",
+                                  "x86-masked-run-specialization",
                                   "expand-complex",
                                   "uvk-trans",
                                   "fpbuiltin-fn-selection",
@@ -122,6 +123,7 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
       // Generic IR passes: right after the shadow-stack GC lowering; later
       // the complex expansion, before select optimisation and the mapping.
       {"x86-inst-combine", "shadow-stack-gc-lowering", "expand-reductions", DirectlyAfter},
+      {"x86-masked-run-specialization", "x86-inst-combine", "expand-reductions", None},
       {"expand-complex", "expand-reductions", "uvk-trans", None},
       {"uvk-trans", "shadow-stack-gc-lowering", "indirectbr-expand", None},
       // After the target's IR passes, before code-generation preparation.
@@ -155,6 +157,8 @@ TEST_F(CodeGenLayer, JITPipelineRunsOurPassesWhereTheOverviewPlacesThem) {
     if (sincos)
       ours.push_back("transform-to-libm-sincos-call");
     ours.insert(ours.end(), everyLevel.begin(), everyLevel.end());
+    ours.insert(std::find(ours.begin(), ours.end(), "x86-inst-combine") + 1,
+                "x86-masked-run-specialization");
     ours.push_back("global-fma");
     ours.push_back("x86-cfma");
     ours.push_back("x86-mi-peephole-opt");

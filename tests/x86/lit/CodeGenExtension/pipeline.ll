@@ -1,7 +1,7 @@
 ; In llc with our plug-in every machine gets our passes, after the anchors
 ; of the code-generation layer; GNU sincos only above level 1, the gather
-; passes only above level 0, the pre-allocation pseudo expansion at every
-; level. The mapping
+; passes and the masked runs chosen at run time only above level 0, the
+; pre-allocation pseudo expansion at every level. The mapping
 ; runs inside llc's real X86 pipeline.
 ;
 ; RUN: llc-22 --load=%plugin -O2 -debug-pass=Arguments %s -o /dev/null 2>&1 | FileCheck %s --check-prefix=O2
@@ -10,7 +10,7 @@
 ; RUN: llc-22 --load=%plugin -O2 %s -o - | FileCheck %s --check-prefix=ASM
 
 ; O2: -atomic-expand -fold-loads-to-gather -x86-gather-to-load-permute -transform-to-libm-sincos-call -x86-lower-matrix-intrinsics -x86-lower-amx-intrinsics
-; O2: -shadow-stack-gc-lowering -x86-inst-combine
+; O2: -shadow-stack-gc-lowering -x86-inst-combine -loops -x86-masked-run-specialization
 ; O2: -expand-reductions -expand-complex -uvk-trans
 ; O2: -indirectbr-expand -fpbuiltin-fn-selection -x86-pre-isel-intrinsic-lowering
 ; O2: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
@@ -22,6 +22,7 @@
 ; O0-NOT: -transform-to-libm-sincos-call
 ; O0: -atomic-expand -x86-lower-matrix-intrinsics -x86-lower-amx-intrinsics
 ; O0: -shadow-stack-gc-lowering -domtree -x86-inst-combine
+; O0-NOT: -x86-masked-run-specialization
 ; O0: -expand-reductions -expand-complex -uvk-trans
 ; O0: -indirectbr-expand -fpbuiltin-fn-selection -x86-pre-isel-intrinsic-lowering
 ; O0: -stack-protector -unlowered-math-call-check -unknown-intrinsic-call-check
