@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -174,6 +175,18 @@ void addCallWrappers(Module &M) {
   }
 }
 
+/// The variadic callee of the call fixtures: an int, a long and a double
+/// after the first argument, each weighed differently.
+int32_t vaSum(int32_t First, ...) {
+  va_list Args;
+  va_start(Args, First);
+  const int32_t V = va_arg(Args, int32_t);
+  const int64_t I = va_arg(Args, int64_t);
+  const double D = va_arg(Args, double);
+  va_end(Args);
+  return First + 5 * V + 7 * static_cast<int32_t>(I) + static_cast<int32_t>(4 * D);
+}
+
 uint64_t zeroId(uint32_t) { return 0; }
 uint64_t oneSize(uint32_t) { return 1; }
 void noBarrier(uint32_t) {}
@@ -277,6 +290,7 @@ std::string build(const std::string &Text, StringRef Pipeline, harness::KernelJi
   Jit.defineSymbol("_Z14get_local_sizej", reinterpret_cast<const void *>(&oneSize));
   Jit.defineSymbol("_Z7barrierj", reinterpret_cast<const void *>(&noBarrier));
   Jit.defineSymbol("g", reinterpret_cast<const void *>(&noCall));
+  Jit.defineSymbol("va.sum", reinterpret_cast<const void *>(&vaSum));
   for (const auto &[Name, Address] : LoopNestBuiltins::Symbols())
     Jit.defineSymbol(Name, Address);
   return Jit.addModule(std::move(M), std::move(Context));
@@ -545,6 +559,31 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   for (unsigned Depth : {9u, 12u})
     expectSameResults(deepNest(Depth), std::to_string(Depth) + "-deep nest", WithForcedCodeGen,
                       true);
+
+  // Calls made again: through a pointer chosen in the loop, with variable
+  // arguments, and musttail calls ending function-level regions; each of
+  // these functions is lowered, not kept (the loops with calls form regions
+  // only with the thresholds relaxed).
+  {
+    const loopopt::StressTestingMode Saved = loopopt::StressTestingVal;
+    loopopt::StressTestingVal = loopopt::StressMax;
+    const std::string Calls = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/calls.ll");
+    expectSameResults(Calls, "calls.ll forced", WithForcedCodeGen, true);
+    expectSameResults(Calls, "calls.ll forced, cleaned", WithCodeGen, true);
+    harness::KernelJit CallsJit;
+    std::string CallsIR;
+    ScopedFlag Force("force-hir-cg");
+    ASSERT_EQ(build(Calls, WithForcedCodeGen, CallsJit, &CallsIR), "");
+    for (const char *Function : {"@indirect(", "@varargs(", "@musttail(", "@musttail.void("}) {
+      StringRef Rest = StringRef(CallsIR);
+      const size_t At = Rest.find(Function);
+      ASSERT_NE(At, StringRef::npos) << Function;
+      Rest = Rest.drop_front(At);
+      Rest = Rest.take_front(Rest.find("\ndefine "));
+      EXPECT_TRUE(Rest.contains("region.1:")) << Function << " was not lowered";
+    }
+    loopopt::StressTestingVal = Saved;
+  }
 
   harness::KernelJit Jit;
   std::string IR;

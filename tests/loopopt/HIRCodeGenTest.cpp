@@ -15,6 +15,7 @@
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIROptReportEmitter.h"
+#include "framework/IRRegion.h"
 
 #include "DDRefUtils.h"
 
@@ -246,28 +247,26 @@ TEST(HIRCodeGenDriver, ChangedRegionsAreLoweredOrRefusedClearly) {
     }
   EXPECT_EQ(Declarations, 1u) << Text;
 
-  // A call of a function with variable arguments is not made again: the
-  // changed region fails the build, naming it.
+  // A call of a function with variable arguments is made again with all
+  // its arguments, the variable ones too.
   std::string WithVarArgs = NestIR;
   WithVarArgs.replace(WithVarArgs.find("  store i64 0, ptr %q"), 0,
-                      "  call void (...) @va(i64 %k)\n");
-  WithVarArgs += "declare void @va(...)\n";
-  Prepared Refused(WithVarArgs.c_str());
-  ASSERT_TRUE(Refused.M);
-  std::string Errors;
-  Refused.Context.setDiagnosticHandlerCallBack(
-      [](const DiagnosticInfo *DI, void *Out) {
-        if (DI->getSeverity() != DS_Error)
-          return;
-        raw_string_ostream OS(*static_cast<std::string *>(Out));
-        DiagnosticPrinterRawOStream Printer(OS);
-        DI->print(Printer);
-      },
-      &Errors);
-  storeSevenInstead(Refused.hir());
-  Refused.run("hir-cg");
-  EXPECT_EQ(Errors, "Function \"nest\": lowering HIR region 1 back to IR is not supported yet");
-  EXPECT_FALSE(verifyModule(*Refused.M, &errs()));
+                      "  call void (i64, ...) @va(i64 %k, i64 %n, double 1.5)\n");
+  WithVarArgs += "declare void @va(i64, ...)\n";
+  Prepared VarArgs(WithVarArgs.c_str());
+  ASSERT_TRUE(VarArgs.M);
+  storeSevenInstead(VarArgs.hir());
+  VarArgs.run("hir-cg");
+  EXPECT_FALSE(verifyModule(*VarArgs.M, &errs()));
+  unsigned VarArgCalls = 0;
+  for (Instruction &I : instructions(VarArgs.fn()))
+    if (auto *Call = dyn_cast<CallInst>(&I); Call && Call->getCalledFunction() &&
+                                             Call->getCalledFunction()->getName() == "va") {
+      ++VarArgCalls;
+      EXPECT_EQ(Call->arg_size(), 3u);
+      EXPECT_TRUE(isa<ConstantFP>(Call->getArgOperand(2)));
+    }
+  EXPECT_EQ(VarArgCalls, 2u) << "the old call and the new one";
 }
 
 /// A SIMD-directive loop over a[0..n).
@@ -699,6 +698,141 @@ TEST(HIRCodeGenDriver, NodesAfterAGotoWithoutALabelGetABlockOfTheirOwn) {
         EXPECT_TRUE(pred_empty(&BB)) << BB.getName().str() << "\n" << Text;
       }
     EXPECT_EQ(NewStores, 1u) << Text;
+  }
+}
+
+/// A loop that reads, adds one and writes back a[i].
+const char *const LoadStoreIR = R"(
+target triple = "x86_64-pc-linux"
+define void @nest(ptr %a, i64 %n) "pre_loopopt" {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  %v = load i64, ptr %p, align 8
+  %w = add i64 %v, 1
+  store i64 %w, ptr %p, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ne i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+
+/// The loads or stores of `F` other than `Old` that are not simple.
+template <typename AccessT> std::vector<AccessT *> otherNonSimple(Function &F, const Instruction *Old) {
+  std::vector<AccessT *> Found;
+  for (Instruction &I : instructions(F))
+    if (auto *A = dyn_cast<AccessT>(&I); A && A != Old && !A->isSimple())
+      Found.push_back(A);
+  return Found;
+}
+
+// Volatile and atomic accesses are made again as such: the new load or
+// store keeps the old one's volatility, ordering and synchronisation scope.
+// (Region identification keeps such loops out of HIR; the flags are set on
+// the old instructions once the HIR stands on them, as a transform's HIR
+// could hold them.)
+TEST(HIRCodeGenDriver, VolatileAndAtomicAccessesKeepTheirKind) {
+  struct Row {
+    const char *What;
+    bool Load;
+    bool Volatile;
+    AtomicOrdering Ordering;
+    SyncScope::ID Scope;
+  } Rows[] = {
+      {"volatile load", true, true, AtomicOrdering::NotAtomic, SyncScope::System},
+      {"atomic load", true, false, AtomicOrdering::Acquire, SyncScope::SingleThread},
+      {"volatile atomic load", true, true, AtomicOrdering::Monotonic, SyncScope::System},
+      {"volatile store", false, true, AtomicOrdering::NotAtomic, SyncScope::System},
+      {"atomic store", false, false, AtomicOrdering::Release, SyncScope::SingleThread},
+      {"sequentially consistent store", false, false, AtomicOrdering::SequentiallyConsistent,
+       SyncScope::System},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    ScopedReportOption<bool> Force("force-hir-cg", true);
+    Prepared P(LoadStoreIR);
+    ASSERT_TRUE(P.M);
+    ASSERT_EQ(P.hir().getRegions().size(), 1u);
+    Instruction *Old = nullptr;
+    for (Instruction &I : instructions(P.fn()))
+      if (R.Load ? isa<LoadInst>(I) : isa<StoreInst>(I))
+        Old = &I;
+    ASSERT_NE(Old, nullptr);
+    if (auto *Load = dyn_cast<LoadInst>(Old)) {
+      Load->setVolatile(R.Volatile);
+      Load->setAtomic(R.Ordering, R.Scope);
+    } else {
+      auto *Store = cast<StoreInst>(Old);
+      Store->setVolatile(R.Volatile);
+      Store->setAtomic(R.Ordering, R.Scope);
+    }
+    P.run("hir-cg");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    std::string Text;
+    raw_string_ostream(Text) << P.fn();
+    ASSERT_NE(Text.find("br i1 true, label %region.1"), std::string::npos) << Text;
+    auto Check = [&](auto *New) {
+      EXPECT_EQ(New->isVolatile(), R.Volatile) << Text;
+      EXPECT_EQ(New->getOrdering(), R.Ordering) << Text;
+      EXPECT_EQ(New->getSyncScopeID(), R.Scope) << Text;
+      EXPECT_FALSE(isa<AllocaInst>(New->getPointerOperand())) << "a slot access: " << Text;
+      EXPECT_EQ(New->getAlign(), Align(8));
+    };
+    if (R.Load) {
+      std::vector<LoadInst *> New = otherNonSimple<LoadInst>(P.fn(), Old);
+      ASSERT_EQ(New.size(), 1u) << Text;
+      Check(New.front());
+    } else {
+      std::vector<StoreInst *> New = otherNonSimple<StoreInst>(P.fn(), Old);
+      ASSERT_EQ(New.size(), 1u) << Text;
+      Check(New.front());
+    }
+  }
+}
+
+// An instruction of a kind that has no lowering fails the build, naming the
+// function, the region and the instruction, whether or not a transform
+// changed its region; the function is left as it was and verifies.
+TEST(HIRCodeGenDriver, AnInstructionWithoutALoweringFailsTheBuild) {
+  for (bool Changed : {false, true}) {
+    SCOPED_TRACE(Changed ? "changed region" : "forced region");
+    ScopedReportOption<bool> Force("force-hir-cg", !Changed);
+    Prepared P(LoadStoreIR);
+    ASSERT_TRUE(P.M);
+    std::string Errors;
+    P.Context.setDiagnosticHandlerCallBack(
+        [](const DiagnosticInfo *DI, void *Out) {
+          if (DI->getSeverity() != DS_Error)
+            return;
+          raw_string_ostream OS(*static_cast<std::string *>(Out));
+          DiagnosticPrinterRawOStream Printer(OS);
+          DI->print(Printer);
+        },
+        &Errors);
+    InstList List;
+    P.hir().getHLNodeUtilsPtr()->visitAll(List);
+    HLInst *Store = nullptr;
+    for (HLInst *I : List.Insts)
+      if (isa<StoreInst>(I->getLLVMInstruction()))
+        Store = I;
+    ASSERT_NE(Store, nullptr);
+    auto *Fence = new FenceInst(P.Context, AtomicOrdering::SequentiallyConsistent, SyncScope::System,
+                                Store->getLLVMInstruction()->getIterator());
+    HLNodeUtils &HNU = *P.hir().getHLNodeUtilsPtr();
+    HNU.insertBefore(Store, HNU.createHLInst(Fence));
+    if (Changed)
+      Store->getParentRegion()->setModified();
+    P.run("hir-cg");
+    EXPECT_EQ(Errors, "Function \"nest\": HIR region 1 holds a \"fence\" instruction, which HIR "
+                      "code generation cannot lower");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    std::string Text;
+    raw_string_ostream(Text) << P.fn();
+    EXPECT_EQ(Text.find("region."), std::string::npos) << Text;
   }
 }
 

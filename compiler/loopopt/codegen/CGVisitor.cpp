@@ -19,6 +19,8 @@
 #include "framework/HIRFramework.h"
 #include "framework/HIRRegionIdentification.h"
 #include "framework/IRRegion.h"
+#include "inline_report/InlineReport.h"
+#include "inline_report/InlineReportBuilder.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
@@ -140,6 +142,12 @@ struct CGVisitor::Impl {
   SmallVector<BasicBlock *, 32> NewBlocks;
   SmallVector<AllocaInst *, 16> NewSlots;
   SmallVector<DbgVariableRecord *, 8> NewDeclares;
+  /// The instruction of a kind that has no lowering, met in the region.
+  const Instruction *Unlowered = nullptr;
+  /// The return node that a musttail call's lowering has already made.
+  HLInst *MustTailReturn = nullptr;
+  /// Each old call and the call made again for it.
+  SmallVector<std::pair<CallInst *, CallInst *>, 8> RebuiltCalls;
   bool Refused = false;
 
   LLVMContext &ctx() { return F.getContext(); }
@@ -1001,6 +1009,11 @@ struct CGVisitor::Impl {
   void visitList(HLNodeList::iterator B, HLNodeList::iterator E) {
     for (; B != E && !Refused; ++B) {
       HLNode *N = &*B;
+      // The return after a musttail call was made with the call.
+      if (N == MustTailReturn) {
+        MustTailReturn = nullptr;
+        continue;
+      }
       // Code after a goto or a return that no label starts gets a block of
       // its own.
       if (blockHasTerminator() && !isa<HLLabel>(N))
@@ -1334,9 +1347,7 @@ struct CGVisitor::Impl {
 
   void visitInst(HLInst *HI) {
     Instruction *I = HI->getLLVMInstruction();
-    // Volatile and atomic accesses keep their ordering only in the old code.
-    if (!I || (isa<LoadInst>(I) && !cast<LoadInst>(I)->isSimple()) ||
-        (isa<StoreInst>(I) && !cast<StoreInst>(I)->isSimple()))
+    if (!I)
       return refuse();
     const unsigned NumOps = HI->getNumOperandsInternal();
     RegDDRef *MaskRef = HI->getMaskDDRef();
@@ -1371,6 +1382,8 @@ struct CGVisitor::Impl {
     };
     if (isa<LoadInst, StoreInst>(I) || HI->isCopyInst()) {
       R = Op(1);
+      if (auto *Load = dyn_cast<LoadInst>(I); Load && !Load->isSimple())
+        keepAccessKind(Load, R);
     } else if (auto *BO = dyn_cast<BinaryOperator>(I)) {
       R = Builder.CreateBinOp(BO->getOpcode(), Op(1), Op(2));
       if (auto *NewBO = dyn_cast<BinaryOperator>(R)) {
@@ -1414,6 +1427,8 @@ struct CGVisitor::Impl {
       R = Builder.CreateFreeze(Op(1), "freeze");
     } else if (auto *Call = dyn_cast<CallInst>(I)) {
       R = buildCall(HI, Call, Ops);
+      if (R && Call->isMustTailCall())
+        return returnMustTailResult(HI, cast<CallInst>(R));
     } else if (auto *Ret = dyn_cast<ReturnInst>(I)) {
       R = Ret->getReturnValue() ? Builder.CreateRet(Op(0)) : Builder.CreateRetVoid();
     } else if (isa<UnreachableInst>(I)) {
@@ -1443,7 +1458,8 @@ struct CGVisitor::Impl {
     } else if (auto *IV = dyn_cast<InsertValueInst>(I)) {
       R = Builder.CreateInsertValue(Op(1), Op(2), IV->getIndices(), I->getName());
     } else {
-      // Anything else is not lowered yet.
+      // An instruction kind without a lowering: the build fails on it.
+      Unlowered = I;
       return refuse();
     }
     if (Refused || !R)
@@ -1488,6 +1504,8 @@ struct CGVisitor::Impl {
       } else {
         St = Builder.CreateAlignedStore(R, Dest, accessAlign(Lval, R->getType()));
       }
+      if (auto *Store = dyn_cast<StoreInst>(I); Store && !Store->isSimple())
+        keepAccessKind(Store, St);
       RegDDRef::MDNodesTy MDs;
       Lval->getAllMetadataOtherThanDebugLoc(MDs);
       for (auto &[Kind, MD] : MDs)
@@ -1507,6 +1525,36 @@ struct CGVisitor::Impl {
       R = Builder.CreateSelect(StoreMask, R, Old);
     }
     Builder.CreateStore(R, Slot);
+  }
+
+  /// A volatile or atomic access is made again as one: the new load or
+  /// store keeps the old one's volatility, ordering and synchronisation
+  /// scope. Only a plain access of the same type can take them (not a
+  /// masked or lane-wise one).
+  template <typename AccessT> void keepAccessKind(AccessT *Old, Value *New) {
+    auto *Access = dyn_cast<AccessT>(New);
+    if (!Access || Access->getParent() != Builder.GetInsertBlock() ||
+        getLoadStoreType(Access) != getLoadStoreType(Old) ||
+        is_contained(NewSlots, getLoadStorePointerOperand(Access)))
+      return refuse();
+    Access->setVolatile(Old->isVolatile());
+    Access->setAtomic(Old->getOrdering(), Old->getSyncScopeID());
+  }
+
+  /// A musttail call must be followed by the return of its result: the
+  /// return node after it is made here, on the call itself, and skipped
+  /// when its turn comes.
+  void returnMustTailResult(HLInst *HI, CallInst *New) {
+    auto *Next = dyn_cast_or_null<HLInst>(HI->getNextNode());
+    auto *Ret = Next ? dyn_cast_or_null<ReturnInst>(Next->getLLVMInstruction()) : nullptr;
+    Value *Returned = Ret ? Ret->getReturnValue() : nullptr;
+    if (!Ret || (Returned && Returned != HI->getLLVMInstruction()))
+      return refuse();
+    if (New->getType()->isVoidTy())
+      Builder.CreateRetVoid();
+    else
+      Builder.CreateRet(New);
+    MustTailReturn = Next;
   }
 
   /// Whether the lowered operands (after the lval's slot) have the types of
@@ -1554,14 +1602,15 @@ struct CGVisitor::Impl {
   }
 
   Value *buildCall(HLInst *HI, CallInst *Call, ArrayRef<Value *> Ops) {
-    if (Call->isIndirectCall() || Call->isMustTailCall() || Call->getFunctionType()->isVarArg())
-      return refuse(), nullptr;
+    // Operands: the lval, the arguments (variable ones too), the bundle
+    // operands, then the callee of an indirect call.
     const unsigned First = HI->hasLval() ? 1 : 0;
-    if (Ops.size() != First + Call->arg_size() + Call->getNumTotalBundleOperands())
+    const bool Indirect = Call->isIndirectCall();
+    if (Ops.size() != First + Call->arg_size() + Call->getNumTotalBundleOperands() + Indirect)
       return refuse(), nullptr;
     SmallVector<Value *, 6> Args(Ops.begin() + First, Ops.begin() + First + Call->arg_size());
     for (unsigned K = 0; K < Args.size(); ++K)
-      if (Args[K]->getType() != Call->getFunctionType()->getParamType(K))
+      if (Args[K]->getType() != Call->getArgOperand(K)->getType())
         return refuse(), nullptr;
     // Bundle operands follow the arguments, bundle by bundle (directive
     // clauses): each bundle keeps its tag and takes its lowered operands.
@@ -1581,14 +1630,21 @@ struct CGVisitor::Impl {
       }
       Bundles.emplace_back(Use.getTagName().str(), std::move(Inputs));
     }
-    CallInst *New =
-        Builder.CreateCall(Call->getFunctionType(), Call->getCalledOperand(), Args, Bundles);
+    Value *Callee = Call->getCalledOperand();
+    if (Indirect) {
+      Callee = Ops.back();
+      if (Callee->getType() != Call->getCalledOperand()->getType())
+        return refuse(), nullptr;
+    }
+    CallInst *New = Builder.CreateCall(Call->getFunctionType(), Callee, Args, Bundles);
     New->setCallingConv(Call->getCallingConv());
     New->setTailCallKind(Call->getTailCallKind());
     New->setAttributes(Call->getAttributes());
     New->copyMetadata(*Call);
     if (isa<FPMathOperator>(New))
       New->copyFastMathFlags(Call);
+    // The inline reports learn of it once the region is in place.
+    RebuiltCalls.push_back({Call, New});
     return New;
   }
 
@@ -1661,6 +1717,24 @@ struct CGVisitor::Impl {
     return true;
   }
 
+  /// The inline reports follow the calls made again. The old call stays,
+  /// unreachable: the object form moves its site to the new call; the
+  /// metadata form gives the new call a report of its own, replacing the
+  /// old call's attachment that the metadata copy gave it.
+  void tellInlineReports() {
+    InlineReport *Report = getInlineReport();
+    if (Report && !Report->isActive())
+      Report = nullptr;
+    InlineReportBuilder *MDReport = getMDInlineReport();
+    for (auto [Old, New] : RebuiltCalls) {
+      if (Report)
+        Report->replaceCallBaseWithCallBase(Old, New, /*UpdateReason=*/false);
+      if (MDReport)
+        MDReport->cloneCallBaseToCallBase(Old, New);
+    }
+    RebuiltCalls.clear();
+  }
+
   void discard() {
     for (DbgVariableRecord *Declare : NewDeclares)
       Declare->eraseFromParent();
@@ -1690,6 +1764,9 @@ struct CGVisitor::Impl {
     NewBlocks.clear();
     NewSlots.clear();
     NewDeclares.clear();
+    RebuiltCalls.clear();
+    MustTailReturn = nullptr;
+    Unlowered = nullptr;
     IVAllocaStack.clear();
     IVSignedStack.clear();
     PreheaderEnds.clear();
@@ -1774,6 +1851,7 @@ struct CGVisitor::Impl {
     Br->eraseFromParent();
     IVAllocaStack.pop_back();
     IVSignedStack.pop_back();
+    tellInlineReports();
     return true;
   }
 };
@@ -1790,3 +1868,4 @@ CGVisitor::CGVisitor(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat)
     : P(std::make_unique<Impl>(*this, F, HIR, ForceBasePtrSplat)) {}
 CGVisitor::~CGVisitor() = default;
 bool CGVisitor::lower(HLRegion *Region) { return P->lower(Region); }
+const Instruction *CGVisitor::getUnloweredInstruction() const { return P->Unlowered; }

@@ -10,7 +10,10 @@
 //
 // A region holding a construct the lowering does not handle yet is left
 // untouched: `lower` then says no, and every block, slot and instruction it
-// made for the region is gone again.
+// made for the region is gone again. Calls are made again with their
+// callee (a pointer too), their variable arguments, calling convention,
+// tail-call kind, attributes and metadata, and the inline reports follow
+// them; volatile and atomic accesses keep their kind.
 //
 //===----------------------------------------------------------------------===//
 
@@ -22,6 +25,7 @@
 namespace llvm {
 
 class Function;
+class Instruction;
 
 namespace loopopt {
 
@@ -41,6 +45,9 @@ public:
   /// Lowers `Region`; false (and the function as it was) when the region
   /// holds something the lowering cannot handle.
   bool lower(HLRegion *Region);
+  /// After `lower` said no: the instruction of a kind that has no lowering
+  /// that it met, if that was the reason.
+  const Instruction *getUnloweredInstruction() const;
 
 private:
   friend class ScopeDbgLoc;

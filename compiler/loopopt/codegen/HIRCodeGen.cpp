@@ -83,6 +83,19 @@ void refuseLowering(Function &F, const HLRegion *Region) {
   F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
 }
 
+/// An instruction of a kind that HIR has no lowering for fails the build,
+/// whether or not a transform changed its region.
+void refuseInstruction(Function &F, const HLRegion *Region, const Instruction &I) {
+  std::string Message = "Function \"";
+  Message += F.getName();
+  Message += "\": HIR region ";
+  Message += std::to_string(Region->getIndex());
+  Message += " holds a \"";
+  Message += I.getOpcodeName();
+  Message += "\" instruction, which HIR code generation cannot lower";
+  F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
+}
+
 /// The HLLoops of a region at every depth.
 struct LoopGatherer : HLNodeVisitor<LoopGatherer> {
   using HLNodeVisitor<LoopGatherer>::visit;
@@ -228,6 +241,8 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
       if (Should.shouldLower(Num, Region->isModified())) {
         if (Lowering.lower(Region))
           Changed = true;
+        else if (const Instruction *I = Lowering.getUnloweredInstruction())
+          refuseInstruction(F, Region, *I);
         else if (Region->isModified())
           refuseLowering(F, Region);
       }
