@@ -11,6 +11,7 @@
 #include "LoopOptRegistry.h"
 #include "OptRemark.h"
 #include "OptReport.h"
+#include "OptReportBuilder.h"
 #include "OptReportOptions.h"
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
@@ -833,6 +834,83 @@ TEST(HIRCodeGenDriver, AnInstructionWithoutALoweringFailsTheBuild) {
     std::string Text;
     raw_string_ostream(Text) << P.fn();
     EXPECT_EQ(Text.find("region."), std::string::npos) << Text;
+  }
+}
+
+/// The function's report after code generation: it is given one before
+/// the region's report is placed under it, as region identification places
+/// it in the tree form.
+OptReport functionReport(Function &F) { return OptReportTraits<Function>::getOptReport(F); }
+
+// A lowered region hands its report on: in the tree form its report takes
+// the place of its IR region's and is collapsed into the function's report
+// (kept a level of its own with "hir-cg-preserve-region-opt-report");
+// without the tree its first child joins the function's report.
+TEST(HIRCodeGenDriver, LoweredRegionsHandOnTheirReports) {
+  struct Row {
+    const char *What;
+    bool Tree;
+    bool Preserve;
+  } Rows[] = {
+      {"tree, collapsed", true, false},
+      {"tree, region level kept", true, true},
+      {"no tree", false, false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    ScopedReportOption<OptReportVerbosity::Level> Verbosity("zemyx-opt-report",
+                                                            OptReportVerbosity::Low);
+    ScopedReportOption<bool> Tree("zemyx-opt-report-meta-tree", R.Tree);
+    ScopedReportOption<bool> Preserve("hir-cg-preserve-region-opt-report", R.Preserve);
+    Prepared P(LoadStoreIR);
+    ASSERT_TRUE(P.M);
+    ASSERT_EQ(P.hir().getRegions().size(), 1u);
+    HLRegion *Region = P.hir().getRegions().front();
+    OptReportBuilder Builder(P.Context, OptReportPhase::Loop);
+    OptReport IRReport = Region->getIRRegion().getOptReport();
+    if (R.Tree) {
+      ASSERT_TRUE(IRReport);
+      if (!IRReport.parent())
+        IRReport.moveAsLastChildDeep(OptReportThunk<Function>(P.fn(), Builder).getOrCreateOptReport());
+    }
+    // What a transform leaves: a region report holding a remark and the
+    // report of its loop.
+    OptReport RegionReport = OptReport::createEmptyOptReport(P.Context);
+    RegionReport.setTitle("HIR");
+    RegionReport.addRemark(OptRemark::get(P.Context, OptRemarkID::Remark25260));
+    OptReport LoopReport = OptReport::createEmptyOptReport(P.Context);
+    LoopReport.addRemark(OptRemark::get(P.Context, OptRemarkID::Remark15300));
+    if (R.Tree)
+      LoopReport.moveAsLastChildDeep(RegionReport);
+    else
+      RegionReport.addChild(LoopReport);
+    Region->setOptReport(RegionReport);
+    Region->setModified();
+    P.run("hir-cg");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    OptReport FnReport = functionReport(P.fn());
+    ASSERT_TRUE(FnReport);
+    if (!R.Tree) {
+      EXPECT_EQ(FnReport.firstChild(), LoopReport);
+      continue;
+    }
+    auto HasRemark = [](OptReport Rep, unsigned ID) {
+      for (const OptRemark &M : Rep.remarks())
+        if (M.getRemarkID() == ID)
+          return true;
+      return false;
+    };
+    if (R.Preserve) {
+      EXPECT_EQ(RegionReport.parent(), FnReport);
+      EXPECT_EQ(LoopReport.parent(), RegionReport);
+      EXPECT_FALSE(HasRemark(FnReport, 25260));
+    } else {
+      EXPECT_TRUE(HasRemark(FnReport, 25260));
+      EXPECT_EQ(LoopReport.parent(), FnReport);
+      for (OptReport C : FnReport.children())
+        EXPECT_NE(C.title(), "HIR") << "a region level survived";
+    }
+    EXPECT_NE(IRReport.parent(), FnReport) << "the IR region's report stayed";
   }
 }
 

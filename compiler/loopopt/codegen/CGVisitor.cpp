@@ -13,6 +13,8 @@
 #include "HLRegion.h"
 #include "HLSwitch.h"
 #include "OptReport.h"
+#include "OptReportBuilder.h"
+#include "OptReportOptions.h"
 #include "RegDDRef.h"
 #include "Utils/VPOUtils.h"
 #include "Utils/ZemyxIntrinsics.h"
@@ -88,9 +90,10 @@ private:
 } // namespace llvm::loopopt
 
 struct CGVisitor::Impl {
-  Impl(CGVisitor &Self, Function &F, HIRFramework &HIR, bool ForceBasePtrSplat)
+  Impl(CGVisitor &Self, Function &F, HIRFramework &HIR, bool ForceBasePtrSplat,
+       bool PreserveRegionOptReport)
       : Self(Self), F(F), HIR(HIR), DL(F.getDataLayout()), Builder(F.getContext()),
-        ForceBasePtrSplat(ForceBasePtrSplat) {}
+        ForceBasePtrSplat(ForceBasePtrSplat), PreserveRegionOptReport(PreserveRegionOptReport) {}
 
   CGVisitor &Self;
   Function &F;
@@ -98,6 +101,7 @@ struct CGVisitor::Impl {
   const DataLayout &DL;
   IRBuilder<> Builder;
   const bool ForceBasePtrSplat;
+  const bool PreserveRegionOptReport;
 
   HLRegion *CurRegion = nullptr;
   /// The dominators of the function's blocks before the current region is
@@ -1717,6 +1721,27 @@ struct CGVisitor::Impl {
     return true;
   }
 
+  /// The region's report takes the place of its IR region's: in the
+  /// report tree, collapsed into its parent unless region levels are kept;
+  /// otherwise its loops' reports go to the function's report.
+  void handOnRegionReport(HLRegion *Region) {
+    if (OptReportOptions::shouldUseMetadataTree()) {
+      if (OptReportOptions::getVerbosity() == OptReportVerbosity::None)
+        return;
+      Region->replaceIROptReport();
+      if (PreserveRegionOptReport)
+        return;
+      if (OptReport R = Region->getOptReport())
+        R.collapse();
+      else
+        Region->collapseIROptReport();
+      return;
+    }
+    if (OptReport R = Region->getOptReport())
+      if (OptReport First = R.firstChild())
+        OptReportThunk<Function>(F, OptReportBuilder(ctx(), OptReportPhase::Loop)).addChild(First);
+  }
+
   /// The inline reports follow the calls made again. The old call stays,
   /// unreachable: the object form moves its site to the new call; the
   /// metadata form gives the new call a report of its own, replacing the
@@ -1852,6 +1877,7 @@ struct CGVisitor::Impl {
     IVAllocaStack.pop_back();
     IVSignedStack.pop_back();
     tellInlineReports();
+    handOnRegionReport(Region);
     return true;
   }
 };
@@ -1864,8 +1890,9 @@ ScopeDbgLoc::ScopeDbgLoc(CGVisitor &CG, const DebugLoc &Loc)
 
 ScopeDbgLoc::~ScopeDbgLoc() { CG.P->Builder.SetCurrentDebugLocation(Saved); }
 
-CGVisitor::CGVisitor(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat)
-    : P(std::make_unique<Impl>(*this, F, HIR, ForceBasePtrSplat)) {}
+CGVisitor::CGVisitor(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat,
+                     bool PreserveRegionOptReport)
+    : P(std::make_unique<Impl>(*this, F, HIR, ForceBasePtrSplat, PreserveRegionOptReport)) {}
 CGVisitor::~CGVisitor() = default;
 bool CGVisitor::lower(HLRegion *Region) { return P->lower(Region); }
 const Instruction *CGVisitor::getUnloweredInstruction() const { return P->Unlowered; }

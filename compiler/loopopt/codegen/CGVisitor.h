@@ -36,8 +36,11 @@ class ScopeDbgLoc;
 class CGVisitor {
 public:
   /// With `ForceBasePtrSplat`, a reference with a vector index starts its
-  /// address from its base pointer splat to the reference's lanes.
-  CGVisitor(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat = false);
+  /// address from its base pointer splat to the reference's lanes; with
+  /// `PreserveRegionOptReport`, a lowered region's report stays a level of
+  /// its own in the report tree.
+  CGVisitor(Function &F, HIRFramework &HIR, bool ForceBasePtrSplat = false,
+            bool PreserveRegionOptReport = false);
   ~CGVisitor();
   CGVisitor(const CGVisitor &) = delete;
   CGVisitor &operator=(const CGVisitor &) = delete;

@@ -230,18 +230,21 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
                          !FAM.getCachedResult<HIRFrameworkAnalysis>(F);
   if (Registered && !NoRegions) {
     HIRFramework &HIR = FAM.getResult<HIRFrameworkAnalysis>(F).get();
-    CGVisitor Lowering(F, HIR, ForceBasePtrSplat);
+    CGVisitor Lowering(F, HIR, ForceBasePtrSplat, PreserveRegionOptReport);
     const ShouldCodeGenUtils Should(F);
     const unsigned Verbosity = OptReportOptions::getVerbosity();
     const bool MetadataTree = OptReportOptions::shouldUseMetadataTree();
     for (HLRegion *Region : HIR.getRegions()) {
       const unsigned Num = Region->getIndex();
       // A region the lowering cannot handle keeps its old code, cleaned,
-      // when no transform changed it.
+      // when no transform changed it. A lowered region has handed on its
+      // reports.
       if (Should.shouldLower(Num, Region->isModified())) {
-        if (Lowering.lower(Region))
+        if (Lowering.lower(Region)) {
           Changed = true;
-        else if (const Instruction *I = Lowering.getUnloweredInstruction())
+          continue;
+        }
+        if (const Instruction *I = Lowering.getUnloweredInstruction())
           refuseInstruction(F, Region, *I);
         else if (Region->isModified())
           refuseLowering(F, Region);

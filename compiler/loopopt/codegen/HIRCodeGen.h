@@ -12,7 +12,8 @@
 // A chosen region is lowered by `CGVisitor`. One it cannot lower yet keeps
 // its old code when no transform changed it; a changed one fails the build
 // with an error naming the function and the region, and so does any region
-// holding an instruction of a kind that has no lowering.
+// holding an instruction of a kind that has no lowering. A lowered region
+// hands its optimisation report on to the function's.
 //
 //===----------------------------------------------------------------------===//
 
