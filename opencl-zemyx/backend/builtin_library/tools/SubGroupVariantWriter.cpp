@@ -433,7 +433,7 @@ private:
                    << Vty(vl, "i32") << " " << shift(1) << "\n";
             last = "%ex";
         }
-        Frozen(v, last);
+        m_body << "  ret " << v << " " << last << "\n}\n";
     }
 
     /// Integer clustered reductions with every lane at once: a butterfly
@@ -1101,19 +1101,11 @@ private:
                    << " " << result << "\n";
             result = "%res";
         }
-        Frozen(v, result);
-    }
-
-    /// Returns `value` through a freeze, which costs no instruction and keeps
-    /// every defined lane as it is (a poison lane becomes some fixed value,
-    /// which any use of poison allows). It stops the code generator at the
-    /// call's result when it works out known bits and demanded lanes, which
-    /// it would otherwise redo through every step of every scan and
-    /// permutation before it (in a kernel of many sub-group calls, most of
-    /// its instruction selection).
-    void Frozen(const std::string& type, const std::string& value)
-    {
-        m_body << "  %frozen = freeze " << type << " " << value << "\n  ret " << type << " %frozen\n}\n";
+        // The result is not frozen: the optimiser and the code generator
+        // push a freeze up through every scan and permutation before it,
+        // working out known bits again at each step, and it keeps the
+        // optimiser from folding the calls made on uniform values.
+        m_body << "  ret " << v << " " << result << "\n}\n";
     }
 
     /// Block reads and writes: element k of lane l is element k * S + l of
