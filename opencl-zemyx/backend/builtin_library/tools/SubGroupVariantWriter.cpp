@@ -1101,10 +1101,17 @@ private:
                    << " " << result << "\n";
             result = "%res";
         }
-        // The result is not frozen: the optimiser and the code generator
-        // push a freeze up through every scan and permutation before it,
-        // working out known bits again at each step, and it keeps the
-        // optimiser from folding the calls made on uniform values.
+        // A permutation within one register returns its result as it is: a
+        // freeze there is pushed up by the optimiser and the code generator
+        // through every scan and permutation before it, working out known
+        // bits again at each step, and keeps the optimiser from folding calls
+        // made on uniform values. One by register-wide parts keeps it: without
+        // it the code generator builds the joined parts element by element.
+        if (elems > PartElements(t))
+        {
+            m_body << "  %frozen = freeze " << v << " " << result << "\n";
+            result = "%frozen";
+        }
         m_body << "  ret " << v << " " << result << "\n}\n";
     }
 
