@@ -137,7 +137,13 @@ CallInst *IndirectCallCodeGenerator::generateIndirectCall(VPCallInstruction *Cal
   Type *EntryTy = B.getPtrTy(AS);
   Value *Slot = B.CreateConstGEP1_32(EntryTy, TablePointer,
                                      Call->getVecProperties().MatchedVecVariantIndex);
-  Value *Target = B.CreateLoad(EntryTy, Slot);
+  // A function's table is filled once, when the program is built, and a
+  // function pointer names code, not data a kernel may write: its entries
+  // never change. Marked so, the read of a table every lane shares is made
+  // once before the loop rather than before every call, which the call
+  // would otherwise be taken to overwrite.
+  LoadInst *Target = B.CreateLoad(EntryTy, Slot);
+  Target->setMetadata(LLVMContext::MD_invariant_load, MDNode::get(B.getContext(), {}));
   return B.CreateCall(FTy, Target, VecArgs);
 }
 

@@ -6,9 +6,12 @@
 ; is read from the lanes' tables, stored once; a null table's lanes take no
 ; call. Under a mask the lanes off it are null, and a void call has no
 ; result PHIs. The loop carries its largest count: every call serves a lane
-; at least, so it runs VF - 2 times at most (6 here).
+; at least, so it runs VF - 2 times at most (6 here). A table's entries
+; never change, so the read of a table all lanes share is loop-invariant
+; and LICM takes it out of the loop, past the call it makes.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,loop-mssa(licm))' %s | FileCheck %s --check-prefix=HOIST
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -23,10 +26,17 @@ declare void @__zemyx_indirect_call_g(ptr, i32)
 ; CHECK-LABEL: define void @uniform(
 ; CHECK:       vector.body:
 ; CHECK:         %[[E:.*]] = getelementptr ptr, ptr %table, i32 0
-; CHECK-NEXT:    %[[F:.*]] = load ptr, ptr %[[E]]
+; CHECK-NEXT:    %[[F:.*]] = load ptr, ptr %[[E]], align 8, !invariant.load
 ; CHECK-NEXT:    call <8 x i32> %[[F]](<8 x i32> %wide.load)
 ; CHECK-NOT:     indirect.call
 ; CHECK:       VPlannedBB
+; HOIST-LABEL: define void @uniform(
+; HOIST:         %[[E:.*]] = getelementptr ptr, ptr %table, i32 0
+; HOIST-NEXT:    %[[F:.*]] = load ptr, ptr %[[E]], align 8, !invariant.load
+; HOIST-NEXT:    br label %vector.body
+; HOIST:       vector.body:
+; HOIST-NOT:     load ptr
+; HOIST:         call <8 x i32> %[[F]](<8 x i32> %wide.load)
 define void @uniform(ptr %a, ptr %table, ptr %out) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
@@ -68,7 +78,7 @@ exit:
 ; CHECK:         %vector_of_func_ptrs_updated = and i8 %to_serve,
 ; CHECK-NEXT:    %maskext = sext <8 x i1> %func_ptr_mask to <8 x i32>
 ; CHECK-NEXT:    %[[E1:.*]] = getelementptr ptr, ptr %first_fptr.phi, i32 1
-; CHECK-NEXT:    %[[F1:.*]] = load ptr, ptr %[[E1]]
+; CHECK-NEXT:    %[[F1:.*]] = load ptr, ptr %[[E1]], align 8, !invariant.load
 ; CHECK-NEXT:    %[[R1:.*]] = call <8 x i32> %[[F1]](<8 x i32> %wide.load, <8 x i32> %maskext)
 ; CHECK-NEXT:    %indirect_call_return_updated = select <8 x i1> %func_ptr_mask, <8 x i32> %[[R1]], <8 x i32> zeroinitializer
 ; CHECK-NEXT:    %all_visited = icmp eq i8 %vector_of_func_ptrs_updated, 0
