@@ -293,6 +293,11 @@ private:
   void inferValueImpl(Value *X, Value *U);
   bool inferNeeded(Value *V);
   void populateInferStack(Value *V);
+  /// The value the collection analyses beside an infer entry (U, X): the
+  /// other operand of a store, or of a comparison unless it is constant
+  /// data; null for any other user. U has at most two entries, one per
+  /// operand, and the other entry's side value is X.
+  static Value *inferSideValue(Value *U, Value *X);
   void buildDependencies(Value *V);
   /// True when V's dependency collection would find nothing but V: no
   /// inference from its users, and every value it depends on complete.
@@ -463,7 +468,6 @@ private:
   // The infer stack of the current populateInferStack. Most hold a few
   // entries: those are searched in place, and clearing them frees nothing.
   SmallSetVector<std::pair<Value *, Value *>, 16> InferStack;
-  SmallMapVector<Value *, SmallSetVector<Value *, 2>, 4> InferSideMap;
   PartialPointerFinder SwapFinder;
   SmallVector<Value *, 8> PartialPointers;
 
@@ -900,10 +904,13 @@ bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
     pushEntry(U, X, DK_Infer);
     if (UPresent)
       continue;
-    auto It = InferSideMap.find(U);
-    if (It != InferSideMap.end())
-      for (Value *W : It->second)
-        Side.push_back({W, X});
+    // A store or comparison met from X names its other operand W. When W
+    // was met too (a later entry, as this is U's first), W names X.
+    if (Value *W = inferSideValue(U, X)) {
+      Side.push_back({W, X});
+      if (W != X && InferStack.contains({U, W}))
+        Side.push_back({X, X});
+    }
   }
   return true;
 }
@@ -1059,7 +1066,6 @@ bool PtrTypeAnalyzerInstVisitor::inferNeeded(Value *V) {
 
 void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
   InferStack.clear();
-  InferSideMap.clear();
   SmallVector<Value *, 16> Queue{V};
   for (size_t Next = 0; Next != Queue.size(); ++Next) {
     Value *X = Queue[Next];
@@ -1080,16 +1086,19 @@ void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
       } else if (auto *Call = dyn_cast<CallBase>(U)) {
         if (Call->getCalledOperand() == X)
           Queue.push_back(U);
-      } else if (auto *S = dyn_cast<StoreInst>(U)) {
-        InferSideMap[U].insert(S->getPointerOperand() == X ? S->getValueOperand()
-                                                           : S->getPointerOperand());
-      } else if (auto *C = dyn_cast<ICmpInst>(U)) {
-        Value *Other = C->getOperand(0) == X ? C->getOperand(1) : C->getOperand(0);
-        if (!isa<ConstantData>(Other))
-          InferSideMap[U].insert(Other);
       }
     }
   }
+}
+
+Value *PtrTypeAnalyzerInstVisitor::inferSideValue(Value *U, Value *X) {
+  if (auto *S = dyn_cast<StoreInst>(U))
+    return S->getPointerOperand() == X ? S->getValueOperand() : S->getPointerOperand();
+  if (auto *C = dyn_cast<ICmpInst>(U)) {
+    Value *Other = C->getOperand(0) == X ? C->getOperand(1) : C->getOperand(0);
+    return isa<ConstantData>(Other) ? nullptr : Other;
+  }
+  return nullptr;
 }
 
 void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info) {
