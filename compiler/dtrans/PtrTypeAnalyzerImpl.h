@@ -162,7 +162,15 @@ public:
   GetTLIFn GetTLI;
   DTransLibraryInfo Library;
 
-  DenseMap<const Value *, ValueTypeInfo *> ValueRecords;
+  /// Values a context allocates in runs: a full mix of the address keeps
+  /// them from crowding a few buckets.
+  struct ValueKeyInfo : DenseMapInfo<const Value *> {
+    static unsigned getHashValue(const Value *V) {
+      uint64_t H = reinterpret_cast<uintptr_t>(V) * 0x9E3779B97F4A7C15ULL;
+      return static_cast<unsigned>(H >> 32);
+    }
+  };
+  DenseMap<const Value *, ValueTypeInfo *, ValueKeyInfo> ValueRecords;
   DenseMap<std::pair<const User *, unsigned>, ValueTypeInfo *> ConstantUseRecords;
   DenseMap<const GEPOperator *, std::pair<DTransType *, uint64_t>> ByteFlattenedGEPs;
   DenseMap<const GEPOperator *, FlattenedGEPElement> FlattenedGEPs;
