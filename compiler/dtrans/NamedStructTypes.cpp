@@ -54,17 +54,16 @@ public:
     if (Recent == Ty)
       return;
     Recent = Ty;
-    if (!Types.insert(Ty).second)
-      return;
-    TypeWork.push_back(Ty);
-    while (!TypeWork.empty()) {
-      Type *Current = TypeWork.pop_back_val();
-      if (auto *Struct = dyn_cast<StructType>(Current); Struct && Struct->hasName())
-        Structs.push_back(Struct);
-      for (Type *Contained : reverse(Current->subtypes()))
-        if (Types.insert(Contained).second)
-          TypeWork.push_back(Contained);
-    }
+    enterType(Ty);
+  }
+
+  /// An operand of an instruction: only constants that can hold a type of
+  /// their own and wrapped metadata are walked (see enterConstant); the
+  /// test is made here, so that the operands that hold none (instructions,
+  /// arguments, blocks, globals, integers) cost no call.
+  void operand(const Value *V) {
+    if (isa<Constant>(V) ? !isa<GlobalValue>(V) && !isTypeless(V) : isa<MetadataAsValue>(V))
+      value(V);
   }
 
   /// Any operand value: constants are walked, metadata wrapped in a value
@@ -117,17 +116,37 @@ public:
   }
 
 private:
+  /// Ty was not in the small table: recorded, with what it contains, the
+  /// first time it is met.
+  LLVM_ATTRIBUTE_NOINLINE void enterType(Type *Ty) {
+    if (!Types.insert(Ty).second)
+      return;
+    TypeWork.push_back(Ty);
+    while (!TypeWork.empty()) {
+      Type *Current = TypeWork.pop_back_val();
+      if (auto *Struct = dyn_cast<StructType>(Current); Struct && Struct->hasName())
+        Structs.push_back(Struct);
+      for (Type *Contained : reverse(Current->subtypes()))
+        if (Types.insert(Contained).second)
+          TypeWork.push_back(Contained);
+    }
+  }
+
+  /// Scalar constants and data sequences have no operands, and their
+  /// types (integers, floating point, pointers, tokens and vectors or
+  /// arrays of them) can hold no struct: recording them or not leaves
+  /// every struct found, and the order of finding them, as it is.
+  static bool isTypeless(const Value *V) {
+    return isa<ConstantInt>(V) || isa<ConstantFP>(V) || isa<ConstantPointerNull>(V) ||
+           isa<ConstantDataSequential>(V) || isa<ConstantTokenNone>(V);
+  }
+
   /// A constant other than a global, met for the first time: its types are
   /// recorded and its operands are to be walked.
   bool enterConstant(const Value *V) {
     if (!V || !isa<Constant>(V) || isa<GlobalValue>(V))
       return false;
-    // Scalar constants and data sequences have no operands, and their
-    // types (integers, floating point, pointers, tokens and vectors or
-    // arrays of them) can hold no struct: recording them or not leaves
-    // every struct found, and the order of finding them, as it is.
-    if (isa<ConstantInt>(V) || isa<ConstantFP>(V) || isa<ConstantPointerNull>(V) ||
-        isa<ConstantDataSequential>(V) || isa<ConstantTokenNone>(V))
+    if (isTypeless(V))
       return false;
     const Value *&Recent = RecentConstants[recentSlot(V)];
     if (Recent == V)
@@ -224,8 +243,8 @@ dtransOP::findNamedStructTypes(const Module &M,
         Counted += !Ty->isVoidTy();
         Walk.type(Ty);
         for (const Use &U : I.operands())
-          if (U.get() && !isa<Instruction>(U.get()))
-            Walk.value(U.get());
+          if (U.get())
+            Walk.operand(U.get());
         if (auto *GEP = dyn_cast<GetElementPtrInst>(&I))
           Walk.type(GEP->getSourceElementType());
         else if (auto *Alloca = dyn_cast<AllocaInst>(&I))
