@@ -303,7 +303,14 @@ private:
   /// inference from its users, and every value it depends on complete.
   bool onlyItselfToAnalyze(Value *V);
   bool addDependencyImpl(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
-  void pushEntry(Value *First, Value *Second, DepKind Kind);
+  void pushEntry(Value *First, Value *Second, DepKind Kind) {
+    Stack.push_back({First, Second, Kind});
+    if (StackIndexed || Stack.size() > IndexedStackSize)
+      indexEntry(First, Second);
+  }
+  /// The indices brought up to date for the entry just pushed, or built
+  /// once the stack has grown past a short one.
+  void indexEntry(Value *First, Value *Second);
   void analyzeGVUsers(Value *Root);
   void analyzeConstantExpr(ConstantExpr *CE);
   bool inferDTransTypeForGlobalVar(GlobalVariable &G);
@@ -847,17 +854,14 @@ bool PtrTypeAnalyzerInstVisitor::onlyItselfToAnalyze(Value *V) {
   }
 }
 
-void PtrTypeAnalyzerInstVisitor::pushEntry(Value *First, Value *Second, DepKind Kind) {
-  const unsigned Index = Stack.size();
-  Stack.push_back({First, Second, Kind});
+void PtrTypeAnalyzerInstVisitor::indexEntry(Value *First, Value *Second) {
+  const unsigned Index = Stack.size() - 1;
   if (StackIndexed) {
     LastIndexAsFirst[First] = Index;
     if (Second)
       FirstIndexAsSecond.try_emplace(Second, Index);
     return;
   }
-  if (Stack.size() <= IndexedStackSize)
-    return;
   for (unsigned I = 0, E = Stack.size(); I != E; ++I) {
     LastIndexAsFirst[Stack[I].First] = I;
     if (Stack[I].Second)
