@@ -2202,7 +2202,9 @@ void DTransSafetyInstVisitor::collectReadInfo(LoadInst &L, StructInfo *SI, unsig
     Info.addLoadMapping(&L, {ST, F2});
   if (Deep || Nested)
     Fld.setNestedElementAccess();
-  if (!dtrans::isLoadedValueUnused(&L, L.getPointerOperand()))
+  // A field whose value is used stays so: the walk over the load's users
+  // is only asked while the field may still be unused.
+  if (Fld.isValueUnused() && !dtrans::isLoadedValueUnused(&L, L.getPointerOperand()))
     Fld.setValueUsed();
 }
 
