@@ -3578,17 +3578,28 @@ DTransSafetyInfo::getStructField(const GEPOperator *GEP) const {
 
 namespace {
 
+/// What a map holds for an instruction mapped more than once: no field.
+constexpr std::pair<StructType *, uint64_t> MappedTwice{nullptr, ~uint64_t(0)};
+
 void addMapping(DenseMap<Instruction *, std::pair<StructType *, uint64_t>> &Map,
                 SmallPtrSetImpl<Instruction *> &Twice, Instruction *I,
                 std::pair<StructType *, uint64_t> Field) {
-  if (Twice.count(I))
-    return;
-  // One probe: a second mapping removes the first.
+  // One probe: a second mapping replaces the first by the mark, which
+  // stays.
   auto [It, New] = Map.try_emplace(I, Field);
-  if (!New) {
-    Map.erase(It);
-    Twice.insert(I);
-  }
+  if (New || It->second == MappedTwice)
+    return;
+  It->second = MappedTwice;
+  Twice.insert(I);
+}
+
+std::optional<std::pair<StructType *, uint64_t>>
+findMapping(const DenseMap<Instruction *, std::pair<StructType *, uint64_t>> &Map,
+            Instruction *I) {
+  auto It = Map.find(I);
+  if (It == Map.end() || It->second == MappedTwice)
+    return std::nullopt;
+  return It->second;
 }
 
 /// F was written in Fortran ("zemyx-lang"="fortran").
@@ -3609,14 +3620,12 @@ void DTransSafetyInfo::addStoreMapping(Instruction *Store, std::pair<StructType 
 
 std::optional<std::pair<StructType *, uint64_t>>
 DTransSafetyInfo::getLoadMapping(Instruction *I) const {
-  auto It = LoadFieldMap.find(I);
-  return It == LoadFieldMap.end() ? std::nullopt : std::make_optional(It->second);
+  return findMapping(LoadFieldMap, I);
 }
 
 std::optional<std::pair<StructType *, uint64_t>>
 DTransSafetyInfo::getStoreMapping(Instruction *I) const {
-  auto It = StoreFieldMap.find(I);
-  return It == StoreFieldMap.end() ? std::nullopt : std::make_optional(It->second);
+  return findMapping(StoreFieldMap, I);
 }
 
 bool DTransSafetyInfo::invalidate(Module &, const PreservedAnalyses &PA,
