@@ -13,6 +13,7 @@
 #include "LoopNestBuiltins.h"
 
 #include "LoopOptRegistry.h"
+#include "VPORegistry.h"
 #include "framework/HIRRegionIdentification.h"
 
 #include "llvm/ADT/StringExtras.h"
@@ -112,9 +113,9 @@ std::vector<std::pair<std::string, std::string>> splitPieces(const std::string &
   return Pieces;
 }
 
-/// `Text` without the functions that open a directive region or call a
-/// function it does not define (the JIT has neither).
-std::string withoutDirectiveFunctions(const std::string &Text) {
+/// `Text` without the functions that call a function it does not define
+/// (the JIT has none of them).
+std::string withoutUndefinedCalls(const std::string &Text) {
   LLVMContext Context;
   SMDiagnostic Diagnostic;
   std::unique_ptr<Module> M = parseIR(MemoryBufferRef(Text, "fixture"), Diagnostic, Context);
@@ -126,8 +127,7 @@ std::string withoutDirectiveFunctions(const std::string &Text) {
       for (Instruction &I : BB)
         if (auto *Call = dyn_cast<CallInst>(&I);
             Call && Call->getCalledFunction() && Call->getCalledFunction()->isDeclaration() &&
-            (Call->getCalledFunction()->getName() == "llvm.directive.region.entry" ||
-             !Call->getCalledFunction()->isIntrinsic()) &&
+            !Call->getCalledFunction()->isIntrinsic() &&
             (Gone.empty() || Gone.back() != &F))
           Gone.push_back(&F);
   for (Function *F : Gone)
@@ -258,8 +258,19 @@ void bindBuffers(const Function &F, Arguments &A) {
     }
 }
 
+/// Whether `M` opens a directive region anywhere.
+bool hasDirectives(const Module &M) {
+  const Function *Entry = M.getFunction("llvm.directive.region.entry");
+  return Entry && !Entry->use_empty();
+}
+
 /// A module through `Pipeline` (with the loop optimiser registered) into a
-/// JIT of its own; empty when it succeeded.
+/// JIT of its own; empty when it succeeded. `IRText` gets the module as
+/// the pipeline left it. Instruction selection cannot lower the operand
+/// bundles of directive calls (it stops the process), so a module that
+/// still has directives loses them afterwards, as the kernel pipeline
+/// removes them before code generation: the same pass on both sides of a
+/// comparison.
 std::string build(const std::string &Text, StringRef Pipeline, harness::KernelJit &Jit,
                   std::string *IRText = nullptr) {
   auto Context = std::make_unique<LLVMContext>();
@@ -270,9 +281,11 @@ std::string build(const std::string &Text, StringRef Pipeline, harness::KernelJi
     return "does not parse: " + Diagnostic.getMessage().str();
   harness::setHostTarget(*M);
   setHostFunctionsExternal(*M);
-  if (Error E = runKernelPassPipeline(*M, Pipeline, {}, nullptr, false, [](PassBuilder &PB) {
-        registerLoopOptPasses(PB, nullptr);
-      }))
+  auto Register = [](PassBuilder &PB) {
+    registerLoopOptPasses(PB, nullptr);
+    registerVPOPasses(PB, nullptr);
+  };
+  if (Error E = runKernelPassPipeline(*M, Pipeline, {}, nullptr, false, Register))
     return toString(std::move(E));
   std::string Problems;
   raw_string_ostream Stream(Problems);
@@ -281,6 +294,15 @@ std::string build(const std::string &Text, StringRef Pipeline, harness::KernelJi
   if (IRText) {
     raw_string_ostream Out(*IRText);
     M->print(Out, nullptr);
+  }
+  if (hasDirectives(*M)) {
+    if (Error E = runKernelPassPipeline(*M, "function(vpo-directive-cleanup)", {}, nullptr, false,
+                                        Register))
+      return toString(std::move(E));
+    if (hasDirectives(*M))
+      return "directives survived their clean-up";
+    if (verifyModule(*M, &Stream))
+      return "not verifier-clean without directives: " + Problems;
   }
   addCallWrappers(*M);
   if (!Jit.error().empty())
@@ -358,13 +380,8 @@ TEST(SSADeconstructionJit, LoopNestKernelsComputeTheSame) {
 
 TEST(SSADeconstructionJit, FixturesComputeTheSame) {
   for (const auto &[Name, Text] :
-       splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test"))) {
-    // Directive regions are lowered by passes of their own before code
-    // generation; the fixture's shape is checked by its lit test.
-    if (Text.find("llvm.directive.region") != std::string::npos)
-      continue;
+       splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test")))
     expectSameResults(Text, Name);
-  }
   expectSameResults(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SCCFormation/components.ll"),
                     "components.ll");
 }
@@ -382,8 +399,7 @@ TEST(SSADeconstructionJit, UnchangedRegionsThroughCodeGenComputeTheSame) {
                       Pipeline);
     for (const auto &[Name, Text] :
          splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test")))
-      if (Text.find("llvm.directive.region") == std::string::npos)
-        expectSameResults(Text, Name + " " + Pipeline, Pipeline);
+      expectSameResults(Text, Name + " " + Pipeline, Pipeline);
     // Adjacent regions, switch entries, a hundred regions, phis of every
     // type.
     for (const auto &[Name, Text] :
@@ -489,8 +505,7 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   expectSameResults(Nests, "loopnests.ll forced, cleaned", WithCodeGen, true);
   for (const auto &[Name, Text] :
        splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test")))
-    if (Text.find("llvm.directive.region") == std::string::npos)
-      expectSameResults(Text, Name + " forced", WithForcedCodeGen, true);
+    expectSameResults(Text, Name + " forced", WithForcedCodeGen, true);
   for (const auto &[Name, Text] :
        splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/bad-input.test")))
     expectSameResults(Text, Name + " forced", WithForcedCodeGen, true);
@@ -511,12 +526,54 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
   const std::string Aggregates = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/aggregates.ll");
   expectSameResults(Aggregates, "aggregates.ll forced", WithForcedCodeGen, true);
   expectSameResults(Aggregates, "aggregates.ll forced, cleaned", WithCodeGen, true);
-  // Regions spanning sibling loops and the code between them (the
-  // functions without SIMD directives or calls of undefined functions).
+  // Regions spanning sibling loops and the code between them, SIMD loops
+  // beside plain ones among them (the functions without calls of undefined
+  // functions).
   expectSameResults(
-      withoutDirectiveFunctions(
+      withoutUndefinedCalls(
           readFile(ZEMYX_LOOPOPT_LIT_DIR "/RegionIdentification/fusion-spans.ll")),
       "fusion-spans.ll forced", WithForcedCodeGen, true);
+  // SIMD-directive loops: the directive calls made again around the new
+  // loop, a clause naming a private variable, a stride of two; a distribute
+  // point and loops with pragmas beside them. Each SIMD loop is lowered, not
+  // kept.
+  for (const char *Fixture :
+       {"/CodeGen/simd-loops.ll", "/RegionIdentification/directives.ll"}) {
+    const std::string Text = readFile(std::string(ZEMYX_LOOPOPT_LIT_DIR) + Fixture);
+    expectSameResults(Text, std::string(Fixture) + " forced", WithForcedCodeGen, true);
+    expectSameResults(Text, std::string(Fixture) + " forced, cleaned", WithCodeGen, true);
+  }
+  {
+    ScopedFlag Force("force-hir-cg");
+    struct Row {
+      const char *Fixture;
+      std::vector<const char *> Functions;
+    } Rows[] = {
+        {"/CodeGen/simd-loops.ll", {"@simd.plain(", "@simd.by.two("}},
+        {"/RegionIdentification/directives.ll", {"@simd("}},
+        {"/SSADeconstruction/deconstruction.test", {"@directive("}},
+        {"/RegionIdentification/fusion-spans.ll", {"@plain.then.simd(", "@simd.then.plain("}},
+    };
+    for (const Row &R : Rows) {
+      std::string Text = readFile(std::string(ZEMYX_LOOPOPT_LIT_DIR) + R.Fixture);
+      if (StringRef(R.Fixture).ends_with(".test"))
+        for (const auto &[Name, Piece] : splitPieces(Text))
+          if (Name == "directive.ll")
+            Text = Piece;
+      harness::KernelJit Jit;
+      std::string IR;
+      ASSERT_EQ(build(withoutUndefinedCalls(Text), WithForcedCodeGen, Jit, &IR), "") << R.Fixture;
+      for (const char *Function : R.Functions) {
+        StringRef Rest = StringRef(IR);
+        const size_t At = Rest.find(Function);
+        ASSERT_NE(At, StringRef::npos) << Function;
+        Rest = Rest.drop_front(At);
+        Rest = Rest.take_front(Rest.find("\ndefine "));
+        EXPECT_TRUE(Rest.contains("region.1:")) << Function << " was not lowered";
+        EXPECT_TRUE(Rest.contains("\"DIR.OMP.END.SIMD\"")) << Function << ": no exit directive";
+      }
+    }
+  }
   // Blobs of every kind the expression emitter makes, and region-invariant
   // ones read from the code before the region.
   const std::string Blobs = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/blobs.ll");
@@ -613,8 +670,7 @@ TEST(SSADeconstructionJit, TempCleanupThroughForcedRoundTripComputesTheSame) {
                       std::string(Fixture) + " cleaned temps", WithTempCleanup, true);
   for (const auto &[Name, Text] :
        splitPieces(readFile(ZEMYX_LOOPOPT_LIT_DIR "/SSADeconstruction/deconstruction.test")))
-    if (Text.find("llvm.directive.region") == std::string::npos)
-      expectSameResults(Text, Name + " cleaned temps", WithTempCleanup, true);
+    expectSameResults(Text, Name + " cleaned temps", WithTempCleanup, true);
 
   harness::KernelJit Plain, Cleaned;
   std::string PlainIR, CleanedIR;
