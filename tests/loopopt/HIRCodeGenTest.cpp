@@ -702,6 +702,107 @@ TEST(HIRCodeGenDriver, NodesAfterAGotoWithoutALabelGetABlockOfTheirOwn) {
   }
 }
 
+/// A loop whose exit block reads what its last iteration wrote.
+const char *const ExitPhiIR = R"(
+target triple = "x86_64-pc-linux"
+define i64 @nest(ptr %a, i64 %n) "pre_loopopt" {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  %v = load i64, ptr %p, align 8
+  %w = add i64 %v, 1
+  store i64 %w, ptr %p, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ne i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %r = phi i64 [ %w, %loop ]
+  ret i64 %r
+}
+)";
+
+// An old exiting block that reaches the region's successor twice (a switch
+// with two cases to it) gives the successor's phi two entries from one
+// block. Each new edge to the successor takes the value once: the region's
+// own exit, and a goto a transform placed inside the loop. (No loop leaving
+// through a switch forms a region, so the latch is made into such a switch
+// once the HIR stands: the same successors, two edges to the exit.)
+TEST(HIRCodeGenDriver, SuccessorPhisTakeOneEntryPerNewEdge) {
+  struct Row {
+    const char *What;
+    bool EarlyExit;
+    unsigned NewEdges;
+  } Rows[] = {
+      {"the region's exit", false, 1},
+      {"the region's exit and a goto out of the loop", true, 2},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    Prepared P(ExitPhiIR);
+    ASSERT_TRUE(P.M);
+    HIRFramework &HIR = P.hir();
+    ASSERT_EQ(HIR.getRegions().size(), 1u);
+    HLRegion *Region = HIR.getRegions().front();
+    BasicBlock *Latch = const_cast<BasicBlock *>(Region->getIRRegion().getExitBBlock());
+    ASSERT_NE(Latch, nullptr);
+    auto *Br = cast<BranchInst>(Latch->getTerminator());
+    BasicBlock *Header = Br->getSuccessor(0);
+    BasicBlock *Exit = Br->getSuccessor(1);
+    ASSERT_EQ(Exit->getName(), "exit");
+    Value *IVNext = cast<ICmpInst>(Br->getCondition())->getOperand(0);
+    auto *Switch = SwitchInst::Create(IVNext, Header, 2, Br->getIterator());
+    Switch->addCase(ConstantInt::get(cast<IntegerType>(IVNext->getType()), 100), Exit);
+    Switch->addCase(ConstantInt::get(cast<IntegerType>(IVNext->getType()), 200), Exit);
+    Br->eraseFromParent();
+    PHINode *Phi = &*Exit->phis().begin();
+    Phi->addIncoming(Phi->getIncomingValue(0), Latch);
+    ASSERT_FALSE(verifyFunction(P.fn(), &errs()));
+
+    if (R.EarlyExit) {
+      std::vector<HLLoop *> Loops = loopsOf(HIR);
+      ASSERT_EQ(Loops.size(), 1u);
+      HLNodeUtils &HNU = *HIR.getHLNodeUtilsPtr();
+      HNU.insertAsLastChild(Loops.front(), HNU.createHLGoto(Latch, Exit));
+    }
+    Region->setModified();
+    P.run("hir-cg");
+    std::string Text;
+    raw_string_ostream(Text) << P.fn();
+    EXPECT_FALSE(verifyModule(*P.M, &errs())) << Text;
+    ASSERT_NE(Text.find("br i1 true, label %region."), std::string::npos) << Text;
+
+    // The old block (split from the old header, which keeps the phis)
+    // keeps its two entries; each new block has one edge to the exit and
+    // one entry, the live-out value read from its slot.
+    unsigned NewEntries = 0;
+    bool SawOld = false;
+    for (BasicBlock *Pred : predecessors(Exit)) {
+      const unsigned Edges = count(successors(Pred), Exit);
+      unsigned Entries = 0;
+      for (unsigned K = 0; K < Phi->getNumIncomingValues(); ++K)
+        if (Phi->getIncomingBlock(K) == Pred)
+          ++Entries;
+      if (isa<SwitchInst>(Pred->getTerminator())) {
+        EXPECT_EQ(Edges, 2u) << Text;
+        EXPECT_EQ(Entries, 2u) << Text;
+        SawOld = true;
+        continue;
+      }
+      EXPECT_EQ(Edges, 1u) << Pred->getName().str() << "\n" << Text;
+      EXPECT_EQ(Entries, 1u) << Pred->getName().str() << "\n" << Text;
+      auto *In = dyn_cast<LoadInst>(Phi->getIncomingValueForBlock(Pred));
+      EXPECT_TRUE(In && isa<AllocaInst>(In->getPointerOperand()) && In->getParent() == Pred)
+          << Text;
+      ++NewEntries;
+    }
+    EXPECT_TRUE(SawOld) << Text;
+    EXPECT_EQ(NewEntries, R.NewEdges) << Text;
+    EXPECT_EQ(Phi->getNumIncomingValues(), 2 + R.NewEdges) << Text;
+  }
+}
+
 /// A loop that reads, adds one and writes back a[i].
 const char *const LoadStoreIR = R"(
 target triple = "x86_64-pc-linux"
