@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <llvm/Analysis/LoopInfo.h>
+#include <llvm/Analysis/ScalarEvolutionExpressions.h>
 #include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/CFG.h>
 #include <llvm/IR/DebugProgramInstruction.h>
@@ -935,6 +936,75 @@ TEST(HIRCodeGenDriver, AnInstructionWithoutALoweringFailsTheBuild) {
     std::string Text;
     raw_string_ostream(Text) << P.fn();
     EXPECT_EQ(Text.find("region."), std::string::npos) << Text;
+  }
+}
+
+// A blob of a kind the expression emitter does not take (a transform
+// could make one; the parser never does), alone or inside one it takes,
+// fails the build naming the function; the function is left as it was.
+TEST(HIRCodeGenDriver, ABlobOfAKindWithoutALoweringFailsTheBuild) {
+  enum class Plant { VScale, AddRec, VScaleInsideAnAdd };
+  struct Row {
+    const char *What;
+    Plant Kind;
+    SCEVTypes Expected;
+  } Rows[] = {
+      {"vscale", Plant::VScale, scVScale},
+      {"recurrence of the region's loop", Plant::AddRec, scAddRecExpr},
+      {"vscale as an operand of an add", Plant::VScaleInsideAnAdd, scAddExpr},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    Prepared P(LoadStoreIR);
+    ASSERT_TRUE(P.M);
+    std::string Errors;
+    P.Context.setDiagnosticHandlerCallBack(
+        [](const DiagnosticInfo *DI, void *Out) {
+          if (DI->getSeverity() != DS_Error)
+            return;
+          raw_string_ostream OS(*static_cast<std::string *>(Out));
+          DiagnosticPrinterRawOStream Printer(OS);
+          DI->print(Printer);
+        },
+        &Errors);
+    HIRFramework &HIR = P.hir();
+    ScalarEvolution &SE = HIR.getSE();
+    Type *I64 = Type::getInt64Ty(P.Context);
+    const SCEV *Planted = nullptr;
+    switch (R.Kind) {
+    case Plant::VScale:
+      Planted = SE.getVScale(I64);
+      break;
+    case Plant::AddRec: {
+      LoopInfo &LI = P.FAM.getResult<LoopAnalysis>(P.fn());
+      ASSERT_EQ(LI.getTopLevelLoops().size(), 1u);
+      Planted = SE.getAddRecExpr(SE.getZero(I64), SE.getOne(I64), LI.getTopLevelLoops().front(),
+                                 SCEV::FlagAnyWrap);
+      break;
+    }
+    case Plant::VScaleInsideAnAdd:
+      Planted = SE.getAddExpr(SE.getSCEV(P.fn().getArg(1)), SE.getVScale(I64));
+      break;
+    }
+    ASSERT_EQ(Planted->getSCEVType(), R.Expected);
+    InstList List;
+    HIR.getHLNodeUtilsPtr()->visitAll(List);
+    HLInst *Store = nullptr;
+    for (HLInst *I : List.Insts)
+      if (isa<StoreInst>(I->getLLVMInstruction()))
+        Store = I;
+    ASSERT_NE(Store, nullptr);
+    CanonExpr *CE = HIR.getCanonExprUtils().createCanonExpr(I64);
+    CE->addBlob(HIR.getBlobUtils().findOrInsertBlob(Planted), 1);
+    Store->setRvalDDRef(HIR.getDDRefUtils().createScalarRegDDRef(GenericRvalSymbase, CE));
+    Store->getParentRegion()->setModified();
+    P.run("hir-cg");
+    EXPECT_EQ(Errors, "Function \"nest\": lowering HIR region 1 back to IR is not supported yet");
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+    std::string Text;
+    raw_string_ostream(Text) << P.fn();
+    EXPECT_EQ(Text.find("region."), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("vscale"), std::string::npos) << Text;
   }
 }
 
