@@ -665,7 +665,8 @@ TEST(SSADeconstructionJit, TempCleanupThroughForcedRoundTripComputesTheSame) {
   expectSameResults(Nests, "loopnests.ll cleaned temps", WithTempCleanup, true);
   for (const char *Fixture : {"/Framework/temp-cleanup.ll", "/CodeGen/Inputs/round-trip.ll",
                               "/CodeGen/Inputs/hostile-shapes.ll", "/CodeGen/Inputs/do-while.ll",
-                              "/SCCFormation/components.ll"})
+                              "/SCCFormation/components.ll", "/CodeGen/simd-loops.ll",
+                              "/RegionIdentification/directives.ll"})
     expectSameResults(readFile(std::string(ZEMYX_LOOPOPT_LIT_DIR) + Fixture),
                       std::string(Fixture) + " cleaned temps", WithTempCleanup, true);
   for (const auto &[Name, Text] :
