@@ -574,28 +574,21 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
       }
     }
   }
-  // Blobs of every kind the expression emitter makes, and region-invariant
-  // ones read from the code before the region.
-  const std::string Blobs = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/blobs.ll");
-  expectSameResults(Blobs, "blobs.ll forced", WithForcedCodeGen, true);
-  expectSameResults(Blobs, "blobs.ll forced, cleaned", WithCodeGen, true);
-  // Whole expressions computed before the loops in which they are
-  // invariant, and ones that stay because a blob may trap or varies.
-  const std::string Expressions =
-      readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/expressions.ll");
-  expectSameResults(Expressions, "expressions.ll forced", WithForcedCodeGen, true);
-  expectSameResults(Expressions, "expressions.ll forced, cleaned", WithCodeGen, true);
-  // Addresses computed before the loops in which their base and subscripts
-  // are invariant, dimension by dimension, and one that stays in its loop.
-  const std::string Addresses = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/addresses.ll");
-  expectSameResults(Addresses, "addresses.ll forced", WithForcedCodeGen, true);
-  expectSameResults(Addresses, "addresses.ll forced, cleaned", WithCodeGen, true);
-  // Structure fields after a subscript: arrays of structures, structures of
-  // arrays, fields after both of two dimensions, nested structures, fields
-  // of globals and a subscript that is not in bounds.
-  const std::string Structs = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/structs.ll");
-  expectSameResults(Structs, "structs.ll forced", WithForcedCodeGen, true);
-  expectSameResults(Structs, "structs.ll forced, cleaned", WithCodeGen, true);
+  // Each of these fixtures forced, and forced with the clean-up after:
+  // blobs of every kind the expression emitter makes, and region-invariant
+  // ones read from the code before the region; whole expressions computed
+  // before the loops in which they are invariant, and ones that stay
+  // because a blob may trap or varies; addresses computed before the loops
+  // in which their base and subscripts are invariant, dimension by
+  // dimension, and one that stays in its loop; structure fields after a
+  // subscript (arrays of structures, structures of arrays, fields after
+  // both of two dimensions, nested structures, fields of globals and a
+  // subscript that is not in bounds).
+  for (const std::string Fixture : {"blobs.ll", "expressions.ll", "addresses.ll", "structs.ll"}) {
+    const std::string IR = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/" + Fixture);
+    expectSameResults(IR, Fixture + " forced", WithForcedCodeGen, true);
+    expectSameResults(IR, Fixture + " forced, cleaned", WithCodeGen, true);
+  }
   // Loops around an inlined helper with restrict parameters: each
   // iteration declares its scopes anew, a counted loop and a do-while loop.
   const std::string Scopes = readFile(ZEMYX_LOOPOPT_LIT_DIR "/CodeGen/Inputs/scopes.ll");

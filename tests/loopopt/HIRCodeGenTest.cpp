@@ -129,6 +129,19 @@ std::vector<HLLoop *> loopsOf(HIRFramework &HIR) {
   return List.Loops;
 }
 
+/// Gathers the text of every build error reported in the context.
+void collectBuildErrors(LLVMContext &Context, std::string &Errors) {
+  Context.setDiagnosticHandlerCallBack(
+      [](const DiagnosticInfo *DI, void *Out) {
+        if (DI->getSeverity() != DS_Error)
+          return;
+        raw_string_ostream OS(*static_cast<std::string *>(Out));
+        DiagnosticPrinterRawOStream Printer(OS);
+        DI->print(Printer);
+      },
+      &Errors);
+}
+
 /// Sets a report option for the scope of one test.
 template <typename T> class ScopedReportOption {
 public:
@@ -413,15 +426,7 @@ TEST(HIRCodeGenDriver, MaskedInstructionsReadAndWriteOnlyTheirLanes) {
       Store->setMaskDDRef(DRU.createConstDDRef(Mask));
     Load->getParentRegion()->setModified();
     std::string Errors;
-    P.Context.setDiagnosticHandlerCallBack(
-        [](const DiagnosticInfo *DI, void *Out) {
-          if (DI->getSeverity() != DS_Error)
-            return;
-          raw_string_ostream OS(*static_cast<std::string *>(Out));
-          DiagnosticPrinterRawOStream Printer(OS);
-          DI->print(Printer);
-        },
-        &Errors);
+    collectBuildErrors(P.Context, Errors);
     P.run("hir-cg");
     EXPECT_FALSE(verifyModule(*P.M, &errs()));
     EXPECT_EQ(Errors, R.Lanes == 4 ? ""
@@ -907,15 +912,7 @@ TEST(HIRCodeGenDriver, AnInstructionWithoutALoweringFailsTheBuild) {
     Prepared P(LoadStoreIR);
     ASSERT_TRUE(P.M);
     std::string Errors;
-    P.Context.setDiagnosticHandlerCallBack(
-        [](const DiagnosticInfo *DI, void *Out) {
-          if (DI->getSeverity() != DS_Error)
-            return;
-          raw_string_ostream OS(*static_cast<std::string *>(Out));
-          DiagnosticPrinterRawOStream Printer(OS);
-          DI->print(Printer);
-        },
-        &Errors);
+    collectBuildErrors(P.Context, Errors);
     InstList List;
     P.hir().getHLNodeUtilsPtr()->visitAll(List);
     HLInst *Store = nullptr;
@@ -958,15 +955,7 @@ TEST(HIRCodeGenDriver, ABlobOfAKindWithoutALoweringFailsTheBuild) {
     Prepared P(LoadStoreIR);
     ASSERT_TRUE(P.M);
     std::string Errors;
-    P.Context.setDiagnosticHandlerCallBack(
-        [](const DiagnosticInfo *DI, void *Out) {
-          if (DI->getSeverity() != DS_Error)
-            return;
-          raw_string_ostream OS(*static_cast<std::string *>(Out));
-          DiagnosticPrinterRawOStream Printer(OS);
-          DI->print(Printer);
-        },
-        &Errors);
+    collectBuildErrors(P.Context, Errors);
     HIRFramework &HIR = P.hir();
     ScalarEvolution &SE = HIR.getSE();
     Type *I64 = Type::getInt64Ty(P.Context);
