@@ -42,6 +42,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -112,9 +113,9 @@ struct CGVisitor::Impl {
   SmallVector<AllocaInst *, 10> IVAllocaStack;
   SmallVector<bool, 10> IVSignedStack;
   /// Per loop level (index 0 unused): the branch that ends the loop's
-  /// preheader code, and the blobs expanded in front of it, by blob index.
+  /// preheader code, and the blob expressions expanded in front of it.
   SmallVector<Instruction *, 10> PreheaderEnds;
-  SmallVector<DenseMap<unsigned, Value *>, 10> HoistedBlobs;
+  SmallVector<DenseMap<const SCEV *, Value *>, 10> HoistedBlobs;
   /// IV terms (IV level, blob index, coefficient, type) expanded in front of
   /// the same branches.
   using IVTermKey = std::tuple<unsigned, unsigned, int64_t, Type *>;
@@ -246,7 +247,55 @@ struct CGVisitor::Impl {
     return CurRegion->getIRRegion().containsBBlock(I->getParent());
   }
 
+  /// `S` expanded at the builder's place, except that inside loops each of
+  /// its sub-expressions (other than a value read as it is) goes to the
+  /// preheader of the outermost loop in which it is invariant, once; one no
+  /// loop of the region changes may also be read from the code before the
+  /// region.
   Value *expandSCEV(const SCEV *S) {
+    if (Refused)
+      return PoisonValue::get(S->getType());
+    const unsigned Depth = loopDepth();
+    if (Depth == 0 || NoHoist || isa<SCEVConstant, SCEVUnknown, SCEVCouldNotCompute>(S))
+      return expandSCEVHere(S);
+    // The loop level whose preheader the builder is in, or one more than
+    // the depth when it is in the code of the current loop.
+    unsigned At = Depth + 1;
+    for (unsigned Level = 1; Level <= Depth; ++Level)
+      if (Builder.GetInsertBlock() == PreheaderEnds[Level]->getParent()) {
+        At = Level;
+        break;
+      }
+    const unsigned Def = At == 1 ? 0 : blobDefLevel(S, Depth);
+    if (Def >= Depth)
+      return expandSCEVHere(S);
+    for (unsigned Level = 1; Level <= std::min(At, Depth); ++Level)
+      if (Value *Done = HoistedBlobs[Level].lookup(S))
+        return Done;
+    if (Def == 0)
+      if (Instruction *Existing = existingRegionInvariantValue(S)) {
+        HoistedBlobs[1][S] = Existing;
+        return Existing;
+      }
+    // Never further in than the builder is, and nothing that may trap
+    // where the code would not have run.
+    if (Def + 1 >= At || !isSafeToHoist(S)) {
+      Value *V = expandSCEVHere(S);
+      if (At <= Depth && !Refused)
+        HoistedBlobs[At][S] = V;
+      return V;
+    }
+    IRBuilderBase::InsertPointGuard Guard(Builder);
+    moveToPreheader(Def + 1);
+    Value *V = expandSCEVHere(S);
+    if (!Refused)
+      HoistedBlobs[Def + 1][S] = V;
+    return V;
+  }
+
+  /// `S` expanded at the builder's place, its operands through
+  /// `expandSCEV`.
+  Value *expandSCEVHere(const SCEV *S) {
     if (Refused)
       return PoisonValue::get(S->getType());
     switch (S->getSCEVType()) {
@@ -392,21 +441,27 @@ struct CGVisitor::Impl {
     });
   }
 
-  /// The loop level at which every temp of blob `S` is defined, as the
-  /// current reference records it; the current level when unknown.
-  unsigned blobDefLevel(unsigned BlobIndex, const SCEV *S, unsigned CurLevel) {
+  /// The loop level at which every temp of `S` is defined, as the current
+  /// reference records it; the current level when unknown.
+  unsigned blobDefLevel(const SCEV *S, unsigned CurLevel) {
     if (!CurRef)
       return CurLevel;
     BlobUtils &BU = HIR.getBlobUtils();
-    if (CurRef->isTerminalRef() && CurRef->isSelfBlob()) {
-      const CanonExpr *CE = CurRef->getSingleCanonExpr();
-      return CE->getSingleBlobIndex() == BlobIndex ? CE->getDefinedAtLevel() : CurLevel;
-    }
+    // A reference that is a blob itself has no blob references: its
+    // expression holds the level.
+    const CanonExpr *Self =
+        CurRef->isTerminalRef() && CurRef->isSelfBlob() ? CurRef->getSingleCanonExpr() : nullptr;
     SmallVector<const SCEV *, 4> Temps;
     BU.collectTempBlobs(S, Temps);
     unsigned Level = 0;
     for (const SCEV *T : Temps) {
       unsigned Index = BU.findBlob(T);
+      if (Self) {
+        if (!Index || Self->getSingleBlobIndex() != Index)
+          return CurLevel;
+        Level = std::max(Level, Self->getDefinedAtLevel());
+        continue;
+      }
       BlobDDRef *B = Index ? CurRef->getBlobDDRef(Index) : nullptr;
       if (!B)
         return CurLevel;
@@ -503,34 +558,6 @@ struct CGVisitor::Impl {
   /// are lowered in its preheader: in the enclosing loop.
   unsigned loopDepth() const { return PreheaderEnds.empty() ? 0 : PreheaderEnds.size() - 1; }
 
-  /// `S` expanded once in the preheader of the outermost loop in which it
-  /// is invariant, or here when it varies in the current loop.
-  Value *expandBlob(unsigned BlobIndex, const SCEV *S) {
-    const unsigned CurLevel = loopDepth();
-    if (CurLevel == 0 || NoHoist || isa<SCEVConstant>(S) || !isSafeToHoist(S))
-      return expandSCEV(S);
-    const unsigned DefLevel = blobDefLevel(BlobIndex, S, CurLevel);
-    if (DefLevel >= CurLevel)
-      return expandSCEV(S);
-    const unsigned Target = DefLevel + 1;
-    auto [It, New] = HoistedBlobs[Target].try_emplace(BlobIndex, nullptr);
-    if (!New)
-      return It->second;
-    // A blob no loop of the region changes may be computed before the
-    // region already: that value is read instead.
-    if (Target == 1)
-      if (Instruction *Existing = existingRegionInvariantValue(S)) {
-        It->second = Existing;
-        return Existing;
-      }
-    IRBuilderBase::InsertPointGuard Guard(Builder);
-    moveToPreheader(Target);
-    Value *V = expandSCEV(S);
-    // The map may have grown while expanding.
-    HoistedBlobs[Target][BlobIndex] = V;
-    return V;
-  }
-
   /// `Coeff` times the blob, of type `Ty` or, in an expression of vector
   /// type `Ty`, of its element type: a scalar blob there stands for all
   /// the lanes and is splat where it meets a vector.
@@ -540,9 +567,26 @@ struct CGVisitor::Impl {
       refuse();
       return PoisonValue::get(Ty);
     }
-    Value *V = expandBlob(BlobIndex, S);
+    // An integer blob carries its coefficient into the expansion, which
+    // then places the product with the blob. A negative power of two is
+    // the product with its magnitude, negated where the blob is used.
+    const bool IntegerBlob = S->getType()->isIntegerTy();
+    bool Negate = false;
+    if (IntegerBlob && Coeff != 1) {
+      int64_t Factor = Coeff;
+      if (Coeff < 0 && Coeff != std::numeric_limits<int64_t>::min() &&
+          isPowerOf2_64(static_cast<uint64_t>(-Coeff))) {
+        Factor = -Coeff;
+        Negate = true;
+      }
+      ScalarEvolution &SE = HIR.getBlobUtils().getBlobTable().getSE();
+      S = SE.getMulExpr(SE.getConstant(S->getType(), Factor, /*isSigned=*/true), S);
+    }
+    Value *V = expandSCEV(S);
     if (Refused)
       return PoisonValue::get(Ty);
+    if (Negate)
+      V = Builder.CreateSub(Constant::getNullValue(V->getType()), V);
     Type *Scalar = Ty->getScalarType();
     if (V->getType()->isPtrOrPtrVectorTy() && !Scalar->isPointerTy()) {
       auto *VT = dyn_cast<VectorType>(V->getType());
@@ -552,7 +596,7 @@ struct CGVisitor::Impl {
       refuse();
       return PoisonValue::get(Ty);
     }
-    return coefCG(Coeff, V);
+    return IntegerBlob ? V : coefCG(Coeff, V);
   }
 
   Value *coefCG(int64_t Coeff, Value *V) {
@@ -634,7 +678,7 @@ struct CGVisitor::Impl {
       const SCEV *S = HIR.getBlobUtils().getBlob(BlobIndex);
       if (!S || !isSafeToHoist(S))
         return ivTermValueHere(Level, BlobIndex, Coeff, Ty);
-      Target = std::max(Target, blobDefLevel(BlobIndex, S, CurLevel) + 1);
+      Target = std::max(Target, blobDefLevel(S, CurLevel) + 1);
       if (Target > CurLevel)
         return ivTermValueHere(Level, BlobIndex, Coeff, Ty);
     }
@@ -671,7 +715,7 @@ struct CGVisitor::Impl {
         return Depth + 1;
       }
       // Never above the place where the blob itself is expanded.
-      Level = std::max(Level, blobDefLevel(BlobIndex, S, Depth) + 1);
+      Level = std::max(Level, blobDefLevel(S, Depth) + 1);
     }
     return std::min(Level, Depth + 1);
   }

@@ -1,9 +1,10 @@
 ; Placement of what does not change in a loop: a blob over values from
 ; before the region that the code before the region computes already is
-; read from there, a blob of a temp defined in the outer loop and an outer
-; IV times a blob once in the preheader of the loop below the level where
-; they are defined; an IV of the current loop and a division that might
-; trap stay where they are used. A whole expression (its sums, division
+; read from there, and an outer IV times a blob is computed once in the
+; preheader of the loop below the level where they are defined; an IV of
+; the current loop, a division that might trap and the read of a temp (its
+; slot, which holds the value wherever it is read) stay where they are
+; used. A whole expression (its sums, division
 ; and cast) goes to the preheader of the outermost loop in which it is
 ; invariant, and so is the address arithmetic of a reference, with the
 ; structure fields that follow a subscript.
@@ -17,6 +18,8 @@
 ; RUN:   -force-hir-cg %S/Inputs/addresses.ll | FileCheck %s --check-prefix=ADDR
 ; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
 ; RUN:   -force-hir-cg %S/Inputs/structs.ll | FileCheck %s --check-prefix=FIELDS
+; RUN: zemyx-opt -S -passes='loop-simplify,lcssa,hir-ssa-deconstruction,hir-cg,verify' \
+; RUN:   -force-hir-cg %S/Inputs/coefficients.ll | FileCheck %s --check-prefix=COEF
 
 ; CHECK-LABEL: define void @place(
 ; CHECK: region.1:
@@ -24,9 +27,9 @@
 ; CHECK: br label %loop.[[L1:[0-9]+]]
 ; CHECK: loop.[[L1]]:
 ; CHECK: store i64 %gepload, ptr %[[K:t[0-9]+]]
-; CHECK-DAG: %[[K]]. = load i64, ptr %[[K]]
-; CHECK-DAG: %[[I1:[0-9]+]] = load i64, ptr %i1.i64
-; CHECK-DAG: mul i64 %nz, %[[I1]]
+; CHECK-NOT: load i64, ptr %[[K]]
+; CHECK: %[[I1:[0-9]+]] = load i64, ptr %i1.i64
+; CHECK-NEXT: mul i64 %nz, %[[I1]]
 ; CHECK: br label %loop.[[L2:[0-9]+]]
 ; CHECK: loop.[[L2]]:
 ; CHECK: load i64, ptr %i2.i64
@@ -35,8 +38,8 @@
 ; CHECK-NOT: zext i32 %n
 ; CHECK-NOT: load i64, ptr %i1.i64
 ; CHECK-NOT: load i64, ptr %i2.i64
-; CHECK-NOT: load i64, ptr %[[K]]
-; CHECK: udiv i64 %m, %d
+; CHECK: %[[K]]. = load i64, ptr %[[K]]
+; CHECK-NEXT: udiv i64 %m, %d
 ; CHECK: load i64, ptr %i3.i64
 ; CHECK: afterloop.[[L3]]:
 
@@ -286,3 +289,42 @@ exit:
 ; FIELDS: %[[WI:[0-9]+]] = load i64, ptr %i1.i64
 ; FIELDS-NEXT: %[[WY:[0-9]+]] = getelementptr %P, ptr %p, i64 %[[WI]], i32 1
 ; FIELDS-NEXT: %gepload = load i32, ptr %[[WY]]
+
+; (4 * n + k) * m with k read in the outer loop: 4 * n, which no loop
+; changes, is computed before both loops; the sum and the product with k,
+; and the read of k, before the inner loop only.
+; COEF-LABEL: define void @parts(
+; COEF: region.1:
+; COEF: %[[N4:[0-9]+]] = mul i64 4, %n
+; COEF-NEXT: br label %loop.[[P1:[0-9]+]]
+; COEF: loop.[[P1]]:
+; COEF: store i64 %gepload, ptr %[[K:t[0-9]+]]
+; COEF: %[[K]]. = load i64, ptr %[[K]]
+; COEF-NEXT: %[[S:[0-9]+]] = add i64 %[[N4]], %[[K]].
+; COEF-NEXT: %[[B:[0-9]+]] = mul i64 %[[S]], %m
+; COEF-NEXT: br label %loop.[[P2:[0-9]+]]
+; COEF: loop.[[P2]]:
+; COEF-NOT: mul
+; COEF: add i64 %[[B]],
+; COEF: afterloop.[[P2]]:
+; The coefficient goes into the blob's product, computed before the
+; loops: -4 as 4 times the blob, negated where it is used; -3 and 3 as
+; they are.
+; COEF-LABEL: define void @coeffs(
+; COEF: region.1:
+; COEF: %[[M4:[0-9]+]] = mul i64 4, %n
+; COEF-NEXT: %[[M3:[0-9]+]] = mul i64 -3, %n
+; COEF-NEXT: %[[P3:[0-9]+]] = mul i64 3, %n
+; COEF-NEXT: br label %loop.[[C1:[0-9]+]]
+; COEF: loop.[[C1]]:
+; COEF-NOT: mul
+; COEF: br label %loop.[[C2:[0-9]+]]
+; COEF: loop.[[C2]]:
+; COEF-NEXT: %[[NEG:[0-9]+]] = sub i64 0, %[[M4]]
+; COEF-NEXT: %[[J4:[0-9]+]] = load i64, ptr %i2.i64
+; COEF-NEXT: add i64 %[[NEG]], %[[J4]]
+; COEF-NOT: mul
+; COEF: add i64 %[[M3]], %{{[0-9]+}}
+; COEF-NOT: mul
+; COEF: add i64 %[[P3]], %{{[0-9]+}}
+; COEF: afterloop.[[C2]]:
