@@ -328,3 +328,15 @@ exit:
 ; COEF-NOT: mul
 ; COEF: add i64 %[[P3]], %{{[0-9]+}}
 ; COEF: afterloop.[[C2]]:
+; With 4 * n computed before the region, that part of the blob is read
+; from there.
+; COEF-LABEL: define void @partsbefore(
+; COEF: %n4 = shl i64 %n, 2
+; COEF: region.1:
+; COEF-NOT: mul
+; COEF: br label %loop.[[Q1:[0-9]+]]
+; COEF: loop.[[Q1]]:
+; COEF: %[[K:t[0-9]+]]. = load i64, ptr %[[K]]
+; COEF-NEXT: %[[S:[0-9]+]] = add i64 %n4, %[[K]].
+; COEF-NEXT: mul i64 %[[S]], %m
+; COEF-NEXT: br label %loop.{{[0-9]+}}

@@ -65,3 +65,32 @@ l1.latch:
 exit:
   ret void
 }
+
+; The same blob with 4 * n computed before the loops: that part is read
+; from there.
+define void @partsbefore(ptr %A, ptr %B, i64 %n, i64 %m, i64 %e) {
+entry:
+  %n4 = shl i64 %n, 2
+  br label %l1
+l1:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %l1.latch ]
+  %pk = getelementptr inbounds i64, ptr %B, i64 %i
+  %k = load i64, ptr %pk, align 8
+  br label %l2
+l2:
+  %j = phi i64 [ 0, %l1 ], [ %j.next, %l2 ]
+  %s = add i64 %n4, %k
+  %b = mul i64 %s, %m
+  %x = add i64 %b, %j
+  %p = getelementptr inbounds i64, ptr %A, i64 %x
+  store i64 %j, ptr %p, align 8
+  %j.next = add nuw nsw i64 %j, 1
+  %jd = icmp eq i64 %j.next, 8
+  br i1 %jd, label %l1.latch, label %l2
+l1.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %id = icmp eq i64 %i.next, %e
+  br i1 %id, label %exit, label %l1
+exit:
+  ret void
+}
