@@ -536,7 +536,7 @@ struct CGVisitor::Impl {
       EntryDT.emplace(F);
     auto Fits = [&](Value *V) -> Instruction * {
       auto *I = dyn_cast<Instruction>(V);
-      if (!I || I->getType() != S->getType() || RI->isRegionBBlock(I->getParent()) ||
+      if (!I || I->getType() != S->getType() || RI->isRegionBBlock(I->getParent()) || inRegion(I) ||
           !EntryDT->isReachableFromEntry(I->getParent()) ||
           !EntryDT->dominates(I->getParent(), Entry) || !computesWithoutPoison(I, S))
         return nullptr;
