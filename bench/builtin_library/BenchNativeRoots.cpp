@@ -1,9 +1,12 @@
-//===- BenchNativeRoots.cpp - native_ roots and divisions against full ----===//
+//===- BenchNativeRoots.cpp - native_ functions against their full forms --===//
 //
 // Per element, at the widest tier this host runs (ZEMYX_BENCH_TIER picks
-// another): sqrt, rsqrt, 1 / x and x / y of float at widths 1, 2, 4, 8 and 16,
-// beside their native_ forms. The native_ rows carry "vs_full", the full
-// form's time over theirs: at least 1 at every width.
+// another): each of the fourteen native_ functions of float (the roots and
+// divisions, and sin, cos, tan, exp, exp2, exp10, log, log2, log10 and powr)
+// at widths 1, 2, 4, 8 and 16, beside its full form. The native_ rows carry
+// "vs_full", the full form's time over theirs: at least 1 at every width.
+// The exponentials and powr take a hundredth of the input as their exponent,
+// so that results stay finite.
 //
 //===----------------------------------------------------------------------===//
 
@@ -32,6 +35,16 @@ const char* const kForms[][3] = {
     {"rsqrt", "rsqrt(x)", "native_rsqrt(x)"},
     {"recip", "1.0f / x", "native_recip(x)"},
     {"divide", "x / y", "native_divide(x, y)"},
+    {"sin", "sin(x)", "native_sin(x)"},
+    {"cos", "cos(x)", "native_cos(x)"},
+    {"tan", "tan(x)", "native_tan(x)"},
+    {"exp", "exp(x * 0.01f)", "native_exp(x * 0.01f)"},
+    {"exp2", "exp2(x * 0.01f)", "native_exp2(x * 0.01f)"},
+    {"exp10", "exp10(x * 0.01f)", "native_exp10(x * 0.01f)"},
+    {"log", "log(x)", "native_log(x)"},
+    {"log2", "log2(x)", "native_log2(x)"},
+    {"log10", "log10(x)", "native_log10(x)"},
+    {"powr", "powr(x, y * 0.01f)", "native_powr(x, y * 0.01f)"},
 };
 const int kWidths[] = {1, 2, 4, 8, 16};
 
