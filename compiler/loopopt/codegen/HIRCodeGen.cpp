@@ -72,28 +72,23 @@ template <typename ListT, typename ValueT> bool listHas(const ListT &List, const
   return llvm::is_contained(List, V);
 }
 
+/// Fails the build with `What` said of a region of `F`.
+void diagnoseRegion(Function &F, const Twine &What) {
+  F.getContext().diagnose(OptimizationErrorDiagInfo("Function \"" + F.getName() + "\": " + What));
+}
+
 /// A changed region that the lowering cannot handle yet fails the build:
 /// keeping its old code would drop the transform's work.
 void refuseLowering(Function &F, const HLRegion *Region) {
-  std::string Message = "Function \"";
-  Message += F.getName();
-  Message += "\": lowering HIR region ";
-  Message += std::to_string(Region->getIndex());
-  Message += " back to IR is not supported yet";
-  F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
+  diagnoseRegion(F, "lowering HIR region " + Twine(Region->getIndex()) +
+                        " back to IR is not supported yet");
 }
 
 /// An instruction of a kind that HIR has no lowering for fails the build,
 /// whether or not a transform changed its region.
 void refuseInstruction(Function &F, const HLRegion *Region, const Instruction &I) {
-  std::string Message = "Function \"";
-  Message += F.getName();
-  Message += "\": HIR region ";
-  Message += std::to_string(Region->getIndex());
-  Message += " holds a \"";
-  Message += I.getOpcodeName();
-  Message += "\" instruction, which HIR code generation cannot lower";
-  F.getContext().diagnose(OptimizationErrorDiagInfo(Message));
+  diagnoseRegion(F, "HIR region " + Twine(Region->getIndex()) + " holds a \"" +
+                        I.getOpcodeName() + "\" instruction, which HIR code generation cannot lower");
 }
 
 /// The HLLoops of a region at every depth.
