@@ -90,6 +90,16 @@ private:
 constexpr unsigned BufferWords = 512;
 constexpr unsigned ArgumentSlots = 8;
 
+/// The text of `IR` from the first place that names `Name` up to the next
+/// function's definition; empty when `Name` is nowhere.
+StringRef functionText(StringRef IR, StringRef Name) {
+  const size_t At = IR.find(Name);
+  if (At == StringRef::npos)
+    return StringRef();
+  const StringRef Rest = IR.drop_front(At);
+  return Rest.take_front(Rest.find("\ndefine "));
+}
+
 std::string readFile(const std::string &Path) {
   std::ifstream In(Path);
   std::stringstream Text;
@@ -564,11 +574,8 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
       std::string IR;
       ASSERT_EQ(build(withoutUndefinedCalls(Text), WithForcedCodeGen, Jit, &IR), "") << R.Fixture;
       for (const char *Function : R.Functions) {
-        StringRef Rest = StringRef(IR);
-        const size_t At = Rest.find(Function);
-        ASSERT_NE(At, StringRef::npos) << Function;
-        Rest = Rest.drop_front(At);
-        Rest = Rest.take_front(Rest.find("\ndefine "));
+        const StringRef Rest = functionText(IR, Function);
+        ASSERT_FALSE(Rest.empty()) << Function;
         EXPECT_TRUE(Rest.contains("region.1:")) << Function << " was not lowered";
         EXPECT_TRUE(Rest.contains("\"DIR.OMP.END.SIMD\"")) << Function << ": no exit directive";
       }
@@ -625,11 +632,8 @@ TEST(SSADeconstructionJit, ForcedRoundTripComputesTheSame) {
     ScopedFlag Force("force-hir-cg");
     ASSERT_EQ(build(Calls, WithForcedCodeGen, CallsJit, &CallsIR), "");
     for (const char *Function : {"@indirect(", "@varargs(", "@musttail(", "@musttail.void("}) {
-      StringRef Rest = StringRef(CallsIR);
-      const size_t At = Rest.find(Function);
-      ASSERT_NE(At, StringRef::npos) << Function;
-      Rest = Rest.drop_front(At);
-      Rest = Rest.take_front(Rest.find("\ndefine "));
+      const StringRef Rest = functionText(CallsIR, Function);
+      ASSERT_FALSE(Rest.empty()) << Function;
       EXPECT_TRUE(Rest.contains("region.1:")) << Function << " was not lowered";
     }
     loopopt::StressTestingVal = Saved;
