@@ -515,7 +515,14 @@ private:
   unsigned QuestionSize = 0;
   std::vector<uintptr_t> QuestionWords;
   std::vector<KeptAnswer> Answers;
-  DenseMap<uint64_t, unsigned> AnswerByQuestion;
+  /// The kept answers by their question's hash: open addressing, at most
+  /// half full, zero an empty slot.
+  struct AnswerSlot {
+    uint64_t Hash = 0;
+    unsigned Index = 0;
+  };
+  std::vector<AnswerSlot> AnswerSlots;
+  void growAnswerSlots();
   /// Set when a rule reads its value itself (its users): such an answer
   /// is not kept.
   bool RuleReadValue = false;
@@ -1627,25 +1634,41 @@ void PtrTypeAnalyzerInstVisitor::visitStoreInst(StoreInst &S) {
 //===----------------------------------------------------------------------===//
 
 PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
-  uint64_t Hash = 0;
-  for (unsigned I = 0; I != QuestionSize; ++I)
-    Hash = (Hash ^ Question[I]) * 0x9E3779B97F4A7C15ULL;
-  // The map's own hash keeps the low bits, which the products fill least.
-  // Its two reserved keys are all ones and all ones but the last.
-  Hash = (Hash ^ Hash >> 31) >> 1;
+  // Two independent products, so that each word costs an add and a
+  // multiply rather than a step of one long chain.
+  uint64_t Even = 0, Odd = 0;
+  unsigned I = 0;
+  for (; I + 1 < QuestionSize; I += 2) {
+    Even = (Even + Question[I]) * 0x9E3779B97F4A7C15ULL;
+    Odd = (Odd + Question[I + 1]) * 0xC2B2AE3D27D4EB4FULL;
+  }
+  if (I != QuestionSize)
+    Even = (Even + Question[I]) * 0x9E3779B97F4A7C15ULL;
+  uint64_t Hash = Even ^ (Odd >> 29) ^ (Odd << 35);
+  Hash ^= Hash >> 32;
+  // Zero marks an empty slot.
+  Hash |= 1;
   const ArrayRef<uintptr_t> Asked(Question, QuestionSize);
-  auto Same = [&](const KeptAnswer &Kept) {
-    return Kept.Size == QuestionSize &&
-           std::equal(Asked.begin(), Asked.end(), QuestionWords.begin() + Kept.Begin);
-  };
   Lookup Result;
-  auto [It, New] = AnswerByQuestion.try_emplace(Hash, unsigned(Answers.size()));
-  if (!New) {
-    // Another question with the same hash keeps its place; this one is
-    // answered by its rule every time.
-    if (Same(Answers[It->second]))
-      Result.Kept = &Answers[It->second];
-    return Result;
+  if (2 * (Answers.size() + 1) > AnswerSlots.size())
+    growAnswerSlots();
+  const size_t Mask = AnswerSlots.size() - 1;
+  for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask) {
+    AnswerSlot &Entry = AnswerSlots[Slot];
+    if (Entry.Hash == Hash) {
+      // Another question with the same hash keeps its place; this one is
+      // answered by its rule every time.
+      const KeptAnswer &Kept = Answers[Entry.Index];
+      if (Kept.Size == QuestionSize &&
+          std::equal(Asked.begin(), Asked.end(), QuestionWords.begin() + Kept.Begin))
+        Result.Kept = &Answers[Entry.Index];
+      return Result;
+    }
+    if (Entry.Hash == 0) {
+      Entry.Hash = Hash;
+      Entry.Index = unsigned(Answers.size());
+      break;
+    }
   }
   Result.Fresh = unsigned(Answers.size());
   KeptAnswer &Kept = Answers.emplace_back();
@@ -1653,6 +1676,20 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
   Kept.Size = QuestionSize;
   QuestionWords.insert(QuestionWords.end(), Asked.begin(), Asked.end());
   return Result;
+}
+
+void PtrTypeAnalyzerInstVisitor::growAnswerSlots() {
+  std::vector<AnswerSlot> Old(std::max<size_t>(256, 2 * AnswerSlots.size()));
+  Old.swap(AnswerSlots);
+  const size_t Mask = AnswerSlots.size() - 1;
+  for (const AnswerSlot &Entry : Old) {
+    if (Entry.Hash == 0)
+      continue;
+    size_t Slot = Entry.Hash & Mask;
+    while (AnswerSlots[Slot].Hash != 0)
+      Slot = (Slot + 1) & Mask;
+    AnswerSlots[Slot] = Entry;
+  }
 }
 
 void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef<Value *> Inputs,
