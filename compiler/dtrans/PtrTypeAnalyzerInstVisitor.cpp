@@ -288,10 +288,17 @@ private:
 
   // Driver.
   ValueTypeInfo *analyzeValue(Value *V);
-  void analyzeWithDependencies(Value *V, ValueTypeInfo *Info);
+  void analyzeWithDependencies(Value *V);
   void analyzeValueImpl(Value *V, ValueTypeInfo *Info);
   void inferValueImpl(Value *X, Value *U);
-  bool inferNeeded(Value *V);
+  /// Only arguments and calls need a look at their signature; the test
+  /// of the other kinds costs no call.
+  bool inferNeeded(Value *V) {
+    if (isa<Argument>(V) || isa<CallBase>(V))
+      return inferNeededBySignature(V);
+    return isa<BitCastOperator>(V) || isa<IntToPtrInst>(V);
+  }
+  bool inferNeededBySignature(Value *V);
   void populateInferStack(Value *V);
   /// The value the collection analyses beside an infer entry (U, X): the
   /// other operand of a store, or of a comparison unless it is constant
@@ -750,11 +757,19 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
       Info->addTypeAlias(Usage, Ty);
     }
 
-  // A rule below may analyse another value (an annotation's operand) with
-  // a stack of its own; only then is the outer one set aside.
-  if (AnalyzeDepth == 0) {
+  // Most values need no dependency collection: their rule runs here, and
+  // the collection's machinery is entered only for the others.
+  if (onlyItselfToAnalyze(V)) {
+    if (!Info->isCompletelyAnalyzed()) {
+      ++AnalyzeDepth;
+      analyzeValueImpl(V, Info);
+      --AnalyzeDepth;
+    }
+  } else if (AnalyzeDepth == 0) {
+    // A rule below may analyse another value (an annotation's operand)
+    // with a stack of its own; only then is the outer one set aside.
     ++AnalyzeDepth;
-    analyzeWithDependencies(V, Info);
+    analyzeWithDependencies(V);
     --AnalyzeDepth;
   } else {
     SmallVector<DepEntry, 16> SavedStack;
@@ -765,7 +780,7 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     std::swap(SavedFirst, FirstIndexAsSecond);
     std::swap(SavedIndexed, StackIndexed);
     ++AnalyzeDepth;
-    analyzeWithDependencies(V, Info);
+    analyzeWithDependencies(V);
     --AnalyzeDepth;
     std::swap(SavedStack, Stack);
     std::swap(SavedLast, LastIndexAsFirst);
@@ -777,13 +792,7 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
   return Info;
 }
 
-void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V, ValueTypeInfo *Info) {
-  if (onlyItselfToAnalyze(V)) {
-    // The stack would hold V alone.
-    if (!Info->isCompletelyAnalyzed())
-      analyzeValueImpl(V, Info);
-    return;
-  }
+void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
   buildDependencies(V);
   // Only the collection reads the indices. Erasing the stack's keys costs
   // what the stack holds; clearing would visit every bucket of the maps.
@@ -1053,7 +1062,7 @@ void PtrTypeAnalyzerInstVisitor::buildDependencies(Value *Root) {
   }
 }
 
-bool PtrTypeAnalyzerInstVisitor::inferNeeded(Value *V) {
+bool PtrTypeAnalyzerInstVisitor::inferNeededBySignature(Value *V) {
   if (auto *A = dyn_cast<Argument>(V)) {
     if (A->use_empty())
       return false;
@@ -1066,13 +1075,8 @@ bool PtrTypeAnalyzerInstVisitor::inferNeeded(Value *V) {
           return true;
     return false;
   }
-  if (isa<BitCastOperator>(V) || isa<IntToPtrInst>(V))
-    return true;
-  if (auto *Call = dyn_cast<CallBase>(V)) {
-    auto [Known, Ty] = getCallReturnType(*Call);
-    return Known && Ty == Impl.DTransI8Ptr;
-  }
-  return false;
+  auto [Known, Ty] = getCallReturnType(*cast<CallBase>(V));
+  return Known && Ty == Impl.DTransI8Ptr;
 }
 
 void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
