@@ -7,6 +7,7 @@
 #include "PtrTypeAnalyzerImpl.h"
 
 #include "llvm/IR/DataLayout.h"
+#include "llvm/Support/MathExtras.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instruction.h"
 #include "llvm/IR/Operator.h"
@@ -377,8 +378,26 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
   return new (Storage) ValueTypeInfo(&Arena);
 }
 
+void PtrTypeAnalyzerImpl::RecordTable::grow(size_t Values) {
+  size_t Size = 64;
+  while (4 * Values > 3 * Size)
+    Size *= 2;
+  std::vector<Entry> Old(Size);
+  Old.swap(Slots);
+  Mask = Size - 1;
+  Shift = 64 - Log2_64(Size);
+  for (const Entry &E : Old) {
+    if (!E.V)
+      continue;
+    size_t I = slotOf(E.V);
+    while (Slots[I].V)
+      I = (I + 1) & Mask;
+    Slots[I] = E;
+  }
+}
+
 ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateRecordSlow(const Value *V, RecentRecord &Seen) {
-  ValueTypeInfo *&Slot = ValueRecords[V];
+  ValueTypeInfo *&Slot = ValueRecords.findOrInsert(V);
   if (!Slot)
     Slot = makeRecord();
   Seen = {V, Slot};

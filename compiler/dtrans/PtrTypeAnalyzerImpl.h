@@ -14,6 +14,8 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/Allocator.h"
 
+#include <vector>
+
 namespace llvm {
 
 class IntegerType;
@@ -162,15 +164,72 @@ public:
   GetTLIFn GetTLI;
   DTransLibraryInfo Library;
 
-  /// Values a context allocates in runs: a full mix of the address keeps
-  /// them from crowding a few buckets.
-  struct ValueKeyInfo : DenseMapInfo<const Value *> {
-    static unsigned getHashValue(const Value *V) {
-      uint64_t H = reinterpret_cast<uintptr_t>(V) * 0x9E3779B97F4A7C15ULL;
-      return static_cast<unsigned>(H >> 32);
+  /// The record of every value: one probe finds a record or the slot for
+  /// a new one, where a general map would also pass over removed entries
+  /// (records are never removed) and test its growth on every lookup.
+  class RecordTable {
+  public:
+    struct Entry {
+      const Value *V = nullptr;
+      ValueTypeInfo *Info = nullptr;
+    };
+    RecordTable() = default;
+    RecordTable(const RecordTable &) = delete;
+    RecordTable &operator=(const RecordTable &) = delete;
+
+    ValueTypeInfo *lookup(const Value *V) const {
+      if (Slots.empty())
+        return nullptr;
+      for (size_t I = slotOf(V);; I = (I + 1) & Mask) {
+        const Entry &E = Slots[I];
+        if (E.V == V)
+          return E.Info;
+        if (!E.V)
+          return nullptr;
+      }
     }
+    /// V's slot, made empty (null) when V has none yet.
+    ValueTypeInfo *&findOrInsert(const Value *V) {
+      if (4 * (Count + 1) > 3 * Slots.size())
+        grow(Count + 1);
+      for (size_t I = slotOf(V);; I = (I + 1) & Mask) {
+        Entry &E = Slots[I];
+        if (E.V == V)
+          return E.Info;
+        if (!E.V) {
+          ++Count;
+          E.V = V;
+          return E.Info;
+        }
+      }
+    }
+    /// Room for Values entries without growing.
+    void reserve(size_t Values) {
+      if (4 * Values > 3 * Slots.size())
+        grow(Values);
+    }
+    bool empty() const { return Count == 0; }
+    size_t size() const { return Count; }
+    /// Every entry, in no particular order.
+    template <class Fn> void forEach(Fn F) const {
+      for (const Entry &E : Slots)
+        if (E.V)
+          F(E.V, E.Info);
+    }
+
+  private:
+    /// Values a context allocates in runs: the address is fully mixed and
+    /// the slot taken from the product's top bits.
+    size_t slotOf(const Value *V) const {
+      return size_t((reinterpret_cast<uintptr_t>(V) * 0x9E3779B97F4A7C15ULL) >> Shift);
+    }
+    void grow(size_t Values);
+    std::vector<Entry> Slots;
+    size_t Mask = 0;
+    unsigned Shift = 64;
+    size_t Count = 0;
   };
-  DenseMap<const Value *, ValueTypeInfo *, ValueKeyInfo> ValueRecords;
+  RecordTable ValueRecords;
   DenseMap<std::pair<const User *, unsigned>, ValueTypeInfo *> ConstantUseRecords;
   DenseMap<const GEPOperator *, std::pair<DTransType *, uint64_t>> ByteFlattenedGEPs;
   DenseMap<const GEPOperator *, FlattenedGEPElement> FlattenedGEPs;

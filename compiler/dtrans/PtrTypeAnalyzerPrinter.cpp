@@ -206,9 +206,10 @@ PreservedAnalyses PtrTypeAnalyzerPrinterPass::run(Module &M, ModuleAnalysisManag
 
   // Constant expressions and other constants: by their text.
   std::vector<std::pair<std::string, const ValueTypeInfo *>> Constants;
-  for (const auto &[V, Info] : Impl.ValueRecords)
+  Impl.ValueRecords.forEach([&](const Value *V, const ValueTypeInfo *Info) {
     if (isa<Constant>(V) && !isa<GlobalValue>(V))
       Constants.push_back({valueLabel(*V), Info});
+  });
   llvm::sort(Constants, [](const auto &A, const auto &B) { return A.first < B.first; });
   for (const auto &[Label, Info] : Constants)
     printRecord(OS, Label, *Info);
