@@ -253,7 +253,11 @@ public:
 
 private:
   ValueTypeInfo *record(const Value *V) { return Impl.getOrCreateValueTypeInfo(V); }
+  /// Only a use of constant data has a record of its own, kept apart.
   ValueTypeInfo *useRecord(const User *U, unsigned N) {
+    const Value *Operand = U->getOperand(N);
+    if (LLVM_LIKELY(!isa<ConstantData>(Operand)))
+      return Impl.getOrCreateValueTypeInfo(Operand);
     return Impl.getOrCreateValueTypeInfo(U, N);
   }
   /// The manager's pointer types never change: the last few asked are
