@@ -444,6 +444,17 @@ private:
   /// The last call getCallReturnType answered, and its answer.
   const CallBase *LastReturnTypeCall = nullptr;
   std::pair<bool, DTransType *> LastReturnType{false, nullptr};
+  /// The type the metadata of a call gives it, read once for the rules of
+  /// one call: its return, then its arguments ask for it.
+  DTransType *callTypeFromMD(const CallBase &Call) {
+    if (LastCallWithType != &Call) {
+      LastCallWithType = &Call;
+      LastCallType = Reader.getDTransTypeFromMD(&Call);
+    }
+    return LastCallType;
+  }
+  const CallBase *LastCallWithType = nullptr;
+  DTransType *LastCallType = nullptr;
   DenseMap<Type *, std::pair<DTransType *, DTransPointerType *>> SimpleTypes;
   // Small direct-mapped tables in front of SimpleTypes and of the
   // manager's pointer types; an entry is true once written.
@@ -1312,7 +1323,7 @@ DTransFunctionType *PtrTypeAnalyzerInstVisitor::signatureOf(CallBase &Call, Call
     return Target.Type;
   Target.TypeRead = true;
   if (!Target.Callee || Call.hasMetadata(DevirtCallKind)) {
-    Target.Type = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+    Target.Type = dyn_cast_or_null<DTransFunctionType>(callTypeFromMD(Call));
     return Target.Type;
   }
   // A callee's metadata is read once for all its calls.
@@ -1351,7 +1362,7 @@ std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getCallReturnType(Call
     Result = {false, nullptr};
   else if (Function *Callee = dtrans::getCalledFunction(Call))
     Result = getFunctionReturnType(*Callee);
-  else if (auto *FT = dyn_cast_or_null<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call)))
+  else if (auto *FT = dyn_cast_or_null<DTransFunctionType>(callTypeFromMD(Call)))
     Result = {true, FT->getReturnType()};
   else
     Result = {true, nullptr};
@@ -2372,7 +2383,7 @@ void PtrTypeAnalyzerInstVisitor::inferCall(Value *X, CallBase &Call) {
     if (Function *Callee = dtrans::getCalledFunction(Call))
       FT = Reader.getDTransTypeFromMD(Callee);
     else
-      FT = Reader.getDTransTypeFromMD(&Call);
+      FT = callTypeFromMD(Call);
     if (FT)
       addInferredType(X, pointerTo(FT));
     return;
