@@ -14,6 +14,8 @@
 //  - a 4096x4096 RGBA8 blocking clEnqueueReadImage and a non-blocking
 //    clEnqueueWriteImage + clFinish against memcpy of the same bytes; each is
 //    held to at least 0.8x memcpy's "bytes_per_second".
+// Every call is checked, the untimed ones too: a failed call ends its row
+// with an error and the bench's exit status is 1.
 
 #include "ApiBenchSession.h"
 
@@ -29,6 +31,22 @@
 
 namespace
 {
+
+/// Set by the first failed row.
+bool g_failed = false;
+
+/// Ends the row with `what` unless `ok`; returns `ok`.
+bool Require(benchmark::State& state, bool ok, const char* what)
+{
+    if (!ok && !state.error_occurred())
+    {
+        g_failed = true;
+        state.SkipWithError(what);
+    }
+    return ok;
+}
+
+bool Done(cl_command_queue queue, cl_int status) { return status == CL_SUCCESS && clFinish(queue) == CL_SUCCESS; }
 
 const char* kSource = R"(
 kernel void copy_image(read_only image2d_t src, write_only image2d_t dst) {
@@ -84,24 +102,29 @@ void RunCopy(benchmark::State& state, const char* name, bool fromImage, bool toI
                            : clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
     cl_mem dst = toImage ? f.Image(kCopySide)
                          : clCreateBuffer(f.context, CL_MEM_READ_WRITE, kCopySide * kCopySide * 4, nullptr, nullptr);
-    clSetKernelArg(kernel, 0, sizeof(cl_mem), &src);
-    clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst);
     const size_t global[2] = {kCopySide, kCopySide};
     // One untimed run: the images' storage and the kernel's first call are
     // one-time costs, not the copy rate.
-    clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
-    clFinish(f.queue);
-    for (auto _ : state)
-    {
-        if (clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr) != CL_SUCCESS ||
-            clFinish(f.queue) != CL_SUCCESS)
-            state.SkipWithError("the copy failed");
-    }
+    if (Require(state,
+                kernel && src && dst && clSetKernelArg(kernel, 0, sizeof(cl_mem), &src) == CL_SUCCESS &&
+                    clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst) == CL_SUCCESS &&
+                    Done(f.queue, clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0, nullptr,
+                                                         nullptr)),
+                "the copy's set-up failed"))
+        for (auto _ : state)
+            if (!Require(state,
+                         Done(f.queue, clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0,
+                                                              nullptr, nullptr)),
+                         "the copy failed"))
+                break;
     state.counters["pixels_per_second"] = benchmark::Counter(
         static_cast<double>(kCopySide * kCopySide) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    clReleaseMemObject(dst);
-    clReleaseMemObject(src);
-    clReleaseKernel(kernel);
+    if (dst)
+        clReleaseMemObject(dst);
+    if (src)
+        clReleaseMemObject(src);
+    if (kernel)
+        clReleaseKernel(kernel);
 }
 
 void BM_ImageCopyKernel(benchmark::State& state) { RunCopy(state, "copy_image", true, true); }
@@ -114,21 +137,18 @@ void BM_ImageWriteKernel(benchmark::State& state) { RunCopy(state, "buffer_to_im
 /// Runs `timed(true)` (the image side) and `timed(false)` (the buffer side)
 /// once untimed, then once each per iteration, and reports the best GB/s of
 /// each and their ratio. `timed` returns seconds, or a negative number when
-/// the operation failed, which skips the benchmark with `failure`.
+/// the operation failed, which ends the row with `failure`.
 template <class Timed>
 void CompareImageWithBuffer(benchmark::State& state, size_t bytes, Timed timed, const char* failure)
 {
-    timed(true);
-    timed(false);
+    if (!Require(state, timed(true) >= 0 && timed(false) >= 0, failure))
+        return;
     double bestImage = 1e9, bestBuffer = 1e9;
     for (auto _ : state)
     {
         const double inImage = timed(true), inBuffer = timed(false);
-        if (inImage < 0 || inBuffer < 0)
-        {
-            state.SkipWithError(failure);
+        if (!Require(state, inImage >= 0 && inBuffer >= 0, failure))
             break;
-        }
         bestImage = std::min(bestImage, inImage);
         bestBuffer = std::min(bestBuffer, inBuffer);
     }
@@ -195,12 +215,16 @@ void BM_ReadImageBlocking(benchmark::State& state)
     const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
     // One untimed write: the image's storage is made and its pages are
     // touched here, so the reads copy real pages, as memcpy does.
-    clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr);
-    clFinish(f.queue);
-    for (auto _ : state)
-        if (clEnqueueReadImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr) !=
-            CL_SUCCESS)
-            state.SkipWithError("the read failed");
+    if (Require(state,
+                Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0,
+                                                  nullptr, nullptr)),
+                "the untimed write failed"))
+        for (auto _ : state)
+            if (!Require(state,
+                         clEnqueueReadImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr,
+                                            nullptr) == CL_SUCCESS,
+                         "the read failed"))
+                break;
     SetBytes(state);
     clReleaseMemObject(image);
 }
@@ -212,13 +236,16 @@ void BM_WriteImageThenFinish(benchmark::State& state)
     std::vector<unsigned char> host(kTransferSide * kTransferSide * 4, 1);
     const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
     // One untimed write: the image's storage is made and its pages touched.
-    clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr);
-    clFinish(f.queue);
-    for (auto _ : state)
-        if (clEnqueueWriteImage(f.queue, image, CL_FALSE, origin, region, 0, 0, host.data(), 0, nullptr, nullptr) !=
-                CL_SUCCESS ||
-            clFinish(f.queue) != CL_SUCCESS)
-            state.SkipWithError("the write failed");
+    if (Require(state,
+                Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0,
+                                                  nullptr, nullptr)),
+                "the untimed write failed"))
+        for (auto _ : state)
+            if (!Require(state,
+                         Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_FALSE, origin, region, 0, 0,
+                                                           host.data(), 0, nullptr, nullptr)),
+                         "the write failed"))
+                break;
     SetBytes(state);
     clReleaseMemObject(image);
 }
@@ -238,7 +265,9 @@ void BM_Memcpy(benchmark::State& state)
 // clEnqueueCopyImage and clEnqueueFillImage of a 4096x4096 RGBA8 image (one
 // format) against clEnqueueCopyBuffer and clEnqueueFillBuffer of the same
 // 64 MiB, each waited for; the image rows carry "vs_buffer", their rate over
-// the buffer row's (floor 0.8).
+// the buffer row's (floor 0.8). Both objects are filled untimed first, so a
+// copy reads pages of its own rather than the zero page of memory never
+// written.
 double& BufferSeconds(bool fill)
 {
     static double seconds[2] = {0, 0};
@@ -254,34 +283,38 @@ void RunTransfer(benchmark::State& state, bool image, bool fill)
     const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
     const cl_float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     const cl_uint pattern = 0x40BFFF80u;
-    auto run = [&](cl_mem target) {
-        cl_int status;
-        if (fill)
-            status = image ? clEnqueueFillImage(f.queue, target, colour, origin, region, 0, nullptr, nullptr)
-                           : clEnqueueFillBuffer(f.queue, target, &pattern, 4, 0, bytes, 0, nullptr, nullptr);
-        else
-            status = image ? clEnqueueCopyImage(f.queue, src, target, origin, origin, region, 0, nullptr, nullptr)
-                           : clEnqueueCopyBuffer(f.queue, src, target, 0, 0, bytes, 0, nullptr, nullptr);
-        return status == CL_SUCCESS && clFinish(f.queue) == CL_SUCCESS;
+    auto fillObject = [&](cl_mem target) {
+        return Done(f.queue, image ? clEnqueueFillImage(f.queue, target, colour, origin, region, 0, nullptr, nullptr)
+                                   : clEnqueueFillBuffer(f.queue, target, &pattern, 4, 0, bytes, 0, nullptr, nullptr));
     };
-    // Untimed: both objects' storage is made and its pages touched.
-    run(src);
-    run(dst);
+    auto run = [&] {
+        if (fill)
+            return fillObject(dst);
+        return Done(f.queue, image ? clEnqueueCopyImage(f.queue, src, dst, origin, origin, region, 0, nullptr, nullptr)
+                                   : clEnqueueCopyBuffer(f.queue, src, dst, 0, 0, bytes, 0, nullptr, nullptr));
+    };
+    // Untimed: both objects' storage is made and written, then one run.
     double best = 1e9;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run(dst))
-            state.SkipWithError("the transfer failed");
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    if (Require(state, src && dst && fillObject(src) && fillObject(dst) && run(), "the untimed set-up failed"))
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            if (!Require(state, run(), "the transfer failed"))
+                break;
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    if (!image)
-        BufferSeconds(fill) = best;
-    else if (BufferSeconds(fill) > 0)
-        state.counters["vs_buffer"] = BufferSeconds(fill) / best;
-    clReleaseMemObject(dst);
-    clReleaseMemObject(src);
+    if (!state.error_occurred())
+    {
+        if (!image)
+            BufferSeconds(fill) = best;
+        else if (BufferSeconds(fill) > 0)
+            state.counters["vs_buffer"] = BufferSeconds(fill) / best;
+    }
+    if (dst)
+        clReleaseMemObject(dst);
+    if (src)
+        clReleaseMemObject(src);
 }
 
 // clEnqueueFillImage of the inner region of a side x side RGBA8 image (one
@@ -375,10 +408,12 @@ void BM_Image1DBuffer(benchmark::State& state)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     // Untimed: the storage of both pairs is made and its pages touched.
-    for (cl_mem buffer : buffers)
-        clEnqueueFillBuffer(f.queue, buffer, &pattern, 4, 0, bytes, 0, nullptr, nullptr);
-    clFinish(f.queue);
-    CompareImageWithBuffer(state, bytes, timed, "the transfer failed");
+    bool made = true;
+    for (int i = 0; i < 2; ++i)
+        made = made && images[i] && Done(f.queue, clEnqueueFillBuffer(f.queue, buffers[i], &pattern, 4, 0, bytes, 0,
+                                                                      nullptr, nullptr));
+    if (Require(state, made, "the untimed fill failed"))
+        CompareImageWithBuffer(state, bytes, timed, "the transfer failed");
     for (int i = 0; i < 2; ++i)
     {
         clReleaseMemObject(images[i]);
@@ -412,4 +447,10 @@ BENCHMARK(BM_ReadImageBlocking)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteImageThenFinish)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_failed ? 1 : 0;
+}
