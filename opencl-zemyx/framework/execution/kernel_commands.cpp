@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -67,10 +68,34 @@ size_t BlockAlignment(size_t argumentAlignment)
     return std::max<size_t>(alignof(std::max_align_t), argumentAlignment);
 }
 
+/// A block of `size` bytes at `alignment` (a power of two of at least
+/// malloc's), with the plain allocation's address in the word before it. A
+/// command block is made on the enqueuing thread and often freed on a
+/// worker: a plain allocation comes from the thread's cache of small
+/// blocks, where the C library's aligned allocation splits a larger block
+/// on every call.
 void* AlignedBlock(size_t alignment, size_t size)
 {
-    void* block = nullptr;
-    return posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
+    static_assert(alignof(std::max_align_t) >= sizeof(void*), "room for the plain allocation's address");
+    size_t padded = 0;
+    if (!CheckedAdd(size, alignment, padded))
+        return nullptr;
+    char* raw = static_cast<char*>(::operator new(padded, std::nothrow));
+    if (raw == nullptr)
+        return nullptr;
+    // At least 16 bytes past `raw` (the plain alignment), at most `alignment`.
+    char* block = raw + (alignment - reinterpret_cast<uintptr_t>(raw) % alignment);
+    std::memcpy(block - sizeof(void*), &raw, sizeof(void*));
+    return block;
+}
+
+void FreeAlignedBlock(void* block)
+{
+    if (block == nullptr)
+        return;
+    void* raw = nullptr;
+    std::memcpy(&raw, static_cast<char*>(block) - sizeof(void*), sizeof(void*));
+    ::operator delete(raw);
 }
 } // namespace
 
@@ -81,7 +106,7 @@ void* NDRangeKernelCommand::operator new(size_t size)
     throw std::bad_alloc();
 }
 
-void NDRangeKernelCommand::operator delete(void* block) { std::free(block); }
+void NDRangeKernelCommand::operator delete(void* block) { FreeAlignedBlock(block); }
 
 namespace
 {

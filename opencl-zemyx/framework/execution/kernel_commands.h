@@ -39,9 +39,10 @@ public:
                                         const size_t* globalWorkOffset,
                                         const size_t* globalWorkSize,
                                         const size_t* localWorkSize);
-    /// Every command of this family lives in a block from posix_memalign;
-    /// one made by plain new has no room behind it, and Init allocates its
-    /// argument buffer apart.
+    /// Every command of this family lives in an aligned block of this
+    /// file's own (malloc's address kept before it), freed only by this
+    /// delete; one made by plain new has no room behind it, and Init
+    /// allocates its argument buffer apart.
     static void* operator new(size_t size);
     static void operator delete(void* block);
 
