@@ -3,9 +3,13 @@
 // malloc'ed memory (a std::vector: 16-byte aligned, not line-aligned), and a
 // read through a mapped pointer (map, memcpy, unmap). The read rows carry
 // "vs_write": their bytes per second over the write's of the same size on the
-// same platform, held to at least 0.8 for this library. The peer's rows
-// (PoCL, when installed) run in the same process on the same cores; every row
-// of ours carries "vs_peer", its rate over the peer's same row. Run pinned:
+// same platform, held to at least 0.8 for this library. The mapped read is
+// the application's own memcpy out of the buffer, one thread however many
+// workers the write had: BM_Memcpy copies the same bytes between two blocks
+// of the application's, and the mapped rows carry "vs_memcpy", their rate
+// over it. The peer's rows (PoCL, when installed) run in the same process on
+// the same cores; every row of ours carries "vs_peer", its rate over the
+// peer's same row. Run pinned:
 //   taskset -c 0-3 api_host_transfer_bench
 
 #include "PeerPlatforms.h"
@@ -49,6 +53,26 @@ std::string Key(const std::string& label, Transfer transfer, size_t bytes)
     key += Name(transfer);
     key += std::to_string(bytes);
     return key;
+}
+
+/// memcpy of the same bytes between two touched blocks of the application's.
+void BM_Memcpy(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    std::vector<unsigned char> from(bytes, 1), to(bytes, 2);
+    double best = 1e9;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    BestSeconds()["memcpy" + std::to_string(bytes)] = best;
 }
 
 void BM_HostTransfer(benchmark::State& state, PeerDevice device, Transfer transfer)
@@ -107,6 +131,12 @@ void BM_HostTransfer(benchmark::State& state, PeerDevice device, Transfer transf
         if (write != BestSeconds().end())
             state.counters["vs_write"] = write->second / best;
     }
+    if (transfer == Transfer::MappedRead)
+    {
+        auto memcpyRow = BestSeconds().find("memcpy" + std::to_string(bytes));
+        if (memcpyRow != BestSeconds().end())
+            state.counters["vs_memcpy"] = memcpyRow->second / best;
+    }
     if (device.label == "ours")
     {
         auto peer = BestSeconds().find(Key("peer", transfer, bytes));
@@ -126,6 +156,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no CPU device of this library through the loader\n");
         return 1;
     }
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)
+        ->Arg(64 << 20)
+        ->Arg(256 << 20)
+        ->UseManualTime()
+        ->Iterations(20);
     // The peer's rows first, so that ours can show the ratio.
     for (auto it = devices.rbegin(); it != devices.rend(); ++it)
         for (Transfer transfer : {Transfer::Write, Transfer::Read, Transfer::MappedRead})
