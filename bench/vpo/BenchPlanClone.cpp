@@ -126,7 +126,11 @@ void BM_ClonePlan(benchmark::State &State) {
   }
   size_t Bytes = 0;
   for (auto _ : State) {
+    // mallinfo2() walks malloc's free lists, which grow with the plans
+    // freed before: it stays out of the timed copy.
+    State.PauseTiming();
     size_t Before = heapInUse();
+    State.ResumeTiming();
     std::unique_ptr<VPlanVector> Copy = Fx.Plan->clone(*Fx.Factory, UpdateDA);
     State.PauseTiming();
     Bytes = heapInUse() - Before;
