@@ -646,34 +646,48 @@ void DivergenceAnalysis::cloneVectorShapes(
     return;
   NewDA->VectorShapes.setPlan(NewPlan);
   NewDA->OnWorklist.setPlan(NewPlan);
-  // Held shapes in the order of their numbers, so the copies are numbered
-  // (and their shapes stored) in the order the original was analysed. A key
-  // is looked up before it is read: shapes of instructions erased since
-  // they were computed stay in the table, never in the map. An erased
-  // instruction's memory may hold a new instruction by now, which the map
-  // does send somewhere; a slotted entry is that value's only while the
+  // Held shapes in the order of their numbers. A whole-plan copy numbers
+  // its instructions as their originals, so the copy's slots fill in order
+  // (uncopied ones are numbered here, in the order the original was
+  // analysed). A key is looked up before it is read: shapes of
+  // instructions erased since they were computed stay in the table, never
+  // in the instruction table or the map, which hold live values only. An
+  // erased instruction's memory may hold a new instruction by now, which
+  // they do send somewhere; a slotted entry is that value's only while the
   // value still carries the slot's number, which its plan gives once.
   // Values without a held shape give nothing (Undefined stores nothing;
   // always-uniform values never have a shape).
+  NewDA->VectorShapes.reserveForPlan();
+  auto Lookup = [&](VPValue *V) -> VPValue * {
+    if (VPValue *const *Entry = InstTable ? InstTable->find(V) : nullptr)
+      return *Entry;
+    return ValueMap.lookup(V);
+  };
   VPValue *LastStride = nullptr, *LastMapped = nullptr;
   VectorShapes.forEach([&](const VPValue *Old, const VPVectorShape &S, unsigned Slot) {
     auto *Key = const_cast<VPValue *>(Old);
-    VPValue *New = nullptr;
-    if (VPValue *const *Entry = InstTable ? InstTable->findInSlot(Slot, Key) : nullptr)
-      New = *Entry;
-    else if ((New = ValueMap.lookup(Key)) && Slot && Key->getDenseNumber() != Slot)
-      return;
-    if (!New || isa<VPBasicBlock>(Old))
+    if (S.isUndefined())
       return;
     // Strides are a few constants: look each run of one up once.
     VPValue *Stride = S.getStride();
     if (Stride && Stride != LastStride) {
       LastStride = Stride;
-      LastMapped = ValueMap.lookup(Stride);
+      LastMapped = Lookup(Stride);
     }
     if (Stride && LastMapped)
       Stride = LastMapped;
-    NewDA->updateVectorShape(New, VPVectorShape(S.getShapeKind(), Stride));
+    VPVectorShape Copied(S.getShapeKind(), Stride);
+    // The copy of an original in its slot carries the slot's number: the
+    // shape goes to the same slot, and neither record is read.
+    if (VPValue *const *Entry = InstTable ? InstTable->findInSlot(Slot, Key) : nullptr) {
+      *NewDA->VectorShapes.insertNumbered(*Entry, Slot).first = Copied;
+      return;
+    }
+    VPValue *const *Side = InstTable ? InstTable->findInSideMap(Key) : nullptr;
+    VPValue *New = Side ? *Side : ValueMap.lookup(Key);
+    if (!New || (Slot && Key->getDenseNumber() != Slot) || isa<VPBasicBlock>(Old))
+      return;
+    NewDA->updateVectorShape(New, Copied);
   });
 }
 

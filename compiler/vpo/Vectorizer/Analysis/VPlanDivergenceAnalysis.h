@@ -146,9 +146,10 @@ public:
   bool isUniformLoadStoreForVF(const VPLoadStoreInst *I, unsigned VF) const;
 
   /// Copies the results into `NewPlan`'s analysis; every divergent block and
-  /// loop header must be in `ValueMap`. `InstTable`, when given, holds
-  /// instruction entries of `ValueMap` indexed by this plan's numbers and is
-  /// read first.
+  /// loop header must be in `ValueMap`. `InstTable`, when given, is the
+  /// instruction table of a whole-plan copy (VPCloneUtils::clonePlanBody):
+  /// it maps this plan's instructions, which `ValueMap` then need not hold,
+  /// and the copy of an instruction in its slot N carries number N.
   void cloneDAData(VPlanVector *NewPlan, DenseMap<VPValue *, VPValue *> &ValueMap,
                    const VPDenseValueMap<VPValue *> *InstTable = nullptr);
   /// Every held shape of a value that `ValueMap` sends somewhere, for the

@@ -7,13 +7,17 @@
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPRecordSlab.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/Transforms/Utils/Cloning.h"
+
+#include <algorithm>
 
 namespace llvm {
 namespace vpo {
@@ -49,20 +53,38 @@ void cloneDeclaredScopes(VPInstruction &Decl, const VPBasicBlock &BB, VPlan &Pla
   Map[Wrapper] = Plan.getVPMetadataAsValue(MDTuple::get(Ctx, Scopes));
 }
 
+/// An empty copy of `B` for `Plan`, with `B`'s frequency and trip counts,
+/// named `Prefix`, `B`'s name and a unique number.
+VPBasicBlock *copyEmptyBlock(const VPBasicBlock &B, const Twine &Prefix, VPlan &Plan) {
+  auto *Copy = new VPBasicBlock(VPlanUtils::createUniqueName(Prefix + B.getName()), &Plan);
+  Copy->setFrequency(B.getFrequency());
+  if (TripCountInfo *TC = B.getTripCountInfo())
+    Copy->setTripCountInfo(std::make_unique<TripCountInfo>(*TC));
+  return Copy;
+}
+
+/// Sends a copied load's or store's scope lists where copied scope
+/// declarations sent them.
+void remapScopeLists(VPLoadStoreInst &Mem, VPlan &Plan, const VPValueMapper::MapTy &Map) {
+  for (unsigned Kind : {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias})
+    if (MDNode *Node = Mem.getMetadata(Kind)) {
+      VPValue *Wrapper = Plan.getVPMetadataAsValue(Node);
+      if (auto *New = dyn_cast_or_null<VPMetadataAsValue>(Map.lookup(Wrapper)))
+        Mem.setMetadata(Kind, cast<MDNode>(New->getMetadataAsValue()->getMetadata()));
+    }
+}
+
 } // namespace
 
 VPBasicBlock *VPCloneUtils::cloneBasicBlock(VPBasicBlock *B, const Twine &Prefix,
                                             VPValueMapper::MapTy &Map, VPlan::iterator InsertPos,
                                             DivergenceAnalysis *DA, VPlan *DestPlan) {
   VPlan *Plan = DestPlan ? DestPlan : B->getParent();
-  auto *Copy = new VPBasicBlock(VPlanUtils::createUniqueName(Prefix + B->getName()), Plan);
+  VPBasicBlock *Copy = copyEmptyBlock(*B, Prefix, *Plan);
   if (DestPlan)
     DestPlan->insertAtBack(Copy);
   else
     Plan->getBlockList().insert(InsertPos, Copy);
-  Copy->setFrequency(B->getFrequency());
-  if (TripCountInfo *TC = B->getTripCountInfo())
-    Copy->setTripCountInfo(std::make_unique<TripCountInfo>(*TC));
   for (VPInstruction &I : *B) {
     VPlanUtils::prefetchRecordsAhead(&I);
     VPInstruction *I2 = I.clone(I.getName());
@@ -77,6 +99,120 @@ VPBasicBlock *VPCloneUtils::cloneBasicBlock(VPBasicBlock *B, const Twine &Prefix
   }
   Map.try_emplace(B, Copy);
   return Copy;
+}
+
+void VPCloneUtils::clonePlanBody(VPlan &Src, VPlan &Dest, VPValueMapper &Mapper) {
+  VPValueMapper::MapTy &Map = Mapper.getMap();
+  assert(Mapper.getInstructionTable() && "a plan copy maps instructions through a table");
+  VPDenseValueMap<VPValue *> &Table = *Mapper.getInstructionTable();
+  Table.setPlan(&Src);
+  size_t NumInstructions = 0;
+  for (VPBasicBlock &BB : Src) {
+    NumInstructions += BB.size();
+    VPBasicBlock *Copy = copyEmptyBlock(BB, "", Dest);
+    Dest.insertAtBack(Copy);
+    Map.try_emplace(&BB, Copy);
+  }
+  Table.reserve(Src.getDenseNumberBound() + NumInstructions);
+
+  auto Attach = [](VPUser &U, unsigned Slot, VPValue *V) {
+    U.Operands[Slot] = V;
+    V->addUser(&U);
+  };
+  // Uses, in block order, of instructions without a copy yet: defined later
+  // in block order (a header phi's value from the latch) or outside `Src`.
+  // Every use of a value made before its definition precedes every use made
+  // after it, so attaching the waiting uses first when the copy appears
+  // gives its user list the block order a second pass would give.
+  DenseMap<VPValue *, SmallVector<std::pair<VPUser *, unsigned>, 1>> Waiting;
+  // Metadata operands wait for the end: a scope declaration copied later
+  // may still map them.
+  SmallVector<std::pair<VPUser *, unsigned>, 4> MetadataUses;
+  bool ScopesCloned = false;
+
+  // The copies' records, one after another in block order.
+  VPRecordSlab Slab;
+  unsigned NumberBound = Src.getDenseNumberBound();
+  auto CopyBB = Dest.begin();
+  for (VPBasicBlock &BB : Src) {
+    VPBasicBlock &Copy = *CopyBB++;
+    for (VPInstruction &I : BB) {
+      VPlanUtils::prefetchRecordsAhead(&I);
+      Slab.arm();
+      VPInstruction *C = I.clone(I.getName());
+      if (!C)
+        report_fatal_error("plan instruction that cannot be copied");
+      Slab.adopt(C);
+      // The copy was the last to join its operands' user lists: it leaves
+      // them again at once, holding its operands unregistered until they
+      // are mapped below.
+      for (VPValue *Op : C->Operands)
+        Op->removeLastUserEntry(C);
+      Copy.insert(Copy.end(), C);
+
+      *Table.insert(&I).first = C;
+      // A copy whose original sits in its number's slot takes that number,
+      // so the copy's tables fill in the order the original's did, and a
+      // slot of the table names the copy's number without reading it.
+      if (unsigned N = I.DenseNumber; N && Table.findInSlot(N, &I)) {
+        C->DenseNumber = N;
+        NumberBound = std::max(NumberBound, N + 1);
+      }
+
+      if (!Waiting.empty())
+        if (auto It = Waiting.find(&I); It != Waiting.end()) {
+          for (auto [User, Slot] : It->second)
+            Attach(*User, Slot, C);
+          Waiting.erase(It);
+        }
+      if (isNoAliasScopeDecl(*C)) {
+        cloneDeclaredScopes(*C, Copy, Dest, Map);
+        ScopesCloned = true;
+      }
+      for (unsigned Slot = 0, E = C->getNumOperands(); Slot != E; ++Slot) {
+        VPValue *V = C->Operands[Slot];
+        if (isa<VPInstruction>(V)) {
+          if (VPValue **New = Table.find(V))
+            Attach(*C, Slot, *New);
+          else
+            Waiting[V].push_back({C, Slot});
+        } else if (isa<VPMetadataAsValue>(V)) {
+          MetadataUses.push_back({C, Slot});
+        } else {
+          auto It = Map.find(V);
+          Attach(*C, Slot, It == Map.end() ? V : It->second);
+        }
+      }
+      if (auto *Phi = dyn_cast<VPPHINode>(C))
+        for (unsigned In = 0, N = Phi->getNumIncomingValues(); In != N; ++In)
+          if (auto It = Map.find(Phi->getIncomingBlock(In)); It != Map.end())
+            Phi->setIncomingBlock(In, cast<VPBasicBlock>(It->second));
+    }
+  }
+  Dest.NextDenseNumber = std::max(Dest.NextDenseNumber, NumberBound);
+
+  // What is still waiting comes from outside the plan and stays, with an
+  // identity entry.
+  for (auto &[V, Uses] : Waiting) {
+    Map.try_emplace(V, V);
+    for (auto [User, Slot] : Uses)
+      Attach(*User, Slot, V);
+  }
+  for (auto [User, Slot] : MetadataUses) {
+    VPValue *V = User->Operands[Slot];
+    auto It = Map.find(V);
+    Attach(*User, Slot, It == Map.end() ? V : It->second);
+  }
+  CopyBB = Dest.begin();
+  for (VPBasicBlock &BB : Src) {
+    VPBasicBlock &Copy = *CopyBB++;
+    if (ScopesCloned)
+      for (VPInstruction &I : Copy)
+        if (auto *Mem = dyn_cast<VPLoadStoreInst>(&I))
+          remapScopeLists(*Mem, Dest, Map);
+    if (VPInstruction *Pred = BB.getBlockPredicate())
+      Copy.setBlockPredicate(cast<VPInstruction>(Mapper.remapValue(Pred)));
+  }
 }
 
 VPBasicBlock *VPCloneUtils::cloneBlocksRange(VPBasicBlock *First, VPBasicBlock *Last,
@@ -132,12 +268,7 @@ void VPValueMapper::remapOperands(const VPBasicBlock &B) {
   for (VPInstruction &I : *Copy) {
     VPlanUtils::prefetchRecordsAhead(&I);
     if (auto *Mem = dyn_cast<VPLoadStoreInst>(&I))
-      for (unsigned Kind : {LLVMContext::MD_alias_scope, LLVMContext::MD_noalias})
-        if (MDNode *Node = Mem->getMetadata(Kind)) {
-          VPValue *Wrapper = Plan->getVPMetadataAsValue(Node);
-          if (auto *New = dyn_cast_or_null<VPMetadataAsValue>(Map.lookup(Wrapper)))
-            Mem->setMetadata(Kind, cast<MDNode>(New->getMetadataAsValue()->getMetadata()));
-        }
+      remapScopeLists(*Mem, *Plan, Map);
     remapInstruction(I);
   }
   if (VPInstruction *Pred = B.getBlockPredicate())

@@ -22,6 +22,7 @@
 #include "llvm/ADT/DenseMap.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     if (Plan && Slots.size() < getPlanDenseNumberBound(*Plan))
       Slots.resize(getPlanDenseNumberBound(*Plan));
   }
+  /// Capacity for slots up to number `N`, so a fill that numbers as it
+  /// goes grows the slots without moving them.
+  void reserve(size_t N) { Slots.reserve(N); }
 
   ValueT *find(const VPValue *V) {
     unsigned N = V->getDenseNumber();
@@ -73,6 +77,13 @@ public:
   /// may be a value that no longer exists.
   const ValueT *findInSlot(unsigned N, const VPValue *Key) const {
     return N && N < Slots.size() && Slots[N].first == Key ? &Slots[N].second : nullptr;
+  }
+  /// The entry of `Key` if the side map holds it; `Key` is not read.
+  const ValueT *findInSideMap(const VPValue *Key) const {
+    if (Others.empty())
+      return nullptr;
+    auto It = Others.find(Key);
+    return It == Others.end() ? nullptr : &It->second;
   }
   bool contains(const VPValue *V) const { return find(V); }
 
@@ -94,6 +105,24 @@ public:
     return {&Others[V], true};
   }
   ValueT &operator[](const VPValue *V) { return *insert(V).first; }
+  /// insert() for a `V` known to carry number `N` under this map's plan:
+  /// `V` is not read. A taken slot sends it to the side map.
+  std::pair<ValueT *, bool> insertNumbered(const VPValue *V, unsigned N) {
+    assert(V->getDenseNumber() == N && "the value carries another number");
+    if (N && Plan && N < getPlanDenseNumberBound(*Plan) && !Others.count(V)) {
+      if (N >= Slots.size())
+        Slots.resize(getPlanDenseNumberBound(*Plan));
+      if (Slots[N].first == V)
+        return {&Slots[N].second, false};
+      if (!Slots[N].first) {
+        Slots[N].first = V;
+        Slots[N].second = ValueT();
+        ++NumSlotted;
+        return {&Slots[N].second, true};
+      }
+    }
+    return insert(V);
+  }
 
   /// Removes the entry of `V`; true when there was one.
   bool erase(const VPValue *V) {

@@ -4,6 +4,7 @@
 
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
+#include "Vectorizer/VPlan/VPRecordSlab.h"
 
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
@@ -76,6 +77,28 @@ VPInstruction::VPInstruction(unsigned Opcode, Type *Ty,
 }
 
 VPInstruction::~VPInstruction() = default;
+
+void *VPInstruction::operator new(size_t Size) {
+  if (void *Record = VPRecordSlab::allocateArmed(Size))
+    return Record;
+  return ::operator new(Size);
+}
+
+void VPInstruction::operator delete(VPInstruction *I, std::destroying_delete_t) {
+  // The record's memory begins with its most derived object.
+  void *Record = dynamic_cast<void *>(I);
+  bool FromSlab = I->isInRecordSlab();
+  I->~VPInstruction();
+  if (FromSlab)
+    VPRecordSlab::release(Record);
+  else
+    ::operator delete(Record);
+}
+
+void VPInstruction::operator delete(void *Record) {
+  if (!VPRecordSlab::releaseUnconstructed(Record))
+    ::operator delete(Record);
+}
 
 void VPInstruction::setDebugLocation(const DebugLoc &Loc) {
   if (&Loc != &DL)

@@ -20,8 +20,10 @@
 #include "llvm/IR/FMF.h"
 #include "llvm/IR/Instruction.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <new>
 
 namespace llvm {
 namespace vpo {
@@ -61,6 +63,13 @@ public:
                 std::initializer_list<VPValue *> Operands)
       : VPInstruction(Opcode, Ty, ArrayRef<VPValue *>(Operands)) {}
   ~VPInstruction() override;
+
+  /// From the armed VPRecordSlab of this thread, else from the heap.
+  static void *operator new(size_t Size);
+  /// Destroys `I` and gives its memory back to the heap or to its slab.
+  static void operator delete(VPInstruction *I, std::destroying_delete_t);
+  /// Only for a record whose constructor did not complete.
+  static void operator delete(void *Record);
 
   unsigned getOpcode() const { return InstOpcode; }
   VPBasicBlock *getParent() const { return Parent; }
@@ -148,7 +157,10 @@ protected:
 
 private:
   friend class VPBasicBlock;
+  friend class VPRecordSlab;
   template <typename, typename> friend struct VPParentListTraits;
+
+  void markInRecordSlab() { setInRecordSlab(); }
 
   void setParent(VPBasicBlock *BB) { Parent = BB; }
 

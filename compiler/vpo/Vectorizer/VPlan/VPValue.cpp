@@ -82,7 +82,8 @@ StringRef VPValue::getOrigName() const {
 void VPValue::setUnderlyingValue(Value *V) {
   UnderlyingVal = V;
   UnderlyingIRValid = true;
-  if (V && V->hasName() && getName().empty())
+  // The name first: a copy named as its original reads no LLVM value.
+  if (V && getName().empty() && V->hasName())
     assignName((getVPNamePrefix() + V->getName()).str());
 }
 

@@ -36,6 +36,7 @@ class Value;
 namespace vpo {
 
 class VPBasicBlock;
+class VPCloneUtils;
 class VPLoop;
 class VPUser;
 
@@ -204,7 +205,12 @@ protected:
   unsigned char InstOpcode = 0;
   unsigned char InstOperatorFlags = 0;
 
+  /// An instruction record allocated from a VPRecordSlab.
+  bool isInRecordSlab() const { return InRecordSlab; }
+  void setInRecordSlab() { InRecordSlab = true; }
+
 private:
+  friend class VPCloneUtils;
   friend class VPUser;
   friend class VPlan;
 
@@ -234,6 +240,7 @@ private:
   // whose user list has already lost the dying users.
   bool DyingUser : 1 = false;
   bool UsersPruned : 1 = false;
+  bool InRecordSlab : 1 = false;
   // The slot of this value in the dense tables of the plan that numbered
   // it (VPlan::getDenseNumber), 0 for none. Only a hint: tables check their
   // key, so a value numbered by another plan falls back to a map.
@@ -294,6 +301,7 @@ protected:
          Value *UV = nullptr);
 
 private:
+  friend class VPCloneUtils;
   friend class VPValue;
   friend class VPlan;
 

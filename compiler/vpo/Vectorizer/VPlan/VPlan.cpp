@@ -221,8 +221,9 @@ void VPlan::cloneLiveInValues(const VPlan &Src, VPValueMapper &Mapper) {
 }
 
 void VPlan::cloneLiveOutValues(const VPlan &Src, VPValueMapper &Mapper) {
-  cloneValueList(LiveOuts, Src.LiveOuts, Mapper, [](const VPLiveOutValue &Old) {
-    return std::make_unique<VPLiveOutValue>(Old.getMergeId(), Old.getValue());
+  cloneValueList(LiveOuts, Src.LiveOuts, Mapper, [&Mapper](const VPLiveOutValue &Old) {
+    return std::make_unique<VPLiveOutValue>(Old.getMergeId(),
+                                            Mapper.remapValue(Old.getValue()));
   });
 }
 
@@ -388,36 +389,16 @@ std::unique_ptr<VPlanMasked> VPlanNonMasked::cloneMasked(VPAnalysesFactoryBase &
 
 void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA,
                            VPlanVector &NewPlan) {
-  // One entry per block and instruction (the numbers given so far count
-  // the instructions of an analysed plan), plus room for the identity
-  // entries of operands from outside: grown once, not rehashed on the way.
-  size_t Values = size() + getDenseNumberBound();
+  // Instructions map through a table indexed by this plan's numbers, which
+  // the copies take too; the map keeps the few other values (blocks,
+  // live-ins and live-outs, copied scopes).
   VPValueMapper::MapTy Map;
-  Map.reserve(Values + Values / 8);
-  VPValueMapper Mapper(Map);
-  for (VPBasicBlock &BB : *this)
-    VPCloneUtils::cloneBasicBlock(&BB, "", Map, NewPlan.end(), nullptr, &NewPlan);
-  // The copy holds the same blocks with the same instructions in the same
-  // order: pair them walking both plans, not through the map.
   VPDenseValueMap<VPValue *> InstTable;
-  InstTable.setPlan(this);
-  for (auto OldBB = begin(), NewBB = NewPlan.begin(); OldBB != end() && NewBB != NewPlan.end();
-       ++OldBB, ++NewBB)
-    for (auto OldI = OldBB->begin(), NewI = NewBB->begin();
-         OldI != OldBB->end() && NewI != NewBB->end(); ++OldI, ++NewI) {
-      VPlanUtils::prefetchRecordsAhead(&*OldI);
-      VPlanUtils::prefetchRecordsAhead(&*NewI);
-      assert(Map.lookup(&*OldI) == &*NewI && "copy out of step with its original");
-      *InstTable.insert(&*OldI).first = &*NewI;
-    }
+  VPValueMapper Mapper(Map);
   Mapper.setInstructionTable(&InstTable);
-  NewPlan.cloneLiveOutValues(*this, Mapper);
   NewPlan.cloneLiveInValues(*this, Mapper);
-  for (VPBasicBlock &BB : *this)
-    Mapper.remapOperands(BB);
-  for (unsigned Id = 0, N = NewPlan.getNumLiveOutValues(); Id != N; ++Id)
-    if (VPLiveOutValue *LO = NewPlan.getLiveOutValue(Id))
-      Mapper.remapInstruction(*LO);
+  VPCloneUtils::clonePlanBody(*this, NewPlan, Mapper);
+  NewPlan.cloneLiveOutValues(*this, Mapper);
 
   if (FullLinearization)
     NewPlan.FullLinearization = true;

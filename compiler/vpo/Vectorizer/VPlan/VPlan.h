@@ -98,12 +98,13 @@ public:
   }
   MapTy &getMap() { return Map; }
 
-  /// A copy of the map's instruction entries indexed by the source plan's
-  /// value numbers, read before the map: a whole-plan copy fills it walking
-  /// both plans in step, so the remapping reads it in sequence instead of
-  /// hashing every operand. It must hold only entries the map holds too;
-  /// registerClone keeps the two equal.
+  /// Instruction entries indexed by the source plan's value numbers, read
+  /// before the map: a whole-plan copy (VPCloneUtils::clonePlanBody) keeps
+  /// its instructions here alone, so a lookup reads a slot next to the last
+  /// one instead of hashing. An entry in both must agree; registerClone
+  /// updates both.
   void setInstructionTable(VPDenseValueMap<VPValue *> *T) { InstTable = T; }
+  VPDenseValueMap<VPValue *> *getInstructionTable() const { return InstTable; }
 
   /// The mapped value of `V`, else `V`; an unmapped instruction gets an
   /// identity entry.
@@ -198,8 +199,8 @@ public:
   /// A live-in of the same type and merge id for every live-in of `Src`,
   /// at the same index.
   void cloneLiveInValues(const VPlan &Src, VPValueMapper &Mapper);
-  /// The same for live-outs; each reads the old one's operand until the
-  /// caller remaps it.
+  /// The same for live-outs, once `Src`'s instructions are copied: each
+  /// reads its old one's operand through `Mapper`.
   void cloneLiveOutValues(const VPlan &Src, VPValueMapper &Mapper);
 
   /// Computes the dominator tree; see VPAnalysisManager.
@@ -252,6 +253,9 @@ public:
 protected:
   VPlan(VPlanKind Kind, VPExternalValues &Externals,
         VPUnlinkedInstructions &Unlinked);
+
+  // A whole-plan copy gives its instructions their originals' numbers.
+  friend class VPCloneUtils;
 
   /// The plan's loop info, for the printer; null in plans without one.
   virtual const VPLoopInfo *getLoopInfoForPrinting() const { return nullptr; }
