@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "ImportedPlanSupport.h"
+#include "PlanCopySupport.h"
 
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
@@ -230,6 +231,40 @@ TEST_F(DenseNumbers, ScrambledNumbersGiveTheSameShapesCodeFormsAndCopies) {
     // Recomputed on a copy: the original's shapes, periods included.
     if (Kind == VPlanVector::RecomputeDA) {
       EXPECT_EQ(CopyShapes, Shapes);
+    }
+  }
+}
+
+// The one-walk copy against the block-by-block copy and its remapping pass,
+// over fresh and colliding numbers: operands, phi blocks and every user
+// list in the same order. Copies carry their originals' numbers where those
+// are the plan's own, and numbers stay unique in the copy.
+TEST_F(DenseNumbers, PlanCopiesComeOutAsBlockCopiesUseForUse) {
+  for (bool Scramble : {false, true}) {
+    SCOPED_TRACE(Scramble ? "scrambled" : "fresh");
+    GeneratedPlan P(*M, Scramble);
+    std::string Expected = vpo_test::describeUses(*vpo_test::copyBlockByBlock(*P.Plan));
+    for (auto Kind : {VPlanVector::CloneDA, VPlanVector::RecomputeDA, VPlanVector::NoDA}) {
+      std::unique_ptr<VPlanVector> Copy = P.Plan->clone(*P.Factory, Kind);
+      EXPECT_EQ(vpo_test::describeUses(*Copy), Expected) << "update-da " << Kind;
+      std::vector<VPInstruction *> Old = P.instructions();
+      std::vector<VPInstruction *> New = GeneratedPlan::instructionsOf(*Copy);
+      ASSERT_EQ(Old.size(), New.size());
+      DenseMap<unsigned, const VPInstruction *> Holder;
+      for (size_t K = 0; K != New.size(); ++K) {
+        unsigned N = Copy->getDenseNumber(*New[K]);
+        if (!Scramble) {
+          EXPECT_EQ(N, Old[K]->getDenseNumber()) << New[K]->getName().str();
+        }
+        EXPECT_TRUE(Holder.try_emplace(N, New[K]).second)
+            << "number " << N << " given twice, to " << New[K]->getName().str();
+      }
+      // An instruction made in the copy gets a number of its own.
+      VPBasicBlock &Last = Copy->back();
+      VPValue *One = Copy->getVPConstant(APInt(64, 1));
+      VPInstruction *Made = new VPInstruction(Instruction::Add, One->getType(), {One, One});
+      Last.insert(Last.begin(), Made);
+      EXPECT_FALSE(Holder.count(Copy->getDenseNumber(*Made)));
     }
   }
 }

@@ -1,5 +1,7 @@
 // Copies of plan blocks and whole plans: the two-pass cloning with one value
 // map, and plan clones whose analyses are rebuilt or copied.
+#include "PlanCopySupport.h"
+
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
@@ -9,6 +11,7 @@
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPRecordSlab.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
 #include "llvm/Analysis/AssumptionCache.h"
@@ -21,6 +24,8 @@
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -51,6 +56,25 @@ then:
   br label %latch
 latch:
   %m = phi i64 [%w, %then], [%two, %header]
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %header, label %exit
+exit:
+  ret void
+}
+
+define void @uses(ptr %a, i64 %n) {
+entry:
+  br label %ph
+ph:
+  br label %header
+header:
+  %i = phi i64 [0, %ph], [%i.next, %header]
+  %self = phi i64 [1, %ph], [%self, %header]
+  %twice = mul i64 %i, %i
+  %both = add i64 %twice, %self
+  %p = getelementptr i64, ptr %a, i64 %i
+  store i64 %both, ptr %p
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %header, label %exit
@@ -316,6 +340,121 @@ TEST_F(Clone, CopiedScopeDeclarationGetsScopesOfItsOwn) {
   EXPECT_EQ(CZ->getMetadata(LLVMContext::MD_noalias), NewList);
   Copy->dropAllReferences();
   GPlan.getBlockList().erase(Copy);
+}
+
+// Self-uses, a value read twice by one instruction, a phi reading the latch
+// and an operand from outside the plan: the one-walk copy gives what the
+// block copies and their remapping give, the outside value its identity
+// entry and the copy as a user.
+TEST_F(Clone, PlanCopyReadsAndOrdersUsesAsTheBlockCopies) {
+  // Declared first: the plans drop their uses of the outside value before
+  // it goes.
+  VPBasicBlock Orphan("orphan", &Ctx);
+  Function *G = M->getFunction("uses");
+  DominatorTree GDT(*G);
+  LoopInfo GLI(GDT);
+  VPlanNonMasked GPlan(*Externals, Unlinked);
+  VPlanLoopCFGBuilder GBuilder(&GPlan, *GLI.begin(), &GLI, nullptr);
+  GBuilder.buildCFG();
+  VPInstruction *Both = value(GPlan, "both");
+  ASSERT_NE(Both, nullptr);
+  VPValue *Seven = GPlan.getVPConstant(APInt(64, 7));
+  VPInstruction *Outside =
+      VPBuilder(&Orphan).createNaryOp(Instruction::Add, Both->getType(), {Seven, Seven});
+  Both->setOperand(1, Outside);
+
+  std::string Expected = vpo_test::describeUses(*vpo_test::copyBlockByBlock(GPlan));
+  VPlanNonMasked Copy(*Externals, Unlinked);
+  VPValueMapper::MapTy Map;
+  VPDenseValueMap<VPValue *> Table;
+  VPValueMapper Mapper(Map);
+  Mapper.setInstructionTable(&Table);
+  VPCloneUtils::clonePlanBody(GPlan, Copy, Mapper);
+  EXPECT_EQ(vpo_test::describeUses(Copy), Expected);
+  auto *CopyBoth = cast<VPInstruction>(Mapper.lookup(Both));
+  EXPECT_EQ(CopyBoth->getOperand(1), Outside);
+  EXPECT_EQ(Map.lookup(Outside), Outside);
+  EXPECT_EQ(Outside->getNumUsers(), 2u);
+  auto *Self = cast<VPPHINode>(Mapper.lookup(value(GPlan, "self")));
+  EXPECT_EQ(Self->getIncomingValue(1), Self);
+  // Nothing of the copy stays in the original's user lists.
+  for (VPBasicBlock &BB : GPlan)
+    for (VPInstruction &I : BB)
+      for (VPUser *U : I.users())
+        if (auto *UI = dyn_cast<VPInstruction>(U)) {
+          EXPECT_NE(UI->getPlan(), &Copy) << I.getName().str();
+        }
+}
+
+TEST_F(Clone, AWholePlanCopyGivesItsDeclaredScopesNewScopes) {
+  Function *G = M->getFunction("scopes");
+  DominatorTree GDT(*G);
+  LoopInfo GLI(GDT);
+  VPlanNonMasked GPlan(*Externals, Unlinked);
+  VPlanLoopCFGBuilder GBuilder(&GPlan, *GLI.begin(), &GLI, nullptr);
+  GBuilder.buildCFG();
+  VPlanNonMasked Copy(*Externals, Unlinked);
+  VPValueMapper::MapTy Map;
+  VPDenseValueMap<VPValue *> Table;
+  VPValueMapper Mapper(Map);
+  Mapper.setInstructionTable(&Table);
+  VPCloneUtils::clonePlanBody(GPlan, Copy, Mapper);
+  auto *X = cast<VPLoadStoreInst>(value(GPlan, "x"));
+  auto *CX = cast<VPLoadStoreInst>(Mapper.lookup(X));
+  auto *CY = cast<VPLoadStoreInst>(Mapper.lookup(value(GPlan, "y")));
+  auto *CZ = cast<VPLoadStoreInst>(Mapper.lookup(value(GPlan, "z")));
+  MDNode *NewList = CX->getMetadata(LLVMContext::MD_alias_scope);
+  ASSERT_NE(NewList, nullptr);
+  EXPECT_NE(NewList, X->getMetadata(LLVMContext::MD_alias_scope));
+  EXPECT_EQ(CY->getMetadata(LLVMContext::MD_alias_scope),
+            cast<VPLoadStoreInst>(value(GPlan, "y"))->getMetadata(LLVMContext::MD_alias_scope));
+  EXPECT_EQ(CZ->getMetadata(LLVMContext::MD_noalias), NewList);
+  // The declaration's copy declares the new list.
+  const VPInstruction *Decl = nullptr;
+  for (VPInstruction &I : *CX->getParent())
+    if (I.getOpcode() == Instruction::Call && isa<VPMetadataAsValue>(I.getOperand(0)))
+      Decl = &I;
+  ASSERT_NE(Decl, nullptr);
+  EXPECT_EQ(cast<VPMetadataAsValue>(Decl->getOperand(0))->getMetadataAsValue()->getMetadata(),
+            NewList);
+}
+
+// A copy's records come from its slab; one erased from the copy lives on in
+// the loop's unlinked list after the copy is gone, and its memory with it:
+// a copy made next is laid out elsewhere.
+TEST_F(Clone, ARecordErasedFromACopyKeepsItsMemoryAfterThePlan) {
+  std::unique_ptr<VPlanVector> First = Plan->clone(*Factory, VPlanVector::NoDA);
+  VPInstruction *Two = value(*First, "two");
+  ASSERT_NE(Two, nullptr);
+  Two->replaceAllUsesWith(value(*First, "l"));
+  Two->getParent()->eraseInstruction(Two);
+  ASSERT_TRUE(Unlinked.contains(Two));
+  First.reset();
+  const char *Kept = reinterpret_cast<const char *>(Two);
+  for (unsigned Round = 0; Round != 4; ++Round) {
+    std::unique_ptr<VPlanVector> Next = Plan->clone(*Factory, VPlanVector::NoDA);
+    for (VPBasicBlock &BB : *Next)
+      for (VPInstruction &I : BB) {
+        const char *At = reinterpret_cast<const char *>(&I);
+        EXPECT_FALSE(At < Kept + sizeof(VPInstruction) && Kept < At + sizeof(VPInstruction))
+            << I.getName().str() << " lies on the erased record";
+      }
+  }
+  EXPECT_EQ(Two->getOpcode(), Instruction::Mul);
+  EXPECT_EQ(Two->getOrigName(), "two");
+  EXPECT_EQ(Two->getParent(), nullptr);
+}
+
+// Copies dropped whole give their records back: each copy fills a chunk
+// of its own, so the heap in use would grow by a chunk per copy otherwise
+// (shared lists may keep a few bytes of grown capacity).
+TEST_F(Clone, DroppedCopiesGiveTheirRecordsBack) {
+  Plan->clone(*Factory, VPlanVector::CloneDA).reset();
+  size_t Before = mallinfo2().uordblks;
+  for (unsigned Round = 0; Round != 4; ++Round)
+    Plan->clone(*Factory, VPlanVector::CloneDA).reset();
+  size_t After = mallinfo2().uordblks;
+  EXPECT_LT(After > Before ? After - Before : 0, VPRecordSlab::ChunkSize);
 }
 
 } // namespace
