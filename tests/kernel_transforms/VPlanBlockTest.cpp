@@ -547,4 +547,85 @@ TEST_F(VPlanBlocks, CountsFollowEveryListEdit) {
   }
 }
 
+/// Every block's successors against those its terminator names now. The
+/// questions also make each block remember the answer, so an edit that
+/// leaves a block's remembered successors behind shows at the next check.
+void expectSuccessorsMatchTheTerminators(VPlan &P, const char *After) {
+  SCOPED_TRACE(After);
+  for (VPBasicBlock &BB : P) {
+    std::vector<VPBasicBlock *> Named;
+    if (const VPBranchInst *Br = BB.getTerminator())
+      for (unsigned I = 0, E = Br->getNumSuccessors(); I != E; ++I)
+        Named.push_back(cast<VPBasicBlock>(Br->getOperand(I)));
+    SCOPED_TRACE(BB.getName().str());
+    EXPECT_EQ(names(BB.getSuccessors()), names(Named));
+    ASSERT_EQ(BB.getNumSuccessors(), Named.size());
+    for (unsigned I = 0; I != Named.size(); ++I)
+      EXPECT_EQ(BB.getSuccessor(I), Named[I]);
+    EXPECT_EQ(BB.getSingleSuccessor(), Named.size() == 1 ? Named[0] : nullptr);
+    EXPECT_EQ(std::distance(BB.succ_begin(), BB.succ_end()),
+              static_cast<std::ptrdiff_t>(Named.size()));
+  }
+}
+
+TEST_F(VPlanBlocks, SuccessorsFollowEveryTerminatorEdit) {
+  auto P = makePlan();
+  VPBasicBlock *A = block(*P, "A");
+  VPBasicBlock *B = block(*P, "B");
+  VPBasicBlock *C = block(*P, "C");
+  VPBasicBlock *D = block(*P, "D");
+  VPValue *Cond = def("c", I1);
+  VPValue *X = def("x", I32);
+  A->setTerminator(B, C, Cond);
+  B->setTerminator(D);
+  C->setTerminator(D);
+  D->setTerminator();
+  VPInstruction *Tail = VPBuilder().createNot(X, "tail");
+  VPBasicBlock *Spare = nullptr;
+  expectSuccessorsMatchTheTerminators(*P, "building");
+
+  const std::pair<const char *, std::function<void()>> Edits[] = {
+      {"a new terminator", [&] { A->setTerminator(C, B, Cond); }},
+      {"replaceSuccessor", [&] { A->replaceSuccessor(C, D); }},
+      {"swapSuccessors", [&] { A->getTerminator()->swapSuccessors(); }},
+      {"setOperand on the branch", [&] { B->getTerminator()->setOperand(0, C); }},
+      {"replaceUsesOfWith on the branch",
+       [&] { C->getTerminator()->replaceUsesOfWith(D, B); }},
+      {"a block's uses replaced", [&] { B->replaceAllUsesWith(D); }},
+      {"an instruction after the terminator", [&] { A->insert(A->end(), Tail); }},
+      {"that instruction removed", [&] { A->removeInstruction(Tail); }},
+      {"the terminator moved up in its block",
+       [&] {
+         A->insert(A->begin(), Tail);
+         A->getTerminator()->moveBefore(*Tail);
+       }},
+      {"the last instruction moved to another block",
+       [&] { VPBlockUtils::moveOneInstruction(Tail, *A, *D, D->begin()); }},
+      {"the terminator erased", [&] { C->eraseInstruction(C->getTerminator()); }},
+      {"an unconditional terminator", [&] { C->setTerminator(A); }},
+      {"the terminator's references dropped",
+       [&] { B->getTerminator()->dropAllReferences(); }},
+      {"operands added to the branch", [&] {
+         VPBranchInst *Br = D->getTerminator();
+         Br->addOperand(A);
+         Br->addOperand(B);
+         Br->addOperand(Cond);
+       }},
+      {"an operand removed and all removed", [&] {
+         A->getTerminator()->removeOperand(2);
+         expectSuccessorsMatchTheTerminators(*P, "one operand removed");
+         A->getTerminator()->removeOperand(1);
+         C->getTerminator()->removeAllOperands();
+       }},
+      {"a split that moves the terminator", [&] {
+         Spare = VPBlockUtils::splitBlock(D, D->begin());
+       }},
+      {"a block inserted on an edge", [&] { VPBlockUtils::splitEdge(Spare, A, "E"); }},
+  };
+  for (const auto &[Name, Edit] : Edits) {
+    Edit();
+    expectSuccessorsMatchTheTerminators(*P, Name);
+  }
+}
+
 } // namespace

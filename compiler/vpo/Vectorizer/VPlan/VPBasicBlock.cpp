@@ -11,6 +11,8 @@
 #include "llvm/IR/Type.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
+
 using namespace llvm;
 using namespace llvm::vpo;
 
@@ -127,27 +129,35 @@ void VPBasicBlock::setTerminator(VPBasicBlock *Succ0, VPBasicBlock *Succ1,
   setTerminator(new VPBranchInst(Succ0, Succ1, Cond));
 }
 
-VPBasicBlock *VPBasicBlock::asBlock(VPValue *V) { return cast<VPBasicBlock>(V); }
+void VPBasicBlock::readSuccessors() const {
+  VPBranchInst *Br = getTerminator();
+  unsigned N = Br ? Br->getNumSuccessors() : 0;
+  assert(N <= 2 && "a branch names at most two successors");
+  NumSuccessors = static_cast<unsigned char>(std::min(N, 2u));
+  for (unsigned I = 0; I != NumSuccessors; ++I)
+    Successors[I] = cast<VPBasicBlock>(Br->getOperand(I));
+  SuccessorsKnown = true;
+}
 
 unsigned VPBasicBlock::getNumSuccessors() const {
-  VPBranchInst *Br = getTerminator();
-  return Br ? Br->getNumSuccessors() : 0;
+  ensureSuccessors();
+  return NumSuccessors;
 }
 
 VPBasicBlock *VPBasicBlock::getSuccessor(unsigned I) const {
   assert(I < getNumSuccessors() && "successor out of range");
-  return cast<VPBasicBlock>(getTerminator()->getOperand(I));
+  ensureSuccessors();
+  return Successors[I];
 }
 
 VPBasicBlock::succ_iterator VPBasicBlock::succ_begin() const {
-  VPBranchInst *Br = getTerminator();
-  return succ_iterator(Br ? Br->op_begin() : nullptr, &asBlock);
+  ensureSuccessors();
+  return Successors;
 }
 
 VPBasicBlock::succ_iterator VPBasicBlock::succ_end() const {
-  VPBranchInst *Br = getTerminator();
-  return succ_iterator(Br ? Br->op_begin() + Br->getNumSuccessors() : nullptr,
-                       &asBlock);
+  ensureSuccessors();
+  return Successors + NumSuccessors;
 }
 
 SmallVector<VPBasicBlock *, 2> VPBasicBlock::getSuccessors() const {
@@ -155,9 +165,8 @@ SmallVector<VPBasicBlock *, 2> VPBasicBlock::getSuccessors() const {
 }
 
 VPBasicBlock *VPBasicBlock::getSingleSuccessor() const {
-  VPBranchInst *Br = getTerminator();
-  return Br && Br->getNumOperands() == 1 ? cast<VPBasicBlock>(Br->getOperand(0))
-                                         : nullptr;
+  // One successor operand: a conditional branch to one block twice has two.
+  return getNumSuccessors() == 1 ? Successors[0] : nullptr;
 }
 
 void VPBasicBlock::pred_iterator::skipNonBranches() {

@@ -1,10 +1,17 @@
 //===- VPBasicBlock.h - Basic blocks of the plan IR -------------*- C++ -*-===//
 //
-// A plan's control flow is a flat list of blocks. Edges are not stored:
-// a block's successors are the operands of its terminating branch, and its
-// predecessors are the parents of the branches that use it as operand, in
-// the order those uses were made. A block is a label-typed value precisely
-// so that branches can name it.
+// A plan's control flow is a flat list of blocks. A block's successors are
+// the operands of its terminating branch, and its predecessors are the
+// parents of the branches that use it as operand, in the order those uses
+// were made. A block is a label-typed value precisely so that branches can
+// name it.
+//
+// Graph walks ask for successors many times per block; reading them from
+// the terminator costs two more records (the branch and its operand array)
+// per question, which on plans larger than the caches are misses. A block
+// therefore keeps the successors it last read, and forgets them on every
+// edit that can change them: a change of its instruction list, or of the
+// operands of a branch it holds (VPUser's operand edits report those).
 //
 //===----------------------------------------------------------------------===//
 
@@ -65,9 +72,17 @@ struct VPParentListTraits : public ilist_alloc_traits<NodeT> {
 };
 } // namespace vpo
 
+/// An edit of a block's instruction list may change its last instruction,
+/// and so its successors.
 template <>
 struct ilist_traits<vpo::VPInstruction>
-    : public vpo::VPParentListTraits<vpo::VPInstruction, vpo::VPBasicBlock> {};
+    : public vpo::VPParentListTraits<vpo::VPInstruction, vpo::VPBasicBlock> {
+  using Base = vpo::VPParentListTraits<vpo::VPInstruction, vpo::VPBasicBlock>;
+  inline void addNodeToList(vpo::VPInstruction *I);
+  inline void removeNodeFromList(vpo::VPInstruction *I);
+  template <class Iterator>
+  void transferNodesFromList(ilist_traits &From, Iterator First, Iterator Last);
+};
 
 namespace vpo {
 
@@ -80,9 +95,9 @@ public:
   using reverse_iterator = InstListType::reverse_iterator;
   using const_reverse_iterator = InstListType::const_reverse_iterator;
 
-  /// Iterates over the blocks that the operands of a terminator name.
-  using succ_iterator =
-      mapped_iterator<VPValue *const *, VPBasicBlock *(*)(VPValue *)>;
+  /// Iterates over the blocks that the operands of a terminator name, as
+  /// the block last read them.
+  using succ_iterator = VPBasicBlock *const *;
 
   /// Iterates over the parents of the branches among a block's users.
   class pred_iterator
@@ -178,6 +193,8 @@ public:
   SmallVector<VPBasicBlock *, 2> getSuccessors() const;
   /// Null unless the terminator has exactly one successor operand.
   VPBasicBlock *getSingleSuccessor() const;
+  /// Makes the next question about successors read the terminator again.
+  void invalidateSuccessors() const { SuccessorsKnown = false; }
 
   pred_iterator pred_begin() const;
   pred_iterator pred_end() const;
@@ -240,7 +257,12 @@ private:
   template <typename, typename> friend struct VPParentListTraits;
 
   void setParent(VPlan *P) { Parent = P; }
-  static VPBasicBlock *asBlock(VPValue *V);
+  /// The successors as the terminator names them now.
+  void readSuccessors() const;
+  void ensureSuccessors() const {
+    if (!SuccessorsKnown)
+      readSuccessors();
+  }
 
   InstListType Instructions;
   VPlan *Parent = nullptr;
@@ -249,7 +271,39 @@ private:
   std::unique_ptr<TripCountInfo> TCInfo;
   uint64_t Frequency = 0;
   unsigned char PredicatorHint = 0;
+  // A branch names at most two successors.
+  mutable unsigned char NumSuccessors = 0;
+  mutable bool SuccessorsKnown = false;
+  mutable VPBasicBlock *Successors[2] = {nullptr, nullptr};
 };
+
+} // namespace vpo
+
+void ilist_traits<vpo::VPInstruction>::addNodeToList(vpo::VPInstruction *I) {
+  Base::addNodeToList(I);
+  if (Owner)
+    Owner->invalidateSuccessors();
+}
+
+void ilist_traits<vpo::VPInstruction>::removeNodeFromList(vpo::VPInstruction *I) {
+  Base::removeNodeFromList(I);
+  if (Owner)
+    Owner->invalidateSuccessors();
+}
+
+template <class Iterator>
+void ilist_traits<vpo::VPInstruction>::transferNodesFromList(ilist_traits &From,
+                                                             Iterator First,
+                                                             Iterator Last) {
+  // A move inside one block can also change which instruction is last.
+  Base::transferNodesFromList(From, First, Last);
+  if (Owner)
+    Owner->invalidateSuccessors();
+  if (From.Owner)
+    From.Owner->invalidateSuccessors();
+}
+
+namespace vpo {
 
 inline raw_ostream &operator<<(raw_ostream &OS, const VPBasicBlock &BB) {
   BB.print(OS);

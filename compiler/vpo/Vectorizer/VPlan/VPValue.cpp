@@ -114,6 +114,15 @@ void VPValue::removeLastUserEntry(VPUser *U) {
   assert(false && "not a user of this value");
 }
 
+/// A block keeps the successors its terminator names: an edit of a
+/// branch's operands makes the branch's block read them again.
+static void forgetSuccessorsOfBranch(const VPUser *U) {
+  auto *I = dyn_cast<VPInstruction>(U);
+  if (I && I->isBranch())
+    if (VPBasicBlock *BB = I->getParent())
+      BB->invalidateSuccessors();
+}
+
 void VPValue::replaceUsesWithIf(VPValue *New,
                                 function_ref<bool(VPUser *)> ShouldReplace,
                                 bool InvalidateIR) {
@@ -131,6 +140,7 @@ void VPValue::replaceUsesWithIf(VPValue *New,
       removeUser(U);
       U->Operands[Slot] = New;
       New->addUser(U);
+      forgetSuccessorsOfBranch(U);
       if (InvalidateIR)
         U->invalidateUnderlyingIR();
     }
@@ -189,8 +199,12 @@ void VPValue::replaceAllUsesWithInRegion(VPValue *New,
 
 VPUser::VPUser(unsigned char SC, ArrayRef<VPValue *> Ops, Type *Ty, Value *UV)
     : VPValue(SC, Ty, UV) {
-  for (VPValue *Op : Ops)
-    addOperand(Op);
+  // A user being made has no block yet.
+  for (VPValue *Op : Ops) {
+    assert(Op && "null operand");
+    Operands.push_back(Op);
+    Op->addUser(this);
+  }
 }
 
 VPUser::~VPUser() = default;
@@ -199,6 +213,7 @@ void VPUser::addOperand(VPValue *V) {
   assert(V && "null operand");
   Operands.push_back(V);
   V->addUser(this);
+  forgetSuccessorsOfBranch(this);
 }
 
 void VPUser::setOperand(unsigned I, VPValue *V) {
@@ -206,12 +221,14 @@ void VPUser::setOperand(unsigned I, VPValue *V) {
   Operands[I]->removeUser(this);
   Operands[I] = V;
   V->addUser(this);
+  forgetSuccessorsOfBranch(this);
 }
 
 void VPUser::removeOperand(unsigned I) {
   assert(I < Operands.size() && "operand index out of range");
   Operands[I]->removeUser(this);
   Operands.erase(Operands.begin() + I);
+  forgetSuccessorsOfBranch(this);
 }
 
 void VPUser::removeAllOperands() {
@@ -219,6 +236,7 @@ void VPUser::removeAllOperands() {
     Operands.back()->removeUser(this);
     Operands.pop_back();
   }
+  forgetSuccessorsOfBranch(this);
 }
 
 void VPUser::replaceUsesOfWith(VPValue *From, VPValue *To, bool InvalidateIR) {
@@ -231,6 +249,7 @@ void VPUser::replaceUsesOfWith(VPValue *From, VPValue *To, bool InvalidateIR) {
     From->removeUser(this);
     Op = To;
     To->addUser(this);
+    forgetSuccessorsOfBranch(this);
     if (InvalidateIR)
       invalidateUnderlyingIR();
   }
@@ -243,6 +262,7 @@ void VPUser::dropAllReferences() {
   for (VPValue *Op : Operands)
     Op->removeLastUserEntry(this);
   Operands.clear();
+  forgetSuccessorsOfBranch(this);
 }
 
 std::string VPlanUtils::createUniqueName(const Twine &Prefix) {

@@ -305,8 +305,9 @@ private:
   friend class VPValue;
   friend class VPlan;
 
-  /// Empties the operand list without touching user lists; for owners that
-  /// have already removed these uses in bulk.
+  /// Empties the operand list without touching user lists, nor the
+  /// successors a block keeps; for a dying plan that has already removed
+  /// these uses in bulk.
   void forgetOperands() { Operands.clear(); }
 
   VPPointerList<VPValue *, 2> Operands;
