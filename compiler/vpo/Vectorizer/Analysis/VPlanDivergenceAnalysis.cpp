@@ -12,7 +12,7 @@
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 
-#include "llvm/ADT/PostOrderIterator.h"
+#include "llvm/ADT/DepthFirstIterator.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Instructions.h"
@@ -20,6 +20,8 @@
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/MathExtras.h"
+
+#include <tuple>
 
 using namespace llvm;
 using namespace llvm::vpo;
@@ -435,10 +437,10 @@ void DivergenceAnalysis::sweepInRPO() {
   OnWorklist.clear();
   VectorShapes.reserveForPlan();
   OnWorklist.reserveForPlan();
-  ReversePostOrderTraversal<VPBasicBlock *> RPOT(Entry);
   SweepBlocks.clear();
-  SweepBlocks.insert(RPOT.begin(), RPOT.end());
-  for (VPBasicBlock *BB : RPOT) {
+  SmallVector<VPBasicBlock *, 64> PostOrder;
+  computePostOrder(Entry, PostOrder);
+  for (VPBasicBlock *BB : reverse(PostOrder)) {
     SweepBlock = BB;
     bool Reachable = isReachable(BB);
     for (VPInstruction &I : *BB) {
@@ -452,6 +454,29 @@ void DivergenceAnalysis::sweepInRPO() {
   SweepBlock = nullptr;
   SweepBlocks.clear();
   drainWorklist();
+}
+
+void DivergenceAnalysis::computePostOrder(VPBasicBlock *Entry,
+                                          SmallVectorImpl<VPBasicBlock *> &PostOrder) {
+  // LLVM's post-order: successors in order, each block after all the blocks
+  // it reaches first. Its iterators carry the whole stack, which a range
+  // copies; on a chain of blocks the stack is as deep as the plan.
+  using Frame = std::tuple<VPBasicBlock *, VPBasicBlock::succ_iterator,
+                           VPBasicBlock::succ_iterator>;
+  SmallVector<Frame, 32> Stack;
+  SweepBlocks.insert(Entry);
+  Stack.emplace_back(Entry, Entry->succ_begin(), Entry->succ_end());
+  while (!Stack.empty()) {
+    auto &[BB, Next, End] = Stack.back();
+    if (Next == End) {
+      PostOrder.push_back(BB);
+      Stack.pop_back();
+      continue;
+    }
+    VPBasicBlock *Succ = *Next++;
+    if (SweepBlocks.insert(Succ).second)
+      Stack.emplace_back(Succ, Succ->succ_begin(), Succ->succ_end());
+  }
 }
 
 void DivergenceAnalysis::rebuildInductionInitPointers() {
@@ -518,7 +543,8 @@ void DivergenceAnalysis::propagateBranchDivergence(const VPInstruction &Term) {
   ensureSyncDependence();
   const VPBasicBlock *B = Term.getParent();
   const ControlDivergenceDesc &Desc = SDA->getJoinBlocks(Term);
-  const VPLoop *L = LI->getLoopFor(B);
+  // Asked only for a branch that makes its loop divergent.
+  const VPLoop *L = Desc.LoopDivBlocks.empty() ? nullptr : LI->getLoopFor(B);
   for (const VPBasicBlock *J : Desc.JoinDivBlocks)
     if (DivergentJoinBlocks.insert(J).second)
       pushPhis(*J, /*OnlyUniform=*/true);

@@ -204,6 +204,9 @@ private:
   void pushPhis(const VPBasicBlock &BB, bool OnlyUniform);
   /// The fixpoint from every instruction, in reverse post-order.
   void sweepInRPO();
+  /// The blocks reachable from `Entry` in post-order; marks them visited in
+  /// SweepBlocks.
+  void computePostOrder(VPBasicBlock *Entry, SmallVectorImpl<VPBasicBlock *> &PostOrder);
   void visit(const VPInstruction &I);
   void drainWorklist();
   void rebuildInductionInitPointers();
@@ -254,7 +257,7 @@ private:
   VPDenseValueMap<bool> OnWorklist;
   // While sweepInRPO runs: the block it is in and every block it visits.
   const VPBasicBlock *SweepBlock = nullptr;
-  DenseSet<const VPBasicBlock *> SweepBlocks;
+  SmallPtrSet<const VPBasicBlock *, 16> SweepBlocks;
   bool ShapesCopied = false;
   DenseMap<const VPValue *, const VPInductionInit *> InductionInitPtrs;
   unsigned LargestVF;

@@ -29,23 +29,31 @@ SyncDependenceAnalysisImpl::SyncDependenceAnalysisImpl(
 
 SyncDependenceAnalysisImpl::~SyncDependenceAnalysisImpl() = default;
 
+unsigned SyncDependenceAnalysisImpl::getStateIndex(const VPBasicBlock *BB) {
+  auto [It, New] = StateIndex.try_emplace(BB, static_cast<unsigned>(States.size()));
+  if (New) {
+    States.emplace_back();
+    States.back().Loop = LI.getLoopFor(BB);
+  }
+  return It->second;
+}
+
 int SyncDependenceAnalysisImpl::getPosition(const VPBasicBlock *BB) const {
-  auto It = States.find(BB);
-  return It == States.end() ? -1 : It->second.Position;
+  auto It = StateIndex.find(BB);
+  return It == StateIndex.end() ? -1 : States[It->second].Position;
 }
 
-bool SyncDependenceAnalysisImpl::isFinished(const VPBasicBlock *BB) const {
-  auto It = States.find(BB);
-  return It != States.end() && It->second.Finished;
-}
-
-bool SyncDependenceAnalysisImpl::isInProgress(const VPBasicBlock *BB) const {
-  auto It = States.find(BB);
-  return It != States.end() && It->second.InProgress;
+bool SyncDependenceAnalysisImpl::isNestedIn(const VPLoop *L, const VPLoop *Outer) {
+  if (!Outer)
+    return true;
+  for (; L; L = L->getParentLoop())
+    if (L == Outer)
+      return true;
+  return false;
 }
 
 void SyncDependenceAnalysisImpl::append(const VPBasicBlock *BB, const VPLoop *BBLoop) {
-  States[BB].Position = static_cast<int>(LoopPO.size());
+  getState(BB).Position = static_cast<int>(LoopPO.size());
   LoopPO.push_back(BB);
   LoopOfPosition.push_back(BBLoop);
 }
@@ -55,37 +63,50 @@ void SyncDependenceAnalysisImpl::computeStackPO(
   const VPBasicBlock *LoopHeader = Loop ? Loop->getHeader() : nullptr;
   // A block whose successors are being finished is not pushed again: only
   // a cycle that is no loop (an irreducible one) leads back to it, and
-  // pushing it would never end.
+  // pushing it would never end. A block lies in `Loop` when its innermost
+  // loop is `Loop` or nested in it.
   auto Admissible = [&](const VPBasicBlock *BB) {
-    return BB != LoopHeader && (!Loop || Loop->contains(BB)) && !isFinished(BB) &&
-           !isInProgress(BB);
+    if (BB == LoopHeader)
+      return false;
+    const BlockState &State = getState(BB);
+    return isNestedIn(State.Loop, Loop) && !State.Finished && !State.InProgress;
   };
+  // States are referred to by index across the pushes: making a state may
+  // move the others.
   while (!Stack.empty()) {
     const VPBasicBlock *N = Stack.back();
+    unsigned NIndex = getStateIndex(N);
     // A block pushed by two predecessors is finished by the first visit.
-    if (isFinished(N)) {
+    if (States[NIndex].Finished) {
       Stack.pop_back();
       continue;
     }
-    const VPLoop *NestedLoop = LI.getLoopFor(N);
+    const VPLoop *NestedLoop = States[NIndex].Loop;
     if (NestedLoop != Loop) {
-      // The whole nested loop is one node: finish its exits first.
-      SmallVector<VPBasicBlock *, 4> Exits;
-      NestedLoop->getUniqueExitBlocks(Exits);
-      bool Pushed = false;
-      for (const VPBasicBlock *X : Exits)
-        if (Admissible(X)) {
-          Stack.push_back(X);
-          Pushed = true;
+      // The whole nested loop is one node: finish its exits first. Once
+      // the exits pushed here are done, none is admissible any more (the
+      // others were finished or below on the stack), so they are computed
+      // once: each computation visits every block of the loop.
+      if (!States[NIndex].ExitsPushed) {
+        SmallVector<VPBasicBlock *, 4> Exits;
+        NestedLoop->getUniqueExitBlocks(Exits);
+        bool Pushed = false;
+        for (const VPBasicBlock *X : Exits)
+          if (Admissible(X)) {
+            Stack.push_back(X);
+            Pushed = true;
+          }
+        if (Pushed) {
+          States[NIndex].ExitsPushed = true;
+          continue;
         }
-      if (!Pushed) {
-        Stack.pop_back();
-        computeLoopPO(*NestedLoop);
       }
+      Stack.pop_back();
+      computeLoopPO(*NestedLoop);
       continue;
     }
     bool Pushed = false;
-    States[N].InProgress = true;
+    States[NIndex].InProgress = true;
     for (const VPBasicBlock *S : N->successors())
       if (Admissible(S)) {
         Stack.push_back(S);
@@ -94,7 +115,7 @@ void SyncDependenceAnalysisImpl::computeStackPO(
     if (Pushed)
       continue;
     Stack.pop_back();
-    BlockState &State = States[N];
+    BlockState &State = States[NIndex];
     State.InProgress = false;
     State.Finished = true;
     append(N, Loop);
@@ -103,11 +124,11 @@ void SyncDependenceAnalysisImpl::computeStackPO(
 
 void SyncDependenceAnalysisImpl::computeLoopPO(const VPLoop &Loop) {
   const VPBasicBlock *Header = Loop.getHeader();
-  States[Header].Finished = true;
+  getState(Header).Finished = true;
   append(Header, &Loop);
   SmallVector<const VPBasicBlock *, 16> Stack;
   for (const VPBasicBlock *S : Header->successors())
-    if (S != Header && Loop.contains(S))
+    if (S != Header && isNestedIn(getState(S).Loop, &Loop))
       Stack.push_back(S);
   computeStackPO(Stack, &Loop);
 }
@@ -146,7 +167,7 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
     Labels[P] = S;
     Top = std::max(Top, P);
     Floor = std::min(Floor, P);
-    if (DL && !DL->contains(S))
+    if (DL && !isNestedIn(getState(S).Loop, DL))
       Desc->LoopDivBlocks.insert(S);
   }
 
@@ -160,9 +181,10 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
     int LocalFloor = Floor;
     if (BL && BL->getHeader() == B) {
       // Lanes that went round the back edge: propagate to the loop's exits.
+      // Each exit once: a label that meets an exit twice changes nothing.
       SmallVector<VPBasicBlock *, 4> Exits;
-      BL->getExitBlocks(Exits);
-      bool IsParentLoop = BL->contains(D);
+      BL->getUniqueExitBlocks(Exits);
+      bool IsParentLoop = isNestedIn(DL, BL);
       for (const VPBasicBlock *X : Exits) {
         bool Joined = Join(X, L);
         if (Joined) {

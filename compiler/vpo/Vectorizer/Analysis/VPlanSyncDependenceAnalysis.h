@@ -68,23 +68,33 @@ public:
 private:
   /// What the post-order knows of one block.
   struct BlockState {
+    /// The innermost loop of the block, asked of the loop info once.
+    const VPLoop *Loop = nullptr;
     int Position = -1;
     bool InProgress = false;
     bool Finished = false;
+    /// For the block through which the walk entered a nested loop: the
+    /// loop's exits are on the stack above it.
+    bool ExitsPushed = false;
   };
 
+  /// The index of `BB`'s state, made on first request.
+  unsigned getStateIndex(const VPBasicBlock *BB);
+  BlockState &getState(const VPBasicBlock *BB) { return States[getStateIndex(BB)]; }
   void computeStackPO(SmallVectorImpl<const VPBasicBlock *> &Stack,
                       const VPLoop *Loop);
   void computeLoopPO(const VPLoop &Loop);
   void append(const VPBasicBlock *BB, const VPLoop *BBLoop);
-  bool isFinished(const VPBasicBlock *BB) const;
-  bool isInProgress(const VPBasicBlock *BB) const;
+  /// `L` is `Outer` or nested in it; a null `Outer` holds every loop.
+  static bool isNestedIn(const VPLoop *L, const VPLoop *Outer);
 
   std::vector<const VPBasicBlock *> LoopPO;
   /// The innermost loop of the block at each position.
   std::vector<const VPLoop *> LoopOfPosition;
-  // One probe per block gives its position and both marks.
-  DenseMap<const VPBasicBlock *, BlockState> States;
+  // One probe per block gives the index of its state; the states lie in
+  // the order the walk first met their blocks.
+  DenseMap<const VPBasicBlock *, unsigned> StateIndex;
+  std::vector<BlockState> States;
   const VPDominatorTree &DT;
   const VPPostDominatorTree &PDT;
   const VPLoopInfo &LI;
