@@ -438,7 +438,9 @@ void DivergenceAnalysis::sweepInRPO() {
   VectorShapes.reserveForPlan();
   OnWorklist.reserveForPlan();
   SweepBlocks.clear();
+  SweepBlocks.reserve(Plan->size());
   SmallVector<VPBasicBlock *, 64> PostOrder;
+  PostOrder.reserve(Plan->size());
   computePostOrder(Entry, PostOrder);
   for (VPBasicBlock *BB : reverse(PostOrder)) {
     SweepBlock = BB;

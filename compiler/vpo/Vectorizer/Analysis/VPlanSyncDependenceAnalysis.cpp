@@ -6,6 +6,7 @@
 #include "Vectorizer/VPlan/VPDominatorTree.h"
 #include "Vectorizer/VPlan/VPInstruction.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
+#include "Vectorizer/VPlan/VPlan.h"
 
 #include <algorithm>
 
@@ -22,8 +23,14 @@ SyncDependenceAnalysisImpl::SyncDependenceAnalysisImpl(
   const VPDomTreeNode *Root = DT.getRootNode();
   if (!Root || !Root->getBlock())
     return;
-  SmallVector<const VPBasicBlock *, 32> Stack;
-  Stack.push_back(Root->getBlock());
+  // Room for every block of the plan at once: growing rehashes the whole
+  // table, which on a large plan is a miss per entry.
+  if (const VPlan *Plan = Root->getBlock()->getParent()) {
+    StateIndex.reserve(Plan->size());
+    States.reserve(Plan->size());
+  }
+  SmallVector<StackEntry, 32> Stack;
+  Stack.emplace_back(Root->getBlock(), getStateIndex(Root->getBlock()));
   computeStackPO(Stack, nullptr);
 }
 
@@ -58,24 +65,29 @@ void SyncDependenceAnalysisImpl::append(const VPBasicBlock *BB, const VPLoop *BB
   LoopOfPosition.push_back(BBLoop);
 }
 
-void SyncDependenceAnalysisImpl::computeStackPO(
-    SmallVectorImpl<const VPBasicBlock *> &Stack, const VPLoop *Loop) {
+void SyncDependenceAnalysisImpl::computeStackPO(SmallVectorImpl<StackEntry> &Stack,
+                                                const VPLoop *Loop) {
   const VPBasicBlock *LoopHeader = Loop ? Loop->getHeader() : nullptr;
   // A block whose successors are being finished is not pushed again: only
   // a cycle that is no loop (an irreducible one) leads back to it, and
   // pushing it would never end. A block lies in `Loop` when its innermost
   // loop is `Loop` or nested in it.
-  auto Admissible = [&](const VPBasicBlock *BB) {
+  // The stack holds each block's state index beside it, so that a block
+  // costs one probe when it is pushed and none when it is back on top.
+  auto PushIfAdmissible = [&](const VPBasicBlock *BB) {
     if (BB == LoopHeader)
       return false;
-    const BlockState &State = getState(BB);
-    return isNestedIn(State.Loop, Loop) && !State.Finished && !State.InProgress;
+    unsigned Index = getStateIndex(BB);
+    const BlockState &State = States[Index];
+    if (!isNestedIn(State.Loop, Loop) || State.Finished || State.InProgress)
+      return false;
+    Stack.emplace_back(BB, Index);
+    return true;
   };
   // States are referred to by index across the pushes: making a state may
   // move the others.
   while (!Stack.empty()) {
-    const VPBasicBlock *N = Stack.back();
-    unsigned NIndex = getStateIndex(N);
+    auto [N, NIndex] = Stack.back();
     // A block pushed by two predecessors is finished by the first visit.
     if (States[NIndex].Finished) {
       Stack.pop_back();
@@ -92,10 +104,7 @@ void SyncDependenceAnalysisImpl::computeStackPO(
         NestedLoop->getUniqueExitBlocks(Exits);
         bool Pushed = false;
         for (const VPBasicBlock *X : Exits)
-          if (Admissible(X)) {
-            Stack.push_back(X);
-            Pushed = true;
-          }
+          Pushed |= PushIfAdmissible(X);
         if (Pushed) {
           States[NIndex].ExitsPushed = true;
           continue;
@@ -108,10 +117,7 @@ void SyncDependenceAnalysisImpl::computeStackPO(
     bool Pushed = false;
     States[NIndex].InProgress = true;
     for (const VPBasicBlock *S : N->successors())
-      if (Admissible(S)) {
-        Stack.push_back(S);
-        Pushed = true;
-      }
+      Pushed |= PushIfAdmissible(S);
     if (Pushed)
       continue;
     Stack.pop_back();
@@ -126,24 +132,29 @@ void SyncDependenceAnalysisImpl::computeLoopPO(const VPLoop &Loop) {
   const VPBasicBlock *Header = Loop.getHeader();
   getState(Header).Finished = true;
   append(Header, &Loop);
-  SmallVector<const VPBasicBlock *, 16> Stack;
-  for (const VPBasicBlock *S : Header->successors())
-    if (S != Header && isNestedIn(getState(S).Loop, &Loop))
-      Stack.push_back(S);
+  SmallVector<StackEntry, 16> Stack;
+  for (const VPBasicBlock *S : Header->successors()) {
+    if (S == Header)
+      continue;
+    unsigned Index = getStateIndex(S);
+    if (isNestedIn(States[Index].Loop, &Loop))
+      Stack.emplace_back(S, Index);
+  }
   computeStackPO(Stack, &Loop);
 }
 
 const ControlDivergenceDesc &
 SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
   const VPBasicBlock *D = Term.getParent();
-  if (Term.getNumSuccessors() < 2 || !D || getPosition(D) < 0)
+  int DPosition = D ? getPosition(D) : -1;
+  if (Term.getNumSuccessors() < 2 || DPosition < 0)
     return EmptyDivergenceDesc;
   auto Cached = CachedDesc.find(&Term);
   if (Cached != CachedDesc.end())
     return *Cached->second;
 
   auto Desc = std::make_unique<ControlDivergenceDesc>();
-  const VPLoop *DL = LoopOfPosition[getPosition(D)];
+  const VPLoop *DL = LoopOfPosition[DPosition];
   // Sparse: a branch touches only the positions between its successors and
   // the floor, so a dense array per branch would make chains quadratic.
   DenseMap<unsigned, const VPBasicBlock *> Labels;
@@ -151,9 +162,10 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
   int Top = 0;
   const VPBasicBlock *FloorLabel = nullptr;
 
-  // A label meets `S`: reports a join when a different label is there.
-  auto Join = [&](const VPBasicBlock *S, const VPBasicBlock *L) {
-    const VPBasicBlock *&Slot = Labels[std::max(getPosition(S), 0)];
+  // A label meets `S` at position `P`: reports a join when a different
+  // label is there.
+  auto Join = [&](const VPBasicBlock *S, int P, const VPBasicBlock *L) {
+    const VPBasicBlock *&Slot = Labels[std::max(P, 0)];
     if (!Slot || Slot == L) {
       Slot = L;
       return false;
@@ -186,7 +198,8 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
       BL->getUniqueExitBlocks(Exits);
       bool IsParentLoop = isNestedIn(DL, BL);
       for (const VPBasicBlock *X : Exits) {
-        bool Joined = Join(X, L);
+        int P = getPosition(X);
+        bool Joined = Join(X, P, L);
         if (Joined) {
           if (IsParentLoop)
             Desc->LoopDivBlocks.insert(X);
@@ -194,15 +207,16 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
             Desc->JoinDivBlocks.insert(X);
         }
         CausedJoin |= Joined;
-        LocalFloor = std::min(LocalFloor, getPosition(X));
+        LocalFloor = std::min(LocalFloor, P);
       }
     } else {
       for (const VPBasicBlock *S : B->successors()) {
-        bool Joined = Join(S, L);
+        int P = getPosition(S);
+        bool Joined = Join(S, P, L);
         if (Joined)
           Desc->JoinDivBlocks.insert(S);
         CausedJoin |= Joined;
-        LocalFloor = std::min(LocalFloor, getPosition(S));
+        LocalFloor = std::min(LocalFloor, P);
       }
     }
     if (CausedJoin) {

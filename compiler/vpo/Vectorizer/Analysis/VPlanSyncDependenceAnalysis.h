@@ -21,6 +21,7 @@
 #include "llvm/ADT/SmallVector.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace llvm {
@@ -81,8 +82,9 @@ private:
   /// The index of `BB`'s state, made on first request.
   unsigned getStateIndex(const VPBasicBlock *BB);
   BlockState &getState(const VPBasicBlock *BB) { return States[getStateIndex(BB)]; }
-  void computeStackPO(SmallVectorImpl<const VPBasicBlock *> &Stack,
-                      const VPLoop *Loop);
+  /// A block on the walk's stack and the index of its state.
+  using StackEntry = std::pair<const VPBasicBlock *, unsigned>;
+  void computeStackPO(SmallVectorImpl<StackEntry> &Stack, const VPLoop *Loop);
   void computeLoopPO(const VPLoop &Loop);
   void append(const VPBasicBlock *BB, const VPLoop *BBLoop);
   /// `L` is `Outer` or nested in it; a null `Outer` holds every loop.
