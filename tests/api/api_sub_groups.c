@@ -1953,6 +1953,209 @@ static void DivergentFamilies(void)
     }
 }
 
+/* Sub-group operations on a value every lane of the sub-group holds alike,
+   beside values that differ: a work-group's own number (which wraps char
+   and short in the sums), and the maximum of the differing values, which
+   a sub-group call gives. The first kernel of a type calls them in control
+   flow every lane takes (the partial last sub-group of a group included);
+   the second under the lane condition of kDivergentFamilies, so that the
+   active lanes are not the first ones. REQD, when defined, is the required
+   sub-group size. */
+static const char* kUniformFamilies =
+    "#ifdef REQD\n"
+    "#define ATTR __attribute__((zemyx_reqd_sub_group_size(REQD)))\n"
+    "#else\n"
+    "#define ATTR\n"
+    "#endif\n"
+    "#define VALUES(T)\\\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\\\n"
+    "  global double* o = out + j * 16;\\\n"
+    "  T u = (T)(get_group_id(0) * 37 + 101), v = (T)((j * 5 + j / 4) % 3);\\\n"
+    "  uint lid = get_sub_group_local_id();\n"
+    "#define BITWISE\\\n"
+    "  o[12] = (double)sub_group_non_uniform_reduce_and(u);\\\n"
+    "  o[13] = (double)sub_group_non_uniform_scan_exclusive_and(u)\\\n"
+    "      + 1000.0 * sub_group_non_uniform_scan_inclusive_or(u);\\\n"
+    "  o[14] = (double)sub_group_non_uniform_scan_exclusive_or(u)\\\n"
+    "      + 1000.0 * sub_group_non_uniform_scan_inclusive_and(u);\\\n"
+    "  o[15] = (double)sub_group_non_uniform_reduce_or(u);\n"
+    "#define FAMILY(T, NAME, MORE) UNIFORM(T, NAME, MORE) DIVERGENT(T, NAME, MORE)\n"
+    "#define UNIFORM(T, NAME, MORE)\\\n"
+    "kernel ATTR void u_##NAME(global double* out) {\\\n"
+    "  VALUES(T)\\\n"
+    "  T w = sub_group_reduce_max(v);\\\n"
+    "  o[0] = (double)sub_group_reduce_add(u);\\\n"
+    "  o[1] = (double)sub_group_reduce_min(u) + 1000.0 * sub_group_reduce_max(u);\\\n"
+    "  o[2] = (double)sub_group_scan_inclusive_add(u);\\\n"
+    "  o[3] = (double)sub_group_scan_exclusive_add(u);\\\n"
+    "  o[4] = (double)sub_group_scan_inclusive_min(u) + 1000.0 * sub_group_scan_inclusive_max(w);\\\n"
+    "  o[5] = (double)sub_group_scan_exclusive_min(u);\\\n"
+    "  o[6] = (double)sub_group_scan_exclusive_max(u);\\\n"
+    "  o[7] = (double)sub_group_broadcast(u, 0u) + 1000.0 * sub_group_broadcast(v, 0u);\\\n"
+    "  T xored = sub_group_shuffle_xor(u, 1u), down = sub_group_shuffle_down(w, 1u);\\\n"
+    "  o[8] = (lid ^ 1) < get_sub_group_size() ? (double)xored : -12345.0;\\\n"
+    "  o[9] = lid + 1 < get_sub_group_size() ? (double)down : -12345.0;\\\n"
+    "  o[10] = (double)sub_group_scan_inclusive_add(w) + 1000.0 * v;\\\n"
+    "  o[11] = (double)sub_group_reduce_add(v) + 1000.0 * sub_group_reduce_add(w);\\\n"
+    "  MORE\\\n"
+    "}\n"
+    "#ifdef DIVERGENT_OFF\n"
+    "#define DIVERGENT(T, NAME, MORE)\n"
+    "#else\n"
+    "#define DIVERGENT(T, NAME, MORE)\\\n"
+    "kernel ATTR void ud_##NAME(global double* out) {\\\n"
+    "  VALUES(T)\\\n"
+    "  if (lid % 3 != 0) {\\\n"
+    "    o[0] = (double)sub_group_non_uniform_reduce_add(u);\\\n"
+    "    o[1] = (double)sub_group_non_uniform_reduce_min(u) + 1000.0 * sub_group_non_uniform_reduce_max(u);\\\n"
+    "    o[2] = (double)sub_group_non_uniform_scan_inclusive_add(u);\\\n"
+    "    o[3] = (double)sub_group_non_uniform_scan_exclusive_add(u);\\\n"
+    "    o[4] = (double)sub_group_non_uniform_scan_inclusive_min(u)\\\n"
+    "        + 1000.0 * sub_group_non_uniform_scan_inclusive_max(u);\\\n"
+    "    o[5] = (double)sub_group_non_uniform_scan_exclusive_min(u);\\\n"
+    "    o[6] = (double)sub_group_non_uniform_scan_exclusive_max(u);\\\n"
+    "    o[7] = (double)sub_group_non_uniform_broadcast(u, 1u) + 1000.0 * sub_group_broadcast_first(u);\\\n"
+    "    T w = sub_group_non_uniform_reduce_max(v);\\\n"
+    "    o[8] = (double)sub_group_non_uniform_scan_inclusive_add(w);\\\n"
+    "    o[9] = (double)sub_group_non_uniform_reduce_add(v) + 1000.0 * sub_group_non_uniform_reduce_add(w);\\\n"
+    "    o[10] = 1;\\\n"
+    "    MORE\\\n"
+    "  }\\\n"
+    "}\n"
+    "#endif\n"
+    "FAMILY(char, char, BITWISE) FAMILY(uchar, uchar, BITWISE) FAMILY(short, short, BITWISE)\n"
+    "FAMILY(ushort, ushort, BITWISE) FAMILY(int, int, BITWISE) FAMILY(uint, uint, BITWISE)\n"
+    "FAMILY(long, long, BITWISE) FAMILY(ulong, ulong, BITWISE) FAMILY(float, float, )\n"
+    "FAMILY(double, double, )\n";
+
+/* The host's 16 fields of item j, lane l of a sub-group of `size` items
+   whose first item is `base`, in work-group `group`: the kernel u_ of type t
+   when `divergent` is 0, ud_ otherwise. */
+static void UniformExpected(const DivergentType* t, int divergent, size_t group, size_t base, size_t l,
+                            size_t size, double* e)
+{
+    for (int f = 0; f < 16; ++f)
+        e[f] = 0;
+    if (divergent && l % 3 == 0)
+        return;
+    const int64_t u = (int64_t)DivergentWrap(t, (int64_t)group * 37 + 101);
+    const double uw = DivergentWrap(t, u);
+    const int64_t vl = (int64_t)(((base + l) * 5 + (base + l) / 4) % 3);
+    /* The lanes taking part, the rank of lane l among them, their values'
+       sum and maximum. */
+    size_t count = 0, rank = 0;
+    int64_t sum = 0, hi = INT64_MIN;
+    for (size_t k = 0; k < size; ++k)
+    {
+        if (divergent && k % 3 == 0)
+            continue;
+        const size_t j = base + k;
+        const int64_t v = (int64_t)((j * 5 + j / 4) % 3);
+        sum += v, hi = v > hi ? v : hi;
+        rank += k < l;
+        ++count;
+    }
+    const double allOnes = DivergentWrap(t, -1);
+    e[0] = DivergentWrap(t, u * (int64_t)count);
+    e[1] = uw + 1000.0 * uw;
+    e[2] = DivergentWrap(t, u * (int64_t)(rank + 1));
+    e[3] = DivergentWrap(t, u * (int64_t)rank);
+    e[5] = rank == 0 ? DivergentLimit(t, 1) : uw;
+    e[6] = rank == 0 ? DivergentLimit(t, 0) : uw;
+    if (divergent)
+    {
+        e[4] = uw + 1000.0 * uw;
+        e[7] = uw + 1000.0 * uw;
+        e[8] = DivergentWrap(t, hi * (int64_t)(rank + 1));
+        e[9] = DivergentWrap(t, sum) + 1000.0 * DivergentWrap(t, hi * (int64_t)count);
+        e[10] = 1;
+    }
+    else
+    {
+        const int64_t v0 = (int64_t)((base * 5 + base / 4) % 3);
+        e[4] = uw + 1000.0 * (double)hi;
+        e[7] = uw + 1000.0 * (double)v0;
+        e[8] = (l ^ 1) < size ? uw : SENTINEL;
+        e[9] = l + 1 < size ? (double)hi : SENTINEL;
+        e[10] = DivergentWrap(t, hi * (int64_t)(l + 1)) + 1000.0 * (double)vl;
+        e[11] = DivergentWrap(t, sum) + 1000.0 * DivergentWrap(t, hi * (int64_t)count);
+    }
+    if (!t->bitwise)
+        return;
+    e[12] = uw;
+    e[13] = (rank == 0 ? allOnes : uw) + 1000.0 * uw;
+    e[14] = (rank == 0 ? 0 : uw) + 1000.0 * uw;
+    e[15] = uw;
+}
+
+/* The uniform families at the tier's size and at required sizes 8, 32 and
+   64, over the geometries of the divergent families; `divergent` 0 runs
+   only the kernels in control flow every lane takes (which need no vector
+   clone). */
+static void UniformFamilies(int divergent)
+{
+    static const DivergentType types[] = {
+        {"char", 1, 0, 8, 1},    {"uchar", 1, 0, 8, 0}, {"short", 1, 0, 16, 1},  {"ushort", 1, 0, 16, 0},
+        {"int", 1, 0, 32, 1},    {"uint", 1, 0, 32, 0}, {"long", 1, 0, 64, 1},   {"ulong", 1, 0, 64, 0},
+        {"float", 0, 1, 32, 1},  {"double", 0, 1, 64, 1},
+    };
+    static const Geometry geometries[] = {
+        {1, {1}, {1}, {0}},    {1, {7}, {7}, {0}},    {1, {9}, {9}, {3}},     {1, {64}, {64}, {0}},
+        {1, {37}, {8}, {5}},   {1, {100}, {36}, {0}}, {1, {192}, {64}, {0}}, {1, {130}, {65}, {2}},
+    };
+    static const unsigned required[] = {0, 8, 32, 64};
+    for (size_t r = 0; r < sizeof(required) / sizeof(required[0]); ++r)
+    {
+        char options[64];
+        if (required[r])
+            snprintf(options, sizeof(options), "-cl-std=CL3.0 -DREQD=%u", required[r]);
+        else
+            snprintf(options, sizeof(options), "-cl-std=CL3.0");
+        char source[8192];
+        snprintf(source, sizeof(source), "%s%s", divergent ? "" : "#define DIVERGENT_OFF\n", kUniformFamilies);
+        cl_program program = Build(source, options, 1);
+        if (!program)
+            continue;
+        for (size_t t = 0; t < sizeof(types) / sizeof(types[0]); ++t)
+            for (int d = 0; d <= divergent; ++d)
+            {
+                char name[32];
+                snprintf(name, sizeof(name), "%s_%s", d ? "ud" : "u", types[t].name);
+                cl_kernel kernel = KernelOf(program, name);
+                for (size_t k = 0; kernel && k < sizeof(geometries) / sizeof(geometries[0]); ++k)
+                {
+                    const Geometry* g = &geometries[k];
+                    size_t s = 0;
+                    CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                                     sizeof(size_t), g->local, sizeof(s), &s, NULL));
+                    if (required[r] && s != required[r])
+                        FAIL("%s with \"%s\": sub-group size %zu", name, options, s);
+                    if (s == 0 || s > 64)
+                        continue;
+                    double* got = Run(kernel, g, 16, NULL, NULL);
+                    for (size_t j = 0; j < g->global[0]; ++j)
+                    {
+                        const size_t c[3] = {j, 0, 0};
+                        const SubGroup sg = Model(g, c, s, 0);
+                        double want[16];
+                        UniformExpected(&types[t], d, j / g->local[0], j - sg.localId, sg.localId, sg.size, want);
+                        for (int f = 0; f < 16; ++f)
+                            if (!(got[j * 16 + f] == want[f]))
+                            {
+                                FAIL("%s with \"%s\", global %zu local %zu: item %zu field %d gives %g, model %g",
+                                     name, options, g->global[0], g->local[0], j, f, got[j * 16 + f], want[f]);
+                                break;
+                            }
+                    }
+                    free(got);
+                }
+                if (kernel)
+                    clReleaseKernel(kernel);
+            }
+        clReleaseProgram(program);
+    }
+}
+
 /* With emulation switched off a sub-group kernel runs only as its vector
    clones: it builds and computes where the vectoriser takes it, and is
    refused where it stays scalar. */
@@ -2077,7 +2280,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|divergent|off|mode1|mode2|linear|threads\n", argv[0]);
+        fprintf(stderr, "usage: %s <size|any> rows|reqd|refuse|divergent|uniform|uniform_flow|off|mode1|mode2|linear|threads\n", argv[0]);
         return 2;
     }
     if (!ZemyxHostRunsForcedTier())
@@ -2103,6 +2306,10 @@ int main(int argc, char** argv)
     }
     else if (strcmp(argv[2], "divergent") == 0)
         DivergentFamilies();
+    else if (strcmp(argv[2], "uniform") == 0)
+        UniformFamilies(1);
+    else if (strcmp(argv[2], "uniform_flow") == 0)
+        UniformFamilies(0);
     else if (strcmp(argv[2], "off") == 0)
         EmulationOff();
     else if (strcmp(argv[2], "mode1") == 0)

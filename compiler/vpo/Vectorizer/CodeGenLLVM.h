@@ -298,6 +298,14 @@ protected:
   /// A call of the matched vector variant, with vector and uniform
   /// arguments.
   CallInst *vectorizeVectorVariantCall(VPCallInstruction *I);
+  /// A sub-group collective of a value the same in every lane computed
+  /// here, without the variant's call: what the call gives every active
+  /// lane. False, and nothing emitted, for any other call.
+  bool foldUniformSubGroupCall(VPCallInstruction *I);
+  /// Per lane, the number of active lanes before it (and itself when
+  /// `Inclusive`), as integers of type `Ty`; every lane is active without
+  /// a mask.
+  Value *getActiveLanesBelow(bool Inclusive, Type *Ty);
   /// A masked call's unmasked variant, run when some lane is on (the test
   /// joins PredicatedInsts); per lane when the variant cannot be called.
   void vectorizeUnmaskedVariantCall(VPCallInstruction *I);

@@ -69,6 +69,12 @@ static cl::opt<bool> VectorVariantFloatCalls(
     "vplan-cg-float-variant-calls", cl::init(true), cl::Hidden,
     cl::desc("Call vector variants that return floating-point values"));
 
+/// With false, a sub-group collective of a value the same in every lane
+/// calls its variant as any other does, for comparing the two.
+static cl::opt<bool> UniformSubGroupFolds(
+    "vplan-cg-uniform-sub-group-folds", cl::init(true), cl::Hidden,
+    cl::desc("Compute sub-group collectives of uniform values without their variants"));
+
 /// A masked store straight into a private's wide allocation is a load of
 /// the lanes' copies, a blend and a full store: the memory belongs to this
 /// loop's lanes alone, and a masked store costs many times a blend on some
@@ -1185,7 +1191,7 @@ void CodeGenLLVM::vectorizeCall(VPCallInstruction *I) {
   case VPCallInstruction::VectorVariant:
     if (I->isZemyxIndirectCall())
       IndirectCallCodeGenerator(*this).vectorize(I);
-    else
+    else if (!foldUniformSubGroupCall(I))
       vectorizeVectorVariantCall(I);
     return;
   case VPCallInstruction::LibraryFunc:
@@ -1425,6 +1431,174 @@ Value *CodeGenLLVM::getOpenCLSelectVectorMask(VPValue *Cond) {
   return Builder.CreateSExt(
       Builder.CreateICmpNE(Wide, Constant::getNullValue(Wide->getType()), "select.cond"), WideTy,
       "select.mask");
+}
+
+namespace {
+/// What a sub-group collective of the library computes from a value that is
+/// the same in every lane, in the terms of its masked variant (the active
+/// lanes are those its mask sets; an inactive lane's result is read by no
+/// one): a reduce, an inclusive or exclusive scan of an integer by add,
+/// min, max, and or or, or a broadcast or one-source shuffle, which copy
+/// the value whatever lane they read.
+struct UniformSubGroupFold {
+  enum KindTy { None, Reduce, InclusiveScan, ExclusiveScan, Copy } Kind = None;
+  enum OpTy { Add, Min, Max, And, Or } Op = Add;
+  bool Signed = false;
+};
+} // namespace
+
+/// The fold of the sub-group built-in `Mangled` (any of the library's
+/// spellings of one family), or kind None.
+static UniformSubGroupFold getUniformSubGroupFold(StringRef Mangled) {
+  UniformSubGroupFold Fold;
+  StringRef Rest = Mangled;
+  unsigned Length = 0;
+  if (!Rest.consume_front("_Z") || Rest.consumeInteger(10, Length) || Length > Rest.size())
+    return Fold;
+  StringRef Name = Rest.take_front(Length), Params = Rest.drop_front(Length);
+  // The two-source shuffles read a second value.
+  if (Name == "zemyx_sub_group_shuffle_up" || Name == "zemyx_sub_group_shuffle_down")
+    return Fold;
+  Name.consume_front("zemyx_");
+  if (!Name.consume_front("sub_group_"))
+    return Fold;
+  Name.consume_front("non_uniform_");
+  static const StringLiteral Copies[] = {"broadcast",   "broadcast_first", "shuffle",
+                                         "shuffle_xor", "shuffle_up",      "shuffle_down"};
+  if (is_contained(Copies, Name)) {
+    Fold.Kind = UniformSubGroupFold::Copy;
+    return Fold;
+  }
+  UniformSubGroupFold::KindTy Kind;
+  if (Name.consume_front("reduce_"))
+    Kind = UniformSubGroupFold::Reduce;
+  else if (Name.consume_front("scan_inclusive_"))
+    Kind = UniformSubGroupFold::InclusiveScan;
+  else if (Name.consume_front("scan_exclusive_"))
+    Kind = UniformSubGroupFold::ExclusiveScan;
+  else
+    return Fold;
+  Name.consume_front("bitwise_");
+  if (Name == "add")
+    Fold.Op = UniformSubGroupFold::Add;
+  else if (Name == "min")
+    Fold.Op = UniformSubGroupFold::Min;
+  else if (Name == "max")
+    Fold.Op = UniformSubGroupFold::Max;
+  else if (Name == "and")
+    Fold.Op = UniformSubGroupFold::And;
+  else if (Name == "or")
+    Fold.Op = UniformSubGroupFold::Or;
+  else
+    return Fold;
+  // One integer parameter: floating-point folds go lane by lane in the
+  // library, whose sums round at every step.
+  if (Params.size() != 1 || !StringRef("cshtijlm").contains(Params[0]))
+    return Fold;
+  Fold.Signed = StringRef("csil").contains(Params[0]);
+  Fold.Kind = Kind;
+  return Fold;
+}
+
+/// The identity of the fold's operation in integer type `Ty`: what the
+/// library's exclusive scan gives a lane with no active lane below it.
+static Constant *getUniformFoldIdentity(const UniformSubGroupFold &Fold, IntegerType *Ty) {
+  const unsigned Bits = Ty->getBitWidth();
+  switch (Fold.Op) {
+  case UniformSubGroupFold::Min:
+    return ConstantInt::get(Ty, Fold.Signed ? APInt::getSignedMaxValue(Bits)
+                                            : APInt::getAllOnes(Bits));
+  case UniformSubGroupFold::Max:
+    return ConstantInt::get(Ty, Fold.Signed ? APInt::getSignedMinValue(Bits) : APInt(Bits, 0));
+  case UniformSubGroupFold::And:
+    return ConstantInt::get(Ty, APInt::getAllOnes(Bits));
+  default:
+    return ConstantInt::get(Ty, 0);
+  }
+}
+
+Value *CodeGenLLVM::getActiveLanesBelow(bool Inclusive, Type *Ty) {
+  auto *VecTy = FixedVectorType::get(Ty, VF);
+  if (!MaskValue) {
+    SmallVector<Constant *, 64> Ranks;
+    for (unsigned Lane = 0; Lane < VF; ++Lane)
+      Ranks.push_back(ConstantInt::get(Ty, Lane + (Inclusive ? 1 : 0)));
+    return ConstantVector::get(Ranks);
+  }
+  // Lane l counts the mask's bits below l (up to l when inclusive).
+  IntegerType *BitsTy = Builder.getIntNTy(VF);
+  Value *Bits = Builder.CreateBitCast(MaskValue, BitsTy, "sg.lanes");
+  SmallVector<Constant *, 64> Below;
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    Below.push_back(ConstantInt::get(
+        BitsTy, APInt::getLowBitsSet(VF, std::min(VF, Lane + (Inclusive ? 1 : 0)))));
+  Value *Lanes = Builder.CreateAnd(Builder.CreateVectorSplat(VF, Bits), ConstantVector::get(Below),
+                                   "sg.lanes.below");
+  Value *Counts = Builder.CreateUnaryIntrinsic(Intrinsic::ctpop, Lanes);
+  return Builder.CreateZExtOrTrunc(Counts, VecTy, "sg.rank");
+}
+
+bool CodeGenLLVM::foldUniformSubGroupCall(VPCallInstruction *I) {
+  Function *Callee = I->getCalledFunction();
+  const std::optional<VFInfo> &Variant = I->getVecProperties().MatchedVecVariant;
+  if (!UniformSubGroupFolds || !Callee || !Callee->isDeclaration() || !Variant || !Variant->isMasked() ||
+      I->getNumArgOperands() == 0 ||
+      !(CompilationUtils::isSubGroupBuiltin(Callee->getName()) ||
+        CompilationUtils::isSubGroupBroadcastFirst(Callee->getName())))
+    return false;
+  const UniformSubGroupFold Fold = getUniformSubGroupFold(Callee->getName());
+  VPValue *Op = I->getArgOperand(0);
+  Type *Ty = I->getType();
+  if (Fold.Kind == UniformSubGroupFold::None || Op->getType() != Ty || isDivergent(Op) ||
+      Ty->isIntOrIntVectorTy(1))
+    return false;
+  if (Fold.Kind == UniformSubGroupFold::Copy) {
+    if (isDivergent(I))
+      VPWidenMap[I] = getVectorValue(Op);
+    else
+      setScalar(I, 0, getScalarValue(Op, 0));
+    return true;
+  }
+  auto *IntTy = dyn_cast<IntegerType>(Ty);
+  if (!IntTy)
+    return false;
+  Value *S = getScalarValue(Op, 0);
+  Value *Result = nullptr;
+  if (Fold.Kind == UniformSubGroupFold::Reduce) {
+    // Add: the value once per active lane, wrapping as the lanes' sum does.
+    Result = S;
+    if (Fold.Op == UniformSubGroupFold::Add) {
+      Value *Count = ConstantInt::get(IntTy, VF);
+      if (MaskValue) {
+        Value *Bits = Builder.CreateBitCast(MaskValue, Builder.getIntNTy(VF), "sg.lanes");
+        Count = Builder.CreateZExtOrTrunc(Builder.CreateUnaryIntrinsic(Intrinsic::ctpop, Bits),
+                                          IntTy, "sg.count");
+      }
+      Result = Builder.CreateMul(S, Count, "sg.reduce");
+    }
+    if (isDivergent(I))
+      VPWidenMap[I] = Builder.CreateVectorSplat(VF, Result);
+    else
+      setScalar(I, 0, Result);
+    return true;
+  }
+  const bool Inclusive = Fold.Kind == UniformSubGroupFold::InclusiveScan;
+  Value *Splat = getVectorValue(Op);
+  if (Fold.Op == UniformSubGroupFold::Add) {
+    // The value times the lane's rank among the active lanes.
+    Result = Builder.CreateMul(Splat, getActiveLanesBelow(Inclusive, IntTy), "sg.scan");
+  } else if (Inclusive) {
+    Result = Splat;
+  } else {
+    // The identity where no active lane comes before.
+    Value *First = Builder.CreateICmpEQ(getActiveLanesBelow(false, IntTy),
+                                        Constant::getNullValue(FixedVectorType::get(IntTy, VF)));
+    Constant *Identity =
+        ConstantVector::getSplat(ElementCount::getFixed(VF), getUniformFoldIdentity(Fold, IntTy));
+    Result = Builder.CreateSelect(First, Identity, Splat, "sg.scan");
+  }
+  VPWidenMap[I] = Result;
+  return true;
 }
 
 CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
