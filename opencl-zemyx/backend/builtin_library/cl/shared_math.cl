@@ -85,11 +85,7 @@ FOR_VWIDTHS(MINMAX_S, half)
 // sqrt is correctly rounded (the hardware instruction); rsqrt is one
 // division of a correctly rounded root in the same precision: two roundings of
 // half an ulp each keep a float within its 2 ulp.
-// native_rsqrt and half_rsqrt take the processor's estimate with one Newton
-// step (the reciprocal flag lets the code generator form it from 1 / sqrt);
-// the estimate does not hold below the normal range, which is scaled by 2^24
-// (the result by 2^12), nor at zero and infinity, which get their exact
-// results.
+// native_rsqrt and half_rsqrt are the processor's estimate (the tier files).
 #define ROOTS(n, _)                                                            \
 OVL V(float, n) sqrt(V(float, n) x) { return __builtin_elementwise_sqrt(x); }  \
 OVL V(double, n) sqrt(V(double, n) x) { return __builtin_elementwise_sqrt(x); } \
@@ -98,20 +94,9 @@ OVL V(float, n) rsqrt(V(float, n) x) { return 1.0f / __builtin_elementwise_sqrt(
 OVL V(double, n) rsqrt(V(double, n) x) { return 1.0 / __builtin_elementwise_sqrt(x); } \
 OVL V(half, n) rsqrt(V(half, n) x) { return CVT(n, rsqrt(CVT(n, x, float)), half); } \
 OVL V(float, n) native_sqrt(V(float, n) x) { return sqrt(x); }                \
-OVL V(float, n) native_rsqrt(V(float, n) x) {                                 \
-    _Pragma("clang fp reciprocal(on)")                                         \
-    const V(float, n) one = (V(float, n))(1.0f);                               \
-    const V(float, n) zero = (V(float, n))(0.0f);                              \
-    const V(float, n) infinity = (V(float, n))(__builtin_inff());              \
-    const V(float, n) smallest = (V(float, n))(0x1p-126f);                     \
-    V(float, n) r = 1.0f / __builtin_elementwise_sqrt(x * (x < smallest ? (V(float, n))(0x1p24f) : one)); \
-    r *= x < smallest ? (V(float, n))(0x1p12f) : one;                          \
-    r = x == zero ? __builtin_elementwise_copysign(infinity, x) : r;           \
-    return x == infinity ? zero : r; }                                         \
 OVL V(float, n) native_recip(V(float, n) x) { return 1.0f / x; }              \
 OVL V(float, n) native_divide(V(float, n) x, V(float, n) y) { return x / y; } \
 OVL V(float, n) half_sqrt(V(float, n) x) { return sqrt(x); }                  \
-OVL V(float, n) half_rsqrt(V(float, n) x) { return native_rsqrt(x); }         \
 OVL V(float, n) half_recip(V(float, n) x) { return 1.0f / x; }                \
 OVL V(float, n) half_divide(V(float, n) x, V(float, n) y) { return x / y; }
 FOR_WIDTHS(ROOTS, _)

@@ -28,13 +28,20 @@ typedef V(double, BIF_ND) kd_t;
 
 // Calls into the layer, as internal helpers __bif_<fn> for element type T
 // (float or double) with register type K of width NW. The padded buffer holds
-// whole registers and the widest vector's storage (a 3-vector stores 4).
+// whole registers and the widest vector's storage (a 3-vector stores 4). Its
+// padding repeats the vector's own lanes: a routine that takes a slower
+// road when any lane is out of its short path's range (a zero, a denormal)
+// decides on the caller's lanes alone, so a narrow vector costs what a full
+// register of the same values costs and its result does not depend on
+// whatever the padding held.
 #define PAD(n, NW) ((((n) == 3 ? 4 : (n)) + (NW) - 1) / (NW) * (NW))
+#define PAD_REPEAT(n, NW, b) for (int i = (n); i < PAD(n, NW); ++i) b[i] = b[i - (n)];
 #define KV1_S(T, K, KN, fn) BIF_INLINE T __bif_##fn(T x) { return KN(fn)((K)(x)).s0; }
 #define KV1_V(n, T, K, KN, NW, fn)                                             \
 BIF_INLINE V(T, n) __bif_##fn(V(T, n) x) {                                    \
     __attribute__((aligned(128))) T b[PAD(n, NW)];                             \
     *(V(T, n) *)b = x;                                                        \
+    PAD_REPEAT(n, NW, b)                                                       \
     for (int i = 0; i < PAD(n, NW); i += NW) *(K *)(b + i) = KN(fn)(*(K *)(b + i)); \
     return *(V(T, n) *)b;                                                     \
 }
@@ -45,6 +52,7 @@ BIF_INLINE V(T, n) __bif_##fn(V(T, n) x, V(T, n) y) {                         \
     __attribute__((aligned(128))) T c[PAD(n, NW)];                             \
     *(V(T, n) *)b = x;                                                        \
     *(V(T, n) *)c = y;                                                        \
+    PAD_REPEAT(n, NW, b) PAD_REPEAT(n, NW, c)                                  \
     for (int i = 0; i < PAD(n, NW); i += NW) *(K *)(b + i) = KN(fn)(*(K *)(b + i), *(K *)(c + i)); \
     return *(V(T, n) *)b;                                                     \
 }
@@ -295,6 +303,68 @@ OVL V(half, n) remquo(V(half, n) x, V(half, n) y, AS V(int, n) *q) { V(int, n) t
     FOR_WIDTHS(PTR_HFORMS, AS)
 FOR_AS(ALL_PTR, _)
 
+// native_rsqrt of float: the processor's estimate of 1 / sqrt(x). The
+// 512-bit tiers' estimate is within 2^-14 of the result (1024 ulp) and gets
+// zero, infinity and inputs below the normal range right: it is the result.
+// The other tiers' estimate is within 1.5 * 2^-12 (6144 ulp) and reads
+// inputs below the normal range as zero: one Newton step brings it within a
+// few ulp. Where a lane is below the normal range or infinite, such lanes
+// are scaled by 2^24 (their results by 2^12), and the zeros and infinities
+// the step turns into NaN keep the estimate (+-inf, 0). A lane's result
+// depends on its own input alone. The scalar form is the full function,
+// which the loop vectoriser widens where it cannot widen the estimate (the
+// kernel vectoriser's calls take the vector forms). double and half are
+// the full function; half_rsqrt is the float native_rsqrt.
+#if BIF_NF == 16
+__attribute__((const)) float4 __bif_rsqrt14_4(float4 x, float4 passthrough, uchar lanes) __asm("llvm.x86.avx512.rsqrt14.ps.128");
+__attribute__((const)) float8 __bif_rsqrt14_8(float8 x, float8 passthrough, uchar lanes) __asm("llvm.x86.avx512.rsqrt14.ps.256");
+__attribute__((const)) float16 __bif_rsqrt14_16(float16 x, float16 passthrough, ushort lanes) __asm("llvm.x86.avx512.rsqrt14.ps.512");
+#define RSQRT_ESTIMATE4(x) __bif_rsqrt14_4(x, x, (uchar)0xff)
+#define RSQRT_ESTIMATE8(x) __bif_rsqrt14_8(x, x, (uchar)0xff)
+#define RSQRT_ESTIMATE16(x) __bif_rsqrt14_16(x, x, (ushort)0xffff)
+#else
+__attribute__((const)) float4 __bif_rsqrtps_4(float4 x) __asm("llvm.x86.sse.rsqrt.ps");
+#define RSQRT_ESTIMATE4(x) __bif_rsqrtps_4(x)
+#if BIF_NF == 8
+__attribute__((const)) float8 __bif_rsqrtps_8(float8 x) __asm("llvm.x86.avx.rsqrt.ps.256");
+#define RSQRT_ESTIMATE8(x) __bif_rsqrtps_8(x)
+#else
+#define RSQRT_ESTIMATE8(x) (float8)(RSQRT_ESTIMATE4((x).lo), RSQRT_ESTIMATE4((x).hi))
+#endif
+#define RSQRT_ESTIMATE16(x) (float16)(RSQRT_ESTIMATE8((x).lo), RSQRT_ESTIMATE8((x).hi))
+#endif
+BIF_INLINE float2 __bif_rsqrt_estimate(float2 x) { return RSQRT_ESTIMATE4(x.s0101).s01; }
+BIF_INLINE float3 __bif_rsqrt_estimate(float3 x) { return RSQRT_ESTIMATE4(x.s0120).s012; }
+BIF_INLINE float4 __bif_rsqrt_estimate(float4 x) { return RSQRT_ESTIMATE4(x); }
+BIF_INLINE float8 __bif_rsqrt_estimate(float8 x) { return RSQRT_ESTIMATE8(x); }
+BIF_INLINE float16 __bif_rsqrt_estimate(float16 x) { return RSQRT_ESTIMATE16(x); }
+#if BIF_NF == 16
+#define NATIVE_RSQRT_F(n)                                                      \
+OVL V(float, n) native_rsqrt(V(float, n) x) { return __bif_rsqrt_estimate(x); }
+#else
+#define NATIVE_RSQRT_F(n)                                                      \
+BIF_INLINE V(float, n) __bif_rsqrt_step(V(float, n) x, V(float, n) e) {       \
+    return (e * -0.5f) * (x * e * e - 3.0f); }                                 \
+OVL V(float, n) native_rsqrt(V(float, n) x) {                                  \
+    if (!ANY(n, (x < 0x1p-126f) | (x == INFINITY)))                           \
+        return __bif_rsqrt_step(x, __bif_rsqrt_estimate(x));                   \
+    V(float, n) xs = x < 0x1p-126f ? x * 0x1p24f : x;                          \
+    V(float, n) e = __bif_rsqrt_estimate(xs);                                  \
+    V(float, n) r = __bif_rsqrt_step(xs, e);                                   \
+    r = r != r ? e : r;                                                        \
+    return x < 0x1p-126f ? r * 0x1p12f : r; }
+#endif
+OVL float native_rsqrt(float x) { return rsqrt(x); }
+#define NATIVE_RSQRT(n, _)                                                     \
+NATIVE_RSQRT_F(n)                                                              \
+OVL V(double, n) native_rsqrt(V(double, n) x) { return rsqrt(x); }             \
+OVL V(half, n) native_rsqrt(V(half, n) x) { return rsqrt(x); }                \
+OVL V(float, n) half_rsqrt(V(float, n) x) { return native_rsqrt(x); }
+FOR_VWIDTHS(NATIVE_RSQRT, _)
+OVL double native_rsqrt(double x) { return rsqrt(x); }
+OVL half native_rsqrt(half x) { return rsqrt(x); }
+OVL float half_rsqrt(float x) { return native_rsqrt(x); }
+
 // native_ forms: sin, cos and tan of float from the layer's relaxed
 // routines, which keep 3.5 ulp up to |x| = 2^16 (beyond it the full
 // functions run); exp10, log, log2 and pow from the layer's relaxed
@@ -367,21 +437,48 @@ BIF_INLINE V(float, n) __bif_scale_relaxed(V(float, n) p, V(float, n) k) {    \
     return k > 127.0f ? r * 2.0f : r; }
 FOR_WIDTHS(SCALE_BITS, _)
 #endif
+// Where every lane of a vector has |x| below `direct` (k within [-126,
+// 126], the common case), the clamps change nothing and one power of two
+// scales as SCALE_RELAXED would: the same result without the selects of
+// either. A scalar keeps one road, which the loop vectoriser widens without
+// computing both.
+#define RETURN_SCALED_DIRECTLY(n, x, c_hi, c_lo, direct)                       \
+    CAT(RETURN_SCALED_DIRECTLY_, n)(n, x, c_hi, c_lo, direct)
+#define RETURN_SCALED_DIRECTLY_1(n, x, c_hi, c_lo, direct)
+#define RETURN_SCALED_DIRECTLY_2 RETURN_SCALED_DIRECTLY_V
+#define RETURN_SCALED_DIRECTLY_3 RETURN_SCALED_DIRECTLY_V
+#define RETURN_SCALED_DIRECTLY_4 RETURN_SCALED_DIRECTLY_V
+#define RETURN_SCALED_DIRECTLY_8 RETURN_SCALED_DIRECTLY_V
+#define RETURN_SCALED_DIRECTLY_16 RETURN_SCALED_DIRECTLY_V
+#if BIF_NF == 16
+#define RETURN_SCALED_DIRECTLY_V(n, x, c_hi, c_lo, direct)
+#else
+#define RETURN_SCALED_DIRECTLY_V(n, x, c_hi, c_lo, direct)                     \
+    if (!ANY(n, !(__builtin_elementwise_abs(x) < direct))) {                   \
+        V(float, n) k = __builtin_elementwise_rint(x * c_hi);                  \
+        V(float, n) f = x * c_hi - k;                                          \
+        f = x * c_lo + f;                                                      \
+        return __bif_exp2_poly_relaxed(f) *                                    \
+               __builtin_astype((CVT(n, k, int) + 127) << 23, V(float, n)); }
+#endif
 #define EXP2_RELAXED(n, _)                                                     \
-BIF_INLINE V(float, n) __bif_exp2_relaxed(V(float, n) x, float c_hi, float c_lo, float lo, float hi) { \
-    V(float, n) xc = x < lo ? (V(float, n))(lo) : x;                           \
-    xc = xc > hi ? (V(float, n))(hi) : xc;                                     \
-    V(float, n) k = __builtin_elementwise_rint(xc * c_hi);                     \
-    V(float, n) f = xc * c_hi - k;                                             \
-    f = xc * c_lo + f;                                                         \
+BIF_INLINE V(float, n) __bif_exp2_poly_relaxed(V(float, n) f) {               \
     V(float, n) p = 0x1.41fbc0p-13f;                                           \
     p = p * f + 0x1.5f3e54p-10f;                                               \
     p = p * f + 0x1.3b2d4cp-7f;                                                \
     p = p * f + 0x1.c6aee8p-5f;                                                \
     p = p * f + 0x1.ebfbdcp-3f;                                                \
     p = p * f + 0x1.62e430p-1f;                                                \
-    p = p * f + 1.0f;                                                          \
-    return SCALE_RELAXED(n, p, k); }                                           \
-OVL V(float, n) native_exp(V(float, n) x) { return __bif_exp2_relaxed(x, 0x1.715476p+0f, 0x1.4ae0c0p-26f, -104.0f, 89.0f); } \
-OVL V(float, n) native_exp2(V(float, n) x) { return __bif_exp2_relaxed(x, 1.0f, 0.0f, -150.0f, 128.0f); }
+    return p * f + 1.0f; }                                                     \
+BIF_INLINE V(float, n) __bif_exp2_relaxed(V(float, n) x, float c_hi, float c_lo, float lo, float hi, \
+                                          float direct) {                      \
+    RETURN_SCALED_DIRECTLY(n, x, c_hi, c_lo, direct)                           \
+    V(float, n) xc = x < lo ? (V(float, n))(lo) : x;                           \
+    xc = xc > hi ? (V(float, n))(hi) : xc;                                     \
+    V(float, n) k = __builtin_elementwise_rint(xc * c_hi);                     \
+    V(float, n) f = xc * c_hi - k;                                             \
+    f = xc * c_lo + f;                                                         \
+    return SCALE_RELAXED(n, __bif_exp2_poly_relaxed(f), k); }                  \
+OVL V(float, n) native_exp(V(float, n) x) { return __bif_exp2_relaxed(x, 0x1.715476p+0f, 0x1.4ae0c0p-26f, -104.0f, 89.0f, 87.0f); } \
+OVL V(float, n) native_exp2(V(float, n) x) { return __bif_exp2_relaxed(x, 1.0f, 0.0f, -150.0f, 128.0f, 126.0f); }
 FOR_WIDTHS(EXP2_RELAXED, _)
