@@ -252,5 +252,95 @@ TEST(RelaxedMath, ExpAndLogFormsMeetTheRelaxedBounds)
     }
 }
 
+// A float vector of 2, 3, 4 or 8 lanes gives each lane the bits the 16-lane
+// form gives it: a form that pads a narrow vector to the vector-math
+// layer's register must not let the padding send the caller's lanes down
+// another road, and a form with a short road for ordinary lanes must give
+// what its general road gives. The ordinary inputs (positive, normal, well
+// inside every range) reach the relaxed roads of log, log2, pow and exp10,
+// which decide per register; the mixed ones add zeros, infinities, NaN,
+// negatives, denormals and overflowing exponents to the forms whose lanes
+// are computed apart.
+TEST(RelaxedMath, NarrowVectorsGiveEachLaneTheBitsOfTheWideForm)
+{
+    struct Form
+    {
+        const char* expression;
+        bool mixed; ///< each lane apart: run over the mixed inputs too
+    };
+    const Form forms[] = {
+        {"native_rsqrt(x)", true}, {"half_rsqrt(x)", true},  {"native_exp(x)", true},
+        {"native_exp2(x)", true},  {"native_exp10(x)", false}, {"native_log(x)", false},
+        {"native_log2(x)", false}, {"native_powr(x, y)", false}, {"native_sin(x)", false},
+        {"log(x)", false},         {"exp10(x)", false},
+    };
+    const int widths[] = {2, 3, 4, 8, 16};
+    std::ostringstream src;
+    for (size_t f = 0; f < std::size(forms); ++f)
+        for (int w : widths)
+        {
+            const std::string n = std::to_string(w);
+            src << "kernel void k" << f << "_" << w
+                << "(global const float *a, global const float *b, global float *r, uint count) {"
+                << " for (uint i = 0; i < count / " << w << "; ++i) { float" << n << " x = vload" << n
+                << "(i, a), y = vload" << n << "(i, b); vstore" << n << "(" << forms[f].expression
+                << ", i, r); } }\n";
+        }
+    std::string bc = CompileOpenCL(src.str());
+    ASSERT_FALSE(bc.empty());
+
+    std::mt19937 rng(48);
+    std::vector<float> ordinary, mixed;
+    for (int k = 0; k < 480; ++k)
+        ordinary.push_back(std::ldexp(1.0f + float(rng() % (1u << 23)) / float(1u << 23), int(rng() % 12) - 6));
+    const float specials[] = {0.0f,     -0.0f,     INFINITY,  -INFINITY, NAN,     -2.5f,
+                              1e-40f,   0x1p-149f, 0x1p-126f, 3e38f,     150.0f,  -150.0f,
+                              88.5f,    -87.5f,    126.5f,    -127.0f,   300.0f,  -300.0f};
+    for (int k = 0; k < 480; ++k)
+        mixed.push_back(k % 5 == 0 ? specials[rng() % std::size(specials)] : ordinary[k]);
+    std::vector<float> second(ordinary.size());
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = ordinary[(i * 37) % ordinary.size()] * 0.25f;
+
+    auto sameBits = [](float p, float q) { return std::memcmp(&p, &q, sizeof p) == 0 || (p != p && q != q); };
+    for (const BuiltinTier& tier : AllTiers())
+    {
+        std::string why;
+        if (!HostRunsTier(tier, why))
+            continue;
+        TierJIT jit(tier, bc);
+        ASSERT_TRUE(jit.Error().empty()) << jit.Error();
+        for (size_t f = 0; f < std::size(forms); ++f)
+            for (const std::vector<float>* in : {&ordinary, &mixed})
+            {
+                if (in == &mixed && !forms[f].mixed)
+                    continue;
+                auto run = [&](int w) {
+                    std::vector<float> r(in->size());
+                    auto k = reinterpret_cast<void (*)(const float*, const float*, float*, unsigned)>(
+                        jit.Lookup("k" + std::to_string(f) + "_" + std::to_string(w)));
+                    if (k)
+                        k(in->data(), second.data(), r.data(), unsigned(in->size()));
+                    else
+                        ADD_FAILURE() << forms[f].expression << ": " << jit.Error();
+                    return r;
+                };
+                const std::vector<float> wide = run(16);
+                for (int w : widths)
+                {
+                    const std::vector<float> narrow = run(w);
+                    for (size_t i = 0; i < in->size(); ++i)
+                        if (!sameBits(narrow[i], wide[i]))
+                        {
+                            ADD_FAILURE() << tier.suffix << " " << forms[f].expression << " at width " << w
+                                          << ", x = " << Show((*in)[i]) << ": " << Show(narrow[i])
+                                          << ", the 16-lane form " << Show(wide[i]);
+                            break;
+                        }
+                }
+            }
+    }
+}
+
 } // namespace
 } // namespace Zemyx::OpenCL::Tests
