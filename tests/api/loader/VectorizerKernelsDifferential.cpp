@@ -6,8 +6,9 @@
 // lanes share among them), a division behind a branch whose divisor is 0
 // where the branch is not taken, a division by a uniform argument that is 0
 // in some runs behind a lane condition and a test of it, a per-item loop of
-// 0 to 37 trips left by a break, ifs three deep, math built-ins, a square
-// root behind a lane condition whose other lanes are negative, a naive
+// 0 to 37 trips left by a break, ifs three deep, math built-ins and the
+// native_ forms that are their full functions, a square root behind a lane
+// condition whose other lanes are negative, a naive
 // sgemm, mandelbrot, the benchmark's chain of dependent mads, the exact
 // half built-ins, sub-group collectives and queries of int and float, and of
 // values of vector type: ballots, lane masks, int4 and float4 broadcasts and
@@ -430,6 +431,14 @@ const char* const kSource =
     "  size_t i = get_global_id(0);\n"
     "  float x = a[i];\n"
     "  out[i] = sin(x) + exp(b[i]) + sqrt(fabs(x));\n"
+    "}\n"
+    // The native_ forms that are their full functions: their vector forms
+    // compute what the scalar ones do.
+    "kernel void native_exact(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float x = a[i], y = b[i];\n"
+    "  out[i] = native_sqrt(fabs(x)) + native_divide(x, y) + native_recip(y) +\n"
+    "           native_log10(fabs(x) + 1.0f) + native_powr(fabs(y) + 0.5f, x * 0.125f);\n"
     "}\n"
     // The scalar select overloads: a condition that is not 0, whatever its
     // bits, takes the second value.
@@ -1116,7 +1125,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "divide_uniform",
           "item_loop",
           "nest3", "private_array", "private_rows", "private_rows_guarded", "private_acc", "math",
-          "sqrt_select", "scalar_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
+          "native_exact", "sqrt_select", "scalar_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
           "flag_store", "half_math", "half_wide", "half_bits", "vec4_scale", "int2_guarded",
           "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records"})
@@ -1125,7 +1134,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
                             kernel == "int_gid_float" || kernel == "int_gid_rev_float" ||
                             kernel == "int_gid_guarded" ||
-                            kernel == "math" || kernel == "sqrt_select" ||
+                            kernel == "math" || kernel == "native_exact" || kernel == "sqrt_select" ||
                             kernel == "mandelbrot" || kernel == "sgemm" ||
                             kernel == "mad_chain" || kernel == "private_rows" ||
                             kernel == "private_rows_guarded" || kernel == "complex_mul" ||
