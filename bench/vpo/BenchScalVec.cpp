@@ -1,10 +1,11 @@
 //===- BenchScalVec.cpp - Call decisions and code forms on large plans ----===//
 //
 // runForVF and runSVA on generated SIMD loops of about 10 000 and 100 000
-// plan instructions, one call in ten to a callee with SIMD variants of 4,
-// 8 and 16 lanes, masked and unmasked, at VF 4, 8 and 16; "part" 0 times
-// both, 1 the decisions alone, 2 the analysis alone. Goal: the time per
-// instruction at 100 000 at most 1.3x that at 10 000.
+// plan instructions, one call in ten to sin(float) with the variants the
+// built-in catalogue gives it (4, 8 and 16 lanes), at VF 4, 8 and 16;
+// "part" 0 times both, 1 the decisions alone, 2 the analysis alone. Goal:
+// the time per instruction at 100 000 at most 1.3x that at 10 000. Every
+// call takes a variant at every VF ("variant calls" counts them).
 //
 //===----------------------------------------------------------------------===//
 
@@ -31,11 +32,14 @@ namespace {
 
 std::string name(const char *Prefix, unsigned N) { return (Twine(Prefix) + Twine(N)).str(); }
 
-/// Groups of ten instructions on the lane, one of them a call of @g.
+/// Groups of ten instructions on the lane, one of them a call of sin. The
+/// catalogue's rows for sin(float) carry the SSE class letter, which every
+/// x86-64 caller may call.
 std::string simdLoop(unsigned Size) {
-  std::string IR = R"(
+  std::string IR = R"IR(
+target triple = "x86_64-unknown-linux-gnu"
 declare i16 @llvm.vplan.laneid()
-declare float @g(float) "vector-variants"="_ZGVbN4v_g,_ZGVbM4v_g,_ZGVdN8v_g,_ZGVdM8v_g,_ZGVdN16v_g,_ZGVdM16v_g"
+declare float @_Z3sinf(float) "vector-variants"="_ZGVbN4v__Z3sinf(_Z3sinDv4_f),_ZGVbN8v__Z3sinf(_Z3sinDv8_f),_ZGVbN16v__Z3sinf(_Z3sinDv16_f)"
 define void @f(ptr %a, ptr %u, i64 %n) "target-features"="+avx2" {
 entry:
   br label %loop
@@ -43,7 +47,7 @@ loop:
   %i = phi i64 [0, %entry], [%i.next, %latch]
   %lane = call i16 @llvm.vplan.laneid()
   %x0 = sext i16 %lane to i64
-)";
+)IR";
   for (unsigned G = 0, Groups = Size / 10; G < Groups; ++G) {
     std::string X = name("%x", G), S = std::to_string(G);
     IR += "  %m" + S + " = mul i64 " + X + ", 3\n";
@@ -51,7 +55,7 @@ loop:
     IR += "  %v" + S + " = load float, ptr %p" + S + "\n";
     IR += "  %q" + S + " = getelementptr float, ptr %a, i64 " + X + "\n";
     IR += "  %w" + S + " = load float, ptr %q" + S + "\n";
-    IR += "  %c" + S + " = call float @g(float %v" + S + ")\n";
+    IR += "  %c" + S + " = call float @_Z3sinf(float %v" + S + ")\n";
     IR += "  %s" + S + " = fadd float %c" + S + ", %w" + S + "\n";
     IR += "  store float %s" + S + ", ptr %q" + S + "\n";
     IR += "  %k" + S + " = load float, ptr %u\n";
@@ -98,6 +102,18 @@ void BM_CallDecisionsAndSVA(benchmark::State &State) {
 
   CallVecDecisions(Plan).runForVF(VF, nullptr, nullptr);
   Plan.runSVA(VF);
+  unsigned Calls = 0, Variants = 0;
+  for (VPBasicBlock &BB : Plan)
+    for (VPInstruction &I : BB)
+      if (auto *C = dyn_cast<VPCallInstruction>(&I)) {
+        ++Calls;
+        Variants += C->getVectorizationScenario() == VPCallInstruction::VectorVariant;
+      }
+  // A serialised call takes another road through both analyses.
+  if (Variants != Calls) {
+    State.SkipWithError("a call takes no vector variant");
+    return;
+  }
   for (auto _ : State) {
     if (What != SVAOnly)
       benchmark::DoNotOptimize(CallVecDecisions(Plan).runForVF(VF, nullptr, nullptr));
@@ -106,11 +122,6 @@ void BM_CallDecisionsAndSVA(benchmark::State &State) {
       benchmark::DoNotOptimize(Plan.getVPlanSVA()->instNeedsVectorCode(&Plan.back().back()));
     }
   }
-  unsigned Variants = 0;
-  for (VPBasicBlock &BB : Plan)
-    for (VPInstruction &I : BB)
-      if (auto *C = dyn_cast<VPCallInstruction>(&I))
-        Variants += C->getVectorizationScenario() == VPCallInstruction::VectorVariant;
   State.counters["insts"] = static_cast<double>(Instructions);
   State.counters["variant calls"] = Variants;
   State.counters["s/inst"] = benchmark::Counter(
