@@ -107,6 +107,26 @@ latch:
 exit:
   ret void
 }
+
+declare float @wide14(float, i64, float, i64, float, i64, float, i64, float, i64, float, i64, float, i64) "vector-variants"="_ZGVbN4vuvuvuvuvuvuvu_wide14,_ZGVbN8vuvuvuvuvuvuvu_wide14"
+
+define void @wide(ptr %a, i64 %n, i64 %x) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %f = sitofp i64 %l to float
+  %r = call float @wide14(float %f, i64 %x, float %f, i64 %x, float %f, i64 %x, float %f, i64 %x, float %f, i64 %x, float %f, i64 %x, float %f, i64 %x)
+  %p = getelementptr float, ptr %a, i64 %l
+  store float %r, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
 )";
 
 /// The letters of a bit set, "-" for none.
@@ -272,6 +292,39 @@ TEST_F(ScalVec, FactorOneIsScalarCodeEverywhere) {
         EXPECT_EQ(text(R->OperandBits[K]), "F");
       }
     }
+}
+
+// A call of fourteen arguments and its callee: more operand entries than a
+// record holds inline. Each entry is the variant's parameter kind, at every
+// VF, after recomputing, and in the scalar analysis's shared record.
+TEST_F(ScalVec, LongOperandListsKeepEveryEntry) {
+  std::string Expected = "V/";
+  for (unsigned K = 0; K != 14; ++K)
+    Expected += K % 2 ? "F," : "V,";
+  Expected += "F/-";
+  PlanOf P(*M, "wide");
+  VPInstruction *Call = P.value("r");
+  ASSERT_GT(Call->getNumOperands(), SVAOperandBits::InlineCount);
+  for (unsigned VF : {4u, 8u, 4u}) {
+    ScalVecAnalysis &A = P.run(VF);
+    EXPECT_EQ(bits(A, Call), Expected) << "VF " << VF;
+    EXPECT_TRUE(A.operandNeedsVectorCode(Call, 12)) << "VF " << VF;
+    EXPECT_TRUE(A.operandNeedsFirstScalarCode(Call, 13)) << "VF " << VF;
+    // The entries beyond the inline room belong to this call alone.
+    EXPECT_EQ(bits(A, P.value("f")), "V/V/-") << "VF " << VF;
+  }
+  CallVecDecisions(*P.Plan).runForVF(1, nullptr, nullptr);
+  P.Plan->runSVA(1);
+  ScalVecAnalysisBase &Scalar = *P.Plan->getVPlanSVA();
+  // Short lists first, then the long one, then short again: the shared
+  // record only grows, and every entry it has is a first lane.
+  for (const char *Name : {"f", "r", "p"}) {
+    const SVA::VPInstSVABits *R = Scalar.getInstructionBits(P.value(Name));
+    ASSERT_GE(R->OperandBits.size(), P.value(Name)->getNumOperands()) << Name;
+    for (SVABits B : R->OperandBits)
+      EXPECT_EQ(text(B), "F") << Name;
+  }
+  EXPECT_EQ(Scalar.getInstructionBits(Call)->OperandBits.size(), Call->getNumOperands());
 }
 
 TEST_F(ScalVec, RecomputingAndClearingStartFromNothing) {

@@ -18,6 +18,8 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/CommandLine.h"
 
+#include <type_traits>
+
 namespace llvm {
 namespace vpo {
 
@@ -28,6 +30,12 @@ cl::opt<bool> EnableBlendWithSafeValue(
     cl::desc("Enable blend with safe value for specific operations."));
 
 ScalVecAnalysisBase::~ScalVecAnalysisBase() = default;
+
+// A plan's records are written once per instruction and dropped with the
+// analysis: small, and with nothing to destroy one by one.
+static_assert(sizeof(ScalVecAnalysisBase::VPInstSVABits) == 16 &&
+                  std::is_trivially_destructible_v<ScalVecAnalysisBase::VPInstSVABits>,
+              "records are 16 plain bytes");
 
 namespace {
 
@@ -87,6 +95,22 @@ unsigned firstSlotOf(const VPInstruction *I, const VPValue *V) {
   return I->getNumOperands();
 }
 
+/// How many instructions ahead of the walk the data outside the plan's
+/// records is asked for: far enough to hide a memory access behind the
+/// work on the instructions in between.
+constexpr unsigned SideDataPrefetchDistance = 8;
+
+/// Asks for what the rules read of `I` outside its record: its user list,
+/// which lies on the heap once it outgrows the record, and the instruction
+/// it was imported from (a load's or store's atomicity). The records
+/// themselves lie in the walk's order and are asked for by it.
+void prefetchSideData(const VPInstruction &I) {
+  if (I.getNumUsers())
+    __builtin_prefetch(I.users().data());
+  if (const Value *V = I.getUnderlyingValue())
+    __builtin_prefetch(V);
+}
+
 bool isLoopHeaderPhi(const VPInstruction *I, const VPLoopInfo *LI) {
   if (!LI)
     return false;
@@ -105,8 +129,12 @@ ScalVecAnalysisScalar::ScalVecAnalysisScalar() : ScalVecAnalysisBase(ScalarKind)
 
 const ScalVecAnalysisBase::VPInstSVABits *
 ScalVecAnalysisScalar::getInstructionBits(const VPInstruction *I) {
-  while (Shared.OperandBits.size() < I->getNumOperands())
-    Shared.OperandBits.push_back(singleBit(FirstScalar));
+  unsigned N = I->getNumOperands();
+  if (Shared.OperandBits.size() < N) {
+    if (N > SVAOperandBits::InlineCount)
+      LongOperandBits.resize(N);
+    Shared.OperandBits.assign(N, LongOperandBits.data(), singleBit(FirstScalar));
+  }
   return &Shared;
 }
 
@@ -117,21 +145,25 @@ ScalVecAnalysis::VPInstSVABits &ScalVecAnalysis::getOrCreateRecord(const VPInstr
   // stays where it is until the next insertion, which replaces the memo.
   if (I == LastInst)
     return *LastRecord;
-  auto [Pos, Inserted] = SVABitsMap.insert(I);
+  // An insertion may move the other records (an instruction numbered after
+  // the table was sized), never this one before the next insertion.
+  auto [R, Inserted] = SVABitsMap.insert(I);
   if (Inserted) {
-    *Pos = Records.size();
-    Records.emplace_back();
-    Records.back().OperandBits.resize(I->getNumOperands());
+    unsigned N = I->getNumOperands();
+    SVABits *Outside = nullptr;
+    if (N > SVAOperandBits::InlineCount) {
+      LongOperandBits.push_back(std::make_unique<SVABits[]>(N));
+      Outside = LongOperandBits.back().get();
+    }
+    R->OperandBits.assign(N, Outside);
   }
-  VPInstSVABits &R = Records[*Pos];
   LastInst = I;
-  LastRecord = &R;
-  return R;
+  LastRecord = R;
+  return *R;
 }
 
 const ScalVecAnalysis::VPInstSVABits *ScalVecAnalysis::findRecord(const VPInstruction *I) const {
-  const unsigned *Pos = SVABitsMap.find(I);
-  return Pos ? &Records[*Pos] : nullptr;
+  return SVABitsMap.find(I);
 }
 
 const ScalVecAnalysis::VPInstSVABits *ScalVecAnalysis::getInstructionBits(const VPInstruction *I) {
@@ -694,7 +726,7 @@ void ScalVecAnalysis::clear() {
   LastInst = nullptr;
   LastRecord = nullptr;
   SVABitsMap.clear();
-  Records.clear();
+  LongOperandBits.clear();
   SerializedInsts.clear();
   BroadcastInsts.clear();
   VecViaBcastInsts.clear();
@@ -707,18 +739,37 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
   Plan = P;
   if (P->empty())
     return;
-  // One record per instruction: sized once, so records never move.
-  size_t NumInsts = 0;
-  for (const VPBasicBlock &BB : *P)
-    NumInsts += BB.size();
+  // A slot for every number the plan has given: one sizing for a plan its
+  // divergence analysis has walked.
   SVABitsMap.setPlan(P);
   SVABitsMap.reserveForPlan();
-  Records.reserve(NumInsts);
-  for (VPBasicBlock *BB : post_order(&P->front()))
+  // The serialisation test reads no bits: it runs on each instruction as
+  // the walk reaches it, which is the one visit of the instructions that
+  // get records, and the walk over the plan ends here. The broadcast-
+  // induction test reads the bits of the outermost header's phis, the only
+  // ones it can pass, once they are settled.
+  const VPLoopInfo *LI = P->getVPLoopInfo();
+  const VPBasicBlock *OuterHeader = LI && !LI->empty() ? (*LI->begin())->getHeader() : nullptr;
+  SmallVector<const VPInstruction *, 8> OuterHeaderPhis;
+  for (VPBasicBlock *BB : post_order(&P->front())) {
+    auto Ahead = BB->rbegin(), End = BB->rend();
+    for (unsigned K = 0; K != SideDataPrefetchDistance && Ahead != End; ++K, ++Ahead)
+      prefetchSideData(*Ahead);
     for (VPInstruction &I : reverse(*BB)) {
       VPlanUtils::prefetchRecordsBehind(&I);
+      if (Ahead != End)
+        prefetchSideData(*Ahead++);
       compute(&I);
+      unsigned Op = I.getOpcode();
+      // Only plain calls are classified by their decision; other opcodes
+      // of the call class follow their table rule.
+      if (Op == Instruction::Call)
+        CallInputs.push_back(getCallDecisionInputs(*cast<VPCallInstruction>(&I)));
+      else if (Op == Instruction::PHI && BB == OuterHeader)
+        OuterHeaderPhis.push_back(&I);
+      checkIfInstWillBeSerialized(&I);
     }
+  }
 
   // Header phis that only feed each other are never asked for a form:
   // they become vector code, and what feeds them is recomputed with that
@@ -742,19 +793,16 @@ void ScalVecAnalysis::compute(VPlanVector *P) {
     }
   }
   PendingRecurrentPHIs.clear();
-  computeVFDependentSets(/*RecordCalls=*/true);
+  for (const VPInstruction *Phi : OuterHeaderPhis)
+    checkIfInstWillBeVecWithBcast(Phi);
 }
 
-void ScalVecAnalysis::computeVFDependentSets(bool RecordCalls) {
+void ScalVecAnalysis::computeVFDependentSets() {
   for (VPBasicBlock &BB : *Plan)
     for (VPInstruction &I : BB) {
       VPlanUtils::prefetchRecordsAhead(&I);
       if (!findRecord(&I))
         continue;
-      // Only plain calls are classified by their decision; other opcodes
-      // of the call class follow their table rule.
-      if (RecordCalls && I.getOpcode() == Instruction::Call)
-        CallInputs.push_back(getCallDecisionInputs(*cast<VPCallInstruction>(&I)));
       checkIfInstWillBeSerialized(&I);
       checkIfInstWillBeVecWithBcast(&I);
     }
@@ -800,7 +848,7 @@ bool ScalVecAnalysis::recomputeForVF(unsigned NewVF) {
   VF = NewVF;
   SerializedInsts.clear();
   VecViaBcastInsts.clear();
-  computeVFDependentSets(/*RecordCalls=*/false);
+  computeVFDependentSets();
   return true;
 }
 

@@ -25,8 +25,11 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 namespace llvm {
 namespace vpo {
@@ -36,7 +39,8 @@ class VPInstruction;
 class VPPHINode;
 class VPlanVector;
 
-/// A set of the three code forms, one bit each.
+/// A set of the three code forms, one bit each, in one byte: the analysis
+/// keeps one per instruction, result and operand slot.
 class SVABits {
 public:
   SVABits() = default;
@@ -44,11 +48,11 @@ public:
   void set(unsigned Kind) {
     assert(Kind <= 2 && "a code form is first lane, last lane or vector");
     if (Kind <= 2)
-      Bits |= uint64_t(1) << Kind;
+      Bits |= uint8_t(1) << Kind;
   }
   void reset(unsigned Kind) {
     if (Kind <= 2)
-      Bits &= ~(uint64_t(1) << Kind);
+      Bits &= ~(uint8_t(1) << Kind);
   }
   bool test(unsigned Kind) const { return Kind <= 2 && (Bits >> Kind) & 1; }
   bool none() const { return Bits == 0; }
@@ -63,7 +67,67 @@ public:
   bool operator!=(SVABits O) const { return Bits != O.Bits; }
 
 private:
-  uint64_t Bits = 0;
+  uint8_t Bits = 0;
+};
+static_assert(sizeof(SVABits) == 1, "operand lists count their entries in bytes");
+
+/// The forms in which an instruction needs each of its operands, one entry
+/// per operand slot in operand order. Up to `InlineCount` entries sit in the
+/// list itself; a longer list lives in storage its owner provides and keeps
+/// alive, so a record holding the list copies and frees as plain bytes.
+class SVAOperandBits {
+public:
+  static constexpr unsigned InlineCount = 12;
+
+  unsigned size() const { return isLong() ? longSize() : Short; }
+  bool empty() const { return Short == 0; }
+  SVABits *begin() { return isLong() ? longEntries() : Inline; }
+  SVABits *end() { return begin() + size(); }
+  const SVABits *begin() const { return const_cast<SVAOperandBits *>(this)->begin(); }
+  const SVABits *end() const { return begin() + size(); }
+  SVABits &operator[](unsigned K) {
+    assert(K < size() && "operand slot out of range");
+    return begin()[K];
+  }
+  SVABits operator[](unsigned K) const {
+    assert(K < size() && "operand slot out of range");
+    return begin()[K];
+  }
+
+  /// `N` entries, each `Fill`. `Outside` must hold `N` entries when `N`
+  /// passes `InlineCount` and is otherwise not read.
+  void assign(unsigned N, SVABits *Outside, SVABits Fill = SVABits()) {
+    if (N <= InlineCount) {
+      Short = static_cast<uint16_t>(N);
+    } else {
+      Short = LongMark;
+      uint32_t Size = N;
+      std::memcpy(static_cast<void *>(Inline), &Outside, sizeof(Outside));
+      std::memcpy(static_cast<void *>(Inline + sizeof(Outside)), &Size, sizeof(Size));
+    }
+    std::fill(begin(), end(), Fill);
+  }
+
+private:
+  // A long list keeps its place and length in the inline room, so the list
+  // stays two-byte aligned and a record 16 bytes long.
+  static constexpr uint16_t LongMark = 0xffff;
+  static_assert(sizeof(SVABits *) + sizeof(uint32_t) <= sizeof(SVABits) * InlineCount,
+                "a long list's place and length fit in the inline room");
+  bool isLong() const { return Short == LongMark; }
+  SVABits *longEntries() {
+    SVABits *P;
+    std::memcpy(&P, static_cast<const void *>(Inline), sizeof(P));
+    return P;
+  }
+  unsigned longSize() const {
+    uint32_t Size;
+    std::memcpy(&Size, static_cast<const void *>(Inline + sizeof(SVABits *)), sizeof(Size));
+    return Size;
+  }
+
+  uint16_t Short = 0;
+  SVABits Inline[InlineCount];
 };
 
 class ScalVecAnalysisBase {
@@ -74,7 +138,7 @@ public:
   struct VPInstSVABits {
     SVABits RetValBits;
     SVABits InstBits;
-    SmallVector<SVABits, 4> OperandBits;
+    SVAOperandBits OperandBits;
   };
 
   virtual ~ScalVecAnalysisBase();
@@ -152,6 +216,8 @@ public:
 
 private:
   VPInstSVABits Shared;
+  /// The shared record's entries once they pass the inline room.
+  SmallVector<SVABits, 0> LongOperandBits;
 };
 
 class ScalVecAnalysis final : public ScalVecAnalysisBase {
@@ -218,9 +284,8 @@ private:
   void checkIfInstWillBeSerialized(const VPInstruction *I);
   void checkIfInstWillBeVecWithBcast(const VPInstruction *I);
   void setInstWillBeSerialized(const VPInstruction *I) { SerializedInsts.insert(I); }
-  /// The sets that depend on the VF, from the records; with `RecordCalls`
-  /// also notes what the records read of every call's decision.
-  void computeVFDependentSets(bool RecordCalls);
+  /// The sets that depend on the VF, for the instructions with records.
+  void computeVFDependentSets();
 
   /// What the rules read of a call's vectorisation decision: the rule's
   /// branch, the intrinsic of a trivial one and, for a vector variant, which
@@ -249,12 +314,14 @@ private:
   bool isDivergent(const VPInstruction *I) const;
 
   unsigned VF;
-  // The records sit in visit order, so an instruction's record is near
-  // those of its users, visited just before it; the map holds positions,
-  // indexed by the plan's value numbers (given in the divergence
-  // analysis's walk, which the reverse walk here follows backwards).
-  VPDenseValueMap<unsigned> SVABitsMap;
-  SmallVector<VPInstSVABits, 4> Records;
+  // The records sit in the slots of the plan's value numbers, given in the
+  // divergence analysis's walk (reverse post-order), so the walk here, in
+  // post-order from the last instruction of each block, goes through them
+  // backwards in sequence, as it goes through the divergence analysis's
+  // shapes. Records are plain bytes: sized once, freed at once.
+  VPDenseValueMap<VPInstSVABits> SVABitsMap;
+  /// The entries of operand lists too long for their records.
+  SmallVector<std::unique_ptr<SVABits[]>, 0> LongOperandBits;
   SmallPtrSet<const VPInstruction *, 4> SerializedInsts;
   SmallPtrSet<const VPInstruction *, 4> BroadcastInsts;
   SmallPtrSet<const VPInstruction *, 4> VecViaBcastInsts;
