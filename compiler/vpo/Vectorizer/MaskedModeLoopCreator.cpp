@@ -70,6 +70,42 @@ VPInstruction *createMaskedFinal(VPInstruction &F, VPValue *HM, VPValue *Init,
   }
 }
 
+/// Whether `L` has the shape the masked form is made from: a preheader with
+/// one successor, one exit block, a latch that branches to the header or
+/// the exit on a compare of the induction's increment against the vector
+/// trip count, read by that branch alone, and a header PHI of the induction
+/// that starts from its initialisation. A loop of any other shape has no
+/// masked form here.
+bool hasMaskedForm(VPLoop &L) {
+  VPBasicBlock *H = L.getHeader();
+  VPBasicBlock *Preheader = L.getLoopPreheader();
+  VPBasicBlock *Exit = L.getExitBlock();
+  VPBasicBlock *Latch = L.getLoopLatch();
+  if (!H || !Preheader || Preheader->getNumSuccessors() != 1 || !Preheader->getTerminator() ||
+      !Exit || !Latch)
+    return false;
+  VPBranchInst *LatchBr = Latch->getTerminator();
+  if (!LatchBr || !LatchBr->isConditional())
+    return false;
+  VPBasicBlock *Succ0 = LatchBr->getSuccessor(0), *Succ1 = LatchBr->getSuccessor(1);
+  if (!((Succ0 == H && Succ1 == Exit) || (Succ0 == Exit && Succ1 == H)))
+    return false;
+  auto *Cond = dyn_cast_or_null<VPCmpInst>(LatchBr->getCondition());
+  if (!Cond || Cond->getNumUsers() != 1 ||
+      (!isa<VPVectorTripCountCalculation>(Cond->getOperand(1)) &&
+       !isa<VPVectorTripCountCalculation>(Cond->getOperand(0))))
+    return false;
+  VPInstruction *IVNext = MaskedModeLoopCreator::getInductionVariable(&L);
+  if (!IVNext)
+    return false;
+  VPPHINode *IVPhi = findHeaderPhiUser(*IVNext, H);
+  if (IVPhi->getNumIncomingValues() != 2)
+    return false;
+  VPValue *Start = IVPhi->getIncomingValue(0u) == IVNext ? IVPhi->getIncomingValue(1u)
+                                                         : IVPhi->getIncomingValue(0u);
+  return isa<VPInductionInit>(Start);
+}
+
 } // namespace
 
 VPInstruction *MaskedModeLoopCreator::getInductionVariable(VPLoop *L) {
@@ -103,20 +139,25 @@ VPValue *MaskedModeLoopCreator::getMaskedTripCount(const VPLoop &L) {
 }
 
 std::shared_ptr<VPlanMasked> MaskedModeLoopCreator::createMaskedModeLoop() {
+  // A loop of another shape gets no masked plan; its copy would be the same
+  // shape.
+  VPLoopInfo *SourceLI = Plan.getVPLoopInfo();
+  if (!SourceLI || SourceLI->empty() || !hasMaskedForm(**SourceLI->begin()))
+    return nullptr;
+
   // 1. The copy; its divergence is made again at the end.
   std::shared_ptr<VPlanMasked> M = Plan.cloneMasked(Factory, VPlanVector::NoDA);
   VPLoopInfo *LI = M->getVPLoopInfo();
-  assert(LI && !LI->empty() && "the plan has a loop");
   VPLoop *L = *LI->begin();
   VPBasicBlock *H = L->getHeader();
+  assert(hasMaskedForm(*L) && "the copy has the source loop's shape");
 
   // 2. The induction.
   VPInstruction *IVNext = getInductionVariable(L);
-  assert(IVNext && "the latch tests the induction's increment");
   VPPHINode *IVPhi = findHeaderPhiUser(*IVNext, H);
   VPValue *Start = IVPhi->getIncomingValue(0u) == IVNext ? IVPhi->getIncomingValue(1u)
                                                          : IVPhi->getIncomingValue(0u);
-  auto *StartInit = cast<VPInstruction>(Start);
+  auto *StartInit = cast<VPInductionInit>(Start);
   VPValue *S0 = StartInit->getOperand(0);
 
   // 3. Values carried around the latch or used after the loop, in block
@@ -155,7 +196,6 @@ std::shared_ptr<VPlanMasked> MaskedModeLoopCreator::createMaskedModeLoop() {
   VPCmpInst *NewCmp = Builder.createCmpInst(Pred, IVNext, NormUB);
   VPInstruction *AZ = Builder.createAllZeroCheck(NewCmp);
   VPBasicBlock *Exit = L->getExitBlock();
-  assert(Exit && "the loop has one exit");
   Latch->setTerminator(Exit, H, AZ);
 
   // 7. The old test and count go.

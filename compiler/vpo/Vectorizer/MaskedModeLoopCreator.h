@@ -22,10 +22,11 @@ public:
   MaskedModeLoopCreator(VPlanNonMasked &Plan, VPAnalysesFactoryBase &Factory)
       : Plan(Plan), Factory(Factory) {}
 
-  /// The masked copy of the plan; the plan itself is not changed. Its loop
-  /// must have the normalised induction shape: a latch test on the
-  /// induction's increment against the vector trip count, a header PHI of
-  /// the induction and a preheader.
+  /// The masked copy of the plan; the plan itself is not changed. Null, and
+  /// nothing made, when the plan's loop lacks the normalised induction
+  /// shape: a preheader, one exit, a latch test of the induction's
+  /// increment against the vector trip count read only by the latch's
+  /// branch, and a header PHI of the induction from its initialisation.
   std::shared_ptr<VPlanMasked> createMaskedModeLoop();
 
   /// Among the operands of `L`'s latch condition, the first `add` of an

@@ -521,9 +521,11 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
         if (PlannerTestStopAt == PlannerTestStop::Masked)
           if (auto *NonMasked = dyn_cast_or_null<VPlanNonMasked>(
                   Planner.getVPlans().lookup(Planner.getVectorFactors().back()).MainPlan.get())) {
-            std::shared_ptr<VPlanMasked> Masked =
-                MaskedModeLoopCreator(*NonMasked, Factory).createMaskedModeLoop();
-            VPlanPrinter(OS).print(*Masked);
+            if (std::shared_ptr<VPlanMasked> Masked =
+                    MaskedModeLoopCreator(*NonMasked, Factory).createMaskedModeLoop())
+              VPlanPrinter(OS).print(*Masked);
+            else
+              OS << "  masked plan: none\n";
           }
         if (PlannerTestStopAt == PlannerTestStop::Predicated)
           printPredicatedPlans(OS, Planner, Planner.getVectorFactors().back());

@@ -11,6 +11,11 @@
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s --check-prefix=FORM
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s \
 ; RUN:   | FileCheck %s --check-prefix=VEC
+;
+; Before the rewrite, the tests of the PHI have no masked form: the masked
+; plan is refused, not made; the tests of the increment have one.
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-planner-test)' \
+; RUN:   -vplan-planner-test-stop=masked -disable-output %s 2>&1 | FileCheck %s --check-prefix=MASKED
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
@@ -23,6 +28,8 @@ declare void @llvm.directive.region.exit(token)
 ; FORM-LABEL: define void @ult_phi(
 ; FORM: %c.inc = icmp ult i32 %i.next, 8
 ; FORM: br i1 %c.inc, label %loop, label %exit
+; MASKED-LABEL: Planner of function 'ult_phi':
+; MASKED:         masked plan: none
 ; VEC-LABEL: define void @ult_phi(
 ; VEC: vector.body:
 ; VEC: store <4 x i32> zeroinitializer
@@ -365,6 +372,8 @@ exit:
 ; FORM: [[B:%[0-9]+]] = add nuw i32 %m, 1
 ; FORM: %c = icmp ult i32 %i.next, [[B]]
 ; FORM-NEXT: br i1 %c, label %loop, label %exit
+; MASKED-LABEL: Planner of function 'ule_inc':
+; MASKED:         VPlan '{{.*}}.cloned.masked' (Masked)
 ; VEC-LABEL: define void @ule_inc(
 ; VEC: vector.body:
 ; VEC: store <4 x i32> zeroinitializer
@@ -467,6 +476,7 @@ exit:
 }
 
 ; FORM-LABEL: define void @sle_inc_unknown(
+; MASKED-LABEL: Planner of function 'sle_inc_unknown':
 ; FORM: %c = icmp sle i32 %i.next, %n
 define void @sle_inc_unknown(ptr %a, i32 %n) {
 entry:

@@ -138,3 +138,67 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; Loops whose latch does not test the induction's increment against the
+; vector trip count have no masked form: no masked plan is made, and the
+; loops after them are planned as before. A latch that tests the counter's
+; PHI, as the scalar clean-ups leave `i + 1 < 8`:
+; CHECK-LABEL: Planner of function 'phi_test':
+; CHECK:         normalized induction: none
+; CHECK-NOT:     (Masked)
+; CHECK:         masked plan: none
+define void @phi_test(ptr %a) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp samesign ult i32 %i, 7
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A pointer walked to an end pointer, with no integer counter:
+; CHECK-LABEL: Planner of function 'pointer_walk':
+; CHECK-NOT:     (Masked)
+; CHECK:         masked plan: none
+define void @pointer_walk(ptr %a, ptr %end) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %q = phi ptr [ %a, %region ], [ %q.next, %loop ]
+  store i32 0, ptr %q
+  %q.next = getelementptr inbounds i32, ptr %q, i64 1
+  %c = icmp ne ptr %q.next, %end
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: Planner of function 'after_refused':
+; CHECK:         VPlan '{{.*}}.cloned.masked' (Masked)
+; CHECK:         new_latch
+define void @after_refused(ptr %a, i64 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  store i64 %i, ptr %p, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
