@@ -1892,6 +1892,65 @@ static void DivergentExpected(const DivergentType* t, size_t base, size_t l, siz
 /* The families at the tier's size and at required sizes 8, 32 and 64, in
    sub-groups of every length from 1 to the size and in groups that leave a
    partial one. */
+/* The geometries both families sweep: sub-groups of 1, 7, 9 and 64 items,
+   partial sub-groups and last groups, groups of 65 and 192; and the required
+   sub-group sizes each is built with (0: none). */
+static const Geometry kFamilyGeometries[] = {
+    {1, {1}, {1}, {0}},    {1, {7}, {7}, {0}},    {1, {9}, {9}, {3}},     {1, {64}, {64}, {0}},
+    {1, {37}, {8}, {5}},   {1, {100}, {36}, {0}}, {1, {192}, {64}, {0}}, {1, {130}, {65}, {2}},
+};
+static const unsigned kRequiredSizes[] = {0, 8, 32, 64};
+
+/* A family kernel's type and road (1: under the lane condition). */
+typedef struct
+{
+    const DivergentType* type;
+    int divergent;
+} FamilyCase;
+
+/* Fills `want` with the model's fields for item `j` of sub-group `sg`. */
+typedef void (*FamilyModel)(const FamilyCase* c, const Geometry* g, size_t j, const SubGroup* sg, double* want);
+
+/* Runs `kernel` over kFamilyGeometries and holds every item's `fields`
+   results to the model, its sub-group size to `required` when one is set. */
+static void CheckFamilyKernel(cl_kernel kernel, const char* name, const char* options, unsigned required,
+                              size_t fields, FamilyModel model, const FamilyCase* c)
+{
+    for (size_t k = 0; k < sizeof(kFamilyGeometries) / sizeof(kFamilyGeometries[0]); ++k)
+    {
+        const Geometry* g = &kFamilyGeometries[k];
+        size_t s = 0;
+        CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
+                                         sizeof(size_t), g->local, sizeof(s), &s, NULL));
+        if (required && s != required)
+            FAIL("%s with \"%s\": sub-group size %zu", name, options, s);
+        if (s == 0 || s > 64)
+            continue;
+        double* got = Run(kernel, g, fields, NULL, NULL);
+        for (size_t j = 0; j < g->global[0]; ++j)
+        {
+            const size_t at[3] = {j, 0, 0};
+            const SubGroup sg = Model(g, at, s, 0);
+            double want[24];
+            model(c, g, j, &sg, want);
+            for (size_t f = 0; f < fields; ++f)
+                if (!(got[j * fields + f] == want[f]))
+                {
+                    FAIL("%s with \"%s\", global %zu local %zu: item %zu field %zu gives %g, model %g", name,
+                         options, g->global[0], g->local[0], j, f, got[j * fields + f], want[f]);
+                    break;
+                }
+        }
+        free(got);
+    }
+}
+
+static void DivergentModel(const FamilyCase* c, const Geometry* g, size_t j, const SubGroup* sg, double* want)
+{
+    (void)g;
+    DivergentExpected(c->type, j - sg->localId, sg->localId, sg->size, want);
+}
+
 static void DivergentFamilies(void)
 {
     static const DivergentType types[] = {
@@ -1900,16 +1959,11 @@ static void DivergentFamilies(void)
         {"d_long", 1, 0, 64, 1},  {"d_ulong", 1, 0, 64, 0}, {"d_float", 0, 1, 32, 1},
         {"d_double", 0, 1, 64, 1}, {"d_half", 0, 1, 16, 1}, {"d_votes", 0, 0, 32, 1},
     };
-    static const Geometry geometries[] = {
-        {1, {1}, {1}, {0}},    {1, {7}, {7}, {0}},    {1, {9}, {9}, {3}},     {1, {64}, {64}, {0}},
-        {1, {37}, {8}, {5}},   {1, {100}, {36}, {0}}, {1, {192}, {64}, {0}}, {1, {130}, {65}, {2}},
-    };
-    static const unsigned required[] = {0, 8, 32, 64};
-    for (size_t r = 0; r < sizeof(required) / sizeof(required[0]); ++r)
+    for (size_t r = 0; r < sizeof(kRequiredSizes) / sizeof(kRequiredSizes[0]); ++r)
     {
         char options[64];
-        if (required[r])
-            snprintf(options, sizeof(options), "-cl-std=CL3.0 -DREQD=%u", required[r]);
+        if (kRequiredSizes[r])
+            snprintf(options, sizeof(options), "-cl-std=CL3.0 -DREQD=%u", kRequiredSizes[r]);
         else
             snprintf(options, sizeof(options), "-cl-std=CL3.0");
         cl_program program = Build(kDivergentFamilies, options, 1);
@@ -1917,36 +1971,9 @@ static void DivergentFamilies(void)
             continue;
         for (size_t t = 0; t < sizeof(types) / sizeof(types[0]); ++t)
         {
-            const DivergentType* type = strcmp(types[t].name, "d_votes") ? &types[t] : NULL;
+            FamilyCase c = {strcmp(types[t].name, "d_votes") ? &types[t] : NULL, 0};
             cl_kernel kernel = KernelOf(program, types[t].name);
-            for (size_t k = 0; k < sizeof(geometries) / sizeof(geometries[0]); ++k)
-            {
-                const Geometry* g = &geometries[k];
-                size_t s = 0;
-                CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
-                                                 sizeof(size_t), g->local, sizeof(s), &s, NULL));
-                if (required[r] && s != required[r])
-                    FAIL("%s with \"%s\": sub-group size %zu", types[t].name, options, s);
-                if (s == 0 || s > 64)
-                    continue;
-                double* got = Run(kernel, g, 24, NULL, NULL);
-                for (size_t j = 0; j < g->global[0]; ++j)
-                {
-                    const size_t c[3] = {j, 0, 0};
-                    const SubGroup sg = Model(g, c, s, 0);
-                    double want[24];
-                    DivergentExpected(type, j - sg.localId, sg.localId, sg.size, want);
-                    for (int f = 0; f < 24; ++f)
-                        if (!(got[j * 24 + f] == want[f]))
-                        {
-                            FAIL("%s with \"%s\", global %zu local %zu: item %zu field %d gives %g, model %g",
-                                 types[t].name, options, g->global[0], g->local[0], j, f, got[j * 24 + f],
-                                 want[f]);
-                            break;
-                        }
-                }
-                free(got);
-            }
+            CheckFamilyKernel(kernel, types[t].name, options, kRequiredSizes[r], 24, DivergentModel, &c);
             clReleaseKernel(kernel);
         }
         clReleaseProgram(program);
@@ -2092,6 +2119,11 @@ static void UniformExpected(const DivergentType* t, int divergent, size_t group,
    64, over the geometries of the divergent families; `divergent` 0 runs
    only the kernels in control flow every lane takes (which need no vector
    clone). */
+static void UniformModel(const FamilyCase* c, const Geometry* g, size_t j, const SubGroup* sg, double* want)
+{
+    UniformExpected(c->type, c->divergent, j / g->local[0], j - sg->localId, sg->localId, sg->size, want);
+}
+
 static void UniformFamilies(int divergent)
 {
     static const DivergentType types[] = {
@@ -2099,16 +2131,11 @@ static void UniformFamilies(int divergent)
         {"int", 1, 0, 32, 1},    {"uint", 1, 0, 32, 0}, {"long", 1, 0, 64, 1},   {"ulong", 1, 0, 64, 0},
         {"float", 0, 1, 32, 1},  {"double", 0, 1, 64, 1},
     };
-    static const Geometry geometries[] = {
-        {1, {1}, {1}, {0}},    {1, {7}, {7}, {0}},    {1, {9}, {9}, {3}},     {1, {64}, {64}, {0}},
-        {1, {37}, {8}, {5}},   {1, {100}, {36}, {0}}, {1, {192}, {64}, {0}}, {1, {130}, {65}, {2}},
-    };
-    static const unsigned required[] = {0, 8, 32, 64};
-    for (size_t r = 0; r < sizeof(required) / sizeof(required[0]); ++r)
+    for (size_t r = 0; r < sizeof(kRequiredSizes) / sizeof(kRequiredSizes[0]); ++r)
     {
         char options[64];
-        if (required[r])
-            snprintf(options, sizeof(options), "-cl-std=CL3.0 -DREQD=%u", required[r]);
+        if (kRequiredSizes[r])
+            snprintf(options, sizeof(options), "-cl-std=CL3.0 -DREQD=%u", kRequiredSizes[r]);
         else
             snprintf(options, sizeof(options), "-cl-std=CL3.0");
         char source[8192];
@@ -2122,35 +2149,11 @@ static void UniformFamilies(int divergent)
                 char name[32];
                 snprintf(name, sizeof(name), "%s_%s", d ? "ud" : "u", types[t].name);
                 cl_kernel kernel = KernelOf(program, name);
-                for (size_t k = 0; kernel && k < sizeof(geometries) / sizeof(geometries[0]); ++k)
-                {
-                    const Geometry* g = &geometries[k];
-                    size_t s = 0;
-                    CHECK_CALL(clGetKernelSubGroupInfo(kernel, g_device, CL_KERNEL_MAX_SUB_GROUP_SIZE_FOR_NDRANGE,
-                                                     sizeof(size_t), g->local, sizeof(s), &s, NULL));
-                    if (required[r] && s != required[r])
-                        FAIL("%s with \"%s\": sub-group size %zu", name, options, s);
-                    if (s == 0 || s > 64)
-                        continue;
-                    double* got = Run(kernel, g, 16, NULL, NULL);
-                    for (size_t j = 0; j < g->global[0]; ++j)
-                    {
-                        const size_t c[3] = {j, 0, 0};
-                        const SubGroup sg = Model(g, c, s, 0);
-                        double want[16];
-                        UniformExpected(&types[t], d, j / g->local[0], j - sg.localId, sg.localId, sg.size, want);
-                        for (int f = 0; f < 16; ++f)
-                            if (!(got[j * 16 + f] == want[f]))
-                            {
-                                FAIL("%s with \"%s\", global %zu local %zu: item %zu field %d gives %g, model %g",
-                                     name, options, g->global[0], g->local[0], j, f, got[j * 16 + f], want[f]);
-                                break;
-                            }
-                    }
-                    free(got);
-                }
-                if (kernel)
-                    clReleaseKernel(kernel);
+                if (!kernel)
+                    continue;
+                FamilyCase c = {&types[t], d};
+                CheckFamilyKernel(kernel, name, options, kRequiredSizes[r], 16, UniformModel, &c);
+                clReleaseKernel(kernel);
             }
         clReleaseProgram(program);
     }
