@@ -290,9 +290,41 @@ VPInstructionCost VPlanTTICostModel::getArith(unsigned Opcode, Type *Ty,
   return VPInstructionCost(TTI->getArithmeticInstrCost(Opcode, Ty, Throughput, Op1, Op2));
 }
 
+static bool isVectorReduceIntrinsic(Intrinsic::ID ID) {
+  switch (ID) {
+  case Intrinsic::vector_reduce_add:
+  case Intrinsic::vector_reduce_mul:
+  case Intrinsic::vector_reduce_and:
+  case Intrinsic::vector_reduce_or:
+  case Intrinsic::vector_reduce_xor:
+  case Intrinsic::vector_reduce_smax:
+  case Intrinsic::vector_reduce_smin:
+  case Intrinsic::vector_reduce_umax:
+  case Intrinsic::vector_reduce_umin:
+  case Intrinsic::vector_reduce_fadd:
+  case Intrinsic::vector_reduce_fmul:
+  case Intrinsic::vector_reduce_fmax:
+  case Intrinsic::vector_reduce_fmin:
+  case Intrinsic::vector_reduce_fmaximum:
+  case Intrinsic::vector_reduce_fminimum:
+    return true;
+  default:
+    return false;
+  }
+}
+
 VPInstructionCost VPlanTTICostModel::getIntrinsicCost(Intrinsic::ID ID, Type *RetTy,
                                                       ArrayRef<Type *> Args,
                                                       FastMathFlags FMF) const {
+  // A horizontal reduction yields one element of its vector operand; the
+  // target cannot price one whose result is itself a vector (a reduction of
+  // a vector-typed accumulator), so it has no cost here, as a call the model
+  // does not know.
+  if (isVectorReduceIntrinsic(ID)) {
+    auto *VT = Args.empty() ? nullptr : dyn_cast<FixedVectorType>(Args.back());
+    if (!VT || RetTy != VT->getElementType())
+      return VPInstructionCost::getUnknown();
+  }
   IntrinsicCostAttributes ICA(ID, RetTy, Args, FMF);
   return VPInstructionCost(TTI->getIntrinsicInstrCost(ICA, Throughput));
 }

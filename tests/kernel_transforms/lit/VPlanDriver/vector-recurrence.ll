@@ -10,6 +10,11 @@
 ; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -zemyx-opt-report=medium \
 ; RUN:   -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 \
 ; RUN:   | FileCheck %s --check-prefix=REPORT
+;
+; Printing the plan costs skips that check; the final horizontal reduction of
+; such an accumulator then has no cost the target can give, and is Unknown.
+; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='print<vplan-cost>' -disable-output %s 2>&1 \
+; RUN:   | FileCheck %s --check-prefix=COST
 
 ; IR-LABEL: define void @vsum(
 ; IR-NOT:     <16 x float>
@@ -20,6 +25,15 @@
 ; IR-NOT:     <8 x float>
 ; IR:         ret void
 ; IR-DAG:   attributes #{{[0-9]+}} = { {{.*}}"vector-variant-failure"="Bailout"
+
+; COST-LABEL: Plan costs of function 'vsum':
+; COST:         Cost model at VF 4:
+; COST:           Cost Unknown for ReductionFinal
+; COST:         Cost model at VF 8:
+; COST:           Cost Unknown for ReductionFinal
+; COST-LABEL: Plan costs of function 'vsum_phi':
+; COST:           Cost Unknown for ReductionFinal
+; COST-NOT:   Stack dump
 
 ; REPORT-LABEL: Begin optimization report for: vsum
 ; REPORT:       remark #15573: loop was not vectorized: a reduction or induction of a vector type is not supported.
