@@ -48,6 +48,17 @@ bool Require(benchmark::State& state, bool ok, const char* what)
 
 bool Done(cl_command_queue queue, cl_int status) { return status == CL_SUCCESS && clFinish(queue) == CL_SUCCESS; }
 
+/// Ends the row with `setUpFailure` unless `setUp`; otherwise runs `step`
+/// once per iteration, ending the row with `failure` at its first failure.
+template <class Step>
+void RepeatTimed(benchmark::State& state, bool setUp, const char* setUpFailure, Step step, const char* failure)
+{
+    if (Require(state, setUp, setUpFailure))
+        for (auto _ : state)
+            if (!Require(state, step(), failure))
+                break;
+}
+
 const char* kSource = R"(
 kernel void copy_image(read_only image2d_t src, write_only image2d_t dst) {
   int2 c = (int2)(get_global_id(0), get_global_id(1));
@@ -105,18 +116,13 @@ void RunCopy(benchmark::State& state, const char* name, bool fromImage, bool toI
     const size_t global[2] = {kCopySide, kCopySide};
     // One untimed run: the images' storage and the kernel's first call are
     // one-time costs, not the copy rate.
-    if (Require(state,
+    auto copy = [&] {
+        return Done(f.queue, clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr));
+    };
+    RepeatTimed(state,
                 kernel && src && dst && clSetKernelArg(kernel, 0, sizeof(cl_mem), &src) == CL_SUCCESS &&
-                    clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst) == CL_SUCCESS &&
-                    Done(f.queue, clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0, nullptr,
-                                                         nullptr)),
-                "the copy's set-up failed"))
-        for (auto _ : state)
-            if (!Require(state,
-                         Done(f.queue, clEnqueueNDRangeKernel(f.queue, kernel, 2, nullptr, global, nullptr, 0,
-                                                              nullptr, nullptr)),
-                         "the copy failed"))
-                break;
+                    clSetKernelArg(kernel, 1, sizeof(cl_mem), &dst) == CL_SUCCESS && copy(),
+                "the copy's set-up failed", copy, "the copy failed");
     state.counters["pixels_per_second"] = benchmark::Counter(
         static_cast<double>(kCopySide * kCopySide) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     if (dst)
@@ -215,16 +221,16 @@ void BM_ReadImageBlocking(benchmark::State& state)
     const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
     // One untimed write: the image's storage is made and its pages are
     // touched here, so the reads copy real pages, as memcpy does.
-    if (Require(state,
-                Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0,
-                                                  nullptr, nullptr)),
-                "the untimed write failed"))
-        for (auto _ : state)
-            if (!Require(state,
-                         clEnqueueReadImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr,
-                                            nullptr) == CL_SUCCESS,
-                         "the read failed"))
-                break;
+    RepeatTimed(
+        state,
+        Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr,
+                                          nullptr)),
+        "the untimed write failed",
+        [&] {
+            return clEnqueueReadImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr,
+                                      nullptr) == CL_SUCCESS;
+        },
+        "the read failed");
     SetBytes(state);
     clReleaseMemObject(image);
 }
@@ -236,16 +242,16 @@ void BM_WriteImageThenFinish(benchmark::State& state)
     std::vector<unsigned char> host(kTransferSide * kTransferSide * 4, 1);
     const size_t origin[3] = {0, 0, 0}, region[3] = {kTransferSide, kTransferSide, 1};
     // One untimed write: the image's storage is made and its pages touched.
-    if (Require(state,
-                Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0,
-                                                  nullptr, nullptr)),
-                "the untimed write failed"))
-        for (auto _ : state)
-            if (!Require(state,
-                         Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_FALSE, origin, region, 0, 0,
-                                                           host.data(), 0, nullptr, nullptr)),
-                         "the write failed"))
-                break;
+    RepeatTimed(
+        state,
+        Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_TRUE, origin, region, 0, 0, host.data(), 0, nullptr,
+                                          nullptr)),
+        "the untimed write failed",
+        [&] {
+            return Done(f.queue, clEnqueueWriteImage(f.queue, image, CL_FALSE, origin, region, 0, 0, host.data(), 0,
+                                                     nullptr, nullptr));
+        },
+        "the write failed");
     SetBytes(state);
     clReleaseMemObject(image);
 }
@@ -337,7 +343,7 @@ void BM_FillImageInnerRegion(benchmark::State& state)
         const cl_int status =
             toImage ? clEnqueueFillImage(f.queue, image, colour, origin, region, 0, nullptr, nullptr)
                     : clEnqueueFillBuffer(f.queue, buffer, &pattern, 4, 0, bytes, 0, nullptr, nullptr);
-        if (status != CL_SUCCESS || clFinish(f.queue) != CL_SUCCESS)
+        if (!Done(f.queue, status))
             return -1.0;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
@@ -403,7 +409,7 @@ void BM_Image1DBuffer(benchmark::State& state)
                                                   nullptr);
             break;
         }
-        if (status != CL_SUCCESS || clFinish(f.queue) != CL_SUCCESS)
+        if (!Done(f.queue, status))
             return -1.0;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };

@@ -1901,6 +1901,16 @@ static const Geometry kFamilyGeometries[] = {
 };
 static const unsigned kRequiredSizes[] = {0, 8, 32, 64};
 
+/* The build options of a family program: REQD is the required sub-group
+   size, when one is set. */
+static void FamilyOptions(char* options, size_t size, unsigned required)
+{
+    if (required)
+        snprintf(options, size, "-cl-std=CL3.0 -DREQD=%u", required);
+    else
+        snprintf(options, size, "-cl-std=CL3.0");
+}
+
 /* A family kernel's type and road (1: under the lane condition). */
 typedef struct
 {
@@ -1962,10 +1972,7 @@ static void DivergentFamilies(void)
     for (size_t r = 0; r < sizeof(kRequiredSizes) / sizeof(kRequiredSizes[0]); ++r)
     {
         char options[64];
-        if (kRequiredSizes[r])
-            snprintf(options, sizeof(options), "-cl-std=CL3.0 -DREQD=%u", kRequiredSizes[r]);
-        else
-            snprintf(options, sizeof(options), "-cl-std=CL3.0");
+        FamilyOptions(options, sizeof(options), kRequiredSizes[r]);
         cl_program program = Build(kDivergentFamilies, options, 1);
         if (!program)
             continue;
@@ -2134,10 +2141,7 @@ static void UniformFamilies(int divergent)
     for (size_t r = 0; r < sizeof(kRequiredSizes) / sizeof(kRequiredSizes[0]); ++r)
     {
         char options[64];
-        if (kRequiredSizes[r])
-            snprintf(options, sizeof(options), "-cl-std=CL3.0 -DREQD=%u", kRequiredSizes[r]);
-        else
-            snprintf(options, sizeof(options), "-cl-std=CL3.0");
+        FamilyOptions(options, sizeof(options), kRequiredSizes[r]);
         char source[8192];
         snprintf(source, sizeof(source), "%s%s", divergent ? "" : "#define DIVERGENT_OFF\n", kUniformFamilies);
         cl_program program = Build(source, options, 1);

@@ -111,11 +111,9 @@ TEST(RelaxedMath, NativeFormsStayWithin4096UlpAndRmTwinsShareTheirBody)
     std::vector<float> a = Inputs(rng), b(a.size());
     for (size_t i = 0; i < b.size(); ++i)
         b[i] = a[(i * 7919) % a.size()];
-    for (const BuiltinTier& tier : AllTiers())
+    for (const BuiltinTier* runnable : RunnableTiers())
     {
-        std::string why;
-        if (!HostRunsTier(tier, why))
-            continue;
+        const BuiltinTier& tier = *runnable;
         TierJIT jit(tier, bc);
         ASSERT_TRUE(jit.Error().empty()) << jit.Error();
         for (const Relaxed& f : Forms())
@@ -216,11 +214,9 @@ TEST(RelaxedMath, ExpAndLogFormsMeetTheRelaxedBounds)
             return exp10l(x);
         return fn == "log" ? logl(x) : log2l(x);
     };
-    for (const BuiltinTier& tier : AllTiers())
+    for (const BuiltinTier* runnable : RunnableTiers())
     {
-        std::string why;
-        if (!HostRunsTier(tier, why))
-            continue;
+        const BuiltinTier& tier = *runnable;
         TierJIT jit(tier, bc);
         ASSERT_TRUE(jit.Error().empty()) << jit.Error();
         for (std::string fn : {"exp", "exp2", "exp10", "log", "log2"})
@@ -303,11 +299,9 @@ TEST(RelaxedMath, NarrowVectorsGiveEachLaneTheBitsOfTheWideForm)
         second[i] = ordinary[(i * 37) % ordinary.size()] * 0.25f;
 
     auto sameBits = [](float p, float q) { return std::memcmp(&p, &q, sizeof p) == 0 || (p != p && q != q); };
-    for (const BuiltinTier& tier : AllTiers())
+    for (const BuiltinTier* runnable : RunnableTiers())
     {
-        std::string why;
-        if (!HostRunsTier(tier, why))
-            continue;
+        const BuiltinTier& tier = *runnable;
         TierJIT jit(tier, bc);
         ASSERT_TRUE(jit.Error().empty()) << jit.Error();
         for (size_t f = 0; f < std::size(forms); ++f)

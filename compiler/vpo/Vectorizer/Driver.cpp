@@ -160,32 +160,6 @@ bool DriverImpl::qualifiesForMaskedModeVPlan(const VPlanVector &Plan, ArrayRef<u
   return true;
 }
 
-/// Whether `L` has the shape the masked-mode creator rewrites: a preheader
-/// with one successor, one exit block, and a latch test of the
-/// induction's increment against the vector trip count.
-static bool hasMaskedModeShape(VPLoop &L) {
-  VPBasicBlock *Preheader = L.getLoopPreheader();
-  VPBasicBlock *Latch = L.getLoopLatch();
-  if (!Preheader || Preheader->getNumSuccessors() != 1 || !L.getExitBlock() || !Latch)
-    return false;
-  VPBranchInst *Br = Latch->getTerminator();
-  auto *Cond = Br && Br->isConditional() ? dyn_cast<VPCmpInst>(Br->getCondition()) : nullptr;
-  if (!Cond || !Br->getSuccessor(0) || !Br->getSuccessor(1) ||
-      (!isa<VPVectorTripCountCalculation>(Cond->getOperand(1)) &&
-       !isa<VPVectorTripCountCalculation>(Cond->getOperand(0))))
-    return false;
-  VPInstruction *IVNext = MaskedModeLoopCreator::getInductionVariable(&L);
-  if (!IVNext)
-    return false;
-  // The induction's header PHI starts from its initialisation.
-  for (VPUser *U : IVNext->users())
-    if (auto *Phi = dyn_cast<VPPHINode>(U); Phi && Phi->getParent() == L.getHeader())
-      return Phi->getNumIncomingValues() == 2 &&
-             (isa<VPInductionInit>(Phi->getIncomingValue(0u)) ||
-              isa<VPInductionInit>(Phi->getIncomingValue(1u)));
-  return false;
-}
-
 void DriverImpl::optimizeMaskedUniformStores(VPlanVector &Plan) {
   DivergenceAnalysisBase *DA = Plan.getVPlanDA();
   if (!DA)
@@ -238,10 +212,11 @@ void DriverImpl::generateMaskedModeVPlans(VPlanner &Planner, VPAnalysesFactoryBa
     std::optional<bool> Normalized =
         VPLI && !VPLI->empty() ? (*VPLI->begin())->hasNormalizedInduction() : std::nullopt;
     if (Normalized && *Normalized &&
-        qualifiesForMaskedModeVPlan(*Plan, Planner.getVectorFactors()) &&
-        hasMaskedModeShape(**VPLI->begin()))
+        qualifiesForMaskedModeVPlan(*Plan, Planner.getVectorFactors()))
       Qualifying.push_back(Plan);
   }
+  // The creator makes no masked plan of a loop without the shape it
+  // rewrites (null: the plan keeps none).
   for (VPlanNonMasked *Plan : Qualifying)
     Planner.setMaskedModeVPlan(*Plan, MaskedModeLoopCreator(*Plan, Factory).createMaskedModeLoop());
 }
