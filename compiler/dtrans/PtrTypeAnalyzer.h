@@ -164,6 +164,16 @@ public:
     unsigned getNumAggregate() const { return Spilled ? Many->AggregateCount : OneAggregate; }
     /// The shared set of two or more types; null for a set held in place.
     const Shared *shared() const { return Spilled ? Many : nullptr; }
+    /// Every type of Other is in this set, known without a search: the
+    /// same set, an empty Other, or two shared sets of which Other's types
+    /// begin this one's buffer run (a set grown from another keeps its
+    /// types in front). False says nothing.
+    bool holdsWithoutSearch(const TypeAliasSet &Other) const {
+      if (Other.Size == 0 || word() == Other.word())
+        return true;
+      return Spilled && Other.Spilled && Other.Many->Types == Many->Types &&
+             Other.Size <= Size;
+    }
     /// The set's one type (null when empty) or its shared set: tells two
     /// sets apart.
     uintptr_t word() const {

@@ -1295,11 +1295,18 @@ bool PtrTypeAnalyzerInstVisitor::propagate(ValueTypeInfo *From, ValueTypeInfo *T
     if ((Kind == Declared && !DoDeclared) || (Kind == Usage && !DoUsage))
       continue;
     // From and To are different records: From's sets do not change here.
-    for (DTransType *T : From->getTypeAliases(Kind))
-      Changed |= To->addTypeAlias(Kind, transform(T, D));
+    // A set To already holds adds nothing (a declared type or entry To
+    // holds is in its usage half too), and To often holds From's very set.
+    const ValueTypeInfo::TypeAliasSet &Types = From->getTypeAliases(Kind);
+    if (D != DRT_Same || !To->getTypeAliases(Kind).holdsWithoutSearch(Types))
+      for (DTransType *T : Types)
+        Changed |= To->addTypeAlias(Kind, transform(T, D));
     if (D != DRT_Same)
       continue;
-    for (const ValueTypeInfo::ElementPointee &P : From->getElementPointees(Kind))
+    const ValueTypeInfo::ElementPointeeSet &Pointees = From->getElementPointees(Kind);
+    if (&Pointees == &To->getElementPointees(Kind))
+      continue;
+    for (const ValueTypeInfo::ElementPointee &P : Pointees)
       Changed |= To->addElementPointeeImpl(Kind, P.first, P.second);
   }
   return Changed;
