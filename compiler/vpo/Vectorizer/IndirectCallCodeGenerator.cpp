@@ -298,8 +298,13 @@ IndirectCallCodeGenerator::emitNextTableCall(VPCallInstruction *Call, Value *ToS
   Value *Slot = B.CreateInBoundsGEP(PtrTy, FuncPtrsMem, B.CreateZExt(Lane, B.getInt64Ty()));
   Value *Table = B.CreateLoad(PtrTy, Slot, "current_fptr");
   // The lanes' tables are read again from memory rather than kept in
-  // registers, which the call before would have spilled.
-  Value *Tables = B.CreateLoad(VectorOfFuncPtrs->getType(), FuncPtrsMem, "func_ptrs");
+  // registers, which the call before would have spilled. The read is
+  // volatile: otherwise the stored value takes its place, the registers
+  // holding it live across the call, and the tables are stored a second
+  // time around every call (and read back on the way out) even when no
+  // further table is met.
+  Value *Tables = B.CreateAlignedLoad(VectorOfFuncPtrs->getType(), FuncPtrsMem, MaybeAlign(),
+                                      /*isVolatile=*/true, "func_ptrs");
   auto [LaneMask, Left] = tableLanes(Table, Tables, ToServe);
   // A null table's lanes are served by no call.
   BasicBlock *Head = B.GetInsertBlock();

@@ -8,10 +8,15 @@
 ; result PHIs. The loop carries its largest count: every call serves a lane
 ; at least, so it runs VF - 2 times at most (6 here). A table's entries
 ; never change, so the read of a table all lanes share is loop-invariant
-; and LICM takes it out of the loop, past the call it makes.
+; and LICM takes it out of the loop, past the call it makes. The lanes'
+; tables are read back from memory for every table after the first, and
+; the read stays so through GVN (were the stored value used in its place,
+; the tables would live in registers across the call and be stored around
+; it a second time).
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,loop-mssa(licm))' %s | FileCheck %s --check-prefix=HOIST
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,gvn)' %s | FileCheck %s --check-prefix=GVN
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -90,7 +95,7 @@ exit:
 ; CHECK-NEXT:    %[[I2:.*]] = zext i8 %indx to i64
 ; CHECK-NEXT:    %[[S2:.*]] = getelementptr inbounds ptr, ptr %func_ptrs.mem, i64 %[[I2]]
 ; CHECK-NEXT:    %current_fptr = load ptr, ptr %[[S2]]
-; CHECK-NEXT:    %func_ptrs = load <8 x ptr>, ptr %func_ptrs.mem
+; CHECK-NEXT:    %func_ptrs = load volatile <8 x ptr>, ptr %func_ptrs.mem
 ; CHECK:         %[[M2:.*]] = icmp eq <8 x ptr> %{{.*}}, %func_ptrs
 ; CHECK:         %[[LEFT2:.*]] = and i8 %vector_of_func_ptrs_updated,
 ; CHECK-NEXT:    %null_fptr = icmp eq ptr %current_fptr, null
@@ -115,6 +120,15 @@ exit:
 ; CHECK-NEXT:    %indirect_call_return_lcssa_phi = phi <8 x i32> [ %indirect_call_return_updated, %indirect.call.first ], [ %indirect_call_return_joined, %[[JOIN2]] ], [ %[[RN]], %[[JOINN]] ], [ zeroinitializer, %indirect.call.first.search ]
 ; CHECK-NEXT:    %{{.*}} = getelementptr inbounds i32, ptr %out
 ; CHECK-NEXT:    store <8 x i32> %indirect_call_return_lcssa_phi
+; GVN-LABEL: define void @divergent(
+; GVN:       indirect.call.second:
+; GVN:         %current_fptr = load ptr, ptr %{{.*}}
+; GVN-NEXT:    %func_ptrs = load volatile <8 x ptr>, ptr %func_ptrs.mem
+; GVN:         icmp eq <8 x ptr> %{{.*}}, %func_ptrs
+; GVN:       vector.indirect.call:
+; GVN:         %[[LOOP_PTRS:.*]] = load volatile <8 x ptr>, ptr %func_ptrs.mem
+; GVN:         icmp eq <8 x ptr> %{{.*}}, %[[LOOP_PTRS]]
+; GVN:       indirect.call.loop.exit:
 define void @divergent(ptr %a, ptr %tables, ptr %out) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
