@@ -264,6 +264,42 @@ TEST_F(Clone, PlanClonesRebuildTheirAnalyses) {
   EXPECT_FALSE(RDA.isDivergent(*value(*Recomputed, "i.next")));
 }
 
+// A copy keeps what is true of the source loop (nesting, HIR level, the
+// print choice, compress/expand instructions, linearisation, early exit,
+// the SOA request) and starts afresh on what was done to the plan itself:
+// no tree conflict, not merged, no variant kind (the planner sets it on the
+// plans it builds). Every copy of the loop's masked form reads the nesting:
+// store forwarding differs for a masked nested loop.
+TEST_F(Clone, PlanCopiesKeepTheSourceLoopsFlagsAndDropThePlansOwn) {
+  for (bool Set : {false, true}) {
+    SCOPED_TRACE(Set);
+    Plan->setIsNestedLoop(Set);
+    Plan->setHIRNestingLevel(Set ? 3 : 0);
+    Plan->setPrintingEnabled(!Set);
+    Plan->setHasCompressExpand(Set);
+    Plan->setForceFullLinearization(Set);
+    Plan->setIsEarlyExitLoop(Set);
+    Plan->setEnableSOAAnalysis(Set);
+    Plan->setHasTreeConflict(true);
+    Plan->setMergedCFG(true);
+    Plan->setVectorVariantKind(VPlan::MaskedVectorVariant);
+    std::unique_ptr<VPlanVector> Copy = Plan->clone(*Factory, VPlanVector::NoDA);
+    std::unique_ptr<VPlanMasked> Masked = Plan->cloneMasked(*Factory, VPlanVector::NoDA);
+    for (VPlanVector *P : {Copy.get(), static_cast<VPlanVector *>(Masked.get())}) {
+      EXPECT_EQ(P->isNestedLoop(), Set);
+      EXPECT_EQ(P->getHIRNestingLevel(), Set ? 3u : 0u);
+      EXPECT_EQ(P->isPrintingEnabled(), !Set);
+      EXPECT_EQ(P->hasCompressExpand(), Set);
+      EXPECT_EQ(P->isFullLinearizationForced(), Set);
+      EXPECT_EQ(P->isEarlyExitLoop(), Set);
+      EXPECT_EQ(P->isSOAAnalysisEnabled(), Set);
+      EXPECT_FALSE(P->hasTreeConflict());
+      EXPECT_FALSE(P->isMergedCFG());
+      EXPECT_EQ(P->getVectorVariantKind(), VPlan::NotVectorVariant);
+    }
+  }
+}
+
 // An instruction freed after the analysis gave it a shape leaves its entry
 // behind; an instruction made next may take its memory. The copy of the new
 // instruction must get the new instruction's shape (none here), never the

@@ -406,6 +406,14 @@ void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA
     NewPlan.EarlyExit = true;
   if (SOAAnalysis)
     NewPlan.SOAAnalysis = true;
+  // What the source loop is stays true of the copy; what was done to this
+  // plan (a tree conflict kept, plans merged into it) and the variant kind,
+  // which the planner sets on the plans it builds, do not carry over.
+  NewPlan.setHIRNestingLevel(getHIRNestingLevel());
+  NewPlan.setPrintingEnabled(isPrintingEnabled());
+  NewPlan.setIsNestedLoop(isNestedLoop());
+  if (hasCompressExpand())
+    NewPlan.setHasCompressExpand();
 
   if (const std::optional<VPSourceAnalyses> &Source = getAnalysisManager().getSourceAnalyses())
     NewPlan.getAnalysisManager().setSourceAnalyses(*Source);
