@@ -2,6 +2,8 @@
 // imported from small loops, with entity lists built by hand for the forms
 // legality does not produce (non-POD privates, inductions with unusual
 // steps).
+#include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
+#include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
 #include "Vectorizer/VPLoopEntities.h"
@@ -15,7 +17,10 @@
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/InstIterator.h"
@@ -114,6 +119,25 @@ latch:
 out1:
   ret void
 out2:
+  ret void
+}
+
+; One exit block, reached from the header and from the latch.
+define void @shared_exit(ptr %a, i32 %n) {
+entry:
+  br label %ph
+ph:
+  br label %loop
+loop:
+  %i = phi i32 [0, %ph], [%i.next, %latch]
+  %v = load i32, ptr %a
+  %z = icmp eq i32 %v, 0
+  br i1 %z, label %out, label %latch
+latch:
+  %i.next = add i32 %i, 1
+  %c = icmp ult i32 %i.next, %n
+  br i1 %c, label %loop, label %out
+out:
   ret void
 }
 
@@ -519,13 +543,59 @@ TEST_F(Lowering, PlacedAliasAddressesThePrivateMemory) {
   EXPECT_TRUE(Init->usesStartValue());
 }
 
+// A start read through an alias value: the reduction's init keeps the
+// original (it supplies the start), while the copy, placed in the
+// preheader, reads the private memory.
+TEST_F(Lowering, AReductionInitKeepsReadingTheOriginalOfAnAlias) {
+  build("counted");
+  VPValue *Outside = vp("var");
+  auto *Copy = new VPInstruction(Instruction::BitCast, Outside->getType(), {Outside});
+  VPEntityAliasMap Aliases;
+  Aliases.insert({Outside, {Copy, cast<Instruction>(ir("cz"))}});
+  VPInstruction *H = inst("x");
+  VPReduction *R = List->addReduction(H, Outside, inst("x.next"), vpo::RecurKind::Mul, {},
+                                      H->getType(), true, std::move(Aliases), std::nullopt,
+                                      nullptr, false, false, std::nullopt, vp("obj"), false);
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  auto *Init = findLinked<VPReductionInit>(*R);
+  ASSERT_NE(Init, nullptr);
+  ASSERT_EQ(Init->getNumOperands(), 2u);
+  EXPECT_EQ(Init->getOperand(1), Outside);
+  EXPECT_EQ(Copy->getParent(), preheader());
+}
+
+// A private that is not last and has no memory of its own to allocate
+// (none recorded, or memory marked as needing no copy) gets nothing: no
+// allocation, no lifetime markers, no final.
+TEST_F(Lowering, APrivateWithoutMemoryToCopyGetsNothing) {
+  Type *I32 = Type::getInt32Ty(Ctx);
+  for (bool HasMemory : {false, true}) {
+    SCOPED_TRACE(HasMemory);
+    build("counted");
+    VPPrivate *P = List->addPrivate(nullptr, {}, VPPrivate::PrivateKind::NonLast, true, I32,
+                                    HasMemory ? vp("obj") : nullptr, HasMemory, std::nullopt);
+    if (VPLoopEntityMemoryDescriptor *D = List->getMemoryDescriptor(P))
+      D->NoPrivateMemory = true;
+    std::vector<unsigned> Exit = opcodes(exitBlock());
+    ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+    EXPECT_EQ(opcodes(preheader()), std::vector<unsigned>{Instruction::Br});
+    EXPECT_EQ(opcodes(exitBlock()), Exit);
+    EXPECT_EQ(findLinked<VPAllocatePrivate>(*P), nullptr);
+  }
+}
+
+// Two exit blocks, or one that the header reaches too (no block that only
+// the latch leads to, where finals could go).
 TEST_F(Lowering, LoopWithoutUniqueExitIsLeftUnchanged) {
-  build("two_exits");
-  induction("i", c32(1), 1, "i.next");
-  std::vector<unsigned> Before = opcodes(preheader());
-  EXPECT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::NoUniqueExit);
-  EXPECT_EQ(opcodes(preheader()), Before);
-  EXPECT_EQ(inst("i")->getOperand(0), c32(0));
+  for (const char *Fn : {"two_exits", "shared_exit"}) {
+    SCOPED_TRACE(Fn);
+    build(Fn);
+    induction("i", c32(1), 1, "i.next");
+    std::vector<unsigned> Before = opcodes(preheader());
+    EXPECT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::NoUniqueExit);
+    EXPECT_EQ(opcodes(preheader()), Before);
+    EXPECT_EQ(inst("i")->getOperand(0), c32(0));
+  }
 }
 
 TEST_F(Lowering, UnsupportedEntityIsNamedAndNothingChanges) {
@@ -746,6 +816,41 @@ TEST_F(IndexLowering, FirstPositionOfTheMinimumGetsALinearIndexFromTheCounter) {
     Bad->setIsLinearIndex(R.Linear);
     exitBlock()->insert(exitBlock()->getTerminator()->getIterator(), Bad);
     EXPECT_FALSE(CodeGenLLVM::canLowerEntityInstruction(*Bad)) << R.What;
+  }
+}
+
+// Live-ins and live-outs of a min/max chain: the minimum's one-operand
+// init and the index's read their live-ins, their finals reach the users
+// after the loop through live-outs; the linear index lowering made has no
+// user after the loop and gets no external use, live-in or live-out (its
+// init keeps its constant start). Only the counter, unused after the loop,
+// gets an IR-less use.
+TEST_F(IndexLowering, TheLinearIndexWithoutUsersGetsNoLiveInOrOut) {
+  buildCase({"minloc", "m.next", {{"k", "k.next", false}}});
+  ASSERT_EQ(List->insertVPInstructions(VPB), VPLoopEntityList::LoweringResult::Lowered);
+  const VPIndexReduction *Linear = List->getLinearIndex(Min);
+  ASSERT_NE(Linear, nullptr);
+  auto *LF = findLinked<VPReductionFinal>(*Linear);
+  auto *LInit = findLinked<VPReductionInit>(*Linear);
+  ASSERT_TRUE(LF && LInit);
+  unsigned UsesBefore = Externals->getNumExternalUses();
+  VPLiveInOutCreator(*Plan).createInOutValues(*LI->begin());
+  EXPECT_EQ(Externals->getNumExternalUses(), UsesBefore + 1);
+  for (unsigned Id = 0; Id != Plan->getNumLiveOutValues(); ++Id)
+    if (const VPLiveOutValue *Out = Plan->getLiveOutValue(Id)) {
+      EXPECT_NE(Out->getValue(), LF) << Id;
+    }
+  EXPECT_EQ(LInit->getOperand(0), Plan->getVPConstant(APInt::getSignedMaxValue(32)));
+  for (VPReduction *R : {Min, static_cast<VPReduction *>(Indexes[0])}) {
+    auto *Init = findLinked<VPReductionInit>(*R);
+    auto *Final = findLinked<VPReductionFinal>(*R);
+    ASSERT_TRUE(Init && Final);
+    ASSERT_EQ(Init->getNumOperands(), 1u);
+    auto *In = dyn_cast<VPLiveInValue>(Init->getOperand(0));
+    ASSERT_NE(In, nullptr);
+    ASSERT_NE(Plan->getLiveOutValue(In->getMergeId()), nullptr);
+    EXPECT_EQ(Plan->getLiveOutValue(In->getMergeId())->getValue(), Final);
+    EXPECT_EQ(Externals->getOriginalIncomingValue(In->getMergeId()), R->getRecurrenceStartValue());
   }
 }
 
@@ -1043,14 +1148,52 @@ TEST_F(Lowering, LoopClosedFormOfANest) {
   EXPECT_EQ(InnerExit->size(), Before);
 }
 
+// Closing phis made when the plan has a divergence analysis take their
+// shapes from it, those of the values they close, in the inner and the
+// outermost loop's exit. A phi left without a shape would be undefined to
+// every later query.
+TEST_F(Lowering, ClosingPhisTakeTheShapesOfTheValuesTheyClose) {
+  build("nest");
+  TargetLibraryInfoImpl TLII(M->getTargetTriple());
+  TargetLibraryInfo TLI(TLII);
+  AssumptionCache AC(*Fn);
+  ScalarEvolution SE(*Fn, TLI, AC, *DT, *LI);
+  VPAnalysesFactory Factory(SE, *LI->begin(), DT.get(), M->getDataLayout());
+  Factory.populateVPlanAnalyses(*Plan);
+  Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(4));
+  Plan->computeDA();
+  ASSERT_TRUE(formLCSSA(*Plan, /*SkipOutermost=*/false));
+  const auto &DA = *cast<DivergenceAnalysis>(Plan->getVPlanDA());
+  struct Row {
+    const char *Closed;
+    VPBasicBlock *Exit;
+  } Rows[] = {{"j.next", Loop->getSubLoops().front()->getUniqueExitBlock()},
+              {"i.next", Loop->getUniqueExitBlock()}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Closed);
+    VPPHINode *Phi = nullptr;
+    for (VPInstruction &I : *R.Exit)
+      if (auto *P = dyn_cast<VPPHINode>(&I); P && P->getIncomingValue(0u) == inst(R.Closed))
+        Phi = P;
+    ASSERT_NE(Phi, nullptr);
+    VPVectorShape Want = DA.getVectorShape(*inst(R.Closed)), Got = DA.getVectorShape(*Phi);
+    EXPECT_FALSE(Got.isUndefined());
+    EXPECT_EQ(Got.getShapeKind(), Want.getShapeKind());
+    EXPECT_EQ(Got.getConstantStride(), Want.getConstantStride());
+  }
+}
+
 TEST_F(Lowering, LoopClosedFormLeavesALoopWithoutUniqueExit) {
-  build("two_exits");
-  SmallVector<const VPLoop *, 1> Skipped;
-  std::vector<unsigned> Before = opcodes(inst("v")->getParent());
-  EXPECT_FALSE(formLCSSA(*Plan, false, &Skipped));
-  ASSERT_EQ(Skipped.size(), 1u);
-  EXPECT_EQ(Skipped.front(), Loop);
-  EXPECT_EQ(opcodes(inst("v")->getParent()), Before);
+  for (const char *Fn : {"two_exits", "shared_exit"}) {
+    SCOPED_TRACE(Fn);
+    build(Fn);
+    SmallVector<const VPLoop *, 1> Skipped;
+    std::vector<unsigned> Before = opcodes(inst("v")->getParent());
+    EXPECT_FALSE(formLCSSA(*Plan, false, &Skipped));
+    ASSERT_EQ(Skipped.size(), 1u);
+    EXPECT_EQ(Skipped.front(), Loop);
+    EXPECT_EQ(opcodes(inst("v")->getParent()), Before);
+  }
 }
 
 } // namespace

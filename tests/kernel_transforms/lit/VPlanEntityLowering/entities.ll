@@ -422,3 +422,358 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A signed max: its init is the start, with use-start, and becomes live-in
+; 0; the final is one SMax over the lanes. An unnamed header phi gives the
+; name "minmax.red".
+; CHECK-LABEL: Lowered entities of function 'smax_red':
+; CHECK:       Live-outs:
+; CHECK-NEXT:    [0] i32 %vp.liveout.0 = live-out i32 %vp.minmax.red.final
+; CHECK:       region:
+; CHECK-NEXT:    i32 %vp.minmax.red.init = ReductionInit i32 %vp.livein.0{{$}}
+; CHECK:       exit:
+; CHECK-NEXT:    i32 %vp.minmax.red.final = ReductionFinal i32 %1{{$}}
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    ReductionInit %vp.minmax.red.init: use-start{{$}}
+; CHECK:         ReductionFinal %vp.minmax.red.final: opcode SMax{{$}}
+; CHECK:       Original incoming values:
+; CHECK-NEXT:    [0] i32 %vp.s0
+define i32 @smax_red(ptr %a, i64 %n, i32 %s0) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %0 = phi i32 [%s0, %region], [%1, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+  %1 = call i32 @llvm.smax.i32(i32 %0, i32 %v)
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  %m.l = phi i32 [%1, %loop]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret i32 %m.l
+}
+
+; LINEAR clauses kept in memory: each linear gets its private copy, an init
+; from the loaded start and an init step (a typed pointer-to-pointer linear
+; steps by bytes: 1 element of i32 is 4), the header phi stored back to the
+; copy, and after the loop the two-operand final (start, step) stored to
+; the original; neither is the main induction.
+; CHECK-LABEL: Lowered entities of function 'linears':
+; CHECK:       region:
+; CHECK-NEXT:    ptr %vp.pp = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.pp, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    ptr %vp.x = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.x, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit
+; CHECK-NEXT:    i64 %vp.i.ind.init.step = InductionInitStep
+; CHECK-NEXT:    i32 [[XS:%[0-9]+]] = load ptr %vp.x
+; CHECK-NEXT:    i32 %vp.x.ind.init = InductionInit i32 [[XS]], i32 2
+; CHECK-NEXT:    store i32 %vp.x.ind.init, ptr %vp.x
+; CHECK-NEXT:    i32 %vp.x.ind.init.step = InductionInitStep i32 2
+; CHECK-NEXT:    ptr [[PS:%[0-9]+]] = load ptr %vp.pp
+; CHECK-NEXT:    ptr %vp.pp.ind.init = InductionInit ptr [[PS]], i64 4
+; CHECK-NEXT:    store ptr %vp.pp.ind.init, ptr %vp.pp
+; CHECK-NEXT:    i64 %vp.pp.ind.init.step = InductionInitStep i64 4
+; CHECK-NEXT:    br loop
+; CHECK:       loop:
+; CHECK:         i32 [[XP:%[0-9]+]] = phi [ i32 %vp.x.ind.init, region ], [ i32 [[XN:%[0-9]+]], loop ]
+; CHECK-NEXT:    ptr [[PP:%[0-9]+]] = phi [ ptr %vp.pp.ind.init, region ], [ ptr [[PN:%[0-9]+]], loop ]
+; CHECK-NEXT:    store ptr [[PP]], ptr %vp.pp
+; CHECK-NEXT:    store i32 [[XP]], ptr %vp.x
+; CHECK:         i32 [[XN]] = add i32 [[XP]], i32 %vp.x.ind.init.step
+; CHECK-NEXT:    ptr [[PN]] = getelementptr inbounds i8, ptr [[PP]], i64 %vp.pp.ind.init.step
+; CHECK:       exit:
+; CHECK:         i32 %vp.x.ind.final = InductionFinal i32 [[XS]], i32 2
+; CHECK-NEXT:    store i32 %vp.x.ind.final, ptr %vp.x
+; CHECK-NEXT:    call ptr %vp.x, ptr @llvm.lifetime.end.p0
+; CHECK:         ptr %vp.pp.ind.final = InductionFinal ptr [[PS]], i64 4
+; CHECK-NEXT:    store ptr %vp.pp.ind.final, ptr %vp.pp
+; CHECK-NEXT:    call ptr %vp.pp, ptr @llvm.lifetime.end.p0
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    AllocatePrivate %vp.pp: type ptr align 8 entity 6
+; CHECK-NEXT:    AllocatePrivate %vp.x: type i32 align 4 entity 6
+; CHECK-NEXT:    InductionInit %vp.i.ind.init: opcode add main
+; CHECK-NEXT:    InductionInitStep %vp.i.ind.init.step: opcode add main
+; CHECK-NEXT:    InductionInit %vp.x.ind.init: opcode add{{$}}
+; CHECK-NEXT:    InductionInitStep %vp.x.ind.init.step: opcode add{{$}}
+; CHECK-NEXT:    InductionInit %vp.pp.ind.init: opcode getelementptr{{$}}
+; CHECK-NEXT:    InductionInitStep %vp.pp.ind.init.step: opcode getelementptr{{$}}
+; CHECK-NEXT:    InductionFinal %vp.i.ind.final: opcode add main
+; CHECK-NEXT:    InductionFinal %vp.x.ind.final: opcode add{{$}}
+; CHECK-NEXT:    InductionFinal %vp.pp.ind.final: opcode getelementptr{{$}}
+define void @linears(ptr %a, i64 %n) {
+entry:
+  %x = alloca i32
+  %pp = alloca ptr
+  store ptr %a, ptr %pp
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LINEAR:TYPED"(ptr %x, i32 0, i32 1, i32 2), "QUAL.OMP.LINEAR:TYPED.PTR_TO_PTR"(ptr %pp, i32 0, i32 1, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %xv = load i32, ptr %x
+  %pv = load ptr, ptr %pp
+  store i32 %xv, ptr %pv
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A float induction: the two-operand final like an integer one, and the
+; update's fast-math flags on the init, the init step and the final.
+; CHECK-LABEL: Lowered entities of function 'float_iv':
+; CHECK:         float %vp.f.ind.init = InductionInit fast float %vp.livein.1, float 2.000000e+00
+; CHECK-NEXT:    float %vp.f.ind.init.step = InductionInitStep fast float 2.000000e+00
+; CHECK:         float %vp.f.next = fadd fast float %vp.f, float %vp.f.ind.init.step
+; CHECK:         float %vp.f.ind.final = InductionFinal fast float 1.000000e+00, float 2.000000e+00
+; CHECK:         InductionFinal %vp.f.ind.final: opcode fadd{{$}}
+define void @float_iv(ptr %a, i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %f = phi float [1.0, %region], [%f.next, %loop]
+  %p = getelementptr float, ptr %a, i64 %i
+  store float %f, ptr %p
+  %f.next = fadd fast float %f, 2.0
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Private memory that is no alloca of constant size: a pointer argument
+; gets the preferred alignment of its type (8 for i64, whose ABI alignment
+; is 4 here) and a variable-size alloca its own; neither gets lifetime
+; markers. A last private whose memory the loop never uses gets its
+; allocation and nothing further: no final, no lifetime end.
+; CHECK-LABEL: Lowered entities of function 'private_kinds':
+; CHECK:       region:
+; CHECK-NEXT:    ptr %vp.dyn = AllocatePrivate
+; CHECK-NEXT:    ptr %vp.buf = AllocatePrivate
+; CHECK-NEXT:    ptr %vp.unused = AllocatePrivate
+; CHECK-NEXT:    call ptr %vp.unused, ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit
+; CHECK:         store i64 %vp.v, ptr %vp.buf
+; CHECK:         store i32 1, ptr %vp.dyn
+; CHECK:       exit:
+; CHECK-NEXT:    i64 %vp.i.ind.final = InductionFinal
+; CHECK-NEXT:    br
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    AllocatePrivate %vp.dyn: type i32 align 4 entity 7
+; CHECK-NEXT:    AllocatePrivate %vp.buf: type i64 align 8 entity 7
+; CHECK-NEXT:    AllocatePrivate %vp.unused: type i32 align 4 entity 7
+define void @private_kinds(ptr %a, ptr %buf, i64 %n, i32 %k) {
+entry:
+  %unused = alloca i32
+  %dyn = alloca i32, i32 %k
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.PRIVATE:TYPED"(ptr %buf, i64 0, i32 1), "QUAL.OMP.PRIVATE:TYPED"(ptr %dyn, i32 0, i32 1), "QUAL.OMP.LASTPRIVATE:TYPED"(ptr %unused, i32 0, i32 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = getelementptr i64, ptr %a, i64 %i
+  %v = load i64, ptr %p
+  store i64 %v, ptr %buf
+  %w = load i64, ptr %buf
+  store i64 %w, ptr %p
+  store i32 1, ptr %dyn
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Dope-vector privates and reductions need a run-time this platform does
+; not have: the loop's entities are not lowered (the planner drops such a
+; plan with a remark), and nothing is printed as lowered.
+; CHECK-LABEL: Lowered entities of function 'dv_private':
+; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 9 not supported
+; CHECK-LABEL: Lowered entities of function 'dv_reduction':
+; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 3 not supported
+%dv = type { ptr, i64, i64, i64, i64, i64, [1 x { i64, i64, i64 }] }
+define void @dv_private(ptr %a, i64 %n) {
+entry:
+  %d = alloca %dv
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.PRIVATE:F90_DV.TYPED"(ptr %d, %dv zeroinitializer, i32 0) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = load ptr, ptr %d
+  store i32 1, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @dv_reduction(ptr %a, i64 %n) {
+entry:
+  %d = alloca %dv
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:F90_DV.TYPED"(ptr %d, %dv zeroinitializer, i32 0) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = load ptr, ptr %d
+  %v = load i32, ptr %p
+  %v2 = add i32 %v, 1
+  store i32 %v2, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Steps. A pointer induction whose step is known only as a SCEV (2 * m
+; bytes) gets "vplan.step.scev" ahead of its init, and a close form that
+; steps by the init step; an integer one stepping by a loop-invariant value
+; keeps that value.
+; CHECK-LABEL: Lowered entities of function 'scev_steps':
+; CHECK:       region:
+; CHECK:         i64 %vp.j.ind.init = InductionInit i64 %vp.livein.1, i64 %vp.s2
+; CHECK-NEXT:    i64 %vp.j.ind.init.step = InductionInitStep i64 %vp.s2
+; CHECK-NEXT:    i64 %vp.vplan.step.scev = InvSCEVWrapper
+; CHECK-NEXT:    ptr %vp.p.ind.init = InductionInit ptr %vp.livein.2, i64 %vp.vplan.step.scev
+; CHECK-NEXT:    i64 %vp.p.ind.init.step = InductionInitStep i64 %vp.vplan.step.scev
+; CHECK:       loop:
+; CHECK:         ptr %vp.p = phi [ ptr %vp.p.ind.init, region ], [ ptr [[PN:%[0-9]+]], loop ]
+; CHECK:         ptr [[PN]] = getelementptr inbounds i8, ptr %vp.p, i64 %vp.p.ind.init.step
+; CHECK:         i64 %vp.j.next = add i64 %vp.j, i64 %vp.j.ind.init.step
+; CHECK:       exit:
+; CHECK:         ptr %vp.p.ind.final = InductionFinal ptr %vp.a, i64 %vp.vplan.step.scev
+; CHECK:         InductionFinal %vp.p.ind.final: opcode getelementptr{{$}}
+define void @scev_steps(ptr %a, i64 %n, i64 %m) {
+entry:
+  %s2 = shl i64 %m, 1
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %j = phi i64 [0, %region], [%j.next, %loop]
+  %p = phi ptr [%a, %region], [%p.next, %loop]
+  store i64 %j, ptr %p
+  %p.next = getelementptr i8, ptr %p, i64 %s2
+  %j.next = add i64 %j, %s2
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Variable linear steps: an i64 step of an i32 linear value is cut to i32
+; for its init and init step; a pointer linear value over elements of 3
+; bytes steps by the variable times 3.
+; CHECK-LABEL: Lowered entities of function 'linear_steps':
+; CHECK:         i32 [[XS:%[0-9]+]] = load ptr %vp.x
+; CHECK-NEXT:    i32 [[CUT:%[0-9]+]] = trunc i64 %vp.s
+; CHECK-NEXT:    i32 %vp.x.ind.init = InductionInit i32 [[XS]], i32 [[CUT]]
+; CHECK-NEXT:    store i32 %vp.x.ind.init, ptr %vp.x
+; CHECK-NEXT:    i32 %vp.x.ind.init.step = InductionInitStep i32 [[CUT]]
+; CHECK-NEXT:    ptr [[QS:%[0-9]+]] = load ptr %vp.q
+; CHECK-NEXT:    i32 [[BYTES:%[0-9]+]] = mul i32 %vp.k, i32 3
+; CHECK-NEXT:    ptr %vp.q.ind.init = InductionInit ptr [[QS]], i32 [[BYTES]]
+; CHECK-NEXT:    store ptr %vp.q.ind.init, ptr %vp.q
+; CHECK-NEXT:    i32 %vp.q.ind.init.step = InductionInitStep i32 [[BYTES]]
+; CHECK:       exit:
+; CHECK:         i32 %vp.x.ind.final = InductionFinal i32 [[XS]], i32 [[CUT]]
+; CHECK:         ptr %vp.q.ind.final = InductionFinal ptr [[QS]], i32 [[BYTES]]
+define void @linear_steps(ptr %a, i64 %n, i64 %s, i32 %k) {
+entry:
+  %x = alloca i32
+  %q = alloca ptr
+  store ptr %a, ptr %q
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LINEAR:TYPED"(ptr %x, i32 0, i32 1, i64 %s), "QUAL.OMP.LINEAR:TYPED.PTR_TO_PTR"(ptr %q, [3 x i8] zeroinitializer, i32 1, i32 %k) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %xv = load i32, ptr %x
+  %qv = load ptr, ptr %q
+  store i32 %xv, ptr %qv
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; The header phi read after the loop: its final is the value before the
+; last increment. The increment also addresses a store, so the induction
+; gets a close form stepping by the init step; the latch compare, also read
+; by the zext, is cloned for the latch over the new update, right before
+; the original, which keeps the old increment for its other user. The
+; induction's one external use (merge id 0) reads the final through
+; live-out 0, no longer the final itself; its init reads live-in 0, whose
+; original value is the old start.
+; CHECK-LABEL: Lowered entities of function 'pre_increment':
+; CHECK:       External uses:
+; CHECK-NEXT:    [0] i64 external-use{{$}}
+; CHECK-NEXT:  Live-ins:
+; CHECK-NEXT:    [0] i64 %vp.livein.0
+; CHECK-NEXT:  Live-outs:
+; CHECK-NEXT:    [0] i64 %vp.liveout.0 = live-out i64 %vp.i.ind.final
+; CHECK:       region:
+; CHECK-NEXT:    i64 %vp.i.ind.init = InductionInit i64 %vp.livein.0, i64 1
+; CHECK:       loop:
+; CHECK-NEXT:    i64 %vp.i = phi [ i64 %vp.i.ind.init, region ], [ i64 [[N:%[0-9]+]], loop ]
+; CHECK-NEXT:    i64 [[N]] = add nuw nsw i64 %vp.i, i64 %vp.i.ind.init.step
+; CHECK-NEXT:    i64 %vp.i.next = add nuw nsw i64 %vp.i, i64 1
+; CHECK-NEXT:    i1 %vp.c = icmp ult i64 [[N]], i64 %vp.n
+; CHECK-NEXT:    i1 %vp.c = icmp ult i64 %vp.i.next, i64 %vp.n
+; CHECK-NEXT:    i8 %vp.cz = zext i1 %vp.c
+; CHECK:       Entity instruction fields:
+; CHECK:         InductionFinal %vp.i.ind.final: opcode add pre-increment main
+; CHECK:       Original incoming values:
+; CHECK-NEXT:    [0] i64 0
+define i64 @pre_increment(ptr %a, i64 %n) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  %cz = zext i1 %c to i8
+  %p = getelementptr i8, ptr %a, i64 %i
+  store i8 %cz, ptr %p
+  %q = getelementptr i64, ptr %a, i64 %i.next
+  store i64 0, ptr %q
+  br i1 %c, label %loop, label %exit
+exit:
+  %i.l = phi i64 [%i, %loop]
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret i64 %i.l
+}

@@ -1,7 +1,11 @@
 ; The lane loop of a 16-lane vector variant: the lane index gets init, init
 ; step and final, all marked as the main induction, and its init reads
 ; live-in 0 (the lane loop starts at 0); each typed private its
-; allocation, at the top of the preheader, with lifetime markers.
+; allocation, at the top of the preheader, with lifetime markers. The
+; linear pointer (a typed pointer-to-pointer LINEAR clause) is loaded once
+; in the preheader and each lane's value is made from the lane index, so
+; its memory has no use in the loop and it gets no induction of its own:
+; the fields below list the lane index's alone.
 ;
 ; RUN: zemyx-opt -passes='vec-clone,function(print<vplan-entity-lowering>)' -disable-output %s 2>&1 | FileCheck %s
 
