@@ -332,16 +332,19 @@ void LinearListCvt::operator()(InductionDescr &D,
                     MulOverflow(C->getSExtValue(), static_cast<int64_t>(ElementSize), Product);
     if (!Overflow && StepTy && StepTy->getBitWidth() < 64)
       Overflow = !isIntN(StepTy->getBitWidth(), Product);
-    if (Overflow || !StepTy) {
-      // Without start and memory the descriptor completes to nothing.
-      StepOverflow |= Overflow;
+    // A floating-point linear steps by the integer's value in its own type.
+    bool IsFP = !StepTy && Lin.ElementType->isFloatingPointTy();
+    if (Overflow || !(StepTy || IsFP)) {
+      // Without start and memory the descriptor completes to nothing; the
+      // loop is refused, since its lanes would all see the start.
+      StepOverflow = true;
       D.Start = D.Memory = nullptr;
       D.IsLinear = true;
       return;
-    } else {
-      D.Step = Plan->getVPConstant(APInt(StepTy->getBitWidth(), static_cast<uint64_t>(Product),
-                                         /*isSigned=*/true));
     }
+    D.Step = IsFP ? Plan->getVPConstant(ConstantFP::get(Lin.ElementType, double(Product)))
+                  : Plan->getVPConstant(APInt(StepTy->getBitWidth(),
+                                              static_cast<uint64_t>(Product), /*isSigned=*/true));
   } else if (Lin.Step) {
     D.Step = valueOf(Builder, Lin.Step);
     if (IsPointer) {

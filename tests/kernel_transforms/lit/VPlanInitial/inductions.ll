@@ -96,3 +96,59 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A float linear value with a constant step steps by that value as a float
+; (an FAdd induction kept in memory); a linear value of a type that has no
+; step of its own (a vector) fails the import rather than being dropped,
+; which would give every lane the start.
+; CHECK-LABEL: Initial VPlan of function 'float_linear':
+; CHECK:      Entities of loop at
+; CHECK-NEXT:   induction kind 1 start i64 0 step i64 1
+; CHECK-NEXT:   induction kind 3 start float undef step float 2.000000e+00 multiplier 1 start-const none end-const none update none opcode 14 close-form memory-only linked [] memory %vp.f{{$}}
+; CHECK-NEXT:   loop induction %vp.i
+; CHECK-NEXT:   import error 0
+; CHECK-LABEL: Initial VPlan of function 'vector_linear':
+; CHECK:      Entities of loop at
+; CHECK-NEXT:   induction kind 1 start i64 0 step i64 1
+; CHECK-NEXT:   loop induction %vp.i
+; CHECK-NEXT:   import error 2
+; CHECK-NEXT: Import check: loop refused, remark 15436 level 3
+define void @float_linear(ptr %a, i64 %n) {
+entry:
+  %f = alloca float
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LINEAR:TYPED"(ptr %f, float 0.0, i32 1, i32 2) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %fv = load float, ptr %f
+  %p = getelementptr float, ptr %a, i64 %i
+  store float %fv, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @vector_linear(ptr %a, i64 %n) {
+entry:
+  %v = alloca <2 x i32>
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LINEAR:TYPED"(ptr %v, <2 x i32> zeroinitializer, i32 1, i32 2) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %vv = load <2 x i32>, ptr %v
+  %p = getelementptr <2 x i32>, ptr %a, i64 %i
+  store <2 x i32> %vv, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
