@@ -116,6 +116,40 @@ exit:
   ret void
 }
 
+; The same stepping by a variable integer, n mod 7, which the float steps
+; take as its value.
+define void @float_linear_var(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
+entry:
+  %f = alloca float, align 4
+  %k = urem i32 %n, 7
+  %kf = sitofp i32 %k to float
+  %bf = sitofp i64 %base to float
+  %st = fmul float %bf, 2.500000e-01
+  store float %st, ptr %f, align 4
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8), "QUAL.OMP.LINEAR:TYPED"(ptr %f, float 0.0, i32 1, i32 %k) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds float, ptr %a, i64 %g
+  %va = load float, ptr %pa, align 4
+  %fv = load float, ptr %f, align 4
+  %s = fadd float %va, %fv
+  %po = getelementptr inbounds float, ptr %out, i64 %g
+  store float %s, ptr %po, align 4
+  %fn = fadd float %fv, %kf
+  store float %fn, ptr %f, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  %last = load float, ptr %f, align 4
+  store float %last, ptr %b, align 4
+  ret void
+}
+
 define void @guarded(ptr %a, ptr %b, ptr %out, i32 %n, i64 %base) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
@@ -3064,7 +3098,8 @@ TEST_F(CodeGenLLVMJit, VectorLaneLoopsComputeWhatTheScalarOnesDo) {
                                "uniform_store", "aggregate", "uniform_inner", "divergent_inner",
                                "variant", "liveout", "exact_math", "byval", "uniform_divide",
                                "break_inner", "nest3", "inclusive", "bool_variant",
-                               "pointer_count", "float_linear"};
+                               "pointer_count", "float_linear",
+                               "float_linear_var"};
   for (const char *Name : Names)
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
   EXPECT_TRUE(is_contained(Vector.VariantCallers, "variant")) << "the variant is not called";

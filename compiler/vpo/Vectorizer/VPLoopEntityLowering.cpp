@@ -1476,6 +1476,9 @@ void VPLoopEntityList::insertInductionVPInstructions(VPBuilder &Builder, VPBasic
     if (!IndTy->isPointerTy() && IndTy != Step->getType()) {
       if (IndTy->isIntegerTy())
         Step = Builder.createIntCast(Step, IndTy);
+      else if (IndTy->isFloatingPointTy() && Step->getType()->isIntegerTy())
+        // A float linear value stepping by a variable integer.
+        Step = Builder.createInstruction(Instruction::SIToFP, IndTy, {Step});
       else if (IndTy->isFloatingPointTy())
         Step = Builder.createFPCast(Step, IndTy);
     }

@@ -777,3 +777,32 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret i64 %i.l
 }
+
+; A float linear value stepping by a variable integer: the step is
+; converted to the float type as a signed value.
+; CHECK-LABEL: Lowered entities of function 'float_linear_var':
+; CHECK:         float [[FS:%[0-9]+]] = load ptr %vp.f
+; CHECK-NEXT:    float [[STEP:%[0-9]+]] = sitofp i32 %vp.k
+; CHECK-NEXT:    float %vp.f.ind.init = InductionInit float [[FS]], float [[STEP]]
+; CHECK-NEXT:    store float %vp.f.ind.init, ptr %vp.f
+; CHECK-NEXT:    float %vp.f.ind.init.step = InductionInitStep float [[STEP]]
+; CHECK:         InductionInit %vp.f.ind.init: opcode fadd{{$}}
+define void @float_linear_var(ptr %a, i64 %n, i32 %k) {
+entry:
+  %f = alloca float
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LINEAR:TYPED"(ptr %f, float 0.0, i32 1, i32 %k) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %fv = load float, ptr %f
+  %p = getelementptr float, ptr %a, i64 %i
+  store float %fv, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
