@@ -1,11 +1,15 @@
 //===- LaneLoopsJitTest.cpp - Kernel SIMD clones before the vectoriser ----===//
 //
 // Kernels cloned into SIMD variants whose bodies stay loops over the lanes
-// (lit/Inputs/lane_loops.ll at a forced width), then put into the
-// work-group loops: vector iterations run the clone, the rest the scalar
-// kernel. Every work-item must see its own ids and write what the host
-// computes, whatever the offsets and however the local sizes divide by the
-// width; the same kernels without clones are the reference road.
+// (lit/Inputs/lane_loops.ll at a forced width, through the vector road's
+// passes before the vectoriser: widths, variants, the vectorisation
+// dimension, the clones, the call attributes, then the rebinding), then put
+// into the work-group loops: vector iterations run the clone, the rest the
+// scalar kernel, or the masked clone for a kernel with sub-groups. Every
+// work-item must see its own ids and write what the host computes, whatever
+// the offsets and however the local sizes divide by the width, along
+// dimension 0 and along dimension 1; the same kernels without clones are the
+// reference road.
 //
 //===----------------------------------------------------------------------===//
 
@@ -16,6 +20,7 @@
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IRReader/IRReader.h"
 #include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -33,9 +38,33 @@ namespace {
 
 const std::string Fixture = std::string(ZEMYX_KT_LIT_DIR) + "/Inputs/lane_loops.ll";
 
-const std::string Chain = "always-inline,sycl-kernel-wgloop-creator,sycl-kernel-add-implicit-args,"
+const std::string Chain = "always-inline,sycl-kernel-resolve-sub-group-wi-call,"
+                          "sycl-kernel-wgloop-creator,sycl-kernel-add-implicit-args,"
                           "sycl-kernel-resolve-wi-call,sycl-kernel-local-buffers,"
                           "sycl-kernel-prepare-args";
+
+/// The vector road up to the vectoriser, whose place the directive clean-up
+/// takes (the clones stay lane loops), then the rebinding after it.
+const std::string VectorRoad =
+    "always-inline,sycl-kernel-reqd-sub-group-size,sycl-kernel-set-vf,"
+    "sycl-kernel-vector-variant-lowering,sycl-kernel-create-simd-variant-propagation,"
+    "sycl-kernel-sg-size-collector,sycl-kernel-sg-size-collector-indirect,"
+    "require<sycl-kernel-builtin-info-analysis>,require<sycl-kernel-vec-dim-analysis>,"
+    "sycl-kernel-vec-clone,sycl-kernel-vector-variant-fillin,sycl-kernel-update-call-attrs,"
+    "function(vpo-directive-cleanup),sycl-kernel-postvec";
+
+/// Forces the width the vectorisation factor pass gives every kernel while
+/// the object lives.
+class ForcedWidth {
+public:
+  explicit ForcedWidth(unsigned VF) { set(std::to_string(VF)); }
+  ~ForcedWidth() { set("0"); }
+
+private:
+  static void set(const std::string &Value) {
+    llvm::cl::getRegisteredOptions()["sycl-force-vf"]->addOccurrence(0, "sycl-force-vf", Value);
+  }
+};
 
 /// The fixture at width `VF`, cloned (`Clone`) or not, written where the
 /// launch helper reads it; empty with the reason in `Error` on failure.
@@ -56,21 +85,39 @@ std::string prepare(unsigned VF, bool Clone, std::string &Error) {
     Error = diagnostic.getMessage().str();
     return "";
   }
-  if (Clone) {
+  if (!Clone) {
+    // Its sub-groups need the clones (nothing here emulates them); its
+    // entry in the kernel list becomes empty.
+    M->getFunction("sub_groups")->eraseFromParent();
+  } else {
+    ForcedWidth width(VF);
     if (llvm::Error failed = llvm::runKernelPassPipeline(
-            *M, "always-inline,sycl-kernel-vec-clone,function(vpo-directive-cleanup),sycl-kernel-postvec",
-            {},
-            nullptr, false,
+            *M, VectorRoad, {}, nullptr, false,
             [](llvm::PassBuilder &PB) { llvm::registerVPOPasses(PB, nullptr); })) {
       Error = llvm::toString(std::move(failed));
       return "";
     }
-    // The clones must be there, or the test would only compare the scalar
-    // road with itself.
-    llvm::SYCLKernelMetadataAPI::KernelInternalMetadataAPI ids(M->getFunction("ids"));
-    if (!ids.VectorizedKernel.hasValue() || !ids.VectorizedKernel.get()) {
-      Error = "ids was not cloned";
-      return "";
+    // The clones must be there, at the width and along the dimension the
+    // test means, or the test would only compare the scalar road with
+    // itself.
+    using llvm::SYCLKernelMetadataAPI::KernelInternalMetadataAPI;
+    for (const char *name : {"ids", "vadd", "columns", "sub_groups"}) {
+      KernelInternalMetadataAPI kernel(M->getFunction(name));
+      const bool masked = std::string(name) == "sub_groups";
+      auto &link = masked ? kernel.VectorizedMaskedKernel : kernel.VectorizedKernel;
+      if (!link.hasValue() || !link.get()) {
+        Error = std::string(name) + " was not cloned";
+        return "";
+      }
+      KernelInternalMetadataAPI clone(link.get());
+      const unsigned dimension = std::string(name) == "columns" ? 1 : 0;
+      if (!clone.VectorizedWidth.hasValue() ||
+          static_cast<unsigned>(clone.VectorizedWidth.get()) != VF ||
+          !clone.VectorizationDimension.hasValue() ||
+          static_cast<unsigned>(clone.VectorizationDimension.get()) != dimension) {
+        Error = std::string(name) + "'s clone has another width or dimension";
+        return "";
+      }
     }
   }
   std::error_code failed;
@@ -96,6 +143,11 @@ const NDRange ExtraRanges[] = {
     {1, {45, 1, 1}, {20, 1, 1}, {3, 0, 0}},
     {2, {22, 3, 1}, {11, 3, 1}, {1, 2, 0}},
     {1, {37, 1, 1}, {37, 1, 1}, {0, 0, 0}},
+    // Along dimension 1: local sizes above the width and no multiple of it,
+    // partial groups, offsets.
+    {2, {6, 37, 1}, {3, 20, 1}, {1, 4, 0}},
+    {2, {2, 64, 1}, {2, 32, 1}, {0, 0, 0}},
+    {3, {2, 19, 2}, {1, 19, 2}, {0, 3, 1}},
 };
 
 /// Runs `ids` over `Range` and compares every cell with the host's ids; a
@@ -121,6 +173,65 @@ void checkIds(launch::CompiledModule &Compiled, const NDRange &Range) {
     }
 }
 
+/// Runs `columns` over `Range`: three planes of global ids, each item at
+/// its index along dimension 1 first.
+void checkColumns(launch::CompiledModule &Compiled, const NDRange &Range) {
+  const size_t items = Range.Global[0] * Range.Global[1] * Range.Global[2];
+  std::vector<int64_t> expected(items * 3 + 64, -1);
+  forEachGroup(Range, [&](const std::vector<WorkItem> &group) {
+    for (const WorkItem &wi : group) {
+      const uint64_t x = wi.globalId(0) - Range.Offset[0], y = wi.globalId(1) - Range.Offset[1],
+                     z = wi.globalId(2) - Range.Offset[2];
+      const size_t at = (z * Range.Global[0] + x) * Range.Global[1] + y;
+      for (unsigned d = 0; d < 3; ++d)
+        expected[d * items + at] = static_cast<int64_t>(wi.globalId(d));
+    }
+  });
+  std::vector<int64_t> out(expected.size(), -1);
+  EXPECT_EQ(launch::runGroups(Compiled.Kernels.at("columns").Code,
+                              Compiled.Kernels.at("columns").Layout, Range,
+                              {reinterpret_cast<uint64_t>(out.data())}, {}),
+            0u);
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] != expected[i]) {
+      ADD_FAILURE() << "columns plane " << i / items << " cell " << i % items << ": " << out[i]
+                    << ", not " << expected[i];
+      break;
+    }
+}
+
+/// Runs `sub_groups` over `Range`: sub-groups are runs of `VF` items along
+/// dimension 0 of a group's row, the last run of a row partial.
+void checkSubGroups(launch::CompiledModule &Compiled, const NDRange &Range, unsigned VF) {
+  const size_t items = Range.Global[0] * Range.Global[1] * Range.Global[2];
+  std::vector<int64_t> expected((items + 64) * 4, -1);
+  forEachGroup(Range, [&](const std::vector<WorkItem> &group) {
+    for (const WorkItem &wi : group) {
+      Dims size;
+      for (unsigned d = 0; d < 3; ++d)
+        size[d] = groupLocalSize(Range, d, wi.Group[d]);
+      const uint64_t run = wi.Local[0] / VF, runs = (size[0] + VF - 1) / VF;
+      const int64_t cells[4] = {static_cast<int64_t>(wi.Local[0] % VF),
+                                static_cast<int64_t>(std::min<uint64_t>(VF, size[0] - run * VF)),
+                                static_cast<int64_t>((wi.Local[2] * size[1] + wi.Local[1]) * runs + run),
+                                static_cast<int64_t>(wi.globalId(0))};
+      std::copy(cells, cells + 4, expected.begin() + wi.globalLinear() * 4);
+    }
+  });
+  std::vector<int64_t> out(expected.size(), -1);
+  EXPECT_EQ(launch::runGroups(Compiled.Kernels.at("sub_groups").Code,
+                              Compiled.Kernels.at("sub_groups").Layout, Range,
+                              {reinterpret_cast<uint64_t>(out.data())}, {}),
+            0u);
+  static const char *const names[] = {"local id", "size", "id", "global id 0"};
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] != expected[i]) {
+      ADD_FAILURE() << "sub_groups work-item " << i / 4 << " " << names[i % 4] << ": " << out[i]
+                    << ", not " << expected[i];
+      break;
+    }
+}
+
 class LaneLoops : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(LaneLoops, IdsAndGuardedAddMatchTheHostOnBothRoads) {
@@ -138,6 +249,11 @@ TEST_P(LaneLoops, IdsAndGuardedAddMatchTheHostOnBothRoads) {
       SCOPED_TRACE(rangeName(range));
       const size_t items = range.Global[0] * range.Global[1] * range.Global[2];
       checkIds(compiled, range);
+      checkColumns(compiled, range);
+      // Without clones the kernel's sub-groups are not emulated here: only
+      // the clone road has sub-groups of the width.
+      if (clone)
+        checkSubGroups(compiled, range, VF);
 
       // The guard stops short of the last work-items.
       const uint64_t n = items > 3 ? items - 3 : items;

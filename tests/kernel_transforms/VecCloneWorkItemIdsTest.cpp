@@ -248,6 +248,55 @@ TEST(VecCloneWorkItemIds, SecondDimensionVectorised) {
   EXPECT_TRUE(contains(block(r.text, "body"), R"(call void @use\(i64 %g0\))"));
 }
 
+// Ids declared 32 bits wide (a module with 32-bit sizes): the vectorised
+// dimension's id adds the lane in its own width, whatever the options; the
+// other dimension's id is hoisted.
+TEST(VecCloneWorkItemIds, ThirtyTwoBitIdsAddTheLaneInTheirWidth) {
+  for (bool IsOCLC : {true, false}) {
+    SCOPED_TRACE(IsOCLC ? "OpenCL C" : "not OpenCL C");
+    std::string text = laneLoop("  %g0 = call i32 @_Z13get_global_idj(i32 0)\n"
+                                "  %g1 = call i32 @_Z13get_global_idj(i32 1)\n"
+                                "  %l0 = call i32 @_Z12get_local_idj(i32 0)\n"
+                                "  call void @use32(i32 %g0)\n  call void @use32(i32 %g1)\n"
+                                "  call void @use32(i32 %l0)\n");
+    for (const char *name : {"_Z13get_global_idj", "_Z12get_local_idj"}) {
+      const std::string from = std::string("declare i64 @") + name;
+      text.replace(text.find(from), from.size(), std::string("declare i32 @") + name);
+    }
+    LLVMContext context;
+    std::unique_ptr<Module> module = parseIR(context, text);
+    ASSERT_TRUE(module);
+    Function *F = module->getFunction("clone");
+    PHINode *Lane = nullptr;
+    for (Instruction &I : instructions(*F))
+      if (I.getName() == "index")
+        Lane = cast<PHINode>(&I);
+    SmallVector<CallInst *, 4> ToErase;
+    for (const auto &[Name, Action] : getFunctionsAndActions())
+      if (Function *Callee = module->getFunction(Name)) {
+        SmallVector<CallInst *, 4> Calls;
+        for (User *U : Callee->users())
+          Calls.push_back(cast<CallInst>(U));
+        for (CallInst *C : Calls)
+          rewriteWorkItemCall(C, Action, 0, Lane, &F->getEntryBlock(), IsOCLC, ToErase, false);
+      }
+    EXPECT_EQ(verifierErrors(*module), "");
+    std::string printed;
+    raw_string_ostream(printed) << *F;
+    const std::string entry = block(printed, "entry"), header = block(printed, "header"),
+                      body = block(printed, "body");
+    for (const char *call : {R"(%g0 = call i32 @_Z13get_global_idj\(i32 0\))",
+                             R"(%g1 = call i32 @_Z13get_global_idj\(i32 1\))",
+                             R"(%l0 = call i32 @_Z12get_local_idj\(i32 0\))"})
+      EXPECT_TRUE(contains(entry, call)) << call << " in\n" << entry;
+    EXPECT_TRUE(contains(header, R"(add nuw i32 %g0, %index)")) << header;
+    EXPECT_TRUE(contains(header, R"(add nuw i32 %l0, %index)")) << header;
+    EXPECT_FALSE(contains(header, "i64")) << header;
+    EXPECT_TRUE(contains(body, R"(call void @use32\(i32 %g1\))")) << body;
+    EXPECT_FALSE(contains(body, "get_global_id|get_local_id")) << body;
+  }
+}
+
 // The options that promise small sizes, and the one that withdraws the
 // promise for the local id.
 TEST(VecCloneWorkItemIds, OptionsChooseTheForm) {

@@ -238,13 +238,21 @@ void VecCloneWorkItemIds::rewriteWorkItemCall(CallInst *C, WorkItemCallAction Ac
     updateAndMoveTID(C, Lane, Entry);
     return;
   case WorkItemCallAction::DimensionId: {
-    // A dimension that is not a constant, or an id of another width than
-    // the index type, stays a call in the loop: still right, only slower.
+    // The variable-dimension resolution runs before the cloning, so a
+    // dimension that is not a constant, like an id of a width other than 32
+    // or 64 bits, only comes with hand-written input: such a call is left
+    // as it is.
     auto *Dimension = C->arg_size() ? dyn_cast<ConstantInt>(C->getArgOperand(0)) : nullptr;
-    if (!Dimension || !C->getType()->isIntegerTy(64))
+    if (!Dimension || !(C->getType()->isIntegerTy(64) || C->getType()->isIntegerTy(32)))
       return;
     if (static_cast<uint32_t>(Dimension->getZExtValue()) != Dim) {
       hoist(C, Entry);
+      return;
+    }
+    // A 32-bit id left in the loop would give every lane the first lane's
+    // id: it takes the lane in its own width.
+    if (C->getType()->isIntegerTy(32)) {
+      updateAndMoveTID(C, Lane, Entry);
       return;
     }
     const StringRef Name = C->getCalledFunction()->getName();

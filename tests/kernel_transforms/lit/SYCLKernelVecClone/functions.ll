@@ -40,6 +40,9 @@ define void @k() {
 ; CHECK: declare i32 @_Z18get_num_sub_groupsv() #[[UNIFORM]]
 ; CHECK: declare i32 @_Z16get_sub_group_idv() #[[UNIFORM]]
 ; CHECK: declare i32 @_Z22get_sub_group_local_idv(){{$}}
+; Declared async copies give every lane one event.
+; CHECK: declare ptr @_Z21async_work_group_copyPU3AS3fPKU3AS1fm9ocl_event(ptr addrspace(3), ptr addrspace(1), i64, ptr) #[[UNIFORM]]
+; CHECK: declare ptr @_Z29async_work_group_strided_copyPU3AS1fPKU3AS3fmm9ocl_event(ptr addrspace(1), ptr addrspace(3), i64, i64, ptr) #[[UNIFORM]]
 ; CHECK: define <4 x i64> @_ZGVbN4v_helper(<4 x i64> %x)
 ; CHECK: %index = phi i32
 ; CHECK: call i64 @_Z12get_local_idj(i32 0)
@@ -54,6 +57,8 @@ declare i32 @_Z22get_max_sub_group_sizev()
 declare i32 @_Z18get_num_sub_groupsv()
 declare i32 @_Z16get_sub_group_idv()
 declare i32 @_Z22get_sub_group_local_idv()
+declare ptr @_Z21async_work_group_copyPU3AS3fPKU3AS1fm9ocl_event(ptr addrspace(3), ptr addrspace(1), i64, ptr)
+declare ptr @_Z29async_work_group_strided_copyPU3AS1fPKU3AS3fmm9ocl_event(ptr addrspace(1), ptr addrspace(3), i64, i64, ptr)
 define i64 @helper(i64 %x) "vector-variants"="_ZGVbN4v_helper" {
   %l = call i64 @_Z12get_local_idj(i32 0)
   %r = add i64 %x, %l

@@ -8,6 +8,8 @@
 ;
 ; RUN: zemyx-opt -S -sycl-vect-info=%S/Inputs/vect-info.txt -passes=sycl-kernel-vec-clone %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=tarvo4 -sycl-vect-info=%S/Inputs/vect-info.txt -passes=sycl-kernel-vec-clone %s | FileCheck %s --check-prefix=AVX512
+; The encoding override wins over the processor's instruction set.
+; RUN: zemyx-opt -S -mcpu=tarvo4 -sycl-vector-variant-isa-encoding-override=SSE42 -sycl-vect-info=%S/Inputs/vect-info.txt -passes=sycl-kernel-vec-clone %s | FileCheck %s
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
