@@ -9,6 +9,7 @@
 
 #include "planner/TransformAll.h"
 
+#include "Utils/VFABIDemangle.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlanTransformLibraryCalls.h"
@@ -93,7 +94,7 @@ bool hasVF4Variant(const VPCallInstruction &Call, bool IsBuiltin) {
   SmallVector<StringRef, 4> Variants;
   CI->getFnAttr("vector-variants").getValueAsString().split(Variants, ',');
   return any_of(Variants, [&](StringRef Variant) {
-    std::optional<VFInfo> Info = VFABI::tryDemangleForVFABI(Variant, Call.getFunctionType());
+    std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Variant);
     return Info && !Info->isMasked() && !Info->Shape.VF.isScalable() &&
            Info->Shape.Parameters.size() == Call.getFunctionType()->getNumParams() &&
            all_of(Info->Shape.Parameters, [](const VFParameter &P) {

@@ -7,6 +7,16 @@
 ; variants stop the walk.
 ;
 ; RUN: zemyx-opt -S -sycl-vect-info=%S/../SYCLKernelVecClone/Inputs/vect-info.txt -passes=sycl-kernel-update-call-attrs %s | FileCheck %s
+; The option turns the pass off: no call gets a variant attribute, no
+; variant is declared, and the memory attributes stay.
+; RUN: zemyx-opt -S -sycl-enable-vector-variant-passes=false -sycl-vect-info=%S/../SYCLKernelVecClone/Inputs/vect-info.txt -passes=sycl-kernel-update-call-attrs %s | FileCheck %s --check-prefix=OFF
+
+; OFF-NOT: vector-function-abi-variant
+; OFF: call float @_Z3sinf(float %x){{$}}
+; OFF: call i64 @helper(i64 1){{$}}
+; OFF-NOT: _Z3sinDv8_f
+; OFF-DAG: attributes #{{[0-9]+}} = { memory(none) "vector-variants"="_ZGVbN4v_helper" }
+; OFF-DAG: attributes #{{[0-9]+}} = { memory(read) "vector-variants"="_ZGVbN4v_outer" }
 
 ; CHECK-LABEL: define void @task(
 ; CHECK: call float @_Z3sinf(float %x) #[[TASKSIN:[0-9]+]]
