@@ -66,6 +66,7 @@ loop:
   %pure.u = call float @pure(float %u)
   %kuc = call float @kuc(float %f) "kernel-uniform-call"
   call void @llvm.prefetch.p0(ptr %a, i32 0, i32 3, i32 1)
+  %asm = call i32 asm sideeffect "", "=r,r"(i32 %li)
   %masked.only = call float @vv_masked(float %f)
   %bad = call float @vv_bad(float %f)
   %twice = call float @only8m(float %f)
@@ -230,6 +231,8 @@ TEST_F(CallDecisions, EachCallGetsItsKindAtVFFour) {
       {"uniform, side-effect free", call(P, "pure.u"), VPCallInstruction::DoNotWiden, 0},
       {"kernel-uniform-call", call(P, "kuc"), VPCallInstruction::DoNotWiden, 0},
       {"llvm.prefetch", callOf(P, "llvm.prefetch.p0"), VPCallInstruction::DoNotWiden, 0},
+      // Divergent operand, side effects: inline assembly runs once still.
+      {"inline asm", call(P, "asm"), VPCallInstruction::DoNotWiden, 0},
       {"unmasked call, masked variant only", call(P, "masked.only"),
        VPCallInstruction::VectorVariant, 0},
       {"masked call, unmasked variant only", call(P, "unmasked.only"),
@@ -311,6 +314,8 @@ TEST_F(CallDecisions, UnmaskedVariantsOfMaskedCallsAreDecidedPerFactor) {
       EXPECT_EQ(Props.MatchedVecVariant->VectorName, S.RootVariant);
       EXPECT_EQ(Props.VecFnVF, S.VF);
       EXPECT_FALSE(Root->hasSynthesizedMask());
+      // The remark of the factor that serialised the call is gone.
+      EXPECT_EQ(Props.Remark, 0u) << "VF " << S.VF;
     } else {
       EXPECT_FALSE(Props.MatchedVecVariant) << "VF " << S.VF;
       EXPECT_EQ(Props.Remark, RemarkNoSuitableVariant);
@@ -832,6 +837,62 @@ TEST(CallVariantMatching, PrivatePointersOfEqualStoreStridesOfferValueForms) {
   EXPECT_EQ(Matched(Plain), "_ZGVbN4U_f");
   PrivateArgument OptNone("caller_optnone", {1});
   EXPECT_EQ(Matched(OptNone), "_ZGVbN4L_f");
+}
+
+// A pointer argument carries the alignment its known bits give at the VF:
+// a variant asking for 64 bytes serves the call on a 64-byte aligned
+// pointer (and beats the variant asking for none), never one on a pointer
+// known to 16 bytes only, nor one whose plan has no value tracking.
+TEST(CallVariantMatching, PointerArgumentsCarryTheirKnownAlignment) {
+  constexpr const char *Text = R"IR(
+declare float @take(ptr) "vector-variants"="_ZGVbN4ua64_take,_ZGVbN4u_take"
+define void @f(ptr align 64 %a, ptr align 16 %b, ptr %out, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %ra = call float @take(ptr %a)
+  %rb = call float @take(ptr %b)
+  %s = fadd float %ra, %rb
+  %p = getelementptr float, ptr %out, i64 %i
+  store float %s, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %cmp = icmp ult i64 %i.next, %n
+  br i1 %cmp, label %loop, label %exit
+exit:
+  ret void
+}
+)IR";
+  LLVMContext Ctx;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(Text, Err, Ctx);
+  ASSERT_TRUE(M) << Err.getMessage().str();
+  auto Index = [](VPlanVector &Plan, StringRef Name) {
+    for (VPBasicBlock &BB : Plan)
+      for (VPInstruction &I : BB)
+        if (I.getOrigName() == Name) {
+          auto *Call = cast<VPCallInstruction>(&I);
+          EXPECT_EQ(Call->getVectorizationScenario(), VPCallInstruction::VectorVariant) << Name.str();
+          return Call->getVecProperties().MatchedVecVariantIndex;
+        }
+    ADD_FAILURE() << "no call " << Name.str();
+    return ~0u;
+  };
+  vpo_test::AnalysedPlan P;
+  P.importLoop(*M, *M->getFunction("f"), /*OwnAssumptions=*/true);
+  P.Plan->computeVPLoopInfo();
+  P.populate(*M);
+  P.Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(4));
+  P.Plan->computeDA();
+  ASSERT_TRUE(P.Plan->getVPSE() && P.Plan->getVPVT());
+  ASSERT_TRUE(CallVecDecisions(*P.Plan).runForVF(4, P.TLI.get(), nullptr));
+  EXPECT_EQ(Index(*P.Plan, "ra"), 0u);
+  EXPECT_EQ(Index(*P.Plan, "rb"), 1u);
+  // Without the plan's value tracking nothing is known of either pointer.
+  PlanOf Plain(*M, "f");
+  ASSERT_TRUE(CallVecDecisions(*Plain.Plan).runForVF(4, nullptr, nullptr));
+  EXPECT_EQ(Index(*Plain.Plan, "ra"), 1u);
+  EXPECT_EQ(Index(*Plain.Plan, "rb"), 1u);
 }
 
 // A call made by a transform, without an LLVM call behind it, has no

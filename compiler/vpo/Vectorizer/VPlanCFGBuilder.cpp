@@ -18,6 +18,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/InlineAsm.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/Support/CommandLine.h"
@@ -185,6 +186,10 @@ VPValue *VPlanCFGBuilderBase<DerivedT>::getOrCreateVPOperand(Value *V) {
   }
   if (auto *MD = dyn_cast<MetadataAsValue>(V))
     return Plan->getExternals().getVPMetadataAsValue(MD);
+  // The callee of an inline-assembly call: the call decisions run such a
+  // call once, which an external definition would hide.
+  if (auto *IA = dyn_cast<InlineAsm>(V))
+    return Plan->getExternals().getVPInlineAsm(IA);
   if (VPValue *Found = ValueMap.lookup(V))
     return Found;
   VPValue *Def = Plan->getExternals().getVPExternalDef(V);

@@ -268,6 +268,9 @@ bool VPCallInstruction::hasFnAttr(StringRef Name) const {
 void VPCallInstruction::resetVecScenario(unsigned VF) {
   VecProperties.VF = VF;
   VecProperties.VecFnVF = VF;
+  // A remark explains this VF's serialisation or refusal; a call decided
+  // otherwise at the next VF must not carry it.
+  VecProperties.Remark = 0;
   if (VecProperties.Flags & CallVecProperties::CallOnceAtThisVFBit) {
     Scenario = Undecided;
     VecProperties.Flags &= ~CallVecProperties::CallOnceAtThisVFBit;
