@@ -156,7 +156,8 @@ TEST(VPlanOpcodeTable, HoldsTheBindingNumbersClassesAndKinds) {
   };
   constexpr bool NoOperator = false, FPWhenFloat = true;
   const CodeRow Code[] = {
-#define VPLAN_OPCODE(Number, Enumerator, Class, OperatorKind, SideEffects)     \
+#define VPLAN_OPCODE(Number, Enumerator, Class, OperatorKind, SideEffects, SVAInstBits,        \
+                     SVARetValBits, SVAOperandBits)                                            \
   {{Number, #Enumerator, Class}, OperatorKind, SideEffects},
 #include "Vectorizer/VPlan/VPInstructionOpcodes.def"
   };

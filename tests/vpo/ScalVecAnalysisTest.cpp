@@ -378,10 +378,13 @@ struct RuleRow {
   unsigned Opcode;
   const char *Inst, *Ret, *Ops;
 };
-constexpr RuleRow RuleRows[] = {
-#define VPLAN_SVA_RULE(Enumerator, InstBits, RetValBits, OperandBits)                  \
-  {VPInstruction::Enumerator, InstBits, RetValBits, OperandBits},
-#include "Vectorizer/VPlan/VPInstructionSVA.def"
+/// The opcode table's rows of the scalar/vector analysis; an empty InstBits
+/// is the generic rule.
+constexpr RuleRow OpcodeRows[] = {
+#define VPLAN_OPCODE(Number, Enumerator, Class, OperatorKind, SideEffects, SVAInstBits,        \
+                     SVARetValBits, SVAOperandBits)                                            \
+  {VPInstruction::Enumerator, SVAInstBits, SVARetValBits, SVAOperandBits},
+#include "Vectorizer/VPlan/VPInstructionOpcodes.def"
 };
 
 /// The opcodes the generic rule decides: AllZeroCheck and Pred, inside the
@@ -423,13 +426,16 @@ std::string expectedOperands(const char *Ops, unsigned N) {
   return S;
 }
 
-TEST(ScalVecRules, EveryPlanOpcodeHasOneRuleOrTheGenericRule) {
-  for (unsigned Op = VPInstruction::FirstPlanOpcode; Op <= VPInstruction::LastPlanOpcode; ++Op) {
-    unsigned N = count_if(RuleRows, [Op](const RuleRow &R) { return R.Opcode == Op; });
-    if (isGenericPlanOpcode(Op))
-      EXPECT_EQ(N, 0u) << VPInstruction::getOpcodeName(Op);
-    else
-      EXPECT_EQ(N, 1u) << VPInstruction::getOpcodeName(Op);
+TEST(ScalVecRules, EveryPlanOpcodeHasItsRuleOrTheGenericRule) {
+  for (const RuleRow &R : OpcodeRows) {
+    const char *Name = VPInstruction::getOpcodeName(R.Opcode);
+    if (isGenericPlanOpcode(R.Opcode)) {
+      EXPECT_STREQ(R.Inst, "") << Name;
+      EXPECT_STREQ(R.Ret, "") << Name;
+      EXPECT_STREQ(R.Ops, "") << Name;
+    } else {
+      EXPECT_STRNE(R.Inst, "") << Name;
+    }
   }
 }
 
@@ -449,8 +455,8 @@ TEST(ScalVecRules, EachRowGivesItsBitsToFourOperands) {
   VPBuilder B;
   B.setInsertPoint(BB);
   SmallVector<std::pair<const RuleRow *, VPInstruction *>, 96> Made;
-  for (const RuleRow &R : RuleRows) {
-    if (StringRef(R.Inst) == "?" || StringRef(R.Ops) == "?")
+  for (const RuleRow &R : OpcodeRows) {
+    if (!*R.Inst || StringRef(R.Inst) == "?" || StringRef(R.Ops) == "?")
       continue;
     Made.push_back({&R, B.createInstruction(R.Opcode, I32, Ops)});
   }
@@ -483,6 +489,67 @@ TEST(ScalVecRules, EachRowGivesItsBitsToFourOperands) {
   EXPECT_EQ(Of(VPInstruction::F90DVPrivateFinalMasked), "V/V,F,F,V/-");
   EXPECT_EQ(Of(VPInstruction::AllocatePrivate), "V/-,-,-,-/-");
   EXPECT_EQ(Of(VPInstruction::PrivateLastValueNonPODArrayMasked), "F/L,F,V,-/-");
+}
+
+// The rows whose bits the instruction decides: an induction's start vector
+// takes what its users ask (a vector when nothing uses it), an induction's
+// final reads its start and step as scalars but an exit value's last lane,
+// a reduction's start vector is a scalar for an inclusive or exclusive
+// scan, and a reduction's final reads its start (and a fourth operand) as
+// scalars, in the first slot that holds each value.
+TEST(ScalVecRules, RowsTheInstructionDecides) {
+  LLVMContext Ctx;
+  Module M("rules", Ctx);
+  VPExternalValues Externals(&M);
+  VPUnlinkedInstructions Unlinked;
+  VPlanNonMasked Plan(Externals, Unlinked);
+  Plan.setVPlanDA(std::make_unique<DivergenceAnalysisScalar>());
+  auto *BB = new VPBasicBlock("bb", &Plan);
+  Plan.insertAtBack(BB);
+  Type *I32 = Type::getInt32Ty(Ctx);
+  VPValue *A = Plan.getVPConstant(ConstantInt::get(I32, 10));
+  VPValue *B = Plan.getVPConstant(ConstantInt::get(I32, 11));
+  VPValue *C = Plan.getVPConstant(ConstantInt::get(I32, 12));
+  VPValue *D = Plan.getVPConstant(ConstantInt::get(I32, 13));
+  VPBuilder Builder;
+  Builder.setInsertPoint(BB);
+  auto *Unused = Builder.insert(new VPInductionInit(A, B, nullptr, nullptr, Instruction::Add));
+  auto *AskedScalar = Builder.insert(new VPInductionInit(A, C, nullptr, nullptr, Instruction::Add));
+  auto *AskedVector = Builder.insert(new VPInductionInit(A, D, nullptr, nullptr, Instruction::Add));
+  // Lane extraction takes its vector as a vector and its lane as a scalar.
+  Builder.createInstruction(VPInstruction::ActiveLaneExtract, I32, {AskedVector, AskedScalar});
+  auto *FinalStep = Builder.insert(new VPInductionFinal(A, B, Instruction::Add));
+  auto *FinalExit = Builder.insert(new VPInductionFinal(A, Instruction::Add));
+  auto *Scan = Builder.insert(new VPReductionInit(A, B, /*ForInscan=*/true, false));
+  auto *Plain = Builder.insert(new VPReductionInit(A, B, /*ForInscan=*/false, false));
+  auto *One = Builder.insert(new VPReductionFinal(Instruction::Add, A));
+  auto *Two = Builder.insert(new VPReductionFinal(Instruction::Add, A, B, false));
+  auto *Same = Builder.insert(new VPReductionFinal(Instruction::Add, A, A, false));
+  auto *Three = Builder.insert(new VPReductionFinal(Instruction::Add, A, B, C, false));
+  auto *Four = Builder.insert(new VPReductionFinal(Instruction::Add, A, B, C, D, false));
+  BB->setTerminator();
+  Plan.runSVA(4);
+  ScalVecAnalysisBase &SVA = *Plan.getVPlanSVA();
+  struct Row {
+    const char *What;
+    VPInstruction *I;
+    const char *Expected;
+  } Rows[] = {
+      {"induction start, unused", Unused, "V/F,F/-"},
+      {"induction start, asked a scalar", AskedScalar, "F/F,F/-"},
+      {"induction start, asked a vector", AskedVector, "V/F,F/-"},
+      {"induction final of start and step", FinalStep, "F/F,F/-"},
+      {"induction final of an exit value", FinalExit, "F/L/-"},
+      {"scan's reduction start", Scan, "F/F,F/-"},
+      {"reduction start", Plain, "V/F,F/-"},
+      {"reduction final of one operand", One, "V/V/F"},
+      {"reduction final with its start", Two, "V/V,F/F"},
+      {"reduction final whose start is its vector", Same, "V/FV,-/F"},
+      {"reduction final of three operands", Three, "V/V,F,-/F"},
+      {"reduction final of four operands", Four, "V/V,F,V,F/F"},
+  };
+  for (const Row &R : Rows)
+    EXPECT_EQ(bits(SVA, R.I), R.Expected) << R.What;
 }
 
 } // namespace

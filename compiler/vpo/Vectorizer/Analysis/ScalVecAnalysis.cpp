@@ -18,6 +18,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/CommandLine.h"
 
+#include <iterator>
 #include <type_traits>
 
 namespace llvm {
@@ -49,17 +50,24 @@ struct SVARule {
   const char *OperandBits;
 };
 
+/// The rules of the plan opcodes, in opcode order; an opcode of the
+/// generic rule has no InstBits.
 constexpr SVARule SVARules[] = {
-#define VPLAN_SVA_RULE(Enumerator, InstBits, RetValBits, OperandBits)                  \
-  {VPInstruction::Enumerator, InstBits, RetValBits, OperandBits},
-#include "Vectorizer/VPlan/VPInstructionSVA.def"
+#define VPLAN_OPCODE(Number, Enumerator, Class, OperatorKind, SideEffects, SVAInstBits,        \
+                     SVARetValBits, SVAOperandBits)                                            \
+  {VPInstruction::Enumerator, SVAInstBits, SVARetValBits, SVAOperandBits},
+#include "Vectorizer/VPlan/VPInstructionOpcodes.def"
 };
+static_assert(std::size(SVARules) ==
+                  VPInstruction::LastPlanOpcode - VPInstruction::FirstPlanOpcode + 1,
+              "one row per plan opcode");
 
 const SVARule *findRule(unsigned Opcode) {
-  for (const SVARule &R : SVARules)
-    if (R.Opcode == Opcode)
-      return &R;
-  return nullptr;
+  if (Opcode < VPInstruction::FirstPlanOpcode || Opcode > VPInstruction::LastPlanOpcode)
+    return nullptr;
+  const SVARule &R = SVARules[Opcode - VPInstruction::FirstPlanOpcode];
+  assert(R.Opcode == Opcode && "the opcode table has every plan opcode in order");
+  return *R.InstBits ? &R : nullptr;
 }
 
 unsigned kindOfLetter(char C) {

@@ -25,7 +25,8 @@ struct PlanOpcodeRow {
 };
 
 constexpr PlanOpcodeRow PlanOpcodeRows[] = {
-#define VPLAN_OPCODE(Number, Enumerator, Class, OperatorKind, SideEffects)     \
+#define VPLAN_OPCODE(Number, Enumerator, Class, OperatorKind, SideEffects, SVAInstBits,        \
+                     SVARetValBits, SVAOperandBits)                                            \
   {Number, #Enumerator, OperatorKind, SideEffects},
 #include "Vectorizer/VPlan/VPInstructionOpcodes.def"
 };

@@ -40,7 +40,8 @@ public:
                 "the plan's own opcodes start at 69");
 
   enum PlanOpcode : unsigned {
-#define VPLAN_OPCODE(Number, Enumerator, Class, OperatorKind, SideEffects)     \
+#define VPLAN_OPCODE(Number, Enumerator, Class, OperatorKind, SideEffects, SVAInstBits,        \
+                     SVARetValBits, SVAOperandBits)                                            \
   Enumerator = Number,
 #include "Vectorizer/VPlan/VPInstructionOpcodes.def"
   };
