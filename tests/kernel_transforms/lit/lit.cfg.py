@@ -17,3 +17,4 @@ config.environment["PATH"] = os.pathsep.join(
     [config.zemyx_tools_dir, config.llvm_tools_dir, config.environment.get("PATH", "")]
 )
 config.substitutions.append(("%builtin_library_dir", config.builtin_library_dir))
+config.substitutions.append(("%builtin_catalogue_dir", config.builtin_catalogue_dir))
