@@ -213,18 +213,6 @@ static bool isLaneValueType(const Type *Ty) {
   return !Ty->isVectorTy();
 }
 
-static bool isVectorizableType(Type *Ty) {
-  if (Ty->isVoidTy())
-    return true;
-  if (auto *VT = dyn_cast<VectorType>(Ty))
-    return VT->getElementType()->isSingleValueType();
-  return VectorType::isValidElementType(Ty);
-}
-
-static bool isVectorizableLoadStore(const VPLoadStoreInst *I) {
-  return isVectorizableType(I->getValueType()) && I->isSimple();
-}
-
 static void propagateAliasMetadata(Instruction *To, const VPLoadStoreInst *From) {
   if (MDNode *N = From->getMetadata(LLVMContext::MD_noalias))
     To->setMetadata(LLVMContext::MD_noalias, N);
@@ -353,7 +341,7 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     return;
   case Instruction::Freeze:
     // An aggregate has no vector form: it is frozen lane by lane.
-    if (!isVectorizableType(I->getType())) {
+    if (!isVectorizableTy(I->getType())) {
       serializeInstruction(I);
       return;
     }
@@ -676,7 +664,7 @@ void CodeGenLLVM::vectorizeICmp(VPInstruction *I) {
 }
 
 void CodeGenLLVM::vectorizeSelectInstruction(VPInstruction *I) {
-  if (!isVectorizableType(I->getType())) {
+  if (!isVectorizableTy(I->getType())) {
     serializeWithPredication(I);
     return;
   }
@@ -701,7 +689,7 @@ void CodeGenLLVM::vectorizeBlend(VPBlendInst *I) {
   unsigned N = I->getNumIncomingValues();
   if (N == 0)
     return;
-  if (!isVectorizableType(I->getType())) {
+  if (!isVectorizableTy(I->getType())) {
     // An aggregate has no vector form: each lane selects its own value.
     for (unsigned Lane = 0; Lane < VF; ++Lane) {
       Value *R = getScalarValue(I->getIncomingValue(0), Lane);
