@@ -135,6 +135,49 @@ TEST(SubscriptAddress, InBoundsFlagAndVectorIndices) {
   EXPECT_MODULE_VALID(*X.M);
 }
 
+TEST(SubscriptAddress, WrapFlagsFollowInBoundsAndStride) {
+  // An in-bounds address cannot lie a wrapped offset away from its base, so
+  // its product is no-signed-wrap; the index difference is too unless a
+  // stride that may be zero at run time makes any difference valid, or the
+  // operands are narrower than the offset and cannot wrap at all.
+  struct Row {
+    const char *Case;
+    bool InBounds;
+    int64_t Stride; // 0: the function's %n
+    bool Narrow;    // index and lower bound i32 rather than i64
+    bool SubNSW, MulNSW;
+  } Rows[] = {
+      {"in bounds, element step", true, 8, false, true, true},
+      {"in bounds, byte step", true, 6, false, true, true},
+      {"in bounds, variable stride", true, 0, false, false, true},
+      {"in bounds, variable stride, narrow", true, 0, true, true, true},
+      {"not in bounds", false, 8, false, false, false},
+      {"not in bounds, narrow", false, 6, true, true, false},
+  };
+  for (const Row &R : Rows) {
+    EmitterFixture X;
+    Type *I64 = X.B->getInt64Ty();
+    Value *Index = X.arg(1);
+    Value *Lower = ConstantInt::get(I64, 1);
+    if (R.Narrow) {
+      Index = X.B->CreateTrunc(X.arg(1), X.B->getInt32Ty());
+      Lower = X.B->CreateLShr(Index, 3);
+    }
+    Value *Stride = R.Stride ? ConstantInt::get(I64, R.Stride) : X.arg(1);
+    Value *Address = EmitSubsValue(*X.B, X.M->getDataLayout(), X.B->getFloatTy(), X.arg(0), Lower,
+                                   Index, Stride, R.InBounds, /*Exact=*/false);
+    auto *GEP = dyn_cast<GetElementPtrInst>(Address);
+    ASSERT_NE(GEP, nullptr) << R.Case;
+    auto *Mul = dyn_cast<BinaryOperator>(GEP->getOperand(1));
+    ASSERT_TRUE(Mul && Mul->getOpcode() == Instruction::Mul) << R.Case;
+    EXPECT_EQ(Mul->hasNoSignedWrap(), R.MulNSW) << R.Case;
+    auto *Sub = dyn_cast<BinaryOperator>(Mul->getOperand(0));
+    ASSERT_TRUE(Sub && Sub->getOpcode() == Instruction::Sub) << R.Case;
+    EXPECT_EQ(Sub->hasNoSignedWrap(), R.SubNSW) << R.Case;
+    EXPECT_MODULE_VALID(*X.M);
+  }
+}
+
 TEST(MaskedMemoryCalls, StoreAndScatterCarryMaskAndAlignment) {
   struct Row {
     bool Scatter;

@@ -1165,7 +1165,7 @@ TEST(LoopRewritesVectorForms, PerLaneAddressesComputeWhatContiguousLanesDo) {
          Lower->setSrcAndDestType(R.vec(64));
          Lower->addBlob(R.constant({0, -1, -2, -3}), 1);
        },
-       {"mul i64 4, %", "sub <4 x i64> %{{splat}}, <i64 0, i64 -1, i64 -2, i64 -3>",
+       {"mul i64 4, %", "sub nsw <4 x i64> %{{splat}}, <i64 0, i64 -1, i64 -2, i64 -3>",
         "@llvm.masked.gather.v4i64"}},
       {"vector blob as the IV's coefficient",
        [](LaneRefs &R) {

@@ -241,7 +241,7 @@ TEST(ScopedScalarEvolution, MarkersAreFoundNextToADebugLocation) {
   EXPECT_EQ(S.SE.getSCEV(value(S.F, "w")), SE.getSCEV(value(S.F, "w")));
 }
 
-TEST(ScopedScalarEvolution, MarkerKindsRegisterTogether) {
+TEST(ScopedScalarEvolution, MarkerKindsRegisterTogetherInOrder) {
   LLVMContext Context;
   zemyx_test::AnalysedModule AM(Fixture);
   ASSERT_TRUE(AM.ok());
@@ -251,15 +251,25 @@ TEST(ScopedScalarEvolution, MarkerKindsRegisterTogether) {
   EXPECT_NE(getHIRMetadata(M, HIRLiveKind::LiveOut), nullptr);
   EXPECT_EQ(getHIRMetadata(M, HIRLiveKind::LiveIn), nullptr);
 
+  // Registered together and in order, the four ids do not depend on which
+  // kind a pass asks for first; asking afterwards registers nothing new.
   SmallVector<StringRef, 32> Before;
   Context.getMDKindNames(Before);
   EXPECT_FALSE(is_contained(Before, "traceback.de.ssa"));
-  const unsigned Id = getHIRMDKindID(Context, HIRLiveKind::LiveIn);
+  registerHIRMDKinds(Context);
   SmallVector<StringRef, 32> After;
   Context.getMDKindNames(After);
-  for (StringRef Name : {"in.de.ssa", "out.de.ssa", "live.range.de.ssa", "traceback.de.ssa"})
-    EXPECT_TRUE(is_contained(After, Name)) << Name.str();
-  EXPECT_EQ(Id, Context.getMDKindID("in.de.ssa"));
+  ASSERT_EQ(After.size(), Before.size() + 4);
+  const HIRLiveKind Kinds[] = {HIRLiveKind::LiveIn, HIRLiveKind::LiveOut,
+                               HIRLiveKind::LiveRange, HIRLiveKind::Traceback};
+  const char *Names[] = {"in.de.ssa", "out.de.ssa", "live.range.de.ssa", "traceback.de.ssa"};
+  for (unsigned I = 0; I != std::size(Kinds); ++I) {
+    EXPECT_EQ(getHIRMDKindID(Context, Kinds[I]), Before.size() + I) << Names[I];
+    EXPECT_EQ(After[Before.size() + I], Names[I]);
+  }
+  SmallVector<StringRef, 32> Again;
+  Context.getMDKindNames(Again);
+  EXPECT_EQ(Again.size(), After.size());
 }
 
 TEST(LoopCarriedAlias, NeighbouringElementsMayAliasAcrossIterations) {

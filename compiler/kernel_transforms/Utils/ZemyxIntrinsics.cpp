@@ -301,9 +301,24 @@ Value *llvm::EmitSubsValue(IRBuilderBase &Builder, const DataLayout &DL, Type *E
   auto *IntTy = cast<IntegerType>(DL.getIndexType(Base->getType()->getScalarType()));
   Type *OffsetTy = Lanes > 0 ? FixedVectorType::get(IntTy, Lanes) : static_cast<Type *>(IntTy);
   auto ToOffset = [&](Value *V) { return Builder.CreateSExtOrTrunc(Splat(V), OffsetTy); };
+  // An in-bounds address is at most the index type's signed range away from
+  // its base, so neither the product nor, under a stride that is not zero,
+  // the index difference can wrap. A stride that may be zero at run time
+  // leaves any difference valid; sign-extended narrower operands never wrap.
+  const unsigned OffsetBits = IntTy->getBitWidth();
+  auto Narrower = [&](Value *V) {
+    return V->getType()->getScalarType()->getIntegerBitWidth() < OffsetBits;
+  };
+  const bool KnownNonZeroStride = StrideConstant && isa<ConstantInt>(StrideConstant);
+  const bool DifferenceNSW =
+      (InBounds && KnownNonZeroStride) || (Narrower(Index) && Narrower(LowerBound));
   Value *Relative = ToOffset(Index);
   if (auto *Bound = dyn_cast<Constant>(LowerBound); !Bound || !Bound->isNullValue())
-    Relative = Builder.CreateSub(Relative, ToOffset(LowerBound));
+    Relative = Builder.CreateSub(Relative, ToOffset(LowerBound), "", /*HasNUW=*/false,
+                                 /*HasNSW=*/DifferenceNSW);
+  auto Scale = [&](Value *By) {
+    return Builder.CreateMul(Relative, By, "", /*HasNUW=*/false, /*HasNSW=*/InBounds);
+  };
 
   if (auto *StrideInt = dyn_cast_or_null<ConstantInt>(StrideConstant)) {
     const APInt Bytes = StrideInt->getValue().sextOrTrunc(IntTy->getBitWidth());
@@ -314,18 +329,15 @@ Value *llvm::EmitSubsValue(IRBuilderBase &Builder, const DataLayout &DL, Type *E
       const APInt Element(IntTy->getBitWidth(), ElementBytes);
       if (Bytes.srem(Element).isZero()) {
         const APInt Factor = Bytes.sdiv(Element);
-        Value *Offset = Factor.isOne()
-                            ? Relative
-                            : Builder.CreateMul(Relative, ConstantInt::get(OffsetTy, Factor));
+        Value *Offset = Factor.isOne() ? Relative : Scale(ConstantInt::get(OffsetTy, Factor));
         return Builder.CreateGEP(ElementType, Splat(Base), Offset, Name, Flags);
       }
     }
     return Builder.CreateGEP(Builder.getInt8Ty(), Splat(Base),
-                             Builder.CreateMul(Relative, ConstantInt::get(OffsetTy, Bytes)), Name,
-                             Flags);
+                             Scale(ConstantInt::get(OffsetTy, Bytes)), Name, Flags);
   }
-  return Builder.CreateGEP(Builder.getInt8Ty(), Splat(Base),
-                           Builder.CreateMul(Relative, ToOffset(Stride)), Name, Flags);
+  return Builder.CreateGEP(Builder.getInt8Ty(), Splat(Base), Scale(ToOffset(Stride)), Name,
+                           Flags);
 }
 
 Value *llvm::EmitSubsValue(IRBuilderBase &Builder, const DataLayout &DL, User *Subscript) {

@@ -89,6 +89,7 @@ private:
 };
 
 bool HIRSSADeconstruction::run() {
+  registerHIRMDKinds(F.getContext());
   for (unsigned Index = 0, E = RI.getNumRegions(); Index != E; ++Index)
     processRegion(Index);
   return Modified;

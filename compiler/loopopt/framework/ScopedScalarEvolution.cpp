@@ -91,11 +91,16 @@ private:
 
 } // namespace
 
+void llvm::loopopt::registerHIRMDKinds(LLVMContext &Context) {
+  for (StringRef Name : MarkerNames)
+    Context.getMDKindID(Name);
+}
+
 unsigned llvm::loopopt::getHIRMDKindID(LLVMContext &Context, HIRLiveKind Kind) {
-  unsigned Ids[std::size(MarkerNames)];
-  for (unsigned I = 0; I != std::size(MarkerNames); ++I)
-    Ids[I] = Context.getMDKindID(MarkerNames[I]);
-  return Ids[static_cast<unsigned>(Kind)];
+  // One name looked up per call: the parser asks for a kind on every
+  // instruction with metadata, and the four are registered together
+  // before any marker is attached.
+  return Context.getMDKindID(MarkerNames[static_cast<unsigned>(Kind)]);
 }
 
 MDNode *llvm::loopopt::getHIRMetadata(const Instruction *I, HIRLiveKind Kind) {

@@ -48,7 +48,11 @@ enum class HIRLiveKind : unsigned {
   Traceback = 3,  ///< "traceback.de.ssa"
 };
 
-/// The metadata kind id of the marker; asking for any kind registers all four.
+/// Registers the four marker kinds in their order, so that their ids (and
+/// the order in which an instruction's markers print) do not depend on
+/// which kind is asked for first.
+void registerHIRMDKinds(LLVMContext &Context);
+/// The metadata kind id of the marker.
 unsigned getHIRMDKindID(LLVMContext &Context, HIRLiveKind Kind);
 /// The instruction's marker node of `Kind`, or null.
 MDNode *getHIRMetadata(const Instruction *I, HIRLiveKind Kind);

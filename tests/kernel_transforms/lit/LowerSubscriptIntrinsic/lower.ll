@@ -2,7 +2,9 @@
 ; constant stride is a multiple of the element's allocation size, a byte
 ; GEP otherwise (also for an element of size 0 or of unknown size,
 ; whatever the call promises), the base for a zero stride; distribute-point
-; directives go. With "enable-subscript-lowering" off nothing changes.
+; directives go. The index difference and the product are no-signed-wrap (an
+; in-bounds address lies within the index range of its base). With
+; "enable-subscript-lowering" off nothing changes.
 ;
 ; RUN: zemyx-opt -S -passes=lower-subscript %s | FileCheck %s
 ; RUN: zemyx-opt -S -passes=lower-subscript -enable-subscript-lowering=false %s | FileCheck %s --check-prefix=OFF
@@ -20,8 +22,8 @@ declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 
 ; CHECK-LABEL: define ptr @element_stride(
-; CHECK-NEXT: %[[REL:.*]] = sub i64 %i, 1
-; CHECK-NEXT: %[[SCALED:.*]] = mul i64 %[[REL]], 2
+; CHECK-NEXT: %[[REL:.*]] = sub nsw i64 %i, 1
+; CHECK-NEXT: %[[SCALED:.*]] = mul nsw i64 %[[REL]], 2
 ; CHECK-NEXT: %q = getelementptr inbounds float, ptr %p, i64 %[[SCALED]]
 ; OFF: call ptr @llvm.zemyx.subscript
 define ptr @element_stride(ptr %p, i64 %i) {
@@ -37,7 +39,7 @@ define ptr @unit_stride(ptr %p, i64 %i) {
 }
 
 ; CHECK-LABEL: define ptr @byte_stride(
-; CHECK-NEXT: %[[OFFSET:.*]] = mul i64 %i, 6
+; CHECK-NEXT: %[[OFFSET:.*]] = mul nsw i64 %i, 6
 ; CHECK-NEXT: %q = getelementptr inbounds i8, ptr %p, i64 %[[OFFSET]]
 define ptr @byte_stride(ptr %p, i64 %i) {
   %q = call ptr @llvm.zemyx.subscript.nonexact.p0.i64.i64.p0.i64.i64(i8 0, i64 0, i64 6, ptr elementtype(float) %p, i64 %i, i64 0)
@@ -46,7 +48,7 @@ define ptr @byte_stride(ptr %p, i64 %i) {
 
 ; An exact promise the stride breaks, and an empty element: bytes.
 ; CHECK-LABEL: define ptr @broken_promise(
-; CHECK-NEXT: %[[OFFSET:.*]] = mul i64 %i, 6
+; CHECK-NEXT: %[[OFFSET:.*]] = mul nsw i64 %i, 6
 ; CHECK-NEXT: %q = getelementptr inbounds i8, ptr %p, i64 %[[OFFSET]]
 define ptr @broken_promise(ptr %p, i64 %i) {
   %q = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8 0, i64 0, i64 6, ptr elementtype(float) %p, i64 %i, i64 0)
@@ -54,7 +56,7 @@ define ptr @broken_promise(ptr %p, i64 %i) {
 }
 
 ; CHECK-LABEL: define ptr @empty_element(
-; CHECK-NEXT: %[[OFFSET:.*]] = mul i64 %i, 4
+; CHECK-NEXT: %[[OFFSET:.*]] = mul nsw i64 %i, 4
 ; CHECK-NEXT: %q = getelementptr inbounds i8, ptr %p, i64 %[[OFFSET]]
 define ptr @empty_element(ptr %p, i64 %i) {
   %q = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8 0, i64 0, i64 4, ptr elementtype({}) %p, i64 %i, i64 0)
@@ -63,7 +65,7 @@ define ptr @empty_element(ptr %p, i64 %i) {
 
 ; An element of unknown size: bytes.
 ; CHECK-LABEL: define ptr @opaque_element(
-; CHECK-NEXT: %[[OFFSET:.*]] = mul i64 %i, 8
+; CHECK-NEXT: %[[OFFSET:.*]] = mul nsw i64 %i, 8
 ; CHECK-NEXT: %q = getelementptr inbounds i8, ptr %p, i64 %[[OFFSET]]
 define ptr @opaque_element(ptr %p, i64 %i) {
   %q = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8 0, i64 0, i64 8, ptr elementtype(%opaque) %p, i64 %i, i64 0)
@@ -74,8 +76,8 @@ define ptr @opaque_element(ptr %p, i64 %i) {
 ; CHECK-LABEL: define ptr @variable_stride(
 ; CHECK-NEXT: %[[I:.*]] = sext i32 %i to i64
 ; CHECK-NEXT: %[[LB:.*]] = sext i32 %lb to i64
-; CHECK-NEXT: %[[REL:.*]] = sub i64 %[[I]], %[[LB]]
-; CHECK-NEXT: %[[OFFSET:.*]] = mul i64 %[[REL]], %stride
+; CHECK-NEXT: %[[REL:.*]] = sub nsw i64 %[[I]], %[[LB]]
+; CHECK-NEXT: %[[OFFSET:.*]] = mul nsw i64 %[[REL]], %stride
 ; CHECK-NEXT: %q = getelementptr inbounds i8, ptr %p, i64 %[[OFFSET]]
 define ptr @variable_stride(ptr %p, i32 %lb, i64 %stride, i32 %i) {
   %q = call ptr @llvm.zemyx.subscript.p0.i32.i64.p0.i32.i64(i8 0, i32 %lb, i64 %stride, ptr elementtype(i32) %p, i32 %i, i64 0)
@@ -100,7 +102,7 @@ define <4 x ptr> @vector_index(ptr %p, <4 x i64> %i) {
 
 ; Two dimensions, the outer call the inner one's base.
 ; CHECK-LABEL: define ptr @two_dimensions(
-; CHECK-NEXT: %[[ROW:.*]] = mul i64 %i, 20
+; CHECK-NEXT: %[[ROW:.*]] = mul nsw i64 %i, 20
 ; CHECK-NEXT: %row = getelementptr inbounds double, ptr %p, i64 %[[ROW]]
 ; CHECK-NEXT: %q = getelementptr inbounds double, ptr %row, i64 %j
 define ptr @two_dimensions(ptr %p, i64 %i, i64 %j) {
