@@ -19,6 +19,7 @@
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPlanCFGBuilder.h"
+#include "Vectorizer/VPlan/VPBlockUtils.h"
 #include "Vectorizer/VPlan/VPDenseValueMap.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPlan.h"
@@ -284,6 +285,156 @@ TEST_F(DenseNumbers, CopiedShapesEqualRecomputedOnesButForPeriods) {
     EXPECT_EQ(A.getConstantStride(), B.getConstantStride()) << CI[K]->getName().str();
     EXPECT_EQ(C.hasVectorShape(*CI[K]), R.hasVectorShape(*RI[K])) << CI[K]->getName().str();
   }
+}
+
+/// Every block of `P` has a number below the plan's bound that no other
+/// block has; the plan's trees equal fresh ones and find each block's own
+/// node under its number.
+void expectNumbersAndTrees(VPlan &P, const std::string &After) {
+  SCOPED_TRACE(After);
+  std::vector<const VPBasicBlock *> Holder(P.getMaxBlockNumber());
+  for (VPBasicBlock &BB : P) {
+    unsigned N = BB.getNumber();
+    ASSERT_LT(N, P.getMaxBlockNumber()) << BB.getName().str();
+    EXPECT_EQ(Holder[N], nullptr) << "number " << N << " given twice";
+    Holder[N] = &BB;
+  }
+  VPDominatorTree FreshDT;
+  FreshDT.recalculate(P);
+  VPPostDominatorTree FreshPDT;
+  FreshPDT.recalculate(P);
+  EXPECT_FALSE(P.getDT()->compare(FreshDT));
+  EXPECT_FALSE(P.getPDT()->compare(FreshPDT));
+  for (VPBasicBlock &BB : P) {
+    for (const VPDomTreeBase *T : {static_cast<const VPDomTreeBase *>(P.getDT()),
+                                   static_cast<const VPDomTreeBase *>(&FreshDT)}) {
+      if (const VPDomTreeNode *N = T->getNode(&BB)) {
+        EXPECT_EQ(N->getBlock(), &BB);
+      }
+    }
+    if (const VPDomTreeNode *N = P.getPDT()->getNode(&BB)) {
+      EXPECT_EQ(N->getBlock(), &BB);
+    }
+    EXPECT_EQ(P.getDT()->getNode(&BB) != nullptr, FreshDT.getNode(&BB) != nullptr)
+        << BB.getName().str();
+  }
+}
+
+/// No number above the plan's blocks, and with `InListOrder` blocks
+/// numbered 0, 1, ... down the list (an import places the preheader first
+/// after making the loop's blocks).
+void expectDense(const VPlan &P, const std::string &What, bool InListOrder) {
+  EXPECT_EQ(P.getMaxBlockNumber(), P.size()) << What;
+  unsigned Expected = 0;
+  for (const VPBasicBlock &BB : P) {
+    if (InListOrder) {
+      EXPECT_EQ(BB.getNumber(), Expected) << What << ": " << BB.getName().str();
+    }
+    ++Expected;
+  }
+}
+
+// Block numbers index the dominator trees' nodes and the divergence
+// analysis' block tables: over an imported plan of diamonds and inner loops
+// they stay unique through splits, inserted blocks (trees updated in place),
+// blocks taken out or moved to another plan, copies and renumbering, and
+// the trees stay those a fresh computation gives.
+TEST_F(DenseNumbers, BlockNumbersStayUniqueAndTreesRightAcrossEdits) {
+  GeneratedPlan P(*M, /*Scramble=*/false);
+  VPlanVector &Plan = *P.Plan;
+  expectDense(Plan, "import", /*InListOrder=*/false);
+  expectNumbersAndTrees(Plan, "import");
+  VPLoopInfo *LI = Plan.getVPLoopInfo();
+  VPDominatorTree *DT = Plan.getDT();
+  VPPostDominatorTree *PDT = Plan.getPDT();
+  std::vector<VPBasicBlock *> Forks;
+  for (VPBasicBlock &BB : Plan)
+    if (BB.getNumSuccessors() == 2)
+      Forks.push_back(&BB);
+  ASSERT_GE(Forks.size(), 600u);
+
+  // Edits that keep the trees up to date themselves.
+  const std::pair<const char *, std::function<void(VPBasicBlock *)>> InPlace[] = {
+      {"splitBlockBegin", [&](VPBasicBlock *B) { VPBlockUtils::splitBlockBegin(B, LI, DT, PDT); }},
+      {"splitBlockEnd", [&](VPBasicBlock *B) { VPBlockUtils::splitBlockEnd(B, LI, DT, PDT); }},
+      {"splitEdge",
+       [&](VPBasicBlock *B) {
+         VPBlockUtils::splitEdge(B, B->getSuccessor(1), "edge", LI, DT, PDT);
+       }},
+      {"insertBlockAfter",
+       [&](VPBasicBlock *B) {
+         VPBlockUtils::insertBlockAfter(new VPBasicBlock("after", &Ctx),
+                                        B->getSuccessor(0), LI, DT, PDT);
+       }},
+  };
+  size_t K = 0;
+  for (const auto &[Name, Edit] : InPlace) {
+    // Early, middle and late blocks: new numbers lie above all the trees
+    // have seen.
+    for (size_t At : {K, Forks.size() / 2 + K, Forks.size() - 1 - K})
+      Edit(Forks[At]);
+    ++K;
+    expectNumbersAndTrees(Plan, Name);
+  }
+
+  // A block taken out gives its number up for good: a later block does
+  // not alias it in tables made before.
+  auto *Loose = new VPBasicBlock("loose", &Ctx);
+  Plan.insertAtBack(Loose);
+  Loose->setTerminator();
+  unsigned LooseNumber = Loose->getNumber();
+  Plan.computeDT();
+  Plan.computePDT();
+  expectNumbersAndTrees(Plan, "an unreachable block added");
+  Plan.getBlockList().remove(Loose);
+  EXPECT_EQ(Loose->getNumber(), VPBasicBlock::NoNumber);
+  Plan.computePDT();
+  expectNumbersAndTrees(Plan, "the block taken out");
+
+  // Moved into another plan and back: a number of the plan it is in.
+  VPlanNonMasked Other(*P.Externals, P.Unlinked);
+  Other.insertAtBack(new VPBasicBlock("first", &Ctx));
+  Other.insertAtBack(Loose);
+  EXPECT_EQ(Loose->getNumber(), 1u);
+  Plan.getBlockList().splice(Plan.end(), Other.getBlockList(), Loose->getIterator());
+  EXPECT_GT(Loose->getNumber(), LooseNumber);
+  EXPECT_EQ(Loose->getNumber(), Plan.getMaxBlockNumber() - 1);
+  Plan.computeDT();
+  Plan.computePDT();
+  expectNumbersAndTrees(Plan, "a block moved in from another plan");
+  Plan.getBlockList().remove(Loose);
+  delete Loose;
+  Plan.computePDT();
+
+  // Renumbering: dense again; the held trees follow without a recompute.
+  unsigned Epoch = Plan.getBlockNumberEpoch();
+  ASSERT_GT(Plan.getMaxBlockNumber(), Plan.size());
+  Plan.renumberBlocks();
+  EXPECT_NE(Plan.getBlockNumberEpoch(), Epoch);
+  expectDense(Plan, "renumbered", /*InListOrder=*/true);
+  expectNumbersAndTrees(Plan, "renumbered");
+  VPBlockUtils::splitBlockEnd(Forks[1], LI, DT, PDT);
+  expectNumbersAndTrees(Plan, "a split after renumbering");
+
+  // Copies number their blocks densely, in list order (the original is no
+  // longer dense after the split); the original keeps its numbers.
+  std::vector<unsigned> Before;
+  for (VPBasicBlock &BB : Plan)
+    Before.push_back(BB.getNumber());
+  for (auto Kind : {VPlanVector::CloneDA, VPlanVector::RecomputeDA, VPlanVector::NoDA}) {
+    std::unique_ptr<VPlanVector> Copy = Plan.clone(*P.Factory, Kind);
+    std::string What = "copy, update-da " + std::to_string(Kind);
+    expectDense(*Copy, What, /*InListOrder=*/true);
+    if (!Copy->getDT() || !Copy->getDT()->isValid())
+      Copy->computeDT();
+    if (!Copy->getPDT() || !Copy->getPDT()->isValid())
+      Copy->computePDT();
+    expectNumbersAndTrees(*Copy, What);
+  }
+  std::vector<unsigned> After;
+  for (VPBasicBlock &BB : Plan)
+    After.push_back(BB.getNumber());
+  EXPECT_EQ(Before, After);
 }
 
 // The table against a plain map, under random inserts, erasures, lookups,

@@ -371,14 +371,19 @@ VPVectorShape DivergenceAnalysis::getObservedShape(const VPBasicBlock &Block,
   return getVectorShape(V);
 }
 
+bool DivergenceAnalysis::isSweepBlock(const VPBasicBlock *BB) const {
+  unsigned Number = BB->getParent() == Plan ? BB->getNumber() : ~0u;
+  return Number < SweepBlocks.size() ? SweepBlocks[Number]
+                                     : OtherSweepBlocks.contains(BB);
+}
+
 void DivergenceAnalysis::pushToWorklist(const VPInstruction &I) {
   bool *Queued = OnWorklist.find(&I);
   if (!Queued) {
     // During the sweep an instruction without an entry is one the sweep
     // has yet to reach, so it is queued already; unless its block is not
     // on the sweep's way at all.
-    if (SweepBlock && (I.getParent() == SweepBlock ||
-                       SweepBlocks.contains(I.getParent())))
+    if (SweepBlock && (I.getParent() == SweepBlock || isSweepBlock(I.getParent())))
       return;
     Queued = OnWorklist.insert(&I).first;
   }
@@ -437,8 +442,8 @@ void DivergenceAnalysis::sweepInRPO() {
   OnWorklist.clear();
   VectorShapes.reserveForPlan();
   OnWorklist.reserveForPlan();
-  SweepBlocks.clear();
-  SweepBlocks.reserve(Plan->size());
+  SweepBlocks.assign(Plan->getMaxBlockNumber(), false);
+  OtherSweepBlocks.clear();
   SmallVector<VPBasicBlock *, 64> PostOrder;
   PostOrder.reserve(Plan->size());
   computePostOrder(Entry, PostOrder);
@@ -455,6 +460,7 @@ void DivergenceAnalysis::sweepInRPO() {
   }
   SweepBlock = nullptr;
   SweepBlocks.clear();
+  OtherSweepBlocks.clear();
   drainWorklist();
 }
 
@@ -466,7 +472,16 @@ void DivergenceAnalysis::computePostOrder(VPBasicBlock *Entry,
   using Frame = std::tuple<VPBasicBlock *, VPBasicBlock::succ_iterator,
                            VPBasicBlock::succ_iterator>;
   SmallVector<Frame, 32> Stack;
-  SweepBlocks.insert(Entry);
+  auto FirstVisit = [this](const VPBasicBlock *BB) {
+    unsigned Number = BB->getParent() == Plan ? BB->getNumber() : ~0u;
+    if (Number >= SweepBlocks.size())
+      return OtherSweepBlocks.insert(BB).second;
+    if (SweepBlocks[Number])
+      return false;
+    SweepBlocks[Number] = true;
+    return true;
+  };
+  FirstVisit(Entry);
   Stack.emplace_back(Entry, Entry->succ_begin(), Entry->succ_end());
   while (!Stack.empty()) {
     auto &[BB, Next, End] = Stack.back();
@@ -476,7 +491,7 @@ void DivergenceAnalysis::computePostOrder(VPBasicBlock *Entry,
       continue;
     }
     VPBasicBlock *Succ = *Next++;
-    if (SweepBlocks.insert(Succ).second)
+    if (FirstVisit(Succ))
       Stack.emplace_back(Succ, Succ->succ_begin(), Succ->succ_end());
   }
 }

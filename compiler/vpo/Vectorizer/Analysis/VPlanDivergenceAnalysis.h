@@ -255,9 +255,13 @@ private:
   DenseSet<const VPBasicBlock *> DivergentLoopExits;
   std::deque<const VPInstruction *> Worklist;
   VPDenseValueMap<bool> OnWorklist;
-  // While sweepInRPO runs: the block it is in and every block it visits.
+  // While sweepInRPO runs: the block it is in and, by block number, every
+  // block it visits.
   const VPBasicBlock *SweepBlock = nullptr;
-  SmallPtrSet<const VPBasicBlock *, 16> SweepBlocks;
+  std::vector<bool> SweepBlocks;
+  // Blocks reached that are not numbered in the plan (none in a sound plan).
+  SmallPtrSet<const VPBasicBlock *, 4> OtherSweepBlocks;
+  bool isSweepBlock(const VPBasicBlock *BB) const;
   bool ShapesCopied = false;
   DenseMap<const VPValue *, const VPInductionInit *> InductionInitPtrs;
   unsigned LargestVF;

@@ -23,31 +23,69 @@ SyncDependenceAnalysisImpl::SyncDependenceAnalysisImpl(
   const VPDomTreeNode *Root = DT.getRootNode();
   if (!Root || !Root->getBlock())
     return;
-  // Room for every block of the plan at once: growing rehashes the whole
-  // table, which on a large plan is a miss per entry.
-  if (const VPlan *Plan = Root->getBlock()->getParent()) {
-    StateIndex.reserve(Plan->size());
-    States.reserve(Plan->size());
-  }
+  const VPlan *Plan = Root->getBlock()->getParent();
+  if (!Plan)
+    return;
+  // Every table is sized once: the walk keeps pointers to states.
+  States.resize(Plan->getMaxBlockNumber());
+  ExitSeenFor.resize(Plan->getMaxBlockNumber());
+  CachedDesc.resize(Plan->getMaxBlockNumber());
+  LoopPO.reserve(Plan->size());
+  LoopOfPosition.reserve(Plan->size());
   SmallVector<StackEntry, 32> Stack;
-  Stack.emplace_back(Root->getBlock(), getStateIndex(Root->getBlock()));
+  Stack.emplace_back(Root->getBlock(), &getState(Root->getBlock()));
   computeStackPO(Stack, nullptr);
+  Labels.resize(LoopPO.size());
 }
 
 SyncDependenceAnalysisImpl::~SyncDependenceAnalysisImpl() = default;
 
-unsigned SyncDependenceAnalysisImpl::getStateIndex(const VPBasicBlock *BB) {
-  auto [It, New] = StateIndex.try_emplace(BB, static_cast<unsigned>(States.size()));
-  if (New) {
-    States.emplace_back();
-    States.back().Loop = LI.getLoopFor(BB);
+SyncDependenceAnalysisImpl::BlockState &
+SyncDependenceAnalysisImpl::getState(const VPBasicBlock *BB) {
+  assert(blockNumber(BB) < States.size() && "a block the walk cannot know");
+  BlockState &State = States[BB->getNumber()];
+  if (!State.LoopKnown) {
+    State.Loop = LI.getLoopFor(BB);
+    State.LoopKnown = true;
   }
-  return It->second;
+  return State;
+}
+
+const VPLoop *SyncDependenceAnalysisImpl::getLoopFor(const VPBasicBlock *BB) {
+  if (BB->getNumber() < States.size())
+    return getState(BB).Loop;
+  return LI.getLoopFor(BB);
 }
 
 int SyncDependenceAnalysisImpl::getPosition(const VPBasicBlock *BB) const {
-  auto It = StateIndex.find(BB);
-  return It == StateIndex.end() ? -1 : States[It->second].Position;
+  unsigned Number = BB->getNumber();
+  return Number < States.size() ? States[Number].Position : -1;
+}
+
+ArrayRef<const VPBasicBlock *>
+SyncDependenceAnalysisImpl::getExits(const VPLoop &L) {
+  BlockState &HeaderState = getState(L.getHeader());
+  if (HeaderState.ExitsIndex != ~0u)
+    return LoopExits[HeaderState.ExitsIndex];
+  HeaderState.ExitsIndex = static_cast<unsigned>(LoopExits.size());
+  SmallVector<const VPBasicBlock *, 2> &Exits = LoopExits.emplace_back();
+  // LLVM's order: the loop's blocks in order, each one's successors in
+  // order, every exit once.
+  for (const VPBasicBlock *BB : L.blocks())
+    for (const VPBasicBlock *S : BB->successors()) {
+      if (isNestedIn(getLoopFor(S), &L))
+        continue;
+      unsigned Number = S->getNumber();
+      if (Number < ExitSeenFor.size()) {
+        if (ExitSeenFor[Number] == &L)
+          continue;
+        ExitSeenFor[Number] = &L;
+      } else if (is_contained(Exits, S)) {
+        continue;
+      }
+      Exits.push_back(S);
+    }
+  return Exits;
 }
 
 bool SyncDependenceAnalysisImpl::isNestedIn(const VPLoop *L, const VPLoop *Outer) {
@@ -77,36 +115,31 @@ void SyncDependenceAnalysisImpl::computeStackPO(SmallVectorImpl<StackEntry> &Sta
   auto PushIfAdmissible = [&](const VPBasicBlock *BB) {
     if (BB == LoopHeader)
       return false;
-    unsigned Index = getStateIndex(BB);
-    const BlockState &State = States[Index];
+    BlockState &State = getState(BB);
     if (!isNestedIn(State.Loop, Loop) || State.Finished || State.InProgress)
       return false;
-    Stack.emplace_back(BB, Index);
+    Stack.emplace_back(BB, &State);
     return true;
   };
-  // States are referred to by index across the pushes: making a state may
-  // move the others.
   while (!Stack.empty()) {
-    auto [N, NIndex] = Stack.back();
+    auto [N, NState] = Stack.back();
     // A block pushed by two predecessors is finished by the first visit.
-    if (States[NIndex].Finished) {
+    if (NState->Finished) {
       Stack.pop_back();
       continue;
     }
-    const VPLoop *NestedLoop = States[NIndex].Loop;
+    const VPLoop *NestedLoop = NState->Loop;
     if (NestedLoop != Loop) {
       // The whole nested loop is one node: finish its exits first. Once
       // the exits pushed here are done, none is admissible any more (the
       // others were finished or below on the stack), so they are computed
       // once: each computation visits every block of the loop.
-      if (!States[NIndex].ExitsPushed) {
-        SmallVector<VPBasicBlock *, 4> Exits;
-        NestedLoop->getUniqueExitBlocks(Exits);
+      if (!NState->ExitsPushed) {
         bool Pushed = false;
-        for (const VPBasicBlock *X : Exits)
+        for (const VPBasicBlock *X : getExits(*NestedLoop))
           Pushed |= PushIfAdmissible(X);
         if (Pushed) {
-          States[NIndex].ExitsPushed = true;
+          NState->ExitsPushed = true;
           continue;
         }
       }
@@ -115,15 +148,14 @@ void SyncDependenceAnalysisImpl::computeStackPO(SmallVectorImpl<StackEntry> &Sta
       continue;
     }
     bool Pushed = false;
-    States[NIndex].InProgress = true;
+    NState->InProgress = true;
     for (const VPBasicBlock *S : N->successors())
       Pushed |= PushIfAdmissible(S);
     if (Pushed)
       continue;
     Stack.pop_back();
-    BlockState &State = States[NIndex];
-    State.InProgress = false;
-    State.Finished = true;
+    NState->InProgress = false;
+    NState->Finished = true;
     append(N, Loop);
   }
 }
@@ -136,9 +168,9 @@ void SyncDependenceAnalysisImpl::computeLoopPO(const VPLoop &Loop) {
   for (const VPBasicBlock *S : Header->successors()) {
     if (S == Header)
       continue;
-    unsigned Index = getStateIndex(S);
-    if (isNestedIn(States[Index].Loop, &Loop))
-      Stack.emplace_back(S, Index);
+    BlockState &State = getState(S);
+    if (isNestedIn(State.Loop, &Loop))
+      Stack.emplace_back(S, &State);
   }
   computeStackPO(Stack, &Loop);
 }
@@ -149,42 +181,51 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
   int DPosition = D ? getPosition(D) : -1;
   if (Term.getNumSuccessors() < 2 || DPosition < 0)
     return EmptyDivergenceDesc;
-  auto Cached = CachedDesc.find(&Term);
-  if (Cached != CachedDesc.end())
-    return *Cached->second;
+  // A reachable block has a number below the table's size.
+  auto &Cached = CachedDesc[D->getNumber()];
+  if (Cached.first == &Term)
+    return *Cached.second;
 
   auto Desc = std::make_unique<ControlDivergenceDesc>();
   const VPLoop *DL = LoopOfPosition[DPosition];
-  // Sparse: a branch touches only the positions between its successors and
-  // the floor, so a dense array per branch would make chains quadratic.
-  DenseMap<unsigned, const VPBasicBlock *> Labels;
+  // One label slot per position, shared by every branch: a branch sets only
+  // the positions between its successors and the floor and clears those
+  // afterwards, so chains stay linear.
   int Floor = static_cast<int>(LoopPO.size()) - 1;
   int Top = 0;
   const VPBasicBlock *FloorLabel = nullptr;
+  auto SetLabel = [&](int P, const VPBasicBlock *L) -> const VPBasicBlock *& {
+    unsigned Slot = static_cast<unsigned>(std::max(P, 0));
+    const VPBasicBlock *&Label = Labels[Slot];
+    if (!Label)
+      LabelledPositions.push_back(Slot);
+    Label = L;
+    return Label;
+  };
 
   // A label meets `S` at position `P`: reports a join when a different
   // label is there.
   auto Join = [&](const VPBasicBlock *S, int P, const VPBasicBlock *L) {
-    const VPBasicBlock *&Slot = Labels[std::max(P, 0)];
+    const VPBasicBlock *Slot = Labels[std::max(P, 0)];
     if (!Slot || Slot == L) {
-      Slot = L;
+      SetLabel(P, L);
       return false;
     }
-    Slot = S;
+    SetLabel(P, S);
     return true;
   };
 
   for (const VPBasicBlock *S : D->successors()) {
     int P = getPosition(S);
-    Labels[P] = S;
+    SetLabel(P, S);
     Top = std::max(Top, P);
     Floor = std::min(Floor, P);
-    if (DL && !isNestedIn(getState(S).Loop, DL))
+    if (DL && !isNestedIn(getLoopFor(S), DL))
       Desc->LoopDivBlocks.insert(S);
   }
 
   for (int I = Top; I >= Floor; --I) {
-    const VPBasicBlock *L = Labels.lookup(I);
+    const VPBasicBlock *L = Labels[I];
     if (!L)
       continue;
     const VPBasicBlock *B = LoopPO[I];
@@ -194,10 +235,8 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
     if (BL && BL->getHeader() == B) {
       // Lanes that went round the back edge: propagate to the loop's exits.
       // Each exit once: a label that meets an exit twice changes nothing.
-      SmallVector<VPBasicBlock *, 4> Exits;
-      BL->getUniqueExitBlocks(Exits);
       bool IsParentLoop = isNestedIn(DL, BL);
-      for (const VPBasicBlock *X : Exits) {
+      for (const VPBasicBlock *X : getExits(*BL)) {
         int P = getPosition(X);
         bool Joined = Join(X, P, L);
         if (Joined) {
@@ -226,8 +265,14 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
       FloorLabel = L;
     }
   }
+  for (unsigned Slot : LabelledPositions)
+    Labels[Slot] = nullptr;
+  LabelledPositions.clear();
 
-  const ControlDivergenceDesc &Result = *Desc;
-  CachedDesc.try_emplace(&Term, std::move(Desc));
-  return Result;
+  // A block whose terminator was replaced keeps the old answer alive: it
+  // was handed out for the analysis' lifetime.
+  if (Cached.second)
+    Replaced.push_back(std::move(Cached.second));
+  Cached = {&Term, std::move(Desc)};
+  return *Cached.second;
 }

@@ -16,7 +16,6 @@
 #define ZEMYX_VPO_VECTORIZER_ANALYSIS_VPLANSYNCDEPENDENCEANALYSIS_H
 
 #include "llvm/ADT/ArrayRef.h"
-#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 
@@ -72,6 +71,9 @@ private:
     /// The innermost loop of the block, asked of the loop info once.
     const VPLoop *Loop = nullptr;
     int Position = -1;
+    /// For a loop header: the index of its loop's exits in `LoopExits`.
+    unsigned ExitsIndex = ~0u;
+    bool LoopKnown = false;
     bool InProgress = false;
     bool Finished = false;
     /// For the block through which the walk entered a nested loop: the
@@ -79,11 +81,17 @@ private:
     bool ExitsPushed = false;
   };
 
-  /// The index of `BB`'s state, made on first request.
-  unsigned getStateIndex(const VPBasicBlock *BB);
-  BlockState &getState(const VPBasicBlock *BB) { return States[getStateIndex(BB)]; }
-  /// A block on the walk's stack and the index of its state.
-  using StackEntry = std::pair<const VPBasicBlock *, unsigned>;
+  /// The state of `BB`, indexed by its block number; its loop is asked
+  /// for on first request.
+  BlockState &getState(const VPBasicBlock *BB);
+  /// The innermost loop of `BB`, also for blocks the plan gained after the
+  /// post-order was made.
+  const VPLoop *getLoopFor(const VPBasicBlock *BB);
+  /// The exit blocks of `L` in the order LLVM's getUniqueExitBlocks gives
+  /// them, found once per loop.
+  ArrayRef<const VPBasicBlock *> getExits(const VPLoop &L);
+  /// A block on the walk's stack and its state.
+  using StackEntry = std::pair<const VPBasicBlock *, BlockState *>;
   void computeStackPO(SmallVectorImpl<StackEntry> &Stack, const VPLoop *Loop);
   void computeLoopPO(const VPLoop &Loop);
   void append(const VPBasicBlock *BB, const VPLoop *BBLoop);
@@ -93,15 +101,23 @@ private:
   std::vector<const VPBasicBlock *> LoopPO;
   /// The innermost loop of the block at each position.
   std::vector<const VPLoop *> LoopOfPosition;
-  // One probe per block gives the index of its state; the states lie in
-  // the order the walk first met their blocks.
-  DenseMap<const VPBasicBlock *, unsigned> StateIndex;
+  // One slot per block number of the plan at construction: no hashing, and
+  // no slot moves once the walk has started.
   std::vector<BlockState> States;
+  std::vector<SmallVector<const VPBasicBlock *, 2>> LoopExits;
+  /// Per block number: the last loop whose exits included the block.
+  std::vector<const VPLoop *> ExitSeenFor;
+  /// The label of each position during one descriptor's propagation, and
+  /// the positions it set (cleared afterwards).
+  std::vector<const VPBasicBlock *> Labels;
+  SmallVector<unsigned, 16> LabelledPositions;
   const VPDominatorTree &DT;
   const VPPostDominatorTree &PDT;
   const VPLoopInfo &LI;
-  DenseMap<const VPInstruction *, std::unique_ptr<ControlDivergenceDesc>>
+  /// Per block number: the terminator asked about and its descriptor.
+  std::vector<std::pair<const VPInstruction *, std::unique_ptr<ControlDivergenceDesc>>>
       CachedDesc;
+  std::vector<std::unique_ptr<ControlDivergenceDesc>> Replaced;
 };
 
 } // namespace vpo

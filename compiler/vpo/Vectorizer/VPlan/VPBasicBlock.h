@@ -13,6 +13,10 @@
 // edit that can change them: a change of its instruction list, or of the
 // operands of a branch it holds (VPUser's operand edits report those).
 //
+// A block of a plan also has a number, given by the plan when the block
+// joins it (see VPlan::getMaxBlockNumber): analyses keep their per-block
+// records in arrays indexed by it instead of hashing the block's address.
+//
 //===----------------------------------------------------------------------===//
 
 #ifndef ZEMYX_VPO_VECTORIZER_VPLAN_VPBASICBLOCK_H
@@ -130,6 +134,14 @@ public:
   ~VPBasicBlock() override;
 
   VPlan *getParent() const { return Parent; }
+
+  /// What a block outside any plan answers for its number: one below the
+  /// largest unsigned value, so that tables indexed by the number plus one
+  /// (LLVM's dominator trees) see it beyond their end too.
+  static constexpr unsigned NoNumber = ~0u - 1;
+  /// Below the plan's getMaxBlockNumber and unique in it while the plan's
+  /// number epoch stays the same; NoNumber outside a plan.
+  unsigned getNumber() const { return Number; }
 
   // Instruction list.
   iterator begin() { return Instructions.begin(); }
@@ -255,6 +267,8 @@ public:
 
 private:
   template <typename, typename> friend struct VPParentListTraits;
+  friend class VPlan;
+  friend struct llvm::ilist_traits<VPBasicBlock>;
 
   void setParent(VPlan *P) { Parent = P; }
   /// The successors as the terminator names them now.
@@ -274,6 +288,8 @@ private:
   // A branch names at most two successors.
   mutable unsigned char NumSuccessors = 0;
   mutable bool SuccessorsKnown = false;
+  // In the padding before the successors: the record keeps its size.
+  unsigned Number = NoNumber;
   mutable VPBasicBlock *Successors[2] = {nullptr, nullptr};
 };
 

@@ -10,6 +10,13 @@
 using namespace llvm;
 using namespace llvm::vpo;
 
+// The trees keep their nodes in an array indexed by block number rather
+// than in a map keyed by block.
+static_assert(GraphHasNodeNumbers<VPBasicBlock *> &&
+              GraphHasNodeNumbers<const VPBasicBlock *> &&
+              GraphHasNodeNumbers<Inverse<VPBasicBlock *>>,
+              "plan blocks give LLVM's tree templates their numbers");
+
 template class llvm::DomTreeNodeBase<VPBasicBlock>;
 template class llvm::DominatorTreeBase<VPBasicBlock, false>;
 template class llvm::DominatorTreeBase<VPBasicBlock, true>;

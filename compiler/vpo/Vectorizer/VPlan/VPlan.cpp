@@ -147,6 +147,17 @@ void VPlan::insertAtBack(VPBasicBlock *BB) {
   Blocks.push_back(BB);
 }
 
+void VPlan::renumberBlocks() {
+  NextBlockNumber = 0;
+  for (VPBasicBlock &BB : Blocks)
+    BB.Number = NextBlockNumber++;
+  ++BlockNumberEpoch;
+  if (VPDominatorTree *Tree = getDT(); Tree && Tree->isValid())
+    Tree->updateBlockNumbers();
+  if (VPPostDominatorTree *Tree = getPDT(); Tree && Tree->isValid())
+    Tree->updateBlockNumbers();
+}
+
 VPConstant *VPlan::getVPConstant(const APInt &Value) {
   return getVPConstant(ConstantInt::get(getLLVMContext(), Value));
 }

@@ -47,9 +47,18 @@ class VPlanNoCostInstAnalysis;
 class VPlanPeelingVariant;
 } // namespace vpo
 
+/// A block joining a plan takes the plan's next block number; one leaving
+/// it (to no plan or to another plan) gives its number up. A move inside
+/// one plan keeps it.
 template <>
 struct ilist_traits<vpo::VPBasicBlock>
-    : public vpo::VPParentListTraits<vpo::VPBasicBlock, vpo::VPlan> {};
+    : public vpo::VPParentListTraits<vpo::VPBasicBlock, vpo::VPlan> {
+  using Base = vpo::VPParentListTraits<vpo::VPBasicBlock, vpo::VPlan>;
+  inline void addNodeToList(vpo::VPBasicBlock *BB);
+  inline void removeNodeFromList(vpo::VPBasicBlock *BB);
+  template <class Iterator>
+  void transferNodesFromList(ilist_traits &From, Iterator First, Iterator Last);
+};
 
 namespace vpo {
 
@@ -246,6 +255,20 @@ public:
   /// One more than the largest number given.
   unsigned getDenseNumberBound() const { return NextDenseNumber; }
 
+  /// One more than the largest block number given since the last
+  /// renumbering: tables indexed by block number have this many slots.
+  /// Numbers of blocks that left the plan are not given again until the
+  /// plan renumbers, so such a table never mistakes a new block for one
+  /// that is gone.
+  unsigned getMaxBlockNumber() const { return NextBlockNumber; }
+  /// Changes whenever the plan renumbers its blocks: a table indexed by
+  /// block number is valid only for the epoch it was made in.
+  unsigned getBlockNumberEpoch() const { return BlockNumberEpoch; }
+  /// Numbers the blocks 0, 1, ... in list order and starts a new epoch. The
+  /// plan's dominator trees follow the new numbers; any other table
+  /// indexed by block number must be rebuilt.
+  void renumberBlocks();
+
   /// Deterministic text of the plan; see VPlanPrinter.
   void print(raw_ostream &OS) const;
   void dump() const;
@@ -279,6 +302,11 @@ private:
   VectorVariantKind VariantKind = NotVectorVariant;
   unsigned HIRNestingLevel = 0;
   mutable unsigned NextDenseNumber = 1;
+  unsigned NextBlockNumber = 0;
+  unsigned BlockNumberEpoch = 0;
+
+  friend struct llvm::ilist_traits<VPBasicBlock>;
+  unsigned takeBlockNumber() { return NextBlockNumber++; }
 };
 
 /// A scalar peel or remainder plan.
@@ -491,6 +519,27 @@ public:
 
 } // namespace vpo
 
+void ilist_traits<vpo::VPBasicBlock>::addNodeToList(vpo::VPBasicBlock *BB) {
+  Base::addNodeToList(BB);
+  BB->Number = Owner ? Owner->takeBlockNumber() : vpo::VPBasicBlock::NoNumber;
+}
+
+void ilist_traits<vpo::VPBasicBlock>::removeNodeFromList(vpo::VPBasicBlock *BB) {
+  Base::removeNodeFromList(BB);
+  BB->Number = vpo::VPBasicBlock::NoNumber;
+}
+
+template <class Iterator>
+void ilist_traits<vpo::VPBasicBlock>::transferNodesFromList(ilist_traits &From,
+                                                            Iterator First,
+                                                            Iterator Last) {
+  if (&From == this)
+    return;
+  for (Iterator It = First; It != Last; ++It)
+    It->Number = Owner ? Owner->takeBlockNumber() : vpo::VPBasicBlock::NoNumber;
+  Base::transferNodesFromList(From, First, Last);
+}
+
 template <> struct GraphTraits<vpo::VPlan *> : GraphTraits<vpo::VPBasicBlock *> {
   using nodes_iterator = pointer_iterator<vpo::VPlan::iterator>;
   static NodeRef getEntryNode(vpo::VPlan *P) { return &P->front(); }
@@ -501,6 +550,13 @@ template <> struct GraphTraits<vpo::VPlan *> : GraphTraits<vpo::VPBasicBlock *> 
     return nodes_iterator(P->end());
   }
   static unsigned size(vpo::VPlan *P) { return P->size(); }
+  // Dominator trees keep their nodes in an array indexed by block number.
+  static unsigned getMaxNumber(const vpo::VPlan *P) {
+    return P ? P->getMaxBlockNumber() : 0;
+  }
+  static unsigned getNumberEpoch(const vpo::VPlan *P) {
+    return P ? P->getBlockNumberEpoch() : 0;
+  }
 };
 
 } // namespace llvm

@@ -15,12 +15,21 @@
 
 namespace llvm {
 
+namespace vpo {
+/// The number of a block of a plan.
+inline unsigned blockNumber(const VPBasicBlock *BB) {
+  assert(BB->getParent() && "only blocks of a plan have numbers");
+  return BB->getNumber();
+}
+} // namespace vpo
+
 template <> struct GraphTraits<vpo::VPBasicBlock *> {
   using NodeRef = vpo::VPBasicBlock *;
   using ChildIteratorType = vpo::VPBasicBlock::succ_iterator;
   static NodeRef getEntryNode(NodeRef BB) { return BB; }
   static ChildIteratorType child_begin(NodeRef N) { return N->succ_begin(); }
   static ChildIteratorType child_end(NodeRef N) { return N->succ_end(); }
+  static unsigned getNumber(const vpo::VPBasicBlock *BB) { return vpo::blockNumber(BB); }
 };
 
 template <> struct GraphTraits<const vpo::VPBasicBlock *> {
@@ -29,6 +38,7 @@ template <> struct GraphTraits<const vpo::VPBasicBlock *> {
   static NodeRef getEntryNode(NodeRef BB) { return BB; }
   static ChildIteratorType child_begin(NodeRef N) { return N->succ_begin(); }
   static ChildIteratorType child_end(NodeRef N) { return N->succ_end(); }
+  static unsigned getNumber(const vpo::VPBasicBlock *BB) { return vpo::blockNumber(BB); }
 };
 
 template <> struct GraphTraits<Inverse<vpo::VPBasicBlock *>> {
@@ -37,6 +47,7 @@ template <> struct GraphTraits<Inverse<vpo::VPBasicBlock *>> {
   static NodeRef getEntryNode(Inverse<NodeRef> G) { return G.Graph; }
   static ChildIteratorType child_begin(NodeRef N) { return N->pred_begin(); }
   static ChildIteratorType child_end(NodeRef N) { return N->pred_end(); }
+  static unsigned getNumber(const vpo::VPBasicBlock *BB) { return vpo::blockNumber(BB); }
 };
 
 template <> struct GraphTraits<Inverse<const vpo::VPBasicBlock *>> {
@@ -45,6 +56,7 @@ template <> struct GraphTraits<Inverse<const vpo::VPBasicBlock *>> {
   static NodeRef getEntryNode(Inverse<NodeRef> G) { return G.Graph; }
   static ChildIteratorType child_begin(NodeRef N) { return N->pred_begin(); }
   static ChildIteratorType child_end(NodeRef N) { return N->pred_end(); }
+  static unsigned getNumber(const vpo::VPBasicBlock *BB) { return vpo::blockNumber(BB); }
 };
 
 } // namespace llvm
