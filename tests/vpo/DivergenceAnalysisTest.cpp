@@ -425,6 +425,53 @@ TEST_F(Divergence, UnitStrideAccessesNeedPaddingFreeElementsOfThePointerStride) 
   EXPECT_TRUE(DA.isUnitStrideLoadStore(Load, Reversed));
 }
 
+// Loop-optimiser plans address with subscripts: the dimension's byte
+// stride scales the index stride only when it is a whole number of
+// elements; any other stride (a 5-byte stride over i32 would otherwise read
+// as unit stride), a variable stride or a varying lower bound is Random.
+TEST_F(Divergence, SubscriptsScaleTheIndexStrideOnlyByWholeElements) {
+  ImportedLoop L(*M, "diamond");
+  DivergenceAnalysis &DA = L.da();
+  auto *Load = cast<VPLoadStoreInst>(L.value("v"));
+  VPValue *Base = cast<VPInstruction>(Load->getPointerOperand())->getOperand(0);
+  VPValue *Lane = L.value("l"), *Two = L.value("two");
+  Type *I32 = Type::getInt32Ty(Ctx);
+  auto Bytes = [&](int64_t N) { return L.Plan->getVPConstant(APInt(64, N, true)); };
+  struct Row {
+    const char *What;
+    VPValue *Index, *Stride, *LowerBound;
+    Kind Expected;
+    std::optional<int64_t> Stride2;
+  } Rows[] = {
+      {"one element", Lane, Bytes(4), Bytes(0), Kind::Strided, 4},
+      {"two elements", Lane, Bytes(8), Bytes(0), Kind::Strided, 8},
+      {"three elements, index stride 2", Two, Bytes(12), Bytes(0), Kind::Strided, 24},
+      {"minus one element", Lane, Bytes(-4), Bytes(0), Kind::Strided, -4},
+      {"no bytes", Lane, Bytes(0), Bytes(0), Kind::Uniform, 0},
+      {"five bytes", Lane, Bytes(5), Bytes(0), Kind::Random, std::nullopt},
+      {"half an element", Lane, Bytes(2), Bytes(0), Kind::Random, std::nullopt},
+      {"a variable stride", Lane, L.value("t"), Bytes(0), Kind::Random, std::nullopt},
+      {"a varying lower bound", Lane, Bytes(4), Lane, Kind::Random, std::nullopt},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    VPSubscriptInst::DimInfo D;
+    D.LowerBound = R.LowerBound;
+    D.StrideInBytes = R.Stride;
+    D.Index = R.Index;
+    D.DimType = ArrayType::get(I32, 64);
+    D.DimElementType = I32;
+    auto *S = new VPSubscriptInst(Base->getType(), Base, {D});
+    Load->getParent()->addInstruction(S, Load);
+    DA.updateDivergence(*S);
+    VPVectorShape Shape = DA.getVectorShape(*S);
+    EXPECT_EQ(Shape.getShapeKind(), R.Expected);
+    if (R.Stride2) {
+      EXPECT_EQ(Shape.getConstantStride(), R.Stride2);
+    }
+  }
+}
+
 TEST_F(Divergence, PeriodicAccessesAreUniformFromTheirPeriodOn) {
   ImportedLoop L(*M, "diamond");
   DivergenceAnalysis &DA = L.da();

@@ -579,13 +579,22 @@ void DivergenceAnalysis::taintLoopLiveOuts(const VPLoop &L) {
   // The values of L (and of its inner loops) now look random after L: their
   // users outside L, inside the region loop, are recomputed. Every such
   // user lies on a path from an exit of L; walking the users instead of the
-  // blocks after the exits keeps a chain of divergent loops linear.
+  // blocks after the exits keeps a chain of divergent loops linear. Loop
+  // membership comes from the sync dependence analysis' block table: the
+  // region loop's block set is as large as the plan, and hashing into it is
+  // a miss per user.
+  auto IsIn = [this](const VPBasicBlock *BB, const VPLoop *Loop) {
+    for (const VPLoop *In = SDA->getLoopFor(BB); In; In = In->getParentLoop())
+      if (In == Loop)
+        return true;
+    return false;
+  };
   for (const VPBasicBlock *BB : L.blocks())
     for (const VPInstruction &I : *BB)
       for (const VPUser *U : I.users()) {
         auto *UI = dyn_cast<VPInstruction>(U);
         const VPBasicBlock *UB = UI ? UI->getParent() : nullptr;
-        if (!UB || L.contains(UB) || (RegionLoop && !RegionLoop->contains(UB)) ||
+        if (!UB || IsIn(UB, &L) || (RegionLoop && !IsIn(UB, RegionLoop)) ||
             isAlwaysUniform(*UI))
           continue;
         pushToWorklist(*UI);

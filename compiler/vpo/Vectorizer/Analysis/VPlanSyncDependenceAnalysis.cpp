@@ -32,6 +32,7 @@ SyncDependenceAnalysisImpl::SyncDependenceAnalysisImpl(
   CachedDesc.resize(Plan->getMaxBlockNumber());
   LoopPO.reserve(Plan->size());
   LoopOfPosition.reserve(Plan->size());
+  Positions.reserve(Plan->size());
   SmallVector<StackEntry, 32> Stack;
   Stack.emplace_back(Root->getBlock(), &getState(Root->getBlock()));
   computeStackPO(Stack, nullptr);
@@ -97,10 +98,28 @@ bool SyncDependenceAnalysisImpl::isNestedIn(const VPLoop *L, const VPLoop *Outer
   return false;
 }
 
-void SyncDependenceAnalysisImpl::append(const VPBasicBlock *BB, const VPLoop *BBLoop) {
+void SyncDependenceAnalysisImpl::append(const VPBasicBlock *BB, const VPLoop *BBLoop,
+                                        bool IsHeader) {
   getState(BB).Position = static_cast<int>(LoopPO.size());
   LoopPO.push_back(BB);
   LoopOfPosition.push_back(BBLoop);
+  Positions.emplace_back().IsHeader = IsHeader;
+}
+
+const SyncDependenceAnalysisImpl::PositionInfo &
+SyncDependenceAnalysisImpl::getPositionInfo(unsigned Position) {
+  PositionInfo &Info = Positions[Position];
+  if (Info.SuccessorsKnown)
+    return Info;
+  unsigned K = 0;
+  for (const VPBasicBlock *S : LoopPO[Position]->successors()) {
+    Info.Succ[K] = S;
+    Info.SuccPosition[K] = getPosition(S);
+    ++K;
+  }
+  Info.NumSuccessors = static_cast<unsigned char>(K);
+  Info.SuccessorsKnown = true;
+  return Info;
 }
 
 void SyncDependenceAnalysisImpl::computeStackPO(SmallVectorImpl<StackEntry> &Stack,
@@ -156,14 +175,14 @@ void SyncDependenceAnalysisImpl::computeStackPO(SmallVectorImpl<StackEntry> &Sta
     Stack.pop_back();
     NState->InProgress = false;
     NState->Finished = true;
-    append(N, Loop);
+    append(N, Loop, /*IsHeader=*/false);
   }
 }
 
 void SyncDependenceAnalysisImpl::computeLoopPO(const VPLoop &Loop) {
   const VPBasicBlock *Header = Loop.getHeader();
   getState(Header).Finished = true;
-  append(Header, &Loop);
+  append(Header, &Loop, /*IsHeader=*/true);
   SmallVector<StackEntry, 16> Stack;
   for (const VPBasicBlock *S : Header->successors()) {
     if (S == Header)
@@ -228,11 +247,11 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
     const VPBasicBlock *L = Labels[I];
     if (!L)
       continue;
-    const VPBasicBlock *B = LoopPO[I];
     const VPLoop *BL = LoopOfPosition[I];
+    const PositionInfo &Info = getPositionInfo(I);
     bool CausedJoin = false;
     int LocalFloor = Floor;
-    if (BL && BL->getHeader() == B) {
+    if (Info.IsHeader) {
       // Lanes that went round the back edge: propagate to the loop's exits.
       // Each exit once: a label that meets an exit twice changes nothing.
       bool IsParentLoop = isNestedIn(DL, BL);
@@ -249,8 +268,9 @@ SyncDependenceAnalysisImpl::getJoinBlocks(const VPInstruction &Term) {
         LocalFloor = std::min(LocalFloor, P);
       }
     } else {
-      for (const VPBasicBlock *S : B->successors()) {
-        int P = getPosition(S);
+      for (unsigned K = 0; K != Info.NumSuccessors; ++K) {
+        const VPBasicBlock *S = Info.Succ[K];
+        int P = Info.SuccPosition[K];
         bool Joined = Join(S, P, L);
         if (Joined)
           Desc->JoinDivBlocks.insert(S);

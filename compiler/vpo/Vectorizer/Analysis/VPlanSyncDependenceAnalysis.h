@@ -64,6 +64,9 @@ public:
   ArrayRef<const VPBasicBlock *> getLoopPostOrder() const { return LoopPO; }
   /// Index of `BB` in the loop post-order; -1 for unreachable blocks.
   int getPosition(const VPBasicBlock *BB) const;
+  /// The innermost loop of `BB` from the loop info the analysis was made
+  /// with, without hashing for the blocks it numbered.
+  const VPLoop *getLoopFor(const VPBasicBlock *BB);
 
 private:
   /// What the post-order knows of one block.
@@ -84,9 +87,6 @@ private:
   /// The state of `BB`, indexed by its block number; its loop is asked
   /// for on first request.
   BlockState &getState(const VPBasicBlock *BB);
-  /// The innermost loop of `BB`, also for blocks the plan gained after the
-  /// post-order was made.
-  const VPLoop *getLoopFor(const VPBasicBlock *BB);
   /// The exit blocks of `L` in the order LLVM's getUniqueExitBlocks gives
   /// them, found once per loop.
   ArrayRef<const VPBasicBlock *> getExits(const VPLoop &L);
@@ -94,13 +94,27 @@ private:
   using StackEntry = std::pair<const VPBasicBlock *, BlockState *>;
   void computeStackPO(SmallVectorImpl<StackEntry> &Stack, const VPLoop *Loop);
   void computeLoopPO(const VPLoop &Loop);
-  void append(const VPBasicBlock *BB, const VPLoop *BBLoop);
+  void append(const VPBasicBlock *BB, const VPLoop *BBLoop, bool IsHeader);
   /// `L` is `Outer` or nested in it; a null `Outer` holds every loop.
   static bool isNestedIn(const VPLoop *L, const VPLoop *Outer);
 
   std::vector<const VPBasicBlock *> LoopPO;
   /// The innermost loop of the block at each position.
   std::vector<const VPLoop *> LoopOfPosition;
+  /// What the propagation reads of the block at a position, kept beside
+  /// the post-order so that it need not read the block and its successors
+  /// again: whether it heads its loop and, once known, its successors with
+  /// their positions.
+  struct PositionInfo {
+    const VPBasicBlock *Succ[2] = {nullptr, nullptr};
+    int SuccPosition[2] = {-1, -1};
+    unsigned char NumSuccessors = 0;
+    bool SuccessorsKnown = false;
+    bool IsHeader = false;
+  };
+  std::vector<PositionInfo> Positions;
+  /// The successors of the block at `Position`, read once.
+  const PositionInfo &getPositionInfo(unsigned Position);
   // One slot per block number of the plan at construction: no hashing, and
   // no slot moves once the walk has started.
   std::vector<BlockState> States;
