@@ -1657,29 +1657,10 @@ std::string loopPragmas(unsigned VF, ArrayRef<unsigned> Ids) {
   return S;
 }
 
-PrivateFinalBuild compilePrivateFinals(unsigned VF, bool Vectorise, MaskedBuild Kind) {
-  // Every loop asks for the factor and a vector remainder: loop IDs
-  // 1000 + TC, and 20000 + 10 TC + k for the k-th of the others.
-  std::string M = Declarations;
-  std::vector<unsigned> Ids;
-  for (unsigned TC : privateFinalCounts(VF)) {
-    const unsigned Base = 20000 + 10 * TC;
-    if (TC) {
-      M += registerLiveOutLoop(TC);
-      M += lastPrivateLoop(VF, TC, Base);
-      M += memoryLastPrivateLoops(VF, TC, Base + 1);
-      Ids.push_back(1000 + TC);
-      for (unsigned K = 0; K < 4; ++K)
-        Ids.push_back(Base + K);
-    }
-    M += conditionalLastPrivateLoops(VF, TC, Base + 4);
-    for (unsigned K = 4; K < 10; ++K)
-      Ids.push_back(Base + K);
-  }
-  M += memoryLastPrivateLoops(VF, 0, 30000, true);
-  for (unsigned K = 0; K < 3; ++K)
-    Ids.push_back(30000 + K);
-  M += loopPragmas(VF, Ids);
+/// `M` built as `Kind` asks, through "vplan-vec" when `Vectorise`.
+/// `Inspect`, when given, also sees the module.
+PrivateFinalBuild compileMaskedBuild(const std::string &M, bool Vectorise, MaskedBuild Kind,
+                                     function_ref<void(const Module &)> Inspect = {}) {
   vpo_test::OptionOverride<bool> Masked("vplan-enable-masked-variant", Kind != MaskedBuild::Off);
   const bool Force = Kind == MaskedBuild::Remainders;
   vpo_test::OptionOverride<bool, true> NonMasked("vplan-enable-non-masked-vectorized-remainder",
@@ -1704,8 +1685,36 @@ PrivateFinalBuild compilePrivateFinals(unsigned VF, bool Vectorise, MaskedBuild 
           if (Holds("ctlz"))
             B.MaskedFinals.push_back(F.getName().str());
         }
+        if (Inspect)
+          Inspect(Mod);
       });
   return B;
+}
+
+PrivateFinalBuild compilePrivateFinals(unsigned VF, bool Vectorise, MaskedBuild Kind) {
+  // Every loop asks for the factor and a vector remainder: loop IDs
+  // 1000 + TC, and 20000 + 10 TC + k for the k-th of the others.
+  std::string M = Declarations;
+  std::vector<unsigned> Ids;
+  for (unsigned TC : privateFinalCounts(VF)) {
+    const unsigned Base = 20000 + 10 * TC;
+    if (TC) {
+      M += registerLiveOutLoop(TC);
+      M += lastPrivateLoop(VF, TC, Base);
+      M += memoryLastPrivateLoops(VF, TC, Base + 1);
+      Ids.push_back(1000 + TC);
+      for (unsigned K = 0; K < 4; ++K)
+        Ids.push_back(Base + K);
+    }
+    M += conditionalLastPrivateLoops(VF, TC, Base + 4);
+    for (unsigned K = 4; K < 10; ++K)
+      Ids.push_back(Base + K);
+  }
+  M += memoryLastPrivateLoops(VF, 0, 30000, true);
+  for (unsigned K = 0; K < 3; ++K)
+    Ids.push_back(30000 + K);
+  M += loopPragmas(VF, Ids);
+  return compileMaskedBuild(M, Vectorise, Kind);
 }
 
 // Masked loops take a private's last value from the highest lane the last
@@ -1844,6 +1853,168 @@ TEST_P(CodeGenLLVMReductionJit, MaskedLoopsTakeLastPrivatesFromTheLastActiveLane
         for (unsigned W : Written)
           EXPECT_EQ(RS[W], RV[W]) << Name << ", " << BuildNames[B] << ", count " << N
                                   << ", word " << W;
+      }
+    }
+  }
+}
+
+/// Last-private arrays with the count an argument, behind the front end's
+/// guard (no iteration leaves res untouched): x starts as res's array and
+/// is copied back to res after the loop. Every iteration writes every
+/// element, each lane its own values.
+///  - "soa_last_i32": [3 x i32] written at constant indexes and one element
+///    read back in the loop;
+///  - "soa_last_inner": [5 x i32] filled by an inner loop over its
+///    elements (no masked loop is made of a loop holding another: its rest
+///    runs in the scalar remainder);
+///  - "soa_last_f64": [4 x double].
+struct ArrayLastCase {
+  const char *Name;
+  const char *Type;
+  unsigned Words;
+  const char *Body;
+  bool MaskedRemainder = true;
+};
+
+const ArrayLastCase ArrayLastCases[] = {
+    {"soa_last_i32", "[3 x i32]", 3,
+     "  store i32 %v, ptr %x, align 4\n"
+     "  %e1 = getelementptr inbounds [3 x i32], ptr %x, i64 0, i64 1\n"
+     "  %it = trunc i64 %i to i32\n  store i32 %it, ptr %e1, align 4\n"
+     "  %e2 = getelementptr inbounds [3 x i32], ptr %x, i64 0, i64 2\n"
+     "  %r0 = load i32, ptr %x, align 4\n  %w = mul i32 %r0, 3\n"
+     "  store i32 %w, ptr %e2, align 4\n  br label %latch\nlatch:\n"},
+    {"soa_last_inner", "[5 x i32]", 5,
+     "  br label %fill\nfill:\n  %j = phi i64 [ 0, %loop ], [ %j.next, %fill ]\n"
+     "  %j32 = trunc i64 %j to i32\n  %vj = xor i32 %v, %j32\n  %it = trunc i64 %i to i32\n"
+     "  %w = add i32 %vj, %it\n"
+     "  %e = getelementptr inbounds [5 x i32], ptr %x, i64 0, i64 %j\n"
+     "  store i32 %w, ptr %e, align 4\n  %j.next = add nuw nsw i64 %j, 1\n"
+     "  %jc = icmp ult i64 %j.next, 5\n  br i1 %jc, label %fill, label %latch\nlatch:\n",
+     false},
+    {"soa_last_f64", "[4 x double]", 8,
+     "  %d = sitofp i32 %v to double\n  store double %d, ptr %x, align 8\n"
+     "  %f1 = getelementptr inbounds [4 x double], ptr %x, i64 0, i64 1\n"
+     "  %d1 = fmul double %d, 0.5\n  store double %d1, ptr %f1, align 8\n"
+     "  %f2 = getelementptr inbounds [4 x double], ptr %x, i64 0, i64 2\n"
+     "  %di = sitofp i64 %i to double\n  store double %di, ptr %f2, align 8\n"
+     "  %f3 = getelementptr inbounds [4 x double], ptr %x, i64 0, i64 3\n"
+     "  %d3 = fsub double %d, %di\n  store double %d3, ptr %f3, align 8\n"
+     "  br label %latch\nlatch:\n"},
+};
+
+/// `void name(ptr a, ptr res, i64 n)` for `C`, whose factor and vector
+/// remainder the pragmas of loop ID `LoopId` ask for (`loopPragmas`).
+std::string arrayLastLoop(const ArrayLastCase &C, unsigned LoopId) {
+  const unsigned Bytes = C.Words * 4;
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "(ptr %a, ptr %res, i64 %n) {\n"
+     << "entry:\n  %x = alloca " << C.Type << ", align 8\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %x, ptr %res, i64 " << Bytes << ", i1 false)\n"
+     << "  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), "
+     << "\"QUAL.OMP.LASTPRIVATE:TYPED\"(ptr %x, "
+     << (StringRef(C.Type).contains("double") ? "double 0.0" : "i32 0") << ", i32 "
+     << StringRef(C.Type).drop_front().split(' ').first.str() << ") ]\n"
+     << "  %any = icmp sgt i64 %n, 0\n  br i1 %any, label %ph, label %exit\n"
+     << "ph:\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]\n"
+     << "  %p = getelementptr inbounds i32, ptr %a, i64 %i\n"
+     << "  %v = load i32, ptr %p, align 4\n"
+     << C.Body << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp slt i64 %i.next, %n\n"
+     << "  br i1 %c, label %loop, label %done" << loopIdSuffix(LoopId)
+     << "\ndone:\n  br label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %res, ptr %x, i64 " << Bytes << ", i1 false)\n"
+     << "  ret void\n}\n";
+  return S;
+}
+
+// The last value of a private array laid out as rows of the lanes'
+// elements is gathered from the rows element by element
+// ("array.last.private.loop"); with the layout off the last lane's array
+// is copied whole. Both layouts, with the masked variants off, on, and
+// with masked remainders forced (the masked loops take the highest lane
+// their mask kept), give the scalar loop's array bit for bit at counts of
+// none, one, below the factor, one vector, a remainder and 1000.
+TEST_P(CodeGenLLVMReductionJit, ArrayLastPrivatesCopyTheLastLaneFromEitherLayout) {
+  const unsigned VF = GetParam();
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  std::string M = Declarations;
+  std::vector<unsigned> Ids;
+  for (const ArrayLastCase &C : ArrayLastCases) {
+    Ids.push_back(40000 + Ids.size());
+    M += arrayLastLoop(C, Ids.back());
+  }
+  M += loopPragmas(VF, Ids);
+  PrivateFinalBuild Scalar = compileMaskedBuild(M, false, MaskedBuild::Off);
+  ASSERT_TRUE(Scalar.C.Error.empty()) << Scalar.C.Error;
+  struct Build {
+    bool SOA;
+    MaskedBuild Kind;
+    const char *Name;
+    PrivateFinalBuild B;
+    /// The functions holding the rows' copy loop.
+    std::vector<std::string> RowLoops;
+  };
+  Build Builds[] = {{true, MaskedBuild::Off, "rows, masked off", {}, {}},
+                    {true, MaskedBuild::On, "rows, masked on", {}, {}},
+                    {true, MaskedBuild::Remainders, "rows, masked remainders", {}, {}},
+                    {false, MaskedBuild::Off, "per lane, masked off", {}, {}},
+                    {false, MaskedBuild::Remainders, "per lane, masked remainders", {}, {}}};
+  for (Build &B : Builds) {
+    vpo_test::OptionOverride<bool> Layout("vplan-enable-soa", B.SOA);
+    ASSERT_TRUE(Layout.found());
+    B.B = compileMaskedBuild(M, true, B.Kind, [&](const Module &Mod) {
+      for (const Function &F : Mod)
+        if (any_of(F, [](const BasicBlock &BB) {
+              return BB.getName().starts_with("array.last.private.loop");
+            }))
+          B.RowLoops.push_back(F.getName().str());
+    });
+    ASSERT_TRUE(B.B.C.Error.empty()) << B.Name << ": " << B.B.C.Error;
+  }
+  using ArrayLastFn = void(void *, void *, int64_t);
+  auto Lookup = [](Compiled &C, const char *Name) -> ArrayLastFn * {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return nullptr;
+    }
+    return Addr->toPtr<ArrayLastFn *>();
+  };
+  for (const ArrayLastCase &C : ArrayLastCases) {
+    for (const Build &B : Builds) {
+      EXPECT_TRUE(is_contained(B.B.C.Vectorised, C.Name)) << C.Name << ", " << B.Name;
+      EXPECT_EQ(B.SOA, is_contained(B.RowLoops, C.Name)) << C.Name << ", " << B.Name;
+      // Forced masked remainders finalise from the last active lane.
+      if (B.Kind == MaskedBuild::Remainders && C.MaskedRemainder) {
+        EXPECT_TRUE(is_contained(B.B.MaskedFinals, C.Name)) << C.Name << ", " << B.Name;
+      }
+    }
+    ArrayLastFn *S = Lookup(Scalar.C, C.Name);
+    ASSERT_TRUE(S) << C.Name;
+    for (uint64_t N : {uint64_t(0), uint64_t(1), uint64_t(VF - 1), uint64_t(VF),
+                       uint64_t(2 * VF + 3), uint64_t(1000)}) {
+      std::vector<uint32_t> A(N);
+      for (unsigned I = 0; I < N; ++I)
+        A[I] = I * 7919u + 13u - (I % 3 ? 0 : 40000u);
+      std::vector<uint32_t> RS(C.Words);
+      for (unsigned W = 0; W < C.Words; ++W)
+        RS[W] = 0xa5a50000u + W;
+      const std::vector<uint32_t> Start = RS;
+      S(A.data(), RS.data(), N);
+      if (!N) {
+        EXPECT_EQ(Start, RS) << C.Name;
+      }
+      for (Build &B : Builds) {
+        ArrayLastFn *V = Lookup(B.B.C, C.Name);
+        ASSERT_TRUE(V) << C.Name << ", " << B.Name;
+        std::vector<uint32_t> RV = Start;
+        V(A.data(), RV.data(), N);
+        EXPECT_EQ(RS, RV) << C.Name << ", " << B.Name << ", count " << N;
       }
     }
   }

@@ -367,6 +367,10 @@ protected:
   Value *vectorizeExtractLastVectorLane(VPInstruction *I);
   void vectorizePrivateFinalUncond(VPInstruction *I);
   void vectorizePrivateFinalArray(VPInstruction *I);
+  /// Copies lane `Lane`'s elements of `P`, an array private laid out as
+  /// structure of arrays, to `Orig`, the original array of type `T`, in a
+  /// loop over the elements; returns the block code after it goes in.
+  BasicBlock *processSOALayout(VPAllocatePrivate *P, Value *Orig, Type *T, Value *Lane);
   /// A conditional last private's final (`VPPrivateFinalC`).
   void vectorizePrivateFinalCond(VPInstruction *I);
   void vectorizePrivateLastValueNonPOD(VPInstruction *I);

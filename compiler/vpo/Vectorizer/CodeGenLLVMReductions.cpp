@@ -731,9 +731,44 @@ static bool isAnyOfSelect(const VPValue &Exit, const VPValue &Alt) {
   return false;
 }
 
+BasicBlock *CodeGenLLVM::processSOALayout(VPAllocatePrivate *P, Value *Orig, Type *T,
+                                          Value *Lane) {
+  // Row J holds element J of every lane: the lane's element of each row,
+  // one at a time, to element J of the original. The rows of a nested
+  // array follow one another as those of a flat one would.
+  Type *E = getSOAElementType(T);
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  const uint64_t N =
+      DL.getTypeAllocSize(T).getFixedValue() / DL.getTypeAllocSize(E).getFixedValue();
+  if (N == 0)
+    return Builder.GetInsertBlock();
+  Type *Flat = ArrayType::get(E, N);
+  Type *Rows = getSOALayoutType(Flat, VF);
+  Value *Base = PrivateWidenMap.lookup(P);
+  Lane = Builder.CreateZExtOrTrunc(Lane, Builder.getInt64Ty());
+  emitCountedLoop("array.last.private.loop", N, 1, [&](Value *J) {
+    Value *Zero = Builder.getInt64(0);
+    Value *Elem = Builder.CreateLoad(E, Builder.CreateGEP(Rows, Base, {Zero, J, Lane}));
+    Builder.CreateStore(Elem, Builder.CreateGEP(Flat, Orig, {Zero, J}));
+  });
+  return Builder.GetInsertBlock();
+}
+
 void CodeGenLLVM::vectorizePrivateFinalArray(VPInstruction *I) {
-  // The whole object of the last lane is copied to the original.
+  // The last lane's elements, taken from the rows, or its whole object
+  // copied to the original.
   auto *P = cast<VPAllocatePrivate>(I->getOperand(0));
+  if (isSOALaidOutPrivate(*P)) {
+    Value *Orig = getScalarValue(I->getOperand(1), 0);
+    if (I->getOpcode() == VPInstruction::PrivateFinalArray) {
+      processSOALayout(P, Orig, P->getAllocatedType(), Builder.getInt64(VF - 1));
+      return;
+    }
+    emitForLastActiveLane(I->getOperand(2), [&](Value *Lane) {
+      processSOALayout(P, Orig, P->getAllocatedType(), Lane);
+    });
+    return;
+  }
   auto Copy = [&](Value *Src) {
     Value *Dst = getScalarValue(I->getOperand(1), 0);
     const DataLayout &DL = OrigLoop->getHeader()->getDataLayout();
@@ -1235,8 +1270,12 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
   case VPInstruction::PrivateFinalArray:
   case VPInstruction::PrivateFinalArrayMasked: {
     const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(0));
-    return P && !(P->isSOASafe() && P->isSOAProfitable()) && P->getAllocatedType()->isSized() &&
-           I.getOperand(1)->getType()->isPointerTy() &&
+    // Copied whole from the last lane's array, or from the rows of the
+    // lanes' elements element by element.
+    if (!P || !P->getAllocatedType()->isSized() ||
+        (P->isSOASafe() && P->isSOAProfitable() && !isSOALaidOutPrivate(*P)))
+      return false;
+    return I.getOperand(1)->getType()->isPointerTy() &&
            (I.getOpcode() == VPInstruction::PrivateFinalArray ||
             (I.getNumOperands() == 3 && isLaneMask(*I.getOperand(2))));
   }

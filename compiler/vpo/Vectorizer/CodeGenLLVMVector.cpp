@@ -2574,10 +2574,13 @@ static bool usesSOAAddressAsAddress(const VPInstruction &U, const VPValue &Op) {
     return U.getOperand(0) != &Op;
   case Instruction::Call:
     return cast<VPCallInstruction>(U).isLifetimeStartOrEndIntrinsic();
-  // An array reduction's init and final walk the rows themselves.
+  // An array reduction's init and final, and an array's last value, walk
+  // the rows themselves.
   case VPInstruction::ReductionInitArray:
     return U.getOperand(1) == &Op && isa<VPAllocatePrivate>(Op);
   case VPInstruction::ReductionFinalArray:
+  case VPInstruction::PrivateFinalArray:
+  case VPInstruction::PrivateFinalArrayMasked:
     return U.getOperand(0) == &Op && isa<VPAllocatePrivate>(Op);
   default:
     return false;

@@ -999,9 +999,9 @@ void DriverLLVMImpl::markVectorisedLoops(CodeGenLLVM &CG, BasicBlock *SourceHead
 }
 
 void DriverLLVMImpl::keepPrivatesPerLaneWhereNeeded(VPlanVector &Plan, unsigned VF) const {
-  // A private array the generator cannot lay out lane by lane (its last
-  // value copied out, an array reduction) keeps the loop's privates one per
-  // lane.
+  // A private array whose rows of lanes' elements the generator cannot
+  // serve (its address compared, stored or passed to a call, an access of
+  // another size) keeps the loop's privates one per lane.
   if (Plan.isSOAAnalysisEnabled() && !CodeGenLLVM::canLayOutSOAPrivates(Plan)) {
     CodeGenLLVM::dropSOALayout(Plan);
     Plan.setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));

@@ -11,6 +11,9 @@
 ; RUN:   -vplan-masked-remainder-gain-threshold=0 %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' \
 ; RUN:   -vplan-enable-masked-variant=false %s | FileCheck %s --check-prefix=OFF
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' \
+; RUN:   -vplan-enable-non-masked-vectorized-remainder=false \
+; RUN:   -vplan-masked-remainder-gain-threshold=0 -vplan-enable-soa=false %s | FileCheck %s --check-prefix=AOS
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -64,16 +67,44 @@ exit:
 }
 
 ; An array private over 3 iterations at VF 4: one masked main loop; the
-; chosen lane's copy is copied to the original behind the mask test.
+; chosen lane's elements are gathered from the rows of the lanes' elements
+; into the original behind the mask test, one element per iteration of
+; "array.last.private.loop". With the rows layout off, the chosen lane's
+; array is copied whole.
 ; CHECK-LABEL: define void @array_masked_main(
+; CHECK:         %x.soa = alloca [3 x [4 x i32]], align 16
 ; CHECK:         %priv.no.lane = icmp eq i4 %{{.*}}, 0
 ; CHECK:         %ctlz = call i4 @llvm.ctlz.i4(
+; CHECK:         %[[LAST:.*]] = sub i4 3, %ctlz
+; CHECK:         %[[PICK:.*]] = select i1 %{{.*}}, i4 0, i4 %[[LAST]]
 ; CHECK:         br i1 %priv.no.lane, label %priv.final.done, label %priv.final.lane
 ; CHECK:       priv.final.lane:
-; CHECK-NEXT:    %priv.extract = extractelement <4 x ptr> %x.vec.base.addr, i4
-; CHECK-NEXT:    call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %priv.extract, i64 12, i1 false)
+; CHECK-NEXT:    %[[LANE:.*]] = zext i4 %[[PICK]] to i64
+; CHECK-NEXT:    br label %array.last.private.loop
+; CHECK:       array.last.private.loop:
+; CHECK-NEXT:    %[[J:.*]] = phi i64 [ 0, %priv.final.lane ], [ %[[JN:.*]], %array.last.private.loop ]
+; CHECK-NEXT:    %[[ROW:.*]] = getelementptr [3 x [4 x i32]], ptr %x.soa, i64 0, i64 %[[J]], i64 %[[LANE]]
+; CHECK-NEXT:    %[[E:.*]] = load i32, ptr %[[ROW]], align 4
+; CHECK-NEXT:    %[[DST:.*]] = getelementptr [3 x i32], ptr %x, i64 0, i64 %[[J]]
+; CHECK-NEXT:    store i32 %[[E]], ptr %[[DST]], align 4
+; CHECK-NEXT:    %[[JN]] = add i64 %[[J]], 1
+; CHECK-NEXT:    %[[COND:.*]] = icmp ult i64 %[[JN]], 3
+; CHECK-NEXT:    br i1 %[[COND]], label %array.last.private.loop, label %array.last.private.loop.exit
+; CHECK:       array.last.private.loop.exit:
 ; CHECK-NEXT:    br label %priv.final.done
 ; CHECK:       priv.final.done:
+; CHECK-NOT:     call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x,
+; CHECK:         ret void
+; AOS-LABEL:   define void @array_masked_main(
+; AOS:           %priv.no.lane = icmp eq i4 %{{.*}}, 0
+; AOS:           br i1 %priv.no.lane, label %priv.final.done, label %priv.final.lane
+; AOS:         priv.final.lane:
+; AOS-NEXT:      %priv.extract = extractelement <4 x ptr> %x.vec.base.addr, i4
+; AOS-NEXT:      call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %priv.extract, i64 12, i1 false)
+; AOS-NEXT:      br label %priv.final.done
+; AOS:         priv.final.done:
+; AOS-NOT:       array.last.private.loop
+; AOS:           ret void
 ; OFF-LABEL: define void @array_masked_main(
 ; OFF-NOT:     <4 x
 ; OFF:         ret void

@@ -1,8 +1,10 @@
 ; Loops with last privates and a run-time count take the scalar remainder.
-; A last private array: the vector loop copies its last lane's array into
-; the original before "remtc.check", and the source loop, entered from the
-; merge block after it (or straight from "vec.tc.check" when no vector
-; iteration fits), writes the original itself. A conditional last private
+; A last private array, laid out as rows of the lanes' elements: the vector
+; loop copies its last lane's element of every row into the original
+; before "remtc.check", and the source loop, entered from the merge block
+; after it (or straight from "vec.tc.check" when no vector iteration
+; fits), writes the original itself. With the rows layout off the last
+; lane's array is copied whole. A conditional last private
 ; kept in registers: the remainder's header PHI starts at the vector loop's
 ; final, or at the value before the loop when the vector loop is skipped.
 ;
@@ -13,6 +15,7 @@
 ; from its last active lane.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-masked-variant=false %s | FileCheck %s
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-masked-variant=false -vplan-enable-soa=false %s | FileCheck %s --check-prefix=AOS
 ;
 ; Unrolled twice, the main loop takes a vector remainder of VF 4 in front
 ; of the scalar one. The remainder keeps the array for its own 4 lanes and
@@ -44,8 +47,19 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 ; CHECK:       vector.body:
 ; CHECK:         br i1 {{%.*}}, label %vector.body, label %[[AFTER:VPlannedBB[0-9]*]]
 ; CHECK:       [[AFTER]]:
-; CHECK-NOT:   {{^[a-zA-Z]}}
-; CHECK:         call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %x.vec.base.addr.extract.7., i64 12, i1 false)
+; CHECK-NEXT:    {{%.*}} = mul
+; CHECK-NEXT:    {{%.*}} = add
+; CHECK-NEXT:    br label %array.last.private.loop
+; CHECK:       array.last.private.loop:
+; CHECK-NEXT:    %[[J:.*]] = phi i64 [ 0, %[[AFTER]] ], [ %[[JN:.*]], %array.last.private.loop ]
+; CHECK-NEXT:    %[[ROW:.*]] = getelementptr [3 x [8 x i32]], ptr %x.soa, i64 0, i64 %[[J]], i64 7
+; CHECK-NEXT:    %[[E:.*]] = load i32, ptr %[[ROW]], align 4
+; CHECK-NEXT:    %[[DST:.*]] = getelementptr [3 x i32], ptr %x, i64 0, i64 %[[J]]
+; CHECK-NEXT:    store i32 %[[E]], ptr %[[DST]], align 4
+; CHECK-NEXT:    %[[JN]] = add i64 %[[J]], 1
+; CHECK-NEXT:    %[[COND:.*]] = icmp ult i64 %[[JN]], 3
+; CHECK-NEXT:    br i1 %[[COND]], label %array.last.private.loop, label %array.last.private.loop.exit
+; CHECK-NOT:     memcpy
 ; CHECK:         %remtc.check = icmp eq i32 %n,
 ; CHECK-NEXT:    br i1 %remtc.check, label %final.merge, label %[[MERGE]]
 ; CHECK:       [[MERGE]]:
@@ -72,14 +86,17 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 ; CHECK-DAG: [[VEC]] = !{!"llvm.loop.isvectorized", i32 1}
 
 ; VREM-LABEL: define void @array(
-; VREM:         %x.vec = alloca [8 x [3 x i32]], align 4
-; VREM:         %[[X4:x.vec[0-9]+]] = alloca [4 x [3 x i32]], align 4
+; VREM:         %x.soa = alloca [3 x [8 x i32]], align 32
+; VREM:         %[[X4:x.soa[0-9]+]] = alloca [3 x [4 x i32]], align 16
 ; VREM:       vector.body:
-; VREM:         call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %x.vec.base.addr.extract.7., i64 12, i1 false)
+; VREM:       array.last.private.loop:
+; VREM:         getelementptr [3 x [8 x i32]], ptr %x.soa, i64 0, i64 %{{.*}}, i64 7
 ; VREM:         %remtc.check = icmp eq i32
 ; VREM-NEXT:    br i1 %remtc.check, label %[[SKIP:merge.blk[0-9]*]], label
-; VREM:         call void @llvm.masked.scatter.v4i32.v4p0(<4 x i32> {{%.*}}, <4 x ptr> align 4 %[[X4]].base.addr,
-; VREM:         call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %[[X4]].base.addr.extract.3., i64 12, i1 false)
+; VREM:         store <4 x i32> {{%.*}}, ptr %[[X4]], align 4
+; VREM:       array.last.private.loop{{[0-9]+}}:
+; VREM:         getelementptr [3 x [4 x i32]], ptr %[[X4]], i64 0, i64 %{{.*}}, i64 3
+; VREM-NOT:     memcpy
 ; VREM:       [[SKIP]]:
 ; VREM:         icmp eq i32 %n,
 ; VREM:       loop:
@@ -92,7 +109,8 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 ; MASKED-NEXT:    [[SHORT:%.*]] = icmp ult i32 %n, 6
 ; MASKED-NEXT:    br i1 [[SHORT]], label %[[SMERGE:merge.blk[0-9]*]], label
 ; MASKED:       vector.body:
-; MASKED:         call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %x.vec.base.addr.extract.7., i64 12, i1 false)
+; MASKED:       array.last.private.loop:
+; MASKED:         getelementptr [3 x [8 x i32]], ptr %x.soa, i64 0, i64 %{{.*}}, i64 7
 ; MASKED:         %remtc.check = icmp eq i32 %n,
 ; MASKED-NEXT:    br i1 %remtc.check, label %final.merge, label %[[MMERGE]]
 ; MASKED:       [[MMERGE]]:
@@ -102,10 +120,22 @@ declare void @llvm.memcpy.p0.p0.i64(ptr, ptr, i64, i1)
 ; MASKED-NEXT:    br i1 [[FEW]], label %[[SMERGE]], label
 ; MASKED:         %priv.no.lane = icmp eq i8
 ; MASKED:         %ctlz = call i8 @llvm.ctlz.i8(
-; MASKED:         call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %priv.extract, i64 12, i1 false)
+; MASKED:         br i1 %priv.no.lane, label %priv.final.done, label %priv.final.lane
+; MASKED:       priv.final.lane:
+; MASKED-NEXT:    %[[LANE:.*]] = zext i8 %{{.*}} to i64
+; MASKED:       array.last.private.loop{{[0-9]+}}:
+; MASKED:         getelementptr [3 x [8 x i32]], ptr %x.soa{{[0-9]+}}, i64 0, i64 %{{.*}}, i64 %[[LANE]]
+; MASKED-NOT:     memcpy
 ; MASKED:       [[SMERGE]]:
 ; MASKED:       loop:
 ; MASKED:         store i32 %v, ptr %x, align 4
+
+; AOS-LABEL: define void @array(
+; AOS:         %x.vec = alloca [8 x [3 x i32]], align 4
+; AOS:       vector.body:
+; AOS:         call void @llvm.memcpy.p0.p0.i64(ptr align 4 %x, ptr align 4 %x.vec.base.addr.extract.7., i64 12, i1 false)
+; AOS-NOT:     array.last.private.loop
+; AOS:         %remtc.check = icmp eq i32 %n,
 
 define void @array(ptr %a, ptr %out, i32 %n) {
 entry:
