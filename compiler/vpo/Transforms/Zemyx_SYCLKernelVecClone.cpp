@@ -6,8 +6,10 @@
 #include "OptReportBuilder.h"
 #include "SYCLPrepareKernelForVecClone.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/NameMangleAPI.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VecCloneWorkItemIds.h"
+#include "VecClone/VectorVariantSignature.h"
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/ADT/StringExtras.h"
@@ -15,6 +17,7 @@
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/VFABIDemangler.h"
 
 #include <memory>
 #include <mutex>
@@ -249,8 +252,10 @@ void SYCLKernelVecCloneImpl::addBuiltinVariants(Function &Clone, unsigned VF) {
     if (!Callee || Callee->getFunctionType() != Call->getFunctionType())
       continue;
     auto Rows = m_rowsByName->find(Callee->getName());
-    if (Rows == m_rowsByName->end())
+    if (Rows == m_rowsByName->end()) {
+      addWiderOverloads(*Call, *Callee, VF);
       continue;
+    }
 
     std::string List;
     if (Call->hasFnAttr(VectorVariantsAttr))
@@ -284,6 +289,98 @@ void SYCLKernelVecCloneImpl::addBuiltinVariants(Function &Clone, unsigned VF) {
       Call->addFnAttr(Attribute::get(Call->getContext(), KernelAttribute::CallParamNum,
                                      utostr(Call->arg_size())));
   }
+}
+
+/// Whether `Ty` is a vector of `N` integers or floats (no booleans): the
+/// values an element-wise built-in takes and gives.
+static bool isLaneVectorOf(const Type *Ty, unsigned N) {
+  const auto *VT = dyn_cast<FixedVectorType>(Ty);
+  if (!VT || VT->getNumElements() != N)
+    return false;
+  const Type *E = VT->getElementType();
+  return E->isFloatingPointTy() || (E->isIntegerTy() && !E->isIntegerTy(1));
+}
+
+/// `D` with each parameter, a vector, made a vector of `Length` elements of
+/// its element type (a scalar of it when `Length` is 1).
+static reflection::FunctionDescriptor withParameterLength(const reflection::FunctionDescriptor &D,
+                                                          int Length) {
+  reflection::FunctionDescriptor R = D;
+  R.parameters.clear();
+  for (const reflection::RefParamType &P : D.parameters) {
+    const auto *V = cast<reflection::VectorType>(P.get());
+    R.parameters.push_back(Length == 1 ? V->getElementType()
+                                       : reflection::RefParamType(new reflection::VectorType(
+                                             V->getElementType(), Length)));
+  }
+  return R;
+}
+
+void SYCLKernelVecCloneImpl::addWiderOverloads(CallInst &Call, Function &Callee, unsigned VF) {
+  // An element-wise built-in on vectors of N elements computes each element
+  // as its scalar form does. The table's vector form of that scalar form
+  // for N x W lanes is the same built-in on N x W elements (the table lists
+  // only the forms the library defines): it computes W work-items'
+  // vectors, one after the other, the layout the vector code gives values
+  // of vector type. Built-ins with a scalar or pointer parameter, with
+  // results of another length, or whose scalar form the table does not
+  // know (geometric, relational tests, conversions, group built-ins) get
+  // nothing and stay one call per lane.
+  if (!Callee.isDeclaration() || Call.hasFnAttr(VFABI::MappingsAttrName))
+    return;
+  FunctionType *FTy = Callee.getFunctionType();
+  auto *RetTy = dyn_cast<FixedVectorType>(FTy->getReturnType());
+  if (!RetTy || FTy->getNumParams() == 0)
+    return;
+  const unsigned N = RetTy->getNumElements();
+  if (N < 2 || !isLaneVectorOf(RetTy, N) ||
+      !all_of(FTy->params(), [N](Type *T) { return isLaneVectorOf(T, N); }))
+    return;
+  const reflection::FunctionDescriptor D = NameMangleAPI::demangle(Callee.getName());
+  if (D.isNull() || D.parameters.size() != FTy->getNumParams() ||
+      !all_of(D.parameters, [N](const reflection::RefParamType &P) {
+        const auto *V = dyn_cast<reflection::VectorType>(P.get());
+        return V && unsigned(V->getLength()) == N;
+      }))
+    return;
+  auto Rows = m_rowsByName->find(NameMangleAPI::mangle(withParameterLength(D, 1)));
+  if (Rows == m_rowsByName->end())
+    return;
+  Module &M = *Callee.getParent();
+  std::string List;
+  for (unsigned Row : Rows->second) {
+    const auto &[Scalar, Kind, Descriptor] = (*m_table)[Row];
+    std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Descriptor);
+    if (!Kind.empty() || !Info || Info->isMasked() || Info->Shape.VF.isScalable() ||
+        Info->Shape.Parameters.size() != FTy->getNumParams() ||
+        !all_of(Info->Shape.Parameters,
+                [](const VFParameter &P) { return P.ParamKind == VFParamKind::Vector; }))
+      continue;
+    const unsigned Elements = Info->Shape.VF.getFixedValue();
+    const unsigned W = Elements / N;
+    if (Elements % N != 0 || W < 2 || W > VF || VF % W != 0 ||
+        NameMangleAPI::mangle(withParameterLength(D, int(Elements))) != Info->VectorName)
+      continue;
+    SmallVector<Type *, 4> Params;
+    for (Type *T : FTy->params())
+      Params.push_back(vpo::widenTypeForVariant(T, W));
+    auto *WideTy = FunctionType::get(vpo::widenTypeForVariant(RetTy, W), Params, false);
+    Function *Wide = M.getFunction(Info->VectorName);
+    if (!Wide) {
+      Wide = Function::Create(WideTy, Function::ExternalLinkage, Info->VectorName, M);
+      Wide->setAttributes(AttributeList::get(M.getContext(), AttributeList::FunctionIndex,
+                                             Callee.getAttributes().getFnAttrs()));
+      Wide->setCallingConv(Callee.getCallingConv());
+    } else if (Wide->getFunctionType() != WideTy) {
+      continue;
+    }
+    if (!List.empty())
+      List += ',';
+    List += "_ZGV_LLVM_N" + utostr(W) + std::string(FTy->getNumParams(), 'v') + "_" +
+            Callee.getName().str() + "(" + Info->VectorName + ")";
+  }
+  if (!List.empty())
+    Call.addFnAttr(Attribute::get(Call.getContext(), VFABI::MappingsAttrName, List));
 }
 
 PreservedAnalyses SYCLKernelVecClonePass::run(Module &M, ModuleAnalysisManager &MAM) {

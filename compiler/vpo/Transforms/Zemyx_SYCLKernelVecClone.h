@@ -53,6 +53,11 @@ public:
 private:
   /// Lists on the built-in calls of `Clone` the table's variants at `VF`.
   void addBuiltinVariants(Function &Clone, unsigned VF);
+  /// Lists on `Call`, a call of a built-in whose arguments and result are
+  /// vectors of one length, the library's overloads of the same built-in
+  /// that take the vectors of several lanes at once, as mappings for at
+  /// most `VF` lanes.
+  void addWiderOverloads(CallInst &Call, Function &Callee, unsigned VF);
 
   ArrayRef<CompilationUtils::VectorVariantRow> m_vectInfos;
   VFISAKind m_ISA;

@@ -1756,6 +1756,33 @@ static std::optional<LibraryFunction> findLibraryFunction(const VPCallInstructio
   return std::nullopt;
 }
 
+/// The elements of each of `Call`'s arguments and of its result in one
+/// lane: 1 when they are integer and floating-point scalars (a pair of
+/// equal scalars for the result), N when they are all vectors of N integers
+/// or floats; 0 for anything else.
+static unsigned getLibraryCallElements(const VPCallInstruction &Call) {
+  auto ElementsOf = [](const Type *T) -> unsigned {
+    if (T->isIntegerTy() || T->isFloatingPointTy())
+      return 1;
+    const auto *VT = dyn_cast<FixedVectorType>(T);
+    if (!VT || VT->getNumElements() < 2 || VT->getElementType()->isIntegerTy(1) ||
+        !(VT->getElementType()->isIntegerTy() || VT->getElementType()->isFloatingPointTy()))
+      return 0;
+    return VT->getNumElements();
+  };
+  Type *RetTy = Call.getType();
+  unsigned Elements = 1;
+  if (!RetTy->isStructTy()) {
+    Elements = ElementsOf(RetTy);
+    if (Elements == 0)
+      return 0;
+  }
+  for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K)
+    if (ElementsOf(Call.getArgOperand(K)->getType()) != Elements)
+      return 0;
+  return Elements;
+}
+
 /// The type of the vector library function of `Call` when the generator
 /// can call it at `VF`: a function of `Fn.Lanes` lanes whose arguments are
 /// the widened scalar integers and floats of the call (and, for a masked
@@ -1775,13 +1802,14 @@ static FunctionType *getCallableLibraryType(const VPCallInstruction &Call, unsig
   const unsigned Lanes = Fn->Lanes;
   if (Lanes < VF ? VF % Lanes != 0 : Lanes % VF != 0)
     return nullptr;
+  // A declared function may take and give vectors of one length per lane
+  // (the library's wider overload of a built-in on vectors), unmasked.
+  const unsigned Elements = getLibraryCallElements(Call);
+  if (Elements == 0 || (Elements > 1 && (!Fn->Declared || Fn->Masked)))
+    return nullptr;
   SmallVector<Type *, 4> Params;
-  for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K) {
-    Type *T = Call.getArgOperand(K)->getType();
-    if (!T->isIntegerTy() && !T->isFloatingPointTy())
-      return nullptr;
-    Params.push_back(getWidenedType(T, Lanes));
-  }
+  for (unsigned K = 0, E = Call.getNumArgOperands(); K < E; ++K)
+    Params.push_back(getWidenedType(Call.getArgOperand(K)->getType(), Lanes));
   if (Fn->Masked) {
     Type *MaskTy = nullptr;
     if (!Fn->Declared) {
@@ -1808,7 +1836,7 @@ static FunctionType *getCallableLibraryType(const VPCallInstruction &Call, unsig
       return nullptr;
     Type *Member = getWidenedType(ST->getElementType(0), Lanes);
     RetTy = StructType::get(Member, Member);
-  } else if (RetTy->isIntegerTy() || RetTy->isFloatingPointTy()) {
+  } else if (RetTy->isIntOrIntVectorTy() || RetTy->isFPOrFPVectorTy()) {
     RetTy = getWidenedType(RetTy, Lanes);
   } else {
     return nullptr;
@@ -1833,9 +1861,11 @@ void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
   assert(FTy && Fn && "the pre-flight walk admits only callable library functions");
   const unsigned Lanes = Fn->Lanes;
   // A function narrower than VF runs once per part of the lanes; a wider
-  // one runs once, on the lanes padded to its width.
+  // one runs once, on the lanes padded to its width. A lane of vectors
+  // takes that many elements of each widened value.
   const unsigned Parts = Lanes < VF ? VF / Lanes : 1;
   const unsigned PartLanes = std::min(Lanes, VF);
+  const unsigned Elements = getLibraryCallElements(*I);
   Module *M = OrigHeader->getModule();
   FunctionCallee Decl = M->getOrInsertFunction(Fn->Name, FTy);
   if (auto *F = dyn_cast<Function>(Decl.getCallee()); F && F->empty() && !Fn->Declared) {
@@ -1860,8 +1890,9 @@ void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
     SmallVector<Value *, 4> Args;
     for (Value *W : Wide) {
       const StringRef Base = W->hasName() ? W->getName() : StringRef("arg");
-      Value *Part = takeLanes(Builder, W, P * PartLanes, PartLanes, Base + ".part");
-      Args.push_back(padLanes(Builder, Part, Lanes, nullptr, "extended." + Base));
+      Value *Part = takeLanes(Builder, W, P * PartLanes * Elements, PartLanes * Elements,
+                              Base + ".part");
+      Args.push_back(padLanes(Builder, Part, Lanes * Elements, nullptr, "extended." + Base));
     }
     if (Mask) {
       Value *Part = takeLanes(Builder, Mask, P * Lanes, Lanes, "mask.part");
@@ -1889,7 +1920,7 @@ void CodeGenLLVM::vectorizeLibraryCall(VPCallInstruction *I) {
     Value *V = Pieces.size() == 1 ? Pieces[0] : concatenateVectors(Builder, Pieces);
     if (Pieces.size() > 1)
       V->setName("combined");
-    return takeLanes(Builder, V, 0, VF, "cut.result");
+    return takeLanes(Builder, V, 0, VF * Elements, "cut.result");
   };
   Value *Result = nullptr;
   auto *ST = dyn_cast<StructType>(I->getType());

@@ -669,6 +669,41 @@ const char* const kSource =
     "  size_t i = get_global_id(0);\n"
     "  out[i] = a[i] * 2.0f + b[i].wzyx;\n"
     "}\n"
+    // Built-ins of vector-typed values: each lane's vectors go to the
+    // library's overload on several lanes' elements at once (float2 and
+    // float4 at 8 lanes call the float16 one, float8 at 16 lanes one
+    // float16 call per pair of lanes). The forms are correctly rounded or
+    // exact, so every width gives the same bits.
+    "kernel void vec_math_float(global const float4* a, global const float4* b,\n"
+    "                           global float4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float4 x = a[i], y = b[i];\n"
+    "  float4 d = fabs(y) + 1.0f;\n"
+    "  float2 p = x.xy, q = y.zw, e = d.xz;\n"
+    "  float2 r2 = native_recip(e) + native_divide(p, e) + sqrt(fabs(q)) + fma(p, q, p) +\n"
+    "              mad(q, p, e) + select(p, q, as_int2(p) < as_int2(q));\n"
+    "  float4 r4 = native_divide(x, d) + native_recip(d.wzyx) + sqrt(fabs(x)) + fma(x, y, d) +\n"
+    "              select(x, y, as_int4(x) > as_int4(y.yxwz));\n"
+    "  float8 w = (float8)(x, y), v = (float8)(d, d.yxwz);\n"
+    "  float8 r8 = native_divide(w, v) + fma(w, w.s76543210, v) + sqrt(fabs(w));\n"
+    "  out[i] = r4 + (float4)(r2, r8.s01 + r8.s67) * (float4)(1.0f, 0.5f, r8.s23 + r8.s45);\n"
+    "}\n"
+    "kernel void vec_math_double(global const double2* a, global const double2* b,\n"
+    "                            global double2* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  double2 x = a[i], y = b[i], d = fabs(y) + 1.0;\n"
+    "  out[i] = fmax(x, y) + copysign(d.yx, x) + sqrt(fabs(x)) + fma(x, y, d) + rint(y * 8.0) +\n"
+    "           mad(x, x, y) + select(x, y, as_long2(x) < as_long2(y));\n"
+    "}\n"
+    "kernel void vec_math_int(global const int4* a, global const int4* b, global int4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int4 x = a[i], y = b[i];\n"
+    "  int2 p = x.xy, q = y.wz;\n"
+    "  int4 r = max(x, y) + clamp(x, min(y, y.wzyx), max(y, y.wzyx)) + add_sat(x, y) +\n"
+    "           mad_sat(x, y, x) + rotate(x, y) + as_int4(abs_diff(x, y.yxwz)) + select(x, y, x < y.zwxy);\n"
+    "  int2 s = mul_hi(p, q) + sub_sat(p, q) + (int2)popcount(p) + hadd(p, q);\n"
+    "  out[i] = r ^ (int4)(s, s.yx);\n"
+    "}\n"
     "kernel void int2_guarded(global const int2* a, global const int2* b, global int2* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  int2 v = b[i];\n"
@@ -1128,7 +1163,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "native_exact", "sqrt_select", "scalar_select", "mandelbrot", "sgemm", "mad_chain", "complex_mul", "rgb_grey", "particle",
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
           "flag_store", "half_math", "half_wide", "half_bits", "vec4_scale", "int2_guarded",
-          "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records"})
+          "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records",
+          "vec_math_float", "vec_math_double", "vec_math_int"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -1148,6 +1184,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
                              kernel == "pairs_reversed" || kernel == "vec4_pairs" ||
                              kernel == "int2_records";
         const bool vectors = kernel == "vec4_scale" || kernel == "int2_guarded" ||
+                             kernel.compare(0, 9, "vec_math_") == 0 ||
                              kernel == "uchar4_swap" || kernel == "vec4_uniform" ||
                              kernel == "float3_mix" || kernel == "vec4_pairs" ||
                              kernel == "int2_records";
