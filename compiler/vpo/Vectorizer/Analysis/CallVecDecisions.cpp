@@ -565,6 +565,22 @@ bool isSafeToRunOnEveryLane(const VPCallInstruction &Call) {
   return all_of(FTy->params(), isFloatValueType);
 }
 
+/// Whether `CI` calls a declaration that touches no memory, always returns
+/// and cannot throw, on vectors of floating-point values giving one: on
+/// any input it only computes its result.
+static bool isPureFloatVectorCall(const CallInst &CI) {
+  const Function *Callee = CI.getCalledFunction();
+  if (!Callee || !Callee->isDeclaration() || Callee->isIntrinsic() || !CI.doesNotAccessMemory() ||
+      !CI.doesNotThrow() || !CI.willReturn())
+    return false;
+  auto IsFloatVector = [](const Type *T) {
+    return isa<FixedVectorType>(T) && T->getScalarType()->isFloatingPointTy();
+  };
+  const FunctionType *FTy = CI.getFunctionType();
+  return IsFloatVector(FTy->getReturnType()) && FTy->getNumParams() != 0 &&
+         all_of(FTy->params(), IsFloatVector);
+}
+
 /// The vector function of the call for (`VF`, `Masked`), or an empty name:
 /// the target library's mapping of the callee's name, else a declared
 /// function of the call's vector-function ABI variants of exactly that
@@ -789,6 +805,15 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
   unsigned W = VF;
   bool FoundMasked = Masked;
   StringRef F = Lookup(VF, Masked);
+  // The library's overloads on vectors that the call's own mappings name
+  // have no masked forms; a pure floating-point one serves the lanes a mask
+  // leaves on by computing all of them, as the unmasked variants of such
+  // functions do.
+  const bool AnyLanes = Masked && OwnMappings && isPureFloatVectorCall(*CI);
+  if (F.empty() && AnyLanes) {
+    F = Lookup(VF, false);
+    FoundMasked = false;
+  }
   if (F.empty()) {
     FoundMasked = true;
     if (Masked) {
@@ -862,9 +887,10 @@ bool CallVecDecisions::analyzeCall(VPCallInstruction &Call, unsigned VF,
     return true;
   }
 
-  unsigned P = getPumpFactor(*CI, Masked, VF, TLI);
+  const bool PumpMasked = Masked && !AnyLanes;
+  unsigned P = getPumpFactor(*CI, PumpMasked, VF, TLI);
   if (P >= 2) {
-    StringRef PF = lookupVectorFunction(TLI, CI, Name, VF / P, Masked);
+    StringRef PF = lookupVectorFunction(TLI, CI, Name, VF / P, PumpMasked);
     Call.setVectorizeWithLibraryFn(PF, VF / P, false);
     return true;
   }

@@ -6,6 +6,10 @@
 ; as the loop is called once. A call whose arguments have other lengths than
 ; its result, or whose mapping is masked, has no lowering: the loop stays
 ; scalar.
+; Behind a lane condition, a function that only computes floating-point
+; vectors is called on every lane and the lanes that are off keep their
+; values; one on integers is called lane by lane there, each lane's vector
+; under its own test.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v4 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 
@@ -22,6 +26,8 @@ declare <2 x float> @mixed(<2 x float>, float) #0
 declare <8 x float> @mixed_v4(<8 x float>, <4 x float>) #0
 declare <2 x float> @m2(<2 x float>) #0
 declare <8 x float> @m2_m4(<8 x float>, <4 x i32>) #0
+declare <2 x float> @h2(<2 x float>) #0
+declare <16 x float> @h2_v8(<16 x float>) #0
 
 ; CHECK-LABEL: define void @pumped_pairs(
 ; CHECK:       vector.body:
@@ -139,9 +145,80 @@ exit:
   ret void
 }
 
+; CHECK-LABEL: define void @guarded(
+; CHECK:       vector.body:
+; CHECK:         %[[X:.*]] = load <16 x float>
+; CHECK:         %[[C:.*]] = fcmp ogt <8 x float>
+; CHECK:         %[[R:.*]] = call <16 x float> @h2_v8(<16 x float> %[[X]])
+; CHECK:         select <16 x i1> %{{.*}}, <16 x float> %[[R]], <16 x float> %[[X]]
+; CHECK:       final.merge:
+define void @guarded(ptr %a, ptr %out, i64 %base) #2 {
+entry:
+  %tok = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <2 x float>, ptr %a, i64 %g
+  %x = load <2 x float>, ptr %pa, align 8
+  %x0 = extractelement <2 x float> %x, i32 0
+  %c = fcmp ogt float %x0, 0.0
+  br i1 %c, label %then, label %join
+then:
+  %s = call <2 x float> @h2(<2 x float> %x) #6
+  br label %join
+join:
+  %v = phi <2 x float> [ %s, %then ], [ %x, %loop ]
+  %po = getelementptr inbounds <2 x float>, ptr %out, i64 %g
+  store <2 x float> %v, ptr %po, align 8
+  %i.next = add nuw nsw i32 %i, 1
+  %cmp = icmp ult i32 %i.next, 8
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %tok) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: define void @guarded_ints(
+; CHECK:       vector.body:
+; CHECK-NOT:     @g4_v8
+; CHECK:       pred.call:
+; CHECK-NEXT:    call <4 x i32> @g4(<4 x i32> %extractsubvec.)
+; CHECK-NOT:     @g4_v8
+; CHECK:       final.merge:
+define void @guarded_ints(ptr %a, ptr %out, i64 %base) #2 {
+entry:
+  %tok = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds <4 x i32>, ptr %a, i64 %g
+  %x = load <4 x i32>, ptr %pa, align 16
+  %x0 = extractelement <4 x i32> %x, i32 0
+  %c = icmp sgt i32 %x0, 0
+  br i1 %c, label %then, label %join
+then:
+  %s = call <4 x i32> @g4(<4 x i32> %x) #3
+  br label %join
+join:
+  %v = phi <4 x i32> [ %s, %then ], [ %x, %loop ]
+  %po = getelementptr inbounds <4 x i32>, ptr %out, i64 %g
+  store <4 x i32> %v, ptr %po, align 16
+  %i.next = add nuw nsw i32 %i, 1
+  %cmp = icmp ult i32 %i.next, 8
+  br i1 %cmp, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %tok) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 attributes #0 = { nounwind willreturn memory(none) }
 attributes #1 = { nounwind willreturn memory(none) "vector-function-abi-variant"="_ZGV_LLVM_N4vv_f2(f2_v4)" }
 attributes #2 = { "prefer-vector-width"="512" }
 attributes #3 = { nounwind willreturn memory(none) "vector-function-abi-variant"="_ZGV_LLVM_N8v_g4(g4_v8)" }
 attributes #4 = { nounwind willreturn memory(none) "vector-function-abi-variant"="_ZGV_LLVM_N4vv_mixed(mixed_v4)" }
 attributes #5 = { nounwind willreturn memory(none) "vector-function-abi-variant"="_ZGV_LLVM_M4v_m2(m2_m4)" }
+attributes #6 = { nounwind willreturn memory(none) "vector-function-abi-variant"="_ZGV_LLVM_N8v_h2(h2_v8)" }
