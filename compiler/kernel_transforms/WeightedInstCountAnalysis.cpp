@@ -244,6 +244,21 @@ float InstCountResultImpl::getInstructionWeight(const Instruction &I) const {
   if (const auto *Shuffle = dyn_cast<ShuffleVectorInst>(&I)) {
     if (isBroadcastShuffle(*Shuffle))
       return 1.0f;
+    // Whole registers of the input taken from a multiple of their length,
+    // or two inputs of whole registers joined end to end (how the vector
+    // code splits a value among the calls of a narrower function and joins
+    // their results): the registers are used as they are, at most a move
+    // each.
+    const unsigned Pieces =
+        cast<FixedVectorType>(Shuffle->isConcat() ? Shuffle->getOperand(0)->getType()
+                                                  : Shuffle->getType())
+            ->getNumElements();
+    const unsigned PerRegister = getElementsPerRegister(Shuffle->getType(), m_ISA);
+    int Index = 0;
+    if (PerRegister != 0 && Pieces % PerRegister == 0 &&
+        (Shuffle->isConcat() ||
+         (Shuffle->isExtractSubvectorMask(Index) && Index % int(Pieces) == 0)))
+      return static_cast<float>(getOpWidth(Shuffle->getType(), m_ISA));
     Type *Input = Shuffle->getOperand(0)->getType();
     float Width = static_cast<float>(getOpWidth(Input, m_ISA));
     bool SameType = Shuffle->getType() == Input;

@@ -256,12 +256,25 @@ define void @straight_strided(ptr addrspace(1) %a, i64 %n) {
 ; AVX2: count of byval_used: weight 2, desired VF 4
 ; AVX2: count of byval_unused: weight 1, desired VF 8
 ; AVX2: count of vectors: weight 5,
+; Shuffles on AVX-512: a whole piece from a multiple of its length and two
+; inputs joined end to end weigh the registers of their result (1, 1, 2);
+; a piece from elsewhere and a strided pick 5 per register of the input
+; (10 each); and the return.
+; AVX512: count of shuffles: weight 25,
 ; AVX512: count of floats: weight 4, desired VF 16
 ; AVX512: count of byval_used: weight 2, desired VF 4
 ; AVX512: count of byval_unused: weight 1, desired VF 16
 ; AVX512: count of vectors: weight 4,
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-pc-linux"
+define void @shuffles(<32 x float> %v, <16 x float> %a, <16 x float> %b) {
+  %lo = shufflevector <32 x float> %v, <32 x float> poison, <16 x i32> <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7, i32 8, i32 9, i32 10, i32 11, i32 12, i32 13, i32 14, i32 15>
+  %hi = shufflevector <32 x float> %v, <32 x float> poison, <16 x i32> <i32 16, i32 17, i32 18, i32 19, i32 20, i32 21, i32 22, i32 23, i32 24, i32 25, i32 26, i32 27, i32 28, i32 29, i32 30, i32 31>
+  %joined = shufflevector <16 x float> %a, <16 x float> %b, <32 x i32> <i32 0, i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7, i32 8, i32 9, i32 10, i32 11, i32 12, i32 13, i32 14, i32 15, i32 16, i32 17, i32 18, i32 19, i32 20, i32 21, i32 22, i32 23, i32 24, i32 25, i32 26, i32 27, i32 28, i32 29, i32 30, i32 31>
+  %shifted = shufflevector <32 x float> %v, <32 x float> poison, <16 x i32> <i32 1, i32 2, i32 3, i32 4, i32 5, i32 6, i32 7, i32 8, i32 9, i32 10, i32 11, i32 12, i32 13, i32 14, i32 15, i32 16>
+  %even = shufflevector <32 x float> %v, <32 x float> poison, <16 x i32> <i32 0, i32 2, i32 4, i32 6, i32 8, i32 10, i32 12, i32 14, i32 16, i32 18, i32 20, i32 22, i32 24, i32 26, i32 28, i32 30>
+  ret void
+}
 define void @floats(float %x, i32 %y) {
   %a = fadd float %x, 1.0
   %b = fmul float %a, %a
