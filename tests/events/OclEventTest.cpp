@@ -346,6 +346,43 @@ TEST(OclEventConcurrency, AddObserverRacingCompletionNotifiesEachOnce)
     }
 }
 
+TEST(OclEventConcurrency, AnObserverAddedAsTheEventReachesItsStageIsToldAtThatStage)
+{
+    // An event nobody observes notifies without its lock; an observer added
+    // while the event moves on must still hear of the stage, then and once.
+    // The event completes afterwards: a stage notification that missed the
+    // observer would show as the completion status alone.
+    struct Stage
+    {
+        cl_int expected;
+        OclEventState reaching;
+    } stages[] = {{CL_SUBMITTED, EVT_WAITING}, {CL_RUNNING, EVT_RUNNING},
+                  {CL_COMPLETE, EVT_COMPLETE}};
+    for (const Stage& stage : stages)
+        for (int round = 0; round < 2000; ++round)
+        {
+            SharedPtr<CountingEvent> event = NewEvent();
+            SharedPtr<RecordingObserver> observer(new RecordingObserver(stage.expected));
+            std::atomic<bool> ready{false};
+            std::atomic<bool> go{false};
+            std::thread adder([&] {
+                ready = true;
+                while (!go.load())
+                    std::this_thread::yield();
+                event->AddObserver(SharedPtr<IEventObserver>(observer));
+            });
+            while (!ready.load())
+                std::this_thread::yield();
+            go = true;
+            event->SetEventState(stage.reaching);
+            adder.join();
+            event->SetEventState(EVT_COMPLETE);
+            const std::vector<cl_int> statuses = observer->Statuses();
+            ASSERT_EQ(1u, statuses.size()) << stage.expected << " round " << round;
+            ASSERT_EQ(stage.expected, statuses[0]) << "round " << round;
+        }
+}
+
 TEST(OclEventConcurrency, DependenciesCompletingDuringRegistrationResolveOnce)
 {
     for (int round = 0; round < 100; ++round)

@@ -207,5 +207,65 @@ TEST_F(EnqueuePathTest, WaitListErrorsComeBackAndLeaveNoEvent)
     EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(user));
 }
 
+TEST_F(EnqueuePathTest, AnEventIsInTheRegistryExactlyWhileSomeoneCanNameIt)
+{
+    // The events manager's map holds an event while a handle to it is out:
+    // with the application (an event out) or filed for the blocking frees of
+    // the USM allocations the command uses. An event nobody receives gets its
+    // id and ends its API life within the enqueue without entering the map.
+    int usmWord = 0;
+    struct Case
+    {
+        const char* what;
+        bool eventOut;
+        bool usm;
+        bool mappedWhileRunning;
+    } cases[] = {
+        {"no event out", false, false, false},
+        {"event out", true, false, true},
+        {"no event out, USM pointer", false, true, true},
+    };
+    EventsManager* events = module->GetEventsManager();
+    for (const Case& c : cases)
+    {
+        const size_t before = events->RegisteredCount();
+        const uint64_t nextId = EventsManager::EventsMap::PeekNextId();
+        std::atomic<int> done{0};
+        TestDeviceCommand* command = NewDeviceCommand(queue);
+        command->doneCounter = &done;
+        if (c.usm)
+            command->SetUsmPtrList({&usmWord});
+        const SharedPtr<QueueEvent> event = command->GetEvent();
+        cl_event out = nullptr;
+        ASSERT_EQ(CL_SUCCESS,
+                  command->EnqueueSelf(CL_FALSE, 0, nullptr, c.eventOut ? &out : nullptr, nullptr))
+            << c.what;
+        EXPECT_EQ(nextId, event->GetId()) << c.what;
+        EXPECT_EQ(nextId + 1, EventsManager::EventsMap::PeekNextId()) << c.what;
+        EXPECT_EQ(c.eventOut ? 1 : 0, event->GetApiRefCount() - (c.usm ? 1 : 0)) << c.what;
+        EXPECT_EQ(c.mappedWhileRunning, bool(events->GetEvent(event->GetHandle()))) << c.what;
+        EXPECT_EQ(before + (c.mappedWhileRunning ? 1 : 0), events->RegisteredCount()) << c.what;
+        EXPECT_FALSE(event->IsComplete()) << c.what;
+
+        FakeAgent::CompleteOnThread(device->agent.TakePending());
+        EXPECT_EQ(1, done.load()) << c.what;
+        EXPECT_TRUE(event->IsComplete()) << c.what;
+        // The free waits let the event go with their entries.
+        EXPECT_EQ(c.eventOut, bool(events->GetEvent(event->GetHandle()))) << c.what;
+        if (c.eventOut)
+            EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(out)) << c.what;
+        EXPECT_EQ(before, events->RegisteredCount()) << c.what;
+    }
+
+    // A registry that takes no more events refuses the enqueue of one nobody
+    // receives, as it refuses the others: the command never runs.
+    events->DisableAdding();
+    const int calls = device->agent.executeCalls.load();
+    TestDeviceCommand* refused = NewDeviceCommand(queue);
+    EXPECT_EQ(CL_OUT_OF_RESOURCES, refused->EnqueueSelf(CL_FALSE, 0, nullptr, nullptr, nullptr));
+    Command::Destroy(refused);
+    EXPECT_EQ(calls, device->agent.executeCalls.load());
+}
+
 } // namespace
 } // namespace ExecutionTests

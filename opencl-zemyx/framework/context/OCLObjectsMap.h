@@ -329,12 +329,18 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_keepStorage = true;
     }
+    /// For objects of the kind that live and die without entering the map:
+    /// whether the map refuses new entries, and whether a leaving object keeps
+    /// its storage. Read without the lock.
+    bool IsClosedForAdding() const { return m_closed.load(); }
+    bool KeepsStorage() const { return m_keepStorage.load(); }
 
     /// The id the next registration of this kind gets.
     static uint64_t PeekNextId() { return m_iNextGenKey.load(); }
+    /// The kind's next id, for an object the map does not hold.
+    static uint32_t NextId() { return static_cast<uint32_t>(m_iNextGenKey.fetch_add(1)); }
 
 private:
-    static uint32_t NextId() { return static_cast<uint32_t>(m_iNextGenKey.fetch_add(1)); }
 
     static H* HandleOf(Object& object)
     {
@@ -346,8 +352,8 @@ private:
     MapNodeFreeList m_freeNodes;
     std::map<H*, ObjectPtr, std::less<H*>, NodeAllocator> m_objects;
     mutable std::mutex m_lock;
-    bool m_closed = false;
-    bool m_keepStorage = false;
+    std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_keepStorage{false};
 
     /// Shared by every map of the kind; ids start at 1 and are never reused.
     static inline std::atomic<uint64_t> m_iNextGenKey{1};

@@ -39,6 +39,23 @@ cl_int EventsManager::RegisterQueueEvent(const SharedPtr<QueueEvent>& event, cl_
     return handle ? CL_SUCCESS : CL_ERR_FAILURE;
 }
 
+cl_int EventsManager::RegisterUnseenQueueEvent(const SharedPtr<QueueEvent>& event)
+{
+    if (!event)
+        return CL_INVALID_VALUE;
+    event->SetId(EventsMap::NextId());
+    return m_mapEvents.IsClosedForAdding() ? CL_ERR_FAILURE : CL_SUCCESS;
+}
+
+void EventsManager::ReleaseUnseenQueueEvent(const SharedPtr<QueueEvent>& event)
+{
+    if (m_mapEvents.KeepsStorage())
+        event->SetKeepMemory(true);
+    event->Release();
+    if (event->TakeInvisibleNotification())
+        event->NotifyInvisible();
+}
+
 cl_int EventsManager::RetainEvent(cl_event handle)
 {
     SharedPtr<OclEvent> event = GetEvent(handle);

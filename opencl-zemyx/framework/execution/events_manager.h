@@ -62,6 +62,16 @@ public:
     /// nothing is registered, the handle out gets null and the result is
     /// -2800.
     cl_int RegisterQueueEvent(const SharedPtr<QueueEvent>& event, cl_event* handleOut);
+    /// The registration of an event whose handle nobody receives (a
+    /// non-blocking enqueue without an event out): it gets its object id, and
+    /// is refused exactly when RegisterQueueEvent would be, but does not enter
+    /// the map, since no call can name it before ReleaseUnseenQueueEvent ends
+    /// its API life. Paired with that call instead of ReleaseEvent.
+    cl_int RegisterUnseenQueueEvent(const SharedPtr<QueueEvent>& event);
+    /// The release at the end of the enqueue of an event registered with
+    /// RegisterUnseenQueueEvent: the API count's last drop and its
+    /// NotifyInvisible, as ReleaseEvent does for a mapped event.
+    void ReleaseUnseenQueueEvent(const SharedPtr<QueueEvent>& event);
 
     /// Constructs an event of class T for the context and registers it; empty
     /// when the map refuses registrations.

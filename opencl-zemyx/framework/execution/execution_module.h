@@ -382,9 +382,13 @@ public:
     /// The launch checks shared with the command-buffer recording form. A
     /// null global size becomes ZeroSize; a forced work-group size of the
     /// context replaces the local size.
+    /// The queue and kernel objects it looked up are handed out when asked
+    /// for, so a launch looks each handle up once.
     cl_int CheckNDRangeKernelParams(cl_command_queue queue, cl_kernel kernel, cl_uint workDim,
                                     const size_t* globalWorkOffset,
-                                    const size_t*& globalWorkSize, const size_t*& localWorkSize);
+                                    const size_t*& globalWorkSize, const size_t*& localWorkSize,
+                                    SharedPtr<OclCommandQueue>* queueOut = nullptr,
+                                    SharedPtr<Kernel>* kernelOut = nullptr);
     cl_int EnqueueNDRangeKernel(cl_command_queue queue, cl_kernel kernel, cl_uint workDim,
                                 const size_t* globalWorkOffset, const size_t* globalWorkSize,
                                 const size_t* localWorkSize, cl_uint numEvents,

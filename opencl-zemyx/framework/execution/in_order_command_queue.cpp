@@ -55,16 +55,24 @@ cl_int InOrderCommandQueue::SendCommandsToDevice()
     {
         unsigned sentThisPass = 0;
         CommandSharedPtr<Command> front;
-        while (m_commandList.Front(front))
+        bool haveFront = m_commandList.Front(front);
+        while (haveFront)
         {
             FrontAction action = ProcessFront(front, sentThisPass);
             if (action == FrontAction::StopPass)
                 break;
             // Only the draining thread removes entries, so the front is still
-            // the command just processed.
-            if (action == FrontAction::Remove)
-                m_commandList.PopFront();
+            // the command just processed; the removal reads the next one.
             front = CommandSharedPtr<Command>();
+            if (action == FrontAction::Remove)
+            {
+                CommandSharedPtr<Command> removed;
+                haveFront = m_commandList.PopFrontAndPeek(removed, front);
+            }
+            else
+            {
+                haveFront = m_commandList.Front(front);
+            }
         }
         front = CommandSharedPtr<Command>();
         if (sentThisPass != 0)

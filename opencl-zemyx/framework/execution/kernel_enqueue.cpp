@@ -23,7 +23,9 @@ const size_t ExecutionModule::ZeroSize[3] = {0, 0, 0};
 cl_int ExecutionModule::CheckNDRangeKernelParams(cl_command_queue queue, cl_kernel kernel,
                                                  cl_uint workDim, const size_t* globalWorkOffset,
                                                  const size_t*& globalWorkSize,
-                                                 const size_t*& localWorkSize)
+                                                 const size_t*& localWorkSize,
+                                                 SharedPtr<OclCommandQueue>* queueOut,
+                                                 SharedPtr<Kernel>* kernelOut)
 {
     if (workDim == 0 || workDim > 3)
         return CL_INVALID_WORK_DIMENSION;
@@ -72,6 +74,10 @@ cl_int ExecutionModule::CheckNDRangeKernelParams(cl_command_queue queue, cl_kern
         for (cl_uint i = 0; i < workDim; ++i)
             if (!RangeFits(globalWorkOffset[i], globalWorkSize[i], SIZE_MAX))
                 return CL_INVALID_GLOBAL_OFFSET;
+    if (queueOut != nullptr)
+        *queueOut = std::move(queueObject);
+    if (kernelOut != nullptr)
+        *kernelOut = std::move(kernelObject);
     return CL_SUCCESS;
 }
 
@@ -82,14 +88,14 @@ cl_int ExecutionModule::EnqueueNDRangeKernel(cl_command_queue queue, cl_kernel k
                                              const cl_event* waitList, cl_event* event,
                                              Utils::ApiLogger* logger)
 {
+    SharedPtr<OclCommandQueue> queueObject;
+    SharedPtr<Kernel> kernelObject;
     cl_int result = CheckNDRangeKernelParams(queue, kernel, workDim, globalWorkOffset,
-                                             globalWorkSize, localWorkSize);
+                                             globalWorkSize, localWorkSize, &queueObject,
+                                             &kernelObject);
     if (result < 0)
         return result;
-    SharedPtr<Kernel> kernelObject = m_pContextModule->GetKernel(kernel);
-    if (!kernelObject)
-        return CL_INVALID_KERNEL;
-    SharedPtr<IOclCommandQueueBase> hostQueue = GetHostCommandQueue(queue);
+    SharedPtr<IOclCommandQueueBase> hostQueue = queueObject.DynamicCast<IOclCommandQueueBase>();
     if (!hostQueue)
         return CL_INVALID_COMMAND_QUEUE;
 

@@ -50,6 +50,28 @@ void IOclCommandQueueBase::ReleaseFailedEventHandle(cl_event handle, cl_event* e
         *eventOut = nullptr;
 }
 
+bool IOclCommandQueueBase::RegisterCommandEvent(const SharedPtr<QueueEvent>& event,
+                                                cl_event* handleOut, bool filedByHandle,
+                                                bool& mapped) const
+{
+    // An event whose handle nobody receives cannot be named by any call, so
+    // it takes its id without entering the events manager's map; one that
+    // is filed by its handle elsewhere (USM free waits) is mapped.
+    mapped = handleOut != nullptr || filedByHandle;
+    const cl_int registered = mapped ? m_pEventsManager->RegisterQueueEvent(event, handleOut)
+                                     : m_pEventsManager->RegisterUnseenQueueEvent(event);
+    return registered >= 0;
+}
+
+void IOclCommandQueueBase::ReleaseCommandEvent(const SharedPtr<QueueEvent>& event,
+                                               bool mapped) const
+{
+    if (mapped)
+        m_pEventsManager->ReleaseEvent(event->GetHandle());
+    else
+        m_pEventsManager->ReleaseUnseenQueueEvent(event);
+}
+
 void IOclCommandQueueBase::AddFloatingDependence(const SharedPtr<QueueEvent>& event) const
 {
     event->AddFloatingDependence();
@@ -94,7 +116,8 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
     }
     // A registry that refuses events (unloading) refuses the command: the
     // creator destroys it, and no handle reaches the application.
-    if (m_pEventsManager->RegisterQueueEvent(event, handleOut) < 0)
+    bool mapped = true;
+    if (!RegisterCommandEvent(event, handleOut, !command->GetUsmPtrList().empty(), mapped))
         return CL_OUT_OF_RESOURCES;
     // The handle the events manager registered; released again below when the
     // application did not ask for it.
@@ -113,7 +136,10 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
     if (result < 0)
     {
         UnregisterUsmFreeWaits(*command, handle);
-        ReleaseFailedEventHandle(handle, eventOut);
+        if (mapped)
+            ReleaseFailedEventHandle(handle, eventOut);
+        else
+            ReleaseCommandEvent(event, false);
         return result;
     }
 
@@ -121,7 +147,10 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
     if (enqueued < 0)
     {
         UnregisterUsmFreeWaits(*command, handle);
-        ReleaseFailedEventHandle(handle, eventOut);
+        if (mapped)
+            ReleaseFailedEventHandle(handle, eventOut);
+        else
+            ReleaseCommandEvent(event, false);
         return CL_OUT_OF_RESOURCES;
     }
     command->SetTakenByQueue();
@@ -144,7 +173,7 @@ cl_int IOclCommandQueueBase::EnqueueCommand(Command* command, cl_bool blocking,
                                                          : AsEnqueueError(returnCode);
     }
     if (eventOut == nullptr)
-        m_pEventsManager->ReleaseEvent(handle);
+        ReleaseCommandEvent(event, mapped);
     return result;
 }
 
@@ -157,7 +186,8 @@ cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYP
     SharedPtr<QueueEvent> event = command->GetEvent();
     if (eventOut != nullptr)
         event->SetVisibleToUser();
-    if (m_pEventsManager->RegisterQueueEvent(event, eventOut) < 0)
+    bool mapped = true;
+    if (!RegisterCommandEvent(event, eventOut, false, mapped))
         return CL_OUT_OF_RESOURCES;
     const cl_event handle = event->GetHandle();
     AddFloatingDependence(event);
@@ -189,12 +219,15 @@ cl_int IOclCommandQueueBase::EnqueueRuntimeCommandWaitEvents(RUNTIME_COMMAND_TYP
     // As in EnqueueCommand: a refused command's event never becomes ready.
     if (result < 0)
     {
-        ReleaseFailedEventHandle(handle, eventOut);
+        if (mapped)
+            ReleaseFailedEventHandle(handle, eventOut);
+        else
+            ReleaseCommandEvent(event, false);
         return result;
     }
     RemoveFloatingDependence(event);
     if (eventOut == nullptr)
-        m_pEventsManager->ReleaseEvent(handle);
+        ReleaseCommandEvent(event, mapped);
     return result;
 }
 

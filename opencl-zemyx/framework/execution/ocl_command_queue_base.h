@@ -88,6 +88,14 @@ protected:
     /// Unregisters the event of a command that was not enqueued and clears
     /// the application's event out.
     void ReleaseFailedEventHandle(cl_event handle, cl_event* eventOut) const;
+    /// Registers a command's event with the events manager, writing its
+    /// handle to `handleOut` when given; `mapped` tells whether it entered
+    /// the manager's map (always when a handle goes out or the handle is
+    /// filed elsewhere). False when the manager refuses events.
+    bool RegisterCommandEvent(const SharedPtr<QueueEvent>& event, cl_event* handleOut,
+                              bool filedByHandle, bool& mapped) const;
+    /// The release of a registered event at the end of its enqueue.
+    void ReleaseCommandEvent(const SharedPtr<QueueEvent>& event, bool mapped) const;
     /// True when a still-registered event of the list completed with an error.
     bool AnyEventFailed(cl_uint numEvents, const cl_event* waitList) const;
     /// The device's clock, or 0 without an agent.

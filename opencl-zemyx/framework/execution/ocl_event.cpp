@@ -108,6 +108,7 @@ void EventObserverList::Append(Node* node)
     else
         m_head = node;
     m_tail = node;
+    ++m_size;
 }
 
 void EventObserverList::SpliceBack(EventObserverList& other)
@@ -119,7 +120,9 @@ void EventObserverList::SpliceBack(EventObserverList& other)
     else
         m_head = other.m_head;
     m_tail = other.m_tail;
+    m_size += other.m_size;
     other.m_head = other.m_tail = nullptr;
+    other.m_size = 0;
 }
 
 void EventObserverList::Clear()
@@ -128,6 +131,7 @@ void EventObserverList::Clear()
     // lists are cleared meanwhile.
     Node* node = m_head;
     m_head = m_tail = nullptr;
+    m_size = 0;
     while (node)
     {
         Node* next = node->next;
@@ -294,6 +298,8 @@ void OclEvent::AddObserver(const SharedPtr<IEventObserver>& observer)
     bool reached;
     {
         std::lock_guard<std::mutex> lock(m_observersLock);
+        // Counted before the state is read: see m_observerCount.
+        m_observerCount.fetch_add(1);
         // Statuses decrease as the event progresses.
         reached = expected >= GetEventExecState();
         if (!reached)
@@ -313,6 +319,7 @@ void OclEvent::AddObserver(const SharedPtr<IEventObserver>& observer)
                 break;
             }
         }
+        m_observerCount.fetch_sub(1);
     }
     EventObserverList::FreeNode(node);
     if (!reached)
@@ -398,6 +405,11 @@ void OclEvent::NotifyComplete(cl_int returnCode)
 
 void OclEvent::NotifyObservers(cl_int status)
 {
+    // Most events are never observed: no lock for them. The state this
+    // notification reports was stored before this read, so an observer not
+    // counted yet finds it when it is added.
+    if (m_observerCount.load() == 0)
+        return;
     EventObserverList observers;
     {
         std::lock_guard<std::mutex> lock(m_observersLock);
@@ -416,6 +428,7 @@ void OclEvent::NotifyObservers(cl_int status)
         default:
             break;
         }
+        m_observerCount.fetch_sub(observers.Size());
     }
     if (observers.Empty())
         return;

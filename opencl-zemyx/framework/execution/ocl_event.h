@@ -96,6 +96,7 @@ public:
     /// Moves every node of `other` to the end of this list.
     void SpliceBack(EventObserverList& other);
     bool Empty() const { return m_head == nullptr; }
+    size_t Size() const { return m_size; }
     template <class F> void ForEach(F&& f) const
     {
         for (const Node* node = m_head; node; node = node->next)
@@ -107,6 +108,7 @@ public:
 private:
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
+    size_t m_size = 0;
 };
 
 /// The abstract base of every event: an API object (handle record, id, API
@@ -259,6 +261,11 @@ private:
     EventObserverList m_submittedObservers;
     /// Guards the three lists only; never held while an observer runs.
     std::mutex m_observersLock;
+    /// Observers in the three lists, and those being added. Raised before
+    /// AddObserver reads the state and lowered under the lock, so a
+    /// notification that finds it 0 after storing its state knows that every
+    /// observer added since sees that state and is told at once.
+    std::atomic<size_t> m_observerCount{0};
 
     std::atomic<int64_t> m_pendingDependencies{0};
     /// 0: nobody waits yet; kCompletedSentinel: completed before any waiter

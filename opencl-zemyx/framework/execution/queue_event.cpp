@@ -253,13 +253,16 @@ void QueueEvent::NotifyComplete(cl_int returnCode)
 {
     NotifyObservers(returnCode);
     {
-        SharedPtr<IEventQueue> queue = GetEventQueue();
+        // The event lets its queue go as it tells it: a complete event has no
+        // queue to help, and the queue may be destroyed once this reference
+        // goes.
+        SharedPtr<IEventQueue> queue;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+            queue = std::move(m_pEventQueue);
+        }
         if (queue)
             queue->NotifyStateChange(SharedPtr<QueueEvent>(this), EVT_RUNNING, EVT_COMPLETE);
-    }
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-        m_pEventQueue.Reset();
     }
     // Waiters resume last: observers and the queue have seen the completion.
     MarkAsComplete();
