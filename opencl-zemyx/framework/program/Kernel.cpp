@@ -742,10 +742,16 @@ void Kernel::SetNonArgSvmBuffers(const std::vector<SharedPtr<SVMBuffer>>& buffer
 {
     Utils::OclAutoWriter lock(&m_nonArgSvmLock);
     m_nonArgSvmBuffers = buffers;
+    m_hasNonArgSvmBuffers.store(!buffers.empty());
 }
 
 void Kernel::GetNonArgSvmBuffers(std::vector<SharedPtr<SVMBuffer>>& out) const
 {
+    if (!m_hasNonArgSvmBuffers.load())
+    {
+        out.clear();
+        return;
+    }
     Utils::OclAutoReader lock(&m_nonArgSvmLock);
     out = m_nonArgSvmBuffers;
 }
@@ -754,10 +760,16 @@ void Kernel::SetNonArgUsmBuffers(const std::vector<SharedPtr<USMBuffer>>& buffer
 {
     Utils::OclAutoWriter lock(&m_nonArgUsmLock);
     m_nonArgUsmBuffers = buffers;
+    m_hasNonArgUsmBuffers.store(!buffers.empty());
 }
 
 void Kernel::GetNonArgUsmBuffers(std::vector<SharedPtr<USMBuffer>>& out) const
 {
+    if (!m_hasNonArgUsmBuffers.load())
+    {
+        out.clear();
+        return;
+    }
     Utils::OclAutoReader lock(&m_nonArgUsmLock);
     out = m_nonArgUsmBuffers;
 }

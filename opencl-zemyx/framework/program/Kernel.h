@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "Context.h"
 #include "DeviceKernel.h"
 #include "DeviceProgram.h"
@@ -191,12 +193,16 @@ private:
     bool m_svmFineGrainSystem = false;
     mutable Utils::OclReaderWriterLock m_nonArgSvmLock;
     std::vector<SharedPtr<SVMBuffer>> m_nonArgSvmBuffers;
+    /// Whether m_nonArgSvmBuffers has entries, readable without its lock: a
+    /// launch of a kernel without such buffers takes no lock for them.
+    std::atomic<bool> m_hasNonArgSvmBuffers{false};
     bool m_usmIndirectHost = false;
     bool m_usmIndirectDevice = false;
     bool m_usmIndirectShared = false;
     cl_uint m_dispatchType = 0;
     mutable Utils::OclReaderWriterLock m_nonArgUsmLock;
     std::vector<SharedPtr<USMBuffer>> m_nonArgUsmBuffers;
+    std::atomic<bool> m_hasNonArgUsmBuffers{false};
     std::map<unsigned, USMBuffer*> m_usmArgs;
     bool m_argumentInfoKeptAfterLinking = false;
 };

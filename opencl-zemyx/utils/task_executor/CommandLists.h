@@ -17,7 +17,10 @@ namespace Zemyx::OpenCL::TaskExecutor
 class TEDevice;
 class TBBTaskExecutor;
 
-/// FIFO under one mutex. Storage grows in blocks, not per element.
+/// FIFO under one mutex. Storage grows in blocks, not per element. The size
+/// is mirrored in an atomic, so an empty queue is found without the lock: a
+/// push that races such a look counts as coming after it (the pusher's flush
+/// asks for another pass).
 template <class T> class OclNaiveConcurrentQueue
 {
 public:
@@ -25,22 +28,22 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_queue.push_back(value);
+        m_published.store(m_queue.size(), std::memory_order_release);
     }
     /// Takes the front into `value`; false when the queue is empty.
     bool TryPop(T& value)
     {
+        if (m_published.load(std::memory_order_acquire) == 0)
+            return false;
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_queue.empty())
             return false;
         value = std::move(m_queue.front());
         m_queue.pop_front();
+        m_published.store(m_queue.size(), std::memory_order_release);
         return true;
     }
-    bool IsEmpty() const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_queue.empty();
-    }
+    bool IsEmpty() const { return m_published.load(std::memory_order_acquire) == 0; }
     size_t Size() const
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -52,12 +55,15 @@ public:
         {
             std::lock_guard<std::mutex> guard(m_lock);
             drained.swap(m_queue);
+            m_published.store(0, std::memory_order_release);
         }
     }
 
 private:
     mutable std::mutex m_lock;
     std::deque<T> m_queue;
+    /// The size as of the last change, readable without the lock.
+    std::atomic<size_t> m_published{0};
 };
 
 /// The executor's own serial task: the point at which a joined master leaves.
