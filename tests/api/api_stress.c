@@ -23,7 +23,11 @@
  *             memory order and scope, on one global location that four
  *             application threads' launches (and a host thread, when the
  *             memory is fine-grained SVM) update at once, and on the local
- *             locations of 1,024-item groups: exact finals and old values.
+ *             locations of 1,024-item groups: exact finals and old values;
+ *   shared    eight threads launch on one in-order and one out-of-order
+ *             queue at once, mostly without events, among launches whose
+ *             events are released before they run, callbacks, markers,
+ *             barriers and launches held by user events: exact counts.
  * Exit status 0 when every check holds. */
 
 #include <CL/cl.h>
@@ -1598,11 +1602,160 @@ static void Atomics(void)
     CHECK_CALL(clReleaseProgram(program));
 }
 
+/* Shared ----------------------------------------------------------------- */
+
+enum
+{
+    SHARED_THREADS = 8,
+    SHARED_LAUNCHES = 1500
+};
+
+static const char* kSharedSource =
+    "kernel void bump(global int* counter) { counter[0] += 1; }\n"
+    "kernel void add(global int* counter) { atomic_inc(counter); }\n";
+
+struct SharedRun
+{
+    cl_command_queue inOrder;
+    cl_command_queue outOfOrder;
+    cl_program program;
+    cl_mem counters; /* bumped in order */
+    cl_mem added;    /* added to out of order */
+    atomic_int callbacks;
+    atomic_int wrongStatus;
+    atomic_int bumps;
+    atomic_int adds;
+};
+
+static void CL_CALLBACK SharedCallback(cl_event event, cl_int status, void* data)
+{
+    (void)event;
+    struct SharedRun* run = data;
+    if (status != CL_COMPLETE)
+        atomic_fetch_add(&run->wrongStatus, 1);
+    atomic_fetch_add(&run->callbacks, 1);
+}
+
+struct SharedThread
+{
+    struct SharedRun* run;
+    int id;
+};
+
+static void* SharedWork(void* argument)
+{
+    struct SharedThread* self = argument;
+    struct SharedRun* run = self->run;
+    /* A kernel per thread: arguments are set per kernel object. */
+    cl_kernel bump = NewKernel(run->program, "bump");
+    cl_kernel add = NewKernel(run->program, "add");
+    if (bump == NULL || add == NULL)
+        return NULL;
+    CHECK_CALL(clSetKernelArg(bump, 0, sizeof(cl_mem), &run->counters));
+    CHECK_CALL(clSetKernelArg(add, 0, sizeof(cl_mem), &run->added));
+    cl_int error = CL_INVALID_VALUE;
+    const size_t one = 1;
+    for (int i = 0; i < SHARED_LAUNCHES; ++i)
+    {
+        cl_event event = NULL;
+        const int withEvent = i % 8 == 0;
+        CHECK_CALL(clEnqueueNDRangeKernel(run->inOrder, bump, 1, NULL, &one, NULL, 0, NULL,
+                                          withEvent ? &event : NULL));
+        atomic_fetch_add(&run->bumps, 1);
+        if (event != NULL)
+        {
+            if (i % 16 == 0)
+                CHECK_CALL(clSetEventCallback(event, CL_COMPLETE, SharedCallback, run));
+            /* Released while the launch may still wait or run. */
+            CHECK_CALL(clReleaseEvent(event));
+        }
+        if (i % 64 == 0)
+            CHECK_CALL(clEnqueueMarkerWithWaitList(run->inOrder, 0, NULL, NULL));
+        if (i % 96 == 0)
+            CHECK_CALL(clEnqueueBarrierWithWaitList(run->outOfOrder, 0, NULL, NULL));
+
+        if (i % 32 == 0)
+        {
+            /* A launch held by a user event, set from this thread after the
+             * enqueue and released at once. */
+            cl_event gate = clCreateUserEvent(context, &error);
+            CHECK(gate != NULL, "thread %d: user event: %d", self->id, error);
+            if (gate == NULL)
+                break;
+            CHECK_CALL(clEnqueueNDRangeKernel(run->outOfOrder, add, 1, NULL, &one, NULL, 1, &gate,
+                                              NULL));
+            atomic_fetch_add(&run->adds, 1);
+            CHECK_CALL(clSetUserEventStatus(gate, CL_COMPLETE));
+            CHECK_CALL(clReleaseEvent(gate));
+        }
+        else
+        {
+            CHECK_CALL(
+                clEnqueueNDRangeKernel(run->outOfOrder, add, 1, NULL, &one, NULL, 0, NULL, NULL));
+            atomic_fetch_add(&run->adds, 1);
+        }
+    }
+    CHECK_CALL(clReleaseKernel(bump));
+    CHECK_CALL(clReleaseKernel(add));
+    return NULL;
+}
+
+static void Shared(void)
+{
+    struct SharedRun run;
+    memset(&run, 0, sizeof(run));
+    run.inOrder = NewQueue(0);
+    run.outOfOrder = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    run.program = BuildFromSource(context, device, kSharedSource, "");
+    cl_int error = CL_INVALID_VALUE;
+    cl_int zero = 0;
+    run.counters = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof(zero),
+                                  &zero, &error);
+    run.added = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof(zero),
+                               &zero, &error);
+    CHECK(run.inOrder != NULL && run.outOfOrder != NULL && run.program != NULL &&
+              run.counters != NULL && run.added != NULL,
+          "shared: set-up (%d)", error);
+    if (run.inOrder == NULL || run.outOfOrder == NULL || run.program == NULL ||
+        run.counters == NULL || run.added == NULL)
+        return;
+    pthread_t threads[SHARED_THREADS];
+    struct SharedThread selves[SHARED_THREADS];
+    for (int t = 0; t < SHARED_THREADS; ++t)
+    {
+        selves[t].run = &run;
+        selves[t].id = t;
+        CHECK(pthread_create(&threads[t], NULL, SharedWork, &selves[t]) == 0, "thread %d", t);
+    }
+    for (int t = 0; t < SHARED_THREADS; ++t)
+        pthread_join(threads[t], NULL);
+    CHECK_CALL(clFinish(run.outOfOrder));
+    CHECK_CALL(clFinish(run.inOrder));
+    cl_int got[2] = {-1, -1};
+    CHECK_CALL(clEnqueueReadBuffer(run.inOrder, run.counters, CL_TRUE, 0, sizeof(cl_int), &got[0],
+                                   0, NULL, NULL));
+    CHECK_CALL(clEnqueueReadBuffer(run.inOrder, run.added, CL_TRUE, 0, sizeof(cl_int), &got[1], 0,
+                                   NULL, NULL));
+    CHECK(got[0] == atomic_load(&run.bumps), "in-order bumps %d, not %d", got[0],
+          atomic_load(&run.bumps));
+    CHECK(got[1] == atomic_load(&run.adds), "out-of-order adds %d, not %d", got[1],
+          atomic_load(&run.adds));
+    const int callbacks = SHARED_THREADS * ((SHARED_LAUNCHES + 15) / 16);
+    CHECK(atomic_load(&run.callbacks) == callbacks, "callbacks %d, not %d",
+          atomic_load(&run.callbacks), callbacks);
+    CHECK(atomic_load(&run.wrongStatus) == 0, "callbacks with a status other than complete");
+    CHECK_CALL(clReleaseMemObject(run.counters));
+    CHECK_CALL(clReleaseMemObject(run.added));
+    CHECK_CALL(clReleaseProgram(run.program));
+    CHECK_CALL(clReleaseCommandQueue(run.outOfOrder));
+    CHECK_CALL(clReleaseCommandQueue(run.inOrder));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
     {
-        fprintf(stderr, "usage: %s threads|chain|events|release|binaries|builds|replays|sizes|atomics\n",
+        fprintf(stderr, "usage: %s threads|chain|events|release|binaries|builds|replays|sizes|atomics|shared\n",
                 argv[0]);
         return 2;
     }
@@ -1636,6 +1789,8 @@ int main(int argc, char** argv)
         Sizes();
     else if (strcmp(mode, "atomics") == 0)
         Atomics();
+    else if (strcmp(mode, "shared") == 0)
+        Shared();
     else
     {
         fprintf(stderr, "unknown mode %s\n", mode);
