@@ -1,5 +1,6 @@
 #include "NDRange.h"
 
+#include "BlockRecycler.h"
 #include "FrameworkUserLogger.h"
 #include "ShutdownState.h"
 #include "SpawnedOnCallingThread.h"
@@ -136,6 +137,35 @@ public:
 private:
     NDRange& m_lead;
 };
+
+void* NDRange::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    if (size != sizeof(NDRange))
+        return ::operator new(size, std::nothrow);
+    try
+    {
+        return Utils::BlockRecycler<sizeof(NDRange)>::Instance().Take();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+void NDRange::operator delete(void* storage, size_t size) noexcept
+{
+    if (storage == nullptr)
+        return;
+    if (size == sizeof(NDRange))
+        Utils::BlockRecycler<sizeof(NDRange)>::Instance().Give(storage);
+    else
+        ::operator delete(storage);
+}
+
+void NDRange::operator delete(void* storage, const std::nothrow_t&) noexcept
+{
+    NDRange::operator delete(storage, sizeof(NDRange));
+}
 
 cl_dev_err_code NDRange::Create(TaskDispatcher* dispatcher, cl_dev_cmd_desc* cmd, SharedPtr<ITaskBase>& task,
                                 const SharedPtr<ITaskList>& list)

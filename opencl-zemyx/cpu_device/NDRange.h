@@ -31,6 +31,13 @@ public:
             DeviceCommands::KernelCommand* parent, bool holdList = true);
     ~NDRange() override = default;
 
+    /// A launch is made on the thread that hands it to the device and is
+    /// usually let go on the worker that completes it: its storage goes round
+    /// through a recycler instead of the C library's cross-thread road.
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* storage, size_t size) noexcept;
+    static void operator delete(void* storage, const std::nothrow_t&) noexcept;
+
     const char* GetTypeName() const override { return "NDRange"; }
     bool IsCompleted() const override { return m_bCompleted.load(); }
     TaskExecutor::IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override

@@ -1,5 +1,6 @@
 #include "kernel_commands.h"
 
+#include "BlockRecycler.h"
 #include "CheckedArithmetic.h"
 #include "Kernel.h"
 #include "SharedPointerArg.h"
@@ -68,24 +69,46 @@ size_t BlockAlignment(size_t argumentAlignment)
     return std::max<size_t>(alignof(std::max_align_t), argumentAlignment);
 }
 
+/// Command blocks up to this size, padding included, are recycled.
+constexpr size_t kRecycledBlockSize = 1024;
+using CommandBlocks = Utils::BlockRecycler<kRecycledBlockSize>;
+
 /// A block of `size` bytes at `alignment` (a power of two of at least
-/// malloc's), with the plain allocation's address in the word before it. A
-/// command block is made on the enqueuing thread and often freed on a
-/// worker: a plain allocation comes from the thread's cache of small
-/// blocks, where the C library's aligned allocation splits a larger block
-/// on every call.
+/// malloc's), with the plain allocation's address in the word before it and
+/// that allocation's size in the word before that. A command block is made
+/// on the enqueuing thread and usually freed on a worker: small ones go
+/// round through a recycler, larger ones are plain allocations (the C
+/// library's aligned allocation splits a larger block on every call).
 void* AlignedBlock(size_t alignment, size_t size)
 {
-    static_assert(alignof(std::max_align_t) >= sizeof(void*), "room for the plain allocation's address");
+    static_assert(alignof(std::max_align_t) >= 2 * sizeof(void*),
+                  "room for the plain allocation's address and size");
     size_t padded = 0;
     if (!CheckedAdd(size, alignment, padded))
         return nullptr;
-    char* raw = static_cast<char*>(::operator new(padded, std::nothrow));
+    char* raw = nullptr;
+    if (padded <= kRecycledBlockSize)
+    {
+        try
+        {
+            raw = static_cast<char*>(CommandBlocks::Instance().Take());
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+        padded = kRecycledBlockSize;
+    }
+    else
+    {
+        raw = static_cast<char*>(::operator new(padded, std::nothrow));
+    }
     if (raw == nullptr)
         return nullptr;
     // At least 16 bytes past `raw` (the plain alignment), at most `alignment`.
     char* block = raw + (alignment - reinterpret_cast<uintptr_t>(raw) % alignment);
     std::memcpy(block - sizeof(void*), &raw, sizeof(void*));
+    std::memcpy(block - 2 * sizeof(void*), &padded, sizeof(padded));
     return block;
 }
 
@@ -94,8 +117,13 @@ void FreeAlignedBlock(void* block)
     if (block == nullptr)
         return;
     void* raw = nullptr;
+    size_t padded = 0;
     std::memcpy(&raw, static_cast<char*>(block) - sizeof(void*), sizeof(void*));
-    ::operator delete(raw);
+    std::memcpy(&padded, static_cast<char*>(block) - 2 * sizeof(void*), sizeof(padded));
+    if (padded == kRecycledBlockSize)
+        CommandBlocks::Instance().Give(raw);
+    else
+        ::operator delete(raw);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "queue_event.h"
 
+#include "BlockRecycler.h"
 #include "Context.h"
 #include "InfoAnswer.h"
 #include "SystemInfo.h"
@@ -34,8 +35,23 @@ bool KeepsEarliest(int slot)
 }
 
 constexpr size_t kMarkerTextSize = 64;
-
 } // namespace
+
+void* QueueEvent::operator new(size_t size)
+{
+    return size == sizeof(QueueEvent) ? Utils::BlockRecycler<sizeof(QueueEvent)>::Instance().Take()
+                                      : ::operator new(size);
+}
+
+void QueueEvent::operator delete(void* storage, size_t size) noexcept
+{
+    if (storage == nullptr)
+        return;
+    if (size == sizeof(QueueEvent))
+        Utils::BlockRecycler<sizeof(QueueEvent)>::Instance().Give(storage);
+    else
+        ::operator delete(storage);
+}
 
 QueueEvent::QueueEvent(const SharedPtr<IEventQueue>& queue)
     : OclEvent(queue ? queue->GetQueueContext() : SharedPtr<Context>()),

@@ -27,6 +27,12 @@ public:
     explicit QueueEvent(const SharedPtr<IEventQueue>& queue);
     ~QueueEvent() override;
 
+    /// Queue events are made by the enqueuing thread and usually let go on
+    /// the worker that completes them: their storage goes round through a
+    /// recycler instead of the C library's cross-thread road.
+    static void* operator new(size_t size);
+    static void operator delete(void* storage, size_t size) noexcept;
+
     const char* GetTypeName() const override { return "QueueEvent"; }
 
     /// Records one profiling time (CL_PROFILING_COMMAND_QUEUED ... _COMPLETE;

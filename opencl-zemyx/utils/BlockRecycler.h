@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+
+namespace Zemyx::OpenCL::Utils
+{
+
+/// Blocks of `Size` bytes handed back by any thread and taken again by the
+/// threads that allocate: the storage of objects made on the enqueuing thread
+/// and let go on the worker that completes them, which the C library's
+/// allocator serves only through its slow cross-thread road. A freeing thread
+/// pushes its block onto a shared list; an allocating thread takes from its
+/// own list and, when that is empty, takes the whole shared list at once (an
+/// exchange, so no pop of one block ever races a push). About kMaxReturned
+/// blocks at most wait on the shared list; more go back to the C library. One
+/// recycler per size, never destroyed, so blocks freed during static
+/// destruction still have somewhere to go.
+template <size_t Size> class BlockRecycler
+{
+    static_assert(Size >= sizeof(void*), "a block holds the link of its list");
+
+public:
+    static BlockRecycler& Instance()
+    {
+        static BlockRecycler* recycler = new BlockRecycler();
+        return *recycler;
+    }
+
+    /// A block of Size bytes at the alignment of operator new; throws
+    /// std::bad_alloc as operator new does.
+    void* Take()
+    {
+        Block*& own = OwnBlocks().head;
+        if (own == nullptr && m_returned.load(std::memory_order_relaxed) != nullptr)
+        {
+            own = m_returned.exchange(nullptr, std::memory_order_acquire);
+            m_returnedCount.store(0, std::memory_order_relaxed);
+        }
+        if (Block* block = own)
+        {
+            own = block->next;
+            return block;
+        }
+        return ::operator new(Size);
+    }
+
+    /// A block from Take, or any block of Size bytes from operator new.
+    void Give(void* storage) noexcept
+    {
+        if (m_returnedCount.fetch_add(1, std::memory_order_relaxed) >= kMaxReturned)
+        {
+            m_returnedCount.fetch_sub(1, std::memory_order_relaxed);
+            ::operator delete(storage);
+            return;
+        }
+        auto* block = static_cast<Block*>(storage);
+        Push(block, block);
+    }
+
+private:
+    static constexpr size_t kMaxReturned = 4096;
+
+    struct Block
+    {
+        Block* next;
+    };
+    /// A thread's own blocks, handed to the shared list when the thread ends.
+    struct ThreadBlocks
+    {
+        Block* head = nullptr;
+        ~ThreadBlocks()
+        {
+            if (head == nullptr)
+                return;
+            Block* tail = head;
+            while (tail->next != nullptr)
+                tail = tail->next;
+            Instance().Push(head, tail);
+        }
+    };
+
+    BlockRecycler() = default;
+
+    static ThreadBlocks& OwnBlocks()
+    {
+        thread_local ThreadBlocks blocks;
+        return blocks;
+    }
+
+    void Push(Block* first, Block* last) noexcept
+    {
+        Block* head = m_returned.load(std::memory_order_relaxed);
+        do
+            last->next = head;
+        while (!m_returned.compare_exchange_weak(head, first, std::memory_order_release,
+                                                 std::memory_order_relaxed));
+    }
+
+    std::atomic<Block*> m_returned{nullptr};
+    std::atomic<size_t> m_returnedCount{0};
+};
+
+} // namespace Zemyx::OpenCL::Utils
