@@ -16,7 +16,9 @@ namespace Zemyx::OpenCL::Utils
 /// exchange, so no pop of one block ever races a push). About kMaxReturned
 /// blocks at most wait on the shared list; more go back to the C library. One
 /// recycler per size, never destroyed, so blocks freed during static
-/// destruction still have somewhere to go.
+/// destruction still have somewhere to go. Under AddressSanitizer every
+/// block goes straight back to the C library, so a use after the object's
+/// end is still caught.
 template <size_t Size> class BlockRecycler
 {
     static_assert(Size >= sizeof(void*), "a block holds the link of its list");
@@ -32,6 +34,8 @@ public:
     /// std::bad_alloc as operator new does.
     void* Take()
     {
+        if constexpr (!kEnabled)
+            return ::operator new(Size);
         Block*& own = OwnBlocks().head;
         if (own == nullptr && m_returned.load(std::memory_order_relaxed) != nullptr)
         {
@@ -49,6 +53,11 @@ public:
     /// A block from Take, or any block of Size bytes from operator new.
     void Give(void* storage) noexcept
     {
+        if constexpr (!kEnabled)
+        {
+            ::operator delete(storage);
+            return;
+        }
         if (m_returnedCount.fetch_add(1, std::memory_order_relaxed) >= kMaxReturned)
         {
             m_returnedCount.fetch_sub(1, std::memory_order_relaxed);
@@ -61,6 +70,11 @@ public:
 
 private:
     static constexpr size_t kMaxReturned = 4096;
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kEnabled = false;
+#else
+    static constexpr bool kEnabled = true;
+#endif
 
     struct Block
     {

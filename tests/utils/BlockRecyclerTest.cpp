@@ -15,9 +15,17 @@ namespace
 {
 
 // Each row uses a block size of its own: a recycler is one per size.
+// Under AddressSanitizer blocks go straight back to the C library, so the
+// rows that expect a block to come back again are left out there.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WITHOUT_RECYCLING() GTEST_SKIP() << "blocks are not recycled under AddressSanitizer"
+#else
+#define SKIP_WITHOUT_RECYCLING() (void)0
+#endif
 
 TEST(BlockRecycler, BlocksFreedOnAnotherThreadComeBackToTheThreadThatAllocates)
 {
+    SKIP_WITHOUT_RECYCLING();
     auto& blocks = BlockRecycler<48>::Instance();
     std::vector<void*> first;
     for (int i = 0; i < 8; ++i)
@@ -37,6 +45,7 @@ TEST(BlockRecycler, BlocksFreedOnAnotherThreadComeBackToTheThreadThatAllocates)
 
 TEST(BlockRecycler, AThreadsOwnBlocksGoBackWhenTheThreadEnds)
 {
+    SKIP_WITHOUT_RECYCLING();
     auto& blocks = BlockRecycler<56>::Instance();
     std::set<void*> left;
     std::thread owner([&] {
