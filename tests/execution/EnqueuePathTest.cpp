@@ -253,7 +253,9 @@ TEST_F(EnqueuePathTest, AnEventIsInTheRegistryExactlyWhileSomeoneCanNameIt)
         // The free waits let the event go with their entries.
         EXPECT_EQ(c.eventOut, bool(events->GetEvent(event->GetHandle()))) << c.what;
         if (c.eventOut)
+        {
             EXPECT_EQ(CL_SUCCESS, module->ReleaseEvent(out)) << c.what;
+        }
         EXPECT_EQ(before, events->RegisteredCount()) << c.what;
     }
 
