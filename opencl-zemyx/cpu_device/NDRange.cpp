@@ -154,12 +154,7 @@ void* NDRange::operator new(size_t size, const std::nothrow_t&) noexcept
 
 void NDRange::operator delete(void* storage, size_t size) noexcept
 {
-    if (storage == nullptr)
-        return;
-    if (size == sizeof(NDRange))
-        Utils::BlockRecycler<sizeof(NDRange)>::Instance().Give(storage);
-    else
-        ::operator delete(storage);
+    Utils::GiveObjectStorage<NDRange>(storage, size);
 }
 
 void NDRange::operator delete(void* storage, const std::nothrow_t&) noexcept

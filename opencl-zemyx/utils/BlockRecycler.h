@@ -116,4 +116,17 @@ private:
     std::atomic<size_t> m_returnedCount{0};
 };
 
+/// The sized operator delete of a class whose objects recycle their storage:
+/// a block of the class's own size goes to its recycler, a derived object's
+/// larger one to the C library.
+template <class T> void GiveObjectStorage(void* storage, size_t size) noexcept
+{
+    if (storage == nullptr)
+        return;
+    if (size == sizeof(T))
+        BlockRecycler<sizeof(T)>::Instance().Give(storage);
+    else
+        ::operator delete(storage);
+}
+
 } // namespace Zemyx::OpenCL::Utils

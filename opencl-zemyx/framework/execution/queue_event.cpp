@@ -45,12 +45,7 @@ void* QueueEvent::operator new(size_t size)
 
 void QueueEvent::operator delete(void* storage, size_t size) noexcept
 {
-    if (storage == nullptr)
-        return;
-    if (size == sizeof(QueueEvent))
-        Utils::BlockRecycler<sizeof(QueueEvent)>::Instance().Give(storage);
-    else
-        ::operator delete(storage);
+    Utils::GiveObjectStorage<QueueEvent>(storage, size);
 }
 
 QueueEvent::QueueEvent(const SharedPtr<IEventQueue>& queue)
