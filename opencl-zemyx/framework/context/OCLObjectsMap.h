@@ -341,7 +341,6 @@ public:
     static uint32_t NextId() { return static_cast<uint32_t>(m_iNextGenKey.fetch_add(1)); }
 
 private:
-
     static H* HandleOf(Object& object)
     {
         return reinterpret_cast<H*>(object.GetHandle());

@@ -544,14 +544,25 @@ static bool isFloatValueType(const Type *T) {
   return T->isFloatingPointTy();
 }
 
+/// Whether `CI` calls a declaration, not an intrinsic, that touches no
+/// memory, always returns and cannot throw: on any input it only computes
+/// its result.
+static bool onlyComputes(const CallInst &CI, const Function &Callee) {
+  return Callee.isDeclaration() && !Callee.isIntrinsic() && CI.doesNotAccessMemory() &&
+         CI.doesNotThrow() && CI.willReturn();
+}
+
+/// Whether the call takes floating-point values (at least one) and gives one.
+static bool takesAndGivesFloats(const FunctionType &FTy) {
+  return isFloatValueType(FTy.getReturnType()) && FTy.getNumParams() != 0 &&
+         all_of(FTy.params(), isFloatValueType);
+}
+
 bool isSafeToRunOnEveryLane(const VPCallInstruction &Call) {
   const CallInst *CI = Call.getUnderlyingCallInst();
   const Function *Callee = Call.getCalledFunction();
-  if (!CI || !Callee || !Callee->isDeclaration() || Callee->isIntrinsic() ||
-      Call.isZemyxIndirectCall() || Call.isKernelCallOnce() ||
-      !CI->hasFnAttr(VectorVariantsAttr))
-    return false;
-  if (!CI->doesNotAccessMemory() || !CI->doesNotThrow() || !CI->willReturn())
+  if (!CI || !Callee || Call.isZemyxIndirectCall() || Call.isKernelCallOnce() ||
+      !CI->hasFnAttr(VectorVariantsAttr) || !onlyComputes(*CI, *Callee))
     return false;
   // The library's integer divisions and remainders, which the division
   // replacement calls, never trap: a zero divisor and INT_MIN / -1 divide by
@@ -559,26 +570,17 @@ bool isSafeToRunOnEveryLane(const VPCallInstruction &Call) {
   const StringRef Name = Callee->getName();
   if (Name == "_Z4idivii" || Name == "_Z4iremii" || Name == "_Z4udivjj" || Name == "_Z4uremjj")
     return true;
-  const FunctionType *FTy = CI->getFunctionType();
-  if (!isFloatValueType(FTy->getReturnType()) || FTy->getNumParams() == 0)
-    return false;
-  return all_of(FTy->params(), isFloatValueType);
+  return takesAndGivesFloats(*CI->getFunctionType());
 }
 
-/// Whether `CI` calls a declaration that touches no memory, always returns
-/// and cannot throw, on vectors of floating-point values giving one: on
-/// any input it only computes its result.
+/// Whether `CI` only computes (see onlyComputes), on vectors of
+/// floating-point values giving one.
 static bool isPureFloatVectorCall(const CallInst &CI) {
   const Function *Callee = CI.getCalledFunction();
-  if (!Callee || !Callee->isDeclaration() || Callee->isIntrinsic() || !CI.doesNotAccessMemory() ||
-      !CI.doesNotThrow() || !CI.willReturn())
-    return false;
-  auto IsFloatVector = [](const Type *T) {
-    return isa<FixedVectorType>(T) && T->getScalarType()->isFloatingPointTy();
-  };
   const FunctionType *FTy = CI.getFunctionType();
-  return IsFloatVector(FTy->getReturnType()) && FTy->getNumParams() != 0 &&
-         all_of(FTy->params(), IsFloatVector);
+  auto IsVector = [](const Type *T) { return isa<FixedVectorType>(T); };
+  return Callee && onlyComputes(CI, *Callee) && takesAndGivesFloats(*FTy) &&
+         IsVector(FTy->getReturnType()) && all_of(FTy->params(), IsVector);
 }
 
 /// The vector function of the call for (`VF`, `Masked`), or an empty name:
