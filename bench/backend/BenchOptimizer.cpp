@@ -63,7 +63,8 @@
 // together against their stand-ins on the default pipeline
 // (BM_DefaultStandInKernelPasses against BM_DefaultPipeline). The vector
 // road's own passes (clones, variants, rebinding, masks) with the
-// vectoriser's stand-in against the closed road, on both pipelines
+// vectoriser's stand-in, which gives every lane loop up as the vectoriser
+// gives up one it cannot take, against the closed road, on both pipelines
 // (BM_VectorRoadPlumbing): goal, at most 1.25x.
 
 #include "LongFunction.h"
@@ -148,8 +149,7 @@ enum class Road {
   TypeOneStandInScalarPasses,
   DefaultUnprofitableSpeculation,
   /// The hand-assembled pipeline with the vectoriser's road open (mode
-  /// auto): kernels cloned into lane loops, which the vectoriser's stand-in
-  /// leaves as they are.
+  /// auto): kernels cloned into lane loops, which the vectoriser widens.
   TypeOneVectorRoad,
   TypeOneVectorRoadStandInVectorizer,
   DefaultStandInKernelPasses,
@@ -175,12 +175,14 @@ enum class Road {
   /// (transpose size 1).
   TypeOneVectorRoadClosed,
   /// The default pipeline with the vectoriser's road open and the
-  /// vectoriser's stand-in: the clones, variants, rebinding and masks alone.
+  /// vectoriser's stand-in, which declines every lane loop: the clones,
+  /// variants, rebinding and masks alone.
   DefaultVectorRoadStandInVectorizer,
-  /// The same with a stand-in that gives up on every lane loop, as the
-  /// vectoriser does on one it declines.
-  DefaultVectorRoadDecliningVectorizer,
-  TypeOneVectorRoadDecliningVectorizer
+  /// The same with nothing in the vectoriser's place: the clones stay lane
+  /// loops and are kept (a road no build takes, and whose kernels with
+  /// barriers would be wrong; for comparison only).
+  DefaultVectorRoadLaneLoopsLeft,
+  TypeOneVectorRoadLaneLoopsLeft
 };
 
 bool isGateRoad(Road road) {
@@ -239,39 +241,15 @@ const llvm::PipelinePassRegistry& VectorizerStandIn() {
   return registry;
 }
 
-/// A vectoriser that gives up on every function holding a SIMD loop, as the
-/// real one does on a loop it declines: its error hook marks the function,
-/// and the vector road erases such clones after the vectoriser.
-struct DecliningVectorizerPass : llvm::PassInfoMixin<DecliningVectorizerPass> {
-  std::function<void(llvm::Function&, unsigned)> handler;
-
-  llvm::PreservedAnalyses run(llvm::Function& function, llvm::FunctionAnalysisManager&) {
-    if (!handler)
-      return llvm::PreservedAnalyses::all();
-    for (llvm::Instruction& instruction : llvm::instructions(function)) {
-      auto* call = llvm::dyn_cast<llvm::CallInst>(&instruction);
-      llvm::Function* callee = call ? call->getCalledFunction() : nullptr;
-      if (callee && callee->getName() == "llvm.directive.region.entry" &&
-          call->getNumOperandBundles() && call->getOperandBundleAt(0).getTagName() == "DIR.OMP.SIMD") {
-        handler(function, 0);
-        break;
-      }
-    }
-    return llvm::PreservedAnalyses::all();
-  }
-};
-
-/// The default registry with the declining vectoriser.
-const llvm::PipelinePassRegistry& DecliningVectorizer() {
+/// The default registry with nothing in the vectoriser's place: the clones
+/// stay lane loops, neither widened nor given up.
+const llvm::PipelinePassRegistry& LaneLoopsLeft() {
   static const llvm::PipelinePassRegistry registry = [] {
-    llvm::PipelinePassRegistry declining = llvm::PipelinePassRegistry::withStandInsFor({"vplan-vec"});
-    declining.registerFunctionPass(
-        "vplan-vec",
-        [](llvm::FunctionPassManager& FPM, const llvm::PipelinePassArgs& args) {
-          FPM.addPass(DecliningVectorizerPass{{}, args.VecErrorHandler});
-        },
+    llvm::PipelinePassRegistry left = llvm::PipelinePassRegistry::withStandInsFor({"vplan-vec"});
+    left.registerFunctionPass(
+        "vplan-vec", [](llvm::FunctionPassManager&, const llvm::PipelinePassArgs&) {},
         llvm::PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
-    return declining;
+    return left;
   }();
   return registry;
 }
@@ -409,9 +387,8 @@ void Optimise(benchmark::State& state, Road road, const llvm::Module* module = n
       if (road == Road::TypeOneVectorRoadStandInVectorizer ||
           road == Road::DefaultVectorRoadStandInVectorizer)
         config.m_PassRegistry = &VectorizerStandIn();
-      if (road == Road::DefaultVectorRoadDecliningVectorizer ||
-          road == Road::TypeOneVectorRoadDecliningVectorizer)
-        config.m_PassRegistry = &DecliningVectorizer();
+      if (road == Road::DefaultVectorRoadLaneLoopsLeft || road == Road::TypeOneVectorRoadLaneLoopsLeft)
+        config.m_PassRegistry = &LaneLoopsLeft();
       if (road == Road::DefaultStandInKernelPasses)
         config.m_PassRegistry = &KernelPassStandIns();
       config.m_LibVHQAllowed = road == Road::GateLoopOptStreamingStoresAllowed;
@@ -420,7 +397,7 @@ void Optimise(benchmark::State& state, Road road, const llvm::Module* module = n
       std::unique_ptr<Optimizer> optimizer;
       if (road == Road::TypeOneVectorRoad || road == Road::TypeOneVectorRoadStandInVectorizer ||
           road == Road::TypeOneVectorRoadClosed ||
-          road == Road::TypeOneVectorRoadDecliningVectorizer) {
+          road == Road::TypeOneVectorRoadLaneLoopsLeft) {
         OCLPipelineSwitches switches = OCLPipelineSwitches::fromCommandLine();
         switches.TransposeSize = road == Road::TypeOneVectorRoadClosed ? 1 : -1;
         optimizer = std::make_unique<OptimizerOCL>(*copy, builtins, config, switches);
@@ -516,19 +493,24 @@ BENCHMARK(BM_TypeOneVectorRoadStandInVectorizer)->DenseRange(0, 19)
     ->Unit(benchmark::kMillisecond);
 // "BM_VectorRoadPlumbing/<road>/<kernel>": the cost of the vector road
 // without the vectoriser's own, against the road closed (transpose size 1):
-// open with the vectoriser's stand-in, so that the kernels' clones stay lane
-// loops through to the choice between vector and scalar kernel, and open
-// with a stand-in that gives up on every lane loop, so that the clones go
-// after the vectoriser as the ones it declines do. Roads 0 (closed), 1
-// (stand-in) and 2 (declining) on the default pipeline, 3, 4 and 5 on the
-// hand-assembled one; the roads of a kernel one after the other (the first
-// argument varies fastest), so that a busy machine weighs on them alike.
-// Goal: open at most 1.25x closed, summed over the kernels.
+// open with the vectoriser's stand-in, which gives up every lane loop
+// through the build's error hook as the vectoriser gives up one it cannot
+// take, so that the clones go after it as declined ones do (the only
+// outcome besides widening a build has); and, for comparison, open with
+// nothing in the vectoriser's place, so that the clones stay lane loops and
+// the choice between vector and scalar kernel keeps them (their loop counts
+// half a body per lane), and every later pass works on two bodies, of which
+// a lane loop holding barriers is no kernel the road can run. Roads 0
+// (closed), 1 (stand-in) and 2 (lane loops left) on the default pipeline,
+// 3, 4 and 5 on the hand-assembled one; the roads of a kernel one after the
+// other (the first argument varies fastest), so that a busy machine weighs
+// on them alike. Goal: road 1 at most 1.25x road 0 and road 4 at most 1.25x
+// road 3, summed over the kernels.
 void BM_VectorRoadPlumbing(benchmark::State& state) {
   static const Road roads[] = {
-      Road::DefaultVectorizerOff,    Road::DefaultVectorRoadStandInVectorizer,
-      Road::DefaultVectorRoadDecliningVectorizer, Road::TypeOneVectorRoadClosed,
-      Road::TypeOneVectorRoadStandInVectorizer,   Road::TypeOneVectorRoadDecliningVectorizer};
+      Road::DefaultVectorizerOff,           Road::DefaultVectorRoadStandInVectorizer,
+      Road::DefaultVectorRoadLaneLoopsLeft, Road::TypeOneVectorRoadClosed,
+      Road::TypeOneVectorRoadStandInVectorizer, Road::TypeOneVectorRoadLaneLoopsLeft};
   Corpus& corpus = TheCorpus();
   if (!corpus.error.empty() || corpus.modules.size() <= static_cast<size_t>(state.range(1))) {
     state.SkipWithError(corpus.error.empty() ? "no such corpus kernel" : corpus.error.c_str());

@@ -38,8 +38,33 @@ void refuseUnloweredIntrinsics(Function &F, bool SubscriptsAreLowered) {
         "Function \"" + F.getName() + "\": subscript intrinsics are not supported yet"));
 }
 
+/// Tells `Declined` of each SIMD loop of `F`: the directive regions whose
+/// entry opens with the SIMD clause, as the kernel clones' lane loops do.
+void declineSimdLoops(Function &F, const std::function<void(Function &, unsigned)> &Declined) {
+  if (!Declined)
+    return;
+  unsigned SimdLoops = 0;
+  for (Instruction &I : instructions(F)) {
+    auto *Call = dyn_cast<CallInst>(&I);
+    const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+    if (Callee && Callee->getName() == "llvm.directive.region.entry" &&
+        Call->getNumOperandBundles() &&
+        Call->getOperandBundleAt(0).getTagName() == "DIR.OMP.SIMD")
+      ++SimdLoops;
+  }
+  // The hook marks the function: it is called after the walk.
+  for (unsigned Loop = 0; Loop < SimdLoops; ++Loop)
+    Declined(F, /*Bailout=*/0);
+}
+
 } // namespace
 
+#define FUNCTION_PIPELINE_DECLINING_STAND_IN(CLASS, NAME, FAMILY)              \
+  PreservedAnalyses CLASS##StandIn::run(Function &F,                           \
+                                        FunctionAnalysisManager &) {           \
+    declineSimdLoops(F, Declined);                                             \
+    return PreservedAnalyses::all();                                           \
+  }
 #define FUNCTION_PIPELINE_REFUSING_STAND_IN(CLASS, NAME, FAMILY)               \
   PreservedAnalyses CLASS##StandIn::run(Function &F,                           \
                                         FunctionAnalysisManager &) {           \

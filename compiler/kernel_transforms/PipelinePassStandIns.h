@@ -2,7 +2,8 @@
 //
 // Stand-ins for the passes listed in PipelinePassStandIns.def. Each class is
 // the pass's name with "StandIn" appended, default-constructed, and changes
-// nothing; the refusing ones report the constructs they would lower.
+// nothing; the refusing ones report the constructs they would lower, the
+// declining one gives up on the loops it would vectorise.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,6 +16,8 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Transforms/Scalar/LoopPassManager.h"
+
+#include <functional>
 
 namespace llvm {
 
@@ -36,6 +39,18 @@ namespace llvm {
   class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
   public:                                                                      \
     PreservedAnalyses run(Function &F, FunctionAnalysisManager &);             \
+  };
+#define FUNCTION_PIPELINE_DECLINING_STAND_IN(CLASS, NAME, FAMILY)              \
+  class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \
+  public:                                                                      \
+    CLASS##StandIn() = default;                                                \
+    /** `Declined` hears of every SIMD loop, with the bail-out kind 0. */      \
+    explicit CLASS##StandIn(std::function<void(Function &, unsigned)> Declined) \
+        : Declined(std::move(Declined)) {}                                     \
+    PreservedAnalyses run(Function &F, FunctionAnalysisManager &);             \
+                                                                               \
+  private:                                                                     \
+    std::function<void(Function &, unsigned)> Declined;                        \
   };
 #define LOOP_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                            \
   class CLASS##StandIn : public StandInPassMixin<CLASS##StandIn> {             \

@@ -3,8 +3,10 @@
 // failure flag of the optimiser.
 
 #include "BackendTestSupport.h"
+#include "PipelineCorpusModules.h"
 
 #include "compiler/OptimizerLTO.h"
+#include "compiler/PipelinePassRegistry.h"
 
 #include <gtest/gtest.h>
 #include <llvm/Support/CommandLine.h>
@@ -12,8 +14,13 @@
 #include <llvm/IR/DiagnosticInfo.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Function.h>
+#include <llvm/IR/ModuleSlotTracker.h>
 #include <llvm/Support/raw_ostream.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
+#include <map>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <algorithm>
 #include <string>
@@ -354,6 +361,79 @@ TEST(OptimizerLTO, EachRunHasItsOwnVectoriserSettings) {
   EXPECT_EQ(k->getFnAttribute("vector-variant-failure").getValueAsString(), "Bailout");
   settings.VecErrorHandler(*k, 3);
   EXPECT_EQ(k->getFnAttribute("vector-variant-failure").getValueAsString(), "Fatal");
+}
+
+/// The instructions of every function `module` defines, by name, without
+/// value names or metadata attachments: the open road's passes before the
+/// clones (the math-library replacement among them) rename values.
+std::map<std::string, std::string> Bodies(llvm::Module& module) {
+  static const std::regex attachment(", ![A-Za-z_.]+ ![0-9]+");
+  std::map<std::string, std::string> bodies;
+  for (llvm::Function& function : module) {
+    if (function.isDeclaration())
+      continue;
+    for (llvm::BasicBlock& block : function) {
+      block.setName("");
+      for (llvm::Instruction& instruction : block)
+        instruction.setName("");
+    }
+    llvm::ModuleSlotTracker slots(&module);
+    slots.incorporateFunction(function);
+    std::string& text = bodies[function.getName().str()];
+    for (const llvm::BasicBlock& block : function)
+      for (const llvm::Instruction& instruction : block) {
+        std::string line;
+        llvm::raw_string_ostream stream(line);
+        instruction.print(stream, slots);
+        text += std::regex_replace(line, attachment, "") + "\n";
+      }
+  }
+  return bodies;
+}
+
+/// Corpus kernel `index` through the default pipeline, the vector road open
+/// (automatic mode) or closed (mode 1), with `registry`.
+std::unique_ptr<llvm::Module> CorpusBuild(size_t index, bool vectorRoad,
+                                          const llvm::PipelinePassRegistry& registry,
+                                          std::string& log) {
+  BenchSupport::PipelineCorpusModules& corpus = BenchSupport::PipelineCorpusModules::get();
+  std::unique_ptr<llvm::Module> copy = llvm::CloneModule(*corpus.modules[index]);
+  llvm::SmallVector<llvm::Module*, 2> builtins;
+  zemyx::OptimizerConfig config;
+  config.m_TargetMachine = corpus.machine.get();
+  config.m_PassRegistry = &registry;
+  config.m_TransposeSize = vectorRoad ? -1 : 1;
+  llvm::raw_string_ostream stream(log);
+  OptimizerLTO optimizer(*copy, builtins, config);
+  optimizer.Optimize(stream);
+  EXPECT_FALSE(optimizer.hasFatalError()) << log;
+  return copy;
+}
+
+// In the vectoriser's place its stand-in vectorises nothing and gives every
+// lane loop up through the build's error hook, as the vectoriser gives up a
+// loop it cannot take: each clone is dropped, and every kernel of the
+// corpus's four families (barriers, math, integer, branches) builds on the
+// open road to the code of the closed road. Left in place, a lane loop
+// would be kept as the vector kernel, and one holding barriers would run its
+// lanes one after another across them.
+TEST(OptimizerLTO, TheVectoriserStandInGivesEveryCloneUp) {
+  BackendTest::StartBackend();
+  BenchSupport::PipelineCorpusModules& corpus = BenchSupport::PipelineCorpusModules::get();
+  ASSERT_TRUE(corpus.error.empty()) << corpus.error;
+  const llvm::PipelinePassRegistry standIn =
+      llvm::PipelinePassRegistry::withStandInsFor({"vplan-vec"});
+  for (size_t index = 0; index < 4; ++index) {
+    SCOPED_TRACE("kernel " + std::to_string(index));
+    std::string openLog, closedLog;
+    const std::unique_ptr<llvm::Module> open = CorpusBuild(index, true, standIn, openLog);
+    const std::unique_ptr<llvm::Module> closed =
+        CorpusBuild(index, false, llvm::PipelinePassRegistry::getDefault(), closedLog);
+    const std::map<std::string, std::string> openBodies = Bodies(*open);
+    ASSERT_EQ(openBodies.size(), 1u);
+    EXPECT_EQ(openBodies, Bodies(*closed));
+    EXPECT_EQ(openLog, closedLog);
+  }
 }
 
 struct CountingHandler : llvm::DiagnosticHandler {

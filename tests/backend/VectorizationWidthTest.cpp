@@ -127,12 +127,19 @@ std::map<std::string, KernelDecision> Decide(const std::string& bitcode, int tie
   zemyx::OptimizerConfig config;
   config.m_CPU = cpu.get();
   config.m_TargetMachine = machine.get();
-  // The widths the kernels are cloned at: the vectoriser, which drops a
-  // clone whose loop it refuses, runs as its stand-in.
-  static const llvm::PipelinePassRegistry vectorizerStandIn =
-      llvm::PipelinePassRegistry::withStandInsFor({"vplan-vec"});
+  // The widths the kernels are cloned at: in the vectoriser's place (the
+  // vectoriser and its stand-in both give up a clone whose loop they do not
+  // take, and the road drops it) nothing runs, and the clones stay lane
+  // loops that are built, never run.
+  static const llvm::PipelinePassRegistry lanesLeft = [] {
+    llvm::PipelinePassRegistry registry = llvm::PipelinePassRegistry::withStandInsFor({"vplan-vec"});
+    registry.registerFunctionPass(
+        "vplan-vec", [](llvm::FunctionPassManager&, const llvm::PipelinePassArgs&) {},
+        llvm::PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
+    return registry;
+  }();
   if (!realVectorizer)
-    config.m_PassRegistry = &vectorizerStandIn;
+    config.m_PassRegistry = &lanesLeft;
   OCLPipelineSwitches switches = OCLPipelineSwitches::fromCommandLine();
   switches.TransposeSize = vectorRoad ? -1 : 1;
   // Until the vectoriser runs, the clones stay loops over the lanes, which

@@ -122,6 +122,14 @@ PipelinePassRegistry PipelinePassRegistry::withStandIns() {
   Registry.registerFunctionPass(                                                              \
       NAME, limitedFunctionPassFactory([](const PipelinePassArgs &) { return CLASS##StandIn(); }), \
       Anywhere, /*IsStandIn=*/true);
+// The vectoriser's stand-in declines every SIMD loop through the build's
+// error hook, as the vectoriser does with a loop it cannot take.
+#define FUNCTION_PIPELINE_DECLINING_STAND_IN(CLASS, NAME, FAMILY)                             \
+  Registry.registerFunctionPass(                                                              \
+      NAME, limitedFunctionPassFactory([](const PipelinePassArgs &Args) {                     \
+        return CLASS##StandIn(Args.VecErrorHandler);                                          \
+      }),                                                                                     \
+      Anywhere, /*IsStandIn=*/true);
 #define MODULE_ANALYSIS_PIPELINE_STAND_IN(CLASS, NAME, FAMILY)                                \
   Registry.registerModulePass(                                                                \
       NAME,                                                                                   \
