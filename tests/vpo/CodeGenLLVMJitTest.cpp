@@ -1878,7 +1878,10 @@ exit:
 ///  - "indirect_lanes_1_2": the same on lanes 1 and 2 of each group;
 ///  - "indirect_void": a call without a result through each lane's table;
 ///  - "indirect_float": a float result, whose variants take the mask as
-///    floats.
+///    floats;
+///  - "indirect_picked", "indirect_picked_masked": two tables every lane
+///    shares, picked by the element's lowest bit (the second only where
+///    bit 1 is set).
 const char *const IndirectKernels = R"(
 @calls = global i32 0
 @lanes = global i32 0
@@ -2217,6 +2220,79 @@ call:
   call void @__zemyx_indirect_call_g(ptr %tbl, i32 %va) #5
   br label %latch
 latch:
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Two tables every lane shares, tables[0] and tables[1], each lane picking
+; one by its element's lowest bit, called where the table is not null;
+; "indirect_picked_masked" calls only where bit 1 is set too, and writes -3
+; elsewhere.
+define void @indirect_picked(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %t0 = load ptr, ptr %tables, align 8
+  %p1 = getelementptr inbounds ptr, ptr %tables, i64 1
+  %t1 = load ptr, ptr %p1, align 8
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %bit = and i32 %va, 1
+  %odd = icmp ne i32 %bit, 0
+  %tbl = select i1 %odd, ptr %t1, ptr %t0
+  %has = icmp ne ptr %tbl, null
+  br i1 %has, label %call, label %latch
+call:
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  br label %latch
+latch:
+  %x = phi i32 [ %r, %call ], [ 0, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+define void @indirect_picked_masked(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %t0 = load ptr, ptr %tables, align 8
+  %p1 = getelementptr inbounds ptr, ptr %tables, i64 1
+  %t1 = load ptr, ptr %p1, align 8
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %bit = and i32 %va, 1
+  %odd = icmp ne i32 %bit, 0
+  %tbl = select i1 %odd, ptr %t1, ptr %t0
+  %has = icmp ne ptr %tbl, null
+  %on.bit = and i32 %va, 2
+  %on = icmp ne i32 %on.bit, 0
+  %go = and i1 %on, %has
+  br i1 %go, label %call, label %latch
+call:
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  br label %latch
+latch:
+  %x = phi i32 [ %r, %call ], [ -3, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %x, ptr %po, align 4
   %i.next = add nuw nsw i32 %i, 1
   %c = icmp ult i32 %i.next, 8
   br i1 %c, label %loop, label %exit
@@ -3631,6 +3707,76 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
     } else {
       // One call per group with an odd element, none for the two without.
       EXPECT_EQ(Groups - 2, Calls[1]) << What;
+    }
+  }
+}
+
+// Lanes picking one of two tables every lane shares: each non-null table
+// an active lane picks is called once per group with exactly those lanes;
+// the same table on both sides is one call; a null side and lanes off the
+// mask take no call. Group 1 picks the even side alone, group 2 the odd.
+TEST_F(CodeGenLLVMJit, IndirectCallsThroughTwoPickedTablesCallEachOnce) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  Compiled Scalar = compile(false, IndirectKernels), Vector = compile(true, IndirectKernels);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+  constexpr int32_t Groups = 16, N = 8 * Groups;
+  std::mt19937 Random(92u);
+  std::vector<uint32_t> A(N);
+  for (uint32_t &X : A)
+    X = Random() % 100000;
+  for (int32_t K = 8; K < 16; ++K)
+    A[K] = (A[K] & ~1u) | 2u;
+  for (int32_t K = 16; K < 24; ++K)
+    A[K] |= 3u;
+  enum Side { TableA, TableB, Null };
+  const std::pair<Side, Side> Pairs[] = {
+      {TableA, TableB}, {TableB, TableB}, {TableA, Null}, {Null, TableB}, {Null, Null}};
+  for (const char *Name : {"indirect_picked", "indirect_picked_masked"}) {
+    EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+    bool Masked = std::string(Name) == "indirect_picked_masked";
+    for (auto [Even, Odd] : Pairs) {
+      // Per group, one call for each distinct non-null table an active
+      // lane picks.
+      int32_t WantCalls = 0, WantLanes = 0;
+      for (int32_t G = 0; G < Groups; ++G) {
+        bool Picked[2] = {false, false};
+        for (int32_t K = 8 * G; K < 8 * G + 8; ++K) {
+          if (Masked && !(A[K] & 2))
+            continue;
+          Side S = A[K] & 1 ? Odd : Even;
+          if (S == Null)
+            continue;
+          ++WantLanes;
+          Picked[S] = true;
+        }
+        WantCalls += Picked[0] + Picked[1];
+      }
+      std::vector<int32_t> Out[2];
+      int32_t Calls[2], Lanes[2];
+      for (int Build = 0; Build < 2; ++Build) {
+        Compiled &J = Build ? Vector : Scalar;
+        void *Of[3] = {cantFail(J.Jit->lookup("fA")).toPtr<void *>(),
+                       cantFail(J.Jit->lookup("fB")).toPtr<void *>(), nullptr};
+        void *Tables[2] = {Of[Even], Of[Odd]};
+        int32_t *CallsG = cantFail(J.Jit->lookup("calls")).toPtr<int32_t *>();
+        int32_t *LanesG = cantFail(J.Jit->lookup("lanes")).toPtr<int32_t *>();
+        *CallsG = *LanesG = 0;
+        Out[Build].assign(N + 1, 0x7f7f7f7f);
+        KernelFn *F = lookup(J, Name);
+        ASSERT_TRUE(F) << Name;
+        for (int64_t Base = 0; Base < N; Base += 8)
+          F(A.data(), Tables, Out[Build].data(), N, Base);
+        Calls[Build] = *CallsG;
+        Lanes[Build] = *LanesG;
+      }
+      std::string What = std::string(Name) + " sides " + std::to_string(int(Even)) + "," +
+                         std::to_string(int(Odd));
+      EXPECT_EQ(Out[0], Out[1]) << What;
+      EXPECT_EQ(WantLanes, Lanes[0]) << What;
+      EXPECT_EQ(WantLanes, Lanes[1]) << What;
+      EXPECT_EQ(WantCalls, Calls[1]) << What;
     }
   }
 }

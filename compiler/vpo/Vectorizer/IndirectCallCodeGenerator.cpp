@@ -166,6 +166,8 @@ void IndirectCallCodeGenerator::generateCodeForUniformIndirectCall(VPCallInstruc
 }
 
 void IndirectCallCodeGenerator::generateCodeForNonUniformIndirectCall(VPCallInstruction *Call) {
+  if (generateCodeForTwoUniformTables(Call))
+    return;
   IRBuilder<> &B = CG.Builder;
   auto *PtrTy = cast<PointerType>(Call->getArgOperand(0)->getType());
   NullFuncPtrs = Constant::getNullValue(getWidenedType(PtrTy, VF));
@@ -191,6 +193,83 @@ void IndirectCallCodeGenerator::generateCodeForNonUniformIndirectCall(VPCallInst
   fillIndirectCallLoopExitBB(Call);
   B.SetInsertPoint(At);
   CG.TransformState->PrevIRBlock = ExitBB;
+}
+
+bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstruction *Call) {
+  // Lanes that pick one of two tables every lane shares by a condition, as
+  // `c ? t : f` gives them, hold at most those two: each is called once
+  // with the lanes the condition gives it, with no search through the
+  // lanes' tables and nothing read back after a call.
+  auto *Sel = dyn_cast<VPInstruction>(Call->getArgOperand(0));
+  if (!Sel || Sel->getOpcode() != Instruction::Select ||
+      !Sel->getOperand(0)->getType()->isIntegerTy(1) || CG.isDivergent(Sel->getOperand(1)) ||
+      CG.isDivergent(Sel->getOperand(2)))
+    return false;
+  IRBuilder<> &B = CG.Builder;
+  Value *Cond = CG.getVectorValue(Sel->getOperand(0));
+  Value *TrueTable = CG.getScalarValue(Sel->getOperand(1), 0);
+  Value *FalseTable = CG.getScalarValue(Sel->getOperand(2), 0);
+  auto *MaskTy = cast<VectorType>(Cond->getType());
+  Value *Active = MaskValue ? MaskValue : Constant::getAllOnesValue(MaskTy);
+  Value *None = Constant::getNullValue(MaskTy);
+  // Lanes off the mask may hold any condition: they are cleared by a
+  // select, never an and, so that no such lane reaches a branch.
+  Value *CondLanes = MaskValue ? B.CreateSelect(MaskValue, Cond, None) : Cond;
+  Value *OtherLanes =
+      MaskValue ? B.CreateSelect(MaskValue, B.CreateNot(Cond), None) : B.CreateNot(Cond);
+  // One table for both sides is one call for every active lane.
+  Value *Same = B.CreateICmpEQ(TrueTable, FalseTable, "same_fptr");
+  Value *TrueLanes = B.CreateSelect(Same, Active, CondLanes, "true_fptr_mask");
+  Value *FalseLanes = B.CreateSelect(Same, None, OtherLanes, "false_fptr_mask");
+
+  BasicBlock *Head = B.GetInsertBlock();
+  Instruction *At = &*B.GetInsertPoint();
+  LLVMContext &Ctx = B.getContext();
+  Function *F = Head->getParent();
+  ExitBB = Head->splitBasicBlock(At->getIterator(), "indirect.call.loop.exit");
+  BasicBlock *TrueCallBB = BasicBlock::Create(Ctx, "indirect.call.true", F, ExitBB);
+  BasicBlock *TrueJoinBB = BasicBlock::Create(Ctx, "indirect.call.true.join", F, ExitBB);
+  BasicBlock *FalseCallBB = BasicBlock::Create(Ctx, "indirect.call.false", F, ExitBB);
+  for (BasicBlock *BB : {TrueCallBB, TrueJoinBB, FalseCallBB, ExitBB})
+    CG.enterBlock(BB);
+  Head->getTerminator()->eraseFromParent();
+
+  // A table is called when it is not null and some lane picks it.
+  auto Calls = [&](Value *Table, Value *Lanes, const Twine &Name) {
+    Value *Any = B.CreateICmpNE(B.CreateBitCast(Lanes, B.getIntNTy(VF)), B.getIntN(VF, 0));
+    return B.CreateAnd(B.CreateIsNotNull(Table), Any, Name);
+  };
+  B.SetInsertPoint(Head);
+  B.CreateCondBr(Calls(TrueTable, TrueLanes, "true_fptr_calls"), TrueCallBB, TrueJoinBB);
+  Value *Zero = Call->getType()->isVoidTy()
+                    ? nullptr
+                    : Constant::getNullValue(getWidenedType(Call->getType(), VF));
+  B.SetInsertPoint(TrueCallBB);
+  Value *TrueResult = emitTableCall(Call, TrueTable, TrueLanes, Zero);
+  B.CreateBr(TrueJoinBB);
+
+  B.SetInsertPoint(TrueJoinBB);
+  PHINode *AfterTrue = nullptr;
+  if (TrueResult) {
+    AfterTrue = B.CreatePHI(TrueResult->getType(), 2, "indirect_call_return_joined");
+    AfterTrue->addIncoming(Zero, Head);
+    AfterTrue->addIncoming(TrueResult, TrueCallBB);
+  }
+  B.CreateCondBr(Calls(FalseTable, FalseLanes, "false_fptr_calls"), FalseCallBB, ExitBB);
+  B.SetInsertPoint(FalseCallBB);
+  Value *FalseResult = emitTableCall(Call, FalseTable, FalseLanes, AfterTrue);
+  B.CreateBr(ExitBB);
+
+  if (AfterTrue) {
+    B.SetInsertPoint(ExitBB, ExitBB->begin());
+    PHINode *Result = B.CreatePHI(AfterTrue->getType(), 2, "indirect_call_return_lcssa_phi");
+    Result->addIncoming(AfterTrue, TrueJoinBB);
+    Result->addIncoming(FalseResult, FalseCallBB);
+    CG.VPWidenMap[Call] = Result;
+  }
+  B.SetInsertPoint(At);
+  CG.TransformState->PrevIRBlock = ExitBB;
+  return true;
 }
 
 std::pair<Value *, Value *> IndirectCallCodeGenerator::tableLanes(Value *Table, Value *Tables,

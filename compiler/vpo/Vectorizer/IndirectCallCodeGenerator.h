@@ -52,6 +52,11 @@ private:
   void vectorizeCallArgs(VPCallInstruction *Call);
   void generateCodeForUniformIndirectCall(VPCallInstruction *Call);
   void generateCodeForNonUniformIndirectCall(VPCallInstruction *Call);
+  /// When the lanes' tables are `c ? t : f` with `t` and `f` the same for
+  /// every lane, `t` called with the lanes of `c` and `f` with the others
+  /// (one call with every lane when `t` is `f`); false, with nothing
+  /// emitted, otherwise.
+  bool generateCodeForTwoUniformTables(VPCallInstruction *Call);
   /// The matched variant loaded from `TablePointer` and called with the
   /// widened arguments.
   CallInst *generateIndirectCall(VPCallInstruction *Call, Value *TablePointer);

@@ -12,7 +12,9 @@
 ; tables are read back from memory for every table after the first, and
 ; the read stays so through GVN (were the stored value used in its place,
 ; the tables would live in registers across the call and be stored around
-; it a second time).
+; it a second time). Lanes picking one of two tables every lane shares
+; (`c ? t : f`) call each once, with the lanes the condition gives it,
+; neither read back from memory nor searched for.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,loop-mssa(licm))' %s | FileCheck %s --check-prefix=HOIST
@@ -177,6 +179,108 @@ loop:
 call:
   %pt = getelementptr inbounds ptr, ptr %tables, i64 %i
   %tbl = load ptr, ptr %pt, align 8
+  call void @__zemyx_indirect_call_g(ptr %tbl, i32 %va) #1
+  br label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Two tables every lane shares, picked by a lane condition: %t1 is called
+; with the lanes of the condition and %t0 with the others (one call with
+; every lane when both are the same table), each only when it is not null
+; and some lane picks it; the lanes' tables are never stored.
+; CHECK-LABEL: define void @picked(
+; CHECK:       vector.body:
+; CHECK-NOT:     func_ptrs.mem
+; CHECK:         %[[COND:.*]] = icmp ne <8 x i64> %{{.*}}, zeroinitializer
+; CHECK:         %[[OTHER:.*]] = xor <8 x i1> %[[COND]], splat (i1 true)
+; CHECK-NEXT:    %same_fptr = icmp eq ptr %t1, %t0
+; CHECK-NEXT:    %true_fptr_mask = select i1 %same_fptr, <8 x i1> splat (i1 true), <8 x i1> %[[COND]]
+; CHECK-NEXT:    %false_fptr_mask = select i1 %same_fptr, <8 x i1> zeroinitializer, <8 x i1> %[[OTHER]]
+; CHECK-NEXT:    %[[TBITS:.*]] = bitcast <8 x i1> %true_fptr_mask to i8
+; CHECK-NEXT:    %[[TANY:.*]] = icmp ne i8 %[[TBITS]], 0
+; CHECK-NEXT:    %[[TNN:.*]] = icmp ne ptr %t1, null
+; CHECK-NEXT:    %true_fptr_calls = and i1 %[[TNN]], %[[TANY]]
+; CHECK-NEXT:    br i1 %true_fptr_calls, label %indirect.call.true, label %indirect.call.true.join
+; CHECK:       indirect.call.true:
+; CHECK-NEXT:    %maskext = sext <8 x i1> %true_fptr_mask to <8 x i32>
+; CHECK-NEXT:    %[[E1:.*]] = getelementptr ptr, ptr %t1, i32 1
+; CHECK-NEXT:    %[[F1:.*]] = load ptr, ptr %[[E1]], align 8, !invariant.load
+; CHECK-NEXT:    %[[R1:.*]] = call <8 x i32> %[[F1]](<8 x i32> %wide.load, <8 x i32> %maskext)
+; CHECK-NEXT:    %[[U1:.*]] = select <8 x i1> %true_fptr_mask, <8 x i32> %[[R1]], <8 x i32> zeroinitializer
+; CHECK:       indirect.call.true.join:
+; CHECK-NEXT:    %[[J1:.*]] = phi <8 x i32> [ zeroinitializer, %vector.body ], [ %[[U1]], %indirect.call.true ]
+; CHECK:         %[[FNN:.*]] = icmp ne ptr %t0, null
+; CHECK-NEXT:    %false_fptr_calls = and i1 %[[FNN]], %{{.*}}
+; CHECK-NEXT:    br i1 %false_fptr_calls, label %indirect.call.false, label %indirect.call.loop.exit
+; CHECK:       indirect.call.false:
+; CHECK-NEXT:    %[[MASK2:.*]] = sext <8 x i1> %false_fptr_mask to <8 x i32>
+; CHECK-NEXT:    %[[E2:.*]] = getelementptr ptr, ptr %t0, i32 1
+; CHECK-NEXT:    %[[F2:.*]] = load ptr, ptr %[[E2]], align 8, !invariant.load
+; CHECK-NEXT:    %[[R2:.*]] = call <8 x i32> %[[F2]](<8 x i32> %wide.load, <8 x i32> %[[MASK2]])
+; CHECK-NEXT:    %[[U2:.*]] = select <8 x i1> %false_fptr_mask, <8 x i32> %[[R2]], <8 x i32> %[[J1]]
+; CHECK:       indirect.call.loop.exit:
+; CHECK-NEXT:    %indirect_call_return_lcssa_phi = phi <8 x i32> [ %[[J1]], %indirect.call.true.join ], [ %[[U2]], %indirect.call.false ]
+; CHECK-NOT:   indirect.call.first
+define void @picked(ptr %a, ptr %t0, ptr %t1, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %odd = and i64 %i, 1
+  %is_odd = icmp ne i64 %odd, 0
+  %tbl = select i1 %is_odd, ptr %t1, ptr %t0
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Under a mask the lanes off it are cleared by a select, never an and (a
+; lane off the mask may hold any condition).
+; CHECK-LABEL: define void @picked_masked(
+; CHECK:         %[[M:.*]] = icmp ne <8 x i32> %{{.*}}, zeroinitializer
+; CHECK:         %[[PC:.*]] = icmp ne <8 x i32> %{{.*}}, zeroinitializer
+; CHECK:         %[[ON:.*]] = select <8 x i1> %[[M]], <8 x i1> %[[PC]], <8 x i1> zeroinitializer
+; CHECK-NEXT:    %[[NOT:.*]] = xor <8 x i1> %[[PC]], splat (i1 true)
+; CHECK-NEXT:    %[[OFF:.*]] = select <8 x i1> %[[M]], <8 x i1> %[[NOT]], <8 x i1> zeroinitializer
+; CHECK-NEXT:    %same_fptr = icmp eq ptr %t1, %t0
+; CHECK-NEXT:    %true_fptr_mask = select i1 %same_fptr, <8 x i1> %[[M]], <8 x i1> %[[ON]]
+; CHECK-NEXT:    %false_fptr_mask = select i1 %same_fptr, <8 x i1> zeroinitializer, <8 x i1> %[[OFF]]
+; CHECK:         call void %{{.*}}(<8 x i32> %wide.load, <8 x i32> %maskext)
+; CHECK:         call void %{{.*}}(<8 x i32> %wide.load, <8 x i32> %maskext{{.*}})
+; CHECK-NOT:     phi <8 x
+; CHECK:       indirect.call.loop.exit:
+; CHECK-NOT:     phi
+; CHECK:         br
+define void @picked_masked(ptr %a, ptr %t0, ptr %t1) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %on.bit = and i32 %va, 1
+  %on = icmp ne i32 %on.bit, 0
+  br i1 %on, label %call, label %latch
+call:
+  %pick.bit = and i32 %va, 2
+  %pick = icmp ne i32 %pick.bit, 0
+  %tbl = select i1 %pick, ptr %t1, ptr %t0
   call void @__zemyx_indirect_call_g(ptr %tbl, i32 %va) #1
   br label %latch
 latch:
