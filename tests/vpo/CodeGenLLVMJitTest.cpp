@@ -3711,13 +3711,10 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   }
 }
 
-// Lanes picking one of two tables every lane shares: each non-null table
-// an active lane picks is called once per group with exactly those lanes;
-// the same table on both sides is one call; a null side and lanes off the
-// mask take no call. Group 1 picks the even side alone, group 2 the odd.
-TEST_F(CodeGenLLVMJit, IndirectCallsThroughTwoPickedTablesCallEachOnce) {
-  if (!sys::getHostCPUFeatures().lookup("avx2"))
-    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+/// The picked-table rows below, with those calls on (`Picked`) or off.
+static void checkPickedTables(bool Picked) {
+  vpo_test::OptionOverride<bool> Option("vplan-indirect-call-picked-tables", Picked);
+  ASSERT_TRUE(Option.found());
   Compiled Scalar = compile(false, IndirectKernels), Vector = compile(true, IndirectKernels);
   ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
   ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
@@ -3772,13 +3769,25 @@ TEST_F(CodeGenLLVMJit, IndirectCallsThroughTwoPickedTablesCallEachOnce) {
         Lanes[Build] = *LanesG;
       }
       std::string What = std::string(Name) + " sides " + std::to_string(int(Even)) + "," +
-                         std::to_string(int(Odd));
+                         std::to_string(int(Odd)) + (Picked ? "" : ", searched");
       EXPECT_EQ(Out[0], Out[1]) << What;
       EXPECT_EQ(WantLanes, Lanes[0]) << What;
       EXPECT_EQ(WantLanes, Lanes[1]) << What;
       EXPECT_EQ(WantCalls, Calls[1]) << What;
     }
   }
+}
+
+// Lanes picking one of two tables every lane shares: each non-null table
+// an active lane picks is called once per group with exactly those lanes;
+// the same table on both sides is one call; a null side and lanes off the
+// mask take no call. Group 1 picks the even side alone, group 2 the odd.
+// The same holds with the two tables served as any lanes' tables are.
+TEST_F(CodeGenLLVMJit, IndirectCallsThroughTwoPickedTablesCallEachOnce) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  for (bool Picked : {true, false})
+    checkPickedTables(Picked);
 }
 
 template <typename T, bool External = false>

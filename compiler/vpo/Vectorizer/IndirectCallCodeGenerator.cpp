@@ -14,6 +14,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/VFABIDemangler.h"
+#include "llvm/Support/CommandLine.h"
 
 #include <algorithm>
 #include <tuple>
@@ -22,6 +23,12 @@ namespace llvm {
 namespace vpo {
 
 static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
+
+/// With false, lanes picking one of two tables every lane shares are served
+/// as lanes with any tables are, for comparing the two.
+static cl::opt<bool> PickedTableCalls(
+    "vplan-indirect-call-picked-tables", cl::init(true), cl::Hidden,
+    cl::desc("Call each of two tables a lane condition picks once, with its lanes"));
 
 /// Whether `T` is a lane of a vector the variant takes or returns.
 static bool isLaneType(const Type *T) { return T->isIntegerTy() || T->isFloatingPointTy(); }
@@ -201,7 +208,7 @@ bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstructio
   // with the lanes the condition gives it, with no search through the
   // lanes' tables and nothing read back after a call.
   auto *Sel = dyn_cast<VPInstruction>(Call->getArgOperand(0));
-  if (!Sel || Sel->getOpcode() != Instruction::Select ||
+  if (!PickedTableCalls || !Sel || Sel->getOpcode() != Instruction::Select ||
       !Sel->getOperand(0)->getType()->isIntegerTy(1) || CG.isDivergent(Sel->getOperand(1)) ||
       CG.isDivergent(Sel->getOperand(2)))
     return false;
