@@ -1881,7 +1881,9 @@ exit:
 ///    floats;
 ///  - "indirect_picked", "indirect_picked_masked": two tables every lane
 ///    shares, picked by the element's lowest bit (the second only where
-///    bit 1 is set).
+///    bit 1 is set);
+///  - "indirect_constant_pair", "_same", "_null": tables read from a
+///    constant array of two at the element's lowest bit.
 const char *const IndirectKernels = R"(
 @calls = global i32 0
 @lanes = global i32 0
@@ -2248,6 +2250,90 @@ loop:
   %bit = and i32 %va, 1
   %odd = icmp ne i32 %bit, 0
   %tbl = select i1 %odd, ptr %t1, ptr %t0
+  %has = icmp ne ptr %tbl, null
+  br i1 %has, label %call, label %latch
+call:
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  br label %latch
+latch:
+  %x = phi i32 [ %r, %call ], [ 0, %loop ]
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Tables read from constant arrays of two at the element's lowest bit:
+; A B, A A, and A null (called where the table is not null).
+@pairAB = constant [2 x ptr] [ptr @fA, ptr @fB]
+@pairAA = constant [2 x ptr] [ptr @fA, ptr @fA]
+@pairAnull = constant [2 x ptr] [ptr @fA, ptr null]
+define void @indirect_constant_pair(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %bit = and i32 %va, 1
+  %idx = zext i32 %bit to i64
+  %pt = getelementptr inbounds [2 x ptr], ptr @pairAB, i64 0, i64 %idx
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @indirect_constant_same(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %bit = and i32 %va, 1
+  %idx = zext i32 %bit to i64
+  %pt = getelementptr inbounds ptr, ptr @pairAA, i64 %idx
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @indirect_constant_null(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %bit = and i32 %va, 1
+  %idx = zext i32 %bit to i64
+  %pt = getelementptr inbounds [2 x ptr], ptr @pairAnull, i64 0, i64 %idx
+  %tbl = load ptr, ptr %pt, align 8
   %has = icmp ne ptr %tbl, null
   br i1 %has, label %call, label %latch
 call:
@@ -3728,53 +3814,64 @@ static void checkPickedTables(bool Picked) {
   for (int32_t K = 16; K < 24; ++K)
     A[K] |= 3u;
   enum Side { TableA, TableB, Null };
+  struct Row {
+    const char *Name;
+    /// Tables an even and an odd element pick.
+    Side Even, Odd;
+  };
+  std::vector<Row> Rows;
   const std::pair<Side, Side> Pairs[] = {
       {TableA, TableB}, {TableB, TableB}, {TableA, Null}, {Null, TableB}, {Null, Null}};
-  for (const char *Name : {"indirect_picked", "indirect_picked_masked"}) {
+  for (const char *Name : {"indirect_picked", "indirect_picked_masked"})
+    for (auto [Even, Odd] : Pairs)
+      Rows.push_back({Name, Even, Odd});
+  // The constant arrays' tables: A B, A A and A null.
+  Rows.push_back({"indirect_constant_pair", TableA, TableB});
+  Rows.push_back({"indirect_constant_same", TableA, TableA});
+  Rows.push_back({"indirect_constant_null", TableA, Null});
+  for (auto [Name, Even, Odd] : Rows) {
     EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
     bool Masked = std::string(Name) == "indirect_picked_masked";
-    for (auto [Even, Odd] : Pairs) {
-      // Per group, one call for each distinct non-null table an active
-      // lane picks.
-      int32_t WantCalls = 0, WantLanes = 0;
-      for (int32_t G = 0; G < Groups; ++G) {
-        bool Picked[2] = {false, false};
-        for (int32_t K = 8 * G; K < 8 * G + 8; ++K) {
-          if (Masked && !(A[K] & 2))
-            continue;
-          Side S = A[K] & 1 ? Odd : Even;
-          if (S == Null)
-            continue;
-          ++WantLanes;
-          Picked[S] = true;
-        }
-        WantCalls += Picked[0] + Picked[1];
+    // Per group, one call for each distinct non-null table an active
+    // lane picks.
+    int32_t WantCalls = 0, WantLanes = 0;
+    for (int32_t G = 0; G < Groups; ++G) {
+      bool Picked[2] = {false, false};
+      for (int32_t K = 8 * G; K < 8 * G + 8; ++K) {
+        if (Masked && !(A[K] & 2))
+          continue;
+        Side S = A[K] & 1 ? Odd : Even;
+        if (S == Null)
+          continue;
+        ++WantLanes;
+        Picked[S] = true;
       }
-      std::vector<int32_t> Out[2];
-      int32_t Calls[2], Lanes[2];
-      for (int Build = 0; Build < 2; ++Build) {
-        Compiled &J = Build ? Vector : Scalar;
-        void *Of[3] = {cantFail(J.Jit->lookup("fA")).toPtr<void *>(),
-                       cantFail(J.Jit->lookup("fB")).toPtr<void *>(), nullptr};
-        void *Tables[2] = {Of[Even], Of[Odd]};
-        int32_t *CallsG = cantFail(J.Jit->lookup("calls")).toPtr<int32_t *>();
-        int32_t *LanesG = cantFail(J.Jit->lookup("lanes")).toPtr<int32_t *>();
-        *CallsG = *LanesG = 0;
-        Out[Build].assign(N + 1, 0x7f7f7f7f);
-        KernelFn *F = lookup(J, Name);
-        ASSERT_TRUE(F) << Name;
-        for (int64_t Base = 0; Base < N; Base += 8)
-          F(A.data(), Tables, Out[Build].data(), N, Base);
-        Calls[Build] = *CallsG;
-        Lanes[Build] = *LanesG;
-      }
-      std::string What = std::string(Name) + " sides " + std::to_string(int(Even)) + "," +
-                         std::to_string(int(Odd)) + (Picked ? "" : ", searched");
-      EXPECT_EQ(Out[0], Out[1]) << What;
-      EXPECT_EQ(WantLanes, Lanes[0]) << What;
-      EXPECT_EQ(WantLanes, Lanes[1]) << What;
-      EXPECT_EQ(WantCalls, Calls[1]) << What;
+      WantCalls += Picked[0] + Picked[1];
     }
+    std::vector<int32_t> Out[2];
+    int32_t Calls[2], Lanes[2];
+    for (int Build = 0; Build < 2; ++Build) {
+      Compiled &J = Build ? Vector : Scalar;
+      void *Of[3] = {cantFail(J.Jit->lookup("fA")).toPtr<void *>(),
+                     cantFail(J.Jit->lookup("fB")).toPtr<void *>(), nullptr};
+      void *Tables[2] = {Of[Even], Of[Odd]};
+      int32_t *CallsG = cantFail(J.Jit->lookup("calls")).toPtr<int32_t *>();
+      int32_t *LanesG = cantFail(J.Jit->lookup("lanes")).toPtr<int32_t *>();
+      *CallsG = *LanesG = 0;
+      Out[Build].assign(N + 1, 0x7f7f7f7f);
+      KernelFn *F = lookup(J, Name);
+      ASSERT_TRUE(F) << Name;
+      for (int64_t Base = 0; Base < N; Base += 8)
+        F(A.data(), Tables, Out[Build].data(), N, Base);
+      Calls[Build] = *CallsG;
+      Lanes[Build] = *LanesG;
+    }
+    std::string What = std::string(Name) + " sides " + std::to_string(int(Even)) + "," +
+                       std::to_string(int(Odd)) + (Picked ? "" : ", searched");
+    EXPECT_EQ(Out[0], Out[1]) << What;
+    EXPECT_EQ(WantLanes, Lanes[0]) << What;
+    EXPECT_EQ(WantLanes, Lanes[1]) << What;
+    EXPECT_EQ(WantCalls, Calls[1]) << What;
   }
 }
 

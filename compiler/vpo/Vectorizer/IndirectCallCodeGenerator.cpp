@@ -7,10 +7,12 @@
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
+#include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/VFABIDemangler.h"
@@ -202,20 +204,67 @@ void IndirectCallCodeGenerator::generateCodeForNonUniformIndirectCall(VPCallInst
   CG.TransformState->PrevIRBlock = ExitBB;
 }
 
+std::pair<VPValue *, Constant *>
+IndirectCallCodeGenerator::constantTablePair(VPValue *Tables) {
+  auto *Load = dyn_cast<VPLoadStoreInst>(Tables);
+  if (!Load || Load->getOpcode() != Instruction::Load || Load->isVolatile() ||
+      Load->getOrdering() != AtomicOrdering::NotAtomic)
+    return {};
+  auto *GEP = dyn_cast<VPGEPInstruction>(Load->getPointerOperand());
+  if (!GEP || !CG.isDivergent(GEP))
+    return {};
+  VPValue *Base = GEP->getPointerOperand();
+  Value *BaseValue = Base->getUnderlyingValue();
+  if (auto *C = dyn_cast<VPConstant>(Base))
+    BaseValue = C->getConstant();
+  auto *G = dyn_cast_or_null<GlobalVariable>(BaseValue);
+  if (!G || !G->isConstant() || !G->hasDefinitiveInitializer())
+    return {};
+  auto *ArrTy = dyn_cast<ArrayType>(G->getValueType());
+  Type *PtrTy = Tables->getType();
+  if (!ArrTy || ArrTy->getNumElements() != 2 || ArrTy->getElementType() != PtrTy)
+    return {};
+  // `tables[i]`, as `[2 x ptr]` from element 0 or as `ptr` from the base.
+  VPValue *Index = nullptr;
+  if (GEP->getSourceElementType() == ArrTy && GEP->getNumIndices() == 2) {
+    auto *Zero = dyn_cast<VPConstantInt>(GEP->getOperand(1));
+    if (!Zero || Zero->getZExtValue() != 0)
+      return {};
+    Index = GEP->getOperand(2);
+  } else if (GEP->getSourceElementType() == PtrTy && GEP->getNumIndices() == 1) {
+    Index = GEP->getOperand(1);
+  }
+  if (!Index || !Index->getType()->isIntegerTy())
+    return {};
+  return {Index, G->getInitializer()};
+}
+
 bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstruction *Call) {
   // Lanes that pick one of two tables every lane shares by a condition, as
   // `c ? t : f` gives them, hold at most those two: each is called once
   // with the lanes the condition gives it, with no search through the
   // lanes' tables and nothing read back after a call.
-  auto *Sel = dyn_cast<VPInstruction>(Call->getArgOperand(0));
-  if (!PickedTableCalls || !Sel || Sel->getOpcode() != Instruction::Select ||
-      !Sel->getOperand(0)->getType()->isIntegerTy(1) || CG.isDivergent(Sel->getOperand(1)) ||
-      CG.isDivergent(Sel->getOperand(2)))
+  if (!PickedTableCalls)
     return false;
   IRBuilder<> &B = CG.Builder;
-  Value *Cond = CG.getVectorValue(Sel->getOperand(0));
-  Value *TrueTable = CG.getScalarValue(Sel->getOperand(1), 0);
-  Value *FalseTable = CG.getScalarValue(Sel->getOperand(2), 0);
+  Value *Cond, *TrueTable, *FalseTable;
+  auto *Sel = dyn_cast<VPInstruction>(Call->getArgOperand(0));
+  if (Sel && Sel->getOpcode() == Instruction::Select &&
+      Sel->getOperand(0)->getType()->isIntegerTy(1) && !CG.isDivergent(Sel->getOperand(1)) &&
+      !CG.isDivergent(Sel->getOperand(2))) {
+    Cond = CG.getVectorValue(Sel->getOperand(0));
+    TrueTable = CG.getScalarValue(Sel->getOperand(1), 0);
+    FalseTable = CG.getScalarValue(Sel->getOperand(2), 0);
+  } else if (auto [Index, Entries] = constantTablePair(Call->getArgOperand(0)); Index) {
+    // Tables read from a constant array of two at a lane's index: a lane
+    // that reads it reads inside the array, so its index is 0 or 1.
+    Value *Lanes = CG.getVectorValue(Index);
+    Cond = B.CreateICmpNE(Lanes, Constant::getNullValue(Lanes->getType()), "fptr_entry1");
+    TrueTable = Entries->getAggregateElement(1u);
+    FalseTable = Entries->getAggregateElement(0u);
+  } else {
+    return false;
+  }
   auto *MaskTy = cast<VectorType>(Cond->getType());
   Value *Active = MaskValue ? MaskValue : Constant::getAllOnesValue(MaskTy);
   Value *None = Constant::getNullValue(MaskTy);

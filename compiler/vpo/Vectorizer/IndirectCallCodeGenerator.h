@@ -23,6 +23,7 @@ namespace llvm {
 class AllocaInst;
 class BasicBlock;
 class CallInst;
+class Constant;
 class PHINode;
 class Value;
 struct VFInfo;
@@ -32,6 +33,7 @@ namespace vpo {
 class CodeGenLLVM;
 class DivergenceAnalysisBase;
 class VPCallInstruction;
+class VPValue;
 
 class IndirectCallCodeGenerator {
 public:
@@ -53,10 +55,15 @@ private:
   void generateCodeForUniformIndirectCall(VPCallInstruction *Call);
   void generateCodeForNonUniformIndirectCall(VPCallInstruction *Call);
   /// When the lanes' tables are `c ? t : f` with `t` and `f` the same for
-  /// every lane, `t` called with the lanes of `c` and `f` with the others
-  /// (one call with every lane when `t` is `f`); false, with nothing
-  /// emitted, otherwise.
+  /// every lane, or read from a constant array of two tables, `t` called
+  /// with the lanes of `c` (of index 1) and `f` with the others (one call
+  /// with every lane when `t` is `f`); false, with nothing emitted,
+  /// otherwise.
   bool generateCodeForTwoUniformTables(VPCallInstruction *Call);
+  /// When `Tables` is a lane's read of a constant array of two tables,
+  /// `tables[i]`, the index `i` and the array's initializer; nulls
+  /// otherwise.
+  std::pair<VPValue *, Constant *> constantTablePair(VPValue *Tables);
   /// The matched variant loaded from `TablePointer` and called with the
   /// widened arguments.
   CallInst *generateIndirectCall(VPCallInstruction *Call, Value *TablePointer);

@@ -14,7 +14,8 @@
 ; the tables would live in registers across the call and be stored around
 ; it a second time). Lanes picking one of two tables every lane shares
 ; (`c ? t : f`) call each once, with the lanes the condition gives it,
-; neither read back from memory nor searched for.
+; neither read back from memory nor searched for; so do lanes reading
+; their tables from a constant array of two.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,loop-mssa(licm))' %s | FileCheck %s --check-prefix=HOIST
@@ -27,6 +28,12 @@ declare void @llvm.directive.region.exit(token)
 
 declare i32 @__zemyx_indirect_call_f(ptr, i32)
 declare void @__zemyx_indirect_call_g(ptr, i32)
+
+@T0 = global [2 x ptr] zeroinitializer
+@T1 = global [2 x ptr] zeroinitializer
+@pair = constant [2 x ptr] [ptr @T0, ptr @T1]
+@writable_pair = global [2 x ptr] [ptr @T0, ptr @T1]
+@three = constant [3 x ptr] [ptr @T0, ptr @T1, ptr @T0]
 
 ; One table for all lanes: its entry 0 (the unmasked variant) is called
 ; once per vector iteration, with no loop over tables.
@@ -284,6 +291,102 @@ call:
   call void @__zemyx_indirect_call_g(ptr %tbl, i32 %va) #1
   br label %latch
 latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Tables read from a constant array of two at a lane's index: a lane that
+; reads the array reads inside it, so index 1 picks the second table and
+; index 0 the first, as a condition picks between two tables every lane
+; shares.
+; CHECK-LABEL: define void @constant_pair(
+; CHECK:       vector.body:
+; CHECK-NOT:     func_ptrs.mem
+; CHECK:         %[[IDX:.*]] = zext <8 x i32> %{{.*}} to <8 x i64>
+; CHECK:         %fptr_entry1 = icmp ne <8 x i64> %[[IDX]], zeroinitializer
+; CHECK:         %true_fptr_mask = select i1 false, <8 x i1> splat (i1 true), <8 x i1> %fptr_entry1
+; CHECK:       indirect.call.true:
+; CHECK:         load ptr, ptr getelementptr (ptr, ptr @T1, i32 1), align 8, !invariant.load
+; CHECK:       indirect.call.false:
+; CHECK:         load ptr, ptr getelementptr (ptr, ptr @T0, i32 1), align 8, !invariant.load
+; CHECK:       indirect.call.loop.exit:
+; CHECK-NOT:   indirect.call.first
+define void @constant_pair(ptr %a, i32 %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %i32 = trunc i64 %i to i32
+  %kk = add i32 %k, %i32
+  %k1 = and i32 %kk, 1
+  %k64 = zext i32 %k1 to i64
+  %pt = getelementptr inbounds [2 x ptr], ptr @pair, i64 0, i64 %k64
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A writable array, or one of three, may hold any tables: they are
+; searched for.
+; CHECK-LABEL: define void @not_constant_pair(
+; CHECK:         store <8 x ptr> %{{.*}}, ptr %func_ptrs.mem
+; CHECK:       indirect.call.first:
+; CHECK-LABEL: define void @three_tables(
+; CHECK:         store <8 x ptr> %{{.*}}, ptr %func_ptrs.mem
+; CHECK:       indirect.call.first:
+define void @not_constant_pair(ptr %a, i32 %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %i32 = trunc i64 %i to i32
+  %k1 = and i32 %i32, 1
+  %k64 = zext i32 %k1 to i64
+  %pt = getelementptr inbounds [2 x ptr], ptr @writable_pair, i64 0, i64 %k64
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @three_tables(ptr %a, i32 %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %i32 = trunc i64 %i to i32
+  %k1 = and i32 %i32, 1
+  %k64 = zext i32 %k1 to i64
+  %pt = getelementptr inbounds [3 x ptr], ptr @three, i64 0, i64 %k64
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, 1024
   br i1 %c, label %loop, label %exit
