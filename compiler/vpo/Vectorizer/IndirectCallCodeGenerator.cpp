@@ -217,7 +217,8 @@ IndirectCallCodeGenerator::constantTablePair(VPValue *Tables) {
   Value *BaseValue = Base->getUnderlyingValue();
   if (auto *C = dyn_cast<VPConstant>(Base))
     BaseValue = C->getConstant();
-  auto *G = dyn_cast_or_null<GlobalVariable>(BaseValue);
+  // A cast to another address space reads the same memory.
+  auto *G = dyn_cast_or_null<GlobalVariable>(BaseValue ? BaseValue->stripPointerCasts() : nullptr);
   if (!G || !G->isConstant() || !G->hasDefinitiveInitializer())
     return {};
   auto *ArrTy = dyn_cast<ArrayType>(G->getValueType());

@@ -6,7 +6,9 @@
 // variant is called once through it; otherwise it is called once per
 // distinct table, lowest lane first, with the mask of the lanes holding that
 // table: the first table (lane 0's when that lane calls) and the second in
-// straight-line code, then a loop over the others.
+// straight-line code, then a loop over the others. Lanes picking one of two
+// tables every lane shares, by a condition or by their index into a
+// constant array of two, call each once with the lanes that pick it.
 // Lanes with a null table or outside the block's mask are never called.
 //
 //===----------------------------------------------------------------------===//
