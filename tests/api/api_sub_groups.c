@@ -2163,6 +2163,192 @@ static void UniformFamilies(int divergent)
     }
 }
 
+/* Helpers taking and returning vector-typed values (a ballot's uint4, a
+   uint2, float4, double2), whose sub-group calls run where the kernel calls
+   them: k_ under a lane condition, which only vector clones take (their
+   helpers' masked variants widen each vector argument lane by lane), and
+   f_ where every lane runs, emulated without the vectoriser as well. The
+   ballot's votes, its queries and the inverse ballot, a ballot of the
+   helper's own, votes and elections, reductions, scans and broadcasts of
+   the vectors' elements, and a helper called from another. REQD, when
+   defined, is the required sub-group size. */
+static const char* kVectorHelpers =
+    "#ifdef REQD\n"
+    "#define ATTR __attribute__((zemyx_reqd_sub_group_size(REQD)))\n"
+    "#else\n"
+    "#define ATTR\n"
+    "#endif\n"
+    "__attribute__((noinline)) uint4 queries(uint4 b, uint k) {\n"
+    "  return (uint4)(sub_group_ballot_bit_count(b),\n"
+    "                 sub_group_ballot_inclusive_scan(b) + 100 * sub_group_ballot_exclusive_scan(b),\n"
+    "                 sub_group_ballot_find_lsb(b) + 100 * sub_group_ballot_find_msb(b),\n"
+    "                 sub_group_inverse_ballot(b) + 2 * sub_group_ballot_bit_extract(b, k));\n"
+    "}\n"
+    "__attribute__((noinline)) uint nested(uint4 b) {\n"
+    "  return queries(b, get_sub_group_local_id()).w + 10 * sub_group_ballot_bit_count(b ^ (uint4)(~0u, 0, 0, 0));\n"
+    "}\n"
+    "__attribute__((noinline)) uint votes(uint2 a) {\n"
+    "  uint4 m = sub_group_ballot(a.x > a.y);\n"
+    "  return sub_group_ballot_bit_count(m) + 100 * sub_group_non_uniform_scan_inclusive_add(a.y)\n"
+    "      + 10000 * sub_group_elect();\n"
+    "}\n"
+    "__attribute__((noinline)) float folds(float4 a) {\n"
+    "  return sub_group_non_uniform_reduce_add(a.x) + 100.0f * sub_group_non_uniform_reduce_max(a.y)\n"
+    "      + 10000.0f * sub_group_broadcast_first(a.z) + 100000.0f * sub_group_non_uniform_scan_inclusive_min(a.w);\n"
+    "}\n"
+    "__attribute__((noinline)) float4 scans(float4 a, uint k) {\n"
+    "  return (float4)(sub_group_non_uniform_scan_inclusive_add(a.x), sub_group_non_uniform_reduce_min(a.y + k),\n"
+    "                  sub_group_non_uniform_reduce_max(a.z), sub_group_non_uniform_scan_exclusive_add(a.w));\n"
+    "}\n"
+    "__attribute__((noinline)) double pairs(double2 a) {\n"
+    "  return sub_group_non_uniform_reduce_min(a.x) + 10.0 * sub_group_non_uniform_reduce_add(a.y);\n"
+    "}\n"
+    "__attribute__((noinline)) int triples(int3 c) {\n"
+    "  return sub_group_non_uniform_reduce_max(c.z) + 10 * sub_group_non_uniform_scan_inclusive_add(c.x)\n"
+    "      + 1000 * sub_group_non_uniform_all(c.y == 0);\n"
+    "}\n"
+    "#define BODY\\\n"
+    "    uint4 b = sub_group_ballot(v == 1 || lid <= 1);\\\n"
+    "    uint4 q = queries(b, (lid + 1) % get_sub_group_size());\\\n"
+    "    o[0] = q.x; o[1] = q.y; o[2] = q.z; o[3] = q.w;\\\n"
+    "    o[4] = votes((uint2)(v, lid & 1));\\\n"
+    "    o[5] = folds((float4)(v, v + 1, lid, 7 - v));\\\n"
+    "    float4 s = scans((float4)(v, 2 * v, lid, 1), lid & 1);\\\n"
+    "    o[6] = s.x; o[7] = s.y; o[8] = s.z; o[9] = s.w;\\\n"
+    "    o[10] = nested(b);\\\n"
+    "    o[11] = pairs((double2)(v + 0.5, lid));\\\n"
+    "    o[12] = triples((int3)(v, lid & 2, 2 - v));\\\n"
+    "    o[13] = 1;\n"
+    "#define VALUES\\\n"
+    "  size_t j = get_global_id(0) - get_global_offset(0);\\\n"
+    "  global double* o = out + j * 14;\\\n"
+    "  uint v = (j * 5 + j / 4) % 3;\\\n"
+    "  uint lid = get_sub_group_local_id();\n"
+    "kernel ATTR void f_helpers(global double* out) {\n"
+    "  VALUES\n"
+    "  BODY\n"
+    "}\n"
+    "#ifndef DIVERGENT_OFF\n"
+    "kernel ATTR void k_helpers(global double* out) {\n"
+    "  VALUES\n"
+    "  if (lid % 3 != 0) {\n"
+    "    BODY\n"
+    "  }\n"
+    "}\n"
+    "#endif\n";
+
+static unsigned PopCount64(uint64_t x)
+{
+    unsigned n = 0;
+    for (; x; x &= x - 1)
+        ++n;
+    return n;
+}
+
+/* The host's 14 fields of lane l of a sub-group of `size` items whose first
+   item is `base`: kernel k_helpers when `divergent`, f_helpers otherwise. */
+static void VectorHelpersExpected(int divergent, size_t base, size_t l, size_t size, double* e)
+{
+    for (int f = 0; f < 14; ++f)
+        e[f] = 0;
+    if (divergent && l % 3 == 0)
+        return;
+#define ON(k) (!divergent || (k) % 3 != 0)
+#define VALUE(k) ((((base + (k)) * 5 + (base + (k)) / 4) % 3))
+    uint64_t ballot = 0, mine = 0;
+    size_t first = size;
+    double add = 0, maxY = -INFINITY, minW = INFINITY, scanX = 0, maxLid = 0, before = 0, minX = INFINITY,
+           addY = 0, minS = INFINITY, maxZ = -INFINITY, scanV = 0;
+    int allY = 1;
+    unsigned scanY = 0;
+    for (size_t k = 0; k < size; ++k)
+    {
+        if (!ON(k))
+            continue;
+        const size_t v = VALUE(k);
+        if (v == 1 || k <= 1)
+            ballot |= 1ull << k;
+        if (v > (k & 1))
+            mine |= 1ull << k;
+        if (first == size)
+            first = k;
+        add += (double)v;
+        maxY = maxY > v + 1.0 ? maxY : v + 1.0;
+        minX = minX < v + 0.5 ? minX : v + 0.5;
+        addY += (double)k;
+        maxLid = (double)k;
+        minS = minS < 2.0 * v + (k & 1) ? minS : 2.0 * v + (k & 1);
+        maxZ = maxZ > 2.0 - v ? maxZ : 2.0 - v;
+        allY &= (k & 2) == 0;
+        if (k <= l)
+        {
+            minW = minW < 7.0 - v ? minW : 7.0 - v;
+            scanX += (double)v;
+            scanY += (unsigned)(k & 1);
+            scanV += (double)v;
+        }
+        if (k < l)
+            before += 1;
+    }
+    const uint64_t upTo = l == 63 ? ~0ull : (2ull << l) - 1;
+    const unsigned bitL = (unsigned)(ballot >> l & 1), bitNext = (unsigned)(ballot >> ((l + 1) % size) & 1);
+    unsigned msb = 0;
+    for (unsigned k = 0; k < 64; ++k)
+        if (ballot >> k & 1)
+            msb = k;
+    e[0] = PopCount64(ballot);
+    e[1] = PopCount64(ballot & upTo) + 100.0 * PopCount64(ballot & (upTo >> 1));
+    e[2] = (double)__builtin_ctzll(ballot) + 100.0 * msb;
+    e[3] = bitL + 2.0 * bitNext;
+    e[4] = PopCount64(mine) + 100.0 * scanY + 10000.0 * (first == l);
+    e[5] = add + 100.0 * maxY + 10000.0 * (double)first + 100000.0 * minW;
+    e[6] = scanX;
+    e[7] = minS;
+    e[8] = maxLid;
+    e[9] = before;
+    /* The count reads only the sub-group's bits of the first word flipped. */
+    const unsigned low = size < 32 ? (unsigned)size : 32;
+    e[10] = 3.0 * bitL + 10.0 * (low - PopCount64(ballot & 0xffffffffull) + PopCount64(ballot >> 32));
+    e[11] = minX + 10.0 * addY;
+    e[12] = maxZ + 10.0 * scanV + 1000.0 * allY;
+    e[13] = 1;
+#undef ON
+#undef VALUE
+}
+
+static void VectorHelpersModel(const FamilyCase* c, const Geometry* g, size_t j, const SubGroup* sg, double* want)
+{
+    (void)g;
+    VectorHelpersExpected(c->divergent, j - sg->localId, sg->localId, sg->size, want);
+}
+
+/* kVectorHelpers at the tier's size and the required ones; without
+   `divergent` only the kernel whose lanes all call the helpers. */
+static void VectorHelpers(int divergent)
+{
+    for (size_t r = 0; r < sizeof(kRequiredSizes) / sizeof(kRequiredSizes[0]); ++r)
+    {
+        char options[64];
+        FamilyOptions(options, sizeof(options), kRequiredSizes[r]);
+        char source[8192];
+        snprintf(source, sizeof(source), "%s%s", divergent ? "" : "#define DIVERGENT_OFF\n", kVectorHelpers);
+        cl_program program = Build(source, options, 1);
+        if (!program)
+            continue;
+        for (int d = 0; d <= divergent; ++d)
+        {
+            const char* name = d ? "k_helpers" : "f_helpers";
+            cl_kernel kernel = KernelOf(program, name);
+            if (!kernel)
+                continue;
+            FamilyCase c = {NULL, d};
+            CheckFamilyKernel(kernel, name, options, kRequiredSizes[r], 14, VectorHelpersModel, &c);
+            clReleaseKernel(kernel);
+        }
+        clReleaseProgram(program);
+    }
+}
+
 /* With emulation switched off a sub-group kernel runs only as its vector
    clones: it builds and computes where the vectoriser takes it, and is
    refused where it stays scalar. */
@@ -2312,11 +2498,17 @@ int main(int argc, char** argv)
         Divergent();
     }
     else if (strcmp(argv[2], "divergent") == 0)
+    {
         DivergentFamilies();
+        VectorHelpers(1);
+    }
     else if (strcmp(argv[2], "uniform") == 0)
         UniformFamilies(1);
     else if (strcmp(argv[2], "uniform_flow") == 0)
+    {
         UniformFamilies(0);
+        VectorHelpers(0);
+    }
     else if (strcmp(argv[2], "off") == 0)
         EmulationOff();
     else if (strcmp(argv[2], "mode1") == 0)

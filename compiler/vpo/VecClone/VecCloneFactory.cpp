@@ -53,6 +53,26 @@ Type *laneElementType(Type *Ty) {
   return Byte;
 }
 
+/// The address of the current lane's value of type `Ty` in `Buffer`, which
+/// holds the lanes' values one after the other as their widened type does,
+/// and the alignment to access it with. A vector whose allocation is padded
+/// (three elements) is not stepped over by its own type, whose stride is
+/// the padded size: its lane starts at element Index * N.
+std::pair<Value *, Align> laneSlot(IRBuilder<> &B, const DataLayout &DL, Type *Ty,
+                                   AllocaInst *Buffer, Value *Index) {
+  const std::string Name = (Buffer->getName() + ".gep").str();
+  if (auto *Vector = dyn_cast<FixedVectorType>(Ty)) {
+    Type *Element = Vector->getElementType();
+    const unsigned N = Vector->getNumElements();
+    if (DL.getTypeAllocSize(Vector) != DL.getTypeAllocSize(Element) * N) {
+      Value *First = B.CreateMul(Index, ConstantInt::get(Index->getType(), N),
+                                 Buffer->getName() + ".first", /*HasNUW=*/true, /*HasNSW=*/true);
+      return {B.CreateGEP(Element, Buffer, First, Name), DL.getABITypeAlign(Element)};
+    }
+  }
+  return {B.CreateGEP(Ty, Buffer, Index, Name), DL.getABITypeAlign(Ty)};
+}
+
 /// The pointee type of a linear-uval pointer: the type of the first access
 /// through it (following it through one store to memory and the loads of
 /// that memory), else an integer of the recorded element size.
@@ -417,9 +437,8 @@ void VecCloneImpl::Factory::updateVectorArgumentUses(Value *Body, Type *ScalarTy
     if (User->getParent() == EntryBlock)
       continue;
     IRBuilder<> B(insertionPointFor(U));
-    Value *Address = B.CreateGEP(ElementType, Buffer, Index, Buffer->getName() + ".gep");
-    LoadInst *Lane = B.CreateAlignedLoad(ElementType, Address, DL.getABITypeAlign(ElementType),
-                                         ElementName);
+    auto [Address, LaneAlign] = laneSlot(B, DL, ElementType, Buffer, Index);
+    LoadInst *Lane = B.CreateAlignedLoad(ElementType, Address, LaneAlign, ElementName);
     if (Alignment && Lane->getType()->isPointerTy())
       markAssumption(B.CreateAlignmentAssumption(DL, Lane, Alignment->value()));
     Value *Read = Lane;
@@ -477,8 +496,8 @@ AllocaInst *VecCloneImpl::Factory::widenVectorArgumentsAndReturn() {
   if (Returned->getType() != Element)
     Returned = B.CreateZExt(Returned, Element, Returned->getName() + ".zext");
   ReturnBuffer = createBuffer(LogicalReturnType, "vec.retval", AllocaSpace);
-  Value *Slot = B.CreateGEP(Element, ReturnBuffer, Index, ReturnBuffer->getName() + ".gep");
-  ReturnStore = B.CreateAlignedStore(Returned, Slot, DL.getABITypeAlign(Element));
+  auto [Slot, SlotAlign] = laneSlot(B, DL, Element, ReturnBuffer, Index);
+  ReturnStore = B.CreateAlignedStore(Returned, Slot, SlotAlign);
   return MaskBuffer;
 }
 
@@ -666,6 +685,9 @@ void VecCloneImpl::Factory::storeResultOnEveryLane(BasicBlock *Else) {
   for (BasicBlock *Pred : predecessors(LoopLatch))
     Lane->addIncoming(Pred == Else ? UndefValue::get(Result->getType()) : Result, Pred);
   Slot->moveBefore(LoopLatch->getFirstNonPHIIt());
+  // A padded vector's slot starts at an element the lane index computes.
+  if (auto *First = dyn_cast<Instruction>(Slot->getOperand(1)); First && First != Index)
+    First->moveBefore(Slot->getIterator());
   ReturnStore->moveAfter(Slot);
   ReturnStore->setOperand(0, Lane);
 }

@@ -1346,11 +1346,17 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
     return nullptr;
   // Vector-typed arguments and results (a ballot's uint4, a float4
   // broadcast) take VF times their elements, lane by lane, as the library's
-  // variants of the sub-group collectives do.
+  // variants of the sub-group collectives do. So does the cloner's variant
+  // of a function defined here: its buffers hold lane L's vector at
+  // elements N*L to N*L+N-1.
   Type *RetTy = Call.getType();
   Type *RetElt = RetTy->getScalarType();
   const bool LaneVectors = SubGroupCollective || ImageLanes || BitExtractLanes;
-  if (RetTy->isVectorTy() && (!isLaneValueType(RetTy) || !LaneVectors))
+  const Function *VariantFn = Callee->getParent()->getFunction(Name);
+  const bool ClonedVariant =
+      !Callee->isDeclaration() && VariantFn && !VariantFn->isDeclaration();
+  const bool VectorLanes = LaneVectors || ClonedVariant;
+  if (RetTy->isVectorTy() && (!isLaneValueType(RetTy) || !VectorLanes))
     return nullptr;
   if (!RetTy->isVoidTy() && !RetElt->isIntegerTy() &&
       !(RetElt->isFloatingPointTy() && (VectorVariantFloatCalls ||
@@ -1359,7 +1365,7 @@ static FunctionType *getCallableVariantType(const VPCallInstruction &Call, unsig
   SmallVector<Type *, 4> Params;
   for (unsigned K = 0; K < NumArgs; ++K) {
     Type *T = Call.getArgOperand(K)->getType();
-    if (T->isVectorTy() && (!isLaneValueType(T) || !LaneVectors))
+    if (T->isVectorTy() && (!isLaneValueType(T) || !VectorLanes))
       return nullptr;
     Type *Elt = T->getScalarType();
     if (!Elt->isIntegerTy() && !Elt->isFloatingPointTy() &&

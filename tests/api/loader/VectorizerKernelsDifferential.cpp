@@ -2343,9 +2343,12 @@ int RunEdges()
 /// program-scope counters, called twice under nested conditions), a
 /// helper that changes the copy of the
 /// structure it takes by value, a float helper, and a helper called in a
-/// per-item loop of 0 to 6 trips. The vectoriser keeps the kernels whose
-/// helpers take pointers or return floats scalar: they stay in the table
-/// for their results.
+/// per-item loop of 0 to 6 trips; helpers taking and giving vector-typed
+/// values (an int4 and a scalar to an int4 under a lane condition, an int3
+/// whose lanes lie packed, a float4 to an int, a uint2 to a uint2 where
+/// every lane calls it). The vectoriser keeps the kernels whose helpers
+/// take pointers or return floats scalar: they stay in the table for their
+/// results.
 const char* const kHelperSource =
     "__attribute__((noinline)) int h_mix(int x) {\n"
     "  uint m = (uint)x * 2654435761u; return (int)(m ^ (m >> 7)); }\n"
@@ -2363,6 +2366,12 @@ const char* const kHelperSource =
     "  atomic_add(&g_sum, x & 255); atomic_inc(&g_calls); return x * 3; }\n"
     "__attribute__((noinline)) int h_chain(int x, int y) {\n"
     "  int r = h_mix(x); if (r & 1) r = h_mix(y) + r; return r; }\n"
+    "__attribute__((noinline)) int4 h_vec4(int4 v, int k) {\n"
+    "  return (int4)(v.x * k + v.w, v.y ^ v.z, h_mix(v.x) + v.y, (v.w >> 2) - v.z); }\n"
+    "__attribute__((noinline)) int h_vec3(int3 v) { return (v.x ^ (v.y << 3)) - v.z * 7; }\n"
+    "__attribute__((noinline)) int h_vecf(float4 v) {\n"
+    "  return (int)(v.x * 2.0f + v.y) ^ (int)(v.z - v.w); }\n"
+    "__attribute__((noinline)) uint2 h_vec2(uint2 v) { return (uint2)(v.y * 3u + 1u, v.x ^ v.y); }\n"
     "kernel void hk_mod3(global const int* a, global const int* b, global int* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  out[i + 1] = (i % 3) ? h_mix(a[i]) : a[i]; }\n"
@@ -2396,6 +2405,20 @@ const char* const kHelperSource =
     "kernel void hk_float(global const int* a, global const int* b, global int* out) {\n"
     "  size_t i = get_global_id(0);\n"
     "  if (i % 7) out[i + 1] = as_int(h_half((float)(a[i] >> 8))); }\n"
+    "kernel void hk_vec4(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 3) { int4 r = h_vec4((int4)(a[i], b[i], a[i] ^ b[i], (int)i), (int)(i & 7));\n"
+    "    out[i + 1] = (r.x ^ r.y) + r.z - r.w; } }\n"
+    "kernel void hk_vec3(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (a[i] & 2) out[i + 1] = h_vec3((int3)(a[i], b[i], (int)i)); }\n"
+    "kernel void hk_vecf(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  if (i % 5) out[i + 1] = h_vecf((float4)((float)(a[i] >> 12), (float)(b[i] >> 12), (float)i, 0.5f)); }\n"
+    "kernel void hk_vec2(global const int* a, global const int* b, global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  uint2 r = h_vec2((uint2)((uint)a[i], (uint)b[i]));\n"
+    "  out[i + 1] = (int)(r.x - r.y); }\n"
     "kernel void hk_loop(global const int* a, global const int* b, global int* out) {\n"
     "  size_t i = get_global_id(0); int s = b[i];\n"
     "  if (i % 3) for (int k = 0; k < (a[i] & 7) - 1; ++k) s = h_mix(s + k);\n"
@@ -2431,7 +2454,7 @@ int RunHelpers()
     cl_mem ba = device.Buffer(kItems * 4, a.data()), bb = device.Buffer(kItems * 4, b.data());
     for (const char* name : {"hk_mod3", "hk_poke", "hk_nested", "hk_nested_poke", "hk_chain",
                              "hk_addr", "hk_atomic", "hk_count", "hk_struct", "hk_float",
-                             "hk_loop"})
+                             "hk_loop", "hk_vec4", "hk_vec3", "hk_vecf", "hk_vec2"})
     {
         cl_int error = CL_SUCCESS;
         cl_kernel kernel = clCreateKernel(program, name, &error);
