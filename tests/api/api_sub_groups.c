@@ -2164,14 +2164,16 @@ static void UniformFamilies(int divergent)
 }
 
 /* Helpers taking and returning vector-typed values (a ballot's uint4, a
-   uint2, float4, double2), whose sub-group calls run where the kernel calls
-   them: k_ under a lane condition, which only vector clones take (their
-   helpers' masked variants widen each vector argument lane by lane), and
-   f_ where every lane runs, emulated without the vectoriser as well. The
-   ballot's votes, its queries and the inverse ballot, a ballot of the
-   helper's own, votes and elections, reductions, scans and broadcasts of
-   the vectors' elements, and a helper called from another. REQD, when
-   defined, is the required sub-group size. */
+   uint2, float4, double2, an int3), whose sub-group calls run where the
+   kernel calls them: k_ under a lane condition, which only vector clones
+   take (their helpers' masked variants widen each vector argument lane by
+   lane), and f_ where every lane runs, emulated without the vectoriser as
+   well. The ballot's votes, its queries and the inverse ballot, a ballot of
+   the helper's own, votes and elections, reductions, scans and broadcasts
+   of the vectors' elements, a helper called from another, and broadcasts
+   from a lane the helper takes as a parameter (0 from one kernel, 1 from
+   the other, so it stays a parameter). REQD, when defined, is the required
+   sub-group size. */
 static const char* kVectorHelpers =
     "#ifdef REQD\n"
     "#define ATTR __attribute__((zemyx_reqd_sub_group_size(REQD)))\n"
@@ -2207,7 +2209,10 @@ static const char* kVectorHelpers =
     "  return sub_group_non_uniform_reduce_max(c.z) + 10 * sub_group_non_uniform_scan_inclusive_add(c.x)\n"
     "      + 1000 * sub_group_non_uniform_all(c.y == 0);\n"
     "}\n"
-    "#define BODY\\\n"
+    "__attribute__((noinline)) float pick(float4 a, char c, uint from) {\n"
+    "  return sub_group_non_uniform_broadcast(a.y, from) + 100.0f * sub_group_non_uniform_broadcast(c, from);\n"
+    "}\n"
+    "#define BODY(FIRST)\\\n"
     "    uint4 b = sub_group_ballot(v == 1 || lid <= 1);\\\n"
     "    uint4 q = queries(b, (lid + 1) % get_sub_group_size());\\\n"
     "    o[0] = q.x; o[1] = q.y; o[2] = q.z; o[3] = q.w;\\\n"
@@ -2218,21 +2223,22 @@ static const char* kVectorHelpers =
     "    o[10] = nested(b);\\\n"
     "    o[11] = pairs((double2)(v + 0.5, lid));\\\n"
     "    o[12] = triples((int3)(v, lid & 2, 2 - v));\\\n"
-    "    o[13] = 1;\n"
+    "    o[13] = pick((float4)(v, 2 * v + 1, lid, 0), (char)(v + 3), FIRST);\\\n"
+    "    o[14] = 1;\n"
     "#define VALUES\\\n"
     "  size_t j = get_global_id(0) - get_global_offset(0);\\\n"
-    "  global double* o = out + j * 14;\\\n"
+    "  global double* o = out + j * 15;\\\n"
     "  uint v = (j * 5 + j / 4) % 3;\\\n"
     "  uint lid = get_sub_group_local_id();\n"
     "kernel ATTR void f_helpers(global double* out) {\n"
     "  VALUES\n"
-    "  BODY\n"
+    "  BODY(0)\n"
     "}\n"
     "#ifndef DIVERGENT_OFF\n"
     "kernel ATTR void k_helpers(global double* out) {\n"
     "  VALUES\n"
     "  if (lid % 3 != 0) {\n"
-    "    BODY\n"
+    "    BODY(1)\n"
     "  }\n"
     "}\n"
     "#endif\n";
@@ -2245,11 +2251,11 @@ static unsigned PopCount64(uint64_t x)
     return n;
 }
 
-/* The host's 14 fields of lane l of a sub-group of `size` items whose first
+/* The host's 15 fields of lane l of a sub-group of `size` items whose first
    item is `base`: kernel k_helpers when `divergent`, f_helpers otherwise. */
 static void VectorHelpersExpected(int divergent, size_t base, size_t l, size_t size, double* e)
 {
-    for (int f = 0; f < 14; ++f)
+    for (int f = 0; f < 15; ++f)
         e[f] = 0;
     if (divergent && l % 3 == 0)
         return;
@@ -2311,7 +2317,11 @@ static void VectorHelpersExpected(int divergent, size_t base, size_t l, size_t s
     e[10] = 3.0 * bitL + 10.0 * (low - PopCount64(ballot & 0xffffffffull) + PopCount64(ballot >> 32));
     e[11] = minX + 10.0 * addY;
     e[12] = maxZ + 10.0 * scanV + 1000.0 * allY;
-    e[13] = 1;
+    /* The broadcasts from the lane the kernel names: 0, or 1 under the
+       condition. */
+    const size_t from = divergent ? 1 : 0;
+    e[13] = 2.0 * VALUE(from) + 1 + 100.0 * (VALUE(from) + 3);
+    e[14] = 1;
 #undef ON
 #undef VALUE
 }
@@ -2342,7 +2352,7 @@ static void VectorHelpers(int divergent)
             if (!kernel)
                 continue;
             FamilyCase c = {NULL, d};
-            CheckFamilyKernel(kernel, name, options, kRequiredSizes[r], 14, VectorHelpersModel, &c);
+            CheckFamilyKernel(kernel, name, options, kRequiredSizes[r], 15, VectorHelpersModel, &c);
             clReleaseKernel(kernel);
         }
         clReleaseProgram(program);

@@ -306,6 +306,9 @@ protected:
   /// `Inclusive`), as integers of type `Ty`; every lane is active without
   /// a mask.
   Value *getActiveLanesBelow(bool Inclusive, Type *Ty);
+  /// `V`'s value in the first lane the mask sets, lane 0's without a mask
+  /// or when it sets none.
+  Value *getFirstActiveLaneValue(VPValue *V);
   /// A masked call's unmasked variant, run when some lane is on (the test
   /// joins PredicatedInsts); per lane when the variant cannot be called.
   void vectorizeUnmaskedVariantCall(VPCallInstruction *I);

@@ -1511,6 +1511,19 @@ static Constant *getUniformFoldIdentity(const UniformSubGroupFold &Fold, Integer
   }
 }
 
+Value *CodeGenLLVM::getFirstActiveLaneValue(VPValue *V) {
+  Value *Wide = getVectorValue(V);
+  if (!MaskValue)
+    return Builder.CreateExtractElement(Wide, Builder.getInt32(0), "first.lane");
+  // The lowest set bit; with none, cttz gives VF, which the and takes to 0.
+  IntegerType *BitsTy = Builder.getIntNTy(VF);
+  Value *Bits = Builder.CreateBitCast(MaskValue, BitsTy, "first.lanes");
+  Value *Lane = Builder.CreateBinaryIntrinsic(Intrinsic::cttz, Bits, Builder.getFalse());
+  Lane = Builder.CreateAnd(Lane, ConstantInt::get(BitsTy, VF - 1));
+  Lane = Builder.CreateZExtOrTrunc(Lane, Builder.getInt32Ty(), "first.active");
+  return Builder.CreateExtractElement(Wide, Lane, "first.lane");
+}
+
 Value *CodeGenLLVM::getActiveLanesBelow(bool Inclusive, Type *Ty) {
   auto *VecTy = FixedVectorType::get(Ty, VF);
   if (!MaskValue) {
@@ -1611,8 +1624,10 @@ CallInst *CodeGenLLVM::vectorizeVectorVariantCall(VPCallInstruction *I) {
   SmallVector<Value *, 4> Args;
   for (unsigned K = 0, E = I->getNumArgOperands(); K < E; ++K) {
     VPValue *Op = I->getArgOperand(K);
+    // A broadcast's id, computed per lane, is the one of a lane that makes
+    // the call.
     if (Variant.Shape.Parameters[K].ParamKind == VFParamKind::OMP_Uniform)
-      Args.push_back(getScalarValue(Op, 0));
+      Args.push_back(isDivergent(Op) ? getFirstActiveLaneValue(Op) : getScalarValue(Op, 0));
     else if (isOpenCLSelectMask(Callee->getName(), K))
       Args.push_back(getOpenCLSelectVectorMask(Op));
     else

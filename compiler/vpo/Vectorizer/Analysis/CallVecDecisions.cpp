@@ -373,6 +373,8 @@ bool CallVecDecisions::getCallSiteVariants(const VPCallInstruction &Call, bool M
     case VPVectorShape::Random:
     case VPVectorShape::Undefined:
       Add(VFParamKind::Vector, 0);
+      if (isSubGroupBroadcastId(Call, First + J))
+        Add(VFParamKind::OMP_Uniform, 0);
       break;
     default: {
       std::optional<int64_t> Stride = S.getConstantStride();
@@ -556,6 +558,19 @@ static bool onlyComputes(const CallInst &CI, const Function &Callee) {
 static bool takesAndGivesFloats(const FunctionType &FTy) {
   return isFloatValueType(FTy.getReturnType()) && FTy.getNumParams() != 0 &&
          all_of(FTy.params(), isFloatValueType);
+}
+
+bool isSubGroupBroadcastId(const VPCallInstruction &Call, unsigned ArgIdx) {
+  const Function *Callee = Call.getCalledFunction();
+  if (ArgIdx != 1 || !Callee || Call.isZemyxIndirectCall() || Call.getNumArgOperands() != 2)
+    return false;
+  StringRef Rest = Callee->getName();
+  unsigned Length = 0;
+  if (!Rest.consume_front("_Z") || Rest.consumeInteger(10, Length) || Length > Rest.size())
+    return false;
+  StringRef Name = Rest.take_front(Length);
+  return Name == "sub_group_broadcast" || Name == "sub_group_non_uniform_broadcast" ||
+         Name == "zemyx_sub_group_broadcast";
 }
 
 bool isSafeToRunOnEveryLane(const VPCallInstruction &Call) {

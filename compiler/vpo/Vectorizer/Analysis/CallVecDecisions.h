@@ -169,6 +169,13 @@ bool intrinsicWithArgWidenedAsPtrToVector(const CallInst &CI);
 /// lanes, "kernel-call-once").
 bool isSafeToRunOnEveryLane(const VPCallInstruction &Call);
 
+/// Whether argument `ArgIdx` of `Call` is the id of a sub-group broadcast
+/// (sub_group_broadcast, its non-uniform form and the library's char and
+/// short forms): OpenCL asks it to be the same in every work-item that makes
+/// the call, so a variant may take it uniform even where it is computed per
+/// lane (a helper's parameter), from a lane that makes the call.
+bool isSubGroupBroadcastId(const VPCallInstruction &Call, unsigned ArgIdx);
+
 /// The decision recorded on `Call`, as the plan dumps show it: "kind K",
 /// then the variant and its index, the vector function, the intrinsic, the
 /// function's VF and the pump factor, and the flags and remark when set.

@@ -2,6 +2,7 @@
 
 #include "Vectorizer/Analysis/ScalVecAnalysis.h"
 
+#include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
@@ -472,6 +473,11 @@ void ScalVecAnalysis::computeCall(const VPInstruction *I) {
         break;
       VFParamKind PK = Variant->Shape.Parameters[P].ParamKind;
       bool AsVector = PK == VFParamKind::Vector || PK == VFParamKind::GlobalPredicate;
+      // A broadcast's id computed per lane is read from the first lane on.
+      if (PK == VFParamKind::OMP_Uniform && isSubGroupBroadcastId(*Call, Op)) {
+        const DivergenceAnalysisBase *DA = Plan->getVPlanDA();
+        AsVector = DA && DA->isDivergent(*I->getOperand(Op));
+      }
       setSVAKindForOperand(I, Op, AsVector ? Vector : FirstScalar);
     }
     return;
