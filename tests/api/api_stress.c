@@ -27,7 +27,8 @@
  *   shared    eight threads launch on one in-order and one out-of-order
  *             queue at once, mostly without events, among launches whose
  *             events are released before they run, callbacks, markers,
- *             barriers and launches held by user events: exact counts.
+ *             barriers and launches held by user events: exact counts, and
+ *             each thread's in-order launches run in its own order.
  * Exit status 0 when every check holds. */
 
 #include <CL/cl.h>
@@ -1612,7 +1613,11 @@ enum
 
 static const char* kSharedSource =
     "kernel void bump(global int* counter) { counter[0] += 1; }\n"
-    "kernel void add(global int* counter) { atomic_inc(counter); }\n";
+    "kernel void add(global int* counter) { atomic_inc(counter); }\n"
+    "kernel void order(global int* last, global int* wrong, int thread, int step) {\n"
+    "  if (last[thread] != step - 1) atomic_inc(wrong);\n"
+    "  last[thread] = step;\n"
+    "}\n";
 
 struct SharedRun
 {
@@ -1621,6 +1626,8 @@ struct SharedRun
     cl_program program;
     cl_mem counters; /* bumped in order */
     cl_mem added;    /* added to out of order */
+    cl_mem last;     /* each thread's last step run on the in-order queue */
+    cl_mem wrong;    /* steps that ran out of their thread's order */
     atomic_int callbacks;
     atomic_int wrongStatus;
     atomic_int bumps;
@@ -1649,10 +1656,14 @@ static void* SharedWork(void* argument)
     /* A kernel per thread: arguments are set per kernel object. */
     cl_kernel bump = NewKernel(run->program, "bump");
     cl_kernel add = NewKernel(run->program, "add");
-    if (bump == NULL || add == NULL)
+    cl_kernel order = NewKernel(run->program, "order");
+    if (bump == NULL || add == NULL || order == NULL)
         return NULL;
     CHECK_CALL(clSetKernelArg(bump, 0, sizeof(cl_mem), &run->counters));
     CHECK_CALL(clSetKernelArg(add, 0, sizeof(cl_mem), &run->added));
+    CHECK_CALL(clSetKernelArg(order, 0, sizeof(cl_mem), &run->last));
+    CHECK_CALL(clSetKernelArg(order, 1, sizeof(cl_mem), &run->wrong));
+    CHECK_CALL(clSetKernelArg(order, 2, sizeof(cl_int), &self->id));
     cl_int error = CL_INVALID_VALUE;
     const size_t one = 1;
     for (int i = 0; i < SHARED_LAUNCHES; ++i)
@@ -1662,6 +1673,11 @@ static void* SharedWork(void* argument)
         CHECK_CALL(clEnqueueNDRangeKernel(run->inOrder, bump, 1, NULL, &one, NULL, 0, NULL,
                                           withEvent ? &event : NULL));
         atomic_fetch_add(&run->bumps, 1);
+        /* The in-order queue runs each thread's launches in the order that
+         * thread enqueued them, among the other threads' launches. */
+        const cl_int step = i + 1;
+        CHECK_CALL(clSetKernelArg(order, 3, sizeof(cl_int), &step));
+        CHECK_CALL(clEnqueueNDRangeKernel(run->inOrder, order, 1, NULL, &one, NULL, 0, NULL, NULL));
         if (event != NULL)
         {
             if (i % 16 == 0)
@@ -1697,6 +1713,7 @@ static void* SharedWork(void* argument)
     }
     CHECK_CALL(clReleaseKernel(bump));
     CHECK_CALL(clReleaseKernel(add));
+    CHECK_CALL(clReleaseKernel(order));
     return NULL;
 }
 
@@ -1713,11 +1730,16 @@ static void Shared(void)
                                   &zero, &error);
     run.added = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof(zero),
                                &zero, &error);
+    cl_int lastSteps[SHARED_THREADS] = {0};
+    run.last = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                              sizeof(lastSteps), lastSteps, &error);
+    run.wrong = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof(zero),
+                               &zero, &error);
     CHECK(run.inOrder != NULL && run.outOfOrder != NULL && run.program != NULL &&
-              run.counters != NULL && run.added != NULL,
+              run.counters != NULL && run.added != NULL && run.last != NULL && run.wrong != NULL,
           "shared: set-up (%d)", error);
     if (run.inOrder == NULL || run.outOfOrder == NULL || run.program == NULL ||
-        run.counters == NULL || run.added == NULL)
+        run.counters == NULL || run.added == NULL || run.last == NULL || run.wrong == NULL)
         return;
     pthread_t threads[SHARED_THREADS];
     struct SharedThread selves[SHARED_THREADS];
@@ -1740,12 +1762,23 @@ static void Shared(void)
           atomic_load(&run.bumps));
     CHECK(got[1] == atomic_load(&run.adds), "out-of-order adds %d, not %d", got[1],
           atomic_load(&run.adds));
+    cl_int wrong = -1;
+    CHECK_CALL(clEnqueueReadBuffer(run.inOrder, run.last, CL_TRUE, 0, sizeof(lastSteps), lastSteps,
+                                   0, NULL, NULL));
+    CHECK_CALL(clEnqueueReadBuffer(run.inOrder, run.wrong, CL_TRUE, 0, sizeof(wrong), &wrong, 0,
+                                   NULL, NULL));
+    CHECK(wrong == 0, "%d in-order launches ran out of their thread's order", wrong);
+    for (int t = 0; t < SHARED_THREADS; ++t)
+        CHECK(lastSteps[t] == SHARED_LAUNCHES, "thread %d: last step %d, not %d", t, lastSteps[t],
+              SHARED_LAUNCHES);
     const int callbacks = SHARED_THREADS * ((SHARED_LAUNCHES + 15) / 16);
     CHECK(atomic_load(&run.callbacks) == callbacks, "callbacks %d, not %d",
           atomic_load(&run.callbacks), callbacks);
     CHECK(atomic_load(&run.wrongStatus) == 0, "callbacks with a status other than complete");
     CHECK_CALL(clReleaseMemObject(run.counters));
     CHECK_CALL(clReleaseMemObject(run.added));
+    CHECK_CALL(clReleaseMemObject(run.last));
+    CHECK_CALL(clReleaseMemObject(run.wrong));
     CHECK_CALL(clReleaseProgram(run.program));
     CHECK_CALL(clReleaseCommandQueue(run.outOfOrder));
     CHECK_CALL(clReleaseCommandQueue(run.inOrder));

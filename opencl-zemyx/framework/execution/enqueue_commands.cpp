@@ -217,7 +217,7 @@ cl_int Command::GetMemObjectDescriptor(const SharedPtr<MemoryObject>& obj,
     return CL_SUCCESS;
 }
 
-cl_int Command::AcquireMemoryObjects(std::vector<MemoryObjectArg>& list,
+cl_int Command::AcquireMemoryObjects(MemoryObjectArgList& list,
                                      const SharedPtr<FissionableDevice>& device)
 {
     if (m_memory_objects_acquired)
@@ -247,7 +247,7 @@ cl_int Command::AcquireMemoryObjects(std::vector<MemoryObjectArg>& list,
     return overall;
 }
 
-void Command::RelinquishMemoryObjects(std::vector<MemoryObjectArg>& list,
+void Command::RelinquishMemoryObjects(MemoryObjectArgList& list,
                                       const SharedPtr<FissionableDevice>& /*device*/)
 {
     if (!m_memory_objects_acquired)
@@ -259,7 +259,7 @@ void Command::RelinquishMemoryObjects(std::vector<MemoryObjectArg>& list,
     m_acquiredOnDevice.Reset();
 }
 
-void Command::AddToMemoryObjectArgList(std::vector<MemoryObjectArg>& list, MemoryObject* obj,
+void Command::AddToMemoryObjectArgList(MemoryObjectArgList& list, MemoryObject* obj,
                                        MemoryObject::MemObjUsage usage)
 {
     MemoryObjectArg& arg = list.emplace_back();

@@ -10,9 +10,12 @@
 #include "command_name.h"
 #include "ocl_event.h"
 #include "IEventCommand.h"
+#include "IntrusiveMpscQueue.h"
 #include "queue_event.h"
 
 #include <CL/cl.h>
+
+#include <llvm/ADT/SmallVector.h>
 
 #include <atomic>
 #include <memory>
@@ -53,7 +56,7 @@ struct ocl_prof_command
 /// wait-list event, or the command's own failure), so a negative EnqueueSelf
 /// result alone does not say who owns the command: enqueue operations end in
 /// EnqueueOrDestroy, which knows.
-class Command : public ICommandStatusTarget, public IEventCommand
+class Command : public ICommandStatusTarget, public IEventCommand, public Utils::MpscQueueLink
 {
 public:
     struct MemoryObjectArg
@@ -62,6 +65,10 @@ public:
         MemoryObject::MemObjUsage requestedUsage = static_cast<MemoryObject::MemObjUsage>(3);
         MemoryObject::MemObjUsage grantedUsage = static_cast<MemoryObject::MemObjUsage>(3);
     };
+    /// A command's memory objects. A few fit in the command itself, which is
+    /// made on the enqueuing thread and freed on the worker: no allocation of
+    /// its own crosses threads.
+    using MemoryObjectArgList = llvm::SmallVector<MemoryObjectArg, 4>;
 
     Command();
     Command(const Command& other);
@@ -137,6 +144,11 @@ public:
     cl_dev_cmd_desc* GetSubmittedDeviceCommandDescriptor();
     void SetDevCmdListId(cl_dev_cmd_list list) { m_clDevCmdListId = list; }
     bool IsBeingDestroyed() const override { return m_bIsBeingDeleted; }
+    /// The reference an in-order queue's list holds on the event while the
+    /// command is listed: taken by the pushing thread before the push, given
+    /// up by the draining thread after the removal.
+    void HoldEventWhileListed() { m_listedEvent = GetEvent(); }
+    SharedPtr<QueueEvent> TakeListedEvent() { return std::move(m_listedEvent); }
     void SetUsmPtrList(std::vector<const void*> list) { m_usmPtrList = std::move(list); }
     const std::vector<const void*>& GetUsmPtrList() const { return m_usmPtrList; }
 
@@ -146,12 +158,12 @@ public:
     /// Locks every listed object on the device (once per execution). 0, 8 when
     /// the command must wait for events it now depends on, or the first other
     /// result; every element is visited.
-    cl_int AcquireMemoryObjects(std::vector<MemoryObjectArg>& list,
+    cl_int AcquireMemoryObjects(MemoryObjectArgList& list,
                                 const SharedPtr<FissionableDevice>& device = nullptr);
     /// Unlocks what AcquireMemoryObjects locked; nothing when nothing is held.
-    void RelinquishMemoryObjects(std::vector<MemoryObjectArg>& list,
+    void RelinquishMemoryObjects(MemoryObjectArgList& list,
                                  const SharedPtr<FissionableDevice>& device = nullptr);
-    static void AddToMemoryObjectArgList(std::vector<MemoryObjectArg>& list, MemoryObject* obj,
+    static void AddToMemoryObjectArgList(MemoryObjectArgList& list, MemoryObject* obj,
                                          MemoryObject::MemObjUsage usage);
 
     /// Deletes a command that its event never took over (Init or enqueue
@@ -168,6 +180,7 @@ protected:
 
     /// The command's reference on its event, held until completion.
     SharedPtr<QueueEvent> m_Event;
+    SharedPtr<QueueEvent> m_listedEvent;
     /// The event itself; stays valid after completion because the event then
     /// owns this command.
     QueueEvent* m_pEvent = nullptr;
@@ -183,7 +196,7 @@ protected:
     std::shared_ptr<ocl_prof_command> m_pProfCommand;
     bool m_bIsBeingDeleted = false;
     bool m_bEventDetached = false;
-    std::vector<MemoryObjectArg> m_MemOclObjects;
+    MemoryObjectArgList m_MemOclObjects;
     std::vector<const void*> m_usmPtrList;
     std::shared_ptr<Utils::LoggerClient> m_pLoggerClient;
     bool m_memory_objects_acquired = false;

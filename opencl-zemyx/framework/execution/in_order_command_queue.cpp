@@ -12,13 +12,23 @@ InOrderCommandQueue::InOrderCommandQueue(const SharedPtr<Context>& context, cl_d
 {
 }
 
+InOrderCommandQueue::~InOrderCommandQueue()
+{
+    while (Command* command = m_commandList.Front())
+    {
+        m_commandList.PopFront();
+        command->TakeListedEvent();
+    }
+}
+
 cl_int InOrderCommandQueue::Enqueue(Command* command)
 {
     QueueEvent* event = command->GetEventPtr();
     if (m_bProfilingEnabled)
         event->SetProfilingInfo(CL_PROFILING_COMMAND_SUBMIT, DeviceTime());
     event->AddProfilerMarker("SUBMITTED", PROF_MARKER_SUBMITTED);
-    m_commandList.PushBack(CommandSharedPtr<Command>(command));
+    command->HoldEventWhileListed();
+    m_commandList.Push(command);
     return CL_SUCCESS;
 }
 
@@ -54,27 +64,23 @@ cl_int InOrderCommandQueue::SendCommandsToDevice()
     do
     {
         unsigned sentThisPass = 0;
-        CommandSharedPtr<Command> front;
-        bool haveFront = m_commandList.Front(front);
-        while (haveFront)
+        // Only this thread removes entries, so the front stays listed, and
+        // holds its event, for the whole of ProcessFront, even when the
+        // command completes inside Execute.
+        Command* front = m_commandList.Front();
+        while (front != nullptr)
         {
             FrontAction action = ProcessFront(front, sentThisPass);
             if (action == FrontAction::StopPass)
                 break;
-            // Only the draining thread removes entries, so the front is still
-            // the command just processed; the removal reads the next one.
-            front = CommandSharedPtr<Command>();
             if (action == FrontAction::Remove)
             {
-                CommandSharedPtr<Command> removed;
-                haveFront = m_commandList.PopFrontAndPeek(removed, front);
+                m_commandList.PopFront();
+                // May destroy the event and the command.
+                front->TakeListedEvent();
             }
-            else
-            {
-                haveFront = m_commandList.Front(front);
-            }
+            front = m_commandList.Front();
         }
-        front = CommandSharedPtr<Command>();
         if (sentThisPass != 0)
         {
             if (IOCLDeviceAgent* agent = GetDeviceAgent())
@@ -85,12 +91,9 @@ cl_int InOrderCommandQueue::SendCommandsToDevice()
 }
 
 InOrderCommandQueue::FrontAction
-InOrderCommandQueue::ProcessFront(const CommandSharedPtr<Command>& front, unsigned& sentThisPass)
+InOrderCommandQueue::ProcessFront(Command* command, unsigned& sentThisPass)
 {
-    // The copy of the front holds the event, and the event the command, for
-    // the whole of this call, even when the command completes inside Execute.
-    Command* command = front.GetPtr();
-    QueueEvent& event = *front.GetEvent();
+    QueueEvent& event = *command->GetEventPtr();
     const OclEventState state = event.GetEventState();
     if (state == EVT_COMPLETE)
         return FrontAction::Remove;
@@ -155,7 +158,7 @@ InOrderCommandQueue::ProcessFront(const CommandSharedPtr<Command>& front, unsign
         // Starting failed, whether before the device saw the command or in the
         // device's refusal. The queue completes it with the error; a device
         // that also reports the failure is ignored, the completion runs once.
-        NotifyCommandFailed(result, front);
+        NotifyCommandFailed(result, CommandSharedPtr<Command>(command));
         command->NotifyCmdStatusChanged(CL_DEV_CMD_COMPLETE, result, Utils::HostTime());
         return FrontAction::Remove;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OclNaiveConcurrentQueue.h"
+#include "IntrusiveMpscQueue.h"
 #include "ocl_command_queue_base.h"
 
 #include <atomic>
@@ -40,7 +40,7 @@ public:
     cl_int SendCommandsToDevice() override;
 
 protected:
-    ~InOrderCommandQueue() override = default;
+    ~InOrderCommandQueue() override;
 
 private:
     enum class FrontAction
@@ -51,9 +51,12 @@ private:
     };
 
     /// Starts or inspects the front command; counts device commands sent.
-    FrontAction ProcessFront(const CommandSharedPtr<Command>& front, unsigned& sentThisPass);
+    FrontAction ProcessFront(Command* command, unsigned& sentThisPass);
 
-    Utils::OclNaiveConcurrentQueue<CommandSharedPtr<Command>> m_commandList;
+    /// Pushed by any enqueuing thread, looked at and removed by the draining
+    /// one; each listed command holds its event (Command::HoldEventWhileListed),
+    /// and the event the command, until the drain removes it.
+    Utils::IntrusiveMpscQueue<Command> m_commandList;
     std::atomic<int64_t> m_sendRequests{0};
     std::atomic<int64_t> m_commandsInExecution{0};
 };

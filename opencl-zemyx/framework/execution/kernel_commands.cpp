@@ -69,9 +69,13 @@ size_t BlockAlignment(size_t argumentAlignment)
     return std::max<size_t>(alignof(std::max_align_t), argumentAlignment);
 }
 
-/// Command blocks up to this size, padding included, are recycled.
-constexpr size_t kRecycledBlockSize = 1024;
-using CommandBlocks = Utils::BlockRecycler<kRecycledBlockSize>;
+/// Command blocks up to these sizes, padding included, are recycled: a
+/// launch of a few arguments fits the smaller, one with a wide argument
+/// buffer or many pointer views the larger.
+constexpr size_t kSmallBlockSize = 1024;
+constexpr size_t kLargeBlockSize = 2048;
+using SmallCommandBlocks = Utils::BlockRecycler<kSmallBlockSize>;
+using LargeCommandBlocks = Utils::BlockRecycler<kLargeBlockSize>;
 
 /// A block of `size` bytes at `alignment` (a power of two of at least
 /// malloc's), with the plain allocation's address in the word before it and
@@ -87,17 +91,25 @@ void* AlignedBlock(size_t alignment, size_t size)
     if (!CheckedAdd(size, alignment, padded))
         return nullptr;
     char* raw = nullptr;
-    if (padded <= kRecycledBlockSize)
+    if (padded <= kLargeBlockSize)
     {
         try
         {
-            raw = static_cast<char*>(CommandBlocks::Instance().Take());
+            if (padded <= kSmallBlockSize)
+            {
+                raw = static_cast<char*>(SmallCommandBlocks::Instance().Take());
+                padded = kSmallBlockSize;
+            }
+            else
+            {
+                raw = static_cast<char*>(LargeCommandBlocks::Instance().Take());
+                padded = kLargeBlockSize;
+            }
         }
         catch (const std::bad_alloc&)
         {
             return nullptr;
         }
-        padded = kRecycledBlockSize;
     }
     else
     {
@@ -120,8 +132,10 @@ void FreeAlignedBlock(void* block)
     size_t padded = 0;
     std::memcpy(&raw, static_cast<char*>(block) - sizeof(void*), sizeof(void*));
     std::memcpy(&padded, static_cast<char*>(block) - 2 * sizeof(void*), sizeof(padded));
-    if (padded == kRecycledBlockSize)
-        CommandBlocks::Instance().Give(raw);
+    if (padded == kSmallBlockSize)
+        SmallCommandBlocks::Instance().Give(raw);
+    else if (padded == kLargeBlockSize)
+        LargeCommandBlocks::Instance().Give(raw);
     else
         ::operator delete(raw);
 }

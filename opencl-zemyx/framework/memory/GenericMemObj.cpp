@@ -69,9 +69,8 @@ void GenericMemObject::ReleaseDeviceObjects()
 {
     if (m_uiGroupsWithDeviceObject == 0)
         return;
-    if (m_sharingGroups[0].devObject)
-        m_sharingGroups[0].devObject->clDevMemObjRelease();
-    m_sharingGroups[0].devObject = nullptr;
+    if (IOCLDevMemoryObject* devObject = m_sharingGroups[0].devObject.exchange(nullptr))
+        devObject->clDevMemObjRelease();
     m_uiGroupsWithDeviceObject = 0;
 }
 
@@ -296,9 +295,12 @@ cl_int GenericMemObject::CreateDeviceResource(SharedPtr<FissionableDevice> devic
     DeviceDescriptor* descriptor = get_device(device.GetPtr());
     if (!descriptor)
         return CL_INVALID_DEVICE;
-    std::lock_guard<std::mutex> lock(m_mtxDataSharing);
     sharing_group& group = m_sharingGroups[descriptor->groupId];
-    if (group.devObject)
+    // Every launch with the object asks; only the first creates.
+    if (group.devObject.load(std::memory_order_acquire) != nullptr)
+        return CL_SUCCESS;
+    std::lock_guard<std::mutex> lock(m_mtxDataSharing);
+    if (group.devObject.load(std::memory_order_relaxed) != nullptr)
         return CL_SUCCESS;
     if (group.devices.empty())
         return CL_INVALID_VALUE;
@@ -307,8 +309,8 @@ cl_int GenericMemObject::CreateDeviceResource(SharedPtr<FissionableDevice> devic
         create_device_object(m_flags, group.devices.front()->device, m_pBackingStore, &devObject);
     if (result == CL_SUCCESS)
     {
-        group.devObject = devObject;
         ++m_uiGroupsWithDeviceObject;
+        group.devObject.store(devObject, std::memory_order_release);
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "GenericMemObjectBackingStore.h"
 #include "MemoryObject.h"
 
@@ -114,7 +116,8 @@ protected:
     struct sharing_group
     {
         std::list<DeviceDescriptor*> devices;
-        IOCLDevMemoryObject* devObject = nullptr;
+        /// Set once under m_mtxDataSharing; read without it once set.
+        std::atomic<IOCLDevMemoryObject*> devObject{nullptr};
         uint32_t lockCount = 0;
         uint32_t writeLockCount = 0;
         uint32_t state = GROUP_DATA_INVALID;
