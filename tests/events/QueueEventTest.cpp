@@ -224,6 +224,65 @@ TEST_F(QueueEventTest, ReadyAfterAnyOtherDependencyNotifiesTheQueueOnce)
     EXPECT_EQ(1, readyNotifications(*queue, afterUser.event.GetPtr()));
 }
 
+// The enqueuing queue removes the floating dependence it added and passes
+// itself: the event's own queue hears of readiness once, from the last
+// dependence to go; a queue that is not the event's is never told; an event
+// that failed meanwhile is not made ready.
+TEST_F(QueueEventTest, TheFloatingDependenceRemovedByAQueueMakesTheEventReadyOnItsOwnQueue)
+{
+    enum class Other
+    {
+        None,          ///< the floating dependence is the only one
+        PendingUser,   ///< a user event still pending, completed afterwards
+        FailedUser,    ///< a user event that failed before the removal
+    };
+    struct Case
+    {
+        const char* name;
+        bool removedByOwnQueue;
+        Other other;
+        OclEventState afterRemoval;
+        int readyOnOwnQueue;
+    };
+    const Case cases[] = {
+        {"own queue, last dependence", true, Other::None, EVT_READY, 1},
+        {"own queue, a user event pending", true, Other::PendingUser, EVT_READY, 1},
+        {"own queue, a user event failed", true, Other::FailedUser, EVT_COMPLETE, 0},
+        {"another queue, last dependence", false, Other::None, EVT_READY, 1},
+        {"another queue, a user event failed", false, Other::FailedUser, EVT_COMPLETE, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedPtr<FakeQueue> own(new FakeQueue(context, 21));
+        SharedPtr<FakeQueue> other(new FakeQueue(context, 22));
+        QueuedCommand queued = MakeQueuedCommand(own);
+        queued.event->AddFloatingDependence();
+        queued.event->SetEventState(EVT_WAITING);
+        SharedPtr<UserEvent> user(new UserEvent(context));
+        if (c.other != Other::None)
+            queued.event->AddDependentOn(SharedPtr<OclEvent>(user));
+        if (c.other == Other::FailedUser)
+            user->SetComplete(-5);
+        queued.event->RemoveFloatingDependenceFrom(c.removedByOwnQueue ? *own : *other);
+        if (c.other == Other::PendingUser)
+        {
+            EXPECT_EQ(EVT_WAITING, queued.event->GetEventState());
+            user->SetComplete(CL_COMPLETE);
+        }
+        EXPECT_EQ(c.afterRemoval, queued.event->GetEventState());
+        int ready = 0;
+        for (const StateChange& change : own->Changes())
+            if (change.event == queued.event.GetPtr() && change.newState == EVT_READY)
+                ++ready;
+        EXPECT_EQ(c.readyOnOwnQueue, ready);
+        for (const StateChange& change : other->Changes())
+            EXPECT_NE(queued.event.GetPtr(), change.event);
+        if (c.other != Other::FailedUser)
+            queued.command->NotifyCmdStatusChanged(CL_COMPLETE, CL_SUCCESS, 0);
+    }
+}
+
 TEST_F(QueueEventTest, TwoFailedDependenciesReachTheCommandOnce)
 {
     SharedPtr<UserEvent> a(new UserEvent(context));

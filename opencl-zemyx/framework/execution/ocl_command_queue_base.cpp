@@ -80,7 +80,8 @@ void IOclCommandQueueBase::AddFloatingDependence(const SharedPtr<QueueEvent>& ev
 
 void IOclCommandQueueBase::RemoveFloatingDependence(const SharedPtr<QueueEvent>& event) const
 {
-    event->RemoveFloatingDependence();
+    // The enqueuing call holds this queue.
+    event->RemoveFloatingDependenceFrom(const_cast<IOclCommandQueueBase&>(*this));
 }
 
 bool IOclCommandQueueBase::AnyEventFailed(cl_uint numEvents, const cl_event* waitList) const

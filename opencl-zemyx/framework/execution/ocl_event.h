@@ -227,6 +227,10 @@ protected:
     /// Moves `expected` to `desired` only when the state still is `expected`,
     /// firing the notification of the transition. True when it moved.
     bool CompareAndSetEventState(OclEventState expected, OclEventState desired);
+    /// Removes the floating dependence without resolving the event: true
+    /// when it was the last dependence, and the caller then does what
+    /// DoneWithDependencies would.
+    bool DropFloatingDependence() { return m_pendingDependencies.fetch_sub(1) - 1 == 0; }
 
     /// Completion handshake, writer side: releases waiters.
     void MarkAsComplete();

@@ -260,6 +260,23 @@ void QueueEvent::DoneWithDependencies(const SharedPtr<OclEvent>& lastEvent)
         queue->NotifyStateChange(SharedPtr<QueueEvent>(this), EVT_WAITING, EVT_READY);
 }
 
+void QueueEvent::RemoveFloatingDependenceFrom(IEventQueue& queue)
+{
+    if (queue.GetQueueId() != m_queueId)
+    {
+        RemoveFloatingDependence();
+        return;
+    }
+    if (!DropFloatingDependence())
+        return;
+    // As DoneWithDependencies without a last event: the queue is the one the
+    // event was made for, and a completion that raced this (a failed
+    // dependency) leaves the event out of EVT_WAITING.
+    if (!CompareAndSetEventState(EVT_WAITING, EVT_READY))
+        return;
+    queue.NotifyStateChange(SharedPtr<QueueEvent>(this), EVT_WAITING, EVT_READY);
+}
+
 void QueueEvent::NotifyComplete(cl_int returnCode)
 {
     NotifyObservers(returnCode);

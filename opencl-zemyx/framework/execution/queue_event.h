@@ -85,6 +85,11 @@ public:
     /// was the in-order predecessor on the same queue, whose completion tells
     /// the queue anyway.
     void DoneWithDependencies(const SharedPtr<OclEvent>& lastEvent) override;
+    /// RemoveFloatingDependence by a queue that keeps itself alive for the
+    /// call. When it is the event's own queue and the dependence was the
+    /// last, that queue is told the event is ready without the event's queue
+    /// reference being read (and its lock taken).
+    void RemoveFloatingDependenceFrom(IEventQueue& queue);
     /// Observers first, then the queue, then the queue reference goes, and
     /// waiters are released last.
     void NotifyComplete(cl_int returnCode) override;
