@@ -11,14 +11,16 @@ namespace Zemyx::OpenCL::Utils
 /// threads that allocate: the storage of objects made on the enqueuing thread
 /// and let go on the worker that completes them, which the C library's
 /// allocator serves only through its slow cross-thread road. A freeing thread
-/// pushes its block onto a shared list; an allocating thread takes from its
-/// own list and, when that is empty, takes the whole shared list at once (an
-/// exchange, so no pop of one block ever races a push). About kMaxReturned
-/// blocks at most wait on the shared list; more go back to the C library. One
-/// recycler per size, never destroyed, so blocks freed during static
-/// destruction still have somewhere to go. Under AddressSanitizer every
-/// block goes straight back to the C library, so a use after the object's
-/// end is still caught.
+/// keeps its blocks on a list of its own, where it takes them again first,
+/// and hands them to the shared list kBatch at a time (one exchange); an
+/// allocating thread takes its own given blocks first, then its own list,
+/// and when both are empty takes the whole shared list at once (an exchange,
+/// so no pop of one block ever races a push). About kMaxReturned blocks at
+/// most wait on the shared list; more go back to the C library. A thread's
+/// lists go to the shared list when the thread ends. One recycler per size,
+/// never destroyed, so blocks freed during static destruction still have
+/// somewhere to go. Under AddressSanitizer every block goes straight back to
+/// the C library, so a use after the object's end is still caught.
 template <size_t Size> class BlockRecycler
 {
     static_assert(Size >= sizeof(void*), "a block holds the link of its list");
@@ -36,7 +38,17 @@ public:
     {
         if constexpr (!kEnabled)
             return ::operator new(Size);
-        Block*& own = OwnBlocks().head;
+        ThreadBlocks& blocks = OwnBlocks();
+        if (blocks.ended)
+            return ::operator new(Size);
+        if (Block* block = blocks.given)
+        {
+            blocks.given = block->next;
+            if (--blocks.givenCount == 0)
+                blocks.givenTail = nullptr;
+            return block;
+        }
+        Block*& own = blocks.head;
         if (own == nullptr && m_returned.load(std::memory_order_relaxed) != nullptr)
         {
             own = m_returned.exchange(nullptr, std::memory_order_acquire);
@@ -58,18 +70,33 @@ public:
             ::operator delete(storage);
             return;
         }
-        if (m_returnedCount.fetch_add(1, std::memory_order_relaxed) >= kMaxReturned)
+        ThreadBlocks& blocks = OwnBlocks();
+        auto* block = static_cast<Block*>(storage);
+        if (blocks.ended)
         {
-            m_returnedCount.fetch_sub(1, std::memory_order_relaxed);
-            ::operator delete(storage);
+            // A block freed by a thread-local or static object's end, after
+            // this thread's lists went.
+            if (m_returnedCount.fetch_add(1, std::memory_order_relaxed) >= kMaxReturned)
+            {
+                m_returnedCount.fetch_sub(1, std::memory_order_relaxed);
+                ::operator delete(storage);
+                return;
+            }
+            Push(block, block);
             return;
         }
-        auto* block = static_cast<Block*>(storage);
-        Push(block, block);
+        block->next = blocks.given;
+        blocks.given = block;
+        if (blocks.givenTail == nullptr)
+            blocks.givenTail = block;
+        if (++blocks.givenCount >= kBatch)
+            HandOverGiven(blocks);
     }
 
 private:
     static constexpr size_t kMaxReturned = 4096;
+    /// Blocks a thread gives before it hands them to the shared list.
+    static constexpr size_t kBatch = 16;
 #if defined(__SANITIZE_ADDRESS__)
     static constexpr bool kEnabled = false;
 #else
@@ -80,18 +107,30 @@ private:
     {
         Block* next;
     };
-    /// A thread's own blocks, handed to the shared list when the thread ends.
+    /// A thread's own blocks, handed to the shared list when the thread ends:
+    /// those it took from the shared list, and those it gave since its last
+    /// hand-over.
     struct ThreadBlocks
     {
         Block* head = nullptr;
+        Block* given = nullptr;
+        Block* givenTail = nullptr;
+        size_t givenCount = 0;
+        /// Set as the lists go; the storage of a thread-local stays readable
+        /// until the thread is gone.
+        bool ended = false;
         ~ThreadBlocks()
         {
+            ended = true;
+            if (given != nullptr)
+                Instance().HandOverGiven(*this);
             if (head == nullptr)
                 return;
             Block* tail = head;
             while (tail->next != nullptr)
                 tail = tail->next;
             Instance().Push(head, tail);
+            head = nullptr;
         }
     };
 
@@ -101,6 +140,27 @@ private:
     {
         thread_local ThreadBlocks blocks;
         return blocks;
+    }
+
+    void HandOverGiven(ThreadBlocks& blocks) noexcept
+    {
+        Block* first = blocks.given;
+        Block* last = blocks.givenTail;
+        const size_t count = blocks.givenCount;
+        blocks.given = blocks.givenTail = nullptr;
+        blocks.givenCount = 0;
+        if (m_returnedCount.fetch_add(count, std::memory_order_relaxed) >= kMaxReturned)
+        {
+            m_returnedCount.fetch_sub(count, std::memory_order_relaxed);
+            while (first != nullptr)
+            {
+                Block* next = first->next;
+                ::operator delete(first);
+                first = next;
+            }
+            return;
+        }
+        Push(first, last);
     }
 
     void Push(Block* first, Block* last) noexcept

@@ -72,6 +72,43 @@ TEST(BlockRecycler, AThreadsOwnBlocksGoBackWhenTheThreadEnds)
         blocks.Give(block);
 }
 
+TEST(BlockRecycler, AThreadThatOnlyGivesHandsItsBlocksOverWhileItRunsAndTakesItsOwnBackFirst)
+{
+    SKIP_WITHOUT_RECYCLING();
+    auto& blocks = BlockRecycler<72>::Instance();
+    std::vector<void*> first;
+    for (int i = 0; i < 64; ++i)
+        first.push_back(blocks.Take());
+    std::atomic<bool> given{false};
+    std::atomic<bool> done{false};
+    void* own = nullptr;
+    std::thread worker([&] {
+        // Its own block comes straight back to it.
+        own = blocks.Take();
+        blocks.Give(own);
+        EXPECT_EQ(own, blocks.Take());
+        blocks.Give(own);
+        for (void* block : first)
+            blocks.Give(block);
+        given.store(true);
+        while (!done.load())
+            std::this_thread::yield();
+    });
+    while (!given.load())
+        std::this_thread::yield();
+    // The worker still runs: what came back was handed over in batches.
+    std::set<void*> again;
+    for (int i = 0; i < 48; ++i)
+        again.insert(blocks.Take());
+    done.store(true);
+    worker.join();
+    first.push_back(own);
+    for (void* block : again)
+        EXPECT_EQ(1, std::count(first.begin(), first.end(), block));
+    for (void* block : again)
+        blocks.Give(block);
+}
+
 TEST(BlockRecycler, NoBlockIsEverHeldTwiceAtOnce)
 {
     // Threads take, fill with their own pattern, check and give back blocks
