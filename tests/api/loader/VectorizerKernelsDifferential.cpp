@@ -688,6 +688,18 @@ const char* const kSource =
     "  float8 r8 = native_divide(w, v) + fma(w, w.s76543210, v) + sqrt(fabs(w));\n"
     "  out[i] = r4 + (float4)(r2, r8.s01 + r8.s67) * (float4)(1.0f, 0.5f, r8.s23 + r8.s45);\n"
     "}\n"
+    // float16 values: native_divide and native_recip call the library's
+    // forms of 32 and 64 elements, several lanes' vectors at once.
+    "kernel void vec_math_wide(global const float4* a, global const float4* b,\n"
+    "                          global float4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float4 x = a[i], y = b[i];\n"
+    "  float16 w = (float16)(x, y, x.wzyx, y.yxwz);\n"
+    "  float4 e = fabs(x) + 1.0f, f = fabs(y) + 1.0f;\n"
+    "  float16 d = (float16)(f, e.wzyx, e, f.yxwz);\n"
+    "  float16 r = native_divide(w, d) + native_recip(d + w.s0);\n"
+    "  out[i] = r.lo.lo + r.lo.hi * 2.0f + r.hi.lo * 3.0f + r.hi.hi * 4.0f;\n"
+    "}\n"
     // Behind lane conditions the float overloads compute every lane and
     // the lanes that are off keep their values.
     "kernel void vec_math_guarded(global const float4* a, global const float4* b,\n"
@@ -1176,7 +1188,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
           "flag_store", "half_math", "half_wide", "half_bits", "vec4_scale", "int2_guarded",
           "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records",
-          "vec_math_float", "vec_math_guarded", "vec_math_double", "vec_math_int"})
+          "vec_math_float", "vec_math_wide", "vec_math_guarded", "vec_math_double",
+          "vec_math_int"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||

@@ -34,6 +34,8 @@ typedef uint bif_uint32_t __attribute__((ext_vector_type(32)));
 typedef uint bif_uint64_t __attribute__((ext_vector_type(64)));
 typedef double bif_double32_t __attribute__((ext_vector_type(32)));
 typedef double bif_double64_t __attribute__((ext_vector_type(64)));
+typedef float bif_float32_t __attribute__((ext_vector_type(32)));
+typedef float bif_float64_t __attribute__((ext_vector_type(64)));
 
 // Element-wise conversion to element type T at width n.
 #define CVT(n, x, T) CVT_I(n, x, T)

@@ -49,3 +49,13 @@ OVL V(double, n) native_rcbrt(V(double, n) x) { return 1.0 / cbrt(x); }        \
 OVL V(double, n) native_recip(V(double, n) x) { return 1.0 / x; }              \
 OVL V(double, n) native_divide(V(double, n) x, V(double, n) y) { return x / y; }
 FOR_WIDTHS(RECIPROCALS, _)
+
+// The vectoriser calls native_recip and native_divide of float16 (and of
+// float8) on several work-items' vectors at once, which takes forms of 32
+// and 64 elements.
+#define WIDE_RECIPROCALS(n, _)                                                 \
+OVL V(float, n) native_recip(V(float, n) x) { return 1.0f / x; }              \
+OVL V(float, n) native_divide(V(float, n) x, V(float, n) y) { return x / y; } \
+OVL V(double, n) native_recip(V(double, n) x) { return 1.0 / x; }             \
+OVL V(double, n) native_divide(V(double, n) x, V(double, n) y) { return x / y; }
+WIDE_RECIPROCALS(32, _) WIDE_RECIPROCALS(64, _)
