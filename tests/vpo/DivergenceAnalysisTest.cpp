@@ -275,6 +275,43 @@ TEST_F(Divergence, SyncDependencePostOrderPutsExitsThenTheHeaderThenTheLoop) {
   }
 }
 
+TEST_F(Divergence, LoopAndBlockAnswersHoldAfterTheWalkAndFollowLaterLoopEdits) {
+  // The walk answers loop questions from the sync dependence analysis'
+  // block table and keeps its block marks in a table of its own: both must
+  // agree with the loop info, and the marks must outlive the walk.
+  ImportedLoop L(*M, "inner_exit");
+  VPlanNonMasked &P = *L.Plan;
+  VPLoopInfo &PLI = *P.getVPLoopInfo();
+  SyncDependenceAnalysisImpl SDA(*P.getDT(), *P.getPDT(), PLI);
+  for (VPBasicBlock &BB : P)
+    EXPECT_EQ(SDA.getLoopFor(&BB), PLI.getLoopFor(&BB)) << BB.getName().str();
+
+  DivergenceAnalysis &DA = L.da();
+  VPBasicBlock *After = L.block("after"), *After2 = L.block("after2");
+  EXPECT_TRUE(DA.isJoinDivergent(*After));
+  EXPECT_TRUE(DA.isDivergentLoopExit(*After));
+  EXPECT_FALSE(DA.isDivergentLoopExit(*After2));
+  EXPECT_FALSE(DA.isJoinDivergent(*L.block("loop")));
+  EXPECT_TRUE(DA.isDivergentLoop(PLI.getLoopFor(L.block("inner"))));
+  EXPECT_TRUE(DA.isTemporalDivergent(*After2, *L.value("j.next")));
+
+  // Once the walk is over the loop info answers: a block it now places in
+  // the inner loop sees the inner loop's values as they are.
+  VPLoop *Inner = PLI.getLoopFor(L.block("inner"));
+  PLI.changeLoopFor(After2, Inner);
+  Inner->addBlockEntry(After2);
+  EXPECT_FALSE(DA.isTemporalDivergent(*After2, *L.value("j.next")));
+  Inner->removeBlockFromLoop(After2);
+  PLI.changeLoopFor(After2, Inner->getParentLoop());
+  EXPECT_TRUE(DA.isTemporalDivergent(*After2, *L.value("j.next")));
+
+  // A diamond's merge is join-divergent, the blocks around it are not.
+  ImportedLoop D(*M, "diamond");
+  EXPECT_TRUE(D.da().isJoinDivergent(*D.block("merge")));
+  for (const char *Name : {"loop", "then", "then2", "latch", "exit"})
+    EXPECT_FALSE(D.da().isJoinDivergent(*D.block(Name))) << Name;
+}
+
 // --- Tables -----------------------------------------------------------------
 
 std::string table(const ShapeTables::Row *T) {

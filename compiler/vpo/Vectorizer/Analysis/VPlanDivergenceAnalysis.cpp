@@ -348,19 +348,76 @@ bool DivergenceAnalysis::isTemporalDivergent(const VPBasicBlock &ObservingBlock,
   // divergent loop (exit) no value is temporally divergent: both answers
   // come before the loop look-ups, hashed per block.
   if (!I || !LI || !I->getParent() || I->getParent() == &ObservingBlock ||
-      (IsLCSSA ? DivergentLoopExits.empty() : DivergentLoops.empty()))
+      (IsLCSSA ? !hasAnyBlockMark(ExitMark) : DivergentLoops.empty()))
     return false;
-  const VPLoop *L = LI->getLoopFor(I->getParent());
-  if (!L || (!IsLCSSA && L == RegionLoop) || L->contains(&ObservingBlock))
+  const VPLoop *L = getLoopFor(I->getParent());
+  if (!L || (!IsLCSSA && L == RegionLoop))
+    return false;
+  // The observing block's loop once, then membership up its nest; the
+  // loops' block sets are hashed, and the region loop's is the whole plan.
+  const VPLoop *ObservingLoop = getLoopFor(&ObservingBlock);
+  if (contains(L, ObservingLoop))
     return false;
   if (IsLCSSA)
-    return DivergentLoopExits.contains(&ObservingBlock);
+    return hasBlockMark(ExitMark, &ObservingBlock);
   for (; L && L != RegionLoop; L = L->getParentLoop()) {
-    if (L->contains(&ObservingBlock))
+    if (contains(L, ObservingLoop))
       return false;
     if (DivergentLoops.contains(L))
       return true;
   }
+  return false;
+}
+
+const VPLoop *DivergenceAnalysis::getLoopFor(const VPBasicBlock *BB) const {
+  if (LoopTableFresh && BB->getParent() == Plan)
+    return SDA->getLoopFor(BB);
+  return LI->getLoopFor(BB);
+}
+
+unsigned char *DivergenceAnalysis::getMarkSlot(const VPBasicBlock *BB) const {
+  if (!LoopTableFresh || BB->getParent() != Plan)
+    return nullptr;
+  unsigned Number = BB->getNumber();
+  return Number < MarksByNumber.size() ? &MarksByNumber[Number] : nullptr;
+}
+
+bool DivergenceAnalysis::addBlockMark(BlockMark M, const VPBasicBlock *BB) {
+  unsigned char *Slot = getMarkSlot(BB);
+  if (!Slot)
+    return getMarkSet(M).insert(BB).second;
+  if ((*Slot & M) || getMarkSet(M).contains(BB))
+    return false;
+  *Slot |= M;
+  PendingMarks.emplace_back(BB, M);
+  ++NumPendingMarks[M - 1];
+  return true;
+}
+
+bool DivergenceAnalysis::hasBlockMark(BlockMark M, const VPBasicBlock *BB) const {
+  const unsigned char *Slot = getMarkSlot(BB);
+  if (Slot && (*Slot & M))
+    return true;
+  return getMarkSet(M).contains(BB);
+}
+
+void DivergenceAnalysis::flushBlockMarks() {
+  // One batch of independent insertions, which the processor overlaps;
+  // during the walk each would have waited for its bucket.
+  DivergentJoinBlocks.reserve(DivergentJoinBlocks.size() + NumPendingMarks[0]);
+  DivergentLoopExits.reserve(DivergentLoopExits.size() + NumPendingMarks[1]);
+  for (auto [BB, M] : PendingMarks)
+    getMarkSet(M).insert(BB);
+  PendingMarks.clear();
+  NumPendingMarks[0] = NumPendingMarks[1] = 0;
+  MarksByNumber.clear();
+  MarksByNumber.shrink_to_fit();
+}
+
+bool DivergenceAnalysis::contains(const VPLoop *L, const VPLoop *Inner) {
+  for (; Inner; Inner = Inner->getParentLoop())
+    if (Inner == L)
+      return true;
   return false;
 }
 
@@ -561,15 +618,15 @@ void DivergenceAnalysis::propagateBranchDivergence(const VPInstruction &Term) {
   const VPBasicBlock *B = Term.getParent();
   const ControlDivergenceDesc &Desc = SDA->getJoinBlocks(Term);
   // Asked only for a branch that makes its loop divergent.
-  const VPLoop *L = Desc.LoopDivBlocks.empty() ? nullptr : LI->getLoopFor(B);
+  const VPLoop *L = Desc.LoopDivBlocks.empty() ? nullptr : getLoopFor(B);
   for (const VPBasicBlock *J : Desc.JoinDivBlocks)
-    if (DivergentJoinBlocks.insert(J).second)
+    if (addBlockMark(JoinMark, J))
       pushPhis(*J, /*OnlyUniform=*/true);
   for (const VPBasicBlock *X : Desc.LoopDivBlocks) {
-    if (!DivergentJoinBlocks.insert(X).second)
+    if (!addBlockMark(JoinMark, X))
       continue;
     pushPhis(*X, /*OnlyUniform=*/true);
-    DivergentLoopExits.insert(X);
+    addBlockMark(ExitMark, X);
     if (L && DivergentLoops.insert(L).second && !IsLCSSA)
       taintLoopLiveOuts(*L);
   }
@@ -582,12 +639,9 @@ void DivergenceAnalysis::taintLoopLiveOuts(const VPLoop &L) {
   // blocks after the exits keeps a chain of divergent loops linear. Loop
   // membership comes from the sync dependence analysis' block table: the
   // region loop's block set is as large as the plan, and hashing into it is
-  // a miss per user.
+  // a miss per user. After the plan is edited the loop info answers.
   auto IsIn = [this](const VPBasicBlock *BB, const VPLoop *Loop) {
-    for (const VPLoop *In = SDA->getLoopFor(BB); In; In = In->getParentLoop())
-      if (In == Loop)
-        return true;
-    return false;
+    return LoopTableFresh ? contains(Loop, getLoopFor(BB)) : Loop->contains(BB);
   };
   for (const VPBasicBlock *BB : L.blocks())
     for (const VPInstruction &I : *BB)
@@ -615,7 +669,13 @@ void DivergenceAnalysis::compute(VPlanVector *P, VPLoop *Region,
   IsLCSSA = LCSSA;
   SDA = std::make_unique<SyncDependenceAnalysisImpl>(DomTree, PostDomTree,
                                                      *LoopInfo);
+  // The plan does not change while the shapes are computed, so until then
+  // the sync dependence analysis' block table answers loop questions.
+  MarksByNumber.assign(P->getMaxBlockNumber(), 0);
+  LoopTableFresh = true;
   sweepInRPO();
+  LoopTableFresh = false;
+  flushBlockMarks();
   if (VerifyDA)
     verifyVectorShapes();
 }
@@ -896,7 +956,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForPhiNode(
     if (In != I && !isUndefOrPoison(In))
       Distinct.insert(In);
   }
-  if (Distinct.size() >= 2 && DivergentJoinBlocks.contains(&BB))
+  if (Distinct.size() >= 2 && hasBlockMark(JoinMark, &BB))
     return VPVectorShape(Joined.isSOAShape() ? SOARandom : Random);
   if (Joined.isUniform())
     return getUniformVectorShape();

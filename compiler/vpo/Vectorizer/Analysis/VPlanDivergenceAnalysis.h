@@ -28,6 +28,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace llvm {
 
@@ -166,10 +168,10 @@ public:
   bool isTemporalDivergent(const VPBasicBlock &ObservingBlock,
                            const VPValue &V) const;
   bool isDivergentLoopExit(const VPBasicBlock &BB) const {
-    return DivergentLoopExits.contains(&BB);
+    return hasBlockMark(ExitMark, &BB);
   }
   bool isJoinDivergent(const VPBasicBlock &BB) const {
-    return DivergentJoinBlocks.contains(&BB);
+    return hasBlockMark(JoinMark, &BB);
   }
   bool isDivergentLoop(const VPLoop *L) const { return DivergentLoops.contains(L); }
 
@@ -215,6 +217,31 @@ private:
   void ensureSyncDependence();
   void verifyVectorShapes();
   bool isReachable(const VPBasicBlock *BB) const;
+  /// The innermost loop of `BB`: from the sync dependence analysis' block
+  /// table while `compute` runs, else from the loop info.
+  const VPLoop *getLoopFor(const VPBasicBlock *BB) const;
+  /// `Inner` is `L` or nested in it (null is in no loop).
+  static bool contains(const VPLoop *L, const VPLoop *Inner);
+
+  // Join-divergent blocks and divergent loop exits. While `compute` runs a
+  // new mark goes to a table indexed by block number, with the block in
+  // `PendingMarks`; the marks move into the sets when it ends.
+  enum BlockMark : unsigned char { JoinMark = 1, ExitMark = 2 };
+  DenseSet<const VPBasicBlock *> &getMarkSet(BlockMark M) {
+    return M == JoinMark ? DivergentJoinBlocks : DivergentLoopExits;
+  }
+  const DenseSet<const VPBasicBlock *> &getMarkSet(BlockMark M) const {
+    return M == JoinMark ? DivergentJoinBlocks : DivergentLoopExits;
+  }
+  /// True when `BB` did not have the mark.
+  bool addBlockMark(BlockMark M, const VPBasicBlock *BB);
+  bool hasBlockMark(BlockMark M, const VPBasicBlock *BB) const;
+  bool hasAnyBlockMark(BlockMark M) const {
+    return !getMarkSet(M).empty() || (NumPendingMarks[M - 1] != 0);
+  }
+  /// The slot of `BB` in the table of marks, or null outside `compute`.
+  unsigned char *getMarkSlot(const VPBasicBlock *BB) const;
+  void flushBlockMarks();
 
   VPVectorShape computeVectorShapeForPhiNode(const VPInstruction *I);
   VPVectorShape computeVectorShapeForBinaryInst(const VPInstruction *I);
@@ -251,8 +278,14 @@ private:
   DenseSet<const VPLoop *> DivergentLoops;
   std::unique_ptr<SyncDependenceAnalysisImpl> SDA;
   bool IsLCSSA = false;
+  // Set while `compute` runs: the plan is as the sync dependence analysis
+  // saw it, so its block table is current.
+  bool LoopTableFresh = false;
   DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
   DenseSet<const VPBasicBlock *> DivergentLoopExits;
+  mutable std::vector<unsigned char> MarksByNumber;
+  std::vector<std::pair<const VPBasicBlock *, BlockMark>> PendingMarks;
+  unsigned NumPendingMarks[2] = {0, 0};
   std::deque<const VPInstruction *> Worklist;
   VPDenseValueMap<bool> OnWorklist;
   // While sweepInRPO runs: the block it is in and, by block number, every

@@ -33,6 +33,22 @@ SyncDependenceAnalysisImpl::SyncDependenceAnalysisImpl(
   LoopPO.reserve(Plan->size());
   LoopOfPosition.reserve(Plan->size());
   Positions.reserve(Plan->size());
+  // Every block of a loop learns its innermost loop from the loops' block
+  // lists, outer loops first so that inner ones overwrite them: one read of
+  // each list instead of one hashed look-up per block. Blocks in no loop
+  // ask the loop info when the walk meets them.
+  SmallVector<const VPLoop *, 16> Loops(LI.begin(), LI.end());
+  while (!Loops.empty()) {
+    const VPLoop *L = Loops.pop_back_val();
+    for (const VPBasicBlock *BB : L->blocks()) {
+      if (BB->getNumber() >= States.size())
+        continue;
+      BlockState &State = States[BB->getNumber()];
+      State.Loop = L;
+      State.LoopKnown = true;
+    }
+    Loops.append(L->begin(), L->end());
+  }
   SmallVector<StackEntry, 32> Stack;
   Stack.emplace_back(Root->getBlock(), &getState(Root->getBlock()));
   computeStackPO(Stack, nullptr);
