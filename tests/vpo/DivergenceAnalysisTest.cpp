@@ -305,11 +305,30 @@ TEST_F(Divergence, LoopAndBlockAnswersHoldAfterTheWalkAndFollowLaterLoopEdits) {
   PLI.changeLoopFor(After2, Inner->getParentLoop());
   EXPECT_TRUE(DA.isTemporalDivergent(*After2, *L.value("j.next")));
 
-  // A diamond's merge is join-divergent, the blocks around it are not.
+  // A diamond's merge is join-divergent, the blocks around it are not. The
+  // marks stay with the blocks when the merge moves to the end of the plan
+  // (keeping its number), when the plan then renumbers (it takes the last
+  // number), and when it leaves the plan and comes back with a new one.
   ImportedLoop D(*M, "diamond");
-  EXPECT_TRUE(D.da().isJoinDivergent(*D.block("merge")));
-  for (const char *Name : {"loop", "then", "then2", "latch", "exit"})
-    EXPECT_FALSE(D.da().isJoinDivergent(*D.block(Name))) << Name;
+  VPBasicBlock *Merge = D.block("merge");
+  auto ExpectOnlyMergeJoins = [&](const char *When) {
+    for (VPBasicBlock &BB : *D.Plan)
+      EXPECT_EQ(D.da().isJoinDivergent(BB), &BB == Merge) << When << " " << BB.getName().str();
+  };
+  ExpectOnlyMergeJoins("after the walk");
+  unsigned OldNumber = Merge->getNumber();
+  auto &Blocks = D.Plan->getBlockList();
+  Blocks.splice(Blocks.end(), Blocks, Merge->getIterator());
+  EXPECT_EQ(Merge->getNumber(), OldNumber);
+  ExpectOnlyMergeJoins("moved to the end");
+  D.Plan->renumberBlocks();
+  EXPECT_NE(Merge->getNumber(), OldNumber);
+  ExpectOnlyMergeJoins("renumbered");
+  OldNumber = Merge->getNumber();
+  Blocks.remove(Merge);
+  Blocks.push_back(Merge);
+  EXPECT_NE(Merge->getNumber(), OldNumber);
+  ExpectOnlyMergeJoins("back with a new number");
 }
 
 // --- Tables -----------------------------------------------------------------

@@ -376,7 +376,8 @@ const VPLoop *DivergenceAnalysis::getLoopFor(const VPBasicBlock *BB) const {
 }
 
 unsigned char *DivergenceAnalysis::getMarkSlot(const VPBasicBlock *BB) const {
-  if (!LoopTableFresh || BB->getParent() != Plan)
+  if (MarksByNumber.empty() || BB->getParent() != MarksPlan ||
+      MarksPlan->getBlockNumberEpoch() != MarksEpoch)
     return nullptr;
   unsigned Number = BB->getNumber();
   return Number < MarksByNumber.size() ? &MarksByNumber[Number] : nullptr;
@@ -384,13 +385,20 @@ unsigned char *DivergenceAnalysis::getMarkSlot(const VPBasicBlock *BB) const {
 
 bool DivergenceAnalysis::addBlockMark(BlockMark M, const VPBasicBlock *BB) {
   unsigned char *Slot = getMarkSlot(BB);
-  if (!Slot)
+  if (Slot && (*Slot & M))
+    return false;
+  if (!LoopTableFresh || !Slot) {
+    // A block the table cannot answer for may have been marked under
+    // another number.
+    if (!Slot && !TableMarks.empty())
+      moveTableMarksToSets();
     return getMarkSet(M).insert(BB).second;
-  if ((*Slot & M) || getMarkSet(M).contains(BB))
+  }
+  if (getMarkSet(M).contains(BB))
     return false;
   *Slot |= M;
-  PendingMarks.emplace_back(BB, M);
-  ++NumPendingMarks[M - 1];
+  TableMarks.emplace_back(BB, M);
+  ++NumTableMarks[M - 1];
   return true;
 }
 
@@ -398,18 +406,18 @@ bool DivergenceAnalysis::hasBlockMark(BlockMark M, const VPBasicBlock *BB) const
   const unsigned char *Slot = getMarkSlot(BB);
   if (Slot && (*Slot & M))
     return true;
+  if (!Slot && !TableMarks.empty())
+    moveTableMarksToSets();
   return getMarkSet(M).contains(BB);
 }
 
-void DivergenceAnalysis::flushBlockMarks() {
-  // One batch of independent insertions, which the processor overlaps;
-  // during the walk each would have waited for its bucket.
-  DivergentJoinBlocks.reserve(DivergentJoinBlocks.size() + NumPendingMarks[0]);
-  DivergentLoopExits.reserve(DivergentLoopExits.size() + NumPendingMarks[1]);
-  for (auto [BB, M] : PendingMarks)
+void DivergenceAnalysis::moveTableMarksToSets() const {
+  DivergentJoinBlocks.reserve(DivergentJoinBlocks.size() + NumTableMarks[0]);
+  DivergentLoopExits.reserve(DivergentLoopExits.size() + NumTableMarks[1]);
+  for (auto [BB, M] : TableMarks)
     getMarkSet(M).insert(BB);
-  PendingMarks.clear();
-  NumPendingMarks[0] = NumPendingMarks[1] = 0;
+  TableMarks.clear();
+  NumTableMarks[0] = NumTableMarks[1] = 0;
   MarksByNumber.clear();
   MarksByNumber.shrink_to_fit();
 }
@@ -671,11 +679,14 @@ void DivergenceAnalysis::compute(VPlanVector *P, VPLoop *Region,
                                                      *LoopInfo);
   // The plan does not change while the shapes are computed, so until then
   // the sync dependence analysis' block table answers loop questions.
+  if (!TableMarks.empty())
+    moveTableMarksToSets();
   MarksByNumber.assign(P->getMaxBlockNumber(), 0);
+  MarksPlan = P;
+  MarksEpoch = P->getBlockNumberEpoch();
   LoopTableFresh = true;
   sweepInRPO();
   LoopTableFresh = false;
-  flushBlockMarks();
   if (VerifyDA)
     verifyVectorShapes();
 }
@@ -813,6 +824,7 @@ void DivergenceAnalysis::cloneDAData(VPlanVector *NewPlan,
   auto MapBlock = [&](const VPBasicBlock *BB) {
     return cast<VPBasicBlock>(ValueMap.lookup(const_cast<VPBasicBlock *>(BB)));
   };
+  moveTableMarksToSets();
   for (const VPBasicBlock *BB : DivergentLoopExits)
     NewDA->DivergentLoopExits.insert(MapBlock(BB));
   for (const VPBasicBlock *BB : DivergentJoinBlocks)

@@ -223,25 +223,27 @@ private:
   /// `Inner` is `L` or nested in it (null is in no loop).
   static bool contains(const VPLoop *L, const VPLoop *Inner);
 
-  // Join-divergent blocks and divergent loop exits. While `compute` runs a
-  // new mark goes to a table indexed by block number, with the block in
-  // `PendingMarks`; the marks move into the sets when it ends.
+  // Join-divergent blocks and divergent loop exits. The marks `compute`
+  // makes are flags in a table by block number, which answers for every
+  // block that still has the number it had then (numbers are not given
+  // again until the plan renumbers); for any other block, and for marks
+  // made later, the sets answer, and they take the table's marks the first
+  // time such a block is asked about.
   enum BlockMark : unsigned char { JoinMark = 1, ExitMark = 2 };
-  DenseSet<const VPBasicBlock *> &getMarkSet(BlockMark M) {
-    return M == JoinMark ? DivergentJoinBlocks : DivergentLoopExits;
-  }
-  const DenseSet<const VPBasicBlock *> &getMarkSet(BlockMark M) const {
+  DenseSet<const VPBasicBlock *> &getMarkSet(BlockMark M) const {
     return M == JoinMark ? DivergentJoinBlocks : DivergentLoopExits;
   }
   /// True when `BB` did not have the mark.
   bool addBlockMark(BlockMark M, const VPBasicBlock *BB);
   bool hasBlockMark(BlockMark M, const VPBasicBlock *BB) const;
   bool hasAnyBlockMark(BlockMark M) const {
-    return !getMarkSet(M).empty() || (NumPendingMarks[M - 1] != 0);
+    return !getMarkSet(M).empty() || NumTableMarks[M - 1] != 0;
   }
-  /// The slot of `BB` in the table of marks, or null outside `compute`.
+  /// The flags of `BB` in the table, or null when the table cannot answer
+  /// for it.
   unsigned char *getMarkSlot(const VPBasicBlock *BB) const;
-  void flushBlockMarks();
+  /// Moves the table's marks into the sets; the table is empty afterwards.
+  void moveTableMarksToSets() const;
 
   VPVectorShape computeVectorShapeForPhiNode(const VPInstruction *I);
   VPVectorShape computeVectorShapeForBinaryInst(const VPInstruction *I);
@@ -281,11 +283,15 @@ private:
   // Set while `compute` runs: the plan is as the sync dependence analysis
   // saw it, so its block table is current.
   bool LoopTableFresh = false;
-  DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
-  DenseSet<const VPBasicBlock *> DivergentLoopExits;
+  mutable DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
+  mutable DenseSet<const VPBasicBlock *> DivergentLoopExits;
   mutable std::vector<unsigned char> MarksByNumber;
-  std::vector<std::pair<const VPBasicBlock *, BlockMark>> PendingMarks;
-  unsigned NumPendingMarks[2] = {0, 0};
+  // The marked blocks of the table, in marking order, and the plan and
+  // numbering epoch it belongs to.
+  mutable std::vector<std::pair<const VPBasicBlock *, BlockMark>> TableMarks;
+  mutable unsigned NumTableMarks[2] = {0, 0};
+  const VPlanVector *MarksPlan = nullptr;
+  unsigned MarksEpoch = 0;
   std::deque<const VPInstruction *> Worklist;
   VPDenseValueMap<bool> OnWorklist;
   // While sweepInRPO runs: the block it is in and, by block number, every
