@@ -677,8 +677,9 @@ void DivergenceAnalysis::compute(VPlanVector *P, VPLoop *Region,
   IsLCSSA = LCSSA;
   SDA = std::make_unique<SyncDependenceAnalysisImpl>(DomTree, PostDomTree,
                                                      *LoopInfo);
-  // The plan does not change while the shapes are computed, so until then
-  // the sync dependence analysis' block table answers loop questions.
+  // The plan does not change while the shapes are computed: until then the
+  // sync dependence analysis' block table answers loop questions, and the
+  // walk's block marks go to a table by the block numbers of now.
   if (!TableMarks.empty())
     moveTableMarksToSets();
   MarksByNumber.assign(P->getMaxBlockNumber(), 0);
