@@ -585,6 +585,7 @@ TEST(ClassShapes, ArenaStringAllocatorMethods) {
       {"13 uses", 1, 1, false, "", 1, 1, 13, false, true, false},
       {"15 x 5 x 5 = 375", 1, 1, false, "", 15, 5, 5},
       {"20 x 4 x 5 = 400", 1, 1, false, "", 20, 4, 5, false, true, false},
+      {"47 x 8 x 1 = 376", 1, 1, false, "", 47, 8, 1, false, true, false},
       {"90 auxiliaries", 1, 1, false, "", 90},
       {"91 auxiliaries", 1, 1, false, "", 91, 1, 1, false, false},
       {"16 auxiliaries, strict", 1, 1, false, "", 16, 1, 1, true, false},

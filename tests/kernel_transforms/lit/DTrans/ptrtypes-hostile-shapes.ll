@@ -1,8 +1,8 @@
 ; Shapes the analysis has to survive and say what it cannot type: vectors of
 ; pointers, scalable vectors, target-extension types, zero-sized element
 ; types, constant addresses, offsets near 2^63, unreachable code, a landing
-; pad's phi cycle towards its resume, ptrtoaddr, and calls to bodiless
-; functions and to address-space overloads of intrinsics.
+; pad's phi cycle towards its resume, ptrtoaddr, 32-bit address spaces, and
+; calls to bodiless functions and to address-space overloads of intrinsics.
 ;
 ; RUN: zemyx-opt -disable-output -passes='print<dtrans-ptrtypes>' %s 2>&1 | FileCheck %s
 
@@ -51,6 +51,20 @@ define void @sizes(ptr "zemyx_dtrans_func_index"="1" %p, ptr %z) !zemyx.dtrans.f
   %constant = inttoptr i64 4096 to ptr
   %v = load i32, ptr %constant
   %a = ptrtoaddr ptr %p to i64
+  ret void
+}
+
+; Address spaces 270 and 271 have 32-bit pointers: constant offsets are
+; computed at that width.
+; CHECK-LABEL: function @narrow:
+; CHECK:       %a: CompletelyAnalyzed, DependsOnUnhandled
+; CHECK:       %b: CompletelyAnalyzed{{$}}
+; CHECK-NEXT:    aliases: i32** (declared)
+; CHECK-NEXT:    pointees: (%struct.S, field 1) (declared)
+define void @narrow(ptr addrspace(270) %p, ptr addrspace(271) %q) {
+  %a = getelementptr i8, ptr addrspace(270) %p, i32 8
+  %b = getelementptr %struct.S, ptr addrspace(271) %q, i32 1, i32 1
+  %c = getelementptr i64, ptr addrspace(270) %p, i32 -2
   ret void
 }
 

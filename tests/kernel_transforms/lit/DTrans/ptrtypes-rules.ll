@@ -35,6 +35,7 @@ declare ptr @exempt(ptr) "processed-by-vpo"
 declare ptr @malloc(i64)
 declare void @free(ptr)
 declare !zemyx.dtrans.func.type !30 void @vararg(ptr "zemyx_dtrans_func_index"="1", ...)
+declare !zemyx.dtrans.func.type !36 "zemyx_dtrans_func_index"="1" { ptr, ptr } @pair()
 
 define void @takes_s(ptr "zemyx_dtrans_func_index"="1" %s) !zemyx.dtrans.func.type !30 {
   %f = getelementptr %struct.S, ptr %s, i64 0, i32 1
@@ -147,6 +148,57 @@ exit:
   ret void
 }
 
+; Only a pointer's integer minus a constant keeps the pointer's types: a
+; difference of two such integers, and one of two constants, get nothing.
+; CHECK-LABEL: function @differences:
+; CHECK:       %b: CompletelyAnalyzed
+; CHECK-NEXT:    aliases: %struct.T* (declared)
+; CHECK-NEXT:  %less: CompletelyAnalyzed
+; CHECK-NEXT:    aliases: %struct.T* (declared)
+; CHECK-NOT:   {{%diff|%consts}}
+define void @differences(ptr "zemyx_dtrans_func_index"="1" %q) !zemyx.dtrans.func.type !32 {
+  %a = ptrtoint ptr %q to i64
+  %b = ptrtoint ptr %q to i64
+  %diff = sub i64 %a, %b
+  %less = sub i64 %a, 8
+  %consts = sub i64 3, 1
+  ret void
+}
+
+; A va_arg is not modelled: it and its list pointer are Unhandled.
+; CHECK-LABEL: function @varargs:
+; CHECK-NEXT:  %list: CompletelyAnalyzed, Unhandled
+; CHECK-NEXT:    aliases: %struct.T* (declared)
+; CHECK-NEXT:  %v: NotAnalyzed, Unhandled
+define void @varargs(ptr "zemyx_dtrans_func_index"="1" %list) !zemyx.dtrans.func.type !32 {
+  %v = va_arg ptr %list, ptr
+  ret void
+}
+
+; Element 1 of a call result declared { S*, T* } is a T*.
+; CHECK-LABEL: function @second:
+; CHECK-NEXT:  %p: CompletelyAnalyzed
+; CHECK-NEXT:    aliases: { %struct.S*, %struct.T* } (declared)
+; CHECK-NEXT:  %b: CompletelyAnalyzed
+; CHECK-NEXT:    aliases: %struct.T* (declared)
+define void @second() {
+  %p = call { ptr, ptr } @pair()
+  %b = extractvalue { ptr, ptr } %p, 1
+  ret void
+}
+
+; An argument beyond the parameters of a callee that is not variadic is
+; Unhandled; the declared one is not.
+; CHECK-LABEL: function @extra:
+; CHECK-NEXT:  %s: CompletelyAnalyzed{{$}}
+; CHECK-NEXT:    aliases: %struct.S* (declared)
+; CHECK-NEXT:  %t: CompletelyAnalyzed, Unhandled
+; CHECK-NEXT:    aliases: %struct.T* (declared)
+define void @extra(ptr "zemyx_dtrans_func_index"="1" %s, ptr "zemyx_dtrans_func_index"="2" %t) !zemyx.dtrans.func.type !33 {
+  call void @takes_s(ptr %s, ptr %t)
+  ret void
+}
+
 ; CHECK-LABEL: function @swap_down:
 ; CHECK:       %p: CompletelyAnalyzed, {{.*}}PartialPointerUse
 ; CHECK:       %q: CompletelyAnalyzed, {{.*}}PartialPointerUse
@@ -225,3 +277,5 @@ define void @store_address(ptr %p, ptr "zemyx_dtrans_func_index"="1" %slot) !zem
 !33 = distinct !{!12, !11}
 !34 = distinct !{!13}
 !35 = distinct !{!14}
+!36 = distinct !{!37}
+!37 = !{!"L", i32 2, !12, !11}

@@ -8,9 +8,12 @@
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
 target triple = "x86_64-unknown-linux-gnu"
 
+; The i32 loads and stores of the pieces give the pointers no type.
 ; CHECK-LABEL: function @swap_words:
 ; CHECK:       %p: CompletelyAnalyzed, {{.*}}PartialPointerUse
-; CHECK:       %q: CompletelyAnalyzed, {{.*}}PartialPointerUse
+; CHECK-NEXT:    aliases: <none>
+; CHECK-NEXT:  %q: CompletelyAnalyzed, {{.*}}PartialPointerUse
+; CHECK-NEXT:    aliases: <none>
 ; CHECK:       %p.next: CompletelyAnalyzed, {{.*}}PartialPointerUse
 ; CHECK:       %q.next: CompletelyAnalyzed, {{.*}}PartialPointerUse
 define void @swap_words(ptr %a, ptr %b, i64 %n) {
@@ -30,6 +33,15 @@ loop:
   %more = icmp ugt i64 %k.dec, 0
   br i1 %more, label %loop, label %exit
 exit:
+  ret void
+}
+
+; Outside a swap, an i32 store is evidence of an i32 pointer.
+; CHECK-LABEL: function @word_store:
+; CHECK-NEXT:  %p: CompletelyAnalyzed
+; CHECK-NEXT:    aliases: i32* (declared)
+define void @word_store(ptr %p) {
+  store i32 0, ptr %p
   ret void
 }
 

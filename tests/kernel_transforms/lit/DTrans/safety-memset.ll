@@ -17,9 +17,14 @@ target triple = "x86_64-pc-linux"
 ; CHECK-NEXT:      values (complete): [i32 0]
 ; CHECK:         field 2 i32: written complex-use{{$}}
 ; CHECK:         field 3 i32:{{$}}
+; CHECK-LABEL: type %struct.Gap: MemFuncPartialWrite{{$}}
+; CHECK:         field 1 i8:{{$}}
+; CHECK:         field 2 i64: written complex-use{{$}}
+; CHECK-NEXT:      values (complete): [i64 0]
 ; CHECK-LABEL: type %struct.Inner: NestedInStruct{{$}}
 ; CHECK:         field 0 i64: written{{$}}
 ; CHECK-NEXT:      values (complete): [i64 0]
+; CHECK-LABEL: type %struct.Inside: BadMemFuncSize{{$}}
 ; CHECK-LABEL: type %struct.MidField: BadMemFuncSize{{$}}
 ; CHECK:         field 0 i32: written complex-use{{$}}
 ; CHECK-NEXT:      values (incomplete): []
@@ -39,6 +44,7 @@ target triple = "x86_64-pc-linux"
 ; The call records: the whole objects, then the run of fields 1 to 2.
 ; CHECK: call info memfunc kind 0:  call void @llvm.memset.p0.i64(ptr %w, i8 0, i64 %size, i1 false)
 ; CHECK: call info memfunc kind 0:  call void @llvm.memset.p0.i64(ptr %f1, i8 0, i64 8, i1 false)
+; CHECK: call info memfunc kind 0:  call void @llvm.memset.p0.i64(ptr %gp, i8 0, i64 12, i1 false)
 
 %struct.Zero = type { i32, i32 }
 %struct.Whole = type { i32, %struct.Inner }
@@ -48,6 +54,8 @@ target triple = "x86_64-pc-linux"
 %struct.MidField = type { i32, i64 }
 %struct.TwoS = type { i32, i32 }
 %struct.TwoT = type { i32, i32 }
+%struct.Gap = type { i64, i8, i64 }
+%struct.Inside = type { i64, i8, i64 }
 
 ; Nothing for 0 bytes; n objects zeroed: the null value is every field's
 ; value, also in the nested structure; one object of 0xff bytes: untracked
@@ -82,9 +90,19 @@ define void @two(ptr "zemyx_dtrans_func_index"="1" %s, ptr "zemyx_dtrans_func_in
   ret void
 }
 
+; 12 bytes from offset 12, in the padding ahead of field 2, clear field 2
+; and that padding; from offset 4, inside field 0, they fit no field.
+define void @padding(ptr "zemyx_dtrans_func_index"="1" %g, ptr "zemyx_dtrans_func_index"="2" %n) !zemyx.dtrans.func.type !43 {
+  %gp = getelementptr i8, ptr %g, i64 12
+  call void @llvm.memset.p0.i64(ptr %gp, i8 0, i64 12, i1 false)
+  %np = getelementptr i8, ptr %n, i64 4
+  call void @llvm.memset.p0.i64(ptr %np, i8 0, i64 12, i1 false)
+  ret void
+}
+
 declare void @llvm.memset.p0.i64(ptr, i8, i64, i1 immarg)
 
-!zemyx.dtrans.types = !{!0, !1, !2, !3, !4, !5, !6, !7}
+!zemyx.dtrans.types = !{!0, !1, !2, !3, !4, !5, !6, !7, !8, !9}
 !0 = !{!"S", %struct.Zero zeroinitializer, i32 2, !20, !20}
 !1 = !{!"S", %struct.Whole zeroinitializer, i32 2, !20, !{%struct.Inner zeroinitializer, i32 0}}
 !2 = !{!"S", %struct.Inner zeroinitializer, i32 1, !21}
@@ -93,8 +111,12 @@ declare void @llvm.memset.p0.i64(ptr, i8, i64, i1 immarg)
 !5 = !{!"S", %struct.MidField zeroinitializer, i32 2, !20, !21}
 !6 = !{!"S", %struct.TwoS zeroinitializer, i32 2, !20, !20}
 !7 = !{!"S", %struct.TwoT zeroinitializer, i32 2, !20, !20}
+!8 = !{!"S", %struct.Gap zeroinitializer, i32 3, !21, !22, !21}
+!9 = !{!"S", %struct.Inside zeroinitializer, i32 3, !21, !22, !21}
 !20 = !{i32 0, i32 0}
 !21 = !{i64 0, i32 0}
+!22 = !{i8 0, i32 0}
 !40 = distinct !{!{%struct.Zero zeroinitializer, i32 1}, !{%struct.Whole zeroinitializer, i32 1}, !{%struct.Ones zeroinitializer, i32 1}}
 !41 = distinct !{!{%struct.Fields zeroinitializer, i32 1}, !{%struct.MidField zeroinitializer, i32 1}}
 !42 = distinct !{!{%struct.TwoS zeroinitializer, i32 1}, !{%struct.TwoT zeroinitializer, i32 1}}
+!43 = distinct !{!{%struct.Gap zeroinitializer, i32 1}, !{%struct.Inside zeroinitializer, i32 1}}
