@@ -25,6 +25,9 @@ target triple = "x86_64-pc-linux"
 ; CHECK:         field 0 i8*: written
 ; CHECK-NEXT:      values (incomplete): []
 ; CHECK-NEXT:      alloc function: bottom
+; CHECK-LABEL: type %struct.Element: none
+; CHECK-NEXT:    role: none
+; CHECK-NEXT:    field 0 i32: read value-used nested-element-access{{$}}
 ; CHECK-LABEL: type %struct.Field0: none
 ; CHECK-NEXT:    role: none
 ; CHECK-NEXT:    field 0 i32: read value-used nested-element-access{{$}}
@@ -67,6 +70,7 @@ target triple = "x86_64-pc-linux"
 ; CHECK-LABEL: type %struct.WideLoad: BadCasting MismatchedElementAccess{{$}}
 
 %struct.Field0 = type { i32, i32 }
+%struct.Element = type { i32, i32 }
 %struct.Whole = type { i32, i32 }
 %struct.WideLoad = type { i32, i32 }
 %struct.SlotS = type { i32 }
@@ -83,6 +87,13 @@ target triple = "x86_64-pc-linux"
 %struct.PtrFieldT = type { i64 }
 %struct.Nested = type { i32, i32 }
 %struct.Holder = type { i32, i32, %struct.Nested }
+
+; Field 0 of the first element read through a pointer to an array of
+; Element.
+define i32 @element(ptr "zemyx_dtrans_func_index"="1" %a) !zemyx.dtrans.func.type !49 {
+  %x = load i32, ptr %a
+  ret i32 %x
+}
 
 ; Field 0 read through the structure pointer itself; a whole structure
 ; loaded (field 0 counted twice); an i64 read where field 0 is an i32.
@@ -169,7 +180,7 @@ define void @nested(ptr "zemyx_dtrans_func_index"="1" %h, %struct.Nested %v) !ze
 declare !zemyx.dtrans.func.type !50 "zemyx_dtrans_func_index"="1" ptr @malloc(i64)
 declare !zemyx.dtrans.func.type !50 "zemyx_dtrans_func_index"="1" ptr @calloc(i64, i64)
 
-!zemyx.dtrans.types = !{!0, !1, !2, !3, !4, !5, !6, !7, !8, !9, !10, !11, !12, !13, !14, !15, !16}
+!zemyx.dtrans.types = !{!0, !1, !2, !3, !4, !5, !6, !7, !8, !9, !10, !11, !12, !13, !14, !15, !16, !17}
 !0 = !{!"S", %struct.Field0 zeroinitializer, i32 2, !20, !20}
 !1 = !{!"S", %struct.Whole zeroinitializer, i32 2, !20, !20}
 !2 = !{!"S", %struct.WideLoad zeroinitializer, i32 2, !20, !20}
@@ -187,6 +198,7 @@ declare !zemyx.dtrans.func.type !50 "zemyx_dtrans_func_index"="1" ptr @calloc(i6
 !14 = !{!"S", %struct.PtrFieldT zeroinitializer, i32 1, !21}
 !15 = !{!"S", %struct.Nested zeroinitializer, i32 2, !20, !20}
 !16 = !{!"S", %struct.Holder zeroinitializer, i32 3, !20, !20, !{%struct.Nested zeroinitializer, i32 0}}
+!17 = !{!"S", %struct.Element zeroinitializer, i32 2, !20, !20}
 !20 = !{i32 0, i32 0}
 !21 = !{i64 0, i32 0}
 !22 = !{i8 0, i32 1}
@@ -199,4 +211,5 @@ declare !zemyx.dtrans.func.type !50 "zemyx_dtrans_func_index"="1" ptr @calloc(i6
 !46 = distinct !{!{%struct.Wide zeroinitializer, i32 1}, !{%struct.Narrow zeroinitializer, i32 1}}
 !47 = distinct !{!{%struct.PtrField zeroinitializer, i32 1}, !{%struct.PtrFieldT zeroinitializer, i32 1}}
 !48 = distinct !{!{%struct.Holder zeroinitializer, i32 1}}
+!49 = distinct !{!{!{!"A", i32 4, !{%struct.Element zeroinitializer, i32 0}}, i32 1}}
 !50 = distinct !{!22}
