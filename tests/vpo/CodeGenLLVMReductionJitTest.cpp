@@ -467,12 +467,44 @@ void expectScalarLoopsResult(const ReductionCase &C, LoopFn *S, LoopFn *V,
   }
 }
 
-class CodeGenLLVMReductionJit : public ::testing::TestWithParam<unsigned> {
+/// The factor, and whether the ScalVec-driven generator ("vplan-enable-sva-cg")
+/// makes the vector code: every table runs with either generator.
+struct JitParam {
+  unsigned VF;
+  bool ScalVec;
+  operator unsigned() const { return VF; }
+};
+
+class CodeGenLLVMReductionJit : public ::testing::TestWithParam<JitParam> {
 protected:
   static void SetUpTestSuite() {
     InitializeNativeTarget();
     InitializeNativeTargetAsmPrinter();
   }
+  void SetUp() override {
+    if (!GetParam().ScalVec)
+      return;
+    // Tables whose loops need a form outside that generator's table: its
+    // pre-flight keeps them scalar.
+    static const StringMap<const char *> OutsideTheTable = {
+        {"AnyOfReductionsGiveTheAlternativeOnlyWhereAnIterationChoseIt", "floating compares"},
+        {"ArrayReductionsCombineEveryElementOfEveryLane", "integer remainders"},
+        {"UserDefinedArrayReductionsCombineEveryElementOfEveryLane", "integer remainders"},
+        {"ComplexSumsAddEveryLanesPairToTheOriginal", "interleaved group loads"},
+        {"ScansCarryTheRunningValueAcrossVectorIterations", "one lane of a blend, min/max"},
+        {"ScansGoOnInTheirVectorAndMaskedRemainders", "one lane of a blend, min/max"},
+        {"ScansBehindMaskedPeelsComputeWhatTheReferenceDoes", "one lane of a blend"},
+        {"ScansOfEveryWidthAgreeWithBlockMovesOnAndOff", "one lane of a blend"}};
+    StringRef Test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (const char *Why = OutsideTheTable.lookup(Test.split('/').first))
+      GTEST_SKIP() << "the ScalVec-driven generator has no form for " << Why;
+    FollowScalVec.emplace("vplan-enable-sva-cg", true);
+    ASSERT_TRUE(FollowScalVec->found());
+  }
+  void TearDown() override { FollowScalVec.reset(); }
+
+private:
+  std::optional<vpo_test::OptionOverride<bool>> FollowScalVec;
 };
 
 TEST_P(CodeGenLLVMReductionJit, ReductionsAndLastValuesEqualTheScalarLoops) {
@@ -2020,6 +2052,186 @@ TEST_P(CodeGenLLVMReductionJit, ArrayLastPrivatesCopyTheLastLaneFromEitherLayout
   }
 }
 
+/// Dope vectors of the form { data, element size, element count }, and
+/// the run-time's call that copies one into a lane's copy: it answers the
+/// size of the data, 0 when there is none. A zero-length dope vector keeps
+/// a data address (a sentinel the test checks): nothing may be written
+/// through it.
+const char *const DopeVectorDeclarations = R"(
+%dv = type { ptr, i64, i64 }
+define i64 @_f90_dope_vector_init2(ptr %dst, ptr %src) {
+  %s = load %dv, ptr %src
+  store %dv %s, ptr %dst
+  %len = extractvalue %dv %s, 1
+  %cnt = extractvalue %dv %s, 2
+  %bytes = mul i64 %len, %cnt
+  ret i64 %bytes
+}
+)";
+
+/// A dope-vector reduction: element i mod K (K a power of two) of the data
+/// combines a[i] by the clause's operation (`Update`, %v the element, %x
+/// a[i] of `Type`).
+/// A last private: every iteration writes all three elements of the lane's
+/// data (i, a[i], 3 i). Both leave the data alone when K is 0.
+struct DopeVectorCase {
+  const char *Name;
+  /// The clause, without its modifiers.
+  const char *Clause;
+  const char *Type;
+  /// Null for the last private.
+  const char *Update;
+};
+
+const DopeVectorCase DopeVectorCases[] = {
+    {"dv_add", "REDUCTION.ADD", "i32", "%r = add i32 %v, %x"},
+    {"dv_smax", "REDUCTION.MAX", "i32", "%r = call i32 @llvm.smax.i32(i32 %v, i32 %x)"},
+    {"dv_fadd", "REDUCTION.ADD", "float", "%r = fadd float %v, %x"},
+    {"dv_last", "LASTPRIVATE", "i32", nullptr},
+};
+
+/// `void name(ptr a, ptr dv, i64 n)` for `C`; the region is skipped when
+/// n is not positive (the front end's guard). Loop ID `LoopId`.
+std::string dopeVectorLoop(const DopeVectorCase &C, unsigned LoopId) {
+  std::string S;
+  raw_string_ostream OS(S);
+  OS << "define void @" << C.Name << "(ptr %a, ptr %dvp, i64 %n) {\n"
+     << "entry:\n  %d = alloca %dv, align 8\n"
+     << "  call void @llvm.memcpy.p0.p0.i64(ptr %d, ptr %dvp, i64 24, i1 false)\n"
+     << "  br label %region\nregion:\n"
+     << "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"(), \"QUAL.OMP."
+     << C.Clause << ":F90_DV.TYPED\"(ptr %d, %dv zeroinitializer, " << C.Type
+     << (StringRef(C.Type) == "float" ? " 0.0) ]\n" : " 0) ]\n")
+     << "  %any = icmp sgt i64 %n, 0\n  br i1 %any, label %ph, label %exit\n"
+     << "ph:\n  br label %loop\n"
+     << "loop:\n  %i = phi i64 [ 0, %ph ], [ %i.next, %latch ]\n"
+     << "  %dp = load ptr, ptr %d, align 8\n"
+     << "  %kp = getelementptr inbounds %dv, ptr %d, i64 0, i32 2\n"
+     << "  %k = load i64, ptr %kp, align 8\n"
+     << "  %has = icmp ne i64 %k, 0\n  br i1 %has, label %upd, label %latch\nupd:\n"
+     << "  %ap = getelementptr inbounds i32, ptr %a, i64 %i\n"
+     << "  %ai = load i32, ptr %ap, align 4\n";
+  if (C.Update) {
+    OS << "  %km = add i64 %k, -1\n  %j = and i64 %i, %km\n"
+       << "  %e = getelementptr inbounds " << C.Type << ", ptr %dp, i64 %j\n"
+       << "  %v = load " << C.Type << ", ptr %e, align 4\n";
+    if (StringRef(C.Type) == "float")
+      OS << "  %x = sitofp i32 %ai to float\n";
+    else
+      OS << "  %x = add i32 %ai, 0\n";
+    OS << "  " << C.Update << "\n  store " << C.Type << " %r, ptr %e, align 4\n";
+  } else {
+    OS << "  %it = trunc i64 %i to i32\n  store i32 %it, ptr %dp, align 4\n"
+       << "  %e1 = getelementptr inbounds i32, ptr %dp, i64 1\n"
+       << "  store i32 %ai, ptr %e1, align 4\n"
+       << "  %e2 = getelementptr inbounds i32, ptr %dp, i64 2\n"
+       << "  %i3 = mul i32 %it, 3\n  store i32 %i3, ptr %e2, align 4\n";
+  }
+  OS << "  br label %latch\nlatch:\n"
+     << "  %i.next = add nuw nsw i64 %i, 1\n  %c = icmp slt i64 %i.next, %n\n"
+     << "  br i1 %c, label %loop, label %done" << loopIdSuffix(LoopId)
+     << "\ndone:\n  br label %exit\nexit:\n"
+     << "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n"
+     << "  ret void\n}\n";
+  return S;
+}
+
+// Dope-vector reductions and last privates, from their clauses: each lane
+// gets a dope vector of its own with a data buffer of the original's size
+// (none for a zero-length one), a reduction's lanes start from the
+// identity and are combined element by element into the original data,
+// and a last private's last (active) lane's data is copied to the
+// original's. Every loop, with the masked variants off, on and with masked
+// remainders forced, gives the scalar loop's data bit for bit (the float
+// sums add small integers, exactly) at counts of none, one, below the
+// factor, one vector, a remainder and 1000, over data of 0, 1, 4 and 32
+// elements (3 for the last private); zero-length data is never written, and
+// its sentinel keeps its value.
+TEST_P(CodeGenLLVMReductionJit, DopeVectorEntitiesEqualTheScalarLoops) {
+  const unsigned VF = GetParam();
+  std::string M = std::string(Declarations) + DopeVectorDeclarations;
+  std::vector<unsigned> Ids;
+  for (const DopeVectorCase &C : DopeVectorCases) {
+    Ids.push_back(41000 + Ids.size());
+    M += dopeVectorLoop(C, Ids.back());
+  }
+  M += loopPragmas(VF, Ids);
+  PrivateFinalBuild Scalar = compileMaskedBuild(M, false, MaskedBuild::Off);
+  ASSERT_TRUE(Scalar.C.Error.empty()) << Scalar.C.Error;
+  struct Build {
+    MaskedBuild Kind;
+    const char *Name;
+    PrivateFinalBuild B;
+  };
+  Build Builds[] = {{MaskedBuild::Off, "masked off", {}},
+                    {MaskedBuild::On, "masked on", {}},
+                    {MaskedBuild::Remainders, "masked remainders", {}}};
+  for (Build &B : Builds) {
+    B.B = compileMaskedBuild(M, true, B.Kind);
+    ASSERT_TRUE(B.B.C.Error.empty()) << B.Name << ": " << B.B.C.Error;
+  }
+  using DopeVectorFn = void(void *, void *, int64_t);
+  auto Lookup = [](Compiled &C, const char *Name) -> DopeVectorFn * {
+    Expected<orc::ExecutorAddr> Addr = C.Jit->lookup(Name);
+    if (!Addr) {
+      consumeError(Addr.takeError());
+      return nullptr;
+    }
+    return Addr->toPtr<DopeVectorFn *>();
+  };
+  struct DopeVector {
+    void *Data;
+    int64_t ElementSize;
+    int64_t Count;
+  };
+  constexpr uint32_t Sentinel = 0x5e5e5e5eu;
+  for (const DopeVectorCase &C : DopeVectorCases) {
+    const bool Float = StringRef(C.Type) == "float";
+    for (const Build &B : Builds) {
+      EXPECT_TRUE(is_contained(B.B.C.Vectorised, C.Name)) << C.Name << ", " << B.Name;
+      if (B.Kind == MaskedBuild::Remainders && !C.Update) {
+        EXPECT_TRUE(is_contained(B.B.MaskedFinals, C.Name)) << C.Name << ", " << B.Name;
+      }
+    }
+    DopeVectorFn *S = Lookup(Scalar.C, C.Name);
+    ASSERT_TRUE(S) << C.Name;
+    for (uint64_t K : {0u, 1u, 3u, 4u, 32u}) {
+      // The reductions' element counts are powers of two; the last
+      // private writes three elements.
+      if (C.Update ? K == 3 : K && K != 3)
+        continue;
+      for (uint64_t N : {uint64_t(0), uint64_t(1), uint64_t(VF - 1), uint64_t(VF),
+                         uint64_t(2 * VF + 3), uint64_t(1000)}) {
+        std::vector<int32_t> A(N);
+        for (unsigned I = 0; I < N; ++I)
+          A[I] = int32_t((I * 7919u + 13u) % 1000u) - 500;
+        // The data, or for K = 0 one sentinel word the dope vector still
+        // points at.
+        std::vector<uint32_t> Start(std::max<uint64_t>(K, 1));
+        for (unsigned W = 0; W < Start.size(); ++W)
+          Start[W] = K ? (Float ? asBits(float(100 + W)) : 100u + W) : Sentinel;
+        auto Run = [&](DopeVectorFn *Fn) {
+          std::vector<uint32_t> Data = Start;
+          DopeVector D{Data.data(), 4, int64_t(K)};
+          Fn(A.data(), &D, N);
+          EXPECT_EQ(D.Data, Data.data()) << C.Name;
+          return Data;
+        };
+        const std::vector<uint32_t> RS = Run(S);
+        if (!N || !K) {
+          EXPECT_EQ(Start, RS) << C.Name;
+        }
+        for (Build &B : Builds) {
+          DopeVectorFn *V = Lookup(B.B.C, C.Name);
+          ASSERT_TRUE(V) << C.Name << ", " << B.Name;
+          EXPECT_EQ(RS, Run(V)) << C.Name << ", " << B.Name << ", " << K << " elements, count "
+                                << N;
+        }
+      }
+    }
+  }
+}
+
 /// `M` through "vplan-vec" with every loop unrolled twice and masked
 /// loops allowed: the lanes' copies then take the updates of two bodies
 /// per vector iteration.
@@ -3164,7 +3376,7 @@ TEST_P(CodeGenLLVMReductionJit, ComplexSumsAddEveryLanesPairToTheOriginal)
 {
     if (!sys::getHostCPUFeatures().lookup("avx2"))
         GTEST_SKIP() << "the table is written for 256-bit registers";
-    for (const unsigned VF : {GetParam(), GetParam() - 1})
+    for (const unsigned VF : {unsigned(GetParam()), GetParam() - 1})
     {
         struct Case
         {
@@ -3427,9 +3639,13 @@ TEST_P(CodeGenLLVMReductionJit, IndexFinalsTakeThePositionTheScalarLoopFinds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit, ::testing::Values(4u, 8u, 16u),
-                         [](const ::testing::TestParamInfo<unsigned> &I) {
-                           return "VF" + std::to_string(I.param);
+INSTANTIATE_TEST_SUITE_P(Factors, CodeGenLLVMReductionJit,
+                         ::testing::Values(JitParam{4, false}, JitParam{8, false},
+                                           JitParam{16, false}, JitParam{4, true},
+                                           JitParam{8, true}, JitParam{16, true}),
+                         [](const ::testing::TestParamInfo<JitParam> &I) {
+                           return std::string(I.param.ScalVec ? "ScalVec_" : "") + "VF" +
+                                  std::to_string(I.param.VF);
                          });
 
 } // namespace

@@ -400,6 +400,22 @@ protected:
   /// after it continues in its exit block.
   void emitCountedLoop(StringRef Name, uint64_t Count, uint64_t Step,
                        function_ref<void(Value *J)> Body);
+  /// A loop named `Name` of `Count` iterations, `Count` known at run time,
+  /// at the builder's position: a count of 0 branches straight to its exit
+  /// and runs `Body` never. Code after it continues in its exit block.
+  void emitCountedLoop(StringRef Name, Value *Count, function_ref<void(Value *J)> Body);
+  /// Dope vectors: the lanes' data buffers, one allocation of VF times the
+  /// size, made only when the size is not 0 (160); every lane's data set
+  /// to the identity (88); the lanes' data combined into the original's
+  /// (91); the last (active) lane's data copied to the original's (161,
+  /// 162).
+  void generateF90DVPrivateInit(VPInstruction *I);
+  void generateF90DVArrayReductionInit(VPInstruction *I);
+  void generateF90DVArrayReductionFinal(VPInstruction *I);
+  void vectorizeF90DVPrivateFinal(VPInstruction *I);
+  /// `Opcode`, an LLVM binary opcode or a plan min/max opcode, over `A`
+  /// and `B`, as a reduction's final combines its partial results.
+  Value *combineReductionValues(unsigned Opcode, Value *A, Value *B, FastMathFlags FMF);
   void vectorizePrivateNonPODArrayCall(VPInstruction *I);
   void vectorizePrivateLastValueNonPODArray(VPInstruction *I);
   /// The element-wise copy assignment `Assign` from the lane array `Src`

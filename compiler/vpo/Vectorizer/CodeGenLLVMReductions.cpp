@@ -970,15 +970,7 @@ void CodeGenLLVM::generatePODArrayReductionFinal(VPInstruction *I) {
   const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
   const Align EltAlign = DL.getABITypeAlign(E);
   Value *Orig = getScalarValue(I->getOperand(1), 0);
-  auto Combine = [&](Value *A, Value *B) -> Value * {
-    if (MinMax)
-      return generateMinMaxSequence(Opcode, A, B, FMF);
-    Value *R = Builder.CreateBinOp(
-        static_cast<Instruction::BinaryOps>(getReductionCombineOpcode(Opcode)), A, B,
-        "arr.fin.red");
-    applyFMF(R, FMF);
-    return R;
-  };
+  auto Combine = [&](Value *A, Value *B) { return combineReductionValues(Opcode, A, B, FMF); };
   if (isSOALaidOutPrivate(*P)) {
     // Row J holds element J of every lane: one horizontal reduction per
     // element, started from the original element.
@@ -1026,6 +1018,135 @@ void CodeGenLLVM::generatePODArrayReductionFinal(VPInstruction *I) {
     ElementLoop("array.redn.final.main.loop", FixedVectorType::get(E, W), 0, Main, W);
   if (Main != N)
     ElementLoop(W > 1 ? "array.redn.final.rem.loop" : "array.redn.final.main.loop", E, Main, N, 1);
+}
+
+Value *CodeGenLLVM::combineReductionValues(unsigned Opcode, Value *A, Value *B,
+                                           FastMathFlags FMF) {
+  if (minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic)
+    return generateMinMaxSequence(Opcode, A, B, FMF);
+  Value *R = Builder.CreateBinOp(
+      static_cast<Instruction::BinaryOps>(getReductionCombineOpcode(Opcode)), A, B, "arr.fin.red");
+  applyFMF(R, FMF);
+  return R;
+}
+
+void CodeGenLLVM::emitCountedLoop(StringRef Name, Value *Count,
+                                  function_ref<void(Value *J)> Body) {
+  BasicBlock *Orig = Builder.GetInsertBlock();
+  Instruction *At = &*Builder.GetInsertPoint();
+  Value *N = Builder.CreateZExtOrTrunc(Count, Builder.getInt64Ty());
+  Value *Any = Builder.CreateICmpUGT(N, Builder.getInt64(0), Name + ".guard");
+  BasicBlock *Exit = Orig->splitBasicBlock(At->getIterator(), Name + ".exit");
+  auto *Loop = BasicBlock::Create(Builder.getContext(), Name, Orig->getParent(), Exit);
+  enterBlock(Loop);
+  enterBlock(Exit);
+  Orig->getTerminator()->eraseFromParent();
+  Builder.SetInsertPoint(Orig);
+  Builder.CreateCondBr(Any, Loop, Exit);
+  Builder.SetInsertPoint(Loop);
+  PHINode *J = Builder.CreatePHI(Builder.getInt64Ty(), 2, Name + ".idx");
+  J->addIncoming(Builder.getInt64(0), Orig);
+  Body(J);
+  Value *Next = Builder.CreateAdd(J, Builder.getInt64(1), "next." + Name + ".idx");
+  J->addIncoming(Next, Builder.GetInsertBlock());
+  Builder.CreateCondBr(Builder.CreateICmpULT(Next, N, Name + ".cond"), Loop, Exit);
+  Builder.SetInsertPoint(At);
+  TransformState->PrevIRBlock = Exit;
+}
+
+void CodeGenLLVM::generateF90DVPrivateInit(VPInstruction *I) {
+  // One buffer of VF times the size, lane L's data at L times the count;
+  // a dope vector that describes no data gets no buffer.
+  Type *E = cast<VPF90DVPrivateInit>(I)->getElementType();
+  const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
+  const uint64_t EltSize = DL.getTypeAllocSize(E).getFixedValue();
+  Value *Size = getScalarValue(I->getOperand(0), 0);
+  Value *Count = Builder.CreateUDiv(Size, ConstantInt::get(Size->getType(), EltSize));
+  Value *IsAllocated =
+      Builder.CreateICmpSGT(Size, ConstantInt::get(Size->getType(), 0), "is.allocated");
+  BasicBlock *Orig = Builder.GetInsertBlock();
+  Instruction *At = &*Builder.GetInsertPoint();
+  BasicBlock *Done = Orig->splitBasicBlock(At->getIterator(), "dv.buffer.done");
+  auto *Alloc =
+      BasicBlock::Create(Builder.getContext(), "dv.buffer.alloc", Orig->getParent(), Done);
+  enterBlock(Alloc);
+  enterBlock(Done);
+  Orig->getTerminator()->eraseFromParent();
+  Builder.SetInsertPoint(Orig);
+  Builder.CreateCondBr(IsAllocated, Alloc, Done);
+  Builder.SetInsertPoint(Alloc);
+  Builder.SetInsertPoint(Builder.CreateBr(Done));
+  Value *Total = Builder.CreateMul(ConstantInt::get(Count->getType(), VF), Count);
+  AllocaInst *Buffer = Builder.CreateAlloca(E, DL.getAllocaAddrSpace(), Total, ".array.buffer.vec");
+  Buffer->setAlignment(Align(bit_floor(std::max<uint64_t>(1, VF * EltSize))));
+  Type *DataPtrTy = PointerType::get(Builder.getContext(), 0);
+  Value *Data = Builder.CreatePointerBitCastOrAddrSpaceCast(Buffer, DataPtrTy);
+  for (unsigned Lane = 0; Lane < VF; ++Lane) {
+    Value *Offset = Builder.CreateMul(Count, ConstantInt::get(Count->getType(), Lane));
+    Builder.CreateStore(Builder.CreateGEP(E, Data, Offset, ".array.buffer.lane"),
+                        getScalarValue(I->getOperand(1), Lane));
+  }
+  Builder.SetInsertPoint(At);
+  TransformState->PrevIRBlock = Done;
+}
+
+void CodeGenLLVM::generateF90DVArrayReductionInit(VPInstruction *I) {
+  // The lanes' data lie one after another in one buffer, from lane 0's.
+  Type *E = cast<VPF90DVReductionInit>(I)->getElementType();
+  Value *Identity = getScalarValue(I->getOperand(0), 0);
+  Value *N = getScalarValue(I->getOperand(2), 0);
+  Value *Count = Builder.CreateMul(N, ConstantInt::get(N->getType(), VF));
+  Value *Data = Builder.CreateLoad(PointerType::get(Builder.getContext(), 0),
+                                   getScalarValue(I->getOperand(1), 0));
+  emitCountedLoop("array.redn.init.loop", Count, [&](Value *J) {
+    Builder.CreateStore(Identity, Builder.CreateGEP(E, Data, J, "cur.ptr"));
+  });
+}
+
+void CodeGenLLVM::generateF90DVArrayReductionFinal(VPInstruction *I) {
+  auto *F = cast<VPReductionFinalF90DV>(I);
+  Type *E = F->getElementType();
+  const unsigned Opcode = F->getBinOpcode();
+  const FastMathFlags FMF = reductionFMF(I);
+  const Align EltAlign = OrigHeader->getModule()->getDataLayout().getABITypeAlign(E);
+  Type *DataPtrTy = PointerType::get(Builder.getContext(), 0);
+  Value *OrigData = Builder.CreateLoad(DataPtrTy, getScalarValue(I->getOperand(1), 0));
+  SmallVector<Value *, 16> LaneData;
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    LaneData.push_back(Builder.CreateLoad(DataPtrTy, getScalarValue(I->getOperand(0), Lane)));
+  emitCountedLoop("array.redn.final.rem.loop", getScalarValue(I->getOperand(2), 0),
+                  [&](Value *J) {
+                    Value *OrigPtr = Builder.CreateGEP(E, OrigData, J, "orig.arr.gep");
+                    Value *A = Builder.CreateAlignedLoad(E, OrigPtr, EltAlign, "orig.arr.ld");
+                    for (Value *Data : LaneData)
+                      A = combineReductionValues(
+                          Opcode, A,
+                          Builder.CreateAlignedLoad(
+                              E, Builder.CreateGEP(E, Data, J, "priv.arr.gep.lane"), EltAlign,
+                              "priv.arr.ld.lane"),
+                          FMF);
+                    Builder.CreateAlignedStore(A, OrigPtr, EltAlign);
+                  });
+}
+
+void CodeGenLLVM::vectorizeF90DVPrivateFinal(VPInstruction *I) {
+  Type *E = I->getOpcode() == VPInstruction::F90DVPrivateFinal
+                ? cast<VPF90DVPrivateFinal>(I)->getElementType()
+                : cast<VPF90DVPrivateFinalMasked>(I)->getElementType();
+  const Align A = OrigHeader->getModule()->getDataLayout().getPrefTypeAlign(E);
+  Type *DataPtrTy = PointerType::get(Builder.getContext(), 0);
+  Value *Dst = getScalarValue(I->getOperand(1), 0);
+  Value *Bytes = getScalarValue(I->getOperand(2), 0);
+  auto Copy = [&](Value *Src) {
+    Value *SrcData = Builder.CreateLoad(DataPtrTy, Src);
+    Value *DstData = Builder.CreateLoad(DataPtrTy, Dst);
+    Builder.CreateMemCpy(DstData, A, SrcData, A, Bytes);
+  };
+  if (I->getOpcode() == VPInstruction::F90DVPrivateFinal)
+    return Copy(getScalarValue(I->getOperand(0), VF - 1));
+  emitForLastActiveLane(I->getOperand(3), [&](Value *Lane) {
+    Copy(Builder.CreateExtractElement(getVectorValue(I->getOperand(0)), Lane, "priv.extract"));
+  });
 }
 
 void CodeGenLLVM::generateComplexReductionFinal(VPInstruction *I) {
@@ -1359,6 +1480,39 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
                cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArrayMasked>>(I)
                    .getFunction(),
                2);
+  case VPInstruction::F90DVPrivateInit:
+  case VPInstruction::F90DVReductionInit:
+  case VPInstruction::ReductionFinalF90DV:
+  case VPInstruction::F90DVPrivateFinal:
+  case VPInstruction::F90DVPrivateFinalMasked: {
+    // Each lane's dope vector in a copy of its own, whose first field is
+    // the data address; sizes and counts are integers.
+    const unsigned Op = I.getOpcode();
+    const unsigned DVOp = Op == VPInstruction::F90DVPrivateInit || Op == VPInstruction::F90DVReductionInit;
+    const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(DVOp));
+    if (!P || (P->isSOASafe() && P->isSOAProfitable()) || !P->getAllocatedType()->isStructTy())
+      return false;
+    auto IsInt = [&](unsigned K) { return I.getOperand(K)->getType()->isIntegerTy(); };
+    switch (Op) {
+    case VPInstruction::F90DVPrivateInit:
+      return I.getNumOperands() == 2 && IsInt(0);
+    case VPInstruction::F90DVReductionInit:
+      return I.getNumOperands() == 3 && IsInt(2) &&
+             I.getOperand(0)->getType() == cast<VPF90DVReductionInit>(I).getElementType();
+    case VPInstruction::ReductionFinalF90DV: {
+      const unsigned Opcode = cast<VPReductionFinalF90DV>(I).getBinOpcode();
+      return I.getNumOperands() == 3 && I.getOperand(1)->getType()->isPointerTy() && IsInt(2) &&
+             (minMaxIntrinsicOf(Opcode) != Intrinsic::not_intrinsic ||
+              (Instruction::isBinaryOp(Opcode) &&
+               getVectorReduceIntrinsic(Opcode) != Intrinsic::not_intrinsic));
+    }
+    case VPInstruction::F90DVPrivateFinal:
+      return I.getNumOperands() == 3 && I.getOperand(1)->getType()->isPointerTy() && IsInt(2);
+    default:
+      return I.getNumOperands() == 4 && I.getOperand(1)->getType()->isPointerTy() && IsInt(2) &&
+             isLaneMask(*I.getOperand(3));
+    }
+  }
   default:
     return false;
   }

@@ -226,6 +226,7 @@ bool CodeGenLLVM::canRunMasked(const VPlanVector &Masked) {
       case VPInstruction::PrivateFinalArray:
       case VPInstruction::PrivateLastValueNonPOD:
       case VPInstruction::PrivateLastValueNonPODArray:
+      case VPInstruction::F90DVPrivateFinal:
         return false;
       default:
         break;

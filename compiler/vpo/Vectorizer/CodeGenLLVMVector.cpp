@@ -550,6 +550,19 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::ReductionFinalArray:
     generatePODArrayReductionFinal(I);
     return;
+  case VPInstruction::F90DVPrivateInit:
+    generateF90DVPrivateInit(I);
+    return;
+  case VPInstruction::F90DVReductionInit:
+    generateF90DVArrayReductionInit(I);
+    return;
+  case VPInstruction::ReductionFinalF90DV:
+    generateF90DVArrayReductionFinal(I);
+    return;
+  case VPInstruction::F90DVPrivateFinal:
+  case VPInstruction::F90DVPrivateFinalMasked:
+    vectorizeF90DVPrivateFinal(I);
+    return;
   case VPInstruction::PrivateLastValueNonPODArray:
   case VPInstruction::PrivateLastValueNonPODArrayMasked:
     vectorizePrivateLastValueNonPODArray(I);
@@ -2598,6 +2611,11 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::ReductionInitArray:
   case VPInstruction::ReductionFinalArray:
   case VPInstruction::ReductionFinalCmplx:
+  case VPInstruction::F90DVPrivateInit:
+  case VPInstruction::F90DVReductionInit:
+  case VPInstruction::ReductionFinalF90DV:
+  case VPInstruction::F90DVPrivateFinal:
+  case VPInstruction::F90DVPrivateFinalMasked:
     return CodeGenLLVM::canLowerEntityInstruction(I);
   default:
     return false;

@@ -35,6 +35,19 @@ const char *getBinOpcodeName(unsigned Opcode) {
   return Opcode ? VPInstruction::getOpcodeName(Opcode) : "none";
 }
 
+/// The element type a dope-vector helper carries, or null.
+Type *getF90DVElementType(const VPInstruction &I) {
+  if (auto *Init = dyn_cast<VPF90DVPrivateInit>(&I))
+    return Init->getElementType();
+  if (auto *Init = dyn_cast<VPF90DVReductionInit>(&I))
+    return Init->getElementType();
+  if (auto *Final = dyn_cast<VPF90DVPrivateFinal>(&I))
+    return Final->getElementType();
+  if (auto *Final = dyn_cast<VPF90DVPrivateFinalMasked>(&I))
+    return Final->getElementType();
+  return nullptr;
+}
+
 /// One line per instruction of lowering, with the fields the plan printer
 /// does not show.
 void printEntityInstructionFields(raw_ostream &OS, const VPlanVector &Plan) {
@@ -76,6 +89,14 @@ void printEntityInstructionFields(raw_ostream &OS, const VPlanVector &Plan) {
         Head() << " combiner @" << UDR->getCombiner()->getName();
         if (Function *Dtor = UDR->getDestructor())
           OS << " destructor @" << Dtor->getName();
+        OS << '\n';
+      } else if (auto *DVFinal = dyn_cast<VPReductionFinalF90DV>(&I)) {
+        Head() << " element ";
+        DVFinal->getElementType()->print(OS);
+        OS << " opcode " << getBinOpcodeName(DVFinal->getBinOpcode()) << '\n';
+      } else if (Type *E = getF90DVElementType(I)) {
+        Head() << " element ";
+        E->print(OS);
         OS << '\n';
       } else if (auto *Alloc = dyn_cast<VPAllocatePrivate>(&I)) {
         Head() << " type ";

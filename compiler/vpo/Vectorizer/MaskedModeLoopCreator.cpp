@@ -65,6 +65,10 @@ VPInstruction *createMaskedFinal(VPInstruction &F, VPValue *HM, VPValue *Init,
     return Builder.insert(new VPPrivateNonPODInstImpl<137u>(
         Ctx, {F.getOperand(0), F.getOperand(1), HM}, NonPOD.getFunction()));
   }
+  case VPInstruction::F90DVPrivateFinal:
+    return Builder.insert(new VPF90DVPrivateFinalMasked(
+        cast<VPF90DVPrivateFinal>(F).getElementType(),
+        {F.getOperand(0), F.getOperand(1), F.getOperand(2), HM}));
   default:
     return nullptr;
   }
@@ -304,6 +308,7 @@ std::shared_ptr<VPlanMasked> MaskedModeLoopCreator::createMaskedModeLoop() {
     case VPInstruction::PrivateFinalArray:
     case VPInstruction::PrivateLastValueNonPOD:
     case VPInstruction::PrivateLastValueNonPODArray:
+    case VPInstruction::F90DVPrivateFinal:
       Finals.push_back(&I);
       break;
     default:

@@ -21,6 +21,57 @@ bool isSVACodeGenEnabled() { return EnableSVACodeGen; }
 
 SVACodeGenLLVM::~SVACodeGenLLVM() = default;
 
+/// The inits and finals of reductions and privates, and the running scans:
+/// made as the plain generator makes them, from the vector and lane values
+/// of their operands that the analysis asks for.
+static bool isEntityFinalOrInit(unsigned Opcode) {
+  switch (Opcode) {
+  case VPInstruction::ReductionInitArray:
+  case VPInstruction::F90DVReductionInit:
+  case VPInstruction::ReductionFinalF90DV:
+  case VPInstruction::ReductionFinalUDR:
+  case VPInstruction::ReductionFinalInscan:
+  case VPInstruction::ReductionFinalArray:
+  case VPInstruction::ReductionFinalCmplx:
+  case VPInstruction::PrivateFinalCond:
+  case VPInstruction::PrivateFinalCondMem:
+  case VPInstruction::PrivateFinalUncond:
+  case VPInstruction::PrivateFinalUncondMem:
+  case VPInstruction::PrivateFinalMasked:
+  case VPInstruction::PrivateFinalMaskedMem:
+  case VPInstruction::PrivateFinalArray:
+  case VPInstruction::PrivateFinalArrayMasked:
+  case VPInstruction::PrivateLastValueNonPODMasked:
+  case VPInstruction::RunningInclusiveReduction:
+  case VPInstruction::RunningExclusiveReduction:
+  case VPInstruction::RunningInclusiveUDS:
+  case VPInstruction::RunningExclusiveUDS:
+  case VPInstruction::F90DVPrivateInit:
+  case VPInstruction::F90DVPrivateFinal:
+  case VPInstruction::F90DVPrivateFinalMasked:
+    return true;
+  default:
+    return false;
+  }
+}
+
+/// The finals the analysis asks of one lane: the copy-assignment, the
+/// constructor and the destructor of non-POD privates over the lanes'
+/// copies, and the last vector lane of a value.
+static bool isEntityFinalOfOneLane(unsigned Opcode) {
+  switch (Opcode) {
+  case VPInstruction::PrivateLastValueNonPOD:
+  case VPInstruction::PrivateNonPODArrayCtor:
+  case VPInstruction::PrivateNonPODArrayDtor:
+  case VPInstruction::PrivateLastValueNonPODArray:
+  case VPInstruction::PrivateLastValueNonPODArrayMasked:
+  case VPInstruction::ExtractLastVectorLane:
+    return true;
+  default:
+    return false;
+  }
+}
+
 /// The opcodes whose vector form this generator emits.
 static bool hasVectorForm(const VPInstruction &I) {
   unsigned Opcode = I.getOpcode();
@@ -63,7 +114,7 @@ static bool hasVectorForm(const VPInstruction &I) {
   case VPInstruction::ConstStepVector:
     return true;
   default:
-    return false;
+    return isEntityFinalOrInit(Opcode);
   }
 }
 
@@ -107,7 +158,7 @@ static bool hasScalarForm(const VPInstruction &I) {
   case VPInstruction::ReductionInit:
     return true;
   default:
-    return isFirstLaneOnly(Opcode);
+    return isFirstLaneOnly(Opcode) || isEntityFinalOfOneLane(Opcode);
   }
 }
 
@@ -266,6 +317,12 @@ Value *SVACodeGenLLVM::generateScalarInstruction(VPInstruction *I, ArrayRef<Valu
   case VPInstruction::ReductionInit:
     return Ops.size() > 1 ? Ops[1] : Ops[0];
   default:
+    if (isEntityFinalOfOneLane(I->getOpcode())) {
+      // Made once, from the lanes it names, as the plain generator makes it.
+      CodeGenLLVM::generateVectorCode(I);
+      auto It = VPScalarMap.find(I);
+      return It == VPScalarMap.end() ? nullptr : It->second.lookup(0);
+    }
     if (isFirstLaneOnly(I->getOpcode())) {
       // As the plain generator lowers them: a push or pop switches the
       // factor and the values widened at it, a scalar loop is the source

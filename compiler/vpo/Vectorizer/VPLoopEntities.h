@@ -622,6 +622,24 @@ private:
   /// Whether the loop reaches the array of `R` only to update elements by
   /// the reduction's own operation: a load, the operation, a store back.
   bool isArrayReductionUpdatedByItsOperation(const VPReduction &R) const;
+  /// Gives every lane's copy of the dope-vector reduction `R` its own data,
+  /// filled with the identity, in the preheader, and combines the lanes'
+  /// data element by element into the original's after the loop.
+  void insertF90DVRedVPInstructions(VPF90DVReduction &R, VPBuilder &Builder,
+                                    VPBasicBlock *ExitBlock, VPBasicBlock *Preheader);
+  /// Copies the original dope vector `OrigDV` into every lane's `PrivateDV`
+  /// by the run-time's call and requests the lanes' data buffers; returns
+  /// the call, whose result is the data's size in bytes.
+  VPValue *insertF90DVPrivateInit(VPBuilder &Builder, VPValue *PrivateDV, VPValue *OrigDV,
+                                  Type *ElementType);
+  /// Whether a dope-vector entity `E` of data elements `ElementType` can be
+  /// lowered: its memory is a pointer and its elements have a size.
+  bool canLowerF90DVEntity(const VPLoopEntity &E, Type *ElementType) const;
+  /// Brackets the loop by a stack save at the top of the preheader and the
+  /// matching restore before the exit block's branch, so that the data
+  /// buffers of dope-vector copies are released after the loop.
+  void insertStackSaveRestore(VPBuilder &Builder, VPBasicBlock *Preheader,
+                              VPBasicBlock *ExitBlock);
   /// Whether `insertUDRVPInstructions` can lower `R`.
   bool canLowerUserDefinedReduction(const VPUserDefinedReduction &R) const;
   /// Whether `insertConditionalLastPrivateInst` can lower `Priv`.

@@ -466,6 +466,74 @@ private:
   Function *Dtor;
 };
 
+/// A helper of dope-vector privates and reductions (opcodes 88, 160, 161
+/// and 162), carrying the element type of the described data:
+/// - 160, (byte size, private dope vector): gives every lane's dope vector
+///   a data buffer of that size, or none when the size is 0;
+/// - 88, (identity, private dope vector, element count): fills every lane's
+///   data with the identity;
+/// - 161, (private dope vector, original dope vector, byte size), and 162,
+///   the same and a mask: copies the last (active) lane's data into the
+///   original's.
+template <unsigned Opc> class F90DVTemplInst : public VPInstruction {
+public:
+  F90DVTemplInst(Type *ElementType, ArrayRef<VPValue *> Ops)
+      : VPInstruction(Opc, Type::getVoidTy(ElementType->getContext()), Ops),
+        ElementType(ElementType) {}
+
+  Type *getElementType() const { return ElementType; }
+
+  static bool classof(const VPInstruction *I) { return I->getOpcode() == Opc; }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override { return new F90DVTemplInst(ElementType, operands()); }
+
+private:
+  Type *ElementType;
+};
+
+using VPF90DVPrivateInit = F90DVTemplInst<VPInstruction::F90DVPrivateInit>;
+using VPF90DVReductionInit = F90DVTemplInst<VPInstruction::F90DVReductionInit>;
+using VPF90DVPrivateFinal = F90DVTemplInst<VPInstruction::F90DVPrivateFinal>;
+using VPF90DVPrivateFinalMasked = F90DVTemplInst<VPInstruction::F90DVPrivateFinalMasked>;
+
+/// The final of a dope-vector reduction: element by element, every lane's
+/// data is combined by the reduction's operation into the original's.
+/// Operands: the private dope vector, the original dope vector and the
+/// element count.
+class VPReductionFinalF90DV : public VPInstruction {
+public:
+  VPReductionFinalF90DV(Type *ElementType, VPValue *PrivateDV, VPValue *OrigDV, VPValue *Count,
+                        unsigned BinOpcode)
+      : VPInstruction(VPInstruction::ReductionFinalF90DV, ElementType,
+                      {PrivateDV, OrigDV, Count}),
+        ElementType(ElementType), BinOpcode(BinOpcode) {}
+
+  Type *getElementType() const { return ElementType; }
+  /// An LLVM binary opcode or a plan min/max opcode.
+  unsigned getBinOpcode() const { return BinOpcode; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::ReductionFinalF90DV;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    return new VPReductionFinalF90DV(ElementType, getOperand(0), getOperand(1), getOperand(2),
+                                     BinOpcode);
+  }
+
+private:
+  Type *ElementType;
+  unsigned BinOpcode;
+};
+
 /// Assigns the last iteration's private object to the original.
 template <unsigned Opc>
 class VPPrivateLastValueNonPODTemplInst : public VPPrivateNonPODInstImpl<Opc> {

@@ -113,6 +113,13 @@ bool takesStartAfterReduction(RecurKind K) {
 
 } // namespace
 
+/// The identity every element of an element-wise reduction `R` over
+/// elements of `E` starts from; null for kinds that have none.
+static VPConstant *getElementwiseReductionIdentity(VPlanVector &Plan, const VPReduction &R,
+                                                   Type *E);
+/// The identity of the data elements of the dope-vector reduction `R`.
+static VPConstant *getF90DVReductionIdentity(VPlanVector &Plan, const VPF90DVReduction &R);
+
 //===----------------------------------------------------------------------===//
 // Order and shared helpers
 //===----------------------------------------------------------------------===//
@@ -150,7 +157,12 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
         return &R;
       continue;
     }
-    // Dope-vector reductions are lowered by a form not built.
+    if (auto *DV = dyn_cast<VPF90DVReduction>(&R)) {
+      if (!canLowerF90DVEntity(R, DV->getDopeVectorElementType()) ||
+          !getF90DVReductionIdentity(Plan, *DV))
+        return &R;
+      continue;
+    }
     if (R.getID() != VPLoopEntity::ReductionID || R.getRecurrenceKind() == RecurKind::None ||
         R.getRecurrenceKind() == RecurKind::UserDefined)
       return &R;
@@ -176,9 +188,12 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
     }
   }
   for (const VPPrivate &P : privates())
-    if (P.getID() == VPLoopEntity::PrivateF90DVID ||
-        (P.isConditional() && !canLowerConditionalLastPrivate(P)))
+    if (auto *DV = dyn_cast<VPPrivateF90DV>(&P)) {
+      if (!canLowerF90DVEntity(P, DV->getDopeVectorElementType()))
+        return &P;
+    } else if (P.isConditional() && !canLowerConditionalLastPrivate(P)) {
       return &P;
+    }
   if (!CompressExpandIdioms.empty())
     return CompressExpandIdioms.front().get();
   return nullptr;
@@ -211,6 +226,8 @@ VPLoopEntityList::insertVPInstructions(VPBuilder &Builder, const VPLoopEntity **
   insertReductionVPInstructions(Builder, Preheader, ExitBlock);
   insertInductionVPInstructions(Builder, Preheader, ExitBlock);
   insertPrivateVPInstructions(Builder, Preheader, ExitBlock);
+  if (needsStackSaveRestore())
+    insertStackSaveRestore(Builder, Preheader, ExitBlock);
   return LoweringResult::Lowered;
 }
 
@@ -379,6 +396,10 @@ void VPLoopEntityList::insertReductionVPInstructions(VPBuilder &Builder, VPBasic
     }
     if (auto *UDR = dyn_cast<VPUserDefinedReduction>(R)) {
       insertUDRVPInstructions(*UDR, Builder, ExitBlock, Preheader);
+      return;
+    }
+    if (auto *DV = dyn_cast<VPF90DVReduction>(R)) {
+      insertF90DVRedVPInstructions(*DV, Builder, ExitBlock, Preheader);
       return;
     }
     if (R->getID() == VPLoopEntity::ReductionID && !R->isComplex() &&
@@ -714,6 +735,11 @@ VPConstant *VPLoopEntityList::getArrayReductionIdentity(const VPReduction &R) co
   const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
   if (!Desc || !Desc->Memory || Desc->NoPrivateMemory || !Desc->Memory->getType()->isPointerTy())
     return nullptr;
+  return getElementwiseReductionIdentity(Plan, R, E);
+}
+
+static VPConstant *getElementwiseReductionIdentity(VPlanVector &Plan, const VPReduction &R,
+                                                   Type *E) {
   RecurKind K = R.getRecurrenceKind();
   auto *IntTy = dyn_cast<IntegerType>(E);
   if (IntTy && (K == RecurKind::SMax || K == RecurKind::SMin || K == RecurKind::UMax ||
@@ -883,6 +909,91 @@ void VPLoopEntityList::insertArrayRedVPInstructions(VPReduction &R, VPBuilder &B
     Final->setFastMathFlags(R.getFastMathFlags());
   linkValue(&R, Final);
   createLifetimeMarker(Builder, Plan, ExitBlock, PrivateMem, getUnderlyingAlloca(OrigMem),
+                       Intrinsic::lifetime_end);
+  replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
+}
+
+//===----------------------------------------------------------------------===//
+// Dope vectors
+//===----------------------------------------------------------------------===//
+
+static VPConstant *getF90DVReductionIdentity(VPlanVector &Plan, const VPF90DVReduction &R) {
+  Type *E = R.getDopeVectorElementType();
+  if (!E || R.isComplex() || R.getRecurrenceKind() == RecurKind::AnyOf)
+    return nullptr;
+  return getElementwiseReductionIdentity(Plan, R, E);
+}
+
+bool VPLoopEntityList::canLowerF90DVEntity(const VPLoopEntity &E, Type *ElementType) const {
+  // The data is addressed element by element and copied by its size.
+  if (!ElementType || !ElementType->isSized() || !ElementType->isSingleValueType() ||
+      Plan.getDataLayout()->getTypeAllocSize(ElementType).getFixedValue() == 0)
+    return false;
+  const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&E);
+  return Desc && Desc->Memory && !Desc->NoPrivateMemory &&
+         Desc->Memory->getType()->isPointerTy() && E.getAllocatedType()->isStructTy();
+}
+
+VPValue *VPLoopEntityList::insertF90DVPrivateInit(VPBuilder &Builder, VPValue *PrivateDV,
+                                                  VPValue *OrigDV, Type *ElementType) {
+  // The run-time copies the original's shape into the lane's copy and
+  // answers the size of the data it describes; the copy's own data
+  // buffer is requested from that size.
+  LLVMContext &Ctx = Plan.getLLVMContext();
+  Type *Ptr = PointerType::get(Ctx, 0);
+  FunctionCallee Init = Plan.getModule()->getOrInsertFunction(
+      "_f90_dope_vector_init2", FunctionType::get(Type::getInt64Ty(Ctx), {Ptr, Ptr}, false));
+  VPCallInstruction *Size = Builder.createCall(cast<Function>(Init.getCallee()),
+                                               {PrivateDV, OrigDV});
+  Builder.create<VPF90DVPrivateInit>(".priv_f90_init", ElementType,
+                                     ArrayRef<VPValue *>{Size, PrivateDV});
+  return Size;
+}
+
+void VPLoopEntityList::insertStackSaveRestore(VPBuilder &Builder, VPBasicBlock *Preheader,
+                                              VPBasicBlock *ExitBlock) {
+  VPBuilder::InsertPointGuard Guard(Builder);
+  Module &M = *Plan.getModule();
+  Type *Ptr = PointerType::get(Plan.getLLVMContext(), M.getDataLayout().getAllocaAddrSpace());
+  Function *Save = Intrinsic::getOrInsertDeclaration(&M, Intrinsic::stacksave, {Ptr});
+  Function *Restore = Intrinsic::getOrInsertDeclaration(&M, Intrinsic::stackrestore, {Ptr});
+  Builder.setInsertPoint(Preheader, Preheader->begin());
+  VPCallInstruction *Saved = Builder.createCall(Save, {});
+  Builder.setInsertPoint(ExitBlock->getTerminator());
+  Builder.createCall(Restore, {Saved});
+}
+
+void VPLoopEntityList::insertF90DVRedVPInstructions(VPF90DVReduction &R, VPBuilder &Builder,
+                                                    VPBasicBlock *ExitBlock,
+                                                    VPBasicBlock *Preheader) {
+  setNeedsStackSaveRestore();
+  VPBuilder::InsertPointGuard Guard(Builder);
+  Builder.setInsertPoint(Preheader->getTerminator());
+  Builder.setCurrentDebugLocation(Preheader->getTerminator()->getDebugLocation());
+  VPValue *OrigDV = nullptr;
+  VPAllocatePrivate *PrivateDV = createPrivateMemory(R, Builder, OrigDV, Preheader);
+  VPConstant *Identity = getF90DVReductionIdentity(Plan, R);
+  assert(PrivateDV && OrigDV && Identity && "a dope-vector reduction lowering refuses");
+  Builder.setInsertPoint(Preheader->getTerminator());
+  SmallPtrSet<Instruction *, 4> Placed;
+  insertEntityMemoryAliases(R, Preheader, Placed, Builder);
+  useCopyInLoop(Loop, Preheader, OrigDV, PrivateDV);
+  Type *E = R.getDopeVectorElementType();
+  VPValue *Size = insertF90DVPrivateInit(Builder, PrivateDV, OrigDV, E);
+  VPValue *Count = Builder.createNaryOp(
+      Instruction::UDiv, Size->getType(),
+      {Size, Plan.getVPConstant(ConstantInt::get(
+                 Size->getType(), Plan.getDataLayout()->getTypeAllocSize(E).getFixedValue()))});
+  linkValue(&R, Builder.create<VPF90DVReductionInit>("red.init.f90dv", E,
+                                                     ArrayRef<VPValue *>{Identity, PrivateDV,
+                                                                         Count}));
+
+  Builder.setInsertPoint(ExitBlock->getTerminator());
+  Builder.setCurrentDebugLocation(ExitBlock->getTerminator()->getDebugLocation());
+  linkValue(&R, Builder.create<VPReductionFinalF90DV>(
+                    "red.final.f90dv", E, PrivateDV, OrigDV, Count,
+                    VPReduction::getReductionOpcode(R.getRecurrenceKind())));
+  createLifetimeMarker(Builder, Plan, ExitBlock, PrivateDV, getUnderlyingAlloca(OrigDV),
                        Intrinsic::lifetime_end);
   replaceUsesOfExtDefWithMemoryAliases(R, Preheader, Placed);
 }
@@ -1580,7 +1691,19 @@ void VPLoopEntityList::insertPrivateVPInstructions(VPBuilder &Builder, VPBasicBl
       useCopyInLoop(Loop, Preheader, OrigMem, PrivateMem);
     bool EndLifetime = PrivateMem != nullptr;
     Type *AllocTy = Priv.getAllocatedType();
-    if (auto *NonPOD = dyn_cast<VPPrivateNonPOD>(&Priv); NonPOD && PrivateMem) {
+    if (auto *DV = dyn_cast<VPPrivateF90DV>(&Priv)) {
+      assert(PrivateMem && OrigMem && "a dope-vector private lowering refuses");
+      setNeedsStackSaveRestore();
+      Type *E = DV->getDopeVectorElementType();
+      VPValue *Size = insertF90DVPrivateInit(Builder, PrivateMem, OrigMem, E);
+      linkValue(&Priv, Size);
+      if (Priv.isLast()) {
+        Builder.setInsertPoint(ExitBlock->getTerminator());
+        linkValue(&Priv, Builder.create<VPF90DVPrivateFinal>(
+                             ".priv_f90_final", E,
+                             ArrayRef<VPValue *>{PrivateMem, OrigMem, Size}));
+      }
+    } else if (auto *NonPOD = dyn_cast<VPPrivateNonPOD>(&Priv); NonPOD && PrivateMem) {
       if (Function *Ctor = NonPOD->getCtor()) {
         if (AllocTy->isArrayTy()) {
           auto *I = Builder.create<VPPrivateNonPODInstImpl<VPInstruction::PrivateNonPODArrayCtor>>(

@@ -602,13 +602,57 @@ exit:
   ret void
 }
 
-; Dope-vector privates and reductions need a run-time this platform does
-; not have: the loop's entities are not lowered (the planner drops such a
-; plan with a remark), and nothing is printed as lowered.
+; Dope vectors. Each lane's copy is set up by the run-time's call, whose
+; answer, the data's size in bytes, asks for the lanes' data buffers; the
+; loop brackets the copies' buffers by a stack save and restore. A last
+; private copies the last lane's data back by that size; a reduction fills
+; the lanes' data with the identity and combines it into the original's,
+; both over size / element size elements. A private that is not last gets
+; no final.
 ; CHECK-LABEL: Lowered entities of function 'dv_private':
-; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 9 not supported
+; CHECK:       region:
+; CHECK-NEXT:    ptr [[SAVE:%vp.llvm.stacksave.p0]] = call ptr @llvm.stacksave.p0
+; CHECK-NEXT:    ptr [[D:%vp.d]] = AllocatePrivate
+; CHECK-NEXT:    call ptr [[D]], ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    i64 [[S:%vp._f90_dope_vector_init2]] = call ptr [[D]], ptr [[D]], ptr @_f90_dope_vector_init2
+; CHECK-NEXT:    F90DVPrivateInit i64 [[S]], ptr [[D]]
+; CHECK:       exit:
+; CHECK-NOT:     F90DVPrivateFinal
+; CHECK:         call ptr [[D]], ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    call ptr [[SAVE]], ptr @llvm.stackrestore.p0
+; CHECK-NEXT:    br
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    AllocatePrivate %vp.d: type %dv = {{.*}} entity 9
+; CHECK-NEXT:    F90DVPrivateInit %vp..priv_f90_init: element i32
+; CHECK-LABEL: Lowered entities of function 'dv_last_private':
+; CHECK:         i64 [[S:%vp._f90_dope_vector_init2]] = call ptr [[D:%vp.d]], ptr [[D]], ptr @_f90_dope_vector_init2
+; CHECK-NEXT:    F90DVPrivateInit i64 [[S]], ptr [[D]]
+; CHECK:       exit:
+; CHECK:         F90DVPrivateFinal ptr [[D]], ptr [[D]], i64 [[S]]
+; CHECK-NEXT:    call ptr [[D]], ptr @llvm.lifetime.end.p0
+; CHECK-NEXT:    call ptr %vp.llvm.stacksave.p0, ptr @llvm.stackrestore.p0
+; CHECK:         F90DVPrivateFinal %vp..priv_f90_final: element i32
 ; CHECK-LABEL: Lowered entities of function 'dv_reduction':
-; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 3 not supported
+; CHECK:       region:
+; CHECK-NEXT:    ptr [[SAVE:%vp.llvm.stacksave.p0]] = call ptr @llvm.stacksave.p0
+; CHECK-NEXT:    ptr [[D:%vp.d]] = AllocatePrivate
+; CHECK-NEXT:    call ptr [[D]], ptr @llvm.lifetime.start.p0
+; CHECK-NEXT:    i64 [[S:%vp._f90_dope_vector_init2]] = call ptr [[D]], ptr [[D]], ptr @_f90_dope_vector_init2
+; CHECK-NEXT:    F90DVPrivateInit i64 [[S]], ptr [[D]]
+; CHECK-NEXT:    i64 [[N:%[0-9]+]] = udiv i64 [[S]], i64 4
+; CHECK-NEXT:    F90DVReductionInit i32 0, ptr [[D]], i64 [[N]]
+; CHECK:       loop:
+; CHECK:         ptr %vp.p = load ptr [[D]]
+; CHECK:       exit:
+; CHECK-NEXT:    i32 %vp.red.final.f90dv = ReductionFinalF90DV ptr [[D]], ptr [[D]], i64 [[N]]
+; CHECK-NEXT:    call ptr [[D]], ptr @llvm.lifetime.end.p0
+; CHECK:         call ptr [[SAVE]], ptr @llvm.stackrestore.p0
+; CHECK-NEXT:    br
+; CHECK:       Entity instruction fields:
+; CHECK-NEXT:    AllocatePrivate %vp.d: type %dv = {{.*}} entity 3
+; CHECK-NEXT:    F90DVPrivateInit %vp..priv_f90_init: element i32
+; CHECK-NEXT:    F90DVReductionInit %vp.red.init.f90dv: element i32
+; CHECK:         ReductionFinalF90DV %vp.red.final.f90dv: element i32 opcode add
 %dv = type { ptr, i64, i64, i64, i64, i64, [1 x { i64, i64, i64 }] }
 define void @dv_private(ptr %a, i64 %n) {
 entry:
@@ -616,6 +660,24 @@ entry:
   br label %region
 region:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.PRIVATE:F90_DV.TYPED"(ptr %d, %dv zeroinitializer, i32 0) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = load ptr, ptr %d
+  store i32 1, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @dv_last_private(ptr %a, i64 %n) {
+entry:
+  %d = alloca %dv
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LASTPRIVATE:F90_DV.TYPED"(ptr %d, %dv zeroinitializer, i32 0) ]
   br label %loop
 loop:
   %i = phi i64 [0, %region], [%i.next, %loop]
