@@ -7369,8 +7369,8 @@ TEST_F(CodeGenLLVMJit, LoopsWithPrivatesRunTheirScalarRemainders) {
       EXPECT_TRUE(FollowScalVec.found());
       Compiled Vector = compile(true, Source.c_str());
       ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
-      // That generator takes no private final; the privates without one
-      // run the vector loop and the scalar remainder of one merged plan.
+      // The privates without a final run the vector loop and the scalar
+      // remainder of one merged plan.
       for (const char *Name : {"pv_scratch", "pv_sincos"}) {
         EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << At << ", ScalVec";
         EXPECT_TRUE(is_contained(Vector.Merged, Name)) << Name << At << ", ScalVec";
@@ -8753,9 +8753,9 @@ exit:
 //  - masked remainders (the pragmas' form) and masked main loops;
 //  - a private array in structure-of-arrays form, its rows shared by the
 //    lanes, in the vector loop and the merged scalar remainder.
-// Loops with opcodes outside the generator's table (the ordered compare of
-// "ubypass", the final of a value read after the loop) are refused whole
-// after the merge and stay scalar; they must compute the same too.
+// A loop with an opcode outside the generator's table (the ordered compare
+// of "ubypass") is refused whole after the merge and stays scalar; it must
+// compute the same too.
 TEST_F(CodeGenLLVMJit, ScalVecDrivenGeneratorRunsTheMergedLoops) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
@@ -8784,8 +8784,10 @@ TEST_F(CodeGenLLVMJit, ScalVecDrivenGeneratorRunsTheMergedLoops) {
     // The accumulators' phis show the remainder loop of 4 lanes.
     for (const char *Name : {"isum", "imax", "fsum_reassoc", "icond"})
       EXPECT_TRUE(is_contained(Vector.VectorRemainders, Name)) << Name;
-    for (const char *Name : {"ubypass", "ind_last"})
-      EXPECT_FALSE(is_contained(Vector.Vectorised, Name)) << Name;
+    // The value read after the loop is its last lane's final; the ordered
+    // compare has no form here.
+    EXPECT_TRUE(is_contained(Vector.Vectorised, "ind_last"));
+    EXPECT_FALSE(is_contained(Vector.Vectorised, "ubypass"));
     std::vector<std::string> All = Tables;
     All.insert(All.end(), {"ubypass", "ind_last"});
     expectTableKernelsAgree(Scalar, Vector, All, 8, int32_t(3 * 16 + 8 - 1), 8 * 16 + 2 + 5,
