@@ -4,8 +4,10 @@
 // volatile access, a byte offset known only at run time, a field read as
 // another type, an ambiguous merge, a store as a generic pointer, a pass to
 // an external function). With the default out-of-bounds rule the abused
-// structure must be ruled out for the field-value transform. Precision is
-// not tested.
+// structure must be ruled out for the field-value transform. On programs
+// with calls, the field records (value sets, single allocation functions,
+// readers and writers) are checked against what the generator emitted.
+// Precision is not tested.
 
 #include "DTransSafetyAnalyzer.h"
 #include "DTransTestSupport.h"
@@ -14,6 +16,7 @@
 #include "PointerProgramGenerator.h"
 
 #include <gtest/gtest.h>
+#include <llvm/ADT/StringExtras.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstIterator.h>
@@ -178,6 +181,81 @@ TEST(SafetyAnalyzerSoundness, AbusedStructuresAreRuledOut) {
         << " left it with only " << std::hex << si->getSafetyData();
   }
   EXPECT_GT(abused, Seeds() / 2);
+}
+
+} // namespace
+
+namespace {
+
+/// The generator records the fields each of its loads and stores may touch.
+/// Against that record, on programs with calls, wrappers and field stores:
+/// a value set called complete holds every constant stored into the field;
+/// a single allocation function is the only thing besides null stored
+/// there; and the readers and writers name every function that loads or
+/// stores the field.
+TEST(SafetyAnalyzerSoundness, FieldRecordsCoverWhatTheProgramDoes) {
+  DTransTest::GeneratorShapes shapes;
+  shapes.calls = true;
+  unsigned constants = 0, singles = 0, accesses = 0;
+  for (unsigned seed = 1; seed <= Seeds(); ++seed) {
+    LLVMContext ctx;
+    DTransTest::GeneratedProgram program =
+        DTransTest::GeneratePointerProgram(ctx, seed, 200, shapes);
+    Module& m = *program.module;
+    std::string errors;
+    raw_string_ostream stream(errors);
+    ASSERT_FALSE(verifyModule(m, &stream)) << "seed " << seed << ": " << errors;
+    DTransTest::LibraryInfo tli(m);
+    DTransSafetyInfo info;
+    info.analyzeModule(
+        m, [&](const Function&) -> const TargetLibraryInfo& { return tli.info; }, true, true,
+        nullptr, nullptr);
+    ASSERT_EQ(info.getStopReason(), DTransSafetyInfo::StopReason::Completed) << "seed " << seed;
+    for (auto& [access, fields] : program.fieldAccesses) {
+      Function* f = const_cast<Function*>(access->getFunction());
+      const auto* store = dyn_cast<StoreInst>(access);
+      for (auto [s, index] : fields) {
+        dtrans::StructInfo* si = info.getStructInfo(s);
+        ASSERT_TRUE(si) << "seed " << seed << ": " << s->getName().str();
+        const dtrans::FieldInfo& fi = si->getField(index);
+        const std::string where = "seed " + std::to_string(seed) + ": field " +
+                                  std::to_string(index) + " of " + s->getName().str() +
+                                  " in " + f->getName().str() + " (conditions 0x" +
+                                  utohexstr(si->getSafetyData()) + ")";
+        ++accesses;
+        // An element of an array field is not tracked as the field; the
+        // field mod/ref analysis gives up on array fields for that reason.
+        const bool array = s->getElementType(index)->isArrayTy();
+        if (array)
+          ;
+        else if (store)
+          EXPECT_TRUE(fi.writers().contains(f)) << where << " is written but not by its writers";
+        else
+          EXPECT_TRUE(fi.readers().contains(f)) << where << " is read but not by its readers";
+        if (!store)
+          continue;
+        Value* stored = const_cast<Value*>(store->getValueOperand());
+        if (auto* c = dyn_cast<Constant>(stored); c && fi.isValueSetComplete()) {
+          ++constants;
+          EXPECT_TRUE(fi.values().contains(c))
+              << where << ": the complete value set lacks a stored constant";
+        }
+        if (fi.getAllocFuncState() == dtrans::FieldInfo::AFSingle) {
+          ++singles;
+          const auto* call = dyn_cast<CallBase>(stored);
+          EXPECT_TRUE(isa<ConstantPointerNull>(stored) ||
+                      (call && call->getCalledFunction() == fi.getSingleAllocFunction()))
+              << where << ": single allocation function "
+              << fi.getSingleAllocFunction()->getName().str() << " but stored "
+              << stored->getName().str();
+        }
+      }
+    }
+  }
+  // The checks above must have had something to check.
+  EXPECT_GT(accesses, Seeds());
+  EXPECT_GT(constants, Seeds() / 4);
+  EXPECT_GT(singles, 0u);
 }
 
 } // namespace

@@ -144,6 +144,21 @@ TEST(SafetyData, ConditionClassesOfEveryBit) {
   }
 }
 
+/// The class predicates answer for one condition; several bits at once
+/// are a caller's mistake that assertion-enabled builds stop.
+TEST(SafetyDataDeathTest, ClassPredicatesRejectSeveralBits) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out of this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const SafetyData Two = BadCasting | UnhandledUse;
+  EXPECT_DEATH(isCascadingSafetyCondition(Two), "one condition at a time");
+  EXPECT_DEATH(isPointerCarriedSafetyCondition(Two), "one condition at a time");
+  EXPECT_DEATH(isRelatedTypeSafetyCondition(Two), "one condition at a time");
+  EXPECT_DEATH(isCascadingSafetyCondition(0), "one condition at a time");
+#endif
+}
+
 /// DTrans structures A (i32, ptr, [4 x i8]) and A.base (i32, ptr) with
 /// their infos.
 struct PairFixture {
