@@ -343,7 +343,7 @@ void DTransModRefAnalyzerImpl<InfoT>::collectReach(const FieldModRefResult &Hold
 }
 
 template <typename InfoT> void DTransModRefAnalyzerImpl<InfoT>::qualifyStructures() {
-  const dtrans::SafetyData Mask = OutOfBoundsOK ? DisqualifyingMaskOutOfBounds : DisqualifyingMask;
+  const dtrans::SafetyData Mask = DTransModRefAnalyzer::getDisqualifyingConditions(OutOfBoundsOK);
   auto InReach = [&](const SmallPtrSetImpl<Function *> &Set) {
     return any_of(Set, [&](Function *F) { return Reach.contains(F); });
   };
@@ -645,6 +645,10 @@ const char *safetyStopText(DTransSafetyInfo::StopReason Reason) {
 }
 
 } // namespace
+
+dtrans::SafetyData DTransModRefAnalyzer::getDisqualifyingConditions(bool OutOfBoundsOK) {
+  return OutOfBoundsOK ? DisqualifyingMaskOutOfBounds : DisqualifyingMask;
+}
 
 bool DTransModRefAnalyzer::runAnalysis(Module &M, DTransSafetyInfo &Safety,
                                        const WholeProgramAnswers &WholeProgram,

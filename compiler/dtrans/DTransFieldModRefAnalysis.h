@@ -52,6 +52,10 @@ public:
   static bool runAnalysis(Module &M, dtransOP::DTransSafetyInfo &Safety,
                           const dtransOP::WholeProgramAnswers &WholeProgram,
                           FieldModRefResult &Holder, FieldModRefRunReport *Report = nullptr);
+  /// The conditions that make every field of a structure unprovable, under
+  /// the given out-of-bounds rule; the readers and writers of the other
+  /// structures' fields are what the analysis relies on.
+  static uint64_t getDisqualifyingConditions(bool OutOfBoundsOK);
 };
 
 /// The result of the two computing analyses: a copy of the filled holder

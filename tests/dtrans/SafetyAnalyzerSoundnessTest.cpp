@@ -9,6 +9,8 @@
 // readers and writers) are checked against what the generator emitted.
 // Precision is not tested.
 
+#include "DTransCommon.h"
+#include "DTransFieldModRefAnalysis.h"
 #include "DTransSafetyAnalyzer.h"
 #include "DTransTestSupport.h"
 #include "DTransTypeManager.h"
@@ -187,67 +189,176 @@ TEST(SafetyAnalyzerSoundness, AbusedStructuresAreRuledOut) {
 
 namespace {
 
-/// The generator records the fields each of its loads and stores may touch.
-/// Against that record, on programs with calls, wrappers and field stores:
-/// a value set called complete holds every constant stored into the field;
-/// a single allocation function is the only thing besides null stored
-/// there; and the readers and writers name every function that loads or
-/// stores the field.
+/// The generator records the fields each of its loads, stores, memsets and
+/// copies may touch. Against that record, on programs with calls,
+/// wrappers and field stores, without and with memsets, copies and chosen
+/// allocation sizes: a value set called complete holds every constant
+/// stored into the field, the null value of each field a calloc or a
+/// memset of 0 clears and the all-ones value of each integer field a
+/// memset of 0xff fills; a single allocation function is the only thing
+/// besides null stored there; for structures free of the conditions that
+/// make the field mod/ref analysis give up on them, the readers and writers
+/// name every function that loads, stores, sets or copies the field; a
+/// structure allocated with a size that is not a whole number of it has
+/// `AllocSizeMismatch`; and a field set or copied up to its middle leaves
+/// its structure ruled out for the field-value transform or its value set
+/// incomplete.
 TEST(SafetyAnalyzerSoundness, FieldRecordsCoverWhatTheProgramDoes) {
-  DTransTest::GeneratorShapes shapes;
-  shapes.calls = true;
-  unsigned constants = 0, singles = 0, accesses = 0;
-  for (unsigned seed = 1; seed <= Seeds(); ++seed) {
-    LLVMContext ctx;
-    DTransTest::GeneratedProgram program =
-        DTransTest::GeneratePointerProgram(ctx, seed, 200, shapes);
-    Module& m = *program.module;
-    std::string errors;
-    raw_string_ostream stream(errors);
-    ASSERT_FALSE(verifyModule(m, &stream)) << "seed " << seed << ": " << errors;
-    DTransTest::LibraryInfo tli(m);
-    DTransSafetyInfo info;
-    info.analyzeModule(
-        m, [&](const Function&) -> const TargetLibraryInfo& { return tli.info; }, true, true,
-        nullptr, nullptr);
-    ASSERT_EQ(info.getStopReason(), DTransSafetyInfo::StopReason::Completed) << "seed " << seed;
-    for (auto& [access, fields] : program.fieldAccesses) {
-      Function* f = const_cast<Function*>(access->getFunction());
-      const auto* store = dyn_cast<StoreInst>(access);
-      for (auto [s, index] : fields) {
+  unsigned constants = 0, singles = 0, accesses = 0, ranges = 0, odd = 0, cleared = 0;
+  const dtrans::SafetyData disqualifying =
+      DTransModRefAnalyzer::getDisqualifyingConditions(getLangRuleOutOfBoundsOK());
+  for (bool memory : {false, true}) {
+    DTransTest::GeneratorShapes shapes;
+    shapes.calls = true;
+    shapes.memory = memory;
+    for (unsigned seed = 1; seed <= Seeds(); ++seed) {
+      LLVMContext ctx;
+      DTransTest::GeneratedProgram program =
+          DTransTest::GeneratePointerProgram(ctx, seed, 200, shapes);
+      Module& m = *program.module;
+      const std::string run = "seed " + std::to_string(seed) + (memory ? " with memory" : "");
+      std::string errors;
+      raw_string_ostream stream(errors);
+      ASSERT_FALSE(verifyModule(m, &stream)) << run << ": " << errors;
+      DTransTest::LibraryInfo tli(m);
+      DTransSafetyInfo info;
+      info.analyzeModule(
+          m, [&](const Function&) -> const TargetLibraryInfo& { return tli.info; }, true, true,
+          nullptr, nullptr);
+      ASSERT_EQ(info.getStopReason(), DTransSafetyInfo::StopReason::Completed) << run;
+      auto Info = [&](StructType* s) {
         dtrans::StructInfo* si = info.getStructInfo(s);
-        ASSERT_TRUE(si) << "seed " << seed << ": " << s->getName().str();
-        const dtrans::FieldInfo& fi = si->getField(index);
-        const std::string where = "seed " + std::to_string(seed) + ": field " +
-                                  std::to_string(index) + " of " + s->getName().str() +
-                                  " in " + f->getName().str() + " (conditions 0x" +
-                                  utohexstr(si->getSafetyData()) + ")";
-        ++accesses;
-        // An element of an array field is not tracked as the field; the
-        // field mod/ref analysis gives up on array fields for that reason.
-        const bool array = s->getElementType(index)->isArrayTy();
-        if (array)
-          ;
-        else if (store)
-          EXPECT_TRUE(fi.writers().contains(f)) << where << " is written but not by its writers";
-        else
-          EXPECT_TRUE(fi.readers().contains(f)) << where << " is read but not by its readers";
-        if (!store)
-          continue;
-        Value* stored = const_cast<Value*>(store->getValueOperand());
-        if (auto* c = dyn_cast<Constant>(stored); c && fi.isValueSetComplete()) {
-          ++constants;
-          EXPECT_TRUE(fi.values().contains(c))
-              << where << ": the complete value set lacks a stored constant";
+        EXPECT_TRUE(si) << run << ": " << s->getName().str();
+        return si;
+      };
+      auto Where = [&](dtrans::StructInfo* si, StructType* s, unsigned index, const Function* f) {
+        return run + ": field " + std::to_string(index) + " of " + s->getName().str() + " in " +
+               f->getName().str() + " (conditions 0x" + utohexstr(si->getSafetyData()) + ")";
+      };
+      // An element of an array field is not tracked as the field (the field
+      // mod/ref analysis gives up on array fields for that reason), and a
+      // nested structure's fields are tracked on their own.
+      auto Tracked = [](StructType* s, unsigned index) {
+        Type* t = s->getElementType(index);
+        return !t->isArrayTy() && !t->isStructTy();
+      };
+
+      for (auto& [access, fields] : program.fieldAccesses) {
+        Function* f = const_cast<Function*>(access->getFunction());
+        const auto* store = dyn_cast<StoreInst>(access);
+        for (auto [s, index] : fields) {
+          dtrans::StructInfo* si = Info(s);
+          if (!si)
+            continue;
+          const dtrans::FieldInfo& fi = si->getField(index);
+          const std::string where = Where(si, s, index, f);
+          ++accesses;
+          if (!s->getElementType(index)->isArrayTy() && !si->testSafetyData(disqualifying)) {
+            if (store)
+              EXPECT_TRUE(fi.writers().contains(f)) << where << " is written but not by its writers";
+            else
+              EXPECT_TRUE(fi.readers().contains(f)) << where << " is read but not by its readers";
+          }
+          if (!store)
+            continue;
+          Value* stored = const_cast<Value*>(store->getValueOperand());
+          if (auto* c = dyn_cast<Constant>(stored); c && fi.isValueSetComplete()) {
+            ++constants;
+            EXPECT_TRUE(fi.values().contains(c))
+                << where << ": the complete value set lacks a stored constant";
+          }
+          if (fi.getAllocFuncState() == dtrans::FieldInfo::AFSingle) {
+            ++singles;
+            const auto* call = dyn_cast<CallBase>(stored);
+            EXPECT_TRUE(isa<ConstantPointerNull>(stored) ||
+                        (call && call->getCalledFunction() == fi.getSingleAllocFunction()))
+                << where << ": single allocation function "
+                << fi.getSingleAllocFunction()->getName().str() << " but stored "
+                << stored->getName().str();
+          }
         }
-        if (fi.getAllocFuncState() == dtrans::FieldInfo::AFSingle) {
-          ++singles;
-          const auto* call = dyn_cast<CallBase>(stored);
-          EXPECT_TRUE(isa<ConstantPointerNull>(stored) ||
-                      (call && call->getCalledFunction() == fi.getSingleAllocFunction()))
-              << where << ": single allocation function "
-              << fi.getSingleAllocFunction()->getName().str() << " but stored "
-              << stored->getName().str();
+      }
+
+      for (auto& [call, range] : program.memoryRanges) {
+        Function* f = const_cast<Function*>(call->getFunction());
+        StructType* s = range.structure;
+        dtrans::StructInfo* si = Info(s);
+        if (!si)
+          continue;
+        ++ranges;
+        if (range.endsInside && Tracked(s, range.last)) {
+          EXPECT_TRUE(info.testSafetyData(si, dtrans::FieldValueTransform) ||
+                      !si->getField(range.last).isValueSetComplete())
+              << Where(si, s, range.last, f) << ": set or copied up to its middle";
+        }
+        for (unsigned index = range.first; index <= range.last; ++index) {
+          if (!Tracked(s, index))
+            continue;
+          const dtrans::FieldInfo& fi = si->getField(index);
+          const std::string where = Where(si, s, index, f);
+          const bool relied = !si->testSafetyData(disqualifying);
+          if (relied) {
+            EXPECT_TRUE(fi.writers().contains(f))
+                << where << " is set or copied but not by its writers";
+          }
+          if (range.byte < 0) {
+            if (relied) {
+              EXPECT_TRUE(fi.readers().contains(f)) << where << " is copied but not by its readers";
+            }
+            continue;
+          }
+          if (range.endsInside && index == range.last)
+            continue;
+          Type* t = s->getElementType(index);
+          if (range.byte == 0xff && t->isPointerTy()) {
+            EXPECT_NE(fi.getAllocFuncState(), dtrans::FieldInfo::AFSingle)
+                << where << ": filled with 0xff but a single allocation function";
+          }
+          if (!fi.isValueSetComplete() || (range.byte == 0xff && !t->isIntegerTy()))
+            continue;
+          ++cleared;
+          Constant* c = range.byte ? Constant::getAllOnesValue(t) : Constant::getNullValue(t);
+          EXPECT_TRUE(fi.values().contains(c))
+              << where << ": the complete value set lacks the memset's value";
+        }
+      }
+
+      for (auto& [block, s] : program.oddAllocations) {
+        if (dtrans::StructInfo* si = Info(s)) {
+          ++odd;
+          EXPECT_TRUE(si->testSafetyData(dtrans::AllocSizeMismatch))
+              << run << ": " << s->getName().str() << " allocated with a size not a multiple, conditions 0x" << utohexstr(si->getSafetyData());
+        }
+      }
+
+      // A calloc clears every field of the structure and of those nested in it.
+      for (auto& [value, real] : program.realTypes) {
+        const auto* call = dyn_cast<CallInst>(value);
+        const auto* p = dyn_cast<DTransPointerType>(real);
+        if (!call || !p || !call->getCalledFunction() ||
+            call->getCalledFunction()->getName() != "calloc")
+          continue;
+        const auto* top = dyn_cast<DTransStructType>(p->getPointerElementType());
+        if (!top)
+          continue;
+        SmallVector<StructType*, 4> work{cast<StructType>(top->getLLVMType())};
+        while (!work.empty()) {
+          StructType* s = work.pop_back_val();
+          dtrans::StructInfo* si = Info(s);
+          if (!si)
+            continue;
+          for (unsigned index = 0; index != s->getNumElements(); ++index) {
+            Type* t = s->getElementType(index);
+            if (auto* nested = dyn_cast<StructType>(t))
+              work.push_back(nested);
+            if (!Tracked(s, index) || !si->getField(index).isValueSetComplete())
+              continue;
+            ++cleared;
+            EXPECT_TRUE(si->getField(index).values().contains(Constant::getNullValue(t)))
+                << Where(si, s, index, call->getFunction())
+                << ": calloc " << call->getName().str()
+                << " clears it but the complete value set lacks null";
+          }
         }
       }
     }
@@ -256,6 +367,9 @@ TEST(SafetyAnalyzerSoundness, FieldRecordsCoverWhatTheProgramDoes) {
   EXPECT_GT(accesses, Seeds());
   EXPECT_GT(constants, Seeds() / 4);
   EXPECT_GT(singles, 0u);
+  EXPECT_GT(ranges, Seeds() / 4);
+  EXPECT_GT(odd, 0u);
+  EXPECT_GT(cleared, 0u);
 }
 
 } // namespace

@@ -285,7 +285,7 @@ private:
   }
 
   void step(IRBuilder<>& b, Function& f) {
-    unsigned kind = pick(shapes.calls ? 19 : 15);
+    unsigned kind = pick(shapes.calls ? (shapes.memory ? 22 : 19) : 15);
     // With the call shapes, the steps that make a structure unsafe are
     // rare, so that some structures keep their fields.
     if (shapes.calls && (kind == 0 || kind == 3 || kind == 4 || kind == 5 || kind == 10 ||
@@ -496,6 +496,63 @@ private:
       else
         access = b.CreateStore(ConstantInt::get(scalar, pick(7)), address->value);
       accesses(access, address->value);
+      return;
+    }
+    case 19:
+    case 20: { // a memset or a copy over a run of fields
+      const Live* target = pickLive([](DTransType* t) { return pointeeStruct(t) != nullptr; });
+      if (!target)
+        return;
+      DTransType* real = target->real;
+      const Live* source = kind == 20 ? pickLive([real](DTransType* t) { return t == real; }) : nullptr;
+      if (kind == 20 && (!source || source->value == target->value))
+        return;
+      Value* to = target->value;
+      Value* from = source ? source->value : nullptr;
+      StructType* s = llvmStruct(pointeeStruct(real));
+      const StructLayout* sl = layout().getStructLayout(s);
+      const unsigned first = pick(s->getNumElements());
+      const unsigned last = first + pick(s->getNumElements() - first);
+      const uint64_t begin = sl->getElementOffset(first);
+      uint64_t end = sl->getElementOffset(last) + layout().getTypeStoreSize(s->getElementType(last));
+      const bool inside = end - begin > 1 && chance(15);
+      if (inside)
+        --end;
+      DTransType* firstField = pointeeStruct(real)->getFieldType(first);
+      Value* dst = first ? b.CreateStructGEP(s, to, first, "range") : to;
+      note(dst, P(firstField), false);
+      Instruction* call;
+      int byte = -1;
+      if (kind == 19) {
+        byte = chance(70) ? 0 : 0xff;
+        call = b.CreateMemSet(dst, b.getInt8(byte), b.getInt64(end - begin), MaybeAlign());
+      } else {
+        Value* src = first ? b.CreateStructGEP(s, from, first, "from") : from;
+        note(src, P(firstField), false);
+        call = b.CreateMemCpy(dst, MaybeAlign(), src, MaybeAlign(), b.getInt64(end - begin));
+      }
+      program.memoryRanges[call] = {s, first, last, inside, byte};
+      return;
+    }
+    case 21: { // an allocation of a chosen size used as a structure
+      DTransStructType* s = structs[pick(structs.size())];
+      const uint64_t bytes = layout().getTypeAllocSize(llvmStruct(s));
+      const unsigned form = pick(3);
+      Value* size;
+      if (form == 0)
+        size = b.getInt64(bytes * (1 + pick(4)));
+      else if (form == 1)
+        size = b.CreateMul(f.getArg(1), b.getInt64(bytes), "bytes");
+      else
+        size = b.getInt64(bytes * pick(3) + 4);
+      CallInst* block = chance(50) ? b.CreateCall(malloc, {size}, "sized")
+                                   : b.CreateCall(calloc, {b.getInt64(1), size}, "sized");
+      if (form == 2)
+        program.oddAllocations[block] = llvmStruct(s);
+      note(block, P(s));
+      // Used as the structure at once, so that the block's type is known.
+      note(b.CreateStructGEP(llvmStruct(s), block, s->getNumFields() - 1, "into"),
+           P(s->getFieldType(s->getNumFields() - 1)));
       return;
     }
     case 17:

@@ -41,6 +41,20 @@ struct GeneratedProgram {
   /// the structure and index a field GEP names.
   llvm::DenseMap<const llvm::Instruction*, llvm::SmallVector<std::pair<llvm::StructType*, unsigned>, 2>>
       fieldAccesses;
+  /// With the memory shapes: each memset or memcpy, the structure whose
+  /// fields `first` to `last` it writes (a copy reads the same fields of
+  /// another object of that structure), whether it stops inside `last`,
+  /// and the byte a memset stores (-1 for a copy).
+  struct MemoryRange {
+    llvm::StructType* structure;
+    unsigned first, last;
+    bool endsInside;
+    int byte;
+  };
+  llvm::DenseMap<const llvm::Instruction*, MemoryRange> memoryRanges;
+  /// With the memory shapes: allocations used as a structure whose size is
+  /// not a whole number of it.
+  llvm::DenseMap<const llvm::Instruction*, llvm::StructType*> oddAllocations;
   /// With the call shapes: what each indirect or broker call may call.
   llvm::DenseMap<const llvm::Instruction*, llvm::SmallVector<llvm::Function*, 2>> callTargets;
 };
@@ -53,6 +67,12 @@ struct GeneratorShapes {
   /// structure globals and locals; `fieldAccesses` and `callTargets` are
   /// filled.
   bool calls = false;
+  /// With the call shapes: memsets of 0 or 0xff and copies between two
+  /// objects of one structure over a run of fields (some stopping inside
+  /// the last), and allocations of a chosen count of a structure, a count
+  /// known only at run time, or a size that is not a multiple;
+  /// `memoryRanges` and `oddAllocations` are filled.
+  bool memory = false;
 };
 
 /// A program of roughly `size` instructions, the same for the same seed.
