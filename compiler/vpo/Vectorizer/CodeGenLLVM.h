@@ -36,6 +36,7 @@ namespace vpo {
 class DivergenceAnalysis;
 class LegalityLLVM;
 class VPAllocatePrivate;
+class VPAllocateDVBuffer;
 class VPBasicBlock;
 class VPBlendInst;
 class VPCallInstruction;
@@ -409,7 +410,7 @@ protected:
   /// to the identity (88); the lanes' data combined into the original's
   /// (91); the last (active) lane's data copied to the original's (161,
   /// 162).
-  void generateF90DVPrivateInit(VPInstruction *I);
+  void allocateDVBufferMem(VPAllocateDVBuffer *B);
   void generateF90DVArrayReductionInit(VPInstruction *I);
   void generateF90DVArrayReductionFinal(VPInstruction *I);
   void vectorizeF90DVPrivateFinal(VPInstruction *I);

@@ -1054,40 +1054,24 @@ void CodeGenLLVM::emitCountedLoop(StringRef Name, Value *Count,
   TransformState->PrevIRBlock = Exit;
 }
 
-void CodeGenLLVM::generateF90DVPrivateInit(VPInstruction *I) {
-  // One buffer of VF times the size, lane L's data at L times the count;
-  // a dope vector that describes no data gets no buffer.
-  Type *E = cast<VPF90DVPrivateInit>(I)->getElementType();
+void CodeGenLLVM::allocateDVBufferMem(VPAllocateDVBuffer *B) {
+  // One array of VF times the count, lane L's data from element L times
+  // the count.
+  Type *E = B->getElementType();
   const DataLayout &DL = OrigHeader->getModule()->getDataLayout();
   const uint64_t EltSize = DL.getTypeAllocSize(E).getFixedValue();
-  Value *Size = getScalarValue(I->getOperand(0), 0);
-  Value *Count = Builder.CreateUDiv(Size, ConstantInt::get(Size->getType(), EltSize));
-  Value *IsAllocated =
-      Builder.CreateICmpSGT(Size, ConstantInt::get(Size->getType(), 0), "is.allocated");
-  BasicBlock *Orig = Builder.GetInsertBlock();
-  Instruction *At = &*Builder.GetInsertPoint();
-  BasicBlock *Done = Orig->splitBasicBlock(At->getIterator(), "dv.buffer.done");
-  auto *Alloc =
-      BasicBlock::Create(Builder.getContext(), "dv.buffer.alloc", Orig->getParent(), Done);
-  enterBlock(Alloc);
-  enterBlock(Done);
-  Orig->getTerminator()->eraseFromParent();
-  Builder.SetInsertPoint(Orig);
-  Builder.CreateCondBr(IsAllocated, Alloc, Done);
-  Builder.SetInsertPoint(Alloc);
-  Builder.SetInsertPoint(Builder.CreateBr(Done));
-  Value *Total = Builder.CreateMul(ConstantInt::get(Count->getType(), VF), Count);
-  AllocaInst *Buffer = Builder.CreateAlloca(E, DL.getAllocaAddrSpace(), Total, ".array.buffer.vec");
+  Value *N = getScalarValue(B->getOperand(0), 0);
+  Value *Count = Builder.CreateMul(ConstantInt::get(N->getType(), VF), N);
+  std::string Name = B->getOrigName().str() + ".vec";
+  AllocaInst *Buffer = Builder.CreateAlloca(E, DL.getAllocaAddrSpace(), Count, Name);
   Buffer->setAlignment(Align(bit_floor(std::max<uint64_t>(1, VF * EltSize))));
-  Type *DataPtrTy = PointerType::get(Builder.getContext(), 0);
-  Value *Data = Builder.CreatePointerBitCastOrAddrSpaceCast(Buffer, DataPtrTy);
-  for (unsigned Lane = 0; Lane < VF; ++Lane) {
-    Value *Offset = Builder.CreateMul(Count, ConstantInt::get(Count->getType(), Lane));
-    Builder.CreateStore(Builder.CreateGEP(E, Data, Offset, ".array.buffer.lane"),
-                        getScalarValue(I->getOperand(1), Lane));
-  }
-  Builder.SetInsertPoint(At);
-  TransformState->PrevIRBlock = Done;
+  Value *Offsets = PoisonValue::get(FixedVectorType::get(N->getType(), VF));
+  for (unsigned Lane = 0; Lane < VF; ++Lane)
+    Offsets = Builder.CreateInsertElement(
+        Offsets, Builder.CreateMul(ConstantInt::get(N->getType(), Lane), N),
+        Builder.getInt64(Lane), "ind.step.vec");
+  Value *Data = Builder.CreatePointerBitCastOrAddrSpaceCast(Buffer, B->getType(), Name + ".bc");
+  VPWidenMap[B] = Builder.CreateGEP(E, Data, Offsets, Name + ".base.addr");
 }
 
 void CodeGenLLVM::generateF90DVArrayReductionInit(VPInstruction *I) {
@@ -1480,7 +1464,6 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
                cast<VPPrivateNonPODInstImpl<VPInstruction::PrivateLastValueNonPODArrayMasked>>(I)
                    .getFunction(),
                2);
-  case VPInstruction::F90DVPrivateInit:
   case VPInstruction::F90DVReductionInit:
   case VPInstruction::ReductionFinalF90DV:
   case VPInstruction::F90DVPrivateFinal:
@@ -1488,14 +1471,12 @@ bool CodeGenLLVM::canLowerEntityInstruction(const VPInstruction &I) {
     // Each lane's dope vector in a copy of its own, whose first field is
     // the data address; sizes and counts are integers.
     const unsigned Op = I.getOpcode();
-    const unsigned DVOp = Op == VPInstruction::F90DVPrivateInit || Op == VPInstruction::F90DVReductionInit;
+    const unsigned DVOp = Op == VPInstruction::F90DVReductionInit;
     const auto *P = dyn_cast<VPAllocatePrivate>(I.getOperand(DVOp));
     if (!P || (P->isSOASafe() && P->isSOAProfitable()) || !P->getAllocatedType()->isStructTy())
       return false;
     auto IsInt = [&](unsigned K) { return I.getOperand(K)->getType()->isIntegerTy(); };
     switch (Op) {
-    case VPInstruction::F90DVPrivateInit:
-      return I.getNumOperands() == 2 && IsInt(0);
     case VPInstruction::F90DVReductionInit:
       return I.getNumOperands() == 3 && IsInt(2) &&
              I.getOperand(0)->getType() == cast<VPF90DVReductionInit>(I).getElementType();

@@ -417,6 +417,9 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::AllocatePrivate:
     vectorizeAllocatePrivate(cast<VPAllocatePrivate>(I));
     return;
+  case VPInstruction::AllocateDVBuffer:
+    allocateDVBufferMem(cast<VPAllocateDVBuffer>(I));
+    return;
   case VPInstruction::Blend:
     vectorizeBlend(cast<VPBlendInst>(I));
     return;
@@ -549,9 +552,6 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
     return;
   case VPInstruction::ReductionFinalArray:
     generatePODArrayReductionFinal(I);
-    return;
-  case VPInstruction::F90DVPrivateInit:
-    generateF90DVPrivateInit(I);
     return;
   case VPInstruction::F90DVReductionInit:
     generateF90DVArrayReductionInit(I);
@@ -2536,6 +2536,14 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
     return I.getType()->isIntegerTy() || I.getType()->isFloatingPointTy() ||
            I.getType()->isPointerTy();
   }
+  case VPInstruction::AllocateDVBuffer: {
+    // One array of the lanes' data: a count of sized elements whose bytes
+    // over all lanes fit the count's type.
+    Type *E = cast<VPAllocateDVBuffer>(I).getElementType();
+    return I.getNumOperands() == 1 && I.getOperand(0)->getType()->isIntegerTy() &&
+           I.getType()->isPointerTy() && E->isSized() &&
+           Plan.getDataLayout()->getTypeAllocSize(E).getFixedValue() > 0;
+  }
   case VPInstruction::AllocatePrivate: {
     const auto &P = cast<VPAllocatePrivate>(I);
     if (!P.getAllocatedType()->isSized() || I.getType()->isVectorTy())
@@ -2611,7 +2619,6 @@ static bool canLowerInstruction(const VPInstruction &I, const VPlanVector &Plan,
   case VPInstruction::ReductionInitArray:
   case VPInstruction::ReductionFinalArray:
   case VPInstruction::ReductionFinalCmplx:
-  case VPInstruction::F90DVPrivateInit:
   case VPInstruction::F90DVReductionInit:
   case VPInstruction::ReductionFinalF90DV:
   case VPInstruction::F90DVPrivateFinal:

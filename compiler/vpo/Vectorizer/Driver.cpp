@@ -199,6 +199,65 @@ void DriverImpl::optimizeMaskedUniformStores(VPlanVector &Plan) {
   Plan.clearSVA();
 }
 
+bool DriverImpl::preprocessDopeVectorInstructions(VPlanVector *Plan) {
+  SmallVector<VPF90DVPrivateInit *, 2> Requests;
+  for (VPBasicBlock &BB : *Plan)
+    for (VPInstruction &I : BB)
+      if (auto *R = dyn_cast<VPF90DVPrivateInit>(&I))
+        Requests.push_back(R);
+  if (Requests.empty())
+    return false;
+  DivergenceAnalysisBase *DA = Plan->getVPlanDA();
+  VPLoopInfo *LI = Plan->getVPLoopInfo();
+  const DataLayout &DL = *Plan->getDataLayout();
+  VPBuilder Builder;
+  for (VPF90DVPrivateInit *R : Requests) {
+    // B computes the count and the test, C allocates and stores, D holds
+    // what followed the request.
+    VPValue *Size = R->getOperand(0);
+    VPValue *DV = R->getOperand(1);
+    Type *E = R->getElementType();
+    VPBasicBlock *B = R->getParent();
+    VPBasicBlock *C = VPBlockUtils::splitBlock(B, R->getIterator(), LI);
+    VPBasicBlock *D = VPBlockUtils::splitBlock(C, std::next(R->getIterator()), LI);
+    Builder.setInsertPoint(B->getTerminator());
+    Builder.setCurrentDebugLocation(R->getDebugLocation());
+    Type *SizeTy = Size->getType();
+    VPInstruction *Count = Builder.createNaryOp(
+        Instruction::UDiv, SizeTy,
+        {Size, Plan->getVPConstant(ConstantInt::get(SizeTy, DL.getTypeAllocSize(E).getFixedValue()))});
+    VPCmpInst *IsAllocated = Builder.createCmpInst(
+        CmpInst::ICMP_SGT, Size, Plan->getVPConstant(ConstantInt::get(SizeTy, 0)), "is.allocated");
+    if (DA) {
+      DA->updateDivergence(*Count);
+      DA->updateDivergence(*IsAllocated);
+      // Every lane's copy was given the original's shape, so the run-time
+      // answered every lane the same size: the lanes take one branch, the
+      // one of lane 0's answer.
+      if (DA->isDivergent(*IsAllocated)) {
+        DA->markUniform(*Count);
+        DA->markUniform(*IsAllocated);
+      }
+    }
+    B->setTerminator(C, D, IsAllocated);
+    Builder.setInsertPoint(C, C->begin());
+    auto *Buffer = Builder.create<VPAllocateDVBuffer>(
+        ".array.buffer", PointerType::get(Plan->getLLVMContext(), 0), E, DL.getPrefTypeAlign(E),
+        Count);
+    VPLoadStoreInst *Store = Builder.createStore(Buffer, DV, nullptr, "store");
+    Store->setAlignment(DL.getABITypeAlign(Buffer->getType()));
+    if (DA) {
+      DA->markDivergent(*Buffer);
+      DA->markDivergent(*Store);
+    }
+    C->eraseInstruction(R);
+  }
+  Plan->computeDT();
+  Plan->computePDT();
+  Plan->clearSVA();
+  return true;
+}
+
 void DriverImpl::generateMaskedModeVPlans(VPlanner &Planner, VPAnalysesFactoryBase &Factory) {
   SmallPtrSet<const VPlanVector *, 2> Seen;
   // The map is not changed while it is walked: the twins are registered

@@ -144,6 +144,12 @@ public:
   /// keep one store per lane.
   static void optimizeMaskedUniformStores(VPlanVector &Plan);
 
+  /// Turns every dope-vector buffer request of `Plan` into the lanes' data
+  /// buffer and its store into the lane's dope vector, both behind a test
+  /// that the run-time's size is above 0: a dope vector that describes no
+  /// data gets no buffer. Whether a request was rewritten.
+  static bool preprocessDopeVectorInstructions(VPlanVector *Plan);
+
   /// Whether the IR changed.
   bool processFunction(Function &F);
 

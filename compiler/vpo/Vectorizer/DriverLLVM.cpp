@@ -71,6 +71,10 @@ static cl::opt<bool> OptimizeMaskedUniformStores(
     cl::desc("Store a uniform value to a uniform address under a mask once, behind a test "
              "of the mask"));
 
+static cl::opt<bool> PrintAfterDopeVectors(
+    "vplan-print-after-dope-vectors", cl::init(false), cl::Hidden,
+    cl::desc("Print the plans whose dope-vector buffer requests were rewritten"));
+
 namespace {
 
 /// "simd loop" for an explicit SIMD region, else "loop".
@@ -818,6 +822,11 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
     Plan->computeDA();
     CallVecDecisions(*Plan).runForVF(VF, TLI, TTI);
   }
+  // The lanes' dope-vector data buffers are made only for data of some
+  // size.
+  for (VPlanVector *P : {Plan, VecRemPlan, MaskedRemPlan})
+    if (P && preprocessDopeVectorInstructions(P) && PrintAfterDopeVectors)
+      P->print(errs());
   // A uniform store under a mask becomes one store behind a test of the
   // mask, in the main loop and in the vector remainders.
   if (OptimizeMaskedUniformStores)
@@ -1042,6 +1051,8 @@ bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F
   if (!CallVecDecisions(*Plan).runForVF(VF, TLI, TTI) || !prepareByValArgs(*Plan, VF, Copied) ||
       !CodeGenLLVM::canCallUnderMask(*Plan, VF, TLI))
     return bailout(&M, L, WRLp, VPlanBailoutRemark());
+  if (preprocessDopeVectorInstructions(Plan) && PrintAfterDopeVectors)
+    Plan->print(errs());
   if (OptimizeMaskedUniformStores)
     optimizeMaskedUniformStores(*Plan);
   CfgMergerPlanDescr Main;

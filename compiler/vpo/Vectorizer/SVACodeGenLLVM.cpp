@@ -46,7 +46,6 @@ static bool isEntityFinalOrInit(unsigned Opcode) {
   case VPInstruction::RunningExclusiveReduction:
   case VPInstruction::RunningInclusiveUDS:
   case VPInstruction::RunningExclusiveUDS:
-  case VPInstruction::F90DVPrivateInit:
   case VPInstruction::F90DVPrivateFinal:
   case VPInstruction::F90DVPrivateFinalMasked:
     return true;
@@ -169,6 +168,10 @@ bool SVACodeGenLLVM::canGenerateCode(const VPlanVector &Plan, unsigned VF, const
   const ScalVecAnalysisBase &SVA = *Plan.getVPlanSVA();
   for (const VPBasicBlock &BB : Plan)
     for (const VPInstruction &I : BB) {
+      // The lanes' dope-vector buffers are one allocation, whatever the
+      // bits say.
+      if (I.getOpcode() == VPInstruction::AllocateDVBuffer)
+        continue;
       bool Serial = SVA.instWillBeSerialized(&I);
       bool Vector = !Serial && SVA.instNeedsVectorCode(&I);
       bool Scalar = Serial || (!Vector && (SVA.instNeedsFirstScalarCode(&I) ||
@@ -212,6 +215,13 @@ void SVACodeGenLLVM::processInstruction(VPInstruction *I) {
   // lanes' bits say: on the wide private or on the original memory.
   if (const auto *Call = dyn_cast<VPCallInstruction>(I);
       Call && Call->isLifetimeStartOrEndIntrinsic()) {
+    CodeGenLLVM::generateVectorCode(I);
+    return;
+  }
+  // The lanes' dope-vector buffers are one array, each lane's data at its
+  // place in it: the plain generator's form, read lane by lane by the
+  // users.
+  if (I->getOpcode() == VPInstruction::AllocateDVBuffer) {
     CodeGenLLVM::generateVectorCode(I);
     return;
   }

@@ -312,6 +312,40 @@ private:
   unsigned char EntityKind;
 };
 
+/// The data buffers of a dope-vector private: one array of VF times the
+/// count elements, lane L's data from element L times the count. Operand:
+/// the element count of one lane's data.
+class VPAllocateDVBuffer : public VPInstruction {
+public:
+  VPAllocateDVBuffer(Type *ResultTy, Type *ElementTy, Align Alignment, VPValue *Count)
+      : VPInstruction(VPInstruction::AllocateDVBuffer, ResultTy, {Count}),
+        ElementTy(ElementTy), Alignment(Alignment) {}
+
+  Type *getElementType() const { return ElementTy; }
+  Align getAlignment() const { return Alignment; }
+  unsigned getFlags() const { return Flags; }
+  void setFlags(unsigned F) { Flags = F; }
+
+  static bool classof(const VPInstruction *I) {
+    return I->getOpcode() == VPInstruction::AllocateDVBuffer;
+  }
+  static bool classof(const VPValue *V) {
+    return isa<VPInstruction>(V) && classof(cast<VPInstruction>(V));
+  }
+
+protected:
+  VPInstruction *cloneImpl() const override {
+    auto *Copy = new VPAllocateDVBuffer(getType(), ElementTy, Alignment, getOperand(0));
+    Copy->Flags = Flags;
+    return Copy;
+  }
+
+private:
+  Type *ElementTy;
+  Align Alignment;
+  unsigned Flags = 0;
+};
+
 /// The final value of a conditional last private: the value of the lane
 /// whose index of the last assignment is the largest. Operands: the
 /// private's value, that index (-1 on a lane that never assigned it), and

@@ -6,9 +6,35 @@
 ; data, which the lanes' copies still point at, is never written. The
 ; buffer lives between the stack save before the loop and the restore
 ; after the final. The ScalVec-driven generator gives the same forms.
+; The request for the buffer is turned in the plan into the test, the
+; buffer and its store before code is made (PLAN): the generator never sees
+; the request.
 ;
 ; RUN: zemyx-opt -passes='function(vpo-cfg-restructuring,vplan-vec)' -S %s | FileCheck %s
 ; RUN: zemyx-opt -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-enable-sva-cg -S %s | FileCheck %s
+; RUN: zemyx-opt -passes='function(vpo-cfg-restructuring,vplan-vec)' -vplan-print-after-dope-vectors -disable-output %s 2>&1 | FileCheck %s --check-prefix=PLAN
+
+; PLAN-LABEL: VPlan
+; PLAN:         i64 %vp._f90_dope_vector_init2 = call ptr %vp.d, ptr %vp.d, ptr @_f90_dope_vector_init2
+; PLAN-NEXT:    i64 [[N:%[0-9]+]] = udiv i64 %vp._f90_dope_vector_init2, i64 4
+; PLAN-NEXT:    i1 %vp.is.allocated = icmp sgt i64 %vp._f90_dope_vector_init2, i64 0
+; PLAN-NEXT:    br [[ALLOC:BB[0-9]+]], [[DONE:BB[0-9]+]], i1 %vp.is.allocated
+; PLAN:       [[ALLOC]]: ; preds: BB{{[0-9]+}}
+; PLAN-NEXT:    ptr %vp..array.buffer = AllocateDVBuffer i64 [[N]]
+; PLAN-NEXT:    store ptr %vp..array.buffer, ptr %vp.d, align 8
+; PLAN-NEXT:    br [[DONE]]
+; PLAN:       [[DONE]]: ; preds: [[ALLOC]], BB{{[0-9]+}}
+; PLAN-NOT:     F90DVPrivateInit
+; PLAN:         F90DVReductionInit i32 0, ptr %vp.d,
+; PLAN:         ReductionFinalF90DV ptr %vp.d, ptr %vp.d,
+; PLAN-LABEL: VPlan
+; PLAN:         i1 %vp.is.allocated = icmp sgt i64 %vp._f90_dope_vector_init2, i64 0
+; PLAN-NEXT:    br [[ALLOC2:BB[0-9]+]], [[DONE2:BB[0-9]+]], i1 %vp.is.allocated
+; PLAN:       [[ALLOC2]]: ; preds: BB{{[0-9]+}}
+; PLAN-NEXT:    ptr %vp..array.buffer = AllocateDVBuffer i64 {{%[0-9]+}}
+; PLAN-NEXT:    store ptr %vp..array.buffer, ptr %vp.d, align 8
+; PLAN-NOT:     F90DVPrivateInit
+; PLAN:         F90DVPrivateFinal ptr %vp.d, ptr %vp.d, i64 %vp._f90_dope_vector_init2
 
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -21,13 +47,17 @@ declare i64 @_f90_dope_vector_init2(ptr, ptr)
 ; CHECK-COUNT-3: call i64 @_f90_dope_vector_init2(
 ; CHECK:         [[N:%[0-9]+]] = udiv i64 [[S0]], 4
 ; CHECK-NEXT:    %is.allocated = icmp sgt i64 [[S0]], 0
-; CHECK-NEXT:    br i1 %is.allocated, label %dv.buffer.alloc, label %dv.buffer.done
-; CHECK:       dv.buffer.alloc:
+; CHECK:         br i1 %is.allocated, label %[[ALLOC:VPlannedBB[0-9]+]], label %[[DONE:VPlannedBB[0-9]+]]
+; CHECK:       [[ALLOC]]:
 ; CHECK-NEXT:    [[T:%[0-9]+]] = mul i64 4, [[N]]
 ; CHECK-NEXT:    %.array.buffer.vec = alloca i32, i64 [[T]], align 16
-; CHECK:         store ptr %.array.buffer.lane, ptr [[L0]]
-; CHECK-COUNT-3: store ptr %.array.buffer.lane{{[0-9]+}}, ptr
-; CHECK:       dv.buffer.done:
+; CHECK:         [[O1:%[0-9]+]] = mul i64 1, [[N]]
+; CHECK:         [[O3:%[0-9]+]] = mul i64 3, [[N]]
+; CHECK-NEXT:    [[OFF:%.*]] = insertelement <4 x i64> %ind.step.vec{{[0-9]+}}, i64 [[O3]], i64 3
+; CHECK-NEXT:    %.array.buffer.vec.base.addr = getelementptr i32, ptr %.array.buffer.vec, <4 x i64> [[OFF]]
+; CHECK-NEXT:    call void @llvm.masked.scatter.v4p0.v4p0(<4 x ptr> %.array.buffer.vec.base.addr, <4 x ptr> align 8 %d.vec.base.addr, <4 x i1> splat (i1 true))
+; CHECK-NEXT:    br label %[[DONE]]
+; CHECK:       [[DONE]]:
 ; CHECK:         %array.redn.init.loop.guard = icmp ugt i64 [[C:%[0-9]+]], 0
 ; CHECK-NEXT:    br i1 %array.redn.init.loop.guard, label %array.redn.init.loop, label %array.redn.init.loop.exit
 ; CHECK:       array.redn.init.loop:
