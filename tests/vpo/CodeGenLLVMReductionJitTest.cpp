@@ -2081,6 +2081,9 @@ struct DopeVectorCase {
   const char *Type;
   /// Null for the last private.
   const char *Update;
+  /// The loop updates the data by another operation than the clause's:
+  /// it must stay scalar.
+  bool Refused = false;
 };
 
 const DopeVectorCase DopeVectorCases[] = {
@@ -2088,6 +2091,7 @@ const DopeVectorCase DopeVectorCases[] = {
     {"dv_smax", "REDUCTION.MAX", "i32", "%r = call i32 @llvm.smax.i32(i32 %v, i32 %x)"},
     {"dv_fadd", "REDUCTION.ADD", "float", "%r = fadd float %v, %x"},
     {"dv_last", "LASTPRIVATE", "i32", nullptr},
+    {"dv_mul_under_add", "REDUCTION.ADD", "i32", "%r = mul i32 %v, %x", true},
 };
 
 /// `void name(ptr a, ptr dv, i64 n)` for `C`; the region is skipped when
@@ -2188,7 +2192,7 @@ TEST_P(CodeGenLLVMReductionJit, DopeVectorEntitiesEqualTheScalarLoops) {
   for (const DopeVectorCase &C : DopeVectorCases) {
     const bool Float = StringRef(C.Type) == "float";
     for (const Build &B : Builds) {
-      EXPECT_TRUE(is_contained(B.B.C.Vectorised, C.Name)) << C.Name << ", " << B.Name;
+      EXPECT_EQ(!C.Refused, is_contained(B.B.C.Vectorised, C.Name)) << C.Name << ", " << B.Name;
       if (B.Kind == MaskedBuild::Remainders && !C.Update) {
         EXPECT_TRUE(is_contained(B.B.MaskedFinals, C.Name)) << C.Name << ", " << B.Name;
       }

@@ -622,6 +622,14 @@ private:
   /// Whether the loop reaches the array of `R` only to update elements by
   /// the reduction's own operation: a load, the operation, a store back.
   bool isArrayReductionUpdatedByItsOperation(const VPReduction &R) const;
+  /// The same for the data of the dope-vector reduction `R`, reached
+  /// through the data addresses the loop reads from the dope vector, which
+  /// the loop does not write.
+  bool isF90DVReductionUpdatedByItsOperation(const VPF90DVReduction &R) const;
+  /// Whether every access the loop makes through `Roots` and GEPs of them
+  /// is a load whose only users update it by `K` and store it back to its
+  /// address, or such a store.
+  bool areElementsUpdatedByOperation(ArrayRef<VPValue *> Roots, RecurKind K) const;
   /// Gives every lane's copy of the dope-vector reduction `R` its own data,
   /// filled with the identity, in the preheader, and combines the lanes'
   /// data element by element into the original's after the loop.

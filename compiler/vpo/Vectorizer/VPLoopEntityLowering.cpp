@@ -159,7 +159,7 @@ const VPLoopEntity *VPLoopEntityList::findUnsupportedEntity() const {
     }
     if (auto *DV = dyn_cast<VPF90DVReduction>(&R)) {
       if (!canLowerF90DVEntity(R, DV->getDopeVectorElementType()) ||
-          !getF90DVReductionIdentity(Plan, *DV))
+          !getF90DVReductionIdentity(Plan, *DV) || !isF90DVReductionUpdatedByItsOperation(*DV))
         return &R;
       continue;
     }
@@ -832,9 +832,53 @@ bool VPLoopEntityList::isArrayReductionUpdatedByItsOperation(const VPReduction &
   const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
   if (!Desc || !Desc->Memory || !R.aliases().empty())
     return false;
-  // Addresses of the array in the loop: the memory and GEPs of it.
-  SmallVector<VPValue *, 8> Work{Desc->Memory};
-  SmallPtrSet<VPValue *, 8> Seen{Desc->Memory};
+  return areElementsUpdatedByOperation({Desc->Memory}, R.getRecurrenceKind());
+}
+
+bool VPLoopEntityList::isF90DVReductionUpdatedByItsOperation(const VPF90DVReduction &R) const {
+  const VPLoopEntityMemoryDescriptor *Desc = getMemoryDescriptor(&R);
+  if (!Desc || !Desc->Memory || !R.aliases().empty())
+    return false;
+  // The loop only reads the dope vector: its data address, whose elements
+  // are then checked as an array's, and its other fields.
+  // A field is addressed by the dope vector or by a GEP of constant
+  // indices from it; the data address is the pointer at offset 0.
+  SmallVector<VPValue *, 4> Data;
+  SmallVector<std::pair<VPValue *, bool>, 4> Work{{Desc->Memory, true}};
+  while (!Work.empty()) {
+    auto [Addr, AtData] = Work.pop_back_val();
+    for (VPUser *U : Addr->users()) {
+      auto *I = dyn_cast<VPInstruction>(U);
+      if (!I || !isInLoop(Loop, I))
+        continue;
+      if (I->getOpcode() == Instruction::GetElementPtr && I->getOperand(0) == Addr &&
+          all_of(drop_begin(I->operands()), [](VPValue *V) {
+            auto *C = dyn_cast<VPConstantInt>(V);
+            return C && C->getConstantInt()->isZero();
+          })) {
+        Work.push_back({I, AtData});
+        continue;
+      }
+      if (I->getOpcode() == Instruction::GetElementPtr && I->getOperand(0) == Addr &&
+          all_of(drop_begin(I->operands()), [](VPValue *V) { return isa<VPConstantInt>(V); })) {
+        Work.push_back({I, false});
+        continue;
+      }
+      auto *LS = dyn_cast<VPLoadStoreInst>(I);
+      if (!LS || !LS->isLoadLike() || !LS->isSimple() || LS->getPointerOperand() != Addr)
+        return false;
+      if (AtData && LS->getType()->isPointerTy())
+        Data.push_back(LS);
+    }
+  }
+  return areElementsUpdatedByOperation(Data, R.getRecurrenceKind());
+}
+
+bool VPLoopEntityList::areElementsUpdatedByOperation(ArrayRef<VPValue *> Roots,
+                                                      RecurKind K) const {
+  // Addresses of the elements in the loop: the roots and GEPs of them.
+  SmallVector<VPValue *, 8> Work(Roots.begin(), Roots.end());
+  SmallPtrSet<VPValue *, 8> Seen(Roots.begin(), Roots.end());
   SmallVector<VPLoadStoreInst *, 8> Accesses;
   while (!Work.empty()) {
     VPValue *Addr = Work.pop_back_val();
@@ -857,7 +901,6 @@ bool VPLoopEntityList::isArrayReductionUpdatedByItsOperation(const VPReduction &
   }
   // Each store writes the update of a load of its own address, and each
   // load feeds only such updates: no lane reads its partial value.
-  RecurKind K = R.getRecurrenceKind();
   for (VPLoadStoreInst *LS : Accesses) {
     if (LS->isLoadLike()) {
       for (VPUser *U : LS->users()) {

@@ -711,6 +711,109 @@ exit:
   ret void
 }
 
+; A dope-vector reduction whose loop reads its fields and updates elements
+; it addresses from the data address is lowered; one whose loop lets a lane
+; see its partial value, updates the data by another operation, or writes
+; the dope vector is not: the lanes' data combined after the loop would not
+; be what the scalar loop leaves.
+; CHECK-LABEL: Lowered entities of function 'dv_red_fields':
+; CHECK:         F90DVReductionInit i32 0, ptr %vp.d,
+; CHECK-LABEL: Lowered entities of function 'dv_red_reads_partial':
+; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 3 not supported
+; CHECK-LABEL: Lowered entities of function 'dv_red_other_op':
+; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 3 not supported
+; CHECK-LABEL: Lowered entities of function 'dv_red_writes_descriptor':
+; CHECK-NEXT:  SIMD loop at 'loop' entities not lowered: entity kind 3 not supported
+define void @dv_red_fields(ptr %a, i64 %n) {
+entry:
+  %d = alloca %dv
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:F90_DV.TYPED"(ptr %d, %dv zeroinitializer, i32 0) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %f0 = getelementptr %dv, ptr %d, i64 0, i32 0
+  %p = load ptr, ptr %f0
+  %lenp = getelementptr %dv, ptr %d, i64 0, i32 2
+  %len = load i64, ptr %lenp
+  %j = urem i64 %i, %len
+  %ep = getelementptr i32, ptr %p, i64 %j
+  %v = load i32, ptr %ep
+  %v2 = add i32 %v, 1
+  store i32 %v2, ptr %ep
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @dv_red_reads_partial(ptr %a, i64 %n) {
+entry:
+  %d = alloca %dv
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:F90_DV.TYPED"(ptr %d, %dv zeroinitializer, i32 0) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = load ptr, ptr %d
+  %v = load i32, ptr %p
+  %v2 = add i32 %v, 1
+  store i32 %v2, ptr %p
+  %ap = getelementptr i32, ptr %a, i64 %i
+  store i32 %v, ptr %ap
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @dv_red_other_op(ptr %a, i64 %n) {
+entry:
+  %d = alloca %dv
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:F90_DV.TYPED"(ptr %d, %dv zeroinitializer, i32 0) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = load ptr, ptr %d
+  %v = load i32, ptr %p
+  %v2 = mul i32 %v, 3
+  store i32 %v2, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @dv_red_writes_descriptor(ptr %a, i64 %n) {
+entry:
+  %d = alloca %dv
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.REDUCTION.ADD:F90_DV.TYPED"(ptr %d, %dv zeroinitializer, i32 0) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %p = load ptr, ptr %d
+  %v = load i32, ptr %p
+  %v2 = add i32 %v, 1
+  store i32 %v2, ptr %p
+  %q = getelementptr i32, ptr %p, i64 1
+  store ptr %q, ptr %d
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; Steps. A pointer induction whose step is known only as a SCEV (2 * m
 ; bytes) gets "vplan.step.scev" ahead of its init, and a close form that
 ; steps by the init step; an integer one stepping by a loop-invariant value
