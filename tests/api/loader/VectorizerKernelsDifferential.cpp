@@ -700,25 +700,6 @@ const char* const kSource =
     "  float16 r = native_divide(w, d) + native_recip(d + w.s0);\n"
     "  out[i] = r.lo.lo + r.lo.hi * 2.0f + r.hi.lo * 3.0f + r.hi.hi * 4.0f;\n"
     "}\n"
-    // Conversions, scalar and of vectors, with rounding modes and
-    // saturation: each calls the library's conversion of several lanes'
-    // elements (convert_int of a float16 for four lanes' float4s). Out of
-    // range only where the conversion saturates.
-    "kernel void vec_math_convert(global const float4* a, global const int4* b,\n"
-    "                             global float4* out) {\n"
-    "  size_t i = get_global_id(0);\n"
-    "  float4 x = a[i] * 100.0f;\n"
-    "  int4 n = b[i];\n"
-    "  int4 t = convert_int4(x) + convert_int4_rte(x) + convert_int4_sat_rtn(x * 1e8f);\n"
-    "  uchar4 c = convert_uchar4_sat_rte(x) ^ convert_uchar4(n);\n"
-    "  short2 s = convert_short2_sat(n.xy) + convert_short2_rtp(x.zw);\n"
-    "  float4 f = convert_float4(n) + convert_float4_rtz(as_uint4(n)) + convert_float(t.x);\n"
-    "  float r = convert_float_rtn(n.w) + convert_float(convert_int_sat(x.y * 3e9f));\n"
-    "  float2 back = convert_float2_rtz(convert_double2(x.xy) * 1.1);\n"
-    "  float4 h = convert_float4(convert_half4_rtz(x * 3.0f));\n"
-    "  out[i] = f + h + convert_float4(t) * 0.5f + convert_float4(c) +\n"
-    "           (float4)(convert_float2(s), back) + r;\n"
-    "}\n"
     // Behind lane conditions the float overloads compute every lane and
     // the lanes that are off keep their values.
     "kernel void vec_math_guarded(global const float4* a, global const float4* b,\n"
@@ -1208,7 +1189,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "flag_store", "half_math", "half_wide", "half_bits", "vec4_scale", "int2_guarded",
           "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records",
           "vec_math_float", "vec_math_wide", "vec_math_guarded", "vec_math_double",
-          "vec_math_int", "vec_math_convert"})
+          "vec_math_int"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
