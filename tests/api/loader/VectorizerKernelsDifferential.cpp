@@ -700,6 +700,16 @@ const char* const kSource =
     "  float16 r = native_divide(w, d) + native_recip(d + w.s0);\n"
     "  out[i] = r.lo.lo + r.lo.hi * 2.0f + r.hi.lo * 3.0f + r.hi.hi * 4.0f;\n"
     "}\n"
+    // A work-item id converted to float seeds a chain of float arithmetic:
+    // the conversion must not keep the kernel scalar.
+    "kernel void vec_math_id_float(global const float4* a, global const float4* b,\n"
+    "                              global float4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float y = (float)get_local_id(0);\n"
+    "  float x = a[i].x;\n"
+    "  for (int k = 0; k < 8; ++k) { x = x * y + b[i].x; y = y * x - a[i].y; }\n"
+    "  out[i] = (float4)(x, y, (float)i, (float)get_local_id(0) * b[i].y);\n"
+    "}\n"
     // Behind lane conditions the float overloads compute every lane and
     // the lanes that are off keep their values.
     "kernel void vec_math_guarded(global const float4* a, global const float4* b,\n"
@@ -1188,7 +1198,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
           "flag_store", "half_math", "half_wide", "half_bits", "vec4_scale", "int2_guarded",
           "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records",
-          "vec_math_float", "vec_math_wide", "vec_math_guarded", "vec_math_double",
+          "vec_math_float", "vec_math_wide", "vec_math_id_float", "vec_math_guarded", "vec_math_double",
           "vec_math_int"})
     {
         const std::string kernel = name;
