@@ -1,6 +1,7 @@
 //===- PipelinePassStandIns.cpp - Pipeline passes not built yet -----------===//
 
 #include "PipelinePassStandIns.h"
+#include "DirectiveCalls.h"
 #include "OptimizationDiagInfo.h"
 
 #include "llvm/IR/Function.h"
@@ -45,11 +46,8 @@ void declineSimdLoops(Function &F, const std::function<void(Function &, unsigned
     return;
   unsigned SimdLoops = 0;
   for (Instruction &I : instructions(F)) {
-    auto *Call = dyn_cast<CallInst>(&I);
-    const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
-    if (Callee && Callee->getName() == "llvm.directive.region.entry" &&
-        Call->getNumOperandBundles() &&
-        Call->getOperandBundleAt(0).getTagName() == "DIR.OMP.SIMD")
+    bool IsEntry = false;
+    if (directive_calls::getRegionDirectiveString(&I, &IsEntry) == "DIR.OMP.SIMD" && IsEntry)
       ++SimdLoops;
   }
   // The hook marks the function: it is called after the walk.
