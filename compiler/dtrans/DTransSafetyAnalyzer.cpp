@@ -294,6 +294,9 @@ private:
   void markStructFieldReaders(StructInfo *SI, unsigned First, unsigned Last, Function *F,
                               bool Descend);
   void markAllFieldsWrittenUnknown(Instruction &M, ValueTypeInfo *R);
+  /// Every field of every structure the record may point to or into, and of
+  /// the structures nested in them, gets `F` as a reader.
+  void markAllFieldReaders(ValueTypeInfo *R, Function *F);
   void markMemfuncFailure(ValueTypeInfo *R, SafetyData C, Instruction &M);
   bool memFuncIsHandlingRelatedTypes(DTransType *T1, DTransType *T2, Value *L);
   void recordCopyRegions(Instruction &M, MemfuncCallInfo::MemfuncKind K,
@@ -2815,6 +2818,19 @@ void DTransSafetyInstVisitor::markAllFieldsWrittenUnknown(Instruction &M, ValueT
     markAllFieldsWritten(Info.getTypeInfo(T), M, FWT_UnknownValue);
 }
 
+void DTransSafetyInstVisitor::markAllFieldReaders(ValueTypeInfo *R, Function *F) {
+  SmallVector<DTransType *, 4> Targets;
+  for (DTransType *A : aliasesOf(*R))
+    if (DTransType *P = pointeeOf(A))
+      Targets.push_back(P);
+  for (const auto &P : pointeesOf(*R))
+    Targets.push_back(P.first);
+  for (DTransType *T : Targets)
+    if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(stripArrays(T))))
+      if (SI->getNumFields())
+        markStructFieldReaders(SI, 0, SI->getNumFields() - 1, F, true);
+}
+
 void DTransSafetyInstVisitor::markMemfuncFailure(ValueTypeInfo *R, SafetyData C,
                                                  Instruction &M) {
   if (!R)
@@ -2928,6 +2944,8 @@ void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
       return;
     DTransType *T1 = PTA.getDominantAggregateUsageType(*DI);
     DTransType *T2 = PTA.getDominantAggregateUsageType(*SI);
+    // A copy between the members of a base/padded pair leaves both usable
+    // for the field mod/ref analysis: the source's fields are read.
     if (T1 && T2 && T1->isPointerTy() && T2->isPointerTy() && T1 != T2) {
       const SafetyData C = memFuncIsHandlingRelatedTypes(T1, T2, L)
                                ? BadMemFuncManipulationRelatedTypes
@@ -2935,6 +2953,8 @@ void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
       setOnAliases(DI, C);
       setOnAliases(SI, C);
       markAllFieldsWrittenUnknown(M, DI);
+      if (C == BadMemFuncManipulationRelatedTypes)
+        markAllFieldReaders(SI, F);
       return;
     }
     if (!T1 || !T2 || !T1->isPointerTy() || !T2->isPointerTy()) {
@@ -2946,6 +2966,8 @@ void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
       setOnAliases(DI, C);
       setOnAliases(SI, C);
       markAllFieldsWrittenUnknown(M, DI);
+      if (C == BadMemFuncManipulationRelatedTypes)
+        markAllFieldReaders(SI, F);
       return;
     }
     DTransType *E = T1->getPointerElementType();

@@ -25,6 +25,10 @@ target triple = "x86_64-pc-linux"
 ; CHECK-LABEL: type %struct.From: BadMemFuncManipulation{{$}}
 ; CHECK-LABEL: type %struct.Pad: PaddedStructOfPair BadMemFuncManipulationRelatedTypes{{$}}
 ; CHECK-LABEL: type %struct.Pad.base: BaseStructOfPair BadMemFuncManipulationRelatedTypes{{$}}
+; CHECK:         field 0 i32:{{$}}
+; CHECK:           readers: [@types], writers: []
+; CHECK:         field 1 i8*:{{$}}
+; CHECK:           readers: [@types], writers: []
 ; CHECK-LABEL: type %struct.Part: NestedInStruct{{$}}
 ; CHECK:         field 0 i32: written{{$}}
 ; CHECK-LABEL: type %struct.Run: MemFuncPartialWrite{{$}}
@@ -76,7 +80,8 @@ define void @run(ptr "zemyx_dtrans_func_index"="1" %d, ptr "zemyx_dtrans_func_in
 }
 
 ; A From copied over a To; the size of the base copied between the two
-; members of a pair.
+; members of a pair, which keeps both usable: the copy reads every field of
+; the base.
 define void @types(ptr "zemyx_dtrans_func_index"="1" %t, ptr "zemyx_dtrans_func_index"="2" %f, ptr "zemyx_dtrans_func_index"="3" %p, ptr "zemyx_dtrans_func_index"="4" %b) !zemyx.dtrans.func.type !42 {
   %tf = getelementptr %struct.To, ptr %t, i64 0, i32 1
   %ff = getelementptr %struct.From, ptr %f, i64 0, i32 1
