@@ -23,6 +23,7 @@
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
+#include <llvm/IR/IntrinsicInst.h>
 #include <llvm/IR/Metadata.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
@@ -370,6 +371,211 @@ TEST(SafetyAnalyzerSoundness, FieldRecordsCoverWhatTheProgramDoes) {
   EXPECT_GT(ranges, Seeds() / 4);
   EXPECT_GT(odd, 0u);
   EXPECT_GT(cleared, 0u);
+}
+
+} // namespace
+
+namespace {
+
+using Irregular = DTransTest::GeneratedProgram::IrregularMemory;
+
+/// What a memset or copy leaves in a field it reaches: the fill byte over
+/// the whole field, a copy of the same field of another object, or bytes
+/// the value set cannot know (part of a field, another field's or
+/// another structure's data, a length known only at run time).
+enum class Write { Filled, SameField, Untracked };
+
+/// The condition each irregular form must leave on the structure written
+/// (0: none asked): a memset from inside a field, past the end of the
+/// object or of a run-time length fits no run of whole fields; one from
+/// the padding ahead of a field is a partial write; a copy at a byte
+/// offset is an address computation that matches no field; a copy
+/// between two structures or two fields is a bad manipulation.
+dtrans::SafetyData ExpectedCondition(const Irregular& r) {
+  const bool copy = r.byte < 0;
+  switch (r.form) {
+  case Irregular::InsideField:
+    return copy ? dtrans::UnsafePointerArithmetic : dtrans::BadMemFuncSize;
+  case Irregular::FromPadding:
+    return copy ? dtrans::UnsafePointerArithmetic : dtrans::MemFuncPartialWrite;
+  case Irregular::PastTheEnd:
+  case Irregular::RunTimeLength:
+    return dtrans::BadMemFuncSize;
+  case Irregular::TwoStructures:
+  case Irregular::OtherField:
+    return dtrans::BadMemFuncManipulation;
+  case Irregular::RunTimeMultiple:
+    return 0;
+  }
+  return 0;
+}
+
+/// Memsets and copies that are not a run of whole fields of one object,
+/// against the generator's record: each leaves the condition its form asks
+/// (or the structure unusable); the fields it may write name the function
+/// among their writers and the fields a copy may read among their readers
+/// (for structures the field mod/ref analysis keeps); a complete value set
+/// holds the fill value of every whole field a memset fills, and a field
+/// that may get untracked bytes has an incomplete value set and no single
+/// allocation function unless its structure is ruled out for the
+/// transform that would use them.
+TEST(SafetyAnalyzerSoundness, IrregularMemsetsAndCopiesAreRecordedOrRuledOut) {
+  const dtrans::SafetyData disqualifying =
+      DTransModRefAnalyzer::getDisqualifyingConditions(getLangRuleOutOfBoundsOK());
+  unsigned forms[Irregular::RunTimeMultiple + 1] = {};
+  unsigned writers = 0, readers = 0, filled = 0, untracked = 0;
+  DTransTest::GeneratorShapes shapes;
+  shapes.calls = shapes.irregularMemory = true;
+  // Most forms rule their structures out, so the few left usable need
+  // more programs.
+  for (unsigned seed = 1; seed <= 3 * Seeds(); ++seed) {
+    LLVMContext ctx;
+    DTransTest::GeneratedProgram program = DTransTest::GeneratePointerProgram(ctx, seed, 200, shapes);
+    Module& m = *program.module;
+    const std::string run = "seed " + std::to_string(seed);
+    std::string errors;
+    raw_string_ostream stream(errors);
+    ASSERT_FALSE(verifyModule(m, &stream)) << run << ": " << errors;
+    DTransTest::LibraryInfo tli(m);
+    DTransSafetyInfo info;
+    info.analyzeModule(
+        m, [&](const Function&) -> const TargetLibraryInfo& { return tli.info; }, true, true,
+        nullptr, nullptr);
+    ASSERT_EQ(info.getStopReason(), DTransSafetyInfo::StopReason::Completed) << run;
+    const DataLayout& dl = m.getDataLayout();
+
+    for (auto& [call, r] : program.irregularMemory) {
+      Function* f = const_cast<Function*>(call->getFunction());
+      dtrans::StructInfo* target = info.getStructInfo(r.target);
+      dtrans::StructInfo* source = info.getStructInfo(r.source);
+      ASSERT_TRUE(target && source) << run;
+      ++forms[r.form];
+      const std::string what = run + ": in " + f->getName().str() + " form " +
+                               std::to_string(r.form) + " of " + r.target->getName().str() +
+                               (r.byte < 0 ? " (copy from " + r.source->getName().str() + ")"
+                                           : " (memset)");
+      if (dtrans::SafetyData c = ExpectedCondition(r)) {
+        EXPECT_TRUE(target->testSafetyData(c | dtrans::UnhandledUse))
+            << what << " lacks 0x" << utohexstr(c) << ", has 0x"
+            << utohexstr(target->getSafetyData());
+        if (r.form == Irregular::TwoStructures)
+          EXPECT_TRUE(source->testSafetyData(c | dtrans::UnhandledUse))
+              << what << ": the source lacks 0x" << utohexstr(c) << ", has 0x"
+              << utohexstr(source->getSafetyData());
+      }
+
+      // The fields reached, and what each gets.
+      const auto* length = dyn_cast<ConstantInt>(cast<MemIntrinsic>(call)->getLength());
+      const StructLayout* tl = dl.getStructLayout(r.target);
+      const bool copy = r.byte < 0;
+      const Write whole = copy ? Write::SameField : Write::Filled;
+      SmallVector<std::pair<unsigned, Write>, 8> written;
+      SmallVector<unsigned, 8> read;
+      for (unsigned k = 0, n = r.target->getNumElements(); k != n; ++k) {
+        switch (r.form) {
+        case Irregular::InsideField:
+        case Irregular::FromPadding:
+          if (k >= r.first && k <= r.last) {
+            written.push_back(
+                {k, k == r.first && r.form == Irregular::InsideField ? Write::Untracked : whole});
+            read.push_back(k);
+          }
+          break;
+        case Irregular::PastTheEnd:
+        case Irregular::RunTimeMultiple:
+          written.push_back({k, whole});
+          read.push_back(k);
+          break;
+        case Irregular::RunTimeLength:
+          written.push_back({k, Write::Untracked});
+          read.push_back(k);
+          break;
+        case Irregular::TwoStructures:
+          if (tl->getElementOffset(k) < length->getZExtValue())
+            written.push_back({k, Write::Untracked});
+          break;
+        case Irregular::OtherField:
+          if (k == r.first)
+            written.push_back({k, Write::Untracked});
+          if (k == r.sourceField)
+            read.push_back(k);
+          break;
+        }
+      }
+      if (!copy)
+        read.clear();
+      if (r.form == Irregular::TwoStructures) {
+        const StructLayout* sl = dl.getStructLayout(r.source);
+        for (unsigned k = 0, n = r.source->getNumElements(); k != n; ++k)
+          if (sl->getElementOffset(k) < length->getZExtValue())
+            read.push_back(k);
+      }
+
+      // Each (structure, field) reached, the fields of nested structures
+      // included; array elements are not tracked as their field.
+      auto Reach = [&](StructType* s, unsigned index, auto&& check) {
+        SmallVector<std::pair<StructType*, unsigned>, 8> work{{s, index}};
+        while (!work.empty()) {
+          auto [st, k] = work.pop_back_val();
+          Type* t = st->getElementType(k);
+          if (auto* nested = dyn_cast<StructType>(t)) {
+            for (unsigned i = 0; i != nested->getNumElements(); ++i)
+              work.push_back({nested, i});
+            continue;
+          }
+          if (t->isArrayTy())
+            continue;
+          if (dtrans::StructInfo* si = info.getStructInfo(st))
+            check(st, si, k, t);
+        }
+      };
+      for (auto [index, kind] : written) {
+        Reach(r.target, index, [&](StructType* st, dtrans::StructInfo* si, unsigned k, Type* t) {
+          const dtrans::FieldInfo& fi = si->getField(k);
+          const std::string where = what + ": field " + std::to_string(k) + " of " +
+                                    st->getName().str() + " (conditions 0x" +
+                                    utohexstr(si->getSafetyData()) + ")";
+          if (!si->testSafetyData(disqualifying)) {
+            ++writers;
+            EXPECT_TRUE(fi.writers().contains(f)) << where << " is written but not by its writers";
+          }
+          const bool pointer = t->isPointerTy();
+          if (kind == Write::Untracked || (kind == Write::Filled && r.byte && pointer)) {
+            ++untracked;
+            EXPECT_TRUE(!fi.isValueSetComplete() ||
+                        info.testSafetyData(si, dtrans::FieldValueTransform))
+                << where << " may get untracked bytes but has a complete value set";
+            EXPECT_TRUE(fi.getAllocFuncState() != dtrans::FieldInfo::AFSingle ||
+                        info.testSafetyData(si, dtrans::FieldAllocFunctionTransform))
+                << where << " may get untracked bytes but has a single allocation function";
+          } else if (kind == Write::Filled && fi.isValueSetComplete()) {
+            ++filled;
+            Constant* c = r.byte ? Constant::getAllOnesValue(t) : Constant::getNullValue(t);
+            EXPECT_TRUE(fi.values().contains(c))
+                << where << ": the complete value set lacks the memset's value";
+          }
+        });
+      }
+      for (unsigned index : read) {
+        Reach(r.source, index, [&](StructType* st, dtrans::StructInfo* si, unsigned k, Type*) {
+          if (si->testSafetyData(disqualifying))
+            return;
+          ++readers;
+          EXPECT_TRUE(si->getField(k).readers().contains(f))
+              << what << ": field " << k << " of " << st->getName().str()
+              << " is copied but not by its readers (conditions 0x"
+              << utohexstr(si->getSafetyData()) << ")";
+        });
+      }
+    }
+  }
+  // Each form and each check must have had something to check.
+  for (unsigned form = 0; form <= Irregular::RunTimeMultiple; ++form)
+    EXPECT_GT(forms[form], 0u) << "form " << form;
+  EXPECT_GT(writers, 0u);
+  EXPECT_GT(readers, 0u);
+  EXPECT_GT(filled, 0u);
+  EXPECT_GT(untracked, 0u);
 }
 
 } // namespace

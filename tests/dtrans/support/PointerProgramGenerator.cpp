@@ -12,6 +12,7 @@
 #include <llvm/IR/MDBuilder.h>
 #include <llvm/IR/Module.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -96,6 +97,21 @@ private:
       if (i >= globals.size() && i < recent)
         continue;
       if (accept(live[i].real))
+        candidates.push_back(&live[i]);
+    }
+    return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
+  }
+  /// A live pointer to a whole object of a structure with fields (not the
+  /// address of a field), of `real` when it is given.
+  const Live* pickWhole(DTransType* real = nullptr) {
+    std::vector<const Live*> candidates;
+    const size_t recent = live.size() > globals.size() + 256 ? live.size() - 256 : globals.size();
+    for (size_t i = 0; i != live.size(); ++i) {
+      if (i >= globals.size() && i < recent)
+        continue;
+      DTransStructType* s = pointeeStruct(live[i].real);
+      if (s && s->getNumFields() && (!real || live[i].real == real) &&
+          !fieldsOf.count(live[i].value))
         candidates.push_back(&live[i]);
     }
     return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
@@ -285,7 +301,9 @@ private:
   }
 
   void step(IRBuilder<>& b, Function& f) {
-    unsigned kind = pick(shapes.calls ? (shapes.memory ? 22 : 19) : 15);
+    unsigned kind = pick(shapes.calls ? (shapes.irregularMemory ? 26 : shapes.memory ? 22 : 19) : 15);
+    if (kind >= 19 && kind <= 21 && !shapes.memory)
+      return;
     // With the call shapes, the steps that make a structure unsafe are
     // rare, so that some structures keep their fields.
     if (shapes.calls && (kind == 0 || kind == 3 || kind == 4 || kind == 5 || kind == 10 ||
@@ -555,6 +573,12 @@ private:
            P(s->getFieldType(s->getNumFields() - 1)));
       return;
     }
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+      irregularMemory(b, f, kind);
+      return;
     case 17:
     case 18: { // a function given to a receiver or a broker
       if (receivers.empty())
@@ -594,6 +618,151 @@ private:
       return;
     }
     }
+  }
+
+  static bool scalar(Type* t) { return t->isIntegerTy() || t->isPointerTy(); }
+
+  /// The irregular memsets and copies (see GeneratorShapes).
+  void irregularMemory(IRBuilder<>& b, Function& f, unsigned kind) {
+    using Form = GeneratedProgram::IrregularMemory::Form;
+    // The forms that rule their structures out are kept rare, so that some
+    // structures stay usable and their field records are checked too.
+    if (!chance(kind == 23 ? 8 : kind == 24 ? 15 : 100))
+      return;
+    const Live* picked = pickWhole();
+    if (!picked)
+      return;
+    // `live` may grow below.
+    const Live targetLive = *picked;
+    const Live* target = &targetLive;
+    DTransType* real = target->real;
+    StructType* s = llvmStruct(pointeeStruct(real));
+    const StructLayout* sl = layout().getStructLayout(s);
+    const unsigned n = s->getNumElements();
+    const uint64_t objectBytes = layout().getTypeAllocSize(s).getFixedValue();
+    auto storeEnd = [&](unsigned k) {
+      return sl->getElementOffset(k) + layout().getTypeStoreSize(s->getElementType(k));
+    };
+    // A copy reads another object of the same structure.
+    const bool copy = chance(40);
+    const Live* source = nullptr;
+    Live fresh{nullptr, nullptr};
+    if (copy || kind == 24) {
+      if (kind != 24 && chance(50)) {
+        // A new object that nothing else reaches: its structure is not
+        // ruled out by how other values are used.
+        Value* block = b.CreateCall(malloc, {b.getInt64(objectBytes)}, "copied");
+        note(block, real);
+        note(b.CreateStructGEP(s, block, n - 1, "into"),
+             P(pointeeStruct(real)->getFieldType(n - 1)));
+        fresh = {block, real};
+        source = &fresh;
+      } else {
+        source = pickWhole(kind == 24 && chance(30) ? nullptr : real);
+      }
+      if (!source || source->value == target->value)
+        return;
+    }
+    GeneratedProgram::IrregularMemory record{Form::InsideField, s, s, 0, n - 1, 0, -1};
+    auto Field = [&](Value* base, StructType* st, unsigned k, const char* name) -> Value* {
+      if (k == 0)
+        return base;
+      Value* address = b.CreateStructGEP(st, base, k, name);
+      note(address, P(pointeeStruct(real)->getFieldType(k)), false);
+      return address;
+    };
+    Value* dst = nullptr;
+    Value* src = nullptr;
+    Value* length = nullptr;
+    switch (kind) {
+    case 22: { // from a byte inside a scalar field, or in the padding ahead of a field
+      // The byte address of a global is a constant that other calls may share.
+      if (isa<Constant>(target->value) || (source && isa<Constant>(source->value)))
+        return;
+      std::vector<std::pair<uint64_t, unsigned>> inside, padding;
+      for (unsigned k = 0; k != n; ++k) {
+        const uint64_t bytes = layout().getTypeStoreSize(s->getElementType(k));
+        if (scalar(s->getElementType(k)) && bytes > 1)
+          inside.push_back({sl->getElementOffset(k) + 1 + pick(bytes - 1), k});
+        if (k && scalar(s->getElementType(k - 1)) && storeEnd(k - 1) < sl->getElementOffset(k))
+          padding.push_back(
+              {storeEnd(k - 1) + pick(sl->getElementOffset(k) - storeEnd(k - 1)), k});
+      }
+      const bool fromPadding = !padding.empty() && (inside.empty() || chance(80));
+      if (!fromPadding && (inside.empty() || !chance(15)))
+        return;
+      auto [offset, k] = fromPadding ? padding[pick(padding.size())] : inside[pick(inside.size())];
+      record.form = fromPadding ? Form::FromPadding : Form::InsideField;
+      record.first = k;
+      record.last = k + pick(n - k);
+      dst = b.CreateGEP(b.getInt8Ty(), target->value, b.getInt64(offset), "bytes");
+      if (source)
+        src = b.CreateGEP(b.getInt8Ty(), source->value, b.getInt64(offset), "frombytes");
+      length = b.getInt64(storeEnd(record.last) - offset);
+      break;
+    }
+    case 23: { // from field k on, past the end into the next object
+      const unsigned k = pick(n);
+      const unsigned j = pick(n);
+      const uint64_t bytes = objectBytes - sl->getElementOffset(k) + storeEnd(j);
+      if (bytes % objectBytes == 0)
+        return;
+      record.form = Form::PastTheEnd;
+      record.first = k;
+      dst = Field(target->value, s, k, "range");
+      if (source)
+        src = Field(source->value, s, k, "from");
+      length = b.getInt64(bytes);
+      break;
+    }
+    case 24: { // a whole object of one structure into another, or one field into another
+      StructType* from = llvmStruct(pointeeStruct(source->real));
+      if (from != s) {
+        record.form = Form::TwoStructures;
+        record.source = from;
+        dst = target->value;
+        src = source->value;
+        length = b.getInt64(std::min<uint64_t>(objectBytes, layout().getTypeAllocSize(from)));
+        break;
+      }
+      if (n < 2)
+        return;
+      const unsigned i = pick(n);
+      const unsigned j = (i + 1 + pick(n - 1)) % n;
+      if ((i == 0 && isa<Constant>(target->value)) || (j == 0 && isa<Constant>(source->value)))
+        return;
+      record.form = Form::OtherField;
+      record.first = record.last = i;
+      record.sourceField = j;
+      dst = b.CreateStructGEP(s, target->value, i, "tofield");
+      note(dst, P(pointeeStruct(real)->getFieldType(i)), false);
+      src = b.CreateStructGEP(s, source->value, j, "fromfield");
+      note(src, P(pointeeStruct(real)->getFieldType(j)), false);
+      length = b.getInt64(layout().getTypeStoreSize(s->getElementType(i)));
+      break;
+    }
+    default: { // a length known only at run time: any, or a whole number of objects
+      const bool multiple = !chance(10);
+      record.form = multiple ? Form::RunTimeMultiple : Form::RunTimeLength;
+      record.first = multiple ? 0 : pick(n);
+      dst = multiple ? target->value : Field(target->value, s, record.first, "range");
+      if (source)
+        src = multiple ? source->value : Field(source->value, s, record.first, "from");
+      length = multiple ? b.CreateMul(f.getArg(1), b.getInt64(objectBytes), "count")
+                        : f.getArg(1);
+      break;
+    }
+    }
+    Instruction* call;
+    if (!src) {
+      record.byte = chance(70) ? 0 : 0xff;
+      call = b.CreateMemSet(dst, b.getInt8(record.byte), length, MaybeAlign());
+    } else if (chance(50)) {
+      call = b.CreateMemCpy(dst, MaybeAlign(), src, MaybeAlign(), length);
+    } else {
+      call = b.CreateMemMove(dst, MaybeAlign(), src, MaybeAlign(), length);
+    }
+    program.irregularMemory[call] = record;
   }
 
   LLVMContext& ctx;

@@ -52,6 +52,27 @@ struct GeneratedProgram {
     int byte;
   };
   llvm::DenseMap<const llvm::Instruction*, MemoryRange> memoryRanges;
+  /// With the irregular memory shapes: each memset, memcpy or memmove that
+  /// is not a run of whole fields of one object. The call writes `target`
+  /// and, for a copy, reads `source` (the same structure, or another one
+  /// for `TwoStructures`).
+  struct IrregularMemory {
+    enum Form {
+      InsideField,    ///< from a byte inside scalar field `first`
+      FromPadding,    ///< from the padding ahead of field `first`
+      PastTheEnd,     ///< from field `first` on into the next object
+      TwoStructures,  ///< a whole `source` object into a whole `target` one
+      OtherField,     ///< field `sourceField` into field `first`
+      RunTimeLength,  ///< from field `first`, a length known only at run time
+      RunTimeMultiple ///< whole objects, a count known only at run time
+    } form;
+    llvm::StructType* target;
+    llvm::StructType* source;
+    unsigned first, last, sourceField;
+    /// The byte a memset stores (-1 for a copy).
+    int byte;
+  };
+  llvm::DenseMap<const llvm::Instruction*, IrregularMemory> irregularMemory;
   /// With the memory shapes: allocations used as a structure whose size is
   /// not a whole number of it.
   llvm::DenseMap<const llvm::Instruction*, llvm::StructType*> oddAllocations;
@@ -73,6 +94,12 @@ struct GeneratorShapes {
   /// known only at run time, or a size that is not a multiple;
   /// `memoryRanges` and `oddAllocations` are filled.
   bool memory = false;
+  /// With the call shapes: memsets and copies (`llvm.memmove` too) that
+  /// start inside a field or in the padding ahead of one, run past the end
+  /// of an object, copy one structure into another or one field into
+  /// another, or take a length known only at run time (a whole number of
+  /// objects or not); `irregularMemory` is filled.
+  bool irregularMemory = false;
 };
 
 /// A program of roughly `size` instructions, the same for the same seed.
