@@ -102,7 +102,8 @@ private:
     return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
   }
   /// A live pointer to a whole object of a structure with fields (not the
-  /// address of a field), of `real` when it is given.
+  /// address of a field, which every address computation here is), of
+  /// `real` when it is given.
   const Live* pickWhole(DTransType* real = nullptr) {
     std::vector<const Live*> candidates;
     const size_t recent = live.size() > globals.size() + 256 ? live.size() - 256 : globals.size();
@@ -111,7 +112,7 @@ private:
         continue;
       DTransStructType* s = pointeeStruct(live[i].real);
       if (s && s->getNumFields() && (!real || live[i].real == real) &&
-          !fieldsOf.count(live[i].value))
+          !fieldsOf.count(live[i].value) && !isa<GEPOperator>(live[i].value))
         candidates.push_back(&live[i]);
     }
     return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
