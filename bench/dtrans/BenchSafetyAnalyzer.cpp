@@ -8,18 +8,32 @@
 // And the stop at "no type metadata" on the twenty pipeline-corpus kernels
 // as the front end makes them: goal, nothing measurable next to the kernel
 // pipeline (bench/backend, BM_DefaultPipeline).
+// And 2,000 structure types, each passed through a function pointer, with
+// "dtrans-usecrulecompat" on (BM_SafetyAnalysisCRuleOnManyTypes): every
+// indirect call asks which types have a C-compatible twin among all the
+// others, and the answer is kept per type. Goal: within 20% of
+// default<O2> on the same module (BM_DefaultO2OnManyTypes); the option off
+// is the third row.
 
+#include "AnalysisManagers.h"
+#include "DTransCommon.h"
+#include "DTransMetadataNames.h"
 #include "DTransSafetyAnalyzer.h"
 #include "DTransTypeManager.h"
+#include "DTransTypeMetadataBuilder.h"
+#include "DTransTypes.h"
 #include "FrontEndBitcode.h"
 #include "PipelineCorpus.h"
 #include "PointerProgramGenerator.h"
 
 #include <benchmark/benchmark.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
+#include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
+#include <llvm/Passes/PassBuilder.h>
 #include <llvm/Target/TargetMachine.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include <memory>
 #include <string>
@@ -99,5 +113,151 @@ void BM_SafetyAnalysisStopOnCorpusKernel(benchmark::State& state)
   }
 }
 BENCHMARK(BM_SafetyAnalysisStopOnCorpusKernel)->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
+
+/// `count` structure types of one to six fields (integers of two widths,
+/// floats and pointers to other structures, in patterns that give some
+/// types C-compatible twins and leave most without one), a function per
+/// type that reads and writes its first field, and a caller per type that
+/// calls such a function through a pointer it is given.
+struct ManyTypes {
+  LLVMContext context;
+  std::unique_ptr<Module> module;
+  std::unique_ptr<DTransTypeManager> types;
+
+  explicit ManyTypes(unsigned count)
+  {
+    module = std::make_unique<Module>("many.types", context);
+    module->setDataLayout(
+        "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128");
+    module->setTargetTriple(Triple("x86_64-pc-linux"));
+    types = std::make_unique<DTransTypeManager>(context);
+    Type* ptr = PointerType::get(context, 0);
+    Type* i32 = Type::getInt32Ty(context);
+    Type* i64 = Type::getInt64Ty(context);
+    Type* f64 = Type::getDoubleTy(context);
+    DTransType* d32 = types->getOrCreateAtomicType(i32);
+    DTransType* d64 = types->getOrCreateAtomicType(i64);
+    DTransType* df64 = types->getOrCreateAtomicType(f64);
+    DTransType* voidTy = types->getOrCreateAtomicType(Type::getVoidTy(context));
+    std::vector<StructType*> ir;
+    std::vector<DTransStructType*> structs;
+    for (unsigned i = 0; i != count; ++i) {
+      ir.push_back(StructType::create(context, "struct.T" + std::to_string(i)));
+      structs.push_back(types->getOrCreateStructType(ir.back()));
+    }
+    NamedMDNode* descriptors = module->getOrInsertNamedMetadata(DTransTypesMDName);
+    for (unsigned i = 0; i != count; ++i) {
+      std::vector<Type*> irFields;
+      std::vector<DTransType*> fields;
+      // The first field is an integer, so that every type has a scalar to
+      // read; the pattern of the others comes from the bits of i.
+      irFields.push_back(i % 2 ? i64 : i32);
+      fields.push_back(i % 2 ? d64 : d32);
+      for (unsigned f = 1, n = 1 + i % 6; f != n; ++f) {
+        switch ((i >> (2 * f)) % 4) {
+        case 0:
+          irFields.push_back(i32);
+          fields.push_back(d32);
+          break;
+        case 1:
+          irFields.push_back(f64);
+          fields.push_back(df64);
+          break;
+        default:
+          irFields.push_back(ptr);
+          fields.push_back(types->getOrCreatePointerType(structs[(i * 7 + f) % count]));
+          break;
+        }
+      }
+      ir[i]->setBody(irFields);
+      structs[i]->growFields(fields.size());
+      structs[i]->setBody(fields);
+      descriptors->addOperand(structs[i]->createMetadataStructureDescriptor());
+    }
+    for (unsigned i = 0; i != count; ++i) {
+      DTransType* param = types->getOrCreatePointerType(structs[i]);
+      DTransFunctionType* useType = types->getOrCreateFunctionType(voidTy, {param}, false);
+      Function* use = Function::Create(cast<FunctionType>(useType->getLLVMType()),
+                                       GlobalValue::InternalLinkage, "use" + std::to_string(i),
+                                       *module);
+      DTransTypeMetadataBuilder::setDTransFuncMetadata(use, useType);
+      {
+        IRBuilder<> b(BasicBlock::Create(context, "entry", use));
+        Value* field = b.CreateStructGEP(ir[i], use->getArg(0), 0, "first");
+        Type* scalar = ir[i]->getElementType(0);
+        Value* value = b.CreateLoad(scalar, field, "value");
+        b.CreateStore(b.CreateAdd(value, ConstantInt::get(scalar, 1)), field);
+        b.CreateRetVoid();
+      }
+      DTransFunctionType* callerType = types->getOrCreateFunctionType(
+          voidTy, {types->getOrCreatePointerType(useType), param}, false);
+      Function* caller = Function::Create(cast<FunctionType>(callerType->getLLVMType()),
+                                          GlobalValue::ExternalLinkage,
+                                          "call" + std::to_string(i), *module);
+      DTransTypeMetadataBuilder::setDTransFuncMetadata(caller, callerType);
+      IRBuilder<> b(BasicBlock::Create(context, "entry", caller));
+      CallInst* call =
+          b.CreateCall(use->getFunctionType(), caller->getArg(0), {caller->getArg(1)});
+      DTransTypeMetadataBuilder::addDTransMDNode(*call, useType->createMetadataReference());
+      // The callers also call their own type's function directly, so that
+      // every function is used.
+      b.CreateCall(use, {caller->getArg(1)});
+      b.CreateRetVoid();
+    }
+  }
+};
+
+constexpr unsigned kManyTypes = 2000;
+
+void SafetyOnManyTypes(benchmark::State& state, bool cRule)
+{
+  ManyTypes program(kManyTypes);
+  Module& module = *program.module;
+  TargetLibraryInfoImpl impl(module.getTargetTriple());
+  TargetLibraryInfo info(impl);
+  const bool saved = dtrans::DTransUseCRuleCompat;
+  dtrans::DTransUseCRuleCompat = cRule;
+  for (auto _ : state) {
+    DTransSafetyInfo result;
+    result.analyzeModule(
+        module, [&info](const Function&) -> const TargetLibraryInfo& { return info; }, true,
+        true, nullptr, nullptr);
+    if (result.getStopReason() != DTransSafetyInfo::StopReason::Completed) {
+      state.SkipWithError("the analysis stopped early");
+      break;
+    }
+    benchmark::DoNotOptimize(result.typeInfos().size());
+  }
+  dtrans::DTransUseCRuleCompat = saved;
+  state.counters["types"] = kManyTypes;
+}
+
+void BM_SafetyAnalysisCRuleOnManyTypes(benchmark::State& state)
+{
+  SafetyOnManyTypes(state, true);
+}
+BENCHMARK(BM_SafetyAnalysisCRuleOnManyTypes)->Unit(benchmark::kMillisecond);
+
+void BM_SafetyAnalysisWithoutCRuleOnManyTypes(benchmark::State& state)
+{
+  SafetyOnManyTypes(state, false);
+}
+BENCHMARK(BM_SafetyAnalysisWithoutCRuleOnManyTypes)->Unit(benchmark::kMillisecond);
+
+void BM_DefaultO2OnManyTypes(benchmark::State& state)
+{
+  ManyTypes program(kManyTypes);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Module> copy = CloneModule(*program.module);
+    PassBuilder builder;
+    ZemyxTest::AnalysisManagers managers(builder);
+    ModulePassManager MPM = builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2);
+    state.ResumeTiming();
+    MPM.run(*copy, managers.MAM);
+  }
+  state.counters["types"] = kManyTypes;
+}
+BENCHMARK(BM_DefaultO2OnManyTypes)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -63,6 +63,10 @@ static cl::opt<bool> DTransRememberConditionWalks(
     "dtrans-remember-condition-walks", cl::init(true), cl::Hidden,
     cl::desc("Skip a condition walk over the types that the visit already made"));
 
+static cl::opt<bool> DTransCRuleTwinIndex(
+    "dtrans-crule-twin-index", cl::init(true), cl::Hidden,
+    cl::desc("Look for a type's C-compatible twin only among the types of its shape"));
+
 AnalysisKey DTransSafetyAnalyzer::Key;
 
 namespace {
@@ -359,6 +363,14 @@ private:
   /// look-up and prototype check are the same at every call of a callee.
   mutable DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::optional<LibFunc>>
       LibraryFunctions;
+  /// mayHaveDistinctCompatibleCType's index of the types with a type info
+  /// by their C-rule shape: the first `CRuleIndexed` of them, in the order
+  /// the safety info made them. Types of different shapes are never
+  /// C-compatible; a pointer whose pointee is unknown may be compatible
+  /// with any pointer.
+  DenseMap<uint64_t, SmallVector<DTransType *, 2>> CRuleShapes;
+  SmallVector<DTransType *, 2> CRuleAnyPointers;
+  size_t CRuleIndexed = 0;
 };
 
 //===- Setting and propagating conditions ---------------------------------===//
@@ -1063,7 +1075,7 @@ bool isFieldlessStruct(const DTransType *T) {
 /// once per path.
 struct CRuleVisited {
   SmallPtrSet<const DTransType *, 16> Pointees;
-  DenseSet<std::tuple<const DTransType *, const DTransType *, unsigned>> Aggregates;
+  SmallDenseSet<std::tuple<const DTransType *, const DTransType *, unsigned>, 8> Aggregates;
   bool count(const DTransType *T) const { return Pointees.count(T) != 0; }
   void insert(const DTransType *T) { Pointees.insert(T); }
 };
@@ -1099,8 +1111,9 @@ bool pointeesMayBeCRuleCompatible(DTransType *A, DTransType *B, CRuleVisited &Vi
 bool typesMayBeCRuleCompatibleX(DTransType *A, DTransType *B, CRuleVisited &Visited,
                                 bool IgnorePointees) {
   while (true) {
-    // A type the metadata left unknown may be anything.
-    if (!A || !B || A == B || A->compare(*B))
+    // A type the metadata left unknown may be anything. Structurally equal
+    // types pass every rule below, so only identity is tested here.
+    if (!A || !B || A == B)
       return true;
     if ((A->isFunctionTy() && isFieldlessStruct(B)) ||
         (B->isFunctionTy() && isFieldlessStruct(A)))
@@ -1112,6 +1125,18 @@ bool typesMayBeCRuleCompatibleX(DTransType *A, DTransType *B, CRuleVisited &Visi
     if (A->isPointerTy() || B->isPointerTy())
       return A->isPointerTy() && B->isPointerTy() &&
              pointeesMayBeCRuleCompatible(A, B, Visited, IgnorePointees);
+    // Counts that differ end the test at once: a pair found incompatible
+    // is never met again, so they are tested before the pair is recorded.
+    if (A->isArrayTy() || B->isArrayTy()) {
+      auto *AA = dyn_cast<DTransArrayType>(A), *AB = dyn_cast<DTransArrayType>(B);
+      if (!AA || !AB || AA->getNumElements() != AB->getNumElements())
+        return false;
+    }
+    if (!A->isFunctionTy() && !B->isFunctionTy() && (A->isStructTy() || B->isStructTy())) {
+      auto *SA = dyn_cast<DTransStructType>(A), *SB = dyn_cast<DTransStructType>(B);
+      if (!SA || !SB || SA->getNumFields() != SB->getNumFields())
+        return false;
+    }
     if ((A->isFunctionTy() || A->isArrayTy() || A->isStructTy()) &&
         !Visited.Aggregates.insert({A, B, unsigned(IgnorePointees)}).second)
       return true;
@@ -1186,21 +1211,83 @@ bool DTransSafetyInstVisitor::isExternalAddressTakenFunction(const Function *F) 
   return ExternalAddressTaken.count(F) != 0;
 }
 
+namespace {
+
+/// The C-rule shape of a type: types of different shapes are never
+/// compatible (see typesMayBeCRuleCompatibleX). The kind of the type, the
+/// kind of a pointer's pointee, and the element or field count of an array
+/// or structure (of the pointee, for a pointer); a function and a structure
+/// without fields are one kind. None for a pointer whose pointee is
+/// unknown, which may be compatible with any pointer.
+std::optional<uint64_t> cRuleShape(const DTransType *T) {
+  enum : uint64_t { Integer = 1, Float, Pointer, FunctionOrEmpty, Array, Struct, Other };
+  auto Kind = [](const DTransType *T) -> std::pair<uint64_t, uint64_t> {
+    if (isIntegerType(T))
+      return {Integer, 0};
+    if (isFloatType(T))
+      return {Float, 0};
+    if (T->isPointerTy())
+      return {Pointer, 0};
+    if (T->isFunctionTy() || isFieldlessStruct(T))
+      return {FunctionOrEmpty, 0};
+    if (auto *A = dyn_cast<DTransArrayType>(T))
+      return {Array, A->getNumElements()};
+    if (auto *S = dyn_cast<DTransStructType>(T))
+      return {Struct, S->getNumFields()};
+    return {Other, 0};
+  };
+  auto [K, N] = Kind(T);
+  if (K != Pointer)
+    return K | N << 8;
+  const DTransType *P = T->getPointerElementType();
+  if (!P)
+    return std::nullopt;
+  auto [PK, PN] = Kind(P);
+  return K | PK << 4 | PN << 8;
+}
+
+} // namespace
+
 bool DTransSafetyInstVisitor::mayHaveDistinctCompatibleCType(DTransType *T) {
   TypeInfo *TI = Info.getTypeInfo(T);
   if (!TI)
     return true;
   if (TI->getCRuleTypeKind() != TypeInfo::CRT_Unknown)
     return TI->getCRuleTypeKind() == TypeInfo::CRT_Yes;
-  for (auto &Entry : Info.typeInfos()) {
-    DTransType *Other = Entry.second->getDTransType();
-    if (Other && Other != T && typesMayBeCRuleCompatible(T, Other, false)) {
-      TI->setCRuleTypeKind(TypeInfo::CRT_Yes);
-      return true;
-    }
+  auto Answer = [&](bool Yes) {
+    TI->setCRuleTypeKind(Yes ? TypeInfo::CRT_Yes : TypeInfo::CRT_No);
+    return Yes;
+  };
+  auto Twin = [&](DTransType *Other) {
+    return Other && Other != T && typesMayBeCRuleCompatible(T, Other, false);
+  };
+  const std::optional<uint64_t> Shape = cRuleShape(T);
+  if (!DTransCRuleTwinIndex || !Shape) {
+    for (auto &Entry : Info.typeInfos())
+      if (Twin(Entry.second->getDTransType()))
+        return Answer(true);
+    return Answer(false);
   }
-  TI->setCRuleTypeKind(TypeInfo::CRT_No);
-  return false;
+  // The types made since the last query join the index.
+  const auto &All = Info.typeInfos();
+  for (auto It = All.begin() + CRuleIndexed, E = All.end(); It != E; ++It, ++CRuleIndexed) {
+    DTransType *Other = It->second->getDTransType();
+    if (!Other)
+      continue;
+    if (std::optional<uint64_t> S = cRuleShape(Other))
+      CRuleShapes[*S].push_back(Other);
+    else
+      CRuleAnyPointers.push_back(Other);
+  }
+  if (auto It = CRuleShapes.find(*Shape); It != CRuleShapes.end())
+    for (DTransType *Other : It->second)
+      if (Twin(Other))
+        return Answer(true);
+  if (T->isPointerTy())
+    for (DTransType *Other : CRuleAnyPointers)
+      if (Twin(Other))
+        return Answer(true);
+  return Answer(false);
 }
 
 // Whether an indirect call must be assumed to reach a function of any type:

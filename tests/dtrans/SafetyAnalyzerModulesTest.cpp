@@ -17,6 +17,7 @@
 #include "analyses/WholeProgramAnalysis.h"
 
 #include <gtest/gtest.h>
+#include <llvm/AsmParser/Parser.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IRReader/IRReader.h>
@@ -230,6 +231,101 @@ TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
   }
   // Most sources run to the end, where the walks happen.
   EXPECT_GT(completed, sources.size());
+}
+
+} // namespace
+
+namespace {
+
+// With "dtrans-usecrulecompat" on, an indirect call asks whether each type
+// it passes has a C-compatible twin; the twin is looked for among the
+// types of the same shape only. That must give every result the scan of
+// all types gives: on the data-layout fixtures and the C programs, and on
+// generated programs with calls through function pointers.
+TEST(SafetyAnalyzerModules, TwinIndexChangesNoResult) {
+  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
+                                    ZEMYX_DTRANS_FIXTURES "/classes.ll"};
+  std::error_code ec;
+  for (sys::fs::directory_iterator it(ZEMYX_DTRANS_LIT, ec), end; it != end && !ec;
+       it.increment(ec))
+    if (StringRef(it->path()).ends_with(".ll"))
+      paths.push_back(it->path());
+  ASSERT_GT(paths.size(), 10u);
+  std::vector<std::pair<std::string, std::function<std::unique_ptr<Module>(LLVMContext&)>>> sources;
+  for (const std::string& path : paths)
+    sources.push_back({path, [path](LLVMContext& ctx) {
+                         auto module = DTransTest::Load(ctx, path);
+                         if (module && path.find("/fixtures/") != std::string::npos)
+                           DTransTest::AnnotateFromDebugTypes(*module);
+                         return module;
+                       }});
+  for (unsigned seed = 1; seed <= 40; ++seed)
+    sources.push_back({"seed " + std::to_string(seed), [seed](LLVMContext& ctx) {
+                         DTransTest::GeneratorShapes shapes;
+                         shapes.calls = true;
+                         return std::move(
+                             DTransTest::GeneratePointerProgram(ctx, seed, 600, shapes).module);
+                       }});
+  // Structures of a few shapes, some with C-compatible twins (i32 and i64
+  // fields) and some alone (float fields), pointing to each other, each
+  // passed through a function pointer.
+  sources.push_back({"many shapes", [](LLVMContext& ctx) {
+    const unsigned n = 48;
+    std::string types, functions, descriptors, refs;
+    auto Name = [](unsigned i) { return "%struct.T" + std::to_string(i); };
+    auto Ref = [&](unsigned i) { return "!{" + Name(i) + " zeroinitializer, i32 1}"; };
+    for (unsigned i = 0; i != n; ++i) {
+      std::string ir, md;
+      const unsigned count = 1 + i % 3;
+      for (unsigned f = 0; f != count; ++f) {
+        const char* sep = f ? ", " : "";
+        switch (((i / 3) >> (2 * f)) % 4) {
+        case 0: ir += sep + std::string("i32"); md += ", !{i32 0, i32 0}"; break;
+        case 1: ir += sep + std::string("i64"); md += ", !{i64 0, i32 0}"; break;
+        case 2: ir += sep + std::string("float"); md += ", !{float 0.0, i32 0}"; break;
+        default: ir += sep + std::string("ptr"); md += ", " + Ref((i * 5 + f) % n); break;
+        }
+      }
+      types += Name(i) + " = type { " + ir + " }\n";
+      descriptors += (i ? ", !" : "!") + std::to_string(100 + i);
+      refs += "!" + std::to_string(100 + i) + " = !{!\"S\", " + Name(i) + " zeroinitializer, i32 " +
+              std::to_string(count) + md + "}\n";
+      const std::string fn = "!{!\"F\", i1 false, i32 1, !{!\"void\", i32 0}, " + Ref(i) + "}";
+      refs += "!" + std::to_string(200 + i) + " = " + fn + "\n";
+      refs += "!" + std::to_string(300 + i) + " = distinct !{!{!" + std::to_string(200 + i) +
+              ", i32 1}, " + Ref(i) + "}\n";
+      functions += "define void @call" + std::to_string(i) +
+                   "(ptr \"zemyx_dtrans_func_index\"=\"1\" %fp, ptr \"zemyx_dtrans_func_index\"=\"2\" "
+                   "%p) !zemyx.dtrans.func.type !" + std::to_string(300 + i) +
+                   " {\n  call void %fp(ptr %p), !zemyx_dtrans_type !" + std::to_string(200 + i) +
+                   "\n  ret void\n}\n";
+    }
+    const std::string text =
+        "target datalayout = \"e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:"
+        "32:64-S128\"\ntarget triple = \"x86_64-pc-linux\"\n" +
+        types + functions + "!zemyx.dtrans.types = !{" + descriptors + "}\n" + refs;
+    SMDiagnostic error;
+    auto module = parseAssemblyString(text, error, ctx);
+    EXPECT_TRUE(module) << error.getMessage().str();
+    return module;
+  }});
+  unsigned asked = 0;
+  for (const auto& [name, make] : sources) {
+    SCOPED_TRACE(name);
+    std::string printed[3];
+    for (int run = 0; run != 3; ++run) {
+      DTransTest::BoolOption cRule("dtrans-usecrulecompat", run != 2);
+      DTransTest::BoolOption index("dtrans-crule-twin-index", run == 1);
+      LLVMContext ctx;
+      auto module = make(ctx);
+      ASSERT_TRUE(module);
+      printed[run] = PrintedSafety(*module);
+    }
+    EXPECT_EQ(printed[1], printed[0]);
+    asked += printed[0] != printed[2];
+  }
+  // Some sources must have had a result that depends on the twins.
+  EXPECT_GT(asked, 5u);
 }
 
 } // namespace
