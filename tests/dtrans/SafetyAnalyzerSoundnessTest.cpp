@@ -458,10 +458,11 @@ TEST(SafetyAnalyzerSoundness, IrregularMemsetsAndCopiesAreRecordedOrRuledOut) {
         EXPECT_TRUE(target->testSafetyData(c | dtrans::UnhandledUse))
             << what << " lacks 0x" << utohexstr(c) << ", has 0x"
             << utohexstr(target->getSafetyData());
-        if (r.form == Irregular::TwoStructures)
+        if (r.form == Irregular::TwoStructures) {
           EXPECT_TRUE(source->testSafetyData(c | dtrans::UnhandledUse))
               << what << ": the source lacks 0x" << utohexstr(c) << ", has 0x"
               << utohexstr(source->getSafetyData());
+        }
       }
 
       // The fields reached, and what each gets.
