@@ -256,7 +256,14 @@ struct CGVisitor::Impl {
     if (Refused)
       return PoisonValue::get(S->getType());
     const unsigned Depth = loopDepth();
-    if (Depth == 0 || NoHoist || isa<SCEVConstant, SCEVUnknown, SCEVCouldNotCompute>(S))
+    if (isa<SCEVConstant, SCEVUnknown, SCEVCouldNotCompute>(S))
+      return expandSCEVHere(S);
+    // Outside the region's loops, as in them, what the code before the
+    // region computes already is read from there.
+    if (Depth == 0 && !NoHoist)
+      if (Instruction *Existing = existingRegionInvariantValue(S))
+        return Existing;
+    if (Depth == 0 || NoHoist)
       return expandSCEVHere(S);
     // The loop level whose preheader the builder is in, or one more than
     // the depth when it is in the code of the current loop.
@@ -502,6 +509,17 @@ struct CGVisitor::Impl {
     return true;
   }
 
+  /// Whether `I` may stand for `S` flags and all: the code after it in
+  /// the input is undefined whenever `I` is poison (a branch on it that
+  /// always follows, for example), or every value it computes from is one
+  /// `S` reads or one that cannot be poison. The region's code then reads
+  /// the input's own value, and the clean-up has no flagless copy to merge
+  /// into it, which would take the input's flags away.
+  bool reusableWithItsFlags(Instruction *I, const SCEV *S) {
+    SmallVector<Instruction *, 4> FlagsToDrop;
+    return HIR.getSE().canReuseInstruction(S, I, FlagsToDrop) && FlagsToDrop.empty();
+  }
+
   /// An instruction before the region (dominating its entry, in no
   /// region's block) that computes the region-invariant blob `S`: first one
   /// the region identification's scalar evolution recorded for `S`, then
@@ -538,7 +556,8 @@ struct CGVisitor::Impl {
       auto *I = dyn_cast<Instruction>(V);
       if (!I || I->getType() != S->getType() || RI->isRegionBBlock(I->getParent()) || inRegion(I) ||
           !EntryDT->isReachableFromEntry(I->getParent()) ||
-          !EntryDT->dominates(I->getParent(), Entry) || !computesWithoutPoison(I, S))
+          !EntryDT->dominates(I->getParent(), Entry) ||
+          (!computesWithoutPoison(I, S) && !reusableWithItsFlags(I, S)))
         return nullptr;
       return I;
     };

@@ -115,9 +115,11 @@ exit:
 ; BLOBS-NEXT: %[[U:[0-9]+]] = call i64 @llvm.umin.i64(i64 %[[A]], i64 %[[F]])
 ; BLOBS-NEXT: %[[UB:[0-9]+]] = select i1 %[[Z]], i64 %[[A]], i64 %[[U]]
 ; BLOBS: %condloop.{{[0-9]+}} = icmp ne i64 %{{[0-9]+}}, %[[UB]]
+; The second loop's bound reads smax(n, m) where the code before the
+; region computes it, outside the region's loops as inside them.
 ; BLOBS: region.2:
-; BLOBS: %[[HI:[0-9]+]] = call i64 @llvm.smax.i64(i64 %n, i64 %m)
-; BLOBS-NEXT: call i64 @llvm.umax.i64(i64 1, i64 %[[HI]])
+; BLOBS-NOT: @llvm.smax
+; BLOBS: call i64 @llvm.umax.i64(i64 1, i64 %hi)
 ; A blob the code before the region computes as it is is read from there;
 ; one computed only with a flag that may make poison is computed anew.
 ; BLOBS-LABEL: define void @reuse(
@@ -129,6 +131,19 @@ exit:
 ; BLOBS: mul i64 %[[AB]],
 ; BLOBS: mul i64 %nz,
 ; BLOBS: afterloop.[[R]]:
+; A flagged value is read as it is, flag and all, where the input is
+; undefined whenever it is poison: the bound and the product read zext(n)
+; from before the region; c + 1 is computed anew.
+; BLOBS-LABEL: define void @reuse_flags(
+; BLOBS: region.1:
+; BLOBS-NOT: zext i32 %n
+; BLOBS: %[[UB:[0-9]+]] = add i64 %nn, -1
+; BLOBS: %[[C1:[0-9]+]] = add i64 1, %c
+; BLOBS-NEXT: br label %loop.[[F:[0-9]+]]
+; BLOBS: loop.[[F]]:
+; BLOBS: mul i64 %nn,
+; BLOBS: mul i64 %[[C1]],
+; BLOBS: %condloop.[[F]] = icmp ne i64 %{{[0-9]+}}, %[[UB]]
 
 ; (n + 3) / 2 in the inner of two loops is computed once before both, and so
 ; is the inner loop's bound.

@@ -91,4 +91,29 @@ exit:
   ret void
 }
 
+; out[i] = zext(n) * i and out2[i] = (c + 1) * i. zext(n) is computed before
+; the loop with a flag that makes poison, and the loop's exit test branches
+; on it: the input is undefined whenever that value is poison. c + 1, also
+; flagged, is only stored: nothing in the input depends on it being defined.
+define void @reuse_flags(ptr %out, ptr %out2, ptr %last, i32 %n, i64 %c) {
+entry:
+  %nn = zext nneg i32 %n to i64
+  %c1 = add nsw i64 %c, 1
+  store i64 %c1, ptr %last, align 8
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %q = mul i64 %i, %nn
+  %po = getelementptr inbounds i64, ptr %out, i64 %i
+  store i64 %q, ptr %po, align 8
+  %r = mul i64 %i, %c1
+  %po2 = getelementptr inbounds i64, ptr %out2, i64 %i
+  store i64 %r, ptr %po2, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %d = icmp eq i64 %i.next, %nn
+  br i1 %d, label %exit, label %loop
+exit:
+  ret void
+}
+
 declare i64 @llvm.smax.i64(i64, i64)
