@@ -249,9 +249,9 @@ struct CGVisitor::Impl {
 
   /// `S` expanded at the builder's place, except that inside loops each of
   /// its sub-expressions (other than a value read as it is) goes to the
-  /// preheader of the outermost loop in which it is invariant, once; one no
-  /// loop of the region changes may also be read from the code before the
-  /// region.
+  /// preheader of the outermost loop in which it is invariant, once. One no
+  /// loop of the region changes, inside the loops or outside them, may also
+  /// be read from the code before the region.
   Value *expandSCEV(const SCEV *S) {
     if (Refused)
       return PoisonValue::get(S->getType());
