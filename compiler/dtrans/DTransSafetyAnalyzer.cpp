@@ -2345,6 +2345,10 @@ void DTransSafetyInstVisitor::collectWriteInfo(StoreInst &S, StructInfo *SI, uns
 }
 
 void DTransSafetyInstVisitor::analyzeIndirectArrays(FieldInfo &F, Instruction *I) {
+  // Only a pointer, or a bit cast of one, can be a GEP's base: the users of
+  // any other value need no walk.
+  if (!I->getType()->isPtrOrPtrVectorTy())
+    return;
   SmallVector<Value *, 4> Work{I};
   SmallPtrSet<Value *, 4> Seen{I};
   while (!Work.empty()) {
@@ -3837,76 +3841,76 @@ void DTransSafetyInfo::setBaseTypeCallGraph(DTransStructType *Owner, DTransType 
   }
 }
 
-void DTransSafetyInfo::collectCallGraphInfo(Module &M) {
-  // All updates for one function use the same owner, and after the first
-  // one a structure's root is either bottom, that owner, or an owner that
-  // holds it and that it does not hold: the same update again changes
-  // nothing. So each type is marked once per function, not once per use.
+// All updates for one function use the same owner, and after the first one
+// a structure's root is either bottom, that owner, or an owner that holds it
+// and that it does not hold: the same update again changes nothing. So each
+// type is marked once per function, not once per use.
+struct DTransSafetyInfo::CallGraphMarks {
   SmallPtrSet<DTransType *, 16> Marked;
   // The aliases met in the current function. What an alias leads to reads
   // only the alias and Marked, which only grows: an alias met again has
   // nothing left to mark, and most records of a function share a few.
   SmallDenseSet<DTransType *, 16> Considered;
+  // For the same reason each argument and constant operand is marked once
+  // per function: an argument when it has a use, a constant at its first
+  // use. (Past a few entries a set of this kind is hashed; a larger inline
+  // buffer would be searched one entry at a time at every operand.)
+  SmallPtrSet<const Constant *, 4> SeenConstants;
   // The aliases and constants met last, by a hash of their address: most
   // repeat one met a few instructions before, which is in its set already,
   // and a hit here skips the probe. Emptied with the sets at each function.
-  constexpr size_t RecentCount = 64;
+  static constexpr size_t RecentCount = 64;
   const void *RecentAliases[RecentCount];
   const void *RecentConstants[RecentCount];
-  auto RecentSlot = [](const void *P) {
+  static size_t recentSlot(const void *P) {
     const auto Bits = reinterpret_cast<uintptr_t>(P);
     return ((Bits >> 4) ^ (Bits >> 10)) & (RecentCount - 1);
-  };
-  DTransStructType *Owner = nullptr;
+  }
+};
+
+void DTransSafetyInfo::collectCallGraphInfo(Function &F, CallGraphMarks &S) {
+  S.Marked.clear();
+  S.Considered.clear();
+  S.SeenConstants.clear();
+  std::fill(std::begin(S.RecentAliases), std::end(S.RecentAliases), nullptr);
+  std::fill(std::begin(S.RecentConstants), std::end(S.RecentConstants), nullptr);
+  DTransStructType *Owner = callSubGraphOwnerOf(&F);
   auto MarkRecord = [&](ValueTypeInfo *R) {
     if (!hasPointerInfo(R))
       return;
     // Marking changes type infos only, never the record's set.
     for (DTransType *A : aliasesOf(*R)) {
-      const void *&Recent = RecentAliases[RecentSlot(A)];
+      const void *&Recent = S.RecentAliases[CallGraphMarks::recentSlot(A)];
       if (Recent == A)
         continue;
       Recent = A;
-      if (!Considered.insert(A).second)
+      if (!S.Considered.insert(A).second)
         continue;
       DTransType *X = stripPointers(A);
-      if (X && (X->isStructTy() || X->isArrayTy()) && !Marked.count(X) && isTypeOfInterest(A))
-        setBaseTypeCallGraph(Owner, X, Marked);
+      if (X && (X->isStructTy() || X->isArrayTy()) && !S.Marked.count(X) && isTypeOfInterest(A))
+        setBaseTypeCallGraph(Owner, X, S.Marked);
     }
   };
-  // For the same reason each argument and constant operand is marked once
-  // per function: an argument when it has a use, a constant at its first
-  // use. Constant data never has a record of its own (its records are per
-  // use), so it is not looked up.
-  // (Past a few entries a set of this kind is hashed; a larger inline
-  // buffer would be searched one entry at a time at every operand.)
-  SmallPtrSet<const Constant *, 4> SeenConstants;
-  for (Function &F : M) {
-    Marked.clear();
-    Considered.clear();
-    SeenConstants.clear();
-    std::fill(std::begin(RecentAliases), std::end(RecentAliases), nullptr);
-    std::fill(std::begin(RecentConstants), std::end(RecentConstants), nullptr);
-    Owner = callSubGraphOwnerOf(&F);
-    for (Argument &A : F.args())
-      if (!A.use_empty())
-        MarkRecord(PTA->getValueTypeInfo(&A));
-    for (Instruction &I : instructions(F)) {
-      // Only values and calls get a record of their own: a store, a
-      // branch or a return is not looked up.
-      if (!I.getType()->isVoidTy() || isa<CallBase>(I))
-        MarkRecord(PTA->getValueTypeInfo(&I));
-      for (Value *Op : I.operands()) {
-        auto *C = dyn_cast<Constant>(Op);
-        if (!C || isa<ConstantData>(C))
-          continue;
-        const void *&Recent = RecentConstants[RecentSlot(C)];
-        if (Recent == C)
-          continue;
-        Recent = C;
-        if (SeenConstants.insert(C).second)
-          MarkRecord(PTA->getValueTypeInfo(C));
-      }
+  for (Argument &A : F.args())
+    if (!A.use_empty())
+      MarkRecord(PTA->getValueTypeInfo(&A));
+  for (Instruction &I : instructions(F)) {
+    // Only values and calls get a record of their own: a store, a branch or
+    // a return is not looked up.
+    if (!I.getType()->isVoidTy() || isa<CallBase>(I))
+      MarkRecord(PTA->getValueTypeInfo(&I));
+    // Constant data never has a record of its own (its records are per
+    // use), so it is not looked up.
+    for (Value *Op : I.operands()) {
+      auto *C = dyn_cast<Constant>(Op);
+      if (!C || isa<ConstantData>(C))
+        continue;
+      const void *&Recent = S.RecentConstants[CallGraphMarks::recentSlot(C)];
+      if (Recent == C)
+        continue;
+      Recent = C;
+      if (S.SeenConstants.insert(C).second)
+        MarkRecord(PTA->getValueTypeInfo(C));
     }
   }
 }
@@ -3947,9 +3951,11 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     // condition or breaks a pair.
     WalksRemembered = DTransRememberConditionWalks;
     Visitor.visitModule(M);
-    for (Function &F : M)
+    CallGraphMarks Marks;
+    for (Function &F : M) {
       Visitor.visitFunctionBody(F);
-    collectCallGraphInfo(M);
+      collectCallGraphInfo(F, Marks);
+    }
     WalksRemembered = false;
     // The table is not needed again: its buckets go with it.
     decltype(Walks)().swap(Walks);

@@ -161,7 +161,14 @@ private:
                                      bool Carry);
   /// TI, when given, is Ty's info, already found.
   void linkRelatedTypes(DTransType *Ty, dtrans::TypeInfo *TI = nullptr);
-  void collectCallGraphInfo(Module &M);
+  /// The per-function state of the call sub-graph step.
+  struct CallGraphMarks;
+  /// The call sub-graph step for one function, run as soon as the visitor
+  /// has walked it, while its instructions are still in the cache. It reads
+  /// only the pointer-type records and the type infos visitModule made,
+  /// which the visitor does not change, so its results are the same as
+  /// after the whole walk.
+  void collectCallGraphInfo(Function &F, CallGraphMarks &Marks);
   void setBaseTypeCallGraph(Function *F, DTransType *T);
   void setBaseTypeCallGraph(DTransStructType *Owner, DTransType *T,
                             SmallPtrSetImpl<DTransType *> &Marked);
