@@ -130,10 +130,11 @@ ModRefInfo FieldModRefResult::getModRefInfo(const CallBase *Call,
   if (isa<AnyMemIntrinsic>(Call))
     return ModRefInfo::ModRef;
   std::optional<FieldKey> Key = fieldOfLocation(Loc.Ptr);
-  if (!Key || !getEntry(Key->first, Key->second))
+  const FieldModRefCandidateInfo *Entry = Key ? getEntry(Key->first, Key->second) : nullptr;
+  if (!Entry)
     return ModRefInfo::ModRef;
   if (FieldModRefReachSummary)
-    if (std::optional<ModRefInfo> Answer = getModRefInfoFromSummary(Call, *Key))
+    if (std::optional<ModRefInfo> Answer = getModRefInfoFromSummary(Call, *Key, *Entry))
       return *Answer;
   auto [ST, Field] = *Key;
   ModRefInfo Acc = ModRefInfo::NoModRef;
@@ -261,6 +262,9 @@ public:
   /// F's node, or -1 when F was not a defined function of the module when
   /// the summary was built (or that function has been deleted since).
   int nodeOf(const Function *F) const;
+  /// Node N carries callback metadata: its calls also reach the callbacks
+  /// the call names.
+  bool isBroker(unsigned N) const { return Broker[N]; }
   /// What the functions node N reaches do to the field or the memory it
   /// points to.
   ModRefInfo reach(unsigned N, const FieldKey &Key, const FieldModRefCandidateInfo &Entry);
@@ -274,6 +278,7 @@ private:
   std::vector<WeakVH> Nodes;
   DenseMap<const Function *, unsigned> Index;
   std::vector<ModRefInfo> Base;
+  std::vector<bool> Broker;
   std::vector<SmallVector<unsigned, 4>> Successors;
   std::vector<unsigned> Component;
   /// The nodes of each component, component after component.
@@ -284,24 +289,48 @@ private:
 
 FieldModRefResult::ReachSummary::ReachSummary(const FieldModRefResult &Result, Module &Mod)
     : M(&Mod) {
+  unsigned Count = 0;
+  for (Function &F : Mod)
+    Count += !F.isDeclaration();
+  Index.reserve(Count);
+  Nodes.reserve(Count);
+  Broker.reserve(Count);
   for (Function &F : Mod)
     if (!F.isDeclaration()) {
       Index[&F] = Nodes.size();
       Nodes.emplace_back(&F);
+      Broker.push_back(F.hasMetadata(LLVMContext::MD_callback));
     }
   Base.assign(Nodes.size(), ModRefInfo::NoModRef);
   Successors.resize(Nodes.size());
   SmallVector<Function *, 16> Targets;
   for (unsigned N = 0, E = Nodes.size(); N != E; ++N) {
     auto *F = cast<Function>(static_cast<Value *>(Nodes[N]));
-    Targets.clear();
-    for (Instruction &I : instructions(*F))
-      if (auto *Call = dyn_cast<CallBase>(&I))
-        Result.addCallTargets(Base[N], Call, Targets);
-    Result.forEachParamCallee(F, [&](Function *Passed) { Targets.push_back(Passed); });
-    for (Function *Target : Targets)
-      if (auto It = Index.find(Target); It != Index.end())
-        Successors[N].push_back(It->second);
+    SmallVectorImpl<unsigned> &Out = Successors[N];
+    for (Instruction &I : instructions(*F)) {
+      auto *Call = dyn_cast<CallBase>(&I);
+      if (!Call)
+        continue;
+      // A direct call of a defined function that is not a broker adds
+      // that function alone, as addCallTargets would, without asking its
+      // metadata again.
+      auto *Callee = dyn_cast<Function>(Call->getCalledOperand());
+      if (Callee && Callee->getFunctionType() == Call->getFunctionType() &&
+          !Callee->isIntrinsic())
+        if (auto It = Index.find(Callee); It != Index.end() && !Broker[It->second]) {
+          Out.push_back(It->second);
+          continue;
+        }
+      Targets.clear();
+      Result.addCallTargets(Base[N], Call, Targets);
+      for (Function *Target : Targets)
+        if (auto It = Index.find(Target); It != Index.end())
+          Out.push_back(It->second);
+    }
+    Result.forEachParamCallee(F, [&](Function *Passed) {
+      if (auto It = Index.find(Passed); It != Index.end())
+        Out.push_back(It->second);
+    });
   }
   numberComponents();
 }
@@ -420,14 +449,21 @@ FieldModRefResult &FieldModRefResult::operator=(FieldModRefResult &&Other) noexc
 void FieldModRefResult::dropSummary() { Summary.reset(); }
 
 std::optional<ModRefInfo>
-FieldModRefResult::getModRefInfoFromSummary(const CallBase *Call, const FieldKey &Key) const {
+FieldModRefResult::getModRefInfoFromSummary(const CallBase *Call, const FieldKey &Key,
+                                            const FieldModRefCandidateInfo &Entry) const {
   const Function *Caller = Call->getFunction();
-  const FieldModRefCandidateInfo *Entry = getEntry(Key.first, Key.second);
-  if (!Caller || !Entry)
+  if (!Caller)
     return std::nullopt;
   Module *M = const_cast<Module *>(Caller->getParent());
   if (!Summary || Summary->getModule() != M)
     Summary = std::make_unique<ReachSummary>(*this, *M);
+  // A direct call of a defined function that is not a broker reaches what
+  // that function's node reaches, and nothing else.
+  if (auto *Callee = dyn_cast<Function>(Call->getCalledOperand());
+      Callee && Callee->getFunctionType() == Call->getFunctionType() && !Callee->isIntrinsic() &&
+      !Callee->isDeclaration())
+    if (const int N = Summary->nodeOf(Callee); N >= 0 && !Summary->isBroker(unsigned(N)))
+      return Summary->reach(unsigned(N), Key, Entry);
   ModRefInfo Acc = ModRefInfo::NoModRef;
   SmallVector<Function *, 8> Targets;
   if (Call->isIndirectCall()) {
@@ -445,7 +481,7 @@ FieldModRefResult::getModRefInfoFromSummary(const CallBase *Call, const FieldKey
     const int N = Summary->nodeOf(F);
     if (N < 0)
       return std::nullopt;
-    Acc |= Summary->reach(static_cast<unsigned>(N), Key, *Entry);
+    Acc |= Summary->reach(static_cast<unsigned>(N), Key, Entry);
   }
   return Acc;
 }

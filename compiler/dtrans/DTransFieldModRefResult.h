@@ -116,8 +116,8 @@ private:
   void dropSummary();
   /// The summary's answer for a direct call or a call through a recorded
   /// parameter; none when a target is a function the summary has not met.
-  std::optional<ModRefInfo> getModRefInfoFromSummary(const CallBase *Call,
-                                                     const FieldKey &Key) const;
+  std::optional<ModRefInfo> getModRefInfoFromSummary(const CallBase *Call, const FieldKey &Key,
+                                                     const FieldModRefCandidateInfo &Entry) const;
   const FieldModRefCandidateInfo *getEntry(StructType *ST, uint64_t Field) const;
   /// The live parameter callees of Receiver; null when it has none.
   const FunctionHandleSet<4> *getParamCallees(const Function *Receiver) const;
