@@ -186,7 +186,8 @@ public:
   }
 
   void visitModule(Module &M);
-  void visitFunctionBody(Function &F);
+  /// Visits F's instructions in order; After(I) runs as soon as I is seen.
+  void visitFunctionBody(Function &F, function_ref<void(Instruction &)> After);
 
   // Dispatch.
   void visitReturnInst(ReturnInst &I);
@@ -981,11 +982,14 @@ bool DTransSafetyInstVisitor::isStoringDataInNextEntry(StoreInst *St, Value *V, 
 
 //===- Simple instruction rules -------------------------------------------===//
 
-void DTransSafetyInstVisitor::visitFunctionBody(Function &F) {
+void DTransSafetyInstVisitor::visitFunctionBody(Function &F,
+                                                function_ref<void(Instruction &)> After) {
   BFI = (!F.isDeclaration() && DTransUseBlockFreq && GetBFI) ? GetBFI(F) : nullptr;
   for (BasicBlock &BB : F)
-    for (Instruction &I : BB)
+    for (Instruction &I : BB) {
       visit(I);
+      After(I);
+    }
 }
 
 void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
@@ -3846,6 +3850,8 @@ void DTransSafetyInfo::setBaseTypeCallGraph(DTransStructType *Owner, DTransType 
 // and that it does not hold: the same update again changes nothing. So each
 // type is marked once per function, not once per use.
 struct DTransSafetyInfo::CallGraphMarks {
+  /// The structure the function's first parameter points to, or null.
+  DTransStructType *Owner = nullptr;
   SmallPtrSet<DTransType *, 16> Marked;
   // The aliases met in the current function. What an alias leads to reads
   // only the alias and Marked, which only grows: an alias met again has
@@ -3868,50 +3874,52 @@ struct DTransSafetyInfo::CallGraphMarks {
   }
 };
 
-void DTransSafetyInfo::collectCallGraphInfo(Function &F, CallGraphMarks &S) {
+void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) {
+  if (!hasPointerInfo(R))
+    return;
+  // Marking changes type infos only, never the record's set.
+  for (DTransType *A : aliasesOf(*R)) {
+    const void *&Recent = S.RecentAliases[CallGraphMarks::recentSlot(A)];
+    if (Recent == A)
+      continue;
+    Recent = A;
+    if (!S.Considered.insert(A).second)
+      continue;
+    DTransType *X = stripPointers(A);
+    if (X && (X->isStructTy() || X->isArrayTy()) && !S.Marked.count(X) && isTypeOfInterest(A))
+      setBaseTypeCallGraph(S.Owner, X, S.Marked);
+  }
+}
+
+void DTransSafetyInfo::startCallGraphInfo(Function &F, CallGraphMarks &S) {
   S.Marked.clear();
   S.Considered.clear();
   S.SeenConstants.clear();
   std::fill(std::begin(S.RecentAliases), std::end(S.RecentAliases), nullptr);
   std::fill(std::begin(S.RecentConstants), std::end(S.RecentConstants), nullptr);
-  DTransStructType *Owner = callSubGraphOwnerOf(&F);
-  auto MarkRecord = [&](ValueTypeInfo *R) {
-    if (!hasPointerInfo(R))
-      return;
-    // Marking changes type infos only, never the record's set.
-    for (DTransType *A : aliasesOf(*R)) {
-      const void *&Recent = S.RecentAliases[CallGraphMarks::recentSlot(A)];
-      if (Recent == A)
-        continue;
-      Recent = A;
-      if (!S.Considered.insert(A).second)
-        continue;
-      DTransType *X = stripPointers(A);
-      if (X && (X->isStructTy() || X->isArrayTy()) && !S.Marked.count(X) && isTypeOfInterest(A))
-        setBaseTypeCallGraph(Owner, X, S.Marked);
-    }
-  };
+  S.Owner = callSubGraphOwnerOf(&F);
   for (Argument &A : F.args())
     if (!A.use_empty())
-      MarkRecord(PTA->getValueTypeInfo(&A));
-  for (Instruction &I : instructions(F)) {
-    // Only values and calls get a record of their own: a store, a branch or
-    // a return is not looked up.
-    if (!I.getType()->isVoidTy() || isa<CallBase>(I))
-      MarkRecord(PTA->getValueTypeInfo(&I));
-    // Constant data never has a record of its own (its records are per
-    // use), so it is not looked up.
-    for (Value *Op : I.operands()) {
-      auto *C = dyn_cast<Constant>(Op);
-      if (!C || isa<ConstantData>(C))
-        continue;
-      const void *&Recent = S.RecentConstants[CallGraphMarks::recentSlot(C)];
-      if (Recent == C)
-        continue;
-      Recent = C;
-      if (S.SeenConstants.insert(C).second)
-        MarkRecord(PTA->getValueTypeInfo(C));
-    }
+      markCallGraphRecord(PTA->getValueTypeInfo(&A), S);
+}
+
+void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, CallGraphMarks &S) {
+  // Only values and calls get a record of their own: a store, a branch or a
+  // return is not looked up.
+  if (!I.getType()->isVoidTy() || isa<CallBase>(I))
+    markCallGraphRecord(PTA->getValueTypeInfo(&I), S);
+  // Constant data never has a record of its own (its records are per use),
+  // so it is not looked up.
+  for (Value *Op : I.operands()) {
+    auto *C = dyn_cast<Constant>(Op);
+    if (!C || isa<ConstantData>(C))
+      continue;
+    const void *&Recent = S.RecentConstants[CallGraphMarks::recentSlot(C)];
+    if (Recent == C)
+      continue;
+    Recent = C;
+    if (S.SeenConstants.insert(C).second)
+      markCallGraphRecord(PTA->getValueTypeInfo(C), S);
   }
 }
 
@@ -3953,8 +3961,8 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     Visitor.visitModule(M);
     CallGraphMarks Marks;
     for (Function &F : M) {
-      Visitor.visitFunctionBody(F);
-      collectCallGraphInfo(F, Marks);
+      startCallGraphInfo(F, Marks);
+      Visitor.visitFunctionBody(F, [&](Instruction &I) { collectCallGraphInfo(I, Marks); });
     }
     WalksRemembered = false;
     // The table is not needed again: its buckets go with it.

@@ -42,6 +42,7 @@ namespace dtransOP {
 class DTransStructType;
 class DTransType;
 class DTransTypeManager;
+class ValueTypeInfo;
 class PtrTypeAnalyzer;
 class TypeMetadataReader;
 
@@ -163,12 +164,16 @@ private:
   void linkRelatedTypes(DTransType *Ty, dtrans::TypeInfo *TI = nullptr);
   /// The per-function state of the call sub-graph step.
   struct CallGraphMarks;
-  /// The call sub-graph step for one function, run as soon as the visitor
-  /// has walked it, while its instructions are still in the cache. It reads
-  /// only the pointer-type records and the type infos visitModule made,
-  /// which the visitor does not change, so its results are the same as
-  /// after the whole walk.
-  void collectCallGraphInfo(Function &F, CallGraphMarks &Marks);
+  /// The call sub-graph step, made during the visitor's walk: for a
+  /// function's arguments as the walk enters it, then for each instruction
+  /// as soon as the visitor has seen it, while the instruction and its
+  /// operands are still in the cache. The step reads only the pointer-type
+  /// records and the type infos visitModule made, which the visitor does not
+  /// change, and makes its updates in the same order as a walk of its own
+  /// after the visitor's, so its results are the same.
+  void startCallGraphInfo(Function &F, CallGraphMarks &Marks);
+  void collectCallGraphInfo(Instruction &I, CallGraphMarks &Marks);
+  void markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &Marks);
   void setBaseTypeCallGraph(Function *F, DTransType *T);
   void setBaseTypeCallGraph(DTransStructType *Owner, DTransType *T,
                             SmallPtrSetImpl<DTransType *> &Marked);
