@@ -125,6 +125,8 @@ BuiltinCallToInstPass::BuiltinType BuiltinCallToInstPass::isSupportedBuiltin(Cal
       .Case("idiv", IDIV)
       .Case("urem", UREM)
       .Case("irem", IREM)
+      .Case("native_recip", NATIVE_RECIP)
+      .Case("native_divide", NATIVE_DIVIDE)
       .Default(NOT_SUPPORTED);
 }
 
@@ -134,6 +136,8 @@ bool BuiltinCallToInstPass::handleSupportedBuiltinCalls() {
       handleRelationalCalls(Call, Kind);
     else if (Kind >= UDIV && Kind <= IREM)
       handleDivRemCalls(Call, Kind);
+    else if (Kind == NATIVE_RECIP || Kind == NATIVE_DIVIDE)
+      handleNativeDivisionCalls(Call, Kind);
     else
       handleShuffleCalls(Call, Kind);
   }
@@ -257,5 +261,30 @@ void BuiltinCallToInstPass::handleDivRemCalls(CallInst *Call, BuiltinType Kind) 
     break;
   }
   Call->replaceAllUsesWith(Result);
+  Call->eraseFromParent();
+}
+
+void BuiltinCallToInstPass::handleNativeDivisionCalls(CallInst *Call, BuiltinType Kind) {
+  // The library's native_recip and native_divide of float and double, at
+  // every width, are the plain division: as an fdiv the call is the same
+  // code as the division a kernel writes, which the optimiser unrolls,
+  // folds and vectorises as it does that one. A function of the name that
+  // a program defines, or a call of another shape, stays.
+  auto *Callee = dyn_cast<Function>(Call->getCalledOperand()->stripPointerCasts());
+  Type *Ty = Call->getType();
+  Type *Element = Ty->getScalarType();
+  const unsigned Operands = Kind == NATIVE_RECIP ? 1 : 2;
+  if (!Callee || !Callee->isDeclaration() || Call->getFunctionType() != Callee->getFunctionType() ||
+      !(Element->isFloatTy() || Element->isDoubleTy()) || Call->arg_size() != Operands ||
+      any_of(Call->args(), [Ty](const Use &Arg) { return Arg->getType() != Ty; }))
+    return;
+  IRBuilder<> Builder(Call);
+  Builder.SetCurrentDebugLocation(Call->getDebugLoc());
+  if (auto *FP = dyn_cast<FPMathOperator>(Call))
+    Builder.setFastMathFlags(FP->getFastMathFlags());
+  Value *Dividend = Kind == NATIVE_RECIP ? ConstantFP::get(Ty, 1.0) : Call->getArgOperand(0);
+  Value *Division = Builder.CreateFDiv(Dividend, Call->getArgOperand(Operands - 1));
+  Division->takeName(Call);
+  Call->replaceAllUsesWith(Division);
   Call->eraseFromParent();
 }

@@ -14,8 +14,10 @@ class CallInst;
 
 /// "sycl-kernel-builtin-call-to-inst": shuffles with constant masks become
 /// shufflevector, the relational built-ins compares, class tests, sign
-/// tests and reductions, and scalar idiv/udiv/irem/urem division
-/// instructions. A call that cannot be converted stays.
+/// tests and reductions, scalar idiv/udiv/irem/urem division instructions,
+/// and native_recip and native_divide of floating-point values, which the
+/// library computes as plain divisions, fdiv. A call that cannot be
+/// converted stays.
 class BuiltinCallToInstPass : public PassInfoMixin<BuiltinCallToInstPass> {
 public:
   enum BuiltinType {
@@ -43,6 +45,8 @@ public:
     IDIV,
     UREM,
     IREM,
+    NATIVE_RECIP,
+    NATIVE_DIVIDE,
     NOT_SUPPORTED
   };
 
@@ -55,6 +59,7 @@ private:
   void handleShuffleCalls(CallInst *Call, BuiltinType Kind);
   void handleRelationalCalls(CallInst *Call, BuiltinType Kind);
   void handleDivRemCalls(CallInst *Call, BuiltinType Kind);
+  void handleNativeDivisionCalls(CallInst *Call, BuiltinType Kind);
 
   SmallVector<std::pair<CallInst *, BuiltinType>, 8> m_calls;
 };

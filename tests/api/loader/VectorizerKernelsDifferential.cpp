@@ -688,8 +688,8 @@ const char* const kSource =
     "  float8 r8 = native_divide(w, v) + fma(w, w.s76543210, v) + sqrt(fabs(w));\n"
     "  out[i] = r4 + (float4)(r2, r8.s01 + r8.s67) * (float4)(1.0f, 0.5f, r8.s23 + r8.s45);\n"
     "}\n"
-    // float16 values: native_divide and native_recip call the library's
-    // forms of 32 and 64 elements, several lanes' vectors at once.
+    // float16 values: native_divide and native_recip are divisions of
+    // float16 values, which the vector code takes several lanes' at once.
     "kernel void vec_math_wide(global const float4* a, global const float4* b,\n"
     "                          global float4* out) {\n"
     "  size_t i = get_global_id(0);\n"
@@ -717,7 +717,7 @@ const char* const kSource =
     "  size_t i = get_global_id(0);\n"
     "  float4 x = a[i], y = b[i];\n"
     "  if (x.x > y.y)\n"
-    "    x = sqrt(fabs(x)) + native_divide(y, fabs(x) + 1.0f);\n"
+    "    x = sqrt(fabs(x)) + native_divide(y, fabs(x) + 1.0f) + fmod(y, fabs(x) + 1.0f);\n"
     "  else if (x.z > 0.0f)\n"
     "    x.xy = fma(x.xy, y.zw, x.yx);\n"
     "  out[i] = x;\n"
