@@ -172,10 +172,19 @@ bool InstToFuncCallImpl::run(Module &M, VFISAKind ISA) {
         params.push_back(operand->getType());
       FunctionType *type = FunctionType::get(I.getType(), params, false);
       // A function of that name with another type is not the built-in.
-      if (Function *existing = M.getFunction(entry->name);
-          existing && existing->getFunctionType() != type)
+      Function *existing = M.getFunction(entry->name);
+      if (existing && existing->getFunctionType() != type)
         continue;
       FunctionCallee callee = M.getOrInsertFunction(entry->name, type);
+      // A declaration made here says what the built-in is, as the library's
+      // declarations do: the vectoriser calls a variant only of a function
+      // that neither touches memory nor throws and that returns, whatever
+      // the call site says.
+      if (auto *made = dyn_cast<Function>(callee.getCallee()); made && !existing) {
+        made->addFnAttr(Attribute::NoUnwind);
+        made->addFnAttr(Attribute::WillReturn);
+        made->setDoesNotAccessMemory();
+      }
       IRBuilder<> builder(&I);
       SmallVector<Value *, 2> args(I.operands());
       CallInst *call = builder.CreateCall(callee, args, "call_conv");
