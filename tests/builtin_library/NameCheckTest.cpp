@@ -151,6 +151,11 @@ bool IsDerivedName(llvm::StringRef name)
         return true;
     if (base.ends_with("_rm"))
         return true;
+    // The vectoriser's forms of the scalar conversions: the name without a
+    // length, the source a vector of 4, 8 or 16.
+    if (base.starts_with("convert_") && base.find_first_of("0123456789") == llvm::StringRef::npos &&
+        (name.contains("Dv4_") || name.contains("Dv8_") || name.contains("Dv16_")))
+        return true;
     // The joint-matrix layout transforms under the names the layout
     // resolution calls.
     if (base.starts_with("matrix_layout_transform_"))

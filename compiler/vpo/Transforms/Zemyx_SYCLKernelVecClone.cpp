@@ -316,6 +316,19 @@ static reflection::FunctionDescriptor withParameterLength(const reflection::Func
   return R;
 }
 
+/// A conversion's name without the length it carries ("convert_float4_rte"
+/// -> "convert_float_rte"): the name of its scalar form, which its vector
+/// forms keep. Any other name is returned as it is.
+static std::string withoutConversionLength(StringRef Name) {
+  if (!Name.starts_with("convert_"))
+    return Name.str();
+  const size_t Digits = Name.find_first_of("0123456789");
+  if (Digits == StringRef::npos)
+    return Name.str();
+  const size_t End = Name.find_first_not_of("0123456789", Digits);
+  return (Name.take_front(Digits) + (End == StringRef::npos ? StringRef() : Name.substr(End))).str();
+}
+
 void SYCLKernelVecCloneImpl::addWiderOverloads(CallInst &Call, Function &Callee, unsigned VF) {
   // An element-wise built-in on vectors of N elements computes each element
   // as its scalar form does. The table's vector form of that scalar form
@@ -336,13 +349,17 @@ void SYCLKernelVecCloneImpl::addWiderOverloads(CallInst &Call, Function &Callee,
   if (N < 2 || !isLaneVectorOf(RetTy, N) ||
       !all_of(FTy->params(), [N](Type *T) { return isLaneVectorOf(T, N); }))
     return;
-  const reflection::FunctionDescriptor D = NameMangleAPI::demangle(Callee.getName());
+  reflection::FunctionDescriptor D = NameMangleAPI::demangle(Callee.getName());
   if (D.isNull() || D.parameters.size() != FTy->getNumParams() ||
       !all_of(D.parameters, [N](const reflection::RefParamType &P) {
         const auto *V = dyn_cast<reflection::VectorType>(P.get());
         return V && unsigned(V->getLength()) == N;
       }))
     return;
+  // A conversion of vectors (convert_float4 of an int4) is its scalar
+  // form's conversion on each element, and the table's vector forms of the
+  // scalar form (convert_float of an int16) keep the scalar name.
+  D.name = withoutConversionLength(D.name);
   auto Rows = m_rowsByName->find(NameMangleAPI::mangle(withParameterLength(D, 1)));
   if (Rows == m_rowsByName->end())
     return;

@@ -710,6 +710,31 @@ const char* const kSource =
     "  for (int k = 0; k < 8; ++k) { x = x * y + b[i].x; y = y * x - a[i].y; }\n"
     "  out[i] = (float4)(x, y, (float)i, (float)get_local_id(0) * b[i].y);\n"
     "}\n"
+    // The conversion alone, which on the 512-bit tier is a call of the
+    // library's conversion of a 64-bit id.
+    "kernel void vec_math_id_alone(global const float4* a, global const float4* b,\n"
+    "                              global float* out) {\n"
+    "  out[get_global_id(0)] = (float)get_local_id(0);\n"
+    "}\n"
+    // Conversions, scalar and of vectors, with rounding modes and
+    // saturation: each calls the library's conversion of several lanes'
+    // elements (convert_int of a float16 for four lanes' float4s). Out of
+    // range only where the conversion saturates.
+    "kernel void vec_math_convert(global const float4* a, global const int4* b,\n"
+    "                             global float4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float4 x = a[i] * 100.0f;\n"
+    "  int4 n = b[i];\n"
+    "  int4 t = convert_int4(x) + convert_int4_rte(x) + convert_int4_sat_rtn(x * 1e8f);\n"
+    "  uchar4 c = convert_uchar4_sat_rte(x) ^ convert_uchar4(n);\n"
+    "  short2 s = convert_short2_sat(n.xy) + convert_short2_rtp(x.zw);\n"
+    "  float4 f = convert_float4(n) + convert_float4_rtz(as_uint4(n)) + convert_float(t.x);\n"
+    "  float r = convert_float_rtn(n.w) + convert_float(convert_int_sat(x.y * 3e9f));\n"
+    "  float2 back = convert_float2_rtz(convert_double2(x.xy) * 1.1);\n"
+    "  float4 h = convert_float4(convert_half4_rtz(x * 3.0f));\n"
+    "  out[i] = f + h + convert_float4(t) * 0.5f + convert_float4(c) +\n"
+    "           (float4)(convert_float2(s), back) + r;\n"
+    "}\n"
     // Behind lane conditions the float overloads compute every lane and
     // the lanes that are off keep their values.
     "kernel void vec_math_guarded(global const float4* a, global const float4* b,\n"
@@ -1198,8 +1223,9 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "pairs_guarded", "pairs_reversed", "sg_int", "sg_float", "sg_vec_int", "sg_vec_float",
           "flag_store", "half_math", "half_wide", "half_bits", "vec4_scale", "int2_guarded",
           "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records",
-          "vec_math_float", "vec_math_wide", "vec_math_id_float", "vec_math_guarded", "vec_math_double",
-          "vec_math_int"})
+          "vec_math_float", "vec_math_wide", "vec_math_id_float", "vec_math_id_alone",
+          "vec_math_guarded", "vec_math_double",
+          "vec_math_int", "vec_math_convert"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||

@@ -2,7 +2,9 @@
 //
 // Prints an OpenCL C file defining every convert_<type><n>[_sat][_<mode>]
 // overload for the eleven scalar types and the widths 1, 2, 3, 4, 8 and 16
-// (with _sat also for the floating destinations, which OpenCL C lacks).
+// (with _sat also for the floating destinations, which OpenCL C lacks),
+// and the vectoriser's forms of the scalar conversions on 4, 8 and 16 lanes
+// (convert_float(int4), the name kept and the source widened).
 //
 //   zemyx-bif-convert-gen <output.cl>
 //
@@ -38,6 +40,7 @@ const std::vector<ScalarType> kTypes = {
 };
 
 const std::vector<int> kWidths = {1, 2, 3, 4, 8, 16};
+const std::vector<int> kVariantLanes = {4, 8, 16};
 const std::vector<std::string> kModes = {"", "_rte", "_rtz", "_rtp", "_rtn"};
 
 std::string vecName(const ScalarType& t, int n)
@@ -360,6 +363,13 @@ int main(int argc, char** argv)
                                 << "(x[i]); return r;";
                         out << " }\n";
                     }
+                    // The vectoriser's forms of a scalar conversion on 4, 8
+                    // and 16 lanes keep its name and widen its source.
+                    if (sat && dst.isFloat)
+                        continue;
+                    for (int n : kVariantLanes)
+                        out << "OVL " << vecName(dst, n) << " " << base << suffix << "(" << vecName(src, n)
+                            << " x) { return " << base << n << suffix << "(x); }\n";
                 }
         }
     std::ofstream file(argv[1]);

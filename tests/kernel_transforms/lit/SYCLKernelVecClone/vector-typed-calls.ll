@@ -21,6 +21,9 @@ declare <2 x float> @_Z5ldexpDv2_fi(<2 x float>, i32) #0
 declare float @_Z3dotDv2_fS_(<2 x float>, <2 x float>) #0
 declare <2 x float> @_Z19sub_group_broadcastDv2_fj(<2 x float>, i32) #0
 declare <2 x float> @_Z3tanDv2_f(<2 x float>) #0
+declare <4 x float> @_Z14convert_float4Dv4_i(<4 x i32>) #0
+declare <2 x i32> @_Z20convert_int2_sat_rteDv2_f(<2 x float>) #0
+declare <4 x float> @_Z14convert_float4Dv4_d(<4 x double>) #0
 
 ; CHECK-LABEL: define void @_ZGVbN8uuuuuuu_k(
 ; CHECK: call <2 x float> @_Z4sqrtDv2_f(<2 x float> %load.p) #[[SQRT2:[0-9]+]]
@@ -39,7 +42,18 @@ declare <2 x float> @_Z3tanDv2_f(<2 x float>) #0
 ; CHECK: call <2 x float> @_Z4sqrtDv2_f(<2 x float> %load.p) #[[SQRT2AT4:[0-9]+]]
 ; CHECK: call <2 x float> @_Z3tanDv2_f(<2 x float> %load.p) #[[TAN]]
 
+; The conversions' mappings; a conversion of double4, which has no row,
+; gets none.
+; CHECK-LABEL: define void @_ZGVbN8uuuu_conv(
+; CHECK: call <4 x float> @_Z14convert_float4Dv4_i(<4 x i32> %load.ci) #[[CVT:[0-9]+]]
+; CHECK: call <2 x i32> @_Z20convert_int2_sat_rteDv2_f(<2 x float> %load.p) #[[CVTSAT:[0-9]+]]
+; CHECK: call <4 x float> @_Z14convert_float4Dv4_d(<4 x double> %load.cd){{$}}
+; CHECK-DAG: attributes #[[CVT]] = { "vector-function-abi-variant"="_ZGV_LLVM_N2v__Z14convert_float4Dv4_i(_Z13convert_floatDv8_i),_ZGV_LLVM_N4v__Z14convert_float4Dv4_i(_Z13convert_floatDv16_i)" }
+; CHECK-DAG: attributes #[[CVTSAT]] = { "vector-function-abi-variant"="_ZGV_LLVM_N8v__Z20convert_int2_sat_rteDv2_f(_Z19convert_int_sat_rteDv16_f)" }
+
 ; DECL-DAG: declare <4 x float> @_Z4sqrtDv4_f(<4 x float>) #[[PURE:[0-9]+]]
+; DECL-DAG: declare <16 x float> @_Z13convert_floatDv16_i(<16 x i32>) #[[PURE]]
+; DECL-DAG: declare <16 x i32> @_Z19convert_int_sat_rteDv16_f(<16 x float>) #[[PURE]]
 ; DECL-DAG: declare <8 x float> @_Z4sqrtDv8_f(<8 x float>) #[[PURE]]
 ; DECL-DAG: declare <16 x float> @_Z4sqrtDv16_f(<16 x float>) #[[PURE]]
 ; DECL-DAG: declare <16 x float> @_Z3fmaDv16_fS_S_(<16 x float>, <16 x float>, <16 x float>) #[[PURE]]
@@ -87,9 +101,19 @@ define void @quad(ptr addrspace(1) %out, <2 x float> %p) !recommended_vector_len
   ret void
 }
 
+define void @conv(ptr addrspace(1) %out, <4 x i32> %ci, <2 x float> %p, <4 x double> %cd) !recommended_vector_length !0 {
+  %cv = call <4 x float> @_Z14convert_float4Dv4_i(<4 x i32> %ci)
+  %cs = call <2 x i32> @_Z20convert_int2_sat_rteDv2_f(<2 x float> %p)
+  %cw = call <4 x float> @_Z14convert_float4Dv4_d(<4 x double> %cd)
+  store <4 x float> %cv, ptr addrspace(1) %out
+  store <2 x i32> %cs, ptr addrspace(1) %out
+  store <4 x float> %cw, ptr addrspace(1) %out
+  ret void
+}
+
 attributes #0 = { nounwind willreturn memory(none) }
 
 !sycl.kernels = !{!2}
 !0 = !{i32 8}
 !1 = !{i32 4}
-!2 = !{ptr @k, ptr @quad}
+!2 = !{ptr @k, ptr @quad, ptr @conv}
