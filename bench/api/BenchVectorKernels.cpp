@@ -6,7 +6,8 @@
 // chain of 256 dependent scalar-float mads per item over 2^24 items; and,
 // on 256 KiB that stay in the cache (2^22 items over 32 Ki elements), a
 // divergent float select (x > 0 ? sqrt(x) * k : x * x) and a per-item loop
-// of 0 to 37 trips that a break may leave early. The select runs over a
+// of 0 to 37 trips that a break may leave early, and conversions with
+// rounding and saturation. The select runs over a
 // 2-D range whose 128 rows walk the same 32 Ki elements, so that its lanes
 // load and store consecutive elements; "sqrt_wrapped" is the same select
 // with the index wrapped by a mask instead (gathers and scatters), for
@@ -85,8 +86,14 @@ const char* const kCachedSource =
     "    if (acc > 1000.0f) break;\n"
     "  }\n"
     "  out[i] = acc;\n"
+    "}\n"
+    "kernel void conversions(global const float* a, global const float* b, global float* out) {\n"
+    "  size_t i = get_global_id(0) & 32767;\n"
+    "  int n = convert_int_sat_rte(a[i] * 300.0f);\n"
+    "  uchar c = convert_uchar_sat(n);\n"
+    "  out[i] = convert_float(n) + convert_float_rtz(c) + b[i];\n"
     "}\n";
-const char* const kCachedKernels[] = {"divergent_sqrt", "sqrt_wrapped", "item_loop"};
+const char* const kCachedKernels[] = {"divergent_sqrt", "sqrt_wrapped", "item_loop", "conversions"};
 
 bool IsCached(const std::string& name)
 {
