@@ -117,6 +117,20 @@ exit:
   ret void
 }
 
+define void @region_exit(i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %l
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
 declare i64 @uniform_ret(i64) "opencl-vec-uniform-return"
 
 define void @call_uniform(i64 %n) {
@@ -594,6 +608,154 @@ TEST_F(Divergence, LoopClosedModeSeesTemporalDivergenceOnlyInDivergentExits) {
   }
 }
 
+// The region loop's own exit depends on the lane, so it is a divergent
+// loop; its values are still seen as they are after it: the region loop is
+// the vector loop, whose lanes leave it together.
+TEST_F(Divergence, RegionLoopValuesAreNeverTemporallyDivergent) {
+  ImportedLoop L(*M, "region_exit");
+  DivergenceAnalysis &DA = L.da();
+  VPLoop *Region = *L.Plan->getVPLoopInfo()->begin();
+  ASSERT_TRUE(DA.isDivergent(*L.value("c")));
+  ASSERT_TRUE(DA.isDivergentLoop(Region));
+  VPBasicBlock *After = nullptr;
+  for (VPBasicBlock &BB : *L.Plan)
+    if (!Region->contains(&BB) && BB.getNumPredecessors() && !BB.getNumSuccessors())
+      After = &BB;
+  ASSERT_NE(After, nullptr);
+  VPInstruction *INext = L.value("i.next");
+  EXPECT_FALSE(DA.isTemporalDivergent(*After, *INext));
+  VPBuilder B(After, After->terminator());
+  VPInstruction *Use = B.createAdd(INext, L.Plan->getVPConstant(APInt(64, 1)), "use");
+  DA.updateDivergence(*Use);
+  EXPECT_EQ(DA.getVectorShape(*Use).getShapeKind(), DA.getVectorShape(*INext).getShapeKind());
+  EXPECT_FALSE(DA.isDivergent(*Use));
+}
+
+// The induction rule takes the whole 64-bit step (a 32-bit reading makes
+// 2^32 + 1 unit stride and 2^32 + 4 a stride of 4); pointer steps scale by
+// the start's stride, checked; wider steps, variable steps and overflowing
+// products are Random.
+TEST_F(Divergence, InductionStepsKeepAllTheirBitsAndOverflowIsRandom) {
+  ImportedLoop L(*M, "diamond");
+  DivergenceAnalysis &DA = L.da();
+  VPlanNonMasked &P = *L.Plan;
+  VPBasicBlock *Preheader = P.getVPLoopInfo()->begin()[0]->getLoopPreheader();
+  ASSERT_NE(Preheader, nullptr);
+  auto C64 = [&](int64_t V) { return P.getVPConstant(APInt(64, V, true)); };
+  VPValue *A = L.value("p")->getOperand(0);         // uniform pointer
+  VPValue *Two8 = L.value("p");                     // Strided 8
+  VPValue *Scattered = L.value("q");                // Random
+  VPValue *X = L.value("t")->getOperand(1);         // uniform, not a constant
+  ASSERT_EQ(DA.getVectorShape(*Two8).getConstantStride(), 8);
+  ASSERT_EQ(DA.getVectorShape(*Scattered).getShapeKind(), Kind::Random);
+  struct Row {
+    const char *What;
+    VPValue *Start, *Step;
+    unsigned Opcode;
+    Kind Expected;
+    std::optional<int64_t> Stride;
+  } Rows[] = {
+      {"step 1", C64(0), C64(1), Instruction::Add, Kind::UnitStride, 1},
+      {"step -1", C64(0), C64(-1), Instruction::Add, Kind::UnitStride, -1},
+      {"step 4", C64(0), C64(4), Instruction::Add, Kind::Strided, 4},
+      {"step 2^32 + 1", C64(0), C64(4294967297), Instruction::Add, Kind::Strided, 4294967297},
+      {"step 2^32 + 4", C64(0), C64(4294967300), Instruction::Add, Kind::Strided, 4294967300},
+      {"step 2^40", C64(0), C64(int64_t(1) << 40), Instruction::Add, Kind::Strided,
+       int64_t(1) << 40},
+      {"step -2^63", C64(0), C64(INT64_MIN), Instruction::Add, Kind::Strided, INT64_MIN},
+      {"a 128-bit step", P.getVPConstant(APInt(128, 0)), P.getVPConstant(APInt(128, 4)),
+       Instruction::Add, Kind::Random, std::nullopt},
+      {"a variable step", C64(0), X, Instruction::Add, Kind::Random, std::nullopt},
+      {"pointer, uniform start, 2^32 + 4 bytes", A, C64(4294967300),
+       Instruction::GetElementPtr, Kind::Strided, 4294967300},
+      {"pointer, uniform start, -1 byte", A, C64(-1), Instruction::GetElementPtr,
+       Kind::UnitStride, -1},
+      {"pointer, start Strided 8, step 4", Two8, C64(4), Instruction::GetElementPtr,
+       Kind::Strided, 32},
+      {"pointer, start Strided 8, step 2^59", Two8, C64(int64_t(1) << 59),
+       Instruction::GetElementPtr, Kind::Strided, int64_t(1) << 62},
+      {"pointer, start Strided 8, step 2^61", Two8, C64(int64_t(1) << 61),
+       Instruction::GetElementPtr, Kind::Random, std::nullopt},
+      {"pointer, scattered start", Scattered, C64(4), Instruction::GetElementPtr, Kind::Random,
+       std::nullopt},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    VPBuilder B(Preheader, Preheader->terminator());
+    auto *Init = B.create<VPInductionInit>("init", R.Start, R.Step, nullptr, nullptr, R.Opcode);
+    DA.updateDivergence(*Init);
+    VPVectorShape S = DA.getVectorShape(*Init);
+    EXPECT_EQ(S.getShapeKind(), R.Expected);
+    EXPECT_EQ(S.getConstantStride(), R.Stride);
+    Preheader->eraseInstruction(Init);
+  }
+}
+
+// Privates the structure-of-arrays layout takes (both flags, set by hand
+// here): the allocation is SOAUnitStride by element, an address with an
+// index equal in all lanes keeps that, one with the lane as index steps by
+// one element (SOAStrided), and any other index is SOARandom. One flag, or
+// a type that is no array, leaves the plain per-lane copy.
+TEST_F(Divergence, SOAPrivatesWithTheirFlagsSetByHand) {
+  ImportedLoop L(*M, "diamond");
+  VPlanNonMasked &P = *L.Plan;
+  VPBasicBlock *Preheader = P.getVPLoopInfo()->begin()[0]->getLoopPreheader();
+  VPBasicBlock *Body = L.block("loop");
+  Type *F32 = Type::getFloatTy(Ctx), *Arr = ArrayType::get(F32, 8);
+  PointerType *Ptr = PointerType::get(Ctx, 0);
+  auto Private = [&](Type *Ty, bool Safe, bool Profitable) {
+    auto *Priv = new VPAllocatePrivate(Ptr, Ty, Align(4), 7);
+    Priv->setSOASafe(Safe);
+    Priv->setSOAProfitable(Profitable);
+    Preheader->insert(Preheader->begin(), Priv);
+    return Priv;
+  };
+  VPAllocatePrivate *SOA = Private(Arr, true, true);
+  VPAllocatePrivate *SafeOnly = Private(Arr, true, false);
+  VPAllocatePrivate *Scalar = Private(F32, true, true);
+  VPValue *Zero = P.getVPConstant(APInt(64, 0));
+  VPValue *X = L.value("t")->getOperand(1), *Lane = L.value("l"), *Two = L.value("two"),
+          *Scattered = L.value("m");
+  auto Gep = [&](VPValue *Base, ArrayRef<VPValue *> Indices) {
+    auto *G = new VPGEPInstruction(Arr, F32, Ptr, Base, Indices);
+    Body->addInstruction(G, Body->getTerminator());
+    return G;
+  };
+  VPGEPInstruction *Uniform = Gep(SOA, {Zero, X});
+  VPGEPInstruction *PerLane = Gep(SOA, {Zero, Lane});
+  VPGEPInstruction *Twice = Gep(SOA, {Zero, Two});
+  VPGEPInstruction *Random = Gep(SOA, {Zero, Scattered});
+  VPGEPInstruction *Middle = Gep(SOA, {Lane, X});
+  auto *OfStrided = new VPGEPInstruction(F32, F32, Ptr, PerLane, {X});
+  Body->addInstruction(OfStrided, Body->getTerminator());
+  P.setVPlanDA(std::make_unique<DivergenceAnalysis>(16));
+  P.computeDA();
+  DivergenceAnalysis &DA = L.da();
+  struct Row {
+    const char *What;
+    VPValue *V;
+    Kind Expected;
+    std::optional<int64_t> Stride;
+  } Rows[] = {
+      {"the allocation", SOA, Kind::SOAUnitStride, 4},
+      {"uniform index", Uniform, Kind::SOAUnitStride, 4},
+      {"per-lane index", PerLane, Kind::SOAStrided, 4},
+      {"index Strided 2", Twice, Kind::SOARandom, std::nullopt},
+      {"scattered index", Random, Kind::SOARandom, std::nullopt},
+      {"per-lane middle index", Middle, Kind::SOARandom, std::nullopt},
+      {"address of a strided address", OfStrided, Kind::SOAStrided, std::nullopt},
+      {"safe, not profitable", SafeOnly, Kind::Strided, 32},
+      {"no array", Scalar, Kind::Strided, 4},
+  };
+  for (const Row &R : Rows) {
+    VPVectorShape S = DA.getVectorShape(*R.V);
+    EXPECT_EQ(S.getShapeKind(), R.Expected) << R.What;
+    EXPECT_EQ(S.getConstantStride(), R.Stride) << R.What;
+  }
+  EXPECT_TRUE(DA.isSOAUnitStride(Uniform));
+  EXPECT_FALSE(DA.isSOAUnitStride(PerLane));
+}
+
 TEST_F(Divergence, APlanWithoutLoopsAndUnreachableBlocksComputeWithoutEntries) {
   VPExternalValues Externals(M.get());
   VPUnlinkedInstructions Unlinked;
@@ -633,11 +795,20 @@ TEST(DivergenceScalar, AnswersUniformAndRefusesMarks) {
   DivergenceAnalysisScalar DA;
   EXPECT_FALSE(DA.isDivergent(*C));
   EXPECT_TRUE(DA.getVectorShape(*C).isUniform());
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(ZEMYX_VPLAN_CHECKING)
   DA.markDivergent(*C);
+  DA.markUniform(*C);
   EXPECT_FALSE(DA.isDivergent(*C));
 #else
-  EXPECT_DEATH(DA.markDivergent(*C), "scalar plans are not marked");
+  // A caller that marks or updates a scalar plan took it for a vector one.
+  EXPECT_NE(fatalReason([&] { DA.markDivergent(*C); }).find("scalar plans are not marked"),
+            std::string::npos);
+  EXPECT_NE(fatalReason([&] { DA.markUniform(*C); }).find("scalar plans are not marked"),
+            std::string::npos);
+  VPValue *Lane = Externals.getVPConstant(ConstantInt::get(Type::getInt32Ty(Ctx), 0));
+  EXPECT_NE(fatalReason([&] { DA.updateDivergence(*Lane); }).find("scalar plans are not updated"),
+            std::string::npos);
+  EXPECT_FALSE(DA.isDivergent(*C));
 #endif
 }
 
@@ -875,6 +1046,27 @@ TEST(DivergenceIrreducible, CyclesWithoutLoopsAndTwiceEnteredLoopsEnd) {
   auto &DA = *cast<DivergenceAnalysis>(Plan.getVPlanDA());
   EXPECT_TRUE(DA.isDivergent(*Phi));
   EXPECT_FALSE(SDA.getJoinBlocks(*Entry->getTerminator()).JoinDivBlocks.empty());
+}
+
+// Trees that are right and loop info that is not: a block moved into the
+// inner loop by hand would hide the temporal divergence of the inner loop's
+// values there.
+TEST_F(Divergence, StaleLoopInfoAtDivergenceAnalysisStopsTheBuild) {
+#if defined(NDEBUG) && !defined(ZEMYX_VPLAN_CHECKING)
+  GTEST_SKIP() << "no checking in this build";
+#else
+  ImportedLoop L(*M, "inner_exit");
+  VPLoopInfo &PLI = *L.Plan->getVPLoopInfo();
+  VPBasicBlock *After2 = L.block("after2");
+  VPLoop *Inner = PLI.getLoopFor(L.block("inner"));
+  PLI.changeLoopFor(After2, Inner);
+  Inner->addBlockEntry(After2);
+  std::string Reason = fatalReason([&] { L.Plan->computeDA(); });
+  EXPECT_NE(Reason.find("loop info is stale"), std::string::npos) << Reason;
+  Inner->removeBlockFromLoop(After2);
+  PLI.changeLoopFor(After2, Inner->getParentLoop());
+  EXPECT_EQ(fatalReason([&] { L.Plan->computeDA(); }), "");
+#endif
 }
 
 TEST(DivergenceTrees, StaleTreesAtDivergenceAnalysisStopTheBuild) {

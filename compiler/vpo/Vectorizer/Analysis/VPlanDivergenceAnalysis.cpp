@@ -163,14 +163,23 @@ bool isKindWithStride(Kind K) {
 
 DivergenceAnalysisBase::~DivergenceAnalysisBase() = default;
 
+// Scalar peel and remainder plans are uniform throughout: a caller that
+// marks or updates one has taken it for a vector plan. Checking builds stop
+// there; release builds ignore the call.
+static void refuseScalarPlanChange([[maybe_unused]] const char *What) {
+#if !defined(NDEBUG) || defined(ZEMYX_VPLAN_CHECKING)
+  report_fatal_error(Twine("scalar plans are not ") + What);
+#endif
+}
+
 void DivergenceAnalysisScalar::markUniform(const VPValue &) {
-  assert(false && "scalar plans are not marked");
+  refuseScalarPlanChange("marked");
 }
 void DivergenceAnalysisScalar::markDivergent(const VPValue &) {
-  assert(false && "scalar plans are not marked");
+  refuseScalarPlanChange("marked");
 }
 void DivergenceAnalysisScalar::updateDivergence(VPValue &) {
-  assert(false && "scalar plans are not updated");
+  refuseScalarPlanChange("updated");
 }
 
 DivergenceAnalysis::DivergenceAnalysis(unsigned LargestVF)

@@ -348,6 +348,17 @@ void VPlanVector::computeDA() {
     FreshPDT.computeAnalysis(*this);
     if (getDT()->compare(FreshDT) || getPDT()->compare(FreshPDT))
       report_fatal_error("plan dominator trees are stale at divergence analysis");
+    // Stale loop info places blocks in the wrong loops (temporal divergence
+    // seen where there is none, or missed): each block must be in the loop
+    // the fresh tree gives, at the same depth.
+    VPLoopInfo FreshLI;
+    FreshLI.analyze(FreshDT);
+    for (VPBasicBlock &BB : *this) {
+      const VPLoop *Held = LoopInfo->getLoopFor(&BB), *Fresh = FreshLI.getLoopFor(&BB);
+      if ((Held ? Held->getHeader() : nullptr) != (Fresh ? Fresh->getHeader() : nullptr) ||
+          (Held ? Held->getLoopDepth() : 0) != (Fresh ? Fresh->getLoopDepth() : 0))
+        report_fatal_error("plan loop info is stale at divergence analysis");
+    }
   }
 #endif
   auto *VecDA = dyn_cast_or_null<DivergenceAnalysis>(getVPlanDA());

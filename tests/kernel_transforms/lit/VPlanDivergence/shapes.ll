@@ -7,6 +7,7 @@
 ; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-print-largest-vf=2 -disable-output %s 2>&1 | FileCheck %s --check-prefix=VF2
 ; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-enable-and-optimization -disable-output %s 2>&1 | FileCheck %s --check-prefix=ANDOPT
 ; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-ignore-integer-overflow=false -disable-output %s 2>&1 | FileCheck %s --check-prefix=GUARD
+; RUN: zemyx-opt -passes='print<vplan-divergence>' -vplan-import-orig-bb-names -vplan-da-enable-zext-optimization -disable-output %s 2>&1 | FileCheck %s --check-prefix=ZEXTOPT
 
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
@@ -27,6 +28,8 @@ declare i16 @llvm.vplan.laneid()
 ; CHECK: store: Strided -4 unit-stride-reversed
 ; CHECK: %vp.pd: Strided 8
 ; CHECK: %vp.vd: Random unit-stride{{$}}
+; CHECK: %vp.ai: Strided 4
+; CHECK: %vp.aa: Strided 4
 ; CHECK: %vp.off: Strided 4
 ; CHECK: %vp.pb: Strided 4
 ; CHECK: %vp.vb: Random unit-stride{{$}}
@@ -58,6 +61,9 @@ loop:
   store float %vf, ptr %qf
   %pd = getelementptr double, ptr %a, i64 %l
   %vd = load double, ptr %pd
+  ; An address read as an integer keeps its stride, ptrtoaddr as ptrtoint.
+  %ai = ptrtoint ptr %pf to i64
+  %aa = ptrtoaddr ptr %pf to i64
   ; The byte form of InstCombine gives the same shape as the typed one.
   %off = shl nuw nsw i64 %l, 2
   %pb = getelementptr i8, ptr %a, i64 %off
@@ -125,7 +131,8 @@ exit:
 }
 
 ; A branch on the lane makes the merge a divergent join: a phi of two
-; different uniform values there is Random, one value and undef keeps it.
+; different uniform values there is Random, one value and undef keeps it,
+; and so do undef and poison alone.
 ; CHECK-LABEL: Divergence of function 'control' (largest VF 4):
 ; CHECK: loop:
 ; CHECK: %vp.cond: Random
@@ -134,8 +141,11 @@ exit:
 ; CHECK-NEXT: %vp.two.values: Random
 ; CHECK-NEXT: %vp.with.undef: Uniform 0
 ; CHECK-NEXT: %vp.same: Uniform 0
+; CHECK-NEXT: %vp.undefs: Uniform 0
 ; CHECK-NEXT: %vp.sel: Random
 ; CHECK-NEXT: %vp.sel.u: Uniform 0
+; CHECK-NEXT: %vp.sel.t: UnitStride 1
+; CHECK-NEXT: %vp.sel.f: Uniform 0
 ; CHECK: %vp.c: Uniform 0
 define void @control(i64 %n, i64 %x, i64 %y, i1 %uc) {
 entry:
@@ -155,8 +165,12 @@ merge:
   %two.values = phi i64 [%x, %then], [%y, %loop]
   %with.undef = phi i64 [%x, %then], [undef, %loop]
   %same = phi i64 [%x, %then], [%x, %loop]
+  %undefs = phi i64 [undef, %then], [poison, %loop]
   %sel = select i1 %cond, i64 %x, i64 %x
   %sel.u = select i1 %uc, i64 %x, i64 %y
+  ; A constant condition picks one value, shape and all.
+  %sel.t = select i1 true, i64 %l, i64 %x
+  %sel.f = select i1 false, i64 %l, i64 %x
   br label %latch
 latch:
   %i.next = add nuw nsw i64 %i, 1
@@ -229,6 +243,8 @@ declare i64 @writes(i64)
 ; CHECK: %vp.pure.d: Random
 ; CHECK: %vp.noargs: Uniform 0
 ; CHECK: %vp.side: Random
+; CHECK: %vp.site.u: Uniform 0
+; CHECK: %vp.site.n: Random
 define void @calls(i64 %n, i64 %x) {
 entry:
   br label %region
@@ -245,6 +261,9 @@ loop:
   %pure.d = call i64 @pure(i64 %l)
   %noargs = call i64 @no_args()
   %side = call i64 @writes(i64 %x)
+  ; The marks count on the call as on the callee.
+  %site.u = call i64 @pure(i64 %l) "opencl-vec-uniform-return"
+  %site.n = call i64 @pure(i64 %x) "opencl-vec-non-uniform-return"
   %i.next = add nuw nsw i64 %i, 1
   %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
@@ -324,6 +343,10 @@ exit:
 ; CHECK: %vp.inot: UnitStride -1
 ; CHECK: %vp.iidx: UnitStride -1
 ; CHECK: %vp.isub: UnitStride -1
+; With the zero-extension option, a zext takes its operand's shape.
+; ZEXTOPT-LABEL: Divergence of function 'reversed32'
+; ZEXTOPT: %vp.uidx64: UnitStride -1
+; ZEXTOPT-NEXT: %vp.pu: Strided -4
 ; With the overflow guard on, a complement still cannot wrap, an nsw
 ; subtraction only sign-extended keeps its stride, and a flagless add does
 ; not.
@@ -613,6 +636,46 @@ inner:
 latch:
   %index.next = add nuw nsw i32 %index, 1
   %c = icmp ult i32 %index.next, 4
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Linear values kept in memory step by their whole 64-bit step: read as 32
+; bits, 2^32 + 1 would be unit stride and 2^40 no step at all. A pointer
+; stepping 2^32 + 4 bytes is no contiguous access of its i32 elements (its
+; low 32 bits, 4, would say it is); one stepping one i32 is.
+; CHECK-LABEL: Divergence of function 'linear_steps' (largest VF 4):
+; CHECK: %vp.v4: Strided 4
+; CHECK: %vp.vbig: Strided 4294967297
+; CHECK: %vp.v40: Strided 1099511627776
+; CHECK: %vp.qb: Strided 4294967300
+; CHECK: %vp.xb: Random{{$}}
+; CHECK: %vp.qi: Strided 4
+; CHECK: %vp.xi: Random unit-stride{{$}}
+define void @linear_steps(i64 %n) {
+entry:
+  %l4 = alloca i64
+  %lbig = alloca i64
+  %l40 = alloca i64
+  %pb = alloca ptr
+  %pi = alloca ptr
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.LINEAR:TYPED"(ptr %l4, i64 0, i32 1, i64 4), "QUAL.OMP.LINEAR:TYPED"(ptr %lbig, i64 0, i32 1, i64 4294967297), "QUAL.OMP.LINEAR:TYPED"(ptr %l40, i64 0, i32 1, i64 1099511627776), "QUAL.OMP.LINEAR:TYPED.PTR_TO_PTR"(ptr %pb, i8 0, i32 1, i64 4294967300), "QUAL.OMP.LINEAR:TYPED.PTR_TO_PTR"(ptr %pi, i32 0, i32 1, i64 1) ]
+  br label %loop
+loop:
+  %i = phi i64 [0, %region], [%i.next, %loop]
+  %v4 = load i64, ptr %l4
+  %vbig = load i64, ptr %lbig
+  %v40 = load i64, ptr %l40
+  %qb = load ptr, ptr %pb
+  %xb = load i32, ptr %qb
+  %qi = load ptr, ptr %pi
+  %xi = load i32, ptr %qi
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]

@@ -30,12 +30,14 @@ make() {
 }
 
 cl30='-cl-std=CL3.0 -cl-ext=+__opencl_c_device_enqueue,+__opencl_c_generic_address_space,+__opencl_c_program_scope_global_variables,+__opencl_c_subgroups'
-# The collective fixtures use half; ext_types.cl takes a pipe.
+# The collective fixtures use half; ext_types.cl takes a pipe;
+# shape_goldens.cl reads a sub-group mask.
 fp16='-cl-ext=+cl_khr_fp16'
 for source in *.cl; do
   case $source in
     collectives.cl|group_library.cl) extra=$fp16 ;;
     ext_types.cl) extra=-cl-ext=+__opencl_c_pipes ;;
+    shape_goldens.cl) extra=-cl-ext=+cl_khr_subgroup_ballot ;;
     *) extra= ;;
   esac
   make "$source" "${source%.cl}.ll" $cl30 $extra -O2 -disable-llvm-passes
