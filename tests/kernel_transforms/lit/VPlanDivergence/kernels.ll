@@ -8,7 +8,7 @@
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare i64 @_Z13get_global_idj(i32) "opencl-vec-uniform-return"
-declare <4 x i32> @_Z22get_sub_group_eq_maskv() nounwind willreturn memory(none) "opencl-vec-non-uniform-return"
+declare <4 x i32> @_Z21get_sub_group_eq_maskv() nounwind willreturn memory(none) "opencl-vec-non-uniform-return"
 
 ; CHECK-LABEL: Divergence of function '_ZGVbN8uuu_vadd' (largest VF 8):
 ; CHECK: %vp.index: UnitStride 1
@@ -236,7 +236,7 @@ simd.loop.header:
   store i32 %gid32, ptr addrspace(1) %p32, align 4
   %gid = add nuw i64 %g0, %index
   %gid.trunc = trunc i64 %gid to i32
-  %eq = call <4 x i32> @_Z22get_sub_group_eq_maskv()
+  %eq = call <4 x i32> @_Z21get_sub_group_eq_maskv()
   br label %simd.loop.latch
 simd.loop.latch:
   %indvar = add nuw nsw i64 %index, 1
