@@ -138,6 +138,44 @@ bool typeCompare(Type *Candidate, Type *Current) {
   return CandidateScalar->getTypeID() < CurrentScalar->getTypeID();
 }
 
+/// An element-wise intrinsic on a vector of several registers, priced as
+/// its form on one register once per register, as a binary operator weighs
+/// the registers it takes; nothing when the call is of another shape. The
+/// target prices a vector it must split at twice its parts (an fma of 128
+/// floats costs 16 on 512-bit registers, one of 16 floats 1), which would
+/// make a vector kernel of float8 values cost per item what its scalar
+/// kernel costs, though the scalar kernel's one register runs one dependent
+/// chain where the vector kernel's eight run side by side.
+std::optional<float> estimateElementwiseIntrinsic(const TargetTransformInfo &TTI, VFISAKind ISA,
+                                                  Intrinsic::ID ID, Type *RetTy,
+                                                  ArrayRef<Type *> ParamTys) {
+  auto *Vector = dyn_cast<FixedVectorType>(RetTy);
+  if (!Vector)
+    return std::nullopt;
+  const unsigned Lanes = Vector->getNumElements();
+  const unsigned PerRegister = InstCountResultImpl::getElementsPerRegister(Vector, ISA);
+  if (PerRegister == 0 || Lanes <= PerRegister || Lanes % PerRegister != 0)
+    return std::nullopt;
+  // Every operand of the result's type or a scalar (an exponent, a flag):
+  // the parts are then the same intrinsic on one register's elements.
+  Type *PartTy = FixedVectorType::get(Vector->getElementType(), PerRegister);
+  SmallVector<Type *, 4> PartParams;
+  for (Type *Param : ParamTys) {
+    if (Param == RetTy)
+      PartParams.push_back(PartTy);
+    else if (!Param->isVectorTy() && !Param->isPointerTy() && Param->isSingleValueType())
+      PartParams.push_back(Param);
+    else
+      return std::nullopt;
+  }
+  IntrinsicCostAttributes Attributes(ID, PartTy, PartParams);
+  const InstructionCost Part =
+      TTI.getIntrinsicInstrCost(Attributes, TargetTransformInfo::TCK_RecipThroughput);
+  if (!Part.isValid())
+    return std::nullopt;
+  return costOf(Part) * static_cast<float>(Lanes / PerRegister);
+}
+
 } // namespace
 
 unsigned InstCountResultImpl::getElementsPerRegister(Type *Ty, VFISAKind ISA) {
@@ -349,6 +387,9 @@ float InstCountResultImpl::estimateCall(const CallInst &Call) const {
   SmallVector<Type *, 4> ParamTys;
   for (const Value *Arg : Call.args())
     ParamTys.push_back(Arg->getType());
+  if (std::optional<float> Parts =
+          estimateElementwiseIntrinsic(m_TTI, m_ISA, ID, Call.getType(), ParamTys))
+    return *Parts;
   IntrinsicCostAttributes Attributes(ID, Call.getType(), ParamTys);
   return costOf(m_TTI.getIntrinsicInstrCost(Attributes, TargetTransformInfo::TCK_RecipThroughput));
 }

@@ -735,6 +735,31 @@ const char* const kSource =
     "  out[i] = f + h + convert_float4(t) * 0.5f + convert_float4(c) +\n"
     "           (float4)(convert_float2(s), back) + r;\n"
     "}\n"
+    // Chains of 2048 half2, half4 and half8 mads seeded with the work-item
+    // id converted to half, shaped as the benchmark's chains (a loop of 16
+    // trips, which stays a loop): kept in float, their vector kernels must
+    // not be priced as dear as the scalar kernel, whose one register runs
+    // one dependent chain.
+    "#pragma OPENCL EXTENSION cl_khr_fp16 : enable\n"
+    "#define VMH4 x = mad(y, s, x); y = mad(x, s, y); x = mad(y, s, x); y = mad(x, s, y);\n"
+    "#define VMH16 VMH4 VMH4 VMH4 VMH4\n"
+    "#define VEC_MATH_HALF(N, LANES, OUT) \\\n"
+    "kernel void vec_math_half##N(global const float4* a, global const float4* b,\\\n"
+    "                             global float4* out) {\\\n"
+    "  size_t i = get_global_id(0);\\\n"
+    "  half##N s = (half##N)((half)(b[i].x * 0x1p-12f));\\\n"
+    "  half##N x = (half##N)((half)a[i].x) + (half##N)LANES * 0.125h;\\\n"
+    "  half##N y = (half##N)((half)get_local_id(0) * 0.0625h);\\\n"
+    "  for (int k = 0; k < 16; ++k) { VMH16 VMH16 VMH16 VMH16 VMH16 VMH16 VMH16 VMH16 }\\\n"
+    "  OUT;\\\n"
+    "}\n"
+    "VEC_MATH_HALF(2, (1.0h, -2.0h),\n"
+    "  half2 z = x - y; out[i] = (float4)((float)x.s0, (float)x.s1, (float)z.s0, (float)z.s1))\n"
+    "VEC_MATH_HALF(4, (1.0h, -2.0h, 3.0h, 0.5h),\n"
+    "  half4 z = x - y; out[i] = (float4)((float)z.s0, (float)z.s1, (float)z.s2, (float)z.s3))\n"
+    "VEC_MATH_HALF(8, (1.0h, -2.0h, 3.0h, 0.5h, -1.5h, 2.5h, -0.25h, 4.0h),\n"
+    "  half4 z = x.lo - y.hi + (x.hi - y.lo) * 0.5h;\n"
+    "  out[i] = (float4)((float)z.s0, (float)z.s1, (float)z.s2, (float)z.s3))\n"
     // Behind lane conditions the float overloads compute every lane and
     // the lanes that are off keep their values.
     "kernel void vec_math_guarded(global const float4* a, global const float4* b,\n"
@@ -1225,7 +1250,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "uchar4_swap", "vec4_uniform", "float3_mix", "vec4_pairs", "int2_records",
           "vec_math_float", "vec_math_wide", "vec_math_id_float", "vec_math_id_alone",
           "vec_math_guarded", "vec_math_double",
-          "vec_math_int", "vec_math_convert"})
+          "vec_math_int", "vec_math_convert", "vec_math_half2", "vec_math_half4",
+          "vec_math_half8"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -1266,6 +1292,10 @@ std::string RunKernels(size_t maxItems, std::string* log)
             }
             if (records)
                 global = std::max<size_t>(1, global / 3);
+            // 2048 mads of up to 8 lanes per item: the sizes up to 1000 (the
+            // tiers without FMA compute each in software).
+            if (kernel.compare(0, 13, "vec_math_half") == 0 && global > 1000)
+                continue;
             if (kernel == "saxpy" || kernel == "mad_chain")
                 ints.push_back(3);
             if (kernel == "guarded")

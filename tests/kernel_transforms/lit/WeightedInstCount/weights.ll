@@ -14,6 +14,8 @@
 ; RUN: zemyx-opt -disable-output -mcpu=tarvo3 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX2
 ; RUN: zemyx-opt -disable-output -mcpu=tarvo4 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX512
 ; RUN: zemyx-opt -disable-output -sycl-vector-variant-isa-encoding-override=AVX512Core -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/widths.ll 2>&1 | FileCheck %t/widths.ll --check-prefix=AVX512
+; RUN: zemyx-opt -disable-output -mcpu=tarvo3 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/intrinsics.ll 2>&1 | FileCheck %t/intrinsics.ll --check-prefix=AVX2
+; RUN: zemyx-opt -disable-output -mcpu=tarvo4 -passes='function(print<sycl-kernel-weighted-inst-count-analysis>)' %t/intrinsics.ll 2>&1 | FileCheck %t/intrinsics.ll --check-prefix=AVX512
 
 ;--- shapes.ll
 ; Three adds and a return.
@@ -442,3 +444,32 @@ next:
   ret void
 }
 !0 = !{ptr @vector_masks_scalar}
+;--- intrinsics.ll
+; An element-wise intrinsic weighs its one-register form once per register,
+; as a binary operator does; the target alone would price a vector it
+; splits at twice its parts. With the return: an fma of 8 floats 1 on
+; either tier, of 128 floats 16 on 256-bit registers and 8 on 512-bit ones
+; (the target says 32 and 16); of 64 floats 8 and 4.
+; AVX2: count of fma8: weight 2,
+; AVX2: count of fma128: weight 17,
+; AVX2: count of fma64: weight 9,
+; AVX512: count of fma8: weight 2,
+; AVX512: count of fma128: weight 9,
+; AVX512: count of fma64: weight 5,
+target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
+target triple = "x86_64-pc-linux"
+declare <8 x float> @llvm.fma.v8f32(<8 x float>, <8 x float>, <8 x float>)
+declare <64 x float> @llvm.fma.v64f32(<64 x float>, <64 x float>, <64 x float>)
+declare <128 x float> @llvm.fma.v128f32(<128 x float>, <128 x float>, <128 x float>)
+define void @fma8(<8 x float> %x) {
+  %r = call <8 x float> @llvm.fma.v8f32(<8 x float> %x, <8 x float> %x, <8 x float> %x)
+  ret void
+}
+define void @fma128(<128 x float> %x) {
+  %r = call <128 x float> @llvm.fma.v128f32(<128 x float> %x, <128 x float> %x, <128 x float> %x)
+  ret void
+}
+define void @fma64(<64 x float> %x) {
+  %r = call <64 x float> @llvm.fma.v64f32(<64 x float> %x, <64 x float> %x, <64 x float> %x)
+  ret void
+}
