@@ -379,13 +379,14 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
 }
 
 void PtrTypeAnalyzerImpl::RecordTable::grow(size_t Values) {
-  size_t Size = 64;
+  // At least two groups, so that a group's number has a bit.
+  size_t Size = size_t(2) << GroupBits;
   while (4 * Values > 3 * Size)
     Size *= 2;
   std::vector<Entry> Old(Size);
   Old.swap(Slots);
   Mask = Size - 1;
-  Shift = 64 - Log2_64(Size);
+  Shift = 64 - (Log2_64(Size) - GroupBits);
   for (const Entry &E : Old) {
     if (!E.V)
       continue;

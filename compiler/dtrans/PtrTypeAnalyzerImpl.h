@@ -218,14 +218,24 @@ public:
     }
 
   private:
-    /// Values a context allocates in runs: the address is fully mixed and
-    /// the slot taken from the product's top bits.
+    /// A context allocates values in runs, in about the order the walk
+    /// meets them. Each 4 KiB page of addresses owns a group of 64
+    /// neighbouring slots, placed by a full mix of the page number, and a
+    /// value takes the slot of its 64-byte line in the page: the values of
+    /// one page share 16 cache lines of the table, which the walk reads
+    /// one after another, instead of a line per value anywhere in a table
+    /// larger than the cache. A full group goes on into the next.
+    static constexpr unsigned GroupBits = 6;
     size_t slotOf(const Value *V) const {
-      return size_t((reinterpret_cast<uintptr_t>(V) * 0x9E3779B97F4A7C15ULL) >> Shift);
+      const auto Address = reinterpret_cast<uintptr_t>(V);
+      const size_t Group = size_t(((Address >> 12) * 0x9E3779B97F4A7C15ULL) >> Shift)
+                           << GroupBits;
+      return Group | ((Address >> (12 - GroupBits)) & ((size_t(1) << GroupBits) - 1));
     }
     void grow(size_t Values);
     std::vector<Entry> Slots;
     size_t Mask = 0;
+    /// 64 less the bits of a group's number.
     unsigned Shift = 64;
     size_t Count = 0;
   };
