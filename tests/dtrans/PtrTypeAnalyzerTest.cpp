@@ -587,6 +587,64 @@ TEST(PtrTypeRecords, AtomicsTypeTheirAddress) {
   EXPECT_TRUE(result->isUnhandled());
 }
 
+// The table of records places the values of one page of addresses in one
+// group of slots: values packed tighter than a slot per line, pages whose
+// groups collide and groups that run past the end of the table must all
+// still be found, through every growth, and absent ones not. The table
+// only compares and hashes the addresses, so addresses in one buffer stand
+// for values laid out that way.
+TEST(PtrTypeRecords, RecordTableFindsPackedAndScatteredValues) {
+  constexpr size_t Page = 4096;
+  struct Layout {
+    const char* name;
+    size_t count;
+    size_t step;
+    size_t offset;
+  };
+  const Layout layouts[] = {
+      {"16 bytes apart (256 a page, 4 groups' worth)", 20000, 16, 0},
+      {"48 bytes apart", 20000, 48, 0},
+      {"one a line", 8000, 64, 0},
+      {"one a page, all on its first line", 3000, Page, 0},
+      {"one a page, all on its last line", 3000, Page, Page - 64},
+  };
+  std::vector<char> buffer(21 * 1024 * 1024);
+  const uintptr_t base = (reinterpret_cast<uintptr_t>(buffer.data()) + Page - 1) & ~(Page - 1);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    auto address = [&](size_t i) {
+      return reinterpret_cast<const Value*>(base + layout.offset + i * layout.step);
+    };
+    ASSERT_LE(layout.offset + layout.count * layout.step, buffer.size() - Page);
+    std::vector<std::unique_ptr<ValueTypeInfo>> records;
+    PtrTypeAnalyzerImpl::RecordTable table;
+    for (size_t i = 0; i != layout.count; ++i) {
+      records.push_back(std::make_unique<ValueTypeInfo>());
+      ValueTypeInfo*& slot = table.findOrInsert(address(i));
+      ASSERT_EQ(slot, nullptr) << "value " << i << " found before it was added";
+      slot = records.back().get();
+    }
+    EXPECT_EQ(table.size(), layout.count);
+    size_t wrong = 0;
+    for (size_t i = 0; i != layout.count; ++i) {
+      wrong += table.lookup(address(i)) != records[i].get();
+      wrong += table.findOrInsert(address(i)) != records[i].get();
+      // Between two added values: never added.
+      wrong += table.lookup(reinterpret_cast<const Value*>(
+                   reinterpret_cast<uintptr_t>(address(i)) + 8)) != nullptr;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(table.size(), layout.count);
+    size_t visited = 0;
+    table.forEach([&](const Value* v, ValueTypeInfo* info) {
+      const size_t i = (reinterpret_cast<uintptr_t>(v) - reinterpret_cast<uintptr_t>(address(0))) /
+                       layout.step;
+      visited += i < layout.count && address(i) == v && records[i].get() == info;
+    });
+    EXPECT_EQ(visited, layout.count);
+  }
+}
+
 // The program's own allocators and frees, one function per row.
 // The allocation and free kinds of a call are worked out once per callee
 // only for calls that cannot differ from one another: call-site attributes
