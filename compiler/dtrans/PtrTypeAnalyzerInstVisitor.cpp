@@ -34,6 +34,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <type_traits>
 
 using namespace llvm;
 using namespace llvm::dtransOP;
@@ -507,10 +508,13 @@ private:
   // question. The question holds the shape and the operands' records by
   // snapshot; the first value to ask runs the rule, the others are given
   // its answer.
+  // Each answer lies in one block with its question's words right after
+  // it, so that telling a question apart and taking its answer read
+  // neighbouring memory.
   struct KeptAnswer {
-    /// Where its question's words lie in QuestionWords.
-    size_t Begin = 0;
+    /// The question's words, which follow the answer.
     size_t Size = 0;
+    const uintptr_t *words() const { return reinterpret_cast<const uintptr_t *>(this + 1); }
     /// False when the rule read more than its question holds.
     bool Valid = false;
     ValueTypeInfo::Snapshot Result;
@@ -528,20 +532,21 @@ private:
   /// neither, when the question is not kept (its hash is another's).
   struct Lookup {
     KeptAnswer *Kept = nullptr;
-    std::optional<unsigned> Fresh;
+    KeptAnswer *Fresh = nullptr;
   };
   Lookup findAnswer();
   /// The question being asked; one that would not fit is not kept.
   static constexpr unsigned MaxQuestionWords = 48;
   uintptr_t Question[MaxQuestionWords];
   unsigned QuestionSize = 0;
-  std::vector<uintptr_t> QuestionWords;
-  std::vector<KeptAnswer> Answers;
+  /// The kept answers and their questions; never destroyed one by one.
+  BumpPtrAllocator AnswerStore;
+  size_t NumAnswers = 0;
   /// The kept answers by their question's hash: open addressing, at most
   /// half full, zero an empty slot.
   struct AnswerSlot {
     uint64_t Hash = 0;
-    unsigned Index = 0;
+    KeptAnswer *Kept = nullptr;
   };
   std::vector<AnswerSlot> AnswerSlots;
   void growAnswerSlots();
@@ -1676,7 +1681,7 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
   Hash |= 1;
   const ArrayRef<uintptr_t> Asked(Question, QuestionSize);
   Lookup Result;
-  if (2 * (Answers.size() + 1) > AnswerSlots.size())
+  if (2 * (NumAnswers + 1) > AnswerSlots.size())
     growAnswerSlots();
   const size_t Mask = AnswerSlots.size() - 1;
   for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask) {
@@ -1684,24 +1689,26 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
     if (Entry.Hash == Hash) {
       // Another question with the same hash keeps its place; this one is
       // answered by its rule every time.
-      const KeptAnswer &Kept = Answers[Entry.Index];
-      if (Kept.Size == QuestionSize &&
-          std::equal(Asked.begin(), Asked.end(), QuestionWords.begin() + Kept.Begin))
-        Result.Kept = &Answers[Entry.Index];
+      KeptAnswer *Kept = Entry.Kept;
+      if (Kept->Size == QuestionSize && std::equal(Asked.begin(), Asked.end(), Kept->words()))
+        Result.Kept = Kept;
       return Result;
     }
     if (Entry.Hash == 0) {
+      static_assert(std::is_trivially_destructible_v<KeptAnswer>,
+                    "answers are dropped with their store");
+      void *Block = AnswerStore.Allocate(sizeof(KeptAnswer) + QuestionSize * sizeof(uintptr_t),
+                                         alignof(KeptAnswer));
+      auto *Kept = new (Block) KeptAnswer();
+      Kept->Size = QuestionSize;
+      std::copy(Asked.begin(), Asked.end(), reinterpret_cast<uintptr_t *>(Kept + 1));
       Entry.Hash = Hash;
-      Entry.Index = unsigned(Answers.size());
-      break;
+      Entry.Kept = Kept;
+      ++NumAnswers;
+      Result.Fresh = Kept;
+      return Result;
     }
   }
-  Result.Fresh = unsigned(Answers.size());
-  KeptAnswer &Kept = Answers.emplace_back();
-  Kept.Begin = QuestionWords.size();
-  Kept.Size = QuestionSize;
-  QuestionWords.insert(QuestionWords.end(), Asked.begin(), Asked.end());
-  return Result;
 }
 
 void PtrTypeAnalyzerInstVisitor::growAnswerSlots() {
@@ -1750,7 +1757,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
   analyzeSelectOrPhi(I, Inputs, Info);
   if (!Found.Fresh)
     return;
-  KeptAnswer &Kept = Answers[*Found.Fresh];
+  KeptAnswer &Kept = *Found.Fresh;
   Kept.Valid = Info->takeSnapshot(Kept.Result);
 }
 
@@ -1802,7 +1809,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
               ValueTypeInfo::SnapshotKeyWords, Before);
   RuleReadValue = false;
   analyzeGetElementPtrOperator(GEP, Info);
-  KeptAnswer &Kept = Answers[*Found.Fresh];
+  KeptAnswer &Kept = *Found.Fresh;
   Kept.Valid = !HadEntry && !RuleReadValue && Info->takeSnapshot(Kept.Result) &&
                Src->takeSnapshot(Kept.Base);
   uintptr_t After[ValueTypeInfo::SnapshotKeyWords];
