@@ -2,7 +2,8 @@
 // blocks of divergent branches, the shape tables, the marking and update
 // rules, incremental updates against a fresh computation, and the cases the
 // printer cannot show (loop-closed form, the vector trip count, clones,
-// plans without loops, unreachable blocks).
+// plans without loops, unreachable blocks), and the strides that loads and
+// stores of the loop optimiser's IR take from their memory references.
 
 #include "WRegionTestSupport.h"
 
@@ -16,7 +17,19 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "DDRefUtils.h"
+#include "HLInst.h"
+#include "HLLoop.h"
+#include "HLNodeUtils.h"
+#include "HLRegion.h"
+#include "RegDDRef.h"
+#include "framework/HIRFramework.h"
+#include "framework/IRRegion.h"
+
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Module.h"
@@ -1099,6 +1112,185 @@ TEST(DivergenceTrees, StaleTreesAtDivergenceAnalysisStopTheBuild) {
   Plan.computePDT();
   EXPECT_EQ(fatalReason([&] { Plan.computeDA(); }), "");
 #endif
+}
+
+// --- Strides from the loop optimiser's memory references -------------------
+
+constexpr const char *ScatterIR = R"(
+declare i16 @llvm.vplan.laneid()
+
+define void @scatter(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %sq = mul i64 %l, %l
+  %p = getelementptr i32, ptr %a, i64 %sq
+  %v = load i32, ptr %p
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @scatter_nest(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %latch]
+  %lane = call i16 @llvm.vplan.laneid()
+  %l = sext i16 %lane to i64
+  %sq = mul i64 %l, %l
+  %p = getelementptr i32, ptr %a, i64 %sq
+  %v = load i32, ptr %p
+  br label %inner
+inner:
+  %j = phi i64 [0, %loop], [%j.next, %inner]
+  %j.next = add nuw nsw i64 %j, 1
+  %jc = icmp ult i64 %j.next, %n
+  br i1 %jc, label %inner, label %latch
+latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+)";
+
+/// The loop optimiser's form of one loop over the function's entry block:
+/// DO i1 = 0, 99 with loads of %a at an index built by the caller.
+struct HIRLoopNest {
+  explicit HIRLoopNest(Function &F)
+      : TLII(Triple(F.getParent()->getTargetTriple())), TLI(TLII), AC(F), DT(F), LI(DT), SE(F, TLI, AC, DT, LI) {
+    using namespace loopopt;
+    FW = std::make_unique<HIRFramework>(F, SE);
+    IRReg = std::make_unique<IRRegion>(&F.getEntryBlock(), nullptr, IRRegion::BBlockList{},
+                                       IRRegion::BBlockList{}, ArrayRef<const Loop *>{},
+                                       OptReport(), false, true);
+    HNU = std::make_unique<HLNodeUtils>(*FW);
+    Reg = HNU->createHLRegion(*IRReg);
+    auto LiveIn = [&](Argument *A) {
+      RegDDRef *Self = FW->getDDRefUtils().createSelfBlobRef(A);
+      IRReg->addLiveInTemp(Self->getSymbase(), A);
+      return Self->getSingleCanonExpr()->getSingleBlobIndex();
+    };
+    BaseBlob = LiveIn(F.getArg(0));
+    NBlob = LiveIn(F.getArg(1));
+    CanonExprUtils &CEU = FW->getCanonExprUtils();
+    I64 = Type::getInt64Ty(F.getContext());
+    auto Ref = [&](int64_t V) {
+      return FW->getDDRefUtils().createScalarRegDDRef(ConstantSymbase,
+                                                       CEU.createCanonExpr(I64, 0, V));
+    };
+    Lp = HNU->createHLLoop(nullptr, Ref(0), Ref(99),
+                             FW->getDDRefUtils().createConstDDRef(I64, 1), 1);
+    Lp->setNSW(true);
+    HNU->insertAsLastChild(Reg, Lp);
+  }
+  ~HIRLoopNest() {
+    HNU.reset();
+    FW.reset();
+  }
+  /// Coeff x i1 + Const of i64; Coeff x %n x i1 + Const when `TimesN`.
+  loopopt::CanonExpr *iv(int64_t Coeff, int64_t Const, bool TimesN) {
+    loopopt::CanonExpr *CE = FW->getCanonExprUtils().createCanonExpr(I64, 0, Const);
+    CE->addIV(1, TimesN ? NBlob : 0, Coeff);
+    return CE;
+  }
+  /// A load of the i32 element of %a at `Index`, appended to the loop.
+  loopopt::HLInst *load(loopopt::CanonExpr *Index) {
+    loopopt::RegDDRef *R =
+        FW->getDDRefUtils().createMemRef(Type::getInt32Ty(I64->getContext()), BaseBlob, 0);
+    R->addDimension(Index);
+    R->makeConsistent({}, 0);
+    loopopt::HLInst *I = HNU->createLoad(R, "ld");
+    HNU->insertAsLastChild(Lp, I);
+    return I;
+  }
+
+  TargetLibraryInfoImpl TLII;
+  TargetLibraryInfo TLI;
+  AssumptionCache AC;
+  DominatorTree DT;
+  LoopInfo LI;
+  ScalarEvolution SE;
+  std::unique_ptr<loopopt::HIRFramework> FW;
+  std::unique_ptr<loopopt::IRRegion> IRReg;
+  std::unique_ptr<loopopt::HLNodeUtils> HNU;
+  loopopt::HLRegion *Reg = nullptr;
+  loopopt::HLLoop *Lp = nullptr;
+  unsigned BaseBlob = 0, NBlob = 0;
+  Type *I64 = nullptr;
+};
+
+// A scattered load whose HIR memory reference steps by a constant number of
+// bytes per iteration becomes Strided by that many bytes; without HIR data,
+// with an address computation, with no constant step, with its HIR data no
+// longer valid, or in a loop that holds another loop it stays Random. The
+// memory reference comes from the operand descriptor, else from the HIR
+// instruction's right-hand reference. Users of the pointer are not revisited.
+TEST(DivergenceHIRStrides, ConstantStepsOfMemoryReferencesMakeScatteredPointersStrided) {
+  LLVMContext Ctx;
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(ScatterIR, Err, Ctx);
+  ASSERT_TRUE(M) << Err.getMessage().str();
+  enum class Link { None, WithOperand, InstOnly, AddressOf, Invalidated };
+  struct Case {
+    const char *Name;
+    const char *Function;
+    int64_t Coeff; // of i1 in the index
+    bool TimesN;   // the coefficient is also multiplied by %n
+    Link How;
+    Kind Expected;
+    std::optional<int64_t> Stride;
+  };
+  const Case Cases[] = {
+      {"operand's reference, 2 x i1 + 1", "scatter", 2, false, Link::WithOperand,
+       Kind::Strided, 8},
+      {"instruction's reference, -i1 + 1", "scatter", -1, false, Link::InstOnly,
+       Kind::Strided, -4},
+      {"no HIR data", "scatter", 2, false, Link::None, Kind::Random, std::nullopt},
+      {"an address computation", "scatter", 2, false, Link::AddressOf, Kind::Random,
+       std::nullopt},
+      {"a step that is not constant, %n x i1 + 1", "scatter", 1, true, Link::WithOperand,
+       Kind::Random, std::nullopt},
+      {"HIR data no longer valid", "scatter", 2, false, Link::Invalidated, Kind::Random,
+       std::nullopt},
+      {"region loop with an inner loop", "scatter_nest", 2, false, Link::WithOperand,
+       Kind::Random, std::nullopt},
+  };
+  for (const Case &C : Cases) {
+    ImportedLoop L(*M, C.Function);
+    VPInstruction *Ptr = L.value("p");
+    VPInstruction *Load = L.value("v");
+    ASSERT_EQ(L.da().getVectorShape(*Ptr).getShapeKind(), Kind::Random) << C.Name;
+    HIRLoopNest H(*M->getFunction(C.Function));
+    loopopt::HLInst *HInst = H.load(H.iv(C.Coeff, 1, C.TimesN));
+    loopopt::RegDDRef *Ref = HInst->getRvalDDRef();
+    ASSERT_NE(Ref, nullptr) << C.Name;
+    if (C.How == Link::AddressOf)
+      Ref->setAddressOf(true);
+    if (C.How != Link::None) {
+      HIRSpecificsData &Data = Load->getHIRData();
+      auto Own = std::make_unique<VPInstDataHIR>();
+      Own->NodeWord = reinterpret_cast<uintptr_t>(HInst) | VPInstDataHIR::ValidBit;
+      Data.setOwnData(std::move(Own));
+      if (C.How != Link::InstOnly)
+        Data.setOperand(std::make_unique<VPBlob>(Ref));
+    }
+    if (C.How == Link::Invalidated)
+      Load->invalidateUnderlyingIR();
+    DivergenceAnalysis &DA = L.freshAnalysis();
+    VPVectorShape S = DA.getVectorShape(*Ptr);
+    EXPECT_EQ(S.getShapeKind(), C.Expected) << C.Name;
+    EXPECT_EQ(S.getConstantStride(), C.Stride) << C.Name;
+    // The loaded value keeps the shape the rules give it.
+    EXPECT_EQ(DA.getVectorShape(*Load).getShapeKind(), Kind::Random) << C.Name;
+  }
 }
 
 } // namespace

@@ -12,6 +12,10 @@
 #include "Vectorizer/VPlan/VPlan.h"
 #include "Vectorizer/VPlan/VPlanCFG.h"
 
+#include "HLInst.h"
+#include "HLLoop.h"
+#include "RegDDRef.h"
+
 #include "llvm/ADT/DepthFirstIterator.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
@@ -699,6 +703,73 @@ void DivergenceAnalysis::compute(VPlanVector *P, VPLoop *Region,
   LoopTableFresh = false;
   if (VerifyDA)
     verifyVectorShapes();
+  // After the check: the rules alone give these pointers Random.
+  improveStrideUsingIR();
+}
+
+/// The HIR instruction a plan instruction stands for, when its HIR data
+/// names one.
+static const loopopt::HLInst *getHIRInst(const VPInstruction &I) {
+  const VPInstDataHIR *Data = I.getHIRData().getInstData();
+  // The node's pointer with flags in its low three bits; below 8, flags only.
+  if (!Data || Data->NodeWord < 8)
+    return nullptr;
+  auto *Node = reinterpret_cast<const loopopt::HLNode *>(Data->NodeWord & ~uintptr_t(7));
+  return dyn_cast<loopopt::HLInst>(Node);
+}
+
+/// The memory reference of the instruction's HIR operand, else the
+/// right-hand reference of its HIR instruction; null when neither is a
+/// memory reference or the one found is an address computation.
+static const loopopt::RegDDRef *getHIRMemRef(const VPInstruction &I,
+                                             const loopopt::HLInst &HInst) {
+  const loopopt::RegDDRef *Ref = nullptr;
+  if (const auto *Blob = dyn_cast_or_null<VPBlob>(I.getHIRData().getOperand()))
+    if (const loopopt::DDRef *R = Blob->getRef())
+      Ref = dyn_cast<loopopt::RegDDRef>(R);
+  if (!Ref || !Ref->isMemRef())
+    Ref = HInst.getRvalDDRef();
+  if (!Ref || !Ref->isMemRef() || Ref->isAddressOf())
+    return nullptr;
+  return Ref;
+}
+
+/// Nesting level of the nearest loop around `N`; 0 at region level.
+static unsigned getParentLoopLevel(const loopopt::HLNode &N) {
+  for (const loopopt::HLNode *P = N.getParent(); P; P = P->getParent())
+    if (const auto *L = dyn_cast<loopopt::HLLoop>(P))
+      return L->getNestingLevel();
+  return 0;
+}
+
+void DivergenceAnalysis::improveStrideUsingIR() {
+  if (!RegionLoop || !RegionLoop->isInnermost() || !Plan->getEntryBlock())
+    return;
+  for (VPBasicBlock *BB : depth_first(Plan->getEntryBlock()))
+    for (const VPInstruction &I : *BB) {
+      switch (I.getOpcode()) {
+      case Instruction::Load:
+      case VPInstruction::ExpandLoad:
+      case VPInstruction::ExpandLoadNonu:
+      case Instruction::Store:
+      case VPInstruction::CompressStore:
+      case VPInstruction::CompressStoreNonu:
+        break;
+      default:
+        continue;
+      }
+      const VPValue *Ptr = cast<VPLoadStoreInst>(I).getPointerOperand();
+      if (getVectorShape(*Ptr).getShapeKind() != Random || !I.isUnderlyingIRValid())
+        continue;
+      const loopopt::HLInst *HInst = getHIRInst(I);
+      if (!HInst)
+        continue;
+      const loopopt::RegDDRef *Ref = getHIRMemRef(I, *HInst);
+      int64_t Stride = 0;
+      if (Ref && Ref->getConstStrideAtLevel(getParentLoopLevel(*HInst), &Stride, nullptr,
+                                            false, false))
+        updateVectorShape(Ptr, getStridedVectorShape(Stride));
+    }
 }
 
 void DivergenceAnalysis::updateDivergence(VPValue &V) {

@@ -206,6 +206,11 @@ private:
   void pushPhis(const VPBasicBlock &BB, bool OnlyUniform);
   /// The fixpoint from every instruction, in reverse post-order.
   void sweepInRPO();
+  /// Plans of the loop optimiser's IR: a Random load or store pointer whose
+  /// memory reference steps by a constant number of bytes per iteration
+  /// becomes Strided. Only for a region loop without inner loops; users of
+  /// the pointer keep their shapes.
+  void improveStrideUsingIR();
   /// The blocks reachable from `Entry` in post-order; marks them visited in
   /// SweepBlocks.
   void computePostOrder(VPBasicBlock *Entry, SmallVectorImpl<VPBasicBlock *> &PostOrder);
