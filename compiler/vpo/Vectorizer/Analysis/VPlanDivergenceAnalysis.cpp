@@ -525,11 +525,13 @@ void DivergenceAnalysis::sweepInRPO() {
   SmallVector<VPBasicBlock *, 64> PostOrder;
   PostOrder.reserve(Plan->size());
   computePostOrder(Entry, PostOrder);
+  PlanHasHIRData = false;
   for (VPBasicBlock *BB : reverse(PostOrder)) {
     SweepBlock = BB;
     bool Reachable = isReachable(BB);
     for (VPInstruction &I : *BB) {
       VPlanUtils::prefetchRecordsAhead(&I);
+      PlanHasHIRData |= I.hasHIRData();
       OnWorklist.insert(&I);
       ++NumWorklistPops;
       if (Reachable && !isAlwaysUniform(I))
@@ -743,10 +745,11 @@ static unsigned getParentLoopLevel(const loopopt::HLNode &N) {
 }
 
 void DivergenceAnalysis::improveStrideUsingIR() {
-  if (!RegionLoop || !RegionLoop->isInnermost() || !Plan->getEntryBlock())
+  // Plans of LLVM IR have no HIR instruction to ask.
+  if (!PlanHasHIRData || !RegionLoop || !RegionLoop->isInnermost())
     return;
-  for (VPBasicBlock *BB : depth_first(Plan->getEntryBlock()))
-    for (const VPInstruction &I : *BB) {
+  for (const VPBasicBlock &BB : *Plan)
+    for (const VPInstruction &I : BB) {
       switch (I.getOpcode()) {
       case Instruction::Load:
       case VPInstruction::ExpandLoad:
@@ -758,11 +761,11 @@ void DivergenceAnalysis::improveStrideUsingIR() {
       default:
         continue;
       }
-      const VPValue *Ptr = cast<VPLoadStoreInst>(I).getPointerOperand();
-      if (getVectorShape(*Ptr).getShapeKind() != Random || !I.isUnderlyingIRValid())
-        continue;
       const loopopt::HLInst *HInst = getHIRInst(I);
       if (!HInst)
+        continue;
+      const VPValue *Ptr = cast<VPLoadStoreInst>(I).getPointerOperand();
+      if (getVectorShape(*Ptr).getShapeKind() != Random || !I.isUnderlyingIRValid())
         continue;
       const loopopt::RegDDRef *Ref = getHIRMemRef(I, *HInst);
       int64_t Stride = 0;

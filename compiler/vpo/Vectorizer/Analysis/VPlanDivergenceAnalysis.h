@@ -288,6 +288,8 @@ private:
   // Set while `compute` runs: the plan is as the sync dependence analysis
   // saw it, so its block table is current.
   bool LoopTableFresh = false;
+  /// Some instruction of the plan carries HIR data (seen by `compute`'s walk).
+  bool PlanHasHIRData = false;
   mutable DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
   mutable DenseSet<const VPBasicBlock *> DivergentLoopExits;
   mutable std::vector<unsigned char> MarksByNumber;

@@ -131,6 +131,7 @@ public:
   HIRSpecificsData &getHIRData();
   /// An empty record when none was made.
   const HIRSpecificsData &getHIRData() const;
+  bool hasHIRData() const { return HIR != nullptr; }
 
   /// Moves this instruction just before `Other`, in `Other`'s block.
   void moveBefore(VPInstruction &Other);
