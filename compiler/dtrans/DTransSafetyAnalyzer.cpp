@@ -2797,16 +2797,7 @@ void DTransSafetyInstVisitor::analyzeMemset(MemSetInst &M) {
   auto *Fill = dyn_cast<ConstantInt>(M.getValue());
   const FieldWriteType W = Fill && Fill->isZero() ? FWT_ZeroValue : FWT_UnknownValue;
   // Every structure the destination may be gets untracked values.
-  auto WriteAllUnknown = [&] {
-    SmallVector<DTransType *, 4> Targets;
-    for (DTransType *A : aliasesOf(*DI))
-      if (DTransType *P = pointeeOf(A))
-        Targets.push_back(P);
-    for (const auto &P : pointeesOf(*DI))
-      Targets.push_back(P.first);
-    for (DTransType *T : Targets)
-      markAllFieldsWritten(Info.getTypeInfo(T), M, FWT_UnknownValue);
-  };
+  auto WriteAllUnknown = [&] { markAllFieldsWrittenUnknown(M, DI); };
   MemfuncRegionList List;
   if (mayBeAggregatePointer(DI) && pointeesOf(*DI).empty()) {
     if (!hasPtrToAggregateAlias(DI))
@@ -2900,27 +2891,27 @@ void DTransSafetyInstVisitor::markStructFieldReaders(StructInfo *SI, unsigned Fi
   }
 }
 
+/// The types `R` may point to: the pointees of its aliases, then the
+/// pointees its element accesses name.
+static SmallVector<DTransType *, 4> pointedToTypes(ValueTypeInfo &R) {
+  SmallVector<DTransType *, 4> Targets;
+  for (DTransType *A : aliasesOf(R))
+    if (DTransType *P = pointeeOf(A))
+      Targets.push_back(P);
+  for (const auto &P : pointeesOf(R))
+    Targets.push_back(P.first);
+  return Targets;
+}
+
 void DTransSafetyInstVisitor::markAllFieldsWrittenUnknown(Instruction &M, ValueTypeInfo *R) {
   if (!R)
     return;
-  SmallVector<DTransType *, 4> Targets;
-  for (DTransType *A : aliasesOf(*R))
-    if (DTransType *P = pointeeOf(A))
-      Targets.push_back(P);
-  for (const auto &P : pointeesOf(*R))
-    Targets.push_back(P.first);
-  for (DTransType *T : Targets)
+  for (DTransType *T : pointedToTypes(*R))
     markAllFieldsWritten(Info.getTypeInfo(T), M, FWT_UnknownValue);
 }
 
 void DTransSafetyInstVisitor::markAllFieldReaders(ValueTypeInfo *R, Function *F) {
-  SmallVector<DTransType *, 4> Targets;
-  for (DTransType *A : aliasesOf(*R))
-    if (DTransType *P = pointeeOf(A))
-      Targets.push_back(P);
-  for (const auto &P : pointeesOf(*R))
-    Targets.push_back(P.first);
-  for (DTransType *T : Targets)
+  for (DTransType *T : pointedToTypes(*R))
     if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(stripArrays(T))))
       if (SI->getNumFields())
         markStructFieldReaders(SI, 0, SI->getNumFields() - 1, F, true);
