@@ -48,12 +48,10 @@ namespace {
 constexpr unsigned kSmall = 16000;
 constexpr unsigned kLarge = 32000;
 
-void BM_SafetyAnalysisOnGeneratedProgram(benchmark::State& state)
+/// Times the whole safety analysis of `module`, once per iteration; an
+/// analysis that stops early is an error of the row.
+void TimeSafetyAnalysis(benchmark::State& state, Module& module)
 {
-  LLVMContext context;
-  DTransTest::GeneratedProgram program =
-      DTransTest::GeneratePointerProgram(context, 7, static_cast<unsigned>(state.range(0)));
-  Module& module = *program.module;
   TargetLibraryInfoImpl impl(module.getTargetTriple());
   TargetLibraryInfo info(impl);
   for (auto _ : state) {
@@ -63,10 +61,18 @@ void BM_SafetyAnalysisOnGeneratedProgram(benchmark::State& state)
         true, nullptr, nullptr);
     if (result.getStopReason() != DTransSafetyInfo::StopReason::Completed) {
       state.SkipWithError("the analysis stopped early");
-      return;
+      break;
     }
     benchmark::DoNotOptimize(result.typeInfos().size());
   }
+}
+
+void BM_SafetyAnalysisOnGeneratedProgram(benchmark::State& state)
+{
+  LLVMContext context;
+  DTransTest::GeneratedProgram program =
+      DTransTest::GeneratePointerProgram(context, 7, static_cast<unsigned>(state.range(0)));
+  TimeSafetyAnalysis(state, *program.module);
   state.counters["instructions"] = program.instructions;
 }
 BENCHMARK(BM_SafetyAnalysisOnGeneratedProgram)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
@@ -212,22 +218,9 @@ constexpr unsigned kManyTypes = 2000;
 void SafetyOnManyTypes(benchmark::State& state, bool cRule)
 {
   ManyTypes program(kManyTypes);
-  Module& module = *program.module;
-  TargetLibraryInfoImpl impl(module.getTargetTriple());
-  TargetLibraryInfo info(impl);
   const bool saved = dtrans::DTransUseCRuleCompat;
   dtrans::DTransUseCRuleCompat = cRule;
-  for (auto _ : state) {
-    DTransSafetyInfo result;
-    result.analyzeModule(
-        module, [&info](const Function&) -> const TargetLibraryInfo& { return info; }, true,
-        true, nullptr, nullptr);
-    if (result.getStopReason() != DTransSafetyInfo::StopReason::Completed) {
-      state.SkipWithError("the analysis stopped early");
-      break;
-    }
-    benchmark::DoNotOptimize(result.typeInfos().size());
-  }
+  TimeSafetyAnalysis(state, *program.module);
   dtrans::DTransUseCRuleCompat = saved;
   state.counters["types"] = kManyTypes;
 }
