@@ -15,6 +15,7 @@
 #include "llvm/Analysis/PostDominators.h"
 #include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/Analysis/VectorUtils.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
@@ -149,21 +150,24 @@ bool typeCompare(Type *Candidate, Type *Current) {
 std::optional<float> estimateElementwiseIntrinsic(const TargetTransformInfo &TTI, VFISAKind ISA,
                                                   Intrinsic::ID ID, Type *RetTy,
                                                   ArrayRef<Type *> ParamTys) {
+  // Element-wise as the vectorisers mean it: a reversal, a splice or a
+  // shuffle of the whole vector is no sum of its registers' parts.
   auto *Vector = dyn_cast<FixedVectorType>(RetTy);
-  if (!Vector)
+  if (!Vector || !isTriviallyVectorizable(ID))
     return std::nullopt;
   const unsigned Lanes = Vector->getNumElements();
   const unsigned PerRegister = InstCountResultImpl::getElementsPerRegister(Vector, ISA);
   if (PerRegister == 0 || Lanes <= PerRegister || Lanes % PerRegister != 0)
     return std::nullopt;
-  // Every operand of the result's type or a scalar (an exponent, a flag):
-  // the parts are then the same intrinsic on one register's elements.
+  // Every operand of the result's type, or the scalar the intrinsic takes
+  // there (an exponent): the parts are then the same intrinsic on one
+  // register's elements.
   Type *PartTy = FixedVectorType::get(Vector->getElementType(), PerRegister);
   SmallVector<Type *, 4> PartParams;
-  for (Type *Param : ParamTys) {
+  for (auto [Index, Param] : enumerate(ParamTys)) {
     if (Param == RetTy)
       PartParams.push_back(PartTy);
-    else if (!Param->isVectorTy() && !Param->isPointerTy() && Param->isSingleValueType())
+    else if (isVectorIntrinsicWithScalarOpAtArg(ID, Index, &TTI))
       PartParams.push_back(Param);
     else
       return std::nullopt;
