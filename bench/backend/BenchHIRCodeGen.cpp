@@ -11,6 +11,14 @@
 // counters give the clean-up's time per iteration ("cleanup_ms") and its
 // share of the timed run ("cleanup_share"), which is the part of the
 // road's overhead over off that the clean-up alone accounts for.
+// BM_LoopOptPassShare runs the loop-nest kernels on the same two roads and
+// times the loop optimiser's own passes instead: SSA deconstruction with
+// the region identification and SCC formation it asks for ("ssa_ms"),
+// "hir-temp-cleanup" with the HIR build ("build_ms"), the report emitter
+// and "hir-cg" with the tear-down of the analyses it invalidates
+// ("cg_ms"), their sum per iteration ("hir_ms") and its share of the
+// timed run ("hir_share"). What the road costs beyond these and the
+// clean-up is the later passes' work on the code the round trip leaves.
 
 #include "PipelineCorpusModules.h"
 
@@ -180,5 +188,91 @@ void BM_LoopOptCleanupShare(benchmark::State& state) {
 BENCHMARK(BM_LoopOptCleanupShare)
     ->ArgsProduct({{0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond);
+
+/// Times the loop optimiser's own function passes, each from its start
+/// until the analyses it invalidated are gone (the after-pass callbacks run
+/// once the analysis manager has dropped them), so that a pass is charged
+/// with the analyses it computes and with the tear-down it causes.
+class LoopOptPassTimer {
+public:
+  enum Group { SSADeconstruction, Build, CodeGen, NumGroups };
+
+  explicit LoopOptPassTimer(llvm::PassInstrumentationCallbacks& callbacks) {
+    callbacks.registerBeforeNonSkippedPassCallback([this](llvm::StringRef name, llvm::Any) {
+      if (const int group = groupOf(name); group != NumGroups) {
+        current = group;
+        start = std::chrono::steady_clock::now();
+      }
+    });
+    auto after = [this](llvm::StringRef name) {
+      if (current == NumGroups || groupOf(name) != current)
+        return;
+      totals[current] += std::chrono::steady_clock::now() - start;
+      current = NumGroups;
+    };
+    callbacks.registerAfterPassCallback(
+        [after](llvm::StringRef name, llvm::Any, const llvm::PreservedAnalyses&) { after(name); });
+    callbacks.registerAfterPassInvalidatedCallback(
+        [after](llvm::StringRef name, const llvm::PreservedAnalyses&) { after(name); });
+  }
+  double milliseconds(Group group) const {
+    return std::chrono::duration<double, std::milli>(totals[group]).count();
+  }
+
+private:
+  // Pass names carry their namespace below llvm (loopopt::).
+  static int groupOf(llvm::StringRef name) {
+    if (name.ends_with("HIRSSADeconstructionPass"))
+      return SSADeconstruction;
+    if (name.ends_with("HIRTempCleanupPass"))
+      return Build;
+    if (name.ends_with("HIROptReportEmitterPass") || name.ends_with("HIRCodeGenPass"))
+      return CodeGen;
+    return NumGroups;
+  }
+
+  int current = NumGroups;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::duration totals[NumGroups]{};
+};
+
+void BM_LoopOptPassShare(benchmark::State& state) {
+  BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
+  if (!set.error.empty()) {
+    state.SkipWithError(set.error.c_str());
+    return;
+  }
+  llvm::PipelineOptions options;
+  options.EnableVecClone = false;
+  options.LoopOptFrameworkOnly = true;
+  ForcedCodeGen force(state.range(0) == 2);
+  const llvm::PipelinePassRegistry& registry = llvm::PipelinePassRegistry::getDefault();
+  llvm::PassInstrumentationCallbacks callbacks;
+  LoopOptPassTimer timer(callbacks);
+  double whole = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<llvm::Module>> copies = copyModules(set, true);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& copy : copies)
+      BenchSupport::OptimiseO3(*copy, set.corpus.machine.get(), options, registry, &callbacks);
+    whole += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count();
+    state.PauseTiming();
+    copies.clear();
+    state.ResumeTiming();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double ssa = timer.milliseconds(LoopOptPassTimer::SSADeconstruction);
+  const double build = timer.milliseconds(LoopOptPassTimer::Build);
+  const double cg = timer.milliseconds(LoopOptPassTimer::CodeGen);
+  state.counters["ssa_ms"] = ssa / iterations;
+  state.counters["build_ms"] = build / iterations;
+  state.counters["cg_ms"] = cg / iterations;
+  state.counters["hir_ms"] = (ssa + build + cg) / iterations;
+  state.counters["hir_share"] = whole > 0 ? (ssa + build + cg) / whole : 0;
+}
+BENCHMARK(BM_LoopOptPassShare)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
