@@ -254,6 +254,14 @@ llvm::TargetMachine* Compiler::GetTargetMachine(llvm::Module* module) const {
   const llvm::OptimizationLevel level =
       BackendUtils::getOptLevel(GetBuildOptions().GetDisableOpt(), *module);
   llvm::CodeGenOptLevel codeGenLevel = llvm::CodeGenOptLevel::Default;
+  // The program's code is generated in one piece, callees before callers,
+  // and nothing outside it replaces a function it defines: a call to one of
+  // them keeps, across the call, the registers the callee leaves alone
+  // (for a vector variant called in a loop, the loop's vectors and masks)
+  // instead of saving every register the calling convention lets it
+  // clobber. Calls through pointers and to the library keep the convention.
+  // "-enable-ipra=false" in the LLVM options turns this off.
+  options.EnableIPRA = level != llvm::OptimizationLevel::O0;
   if (level == llvm::OptimizationLevel::O0)
     codeGenLevel = llvm::CodeGenOptLevel::None;
   else if (level == llvm::OptimizationLevel::O1)
