@@ -1883,7 +1883,11 @@ exit:
 ///    shares, picked by the element's lowest bit (the second only where
 ///    bit 1 is set);
 ///  - "indirect_constant_pair", "_same", "_null": tables read from a
-///    constant array of two at the element's lowest bit.
+///    constant array of two at the element's lowest bit;
+///  - "indirect_shared_pair": one table for every lane, read from a
+///    constant array of two at an index the group shares;
+///  - "indirect_picked_pair": a select by the element's lowest bit between
+///    the two tables read from that array at that index and the other.
 const char *const IndirectKernels = R"(
 @calls = global i32 0
 @lanes = global i32 0
@@ -2343,6 +2347,63 @@ latch:
   %x = phi i32 [ %r, %call ], [ 0, %loop ]
   %po = getelementptr inbounds i32, ptr %out, i64 %g
   store i32 %x, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+; One table for the whole group, read from @pairAB at bit 3 of the base
+; (A and B on alternate groups); and a select, by the element's lowest bit,
+; between the tables read there at that bit and at the other one.
+define void @indirect_shared_pair(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %grp = lshr i64 %base, 3
+  %idx = and i64 %grp, 1
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds [2 x ptr], ptr @pairAB, i64 0, i64 %idx
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @indirect_picked_pair(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  %grp = lshr i64 %base, 3
+  %idx = and i64 %grp, 1
+  %other = xor i64 %idx, 1
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = sext i32 %i to i64
+  %g = add nuw i64 %base, %ie
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %bit = and i32 %va, 1
+  %odd = icmp ne i32 %bit, 0
+  %pe = getelementptr inbounds [2 x ptr], ptr @pairAB, i64 0, i64 %idx
+  %te = load ptr, ptr %pe, align 8
+  %po1 = getelementptr inbounds ptr, ptr @pairAB, i64 %other
+  %to = load ptr, ptr %po1, align 8
+  %tbl = select i1 %odd, ptr %to, ptr %te
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
   %i.next = add nuw nsw i32 %i, 1
   %c = icmp ult i32 %i.next, 8
   br i1 %c, label %loop, label %exit
@@ -3885,6 +3946,76 @@ TEST_F(CodeGenLLVMJit, IndirectCallsThroughTwoPickedTablesCallEachOnce) {
     GTEST_SKIP() << "the kernels are written for 256-bit registers";
   for (bool Picked : {true, false})
     checkPickedTables(Picked);
+}
+
+// Tables the program defines hold the variants they were built with: the
+// generator calls those by name, also for a table read from a constant
+// array of two at an index every lane shares (behind a branch on it). On
+// against off ("vplan-indirect-call-known-tables") and against the scalar
+// loops, over groups that alternate between the array's tables: the same
+// outputs, the same lanes called, one call per distinct table a group's
+// lanes pick, and no call through a pointer left in the vector loop with
+// the option on.
+TEST_F(CodeGenLLVMJit, IndirectCallsThroughTablesTheProgramDefinesCallTheirVariantsByName) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  Compiled Scalar = compile(false, IndirectKernels);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  constexpr int32_t Groups = 16, N = 8 * Groups;
+  std::mt19937 Random(1092u);
+  std::vector<uint32_t> A(N);
+  for (uint32_t &X : A)
+    X = Random() % 100000;
+  // Group 1's lanes all even, group 2's all odd: one table each.
+  for (int32_t K = 8; K < 16; ++K)
+    A[K] &= ~1u;
+  for (int32_t K = 16; K < 24; ++K)
+    A[K] |= 1u;
+  // The lanes that pick table B (the array's entry 1), per element.
+  auto PicksB = [&](const char *Name, int32_t K) {
+    bool Shared = (K / 8) & 1;
+    return std::string(Name) == "indirect_shared_pair" ? Shared : Shared != bool(A[K] & 1);
+  };
+  for (bool Known : {true, false}) {
+    vpo_test::OptionOverride<bool> Option("vplan-indirect-call-known-tables", Known);
+    ASSERT_TRUE(Option.found());
+    Compiled Vector = compile(true, IndirectKernels);
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const char *Name :
+         {"indirect_shared_pair", "indirect_picked_pair", "indirect_constant_pair"}) {
+      std::string What = std::string(Name) + (Known ? "" : ", read from the tables");
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << What << " stayed scalar";
+      const std::vector<std::string> &Callees = Vector.Callees.lookup(Name);
+      bool ByName = is_contained(Callees, "fA_n8") || is_contained(Callees, "fA_m8");
+      EXPECT_EQ(Known, ByName) << What;
+      int32_t WantCalls = 0;
+      for (int32_t G = 0; G < Groups; ++G) {
+        bool Picked[2] = {false, false};
+        for (int32_t K = 8 * G; K < 8 * G + 8; ++K)
+          Picked[PicksB(Name, K)] = true;
+        WantCalls += Picked[0] + Picked[1];
+      }
+      std::vector<int32_t> Out[2];
+      int32_t Calls[2], Lanes[2];
+      for (int Build = 0; Build < 2; ++Build) {
+        Compiled &J = Build ? Vector : Scalar;
+        int32_t *CallsG = cantFail(J.Jit->lookup("calls")).toPtr<int32_t *>();
+        int32_t *LanesG = cantFail(J.Jit->lookup("lanes")).toPtr<int32_t *>();
+        *CallsG = *LanesG = 0;
+        Out[Build].assign(N + 1, 0x7f7f7f7f);
+        KernelFn *F = lookup(J, Name);
+        ASSERT_TRUE(F) << What;
+        for (int64_t Base = 0; Base < N; Base += 8)
+          F(A.data(), nullptr, Out[Build].data(), N, Base);
+        Calls[Build] = *CallsG;
+        Lanes[Build] = *LanesG;
+      }
+      EXPECT_EQ(Out[0], Out[1]) << What;
+      EXPECT_EQ(N, Lanes[0]) << What;
+      EXPECT_EQ(N, Lanes[1]) << What;
+      EXPECT_EQ(WantCalls, Calls[1]) << What;
+    }
+  }
 }
 
 template <typename T, bool External = false>

@@ -15,6 +15,7 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/IR/VFABIDemangler.h"
 #include "llvm/Support/CommandLine.h"
 
@@ -31,6 +32,12 @@ static constexpr StringLiteral VectorVariantsAttr = "vector-variants";
 static cl::opt<bool> PickedTableCalls(
     "vplan-indirect-call-picked-tables", cl::init(true), cl::Hidden,
     cl::desc("Call each of two tables a lane condition picks once, with its lanes"));
+
+/// With false, every variant is read from its table at run time, for
+/// comparing the two.
+static cl::opt<bool> KnownTableCalls(
+    "vplan-indirect-call-known-tables", cl::init(true), cl::Hidden,
+    cl::desc("Call by name the variants of tables the program defines"));
 
 /// Whether `T` is a lane of a vector the variant takes or returns.
 static bool isLaneType(const Type *T) { return T->isIntegerTy() || T->isFloatingPointTy(); }
@@ -133,27 +140,135 @@ Value *IndirectCallCodeGenerator::createVectorMaskArg(VPCallInstruction *Call, V
   return VectorizerUtils::createVectorMaskArg(CG.Builder, Characteristic, Mask);
 }
 
-CallInst *IndirectCallCodeGenerator::generateIndirectCall(VPCallInstruction *Call,
-                                                          Value *TablePointer) {
-  IRBuilder<> &B = CG.Builder;
+FunctionType *IndirectCallCodeGenerator::variantType(VPCallInstruction *Call) const {
   Type *RetTy = Call->getType();
   SmallVector<Type *, 4> Tys;
   for (Value *A : VecArgs)
     Tys.push_back(A->getType());
-  auto *FTy =
-      FunctionType::get(RetTy->isVoidTy() ? RetTy : getWidenedType(RetTy, VF), Tys, false);
+  return FunctionType::get(RetTy->isVoidTy() ? RetTy : getWidenedType(RetTy, VF), Tys, false);
+}
+
+CallInst *IndirectCallCodeGenerator::generateIndirectCall(VPCallInstruction *Call,
+                                                          Value *TablePointer) {
+  IRBuilder<> &B = CG.Builder;
+  FunctionType *FTy = variantType(Call);
   unsigned AS = cast<PointerType>(TablePointer->getType())->getAddressSpace();
   Type *EntryTy = B.getPtrTy(AS);
-  Value *Slot = B.CreateConstGEP1_32(EntryTy, TablePointer,
-                                     Call->getVecProperties().MatchedVecVariantIndex);
+  unsigned Index = Call->getVecProperties().MatchedVecVariantIndex;
   // A function's table is filled once, when the program is built, and a
   // function pointer names code, not data a kernel may write: its entries
-  // never change. Marked so, the read of a table every lane shares is made
-  // once before the loop rather than before every call, which the call
-  // would otherwise be taken to overwrite.
+  // never change. A table the program defines is read here, and its
+  // variant called by name. The read of any other table is marked so: the
+  // read of a table every lane shares is made once before the loop rather
+  // than before every call, which the call would otherwise be taken to
+  // overwrite.
+  if (Function *Known = knownEntry(TablePointer, Index, FTy))
+    return B.CreateCall(FTy, Known, VecArgs);
+  Value *Slot = B.CreateConstGEP1_32(EntryTy, TablePointer, Index);
   LoadInst *Target = B.CreateLoad(EntryTy, Slot);
   Target->setMetadata(LLVMContext::MD_invariant_load, MDNode::get(B.getContext(), {}));
   return B.CreateCall(FTy, Target, VecArgs);
+}
+
+Function *IndirectCallCodeGenerator::knownEntry(Value *TablePointer, unsigned Index,
+                                                FunctionType *FTy) {
+  if (!KnownTableCalls || !TablePointer)
+    return nullptr;
+  // A definitive initializer is the table the program was built with; an
+  // entry that is not a function of the call's type (a table filled some
+  // other way) is read at run time.
+  auto *G = dyn_cast<GlobalVariable>(TablePointer->stripPointerCasts());
+  if (!G || !G->hasDefinitiveInitializer())
+    return nullptr;
+  Constant *Entry = G->getInitializer()->getAggregateElement(Index);
+  auto *F = Entry ? dyn_cast<Function>(Entry->stripPointerCasts()) : nullptr;
+  return F && F->getFunctionType() == FTy ? F : nullptr;
+}
+
+std::tuple<Value *, Function *, Function *>
+IndirectCallCodeGenerator::knownTablePair(Value *Table, unsigned Index, FunctionType *FTy) {
+  // `tables[i]`, read from a constant array of two tables, as `[2 x ptr]`
+  // from element 0 or as `ptr` from the base.
+  auto *Load = dyn_cast<LoadInst>(Table);
+  if (!KnownTableCalls || !Load || !Load->isSimple())
+    return {};
+  auto *GEP = dyn_cast<GEPOperator>(Load->getPointerOperand());
+  auto *G = GEP ? dyn_cast<GlobalVariable>(GEP->getPointerOperand()->stripPointerCasts())
+                : nullptr;
+  if (!G || !G->isConstant() || !G->hasDefinitiveInitializer())
+    return {};
+  auto *ArrTy = dyn_cast<ArrayType>(G->getValueType());
+  Type *PtrTy = Load->getType();
+  if (!ArrTy || ArrTy->getNumElements() != 2 || ArrTy->getElementType() != PtrTy)
+    return {};
+  Value *At = nullptr;
+  if (GEP->getSourceElementType() == ArrTy && GEP->getNumIndices() == 2) {
+    auto *Zero = dyn_cast<ConstantInt>(GEP->getOperand(1));
+    if (!Zero || !Zero->isZero())
+      return {};
+    At = GEP->getOperand(2);
+  } else if (GEP->getSourceElementType() == PtrTy && GEP->getNumIndices() == 1) {
+    At = GEP->getOperand(1);
+  }
+  if (!At || !At->getType()->isIntegerTy())
+    return {};
+  Constant *Entries = G->getInitializer();
+  Function *Entry0 = knownEntry(Entries->getAggregateElement(0u), Index, FTy);
+  Function *Entry1 = knownEntry(Entries->getAggregateElement(1u), Index, FTy);
+  if (!Entry0 || !Entry1)
+    return {};
+  return {At, Entry0, Entry1};
+}
+
+Value *IndirectCallCodeGenerator::emitCallOfTable(VPCallInstruction *Call, Value *Table) {
+  IRBuilder<> &B = CG.Builder;
+  FunctionType *FTy = variantType(Call);
+  auto [At, Entry0, Entry1] =
+      knownTablePair(Table, Call->getVecProperties().MatchedVecVariantIndex, FTy);
+  if (!At)
+    return generateIndirectCall(Call, Table);
+  if (Entry0 == Entry1)
+    return B.CreateCall(FTy, Entry0, VecArgs);
+  // A table read from a constant array of two is one of those two, which
+  // the program defines (a read inside the array has index 0 or 1): the
+  // variant the index picks is called by name.
+  Value *PicksEntry1 = B.CreateICmpNE(At, Constant::getNullValue(At->getType()), "fptr_entry1");
+  BasicBlock *Head = B.GetInsertBlock();
+  Function *F = Head->getParent();
+  LLVMContext &Ctx = B.getContext();
+  BasicBlock *JoinBB;
+  Instruction *Rest = nullptr;
+  if (B.GetInsertPoint() == Head->end()) {
+    JoinBB = BasicBlock::Create(Ctx, "indirect.call.entry.join", F, Head->getNextNode());
+  } else {
+    Rest = &*B.GetInsertPoint();
+    JoinBB = Head->splitBasicBlock(Rest->getIterator(), "indirect.call.entry.join");
+    Head->getTerminator()->eraseFromParent();
+  }
+  BasicBlock *Call1BB = BasicBlock::Create(Ctx, "indirect.call.entry1", F, JoinBB);
+  BasicBlock *Call0BB = BasicBlock::Create(Ctx, "indirect.call.entry0", F, JoinBB);
+  for (BasicBlock *BB : {Call1BB, Call0BB, JoinBB})
+    CG.enterBlock(BB);
+  B.SetInsertPoint(Head);
+  B.CreateCondBr(PicksEntry1, Call1BB, Call0BB);
+  B.SetInsertPoint(Call1BB);
+  CallInst *Result1 = B.CreateCall(FTy, Entry1, VecArgs);
+  B.CreateBr(JoinBB);
+  B.SetInsertPoint(Call0BB);
+  CallInst *Result0 = B.CreateCall(FTy, Entry0, VecArgs);
+  B.CreateBr(JoinBB);
+  if (Rest)
+    B.SetInsertPoint(Rest);
+  else
+    B.SetInsertPoint(JoinBB);
+  if (Call->getType()->isVoidTy())
+    return nullptr;
+  IRBuilderBase::InsertPointGuard Guard(B);
+  B.SetInsertPoint(JoinBB, JoinBB->begin());
+  PHINode *Result = B.CreatePHI(FTy->getReturnType(), 2, "indirect_call_return_entry");
+  Result->addIncoming(Result1, Call1BB);
+  Result->addIncoming(Result0, Call0BB);
+  return Result;
 }
 
 void IndirectCallCodeGenerator::generateCodeForUniformIndirectCall(VPCallInstruction *Call) {
@@ -162,14 +277,23 @@ void IndirectCallCodeGenerator::generateCodeForUniformIndirectCall(VPCallInstruc
     Value *Mask = MaskValue ? MaskValue : ConstantInt::getTrue(getWidenedType(B.getInt1Ty(), VF));
     VecArgs.push_back(createVectorMaskArg(Call, Mask));
   }
+  Value *Table = CG.getScalarValue(Call->getArgOperand(0), 0);
+  if (!MaskValue) {
+    BasicBlock *Before = B.GetInsertBlock();
+    Value *Result = emitCallOfTable(Call, Table);
+    if (B.GetInsertBlock() != Before)
+      CG.TransformState->PrevIRBlock = B.GetInsertBlock();
+    if (!Call->getType()->isVoidTy())
+      CG.VPWidenMap[Call] = Result;
+    return;
+  }
   // Under a mask with no lane set nothing is called: the table is not even
   // read.
-  Value *Guard = MaskValue ? CG.getMaskNotAllZero() : nullptr;
-  CallInst *C = generateIndirectCall(Call, CG.getScalarValue(Call->getArgOperand(0), 0));
-  if (Guard) {
-    CG.PredicatedInsts.push_back({cast<Instruction>(C->getCalledOperand()), Guard});
-    CG.PredicatedInsts.push_back({C, Guard});
-  }
+  Value *Guard = CG.getMaskNotAllZero();
+  CallInst *C = generateIndirectCall(Call, Table);
+  if (auto *Target = dyn_cast<Instruction>(C->getCalledOperand()))
+    CG.PredicatedInsts.push_back({Target, Guard});
+  CG.PredicatedInsts.push_back({C, Guard});
   if (!C->getType()->isVoidTy())
     CG.VPWidenMap[Call] = C;
 }
@@ -302,7 +426,8 @@ bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstructio
                     ? nullptr
                     : Constant::getNullValue(getWidenedType(Call->getType(), VF));
   B.SetInsertPoint(TrueCallBB);
-  Value *TrueResult = emitTableCall(Call, TrueTable, TrueLanes, Zero);
+  Value *TrueResult = emitTableCall(Call, TrueTable, TrueLanes, Zero, /*ByIndex=*/true);
+  BasicBlock *TrueEndBB = B.GetInsertBlock();
   B.CreateBr(TrueJoinBB);
 
   B.SetInsertPoint(TrueJoinBB);
@@ -310,18 +435,19 @@ bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstructio
   if (TrueResult) {
     AfterTrue = B.CreatePHI(TrueResult->getType(), 2, "indirect_call_return_joined");
     AfterTrue->addIncoming(Zero, Head);
-    AfterTrue->addIncoming(TrueResult, TrueCallBB);
+    AfterTrue->addIncoming(TrueResult, TrueEndBB);
   }
   B.CreateCondBr(Calls(FalseTable, FalseLanes, "false_fptr_calls"), FalseCallBB, ExitBB);
   B.SetInsertPoint(FalseCallBB);
-  Value *FalseResult = emitTableCall(Call, FalseTable, FalseLanes, AfterTrue);
+  Value *FalseResult = emitTableCall(Call, FalseTable, FalseLanes, AfterTrue, /*ByIndex=*/true);
+  BasicBlock *FalseEndBB = B.GetInsertBlock();
   B.CreateBr(ExitBB);
 
   if (AfterTrue) {
     B.SetInsertPoint(ExitBB, ExitBB->begin());
     PHINode *Result = B.CreatePHI(AfterTrue->getType(), 2, "indirect_call_return_lcssa_phi");
     Result->addIncoming(AfterTrue, TrueJoinBB);
-    Result->addIncoming(FalseResult, FalseCallBB);
+    Result->addIncoming(FalseResult, FalseEndBB);
     CG.VPWidenMap[Call] = Result;
   }
   B.SetInsertPoint(At);
@@ -341,15 +467,15 @@ std::pair<Value *, Value *> IndirectCallCodeGenerator::tableLanes(Value *Table, 
 }
 
 Value *IndirectCallCodeGenerator::emitTableCall(VPCallInstruction *Call, Value *Table,
-                                                Value *LaneMask, Value *Before) {
+                                                Value *LaneMask, Value *Before, bool ByIndex) {
   IRBuilder<> &B = CG.Builder;
   Value *CallMask = MaskValue ? B.CreateAnd(LaneMask, MaskValue, "final_mask") : LaneMask;
   Value *MaskArg = createVectorMaskArg(Call, CallMask);
   SmallVector<Value *, 4> Saved = VecArgs;
   VecArgs.push_back(MaskArg);
-  CallInst *C = generateIndirectCall(Call, Table);
+  Value *C = ByIndex ? emitCallOfTable(Call, Table) : generateIndirectCall(Call, Table);
   VecArgs = std::move(Saved);
-  if (C->getType()->isVoidTy())
+  if (Call->getType()->isVoidTy())
     return nullptr;
   return B.CreateSelect(LaneMask, C, Before, "indirect_call_return_updated");
 }

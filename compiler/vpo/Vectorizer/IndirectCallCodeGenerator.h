@@ -18,6 +18,7 @@
 
 #include "llvm/ADT/SmallVector.h"
 
+#include <tuple>
 #include <utility>
 
 namespace llvm {
@@ -26,6 +27,8 @@ class AllocaInst;
 class BasicBlock;
 class CallInst;
 class Constant;
+class Function;
+class FunctionType;
 class PHINode;
 class Value;
 struct VFInfo;
@@ -53,6 +56,22 @@ public:
   bool vectorize(VPCallInstruction *Call);
 
 private:
+  /// The variant at `Index` of `TablePointer` when that is a table the
+  /// program defines, holding a function of type `FTy` there; null
+  /// otherwise.
+  static Function *knownEntry(Value *TablePointer, unsigned Index, FunctionType *FTy);
+  /// When `Table` is read from a constant array of two tables the program
+  /// defines, both holding a function of type `FTy` at `Index`: the index
+  /// of the read and the two functions; nulls otherwise.
+  static std::tuple<Value *, Function *, Function *>
+  knownTablePair(Value *Table, unsigned Index, FunctionType *FTy);
+  /// The matched variant called through `Table` with the widened
+  /// arguments: by name, behind a branch on the index, when `Table` is one
+  /// of a known pair (the builder is then left where both calls join),
+  /// otherwise loaded from it. The result, null for a void call.
+  Value *emitCallOfTable(VPCallInstruction *Call, Value *Table);
+  /// The variant's type: the call's result and the widened arguments.
+  FunctionType *variantType(VPCallInstruction *Call) const;
   void vectorizeCallArgs(VPCallInstruction *Call);
   void generateCodeForUniformIndirectCall(VPCallInstruction *Call);
   void generateCodeForNonUniformIndirectCall(VPCallInstruction *Call);
@@ -75,7 +94,10 @@ private:
   /// One call through `Table` with the lanes of `LaneMask`: the result with
   /// those lanes taken from the call and the others from `Before` (null
   /// for a void call).
-  Value *emitTableCall(VPCallInstruction *Call, Value *Table, Value *LaneMask, Value *Before);
+  /// With `ByIndex`, a table of a known pair is called by name
+  /// (`emitCallOfTable`) and the builder may be left in another block.
+  Value *emitTableCall(VPCallInstruction *Call, Value *Table, Value *LaneMask, Value *Before,
+                       bool ByIndex = false);
   /// The call through the table of the lowest lane of `ToServe` (one bit
   /// each, not empty) with the lanes holding it, none when that table is
   /// null: the lanes left after it, and the result with those lanes taken

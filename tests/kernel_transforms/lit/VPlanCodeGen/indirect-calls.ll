@@ -395,6 +395,231 @@ exit:
   ret void
 }
 
+; A table the program defines holds the variants it was built with: the
+; entry is not read, the variant is called by name, for a table every lane
+; shares and for each of two tables picked from a constant array. A table
+; that may be replaced when the program is linked (weak), or whose entry is
+; not a function of the call's type, is read as any other.
+@K0 = global [2 x ptr] [ptr @k0, ptr @k0.masked]
+@K1 = global [2 x ptr] [ptr @k1, ptr @k1.masked]
+@Kweak = weak global [2 x ptr] [ptr @k0, ptr @k0.masked]
+@Kswapped = global [2 x ptr] [ptr @k0.masked, ptr @k0]
+@known_tables = constant [2 x ptr] [ptr @K0, ptr @K1]
+declare <8 x i32> @k0(<8 x i32>)
+declare <8 x i32> @k0.masked(<8 x i32>, <8 x i32>)
+declare <8 x i32> @k1(<8 x i32>)
+declare <8 x i32> @k1.masked(<8 x i32>, <8 x i32>)
+
+; CHECK-LABEL: define void @known_table(
+; CHECK:       vector.body:
+; CHECK-NOT:     load ptr
+; CHECK:         call <8 x i32> @k0(<8 x i32> %wide.load)
+; CHECK:       VPlannedBB
+define void @known_table(ptr %a, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %tbl = bitcast ptr @K0 to ptr
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: define void @weak_table(
+; CHECK:       vector.body:
+; CHECK:         %[[F:.*]] = load ptr, ptr @Kweak, align 8, !invariant.load
+; CHECK-NEXT:    call <8 x i32> %[[F]](<8 x i32> %wide.load)
+define void @weak_table(ptr %a, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %tbl = bitcast ptr @Kweak to ptr
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: define void @mistyped_entry(
+; CHECK:       vector.body:
+; CHECK:         %[[F:.*]] = load ptr, ptr @Kswapped, align 8, !invariant.load
+; CHECK-NEXT:    call <8 x i32> %[[F]](<8 x i32> %wide.load)
+define void @mistyped_entry(ptr %a, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %tbl = bitcast ptr @Kswapped to ptr
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: define void @known_pair(
+; CHECK:       indirect.call.true:
+; CHECK-NOT:     load ptr
+; CHECK:         call <8 x i32> @k1.masked(<8 x i32> %wide.load, <8 x i32> %maskext)
+; CHECK:       indirect.call.false:
+; CHECK-NOT:     load ptr
+; CHECK:         call <8 x i32> @k0.masked(<8 x i32> %wide.load, <8 x i32> %maskext{{.*}})
+; CHECK:       indirect.call.loop.exit:
+define void @known_pair(ptr %a, i32 %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %i32 = trunc i64 %i to i32
+  %kk = add i32 %k, %i32
+  %k1 = and i32 %kk, 1
+  %k64 = zext i32 %k1 to i64
+  %pt = getelementptr inbounds [2 x ptr], ptr @known_tables, i64 0, i64 %k64
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; A table every lane shares, read from a constant array of two such tables:
+; the variant the index picks is called by name, behind a branch on the
+; index. With a table the program may replace in the array, it is read.
+@unknown_tables = constant [2 x ptr] [ptr @K0, ptr @Kweak]
+; CHECK-LABEL: define void @shared_known_pair(
+; CHECK:       vector.body:
+; CHECK:         %fptr_entry1 = icmp ne i64 %k, 0
+; CHECK-NEXT:    br i1 %fptr_entry1, label %indirect.call.entry1, label %indirect.call.entry0
+; CHECK:       indirect.call.entry1:
+; CHECK-NEXT:    %[[R1:.*]] = call <8 x i32> @k1(<8 x i32> %wide.load)
+; CHECK-NEXT:    br label %indirect.call.entry.join
+; CHECK:       indirect.call.entry0:
+; CHECK-NEXT:    %[[R0:.*]] = call <8 x i32> @k0(<8 x i32> %wide.load)
+; CHECK-NEXT:    br label %indirect.call.entry.join
+; CHECK:       indirect.call.entry.join:
+; CHECK-NEXT:    %indirect_call_return_entry = phi <8 x i32> [ %[[R1]], %indirect.call.entry1 ], [ %[[R0]], %indirect.call.entry0 ]
+; CHECK:         store <8 x i32> %indirect_call_return_entry
+define void @shared_known_pair(ptr %a, i64 %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds [2 x ptr], ptr @known_tables, i64 0, i64 %k
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: define void @shared_unknown_pair(
+; CHECK:       vector.body:
+; CHECK-NOT:     indirect.call.entry
+; CHECK:         %[[F:.*]] = load ptr, ptr %{{.*}}, align 8, !invariant.load
+; CHECK-NEXT:    call <8 x i32> %[[F]](<8 x i32> %wide.load)
+define void @shared_unknown_pair(ptr %a, i64 %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds [2 x ptr], ptr @unknown_tables, i64 0, i64 %k
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Two tables every lane shares, picked by a lane condition, each read from
+; the array: each call is made by name.
+; CHECK-LABEL: define void @picked_known_pair(
+; CHECK:       indirect.call.true:
+; CHECK:         br i1 %fptr_entry1, label %indirect.call.entry1, label %indirect.call.entry0
+; CHECK:         call <8 x i32> @k1.masked(
+; CHECK:         call <8 x i32> @k0.masked(
+; CHECK:       indirect.call.false:
+; CHECK:         br i1 %fptr_entry1{{.*}}, label %indirect.call.entry1{{.*}}, label %indirect.call.entry0
+; CHECK:         call <8 x i32> @k1.masked(
+; CHECK:         call <8 x i32> @k0.masked(
+; CHECK:       indirect.call.loop.exit:
+; CHECK-NOT:     call <8 x i32> %
+define void @picked_known_pair(ptr %a, i64 %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %pe = getelementptr inbounds [2 x ptr], ptr @known_tables, i64 0, i64 %k
+  %te = load ptr, ptr %pe, align 8
+  %k1 = xor i64 %k, 1
+  %po1 = getelementptr inbounds ptr, ptr @known_tables, i64 %k1
+  %to = load ptr, ptr %po1, align 8
+  %bit = and i32 %va, 1
+  %odd = icmp ne i32 %bit, 0
+  %tbl = select i1 %odd, ptr %to, ptr %te
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 attributes #0 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_f,_ZGVbM8v___zemyx_indirect_call_f" }
 attributes #1 = { "vector-variants"="_ZGVbN8v___zemyx_indirect_call_g,_ZGVbM8v___zemyx_indirect_call_g" }
 
