@@ -10,6 +10,9 @@
 // tables every lane shares, by a condition or by their index into a
 // constant array of two, call each once with the lanes that pick it.
 // Lanes with a null table or outside the block's mask are never called.
+// A table the program defines holds the variants it was built with: its
+// variant is called by name, and a table read from a constant array of two
+// such tables calls the variant its index picks.
 //
 //===----------------------------------------------------------------------===//
 

@@ -15,7 +15,9 @@
 ; it a second time). Lanes picking one of two tables every lane shares
 ; (`c ? t : f`) call each once, with the lanes the condition gives it,
 ; neither read back from memory nor searched for; so do lanes reading
-; their tables from a constant array of two.
+; their tables from a constant array of two. The variants of tables the
+; program defines are called by name, also where the table is read from a
+; constant array of two of them (behind a branch on the index).
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,loop-mssa(licm))' %s | FileCheck %s --check-prefix=HOIST
