@@ -232,6 +232,11 @@ void dtrans::collectSpecialAllocArgs(AllocKind Kind, const CallBase *Call,
   unsigned SizeArg = NoArgument;
   unsigned CountArg = NoArgument;
   getAllocSizeArgs(Kind, Call, SizeArg, CountArg, TLI);
+  collectSpecialAllocArgs(Kind, Call, SizeArg, CountArg, Args);
+}
+
+void dtrans::collectSpecialAllocArgs(AllocKind Kind, const CallBase *Call, unsigned SizeArg,
+                                     unsigned CountArg, SmallPtrSetImpl<const Value *> &Args) {
   const unsigned Count = Call->arg_size();
   if (SizeArg < Count)
     Args.insert(Call->getArgOperand(SizeArg));

@@ -59,6 +59,9 @@ void getAllocSizeArgs(AllocKind Kind, const CallBase *Call, unsigned &SizeArg,
 /// Realloc, the reallocated pointer.
 void collectSpecialAllocArgs(AllocKind Kind, const CallBase *Call,
                              SmallPtrSet<const Value *, 3> &Args, const TargetLibraryInfo &TLI);
+/// The same, given the indices getAllocSizeArgs found for the call.
+void collectSpecialAllocArgs(AllocKind Kind, const CallBase *Call, unsigned SizeArg,
+                             unsigned CountArg, SmallPtrSetImpl<const Value *> &Args);
 
 /// LLVM finds a freed operand.
 bool isFreeFn(const CallBase *Call, const TargetLibraryInfo &TLI);

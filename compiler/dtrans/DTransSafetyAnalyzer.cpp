@@ -326,6 +326,9 @@ private:
                             const TargetLibraryInfo &TLI) const;
   DTransType *getPossibleDominantTypeFromVal(Value *V, uint64_t S);
   bool isValidDivision(const BinaryOperator *Div, const Value *Dividend, uint64_t S) const;
+  /// getAllocSizeArgs of an allocation call: the size and count indices.
+  std::pair<unsigned, unsigned> allocSizeArgs(const CallBase &Call, AllocKind K,
+                                              const TargetLibraryInfo &TLI) const;
   uint64_t accessWeight(const Instruction &I) const;
   std::optional<uint64_t> elementSize(DTransType *T) const;
   void analyzeCallbacks(CallBase &Call, Function *Broker, SmallPtrSetImpl<const Value *> &Special);
@@ -360,6 +363,19 @@ private:
   /// do not change during the walk, and most allocation calls ask for a
   /// few types.
   mutable DenseMap<DTransType *, std::optional<uint64_t>> ElementSizes;
+  /// allocSizeArgs of the allocation call met last: an allocation's rules
+  /// ask for its size and count up to three times, and the answer needs a
+  /// library look-up of the callee.
+  struct AllocSizeArgsEntry {
+    const CallBase *Call = nullptr;
+    AllocKind Kind = dtrans::NotAllocation;
+    const TargetLibraryInfo *TLI = nullptr;
+    std::pair<unsigned, unsigned> Args;
+  };
+  mutable AllocSizeArgsEntry LastAllocSizeArgs;
+  /// The null value of each field type a whole-object clear writes: the
+  /// constant is the same at every clear, and a clear writes every field.
+  mutable DenseMap<Type *, Constant *> NullValues;
   /// isLibraryFunction per callee and caller's library info: the name
   /// look-up and prototype check are the same at every call of a callee.
   mutable DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::optional<LibFunc>>
@@ -1436,9 +1452,8 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   const bool Allocation = AK != dtrans::NotAllocation;
   if (Allocation) {
     analyzeAllocationCall(Call, AK, TLI);
-    SmallPtrSet<const Value *, 3> Args;
-    dtrans::collectSpecialAllocArgs(AK, &Call, Args, TLI);
-    Special.insert(Args.begin(), Args.end());
+    auto [SizeArg, CountArg] = allocSizeArgs(Call, AK, TLI);
+    dtrans::collectSpecialAllocArgs(AK, &Call, SizeArg, CountArg, Special);
   }
   if (const FreeKind FK = PTA.getFreeCallKind(&Call); FK != dtrans::NotFree) {
     analyzeFreeCall(Call, FK, TLI);
@@ -1580,6 +1595,18 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
 
 //===- Allocation and deallocation calls ----------------------------------===//
 
+std::pair<unsigned, unsigned>
+DTransSafetyInstVisitor::allocSizeArgs(const CallBase &Call, AllocKind K,
+                                       const TargetLibraryInfo &TLI) const {
+  AllocSizeArgsEntry &E = LastAllocSizeArgs;
+  if (E.Call != &Call || E.Kind != K || E.TLI != &TLI) {
+    unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
+    dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+    E = {&Call, K, &TLI, {SizeArg, CountArg}};
+  }
+  return E.Args;
+}
+
 uint64_t DTransSafetyInstVisitor::accessWeight(const Instruction &I) const {
   if (!BFI)
     return 1;
@@ -1630,10 +1657,14 @@ void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &
       F.addFrequency(accessWeight(I));
       switch (W) {
       case FWT_ZeroValue:
-        if (Type *FT = F.getType().getLLVMType(); FT && FT->isFirstClassType())
-          F.processNewSingleValue(Constant::getNullValue(FT));
-        else
+        if (Type *FT = F.getType().getLLVMType(); FT && FT->isFirstClassType()) {
+          Constant *&Null = NullValues[FT];
+          if (!Null)
+            Null = Constant::getNullValue(FT);
+          F.processNewSingleValue(Null);
+        } else {
           F.setValueSetIncomplete();
+        }
         break;
       case FWT_UnknownValue:
         SI->updateSingleAllocFuncToBottom(N);
@@ -1711,8 +1742,7 @@ bool DTransSafetyInstVisitor::isValidAllocationSize(CallBase &Call, AllocKind K,
   std::optional<uint64_t> S = elementSize(E);
   if (!S)
     return false;
-  unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
-  dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+  auto [SizeArg, CountArg] = allocSizeArgs(Call, K, TLI);
   Value *Size = SizeArg < Call.arg_size() ? Call.getArgOperand(SizeArg) : nullptr;
   Value *Count = CountArg < Call.arg_size() ? Call.getArgOperand(CountArg) : nullptr;
   if (!Size)
@@ -1750,8 +1780,7 @@ bool DTransSafetyInstVisitor::subForAllocIsGuarded(CallBase &Call, AllocKind K, 
                                                    const TargetLibraryInfo &TLI) const {
   if (S == 0)
     return false;
-  unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
-  dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+  const unsigned SizeArg = allocSizeArgs(Call, K, TLI).first;
   auto *Sub = SizeArg < Call.arg_size() ? dyn_cast<BinaryOperator>(Call.getArgOperand(SizeArg))
                                          : nullptr;
   if (!Sub || Sub->getOpcode() != Instruction::Sub)
@@ -1816,8 +1845,7 @@ DTransType *DTransSafetyInstVisitor::getPossibleDominantTypeFromVal(Value *V, ui
 
 bool DTransSafetyInstVisitor::sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Call, AllocKind K,
                                                                      const TargetLibraryInfo &TLI) {
-  unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
-  dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+  const unsigned SizeArg = allocSizeArgs(Call, K, TLI).first;
   Value *Size = SizeArg < Call.arg_size() ? Call.getArgOperand(SizeArg) : nullptr;
   ValueTypeInfo *R = PTA.getValueTypeInfo(&Call);
   if (!Size || !R || !R->isCompletelyAnalyzed() || PTA.getDominantAggregateUsageType(*R))
