@@ -710,7 +710,9 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
     setOnAliases(R, Related ? UnsafePointerArithmeticRelatedTypes : UnsafePointerArithmetic);
     return;
   }
-  if (PTA.getFlattenedGEPElement(G))
+  // A record without element pointees has nothing to mark: the table of
+  // flattened addresses is only asked for the others.
+  if (GR && !pointeesOf(*GR).empty() && PTA.getFlattenedGEPElement(G))
     setOnPointees(GR, UnhandledUse);
   if (!mayBeAggregatePointer(R))
     return;
