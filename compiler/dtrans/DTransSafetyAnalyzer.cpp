@@ -375,7 +375,7 @@ private:
   mutable AllocSizeArgsEntry LastAllocSizeArgs;
   /// The null value of each field type a whole-object clear writes: the
   /// constant is the same at every clear, and a clear writes every field.
-  mutable DenseMap<Type *, Constant *> NullValues;
+  DenseMap<Type *, Constant *> NullValues;
   /// isLibraryFunction per callee and caller's library info: the name
   /// look-up and prototype check are the same at every call of a callee.
   mutable DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::optional<LibFunc>>
