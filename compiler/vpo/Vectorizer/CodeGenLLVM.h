@@ -322,6 +322,12 @@ protected:
 
   // Memory.
   Value *createWidenedBasePtrConsecutiveLoadStore(VPValue *Ptr, Type *ValueTy, bool Reversed);
+  /// A consecutive access under a mask takes every lane's address from the
+  /// first lane's, which the mask may leave off: there a flag that holds only
+  /// where the lane runs (a `sub nuw` behind a test of its operands, an
+  /// in-bounds step before the object) makes the address poison for every
+  /// lane. The plan's instructions that compute `Addr` lose such flags.
+  void dropPoisonFlagsOfMaskedAddress(Value *Addr);
   Value *getWidenedAddressForScatterGather(VPValue *Ptr, Type *ValueTy);
   Value *reverseVector(Value *V, unsigned PartSize);
   /// Marks the wide unit-stride `Access` of `I` with the target alignment

@@ -868,6 +868,19 @@ Value *CodeGenLLVM::createWidenedBasePtrConsecutiveLoadStore(VPValue *Ptr, Type 
   return Base;
 }
 
+void CodeGenLLVM::dropPoisonFlagsOfMaskedAddress(Value *Addr) {
+  SmallVector<Value *, 8> Work{Addr};
+  SmallPtrSet<Value *, 16> Seen;
+  while (!Work.empty()) {
+    auto *I = dyn_cast<Instruction>(Work.pop_back_val());
+    if (!I || !Seen.insert(I).second || BlockOrder.lookup(I->getParent()) == 0 ||
+        isa<PHINode>(I) || I->mayReadOrWriteMemory())
+      continue;
+    I->dropPoisonGeneratingFlags();
+    append_range(Work, I->operands());
+  }
+}
+
 Value *CodeGenLLVM::getWidenedAddressForScatterGather(VPValue *Ptr, Type *ValueTy) {
   Value *Ptrs = getVectorValue(Ptr);
   auto *VT = dyn_cast<FixedVectorType>(ValueTy);
@@ -925,6 +938,7 @@ void CodeGenLLVM::vectorizeLoadInstruction(VPLoadStoreInst *I, bool) {
       Value *Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
       if (Reversed)
         Mask = reverseVector(Mask, N);
+      dropPoisonFlagsOfMaskedAddress(Addr);
       L = Builder.CreateMaskedLoad(WideTy, Addr, I->getAlignment(), Mask, nullptr,
                                    "wide.masked.load");
     }
@@ -1006,6 +1020,7 @@ void CodeGenLLVM::vectorizeStoreInstruction(VPLoadStoreInst *I, bool) {
       Value *Mask = replicateVectorElts(Builder, MaskValue, N, "replicatedMaskElts.");
       if (Reversed)
         Mask = reverseVector(Mask, N);
+      dropPoisonFlagsOfMaskedAddress(Addr);
       S = Builder.CreateMaskedStore(Wide, Addr, I->getAlignment(), Mask);
     }
     // A streaming store pays off only when each wide store fills whole

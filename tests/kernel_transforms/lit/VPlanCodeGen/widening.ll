@@ -112,15 +112,16 @@ exit:
 ; wide load, whose address is the first lane's, negative on the lanes that
 ; are off: the extension is a sign extension, so the lanes that are on find
 ; their elements (a zero extension would put the first lane 2^32 elements
-; away).
+; away), and the address is computed without flags that could make it
+; poison there (no `nsw`, no in-bounds step).
 ; CHECK-LABEL: define void @guarded_nneg(
 ; CHECK:       vector.body:
-; CHECK:         %[[I:[0-9]+]] = sub nsw <4 x i32>
+; CHECK:         %[[I:[0-9]+]] = sub <4 x i32>
 ; CHECK-NEXT:    %[[C:[0-9]+]] = icmp sgt <4 x i32> %[[I]], splat (i32 -1)
 ; CHECK-NOT:     zext
 ; CHECK:         %[[E:[0-9]+]] = sext <4 x i32> %[[I]] to <4 x i64>
 ; CHECK-NEXT:    %[[L:.+]] = extractelement <4 x i64> %[[E]], i32 0
-; CHECK-NEXT:    %[[P:.+]] = getelementptr inbounds float, ptr %a, i64 %[[L]]
+; CHECK-NEXT:    %[[P:.+]] = getelementptr float, ptr %a, i64 %[[L]]
 ; CHECK-NEXT:    %wide.masked.load = call <4 x float> @llvm.masked.load.v4f32.p0(ptr align 4 %[[P]], <4 x i1> %[[C]], <4 x float> poison)
 ; CHECK-NOT:     @llvm.masked.gather
 ; CHECK:         ret void
