@@ -18,8 +18,22 @@
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Transforms/Utils/BasicBlockUtils.h"
+#include "llvm/Transforms/Utils/Cloning.h"
+#include "llvm/Transforms/Utils/ValueMapper.h"
 
 using namespace llvm;
+
+static cl::opt<bool> OneStepGroupCopy(
+    "sycl-kernel-barrier-one-step-copy", cl::init(true), cl::Hidden,
+    cl::desc("Give the vector forms of kernels with barriers a second body for "
+             "groups whose size in dimension 0 is the vector width"));
+
+static cl::opt<unsigned> OneStepGroupCopyLimit(
+    "sycl-kernel-barrier-one-step-copy-limit", cl::init(1500), cl::Hidden,
+    cl::desc("Largest vector form, in instructions, that gets the body for "
+             "groups of one vector step"));
 
 PreservedAnalyses KernelBarrier::run(Module &M, ModuleAnalysisManager &MAM) {
   auto &DPB = MAM.getResult<DataPerBarrierAnalysis>(M);
@@ -162,6 +176,8 @@ bool KernelBarrierImpl::run(Module &M) {
   updateStructureStride(M, syncFuncs);
   bool patched = !UseTLSGlobals && fixSynclessTIDUsers(M, syncFuncs);
   bool resolved = fixGetWIIdFunctions(M);
+  for (Function *F : syncFuncs)
+    copyForOneStepGroups(*F);
   return !syncFuncs.empty() || patched || resolved;
 }
 
@@ -294,6 +310,143 @@ void KernelBarrierImpl::moveLeftOverAllocasToEntry(Function &F) {
     alloca->moveBefore(entry.getFirstInsertionPt());
 }
 
+/// A group of one vector step (its size is the width in dimension 0 and 1 in
+/// the other dimensions iterated) leaves every work-item latch at its first
+/// test: each region runs once, and a value that crosses a barrier is, where
+/// it is reloaded, the value its definition computed last. Where the launch
+/// leaves the size to run time, the vector form gets a copy of its body for
+/// such groups, entered when the group's size is that: in the copy the
+/// latches go straight on, the size queries are those constants, and the
+/// reloads of a value whose definition dominates them are the value itself.
+/// Other groups run the body as it was.
+bool KernelBarrierImpl::copyForOneStepGroups(Function &F) {
+  auto found = FunctionKeyValues.find(&F);
+  if (!OneStepGroupCopy || found == FunctionKeyValues.end() || LatchBranches[&F].empty())
+    return false;
+  const BarrierKeyValues &keys = found->second;
+  const uint64_t width = keys.VectorWidthValue->getZExtValue();
+  const unsigned dims = keys.NumDims;
+  // Only an entry of its launches sees the group's own size (a function
+  // other code calls may run for its caller's), and only without a
+  // sub-group construction mode are the internal sizes the user's.
+  if (width < 2 || dims == 0 || keys.FixedLocalSizes[0] != 0 || UseTLSGlobals ||
+      SGConstructionMode != 0 || F.hasOptNone() || F.getSubprogram() ||
+      F.getInstructionCount() > OneStepGroupCopyLimit ||
+      any_of(F.users(), [](const User *U) { return isa<CallBase>(U); }) ||
+      ICI->isIndirectlyCallable(&F))
+    return false;
+  Function *kernel = &F;
+  if (!Kernels.contains(&F)) {
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(&F);
+    kernel = internal.ScalarKernel.hasValue() ? internal.ScalarKernel.get() : nullptr;
+    if (!kernel || !Kernels.contains(kernel))
+      return false;
+  }
+  // Sub-group code (its emulation, joint matrices lowered per function)
+  // keeps one body.
+  auto hasSubGroups = [](Function *G) {
+    SYCLKernelMetadataAPI::KernelInternalMetadataAPI internal(G);
+    return internal.KernelHasSubgroups.hasValue() && internal.KernelHasSubgroups.get();
+  };
+  if (hasSubGroups(&F) || hasSubGroups(kernel) ||
+      any_of(instructions(F), [](const Instruction &I) {
+        const auto *call = dyn_cast<CallBase>(&I);
+        const Function *callee = call ? call->getCalledFunction() : nullptr;
+        return callee && callee->getName().starts_with("llvm.experimental.matrix.");
+      }))
+    return false;
+  Function *sizeQuery = F.getParent()->getFunction(CompilationUtils::mangledGetLocalSize());
+  // The dimension of a size query of an iterated dimension, or none.
+  auto queriedDim = [sizeQuery, dims](const Instruction &I) -> std::optional<unsigned> {
+    auto *call = dyn_cast<CallInst>(&I);
+    if (!call || !sizeQuery || call->getCalledOperand() != sizeQuery || call->arg_size() != 1 ||
+        !call->getType()->isIntegerTy())
+      return std::nullopt;
+    auto *dim = dyn_cast<ConstantInt>(call->getArgOperand(0));
+    if (!dim || dim->getValue().uge(dims))
+      return std::nullopt;
+    return unsigned(dim->getZExtValue());
+  };
+
+  // The allocas stay in the entry block, shared by both bodies; the rest of
+  // it (the special buffer, values hoisted there) goes with each body.
+  BasicBlock &entry = F.getEntryBlock();
+  SmallVector<AllocaInst *, 8> allocas;
+  for (Instruction &I : entry)
+    if (auto *alloca = dyn_cast<AllocaInst>(&I)) {
+      if (!isa<ConstantInt>(alloca->getArraySize()))
+        return false;
+      allocas.push_back(alloca);
+    }
+  for (AllocaInst *alloca : reverse(allocas))
+    alloca->moveBefore(entry.begin());
+  BasicBlock *body = entry.splitBasicBlock(
+      allocas.empty() ? entry.begin() : std::next(allocas.back()->getIterator()), "GroupBody");
+
+  SmallVector<BasicBlock *, 32> blocks;
+  for (BasicBlock &BB : F)
+    if (&BB != &entry)
+      blocks.push_back(&BB);
+  ValueToValueMapTy map;
+  SmallVector<BasicBlock *, 32> copies;
+  for (BasicBlock *BB : blocks) {
+    BasicBlock *copy = CloneBasicBlock(BB, map, ".one_step", &F);
+    map[BB] = copy;
+    copies.push_back(copy);
+  }
+  remapInstructionsInBlocks(copies, map);
+
+  // The group's size.
+  Instruction *toBody = entry.getTerminator();
+  IRBuilder<> builder(toBody);
+  Value *oneStep = nullptr;
+  for (unsigned d = 0; d < dims; ++d) {
+    Value *size = Utils.createGetLocalSize(d, toBody);
+    Value *is = builder.CreateICmpEQ(size, ConstantInt::get(size->getType(), d ? 1 : width));
+    oneStep = oneStep ? builder.CreateAnd(oneStep, is) : is;
+  }
+  oneStep->setName("one.step.group");
+  builder.CreateCondBr(oneStep, cast<BasicBlock>(map[body]), body);
+  toBody->eraseFromParent();
+
+  for (BasicBlock *copy : copies)
+    for (Instruction &I : make_early_inc_range(*copy))
+      if (std::optional<unsigned> d = queriedDim(I)) {
+        I.replaceAllUsesWith(ConstantInt::get(I.getType(), *d ? 1 : width));
+        I.eraseFromParent();
+      }
+  for (WeakVH &latch : LatchBranches[&F])
+    if (latch)
+      if (auto *copy = dyn_cast_or_null<BranchInst>(map.lookup(latch))) {
+        BranchInst::Create(copy->getSuccessor(1), copy->getIterator());
+        copy->eraseFromParent();
+      }
+  // The dispatches and what only they reach.
+  SmallPtrSet<BasicBlock *, 32> reached;
+  SmallVector<BasicBlock *, 32> work{cast<BasicBlock>(map[body])};
+  while (!work.empty()) {
+    BasicBlock *BB = work.pop_back_val();
+    if (reached.insert(BB).second)
+      append_range(work, successors(BB));
+  }
+  SmallVector<BasicBlock *, 8> dead;
+  for (BasicBlock *copy : copies)
+    if (!reached.contains(copy))
+      dead.push_back(copy);
+  DeleteDeadBlocks(dead);
+
+  DominatorTree DT(F);
+  for (auto &[value, reload] : SlotReloads[&F]) {
+    if (!value || !reload)
+      continue;
+    auto *V = dyn_cast_or_null<Instruction>(map.lookup(value));
+    auto *R = dyn_cast_or_null<Instruction>(map.lookup(reload));
+    if (V && R && V->getType() == R->getType() && DT.dominates(V, R))
+      R->replaceAllUsesWith(V);
+  }
+  return true;
+}
+
 //===----------------------------------------------------------------------===//
 // Work-item loops
 //===----------------------------------------------------------------------===//
@@ -397,7 +550,7 @@ BasicBlock *KernelBarrierImpl::createLatchNesting(unsigned Dim, BasicBlock *B,
   auto *constantStep = dyn_cast<ConstantInt>(Step);
   Value *more = constantStep && constantStep->isOne() ? builder.CreateICmpNE(next, size)
                                                       : builder.CreateICmpULT(next, size);
-  builder.CreateCondBr(more, Dispatch, loopEnd);
+  LatchBranches[B->getParent()].push_back(builder.CreateCondBr(more, Dispatch, loopEnd));
 
   builder.SetInsertPoint(loopEnd);
   builder.CreateAlignedStore(ConstZero, createGetPtrToLocalId(Dim), align);

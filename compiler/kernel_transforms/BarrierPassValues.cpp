@@ -113,6 +113,7 @@ void KernelBarrierImpl::fixSpecialValues() {
             continue;
           Value *loaded =
               reloadSpecialValue(V, slotTy, incoming->getTerminator(), userLoc);
+          SlotReloads[CurrFunction].push_back({V, loaded});
           for (unsigned i = 0; i < phi->getNumIncomingValues(); ++i)
             if (phi->getIncomingBlock(i) == incoming)
               phi->setIncomingValue(i, loaded);
@@ -120,6 +121,7 @@ void KernelBarrierImpl::fixSpecialValues() {
         continue;
       }
       Value *loaded = reloadSpecialValue(V, slotTy, U, userLoc);
+      SlotReloads[CurrFunction].push_back({V, loaded});
       U->replaceUsesOfWith(V, loaded);
       if (CurrSyncInsts.contains(U))
         U->getParent()->splitBasicBlock(U, U->getParent()->getName() + ".BarrierFix");

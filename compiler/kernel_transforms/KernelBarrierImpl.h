@@ -20,6 +20,7 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/IR/DebugLoc.h"
+#include "llvm/IR/ValueHandle.h"
 
 #include <array>
 #include <optional>
@@ -100,6 +101,10 @@ private:
   void deduplicateCurrSBIndexInsts(Function &F);
   bool eraseAllToRemoveInstructions();
   void moveLeftOverAllocasToEntry(Function &F);
+  /// Gives a vector form whose group size is a run-time value a second body
+  /// for the groups of one vector step (the width in dimension 0, 1 in the
+  /// other dimensions iterated); true when it did.
+  bool copyForOneStepGroups(Function &F);
 
   // Values that cross barriers (BarrierPassValues.cpp).
   void fixSpecialValues();
@@ -180,6 +185,13 @@ private:
   DenseMap<Function *, SmallVector<Instruction *, 16>> SBIndexLoads;
   DenseMap<Function *, DenseMap<BasicBlock *, BasicBlock *>> SplitBlocks;
   DenseMap<Function *, size_t> AddedPrivateSize;
+  /// Per function, the conditional branch of every work-item latch; its
+  /// false successor leaves the loop.
+  DenseMap<Function *, SmallVector<WeakVH, 8>> LatchBranches;
+  /// Per function, each reload of a value from its special-buffer slot
+  /// beside the value (after its 1-bit widening, the reload's truncation).
+  DenseMap<Function *, SmallVector<std::pair<WeakTrackingVH, WeakTrackingVH>, 16>>
+      SlotReloads;
 };
 
 } // namespace llvm
