@@ -2,6 +2,7 @@
 
 #include "HalfMadPromotionPass.h"
 #include "Utils/BuiltinNameMatch.h"
+#include "Utils/NameMangleAPI.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/EquivalenceClasses.h"
@@ -12,6 +13,7 @@
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Intrinsics.h"
+#include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
 
 using namespace llvm;
@@ -37,6 +39,36 @@ bool isHalfMad(const Instruction &I) {
     return false;
   return all_of(call->args(),
                 [call](const Use &U) { return U->getType() == call->getType(); });
+}
+
+/// The library's float mad on operands of `floatType`: the module's
+/// declaration of it, or a new one with the attributes of the half mad that
+/// `call` calls; null when the module defines a function of that name or
+/// declares it with another type.
+Function *floatMadLike(CallInst &call, Type *floatType) {
+  reflection::FunctionDescriptor descriptor;
+  descriptor.name = "mad";
+  for (unsigned i = 0; i < 3; ++i) {
+    reflection::RefParamType element =
+        new reflection::PrimitiveType(reflection::PRIMITIVE_FLOAT);
+    auto *vector = dyn_cast<FixedVectorType>(floatType);
+    descriptor.parameters.push_back(
+        vector ? reflection::RefParamType(new reflection::VectorType(
+                     element, static_cast<int>(vector->getNumElements())))
+               : element);
+  }
+  const std::string name = NameMangleAPI::mangle(descriptor);
+  Module &M = *call.getModule();
+  auto *type = FunctionType::get(floatType, {floatType, floatType, floatType},
+                                 /*isVarArg=*/false);
+  if (Function *known = M.getFunction(name))
+    return known->isDeclaration() && known->getFunctionType() == type ? known
+                                                                       : nullptr;
+  const Function *halfMad = call.getCalledFunction();
+  Function *made = Function::Create(type, halfMad->getLinkage(), name, M);
+  made->setAttributes(halfMad->getAttributes());
+  made->setCallingConv(halfMad->getCallingConv());
+  return made;
 }
 
 /// The web of one function: the half mads, and the phis and selects their
@@ -152,12 +184,23 @@ void HalfMadWeb::createTwin(Instruction *I) {
     twin = cast<Instruction>(builder.CreateSelect(select->getCondition(), whenTrue, whenFalse));
   } else {
     // The product of halves widened to float is exact, and mad may round the
-    // sum as it likes: one fused operation in float, as the library's body.
+    // sum as it likes: the library's float mad of the same width, one fused
+    // operation per lane. A call of the built-in rather than the fma it
+    // becomes after the import, so that the kernel is weighed and widened
+    // as a float mad chain is and as the half chain was.
     auto *call = cast<CallInst>(I);
     Value *operands[3];
     for (unsigned i = 0; i < 3; ++i)
       operands[i] = widened(call->getArgOperand(i), builder);
-    twin = builder.CreateIntrinsic(Intrinsic::fma, {floatType}, operands);
+    if (Function *floatMad = floatMadLike(*call, floatType)) {
+      auto *floatCall = builder.CreateCall(floatMad, operands);
+      floatCall->setAttributes(call->getAttributes());
+      floatCall->setCallingConv(call->getCallingConv());
+      floatCall->setTailCallKind(call->getTailCallKind());
+      twin = floatCall;
+    } else {
+      twin = builder.CreateIntrinsic(Intrinsic::fma, {floatType}, operands);
+    }
   }
   if (isa<PHINode>(I) || isa<SelectInst>(I))
     twin->copyFastMathFlags(I);

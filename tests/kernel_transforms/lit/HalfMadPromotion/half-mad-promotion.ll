@@ -1,6 +1,7 @@
 ; A chain of half mads (one mad's result feeding another, directly or through
-; phis and selects) is computed in float: each mad becomes a float fma, the
-; phis and selects float ones, and a value is rounded to half only where it
+; phis and selects) is computed in float: each mad becomes a call of the
+; library's float mad of its width, declared as the half one is, the phis
+; and selects float ones, and a value is rounded to half only where it
 ; leaves the chain (store, comparison, other arithmetic, another call,
 ; return). fma, half arithmetic and isolated mads stay as they are, and so
 ; does everything with the option off.
@@ -12,7 +13,7 @@
 target triple = "x86_64-pc-linux"
 
 declare half @_Z3madDhDhDh(half, half, half)
-declare <4 x half> @_Z3madDv4_DhS_S_(<4 x half>, <4 x half>, <4 x half>)
+declare <4 x half> @_Z3madDv4_DhS_S_(<4 x half>, <4 x half>, <4 x half>) #0
 declare <3 x half> @_Z3madDv3_DhS_S_(<3 x half>, <3 x half>, <3 x half>)
 declare half @_Z3fmaDhDhDh(half, half, half)
 declare float @_Z3madfff(float, float, float)
@@ -29,8 +30,8 @@ declare half @_Z4sqrtDh(half)
 ; CHECK-NEXT: %x = phi float [ [[A]], %entry ], [ %x.next, %body ]
 ; CHECK-NEXT: %y = phi float [ [[B]], %entry ], [ %y.next, %body ]
 ; CHECK-NEXT: %i = phi i32
-; CHECK-NEXT: %x.next = call float @llvm.fma.f32(float %y, float %x, float %y)
-; CHECK-NEXT: %y.next = call float @llvm.fma.f32(float %x.next, float %y, float %x.next)
+; CHECK-NEXT: %x.next = call float @_Z3madfff(float %y, float %x, float %y)
+; CHECK-NEXT: %y.next = call float @_Z3madfff(float %x.next, float %y, float %x.next)
 ; CHECK-NEXT: %y.next.half = fptrunc float %y.next to half
 ; CHECK: exit:
 ; CHECK-NEXT: store half %y.next.half, ptr %p
@@ -64,14 +65,14 @@ exit:
 ; CHECK-DAG: [[A:%.*]] = fpext half %a to float
 ; CHECK-DAG: [[B:%.*]] = fpext half %b to float
 ; CHECK-DAG: [[C:%.*]] = fpext half %c to float
-; CHECK: %m1 = call float @llvm.fma.f32(float [[A]], float [[B]], float [[C]])
+; CHECK: %m1 = call float @_Z3madfff(float [[A]], float [[B]], float [[C]])
 ; CHECK-NEXT: %m1.half = fptrunc float %m1 to half
 ; CHECK-NEXT: store half %m1.half, ptr %p
 ; CHECK-NEXT: %less = fcmp olt half %m1.half, %a
 ; CHECK-NEXT: %twice = fmul half %m1.half, %a
 ; CHECK-NEXT: [[T:%.*]] = fpext half %twice to float
 ; CHECK-NEXT: %root = call half @_Z4sqrtDh(half %m1.half)
-; CHECK-NEXT: %m2 = call float @llvm.fma.f32(float %m1, float [[B]], float [[T]])
+; CHECK-NEXT: %m2 = call float @_Z3madfff(float %m1, float [[B]], float [[T]])
 ; CHECK-NEXT: %m2.half = fptrunc float %m2 to half
 ; CHECK-NEXT: ret half %m2.half
 define half @leaves(half %a, half %b, half %c, ptr %p) {
@@ -112,14 +113,14 @@ define half @broken(half %a, half %b, half %c, i1 %k) {
 ; CHECK-LABEL: define half @merges(
 ; CHECK: [[D:%.*]] = fpext half %d to float
 ; CHECK: %s = select nnan i1 %k, float %m1, float %m2
-; CHECK-NEXT: %m3 = call float @llvm.fma.f32(float %s, float %s, float
+; CHECK-NEXT: %m3 = call float @_Z3madfff(float %s, float %s, float
 ; CHECK: then:
-; CHECK-NEXT: %m4 = call float @llvm.fma.f32(float %m3, float
+; CHECK-NEXT: %m4 = call float @_Z3madfff(float %m3, float
 ; CHECK: other:
 ; CHECK-NEXT: switch i32 %n, label %join [
 ; CHECK: join:
 ; CHECK-NEXT: %j = phi float [ %m4, %then ], [ [[D]], %other ], [ [[D]], %other ], [ [[D]], %other ]
-; CHECK-NEXT: %m5 = call float @llvm.fma.f32(float %j, float %j, float %m3)
+; CHECK-NEXT: %m5 = call float @_Z3madfff(float %j, float %j, float %m3)
 ; CHECK-NEXT: %m5.half = fptrunc float %m5 to half
 ; CHECK-NEXT: ret half %m5.half
 define half @merges(half %a, half %b, half %d, i1 %k, i32 %n) {
@@ -143,12 +144,12 @@ join:
 
 ; Vectors of half: the same at every width, constants widened in place.
 ; CHECK-LABEL: define void @vectors(
-; CHECK: %v1 = call <4 x float> @llvm.fma.v4f32(<4 x float> [[A:%.*]], <4 x float> splat (float 2.500000e-01), <4 x float> [[A]])
-; CHECK-NEXT: %v2 = call <4 x float> @llvm.fma.v4f32(<4 x float> %v1, <4 x float> %v1, <4 x float> %v1)
+; CHECK: %v1 = call <4 x float> @_Z3madDv4_fS_S_(<4 x float> [[A:%.*]], <4 x float> splat (float 2.500000e-01), <4 x float> [[A]])
+; CHECK-NEXT: %v2 = call <4 x float> @_Z3madDv4_fS_S_(<4 x float> %v1, <4 x float> %v1, <4 x float> %v1)
 ; CHECK-NEXT: %v2.half = fptrunc <4 x float> %v2 to <4 x half>
 ; CHECK-NEXT: store <4 x half> %v2.half, ptr %p
-; CHECK: %w1 = call <3 x float> @llvm.fma.v3f32(
-; CHECK-NEXT: %w2 = call <3 x float> @llvm.fma.v3f32(<3 x float> %w1,
+; CHECK: %w1 = call <3 x float> @_Z3madDv3_fS_S_(
+; CHECK-NEXT: %w2 = call <3 x float> @_Z3madDv3_fS_S_(<3 x float> %w1,
 ; CHECK-NEXT: %w2.half = fptrunc <3 x float> %w2 to <3 x half>
 define void @vectors(<4 x half> %a, <3 x half> %b, ptr %p, ptr %q) {
   %v1 = call <4 x half> @_Z3madDv4_DhS_S_(<4 x half> %a, <4 x half> splat (half 0xH3400), <4 x half> %a)
@@ -180,3 +181,14 @@ dead:
   %next = call half @_Z3madDhDhDh(half %self, half %h, half %h)
   br label %dead
 }
+
+; The float forms are declared once each, with the attributes of the half
+; ones; the scalar one the module declares already is taken as it is.
+; CHECK-NOT: declare float @_Z3madfff
+; CHECK: declare <4 x float> @_Z3madDv4_fS_S_(<4 x float>, <4 x float>, <4 x float>) [[ATTRS:#[0-9]+]]
+; CHECK-EMPTY:
+; CHECK-NEXT: declare <3 x float> @_Z3madDv3_fS_S_(<3 x float>, <3 x float>, <3 x float>){{$}}
+; CHECK-NOT: declare
+; CHECK: attributes [[ATTRS]] = { convergent nounwind willreturn memory(none) }
+
+attributes #0 = { convergent nounwind willreturn memory(none) }
