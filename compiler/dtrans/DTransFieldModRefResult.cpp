@@ -53,15 +53,17 @@ template class llvm::FunctionHandleSet<4>;
 /// The innermost structure and field Ptr addresses: a GEP instruction with
 /// constant indices, at least two, the first zero, through structures only.
 static std::optional<FieldModRefResult::FieldKey> fieldOfLocation(const Value *Ptr) {
+  // Any index that is not a constant ends the walk before the last one.
   auto *GEP = dyn_cast_or_null<GetElementPtrInst>(Ptr);
-  if (!GEP || GEP->getNumIndices() < 2 || !GEP->hasAllConstantIndices())
+  if (!GEP || GEP->getNumIndices() < 2)
     return std::nullopt;
   auto *ST = dyn_cast<StructType>(GEP->getSourceElementType());
-  if (!ST || !cast<ConstantInt>(GEP->getOperand(1))->isZero())
+  auto *First = dyn_cast<ConstantInt>(GEP->getOperand(1));
+  if (!ST || !First || !First->isZero())
     return std::nullopt;
   for (unsigned I = 2, E = GEP->getNumOperands(); I < E; ++I) {
-    auto *Index = cast<ConstantInt>(GEP->getOperand(I));
-    if (Index->getBitWidth() > 64 || Index->getZExtValue() >= ST->getNumElements())
+    auto *Index = dyn_cast<ConstantInt>(GEP->getOperand(I));
+    if (!Index || Index->getBitWidth() > 64 || Index->getZExtValue() >= ST->getNumElements())
       return std::nullopt;
     uint64_t Field = Index->getZExtValue();
     if (I + 1 == E)
@@ -123,35 +125,6 @@ void FieldModRefResult::clear() {
   dropSummary();
   Candidates.clear();
   ParamBasedCallees.clear();
-}
-
-ModRefInfo FieldModRefResult::getModRefInfo(const CallBase *Call,
-                                            const MemoryLocation &Loc) const {
-  if (isa<AnyMemIntrinsic>(Call))
-    return ModRefInfo::ModRef;
-  std::optional<FieldKey> Key = fieldOfLocation(Loc.Ptr);
-  const FieldModRefCandidateInfo *Entry = Key ? getEntry(Key->first, Key->second) : nullptr;
-  if (!Entry)
-    return ModRefInfo::ModRef;
-  if (FieldModRefReachSummary)
-    if (std::optional<ModRefInfo> Answer = getModRefInfoFromSummary(Call, *Key, *Entry))
-      return *Answer;
-  auto [ST, Field] = *Key;
-  ModRefInfo Acc = ModRefInfo::NoModRef;
-  SmallPtrSet<Function *, 16> Visited;
-  if (Call->isIndirectCall()) {
-    // A function whose address escapes to unknown uses makes every field it
-    // reaches unproven, so an indirect call reaches no accessor of a field
-    // with an entry -- except through a parameter of a function that is
-    // given the functions it calls through it.
-    auto *Param = dyn_cast<Argument>(Call->getCalledOperand()->stripPointerCasts());
-    if (Param && Param->getParent() == Call->getFunction())
-      unionParamCallees(Acc, Param->getParent(), ST, unsigned(Field), /*WithValueAccess=*/true,
-                        Visited);
-    return Acc;
-  }
-  unionModRefInfo(Acc, Call, ST, unsigned(Field), /*WithValueAccess=*/true, Visited);
-  return Acc;
 }
 
 void FieldModRefResult::addCallTargets(ModRefInfo &Acc, const CallBase *Call,
@@ -252,39 +225,90 @@ void FieldModRefResult::unionModRefInfo(ModRefInfo &Acc, Function *F, StructType
 /// effects of each function's own calls that no field entry records
 /// (intrinsics, callees that cannot be named). The strongly connected
 /// components are numbered so that every edge leaving a component leads to
-/// a lower number; a field's closure is then one pass over them, made at
-/// the first query on that field.
+/// a lower number, and condensed into a graph of components. Each field
+/// with an entry gets a slot; the closures of 32 slots, two bits each, are
+/// one pass over that graph, made at the first query on one of them.
 class FieldModRefResult::ReachSummary {
 public:
+  /// What a query needs of a function, found with one look-up.
+  struct NodeInfo {
+    FunctionType *Type;
+    unsigned Component;
+    /// The function carries callback metadata: its calls also reach the
+    /// callbacks the call names.
+    bool Broker;
+  };
+
   ReachSummary(const FieldModRefResult &Result, Module &M);
+  ReachSummary(const ReachSummary &) = delete;
+  ReachSummary &operator=(const ReachSummary &) = delete;
 
   const Module *getModule() const { return M; }
-  /// F's node, or -1 when F was not a defined function of the module when
-  /// the summary was built (or that function has been deleted since).
-  int nodeOf(const Function *F) const;
-  /// Node N carries callback metadata: its calls also reach the callbacks
-  /// the call names.
-  bool isBroker(unsigned N) const { return Broker[N]; }
-  /// What the functions node N reaches do to the field or the memory it
-  /// points to.
-  ModRefInfo reach(unsigned N, const FieldKey &Key, const FieldModRefCandidateInfo &Entry);
+  /// The slot of a field with an entry, or -1.
+  int slotOf(const FieldKey &Key) const {
+    auto It = Slots.find(Key);
+    return It == Slots.end() ? -1 : static_cast<int>(It->second);
+  }
+  /// F's node, or null when F was not a defined function of the module
+  /// when the summary was built (or that function has been deleted since).
+  const NodeInfo *nodeOf(const Value *F) const {
+    auto It = Index.find(F);
+    return It == Index.end() ? nullptr : &It->second;
+  }
+  /// The node of the function Call names directly, of the call's own type,
+  /// when that function is not a broker: the call reaches what the node
+  /// reaches and nothing else. The callee is not read.
+  const NodeInfo *plainDirectCallee(const CallBase &Call) const {
+    const NodeInfo *N = nodeOf(Call.getCalledOperand());
+    return N && N->Type == Call.getFunctionType() && !N->Broker ? N : nullptr;
+  }
+  /// What the functions of component C reach do to the field of Slot or
+  /// the memory it points to.
+  ModRefInfo reach(const FieldModRefResult &Result, unsigned C, unsigned Slot) {
+    const unsigned Chunk = Slot / SlotsPerWord;
+    if (Closures[Chunk].empty())
+      computeClosures(Result, Chunk);
+    const uint64_t Word = Closures[Chunk][C];
+    return static_cast<ModRefInfo>((Word >> (2 * (Slot % SlotsPerWord))) & 3);
+  }
 
 private:
-  void numberComponents();
+  static constexpr unsigned SlotsPerWord = 32;
+
+  /// Takes a deleted function out of the index, so that a function made
+  /// later at its address is never taken for it.
+  class NodeHandle final : public CallbackVH {
+  public:
+    NodeHandle(Function *F, ReachSummary &Owner) : CallbackVH(F), Owner(&Owner) {}
+
+  private:
+    void deleted() override {
+      Owner->Index.erase(getValPtr());
+      setValPtr(nullptr);
+    }
+    ReachSummary *Owner;
+  };
+
+  /// Numbers the components of the graph Begin/Edges gives (node N's
+  /// successors are Edges[Begin[N]] to Edges[Begin[N + 1]]) into
+  /// Component, and condenses it.
+  void numberComponents(const std::vector<unsigned> &Begin, const std::vector<unsigned> &Edges,
+                        const std::vector<ModRefInfo> &Base, std::vector<unsigned> &Component);
+  void computeClosures(const FieldModRefResult &Result, unsigned Chunk);
 
   const Module *M;
-  /// Handles, so that a deleted function is never mistaken for one at its
-  /// address.
-  std::vector<WeakVH> Nodes;
-  DenseMap<const Function *, unsigned> Index;
-  std::vector<ModRefInfo> Base;
-  std::vector<bool> Broker;
-  std::vector<SmallVector<unsigned, 4>> Successors;
-  std::vector<unsigned> Component;
-  /// The nodes of each component, component after component.
-  std::vector<unsigned> ComponentNodes;
-  std::vector<unsigned> ComponentBegin;
-  DenseMap<FieldKey, std::vector<ModRefInfo>> Closures;
+  DenseMap<const Value *, NodeInfo> Index;
+  std::vector<NodeHandle> Handles;
+  DenseMap<FieldKey, unsigned> Slots;
+  std::vector<FieldKey> SlotKeys;
+  /// Per component: what its own calls do whatever the field, and the
+  /// components its edges lead to (each once, all lower).
+  std::vector<ModRefInfo> ComponentBase;
+  std::vector<unsigned> ComponentSuccessorBegin;
+  std::vector<unsigned> ComponentSuccessors;
+  /// Per chunk of slots, per component, two bits per slot; empty until
+  /// asked.
+  std::vector<std::vector<uint64_t>> Closures;
 };
 
 FieldModRefResult::ReachSummary::ReachSummary(const FieldModRefResult &Result, Module &Mod)
@@ -292,77 +316,97 @@ FieldModRefResult::ReachSummary::ReachSummary(const FieldModRefResult &Result, M
   unsigned Count = 0;
   for (Function &F : Mod)
     Count += !F.isDeclaration();
+  std::vector<Function *> Functions;
+  Functions.reserve(Count);
   Index.reserve(Count);
-  Nodes.reserve(Count);
-  Broker.reserve(Count);
   for (Function &F : Mod)
     if (!F.isDeclaration()) {
-      Index[&F] = Nodes.size();
-      Nodes.emplace_back(&F);
-      Broker.push_back(F.hasMetadata(LLVMContext::MD_callback));
+      // The node number stands in the component's place until the
+      // components are numbered.
+      Index[&F] = NodeInfo{F.getFunctionType(), unsigned(Functions.size()),
+                           F.hasMetadata(LLVMContext::MD_callback)};
+      Functions.push_back(&F);
     }
-  Base.assign(Nodes.size(), ModRefInfo::NoModRef);
-  Successors.resize(Nodes.size());
+  Slots.reserve(Result.Candidates.size());
+  SlotKeys.reserve(Result.Candidates.size());
+  for (const auto &Entry : Result.Candidates) {
+    Slots[Entry.first] = SlotKeys.size();
+    SlotKeys.push_back(Entry.first);
+  }
+  Closures.resize((SlotKeys.size() + SlotsPerWord - 1) / SlotsPerWord);
+  std::vector<ModRefInfo> Base(Count, ModRefInfo::NoModRef);
+  std::vector<unsigned> Begin, Edges;
+  Begin.reserve(Count + 1);
   SmallVector<Function *, 16> Targets;
-  for (unsigned N = 0, E = Nodes.size(); N != E; ++N) {
-    auto *F = cast<Function>(static_cast<Value *>(Nodes[N]));
-    SmallVectorImpl<unsigned> &Out = Successors[N];
+  for (unsigned N = 0; N != Count; ++N) {
+    Begin.push_back(Edges.size());
+    Function *F = Functions[N];
     for (Instruction &I : instructions(*F)) {
       auto *Call = dyn_cast<CallBase>(&I);
       if (!Call)
         continue;
       // A direct call of a defined function that is not a broker adds
-      // that function alone, as addCallTargets would, without asking its
-      // metadata again.
-      auto *Callee = dyn_cast<Function>(Call->getCalledOperand());
-      if (Callee && Callee->getFunctionType() == Call->getFunctionType() &&
-          !Callee->isIntrinsic())
-        if (auto It = Index.find(Callee); It != Index.end() && !Broker[It->second]) {
-          Out.push_back(It->second);
-          continue;
-        }
+      // that function alone, as addCallTargets would, without reading the
+      // callee.
+      if (const NodeInfo *Callee = plainDirectCallee(*Call)) {
+        Edges.push_back(Callee->Component);
+        continue;
+      }
       Targets.clear();
       Result.addCallTargets(Base[N], Call, Targets);
       for (Function *Target : Targets)
-        if (auto It = Index.find(Target); It != Index.end())
-          Out.push_back(It->second);
+        if (const NodeInfo *Node = nodeOf(Target))
+          Edges.push_back(Node->Component);
     }
     Result.forEachParamCallee(F, [&](Function *Passed) {
-      if (auto It = Index.find(Passed); It != Index.end())
-        Out.push_back(It->second);
+      if (const NodeInfo *Node = nodeOf(Passed))
+        Edges.push_back(Node->Component);
     });
   }
-  numberComponents();
+  Begin.push_back(Edges.size());
+  std::vector<unsigned> Component;
+  numberComponents(Begin, Edges, Base, Component);
+  for (auto &Entry : Index)
+    Entry.second.Component = Component[Entry.second.Component];
+  Handles.reserve(Count);
+  for (Function *F : Functions)
+    Handles.emplace_back(F, *this);
 }
 
-void FieldModRefResult::ReachSummary::numberComponents() {
+void FieldModRefResult::ReachSummary::numberComponents(const std::vector<unsigned> &Begin,
+                                                       const std::vector<unsigned> &Edges,
+                                                       const std::vector<ModRefInfo> &Base,
+                                                       std::vector<unsigned> &Component) {
   // Tarjan's algorithm on an explicit stack: a component is numbered when
-  // it is complete, after every component it reaches.
+  // it is complete, after every component it reaches. A node is on the
+  // stack while it has an order and no component.
   const unsigned None = ~0u;
-  const unsigned Count = Nodes.size();
+  const unsigned Count = Begin.size() - 1;
   std::vector<unsigned> Order(Count, None), Low(Count, 0);
-  std::vector<bool> OnStack(Count, false);
-  std::vector<unsigned> Stack;
-  std::vector<std::pair<unsigned, unsigned>> Frames; // node, next successor
   Component.assign(Count, None);
+  std::vector<unsigned> Stack;
+  std::vector<std::pair<unsigned, unsigned>> Frames; // node, next edge
+  // The members of each component, component after component.
+  std::vector<unsigned> Members;
+  std::vector<unsigned> MembersBegin{0};
+  Stack.reserve(Count);
+  Members.reserve(Count);
   unsigned NextOrder = 0, NextComponent = 0;
   for (unsigned Root = 0; Root != Count; ++Root) {
     if (Order[Root] != None)
       continue;
-    Frames.emplace_back(Root, 0);
+    Frames.emplace_back(Root, Begin[Root]);
     Order[Root] = Low[Root] = NextOrder++;
     Stack.push_back(Root);
-    OnStack[Root] = true;
     while (!Frames.empty()) {
       auto &[N, Next] = Frames.back();
-      if (Next < Successors[N].size()) {
-        const unsigned S = Successors[N][Next++];
+      if (Next != Begin[N + 1]) {
+        const unsigned S = Edges[Next++];
         if (Order[S] == None) {
           Order[S] = Low[S] = NextOrder++;
           Stack.push_back(S);
-          OnStack[S] = true;
-          Frames.emplace_back(S, 0);
-        } else if (OnStack[S]) {
+          Frames.emplace_back(S, Begin[S]);
+        } else if (Component[S] == None) {
           Low[N] = std::min(Low[N], Order[S]);
         }
         continue;
@@ -377,60 +421,69 @@ void FieldModRefResult::ReachSummary::numberComponents() {
       do {
         Member = Stack.back();
         Stack.pop_back();
-        OnStack[Member] = false;
         Component[Member] = NextComponent;
+        Members.push_back(Member);
       } while (Member != Done);
+      MembersBegin.push_back(Members.size());
       ++NextComponent;
     }
   }
-  ComponentBegin.assign(NextComponent + 1, 0);
-  for (unsigned N = 0; N != Count; ++N)
-    ++ComponentBegin[Component[N] + 1];
-  for (unsigned C = 0; C != NextComponent; ++C)
-    ComponentBegin[C + 1] += ComponentBegin[C];
-  ComponentNodes.resize(Count);
-  std::vector<unsigned> Fill(ComponentBegin.begin(), ComponentBegin.end() - 1);
-  for (unsigned N = 0; N != Count; ++N)
-    ComponentNodes[Fill[Component[N]]++] = N;
+  // The graph of components: each edge that leaves a component, once.
+  ComponentBase.assign(NextComponent, ModRefInfo::NoModRef);
+  ComponentSuccessorBegin.assign(NextComponent + 1, 0);
+  std::vector<unsigned> LastFrom(NextComponent, None);
+  for (unsigned C = 0; C != NextComponent; ++C) {
+    for (unsigned I = MembersBegin[C]; I != MembersBegin[C + 1]; ++I) {
+      const unsigned Member = Members[I];
+      ComponentBase[C] |= Base[Member];
+      for (unsigned E = Begin[Member]; E != Begin[Member + 1]; ++E) {
+        const unsigned To = Component[Edges[E]];
+        if (To != C && LastFrom[To] != C) {
+          LastFrom[To] = C;
+          ComponentSuccessors.push_back(To);
+        }
+      }
+    }
+    ComponentSuccessorBegin[C + 1] = ComponentSuccessors.size();
+  }
 }
 
-int FieldModRefResult::ReachSummary::nodeOf(const Function *F) const {
-  auto It = Index.find(F);
-  if (It == Index.end() || Nodes[It->second] != F)
-    return -1;
-  return static_cast<int>(It->second);
-}
-
-ModRefInfo FieldModRefResult::ReachSummary::reach(unsigned N, const FieldKey &Key,
-                                                  const FieldModRefCandidateInfo &Entry) {
-  auto [It, Inserted] = Closures.try_emplace(Key);
-  std::vector<ModRefInfo> &Closure = It->second;
-  if (Inserted) {
-    std::vector<ModRefInfo> Own(Base);
+void FieldModRefResult::ReachSummary::computeClosures(const FieldModRefResult &Result,
+                                                      unsigned Chunk) {
+  const unsigned Components = ComponentBase.size();
+  std::vector<uint64_t> &Closure = Closures[Chunk];
+  // What a component's own calls do, whatever the field, in every slot.
+  constexpr uint64_t RefBits = 0x5555555555555555ULL;
+  constexpr uint64_t ModBits = RefBits << 1;
+  Closure.resize(Components);
+  for (unsigned C = 0; C != Components; ++C)
+    Closure[C] = (isRefSet(ComponentBase[C]) ? RefBits : 0) |
+                 (isModSet(ComponentBase[C]) ? ModBits : 0);
+  const unsigned First = Chunk * SlotsPerWord;
+  const unsigned Last = std::min<unsigned>(First + SlotsPerWord, SlotKeys.size());
+  for (unsigned Slot = First; Slot != Last; ++Slot) {
+    const FieldModRefCandidateInfo *Entry =
+        Result.getEntry(SlotKeys[Slot].first, SlotKeys[Slot].second);
+    if (!Entry)
+      continue;
+    const unsigned Shift = 2 * (Slot - First);
     auto Mark = [&](const auto &Set, ModRefInfo What) {
       for (Function *F : Set.functions())
-        if (auto Found = Index.find(F); Found != Index.end())
-          Own[Found->second] |= What;
+        if (const NodeInfo *Node = nodeOf(F))
+          Closure[Node->Component] |= uint64_t(What) << Shift;
     };
-    Mark(Entry.Readers, ModRefInfo::Ref);
-    Mark(Entry.ValueReaders, ModRefInfo::Ref);
-    Mark(Entry.Writers, ModRefInfo::Mod);
-    Mark(Entry.ValueWriters, ModRefInfo::Mod);
-    const unsigned Components = ComponentBegin.size() - 1;
-    Closure.assign(Components, ModRefInfo::NoModRef);
-    for (unsigned C = 0; C != Components; ++C) {
-      ModRefInfo Acc = ModRefInfo::NoModRef;
-      for (unsigned I = ComponentBegin[C]; I != ComponentBegin[C + 1]; ++I) {
-        const unsigned Member = ComponentNodes[I];
-        Acc |= Own[Member];
-        for (unsigned S : Successors[Member])
-          if (Component[S] != C)
-            Acc |= Closure[Component[S]];
-      }
-      Closure[C] = Acc;
-    }
+    Mark(Entry->Readers, ModRefInfo::Ref);
+    Mark(Entry->ValueReaders, ModRefInfo::Ref);
+    Mark(Entry->Writers, ModRefInfo::Mod);
+    Mark(Entry->ValueWriters, ModRefInfo::Mod);
   }
-  return Closure[Component[N]];
+  // Every edge leads to a lower number, whose closure is complete.
+  for (unsigned C = 0; C != Components; ++C) {
+    uint64_t Word = Closure[C];
+    for (unsigned I = ComponentSuccessorBegin[C], E = ComponentSuccessorBegin[C + 1]; I != E; ++I)
+      Word |= Closure[ComponentSuccessors[I]];
+    Closure[C] = Word;
+  }
 }
 
 FieldModRefResult::FieldModRefResult() = default;
@@ -448,27 +501,69 @@ FieldModRefResult &FieldModRefResult::operator=(FieldModRefResult &&Other) noexc
 
 void FieldModRefResult::dropSummary() { Summary.reset(); }
 
-std::optional<ModRefInfo>
-FieldModRefResult::getModRefInfoFromSummary(const CallBase *Call, const FieldKey &Key,
-                                            const FieldModRefCandidateInfo &Entry) const {
+ModRefInfo FieldModRefResult::getModRefInfo(const CallBase *Call,
+                                            const MemoryLocation &Loc) const {
   const Function *Caller = Call->getFunction();
-  if (!Caller)
-    return std::nullopt;
-  Module *M = const_cast<Module *>(Caller->getParent());
-  if (!Summary || Summary->getModule() != M)
-    Summary = std::make_unique<ReachSummary>(*this, *M);
-  // A direct call of a defined function that is not a broker reaches what
-  // that function's node reaches, and nothing else.
-  if (auto *Callee = dyn_cast<Function>(Call->getCalledOperand());
-      Callee && Callee->getFunctionType() == Call->getFunctionType() && !Callee->isIntrinsic() &&
-      !Callee->isDeclaration())
-    if (const int N = Summary->nodeOf(Callee); N >= 0 && !Summary->isBroker(unsigned(N)))
-      return Summary->reach(unsigned(N), Key, Entry);
+  const Module *M = Caller ? Caller->getParent() : nullptr;
+  const bool UseSummary = FieldModRefReachSummary && M;
+  // The common case first: a direct call of a function with a body (so no
+  // memory intrinsic), answered from the summary without reading the
+  // callee.
+  if (UseSummary && Summary && Summary->getModule() == M)
+    if (const ReachSummary::NodeInfo *Callee = Summary->plainDirectCallee(*Call)) {
+      std::optional<FieldKey> Key = fieldOfLocation(Loc.Ptr);
+      const int Slot = Key ? Summary->slotOf(*Key) : -1;
+      return Slot < 0 ? ModRefInfo::ModRef : Summary->reach(*this, Callee->Component, Slot);
+    }
+  if (isa<AnyMemIntrinsic>(Call))
+    return ModRefInfo::ModRef;
+  std::optional<FieldKey> Key = fieldOfLocation(Loc.Ptr);
+  if (!Key)
+    return ModRefInfo::ModRef;
+  if (UseSummary) {
+    if (!Summary || Summary->getModule() != M) {
+      // Only a field with an entry is worth a summary.
+      if (!getEntry(Key->first, Key->second))
+        return ModRefInfo::ModRef;
+      Summary = std::make_unique<ReachSummary>(*this, *const_cast<Module *>(M));
+    }
+    // The summary's slots are the fields with an entry.
+    const int Slot = Summary->slotOf(*Key);
+    if (Slot < 0)
+      return ModRefInfo::ModRef;
+    if (std::optional<ModRefInfo> Answer = getModRefInfoFromSummary(Call, unsigned(Slot)))
+      return *Answer;
+  }
+  if (!getEntry(Key->first, Key->second))
+    return ModRefInfo::ModRef;
+  auto [ST, Field] = *Key;
+  ModRefInfo Acc = ModRefInfo::NoModRef;
+  SmallPtrSet<Function *, 16> Visited;
+  if (Call->isIndirectCall()) {
+    // A function whose address escapes to unknown uses makes every field it
+    // reaches unproven, so an indirect call reaches no accessor of a field
+    // with an entry -- except through a parameter of a function that is
+    // given the functions it calls through it.
+    auto *Param = dyn_cast<Argument>(Call->getCalledOperand()->stripPointerCasts());
+    if (Param && Param->getParent() == Call->getFunction())
+      unionParamCallees(Acc, Param->getParent(), ST, unsigned(Field), /*WithValueAccess=*/true,
+                        Visited);
+    return Acc;
+  }
+  unionModRefInfo(Acc, Call, ST, unsigned(Field), /*WithValueAccess=*/true, Visited);
+  return Acc;
+}
+
+std::optional<ModRefInfo> FieldModRefResult::getModRefInfoFromSummary(const CallBase *Call,
+                                                                      unsigned Slot) const {
+  ReachSummary &S = *Summary;
+  if (const ReachSummary::NodeInfo *Callee = S.plainDirectCallee(*Call))
+    return S.reach(*this, Callee->Component, Slot);
   ModRefInfo Acc = ModRefInfo::NoModRef;
   SmallVector<Function *, 8> Targets;
   if (Call->isIndirectCall()) {
     auto *Param = dyn_cast<Argument>(Call->getCalledOperand()->stripPointerCasts());
-    if (Param && Param->getParent() == Caller)
+    if (Param && Param->getParent() == Call->getFunction())
       forEachParamCallee(Param->getParent(), [&](Function *Passed) { Targets.push_back(Passed); });
   } else {
     addCallTargets(Acc, Call, Targets);
@@ -478,10 +573,10 @@ FieldModRefResult::getModRefInfoFromSummary(const CallBase *Call, const FieldKey
       break;
     if (F->isDeclaration())
       continue;
-    const int N = Summary->nodeOf(F);
-    if (N < 0)
+    const ReachSummary::NodeInfo *Node = S.nodeOf(F);
+    if (!Node)
       return std::nullopt;
-    Acc |= Summary->reach(static_cast<unsigned>(N), Key, Entry);
+    Acc |= S.reach(*this, Node->Component, Slot);
   }
   return Acc;
 }

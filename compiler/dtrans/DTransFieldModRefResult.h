@@ -114,10 +114,10 @@ private:
   class ReachSummary;
 
   void dropSummary();
-  /// The summary's answer for a direct call or a call through a recorded
-  /// parameter; none when a target is a function the summary has not met.
-  std::optional<ModRefInfo> getModRefInfoFromSummary(const CallBase *Call, const FieldKey &Key,
-                                                     const FieldModRefCandidateInfo &Entry) const;
+  /// The summary's answer, for the field of Slot, for a direct call or a
+  /// call through a recorded parameter; none when a target is a function
+  /// the summary has not met.
+  std::optional<ModRefInfo> getModRefInfoFromSummary(const CallBase *Call, unsigned Slot) const;
   const FieldModRefCandidateInfo *getEntry(StructType *ST, uint64_t Field) const;
   /// The live parameter callees of Receiver; null when it has none.
   const FunctionHandleSet<4> *getParamCallees(const Function *Receiver) const;
