@@ -3479,6 +3479,8 @@ void DTransSafetyInfo::reset() {
   StoreFieldMap.clear();
   MultiMapped.clear();
   PtrSubMap.clear();
+  VisitedCalls = VisitedCallList();
+  VisitedCallsOf = nullptr;
   ConditionalFunctions.clear();
   RTU.reset();
   forgetWalks();
@@ -3947,6 +3949,8 @@ void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, CallGraphMarks &S) {
 void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgramSafe,
                                      bool LibVHQAllowedEverywhere, DTransImmutableInfo *Immutable,
                                      GetBFIFn GetBFI) {
+  VisitedCalls = VisitedCallList();
+  VisitedCallsOf = nullptr;
   TM = std::make_unique<DTransTypeManager>(M.getContext());
   Reader = std::make_unique<TypeMetadataReader>(*TM);
   if (!Reader->initialize(M)) {
@@ -3982,9 +3986,17 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     Visitor.visitModule(M);
     CallGraphMarks Marks;
     for (Function &F : M) {
+      VisitedCalls.Functions.push_back(&F);
+      VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
       startCallGraphInfo(F, Marks);
-      Visitor.visitFunctionBody(F, [&](Instruction &I) { collectCallGraphInfo(I, Marks); });
+      Visitor.visitFunctionBody(F, [&](Instruction &I) {
+        collectCallGraphInfo(I, Marks);
+        if (auto *Call = dyn_cast<CallBase>(&I))
+          VisitedCalls.Calls.push_back(Call);
+      });
     }
+    VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
+    VisitedCallsOf = &M;
     WalksRemembered = false;
     // The table is not needed again: its buckets go with it.
     decltype(Walks)().swap(Walks);

@@ -27,10 +27,12 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace llvm {
 
 class BlockFrequencyInfo;
+class CallBase;
 class DTransImmutableInfo;
 class GEPOperator;
 class StructType;
@@ -145,6 +147,19 @@ public:
   dtrans::CallInfoManager &getCallInfoManager() { return CallInfos; }
   const dtrans::CallInfoManager &getCallInfoManager() const { return CallInfos; }
   const SetVector<Function *> &conditionalFunctions() const { return ConditionalFunctions; }
+  /// The calls the visitor met, function after function in module order,
+  /// each function's in block order: those of Functions[I] are
+  /// Calls[Begin[I]] up to Calls[Begin[I + 1]]. For the field mod/ref
+  /// analyzer, which would otherwise walk every instruction again.
+  struct VisitedCallList {
+    std::vector<Function *> Functions;
+    std::vector<CallBase *> Calls;
+    std::vector<unsigned> Begin;
+  };
+  /// Null unless the visitor walked M.
+  const VisitedCallList *visitedCalls(const Module &M) const {
+    return VisitedCallsOf == &M ? &VisitedCalls : nullptr;
+  }
 
   DTransTypeManager *getTypeManager() const { return TM.get(); }
   TypeMetadataReader *getTypeMetadataReader() const { return Reader.get(); }
@@ -195,6 +210,8 @@ private:
   DenseMap<Instruction *, std::pair<StructType *, uint64_t>> StoreFieldMap;
   SmallPtrSet<Instruction *, 32> MultiMapped;
   MapVector<const Instruction *, DTransType *> PtrSubMap;
+  VisitedCallList VisitedCalls;
+  const Module *VisitedCallsOf = nullptr;
   uint64_t MaxTotalFrequency = 0;
   bool UnhandledPtrSeen = false;
   bool AnalysisRan = false;
