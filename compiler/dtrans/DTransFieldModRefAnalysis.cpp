@@ -80,6 +80,9 @@ public:
   const dtrans::CallInfo *getCallInfo(const Instruction *I) const {
     return Info.getCallInfoManager().getCallInfo(I);
   }
+  const DTransSafetyInfo::VisitedCallList *visitedCalls(const Module &M) const {
+    return Info.visitedCalls(M);
+  }
   template <typename Fn> void forEachStructInfo(Fn F) const {
     for (auto &Entry : Info.typeInfos())
       if (auto *SI = dyn_cast<StructInfo>(Entry.second.get()))
@@ -126,7 +129,7 @@ private:
   void initialize(Module &M, FieldModRefResult &Holder);
   void classifyAddressTaken(Module &M, FieldModRefResult &Holder);
   void examineBrokerCall(CallBase &Call, FieldModRefResult &Holder);
-  void collectReach(const FieldModRefResult &Holder);
+  void collectReach(Module &M, const FieldModRefResult &Holder);
   void qualifyStructures();
   void analyzeFunction(Function &F);
   bool analyzeFieldForEscapes(GetElementPtrInst *GEP, StructType *ST, uint64_t Field,
@@ -201,7 +204,7 @@ void DTransModRefAnalyzerImpl<InfoT>::initialize(Module &M, FieldModRefResult &H
   classifyAddressTaken(M, Holder);
   for (CallBase *Call : BrokerCalls)
     examineBrokerCall(*Call, Holder);
-  collectReach(Holder);
+  collectReach(M, Holder);
   qualifyStructures();
 }
 
@@ -305,7 +308,9 @@ void DTransModRefAnalyzerImpl<InfoT>::examineBrokerCall(CallBase &Call, FieldMod
 }
 
 template <typename InfoT>
-void DTransModRefAnalyzerImpl<InfoT>::collectReach(const FieldModRefResult &Holder) {
+void DTransModRefAnalyzerImpl<InfoT>::collectReach(Module &M, const FieldModRefResult &Holder) {
+  if (Unknown.empty())
+    return;
   // An explicit work list: call chains may be very long.
   SmallVector<Function *, 16> Work(Unknown.begin(), Unknown.end());
   for (Function *F : Unknown)
@@ -314,25 +319,57 @@ void DTransModRefAnalyzerImpl<InfoT>::collectReach(const FieldModRefResult &Hold
     if (G && Reach.insert(G))
       Work.push_back(G);
   };
+  // The calls of each function as the safety visitor met them, when that
+  // list is of this module and its functions are still the module's, in
+  // the same order: reading them spares a walk over every other
+  // instruction.
+  const DTransSafetyInfo::VisitedCallList *Recorded = Info.visitedCalls(M);
+  DenseMap<const Function *, unsigned> Place;
+  SmallPtrSet<const Function *, 4> Brokers;
+  bool SameFunctions = Recorded != nullptr;
+  if (SameFunctions)
+    Place.reserve(Recorded->Functions.size());
+  unsigned Count = 0;
+  for (Function &F : M) {
+    if (F.hasMetadata(LLVMContext::MD_callback))
+      Brokers.insert(&F);
+    SameFunctions = SameFunctions && Count < Recorded->Functions.size() &&
+                    Recorded->Functions[Count] == &F;
+    // A declaration has no calls to read.
+    if (SameFunctions && !F.isDeclaration())
+      Place.try_emplace(&F, Count);
+    ++Count;
+  }
+  if (!SameFunctions || Count != Recorded->Functions.size())
+    Place.clear();
+  auto VisitCall = [&](CallBase &Call) {
+    // Whatever the call's type, through casts and aliases: a callee
+    // reached this way is reached all the same.
+    Value *Called = Call.getCalledOperand();
+    auto *Callee = dyn_cast<Function>(Called);
+    if (!Callee)
+      Callee = dyn_cast<Function>(Called->stripPointerCastsAndAliases());
+    Add(Callee);
+    if (Callee && Brokers.contains(Callee)) {
+      SmallVector<const Use *, 4> CallbackUses;
+      AbstractCallSite::getCallbackUses(Call, CallbackUses);
+      for (const Use *CU : CallbackUses)
+        if (AbstractCallSite ACS(CU); ACS)
+          Add(dyn_cast_or_null<Function>(ACS.getCalledOperand()
+                                             ? ACS.getCalledOperand()->stripPointerCasts()
+                                             : nullptr));
+    }
+  };
   while (!Work.empty()) {
     Function *F = Work.pop_back_val();
-    for (Instruction &I : instructions(*F)) {
-      auto *Call = dyn_cast<CallBase>(&I);
-      if (!Call)
-        continue;
-      // Whatever the call's type, through casts and aliases: a callee
-      // reached this way is reached all the same.
-      auto *Callee = dyn_cast<Function>(Call->getCalledOperand()->stripPointerCastsAndAliases());
-      Add(Callee);
-      if (Callee && Callee->hasMetadata(LLVMContext::MD_callback)) {
-        SmallVector<const Use *, 4> CallbackUses;
-        AbstractCallSite::getCallbackUses(*Call, CallbackUses);
-        for (const Use *CU : CallbackUses)
-          if (AbstractCallSite ACS(CU); ACS)
-            Add(dyn_cast_or_null<Function>(ACS.getCalledOperand()
-                                               ? ACS.getCalledOperand()->stripPointerCasts()
-                                               : nullptr));
-      }
+    if (auto It = Place.find(F); It != Place.end()) {
+      for (unsigned I = Recorded->Begin[It->second], E = Recorded->Begin[It->second + 1]; I != E;
+           ++I)
+        VisitCall(*Recorded->Calls[I]);
+    } else {
+      for (Instruction &I : instructions(*F))
+        if (auto *Call = dyn_cast<CallBase>(&I))
+          VisitCall(*Call);
     }
     // A receiver reached from an unknown place calls what it was given.
     SmallVector<Function *, 4> Passed;
@@ -344,7 +381,7 @@ void DTransModRefAnalyzerImpl<InfoT>::collectReach(const FieldModRefResult &Hold
 
 template <typename InfoT> void DTransModRefAnalyzerImpl<InfoT>::qualifyStructures() {
   const dtrans::SafetyData Mask = DTransModRefAnalyzer::getDisqualifyingConditions(OutOfBoundsOK);
-  auto InReach = [&](const SmallPtrSetImpl<Function *> &Set) {
+  auto InReach = [&](const auto &Set) {
     return any_of(Set, [&](Function *F) { return Reach.contains(F); });
   };
   Info.forEachStructInfo([&](StructInfo &SI) {
