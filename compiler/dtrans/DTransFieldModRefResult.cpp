@@ -378,11 +378,12 @@ void FieldModRefResult::ReachSummary::numberComponents(const std::vector<unsigne
                                                        const std::vector<ModRefInfo> &Base,
                                                        std::vector<unsigned> &Component) {
   // Tarjan's algorithm on an explicit stack: a component is numbered when
-  // it is complete, after every component it reaches. A node is on the
-  // stack while it has an order and no component.
-  const unsigned None = ~0u;
+  // it is complete, after every component it reaches. State holds None
+  // for a node not met yet, its order while it is on the stack, and Done
+  // once it has a component.
+  const unsigned None = ~0u, Done = ~0u - 1;
   const unsigned Count = Begin.size() - 1;
-  std::vector<unsigned> Order(Count, None), Low(Count, 0);
+  std::vector<unsigned> State(Count, None), Low(Count, 0);
   Component.assign(Count, None);
   std::vector<unsigned> Stack;
   std::vector<std::pair<unsigned, unsigned>> Frames; // node, next edge
@@ -390,42 +391,54 @@ void FieldModRefResult::ReachSummary::numberComponents(const std::vector<unsigne
   std::vector<unsigned> Members;
   std::vector<unsigned> MembersBegin{0};
   Stack.reserve(Count);
+  Frames.reserve(Count);
   Members.reserve(Count);
   unsigned NextOrder = 0, NextComponent = 0;
   for (unsigned Root = 0; Root != Count; ++Root) {
-    if (Order[Root] != None)
+    if (State[Root] != None)
       continue;
     Frames.emplace_back(Root, Begin[Root]);
-    Order[Root] = Low[Root] = NextOrder++;
+    State[Root] = Low[Root] = NextOrder++;
     Stack.push_back(Root);
     while (!Frames.empty()) {
       auto &[N, Next] = Frames.back();
-      if (Next != Begin[N + 1]) {
+      const unsigned End = Begin[N + 1];
+      unsigned NLow = Low[N];
+      // Successors already met only lower N's low link; the first one not
+      // met yet is entered.
+      while (Next != End) {
         const unsigned S = Edges[Next++];
-        if (Order[S] == None) {
-          Order[S] = Low[S] = NextOrder++;
+        const unsigned SState = State[S];
+        if (SState == None) {
+          Low[N] = NLow;
+          State[S] = Low[S] = NextOrder++;
           Stack.push_back(S);
           Frames.emplace_back(S, Begin[S]);
-        } else if (Component[S] == None) {
-          Low[N] = std::min(Low[N], Order[S]);
+          goto Entered;
         }
-        continue;
+        if (SState != Done)
+          NLow = std::min(NLow, SState);
       }
-      const unsigned Done = N;
-      Frames.pop_back();
-      if (!Frames.empty())
-        Low[Frames.back().first] = std::min(Low[Frames.back().first], Low[Done]);
-      if (Low[Done] != Order[Done])
-        continue;
-      unsigned Member;
-      do {
-        Member = Stack.back();
-        Stack.pop_back();
-        Component[Member] = NextComponent;
-        Members.push_back(Member);
-      } while (Member != Done);
-      MembersBegin.push_back(Members.size());
-      ++NextComponent;
+      Low[N] = NLow;
+      {
+        const unsigned Finished = N;
+        Frames.pop_back();
+        if (!Frames.empty())
+          Low[Frames.back().first] = std::min(Low[Frames.back().first], NLow);
+        if (NLow != State[Finished])
+          continue;
+        unsigned Member;
+        do {
+          Member = Stack.back();
+          Stack.pop_back();
+          State[Member] = Done;
+          Component[Member] = NextComponent;
+          Members.push_back(Member);
+        } while (Member != Finished);
+        MembersBegin.push_back(Members.size());
+        ++NextComponent;
+      }
+    Entered:;
     }
   }
   // The graph of components: each edge that leaves a component, once.
