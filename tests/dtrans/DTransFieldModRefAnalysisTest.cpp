@@ -521,6 +521,52 @@ TEST(FieldModRefSoundness, AnswersCoverWhatCallsCanDo) {
   EXPECT_GT(WithEntries, SoundnessSeeds() / 20) << Checked << " answers checked";
 }
 
+/// One safety run and one analyzer run on M, as text: the report and the
+/// holder. With AddDeclaration, a declaration nothing uses joins M between
+/// the two, so that the analyzer no longer finds the module's functions
+/// as the safety visitor listed them and walks their instructions.
+std::string AnalyzerText(Module &M, bool AddDeclaration) {
+  DTransTest::LibraryInfo TLI(M);
+  DTransSafetyInfo Safety;
+  Safety.analyzeModule(
+      M, [&](const Function &) -> const TargetLibraryInfo & { return TLI.info; }, true, true,
+      nullptr, nullptr);
+  Function *Added = nullptr;
+  if (AddDeclaration)
+    Added = Function::Create(FunctionType::get(Type::getVoidTy(M.getContext()), false),
+                             GlobalValue::ExternalLinkage, "unused.declaration", M);
+  FieldModRefResult Holder;
+  FieldModRefRunReport Report;
+  DTransModRefAnalyzer::runAnalysis(M, Safety, WholeProgramAnswers{true, true}, Holder, &Report);
+  std::string Text;
+  raw_string_ostream OS(Text);
+  OS << Report.Outcome << "\nunknown: " << join(Report.Unknown, ", ")
+     << "\nreach: " << join(Report.Reach, ", ") << "\n" << join(Report.Fields, "\n") << "\n";
+  Holder.print(OS);
+  if (Added)
+    Added->eraseFromParent();
+  return Text;
+}
+
+// The reach walk reads the calls the safety visitor listed; walking the
+// instructions instead finds the same functions. Small programs with
+// calls, wrappers, receivers and brokers, whose reach is a part of them.
+TEST(FieldModRefAnalysis, ListedCallsReachWhatTheWalkReaches) {
+  DTransTest::GeneratorShapes Shapes;
+  Shapes.calls = true;
+  unsigned WithReach = 0;
+  for (unsigned Seed = 1; Seed <= SoundnessSeeds(); ++Seed) {
+    LLVMContext Ctx;
+    DTransTest::GeneratedProgram P = DTransTest::GeneratePointerProgram(Ctx, Seed, 200, Shapes);
+    const std::string Listed = AnalyzerText(*P.module, false);
+    const std::string Walked = AnalyzerText(*P.module, true);
+    EXPECT_EQ(Listed, Walked) << "seed " << Seed;
+    WithReach += Listed.find("reach: []") == std::string::npos;
+
+  }
+  EXPECT_GT(WithReach, SoundnessSeeds() / 10);
+}
+
 /// f0 calls f1 ... calls f<N-1>, which writes field 0 of %struct.S and, in
 /// the cycle form, calls f0 again; @query calls f0. Each function takes S*.
 std::unique_ptr<Module> CallChain(LLVMContext &Ctx, unsigned N, bool Cycle, bool HeadEscapes) {
