@@ -250,7 +250,9 @@ public:
     return It == Slots.end() ? -1 : static_cast<int>(It->second);
   }
   /// F's node, or null when F was not a defined function of the module
-  /// when the summary was built (or that function has been deleted since).
+  /// when the summary was built (or that function has been deleted since,
+  /// unless its answer was ModRef for every field, which then holds for
+  /// whatever F is now).
   const NodeInfo *nodeOf(const Value *F) const {
     auto It = Index.find(F);
     return It == Index.end() ? nullptr : &It->second;
@@ -274,6 +276,13 @@ public:
 
 private:
   static constexpr unsigned SlotsPerWord = 32;
+  /// Up to this many chunks of slots, the closures are made with the
+  /// summary.
+  static constexpr unsigned EagerChunks = 2;
+
+  /// Component C reaches a reader and a writer of every field with an
+  /// entry, or code that may do anything; every chunk is made.
+  bool answersModRefForEveryField(unsigned C) const;
 
   /// Takes a deleted function out of the index, so that a function made
   /// later at its address is never taken for it.
@@ -368,9 +377,28 @@ FieldModRefResult::ReachSummary::ReachSummary(const FieldModRefResult &Result, M
   numberComponents(Begin, Edges, Base, Component);
   for (auto &Entry : Index)
     Entry.second.Component = Component[Entry.second.Component];
+  // A function deleted later must leave the index unless its answer is
+  // ModRef for every field: that answer is right for whatever is made at
+  // its address. With few fields the closures are made now, and only the
+  // other functions need a handle.
+  const bool Eager = Closures.size() <= EagerChunks;
+  if (Eager)
+    for (unsigned Chunk = 0; Chunk != Closures.size(); ++Chunk)
+      computeClosures(Result, Chunk);
   Handles.reserve(Count);
-  for (Function *F : Functions)
-    Handles.emplace_back(F, *this);
+  for (unsigned N = 0; N != Count; ++N)
+    if (!Eager || !answersModRefForEveryField(Component[N]))
+      Handles.emplace_back(Functions[N], *this);
+}
+
+bool FieldModRefResult::ReachSummary::answersModRefForEveryField(unsigned C) const {
+  for (unsigned Chunk = 0; Chunk != Closures.size(); ++Chunk) {
+    const unsigned Used = std::min<unsigned>(SlotKeys.size() - Chunk * SlotsPerWord, SlotsPerWord);
+    const uint64_t All = Used == SlotsPerWord ? ~uint64_t(0) : (uint64_t(1) << (2 * Used)) - 1;
+    if ((Closures[Chunk][C] & All) != All)
+      return false;
+  }
+  return true;
 }
 
 void FieldModRefResult::ReachSummary::numberComponents(const std::vector<unsigned> &Begin,

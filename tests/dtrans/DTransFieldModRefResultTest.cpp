@@ -322,30 +322,47 @@ TEST(FieldModRefResult, FunctionsMadeOrDeletedAfterTheFirstQuery) {
 // A function made after the first query at the address of one deleted
 // since (the allocator hands freed memory out again) is not taken for the
 // deleted one: a call of it that reaches a writer answers Mod, not the
-// deleted function's NoModRef. The new functions are made until one lands
-// at the old address, or for a while.
-TEST(FieldModRefResult, AFunctionMadeWhereADeletedOneWasIsWalked) {
-  Program p;
-  ASSERT_TRUE(p.module);
-  EXPECT_STREQ(Name(p.ask(p.call("@self"))), "NoModRef");
-  Function* self = p.fn("self");
-  const void* freed = self;
-  self->replaceAllUsesWith(p.fn("none"));
-  self->eraseFromParent();
-  Instruction* last = p.fn("query")->getEntryBlock().getTerminator();
-  bool reused = false;
-  for (int i = 0; i != 64 && !reused; ++i) {
-    Function* made = Function::Create(p.fn("writer")->getFunctionType(),
-                                      GlobalValue::InternalLinkage, "made", p.module.get());
-    reused = made == freed;
-    IRBuilder<> body(BasicBlock::Create(p.ctx, "entry", made));
-    body.CreateCall(p.fn("writer"), {made->getArg(0)});
-    body.CreateRetVoid();
-    auto* call = CallInst::Create(made, {p.fn("query")->getArg(0)}, "", last->getIterator());
-    EXPECT_STREQ(Name(p.ask(call)), "Mod") << "function " << i << (reused ? " (at the old address)" : "");
+// deleted function's NoModRef. Where the deleted function answered ModRef
+// for every field, that answer may stay, as it holds for anything. The new
+// functions are made until one lands at the old address, or for a while.
+TEST(FieldModRefResult, AFunctionMadeWhereADeletedOneWasIsNotGivenItsAnswer) {
+  struct Row {
+    const char* deleted;
+    const char* before;
+    bool exact;  // the answer is the walk's Mod, not only at least Mod
+  } const rows[] = {
+      {"self", "NoModRef", true},
+      {"inc", "ModRef", false},
+  };
+  for (const Row& row : rows) {
+    Program p;
+    ASSERT_TRUE(p.module);
+    Function* gone = p.fn(row.deleted);
+    Instruction* last = p.fn("query")->getEntryBlock().getTerminator();
+    auto* before = CallInst::Create(gone, {p.fn("query")->getArg(0)}, "", last->getIterator());
+    EXPECT_STREQ(Name(p.ask(before)), row.before) << row.deleted;
+    const void* freed = gone;
+    gone->replaceAllUsesWith(p.fn("none"));
+    gone->eraseFromParent();
+    bool reused = false;
+    for (int i = 0; i != 64 && !reused; ++i) {
+      Function* made = Function::Create(p.fn("writer")->getFunctionType(),
+                                        GlobalValue::InternalLinkage, "made", p.module.get());
+      reused = made == freed;
+      IRBuilder<> body(BasicBlock::Create(p.ctx, "entry", made));
+      body.CreateCall(p.fn("writer"), {made->getArg(0)});
+      body.CreateRetVoid();
+      auto* call = CallInst::Create(made, {p.fn("query")->getArg(0)}, "", last->getIterator());
+      const ModRefInfo answer = p.ask(call);
+      if (row.exact)
+        EXPECT_STREQ(Name(answer), "Mod") << row.deleted << ", function " << i
+                                          << (reused ? " (at the old address)" : "");
+      else
+        EXPECT_TRUE(isModSet(answer)) << row.deleted << ", function " << i;
+    }
+    if (!reused)
+      GTEST_LOG_(INFO) << "no new function landed at " << row.deleted << "'s address";
   }
-  if (!reused)
-    GTEST_LOG_(INFO) << "no new function landed at the deleted one's address";
 }
 
 /// Runs `pipeline` with the data-layout analyses registered; the holder is
