@@ -48,6 +48,12 @@ public:
   std::vector<StructType *> Structs;
 
   void type(Type *Ty) {
+    // A type that holds no other and is no struct (an integer, a pointer,
+    // void, a floating-point type, a label, a token) can lead to no struct:
+    // it is passed over without being recorded, which leaves the structs
+    // found and their order as they are.
+    if (Ty->getNumContainedTypes() == 0 && !Ty->isStructTy())
+      return;
     // Most instructions have one of a few types: those already met are
     // answered from a small table before the set is probed.
     Type *&Recent = RecentTypes[recentSlot(Ty)];
@@ -84,6 +90,11 @@ public:
   }
 
   void node(const MDNode *N) {
+    // Most instructions that carry metadata carry one of a few nodes.
+    const MDNode *&Recent = RecentNodes[recentSlot(N)];
+    if (Recent == N)
+      return;
+    Recent = N;
     if (!Nodes.insert(N).second)
       return;
     NodeWork.push_back({N, 0});
@@ -107,6 +118,13 @@ public:
   }
 
   void attributes(AttributeList List) {
+    // An empty list holds no type; most calls have one of a few lists.
+    if (List.isEmpty())
+      return;
+    const void *&Recent = RecentAttributes[recentSlot(List.getRawPointer())];
+    if (Recent == List.getRawPointer())
+      return;
+    Recent = List.getRawPointer();
     if (!AttributeLists.insert(List).second)
       return;
     for (AttributeSet Set : List)
@@ -177,7 +195,8 @@ private:
     }
   }
 
-  /// Direct-mapped tables of types and constants already in their sets
+  /// Direct-mapped tables of types, constants, nodes and attribute lists
+  /// already in their sets
   /// (an entry is inserted when it is written), so a hit skips the probe.
   static constexpr size_t RecentEntries = 64;
   static size_t recentSlot(const void *P) {
@@ -186,6 +205,8 @@ private:
   }
   Type *RecentTypes[RecentEntries] = {};
   const Value *RecentConstants[RecentEntries] = {};
+  const MDNode *RecentNodes[RecentEntries] = {};
+  const void *RecentAttributes[RecentEntries] = {};
 
   DenseSet<Type *, MixedPointerInfo<Type>> Types;
   DenseSet<const Value *, MixedPointerInfo<const Value>> Constants;
