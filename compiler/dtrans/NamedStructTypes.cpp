@@ -117,6 +117,37 @@ public:
     }
   }
 
+  /// Every instruction of BB: its type, its operands, the types it names
+  /// (a GEP's source, an alloca's type, a call's attributes), its
+  /// attachments and its debug records. Counted gains the instructions
+  /// that have a result or are calls.
+  void block(const BasicBlock &BB) {
+    for (const Instruction &I : BB) {
+      Type *Ty = I.getType();
+      const bool Void = Ty->isVoidTy();
+      Counted += !Void;
+      type(Ty);
+      for (const Use &U : I.operands())
+        if (U.get())
+          operand(U.get());
+      if (auto *GEP = dyn_cast<GetElementPtrInst>(&I)) {
+        type(GEP->getSourceElementType());
+      } else if (auto *Alloca = dyn_cast<AllocaInst>(&I)) {
+        type(Alloca->getAllocatedType());
+      } else if (auto *Call = dyn_cast<CallBase>(&I)) {
+        Counted += Void;
+        attributes(Call->getAttributes());
+      }
+      if (I.hasMetadataOtherThanDebugLoc())
+        attachments(I);
+      // Only an instruction with a marker can have debug records.
+      if (I.DebugMarker)
+        debugRecords(I);
+    }
+  }
+
+  size_t Counted = 0;
+
   void attributes(AttributeList List) {
     // An empty list holds no type; most calls have one of a few lists.
     if (List.isEmpty())
@@ -134,6 +165,25 @@ public:
   }
 
 private:
+  LLVM_ATTRIBUTE_NOINLINE void attachments(const Instruction &I) {
+    I.getAllMetadataOtherThanDebugLoc(Attachments);
+    for (const auto &Attachment : Attachments)
+      node(Attachment.second);
+    Attachments.clear();
+  }
+
+  LLVM_ATTRIBUTE_NOINLINE void debugRecords(const Instruction &I) {
+    for (const DbgVariableRecord &Record : filterDbgVars(I.getDbgRecordRange())) {
+      for (Value *Location : Record.location_ops())
+        value(Location);
+      if (Record.isDbgAssign())
+        if (Value *Address = Record.getAddress())
+          value(Address);
+    }
+  }
+
+  SmallVector<std::pair<unsigned, MDNode *>, 4> Attachments;
+
   /// Ty was not in the small table: recorded, with what it contains, the
   /// first time it is met.
   LLVM_ATTRIBUTE_NOINLINE void enterType(Type *Ty) {
@@ -223,7 +273,6 @@ std::vector<StructType *>
 dtransOP::findNamedStructTypes(const Module &M,
                                function_ref<void(const Function &)> VisitFunction,
                                size_t *ValueInstructions) {
-  size_t Counted = 0;
   if (ValueInstructions)
     *ValueInstructions = 0;
   // A module read lazily answers from its reader, not from its (absent)
@@ -249,7 +298,6 @@ dtransOP::findNamedStructTypes(const Module &M,
   for (const GlobalIFunc &I : M.ifuncs())
     Walk.type(I.getValueType());
 
-  SmallVector<std::pair<unsigned, MDNode *>, 4> Attachments;
   for (const Function &F : M) {
     if (VisitFunction)
       VisitFunction(F);
@@ -259,41 +307,13 @@ dtransOP::findNamedStructTypes(const Module &M,
       if (U.get())
         Walk.value(U.get());
     for (const BasicBlock &BB : F)
-      for (const Instruction &I : BB) {
-        Type *Ty = I.getType();
-        Counted += !Ty->isVoidTy();
-        Walk.type(Ty);
-        for (const Use &U : I.operands())
-          if (U.get())
-            Walk.operand(U.get());
-        if (auto *GEP = dyn_cast<GetElementPtrInst>(&I))
-          Walk.type(GEP->getSourceElementType());
-        else if (auto *Alloca = dyn_cast<AllocaInst>(&I))
-          Walk.type(Alloca->getAllocatedType());
-        else if (auto *Call = dyn_cast<CallBase>(&I)) {
-          Counted += Ty->isVoidTy();
-          Walk.attributes(Call->getAttributes());
-        }
-        if (I.hasMetadataOtherThanDebugLoc()) {
-          I.getAllMetadataOtherThanDebugLoc(Attachments);
-          for (const auto &Attachment : Attachments)
-            Walk.node(Attachment.second);
-          Attachments.clear();
-        }
-        for (const DbgVariableRecord &Record : filterDbgVars(I.getDbgRecordRange())) {
-          for (Value *Location : Record.location_ops())
-            Walk.value(Location);
-          if (Record.isDbgAssign())
-            if (Value *Address = Record.getAddress())
-              Walk.value(Address);
-        }
-      }
+      Walk.block(BB);
   }
 
   for (const NamedMDNode &Named : M.named_metadata())
     for (const MDNode *Operand : Named.operands())
       Walk.node(Operand);
   if (ValueInstructions)
-    *ValueInstructions = Counted;
+    *ValueInstructions = Walk.Counted;
   return std::move(Walk.Structs);
 }

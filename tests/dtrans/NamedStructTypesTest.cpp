@@ -65,6 +65,7 @@ const char* const kEveryPlace = R"(
 %s.stored = type { i16 }
 %s.gep = type { i32, i32 }
 %s.alloca = type { i64 }
+%s.empty = type {}
 %s.sret = type { i64, i64 }
 %s.attached = type { float }
 %s.wrapped = type { i8 }
@@ -103,6 +104,7 @@ define void @body(ptr %p, target("zemyx.test", %s.extparam) %t) !dbg !20 {
   store %s.stored zeroinitializer, ptr %p
   %q = getelementptr %s.gep, ptr %p, i64 0, i32 1
   %a = alloca %s.alloca, !attached !5
+  %e = alloca %s.empty
   call void @callee(ptr sret(%s.sret) %p), !dbg !25
   %tested = call i1 @llvm.type.test(ptr %p, metadata !6)
     #dbg_value(%s.located zeroinitializer, !23, !DIExpression(), !25)
@@ -141,7 +143,7 @@ TEST(NamedStructTypes, EveryPlaceATypeHidesInLLVMsOrder) {
   EXPECT_EQ(Names(findNamedStructTypes(*module)),
             "s.global s.nested s.first s.deep s.second s.inliteral s.gepsource s.init "
             "s.alias s.ifunc s.param s.byval s.prefix s.extparam s.result s.stored s.gep "
-            "s.alloca s.attached s.sret s.wrapped s.located s.arglist s.assigned s.named "
+            "s.alloca s.attached s.empty s.sret s.wrapped s.located s.arglist s.assigned s.named "
             "s.cycle s.cycle.inner");
 }
 
