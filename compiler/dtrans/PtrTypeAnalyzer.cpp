@@ -372,7 +372,7 @@ void PtrTypeAnalyzerImpl::reserveRecords(size_t Count) {
   RecordBlockSize = Count;
 }
 
-ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
+inline ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
   void *Storage = RecordBlockUsed != RecordBlockSize ? &RecordBlock[RecordBlockUsed++]
                                                      : RecordAllocator.Allocate<ValueTypeInfo>();
   return new (Storage) ValueTypeInfo(&Arena);
@@ -387,6 +387,7 @@ void PtrTypeAnalyzerImpl::RecordTable::grow(size_t Values) {
   Old.swap(Slots);
   Mask = Size - 1;
   Shift = 64 - (Log2_64(Size) - GroupBits);
+  GrowAt = 3 * Size / 4;
   for (const Entry &E : Old) {
     if (!E.V)
       continue;

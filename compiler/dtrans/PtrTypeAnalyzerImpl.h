@@ -190,7 +190,7 @@ public:
     }
     /// V's slot, made empty (null) when V has none yet.
     ValueTypeInfo *&findOrInsert(const Value *V) {
-      if (4 * (Count + 1) > 3 * Slots.size())
+      if (Count + 1 > GrowAt)
         grow(Count + 1);
       for (size_t I = slotOf(V);; I = (I + 1) & Mask) {
         Entry &E = Slots[I];
@@ -238,6 +238,9 @@ public:
     /// 64 less the bits of a group's number.
     unsigned Shift = 64;
     size_t Count = 0;
+    /// The most entries the table holds before it grows: three quarters
+    /// of its slots.
+    size_t GrowAt = 0;
   };
   RecordTable ValueRecords;
   DenseMap<std::pair<const User *, unsigned>, ValueTypeInfo *> ConstantUseRecords;
