@@ -199,18 +199,16 @@ bool DTransAllocCollector::isUserFreeOrDummyFunc(const CallBase *Call) const {
 void DTransAllocCollector::populateAllocDeallocTable(const Module &M) {
   SmallPtrSet<const Function *, 16> FreeSideSeen;
   SmallPtrSet<const Function *, 16> MallocSideSeen;
-  auto CallUsers = [](const Function &F) {
-    SmallVector<const CallBase *, 8> Calls;
-    for (const User *U : F.users())
-      if (auto *Call = dyn_cast<CallBase>(U))
-        Calls.push_back(Call);
-    return Calls;
-  };
+  SmallVector<const CallBase *, 8> Calls;
   for (const Function &F : M) {
-    SmallVector<const CallBase *, 8> Calls = CallUsers(F);
-    if (Calls.empty())
+    // The first call alone tells whether F allocates or frees: the others
+    // are gathered only then, so that the calls of every other function
+    // are not walked.
+    auto Users = F.users();
+    auto FirstCall = find_if(Users, [](const User *U) { return isa<CallBase>(U); });
+    if (FirstCall == Users.end())
       continue;
-    const CallBase *First = Calls.front();
+    const auto *First = cast<CallBase>(*FirstCall);
     const TargetLibraryInfo &TLI = GetTLI(*First->getFunction());
     const bool IsFree = dtrans::isFreeFn(First, TLI);
     if (!IsFree) {
@@ -218,6 +216,10 @@ void DTransAllocCollector::populateAllocDeallocTable(const Module &M) {
       if (Kind != dtrans::Malloc && Kind != dtrans::NewLike)
         continue;
     }
+    Calls.clear();
+    for (const User *U : make_range(FirstCall, Users.end()))
+      if (auto *Call = dyn_cast<CallBase>(U))
+        Calls.push_back(Call);
     for (const CallBase *Call : Calls) {
       const Function *Caller = Call->getFunction();
       if (!(IsFree ? FreeSideSeen : MallocSideSeen).insert(Caller).second)
