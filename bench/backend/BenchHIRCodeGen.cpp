@@ -153,20 +153,12 @@ private:
   std::chrono::steady_clock::duration total{};
 };
 
-void BM_LoopOptCleanupShare(benchmark::State& state) {
-  BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
-  if (!set.error.empty()) {
-    state.SkipWithError(set.error.c_str());
-    return;
-  }
-  const bool loopNests = state.range(0) != 0;
-  llvm::PipelineOptions options;
-  options.EnableVecClone = false;
-  options.LoopOptFrameworkOnly = true;
-  ForcedCodeGen force(state.range(1) == 2);
-  const llvm::PipelinePassRegistry& registry = llvm::PipelinePassRegistry::getDefault();
-  llvm::PassInstrumentationCallbacks callbacks;
-  CleanupTimer timer(callbacks);
+/// Optimises fresh copies of the modules once per iteration with the
+/// callbacks' timers attached; returns the wall time of the optimisation
+/// alone, in milliseconds, over all iterations.
+double timeRoad(benchmark::State& state, const BenchSupport::LoopNestModules& set, bool loopNests,
+                const llvm::PipelineOptions& options, const llvm::PipelinePassRegistry& registry,
+                llvm::PassInstrumentationCallbacks& callbacks) {
   double whole = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -181,6 +173,24 @@ void BM_LoopOptCleanupShare(benchmark::State& state) {
     copies.clear();
     state.ResumeTiming();
   }
+  return whole;
+}
+
+void BM_LoopOptCleanupShare(benchmark::State& state) {
+  BenchSupport::LoopNestModules& set = BenchSupport::LoopNestModules::get();
+  if (!set.error.empty()) {
+    state.SkipWithError(set.error.c_str());
+    return;
+  }
+  const bool loopNests = state.range(0) != 0;
+  llvm::PipelineOptions options;
+  options.EnableVecClone = false;
+  options.LoopOptFrameworkOnly = true;
+  ForcedCodeGen force(state.range(1) == 2);
+  const llvm::PipelinePassRegistry& registry = llvm::PipelinePassRegistry::getDefault();
+  llvm::PassInstrumentationCallbacks callbacks;
+  CleanupTimer timer(callbacks);
+  const double whole = timeRoad(state, set, loopNests, options, registry, callbacks);
   const double iterations = static_cast<double>(state.iterations());
   state.counters["cleanup_ms"] = timer.milliseconds() / iterations;
   state.counters["cleanup_share"] = whole > 0 ? timer.milliseconds() / whole : 0;
@@ -249,20 +259,7 @@ void BM_LoopOptPassShare(benchmark::State& state) {
   const llvm::PipelinePassRegistry& registry = llvm::PipelinePassRegistry::getDefault();
   llvm::PassInstrumentationCallbacks callbacks;
   LoopOptPassTimer timer(callbacks);
-  double whole = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<std::unique_ptr<llvm::Module>> copies = copyModules(set, true);
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto& copy : copies)
-      BenchSupport::OptimiseO3(*copy, set.corpus.machine.get(), options, registry, &callbacks);
-    whole += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                 .count();
-    state.PauseTiming();
-    copies.clear();
-    state.ResumeTiming();
-  }
+  const double whole = timeRoad(state, set, true, options, registry, callbacks);
   const double iterations = static_cast<double>(state.iterations());
   const double ssa = timer.milliseconds(LoopOptPassTimer::SSADeconstruction);
   const double build = timer.milliseconds(LoopOptPassTimer::Build);

@@ -3721,6 +3721,33 @@ TEST_F(CodeGenLLVMJit, CopiedOutputArgumentsLandWhereTheScalarLoopPutsThem) {
   }
 }
 
+/// One build's run of an indirect-call kernel over N elements, eight at a
+/// time: its output and what its callees counted in the globals "calls" and
+/// "lanes" (zeroed first).
+struct CountedRun {
+  std::vector<int32_t> Out;
+  int32_t Calls = 0, Lanes = 0;
+};
+
+static CountedRun runCounted(Compiled &J, const char *Name, std::vector<uint32_t> &A,
+                             void *Tables, int32_t N) {
+  CountedRun Run;
+  int32_t *CallsG = cantFail(J.Jit->lookup("calls")).toPtr<int32_t *>();
+  int32_t *LanesG = cantFail(J.Jit->lookup("lanes")).toPtr<int32_t *>();
+  *CallsG = *LanesG = 0;
+  Run.Out.assign(N + 1, 0x7f7f7f7f);
+  KernelFn *F = lookup(J, Name);
+  if (!F) {
+    ADD_FAILURE() << Name << " not found";
+    return Run;
+  }
+  for (int64_t Base = 0; Base < N; Base += 8)
+    F(A.data(), Tables, Run.Out.data(), N, Base);
+  Run.Calls = *CallsG;
+  Run.Lanes = *LanesG;
+  return Run;
+}
+
 TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the kernels are written for 256-bit registers";
@@ -3832,15 +3859,12 @@ TEST_F(CodeGenLLVMJit, IndirectCallsCallEachTableOnceWithItsLanes) {
         }
       }
       // The uniform kernels read tables[0].
-      int32_t *CallsG = Global(J, "calls"), *LanesG = Global(J, "lanes"), *SumG = Global(J, "sum");
-      *CallsG = *LanesG = *SumG = 0;
-      Out[Build].assign(N + 1, 0x7f7f7f7f);
-      KernelFn *F = lookup(J, C.Name);
-      ASSERT_TRUE(F) << C.Name;
-      for (int64_t Base = 0; Base < N; Base += 8)
-        F(A.data(), Tables.data(), Out[Build].data(), N, Base);
-      Calls[Build] = *CallsG;
-      Lanes[Build] = *LanesG;
+      int32_t *SumG = Global(J, "sum");
+      *SumG = 0;
+      CountedRun Run = runCounted(J, C.Name, A, Tables.data(), N);
+      Out[Build] = std::move(Run.Out);
+      Calls[Build] = Run.Calls;
+      Lanes[Build] = Run.Lanes;
       Sum[Build] = *SumG;
     }
     std::string What = std::string(C.Name) + " pattern " + std::to_string(int(C.Tables));
@@ -3916,16 +3940,10 @@ static void checkPickedTables(bool Picked) {
       void *Of[3] = {cantFail(J.Jit->lookup("fA")).toPtr<void *>(),
                      cantFail(J.Jit->lookup("fB")).toPtr<void *>(), nullptr};
       void *Tables[2] = {Of[Even], Of[Odd]};
-      int32_t *CallsG = cantFail(J.Jit->lookup("calls")).toPtr<int32_t *>();
-      int32_t *LanesG = cantFail(J.Jit->lookup("lanes")).toPtr<int32_t *>();
-      *CallsG = *LanesG = 0;
-      Out[Build].assign(N + 1, 0x7f7f7f7f);
-      KernelFn *F = lookup(J, Name);
-      ASSERT_TRUE(F) << Name;
-      for (int64_t Base = 0; Base < N; Base += 8)
-        F(A.data(), Tables, Out[Build].data(), N, Base);
-      Calls[Build] = *CallsG;
-      Lanes[Build] = *LanesG;
+      CountedRun Run = runCounted(J, Name, A, Tables, N);
+      Out[Build] = std::move(Run.Out);
+      Calls[Build] = Run.Calls;
+      Lanes[Build] = Run.Lanes;
     }
     std::string What = std::string(Name) + " sides " + std::to_string(int(Even)) + "," +
                        std::to_string(int(Odd)) + (Picked ? "" : ", searched");
@@ -3998,17 +4016,10 @@ TEST_F(CodeGenLLVMJit, IndirectCallsThroughTablesTheProgramDefinesCallTheirVaria
       std::vector<int32_t> Out[2];
       int32_t Calls[2], Lanes[2];
       for (int Build = 0; Build < 2; ++Build) {
-        Compiled &J = Build ? Vector : Scalar;
-        int32_t *CallsG = cantFail(J.Jit->lookup("calls")).toPtr<int32_t *>();
-        int32_t *LanesG = cantFail(J.Jit->lookup("lanes")).toPtr<int32_t *>();
-        *CallsG = *LanesG = 0;
-        Out[Build].assign(N + 1, 0x7f7f7f7f);
-        KernelFn *F = lookup(J, Name);
-        ASSERT_TRUE(F) << What;
-        for (int64_t Base = 0; Base < N; Base += 8)
-          F(A.data(), nullptr, Out[Build].data(), N, Base);
-        Calls[Build] = *CallsG;
-        Lanes[Build] = *LanesG;
+        CountedRun Run = runCounted(Build ? Vector : Scalar, Name, A, nullptr, N);
+        Out[Build] = std::move(Run.Out);
+        Calls[Build] = Run.Calls;
+        Lanes[Build] = Run.Lanes;
       }
       EXPECT_EQ(Out[0], Out[1]) << What;
       EXPECT_EQ(N, Lanes[0]) << What;
