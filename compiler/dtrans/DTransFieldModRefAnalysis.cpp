@@ -42,7 +42,7 @@ using dtrans::FieldInfo;
 using dtrans::StructInfo;
 using FieldKey = std::pair<StructType *, uint64_t>;
 
-constexpr uint32_t NotClassified = 0;
+// A field's mod/ref state starts at 0, not yet classified.
 constexpr uint32_t Analysed = 1;
 constexpr uint32_t Bottom = 2;
 
