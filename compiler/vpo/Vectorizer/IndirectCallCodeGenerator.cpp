@@ -42,6 +42,16 @@ static cl::opt<bool> KnownTableCalls(
 /// Whether `T` is a lane of a vector the variant takes or returns.
 static bool isLaneType(const Type *T) { return T->isIntegerTy() || T->isFloatingPointTy(); }
 
+/// The array type of `G` when it is a constant array of two entries of type
+/// `EntryTy` whose initializer is the program's own (a pair of tables).
+static ArrayType *constantPairType(const GlobalVariable *G, const Type *EntryTy) {
+  if (!G || !G->isConstant() || !G->hasDefinitiveInitializer())
+    return nullptr;
+  auto *ArrTy = dyn_cast<ArrayType>(G->getValueType());
+  return ArrTy && ArrTy->getNumElements() == 2 && ArrTy->getElementType() == EntryTy ? ArrTy
+                                                                                      : nullptr;
+}
+
 IndirectCallCodeGenerator::IndirectCallCodeGenerator(CodeGenLLVM &CG)
     : CG(CG), VF(CG.VF), MaskValue(CG.MaskValue) {}
 
@@ -195,11 +205,9 @@ IndirectCallCodeGenerator::knownTablePair(Value *Table, unsigned Index, Function
   auto *GEP = dyn_cast<GEPOperator>(Load->getPointerOperand());
   auto *G = GEP ? dyn_cast<GlobalVariable>(GEP->getPointerOperand()->stripPointerCasts())
                 : nullptr;
-  if (!G || !G->isConstant() || !G->hasDefinitiveInitializer())
-    return {};
-  auto *ArrTy = dyn_cast<ArrayType>(G->getValueType());
   Type *PtrTy = Load->getType();
-  if (!ArrTy || ArrTy->getNumElements() != 2 || ArrTy->getElementType() != PtrTy)
+  ArrayType *ArrTy = constantPairType(G, PtrTy);
+  if (!ArrTy)
     return {};
   Value *At = nullptr;
   if (GEP->getSourceElementType() == ArrTy && GEP->getNumIndices() == 2) {
@@ -343,11 +351,9 @@ IndirectCallCodeGenerator::constantTablePair(VPValue *Tables) {
     BaseValue = C->getConstant();
   // A cast to another address space reads the same memory.
   auto *G = dyn_cast_or_null<GlobalVariable>(BaseValue ? BaseValue->stripPointerCasts() : nullptr);
-  if (!G || !G->isConstant() || !G->hasDefinitiveInitializer())
-    return {};
-  auto *ArrTy = dyn_cast<ArrayType>(G->getValueType());
   Type *PtrTy = Tables->getType();
-  if (!ArrTy || ArrTy->getNumElements() != 2 || ArrTy->getElementType() != PtrTy)
+  ArrayType *ArrTy = constantPairType(G, PtrTy);
+  if (!ArrTy)
     return {};
   // `tables[i]`, as `[2 x ptr]` from element 0 or as `ptr` from the base.
   VPValue *Index = nullptr;
