@@ -11,6 +11,7 @@
 // platform does.
 
 #include "AnalysisManagers.h"
+#include "DefaultO2Runs.h"
 #include "CPUDetect.h"
 #include "DTransTypeManager.h"
 #include "PointerProgramGenerator.h"
@@ -64,15 +65,7 @@ void BM_DefaultO2OnGeneratedProgram(benchmark::State& state)
   LLVMContext context;
   DTransTest::GeneratedProgram program =
       DTransTest::GeneratePointerProgram(context, 7, static_cast<unsigned>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::unique_ptr<Module> copy = CloneModule(*program.module);
-    PassBuilder builder;
-    ZemyxTest::AnalysisManagers managers(builder);
-    ModulePassManager MPM = builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2);
-    state.ResumeTiming();
-    MPM.run(*copy, managers.MAM);
-  }
+  TimeDefaultO2(state, *program.module);
   state.counters["instructions"] = program.instructions;
 }
 BENCHMARK(BM_DefaultO2OnGeneratedProgram)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
@@ -112,15 +105,7 @@ void BM_DefaultO2ForTierOnGeneratedProgram(benchmark::State& state)
     for (Function& function : *program.module)
       if (!function.isDeclaration())
         function.addFnAttr("prefer-vector-width", "512");
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::unique_ptr<Module> copy = CloneModule(*program.module);
-    PassBuilder builder(machine.get());
-    ZemyxTest::AnalysisManagers managers(builder);
-    ModulePassManager MPM = builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2);
-    state.ResumeTiming();
-    MPM.run(*copy, managers.MAM);
-  }
+  TimeDefaultO2(state, *program.module, machine.get());
   state.counters["instructions"] = program.instructions;
   state.SetLabel(machine->getTargetCPU().str());
 }

@@ -16,6 +16,7 @@
 // is the third row.
 
 #include "AnalysisManagers.h"
+#include "DefaultO2Runs.h"
 #include "DTransCommon.h"
 #include "DTransMetadataNames.h"
 #include "DTransSafetyAnalyzer.h"
@@ -240,15 +241,7 @@ BENCHMARK(BM_SafetyAnalysisWithoutCRuleOnManyTypes)->Unit(benchmark::kMillisecon
 void BM_DefaultO2OnManyTypes(benchmark::State& state)
 {
   ManyTypes program(kManyTypes);
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::unique_ptr<Module> copy = CloneModule(*program.module);
-    PassBuilder builder;
-    ZemyxTest::AnalysisManagers managers(builder);
-    ModulePassManager MPM = builder.buildPerModuleDefaultPipeline(OptimizationLevel::O2);
-    state.ResumeTiming();
-    MPM.run(*copy, managers.MAM);
-  }
+  TimeDefaultO2(state, *program.module);
   state.counters["types"] = kManyTypes;
 }
 BENCHMARK(BM_DefaultO2OnManyTypes)->Unit(benchmark::kMillisecond);

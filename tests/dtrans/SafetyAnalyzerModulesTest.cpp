@@ -177,12 +177,9 @@ std::string PrintedSafety(Module& module) {
   return printed;
 }
 
-// A condition walk the visit already made is skipped. Skipping must leave
-// every result as the full walks give it: on the data-layout fixtures (pairs
-// linked and broken, bad casting, memory functions, calls), the C programs
-// and generated programs with and without the call shapes, under both
-// out-of-bounds rules.
-TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
+/// The C programs' fixtures, then every module of the data-layout lit
+/// directory.
+std::vector<std::string> fixtureAndLitPaths() {
   std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
                                     ZEMYX_DTRANS_FIXTURES "/classes.ll"};
   std::error_code ec;
@@ -190,6 +187,16 @@ TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
        it.increment(ec))
     if (StringRef(it->path()).ends_with(".ll"))
       paths.push_back(it->path());
+  return paths;
+}
+
+// A condition walk the visit already made is skipped. Skipping must leave
+// every result as the full walks give it: on the data-layout fixtures (pairs
+// linked and broken, bad casting, memory functions, calls), the C programs
+// and generated programs with and without the call shapes, under both
+// out-of-bounds rules.
+TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
+  const std::vector<std::string> paths = fixtureAndLitPaths();
   ASSERT_GT(paths.size(), 10u);
   struct Source {
     std::string name;
@@ -243,13 +250,7 @@ namespace {
 // all types gives: on the data-layout fixtures and the C programs, and on
 // generated programs with calls through function pointers.
 TEST(SafetyAnalyzerModules, TwinIndexChangesNoResult) {
-  std::vector<std::string> paths = {ZEMYX_DTRANS_FIXTURES "/programs.ll",
-                                    ZEMYX_DTRANS_FIXTURES "/classes.ll"};
-  std::error_code ec;
-  for (sys::fs::directory_iterator it(ZEMYX_DTRANS_LIT, ec), end; it != end && !ec;
-       it.increment(ec))
-    if (StringRef(it->path()).ends_with(".ll"))
-      paths.push_back(it->path());
+  const std::vector<std::string> paths = fixtureAndLitPaths();
   ASSERT_GT(paths.size(), 10u);
   std::vector<std::pair<std::string, std::function<std::unique_ptr<Module>(LLVMContext&)>>> sources;
   for (const std::string& path : paths)
