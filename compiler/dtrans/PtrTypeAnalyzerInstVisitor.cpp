@@ -707,6 +707,10 @@ void PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
   case Instruction::Resume:
   case Instruction::ICmp:
   case Instruction::FCmp:
+  // An integer condition and blocks: nothing that holds a pointer.
+  case Instruction::Br:
+  case Instruction::Switch:
+  case Instruction::Unreachable:
     return;
   case Instruction::Invoke:
   case Instruction::CallBr:
