@@ -14,6 +14,7 @@
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -365,6 +366,7 @@ void SYCLKernelVecCloneImpl::addWiderOverloads(CallInst &Call, Function &Callee,
     return;
   Module &M = *Callee.getParent();
   std::string List;
+  bool CalleeIsWidest = false;
   for (unsigned Row : Rows->second) {
     const auto &[Scalar, Kind, Descriptor] = (*m_table)[Row];
     std::optional<VFInfo> Info = CompilationUtils::demangleForVFABI(Descriptor);
@@ -375,6 +377,7 @@ void SYCLKernelVecCloneImpl::addWiderOverloads(CallInst &Call, Function &Callee,
       continue;
     const unsigned Elements = Info->Shape.VF.getFixedValue();
     const unsigned W = Elements / N;
+    CalleeIsWidest |= Elements == N && Info->VectorName == Callee.getName();
     if (Elements % N != 0 || W < 2 || W > VF || VF % W != 0 ||
         NameMangleAPI::mangle(withParameterLength(D, int(Elements))) != Info->VectorName)
       continue;
@@ -396,8 +399,56 @@ void SYCLKernelVecCloneImpl::addWiderOverloads(CallInst &Call, Function &Callee,
     List += "_ZGV_LLVM_N" + utostr(W) + std::string(FTy->getNumParams(), 'v') + "_" +
             Callee.getName().str() + "(" + Info->VectorName + ")";
   }
+  // The library's widest form of the scalar built-in is the callee itself
+  // (float16 and the like): no overload takes two lanes' vectors. A pair of
+  // calls does, each on one lane's vector, so that the lanes' values stay
+  // whole vectors, as in the scalar kernel, instead of being serialised
+  // lane by lane.
+  if (List.empty() && CalleeIsWidest && VF >= 2 && VF % 2 == 0)
+    if (Function *Pair = getLanePair(Call, Callee))
+      List = "_ZGV_LLVM_N2" + std::string(FTy->getNumParams(), 'v') + "_" +
+             Callee.getName().str() + "(" + Pair->getName().str() + ")";
   if (!List.empty())
     Call.addFnAttr(Attribute::get(Call.getContext(), VFABI::MappingsAttrName, List));
+}
+
+Function *SYCLKernelVecCloneImpl::getLanePair(const CallInst &Call, Function &Callee) {
+  FunctionType *FTy = Callee.getFunctionType();
+  SmallVector<Type *, 4> Params;
+  for (Type *T : FTy->params())
+    Params.push_back(vpo::widenTypeForVariant(T, 2));
+  auto *PairTy = FunctionType::get(vpo::widenTypeForVariant(FTy->getReturnType(), 2), Params,
+                                   /*isVarArg=*/false);
+  Module &M = *Callee.getParent();
+  // Not a name of the built-in library: nothing imports or resolves it.
+  const std::string Name = ("lane_pair." + Callee.getName()).str();
+  if (Function *Known = M.getFunction(Name))
+    return Known->getFunctionType() == PairTy && !Known->isDeclaration() ? Known : nullptr;
+  Function *Pair = Function::Create(PairTy, Function::InternalLinkage, Name, M);
+  Pair->setAttributes(AttributeList::get(M.getContext(), AttributeList::FunctionIndex,
+                                         Callee.getAttributes().getFnAttrs()));
+  Pair->setCallingConv(Callee.getCallingConv());
+  IRBuilder<> Builder(BasicBlock::Create(M.getContext(), "entry", Pair));
+  const unsigned N = cast<FixedVectorType>(FTy->getReturnType())->getNumElements();
+  SmallVector<int, 16> Low, High, Whole;
+  for (unsigned I = 0; I < N; ++I) {
+    Low.push_back(int(I));
+    High.push_back(int(N + I));
+  }
+  for (unsigned I = 0; I < 2 * N; ++I)
+    Whole.push_back(int(I));
+  Value *Halves[2];
+  for (unsigned H = 0; H < 2; ++H) {
+    SmallVector<Value *, 4> Args;
+    for (Argument &A : Pair->args())
+      Args.push_back(Builder.CreateShuffleVector(&A, H == 0 ? Low : High));
+    CallInst *Half = Builder.CreateCall(&Callee, Args);
+    Half->setAttributes(Call.getAttributes());
+    Half->setCallingConv(Call.getCallingConv());
+    Halves[H] = Half;
+  }
+  Builder.CreateRet(Builder.CreateShuffleVector(Halves[0], Halves[1], Whole));
+  return Pair;
 }
 
 PreservedAnalyses SYCLKernelVecClonePass::run(Module &M, ModuleAnalysisManager &MAM) {

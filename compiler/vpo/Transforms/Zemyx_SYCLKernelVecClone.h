@@ -58,6 +58,11 @@ private:
   /// that take the vectors of several lanes at once, as mappings for at
   /// most `VF` lanes.
   void addWiderOverloads(CallInst &Call, Function &Callee, unsigned VF);
+  /// The module's function that computes `Callee` on two lanes' vectors
+  /// (each parameter and the result twice as long), by a call of `Callee`
+  /// on each lane's half with the attributes of `Call`; made when missing,
+  /// null when the name is taken otherwise.
+  Function *getLanePair(const CallInst &Call, Function &Callee);
 
   ArrayRef<CompilationUtils::VectorVariantRow> m_vectInfos;
   VFISAKind m_ISA;

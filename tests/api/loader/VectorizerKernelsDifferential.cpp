@@ -760,6 +760,23 @@ const char* const kSource =
     "VEC_MATH_HALF(8, (1.0h, -2.0h, 3.0h, 0.5h, -1.5h, 2.5h, -0.25h, 4.0h),\n"
     "  half4 z = x.lo - y.hi + (x.hi - y.lo) * 0.5h;\n"
     "  out[i] = (float4)((float)z.s0, (float)z.s1, (float)z.s2, (float)z.s3))\n"
+    // The widest vectors: no overload takes two lanes' half16 or float16
+    // values, and each lane's vector goes to a call of its own.
+    "VEC_MATH_HALF(16, (1.0h, -2.0h, 3.0h, 0.5h, -1.5h, 2.5h, -0.25h, 4.0h,\n"
+    "                   0.75h, -3.0h, 1.25h, -0.5h, 2.0h, -1.0h, 0.375h, 3.5h),\n"
+    "  half4 z = x.lo.lo - y.hi.hi + (x.hi.lo - y.lo.hi) * 0.5h + x.lo.hi * y.hi.lo;\n"
+    "  out[i] = (float4)((float)z.s0, (float)z.s1, (float)z.s2, (float)z.s3))\n"
+    "kernel void vec_math_float16(global const float4* a, global const float4* b,\n"
+    "                             global float4* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float16 s = (float16)(b[i].x * 0x1p-12f);\n"
+    "  float16 x = (float16)(a[i].x) + (float16)(1.0f, -2.0f, 3.0f, 0.5f, -1.5f, 2.5f, -0.25f,\n"
+    "      4.0f, 0.75f, -3.0f, 1.25f, -0.5f, 2.0f, -1.0f, 0.375f, 3.5f) * 0.125f;\n"
+    "  float16 y = (float16)((float)get_local_id(0) * 0.0625f);\n"
+    "  for (int k = 0; k < 16; ++k) { VMH16 VMH16 VMH16 VMH16 VMH16 VMH16 VMH16 VMH16 }\n"
+    "  float16 r = sqrt(fabs(x)) + y;\n"
+    "  out[i] = r.lo.lo - r.hi.hi + (r.hi.lo - r.lo.hi) * 0.5f;\n"
+    "}\n"
     // Behind lane conditions the float overloads compute every lane and
     // the lanes that are off keep their values.
     "kernel void vec_math_guarded(global const float4* a, global const float4* b,\n"
@@ -1251,7 +1268,7 @@ std::string RunKernels(size_t maxItems, std::string* log)
           "vec_math_float", "vec_math_wide", "vec_math_id_float", "vec_math_id_alone",
           "vec_math_guarded", "vec_math_double",
           "vec_math_int", "vec_math_convert", "vec_math_half2", "vec_math_half4",
-          "vec_math_half8"})
+          "vec_math_half8", "vec_math_half16", "vec_math_float16"})
     {
         const std::string kernel = name;
         const bool floats = kernel == "vector_add" || kernel == "saxpy" || kernel == "guarded" ||
@@ -1292,9 +1309,10 @@ std::string RunKernels(size_t maxItems, std::string* log)
             }
             if (records)
                 global = std::max<size_t>(1, global / 3);
-            // 2048 mads of up to 8 lanes per item: the sizes up to 1000 (the
+            // 2048 mads of up to 16 lanes per item: the sizes up to 1000 (the
             // tiers without FMA compute each in software).
-            if (kernel.compare(0, 13, "vec_math_half") == 0 && global > 1000)
+            if ((kernel.compare(0, 13, "vec_math_half") == 0 || kernel == "vec_math_float16") &&
+                global > 1000)
                 continue;
             if (kernel == "saxpy" || kernel == "mad_chain")
                 ints.push_back(3);
