@@ -21,6 +21,7 @@
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Transforms/Utils/BasicBlockUtils.h"
 #include "llvm/Transforms/Utils/Cloning.h"
+#include "llvm/Transforms/Utils/SSAUpdater.h"
 #include "llvm/Transforms/Utils/ValueMapper.h"
 
 using namespace llvm;
@@ -29,6 +30,12 @@ static cl::opt<bool> OneStepGroupCopy(
     "sycl-kernel-barrier-one-step-copy", cl::init(true), cl::Hidden,
     cl::desc("Give the vector forms of kernels with barriers a second body for "
              "groups whose size in dimension 0 is the vector width"));
+
+static cl::opt<unsigned> StepGroupCopies(
+    "sycl-kernel-barrier-step-copies", cl::init(2), cl::Hidden,
+    cl::desc("Largest number of vector steps in dimension 0 whose groups get "
+             "a body of their own in the vector forms of kernels with barriers "
+             "(1: only groups of one step)"));
 
 static cl::opt<unsigned> OneStepGroupCopyLimit(
     "sycl-kernel-barrier-one-step-copy-limit", cl::init(1500), cl::Hidden,
@@ -310,6 +317,19 @@ void KernelBarrierImpl::moveLeftOverAllocasToEntry(Function &F) {
     alloca->moveBefore(entry.getFirstInsertionPt());
 }
 
+/// The dimension of a size query of an iterated dimension, or none.
+static std::optional<unsigned> queriedDimension(const Instruction &I, const Function *SizeQuery,
+                                                unsigned Dims) {
+  auto *call = dyn_cast<CallInst>(&I);
+  if (!call || !SizeQuery || call->getCalledOperand() != SizeQuery || call->arg_size() != 1 ||
+      !call->getType()->isIntegerTy())
+    return std::nullopt;
+  auto *dim = dyn_cast<ConstantInt>(call->getArgOperand(0));
+  if (!dim || dim->getValue().uge(Dims))
+    return std::nullopt;
+  return unsigned(dim->getZExtValue());
+}
+
 /// A group of one vector step (its size is the width in dimension 0 and 1 in
 /// the other dimensions iterated) leaves every work-item latch at its first
 /// test: each region runs once, and a value that crosses a barrier is, where
@@ -318,6 +338,7 @@ void KernelBarrierImpl::moveLeftOverAllocasToEntry(Function &F) {
 /// such groups, entered when the group's size is that: in the copy the
 /// latches go straight on, the size queries are those constants, and the
 /// reloads of a value whose definition dominates them are the value itself.
+/// Groups of a few whole steps get a body each as well (copyForSteps).
 /// Other groups run the body as it was.
 bool KernelBarrierImpl::copyForOneStepGroups(Function &F) {
   auto found = FunctionKeyValues.find(&F);
@@ -356,19 +377,8 @@ bool KernelBarrierImpl::copyForOneStepGroups(Function &F) {
       }))
     return false;
   Function *sizeQuery = F.getParent()->getFunction(CompilationUtils::mangledGetLocalSize());
-  // The dimension of a size query of an iterated dimension, or none.
-  auto queriedDim = [sizeQuery, dims](const Instruction &I) -> std::optional<unsigned> {
-    auto *call = dyn_cast<CallInst>(&I);
-    if (!call || !sizeQuery || call->getCalledOperand() != sizeQuery || call->arg_size() != 1 ||
-        !call->getType()->isIntegerTy())
-      return std::nullopt;
-    auto *dim = dyn_cast<ConstantInt>(call->getArgOperand(0));
-    if (!dim || dim->getValue().uge(dims))
-      return std::nullopt;
-    return unsigned(dim->getZExtValue());
-  };
 
-  // The allocas stay in the entry block, shared by both bodies; the rest of
+  // The allocas stay in the entry block, shared by all bodies; the rest of
   // it (the special buffer, values hoisted there) goes with each body.
   BasicBlock &entry = F.getEntryBlock();
   SmallVector<AllocaInst *, 8> allocas;
@@ -396,26 +406,13 @@ bool KernelBarrierImpl::copyForOneStepGroups(Function &F) {
   }
   remapInstructionsInBlocks(copies, map);
 
-  // The group's size.
-  Instruction *toBody = entry.getTerminator();
-  IRBuilder<> builder(toBody);
-  Value *oneStep = nullptr;
-  for (unsigned d = 0; d < dims; ++d) {
-    Value *size = Utils.createGetLocalSize(d, toBody);
-    Value *is = builder.CreateICmpEQ(size, ConstantInt::get(size->getType(), d ? 1 : width));
-    oneStep = oneStep ? builder.CreateAnd(oneStep, is) : is;
-  }
-  oneStep->setName("one.step.group");
-  builder.CreateCondBr(oneStep, cast<BasicBlock>(map[body]), body);
-  toBody->eraseFromParent();
-
   for (BasicBlock *copy : copies)
     for (Instruction &I : make_early_inc_range(*copy))
-      if (std::optional<unsigned> d = queriedDim(I)) {
+      if (std::optional<unsigned> d = queriedDimension(I, sizeQuery, dims)) {
         I.replaceAllUsesWith(ConstantInt::get(I.getType(), *d ? 1 : width));
         I.eraseFromParent();
       }
-  for (WeakVH &latch : LatchBranches[&F])
+  for (auto &[latch, dim] : LatchBranches[&F])
     if (latch)
       if (auto *copy = dyn_cast_or_null<BranchInst>(map.lookup(latch))) {
         BranchInst::Create(copy->getSuccessor(1), copy->getIterator());
@@ -435,6 +432,43 @@ bool KernelBarrierImpl::copyForOneStepGroups(Function &F) {
       dead.push_back(copy);
   DeleteDeadBlocks(dead);
 
+  // The bodies for more steps, each cloned from the body as it was.
+  SmallVector<std::pair<unsigned, BasicBlock *>, 3> stepBodies;
+  for (unsigned steps = 2; steps <= StepGroupCopies; ++steps)
+    if (BasicBlock *stepBody = copyForSteps(F, blocks, body, steps))
+      stepBodies.push_back({steps, stepBody});
+
+  // The group's size: 1 in every iterated dimension but 0, and there a
+  // whole number of steps that has a body.
+  Instruction *toBody = entry.getTerminator();
+  IRBuilder<> builder(toBody);
+  Value *size0 = Utils.createGetLocalSize(0, toBody);
+  Value *isOne = builder.CreateICmpEQ(size0, ConstantInt::get(size0->getType(), width));
+  Value *rest = nullptr;
+  for (unsigned d = 1; d < dims; ++d) {
+    Value *size = Utils.createGetLocalSize(d, toBody);
+    Value *is = builder.CreateICmpEQ(size, ConstantInt::get(size->getType(), 1));
+    rest = rest ? builder.CreateAnd(rest, is) : is;
+  }
+  Value *oneStep = rest ? builder.CreateAnd(isOne, rest) : isOne;
+  oneStep->setName("one.step.group");
+  BasicBlock *otherSizes = body;
+  if (!stepBodies.empty())
+    otherSizes = BasicBlock::Create(F.getContext(), "GroupSteps", &F, body);
+  builder.CreateCondBr(oneStep, cast<BasicBlock>(map[body]), otherSizes);
+  toBody->eraseFromParent();
+  if (!stepBodies.empty()) {
+    builder.SetInsertPoint(otherSizes);
+    Value *chosen = size0;
+    if (rest)
+      chosen = builder.CreateSelect(rest, size0, ConstantInt::get(size0->getType(), 0),
+                                    "steps.group.size");
+    SwitchInst *toSteps = builder.CreateSwitch(chosen, body, stepBodies.size());
+    for (auto &[steps, stepBody] : stepBodies)
+      toSteps->addCase(cast<ConstantInt>(ConstantInt::get(size0->getType(), steps * width)),
+                       stepBody);
+  }
+
   DominatorTree DT(F);
   for (auto &[value, reload] : SlotReloads[&F]) {
     if (!value || !reload)
@@ -445,6 +479,274 @@ bool KernelBarrierImpl::copyForOneStepGroups(Function &F) {
       R->replaceAllUsesWith(V);
   }
   return true;
+}
+
+/// A group of `Steps` vector steps runs each region that many times, the
+/// latch of dimension 0 stepping the id by the width and the record index
+/// by the stride, and its dispatch returning to the region's start: the
+/// start the group came in by. In the body for such groups every region is
+/// cloned once per start and step. A step's latch goes on to the next
+/// step's clone of the same start (stepping the record index), the last
+/// step's leaves the loop, and a start reached without a latch (a region
+/// that begins without a loop) is its first step's clone; no dispatch
+/// remains. The sizes are constants and the ids of each clone follow from
+/// the latch stores. A value reloaded from its slot in one step is the value
+/// the same step's clones of its definition computed last, so the reloads
+/// are replaced by SSA values built from those clones. A body whose regions
+/// do not take this form (a latch outside any region, a value used across
+/// regions without its slot) is given up.
+BasicBlock *KernelBarrierImpl::copyForSteps(Function &F, ArrayRef<BasicBlock *> Blocks,
+                                            BasicBlock *Body, unsigned Steps) {
+  const BarrierKeyValues &keys = FunctionKeyValues.find(&F)->second;
+  const uint64_t width = keys.VectorWidthValue->getZExtValue();
+  const unsigned dims = keys.NumDims;
+  Function *sizeQuery = F.getParent()->getFunction(CompilationUtils::mangledGetLocalSize());
+  const std::string suffix = (".steps" + Twine(Steps)).str();
+
+  ValueToValueMapTy map;
+  SmallVector<BasicBlock *, 32> base;
+  for (BasicBlock *BB : Blocks) {
+    BasicBlock *copy = CloneBasicBlock(BB, map, suffix, &F);
+    map[BB] = copy;
+    base.push_back(copy);
+  }
+  remapInstructionsInBlocks(base, map);
+  auto *baseEntry = cast<BasicBlock>(map[Body]);
+  auto giveUp = [&base]() -> BasicBlock * {
+    DeleteDeadBlocks(base);
+    return nullptr;
+  };
+
+  for (BasicBlock *BB : base)
+    for (Instruction &I : make_early_inc_range(*BB))
+      if (std::optional<unsigned> d = queriedDimension(I, sizeQuery, dims)) {
+        I.replaceAllUsesWith(ConstantInt::get(I.getType(), *d ? 1 : Steps * width));
+        I.eraseFromParent();
+      }
+  // The latches of dimension 0 step through the group; the others go
+  // straight on.
+  SmallPtrSet<Instruction *, 8> latches;
+  for (auto &[latch, dim] : LatchBranches[&F])
+    if (latch)
+      if (auto *copy = dyn_cast_or_null<BranchInst>(map.lookup(latch))) {
+        if (dim == 0) {
+          latches.insert(copy);
+          continue;
+        }
+        BranchInst::Create(copy->getSuccessor(1), copy->getIterator());
+        copy->eraseFromParent();
+      }
+  if (latches.empty())
+    return giveUp();
+
+  // The starts of the regions: where the dispatches return to.
+  SetVector<BasicBlock *> heads;
+  SmallPtrSet<BasicBlock *, 8> dispatches;
+  for (Instruction *latch : latches) {
+    BasicBlock *dispatch = latch->getSuccessor(0);
+    dispatches.insert(dispatch);
+    for (BasicBlock *head : successors(dispatch))
+      heads.insert(head);
+  }
+  for (BasicBlock *head : heads)
+    if (isa<PHINode>(head->begin()) || dispatches.contains(head) || head == baseEntry)
+      return giveUp();
+
+  // Each start's region: what it reaches up to the latches and the other
+  // starts. Only a region that ends at a start may set the barrier id.
+  struct Region {
+    BasicBlock *Head;
+    SmallVector<BasicBlock *, 16> Blocks;
+    SmallPtrSet<BasicBlock *, 16> Members;
+  };
+  SmallVector<Region, 8> regions;
+  DenseMap<BasicBlock *, unsigned> regionOfHead;
+  SmallPtrSet<BasicBlock *, 32> inRegions;
+  size_t instructions = 0;
+  for (BasicBlock *head : heads) {
+    regionOfHead[head] = regions.size();
+    Region &R = regions.emplace_back();
+    R.Head = head;
+    SmallVector<BasicBlock *, 16> work{head};
+    while (!work.empty()) {
+      BasicBlock *BB = work.pop_back_val();
+      if (!R.Members.insert(BB).second)
+        continue;
+      R.Blocks.push_back(BB);
+      inRegions.insert(BB);
+      instructions += BB->size();
+      if (latches.contains(BB->getTerminator()))
+        continue;
+      const bool setsBarrier = any_of(*BB, [&keys](const Instruction &I) {
+        const auto *store = dyn_cast<StoreInst>(&I);
+        return store && store->getPointerOperand() == keys.CurrBarrierPtr;
+      });
+      for (BasicBlock *succ : successors(BB)) {
+        if (dispatches.contains(succ) || (setsBarrier && !heads.contains(succ)))
+          return giveUp();
+        if (!heads.contains(succ))
+          work.push_back(succ);
+      }
+    }
+  }
+  if (instructions * Steps > OneStepGroupCopyLimit)
+    return giveUp();
+  // What runs once per group: the entry up to the first start, and each
+  // loop's exit up to the next start.
+  SmallPtrSet<BasicBlock *, 16> shared;
+  SmallVector<BasicBlock *, 16> work{baseEntry};
+  for (Instruction *latch : latches)
+    work.push_back(latch->getSuccessor(1));
+  while (!work.empty()) {
+    BasicBlock *BB = work.pop_back_val();
+    if (heads.contains(BB) || !shared.insert(BB).second)
+      continue;
+    if (inRegions.contains(BB) || dispatches.contains(BB))
+      return giveUp();
+    append_range(work, successors(BB));
+  }
+  // Every value a region uses from a region is its own.
+  for (BasicBlock *BB : shared)
+    for (Instruction &I : *BB) {
+      if (auto *phi = dyn_cast<PHINode>(&I))
+        if (any_of(phi->blocks(), [&](BasicBlock *in) { return inRegions.contains(in); }))
+          return giveUp();
+      for (Value *op : I.operands())
+        if (auto *def = dyn_cast<Instruction>(op); def && inRegions.contains(def->getParent()))
+          return giveUp();
+    }
+  for (Region &R : regions)
+    for (BasicBlock *BB : R.Blocks)
+      for (Instruction &I : *BB) {
+        auto *phi = dyn_cast<PHINode>(&I);
+        for (unsigned i = 0; i < I.getNumOperands(); ++i) {
+          // An edge from outside the region is not in its clones.
+          if (phi && !R.Members.contains(phi->getIncomingBlock(i)))
+            continue;
+          auto *def = dyn_cast<Instruction>(I.getOperand(i));
+          if (def && inRegions.contains(def->getParent()) &&
+              !R.Members.contains(def->getParent()))
+            return giveUp();
+        }
+      }
+
+  // The clones, per region and step.
+  SmallVector<SmallVector<std::unique_ptr<ValueToValueMapTy>, 4>, 8> clones(regions.size());
+  SmallVector<BasicBlock *, 64> cloned;
+  for (unsigned r = 0; r < regions.size(); ++r)
+    for (unsigned step = 0; step < Steps; ++step) {
+      auto &vm = clones[r].emplace_back(std::make_unique<ValueToValueMapTy>());
+      SmallVector<BasicBlock *, 16> made;
+      for (BasicBlock *BB : regions[r].Blocks) {
+        BasicBlock *copy = CloneBasicBlock(BB, *vm, ".s" + Twine(step), &F);
+        (*vm)[BB] = copy;
+        made.push_back(copy);
+      }
+      remapInstructionsInBlocks(made, *vm);
+      append_range(cloned, made);
+    }
+  auto cloneOf = [&clones](unsigned r, unsigned step, Value *V) {
+    return (*clones[r][step]).lookup(V);
+  };
+  auto firstStep = [&](BasicBlock *head) {
+    return cast<BasicBlock>(cloneOf(regionOfHead[head], 0, head));
+  };
+  for (unsigned r = 0; r < regions.size(); ++r)
+    for (unsigned step = 0; step < Steps; ++step)
+      for (BasicBlock *BB : regions[r].Blocks) {
+        Instruction *original = BB->getTerminator();
+        Instruction *term = cast<BasicBlock>(cloneOf(r, step, BB))->getTerminator();
+        if (latches.contains(original)) {
+          IRBuilder<> builder(term);
+          if (step + 1 < Steps) {
+            Value *index = builder.CreateLoad(SizeTTy, keys.CurrSBIndexPtr, "SBIndex");
+            builder.CreateStore(builder.CreateAdd(index, keys.StrideValue, "", /*HasNUW=*/true),
+                                keys.CurrSBIndexPtr);
+            builder.CreateBr(cast<BasicBlock>(cloneOf(r, step + 1, regions[r].Head)));
+          } else {
+            builder.CreateBr(original->getSuccessor(1));
+          }
+          term->eraseFromParent();
+          continue;
+        }
+        for (unsigned i = 0; i < original->getNumSuccessors(); ++i)
+          if (heads.contains(original->getSuccessor(i)))
+            term->setSuccessor(i, firstStep(original->getSuccessor(i)));
+      }
+  for (BasicBlock *BB : shared) {
+    Instruction *term = BB->getTerminator();
+    for (unsigned i = 0; i < term->getNumSuccessors(); ++i)
+      if (heads.contains(term->getSuccessor(i)))
+        term->setSuccessor(i, firstStep(term->getSuccessor(i)));
+  }
+  // A block shared by regions keeps, in each clone, the edges of its own
+  // region.
+  for (BasicBlock *copy : cloned) {
+    SmallPtrSet<BasicBlock *, 4> preds(pred_begin(copy), pred_end(copy));
+    for (PHINode &phi : copy->phis())
+      for (int i = int(phi.getNumIncomingValues()) - 1; i >= 0; --i)
+        if (!preds.contains(phi.getIncomingBlock(i)))
+          phi.removeIncomingValue(unsigned(i), /*DeletePHIIfEmpty=*/false);
+  }
+
+  // What the new entry no longer reaches is cut off before the values are
+  // rebuilt, and deleted after.
+  SmallPtrSet<BasicBlock *, 32> live;
+  work.assign({baseEntry});
+  while (!work.empty()) {
+    BasicBlock *BB = work.pop_back_val();
+    if (live.insert(BB).second)
+      append_range(work, successors(BB));
+  }
+  SmallVector<BasicBlock *, 64> dead;
+  for (BasicBlock *BB : concat<BasicBlock *>(base, cloned))
+    if (!live.contains(BB))
+      dead.push_back(BB);
+  for (BasicBlock *BB : dead) {
+    for (BasicBlock *succ : successors(BB))
+      if (live.contains(succ))
+        succ->removePredecessor(BB);
+    Instruction *term = BB->getTerminator();
+    new UnreachableInst(F.getContext(), term->getIterator());
+    term->eraseFromParent();
+  }
+
+  // The reloads, per value and step.
+  MapVector<Instruction *, SmallVector<Instruction *, 4>> reloadsOf;
+  for (auto &[value, reload] : SlotReloads[&F]) {
+    if (!value || !reload)
+      continue;
+    auto *V = dyn_cast_or_null<Instruction>(map.lookup(value));
+    auto *R = dyn_cast_or_null<Instruction>(map.lookup(reload));
+    if (V && R && V->getType() == R->getType() && V->getParent() != R->getParent() &&
+        inRegions.contains(V->getParent()) && inRegions.contains(R->getParent()))
+      reloadsOf[V].push_back(R);
+  }
+  for (auto &[V, reloads] : reloadsOf)
+    for (unsigned step = 0; step < Steps; ++step) {
+      SSAUpdater ssa;
+      ssa.Initialize(V->getType(), V->getName());
+      bool available = false;
+      for (unsigned r = 0; r < regions.size(); ++r)
+        if (regions[r].Members.contains(V->getParent())) {
+          auto *def = cast<Instruction>(cloneOf(r, step, V));
+          if (live.contains(def->getParent())) {
+            ssa.AddAvailableValue(def->getParent(), def);
+            available = true;
+          }
+        }
+      if (!available)
+        continue;
+      for (Instruction *R : reloads)
+        for (unsigned r = 0; r < regions.size(); ++r)
+          if (regions[r].Members.contains(R->getParent())) {
+            auto *reload = cast<Instruction>(cloneOf(r, step, R));
+            if (live.contains(reload->getParent()))
+              reload->replaceAllUsesWith(ssa.GetValueInMiddleOfBlock(reload->getParent()));
+          }
+    }
+  DeleteDeadBlocks(dead);
+  return baseEntry;
 }
 
 //===----------------------------------------------------------------------===//
@@ -550,7 +852,7 @@ BasicBlock *KernelBarrierImpl::createLatchNesting(unsigned Dim, BasicBlock *B,
   auto *constantStep = dyn_cast<ConstantInt>(Step);
   Value *more = constantStep && constantStep->isOne() ? builder.CreateICmpNE(next, size)
                                                       : builder.CreateICmpULT(next, size);
-  LatchBranches[B->getParent()].push_back(builder.CreateCondBr(more, Dispatch, loopEnd));
+  LatchBranches[B->getParent()].push_back({builder.CreateCondBr(more, Dispatch, loopEnd), Dim});
 
   builder.SetInsertPoint(loopEnd);
   builder.CreateAlignedStore(ConstZero, createGetPtrToLocalId(Dim), align);

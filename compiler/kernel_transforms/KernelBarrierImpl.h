@@ -101,10 +101,16 @@ private:
   void deduplicateCurrSBIndexInsts(Function &F);
   bool eraseAllToRemoveInstructions();
   void moveLeftOverAllocasToEntry(Function &F);
-  /// Gives a vector form whose group size is a run-time value a second body
-  /// for the groups of one vector step (the width in dimension 0, 1 in the
-  /// other dimensions iterated); true when it did.
+  /// Gives a vector form whose group size is a run-time value more bodies:
+  /// one for the groups of one vector step (the width in dimension 0, 1 in
+  /// the other dimensions iterated), and one for each small whole number of
+  /// steps; true when it did.
   bool copyForOneStepGroups(Function &F);
+  /// A body for groups of `Steps` vector steps (Steps >= 2) cloned from
+  /// `Blocks`, whose entry is `Body`: its entry block, or null when the body
+  /// does not take that form (nothing is left of the attempt).
+  BasicBlock *copyForSteps(Function &F, ArrayRef<BasicBlock *> Blocks, BasicBlock *Body,
+                           unsigned Steps);
 
   // Values that cross barriers (BarrierPassValues.cpp).
   void fixSpecialValues();
@@ -185,9 +191,9 @@ private:
   DenseMap<Function *, SmallVector<Instruction *, 16>> SBIndexLoads;
   DenseMap<Function *, DenseMap<BasicBlock *, BasicBlock *>> SplitBlocks;
   DenseMap<Function *, size_t> AddedPrivateSize;
-  /// Per function, the conditional branch of every work-item latch; its
-  /// false successor leaves the loop.
-  DenseMap<Function *, SmallVector<WeakVH, 8>> LatchBranches;
+  /// Per function, the conditional branch of every work-item latch beside
+  /// the dimension it steps; its false successor leaves the loop.
+  DenseMap<Function *, SmallVector<std::pair<WeakVH, unsigned>, 8>> LatchBranches;
   /// Per function, each reload of a value from its special-buffer slot
   /// beside the value (after its 1-bit widening, the reload's truncation).
   DenseMap<Function *, SmallVector<std::pair<WeakTrackingVH, WeakTrackingVH>, 16>>

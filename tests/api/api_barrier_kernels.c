@@ -898,30 +898,133 @@ static void CalledSized(const char* options)
     clReleaseProgram(program);
 }
 
-/* The local sizes: the edges, powers of two and not, then eight drawn from a
-   fixed seed; each over whole groups and over a last group that is not. */
+/* A tree reduction over each row of a two-dimensional group: rows of the
+   group are its dimension 1, and each item also reads the next row's sum. */
+static const char* kRows =
+    "kernel void rows(global const uint* in, global uint* out, local uint* tmp) {\n"
+    "  size_t x = get_local_id(0), y = get_local_id(1), n = get_local_size(0);\n"
+    "  size_t row = y * n;\n"
+    "  size_t g = get_global_id(1) * get_global_size(0) + get_global_id(0);\n"
+    "  uint v = in[g];\n"
+    "  tmp[row + x] = v;\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  for (size_t s = n / 2; s > 0; s >>= 1) {\n"
+    "    if (x < s)\n"
+    "      tmp[row + x] += tmp[row + x + s];\n"
+    "    barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  }\n"
+    "  uint other = tmp[((y + 1) % get_local_size(1)) * n];\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  out[g] = tmp[row] * 3u + other + (uint)(x ^ y) + v;\n"
+    "}\n";
+
+/* `rows` over gx * gy items in groups of lx * ly (the last ones in each
+   dimension may be smaller), against its host model; one checksum line. */
+static void RunRows(cl_program program, size_t gx, size_t gy, size_t lx, size_t ly)
+{
+    const size_t total = gx * gy;
+    cl_uint* in = malloc(total * sizeof(cl_uint));
+    cl_uint* out = malloc(total * sizeof(cl_uint));
+    cl_uint* expected = malloc(total * sizeof(cl_uint));
+    cl_uint* tmp = malloc(lx * ly * sizeof(cl_uint));
+    for (size_t i = 0; i < total; ++i)
+        in[i] = (cl_uint)((i * 2654435761u) >> 9);
+    for (size_t y0 = 0; y0 < gy; y0 += ly)
+        for (size_t x0 = 0; x0 < gx; x0 += lx)
+        {
+            const size_t nx = gx - x0 < lx ? gx - x0 : lx, ny = gy - y0 < ly ? gy - y0 : ly;
+            for (size_t y = 0; y < ny; ++y)
+            {
+                cl_uint* r = tmp + y * nx;
+                for (size_t x = 0; x < nx; ++x)
+                    r[x] = in[(y0 + y) * gx + x0 + x];
+                for (size_t s = nx / 2; s > 0; s >>= 1)
+                    for (size_t x = 0; x < s; ++x)
+                        r[x] += r[x + s];
+            }
+            for (size_t y = 0; y < ny; ++y)
+                for (size_t x = 0; x < nx; ++x)
+                {
+                    const size_t g = (y0 + y) * gx + x0 + x;
+                    expected[g] =
+                        tmp[y * nx] * 3u + tmp[((y + 1) % ny) * nx] + (cl_uint)(x ^ y) + in[g];
+                }
+        }
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, "rows", &error);
+    CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel(rows): %d", error);
+    if (kernel != NULL)
+    {
+        cl_mem inBuffer = Buffer(total * sizeof(cl_uint), in);
+        cl_mem outBuffer = Buffer(total * sizeof(cl_uint), NULL);
+        const size_t global[2] = {gx, gy}, local[2] = {lx, ly};
+        CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &inBuffer));
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(cl_mem), &outBuffer));
+        CHECK_CALL(clSetKernelArg(kernel, 2, lx * ly * sizeof(cl_uint), NULL));
+        CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 2, NULL, global, local, 0, NULL, NULL));
+        CHECK_CALL(clEnqueueReadBuffer(queue, outBuffer, CL_TRUE, 0, total * sizeof(cl_uint), out,
+                                       0, NULL, NULL));
+        size_t wrong = 0, at = 0;
+        for (size_t i = 0; i < total; ++i)
+            if (out[i] != expected[i] && wrong++ == 0)
+                at = i;
+        CHECK(wrong == 0, "rows, %zu x %zu items in groups of %zu x %zu: %zu wrong, first item %zu: "
+              "%u, not %u", gx, gy, lx, ly, wrong, at, out[at], expected[at]);
+        printf("rows %zux%zu/%zux%zu %016llx\n", gx, gy, lx, ly,
+               (unsigned long long)Fnv(out, total));
+        clReleaseMemObject(inBuffer);
+        clReleaseMemObject(outBuffer);
+        clReleaseKernel(kernel);
+    }
+    free(in);
+    free(out);
+    free(expected);
+    free(tmp);
+}
+
+/* The local sizes: the edges, powers of two and not, a few whole numbers of
+   vector steps, then eight drawn from a fixed seed; each over whole groups
+   and over a last group that is not. */
 static void Loops(void)
 {
     CalledSized("-cl-std=CL3.0 -cl-uniform-work-group-size");
     CalledSized("-cl-std=CL1.2");
-    size_t sizes[18] = {1, 2, 3, 7, 8, 16, 17, 64, 100, 256};
+    enum { kFixed = 13, kSizes = kFixed + 8 };
+    size_t sizes[kSizes] = {1, 2, 3, 7, 8, 16, 17, 24, 32, 48, 64, 100, 256};
     uint64_t state = 0x9e3779b97f4a7c15ull;
-    for (int i = 10; i < 18; ++i)
+    for (int i = kFixed; i < kSizes; ++i)
     {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         sizes[i] = 1 + (size_t)((state >> 33) % 300);
     }
+    /* Rows of 1 to 4 vector steps at either width, one step short, and odd;
+       groups of one row and of two, the last ones partial in each
+       dimension (a last group of one row among groups of two). */
+    cl_program rows = Build(kRows, "-cl-std=CL3.0");
+    if (rows != NULL)
+    {
+        static const size_t kRowSizes[] = {8, 15, 16, 17, 24, 32, 48, 64};
+        for (size_t i = 0; i < sizeof(kRowSizes) / sizeof(kRowSizes[0]); ++i)
+        {
+            const size_t lx = kRowSizes[i];
+            RunRows(rows, lx * 4, 3, lx, 1);
+            RunRows(rows, lx * 3 + lx / 2, 5, lx, 2);
+            RunRows(rows, lx * 2, 4, lx, 2);
+        }
+        clReleaseProgram(rows);
+    }
     cl_program plain = Build(kLoops, "-cl-std=CL3.0 -DATTR=");
     if (plain == NULL)
         return;
-    for (int i = 0; i < 18; ++i)
+    for (int i = 0; i < kSizes; ++i)
     {
         const size_t local = sizes[i];
         RunLoops(plain, "plain", local * 5, local, 1);
         RunLoops(plain, "plain", local * 4 + (local + 1) / 2, local, 1);
         /* Many groups at once on every worker, the last one partial, while
            the same launch runs on other queues. */
-        const int wide = i < 10 && (local <= 2 || local == 16 || local == 17 || local == 256);
+        const int wide =
+            i < kFixed && (local <= 2 || local == 16 || local == 17 || local == 32 || local == 256);
         if (wide)
             RunLoops(plain, "plain-wide", local * 1024 + (local + 1) / 2, local, kMaxCopies);
         char options[96];
