@@ -871,8 +871,8 @@ static void RunLoops(cl_program program, const char* label, size_t global, size_
     free(v);
 }
 
-/* A kernel with a required size called by one launched in groups of 8: its
-   body reads the caller's size. */
+/* A kernel with a required size called by one launched in groups of 8, 16
+   and 32 (one to four vector steps): its body reads the caller's size. */
 static const char* kCalledSized =
     "kernel __attribute__((reqd_work_group_size(4, 1, 1))) void sized(global uint* out) {\n"
     "  local uint l[64];\n"
@@ -887,14 +887,18 @@ static void CalledSized(const char* options)
     cl_program program = Build(kCalledSized, options);
     if (program == NULL)
         return;
-    cl_uint out[32];
-    void* hosts[1] = {out};
-    const size_t bytes[1] = {sizeof(out)};
-    const size_t global[1] = {32}, local[1] = {8};
-    memset(out, 0, sizeof(out));
-    Run(program, "caller", 1, global, local, 1, hosts, bytes);
-    for (size_t i = 0; i < 32; ++i)
-        CHECK(out[i] == 8, "%s: item %zu of the caller reads local size %u", options, i, out[i]);
+    for (size_t size = 8; size <= 32; size *= 2)
+    {
+        cl_uint out[64];
+        void* hosts[1] = {out};
+        const size_t bytes[1] = {sizeof(out)};
+        const size_t global[1] = {64}, local[1] = {size};
+        memset(out, 0, sizeof(out));
+        Run(program, "caller", 1, global, local, 1, hosts, bytes);
+        for (size_t i = 0; i < 64; ++i)
+            CHECK(out[i] == size, "%s: item %zu of the caller in groups of %zu reads local size %u",
+                  options, i, size, out[i]);
+    }
     clReleaseProgram(program);
 }
 
