@@ -120,6 +120,18 @@ struct CGVisitor::Impl {
   /// the same branches.
   using IVTermKey = std::tuple<unsigned, unsigned, int64_t, Type *>;
   SmallVector<std::map<IVTermKey, Value *>, 10> HoistedIVTerms;
+  /// Sums of an expression's terms that do not vary in the loops below a
+  /// level (IV level or 0 for a blob, blob index, coefficient; the
+  /// constant; the type), made in front of the same branches.
+  struct InvariantSumKey {
+    SmallVector<std::tuple<unsigned, unsigned, int64_t>, 4> Terms;
+    int64_t Constant = 0;
+    Type *Ty = nullptr;
+    bool operator<(const InvariantSumKey &O) const {
+      return std::tie(Ty, Constant, Terms) < std::tie(O.Ty, O.Constant, O.Terms);
+    }
+  };
+  SmallVector<std::map<InvariantSumKey, Value *>, 10> HoistedSums;
   /// The header labels of the unknown loops being lowered, with the loop,
   /// the IV slot a jump back to the header steps, its no-signed-wrap flag,
   /// the loop's metadata for the jump and, while the bottom test is lowered,
@@ -751,6 +763,103 @@ struct CGVisitor::Impl {
     Builder.SetCurrentDebugLocation(std::move(Loc));
   }
 
+  /// The terms of an expression that do not vary in the current loop:
+  /// its blobs and IV terms of the outer levels, with its constant. `Level`
+  /// is the loop level at whose preheader their sum is computed, 0 when
+  /// fewer than two of them (the constant counts) are there to add.
+  struct InvariantTerms {
+    unsigned Level = 0;
+    SmallVector<unsigned, 4> Blobs;
+    SmallVector<unsigned, 4> IVLevels;
+    bool has(unsigned BlobIndex) const { return Level && is_contained(Blobs, BlobIndex); }
+    bool hasIV(unsigned IVLevel) const { return Level && is_contained(IVLevels, IVLevel); }
+  };
+
+  InvariantTerms invariantTerms(const CanonExpr *CE) {
+    InvariantTerms T;
+    const unsigned Depth = loopDepth();
+    if (Depth == 0)
+      return T;
+    BlobUtils &BU = HIR.getBlobUtils();
+    unsigned Level = 0;
+    unsigned Count = CE->getConstant() != 0;
+    bool Varies = false;
+    for (auto It = CE->blob_begin(), E = CE->blob_end(); It != E; ++It) {
+      const SCEV *S = BU.getBlob(CE->getBlobIndex(It));
+      if (!S || !isSafeToHoist(S))
+        return InvariantTerms();
+      const unsigned Def = blobDefLevel(S, Depth);
+      if (Def >= Depth) {
+        Varies = true;
+        continue;
+      }
+      T.Blobs.push_back(CE->getBlobIndex(It));
+      Level = std::max(Level, Def);
+      ++Count;
+    }
+    for (auto It = CE->iv_begin(), E = CE->iv_end(); It != E; ++It) {
+      unsigned BlobIndex = 0;
+      int64_t Coeff = 0;
+      CE->getIVCoeff(It, &BlobIndex, &Coeff);
+      if (Coeff == 0)
+        continue;
+      unsigned IVLevel = CE->getLevel(It);
+      if (BlobIndex) {
+        const SCEV *S = BU.getBlob(BlobIndex);
+        if (!S || !isSafeToHoist(S))
+          return InvariantTerms();
+        IVLevel = std::max(IVLevel, blobDefLevel(S, Depth));
+      }
+      if (IVLevel >= Depth) {
+        Varies = true;
+        continue;
+      }
+      T.IVLevels.push_back(CE->getLevel(It));
+      Level = std::max(Level, IVLevel);
+      ++Count;
+    }
+    // When nothing varies in the current loop the whole expression stays
+    // where it is (its definition level said so): it is not split.
+    if (Count < 2 || !Varies)
+      return InvariantTerms();
+    T.Level = Level + 1;
+    return T;
+  }
+
+  /// The sum of `CE`'s terms `T` and its constant, in the preheader of the
+  /// loop at `T.Level`, once per loop for the same terms.
+  Value *invariantSum(const CanonExpr *CE, const InvariantTerms &T, Type *Ty) {
+    InvariantSumKey Key;
+    Key.Ty = Ty;
+    Key.Constant = CE->getConstant();
+    for (auto It = CE->blob_begin(), E = CE->blob_end(); It != E; ++It)
+      if (T.has(CE->getBlobIndex(It)))
+        Key.Terms.push_back({0, CE->getBlobIndex(It), CE->getBlobCoeff(It)});
+    for (auto It = CE->iv_begin(), E = CE->iv_end(); It != E; ++It) {
+      unsigned BlobIndex = 0;
+      int64_t Coeff = 0;
+      CE->getIVCoeff(It, &BlobIndex, &Coeff);
+      if (Coeff != 0 && T.hasIV(CE->getLevel(It)))
+        Key.Terms.push_back({CE->getLevel(It), BlobIndex, Coeff});
+    }
+    auto Found = HoistedSums[T.Level].find(Key);
+    if (Found != HoistedSums[T.Level].end())
+      return Found->second;
+    IRBuilderBase::InsertPointGuard Guard(Builder);
+    moveToPreheader(T.Level);
+    Value *Sum = nullptr;
+    for (auto &[IVLevel, BlobIndex, Coeff] : Key.Terms) {
+      Value *V = IVLevel ? ivTermValue(IVLevel, BlobIndex, Coeff, Ty)
+                         : getBlobValue(Coeff, BlobIndex, Ty);
+      Sum = Sum ? Builder.CreateAdd(Sum, V) : V;
+    }
+    if (Key.Constant != 0)
+      Sum = Builder.CreateAdd(Sum, ConstantInt::get(Ty, Key.Constant, /*IsSigned=*/true));
+    if (!Refused)
+      HoistedSums[T.Level][Key] = Sum;
+    return Sum;
+  }
+
   /// A lowered expression and the loop level at whose preheader it was
   /// placed: 1 to the loop depth, or one more than the depth when it stays
   /// where the reference is lowered.
@@ -777,13 +886,13 @@ struct CGVisitor::Impl {
       moveToPreheader(Level);
       V = emitCanonExpr(CE);
     } else {
-      V = emitCanonExpr(CE);
+      V = emitCanonExpr(CE, /*InPlace=*/true);
     }
     NoHoist = SavedNoHoist;
     return {V, Level};
   }
 
-  Value *emitCanonExpr(const CanonExpr *CE) {
+  Value *emitCanonExpr(const CanonExpr *CE, bool InPlace = false) {
     Type *Src = CE->getSrcType();
     Type *Dest = CE->getDestType();
     if (!Src || !Dest) {
@@ -827,19 +936,28 @@ struct CGVisitor::Impl {
       }
       Sum = Builder.CreateAdd(Sum, V);
     };
+    // An expression computed where it is used because it varies in the
+    // current loop adds its varying terms there to the sum of the others,
+    // computed once before the loop in which they vary.
+    const InvariantTerms Invariant =
+        InPlace && !SrcVec && !NoHoist && CE->getDenominator() == 1 ? invariantTerms(CE)
+                                                                    : InvariantTerms();
+    if (Invariant.Level)
+      Sum = invariantSum(CE, Invariant, Src);
     for (auto It = CE->blob_begin(), E = CE->blob_end(); It != E; ++It)
-      Add(getBlobValue(CE->getBlobCoeff(It), CE->getBlobIndex(It), Src));
+      if (!Invariant.has(CE->getBlobIndex(It)))
+        Add(getBlobValue(CE->getBlobCoeff(It), CE->getBlobIndex(It), Src));
     for (auto It = CE->iv_begin(), E = CE->iv_end(); It != E; ++It) {
       unsigned BlobIndex = 0;
       int64_t Coeff = 0;
       CE->getIVCoeff(It, &BlobIndex, &Coeff);
-      if (Coeff == 0)
+      if (Coeff == 0 || Invariant.hasIV(CE->getLevel(It)))
         continue;
       Add(ivTermValue(CE->getLevel(It), BlobIndex, Coeff, Src));
     }
     if (Refused)
       return PoisonValue::get(Dest);
-    if (CE->getConstant() != 0 || !Sum)
+    if ((CE->getConstant() != 0 && !Invariant.Level) || !Sum)
       Add(ConstantInt::get(Sum ? Sum->getType() : SrcScalar, CE->getConstant(),
                            /*IsSigned=*/true));
     if (CE->getDenominator() != 1) {
@@ -1281,6 +1399,7 @@ struct CGVisitor::Impl {
     PreheaderEnds.pop_back();
     HoistedBlobs.pop_back();
     HoistedIVTerms.pop_back();
+    HoistedSums.pop_back();
   }
 
   /// The loop's ID with its optimisation report, if any, attached anew.
@@ -1324,6 +1443,7 @@ struct CGVisitor::Impl {
     PreheaderEnds.push_back(Builder.CreateBr(getBBlockForLabel(HeaderLabel)));
     HoistedBlobs.emplace_back();
     HoistedIVTerms.emplace_back();
+    HoistedSums.emplace_back();
     MDNode *LoopID = loopIDWithReport(L);
     UnknownLoopHeaders[HeaderLabel] = {L, Slot, L->isNSW(), LoopID};
     // The IV is stepped in front of the bottom test and only stored on its
@@ -1373,6 +1493,7 @@ struct CGVisitor::Impl {
     PreheaderEnds.push_back(Builder.CreateBr(Header));
     HoistedBlobs.emplace_back();
     HoistedIVTerms.emplace_back();
+    HoistedSums.emplace_back();
     placeAtEnd(Header);
     declareNoAliasScopes(L);
     visitList(L->child_begin(), L->child_end());
@@ -1860,6 +1981,7 @@ struct CGVisitor::Impl {
     PreheaderEnds.clear();
     HoistedBlobs.clear();
     HoistedIVTerms.clear();
+    HoistedSums.clear();
     UnknownLoopHeaders.clear();
     TokenValues.clear();
     EntryDT.reset();
@@ -1887,6 +2009,7 @@ struct CGVisitor::Impl {
     PreheaderEnds.push_back(nullptr);
     HoistedBlobs.emplace_back();
     HoistedIVTerms.emplace_back();
+    HoistedSums.emplace_back();
     BasicBlock *RegionBB = createBlock("region." + std::to_string(Region->getIndex()), true);
     placeAtEnd(RegionBB);
     Builder.SetCurrentDebugLocation(DebugLoc());

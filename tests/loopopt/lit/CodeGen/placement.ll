@@ -83,25 +83,29 @@ exit:
 ; The expression emitter's kinds: a pointer's address as integer, a
 ; truncation, both extensions and a product, hoisted before the loop in the
 ; order the expression holds them; a read of a temp loads its slot under
-; the slot's name and a dot.
+; the slot's name and a dot. The sum of the terms that do not vary in the
+; loop is made before it too, once; the loop adds the temp it reads.
 ; BLOBS-LABEL: define void @casts(
 ; BLOBS: region.1:
 ; BLOBS: %[[P:[0-9]+]] = ptrtoint ptr %p to i64
 ; BLOBS-NEXT: %[[T:[0-9]+]] = trunc i64 %a to i8
 ; BLOBS-NEXT: %[[TZ:[0-9]+]] = zext i8 %[[T]] to i64
 ; BLOBS-NEXT: %[[CZ:[0-9]+]] = zext i32 %c to i64
+; BLOBS-NEXT: %[[S1:[0-9]+]] = add i64 %[[TZ]], %[[CZ]]
 ; BLOBS-NEXT: %[[CS:[0-9]+]] = sext i32 %c to i64
+; BLOBS-NEXT: %[[S2:[0-9]+]] = add i64 %[[S1]], %[[CS]]
 ; BLOBS-NEXT: %[[M:[0-9]+]] = mul i64 %a, %b
+; BLOBS-NEXT: %[[S3:[0-9]+]] = add i64 %[[S2]], %[[M]]
 ; BLOBS-NEXT: br label %loop.[[L:[0-9]+]]
 ; BLOBS: loop.[[L]]:
 ; BLOBS: add i64 %[[P]],
 ; BLOBS: store ptr %{{[0-9]+}}, ptr %[[X:t[0-9]+]]
 ; BLOBS-NEXT: %[[X]]. = load ptr, ptr %[[X]]
 ; BLOBS-NEXT: %gepload = load i64, ptr %[[X]].
-; BLOBS: add i64 %{{.*}}, %[[TZ]]
-; BLOBS-NEXT: add i64 %{{.*}}, %[[CZ]]
-; BLOBS-NEXT: add i64 %{{.*}}, %[[CS]]
-; BLOBS-NEXT: add i64 %{{.*}}, %[[M]]
+; BLOBS-NOT: add i64 %{{.*}}, %[[CZ]]
+; BLOBS: %[[Y:t[0-9]+]]. = load i64, ptr %[[Y]]
+; BLOBS-NEXT: add i64 %[[S3]], %[[Y]].
+; BLOBS: afterloop.[[L]]:
 ; Bounds: a sequential minimum tests its first operand for zero before it
 ; takes the minimum with the frozen second; maxima are the intrinsics.
 ; BLOBS-LABEL: define void @bounds(
@@ -190,13 +194,36 @@ exit:
 ; EXPR-NEXT: %[[D:[0-9]+]] = udiv i64 %m, %d
 ; EXPR-NEXT: add i64 %[[M]], %[[D]]
 ; EXPR: afterloop.[[U3]]:
-; A sum over a value read in the loop stays where it is used.
+; A sum over a value read in the loop adds it where it is used, to the rest
+; of the sum, made before the outermost loop in which it does not vary.
 ; EXPR-LABEL: define void @varies(
+; EXPR: region.1:
+; EXPR: %[[N3:[0-9]+]] = add i64 %n, 3
+; EXPR-NEXT: br label %loop.[[V1:[0-9]+]]
 ; EXPR: loop.[[V2:[0-9]+]]:
+; EXPR-NOT: add i64 %n
 ; EXPR: %[[X:t[0-9]+]]. = load i64, ptr %[[X]]
-; EXPR-NEXT: %[[XN:[0-9]+]] = add i64 %[[X]]., %n
-; EXPR-NEXT: add i64 %[[XN]], 3
+; EXPR-NEXT: add i64 %[[N3]], %[[X]].
 ; EXPR: afterloop.[[V2]]:
+; i * n + n + 1 + j in the inner of two loops: what does not vary with j is
+; summed once, in the inner loop's preheader, with the outer IV it reads;
+; both references add j to that sum.
+; EXPR-LABEL: define void @outer_sum(
+; EXPR: loop.[[O1:[0-9]+]]:
+; EXPR: %[[I:[0-9]+]] = load i64, ptr %i1.i64
+; EXPR-NEXT: %[[IN:[0-9]+]] = mul i64 %n, %[[I]]
+; EXPR-NEXT: %[[S:[0-9]+]] = add i64 %n, %[[IN]]
+; EXPR-NEXT: %[[S1:[0-9]+]] = add i64 %[[S]], 1
+; EXPR-NEXT: br label %loop.[[O2:[0-9]+]]
+; EXPR: loop.[[O2]]:
+; EXPR-NEXT: %[[J:[0-9]+]] = load i64, ptr %i2.i64
+; EXPR-NEXT: %[[K:[0-9]+]] = add i64 %[[S1]], %[[J]]
+; EXPR-NEXT: getelementptr inbounds i64, ptr %in, i64 %[[K]]
+; EXPR-NOT: mul
+; EXPR: %[[J2:[0-9]+]] = load i64, ptr %i2.i64
+; EXPR-NEXT: %[[K2:[0-9]+]] = add i64 %[[S1]], %[[J2]]
+; EXPR-NEXT: getelementptr inbounds i64, ptr %out, i64 %[[K2]]
+; EXPR: afterloop.[[O2]]:
 ; A[n + 1] read in the inner of two loops: its address is computed once
 ; before both; the read stays in the inner loop.
 ; ADDR-LABEL: define void @invariant(

@@ -115,3 +115,32 @@ l1.latch:
 exit:
   ret void
 }
+
+; out[i * n + n + 1 + j] and in[i * n + n + 1 + j], read in the inner of
+; two loops.
+define void @outer_sum(ptr %out, ptr %in, i64 %n, i64 %m) {
+entry:
+  br label %l1
+l1:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %l1.latch ]
+  %row = mul i64 %i, %n
+  %rown = add i64 %row, %n
+  %base = add i64 %rown, 1
+  br label %l2
+l2:
+  %j = phi i64 [ 0, %l1 ], [ %j.next, %l2 ]
+  %k = add i64 %base, %j
+  %pi = getelementptr inbounds i64, ptr %in, i64 %k
+  %v = load i64, ptr %pi, align 8
+  %po = getelementptr inbounds i64, ptr %out, i64 %k
+  store i64 %v, ptr %po, align 8
+  %j.next = add nuw nsw i64 %j, 1
+  %jd = icmp eq i64 %j.next, %m
+  br i1 %jd, label %l1.latch, label %l2
+l1.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %id = icmp eq i64 %i.next, %m
+  br i1 %id, label %exit, label %l1
+exit:
+  ret void
+}
