@@ -7,6 +7,7 @@
 #include "Analysis/WRegionInfo.h"
 #include "Transforms/PragmaOmpOrderedSimdExtractPass.h"
 #include "Transforms/PragmaOmpSimdIfPass.h"
+#include "Transforms/TablePickUnswitchPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"

@@ -1887,7 +1887,9 @@ exit:
 ///  - "indirect_shared_pair": one table for every lane, read from a
 ///    constant array of two at an index the group shares;
 ///  - "indirect_picked_pair": a select by the element's lowest bit between
-///    the two tables read from that array at that index and the other.
+///    the two tables read from that array at that index and the other;
+///  - "indirect_shared_pair_loop", "indirect_picked_pair_loop": the same
+///    two over the elements of a whole run, at an index the run shares.
 const char *const IndirectKernels = R"(
 @calls = global i32 0
 @lanes = global i32 0
@@ -2406,6 +2408,59 @@ loop:
   store i32 %r, ptr %po, align 4
   %i.next = add nuw nsw i32 %i, 1
   %c = icmp ult i32 %i.next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; The same over the %n elements of a whole run, with the index every lane
+; of the run shares (bit 0 of %base): the loop's pick does not change.
+define void @indirect_shared_pair_loop(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  %idx = and i64 %base, 1
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %g = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %pt = getelementptr inbounds [2 x ptr], ptr @pairAB, i64 0, i64 %idx
+  %tbl = load ptr, ptr %pt, align 8
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @indirect_picked_pair_loop(ptr %a, ptr %tables, ptr %out, i32 %n, i64 %base) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  %idx = and i64 %base, 1
+  %other = xor i64 %idx, 1
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %g = sext i32 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %g
+  %va = load i32, ptr %pa, align 4
+  %bit = and i32 %va, 1
+  %even = icmp eq i32 %bit, 0
+  %pe = getelementptr inbounds [2 x ptr], ptr @pairAB, i64 0, i64 %idx
+  %te = load ptr, ptr %pe, align 8
+  %po1 = getelementptr inbounds ptr, ptr @pairAB, i64 %other
+  %to = load ptr, ptr %po1, align 8
+  %tbl = select i1 %even, ptr %te, ptr %to
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #4
+  %po = getelementptr inbounds i32, ptr %out, i64 %g
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i32 %i, 1
+  %c = icmp slt i32 %i.next, %n
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
@@ -3006,6 +3061,9 @@ struct Compiled : vpo_test::HostJitModule {
   /// The functions holding a vector call's boolean lanes cut from its
   /// bytes: a truncation to booleans named after the call ("<call>.trunc").
   std::vector<std::string> BooleanResults;
+  /// The functions holding a loop versioned on a table pick: a copy of the
+  /// loop whose blocks carry ".pick.false".
+  std::vector<std::string> PickVersioned;
 };
 
 /// Whether `I` branches on an all-zero test of a lane mask: "icmp eq
@@ -3064,13 +3122,16 @@ bool hasSecondVectorLoop(const Function &F) {
 
 /// `Source` parsed for the host, with "vplan-vec" run when `Vectorise`, in
 /// a JIT of its own; the target library information knows
-/// `VectorFunctions`.
+/// `VectorFunctions`. `VectorPipeline`, when given, replaces the vector
+/// build's passes.
 Compiled compile(bool Vectorise, const char *Source = Kernels,
-                 ArrayRef<VecDesc> VectorFunctions = {}) {
+                 ArrayRef<VecDesc> VectorFunctions = {}, const char *VectorPipeline = nullptr) {
   // The scalar build keeps its lane loops; both lose the directives.
   const char *Pipeline = Vectorise
                              ? "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)"
                              : "function(vpo-cfg-restructuring,vpo-directive-cleanup)";
+  if (Vectorise && VectorPipeline)
+    Pipeline = VectorPipeline;
   const vpo_test::HostSymbol Host[] = {
       {"host_hash", orc::ExecutorAddr::fromPtr(&hostHash)},
       {"llvm.fpbuiltin.sincos.f32", orc::ExecutorAddr::fromPtr(&hostSinCos)},
@@ -3080,7 +3141,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
       {"_Z4sqrtf", orc::ExecutorAddr::fromPtr(&hostSqrt)},
       {"_Z4udivjj", orc::ExecutorAddr::fromPtr(&hostUdiv)}};
   std::vector<std::string> VariantCallers, Merged, OwnRemainder, Peeled, VectorRemainders,
-      MaskedMains, MaskedRemainders, SourceLoops, BooleanResults;
+      MaskedMains, MaskedRemainders, SourceLoops, BooleanResults, PickVersioned;
   StringMap<unsigned> Accumulators;
   StringMap<ChainShape> Chains;
   StringMap<std::vector<std::string>> Callees;
@@ -3144,10 +3205,13 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
         BooleanResults.push_back(F.getName().str());
     Chains = chainShapes(M);
     for (const Function &F : M)
+      if (any_of(F, [](const BasicBlock &BB) { return BB.getName().ends_with(".pick.false"); }))
+        PickVersioned.push_back(F.getName().str());
+    for (const Function &F : M)
       for (const Instruction &I : instructions(F))
         if (auto *Call = dyn_cast<CallInst>(&I); Call && Call->getCalledFunction())
           Callees[F.getName()].push_back(Call->getCalledFunction()->getName().str());
-  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }, VectorFunctions), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   C.VariantCallers = std::move(VariantCallers);
   C.Accumulators = std::move(Accumulators);
   C.Merged = std::move(Merged);
@@ -3162,6 +3226,7 @@ Compiled compile(bool Vectorise, const char *Source = Kernels,
   C.OtherMaskedLoops = std::move(OtherMaskedLoops);
   C.GroupLoads = std::move(GroupLoads);
   C.BooleanResults = std::move(BooleanResults);
+  C.PickVersioned = std::move(PickVersioned);
   return C;
 }
 
@@ -4029,6 +4094,71 @@ TEST_F(CodeGenLLVMJit, IndirectCallsThroughTablesTheProgramDefinesCallTheirVaria
   }
 }
 
+// A loop whose pick of a known pair's table does not change is versioned
+// on it (after LICM has taken the index out, as the kernel pipeline runs
+// it): one copy for each table. Versioning on against off
+// ("vplan-indirect-call-pick-unswitch") and against the scalar loops, for
+// either index: the same outputs, every lane called once, one call per
+// distinct table a group's lanes pick.
+TEST_F(CodeGenLLVMJit, IndirectCallsThroughAPairAtAnIndexTheLoopSharesVersionTheLoop) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the kernels are written for 256-bit registers";
+  const char *Versioning = "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup,"
+                           "loop-mssa(licm),vplan-table-pick-unswitch,simplifycfg)";
+  Compiled Scalar = compile(false, IndirectKernels);
+  ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+  constexpr int32_t Groups = 16, N = 8 * Groups;
+  std::mt19937 Random(2092u);
+  std::vector<uint32_t> A(N);
+  for (uint32_t &X : A)
+    X = Random() % 100000;
+  // Group 1's lanes all even, group 2's all odd: one table each.
+  for (int32_t K = 8; K < 16; ++K)
+    A[K] &= ~1u;
+  for (int32_t K = 16; K < 24; ++K)
+    A[K] |= 1u;
+  for (bool Version : {true, false}) {
+    vpo_test::OptionOverride<bool> Option("vplan-indirect-call-pick-unswitch", Version);
+    ASSERT_TRUE(Option.found());
+    Compiled Vector = compile(true, IndirectKernels, {}, Versioning);
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    for (const char *Name : {"indirect_shared_pair_loop", "indirect_picked_pair_loop"}) {
+      bool Shared = std::string(Name) == "indirect_shared_pair_loop";
+      EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
+      EXPECT_EQ(Version, is_contained(Vector.PickVersioned, Name)) << Name;
+      for (int64_t Index : {0, 1}) {
+        std::string What = std::string(Name) + " at index " + std::to_string(Index) +
+                           (Version ? "" : ", not versioned");
+        int32_t WantCalls = 0;
+        for (int32_t G = 0; G < Groups; ++G) {
+          bool Picked[2] = {false, false};
+          for (int32_t K = 8 * G; K < 8 * G + 8; ++K)
+            Picked[Shared ? Index : Index != bool(A[K] & 1)] = true;
+          WantCalls += Picked[0] + Picked[1];
+        }
+        std::vector<int32_t> Out[2];
+        int32_t Calls[2], Lanes[2];
+        for (int Build = 0; Build < 2; ++Build) {
+          Compiled &J = Build ? Vector : Scalar;
+          int32_t *CallsG = cantFail(J.Jit->lookup("calls")).toPtr<int32_t *>();
+          int32_t *LanesG = cantFail(J.Jit->lookup("lanes")).toPtr<int32_t *>();
+          *CallsG = *LanesG = 0;
+          Out[Build].assign(N + 1, 0x7f7f7f7f);
+          KernelFn *F = lookup(J, Name);
+          ASSERT_TRUE(F) << Name;
+          F(A.data(), nullptr, Out[Build].data(), N, Index);
+          Calls[Build] = *CallsG;
+          Lanes[Build] = *LanesG;
+        }
+        EXPECT_EQ(Out[0], Out[1]) << What;
+        EXPECT_EQ(N, Lanes[0]) << What;
+        EXPECT_EQ(N, Lanes[1]) << What;
+        EXPECT_EQ(WantCalls, Calls[1]) << What;
+      }
+    }
+  }
+}
+
 template <typename T, bool External = false>
 using OptionOverrideT = vpo_test::OptionOverride<T, External>;
 template <bool External = false> using BoolOptionOverrideT = OptionOverrideT<bool, External>;
@@ -4105,7 +4235,7 @@ Compiled compileWithBypass(bool Bypass, StringMap<unsigned> &AllZeroBranches) {
   Compiled C{vpo_test::compileForHost(bypassSource(), Pipeline, {}, [&](const Module &M) {
     for (const Function &F : M)
       AllZeroBranches[F.getName()] = countAllZeroBranches(F);
-  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  }), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 
@@ -8485,7 +8615,7 @@ Compiled compileHistograms(bool Vectorise, const char *Source = Histograms, unsi
   // compare their indexes in generic vector code, which the host runs.
   Compiled C{vpo_test::compileForHost(Source, Pipeline, {}, {}, {},
                                       "+avx512f,+avx512vl,+avx512bw,+avx512dq"),
-             {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+             {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   return C;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Vectorizer/IndirectCallCodeGenerator.h"
 
+#include "Transforms/TablePickUnswitchPass.h"
 #include "Utils/VectorizerUtils.h"
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
@@ -195,8 +196,7 @@ Function *IndirectCallCodeGenerator::knownEntry(Value *TablePointer, unsigned In
   return F && F->getFunctionType() == FTy ? F : nullptr;
 }
 
-std::tuple<Value *, Function *, Function *>
-IndirectCallCodeGenerator::knownTablePair(Value *Table, unsigned Index, FunctionType *FTy) {
+std::pair<Value *, GlobalVariable *> IndirectCallCodeGenerator::constantPairRead(Value *Table) {
   // `tables[i]`, read from a constant array of two tables, as `[2 x ptr]`
   // from element 0 or as `ptr` from the base.
   auto *Load = dyn_cast<LoadInst>(Table);
@@ -220,12 +220,34 @@ IndirectCallCodeGenerator::knownTablePair(Value *Table, unsigned Index, Function
   }
   if (!At || !At->getType()->isIntegerTy())
     return {};
+  return {At, G};
+}
+
+std::tuple<Value *, Function *, Function *>
+IndirectCallCodeGenerator::knownTablePair(Value *Table, unsigned Index, FunctionType *FTy) {
+  auto [At, G] = constantPairRead(Table);
+  if (!At)
+    return {};
   Constant *Entries = G->getInitializer();
   Function *Entry0 = knownEntry(Entries->getAggregateElement(0u), Index, FTy);
   Function *Entry1 = knownEntry(Entries->getAggregateElement(1u), Index, FTy);
   if (!Entry0 || !Entry1)
     return {};
   return {At, Entry0, Entry1};
+}
+
+bool IndirectCallCodeGenerator::distinctTables(Constant *Entries) {
+  if (!KnownTableCalls)
+    return false;
+  auto Table = [Entries](unsigned K) {
+    Constant *Entry = Entries->getAggregateElement(K);
+    return Entry ? dyn_cast<GlobalVariable>(Entry->stripPointerCasts()) : nullptr;
+  };
+  GlobalVariable *T0 = Table(0), *T1 = Table(1);
+  // Constants whose address does not matter may be merged into one.
+  return T0 && T1 && T0 != T1 &&
+         !(T0->isConstant() && T1->isConstant() &&
+           (T0->hasAtLeastLocalUnnamedAddr() || T1->hasAtLeastLocalUnnamedAddr()));
 }
 
 Value *IndirectCallCodeGenerator::emitCallOfTable(VPCallInstruction *Call, Value *Table) {
@@ -258,7 +280,10 @@ Value *IndirectCallCodeGenerator::emitCallOfTable(VPCallInstruction *Call, Value
   for (BasicBlock *BB : {Call1BB, Call0BB, JoinBB})
     CG.enterBlock(BB);
   B.SetInsertPoint(Head);
-  B.CreateCondBr(PicksEntry1, Call1BB, Call0BB);
+  // Marked, so that a loop whose index does not change is versioned on
+  // it (TablePickUnswitchPass) and calls one variant straight through.
+  BranchInst *Pick = B.CreateCondBr(PicksEntry1, Call1BB, Call0BB);
+  Pick->setMetadata(TablePickMetadataName, MDNode::get(Ctx, {}));
   B.SetInsertPoint(Call1BB);
   CallInst *Result1 = B.CreateCall(FTy, Entry1, VecArgs);
   B.CreateBr(JoinBB);
@@ -379,13 +404,25 @@ bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstructio
     return false;
   IRBuilder<> &B = CG.Builder;
   Value *Cond, *TrueTable, *FalseTable;
+  // Set when both tables are read from one constant array of two distinct
+  // tables the program defines, at `TrueAt` and `FalseAt`.
+  bool KnownDistinct = false;
+  Value *TrueAt = nullptr, *FalseAt = nullptr;
   auto *Sel = dyn_cast<VPInstruction>(Call->getArgOperand(0));
   if (Sel && Sel->getOpcode() == Instruction::Select &&
       Sel->getOperand(0)->getType()->isIntegerTy(1) && !CG.isDivergent(Sel->getOperand(1)) &&
       !CG.isDivergent(Sel->getOperand(2))) {
-    Cond = CG.getVectorValue(Sel->getOperand(0));
-    TrueTable = CG.getScalarValue(Sel->getOperand(1), 0);
-    FalseTable = CG.getScalarValue(Sel->getOperand(2), 0);
+    bool Even = false;
+    Cond = parityLanes(Sel->getOperand(0), Even);
+    if (!Cond)
+      Cond = CG.getVectorValue(Sel->getOperand(0));
+    TrueTable = CG.getScalarValue(Sel->getOperand(Even ? 2 : 1), 0);
+    FalseTable = CG.getScalarValue(Sel->getOperand(Even ? 1 : 2), 0);
+    GlobalVariable *TrueArray, *FalseArray;
+    std::tie(TrueAt, TrueArray) = constantPairRead(TrueTable);
+    std::tie(FalseAt, FalseArray) = constantPairRead(FalseTable);
+    KnownDistinct = TrueArray && TrueArray == FalseArray &&
+                    distinctTables(TrueArray->getInitializer());
   } else if (auto [Index, Entries] = constantTablePair(Call->getArgOperand(0)); Index) {
     // Tables read from a constant array of two at a lane's index: a lane
     // that reads it reads inside the array, so its index is 0 or 1.
@@ -404,8 +441,20 @@ bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstructio
   Value *CondLanes = MaskValue ? B.CreateSelect(MaskValue, Cond, None) : Cond;
   Value *OtherLanes =
       MaskValue ? B.CreateSelect(MaskValue, B.CreateNot(Cond), None) : B.CreateNot(Cond);
-  // One table for both sides is one call for every active lane.
-  Value *Same = B.CreateICmpEQ(TrueTable, FalseTable, "same_fptr");
+  // One table for both sides is one call for every active lane. Two
+  // distinct tables the program defines are never null, and two reads of
+  // their array give one table exactly when both pick the same entry (a
+  // read inside the array has index 0 or 1): the tests fold where the
+  // indices are known, as in a loop versioned on the index.
+  Value *Same;
+  if (KnownDistinct) {
+    auto PicksEntry1 = [&B](Value *At) {
+      return B.CreateICmpNE(At, Constant::getNullValue(At->getType()));
+    };
+    Same = B.CreateICmpEQ(PicksEntry1(TrueAt), PicksEntry1(FalseAt), "same_fptr");
+  } else {
+    Same = B.CreateICmpEQ(TrueTable, FalseTable, "same_fptr");
+  }
   Value *TrueLanes = B.CreateSelect(Same, Active, CondLanes, "true_fptr_mask");
   Value *FalseLanes = B.CreateSelect(Same, None, OtherLanes, "false_fptr_mask");
 
@@ -423,8 +472,9 @@ bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstructio
 
   // A table is called when it is not null and some lane picks it.
   auto Calls = [&](Value *Table, Value *Lanes, const Twine &Name) {
-    Value *Any = B.CreateICmpNE(B.CreateBitCast(Lanes, B.getIntNTy(VF)), B.getIntN(VF, 0));
-    return B.CreateAnd(B.CreateIsNotNull(Table), Any, Name);
+    Value *Any = B.CreateICmpNE(B.CreateBitCast(Lanes, B.getIntNTy(VF)), B.getIntN(VF, 0),
+                                KnownDistinct ? Name : "");
+    return KnownDistinct ? Any : B.CreateAnd(B.CreateIsNotNull(Table), Any, Name);
   };
   B.SetInsertPoint(Head);
   B.CreateCondBr(Calls(TrueTable, TrueLanes, "true_fptr_calls"), TrueCallBB, TrueJoinBB);
@@ -459,6 +509,22 @@ bool IndirectCallCodeGenerator::generateCodeForTwoUniformTables(VPCallInstructio
   B.SetInsertPoint(At);
   CG.TransformState->PrevIRBlock = ExitBB;
   return true;
+}
+
+Value *IndirectCallCodeGenerator::parityLanes(VPValue *Cond, bool &Even) {
+  auto *Cmp = dyn_cast<VPCmpInst>(Cond);
+  if (!Cmp || (Cmp->getPredicate() != CmpInst::ICMP_EQ && Cmp->getPredicate() != CmpInst::ICMP_NE))
+    return nullptr;
+  auto *Zero = dyn_cast<VPConstantInt>(Cmp->getOperand(1));
+  auto *And = dyn_cast<VPInstruction>(Cmp->getOperand(0));
+  if (!Zero || Zero->getZExtValue() != 0 || !And || And->getOpcode() != Instruction::And)
+    return nullptr;
+  auto *One = dyn_cast<VPConstantInt>(And->getOperand(1));
+  if (!One || One->getZExtValue() != 1)
+    return nullptr;
+  Even = Cmp->getPredicate() == CmpInst::ICMP_EQ;
+  Value *Lanes = CG.getVectorValue(And->getOperand(0));
+  return CG.Builder.CreateTrunc(Lanes, getWidenedType(CG.Builder.getInt1Ty(), VF), "fptr_odd");
 }
 
 std::pair<Value *, Value *> IndirectCallCodeGenerator::tableLanes(Value *Table, Value *Tables,

@@ -12,7 +12,8 @@
 // Lanes with a null table or outside the block's mask are never called.
 // A table the program defines holds the variants it was built with: its
 // variant is called by name, and a table read from a constant array of two
-// such tables calls the variant its index picks.
+// such tables calls the variant its index picks, behind a branch marked for
+// the loops to be versioned on it.
 //
 //===----------------------------------------------------------------------===//
 
@@ -32,6 +33,7 @@ class CallInst;
 class Constant;
 class Function;
 class FunctionType;
+class GlobalVariable;
 class PHINode;
 class Value;
 struct VFInfo;
@@ -68,6 +70,12 @@ private:
   /// of the read and the two functions; nulls otherwise.
   static std::tuple<Value *, Function *, Function *>
   knownTablePair(Value *Table, unsigned Index, FunctionType *FTy);
+  /// When `Table` is read from a constant array of two tables: the index of
+  /// the read and the array; nulls otherwise.
+  static std::pair<Value *, GlobalVariable *> constantPairRead(Value *Table);
+  /// Whether `Entries`, a pair of tables, names two tables the program
+  /// defines that never share an address.
+  static bool distinctTables(Constant *Entries);
   /// The matched variant called through `Table` with the widened
   /// arguments: by name, behind a branch on the index, when `Table` is one
   /// of a known pair (the builder is then left where both calls join),
@@ -88,6 +96,11 @@ private:
   /// `tables[i]`, the index `i` and the array's initializer; nulls
   /// otherwise.
   std::pair<VPValue *, Constant *> constantTablePair(VPValue *Tables);
+  /// When `Cond` tests a lane's parity, `(x & 1) == 0` (`Even` set) or
+  /// `(x & 1) != 0`: the lanes' low bits of `x`; null otherwise. Taken
+  /// as the bit itself, the test of lanes of consecutive `x` folds to one
+  /// bit and a constant pattern.
+  Value *parityLanes(VPValue *Cond, bool &Even);
   /// The matched variant loaded from `TablePointer` and called with the
   /// widened arguments.
   CallInst *generateIndirectCall(VPCallInstruction *Call, Value *TablePointer);

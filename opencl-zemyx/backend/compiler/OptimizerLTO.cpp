@@ -34,6 +34,7 @@
 #include "HandleVPlanMask.h"
 #include "SGSizeCollectorPass.h"
 #include "SYCLKernelPostVecPass.h"
+#include "Transforms/TablePickUnswitchPass.h"
 #include "Transforms/UpdateCallAttrs.h"
 #include "Transforms/Zemyx_SYCLKernelVecClone.h"
 #include "VectorKernelEliminationPass.h"
@@ -544,6 +545,8 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
       LPM.addPass(LoopIdiomRecognizePass());
       LPM.addPass(LoopDeletionPass());
       FPM.addPass(createFunctionToLoopPassAdaptor(std::move(LPM), /*UseMemorySSA=*/true));
+      // Once LICM has taken the index of a table pick out of the loop.
+      FPM.addPass(vpo::TablePickUnswitchPass());
       FPM.addPass(SimplifyCFGPass());
     });
   }

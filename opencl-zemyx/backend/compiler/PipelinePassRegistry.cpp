@@ -31,6 +31,7 @@
 #include "TbaaMDPropagation.h"
 #include "Transforms/PragmaOmpOrderedSimdExtractPass.h"
 #include "Transforms/PragmaOmpSimdIfPass.h"
+#include "Transforms/TablePickUnswitchPass.h"
 #include "Transforms/VPOCFGRestructuringPass.h"
 #include "Transforms/VPOCFGSimplifyPass.h"
 #include "Transforms/VPODirectiveCleanupPass.h"

@@ -1912,7 +1912,7 @@ int RunIndirect(const std::string& folder)
         patterns[4].sel.push_back(static_cast<cl_int>(random()));
     }
     cl_mem bin = device.Buffer(kItems * 4, in.data());
-    for (const char* name : {"ind_plain", "ind_masked", "ind_two"})
+    for (const char* name : {"ind_plain", "ind_masked", "ind_two", "ind_pair", "ind_pair_picked"})
         for (const Pattern& pattern : patterns)
         {
             cl_mem bsel = device.Buffer(kItems * 4, pattern.sel.data());

@@ -17,11 +17,14 @@
 ; neither read back from memory nor searched for; so do lanes reading
 ; their tables from a constant array of two. The variants of tables the
 ; program defines are called by name, also where the table is read from a
-; constant array of two of them (behind a branch on the index).
+; constant array of two of them (behind a branch on the index, marked so
+; that a loop whose index does not change is versioned on it, each copy
+; calling one variant straight through).
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec)' %s | FileCheck %s
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,loop-mssa(licm))' %s | FileCheck %s --check-prefix=HOIST
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,gvn)' %s | FileCheck %s --check-prefix=GVN
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,loop-mssa(licm),vplan-table-pick-unswitch,instcombine,simplifycfg)' %s | FileCheck %s --check-prefix=VERSION
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -202,12 +205,13 @@ exit:
 ; Two tables every lane shares, picked by a lane condition: %t1 is called
 ; with the lanes of the condition and %t0 with the others (one call with
 ; every lane when both are the same table), each only when it is not null
-; and some lane picks it; the lanes' tables are never stored.
+; and some lane picks it; the lanes' tables are never stored. A lane's
+; parity, the condition here, is taken as its low bit.
 ; CHECK-LABEL: define void @picked(
 ; CHECK:       vector.body:
 ; CHECK-NOT:     func_ptrs.mem
-; CHECK:         %[[COND:.*]] = icmp ne <8 x i64> %{{.*}}, zeroinitializer
-; CHECK:         %[[OTHER:.*]] = xor <8 x i1> %[[COND]], splat (i1 true)
+; CHECK:         %[[COND:fptr_odd]] = trunc <8 x i64> %{{.*}} to <8 x i1>
+; CHECK-NEXT:    %[[OTHER:.*]] = xor <8 x i1> %[[COND]], splat (i1 true)
 ; CHECK-NEXT:    %same_fptr = icmp eq ptr %t1, %t0
 ; CHECK-NEXT:    %true_fptr_mask = select i1 %same_fptr, <8 x i1> splat (i1 true), <8 x i1> %[[COND]]
 ; CHECK-NEXT:    %false_fptr_mask = select i1 %same_fptr, <8 x i1> zeroinitializer, <8 x i1> %[[OTHER]]
@@ -525,7 +529,7 @@ exit:
 ; CHECK-LABEL: define void @shared_known_pair(
 ; CHECK:       vector.body:
 ; CHECK:         %fptr_entry1 = icmp ne i64 %k, 0
-; CHECK-NEXT:    br i1 %fptr_entry1, label %indirect.call.entry1, label %indirect.call.entry0
+; CHECK-NEXT:    br i1 %fptr_entry1, label %indirect.call.entry1, label %indirect.call.entry0, !zemyx.table.pick
 ; CHECK:       indirect.call.entry1:
 ; CHECK-NEXT:    %[[R1:.*]] = call <8 x i32> @k1(<8 x i32> %wide.load)
 ; CHECK-NEXT:    br label %indirect.call.entry.join
@@ -535,6 +539,20 @@ exit:
 ; CHECK:       indirect.call.entry.join:
 ; CHECK-NEXT:    %indirect_call_return_entry = phi <8 x i32> [ %[[R1]], %indirect.call.entry1 ], [ %[[R0]], %indirect.call.entry0 ]
 ; CHECK:         store <8 x i32> %indirect_call_return_entry
+; The index does not change in the loop: one copy of the loop calls @k1,
+; the other @k0, with no branch on the index left in either.
+; VERSION-LABEL: define void @shared_known_pair(
+; VERSION:         %[[PICK:.*]] = icmp eq i64 %k.fr, 0
+; VERSION-NEXT:    br i1 %[[PICK]], label %vector.body.pick.false, label %vector.body
+; VERSION:       vector.body.pick.false:
+; VERSION-NOT:     zemyx.table.pick
+; VERSION-NOT:     @k1
+; VERSION:         call <8 x i32> @k0(<8 x i32> %wide.load.pick.false)
+; VERSION:       vector.body:
+; VERSION-NOT:     zemyx.table.pick
+; VERSION-NOT:     @k0
+; VERSION:         call <8 x i32> @k1(<8 x i32> %wide.load)
+; VERSION:       exit:
 define void @shared_known_pair(ptr %a, i64 %k, ptr %out) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
@@ -583,8 +601,12 @@ exit:
 }
 
 ; Two tables every lane shares, picked by a lane condition, each read from
-; the array: each call is made by name.
+; the array: each call is made by name. Neither table is null, and they are
+; the same table when both indices pick the same entry; in the copy of the
+; loop for one value of the first index, its call goes straight through.
 ; CHECK-LABEL: define void @picked_known_pair(
+; CHECK:         %same_fptr = icmp eq i1 %{{.*}}, %{{.*}}
+; CHECK-NOT:     icmp ne ptr
 ; CHECK:       indirect.call.true:
 ; CHECK:         br i1 %fptr_entry1, label %indirect.call.entry1, label %indirect.call.entry0
 ; CHECK:         call <8 x i32> @k1.masked(
@@ -595,6 +617,15 @@ exit:
 ; CHECK:         call <8 x i32> @k0.masked(
 ; CHECK:       indirect.call.loop.exit:
 ; CHECK-NOT:     call <8 x i32> %
+; VERSION-LABEL: define void @picked_known_pair(
+; VERSION-NOT:     icmp {{.*}} ptr
+; VERSION:       vector.body.pick.false:
+; VERSION-NOT:     @k1.masked
+; VERSION:         call <8 x i32> @k0.masked(<8 x i32> %wide.load.pick.false
+; VERSION:       vector.body:
+; VERSION-NOT:     @k0.masked
+; VERSION:         call <8 x i32> @k1.masked(<8 x i32> %wide.load,
+; VERSION:       exit:
 define void @picked_known_pair(ptr %a, i64 %k, ptr %out) {
 entry:
   %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
