@@ -517,10 +517,11 @@ Value *IndirectCallCodeGenerator::parityLanes(VPValue *Cond, bool &Even) {
     return nullptr;
   auto *Zero = dyn_cast<VPConstantInt>(Cmp->getOperand(1));
   auto *And = dyn_cast<VPInstruction>(Cmp->getOperand(0));
-  if (!Zero || Zero->getZExtValue() != 0 || !And || And->getOpcode() != Instruction::And)
+  if (!Zero || !Zero->getConstantInt()->isZero() || !And ||
+      And->getOpcode() != Instruction::And)
     return nullptr;
   auto *One = dyn_cast<VPConstantInt>(And->getOperand(1));
-  if (!One || One->getZExtValue() != 1)
+  if (!One || !One->getConstantInt()->isOne())
     return nullptr;
   Even = Cmp->getPredicate() == CmpInst::ICMP_EQ;
   Value *Lanes = CG.getVectorValue(And->getOperand(0));
