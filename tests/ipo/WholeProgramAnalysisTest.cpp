@@ -504,4 +504,54 @@ define i32 @main() {
   }
 }
 
+// Function passes read the result through the module proxy, whose contract
+// is that nothing below the module invalidates it: the result outlives
+// function passes that keep no analysis (the inliner's advisor reads it
+// after them) and goes when the pipeline drops it by name.
+TEST(WholeProgramAnalysis, OutlivesFunctionPassesUntilDroppedByName) {
+  struct KeepsNothing : PassInfoMixin<KeepsNothing> {
+    PreservedAnalyses run(Function &, FunctionAnalysisManager &) {
+      return PreservedAnalyses::none();
+    }
+  };
+  struct ReadsThroughTheProxy : PassInfoMixin<ReadsThroughTheProxy> {
+    const WholeProgramInfo **Seen;
+    PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM) {
+      *Seen = FAM.getResult<ModuleAnalysisManagerFunctionProxy>(F)
+                  .getCachedResult<WholeProgramAnalysis>(*F.getParent());
+      return PreservedAnalyses::all();
+    }
+  };
+  LLVMContext Context;
+  std::unique_ptr<Module> M = parse(Context, kClosedProgram);
+  ASSERT_TRUE(M);
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB;
+  registerIPOPasses(PB, nullptr);
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  const WholeProgramInfo *Built = &MAM.getResult<WholeProgramAnalysis>(*M);
+  const WholeProgramInfo *Seen = nullptr;
+  {
+    ModulePassManager MPM;
+    MPM.addPass(createModuleToFunctionPassAdaptor(KeepsNothing()));
+    MPM.addPass(createModuleToFunctionPassAdaptor(ReadsThroughTheProxy{{}, &Seen}));
+    MPM.run(*M, MAM);
+  }
+  EXPECT_EQ(Built, Seen);
+  EXPECT_EQ(Built, MAM.getCachedResult<WholeProgramAnalysis>(*M));
+  ModulePassManager Drop;
+  ASSERT_FALSE(static_cast<bool>(PB.parsePassPipeline(Drop, "invalidate<wholeprogram>")));
+  Drop.run(*M, MAM);
+  EXPECT_EQ(nullptr, MAM.getCachedResult<WholeProgramAnalysis>(*M));
+  FAM.clear();
+  MAM.clear();
+}
+
 } // namespace
