@@ -52,9 +52,10 @@ struct LoopRegion {
 class WGLoopCreatorImpl {
 public:
   WGLoopCreatorImpl(Module &M, IndirectCallInfo *ICI,
-                    function_ref<OptimizationRemarkEmitter &(Function &)> GetORE)
+                    function_ref<OptimizationRemarkEmitter &(Function &)> GetORE,
+                    bool ThreadLocalIds)
       : m_module(M), m_context(M.getContext()), m_builder(M.getContext()),
-        m_ici(ICI), m_getORE(GetORE) {}
+        m_ici(ICI), m_getORE(GetORE), m_threadLocalIds(ThreadLocalIds) {}
 
   bool run();
 
@@ -146,7 +147,8 @@ private:
 
   IntegerType *m_indTy = nullptr;
   ArrayType *m_localIdsTy = nullptr;
-  bool m_hasDebugInfo = false;
+  /// The local ids live in m_tlsLocalIds, not in arrays passed to callees.
+  bool m_threadLocalIds = false;
   GlobalVariable *m_tlsLocalIds = nullptr;
   SetVector<Function *> m_kernels;
   DenseMap<Function *, ReturnInst *> m_returns;
@@ -217,10 +219,8 @@ bool WGLoopCreatorImpl::run() {
 
   m_indTy = LoopUtils::getIndTy(&m_module);
   m_localIdsTy = ArrayType::get(m_indTy, MaxDims);
-  m_hasDebugInfo = m_module.debug_compile_units_begin() !=
-                   m_module.debug_compile_units_end();
   bool changed = false;
-  if (m_hasDebugInfo) {
+  if (m_threadLocalIds) {
     m_tlsLocalIds = new GlobalVariable(
         m_module, m_localIdsTy, /*isConstant=*/false,
         GlobalValue::InternalLinkage, UndefValue::get(m_localIdsTy),
@@ -310,7 +310,7 @@ bool WGLoopCreatorImpl::processTIDInNotInlinedFuncs() {
   SmallVector<Instruction *, 8> calls = findTIDCallsInNotInlinedFuncs(excluded);
   if (calls.empty())
     return false;
-  if (!m_hasDebugInfo)
+  if (!m_threadLocalIds)
     patchNotInlinedFuncs(excluded, calls);
   fixTIDCallInNotInlinedFuncs(calls);
   return true;
@@ -422,7 +422,7 @@ void WGLoopCreatorImpl::fixTIDCallInNotInlinedFuncs(
       IRBuilder<> builder(s.InsertBefore);
       s.LocalIdSlot[d] = builder.CreateAlloca(m_indTy, nullptr, "lid" + Twine(d) + ".addr");
       Value *address;
-      if (m_hasDebugInfo) {
+      if (m_threadLocalIds) {
         address = CompilationUtils::createGetPtrToLocalId(
             m_tlsLocalIds, m_localIdsTy, builder.getInt32(d), builder);
       } else {
@@ -782,7 +782,7 @@ LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
     }
     globalIds[dim].clear();
 
-    if (!localIds[dim].empty() || m_hasDebugInfo) {
+    if (!localIds[dim].empty() || m_threadLocalIds) {
       auto *initial = dyn_cast<Instruction>(InitGids[dim]);
       IRBuilder<> builder(m_entry);
       if (auto *phi = dyn_cast_or_null<PHINode>(initial))
@@ -799,7 +799,7 @@ LoopRegion WGLoopCreatorImpl::addWGLoops(BasicBlock *BodyEntry, bool VectorStep,
         call->eraseFromParent();
       }
       localIds[dim].clear();
-      if (m_hasDebugInfo) {
+      if (m_threadLocalIds) {
         IRBuilder<> store(&*header->getFirstNonPHIIt());
         Instruction *next = &*header->getFirstNonPHIIt();
         store.SetCurrentDebugLocation(next->getDebugLoc());
@@ -1266,7 +1266,9 @@ PreservedAnalyses SYCLKernelWGLoopCreatorPass::run(Module &M,
   auto getORE = [&](Function &F) -> OptimizationRemarkEmitter & {
     return FAM.getResult<OptimizationRemarkEmitterAnalysis>(F);
   };
-  if (!WGLoopCreatorImpl(M, &ICI, getORE).run())
+  const bool threadLocalIds =
+      ThreadLocalIds.value_or(M.debug_compile_units_begin() != M.debug_compile_units_end());
+  if (!WGLoopCreatorImpl(M, &ICI, getORE, threadLocalIds).run())
     return PreservedAnalyses::all();
   return PreservedAnalyses::none();
 }

@@ -13,13 +13,24 @@
 
 #include "llvm/IR/PassManager.h"
 
+#include <optional>
+
 namespace llvm {
 
 /// "sycl-kernel-wgloop-creator".
 class SYCLKernelWGLoopCreatorPass
     : public PassInfoMixin<SYCLKernelWGLoopCreatorPass> {
 public:
+  /// `ThreadLocalIds`: the local ids live in the thread-local "__LocalIds"
+  /// rather than in arrays handed to callees, as the build that runs the
+  /// pass decided for the whole module; without a decision, a module with
+  /// debug information keeps them thread-local.
+  explicit SYCLKernelWGLoopCreatorPass(std::optional<bool> ThreadLocalIds = std::nullopt)
+      : ThreadLocalIds(ThreadLocalIds) {}
   PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
+
+private:
+  std::optional<bool> ThreadLocalIds;
 };
 
 } // namespace llvm

@@ -4,7 +4,10 @@
  * library linked with an object, a clone running with the copied arguments,
  * argument reflection and the two sub-group query forms; given the SPIR-V of
  * kVectorAdd (argv[1]), its program against the source's, and the same
- * module marked SPIR-V 1.5. Exit status 0 when every check holds. */
+ * module marked SPIR-V 1.5; given the fe_compiler fixture folder (argv[2]),
+ * a function of one program called through its address from a kernel of
+ * another, with and without debug information at either end. Exit status 0
+ * when every check holds. */
 
 #include <CL/cl.h>
 
@@ -597,6 +600,107 @@ static void KernelsCallKernelsOfOtherUnits(void)
     clReleaseProgram(inputs[1]);
 }
 
+/* The pointer-callee fixture of `path`, built as SPIR. */
+static cl_program PointerProgram(const char* path)
+{
+    static unsigned char bytes[1 << 16];
+    const size_t size = ReadFileBytes(path, bytes, sizeof(bytes));
+    if (size == 0)
+        return NULL;
+    const unsigned char* binary = bytes;
+    cl_int status = 1, error = 1;
+    cl_program program =
+        clCreateProgramWithBinary(context, 1, &device, &size, &binary, &status, &error);
+    CHECK(program != NULL && error == CL_SUCCESS, "%s: clCreateProgramWithBinary %d", path, error);
+    return program != NULL ? BuildWithLog(program, device, "-x spir") : NULL;
+}
+
+typedef cl_int(CL_API_CALL* FunctionPointerQuery)(cl_device_id, cl_program, const char*,
+                                                   cl_ulong*);
+
+/* A function of one program called through its address by a kernel of
+   another, with and without debug information at either end (the callee
+   reads the caller's ids, group and local size): each program's code must
+   pass and expect the work-item's values the same way. */
+static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* folder)
+{
+    FunctionPointerQuery query = (FunctionPointerQuery)clGetExtensionFunctionAddressForPlatform(
+        platform, "clGetDeviceFunctionPointerZEMYX");
+    CHECK(query != NULL, "clGetDeviceFunctionPointerZEMYX is not found");
+    if (query == NULL)
+        return;
+    /* Two programs of each kind: plain, plain, debug, debug. */
+    cl_program programs[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        char path[4096];
+        snprintf(path, sizeof(path), "%s/spir12_pointer_callee%s.bc", folder,
+                 i < 2 ? "" : "_debug");
+        programs[i] = PointerProgram(path);
+    }
+    const struct
+    {
+        int callee, caller;
+        const char* what;
+    } rows[] = {{0, 1, "plain to plain"},
+                {0, 2, "plain to debug"},
+                {2, 0, "debug to plain"},
+                {2, 3, "debug to debug"},
+                {2, 2, "debug to its own program"}};
+    enum
+    {
+        ITEMS = 24,
+        LOCAL = 4,
+        OFFSET = 100
+    };
+    for (size_t r = 0; r < sizeof(rows) / sizeof(rows[0]); ++r)
+    {
+        cl_program callee = programs[rows[r].callee], caller = programs[rows[r].caller];
+        if (callee == NULL || caller == NULL)
+            continue;
+        cl_ulong address = 0;
+        const cl_int found = query(device, callee, "ids_mix", &address);
+        CHECK(found == CL_SUCCESS && address != 0, "%s: the address of ids_mix: %d", rows[r].what,
+              found);
+        if (found != CL_SUCCESS || address == 0)
+            continue;
+        int out[ITEMS];
+        memset(out, 0x7f, sizeof(out));
+        cl_int error = 1;
+        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                       sizeof(out), out, &error);
+        cl_kernel kernel = clCreateKernel(caller, "call_through", &error);
+        CHECK(kernel != NULL && buffer != NULL, "%s: kernel and buffer: %d", rows[r].what, error);
+        if (kernel != NULL && buffer != NULL)
+        {
+            CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
+            CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(address), &address));
+            const size_t offset = OFFSET, global = ITEMS, local = LOCAL;
+            CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &global, &local, 0, NULL,
+                                              NULL));
+            CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(out), out, 0, NULL,
+                                           NULL));
+            int wrong = 0, first = -1;
+            for (int j = 0; j < ITEMS; ++j)
+            {
+                const int id = OFFSET + j;
+                const int expected = 3 * id + id + 1000 * (j / LOCAL) + 100000 * LOCAL;
+                if (out[j] != expected && wrong++ == 0)
+                    first = j;
+            }
+            CHECK(wrong == 0, "%s: %d wrong items, item %d holds %d", rows[r].what, wrong, first,
+                  first >= 0 ? out[first] : 0);
+        }
+        if (kernel != NULL)
+            clReleaseKernel(kernel);
+        if (buffer != NULL)
+            clReleaseMemObject(buffer);
+    }
+    for (int i = 0; i < 4; ++i)
+        if (programs[i] != NULL)
+            clReleaseProgram(programs[i]);
+}
+
 int main(int argc, char** argv)
 {
     cl_platform_id platform = NULL;
@@ -622,6 +726,8 @@ int main(int argc, char** argv)
     SubGroupQueries(platform);
     if (argc > 1)
         VectorAddFromIL(argv[1]);
+    if (argc > 2)
+        FunctionPointersAcrossPrograms(platform, argv[2]);
 
     CHECK_CALL(clReleaseCommandQueue(queue));
     CHECK_CALL(clReleaseContext(context));

@@ -47,6 +47,8 @@ struct Inputs {
   bool streaming = false;
   int unrollFactor = 1;
   bool builtins = true;
+  /// More of the module (functions, globals), after its metadata.
+  std::string more;
   OCLPipelineSwitches switches;
 };
 
@@ -63,7 +65,7 @@ std::string ModuleText(const Inputs& in) {
     source = "!spirv.Source = !{!0}\n!0 = !{i32 4, i32 100000}\n";
     break;
   }
-  return BackendTest::OneKernelModule(in.triple, in.optLevel, source, in.debug);
+  return BackendTest::OneKernelModule(in.triple, in.optLevel, source, in.debug) + in.more;
 }
 
 /// The passes of a printed pipeline in order, each with its parameters
@@ -503,6 +505,49 @@ TEST(OptimizerOCL, PassesAndTheirOrderForEachLevelModuleConfigurationAndOption) 
         << row.name << "\n"
         << built.pipeline;
   }
+}
+
+// A program with debug information keeps the implicit values in
+// thread-local globals unless a function pointer may cross between it and
+// another program: it calls through a pointer or a table, or a function of
+// it other than a kernel has its address taken. Then it passes them as
+// parameters, as the other program does.
+TEST(OptimizerOCL, DebugProgramsMeetingFunctionPointersPassTheImplicitValuesAsParameters) {
+  const struct {
+    const char* what;
+    bool debug;
+    const char* more;
+    bool threadLocal;
+  } rows[] = {
+      {"-g", true, "", true},
+      {"-g, a function called through pointers", true,
+       "define void @h() #1 {\n  ret void\n}\nattributes #1 = { \"referenced-indirectly\" }\n",
+       false},
+      {"-g, a call through a pointer", true,
+       "define void @c(ptr %f) {\n  call void %f()\n  ret void\n}\n", false},
+      {"-g, a call through a table", true,
+       "declare i32 @__zemyx_indirect_call_i32(ptr, i32)\n"
+       "define i32 @t(ptr %t) {\n  %r = call i32 @__zemyx_indirect_call_i32(ptr %t, i32 1)\n"
+       "  ret i32 %r\n}\n",
+       false},
+      {"-g, the address of an internal function kept", true,
+       "@slot = global ptr @h\ndefine internal void @h() {\n  ret void\n}\n", false},
+      {"-g, the address of the kernel kept", true, "@slot = global ptr @k\n", true},
+      {"no -g, a function called through pointers", false,
+       "define void @h() #1 {\n  ret void\n}\nattributes #1 = { \"referenced-indirectly\" }\n",
+       false},
+  };
+  for (const auto& row : rows)
+    for (int level : {0, 2}) {
+      Inputs in = At(level);
+      in.debug = row.debug;
+      in.more = row.more;
+      const Built built = Build(in);
+      const std::string name = std::string(row.what) + " at O" + std::to_string(level);
+      ASSERT_FALSE(built.passes.empty()) << name;
+      EXPECT_EQ(built.has("sycl-kernel-add-tls-globals"), row.threadLocal) << name;
+      EXPECT_EQ(built.has("sycl-kernel-add-implicit-args"), !row.threadLocal) << name;
+    }
 }
 
 // Whole-pipeline facts of the same builder: what a level or a module kind

@@ -20,8 +20,10 @@
 #include "compiler/PipelineOptions.h"
 #include "compiler/PipelineSession.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/IndirectCallInfo.h"
 #include "Utils/VFABIDemangle.h"
 #include "Utils/VPOUtils.h"
+#include "Utils/VectorizerUtils.h"
 #include "Utils/ZemyxIntrinsics.h"
 #include "compiler/BuiltinLibrary.h"
 #include "CreateSimdVariantPropagation.h"
@@ -67,6 +69,27 @@ cl::opt<bool> VerifyEachPass("verify-each-pass", cl::Hidden,
 
 std::once_flag optionsOnce;
 
+/// A function of the program may be called through a pointer, or the
+/// program calls through one (directly or through a table). Such a pointer
+/// may come from, or go to, another program, whose code passes and expects
+/// the implicit arguments as parameters. Kernels (enqueued blocks among
+/// them) do not count: they are entered through their wrapper, whose
+/// signature is the same in both modes.
+bool callsThroughPointers(Module& M) {
+  IndirectCallInfo calls(M);
+  for (Function& F : M) {
+    if (F.isDeclaration()) {
+      if (VectorizerUtils::isIndirectCallFunction(F.getName()) && !F.use_empty())
+        return true;
+      continue;
+    }
+    if (calls.hasIndirectCallInFunc(&F) ||
+        (calls.isIndirectlyCallable(&F) && F.getCallingConv() != CallingConv::SPIR_KERNEL))
+      return true;
+  }
+  return false;
+}
+
 } // namespace
 
 namespace Zemyx::OpenCL::DeviceBackend {
@@ -99,7 +122,12 @@ Optimizer::Optimizer(Module& M, SmallVectorImpl<Module*>& RtlModules,
     m_CPUPrefix = GetBuiltinTierSuffix(*Config.m_CPU);
   }
   m_HasOcl20 = CompilationUtils::hasOcl20Support(M);
-  m_DebugInfo = !M.debug_compile_units().empty();
+  // The implicit values live in thread-local globals for the debugger,
+  // which then sees the functions' own signatures; a program that calls or
+  // hands out function pointers passes them as parameters, as every
+  // program without debug information does, so that the two ends of a call
+  // across programs agree.
+  m_ThreadLocalValues = !M.debug_compile_units().empty() && !callsThroughPointers(M);
   std::call_once(optionsOnce, &Optimizer::initOptimizerOptions);
 }
 

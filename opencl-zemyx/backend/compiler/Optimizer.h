@@ -196,7 +196,10 @@ protected:
   llvm::StringRef m_CPUPrefix;
   bool m_HasOcl20 = false;
   bool m_IsSYCL = false;
-  bool m_DebugInfo = false;
+  /// Implicit arguments and local ids live in thread-local globals (a
+  /// program with debug information that makes no call through a pointer
+  /// and hands out none).
+  bool m_ThreadLocalValues = false;
   bool m_HasFatalError = false;
   VectorizerSettings m_VecSettings;
 

@@ -476,7 +476,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
     });
   }
   MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
-  MPM.addPass(SYCLKernelWGLoopCreatorPass());
+  MPM.addPass(SYCLKernelWGLoopCreatorPass(m_ThreadLocalValues));
   MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
   if (optimize && !isVectorizationOff(Level) && m_Config.m_RTLoopUnrollFactor >= 2)
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {
@@ -515,7 +515,7 @@ void OptimizerLTO::addOptimizerLastPasses(ModulePassManager& MPM, OptimizationLe
     });
   if (m_Config.m_RelaxedMath)
     MPM.addPass(RelaxedMathPass());
-  if (m_DebugInfo)
+  if (m_ThreadLocalValues)
     MPM.addPass(AddTLSGlobalsPass());
   else
     MPM.addPass(AddImplicitArgsPass());

@@ -472,7 +472,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
   if (!isO0() && m_Config.m_StreamingAlways)
     addFunctionPass(MPM, AddNTAttrPass());
   MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
-  MPM.addPass(SYCLKernelWGLoopCreatorPass());
+  MPM.addPass(SYCLKernelWGLoopCreatorPass(m_ThreadLocalValues));
   MPM.addPass(IndirectCallLowering());
   if (!isO0())
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
@@ -492,7 +492,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     });
   if (m_Config.m_RelaxedMath)
     MPM.addPass(RelaxedMathPass());
-  if (m_DebugInfo)
+  if (m_ThreadLocalValues)
     MPM.addPass(AddTLSGlobalsPass());
   else
     MPM.addPass(AddImplicitArgsPass());
