@@ -186,8 +186,9 @@ public:
   }
 
   void visitModule(Module &M);
-  /// Visits F's instructions in order; After(I) runs as soon as I is seen.
-  void visitFunctionBody(Function &F, function_ref<void(Instruction &)> After);
+  /// Visits F's instructions in order; After(I, Own) runs as soon as I is
+  /// seen, with I's record when I is a value or a call.
+  void visitFunctionBody(Function &F, function_ref<void(Instruction &, ValueTypeInfo *)> After);
 
   // Dispatch.
   void visitReturnInst(ReturnInst &I);
@@ -211,6 +212,37 @@ public:
   void visitInstruction(Instruction &I);
 
 private:
+  /// The pointer-type record of V: the instructions' records come in walk
+  /// order with the function, and every answer stays true (records are
+  /// never removed), so the last ones found are kept by a hash of their
+  /// value and only the others are looked up.
+  ValueTypeInfo *recordOf(const Value *V) {
+    WalkRecord &E = WalkRecords[walkRecordSlot(V)];
+    if (E.V != V)
+      E = {V, PTA.getValueTypeInfo(V)};
+    return E.Info;
+  }
+  /// For a constant-data operand the record of that use; otherwise the
+  /// record of the operand value.
+  ValueTypeInfo *recordOf(const User *U, unsigned OperandNo) {
+    if (OperandNo >= U->getNumOperands())
+      return nullptr;
+    const Value *Operand = U->getOperand(OperandNo);
+    if (isa<ConstantData>(Operand))
+      return PTA.getValueTypeInfo(U, OperandNo);
+    return recordOf(Operand);
+  }
+  struct WalkRecord {
+    const Value *V = nullptr;
+    ValueTypeInfo *Info = nullptr;
+  };
+  static constexpr size_t WalkRecordCount = 512;
+  static size_t walkRecordSlot(const Value *V) {
+    const auto Bits = reinterpret_cast<uintptr_t>(V);
+    return ((Bits >> 4) ^ (Bits >> 13)) & (WalkRecordCount - 1);
+  }
+  WalkRecord WalkRecords[WalkRecordCount];
+
   // Setting conditions.
   /// The reason and the value that caused a setting serve diagnostics only.
   void setBaseTypeInfoSafetyData(DTransType *T, SafetyData C, const Value * = nullptr) {
@@ -427,10 +459,10 @@ void DTransSafetyInstVisitor::unhandledUseOfRecord(const ValueTypeInfo *R) {
 }
 
 void DTransSafetyInstVisitor::visitInstruction(Instruction &I) {
-  unhandledUseOfRecord(PTA.getValueTypeInfo(&I));
+  unhandledUseOfRecord(recordOf(&I));
   for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
     if (isPossiblePtrValue(I.getOperand(N)))
-      unhandledUseOfRecord(PTA.getValueTypeInfo(&I, N));
+      unhandledUseOfRecord(recordOf(&I, N));
 }
 
 //===- Module level -------------------------------------------------------===//
@@ -483,7 +515,7 @@ void DTransSafetyInstVisitor::analyzeStructureType(StructInfo &S) {
 void DTransSafetyInstVisitor::analyzeGlobalVariable(GlobalVariable &G) {
   if (G.isDeclaration())
     return;
-  ValueTypeInfo *R = PTA.getValueTypeInfo(&G);
+  ValueTypeInfo *R = recordOf(&G);
   if (!R || R->isUnhandled()) {
     Info.setUnhandledPtrSeen(&G);
     if (!R)
@@ -553,7 +585,7 @@ void DTransSafetyInstVisitor::analyzeConstantExpr(ConstantExpr *Root) {
     if (auto *GEP = dyn_cast<GEPOperator>(CE))
       analyzeGEPOperator(GEP);
     else if (CE->getOpcode() != Instruction::BitCast)
-      if (ValueTypeInfo *R = PTA.getValueTypeInfo(CE))
+      if (ValueTypeInfo *R = recordOf(CE))
         setOnAliases(R, UnhandledUse);
     for (User *U : CE->users())
       if (auto *Next = dyn_cast<ConstantExpr>(U))
@@ -613,7 +645,7 @@ bool DTransSafetyInstVisitor::checkInitializer(GlobalVariable &G, DTransType *T,
     DTransFunctionType *Other = nullptr;
     if (isa<Function>(C) || isa<GlobalAlias>(C) || isa<GlobalIFunc>(C) ||
         isa<GlobalVariable>(C))
-      if (ValueTypeInfo *RC = PTA.getValueTypeInfo(C)) {
+      if (ValueTypeInfo *RC = recordOf(C)) {
         const auto &Decl = RC->getTypeAliases(VAT::VAT_Declared);
         if (!Decl.empty())
           Other = dyn_cast_if_present<DTransFunctionType>(pointeeOf(Decl.front()));
@@ -659,13 +691,13 @@ void DTransSafetyInstVisitor::checkElement(GlobalVariable &G, DTransType *T, Con
   if (C->isNullValue())
     return;
   if (auto *GEP = dyn_cast<GEPOperator>(C))
-    if (ValueTypeInfo *RG = PTA.getValueTypeInfo(GEP))
+    if (ValueTypeInfo *RG = recordOf(GEP))
       if (PTA.getDominantType(*RG, VAT::VAT_Declared) == T)
         return;
   Value *Stripped = C->getType()->isPointerTy() ? C->stripPointerCasts() : C;
   if (!isa<Function>(Stripped) && !isa<GlobalIFunc>(Stripped) && !isa<GlobalVariable>(Stripped))
     return;
-  ValueTypeInfo *RC = PTA.getValueTypeInfo(Stripped);
+  ValueTypeInfo *RC = recordOf(Stripped);
   if (RC && RC->getNumAggregateAliases(VAT::VAT_Usage) != 0) {
     DTransType *D = PTA.getDominantType(*RC, VAT::VAT_Declared);
     if (D == T)
@@ -682,13 +714,13 @@ void DTransSafetyInstVisitor::checkElement(GlobalVariable &G, DTransType *T, Con
     if (!Base || !Base->isStructTy())
       return;
   }
-  setOnAliases(PTA.getValueTypeInfo(&G), UnsafePointerStore);
+  setOnAliases(recordOf(&G), UnsafePointerStore);
 }
 
 //===- Address computations -----------------------------------------------===//
 
 void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
-  ValueTypeInfo *R = PTA.getValueTypeInfo(G, 0);
+  ValueTypeInfo *R = recordOf(G, 0);
   if (!R) {
     Info.setUnhandledPtrSeen(G);
     return;
@@ -698,14 +730,14 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
     setOnAliases(R, UnhandledUse);
     return;
   }
-  ValueTypeInfo *GR = PTA.getValueTypeInfo(G);
+  ValueTypeInfo *GR = recordOf(G);
   if (GR && GR->hasUnresolvedByteFlattenedGEP()) {
     bool Related = false;
     if (G->hasOneUse())
       if (auto *St = dyn_cast<StoreInst>(*G->user_begin()))
         Related = St->getValueOperand() == G &&
                   isStoringDataInNextEntry(St, G, St->getPointerOperand(),
-                                           PTA.getValueTypeInfo(St, 1));
+                                           recordOf(St, 1));
     Related = Related || isByteFlattenedGEPForRelatedTypes(G, R);
     setOnAliases(R, Related ? UnsafePointerArithmeticRelatedTypes : UnsafePointerArithmetic);
     return;
@@ -979,7 +1011,7 @@ bool DTransSafetyInstVisitor::isStoringDataInNextEntry(StoreInst *St, Value *V, 
   auto *Ld = dyn_cast<LoadInst>(G->getPointerOperand());
   if (!Ld || Ld->getPointerOperand() != P)
     return false;
-  ValueTypeInfo *LR = PTA.getValueTypeInfo(Ld);
+  ValueTypeInfo *LR = recordOf(Ld);
   DTransType *Dom = LR ? PTA.getDominantAggregateUsageType(*LR) : nullptr;
   auto *Elem = dyn_cast_if_present<DTransStructType>(pointeeOf(Dom));
   Type *ElemIR = Elem ? Elem->getLLVMType() : nullptr;
@@ -1000,14 +1032,27 @@ bool DTransSafetyInstVisitor::isStoringDataInNextEntry(StoreInst *St, Value *V, 
 
 //===- Simple instruction rules -------------------------------------------===//
 
-void DTransSafetyInstVisitor::visitFunctionBody(Function &F,
-                                                function_ref<void(Instruction &)> After) {
+void DTransSafetyInstVisitor::visitFunctionBody(
+    Function &F, function_ref<void(Instruction &, ValueTypeInfo *)> After) {
   BFI = (!F.isDeclaration() && DTransUseBlockFreq && GetBFI) ? GetBFI(F) : nullptr;
+  // The pointer-type walk met F's instructions in this order.
+  ArrayRef<ValueTypeInfo *> Listed = PTA.getInstructionRecordsInWalkOrder(F);
+  size_t Next = 0;
   for (BasicBlock &BB : F)
     for (Instruction &I : BB) {
+      // Only values and calls have a record of their own: a store, a
+      // branch or a return is not looked up.
+      ValueTypeInfo *Own = Next < Listed.size() ? Listed[Next] : nullptr;
+      ++Next;
+      if (Own || !I.getType()->isVoidTy() || isa<CallBase>(I)) {
+        if (!Own)
+          Own = PTA.getValueTypeInfo(&I);
+        WalkRecords[walkRecordSlot(&I)] = {&I, Own};
+      }
       visit(I);
-      After(I);
+      After(I, Own);
     }
+  assert((Listed.empty() || Next == Listed.size()) && "the walk lists every instruction");
 }
 
 void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
@@ -1031,7 +1076,7 @@ void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
         return;
       default:
         for (unsigned N = 0, E = I.arg_size(); N != E; ++N) {
-          const ValueTypeInfo *R = PTA.getValueTypeInfo(&I, N);
+          const ValueTypeInfo *R = recordOf(&I, N);
           if (hasPointerInfo(R))
             setOnAliasesAndPointees(R, UnhandledUse);
         }
@@ -1328,7 +1373,7 @@ bool DTransSafetyInstVisitor::callMayReachAnyType(CallBase &Call, DTransFunction
     if (N != Call.arg_size() && !(G->isVarArg() && N <= Call.arg_size()))
       continue;
     DTransFunctionType *GFT = nullptr;
-    if (ValueTypeInfo *GR = PTA.getValueTypeInfo(G))
+    if (ValueTypeInfo *GR = recordOf(G))
       GFT = dyn_cast_if_present<DTransFunctionType>(
           pointeeOf(PTA.getDominantType(*GR, VAT::VAT_Declared)));
     if (!GFT)
@@ -1422,7 +1467,7 @@ void DTransSafetyInstVisitor::analyzeCallbacks(CallBase &Call, Function *Broker,
       if (No < 0)
         continue;
       Special.insert(Call.getArgOperand(No));
-      ValueTypeInfo *AR = PTA.getValueTypeInfo(&Call, No);
+      ValueTypeInfo *AR = recordOf(&Call, No);
       if (!AR)
         continue;
       markUnusableIfUnhandled(AR, Call.getArgOperand(No));
@@ -1430,7 +1475,7 @@ void DTransSafetyInstVisitor::analyzeCallbacks(CallBase &Call, Function *Broker,
         setOnAliases(AR, UnhandledUse);
         continue;
       }
-      ValueTypeInfo *PR = PTA.getValueTypeInfo(Target->getArg(I));
+      ValueTypeInfo *PR = recordOf(Target->getArg(I));
       DTransType *DA = PTA.getDominantType(*AR, VAT::VAT_Usage);
       if (!PR) {
         setOnAliases(AR, UnhandledUse);
@@ -1476,7 +1521,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   const bool Invoke = isa<InvokeInst>(Call);
 
   if (!Call.getType()->isVoidTy()) {
-    ValueTypeInfo *RR = PTA.getValueTypeInfo(&Call);
+    ValueTypeInfo *RR = recordOf(&Call);
     markUnusableIfUnhandled(RR, &Call);
     if (mayBeAggregatePointer(RR)) {
       if (Invoke)
@@ -1497,7 +1542,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   // arguments to parameters the metadata does not describe.
   DTransFunctionType *FT = nullptr;
   if (Callee) {
-    if (ValueTypeInfo *CR = PTA.getValueTypeInfo(Callee))
+    if (ValueTypeInfo *CR = recordOf(Callee))
       FT = dyn_cast_if_present<DTransFunctionType>(
           pointeeOf(PTA.getDominantType(*CR, VAT::VAT_Declared)));
     if (Callee->getFunctionType() != Call.getFunctionType())
@@ -1512,10 +1557,10 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   for (unsigned I = 0, E = Call.arg_size(); I != E; ++I) {
     Value *Arg = Call.getArgOperand(I);
     if (Special.count(Arg)) {
-      markUnusableIfUnhandled(PTA.getValueTypeInfo(&Call, I), Arg);
+      markUnusableIfUnhandled(recordOf(&Call, I), Arg);
       continue;
     }
-    ValueTypeInfo *R = PTA.getValueTypeInfo(&Call, I);
+    ValueTypeInfo *R = recordOf(&Call, I);
     if (!R)
       continue;
     if (isUnhandledRecord(R)) {
@@ -1582,7 +1627,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
       continue;
     }
     if (P == I8Ptr) {
-      ValueTypeInfo *PR = PTA.getValueTypeInfo(Param);
+      ValueTypeInfo *PR = recordOf(Param);
       DTransType *DP = PR ? PTA.getDominantType(*PR, VAT::VAT_Usage) : nullptr;
       if (!D || D != DP) {
         setOnAliases(R, MismatchedArgument);
@@ -1685,7 +1730,7 @@ void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &
 
 void DTransSafetyInstVisitor::analyzeAllocationCall(CallBase &Call, AllocKind K,
                                                     const TargetLibraryInfo &TLI) {
-  ValueTypeInfo *R = PTA.getValueTypeInfo(&Call);
+  ValueTypeInfo *R = recordOf(&Call);
   markUnusableIfUnhandled(R, &Call);
   if (K == dtrans::Calloc && mayBeAggregatePointer(R)) {
     SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
@@ -1725,7 +1770,7 @@ void DTransSafetyInstVisitor::analyzeFreeCall(CallBase &Call, FreeKind K,
   CallInfo *CI = Info.getCallInfoManager().createFreeCallInfo(&Call, K);
   unsigned PtrArg = dtrans::NoArgument;
   dtrans::getFreePtrArg(K, &Call, PtrArg, TLI);
-  ValueTypeInfo *R = PtrArg < Call.arg_size() ? PTA.getValueTypeInfo(&Call, PtrArg) : nullptr;
+  ValueTypeInfo *R = PtrArg < Call.arg_size() ? recordOf(&Call, PtrArg) : nullptr;
   if (!R || aliasesOf(*R).empty())
     return;
   markUnusableIfUnhandled(R, Call.getArgOperand(PtrArg));
@@ -1835,8 +1880,8 @@ DTransType *DTransSafetyInstVisitor::getPossibleDominantTypeFromVal(Value *V, ui
   auto *Sub = Div ? dyn_cast<BinaryOperator>(Div->getOperand(0)) : nullptr;
   if (!Sub || Sub->getOpcode() != Instruction::Sub)
     return nullptr;
-  ValueTypeInfo *A = PTA.getValueTypeInfo(Sub->getOperand(0));
-  ValueTypeInfo *B = PTA.getValueTypeInfo(Sub->getOperand(1));
+  ValueTypeInfo *A = recordOf(Sub->getOperand(0));
+  ValueTypeInfo *B = recordOf(Sub->getOperand(1));
   if (!A || !B)
     return nullptr;
   DTransType *DA = PTA.getDominantAggregateUsageType(*A);
@@ -1849,7 +1894,7 @@ bool DTransSafetyInstVisitor::sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Ca
                                                                      const TargetLibraryInfo &TLI) {
   const unsigned SizeArg = allocSizeArgs(Call, K, TLI).first;
   Value *Size = SizeArg < Call.arg_size() ? Call.getArgOperand(SizeArg) : nullptr;
-  ValueTypeInfo *R = PTA.getValueTypeInfo(&Call);
+  ValueTypeInfo *R = recordOf(&Call);
   if (!Size || !R || !R->isCompletelyAnalyzed() || PTA.getDominantAggregateUsageType(*R))
     return false;
   DTransType *Candidate = nullptr;
@@ -1872,12 +1917,12 @@ bool DTransSafetyInstVisitor::sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Ca
     if (LC || RC) {
       Value *X = LC ? Rt : L;
       Remembered = LC ? CL : CR;
-      ValueTypeInfo *XR = PTA.getValueTypeInfo(X);
+      ValueTypeInfo *XR = recordOf(X);
       T = XR ? PTA.getDominantAggregateUsageType(*XR) : nullptr;
       if (!T)
         T = getPossibleDominantTypeFromVal(X, *Remembered);
     } else {
-      ValueTypeInfo *A = PTA.getValueTypeInfo(L), *B = PTA.getValueTypeInfo(Rt);
+      ValueTypeInfo *A = recordOf(L), *B = recordOf(Rt);
       if (!A || !B)
         return false;
       T = PTA.getDominantAggregateUsageType(*A);
@@ -1928,7 +1973,7 @@ void DTransSafetyInstVisitor::visitBinaryOperator(BinaryOperator &I) {
 
 void DTransSafetyInstVisitor::arithmeticOnPointers(BinaryOperator &I) {
   for (Value *Op : I.operands()) {
-    ValueTypeInfo *R = PTA.getValueTypeInfo(Op);
+    ValueTypeInfo *R = recordOf(Op);
     markUnusableIfUnhandled(R, Op);
     if (hasPointerInfo(R))
       setOnAliasesAndPointees(R, UnhandledUse);
@@ -1936,8 +1981,8 @@ void DTransSafetyInstVisitor::arithmeticOnPointers(BinaryOperator &I) {
 }
 
 void DTransSafetyInstVisitor::analyzePointerDifference(BinaryOperator &I) {
-  ValueTypeInfo *L = PTA.getValueTypeInfo(&I, 0);
-  ValueTypeInfo *R = PTA.getValueTypeInfo(&I, 1);
+  ValueTypeInfo *L = recordOf(&I, 0);
+  ValueTypeInfo *R = recordOf(&I, 1);
   markUnusableIfUnhandled(L, I.getOperand(0));
   markUnusableIfUnhandled(R, I.getOperand(1));
   if (!hasPointerInfo(L)) {
@@ -1954,7 +1999,7 @@ void DTransSafetyInstVisitor::analyzePointerDifference(BinaryOperator &I) {
     if (isa<ConstantInt>(I.getOperand(1)) && Next && Next->getOpcode() == Instruction::Sub &&
         Next->getOperand(0) == &I && DL0 && DL0->isPointerTy() &&
         DL0->getPointerElementType()->isPointerTy())
-      R = PTA.getValueTypeInfo(Next, 1);
+      R = recordOf(Next, 1);
     if (!R) {
       setOnAliasesAndPointees(L, UnsafePointerArithmetic);
       return;
@@ -2004,8 +2049,8 @@ void DTransSafetyInstVisitor::analyzePointerDifference(BinaryOperator &I) {
 }
 
 void DTransSafetyInstVisitor::analyzeBitTest(BinaryOperator &I) {
-  ValueTypeInfo *A = PTA.getValueTypeInfo(I.getOperand(0));
-  ValueTypeInfo *B = PTA.getValueTypeInfo(I.getOperand(1));
+  ValueTypeInfo *A = recordOf(I.getOperand(0));
+  ValueTypeInfo *B = recordOf(I.getOperand(1));
   if (!hasPointerInfo(A) && !hasPointerInfo(B))
     return;
   auto InstAndConstant = [](const User *U) {
@@ -2082,8 +2127,8 @@ void DTransSafetyInstVisitor::visitLoadInst(LoadInst &L) {
   Value *P = L.getPointerOperand();
   if (isa<ConstantData>(P))
     return;
-  ValueTypeInfo *PI = PTA.getValueTypeInfo(&L, 0);
-  ValueTypeInfo *LI = PTA.getValueTypeInfo(&L);
+  ValueTypeInfo *PI = recordOf(&L, 0);
+  ValueTypeInfo *LI = recordOf(&L);
   if (!PI) {
     Info.setUnhandledPtrSeen(P);
     setOnAliasesAndPointees(LI, UnhandledUse);
@@ -2172,8 +2217,8 @@ StructInfo *DTransSafetyInstVisitor::structOfWholeAccess(DTransType *D) {
 void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
   Value *V = S.getValueOperand();
   Value *P = S.getPointerOperand();
-  ValueTypeInfo *PI = PTA.getValueTypeInfo(&S, 1);
-  ValueTypeInfo *VI = PTA.getValueTypeInfo(&S, 0);
+  ValueTypeInfo *PI = recordOf(&S, 1);
+  ValueTypeInfo *VI = recordOf(&S, 0);
   if (!PI) {
     if (!isa<ConstantData>(P))
       Info.setUnhandledPtrSeen(P);
@@ -2814,7 +2859,7 @@ void DTransSafetyInstVisitor::analyzeMemset(MemSetInst &M) {
   Value *L = M.getLength();
   if (isa<ConstantData>(D) || dtrans::isValueEqualToSize(L, 0))
     return;
-  ValueTypeInfo *DI = PTA.getValueTypeInfo(&M, 0);
+  ValueTypeInfo *DI = recordOf(&M, 0);
   if (!DI) {
     Info.setUnhandledPtrSeen(D);
     return;
@@ -3027,8 +3072,8 @@ void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
     return;
   const auto K = M.getIntrinsicID() == Intrinsic::memmove ? MemfuncCallInfo::Memmove
                                                            : MemfuncCallInfo::Memcpy;
-  ValueTypeInfo *DI = PTA.getValueTypeInfo(&M, 0);
-  ValueTypeInfo *SI = PTA.getValueTypeInfo(&M, 1);
+  ValueTypeInfo *DI = recordOf(&M, 0);
+  ValueTypeInfo *SI = recordOf(&M, 1);
   if (!DI || !SI || isUnhandledRecord(DI) || isUnhandledRecord(SI)) {
     Info.setUnhandledPtrSeen(!DI || isUnhandledRecord(DI) ? D : S);
     setOnAliasesAndPointees(DI, UnhandledUse);
@@ -3188,7 +3233,7 @@ void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
 }
 
 void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
-  ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
+  ValueTypeInfo *R = recordOf(&I);
   if (!R)
     return;
   if (R->isUnhandled())
@@ -3235,7 +3280,7 @@ void DTransSafetyInstVisitor::visitReturnInst(ReturnInst &I) {
                             V->getType() == IntPtrTy);
   if (!PossiblePtr)
     return;
-  ValueTypeInfo *Rec = PTA.getValueTypeInfo(&I, 0);
+  ValueTypeInfo *Rec = recordOf(&I, 0);
   if (!Rec)
     return;
   if (isUnhandledRecord(Rec)) {
@@ -3292,9 +3337,9 @@ void DTransSafetyInstVisitor::visitReturnInst(ReturnInst &I) {
 }
 
 void DTransSafetyInstVisitor::visitPtrToIntInst(PtrToIntInst &I) {
-  ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
+  ValueTypeInfo *R = recordOf(&I);
   if (!R)
-    R = PTA.getValueTypeInfo(&I, 0);
+    R = recordOf(&I, 0);
   markUnusableIfUnhandled(R, &I);
   if (!R)
     return;
@@ -3305,7 +3350,7 @@ void DTransSafetyInstVisitor::visitPtrToIntInst(PtrToIntInst &I) {
 }
 
 void DTransSafetyInstVisitor::visitIntToPtrInst(IntToPtrInst &I) {
-  ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
+  ValueTypeInfo *R = recordOf(&I);
   markUnusableIfUnhandled(R, &I);
   setOnAliasesAndPointees(R, BadCasting);
 }
@@ -3321,7 +3366,7 @@ void DTransSafetyInstVisitor::visitSelectInst(SelectInst &I) {
 }
 
 void DTransSafetyInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming) {
-  ValueTypeInfo *R = PTA.getValueTypeInfo(&I);
+  ValueTypeInfo *R = recordOf(&I);
   if (!hasPointerInfo(R))
     return;
   markUnusableIfUnhandled(R, &I);
@@ -3333,7 +3378,7 @@ void DTransSafetyInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value 
   if (I.getType()->isPointerTy())
     return;
   for (Value *V : Incoming)
-    if (isa<ConstantData>(V) || !mayBeAggregatePointer(PTA.getValueTypeInfo(V))) {
+    if (isa<ConstantData>(V) || !mayBeAggregatePointer(recordOf(V))) {
       setOnAliases(R, AmbiguousPointerMerge);
       return;
     }
@@ -3926,11 +3971,11 @@ void DTransSafetyInfo::startCallGraphInfo(Function &F, CallGraphMarks &S) {
       markCallGraphRecord(PTA->getValueTypeInfo(&A), S);
 }
 
-void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, CallGraphMarks &S) {
-  // Only values and calls get a record of their own: a store, a branch or a
-  // return is not looked up.
-  if (!I.getType()->isVoidTy() || isa<CallBase>(I))
-    markCallGraphRecord(PTA->getValueTypeInfo(&I), S);
+void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, ValueTypeInfo *Own,
+                                            CallGraphMarks &S) {
+  // Only values and calls get a record of their own (Own): a store, a
+  // branch or a return has none.
+  markCallGraphRecord(Own, S);
   // Constant data never has a record of its own (its records are per use),
   // so it is not looked up.
   for (Value *Op : I.operands()) {
@@ -3989,8 +4034,8 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
       VisitedCalls.Functions.push_back(&F);
       VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
       startCallGraphInfo(F, Marks);
-      Visitor.visitFunctionBody(F, [&](Instruction &I) {
-        collectCallGraphInfo(I, Marks);
+      Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own) {
+        collectCallGraphInfo(I, Own, Marks);
         if (auto *Call = dyn_cast<CallBase>(&I))
           VisitedCalls.Calls.push_back(Call);
       });

@@ -187,7 +187,7 @@ private:
   /// change, and makes its updates in the same order as a walk of its own
   /// after the visitor's, so its results are the same.
   void startCallGraphInfo(Function &F, CallGraphMarks &Marks);
-  void collectCallGraphInfo(Instruction &I, CallGraphMarks &Marks);
+  void collectCallGraphInfo(Instruction &I, ValueTypeInfo *Own, CallGraphMarks &Marks);
   void markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &Marks);
   void setBaseTypeCallGraph(Function *F, DTransType *T);
   void setBaseTypeCallGraph(DTransStructType *Owner, DTransType *T,

@@ -416,6 +416,22 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateValueTypeInfo(const User *U, unsi
   return Slot;
 }
 
+void PtrTypeAnalyzerImpl::beginWalkOrder(const Function &F) {
+  if (WalkRecords.empty())
+    WalkRecords.reserve(RecordBlockSize + RecordBlockSize / 2);
+  finishWalkOrder();
+  // No other function's span is made while F's is filled, so the map does
+  // not move it.
+  WalkSpan = &WalkSpans[&F];
+  WalkSpan->first = static_cast<uint32_t>(WalkRecords.size());
+}
+
+void PtrTypeAnalyzerImpl::finishWalkOrder() {
+  if (WalkSpan)
+    WalkSpan->second = static_cast<uint32_t>(WalkRecords.size()) - WalkSpan->first;
+  WalkSpan = nullptr;
+}
+
 void PtrTypeAnalyzerImpl::setDeclaredType(const Value *V, DTransType *Ty) {
   ValueTypeInfo *Info = getOrCreateValueTypeInfo(V);
   Info->addTypeAlias(ValueTypeInfo::VAT_Declared, Ty);
@@ -611,6 +627,10 @@ void PtrTypeAnalyzer::run(Module &M) { Impl->run(M); }
 // time anyone asks: a query goes to the table of all records at once.
 ValueTypeInfo *PtrTypeAnalyzer::getValueTypeInfo(const Value *V) const {
   return Impl->ValueRecords.lookup(V);
+}
+
+ArrayRef<ValueTypeInfo *> PtrTypeAnalyzer::getInstructionRecordsInWalkOrder(const Function &F) const {
+  return Impl->getWalkRecords(F);
 }
 
 ValueTypeInfo *PtrTypeAnalyzer::getValueTypeInfo(const User *U, unsigned OperandNo) const {

@@ -15,6 +15,7 @@
 
 #include "DTransAllocation.h"
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
@@ -403,6 +404,13 @@ public:
   /// For a ConstantData operand the record of that use (null when none was
   /// made); otherwise the record of the operand value.
   ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo) const;
+  /// The records of F's instructions in the order a walk of F's blocks
+  /// meets them, one entry per instruction: what getValueTypeInfo
+  /// answers, or null where the analysis' own walk did not have the
+  /// record at hand (the instruction may have one all the same). Empty
+  /// for a function without a body. A walk that reads them by position
+  /// looks up only what is null.
+  ArrayRef<ValueTypeInfo *> getInstructionRecordsInWalkOrder(const Function &F) const;
 
   /// B points to the element zero of what A points to.
   bool isElementZeroAccess(DTransType *A, DTransType *B) const;

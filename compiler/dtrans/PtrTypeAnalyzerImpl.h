@@ -147,6 +147,24 @@ public:
   /// A declared alias, and the record is complete.
   void setDeclaredType(const Value *V, DTransType *Ty);
 
+  /// The walk of F's blocks begins: what noteWalked gets next is F's.
+  void beginWalkOrder(const Function &F);
+  /// I, the next instruction of the walk, has been visited: the record the
+  /// visit left at hand (or null) takes the next place of F's list. The
+  /// table is not probed: whoever reads the list looks up what is null.
+  void noteWalked(const Instruction &I) {
+    const RecentRecord &Slot = Recent[recentSlot(&I)];
+    WalkRecords.push_back(Slot.V == &I ? Slot.Info : nullptr);
+  }
+  /// Every function walked.
+  void finishWalkOrder();
+  ArrayRef<ValueTypeInfo *> getWalkRecords(const Function &F) const {
+    auto It = WalkSpans.find(&F);
+    if (It == WalkSpans.end())
+      return {};
+    return ArrayRef<ValueTypeInfo *>(WalkRecords).slice(It->second.first, It->second.second);
+  }
+
   bool isElementZeroAccess(DTransType *A, DTransType *B) const;
   /// Agg, when given, receives the aggregate at which Q matched.
   bool isPointeeElementZeroAccess(DTransType *P, DTransType *Q, DTransType **Agg = nullptr) const;
@@ -243,6 +261,12 @@ public:
     size_t GrowAt = 0;
   };
   RecordTable ValueRecords;
+  /// The records of the walked functions' instructions in walk order, one
+  /// entry per instruction, and each function's part of it (first, size).
+  std::vector<ValueTypeInfo *> WalkRecords;
+  DenseMap<const Function *, std::pair<uint32_t, uint32_t>> WalkSpans;
+  /// The span the walk is filling.
+  std::pair<uint32_t, uint32_t> *WalkSpan = nullptr;
   DenseMap<std::pair<const User *, unsigned>, ValueTypeInfo *> ConstantUseRecords;
   DenseMap<const GEPOperator *, std::pair<DTransType *, uint64_t>> ByteFlattenedGEPs;
   DenseMap<const GEPOperator *, FlattenedGEPElement> FlattenedGEPs;

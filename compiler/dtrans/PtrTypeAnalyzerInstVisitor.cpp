@@ -2563,8 +2563,12 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
     if (F.isDeclaration())
       continue;
     Visitor.visitFunction(F);
+    Impl.beginWalkOrder(F);
     for (BasicBlock &B : F)
-      for (Instruction &I : B)
+      for (Instruction &I : B) {
         Visitor.visitInstruction(I);
+        Impl.noteWalked(I);
+      }
   }
+  Impl.finishWalkOrder();
 }

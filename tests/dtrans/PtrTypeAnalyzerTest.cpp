@@ -1389,6 +1389,68 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
   EXPECT_EQ(actual.size(), std::size(expected)) << "modules without a recorded output";
 }
 
+// The records handed over in walk order stand for table look-ups: one entry
+// per instruction of every body, in block order, each non-null entry the
+// record the table holds for that instruction, on generated programs of
+// every shape and on the hand-written and real modules. On the generated
+// programs most instruction records come this way (else the list would
+// save no look-up).
+TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
+  auto Check = [](const std::string& name, Module& module) -> std::pair<size_t, size_t> {
+    DTransTypeManager tm(module.getContext());
+    TypeMetadataReader reader(tm);
+    reader.initialize(module);
+    LibraryInfo tli(module);
+    PtrTypeAnalyzer analyzer(module.getContext(), tm, reader, module.getDataLayout(),
+                             [&tli](const Function&) -> const TargetLibraryInfo& { return tli.info; });
+    analyzer.run(module);
+    size_t listed = 0, records = 0;
+    for (Function& f : module) {
+      ArrayRef<ValueTypeInfo*> list = analyzer.getInstructionRecordsInWalkOrder(f);
+      if (f.isDeclaration()) {
+        EXPECT_TRUE(list.empty()) << name << " @" << f.getName().str();
+        continue;
+      }
+      size_t next = 0;
+      for (BasicBlock& block : f)
+        for (Instruction& i : block) {
+          if (next >= list.size()) {
+            ADD_FAILURE() << name << " @" << f.getName().str() << ": list too short";
+            return {listed, records};
+          }
+          ValueTypeInfo* entry = list[next++];
+          ValueTypeInfo* table = analyzer.getValueTypeInfo(&i);
+          if (entry) {
+            EXPECT_EQ(entry, table) << name << " @" << f.getName().str() << ": "
+                                    << i.getOpcodeName() << " at " << next - 1;
+          }
+          listed += entry != nullptr;
+          records += table != nullptr;
+        }
+      EXPECT_EQ(next, list.size()) << name << " @" << f.getName().str();
+    }
+    return {listed, records};
+  };
+  for (unsigned seed : {7u, 31u, 32u}) {
+    for (bool calls : {false, true}) {
+      LLVMContext ctx;
+      DTransTest::GeneratorShapes shapes;
+      shapes.calls = calls;
+      shapes.irregularMemory = calls;
+      DTransTest::GeneratedProgram program =
+          DTransTest::GeneratePointerProgram(ctx, seed, calls ? 3000 : 6000, shapes);
+      auto [listed, records] =
+          Check("generated-" + std::to_string(seed) + (calls ? "-calls" : ""), *program.module);
+      EXPECT_GT(records, 0u);
+      EXPECT_GE(2 * listed, records) << "seed " << seed << (calls ? " calls" : "");
+    }
+  }
+  ForEachPlainAndAnnotated({ZEMYX_DTRANS_LIT, ZEMYX_KT_INPUTS},
+                           [&](const std::string& path, bool annotate, Module& module) {
+                             Check(path + (annotate ? " annotated" : " plain"), module);
+                           });
+}
+
 // The walk answers an address computation, phi or select from the answer
 // kept for an earlier one with the same shape and operand records. Every
 // printed result, and the safety and field mod/ref results built on them,
