@@ -3932,7 +3932,9 @@ struct DTransSafetyInfo::CallGraphMarks {
   SmallPtrSet<const Constant *, 4> SeenConstants;
   // The aliases and constants met last, by a hash of their address: most
   // repeat one met a few instructions before, which is in its set already,
-  // and a hit here skips the probe. Emptied with the sets at each function.
+  // and a hit here skips the probe. An alias set of several types whose
+  // every type was considered is kept with the aliases, by its shared set.
+  // Emptied with the sets at each function.
   static constexpr size_t RecentCount = 64;
   const void *RecentAliases[RecentCount];
   const void *RecentConstants[RecentCount];
@@ -3943,10 +3945,20 @@ struct DTransSafetyInfo::CallGraphMarks {
 };
 
 void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) {
-  if (!hasPointerInfo(R))
+  if (!R)
+    return;
+  // Only the aliases are marked. Most records of a function share a few
+  // sets: a set of one type is its type, which is marked once, and a
+  // larger set met before in this function has nothing left to mark.
+  const ValueTypeInfo::TypeAliasSet &Aliases = aliasesOf(*R);
+  const void *Set = reinterpret_cast<const void *>(Aliases.word());
+  if (!Set)
+    return;
+  const void *&RecentSet = S.RecentAliases[CallGraphMarks::recentSlot(Set)];
+  if (RecentSet == Set)
     return;
   // Marking changes type infos only, never the record's set.
-  for (DTransType *A : aliasesOf(*R)) {
+  for (DTransType *A : Aliases) {
     const void *&Recent = S.RecentAliases[CallGraphMarks::recentSlot(A)];
     if (Recent == A)
       continue;
@@ -3957,6 +3969,8 @@ void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) 
     if (X && (X->isStructTy() || X->isArrayTy()) && !S.Marked.count(X) && isTypeOfInterest(A))
       setBaseTypeCallGraph(S.Owner, X, S.Marked);
   }
+  // Every alias of the set is considered now.
+  S.RecentAliases[CallGraphMarks::recentSlot(Set)] = Set;
 }
 
 void DTransSafetyInfo::startCallGraphInfo(Function &F, CallGraphMarks &S) {
