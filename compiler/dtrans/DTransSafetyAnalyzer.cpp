@@ -3944,7 +3944,7 @@ struct DTransSafetyInfo::CallGraphMarks {
   }
 };
 
-void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) {
+inline void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) {
   if (!R)
     return;
   // Only the aliases are marked. Most records of a function share a few
@@ -3952,11 +3952,13 @@ void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) 
   // larger set met before in this function has nothing left to mark.
   const ValueTypeInfo::TypeAliasSet &Aliases = aliasesOf(*R);
   const void *Set = reinterpret_cast<const void *>(Aliases.word());
-  if (!Set)
-    return;
-  const void *&RecentSet = S.RecentAliases[CallGraphMarks::recentSlot(Set)];
-  if (RecentSet == Set)
-    return;
+  if (Set && S.RecentAliases[CallGraphMarks::recentSlot(Set)] != Set)
+    markCallGraphAliases(*R, S);
+}
+
+void DTransSafetyInfo::markCallGraphAliases(const ValueTypeInfo &R, CallGraphMarks &S) {
+  const ValueTypeInfo::TypeAliasSet &Aliases = aliasesOf(R);
+  const void *Set = reinterpret_cast<const void *>(Aliases.word());
   // Marking changes type infos only, never the record's set.
   for (DTransType *A : Aliases) {
     const void *&Recent = S.RecentAliases[CallGraphMarks::recentSlot(A)];

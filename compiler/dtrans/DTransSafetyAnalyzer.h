@@ -189,6 +189,7 @@ private:
   void startCallGraphInfo(Function &F, CallGraphMarks &Marks);
   void collectCallGraphInfo(Instruction &I, ValueTypeInfo *Own, CallGraphMarks &Marks);
   void markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &Marks);
+  void markCallGraphAliases(const ValueTypeInfo &R, CallGraphMarks &Marks);
   void setBaseTypeCallGraph(Function *F, DTransType *T);
   void setBaseTypeCallGraph(DTransStructType *Owner, DTransType *T,
                             SmallPtrSetImpl<DTransType *> &Marked);
