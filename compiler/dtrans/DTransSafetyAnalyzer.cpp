@@ -187,7 +187,7 @@ public:
 
   void visitModule(Module &M);
   /// Visits F's instructions in order; After(I, Own) runs as soon as I is
-  /// seen, with I's record when I is a value or a call.
+  /// seen, with I's record when I is a value or a call (else null).
   void visitFunctionBody(Function &F, function_ref<void(Instruction &, ValueTypeInfo *)> After);
 
   // Dispatch.
@@ -1044,13 +1044,13 @@ void DTransSafetyInstVisitor::visitFunctionBody(
       // branch or a return is not looked up.
       ValueTypeInfo *Own = Next < Listed.size() ? Listed[Next] : nullptr;
       ++Next;
-      if (Own || !I.getType()->isVoidTy() || isa<CallBase>(I)) {
-        if (!Own)
-          Own = PTA.getValueTypeInfo(&I);
+      const bool IsValueOrCall = !I.getType()->isVoidTy() || isa<CallBase>(I);
+      if (!Own && IsValueOrCall)
+        Own = PTA.getValueTypeInfo(&I);
+      if (Own || IsValueOrCall)
         WalkRecords[walkRecordSlot(&I)] = {&I, Own};
-      }
       visit(I);
-      After(I, Own);
+      After(I, IsValueOrCall ? Own : nullptr);
     }
   assert((Listed.empty() || Next == Listed.size()) && "the walk lists every instruction");
 }
