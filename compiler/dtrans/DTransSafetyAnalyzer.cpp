@@ -4034,6 +4034,8 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     return;
   }
   RTU = std::make_unique<DTransRelatedTypesUtils>(*TM);
+  // Nearly every allocation and free gets a record: room for them at once.
+  CallInfos.reserve(PTA->getAllocationAndFreeCallCount());
   {
     DTransBadCastingAnalyzerOP BCA(M.getContext(), *this, *PTA, *TM, GetTLI, M);
     DTransSafetyInstVisitor Visitor(M.getDataLayout(), GetTLI, GetBFI, *this, *PTA, BCA, *TM,

@@ -388,6 +388,8 @@ public:
   /// The first record of I, or null.
   CallInfo *getCallInfo(const Instruction *I) const;
   void reset() { Infos.clear(); }
+  /// Room for the records of about Calls calls without growing.
+  void reserve(size_t Calls) { Infos.reserve(Calls); }
   const MapVector<const Instruction *, SmallVector<std::unique_ptr<CallInfo>, 2>> &
   infos() const {
     return Infos;

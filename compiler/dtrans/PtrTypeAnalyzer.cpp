@@ -684,6 +684,10 @@ dtrans::FreeKind PtrTypeAnalyzer::getFreeCallKind(const CallBase *Call) const {
   return Impl->FreeKinds.lookup(Call);
 }
 
+size_t PtrTypeAnalyzer::getAllocationAndFreeCallCount() const {
+  return Impl->AllocKinds.size() + Impl->FreeKinds.size();
+}
+
 bool PtrTypeAnalyzer::getUnsupportedAddressSpaceSeen() const {
   return Impl->UnsupportedAddressSpaceSeen;
 }

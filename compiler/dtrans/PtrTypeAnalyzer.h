@@ -425,6 +425,8 @@ public:
   std::optional<FlattenedGEPElement> getFlattenedGEPElement(const GEPOperator *GEP) const;
   dtrans::AllocKind getAllocationCallKind(const CallBase *Call) const;
   dtrans::FreeKind getFreeCallKind(const CallBase *Call) const;
+  /// The calls getAllocationCallKind or getFreeCallKind knows.
+  size_t getAllocationAndFreeCallCount() const;
   bool getUnsupportedAddressSpaceSeen() const;
 
   /// (innermost aggregate, its element-zero type) of a struct or array,
