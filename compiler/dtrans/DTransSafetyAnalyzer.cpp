@@ -20,6 +20,7 @@
 #include "DTransUtils.h"
 #include "DTransWholeProgramAnswers.h"
 #include "PtrTypeAnalyzer.h"
+#include "RecentSlots.h"
 #include "TypeMetadataReader.h"
 
 #include "llvm/ADT/DenseSet.h"
@@ -217,7 +218,7 @@ private:
   /// never removed), so the last ones found are kept by a hash of their
   /// value and only the others are looked up.
   ValueTypeInfo *recordOf(const Value *V) {
-    WalkRecord &E = WalkRecords[walkRecordSlot(V)];
+    RecentRecord &E = WalkRecords[recentRecordSlot(V)];
     if (E.V != V)
       E = {V, PTA.getValueTypeInfo(V)};
     return E.Info;
@@ -232,16 +233,7 @@ private:
       return PTA.getValueTypeInfo(U, OperandNo);
     return recordOf(Operand);
   }
-  struct WalkRecord {
-    const Value *V = nullptr;
-    ValueTypeInfo *Info = nullptr;
-  };
-  static constexpr size_t WalkRecordCount = 512;
-  static size_t walkRecordSlot(const Value *V) {
-    const auto Bits = reinterpret_cast<uintptr_t>(V);
-    return ((Bits >> 4) ^ (Bits >> 13)) & (WalkRecordCount - 1);
-  }
-  WalkRecord WalkRecords[WalkRecordCount];
+  RecentRecord WalkRecords[RecentRecordCount];
 
   // Setting conditions.
   /// The reason and the value that caused a setting serve diagnostics only.
@@ -1048,7 +1040,7 @@ void DTransSafetyInstVisitor::visitFunctionBody(
       if (!Own && IsValueOrCall)
         Own = PTA.getValueTypeInfo(&I);
       if (Own || IsValueOrCall)
-        WalkRecords[walkRecordSlot(&I)] = {&I, Own};
+        WalkRecords[recentRecordSlot(&I)] = {&I, Own};
       visit(I);
       After(I, IsValueOrCall ? Own : nullptr);
     }
@@ -3938,10 +3930,7 @@ struct DTransSafetyInfo::CallGraphMarks {
   static constexpr size_t RecentCount = 64;
   const void *RecentAliases[RecentCount];
   const void *RecentConstants[RecentCount];
-  static size_t recentSlot(const void *P) {
-    const auto Bits = reinterpret_cast<uintptr_t>(P);
-    return ((Bits >> 4) ^ (Bits >> 10)) & (RecentCount - 1);
-  }
+  static size_t recentSlot(const void *P) { return dtransOP::recentSlot<RecentCount, 10>(P); }
 };
 
 inline void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) {

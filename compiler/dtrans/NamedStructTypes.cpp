@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "NamedStructTypes.h"
+#include "RecentSlots.h"
 
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/Hashing.h"
@@ -256,10 +257,7 @@ private:
   /// already in their sets
   /// (an entry is inserted when it is written), so a hit skips the probe.
   static constexpr size_t RecentEntries = 64;
-  static size_t recentSlot(const void *P) {
-    const auto Bits = reinterpret_cast<uintptr_t>(P);
-    return ((Bits >> 4) ^ (Bits >> 10)) & (RecentEntries - 1);
-  }
+  static size_t recentSlot(const void *P) { return dtransOP::recentSlot<RecentEntries, 10>(P); }
   Type *RecentTypes[RecentEntries] = {};
   const Value *RecentConstants[RecentEntries] = {};
   const MDNode *RecentNodes[RecentEntries] = {};

@@ -10,6 +10,7 @@
 
 #include "DTransLibraryInfo.h"
 #include "PtrTypeAnalyzer.h"
+#include "RecentSlots.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/Allocator.h"
@@ -128,7 +129,7 @@ public:
   /// A record found a moment ago is answered in place; the table is
   /// probed out of line.
   ValueTypeInfo *getValueTypeInfo(const Value *V) const {
-    const RecentRecord &Slot = Recent[recentSlot(V)];
+    const RecentRecord &Slot = Recent[recentRecordSlot(V)];
     return Slot.V == V ? Slot.Info : ValueRecords.lookup(V);
   }
   /// The record of U's operand OperandNo. Walking: the walk asks, and a
@@ -136,7 +137,7 @@ public:
   /// table is asked at once.
   ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo, bool Walking = true) const;
   ValueTypeInfo *getOrCreateValueTypeInfo(const Value *V) {
-    RecentRecord &Seen = Recent[recentSlot(V)];
+    RecentRecord &Seen = Recent[recentRecordSlot(V)];
     return Seen.V == V ? Seen.Info : getOrCreateRecordSlow(V, Seen);
   }
   ValueTypeInfo *getOrCreateValueTypeInfo(const User *U, unsigned OperandNo);
@@ -153,7 +154,7 @@ public:
   /// visit left at hand (or null) takes the next place of F's list. The
   /// table is not probed: whoever reads the list looks up what is null.
   void noteWalked(const Instruction &I) {
-    const RecentRecord &Slot = Recent[recentSlot(&I)];
+    const RecentRecord &Slot = Recent[recentRecordSlot(&I)];
     WalkRecords.push_back(Slot.V == &I ? Slot.Info : nullptr);
   }
   /// Every function walked.
@@ -292,7 +293,6 @@ private:
   DTransType *getDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const;
   DTransType *findDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const;
   ValueTypeInfo *makeRecord();
-  struct RecentRecord;
   ValueTypeInfo *getOrCreateRecordSlow(const Value *V, RecentRecord &Seen);
 
   // The records last found or made by the walk, by a hash of their value:
@@ -301,16 +301,7 @@ private:
   // removed, so an entry stays true. Only the walk (getOrCreate) writes
   // the table; the queries only read it, so that a finished analyzer can
   // be queried from several threads at once.
-  struct RecentRecord {
-    const Value *V = nullptr;
-    ValueTypeInfo *Info = nullptr;
-  };
-  static constexpr size_t RecentRecords = 512;
-  static size_t recentSlot(const Value *V) {
-    const auto Bits = reinterpret_cast<uintptr_t>(V);
-    return ((Bits >> 4) ^ (Bits >> 13)) & (RecentRecords - 1);
-  }
-  RecentRecord Recent[RecentRecords];
+  RecentRecord Recent[RecentRecordCount];
 
   // What the records own; the records themselves are never destroyed.
   RecordArena Arena;

@@ -3,6 +3,7 @@
 // another or a cycle of others; the scans of the target settings; and long
 // chains of functions that hold one another's addresses.
 
+#include "AnalysisManagers.h"
 #include "IPORegistry.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
@@ -525,17 +526,10 @@ TEST(WholeProgramAnalysis, OutlivesFunctionPassesUntilDroppedByName) {
   LLVMContext Context;
   std::unique_ptr<Module> M = parse(Context, kClosedProgram);
   ASSERT_TRUE(M);
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
   PassBuilder PB;
   registerIPOPasses(PB, nullptr);
-  PB.registerModuleAnalyses(MAM);
-  PB.registerCGSCCAnalyses(CGAM);
-  PB.registerFunctionAnalyses(FAM);
-  PB.registerLoopAnalyses(LAM);
-  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  ZemyxTest::AnalysisManagers AM(PB);
+  ModuleAnalysisManager &MAM = AM.MAM;
   const WholeProgramInfo *Built = &MAM.getResult<WholeProgramAnalysis>(*M);
   const WholeProgramInfo *Seen = nullptr;
   {
@@ -550,7 +544,7 @@ TEST(WholeProgramAnalysis, OutlivesFunctionPassesUntilDroppedByName) {
   ASSERT_FALSE(static_cast<bool>(PB.parsePassPipeline(Drop, "invalidate<wholeprogram>")));
   Drop.run(*M, MAM);
   EXPECT_EQ(nullptr, MAM.getCachedResult<WholeProgramAnalysis>(*M));
-  FAM.clear();
+  AM.FAM.clear();
   MAM.clear();
 }
 
