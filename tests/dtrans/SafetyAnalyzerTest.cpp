@@ -783,9 +783,7 @@ TEST(SafetyAnalyzer, WholeProgramAnswersGoWithTheirSource) {
   Rows.push_back({"the whole-program result abandoned", SourceAbandoned, false});
   PreservedAnalyses OnlyAnswers;
   OnlyAnswers.preserve<DTransWholeProgramAnswersAnalysis>();
-  // The whole-program result goes only when abandoned by name: function
-  // passes read it through the module proxy, which holds it valid.
-  Rows.push_back({"the answers alone preserved", OnlyAnswers, true});
+  Rows.push_back({"the answers alone preserved", OnlyAnswers, false});
   PreservedAnalyses Both = OnlyAnswers;
   Both.preserve<WholeProgramAnalysis>();
   Rows.push_back({"the answers and their source preserved", Both, true});

@@ -3,7 +3,6 @@
 // another or a cycle of others; the scans of the target settings; and long
 // chains of functions that hold one another's addresses.
 
-#include "AnalysisManagers.h"
 #include "IPORegistry.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
@@ -503,49 +502,6 @@ define i32 @main() {
     EXPECT_TRUE(A.Info.isWholeProgramSafe());
     EXPECT_TRUE(A.Info.resolvedFunctions().contains(Chain.front()));
   }
-}
-
-// Function passes read the result through the module proxy, whose contract
-// is that nothing below the module invalidates it: the result outlives
-// function passes that keep no analysis (the inliner's advisor reads it
-// after them) and goes when the pipeline drops it by name.
-TEST(WholeProgramAnalysis, OutlivesFunctionPassesUntilDroppedByName) {
-  struct KeepsNothing : PassInfoMixin<KeepsNothing> {
-    PreservedAnalyses run(Function &, FunctionAnalysisManager &) {
-      return PreservedAnalyses::none();
-    }
-  };
-  struct ReadsThroughTheProxy : PassInfoMixin<ReadsThroughTheProxy> {
-    const WholeProgramInfo **Seen;
-    PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM) {
-      *Seen = FAM.getResult<ModuleAnalysisManagerFunctionProxy>(F)
-                  .getCachedResult<WholeProgramAnalysis>(*F.getParent());
-      return PreservedAnalyses::all();
-    }
-  };
-  LLVMContext Context;
-  std::unique_ptr<Module> M = parse(Context, kClosedProgram);
-  ASSERT_TRUE(M);
-  PassBuilder PB;
-  registerIPOPasses(PB, nullptr);
-  ZemyxTest::AnalysisManagers AM(PB);
-  ModuleAnalysisManager &MAM = AM.MAM;
-  const WholeProgramInfo *Built = &MAM.getResult<WholeProgramAnalysis>(*M);
-  const WholeProgramInfo *Seen = nullptr;
-  {
-    ModulePassManager MPM;
-    MPM.addPass(createModuleToFunctionPassAdaptor(KeepsNothing()));
-    MPM.addPass(createModuleToFunctionPassAdaptor(ReadsThroughTheProxy{{}, &Seen}));
-    MPM.run(*M, MAM);
-  }
-  EXPECT_EQ(Built, Seen);
-  EXPECT_EQ(Built, MAM.getCachedResult<WholeProgramAnalysis>(*M));
-  ModulePassManager Drop;
-  ASSERT_FALSE(static_cast<bool>(PB.parsePassPipeline(Drop, "invalidate<wholeprogram>")));
-  Drop.run(*M, MAM);
-  EXPECT_EQ(nullptr, MAM.getCachedResult<WholeProgramAnalysis>(*M));
-  AM.FAM.clear();
-  MAM.clear();
 }
 
 } // namespace

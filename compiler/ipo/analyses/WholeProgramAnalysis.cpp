@@ -87,11 +87,6 @@ bool WholeProgramInfo::isWholeProgramRead() const {
   return WPUtils.getWholeProgramRead() || WholeProgramAssumeRead;
 }
 
-bool WholeProgramInfo::invalidate(Module &, const PreservedAnalyses &PA,
-                                  ModuleAnalysisManager::Invalidator &) {
-  return !PA.getChecker<WholeProgramAnalysis>().preservedWhenStateless();
-}
-
 Function *WholeProgramInfo::getMainFunction() const {
   for (StringRef Name : WPUtils.getMainNames())
     if (Function *F = M->getFunction(Name))

@@ -61,13 +61,6 @@ public:
 
   const SetVector<Function *> &resolvedFunctions() const { return ResolvedFunctions; }
 
-  /// Function passes read the result through the outer proxy, which holds
-  /// that nothing below the module can invalidate it: the decision stays
-  /// until the pipeline drops it by name ("invalidate<wholeprogram>", or a
-  /// pass abandoning it).
-  bool invalidate(Module &M, const PreservedAnalyses &PA,
-                  ModuleAnalysisManager::Invalidator &Inv);
-
 private:
   bool wholeProgramAllExternsAreIntrins();
   bool analyzeAndResolveFunctions();
