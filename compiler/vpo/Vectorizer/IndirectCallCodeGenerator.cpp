@@ -239,9 +239,13 @@ IndirectCallCodeGenerator::knownTablePair(Value *Table, unsigned Index, Function
 bool IndirectCallCodeGenerator::distinctTables(Constant *Entries) {
   if (!KnownTableCalls)
     return false;
-  auto Table = [Entries](unsigned K) {
+  // Only a table the program defines is surely there and its own: a
+  // declaration may be weak (null) or name the other table's storage, and a
+  // replaceable definition may be linked away.
+  auto Table = [Entries](unsigned K) -> GlobalVariable * {
     Constant *Entry = Entries->getAggregateElement(K);
-    return Entry ? dyn_cast<GlobalVariable>(Entry->stripPointerCasts()) : nullptr;
+    auto *G = Entry ? dyn_cast<GlobalVariable>(Entry->stripPointerCasts()) : nullptr;
+    return G && G->hasDefinitiveInitializer() ? G : nullptr;
   };
   GlobalVariable *T0 = Table(0), *T1 = Table(1);
   // Constants whose address does not matter may be merged into one.

@@ -522,6 +522,42 @@ exit:
   ret void
 }
 
+; The same pick over an array holding a table the program only declares
+; (weak: it may be null, or be the other table): both tables are tested for
+; null and compared as pointers.
+@Kext = extern_weak global [2 x ptr]
+@declared_tables = constant [2 x ptr] [ptr @K0, ptr @Kext]
+; CHECK-LABEL: define void @picked_declared_pair(
+; CHECK:         %same_fptr = icmp eq ptr
+; CHECK:         icmp ne ptr %{{.*}}, null
+; CHECK:       indirect.call.true:
+define void @picked_declared_pair(ptr %a, i64 %k, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 8) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %pa = getelementptr inbounds i32, ptr %a, i64 %i
+  %va = load i32, ptr %pa, align 4
+  %pe = getelementptr inbounds [2 x ptr], ptr @declared_tables, i64 0, i64 %k
+  %te = load ptr, ptr %pe, align 8
+  %k1 = xor i64 %k, 1
+  %po1 = getelementptr inbounds ptr, ptr @declared_tables, i64 %k1
+  %to = load ptr, ptr %po1, align 8
+  %bit = and i32 %va, 1
+  %odd = icmp ne i32 %bit, 0
+  %tbl = select i1 %odd, ptr %to, ptr %te
+  %r = call i32 @__zemyx_indirect_call_f(ptr %tbl, i32 %va) #0
+  %po = getelementptr inbounds i32, ptr %out, i64 %i
+  store i32 %r, ptr %po, align 4
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ult i64 %i.next, 1024
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; A table every lane shares, read from a constant array of two such tables:
 ; the variant the index picks is called by name, behind a branch on the
 ; index. With a table the program may replace in the array, it is read.
