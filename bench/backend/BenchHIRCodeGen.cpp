@@ -19,6 +19,10 @@
 // ("cg_ms"), their sum per iteration ("hir_ms") and its share of the
 // timed run ("hir_share"). What the road costs beyond these and the
 // clean-up is the later passes' work on the code the round trip leaves.
+// The largest part of that is the loop unroller's, timed the same way
+// ("unroll_ms", every "loop-unroll" run): the IV simplification after
+// unrolling tries to prove no-wrap flags for each flagless add, subtract
+// and multiply of the unrolled copies, which the lowered code has more of.
 
 #include "PipelineCorpusModules.h"
 
@@ -199,13 +203,14 @@ BENCHMARK(BM_LoopOptCleanupShare)
     ->ArgsProduct({{0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond);
 
-/// Times the loop optimiser's own function passes, each from its start
-/// until the analyses it invalidated are gone (the after-pass callbacks run
-/// once the analysis manager has dropped them), so that a pass is charged
-/// with the analyses it computes and with the tear-down it causes.
+/// Times the loop optimiser's own function passes and the loop unroller,
+/// each from its start until the analyses it invalidated are gone (the
+/// after-pass callbacks run once the analysis manager has dropped them), so
+/// that a pass is charged with the analyses it computes and with the
+/// tear-down it causes.
 class LoopOptPassTimer {
 public:
-  enum Group { SSADeconstruction, Build, CodeGen, NumGroups };
+  enum Group { SSADeconstruction, Build, CodeGen, Unroll, NumGroups };
 
   explicit LoopOptPassTimer(llvm::PassInstrumentationCallbacks& callbacks) {
     callbacks.registerBeforeNonSkippedPassCallback([this](llvm::StringRef name, llvm::Any) {
@@ -238,6 +243,8 @@ private:
       return Build;
     if (name.ends_with("HIROptReportEmitterPass") || name.ends_with("HIRCodeGenPass"))
       return CodeGen;
+    if (name == "LoopUnrollPass")
+      return Unroll;
     return NumGroups;
   }
 
@@ -269,6 +276,7 @@ void BM_LoopOptPassShare(benchmark::State& state) {
   state.counters["cg_ms"] = cg / iterations;
   state.counters["hir_ms"] = (ssa + build + cg) / iterations;
   state.counters["hir_share"] = whole > 0 ? (ssa + build + cg) / whole : 0;
+  state.counters["unroll_ms"] = timer.milliseconds(LoopOptPassTimer::Unroll) / iterations;
 }
 BENCHMARK(BM_LoopOptPassShare)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
