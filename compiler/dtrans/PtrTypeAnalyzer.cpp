@@ -383,12 +383,15 @@ void PtrTypeAnalyzerImpl::RecordTable::grow(size_t Values) {
   size_t Size = size_t(2) << GroupBits;
   while (4 * Values > 3 * Size)
     Size *= 2;
-  std::vector<Entry> Old(Size);
+  std::unique_ptr<Entry[]> Old(new Entry[Size]());
+  const size_t OldSize = NumSlots;
   Old.swap(Slots);
+  NumSlots = Size;
   Mask = Size - 1;
   Shift = 64 - (Log2_64(Size) - GroupBits);
   GrowAt = 3 * Size / 4;
-  for (const Entry &E : Old) {
+  for (size_t J = 0; J != OldSize; ++J) {
+    const Entry &E = Old[J];
     if (!E.V)
       continue;
     size_t I = slotOf(E.V);

@@ -15,6 +15,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/Allocator.h"
 
+#include <memory>
 #include <vector>
 
 namespace llvm {
@@ -136,6 +137,18 @@ public:
   /// record it found a moment ago is answered in place; otherwise the
   /// table is asked at once.
   ValueTypeInfo *getValueTypeInfo(const User *U, unsigned OperandNo, bool Walking = true) const;
+  /// The walk's lookup: a record found in the table is also kept at hand
+  /// for the lookups that follow (most are of the same value, by the rule
+  /// that runs next).
+  ValueTypeInfo *findValueTypeInfo(const Value *V) {
+    RecentRecord &Slot = Recent[recentRecordSlot(V)];
+    if (Slot.V == V)
+      return Slot.Info;
+    ValueTypeInfo *Info = ValueRecords.lookup(V);
+    if (Info)
+      Slot = {V, Info};
+    return Info;
+  }
   ValueTypeInfo *getOrCreateValueTypeInfo(const Value *V) {
     RecentRecord &Seen = Recent[recentRecordSlot(V)];
     return Seen.V == V ? Seen.Info : getOrCreateRecordSlow(V, Seen);
@@ -188,16 +201,18 @@ public:
   /// (records are never removed) and test its growth on every lookup.
   class RecordTable {
   public:
+    /// Trivial, so that a table's slots are made empty (zero) in one
+    /// stroke instead of one by one.
     struct Entry {
-      const Value *V = nullptr;
-      ValueTypeInfo *Info = nullptr;
+      const Value *V;
+      ValueTypeInfo *Info;
     };
     RecordTable() = default;
     RecordTable(const RecordTable &) = delete;
     RecordTable &operator=(const RecordTable &) = delete;
 
     ValueTypeInfo *lookup(const Value *V) const {
-      if (Slots.empty())
+      if (!Slots)
         return nullptr;
       for (size_t I = slotOf(V);; I = (I + 1) & Mask) {
         const Entry &E = Slots[I];
@@ -224,15 +239,15 @@ public:
     }
     /// Room for Values entries without growing.
     void reserve(size_t Values) {
-      if (4 * Values > 3 * Slots.size())
+      if (4 * Values > 3 * NumSlots)
         grow(Values);
     }
     bool empty() const { return Count == 0; }
     size_t size() const { return Count; }
     /// Every entry, in no particular order.
     template <class Fn> void forEach(Fn F) const {
-      for (const Entry &E : Slots)
-        if (E.V)
+      for (size_t I = 0; I != NumSlots; ++I)
+        if (const Entry &E = Slots[I]; E.V)
           F(E.V, E.Info);
     }
 
@@ -252,7 +267,8 @@ public:
       return Group | ((Address >> (12 - GroupBits)) & ((size_t(1) << GroupBits) - 1));
     }
     void grow(size_t Values);
-    std::vector<Entry> Slots;
+    std::unique_ptr<Entry[]> Slots;
+    size_t NumSlots = 0;
     size_t Mask = 0;
     /// 64 less the bits of a group's number.
     unsigned Shift = 64;
@@ -298,7 +314,7 @@ private:
   // The records last found or made by the walk, by a hash of their value:
   // most lookups are of a value met a few instructions earlier, and a hit
   // here costs a fraction of a probe of the large table. Records are never
-  // removed, so an entry stays true. Only the walk (getOrCreate) writes
+  // removed, so an entry stays true. Only the walk (getOrCreate, find) writes
   // the table; the queries only read it, so that a finished analyzer can
   // be queried from several threads at once.
   RecentRecord Recent[RecentRecordCount];

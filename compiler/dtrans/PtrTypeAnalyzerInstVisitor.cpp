@@ -317,8 +317,14 @@ private:
   bool addDependencyImpl(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
   void pushEntry(Value *First, Value *Second, DepKind Kind) {
     Stack.push_back({First, Second, Kind});
+    FirstsSeen |= firstsBit(First);
     if (StackIndexed || Stack.size() > IndexedStackSize)
       indexEntry(First, Second);
+  }
+  /// The bit of FirstsSeen that V sets as an entry's first value.
+  static uint64_t firstsBit(const Value *V) {
+    const auto Bits = reinterpret_cast<uintptr_t>(V);
+    return uint64_t(1) << (((Bits >> 4) ^ (Bits >> 10)) & 63);
   }
   /// The indices brought up to date for the entry just pushed, or built
   /// once the stack has grown past a short one.
@@ -373,7 +379,7 @@ private:
   /// it (after the cheap exits) and then kept for the call's other
   /// arguments.
   struct CallTarget {
-    explicit CallTarget(CallBase &Call) : Callee(dtrans::getCalledFunction(Call)) {}
+    explicit CallTarget(Function *Callee) : Callee(Callee) {}
     Function *Callee;
     bool TypeRead = false;
     DTransFunctionType *Type = nullptr;
@@ -482,6 +488,29 @@ private:
   /// calls. A null callee stands for the calls that reach no function.
   DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::array<CallKinds, 2>>
       CallKindsByCallee;
+  /// Copies of the answers of CallKindsByCallee met last, by callee (a
+  /// program calls a few functions many times); a half is true once known.
+  struct RecentCallKinds {
+    const Function *Callee = nullptr;
+    const TargetLibraryInfo *TLI = nullptr;
+    std::array<CallKinds, 2> Kinds;
+  };
+  static constexpr size_t RecentCallees = 32;
+  RecentCallKinds RecentCallKindsByCallee[RecentCallees];
+  /// The caller whose library info was asked last, and that info.
+  const Function *LastCaller = nullptr;
+  const TargetLibraryInfo *LastCallerTLI = nullptr;
+  /// The function a call reaches through casts and aliases: the rules of
+  /// one call ask for it several times, and the last answer is kept.
+  Function *calledFunction(const CallBase &Call) {
+    if (LastCalledFunctionCall != &Call) {
+      LastCalledFunctionCall = &Call;
+      LastCalledFunction = dtrans::getCalledFunction(Call);
+    }
+    return LastCalledFunction;
+  }
+  const CallBase *LastCalledFunctionCall = nullptr;
+  Function *LastCalledFunction = nullptr;
 
   // The dependency stack of the current analyzeValue, with the indices
   // that its tests need without scanning it.
@@ -490,6 +519,10 @@ private:
   // maps are built and then kept up to date by every push.
   static constexpr size_t IndexedStackSize = 32;
   bool StackIndexed = false;
+  // A bit per first value pushed since the collection began (a value's
+  // bit may be shared): most values asked for were never pushed, and a
+  // clear bit answers them without a search.
+  uint64_t FirstsSeen = 0;
   DenseMap<Value *, unsigned> LastIndexAsFirst;
   DenseMap<Value *, unsigned> FirstIndexAsSecond;
   std::optional<unsigned> lastIndexAsFirst(Value *V) const;
@@ -799,10 +832,12 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     SmallVector<DepEntry, 16> SavedStack;
     DenseMap<Value *, unsigned> SavedLast, SavedFirst;
     bool SavedIndexed = false;
+    uint64_t SavedFirsts = 0;
     std::swap(SavedStack, Stack);
     std::swap(SavedLast, LastIndexAsFirst);
     std::swap(SavedFirst, FirstIndexAsSecond);
     std::swap(SavedIndexed, StackIndexed);
+    std::swap(SavedFirsts, FirstsSeen);
     ++AnalyzeDepth;
     analyzeWithDependencies(V);
     --AnalyzeDepth;
@@ -810,6 +845,7 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     std::swap(SavedLast, LastIndexAsFirst);
     std::swap(SavedFirst, FirstIndexAsSecond);
     std::swap(SavedIndexed, StackIndexed);
+    std::swap(SavedFirsts, FirstsSeen);
   }
   // Records live in a bump allocator: the first lookup still holds.
   Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
@@ -817,6 +853,12 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
 }
 
 void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
+  // The stack is empty here (the last collection's entries were all
+  // analysed, and a nested one starts with a stack of its own), so this
+  // costs nothing: the bits start from what the stack holds.
+  FirstsSeen = 0;
+  for (const DepEntry &Entry : Stack)
+    FirstsSeen |= firstsBit(Entry.First);
   buildDependencies(V);
   // Only the collection reads the indices. Erasing the stack's keys costs
   // what the stack holds; clearing would visit every bucket of the maps.
@@ -853,7 +895,7 @@ bool PtrTypeAnalyzerInstVisitor::onlyItselfToAnalyze(Value *V) {
   auto Done = [this](Value *Operand) {
     if (isa<ConstantData>(Operand))
       return true;
-    ValueTypeInfo *Info = Impl.getValueTypeInfo(Operand);
+    ValueTypeInfo *Info = Impl.findValueTypeInfo(Operand);
     return Info && Info->isCompletelyAnalyzed();
   };
   switch (I->getOpcode()) {
@@ -911,6 +953,8 @@ void PtrTypeAnalyzerInstVisitor::indexEntry(Value *First, Value *Second) {
 }
 
 std::optional<unsigned> PtrTypeAnalyzerInstVisitor::lastIndexAsFirst(Value *V) const {
+  if (!(FirstsSeen & firstsBit(V)))
+    return std::nullopt;
   if (StackIndexed) {
     auto It = LastIndexAsFirst.find(V);
     return It == LastIndexAsFirst.end() ? std::nullopt : std::optional<unsigned>(It->second);
@@ -1376,7 +1420,7 @@ std::pair<bool, DTransType *> PtrTypeAnalyzerInstVisitor::getCallReturnType(Call
   std::pair<bool, DTransType *> Result{false, nullptr};
   if (!containsPointer(Call.getType()))
     Result = {false, nullptr};
-  else if (Function *Callee = dtrans::getCalledFunction(Call))
+  else if (Function *Callee = calledFunction(Call))
     Result = getFunctionReturnType(*Callee);
   else if (auto *FT = dyn_cast_or_null<DTransFunctionType>(callTypeFromMD(Call)))
     Result = {true, FT->getReturnType()};
@@ -1531,7 +1575,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *
     if (!containsPointer(Arg->getType()) || isa<Function>(Arg))
       continue;
     if (!Target)
-      Target.emplace(Call);
+      Target.emplace(calledFunction(Call));
     auto [ArgKnown, ArgTy] = getArgumentType(Call, N, *Target);
     if (!ArgKnown)
       continue;
@@ -1544,7 +1588,13 @@ void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *
 
 std::pair<dtrans::AllocKind, dtrans::FreeKind>
 PtrTypeAnalyzerInstVisitor::allocAndFreeKinds(CallBase &Call) {
-  const TargetLibraryInfo &TLI = Impl.GetTLI(*Call.getFunction());
+  // The library info of one caller is asked for each of its calls.
+  const Function *Caller = Call.getFunction();
+  if (Caller != LastCaller) {
+    LastCaller = Caller;
+    LastCallerTLI = &Impl.GetTLI(*Caller);
+  }
+  const TargetLibraryInfo &TLI = *LastCallerTLI;
   auto Compute = [&] {
     return std::make_pair(Collector.getAllocFnKind(&Call, TLI), Collector.getFreeFnKind(&Call, TLI));
   };
@@ -1559,14 +1609,23 @@ PtrTypeAnalyzerInstVisitor::allocAndFreeKinds(CallBase &Call) {
   if (!Call.getAttributes().isEmpty())
     return Compute();
   if (!Callee) {
-    if (dtrans::getCalledFunction(Call))
+    if (calledFunction(Call))
       return Compute();
   } else if (Call.getFunctionType() != Callee->getFunctionType() || Callee->isVarArg()) {
     return Compute();
   }
-  CallKinds &Slot = CallKindsByCallee[{Callee, &TLI}][isa<CallInst>(Call) ? 1 : 0];
+  const unsigned Plain = isa<CallInst>(Call) ? 1 : 0;
+  RecentCallKinds &Recent =
+      RecentCallKindsByCallee[recentPointerSlot(Callee) & (RecentCallees - 1)];
+  if (Recent.Callee == Callee && Recent.TLI == &TLI && Recent.Kinds[Plain].Known)
+    return Recent.Kinds[Plain].Kinds;
+  CallKinds &Slot = CallKindsByCallee[{Callee, &TLI}][Plain];
   if (!Slot.Known)
     Slot = {true, Compute()};
+  // The map's slots move as it grows: the small table keeps a copy.
+  if (Recent.Callee != Callee || Recent.TLI != &TLI)
+    Recent = {Callee, &TLI, {}};
+  Recent.Kinds[Plain] = Slot;
   return Slot.Kinds;
 }
 
@@ -2398,7 +2457,7 @@ void PtrTypeAnalyzerInstVisitor::inferRetInst(Value *X, ReturnInst &R) {
 void PtrTypeAnalyzerInstVisitor::inferCall(Value *X, CallBase &Call) {
   if (Call.getCalledOperand() == X) {
     DTransType *FT = nullptr;
-    if (Function *Callee = dtrans::getCalledFunction(Call))
+    if (Function *Callee = calledFunction(Call))
       FT = Reader.getDTransTypeFromMD(Callee);
     else
       FT = callTypeFromMD(Call);
@@ -2411,7 +2470,7 @@ void PtrTypeAnalyzerInstVisitor::inferCall(Value *X, CallBase &Call) {
     if (Call.getArgOperand(N) != X)
       continue;
     if (!Target)
-      Target.emplace(Call);
+      Target.emplace(calledFunction(Call));
     auto [Known, Ty] = getArgumentType(Call, N, *Target);
     if (Known) {
       if (Ty)
