@@ -292,7 +292,18 @@ private:
   }
 
   // Driver.
-  ValueTypeInfo *analyzeValue(Value *V);
+  /// V's record, analysed to completion: most values asked for are
+  /// complete already, and are answered here.
+  ValueTypeInfo *analyzeValue(Value *V) {
+    ValueTypeInfo *Info = record(V);
+    if (Info->isCompletelyAnalyzed())
+      return Info;
+    return analyzeIncomplete(V, Info);
+  }
+  ValueTypeInfo *analyzeIncomplete(Value *V, ValueTypeInfo *Info);
+  /// The collection of a value met by a rule while another collection's
+  /// entries are analysed, with a stack of its own.
+  LLVM_ATTRIBUTE_NOINLINE void analyzeWithOwnStack(Value *V);
   void analyzeWithDependencies(Value *V);
   void analyzeValueImpl(Value *V, ValueTypeInfo *Info);
   void inferValueImpl(Value *X, Value *U);
@@ -797,10 +808,7 @@ void PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
 // The analysis of one value
 //===----------------------------------------------------------------------===//
 
-ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
-  ValueTypeInfo *Info = record(V);
-  if (Info->isCompletelyAnalyzed())
-    return Info;
+ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueTypeInfo *Info) {
   if (auto *Pointer = dyn_cast<PointerType>(V->getType()); Pointer && Pointer->getAddressSpace())
     Impl.UnsupportedAddressSpaceSeen = true;
   // The annotation reader looks the node up by name: only instructions
@@ -829,27 +837,31 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeValue(Value *V) {
     analyzeWithDependencies(V);
     --AnalyzeDepth;
   } else {
-    SmallVector<DepEntry, 16> SavedStack;
-    DenseMap<Value *, unsigned> SavedLast, SavedFirst;
-    bool SavedIndexed = false;
-    uint64_t SavedFirsts = 0;
-    std::swap(SavedStack, Stack);
-    std::swap(SavedLast, LastIndexAsFirst);
-    std::swap(SavedFirst, FirstIndexAsSecond);
-    std::swap(SavedIndexed, StackIndexed);
-    std::swap(SavedFirsts, FirstsSeen);
-    ++AnalyzeDepth;
-    analyzeWithDependencies(V);
-    --AnalyzeDepth;
-    std::swap(SavedStack, Stack);
-    std::swap(SavedLast, LastIndexAsFirst);
-    std::swap(SavedFirst, FirstIndexAsSecond);
-    std::swap(SavedIndexed, StackIndexed);
-    std::swap(SavedFirsts, FirstsSeen);
+    analyzeWithOwnStack(V);
   }
   // Records live in a bump allocator: the first lookup still holds.
   Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
   return Info;
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeWithOwnStack(Value *V) {
+  SmallVector<DepEntry, 16> SavedStack;
+  DenseMap<Value *, unsigned> SavedLast, SavedFirst;
+  bool SavedIndexed = false;
+  uint64_t SavedFirsts = 0;
+  std::swap(SavedStack, Stack);
+  std::swap(SavedLast, LastIndexAsFirst);
+  std::swap(SavedFirst, FirstIndexAsSecond);
+  std::swap(SavedIndexed, StackIndexed);
+  std::swap(SavedFirsts, FirstsSeen);
+  ++AnalyzeDepth;
+  analyzeWithDependencies(V);
+  --AnalyzeDepth;
+  std::swap(SavedStack, Stack);
+  std::swap(SavedLast, LastIndexAsFirst);
+  std::swap(SavedFirst, FirstIndexAsSecond);
+  std::swap(SavedIndexed, StackIndexed);
+  std::swap(SavedFirsts, FirstsSeen);
 }
 
 void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
