@@ -355,16 +355,22 @@ private:
     InferredSet *&Set = Inferred[V];
     if (!Set)
       Set = new (InferredAllocator.Allocate()) InferredSet();
-    Set->insert(Ty);
+    Set->Types.insert(Ty);
   }
+  /// V's inferred types added to one half of Info, V's own record.
   void addInferredTypes(Value *V, ValueTypeInfo *Info, VAT Kind) {
     if (Inferred.empty())
       return;
     auto It = Inferred.find(V);
     if (It == Inferred.end())
       return;
-    for (DTransType *T : *It->second)
-      Info->addTypeAlias(Kind, T);
+    assert(Info == Impl.getValueTypeInfo(V) && "the types go to the value's own record");
+    // The types added before are in that half still: a record only grows.
+    InferredSet &Set = *It->second;
+    const uint32_t Size = Set.Types.size();
+    for (uint32_t I = Set.InRecord[Kind]; I != Size; ++I)
+      Info->addTypeAlias(Kind, Set.Types[I]);
+    Set.InRecord[Kind] = Size;
   }
   void inputMarks(ValueTypeInfo *Info, const ValueTypeInfo *Input) {
     if (!Input)
@@ -451,7 +457,13 @@ private:
 
   // The sets live apart from the map, which then grows by moving
   // pointers instead of sets.
-  using InferredSet = SmallSetVector<DTransType *, 4>;
+  struct InferredSet {
+    SmallSetVector<DTransType *, 4> Types;
+    /// How many of Types, from the first, each half of the value's own
+    /// record has been given: the rules of an infer stack add the set
+    /// after each entry, and only the types since the last time are new.
+    uint32_t InRecord[2] = {0, 0};
+  };
   DenseMap<Value *, InferredSet *> Inferred;
   SpecificBumpPtrAllocator<InferredSet> InferredAllocator;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
@@ -1381,7 +1393,7 @@ void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, D
   auto It = Inferred.find(From);
   if (It == Inferred.end() || From == To)
     return;
-  SmallVector<DTransType *, 4> Types(It->second->begin(), It->second->end());
+  SmallVector<DTransType *, 4> Types(It->second->Types.begin(), It->second->Types.end());
   for (DTransType *T : Types)
     addInferredType(To, transform(T, D));
 }
