@@ -306,6 +306,9 @@ private:
   LLVM_ATTRIBUTE_NOINLINE void analyzeWithOwnStack(Value *V);
   void analyzeWithDependencies(Value *V);
   void analyzeValueImpl(Value *V, ValueTypeInfo *Info);
+  /// The rule of V: inlined into the analysis of a value that needs no
+  /// collection, the most common case; analyzeValueImpl for the others.
+  LLVM_ATTRIBUTE_ALWAYS_INLINE void analyzeValueRule(Value *V, ValueTypeInfo *Info);
   void inferValueImpl(Value *X, Value *U);
   /// Only arguments and calls need a look at their signature; the test
   /// of the other kinds costs no call.
@@ -839,7 +842,7 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueType
   if (onlyItselfToAnalyze(V)) {
     if (!Info->isCompletelyAnalyzed()) {
       ++AnalyzeDepth;
-      analyzeValueImpl(V, Info);
+      analyzeValueRule(V, Info);
       --AnalyzeDepth;
     }
   } else if (AnalyzeDepth == 0) {
@@ -1208,7 +1211,7 @@ Value *PtrTypeAnalyzerInstVisitor::inferSideValue(Value *U, Value *X) {
   return nullptr;
 }
 
-void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info) {
+inline void PtrTypeAnalyzerInstVisitor::analyzeValueRule(Value *V, ValueTypeInfo *Info) {
   // An instruction goes to its rule by opcode in one step; constant
   // expressions and arguments are told apart below.
   if (auto *I = dyn_cast<Instruction>(V)) {
@@ -1291,6 +1294,10 @@ void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info)
     return analyzeArgument(*A, Info);
   }
   Info->setUnhandled();
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeValueImpl(Value *V, ValueTypeInfo *Info) {
+  analyzeValueRule(V, Info);
 }
 
 void PtrTypeAnalyzerInstVisitor::analyzePtrToInt(PtrToIntOperator &P2I, ValueTypeInfo *Info) {
