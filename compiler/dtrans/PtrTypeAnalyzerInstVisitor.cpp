@@ -358,7 +358,7 @@ private:
     InferredSet *&Set = Inferred[V];
     if (!Set)
       Set = new (InferredAllocator.Allocate()) InferredSet();
-    Set->Types.insert(Ty);
+    Set->insert(Ty);
   }
   /// V's inferred types added to one half of Info, V's own record.
   void addInferredTypes(Value *V, ValueTypeInfo *Info, VAT Kind) {
@@ -368,13 +368,23 @@ private:
     if (It == Inferred.end())
       return;
     assert(Info == Impl.getValueTypeInfo(V) && "the types go to the value's own record");
-    // The types added before are in that half still: a record only grows.
-    InferredSet &Set = *It->second;
-    const uint32_t Size = Set.Types.size();
-    for (uint32_t I = Set.InRecord[Kind]; I != Size; ++I)
-      Info->addTypeAlias(Kind, Set.Types[I]);
-    Set.InRecord[Kind] = Size;
+    // The types added before are in that half still: a record only grows,
+    // and a set only at its end.
+    const InferredSet &Set = *It->second;
+    const uint32_t Size = Set.size();
+    const bool Again = Kind == Usage && V == UsageGivenTo;
+    for (uint32_t I = Again ? UsageGiven : 0; I != Size; ++I)
+      Info->addTypeAlias(Kind, Set[I]);
+    if (Kind == Usage) {
+      UsageGivenTo = V;
+      UsageGiven = Size;
+    }
   }
+  /// The value whose inferred types went to its record's usage half last,
+  /// and how many: the rules of an infer stack add the set after each of
+  /// its entries, most of them the same value's.
+  const Value *UsageGivenTo = nullptr;
+  uint32_t UsageGiven = 0;
   void inputMarks(ValueTypeInfo *Info, const ValueTypeInfo *Input) {
     if (!Input)
       return;
@@ -460,13 +470,7 @@ private:
 
   // The sets live apart from the map, which then grows by moving
   // pointers instead of sets.
-  struct InferredSet {
-    SmallSetVector<DTransType *, 4> Types;
-    /// How many of Types, from the first, each half of the value's own
-    /// record has been given: the rules of an infer stack add the set
-    /// after each entry, and only the types since the last time are new.
-    uint32_t InRecord[2] = {0, 0};
-  };
+  using InferredSet = SmallSetVector<DTransType *, 4>;
   DenseMap<Value *, InferredSet *> Inferred;
   SpecificBumpPtrAllocator<InferredSet> InferredAllocator;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
@@ -1400,7 +1404,7 @@ void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, D
   auto It = Inferred.find(From);
   if (It == Inferred.end() || From == To)
     return;
-  SmallVector<DTransType *, 4> Types(It->second->Types.begin(), It->second->Types.end());
+  SmallVector<DTransType *, 4> Types(It->second->begin(), It->second->end());
   for (DTransType *T : Types)
     addInferredType(To, transform(T, D));
 }
