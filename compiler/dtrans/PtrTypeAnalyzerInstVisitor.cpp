@@ -373,7 +373,7 @@ private:
     const InferredSet &Set = *It->second;
     const uint32_t Size = Set.size();
     const bool Again = Kind == Usage && V == UsageGivenTo;
-    for (uint32_t I = Again ? UsageGiven : 0; I != Size; ++I)
+    for (uint32_t I = Again ? UsageGiven : 0; I < Size; ++I)
       Info->addTypeAlias(Kind, Set[I]);
     if (Kind == Usage) {
       UsageGivenTo = V;
