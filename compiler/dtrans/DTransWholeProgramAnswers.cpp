@@ -12,6 +12,12 @@ bool DTransWholeProgramAnswersAnalysis::Result::invalidate(
   auto PAC = PA.getChecker<DTransWholeProgramAnswersAnalysis>();
   if (!PAC.preserved() && !PAC.preservedSet<AllAnalysesOn<Module>>())
     return true;
+  // The source may outlive a pass that does not preserve it (passes below
+  // the module read it through the outer proxy); the answers, read by module
+  // passes, are read again after such a pass.
+  auto SourceChecker = PA.getChecker(Source);
+  if (!SourceChecker.preserved() && !SourceChecker.preservedSet<AllAnalysesOn<Module>>())
+    return true;
   return Inv.invalidate(Source, M, PA);
 }
 

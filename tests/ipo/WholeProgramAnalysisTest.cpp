@@ -3,6 +3,8 @@
 // another or a cycle of others; the scans of the target settings; and long
 // chains of functions that hold one another's addresses.
 
+#include "AnalysisManagers.h"
+#include "DTransWholeProgramAnswers.h"
 #include "IPORegistry.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
@@ -21,6 +23,7 @@
 #include <llvm/Support/SourceMgr.h>
 #include <llvm/Support/raw_ostream.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -501,6 +504,160 @@ define i32 @main() {
     Analysed A(*M, true, true);
     EXPECT_TRUE(A.Info.isWholeProgramSafe());
     EXPECT_TRUE(A.Info.resolvedFunctions().contains(Chain.front()));
+  }
+}
+
+// Function passes read the result through the module proxy, which holds
+// that nothing below the module invalidates it; the result follows the
+// module instead. Each row runs one module pass over a whole program whose
+// decision is cached, then a function pass that reads the decision through
+// the proxy (with assertions on, the proxy checks it cannot be invalidated).
+TEST(WholeProgramAnalysis, FollowsTheModuleThroughPassesThatKeepNothing) {
+  const char *const Program = R"(
+declare void @llvm.memset.p0.i64(ptr, i8, i64, i1)
+define internal void @helper(ptr %p) {
+  call void @llvm.memset.p0.i64(ptr %p, i8 0, i64 4, i1 false)
+  ret void
+}
+define internal void @spare() {
+  ret void
+}
+define i32 @main() {
+  %a = alloca i32
+  call void @helper(ptr %a)
+  call void @spare()
+  ret i32 0
+}
+)";
+  struct ModuleStep : PassInfoMixin<ModuleStep> {
+    std::function<PreservedAnalyses(Module &)> Body;
+    PreservedAnalyses run(Module &M, ModuleAnalysisManager &) { return Body(M); }
+  };
+  struct KeepsNothing : PassInfoMixin<KeepsNothing> {
+    PreservedAnalyses run(Function &, FunctionAnalysisManager &) {
+      return PreservedAnalyses::none();
+    }
+  };
+  struct ReadsThroughTheProxy : PassInfoMixin<ReadsThroughTheProxy> {
+    const WholeProgramInfo **Seen;
+    PreservedAnalyses run(Function &F, FunctionAnalysisManager &FAM) {
+      *Seen = FAM.getResult<ModuleAnalysisManagerFunctionProxy>(F)
+                  .getCachedResult<WholeProgramAnalysis>(*F.getParent());
+      return PreservedAnalyses::all();
+    }
+  };
+  auto DeleteSpare = [](Module &M) {
+    Function *Spare = M.getFunction("spare");
+    while (!Spare->use_empty())
+      cast<Instruction>(Spare->user_back())->eraseFromParent();
+    Spare->eraseFromParent();
+  };
+  // The calls of @helper now reach an external the decision never checked.
+  auto RedirectHelper = [](Module &M) {
+    Function *Helper = M.getFunction("helper");
+    Function *Mystery =
+        Function::Create(Helper->getFunctionType(), GlobalValue::ExternalLinkage, "mystery", M);
+    Helper->replaceAllUsesWith(Mystery);
+    Helper->eraseFromParent();
+  };
+  // A pass that merges @helper into a copy of itself.
+  auto MergeHelper = [](Module &M) {
+    Function *Helper = M.getFunction("helper");
+    Function *Copy = Function::Create(Helper->getFunctionType(), GlobalValue::InternalLinkage,
+                                      "helper.copy", M);
+    ReturnInst::Create(M.getContext(), BasicBlock::Create(M.getContext(), "entry", Copy));
+    Helper->replaceAllUsesWith(Copy);
+    Helper->eraseFromParent();
+  };
+  PreservedAnalyses SourceOnly = PreservedAnalyses::none();
+  SourceOnly.preserve<WholeProgramAnalysis>();
+  PreservedAnalyses AnswersOnly = PreservedAnalyses::none();
+  AnswersOnly.preserve<dtransOP::DTransWholeProgramAnswersAnalysis>();
+  PreservedAnalyses Abandoned = PreservedAnalyses::all();
+  Abandoned.abandon<WholeProgramAnalysis>();
+  struct Row {
+    const char *What;
+    std::function<void(Module &)> Change;
+    PreservedAnalyses PA;
+    bool FunctionPassesKeepingNothingFirst;
+    bool Kept;
+    bool AnswersKept;
+    /// Checked on the result cached after the pass, or the one built again.
+    bool SafeAfter;
+  };
+  const Row Rows[] = {
+      {"function passes that keep nothing", nullptr, PreservedAnalyses::all(), true, true, false,
+       true},
+      {"a resolved function deleted, nothing kept", DeleteSpare, PreservedAnalyses::none(), false,
+       true, false, true},
+      {"a resolved function deleted, the answers alone kept", DeleteSpare, AnswersOnly, false,
+       true, false, true},
+      {"a resolved function redirected, nothing kept", RedirectHelper, PreservedAnalyses::none(),
+       false, false, false, false},
+      {"a resolved function redirected, the answers alone kept", RedirectHelper, AnswersOnly,
+       false, false, false, false},
+      {"a resolved function merged by a pass that keeps the result", MergeHelper, SourceOnly,
+       false, true, false, true},
+      {"the result abandoned by name", nullptr, Abandoned, false, false, false, true},
+  };
+  const StringRef MainNames[] = {"main"};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, Program);
+    ASSERT_TRUE(M);
+    PassBuilder PB;
+    registerIPOPasses(PB, nullptr);
+    LoopAnalysisManager LAM;
+    FunctionAnalysisManager FAM;
+    CGSCCAnalysisManager CGAM;
+    ModuleAnalysisManager MAM;
+    // A whole program's utilities, registered before the build's.
+    MAM.registerPass([&] { return WholeProgramAnalysis(WholeProgramUtils(true, true, MainNames)); });
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+
+    const WholeProgramInfo *Built = &MAM.getResult<WholeProgramAnalysis>(*M);
+    ASSERT_TRUE(Built->isWholeProgramSafe());
+    ASSERT_EQ(Built->resolvedFunctions().size(), 3u); // main, helper, spare
+    ASSERT_TRUE(MAM.getResult<dtransOP::DTransWholeProgramAnswersAnalysis>(*M).get()
+                    .WholeProgramSafe);
+
+    const WholeProgramInfo *Seen = nullptr;
+    ModulePassManager MPM;
+    if (R.FunctionPassesKeepingNothingFirst)
+      MPM.addPass(createModuleToFunctionPassAdaptor(KeepsNothing()));
+    PreservedAnalyses PA = R.PA;
+    std::function<void(Module &)> Change = R.Change;
+    MPM.addPass(ModuleStep{{}, [Change, PA](Module &Mod) {
+                             if (Change)
+                               Change(Mod);
+                             return PA;
+                           }});
+    MPM.addPass(createModuleToFunctionPassAdaptor(ReadsThroughTheProxy{{}, &Seen}));
+    MPM.run(*M, MAM);
+
+    const WholeProgramInfo *Cached = MAM.getCachedResult<WholeProgramAnalysis>(*M);
+    EXPECT_EQ(Cached == Built, R.Kept);
+    EXPECT_EQ(Seen, Cached);
+    EXPECT_EQ(MAM.getCachedResult<dtransOP::DTransWholeProgramAnswersAnalysis>(*M) != nullptr,
+              R.AnswersKept);
+    if (Cached) {
+      // No function it names is gone from the module.
+      for (Function *F : Cached->resolvedFunctions())
+        EXPECT_EQ(F->getParent(), M.get()) << F->getName().str();
+      EXPECT_EQ(Cached->resolvedFunctions().contains(M->getFunction("spare")),
+                M->getFunction("spare") != nullptr);
+    }
+    EXPECT_EQ(MAM.getResult<WholeProgramAnalysis>(*M).isWholeProgramSafe(), R.SafeAfter);
+    EXPECT_EQ(MAM.getResult<dtransOP::DTransWholeProgramAnswersAnalysis>(*M).get()
+                  .WholeProgramSafe,
+              R.SafeAfter);
+    FAM.clear();
+    MAM.clear();
   }
 }
 

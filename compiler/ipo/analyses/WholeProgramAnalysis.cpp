@@ -14,9 +14,12 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/ValueHandle.h"
 #include "llvm/Support/CommandLine.h"
 
+#include <algorithm>
 #include <deque>
+#include <list>
 
 using namespace llvm;
 
@@ -68,15 +71,100 @@ static bool isBranchFunnelThunk(const Function &F) {
          Call->getIntrinsicID() == Intrinsic::icall_branch_funnel;
 }
 
+/// One handle per member of the result's sets. A deleted value leaves its
+/// set; a value whose uses were all replaced leaves it too and marks the
+/// result redirected. Either way the handle goes.
+class WholeProgramInfo::NamedValues {
+public:
+  explicit NamedValues(WholeProgramInfo &Info) : Info(&Info) {}
+
+  void track(Value *V) {
+    Handles.emplace_front(*this, V);
+    Handles.front().Self = Handles.begin();
+  }
+
+  /// The result's address, after it moved.
+  WholeProgramInfo *Info;
+  bool Redirected = false;
+
+private:
+  class Handle final : public CallbackVH {
+  public:
+    Handle(NamedValues &Owner, Value *V) : CallbackVH(V), Owner(&Owner) {}
+    std::list<Handle>::iterator Self;
+
+    // Both callbacks end with this handle destroyed.
+    void deleted() override { Owner->forget(*this); }
+    void allUsesReplacedWith(Value *) override {
+      Owner->Redirected = true;
+      Owner->forget(*this);
+    }
+
+  private:
+    NamedValues *Owner;
+  };
+
+  void forget(Handle &H) {
+    Value *V = H;
+    if (auto *F = dyn_cast<Function>(V))
+      Info->ResolvedFunctions.remove(F);
+    else if (auto *A = dyn_cast<GlobalAlias>(V))
+      Info->ValidAliases.remove(A);
+    else if (auto *GV = dyn_cast<GlobalVariable>(V))
+      Info->SpecialGlobals.remove(GV);
+    Handles.erase(H.Self);
+  }
+
+  std::list<Handle> Handles;
+};
+
 WholeProgramInfo::WholeProgramInfo(Module &M, TLIGetter GetTLI, SettingsGetter GetSettings,
                                    WholeProgramUtils WPUtils)
     : M(&M), GetTLI(std::move(GetTLI)), GetSettings(std::move(GetSettings)),
       WPUtils(std::move(WPUtils)) {}
 
+WholeProgramInfo::WholeProgramInfo(WholeProgramInfo &&Other)
+    : WholeProgramSafe(Other.WholeProgramSafe), AllResolved(Other.AllResolved),
+      NoVisibleDefinition(Other.NoVisibleDefinition), MainEntryFound(Other.MainEntryFound),
+      LibVHQAllowedEverywhere(Other.LibVHQAllowedEverywhere),
+      ResolvedFunctions(std::move(Other.ResolvedFunctions)),
+      ValidAliases(std::move(Other.ValidAliases)), SpecialGlobals(std::move(Other.SpecialGlobals)),
+      Named(std::move(Other.Named)), M(Other.M), GetTLI(std::move(Other.GetTLI)),
+      GetSettings(std::move(Other.GetSettings)), WPUtils(std::move(Other.WPUtils)) {
+  std::copy(std::begin(Other.AdvancedOptEnabled), std::end(Other.AdvancedOptEnabled),
+            std::begin(AdvancedOptEnabled));
+  if (Named)
+    Named->Info = this;
+}
+
+WholeProgramInfo::~WholeProgramInfo() = default;
+
 void WholeProgramInfo::analyzeModule() {
   wholeProgramAllExternsAreIntrins();
   computeIsAdvancedOptEnabled();
   computeIsLibVHQAllowedEverywhere();
+  Named = std::make_unique<NamedValues>(*this);
+  for (Function *F : ResolvedFunctions)
+    Named->track(F);
+  for (GlobalAlias *A : ValidAliases)
+    Named->track(A);
+  for (GlobalVariable *GV : SpecialGlobals)
+    Named->track(GV);
+}
+
+bool WholeProgramInfo::invalidate(Module &, const PreservedAnalyses &PA,
+                                  ModuleAnalysisManager::Invalidator &) {
+  auto PAC = PA.getChecker<WholeProgramAnalysis>();
+  if (!PAC.preservedWhenStateless())
+    return true;
+  if (!Named || !Named->Redirected)
+    return false;
+  if (PAC.preserved() || PAC.preservedSet<AllAnalysesOn<Module>>()) {
+    // The pass that replaced the uses vouches for the decision.
+    Named->Redirected = false;
+    return false;
+  }
+  return true;
 }
 
 bool WholeProgramInfo::isWholeProgramSafe() const {

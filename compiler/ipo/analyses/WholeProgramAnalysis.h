@@ -18,6 +18,7 @@
 #include "llvm/IR/PassManager.h"
 
 #include <functional>
+#include <memory>
 
 namespace llvm {
 
@@ -39,6 +40,9 @@ public:
 
   WholeProgramInfo(Module &M, TLIGetter GetTLI, SettingsGetter GetSettings,
                    WholeProgramUtils WPUtils);
+  WholeProgramInfo(WholeProgramInfo &&Other);
+  WholeProgramInfo &operator=(WholeProgramInfo &&) = delete;
+  ~WholeProgramInfo();
 
   /// Runs the whole-program decision, then the advanced-optimisation and
   /// library-support scans. Called once.
@@ -59,9 +63,22 @@ public:
   /// function of the module; null when none does.
   Function *getMainFunction() const;
 
+  /// The resolved functions that are still in the module.
   const SetVector<Function *> &resolvedFunctions() const { return ResolvedFunctions; }
 
+  /// Passes below the module read the result through the outer proxy, whose
+  /// contract is that they cannot invalidate it. It follows the module
+  /// instead: a function, alias or global it names that is deleted leaves its
+  /// sets, which a deletion never makes unsafe. The result goes when the
+  /// pipeline abandons it by name, or when a pass replaced all uses of
+  /// something it names (the callers it resolved now reach a value it never
+  /// checked) and does not preserve it.
+  bool invalidate(Module &M, const PreservedAnalyses &PA,
+                  ModuleAnalysisManager::Invalidator &Inv);
+
 private:
+  class NamedValues;
+
   bool wholeProgramAllExternsAreIntrins();
   bool analyzeAndResolveFunctions();
   bool analyzeAndResolveAliases();
@@ -82,6 +99,8 @@ private:
   SetVector<GlobalAlias *> ValidAliases;
   SetVector<GlobalVariable *> SpecialGlobals;
 
+  /// Handles on the members of the three sets, made once the scans are done.
+  std::unique_ptr<NamedValues> Named;
   Module *M;
   TLIGetter GetTLI;
   SettingsGetter GetSettings;
