@@ -1,6 +1,8 @@
 //===- KernelTransformsRegistry.cpp - Registering the kernel passes -------===//
 
 #include "KernelTransformsRegistry.h"
+#include "analyses/TargetSettings.h"
+#include "analyses/WholeProgramAnalysis.h"
 #include "inline_heuristics/ZemyxInlineAdvisor.h"
 #include "inline_report/InlineReport.h"
 #include "inline_report/InlineReportBuilder.h"
@@ -284,9 +286,15 @@ Error llvm::runKernelPassPipeline(Module &M, StringRef Pipeline,
   if (RegisterMore)
     RegisterMore(PB);
   registerKernelTransforms(PB, Options);
-  // Every inliner of the pipeline asks the system's advisor.
+  // Every inliner of the pipeline asks the system's advisor. The advisor
+  // reads the build's settings and the whole-program decision through the
+  // module proxy, which may only ask for registered analyses; where the
+  // build registered none, the default settings and a kernel build's
+  // decision.
   PB.registerAnalysisRegistrationCallback([](ModuleAnalysisManager &MAM) {
     MAM.registerPass([] { return PluginInlineAdvisorAnalysis(createZemyxInlineAdvisor); });
+    MAM.registerPass([] { return TargetSettingsAnalysis(); });
+    MAM.registerPass([] { return WholeProgramAnalysis(); });
   });
   if (!Options.AAPipeline.empty()) {
     AAManager AA;

@@ -2,6 +2,8 @@
 // which reason and message, under the gates it needs; and the inliner's mark
 // that stops a self-call's recursion from being inlined further.
 
+#include "analyses/TargetSettings.h"
+#include "analyses/WholeProgramAnalysis.h"
 #include "inline_heuristics/InlineHeuristicsUtils.h"
 #include "inline_heuristics/InliningLoopInfoCache.h"
 #include "inline_heuristics/ZemyxInlineAdvisor.h"
@@ -601,6 +603,9 @@ done:
   CGSCCAnalysisManager CGAM;
   ModuleAnalysisManager MAM;
   PassBuilder PB;
+  // The advisor reads these through the module proxy.
+  MAM.registerPass([] { return TargetSettingsAnalysis(); });
+  MAM.registerPass([] { return WholeProgramAnalysis(); });
   PB.registerModuleAnalyses(MAM);
   PB.registerCGSCCAnalyses(CGAM);
   PB.registerFunctionAnalyses(FAM);
