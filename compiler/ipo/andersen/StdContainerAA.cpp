@@ -57,6 +57,9 @@ const Value *accessedPointer(const User *U) {
 /// when no access through it is tagged.
 std::optional<SmallDenseSet<uint32_t, 8>> tagOfLocation(const Value *Ptr, unsigned Kind) {
   std::optional<SmallDenseSet<uint32_t, 8>> Union;
+  // Constant data (a null or undefined pointer) keeps no list of its users.
+  if (!Ptr->hasUseList())
+    return Union;
   for (const User *U : Ptr->users()) {
     if (accessedPointer(U) != Ptr)
       continue;

@@ -60,6 +60,16 @@ define void @callers(ptr %s, ptr %t) {
   ret void
 }
 
+; Constant data keeps no list of its users: a tagged access through a null
+; pointer gives its location no tag.
+; CHECK-LABEL: Function: constant_data:
+; CHECK: MayAlias:     i32* %a, i32* null
+define void @constant_data(ptr %a) {
+  %la = load i32, ptr %a, !std.container.ptr !0
+  %ln = load i32, ptr null, !std.container.ptr !1
+  ret void
+}
+
 !0 = !{i32 1, i32 2}
 !1 = !{i32 3}
 !2 = !{i32 2, i32 5}
