@@ -189,7 +189,8 @@ public:
   void visitModule(Module &M);
   /// Visits F's instructions in order; After(I, Own) runs as soon as I is
   /// seen, with I's record when I is a value or a call (else null).
-  void visitFunctionBody(Function &F, function_ref<void(Instruction &, ValueTypeInfo *)> After);
+  /// (A template, so that the step runs inline in the walk.)
+  template <typename AfterFn> void visitFunctionBody(Function &F, AfterFn &&After);
 
   // Dispatch.
   void visitReturnInst(ReturnInst &I);
@@ -210,6 +211,14 @@ public:
   void visitInsertValueInst(InsertValueInst &) {}
   void visitLandingPadInst(LandingPadInst &) {}
   void visitFreezeInst(FreezeInst &) {}
+  /// visitInstruction's rule, asked only of the one operand that may carry
+  /// a pointer: the others are blocks, and an i1 condition can come from a
+  /// pointer only through ptrtoint.
+  void visitBranchInst(BranchInst &I) {
+    unhandledUseOfRecord(recordOf(&I));
+    if (I.isConditional() && isa<PtrToIntOperator>(I.getCondition()))
+      unhandledUseOfRecord(recordOf(&I, 0));
+  }
   void visitInstruction(Instruction &I);
 
 private:
@@ -397,6 +406,13 @@ private:
     std::pair<unsigned, unsigned> Args;
   };
   mutable AllocSizeArgsEntry LastAllocSizeArgs;
+  /// getAllocSizeArgs by what it reads of a call: the callee, the call's
+  /// attributes (allocsize and nobuiltin may be set at the call site), the
+  /// kind and the library info. Most allocations call one of a few
+  /// functions.
+  using AllocSizeArgsKey =
+      std::tuple<const Function *, const void *, const TargetLibraryInfo *, unsigned>;
+  mutable DenseMap<AllocSizeArgsKey, std::pair<unsigned, unsigned>> AllocSizeArgsByCallee;
   /// The null value of each field type a whole-object clear writes: the
   /// constant is the same at every clear, and a clear writes every field.
   DenseMap<Type *, Constant *> NullValues;
@@ -1024,8 +1040,8 @@ bool DTransSafetyInstVisitor::isStoringDataInNextEntry(StoreInst *St, Value *V, 
 
 //===- Simple instruction rules -------------------------------------------===//
 
-void DTransSafetyInstVisitor::visitFunctionBody(
-    Function &F, function_ref<void(Instruction &, ValueTypeInfo *)> After) {
+template <typename AfterFn>
+void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
   BFI = (!F.isDeclaration() && DTransUseBlockFreq && GetBFI) ? GetBFI(F) : nullptr;
   // The pointer-type walk met F's instructions in this order.
   ArrayRef<ValueTypeInfo *> Listed = PTA.getInstructionRecordsInWalkOrder(F);
@@ -1639,9 +1655,16 @@ DTransSafetyInstVisitor::allocSizeArgs(const CallBase &Call, AllocKind K,
                                        const TargetLibraryInfo &TLI) const {
   AllocSizeArgsEntry &E = LastAllocSizeArgs;
   if (E.Call != &Call || E.Kind != K || E.TLI != &TLI) {
-    unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
-    dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
-    E = {&Call, K, &TLI, {SizeArg, CountArg}};
+    const AllocSizeArgsKey Key{dtrans::getCalledFunction(Call),
+                               Call.getAttributes().getRawPointer(), &TLI,
+                               static_cast<unsigned>(K)};
+    auto [It, New] = AllocSizeArgsByCallee.try_emplace(Key);
+    if (New) {
+      unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
+      dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+      It->second = {SizeArg, CountArg};
+    }
+    E = {&Call, K, &TLI, It->second};
   }
   return E.Args;
 }
@@ -3976,8 +3999,8 @@ void DTransSafetyInfo::startCallGraphInfo(Function &F, CallGraphMarks &S) {
       markCallGraphRecord(PTA->getValueTypeInfo(&A), S);
 }
 
-void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, ValueTypeInfo *Own,
-                                            CallGraphMarks &S) {
+inline void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, ValueTypeInfo *Own,
+                                                   CallGraphMarks &S) {
   // Only values and calls get a record of their own (Own): a store, a
   // branch or a return has none.
   markCallGraphRecord(Own, S);

@@ -673,6 +673,10 @@ PtrTypeAnalyzer::getByteFlattenedGEPElement(const GEPOperator *GEP) const {
 
 std::optional<FlattenedGEPElement>
 PtrTypeAnalyzer::getFlattenedGEPElement(const GEPOperator *GEP) const {
+  // Only an address computation of one index over a scalar is flattened:
+  // the others are not looked up.
+  if (GEP->getNumIndices() != 1 || GEP->getSourceElementType()->isAggregateType())
+    return std::nullopt;
   auto It = Impl->FlattenedGEPs.find(GEP);
   if (It == Impl->FlattenedGEPs.end())
     return std::nullopt;
