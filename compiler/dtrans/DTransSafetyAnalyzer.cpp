@@ -416,6 +416,15 @@ private:
   /// The null value of each field type a whole-object clear writes: the
   /// constant is the same at every clear, and a clear writes every field.
   DenseMap<Type *, Constant *> NullValues;
+  /// The fields a whole-object write of a type marked last in a function,
+  /// by function, type and kind of write: marking them again only adds to
+  /// their frequencies, every other mark being set already. The list holds
+  /// while no type info is made (a new one could be nested in the type).
+  struct WrittenFields {
+    size_t TypeInfoCount = ~size_t(0);
+    SmallVector<FieldInfo *, 8> Fields;
+  };
+  DenseMap<std::tuple<const Function *, TypeInfo *, unsigned>, WrittenFields> WholeWrites;
   /// isLibraryFunction per callee and caller's library info: the name
   /// look-up and prototype check are the same at every call of a callee.
   mutable DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::optional<LibFunc>>
@@ -1702,6 +1711,16 @@ void DTransSafetyInstVisitor::populateCallInfo(ValueTypeInfo &R, CallInfo *CI) {
 
 void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &I,
                                                    FieldWriteType W) {
+  WrittenFields &Known = WholeWrites[{I.getFunction(), Root, unsigned(W)}];
+  const size_t TypeInfoCount = Info.typeInfos().size();
+  if (Known.TypeInfoCount == TypeInfoCount) {
+    const uint64_t Weight = accessWeight(I);
+    for (FieldInfo *F : Known.Fields)
+      F->addFrequency(Weight);
+    return;
+  }
+  Known.TypeInfoCount = TypeInfoCount;
+  Known.Fields.clear();
   // A work list: structures nest deeply. Each structure is marked once,
   // also when metadata that does not fit the IR would make it hold itself.
   SmallVector<TypeInfo *, 8> Work{Root};
@@ -1715,6 +1734,7 @@ void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &
       continue;
     for (unsigned N = 0, E = SI->getNumFields(); N != E; ++N) {
       FieldInfo &F = SI->getField(N);
+      Known.Fields.push_back(&F);
       F.setWritten(I);
       F.addFrequency(accessWeight(I));
       switch (W) {
