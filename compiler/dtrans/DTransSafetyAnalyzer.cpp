@@ -3670,6 +3670,8 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T, TypeInfo *TI) {
 void DTransSafetyInfo::forgetWalks() {
   Walks.clear();
   std::fill(std::begin(RecentWalkKeys), std::end(RecentWalkKeys), RecentWalk());
+  std::fill(std::begin(RecentSettingKeys), std::end(RecentSettingKeys), RecentSetting());
+  ++WalksForgotten;
 }
 
 void DTransSafetyInfo::setBaseTypeInfoSafetyDataAlone(DTransType *T, SafetyData C) {
@@ -3685,12 +3687,23 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataCascadeOnly(DTransType *T, Safet
 }
 
 void DTransSafetyInfo::setBaseTypeInfoSafetyData(DTransType *T, SafetyData C) {
+  RecentSetting *Recent = nullptr;
+  const unsigned Forgotten = WalksForgotten;
+  if (WalksRemembered) {
+    Recent = &RecentSettingKeys[recentSlot<RecentSettings, 12>(T) ^ (countr_zero(C) & 7)];
+    if (Recent->T == T && Recent->C == C)
+      return;
+  }
   // The propagation classes are those of each single condition.
   for (SafetyData Rest = C; Rest; Rest &= Rest - 1) {
     const SafetyData Bit = Rest & -Rest;
     setBaseTypeInfoSafetyDataImpl(T, Bit, isCascadingSafetyCondition(Bit),
                                   isPointerCarriedSafetyCondition(Bit));
   }
+  // A pair linked during the walks emptied the tables, and the walks made
+  // before it are not remembered: then the setting is not either.
+  if (Recent && WalksRemembered && Forgotten == WalksForgotten)
+    *Recent = {T, C};
 }
 
 // A worklist rather than recursion: long chains of structures through

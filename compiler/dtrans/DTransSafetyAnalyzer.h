@@ -237,6 +237,18 @@ private:
   };
   static constexpr size_t RecentWalks = 256;
   RecentWalk RecentWalkKeys[RecentWalks];
+  // The settings of setBaseTypeInfoSafetyData made last, by a hash of the
+  // type: while the walks are remembered, the same type and conditions
+  // again make the same walks, each of which would end at once. Emptied
+  // with Walks.
+  struct RecentSetting {
+    const DTransType *T = nullptr;
+    dtrans::SafetyData C = 0;
+  };
+  static constexpr size_t RecentSettings = 256;
+  RecentSetting RecentSettingKeys[RecentSettings];
+  /// How many times Walks was emptied.
+  unsigned WalksForgotten = 0;
   /// Empties Walks and the recent walks with it.
   void forgetWalks();
   StopReason Stop = StopReason::NotRun;

@@ -190,7 +190,9 @@ std::vector<std::string> fixtureAndLitPaths() {
   return paths;
 }
 
-// A condition walk the visit already made is skipped. Skipping must leave
+// A condition walk the visit already made is skipped, and so is a setting
+// of the same conditions on the same type made since the walks were last
+// forgotten (a pair linked). Skipping must leave
 // every result as the full walks give it: on the data-layout fixtures (pairs
 // linked and broken, bad casting, memory functions, calls), the C programs
 // and generated programs with and without the call shapes, under both
