@@ -244,6 +244,25 @@ private:
   }
   RecentRecord WalkRecords[RecentRecordCount];
 
+  /// Info.getTypeInfo(T), the answers found last kept by a hash of the
+  /// type: a type info, once made, stays for the whole walk. No info is not
+  /// kept, as one may be made later.
+  TypeInfo *typeInfoOf(const DTransType *T) {
+    RecentTypeInfo &E = RecentTypeInfos[recentSlot<RecentTypeInfoCount, 11>(T)];
+    if (E.T == T && T)
+      return E.Info;
+    TypeInfo *TI = Info.getTypeInfo(T);
+    if (TI)
+      E = {T, TI};
+    return TI;
+  }
+  struct RecentTypeInfo {
+    const DTransType *T = nullptr;
+    TypeInfo *Info = nullptr;
+  };
+  static constexpr size_t RecentTypeInfoCount = 64;
+  RecentTypeInfo RecentTypeInfos[RecentTypeInfoCount];
+
   // Setting conditions.
   /// The reason and the value that caused a setting serve diagnostics only.
   void setBaseTypeInfoSafetyData(DTransType *T, SafetyData C, const Value * = nullptr) {
@@ -798,7 +817,7 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
     }
     if (Complex)
       for (const auto &P : pointeesOf(*GR))
-        if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(P.first)))
+        if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
           if (P.second.IndexOrOffset < SI->getNumFields())
             SI->getField(P.second.IndexOrOffset).setComplexUse();
   }
@@ -806,7 +825,7 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
   if (pointeesOf(*GR).size() == 1) {
     const auto &P = *pointeesOf(*GR).begin();
     if (P.second.Kind == PLK::PLK_Field)
-      if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(P.first)))
+      if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
         if (P.second.IndexOrOffset < SI->getNumFields())
           analyzeAndCollectArrayConstantEntries(G, *SI, P.second.IndexOrOffset);
   }
@@ -1108,6 +1127,9 @@ void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
 /// The called function through pointer casts and aliases that cannot be
 /// replaced at link time.
 Function *calledFunctionOf(const CallBase &Call) {
+  // Most calls name their function: nothing to strip.
+  if (auto *Direct = dyn_cast<Function>(Call.getCalledOperand()))
+    return Direct;
   const Value *V = Call.getCalledOperand()->stripPointerCasts();
   if (auto *A = dyn_cast<GlobalAlias>(V)) {
     if (A->isInterposable())
@@ -1758,7 +1780,7 @@ void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &
       }
       if (DTransType *FT = F.getDTransType())
         if (FT->isStructTy() || FT->isArrayTy())
-          Work.push_back(Info.getTypeInfo(FT));
+          Work.push_back(typeInfoOf(FT));
     }
   }
 }
@@ -1771,7 +1793,7 @@ void DTransSafetyInstVisitor::analyzeAllocationCall(CallBase &Call, AllocKind K,
     SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
     for (DTransType *A : Aliases)
       if (DTransType *P = pointeeOf(A))
-        markAllFieldsWritten(Info.getTypeInfo(P), Call, FWT_ZeroValue);
+        markAllFieldsWritten(typeInfoOf(P), Call, FWT_ZeroValue);
   }
   CallInfo *CI = Info.getCallInfoManager().createAllocCallInfo(&Call, K);
   if (!R)
@@ -2374,7 +2396,7 @@ DTransSafetyInstVisitor::getDeepestNestedField(StructInfo *SI, unsigned F) {
     DTransType *FT = SI->getField(F).getDTransType();
     DTransType *Inner = stripArrays(FT);
     auto *Next = Inner && Inner->isStructTy()
-                     ? dyn_cast_if_present<StructInfo>(Info.getTypeInfo(Inner))
+                     ? dyn_cast_if_present<StructInfo>(typeInfoOf(Inner))
                      : nullptr;
     if (!Next || Next->getNumFields() == 0 || !Seen.insert(Next).second)
       break;
@@ -2620,7 +2642,7 @@ void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTyp
     const bool WholeNested = FT->isStructTy() && FT->getLLVMType() == V->getType();
     if (WholeNested) {
       setBaseTypeInfoSafetyData(FT, WholeStructureAccess, &I);
-      if (auto *NS = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(FT)))
+      if (auto *NS = dyn_cast_if_present<StructInfo>(typeInfoOf(FT)))
         for (FieldInfo &Fld : NS->fields()) {
           if (St) {
             Fld.setWritten(I);
@@ -2640,7 +2662,7 @@ void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTyp
       SType = stripArrays(A);
       SField = 0;
     }
-    if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(SType))) {
+    if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(SType))) {
       if (St)
         collectWriteInfo(*St, SI, SField, V, WholeNested, A->isArrayTy());
       else
@@ -3686,14 +3708,10 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataCascadeOnly(DTransType *T, Safet
   }
 }
 
-void DTransSafetyInfo::setBaseTypeInfoSafetyData(DTransType *T, SafetyData C) {
-  RecentSetting *Recent = nullptr;
+void DTransSafetyInfo::setBaseTypeInfoSafetyDataAgain(DTransType *T, SafetyData C) {
+  RecentSetting *Recent =
+      WalksRemembered ? &RecentSettingKeys[recentSettingSlot(T, C)] : nullptr;
   const unsigned Forgotten = WalksForgotten;
-  if (WalksRemembered) {
-    Recent = &RecentSettingKeys[recentSlot<RecentSettings, 12>(T) ^ (countr_zero(C) & 7)];
-    if (Recent->T == T && Recent->C == C)
-      return;
-  }
   // The propagation classes are those of each single condition.
   for (SafetyData Rest = C; Rest; Rest &= Rest - 1) {
     const SafetyData Bit = Rest & -Rest;

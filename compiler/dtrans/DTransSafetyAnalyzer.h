@@ -107,7 +107,14 @@ public:
   /// Sets C on the aggregate T names (pointer and vector levels stripped)
   /// and spreads it by the classes of each of its conditions: into nested
   /// types, through pointer fields, to the other member of a pair.
-  void setBaseTypeInfoSafetyData(DTransType *T, dtrans::SafetyData C);
+  void setBaseTypeInfoSafetyData(DTransType *T, dtrans::SafetyData C) {
+    if (WalksRemembered) {
+      const RecentSetting &Recent = RecentSettingKeys[recentSettingSlot(T, C)];
+      if (Recent.T == T && Recent.C == C)
+        return;
+    }
+    setBaseTypeInfoSafetyDataAgain(T, C);
+  }
   /// The same without spreading into other types.
   void setBaseTypeInfoSafetyDataAlone(DTransType *T, dtrans::SafetyData C);
   /// The same spreading into nested types only, not through pointers.
@@ -173,6 +180,8 @@ public:
 
 private:
   dtrans::TypeInfo *createTypeInfo(DTransType *Ty);
+  /// setBaseTypeInfoSafetyData of a setting not met a moment ago.
+  void setBaseTypeInfoSafetyDataAgain(DTransType *T, dtrans::SafetyData C);
   void setBaseTypeInfoSafetyDataImpl(DTransType *T, dtrans::SafetyData C, bool Cascade,
                                      bool Carry);
   /// TI, when given, is Ty's info, already found.
@@ -247,6 +256,10 @@ private:
   };
   static constexpr size_t RecentSettings = 256;
   RecentSetting RecentSettingKeys[RecentSettings];
+  static size_t recentSettingSlot(const DTransType *T, dtrans::SafetyData C) {
+    const auto Bits = reinterpret_cast<uintptr_t>(T);
+    return ((Bits >> 4) ^ (Bits >> 12) ^ (C * 0x9E3779B97F4A7C15ULL >> 56)) & (RecentSettings - 1);
+  }
   /// How many times Walks was emptied.
   unsigned WalksForgotten = 0;
   /// Empties Walks and the recent walks with it.
