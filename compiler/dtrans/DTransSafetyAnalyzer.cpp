@@ -226,7 +226,7 @@ private:
   /// order with the function, and every answer stays true (records are
   /// never removed), so the last ones found are kept by a hash of their
   /// value and only the others are looked up.
-  ValueTypeInfo *recordOf(const Value *V) {
+  LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *recordOf(const Value *V) {
     RecentRecord &E = WalkRecords[recentRecordSlot(V)];
     if (E.V != V)
       E = {V, PTA.getValueTypeInfo(V)};
@@ -234,7 +234,7 @@ private:
   }
   /// For a constant-data operand the record of that use; otherwise the
   /// record of the operand value.
-  ValueTypeInfo *recordOf(const User *U, unsigned OperandNo) {
+  LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *recordOf(const User *U, unsigned OperandNo) {
     if (OperandNo >= U->getNumOperands())
       return nullptr;
     const Value *Operand = U->getOperand(OperandNo);
