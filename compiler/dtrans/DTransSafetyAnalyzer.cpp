@@ -14,6 +14,7 @@
 #include "DTransBadCastingAnalyzerOP.h"
 #include "DTransCommon.h"
 #include "DTransImmutableAnalysis.h"
+#include "DTransMetadataNames.h"
 #include "DTransTypeManager.h"
 #include "DTransTypeUtils.h"
 #include "DTransTypes.h"
@@ -184,9 +185,21 @@ public:
     DIntPtr = TM.getOrCreateAtomicType(IntPtrTy);
     DIntPtrPtr = TM.getOrCreatePointerType(DIntPtr);
     DevirtCallKind = Ctx.getMDKindID("_Zemyx.Devirt.Call");
+    TypeMDKind = Ctx.getMDKindID(DTransTypeMDKind);
   }
 
   void visitModule(Module &M);
+  /// Hands the walk's field mappings to the info, in the order they were
+  /// made, into maps made large enough at once.
+  void finishFieldMappings() {
+    size_t Loads = 0;
+    for (const FieldMapping &E : FieldMappings)
+      Loads += E.Load;
+    Info.reserveFieldMappings(Loads, FieldMappings.size() - Loads);
+    for (const FieldMapping &E : FieldMappings)
+      E.Load ? Info.addLoadMapping(E.I, E.Field) : Info.addStoreMapping(E.I, E.Field);
+    FieldMappings.clear();
+  }
   /// Visits F's instructions in order; After(I, Own) runs as soon as I is
   /// seen, with I's record when I is a value or a call (else null).
   /// (A template, so that the step runs inline in the walk.)
@@ -243,6 +256,14 @@ private:
     return recordOf(Operand);
   }
   RecentRecord WalkRecords[RecentRecordCount];
+  /// The loads' and stores' field mappings, kept until the walk ends:
+  /// nothing reads them before, and then their number is known.
+  struct FieldMapping {
+    Instruction *I;
+    std::pair<StructType *, uint64_t> Field;
+    bool Load;
+  };
+  std::vector<FieldMapping> FieldMappings;
 
   /// Info.getTypeInfo(T), the answers found last kept by a hash of the
   /// type: a type info, once made, stays for the whole walk. No info is not
@@ -408,6 +429,18 @@ private:
   DTransType *DIntPtrPtr = nullptr;
   /// The kind of the devirtualised-call marker, found once by its name.
   unsigned DevirtCallKind = 0;
+  /// The kind of the type metadata the reader decodes.
+  unsigned TypeMDKind = 0;
+  /// The reader's function type of an indirect call, by what it reads: the
+  /// call's type node and its function type (the node must fit it).
+  DenseMap<std::pair<const MDNode *, const FunctionType *>, DTransFunctionType *> IndirectCallTypes;
+  DTransFunctionType *indirectCallType(CallBase &Call) {
+    const MDNode *Node = Call.getMetadata(TypeMDKind);
+    auto [It, New] = IndirectCallTypes.try_emplace({Node, Call.getFunctionType()});
+    if (New)
+      It->second = dyn_cast_if_present<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+    return It->second;
+  }
   Module *Mod = nullptr;
   SmallPtrSet<const Function *, 8> ExternalAddressTaken;
   bool ExternalAddressTakenBuilt = false;
@@ -1587,7 +1620,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     if (Callee->getFunctionType() != Call.getFunctionType())
       FT = nullptr;
   } else {
-    FT = dyn_cast_if_present<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+    FT = indirectCallType(Call);
   }
 
   analyzeCallbacks(Call, Callee, Special);
@@ -2425,7 +2458,7 @@ void DTransSafetyInstVisitor::collectReadInfo(LoadInst &L, StructInfo *SI, unsig
   BCA.analyzeLoad(Fld, L);
   Fld.addFrequency(accessWeight(L));
   if (auto *ST = dyn_cast_if_present<StructType>(SI2->getType().getLLVMType()))
-    Info.addLoadMapping(&L, {ST, F2});
+    FieldMappings.push_back({&L, {ST, F2}, true});
   if (Deep || Nested)
     Fld.setNestedElementAccess();
   // A field whose value is used stays so: the walk over the load's users
@@ -2454,7 +2487,7 @@ void DTransSafetyInstVisitor::collectWriteInfo(StoreInst &S, StructInfo *SI, uns
   Fld.setWritten(S);
   Fld.addFrequency(accessWeight(S));
   if (auto *ST = dyn_cast_if_present<StructType>(SI2->getType().getLLVMType()))
-    Info.addStoreMapping(&S, {ST, F2});
+    FieldMappings.push_back({&S, {ST, F2}, false});
   auto *Sel = dyn_cast<SelectInst>(V);
   if (Sel && isa<Constant>(Sel->getTrueValue()) && isa<Constant>(Sel->getFalseValue())) {
     Fld.processNewSingleValue(cast<Constant>(Sel->getTrueValue()));
@@ -4122,6 +4155,7 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
       });
     }
     VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
+    Visitor.finishFieldMappings();
     VisitedCallsOf = &M;
     WalksRemembered = false;
     // The table is not needed again: its buckets go with it.

@@ -123,6 +123,11 @@ public:
   std::pair<DTransType *, uint64_t> getByteFlattenedGEPElement(const GEPOperator *GEP) const;
   std::optional<std::pair<StructType *, uint64_t>> getStructField(const GEPOperator *GEP) const;
 
+  /// Room for Loads and Stores mappings without growing.
+  void reserveFieldMappings(size_t Loads, size_t Stores) {
+    LoadFieldMap.reserve(Loads);
+    StoreFieldMap.reserve(Stores);
+  }
   void addLoadMapping(Instruction *Load, std::pair<StructType *, uint64_t> Field);
   void addStoreMapping(Instruction *Store, std::pair<StructType *, uint64_t> Field);
   std::optional<std::pair<StructType *, uint64_t>> getLoadMapping(Instruction *I) const;
