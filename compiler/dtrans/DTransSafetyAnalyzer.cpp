@@ -277,6 +277,25 @@ private:
       E = {T, TI};
     return TI;
   }
+  /// PTA.getDominantAggregateUsageType(R): it reads only R's usage type
+  /// set, which is immutable and shared, so the answers found last are kept
+  /// by the set.
+  DTransType *dominantUsageOf(ValueTypeInfo &R) {
+    const uintptr_t Set = R.getTypeAliases(VAT::VAT_Usage).word();
+    RecentDominant &E = RecentDominants[recentSlot<RecentDominantCount, 11>(
+        reinterpret_cast<const void *>(Set))];
+    if (E.Set == Set && Set)
+      return E.Dominant;
+    DTransType *D = PTA.getDominantAggregateUsageType(R);
+    E = {Set, D};
+    return D;
+  }
+  struct RecentDominant {
+    uintptr_t Set = 0;
+    DTransType *Dominant = nullptr;
+  };
+  static constexpr size_t RecentDominantCount = 64;
+  RecentDominant RecentDominants[RecentDominantCount];
   struct RecentTypeInfo {
     const DTransType *T = nullptr;
     TypeInfo *Info = nullptr;
@@ -817,7 +836,7 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
     setOnPointees(GR, UnhandledUse);
   if (!mayBeAggregatePointer(R))
     return;
-  if (!PTA.getDominantAggregateUsageType(*R))
+  if (!dominantUsageOf(*R))
     setOnAliases(R, AmbiguousGEPBase);
   if (R->getNumAggregateAliases(VAT::VAT_Usage) > 1 &&
       TM.isSimpleType(G->getSourceElementType()) &&
@@ -1032,7 +1051,7 @@ bool DTransSafetyInstVisitor::allAliasesAreZeroElement(DTransType *T,
 
 bool DTransSafetyInstVisitor::isByteFlattenedGEPForRelatedTypes(GEPOperator *G,
                                                                 ValueTypeInfo *R) {
-  if (G->getNumIndices() != 1 || PTA.getDominantAggregateUsageType(*R))
+  if (G->getNumIndices() != 1 || dominantUsageOf(*R))
     return false;
   auto *Idx = dyn_cast<ConstantInt>(G->getOperand(1));
   if (!Idx || Idx->isNegative() || Idx->isZero())
@@ -1081,7 +1100,7 @@ bool DTransSafetyInstVisitor::isStoringDataInNextEntry(StoreInst *St, Value *V, 
   if (!Ld || Ld->getPointerOperand() != P)
     return false;
   ValueTypeInfo *LR = recordOf(Ld);
-  DTransType *Dom = LR ? PTA.getDominantAggregateUsageType(*LR) : nullptr;
+  DTransType *Dom = LR ? dominantUsageOf(*LR) : nullptr;
   auto *Elem = dyn_cast_if_present<DTransStructType>(pointeeOf(Dom));
   Type *ElemIR = Elem ? Elem->getLLVMType() : nullptr;
   if (!ElemIR || !ElemIR->isSized() ||
@@ -1655,7 +1674,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
       continue;
     if (Invoke)
       setOnAliases(R, CppNewDeleteOrInvoke);
-    DTransType *D = PTA.getDominantAggregateUsageType(*R);
+    DTransType *D = dominantUsageOf(*R);
 
     if (External) {
       if (!D)
@@ -1836,7 +1855,7 @@ void DTransSafetyInstVisitor::analyzeAllocationCall(CallBase &Call, AllocKind K,
     return;
   if (K == dtrans::NewLike)
     setOnAliases(R, CppNewDeleteOrInvoke);
-  DTransType *T = PTA.getDominantAggregateUsageType(*R);
+  DTransType *T = dominantUsageOf(*R);
   if (!T) {
     setOnAliases(R, sizeOfAllocSiteIsLegalForRelatedTypes(Call, K, TLI) ? BadCastingRelatedTypes
                                                                           : BadCasting);
@@ -1974,8 +1993,8 @@ DTransType *DTransSafetyInstVisitor::getPossibleDominantTypeFromVal(Value *V, ui
   ValueTypeInfo *B = recordOf(Sub->getOperand(1));
   if (!A || !B)
     return nullptr;
-  DTransType *DA = PTA.getDominantAggregateUsageType(*A);
-  if (!DA || DA != PTA.getDominantAggregateUsageType(*B) || !DA->isPointerTy())
+  DTransType *DA = dominantUsageOf(*A);
+  if (!DA || DA != dominantUsageOf(*B) || !DA->isPointerTy())
     return nullptr;
   return DA;
 }
@@ -1985,7 +2004,7 @@ bool DTransSafetyInstVisitor::sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Ca
   const unsigned SizeArg = allocSizeArgs(Call, K, TLI).first;
   Value *Size = SizeArg < Call.arg_size() ? Call.getArgOperand(SizeArg) : nullptr;
   ValueTypeInfo *R = recordOf(&Call);
-  if (!Size || !R || !R->isCompletelyAnalyzed() || PTA.getDominantAggregateUsageType(*R))
+  if (!Size || !R || !R->isCompletelyAnalyzed() || dominantUsageOf(*R))
     return false;
   DTransType *Candidate = nullptr;
   uint64_t Constant = 0;
@@ -2008,15 +2027,15 @@ bool DTransSafetyInstVisitor::sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Ca
       Value *X = LC ? Rt : L;
       Remembered = LC ? CL : CR;
       ValueTypeInfo *XR = recordOf(X);
-      T = XR ? PTA.getDominantAggregateUsageType(*XR) : nullptr;
+      T = XR ? dominantUsageOf(*XR) : nullptr;
       if (!T)
         T = getPossibleDominantTypeFromVal(X, *Remembered);
     } else {
       ValueTypeInfo *A = recordOf(L), *B = recordOf(Rt);
       if (!A || !B)
         return false;
-      T = PTA.getDominantAggregateUsageType(*A);
-      if (T != PTA.getDominantAggregateUsageType(*B))
+      T = dominantUsageOf(*A);
+      if (T != dominantUsageOf(*B))
         return false;
     }
     if (!T || !T->isPointerTy())
@@ -2084,7 +2103,7 @@ void DTransSafetyInstVisitor::analyzePointerDifference(BinaryOperator &I) {
     }
   } else if (!R) {
     // (L - C) - Q: a difference of L and Q taken in two steps.
-    DTransType *DL0 = PTA.getDominantAggregateUsageType(*L);
+    DTransType *DL0 = dominantUsageOf(*L);
     auto *Next = I.hasOneUse() ? dyn_cast<BinaryOperator>(*I.user_begin()) : nullptr;
     if (isa<ConstantInt>(I.getOperand(1)) && Next && Next->getOpcode() == Instruction::Sub &&
         Next->getOperand(0) == &I && DL0 && DL0->isPointerTy() &&
@@ -2108,8 +2127,8 @@ void DTransSafetyInstVisitor::analyzePointerDifference(BinaryOperator &I) {
   }
   if (!AggL)
     return;
-  DTransType *D1 = PTA.getDominantAggregateUsageType(*L);
-  DTransType *D2 = PTA.getDominantAggregateUsageType(*R);
+  DTransType *D1 = dominantUsageOf(*L);
+  DTransType *D2 = dominantUsageOf(*R);
   if (!D1 || D1 != D2) {
     setOnAliases(L, UnsafePointerArithmetic);
     setOnAliases(R, UnsafePointerArithmetic);
@@ -2250,7 +2269,7 @@ void DTransSafetyInstVisitor::visitLoadInst(LoadInst &L) {
     BadCastBoth();
     return;
   }
-  DTransType *D = PTA.getDominantAggregateUsageType(*PI);
+  DTransType *D = dominantUsageOf(*PI);
   bool ReadAll = false;
   bool Mismatch = false;
   if (PI->getNumPtrToAggregateAliases(VAT::VAT_Usage) != 0) {
@@ -2341,7 +2360,7 @@ void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
       if (!isPtrToPtrType(T))
         setBaseTypeInfoSafetyData(T, VolatileAccess, &S);
   }
-  DTransType *D = PTA.getDominantAggregateUsageType(*PI);
+  DTransType *D = dominantUsageOf(*PI);
   DTransType *VT = getLoadStoreValueType(V, VI, VAT::VAT_Declared);
   auto BadCastBoth = [&] {
     setOnAliases(PI, BadCasting);
@@ -2601,14 +2620,14 @@ bool DTransSafetyInstVisitor::areLoadStoreTypesCompatible(DTransType *FT, ValueT
     if (FT->isPointerTy() && isa<ConstantPointerNull>(V))
       return true;
     if (mayBeAggregatePointer(VI)) {
-      DTransType *D = PTA.getDominantAggregateUsageType(*VI);
+      DTransType *D = dominantUsageOf(*VI);
       return D &&
              (VI->getNumAggregateAliases(VAT::VAT_Usage) < 2 ||
               !hasIncompatibleAggregateDecl(FT, &PI)) &&
              isElementLoadStoreTypeCompatible(FT, D);
     }
     if (mayBeAggregatePointer(&PI)) {
-      DTransType *X = pointeeOf(PTA.getDominantAggregateUsageType(PI));
+      DTransType *X = pointeeOf(dominantUsageOf(PI));
       if (!X || (!X->isStructTy() && !X->isArrayTy()))
         return false;
       return FT == X || PTA.isPointeeElementZeroAccess(X, FT);
@@ -2632,10 +2651,10 @@ bool DTransSafetyInstVisitor::areLoadStoresWithRelatedTypes(DTransType *FT, Valu
                                                             ValueTypeInfo &PI) {
   if (!FT || !FT->isPointerTy() || !FT->getPointerElementType()->isStructTy())
     return false;
-  if (!hasPointerInfo(VI) || !hasPointerInfo(&PI) || PTA.getDominantAggregateUsageType(*VI) ||
+  if (!hasPointerInfo(VI) || !hasPointerInfo(&PI) || dominantUsageOf(*VI) ||
       getEnclosingParentDeclType(VI) != FT)
     return false;
-  DTransType *D = PTA.getDominantAggregateUsageType(PI);
+  DTransType *D = dominantUsageOf(PI);
   return D && D->isPointerTy() && D->getPointerElementType() == FT;
 }
 
@@ -2967,7 +2986,7 @@ void DTransSafetyInstVisitor::analyzeMemset(MemSetInst &M) {
   if (mayBeAggregatePointer(DI) && pointeesOf(*DI).empty()) {
     if (!hasPtrToAggregateAlias(DI))
       return;
-    DTransType *T = PTA.getDominantAggregateUsageType(*DI);
+    DTransType *T = dominantUsageOf(*DI);
     if (!T || !T->isPointerTy()) {
       DTransType *Parent = getEnclosingParentDeclType(DI);
       setOnAliases(DI, Parent && isSizeOfStructOrZeroElement(L, Parent)
@@ -3193,8 +3212,8 @@ void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
   if (!DP && !SP) {
     if (!hasPtrToAggregateAlias(DI) && !hasPtrToAggregateAlias(SI))
       return;
-    DTransType *T1 = PTA.getDominantAggregateUsageType(*DI);
-    DTransType *T2 = PTA.getDominantAggregateUsageType(*SI);
+    DTransType *T1 = dominantUsageOf(*DI);
+    DTransType *T2 = dominantUsageOf(*SI);
     // A copy between the members of a base/padded pair leaves both usable
     // for the field mod/ref analysis: the source's fields are read.
     if (T1 && T2 && T1->isPointerTy() && T2->isPointerTy() && T1 != T2) {
@@ -3254,7 +3273,7 @@ void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
     uint64_t Pad = 0;
     uint64_t Len = 0;
     DTransType *FT = nullptr;
-    bool OK = PTA.getDominantAggregateUsageType(*DI) == PTA.getDominantAggregateUsageType(*SI) &&
+    bool OK = dominantUsageOf(*DI) == dominantUsageOf(*SI) &&
               dtrans::isValueConstant(L, &Len) &&
               isSimpleStructureMember(FieldSide, St, Fld, Pad) && Pad == 0;
     if (OK) {
@@ -3404,7 +3423,7 @@ void DTransSafetyInstVisitor::visitReturnInst(ReturnInst &I) {
   }
   if (!mayBeAggregatePointer(Rec))
     return;
-  DTransType *D = PTA.getDominantAggregateUsageType(*Rec);
+  DTransType *D = dominantUsageOf(*Rec);
   if (!D) {
     DTransType *Parent = getEnclosingParentDeclType(Rec);
     if (Parent && Parent == R) {
@@ -3435,7 +3454,7 @@ void DTransSafetyInstVisitor::visitPtrToIntInst(PtrToIntInst &I) {
     return;
   if (I.getType() != IntPtrTy)
     setOnAliases(R, BadCasting);
-  if (mayBeAggregatePointer(R) && !PTA.getDominantAggregateUsageType(*R))
+  if (mayBeAggregatePointer(R) && !dominantUsageOf(*R))
     setOnAliases(R, BadCasting);
 }
 
@@ -3462,7 +3481,7 @@ void DTransSafetyInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value 
   markUnusableIfUnhandled(R, &I);
   if (!mayBeAggregatePointer(R))
     return;
-  if (!PTA.getDominantAggregateUsageType(*R))
+  if (!dominantUsageOf(*R))
     setOnAliases(R, getEnclosingParentDeclType(R) ? AmbiguousPointerMergeRelatedTypes
                                                    : AmbiguousPointerMerge);
   if (I.getType()->isPointerTy())
