@@ -299,26 +299,25 @@ void StructInfo::updateSingleAllocFuncToBottom(unsigned Field) {
 // Call infos
 //===----------------------------------------------------------------------===//
 
-template <typename T> T *CallInfoManager::addCallInfo(Instruction *I, std::unique_ptr<T> Info) {
-  T *Raw = Info.get();
-  Infos[I].push_back(std::move(Info));
-  return Raw;
+template <typename T> T *CallInfoManager::addCallInfo(Instruction *I, T *Info) {
+  Infos[I].push_back(Info);
+  return Info;
 }
 
 CallInfo *CallInfoManager::createAllocCallInfo(Instruction *I, AllocKind K) {
-  return addCallInfo(I, std::make_unique<CallInfo>(I, CallInfo::AllocCall,
-                                                   static_cast<uint32_t>(K)));
+  return addCallInfo(I, new (CallRecords.Allocate())
+                            CallInfo(I, CallInfo::AllocCall, static_cast<uint32_t>(K)));
 }
 
 CallInfo *CallInfoManager::createFreeCallInfo(Instruction *I, FreeKind K) {
-  return addCallInfo(I, std::make_unique<CallInfo>(I, CallInfo::FreeCall,
-                                                   static_cast<uint32_t>(K)));
+  return addCallInfo(I, new (CallRecords.Allocate())
+                            CallInfo(I, CallInfo::FreeCall, static_cast<uint32_t>(K)));
 }
 
 MemfuncCallInfo *CallInfoManager::createMemfuncCallInfo(Instruction *I,
                                                         MemfuncCallInfo::MemfuncKind K,
                                                         const MemfuncRegion &Region) {
-  return addCallInfo(I, std::make_unique<MemfuncCallInfo>(I, K, ArrayRef(Region)));
+  return addCallInfo(I, new (MemfuncRecords.Allocate()) MemfuncCallInfo(I, K, ArrayRef(Region)));
 }
 
 MemfuncCallInfo *CallInfoManager::createMemfuncCallInfo(Instruction *I,
@@ -326,10 +325,10 @@ MemfuncCallInfo *CallInfoManager::createMemfuncCallInfo(Instruction *I,
                                                         const MemfuncRegion &Dest,
                                                         const MemfuncRegion &Src) {
   const MemfuncRegion Both[] = {Dest, Src};
-  return addCallInfo(I, std::make_unique<MemfuncCallInfo>(I, K, Both));
+  return addCallInfo(I, new (MemfuncRecords.Allocate()) MemfuncCallInfo(I, K, Both));
 }
 
 CallInfo *CallInfoManager::getCallInfo(const Instruction *I) const {
   auto It = Infos.find(I);
-  return It == Infos.end() || It->second.empty() ? nullptr : It->second.front().get();
+  return It == Infos.end() || It->second.empty() ? nullptr : It->second.front();
 }

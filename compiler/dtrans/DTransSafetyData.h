@@ -22,6 +22,7 @@
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/Support/Allocator.h"
 
 #include <cstdint>
 #include <memory>
@@ -387,18 +388,27 @@ public:
                                          const MemfuncRegion &Dest, const MemfuncRegion &Src);
   /// The first record of I, or null.
   CallInfo *getCallInfo(const Instruction *I) const;
-  void reset() { Infos.clear(); }
+  void reset() {
+    Infos.clear();
+    CallRecords.DestroyAll();
+    MemfuncRecords.DestroyAll();
+  }
   /// Room for the records of about Calls calls without growing.
   void reserve(size_t Calls) { Infos.reserve(Calls); }
-  const MapVector<const Instruction *, SmallVector<std::unique_ptr<CallInfo>, 2>> &
-  infos() const {
+  /// The records of each call, in the order they were made. They live as
+  /// long as the manager.
+  const MapVector<const Instruction *, SmallVector<CallInfo *, 2>> &infos() const {
     return Infos;
   }
 
 private:
-  template <typename T> T *addCallInfo(Instruction *I, std::unique_ptr<T> Info);
+  template <typename T> T *addCallInfo(Instruction *I, T *Info);
 
-  MapVector<const Instruction *, SmallVector<std::unique_ptr<CallInfo>, 2>> Infos;
+  MapVector<const Instruction *, SmallVector<CallInfo *, 2>> Infos;
+  // A program has about one record per allocation: they are made in
+  // blocks and go together.
+  SpecificBumpPtrAllocator<CallInfo> CallRecords;
+  SpecificBumpPtrAllocator<MemfuncCallInfo> MemfuncRecords;
 };
 
 } // namespace dtrans
