@@ -268,7 +268,7 @@ private:
   /// Info.getTypeInfo(T), the answers found last kept by a hash of the
   /// type: a type info, once made, stays for the whole walk. No info is not
   /// kept, as one may be made later.
-  TypeInfo *typeInfoOf(const DTransType *T) {
+  LLVM_ATTRIBUTE_ALWAYS_INLINE TypeInfo *typeInfoOf(const DTransType *T) {
     RecentTypeInfo &E = RecentTypeInfos[recentSlot<RecentTypeInfoCount, 11>(T)];
     if (E.T == T && T)
       return E.Info;
@@ -280,7 +280,7 @@ private:
   /// PTA.getDominantAggregateUsageType(R): it reads only R's usage type
   /// set, which is immutable and shared, so the answers found last are kept
   /// by the set.
-  DTransType *dominantUsageOf(ValueTypeInfo &R) {
+  LLVM_ATTRIBUTE_ALWAYS_INLINE DTransType *dominantUsageOf(ValueTypeInfo &R) {
     const uintptr_t Set = R.getTypeAliases(VAT::VAT_Usage).word();
     RecentDominant &E = RecentDominants[recentSlot<RecentDominantCount, 11>(
         reinterpret_cast<const void *>(Set))];
@@ -431,6 +431,25 @@ private:
   bool callMayReachAnyType(CallBase &Call, DTransFunctionType *CallFT);
   bool mayHaveDistinctCompatibleCType(DTransType *T);
   bool isLibraryFunction(const Function *F, const TargetLibraryInfo &TLI, LibFunc &LF) const;
+  /// DTransAllocCollector::isDummyFuncWithThisAndIntArgs, whose first test
+  /// (a callee whose one block throws and ends unreachable) reads only the
+  /// callee: it is made once per callee, and a function pointer that is
+  /// loaded, chosen or passed in names none.
+  bool isDummyCall(CallBase &Call, const TargetLibraryInfo &TLI) {
+    const Value *Called = Call.getCalledOperand();
+    if (isa<LoadInst>(Called) || isa<PHINode>(Called) || isa<SelectInst>(Called) ||
+        isa<Argument>(Called))
+      return false;
+    if (auto *F = dyn_cast<Function>(Called)) {
+      auto [It, New] = DummyCallees.try_emplace({F, &TLI});
+      if (New)
+        It->second = dtrans::isDummyFuncWithUnreachable(&Call, TLI);
+      if (!It->second)
+        return false;
+    }
+    return DTransAllocCollector::isDummyFuncWithThisAndIntArgs(&Call, TLI, Reader);
+  }
+  DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, bool> DummyCallees;
 
   const DataLayout &DL;
   DTransSafetyInfo::GetTLIFn GetTLI;
@@ -1597,7 +1616,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     analyzeFreeCall(Call, FK, TLI);
     dtrans::collectSpecialFreeArgs(FK, &Call, Special, TLI);
   }
-  const bool Dummy = DTransAllocCollector::isDummyFuncWithThisAndIntArgs(&Call, TLI, Reader);
+  const bool Dummy = isDummyCall(Call, TLI);
   if (Dummy)
     for (const Value *A : Call.args())
       Special.insert(A);
