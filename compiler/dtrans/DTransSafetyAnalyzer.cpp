@@ -4072,7 +4072,7 @@ struct DTransSafetyInfo::CallGraphMarks {
   // and a hit here skips the probe. An alias set of several types whose
   // every type was considered is kept with the aliases, by its shared set.
   // Emptied with the sets at each function.
-  static constexpr size_t RecentCount = 64;
+  static constexpr size_t RecentCount = 128;
   const void *RecentAliases[RecentCount];
   const void *RecentConstants[RecentCount];
   static size_t recentSlot(const void *P) { return dtransOP::recentSlot<RecentCount, 10>(P); }
