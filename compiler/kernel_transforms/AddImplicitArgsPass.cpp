@@ -4,6 +4,7 @@
 #include "ImplicitArgsAnalysis.h"
 #include "Utils/CompilationUtils.h"
 #include "Utils/ImplicitArgsUtils.h"
+#include "Utils/IndirectCallInfo.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/InstIterator.h"
@@ -52,17 +53,25 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   m_oldFunctions.clear();
   m_implicitArgs.clear();
   ImplicitArgsUtils::getImplicitArgEnums(m_implicitArgs, &M);
+  m_allArgs.clear();
+  for (unsigned i = 0; i < ImplicitArgsUtils::NUM_IMPLICIT_ARGS; ++i)
+    m_allArgs.push_back(i);
 
   SmallVector<Function *, 32> functions;
   for (Function &F : M)
     if (ImplicitArgsUtils::needImplicitArgs(&F))
       functions.push_back(&F);
+  m_pointerCallable.clear();
+  if (m_implicitArgs.size() < m_allArgs.size()) {
+    IndirectCallInfo indirectCalls(M);
+    SetVector<Function *> kernels = CompilationUtils::getAllKernels(M);
+    for (Function *F : functions)
+      if (F->hasFnAttribute(CompilationUtils::PointerCallFormAttr) ||
+          (!kernels.contains(F) && indirectCalls.isIndirectlyCallable(F)))
+        m_pointerCallable.insert(F);
+  }
   for (Function *F : functions)
     runOnFunction(F);
-
-  SmallVector<Type *, 7> types;
-  for (unsigned index : m_implicitArgs)
-    types.push_back(m_info->getArgType(index));
 
   // Calls through pointers gain their arguments once every function has
   // its final signature.
@@ -70,14 +79,20 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   for (auto &[call, values] : m_pendingCalls)
     if (!directCallee(call))
       indirect.push_back(call);
-  for (CallInst *call : indirect) {
-    replaceCallInst(call, types, nullptr);
-  }
+  for (CallInst *call : indirect)
+    replaceCallInst(call, typesOf(nullptr), nullptr);
 
   for (auto &[call, values] : m_pendingCalls) {
-    unsigned first = call->arg_size() - m_implicitArgs.size();
-    for (unsigned j = 0, e = m_implicitArgs.size(); j < e; ++j)
-      call->setArgOperand(first + j, values[m_implicitArgs[j]]);
+    ArrayRef<unsigned> passed = argsOf(directCallee(call));
+    unsigned first = call->arg_size() - passed.size();
+    for (unsigned j = 0, e = passed.size(); j < e; ++j) {
+      // The private heap of a caller whose module has none: null, on which
+      // the callee makes its large arrays on the stack.
+      Value *value = values[passed[j]];
+      if (!value)
+        value = Constant::getNullValue(m_info->getArgType(passed[j]));
+      call->setArgOperand(first + j, value);
+    }
   }
   m_pendingCalls.clear();
 
@@ -90,12 +105,26 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   return !functions.empty();
 }
 
+ArrayRef<unsigned> AddImplicitArgsPass::argsOf(const Function *F) const {
+  if (!F || m_pointerCallable.contains(F))
+    return m_allArgs;
+  return m_implicitArgs.getArrayRef();
+}
+
+SmallVector<Type *, 7> AddImplicitArgsPass::typesOf(const Function *F) const {
+  SmallVector<Type *, 7> types;
+  for (unsigned index : argsOf(F))
+    types.push_back(m_info->getArgType(index));
+  return types;
+}
+
 void AddImplicitArgsPass::runOnFunction(Function *F) {
   SmallVector<Type *, 7> types;
   SmallVector<const char *, 7> names;
   SmallVector<AttributeSet, 7> attributes;
   LLVMContext &ctx = F->getContext();
-  for (unsigned index : m_implicitArgs) {
+  ArrayRef<unsigned> taken = argsOf(F);
+  for (unsigned index : taken) {
     Type *type = m_info->getArgType(index);
     types.push_back(type);
     names.push_back(ImplicitArgsUtils::getArgName(index));
@@ -109,12 +138,17 @@ void AddImplicitArgsPass::runOnFunction(Function *F) {
                                                        attributes,
                                                        "AddImplicitArgs");
   m_oldFunctions.push_back(F);
+  if (m_pointerCallable.contains(F)) {
+    // The implicit parameters of a marked function count from its own set.
+    NewF->addFnAttr(CompilationUtils::PointerCallFormAttr);
+    m_pointerCallable.insert(NewF);
+  }
 
   // Calls made by the new function pass its implicit arguments on.
   ImplicitValues own{};
-  unsigned first = NewF->arg_size() - m_implicitArgs.size();
-  for (unsigned j = 0, e = m_implicitArgs.size(); j < e; ++j)
-    own[m_implicitArgs[j]] = NewF->getArg(first + j);
+  unsigned first = NewF->arg_size() - taken.size();
+  for (unsigned j = 0, e = taken.size(); j < e; ++j)
+    own[taken[j]] = NewF->getArg(first + j);
   for (Instruction &I : instructions(*NewF))
     if (auto *call = dyn_cast<CallInst>(&I))
       if (passesImplicitArgs(call))

@@ -2,7 +2,10 @@
 //
 // Argument mode: every function that needs them receives the module's
 // implicit arguments as trailing parameters, and every call of a defined
-// function (direct or through a pointer) passes the caller's own on.
+// function (direct or through a pointer) passes the caller's own on. A
+// function that may be called through a pointer, and every call through a
+// pointer, takes all of them, the private heap included, whatever the module
+// uses: the other end may be another program's.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,6 +14,7 @@
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 
@@ -35,6 +39,11 @@ private:
   using ImplicitValues = std::array<Value *, 7>;
 
   void runOnFunction(Function *F);
+  /// The implicit arguments `F` takes, or a call of `F` passes (null `F`:
+  /// a call through a pointer).
+  ArrayRef<unsigned> argsOf(const Function *F) const;
+  /// Their types.
+  SmallVector<Type *, 7> typesOf(const Function *F) const;
   /// Rebuilds `Call` with undefined implicit arguments appended, calling
   /// `NewCallee`, or its called pointer when that is null. A pending entry
   /// of the old call moves to the new one.
@@ -43,6 +52,10 @@ private:
 
   ImplicitArgsInfo *m_info = nullptr;
   SmallSetVector<unsigned, 8> m_implicitArgs;
+  /// Every implicit argument, in index order.
+  SmallVector<unsigned, 7> m_allArgs;
+  /// The functions that take `m_allArgs`.
+  SmallPtrSet<const Function *, 8> m_pointerCallable;
   /// Calls whose implicit arguments are the caller's, filled at the end.
   DenseMap<CallInst *, ImplicitValues> m_pendingCalls;
   /// The declarations left behind by the rewriting, erased at the end.

@@ -324,6 +324,17 @@ bool KernelBarrierImpl::fixSynclessTIDUsers(Module &M,
       BarrierUtils::getAllKernelsAndVectorizedCounterparts(KernelList(&M).getList());
   for (Function *K : kernels)
     roots.insert(K);
+  // A function in the fixed form of calls through pointers takes its
+  // caller's ids as its last parameter already; another one would break the
+  // form its callers in other programs use.
+  bool pointerCallable = false;
+  for (Function &F : M)
+    if (F.hasFnAttribute(CompilationUtils::PointerCallFormAttr) && !F.isDeclaration() &&
+        !SyncFuncs.contains(&F) && F.arg_size() > 0) {
+      roots.insert(&F);
+      localIdsOf[&F] = F.getArg(F.arg_size() - 1);
+      pointerCallable = true;
+    }
 
   SmallVector<Instruction *, 8> calls;
   for (const std::string &name :
@@ -331,7 +342,7 @@ bool KernelBarrierImpl::fixSynclessTIDUsers(Module &M,
     for (CallInst *call : CompilationUtils::getCallInstUsersOfFunc(M, name))
       if (!roots.contains(call->getFunction()))
         calls.push_back(call);
-  if (calls.empty())
+  if (calls.empty() && !pointerCallable)
     return false;
 
   // A caller that keeps no local ids is a kernel of the work-group loops:

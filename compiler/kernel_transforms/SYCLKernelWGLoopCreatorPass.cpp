@@ -64,7 +64,8 @@ private:
   bool processTIDInNotInlinedFuncs();
   SmallVector<Instruction *, 8>
   findTIDCallsInNotInlinedFuncs(const LoopUtils::FuncSet &Excluded);
-  void patchNotInlinedFuncs(const LoopUtils::FuncSet &Excluded,
+  /// True when a function or call was re-signed.
+  bool patchNotInlinedFuncs(const LoopUtils::FuncSet &Excluded,
                             const SmallVector<Instruction *, 8> &Calls);
   void fixTIDCallInNotInlinedFuncs(const SmallVector<Instruction *, 8> &Calls);
   /// `Readers` and their callers, transitively, may read memory.
@@ -308,10 +309,11 @@ bool WGLoopCreatorImpl::processTIDInNotInlinedFuncs() {
   excluded.insert(m_kernels.begin(), m_kernels.end());
 
   SmallVector<Instruction *, 8> calls = findTIDCallsInNotInlinedFuncs(excluded);
+  // Functions called through pointers take the local ids even when nothing
+  // here reads them: the caller may be another program's.
+  bool changed = !m_threadLocalIds && patchNotInlinedFuncs(excluded, calls);
   if (calls.empty())
-    return false;
-  if (!m_threadLocalIds)
-    patchNotInlinedFuncs(excluded, calls);
+    return changed;
   fixTIDCallInNotInlinedFuncs(calls);
   return true;
 }
@@ -352,7 +354,7 @@ SmallVector<Instruction *, 8> WGLoopCreatorImpl::findTIDCallsInNotInlinedFuncs(
   return selected;
 }
 
-void WGLoopCreatorImpl::patchNotInlinedFuncs(
+bool WGLoopCreatorImpl::patchNotInlinedFuncs(
     const LoopUtils::FuncSet &Excluded, const SmallVector<Instruction *, 8> &Calls) {
   struct CallerIds {
     AllocaInst *Array;
@@ -391,9 +393,9 @@ void WGLoopCreatorImpl::patchNotInlinedFuncs(
   };
 
   DenseMap<Function *, Value *> newArgs;
-  CompilationUtils::patchNotInlinedTIDUserFunc(
+  return CompilationUtils::patchNotInlinedTIDUserFunc(
       m_module, m_ici, m_builder, Excluded, Calls, newArgs,
-      PointerType::get(m_context, 0), argumentFor);
+      PointerType::get(m_context, 0), argumentFor, /*PointerCallForm=*/true);
 }
 
 void WGLoopCreatorImpl::fixTIDCallInNotInlinedFuncs(

@@ -629,13 +629,19 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
     CHECK(query != NULL, "clGetDeviceFunctionPointerZEMYX is not found");
     if (query == NULL)
         return;
-    /* Two programs of each kind: plain, plain, debug, debug. */
-    cl_program programs[4];
-    for (int i = 0; i < 4; ++i)
+    /* Two programs of each kind: plain, plain, debug, debug; then a caller
+       alone, plain and debug, with no function of the pointer's type: what
+       it passes must not depend on what else its program holds. */
+    enum
+    {
+        PROGRAMS = 6
+    };
+    cl_program programs[PROGRAMS];
+    for (int i = 0; i < PROGRAMS; ++i)
     {
         char path[4096];
-        snprintf(path, sizeof(path), "%s/spir12_pointer_callee%s.bc", folder,
-                 i < 2 ? "" : "_debug");
+        snprintf(path, sizeof(path), "%s/spir12_pointer_%s%s.bc", folder, i < 4 ? "callee" : "caller",
+                 i == 2 || i == 3 || i == 5 ? "_debug" : "");
         programs[i] = PointerProgram(path);
     }
     const struct
@@ -646,7 +652,11 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
                 {0, 2, "plain to debug"},
                 {2, 0, "debug to plain"},
                 {2, 3, "debug to debug"},
-                {2, 2, "debug to its own program"}};
+                {2, 2, "debug to its own program"},
+                {0, 4, "plain to a plain caller alone"},
+                {0, 5, "plain to a debug caller alone"},
+                {2, 4, "debug to a plain caller alone"},
+                {2, 5, "debug to a debug caller alone"}};
     enum
     {
         ITEMS = 24,
@@ -696,7 +706,7 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
         if (buffer != NULL)
             clReleaseMemObject(buffer);
     }
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < PROGRAMS; ++i)
         if (programs[i] != NULL)
             clReleaseProgram(programs[i]);
 }

@@ -459,19 +459,33 @@ void calculateMemorySizeWithPostOrderTraversal(
 // Work-item id patching
 //===----------------------------------------------------------------------===//
 
+/// Function attribute of a function that programs other than its own may
+/// call through a pointer: whatever it reads and whatever else its module
+/// holds, it takes a last "local.ids" parameter and then every implicit
+/// argument, the private heap included, and every call through a pointer
+/// passes them all. Pointers cross between programs as plain integers, so
+/// neither end can learn what the other expects.
+constexpr StringLiteral PointerCallFormAttr = "kernel-pointer-call-form";
+
 /// Threads a trailing noalias "local.ids" parameter of `ArgTy` from `Roots`
-/// down to every function holding one of `TIDUses`, through direct and
-/// indirect callers. `NewArgOf` receives each re-signed function's new
+/// down to every function holding one of `TIDUses`, through direct callers
+/// and, for a function that may be called through a pointer, the indirect
+/// calls of its type. `NewArgOf` receives each re-signed function's new
 /// parameter; a call in a function that is not re-signed passes
 /// `NewArgOf[caller]` when present, else `ArgForCall(call)`. The old
 /// functions are erased. `ICI` may be null; when given, the rebuilt indirect
-/// calls replace the old ones in it.
-void patchNotInlinedTIDUserFunc(
+/// calls replace the old ones in it. With `PointerCallForm` (and `ICI`),
+/// every function with a body that may be called through a pointer, other
+/// than a kernel, and every call through a pointer or a function-pointer
+/// table take the parameter too, read or not; such a function gets
+/// `PointerCallFormAttr`, and one in `Roots` (it synchronises) keeps its own
+/// ids: its parameter is not its `NewArgOf`. True when anything changed.
+bool patchNotInlinedTIDUserFunc(
     Module &M, IndirectCallInfo *ICI, IRBuilderBase &Builder,
     const SetVector<Function *> &Roots,
     const SmallVector<Instruction *, 8> &TIDUses,
     DenseMap<Function *, Value *> &NewArgOf, PointerType *ArgTy,
-    function_ref<Value *(CallInst *)> ArgForCall);
+    function_ref<Value *(CallInst *)> ArgForCall, bool PointerCallForm = false);
 
 //===----------------------------------------------------------------------===//
 // Building calls
@@ -592,8 +606,9 @@ void replaceFunctionUsesInMetadata(DenseMap<Function *, Function *> &Map);
 
 /// The trailing implicit parameters of `F`, one out-pointer per argument in
 /// index order; a null out-pointer is skipped, and the seventh is written
-/// only when the module uses the private heap. A function with fewer
-/// parameters than implicit arguments writes nothing.
+/// only when the module uses the private heap or `F` has
+/// `PointerCallFormAttr`. A function with fewer parameters than implicit
+/// arguments writes nothing.
 void getImplicitArgs(Function *F, Value **LocalMem, Value **WorkDim,
                      Value **WGId, Value **BaseGlbId, Value **SpecialBuf,
                      Value **RunTimeHandle, Value **PrivateHeap = nullptr);

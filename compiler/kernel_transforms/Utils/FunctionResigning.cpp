@@ -224,6 +224,9 @@ void getImplicitArgs(Function *F, Value **LocalMem, Value **WorkDim,
                      Value **RunTimeHandle, Value **PrivateHeap) {
   SmallSetVector<unsigned, 8> used;
   ImplicitArgsUtils::getImplicitArgEnums(used, F->getParent());
+  // A function that may be called through a pointer takes all of them.
+  if (F->hasFnAttribute(PointerCallFormAttr))
+    used.insert(ImplicitArgsUtils::IA_PRIVATE_HEAP);
   if (F->arg_size() < used.size())
     return;
   unsigned first = F->arg_size() - used.size();

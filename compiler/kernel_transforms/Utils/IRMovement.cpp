@@ -428,20 +428,50 @@ void calculateMemorySizeWithPostOrderTraversal(
 // Work-item id patching
 //===----------------------------------------------------------------------===//
 
-void patchNotInlinedTIDUserFunc(
+bool patchNotInlinedTIDUserFunc(
     Module &M, IndirectCallInfo *ICI, IRBuilderBase &,
     const SetVector<Function *> &Roots,
     const SmallVector<Instruction *, 8> &TIDUses,
     DenseMap<Function *, Value *> &NewArgOf, PointerType *ArgTy,
-    function_ref<Value *(CallInst *)> ArgForCall) {
+    function_ref<Value *(CallInst *)> ArgForCall, bool PointerCallForm) {
   SetVector<Function *> toPatch;
   SmallVector<Function *, 16> workList;
   SmallPtrSet<Function *, 16> visited;
   SetVector<CallInst *> callSites;
+  // Functions re-signed for the fixed form of calls through pointers.
+  SmallPtrSet<Function *, 8> pointerCallable;
 
   for (Instruction *use : TIDUses)
     if (toPatch.insert(use->getFunction()))
       workList.push_back(use->getFunction());
+
+  if (PointerCallForm && ICI) {
+    SetVector<Function *> kernels = getAllKernels(M);
+    for (Function &F : M) {
+      // Constructors, destructors and functions of other languages take no
+      // implicit values.
+      if (F.isDeclaration() ? !VectorizerUtils::isIndirectCallFunction(F.getName())
+                            : kernels.contains(&F) || !ICI->isIndirectlyCallable(&F) ||
+                                  isGlobalCtorDtorOrCPPFunc(&F))
+        continue;
+      if (!F.isDeclaration())
+        pointerCallable.insert(&F);
+      if (toPatch.insert(&F))
+        workList.push_back(&F);
+    }
+    // A call through a pointer passes the caller's ids like a call of a
+    // re-signed function; constructors and functions of other languages
+    // pass no implicit values.
+    for (Function &F : M)
+      if (!isGlobalCtorDtorOrCPPFunc(&F))
+        for (Instruction &I : instructions(F))
+          if (auto *call = dyn_cast<CallInst>(&I); call && call->isIndirectCall() &&
+                                                   !call->isInlineAsm()) {
+            callSites.insert(call);
+            if (!Roots.contains(&F) && toPatch.insert(&F))
+              workList.push_back(&F);
+          }
+  }
 
   while (!workList.empty()) {
     Function *F = workList.pop_back_val();
@@ -454,7 +484,8 @@ void patchNotInlinedTIDUserFunc(
       if (auto *call = dyn_cast<CallInst>(use.getUser());
           call && call->isCallee(&use))
         calls.push_back(call);
-    if (ICI)
+    // Calls of F's type reach F only when its address may be taken.
+    if (ICI && ICI->isIndirectlyCallable(F))
       for (CallBase *call : ICI->getIndirectCalls(F))
         if (auto *callInst = dyn_cast<CallInst>(call))
           calls.push_back(callInst);
@@ -498,7 +529,12 @@ void patchNotInlinedTIDUserFunc(
     Function *newF = AddMoreArgsToFunc(F, {ArgTy}, {argName}, {noAlias},
                                        PatchedSuffix);
     oldToNew[F] = newF;
-    NewArgOf[newF] = newF->getArg(newF->arg_size() - 1);
+    if (pointerCallable.contains(F))
+      newF->addFnAttr(PointerCallFormAttr);
+    // A function that synchronises runs its own work-item loops: the
+    // caller's ids mean nothing in it.
+    if (!(pointerCallable.contains(F) && Roots.contains(F)))
+      NewArgOf[newF] = newF->getArg(newF->arg_size() - 1);
   }
 
   for (CallInst *call : callSites) {
@@ -523,6 +559,8 @@ void patchNotInlinedTIDUserFunc(
   }
 
   for (auto &[oldF, newF] : oldToNew) {
+    if (ICI && ICI->isIndirectlyCallable(oldF))
+      ICI->replaceIndirectlyCalledFunc(oldF, newF);
     SmallVector<User *, 8> users(oldF->users());
     replaceFunctionUses(oldF, newF, users, nullptr);
     // Uses the mapper cannot rewrite in place (constants shared with other
@@ -531,6 +569,7 @@ void patchNotInlinedTIDUserFunc(
       oldF->replaceAllUsesWith(newF);
     oldF->eraseFromParent();
   }
+  return !oldToNew.empty() || !callSites.empty();
 }
 
 //===----------------------------------------------------------------------===//

@@ -4,6 +4,12 @@
 ; constructor keep their signatures and calls. A function whose address sits
 ; in a global initialiser is referred to by its rewritten form.
 ;
+; A function that may be called through a pointer, and every call through a
+; pointer, take the private heap too, though no kernel here needs it: the
+; other end may be another program's, whose kernels do. A caller without a
+; heap passes null; the function is marked, so that its implicit parameters
+; are found by its own count.
+;
 ; RUN: zemyx-opt -S -passes=sycl-kernel-add-implicit-args %s | FileCheck %s
 
 target datalayout = "e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-n8:16:32:64-S128"
@@ -20,10 +26,10 @@ declare i64 @_Z13get_global_idj(i32)
 
 ; CHECK-LABEL: define void @kernel(ptr %out, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle) !sycl !1 {
 ; CHECK-NEXT: %id = call i64 @_Z13get_global_idj(i32 0)
-; CHECK-NEXT: %value = call i64 @callee(i64 %id, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle)
+; CHECK-NEXT: %value = call i64 @callee(i64 %id, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle, ptr noalias null)
 ; CHECK-NEXT: %pointer = load ptr, ptr @table
 ; CHECK-NEXT: [[CAST:%.*]] = bitcast ptr %pointer to ptr
-; CHECK-NEXT: %indirect = call i64 [[CAST]](i64 %id, ptr addrspace(3) %pLocalMemBase, ptr %pWorkDim, ptr %pWGId, [4 x i64] %BaseGlbId, ptr %pSpecialBuf, ptr %RuntimeHandle)
+; CHECK-NEXT: %indirect = call i64 [[CAST]](i64 %id, ptr addrspace(3) %pLocalMemBase, ptr %pWorkDim, ptr %pWGId, [4 x i64] %BaseGlbId, ptr %pSpecialBuf, ptr %RuntimeHandle, ptr null)
 ; CHECK-NEXT: call void @plain()
 ; CHECK-NEXT: call void @__pipe_global_ctor()
 ; CHECK-NEXT: store i64 %value, ptr %out
@@ -38,15 +44,17 @@ define void @kernel(ptr %out) !sycl !1 {
   ret void
 }
 
-; Defined after its caller: the call is rebuilt when the callee is.
-; CHECK-LABEL: define i64 @callee(i64 %x, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle) {
+; Defined after its caller: the call is rebuilt when the callee is. Its
+; direct callee, whose address is not taken, keeps the module's six.
+; CHECK-LABEL: define i64 @callee(i64 %x, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle, ptr noalias %pPrivateHeapMem)
+; CHECK-SAME: [[POINTER_FORM:#[0-9]+]] {
 ; CHECK-NEXT: %y = call i64 @leaf(i64 %x, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle)
 define i64 @callee(i64 %x) {
   %y = call i64 @leaf(i64 %x)
   ret i64 %y
 }
 
-; CHECK-LABEL: define i64 @leaf(i64 %x, ptr addrspace(3)
+; CHECK-LABEL: define i64 @leaf(i64 %x, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle) {
 define i64 @leaf(i64 %x) {
   ret i64 %x
 }
@@ -61,6 +69,7 @@ define void @__pipe_global_ctor() {
 
 ; The old functions are gone.
 ; CHECK-NOT: _before.AddImplicitArgs
+; CHECK: attributes [[POINTER_FORM]] = { "kernel-pointer-call-form" }
 
 attributes #0 = { "not-ocl-sycl" }
 
