@@ -23,6 +23,12 @@ Function *directCallee(CallInst *Call) {
   return nullptr;
 }
 
+/// The function `Call` names, through a cast or not; null for a call
+/// through a pointer.
+const Function *namedCallee(CallInst *Call) {
+  return dyn_cast<Function>(Call->getCalledOperand()->stripPointerCasts());
+}
+
 /// The call needs the caller's implicit arguments: it reaches a defined
 /// function that takes them, directly or possibly through a pointer.
 bool passesImplicitArgs(CallInst *Call) {
@@ -80,10 +86,10 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
     if (!directCallee(call))
       indirect.push_back(call);
   for (CallInst *call : indirect)
-    replaceCallInst(call, typesOf(nullptr), nullptr);
+    replaceCallInst(call, typesOf(namedCallee(call)), nullptr);
 
   for (auto &[call, values] : m_pendingCalls) {
-    ArrayRef<unsigned> passed = argsOf(directCallee(call));
+    ArrayRef<unsigned> passed = argsOf(namedCallee(call));
     unsigned first = call->arg_size() - passed.size();
     for (unsigned j = 0, e = passed.size(); j < e; ++j) {
       // The private heap of a caller whose module has none: null, on which

@@ -630,18 +630,21 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
     if (query == NULL)
         return;
     /* Two programs of each kind: plain, plain, debug, debug; then a caller
-       alone, plain and debug, with no function of the pointer's type: what
-       it passes must not depend on what else its program holds. */
+       alone, plain and debug, with no function of the pointer's type, and a
+       program whose kernels need the private heap (its `heap_mix` computes
+       what `ids_mix` does): what a caller passes must not depend on what
+       else either program holds. */
+    static const char* const files[] = {"callee",        "callee", "callee_debug", "callee_debug",
+                                        "caller",        "caller_debug", "heap_callee"};
     enum
     {
-        PROGRAMS = 6
+        PROGRAMS = sizeof(files) / sizeof(files[0])
     };
     cl_program programs[PROGRAMS];
     for (int i = 0; i < PROGRAMS; ++i)
     {
         char path[4096];
-        snprintf(path, sizeof(path), "%s/spir12_pointer_%s%s.bc", folder, i < 4 ? "callee" : "caller",
-                 i == 2 || i == 3 || i == 5 ? "_debug" : "");
+        snprintf(path, sizeof(path), "%s/spir12_pointer_%s.bc", folder, files[i]);
         programs[i] = PointerProgram(path);
     }
     const struct
@@ -656,7 +659,11 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
                 {0, 4, "plain to a plain caller alone"},
                 {0, 5, "plain to a debug caller alone"},
                 {2, 4, "debug to a plain caller alone"},
-                {2, 5, "debug to a debug caller alone"}};
+                {2, 5, "debug to a debug caller alone"},
+                {6, 4, "heap to a plain caller alone"},
+                {6, 0, "heap to plain"},
+                {0, 6, "plain to heap"},
+                {6, 6, "heap to its own program"}};
     enum
     {
         ITEMS = 24,
@@ -668,10 +675,11 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
         cl_program callee = programs[rows[r].callee], caller = programs[rows[r].caller];
         if (callee == NULL || caller == NULL)
             continue;
+        const char* function = rows[r].callee == 6 ? "heap_mix" : "ids_mix";
         cl_ulong address = 0;
-        const cl_int found = query(device, callee, "ids_mix", &address);
-        CHECK(found == CL_SUCCESS && address != 0, "%s: the address of ids_mix: %d", rows[r].what,
-              found);
+        const cl_int found = query(device, callee, function, &address);
+        CHECK(found == CL_SUCCESS && address != 0, "%s: the address of %s: %d", rows[r].what,
+              function, found);
         if (found != CL_SUCCESS || address == 0)
             continue;
         int out[ITEMS];
