@@ -11,6 +11,10 @@
  *             callbacks to it and wait for it;
  *   release   the application lets go of every object (kernels, program,
  *             buffer, queue, context) while their commands wait or run;
+ *   exits     processes of their own let go of everything while their
+ *             launches run, and leave main at once or while the last
+ *             launch's callback still runs on a worker: in each, that
+ *             callback runs once and the context is destroyed once;
  *   binaries  a program's binary, truncated or with a byte changed, created
  *             and built from many threads at once next to the intact one;
  *   builds    programs and contexts released while their builds run; one
@@ -41,7 +45,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "CBuild.h"
 
@@ -617,6 +623,166 @@ static void Release(void)
     for (int round = 0; round < RELEASE_ROUNDS; ++round)
         ReleaseRound(round, host);
     free(host);
+}
+
+/* Exits ------------------------------------------------------------------ */
+
+enum
+{
+    /* Child c uses an out-of-order queue when c is odd, and leaves main at
+     * once after its releases when c / 2 is odd (else after the last
+     * launch's callback told it that it ran). */
+    EXIT_CHILDREN = 8,
+    EXIT_LAUNCHES = 8,
+    /* How long the last launch's callback goes on after it told the
+     * application that it ran: the application meanwhile leaves main. */
+    EXIT_LINGER_US = 30000
+};
+
+/* What a child reports on the parent's pipe, one byte each time: its number
+ * when its context is destroyed, its number + EXIT_CHILDREN when the last
+ * launch's callback runs. Static: the callback may outlive main's frame. */
+static struct
+{
+    struct Completion completion;
+    int fd;
+    int child;
+} exitReport = {{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 1}, -1, 0};
+
+static void ReportExit(int value)
+{
+    const unsigned char byte = (unsigned char)value;
+    if (write(exitReport.fd, &byte, 1) != 1)
+        abort();
+}
+
+static void CL_CALLBACK SignalThenLinger(cl_event event, cl_int status, void* data)
+{
+    OnComplete(event, status, data);
+    ReportExit(EXIT_CHILDREN + exitReport.child);
+    usleep(EXIT_LINGER_US);
+}
+
+static void CL_CALLBACK OnContextDestroyed(cl_context destroyed, void* data)
+{
+    (void)destroyed, (void)data;
+    ReportExit(exitReport.child);
+}
+
+/* One child process: a context of its own, launches chained by events on
+ * one queue, everything released while they run; then the application
+ * leaves main, at once or when the last launch's callback has told it that
+ * it ran (the callback goes on). The process's exit then tears the library
+ * down while a worker still runs the launches, the callback, or the
+ * completion after it, which drops the last references of the command, the
+ * queue and the context. */
+static int ExitChild(int child, int fd)
+{
+    exitReport.fd = fd;
+    exitReport.child = child;
+    cl_uint count = 0;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, &count));
+    if (count == 0 || clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL) != CL_SUCCESS)
+        return 1;
+    struct Holdings held;
+    cl_int error = CL_INVALID_VALUE;
+    held.context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(held.context != NULL, "child %d: context: %d", child, error);
+    if (held.context == NULL)
+        return 1;
+    CHECK_CALL(clSetContextDestructorCallback(held.context, OnContextDestroyed, NULL));
+    held.program = BuildFromSource(held.context, device, kCountSource, "");
+    held.queue = NewQueueOf(held.context, child % 2 ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0);
+    if (held.program == NULL || held.queue == NULL)
+        return 1;
+    held.kernels[0] = NewKernel(held.program, "spin");
+    held.kernels[1] = NewKernel(held.program, "bump");
+    held.buffer =
+        clCreateBuffer(held.context, CL_MEM_READ_WRITE, EXIT_LAUNCHES * sizeof(int), NULL, &error);
+    CHECK(held.buffer != NULL, "child %d: buffer: %d", child, error);
+    if (held.kernels[0] == NULL || held.kernels[1] == NULL || held.buffer == NULL)
+        return 1;
+    const cl_int spin = SPIN;
+    CHECK_CALL(clSetKernelArg(held.kernels[0], 0, sizeof(held.buffer), &held.buffer));
+    CHECK_CALL(clSetKernelArg(held.kernels[0], 1, sizeof(spin), &spin));
+    const size_t items = EXIT_LAUNCHES;
+    cl_event previous = NULL;
+    for (int launch = 0; launch < EXIT_LAUNCHES; ++launch)
+    {
+        cl_event next = NULL;
+        CHECK_CALL(clEnqueueNDRangeKernel(held.queue, held.kernels[0], 1, NULL, &items, NULL,
+                                          previous != NULL ? 1 : 0,
+                                          previous != NULL ? &previous : NULL, &next));
+        if (previous != NULL)
+            CHECK_CALL(clReleaseEvent(previous));
+        previous = next;
+    }
+    if (previous == NULL)
+        return 1;
+    struct Completion* completion = &exitReport.completion;
+    CHECK_CALL(clSetEventCallback(previous, CL_COMPLETE, SignalThenLinger, completion));
+    CHECK_CALL(clFlush(held.queue));
+    ReleaseAll(&held);
+    if ((child / 2) % 2 == 0)
+    {
+        /* Not clWaitForEvents: a wait returns only after the callbacks. */
+        pthread_mutex_lock(&completion->lock);
+        while (completion->calls == 0)
+            pthread_cond_wait(&completion->changed, &completion->lock);
+        pthread_mutex_unlock(&completion->lock);
+        CHECK(completion->calls == 1 && completion->status == CL_COMPLETE,
+              "child %d: callback %d times, status %d", child, completion->calls,
+              completion->status);
+    }
+    CHECK_CALL(clReleaseEvent(previous));
+    return failures == 0 ? 0 : 1;
+}
+
+/* Runs EXIT_CHILDREN children at once; the parent never opens the platform.
+ * Every child exits with 0, its last launch's callback runs once and its
+ * context is destroyed once. */
+static int Exits(void)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return 1;
+    pid_t children[EXIT_CHILDREN];
+    fflush(NULL);
+    for (int c = 0; c < EXIT_CHILDREN; ++c)
+    {
+        children[c] = fork();
+        if (children[c] == 0)
+        {
+            close(pipeEnds[0]);
+            /* exit, not _exit: the library's teardown is what runs here. */
+            exit(ExitChild(c, pipeEnds[1]));
+        }
+        CHECK(children[c] > 0, "fork of child %d", c);
+    }
+    close(pipeEnds[1]);
+    for (int c = 0; c < EXIT_CHILDREN; ++c)
+    {
+        int status = 0;
+        if (children[c] <= 0)
+            continue;
+        CHECK(waitpid(children[c], &status, 0) == children[c], "wait for child %d", c);
+        CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0, "child %d: status %#x", c, status);
+    }
+    int reports[2 * EXIT_CHILDREN] = {0};
+    unsigned char byte = 0;
+    while (read(pipeEnds[0], &byte, 1) == 1)
+        if (byte < 2 * EXIT_CHILDREN)
+            ++reports[byte];
+    close(pipeEnds[0]);
+    for (int c = 0; c < EXIT_CHILDREN; ++c)
+        CHECK(reports[c] == 1 && reports[EXIT_CHILDREN + c] == 1,
+              "child %d (%s queue, %s): context destroyed %d times, callback run %d times", c,
+              c % 2 ? "out-of-order" : "in-order",
+              (c / 2) % 2 ? "left at once" : "left after the callback", reports[c],
+              reports[EXIT_CHILDREN + c]);
+    if (failures == 0)
+        printf("all checks passed\n");
+    return failures == 0 ? 0 : 1;
 }
 
 /* Binaries --------------------------------------------------------------- */
@@ -1788,10 +1954,16 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
     {
-        fprintf(stderr, "usage: %s threads|chain|events|release|binaries|builds|replays|sizes|atomics|shared\n",
-                argv[0]);
+        fprintf(
+            stderr,
+            "usage: %s threads|chain|events|release|exits|binaries|builds|replays|sizes|atomics|"
+            "shared\n",
+            argv[0]);
         return 2;
     }
+    /* Before the platform opens: the children open their own. */
+    if (strcmp(argv[1], "exits") == 0)
+        return Exits();
     cl_uint count = 0;
     CHECK_CALL(clGetPlatformIDs(1, &platform, &count));
     CHECK(count >= 1, "no platform");

@@ -81,6 +81,12 @@ void ContextModule::ShutDown(bool wait)
         if (wait)
             execution->FinishAllActiveQueues();
         execution->DeleteAllActiveQueues(true);
+        // Queues the application released still run, or still complete, on
+        // the device's workers; the completing thread may drop the last
+        // references of a queue and its context, which must not happen
+        // while the modules go (a context destroyed then is left undone).
+        if (wait)
+            execution->WaitForCompletionsInFlight();
     }
     m_pProgramLibraries->clear();
     RemoveAllMemObjects(true);

@@ -3,6 +3,7 @@
 #include "ApiLogger.h"
 #include "ClErrorCodes.h"
 #include "FrameworkUserLogger.h"
+#include "ShutdownState.h"
 #include "SystemInfo.h"
 #include "TracingApi.h"
 #include "command_name.h"
@@ -10,6 +11,8 @@
 #include "framework_proxy.h"
 #include "ocl_command_queue_base.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -18,6 +21,95 @@ namespace Zemyx::OpenCL::Framework
 {
 
 using Utils::HostTime;
+
+namespace
+{
+
+/// The commands handed to a device whose completion has not ended yet. The
+/// thread that completes a command may drop the last references of what the
+/// application released long before (the command, its queue, the queue's
+/// context); teardown waits here so that no such thread still runs while
+/// the modules go. Never destroyed, like every record a worker may touch
+/// late.
+class CommandsInFlight
+{
+public:
+    void Add() { m_count.fetch_add(1); }
+    void Remove()
+    {
+        m_count.fetch_sub(1);
+        // A waiter raises the mark before it reads the count under the
+        // mutex, so one of the two sees the other.
+        if (m_waiters.load() != 0)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_changed.notify_all();
+        }
+    }
+    /// Until no more than `own` are left, or until none has been given back
+    /// for `patience`: a command handed over just as the library began to
+    /// unload may sit in a device list that is flushed no more, and would
+    /// hold the process for good.
+    void WaitUntilAtMost(long own, std::chrono::milliseconds patience)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_waiters.fetch_add(1);
+        for (;;)
+        {
+            const long seen = m_count.load();
+            if (seen <= own ||
+                !m_changed.wait_for(lock, patience, [&] { return m_count.load() != seen; }))
+                break;
+        }
+        m_waiters.fetch_sub(1);
+    }
+
+private:
+    std::atomic<long> m_count{0};
+    std::atomic<int> m_waiters{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+CommandsInFlight& InFlight()
+{
+    static CommandsInFlight* commands = new CommandsInFlight();
+    return *commands;
+}
+
+/// The counted completions this thread is running; a wait on this thread
+/// does not wait for them.
+thread_local long t_completionsHere = 0;
+
+} // namespace
+
+Command::InFlightUnit::~InFlightUnit()
+{
+    // Most commands completed, or never went to a device: a load tells.
+    if (m_state.load() == kHeld && Hand())
+        Give();
+}
+
+void Command::InFlightUnit::Take()
+{
+    // Counted before the state says so: a completion that hands the unit
+    // over right after the exchange gives back a unit already added.
+    CommandsInFlight& commands = InFlight();
+    commands.Add();
+    int expected = kFree;
+    if (!m_state.compare_exchange_strong(expected, kHeld))
+        commands.Remove();
+}
+
+void Command::InFlightUnit::Give()
+{
+    InFlight().Remove();
+}
+
+void Command::WaitForCompletionsInFlight()
+{
+    InFlight().WaitUntilAtMost(t_completionsHere, std::chrono::seconds(10));
+}
 
 Command::Command()
 {
@@ -161,6 +253,11 @@ void Command::NotifyCmdStatusChanged(cl_uint status, cl_int error, cl_ulong time
             event.SetProfilingInfo(CL_PROFILING_COMMAND_END, time);
         event.SetProfilingInfo(CL_PROFILING_COMMAND_COMPLETE, time);
     }
+    // A command handed to a device stays in flight until this completion has
+    // dropped everything below, this command itself possibly included.
+    const bool counted = m_inFlight.Hand();
+    if (counted)
+        ++t_completionsHere;
     m_returnCode = error;
     CommandDone();
     // The command's own reference keeps the event alive across the
@@ -176,6 +273,11 @@ void Command::NotifyCmdStatusChanged(cl_uint status, cl_int error, cl_ulong time
     // From here on the event owns this command: dropping the last reference
     // may delete it, so nothing of this object is touched afterwards.
     ownReference.Reset();
+    if (counted)
+    {
+        --t_completionsHere;
+        InFlightUnit::Give();
+    }
 }
 
 cl_int Command::EnqueueSelf(cl_bool blocking, cl_uint numEvents, const cl_event* waitList,
@@ -283,8 +385,15 @@ cl_int Command::SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramS
     m_DevCmd.profiling = m_pCommandQueue->IsProfilingEnabled();
     cl_dev_cmd_desc* descriptors[1] = {&m_DevCmd};
     IOCLDeviceAgent* agent = device.GetDeviceAgent();
-    if (agent == nullptr)
+    // Once the library unloads, device lists start no more work: a command
+    // handed over now would never run, and whatever waits for it would wait
+    // for good. It fails here instead, and its completion runs on this
+    // thread.
+    if (agent == nullptr || Utils::IsShuttingDown())
         return CL_DEVICE_NOT_AVAILABLE;
+    // Before the hand-over: the device may complete the command on another
+    // thread before the call returns.
+    m_inFlight.Take();
     cl_int result = agent->clDevCommandListExecute(list, descriptors, 1);
     // The agent has written its part (the task it made, or none): from here
     // on threads that help the device may read the descriptor.

@@ -170,6 +170,14 @@ public:
     /// failed).
     static void Destroy(Command* command) { delete command; }
 
+    /// Blocks until every command handed to a device has finished its
+    /// completion, the references that completion drops included (the last
+    /// ones of a released queue and its context may go there), except the
+    /// completions the calling thread is running itself; it gives up once
+    /// no completion has ended for 10 seconds. Teardown calls it before the
+    /// modules go.
+    static void WaitForCompletionsInFlight();
+
 protected:
     /// Fills the descriptor and submits it to the device command list.
     cl_int SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramSize);
@@ -177,6 +185,33 @@ protected:
     /// default list).
     cl_int SubmitToDevice(cl_dev_cmd_type type, void* params, size_t paramSize,
                           FissionableDevice& device, cl_dev_cmd_list list);
+
+    /// One unit of the process-wide count of commands in flight, held from
+    /// the hand-over to a device until the completion has dropped its
+    /// references. Declared first, so that a command destroyed without
+    /// completing gives its unit back after everything else it holds.
+    class InFlightUnit
+    {
+    public:
+        InFlightUnit() = default;
+        InFlightUnit(const InFlightUnit&) = delete;
+        InFlightUnit& operator=(const InFlightUnit&) = delete;
+        ~InFlightUnit();
+        /// Takes the unit, unless it is held already or the command has
+        /// begun its completion (a hand-over racing a cancellation).
+        void Take();
+        /// Closes the unit for good and hands it to the caller, who gives
+        /// it back (Give): true when it was held.
+        bool Hand() { return m_state.exchange(kClosed) == kHeld; }
+        static void Give();
+
+    private:
+        static constexpr int kFree = 0;
+        static constexpr int kHeld = 1;
+        static constexpr int kClosed = 2;
+        std::atomic<int> m_state{kFree};
+    };
+    InFlightUnit m_inFlight;
 
     /// The command's reference on its event, held until completion.
     SharedPtr<QueueEvent> m_Event;

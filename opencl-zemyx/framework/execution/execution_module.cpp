@@ -356,6 +356,11 @@ void ExecutionModule::FinishAllActiveQueues()
             Finish(host);
 }
 
+void ExecutionModule::WaitForCompletionsInFlight()
+{
+    Command::WaitForCompletionsInFlight();
+}
+
 void ExecutionModule::DeleteAllActiveQueues(bool terminate)
 {
     if (terminate)

@@ -120,6 +120,9 @@ public:
     cl_int Finish(const SharedPtr<IOclCommandQueueBase>& queue);
     void FinishAllActiveQueues();
     void DeleteAllActiveQueues(bool terminate);
+    /// Returns once no other thread is still completing a command handed to
+    /// a device, released queues' commands included.
+    void WaitForCompletionsInFlight();
 
     // ---- markers, barriers, waits ------------------------------------------
 
