@@ -81,12 +81,12 @@ void ContextModule::ShutDown(bool wait)
         if (wait)
             execution->FinishAllActiveQueues();
         execution->DeleteAllActiveQueues(true);
-        // Queues the application released still run, or still complete, on
-        // the device's workers; the completing thread may drop the last
-        // references of a queue and its context, which must not happen
-        // while the modules go (a context destroyed then is left undone).
+        // What finishing and deleting the queues set off may still complete
+        // on the device's workers, and the completing thread may drop the
+        // last references of a queue and its context: not while the modules
+        // go (a context destroyed then is left undone).
         if (wait)
-            execution->WaitForCompletionsInFlight();
+            ExecutionModule::WaitForCompletionsInFlight();
     }
     m_pProgramLibraries->clear();
     RemoveAllMemObjects(true);

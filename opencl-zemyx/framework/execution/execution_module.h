@@ -121,8 +121,9 @@ public:
     void FinishAllActiveQueues();
     void DeleteAllActiveQueues(bool terminate);
     /// Returns once no other thread is still completing a command handed to
-    /// a device, released queues' commands included.
-    void WaitForCompletionsInFlight();
+    /// a device, released queues' commands included (see
+    /// Command::WaitForCompletionsInFlight).
+    static void WaitForCompletionsInFlight();
 
     // ---- markers, barriers, waits ------------------------------------------
 

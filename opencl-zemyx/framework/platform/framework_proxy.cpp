@@ -296,6 +296,11 @@ namespace
 __attribute__((destructor)) void dll_fini()
 {
     using namespace Zemyx::OpenCL;
+    // Commands the application flushed, its released queues' included, may
+    // still run or complete on the workers, and their completions may drop
+    // the last references of queues and contexts: they end first, while
+    // device lists still start work and commands are still handed over.
+    Framework::ExecutionModule::WaitForCompletionsInFlight();
     Utils::UpdateShutdownMode(Utils::PROCESS_SHUTTING_DOWN);
     Framework::FrameworkProxy::Destroy();
     Utils::ReleaseTopology();
