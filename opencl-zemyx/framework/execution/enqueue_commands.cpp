@@ -47,9 +47,9 @@ public:
         }
     }
     /// Until no more than `own` are left, or until none has been given back
-    /// for `patience`: a command handed over just as the library began to
-    /// unload may sit in a device list that is flushed no more, and would
-    /// hold the process for good.
+    /// for `patience`: a kernel that never ends, or a command an application
+    /// thread handed over just as the library began to unload (device lists
+    /// are flushed no more then), would hold the process for good.
     void WaitUntilAtMost(long own, std::chrono::milliseconds patience)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
