@@ -290,12 +290,36 @@ private:
     E = {Set, D};
     return D;
   }
+  /// PTA.getDominantType(R, Kind): it reads only R's set of Kind and
+  /// whether R's usage set holds an aggregate, so the answers found last
+  /// are kept by those. A set's entry sits next to the one for the other
+  /// kind.
+  LLVM_ATTRIBUTE_ALWAYS_INLINE DTransType *dominantTypeOf(ValueTypeInfo &R, VAT Kind) {
+    const uintptr_t Set = R.getTypeAliases(Kind).word();
+    const uint32_t Tag =
+        uint32_t(Kind) | (R.getNumAggregateAliases(VAT::VAT_Usage) != 0 ? 2U : 0U);
+    RecentDominantOfKind &E = RecentDominantsOfKind
+        [recentSlot<RecentDominantCount, 11>(reinterpret_cast<const void *>(Set)) ^ size_t(Kind)];
+    if (E.Set == Set && E.Tag == Tag)
+      return E.Dominant;
+    DTransType *D = PTA.getDominantType(R, Kind);
+    E = {Set, Tag, D};
+    return D;
+  }
   struct RecentDominant {
     uintptr_t Set = 0;
     DTransType *Dominant = nullptr;
   };
+  struct RecentDominantOfKind {
+    uintptr_t Set = 0;
+    /// The kind, and 2 when the usage set holds an aggregate; ~0 for an
+    /// empty entry.
+    uint32_t Tag = ~0U;
+    DTransType *Dominant = nullptr;
+  };
   static constexpr size_t RecentDominantCount = 64;
   RecentDominant RecentDominants[RecentDominantCount];
+  RecentDominantOfKind RecentDominantsOfKind[RecentDominantCount];
   struct RecentTypeInfo {
     const DTransType *T = nullptr;
     TypeInfo *Info = nullptr;
@@ -799,14 +823,14 @@ void DTransSafetyInstVisitor::checkElement(GlobalVariable &G, DTransType *T, Con
     return;
   if (auto *GEP = dyn_cast<GEPOperator>(C))
     if (ValueTypeInfo *RG = recordOf(GEP))
-      if (PTA.getDominantType(*RG, VAT::VAT_Declared) == T)
+      if (dominantTypeOf(*RG, VAT::VAT_Declared) == T)
         return;
   Value *Stripped = C->getType()->isPointerTy() ? C->stripPointerCasts() : C;
   if (!isa<Function>(Stripped) && !isa<GlobalIFunc>(Stripped) && !isa<GlobalVariable>(Stripped))
     return;
   ValueTypeInfo *RC = recordOf(Stripped);
   if (RC && RC->getNumAggregateAliases(VAT::VAT_Usage) != 0) {
-    DTransType *D = PTA.getDominantType(*RC, VAT::VAT_Declared);
+    DTransType *D = dominantTypeOf(*RC, VAT::VAT_Declared);
     if (D == T)
       return;
     DTransType *DP = pointeeOf(D);
@@ -1485,7 +1509,7 @@ bool DTransSafetyInstVisitor::callMayReachAnyType(CallBase &Call, DTransFunction
     DTransFunctionType *GFT = nullptr;
     if (ValueTypeInfo *GR = recordOf(G))
       GFT = dyn_cast_if_present<DTransFunctionType>(
-          pointeeOf(PTA.getDominantType(*GR, VAT::VAT_Declared)));
+          pointeeOf(dominantTypeOf(*GR, VAT::VAT_Declared)));
     if (!GFT)
       return true;
     bool All = true;
@@ -1586,14 +1610,14 @@ void DTransSafetyInstVisitor::analyzeCallbacks(CallBase &Call, Function *Broker,
         continue;
       }
       ValueTypeInfo *PR = recordOf(Target->getArg(I));
-      DTransType *DA = PTA.getDominantType(*AR, VAT::VAT_Usage);
+      DTransType *DA = dominantTypeOf(*AR, VAT::VAT_Usage);
       if (!PR) {
         setOnAliases(AR, UnhandledUse);
         if (!DA)
           setOnAliases(AR, MismatchedArgument);
         continue;
       }
-      DTransType *DP = PTA.getDominantType(*PR, VAT::VAT_Usage);
+      DTransType *DP = dominantTypeOf(*PR, VAT::VAT_Usage);
       if (!DP || DA != DP) {
         setOnAliases(AR, MismatchedArgument);
         setOnAliases(PR, MismatchedArgument);
@@ -1636,7 +1660,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     if (mayBeAggregatePointer(RR)) {
       if (Invoke)
         setOnAliases(RR, CppNewDeleteOrInvoke);
-      if (!Dummy && !Allocation && PTA.getDominantType(*RR, VAT::VAT_Declared) == I8Ptr)
+      if (!Dummy && !Allocation && dominantTypeOf(*RR, VAT::VAT_Declared) == I8Ptr)
         setOnAliases(RR, BadCasting);
       if (External && !Allocation)
         setOnAliases(RR, LibraryFunctionUse);
@@ -1654,7 +1678,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   if (Callee) {
     if (ValueTypeInfo *CR = recordOf(Callee))
       FT = dyn_cast_if_present<DTransFunctionType>(
-          pointeeOf(PTA.getDominantType(*CR, VAT::VAT_Declared)));
+          pointeeOf(dominantTypeOf(*CR, VAT::VAT_Declared)));
     if (Callee->getFunctionType() != Call.getFunctionType())
       FT = nullptr;
   } else {
@@ -1738,7 +1762,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     }
     if (P == I8Ptr) {
       ValueTypeInfo *PR = recordOf(Param);
-      DTransType *DP = PR ? PTA.getDominantType(*PR, VAT::VAT_Usage) : nullptr;
+      DTransType *DP = PR ? dominantTypeOf(*PR, VAT::VAT_Usage) : nullptr;
       if (!D || D != DP) {
         setOnAliases(R, MismatchedArgument);
         setOnAliases(PR, MismatchedArgument);
@@ -2227,9 +2251,9 @@ DTransType *DTransSafetyInstVisitor::getLoadStoreValueType(const Value *V, Value
                                                           VAT Kind) {
   if (hasPointerInfo(R)) {
     if (Kind == VAT::VAT_Usage)
-      return PTA.getDominantType(*R, VAT::VAT_Usage);
+      return dominantTypeOf(*R, VAT::VAT_Usage);
     if (!R->getTypeAliases(VAT::VAT_Declared).empty())
-      return PTA.getDominantType(*R, VAT::VAT_Declared);
+      return dominantTypeOf(*R, VAT::VAT_Declared);
     return aliasesOf(*R).size() == 1 ? *aliasesOf(*R).begin() : nullptr;
   }
   return TM.isSimpleType(V->getType()) ? TM.getOrCreateSimpleType(V->getType()) : nullptr;
@@ -4129,9 +4153,15 @@ inline void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, ValueTypeInfo
   // Constant data never has a record of its own (its records are per use),
   // so it is not looked up.
   for (Value *Op : I.operands()) {
-    auto *C = dyn_cast<Constant>(Op);
-    if (!C || isa<ConstantData>(C))
+    // Among the value kinds the constants come first, constant data
+    // leading them: one comparison tells a constant that is not data.
+    static_assert(Value::ConstantFirstVal == 0 && Value::ConstantDataFirstVal == 0 &&
+                      Value::ConstantAggregateFirstVal == Value::ConstantDataLastVal + 1,
+                  "constant data leads the constants");
+    if (unsigned(Op->getValueID()) - Value::ConstantAggregateFirstVal >
+        unsigned(Value::ConstantLastVal - Value::ConstantAggregateFirstVal))
       continue;
+    auto *C = cast<Constant>(Op);
     const void *&Recent = S.RecentConstants[CallGraphMarks::recentSlot(C)];
     if (Recent == C)
       continue;
