@@ -491,6 +491,8 @@ private:
   DTransType *DIntPtrPtr = nullptr;
   /// The kind of the devirtualised-call marker, found once by its name.
   unsigned DevirtCallKind = 0;
+  /// The language's out-of-bounds rule, read once: it holds for the walk.
+  const bool OutOfBoundsOK = getLangRuleOutOfBoundsOK();
   /// The kind of the type metadata the reader decodes.
   unsigned TypeMDKind = 0;
   /// The reader's function type of an indirect call, by what it reads: the
@@ -874,8 +876,10 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
     return;
   }
   // A record without element pointees has nothing to mark: the table of
-  // flattened addresses is only asked for the others.
-  if (GR && !pointeesOf(*GR).empty() && PTA.getFlattenedGEPElement(G))
+  // flattened addresses is only asked for the others, and only for one
+  // index over a scalar, the one shape it holds.
+  if (GR && !pointeesOf(*GR).empty() && G->getNumIndices() == 1 &&
+      !G->getSourceElementType()->isAggregateType() && PTA.getFlattenedGEPElement(G))
     setOnPointees(GR, UnhandledUse);
   if (!mayBeAggregatePointer(R))
     return;
@@ -925,7 +929,7 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
           analyzeAndCollectArrayConstantEntries(G, *SI, P.second.IndexOrOffset);
   }
 
-  if (getLangRuleOutOfBoundsOK()) {
+  if (OutOfBoundsOK) {
     SmallVector<DTransType *, 4> Targets;
     for (const auto &P : pointeesOf(*GR))
       if (P.second.Kind == PLK::PLK_UnknownOffset) {
@@ -963,7 +967,7 @@ void DTransSafetyInstVisitor::analyzeAndCollectArrayConstantEntries(GEPOperator 
                                                                     StructInfo &S,
                                                                     unsigned Field) {
   FieldInfo &F = S.getField(Field);
-  if (getLangRuleOutOfBoundsOK() || !F.mayBeArrayWithConstantEntries())
+  if (OutOfBoundsOK || !F.mayBeArrayWithConstantEntries())
     return;
   auto ConstZero = [](Value *V) {
     auto *C = dyn_cast<ConstantInt>(V);
@@ -1123,7 +1127,7 @@ bool DTransSafetyInstVisitor::isByteFlattenedGEPForRelatedTypes(GEPOperator *G,
 
 bool DTransSafetyInstVisitor::isStoringDataInNextEntry(StoreInst *St, Value *V, Value *P,
                                                        ValueTypeInfo *R) {
-  if (getLangRuleOutOfBoundsOK() || !R || St->getValueOperand() != V)
+  if (OutOfBoundsOK || !R || St->getValueOperand() != V)
     return false;
   auto *G = dyn_cast<GEPOperator>(V);
   if (!G || G->getNumIndices() != 1)
@@ -2614,7 +2618,7 @@ void DTransSafetyInstVisitor::setFieldMismatchedElementAccess(DTransType *T, uin
     C = MismatchedElementAccessRelatedTypes;
     break;
   }
-  if (getLangRuleOutOfBoundsOK()) {
+  if (OutOfBoundsOK) {
     setBaseTypeInfoSafetyData(T, C);
   } else {
     Info.setBaseTypeInfoSafetyDataAlone(T, C);
@@ -2629,7 +2633,7 @@ void DTransSafetyInstVisitor::setFieldMismatchedElementAccess(DTransType *T, uin
   auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(B));
   if (!SI || SI->getNumFields() == 0)
     return;
-  if (!getLangRuleOutOfBoundsOK() && F < SI->getNumFields()) {
+  if (!OutOfBoundsOK && F < SI->getNumFields()) {
     Type *FIR = SI->getField(F).getType().getLLVMType();
     if (FIR && FIR->isSized() && DL.getTypeSizeInBits(FIR).getKnownMinValue() >= Bits) {
       SI->getField(F).setMismatchedAccess();
@@ -3151,7 +3155,7 @@ void DTransSafetyInstVisitor::markMemfuncFailure(ValueTypeInfo *R, SafetyData C,
   SmallVector<DTransType *, 4> Targets;
   for (const auto &[A, Loc] : pointeesOf(*R)) {
     Targets.push_back(A);
-    if (getLangRuleOutOfBoundsOK() && A->isArrayTy())
+    if (OutOfBoundsOK && A->isArrayTy())
       for (const auto &Entry : Loc.Path)
         if (Entry.first->isStructTy())
           Targets.push_back(Entry.first);

@@ -620,7 +620,8 @@ void PtrTypeAnalyzerImpl::addElementZeroPointer(const Instruction *I, DTransType
 PtrTypeAnalyzer::PtrTypeAnalyzer(LLVMContext &Ctx, DTransTypeManager &TM,
                                  TypeMetadataReader &Reader, const DataLayout &DL,
                                  GetTLIFn GetTLI)
-    : Impl(std::make_unique<PtrTypeAnalyzerImpl>(Ctx, TM, Reader, DL, std::move(GetTLI))) {}
+    : Impl(std::make_unique<PtrTypeAnalyzerImpl>(Ctx, TM, Reader, DL, std::move(GetTLI))),
+      AllocKinds(Impl->AllocKinds), FreeKinds(Impl->FreeKinds) {}
 
 PtrTypeAnalyzer::~PtrTypeAnalyzer() = default;
 
@@ -681,14 +682,6 @@ PtrTypeAnalyzer::getFlattenedGEPElement(const GEPOperator *GEP) const {
   if (It == Impl->FlattenedGEPs.end())
     return std::nullopt;
   return It->second;
-}
-
-dtrans::AllocKind PtrTypeAnalyzer::getAllocationCallKind(const CallBase *Call) const {
-  return Impl->AllocKinds.lookup(Call);
-}
-
-dtrans::FreeKind PtrTypeAnalyzer::getFreeCallKind(const CallBase *Call) const {
-  return Impl->FreeKinds.lookup(Call);
 }
 
 size_t PtrTypeAnalyzer::getAllocationAndFreeCallCount() const {

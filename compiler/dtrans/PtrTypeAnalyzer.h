@@ -16,6 +16,7 @@
 #include "DTransAllocation.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
@@ -423,8 +424,11 @@ public:
   /// (null, 0).
   std::pair<DTransType *, uint64_t> getByteFlattenedGEPElement(const GEPOperator *GEP) const;
   std::optional<FlattenedGEPElement> getFlattenedGEPElement(const GEPOperator *GEP) const;
-  dtrans::AllocKind getAllocationCallKind(const CallBase *Call) const;
-  dtrans::FreeKind getFreeCallKind(const CallBase *Call) const;
+  /// Asked at every call: answered here from the tables the walk filled.
+  dtrans::AllocKind getAllocationCallKind(const CallBase *Call) const {
+    return AllocKinds.lookup(Call);
+  }
+  dtrans::FreeKind getFreeCallKind(const CallBase *Call) const { return FreeKinds.lookup(Call); }
   /// The calls getAllocationCallKind or getFreeCallKind knows.
   size_t getAllocationAndFreeCallCount() const;
   bool getUnsupportedAddressSpaceSeen() const;
@@ -437,6 +441,9 @@ public:
 
 private:
   std::unique_ptr<PtrTypeAnalyzerImpl> Impl;
+  /// Impl's tables of allocation and free calls.
+  const DenseMap<const CallBase *, dtrans::AllocKind> &AllocKinds;
+  const DenseMap<const CallBase *, dtrans::FreeKind> &FreeKinds;
 };
 
 } // namespace dtransOP
