@@ -290,6 +290,20 @@ private:
     E = {Set, D};
     return D;
   }
+  /// The IR structure of SI's type, or null: the answers found last are
+  /// kept by the info, whose type stays for the whole walk.
+  LLVM_ATTRIBUTE_ALWAYS_INLINE StructType *irStructOf(StructInfo *SI) {
+    RecentIRStruct &E = RecentIRStructs[recentSlot<RecentIRStructCount, 11>(SI)];
+    if (E.SI != SI)
+      E = {SI, dyn_cast_if_present<StructType>(SI->getType().getLLVMType())};
+    return E.ST;
+  }
+  struct RecentIRStruct {
+    const StructInfo *SI = nullptr;
+    StructType *ST = nullptr;
+  };
+  static constexpr size_t RecentIRStructCount = 64;
+  RecentIRStruct RecentIRStructs[RecentIRStructCount];
   /// PTA.getDominantType(R, Kind): it reads only R's set of Kind and
   /// whether R's usage set holds an aggregate, so the answers found last
   /// are kept by those. A set's entry sits next to the one for the other
@@ -2487,17 +2501,24 @@ void DTransSafetyInstVisitor::markUnsafePointerStore(DTransType *FT, ValueTypeIn
 
 std::tuple<StructInfo *, unsigned, bool>
 DTransSafetyInstVisitor::getDeepestNestedField(StructInfo *SI, unsigned F) {
+  // Most fields hold no structure: they are answered before the set of
+  // structures entered is made.
+  auto NestedInfo = [this](StructInfo *S, unsigned N) -> StructInfo * {
+    DTransType *Inner = stripArrays(S->getField(N).getDTransType());
+    auto *Next = Inner && Inner->isStructTy()
+                     ? dyn_cast_if_present<StructInfo>(typeInfoOf(Inner))
+                     : nullptr;
+    return Next && Next->getNumFields() != 0 ? Next : nullptr;
+  };
+  if (F >= SI->getNumFields() || !NestedInfo(SI, F))
+    return {SI, F, false};
   bool Nested = false;
   // Metadata may describe a structure that holds itself by value: each
   // structure is entered once.
   SmallPtrSet<StructInfo *, 8> Seen{SI};
   while (F < SI->getNumFields()) {
-    DTransType *FT = SI->getField(F).getDTransType();
-    DTransType *Inner = stripArrays(FT);
-    auto *Next = Inner && Inner->isStructTy()
-                     ? dyn_cast_if_present<StructInfo>(typeInfoOf(Inner))
-                     : nullptr;
-    if (!Next || Next->getNumFields() == 0 || !Seen.insert(Next).second)
+    StructInfo *Next = NestedInfo(SI, F);
+    if (!Next || !Seen.insert(Next).second)
       break;
     SI = Next;
     F = 0;
@@ -2523,7 +2544,7 @@ void DTransSafetyInstVisitor::collectReadInfo(LoadInst &L, StructInfo *SI, unsig
   analyzeIndirectArrays(Fld, &L);
   BCA.analyzeLoad(Fld, L);
   Fld.addFrequency(accessWeight(L));
-  if (auto *ST = dyn_cast_if_present<StructType>(SI2->getType().getLLVMType()))
+  if (StructType *ST = irStructOf(SI2))
     FieldMappings.push_back({&L, {ST, F2}, true});
   if (Deep || Nested)
     Fld.setNestedElementAccess();
@@ -2552,7 +2573,7 @@ void DTransSafetyInstVisitor::collectWriteInfo(StoreInst &S, StructInfo *SI, uns
   FieldInfo &Fld = SI2->getField(F2);
   Fld.setWritten(S);
   Fld.addFrequency(accessWeight(S));
-  if (auto *ST = dyn_cast_if_present<StructType>(SI2->getType().getLLVMType()))
+  if (StructType *ST = irStructOf(SI2))
     FieldMappings.push_back({&S, {ST, F2}, false});
   auto *Sel = dyn_cast<SelectInst>(V);
   if (Sel && isa<Constant>(Sel->getTrueValue()) && isa<Constant>(Sel->getFalseValue())) {
