@@ -479,15 +479,27 @@ private:
         isa<Argument>(Called))
       return false;
     if (auto *F = dyn_cast<Function>(Called)) {
-      auto [It, New] = DummyCallees.try_emplace({F, &TLI});
-      if (New)
-        It->second = dtrans::isDummyFuncWithUnreachable(&Call, TLI);
-      if (!It->second)
+      // The callees met last are answered before the table is probed.
+      RecentDummyCallee &E = RecentDummyCallees[recentSlot<RecentDummyCalleeCount, 11>(F)];
+      if (E.F != F || E.TLI != &TLI) {
+        auto [It, New] = DummyCallees.try_emplace({F, &TLI});
+        if (New)
+          It->second = dtrans::isDummyFuncWithUnreachable(&Call, TLI);
+        E = {F, &TLI, It->second};
+      }
+      if (!E.Unreachable)
         return false;
     }
     return DTransAllocCollector::isDummyFuncWithThisAndIntArgs(&Call, TLI, Reader);
   }
   DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, bool> DummyCallees;
+  struct RecentDummyCallee {
+    const Function *F = nullptr;
+    const TargetLibraryInfo *TLI = nullptr;
+    bool Unreachable = false;
+  };
+  static constexpr size_t RecentDummyCalleeCount = 64;
+  RecentDummyCallee RecentDummyCallees[RecentDummyCalleeCount];
 
   const DataLayout &DL;
   DTransSafetyInfo::GetTLIFn GetTLI;
