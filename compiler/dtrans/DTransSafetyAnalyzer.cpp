@@ -2617,10 +2617,11 @@ void DTransSafetyInstVisitor::analyzeIndirectArrays(FieldInfo &F, Instruction *I
   // any other value need no walk.
   if (!I->getType()->isPtrOrPtrVectorTy())
     return;
-  SmallVector<Value *, 4> Work{I};
-  SmallPtrSet<Value *, 4> Seen{I};
-  while (!Work.empty()) {
-    Value *V = Work.pop_back_val();
+  // The value's own users are walked first, in place: the casts to walk
+  // and the set of those met are filled from its first cast user on.
+  SmallVector<Value *, 4> Work;
+  SmallPtrSet<Value *, 4> Seen;
+  auto WalkUsers = [&](Value *V) {
     for (User *U : V->users()) {
       if (auto *G = dyn_cast<GetElementPtrInst>(U)) {
         if (G->getNumOperands() != 2 || G->getPointerOperand() != V)
@@ -2629,11 +2630,17 @@ void DTransSafetyInstVisitor::analyzeIndirectArrays(FieldInfo &F, Instruction *I
           if (auto *St = dyn_cast<StoreInst>(GU); St && St->getPointerOperand() == G)
             if (auto *C = dyn_cast<Constant>(St->getValueOperand()))
               F.processNewSingleIAValue(C);
-      } else if (isa<BitCastInst>(U) && Seen.insert(U).second) {
-        Work.push_back(U);
+      } else if (isa<BitCastInst>(U)) {
+        if (Seen.empty())
+          Seen.insert(I);
+        if (Seen.insert(U).second)
+          Work.push_back(U);
       }
     }
-  }
+  };
+  WalkUsers(I);
+  while (!Work.empty())
+    WalkUsers(Work.pop_back_val());
 }
 
 void DTransSafetyInstVisitor::setFieldMismatchedElementAccess(DTransType *T, uint64_t Bits,
