@@ -1697,9 +1697,14 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     }
   }
 
-  if (Call.hasMetadata(DevirtCallKind) && Call.arg_size() != 0)
+  // The argument count needs the call's bundles: it is read once.
+  const unsigned NumArgs = Call.arg_size();
+  if (Call.hasMetadata(DevirtCallKind) && NumArgs != 0)
     Special.insert(Call.getArgOperand(0));
-  if (all_of(Call.args(), [&](const Value *A) { return Special.count(A) != 0; }))
+  bool AllSpecial = true;
+  for (unsigned I = 0; I != NumArgs && AllSpecial; ++I)
+    AllSpecial = Special.count(Call.getArgOperand(I)) != 0;
+  if (AllSpecial)
     return;
 
   // A callee reached through a cast of another function type passes its
@@ -1718,7 +1723,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   analyzeCallbacks(Call, Callee, Special);
 
   std::optional<bool> ReachesAnyType;
-  for (unsigned I = 0, E = Call.arg_size(); I != E; ++I) {
+  for (unsigned I = 0; I != NumArgs; ++I) {
     Value *Arg = Call.getArgOperand(I);
     if (Special.count(Arg)) {
       markUnusableIfUnhandled(recordOf(&Call, I), Arg);
