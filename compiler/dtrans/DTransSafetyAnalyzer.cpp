@@ -588,19 +588,14 @@ void DTransSafetyInstVisitor::setAliasedOrPointeeTypeSafetyData(const ValueTypeI
                                                                 bool OnPointees) {
   if (!R)
     return;
-  // Copies: setting a condition can create type infos but never records.
-  if (OnAliases) {
-    SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
-    for (DTransType *A : Aliases)
+  // The sets are walked in place: setting a condition can create type
+  // infos but never changes a record (nothing in the walk does).
+  if (OnAliases)
+    for (DTransType *A : aliasesOf(*R))
       setBaseTypeInfoSafetyData(A, C);
-  }
-  if (OnPointees) {
-    SmallVector<DTransType *, 4> Pointees;
+  if (OnPointees)
     for (const auto &P : pointeesOf(*R))
-      Pointees.push_back(P.first);
-    for (DTransType *A : Pointees)
-      setBaseTypeInfoSafetyData(A, C);
-  }
+      setBaseTypeInfoSafetyData(P.first, C);
 }
 
 bool DTransSafetyInstVisitor::isPossiblePtrValue(const Value *V) const {
@@ -1760,8 +1755,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
       if (Indirect) {
         if (!ReachesAnyType)
           ReachesAnyType = callMayReachAnyType(Call, FT);
-        SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
-        for (DTransType *T : Aliases)
+        for (DTransType *T : aliasesOf(*R))
           if (*ReachesAnyType || mayHaveDistinctCompatibleCType(T))
             setBaseTypeInfoSafetyData(T, GenericPointerEscape, &Call);
         continue;
