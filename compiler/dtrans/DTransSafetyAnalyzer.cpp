@@ -1914,8 +1914,7 @@ void DTransSafetyInstVisitor::analyzeAllocationCall(CallBase &Call, AllocKind K,
   ValueTypeInfo *R = recordOf(&Call);
   markUnusableIfUnhandled(R, &Call);
   if (K == dtrans::Calloc && mayBeAggregatePointer(R)) {
-    SmallVector<DTransType *, 4> Aliases(aliasesOf(*R).begin(), aliasesOf(*R).end());
-    for (DTransType *A : Aliases)
+    for (DTransType *A : aliasesOf(*R))
       if (DTransType *P = pointeeOf(A))
         markAllFieldsWritten(typeInfoOf(P), Call, FWT_ZeroValue);
   }
@@ -2327,7 +2326,8 @@ void DTransSafetyInstVisitor::visitLoadInst(LoadInst &L) {
   }
   if (!mayBeAggregatePointer(PI) && !mayBeAggregatePointer(LI))
     return;
-  SmallVector<DTransType *, 4> PAliases(aliasesOf(*PI).begin(), aliasesOf(*PI).end());
+  // The record's set, read in place: nothing in the walk changes a record.
+  const ValueTypeInfo::TypeAliasSet &PAliases = aliasesOf(*PI);
   if (L.isVolatile())
     for (DTransType *T : PAliases)
       if (!isPtrToPtrType(T))
