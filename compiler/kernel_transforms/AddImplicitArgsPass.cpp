@@ -73,7 +73,7 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
     SetVector<Function *> kernels = CompilationUtils::getAllKernels(M);
     for (Function *F : functions)
       if (F->hasFnAttribute(CompilationUtils::PointerCallFormAttr) ||
-          (!kernels.contains(F) && indirectCalls.isIndirectlyCallable(F)))
+          CompilationUtils::takesPointerCallForm(F, indirectCalls, kernels))
         m_pointerCallable.insert(F);
   }
   for (Function *F : functions)

@@ -467,6 +467,12 @@ void calculateMemorySizeWithPostOrderTraversal(
 /// neither end can learn what the other expects.
 constexpr StringLiteral PointerCallFormAttr = "kernel-pointer-call-form";
 
+/// `F` takes that form: it has a body, may be called through a pointer, and
+/// is neither one of `Kernels` (entered through their wrappers) nor a
+/// constructor, destructor or function of another language.
+bool takesPointerCallForm(Function *F, const IndirectCallInfo &ICI,
+                          const SetVector<Function *> &Kernels);
+
 /// Threads a trailing noalias "local.ids" parameter of `ArgTy` from `Roots`
 /// down to every function holding one of `TIDUses`, through direct callers
 /// and, for a function that may be called through a pointer, the indirect

@@ -428,6 +428,12 @@ void calculateMemorySizeWithPostOrderTraversal(
 // Work-item id patching
 //===----------------------------------------------------------------------===//
 
+bool takesPointerCallForm(Function *F, const IndirectCallInfo &ICI,
+                          const SetVector<Function *> &Kernels) {
+  return !F->isDeclaration() && ICI.isIndirectlyCallable(F) && !Kernels.contains(F) &&
+         !isGlobalCtorDtorOrCPPFunc(F);
+}
+
 bool patchNotInlinedTIDUserFunc(
     Module &M, IndirectCallInfo *ICI, IRBuilderBase &,
     const SetVector<Function *> &Roots,
@@ -448,11 +454,9 @@ bool patchNotInlinedTIDUserFunc(
   if (PointerCallForm && ICI) {
     SetVector<Function *> kernels = getAllKernels(M);
     for (Function &F : M) {
-      // Constructors, destructors and functions of other languages take no
-      // implicit values.
+      // A declaration counts when it stands for the calls through a table.
       if (F.isDeclaration() ? !VectorizerUtils::isIndirectCallFunction(F.getName())
-                            : kernels.contains(&F) || !ICI->isIndirectlyCallable(&F) ||
-                                  isGlobalCtorDtorOrCPPFunc(&F))
+                            : !takesPointerCallForm(&F, *ICI, kernels))
         continue;
       if (!F.isDeclaration())
         pointerCallable.insert(&F);
