@@ -240,7 +240,7 @@ private:
   /// never removed), so the last ones found are kept by a hash of their
   /// value and only the others are looked up.
   LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *recordOf(const Value *V) {
-    RecentRecord &E = WalkRecords[recentRecordSlot(V)];
+    RecentRecord &E = WalkRecords[walkRecordSlot(V)];
     if (E.V != V)
       E = {V, PTA.getValueTypeInfo(V)};
     return E.Info;
@@ -255,7 +255,12 @@ private:
       return PTA.getValueTypeInfo(U, OperandNo);
     return recordOf(Operand);
   }
-  RecentRecord WalkRecords[RecentRecordCount];
+  /// The walk's table is larger than the pointer-type walk's: an operand
+  /// is often a value made thousands of instructions earlier in a long
+  /// function, and a probe of the table of all records misses the caches.
+  static constexpr size_t WalkRecordCount = 4096;
+  static size_t walkRecordSlot(const Value *V) { return recentSlot<WalkRecordCount, 16>(V); }
+  std::unique_ptr<RecentRecord[]> WalkRecords = std::make_unique<RecentRecord[]>(WalkRecordCount);
   /// The loads' and stores' field mappings, kept until the walk ends:
   /// nothing reads them before, and then their number is known.
   struct FieldMapping {
@@ -500,6 +505,19 @@ private:
   };
   static constexpr size_t RecentDummyCalleeCount = 64;
   RecentDummyCallee RecentDummyCallees[RecentDummyCalleeCount];
+
+  /// The library info of Call's function: during a function's walk it is
+  /// asked once, at the first call that needs it.
+  const TargetLibraryInfo &callerTLI(const CallBase &Call) {
+    if (!Walked)
+      return GetTLI(*Call.getFunction());
+    if (!WalkedTLI)
+      WalkedTLI = &GetTLI(*Walked);
+    return *WalkedTLI;
+  }
+  /// The function whose body is walked, and its library info once asked.
+  Function *Walked = nullptr;
+  const TargetLibraryInfo *WalkedTLI = nullptr;
 
   const DataLayout &DL;
   DTransSafetyInfo::GetTLIFn GetTLI;
@@ -1191,6 +1209,8 @@ bool DTransSafetyInstVisitor::isStoringDataInNextEntry(StoreInst *St, Value *V, 
 template <typename AfterFn>
 void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
   BFI = (!F.isDeclaration() && DTransUseBlockFreq && GetBFI) ? GetBFI(F) : nullptr;
+  Walked = &F;
+  WalkedTLI = nullptr;
   // The pointer-type walk met F's instructions in this order.
   ArrayRef<ValueTypeInfo *> Listed = PTA.getInstructionRecordsInWalkOrder(F);
   size_t Next = 0;
@@ -1204,11 +1224,12 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       if (!Own && IsValueOrCall)
         Own = PTA.getValueTypeInfo(&I);
       if (Own || IsValueOrCall)
-        WalkRecords[recentRecordSlot(&I)] = {&I, Own};
+        WalkRecords[walkRecordSlot(&I)] = {&I, Own};
       visit(I);
       After(I, IsValueOrCall ? Own : nullptr);
     }
   assert((Listed.empty() || Next == Listed.size()) && "the walk lists every instruction");
+  Walked = nullptr;
 }
 
 void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
@@ -1652,7 +1673,7 @@ void DTransSafetyInstVisitor::analyzeCallbacks(CallBase &Call, Function *Broker,
 }
 
 void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
-  const TargetLibraryInfo &TLI = GetTLI(*Call.getFunction());
+  const TargetLibraryInfo &TLI = callerTLI(Call);
   SmallPtrSet<const Value *, 8> Special;
   const AllocKind AK = PTA.getAllocationCallKind(&Call);
   const bool Allocation = AK != dtrans::NotAllocation;
