@@ -698,8 +698,8 @@ void DTransSafetyInstVisitor::analyzeGlobalVariable(GlobalVariable &G) {
     return;
   }
   Constant *C = G.getInitializer();
-  SmallVector<DTransType *, 2> Declared(R->getTypeAliases(VAT::VAT_Declared).begin(),
-                                        R->getTypeAliases(VAT::VAT_Declared).end());
+  // Read in place: nothing in the walk changes a record.
+  const ValueTypeInfo::TypeAliasSet &Declared = R->getTypeAliases(VAT::VAT_Declared);
   for (DTransType *A : Declared) {
     DTransType *V = pointeeOf(A);
     if (!V)
@@ -2448,8 +2448,7 @@ void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
   if (!mayBeAggregatePointer(PI) && !mayBeAggregatePointer(VI))
     return;
   if (S.isVolatile()) {
-    SmallVector<DTransType *, 4> PAliases(aliasesOf(*PI).begin(), aliasesOf(*PI).end());
-    for (DTransType *T : PAliases)
+    for (DTransType *T : aliasesOf(*PI))
       if (!isPtrToPtrType(T))
         setBaseTypeInfoSafetyData(T, VolatileAccess, &S);
   }
@@ -2772,9 +2771,8 @@ void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTyp
   Value *V = St ? St->getValueOperand() : &I;
   Value *P = St ? St->getPointerOperand() : Ld->getPointerOperand();
   const bool Volatile = St ? St->isVolatile() : Ld->isVolatile();
-  SmallVector<ValueTypeInfo::ElementPointee, 4> Pointees(pointeesOf(PI).begin(),
-                                                         pointeesOf(PI).end());
-  for (const auto &[A, Loc] : Pointees) {
+  // The pointees are read in place: nothing in the walk changes a record.
+  for (const auto &[A, Loc] : pointeesOf(PI)) {
     if (Volatile)
       setBaseTypeInfoSafetyData(A, VolatileAccess, &I);
     if (Loc.Kind == PLK::PLK_ByteOffset) {
@@ -3454,9 +3452,8 @@ void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
     return;
   if (R->isUnhandled())
     Info.setUnhandledPtrSeen(&I);
-  SmallVector<DTransType *, 2> Declared(R->getTypeAliases(VAT::VAT_Declared).begin(),
-                                        R->getTypeAliases(VAT::VAT_Declared).end());
-  for (DTransType *T : Declared) {
+  // Read in place: nothing in the walk changes a record.
+  for (DTransType *T : R->getTypeAliases(VAT::VAT_Declared)) {
     DTransType *A = pointeeOf(T);
     if (!A)
       continue;
