@@ -589,6 +589,14 @@ private:
   /// look-up and prototype check are the same at every call of a callee.
   mutable DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::optional<LibFunc>>
       LibraryFunctions;
+  /// The answers of the callees met last, before the map is probed.
+  struct RecentLibraryFunction {
+    const Function *F = nullptr;
+    const TargetLibraryInfo *TLI = nullptr;
+    std::optional<LibFunc> Found;
+  };
+  static constexpr size_t RecentLibraryFunctionCount = 64;
+  mutable RecentLibraryFunction RecentLibraryFunctions[RecentLibraryFunctionCount];
   /// mayHaveDistinctCompatibleCType's index of the types with a type info
   /// by their C-rule shape: the first `CRuleIndexed` of them, in the order
   /// the safety info made them. Types of different shapes are never
@@ -1435,15 +1443,20 @@ bool DTransSafetyInstVisitor::isLibraryFunction(const Function *F, const TargetL
                                                 LibFunc &LF) const {
   if (!F)
     return false;
-  auto [It, New] = LibraryFunctions.try_emplace({F, &TLI});
-  if (New) {
-    LibFunc Found;
-    if (TLI.getLibFunc(*F, Found) && TLI.has(Found))
-      It->second = Found;
+  RecentLibraryFunction &E =
+      RecentLibraryFunctions[recentSlot<RecentLibraryFunctionCount, 11>(F)];
+  if (E.F != F || E.TLI != &TLI) {
+    auto [It, New] = LibraryFunctions.try_emplace({F, &TLI});
+    if (New) {
+      LibFunc Found;
+      if (TLI.getLibFunc(*F, Found) && TLI.has(Found))
+        It->second = Found;
+    }
+    E = {F, &TLI, It->second};
   }
-  if (!It->second)
+  if (!E.Found)
     return false;
-  LF = *It->second;
+  LF = *E.Found;
   return true;
 }
 
