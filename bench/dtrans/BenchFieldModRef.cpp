@@ -17,6 +17,7 @@
 #include "DTransTypeMetadataBuilder.h"
 #include "DTransTypes.h"
 #include "DTransWholeProgramAnswers.h"
+#include "PageFaults.h"
 #include "PointerProgramGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +60,7 @@ void BM_FieldModRefOnGeneratedProgram(benchmark::State& state)
       DTransTest::GeneratePointerProgram(context, 7, static_cast<unsigned>(state.range(0)));
   TargetLibraryInfoImpl impl(program.module->getTargetTriple());
   TargetLibraryInfo info(impl);
+  const PageFaultCount faults;
   for (auto _ : state) {
     FieldModRefResult holder;
     if (!Analyze(*program.module, info, holder)) {
@@ -67,6 +69,7 @@ void BM_FieldModRefOnGeneratedProgram(benchmark::State& state)
     }
     benchmark::DoNotOptimize(holder);
   }
+  faults.report(state);
   state.counters["instructions"] = program.instructions;
 }
 BENCHMARK(BM_FieldModRefOnGeneratedProgram)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
@@ -143,6 +146,7 @@ void BM_FieldModRefOnCallGraph(benchmark::State& state)
   CallGraphModule& graph = Graph();
   TargetLibraryInfoImpl impl(graph.module->getTargetTriple());
   TargetLibraryInfo info(impl);
+  const PageFaultCount faults;
   for (auto _ : state) {
     FieldModRefResult holder;
     if (!Analyze(*graph.module, info, holder)) {

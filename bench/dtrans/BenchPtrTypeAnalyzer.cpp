@@ -12,6 +12,7 @@
 
 #include "AnalysisManagers.h"
 #include "DefaultO2Runs.h"
+#include "PageFaults.h"
 #include "CPUDetect.h"
 #include "DTransTypeManager.h"
 #include "PointerProgramGenerator.h"
@@ -47,6 +48,7 @@ void BM_PtrTypeAnalysisOnGeneratedProgram(benchmark::State& state)
   Module& module = *program.module;
   TargetLibraryInfoImpl impl(module.getTargetTriple());
   TargetLibraryInfo info(impl);
+  const PageFaultCount faults;
   for (auto _ : state) {
     DTransTypeManager manager(context);
     TypeMetadataReader reader(manager);
@@ -56,6 +58,7 @@ void BM_PtrTypeAnalysisOnGeneratedProgram(benchmark::State& state)
     analyzer.run(module);
     benchmark::DoNotOptimize(analyzer.getUnsupportedAddressSpaceSeen());
   }
+  faults.report(state);
   state.counters["instructions"] = program.instructions;
 }
 BENCHMARK(BM_PtrTypeAnalysisOnGeneratedProgram)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);

@@ -55,6 +55,7 @@ void TimeSafetyAnalysis(benchmark::State& state, Module& module)
 {
   TargetLibraryInfoImpl impl(module.getTargetTriple());
   TargetLibraryInfo info(impl);
+  const PageFaultCount faults;
   for (auto _ : state) {
     DTransSafetyInfo result;
     result.analyzeModule(
@@ -66,6 +67,7 @@ void TimeSafetyAnalysis(benchmark::State& state, Module& module)
     }
     benchmark::DoNotOptimize(result.typeInfos().size());
   }
+  faults.report(state);
 }
 
 void BM_SafetyAnalysisOnGeneratedProgram(benchmark::State& state)
@@ -108,6 +110,7 @@ void BM_SafetyAnalysisStopOnCorpusKernel(benchmark::State& state)
   Module& module = *corpus.modules[state.range(0)];
   TargetLibraryInfoImpl impl(module.getTargetTriple());
   TargetLibraryInfo info(impl);
+  const PageFaultCount faults;
   for (auto _ : state) {
     DTransSafetyInfo result;
     result.analyzeModule(
