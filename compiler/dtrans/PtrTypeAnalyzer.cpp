@@ -361,15 +361,26 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::getValueTypeInfo(const User *U, unsigned Ope
 // nothing to do: the records are dropped without one, and the arena then
 // destroys what they held.
 PtrTypeAnalyzerImpl::~PtrTypeAnalyzerImpl() {
-  if (RecordBlock)
-    ::operator delete(static_cast<void *>(RecordBlock));
+  ::operator delete(RecordStorage);
 }
 
 void PtrTypeAnalyzerImpl::reserveRecords(size_t Count) {
   if (RecordBlock || Count == 0 || !ValueRecords.empty() || !ConstantUseRecords.empty())
     return;
-  RecordBlock = static_cast<ValueTypeInfo *>(::operator new(Count * sizeof(ValueTypeInfo)));
+  static_assert(RecordAlignment % alignof(RecordTable::Entry) == 0 &&
+                    RecordAlignment % alignof(ValueTypeInfo) == 0,
+                "the block's parts are aligned for what they hold");
+  const size_t RecordBytes = alignTo(Count * sizeof(ValueTypeInfo), RecordAlignment);
+  const size_t Slots = RecordTable::slotsFor(Count);
+  // Aligned by hand: an aligned allocation leaves split-off pieces around
+  // the block that change how the allocator reuses the heap.
+  RecordStorage = ::operator new(RecordBytes + Slots * sizeof(RecordTable::Entry) +
+                                 RecordAlignment - 1);
+  char *Block = reinterpret_cast<char *>(
+      alignTo(reinterpret_cast<uintptr_t>(RecordStorage), RecordAlignment));
+  RecordBlock = reinterpret_cast<ValueTypeInfo *>(Block);
   RecordBlockSize = Count;
+  ValueRecords.useStorage(reinterpret_cast<RecordTable::Entry *>(Block + RecordBytes), Count);
 }
 
 inline ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
@@ -378,18 +389,30 @@ inline ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecord() {
   return new (Storage) ValueTypeInfo(&Arena);
 }
 
-void PtrTypeAnalyzerImpl::RecordTable::grow(size_t Values) {
-  // At least two groups, so that a group's number has a bit.
-  size_t Size = size_t(2) << GroupBits;
-  while (4 * Values > 3 * Size)
-    Size *= 2;
-  std::unique_ptr<Entry[]> Old(new Entry[Size]());
-  const size_t OldSize = NumSlots;
-  Old.swap(Slots);
+void PtrTypeAnalyzerImpl::RecordTable::setSlots(Entry *NewSlots, size_t Size) {
+  Slots = NewSlots;
   NumSlots = Size;
   Mask = Size - 1;
   Shift = 64 - (Log2_64(Size) - GroupBits);
   GrowAt = 3 * Size / 4;
+}
+
+void PtrTypeAnalyzerImpl::RecordTable::useStorage(Entry *Storage, size_t Values) {
+  assert(Count == 0 && !Slots && "a table starts on given storage only when it has none");
+  const size_t Size = slotsFor(Values);
+  std::fill_n(Storage, Size, Entry{nullptr, nullptr});
+  setSlots(Storage, Size);
+}
+
+void PtrTypeAnalyzerImpl::RecordTable::grow(size_t Values) {
+  const size_t Size = slotsFor(Values);
+  // The old slots stay until every entry has moved (a caller's storage is
+  // the caller's to free).
+  std::unique_ptr<Entry[]> OldOwned(new Entry[Size]());
+  OldOwned.swap(OwnSlots);
+  const Entry *Old = Slots;
+  const size_t OldSize = NumSlots;
+  setSlots(OwnSlots.get(), Size);
   for (size_t J = 0; J != OldSize; ++J) {
     const Entry &E = Old[J];
     if (!E.V)

@@ -154,7 +154,8 @@ public:
     return Seen.V == V ? Seen.Info : getOrCreateRecordSlow(V, Seen);
   }
   ValueTypeInfo *getOrCreateValueTypeInfo(const User *U, unsigned OperandNo);
-  /// Room for about Count records in one block, made before the first.
+  /// Room for about Count records in one block, made before the first,
+  /// and the table's slots for them in the same block.
   void reserveRecords(size_t Count);
   /// Where the records' sets are found or made.
   RecordArena &getRecordArena() { return Arena; }
@@ -242,6 +243,18 @@ public:
       if (4 * Values > 3 * NumSlots)
         grow(Values);
     }
+    /// The slots a table needs for Values entries without growing.
+    static size_t slotsFor(size_t Values) {
+      // At least two groups, so that a group's number has a bit.
+      size_t Size = size_t(2) << GroupBits;
+      while (4 * Values > 3 * Size)
+        Size *= 2;
+      return Size;
+    }
+    /// An empty table starts on Storage, slotsFor(Values) entries that the
+    /// caller keeps until the table is destroyed; growing past them moves
+    /// the table to storage of its own.
+    void useStorage(Entry *Storage, size_t Values);
     bool empty() const { return Count == 0; }
     size_t size() const { return Count; }
     /// Every entry, in no particular order.
@@ -267,7 +280,10 @@ public:
       return Group | ((Address >> (12 - GroupBits)) & ((size_t(1) << GroupBits) - 1));
     }
     void grow(size_t Values);
-    std::unique_ptr<Entry[]> Slots;
+    void setSlots(Entry *NewSlots, size_t Size);
+    Entry *Slots = nullptr;
+    /// The slots when the table made them (null while on a caller's).
+    std::unique_ptr<Entry[]> OwnSlots;
     size_t NumSlots = 0;
     size_t Mask = 0;
     /// 64 less the bits of a group's number.
@@ -316,14 +332,22 @@ private:
   // here costs a fraction of a probe of the large table. Records are never
   // removed, so an entry stays true. Only the walk (getOrCreate, find) writes
   // the table; the queries only read it, so that a finished analyzer can
-  // be queried from several threads at once.
-  RecentRecord Recent[RecentRecordCount];
+  // be queried from several threads at once. On whole cache lines, so that
+  // no entry straddles two whatever the members before it.
+  alignas(64) RecentRecord Recent[RecentRecordCount];
 
   // What the records own; the records themselves are never destroyed.
   RecordArena Arena;
-  // The records of a walk: one block sized from the module, as large as
-  // the table that finds them, so that the allocator serves the next
-  // analysis from the memory this one returns; past it, slabs.
+  // The records of a walk and the slots of the table that finds them: one
+  // block sized from the module, its records on whole cache lines; past
+  // it, slabs (and the table's own slots). The C library's allocator gives
+  // the top of its heap back to the system once the free memory there is
+  // more than twice the largest block it has mapped on its own; the next
+  // analysis then faults all of it in again. With most of what the
+  // analysis holds in this one block, a teardown stays well under that.
+  static constexpr size_t RecordAlignment = 64;
+  /// What was allocated for the block (null: no block).
+  void *RecordStorage = nullptr;
   ValueTypeInfo *RecordBlock = nullptr;
   size_t RecordBlockSize = 0;
   size_t RecordBlockUsed = 0;

@@ -2645,7 +2645,6 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
   for (Function &F : M)
     Values += 1 + F.arg_size();
   Values += Impl.Reader.getInstructionValueCount(M);
-  Impl.ValueRecords.reserve(Values);
   Impl.reserveRecords(Values);
   Impl.Library.initialize(M);
   DTransAllocCollector Collector(Impl.Reader, Impl.GetTLI);

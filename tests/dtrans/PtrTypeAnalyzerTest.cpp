@@ -592,7 +592,8 @@ TEST(PtrTypeRecords, AtomicsTypeTheirAddress) {
 // groups collide and groups that run past the end of the table must all
 // still be found, through every growth, and absent ones not. The table
 // only compares and hashes the addresses, so addresses in one buffer stand
-// for values laid out that way.
+// for values laid out that way. A table started on a caller's slots (the
+// analysis' one block) grows off them and leaves them to the caller.
 TEST(PtrTypeRecords, RecordTableFindsPackedAndScatteredValues) {
   constexpr size_t Page = 4096;
   struct Layout {
@@ -610,14 +611,35 @@ TEST(PtrTypeRecords, RecordTableFindsPackedAndScatteredValues) {
   };
   std::vector<char> buffer(21 * 1024 * 1024);
   const uintptr_t base = (reinterpret_cast<uintptr_t>(buffer.data()) + Page - 1) & ~(Page - 1);
-  for (const Layout& layout : layouts) {
+  struct Case {
+    const Layout* layout;
+    size_t given; // 0: the table's own slots from the start
+  };
+  std::vector<Case> cases;
+  for (const Layout& layout : layouts)
+    for (const size_t given : {size_t(0), size_t(100), layout.count})
+      cases.push_back({&layout, given});
+  for (const Case& c : cases) {
+    const Layout& layout = *c.layout;
+    const size_t given = c.given;
     SCOPED_TRACE(layout.name);
+    SCOPED_TRACE(given ? "on given slots for " + std::to_string(given) : "on its own slots");
     auto address = [&](size_t i) {
       return reinterpret_cast<const Value*>(base + layout.offset + i * layout.step);
     };
     ASSERT_LE(layout.offset + layout.count * layout.step, buffer.size() - Page);
     std::vector<std::unique_ptr<ValueTypeInfo>> records;
+    // Given slots come with stray entries in every eighth slot, never
+    // added, which the table must clear.
+    ValueTypeInfo stray;
+    std::vector<PtrTypeAnalyzerImpl::RecordTable::Entry> slots(
+        given ? PtrTypeAnalyzerImpl::RecordTable::slotsFor(given) : 0);
+    for (size_t i = 0; i < slots.size(); i += 8)
+      slots[i] = {reinterpret_cast<const Value*>(reinterpret_cast<uintptr_t>(address(i)) + 8),
+                  &stray};
     PtrTypeAnalyzerImpl::RecordTable table;
+    if (given)
+      table.useStorage(slots.data(), given);
     for (size_t i = 0; i != layout.count; ++i) {
       records.push_back(std::make_unique<ValueTypeInfo>());
       ValueTypeInfo*& slot = table.findOrInsert(address(i));
@@ -635,13 +657,15 @@ TEST(PtrTypeRecords, RecordTableFindsPackedAndScatteredValues) {
     }
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(table.size(), layout.count);
-    size_t visited = 0;
+    size_t visited = 0, seen = 0;
     table.forEach([&](const Value* v, ValueTypeInfo* info) {
       const size_t i = (reinterpret_cast<uintptr_t>(v) - reinterpret_cast<uintptr_t>(address(0))) /
                        layout.step;
       visited += i < layout.count && address(i) == v && records[i].get() == info;
+      ++seen;
     });
     EXPECT_EQ(visited, layout.count);
+    EXPECT_EQ(seen, layout.count);
   }
 }
 
