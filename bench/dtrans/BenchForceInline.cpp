@@ -8,6 +8,7 @@
 #include "AnalysisManagers.h"
 #include "DTransForceInlineOP.h"
 #include "DTransTypeManager.h"
+#include "PageFaults.h"
 #include "PipelineCorpusModules.h"
 #include "PointerProgramGenerator.h"
 
@@ -77,12 +78,14 @@ void BM_ForceInlineOnGeneratedProgram(benchmark::State& state)
   Module& module = *program.module;
   TargetLibraryInfoImpl impl(module.getTargetTriple());
   TargetLibraryInfo info(impl);
+  const PageFaultCount faults;
   for (auto _ : state)
     if (!DTransForceInlineOPPass().runImpl(
             module, [&info](const Function&) -> const TargetLibraryInfo& { return info; })) {
       state.SkipWithError("the type metadata was not read");
       return;
     }
+  faults.report(state);
   state.counters["instructions"] = program.instructions;
 }
 BENCHMARK(BM_ForceInlineOnGeneratedProgram)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
