@@ -261,6 +261,10 @@ void KernelBarrierImpl::calculatePrivateSize(
   DenseMap<Function *, size_t> direct;
   calculateDirectPrivateSize(M, SyncFuncs, direct);
   CallGraph CG(M);
+  // A call through a pointer runs on the caller's stack, or in its part of
+  // the private heap, whichever function it reaches.
+  CompilationUtils::PointerCallTargets targets(M);
+  CompilationUtils::addPointerCallEdges(CG, targets);
   CompilationUtils::calculateMemorySizeWithPostOrderTraversal(CG, direct, Total);
 }
 

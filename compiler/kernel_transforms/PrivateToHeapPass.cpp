@@ -31,7 +31,8 @@ struct Allocation {
 /// only at run time are never chosen: the runner's block counts them as a
 /// fixed size, which a larger count would overrun.
 MapVector<Function *, SmallVector<AllocaInst *, 4>>
-allocasToHandle(const DataLayout &DL, uint64_t Max, CallGraphNode *Root) {
+allocasToHandle(const DataLayout &DL, uint64_t Max, CallGraph &CG, CallGraphNode *Root,
+                CompilationUtils::PointerCallTargets &Targets) {
   SmallVector<Allocation, 16> found;
   SmallPtrSet<CallGraphNode *, 16> visited;
   SmallVector<CallGraphNode *, 16> stack{Root};
@@ -46,10 +47,17 @@ allocasToHandle(const DataLayout &DL, uint64_t Max, CallGraphNode *Root) {
           if (std::optional<TypeSize> size = alloca->getAllocationSize(DL);
               size && !size->isScalable())
             found.push_back({alloca, size->getFixedValue()});
-    // Depth first, callees in call order.
+    // Depth first, callees in call order. A call through a pointer is
+    // handed the block past its caller's part whichever function it
+    // reaches, so all of them are walked.
     SmallVector<CallGraphNode *, 8> callees;
-    for (const CallGraphNode::CallRecord &record : *node)
+    for (const CallGraphNode::CallRecord &record : *node) {
       callees.push_back(record.second);
+      if (record.second == CG.getCallsExternalNode())
+        if (CallBase *call = CompilationUtils::getCallSite(record))
+          for (Function *target : Targets.of(*call))
+            callees.push_back(CG[target]);
+    }
     for (CallGraphNode *callee : reverse(callees))
       stack.push_back(callee);
   }
@@ -120,11 +128,14 @@ bool moveToHeap(Function &F, ArrayRef<AllocaInst *> Allocas, bool UseTLS) {
     access.Global = CompilationUtils::getTLSGlobal(&M, ImplicitArgsUtils::IA_PRIVATE_HEAP);
     if (!access.Global)
       return false;
+    // A call through a pointer may reach a function that advances the
+    // global as well.
     for (Instruction &I : instructions(F))
-      if (auto *call = dyn_cast<CallInst>(&I))
-        if (Function *callee = call->getCalledFunction();
-            callee && ImplicitArgsUtils::needImplicitArgs(callee))
+      if (auto *call = dyn_cast<CallInst>(&I)) {
+        auto *callee = dyn_cast<Function>(call->getCalledOperand()->stripPointerCasts());
+        if (call->isIndirectCall() || (callee && ImplicitArgsUtils::needImplicitArgs(callee)))
           access.Calls.push_back(call);
+      }
   } else {
     CompilationUtils::getImplicitArgs(&F, nullptr, nullptr, nullptr, nullptr, nullptr,
                                       nullptr, &access.Heap);
@@ -203,6 +214,7 @@ bool PrivateToHeapPass::runImpl(Module &M, CallGraph &CG) {
   // allocation any of them chose: changing it again per kernel would start
   // the second kernel's allocations at offset 0 again, on top of the first's.
   MapVector<Function *, SmallSetVector<AllocaInst *, 4>> chosen;
+  CompilationUtils::PointerCallTargets targets(M);
   bool changed = false;
   for (Function *kernel : KernelList(&M).getList()) {
     if (!kernel || kernel->isDeclaration())
@@ -211,7 +223,7 @@ bool PrivateToHeapPass::runImpl(Module &M, CallGraph &CG) {
     if (!internal.NoBarrierPath.hasValue() || !internal.NoBarrierPath.get() ||
         !internal.PrivateMemorySize.hasValue() || internal.PrivateMemorySize.get() <= max)
       continue;
-    for (auto &[F, allocas] : allocasToHandle(DL, max, CG[kernel]))
+    for (auto &[F, allocas] : allocasToHandle(DL, max, CG, CG[kernel], targets))
       chosen[F].insert(allocas.begin(), allocas.end());
     changed = true;
   }

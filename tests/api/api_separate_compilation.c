@@ -633,9 +633,13 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
        alone, plain and debug, with no function of the pointer's type, and a
        program whose kernels need the private heap (its `heap_mix` computes
        what `ids_mix` does): what a caller passes must not depend on what
-       else either program holds. */
-    static const char* const files[] = {"callee",        "callee", "callee_debug", "callee_debug",
-                                        "caller",        "caller_debug", "heap_callee"};
+       else either program holds. Last, a program whose `deep_mix` has a
+       private array larger than a worker's stack, called through pointers
+       by its own kernels, one of them with local memory: each caller's heap
+       block must hold what the call may reach. */
+    static const char* const files[] = {"callee",      "callee",       "callee_debug",
+                                        "callee_debug", "caller",      "caller_debug",
+                                        "heap_callee",  "heap_deep"};
     enum
     {
         PROGRAMS = sizeof(files) / sizeof(files[0])
@@ -651,19 +655,23 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
     {
         int callee, caller;
         const char* what;
-    } rows[] = {{0, 1, "plain to plain"},
-                {0, 2, "plain to debug"},
-                {2, 0, "debug to plain"},
-                {2, 3, "debug to debug"},
-                {2, 2, "debug to its own program"},
-                {0, 4, "plain to a plain caller alone"},
-                {0, 5, "plain to a debug caller alone"},
-                {2, 4, "debug to a plain caller alone"},
-                {2, 5, "debug to a debug caller alone"},
-                {6, 4, "heap to a plain caller alone"},
-                {6, 0, "heap to plain"},
-                {0, 6, "plain to heap"},
-                {6, 6, "heap to its own program"}};
+        const char* kernel; /* "call_through" when null */
+    } rows[] = {{0, 1, "plain to plain", NULL},
+                {0, 2, "plain to debug", NULL},
+                {2, 0, "debug to plain", NULL},
+                {2, 3, "debug to debug", NULL},
+                {2, 2, "debug to its own program", NULL},
+                {0, 4, "plain to a plain caller alone", NULL},
+                {0, 5, "plain to a debug caller alone", NULL},
+                {2, 4, "debug to a plain caller alone", NULL},
+                {2, 5, "debug to a debug caller alone", NULL},
+                {6, 4, "heap to a plain caller alone", NULL},
+                {6, 0, "heap to plain", NULL},
+                {0, 6, "plain to heap", NULL},
+                {6, 6, "heap to its own program", NULL},
+                {7, 7, "deep heap to its own program", NULL},
+                {7, 7, "deep heap to its own program's kernel with local memory",
+                 "call_through_local"}};
     enum
     {
         ITEMS = 24,
@@ -675,7 +683,9 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
         cl_program callee = programs[rows[r].callee], caller = programs[rows[r].caller];
         if (callee == NULL || caller == NULL)
             continue;
-        const char* function = rows[r].callee == 6 ? "heap_mix" : "ids_mix";
+        const char* function = rows[r].callee == 7   ? "deep_mix"
+                               : rows[r].callee == 6 ? "heap_mix"
+                                                     : "ids_mix";
         cl_ulong address = 0;
         const cl_int found = query(device, callee, function, &address);
         CHECK(found == CL_SUCCESS && address != 0, "%s: the address of %s: %d", rows[r].what,
@@ -687,7 +697,8 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
         cl_int error = 1;
         cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
                                        sizeof(out), out, &error);
-        cl_kernel kernel = clCreateKernel(caller, "call_through", &error);
+        cl_kernel kernel = clCreateKernel(
+            caller, rows[r].kernel ? rows[r].kernel : "call_through", &error);
         CHECK(kernel != NULL && buffer != NULL, "%s: kernel and buffer: %d", rows[r].what, error);
         if (kernel != NULL && buffer != NULL)
         {

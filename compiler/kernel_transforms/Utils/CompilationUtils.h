@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -439,6 +440,35 @@ getTIDCallsInFuncs(Module &M, StringRef TIDName, SetVector<Function *> &Funcs);
 /// The call of a call-graph edge; null for edges without one (those of the
 /// external nodes) or whose call has been deleted.
 CallBase *getCallSite(const CallGraphNode::CallRecord &Record);
+
+/// Where the calls that the call graph leads to its external calls node
+/// go, among the functions with a body: a call through a pointer reaches
+/// every function `IndirectCallInfo::getPossibleCallees` gives for it, and a
+/// call of a named function through a cast reaches that function. The
+/// indirect-call information is taken from the module as it is at the first
+/// call through a pointer asked about, so passes that re-signed functions
+/// since the analysis ran are seen.
+class PointerCallTargets {
+public:
+  explicit PointerCallTargets(Module &M);
+  ~PointerCallTargets();
+  PointerCallTargets(const PointerCallTargets &) = delete;
+  PointerCallTargets &operator=(const PointerCallTargets &) = delete;
+
+  /// In module order; empty for a call of a known callee and for a call
+  /// that can reach no function with a body.
+  SmallVector<Function *, 4> of(const CallBase &Call);
+
+private:
+  Module &m_module;
+  std::unique_ptr<IndirectCallInfo> m_info;
+};
+
+/// Adds to `CG`, for every edge of a call to the external calls node, an
+/// edge of that call to each function `Targets` gives for it, so that walks
+/// and sizes over the graph count what calls through pointers may run.
+/// True when an edge was added.
+bool addPointerCallEdges(CallGraph &CG, PointerCallTargets &Targets);
 
 /// Depth-first from `Node` (excluded): some reached function satisfies
 /// `Pred` (null for the external nodes).
