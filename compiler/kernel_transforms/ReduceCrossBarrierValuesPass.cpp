@@ -106,10 +106,15 @@ bool CrossBarrierReduction::isSafeToCopy(Instruction *I) {
 
 bool CrossBarrierReduction::collectDependencies(Use *U,
                                                 SmallVectorImpl<Use *> &Dependencies) {
-  if (auto *call = dyn_cast<CallBase>(U->getUser()))
+  // A call through a pointer may reach a function with synchronisation as
+  // well, whose arguments travel the same way.
+  if (auto *call = dyn_cast<CallBase>(U->getUser())) {
+    if (call->isIndirectCall())
+      return false;
     if (Function *callee = directCallee(call);
         callee && m_dataPerBarrier.hasSyncInstruction(callee))
       return false;
+  }
 
   // Post-order over the operand uses: every operand before its value, `U`
   // last.

@@ -2,6 +2,7 @@
 
 #include "WIRelatedValuePass.h"
 #include "Utils/CompilationUtils.h"
+#include "Utils/IndirectCallInfo.h"
 #include "Utils/NameMangleAPI.h"
 
 #include "llvm/IR/InstIterator.h"
@@ -77,6 +78,13 @@ bool WIRelatedValue::calculateCallingOrder() {
 }
 
 void WIRelatedValue::updateArgumentsDep(Function *F) {
+  // Calls through pointers, of this program or of another, may pass each
+  // work-item's own values: none of them is a user to look at.
+  if (IndirectCallInfo::mayBeCalledIndirectly(*F)) {
+    for (Argument &arg : F->args())
+      m_relations[&arg] = true;
+    return;
+  }
   for (Argument &arg : F->args()) {
     for (User *user : F->users()) {
       auto *call = dyn_cast<CallInst>(user);

@@ -636,10 +636,12 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
        else either program holds. Last, a program whose `deep_mix` has a
        private array larger than a worker's stack, called through pointers
        by its own kernels, one of them with local memory: each caller's heap
-       block must hold what the call may reach. */
+       block must hold what the call may reach. Then a function with a
+       barrier, called through pointers by its own program's kernels: each
+       work-item's argument must reach it. */
     static const char* const files[] = {"callee",      "callee",       "callee_debug",
                                         "callee_debug", "caller",      "caller_debug",
-                                        "heap_callee",  "heap_deep"};
+                                        "heap_callee",  "heap_deep",    "barrier_callee"};
     enum
     {
         PROGRAMS = sizeof(files) / sizeof(files[0])
@@ -671,7 +673,9 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
                 {6, 6, "heap to its own program", NULL},
                 {7, 7, "deep heap to its own program", NULL},
                 {7, 7, "deep heap to its own program's kernel with local memory",
-                 "call_through_local"}};
+                 "call_through_local"},
+                {8, 8, "barrier to its own program's table", "call_table"},
+                {8, 8, "barrier to its own program", NULL}};
     enum
     {
         ITEMS = 24,
@@ -683,7 +687,8 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
         cl_program callee = programs[rows[r].callee], caller = programs[rows[r].caller];
         if (callee == NULL || caller == NULL)
             continue;
-        const char* function = rows[r].callee == 7   ? "deep_mix"
+        const char* function = rows[r].callee == 8   ? "barrier_mix"
+                               : rows[r].callee == 7 ? "deep_mix"
                                : rows[r].callee == 6 ? "heap_mix"
                                                      : "ids_mix";
         cl_ulong address = 0;

@@ -47,15 +47,19 @@ IndirectCallInfo::IndirectCallInfo(Module &M) : m_module(&M) {
         m_callsByType[call->getFunctionType()].insert(call);
   }
   for (Function &F : M)
-    if (F.hasFnAttribute("referenced-indirectly") ||
-        F.hasFnAttribute("indirectly-callable") ||
-        F.hasAddressTaken(/*PutOffender=*/nullptr,
-                          /*IgnoreCallbackUses=*/false,
-                          /*IgnoreAssumeLikeCalls=*/true,
-                          /*IngoreLLVMUsed=*/true,
-                          /*IgnoreARCAttachedCall=*/false,
-                          /*IgnoreCastedDirectCall=*/true))
+    if (mayBeCalledIndirectly(F))
       m_indirectlyCallable.insert(&F);
+}
+
+bool IndirectCallInfo::mayBeCalledIndirectly(const Function &F) {
+  return F.hasFnAttribute("referenced-indirectly") ||
+         F.hasFnAttribute("indirectly-callable") ||
+         F.hasAddressTaken(/*PutOffender=*/nullptr,
+                           /*IgnoreCallbackUses=*/false,
+                           /*IgnoreAssumeLikeCalls=*/true,
+                           /*IngoreLLVMUsed=*/true,
+                           /*IgnoreARCAttachedCall=*/false,
+                           /*IgnoreCastedDirectCall=*/true);
 }
 
 SmallVector<CallBase *, 4>

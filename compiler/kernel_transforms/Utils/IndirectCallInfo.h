@@ -34,6 +34,10 @@ public:
   /// llvm.used lists and direct calls through a cast do not).
   explicit IndirectCallInfo(Module &M);
 
+  /// `F` may be called through a pointer: the test the construction applies
+  /// to every function of the module.
+  static bool mayBeCalledIndirectly(const Function &F);
+
   const IndirectlyCallableSet &getIndirectlyCallableFunctions() const {
     return m_indirectlyCallable;
   }
