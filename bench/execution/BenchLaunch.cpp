@@ -8,6 +8,12 @@
 // pointer views live in the command's own block). The
 // kernels come from a program scripted into the back-end double, whose
 // runner returns at once.
+// BM_LaunchThreads: 1, 2, 4 or 8 host threads at once, each launching the
+// one-group empty kernel on its own in-order queue of the one context,
+// synchronously (argument 1 = 0) or pipelined (5000 enqueues, then one
+// Finish); "per_thread_launches_per_s" is each thread's rate, averaged over
+// the threads, best of the iterations, and "slowest_thread" the lowest rate
+// of that iteration. Run it with the process bound to the cores it may use.
 
 #include "AllocationCounter.h"
 
@@ -21,8 +27,11 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Zemyx::OpenCL::Framework;
 using Zemyx::OpenCL::Utils::SharedPtr;
@@ -206,6 +215,97 @@ void BM_LaunchAllocations(benchmark::State& state)
         state.counters["allowed"] = 2 + kPointerArguments;
 }
 
+/// Arguments: host threads, then 0 for synchronous launches or 1 for
+/// pipelined ones.
+void BM_LaunchThreads(benchmark::State& state)
+{
+    constexpr int kLaunches = 5000;
+    const int threads = static_cast<int>(state.range(0));
+    const bool pipelined = state.range(1) != 0;
+    Setup setup;
+    std::vector<cl_command_queue> queues{setup.queue};
+    for (int t = 1; t < threads; ++t)
+        queues.push_back(setup.module->CreateCommandQueue(setup.context->GetHandle(),
+                                                          setup.deviceHandle, nullptr, true,
+                                                          nullptr));
+    const size_t global[1] = {1};
+    const size_t local[1] = {1};
+    auto launch = [&](cl_command_queue queue, cl_event* event) {
+        setup.module->EnqueueNDRangeKernel(queue, setup.kernel->GetHandle(), 1, nullptr, global,
+                                           local, 0, nullptr, event, nullptr);
+    };
+    auto round = [&](cl_command_queue queue) {
+        if (pipelined)
+        {
+            for (int i = 0; i < kLaunches; ++i)
+                launch(queue, nullptr);
+            setup.module->Finish(queue);
+            return;
+        }
+        for (int i = 0; i < kLaunches; ++i)
+        {
+            cl_event event = nullptr;
+            launch(queue, &event);
+            setup.module->WaitForEvents(1, &event);
+            setup.module->ReleaseEvent(event);
+        }
+    };
+
+    // One warm-up round, then one round per iteration, every thread starting
+    // together; the main thread only times and collects.
+    const int rounds = 1 + static_cast<int>(state.max_iterations);
+    std::vector<double> seconds(size_t(threads) * rounds, 0.0);
+    std::barrier start(threads + 1);
+    std::barrier done(threads + 1);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r)
+            {
+                start.arrive_and_wait();
+                const auto begin = std::chrono::steady_clock::now();
+                round(queues[t]);
+                seconds[size_t(r) * threads + t] =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
+                        .count();
+                done.arrive_and_wait();
+            }
+        });
+    start.arrive_and_wait();
+    done.arrive_and_wait();
+    double best = 0.0;
+    double slowest = 0.0;
+    int r = 1;
+    for (auto _ : state)
+    {
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        double sum = 0.0;
+        double lowest = 1e30;
+        for (int t = 0; t < threads; ++t)
+        {
+            const double rate = kLaunches / seconds[size_t(r) * threads + t];
+            sum += rate;
+            lowest = std::min(lowest, rate);
+        }
+        if (sum / threads > best)
+        {
+            best = sum / threads;
+            slowest = lowest;
+        }
+        ++r;
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (size_t t = 1; t < queues.size(); ++t)
+    {
+        setup.module->Finish(queues[t]);
+        setup.module->ReleaseCommandQueue(queues[t]);
+    }
+    state.counters["per_thread_launches_per_s"] = best;
+    state.counters["slowest_thread"] = slowest;
+}
+
 } // namespace
 
 BENCHMARK(BM_LaunchSynchronous)
@@ -216,5 +316,11 @@ BENCHMARK(BM_LaunchSynchronous)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_LaunchPipelined)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaunchAllocations)->Arg(0)->Arg(1)->Iterations(10000);
+BENCHMARK(BM_LaunchThreads)
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->ArgNames({"threads", "pipelined"})
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
