@@ -205,12 +205,15 @@ TEST(PipelineExtension, WithTheExtensionsOffOurBuildersBuildLLVMsPipelines) {
 /// Every pass the registry adds, with the limiter it was added under.
 using Recorded = std::vector<std::pair<std::string, LoopOptLimiter>>;
 
-/// The stand-in registry, every entry also recording what it adds.
-PipelinePassRegistry RecordingRegistry(Recorded& out) {
+/// The stand-in registry, every entry also recording what it adds; `without`
+/// names a pass left out.
+PipelinePassRegistry RecordingRegistry(Recorded& out, const std::string& without = "") {
   static const PipelinePassRegistry base = PipelinePassRegistry::withStandIns();
   PipelinePassRegistry registry;
   for (const PipelineStandInRow& row : getPipelineStandInRows()) {
     const std::string name = row.PassName;
+    if (name == without)
+      continue;
     if (row.IRKind == PipelineStandInRow::FunctionPass)
       registry.registerFunctionPass(
           name,
@@ -228,14 +231,19 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
           },
           PipelineInsertionPoint::Anywhere, /*IsStandIn=*/true);
   }
-  // The passes built so far come from the default registry.
-  for (const std::string name : {"zemyx-debug", "vec-clone", "zemyx-opt-report-setup"})
+  // The passes built so far come from the default registry: those that
+  // still have a stand-in row above, and those built without one.
+  for (const std::string name : {"zemyx-debug", "vec-clone", "zemyx-opt-report-setup",
+                                 "inlineforceinline", "inlinelists", "arg-noalias-prop"}) {
+    if (name == without)
+      continue;
     registry.registerModulePass(name, [name, &out](ModulePassManager& MPM,
                                                    const PipelinePassArgs& args) {
       out.emplace_back(name, args.Limiter);
       PipelinePassRegistry::getDefault().addModulePass(MPM, PipelineInsertionPoint::Anywhere,
                                                        name, args);
     });
+  }
   // The data-layout hints, registered for early module simplification.
   registry.registerModulePass(
       "dtrans-force-inline-op",
@@ -247,7 +255,8 @@ PipelinePassRegistry RecordingRegistry(Recorded& out) {
       PipelineInsertionPoint::ModuleSimplification);
   for (const std::string name :
        {"vpo-cfg-restructuring", "vpo-cfg-simplify", "vpo-directive-cleanup",
-        "hir-ssa-deconstruction", "hir-temp-cleanup", "hir-optreport-emitter", "hir-cg"})
+        "hir-ssa-deconstruction", "hir-temp-cleanup", "hir-optreport-emitter", "hir-cg",
+        "load-coalescing"})
     registry.registerFunctionPass(name, [name, &out](FunctionPassManager& FPM,
                                                      const PipelinePassArgs& args) {
       out.emplace_back(name, args.Limiter);
@@ -344,15 +353,18 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
   // From O2 on, with the points-to analysis, globals of one function
   // become its registers first.
   const std::vector<std::string> early = {
-      "zemyx-opt-report-setup", "inlinereportsetup",    "aggressive-speculation", "tbaa-prop",
+      "zemyx-opt-report-setup", "inlinereportsetup",    "inlineforceinline",
+      "inlinelists",            "aggressive-speculation", "tbaa-prop",
       "lower-subscript",        "dopevector-constprop", "tbaa-prop"};
   const std::vector<std::string> optimizeHead = {"cleanup-fakeloads", "std-container-opt"};
-  const std::vector<std::string> head = Join({early, {"nonltoglobalopt"}, optimizeHead});
+  const std::vector<std::string> head =
+      Join({early, {"arg-noalias-prop", "nonltoglobalopt"}, optimizeHead});
   const std::vector<std::string> headO1 = Join({early, optimizeHead});
   const std::vector<std::string> late = {"aggressive-speculation"};
   const std::vector<std::string> report = {"inlinereportmakecurrent", "inlinereportemitter"};
   const std::vector<std::string> o0Head = {"zemyx-opt-report-setup", "inlinereportsetup",
-                                           "lower-subscript", "cleanup-fakeloads",
+                                           "inlineforceinline",      "inlinelists",
+                                           "lower-subscript",        "cleanup-fakeloads",
                                            "std-container-opt"};
   struct Row {
     const char* name;
@@ -386,7 +398,8 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
          o.VPOOpt = 0;
          o.EnableAX = true;
        },
-       Join({early, {"auto-cpu-clone", "nonltoglobalopt"}, optimizeHead, {"tight-loop-emitter"},
+       Join({early, {"auto-cpu-clone", "arg-noalias-prop", "nonltoglobalopt"}, optimizeHead,
+             {"tight-loop-emitter"},
              late, report}),
        ""},
       {"-enable-ax -vpoopt=0 at O1", OptimizationLevel::O1,
@@ -402,9 +415,10 @@ TEST(PipelineExtension, DefaultsAddTheVectoriserBlockAndTheInlineReport) {
          o.VPOOpt = 0;
          o.EnableTbaaProp = false;
        },
-       Join({{"zemyx-opt-report-setup", "inlinereportsetup", "aggressive-speculation",
-              "cleanup-fakeloads",
-              "lower-subscript", "dopevector-constprop", "cleanup-fakeloads", "nonltoglobalopt",
+       Join({{"zemyx-opt-report-setup", "inlinereportsetup", "inlineforceinline", "inlinelists",
+              "aggressive-speculation", "cleanup-fakeloads",
+              "lower-subscript", "dopevector-constprop", "cleanup-fakeloads", "arg-noalias-prop",
+              "nonltoglobalopt",
               "cleanup-fakeloads", "std-container-opt", "tight-loop-emitter"},
              late, report}),
        ""},
@@ -639,7 +653,7 @@ TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
       ASSERT_NE(speculation + 1, names.end()) << row.name;
       EXPECT_EQ(*(speculation + 1), "functionrecognizer") << row.name;
       const size_t attrs = built.text.find("zemyx-loop-attrs");
-      const size_t inliner = built.text.find("inline,");
+      const size_t inliner = built.Find("inline");
       EXPECT_LT(attrs, inliner) << built.text;
     }
   }
@@ -675,7 +689,7 @@ TEST(PipelineExtension, ForceInlineHintsNeedBothDataLayoutFlags) {
     // This builder has no name for the class; the registry's callback
     // adds it under its own.
     const size_t hints = built.text.find("DTransForceInlineOPPass");
-    const size_t inliner = built.text.find("inline,");
+    const size_t inliner = built.Find("inline");
     ASSERT_NE(hints, std::string::npos) << built.text;
     EXPECT_LT(hints, inliner) << built.text;
   }
@@ -691,14 +705,16 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
       {"vpoopt 1: lowered in early simplification", OptimizationLevel::O2, 1,
        [](const Built& b) {
          const std::vector<std::string> names = b.Names();
-         ASSERT_GE(names.size(), 7u);
+         ASSERT_GE(names.size(), 9u);
          EXPECT_EQ(names[0], "zemyx-opt-report-setup");
          EXPECT_EQ(names[1], "inlinereportsetup");
-         EXPECT_EQ(names[2], "aggressive-speculation");
-         EXPECT_EQ(names[3], "vpo-paropt-config");
-         EXPECT_EQ(names[4], "vpo-paropt-target-inline");
-         EXPECT_EQ(names[5], "tbaa-prop");
-         EXPECT_EQ(names[6], "lower-subscript");
+         EXPECT_EQ(names[2], "inlineforceinline");
+         EXPECT_EQ(names[3], "inlinelists");
+         EXPECT_EQ(names[4], "aggressive-speculation");
+         EXPECT_EQ(names[5], "vpo-paropt-config");
+         EXPECT_EQ(names[6], "vpo-paropt-target-inline");
+         EXPECT_EQ(names[7], "tbaa-prop");
+         EXPECT_EQ(names[8], "lower-subscript");
          EXPECT_EQ(b.Count("vpo-paropt"), 1u);
          EXPECT_EQ(b.Count("vpo-paropt-prepare"), 1u);
          // No inliner-pipeline insertion: one inliner wrapper only.
@@ -721,12 +737,14 @@ TEST(PipelineExtension, ParallelRegionsGoWhereVpooptPutsThem) {
       {"O0 vpoopt 2", OptimizationLevel::O0, 2,
        [](const Built& b) {
          const std::vector<std::string> names = b.Names();
-         ASSERT_GE(names.size(), 5u);
+         ASSERT_GE(names.size(), 7u);
          EXPECT_EQ(names[0], "zemyx-opt-report-setup");
          EXPECT_EQ(names[1], "inlinereportsetup");
-         EXPECT_EQ(names[2], "kelto-opt-level-analysis-init");
-         EXPECT_EQ(names[3], "vpo-paropt-config");
-         EXPECT_EQ(names[4], "lower-subscript");
+         EXPECT_EQ(names[2], "inlineforceinline");
+         EXPECT_EQ(names[3], "inlinelists");
+         EXPECT_EQ(names[4], "kelto-opt-level-analysis-init");
+         EXPECT_EQ(names[5], "vpo-paropt-config");
+         EXPECT_EQ(names[6], "lower-subscript");
          EXPECT_EQ(b.Count("vpo-paropt"), 1u);
          EXPECT_FALSE(b.Has("vpo-paropt-shared-privatization"));
          EXPECT_FALSE(b.Has("vplan-vec"));
@@ -904,8 +922,8 @@ TEST(PipelineExtension, LoopOptimiserPassesInOrderWithTheirLimiters) {
     for (size_t i = 0; i < block.size(); ++i)
       EXPECT_EQ(block[i], expected[i]) << "row " << i << ": " << expected[i].first;
     // The marker takes the early subscript lowering's place.
-    ASSERT_GE(built.Names().size(), 5u);
-    EXPECT_EQ(built.Names()[4], "loop-opt-marker");
+    ASSERT_GE(built.Names().size(), 7u);
+    EXPECT_EQ(built.Names()[6], "loop-opt-marker");
     EXPECT_EQ(built.Count("lower-subscript"), 1u);
     // SSA deconstruction is built: the option has an effect.
     EXPECT_TRUE(built.warnings.empty()) << built.warnings.front();
@@ -931,7 +949,7 @@ TEST(PipelineExtension, LoopOptimiserPassesInOrderWithTheirLimiters) {
 }
 
 TEST(PipelineExtension, ARegisteredPassReplacesItsStandIn) {
-  PipelinePassRegistry registry = PipelinePassRegistry::withStandIns();
+  PipelinePassRegistry registry = PipelinePassRegistry::withStandInsFor({"vplan-vec"});
   EXPECT_TRUE(registry.isStandIn(PipelineInsertionPoint::LoopOptAndVPO, "vplan-vec"));
   int added = 0;
   registry.registerFunctionPass("vplan-vec",
@@ -1923,6 +1941,73 @@ TEST(PipelineExtension, TheDefaultKernelPipelineCarriesTheVectoriserBlock) {
     EXPECT_NE(pipeline.find("inlinereportemitter"), std::string::npos) << pipeline;
     EXPECT_EQ(pipeline.find("hir-"), std::string::npos) << pipeline;
     EXPECT_EQ(pipeline.find("vpo-paropt"), std::string::npos) << pipeline;
+  }
+}
+
+// A registry that lacks a pass the pipelines name fails the build of the
+// pipeline, naming the pass, at every level that adds it: the pipeline is
+// never built without it.
+TEST(PipelineExtension, APassWithoutAnEntryFailsThePipelineBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (OptimizationLevel level : {OptimizationLevel::O0, OptimizationLevel::O2}) {
+    EXPECT_DEATH(
+        {
+          Recorded passes;
+          const PipelinePassRegistry registry = RecordingRegistry(passes, "inlinelists");
+          MarkedBuilder marked;
+          ExtendedPassBuilder builder(marked.PB, marked.PTO, nullptr, BackendDefaults(),
+                                      registry);
+          if (level == OptimizationLevel::O0)
+            builder.buildO0DefaultPipeline(level, ThinOrFullLTOPhase::None);
+          else
+            builder.buildPerModuleDefaultPipeline(level, ThinOrFullLTOPhase::None);
+        },
+        "pipeline pass \"inlinelists\" has neither an entry nor a stand-in")
+        << "O" << level.getSpeedupLevel();
+  }
+}
+
+// The kernel pipelines run the real inline-hint pass: with
+// "-inline-forceinline" a hinted callee of a kernel is inlined at O0, where
+// only forced inlining runs, and without it the call stays.
+TEST(PipelineExtension, TheKernelPipelineTurnsInlineHintsIntoForcedInlining) {
+  for (bool force : {false, true}) {
+    ScopedFlag flag("inline-forceinline", force);
+    ASSERT_TRUE(flag.exists());
+    LLVMContext context;
+    auto module = ParseIR(R"(
+target triple = "x86_64-pc-linux-gnu"
+define internal void @hinted(ptr addrspace(1) %p) #1 {
+  store i32 7, ptr addrspace(1) %p
+  ret void
+}
+define spir_kernel void @k(ptr addrspace(1) %p) #0 {
+  call void @hinted(ptr addrspace(1) %p)
+  ret void
+}
+attributes #0 = { "sycl-optlevel"="0" }
+attributes #1 = { inlinehint }
+!sycl.kernels = !{!0}
+!0 = !{ptr @k}
+)",
+                          context);
+    ASSERT_TRUE(module);
+    SmallVector<Module*, 2> builtins;
+    zemyx::OptimizerConfig config;
+    config.m_PassRegistry = &PipelinePassRegistry::getDefault();
+    std::string log;
+    raw_string_ostream stream(log);
+    Zemyx::OpenCL::DeviceBackend::OptimizerLTO optimizer(*module, builtins, config);
+    optimizer.Optimize(stream);
+    ASSERT_FALSE(optimizer.hasFatalError()) << log;
+    const Function* kernel = module->getFunction("k");
+    ASSERT_TRUE(kernel);
+    bool calls = false;
+    for (const BasicBlock& block : *kernel)
+      for (const Instruction& instruction : block)
+        if (const auto* call = dyn_cast<CallBase>(&instruction))
+          calls |= call->getCalledFunction() && call->getCalledFunction()->getName() == "hinted";
+    EXPECT_EQ(calls, !force) << (force ? "-inline-forceinline" : "default");
   }
 }
 

@@ -16,6 +16,7 @@
 #include <llvm/Analysis/TypeBasedAliasAnalysis.h>
 #include <llvm/IR/PassManager.h>
 #include <llvm/Support/CommandLine.h>
+#include <llvm/Support/ErrorHandling.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Coroutines/CoroCleanup.h>
 #include <llvm/Transforms/Coroutines/CoroConditionalWrapper.h>
@@ -196,11 +197,20 @@ void ExtendedPassBuilder::noteRoad(Point P, StringRef Name) {
     RoadHasPass[index] = true;
 }
 
+// A pipeline that lost one of its passes would build kernels that are
+// silently different; the registry is missing an entry, which no input can
+// cause.
+[[noreturn]] static void reportMissingPass(PipelineInsertionPoint P, StringRef Name) {
+  reportFatalInternalError("pipeline pass \"" + Twine(Name) +
+                           "\" has neither an entry nor a stand-in in the pass registry "
+                           "(insertion point " +
+                           Twine(static_cast<unsigned>(P)) + ")");
+}
+
 void ExtendedPassBuilder::addModule(ModulePassManager &MPM, Point P, StringRef Name,
                                     const PipelinePassArgs &Args) {
-  const bool added = Registry.addModulePass(MPM, P, Name, Args);
-  assert(added && "every pipeline pass has an entry or a stand-in");
-  (void)added;
+  if (!Registry.addModulePass(MPM, P, Name, Args))
+    reportMissingPass(P, Name);
   noteRoad(P, Name);
 }
 
@@ -208,9 +218,8 @@ void ExtendedPassBuilder::addFunction(FunctionPassManager &FPM, Point P, StringR
                                       const PipelinePassArgs &Args) {
   PipelinePassArgs withLog = Args;
   withLog.SkipLog = SkipLog;
-  const bool added = Registry.addFunctionPass(FPM, P, Name, withLog);
-  assert(added && "every pipeline pass has an entry or a stand-in");
-  (void)added;
+  if (!Registry.addFunctionPass(FPM, P, Name, withLog))
+    reportMissingPass(P, Name);
   noteRoad(P, Name);
 }
 
