@@ -250,6 +250,10 @@ const CFGLayout CFGs[] = {
     {"critical edges",
      {{"E", {"A"}}, {"A", {"B", "C"}}, {"B", {"C"}}, {"C", {"A", "X"}}, {"X", {}}}},
     {"self loop", {{"E", {"H"}}, {"H", {"H", "X"}}, {"X", {}}}},
+    // A loop with no way out: the post-dominator tree hangs it from its
+    // virtual root, so its blocks are in the tree without reaching the exit.
+    {"endless loop",
+     {{"E", {"A", "H"}}, {"A", {"X"}}, {"H", {"B"}}, {"B", {"H"}}, {"X", {}}}},
 };
 
 /// One edit of a CFG at one place, with all three analyses passed.
@@ -331,6 +335,27 @@ TEST_F(VPlanBlocks, EditsKeepTreesAndLoopsEqualToFreshOnes) {
       LI.verify(*P->getDT());
     }
   }
+}
+
+// Post-dominator reachability is membership of the tree: blocks that reach
+// an exit and those of an endless loop are in it, a block not yet added is
+// not. A split edge is taken in under its successor.
+TEST_F(VPlanBlocks, PostDominatorReachabilityIsMembershipOfTheTree) {
+  auto P = makePlan();
+  auto Blocks = buildCFG(*P, CFGs[5], def("c", I1));
+  P->computePDT();
+  VPPostDominatorTree &PDT = *P->getPDT();
+  for (const char *Name : {"E", "A", "H", "B", "X"})
+    EXPECT_TRUE(PDT.isReachableFromEntry(Blocks.at(Name))) << Name;
+  // A block of the plan made after the tree was computed.
+  EXPECT_FALSE(PDT.isReachableFromEntry(block(*P, "Loose")));
+
+  VPBasicBlock *E = Blocks.at("E"), *A = Blocks.at("A"), *X = Blocks.at("X");
+  VPBasicBlock *Edge = VPBlockUtils::splitEdge(E, A, "Edge", nullptr, nullptr, &PDT);
+  EXPECT_TRUE(PDT.isReachableFromEntry(Edge));
+  EXPECT_EQ(PDT.getNode(Edge)->getIDom()->getBlock(), A);
+  EXPECT_TRUE(PDT.dominates(X, Edge));
+  EXPECT_FALSE(PDT.dominates(Edge, E));
 }
 
 TEST_F(VPlanBlocks, EditsWithoutAnalysesOnlyEditTheCFG) {

@@ -111,8 +111,10 @@ void VPBlockUtils::updateAfterSplit(VPBasicBlock *BB, VPBasicBlock *NewBB,
   else if (Succs.size() == 2 && PDT->getNode(Succs[0]) && PDT->getNode(Succs[1]))
     IPDom = PDT->findNearestCommonDominator(Succs[0], Succs[1]);
   // A new exit, or a block whose successors only reach back to it, changes
-  // the tree's roots: only a fresh computation gets those right.
-  if (!IPDom || IPDom == BB || !PDT->getNode(IPDom)) {
+  // the tree's roots: only a fresh computation gets those right. So does a
+  // block of an endless loop, which post-dominates the successor its lower
+  // half would hang from: that would close a cycle in the tree.
+  if (!IPDom || !PDT->getNode(IPDom) || PDT->dominates(BB, IPDom)) {
     PDT->recalculate(*BB->getParent());
     return;
   }

@@ -72,5 +72,51 @@ bool VPDominatorTree::dominates(const VPInstruction *A, const VPInstruction *B) 
   return false;
 }
 
+bool VPPostDominatorTree::isReachableFromEntry(const VPBasicBlock *B) const {
+  return isReachableFromEntry(getNode(B));
+}
+
+void VPPostDominatorTree::splitBlock(VPBasicBlock *NewBB) {
+  // In the reverse graph NewBB has the single successor Pred, its one
+  // predecessor, and Pred's other successors are its predecessors.
+  assert(NewBB->getNumPredecessors() == 1 && "a split block has one predecessor");
+  VPBasicBlock *Pred = NewBB->getSinglePredecessor();
+  SmallVector<VPBasicBlock *, 4> Succs(NewBB->getSuccessors());
+  assert(!Succs.empty() && "a split block has a successor");
+
+  // NewBB post-dominates Pred when every other way out of Pred comes back
+  // to Pred or never reaches the tree.
+  bool NewBBPostDominatesPred = true;
+  for (VPBasicBlock *Other : Pred->getSuccessors()) {
+    if (Other != NewBB && !dominates(Pred, Other) && isReachableFromEntry(Other)) {
+      NewBBPostDominatesPred = false;
+      break;
+    }
+  }
+
+  // NewBB's immediate post-dominator: the nearest common one of its
+  // successors that are in the tree. With none, NewBB is not in it either.
+  VPBasicBlock *IPDom = nullptr;
+  for (VPBasicBlock *Succ : Succs) {
+    if (!isReachableFromEntry(Succ))
+      continue;
+    IPDom = IPDom ? findNearestCommonDominator(IPDom, Succ) : Succ;
+  }
+  if (!IPDom)
+    return;
+  // In an endless loop the tree hangs from a root of its own choice: when
+  // Pred post-dominates the block NewBB would hang from, taking NewBB in
+  // would close a cycle, and the roots may move. Only a fresh computation
+  // gets those right.
+  if (dominates(Pred, IPDom)) {
+    recalculate(*NewBB->getParent());
+    return;
+  }
+
+  VPDomTreeNode *NewNode = addNewBlock(NewBB, IPDom);
+  if (NewBBPostDominatesPred)
+    changeImmediateDominator(getNode(Pred), NewNode);
+}
+
 template class llvm::vpo::VPDomTreeAnalysis<false>;
 template class llvm::vpo::VPDomTreeAnalysis<true>;

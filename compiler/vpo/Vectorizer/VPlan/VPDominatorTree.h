@@ -50,6 +50,17 @@ class VPPostDominatorTree : public VPDomTreeAnalysis<true> {
 public:
   VPPostDominatorTree()
       : VPDomTreeAnalysis(PostDominatorTreeKind, "VPPostDominatorTree") {}
+
+  using VPDomTreeAnalysis::isReachableFromEntry;
+  /// Whether `B` is in the tree: it reaches an exit, or lies in a region
+  /// without one (an endless loop) that the tree hangs from its virtual
+  /// root. LLVM's tree leaves this query unimplemented for post-dominators.
+  bool isReachableFromEntry(const VPBasicBlock *B) const;
+
+  /// Takes in `NewBB`, which was put between its single predecessor and the
+  /// successors that predecessor had: the block-split update of LLVM's tree
+  /// in the post-dominator direction, asking the reachability above.
+  void splitBlock(VPBasicBlock *NewBB);
 };
 
 extern template class VPDomTreeAnalysis<false>;
