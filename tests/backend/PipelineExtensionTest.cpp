@@ -659,6 +659,45 @@ TEST(PipelineExtension, GatedScalarPassesRunWhereTheirOptionsPutThem) {
   }
 }
 
+// The points-to result stays cached through the passes that do not
+// preserve it; the pipeline abandons it once, after the optimisation
+// function pipeline that reads it last, and only where it required it.
+TEST(PipelineExtension, ThePointsToResultIsAbandonedAfterItsLastReader) {
+  for (bool andersen : {true, false})
+    for (OptimizationLevel level : {OptimizationLevel::O1, OptimizationLevel::O2}) {
+      const std::string where =
+          "O" + std::to_string(level.getSpeedupLevel()) + (andersen ? "" : " without it");
+      PipelineOptions options = BackendDefaults();
+      options.EnableAndersen = andersen;
+      const Built built = Build(level, options);
+      const size_t require = built.text.find("require<anders-aa>");
+      const size_t drop = built.text.find("invalidate<anders-aa>");
+      if (!andersen) {
+        EXPECT_EQ(require, std::string::npos) << where;
+        EXPECT_EQ(drop, std::string::npos) << where;
+        continue;
+      }
+      ASSERT_NE(require, std::string::npos) << where;
+      ASSERT_NE(drop, std::string::npos) << where;
+      EXPECT_EQ(drop, built.text.rfind("invalidate<anders-aa>")) << where;
+      // After the late speculation and the last CFG simplification of the
+      // optimisation function pipeline, before the module clean-up.
+      EXPECT_LT(require, drop) << where;
+      EXPECT_LT(built.text.rfind("aggressive-speculation"), drop) << built.text;
+      EXPECT_LT(drop, built.text.find("globaldce", drop)) << built.text;
+      // Behind it only the report's and the remarks' function passes, which
+      // ask no alias analysis.
+      std::string tail = built.text.substr(drop);
+      for (const char* reader : {"function(inlinereportmakecurrent<stand-in>)",
+                                 "function(annotation-remarks)"}) {
+        const size_t at = tail.find(reader);
+        ASSERT_NE(at, std::string::npos) << reader << " in " << tail;
+        tail.erase(at, std::strlen(reader));
+      }
+      EXPECT_EQ(tail.find("function"), std::string::npos) << tail;
+    }
+}
+
 TEST(PipelineExtension, ForceInlineHintsNeedBothDataLayoutFlags) {
   // Only with "enable-npm-dtrans" and the builder's own flag, at the head
   // of module simplification, before LLVM's inliner; at O0 never.

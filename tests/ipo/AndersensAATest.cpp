@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -243,6 +244,73 @@ TEST(AndersensLifecycle, HandlesFollowAMovedResult) {
   Moved.reset();
   // With the result gone, deleting more values reports nowhere.
   named(F, "v")->eraseFromParent();
+}
+
+// Function passes read the result through the module proxy, so it stays
+// through every pass that does not preserve it and goes only when abandoned
+// by name. What those passes changed it answers conservatively: a function
+// a pass changed, and every function once a module pass kept nothing (its
+// function analyses, the companions among them, are cleared).
+TEST(AndersensLifecycle, TheResultStaysUntilAbandonedByName) {
+  const char *Body = R"(
+define void @one() {
+  %a = alloca i32
+  %b = alloca i32
+  store i32 0, ptr %a
+  store i32 0, ptr %b
+  ret void
+}
+define void @two() {
+  %a = alloca i32
+  %b = alloca i32
+  store i32 0, ptr %a
+  store i32 0, ptr %b
+  ret void
+}
+)";
+  PreservedAnalyses Abandoned = PreservedAnalyses::all();
+  Abandoned.abandon<AndersensAA>();
+  struct Row {
+    const char *What;
+    std::function<void(Analysed &)> Change;
+    bool Cached;
+    AliasResult One, Two;
+  } Rows[] = {
+      {"nothing changed", [](Analysed &) {}, true, AliasResult::NoAlias, AliasResult::NoAlias},
+      {"a function pass changed one function",
+       [](Analysed &A) { A.FAM.invalidate(*A.M.getFunction("one"), PreservedAnalyses::none()); },
+       true, AliasResult::MayAlias, AliasResult::NoAlias},
+      {"a module pass kept nothing",
+       [](Analysed &A) { A.MAM.invalidate(A.M, PreservedAnalyses::none()); }, true,
+       AliasResult::MayAlias, AliasResult::MayAlias},
+      {"abandoned by name", [&](Analysed &A) { A.MAM.invalidate(A.M, Abandoned); }, false,
+       AliasResult::MayAlias, AliasResult::MayAlias},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = parse(Context, Body);
+    Analysed A(*M);
+    const AndersensAAResult *Before = &A.result();
+    R.Change(A);
+    for (const char *Name : {"one", "two"}) {
+      Function &F = *M->getFunction(Name);
+      // The proxy's read; with assertions on it checks the result cannot be
+      // invalidated.
+      const AndersensAAResult *Read =
+          A.FAM.getResult<ModuleAnalysisManagerFunctionProxy>(F).getCachedResult<AndersensAA>(*M);
+      ASSERT_EQ(Read != nullptr, R.Cached) << Name;
+      if (!Read)
+        continue;
+      EXPECT_EQ(Read, Before) << Name;
+      AAResults &AAR = A.FAM.getResult<AAManager>(F);
+      SimpleAAQueryInfo AAQI(AAR);
+      const AliasResult Answer = const_cast<AndersensAAResult *>(Read)->alias(
+          MemoryLocation::getBeforeOrAfter(named(F, "a")),
+          MemoryLocation::getBeforeOrAfter(named(F, "b")), AAQI, nullptr);
+      EXPECT_EQ(Answer, std::string(Name) == "one" ? R.One : R.Two) << Name;
+    }
+  }
 }
 
 TEST(AndersensQueries, AnswersForValuesMadeAfterSolving) {

@@ -180,10 +180,17 @@ AndersensAAResult::~AndersensAAResult() = default;
 
 bool AndersensAAResult::invalidate(Module &, const PreservedAnalyses &PA,
                                    ModuleAnalysisManager::Invalidator &) {
-  // A pass that changed the module without vouching for the points-to sets
-  // may have changed what its pointers point to.
-  auto Checker = PA.getChecker<AndersensAA>();
-  return !(Checker.preserved() || Checker.preservedSet<AllAnalysesOn<Module>>());
+  // Function passes read the result through the module proxy, which needs
+  // it to outlive every pass that does not preserve it. It follows what
+  // those passes do instead: a function changed without the result
+  // preserved is marked stale by its companion, one whose function
+  // analyses were cleared (a module pass that kept nothing) is marked stale
+  // as the companion goes, functions made since solving were never trusted,
+  // and deleted values leave through their handles. Queries about any of
+  // those are answered conservatively. The result goes only when abandoned
+  // by name ("invalidate<anders-aa>"), which the pipelines do after its
+  // last reader.
+  return !PA.getChecker<AndersensAA>().preservedWhenStateless();
 }
 
 bool AndersensAAResult::isTrustedValue(const Value *V) const {

@@ -135,7 +135,8 @@ public:
   AndersensAAResult &operator=(const AndersensAAResult &) = delete;
   ~AndersensAAResult();
 
-  /// True when the pass did not preserve the analysis.
+  /// True only when the analysis was abandoned by name: the result follows
+  /// the changes of other passes (stale functions, deleted values).
   bool invalidate(Module &M, const PreservedAnalyses &PA,
                   ModuleAnalysisManager::Invalidator &Inv);
 

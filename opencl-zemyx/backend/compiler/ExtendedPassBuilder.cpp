@@ -490,6 +490,10 @@ ModulePassManager ExtendedPassBuilder::buildModuleOptimizationPipeline(Optimizat
                                          .hoistLoadsStoresWithCondFaulting(true)));
   MPM.addPass(createModuleToFunctionPassAdaptor(std::move(OptimizePM),
                                                 PTO.EagerlyInvalidateAnalyses));
+  // The function pipelines above are the points-to result's last readers;
+  // it stays cached through passes that do not preserve it.
+  if (EnableExtensions && Options.EnableAndersen)
+    MPM.addPass(InvalidateAnalysisPass<AndersensAA>());
   if (!LTOPreLink)
     MPM.addPass(AllocTokenPass());
 

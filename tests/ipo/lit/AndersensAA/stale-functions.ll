@@ -12,9 +12,15 @@
 ; the IR, and GVN forwards through the disjoint slots).
 ; RUN: zemyx-opt %s -S -aa-pipeline=basic-aa,anders-aa \
 ; RUN:   -passes='require<anders-aa>,function(gvn)' | FileCheck %s --check-prefix=KEPT
-; The module result itself goes when a module pass did not preserve it.
+; A module pass that kept nothing leaves the module result cached (function
+; passes read it through the module proxy) but clears the function
+; analyses, so every function is answered conservatively.
 ; RUN: zemyx-opt %s -disable-output -aa-pipeline=anders-aa \
 ; RUN:   -passes='require<anders-aa>,strip-dead-prototypes,function(aa-eval)' \
+; RUN:   -print-all-alias-modref-info 2>&1 | FileCheck %s --check-prefix=DROPPED
+; Abandoned by name, it goes.
+; RUN: zemyx-opt %s -disable-output -aa-pipeline=anders-aa \
+; RUN:   -passes='require<anders-aa>,invalidate<anders-aa>,function(aa-eval)' \
 ; RUN:   -print-all-alias-modref-info 2>&1 | FileCheck %s --check-prefix=DROPPED
 ; RUN: zemyx-opt %s -disable-output -aa-pipeline=anders-aa \
 ; RUN:   -passes='require<anders-aa>,function(aa-eval)' \
