@@ -351,8 +351,12 @@ const SCEV *ScopedScalarEvolution::rebuildFromOperands(Instruction *I) {
     SmallVector<const SCEV *, 4> Indices;
     for (Value *Index : GEP->indices())
       Indices.push_back(getSCEV(Index));
+    // The address's own no-wrap facts hold only where it is computed;
+    // the expression's would hold wherever its operands are, and the stock
+    // analysis keeps them only where it proves the address is computed
+    // whenever they are. None are kept here.
     return SE.getGEPExpr(getSCEV(GEP->getPointerOperand()), Indices,
-                         GEP->getSourceElementType(), GEP->getNoWrapFlags());
+                         GEP->getSourceElementType());
   }
   default:
     return SE.getUnknown(I);
