@@ -91,9 +91,13 @@ HLInst *HLNodeUtils::createBinaryWithFlags(unsigned Opcode, RegDDRef *Op1, RegDD
   assert(Builder && "no dummy builder");
   if (Opcode < Instruction::BinaryOpsBegin || Opcode >= Instruction::BinaryOpsEnd)
     Opcode = Instruction::And;
-  Value *U = undefOf(Op1);
-  auto *BO = cast<BinaryOperator>(
-      Builder->CreateBinOp(Instruction::BinaryOps(Opcode), U, U, Name, FPMathTag));
+  // Two distinct placeholders: over one value twice, the dummy would tell
+  // the analyses facts of an operation on equal operands (a square with
+  // no-signed-wrap is not negative) that the temp it stands for lacks.
+  auto *BO = cast<BinaryOperator>(Builder->CreateBinOp(Instruction::BinaryOps(Opcode),
+                                                       undefOf(Op1),
+                                                       PoisonValue::get(Op1->getDestType()),
+                                                       Name, FPMathTag));
   if (isa<OverflowingBinaryOperator>(BO)) {
     BO->setHasNoUnsignedWrap(NUW);
     BO->setHasNoSignedWrap(NSW);

@@ -651,6 +651,22 @@ TEST_F(HLInstCreation, EveryCreatorBuildsItsDummyAndLayout) {
   EXPECT_FALSE(verifyFunction(*F, &errs()));
 }
 
+TEST_F(HLInstCreation, ATempsDummyTellsNoFactsOfItsOwn) {
+  // The temp of a created a * b (nsw) stands for a product of any sign:
+  // its expression is neither known non-negative nor ranged, so nothing
+  // derived from it (a non-negative extension, a product's flags) holds
+  // only for the dummy.
+  ScalarEvolution &SE = FW->getSE();
+  for (unsigned Opcode : {Instruction::Mul, Instruction::Add, Instruction::Sub}) {
+    HLInst *I = HNU->createOverflowingBinOp(Opcode, arg("a"), arg("b"), true, true, "t", nullptr);
+    const SCEV *T = FW->getBlobUtils().getBlob(I->getLvalBlobIndex());
+    ASSERT_NE(T, nullptr);
+    EXPECT_FALSE(SE.isKnownNonNegative(T)) << Instruction::getOpcodeName(Opcode);
+    EXPECT_TRUE(SE.getSignedRange(T).isFullSet()) << Instruction::getOpcodeName(Opcode);
+    EXPECT_TRUE(SE.getUnsignedRange(T).isFullSet()) << Instruction::getOpcodeName(Opcode);
+  }
+}
+
 TEST_F(HLInstCreation, IndentPrefixUnderTheDetailOptions) {
   HLInst *N = HNU->createHLInst(&F->getEntryBlock().front());
   HLLoop *L = HNU->createHLLoop();
