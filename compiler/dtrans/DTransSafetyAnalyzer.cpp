@@ -166,6 +166,34 @@ bool isUndefPoisonOrZero(const Constant *C) {
   return isa<UndefValue>(C) || isa<ConstantAggregateZero>(C);
 }
 
+/// An answer per callee and caller's library info, worked out once: the
+/// callees met last are answered from a small table before the map is
+/// probed.
+template <class Answer> class CalleeAnswers {
+public:
+  template <class Compute>
+  const Answer &get(const Function *F, const TargetLibraryInfo &TLI, Compute WorkOut) {
+    Entry &E = Recent[recentSlot<RecentCount, 11>(F)];
+    if (E.F != F || E.TLI != &TLI) {
+      auto [It, New] = Known.try_emplace({F, &TLI});
+      if (New)
+        It->second = WorkOut();
+      E = {F, &TLI, It->second};
+    }
+    return E.Value;
+  }
+
+private:
+  struct Entry {
+    const Function *F = nullptr;
+    const TargetLibraryInfo *TLI = nullptr;
+    Answer Value{};
+  };
+  static constexpr size_t RecentCount = 64;
+  DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, Answer> Known;
+  Entry Recent[RecentCount];
+};
+
 //===----------------------------------------------------------------------===//
 // The instruction visitor
 //===----------------------------------------------------------------------===//
@@ -484,27 +512,13 @@ private:
         isa<Argument>(Called))
       return false;
     if (auto *F = dyn_cast<Function>(Called)) {
-      // The callees met last are answered before the table is probed.
-      RecentDummyCallee &E = RecentDummyCallees[recentSlot<RecentDummyCalleeCount, 11>(F)];
-      if (E.F != F || E.TLI != &TLI) {
-        auto [It, New] = DummyCallees.try_emplace({F, &TLI});
-        if (New)
-          It->second = dtrans::isDummyFuncWithUnreachable(&Call, TLI);
-        E = {F, &TLI, It->second};
-      }
-      if (!E.Unreachable)
+      auto WorkOut = [&] { return dtrans::isDummyFuncWithUnreachable(&Call, TLI); };
+      if (!DummyCallees.get(F, TLI, WorkOut))
         return false;
     }
     return DTransAllocCollector::isDummyFuncWithThisAndIntArgs(&Call, TLI, Reader);
   }
-  DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, bool> DummyCallees;
-  struct RecentDummyCallee {
-    const Function *F = nullptr;
-    const TargetLibraryInfo *TLI = nullptr;
-    bool Unreachable = false;
-  };
-  static constexpr size_t RecentDummyCalleeCount = 64;
-  RecentDummyCallee RecentDummyCallees[RecentDummyCalleeCount];
+  CalleeAnswers<bool> DummyCallees;
 
   /// The library info of Call's function: during a function's walk it is
   /// asked once, at the first call that needs it.
@@ -587,16 +601,7 @@ private:
   DenseMap<std::tuple<const Function *, TypeInfo *, unsigned>, WrittenFields> WholeWrites;
   /// isLibraryFunction per callee and caller's library info: the name
   /// look-up and prototype check are the same at every call of a callee.
-  mutable DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, std::optional<LibFunc>>
-      LibraryFunctions;
-  /// The answers of the callees met last, before the map is probed.
-  struct RecentLibraryFunction {
-    const Function *F = nullptr;
-    const TargetLibraryInfo *TLI = nullptr;
-    std::optional<LibFunc> Found;
-  };
-  static constexpr size_t RecentLibraryFunctionCount = 64;
-  mutable RecentLibraryFunction RecentLibraryFunctions[RecentLibraryFunctionCount];
+  mutable CalleeAnswers<std::optional<LibFunc>> LibraryFunctions;
   /// mayHaveDistinctCompatibleCType's index of the types with a type info
   /// by their C-rule shape: the first `CRuleIndexed` of them, in the order
   /// the safety info made them. Types of different shapes are never
@@ -1443,20 +1448,16 @@ bool DTransSafetyInstVisitor::isLibraryFunction(const Function *F, const TargetL
                                                 LibFunc &LF) const {
   if (!F)
     return false;
-  RecentLibraryFunction &E =
-      RecentLibraryFunctions[recentSlot<RecentLibraryFunctionCount, 11>(F)];
-  if (E.F != F || E.TLI != &TLI) {
-    auto [It, New] = LibraryFunctions.try_emplace({F, &TLI});
-    if (New) {
-      LibFunc Found;
-      if (TLI.getLibFunc(*F, Found) && TLI.has(Found))
-        It->second = Found;
-    }
-    E = {F, &TLI, It->second};
-  }
-  if (!E.Found)
+  auto WorkOut = [&]() -> std::optional<LibFunc> {
+    LibFunc Known;
+    if (TLI.getLibFunc(*F, Known) && TLI.has(Known))
+      return Known;
+    return std::nullopt;
+  };
+  const std::optional<LibFunc> &Found = LibraryFunctions.get(F, TLI, WorkOut);
+  if (!Found)
     return false;
-  LF = *E.Found;
+  LF = *Found;
   return true;
 }
 
