@@ -254,9 +254,8 @@ public:
   void visitFreezeInst(FreezeInst &) {}
   /// visitInstruction's rule, asked only of the one operand that may carry
   /// a pointer: the others are blocks, and an i1 condition can come from a
-  /// pointer only through ptrtoint.
+  /// pointer only through ptrtoint. A branch has no record of its own.
   void visitBranchInst(BranchInst &I) {
-    unhandledUseOfRecord(recordOf(&I));
     if (I.isConditional() && isa<PtrToIntOperator>(I.getCondition()))
       unhandledUseOfRecord(recordOf(&I, 0));
   }
@@ -644,7 +643,10 @@ void DTransSafetyInstVisitor::unhandledUseOfRecord(const ValueTypeInfo *R) {
 }
 
 void DTransSafetyInstVisitor::visitInstruction(Instruction &I) {
-  unhandledUseOfRecord(recordOf(&I));
+  // Calls have their own rule, and an instruction of no value that is not
+  // a call never has a record (a switch, an unreachable, a fence).
+  if (!I.getType()->isVoidTy())
+    unhandledUseOfRecord(recordOf(&I));
   for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
     if (isPossiblePtrValue(I.getOperand(N)))
       unhandledUseOfRecord(recordOf(&I, N));

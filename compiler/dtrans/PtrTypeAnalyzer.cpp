@@ -9,6 +9,7 @@
 #include "llvm/IR/DataLayout.h"
 #include "llvm/Support/MathExtras.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/InstrTypes.h"
 #include "llvm/IR/Instruction.h"
 #include "llvm/IR/Operator.h"
 
@@ -425,6 +426,9 @@ void PtrTypeAnalyzerImpl::RecordTable::grow(size_t Values) {
 }
 
 ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateRecordSlow(const Value *V, RecentRecord &Seen) {
+  // Readers skip the look-up for these (getValueTypeInfo).
+  assert(!(isa<Instruction>(V) && V->getType()->isVoidTy() && !isa<CallBase>(V)) &&
+         "an instruction of no value that is not a call gets no record");
   ValueTypeInfo *&Slot = ValueRecords.findOrInsert(V);
   if (!Slot)
     Slot = makeRecord();

@@ -400,7 +400,10 @@ public:
   /// Fills every table; once per analyzer.
   void run(Module &M);
 
-  /// The record of V; null when V was never analysed.
+  /// The record of V; null when V was never analysed. An instruction of no
+  /// value that is not a call (a store, a branch, a return) never has one:
+  /// such an instruction is never an operand, and the walk makes a record
+  /// of the instruction it visits only for values and calls.
   ValueTypeInfo *getValueTypeInfo(const Value *V) const;
   /// For a ConstantData operand the record of that use (null when none was
   /// made); otherwise the record of the operand value.

@@ -1418,7 +1418,9 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
 // record the table holds for that instruction, on generated programs of
 // every shape and on the hand-written and real modules. On the generated
 // programs most instruction records come this way (else the list would
-// save no look-up).
+// save no look-up). An instruction of no value that is not a call (a
+// store, a branch, a return) has no record at all: the safety walk does not
+// look one up.
 TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
   auto Check = [](const std::string& name, Module& module) -> std::pair<size_t, size_t> {
     DTransTypeManager tm(module.getContext());
@@ -1444,6 +1446,11 @@ TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
           }
           ValueTypeInfo* entry = list[next++];
           ValueTypeInfo* table = analyzer.getValueTypeInfo(&i);
+          if (i.getType()->isVoidTy() && !isa<CallBase>(i)) {
+            EXPECT_EQ(table, nullptr) << name << " @" << f.getName().str() << ": "
+                                      << i.getOpcodeName() << " at " << next - 1
+                                      << " has a record";
+          }
           if (entry) {
             EXPECT_EQ(entry, table) << name << " @" << f.getName().str() << ": "
                                     << i.getOpcodeName() << " at " << next - 1;
