@@ -32,6 +32,7 @@
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/GlobalIFunc.h"
 #include "llvm/IR/InstIterator.h"
+#include "llvm/IR/InlineAsm.h"
 #include "llvm/IR/InstVisitor.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
@@ -500,7 +501,19 @@ private:
   bool isExternalAddressTakenFunction(const Function *F);
   bool callMayReachAnyType(CallBase &Call, DTransFunctionType *CallFT);
   bool mayHaveDistinctCompatibleCType(DTransType *T);
-  bool isLibraryFunction(const Function *F, const TargetLibraryInfo &TLI, LibFunc &LF) const;
+  /// What a call's rules read of the callee alone: the same at each of its
+  /// calls (nothing in the walk changes a record or a function).
+  struct CalleeFacts {
+    /// The library function the callee is, for the caller's library info.
+    std::optional<LibFunc> Library;
+    /// Defined here and not exported.
+    bool LocallyDefined = false;
+    /// The callee carries callback metadata.
+    bool Callbacks = false;
+    /// The function type of the callee's declared type, or null.
+    DTransFunctionType *Declared = nullptr;
+  };
+  const CalleeFacts &calleeFacts(const Function &F, const TargetLibraryInfo &TLI);
   /// DTransAllocCollector::isDummyFuncWithThisAndIntArgs, whose first test
   /// (a callee whose one block throws and ends unreachable) reads only the
   /// callee: it is made once per callee, and a function pointer that is
@@ -598,9 +611,10 @@ private:
     SmallVector<FieldInfo *, 8> Fields;
   };
   DenseMap<std::tuple<const Function *, TypeInfo *, unsigned>, WrittenFields> WholeWrites;
-  /// isLibraryFunction per callee and caller's library info: the name
-  /// look-up and prototype check are the same at every call of a callee.
-  mutable CalleeAnswers<std::optional<LibFunc>> LibraryFunctions;
+  /// calleeFacts per callee and caller's library info: the library name
+  /// look-up and prototype check, the metadata and the record are the same
+  /// at every call of a callee.
+  CalleeAnswers<CalleeFacts> CalleeFactsOf;
   /// mayHaveDistinctCompatibleCType's index of the types with a type info
   /// by their C-rule shape: the first `CRuleIndexed` of them, in the order
   /// the safety info made them. Types of different shapes are never
@@ -1446,21 +1460,22 @@ bool llvm::dtransOP::typesMayBeCRuleCompatible(DTransType *A, DTransType *B,
 
 namespace {
 
-bool DTransSafetyInstVisitor::isLibraryFunction(const Function *F, const TargetLibraryInfo &TLI,
-                                                LibFunc &LF) const {
-  if (!F)
-    return false;
-  auto WorkOut = [&]() -> std::optional<LibFunc> {
+const DTransSafetyInstVisitor::CalleeFacts &
+DTransSafetyInstVisitor::calleeFacts(const Function &F, const TargetLibraryInfo &TLI) {
+  auto WorkOut = [&] {
+    CalleeFacts Facts;
     LibFunc Known;
-    if (TLI.getLibFunc(*F, Known) && TLI.has(Known))
-      return Known;
-    return std::nullopt;
+    if (TLI.getLibFunc(F, Known) && TLI.has(Known))
+      Facts.Library = Known;
+    Facts.LocallyDefined =
+        !F.isDeclaration() && F.getDLLStorageClass() != GlobalValue::DLLExportStorageClass;
+    Facts.Callbacks = F.hasMetadata(LLVMContext::MD_callback);
+    if (ValueTypeInfo *R = recordOf(&F))
+      Facts.Declared = dyn_cast_if_present<DTransFunctionType>(
+          pointeeOf(dominantTypeOf(*R, VAT::VAT_Declared)));
+    return Facts;
   };
-  const std::optional<LibFunc> &Found = LibraryFunctions.get(F, TLI, WorkOut);
-  if (!Found)
-    return false;
-  LF = *Found;
-  return true;
+  return CalleeFactsOf.get(&F, TLI, WorkOut);
 }
 
 bool DTransSafetyInstVisitor::isExternalAddressTakenFunction(const Function *F) {
@@ -1708,11 +1723,14 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
       Special.insert(A);
 
   Function *Callee = calledFunctionOf(Call);
-  const bool LocallyDefined = Callee && !Callee->isDeclaration() &&
-                              Callee->getDLLStorageClass() != GlobalValue::DLLExportStorageClass;
-  const bool Indirect = Call.isIndirectCall();
-  LibFunc LF = NotLibFunc;
-  const bool Library = isLibraryFunction(Callee, TLI, LF);
+  static constexpr CalleeFacts NoCallee{};
+  const CalleeFacts &Facts = Callee ? calleeFacts(*Callee, TLI) : NoCallee;
+  const bool LocallyDefined = Facts.LocallyDefined;
+  // CallBase::isIndirectCall, without a call out of line.
+  const Value *Called = Call.getCalledOperand();
+  const bool Indirect = !isa<Constant>(Called) && !isa<InlineAsm>(Called);
+  const bool Library = Facts.Library.has_value();
+  const LibFunc LF = Library ? *Facts.Library : NotLibFunc;
   const bool External = !LocallyDefined || Library;
   const bool Invoke = isa<InvokeInst>(Call);
 
@@ -1743,16 +1761,14 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   // arguments to parameters the metadata does not describe.
   DTransFunctionType *FT = nullptr;
   if (Callee) {
-    if (ValueTypeInfo *CR = recordOf(Callee))
-      FT = dyn_cast_if_present<DTransFunctionType>(
-          pointeeOf(dominantTypeOf(*CR, VAT::VAT_Declared)));
-    if (Callee->getFunctionType() != Call.getFunctionType())
-      FT = nullptr;
+    if (Callee->getFunctionType() == Call.getFunctionType())
+      FT = Facts.Declared;
   } else {
     FT = indirectCallType(Call);
   }
 
-  analyzeCallbacks(Call, Callee, Special);
+  if (Facts.Callbacks)
+    analyzeCallbacks(Call, Callee, Special);
 
   std::optional<bool> ReachesAnyType;
   for (unsigned I = 0; I != NumArgs; ++I) {
