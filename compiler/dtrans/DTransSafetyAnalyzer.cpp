@@ -2901,8 +2901,11 @@ void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTyp
     }
 
     // The bad-casting analyzer may still prove the data-pointer idiom for
-    // these; the conditions stay pending until it has seen the module.
-    const bool Candidate = BCA.isCandidateLoad(&I) || BCA.isAllocStore(&I);
+    // these; the conditions stay pending until it has seen the module. A
+    // compatible access is neither related nor incompatible, and sets
+    // nothing: the analyzer is not asked.
+    const bool Candidate =
+        !Compatible && (BCA.isCandidateLoad(&I) || BCA.isAllocStore(&I));
     auto SetOnElement = [&](SafetyData C) {
       if (FT->isPointerTy() && V->getType()->isPointerTy()) {
         Info.setBaseTypeInfoSafetyDataCascadeOnly(A, C);
