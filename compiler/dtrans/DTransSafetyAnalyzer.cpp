@@ -1297,10 +1297,15 @@ void DTransSafetyInstVisitor::visitCallBase(CallBase &I) {
 /// The called function through pointer casts and aliases that cannot be
 /// replaced at link time.
 Function *calledFunctionOf(const CallBase &Call) {
-  // Most calls name their function: nothing to strip.
-  if (auto *Direct = dyn_cast<Function>(Call.getCalledOperand()))
+  // Most calls name their function: nothing to strip. A pointer loaded,
+  // chosen or passed in is no cast: it names none.
+  Value *Called = Call.getCalledOperand();
+  if (auto *Direct = dyn_cast<Function>(Called))
     return Direct;
-  const Value *V = Call.getCalledOperand()->stripPointerCasts();
+  if (isa<LoadInst>(Called) || isa<PHINode>(Called) || isa<SelectInst>(Called) ||
+      isa<Argument>(Called))
+    return nullptr;
+  const Value *V = Called->stripPointerCasts();
   if (auto *A = dyn_cast<GlobalAlias>(V)) {
     if (A->isInterposable())
       return nullptr;

@@ -30,9 +30,14 @@ bool dtrans::isAvailableLibraryFunction(const Function &F, StringRef Name,
 
 Function *dtrans::getCalledFunction(const CallBase &Call) {
   // Nearly every call names its function: nothing to strip.
-  if (auto *Direct = dyn_cast<Function>(Call.getCalledOperand()))
+  Value *Called = Call.getCalledOperand();
+  if (auto *Direct = dyn_cast<Function>(Called))
     return Direct;
-  const Value *Callee = Call.getCalledOperand()->stripPointerCasts();
+  // A pointer loaded, chosen or passed in is no cast: it names no function.
+  if (isa<LoadInst>(Called) || isa<PHINode>(Called) || isa<SelectInst>(Called) ||
+      isa<Argument>(Called))
+    return nullptr;
+  const Value *Callee = Called->stripPointerCasts();
   if (auto *Alias = dyn_cast<GlobalAlias>(Callee))
     Callee = Alias->getAliaseeObject();
   return const_cast<Function *>(dyn_cast_or_null<Function>(Callee));
