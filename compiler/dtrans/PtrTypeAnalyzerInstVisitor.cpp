@@ -352,25 +352,43 @@ private:
                  DerefType D);
   DTransType *transform(DTransType *Ty, DerefType D);
   void propagateInferenceSet(Value *From, Value *To, DerefType D);
+  using InferredSet = SmallSetVector<DTransType *, 4>;
   void addInferredType(Value *V, DTransType *Ty) {
     if (!Ty)
       return;
-    InferredSet *&Set = Inferred[V];
-    if (!Set)
-      Set = new (InferredAllocator.Allocate()) InferredSet();
+    InferredSet *Set = LastInferredSet;
+    if (V != LastInferredValue) {
+      InferredSet *&Slot = Inferred[V];
+      if (!Slot)
+        Slot = new (InferredAllocator.Allocate()) InferredSet();
+      Set = Slot;
+      LastInferredValue = V;
+      LastInferredSet = Set;
+    }
     Set->insert(Ty);
+  }
+  /// V's inferred set; null when nothing was inferred for V yet.
+  InferredSet *findInferred(Value *V) {
+    if (V == LastInferredValue)
+      return LastInferredSet;
+    if (Inferred.empty())
+      return nullptr;
+    auto It = Inferred.find(V);
+    if (It == Inferred.end())
+      return nullptr;
+    LastInferredValue = V;
+    LastInferredSet = It->second;
+    return It->second;
   }
   /// V's inferred types added to one half of Info, V's own record.
   void addInferredTypes(Value *V, ValueTypeInfo *Info, VAT Kind) {
-    if (Inferred.empty())
-      return;
-    auto It = Inferred.find(V);
-    if (It == Inferred.end())
+    const InferredSet *Found = findInferred(V);
+    if (!Found)
       return;
     assert(Info == Impl.getValueTypeInfo(V) && "the types go to the value's own record");
     // The types added before are in that half still: a record only grows,
     // and a set only at its end.
-    const InferredSet &Set = *It->second;
+    const InferredSet &Set = *Found;
     const uint32_t Size = Set.size();
     const bool Again = Kind == Usage && V == UsageGivenTo;
     for (uint32_t I = Again ? UsageGiven : 0; I < Size; ++I)
@@ -470,9 +488,14 @@ private:
 
   // The sets live apart from the map, which then grows by moving
   // pointers instead of sets.
-  using InferredSet = SmallSetVector<DTransType *, 4>;
   DenseMap<Value *, InferredSet *> Inferred;
   SpecificBumpPtrAllocator<InferredSet> InferredAllocator;
+  /// The value whose set was found or made last, and that set: the rules
+  /// of one infer stack add to and read the same value's set many times
+  /// in a row. A set never moves and is never removed, so the pair stays
+  /// true.
+  const Value *LastInferredValue = nullptr;
+  InferredSet *LastInferredSet = nullptr;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
   /// getFunctionReturnType of the functions returning a pointer.
   DenseMap<const Function *, DTransType *> ReturnTypes;
@@ -1401,12 +1424,15 @@ bool PtrTypeAnalyzerInstVisitor::propagate(ValueTypeInfo *From, ValueTypeInfo *T
 }
 
 void PtrTypeAnalyzerInstVisitor::propagateInferenceSet(Value *From, Value *To, DerefType D) {
-  auto It = Inferred.find(From);
-  if (It == Inferred.end() || From == To)
+  if (From == To)
     return;
-  SmallVector<DTransType *, 4> Types(It->second->begin(), It->second->end());
-  for (DTransType *T : Types)
-    addInferredType(To, transform(T, D));
+  const InferredSet *Types = findInferred(From);
+  if (!Types)
+    return;
+  // The sets are apart from each other (From is not To) and never move:
+  // adding to To's leaves From's as it is.
+  for (size_t I = 0, E = Types->size(); I != E; ++I)
+    addInferredType(To, transform((*Types)[I], D));
 }
 
 //===----------------------------------------------------------------------===//
