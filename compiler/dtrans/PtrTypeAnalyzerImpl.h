@@ -164,12 +164,17 @@ public:
 
   /// The walk of F's blocks begins: what noteWalked gets next is F's.
   void beginWalkOrder(const Function &F);
-  /// I, the next instruction of the walk, has been visited: the record the
-  /// visit left at hand (or null) takes the next place of F's list. The
-  /// table is not probed: whoever reads the list looks up what is null.
-  void noteWalked(const Instruction &I) {
-    const RecentRecord &Slot = Recent[recentRecordSlot(&I)];
-    WalkRecords.push_back(Slot.V == &I ? Slot.Info : nullptr);
+  /// I, the next instruction of the walk, has been visited: its record
+  /// takes the next place of F's list. Own is the record the visit gave
+  /// back (I's, or null); without it, the record the visit left at hand
+  /// (or null). The table is not probed: whoever reads the list looks up
+  /// what is null.
+  void noteWalked(const Instruction &I, ValueTypeInfo *Own) {
+    if (!Own) {
+      const RecentRecord &Slot = Recent[recentRecordSlot(&I)];
+      Own = Slot.V == &I ? Slot.Info : nullptr;
+    }
+    WalkRecords.push_back(Own);
   }
   /// Every function walked.
   void finishWalkOrder();

@@ -250,7 +250,9 @@ public:
   void reserveInferences(size_t Values) { Inferred.reserve(Values / 6); }
   void visitModule(Module &M);
   void visitFunction(Function &F);
-  void visitInstruction(Instruction &I);
+  /// I's record when the visit analysed I itself (the table's record of
+  /// I), else null: the caller looks for it then.
+  ValueTypeInfo *visitInstruction(Instruction &I);
 
 private:
   ValueTypeInfo *record(const Value *V) { return Impl.getOrCreateValueTypeInfo(V); }
@@ -787,7 +789,7 @@ void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F) {
       analyzeValue(&A);
 }
 
-void PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
+ValueTypeInfo *PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
   switch (I.getOpcode()) {
   case Instruction::Ret:
   case Instruction::Resume:
@@ -797,7 +799,7 @@ void PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
   case Instruction::Br:
   case Instruction::Switch:
   case Instruction::Unreachable:
-    return;
+    return nullptr;
   case Instruction::Invoke:
   case Instruction::CallBr:
   case Instruction::Call:
@@ -814,36 +816,38 @@ void PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
   case Instruction::InsertValue:
   case Instruction::LandingPad:
   case Instruction::Freeze:
-    analyzeValue(&I);
-    return;
-  case Instruction::IntToPtr:
-    if (analyzeValue(&I)->getTypeAliases(Usage).empty())
-      record(&I)->setUnhandled();
-    return;
+    return analyzeValue(&I);
+  case Instruction::IntToPtr: {
+    ValueTypeInfo *Info = analyzeValue(&I);
+    if (Info->getTypeAliases(Usage).empty())
+      Info->setUnhandled();
+    return Info;
+  }
   case Instruction::Store:
     visitStoreInst(cast<StoreInst>(I));
-    return;
+    return nullptr;
   case Instruction::CatchPad:
     for (unsigned N = 0, E = I.getNumOperands(); N + 1 < E; ++N) {
       Value *Operand = I.getOperand(N);
       if (containsPointer(Operand->getType()) && !isa<ConstantData>(Operand))
         analyzeValue(Operand);
     }
-    return;
+    return nullptr;
   default:
     break;
   }
   if (isa<BinaryOperator>(I)) {
     if (I.getOpcode() == Instruction::Sub &&
         !(isa<ConstantData>(I.getOperand(0)) && isa<ConstantData>(I.getOperand(1))))
-      analyzeValue(&I);
-    return;
+      return analyzeValue(&I);
+    return nullptr;
   }
   if (containsPointer(I.getType()))
     record(&I)->setUnhandled();
   for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
     if (containsPointer(I.getOperand(N)->getType()))
       useRecord(&I, N)->setUnhandled();
+  return nullptr;
 }
 
 //===----------------------------------------------------------------------===//
@@ -2685,8 +2689,7 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
     Impl.beginWalkOrder(F);
     for (BasicBlock &B : F)
       for (Instruction &I : B) {
-        Visitor.visitInstruction(I);
-        Impl.noteWalked(I);
+        Impl.noteWalked(I, Visitor.visitInstruction(I));
       }
   }
   Impl.finishWalkOrder();

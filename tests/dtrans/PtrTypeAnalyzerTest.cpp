@@ -1298,6 +1298,35 @@ void ForEachPlainAndAnnotated(
     }
 }
 
+/// The instructions the walk hands to the analysis of one value as they
+/// come: values and calls, a subtraction unless of two constants.
+bool AnalysedByTheWalk(const Instruction& i) {
+  switch (i.getOpcode()) {
+  case Instruction::Call:
+  case Instruction::Invoke:
+  case Instruction::CallBr:
+  case Instruction::Alloca:
+  case Instruction::Load:
+  case Instruction::GetElementPtr:
+  case Instruction::AtomicCmpXchg:
+  case Instruction::AtomicRMW:
+  case Instruction::PtrToInt:
+  case Instruction::IntToPtr:
+  case Instruction::BitCast:
+  case Instruction::PHI:
+  case Instruction::Select:
+  case Instruction::ExtractValue:
+  case Instruction::InsertValue:
+  case Instruction::LandingPad:
+  case Instruction::Freeze:
+    return true;
+  case Instruction::Sub:
+    return !(isa<ConstantData>(i.getOperand(0)) && isa<ConstantData>(i.getOperand(1)));
+  default:
+    return false;
+  }
+}
+
 /// The printer's whole output on a module.
 std::string PrinterText(Module& module) {
   std::string text;
@@ -1457,6 +1486,11 @@ TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
           }
           listed += entry != nullptr;
           records += table != nullptr;
+          // What the walk analysed itself it has at hand, however many
+          // records its rules met in between.
+          if (!entry && table && AnalysedByTheWalk(i))
+            ADD_FAILURE() << name << " @" << f.getName().str() << ": " << i.getOpcodeName()
+                          << " at " << next - 1 << " has a record but no entry";
         }
       EXPECT_EQ(next, list.size()) << name << " @" << f.getName().str();
     }
