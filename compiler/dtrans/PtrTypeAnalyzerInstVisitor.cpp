@@ -257,7 +257,7 @@ public:
 private:
   ValueTypeInfo *record(const Value *V) { return Impl.getOrCreateValueTypeInfo(V); }
   /// Only a use of constant data has a record of its own, kept apart.
-  ValueTypeInfo *useRecord(const User *U, unsigned N) {
+  LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *useRecord(const User *U, unsigned N) {
     const Value *Operand = U->getOperand(N);
     if (LLVM_LIKELY(!isa<ConstantData>(Operand)))
       return Impl.getOrCreateValueTypeInfo(Operand);
@@ -582,6 +582,8 @@ private:
   DenseMap<Value *, unsigned> FirstIndexAsSecond;
   std::optional<unsigned> lastIndexAsFirst(Value *V) const;
   std::optional<unsigned> firstIndexAsSecond(Value *X) const;
+  /// The collections under way: past the first, a collection has a stack
+  /// of its own.
   unsigned AnalyzeDepth = 0;
   // The infer stack of the current populateInferStack. Most hold a few
   // entries: those are searched in place, and clearing them frees nothing.
@@ -870,12 +872,12 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueType
 
   // Most values need no dependency collection: their rule runs here, and
   // the collection's machinery is entered only for the others.
+  // The rule alone starts no collection: a collection its rule may need
+  // (an annotation's operand) finds the stack as the rule found it, empty
+  // when none is under way.
   if (onlyItselfToAnalyze(V)) {
-    if (!Info->isCompletelyAnalyzed()) {
-      ++AnalyzeDepth;
+    if (!Info->isCompletelyAnalyzed())
       analyzeValueRule(V, Info);
-      --AnalyzeDepth;
-    }
   } else if (AnalyzeDepth == 0) {
     // A rule below may analyse another value (an annotation's operand)
     // with a stack of its own; only then is the outer one set aside.
@@ -1900,7 +1902,11 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
   // address's record.
   QuestionSize = 0;
   Question[QuestionSize++] = QK_AddressComputation;
-  Question[QuestionSize++] = reinterpret_cast<uintptr_t>(GEP.getSourceElementType());
+  // An instruction's source type is read in place; a constant
+  // expression's is asked of the expression.
+  auto *Instruction = dyn_cast<GetElementPtrInst>(&GEP);
+  Question[QuestionSize++] = reinterpret_cast<uintptr_t>(
+      Instruction ? Instruction->getSourceElementType() : GEP.getSourceElementType());
   Question[QuestionSize++] = reinterpret_cast<uintptr_t>(GEP.getPointerOperandType());
   Question[QuestionSize++] = reinterpret_cast<uintptr_t>(GEP.getType());
   for (unsigned N = 1; N <= NumIndices; ++N) {
