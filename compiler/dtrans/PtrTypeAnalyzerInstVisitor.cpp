@@ -239,7 +239,15 @@ public:
       : Impl(Impl), TM(Impl.TM), Reader(Impl.Reader), Library(Impl.Library), DL(Impl.DL),
         Collector(Collector) {
     DevirtCallKind = TM.getContext().getMDKindID("_Zemyx.Devirt.Call");
-    AnnotationKind = TM.getContext().getMDKindID(dtransOP::DTransTypeAnnotationMDKind);
+    // An instruction can carry an annotation only once its kind is known
+    // to the context (a kind is made by name, and never forgotten): until
+    // then no instruction is asked for one, and the kind is not made here.
+    SmallVector<StringRef, 64> Kinds;
+    TM.getContext().getMDKindNames(Kinds);
+    AnnotationsPossible = is_contained(Kinds, StringRef(dtransOP::DTransTypeAnnotationMDKind));
+    AnnotationKind = AnnotationsPossible
+                         ? TM.getContext().getMDKindID(dtransOP::DTransTypeAnnotationMDKind)
+                         : 0;
     LandingPadTy = TM.getOrCreateLiteralStructType(
         TM.getContext(), {Impl.DTransI8Ptr, TM.getOrCreateAtomicType(Type::getInt32Ty(TM.getContext()))});
   }
@@ -487,6 +495,7 @@ private:
   DTransStructType *LandingPadTy;
   unsigned DevirtCallKind;
   unsigned AnnotationKind;
+  bool AnnotationsPossible;
 
   // The sets live apart from the map, which then grows by moving
   // pointers instead of sets.
@@ -861,8 +870,9 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueType
     Impl.UnsupportedAddressSpaceSeen = true;
   // The annotation reader looks the node up by name: only instructions
   // that carry a node of its kind are handed to it.
-  if (auto *I = dyn_cast<Instruction>(V);
-      I && I->hasMetadataOtherThanDebugLoc() && I->getMetadata(AnnotationKind))
+  if (auto *I = dyn_cast<Instruction>(V); I && AnnotationsPossible &&
+                                          I->hasMetadataOtherThanDebugLoc() &&
+                                          I->getMetadata(AnnotationKind))
     if (auto Annotation = dtrans::DTransAnnotator::lookupDTransTypeAnnotation(*I)) {
       DTransType *Ty = simpleType(Annotation->first);
       for (unsigned L = 0; Ty && L != Annotation->second; ++L)

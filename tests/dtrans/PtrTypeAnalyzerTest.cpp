@@ -587,6 +587,25 @@ TEST(PtrTypeRecords, AtomicsTypeTheirAddress) {
   EXPECT_TRUE(result->isUnhandled());
 }
 
+// A "dtrans-type" annotation adds the type it names, wrapped in its count
+// of pointers, to the usage half of the annotated value; a value without
+// one gets nothing from it.
+TEST(PtrTypeRecords, AnnotationTypesTheAnnotatedValue) {
+  LLVMContext ctx;
+  Analysis a(Parse(ctx, R"(%struct.A = type { i32 }
+define void @f(ptr %p) {
+  %annotated = load ptr, ptr %p, !dtrans-type !0
+  %plain = load ptr, ptr %p
+  ret void
+}
+!0 = !{%struct.A zeroinitializer, i32 2}
+)"));
+  a.Run();
+  EXPECT_EQ(Aliases(a.analyzer.getValueTypeInfo(a.Named("f", "annotated")), VTI::VAT_Usage),
+            "%struct.A**");
+  EXPECT_EQ(Aliases(a.analyzer.getValueTypeInfo(a.Named("f", "plain")), VTI::VAT_Usage), "");
+}
+
 // The table of records places the values of one page of addresses in one
 // group of slots: values packed tighter than a slot per line, pages whose
 // groups collide and groups that run past the end of the table must all
