@@ -176,6 +176,12 @@ bool ValueTypeInfo::insertType(TypeAliasSet &Set, DTransType *Ty) {
     Set.Size = 2;
     return true;
   }
+  // Most additions to a set of a few types repeat one of them: a look at
+  // the types answers those without asking the arena, which would give the
+  // same set back.
+  if (Set.Size <= RecordArena::SearchLimit &&
+      is_contained(ArrayRef<DTransType *>(Set.Many->Types, Set.Size), Ty))
+    return false;
   const TypeAliasSet::Shared *Next = arena().withType(Set.Many, Ty);
   if (Next == Set.Many)
     return false;
