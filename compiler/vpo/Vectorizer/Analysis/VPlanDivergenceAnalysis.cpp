@@ -158,6 +158,25 @@ bool hasBothWrapFlags(const VPInstruction *I) {
          I->hasNoSignedWrap() && I->hasNoUnsignedWrap();
 }
 
+/// `shl nsw (sext V), K` of a 32-bit V to a wider integer, by at most the
+/// bits above V's: the sign extension of V shifted by K, the value the
+/// shift pair `ashr (shl (ext V), C), C - K` stands for (see
+/// computeVectorShapeForNarrowShift). InstCombine writes the pair so once
+/// it knows the shift into the top bits does not wrap, as it does when the
+/// product of the extension carries no-signed-wrap; the shift then is the
+/// product V * 2^K, with room to spare, negative lanes included.
+bool isShiftOfSignExtendedInt32(const VPInstruction *I, int64_t K) {
+  if (I->getOperatorKind() != VPInstruction::OverflowingBinaryOperatorKind ||
+      !I->hasNoSignedWrap() || !I->getType()->isIntegerTy())
+    return false;
+  unsigned Width = I->getType()->getIntegerBitWidth();
+  if (Width <= 32 || Width > 64 || K > int64_t(Width) - 32)
+    return false;
+  auto *Ext = dyn_cast<VPInstruction>(I->getOperand(0));
+  return Ext && Ext->getOpcode() == Instruction::SExt &&
+         Ext->getOperand(0)->getType()->isIntegerTy(32);
+}
+
 bool isKindWithStride(Kind K) {
   return K == Uniform || K == UnitStride || K == Strided ||
          K == SOAUnitStride || K == SOAStrided;
@@ -1223,7 +1242,8 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForBinaryInst(
     return computeVectorShapeForNarrowShift(I);
   case Instruction::Shl: {
     int64_t K;
-    if (!getConstantIntVal(Y, K) || K < 0 || !AX || !hasBothWrapFlags(I))
+    if (!getConstantIntVal(Y, K) || K < 0 || !AX ||
+        !(hasBothWrapFlags(I) || isShiftOfSignExtendedInt32(I, K)))
       return VPVectorShape(Random);
     if (K >= 63 || (I->getType()->isIntegerTy() &&
                     static_cast<uint64_t>(K) >= I->getType()->getIntegerBitWidth()))

@@ -497,6 +497,55 @@ exit:
   ret void
 }
 
+; Once the product of the extension is known not to wrap, InstCombine folds
+; the pair over a sign-extended 32-bit value into one shift with
+; no-signed-wrap: sext(V) << K, the value the pair stands for, forward and
+; reversed. Shifts up to the bits above V keep the stride; without
+; no-signed-wrap, by more, or with no-unsigned-wrap alone they are Random.
+; CHECK-LABEL: Divergence of function 'extended_shifts' (largest VF 4):
+; CHECK: %vp.q2: Strided 4
+; CHECK-NEXT: %vp.pq: Strided 4
+; CHECK-NEXT: store: Strided 4 unit-stride{{$}}
+; CHECK-NEXT: %vp.q32: Strided 4294967296
+; CHECK-NEXT: %vp.q33: Random
+; CHECK-NEXT: %vp.qf: Random
+; CHECK-NEXT: %vp.qu: Random
+; CHECK: %vp.rq: Strided -4
+; CHECK-NEXT: %vp.pr: Strided -4
+; CHECK-NEXT: store: Strided -4 unit-stride-reversed
+define void @extended_shifts(ptr %out, i64 %g0, i32 %n, float %v) {
+entry:
+  %g0.32 = trunc i64 %g0 to i32
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %index = phi i64 [0, %region], [%index.next, %loop]
+  %lane32 = trunc i64 %index to i32
+  %g32 = add i32 %g0.32, %lane32
+  %e = sext i32 %g32 to i64
+  %q2 = shl nsw i64 %e, 2
+  %pq = getelementptr inbounds i8, ptr %out, i64 %q2
+  store float %v, ptr %pq
+  %q32 = shl nsw i64 %e, 32
+  %q33 = shl nsw i64 %e, 33
+  %qf = shl i64 %e, 2
+  %qu = shl nuw i64 %e, 2
+  %not = xor i32 %g32, -1
+  %r = add i32 %n, %not
+  %re = sext i32 %r to i64
+  %rq = shl nsw i64 %re, 2
+  %pr = getelementptr inbounds i8, ptr %out, i64 %rq
+  store float %v, ptr %pr
+  %index.next = add nuw nsw i64 %index, 1
+  %c = icmp ult i64 %index.next, 4
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
 ; An induction from -4: the sign-extending pair keeps its stride, the
 ; zero-extending one would turn the negative lanes into large positive ones.
 ; CHECK-LABEL: Divergence of function 'negative_lanes' (largest VF 4):
