@@ -362,11 +362,22 @@ struct CGVisitor::Impl {
       if (S->getSCEVType() == scTruncate)
         return Builder.CreateTrunc(Op, S->getType());
       if (S->getSCEVType() == scZeroExtend)
-        return Builder.CreateZExt(Op, S->getType());
+        return Builder.CreateZExt(Op, S->getType(), "",
+                                  HIR.getSE().isKnownNonNegative(C->getOperand()));
       return Builder.CreateSExt(Op, S->getType());
     }
     case scAddExpr: {
+      // The node's no-wrap flags hold for its operands' values wherever
+      // they are defined, so the integer sum carries them, except where a
+      // term is a negation (a subtraction, which carries none). The offset
+      // added to a pointer is a sum of its own, with flags only as its own
+      // expression has them; the address step carries no-unsigned-wrap.
       auto *A = cast<SCEVAddExpr>(S);
+      const bool IsPtr = S->getType()->isPointerTy();
+      const bool Negation =
+          any_of(A->operands(), [](const SCEV *Op) { return Op->isNonConstantNegative(); });
+      const bool NUW = !IsPtr && !Negation && A->hasNoUnsignedWrap();
+      const bool NSW = !IsPtr && !Negation && A->hasNoSignedWrap();
       Value *Ptr = nullptr;
       Value *Sum = nullptr;
       for (const SCEV *Op : A->operands()) {
@@ -381,21 +392,42 @@ struct CGVisitor::Impl {
           Ptr = V;
           continue;
         }
-        Sum = Sum ? Builder.CreateAdd(Sum, V) : V;
+        Sum = Sum ? Builder.CreateAdd(Sum, V, "", NUW, NSW) : V;
       }
       if (!Ptr)
         return Sum;
-      return Sum ? Builder.CreatePtrAdd(Ptr, Sum) : Ptr;
+      return Sum ? Builder.CreatePtrAdd(Ptr, Sum, "",
+                                        A->hasNoUnsignedWrap() ? GEPNoWrapFlags::noUnsignedWrap()
+                                                               : GEPNoWrapFlags::none())
+                 : Ptr;
     }
     case scMulExpr: {
+      // Each product carries the node's flags; a product with -1 is a
+      // negation and carries none, and one with the sign bit's power of two
+      // (a shift into the sign bit) keeps only no-unsigned-wrap.
+      auto *M = cast<SCEVMulExpr>(S);
+      const bool Negation = any_of(M->operands(), [](const SCEV *Op) {
+        auto *C = dyn_cast<SCEVConstant>(Op);
+        return C && C->getAPInt().isAllOnes();
+      });
+      const bool NUW = !Negation && M->hasNoUnsignedWrap();
+      const bool NSW = !Negation && M->hasNoSignedWrap();
       Value *Prod = nullptr;
-      for (const SCEV *Op : cast<SCEVMulExpr>(S)->operands()) {
+      for (const SCEV *Op : M->operands()) {
         Value *V = expandSCEV(Op);
         if (Refused || V->getType()->isPointerTy()) {
           refuse();
           return PoisonValue::get(S->getType());
         }
-        Prod = Prod ? Builder.CreateMul(Prod, V) : V;
+        if (!Prod) {
+          Prod = V;
+          continue;
+        }
+        auto IntoSignBit = [](Value *X) {
+          auto *C = dyn_cast<ConstantInt>(X);
+          return C && C->getValue().isMinSignedValue();
+        };
+        Prod = Builder.CreateMul(Prod, V, "", NUW, NSW && !IntoSignBit(Prod) && !IntoSignBit(V));
       }
       return Prod;
     }
@@ -491,8 +523,14 @@ struct CGVisitor::Impl {
 
   /// Whether `I`, found to compute `S`, gives what expanding `S` would:
   /// it and the instructions it computes from, down to the values `S` reads
-  /// as they are, make no poison where the expansion (which carries no
-  /// flags) computes a value.
+  /// as they are, make no poison at all. The expansion carries only the
+  /// flags of `S`'s nodes, which hold wherever their operands are defined,
+  /// so it is poison only where a value it reads is; a chain without flags
+  /// is no more poisonous. A chain whose flags the expressions do not vouch
+  /// for is not reused: its flags may have held only under the conditions
+  /// in which the input computed it (the branch to the region, a use whose
+  /// undefined behaviour ruled the poison out), and the region's code reads
+  /// it in more places than the input did.
   bool computesWithoutPoison(Instruction *I, const SCEV *S) {
     SmallPtrSet<const Value *, 8> Leaves;
     auto Leaf = [&Leaves](const SCEV *X) {
@@ -525,8 +563,10 @@ struct CGVisitor::Impl {
   /// the input is undefined whenever `I` is poison (a branch on it that
   /// always follows, for example), or every value it computes from is one
   /// `S` reads or one that cannot be poison. The region's code then reads
-  /// the input's own value, and the clean-up has no flagless copy to merge
-  /// into it, which would take the input's flags away.
+  /// the input's own value, and the clean-up has no copy to merge into it,
+  /// which would take away the input's flags that the copy lacks. Flags
+  /// that would have to be dropped for the reuse are not dropped: the
+  /// instruction is left as it is and `S` is expanded anew.
   bool reusableWithItsFlags(Instruction *I, const SCEV *S) {
     SmallVector<Instruction *, 4> FlagsToDrop;
     return HIR.getSE().canReuseInstruction(S, I, FlagsToDrop) && FlagsToDrop.empty();

@@ -1336,6 +1336,20 @@ bool HIRParser::parseBlob(const SCEV *S, CanonExpr *CE, unsigned Level, unsigned
   return true;
 }
 
+/// The flags of a product that still hold once the constant factor
+/// `Factor` is taken out of it. Without the factor the product is no larger
+/// in magnitude, except that a factor of -1 may have turned the one value
+/// beyond the signed range (the sign bit's power of two) into the signed
+/// minimum. The flags of a node are those of every expression equal to it,
+/// so a wrong one would reach every other use.
+static SCEV::NoWrapFlags flagsWithoutFactor(SCEV::NoWrapFlags Flags, int64_t Factor) {
+  if (Factor == 0)
+    return SCEV::FlagAnyWrap;
+  if (Factor == -1)
+    return ScalarEvolution::clearFlags(Flags, SCEV::FlagNSW);
+  return Flags;
+}
+
 bool HIRParser::breakConstantMultiplierMulBlob(const SCEVMulExpr *M, bool HasDenominator,
                                                int64_t *Mult, const SCEV **Rest) {
   ScalarEvolution &SE = HIRF.getSE();
@@ -1344,7 +1358,7 @@ bool HIRParser::breakConstantMultiplierMulBlob(const SCEVMulExpr *M, bool HasDen
       return false;
     *Mult = C->getAPInt().getSExtValue();
     SmallVector<const SCEV *, 4> Others(drop_begin(M->operands()));
-    *Rest = SE.getMulExpr(Others, M->getNoWrapFlags());
+    *Rest = SE.getMulExpr(Others, flagsWithoutFactor(M->getNoWrapFlags(), *Mult));
     return true;
   }
   int64_t Product = 1;
@@ -1366,7 +1380,7 @@ bool HIRParser::breakConstantMultiplierMulBlob(const SCEVMulExpr *M, bool HasDen
   if (!Any)
     return false;
   *Mult = Product;
-  *Rest = SE.getMulExpr(Parts, M->getNoWrapFlags());
+  *Rest = SE.getMulExpr(Parts, flagsWithoutFactor(M->getNoWrapFlags(), Product));
   return true;
 }
 

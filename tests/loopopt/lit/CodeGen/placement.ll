@@ -111,9 +111,9 @@ exit:
 ; BLOBS-LABEL: define void @bounds(
 ; BLOBS: region.1:
 ; BLOBS: %[[N1:[0-9]+]] = call i64 @llvm.smax.i64(i64 1, i64 %n)
-; BLOBS-NEXT: %[[A:[0-9]+]] = add i64 -1, %[[N1]]
+; BLOBS-NEXT: %[[A:[0-9]+]] = add nsw i64 -1, %[[N1]]
 ; BLOBS-NEXT: %[[M1:[0-9]+]] = call i64 @llvm.smax.i64(i64 1, i64 %m)
-; BLOBS-NEXT: %[[B:[0-9]+]] = add i64 -1, %[[M1]]
+; BLOBS-NEXT: %[[B:[0-9]+]] = add nsw i64 -1, %[[M1]]
 ; BLOBS-NEXT: %[[Z:[0-9]+]] = icmp eq i64 %[[A]], 0
 ; BLOBS-NEXT: %[[F:[0-9]+]] = freeze i64 %[[B]]
 ; BLOBS-NEXT: %[[U:[0-9]+]] = call i64 @llvm.umin.i64(i64 %[[A]], i64 %[[F]])
@@ -148,6 +148,36 @@ exit:
 ; BLOBS: mul i64 %nn,
 ; BLOBS: mul i64 %[[C1]],
 ; BLOBS: %condloop.[[F]] = icmp ne i64 %{{[0-9]+}}, %[[UB]]
+; A product and an extension carry the no-wrap facts of their own
+; expressions: 6 * zext(n) cannot wrap either way, max(m, 0) is not
+; negative.
+; BLOBS-LABEL: define void @flagged(
+; BLOBS: region.1:
+; BLOBS: %[[NZ:[0-9]+]] = zext i32 %n to i64
+; BLOBS-NEXT: %[[N6:[0-9]+]] = mul nuw nsw i64 6, %[[NZ]]
+; BLOBS-NEXT: %[[MP:[0-9]+]] = call i32 @llvm.smax.i32(i32 0, i32 %m)
+; BLOBS-NEXT: %[[MZ:[0-9]+]] = zext nneg i32 %[[MP]] to i64
+; BLOBS: loop.[[G:[0-9]+]]:
+; BLOBS: mul i64 %[[N6]],
+; BLOBS: mul i64 %[[MZ]],
+; BLOBS: afterloop.[[G]]:
+; A flagged a * b computed on only some of the paths to the loop is not
+; read there, and its flag does not pass to the product computed anew;
+; computed on every path, under a branch on it, it is read flag and all.
+; BLOBS-LABEL: define void @reuse_guarded(
+; BLOBS: region.1:
+; BLOBS: %[[AB2:[0-9]+]] = mul i64 %a, %b
+; BLOBS-NEXT: br label %loop.[[H:[0-9]+]]
+; BLOBS: loop.[[H]]:
+; BLOBS-NOT: %ab
+; BLOBS: mul i64 %[[AB2]],
+; BLOBS: afterloop.[[H]]:
+; BLOBS-LABEL: define void @reuse_in_guard(
+; BLOBS: region.1:
+; BLOBS-NOT: mul {{.*}}%a, %b
+; BLOBS: loop.[[J:[0-9]+]]:
+; BLOBS: mul i64 %ab,
+; BLOBS: afterloop.[[J]]:
 
 ; (n + 3) / 2 in the inner of two loops is computed once before both, and so
 ; is the inner loop's bound.

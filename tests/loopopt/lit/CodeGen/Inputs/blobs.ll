@@ -116,4 +116,86 @@ exit:
   ret void
 }
 
+; out[i] = 6 * zext(n) * i and out2[i] = zext(max(m, 0)) * i: the
+; expressions' own no-wrap facts (the product of a zero-extended value by
+; a small constant; the extension of a value known non-negative) are
+; carried by what computes them.
+define void @flagged(ptr %out, ptr %out2, i32 %n, i32 %m, i64 %k) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %nz = zext i32 %n to i64
+  %n6 = mul i64 %nz, 6
+  %q = mul i64 %i, %n6
+  %po = getelementptr inbounds i64, ptr %out, i64 %i
+  store i64 %q, ptr %po, align 8
+  %mp = call i32 @llvm.smax.i32(i32 %m, i32 0)
+  %mz = zext i32 %mp to i64
+  %r = mul i64 %i, %mz
+  %po2 = getelementptr inbounds i64, ptr %out2, i64 %i
+  store i64 %r, ptr %po2, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %d = icmp eq i64 %i.next, %k
+  br i1 %d, label %exit, label %loop
+exit:
+  ret void
+}
+
+; out[i] = a * b * i, where a * b is computed before the loop with a flag
+; that makes poison only when c is set, and there a branch on it makes
+; the input undefined whenever it is poison. That block does not lead to
+; the loop on every path, so neither its value nor its flag may stand in
+; for a * b in the loop.
+define void @reuse_guarded(ptr %out, ptr %last, i64 %c, i64 %a, i64 %b, i64 %k) {
+entry:
+  %set = icmp ne i64 %c, 0
+  br i1 %set, label %then, label %join
+then:
+  %ab = mul nsw i64 %a, %b
+  %pos = icmp sgt i64 %ab, 0
+  br i1 %pos, label %keep, label %join
+keep:
+  store i64 %ab, ptr %last, align 8
+  br label %join
+join:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %join ], [ %i.next, %loop ]
+  %m = mul i64 %a, %b
+  %r = mul i64 %i, %m
+  %po = getelementptr inbounds i64, ptr %out, i64 %i
+  store i64 %r, ptr %po, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %d = icmp eq i64 %i.next, %k
+  br i1 %d, label %exit, label %loop
+exit:
+  ret void
+}
+
+; The same product under a test of c that every path to the loop passes:
+; there the branch on a * b makes the input undefined whenever it is
+; poison, and the loop reads it, flag and all.
+define void @reuse_in_guard(ptr %out, ptr %last, i64 %c, i64 %a, i64 %b, i64 %k) {
+entry:
+  %set = icmp ne i64 %c, 0
+  br i1 %set, label %then, label %exit
+then:
+  %ab = mul nsw i64 %a, %b
+  %pos = icmp sgt i64 %ab, 0
+  br i1 %pos, label %loop, label %exit
+loop:
+  %i = phi i64 [ 0, %then ], [ %i.next, %loop ]
+  %m = mul i64 %a, %b
+  %r = mul i64 %i, %m
+  %po = getelementptr inbounds i64, ptr %out, i64 %i
+  store i64 %r, ptr %po, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %d = icmp eq i64 %i.next, %k
+  br i1 %d, label %exit, label %loop
+exit:
+  ret void
+}
+
 declare i64 @llvm.smax.i64(i64, i64)
+declare i32 @llvm.smax.i32(i32, i32)
