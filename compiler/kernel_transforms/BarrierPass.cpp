@@ -185,6 +185,9 @@ bool KernelBarrierImpl::run(Module &M) {
   bool resolved = fixGetWIIdFunctions(M);
   for (Function *F : syncFuncs)
     copyForOneStepGroups(*F);
+  for (Function *F : syncFuncs)
+    if (ICI->isIndirectlyCallable(F))
+      failWithoutBarrierState(*F);
   return !syncFuncs.empty() || patched || resolved;
 }
 

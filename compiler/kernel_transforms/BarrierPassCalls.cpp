@@ -15,6 +15,7 @@
 #include "metadata/KernelMetadataAPI.h"
 
 #include "llvm/Analysis/CallGraph.h"
+#include "llvm/IR/MDBuilder.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Transforms/Utils/BasicBlockUtils.h"
 
@@ -234,6 +235,40 @@ void KernelBarrierImpl::fixArgumentUsage(Argument *Arg) {
     builder.SetCurrentDebugLocation(loc);
     U->replaceUsesOfWith(Arg, builder.CreateLoad(Arg->getType(), address, "loadedValue"));
   }
+}
+
+/// A caller of this program that may reach `F` through a pointer runs the
+/// call once per group and shares `F`'s record layout, so it always hands a
+/// buffer over when that layout is not empty. A kernel of another program
+/// knows nothing of `F`'s barriers: it calls `F` for each work-item and
+/// passes its own buffer, null when it has no barriers. That call cannot run:
+/// it ends the group, and the launch fails, before `F` writes anything.
+void KernelBarrierImpl::failWithoutBarrierState(Function &F) {
+  if (DPV->getSpecialBufferData(&F).BufferTotalSize == 0)
+    return;
+  Instruction *end = F.getEntryBlock().getTerminator();
+  IRBuilder<> builder(end);
+  Value *none = builder.CreateIsNull(Utils.createGetSpecialBuffer(end), "NoBarrierState");
+  Instruction *unreachable = SplitBlockAndInsertIfThen(
+      none, end->getIterator(), /*Unreachable=*/true,
+      MDBuilder(F.getContext()).createUnlikelyBranchWeights());
+  BasicBlock *fail = unreachable->getParent();
+  fail->setName("NoBarrierStateBB");
+  LLVMContext &ctx = F.getContext();
+  FunctionCallee failGroup = F.getParent()->getOrInsertFunction(
+      CompilationUtils::nameFailWorkGroup(),
+      AttributeList::get(ctx, AttributeList::FunctionIndex,
+                         {Attribute::NoUnwind, Attribute::NoInline}),
+      Type::getVoidTy(ctx));
+  builder.SetInsertPoint(unreachable);
+  builder.CreateCall(failGroup);
+  // Outside a group run the failure returns: nothing is written.
+  Type *result = F.getReturnType();
+  if (result->isVoidTy())
+    builder.CreateRetVoid();
+  else
+    builder.CreateRet(Constant::getNullValue(result));
+  unreachable->eraseFromParent();
 }
 
 //===----------------------------------------------------------------------===//

@@ -139,6 +139,9 @@ private:
   void fixNonInlineFunction(Function *F);
   void fixArgumentUsage(Argument *Arg);
   void fixReturnValue(Value *RV, uint64_t Offset, Instruction *Before);
+  /// Makes `F`, which calls through pointers may reach, fail its work-group
+  /// when it is entered without a special buffer.
+  void failWithoutBarrierState(Function &F);
   /// The region's first point after the call's dummy barrier.
   Instruction *getAfterCallPoint(CallInst *CI);
   void updateStructureStride(Module &M, const BarrierUtils::FuncSet &SyncFuncs);

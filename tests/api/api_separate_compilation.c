@@ -638,7 +638,10 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
        by its own kernels, one of them with local memory: each caller's heap
        block must hold what the call may reach. Then a function with a
        barrier, called through pointers by its own program's kernels: each
-       work-item's argument must reach it. */
+       work-item's argument must reach it. A kernel of another program cannot
+       run that function (it calls it for each work-item, with no barrier
+       state for it): the launch fails and writes nothing, and the function's
+       own program then runs it right. */
     static const char* const files[] = {"callee",      "callee",       "callee_debug",
                                         "callee_debug", "caller",      "caller_debug",
                                         "heap_callee",  "heap_deep",    "barrier_callee"};
@@ -658,24 +661,27 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
         int callee, caller;
         const char* what;
         const char* kernel; /* "call_through" when null */
-    } rows[] = {{0, 1, "plain to plain", NULL},
-                {0, 2, "plain to debug", NULL},
-                {2, 0, "debug to plain", NULL},
-                {2, 3, "debug to debug", NULL},
-                {2, 2, "debug to its own program", NULL},
-                {0, 4, "plain to a plain caller alone", NULL},
-                {0, 5, "plain to a debug caller alone", NULL},
-                {2, 4, "debug to a plain caller alone", NULL},
-                {2, 5, "debug to a debug caller alone", NULL},
-                {6, 4, "heap to a plain caller alone", NULL},
-                {6, 0, "heap to plain", NULL},
-                {0, 6, "plain to heap", NULL},
-                {6, 6, "heap to its own program", NULL},
-                {7, 7, "deep heap to its own program", NULL},
+        int fails;          /* the launch must fail, and write nothing */
+    } rows[] = {{0, 1, "plain to plain", NULL, 0},
+                {0, 2, "plain to debug", NULL, 0},
+                {2, 0, "debug to plain", NULL, 0},
+                {2, 3, "debug to debug", NULL, 0},
+                {2, 2, "debug to its own program", NULL, 0},
+                {0, 4, "plain to a plain caller alone", NULL, 0},
+                {0, 5, "plain to a debug caller alone", NULL, 0},
+                {2, 4, "debug to a plain caller alone", NULL, 0},
+                {2, 5, "debug to a debug caller alone", NULL, 0},
+                {6, 4, "heap to a plain caller alone", NULL, 0},
+                {6, 0, "heap to plain", NULL, 0},
+                {0, 6, "plain to heap", NULL, 0},
+                {6, 6, "heap to its own program", NULL, 0},
+                {7, 7, "deep heap to its own program", NULL, 0},
                 {7, 7, "deep heap to its own program's kernel with local memory",
-                 "call_through_local"},
-                {8, 8, "barrier to its own program's table", "call_table"},
-                {8, 8, "barrier to its own program", NULL}};
+                 "call_through_local", 0},
+                {8, 4, "barrier to a plain caller alone", NULL, 1},
+                {8, 5, "barrier to a debug caller alone", NULL, 1},
+                {8, 8, "barrier to its own program's table", "call_table", 0},
+                {8, 8, "barrier to its own program", NULL, 0}};
     enum
     {
         ITEMS = 24,
@@ -710,15 +716,30 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
             CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
             CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(address), &address));
             const size_t offset = OFFSET, global = ITEMS, local = LOCAL;
+            cl_event launch = NULL;
             CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &global, &local, 0, NULL,
-                                              NULL));
+                                              &launch));
+            const cl_int waited = clWaitForEvents(1, &launch);
+            cl_int status = 1;
+            CHECK_CALL(clGetEventInfo(launch, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof(status),
+                                      &status, NULL));
+            clReleaseEvent(launch);
+            if (rows[r].fails)
+                CHECK(waited == CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST && status < 0,
+                      "%s: the launch ended with %d (wait %d), not failed", rows[r].what, status,
+                      waited);
+            else
+                CHECK(waited == CL_SUCCESS && status == CL_COMPLETE,
+                      "%s: the launch ended with %d (wait %d)", rows[r].what, status, waited);
             CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(out), out, 0, NULL,
                                            NULL));
             int wrong = 0, first = -1;
             for (int j = 0; j < ITEMS; ++j)
             {
                 const int id = OFFSET + j;
-                const int expected = 3 * id + id + 1000 * (j / LOCAL) + 100000 * LOCAL;
+                const int expected = rows[r].fails
+                                         ? 0x7f7f7f7f
+                                         : 3 * id + id + 1000 * (j / LOCAL) + 100000 * LOCAL;
                 if (out[j] != expected && wrong++ == 0)
                     first = j;
             }

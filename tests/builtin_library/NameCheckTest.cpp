@@ -304,7 +304,7 @@ TEST(BuiltinNames, NoFileDefinesRunTimeNamesWorkItemQueriesOrStrangers)
     std::set<std::string> runtime;
     for (const auto& entry : Zemyx::OpenCL::DeviceBackend::GetCPUBuiltinEntries())
         runtime.insert(entry.name);
-    ASSERT_EQ(runtime.size(), 184u);
+    ASSERT_EQ(runtime.size(), 185u);
     for (auto& [stem, m] : Library().modules)
         for (const std::string& name : ExternalDefinitions(*m))
         {

@@ -80,6 +80,26 @@ TEST(Assert, ExitOutsideAGroupRunFailsTheCallerNotTheProcess)
               GroupRunStatus::Exited);
 }
 
+// A function with barriers entered without its barrier state fails its group:
+// the run reports the failure, and nothing after the call runs. Outside a
+// group run the call returns, so that the caller returns without writing.
+TEST(Assert, FailingTheGroupEndsItsRunAsFailed)
+{
+    static int after = 0;
+    EXPECT_EQ(runGroupWithExitContext(
+                  [](void*) -> int {
+                      __opencl_fail_work_group();
+                      ++after;
+                      return 0;
+                  },
+                  nullptr),
+              GroupRunStatus::Failed);
+    EXPECT_EQ(after, 0);
+    __opencl_fail_work_group();
+    // The failed run left no context behind: exit still has none to end.
+    EXPECT_THROW(__devicelib_exit(), GroupExitWithoutRun);
+}
+
 TEST(Assert, InertEntriesDoNothing)
 {
     __devicelib_assert_read_opencl(nullptr);

@@ -33,7 +33,7 @@ template <class Function> void* addressOf(Function* function)
 TEST(SymbolTable, HoldsFixedNamesThenSortNames)
 {
     std::vector<CPUBuiltinEntry> entries = GetCPUBuiltinEntries();
-    ASSERT_EQ(entries.size(), 184u);
+    ASSERT_EQ(entries.size(), 185u);
     std::set<std::string> names;
     for (const CPUBuiltinEntry& entry : entries)
     {
@@ -41,17 +41,17 @@ TEST(SymbolTable, HoldsFixedNamesThenSortNames)
         EXPECT_NE(entry.address, nullptr) << entry.name;
     }
     EXPECT_EQ(entries[0].name, "atexit");
-    EXPECT_EQ(entries[44].name, "_Z29zemyx_is_device_barrier_validv");
-    EXPECT_EQ(entries[45].name, "_Z10__ocl_sortPU3AS4cjb");
-    EXPECT_EQ(entries[45].address, addressOf(__ocl_sort_char));
-    EXPECT_EQ(entries[46].name, "_Z10__ocl_sortPU3AS4cS0_jb");
-    EXPECT_EQ(entries[46].address, addressOf(__ocl_sort_char_char));
-    EXPECT_EQ(entries[176].name, "_Z10__ocl_sortPU3AS4dS0_jb");
-    EXPECT_EQ(entries[176].address, addressOf(__ocl_sort_double_double));
+    EXPECT_EQ(entries[45].name, "_Z29zemyx_is_device_barrier_validv");
+    EXPECT_EQ(entries[46].name, "_Z10__ocl_sortPU3AS4cjb");
+    EXPECT_EQ(entries[46].address, addressOf(__ocl_sort_char));
+    EXPECT_EQ(entries[47].name, "_Z10__ocl_sortPU3AS4cS0_jb");
+    EXPECT_EQ(entries[47].address, addressOf(__ocl_sort_char_char));
+    EXPECT_EQ(entries[177].name, "_Z10__ocl_sortPU3AS4dS0_jb");
+    EXPECT_EQ(entries[177].address, addressOf(__ocl_sort_double_double));
     // Processor dispatch's run-time support closes the table.
-    EXPECT_EQ(entries[179].name, "__zemyx_cpu_features_init");
-    EXPECT_EQ(entries[182].name, "__zemyx_cpu_feature_indicator_x");
-    EXPECT_EQ(entries[183].name, "__zemyx_new_feature_proc_init");
+    EXPECT_EQ(entries[180].name, "__zemyx_cpu_features_init");
+    EXPECT_EQ(entries[183].name, "__zemyx_cpu_feature_indicator_x");
+    EXPECT_EQ(entries[184].name, "__zemyx_new_feature_proc_init");
 }
 
 class SymbolTableJit : public ::testing::Test

@@ -276,6 +276,7 @@ const std::string &mangledAtomicWorkItemFence() {
 StringRef nameGetBaseGID() { return "get_base_global_id."; }
 StringRef nameSpecialBuffer() { return "get_special_buffer."; }
 StringRef nameOpenCLPrintf() { return "__opencl_printf"; }
+StringRef nameFailWorkGroup() { return "__opencl_fail_work_group"; }
 StringRef namePrintf() { return "printf"; }
 
 //===----------------------------------------------------------------------===//

@@ -138,6 +138,8 @@ StringRef nameGetBaseGID();
 StringRef nameSpecialBuffer();
 /// The run-time printf entry.
 StringRef nameOpenCLPrintf();
+/// The run-time function that ends the running work-group as failed.
+StringRef nameFailWorkGroup();
 StringRef namePrintf();
 
 //===----------------------------------------------------------------------===//

@@ -28,6 +28,9 @@ extern "C"
     void __devicelib_assert_read_opencl(void* flag);
     [[noreturn]] void __opencl_unreachable(const char* text);
     [[noreturn]] void __devicelib_exit();
+    /// Ends the running work-group as failed, so that its command fails;
+    /// returns only outside a group run.
+    void __opencl_fail_work_group();
     int __opencl_atexit(void (*handler)());
     void __opencl_dbg_declare_local(void* address, uint64_t a, uint64_t b, uint64_t x, uint64_t y,
                                     uint64_t z);

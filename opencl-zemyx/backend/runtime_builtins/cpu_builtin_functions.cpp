@@ -89,6 +89,7 @@ std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
         {"__devicelib_assert_read_opencl", addressOf(__devicelib_assert_read_opencl)},
         {"__opencl_unreachable", addressOf(__opencl_unreachable)},
         {"__devicelib_exit", addressOf(__devicelib_exit)},
+        {"__opencl_fail_work_group", addressOf(__opencl_fail_work_group)},
         {"__opencl_dbg_declare_local", addressOf(__opencl_dbg_declare_local)},
         {"__opencl_dbg_enter_function", addressOf(__opencl_dbg_enter_function)},
         {"__opencl_dbg_exit_function", addressOf(__opencl_dbg_exit_function)},

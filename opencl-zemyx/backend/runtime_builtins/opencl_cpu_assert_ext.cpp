@@ -44,6 +44,11 @@ extern "C" void __devicelib_exit()
     Zemyx::OpenCL::DeviceBackend::exitCurrentGroup();
 }
 
+extern "C" void __opencl_fail_work_group()
+{
+    Zemyx::OpenCL::DeviceBackend::failCurrentGroup();
+}
+
 extern "C" int __opencl_atexit(void (*)())
 {
     return 0;
