@@ -7,6 +7,7 @@
 #include "Utils/IndirectCallInfo.h"
 
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -67,6 +68,8 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   for (Function &F : M)
     if (ImplicitArgsUtils::needImplicitArgs(&F))
       functions.push_back(&F);
+  m_bufferGates.clear();
+  gateSpecialBuffers(M);
   m_pointerCallable.clear();
   if (m_implicitArgs.size() < m_allArgs.size()) {
     IndirectCallInfo indirectCalls(M);
@@ -95,12 +98,20 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
       // The private heap of a caller whose module has none: null, on which
       // the callee makes its large arrays on the stack.
       Value *value = values[passed[j]];
+      Constant *null = Constant::getNullValue(m_info->getArgType(passed[j]));
       if (!value)
-        value = Constant::getNullValue(m_info->getArgType(passed[j]));
+        value = null;
+      auto gate = m_bufferGates.find(call);
+      if (passed[j] == ImplicitArgsUtils::IA_BARRIER_BUFFER && gate != m_bufferGates.end())
+        value = isa<Constant>(gate->second)
+                    ? null
+                    : IRBuilder<>(call).CreateSelect(gate->second, value, null,
+                                                     "pSpecialBufOrNone");
       call->setArgOperand(first + j, value);
     }
   }
   m_pendingCalls.clear();
+  m_bufferGates.clear();
 
   for (Function *old : m_oldFunctions) {
     old->removeDeadConstantUsers();
@@ -109,6 +120,40 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   }
   m_oldFunctions.clear();
   return !functions.empty();
+}
+
+void AddImplicitArgsPass::gateSpecialBuffers(Module &M) {
+  SmallVector<CallInst *, 8> calls;
+  for (Function &F : M)
+    if (!F.isDeclaration())
+      for (Instruction &I : instructions(F))
+        if (auto *call = dyn_cast<CallInst>(&I); call && call->isIndirectCall())
+          calls.push_back(call);
+  if (calls.empty())
+    return;
+  SmallPtrSet<const Function *, 8> readers;
+  if (Function *buffer = M.getFunction(CompilationUtils::nameSpecialBuffer()))
+    for (User *user : buffer->users())
+      if (auto *call = dyn_cast<CallInst>(user))
+        readers.insert(call->getFunction());
+  IndirectCallInfo indirectCalls(M);
+  for (CallInst *call : calls) {
+    // The pointer's callee may be another program's function with barriers:
+    // it must not take this caller's buffer, laid out for this program's.
+    // Only a call that may reach one of this program's runs once per group,
+    // and the compares run there.
+    Value *passes = ConstantInt::getFalse(M.getContext());
+    IRBuilder<> builder(call);
+    for (Function *callee : indirectCalls.getPossibleCallees(call)) {
+      if (!readers.contains(callee))
+        continue;
+      Value *called =
+          builder.CreatePointerBitCastOrAddrSpaceCast(call->getCalledOperand(), callee->getType());
+      Value *same = builder.CreateICmpEQ(called, callee, "OwnBarrierCallee");
+      passes = isa<Constant>(passes) ? same : builder.CreateOr(passes, same, "OwnBarrierCallee");
+    }
+    m_bufferGates[call] = passes;
+  }
 }
 
 ArrayRef<unsigned> AddImplicitArgsPass::argsOf(const Function *F) const {
@@ -186,6 +231,12 @@ CallInst *AddImplicitArgsPass::replaceCallInst(CallInst *Call,
                 : CompilationUtils::addMoreArgsToIndirectCall(Call, undefs);
   replacement->setTailCallKind(Call->getTailCallKind());
   replacement->takeName(Call);
+  auto gate = m_bufferGates.find(Call);
+  if (gate != m_bufferGates.end()) {
+    Value *passes = gate->second;
+    m_bufferGates.erase(gate);
+    m_bufferGates[replacement] = passes;
+  }
   auto pending = m_pendingCalls.find(Call);
   if (pending != m_pendingCalls.end()) {
     ImplicitValues values = pending->second;

@@ -5,7 +5,10 @@
 // function (direct or through a pointer) passes the caller's own on. A
 // function that may be called through a pointer, and every call through a
 // pointer, takes all of them, the private heap included, whatever the module
-// uses: the other end may be another program's.
+// uses: the other end may be another program's. Such a call hands the special
+// buffer over only to this program's functions that read it (functions with
+// barriers, whose record layout the caller shares); any other callee gets
+// null, and a function with barriers of another program fails its group on it.
 //
 //===----------------------------------------------------------------------===//
 
@@ -49,6 +52,10 @@ private:
   /// of the old call moves to the new one.
   CallInst *replaceCallInst(CallInst *Call, ArrayRef<Type *> ImplicitTypes,
                             Function *NewCallee);
+  /// Before any function is re-signed: for every call through a pointer,
+  /// whether its callee is one of this module's functions that read the
+  /// special buffer, a compare before the call (false when none may be).
+  void gateSpecialBuffers(Module &M);
 
   ImplicitArgsInfo *m_info = nullptr;
   SmallSetVector<unsigned, 8> m_implicitArgs;
@@ -58,6 +65,8 @@ private:
   SmallPtrSet<const Function *, 8> m_pointerCallable;
   /// Calls whose implicit arguments are the caller's, filled at the end.
   DenseMap<CallInst *, ImplicitValues> m_pendingCalls;
+  /// Calls through pointers: when the caller's special buffer is passed.
+  DenseMap<CallInst *, Value *> m_bufferGates;
   /// The declarations left behind by the rewriting, erased at the end.
   SmallVector<Function *, 16> m_oldFunctions;
 };

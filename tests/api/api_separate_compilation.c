@@ -639,12 +639,15 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
        block must hold what the call may reach. Then a function with a
        barrier, called through pointers by its own program's kernels: each
        work-item's argument must reach it. A kernel of another program cannot
-       run that function (it calls it for each work-item, with no barrier
-       state for it): the launch fails and writes nothing, and the function's
-       own program then runs it right. */
+       run that function, whether it has no barriers, barriers of its own, or
+       a barrier function of the same type that it calls once per group in
+       its own layout: the launch fails and writes nothing, and the
+       function's own program then runs it right. A barrier-free function
+       still runs from a caller with barriers. */
     static const char* const files[] = {"callee",      "callee",       "callee_debug",
                                         "callee_debug", "caller",      "caller_debug",
-                                        "heap_callee",  "heap_deep",    "barrier_callee"};
+                                        "heap_callee",  "heap_deep",    "barrier_callee",
+                                        "barrier_caller", "barrier_other"};
     enum
     {
         PROGRAMS = sizeof(files) / sizeof(files[0])
@@ -680,6 +683,9 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
                  "call_through_local", 0},
                 {8, 4, "barrier to a plain caller alone", NULL, 1},
                 {8, 5, "barrier to a debug caller alone", NULL, 1},
+                {8, 9, "barrier to a caller with barriers", NULL, 1},
+                {8, 10, "barrier to a caller of another barrier function", NULL, 1},
+                {0, 9, "plain to a caller with barriers", NULL, 0},
                 {8, 8, "barrier to its own program's table", "call_table", 0},
                 {8, 8, "barrier to its own program", NULL, 0}};
     enum

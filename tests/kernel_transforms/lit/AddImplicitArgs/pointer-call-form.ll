@@ -24,7 +24,7 @@ define i64 @callee(i64 %x) #0 {
 }
 
 ; CHECK-LABEL: define void @kernel(ptr %out, ptr %fp, ptr addrspace(3) noalias %pLocalMemBase, ptr noalias %pWorkDim, ptr noalias %pWGId, [4 x i64] %BaseGlbId, ptr noalias %pSpecialBuf, ptr noalias %RuntimeHandle)
-; CHECK: %v = call i64 %{{.*}}(i64 1, ptr addrspace(3) %pLocalMemBase, ptr %pWorkDim, ptr %pWGId, [4 x i64] %BaseGlbId, ptr %pSpecialBuf, ptr %RuntimeHandle, ptr null)
+; CHECK: %v = call i64 %{{.*}}(i64 1, ptr addrspace(3) %pLocalMemBase, ptr %pWorkDim, ptr %pWGId, [4 x i64] %BaseGlbId, ptr null, ptr %RuntimeHandle, ptr null)
 define void @kernel(ptr %out, ptr %fp) !sycl !1 {
   %v = call i64 %fp(i64 1)
   store i64 %v, ptr %out
