@@ -238,11 +238,12 @@ void KernelBarrierImpl::fixArgumentUsage(Argument *Arg) {
 }
 
 /// A caller of this program that may reach `F` through a pointer runs the
-/// call once per group and shares `F`'s record layout, so it always hands a
-/// buffer over when that layout is not empty. A kernel of another program
-/// knows nothing of `F`'s barriers: it calls `F` for each work-item and
-/// passes its own buffer, null when it has no barriers. That call cannot run:
-/// it ends the group, and the launch fails, before `F` writes anything.
+/// call once per group and shares `F`'s record layout, which is never empty
+/// (DataPerValue), so it always hands a buffer over. A kernel of another
+/// program knows nothing of `F`'s barriers: it calls `F` for each work-item,
+/// and a call through a pointer hands its buffer only to its own program's
+/// functions with barriers (AddImplicitArgs): `F` gets null. That call cannot
+/// run: it ends the group, and the launch fails, before `F` writes anything.
 void KernelBarrierImpl::failWithoutBarrierState(Function &F) {
   if (DPV->getSpecialBufferData(&F).BufferTotalSize == 0)
     return;

@@ -69,6 +69,16 @@ DataPerValue::DataPerValue(Module &M, DataPerBarrier &DPB, WIRelatedValue &WRV,
     record.BufferTotalSize = record.MaxAlignment == 0
                                  ? record.CurrentOffset
                                  : alignTo(record.CurrentOffset, record.MaxAlignment);
+  // A function with barriers that calls through pointers may reach fails its
+  // group when it is handed no buffer, as by a caller of another program
+  // (KernelBarrier): its own callers hand one over even when it keeps
+  // nothing there.
+  for (Function &F : M)
+    if (!F.isDeclaration() && DPB.hasSyncInstruction(&F) &&
+        m_indirectCalls.isIndirectlyCallable(&F)) {
+      SpecialBufferData &record = getSpecialBufferData(&F);
+      record.BufferTotalSize = std::max<uint64_t>(record.BufferTotalSize, 1);
+    }
 }
 
 //===----------------------------------------------------------------------===//

@@ -642,12 +642,14 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
        run that function, whether it has no barriers, barriers of its own, or
        a barrier function of the same type that it calls once per group in
        its own layout: the launch fails and writes nothing, and the
-       function's own program then runs it right. A barrier-free function
-       still runs from a caller with barriers. */
+       function's own program then runs it right; so also for a barrier
+       function that keeps nothing across its barrier and that only other
+       programs call. A barrier-free function still runs from a caller with
+       barriers. */
     static const char* const files[] = {"callee",      "callee",       "callee_debug",
                                         "callee_debug", "caller",      "caller_debug",
                                         "heap_callee",  "heap_deep",    "barrier_callee",
-                                        "barrier_caller", "barrier_other"};
+                                        "barrier_caller", "barrier_other", "barrier_alone"};
     enum
     {
         PROGRAMS = sizeof(files) / sizeof(files[0])
@@ -685,6 +687,7 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
                 {8, 5, "barrier to a debug caller alone", NULL, 1},
                 {8, 9, "barrier to a caller with barriers", NULL, 1},
                 {8, 10, "barrier to a caller of another barrier function", NULL, 1},
+                {11, 4, "barrier keeping nothing to a plain caller alone", NULL, 1},
                 {0, 9, "plain to a caller with barriers", NULL, 0},
                 {8, 8, "barrier to its own program's table", "call_table", 0},
                 {8, 8, "barrier to its own program", NULL, 0}};
@@ -699,7 +702,8 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
         cl_program callee = programs[rows[r].callee], caller = programs[rows[r].caller];
         if (callee == NULL || caller == NULL)
             continue;
-        const char* function = rows[r].callee == 8   ? "barrier_mix"
+        const char* function = rows[r].callee == 11  ? "barrier_alone"
+                               : rows[r].callee == 8 ? "barrier_mix"
                                : rows[r].callee == 7 ? "deep_mix"
                                : rows[r].callee == 6 ? "heap_mix"
                                                      : "ids_mix";
