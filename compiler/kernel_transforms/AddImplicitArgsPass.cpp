@@ -125,7 +125,7 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
 void AddImplicitArgsPass::gateSpecialBuffers(Module &M) {
   SmallVector<CallInst *, 8> calls;
   for (Function &F : M)
-    if (!F.isDeclaration())
+    if (ImplicitArgsUtils::needImplicitArgs(&F))
       for (Instruction &I : instructions(F))
         if (auto *call = dyn_cast<CallInst>(&I); call && call->isIndirectCall())
           calls.push_back(call);
