@@ -185,8 +185,9 @@ bool KernelBarrierImpl::run(Module &M) {
   bool resolved = fixGetWIIdFunctions(M);
   for (Function *F : syncFuncs)
     copyForOneStepGroups(*F);
+  // Kernels are entered by their launches, with their own buffer.
   for (Function *F : syncFuncs)
-    if (ICI->isIndirectlyCallable(F))
+    if (ICI->isIndirectlyCallable(F) && !Kernels.contains(F))
       failWithoutBarrierState(*F);
   return !syncFuncs.empty() || patched || resolved;
 }

@@ -72,9 +72,11 @@ DataPerValue::DataPerValue(Module &M, DataPerBarrier &DPB, WIRelatedValue &WRV,
   // A function with barriers that calls through pointers may reach fails its
   // group when it is handed no buffer, as by a caller of another program
   // (KernelBarrier): its own callers hand one over even when it keeps
-  // nothing there.
+  // nothing there. Kernels are entered by their launches, whose buffer is
+  // their own.
+  SetVector<Function *> kernels = CompilationUtils::getAllKernels(M);
   for (Function &F : M)
-    if (!F.isDeclaration() && DPB.hasSyncInstruction(&F) &&
+    if (!F.isDeclaration() && DPB.hasSyncInstruction(&F) && !kernels.contains(&F) &&
         m_indirectCalls.isIndirectlyCallable(&F)) {
       SpecialBufferData &record = getSpecialBufferData(&F);
       record.BufferTotalSize = std::max<uint64_t>(record.BufferTotalSize, 1);
