@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -442,6 +444,82 @@ TEST(CommandList, WaitForCompletionOnAFullArenaWaitsForTheSpawnedTasks)
     holder.join();
     probes.wait();
     immediate.Reset();
+    list.Reset();
+    device->ShutDown();
+}
+
+/// A task that lets `onTaken` run on the draining loop's thread as the loop
+/// takes it from the list, before the loop hands it to TBB.
+class TakenTask : public RecordingTask
+{
+public:
+    explicit TakenTask(std::function<void()> onTaken) : m_onTaken(std::move(onTaken)) {}
+    IThreadLibTaskGroup* GetNDRangeChildrenTaskGroup() override
+    {
+        if (auto onTaken = std::exchange(m_onTaken, nullptr))
+            onTaken();
+        return nullptr;
+    }
+
+private:
+    std::function<void()> m_onTaken;
+};
+
+// A device of one core: its arena's one slot is reserved for application
+// threads, and TBB sends a worker there for enqueued work alone, never for
+// spawned work. An application thread waiting for the list runs the list's
+// draining loops itself when they come while it waits; whatever such a loop
+// hands to TBB must still run after the thread has left the arena.
+// B holds the one worker, so the waiter takes both loops: the first runs T1
+// and the waiter's sync task, T1 queues T2, and the second loop takes T2
+// once B ended and the worker left. The second loop then finds the list
+// empty and ends, and with it the wait.
+TEST(CommandList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
+{
+    if (Workers() < 2)
+        GTEST_SKIP() << "needs a worker";
+    SharedPtr<ITEDevice> device = MakeDevice(1, 1);
+    TEDevice* te = AsTEDevice(device);
+    ArenaHandler& arena = te->GetMainArena();
+    arena.EnsureInitialized();
+    SharedPtr<ITaskList> list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
+
+    std::atomic<bool> bRunning{false}, releaseB{false};
+    task_group_with_reference b;
+    b.enqueue(arena.GetArena(),
+              [&]
+              {
+                  bRunning = true;
+                  WaitFor([&] { return releaseB.load(); });
+              });
+    ASSERT_TRUE(WaitFor([&] { return bRunning.load(); }));
+
+    const std::thread::id waiter = std::this_thread::get_id();
+    std::atomic<bool> takenByWaiter{false}, workerLeft{false};
+    SharedPtr<TakenTask> t2(new TakenTask(
+        [&]
+        {
+            takenByWaiter = std::this_thread::get_id() == waiter;
+            releaseB = true;
+            // The waiter stays inside; the worker leaves once B ended.
+            workerLeft = WaitFor([&] { return te->GetThreadsInside() == 1; });
+        }));
+    SharedPtr<RecordingTask> t1(new RecordingTask(
+        [&]
+        {
+            list->Enqueue(AsBase(t2));
+            return list->Flush();
+        }));
+    list->Enqueue(AsBase(t1));
+    // The first loop waits in the arena's queue behind B.
+    list->Flush();
+    EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
+    ASSERT_TRUE(takenByWaiter.load()) << "the worker took the second loop: the case was not reached";
+    ASSERT_TRUE(workerLeft.load()) << "the worker never left the arena";
+    EXPECT_TRUE(t1->IsCompleted());
+    EXPECT_TRUE(WaitFor([&] { return t2->IsCompleted(); }))
+        << "the task the waiter took from the list was left unrun after the waiter left the arena";
+    b.wait();
     list.Reset();
     device->ShutDown();
 }

@@ -198,13 +198,21 @@ public:
         out_of_order_command_list& list = *m_list;
         auto& queue = list.GetQueue();
         auto& requests = list.GetExecutorRequests();
+        // Whether this loop spawned tasks into the spawning group that no
+        // wait of its own covered. (A task spawned into its children group
+        // is waited for by the launch that made the group.)
+        bool spawnedUnwaited = false;
         for (;;)
         {
             SharedPtr<ITaskBase> task;
             if (!queue.TryPop(task))
             {
                 if (requests.fetch_sub(1) - 1 == 0)
+                {
+                    if (spawnedUnwaited && !ArenaHandler::IsWorkerThread())
+                        list.KeepSpawnedTasksWaitedFor();
                     return;
+                }
                 continue;
             }
             if (auto* sync = dynamic_cast<SyncTask*>(task.GetPtr()))
@@ -217,6 +225,8 @@ public:
                 // task it runs in.
                 if (t_listOfRunningTask != &list)
                     list.GetSpawningTaskGroup().WaitForAllSpawned();
+                else if (spawnedUnwaited && !ArenaHandler::IsWorkerThread())
+                    list.KeepSpawnedTasksWaitedFor();
                 sync->Execute();
                 if (requests.exchange(0) >= 2)
                     list.InternalFlush(false);
@@ -226,9 +236,25 @@ public:
             if (auto* group = dynamic_cast<TbbTaskGroup*>(children))
                 list.SpawnTask(task, group->GetGroup());
             else
+            {
                 list.SpawnTask(task, list.GetSpawningTaskGroup());
+                spawnedUnwaited = true;
+            }
         }
     }
+
+private:
+    SharedPtr<out_of_order_command_list> m_list;
+};
+
+/// Waits, as a task of the list, until every spawned task of the list ended;
+/// the thread that runs it runs them meanwhile, wherever they were spawned.
+class spawned_tasks_waiter
+{
+public:
+    explicit spawned_tasks_waiter(const SharedPtr<out_of_order_command_list>& list) : m_list(list) {}
+
+    void operator()() const { m_list->GetSpawningTaskGroup().WaitForAllSpawned(); }
 
 private:
     SharedPtr<out_of_order_command_list> m_list;
@@ -557,6 +583,23 @@ void out_of_order_command_list::Spawn(const SharedPtr<ITaskBase>& pTask, IThread
 SharedPtr<IThreadLibTaskGroup> out_of_order_command_list::GetNDRangeChildrenTaskGroup()
 {
     return SharedPtr<IThreadLibTaskGroup>(new TbbTaskGroup);
+}
+
+void out_of_order_command_list::KeepSpawnedTasksWaitedFor()
+{
+    // A thread leaving the arena leaves the tasks spawned into its slot to
+    // the threads still inside, and there may be none: TBB sends workers to
+    // an arena without a slot for them (a device of one core, its one slot
+    // reserved for application threads) for enqueued work alone, never for
+    // spawned work. The tasks stay spawned, where every waiter finds them (a
+    // plain wait inside a task takes spawned work only), and an enqueued task
+    // brings a thread that waits for them. Arenas with worker slots need
+    // none: a spawn there asks for workers.
+    ArenaHandler& arena = m_device->GetMainArena();
+    if (arena.GetMaxConcurrency() > arena.GetReservedSlots())
+        return;
+    launchDrainingTask(*this, *m_listTaskGroup, false,
+                       spawned_tasks_waiter(SharedPtr<out_of_order_command_list>(this)));
 }
 
 bool out_of_order_command_list::LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>&)

@@ -255,6 +255,11 @@ public:
     /// Spawns a task of this list into a group (its children group or the
     /// spawning group).
     void SpawnTask(const SharedPtr<ITaskBase>& pTask, task_group_with_reference& group);
+    /// Called by a draining loop that an application thread ran and that
+    /// spawned tasks no wait of its own covered: on a device whose arena has
+    /// no slot for workers, a task of the list is enqueued that waits for
+    /// the spawned tasks, running them.
+    void KeepSpawnedTasksWaitedFor();
 
 private:
     SharedPtr<SpawningTaskGroup> m_spawningTaskGroup;
