@@ -524,6 +524,73 @@ TEST(CommandList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
     device->ShutDown();
 }
 
+// An application thread hands a task over inside the arena and leaves at
+// once; a worker that waits inside a task for the task's group must get it,
+// from the slot the thread left. A launch waits so for the commands its
+// kernel enqueued, with a plain wait, which takes spawned work only: TBB
+// never gives enqueued work to a thread waiting inside a task unless the
+// wait enters the arena anew, as the list's waits for its spawned tasks do.
+// On a device of one core, B on the one worker waits inside a task; the
+// application thread hands the task over with its own draining loop, or as
+// a command a kernel enqueued.
+TEST(CommandList, AThreadWaitingInsideATaskRunsWhatAnApplicationThreadHandedOver)
+{
+    if (Workers() < 2)
+        GTEST_SKIP() << "needs a worker";
+    for (const bool byDrainingLoop : {true, false})
+    {
+        SCOPED_TRACE(byDrainingLoop ? "a draining loop's task" : "a command a kernel enqueued");
+        SharedPtr<ITEDevice> device = MakeDevice(1, 1);
+        ArenaHandler& arena = AsTEDevice(device)->GetMainArena();
+        arena.EnsureInitialized();
+        SharedPtr<ITaskList> list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
+        auto* outOfOrder = dynamic_cast<out_of_order_command_list*>(AsList(list));
+        ASSERT_TRUE(outOfOrder);
+        SharedPtr<IThreadLibTaskGroup> children = list->GetNDRangeChildrenTaskGroup();
+        // B waits for the list's spawned tasks, or for the launch's children.
+        auto waitForGroup = [&]
+        {
+            if (byDrainingLoop)
+                outOfOrder->GetSpawningTaskGroup().WaitForAllSpawned();
+            else
+                children->Wait();
+        };
+
+        std::atomic<bool> bRunning{false}, handedOver{false}, bDone{false};
+        task_group_with_reference b;
+        b.enqueue(arena.GetArena(),
+                  [&]
+                  {
+                      bRunning = true;
+                      WaitFor([&] { return handedOver.load(); });
+                      waitForGroup();
+                      bDone = true;
+                  });
+        ASSERT_TRUE(WaitFor([&] { return bRunning.load(); }));
+
+        SharedPtr<RecordingTask> task(new RecordingTask);
+        if (byDrainingLoop)
+        {
+            list->Enqueue(AsBase(task));
+            // No loop runs yet: this thread runs one inside the arena.
+            EXPECT_EQ(outOfOrder->InternalFlush(true), 0u);
+        }
+        else
+            arena.Execute([&] { list->Spawn(AsBase(task), *children); });
+        handedOver = true;
+        EXPECT_TRUE(WaitFor([&] { return bDone.load(); }))
+            << "the worker waiting inside B never got the task this thread handed over";
+        EXPECT_TRUE(task->IsCompleted());
+        // Had B's wait not ended: this thread, waiting outside any task, takes
+        // any work, and B can end.
+        arena.Execute(waitForGroup);
+        b.wait();
+        children.Reset();
+        list.Reset();
+        device->ShutDown();
+    }
+}
+
 TEST(CommandList, OutOfOrderNestedWaitAndSelfRelease)
 {
     SharedPtr<ITEDevice> device = MakeDevice(Workers());
