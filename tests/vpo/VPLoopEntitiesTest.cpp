@@ -537,12 +537,13 @@ exit:
   return IR;
 }
 
-/// Builds the initial plan of the module's SIMD loop and describes its
-/// entities: counts per family, alias copies and the import error.
-std::string buildAndDescribe(unsigned Tag) {
+/// Builds the initial plan of the SIMD loop of `Name` in `IR` and describes
+/// its entities with `Describe`.
+std::string describeInitialPlan(const std::string &IR, StringRef Name,
+                                function_ref<std::string(VPLoopEntityList &)> Describe) {
   LLVMContext Ctx;
   SMDiagnostic Err;
-  std::unique_ptr<Module> M = parseAssemblyString(simdModule(Tag), Err, Ctx);
+  std::unique_ptr<Module> M = parseAssemblyString(IR, Err, Ctx);
   if (!M)
     return "no module";
   PassBuilder PB;
@@ -556,8 +557,6 @@ std::string buildAndDescribe(unsigned Tag) {
   PB.registerFunctionAnalyses(FAM);
   PB.registerLoopAnalyses(LAM);
   PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-  std::string Name = "f";
-  Name += std::to_string(Tag);
   Function &F = *M->getFunction(Name);
   WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(F);
   WRI.buildWRGraph(WRegionCollection::LLVMIR);
@@ -581,15 +580,83 @@ std::string buildAndDescribe(unsigned Tag) {
   VPLoopEntityList *List = Plan.getLoopEntities(*Plan.getVPLoopInfo()->begin());
   if (!List)
     return "no entities";
-  unsigned Aliases = 0;
-  for (const VPPrivate &P : List->privates())
-    Aliases += P.aliases().size();
-  std::string Out;
-  raw_string_ostream OS(Out);
-  OS << size(List->reductions()) << " reductions, " << size(List->inductions())
-     << " inductions, " << size(List->privates()) << " privates, " << Aliases
-     << " aliases, error " << static_cast<unsigned>(List->getImportingError());
-  return Out;
+  return Describe(*List);
+}
+
+/// Builds the initial plan of the module's SIMD loop and describes its
+/// entities: counts per family, alias copies and the import error.
+std::string buildAndDescribe(unsigned Tag) {
+  return describeInitialPlan(
+      simdModule(Tag), "f" + std::to_string(Tag), [](VPLoopEntityList &List) {
+        unsigned Aliases = 0;
+        for (const VPPrivate &P : List.privates())
+          Aliases += P.aliases().size();
+        std::string Out;
+        raw_string_ostream OS(Out);
+        OS << size(List.reductions()) << " reductions, " << size(List.inductions())
+           << " inductions, " << size(List.privates()) << " privates, " << Aliases
+           << " aliases, error " << static_cast<unsigned>(List.getImportingError());
+        return Out;
+      });
+}
+
+/// A SIMD loop of a counter of `Type` from `Start` by `Step` while the
+/// update compares `Pred` with `Limit`.
+std::string counterModule(StringRef Type, int Start, int Step, StringRef Pred, int Limit) {
+  std::string IR;
+  raw_string_ostream OS(IR);
+  OS << R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @f(ptr %a) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi )" << Type << " [" << Start << R"(, %region], [%i.next, %loop]
+  %ie = zext )" << Type << R"( %i to i64
+  %p = getelementptr i32, ptr %a, i64 %ie
+  store i32 1, ptr %p
+  %i.next = add )" << Type << " %i, " << Step << R"(
+  %c = icmp )" << Pred << " " << Type << " %i.next, " << Limit << R"(
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+  return IR;
+}
+
+// The end value bounds every value the counter takes, so a counter that
+// wraps on the way has none.
+TEST(InitialPlan, ACounterHasAnEndValueOnlyWhenItDoesNotWrap) {
+  // The end is read with the sign of the counter's comparison.
+  struct Row {
+    const char *Name;
+    std::string IR;
+    bool Signed;
+    const char *End;
+  } Rows[] = {
+      {"i8 up to 100", counterModule("i8", 0, 1, "slt", 100), true, "100"},
+      {"i8 down to -100", counterModule("i8", 0, -1, "sgt", -100), true, "-100"},
+      {"i8 unsigned up to 200", counterModule("i8", 0, 1, "ult", 200), false, "200"},
+      {"i8 through 0 after 256", counterModule("i8", 0, 1, "ne", 0), false, "none"},
+      {"i16 through 0 after 65536", counterModule("i16", 0, 1, "ne", 0), false, "none"},
+      {"i8 by 3 until 1, through 0", counterModule("i8", 0, 3, "ne", 1), false, "none"},
+      {"i8 by 3 up to 252", counterModule("i8", 0, 3, "ult", 250), false, "252"},
+  };
+  for (const Row &R : Rows) {
+    auto End = [&R](VPLoopEntityList &List) -> std::string {
+      if (size(List.inductions()) != 1)
+        return "inductions: " + std::to_string(size(List.inductions()));
+      auto *C = dyn_cast_or_null<VPConstantInt>(List.inductions().begin()->getEndConst());
+      return C ? toString(C->getConstantInt()->getValue(), 10, R.Signed) : "none";
+    };
+    EXPECT_EQ(describeInitialPlan(R.IR, "f", End), R.End) << R.Name;
+  }
 }
 
 TEST(InitialPlan, BuildsTheSameEntitiesOnTwoThreads) {

@@ -299,9 +299,20 @@ void InductionListCvt::operator()(InductionDescr &D,
       unsigned TC = SE->getSmallConstantMaxTripCount(Rec->getLoop());
       auto *StepC = dyn_cast_if_present<SCEVConstant>(Step);
       if (TC && StepC) {
-        APInt StepV = StepC->getAPInt().sextOrTrunc(PhiTy->getBitWidth());
-        APInt End = StartV + StepV * APInt(PhiTy->getBitWidth(), TC);
-        D.EndConst = Plan->getVPConstant(End);
+        // The readers take the end value as a bound of every value the
+        // counter takes, which it is only when the counter does not wrap on
+        // the way. The sum is computed wide enough for any trip count and
+        // kept when it fits the counter, read with the sign or, for a
+        // counter that steps up, without.
+        unsigned W = PhiTy->getBitWidth(), Wide = W + 64;
+        APInt StepV = StepC->getAPInt().sextOrTrunc(W);
+        APInt Count(Wide, TC);
+        APInt SignedEnd = StartV.sext(Wide) + StepV.sext(Wide) * Count;
+        APInt UnsignedEnd = StartV.zext(Wide) + StepV.zext(Wide) * Count;
+        if (SignedEnd.isSignedIntN(W))
+          D.EndConst = Plan->getVPConstant(SignedEnd.trunc(W));
+        else if (!StepV.isNegative() && UnsignedEnd.isIntN(W))
+          D.EndConst = Plan->getVPConstant(UnsignedEnd.trunc(W));
       }
     }
   }
