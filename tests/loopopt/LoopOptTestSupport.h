@@ -2,6 +2,7 @@
 // the pipelines wire them.
 #pragma once
 
+#include "IPORegistry.h"
 #include "analyses/KeltoOptLevel.h"
 #include "framework/HIRRegionIdentification.h"
 
@@ -41,6 +42,9 @@ public:
     FAM.registerPass([] { return llvm::KeltoOptLevelAnalysis(); });
     MAM.registerPass([] { return llvm::KeltoOptLevelAnalysis(); });
     FAM.registerPass([] { return llvm::loopopt::HIRRegionIdentificationAnalysis(); });
+    // The dependence analysis asks for the cached points-to and container
+    // results, which the kernel pipeline's managers always know.
+    llvm::registerIPOPasses(PB, nullptr);
     PB.registerModuleAnalyses(MAM);
     PB.registerCGSCCAnalyses(CGAM);
     PB.registerFunctionAnalyses(FAM);
