@@ -20,6 +20,7 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
@@ -140,6 +141,12 @@ TEST_F(PlannerDecisions, GuaranteedPeelingDropsADynamicPeelThatMayBeSkippedOrFal
   Low.setAlignment(Align(4));
   VPLoadStoreInst High(Instruction::Load, I32, {Ptr});
   High.setAlignment(Align(64));
+  // No block owns the loads: they leave the constant's users themselves,
+  // before the fixture's external values go.
+  scope_exit LeaveUsers([&] {
+    Low.dropAllReferences();
+    High.dropAllReferences();
+  });
   VPlanDynamicPeeling ShortPeel(&Low, VPConstStepInduction{nullptr, 4}, Align(64));
   VPlanDynamicPeeling FullPeel(&High, VPConstStepInduction{nullptr, 4}, Align(64));
   VPlanStaticPeeling Static(3);

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace llvm;
 using namespace llvm::vpo;
 
@@ -158,12 +161,21 @@ struct ZmmCalls : ::testing::Test {
     TLII = std::make_unique<TargetLibraryInfoImpl>(M->getTargetTriple());
     TLI = std::make_unique<TargetLibraryInfo>(*TLII);
   }
+  /// Calls no block owns: they leave their operands' users here, before
+  /// the external values go.
+  std::vector<std::unique_ptr<VPCallInstruction>> Calls;
+  void TearDown() override {
+    for (auto &Call : Calls)
+      Call->dropAllReferences();
+    Calls.clear();
+  }
   /// A plan call made from the N-th call of `F`.
-  std::unique_ptr<VPCallInstruction> planCall(StringRef F, unsigned N) {
+  VPCallInstruction *planCall(StringRef F, unsigned N) {
     auto *CI = cast<CallInst>(&*std::next(M->getFunction(F)->getEntryBlock().begin(), N));
     VPValue *Callee = Plan->getVPConstant(CI->getCalledFunction());
     VPValue *Arg = Plan->getVPConstant(ConstantFP::get(Type::getFloatTy(Ctx), 1.0));
-    return std::make_unique<VPCallInstruction>(Callee, ArrayRef<VPValue *>(Arg), CI);
+    Calls.push_back(std::make_unique<VPCallInstruction>(Callee, ArrayRef<VPValue *>(Arg), CI));
+    return Calls.back().get();
   }
 };
 
