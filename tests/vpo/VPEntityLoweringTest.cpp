@@ -359,7 +359,7 @@ struct Lowering : ::testing::Test {
   }
   VPValue *vp(StringRef Name) { return Builder->getOrCreateVPOperand(ir(Name)); }
   VPInstruction *inst(StringRef Name) { return cast<VPInstruction>(vp(Name)); }
-  VPConstant *c32(int V) { return Plan->getVPConstant(APInt(32, V)); }
+  VPConstant *c32(int V) { return Plan->getVPConstant(APInt(32, V, /*isSigned=*/true)); }
   VPInduction *induction(StringRef Phi, VPValue *Step, int Multiplier, StringRef Update,
                          unsigned Opcode = 0) {
     VPInstruction *P = inst(Phi);
