@@ -334,7 +334,8 @@ found.neg:
   store i32 %i.neg, ptr %a
   br label %done
 found.big:
-  store i32 %v, ptr %a
+  %v.big = phi i32 [ %v, %b ]
+  store i32 %v.big, ptr %a
   br label %done
 done:
   ret void
