@@ -12,6 +12,8 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <optional>
+
 using namespace llvm;
 
 namespace {
@@ -68,15 +70,22 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   for (Function &F : M)
     if (ImplicitArgsUtils::needImplicitArgs(&F))
       functions.push_back(&F);
+  // The module's calls through pointers and the functions they may reach,
+  // gathered once, before any function is re-signed, and only when asked.
+  std::optional<IndirectCallInfo> indirectCallInfo;
+  auto indirectCalls = [&]() -> IndirectCallInfo & {
+    if (!indirectCallInfo)
+      indirectCallInfo.emplace(M);
+    return *indirectCallInfo;
+  };
   m_bufferGates.clear();
-  gateSpecialBuffers(M);
+  gateSpecialBuffers(M, indirectCalls);
   m_pointerCallable.clear();
   if (m_implicitArgs.size() < m_allArgs.size()) {
-    IndirectCallInfo indirectCalls(M);
     SetVector<Function *> kernels = CompilationUtils::getAllKernels(M);
     for (Function *F : functions)
       if (F->hasFnAttribute(CompilationUtils::PointerCallFormAttr) ||
-          CompilationUtils::takesPointerCallForm(F, indirectCalls, kernels))
+          CompilationUtils::takesPointerCallForm(F, indirectCalls(), kernels))
         m_pointerCallable.insert(F);
   }
   for (Function *F : functions)
@@ -122,7 +131,8 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   return !functions.empty();
 }
 
-void AddImplicitArgsPass::gateSpecialBuffers(Module &M) {
+void AddImplicitArgsPass::gateSpecialBuffers(
+    Module &M, function_ref<IndirectCallInfo &()> IndirectCalls) {
   SmallVector<CallInst *, 8> calls;
   for (Function &F : M)
     if (ImplicitArgsUtils::needImplicitArgs(&F))
@@ -136,7 +146,7 @@ void AddImplicitArgsPass::gateSpecialBuffers(Module &M) {
     for (User *user : buffer->users())
       if (auto *call = dyn_cast<CallInst>(user))
         readers.insert(call->getFunction());
-  IndirectCallInfo indirectCalls(M);
+  IndirectCallInfo &indirectCalls = IndirectCalls();
   for (CallInst *call : calls) {
     // The pointer's callee may be another program's function with barriers:
     // it must not take this caller's buffer, laid out for this program's.

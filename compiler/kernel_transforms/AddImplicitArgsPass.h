@@ -18,6 +18,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 
@@ -28,6 +29,7 @@ namespace llvm {
 class CallInst;
 class Function;
 class ImplicitArgsInfo;
+class IndirectCallInfo;
 class Type;
 class Value;
 
@@ -55,7 +57,7 @@ private:
   /// Before any function is re-signed: for every call through a pointer,
   /// whether its callee is one of this module's functions that read the
   /// special buffer, a compare before the call (false when none may be).
-  void gateSpecialBuffers(Module &M);
+  void gateSpecialBuffers(Module &M, function_ref<IndirectCallInfo &()> IndirectCalls);
 
   ImplicitArgsInfo *m_info = nullptr;
   SmallSetVector<unsigned, 8> m_implicitArgs;
