@@ -18,6 +18,10 @@ inline constexpr const char *OCLVecNonUniformReturn = "opencl-vec-non-uniform-re
 inline constexpr const char *HasVPlanMask = "has-vplan-mask";
 inline constexpr const char *CallParamNum = "call-params-num";
 inline constexpr const char *VectorVariantFailure = "vector-variant-failure";
+/// On a vector clone whose vector steps the work-group loops do not split
+/// where a 32-bit id wraps (a kernel with sub-groups, and the functions it
+/// calls): a 32-bit value may wrap between two lanes of one step.
+inline constexpr const char *IdWrapInVectorStep = "id-wrap-in-vector-step";
 } // namespace KernelAttribute
 
 /// "sycl-kernel-add-function-attrs": marks matrix intrinsic calls,

@@ -326,7 +326,9 @@ TEST(VecCloneWorkItemIds, OptionsChooseTheForm) {
 // A kernel with sub-groups runs every vector step whole, also where the
 // 32-bit id wraps inside it: that id's extension then takes each lane's own
 // value, from the 64-bit id; so do the functions it calls, which carry no
-// mark of their own. A promise that the ids fit keeps the 32-bit form.
+// mark of their own. A promise that the ids fit keeps the 32-bit form, and
+// there the sum says it has no signed wrap either, which the vectoriser
+// needs to keep the stride of its extension; so does the local id's.
 TEST(VecCloneWorkItemIds, KernelsWithSubGroupsKeepTheIdIn64BitsWhereItMayWrap) {
   const std::string truncated = "  %g = call i64 @_Z13get_global_idj(i32 0)\n"
                                 "  %t = trunc i64 %g to i32\n  %s = shl i64 %g, 32\n"
@@ -335,6 +337,8 @@ TEST(VecCloneWorkItemIds, KernelsWithSubGroupsKeepTheIdIn64BitsWhereItMayWrap) {
                               "  %c = icmp ult i64 %g, 2147483648\n"
                               "  call void @llvm.assume(i1 %c)\n  %t = trunc i64 %g to i32\n"
                               "  call void @use32(i32 %t)\n";
+  const std::string local = "  %g = call i64 @_Z12get_local_idj(i32 0)\n"
+                            "  %t = trunc i64 %g to i32\n  call void @use32(i32 %t)\n";
   struct Case {
     const char *what;
     const std::string &body;
@@ -348,11 +352,19 @@ TEST(VecCloneWorkItemIds, KernelsWithSubGroupsKeepTheIdIn64BitsWhereItMayWrap) {
       {"called from a kernel with sub-groups: the 64-bit sum", truncated, false, false, true,
        R"(%add = add nuw i64 %g, %0)"},
       {"with sub-groups, ids promised below 2^31", truncated, true, true, false,
-       R"(%add = add nuw i32 %0, %index)"},
+       R"(%add = add nuw nsw i32 %0, %index)"},
       {"called from a kernel with sub-groups, ids promised below 2^31", truncated, false, true,
-       true, R"(%add = add nuw i32 %0, %index)"},
+       true, R"(%add = add nuw nsw i32 %0, %index)"},
       {"with sub-groups, the program's own assumption", assumed, true, false, false,
+       R"(%add = add nuw nsw i32 %0, %index)"},
+      {"without sub-groups, ids promised below 2^31", truncated, false, true, false,
        R"(%add = add nuw i32 %0, %index)"},
+      {"without sub-groups, the local id", local, false, false, false,
+       R"(%add = add nuw i32 %0, %index)"},
+      {"with sub-groups, the local id", local, true, false, false,
+       R"(%add = add nuw nsw i32 %0, %index)"},
+      {"called from a kernel with sub-groups, the local id", local, false, false, true,
+       R"(%add = add nuw nsw i32 %0, %index)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

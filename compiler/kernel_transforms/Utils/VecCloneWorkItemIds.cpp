@@ -110,10 +110,12 @@ void VecCloneWorkItemIds::findAllShlAShrPaths(
 }
 
 void VecCloneWorkItemIds::optimizedUpdateAndMoveTID(CallInst *C, PHINode *Lane,
-                                                    BasicBlock *Entry, bool NoWrap) {
+                                                    BasicBlock *Entry, bool NoWrap,
+                                                    bool SignedNoWrap) {
   IRBuilder<> Builder(Lane->getParent(), Lane->getParent()->getFirstInsertionPt());
   auto *Low = cast<Instruction>(Builder.CreateTrunc(C, Lane->getType()));
-  Value *Sum = Builder.CreateAdd(Low, Lane, "add", /*HasNUW=*/NoWrap);
+  Value *Sum = Builder.CreateAdd(Low, Lane, "add", /*HasNUW=*/NoWrap,
+                                 /*HasNSW=*/NoWrap && SignedNoWrap);
   const unsigned Width = Sum->getType()->getIntegerBitWidth();
   Value *Id = Builder.CreateSExt(Sum, C->getType());
 
@@ -233,6 +235,10 @@ void VecCloneWorkItemIds::rewriteWorkItemCall(CallInst *C, WorkItemCallAction Ac
                                               unsigned Dim, PHINode *Lane, BasicBlock *Entry,
                                               bool IsOCLC, SmallVectorImpl<CallInst *> &ToErase,
                                               bool CalledFromSubGroups) {
+  // Where no work-group loop splits a vector step at the wrap of a 32-bit
+  // id, the vectoriser keeps the stride of a sign-extended 32-bit value only
+  // where no lane can wrap: an id known below 2^31 says so.
+  const bool Unguarded = CalledFromSubGroups || hasSubGroups(*C->getFunction());
   switch (Action) {
   case WorkItemCallAction::ConsecutiveId:
     updateAndMoveTID(C, Lane, Entry);
@@ -258,7 +264,7 @@ void VecCloneWorkItemIds::rewriteWorkItemCall(CallInst *C, WorkItemCallAction Ac
     const StringRef Name = C->getCalledFunction()->getName();
     if (Name == CompilationUtils::mangledGetLID()) {
       if (lessThanTwoGigMaxWorkGroupSize())
-        optimizedUpdateAndMoveTID(C, Lane, Entry);
+        optimizedUpdateAndMoveTID(C, Lane, Entry, /*NoWrap=*/true, Unguarded);
       else
         updateAndMoveTID(C, Lane, Entry);
       return;
@@ -269,7 +275,7 @@ void VecCloneWorkItemIds::rewriteWorkItemCall(CallInst *C, WorkItemCallAction Ac
     }
     switch (lessThanTwoGigMaxGlobalWorkSize()) {
     case GlobalWorkSizeLT2GState::True:
-      optimizedUpdateAndMoveTID(C, Lane, Entry);
+      optimizedUpdateAndMoveTID(C, Lane, Entry, /*NoWrap=*/true, Unguarded);
       return;
     case GlobalWorkSizeLT2GState::False:
       updateAndMoveTID(C, Lane, Entry);
@@ -289,7 +295,7 @@ void VecCloneWorkItemIds::rewriteWorkItemCall(CallInst *C, WorkItemCallAction Ac
         isSafeToTruncTIDToI32(C))
       optimizedUpdateAndMoveTID(C, Lane, Entry, /*NoWrap=*/false);
     else if (TIDFitsInInt32(C) && HasTruncOrShlUsers(C))
-      optimizedUpdateAndMoveTID(C, Lane, Entry);
+      optimizedUpdateAndMoveTID(C, Lane, Entry, /*NoWrap=*/true, Unguarded);
     else
       updateAndMoveTID(C, Lane, Entry);
     return;

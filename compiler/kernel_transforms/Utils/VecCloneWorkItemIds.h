@@ -69,9 +69,10 @@ void rewriteWorkItemCall(CallInst *C, WorkItemCallAction Action, unsigned Dim, P
 /// The id of the lane: the hoisted call plus the lane index ("add").
 void updateAndMoveTID(CallInst *C, PHINode *Lane, BasicBlock *Entry);
 /// The same in 32 bits, sign-extended: `C` returns i64. `NoWrap` puts the
-/// no-unsigned-wrap flag on the addition (the id is known to fit).
+/// no-unsigned-wrap flag on the addition (the id is known to fit), and with
+/// `SignedNoWrap` the no-signed-wrap flag too (the id is below 2^31).
 void optimizedUpdateAndMoveTID(CallInst *C, PHINode *Lane, BasicBlock *Entry,
-                               bool NoWrap = true);
+                               bool NoWrap = true, bool SignedNoWrap = false);
 /// Every use of `C` takes the lane index.
 void updateTID(CallInst *C, PHINode *Lane);
 /// As updateTID, a zero extension of `C` becoming a sign extension.

@@ -208,6 +208,15 @@ void SYCLKernelVecCloneImpl::handleLanguageSpecifics(Function &F, PHINode *LaneI
     }
   }
 
+  // The work-group loops run the vector steps of a kernel without
+  // sub-groups one id at a time where a 32-bit id wraps inside them; a
+  // kernel with sub-groups keeps its steps, which are its sub-groups, and
+  // so do the functions it calls.
+  KernelInternalMetadataAPI Metadata(&F);
+  if (IsKernel ? Metadata.KernelHasSubgroups.hasValue() && Metadata.KernelHasSubgroups.get()
+               : m_subGroupCallees.contains(&F))
+    Clone->addFnAttr(KernelAttribute::IdWrapInVectorStep);
+
   SmallVector<CallInst *, 4> ToErase;
   for (const auto &[Call, Action] : m_workItemCalls.lookup(&F)) {
     auto *Copy = dyn_cast_or_null<CallInst>(VMap.lookup(Call));

@@ -2,6 +2,7 @@
 
 #include "planner/Planner.h"
 
+#include "AddFunctionAttrsPass.h"
 #include "OptReportDiag.h"
 #include "Utils/VFABIDemangle.h"
 #include "VecClone/VecCloneImpl.h"
@@ -612,6 +613,7 @@ void VPlanner::setVPlanFlagsFromFunction(VPlan *Plan, const Function *F, bool Is
                : VPlan::UnmaskedVectorVariant;
   Plan->setVectorVariantKind(Kind);
   Plan->setIsNestedLoop(IsNested);
+  Plan->setIdsMayWrapInStep(F->hasFnAttribute(KernelAttribute::IdWrapInVectorStep));
 }
 
 VPlanVector *VPlanner::getBestVPlan() const {

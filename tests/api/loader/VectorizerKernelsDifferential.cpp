@@ -19,7 +19,8 @@
 // that divide them and groups that do not; and at global offsets where
 // (int)get_global_id(0) passes INT_MAX, or (uint)get_global_id(0) 2^32,
 // inside a vector, with floats and chars stored behind lane conditions
-// past the wrap, in kernels with and without sub-groups, and read past the
+// past the wrap, in kernels with and without sub-groups (there also through
+// the id added up in 32 bits from the local id), and read past the
 // wrap by helpers that kernels with sub-groups call. Guards on
 // (long)(int), (int), (uint), (short) and (uchar) of the global id and on
 // (char) of the local id run there too (and at offset 0), each checked
@@ -273,6 +274,18 @@ const char* const kSource =
     "  v += (char)sub_group_reduce_max((int)get_sub_group_local_id());\n"
     "  if (r >= skip)\n"
     "    out[u] = v;\n"
+    "}\n"
+    // The id added up in 32 bits from the local id and the group's first id:
+    // the sum wraps where the id does, and a kernel with sub-groups keeps its
+    // vector steps there.
+    "kernel void int_gid_wrap_sg_sum_store_int(global int* out, global const int* a, int base,\n"
+    "                                          uint skip) {\n"
+    "  uint u = (uint)get_local_id(0) +\n"
+    "           (uint)(get_group_id(0) * get_local_size(0) + get_global_offset(0));\n"
+    "  uint r = u - (uint)base;\n"
+    "  int v = a[r & 1023] + sub_group_reduce_max((int)get_sub_group_local_id());\n"
+    "  if (r >= skip)\n"
+    "    out[(long)(int)u + 0x80000000L] = v;\n"
     "}\n"
     // A helper that is not inlined reads the id through its 32-bit value in
     // kernels with sub-groups: it indexes a program-scope table through the
@@ -1367,7 +1380,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
     for (const char* name : {"int_gid_wrap", "int_gid_wrap_masked", "int_gid_wrap_store_float",
                              "int_gid_wrap_store_char", "int_gid_wrap_ustore_float",
                              "int_gid_wrap_ustore_char", "int_gid_wrap_sg_store_float",
-                             "int_gid_wrap_sg_ustore_char", "int_gid_wrap_sg_helper_store_int",
+                             "int_gid_wrap_sg_ustore_char", "int_gid_wrap_sg_sum_store_int",
+                             "int_gid_wrap_sg_helper_store_int",
                              "int_gid_wrap_sg_helper_ustore_int"})
         for (size_t offset : wrapOffsets)
             for (const Shape& shape : wrapShapes)

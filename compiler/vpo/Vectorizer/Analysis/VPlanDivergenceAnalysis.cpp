@@ -703,6 +703,7 @@ void DivergenceAnalysis::compute(VPlanVector *P, VPLoop *Region,
                                  VPDominatorTree &DomTree,
                                  VPPostDominatorTree &PostDomTree, bool LCSSA) {
   Plan = P;
+  IdsMayWrapInStep = P->idsMayWrapInStep();
   RegionLoop = Region;
   LI = LoopInfo;
   VT = Tracking;
@@ -1277,6 +1278,40 @@ bool DivergenceAnalysis::isBoundedLaneInduction(const VPValue *V,
   return false;
 }
 
+bool DivergenceAnalysis::hasNoWrapBetweenLanes(const VPBasicBlock &BB, const VPValue *V,
+                                               unsigned Depth) const {
+  if (getObservedShape(BB, *V).isUniform() || isBoundedLaneInduction(V))
+    return true;
+  auto *I = dyn_cast<VPInstruction>(V);
+  if (!I || Depth >= 8 || !I->getParent())
+    return false;
+  const VPBasicBlock &At = *I->getParent();
+  switch (I->getOpcode()) {
+  case Instruction::Add:
+  case Instruction::Sub:
+    return I->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind &&
+           I->hasNoSignedWrap() && hasNoWrapBetweenLanes(At, I->getOperand(0), Depth + 1) &&
+           hasNoWrapBetweenLanes(At, I->getOperand(1), Depth + 1);
+  case Instruction::Mul:
+  case Instruction::Shl: {
+    int64_t C;
+    return I->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind &&
+           I->hasNoSignedWrap() && getConstantIntVal(I->getOperand(1), C) &&
+           hasNoWrapBetweenLanes(At, I->getOperand(0), Depth + 1);
+  }
+  case Instruction::SExt:
+    return hasNoWrapBetweenLanes(At, I->getOperand(0), Depth + 1);
+  case Instruction::Trunc:
+    return I->getType()->getScalarSizeInBits() >= 32 && isBoundedLaneInduction(I->getOperand(0));
+  default:
+    return false;
+  }
+}
+
+bool DivergenceAnalysis::extensionKeepsStride(const VPBasicBlock &BB, const VPValue *V) const {
+  return !IdsMayWrapInStep || hasNoWrapBetweenLanes(BB, V);
+}
+
 VPVectorShape DivergenceAnalysis::computeVectorShapeForNarrowShift(
     const VPInstruction *I) {
   // InstCombine writes sext(trunc X to i32) << K as ashr (shl X, C), C - K
@@ -1309,7 +1344,8 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForNarrowShift(
     if (I->getOpcode() != Instruction::AShr || !Ext || !Ext->getParent() ||
         (Ext->getOpcode() != Instruction::SExt && Ext->getOpcode() != Instruction::ZExt) ||
         !Ext->getOperand(0)->getType()->isIntegerTy(32) ||
-        isTemporalDivergent(ShlBB, *Ext))
+        isTemporalDivergent(ShlBB, *Ext) ||
+        !extensionKeepsStride(*Ext->getParent(), Ext->getOperand(0)))
       return VPVectorShape(Random);
     Narrow = getObservedShape(*Ext->getParent(), *Ext->getOperand(0));
   }
@@ -1341,6 +1377,11 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForCastInst(
   case Instruction::ZExt:
     return computeVectorShapeForZExt(I);
   case Instruction::SExt:
+    // Lanes on both sides of a wrap of the narrow value are 2^width apart
+    // once extended.
+    if (!extensionKeepsStride(*I->getParent(), Op))
+      return VPVectorShape(Random);
+    return S;
   case Instruction::FPToUI:
   case Instruction::FPToSI:
   case Instruction::UIToFP:

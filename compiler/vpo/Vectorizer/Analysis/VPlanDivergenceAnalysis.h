@@ -260,6 +260,16 @@ private:
   /// bits, so truncating it to 32 bits loses nothing; `NonNegative` tells
   /// whether both are at least 0.
   bool isBoundedLaneInduction(const VPValue *V, bool *NonNegative = nullptr) const;
+  /// `V`, an integer narrower than 64 bits observed at `BB`, takes its lanes'
+  /// values without wrapping between two lanes of a step: uniform, a bounded
+  /// lane induction, or sums, differences and products by constants of such
+  /// values that carry the no-signed-wrap flag. Its sign extension is then
+  /// as linear as it is.
+  bool hasNoWrapBetweenLanes(const VPBasicBlock &BB, const VPValue *V, unsigned Depth = 0) const;
+  /// The sign extension of the 32-bit (or narrower) `V` keeps `V`'s stride:
+  /// always where the work-group loops split the steps at the wrap of a
+  /// 32-bit id, else only without a wrap between lanes.
+  bool extensionKeepsStride(const VPBasicBlock &BB, const VPValue *V) const;
   VPVectorShape computeVectorShapeForCmpInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForInsertExtractInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForUnaryInst(const VPInstruction *I);
@@ -290,6 +300,9 @@ private:
   bool LoopTableFresh = false;
   /// Some instruction of the plan carries HIR data (seen by `compute`'s walk).
   bool PlanHasHIRData = false;
+  /// The plan's steps may hold a 32-bit wrap between lanes (see
+  /// VPlan::idsMayWrapInStep), read when `compute` starts.
+  bool IdsMayWrapInStep = false;
   mutable DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
   mutable DenseSet<const VPBasicBlock *> DivergentLoopExits;
   mutable std::vector<unsigned char> MarksByNumber;

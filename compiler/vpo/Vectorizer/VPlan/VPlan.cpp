@@ -434,6 +434,7 @@ void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA
   NewPlan.setHIRNestingLevel(getHIRNestingLevel());
   NewPlan.setPrintingEnabled(isPrintingEnabled());
   NewPlan.setIsNestedLoop(isNestedLoop());
+  NewPlan.setIdsMayWrapInStep(idsMayWrapInStep());
   if (hasCompressExpand())
     NewPlan.setHasCompressExpand();
 

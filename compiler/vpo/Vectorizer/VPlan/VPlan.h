@@ -234,6 +234,10 @@ public:
   /// The source loop has a parent loop.
   bool isNestedLoop() const { return NestedLoop; }
   void setIsNestedLoop(bool B) { NestedLoop = B; }
+  /// A 32-bit value may wrap between two lanes of one vector step: the
+  /// function's steps are not split where a 32-bit id wraps.
+  bool idsMayWrapInStep() const { return IdsMayWrapInStep; }
+  void setIdsMayWrapInStep(bool B) { IdsMayWrapInStep = B; }
   VectorVariantKind getVectorVariantKind() const { return VariantKind; }
   void setVectorVariantKind(VectorVariantKind K) { VariantKind = K; }
   unsigned getHIRNestingLevel() const { return HIRNestingLevel; }
@@ -299,6 +303,7 @@ private:
   bool MergedCFG = false;
   bool PrintThisPlan = true;
   bool NestedLoop = false;
+  bool IdsMayWrapInStep = false;
   VectorVariantKind VariantKind = NotVectorVariant;
   unsigned HIRNestingLevel = 0;
   mutable unsigned NextDenseNumber = 1;

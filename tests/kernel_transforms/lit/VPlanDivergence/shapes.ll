@@ -730,3 +730,79 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A function whose vector steps may hold the wrap of a 32-bit value between
+; two lanes (the clone of a kernel with sub-groups, or of a function such a
+; kernel calls): the sign extension of a 32-bit value keeps its stride only
+; where no lane can wrap, the lane induction and uniform values combined by
+; arithmetic with the no-signed-wrap flag. extended_shifts above has the
+; same forms in a function whose steps the work-group loops split.
+; CHECK-LABEL: Divergence of function 'wrap_in_step' (largest VF 4):
+; CHECK:      %vp.le: UnitStride 1
+; CHECK-NEXT: %vp.g32: UnitStride 1
+; CHECK-NEXT: %vp.e: Random
+; CHECK-NEXT: %vp.q2: Random
+; CHECK-NEXT: %vp.pq: Random
+; CHECK-NEXT: store: Random
+; CHECK:      %vp.zp: Random
+; CHECK-NEXT: %vp.k: UnitStride 1
+; CHECK-NEXT: %vp.ke: Random
+; CHECK-NEXT: %vp.h32: UnitStride 1
+; CHECK-NEXT: %vp.he: UnitStride 1
+; CHECK-NEXT: %vp.hq: Strided 4
+; CHECK-NEXT: %vp.ph: Strided 4
+; CHECK-NEXT: store: Strided 4 unit-stride
+; CHECK:      %vp.hzp: Strided 4
+; CHECK-NEXT: %vp.m: Strided 3
+; CHECK-NEXT: %vp.me: Strided 3
+; CHECK-NEXT: %vp.r: UnitStride -1
+; CHECK-NEXT: %vp.re: UnitStride -1
+; CHECK-NEXT: %vp.hu: UnitStride 1
+; CHECK-NEXT: %vp.hue: Random
+define void @wrap_in_step(ptr %out, i64 %g0, i32 %n, float %v) #0 {
+entry:
+  %g0.32 = trunc i64 %g0 to i32
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %index = phi i64 [0, %region], [%index.next, %loop]
+  %lane32 = trunc i64 %index to i32
+  %le = sext i32 %lane32 to i64
+  ; May wrap: the extension, its shift and the shift pair lose the stride.
+  %g32 = add i32 %g0.32, %lane32
+  %e = sext i32 %g32 to i64
+  %q2 = shl nsw i64 %e, 2
+  %pq = getelementptr inbounds i8, ptr %out, i64 %q2
+  store float %v, ptr %pq
+  %z = zext i32 %g32 to i64
+  %zs = shl i64 %z, 32
+  %zp = ashr exact i64 %zs, 30
+  ; The flag on the last step alone does not do.
+  %k = add nsw i32 %g32, 5
+  %ke = sext i32 %k to i64
+  %h32 = add nsw i32 %g0.32, %lane32
+  %he = sext i32 %h32 to i64
+  %hq = shl nsw i64 %he, 2
+  %ph = getelementptr inbounds i8, ptr %out, i64 %hq
+  store float %v, ptr %ph
+  %hz = zext i32 %h32 to i64
+  %hzs = shl i64 %hz, 32
+  %hzp = ashr exact i64 %hzs, 30
+  %m = mul nsw i32 %h32, 3
+  %me = sext i32 %m to i64
+  %r = sub nsw i32 %n, %h32
+  %re = sext i32 %r to i64
+  ; No unsigned wrap says nothing of the sign bit.
+  %hu = add nuw i32 %g0.32, %lane32
+  %hue = sext i32 %hu to i64
+  %index.next = add nuw nsw i64 %index, 1
+  %c = icmp ult i64 %index.next, 4
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+attributes #0 = { "id-wrap-in-vector-step" }
