@@ -1130,6 +1130,64 @@ exit:
                                                            &Rest, true));
 }
 
+// A product of three or more operands keeps what its flags say of the rest
+// once its constant factor is taken out, except that without a factor of -1
+// the rest may be the sign bit's power of two, beyond the signed range:
+// -(x * y) fits where x * y does not. A node's flags hold for every equal
+// expression, so a wrong one would reach each use of x * y. Flagged
+// products of three operands come only from their makers (value analysis
+// infers flags for two operands alone, and drops them when it flattens
+// products), so the nodes are built here.
+TEST(HIRParserBlobs, ConstantFactorsKeepOnlyTheFlagsThatHoldWithoutThem) {
+  Parsed P(R"(
+define void @nf(ptr %a, i64 %x, i64 %y, i64 %u, i64 %v) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  store i64 %i, ptr %a
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, 4
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)",
+           "nf");
+  ASSERT_TRUE(P.ok());
+  ScalarEvolution &SE = P.hir().getSE();
+  HIRParser &Parser = *P.hir().getHIRParser();
+  auto Arg = [&](unsigned N) { return SE.getUnknown(P.fn().getArg(N)); };
+  auto C = [&](int64_t V) { return SE.getConstant(Arg(1)->getType(), V, true); };
+  // Each row has products of its own: equal nodes share their flags.
+  struct Case {
+    const char *What;
+    int64_t Factor;
+    unsigned First, Second;
+    SCEV::NoWrapFlags Flags, RestFlags;
+  } Cases[] = {
+      {"-1, no signed wrap: the rest has none", -1, 1, 2, SCEV::FlagNSW, SCEV::FlagAnyWrap},
+      {"-1, both: no unsigned wrap stays", -1, 3, 4,
+       ScalarEvolution::setFlags(SCEV::FlagNSW, SCEV::FlagNUW), SCEV::FlagNUW},
+      {"-6, no signed wrap: the rest is smaller", -6, 2, 3, SCEV::FlagNSW, SCEV::FlagNSW},
+  };
+  for (const Case &K : Cases) {
+    SCOPED_TRACE(K.What);
+    const SCEV *First = Arg(K.First), *Second = Arg(K.Second);
+    SmallVector<const SCEV *, 3> Ops = {C(K.Factor), First, Second};
+    const auto *M = dyn_cast<SCEVMulExpr>(SE.getMulExpr(Ops, K.Flags));
+    ASSERT_TRUE(M && M->getNumOperands() == 3);
+    ASSERT_EQ(M->getNoWrapFlags(), K.Flags);
+    int64_t Mult = 0;
+    const SCEV *Rest = nullptr;
+    ASSERT_TRUE(Parser.breakConstantMultiplierAddOrMulBlob(M, false, &Mult, &Rest, true));
+    EXPECT_EQ(Mult, K.Factor);
+    const auto *R = dyn_cast<SCEVMulExpr>(Rest);
+    ASSERT_TRUE(R && R->getNumOperands() == 2);
+    EXPECT_EQ(R->getNoWrapFlags(), K.RestFlags);
+  }
+}
+
 // Every function of the loop-nest kernels, as a -loopopt build gives them
 // to the framework: built in full, verified, the IR unchanged, and parsed
 // the same way twice.
