@@ -60,7 +60,10 @@ using llvm::isSubscriptCall;
 
 class HIRRegionIdentification {
 public:
-  using RegionList = SmallVector<IRRegion, 16>;
+  /// Kept out of line: an IRRegion is about 2 KB, and the analysis result is
+  /// moved into the analysis manager once built, which then takes the buffer
+  /// instead of moving every region.
+  using RegionList = SmallVector<IRRegion, 0>;
   using LoopSpan = std::pair<SmallVector<const Loop *, 4>, SmallPtrSet<const BasicBlock *, 4>>;
 
   HIRRegionIdentification(Function &F, LoopInfo &LI, DominatorTree &DT, PostDominatorTree &PDT,
