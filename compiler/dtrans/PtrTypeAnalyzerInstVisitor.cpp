@@ -39,6 +39,11 @@
 using namespace llvm;
 using namespace llvm::dtransOP;
 
+static cl::opt<bool> DTransPTAShortCollections(
+    "dtrans-pta-short-collections", cl::init(true), cl::Hidden,
+    cl::desc("Collect a value's dependencies without the task stack while each step "
+             "adds nothing to it"));
+
 static cl::opt<bool> DTransPTAKeptAnswers(
     "dtrans-pta-kept-answers", cl::init(true), cl::Hidden,
     cl::desc("Answer an address computation, phi or select from the answer kept for the same "
@@ -335,6 +340,38 @@ private:
   /// operand, and the other entry's side value is X.
   static Value *inferSideValue(Value *U, Value *X);
   void buildDependencies(Value *V);
+  /// A step of the dependency collection: the steps run in the order the
+  /// rules' recursion would visit them, so the entries are pushed in the
+  /// same order.
+  enum DepTaskKind { AddThenPopulate, Populate, SequenceStep, SideAnalyze };
+  struct DepTask {
+    DepTaskKind Kind;
+    Value *V;
+    Value *X;
+    unsigned Sequence;
+  };
+  /// Runs Tasks, the last first, and the tasks they push, to the end.
+  void runDependencyTasks(SmallVectorImpl<DepTask> &Tasks);
+  /// The collection of Root with the task stack alone.
+  void buildDependenciesByTasks(Value *Root) {
+    SmallVector<DepTask, 32> Tasks;
+    Tasks.push_back({AddThenPopulate, Root, nullptr, 0});
+    runDependencyTasks(Tasks);
+  }
+  /// True when the add of V would push nothing: V's record is complete.
+  bool addsNothing(Value *V) const {
+    const ValueTypeInfo *Info = Impl.getValueTypeInfo(V);
+    return Info && Info->isCompletelyAnalyzed();
+  }
+  /// True when Done holds for every operand the Populate step of V adds
+  /// (the operands onlyItselfToAnalyze asks about).
+  template <class DoneFn> static bool populatedOperandsDone(Instruction *I, DoneFn Done);
+  /// True when the Populate step of V pushes no entry and no task: every
+  /// operand it adds has a complete record.
+  bool populateAddsNothing(Value *V) {
+    auto *I = dyn_cast<Instruction>(V);
+    return !I || populatedOperandsDone(I, [this](Value *Operand) { return addsNothing(Operand); });
+  }
   /// True when V's dependency collection would find nothing but V: no
   /// inference from its users, and every value it depends on complete.
   bool onlyItselfToAnalyze(Value *V);
@@ -960,14 +997,18 @@ bool PtrTypeAnalyzerInstVisitor::onlyItselfToAnalyze(Value *V) {
   auto *I = dyn_cast<Instruction>(V);
   if (!I)
     return true;
-  // The operands the collection's Populate step visits; constant data is
-  // pushed there but never analysed.
-  auto Done = [this](Value *Operand) {
+  // Constant data is pushed by the collection's Populate step but never
+  // analysed.
+  return populatedOperandsDone(I, [this](Value *Operand) {
     if (isa<ConstantData>(Operand))
       return true;
     ValueTypeInfo *Info = Impl.findValueTypeInfo(Operand);
     return Info && Info->isCompletelyAnalyzed();
-  };
+  });
+}
+
+template <class DoneFn>
+bool PtrTypeAnalyzerInstVisitor::populatedOperandsDone(Instruction *I, DoneFn Done) {
   switch (I->getOpcode()) {
   case Instruction::Sub:
     return Done(I->getOperand(0)) && Done(I->getOperand(1));
@@ -1073,23 +1114,75 @@ bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
   return true;
 }
 
-/// The dependency collection as an explicit task stack. Tasks run in the
-/// order the rules' recursion would visit them, so the entries are pushed
-/// in the same order.
+// Most collections are of a call or an inttoptr whose users lead nowhere
+// else: the root's add pushes the root and its infer entries, each side
+// value of a store or comparison then pushes itself, and the Populate
+// steps of the side values and of the root add nothing (the operands they
+// would add are complete). Those steps run here in the order the task
+// stack runs them (the root's add; the side tasks, the first found first,
+// each followed by its Populate; the root's Populate last), and the task
+// stack takes over, with the tasks it would hold then, from the first
+// Populate step that may push something.
 void PtrTypeAnalyzerInstVisitor::buildDependencies(Value *Root) {
-  enum TaskKind { AddThenPopulate, Populate, SequenceStep, SideAnalyze };
-  struct Task {
-    TaskKind Kind;
-    Value *V;
-    Value *X;
-    unsigned Sequence;
-  };
+  if (!DTransPTAShortCollections)
+    return buildDependenciesByTasks(Root);
+#ifndef NDEBUG
+  const bool Check = Stack.empty();
+  const uint64_t FirstsAtStart = FirstsSeen;
+#endif
+  SmallVector<std::pair<Value *, Value *>, 4> Side;
+  const bool RootAdded = addDependencyImpl(Root, Side);
+  size_t K = 0;
+  for (const size_t E = Side.size(); K != E; ++K) {
+    auto [W, X] = Side[K];
+    const std::optional<unsigned> Last = lastIndexAsFirst(W);
+    const std::optional<unsigned> First = firstIndexAsSecond(X);
+    const bool Above = Last && First && *Last > *First;
+    pushEntry(W, nullptr, DK_Analyze);
+    if (!Above && !populateAddsNothing(W))
+      break;
+  }
+  if (K != Side.size() || (RootAdded && !populateAddsNothing(Root))) {
+    SmallVector<DepTask, 32> Tasks;
+    if (RootAdded)
+      Tasks.push_back({Populate, Root, nullptr, 0});
+    if (K != Side.size()) {
+      for (size_t J = Side.size() - 1; J != K; --J)
+        Tasks.push_back({SideAnalyze, Side[J].first, Side[J].second, 0});
+      Tasks.push_back({Populate, Side[K].first, nullptr, 0});
+    }
+    runDependencyTasks(Tasks);
+  }
+#ifndef NDEBUG
+  // The task stack alone pushes the same entries in the same order.
+  if (Check) {
+    const SmallVector<DepEntry, 16> Short(Stack.begin(), Stack.end());
+    if (StackIndexed) {
+      for (const DepEntry &Entry : Stack) {
+        LastIndexAsFirst.erase(Entry.First);
+        if (Entry.Second)
+          FirstIndexAsSecond.erase(Entry.Second);
+      }
+      StackIndexed = false;
+    }
+    Stack.clear();
+    FirstsSeen = FirstsAtStart;
+    buildDependenciesByTasks(Root);
+    assert(Stack.size() == Short.size() && "the short collection pushed another number of entries");
+    for (size_t I = 0, E = Stack.size(); I != E; ++I)
+      assert(Stack[I].First == Short[I].First && Stack[I].Second == Short[I].Second &&
+             Stack[I].Kind == Short[I].Kind && "the short collection pushed another entry");
+  }
+#endif
+}
+
+void PtrTypeAnalyzerInstVisitor::runDependencyTasks(SmallVectorImpl<DepTask> &Tasks) {
+  using Task = DepTask;
   struct Sequence {
     SmallVector<Value *, 4> Values;
     SmallVector<Value *, 4> Added;
     unsigned Next = 0;
   };
-  SmallVector<Task, 32> Tasks;
   SmallVector<Sequence, 8> Sequences;
   SmallVector<std::pair<Value *, Value *>, 4> Side;
 
@@ -1109,7 +1202,6 @@ void PtrTypeAnalyzerInstVisitor::buildDependencies(Value *Root) {
     Tasks.push_back({SequenceStep, nullptr, nullptr, unsigned(Sequences.size() - 1)});
   };
 
-  Tasks.push_back({AddThenPopulate, Root, nullptr, 0});
   while (!Tasks.empty()) {
     Task T = Tasks.pop_back_val();
     switch (T.Kind) {

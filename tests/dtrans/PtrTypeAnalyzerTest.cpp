@@ -1535,43 +1535,48 @@ TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
                            });
 }
 
-// The walk answers an address computation, phi or select from the answer
-// kept for an earlier one with the same shape and operand records. Every
-// printed result, and the safety and field mod/ref results built on them,
-// must be what the rules give when run on every value: on generated
-// programs of every shape (seeds the recorded hashes do not cover) and on
-// the hand-written and real modules, plain and annotated.
-TEST(PtrTypeAnalyzerPrinter, KeptAnswersGiveWhatTheRulesGive) {
-  auto* option = static_cast<cl::opt<bool>*>(cl::getRegisteredOptions().lookup("dtrans-pta-kept-answers"));
-  ASSERT_TRUE(option);
-  auto Texts = [option](Module& module, bool keep) {
-    option->setValue(keep);
-    std::string text = PrinterText(module);
-    auto [safety, fieldModRef] = SafetyAndFieldModRefHashes(module);
-    option->setValue(true);
-    return std::make_tuple(text, safety, fieldModRef);
-  };
-  auto Compare = [&Texts](const std::string& name, Module& module) {
-    auto [keptText, keptSafety, keptFieldModRef] = Texts(module, true);
-    auto [ruleText, ruleSafety, ruleFieldModRef] = Texts(module, false);
-    EXPECT_EQ(keptText, ruleText) << name;
-    EXPECT_EQ(keptSafety, ruleSafety) << name << ": safety";
-    EXPECT_EQ(keptFieldModRef, ruleFieldModRef) << name << ": field mod/ref";
-  };
-  for (unsigned seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
-    for (bool calls : {false, true}) {
-      LLVMContext ctx;
-      DTransTest::GeneratorShapes shapes;
-      shapes.calls = calls;
-      DTransTest::GeneratedProgram program =
-          DTransTest::GeneratePointerProgram(ctx, seed, calls ? 3000 : 6000, shapes);
-      Compare("generated-" + std::to_string(seed) + (calls ? "-calls" : ""), *program.module);
+// Two shortcuts of the walk, each behind an option: an address
+// computation, phi or select answered from the answer kept for an earlier
+// one with the same shape and operand records; and a dependency collection
+// that runs its steps in place while they add nothing, instead of on the
+// task stack. Every printed result, and the safety and field mod/ref
+// results built on them, must be what the walk gives without the shortcut:
+// on generated programs of every shape (seeds the recorded hashes do not
+// cover) and on the hand-written and real modules, plain and annotated.
+TEST(PtrTypeAnalyzerPrinter, ShortcutsGiveWhatTheWalkGivesWithoutThem) {
+  for (const char* name : {"dtrans-pta-kept-answers", "dtrans-pta-short-collections"}) {
+    SCOPED_TRACE(name);
+    auto* option = static_cast<cl::opt<bool>*>(cl::getRegisteredOptions().lookup(name));
+    ASSERT_TRUE(option);
+    auto Texts = [option](Module& module, bool on) {
+      option->setValue(on);
+      std::string text = PrinterText(module);
+      auto [safety, fieldModRef] = SafetyAndFieldModRefHashes(module);
+      option->setValue(true);
+      return std::make_tuple(text, safety, fieldModRef);
+    };
+    auto Compare = [&Texts](const std::string& name, Module& module) {
+      auto [onText, onSafety, onFieldModRef] = Texts(module, true);
+      auto [offText, offSafety, offFieldModRef] = Texts(module, false);
+      EXPECT_EQ(onText, offText) << name;
+      EXPECT_EQ(onSafety, offSafety) << name << ": safety";
+      EXPECT_EQ(onFieldModRef, offFieldModRef) << name << ": field mod/ref";
+    };
+    for (unsigned seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
+      for (bool calls : {false, true}) {
+        LLVMContext ctx;
+        DTransTest::GeneratorShapes shapes;
+        shapes.calls = calls;
+        DTransTest::GeneratedProgram program =
+            DTransTest::GeneratePointerProgram(ctx, seed, calls ? 3000 : 6000, shapes);
+        Compare("generated-" + std::to_string(seed) + (calls ? "-calls" : ""), *program.module);
+      }
     }
+    ForEachPlainAndAnnotated({ZEMYX_DTRANS_LIT, ZEMYX_KT_INPUTS},
+                             [&](const std::string& path, bool annotate, Module& module) {
+                               Compare(path + (annotate ? " annotated" : " plain"), module);
+                             });
   }
-  ForEachPlainAndAnnotated({ZEMYX_DTRANS_LIT, ZEMYX_KT_INPUTS},
-                           [&](const std::string& path, bool annotate, Module& module) {
-                             Compare(path + (annotate ? " annotated" : " plain"), module);
-                           });
 }
 
 } // namespace
