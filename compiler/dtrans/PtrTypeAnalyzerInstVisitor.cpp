@@ -316,6 +316,24 @@ private:
     return analyzeIncomplete(V, Info);
   }
   ValueTypeInfo *analyzeIncomplete(Value *V, ValueTypeInfo *Info);
+  /// What the analysis of a value notes before its rule or collection:
+  /// an address space other than 0, and the type its annotation gives.
+  LLVM_ATTRIBUTE_ALWAYS_INLINE void noteAddressSpaceAndAnnotation(Value *V, ValueTypeInfo *Info);
+  /// The analysis of V when its dependencies must be collected first.
+  void analyzeCollected(Value *V);
+  /// analyzeValue(&I) for the walk, I of opcode Opc: the operand test and
+  /// the rule are Opc's, with no dispatch on the opcode again.
+  template <unsigned Opc> LLVM_ATTRIBUTE_NOINLINE ValueTypeInfo *analyzeWalked(Instruction &I);
+  /// onlyItselfToAnalyze(&I), I of opcode Opc.
+  template <unsigned Opc> bool onlyItselfOf(Instruction &I);
+  /// populatedOperandsDone for I of opcode Opc (true for the opcodes
+  /// whose Populate step adds nothing).
+  template <unsigned Opc, class DoneFn> static bool operandsDoneOf(Instruction &I, DoneFn Done);
+  /// The rule of I, of opcode Opc (another opcode than those named in
+  /// it: the rule of the rest).
+  template <unsigned Opc> LLVM_ATTRIBUTE_ALWAYS_INLINE void ruleOf(Instruction &I, ValueTypeInfo *Info);
+  /// The opcode that stands for every opcode without a rule of its own.
+  static constexpr unsigned OtherOpcode = ~0u;
   /// The collection of a value met by a rule while another collection's
   /// entries are analysed, with a stack of its own.
   LLVM_ATTRIBUTE_NOINLINE void analyzeWithOwnStack(Value *V);
@@ -848,25 +866,28 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
   case Instruction::Switch:
   case Instruction::Unreachable:
     return nullptr;
-  case Instruction::Invoke:
-  case Instruction::CallBr:
-  case Instruction::Call:
-  case Instruction::Alloca:
-  case Instruction::Load:
-  case Instruction::GetElementPtr:
-  case Instruction::AtomicCmpXchg:
-  case Instruction::AtomicRMW:
-  case Instruction::PtrToInt:
-  case Instruction::BitCast:
-  case Instruction::PHI:
-  case Instruction::Select:
-  case Instruction::ExtractValue:
-  case Instruction::InsertValue:
-  case Instruction::LandingPad:
-  case Instruction::Freeze:
-    return analyzeValue(&I);
+#define ZEMYX_WALKED(Op)                                                                  \
+  case Instruction::Op:                                                                    \
+    return analyzeWalked<Instruction::Op>(I);
+    ZEMYX_WALKED(Invoke)
+    ZEMYX_WALKED(CallBr)
+    ZEMYX_WALKED(Call)
+    ZEMYX_WALKED(Alloca)
+    ZEMYX_WALKED(Load)
+    ZEMYX_WALKED(GetElementPtr)
+    ZEMYX_WALKED(AtomicCmpXchg)
+    ZEMYX_WALKED(AtomicRMW)
+    ZEMYX_WALKED(PtrToInt)
+    ZEMYX_WALKED(BitCast)
+    ZEMYX_WALKED(PHI)
+    ZEMYX_WALKED(Select)
+    ZEMYX_WALKED(ExtractValue)
+    ZEMYX_WALKED(InsertValue)
+    ZEMYX_WALKED(LandingPad)
+    ZEMYX_WALKED(Freeze)
+#undef ZEMYX_WALKED
   case Instruction::IntToPtr: {
-    ValueTypeInfo *Info = analyzeValue(&I);
+    ValueTypeInfo *Info = analyzeWalked<Instruction::IntToPtr>(I);
     if (Info->getTypeAliases(Usage).empty())
       Info->setUnhandled();
     return Info;
@@ -887,7 +908,7 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
   if (isa<BinaryOperator>(I)) {
     if (I.getOpcode() == Instruction::Sub &&
         !(isa<ConstantData>(I.getOperand(0)) && isa<ConstantData>(I.getOperand(1))))
-      return analyzeValue(&I);
+      return analyzeWalked<Instruction::Sub>(I);
     return nullptr;
   }
   if (containsPointer(I.getType()))
@@ -902,21 +923,26 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
 // The analysis of one value
 //===----------------------------------------------------------------------===//
 
-ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueTypeInfo *Info) {
+inline void PtrTypeAnalyzerInstVisitor::noteAddressSpaceAndAnnotation(Value *V,
+                                                                      ValueTypeInfo *Info) {
   if (auto *Pointer = dyn_cast<PointerType>(V->getType()); Pointer && Pointer->getAddressSpace())
     Impl.UnsupportedAddressSpaceSeen = true;
   // The annotation reader looks the node up by name: only instructions
   // that carry a node of its kind are handed to it.
-  if (auto *I = dyn_cast<Instruction>(V); I && AnnotationsPossible &&
-                                          I->hasMetadataOtherThanDebugLoc() &&
-                                          I->getMetadata(AnnotationKind))
+  if (!AnnotationsPossible)
+    return;
+  if (auto *I = dyn_cast<Instruction>(V);
+      I && I->hasMetadataOtherThanDebugLoc() && I->getMetadata(AnnotationKind))
     if (auto Annotation = dtrans::DTransAnnotator::lookupDTransTypeAnnotation(*I)) {
       DTransType *Ty = simpleType(Annotation->first);
       for (unsigned L = 0; Ty && L != Annotation->second; ++L)
         Ty = pointerTo(Ty);
       Info->addTypeAlias(Usage, Ty);
     }
+}
 
+ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueTypeInfo *Info) {
+  noteAddressSpaceAndAnnotation(V, Info);
   // Most values need no dependency collection: their rule runs here, and
   // the collection's machinery is entered only for the others.
   // The rule alone starts no collection: a collection its rule may need
@@ -925,7 +951,33 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueType
   if (onlyItselfToAnalyze(V)) {
     if (!Info->isCompletelyAnalyzed())
       analyzeValueRule(V, Info);
-  } else if (AnalyzeDepth == 0) {
+  } else {
+    analyzeCollected(V);
+  }
+  // Records live in a bump allocator: the first lookup still holds.
+  Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+  return Info;
+}
+
+template <unsigned Opc>
+ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeWalked(Instruction &I) {
+  // analyzeValue and analyzeIncomplete, step by step.
+  ValueTypeInfo *Info = record(&I);
+  if (Info->isCompletelyAnalyzed())
+    return Info;
+  noteAddressSpaceAndAnnotation(&I, Info);
+  if (onlyItselfOf<Opc>(I)) {
+    if (!Info->isCompletelyAnalyzed())
+      ruleOf<Opc>(I, Info);
+  } else {
+    analyzeCollected(&I);
+  }
+  Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
+  return Info;
+}
+
+void PtrTypeAnalyzerInstVisitor::analyzeCollected(Value *V) {
+  if (AnalyzeDepth == 0) {
     // A rule below may analyse another value (an annotation's operand)
     // with a stack of its own; only then is the outer one set aside.
     ++AnalyzeDepth;
@@ -934,9 +986,6 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueType
   } else {
     analyzeWithOwnStack(V);
   }
-  // Records live in a bump allocator: the first lookup still holds.
-  Info->setAnalysisState(ValueTypeInfo::CompletelyAnalyzed);
-  return Info;
 }
 
 void PtrTypeAnalyzerInstVisitor::analyzeWithOwnStack(Value *V) {
@@ -1007,41 +1056,76 @@ bool PtrTypeAnalyzerInstVisitor::onlyItselfToAnalyze(Value *V) {
   });
 }
 
+template <unsigned Opc> bool PtrTypeAnalyzerInstVisitor::onlyItselfOf(Instruction &I) {
+  // inferNeeded, then the test of the operands.
+  if constexpr (Opc == Instruction::Call || Opc == Instruction::Invoke ||
+                Opc == Instruction::CallBr) {
+    return !inferNeededBySignature(&I);
+  } else if constexpr (Opc == Instruction::BitCast || Opc == Instruction::IntToPtr) {
+    return false;
+  } else {
+    return operandsDoneOf<Opc>(I, [this](Value *Operand) {
+      if (isa<ConstantData>(Operand))
+        return true;
+      ValueTypeInfo *Info = Impl.findValueTypeInfo(Operand);
+      return Info && Info->isCompletelyAnalyzed();
+    });
+  }
+}
+
+template <unsigned Opc, class DoneFn>
+bool PtrTypeAnalyzerInstVisitor::operandsDoneOf(Instruction &I, DoneFn Done) {
+  if constexpr (Opc == Instruction::Sub) {
+    return Done(I.getOperand(0)) && Done(I.getOperand(1));
+  } else if constexpr (Opc == Instruction::Load || Opc == Instruction::GetElementPtr ||
+                       Opc == Instruction::PtrToInt || Opc == Instruction::IntToPtr ||
+                       Opc == Instruction::BitCast || Opc == Instruction::ExtractValue ||
+                       Opc == Instruction::Freeze) {
+    return Done(I.getOperand(0));
+  } else if constexpr (Opc == Instruction::InsertValue) {
+    return Done(I.getOperand(1));
+  } else if constexpr (Opc == Instruction::AtomicCmpXchg) {
+    auto &CX = cast<AtomicCmpXchgInst>(I);
+    return Done(CX.getPointerOperand()) &&
+           (!CX.getCompareOperand()->getType()->isPointerTy() ||
+            (Done(CX.getCompareOperand()) && Done(CX.getNewValOperand())));
+  } else if constexpr (Opc == Instruction::AtomicRMW) {
+    auto &RMW = cast<AtomicRMWInst>(I);
+    return Done(RMW.getPointerOperand()) &&
+           (!RMW.getValOperand()->getType()->isPointerTy() || Done(RMW.getValOperand()));
+  } else if constexpr (Opc == Instruction::PHI) {
+    for (Value *In : cast<PHINode>(I).incoming_values())
+      if (In != &I && !Done(In))
+        return false;
+    return true;
+  } else if constexpr (Opc == Instruction::Select) {
+    auto &Select = cast<SelectInst>(I);
+    return Done(Select.getTrueValue()) && Done(Select.getFalseValue());
+  } else {
+    return true;
+  }
+}
+
 template <class DoneFn>
 bool PtrTypeAnalyzerInstVisitor::populatedOperandsDone(Instruction *I, DoneFn Done) {
   switch (I->getOpcode()) {
-  case Instruction::Sub:
-    return Done(I->getOperand(0)) && Done(I->getOperand(1));
-  case Instruction::Load:
-  case Instruction::GetElementPtr:
-  case Instruction::PtrToInt:
-  case Instruction::IntToPtr:
-  case Instruction::BitCast:
-  case Instruction::ExtractValue:
-  case Instruction::Freeze:
-    return Done(I->getOperand(0));
-  case Instruction::InsertValue:
-    return Done(I->getOperand(1));
-  case Instruction::AtomicCmpXchg: {
-    auto *CX = cast<AtomicCmpXchgInst>(I);
-    return Done(CX->getPointerOperand()) &&
-           (!CX->getCompareOperand()->getType()->isPointerTy() ||
-            (Done(CX->getCompareOperand()) && Done(CX->getNewValOperand())));
-  }
-  case Instruction::AtomicRMW: {
-    auto *RMW = cast<AtomicRMWInst>(I);
-    return Done(RMW->getPointerOperand()) &&
-           (!RMW->getValOperand()->getType()->isPointerTy() || Done(RMW->getValOperand()));
-  }
-  case Instruction::PHI:
-    for (Value *In : cast<PHINode>(I)->incoming_values())
-      if (In != I && !Done(In))
-        return false;
-    return true;
-  case Instruction::Select: {
-    auto *Select = cast<SelectInst>(I);
-    return Done(Select->getTrueValue()) && Done(Select->getFalseValue());
-  }
+#define ZEMYX_OPERANDS(Op)                                                                \
+  case Instruction::Op:                                                                    \
+    return operandsDoneOf<Instruction::Op>(*I, Done);
+    ZEMYX_OPERANDS(Sub)
+    ZEMYX_OPERANDS(Load)
+    ZEMYX_OPERANDS(GetElementPtr)
+    ZEMYX_OPERANDS(PtrToInt)
+    ZEMYX_OPERANDS(IntToPtr)
+    ZEMYX_OPERANDS(BitCast)
+    ZEMYX_OPERANDS(ExtractValue)
+    ZEMYX_OPERANDS(Freeze)
+    ZEMYX_OPERANDS(InsertValue)
+    ZEMYX_OPERANDS(AtomicCmpXchg)
+    ZEMYX_OPERANDS(AtomicRMW)
+    ZEMYX_OPERANDS(PHI)
+    ZEMYX_OPERANDS(Select)
+#undef ZEMYX_OPERANDS
   default:
     return true;
   }
@@ -1346,74 +1430,88 @@ Value *PtrTypeAnalyzerInstVisitor::inferSideValue(Value *U, Value *X) {
   return nullptr;
 }
 
+template <unsigned Opc>
+inline void PtrTypeAnalyzerInstVisitor::ruleOf(Instruction &I, ValueTypeInfo *Info) {
+  if constexpr (Opc == Instruction::Call || Opc == Instruction::Invoke) {
+    analyzeCallBase(cast<CallBase>(I), Info);
+  } else if constexpr (Opc == Instruction::Sub) {
+    auto *C = dyn_cast<ConstantInt>(I.getOperand(1));
+    if (C && !isa<ConstantData>(I.getOperand(0)))
+      copyWithMarks(Impl.getValueTypeInfo(I.getOperand(0)), Info);
+  } else if constexpr (Opc == Instruction::Alloca) {
+    analyzeAllocaInst(cast<AllocaInst>(I), Info);
+  } else if constexpr (Opc == Instruction::Load) {
+    analyzeLoadInst(cast<LoadInst>(I), Info);
+  } else if constexpr (Opc == Instruction::GetElementPtr) {
+    analyzeGetElementPtrKept(cast<GEPOperator>(I), Info);
+  } else if constexpr (Opc == Instruction::AtomicCmpXchg || Opc == Instruction::AtomicRMW) {
+    // Operand 0 is the address; operand 1 the compared (cmpxchg) or the
+    // combined (atomicrmw) value, of the type the memory holds.
+    Type *Ty = I.getOperand(1)->getType();
+    if (Ty->isIntegerTy()) {
+      useRecord(&I, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
+    } else {
+      Info->setUnhandled();
+      useRecord(&I, 0)->setUnhandled();
+    }
+  } else if constexpr (Opc == Instruction::PtrToInt) {
+    analyzePtrToInt(cast<PtrToIntOperator>(I), Info);
+  } else if constexpr (Opc == Instruction::IntToPtr) {
+    Value *Source = I.getOperand(0);
+    if (!isa<Constant>(Source))
+      copyWithMarks(Impl.getValueTypeInfo(Source), Info);
+    addInferredTypes(&I, Info, Usage);
+  } else if constexpr (Opc == Instruction::BitCast) {
+    analyzeBitCast(cast<BitCastOperator>(I), Info);
+  } else if constexpr (Opc == Instruction::PHI) {
+    auto &Phi = cast<PHINode>(I);
+    SmallVector<Value *, 4> Inputs(Phi.incoming_values());
+    analyzeSelectOrPhiKept(Phi, Inputs, Info);
+  } else if constexpr (Opc == Instruction::Select) {
+    auto &Select = cast<SelectInst>(I);
+    analyzeSelectOrPhiKept(Select, {Select.getTrueValue(), Select.getFalseValue()}, Info);
+  } else if constexpr (Opc == Instruction::ExtractValue) {
+    analyzeExtractValueInst(cast<ExtractValueInst>(I), Info);
+  } else if constexpr (Opc == Instruction::InsertValue) {
+    analyzeInsertValueInst(cast<InsertValueInst>(I), Info);
+  } else if constexpr (Opc == Instruction::Freeze) {
+    copyWithMarks(Impl.getValueTypeInfo(&I, 0), Info);
+  } else if constexpr (Opc == Instruction::LandingPad) {
+    Info->addTypeAlias(Declared, LandingPadTy);
+  } else {
+    if (I.getType()->isPointerTy())
+      Info->setUnhandled();
+  }
+}
+
 inline void PtrTypeAnalyzerInstVisitor::analyzeValueRule(Value *V, ValueTypeInfo *Info) {
   // An instruction goes to its rule by opcode in one step; constant
   // expressions and arguments are told apart below.
   if (auto *I = dyn_cast<Instruction>(V)) {
     switch (I->getOpcode()) {
-    case Instruction::Call:
-    case Instruction::Invoke:
-      return analyzeCallBase(cast<CallBase>(*I), Info);
-    case Instruction::Sub: {
-      auto *C = dyn_cast<ConstantInt>(I->getOperand(1));
-      if (C && !isa<ConstantData>(I->getOperand(0)))
-        copyWithMarks(Impl.getValueTypeInfo(I->getOperand(0)), Info);
-      return;
-    }
-    case Instruction::Alloca:
-      return analyzeAllocaInst(cast<AllocaInst>(*I), Info);
-    case Instruction::Load:
-      return analyzeLoadInst(cast<LoadInst>(*I), Info);
-    case Instruction::GetElementPtr:
-      return analyzeGetElementPtrKept(cast<GEPOperator>(*I), Info);
-    case Instruction::AtomicCmpXchg:
-    case Instruction::AtomicRMW: {
-      // Operand 0 is the address; operand 1 the compared (cmpxchg) or the
-      // combined (atomicrmw) value, of the type the memory holds.
-      Type *Ty = I->getOperand(1)->getType();
-      if (Ty->isIntegerTy()) {
-        useRecord(I, 0)->addTypeAlias(Usage, pointerTo(TM.getOrCreateAtomicType(Ty)));
-      } else {
-        Info->setUnhandled();
-        useRecord(I, 0)->setUnhandled();
-      }
-      return;
-    }
-    case Instruction::PtrToInt:
-      return analyzePtrToInt(cast<PtrToIntOperator>(*I), Info);
-    case Instruction::IntToPtr: {
-      Value *Source = I->getOperand(0);
-      if (!isa<Constant>(Source))
-        copyWithMarks(Impl.getValueTypeInfo(Source), Info);
-      addInferredTypes(V, Info, Usage);
-      return;
-    }
-    case Instruction::BitCast:
-      return analyzeBitCast(cast<BitCastOperator>(*I), Info);
-    case Instruction::PHI: {
-      auto *Phi = cast<PHINode>(I);
-      SmallVector<Value *, 4> Inputs(Phi->incoming_values());
-      return analyzeSelectOrPhiKept(*Phi, Inputs, Info);
-    }
-    case Instruction::Select: {
-      auto *Select = cast<SelectInst>(I);
-      return analyzeSelectOrPhiKept(*Select, {Select->getTrueValue(), Select->getFalseValue()},
-                                    Info);
-    }
-    case Instruction::ExtractValue:
-      return analyzeExtractValueInst(cast<ExtractValueInst>(*I), Info);
-    case Instruction::InsertValue:
-      return analyzeInsertValueInst(cast<InsertValueInst>(*I), Info);
-    case Instruction::Freeze:
-      copyWithMarks(Impl.getValueTypeInfo(I, 0), Info);
-      return;
-    case Instruction::LandingPad:
-      Info->addTypeAlias(Declared, LandingPadTy);
-      return;
+#define ZEMYX_RULE(Op)                                                                    \
+  case Instruction::Op:                                                                    \
+    return ruleOf<Instruction::Op>(*I, Info);
+      ZEMYX_RULE(Call)
+      ZEMYX_RULE(Invoke)
+      ZEMYX_RULE(Sub)
+      ZEMYX_RULE(Alloca)
+      ZEMYX_RULE(Load)
+      ZEMYX_RULE(GetElementPtr)
+      ZEMYX_RULE(AtomicCmpXchg)
+      ZEMYX_RULE(AtomicRMW)
+      ZEMYX_RULE(PtrToInt)
+      ZEMYX_RULE(IntToPtr)
+      ZEMYX_RULE(BitCast)
+      ZEMYX_RULE(PHI)
+      ZEMYX_RULE(Select)
+      ZEMYX_RULE(ExtractValue)
+      ZEMYX_RULE(InsertValue)
+      ZEMYX_RULE(Freeze)
+      ZEMYX_RULE(LandingPad)
+#undef ZEMYX_RULE
     default:
-      if (V->getType()->isPointerTy())
-        Info->setUnhandled();
-      return;
+      return ruleOf<OtherOpcode>(*I, Info);
     }
   }
   if (auto *CE = dyn_cast<ConstantExpr>(V)) {
