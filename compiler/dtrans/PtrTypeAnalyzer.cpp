@@ -435,9 +435,31 @@ ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateRecordSlow(const Value *V, Recent
   // Readers skip the look-up for these (getValueTypeInfo).
   assert(!(isa<Instruction>(V) && V->getType()->isVoidTy() && !isa<CallBase>(V)) &&
          "an instruction of no value that is not a call gets no record");
+  // The common path calls nothing, and so saves no registers: a table
+  // that must grow first, or a record past the block, goes the rare way.
+  ValueTypeInfo **Slot = ValueRecords.findOrInsertWithoutGrowing(V);
+  if (LLVM_UNLIKELY(!Slot))
+    return getOrCreateRecordRarely(V, Seen);
+  if (!*Slot) {
+    if (LLVM_UNLIKELY(RecordBlockUsed == RecordBlockSize))
+      return makeRecordPastBlock(V, *Slot, Seen);
+    *Slot = new (&RecordBlock[RecordBlockUsed++]) ValueTypeInfo(&Arena);
+  }
+  Seen = {V, *Slot};
+  return *Slot;
+}
+
+ValueTypeInfo *PtrTypeAnalyzerImpl::getOrCreateRecordRarely(const Value *V, RecentRecord &Seen) {
   ValueTypeInfo *&Slot = ValueRecords.findOrInsert(V);
   if (!Slot)
     Slot = makeRecord();
+  Seen = {V, Slot};
+  return Slot;
+}
+
+ValueTypeInfo *PtrTypeAnalyzerImpl::makeRecordPastBlock(const Value *V, ValueTypeInfo *&Slot,
+                                                        RecentRecord &Seen) {
+  Slot = makeRecord();
   Seen = {V, Slot};
   return Slot;
 }

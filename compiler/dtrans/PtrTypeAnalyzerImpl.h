@@ -232,14 +232,20 @@ public:
     ValueTypeInfo *&findOrInsert(const Value *V) {
       if (Count + 1 > GrowAt)
         grow(Count + 1);
+      return *findOrInsertWithoutGrowing(V);
+    }
+    /// findOrInsert when the table need not grow first; null when it must.
+    ValueTypeInfo **findOrInsertWithoutGrowing(const Value *V) {
+      if (Count + 1 > GrowAt)
+        return nullptr;
       for (size_t I = slotOf(V);; I = (I + 1) & Mask) {
         Entry &E = Slots[I];
         if (E.V == V)
-          return E.Info;
+          return &E.Info;
         if (!E.V) {
           ++Count;
           E.V = V;
-          return E.Info;
+          return &E.Info;
         }
       }
     }
@@ -331,6 +337,13 @@ private:
   DTransType *findDominantOfMany(const ValueTypeInfo::TypeAliasSet &Aliases) const;
   ValueTypeInfo *makeRecord();
   ValueTypeInfo *getOrCreateRecordSlow(const Value *V, RecentRecord &Seen);
+  /// getOrCreateRecordSlow when the table grows first, and the record of
+  /// V's new slot when the block is used up: apart, so that the common
+  /// path calls nothing.
+  LLVM_ATTRIBUTE_NOINLINE ValueTypeInfo *getOrCreateRecordRarely(const Value *V,
+                                                                 RecentRecord &Seen);
+  LLVM_ATTRIBUTE_NOINLINE ValueTypeInfo *makeRecordPastBlock(const Value *V, ValueTypeInfo *&Slot,
+                                                             RecentRecord &Seen);
 
   // The records last found or made by the walk, by a hash of their value:
   // most lookups are of a value met a few instructions earlier, and a hit
