@@ -1399,8 +1399,11 @@ void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
   for (size_t Next = 0; Next != Queue.size(); ++Next) {
     Value *X = Queue[Next];
     for (User *U : X->users()) {
-      if (ValueTypeInfo *UR = Impl.getValueTypeInfo(U); UR && UR->isCompletelyAnalyzed())
-        continue;
+      // An instruction of no value that is not a call (a store, most
+      // often) never has a record: only the others are looked up.
+      if (!(U->getType()->isVoidTy() && isa<Instruction>(U) && !isa<CallBase>(U)))
+        if (ValueTypeInfo *UR = Impl.getValueTypeInfo(U); UR && UR->isCompletelyAnalyzed())
+          continue;
       if (!InferStack.insert({U, X}))
         continue;
       if (isa<PtrToIntOperator>(U) || isa<IntToPtrInst>(U) || isa<BitCastOperator>(U) ||
