@@ -689,14 +689,28 @@ DTransType *TypeMetadataReader::getDTransTypeFromMD(const Value *V) {
     Node = IFunc->getMetadata(TypeMDKindID);
   else if (auto *I = dyn_cast<Instruction>(V))
     Node = I->getMetadata(TypeMDKindID);
-  DTransType *Decoded = decodeMDNode(Node);
+  if (!Node)
+    return nullptr;
+  // A node decoded before is found in the cache directly; its answer is
+  // the one a decode would give (no decode is under way here).
+  CachedType Cached;
+  if (auto It = DecodeCache.find(Node); It != DecodeCache.end())
+    Cached = It->second;
+  else
+    Cached = cachedType(decodeMDNode(Node));
+  DTransType *Decoded = Cached.getPointer();
   if (!Decoded)
     return nullptr;
   // The metadata must still fit the value: a pass may have changed the type
-  // and kept the node.
+  // and kept the node. Names are compared at every query, never kept: a
+  // struct may be renamed between two of them.
   Type *Described = nullptr;
-  if (auto *Alloca = dyn_cast<AllocaInst>(V))
+  if (auto *Alloca = dyn_cast<AllocaInst>(V)) {
     Described = Alloca->getAllocatedType();
+    // A pointer type fits exactly the pointer types.
+    if (Cached.getInt())
+      return Described->isPointerTy() ? Decoded : nullptr;
+  }
   else if (auto *G = dyn_cast<GlobalVariable>(V))
     Described = G->getValueType();
   else if (auto *IFunc = dyn_cast<GlobalIFunc>(V))

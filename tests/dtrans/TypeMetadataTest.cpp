@@ -403,6 +403,40 @@ declare i32 @g2(i32)
        EXPECT_EQ(found["fits"], "[4 x %struct.S*]");
        EXPECT_EQ(found["call"], "null") << "no parameter where the call has one";
      }},
+    {"an instruction's type is checked against the struct's name at every query: a rename in "
+     "between changes the answer, a rename back restores it",
+     R"(
+%struct.S = type { ptr }
+define void @f() {
+  %whole = alloca %struct.S, !zemyx_dtrans_type !1
+  %again = alloca %struct.S, !zemyx_dtrans_type !1
+  %pointer = alloca ptr, !zemyx_dtrans_type !3
+  ret void
+}
+!zemyx.dtrans.types = !{!0}
+!0 = !{!"S", %struct.S zeroinitializer, i32 1, !3}
+!1 = !{%struct.S zeroinitializer, i32 0}
+!3 = !{%struct.S zeroinitializer, i32 1}
+)",
+     true,
+     [](Module& m, DTransTypeManager&, TypeMetadataReader& r) {
+       std::map<std::string, Instruction*> byName;
+       for (Instruction& i : instructions(*m.getFunction("f")))
+         if (i.hasName())
+           byName[i.getName().str()] = &i;
+       auto query = [&](const char* name) { return Text(r.getDTransTypeFromMD(byName[name])); };
+       EXPECT_EQ(query("whole"), "%struct.S");
+       EXPECT_EQ(query("pointer"), "%struct.S*");
+       StructType* s = StructType::getTypeByName(m.getContext(), "struct.S");
+       ASSERT_NE(s, nullptr);
+       s->setName("struct.R");
+       EXPECT_EQ(query("whole"), "null") << "the node names a struct the value's type no longer is";
+       EXPECT_EQ(query("again"), "null") << "the same node on another value";
+       EXPECT_EQ(query("pointer"), "%struct.S*") << "a pointer fits whatever it points to";
+       s->setName("struct.S");
+       EXPECT_EQ(query("whole"), "%struct.S");
+       EXPECT_EQ(query("again"), "%struct.S");
+     }},
 };
 
 TEST(DTransTypeMetadata, ReaderVerdictsAndDecoding) {
