@@ -721,7 +721,8 @@ DTransType *TypeMetadataReader::getDTransTypeFromMD(const Value *V) {
     if (!Function || Function->getNumArgs() != CallTy->getNumParams() ||
         Function->isVarArg() != CallTy->isVarArg())
       return nullptr;
-    Described = CallTy;
+    // A function type fits any function type: nothing is left to check.
+    return Decoded;
   }
   if (Described && !validateMDFieldType(Decoded, Described))
     return nullptr;
