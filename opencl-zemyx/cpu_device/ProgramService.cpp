@@ -179,6 +179,12 @@ cl_dev_err_code ProgramService::GetFunctionPointerFor(cl_dev_program prog, const
         return CL_DEV_PROGRAM_NOT_BUILT;
     if (!address)
         return CL_DEV_INVALID_VALUE;
+    // A kernel's symbol is its launch entry, which takes the launch's argument
+    // block and group, not the kernel's parameters: a work-item calling it
+    // through a pointer ran it on garbage, in its own program or another.
+    const ICLDevBackendKernel_* kernel = nullptr;
+    if (name && CL_DEV_SUCCEEDED(entry->pProgram->GetKernelByName(name, &kernel)))
+        return CL_DEV_INVALID_VALUE;
     *address = entry->pProgram->GetFunctionPointerFor(name);
     return CL_DEV_SUCCESS;
 }

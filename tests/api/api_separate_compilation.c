@@ -766,6 +766,139 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
             clReleaseProgram(programs[i]);
 }
 
+/* out[id - offset] = 3 * id + id + 1000 * group + 100000 * local size, as
+   every callee of the pointer tables computes it. */
+static int PointerResultsWrong(const int* out, int items, int offset, int local, int* first)
+{
+    int wrong = 0;
+    *first = -1;
+    for (int j = 0; j < items; ++j)
+    {
+        const int id = offset + j;
+        if (out[j] != 3 * id + id + 1000 * (j / local) + 100000 * local && wrong++ == 0)
+            *first = j;
+    }
+    return wrong;
+}
+
+/* A kernel's symbol is its launch entry: it takes the launch's argument
+   block and group, not the kernel's parameters, and a work-item calling it
+   through a pointer ran it on garbage (a crash from its own program; from
+   another, nothing written and success reported, or a crash for a kernel
+   with barriers or local memory). The query refuses a kernel's name, in a
+   program with barriers or not; should it hand an address out, a launch
+   calling it must fail and write nothing. The kernels themselves still
+   launch and compute right. */
+static void KernelPointersAreRefused(cl_platform_id platform, const char* folder)
+{
+    FunctionPointerQuery query = (FunctionPointerQuery)clGetExtensionFunctionAddressForPlatform(
+        platform, "clGetDeviceFunctionPointerZEMYX");
+    if (query == NULL)
+        return;
+    static const char* const files[] = {"kernel_callee", "kernel_caller"};
+    cl_program programs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        char path[4096];
+        snprintf(path, sizeof(path), "%s/spir12_pointer_%s.bc", folder, files[i]);
+        programs[i] = PointerProgram(path);
+    }
+    if (programs[0] == NULL || programs[1] == NULL)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (programs[i] != NULL)
+                clReleaseProgram(programs[i]);
+        return;
+    }
+    const struct
+    {
+        int callee, caller;
+        const char *function, *kernel;
+    } rows[] = {{0, 1, "kernel_plain", "call_kernel"},
+                {0, 1, "kernel_barrier", "call_kernel"},
+                {0, 1, "kernel_local", "call_kernel"},
+                {0, 1, "kernel_barrier", "call_kernel_synced"},
+                {0, 1, "kernel_local", "call_kernel_synced"},
+                {0, 0, "kernel_plain", "call_kernel"},
+                {0, 0, "kernel_barrier", "call_kernel"},
+                {0, 0, "kernel_local", "call_kernel"},
+                {1, 0, "call_kernel_synced", "call_kernel"}};
+    enum
+    {
+        ITEMS = 24,
+        LOCAL = 4,
+        OFFSET = 100
+    };
+    const size_t offset = OFFSET, global = ITEMS, local = LOCAL;
+    for (size_t r = 0; r < sizeof(rows) / sizeof(rows[0]); ++r)
+    {
+        cl_ulong address = 0x5a5a5a5a;
+        const cl_int found = query(device, programs[rows[r].callee], rows[r].function, &address);
+        CHECK(found == CL_INVALID_VALUE && address == 0x5a5a5a5a,
+              "the address of kernel %s: %d, %llx", rows[r].function, found,
+              (unsigned long long)address);
+        if (found != CL_SUCCESS)
+            continue;
+        int out[ITEMS];
+        memset(out, 0x7f, sizeof(out));
+        cl_int error = 1;
+        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                       sizeof(out), out, &error);
+        cl_kernel kernel = clCreateKernel(programs[rows[r].caller], rows[r].kernel, &error);
+        if (kernel != NULL && buffer != NULL)
+        {
+            CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
+            CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(address), &address));
+            cl_event launch = NULL;
+            CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &global, &local, 0, NULL,
+                                              &launch));
+            const cl_int waited = clWaitForEvents(1, &launch);
+            clReleaseEvent(launch);
+            CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(out), out, 0, NULL,
+                                           NULL));
+            int written = 0;
+            for (int j = 0; j < ITEMS; ++j)
+                written += out[j] != 0x7f7f7f7f;
+            CHECK(waited == CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST && written == 0,
+                  "%s calling kernel %s: wait %d, %d items written", rows[r].kernel,
+                  rows[r].function, waited, written);
+        }
+        if (kernel != NULL)
+            clReleaseKernel(kernel);
+        if (buffer != NULL)
+            clReleaseMemObject(buffer);
+    }
+    static const char* const launched[] = {"kernel_plain", "kernel_barrier", "kernel_local"};
+    for (size_t k = 0; k < sizeof(launched) / sizeof(launched[0]); ++k)
+    {
+        int out[ITEMS];
+        memset(out, 0x7f, sizeof(out));
+        cl_int error = 1;
+        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                       sizeof(out), out, &error);
+        cl_kernel kernel = clCreateKernel(programs[0], launched[k], &error);
+        CHECK(kernel != NULL && buffer != NULL, "%s: kernel and buffer: %d", launched[k], error);
+        if (kernel != NULL && buffer != NULL)
+        {
+            CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
+            CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &global, &local, 0, NULL,
+                                              NULL));
+            CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(out), out, 0, NULL,
+                                           NULL));
+            int first = -1;
+            const int wrong = PointerResultsWrong(out, ITEMS, OFFSET, LOCAL, &first);
+            CHECK(wrong == 0, "%s launched: %d wrong items, item %d holds %d", launched[k], wrong,
+                  first, first >= 0 ? out[first] : 0);
+        }
+        if (kernel != NULL)
+            clReleaseKernel(kernel);
+        if (buffer != NULL)
+            clReleaseMemObject(buffer);
+    }
+    for (int i = 0; i < 2; ++i)
+        clReleaseProgram(programs[i]);
+}
+
 int main(int argc, char** argv)
 {
     cl_platform_id platform = NULL;
@@ -792,7 +925,10 @@ int main(int argc, char** argv)
     if (argc > 1)
         VectorAddFromIL(argv[1]);
     if (argc > 2)
+    {
         FunctionPointersAcrossPrograms(platform, argv[2]);
+        KernelPointersAreRefused(platform, argv[2]);
+    }
 
     CHECK_CALL(clReleaseCommandQueue(queue));
     CHECK_CALL(clReleaseContext(context));

@@ -517,7 +517,9 @@ cl_int DeviceProgram::GetFunctionPointer(const char* name, cl_ulong* address) co
     IOCLDeviceAgent* agent = Agent();
     if (!handle || !agent)
         return CL_INVALID_PROGRAM_EXECUTABLE;
-    return agent->clDevGetFunctionPointerFor(handle, name, address);
+    const cl_dev_err_code result = agent->clDevGetFunctionPointerFor(handle, name, address);
+    // A kernel's name, which has no address a work-item can call.
+    return result == CL_DEV_INVALID_VALUE ? CL_INVALID_VALUE : result;
 }
 
 void DeviceProgram::CollectGlobalVariablePointers()
