@@ -617,6 +617,8 @@ static cl_program PointerProgram(const char* path)
 
 typedef cl_int(CL_API_CALL* FunctionPointerQuery)(cl_device_id, cl_program, const char*,
                                                    cl_ulong*);
+typedef cl_int(CL_API_CALL* VariablePointerQuery)(cl_device_id, cl_program, const char*,
+                                                   size_t*, void**);
 
 /* A function of one program called through its address by a kernel of
    another, with and without debug information at either end (the callee
@@ -766,19 +768,56 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
             clReleaseProgram(programs[i]);
 }
 
-/* out[id - offset] = 3 * id + id + 1000 * group + 100000 * local size, as
-   every callee of the pointer tables computes it. */
-static int PointerResultsWrong(const int* out, int items, int offset, int local, int* first)
+enum
 {
-    int wrong = 0;
-    *first = -1;
-    for (int j = 0; j < items; ++j)
-    {
-        const int id = offset + j;
-        if (out[j] != 3 * id + id + 1000 * (j / local) + 100000 * local && wrong++ == 0)
-            *first = j;
-    }
-    return wrong;
+    KERNEL_ITEMS = 24,
+    KERNEL_LOCAL = 4,
+    KERNEL_OFFSET = 100
+};
+
+/* Launches `kernel` (a buffer, then `value` as its second argument when
+   `with_value`) over 24 items in groups of 4 from id 100, into `out`. */
+static cl_int LaunchOnBuffer(cl_kernel kernel, int with_value, cl_ulong value, int* out)
+{
+    memset(out, 0x7f, KERNEL_ITEMS * sizeof(int));
+    cl_int error = 1;
+    cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                   KERNEL_ITEMS * sizeof(int), out, &error);
+    CHECK(buffer != NULL, "buffer: %d", error);
+    if (buffer == NULL)
+        return error;
+    CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
+    if (with_value)
+        CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(value), &value));
+    const size_t offset = KERNEL_OFFSET, global = KERNEL_ITEMS, local = KERNEL_LOCAL;
+    cl_event launch = NULL;
+    CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &global, &local, 0, NULL, &launch));
+    const cl_int waited = clWaitForEvents(1, &launch);
+    clReleaseEvent(launch);
+    CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, KERNEL_ITEMS * sizeof(int), out, 0,
+                                   NULL, NULL));
+    clReleaseMemObject(buffer);
+    return waited;
+}
+
+/* `name` of `program` calling through `value` (a kernel's address) fails
+   its launch and writes nothing. */
+static void CallOfKernelFails(cl_program program, const char* name, cl_ulong value,
+                              const char* what)
+{
+    cl_int error = 1;
+    cl_kernel kernel = clCreateKernel(program, name, &error);
+    CHECK(kernel != NULL, "%s: clCreateKernel %s: %d", what, name, error);
+    if (kernel == NULL)
+        return;
+    int out[KERNEL_ITEMS];
+    const cl_int waited = LaunchOnBuffer(kernel, 1, value, out);
+    int written = 0;
+    for (int j = 0; j < KERNEL_ITEMS; ++j)
+        written += out[j] != 0x7f7f7f7f;
+    CHECK(waited == CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST && written == 0,
+          "%s: %s ended with %d, %d items written", what, name, waited, written);
+    clReleaseKernel(kernel);
 }
 
 /* A kernel's symbol is its launch entry: it takes the launch's argument
@@ -786,14 +825,19 @@ static int PointerResultsWrong(const int* out, int items, int offset, int local,
    through a pointer ran it on garbage (a crash from its own program; from
    another, nothing written and success reported, or a crash for a kernel
    with barriers or local memory). The query refuses a kernel's name, in a
-   program with barriers or not; should it hand an address out, a launch
-   calling it must fail and write nothing. The kernels themselves still
-   launch and compute right. */
+   program with barriers or not; should it hand an address out, a launch of
+   the kernel's own program calling it must fail and write nothing. A
+   kernel's address the program keeps in memory cannot be refused: a call
+   through it, from the table or handed back by the host, fails its launch.
+   The kernels themselves still launch and compute right. */
 static void KernelPointersAreRefused(cl_platform_id platform, const char* folder)
 {
     FunctionPointerQuery query = (FunctionPointerQuery)clGetExtensionFunctionAddressForPlatform(
         platform, "clGetDeviceFunctionPointerZEMYX");
-    if (query == NULL)
+    VariablePointerQuery variable = (VariablePointerQuery)clGetExtensionFunctionAddressForPlatform(
+        platform, "clGetDeviceGlobalVariablePointerZEMYX");
+    CHECK(query != NULL && variable != NULL, "the pointer queries are not found");
+    if (query == NULL || variable == NULL)
         return;
     static const char* const files[] = {"kernel_callee", "kernel_caller"};
     cl_program programs[2];
@@ -823,13 +867,6 @@ static void KernelPointersAreRefused(cl_platform_id platform, const char* folder
                 {0, 0, "kernel_barrier", "call_kernel"},
                 {0, 0, "kernel_local", "call_kernel"},
                 {1, 0, "call_kernel_synced", "call_kernel"}};
-    enum
-    {
-        ITEMS = 24,
-        LOCAL = 4,
-        OFFSET = 100
-    };
-    const size_t offset = OFFSET, global = ITEMS, local = LOCAL;
     for (size_t r = 0; r < sizeof(rows) / sizeof(rows[0]); ++r)
     {
         cl_ulong address = 0x5a5a5a5a;
@@ -837,63 +874,49 @@ static void KernelPointersAreRefused(cl_platform_id platform, const char* folder
         CHECK(found == CL_INVALID_VALUE && address == 0x5a5a5a5a,
               "the address of kernel %s: %d, %llx", rows[r].function, found,
               (unsigned long long)address);
-        if (found != CL_SUCCESS)
-            continue;
-        int out[ITEMS];
-        memset(out, 0x7f, sizeof(out));
-        cl_int error = 1;
-        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                                       sizeof(out), out, &error);
-        cl_kernel kernel = clCreateKernel(programs[rows[r].caller], rows[r].kernel, &error);
-        if (kernel != NULL && buffer != NULL)
-        {
-            CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
-            CHECK_CALL(clSetKernelArg(kernel, 1, sizeof(address), &address));
-            cl_event launch = NULL;
-            CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &global, &local, 0, NULL,
-                                              &launch));
-            const cl_int waited = clWaitForEvents(1, &launch);
-            clReleaseEvent(launch);
-            CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(out), out, 0, NULL,
-                                           NULL));
-            int written = 0;
-            for (int j = 0; j < ITEMS; ++j)
-                written += out[j] != 0x7f7f7f7f;
-            CHECK(waited == CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST && written == 0,
-                  "%s calling kernel %s: wait %d, %d items written", rows[r].kernel,
-                  rows[r].function, waited, written);
-        }
-        if (kernel != NULL)
-            clReleaseKernel(kernel);
-        if (buffer != NULL)
-            clReleaseMemObject(buffer);
+        if (found == CL_SUCCESS && rows[r].caller == rows[r].callee)
+            CallOfKernelFails(programs[rows[r].caller], rows[r].kernel, address,
+                              rows[r].function);
     }
+
     static const char* const launched[] = {"kernel_plain", "kernel_barrier", "kernel_local"};
+    size_t size = 0;
+    void* table = NULL;
+    const cl_int located = variable(device, programs[0], "kernel_table", &size, &table);
+    CHECK(located == CL_SUCCESS && table != NULL && size == 3 * sizeof(cl_ulong),
+          "kernel_table: %d, %zu bytes", located, size);
     for (size_t k = 0; k < sizeof(launched) / sizeof(launched[0]); ++k)
     {
-        int out[ITEMS];
-        memset(out, 0x7f, sizeof(out));
-        cl_int error = 1;
-        cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                                       sizeof(out), out, &error);
-        cl_kernel kernel = clCreateKernel(programs[0], launched[k], &error);
-        CHECK(kernel != NULL && buffer != NULL, "%s: kernel and buffer: %d", launched[k], error);
-        if (kernel != NULL && buffer != NULL)
+        char what[64];
+        snprintf(what, sizeof(what), "the table's %s", launched[k]);
+        CallOfKernelFails(programs[0], "call_table", k, what);
+        if (located == CL_SUCCESS && table != NULL && size == 3 * sizeof(cl_ulong))
         {
-            CHECK_CALL(clSetKernelArg(kernel, 0, sizeof(cl_mem), &buffer));
-            CHECK_CALL(clEnqueueNDRangeKernel(queue, kernel, 1, &offset, &global, &local, 0, NULL,
-                                              NULL));
-            CHECK_CALL(clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(out), out, 0, NULL,
-                                           NULL));
-            int first = -1;
-            const int wrong = PointerResultsWrong(out, ITEMS, OFFSET, LOCAL, &first);
-            CHECK(wrong == 0, "%s launched: %d wrong items, item %d holds %d", launched[k], wrong,
-                  first, first >= 0 ? out[first] : 0);
+            cl_ulong kept = 0;
+            memcpy(&kept, (const char*)table + k * sizeof(kept), sizeof(kept));
+            snprintf(what, sizeof(what), "%s read from the table", launched[k]);
+            CallOfKernelFails(programs[0], "call_kernel", kept, what);
         }
-        if (kernel != NULL)
-            clReleaseKernel(kernel);
-        if (buffer != NULL)
-            clReleaseMemObject(buffer);
+
+        cl_int error = 1;
+        cl_kernel kernel = clCreateKernel(programs[0], launched[k], &error);
+        CHECK(kernel != NULL, "%s: clCreateKernel %d", launched[k], error);
+        if (kernel == NULL)
+            continue;
+        int out[KERNEL_ITEMS];
+        const cl_int waited = LaunchOnBuffer(kernel, 0, 0, out);
+        int wrong = 0, first = -1;
+        for (int j = 0; j < KERNEL_ITEMS; ++j)
+        {
+            const int id = KERNEL_OFFSET + j;
+            const int expected = 3 * id + id + 1000 * (j / KERNEL_LOCAL) + 100000 * KERNEL_LOCAL;
+            if (out[j] != expected && wrong++ == 0)
+                first = j;
+        }
+        CHECK(waited == CL_SUCCESS && wrong == 0,
+              "%s launched: wait %d, %d wrong items, item %d holds %d", launched[k], waited,
+              wrong, first, first >= 0 ? out[first] : 0);
+        clReleaseKernel(kernel);
     }
     for (int i = 0; i < 2; ++i)
         clReleaseProgram(programs[i]);
