@@ -22,6 +22,17 @@ namespace {
 
 constexpr uint64_t LocalMemoryMargin = 128;
 
+/// `U`, a user of a kernel, is the initial value of a variable of the
+/// program, or a constant that only such values hold. The llvm.used lists
+/// do not count.
+bool onlyInVariables(User *U) {
+  if (auto *global = dyn_cast<GlobalVariable>(U))
+    return !global->getName().starts_with("llvm.");
+  if (!isa<Constant>(U) || isa<GlobalValue>(U) || U->use_empty())
+    return false;
+  return all_of(U->users(), onlyInVariables);
+}
+
 /// The largest alloc size among the types read or written through the
 /// local-memory parameter, seen through casts, PHIs, selects and GEPs; 0
 /// when nothing accesses it here.
@@ -411,14 +422,34 @@ void PrepareKernelArgsPass::replaceFunctionPointers(Function *Wrapper,
     }
   }
 
-  SmallVector<User *, 8> users;
+  SmallVector<User *, 8> users, held;
   for (User *user : F->users()) {
     auto *call = dyn_cast<CallInst>(user);
     if (call && call->getFunction() == Wrapper && call->getCalledOperand() == F)
       continue;
-    users.push_back(user);
+    (onlyInVariables(user) ? held : users).push_back(user);
   }
   CompilationUtils::replaceFunctionUses(F, Wrapper, users);
+  if (held.empty())
+    return;
+  // The host may read a variable's value and hand it to another program's
+  // kernel, whose call through it cannot know it is a launch entry, which
+  // takes a launch's arguments: the variable holds a function that ends the
+  // work-group of whoever calls it.
+  LLVMContext &ctx = m_module->getContext();
+  Function *failing =
+      Function::Create(FunctionType::get(Type::getVoidTy(ctx), false),
+                       GlobalValue::InternalLinkage, Wrapper->getName() + ".address", m_module);
+  failing->addFnAttr(Attribute::NoInline);
+  FunctionCallee failGroup = m_module->getOrInsertFunction(
+      CompilationUtils::nameFailWorkGroup(),
+      AttributeList::get(ctx, AttributeList::FunctionIndex,
+                         {Attribute::NoUnwind, Attribute::NoInline}),
+      Type::getVoidTy(ctx));
+  IRBuilder<> builder(BasicBlock::Create(ctx, "entry", failing));
+  builder.CreateCall(failGroup);
+  builder.CreateRetVoid();
+  CompilationUtils::replaceFunctionUses(F, failing, held);
 }
 
 void PrepareKernelArgsPass::inlineWrappedKernel(CallInst *Call,

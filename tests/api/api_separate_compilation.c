@@ -828,8 +828,9 @@ static void CallOfKernelFails(cl_program program, const char* name, cl_ulong val
    program with barriers or not; should it hand an address out, a launch of
    the kernel's own program calling it must fail and write nothing. A
    kernel's address the program keeps in memory cannot be refused: a call
-   through it, from the table or handed back by the host, fails its launch.
-   The kernels themselves still launch and compute right. */
+   through it, from the table or from the value the host read there and
+   handed to a kernel of either program, fails its launch and writes
+   nothing. The kernels themselves still launch and compute right. */
 static void KernelPointersAreRefused(cl_platform_id platform, const char* folder)
 {
     FunctionPointerQuery query = (FunctionPointerQuery)clGetExtensionFunctionAddressForPlatform(
@@ -896,6 +897,8 @@ static void KernelPointersAreRefused(cl_platform_id platform, const char* folder
             memcpy(&kept, (const char*)table + k * sizeof(kept), sizeof(kept));
             snprintf(what, sizeof(what), "%s read from the table", launched[k]);
             CallOfKernelFails(programs[0], "call_kernel", kept, what);
+            CallOfKernelFails(programs[1], "call_kernel", kept, what);
+            CallOfKernelFails(programs[1], "call_kernel_synced", kept, what);
         }
 
         cl_int error = 1;
