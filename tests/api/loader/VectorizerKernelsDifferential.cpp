@@ -281,7 +281,7 @@ const char* const kSource =
     "kernel void int_gid_wrap_sg_sum_store_int(global int* out, global const int* a, int base,\n"
     "                                          uint skip) {\n"
     "  uint u = (uint)get_local_id(0) +\n"
-    "           (uint)(get_group_id(0) * get_local_size(0) + get_global_offset(0));\n"
+    "           (uint)(get_group_id(0) * get_enqueued_local_size(0) + get_global_offset(0));\n"
     "  uint r = u - (uint)base;\n"
     "  int v = a[r & 1023] + sub_group_reduce_max((int)get_sub_group_local_id());\n"
     "  if (r >= skip)\n"
