@@ -18,6 +18,7 @@
 
 #include <stdio_ext.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -480,34 +481,93 @@ pid_t Fork()
 
 namespace {
 
-/// Waits for the child, at most `seconds` of wall-clock time. False when the
-/// time ran out: the child is then killed and reaped.
-bool WaitWithTimeout(pid_t child, uint64_t seconds, int& status, bool& reaped)
+/// CPU time the unreaped child `child` has used, in clock ticks; -1 when it
+/// cannot be read.
+long long ChildCpuTicks(pid_t child)
 {
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  const int64_t deadlineMs = static_cast<int64_t>(start.tv_sec) * 1000 + start.tv_nsec / 1000000 +
-                             static_cast<int64_t>(seconds > 86400000 ? 86400000 : seconds) * 1000;
-  auto remainingMs = [&] {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    return deadlineMs - nowMs;
+  char path[48];
+  std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(child));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  char text[1024];
+  const ssize_t count = read(fd, text, sizeof(text) - 1);
+  close(fd);
+  if (count <= 0)
+    return -1;
+  text[count] = '\0';
+  // The name, in brackets, may hold anything; the fields follow its end:
+  // state, five numbers, the flags, four fault counts, then user and system
+  // time.
+  const char* fields = std::strrchr(text, ')');
+  unsigned long long user = 0, system = 0;
+  if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                             &system) != 2)
+    return -1;
+  return static_cast<long long>(user + system);
+}
+
+int64_t NowMs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/// How a wait for a child ended.
+enum class WaitEnd {
+  Ended,   // the child ended by itself
+  Stalled, // it did not run for a whole wall-clock limit, and was killed
+  Overdue, // it ran, slowly, past the longest wait, and was killed
+};
+
+/// A busy host slows a child that runs: the longest wait gives it this many
+/// times its CPU-time limit on top of its wall-clock limit.
+constexpr uint64_t kSlowHostFactor = 10;
+
+/// Waits for the child. The wall-clock limit counts from the last time the
+/// child was seen to run: a child that spins on its input is stopped by its
+/// CPU-time limit, however slowly a loaded host lets it run, so the wall
+/// clock only stops one that does not run at all (it waits, or it is
+/// stopped). The child is killed and reaped when that happens, or when it
+/// outlives the longest wait.
+WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bool& reaped, rusage& usage)
+{
+  auto cappedMs = [](uint64_t seconds) {
+    return static_cast<int64_t>(seconds > 86400000 ? 86400000 : seconds) * 1000;
   };
+  const int64_t startMs = NowMs();
+  const int64_t wallMs = cappedMs(limits.wallSeconds);
+  const uint64_t cpuSeconds = std::min<uint64_t>(limits.cpuSeconds, 86400000 / kSlowHostFactor);
+  const int64_t longestMs = wallMs + cappedMs(cpuSeconds * kSlowHostFactor);
+  int64_t lastRunMs = startMs;
+  long long lastTicks = 0;
 
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  bool finished = false;
+  WaitEnd end = WaitEnd::Ended;
   for (;;) {
-    pid_t waited = waitpid(child, &status, WNOHANG);
+    pid_t waited = wait4(child, &status, WNOHANG, &usage);
     if (waited == child || (waited < 0 && errno == ECHILD)) {
       // ECHILD: SIGCHLD is ignored and the child was reaped by the system.
       reaped = waited == child;
-      finished = true;
       break;
     }
-    int64_t left = remainingMs();
-    if (left <= 0)
+    const int64_t nowMs = NowMs();
+    // Unreadable times count as no run: the limit then counts from the fork.
+    const long long ticks = ChildCpuTicks(child);
+    if (ticks > lastTicks) {
+      lastTicks = ticks;
+      lastRunMs = nowMs;
+    }
+    if (nowMs - startMs >= longestMs) {
+      end = WaitEnd::Overdue;
       break;
+    }
+    const int64_t left = std::min(lastRunMs + wallMs, startMs + longestMs) - nowMs;
+    if (left <= 0) {
+      end = WaitEnd::Stalled;
+      break;
+    }
     if (pidfd >= 0) {
       pollfd entry{pidfd, POLLIN, 0};
       poll(&entry, 1, static_cast<int>(left > 1000 ? 1000 : left));
@@ -518,14 +578,86 @@ bool WaitWithTimeout(pid_t child, uint64_t seconds, int& status, bool& reaped)
   }
   if (pidfd >= 0)
     close(pidfd);
-  if (finished)
-    return true;
+  if (end == WaitEnd::Ended)
+    return end;
   kill(child, SIGKILL);
   pid_t waited;
   do
     waited = waitpid(child, &status, 0);
   while (waited < 0 && errno == EINTR);
   reaped = false;
+  return end;
+}
+
+/// Why a child gave no answer, as far as the input is concerned.
+enum class Failure {
+  Input,    // the input's: it crashed, met a limit, or answered badly
+  Host,     // the host's: the child could not start, did not run, or was killed
+  SlowHost, // the host's: the child ran, too slowly to finish
+};
+
+/// One child: forks it, runs `work` there and waits for it. True when the
+/// answer arrived (its code in `code`); otherwise `message` says why not, and
+/// `failure` whose fault it was.
+bool RunChild(const IsolationLimits& limits, const char* component,
+              const std::function<bool(const MemoryFile&)>& work, uint32_t& code, std::string& output,
+              std::string& message, Failure& failure)
+{
+  failure = Failure::Host;
+  MemoryFile answer("zemyx-isolated-answer");
+  MemoryFile diagnostics("zemyx-isolated-stderr");
+  if (answer.fd() < 0 || diagnostics.fd() < 0) {
+    message = std::string("cannot create the output of ") + component + ": " + std::strerror(errno);
+    return false;
+  }
+  const pid_t parent = getpid();
+  const pid_t child = IsolatedChild::Fork();
+  if (child < 0) {
+    message = std::string("cannot start ") + component + ": " + std::strerror(errno);
+    return false;
+  }
+  if (child == 0) {
+    // The thread that forked waits for this child: it dies with that thread.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+      _exit(IsolatedChild::kParentGone);
+    IsolatedChild::Prepare(diagnostics.fd());
+    IsolatedChild::ApplyLimits(limits);
+    _exit(IsolatedChild::RunOnStack(limits, [&] { return work(answer); }) ? 0 : 1);
+  }
+
+  int status = 0;
+  bool reaped = false;
+  rusage usage{};
+  const WaitEnd end = WaitForChild(child, limits, status, reaped, usage);
+  const bool inTime = end == WaitEnd::Ended;
+
+  // A complete answer counts even when the status is lost (SIGCHLD ignored).
+  if (inTime && IsolatedChild::DecodeAnswer(answer.ReadAll(), code, output, message))
+    return true;
+  output.clear();
+  message = IsolatedChild::DescribeEnd(component, limits, !inTime, reaped, status,
+                                       inTime ? diagnostics.ReadAll() : std::string());
+  const int exitCode = reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // SIGKILL before the child's CPU time reached its limit came from outside
+  // (the system's out-of-memory killer, an operator), not from the limit.
+  const uint64_t cpuUsed = static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+  const bool killedFromOutside =
+      reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && cpuUsed + 1 < limits.cpuSeconds;
+  if (killedFromOutside)
+    message = std::string(component) + " was killed from outside (signal 9) before its CPU-time limit";
+  if (end == WaitEnd::Stalled)
+    message = std::string(component) + " did not run for its wall-clock limit of " +
+              std::to_string(limits.wallSeconds) + " s (" + limits.timeoutKey + ")";
+  if (end == WaitEnd::Overdue)
+    message = std::string(component) + " ran too slowly to finish: the host is too busy (limits " +
+              limits.cpuKey + ", " + limits.timeoutKey + ")";
+  if (end == WaitEnd::Overdue)
+    failure = Failure::SlowHost;
+  else if (end == WaitEnd::Stalled || killedFromOutside || exitCode == IsolatedChild::kParentGone ||
+           exitCode == IsolatedChild::kNoStack)
+    failure = Failure::Host;
+  else
+    failure = Failure::Input;
   return false;
 }
 
@@ -560,42 +692,28 @@ bool RunIsolated(const IsolationLimits& limits, const char* component,
   message.clear();
   if (answerCode)
     *answerCode = kNoIsolatedAnswer;
-  MemoryFile answer("zemyx-isolated-answer");
-  MemoryFile diagnostics("zemyx-isolated-stderr");
-  if (answer.fd() < 0 || diagnostics.fd() < 0) {
-    message = std::string("cannot create the output of ") + component + ": " + std::strerror(errno);
-    return false;
+  // What the host denied a child (a process, a descriptor, time to run) says
+  // nothing about the input: a second child gets the chance the first one
+  // lacked.
+  constexpr int kAttempts = 2;
+  for (int attempt = 1;; ++attempt) {
+    uint32_t code = 1;
+    Failure failure = Failure::Input;
+    if (RunChild(limits, component, work, code, output, message, failure)) {
+      if (answerCode)
+        *answerCode = code;
+      return code == 0;
+    }
+    if (failure == Failure::Input)
+      return false;
+    if (failure == Failure::SlowHost || attempt == kAttempts) {
+      if (answerCode)
+        *answerCode = kIsolatedHostFailure;
+      return false;
+    }
+    timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
   }
-  const pid_t parent = getpid();
-  const pid_t child = IsolatedChild::Fork();
-  if (child < 0) {
-    message = std::string("cannot start ") + component + ": " + std::strerror(errno);
-    return false;
-  }
-  if (child == 0) {
-    // The thread that forked waits for this child: it dies with that thread.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
-      _exit(IsolatedChild::kParentGone);
-    IsolatedChild::Prepare(diagnostics.fd());
-    IsolatedChild::ApplyLimits(limits);
-    _exit(IsolatedChild::RunOnStack(limits, [&] { return work(answer); }) ? 0 : 1);
-  }
-
-  int status = 0;
-  bool reaped = false;
-  const bool inTime = WaitWithTimeout(child, limits.wallSeconds, status, reaped);
-
-  uint32_t code = 1;
-  // A complete answer counts even when the status is lost (SIGCHLD ignored).
-  if (inTime && IsolatedChild::DecodeAnswer(answer.ReadAll(), code, output, message)) {
-    if (answerCode)
-      *answerCode = code;
-    return code == 0;
-  }
-  output.clear();
-  message = IsolatedChild::DescribeEnd(component, limits, !inTime, reaped, status,
-                                       inTime ? diagnostics.ReadAll() : std::string());
-  return false;
 }
 
 } // namespace Zemyx::OpenCL::Utils

@@ -15,7 +15,8 @@ struct IsolationLimits {
   uint64_t cpuSeconds = 60;
   /// Address space the child may add to what it has, bytes.
   uint64_t addressSpaceBytes = uint64_t(4) << 30;
-  /// Wall-clock time the parent waits before it kills the child, seconds.
+  /// Wall-clock bound, seconds: the longest a child of RunIsolated may go
+  /// without running, and the longest an IsolatedWorker's request may take.
   uint64_t wallSeconds = 120;
   /// Stack of the work in the child, bytes; 0 runs it on the stack of the
   /// thread that forked. Deep input (nested brackets, long chains of
@@ -56,18 +57,22 @@ private:
 /// (the SPIR-V translator, LLVM's bitcode reader) are not hardened against
 /// malformed input: only the child may crash, spin or grow on it. The child
 /// runs under a CPU-time and an address-space limit, dies with the thread
-/// that forked it, and is killed when it outlives the wall-clock limit. A
-/// crash ends the child with its signal: the application's signal handlers
-/// do not run there.
+/// that forked it, and is killed when it goes without running for the
+/// wall-clock limit: a child that spins on its input meets its CPU-time
+/// limit however slowly a loaded host lets it run (it is given at most ten
+/// times that limit more). A crash ends the child with its signal: the
+/// application's signal handlers do not run there.
 ///
 /// `work` writes its answer with WriteIsolatedAnswer and returns whether it
 /// could. Returns true when the answer arrived with code 0; `output` and
 /// `message` then hold its texts. Otherwise `message` says why: the answer's
 /// message, the child's own diagnostics (standard error), or which limit
 /// stopped it. `component` names the reader in messages ("the SPIR-V
-/// translator"). `answerCode`, when given, receives the answer's code, or
-/// kNoIsolatedAnswer when none arrived. Only the fork itself is serialised
-/// between threads.
+/// translator"). `answerCode`, when given, receives the answer's code,
+/// kNoIsolatedAnswer when none arrived, or kIsolatedHostFailure when the
+/// cause lay outside the input. A child that could not be started, that did
+/// not run, or that was killed from outside is tried once more before that.
+/// Only the fork itself is serialised between threads.
 bool RunIsolated(const IsolationLimits& limits, const char* component,
                  const std::function<bool(const MemoryFile&)>& work, std::string& output,
                  std::string& message, uint32_t* answerCode = nullptr);
@@ -78,5 +83,10 @@ bool WriteIsolatedAnswer(const MemoryFile& file, uint32_t code, const char* outp
 
 /// The answer code reported when the child gave none.
 constexpr uint32_t kNoIsolatedAnswer = 0xffffffffu;
+/// The answer code reported when no child could read the input, for causes
+/// outside it: none could be started (no process, no descriptor), none ran
+/// within the wall-clock limit, or one was killed from outside or ran too
+/// slowly to finish. The input was not judged.
+constexpr uint32_t kIsolatedHostFailure = 0xfffffffeu;
 
 } // namespace Zemyx::OpenCL::Utils

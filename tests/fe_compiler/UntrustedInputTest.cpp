@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <time.h>
 
 using namespace Zemyx::OpenCL;
 using namespace Zemyx::OpenCL::ClangFE;
@@ -246,6 +248,140 @@ TEST(UntrustedInput, EachLimitStopsItsChildAndIsNamed)
     EXPECT_FALSE(Utils::RunIsolated(c.limits, "the test reader", c.work, output, message));
     EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
   }
+}
+
+namespace {
+
+/// Spins until the calling process has used `seconds` of CPU time.
+void SpinForCpuSeconds(double seconds)
+{
+  for (;;) {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    if (used.tv_sec + used.tv_nsec * 1e-9 >= seconds)
+      return;
+  }
+}
+
+} // namespace
+
+// Whether the input was judged depends on whether a child read it, not on
+// how long a busy host took to let it: the wall-clock limit stops only a
+// child that does not run, and what stops a child for causes outside the
+// input (it never ran, or was killed from outside, or could not be made) is
+// told apart from a verdict, after a second child had its chance. Each case
+// marks every child it starts on a pipe.
+TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
+{
+  int started[2];
+  ASSERT_EQ(0, pipe2(started, O_NONBLOCK | O_CLOEXEC));
+  auto mark = [&] { (void)!write(started[1], "x", 1); };
+  auto children = [&] {
+    int count = 0;
+    char byte;
+    while (read(started[0], &byte, 1) == 1)
+      ++count;
+    return count;
+  };
+  const struct {
+    const char* name;
+    uint64_t cpuSeconds;
+    std::function<bool(const Utils::MemoryFile&)> work;
+    bool answered;
+    uint32_t code;
+    int children;
+    const char* expected;
+  } cases[] = {
+      // A loaded host: the child runs longer than the wall-clock limit and
+      // still answers.
+      {"slowed past the wall clock", 30,
+       [&](const Utils::MemoryFile& answer) {
+         mark();
+         SpinForCpuSeconds(2.5);
+         return Utils::WriteIsolatedAnswer(answer, 0, "read", 4, nullptr);
+       },
+       true, 0, 1, ""},
+      // Input that makes the reader spin is refused by the CPU-time limit,
+      // however long the wall clock ran meanwhile: judged, not retried.
+      {"spins", 2,
+       [&](const Utils::MemoryFile&) {
+         mark();
+         for (volatile uint64_t i = 0;;)
+           i = i + 1;
+         return true;
+       },
+       false, Utils::kNoIsolatedAnswer, 1, "CPU-time limit of 2 s"},
+      {"crashes", 30,
+       [&](const Utils::MemoryFile&) {
+         mark();
+         raise(SIGSEGV);
+         return false;
+       },
+       false, Utils::kNoIsolatedAnswer, 1, "(signal 11)"},
+      // A child stuck without running (a lock its parent's other threads
+      // held at the fork, a stop) says nothing about the input.
+      {"does not run", 30,
+       [&](const Utils::MemoryFile&) {
+         mark();
+         pause();
+         return true;
+       },
+       false, Utils::kIsolatedHostFailure, 2, "did not run for its wall-clock limit of 1 s"},
+      // The system's out-of-memory killer, or an operator.
+      {"killed from outside", 30,
+       [&](const Utils::MemoryFile&) {
+         mark();
+         raise(SIGKILL);
+         return true;
+       },
+       false, Utils::kIsolatedHostFailure, 2, "killed from outside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utils::IsolationLimits limits;
+    limits.cpuSeconds = c.cpuSeconds;
+    limits.wallSeconds = 1;
+    std::string output, message;
+    uint32_t code = 1;
+    EXPECT_EQ(c.answered, Utils::RunIsolated(limits, "the test reader", c.work, output, message, &code))
+        << message;
+    EXPECT_EQ(c.code, code);
+    EXPECT_EQ(c.children, children());
+    EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
+  }
+  close(started[0]);
+  close(started[1]);
+}
+
+// No descriptor left for the child's output: nothing was read, and the
+// answer says the host failed, not the input.
+TEST(UntrustedInput, AChildThatCannotBeMadeJudgesNothing)
+{
+  const std::string& module = CompiledModule();
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &none));
+  std::string output, message, refusal;
+  uint32_t code = 1;
+  const bool answered = Utils::RunIsolated({}, "the test reader", [](const Utils::MemoryFile& answer) {
+    return Utils::WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
+  }, output, message, &code);
+  bool unjudged = false;
+  const bool sound = CheckForeignBitcode(module, {}, refusal, &unjudged);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(Utils::kIsolatedHostFailure, code);
+  EXPECT_NE(std::string::npos, message.find("cannot create the output of the test reader")) << message;
+  EXPECT_FALSE(sound);
+  EXPECT_TRUE(unjudged) << refusal;
+  // With descriptors back, the same bitcode passes.
+  EXPECT_TRUE(CheckForeignBitcode(module, {}, refusal, &unjudged)) << refusal;
+  EXPECT_FALSE(unjudged);
 }
 
 namespace {

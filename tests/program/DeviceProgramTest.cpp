@@ -8,6 +8,9 @@
 #include <CL/cl_ext.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,6 +193,38 @@ TEST(DeviceProgramTest, CorruptContainersAreRefused)
     }
     for (size_t size : {size_t{64}, container.size() - 1})
         EXPECT_EQ(CL_INVALID_BINARY, program->SetBinary(size, container.data(), nullptr));
+}
+
+// A sound binary whose bitcode no child could check (here: no descriptor
+// left for the child's output, as on a host out of them) is not called
+// invalid: creation fails for want of resources, and succeeds once they are
+// back. Broken bitcode is refused as invalid as before.
+TEST(DeviceProgramTest, ABinaryTheHostGaveNoMeansToCheckIsNotInvalid)
+{
+    const std::string bitcode = ModuleWithTriple("spir64_x86_64-unknown-unknown");
+    const std::string container = Container(CLElfLib::EH_TYPE_OPENCL_LINKED_OBJECTS);
+    const std::string broken = Container(CLElfLib::EH_TYPE_OPENCL_OBJECTS, "IR");
+    for (const std::string* binary : {&bitcode, &container})
+    {
+        std::unique_ptr<DeviceProgram> program = OnCpu();
+        rlimit saved{};
+        ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+        const int lowestFree = dup(0);
+        ASSERT_GE(lowestFree, 0);
+        close(lowestFree);
+        rlimit none = saved;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &none));
+        cl_int status = 1;
+        const cl_int starved = program->SetBinary(binary->size(), binary->data(), &status);
+        ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+        EXPECT_EQ(CL_OUT_OF_RESOURCES, starved);
+        EXPECT_EQ(CL_OUT_OF_RESOURCES, status);
+        EXPECT_EQ(0u, program->GetBinarySizeInternal());
+        EXPECT_EQ(CL_SUCCESS, program->SetBinary(binary->size(), binary->data(), &status));
+        EXPECT_EQ(CL_SUCCESS, status);
+    }
+    EXPECT_EQ(CL_INVALID_BINARY, OnCpu()->SetBinary(broken.size(), broken.data(), nullptr));
 }
 
 TEST(DeviceProgramTest, BinaryAnswersFollowTheState)

@@ -34,14 +34,18 @@ bool ParseAndVerifyBitcode(llvm::StringRef bitcode, bool openCLTypes, std::strin
   return true;
 }
 
-bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& limits, std::string& error)
+bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& limits, std::string& error,
+                         bool* unjudged)
 {
+  if (unjudged)
+    *unjudged = false;
   if (bitcode.empty()) {
     error = "the program binary holds no LLVM bitcode";
     return false;
   }
   std::string unused;
-  return Utils::RunIsolated(
+  uint32_t code = Utils::kNoIsolatedAnswer;
+  const bool sound = Utils::RunIsolated(
       limits, "the bitcode check",
       [&](const Utils::MemoryFile& answer) {
         std::string message;
@@ -49,7 +53,10 @@ bool CheckForeignBitcode(llvm::StringRef bitcode, const Utils::IsolationLimits& 
           return Utils::WriteIsolatedAnswer(answer, 1, nullptr, 0, message.c_str());
         return Utils::WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
       },
-      unused, error);
+      unused, error, &code);
+  if (unjudged)
+    *unjudged = code == Utils::kIsolatedHostFailure;
+  return sound;
 }
 
 } // namespace Zemyx::OpenCL::ClangFE

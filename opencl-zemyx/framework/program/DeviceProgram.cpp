@@ -25,13 +25,21 @@ cl_int ProgramQueryError(cl_dev_err_code error)
     return error == CL_DEV_INVALID_PROGRAM_EXECUTABLE ? CL_INVALID_PROGRAM : CL_INVALID_VALUE;
 }
 
-/// False when `data` is bitcode, or a container of it, that a bounded child
-/// could not parse and verify. LLVM's bitcode reader is not hardened, and a
-/// container's checksum says only that its bytes did not change by
+/// What the bounded check made of the bitcode in a binary.
+enum class BitcodeVerdict
+{
+    Sound,    // no bitcode, or bitcode the check passed
+    Unsound,  // the check refused it
+    Unjudged, // no check could run: the host lacked the resources
+};
+
+/// Checks `data` when it is bitcode, or a container of it, in a bounded
+/// child that parses and verifies it. LLVM's bitcode reader is not hardened,
+/// and a container's checksum says only that its bytes did not change by
 /// accident, not who wrote them: the bitcode an application hands over is
 /// checked before this process, or a device, reads it, and what fails is
 /// refused here, at creation, whatever form it came in.
-bool BinaryBitcodeIsSound(const char* data, size_t size)
+BitcodeVerdict CheckBinaryBitcode(const char* data, size_t size)
 {
     llvm::StringRef bitcode;
     if (CLElfLib::CElfReader::IsValidElf64(data, size))
@@ -41,7 +49,7 @@ bool BinaryBitcodeIsSound(const char* data, size_t size)
         const char* section = nullptr;
         size_t sectionSize = 0;
         if (!reader || reader->GetSectionData(".ocl.ir", section, sectionSize) != 0)
-            return true;
+            return BitcodeVerdict::Sound;
         bitcode = llvm::StringRef(section, sectionSize);
     }
     else if (size >= 2 && data[0] == 'B' && data[1] == 'C')
@@ -50,10 +58,14 @@ bool BinaryBitcodeIsSound(const char* data, size_t size)
     }
     else
     {
-        return true;
+        return BitcodeVerdict::Sound;
     }
     std::string refusal;
-    return ClangFE::CheckForeignBitcode(bitcode, ClangFE::FEConfigWrapper().ChildLimits(), refusal);
+    bool unjudged = false;
+    if (ClangFE::CheckForeignBitcode(bitcode, ClangFE::FEConfigWrapper().ChildLimits(), refusal,
+                                     &unjudged))
+        return BitcodeVerdict::Sound;
+    return unjudged ? BitcodeVerdict::Unjudged : BitcodeVerdict::Unsound;
 }
 
 /// The OpenCL binary type stored for each accepted binary kind; 0 for the
@@ -264,9 +276,18 @@ cl_int DeviceProgram::SetBinary(size_t size, const void* bytes, cl_int* status)
 {
     cl_prog_binary_type kind = CL_PROG_BIN_NONE;
     // The gate first: telling the kinds apart reads a bitcode's header.
+    const BitcodeVerdict verdict = bytes && size != 0
+                                       ? CheckBinaryBitcode(static_cast<const char*>(bytes), size)
+                                       : BitcodeVerdict::Unsound;
+    // A binary the host gave no means to check is not thereby invalid.
+    if (verdict == BitcodeVerdict::Unjudged)
+    {
+        if (status)
+            *status = CL_OUT_OF_RESOURCES;
+        return CL_OUT_OF_RESOURCES;
+    }
     const cl_program_binary_type type =
-        bytes && size != 0 && BinaryBitcodeIsSound(static_cast<const char*>(bytes), size) &&
-                CheckProgramBinary(size, bytes, &kind)
+        verdict == BitcodeVerdict::Sound && CheckProgramBinary(size, bytes, &kind)
             ? StoredTypeOf(kind)
             : 0;
     if (type == 0)
