@@ -451,6 +451,109 @@ TEST(NumaSplit, SlicesTheHighestDimension)
     }
 }
 
+namespace
+{
+/// Four work-groups in one dimension, split over the nodes; each group and
+/// the end of the launch call the test's hooks.
+class HookedTaskSet : public TaskExecutorDoubles::TaskSetDouble
+{
+public:
+    HookedTaskSet(std::function<void(size_t)> onGroup, std::function<void()> onFinish)
+        : TaskSetDouble(4), m_onGroup(std::move(onGroup)), m_onFinish(std::move(onFinish))
+    {
+    }
+    const char* GetTypeName() const override { return "HookedTaskSet"; }
+    void* AttachToThread(void*, size_t, const size_t*, const size_t*,
+                         Zemyx::OpenCL::TaskExecutor::ChunkStorage&) override
+    {
+        return this;
+    }
+    bool ExecuteIteration(size_t x, size_t, size_t, void*) override
+    {
+        m_onGroup(x);
+        return true;
+    }
+    bool Finish(FINISH_REASON) override
+    {
+        m_onFinish();
+        return true;
+    }
+    bool PreferNumaNodes() const override { return true; }
+
+private:
+    std::function<void(size_t)> m_onGroup;
+    std::function<void()> m_onFinish;
+};
+} // namespace
+
+// A device with one thread per node: each node's arena has its one slot
+// reserved, and no slot for a worker, like the arena of a device of one
+// core. TBB sends such an arena one worker for enqueued work, which runs the
+// node's slice and with it the commands its work-groups enqueue, spawned
+// into the slot of the thread that runs the group. The launch waits for
+// them from the main arena, where a wait takes no work of another arena.
+// Every command must run, on every node, on both kinds of list.
+TEST(NumaVariant, ACommandEnqueuedOnANodeWithoutWorkerSlotsRuns)
+{
+    if (!EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
+        GTEST_SKIP() << "runs in the NUMA variant";
+    RootDeviceCreationParam p;
+    p.uiNumOfLevels = 2;
+    p.uiThreadsPerLevel[0] = 2;
+    p.uiThreadsPerLevel[1] = 1;
+    p.uiNumOfReservedMasterSlots = 1;
+    SharedPtr<TEDevice> te = TEDevice::Create(p, nullptr, nullptr, Executor(), nullptr);
+    ASSERT_TRUE(te);
+    for (unsigned node = 0; node < 2; ++node)
+    {
+        ArenaHandler* arena = te->GetNestedArena(node);
+        ASSERT_NE(arena, nullptr);
+        ASSERT_EQ(arena->GetMaxConcurrency(), arena->GetReservedSlots()) << "node " << node << " has a worker slot";
+    }
+    for (int kind : {TE_CMD_LIST_IN_ORDER, TE_CMD_LIST_OUT_OF_ORDER})
+    {
+        CommandListCreationParam param;
+        param.cmdListType = kind;
+        SharedPtr<ITaskList> list = te->CreateTaskList(param);
+        for (int round = 0; round < 25; ++round)
+        {
+            SCOPED_TRACE(std::to_string(kind) + " round " + std::to_string(round));
+            SharedPtr<IThreadLibTaskGroup> children = list->GetNDRangeChildrenTaskGroup();
+            // Groups 0 and 3 run on nodes 0 and 1.
+            SharedPtr<RecordingTask> commands[2] = {SharedPtr<RecordingTask>(new RecordingTask),
+                                                    SharedPtr<RecordingTask>(new RecordingTask)};
+            std::atomic<bool> ranInTime{false};
+            // A thread inside a node's arena has a position on level 1.
+            std::atomic<unsigned> levelOf[2] = {~0u, ~0u};
+            SharedPtr<HookedTaskSet> launch(new HookedTaskSet(
+                [&](size_t group)
+                {
+                    if (group != 0 && group != 3)
+                        return;
+                    levelOf[group == 3] = Executor().GetPosition(1);
+                    list->Spawn(SharedPtr<ITaskBase>(commands[group == 3]), *children);
+                },
+                [&]
+                {
+                    ranInTime = WaitFor([&]
+                                        { return commands[0]->IsCompleted() && commands[1]->IsCompleted(); });
+                    // Had one not run: this thread, entering each node's
+                    // arena, takes it.
+                    for (unsigned node = 0; !ranInTime && node < 2; ++node)
+                        te->GetNestedArena(node)->GetArena().execute([&] { children->Wait(); });
+                    children->Wait();
+                }));
+            te->GetMainArena().Execute(
+                [&] { TBB_ExecutionSchedulers::parallel_execute(*AsList(list), SharedPtr<ITaskSet>(launch)); });
+            ASSERT_EQ(levelOf[0].load(), 0u) << "group 0 ran outside the nodes' arenas";
+            ASSERT_EQ(levelOf[1].load(), 0u) << "group 3 ran outside the nodes' arenas";
+            ASSERT_TRUE(ranInTime.load()) << "a command a group enqueued on a node was left unrun";
+        }
+        list.Reset();
+    }
+    te->ShutDown();
+}
+
 // Sixteen workers over two injected nodes; runs in its own process.
 TEST(NumaVariant, TwoLevelDeviceAndSplitRun)
 {
