@@ -1,4 +1,10 @@
 #include "ExecutionTestSupport.h"
+#include "InFlightCount.h"
+
+#include <condition_variable>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace ExecutionTests
 {
@@ -302,3 +308,146 @@ TEST_F(CommandTest, CloneSharesTheEventUntilAttachedAndLeavesItToItsSource)
 
 } // namespace
 } // namespace ExecutionTests
+
+// The count of commands in flight, which the library's teardown waits on.
+namespace
+{
+using Zemyx::OpenCL::Framework::InFlightCount;
+
+/// The slot counter of the count under test. Each thread learns which
+/// counter its adds go to; every load (the waiter's alone) calls the test's
+/// hook first.
+struct SteppedCounter
+{
+    explicit SteppedCounter(uint64_t value) : value(value) {}
+    void fetch_add(uint64_t n)
+    {
+        t_last = this;
+        value.fetch_add(n);
+    }
+    uint64_t load() const
+    {
+        if (onLoad)
+            (*onLoad)(this);
+        return value.load();
+    }
+    std::atomic<uint64_t> value;
+    static inline thread_local const SteppedCounter* t_last = nullptr;
+    static inline std::function<void(const SteppedCounter*)>* onLoad = nullptr;
+};
+
+/// A thread that runs what it is given, in order.
+class Runner
+{
+public:
+    Runner() : m_thread([this] { Loop(); }) {}
+    ~Runner()
+    {
+        Post([this] { m_stop = true; });
+        m_thread.join();
+    }
+    /// Runs `work` on this thread; returns once it ran.
+    void Run(std::function<void()> work)
+    {
+        std::atomic<bool> done{false};
+        Post([&] {
+            work();
+            done = true;
+        });
+        while (!done)
+            std::this_thread::yield();
+    }
+    /// Hands `work` to this thread and returns at once.
+    void Post(std::function<void()> work)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_work.push_back(std::move(work));
+        m_changed.notify_one();
+    }
+
+private:
+    void Loop()
+    {
+        while (!m_stop)
+        {
+            std::function<void()> work;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_work.empty(); });
+                work = std::move(m_work.front());
+                m_work.erase(m_work.begin());
+            }
+            work();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::function<void()>> m_work;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+} // namespace
+
+// The waiter reads the slots one after another, so one reading's sum can be
+// one short: a unit taken on a slot already read and given back on a slot
+// read later (an application thread submits, a worker completes) cancels a
+// unit still in flight. Threads X, T and G count on slots of their own, T's
+// read before G's; X holds a unit throughout. As the waiter's first reading
+// comes to G's slot, T takes a unit and G gives it back. The waiter must
+// still wait for X.
+TEST(InFlightCount, AUnitMovingBetweenSlotsDuringAReadingHidesNoOther)
+{
+    InFlightCount<SteppedCounter> count;
+    Runner x, t, g;
+    // Each thread counts once to learn its slot's counters (a unit taken
+    // and given back).
+    const SteppedCounter* taken[2] = {nullptr, nullptr};
+    const SteppedCounter* given[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+        (i == 0 ? t : g).Run([&] {
+            count.Add();
+            taken[i] = SteppedCounter::t_last;
+            count.Remove();
+            given[i] = SteppedCounter::t_last;
+        });
+    ASSERT_NE(taken[0], taken[1]) << "T and G share a slot";
+    // The slots are read in the order of their addresses.
+    const int first = taken[0] < taken[1] ? 0 : 1;
+    Runner* taker = first == 0 ? &t : &g;
+    Runner* giver = first == 0 ? &g : &t;
+    const SteppedCounter* giverGiven = given[1 - first];
+    x.Run([&] { count.Add(); });
+
+    std::atomic<bool> moved{false};
+    std::atomic<int> loads{0};
+    std::function<void(const SteppedCounter*)> hook = [&](const SteppedCounter* counter) {
+        loads.fetch_add(1);
+        if (counter != giverGiven || moved.exchange(true))
+            return;
+        taker->Run([&] { count.Add(); });
+        // The giver then waits for the waiter's mutex to notify it; its
+        // unit is back before that.
+        const uint64_t before = giverGiven->value.load();
+        giver->Post([&] { count.Remove(); });
+        while (giverGiven->value.load() == before)
+            std::this_thread::yield();
+    };
+    SteppedCounter::onLoad = &hook;
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        count.WaitUntilAtMost(0, std::chrono::seconds(60));
+        returned = true;
+    });
+    // A waiter that is not misled reads twice more, finds a unit in flight
+    // and sleeps; one misled returns at once.
+    const int kLoadsPerReading = 2 * 64;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!returned && loads.load() < 3 * kLoadsPerReading && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(moved.load()) << "the case was not reached";
+    EXPECT_FALSE(returned.load()) << "the waiter took a reading one short for the count while X's unit was in flight";
+    x.Run([&] { count.Remove(); });
+    waiter.join();
+    SteppedCounter::onLoad = nullptr;
+    EXPECT_TRUE(returned.load());
+}
