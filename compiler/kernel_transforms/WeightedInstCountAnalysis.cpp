@@ -19,6 +19,7 @@
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/ProfDataUtils.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -547,6 +548,25 @@ void InstCountResultImpl::estimateProbability(const PostDominatorTree &PDT) {
       continue;
     default:
       break;
+    }
+    // A block behind the side of a branch its weights say almost never
+    // runs (a vector step's lanes one at a time) adds nothing.
+    bool Cold = false;
+    for (const BasicBlock *Controlling : *Frontier) {
+      const auto *Branch = dyn_cast<BranchInst>(Controlling->getTerminator());
+      uint64_t Weights[2];
+      if (!Branch || !Branch->isConditional() ||
+          !extractBranchWeights(*Branch, Weights[0], Weights[1]))
+        continue;
+      for (unsigned K = 0; K < 2; ++K) {
+        const BasicBlock *Side = Branch->getSuccessor(K);
+        if ((Side == &BB || PDT.dominates(&BB, Side)) && Weights[K] * 1024 < Weights[1 - K])
+          Cold = true;
+      }
+    }
+    if (Cold) {
+      m_probability[&BB] = 0.0f;
+      continue;
     }
     int Count = static_cast<int>(Frontier->size());
     if (!m_preVectorization) {

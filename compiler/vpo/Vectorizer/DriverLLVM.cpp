@@ -12,6 +12,7 @@
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
 #include "Vectorizer/CodeGenLLVM.h"
+#include "Vectorizer/LaneWrapVersioning.h"
 #include "Vectorizer/SVACodeGenLLVM.h"
 #include "Vectorizer/CodeGenRemarks.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
@@ -402,6 +403,13 @@ bool DriverLLVMImpl::adjustAndProcessLoop(Function &F, LoopToVectorize &Entry) {
   if (makeLatchCompareStrict(L) || Canonical) {
     Changed = true;
     SE->forgetLoop(L);
+  }
+  // Steps whose extended narrow values wrap between lanes run their lanes
+  // one at a time.
+  if (versionLaneWraps(*L, *LI, *DT, *SE)) {
+    Changed = true;
+    if (LAIs)
+      LAIs->clear();
   }
   if (!VPlanForceBuild && !isSupported(L, Entry.WRLp)) {
     bailout(nullptr, L, Entry.WRLp, BailoutRemark);

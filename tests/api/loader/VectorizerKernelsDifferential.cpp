@@ -287,6 +287,27 @@ const char* const kSource =
     "  if (r >= skip)\n"
     "    out[(long)(int)u + 0x80000000L] = v;\n"
     "}\n"
+    // Without sub-groups a group whose ids pass the wrap inside a vector step
+    // runs one id at a time, but other 32-bit values consecutive across the
+    // lanes wrap at other ids: the unsigned id minus 5, and the local id plus
+    // a base 100 ids past the offset's. Only the ids past such a wrap store.
+    "kernel void int_gid_wrap_minus_store_int(global int* out, global const int* a, int base,\n"
+    "                                         uint skip) {\n"
+    "  uint u = (uint)get_global_id(0) - 5u;\n"
+    "  int i = (int)u;\n"
+    "  int v = a[u & 511] + i * 3;\n"
+    "  if ((uint)i - 0x80000000u < (uint)get_global_size(0))\n"
+    "    out[(long)i + 0x80000000L] = v;\n"
+    "}\n"
+    "kernel void int_gid_wrap_lid_sum_store_int(global int* out, global const int* a, int base,\n"
+    "                                           uint skip) {\n"
+    "  uint u = (uint)get_local_id(0) + ((uint)base - 100u) +\n"
+    "           (uint)get_group_id(0) * (uint)get_local_size(0);\n"
+    "  int i = (int)u;\n"
+    "  int v = a[u & 511] + i * 3;\n"
+    "  if ((uint)i - 0x80000000u < (uint)get_global_size(0))\n"
+    "    out[(long)i + 0x80000000L] = v;\n"
+    "}\n"
     // A helper that is not inlined reads the id through its 32-bit value in
     // kernels with sub-groups: it indexes a program-scope table through the
     // extended id past the wrap (signed past INT_MAX, unsigned past 2^32).
@@ -1382,7 +1403,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
                              "int_gid_wrap_ustore_char", "int_gid_wrap_sg_store_float",
                              "int_gid_wrap_sg_ustore_char", "int_gid_wrap_sg_sum_store_int",
                              "int_gid_wrap_sg_helper_store_int",
-                             "int_gid_wrap_sg_helper_ustore_int"})
+                             "int_gid_wrap_sg_helper_ustore_int", "int_gid_wrap_minus_store_int",
+                             "int_gid_wrap_lid_sum_store_int"})
         for (size_t offset : wrapOffsets)
             for (const Shape& shape : wrapShapes)
             {
