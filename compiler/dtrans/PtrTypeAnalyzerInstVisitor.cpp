@@ -689,6 +689,11 @@ private:
     KeptAnswer *Fresh = nullptr;
   };
   Lookup findAnswer();
+  /// The rare paths of findAnswer, apart so that a kept answer is found
+  /// without saving registers: the table grows first, or the question is
+  /// new and its entry is made in Slot.
+  LLVM_ATTRIBUTE_NOINLINE Lookup findAnswerAfterGrowing();
+  LLVM_ATTRIBUTE_NOINLINE Lookup keepQuestion(size_t Slot, uint64_t Hash);
   /// The question being asked; one that would not fit is not kept.
   static constexpr unsigned MaxQuestionWords = 48;
   uintptr_t Question[MaxQuestionWords];
@@ -1997,51 +2002,63 @@ void PtrTypeAnalyzerInstVisitor::visitStoreInst(StoreInst &S) {
 // Answers kept by question
 //===----------------------------------------------------------------------===//
 
-PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
+static uint64_t questionHash(const uintptr_t *Words, unsigned Size) {
   // Two independent products, so that each word costs an add and a
   // multiply rather than a step of one long chain.
   uint64_t Even = 0, Odd = 0;
   unsigned I = 0;
-  for (; I + 1 < QuestionSize; I += 2) {
-    Even = (Even + Question[I]) * 0x9E3779B97F4A7C15ULL;
-    Odd = (Odd + Question[I + 1]) * 0xC2B2AE3D27D4EB4FULL;
+  for (; I + 1 < Size; I += 2) {
+    Even = (Even + Words[I]) * 0x9E3779B97F4A7C15ULL;
+    Odd = (Odd + Words[I + 1]) * 0xC2B2AE3D27D4EB4FULL;
   }
-  if (I != QuestionSize)
-    Even = (Even + Question[I]) * 0x9E3779B97F4A7C15ULL;
+  if (I != Size)
+    Even = (Even + Words[I]) * 0x9E3779B97F4A7C15ULL;
   uint64_t Hash = Even ^ (Odd >> 29) ^ (Odd << 35);
   Hash ^= Hash >> 32;
   // Zero marks an empty slot.
-  Hash |= 1;
-  const ArrayRef<uintptr_t> Asked(Question, QuestionSize);
-  Lookup Result;
-  if (2 * (NumAnswers + 1) > AnswerSlots.size())
-    growAnswerSlots();
+  return Hash | 1;
+}
+
+PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
+  if (LLVM_UNLIKELY(2 * (NumAnswers + 1) > AnswerSlots.size()))
+    return findAnswerAfterGrowing();
+  const unsigned Size = QuestionSize;
+  const uint64_t Hash = questionHash(Question, Size);
+  const AnswerSlot *Slots = AnswerSlots.data();
   const size_t Mask = AnswerSlots.size() - 1;
   for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask) {
-    AnswerSlot &Entry = AnswerSlots[Slot];
+    const AnswerSlot &Entry = Slots[Slot];
     if (Entry.Hash == Hash) {
       // Another question with the same hash keeps its place; this one is
       // answered by its rule every time.
       KeptAnswer *Kept = Entry.Kept;
-      if (Kept->Size == QuestionSize && std::equal(Asked.begin(), Asked.end(), Kept->words()))
-        Result.Kept = Kept;
-      return Result;
+      if (Kept->Size == Size &&
+          __builtin_memcmp(Question, Kept->words(), Size * sizeof(uintptr_t)) == 0)
+        return {Kept, nullptr};
+      return {};
     }
-    if (Entry.Hash == 0) {
-      static_assert(std::is_trivially_destructible_v<KeptAnswer>,
-                    "answers are dropped with their store");
-      void *Block = AnswerStore.Allocate(sizeof(KeptAnswer) + QuestionSize * sizeof(uintptr_t),
-                                         alignof(KeptAnswer));
-      auto *Kept = new (Block) KeptAnswer();
-      Kept->Size = QuestionSize;
-      std::copy(Asked.begin(), Asked.end(), reinterpret_cast<uintptr_t *>(Kept + 1));
-      Entry.Hash = Hash;
-      Entry.Kept = Kept;
-      ++NumAnswers;
-      Result.Fresh = Kept;
-      return Result;
-    }
+    if (Entry.Hash == 0)
+      return keepQuestion(Slot, Hash);
   }
+}
+
+PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswerAfterGrowing() {
+  growAnswerSlots();
+  return findAnswer();
+}
+
+PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::keepQuestion(size_t Slot,
+                                                                            uint64_t Hash) {
+  static_assert(std::is_trivially_destructible_v<KeptAnswer>,
+                "answers are dropped with their store");
+  void *Block = AnswerStore.Allocate(sizeof(KeptAnswer) + QuestionSize * sizeof(uintptr_t),
+                                     alignof(KeptAnswer));
+  auto *Kept = new (Block) KeptAnswer();
+  Kept->Size = QuestionSize;
+  std::copy(Question, Question + QuestionSize, reinterpret_cast<uintptr_t *>(Kept + 1));
+  AnswerSlots[Slot] = {Hash, Kept};
+  ++NumAnswers;
+  return {nullptr, Kept};
 }
 
 void PtrTypeAnalyzerInstVisitor::growAnswerSlots() {
@@ -2065,23 +2082,24 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
     return analyzeSelectOrPhi(I, Inputs, Info);
   // The rule skips constant data, treats aggregate globals apart and reads
   // every other input's record whole.
-  QuestionSize = 0;
-  Question[QuestionSize++] = QK_SelectOrPhi;
-  Question[QuestionSize++] = Inputs.size();
+  uintptr_t *Out = Question;
+  *Out++ = QK_SelectOrPhi;
+  *Out++ = Inputs.size();
   for (Value *In : Inputs) {
     if (isa<ConstantData>(In)) {
-      Question[QuestionSize++] = 0;
+      *Out++ = 0;
       continue;
     }
     auto *G = dyn_cast<GlobalVariable>(In);
     const bool AggregateGlobal =
         G && (G->getValueType()->isStructTy() || G->getValueType()->isArrayTy());
     ValueTypeInfo *InInfo = record(In);
-    Question[QuestionSize++] = AggregateGlobal ? 2 : 1;
-    if (InInfo == Info || !InInfo->snapshotKey(&Question[QuestionSize]))
+    *Out++ = AggregateGlobal ? 2 : 1;
+    if (InInfo == Info || !InInfo->snapshotKey(Out))
       return analyzeSelectOrPhi(I, Inputs, Info);
-    QuestionSize += ValueTypeInfo::SnapshotKeyWords;
+    Out += ValueTypeInfo::SnapshotKeyWords;
   }
+  QuestionSize = unsigned(Out - Question);
   const Lookup Found = findAnswer();
   if (Found.Kept && Found.Kept->Valid) {
     Info->restoreSnapshot(Found.Kept->Result);
@@ -2103,28 +2121,30 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
   // The rule reads the types, the constant indices (a select of two
   // constants only as a byte offset: such a question is not kept) and the
   // address's record.
-  QuestionSize = 0;
-  Question[QuestionSize++] = QK_AddressComputation;
+  // The words are written through a local cursor, and the size is set
+  // once the question is whole.
+  uintptr_t *Out = Question;
+  *Out++ = QK_AddressComputation;
   // An instruction's source type is read in place; a constant
   // expression's is asked of the expression.
   auto *Instruction = dyn_cast<GetElementPtrInst>(&GEP);
-  Question[QuestionSize++] = reinterpret_cast<uintptr_t>(
-      Instruction ? Instruction->getSourceElementType() : GEP.getSourceElementType());
-  Question[QuestionSize++] = reinterpret_cast<uintptr_t>(GEP.getPointerOperandType());
-  Question[QuestionSize++] = reinterpret_cast<uintptr_t>(GEP.getType());
-  for (unsigned N = 1; N <= NumIndices; ++N) {
-    Value *Index = GEP.getOperand(N);
+  *Out++ = reinterpret_cast<uintptr_t>(Instruction ? Instruction->getSourceElementType()
+                                                   : GEP.getSourceElementType());
+  *Out++ = reinterpret_cast<uintptr_t>(GEP.getPointerOperandType());
+  *Out++ = reinterpret_cast<uintptr_t>(GEP.getType());
+  for (const Use &IndexUse : GEP.indices()) {
+    Value *Index = IndexUse.get();
     if (isa<Constant>(Index)) {
-      Question[QuestionSize++] = reinterpret_cast<uintptr_t>(Index);
+      *Out++ = reinterpret_cast<uintptr_t>(Index);
       continue;
     }
     if (isa<SelectInst>(Index))
       return analyzeGetElementPtrOperator(GEP, Info);
-    Question[QuestionSize++] = 0;
+    *Out++ = 0;
   }
-  if (Src == Info || !Src->snapshotKey(&Question[QuestionSize]))
+  if (Src == Info || !Src->snapshotKey(Out))
     return analyzeGetElementPtrOperator(GEP, Info);
-  QuestionSize += ValueTypeInfo::SnapshotKeyWords;
+  QuestionSize = unsigned(Out - Question) + ValueTypeInfo::SnapshotKeyWords;
   const Lookup Found = findAnswer();
   if (KeptAnswer *Kept = Found.Kept; Kept && Kept->Valid) {
     Info->restoreSnapshot(Kept->Result);
