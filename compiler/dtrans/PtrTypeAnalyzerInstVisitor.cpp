@@ -644,7 +644,14 @@ private:
   uint64_t FirstsSeen = 0;
   DenseMap<Value *, unsigned> LastIndexAsFirst;
   DenseMap<Value *, unsigned> FirstIndexAsSecond;
-  std::optional<unsigned> lastIndexAsFirst(Value *V) const;
+  /// Most values asked for were never pushed: their clear bit answers
+  /// without a call.
+  std::optional<unsigned> lastIndexAsFirst(Value *V) const {
+    if (!(FirstsSeen & firstsBit(V)))
+      return std::nullopt;
+    return lastIndexAsFirstSearched(V);
+  }
+  std::optional<unsigned> lastIndexAsFirstSearched(Value *V) const;
   std::optional<unsigned> firstIndexAsSecond(Value *X) const;
   /// The collections under way: past the first, a collection has a stack
   /// of its own.
@@ -1152,9 +1159,7 @@ void PtrTypeAnalyzerInstVisitor::indexEntry(Value *First, Value *Second) {
   StackIndexed = true;
 }
 
-std::optional<unsigned> PtrTypeAnalyzerInstVisitor::lastIndexAsFirst(Value *V) const {
-  if (!(FirstsSeen & firstsBit(V)))
-    return std::nullopt;
+std::optional<unsigned> PtrTypeAnalyzerInstVisitor::lastIndexAsFirstSearched(Value *V) const {
   if (StackIndexed) {
     auto It = LastIndexAsFirst.find(V);
     return It == LastIndexAsFirst.end() ? std::nullopt : std::optional<unsigned>(It->second);
