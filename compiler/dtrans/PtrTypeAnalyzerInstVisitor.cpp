@@ -395,7 +395,8 @@ private:
   bool onlyItselfToAnalyze(Value *V);
   bool addDependencyImpl(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
   void pushEntry(Value *First, Value *Second, DepKind Kind) {
-    Stack.push_back({First, Second, Kind});
+    // Made in place: a pushed entry never refers into the stack.
+    Stack.emplace_back(First, Second, Kind);
     FirstsSeen |= firstsBit(First);
     if (StackIndexed || Stack.size() > IndexedStackSize)
       indexEntry(First, Second);
@@ -1200,9 +1201,9 @@ bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
     // A store or comparison met from X names its other operand W. When W
     // was met too (a later entry, as this is U's first), W names X.
     if (Value *W = inferSideValue(U, X)) {
-      Side.push_back({W, X});
+      Side.emplace_back(W, X);
       if (W != X && InferStack.contains({U, W}))
-        Side.push_back({X, X});
+        Side.emplace_back(X, X);
     }
   }
   return true;
