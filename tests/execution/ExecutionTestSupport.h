@@ -369,6 +369,9 @@ protected:
         {
             module->ReleaseAllUserEvents(false);
             module->DeleteAllActiveQueues(false);
+            // What the queues set off may still be completing on a worker, which
+            // reads the context module: not while the fixture deletes it.
+            ExecutionModule::WaitForCompletionsInFlight();
             module.reset();
         }
         if (contextModule)

@@ -62,6 +62,9 @@ protected:
         module->ReleaseAllUserEvents(false);
         module->FinishAllActiveQueues();
         module->DeleteAllActiveQueues(false);
+        // What the queues set off may still be completing on a worker, which
+        // reads the context module: not while the fixture deletes it.
+        ExecutionModule::WaitForCompletionsInFlight();
         module.reset();
         contextModule->GetContextsMap().RemoveObject(
             reinterpret_cast<const _cl_context_int*>(context->GetHandle()));
