@@ -645,6 +645,19 @@ private:
   uint64_t FirstsSeen = 0;
   DenseMap<Value *, unsigned> LastIndexAsFirst;
   DenseMap<Value *, unsigned> FirstIndexAsSecond;
+  /// Forgets the indices of the stack's entries. Erasing the stack's keys
+  /// costs what the stack holds; clearing would visit every bucket of the
+  /// maps.
+  void dropStackIndex() {
+    if (!StackIndexed)
+      return;
+    for (const DepEntry &Entry : Stack) {
+      LastIndexAsFirst.erase(Entry.First);
+      if (Entry.Second)
+        FirstIndexAsSecond.erase(Entry.Second);
+    }
+    StackIndexed = false;
+  }
   /// Most values asked for were never pushed: their clear bit answers
   /// without a call.
   std::optional<unsigned> lastIndexAsFirst(Value *V) const {
@@ -1029,16 +1042,8 @@ void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
   for (const DepEntry &Entry : Stack)
     FirstsSeen |= firstsBit(Entry.First);
   buildDependencies(V);
-  // Only the collection reads the indices. Erasing the stack's keys costs
-  // what the stack holds; clearing would visit every bucket of the maps.
-  if (StackIndexed) {
-    for (const DepEntry &Entry : Stack) {
-      LastIndexAsFirst.erase(Entry.First);
-      if (Entry.Second)
-        FirstIndexAsSecond.erase(Entry.Second);
-    }
-    StackIndexed = false;
-  }
+  // Only the collection reads the indices.
+  dropStackIndex();
   while (!Stack.empty()) {
     DepEntry Entry = Stack.pop_back_val();
     if (Entry.Kind == DK_Infer) {
@@ -1252,14 +1257,7 @@ void PtrTypeAnalyzerInstVisitor::buildDependencies(Value *Root) {
   // The task stack alone pushes the same entries in the same order.
   if (Check) {
     const SmallVector<DepEntry, 16> Short(Stack.begin(), Stack.end());
-    if (StackIndexed) {
-      for (const DepEntry &Entry : Stack) {
-        LastIndexAsFirst.erase(Entry.First);
-        if (Entry.Second)
-          FirstIndexAsSecond.erase(Entry.Second);
-      }
-      StackIndexed = false;
-    }
+    dropStackIndex();
     Stack.clear();
     FirstsSeen = FirstsAtStart;
     buildDependenciesByTasks(Root);
