@@ -211,13 +211,8 @@ void AddImplicitArgsPass::failCallsOfKernels(CallInst *Call, Value *ReachesKerne
                                 MDBuilder(Call->getContext()).createUnlikelyBranchWeights());
   failTerm->getParent()->setName("KernelCalleeBB");
   Call->moveBefore(callTerm->getIterator());
-  LLVMContext &ctx = Call->getContext();
-  FunctionCallee failGroup = Call->getModule()->getOrInsertFunction(
-      CompilationUtils::nameFailWorkGroup(),
-      AttributeList::get(ctx, AttributeList::FunctionIndex,
-                         {Attribute::NoUnwind, Attribute::NoInline}),
-      Type::getVoidTy(ctx));
-  IRBuilder<>(failTerm).CreateCall(failGroup);
+  IRBuilder<>(failTerm).CreateCall(
+      CompilationUtils::getOrInsertFailWorkGroup(*Call->getModule()));
 }
 
 ArrayRef<unsigned> AddImplicitArgsPass::argsOf(const Function *F) const {

@@ -255,14 +255,8 @@ void KernelBarrierImpl::failWithoutBarrierState(Function &F) {
       MDBuilder(F.getContext()).createUnlikelyBranchWeights());
   BasicBlock *fail = unreachable->getParent();
   fail->setName("NoBarrierStateBB");
-  LLVMContext &ctx = F.getContext();
-  FunctionCallee failGroup = F.getParent()->getOrInsertFunction(
-      CompilationUtils::nameFailWorkGroup(),
-      AttributeList::get(ctx, AttributeList::FunctionIndex,
-                         {Attribute::NoUnwind, Attribute::NoInline}),
-      Type::getVoidTy(ctx));
   builder.SetInsertPoint(unreachable);
-  builder.CreateCall(failGroup);
+  builder.CreateCall(CompilationUtils::getOrInsertFailWorkGroup(*F.getParent()));
   // Outside a group run the failure returns: nothing is written.
   Type *result = F.getReturnType();
   if (result->isVoidTy())

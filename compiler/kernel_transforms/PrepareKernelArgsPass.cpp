@@ -441,13 +441,8 @@ void PrepareKernelArgsPass::replaceFunctionPointers(Function *Wrapper,
       Function::Create(FunctionType::get(Type::getVoidTy(ctx), false),
                        GlobalValue::InternalLinkage, Wrapper->getName() + ".address", m_module);
   failing->addFnAttr(Attribute::NoInline);
-  FunctionCallee failGroup = m_module->getOrInsertFunction(
-      CompilationUtils::nameFailWorkGroup(),
-      AttributeList::get(ctx, AttributeList::FunctionIndex,
-                         {Attribute::NoUnwind, Attribute::NoInline}),
-      Type::getVoidTy(ctx));
   IRBuilder<> builder(BasicBlock::Create(ctx, "entry", failing));
-  builder.CreateCall(failGroup);
+  builder.CreateCall(CompilationUtils::getOrInsertFailWorkGroup(*m_module));
   builder.CreateRetVoid();
   CompilationUtils::replaceFunctionUses(F, failing, held);
 }

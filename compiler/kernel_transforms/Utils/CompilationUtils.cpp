@@ -277,6 +277,15 @@ StringRef nameGetBaseGID() { return "get_base_global_id."; }
 StringRef nameSpecialBuffer() { return "get_special_buffer."; }
 StringRef nameOpenCLPrintf() { return "__opencl_printf"; }
 StringRef nameFailWorkGroup() { return "__opencl_fail_work_group"; }
+
+FunctionCallee getOrInsertFailWorkGroup(Module &M) {
+  LLVMContext &ctx = M.getContext();
+  return M.getOrInsertFunction(
+      nameFailWorkGroup(),
+      AttributeList::get(ctx, AttributeList::FunctionIndex,
+                         {Attribute::NoUnwind, Attribute::NoInline}),
+      Type::getVoidTy(ctx));
+}
 StringRef namePrintf() { return "printf"; }
 
 //===----------------------------------------------------------------------===//

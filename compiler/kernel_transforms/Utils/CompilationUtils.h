@@ -140,6 +140,8 @@ StringRef nameSpecialBuffer();
 StringRef nameOpenCLPrintf();
 /// The run-time function that ends the running work-group as failed.
 StringRef nameFailWorkGroup();
+/// The declaration of that function in `M`, added where it is missing.
+FunctionCallee getOrInsertFailWorkGroup(Module &M);
 StringRef namePrintf();
 
 //===----------------------------------------------------------------------===//
