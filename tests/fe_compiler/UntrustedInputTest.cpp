@@ -7,6 +7,7 @@
 #include "ClangFECompilerParseSPIRVTask.h"
 #include "ForeignBitcodeGate.h"
 #include "IsolatedProcess.h"
+#include "NoFreeDescriptors.h"
 #include "ProgramContainer.h"
 #include "elf/CElfWriter.h"
 
@@ -358,14 +359,8 @@ TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
 TEST(UntrustedInput, AChildThatCannotBeMadeJudgesNothing)
 {
   const std::string& module = CompiledModule();
-  rlimit saved{};
-  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
-  const int lowestFree = dup(0);
-  ASSERT_GE(lowestFree, 0);
-  close(lowestFree);
-  rlimit none = saved;
-  none.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &none));
+  NoFreeDescriptors noDescriptors;
+  ASSERT_TRUE(noDescriptors.Lowered());
   std::string output, message, refusal;
   uint32_t code = 1;
   const bool answered = Utils::RunIsolated({}, "the test reader", [](const Utils::MemoryFile& answer) {
@@ -373,7 +368,7 @@ TEST(UntrustedInput, AChildThatCannotBeMadeJudgesNothing)
   }, output, message, &code);
   bool unjudged = false;
   const bool sound = CheckForeignBitcode(module, {}, refusal, &unjudged);
-  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  ASSERT_TRUE(noDescriptors.Restore());
   EXPECT_FALSE(answered);
   EXPECT_EQ(Utils::kIsolatedHostFailure, code);
   EXPECT_NE(std::string::npos, message.find("cannot create the output of the test reader")) << message;

@@ -4,6 +4,7 @@
 #include "ProgramIR.h"
 #include "ProgramContainer.h"
 #include "ProgramForLink.h"
+#include "NoFreeDescriptors.h"
 
 #include <CL/cl_ext.h>
 #include <gtest/gtest.h>
@@ -207,17 +208,11 @@ TEST(DeviceProgramTest, ABinaryTheHostGaveNoMeansToCheckIsNotInvalid)
     for (const std::string* binary : {&bitcode, &container})
     {
         std::unique_ptr<DeviceProgram> program = OnCpu();
-        rlimit saved{};
-        ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
-        const int lowestFree = dup(0);
-        ASSERT_GE(lowestFree, 0);
-        close(lowestFree);
-        rlimit none = saved;
-        none.rlim_cur = static_cast<rlim_t>(lowestFree);
-        ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &none));
+        NoFreeDescriptors noDescriptors;
+        ASSERT_TRUE(noDescriptors.Lowered());
         cl_int status = 1;
         const cl_int starved = program->SetBinary(binary->size(), binary->data(), &status);
-        ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+        ASSERT_TRUE(noDescriptors.Restore());
         EXPECT_EQ(CL_OUT_OF_RESOURCES, starved);
         EXPECT_EQ(CL_OUT_OF_RESOURCES, status);
         EXPECT_EQ(0u, program->GetBinarySizeInternal());
