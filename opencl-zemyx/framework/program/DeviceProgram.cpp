@@ -539,8 +539,11 @@ cl_int DeviceProgram::GetFunctionPointer(const char* name, cl_ulong* address) co
     if (!handle || !agent)
         return CL_INVALID_PROGRAM_EXECUTABLE;
     const cl_dev_err_code result = agent->clDevGetFunctionPointerFor(handle, name, address);
-    // A kernel's name, which has no address a work-item can call.
-    return result == CL_DEV_INVALID_VALUE ? CL_INVALID_VALUE : result;
+    if (CL_DEV_SUCCEEDED(result))
+        return CL_SUCCESS;
+    // A kernel's name, which has no address a work-item can call; any other
+    // device failure is a program the device cannot answer for.
+    return result == CL_DEV_INVALID_VALUE ? CL_INVALID_VALUE : CL_INVALID_PROGRAM_EXECUTABLE;
 }
 
 void DeviceProgram::CollectGlobalVariablePointers()
