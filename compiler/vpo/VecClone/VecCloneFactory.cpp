@@ -192,9 +192,18 @@ std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFIn
   const DataLayout &DL = F.getDataLayout();
   uint64_t BufferBytes = 0;
   auto addBuffer = [&](Type *Ty) { BufferBytes += DL.getTypeAllocSize(Ty).getFixedValue(); };
+  // The lane loop reaches a lane's value in its buffer one element of the
+  // value's type after the other, at the type's allocation size, while the
+  // vector the buffer holds is stored without padding: three bytes a lane
+  // for a vector of i24 (a three-byte structure passed by value). Such a
+  // lane would be read from another lane's bytes.
+  auto padded = [&DL](Type *Ty) {
+    Type *Element = widenTypeForVariant(Ty, 1)->getScalarType();
+    return DL.getTypeStoreSize(Element) != DL.getTypeAllocSize(Element);
+  };
   Type *Return = F.getReturnType();
   if (!Return->isVoidTy()) {
-    if (!isWidenableType(Return))
+    if (!isWidenableType(Return) || padded(Return))
       return "return type";
     addBuffer(widenTypeForVariant(Return, Lanes));
   }
@@ -212,7 +221,7 @@ std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFIn
     if (Kind != VFParamKind::OMP_Uniform && (Arg->hasByValAttr() || Arg->hasStructRetAttr()))
       return "by-value argument that is not uniform";
     if (isVectorKind(Kind)) {
-      if (!isWidenableType(Ty))
+      if (!isWidenableType(Ty) || padded(Ty))
         return "argument type";
       addBuffer(widenTypeForVariant(Ty, Lanes));
       continue;
