@@ -273,6 +273,14 @@ private:
       E = {V, PTA.getValueTypeInfo(V)};
     return E.Info;
   }
+  /// recordOf(V), where V is mostly the instruction being visited, whose
+  /// record the walk holds already.
+  LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *currentRecordOr(const Value *V) {
+    return V == Current ? CurrentRecord : recordOf(V);
+  }
+  /// The instruction visitFunctionBody visits, and its record.
+  const Instruction *Current = nullptr;
+  ValueTypeInfo *CurrentRecord = nullptr;
   /// For a constant-data operand the record of that use; otherwise the
   /// record of the operand value.
   LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *recordOf(const User *U, unsigned OperandNo) {
@@ -409,6 +417,36 @@ private:
   // Address computations.
   void analyzeGEPOperator(GEPOperator *G);
   bool hasIncompatibleAggregateDecl(DTransType *T, ValueTypeInfo *R);
+  /// hasIncompatibleAggregateDecl of a record whose declared set, not
+  /// empty, is Declared.
+  bool hasIncompatibleAggregateDeclOf(DTransType *T, const ValueTypeInfo::TypeAliasSet &Declared);
+  /// The answers of hasIncompatibleAggregateDecl found last, by the type and
+  /// the declared set (empty entries have no set).
+  struct RecentIncompatible {
+    uintptr_t Set = 0;
+    const DTransType *T = nullptr;
+    bool Incompatible = false;
+  };
+  static constexpr size_t RecentIncompatibleCount = 64;
+  RecentIncompatible RecentIncompatibles[RecentIncompatibleCount];
+  /// TM's simple type of an IR type, or null. The answers found last are
+  /// kept by the IR type, but not for structures: whether one is simple
+  /// depends on the structures TM holds, and the reader adds some as it
+  /// meets them.
+  DTransType *simpleTypeOf(Type *Ty) {
+    if (Ty->isStructTy())
+      return TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr;
+    RecentSimpleType &E = RecentSimpleTypes[recentSlot<RecentSimpleTypeCount, 11>(Ty)];
+    if (E.Ty != Ty)
+      E = {Ty, TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr};
+    return E.D;
+  }
+  struct RecentSimpleType {
+    const Type *Ty = nullptr;
+    DTransType *D = nullptr;
+  };
+  static constexpr size_t RecentSimpleTypeCount = 16;
+  RecentSimpleType RecentSimpleTypes[RecentSimpleTypeCount];
   void analyzeAndCollectArrayConstantEntries(GEPOperator *G, StructInfo &S, unsigned Field);
   DTransType *getEnclosingParentDeclType(ValueTypeInfo *R);
   bool allAliasesAreZeroElement(DTransType *T, const ValueTypeInfo::TypeAliasSet &Set);
@@ -431,6 +469,10 @@ private:
   void collectWriteInfo(StoreInst &S, StructInfo *SI, unsigned F, Value *V, bool Whole,
                         bool Nested);
   void analyzeIndirectArrays(FieldInfo &F, Instruction *I);
+  /// The constants stored through G, an address one index from Base.
+  void recordIndirectArrayStores(FieldInfo &F, GetElementPtrInst *G, Value *Base);
+  /// analyzeIndirectArrays over the casts of I, whose own users are done.
+  void analyzeIndirectArrayCasts(FieldInfo &F, Instruction *I);
   void setFieldMismatchedElementAccess(DTransType *T, uint64_t Bits, DTransType *FT, unsigned F,
                                        MismatchKind Kind);
   bool isElementLoadStoreTypeCompatible(DTransType *FT, DTransType *T);
@@ -570,11 +612,27 @@ private:
   DenseMap<std::pair<const MDNode *, const FunctionType *>, DTransFunctionType *> IndirectCallTypes;
   DTransFunctionType *indirectCallType(CallBase &Call) {
     const MDNode *Node = Call.getMetadata(TypeMDKind);
-    auto [It, New] = IndirectCallTypes.try_emplace({Node, Call.getFunctionType()});
+    const FunctionType *FnTy = Call.getFunctionType();
+    // Most indirect calls carry one of a few nodes: the answers found last
+    // are kept by the node.
+    RecentIndirectCallType &E =
+        RecentIndirectCallTypes[recentSlot<RecentIndirectCallTypeCount, 11>(Node)];
+    if (E.Known && E.Node == Node && E.FnTy == FnTy)
+      return E.Type;
+    auto [It, New] = IndirectCallTypes.try_emplace({Node, FnTy});
     if (New)
       It->second = dyn_cast_if_present<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+    E = {Node, FnTy, It->second, true};
     return It->second;
   }
+  struct RecentIndirectCallType {
+    const MDNode *Node = nullptr;
+    const FunctionType *FnTy = nullptr;
+    DTransFunctionType *Type = nullptr;
+    bool Known = false;
+  };
+  static constexpr size_t RecentIndirectCallTypeCount = 16;
+  RecentIndirectCallType RecentIndirectCallTypes[RecentIndirectCallTypeCount];
   Module *Mod = nullptr;
   SmallPtrSet<const Function *, 8> ExternalAddressTaken;
   bool ExternalAddressTakenBuilt = false;
@@ -599,6 +657,14 @@ private:
   using AllocSizeArgsKey =
       std::tuple<const Function *, const void *, const TargetLibraryInfo *, unsigned>;
   mutable DenseMap<AllocSizeArgsKey, std::pair<unsigned, unsigned>> AllocSizeArgsByCallee;
+  /// The answers of AllocSizeArgsByCallee found last, by the callee.
+  struct RecentAllocSizeArgs {
+    AllocSizeArgsKey Key;
+    std::pair<unsigned, unsigned> Args;
+    bool Known = false;
+  };
+  static constexpr size_t RecentAllocSizeArgsCount = 8;
+  mutable RecentAllocSizeArgs RecentAllocSizeArgsByCallee[RecentAllocSizeArgsCount];
   /// The null value of each field type a whole-object clear writes: the
   /// constant is the same at every clear, and a clear writes every field.
   DenseMap<Type *, Constant *> NullValues;
@@ -611,6 +677,13 @@ private:
     SmallVector<FieldInfo *, 8> Fields;
   };
   DenseMap<std::tuple<const Function *, TypeInfo *, unsigned>, WrittenFields> WholeWrites;
+  /// The entries of WholeWrites found last, by type and kind of write.
+  struct RecentWholeWrite {
+    std::tuple<const Function *, TypeInfo *, unsigned> Key;
+    WrittenFields *Fields = nullptr;
+  };
+  static constexpr size_t RecentWholeWriteCount = 16;
+  RecentWholeWrite RecentWholeWrites[RecentWholeWriteCount];
   /// calleeFacts per callee and caller's library info: the library name
   /// look-up and prototype check, the metadata and the record are the same
   /// at every call of a callee.
@@ -660,7 +733,7 @@ void DTransSafetyInstVisitor::visitInstruction(Instruction &I) {
   // Calls have their own rule, and an instruction of no value that is not
   // a call never has a record (a switch, an unreachable, a fence).
   if (!I.getType()->isVoidTy())
-    unhandledUseOfRecord(recordOf(&I));
+    unhandledUseOfRecord(currentRecordOr(&I));
   for (unsigned N = 0, E = I.getNumOperands(); N != E; ++N)
     if (isPossiblePtrValue(I.getOperand(N)))
       unhandledUseOfRecord(recordOf(&I, N));
@@ -931,7 +1004,7 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
     setOnAliases(R, UnhandledUse);
     return;
   }
-  ValueTypeInfo *GR = recordOf(G);
+  ValueTypeInfo *GR = currentRecordOr(G);
   if (GR && GR->hasUnresolvedByteFlattenedGEP()) {
     bool Related = false;
     if (G->hasOneUse())
@@ -965,21 +1038,37 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
   for (const auto &P : pointeesOf(*GR))
     AllFields &= P.second.Kind == PLK::PLK_Field;
   if (AllFields) {
+    // Most field addresses are only loaded from and stored to: their own
+    // users are looked at first, and the casts are walked only when one
+    // of them is a cast.
     bool Complex = false;
-    SmallVector<const Value *, 8> Work{G};
-    SmallPtrSet<const Value *, 8> Seen{G};
-    while (!Work.empty() && !Complex) {
-      const Value *V = Work.pop_back_val();
-      for (const User *U : V->users()) {
-        if (isa<LoadInst>(U) || isa<StoreInst>(U))
-          continue;
-        if (isa<CastInst>(U)) {
-          if (Seen.insert(U).second)
-            Work.push_back(U);
-          continue;
+    bool Cast = false;
+    for (const User *U : G->users()) {
+      if (isa<LoadInst>(U) || isa<StoreInst>(U))
+        continue;
+      if (isa<CastInst>(U)) {
+        Cast = true;
+        continue;
+      }
+      Complex = true;
+      break;
+    }
+    if (!Complex && Cast) {
+      SmallVector<const Value *, 8> Work{G};
+      SmallPtrSet<const Value *, 8> Seen{G};
+      while (!Work.empty() && !Complex) {
+        const Value *V = Work.pop_back_val();
+        for (const User *U : V->users()) {
+          if (isa<LoadInst>(U) || isa<StoreInst>(U))
+            continue;
+          if (isa<CastInst>(U)) {
+            if (Seen.insert(U).second)
+              Work.push_back(U);
+            continue;
+          }
+          Complex = true;
+          break;
         }
-        Complex = true;
-        break;
       }
     }
     if (Complex)
@@ -1013,8 +1102,20 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
 bool DTransSafetyInstVisitor::hasIncompatibleAggregateDecl(DTransType *T, ValueTypeInfo *R) {
   if (!R || R->getTypeAliases(VAT::VAT_Declared).empty())
     return true;
+  // The answer reads only T and R's declared set, which never changes.
+  const uintptr_t Set = R->getTypeAliases(VAT::VAT_Declared).word();
+  RecentIncompatible &E = RecentIncompatibles[recentSlot<RecentIncompatibleCount, 11>(
+                              reinterpret_cast<const void *>(Set)) ^
+                          (recentSlot<RecentIncompatibleCount, 11>(T) >> 1)];
+  if (E.Set != Set || E.T != T)
+    E = {Set, T, hasIncompatibleAggregateDeclOf(T, R->getTypeAliases(VAT::VAT_Declared))};
+  return E.Incompatible;
+}
+
+bool DTransSafetyInstVisitor::hasIncompatibleAggregateDeclOf(
+    DTransType *T, const ValueTypeInfo::TypeAliasSet &Declared) {
   bool FoundCompatible = false;
-  for (DTransType *A : R->getTypeAliases(VAT::VAT_Declared)) {
+  for (DTransType *A : Declared) {
     if (!A->isPointerTy())
       return true;
     DTransType *Base = stripPointers(A);
@@ -1252,8 +1353,14 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       const bool IsValueOrCall = !I.getType()->isVoidTy() || isa<CallBase>(I);
       if (!Own && IsValueOrCall)
         Own = PTA.getValueTypeInfo(&I);
-      if (Own || IsValueOrCall)
+      // The record recordOf(&I) answers, kept for the visit: an
+      // instruction of no value that is not listed is not looked up.
+      Current = nullptr;
+      if (Own || IsValueOrCall) {
         WalkRecords[walkRecordSlot(&I)] = {&I, Own};
+        Current = &I;
+        CurrentRecord = Own;
+      }
       visit(I);
       After(I, IsValueOrCall ? Own : nullptr);
     }
@@ -1607,7 +1714,7 @@ bool DTransSafetyInstVisitor::callMayReachAnyType(CallBase &Call, DTransFunction
 void DTransSafetyInstVisitor::markFieldAddressTakenOn(DTransType *Agg, uint64_t Field,
                                                       SafetyData C, const Value *V) {
   setBaseTypeInfoSafetyData(Agg, C, V);
-  if (auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(Agg)))
+  if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(Agg)))
     if (Field < SI->getNumFields())
       SI->getField(Field).setAddressTaken();
 }
@@ -1619,7 +1726,7 @@ void DTransSafetyInstVisitor::markFieldAddressTaken(const ValueTypeInfo *R, Safe
   // Setting a condition creates and changes type infos, never a record:
   // the record's set holds still while it is walked.
   for (const auto &[Agg, Loc] : pointeesOf(*R)) {
-    if (isa_and_present<StructInfo>(Info.getTypeInfo(Agg))) {
+    if (isa_and_present<StructInfo>(typeInfoOf(Agg))) {
       // Marking the field sets the condition on the structure first; a
       // second setting at once would walk the same types again and find
       // each already set.
@@ -1632,7 +1739,7 @@ void DTransSafetyInstVisitor::markFieldAddressTaken(const ValueTypeInfo *R, Safe
     // An element of an array: whichever element it is, the structure that
     // holds the array has handed out the address of that field.
     for (const auto &[Outer, Index] : Loc.Path)
-      if (isa_and_present<StructInfo>(Info.getTypeInfo(Outer))) {
+      if (isa_and_present<StructInfo>(typeInfoOf(Outer))) {
         markFieldAddressTakenOn(Outer, Index, C, V);
         break;
       }
@@ -1740,7 +1847,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   const bool Invoke = isa<InvokeInst>(Call);
 
   if (!Call.getType()->isVoidTy()) {
-    ValueTypeInfo *RR = recordOf(&Call);
+    ValueTypeInfo *RR = currentRecordOr(&Call);
     markUnusableIfUnhandled(RR, &Call);
     if (mayBeAggregatePointer(RR)) {
       if (Invoke)
@@ -1756,7 +1863,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   const unsigned NumArgs = Call.arg_size();
   if (Call.hasMetadata(DevirtCallKind) && NumArgs != 0)
     Special.insert(Call.getArgOperand(0));
-  bool AllSpecial = true;
+  bool AllSpecial = Special.empty() ? NumArgs == 0 : true;
   for (unsigned I = 0; I != NumArgs && AllSpecial; ++I)
     AllSpecial = Special.count(Call.getArgOperand(I)) != 0;
   if (AllSpecial)
@@ -1778,7 +1885,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   std::optional<bool> ReachesAnyType;
   for (unsigned I = 0; I != NumArgs; ++I) {
     Value *Arg = Call.getArgOperand(I);
-    if (Special.count(Arg)) {
+    if (!Special.empty() && Special.count(Arg)) {
       markUnusableIfUnhandled(recordOf(&Call, I), Arg);
       continue;
     }
@@ -1871,13 +1978,18 @@ DTransSafetyInstVisitor::allocSizeArgs(const CallBase &Call, AllocKind K,
     const AllocSizeArgsKey Key{dtrans::getCalledFunction(Call),
                                Call.getAttributes().getRawPointer(), &TLI,
                                static_cast<unsigned>(K)};
-    auto [It, New] = AllocSizeArgsByCallee.try_emplace(Key);
-    if (New) {
-      unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
-      dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
-      It->second = {SizeArg, CountArg};
+    RecentAllocSizeArgs &Recent =
+        RecentAllocSizeArgsByCallee[recentSlot<RecentAllocSizeArgsCount, 11>(std::get<0>(Key))];
+    if (!Recent.Known || Recent.Key != Key) {
+      auto [It, New] = AllocSizeArgsByCallee.try_emplace(Key);
+      if (New) {
+        unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
+        dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
+        It->second = {SizeArg, CountArg};
+      }
+      Recent = {Key, It->second, true};
     }
-    E = {&Call, K, &TLI, It->second};
+    E = {&Call, K, &TLI, Recent.Args};
   }
   return E.Args;
 }
@@ -1915,7 +2027,18 @@ void DTransSafetyInstVisitor::populateCallInfo(ValueTypeInfo &R, CallInfo *CI) {
 
 void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &I,
                                                    FieldWriteType W) {
-  WrittenFields &Known = WholeWrites[{I.getFunction(), Root, unsigned(W)}];
+  const std::tuple<const Function *, TypeInfo *, unsigned> Key{I.getFunction(), Root,
+                                                               unsigned(W)};
+  RecentWholeWrite &Recent = RecentWholeWrites[recentSlot<RecentWholeWriteCount, 11>(Root) ^ W];
+  if (!Recent.Fields || Recent.Key != Key) {
+    auto [It, New] = WholeWrites.try_emplace(Key);
+    // A new entry may have moved the others.
+    if (New)
+      for (RecentWholeWrite &Old : RecentWholeWrites)
+        Old.Fields = nullptr;
+    Recent = {Key, &It->second};
+  }
+  WrittenFields &Known = *Recent.Fields;
   const size_t TypeInfoCount = Info.typeInfos().size();
   if (Known.TypeInfoCount == TypeInfoCount) {
     const uint64_t Weight = accessWeight(I);
@@ -1969,7 +2092,7 @@ void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &
 
 void DTransSafetyInstVisitor::analyzeAllocationCall(CallBase &Call, AllocKind K,
                                                     const TargetLibraryInfo &TLI) {
-  ValueTypeInfo *R = recordOf(&Call);
+  ValueTypeInfo *R = currentRecordOr(&Call);
   markUnusableIfUnhandled(R, &Call);
   if (K == dtrans::Calloc && mayBeAggregatePointer(R)) {
     for (DTransType *A : aliasesOf(*R))
@@ -2132,7 +2255,7 @@ bool DTransSafetyInstVisitor::sizeOfAllocSiteIsLegalForRelatedTypes(CallBase &Ca
                                                                      const TargetLibraryInfo &TLI) {
   const unsigned SizeArg = allocSizeArgs(Call, K, TLI).first;
   Value *Size = SizeArg < Call.arg_size() ? Call.getArgOperand(SizeArg) : nullptr;
-  ValueTypeInfo *R = recordOf(&Call);
+  ValueTypeInfo *R = currentRecordOr(&Call);
   if (!Size || !R || !R->isCompletelyAnalyzed() || dominantUsageOf(*R))
     return false;
   DTransType *Candidate = nullptr;
@@ -2342,7 +2465,7 @@ DTransType *DTransSafetyInstVisitor::getLoadStoreValueType(const Value *V, Value
       return dominantTypeOf(*R, VAT::VAT_Declared);
     return aliasesOf(*R).size() == 1 ? *aliasesOf(*R).begin() : nullptr;
   }
-  return TM.isSimpleType(V->getType()) ? TM.getOrCreateSimpleType(V->getType()) : nullptr;
+  return simpleTypeOf(V->getType());
 }
 
 /// A pointer to a pointer.
@@ -2366,7 +2489,7 @@ void DTransSafetyInstVisitor::visitLoadInst(LoadInst &L) {
   if (isa<ConstantData>(P))
     return;
   ValueTypeInfo *PI = recordOf(&L, 0);
-  ValueTypeInfo *LI = recordOf(&L);
+  ValueTypeInfo *LI = currentRecordOr(&L);
   if (!PI) {
     Info.setUnhandledPtrSeen(P);
     setOnAliasesAndPointees(LI, UnhandledUse);
@@ -2449,7 +2572,7 @@ StructInfo *DTransSafetyInstVisitor::structOfWholeAccess(DTransType *D) {
   DTransType *E = pointeeOf(D);
   if (DTransType *Inner = stripArrays(E); Inner && Inner->isStructTy())
     E = Inner;
-  auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(E));
+  auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(E));
   return SI && SI->getNumFields() ? SI : nullptr;
 }
 
@@ -2471,8 +2594,8 @@ void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
     return;
   }
   if (VI) {
-    if (mayBeAggregatePointer(VI) && is_contained(aliasesOf(*PI), DIntPtrPtr) &&
-        !mayBeAggregatePointer(PI))
+    if (mayBeAggregatePointer(VI) && !mayBeAggregatePointer(PI) &&
+        aliasesOf(*PI).count(DIntPtrPtr))
       setOnAliases(VI, GenericPointerEscape);
     if (!pointeesOf(*VI).empty())
       markFieldAddressTaken(VI, FieldAddressStored, &S);
@@ -2550,7 +2673,7 @@ void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
 // values that are not tracked.
 void DTransSafetyInstVisitor::markNestedFieldsUnknown(DTransType *FT, Instruction &I) {
   if (FT && (FT->isStructTy() || FT->isArrayTy()))
-    markAllFieldsWritten(Info.getTypeInfo(FT), I, FWT_UnknownValue);
+    markAllFieldsWritten(typeInfoOf(FT), I, FWT_UnknownValue);
 }
 
 void DTransSafetyInstVisitor::markUnsafePointerStore(DTransType *FT, ValueTypeInfo *VI,
@@ -2673,30 +2796,44 @@ void DTransSafetyInstVisitor::analyzeIndirectArrays(FieldInfo &F, Instruction *I
   // any other value need no walk.
   if (!I->getType()->isPtrOrPtrVectorTy())
     return;
-  // The value's own users are walked first, in place: the casts to walk
-  // and the set of those met are filled from its first cast user on.
+  // The value's own users are walked first, in place; the casts among them
+  // are walked after, in the order a walk of all of them would take.
+  bool Casts = false;
+  for (User *U : I->users()) {
+    if (auto *G = dyn_cast<GetElementPtrInst>(U))
+      recordIndirectArrayStores(F, G, I);
+    else
+      Casts |= isa<BitCastInst>(U);
+  }
+  if (Casts)
+    analyzeIndirectArrayCasts(F, I);
+}
+
+void DTransSafetyInstVisitor::recordIndirectArrayStores(FieldInfo &F, GetElementPtrInst *G,
+                                                        Value *Base) {
+  if (G->getNumOperands() != 2 || G->getPointerOperand() != Base)
+    return;
+  for (User *GU : G->users())
+    if (auto *St = dyn_cast<StoreInst>(GU); St && St->getPointerOperand() == G)
+      if (auto *C = dyn_cast<Constant>(St->getValueOperand()))
+        F.processNewSingleIAValue(C);
+}
+
+void DTransSafetyInstVisitor::analyzeIndirectArrayCasts(FieldInfo &F, Instruction *I) {
   SmallVector<Value *, 4> Work;
-  SmallPtrSet<Value *, 4> Seen;
-  auto WalkUsers = [&](Value *V) {
+  SmallPtrSet<Value *, 4> Seen{I};
+  for (User *U : I->users())
+    if (isa<BitCastInst>(U) && Seen.insert(U).second)
+      Work.push_back(U);
+  while (!Work.empty()) {
+    Value *V = Work.pop_back_val();
     for (User *U : V->users()) {
-      if (auto *G = dyn_cast<GetElementPtrInst>(U)) {
-        if (G->getNumOperands() != 2 || G->getPointerOperand() != V)
-          continue;
-        for (User *GU : G->users())
-          if (auto *St = dyn_cast<StoreInst>(GU); St && St->getPointerOperand() == G)
-            if (auto *C = dyn_cast<Constant>(St->getValueOperand()))
-              F.processNewSingleIAValue(C);
-      } else if (isa<BitCastInst>(U)) {
-        if (Seen.empty())
-          Seen.insert(I);
-        if (Seen.insert(U).second)
-          Work.push_back(U);
-      }
+      if (auto *G = dyn_cast<GetElementPtrInst>(U))
+        recordIndirectArrayStores(F, G, V);
+      else if (isa<BitCastInst>(U) && Seen.insert(U).second)
+        Work.push_back(U);
     }
-  };
-  WalkUsers(I);
-  while (!Work.empty())
-    WalkUsers(Work.pop_back_val());
+  }
 }
 
 void DTransSafetyInstVisitor::setFieldMismatchedElementAccess(DTransType *T, uint64_t Bits,
@@ -2726,7 +2863,7 @@ void DTransSafetyInstVisitor::setFieldMismatchedElementAccess(DTransType *T, uin
     B = stripArrays(B);
     F = 0;
   }
-  auto *SI = dyn_cast_if_present<StructInfo>(Info.getTypeInfo(B));
+  auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(B));
   if (!SI || SI->getNumFields() == 0)
     return;
   if (!OutOfBoundsOK && F < SI->getNumFields()) {
@@ -3487,7 +3624,7 @@ void DTransSafetyInstVisitor::analyzeMemcpyOrMemmove(MemTransferInst &M) {
 }
 
 void DTransSafetyInstVisitor::visitAllocaInst(AllocaInst &I) {
-  ValueTypeInfo *R = recordOf(&I);
+  ValueTypeInfo *R = currentRecordOr(&I);
   if (!R)
     return;
   if (R->isUnhandled())
@@ -3590,7 +3727,7 @@ void DTransSafetyInstVisitor::visitReturnInst(ReturnInst &I) {
 }
 
 void DTransSafetyInstVisitor::visitPtrToIntInst(PtrToIntInst &I) {
-  ValueTypeInfo *R = recordOf(&I);
+  ValueTypeInfo *R = currentRecordOr(&I);
   if (!R)
     R = recordOf(&I, 0);
   markUnusableIfUnhandled(R, &I);
@@ -3603,7 +3740,7 @@ void DTransSafetyInstVisitor::visitPtrToIntInst(PtrToIntInst &I) {
 }
 
 void DTransSafetyInstVisitor::visitIntToPtrInst(IntToPtrInst &I) {
-  ValueTypeInfo *R = recordOf(&I);
+  ValueTypeInfo *R = currentRecordOr(&I);
   markUnusableIfUnhandled(R, &I);
   setOnAliasesAndPointees(R, BadCasting);
 }
@@ -3619,7 +3756,7 @@ void DTransSafetyInstVisitor::visitSelectInst(SelectInst &I) {
 }
 
 void DTransSafetyInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming) {
-  ValueTypeInfo *R = recordOf(&I);
+  ValueTypeInfo *R = currentRecordOr(&I);
   if (!hasPointerInfo(R))
     return;
   markUnusableIfUnhandled(R, &I);

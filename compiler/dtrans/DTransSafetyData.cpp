@@ -159,12 +159,20 @@ FieldInfo::FieldInfo(dtransOP::DTransType *FieldTy) : Ty(FieldTy) {
 
 void FieldInfo::setRead(const Instruction &I) {
   Read = true;
-  Readers.insert(const_cast<Function *>(I.getFunction()));
+  auto *F = const_cast<Function *>(I.getFunction());
+  if (F != LastReader) {
+    Readers.insert(F);
+    LastReader = F;
+  }
 }
 
 void FieldInfo::setWritten(const Instruction &I) {
   Written = true;
-  Writers.insert(const_cast<Function *>(I.getFunction()));
+  auto *F = const_cast<Function *>(I.getFunction());
+  if (F != LastWriter) {
+    Writers.insert(F);
+    LastWriter = F;
+  }
 }
 
 void FieldInfo::processNewSingleValue(Constant *C) {

@@ -237,6 +237,11 @@ private:
   Function *AllocFunction = nullptr;
   SmallPtrSet<Function *, 2> Readers;
   SmallPtrSet<Function *, 2> Writers;
+  // The functions added to Readers and Writers last: a field is mostly
+  // read or written again in the function that read or wrote it a moment
+  // ago, and the set holds that one already. Nothing removes a function.
+  Function *LastReader = nullptr;
+  Function *LastWriter = nullptr;
   uint32_t ModRefState = 0;
   uint64_t Frequency = 0;
   PaddingState Padding = NotPadding;
