@@ -464,7 +464,17 @@ private:
   StructInfo *structOfWholeAccess(DTransType *D);
   void markNestedFieldsUnknown(DTransType *FT, Instruction &I);
   void markUnsafePointerStore(DTransType *FT, ValueTypeInfo *VI, ValueTypeInfo *PI, StoreInst &S);
-  std::tuple<StructInfo *, unsigned, bool> getDeepestNestedField(StructInfo *SI, unsigned F);
+  /// The info of the structure field N of S holds by value (through arrays),
+  /// when it has fields.
+  StructInfo *nestedStructInfo(StructInfo *S, unsigned N);
+  /// Most fields hold no structure: they are answered here, before the set
+  /// of structures entered is made.
+  std::tuple<StructInfo *, unsigned, bool> getDeepestNestedField(StructInfo *SI, unsigned F) {
+    if (F >= SI->getNumFields() || !nestedStructInfo(SI, F))
+      return {SI, F, false};
+    return getDeepestNestedFieldSlow(SI, F);
+  }
+  std::tuple<StructInfo *, unsigned, bool> getDeepestNestedFieldSlow(StructInfo *SI, unsigned F);
   void collectReadInfo(LoadInst &L, StructInfo *SI, unsigned F, bool Simple, bool Nested);
   void collectWriteInfo(StoreInst &S, StructInfo *SI, unsigned F, Value *V, bool Whole,
                         bool Nested);
@@ -1078,7 +1088,8 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
             SI->getField(P.second.IndexOrOffset).setComplexUse();
   }
 
-  if (pointeesOf(*GR).size() == 1) {
+  // Array entries are only collected under the out-of-bounds rule's "no".
+  if (!OutOfBoundsOK && pointeesOf(*GR).size() == 1) {
     const auto &P = *pointeesOf(*GR).begin();
     if (P.second.Kind == PLK::PLK_Field)
       if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
@@ -1086,17 +1097,14 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
           analyzeAndCollectArrayConstantEntries(G, *SI, P.second.IndexOrOffset);
   }
 
-  if (OutOfBoundsOK) {
-    SmallVector<DTransType *, 4> Targets;
+  // The set is read in place: setting a condition never changes a record.
+  if (OutOfBoundsOK)
     for (const auto &P : pointeesOf(*GR))
       if (P.second.Kind == PLK::PLK_UnknownOffset) {
-        Targets.push_back(P.first);
+        setBaseTypeInfoSafetyData(P.first, UnsafePointerArithmetic, G);
         for (const auto &Entry : P.second.Path)
-          Targets.push_back(Entry.first);
+          setBaseTypeInfoSafetyData(Entry.first, UnsafePointerArithmetic, G);
       }
-    for (DTransType *T : Targets)
-      setBaseTypeInfoSafetyData(T, UnsafePointerArithmetic, G);
-  }
 }
 
 bool DTransSafetyInstVisitor::hasIncompatibleAggregateDecl(DTransType *T, ValueTypeInfo *R) {
@@ -2690,25 +2698,21 @@ void DTransSafetyInstVisitor::markUnsafePointerStore(DTransType *FT, ValueTypeIn
     setOnAliasesAndPointees(PI, UnsafePointerStore);
 }
 
+StructInfo *DTransSafetyInstVisitor::nestedStructInfo(StructInfo *S, unsigned N) {
+  DTransType *Inner = stripArrays(S->getField(N).getDTransType());
+  auto *Next =
+      Inner && Inner->isStructTy() ? dyn_cast_if_present<StructInfo>(typeInfoOf(Inner)) : nullptr;
+  return Next && Next->getNumFields() != 0 ? Next : nullptr;
+}
+
 std::tuple<StructInfo *, unsigned, bool>
-DTransSafetyInstVisitor::getDeepestNestedField(StructInfo *SI, unsigned F) {
-  // Most fields hold no structure: they are answered before the set of
-  // structures entered is made.
-  auto NestedInfo = [this](StructInfo *S, unsigned N) -> StructInfo * {
-    DTransType *Inner = stripArrays(S->getField(N).getDTransType());
-    auto *Next = Inner && Inner->isStructTy()
-                     ? dyn_cast_if_present<StructInfo>(typeInfoOf(Inner))
-                     : nullptr;
-    return Next && Next->getNumFields() != 0 ? Next : nullptr;
-  };
-  if (F >= SI->getNumFields() || !NestedInfo(SI, F))
-    return {SI, F, false};
+DTransSafetyInstVisitor::getDeepestNestedFieldSlow(StructInfo *SI, unsigned F) {
   bool Nested = false;
   // Metadata may describe a structure that holds itself by value: each
   // structure is entered once.
   SmallPtrSet<StructInfo *, 8> Seen{SI};
   while (F < SI->getNumFields()) {
-    StructInfo *Next = NestedInfo(SI, F);
+    StructInfo *Next = nestedStructInfo(SI, F);
     if (!Next || !Seen.insert(Next).second)
       break;
     SI = Next;
