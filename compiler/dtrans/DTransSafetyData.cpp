@@ -185,11 +185,6 @@ void FieldInfo::processNewSingleIAValue(Constant *C) {
     IAValues.insert(C);
 }
 
-void FieldInfo::addFrequency(uint64_t N) {
-  const uint64_t Max = std::numeric_limits<uint64_t>::max();
-  Frequency = N > Max - Frequency ? Max : Frequency + N;
-}
-
 void FieldInfo::disableArrayConstantEntries() {
   MayBeArrayWithConstEntries = false;
   ArrayEntries.clear();

@@ -25,6 +25,7 @@
 #include "llvm/Support/Allocator.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -202,7 +203,10 @@ public:
   void setModRefState(uint32_t S) { ModRefState = S; }
   uint64_t getFrequency() const { return Frequency; }
   /// Saturates at the largest value.
-  void addFrequency(uint64_t N);
+  void addFrequency(uint64_t N) {
+    const uint64_t Max = std::numeric_limits<uint64_t>::max();
+    Frequency = N > Max - Frequency ? Max : Frequency + N;
+  }
   PaddingState getPaddingState() const { return Padding; }
   void setPaddingState(PaddingState S) { Padding = S; }
 
