@@ -416,6 +416,9 @@ private:
 
   // Address computations.
   void analyzeGEPOperator(GEPOperator *G);
+  /// A user other than a load or store of G or of a cast reached from G
+  /// through casts. Out of line: few field addresses are cast.
+  LLVM_ATTRIBUTE_NOINLINE bool hasComplexUseThroughCasts(const GEPOperator *G);
   bool hasIncompatibleAggregateDecl(DTransType *T, ValueTypeInfo *R);
   /// hasIncompatibleAggregateDecl of a record whose declared set, not
   /// empty, is Declared.
@@ -1003,6 +1006,23 @@ void DTransSafetyInstVisitor::checkElement(GlobalVariable &G, DTransType *T, Con
 
 //===- Address computations -----------------------------------------------===//
 
+bool DTransSafetyInstVisitor::hasComplexUseThroughCasts(const GEPOperator *G) {
+  SmallVector<const Value *, 8> Work{G};
+  SmallPtrSet<const Value *, 8> Seen{G};
+  while (!Work.empty()) {
+    const Value *V = Work.pop_back_val();
+    for (const User *U : V->users()) {
+      if (isa<LoadInst>(U) || isa<StoreInst>(U))
+        continue;
+      if (!isa<CastInst>(U))
+        return true;
+      if (Seen.insert(U).second)
+        Work.push_back(U);
+    }
+  }
+  return false;
+}
+
 void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
   ValueTypeInfo *R = recordOf(G, 0);
   if (!R) {
@@ -1063,24 +1083,8 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
       Complex = true;
       break;
     }
-    if (!Complex && Cast) {
-      SmallVector<const Value *, 8> Work{G};
-      SmallPtrSet<const Value *, 8> Seen{G};
-      while (!Work.empty() && !Complex) {
-        const Value *V = Work.pop_back_val();
-        for (const User *U : V->users()) {
-          if (isa<LoadInst>(U) || isa<StoreInst>(U))
-            continue;
-          if (isa<CastInst>(U)) {
-            if (Seen.insert(U).second)
-              Work.push_back(U);
-            continue;
-          }
-          Complex = true;
-          break;
-        }
-      }
-    }
+    if (!Complex && Cast)
+      Complex = hasComplexUseThroughCasts(G);
     if (Complex)
       for (const auto &P : pointeesOf(*GR))
         if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
