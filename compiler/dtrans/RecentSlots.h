@@ -33,7 +33,9 @@ struct RecentRecord {
   ValueTypeInfo *Info = nullptr;
 };
 inline constexpr size_t RecentRecordCount = 512;
-inline size_t recentRecordSlot(const Value *V) { return recentSlot<RecentRecordCount, 13>(V); }
+inline size_t recentRecordSlot(const Value *V) {
+  return (reinterpret_cast<uintptr_t>(V) >> 4) & (RecentRecordCount - 1);
+}
 
 } // namespace dtransOP
 } // namespace llvm
