@@ -422,30 +422,24 @@ private:
   void addInferredType(Value *V, DTransType *Ty) {
     if (!Ty)
       return;
-    InferredSet *Set = LastInferredSet;
-    if (V != LastInferredValue) {
-      InferredSet *&Slot = Inferred[V];
-      if (!Slot)
-        Slot = new (InferredAllocator.Allocate()) InferredSet();
-      Set = Slot;
-      LastInferredValue = V;
-      LastInferredSet = Set;
-    }
-    Set->insert(Ty);
+    if (V == LastInferredValue)
+      LastInferredSet->insert(Ty);
+    else
+      addInferredTypeElsewhere(V, Ty);
   }
+  /// addInferredType for a value other than the last one's: the map is
+  /// probed out of line, so that the common path saves no registers.
+  LLVM_ATTRIBUTE_NOINLINE void addInferredTypeElsewhere(Value *V, DTransType *Ty);
+  /// V's set, found or made, becomes the last one; the last one becomes
+  /// the one before.
+  InferredSet *inferredSetMadeLast(Value *V);
   /// V's inferred set; null when nothing was inferred for V yet.
   InferredSet *findInferred(Value *V) {
     if (V == LastInferredValue)
       return LastInferredSet;
-    if (Inferred.empty())
-      return nullptr;
-    auto It = Inferred.find(V);
-    if (It == Inferred.end())
-      return nullptr;
-    LastInferredValue = V;
-    LastInferredSet = It->second;
-    return It->second;
+    return findInferredElsewhere(V);
   }
+  InferredSet *findInferredElsewhere(Value *V);
   /// V's inferred types added to one half of Info, V's own record.
   void addInferredTypes(Value *V, ValueTypeInfo *Info, VAT Kind) {
     const InferredSet *Found = findInferred(V);
@@ -540,6 +534,9 @@ private:
   void inferICmpInst(Value *X, ICmpInst &C);
   void inferPtrToIntInst(Value *X, PtrToIntOperator &P2I);
   bool isSelfLoadStore(Instruction &I);
+  /// isSelfLoadStore of I, which reads or writes W at P, a phi or select:
+  /// the walk through phis and selects, out of line.
+  LLVM_ATTRIBUTE_NOINLINE bool reachesItself(Instruction &I, Value *W, Value *P);
   void checkForElementZeroAccess(Instruction &I, Type *AccessTy, ValueTypeInfo *Info, VAT Kind);
 
   PtrTypeAnalyzerImpl &Impl;
@@ -563,6 +560,10 @@ private:
   /// true.
   const Value *LastInferredValue = nullptr;
   InferredSet *LastInferredSet = nullptr;
+  /// The value and set that were the last before them: a store's rule
+  /// adds to its value's set and its address's set in turn.
+  const Value *PreviousInferredValue = nullptr;
+  InferredSet *PreviousInferredSet = nullptr;
   DenseMap<Instruction *, bool> SelfLoadStoreCache;
   /// getFunctionReturnType of the functions returning a pointer.
   DenseMap<const Function *, DTransType *> ReturnTypes;
@@ -1599,6 +1600,44 @@ void PtrTypeAnalyzerInstVisitor::inferValueImpl(Value *X, Value *U) {
 //===----------------------------------------------------------------------===//
 // Copies
 //===----------------------------------------------------------------------===//
+
+PtrTypeAnalyzerInstVisitor::InferredSet *
+PtrTypeAnalyzerInstVisitor::inferredSetMadeLast(Value *V) {
+  InferredSet *Set;
+  if (V == PreviousInferredValue) {
+    Set = PreviousInferredSet;
+  } else {
+    InferredSet *&Slot = Inferred[V];
+    if (!Slot)
+      Slot = new (InferredAllocator.Allocate()) InferredSet();
+    Set = Slot;
+  }
+  PreviousInferredValue = LastInferredValue;
+  PreviousInferredSet = LastInferredSet;
+  LastInferredValue = V;
+  LastInferredSet = Set;
+  return Set;
+}
+
+void PtrTypeAnalyzerInstVisitor::addInferredTypeElsewhere(Value *V, DTransType *Ty) {
+  inferredSetMadeLast(V)->insert(Ty);
+}
+
+PtrTypeAnalyzerInstVisitor::InferredSet *
+PtrTypeAnalyzerInstVisitor::findInferredElsewhere(Value *V) {
+  if (V == PreviousInferredValue)
+    return PreviousInferredSet;
+  if (Inferred.empty())
+    return nullptr;
+  auto It = Inferred.find(V);
+  if (It == Inferred.end())
+    return nullptr;
+  PreviousInferredValue = LastInferredValue;
+  PreviousInferredSet = LastInferredSet;
+  LastInferredValue = V;
+  LastInferredSet = It->second;
+  return It->second;
+}
 
 DTransType *PtrTypeAnalyzerInstVisitor::transform(DTransType *Ty, DerefType D) {
   switch (D) {
@@ -2678,6 +2717,9 @@ void PtrTypeAnalyzerInstVisitor::analyzeGEPAsBitcastEquivalent(GEPOperator &GEP,
 // Inference from uses
 //===----------------------------------------------------------------------===//
 
+// These rules read records and write only the inferred sets: a record's
+// types are read in place.
+
 void PtrTypeAnalyzerInstVisitor::inferLoadInst(Value *X, LoadInst &L) {
   if (DTransPointerType *SimplePointer = simplePointerType(L.getType())) {
     addInferredType(L.getPointerOperand(), SimplePointer);
@@ -2700,8 +2742,7 @@ void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
     return;
   if (X == V) {
     if (ValueTypeInfo *PR = Impl.getValueTypeInfo(&S, 1)) {
-      SmallVector<DTransType *, 4> Aliases(PR->getTypeAliases(Usage).begin(),
-                                           PR->getTypeAliases(Usage).end());
+      const ValueTypeInfo::TypeAliasSet &Aliases = PR->getTypeAliases(Usage);
       for (DTransType *A : Aliases) {
         DTransType *T = pointeeOf(A);
         if (!T)
@@ -2719,16 +2760,14 @@ void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
   if (X == P) {
     if (!isa<ConstantData>(V)) {
       if (ValueTypeInfo *VR = Impl.getValueTypeInfo(V)) {
-        SmallVector<DTransType *, 4> Aliases(VR->getTypeAliases(Usage).begin(),
-                                             VR->getTypeAliases(Usage).end());
+        const ValueTypeInfo::TypeAliasSet &Aliases = VR->getTypeAliases(Usage);
         for (DTransType *T : Aliases) {
           addInferredType(V, T);
           addInferredType(P, pointerTo(T));
         }
       }
     } else if (ValueTypeInfo *PR = Impl.getValueTypeInfo(P)) {
-      SmallVector<DTransType *, 4> Aliases(PR->getTypeAliases(Usage).begin(),
-                                           PR->getTypeAliases(Usage).end());
+      const ValueTypeInfo::TypeAliasSet &Aliases = PR->getTypeAliases(Usage);
       for (DTransType *T : Aliases)
         addInferredType(X, T);
     }
@@ -2776,8 +2815,7 @@ void PtrTypeAnalyzerInstVisitor::inferCall(Value *X, CallBase &Call) {
       continue;
     }
     if (ValueTypeInfo *R = Impl.getValueTypeInfo(&Call, N)) {
-      SmallVector<DTransType *, 4> Aliases(R->getTypeAliases(Usage).begin(),
-                                           R->getTypeAliases(Usage).end());
+      const ValueTypeInfo::TypeAliasSet &Aliases = R->getTypeAliases(Usage);
       for (DTransType *T : Aliases)
         if (T->isPointerTy())
           addInferredType(X, T);
@@ -2790,8 +2828,7 @@ void PtrTypeAnalyzerInstVisitor::inferICmpInst(Value *X, ICmpInst &C) {
   if (Other == X || isa<ConstantData>(Other))
     return;
   if (ValueTypeInfo *R = Impl.getValueTypeInfo(Other)) {
-    SmallVector<DTransType *, 4> Aliases(R->getTypeAliases(Usage).begin(),
-                                         R->getTypeAliases(Usage).end());
+    const ValueTypeInfo::TypeAliasSet &Aliases = R->getTypeAliases(Usage);
     for (DTransType *T : Aliases)
       addInferredType(X, T);
   }
@@ -2805,8 +2842,7 @@ void PtrTypeAnalyzerInstVisitor::inferPtrToIntInst(Value *X, PtrToIntOperator &P
     ValueTypeInfo *R = Impl.getValueTypeInfo(S, 1);
     if (!R)
       continue;
-    SmallVector<DTransType *, 4> Aliases(R->getTypeAliases(Usage).begin(),
-                                         R->getTypeAliases(Usage).end());
+    const ValueTypeInfo::TypeAliasSet &Aliases = R->getTypeAliases(Usage);
     for (DTransType *A : Aliases) {
       DTransType *T = pointeeOf(A);
       if (!T)
@@ -2819,8 +2855,7 @@ void PtrTypeAnalyzerInstVisitor::inferPtrToIntInst(Value *X, PtrToIntOperator &P
     }
   }
   if (ValueTypeInfo *R = Impl.getValueTypeInfo(&P2I, 0)) {
-    SmallVector<DTransType *, 4> Aliases(R->getTypeAliases(Usage).begin(),
-                                         R->getTypeAliases(Usage).end());
+    const ValueTypeInfo::TypeAliasSet &Aliases = R->getTypeAliases(Usage);
     for (DTransType *T : Aliases)
       if (T->isPointerTy())
         addInferredType(&P2I, T);
@@ -2844,6 +2879,10 @@ bool PtrTypeAnalyzerInstVisitor::isSelfLoadStore(Instruction &I) {
   // only value.
   if (!isa<PHINode>(P) && !isa<SelectInst>(P))
     return P == W;
+  return reachesItself(I, W, P);
+}
+
+bool PtrTypeAnalyzerInstVisitor::reachesItself(Instruction &I, Value *W, Value *P) {
   auto [It, New] = SelfLoadStoreCache.try_emplace(&I, false);
   if (!New)
     return It->second;
