@@ -407,7 +407,16 @@ void PtrTypeAnalyzerImpl::RecordTable::setSlots(Entry *NewSlots, size_t Size) {
 void PtrTypeAnalyzerImpl::RecordTable::useStorage(Entry *Storage, size_t Values) {
   assert(Count == 0 && !Slots && "a table starts on given storage only when it has none");
   const size_t Size = slotsFor(Values);
-  std::fill_n(Storage, Size, Entry{nullptr, nullptr});
+  // Four slots a step (a table has a power of two of them, at least two
+  // groups): the slots of a large module are a good part of a small
+  // analysis's stores.
+  static_assert((size_t(2) << GroupBits) % 4 == 0, "a table's slots come in fours");
+  for (Entry *Slot = Storage, *End = Storage + Size; Slot != End; Slot += 4) {
+    Slot[0] = Entry{nullptr, nullptr};
+    Slot[1] = Entry{nullptr, nullptr};
+    Slot[2] = Entry{nullptr, nullptr};
+    Slot[3] = Entry{nullptr, nullptr};
+  }
   setSlots(Storage, Size);
 }
 
