@@ -73,9 +73,10 @@ DTransType *elementZeroOf(const DTransType *Ty) {
   return nullptr;
 }
 
-/// Pointers and the scalar types most values have are answered here; the
-/// rest (arrays, vectors, literal structs, functions) by the full test.
-bool containsPointer(Type *Ty) {
+/// Pointers and the scalar types most values have are answered here,
+/// inline; the rest (arrays, vectors, literal structs, functions) by the
+/// full test.
+LLVM_ATTRIBUTE_ALWAYS_INLINE bool containsPointer(Type *Ty) {
   if (Ty->isPointerTy())
     return true;
   if (Ty->isIntegerTy() || Ty->isFloatingPointTy() || Ty->isVoidTy())
@@ -537,7 +538,15 @@ private:
   /// isSelfLoadStore of I, which reads or writes W at P, a phi or select:
   /// the walk through phis and selects, out of line.
   LLVM_ATTRIBUTE_NOINLINE bool reachesItself(Instruction &I, Value *W, Value *P);
-  void checkForElementZeroAccess(Instruction &I, Type *AccessTy, ValueTypeInfo *Info, VAT Kind);
+  /// Notes the element-zero accesses of I through Info's types of one
+  /// half. Only a pointer to an aggregate can name one: a half without
+  /// such a type is passed over without a call.
+  void checkForElementZeroAccess(Instruction &I, Type *AccessTy, ValueTypeInfo *Info, VAT Kind) {
+    if (Info->getTypeAliases(Kind).getNumPtrToAggregate() != 0)
+      checkForElementZeroAccessOfAggregates(I, AccessTy, Info, Kind);
+  }
+  LLVM_ATTRIBUTE_NOINLINE void checkForElementZeroAccessOfAggregates(Instruction &I, Type *AccessTy,
+                                                                     ValueTypeInfo *Info, VAT Kind);
 
   PtrTypeAnalyzerImpl &Impl;
   DTransTypeManager &TM;
@@ -2909,8 +2918,10 @@ bool PtrTypeAnalyzerInstVisitor::reachesItself(Instruction &I, Value *W, Value *
   return Self;
 }
 
-void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccess(Instruction &I, Type *AccessTy,
-                                                           ValueTypeInfo *Info, VAT Kind) {
+void PtrTypeAnalyzerInstVisitor::checkForElementZeroAccessOfAggregates(Instruction &I,
+                                                                       Type *AccessTy,
+                                                                       ValueTypeInfo *Info,
+                                                                       VAT Kind) {
   // Only the element-zero table changes here, never a record's sets.
   for (DTransType *A : Info->getTypeAliases(Kind)) {
     DTransType *P = pointeeOf(A);
