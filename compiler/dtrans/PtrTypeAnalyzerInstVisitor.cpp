@@ -279,25 +279,36 @@ private:
   }
   /// The manager's pointer types never change: the last few asked are
   /// answered from a small table before its map is probed.
-  DTransPointerType *pointerTo(DTransType *Ty) {
+  LLVM_ATTRIBUTE_ALWAYS_INLINE DTransPointerType *pointerTo(DTransType *Ty) {
     if (!Ty)
       return nullptr;
-    RecentPointer &Slot = RecentPointers[recentPointerSlot(Ty)];
-    if (Slot.Element != Ty)
-      Slot = {Ty, TM.getOrCreatePointerType(Ty)};
-    return Slot.Pointer;
+    const size_t Slot = recentPointerSlot(Ty);
+    if (RecentPointers[Slot].Element == Ty)
+      return RecentPointers[Slot].Pointer;
+    return pointerFromManager(Ty, Slot);
+  }
+  /// pointerTo of a type not in its slot of the small table.
+  LLVM_ATTRIBUTE_NOINLINE DTransPointerType *pointerFromManager(DTransType *Ty, size_t Slot) {
+    RecentPointers[Slot] = {Ty, TM.getOrCreatePointerType(Ty)};
+    return RecentPointers[Slot].Pointer;
   }
   /// Cached per LLVM type: the manager finds structs by name. No rule of
   /// the walk creates a struct that was not simple before.
   DTransType *simpleType(Type *Ty) { return simpleTypes(Ty).first; }
   /// The pointer to simpleType(Ty), or null.
   DTransPointerType *simplePointerType(Type *Ty) { return simpleTypes(Ty).second; }
-  std::pair<DTransType *, DTransPointerType *> simpleTypes(Type *Ty) {
+  LLVM_ATTRIBUTE_ALWAYS_INLINE std::pair<DTransType *, DTransPointerType *> simpleTypes(Type *Ty) {
     // Most instructions have one of a few types: the last ones asked are
-    // answered from a small table before the map is probed.
-    RecentSimple &Recent = RecentSimpleTypes[recentPointerSlot(Ty)];
-    if (Recent.Ty == Ty)
-      return Recent.Types;
+    // answered from a small table, inline, before the map is probed.
+    const size_t Slot = recentPointerSlot(Ty);
+    if (RecentSimpleTypes[Slot].Ty == Ty)
+      return RecentSimpleTypes[Slot].Types;
+    return simpleTypesFromMap(Ty, Slot);
+  }
+  /// simpleTypes of a type not in its slot of the small table.
+  LLVM_ATTRIBUTE_NOINLINE std::pair<DTransType *, DTransPointerType *>
+  simpleTypesFromMap(Type *Ty, size_t Slot) {
+    auto &Recent = RecentSimpleTypes[Slot];
     auto [It, New] = SimpleTypes.try_emplace(Ty, nullptr, nullptr);
     if (New && TM.isSimpleType(Ty)) {
       DTransType *Simple = TM.getOrCreateSimpleType(Ty);
