@@ -1972,7 +1972,17 @@ void PtrTypeAnalyzerInstVisitor::analyzeLoadInst(LoadInst &L, ValueTypeInfo *Inf
   Type *LT = L.getType();
   if (containsPointer(LT) || LT == Impl.IntPtrTy) {
     SmallVector<DTransType *, 2> PendingUsage;
+    // A usage half that holds just the declared types (a record whose
+    // types were all declared) adds nothing after them: each type the
+    // declared half gives Info is a usage type of Info too, and each entry
+    // and pending type repeats one given already.
+    const ValueTypeInfo::TypeAliasSet &SrcDeclared = Src->getTypeAliases(Declared);
+    const ValueTypeInfo::TypeAliasSet &SrcUsage = Src->getTypeAliases(Usage);
+    const bool UsageRepeatsDeclared =
+        Src != Info && SrcDeclared.size() == SrcUsage.size() && SrcDeclared.word() == SrcUsage.word();
     for (VAT Kind : {Declared, Usage}) {
+      if (Kind == Usage && UsageRepeatsDeclared)
+        break;
       // Only a load of itself (in unreachable code) writes the set it reads:
       // then the set is read from a copy.
       ArrayRef<DTransType *> Aliases(Src->getTypeAliases(Kind).begin(),
