@@ -9738,8 +9738,9 @@ exit:
 )IR";
 
 // A reversed store through a 32-bit index is one reversed wide store when
-// the index is sign-extended (a complement or an nsw subtraction), and a
-// scatter when it is zero-extended; either way it writes what the scalar
+// the index is sign-extended and cannot wrap between lanes (an nsw
+// subtraction from an nsw sum), and a scatter when it may (a complement
+// added without a flag) or is zero-extended; either way it writes what the scalar
 // loop writes, for counts near both ends of the 32-bit range, whose
 // indices reach 2^31 elements past the output pointer.
 TEST_F(CodeGenLLVMJit, ReversedStoresThroughA32BitIndexComputeWhatTheScalarOnesDo) {
@@ -9769,14 +9770,17 @@ TEST_F(CodeGenLLVMJit, ReversedStoresThroughA32BitIndexComputeWhatTheScalarOnesD
     ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
     // With the guard on, the 32-bit adds may wrap (the nsw one feeds a
     // subtraction, not only extensions): no wide store, the results alone
-    // are compared. A zero extension never keeps the stride.
-    if (!Guard)
-      for (const char *Name : {"rev_not", "rev_nsw"}) {
-        EXPECT_TRUE(is_contained(Vector.Vectorised, Name)) << Name << " stayed scalar";
-        EXPECT_EQ(0u, Scatters.lookup(Name)) << Name;
-        EXPECT_EQ(1u, WideStores.lookup(Name)) << Name;
-      }
-    else
+    // are compared. A zero extension never keeps the stride, and neither
+    // does the sign extension of n + ~g over g's flagless sum, which wraps
+    // between two lanes where g or n + ~g passes 2^31: it scatters.
+    if (!Guard) {
+      EXPECT_TRUE(is_contained(Vector.Vectorised, "rev_nsw")) << "rev_nsw stayed scalar";
+      EXPECT_EQ(0u, Scatters.lookup("rev_nsw"));
+      EXPECT_EQ(1u, WideStores.lookup("rev_nsw"));
+      EXPECT_TRUE(is_contained(Vector.Vectorised, "rev_not")) << "rev_not stayed scalar";
+      EXPECT_EQ(1u, Scatters.lookup("rev_not"));
+      EXPECT_EQ(0u, WideStores.lookup("rev_not"));
+    } else
       for (const char *Name : {"rev_not", "rev_nsw"})
         EXPECT_EQ(0u, WideStores.lookup(Name)) << Name;
     EXPECT_EQ(0u, WideStores.lookup("rev_uint"));

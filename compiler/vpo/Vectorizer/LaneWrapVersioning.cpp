@@ -202,14 +202,13 @@ bool Versioner::cannotWrap(Value *V, bool Signed, unsigned Depth) {
     return false;
   // The id of the lane, as the variant adds it up: the work-group loops run
   // a group whose ids pass 2^31 or 2^32 inside a step one id at a time, and
-  // the local id stays below the largest group.
+  // the local id stays below the largest group. The divergence analysis
+  // keeps the stride of its extension by the same test.
   if (I->getOpcode() == Instruction::Add) {
     for (unsigned K = 0; K < 2; ++K) {
       auto *T = dyn_cast<TruncInst>(I->getOperand(K));
-      auto *Call = T ? dyn_cast<CallInst>(T->getOperand(0)) : nullptr;
-      Function *Callee = Call ? Call->getCalledFunction() : nullptr;
-      if (I->getOperand(1 - K) == Index && Callee && !L.contains(Call) &&
-          (Callee->getName() == "_Z13get_global_idj" || Callee->getName() == "_Z12get_local_idj"))
+      if (I->getOperand(1 - K) == Index && T && isTruncatedIdCall(T) &&
+          !L.contains(cast<Instruction>(T->getOperand(0))))
         return true;
     }
   }
@@ -272,8 +271,7 @@ Value *Versioner::valueAt(Value *V, unsigned Lane, DenseMap<Value *, Value *> &M
 
 bool Versioner::run() {
   Function &F = *L.getHeader()->getParent();
-  if (F.hasFnAttribute(KernelAttribute::IdWrapInVectorStep) || !F.getMetadata("scalar_kernel") ||
-      !isTrueFlag(F, "no_barrier_path") || !findShape())
+  if (!stepsSplitAtIdWraps(F) || !findShape())
     return false;
   SmallVector<Candidate, 4> Candidates;
   for (BasicBlock *BB : L.blocks())
@@ -424,6 +422,25 @@ bool Versioner::run() {
 }
 
 } // namespace
+
+bool stepsSplitAtIdWraps(const Function &F) {
+  return !F.hasFnAttribute(KernelAttribute::IdWrapInVectorStep) && F.getMetadata("scalar_kernel") &&
+         isTrueFlag(F, "no_barrier_path");
+}
+
+bool isTruncatedIdCall(const Value *V, bool *Global) {
+  auto *T = dyn_cast_or_null<TruncInst>(V);
+  auto *Call = T ? dyn_cast<CallInst>(T->getOperand(0)) : nullptr;
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  if (!Callee || !T->getType()->isIntegerTy(32))
+    return false;
+  const bool IsGlobal = Callee->getName() == "_Z13get_global_idj";
+  if (!IsGlobal && Callee->getName() != "_Z12get_local_idj")
+    return false;
+  if (Global)
+    *Global = IsGlobal;
+  return true;
+}
 
 bool versionLaneWraps(Loop &L, LoopInfo &LI, DominatorTree &DT, ScalarEvolution &SE) {
   if (!VersionLaneWraps)

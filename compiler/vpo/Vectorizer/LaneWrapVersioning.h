@@ -22,11 +22,26 @@
 
 namespace llvm {
 class DominatorTree;
+class Function;
 class Loop;
 class LoopInfo;
 class ScalarEvolution;
+class Value;
 
 namespace vpo {
+
+/// The work-group loops run a vector step of `F` one id at a time where its
+/// global id passes a multiple of 2^31 between two lanes: `F` is the SIMD
+/// variant of a kernel without sub-groups and barriers. Elsewhere (kernels
+/// with sub-groups or barriers, the variants of the functions kernels call)
+/// a 32-bit id may wrap between two lanes of a step.
+bool stepsSplitAtIdWraps(const Function &F);
+
+/// `V` is the low 32 bits of the global or local id of a step's first lane,
+/// which a variant adds the lane to ("add" of optimizedUpdateAndMoveTID).
+/// The local id's sum never wraps; the global id's wraps inside no step of
+/// a function whose steps split at id wraps.
+bool isTruncatedIdCall(const Value *V, bool *Global = nullptr);
 
 /// Versions the SIMD loop `L` of a kernel's variant as described above.
 /// True when it changed the function; the dominator tree and the loop info

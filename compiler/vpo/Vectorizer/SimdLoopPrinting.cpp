@@ -1,7 +1,7 @@
 //===- SimdLoopPrinting.cpp - What the SIMD-loop printers share -----------===//
 
 #include "Vectorizer/SimdLoopPrinting.h"
-#include "AddFunctionAttrsPass.h"
+#include "Vectorizer/LaneWrapVersioning.h"
 
 #include "Analysis/WRegionInfo.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
@@ -58,7 +58,7 @@ bool buildInitialPlanOf(const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop 
                         LegalityLLVM &Legal, VPlanNonMasked &Plan) {
   const DataLayout &DL = A.F.getParent()->getDataLayout();
   Plan.setName(L.getHeader()->getName());
-  Plan.setIdsMayWrapInStep(A.F.hasFnAttribute(KernelAttribute::IdWrapInVectorStep));
+  Plan.setIdsMayWrapInStep(!stepsSplitAtIdWraps(A.F));
   Plan.getAnalysisManager().setSourceAnalyses(VPSourceAnalyses{&A.DT, &DL, &A.SE, &A.AC, &L});
   VPlanHCFGBuilder Builder(&L, &A.LI, DL, &Region, &Plan, &Legal, A.AC, A.DT, &A.SE, nullptr);
   if (!Builder.buildHierarchicalCFG())

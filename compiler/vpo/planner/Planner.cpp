@@ -2,7 +2,7 @@
 
 #include "planner/Planner.h"
 
-#include "AddFunctionAttrsPass.h"
+#include "Vectorizer/LaneWrapVersioning.h"
 #include "OptReportDiag.h"
 #include "Utils/VFABIDemangle.h"
 #include "VecClone/VecCloneImpl.h"
@@ -613,7 +613,7 @@ void VPlanner::setVPlanFlagsFromFunction(VPlan *Plan, const Function *F, bool Is
                : VPlan::UnmaskedVectorVariant;
   Plan->setVectorVariantKind(Kind);
   Plan->setIsNestedLoop(IsNested);
-  Plan->setIdsMayWrapInStep(F->hasFnAttribute(KernelAttribute::IdWrapInVectorStep));
+  Plan->setIdsMayWrapInStep(!stepsSplitAtIdWraps(*F));
 }
 
 VPlanVector *VPlanner::getBestVPlan() const {

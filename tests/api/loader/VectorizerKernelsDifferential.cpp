@@ -20,8 +20,9 @@
 // (int)get_global_id(0) passes INT_MAX, or (uint)get_global_id(0) 2^32,
 // inside a vector, with floats and chars stored behind lane conditions
 // past the wrap, in kernels with and without sub-groups (there also through
-// the id added up in 32 bits from the local id), and read past the
-// wrap by helpers that kernels with sub-groups call. Guards on
+// the id added up in 32 bits from the local id) and with barriers, through
+// 32-bit values that wrap at other ids (the id minus 5, minus a min), and
+// read past the wrap by helpers that kernels call. Guards on
 // (long)(int), (int), (uint), (short) and (uchar) of the global id and on
 // (char) of the local id run there too (and at offset 0), each checked
 // against the host's reading of its source; so do ids converted to float
@@ -307,6 +308,40 @@ const char* const kSource =
     "  int v = a[u & 511] + i * 3;\n"
     "  if ((uint)i - 0x80000000u < (uint)get_global_size(0))\n"
     "    out[(long)i + 0x80000000L] = v;\n"
+    "}\n"
+    // Where no check before the vector steps covers such a value, its
+    // extension is no stride: a part the steps compute themselves (a min
+    // the check cannot repeat), a kernel with barriers (whose steps are not
+    // split where the id wraps), and a helper given the unsigned id minus 5.
+    "kernel void int_gid_wrap_min_store_int(global int* out, global const int* a, int base,\n"
+    "                                       uint skip) {\n"
+    "  uint u = (uint)get_global_id(0) - min((uint)base, 5u);\n"
+    "  int i = (int)u;\n"
+    "  int v = a[u & 511] + i * 3;\n"
+    "  if ((uint)i - 0x80000000u < (uint)get_global_size(0))\n"
+    "    out[(long)i + 0x80000000L] = v;\n"
+    "}\n"
+    "kernel void int_gid_wrap_barrier_store_int(global int* out, global const int* a, int base,\n"
+    "                                           uint skip) {\n"
+    "  local int tile[1024];\n"
+    "  int i = (int)get_global_id(0);\n"
+    "  uint r = (uint)i - (uint)base;\n"
+    "  uint l = (uint)get_local_id(0);\n"
+    "  tile[l] = a[r & 511];\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+    "  int v = tile[(l + 1u) % (uint)get_local_size(0)] + i * 3;\n"
+    "  if (r >= skip)\n"
+    "    out[(long)i + 0x80000000L] = v;\n"
+    "}\n"
+    "__attribute__((noinline)) int h_wrap_minus(global const int* a, int i) {\n"
+    "  int v = i * 3;\n"
+    "  if ((uint)i - 0x80000000u < 512u) v += a[(long)i + 0x80000000L];\n"
+    "  return v;\n"
+    "}\n"
+    "kernel void int_gid_wrap_helper_store_int(global int* out, global const int* a, int base,\n"
+    "                                          uint skip) {\n"
+    "  uint r = (uint)get_global_id(0) - (uint)base;\n"
+    "  out[r] = h_wrap_minus(a, (int)((uint)get_global_id(0) - 5u));\n"
     "}\n"
     // A helper that is not inlined reads the id through its 32-bit value in
     // kernels with sub-groups: it indexes a program-scope table through the
@@ -1404,7 +1439,8 @@ std::string RunKernels(size_t maxItems, std::string* log)
                              "int_gid_wrap_sg_ustore_char", "int_gid_wrap_sg_sum_store_int",
                              "int_gid_wrap_sg_helper_store_int",
                              "int_gid_wrap_sg_helper_ustore_int", "int_gid_wrap_minus_store_int",
-                             "int_gid_wrap_lid_sum_store_int"})
+                             "int_gid_wrap_lid_sum_store_int", "int_gid_wrap_min_store_int",
+                             "int_gid_wrap_barrier_store_int", "int_gid_wrap_helper_store_int"})
         for (size_t offset : wrapOffsets)
             for (const Shape& shape : wrapShapes)
             {

@@ -3,6 +3,7 @@
 #include "Vectorizer/Analysis/VPlanDivergenceAnalysis.h"
 
 #include "Vectorizer/Analysis/VPlanValueTracking.h"
+#include "Vectorizer/LaneWrapVersioning.h"
 #include "Vectorizer/VPLoopEntityInstructions.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPDominatorTree.h"
@@ -1278,38 +1279,105 @@ bool DivergenceAnalysis::isBoundedLaneInduction(const VPValue *V,
   return false;
 }
 
+bool DivergenceAnalysis::isLaneIdSum(const VPValue *V, bool *Global) const {
+  auto *I = dyn_cast<VPInstruction>(V);
+  if (!I || I->getOpcode() != Instruction::Add || !I->getType()->isIntegerTy(32))
+    return false;
+  auto IsLane = [&](const VPValue *L) {
+    auto *T = dyn_cast<VPInstruction>(L);
+    if (T && T->getOpcode() == Instruction::Trunc)
+      L = T->getOperand(0);
+    return isBoundedLaneInduction(L);
+  };
+  for (unsigned K = 0; K < 2; ++K) {
+    if (!IsLane(I->getOperand(1 - K)))
+      continue;
+    // The truncation, or the value of the step's first lane it gives, as
+    // the plan imported it.
+    const VPValue *Low = I->getOperand(K);
+    auto *T = dyn_cast<VPInstruction>(Low);
+    if (T && (T->getOpcode() != Instruction::Trunc ||
+              !isa<VPExternalDef>(T->getOperand(0)) ||
+              !isa_and_nonnull<CallInst>(T->getOperand(0)->getUnderlyingValue())))
+      continue;
+    if ((T || isa<VPExternalDef>(Low)) && isTruncatedIdCall(Low->getUnderlyingValue(), Global))
+      return true;
+  }
+  return false;
+}
+
 bool DivergenceAnalysis::hasNoWrapBetweenLanes(const VPBasicBlock &BB, const VPValue *V,
-                                               unsigned Depth) const {
-  if (getObservedShape(BB, *V).isUniform() || isBoundedLaneInduction(V))
+                                               bool Signed, unsigned Depth) const {
+  if (getObservedShape(BB, *V).isUniform())
     return true;
+  bool NonNegative = false;
+  if (isBoundedLaneInduction(V, &NonNegative))
+    return Signed || NonNegative;
+  // An induction's lanes (the lane id among them): start + lane * step for
+  // the lanes of the widest step, all in range.
+  if (auto *Init = dyn_cast<VPInductionInit>(V)) {
+    int64_t Start, Step;
+    if (Init->getBinOpcode() != Instruction::Add || !V->getType()->isIntegerTy() ||
+        !getConstantIntVal(Init->getOperand(0), Start) ||
+        !getConstantIntVal(Init->getOperand(1), Step))
+      return false;
+    std::optional<int64_t> Span = checkedMul<int64_t>(Step, int64_t(LargestVF) - 1);
+    std::optional<int64_t> Last = Span ? checkedAdd<int64_t>(Start, *Span) : std::nullopt;
+    unsigned Bits = V->getType()->getIntegerBitWidth();
+    if (!Last || Bits > 64)
+      return false;
+    if (Signed)
+      return Bits == 64 || (isIntN(Bits, Start) && isIntN(Bits, *Last));
+    return Start >= 0 && *Last >= 0 && (Bits == 64 || (isUIntN(Bits, Start) && isUIntN(Bits, *Last)));
+  }
+  // The lane's id as the variant adds it up in 32 bits: the local id stays
+  // below the largest group, the global id passes 2^31 inside no step the
+  // work-group loops run whole.
+  bool Global = false;
+  if (isLaneIdSum(V, &Global))
+    return !Global || !IdsMayWrapInStep;
   auto *I = dyn_cast<VPInstruction>(V);
   if (!I || Depth >= 8 || !I->getParent())
     return false;
   const VPBasicBlock &At = *I->getParent();
+  auto HasFlag = [&] {
+    return I->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind &&
+           (Signed ? I->hasNoSignedWrap() : I->hasNoUnsignedWrap());
+  };
   switch (I->getOpcode()) {
   case Instruction::Add:
   case Instruction::Sub:
-    return I->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind &&
-           I->hasNoSignedWrap() && hasNoWrapBetweenLanes(At, I->getOperand(0), Depth + 1) &&
-           hasNoWrapBetweenLanes(At, I->getOperand(1), Depth + 1);
+    return HasFlag() && hasNoWrapBetweenLanes(At, I->getOperand(0), Signed, Depth + 1) &&
+           hasNoWrapBetweenLanes(At, I->getOperand(1), Signed, Depth + 1);
   case Instruction::Mul:
   case Instruction::Shl: {
     int64_t C;
-    return I->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind &&
-           I->hasNoSignedWrap() && getConstantIntVal(I->getOperand(1), C) &&
-           hasNoWrapBetweenLanes(At, I->getOperand(0), Depth + 1);
+    return HasFlag() && getConstantIntVal(I->getOperand(1), C) &&
+           hasNoWrapBetweenLanes(At, I->getOperand(0), Signed, Depth + 1);
+  }
+  case Instruction::Xor: {
+    // The complement -1 - X is as monotonic as X, in both signednesses.
+    int64_t M;
+    return getConstantIntVal(I->getOperand(1), M) && M == -1 &&
+           hasNoWrapBetweenLanes(At, I->getOperand(0), Signed, Depth + 1);
   }
   case Instruction::SExt:
-    return hasNoWrapBetweenLanes(At, I->getOperand(0), Depth + 1);
+    // A negative lane next to a non-negative one wraps the unsigned view.
+    return Signed && hasNoWrapBetweenLanes(At, I->getOperand(0), true, Depth + 1);
+  case Instruction::ZExt:
+    // Non-negative and narrower: no wrap in either signedness.
+    return hasNoWrapBetweenLanes(At, I->getOperand(0), false, Depth + 1);
   case Instruction::Trunc:
-    return I->getType()->getScalarSizeInBits() >= 32 && isBoundedLaneInduction(I->getOperand(0));
+    return I->getType()->getScalarSizeInBits() >= 32 &&
+           isBoundedLaneInduction(I->getOperand(0), &NonNegative) && (Signed || NonNegative);
   default:
     return false;
   }
 }
 
-bool DivergenceAnalysis::extensionKeepsStride(const VPBasicBlock &BB, const VPValue *V) const {
-  return !IdsMayWrapInStep || hasNoWrapBetweenLanes(BB, V);
+bool DivergenceAnalysis::extensionKeepsStride(const VPBasicBlock &BB, const VPValue *V,
+                                              bool Signed) const {
+  return hasNoWrapBetweenLanes(BB, V, Signed);
 }
 
 VPVectorShape DivergenceAnalysis::computeVectorShapeForNarrowShift(
@@ -1345,7 +1413,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForNarrowShift(
         (Ext->getOpcode() != Instruction::SExt && Ext->getOpcode() != Instruction::ZExt) ||
         !Ext->getOperand(0)->getType()->isIntegerTy(32) ||
         isTemporalDivergent(ShlBB, *Ext) ||
-        !extensionKeepsStride(*Ext->getParent(), Ext->getOperand(0)))
+        !extensionKeepsStride(*Ext->getParent(), Ext->getOperand(0), /*Signed=*/true))
       return VPVectorShape(Random);
     Narrow = getObservedShape(*Ext->getParent(), *Ext->getOperand(0));
   }
@@ -1379,7 +1447,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForCastInst(
   case Instruction::SExt:
     // Lanes on both sides of a wrap of the narrow value are 2^width apart
     // once extended.
-    if (!extensionKeepsStride(*I->getParent(), Op))
+    if (!extensionKeepsStride(*I->getParent(), Op, /*Signed=*/true))
       return VPVectorShape(Random);
     return S;
   case Instruction::FPToUI:
@@ -1417,7 +1485,7 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForZExt(
       }
     }
   }
-  if (EnableZExtOptimization)
+  if (EnableZExtOptimization && extensionKeepsStride(*I->getParent(), Op, /*Signed=*/false))
     return getObservedShape(*I->getParent(), *Op);
   return VPVectorShape(Random);
 }
@@ -1568,6 +1636,12 @@ VPVectorShape DivergenceAnalysis::computeVectorShapeForMemAddrInst(
     if (!getVectorShape(*I->getOperand(Op)).isUniform())
       return VPVectorShape(Random);
   VPVectorShape SI = getObservedShape(BB, *I->getOperand(Last));
+  // An index narrower than the address is sign-extended to it.
+  const VPValue *Index = I->getOperand(Last);
+  if (!SI.isUniform() && Index->getType()->isIntegerTy() &&
+      Index->getType()->getIntegerBitWidth() < 64 &&
+      !extensionKeepsStride(BB, Index, /*Signed=*/true))
+    return VPVectorShape(Random);
   Type *ElemTy = Subscript ? Subscript->dim(0).DimElementType
                            : cast<VPGEPInstruction>(I)->getResultElementType();
   uint64_t E = getTypeSizeInBytes(ElemTy);

@@ -260,16 +260,27 @@ private:
   /// bits, so truncating it to 32 bits loses nothing; `NonNegative` tells
   /// whether both are at least 0.
   bool isBoundedLaneInduction(const VPValue *V, bool *NonNegative = nullptr) const;
+  /// `V` is the 32-bit sum a variant makes of the truncated id of a step's
+  /// first lane (a work-item id call outside the plan) and the lane
+  /// induction; `Global` tells whether the id is the global one.
+  bool isLaneIdSum(const VPValue *V, bool *Global) const;
   /// `V`, an integer narrower than 64 bits observed at `BB`, takes its lanes'
-  /// values without wrapping between two lanes of a step: uniform, a bounded
-  /// lane induction, or sums, differences and products by constants of such
-  /// values that carry the no-signed-wrap flag. Its sign extension is then
-  /// as linear as it is.
-  bool hasNoWrapBetweenLanes(const VPBasicBlock &BB, const VPValue *V, unsigned Depth = 0) const;
-  /// The sign extension of the 32-bit (or narrower) `V` keeps `V`'s stride:
-  /// always where the work-group loops split the steps at the wrap of a
-  /// 32-bit id, else only without a wrap between lanes.
-  bool extensionKeepsStride(const VPBasicBlock &BB, const VPValue *V) const;
+  /// values without wrapping between two lanes of a step, as a signed value
+  /// or (not `Signed`) as an unsigned one: uniform, a bounded lane
+  /// induction (non-negative for unsigned), the lane's id sum (the global
+  /// one only where the work-group loops split the steps at its wrap), or
+  /// sums, differences, products by constants and complements of such
+  /// values, the arithmetic carrying the matching no-wrap flag. Its
+  /// extension is then as linear as it is.
+  bool hasNoWrapBetweenLanes(const VPBasicBlock &BB, const VPValue *V, bool Signed,
+                             unsigned Depth = 0) const;
+  /// The one rule for every extension of a narrow integer to a wider one (a
+  /// sign or zero extension, the shift pair standing for one, a narrow
+  /// address index): it keeps `V`'s stride only where no lane wraps between
+  /// two lanes of a step. An extension the lane-wrap versioning checked is
+  /// no longer one: the versioning writes it as the first lane's value plus
+  /// the lane times the stride.
+  bool extensionKeepsStride(const VPBasicBlock &BB, const VPValue *V, bool Signed) const;
   VPVectorShape computeVectorShapeForCmpInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForInsertExtractInst(const VPInstruction *I);
   VPVectorShape computeVectorShapeForUnaryInst(const VPInstruction *I);
@@ -302,7 +313,7 @@ private:
   bool PlanHasHIRData = false;
   /// The plan's steps may hold a 32-bit wrap between lanes (see
   /// VPlan::idsMayWrapInStep), read when `compute` starts.
-  bool IdsMayWrapInStep = false;
+  bool IdsMayWrapInStep = true;
   mutable DenseSet<const VPBasicBlock *> DivergentJoinBlocks;
   mutable DenseSet<const VPBasicBlock *> DivergentLoopExits;
   mutable std::vector<unsigned char> MarksByNumber;

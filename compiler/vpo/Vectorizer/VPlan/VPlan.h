@@ -234,8 +234,9 @@ public:
   /// The source loop has a parent loop.
   bool isNestedLoop() const { return NestedLoop; }
   void setIsNestedLoop(bool B) { NestedLoop = B; }
-  /// A 32-bit value may wrap between two lanes of one vector step: the
-  /// function's steps are not split where a 32-bit id wraps.
+  /// A 32-bit id may wrap between two lanes of one vector step: the
+  /// function's steps are not split where the global id wraps (see
+  /// stepsSplitAtIdWraps). True until the planner reads the function.
   bool idsMayWrapInStep() const { return IdsMayWrapInStep; }
   void setIdsMayWrapInStep(bool B) { IdsMayWrapInStep = B; }
   VectorVariantKind getVectorVariantKind() const { return VariantKind; }
@@ -303,7 +304,7 @@ private:
   bool MergedCFG = false;
   bool PrintThisPlan = true;
   bool NestedLoop = false;
-  bool IdsMayWrapInStep = false;
+  bool IdsMayWrapInStep = true;
   VectorVariantKind VariantKind = NotVectorVariant;
   unsigned HIRNestingLevel = 0;
   mutable unsigned NextDenseNumber = 1;

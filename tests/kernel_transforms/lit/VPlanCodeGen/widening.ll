@@ -108,7 +108,8 @@ exit:
 }
 
 ; a[i] for i = g - s behind its own test i >= 0, as InstCombine leaves it:
-; the index extended as `zext nneg`. The lanes that are on read one masked
+; the index extended as `zext nneg`, over sums with no-signed-wrap (without
+; it the extension could wrap between two lanes, and the load gathers). The lanes that are on read one masked
 ; wide load, whose address is the first lane's, negative on the lanes that
 ; are off: the extension is a sign extension, so the lanes that are on find
 ; their elements (a zero extension would put the first lane 2^32 elements
@@ -131,7 +132,7 @@ entry:
   br label %loop
 loop:
   %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
-  %g = add i32 %g0, %i
+  %g = add nsw i32 %g0, %i
   %k = sub nsw i32 %g, %s
   %ok = icmp sgt i32 %k, -1
   br i1 %ok, label %then, label %latch

@@ -207,9 +207,10 @@ return:
   ret void
 }
 
-; (int)get_global_id(0): a trunc stays linear only on the bounded lane
-; induction, so the 32-bit id is the truncated first id plus the truncated
-; lane. A trunc of the 64-bit id could wrap inside a vector: Random. An
+; (int)get_global_id(0) in a kernel without barriers and sub-groups, whose
+; steps the work-group loops split where the id wraps: a trunc stays linear
+; only on the bounded lane induction, so the 32-bit id is the truncated
+; first id plus the truncated lane, and its extension keeps the stride. A trunc of the 64-bit id could wrap inside a vector: Random. An
 ; argument-free call is uniform unless marked non-uniform.
 ; CHECK-LABEL: Divergence of function '_ZGVbN8u_ids' (largest VF 8):
 ; CHECK: %vp.lane32: UnitStride 1
@@ -217,7 +218,7 @@ return:
 ; CHECK: %vp.p32: Strided 4
 ; CHECK: %vp.gid.trunc: Random
 ; CHECK: %vp.eq: Random
-define void @_ZGVbN8u_ids(ptr addrspace(1) %out) {
+define void @_ZGVbN8u_ids(ptr addrspace(1) %out) !scalar_kernel !0 !no_barrier_path !1 {
 entry:
   %g0 = call i64 @_Z13get_global_idj(i32 0)
   %g0.32 = trunc i64 %g0 to i32
@@ -252,8 +253,10 @@ return:
 ; out[(int)get_global_id(0)] = a[(int)get_global_id(0)] * 2 as it reaches
 ; the vectoriser: id rewriting gives the 32-bit id, extended, and InstCombine
 ; folds the sext(trunc) with the scale into shl 32 / ashr 30. Both accesses
-; are unit stride, as they are for a size_t index; the reversed read of
-; a[n - 1 - i] beside them is unit stride reversed.
+; are unit stride, as they are for a size_t index. The reversed read of
+; a[n - 1 - i] beside them, n + ~i without a no-wrap flag, wraps where n + ~i
+; passes 2^31 and no check covers it here (the lane-wrap versioning checks
+; it before the plan is built): Random.
 ; CHECK-LABEL: Divergence of function '_ZGVbN8uuu_int_gid' (largest VF 8):
 ; CHECK: %vp.add: UnitStride 1
 ; CHECK-NEXT: %vp.id64: UnitStride 1
@@ -263,9 +266,10 @@ return:
 ; CHECK-NEXT: %vp.va: Random unit-stride{{$}}
 ; CHECK: %vp.arrayidx4.i: Strided 4
 ; CHECK-NEXT: store: Strided 4 unit-stride{{$}}
-; CHECK: %vp.arrayidx6.i: Strided -4
-; CHECK-NEXT: %vp.vr: Random unit-stride-reversed
-define void @_ZGVbN8uuu_int_gid(ptr addrspace(1) %a, ptr addrspace(1) %out, i32 %n) {
+; CHECK: %vp.idxprom.i: Random
+; CHECK-NEXT: %vp.arrayidx6.i: Random
+; CHECK-NEXT: %vp.vr: Random{{$}}
+define void @_ZGVbN8uuu_int_gid(ptr addrspace(1) %a, ptr addrspace(1) %out, i32 %n) !scalar_kernel !0 !no_barrier_path !1 {
 entry:
   %call.i = call i64 @_Z13get_global_idj(i32 0)
   %g0.32 = trunc i64 %call.i to i32
@@ -300,3 +304,6 @@ simd.end.region:
 return:
   ret void
 }
+
+!0 = !{ptr null}
+!1 = !{i1 true}

@@ -12,6 +12,7 @@
 declare token @llvm.directive.region.entry()
 declare void @llvm.directive.region.exit(token)
 declare i16 @llvm.vplan.laneid()
+declare i64 @_Z13get_global_idj(i32) nounwind willreturn memory(none)
 
 ; CHECK-LABEL: Divergence of function 'linear' (largest VF 4):
 ; CHECK: %vp.i.ind.init: UnitStride 1
@@ -321,32 +322,40 @@ exit:
   ret void
 }
 
-; out[n - 1 - i] with a 32-bit i, as a kernel's clone holds it: InstCombine
-; writes the index as n + ~i, sign-extended. The complement is -1 - i, so
-; the store is reversed unit stride, as it is with a 64-bit index; so is
-; the nsw subtraction. Through a zero extension (a uint index) it stays
-; Random, and a complement is the only xor that keeps a stride.
+; out[n - 1 - i] with a 32-bit i: InstCombine writes the index as n + ~i,
+; sign-extended. The complement is -1 - i, reversed unit stride in 32 bits,
+; and a complement is the only xor that keeps a stride. Extended, a value
+; keeps its stride only where no lane can wrap: here i is the first lane's
+; i plus the lane without a no-wrap flag (not the id the work-group loops
+; guard), so n + ~i, the nsw subtraction from it and the zero extension are
+; Random. Over the lane induction itself the nsw subtraction stays reversed
+; unit stride; the flagless n + ~index does not.
 ; CHECK-LABEL: Divergence of function 'reversed32' (largest VF 4):
 ; CHECK: %vp.g: UnitStride 1
 ; CHECK: %vp.not: UnitStride -1
 ; CHECK: %vp.idx: UnitStride -1
-; CHECK: %vp.idx64: UnitStride -1
-; CHECK: %vp.p: Strided -4
-; CHECK: store: Strided -4 unit-stride-reversed
+; CHECK: %vp.idx64: Random
+; CHECK: %vp.p: Random
+; CHECK: store: Random
 ; CHECK: %vp.sub: UnitStride -1
-; CHECK: %vp.sub64: UnitStride -1
-; CHECK: store: Strided -4 unit-stride-reversed
+; CHECK: %vp.sub64: Random
+; CHECK: store: Random
 ; CHECK: %vp.uidx64: Random{{$}}
 ; CHECK: %vp.pu: Random
 ; CHECK: %vp.two.not: Strided -2
 ; CHECK: %vp.mask: Random{{$}}
 ; CHECK: %vp.inot: UnitStride -1
 ; CHECK: %vp.iidx: UnitStride -1
+; CHECK-NEXT: %vp.iidx64: Random
 ; CHECK: %vp.isub: UnitStride -1
-; With the zero-extension option, a zext takes its operand's shape.
+; CHECK-NEXT: %vp.isub64: UnitStride -1
+; CHECK-NEXT: %vp.pi: Strided -4
+; CHECK-NEXT: store: Strided -4 unit-stride-reversed
+; With the zero-extension option, a zext takes its operand's shape only
+; where it cannot wrap either: not here.
 ; ZEXTOPT-LABEL: Divergence of function 'reversed32'
-; ZEXTOPT: %vp.uidx64: UnitStride -1
-; ZEXTOPT-NEXT: %vp.pu: Strided -4
+; ZEXTOPT: %vp.uidx64: Random
+; ZEXTOPT-NEXT: %vp.pu: Random
 ; With the overflow guard on, a complement still cannot wrap, an nsw
 ; subtraction only sign-extended keeps its stride, and a flagless add does
 ; not.
@@ -403,8 +412,9 @@ exit:
 ; and the zero-extending form with lshr. On the bounded lane induction the
 ; trunc loses nothing, so the pair is X << K: a[(int)i] over floats is
 ; Strided 4, unit stride. So is the pair over a 32-bit value extended to
-; 64 bits (what id rewriting leaves of (int)get_global_id(0)), which gives
-; that value back, reversed n + ~i included. Random: a shift that is not the
+; 64 bits (what id rewriting leaves of (int)get_global_id(0) in a kernel
+; without barriers and sub-groups), which gives that value back; not over
+; the reversed n + ~i, which may wrap between two lanes. Random: a shift that is not the
 ; 32-bit width's (31; 40, a trunc to i24), a right shift beyond the left
 ; one, the 64-bit id (the trunc could wrap inside a vector), lshr of an
 ; extension (the zero extension of a 32-bit value that may be negative).
@@ -432,9 +442,9 @@ exit:
 ; CHECK-NEXT: store: Strided 4 unit-stride{{$}}
 ; CHECK-NEXT: %vp.el: Random
 ; CHECK: %vp.za: Strided 4
-; CHECK: %vp.ra: Strided -4
-; CHECK-NEXT: %vp.pr: Strided -4
-; CHECK-NEXT: store: Strided -4 unit-stride-reversed
+; CHECK: %vp.ra: Random
+; CHECK-NEXT: %vp.pr: Random
+; CHECK-NEXT: store: Random
 ; With the overflow guard on, the induction's pair keeps its stride; the
 ; flagless 32-bit addition does not, and neither do the pairs over it.
 ; GUARD-LABEL: Divergence of function 'narrow_shifts'
@@ -444,8 +454,9 @@ exit:
 ; GUARD: %vp.ea: Random
 ; GUARD: %vp.za: Random
 ; GUARD: %vp.ra: Random
-define void @narrow_shifts(ptr %a, ptr %out, i64 %g0, i32 %n) {
+define void @narrow_shifts(ptr %a, ptr %out, i64 %g0.arg, i32 %n) !scalar_kernel !0 !no_barrier_path !1 {
 entry:
+  %g0 = call i64 @_Z13get_global_idj(i32 0)
   %g0.32 = trunc i64 %g0 to i32
   br label %region
 region:
@@ -499,9 +510,10 @@ exit:
 
 ; Once the product of the extension is known not to wrap, InstCombine folds
 ; the pair over a sign-extended 32-bit value into one shift with
-; no-signed-wrap: sext(V) << K, the value the pair stands for, forward and
-; reversed. Shifts up to the bits above V keep the stride; without
-; no-signed-wrap, by more, or with no-unsigned-wrap alone they are Random.
+; no-signed-wrap: sext(V) << K, the value the pair stands for. Shifts up to
+; the bits above V keep the stride of the id; without no-signed-wrap, by
+; more, or with no-unsigned-wrap alone they are Random, and so is the
+; reversed n + ~id, whose extension may wrap between two lanes.
 ; CHECK-LABEL: Divergence of function 'extended_shifts' (largest VF 4):
 ; CHECK: %vp.q2: Strided 4
 ; CHECK-NEXT: %vp.pq: Strided 4
@@ -510,11 +522,13 @@ exit:
 ; CHECK-NEXT: %vp.q33: Random
 ; CHECK-NEXT: %vp.qf: Random
 ; CHECK-NEXT: %vp.qu: Random
-; CHECK: %vp.rq: Strided -4
-; CHECK-NEXT: %vp.pr: Strided -4
-; CHECK-NEXT: store: Strided -4 unit-stride-reversed
-define void @extended_shifts(ptr %out, i64 %g0, i32 %n, float %v) {
+; CHECK: %vp.re: Random
+; CHECK-NEXT: %vp.rq: Random
+; CHECK-NEXT: %vp.pr: Random
+; CHECK-NEXT: store: Random
+define void @extended_shifts(ptr %out, i64 %g0.arg, i32 %n, float %v) !scalar_kernel !0 !no_barrier_path !1 {
 entry:
+  %g0 = call i64 @_Z13get_global_idj(i32 0)
   %g0.32 = trunc i64 %g0 to i32
   br label %region
 region:
@@ -806,3 +820,6 @@ exit:
 }
 
 attributes #0 = { "id-wrap-in-vector-step" }
+
+!0 = !{ptr null}
+!1 = !{i1 true}

@@ -40,9 +40,10 @@ target triple = "x86_64-pc-linux"
 ; CHECK-NEXT: %e.lanes = sext i32 %u.lanes to i64
 ; CHECK: store i32 %u.lanes, ptr addrspace(1) %p.lanes, align 4
 ; CHECK: br i1 %vl.cond.lanes, label %simd.loop.header.lanes, label %return, !llvm.loop [[LANES:![0-9]+]]
+; Unchecked, the extension is no stride: the store scatters.
 ; OFF-LABEL: define void @minus(
 ; OFF-NOT: lanes
-; OFF: call void @llvm.masked.store.v8i32.p1(
+; OFF: call void @llvm.masked.scatter.v8i32
 define void @minus(ptr addrspace(1) %out, i32 %n) #0 !scalar_kernel !1 !no_barrier_path !2 {
 entry:
   %alloca.out = alloca ptr addrspace(1), align 8
