@@ -1344,10 +1344,33 @@ bool DivergenceAnalysis::hasNoWrapBetweenLanes(const VPBasicBlock &BB, const VPV
     return I->getOperatorKind() == VPInstruction::OverflowingBinaryOperatorKind &&
            (Signed ? I->hasNoSignedWrap() : I->hasNoUnsignedWrap());
   };
+  // Without the flag, the operands' known bits may bound the result within
+  // the type: then no lane wraps either.
+  auto FitsByKnownBits = [&] {
+    unsigned Width = I->getType()->getScalarSizeInBits();
+    if (!VT || !I->getType()->isIntegerTy() || Width > 32)
+      return false;
+    KnownBits A = VT->getKnownBits(I->getOperand(0), I, 1);
+    KnownBits B = VT->getKnownBits(I->getOperand(1), I, 1);
+    if (A.getBitWidth() != Width || B.getBitWidth() != Width)
+      return false;
+    auto Value = [&](const APInt &V) {
+      return Signed ? V.getSExtValue() : int64_t(V.getZExtValue());
+    };
+    int64_t ALo = Value(Signed ? A.getSignedMinValue() : A.getMinValue());
+    int64_t AHi = Value(Signed ? A.getSignedMaxValue() : A.getMaxValue());
+    int64_t BLo = Value(Signed ? B.getSignedMinValue() : B.getMinValue());
+    int64_t BHi = Value(Signed ? B.getSignedMaxValue() : B.getMaxValue());
+    const bool IsAdd = I->getOpcode() == Instruction::Add;
+    int64_t Lo = IsAdd ? ALo + BLo : ALo - BHi, Hi = IsAdd ? AHi + BHi : AHi - BLo;
+    return Signed ? isIntN(Width, Lo) && isIntN(Width, Hi)
+                  : Lo >= 0 && isUIntN(Width, uint64_t(Hi));
+  };
   switch (I->getOpcode()) {
   case Instruction::Add:
   case Instruction::Sub:
-    return HasFlag() && hasNoWrapBetweenLanes(At, I->getOperand(0), Signed, Depth + 1) &&
+    return (HasFlag() || FitsByKnownBits()) &&
+           hasNoWrapBetweenLanes(At, I->getOperand(0), Signed, Depth + 1) &&
            hasNoWrapBetweenLanes(At, I->getOperand(1), Signed, Depth + 1);
   case Instruction::Mul:
   case Instruction::Shl: {

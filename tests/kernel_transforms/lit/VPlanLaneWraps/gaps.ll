@@ -11,7 +11,9 @@
 ;   id wraps): (uint)gid - 5 and the global id itself scatter; the local id's
 ;   sum and a no-signed-wrap sum over it stay one wide store.
 ; @helper: a function kernels call (no kernel of its own): an argument plus
-;   the lane scatters; with no-signed-wrap it stays wide.
+;   the lane scatters; with no-signed-wrap it stays wide, and so does a sum
+;   whose operands' known bits keep it in range (no flag); the global id's
+;   sum is guarded by no work-group loop there.
 ; @kept: a kernel without barriers and sub-groups: the global id the
 ;   work-group loops guard and a no-signed-wrap sum over it stay wide
 ;   without a check; a zero extension takes the stride of a
@@ -191,6 +193,12 @@ return:
 ; DA-NEXT: %vp.ye: UnitStride 1
 ; DA: %vp.add: UnitStride 1
 ; DA-NEXT: %vp.ie: Random
+; DA: %vp.r: UnitStride 1
+; DA-NEXT: %vp.re: UnitStride 1
+; ZEXT-LABEL: Divergence of function 'helper'
+; ZEXT: %vp.r: UnitStride 1
+; ZEXT-NEXT: %vp.re: UnitStride 1
+; ZEXT-NEXT: %vp.rz: UnitStride 1
 define void @helper(ptr addrspace(1) %out, i32 %a) #0  {
 entry:
   %alloca.out = alloca ptr addrspace(1), align 8
@@ -221,6 +229,10 @@ simd.loop.header:
   %ie = sext i32 %add to i64
   %pi = getelementptr i32, ptr addrspace(1) %load.out, i64 %ie
   store i32 %add, ptr addrspace(1) %pi, align 4
+  %s = and i32 %a, 65535
+  %r = add i32 %s, %index
+  %re = sext i32 %r to i64
+  %rz = zext i32 %r to i64
   %indvar = add nuw nsw i32 %index, 1
   %vl.cond = icmp ult i32 %indvar, 8
   br i1 %vl.cond, label %simd.loop.header, label %simd.end.region, !llvm.loop !13
