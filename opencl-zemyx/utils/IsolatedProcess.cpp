@@ -26,8 +26,7 @@
 #include <mutex>
 #include <new>
 
-// AddressSanitizer follows a switch of stacks only when told of it, and
-// ThreadSanitizer not at all.
+// The sanitizers follow a switch of stacks only when told of it.
 #if defined(__SANITIZE_ADDRESS__)
 #define ZEMYX_ASAN_STACKS 1
 #elif defined(__has_feature)
@@ -44,6 +43,9 @@
 #endif
 #ifdef ZEMYX_ASAN_STACKS
 #include <sanitizer/common_interface_defs.h>
+#endif
+#ifdef ZEMYX_TSAN
+#include <sanitizer/tsan_interface.h>
 #endif
 
 // Present when a sanitizer runtime is linked in.
@@ -145,6 +147,9 @@ struct StackedWork {
   const char* guardEnd = nullptr;
   ucontext_t workContext{};
   ucontext_t returnContext{};
+  /// ThreadSanitizer's fibers of the two stacks; null without it.
+  void* workFiber = nullptr;
+  void* returnFiber = nullptr;
 };
 StackedWork gStackedWork;
 
@@ -185,6 +190,9 @@ void RunStackedWork()
   FinishStackSwitch(nullptr, &returnBottom, &returnSize);
   gStackedWork.result = (*gStackedWork.work)();
   StartStackSwitch(nullptr, returnBottom, returnSize);
+#ifdef ZEMYX_TSAN
+  __tsan_switch_to_fiber(gStackedWork.returnFiber, 0);
+#endif
   swapcontext(&gStackedWork.workContext, &gStackedWork.returnContext);
 }
 
@@ -365,12 +373,7 @@ void ApplyLimits(const IsolationLimits& limits)
 
 bool RunOnStack(const IsolationLimits& limits, const std::function<bool()>& work)
 {
-#ifdef ZEMYX_TSAN
-  const bool ownStack = false;
-#else
-  const bool ownStack = limits.stackBytes != 0;
-#endif
-  if (!ownStack)
+  if (limits.stackBytes == 0)
     return work();
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t stackBytes = (static_cast<size_t>(limits.stackBytes) + page - 1) / page * page;
@@ -387,9 +390,21 @@ bool RunOnStack(const IsolationLimits& limits, const std::function<bool()>& work
   makecontext(&gStackedWork.workContext, RunStackedWork, 0);
   void* fakeStack = nullptr;
   StartStackSwitch(&fakeStack, stack, stackBytes);
+#ifdef ZEMYX_TSAN
+  // ThreadSanitizer keeps one call stack per thread for its reports, and the
+  // work's first frame never returns on it: the work runs as a fiber of its
+  // own, and each switch orders what one side did before the other.
+  gStackedWork.returnFiber = __tsan_get_current_fiber();
+  gStackedWork.workFiber = __tsan_create_fiber(0);
+  __tsan_switch_to_fiber(gStackedWork.workFiber, 0);
+#endif
   if (swapcontext(&gStackedWork.returnContext, &gStackedWork.workContext) != 0)
     _exit(kNoStack);
   FinishStackSwitch(fakeStack, nullptr, nullptr);
+#ifdef ZEMYX_TSAN
+  __tsan_destroy_fiber(gStackedWork.workFiber);
+  gStackedWork.workFiber = nullptr;
+#endif
   return gStackedWork.result;
 }
 
