@@ -164,6 +164,8 @@ TEST(IsolatedWorker, EachLimitEndsTheChildAndIsNamed)
       // A sanitizer's allocator reports running out of memory, and its
       // report needs memory too.
       {"grow", Limits(600, uint64_t(64) << 20), "exceeded its memory limit of 64 MiB (CL_CONFIG_FE_CHILD_MEMORY)"},
+#endif
+#if !defined(__SANITIZE_ADDRESS__)
       // Sixteen thousand kilobyte frames do not fit a stack of 4 MiB.
       {"deep", Limits(600, uint64_t(1) << 30, 600, uint64_t(4) << 20),
        "the test worker ran out of its stack of 4 MiB: the program nests too deeply"},
@@ -188,9 +190,6 @@ TEST(IsolatedWorker, EachLimitEndsTheChildAndIsNamed)
 
 TEST(IsolatedWorker, DeepWorkFitsAStackOfItsSize)
 {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "under ThreadSanitizer the work runs on the forking thread's stack";
-#endif
   IsolatedWorker worker("the test worker", Serve);
   // Sixteen thousand kilobyte frames, on a stack of 64 MiB.
   EXPECT_FALSE(Ask(worker, "deep", Limits(600, uint64_t(1) << 30, 600, uint64_t(64) << 20)).empty());
