@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,21 @@ namespace Zemyx::OpenCL::Utils::IsolatedChild {
 
 /// fork(), one at a time between threads.
 pid_t Fork();
+
+/// What /proc/<pid>/stat says of a process: its run state ('R' running or
+/// ready, 'S' sleeping, 'D' waiting on a device, 'T' stopped, 'Z' ended, ...)
+/// and the CPU time it used (user and system), in clock ticks.
+struct ProcessStat {
+  char state = 0;
+  uint64_t cpuTicks = 0;
+};
+
+/// Reads the line of a /proc/<pid>/stat file. False when the text is no such
+/// line or is cut short before the CPU times end.
+bool ParseProcessStat(std::string_view text, ProcessStat& stat);
+/// Reads and parses the file at `path`; false also when it cannot be read
+/// (the process was reaped).
+bool ReadProcessStat(const char* path, ProcessStat& stat);
 
 /// Exit codes of a child that did not answer.
 enum ExitCode : int {
@@ -31,9 +48,28 @@ enum ExitCode : int {
 /// ends the child, no core files.
 void Prepare(int diagnostics);
 
+/// The limits a child was given. A hard limit the process inherited caps
+/// each one, and a hard limit cannot be raised: the limit applied can be
+/// below the configured one.
+struct AppliedLimits {
+  /// CPU time the child may use from here on, whole seconds, and whether a
+  /// hard limit held it below the configured one.
+  uint64_t cpuSeconds = UINT64_MAX;
+  bool cpuLowered = false;
+  /// The hard CPU limit, seconds of the child's whole CPU time: the kernel
+  /// kills the child there (SIGKILL, not SIGXCPU).
+  uint64_t cpuHardSeconds = UINT64_MAX;
+  /// Address space the child may add to what it holds, bytes.
+  uint64_t addressSpaceBytes = UINT64_MAX;
+  bool addressSpaceLowered = false;
+  /// The largest file (its output, its diagnostics) the child may write.
+  uint64_t fileSizeBytes = UINT64_MAX;
+  bool fileSizeLowered = false;
+};
+
 /// The limits from now on: CPU time and address space on top of what the
-/// child has used and holds already.
-void ApplyLimits(const IsolationLimits& limits);
+/// child has used and holds already. Returns what was applied.
+AppliedLimits ApplyLimits(const IsolationLimits& limits);
 
 /// Runs `work` on a stack of `limits.stackBytes` (on the calling thread's
 /// own stack when 0), on the calling thread. A work that runs past the end

@@ -19,6 +19,8 @@
 #include <stdio_ext.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -121,15 +123,22 @@ void SetLimit(int resource, uint64_t soft, uint64_t hard)
 
 /// A soft limit under the hard one the child inherited, which stays: a
 /// worker raises the soft limits again for each work, and a hard limit once
-/// lowered cannot be raised.
-void SetSoftLimit(int resource, uint64_t soft)
+/// lowered cannot be raised. Returns the soft limit now in force, which is
+/// the hard one where that is lower than `soft`, and the hard one in `hard`.
+rlim_t SetSoftLimit(int resource, uint64_t soft, rlim_t* hard = nullptr)
 {
   rlimit limit{};
   if (getrlimit(resource, &limit) != 0)
-    return;
+    return static_cast<rlim_t>(soft);
   limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || soft < limit.rlim_max ? static_cast<rlim_t>(soft)
                                                                            : limit.rlim_max;
   setrlimit(resource, &limit);
+  rlimit now{};
+  if (getrlimit(resource, &now) != 0)
+    now = limit;
+  if (hard)
+    *hard = now.rlim_max;
+  return now.rlim_cur;
 }
 
 [[noreturn]] void ExitOutOfMemory() { _exit(kOutOfMemory); }
@@ -353,22 +362,37 @@ void Prepare(int diagnostics)
   SetLimit(RLIMIT_CORE, 0, 0);
 }
 
-void ApplyLimits(const IsolationLimits& limits)
+AppliedLimits ApplyLimits(const IsolationLimits& limits)
 {
+  AppliedLimits applied;
   // Past the soft CPU limit the child gets SIGXCPU, whose default action
-  // ends it.
+  // ends it; at the hard one SIGKILL.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const uint64_t used = static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1;
-  SetSoftLimit(RLIMIT_CPU, limits.cpuSeconds < RLIM_INFINITY - used ? used + limits.cpuSeconds : RLIM_INFINITY);
+  const uint64_t usedWhole = static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+  const uint64_t used = usedWhole + 1;
+  const uint64_t cpuWanted =
+      limits.cpuSeconds < RLIM_INFINITY - used ? used + limits.cpuSeconds : RLIM_INFINITY;
+  rlim_t cpuHard = RLIM_INFINITY;
+  const rlim_t cpu = SetSoftLimit(RLIMIT_CPU, cpuWanted, &cpuHard);
+  applied.cpuHardSeconds = cpuHard == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(cpuHard);
+  applied.cpuLowered = cpu < cpuWanted;
+  applied.cpuSeconds = !applied.cpuLowered ? limits.cpuSeconds : cpu > usedWhole ? cpu - usedWhole : 0;
   // Address space on top of what the child holds (which is large under a
   // sanitizer's shadow mappings), and no file larger than that.
   const uint64_t held = CurrentAddressSpace();
   uint64_t addressSpace = RLIM_INFINITY;
   if (held != 0 && limits.addressSpaceBytes < RLIM_INFINITY - held)
     addressSpace = held + limits.addressSpaceBytes;
-  SetSoftLimit(RLIMIT_AS, addressSpace);
-  SetSoftLimit(RLIMIT_FSIZE, limits.addressSpaceBytes);
+  const rlim_t space = SetSoftLimit(RLIMIT_AS, addressSpace);
+  applied.addressSpaceLowered = space < addressSpace;
+  applied.addressSpaceBytes = !applied.addressSpaceLowered ? limits.addressSpaceBytes
+                              : space > held                ? space - held
+                                                            : 0;
+  const rlim_t fileSize = SetSoftLimit(RLIMIT_FSIZE, limits.addressSpaceBytes);
+  applied.fileSizeLowered = fileSize < limits.addressSpaceBytes;
+  applied.fileSizeBytes = fileSize;
+  return applied;
 }
 
 bool RunOnStack(const IsolationLimits& limits, const std::function<bool()>& work)
@@ -446,6 +470,15 @@ bool DecodeAnswer(std::string_view answer, uint32_t& code, std::string& output, 
          marker == kAnswerMarker && offset == answer.size();
 }
 
+namespace {
+
+bool RanOutOfMemory(int exitCode, const std::string& diagnostics)
+{
+  return exitCode == kOutOfMemory || diagnostics.find("out of memory") != std::string::npos;
+}
+
+} // namespace
+
 std::string DescribeEnd(const std::string& name, const IsolationLimits& limits, bool timedOut, bool reaped,
                         int status, const std::string& diagnostics)
 {
@@ -457,7 +490,7 @@ std::string DescribeEnd(const std::string& name, const IsolationLimits& limits, 
   if (signaled && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
     return name + " exceeded its CPU-time limit of " + std::to_string(limits.cpuSeconds) + " s (" + limits.cpuKey +
            ")";
-  if (exitCode == kOutOfMemory || diagnostics.find("out of memory") != std::string::npos)
+  if (RanOutOfMemory(exitCode, diagnostics))
     return name + " exceeded its memory limit of " + std::to_string(limits.addressSpaceBytes >> 20) + " MiB (" +
            limits.memoryKey + ")";
   if (exitCode == kStackExhausted)
@@ -492,35 +525,76 @@ pid_t Fork()
   return fork();
 }
 
+bool ParseProcessStat(std::string_view text, ProcessStat& stat)
+{
+  // "pid (name) state ppid ...": the name may hold anything, spaces and ')'
+  // too, so the fields are counted from its last ')'. Each field needed is
+  // followed by another: one that runs to the end of the text may be cut.
+  const size_t nameEnd = text.rfind(')');
+  if (nameEnd == std::string_view::npos)
+    return false;
+  size_t at = nameEnd + 1;
+  auto next = [&](std::string_view& field) {
+    if (at >= text.size() || text[at] != ' ')
+      return false;
+    ++at;
+    const size_t end = text.find_first_of(" \n", at);
+    if (end == std::string_view::npos || end == at)
+      return false;
+    field = text.substr(at, end - at);
+    at = end;
+    return true;
+  };
+  std::string_view field;
+  if (!next(field) || field.size() != 1)
+    return false;
+  const char state = field[0];
+  // Then ppid, pgrp, session, tty, tpgid, flags, four fault counts, and the
+  // user and system times.
+  constexpr int kUserTimeField = 11;
+  constexpr int kSystemTimeField = 12;
+  uint64_t ticks = 0;
+  for (int index = 1; index <= kSystemTimeField; ++index) {
+    if (!next(field))
+      return false;
+    if (index < kUserTimeField)
+      continue;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size() || value > UINT64_MAX - ticks)
+      return false;
+    ticks += value;
+  }
+  stat.state = state;
+  stat.cpuTicks = ticks;
+  return true;
+}
+
+bool ReadProcessStat(const char* path, ProcessStat& stat)
+{
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  // The line is about 300 characters; the name in it at most 64.
+  char text[1024];
+  size_t size = 0;
+  for (;;) {
+    const ssize_t count = read(fd, text + size, sizeof(text) - size);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      break;
+    size += static_cast<size_t>(count);
+    if (size == sizeof(text))
+      break;
+  }
+  close(fd);
+  return ParseProcessStat(std::string_view(text, size), stat);
+}
+
 } // namespace IsolatedChild
 
 namespace {
-
-/// CPU time the unreaped child `child` has used, in clock ticks; -1 when it
-/// cannot be read.
-long long ChildCpuTicks(pid_t child)
-{
-  char path[48];
-  std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(child));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return -1;
-  char text[1024];
-  const ssize_t count = read(fd, text, sizeof(text) - 1);
-  close(fd);
-  if (count <= 0)
-    return -1;
-  text[count] = '\0';
-  // The name, in brackets, may hold anything; the fields follow its end:
-  // state, five numbers, the flags, four fault counts, then user and system
-  // time.
-  const char* fields = std::strrchr(text, ')');
-  unsigned long long user = 0, system = 0;
-  if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
-                             &system) != 2)
-    return -1;
-  return static_cast<long long>(user + system);
-}
 
 int64_t NowMs()
 {
@@ -545,8 +619,10 @@ constexpr uint64_t kSlowHostFactor = 10;
 /// CPU-time limit, however slowly a loaded host lets it run, so the wall
 /// clock only stops one that does not run at all (it waits, or it is
 /// stopped). The child is killed and reaped when that happens, or when it
-/// outlives the longest wait.
-WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bool& reaped, rusage& usage)
+/// outlives the longest wait. `lastState` is its run state when last read
+/// (0 when never).
+WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bool& reaped, rusage& usage,
+                     char& lastState)
 {
   auto cappedMs = [](uint64_t seconds) {
     return static_cast<int64_t>(seconds > 86400000 ? 86400000 : seconds) * 1000;
@@ -556,7 +632,10 @@ WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bo
   const uint64_t cpuSeconds = std::min<uint64_t>(limits.cpuSeconds, 86400000 / kSlowHostFactor);
   const int64_t longestMs = wallMs + cappedMs(cpuSeconds * kSlowHostFactor);
   int64_t lastRunMs = startMs;
-  long long lastTicks = 0;
+  uint64_t lastTicks = 0;
+  char statPath[48];
+  std::snprintf(statPath, sizeof(statPath), "/proc/%d/stat", static_cast<int>(child));
+  lastState = 0;
 
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   WaitEnd end = WaitEnd::Ended;
@@ -569,10 +648,13 @@ WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bo
     }
     const int64_t nowMs = NowMs();
     // Unreadable times count as no run: the limit then counts from the fork.
-    const long long ticks = ChildCpuTicks(child);
-    if (ticks > lastTicks) {
-      lastTicks = ticks;
-      lastRunMs = nowMs;
+    IsolatedChild::ProcessStat stat;
+    if (IsolatedChild::ReadProcessStat(statPath, stat)) {
+      lastState = stat.state;
+      if (stat.cpuTicks > lastTicks) {
+        lastTicks = stat.cpuTicks;
+        lastRunMs = nowMs;
+      }
     }
     if (nowMs - startMs >= longestMs) {
       end = WaitEnd::Overdue;
@@ -606,10 +688,69 @@ WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bo
 
 /// Why a child gave no answer, as far as the input is concerned.
 enum class Failure {
-  Input,    // the input's: it crashed, met a limit, or answered badly
-  Host,     // the host's: the child could not start, did not run, or was killed
-  SlowHost, // the host's: the child ran, too slowly to finish
+  Input,      // the input's: it crashed, met a limit, or answered badly
+  NotStarted, // the host's: the child ended or stood still before its work
+  Stopped,    // the host's: the child started its work, then did not run
+  Host,       // the host's: the child could not be made, or was killed
+  HostLimit,  // the host's: the child met a limit the host set below ours
+  SlowHost,   // the host's: the child ran, too slowly to finish
 };
+
+/// What a child tells its parent before its work, in memory they share: the
+/// limits it was given, then that the work began. What ended or stopped a
+/// child that never began says nothing about the input.
+struct ChildStart {
+  IsolatedChild::AppliedLimits applied;
+  std::atomic<uint32_t> started{0};
+};
+
+/// A ChildStart in an anonymous page that the next child shares.
+class SharedChildStart {
+public:
+  SharedChildStart()
+      : m_page(mmap(nullptr, sizeof(ChildStart), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+  {
+    if (m_page != MAP_FAILED)
+      new (m_page) ChildStart();
+  }
+  ~SharedChildStart()
+  {
+    if (m_page != MAP_FAILED)
+      munmap(m_page, sizeof(ChildStart));
+  }
+  SharedChildStart(const SharedChildStart&) = delete;
+  SharedChildStart& operator=(const SharedChildStart&) = delete;
+
+  ChildStart* get() const { return m_page == MAP_FAILED ? nullptr : static_cast<ChildStart*>(m_page); }
+
+private:
+  void* m_page;
+};
+
+/// The run state of /proc/<pid>/stat in words; null for one that says
+/// nothing more.
+const char* DescribeRunState(char state)
+{
+  switch (state) {
+  case 'R':
+    return "ready to run, but given no processor time";
+  case 'S':
+    return "sleeping";
+  case 'D':
+    return "waiting on a device";
+  case 'T':
+  case 't':
+    return "stopped";
+  default:
+    return nullptr;
+  }
+}
+
+uint64_t CpuMilliseconds(const rusage& usage)
+{
+  return static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+         static_cast<uint64_t>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
 
 /// One child: forks it, runs `work` there and waits for it. True when the
 /// answer arrived (its code in `code`); otherwise `message` says why not, and
@@ -625,6 +766,12 @@ bool RunChild(const IsolationLimits& limits, const char* component,
     message = std::string("cannot create the output of ") + component + ": " + std::strerror(errno);
     return false;
   }
+  SharedChildStart shared;
+  ChildStart* start = shared.get();
+  if (!start) {
+    message = std::string("cannot create the output of ") + component + ": " + std::strerror(errno);
+    return false;
+  }
   const pid_t parent = getpid();
   const pid_t child = IsolatedChild::Fork();
   if (child < 0) {
@@ -636,43 +783,96 @@ bool RunChild(const IsolationLimits& limits, const char* component,
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
       _exit(IsolatedChild::kParentGone);
     IsolatedChild::Prepare(diagnostics.fd());
-    IsolatedChild::ApplyLimits(limits);
-    _exit(IsolatedChild::RunOnStack(limits, [&] { return work(answer); }) ? 0 : 1);
+    start->applied = IsolatedChild::ApplyLimits(limits);
+    _exit(IsolatedChild::RunOnStack(limits, [&] {
+      start->started.store(1, std::memory_order_release);
+      return work(answer);
+    }) ? 0 : 1);
   }
 
   int status = 0;
   bool reaped = false;
   rusage usage{};
-  const WaitEnd end = WaitForChild(child, limits, status, reaped, usage);
+  char lastState = 0;
+  const WaitEnd end = WaitForChild(child, limits, status, reaped, usage, lastState);
   const bool inTime = end == WaitEnd::Ended;
 
   // A complete answer counts even when the status is lost (SIGCHLD ignored).
   if (inTime && IsolatedChild::DecodeAnswer(answer.ReadAll(), code, output, message))
     return true;
   output.clear();
-  message = IsolatedChild::DescribeEnd(component, limits, !inTime, reaped, status,
-                                       inTime ? diagnostics.ReadAll() : std::string());
+  const std::string name(component);
+  // Written before the mark, so whole once the mark is seen.
+  const bool started = start->started.load(std::memory_order_acquire) != 0;
+  const IsolatedChild::AppliedLimits applied = start->applied;
+  const int signal = reaped && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   const int exitCode = reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  // SIGKILL before the child's CPU time reached its limit came from outside
-  // (the system's out-of-memory killer, an operator), not from the limit.
-  const uint64_t cpuUsed = static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
-  const bool killedFromOutside =
-      reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && cpuUsed + 1 < limits.cpuSeconds;
-  if (killedFromOutside)
-    message = std::string(component) + " was killed from outside (signal 9) before its CPU-time limit";
-  if (end == WaitEnd::Stalled)
-    message = std::string(component) + " did not run for its wall-clock limit of " +
-              std::to_string(limits.wallSeconds) + " s (" + limits.timeoutKey + ")";
-  if (end == WaitEnd::Overdue)
-    message = std::string(component) + " ran too slowly to finish: the host is too busy (limits " +
-              limits.cpuKey + ", " + limits.timeoutKey + ")";
-  if (end == WaitEnd::Overdue)
+
+  if (end == WaitEnd::Overdue) {
+    message = name + " ran too slowly to finish: the host is too busy (limits " + limits.cpuKey + ", " +
+              limits.timeoutKey + ")";
     failure = Failure::SlowHost;
-  else if (end == WaitEnd::Stalled || killedFromOutside || exitCode == IsolatedChild::kParentGone ||
-           exitCode == IsolatedChild::kNoStack)
+    return false;
+  }
+  const std::string wallLimit =
+      "its wall-clock limit of " + std::to_string(limits.wallSeconds) + " s (" + limits.timeoutKey + ")";
+  if (end == WaitEnd::Stalled) {
+    if (started) {
+      // The reader does not wait on its input: a lock another thread held
+      // at the fork, or a stop from outside, holds it.
+      message = name + " started, then stopped running: it did not run for " + wallLimit;
+      if (const char* state = DescribeRunState(lastState))
+        message += std::string("; it was last seen ") + state;
+      failure = Failure::Stopped;
+    } else {
+      message = name + " could not be started: it did not reach its work within " + wallLimit;
+      failure = Failure::NotStarted;
+    }
+    return false;
+  }
+  if (!started) {
+    message = name + " could not be started";
+    if (exitCode == IsolatedChild::kNoStack)
+      message += ": its stack of " + std::to_string(limits.stackBytes >> 20) + " MiB could not be made";
+    else if (exitCode == IsolatedChild::kParentGone)
+      message += ": the thread that started it was gone";
+    else if (signal != 0)
+      message += " (signal " + std::to_string(signal) + ")";
+    else if (exitCode >= 0)
+      message += " (exit code " + std::to_string(exitCode) + ")";
+    failure = Failure::NotStarted;
+    return false;
+  }
+
+  const std::string diagnosticsText = diagnostics.ReadAll();
+  message = IsolatedChild::DescribeEnd(component, limits, false, reaped, status, diagnosticsText);
+  failure = Failure::Input;
+  // The kernel sends SIGXCPU at the soft CPU limit and SIGKILL at the hard
+  // one; a SIGKILL before that came from outside (the system's out-of-memory
+  // killer, an operator).
+  const bool atCpuLimit =
+      signal == SIGXCPU || (signal == SIGKILL && applied.cpuHardSeconds != UINT64_MAX &&
+                            CpuMilliseconds(usage) / 1000 + 1 >= applied.cpuHardSeconds);
+  auto belowOurs = [&](const char* what, const std::string& metLimit, const std::string& ourLimit,
+                       const char* key) {
+    message = name + " " + what + " " + metLimit + " that the host set, below its own of " + ourLimit + " (" +
+              key + "): the input was not judged";
+    failure = Failure::HostLimit;
+  };
+  if (atCpuLimit && applied.cpuLowered)
+    belowOurs("was stopped at a CPU-time limit of", std::to_string(applied.cpuSeconds) + " s",
+              std::to_string(limits.cpuSeconds) + " s", limits.cpuKey);
+  else if (signal == SIGKILL && !atCpuLimit) {
+    message = name + " was killed from outside (signal 9) before its CPU-time limit";
     failure = Failure::Host;
-  else
-    failure = Failure::Input;
+  } else if (applied.addressSpaceLowered && IsolatedChild::RanOutOfMemory(exitCode, diagnosticsText))
+    belowOurs("ran out of memory at an address-space limit of",
+              std::to_string(applied.addressSpaceBytes >> 20) + " MiB",
+              std::to_string(limits.addressSpaceBytes >> 20) + " MiB", limits.memoryKey);
+  else if (signal == SIGXFSZ && applied.fileSizeLowered)
+    belowOurs("could not write its output under a file-size limit of",
+              std::to_string(applied.fileSizeBytes >> 20) + " MiB",
+              std::to_string(limits.addressSpaceBytes >> 20) + " MiB", limits.memoryKey);
   return false;
 }
 
@@ -721,7 +921,9 @@ bool RunIsolated(const IsolationLimits& limits, const char* component,
     }
     if (failure == Failure::Input)
       return false;
-    if (failure == Failure::SlowHost || attempt == kAttempts) {
+    // A second child inherits the same limits, and a slow host stays slow
+    // for as long again.
+    if (failure == Failure::HostLimit || failure == Failure::SlowHost || attempt == kAttempts) {
       if (answerCode)
         *answerCode = kIsolatedHostFailure;
       return false;

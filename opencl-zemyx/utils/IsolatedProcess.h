@@ -70,8 +70,11 @@ private:
 /// stopped it. `component` names the reader in messages ("the SPIR-V
 /// translator"). `answerCode`, when given, receives the answer's code,
 /// kNoIsolatedAnswer when none arrived, or kIsolatedHostFailure when the
-/// cause lay outside the input. A child that could not be started, that did
-/// not run, or that was killed from outside is tried once more before that.
+/// cause lay outside the input. Only a child that began its work judges the
+/// input, and only at the limits it was given: one that met a limit the host
+/// set below these (an inherited hard limit) judged nothing, and the message
+/// names the limit it met. A child that could not be started, that stopped
+/// running, or that was killed from outside is tried once more before that.
 /// Only the fork itself is serialised between threads.
 bool RunIsolated(const IsolationLimits& limits, const char* component,
                  const std::function<bool(const MemoryFile&)>& work, std::string& output,
@@ -84,9 +87,10 @@ bool WriteIsolatedAnswer(const MemoryFile& file, uint32_t code, const char* outp
 /// The answer code reported when the child gave none.
 constexpr uint32_t kNoIsolatedAnswer = 0xffffffffu;
 /// The answer code reported when no child could read the input, for causes
-/// outside it: none could be started (no process, no descriptor), none ran
-/// within the wall-clock limit, or one was killed from outside or ran too
-/// slowly to finish. The input was not judged.
+/// outside it: none could be started (no process, no descriptor, or it
+/// ended or stood still before its work), none ran within the wall-clock
+/// limit, or one was killed from outside, met a limit the host set below
+/// the configured one, or ran too slowly to finish. The input was not judged.
 constexpr uint32_t kIsolatedHostFailure = 0xfffffffeu;
 
 } // namespace Zemyx::OpenCL::Utils

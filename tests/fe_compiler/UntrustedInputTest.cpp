@@ -1,6 +1,7 @@
 // Hostile program input: corrupted binaries and bitcode, SPIR-V modules that
 // make the translator spin, and the child processes that read them.
 #include "FeTestUtils.h"
+#include "ForkedChild.h"
 
 #include "ClangFECompilerLinkTask.h"
 #include "ClangFECompilerMaterializeSPIRTask.h"
@@ -26,6 +27,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
+#include <sstream>
 #include <thread>
 #include <time.h>
 
@@ -269,9 +272,10 @@ void SpinForCpuSeconds(double seconds)
 // Whether the input was judged depends on whether a child read it, not on
 // how long a busy host took to let it: the wall-clock limit stops only a
 // child that does not run, and what stops a child for causes outside the
-// input (it never ran, or was killed from outside, or could not be made) is
-// told apart from a verdict, after a second child had its chance. Each case
-// marks every child it starts on a pipe.
+// input (it never began its work, stopped running after it began, was
+// killed from outside, or could not be made) is told apart from a verdict,
+// after a second child had its chance. Each case marks every child whose
+// work starts on a pipe.
 TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
 {
   int started[2];
@@ -292,6 +296,7 @@ TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
     uint32_t code;
     int children;
     const char* expected;
+    uint64_t stackBytes = 0;
   } cases[] = {
       // A loaded host: the child runs longer than the wall-clock limit and
       // still answers.
@@ -320,14 +325,26 @@ TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
        },
        false, Utils::kNoIsolatedAnswer, 1, "(signal 11)"},
       // A child stuck without running (a lock its parent's other threads
-      // held at the fork, a stop) says nothing about the input.
-      {"does not run", 30,
+      // held at the fork, a stop) says nothing about the input; the message
+      // says that it had begun its work.
+      {"stops running after it started", 30,
        [&](const Utils::MemoryFile&) {
          mark();
          pause();
          return true;
        },
-       false, Utils::kIsolatedHostFailure, 2, "did not run for its wall-clock limit of 1 s"},
+       false, Utils::kIsolatedHostFailure, 2,
+       "the test reader started, then stopped running: it did not run for its wall-clock limit of 1 s "
+       "(CL_CONFIG_FE_CHILD_TIMEOUT); it was last seen sleeping"},
+      // A child that ends before its work (here: no room for the work's
+      // stack under its address-space limit) judged nothing either.
+      {"ends before its work", 30,
+       [&](const Utils::MemoryFile&) {
+         mark();
+         return true;
+       },
+       false, Utils::kIsolatedHostFailure, 0, "the test reader could not be started: its stack of 67108864 MiB could not be made",
+       uint64_t(1) << 46},
       // The system's out-of-memory killer, or an operator.
       {"killed from outside", 30,
        [&](const Utils::MemoryFile&) {
@@ -342,6 +359,11 @@ TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
     Utils::IsolationLimits limits;
     limits.cpuSeconds = c.cpuSeconds;
     limits.wallSeconds = 1;
+    limits.stackBytes = c.stackBytes;
+#if defined(__SANITIZE_THREAD__)
+    if (c.stackBytes != 0)
+      continue; // the work runs on the thread's own stack there
+#endif
     std::string output, message;
     uint32_t code = 1;
     EXPECT_EQ(c.answered, Utils::RunIsolated(limits, "the test reader", c.work, output, message, &code))
@@ -349,6 +371,125 @@ TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
     EXPECT_EQ(c.code, code);
     EXPECT_EQ(c.children, children());
     EXPECT_NE(std::string::npos, message.find(c.expected)) << message;
+  }
+  close(started[0]);
+  close(started[1]);
+}
+
+namespace {
+
+/// Address space the calling process maps, bytes.
+uint64_t MappedBytes()
+{
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// A limit judges the input only where the child was given it. In a process
+// that inherited a lower hard limit (a shell's ulimit, a batch system's), a
+// child that meets that one has not shown that its input spins or grows:
+// the host failed, the message names the limit the child met, and no second
+// child is tried (it would inherit the same). With our limit set as low, the
+// same work is judged. Each case runs in a process of its own, whose hard
+// limit it lowers for good, and reports on a pipe.
+TEST(UntrustedInput, ALimitTheHostLoweredJudgesNothing)
+{
+  int started[2];
+  ASSERT_EQ(0, pipe2(started, O_NONBLOCK | O_CLOEXEC));
+  auto mark = [&] { (void)!write(started[1], "x", 1); };
+  // Past a CPU limit of 1 s, which stops a child at 1 to 2 s of CPU time.
+  auto spin = [&](const Utils::MemoryFile& answer) {
+    mark();
+    SpinForCpuSeconds(2.5);
+    return Utils::WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
+  };
+  auto grow = [&](const Utils::MemoryFile&) {
+    mark();
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (;;)
+      blocks.emplace_back(new char[1 << 20]);
+    return true;
+  };
+  auto writeLarge = [&](const Utils::MemoryFile& answer) {
+    mark();
+    const std::string output(size_t(2) << 20, 'x');
+    return Utils::WriteIsolatedAnswer(answer, 0, output.data(), output.size(), nullptr);
+  };
+  constexpr uint64_t kGiB = uint64_t(1) << 30;
+  constexpr int kNone = -1;
+  const struct {
+    const char* name;
+    int resource; // the hard limit lowered, or kNone
+    uint64_t hardLimit; // for the address space: above what the process maps
+    Utils::IsolationLimits limits;
+    std::function<bool(const Utils::MemoryFile&)> work;
+    bool answered;
+    uint32_t code;
+    const char* expected;
+  } cases[] = {
+      {"hard CPU limit of 1 s", RLIMIT_CPU, 1, {30, kGiB, 60}, spin, false, Utils::kIsolatedHostFailure,
+       "the test reader was stopped at a CPU-time limit of 1 s that the host set, below its own of 30 s "
+       "(CL_CONFIG_FE_CHILD_CPU_TIME): the input was not judged"},
+      // Within a second of ours: the child's CPU time alone does not tell
+      // the two apart.
+      {"hard CPU limit of 1 s under ours of 2 s", RLIMIT_CPU, 1, {2, kGiB, 60}, spin, false,
+       Utils::kIsolatedHostFailure,
+       "the test reader was stopped at a CPU-time limit of 1 s that the host set, below its own of 2 s"},
+      {"our CPU limit of 1 s", kNone, 0, {1, kGiB, 60}, spin, false, Utils::kNoIsolatedAnswer,
+       "the test reader exceeded its CPU-time limit of 1 s (CL_CONFIG_FE_CHILD_CPU_TIME)"},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      // See EachLimitStopsItsChildAndIsNamed: a sanitizer's allocator
+      // reports running out of memory in a way of its own.
+      {"hard address-space limit", RLIMIT_AS, uint64_t(256) << 20, {600, kGiB, 60}, grow, false,
+       Utils::kIsolatedHostFailure,
+       "MiB that the host set, below its own of 1024 MiB (CL_CONFIG_FE_CHILD_MEMORY): the input was not judged"},
+#endif
+      {"hard file-size limit of 1 MiB", RLIMIT_FSIZE, uint64_t(1) << 20, {600, kGiB, 60}, writeLarge, false,
+       Utils::kIsolatedHostFailure,
+       "the test reader could not write its output under a file-size limit of 1 MiB that the host set, below "
+       "its own of 1024 MiB (CL_CONFIG_FE_CHILD_MEMORY)"},
+      {"no file-size limit", kNone, 0, {600, kGiB, 60}, writeLarge, true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int report[2];
+    ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
+    const int exitCode = ZemyxTest::ExitCodeOfChild([&] {
+      close(report[0]);
+      if (c.resource != kNone) {
+        const rlim_t hard = c.resource == RLIMIT_AS ? MappedBytes() + c.hardLimit : c.hardLimit;
+        const rlimit lowered{hard, hard};
+        if (setrlimit(c.resource, &lowered) != 0)
+          return 2;
+      }
+      std::string output, message;
+      uint32_t code = 1;
+      const bool answered = Utils::RunIsolated(c.limits, "the test reader", c.work, output, message, &code);
+      const std::string text = std::to_string(answered) + " " + std::to_string(code) + " " + message;
+      return write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
+    });
+    close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(report[0], buffer, sizeof(buffer))) > 0;)
+      text.append(buffer, static_cast<size_t>(count));
+    close(report[0]);
+    ASSERT_EQ(0, exitCode) << text;
+    std::istringstream fields(text);
+    bool answered = false;
+    uint32_t code = 1;
+    fields >> answered >> code;
+    EXPECT_EQ(c.answered, answered) << text;
+    EXPECT_EQ(c.code, code) << text;
+    int children = 0;
+    for (char byte; read(started[0], &byte, 1) == 1;)
+      ++children;
+    EXPECT_EQ(1, children);
+    EXPECT_NE(std::string::npos, text.find(c.expected)) << text;
   }
   close(started[0]);
   close(started[1]);
