@@ -376,7 +376,9 @@ AppliedLimits ApplyLimits(const IsolationLimits& limits)
   rlim_t cpuHard = RLIM_INFINITY;
   const rlim_t cpu = SetSoftLimit(RLIMIT_CPU, cpuWanted, &cpuHard);
   applied.cpuHardSeconds = cpuHard == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(cpuHard);
-  applied.cpuLowered = cpu < cpuWanted;
+  // The limit counts whole seconds: a hard limit that leaves the child the
+  // configured seconds (less the part of one it used already) is no lower.
+  applied.cpuLowered = cpu < cpuWanted && (cpu < usedWhole || cpu - usedWhole < limits.cpuSeconds);
   applied.cpuSeconds = !applied.cpuLowered ? limits.cpuSeconds : cpu > usedWhole ? cpu - usedWhole : 0;
   // Address space on top of what the child holds (which is large under a
   // sanitizer's shadow mappings), and no file larger than that.

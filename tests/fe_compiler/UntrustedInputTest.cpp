@@ -439,6 +439,9 @@ TEST(UntrustedInput, ALimitTheHostLoweredJudgesNothing)
       {"hard CPU limit of 1 s under ours of 2 s", RLIMIT_CPU, 1, {2, kGiB, 60}, spin, false,
        Utils::kIsolatedHostFailure,
        "the test reader was stopped at a CPU-time limit of 1 s that the host set, below its own of 2 s"},
+      // A hard limit of our own seconds leaves the child all of them.
+      {"hard CPU limit of 1 s, ours 1 s", RLIMIT_CPU, 1, {1, kGiB, 60}, spin, false, Utils::kNoIsolatedAnswer,
+       "the test reader exceeded its CPU-time limit of 1 s (CL_CONFIG_FE_CHILD_CPU_TIME)"},
       {"our CPU limit of 1 s", kNone, 0, {1, kGiB, 60}, spin, false, Utils::kNoIsolatedAnswer,
        "the test reader exceeded its CPU-time limit of 1 s (CL_CONFIG_FE_CHILD_CPU_TIME)"},
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
