@@ -591,6 +591,113 @@ TEST(CommandList, AThreadWaitingInsideATaskRunsWhatAnApplicationThreadHandedOver
     }
 }
 
+// On a device of one core, each draining loop an application thread runs
+// and that spawned tasks asks, as it ends, for a task of the list that waits
+// for them. Many asking while such a waiter is queued share it. Each waiter
+// holds the list, so the list's count tells how many there are: here one
+// waiter runs a spawned task that is held, and sixteen threads ask; one more
+// waiter may be queued behind it, no more. Once they ended, a task spawned
+// in the next round gets a waiter again.
+TEST(CommandList, ADeviceOfOneCoreQueuesOneSpawnedTasksWaiterPerListAtATime)
+{
+    if (Workers() < 2)
+        GTEST_SKIP() << "needs a worker";
+    SharedPtr<ITEDevice> device = MakeDevice(1, 1);
+    ArenaHandler& arena = AsTEDevice(device)->GetMainArena();
+    arena.EnsureInitialized();
+    SharedPtr<ITaskList> list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
+    auto* outOfOrder = dynamic_cast<out_of_order_command_list*>(AsList(list));
+    ASSERT_TRUE(outOfOrder);
+    const long alone = list->GetRefCnt();
+    constexpr int kThreads = 16;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::atomic<bool> heldRunning{false}, release{false};
+        SharedPtr<RecordingTask> held(new RecordingTask(
+            [&]
+            {
+                heldRunning = true;
+                return WaitFor([&] { return release.load(); });
+            }));
+        // Spawned into this thread's slot, which it leaves: on this device
+        // only a waiter runs it.
+        arena.Execute([&] { outOfOrder->SpawnTask(AsBase(held), outOfOrder->GetSpawningTaskGroup()); });
+        outOfOrder->KeepSpawnedTasksWaitedFor();
+        ASSERT_TRUE(WaitFor([&] { return heldRunning.load(); })) << "no waiter ran the spawned task";
+        std::atomic<int> ready{0};
+        std::vector<std::thread> askers;
+        for (int i = 0; i < kThreads; ++i)
+            askers.emplace_back(
+                [&]
+                {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads)
+                        std::this_thread::yield();
+                    outOfOrder->KeepSpawnedTasksWaitedFor();
+                });
+        for (auto& asker : askers)
+            asker.join();
+        // The held task's body holds the list too.
+        EXPECT_LE(list->GetRefCnt() - alone - 1, 2) << "waiters at once, the held task's among them";
+        release = true;
+        EXPECT_TRUE(WaitFor([&] { return held->IsCompleted(); }));
+        ASSERT_TRUE(WaitFor([&] { return list->GetRefCnt() == alone; })) << "a waiter did not end";
+    }
+    list.Reset();
+    device->ShutDown();
+}
+
+// Sixteen application threads on one out-of-order list of a device of one
+// core. Each enqueues commands, and spawns a task and asks for the list's
+// waiter as it leaves the arena, so that requests meet waiters as they start
+// and end. No application thread waits: every command and every spawned task
+// must run on the device's worker, the spawned ones only through waiters.
+TEST(CommandList, ManyThreadsOnAListOfADeviceOfOneCoreGetEveryCommandRun)
+{
+    if (Workers() < 2)
+        GTEST_SKIP() << "needs a worker";
+    SharedPtr<ITEDevice> device = MakeDevice(1, 1);
+    ArenaHandler& arena = AsTEDevice(device)->GetMainArena();
+    arena.EnsureInitialized();
+    SharedPtr<ITaskList> list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
+    auto* outOfOrder = dynamic_cast<out_of_order_command_list*>(AsList(list));
+    ASSERT_TRUE(outOfOrder);
+    constexpr int kThreads = 16, kRounds = 40;
+    std::atomic<int> ran{0};
+    auto counted = [&]
+    {
+        return SharedPtr<RecordingTask>(new RecordingTask(
+            [&]
+            {
+                ran.fetch_add(1);
+                return true;
+            }));
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back(
+            [&]
+            {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    list->Enqueue(AsBase(counted()));
+                    list->Flush();
+                    SharedPtr<RecordingTask> spawned = counted();
+                    arena.Execute(
+                        [&] { outOfOrder->SpawnTask(AsBase(spawned), outOfOrder->GetSpawningTaskGroup()); });
+                    outOfOrder->KeepSpawnedTasksWaitedFor();
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_TRUE(WaitFor([&] { return ran.load() == 2 * kThreads * kRounds; }))
+        << ran.load() << " of " << 2 * kThreads * kRounds << " ran";
+    EXPECT_TRUE(WaitFor([&] { return list->GetRefCnt() == 1; })) << "a task of the list did not end";
+    list.Reset();
+    device->ShutDown();
+}
+
 TEST(CommandList, OutOfOrderNestedWaitAndSelfRelease)
 {
     SharedPtr<ITEDevice> device = MakeDevice(Workers());

@@ -254,7 +254,7 @@ class spawned_tasks_waiter
 public:
     explicit spawned_tasks_waiter(const SharedPtr<out_of_order_command_list>& list) : m_list(list) {}
 
-    void operator()() const { m_list->GetSpawningTaskGroup().WaitForAllSpawned(); }
+    void operator()() const { m_list->WaitForSpawnedTasksAsTheWaiter(); }
 
 private:
     SharedPtr<out_of_order_command_list> m_list;
@@ -598,8 +598,32 @@ void out_of_order_command_list::KeepSpawnedTasksWaitedFor()
     ArenaHandler& arena = m_device->GetMainArena();
     if (arena.GetMaxConcurrency() > arena.GetReservedSlots())
         return;
+    // A waiter that has not started yet waits for the tasks spawned before
+    // this call (see WaitForSpawnedTasksAsTheWaiter). One that has started is
+    // not counted on: it may already be asleep in TBB's wait, and a spawn
+    // wakes no thread for an arena without worker slots. A new waiter is
+    // queued instead.
+    if (m_spawnedTasksWaiterQueued.exchange(true))
+        return;
     launchDrainingTask(*this, *m_listTaskGroup, false,
                        spawned_tasks_waiter(SharedPtr<out_of_order_command_list>(this)));
+}
+
+void out_of_order_command_list::WaitForSpawnedTasksAsTheWaiter()
+{
+    // A spawn is counted in the group before its loop calls
+    // KeepSpawnedTasksWaitedFor; that count, the caller's exchange of the
+    // flag, the store that clears it here and the count's reading after it
+    // are all sequentially consistent. A caller that found the flag set comes
+    // before this store in their one order (this waiter's launch set the
+    // flag, and only this store clears it again), so the reading below sees
+    // its spawn counted, or already ended. Callers after the store queue a
+    // waiter of their own. The count is read, not only TBB's wait: that wait
+    // reads the group's TBB count with acquire alone.
+    m_spawnedTasksWaiterQueued.store(false);
+    SpawningTaskGroup& group = *m_spawningTaskGroup;
+    while (group.has_references())
+        group.WaitForAllSpawned();
 }
 
 bool out_of_order_command_list::LaunchExecutorTask(bool blocking, const SharedPtr<ITaskBase>&)

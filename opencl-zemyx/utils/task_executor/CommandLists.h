@@ -258,11 +258,17 @@ public:
     /// Called by a draining loop that an application thread ran and that
     /// spawned tasks no wait of its own covered: on a device whose arena has
     /// no slot for workers, a task of the list is enqueued that waits for
-    /// the spawned tasks, running them.
+    /// the spawned tasks, running them. At most one such waiter is queued at
+    /// a time: a call while one is queued leaves the tasks to it.
     void KeepSpawnedTasksWaitedFor();
+    /// The body of that waiter: once it has started, waits until no spawned
+    /// task is left.
+    void WaitForSpawnedTasksAsTheWaiter();
 
 private:
     SharedPtr<SpawningTaskGroup> m_spawningTaskGroup;
+    /// Set from the launch of the list's waiter task until that task starts.
+    std::atomic<bool> m_spawnedTasksWaiterQueued{false};
 };
 
 class immediate_command_list : public base_command_list
