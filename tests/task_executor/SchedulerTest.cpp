@@ -2,6 +2,7 @@
 
 #include "BlockedRanges.h"
 #include "TBB_ExecutionSchedulers.h"
+#include "TBB_ThreadManager.h"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +485,36 @@ private:
     std::function<void(size_t)> m_onGroup;
     std::function<void()> m_onFinish;
 };
+
+/// Whether the calling thread is inside the arena of the device's node.
+bool InNodeArena(TEDevice& te, unsigned node)
+{
+    const TBB_PerActiveThreadData* record = TBB_ThreadManager::GetCurrentThreadDescriptor();
+    return record && record->device == &te && record->arena[1] == te.GetNestedArena(node);
+}
+
+/// A device of two nodes of one thread each: each node's arena has its one
+/// slot reserved for application threads and none for a worker.
+SharedPtr<TEDevice> MakeDeviceOfOneThreadPerNode()
+{
+    RootDeviceCreationParam p;
+    p.uiNumOfLevels = 2;
+    p.uiThreadsPerLevel[0] = 2;
+    p.uiThreadsPerLevel[1] = 1;
+    p.uiNumOfReservedMasterSlots = 1;
+    SharedPtr<TEDevice> te = TEDevice::Create(p, nullptr, nullptr, Executor(), nullptr);
+    for (unsigned node = 0; te && node < 2; ++node)
+    {
+        ArenaHandler* arena = te->GetNestedArena(node);
+        EXPECT_NE(arena, nullptr);
+        if (arena)
+        {
+            EXPECT_EQ(arena->GetMaxConcurrency(), arena->GetReservedSlots())
+                << "node " << node << " has a worker slot";
+        }
+    }
+    return te;
+}
 } // namespace
 
 // A device with one thread per node: each node's arena has its one slot
@@ -497,19 +528,10 @@ TEST(NumaVariant, ACommandEnqueuedOnANodeWithoutWorkerSlotsRuns)
 {
     if (!EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
         GTEST_SKIP() << "runs in the NUMA variant";
-    RootDeviceCreationParam p;
-    p.uiNumOfLevels = 2;
-    p.uiThreadsPerLevel[0] = 2;
-    p.uiThreadsPerLevel[1] = 1;
-    p.uiNumOfReservedMasterSlots = 1;
-    SharedPtr<TEDevice> te = TEDevice::Create(p, nullptr, nullptr, Executor(), nullptr);
+    SharedPtr<TEDevice> te = MakeDeviceOfOneThreadPerNode();
     ASSERT_TRUE(te);
-    for (unsigned node = 0; node < 2; ++node)
-    {
-        ArenaHandler* arena = te->GetNestedArena(node);
-        ASSERT_NE(arena, nullptr);
-        ASSERT_EQ(arena->GetMaxConcurrency(), arena->GetReservedSlots()) << "node " << node << " has a worker slot";
-    }
+    if (HasFailure())
+        return;
     for (int kind : {TE_CMD_LIST_IN_ORDER, TE_CMD_LIST_OUT_OF_ORDER})
     {
         CommandListCreationParam param;
@@ -523,14 +545,13 @@ TEST(NumaVariant, ACommandEnqueuedOnANodeWithoutWorkerSlotsRuns)
             SharedPtr<RecordingTask> commands[2] = {SharedPtr<RecordingTask>(new RecordingTask),
                                                     SharedPtr<RecordingTask>(new RecordingTask)};
             std::atomic<bool> ranInTime{false};
-            // A thread inside a node's arena has a position on level 1.
-            std::atomic<unsigned> levelOf[2] = {~0u, ~0u};
+            std::atomic<bool> inNode[2] = {false, false};
             SharedPtr<HookedTaskSet> launch(new HookedTaskSet(
                 [&](size_t group)
                 {
                     if (group != 0 && group != 3)
                         return;
-                    levelOf[group == 3] = Executor().GetPosition(1);
+                    inNode[group == 3] = InNodeArena(*te, group == 3);
                     list->Spawn(SharedPtr<ITaskBase>(commands[group == 3]), *children);
                 },
                 [&]
@@ -545,12 +566,64 @@ TEST(NumaVariant, ACommandEnqueuedOnANodeWithoutWorkerSlotsRuns)
                 }));
             te->GetMainArena().Execute(
                 [&] { TBB_ExecutionSchedulers::parallel_execute(*AsList(list), SharedPtr<ITaskSet>(launch)); });
-            ASSERT_EQ(levelOf[0].load(), 0u) << "group 0 ran outside the nodes' arenas";
-            ASSERT_EQ(levelOf[1].load(), 0u) << "group 3 ran outside the nodes' arenas";
+            ASSERT_TRUE(inNode[0].load()) << "group 0 ran outside node 0's arena";
+            ASSERT_TRUE(inNode[1].load()) << "group 3 ran outside node 1's arena";
             ASSERT_TRUE(ranInTime.load()) << "a command a group enqueued on a node was left unrun";
         }
         list.Reset();
     }
+    te->ShutDown();
+}
+
+// A launch split over the nodes of a device of one thread per node waits for
+// each node's slice inside that node's arena, where TBB lets it into the
+// slot reserved for application threads. Node 0's one worker runs long work
+// and holds the node's one position: the launch must go in at once, without
+// a position, and run its slice itself, rather than wait in the arena's
+// entry until that worker leaves.
+TEST(NumaVariant, ALaunchGoesIntoANodeWhoseWorkerHoldsItsPositionAndRunsItsSlice)
+{
+    if (!EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
+        GTEST_SKIP() << "runs in the NUMA variant";
+    SharedPtr<TEDevice> te = MakeDeviceOfOneThreadPerNode();
+    ASSERT_TRUE(te);
+    if (HasFailure())
+        return;
+    ArenaHandler* node0 = te->GetNestedArena(0);
+    std::atomic<bool> holding{false}, release{false};
+    std::atomic<unsigned> heldPosition{~0u};
+    task_group_with_reference longWork;
+    longWork.enqueue(node0->GetArena(),
+                     [&]
+                     {
+                         heldPosition = Executor().GetPosition(1);
+                         holding = true;
+                         // No guard of its own: the test releases it
+                         // whatever its verdict.
+                         while (!release.load())
+                             std::this_thread::yield();
+                     });
+    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    EXPECT_EQ(heldPosition.load(), 0u) << "the node's worker holds no position";
+
+    SharedPtr<RecordingTaskSet> launch(new RecordingTaskSet(4, 1, 1, 1));
+    std::atomic<bool> launched{false}, answer{false};
+    std::thread launcher(
+        [&]
+        {
+            answer = runOn(SharedPtr<ITEDevice>(te.GetPtr()), 0, launch);
+            launched = true;
+        });
+    const bool beforeTheWorkEnded = WaitFor([&] { return launched.load(); });
+    release = true;
+    launcher.join();
+    longWork.wait();
+    EXPECT_TRUE(beforeTheWorkEnded) << "the launch waited for the node's worker to leave";
+    EXPECT_TRUE(answer.load());
+    for (auto& h : launch->m_hits)
+        EXPECT_EQ(h.load(), 1);
+    for (auto& chunk : launch->m_chunks)
+        EXPECT_TRUE(chunk->end[0] <= 2 || chunk->first[0] >= 2) << "a chunk crosses the nodes' slices";
     te->ShutDown();
 }
 

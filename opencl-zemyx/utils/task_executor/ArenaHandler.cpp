@@ -67,9 +67,21 @@ unsigned int ArenaHandler::AllocateThreadPosition()
     return 0;
 }
 
-void ArenaHandler::FreeThreadPosition(unsigned int position)
+unsigned int ArenaHandler::TryAllocateThreadPosition()
 {
     if (m_level == 0)
+        return AllocateThreadPosition();
+    std::lock_guard<std::recursive_mutex> guard(m_positionLock);
+    if (m_freePositions.empty())
+        return NO_POSITION;
+    const unsigned int position = m_freePositions.back();
+    m_freePositions.pop_back();
+    return position;
+}
+
+void ArenaHandler::FreeThreadPosition(unsigned int position)
+{
+    if (m_level == 0 || position == NO_POSITION)
         return;
     {
         std::lock_guard<std::recursive_mutex> guard(m_positionLock);

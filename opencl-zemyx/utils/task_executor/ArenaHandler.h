@@ -33,9 +33,16 @@ public:
     void Init(unsigned int maxConcurrency, unsigned int reservedSlots, unsigned int level,
               const unsigned int* levelPositions, TEDevice* device, int numaNode);
 
+    /// A thread inside a nested arena that holds none of its positions.
+    static constexpr unsigned int NO_POSITION = 0xFFFFFFFFu;
+
     /// Main arena: the thread's slot index when below the maximum concurrency,
     /// else 0. Nested arena: the next free position; blocks while none is free.
     unsigned int AllocateThreadPosition();
+    /// As AllocateThreadPosition, but a nested arena without a free position
+    /// answers NO_POSITION at once.
+    unsigned int TryAllocateThreadPosition();
+    /// Gives a position back; NO_POSITION gives nothing back.
     void FreeThreadPosition(unsigned int position);
 
     void on_scheduler_entry(bool isWorker) override;

@@ -202,15 +202,26 @@ void TEDevice::on_scheduler_entry(bool isWorker, ArenaHandler& arena)
             record->is_master = !isWorker;
         }
     }
+    // A thread bound at a lower level, or to another arena of this level,
+    // comes into this nested arena to wait for work it handed there (a
+    // launch waiting for its node's slice), and TBB lets it in only into a
+    // free slot. A node of one thread has a slot more than it has positions
+    // (TBB gives an arena with a reserved slot two at least), so its one
+    // position may be held by the node's worker: such a visitor goes in
+    // without a position rather than wait, inside TBB's entry and unable to
+    // help, until that worker leaves the arena.
+    const bool otherArena = record->arena[level] && record->arena[level] != &arena;
+    const bool visitor = level != 0 && (record->level < static_cast<int>(level) || otherArena);
+    auto allocate = [&] { return visitor ? arena.TryAllocateThreadPosition() : arena.AllocateThreadPosition(); };
     if (!record->arena[level])
     {
-        record->position[level] = arena.AllocateThreadPosition();
+        record->position[level] = allocate();
         record->arena[level] = &arena;
     }
     else if (record->arena[level] != &arena && level < m_param.uiNumOfLevels)
     {
         FreePositions(*record, level);
-        record->position[level] = arena.AllocateThreadPosition();
+        record->position[level] = allocate();
         record->arena[level] = &arena;
     }
     if (!record->observer_called)
