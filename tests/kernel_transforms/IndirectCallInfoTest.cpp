@@ -5,9 +5,14 @@
 #include "Utils/IndirectCallInfo.h"
 
 #include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
 
+#include "llvm/Support/raw_ostream.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace llvm;
 
@@ -97,6 +102,73 @@ define void @caller(ptr %fn) {
   info.replaceIndirectlyCalledFunc(M->getFunction("stored"), M->getFunction("only_called"));
   EXPECT_FALSE(info.isIndirectlyCallable(M->getFunction("stored")));
   EXPECT_TRUE(info.isIndirectlyCallable(M->getFunction("only_called")));
+}
+
+// Passes run between the record's queries: what they delete leaves the
+// record, a call whose callee became known is no longer reported, and the
+// record still follows its values after it was moved (as into the analysis
+// manager).
+TEST(IndirectCallInfo, ForgetsWhatPassesDeleteOrMakeDirect) {
+  LLVMContext context;
+  std::unique_ptr<Module> M = parseIR(context, R"(
+@slot = global [2 x ptr] [ptr @target, ptr @erased_target]
+
+define void @target(i32 %x) {
+  ret void
+}
+define void @erased_target(i32 %x) {
+  ret void
+}
+define void @caller(ptr %fn, ptr %other, ptr %third) {
+  call void %fn(i32 1)
+  call void %other(i32 2)
+  call void %third(i32 3)
+  ret void
+}
+define void @erased_caller(ptr %fn) {
+  call void %fn(i32 4)
+  ret void
+}
+)");
+  ASSERT_TRUE(M);
+  std::optional<IndirectCallInfo> built(std::in_place, *M);
+  IndirectCallInfo info(std::move(*built));
+  built.reset();
+  Function *target = M->getFunction("target");
+  Function *caller = M->getFunction("caller");
+  ASSERT_EQ(info.getIndirectCalls(target).size(), 4u);
+  ASSERT_EQ(info.getIndirectlyCallableFunctions().size(), 2u);
+
+  SmallVector<CallBase *, 4> calls = info.getIndirectCalls(target);
+  calls[0]->eraseFromParent();             // deleted
+  calls[1]->setCalledOperand(target);      // made direct
+  M->getFunction("erased_caller")->eraseFromParent();
+  Function *erasedTarget = M->getFunction("erased_target");
+  erasedTarget->replaceAllUsesWith(PoisonValue::get(erasedTarget->getType()));
+  erasedTarget->eraseFromParent();
+
+  SmallVector<CallBase *, 4> left = info.getIndirectCalls(target);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.front(), calls[2]);
+  EXPECT_TRUE(info.hasIndirectCallInFunc(caller));
+  EXPECT_EQ(info.getIndirectlyCallableFunctions().size(), 1u);
+  EXPECT_TRUE(info.isIndirectlyCallable(target));
+
+  // A call put in the record by a pass is followed too; the last call of a
+  // type gone leaves no call of that type behind.
+  CallBase *rebuilt = cast<CallBase>(calls[2]->clone());
+  rebuilt->insertBefore(calls[2]->getIterator());
+  info.replaceIndirectCall(calls[2], rebuilt);
+  calls[2]->eraseFromParent();
+  EXPECT_EQ(info.getIndirectCalls(target), (SmallVector<CallBase *, 4>{rebuilt}));
+  rebuilt->eraseFromParent();
+  EXPECT_TRUE(info.getIndirectCalls(target).empty());
+  EXPECT_FALSE(info.hasIndirectCallInFunc(caller));
+
+  std::string printed;
+  raw_string_ostream OS(printed);
+  info.print(OS);
+  EXPECT_EQ(printed, "Indirectly callable functions:\n  target\nIndirect calls by type:\n");
 }
 
 TEST(IndirectCallInfo, ModuleWithoutIndirectCallsAnswersNone) {

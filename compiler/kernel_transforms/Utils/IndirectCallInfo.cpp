@@ -2,10 +2,14 @@
 
 #include "Utils/IndirectCallInfo.h"
 
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SetVector.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/ValueHandle.h"
 #include "llvm/Support/raw_ostream.h"
 
 namespace llvm {
@@ -38,17 +42,98 @@ bool passingAgrees(const CallBase *call, const Function *F) {
 
 } // namespace
 
-IndirectCallInfo::IndirectCallInfo(Module &M) : m_module(&M) {
+/// Drops its value from the record when the value is deleted. Recorded calls
+/// carry their function type: a deleted call can no longer be asked for it.
+class IndirectCallInfo::TrackedValue final : public CallbackVH {
+public:
+  TrackedValue(Value *V, Record &Owner, FunctionType *CallType)
+      : CallbackVH(V), m_owner(&Owner), m_callType(CallType) {}
+
+private:
+  void deleted() override;
+
+  Record *m_owner;
+  FunctionType *m_callType;
+};
+
+struct IndirectCallInfo::Record {
+  explicit Record(Module &M) : module(&M) {}
+
+  void addCall(CallBase *Call) {
+    if (callsByType[Call->getFunctionType()].insert(Call))
+      track(Call, Call->getFunctionType());
+  }
+  /// Removes `Call` from the set of `CallType`; the type goes with its last
+  /// call.
+  void removeCall(Value *Call, FunctionType *CallType) {
+    auto it = callsByType.find(CallType);
+    if (it == callsByType.end())
+      return;
+    it->second.remove(static_cast<CallBase *>(Call));
+    if (it->second.empty())
+      callsByType.erase(it);
+  }
+  void addCallable(Function *F) {
+    if (indirectlyCallable.insert(F).second)
+      track(F, nullptr);
+  }
+  void track(Value *V, FunctionType *CallType) {
+    handles.try_emplace(V, V, *this, CallType);
+  }
+
+  Module *module;
+  IndirectlyCallableSet indirectlyCallable;
+  MapVector<FunctionType *, SetVector<CallBase *>> callsByType;
+  /// One handle per recorded call and per indirectly callable function.
+  DenseMap<Value *, TrackedValue> handles;
+};
+
+void IndirectCallInfo::TrackedValue::deleted() {
+  // Erasing the entry destroys this handle: read what it holds first.
+  Record &owner = *m_owner;
+  Value *value = getValPtr();
+  FunctionType *callType = m_callType;
+  owner.handles.erase(value);
+  if (callType)
+    owner.removeCall(value, callType);
+  else
+    owner.indirectlyCallable.erase(static_cast<Function *>(value));
+}
+
+namespace {
+
+/// A recorded call may still be reported: it lies in a function and its
+/// callee is not known.
+bool stillIndirect(const CallBase *call) {
+  return call->getParent() && call->getFunction() && call->isIndirectCall();
+}
+
+} // namespace
+
+IndirectCallInfo::IndirectCallInfo(Module &M) : m_record(std::make_unique<Record>(M)) {
   for (Function &F : M) {
     if (F.isDeclaration())
       continue;
     for (Instruction &I : instructions(F))
       if (auto *call = dyn_cast<CallBase>(&I); call && call->isIndirectCall())
-        m_callsByType[call->getFunctionType()].insert(call);
+        m_record->addCall(call);
   }
   for (Function &F : M)
     if (mayBeCalledIndirectly(F))
-      m_indirectlyCallable.insert(&F);
+      m_record->addCallable(&F);
+}
+
+IndirectCallInfo::IndirectCallInfo(IndirectCallInfo &&) = default;
+IndirectCallInfo &IndirectCallInfo::operator=(IndirectCallInfo &&) = default;
+IndirectCallInfo::~IndirectCallInfo() = default;
+
+const IndirectCallInfo::IndirectlyCallableSet &
+IndirectCallInfo::getIndirectlyCallableFunctions() const {
+  return m_record->indirectlyCallable;
+}
+
+bool IndirectCallInfo::isIndirectlyCallable(const Function *F) const {
+  return m_record->indirectlyCallable.contains(F);
 }
 
 bool IndirectCallInfo::mayBeCalledIndirectly(const Function &F) {
@@ -65,11 +150,11 @@ bool IndirectCallInfo::mayBeCalledIndirectly(const Function &F) {
 SmallVector<CallBase *, 4>
 IndirectCallInfo::getIndirectCalls(Function *F) const {
   SmallVector<CallBase *, 4> calls;
-  auto it = m_callsByType.find(F->getFunctionType());
-  if (it == m_callsByType.end())
+  auto it = m_record->callsByType.find(F->getFunctionType());
+  if (it == m_record->callsByType.end())
     return calls;
   for (CallBase *call : it->second)
-    if (passingAgrees(call, F))
+    if (stillIndirect(call) && passingAgrees(call, F))
       calls.push_back(call);
   return calls;
 }
@@ -77,49 +162,49 @@ IndirectCallInfo::getIndirectCalls(Function *F) const {
 SmallVector<Function *, 4>
 IndirectCallInfo::getPossibleCallees(const CallBase *Call) const {
   SmallVector<Function *, 4> callees;
-  for (Function &F : *m_module)
-    if (m_indirectlyCallable.contains(&F) &&
+  for (Function &F : *m_record->module)
+    if (m_record->indirectlyCallable.contains(&F) &&
         F.getFunctionType() == Call->getFunctionType() && passingAgrees(Call, &F))
       callees.push_back(&F);
   return callees;
 }
 
 bool IndirectCallInfo::hasIndirectCallInFunc(const Function *F) const {
-  for (const auto &entry : m_callsByType)
+  for (const auto &entry : m_record->callsByType)
     for (const CallBase *call : entry.second)
-      if (call->getFunction() == F)
+      if (stillIndirect(call) && call->getFunction() == F)
         return true;
   return false;
 }
 
 void IndirectCallInfo::replaceIndirectCall(CallBase *Old, CallBase *New) {
-  auto it = m_callsByType.find(Old->getFunctionType());
-  if (it != m_callsByType.end()) {
-    it->second.remove(Old);
-    if (it->second.empty())
-      m_callsByType.erase(it);
-  }
-  m_callsByType[New->getFunctionType()].insert(New);
+  if (m_record->handles.erase(Old))
+    m_record->removeCall(Old, Old->getFunctionType());
+  m_record->addCall(New);
 }
 
 void IndirectCallInfo::replaceIndirectlyCalledFunc(Function *Old,
                                                    Function *New) {
-  m_indirectlyCallable.erase(Old);
-  m_indirectlyCallable.insert(New);
+  m_record->indirectlyCallable.erase(Old);
+  m_record->handles.erase(Old);
+  m_record->addCallable(New);
 }
 
 void IndirectCallInfo::print(raw_ostream &OS) const {
   // Pointer-set order is not stable: list in module order.
   OS << "Indirectly callable functions:\n";
-  for (Function &F : *m_module)
-    if (m_indirectlyCallable.contains(&F))
+  for (Function &F : *m_record->module)
+    if (m_record->indirectlyCallable.contains(&F))
       OS << "  " << F.getName() << "\n";
   OS << "Indirect calls by type:\n";
-  for (const auto &entry : m_callsByType) {
+  for (const auto &entry : m_record->callsByType) {
+    if (none_of(entry.second, stillIndirect))
+      continue;
     OS << "  " << *entry.first << ":\n";
     for (const CallBase *call : entry.second)
-      OS << "    in " << call->getFunction()->getName() << ":" << *call
-         << "\n";
+      if (stillIndirect(call))
+        OS << "    in " << call->getFunction()->getName() << ":" << *call
+           << "\n";
   }
 }
 
