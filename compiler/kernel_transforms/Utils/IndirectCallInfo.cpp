@@ -49,6 +49,9 @@ public:
   TrackedValue(Value *V, Record &Owner, FunctionType *CallType)
       : CallbackVH(V), m_owner(&Owner), m_callType(CallType) {}
 
+  /// Null for an indirectly callable function.
+  FunctionType *callType() const { return m_callType; }
+
 private:
   void deleted() override;
 
@@ -63,22 +66,32 @@ struct IndirectCallInfo::Record {
     if (callsByType[Call->getFunctionType()].insert(Call))
       track(Call, Call->getFunctionType());
   }
-  /// Removes `Call` from the set of `CallType`; the type goes with its last
-  /// call.
-  void removeCall(Value *Call, FunctionType *CallType) {
-    auto it = callsByType.find(CallType);
-    if (it == callsByType.end())
-      return;
-    it->second.remove(static_cast<CallBase *>(Call));
-    if (it->second.empty())
-      callsByType.erase(it);
-  }
   void addCallable(Function *F) {
     if (indirectlyCallable.insert(F).second)
       track(F, nullptr);
   }
   void track(Value *V, FunctionType *CallType) {
     handles.try_emplace(V, V, *this, CallType);
+  }
+  /// Removes `V` from the record: a call from the set of its function type
+  /// (the type goes with its last call), a function from the callable set.
+  /// Only compares `V`, which may be being deleted.
+  void forget(Value *V) {
+    auto handle = handles.find(V);
+    if (handle == handles.end())
+      return;
+    FunctionType *callType = handle->second.callType();
+    handles.erase(handle);
+    if (!callType) {
+      indirectlyCallable.erase(static_cast<Function *>(V));
+      return;
+    }
+    auto calls = callsByType.find(callType);
+    if (calls == callsByType.end())
+      return;
+    calls->second.remove(static_cast<CallBase *>(V));
+    if (calls->second.empty())
+      callsByType.erase(calls);
   }
 
   Module *module;
@@ -88,17 +101,8 @@ struct IndirectCallInfo::Record {
   DenseMap<Value *, TrackedValue> handles;
 };
 
-void IndirectCallInfo::TrackedValue::deleted() {
-  // Erasing the entry destroys this handle: read what it holds first.
-  Record &owner = *m_owner;
-  Value *value = getValPtr();
-  FunctionType *callType = m_callType;
-  owner.handles.erase(value);
-  if (callType)
-    owner.removeCall(value, callType);
-  else
-    owner.indirectlyCallable.erase(static_cast<Function *>(value));
-}
+// Forgetting the value destroys this handle, which is not touched after.
+void IndirectCallInfo::TrackedValue::deleted() { m_owner->forget(getValPtr()); }
 
 namespace {
 
@@ -178,15 +182,13 @@ bool IndirectCallInfo::hasIndirectCallInFunc(const Function *F) const {
 }
 
 void IndirectCallInfo::replaceIndirectCall(CallBase *Old, CallBase *New) {
-  if (m_record->handles.erase(Old))
-    m_record->removeCall(Old, Old->getFunctionType());
+  m_record->forget(Old);
   m_record->addCall(New);
 }
 
 void IndirectCallInfo::replaceIndirectlyCalledFunc(Function *Old,
                                                    Function *New) {
-  m_record->indirectlyCallable.erase(Old);
-  m_record->handles.erase(Old);
+  m_record->forget(Old);
   m_record->addCallable(New);
 }
 
