@@ -1946,12 +1946,20 @@ cl_program BuildBinary(Device& device, const std::string& path)
     return nullptr;
 }
 
+/// The fixture's table function f<n> (n < 4), as "ind_private" calls it.
+cl_int TableFunction(unsigned n, cl_int x)
+{
+    const uint32_t u = static_cast<uint32_t>(x);
+    return static_cast<cl_int>((u * (3 + 2 * n) + 11 + 7919 * n) ^ (u >> (n + 1)));
+}
+
 /// Builds the kernels calling through function-pointer tables and runs
 /// each over global sizes around both tiers' widths in groups the library
 /// picks and of 1, 3, 8, 16 and 64 items, with the work-items' tables
 /// (sel[i] & 15) one for all, alternating A B A B, 0..15 in turn, two of
 /// them alternating in pairs, and random: one checksum line per kernel,
-/// pattern and launch.
+/// pattern and launch. What "ind_private" computes is also checked against
+/// the host.
 int RunIndirect(const std::string& folder)
 {
     if (!ZemyxHostRunsForcedTier())
@@ -1984,7 +1992,8 @@ int RunIndirect(const std::string& folder)
         patterns[4].sel.push_back(static_cast<cl_int>(random()));
     }
     cl_mem bin = device.Buffer(kItems * 4, in.data());
-    for (const char* name : {"ind_plain", "ind_masked", "ind_two", "ind_pair", "ind_pair_picked"})
+    for (const char* name :
+         {"ind_plain", "ind_masked", "ind_two", "ind_pair", "ind_pair_picked", "ind_private"})
         for (const Pattern& pattern : patterns)
         {
             cl_mem bsel = device.Buffer(kItems * 4, pattern.sel.data());
@@ -2009,6 +2018,18 @@ int RunIndirect(const std::string& folder)
                     Check(clFinish(device.queue) == CL_SUCCESS, "clFinish");
                     device.Read(bout, out.size() * 4, out.data());
                     clReleaseMemObject(bout);
+                    if (std::string(name) == "ind_private")
+                        for (size_t i = 0; i < global; ++i)
+                        {
+                            const unsigned k = static_cast<unsigned>(pattern.sel[i]) & 3;
+                            if (out[i] != TableFunction(k == 3 ? 0 : k, in[i]))
+                            {
+                                Check(false, std::string("ind_private ") + pattern.name + " item " +
+                                                 std::to_string(i) + " of " +
+                                                 std::to_string(global));
+                                break;
+                            }
+                        }
                     char line[160];
                     std::snprintf(line, sizeof(line), "%s %s %zu/%zu %016llx\n", name, pattern.name,
                                   global, local,
