@@ -10,9 +10,7 @@
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
-#include "llvm/IR/MDBuilder.h"
 #include "llvm/IR/Module.h"
-#include "llvm/Transforms/Utils/BasicBlockUtils.h"
 
 #include <optional>
 
@@ -44,20 +42,6 @@ bool passesImplicitArgs(CallInst *Call) {
     return true;
   return !callee->isDeclaration() &&
          !CompilationUtils::isGlobalCtorDtorOrCPPFunc(callee);
-}
-
-/// `Call`, through a pointer, may reach `Kernel`: it has the kernel's type,
-/// or that type with the local-id array that calls through pointers gain
-/// (and kernels do not) as its last parameter.
-bool mayCallKernel(const CallInst *Call, const Function *Kernel) {
-  FunctionType *called = Call->getFunctionType();
-  FunctionType *kernel = Kernel->getFunctionType();
-  if (called == kernel)
-    return true;
-  return called->getReturnType() == kernel->getReturnType() && !called->isVarArg() &&
-         !kernel->isVarArg() && called->getNumParams() == kernel->getNumParams() + 1 &&
-         called->params().drop_back() == kernel->params() &&
-         called->params().back()->isPointerTy();
 }
 
 } // namespace
@@ -95,7 +79,6 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
     return *indirectCallInfo;
   };
   m_bufferGates.clear();
-  m_kernelGates.clear();
   gateSpecialBuffers(M, indirectCalls);
   m_pointerCallable.clear();
   if (m_implicitArgs.size() < m_allArgs.size()) {
@@ -138,9 +121,6 @@ bool AddImplicitArgsPass::runImpl(Module &M, ImplicitArgsInfo &Info) {
   }
   m_pendingCalls.clear();
   m_bufferGates.clear();
-  for (auto &[call, reachesKernel] : m_kernelGates)
-    failCallsOfKernels(call, reachesKernel);
-  m_kernelGates.clear();
 
   for (Function *old : m_oldFunctions) {
     old->removeDeadConstantUsers();
@@ -167,10 +147,7 @@ void AddImplicitArgsPass::gateSpecialBuffers(
       if (auto *call = dyn_cast<CallInst>(user))
         readers.insert(call->getFunction());
   IndirectCallInfo &indirectCalls = IndirectCalls();
-  SmallVector<Function *, 4> reachableKernels;
-  for (Function *kernel : CompilationUtils::getAllKernels(M))
-    if (indirectCalls.isIndirectlyCallable(kernel))
-      reachableKernels.push_back(kernel);
+  SetVector<Function *> kernels = CompilationUtils::getAllKernels(M);
   for (CallInst *call : calls) {
     // The pointer's callee may be another program's function with barriers:
     // it must not take this caller's buffer, laid out for this program's.
@@ -179,7 +156,9 @@ void AddImplicitArgsPass::gateSpecialBuffers(
     Value *passes = ConstantInt::getFalse(M.getContext());
     IRBuilder<> builder(call);
     for (Function *callee : indirectCalls.getPossibleCallees(call)) {
-      if (!readers.contains(callee))
+      // No call through a pointer reaches a kernel: its address in code and
+      // memory ends the work-group instead (PrepareKernelArgs).
+      if (!readers.contains(callee) || kernels.contains(callee))
         continue;
       Value *called =
           builder.CreatePointerBitCastOrAddrSpaceCast(call->getCalledOperand(), callee->getType());
@@ -187,32 +166,7 @@ void AddImplicitArgsPass::gateSpecialBuffers(
       passes = isa<Constant>(passes) ? same : builder.CreateOr(passes, same, "OwnBarrierCallee");
     }
     m_bufferGates[call] = passes;
-    // A kernel's address is its launch entry (PrepareKernelArgs), which
-    // takes a launch's arguments, not the kernel's.
-    Value *reachesKernel = nullptr;
-    for (Function *kernel : reachableKernels) {
-      if (!mayCallKernel(call, kernel))
-        continue;
-      Value *called =
-          builder.CreatePointerBitCastOrAddrSpaceCast(call->getCalledOperand(), kernel->getType());
-      Value *same = builder.CreateICmpEQ(called, kernel, "KernelCallee");
-      reachesKernel = reachesKernel ? builder.CreateOr(reachesKernel, same, "KernelCallee") : same;
-    }
-    if (reachesKernel)
-      m_kernelGates.emplace_back(call, reachesKernel);
   }
-}
-
-void AddImplicitArgsPass::failCallsOfKernels(CallInst *Call, Value *ReachesKernel) {
-  // Kernels return nothing, and so does a call that may reach one.
-  assert(Call->getType()->isVoidTy() && "a call that may reach a kernel returns a value");
-  Instruction *failTerm = nullptr, *callTerm = nullptr;
-  SplitBlockAndInsertIfThenElse(ReachesKernel, Call->getIterator(), &failTerm, &callTerm,
-                                MDBuilder(Call->getContext()).createUnlikelyBranchWeights());
-  failTerm->getParent()->setName("KernelCalleeBB");
-  Call->moveBefore(callTerm->getIterator());
-  IRBuilder<>(failTerm).CreateCall(
-      CompilationUtils::getOrInsertFailWorkGroup(*Call->getModule()));
 }
 
 ArrayRef<unsigned> AddImplicitArgsPass::argsOf(const Function *F) const {
@@ -296,10 +250,6 @@ CallInst *AddImplicitArgsPass::replaceCallInst(CallInst *Call,
     m_bufferGates.erase(gate);
     m_bufferGates[replacement] = passes;
   }
-  // In place, so that the calls are split in module order.
-  for (auto &[call, reachesKernel] : m_kernelGates)
-    if (call == Call)
-      call = replacement;
   auto pending = m_pendingCalls.find(Call);
   if (pending != m_pendingCalls.end()) {
     ImplicitValues values = pending->second;

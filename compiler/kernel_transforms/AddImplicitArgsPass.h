@@ -9,8 +9,6 @@
 // buffer over only to this program's functions that read it (functions with
 // barriers, whose record layout the caller shares); any other callee gets
 // null, and a function with barriers of another program fails its group on it.
-// A call through a pointer that may reach one of this module's kernels, whose
-// address is the kernel's launch entry, ends its work-group when it does.
 //
 //===----------------------------------------------------------------------===//
 
@@ -25,7 +23,6 @@
 #include "llvm/IR/PassManager.h"
 
 #include <array>
-#include <utility>
 
 namespace llvm {
 
@@ -61,9 +58,6 @@ private:
   /// whether its callee is one of this module's functions that read the
   /// special buffer, a compare before the call (false when none may be).
   void gateSpecialBuffers(Module &M, function_ref<IndirectCallInfo &()> IndirectCalls);
-  /// Once every call has its arguments: `Call` runs only when
-  /// `ReachesKernel` is false, and otherwise ends the work-group.
-  void failCallsOfKernels(CallInst *Call, Value *ReachesKernel);
 
   ImplicitArgsInfo *m_info = nullptr;
   SmallSetVector<unsigned, 8> m_implicitArgs;
@@ -75,9 +69,6 @@ private:
   DenseMap<CallInst *, ImplicitValues> m_pendingCalls;
   /// Calls through pointers: when the caller's special buffer is passed.
   DenseMap<CallInst *, Value *> m_bufferGates;
-  /// Calls through pointers that may reach one of this module's kernels:
-  /// whether they do.
-  SmallVector<std::pair<CallInst *, Value *>, 4> m_kernelGates;
   /// The declarations left behind by the rewriting, erased at the end.
   SmallVector<Function *, 16> m_oldFunctions;
 };

@@ -14,6 +14,7 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/MathExtras.h"
+#include "llvm/Transforms/Utils/Local.h"
 
 using namespace llvm;
 using namespace llvm::SYCLKernelMetadataAPI;
@@ -22,15 +23,14 @@ namespace {
 
 constexpr uint64_t LocalMemoryMargin = 128;
 
-/// `U`, a user of a kernel, is the initial value of a variable of the
-/// program, or a constant that only such values hold. The llvm.used lists
-/// do not count.
-bool onlyInVariables(User *U) {
+/// `U`, a user of a kernel, is an entry of the llvm.used lists, or a
+/// constant that only such entries hold.
+bool onlyInUsedLists(User *U) {
   if (auto *global = dyn_cast<GlobalVariable>(U))
-    return !global->getName().starts_with("llvm.");
+    return global->getName().starts_with("llvm.");
   if (!isa<Constant>(U) || isa<GlobalValue>(U) || U->use_empty())
     return false;
-  return all_of(U->users(), onlyInVariables);
+  return all_of(U->users(), onlyInUsedLists);
 }
 
 /// The largest alloc size among the types read or written through the
@@ -418,33 +418,43 @@ void PrepareKernelArgsPass::replaceFunctionPointers(Function *Wrapper,
       builder.SetCurrentDebugLocation(call->getDebugLoc());
       Value *cast = builder.CreatePointerBitCastOrAddrSpaceCast(
           Wrapper, PointerType::get(m_module->getContext(), 4));
+      Value *previous = call->getArgOperand(operand);
       call->setArgOperand(operand, cast);
+      // A cast left without users would count as a use of the kernel's value.
+      RecursivelyDeleteTriviallyDeadInstructions(previous);
     }
   }
 
-  SmallVector<User *, 8> users, held;
+  // The kernel's address is its launch entry, which takes a launch's
+  // arguments, not the kernel's: a work-item calling it would run the
+  // kernel on garbage, in this program or in another one that got the
+  // address from memory this one wrote. Every use of the kernel as a value
+  // (code, variables, a call the optimizer made direct) takes a function
+  // that ends the work-group of whoever calls it; the wrapper keeps its
+  // call, the launch requests above and the llvm.used lists.
+  // The constants the launch requests held are dead now: neither list may
+  // hold them, as the first replacement below destroys them.
+  F->removeDeadConstantUsers();
+  SmallVector<User *, 8> entries, values;
   for (User *user : F->users()) {
     auto *call = dyn_cast<CallInst>(user);
     if (call && call->getFunction() == Wrapper && call->getCalledOperand() == F)
       continue;
-    (onlyInVariables(user) ? held : users).push_back(user);
+    (onlyInUsedLists(user) ? entries : values).push_back(user);
   }
-  CompilationUtils::replaceFunctionUses(F, Wrapper, users);
-  if (held.empty())
-    return;
-  // The host may read a variable's value and hand it to another program's
-  // kernel, whose call through it cannot know it is a launch entry, which
-  // takes a launch's arguments: the variable holds a function that ends the
-  // work-group of whoever calls it.
-  LLVMContext &ctx = m_module->getContext();
-  Function *failing =
-      Function::Create(FunctionType::get(Type::getVoidTy(ctx), false),
-                       GlobalValue::InternalLinkage, Wrapper->getName() + ".address", m_module);
-  failing->addFnAttr(Attribute::NoInline);
-  IRBuilder<> builder(BasicBlock::Create(ctx, "entry", failing));
-  builder.CreateCall(CompilationUtils::getOrInsertFailWorkGroup(*m_module));
-  builder.CreateRetVoid();
-  CompilationUtils::replaceFunctionUses(F, failing, held);
+  // First, so that the kernel's metadata names the wrapper.
+  CompilationUtils::replaceFunctionUses(F, Wrapper, entries);
+  if (!values.empty()) {
+    LLVMContext &ctx = m_module->getContext();
+    Function *failing =
+        Function::Create(FunctionType::get(Type::getVoidTy(ctx), false),
+                         GlobalValue::InternalLinkage, Wrapper->getName() + ".address", m_module);
+    failing->addFnAttr(Attribute::NoInline);
+    IRBuilder<> builder(BasicBlock::Create(ctx, "entry", failing));
+    builder.CreateCall(CompilationUtils::getOrInsertFailWorkGroup(*m_module));
+    builder.CreateRetVoid();
+    CompilationUtils::replaceFunctionUses(F, failing, values);
+  }
 }
 
 void PrepareKernelArgsPass::inlineWrappedKernel(CallInst *Call,

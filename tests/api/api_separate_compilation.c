@@ -600,8 +600,8 @@ static void KernelsCallKernelsOfOtherUnits(void)
     clReleaseProgram(inputs[1]);
 }
 
-/* The pointer-callee fixture of `path`, built as SPIR. */
-static cl_program PointerProgram(const char* path)
+/* The pointer-callee fixture of `path`, built as SPIR with `options`. */
+static cl_program PointerProgramWith(const char* path, const char* options)
 {
     static unsigned char bytes[1 << 16];
     const size_t size = ReadFileBytes(path, bytes, sizeof(bytes));
@@ -612,7 +612,13 @@ static cl_program PointerProgram(const char* path)
     cl_program program =
         clCreateProgramWithBinary(context, 1, &device, &size, &binary, &status, &error);
     CHECK(program != NULL && error == CL_SUCCESS, "%s: clCreateProgramWithBinary %d", path, error);
-    return program != NULL ? BuildWithLog(program, device, "-x spir") : NULL;
+    return program != NULL ? BuildWithLog(program, device, options) : NULL;
+}
+
+/* The pointer-callee fixture of `path`, built as SPIR. */
+static cl_program PointerProgram(const char* path)
+{
+    return PointerProgramWith(path, "-x spir");
 }
 
 typedef cl_int(CL_API_CALL* FunctionPointerQuery)(cl_device_id, cl_program, const char*,
@@ -820,6 +826,77 @@ static void CallOfKernelFails(cl_program program, const char* name, cl_ulong val
     clReleaseKernel(kernel);
 }
 
+/* A kernel's address that a kernel makes at run time is no launch entry
+   either, in `own` (the kernel fixture) or in `other` (the caller fixture),
+   built with `build`: written to a buffer and read back by the host, assigned
+   to a program-scope variable, or kept in a private array and called with
+   the kernel's type or another, a call through it fails its launch and
+   writes nothing. */
+static void StoredKernelAddressesFail(cl_program own, cl_program other,
+                                      VariablePointerQuery variable, const char* build)
+{
+    char what[96];
+    cl_ulong stored[3] = {0, 0, 0};
+    cl_int error = 1;
+    cl_mem slots = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                  sizeof(stored), stored, &error);
+    cl_kernel store = clCreateKernel(own, "store_kernels", &error);
+    CHECK(slots != NULL && store != NULL, "%s: store_kernels: %d", build, error);
+    if (slots != NULL && store != NULL)
+    {
+        CHECK_CALL(clSetKernelArg(store, 0, sizeof(cl_mem), &slots));
+        const size_t one = 1;
+        CHECK_CALL(clEnqueueNDRangeKernel(queue, store, 1, NULL, &one, &one, 0, NULL, NULL));
+        CHECK_CALL(clEnqueueReadBuffer(queue, slots, CL_TRUE, 0, sizeof(stored), stored, 0, NULL,
+                                       NULL));
+    }
+    if (store != NULL)
+        clReleaseKernel(store);
+    if (slots != NULL)
+        clReleaseMemObject(slots);
+
+    size_t size = 0;
+    void* slot = NULL;
+    const cl_int located = variable(device, own, "kernel_slot", &size, &slot);
+    CHECK(located == CL_SUCCESS && slot != NULL && size == sizeof(cl_ulong),
+          "%s: kernel_slot: %d, %zu bytes", build, located, size);
+    cl_kernel assign = clCreateKernel(own, "assign_kernel", &error);
+    CHECK(assign != NULL, "%s: assign_kernel: %d", build, error);
+    for (int k = 0; k < 3; ++k)
+    {
+        CHECK(stored[k] != 0, "%s: store_kernels wrote no address %d", build, k);
+        snprintf(what, sizeof(what), "%s: address %d stored to a buffer", build, k);
+        CallOfKernelFails(own, "call_kernel", stored[k], what);
+        CallOfKernelFails(other, "call_kernel", stored[k], what);
+        CallOfKernelFails(other, "call_kernel_synced", stored[k], what);
+
+        if (assign == NULL)
+            continue;
+        int out[KERNEL_ITEMS];
+        const cl_int assigned = LaunchOnBuffer(assign, 1, (cl_ulong)k, out);
+        CHECK(assigned == CL_SUCCESS, "%s: assign_kernel %d: %d", build, k, assigned);
+        snprintf(what, sizeof(what), "%s: address %d assigned to a variable", build, k);
+        CallOfKernelFails(own, "call_slot", 0, what);
+        if (located != CL_SUCCESS || slot == NULL || size != sizeof(cl_ulong))
+            continue;
+        cl_ulong kept = 0;
+        memcpy(&kept, slot, sizeof(kept));
+        CHECK(kept != 0, "%s: kernel_slot holds no address", what);
+        CallOfKernelFails(own, "call_kernel", kept, what);
+        CallOfKernelFails(other, "call_kernel", kept, what);
+        CallOfKernelFails(other, "call_kernel_synced", kept, what);
+    }
+    if (assign != NULL)
+        clReleaseKernel(assign);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        snprintf(what, sizeof(what), "%s: private array, kernel %d", build, k);
+        CallOfKernelFails(own, "call_private", (cl_ulong)k, what);
+        CallOfKernelFails(own, "call_private_other", (cl_ulong)k, what);
+    }
+}
+
 /* A kernel's symbol is its launch entry: it takes the launch's argument
    block and group, not the kernel's parameters, and a work-item calling it
    through a pointer ran it on garbage (a crash from its own program; from
@@ -921,8 +998,23 @@ static void KernelPointersAreRefused(cl_platform_id platform, const char* folder
               wrong, first, first >= 0 ? out[first] : 0);
         clReleaseKernel(kernel);
     }
+    StoredKernelAddressesFail(programs[0], programs[1], variable, "optimized");
     for (int i = 0; i < 2; ++i)
         clReleaseProgram(programs[i]);
+
+    /* The optimizer may see through a stored address or not: so also
+       without it. */
+    for (int i = 0; i < 2; ++i)
+    {
+        char path[4096];
+        snprintf(path, sizeof(path), "%s/spir12_pointer_%s.bc", folder, files[i]);
+        programs[i] = PointerProgramWith(path, "-x spir -cl-opt-disable");
+    }
+    if (programs[0] != NULL && programs[1] != NULL)
+        StoredKernelAddressesFail(programs[0], programs[1], variable, "not optimized");
+    for (int i = 0; i < 2; ++i)
+        if (programs[i] != NULL)
+            clReleaseProgram(programs[i]);
 }
 
 int main(int argc, char** argv)
