@@ -881,7 +881,9 @@ static void StoredKernelAddressesFail(cl_program own, cl_program other,
             continue;
         cl_ulong kept = 0;
         memcpy(&kept, slot, sizeof(kept));
-        CHECK(kept != 0, "%s: kernel_slot holds no address", what);
+        /* One address per kernel, wherever the program makes it. */
+        CHECK(kept == stored[k], "%s: kernel_slot holds %llx, the buffer %llx", what,
+              (unsigned long long)kept, (unsigned long long)stored[k]);
         CallOfKernelFails(own, "call_kernel", kept, what);
         CallOfKernelFails(other, "call_kernel", kept, what);
         CallOfKernelFails(other, "call_kernel_synced", kept, what);
