@@ -28,6 +28,7 @@
 #include <llvm/IR/DebugProgramInstruction.h>
 #include <llvm/IR/DiagnosticInfo.h>
 #include <llvm/IR/DiagnosticPrinter.h>
+#include <llvm/IR/Dominators.h>
 #include <llvm/IR/Function.h>
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/IntrinsicInst.h>
@@ -179,6 +180,49 @@ TEST(HIRCodeGenDriver, PlaceholdersAndMarkersGoAndTheFunctionVerifies) {
   // it afresh, over the same manager, and the block runs again.
   P.run("hir-ssa-deconstruction,verify<hir>,hir-cg,hir-ssa-deconstruction,hir-cg");
   EXPECT_FALSE(verifyModule(*P.M, &errs()));
+}
+
+/// Dropping the function's markers changes no analysis: a function the
+/// pass leaves as it was keeps every result but the framework; one whose
+/// copies and marks it removed keeps none of them.
+TEST(HIRCodeGenDriver, OnlyAChangedFunctionLosesItsAnalyses) {
+  const char *const NoLoopIR = R"(
+target triple = "x86_64-pc-linux"
+define i64 @nest(ptr %a, i64 %n) "pre_loopopt" {
+entry:
+  %c = icmp sgt i64 %n, 0
+  br i1 %c, label %pos, label %exit
+pos:
+  store i64 %n, ptr %a
+  br label %exit
+exit:
+  %r = phi i64 [ 1, %pos ], [ 0, %entry ]
+  ret i64 %r
+}
+)";
+  struct Case {
+    const char *Name;
+    const char *IR;
+    bool Kept;
+  };
+  const Case Cases[] = {
+      {"no loop, no region", NoLoopIR, true},
+      {"an unchanged region's copies and marks", NestIR, false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Prepared P(C.IR);
+    ASSERT_TRUE(P.M);
+    P.run("hir-temp-cleanup,require<domtree>,require<loops>");
+    ASSERT_NE(P.FAM.getCachedResult<HIRFrameworkAnalysis>(P.fn()), nullptr);
+    P.run("hir-cg");
+    EXPECT_FALSE(P.fn().hasFnAttribute("hir_ssa_deconstructed"));
+    EXPECT_FALSE(P.fn().hasFnAttribute("pre_loopopt"));
+    EXPECT_EQ(P.FAM.getCachedResult<HIRFrameworkAnalysis>(P.fn()), nullptr);
+    EXPECT_EQ(P.FAM.getCachedResult<DominatorTreeAnalysis>(P.fn()) != nullptr, C.Kept);
+    EXPECT_EQ(P.FAM.getCachedResult<LoopAnalysis>(P.fn()) != nullptr, C.Kept);
+    EXPECT_FALSE(verifyModule(*P.M, &errs()));
+  }
 }
 
 /// The store of 0 in the last loop takes 7 instead, as a transform would

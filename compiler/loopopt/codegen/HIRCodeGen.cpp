@@ -261,10 +261,9 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
       Changed = true;
     }
   }
-  if (F.hasFnAttribute(PreLoopOptAttr)) {
-    F.removeFnAttr(PreLoopOptAttr);
-    Changed = true;
-  }
+  // The markers are read by no analysis: dropping them keeps every result
+  // valid.
+  F.removeFnAttr(PreLoopOptAttr);
   F.removeFnAttr(SSADeconstructedAttr);
   if (!Changed)
     return Unchanged;
