@@ -358,6 +358,10 @@ private:
   /// Only arguments and calls need a look at their signature; the test
   /// of the other kinds costs no call.
   bool inferNeeded(Value *V) {
+    // A value without users has none to infer from: its collection would
+    // hold the value alone, which is what its rule alone does.
+    if (V->use_empty())
+      return false;
     if (isa<Argument>(V) || isa<CallBase>(V))
       return inferNeededBySignature(V);
     return isa<BitCastOperator>(V) || isa<IntToPtrInst>(V);
@@ -1099,10 +1103,13 @@ template <unsigned Opc> bool PtrTypeAnalyzerInstVisitor::onlyItselfOf(Instructio
   // inferNeeded, then the test of the operands.
   if constexpr (Opc == Instruction::Call || Opc == Instruction::Invoke ||
                 Opc == Instruction::CallBr) {
-    return !inferNeededBySignature(&I);
-  } else if constexpr (Opc == Instruction::BitCast || Opc == Instruction::IntToPtr) {
-    return false;
+    return I.use_empty() || !inferNeededBySignature(&I);
   } else {
+    // Bitcasts and inttoptrs always read their users: with none, the
+    // operand is all there is.
+    if constexpr (Opc == Instruction::BitCast || Opc == Instruction::IntToPtr)
+      if (!I.use_empty())
+        return false;
     return operandsDoneOf<Opc>(I, [this](Value *Operand) {
       if (isa<ConstantData>(Operand))
         return true;
