@@ -21,7 +21,7 @@
 #include "DTransUtils.h"
 #include "DTransWholeProgramAnswers.h"
 #include "PtrTypeAnalyzer.h"
-#include "RecentSlots.h"
+#include "RecentAnswers.h"
 #include "TypeMetadataReader.h"
 
 #include "llvm/ADT/DenseSet.h"
@@ -172,27 +172,21 @@ bool isUndefPoisonOrZero(const Constant *C) {
 /// probed.
 template <class Answer> class CalleeAnswers {
 public:
+  using Key = std::pair<const Function *, const TargetLibraryInfo *>;
+  using Table = RecentAnswers<Key, Answer, 64, FirstAddressSlot<>>;
   template <class Compute>
-  const Answer &get(const Function *F, const TargetLibraryInfo &TLI, Compute WorkOut) {
-    Entry &E = Recent[recentSlot<RecentCount, 11>(F)];
-    if (E.F != F || E.TLI != &TLI) {
+  typename Table::Result get(const Function *F, const TargetLibraryInfo &TLI, Compute WorkOut) {
+    return Recent.get({F, &TLI}, [&] {
       auto [It, New] = Known.try_emplace({F, &TLI});
       if (New)
         It->second = WorkOut();
-      E = {F, &TLI, It->second};
-    }
-    return E.Value;
+      return It->second;
+    });
   }
 
 private:
-  struct Entry {
-    const Function *F = nullptr;
-    const TargetLibraryInfo *TLI = nullptr;
-    Answer Value{};
-  };
-  static constexpr size_t RecentCount = 64;
-  DenseMap<std::pair<const Function *, const TargetLibraryInfo *>, Answer> Known;
-  Entry Recent[RecentCount];
+  DenseMap<Key, Answer> Known;
+  Table Recent;
 };
 
 //===----------------------------------------------------------------------===//
@@ -268,10 +262,7 @@ private:
   /// never removed), so the last ones found are kept by a hash of their
   /// value and only the others are looked up.
   LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *recordOf(const Value *V) {
-    RecentRecord &E = WalkRecords[walkRecordSlot(V)];
-    if (E.V != V)
-      E = {V, PTA.getValueTypeInfo(V)};
-    return E.Info;
+    return WalkRecords.get(V, [&] { return PTA.getValueTypeInfo(V); });
   }
   /// recordOf(V), where V is mostly the instruction being visited, whose
   /// record the walk holds already.
@@ -294,9 +285,7 @@ private:
   /// The walk's table is larger than the pointer-type walk's: an operand
   /// is often a value made thousands of instructions earlier in a long
   /// function, and a probe of the table of all records misses the caches.
-  static constexpr size_t WalkRecordCount = 4096;
-  static size_t walkRecordSlot(const Value *V) { return recentSlot<WalkRecordCount, 16>(V); }
-  std::unique_ptr<RecentRecord[]> WalkRecords = std::make_unique<RecentRecord[]>(WalkRecordCount);
+  RecentAnswers<const Value *, ValueTypeInfo *, 4096, AddressSlot<16>> WalkRecords;
   /// The loads' and stores' field mappings, kept until the walk ends:
   /// nothing reads them before, and then their number is known.
   struct FieldMapping {
@@ -310,77 +299,51 @@ private:
   /// type: a type info, once made, stays for the whole walk. No info is not
   /// kept, as one may be made later.
   LLVM_ATTRIBUTE_ALWAYS_INLINE TypeInfo *typeInfoOf(const DTransType *T) {
-    RecentTypeInfo &E = RecentTypeInfos[recentSlot<RecentTypeInfoCount, 11>(T)];
-    if (E.T == T && T)
-      return E.Info;
-    TypeInfo *TI = Info.getTypeInfo(T);
-    if (TI)
-      E = {T, TI};
-    return TI;
+    return RecentTypeInfos.getUnlessNull(T, [&] { return Info.getTypeInfo(T); });
   }
+  /// (An empty slot answers no info for no type, as Info does.)
+  RecentAnswers<const DTransType *, TypeInfo *, 64> RecentTypeInfos;
   /// PTA.getDominantAggregateUsageType(R): it reads only R's usage type
   /// set, which is immutable and shared, so the answers found last are kept
   /// by the set.
   LLVM_ATTRIBUTE_ALWAYS_INLINE DTransType *dominantUsageOf(ValueTypeInfo &R) {
-    const uintptr_t Set = R.getTypeAliases(VAT::VAT_Usage).word();
-    RecentDominant &E = RecentDominants[recentSlot<RecentDominantCount, 11>(
-        reinterpret_cast<const void *>(Set))];
-    if (E.Set == Set && Set)
-      return E.Dominant;
-    DTransType *D = PTA.getDominantAggregateUsageType(R);
-    E = {Set, D};
-    return D;
+    const void *Set = reinterpret_cast<const void *>(R.getTypeAliases(VAT::VAT_Usage).word());
+    return RecentDominants.get(Set, [&] { return PTA.getDominantAggregateUsageType(R); });
   }
+  /// (An empty slot answers no type for the empty set, which holds no
+  /// aggregate.)
+  RecentAnswers<const void *, DTransType *, 64> RecentDominants;
   /// The IR structure of SI's type, or null: the answers found last are
   /// kept by the info, whose type stays for the whole walk.
   LLVM_ATTRIBUTE_ALWAYS_INLINE StructType *irStructOf(StructInfo *SI) {
-    RecentIRStruct &E = RecentIRStructs[recentSlot<RecentIRStructCount, 11>(SI)];
-    if (E.SI != SI)
-      E = {SI, dyn_cast_if_present<StructType>(SI->getType().getLLVMType())};
-    return E.ST;
+    return RecentIRStructs.get(
+        SI, [&] { return dyn_cast_if_present<StructType>(SI->getType().getLLVMType()); });
   }
-  struct RecentIRStruct {
-    const StructInfo *SI = nullptr;
-    StructType *ST = nullptr;
-  };
-  static constexpr size_t RecentIRStructCount = 64;
-  RecentIRStruct RecentIRStructs[RecentIRStructCount];
+  RecentAnswers<const StructInfo *, StructType *, 64> RecentIRStructs;
   /// PTA.getDominantType(R, Kind): it reads only R's set of Kind and
   /// whether R's usage set holds an aggregate, so the answers found last
   /// are kept by those. A set's entry sits next to the one for the other
   /// kind.
   LLVM_ATTRIBUTE_ALWAYS_INLINE DTransType *dominantTypeOf(ValueTypeInfo &R, VAT Kind) {
-    const uintptr_t Set = R.getTypeAliases(Kind).word();
-    const uint32_t Tag =
-        uint32_t(Kind) | (R.getNumAggregateAliases(VAT::VAT_Usage) != 0 ? 2U : 0U);
-    RecentDominantOfKind &E = RecentDominantsOfKind
-        [recentSlot<RecentDominantCount, 11>(reinterpret_cast<const void *>(Set)) ^ size_t(Kind)];
-    if (E.Set == Set && E.Tag == Tag)
-      return E.Dominant;
-    DTransType *D = PTA.getDominantType(R, Kind);
-    E = {Set, Tag, D};
-    return D;
+    const DominantOfKindKey Key{
+        R.getTypeAliases(Kind).word(),
+        uint32_t(Kind) | (R.getNumAggregateAliases(VAT::VAT_Usage) != 0 ? 2U : 0U)};
+    return RecentDominantsOfKind.get(Key, [&] { return PTA.getDominantType(R, Kind); });
   }
-  struct RecentDominant {
+  struct DominantOfKindKey {
     uintptr_t Set = 0;
-    DTransType *Dominant = nullptr;
+    /// The kind, and 2 when the usage set holds an aggregate.
+    uint32_t Tag = 0;
+    bool operator==(const DominantOfKindKey &) const = default;
   };
-  struct RecentDominantOfKind {
-    uintptr_t Set = 0;
-    /// The kind, and 2 when the usage set holds an aggregate; ~0 for an
-    /// empty entry.
-    uint32_t Tag = ~0U;
-    DTransType *Dominant = nullptr;
+  /// A set's slot is next to the one for the other kind. (An empty slot
+  /// answers no type for the empty set of the first kind.)
+  struct DominantOfKindSlot {
+    template <size_t Entries> static size_t of(const DominantOfKindKey &K) {
+      return recentSlot<Entries, 11>(reinterpret_cast<const void *>(K.Set)) ^ (K.Tag & 1);
+    }
   };
-  static constexpr size_t RecentDominantCount = 64;
-  RecentDominant RecentDominants[RecentDominantCount];
-  RecentDominantOfKind RecentDominantsOfKind[RecentDominantCount];
-  struct RecentTypeInfo {
-    const DTransType *T = nullptr;
-    TypeInfo *Info = nullptr;
-  };
-  static constexpr size_t RecentTypeInfoCount = 64;
-  RecentTypeInfo RecentTypeInfos[RecentTypeInfoCount];
+  RecentAnswers<DominantOfKindKey, DTransType *, 64, DominantOfKindSlot> RecentDominantsOfKind;
 
   // Setting conditions.
   /// The reason and the value that caused a setting serve diagnostics only.
@@ -423,15 +386,20 @@ private:
   /// hasIncompatibleAggregateDecl of a record whose declared set, not
   /// empty, is Declared.
   bool hasIncompatibleAggregateDeclOf(DTransType *T, const ValueTypeInfo::TypeAliasSet &Declared);
-  /// The answers of hasIncompatibleAggregateDecl found last, by the type and
-  /// the declared set (empty entries have no set).
-  struct RecentIncompatible {
+  /// The answers of hasIncompatibleAggregateDecl found last, by the
+  /// declared set and the type (an empty set is never asked).
+  struct IncompatibleKey {
     uintptr_t Set = 0;
     const DTransType *T = nullptr;
-    bool Incompatible = false;
+    bool operator==(const IncompatibleKey &) const = default;
   };
-  static constexpr size_t RecentIncompatibleCount = 64;
-  RecentIncompatible RecentIncompatibles[RecentIncompatibleCount];
+  struct IncompatibleSlot {
+    template <size_t Entries> static size_t of(const IncompatibleKey &K) {
+      return recentSlot<Entries, 11>(reinterpret_cast<const void *>(K.Set)) ^
+             (recentSlot<Entries, 11>(K.T) >> 1);
+    }
+  };
+  RecentAnswers<IncompatibleKey, bool, 64, IncompatibleSlot> RecentIncompatibles;
   /// TM's simple type of an IR type, or null. The answers found last are
   /// kept by the IR type, but not for structures: whether one is simple
   /// depends on the structures TM holds, and the reader adds some as it
@@ -439,17 +407,10 @@ private:
   DTransType *simpleTypeOf(Type *Ty) {
     if (Ty->isStructTy())
       return TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr;
-    RecentSimpleType &E = RecentSimpleTypes[recentSlot<RecentSimpleTypeCount, 11>(Ty)];
-    if (E.Ty != Ty)
-      E = {Ty, TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr};
-    return E.D;
+    return RecentSimpleTypes.get(
+        Ty, [&] { return TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr; });
   }
-  struct RecentSimpleType {
-    const Type *Ty = nullptr;
-    DTransType *D = nullptr;
-  };
-  static constexpr size_t RecentSimpleTypeCount = 16;
-  RecentSimpleType RecentSimpleTypes[RecentSimpleTypeCount];
+  RecentAnswers<const Type *, DTransType *, 16> RecentSimpleTypes;
   void analyzeAndCollectArrayConstantEntries(GEPOperator *G, StructInfo &S, unsigned Field);
   DTransType *getEnclosingParentDeclType(ValueTypeInfo *R);
   bool allAliasesAreZeroElement(DTransType *T, const ValueTypeInfo::TypeAliasSet &Set);
@@ -627,25 +588,18 @@ private:
     const MDNode *Node = Call.getMetadata(TypeMDKind);
     const FunctionType *FnTy = Call.getFunctionType();
     // Most indirect calls carry one of a few nodes: the answers found last
-    // are kept by the node.
-    RecentIndirectCallType &E =
-        RecentIndirectCallTypes[recentSlot<RecentIndirectCallTypeCount, 11>(Node)];
-    if (E.Known && E.Node == Node && E.FnTy == FnTy)
-      return E.Type;
-    auto [It, New] = IndirectCallTypes.try_emplace({Node, FnTy});
-    if (New)
-      It->second = dyn_cast_if_present<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
-    E = {Node, FnTy, It->second, true};
-    return It->second;
+    // are kept by the node. (A call always has a function type, so an
+    // empty slot is never asked.)
+    return RecentIndirectCallTypes.get({Node, FnTy}, [&] {
+      auto [It, New] = IndirectCallTypes.try_emplace({Node, FnTy});
+      if (New)
+        It->second = dyn_cast_if_present<DTransFunctionType>(Reader.getDTransTypeFromMD(&Call));
+      return It->second;
+    });
   }
-  struct RecentIndirectCallType {
-    const MDNode *Node = nullptr;
-    const FunctionType *FnTy = nullptr;
-    DTransFunctionType *Type = nullptr;
-    bool Known = false;
-  };
-  static constexpr size_t RecentIndirectCallTypeCount = 16;
-  RecentIndirectCallType RecentIndirectCallTypes[RecentIndirectCallTypeCount];
+  RecentAnswers<std::pair<const MDNode *, const FunctionType *>, DTransFunctionType *, 16,
+                FirstAddressSlot<>>
+      RecentIndirectCallTypes;
   Module *Mod = nullptr;
   SmallPtrSet<const Function *, 8> ExternalAddressTaken;
   bool ExternalAddressTakenBuilt = false;
@@ -656,13 +610,17 @@ private:
   /// allocSizeArgs of the allocation call met last: an allocation's rules
   /// ask for its size and count up to three times, and the answer needs a
   /// library look-up of the callee.
-  struct AllocSizeArgsEntry {
+  struct AllocSizeArgsCall {
     const CallBase *Call = nullptr;
     AllocKind Kind = dtrans::NotAllocation;
     const TargetLibraryInfo *TLI = nullptr;
-    std::pair<unsigned, unsigned> Args;
+    bool operator==(const AllocSizeArgsCall &) const = default;
   };
-  mutable AllocSizeArgsEntry LastAllocSizeArgs;
+  struct OneSlot {
+    template <size_t Entries, typename KeyT> static size_t of(const KeyT &) { return 0; }
+  };
+  mutable RecentAnswers<AllocSizeArgsCall, std::pair<unsigned, unsigned>, 1, OneSlot>
+      LastAllocSizeArgs;
   /// getAllocSizeArgs by what it reads of a call: the callee, the call's
   /// attributes (allocsize and nobuiltin may be set at the call site), the
   /// kind and the library info. Most allocations call one of a few
@@ -670,14 +628,10 @@ private:
   using AllocSizeArgsKey =
       std::tuple<const Function *, const void *, const TargetLibraryInfo *, unsigned>;
   mutable DenseMap<AllocSizeArgsKey, std::pair<unsigned, unsigned>> AllocSizeArgsByCallee;
-  /// The answers of AllocSizeArgsByCallee found last, by the callee.
-  struct RecentAllocSizeArgs {
-    AllocSizeArgsKey Key;
-    std::pair<unsigned, unsigned> Args;
-    bool Known = false;
-  };
-  static constexpr size_t RecentAllocSizeArgsCount = 8;
-  mutable RecentAllocSizeArgs RecentAllocSizeArgsByCallee[RecentAllocSizeArgsCount];
+  /// The answers of AllocSizeArgsByCallee found last, by the callee (every
+  /// key has a library info, so an empty slot is never asked).
+  mutable RecentAnswers<AllocSizeArgsKey, std::pair<unsigned, unsigned>, 8, FirstAddressSlot<>>
+      RecentAllocSizeArgsByCallee;
   /// The null value of each field type a whole-object clear writes: the
   /// constant is the same at every clear, and a clear writes every field.
   DenseMap<Type *, Constant *> NullValues;
@@ -689,14 +643,16 @@ private:
     size_t TypeInfoCount = ~size_t(0);
     SmallVector<FieldInfo *, 8> Fields;
   };
-  DenseMap<std::tuple<const Function *, TypeInfo *, unsigned>, WrittenFields> WholeWrites;
-  /// The entries of WholeWrites found last, by type and kind of write.
-  struct RecentWholeWrite {
-    std::tuple<const Function *, TypeInfo *, unsigned> Key;
-    WrittenFields *Fields = nullptr;
+  using WholeWriteKey = std::tuple<const Function *, TypeInfo *, unsigned>;
+  DenseMap<WholeWriteKey, WrittenFields> WholeWrites;
+  /// The entries of WholeWrites found last, by type and kind of write
+  /// (every key has a function, so an empty slot is never asked).
+  struct WholeWriteSlot {
+    template <size_t Entries> static size_t of(const WholeWriteKey &K) {
+      return recentSlot<Entries, 11>(std::get<1>(K)) ^ std::get<2>(K);
+    }
   };
-  static constexpr size_t RecentWholeWriteCount = 16;
-  RecentWholeWrite RecentWholeWrites[RecentWholeWriteCount];
+  RecentAnswers<WholeWriteKey, WrittenFields *, 16, WholeWriteSlot> RecentWholeWrites;
   /// calleeFacts per callee and caller's library info: the library name
   /// look-up and prototype check, the metadata and the record are the same
   /// at every call of a callee.
@@ -1116,12 +1072,9 @@ bool DTransSafetyInstVisitor::hasIncompatibleAggregateDecl(DTransType *T, ValueT
     return true;
   // The answer reads only T and R's declared set, which never changes.
   const uintptr_t Set = R->getTypeAliases(VAT::VAT_Declared).word();
-  RecentIncompatible &E = RecentIncompatibles[recentSlot<RecentIncompatibleCount, 11>(
-                              reinterpret_cast<const void *>(Set)) ^
-                          (recentSlot<RecentIncompatibleCount, 11>(T) >> 1)];
-  if (E.Set != Set || E.T != T)
-    E = {Set, T, hasIncompatibleAggregateDeclOf(T, R->getTypeAliases(VAT::VAT_Declared))};
-  return E.Incompatible;
+  return RecentIncompatibles.get({Set, T}, [&] {
+    return hasIncompatibleAggregateDeclOf(T, R->getTypeAliases(VAT::VAT_Declared));
+  });
 }
 
 bool DTransSafetyInstVisitor::hasIncompatibleAggregateDeclOf(
@@ -1369,7 +1322,7 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       // instruction of no value that is not listed is not looked up.
       Current = nullptr;
       if (Own || IsValueOrCall) {
-        WalkRecords[walkRecordSlot(&I)] = {&I, Own};
+        WalkRecords.insert(&I, Own);
         Current = &I;
         CurrentRecord = Own;
       }
@@ -1985,25 +1938,20 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
 std::pair<unsigned, unsigned>
 DTransSafetyInstVisitor::allocSizeArgs(const CallBase &Call, AllocKind K,
                                        const TargetLibraryInfo &TLI) const {
-  AllocSizeArgsEntry &E = LastAllocSizeArgs;
-  if (E.Call != &Call || E.Kind != K || E.TLI != &TLI) {
+  return LastAllocSizeArgs.get({&Call, K, &TLI}, [&] {
     const AllocSizeArgsKey Key{dtrans::getCalledFunction(Call),
                                Call.getAttributes().getRawPointer(), &TLI,
                                static_cast<unsigned>(K)};
-    RecentAllocSizeArgs &Recent =
-        RecentAllocSizeArgsByCallee[recentSlot<RecentAllocSizeArgsCount, 11>(std::get<0>(Key))];
-    if (!Recent.Known || Recent.Key != Key) {
+    return RecentAllocSizeArgsByCallee.get(Key, [&] {
       auto [It, New] = AllocSizeArgsByCallee.try_emplace(Key);
       if (New) {
         unsigned SizeArg = dtrans::NoArgument, CountArg = dtrans::NoArgument;
         dtrans::getAllocSizeArgs(K, &Call, SizeArg, CountArg, TLI);
         It->second = {SizeArg, CountArg};
       }
-      Recent = {Key, It->second, true};
-    }
-    E = {&Call, K, &TLI, Recent.Args};
-  }
-  return E.Args;
+      return It->second;
+    });
+  });
 }
 
 uint64_t DTransSafetyInstVisitor::accessWeight(const Instruction &I) const {
@@ -2041,16 +1989,13 @@ void DTransSafetyInstVisitor::markAllFieldsWritten(TypeInfo *Root, Instruction &
                                                    FieldWriteType W) {
   const std::tuple<const Function *, TypeInfo *, unsigned> Key{I.getFunction(), Root,
                                                                unsigned(W)};
-  RecentWholeWrite &Recent = RecentWholeWrites[recentSlot<RecentWholeWriteCount, 11>(Root) ^ W];
-  if (!Recent.Fields || Recent.Key != Key) {
+  WrittenFields &Known = *RecentWholeWrites.get(Key, [&] {
     auto [It, New] = WholeWrites.try_emplace(Key);
     // A new entry may have moved the others.
     if (New)
-      for (RecentWholeWrite &Old : RecentWholeWrites)
-        Old.Fields = nullptr;
-    Recent = {Key, &It->second};
-  }
-  WrittenFields &Known = *Recent.Fields;
+      RecentWholeWrites.clear();
+    return &It->second;
+  });
   const size_t TypeInfoCount = Info.typeInfos().size();
   if (Known.TypeInfoCount == TypeInfoCount) {
     const uint64_t Weight = accessWeight(I);
@@ -4032,8 +3977,8 @@ void DTransSafetyInfo::linkRelatedTypes(DTransType *T, TypeInfo *TI) {
 
 void DTransSafetyInfo::forgetWalks() {
   Walks.clear();
-  std::fill(std::begin(RecentWalkKeys), std::end(RecentWalkKeys), RecentWalk());
-  std::fill(std::begin(RecentSettingKeys), std::end(RecentSettingKeys), RecentSetting());
+  RecentWalks.clear();
+  RecentSettings.clear();
   ++WalksForgotten;
 }
 
@@ -4050,8 +3995,6 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataCascadeOnly(DTransType *T, Safet
 }
 
 void DTransSafetyInfo::setBaseTypeInfoSafetyDataAgain(DTransType *T, SafetyData C) {
-  RecentSetting *Recent =
-      WalksRemembered ? &RecentSettingKeys[recentSettingSlot(T, C)] : nullptr;
   const unsigned Forgotten = WalksForgotten;
   // The propagation classes are those of each single condition.
   for (SafetyData Rest = C; Rest; Rest &= Rest - 1) {
@@ -4061,8 +4004,8 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataAgain(DTransType *T, SafetyData 
   }
   // A pair linked during the walks emptied the tables, and the walks made
   // before it are not remembered: then the setting is not either.
-  if (Recent && WalksRemembered && Forgotten == WalksForgotten)
-    *Recent = {T, C};
+  if (WalksRemembered && Forgotten == WalksForgotten)
+    RecentSettings.insert({T, C}, NoAnswer());
 }
 
 // A worklist rather than recursion: long chains of structures through
@@ -4081,15 +4024,9 @@ void DTransSafetyInfo::setBaseTypeInfoSafetyDataImpl(DTransType *T, SafetyData C
     return;
   if (WalksRemembered) {
     const unsigned Flags = unsigned(Cascade) * 2 + unsigned(Carry);
-    const auto Bits = reinterpret_cast<uintptr_t>(Root);
-    RecentWalk &Recent =
-        RecentWalkKeys[((Bits >> 4) ^ (Bits >> 12) ^ (countr_zero(C) * 4 + Flags) * 0x9E37U) &
-                       (RecentWalks - 1)];
-    if (Recent.Root == Root && Recent.C == C && Recent.Flags == Flags)
+    if (RecentWalks.testAndInsert({Root, C, Flags}))
       return;
-    const bool New = Walks.insert({Root, {C, Flags}}).second;
-    Recent = {Root, C, Flags};
-    if (!New)
+    if (!Walks.insert({Root, {C, Flags}}).second)
       return;
   }
   const bool Related = isRelatedTypeSafetyCondition(C);
@@ -4342,10 +4279,8 @@ struct DTransSafetyInfo::CallGraphMarks {
   // and a hit here skips the probe. An alias set of several types whose
   // every type was considered is kept with the aliases, by its shared set.
   // Emptied with the sets at each function.
-  static constexpr size_t RecentCount = 128;
-  const void *RecentAliases[RecentCount];
-  const void *RecentConstants[RecentCount];
-  static size_t recentSlot(const void *P) { return dtransOP::recentSlot<RecentCount, 10>(P); }
+  RecentKeys<const void *, 128, AddressSlot<10>> RecentAliases;
+  RecentKeys<const void *, 128, AddressSlot<10>> RecentConstants;
 };
 
 inline void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) {
@@ -4356,7 +4291,7 @@ inline void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMar
   // larger set met before in this function has nothing left to mark.
   const ValueTypeInfo::TypeAliasSet &Aliases = aliasesOf(*R);
   const void *Set = reinterpret_cast<const void *>(Aliases.word());
-  if (Set && S.RecentAliases[CallGraphMarks::recentSlot(Set)] != Set)
+  if (Set && !S.RecentAliases.contains(Set))
     markCallGraphAliases(*R, S);
 }
 
@@ -4365,10 +4300,8 @@ void DTransSafetyInfo::markCallGraphAliases(const ValueTypeInfo &R, CallGraphMar
   const void *Set = reinterpret_cast<const void *>(Aliases.word());
   // Marking changes type infos only, never the record's set.
   for (DTransType *A : Aliases) {
-    const void *&Recent = S.RecentAliases[CallGraphMarks::recentSlot(A)];
-    if (Recent == A)
+    if (S.RecentAliases.testAndInsert(A))
       continue;
-    Recent = A;
     if (!S.Considered.insert(A).second)
       continue;
     DTransType *X = stripPointers(A);
@@ -4376,15 +4309,15 @@ void DTransSafetyInfo::markCallGraphAliases(const ValueTypeInfo &R, CallGraphMar
       setBaseTypeCallGraph(S.Owner, X, S.Marked);
   }
   // Every alias of the set is considered now.
-  S.RecentAliases[CallGraphMarks::recentSlot(Set)] = Set;
+  S.RecentAliases.insert(Set, NoAnswer());
 }
 
 void DTransSafetyInfo::startCallGraphInfo(Function &F, CallGraphMarks &S) {
   S.Marked.clear();
   S.Considered.clear();
   S.SeenConstants.clear();
-  std::fill(std::begin(S.RecentAliases), std::end(S.RecentAliases), nullptr);
-  std::fill(std::begin(S.RecentConstants), std::end(S.RecentConstants), nullptr);
+  S.RecentAliases.clear();
+  S.RecentConstants.clear();
   S.Owner = callSubGraphOwnerOf(&F);
   for (Argument &A : F.args())
     if (!A.use_empty())
@@ -4408,10 +4341,8 @@ inline void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, ValueTypeInfo
         unsigned(Value::ConstantLastVal - Value::ConstantAggregateFirstVal))
       continue;
     auto *C = cast<Constant>(Op);
-    const void *&Recent = S.RecentConstants[CallGraphMarks::recentSlot(C)];
-    if (Recent == C)
+    if (S.RecentConstants.testAndInsert(C))
       continue;
-    Recent = C;
     if (S.SeenConstants.insert(C).second)
       markCallGraphRecord(PTA->getValueTypeInfo(C), S);
   }

@@ -15,6 +15,7 @@
 #define ZEMYX_DTRANS_DTRANSSAFETYANALYZER_H
 
 #include "DTransSafetyData.h"
+#include "RecentAnswers.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
@@ -108,11 +109,8 @@ public:
   /// and spreads it by the classes of each of its conditions: into nested
   /// types, through pointer fields, to the other member of a pair.
   void setBaseTypeInfoSafetyData(DTransType *T, dtrans::SafetyData C) {
-    if (WalksRemembered) {
-      const RecentSetting &Recent = RecentSettingKeys[recentSettingSlot(T, C)];
-      if (Recent.T == T && Recent.C == C)
-        return;
-    }
+    if (WalksRemembered && RecentSettings.contains({T, C}))
+      return;
     setBaseTypeInfoSafetyDataAgain(T, C);
   }
   /// The same without spreading into other types.
@@ -186,7 +184,7 @@ public:
 private:
   dtrans::TypeInfo *createTypeInfo(DTransType *Ty);
   /// setBaseTypeInfoSafetyData of a setting not met a moment ago.
-  void setBaseTypeInfoSafetyDataAgain(DTransType *T, dtrans::SafetyData C);
+  LLVM_ATTRIBUTE_NOINLINE void setBaseTypeInfoSafetyDataAgain(DTransType *T, dtrans::SafetyData C);
   void setBaseTypeInfoSafetyDataImpl(DTransType *T, dtrans::SafetyData C, bool Cascade,
                                      bool Carry);
   /// TI, when given, is Ty's info, already found.
@@ -248,9 +246,16 @@ private:
     const DTransType *Root = nullptr;
     dtrans::SafetyData C = 0;
     unsigned Flags = 0;
+    bool operator==(const RecentWalk &) const = default;
   };
-  static constexpr size_t RecentWalks = 256;
-  RecentWalk RecentWalkKeys[RecentWalks];
+  struct RecentWalkSlot {
+    template <size_t Entries> static size_t of(const RecentWalk &W) {
+      const auto Bits = reinterpret_cast<uintptr_t>(W.Root);
+      return ((Bits >> 4) ^ (Bits >> 12) ^ (countr_zero(W.C) * 4 + W.Flags) * 0x9E37U) &
+             (Entries - 1);
+    }
+  };
+  RecentKeys<RecentWalk, 256, RecentWalkSlot> RecentWalks;
   // The settings of setBaseTypeInfoSafetyData made last, by a hash of the
   // type: while the walks are remembered, the same type and conditions
   // again make the same walks, each of which would end at once. Emptied
@@ -258,13 +263,15 @@ private:
   struct RecentSetting {
     const DTransType *T = nullptr;
     dtrans::SafetyData C = 0;
+    bool operator==(const RecentSetting &) const = default;
   };
-  static constexpr size_t RecentSettings = 256;
-  RecentSetting RecentSettingKeys[RecentSettings];
-  static size_t recentSettingSlot(const DTransType *T, dtrans::SafetyData C) {
-    const auto Bits = reinterpret_cast<uintptr_t>(T);
-    return ((Bits >> 4) ^ (Bits >> 12) ^ (C * 0x9E3779B97F4A7C15ULL >> 56)) & (RecentSettings - 1);
-  }
+  struct RecentSettingSlot {
+    template <size_t Entries> static size_t of(const RecentSetting &S) {
+      const auto Bits = reinterpret_cast<uintptr_t>(S.T);
+      return ((Bits >> 4) ^ (Bits >> 12) ^ (S.C * 0x9E3779B97F4A7C15ULL >> 56)) & (Entries - 1);
+    }
+  };
+  RecentKeys<RecentSetting, 256, RecentSettingSlot> RecentSettings;
   /// How many times Walks was emptied.
   unsigned WalksForgotten = 0;
   /// Empties Walks and the recent walks with it.
