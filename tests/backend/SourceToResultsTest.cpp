@@ -1577,7 +1577,11 @@ TEST(CalledKernels, EveryKernelGivesItsHostModelsResults) {
 // shape the x86-64 classification treats apart: register pieces (float
 // pairs, mixed integer and float eightbytes, three bytes, pointer and long),
 // memory (24 bytes, packed, a vector field, a three-byte array, an integer
-// pair after six integer arguments), and two structures in one call. Every
+// pair after six integer arguments), and two structures in one call; a
+// three-byte structure returned (through memory); three shorts (i48) beside a
+// constant and the work-item's index, and five chars (i40). The three-, five-
+// and six-byte structures travel as integers that do not fill their
+// allocation, which the helpers' vector forms hold lane by lane. Every
 // helper writes its copy after reading it, so a caller that lent its own
 // memory instead of a copy reads the damage back.
 const char* const kStructuresSource = R"(
@@ -1592,6 +1596,8 @@ typedef struct { long a, b, c; } BIG;
 typedef struct __attribute__((packed)) { char c; int i; } PACKED;
 typedef struct { float2 v; } VEC;
 typedef struct { char c[3]; } BYTES;
+typedef struct { short a, b, c; } SSS;
+typedef struct { char a, b, c, d, e; } C5;
 
 #define HELPER __attribute__((noinline))
 HELPER long h_ff(FF s) { long r = (long)(s.a * 4.0f + s.b * 8.0f); s.a = -1.0f; return r; }
@@ -1608,6 +1614,9 @@ HELPER long h_budget(int a, int b, int c, int d, int e, int f, LL s) {
   long r = a + b + c + d + e + f + s.a * 11 + s.b * 13; s.a = 0; return r;
 }
 HELPER long h_two(FF x, IF y) { long r = (long)(x.a * 3.0f - x.b) + y.i * 17 + (long)y.f; x.b = 0.0f; y.i = 0; return r; }
+HELPER CCC h_ret3(int v) { CCC r = {(char)(v % 7), (char)(v & 3), (char)(v % 9)}; return r; }
+HELPER long h_sss(SSS s, int k, long n) { long r = s.a + s.b * k + s.c * 64 + n * 3; s.b = 0; return r; }
+HELPER long h_c5(C5 s) { long r = s.a + s.b * 3 + s.c * 9 + s.d * 27 + s.e * 81; s.e = 0; return r; }
 
 kernel void structures(global const int* in, global long* out) {
   size_t g = get_global_id(0);
@@ -1623,7 +1632,9 @@ kernel void structures(global const int* in, global long* out) {
   PACKED packed = {(char)(v % 100), v * 9};
   VEC vec = {(float2)(v * 0.5f, v * 0.25f)};
   BYTES bytes = {{(char)(v & 15), (char)(v % 11), (char)(v % 13)}};
-  global long* o = out + g * 12;
+  SSS sss = {(short)(v * 300), (short)(v & 31), (short)(v % 4 - 2)};
+  C5 c5 = {(char)(v % 6), (char)v, (char)(v % 10), (char)(v >> 2), (char)(v % 4)};
+  global long* o = out + g * 15;
   o[0] = h_ff(ff) + (long)ff.a;
   o[1] = h_fff(fff) + (long)fff.c;
   o[2] = h_di(di) + di.i;
@@ -1636,11 +1647,15 @@ kernel void structures(global const int* in, global long* out) {
   o[9] = h_bytes(bytes) + bytes.c[1];
   o[10] = h_budget(v, 1, 2, 3, 4, 5, ll) + ll.a;
   o[11] = h_two(ff, fi) + (long)ff.b + fi.i;
+  CCC r3 = h_ret3(v);
+  o[12] = r3.a + r3.b * 10 + r3.c * 100;
+  o[13] = h_sss(sss, 5, (long)g) + sss.b;
+  o[14] = h_c5(c5) + c5.e;
 }
 )";
 
 /// What work-item `v` of kStructuresSource writes, in the host's C.
-std::array<int64_t, 12> StructureResults(int32_t v) {
+std::array<int64_t, 15> StructureResults(int32_t v, int64_t g) {
   const float ffa = v * 0.5f, ffb = v + 0.25f;
   const float fffa = v * 1.0f, fffb = v + 0.5f, fffc = v * 0.25f;
   const double did = v * 1.5;
@@ -1657,6 +1672,13 @@ std::array<int64_t, 12> StructureResults(int32_t v) {
   const float vx = v * 0.5f, vy = v * 0.25f;
   const int8_t b0 = static_cast<int8_t>(v & 15), b1 = static_cast<int8_t>(v % 11),
                b2 = static_cast<int8_t>(v % 13);
+  const int8_t r0 = static_cast<int8_t>(v % 7), r1 = static_cast<int8_t>(v & 3),
+               r2 = static_cast<int8_t>(v % 9);
+  const int16_t sa = static_cast<int16_t>(v * 300), sb = static_cast<int16_t>(v & 31),
+                sc = static_cast<int16_t>(v % 4 - 2);
+  const int8_t c0 = static_cast<int8_t>(v % 6), c1 = static_cast<int8_t>(v),
+               c2 = static_cast<int8_t>(v % 10), c3 = static_cast<int8_t>(v >> 2),
+               c4 = static_cast<int8_t>(v % 4);
   return {static_cast<int64_t>(ffa * 4.0f + ffb * 8.0f) + static_cast<int64_t>(ffa),
           static_cast<int64_t>(fffa + fffb * 2.0f + fffc * 4.0f) + static_cast<int64_t>(fffc),
           static_cast<int64_t>(did * 2.0) + dii * 3 + dii,
@@ -1669,7 +1691,10 @@ std::array<int64_t, 12> StructureResults(int32_t v) {
           b0 + b1 * 4 + b2 * 16 + b1,
           int64_t(v) + 1 + 2 + 3 + 4 + 5 + lla * 11 + llb * 13 + lla,
           static_cast<int64_t>(ffa * 3.0f - ffb) + ifi * 17 + static_cast<int64_t>(iff) +
-              static_cast<int64_t>(ffb) + ifi};
+              static_cast<int64_t>(ffb) + ifi,
+          r0 + r1 * 10 + r2 * 100,
+          sa + sb * 5 + sc * 64 + g * 3 + sb,
+          c0 + c1 * 3 + c2 * 9 + c3 * 27 + c4 * 81 + c4};
 }
 
 TEST(StructuresByValue, HelpersThatAreNotInlinedGetIntactCopies) {
@@ -1688,7 +1713,7 @@ TEST(StructuresByValue, HelpersThatAreNotInlinedGetIntactCopies) {
     ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
     const Kernel* kernel = KernelNamed(built.program, "structures");
     ASSERT_TRUE(kernel);
-    std::vector<int64_t> out(kItems * 12, -1);
+    std::vector<int64_t> out(kItems * 15, -1);
     ArgumentBuffer buffer(*kernel);
     buffer.Set(0, in.data());
     buffer.Set(8, out.data());
@@ -1697,13 +1722,13 @@ TEST(StructuresByValue, HelpersThatAreNotInlinedGetIntactCopies) {
               CL_DEV_SUCCESS);
     for (cl_dev_err_code result : RunAllGroups(*kernel, buffer, 1))
       ASSERT_EQ(result, CL_DEV_SUCCESS);
-    static const char* const helpers[12] = {"h_ff",     "h_fff", "h_di",    "h_if",
-                                            "h_ccc",    "h_pl",  "h_big",   "h_packed",
-                                            "h_vec",    "h_bytes", "h_budget", "h_two"};
+    static const char* const helpers[15] = {"h_ff",    "h_fff",   "h_di",     "h_if",  "h_ccc",
+                                            "h_pl",    "h_big",   "h_packed", "h_vec", "h_bytes",
+                                            "h_budget", "h_two",  "h_ret3",   "h_sss", "h_c5"};
     for (size_t i = 0; i < kItems; ++i) {
-      const std::array<int64_t, 12> expected = StructureResults(in[i]);
-      for (size_t k = 0; k < 12; ++k)
-        EXPECT_EQ(out[i * 12 + k], expected[k]) << helpers[k] << ", work-item " << i;
+      const std::array<int64_t, 15> expected = StructureResults(in[i], static_cast<int64_t>(i));
+      for (size_t k = 0; k < 15; ++k)
+        EXPECT_EQ(out[i * 15 + k], expected[k]) << helpers[k] << ", work-item " << i;
     }
   }
 }

@@ -43,14 +43,40 @@ bool isLinearKind(VFParamKind Kind) {
          Kind == VFParamKind::OMP_LinearPos || Kind == VFParamKind::OMP_LinearRefPos;
 }
 
-/// i1 (or a vector of i1) as stored in lane buffers: i8 elements.
-Type *laneElementType(Type *Ty) {
-  if (!Ty->getScalarType()->isIntegerTy(1))
+/// `Ty` (a lane's type, or a vector of lanes) as a lane buffer holds it.
+/// A vector stores its elements bit after bit, while a lane is read at its
+/// element type's allocation size: an element whose bits do not fill that
+/// size (i1, i24, i48, x86_fp80) travels as the integer of the allocation
+/// size, so that both agree.
+Type *laidOutType(const DataLayout &DL, Type *Ty) {
+  Type *Element = Ty->getScalarType();
+  const uint64_t AllocBits = DL.getTypeAllocSizeInBits(Element).getFixedValue();
+  if (DL.getTypeSizeInBits(Element).getFixedValue() == AllocBits)
     return Ty;
-  Type *Byte = Type::getInt8Ty(Ty->getContext());
-  if (auto *Vector = dyn_cast<VectorType>(Ty))
-    return VectorType::get(Byte, Vector->getElementCount());
-  return Byte;
+  return Ty->getWithNewType(IntegerType::get(Ty->getContext(), AllocBits));
+}
+
+/// `V` as its laid-out type `To`: floating-point bits as an integer, then
+/// zero-extended.
+Value *layOut(IRBuilder<> &B, Value *V, Type *To, const Twine &Name) {
+  Type *Ty = V->getType();
+  if (Ty == To)
+    return V;
+  if (Ty->isFPOrFPVectorTy())
+    V = B.CreateBitCast(V, Ty->getWithNewType(B.getIntNTy(Ty->getScalarSizeInBits())),
+                        Name + ".bits");
+  return B.CreateZExt(V, To, Name + ".zext");
+}
+
+/// A laid-out value `V` back as `To`.
+Value *takeOut(IRBuilder<> &B, Value *V, Type *To, const Twine &Name) {
+  if (V->getType() == To)
+    return V;
+  if (!To->isFPOrFPVectorTy())
+    return B.CreateTrunc(V, To, Name + ".trunc");
+  Value *Bits =
+      B.CreateTrunc(V, To->getWithNewType(B.getIntNTy(To->getScalarSizeInBits())), Name + ".trunc");
+  return B.CreateBitCast(Bits, To, Name + ".cast");
 }
 
 /// The address of the current lane's value of type `Ty` in `Buffer`, which
@@ -191,19 +217,12 @@ std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFIn
 
   const DataLayout &DL = F.getDataLayout();
   uint64_t BufferBytes = 0;
-  auto addBuffer = [&](Type *Ty) { BufferBytes += DL.getTypeAllocSize(Ty).getFixedValue(); };
-  // The lane loop reaches a lane's value in its buffer one element of the
-  // value's type after the other, at the type's allocation size, while the
-  // vector the buffer holds is stored without padding: three bytes a lane
-  // for a vector of i24 (a three-byte structure passed by value). Such a
-  // lane would be read from another lane's bytes.
-  auto padded = [&DL](Type *Ty) {
-    Type *Element = widenTypeForVariant(Ty, 1)->getScalarType();
-    return DL.getTypeStoreSize(Element) != DL.getTypeAllocSize(Element);
+  auto addBuffer = [&](Type *Ty) {
+    BufferBytes += DL.getTypeAllocSize(laidOutType(DL, Ty)).getFixedValue();
   };
   Type *Return = F.getReturnType();
   if (!Return->isVoidTy()) {
-    if (!isWidenableType(Return) || padded(Return))
+    if (!isWidenableType(Return))
       return "return type";
     addBuffer(widenTypeForVariant(Return, Lanes));
   }
@@ -221,7 +240,7 @@ std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFIn
     if (Kind != VFParamKind::OMP_Uniform && (Arg->hasByValAttr() || Arg->hasStructRetAttr()))
       return "by-value argument that is not uniform";
     if (isVectorKind(Kind)) {
-      if (!isWidenableType(Ty) || padded(Ty))
+      if (!isWidenableType(Ty))
         return "argument type";
       addBuffer(widenTypeForVariant(Ty, Lanes));
       continue;
@@ -246,6 +265,12 @@ std::string VecCloneImpl::Factory::whyNotBuildable(const Function &F, const VFIn
         return "uval argument type";
       Type *Pointee = getArgPointerElementType(const_cast<Argument *>(Arg), ElementSize);
       if (!Pointee || !VectorType::isValidElementType(Pointee))
+        return "uval pointee type";
+      // The body reads each lane's copy through the pointer, as the
+      // pointee's own type: a vector of copies stores them bit after bit,
+      // which is the same layout only when the pointee fills its
+      // allocation.
+      if (laidOutType(DL, Pointee) != Pointee)
         return "uval pointee type";
       if (Pointee->isPointerTy() && Kind == VFParamKind::OMP_LinearUValPos && !ElementSize)
         return "pointer step without element size";
@@ -413,13 +438,12 @@ void VecCloneImpl::Factory::storeChunks(unsigned Logical, AllocaInst *Buffer) {
   ArrayRef<Argument *> Chunks = ChunkArgs[Logical];
   const bool PackedMask =
       Logical + 1 == LogicalArgTypes.size() && CompilationUtils::hasPackedMask(Info);
-  auto *Logical_ = cast<FixedVectorType>(LogicalArgTypes[Logical]);
-  const unsigned ChunkLanes = Logical_->getNumElements() / Chunks.size();
-  Type *ChunkType = FixedVectorType::get(Logical_->getElementType(), ChunkLanes);
+  auto *Lanes = cast<FixedVectorType>(Buffer->getAllocatedType());
+  const unsigned ChunkLanes = Lanes->getNumElements() / Chunks.size();
+  Type *ChunkType = FixedVectorType::get(Lanes->getElementType(), ChunkLanes);
   for (auto [Chunk, Arg] : enumerate(Chunks)) {
-    Value *Stored = Arg;
-    if (PackedMask)
-      Stored = generateUnpackIntMask(B, Arg, ChunkLanes, Logical_->getElementType());
+    Value *Stored = PackedMask ? generateUnpackIntMask(B, Arg, ChunkLanes, Lanes->getElementType())
+                               : layOut(B, Arg, ChunkType, Arg->getName());
     Value *Address = Buffer;
     if (Chunks.size() > 1)
       Address = B.CreateInBoundsGEP(ChunkType, Buffer, B.getInt32(Chunk),
@@ -450,10 +474,7 @@ void VecCloneImpl::Factory::updateVectorArgumentUses(Value *Body, Type *ScalarTy
     LoadInst *Lane = B.CreateAlignedLoad(ElementType, Address, LaneAlign, ElementName);
     if (Alignment && Lane->getType()->isPointerTy())
       markAssumption(B.CreateAlignmentAssumption(DL, Lane, Alignment->value()));
-    Value *Read = Lane;
-    if (ScalarType != ElementType)
-      Read = B.CreateTrunc(Lane, ScalarType, Lane->getName() + ".trunc");
-    U.set(Read);
+    U.set(takeOut(B, Lane, ScalarType, Lane->getName()));
   }
 }
 
@@ -464,7 +485,8 @@ AllocaInst *VecCloneImpl::Factory::widenVectorArgumentsAndReturn() {
     const VFParamKind Kind = Parameter.ParamKind;
     if (Kind == VFParamKind::GlobalPredicate) {
       const unsigned Logical = LogicalArgTypes.size() - 1;
-      MaskBuffer = createBuffer(LogicalArgTypes[Logical], "vec.mask", AllocaSpace);
+      MaskBuffer =
+          createBuffer(laidOutType(DL, LogicalArgTypes[Logical]), "vec.mask", AllocaSpace);
       storeChunks(Logical, MaskBuffer);
       continue;
     }
@@ -475,13 +497,13 @@ AllocaInst *VecCloneImpl::Factory::widenVectorArgumentsAndReturn() {
     if (Body->use_empty())
       continue;
     Argument *Scalar = F.getArg(Position);
-    AllocaInst *Buffer =
-        createBuffer(LogicalArgTypes[Position], "vec." + Scalar->getName(), AllocaSpace);
+    AllocaInst *Buffer = createBuffer(laidOutType(DL, LogicalArgTypes[Position]),
+                                      "vec." + Scalar->getName(), AllocaSpace);
     storeChunks(Position, Buffer);
     MaybeAlign Alignment;
     if (Parameter.Alignment > Align(1))
       Alignment = Parameter.Alignment;
-    updateVectorArgumentUses(Body, Scalar->getType(), laneElementType(Scalar->getType()), Buffer,
+    updateVectorArgumentUses(Body, Scalar->getType(), laidOutType(DL, Scalar->getType()), Buffer,
                              Alignment);
   }
 
@@ -491,7 +513,7 @@ AllocaInst *VecCloneImpl::Factory::widenVectorArgumentsAndReturn() {
   if (!Ret)
     return MaskBuffer;
   Value *Returned = Ret->getReturnValue();
-  Type *Element = laneElementType(F.getReturnType());
+  Type *Element = laidOutType(DL, F.getReturnType());
   Instruction *InsertBefore = &*LoopHeader->getFirstNonPHIIt();
   if (auto *Def = dyn_cast<Instruction>(Returned); Def && Def->getParent() != EntryBlock) {
     if (isa<PHINode>(Def))
@@ -502,9 +524,8 @@ AllocaInst *VecCloneImpl::Factory::widenVectorArgumentsAndReturn() {
       InsertBefore = Def->getNextNode();
   }
   IRBuilder<> B(InsertBefore);
-  if (Returned->getType() != Element)
-    Returned = B.CreateZExt(Returned, Element, Returned->getName() + ".zext");
-  ReturnBuffer = createBuffer(LogicalReturnType, "vec.retval", AllocaSpace);
+  Returned = layOut(B, Returned, Element, Returned->getName());
+  ReturnBuffer = createBuffer(laidOutType(DL, LogicalReturnType), "vec.retval", AllocaSpace);
   auto [Slot, SlotAlign] = laneSlot(B, DL, Element, ReturnBuffer, Index);
   ReturnStore = B.CreateAlignedStore(Returned, Slot, SlotAlign);
   return MaskBuffer;
@@ -641,18 +662,21 @@ void VecCloneImpl::Factory::updateReturnBlockInstructions() {
   }
   IRBuilder<> B(ReturnBlock);
   Type *Return = Clone->getReturnType();
+  Type *Lanes = ReturnBuffer->getAllocatedType();
   if (ReturnChunks == 1) {
-    B.CreateRet(B.CreateLoad(Return, ReturnBuffer, "vec.ret"));
+    B.CreateRet(takeOut(B, B.CreateLoad(Lanes, ReturnBuffer, "vec.ret"), Return, "vec.ret"));
     return;
   }
   auto *Logical = cast<FixedVectorType>(LogicalReturnType);
-  Type *ChunkType =
-      FixedVectorType::get(Logical->getElementType(), Logical->getNumElements() / ReturnChunks);
+  const unsigned ChunkLanes = Logical->getNumElements() / ReturnChunks;
+  Type *ChunkType = FixedVectorType::get(Logical->getElementType(), ChunkLanes);
+  Type *LaidOutChunk = FixedVectorType::get(Lanes->getScalarType(), ChunkLanes);
   Value *Aggregate = PoisonValue::get(Return);
   for (unsigned Chunk = 0; Chunk < ReturnChunks; ++Chunk) {
-    Value *Address = B.CreateInBoundsGEP(ChunkType, ReturnBuffer, B.getInt32(Chunk),
+    Value *Address = B.CreateInBoundsGEP(LaidOutChunk, ReturnBuffer, B.getInt32(Chunk),
                                          ReturnBuffer->getName() + ".gep." + Twine(Chunk));
-    Value *Part = B.CreateLoad(ChunkType, Address, "vec.ret." + Twine(Chunk));
+    const std::string Name = "vec.ret." + std::to_string(Chunk);
+    Value *Part = takeOut(B, B.CreateLoad(LaidOutChunk, Address, Name), ChunkType, Name);
     Aggregate = B.CreateInsertValue(Aggregate, Part, Chunk,
                                     ReturnBuffer->getName() + ".ins." + Twine(Chunk));
   }

@@ -100,18 +100,20 @@ define i32 @odd(ptr %p, i64 %n) #9 {
   ret i32 %v
 }
 
-; A vector of i24 (a three-byte structure passed by value) keeps three
-; bytes a lane in memory, where one i24 alone takes four: an argument or a
-; result of such a type has no clone.
-; CHECK-LABEL: define i64 @bytes3(i24 %s) {
-; CHECK-LABEL: define i24 @ret3(i32 %x) {
-define i64 @bytes3(i24 %s) #10 {
-  %z = sext i24 %s to i64
-  ret i64 %z
+; A linear-uval pointer gives each lane its copy of the pointee, which the
+; body reads through the pointer as the pointee's own type: copies that do
+; not fill their allocation (i24, i1) cannot sit in a vector of them.
+; CHECK-LABEL: define i32 @uval3(ptr %p) {
+; CHECK-LABEL: define i32 @uvalbool(ptr %p) {
+define i32 @uval3(ptr %p) #10 {
+  %v = load i24, ptr %p
+  %z = sext i24 %v to i32
+  ret i32 %z
 }
-define i24 @ret3(i32 %x) #11 {
-  %t = trunc i32 %x to i24
-  ret i24 %t
+define i32 @uvalbool(ptr %p) #11 {
+  %v = load i1, ptr %p
+  %z = zext i1 %v to i32
+  ret i32 %z
 }
 
 ; The clones: one each for fixed, quiet and bad.
@@ -163,8 +165,8 @@ define i24 @ret3(i32 %x) #11 {
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4v_tail"}
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4u_frame"}
 ; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4ls1u_odd"}
-; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4v_bytes3"}
-; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4v_ret3"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4U_uval3"}
+; REPORT-DAG: !{!"zemyx.optreport.remark", i32 15581, !"_ZGVbN4U_uvalbool"}
 
 attributes #0 = { "vector-variants"="_ZGVbN4v_vla" "vector-dispatch"="_ZGVbN4v_vla:tarvo3" }
 attributes #1 = { "vector-variants"="_ZGVbN4v_fixed" }
@@ -176,5 +178,5 @@ attributes #6 = { "vector-variants"="_ZGVbN128v_huge" }
 attributes #7 = { "vector-variants"="_ZGVbN4v_tail" }
 attributes #8 = { "vector-variants"="_ZGVbN4u_frame" }
 attributes #9 = { "vector-variants"="_ZGVbN4ls1u_odd" }
-attributes #10 = { "vector-variants"="_ZGVbN4v_bytes3" }
-attributes #11 = { "vector-variants"="_ZGVbN4v_ret3" }
+attributes #10 = { "vector-variants"="_ZGVbN4U_uval3" }
+attributes #11 = { "vector-variants"="_ZGVbN4U_uvalbool" }
