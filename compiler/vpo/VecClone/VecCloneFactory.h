@@ -14,7 +14,10 @@
 //
 // A vector argument is stored to a buffer and each use reads the lane's
 // element; uniform and linear arguments live in memory named by the
-// region's clauses, linear ones recomputed per lane from the index.
+// region's clauses, linear ones recomputed per lane from the index. Lanes
+// whose bits do not fill their allocation (i1, i24, x86_fp80) are held in
+// the buffers as the integer of their allocation size, so that the
+// vector's store and the lane's read agree on where each lane is.
 //
 //===----------------------------------------------------------------------===//
 
@@ -61,7 +64,8 @@ public:
   /// Why `Info` has no defined clone of `F` (empty when it has one):
   /// parameters that do not match, types that do not widen, steps that are
   /// no uniform integer, pointer steps or uval pointees without a size,
-  /// more than 128 lanes or lane buffers above 64 KiB.
+  /// uval pointees that do not fill their allocation, more than 128 lanes
+  /// or lane buffers above 64 KiB.
   static std::string whyNotBuildable(const Function &F, const VFInfo &Info,
                                      ArrayRef<Value *> ElementSizes);
 
