@@ -1,6 +1,7 @@
 //===- DuplicateCalledKernelsPass.cpp - One kernel per call tree ----------===//
 
 #include "DuplicateCalledKernelsPass.h"
+#include "KernelIndirectCallAnalysis.h"
 #include "LocalBufferAnalysis.h"
 #include "metadata/KernelMetadataAPI.h"
 
@@ -12,6 +13,7 @@
 #include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DebugInfoMetadata.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/InstrTypes.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Transforms/Utils/Cloning.h"
@@ -72,6 +74,13 @@ SmallVector<Use *, 8> getCallUses(Function *F) {
   return Result;
 }
 
+bool holdsIndirectCall(Function &F) {
+  for (Instruction &I : instructions(F))
+    if (auto *Call = dyn_cast<CallBase>(&I); Call && Call->isIndirectCall())
+      return true;
+  return false;
+}
+
 void rebuildCallGraphNode(CallGraph &CG, Function *F) {
   CallGraphNode *Node = CG[F];
   Node->removeAllCalledFunctions();
@@ -88,6 +97,9 @@ public:
   }
 
   bool run();
+  /// Some copy holds a call through a pointer or may itself be called
+  /// through one: the indirect-call record does not know it.
+  bool copiedIndirectCalls() const { return CopiedIndirectCalls; }
 
 private:
   struct FunctionToClone {
@@ -125,6 +137,7 @@ private:
   LocalsMap LocalUse;
   /// Kernels that share no local-using function with any later kernel.
   FunctionSet FixedKernels;
+  bool CopiedIndirectCalls = false;
 };
 
 SmallVector<Function *, 4> CalledKernelDuplicator::getCalledKernels() {
@@ -222,6 +235,11 @@ Function *CalledKernelDuplicator::cloneFunctions(Function *F, bool IsKernel,
   }
   for (Function *Caller : Redirected)
     rebuildCallGraphNode(CG, Caller);
+  // After the redirection: a copy passed to a call as an argument is one
+  // whose address the callee may call.
+  for (auto [G, Copy] : Copies)
+    CopiedIndirectCalls |= holdsIndirectCall(*Copy) ||
+                           IndirectCallInfo::mayBeCalledIndirectly(*Copy);
   return FCopy;
 }
 
@@ -467,13 +485,27 @@ bool CalledKernelDuplicator::run() {
 } // namespace
 
 bool DuplicateCalledKernelsPass::runImpl(Module &M, CallGraph &CG,
-                                         LocalBufferInfo &LBI) {
-  return CalledKernelDuplicator(M, CG, LBI).run();
+                                         LocalBufferInfo &LBI,
+                                         bool *CopiedIndirectCalls) {
+  CalledKernelDuplicator Duplicator(M, CG, LBI);
+  const bool Changed = Duplicator.run();
+  if (CopiedIndirectCalls)
+    *CopiedIndirectCalls = Duplicator.copiedIndirectCalls();
+  return Changed;
 }
 
 PreservedAnalyses DuplicateCalledKernelsPass::run(Module &M,
                                                   ModuleAnalysisManager &MAM) {
   CallGraph &CG = MAM.getResult<CallGraphAnalysis>(M);
   LocalBufferInfo &LBI = MAM.getResult<LocalBufferAnalysis>(M);
-  return runImpl(M, CG, LBI) ? PreservedAnalyses::none() : PreservedAnalyses::all();
+  bool CopiedIndirectCalls = false;
+  if (!runImpl(M, CG, LBI, &CopiedIndirectCalls))
+    return PreservedAnalyses::all();
+  PreservedAnalyses PA = PreservedAnalyses::none();
+  // The indirect-call record is kept unless abandoned by name; a copy's
+  // calls through pointers are not in it, and the barrier paths read from
+  // it would miss them.
+  if (CopiedIndirectCalls)
+    PA.abandon<KernelIndirectCallAnalysis>();
+  return PA;
 }

@@ -26,8 +26,11 @@ class DuplicateCalledKernelsPass
     : public PassInfoMixin<DuplicateCalledKernelsPass> {
 public:
   PreservedAnalyses run(Module &M, ModuleAnalysisManager &MAM);
-  /// True when the module changed. `CG` is kept up to date.
-  bool runImpl(Module &M, CallGraph &CG, LocalBufferInfo &LBI);
+  /// True when the module changed. `CG` is kept up to date. When given,
+  /// `CopiedIndirectCalls` tells whether a copy holds a call through a
+  /// pointer or may be called through one.
+  bool runImpl(Module &M, CallGraph &CG, LocalBufferInfo &LBI,
+               bool *CopiedIndirectCalls = nullptr);
 };
 
 } // namespace llvm
