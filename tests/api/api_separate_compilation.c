@@ -653,21 +653,29 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
        function's own program then runs it right; so also for a barrier
        function that keeps nothing across its barrier and that only other
        programs call. A barrier-free function still runs from a caller with
-       barriers. */
+       barriers. Last, the barrier function's program again, also built
+       without optimization: it runs the function from a kernel that calls
+       the kernel making the call, and from a kernel whose helper makes it;
+       the compiler copies such a call into the calling kernel, and must
+       still see the barrier it may reach. */
     static const char* const files[] = {"callee",      "callee",       "callee_debug",
                                         "callee_debug", "caller",      "caller_debug",
                                         "heap_callee",  "heap_deep",    "barrier_callee",
-                                        "barrier_caller", "barrier_other", "barrier_alone"};
+                                        "barrier_caller", "barrier_other", "barrier_alone",
+                                        "barrier_callee"};
     enum
     {
-        PROGRAMS = sizeof(files) / sizeof(files[0])
+        PROGRAMS = sizeof(files) / sizeof(files[0]),
+        /* The barrier function's program, built with -cl-opt-disable. */
+        NOT_OPTIMIZED = 12
     };
     cl_program programs[PROGRAMS];
     for (int i = 0; i < PROGRAMS; ++i)
     {
         char path[4096];
         snprintf(path, sizeof(path), "%s/spir12_pointer_%s.bc", folder, files[i]);
-        programs[i] = PointerProgram(path);
+        programs[i] = i == NOT_OPTIMIZED ? PointerProgramWith(path, "-x spir -cl-opt-disable")
+                                         : PointerProgram(path);
     }
     const struct
     {
@@ -698,7 +706,14 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
                 {11, 4, "barrier keeping nothing to a plain caller alone", NULL, 1},
                 {0, 9, "plain to a caller with barriers", NULL, 0},
                 {8, 8, "barrier to its own program's table", "call_table", 0},
-                {8, 8, "barrier to its own program", NULL, 0}};
+                {8, 8, "barrier to its own program", NULL, 0},
+                {8, 8, "barrier to its own program's kernel called by a kernel", "call_outer", 0},
+                {8, 8, "barrier to its own program's kernel through a helper", "call_helper", 0},
+                {12, 12, "barrier to its own program, not optimized", NULL, 0},
+                {12, 12, "barrier to its own program's kernel called by a kernel, not optimized",
+                 "call_outer", 0},
+                {12, 12, "barrier to its own program's kernel through a helper, not optimized",
+                 "call_helper", 0}};
     enum
     {
         ITEMS = 24,
@@ -711,7 +726,8 @@ static void FunctionPointersAcrossPrograms(cl_platform_id platform, const char* 
         if (callee == NULL || caller == NULL)
             continue;
         const char* function = rows[r].callee == 11  ? "barrier_alone"
-                               : rows[r].callee == 8 ? "barrier_mix"
+                               : rows[r].callee == 8 || rows[r].callee == NOT_OPTIMIZED
+                                   ? "barrier_mix"
                                : rows[r].callee == 7 ? "deep_mix"
                                : rows[r].callee == 6 ? "heap_mix"
                                                      : "ids_mix";

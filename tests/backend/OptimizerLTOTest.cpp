@@ -113,6 +113,7 @@ std::vector<std::string> ExpectedRow(const Build& b) {
       {"sycl-kernel-sg-remap-wi-call", true},
       {"sycl-kernel-builtin-call-to-inst", true},
       // Optimizer early.
+      {"invalidate<sycl-kernel-indirect-call-analysis>", true},
       {"sycl-kernel-detect-recursion", true},
       {"sycl-kernel-infer-argument-alias", opt},
       {"sycl-kernel-duplicate-called-kernels", true},

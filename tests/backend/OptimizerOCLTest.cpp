@@ -348,15 +348,18 @@ std::vector<SegmentRow> SegmentRows() {
        With(At(2), [](Inputs& in) { in.unrollFactor = 2; }), "inline", "sroa",
        {"inline", "inline", "loop-unroll<no-partial;no-runtime;O2>",
         "loop-unroll<no-partial;runtime;O2>", "sroa"}},
-      {"stage 1 at O2", At(2), "require", "sycl-kernel-deduce-max-dim",
-       {"require", "sycl-kernel-infer-argument-alias", "mergereturn",
+      {"stage 1 at O2", At(2), "invalidate<sycl-kernel-indirect-call-analysis>",
+       "sycl-kernel-deduce-max-dim",
+       {"invalidate<sycl-kernel-indirect-call-analysis>", "require",
+        "sycl-kernel-infer-argument-alias", "mergereturn",
         "sycl-kernel-inst-to-func-call", "sycl-kernel-math-func-select",
         "sycl-kernel-half-mad-promotion", "sycl-kernel-duplicate-called-kernels",
         "sycl-kernel-analysis", "simplifycfg",
         "sycl-kernel-wg-loop-bound", "dce", "simplifycfg", "sycl-kernel-deduce-max-dim"}},
       {"stage 1 of a SYCL module at O0", With(At(0), [](Inputs& in) { in.kind = Kind::SYCL; }),
-       "require", "sycl-kernel-analysis",
-       {"require", "sycl-kernel-resolve-matrix-fill", "sycl-kernel-resolve-matrix-wi-slice",
+       "invalidate<sycl-kernel-indirect-call-analysis>", "sycl-kernel-analysis",
+       {"invalidate<sycl-kernel-indirect-call-analysis>", "require",
+        "sycl-kernel-resolve-matrix-fill", "sycl-kernel-resolve-matrix-wi-slice",
         "mergereturn", "sycl-kernel-inst-to-func-call", "sycl-kernel-math-func-select",
         "sycl-kernel-duplicate-called-kernels", "sycl-kernel-analysis"}},
       {"every mode takes the scalar road until kernels can be vectorised", At(2),
@@ -369,6 +372,7 @@ std::vector<SegmentRow> SegmentRows() {
        [&] {
          Names n = vectorPathO2;
          n.insert(n.begin(), "sycl-kernel-deduce-max-dim");
+         n.push_back("invalidate<sycl-kernel-indirect-call-analysis>");
          n.push_back("sycl-kernel-resolve-sub-group-wi-call");
          return n;
        }()},
@@ -405,7 +409,7 @@ std::vector<SegmentRow> SegmentRows() {
         "sycl-kernel-vec-clone", "sycl-kernel-vector-variant-fillin",
         "sycl-kernel-update-call-attrs", "vpo-cfg-restructuring", "vplan-vec",
         "sycl-kernel-postvec", "vpo-directive-cleanup", "sycl-kernel-convert-vplan-mask",
-        "sycl-kernel-resolve-sub-group-wi-call"}},
+        "invalidate<sycl-kernel-indirect-call-analysis>", "sycl-kernel-resolve-sub-group-wi-call"}},
       {"O0 without O0 vectorisation skips the vectoriser whatever the mode",
        With(At(0), [](Inputs& in) { in.switches = Transpose(-1); }), "sycl-kernel-analysis",
        "sycl-kernel-resolve-sub-group-wi-call",
@@ -415,8 +419,8 @@ std::vector<SegmentRow> SegmentRows() {
        "sycl-kernel-group-builtin",
        {"sycl-kernel-set-vf", "sycl-kernel-resolve-sub-group-wi-call",
         "sycl-kernel-prevent-div-crashes", "sycl-kernel-implicit-gid",
-        "sycl-kernel-wgloop-creator", "sycl-kernel-indirect-call-lowering", "mergereturn",
-        "sycl-kernel-group-builtin"}},
+        "sycl-kernel-wgloop-creator", "invalidate<sycl-kernel-indirect-call-analysis>",
+        "sycl-kernel-indirect-call-lowering", "mergereturn", "sycl-kernel-group-builtin"}},
       {"O2 stage 3 up to the barrier passes, streaming and profiling",
        With(At(2), [](Inputs& in) {
          in.streaming = true;
@@ -427,7 +431,8 @@ std::vector<SegmentRow> SegmentRows() {
         "sycl-kernel-optimize-idiv-and-irem", "sycl-kernel-prevent-div-crashes", "instcombine",
         "gvn", "vector-combine", "jump-threading", "sycl-kernel-profiling-info",
         "sycl-kernel-add-nt-attr", "sycl-kernel-implicit-gid", "sycl-kernel-wgloop-creator",
-        "sycl-kernel-indirect-call-lowering", "dce", "simplifycfg", "mergereturn",
+        "invalidate<sycl-kernel-indirect-call-analysis>", "sycl-kernel-indirect-call-lowering", "dce",
+        "simplifycfg", "mergereturn",
         "sycl-kernel-replace-scalar-with-mask"}},
       {"SYCL at O2 without the matrix features: layout without transposition",
        With(At(2), [](Inputs& in) { in.kind = Kind::SYCL; }), "sycl-kernel-set-vf",

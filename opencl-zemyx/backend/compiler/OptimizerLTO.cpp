@@ -358,6 +358,11 @@ void OptimizerLTO::addPipelineStartPasses(ModulePassManager& MPM, OptimizationLe
 
 void OptimizerLTO::addOptimizerEarlyPasses(ModulePassManager& MPM, OptimizationLevel Level) {
   const bool optimize = Level != OptimizationLevel::O0;
+  // The indirect-call record the argument coercion computed follows the
+  // calls LLVM's passes delete, not those they copy: the inliners and
+  // function specialisation put calls through pointers in new places, and
+  // the barrier paths read from the record would miss them.
+  MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
   MPM.addPass(DetectRecursionPass());
   if (optimize)
     addFunctionGroup(MPM, [&](FunctionPassManager& FPM) {

@@ -29,6 +29,7 @@
 #include "InstToFuncCallPass.h"
 #include "InternalizeGlobalVariablesPass.h"
 #include "InternalizeNonKernelFuncPass.h"
+#include "KernelIndirectCallAnalysis.h"
 #include "KernelPassStandIns.h"
 #include "ResolveMatrixFillPass.h"
 #include "ResolveMatrixLayoutPass.h"
@@ -369,7 +370,11 @@ void OptimizerOCL::createStandardLLVMPasses(ModulePassManager& MPM) const {
 }
 
 void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
-  // Stage 1: kernel analysis and preparation.
+  // Stage 1: kernel analysis and preparation. The indirect-call record the
+  // argument coercion computed follows the calls LLVM's passes delete, not
+  // those they copy (the inliner, unrolling, function specialisation): the
+  // barrier paths are read from a record computed anew.
+  MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
   MPM.addPass(RequireAnalysisPass<ImplicitArgsAnalysis, Module>());
   if (m_HasOcl20 && !isO0())
     addFunctionGroup(MPM, addGenericAddressSpacePasses);
@@ -445,6 +450,9 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     if (!m_IsSYCL && !m_Switches.DisableVPlanCostModel && m_Switches.TransposeSize == -1)
       MPM.addPass(VectorKernelEliminationPass());
     MPM.addPass(HandleVPlanMask(getVPlanMaskedFuncs()));
+    // The vector kernels are copies of kernels, calls through pointers
+    // included: the work-group loops read a record that holds them.
+    MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
   }
 
   // Stage 3: lowering and the kernel ABI.
@@ -473,6 +481,7 @@ void OptimizerOCL::populatePassesPostFailCheck(ModulePassManager& MPM) const {
     addFunctionPass(MPM, AddNTAttrPass());
   MPM.addPass(ImplicitGIDPass(/*HandleBarrier=*/false));
   MPM.addPass(SYCLKernelWGLoopCreatorPass(m_ThreadLocalValues));
+  MPM.addPass(InvalidateAnalysisPass<KernelIndirectCallAnalysis>());
   MPM.addPass(IndirectCallLowering());
   if (!isO0())
     addFunctionGroup(MPM, [](FunctionPassManager& FPM) {
