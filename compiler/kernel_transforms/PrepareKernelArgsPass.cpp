@@ -445,14 +445,9 @@ void PrepareKernelArgsPass::replaceFunctionPointers(Function *Wrapper,
   // First, so that the kernel's metadata names the wrapper.
   CompilationUtils::replaceFunctionUses(F, Wrapper, entries);
   if (!values.empty()) {
-    LLVMContext &ctx = m_module->getContext();
-    Function *failing =
-        Function::Create(FunctionType::get(Type::getVoidTy(ctx), false),
-                         GlobalValue::InternalLinkage, Wrapper->getName() + ".address", m_module);
-    failing->addFnAttr(Attribute::NoInline);
-    IRBuilder<> builder(BasicBlock::Create(ctx, "entry", failing));
-    builder.CreateCall(CompilationUtils::getOrInsertFailWorkGroup(*m_module));
-    builder.CreateRetVoid();
+    Function *failing = CompilationUtils::createFailingKernelAddress(
+        *m_module, Wrapper->getName(),
+        FunctionType::get(Type::getVoidTy(m_module->getContext()), false));
     CompilationUtils::replaceFunctionUses(F, failing, values);
   }
 }

@@ -8,6 +8,7 @@
 #include "Utils/NameMangleAPI.h"
 #include "metadata/KernelMetadataAPI.h"
 
+#include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Analysis/IteratedDominanceFrontier.h"
@@ -17,7 +18,9 @@
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Transforms/Utils/ValueMapper.h"
 
+#include <functional>
 #include <mutex>
 
 using namespace llvm;
@@ -100,6 +103,7 @@ public:
 
   void findKernels();
   void writeKernelList();
+  void giveKernelValuesTheirAddress();
   void normaliseCallsAndSorts();
   void setNotVectorizeForUnsupportedOmpConstructs();
   void fixCanonicalizedGEPForJointMatrixArray();
@@ -170,6 +174,83 @@ void Equalizer::setBlockLiteralSizeMetadata(Function *Kernel) {
 void Equalizer::writeKernelList() {
   SYCLKernelMetadataAPI::KernelList list(&m_module);
   list.set(SmallVector<Function *, 8>(m_kernels.begin(), m_kernels.end()));
+}
+
+// A kernel's address is its launch entry, not a function with the kernel's
+// parameters: a call through it ends the caller's work-group (PrepareKernelArgs
+// gives the launch entry's remaining values the same function). Done here,
+// before any pass folds a stored address into a direct call and inlines the
+// kernel's body there, so that a call through a kernel's address fails at
+// every optimisation level. Kept: direct calls (a kernel calling a kernel),
+// arguments of declared functions (device-side enqueue and the kernel
+// queries, which take the launch entry later, also through a cast
+// instruction), the llvm.used lists.
+void Equalizer::giveKernelValuesTheirAddress() {
+  for (Function *kernel : m_kernels) {
+    // The kernel's value, constants holding it and pointer casts of it in
+    // code; the uses of those that take the failing function instead.
+    SmallVector<Use *, 8> rewritten;
+    SetVector<GlobalVariable *> initialisers;
+    SmallVector<CastInst *, 4> casts;
+    SmallVector<Value *, 8> work{kernel};
+    SmallPtrSet<Value *, 8> seen{kernel};
+    while (!work.empty()) {
+      Value *value = work.pop_back_val();
+      for (Use &use : value->uses()) {
+        User *user = use.getUser();
+        if (auto *call = dyn_cast<CallBase>(user)) {
+          Function *callee = call->getCalledFunction();
+          if (call->isCallee(&use) || (callee && callee->isDeclaration()))
+            continue;
+        }
+        if (auto *cast = dyn_cast<CastInst>(user);
+            cast && (isa<BitCastInst>(cast) || isa<AddrSpaceCastInst>(cast))) {
+          if (seen.insert(cast).second) {
+            casts.push_back(cast);
+            work.push_back(cast);
+          }
+        } else if (isa<Instruction>(user)) {
+          rewritten.push_back(&use);
+        } else if (auto *global = dyn_cast<GlobalVariable>(user)) {
+          if (!global->getName().starts_with("llvm."))
+            initialisers.insert(global);
+        } else if (isa<Constant>(user) && seen.insert(user).second) {
+          work.push_back(user);
+        }
+      }
+    }
+    if (rewritten.empty() && initialisers.empty())
+      continue;
+    Function *address = CompilationUtils::createFailingKernelAddress(
+        m_module, kernel->getName(), kernel->getFunctionType());
+    ValueToValueMapTy map;
+    map[kernel] = address;
+    ValueMapper mapper(map, RF_NoModuleLevelChanges | RF_IgnoreMissingLocals);
+    // A cast an enqueue shares with other code is copied for the latter.
+    DenseMap<Value *, Value *> copies;
+    std::function<Value *(Value *)> mapped = [&](Value *value) -> Value * {
+      if (auto *constant = dyn_cast<Constant>(value))
+        return mapper.mapConstant(*constant);
+      Value *&copy = copies[value];
+      if (!copy) {
+        auto *original = cast<CastInst>(value);
+        Instruction *clone = original->clone();
+        clone->setOperand(0, mapped(original->getOperand(0)));
+        clone->insertAfter(original->getIterator());
+        copy = clone;
+      }
+      return copy;
+    };
+    for (Use *use : rewritten)
+      use->set(mapped(use->get()));
+    for (GlobalVariable *global : initialisers)
+      global->setInitializer(mapper.mapConstant(*global->getInitializer()));
+    // The casts left without users would still count as uses of the kernel.
+    for (CastInst *cast : reverse(casts))
+      if (cast->use_empty())
+        cast->eraseFromParent();
+    kernel->removeDeadConstantUsers();
+  }
 }
 
 bool Equalizer::handleSortBuiltins(CallInst *Call) {
@@ -508,6 +589,7 @@ PreservedAnalyses SYCLEqualizerPass::run(Module &M, ModuleAnalysisManager &MAM) 
   Equalizer equalizer(M, FAM);
   equalizer.findKernels();
   equalizer.writeKernelList();
+  equalizer.giveKernelValuesTheirAddress();
   MAM.getResult<BuiltinLibInfoAnalysis>(M);
   equalizer.normaliseCallsAndSorts();
   equalizer.setNotVectorizeForUnsupportedOmpConstructs();

@@ -846,8 +846,8 @@ static void CallOfKernelFails(cl_program program, const char* name, cl_ulong val
    either, in `own` (the kernel fixture) or in `other` (the caller fixture),
    built with `build`: written to a buffer and read back by the host, assigned
    to a program-scope variable, or kept in a private array and called with
-   the kernel's type or another, a call through it fails its launch and
-   writes nothing. */
+   the kernel's type or another, at an index the compiler sees or not, a
+   call through it fails its launch and writes nothing. */
 static void StoredKernelAddressesFail(cl_program own, cl_program other,
                                       VariablePointerQuery variable, const char* build)
 {
@@ -912,7 +912,12 @@ static void StoredKernelAddressesFail(cl_program own, cl_program other,
         snprintf(what, sizeof(what), "%s: private array, kernel %d", build, k);
         CallOfKernelFails(own, "call_private", (cl_ulong)k, what);
         CallOfKernelFails(own, "call_private_other", (cl_ulong)k, what);
+        CallOfKernelFails(own, "call_private_known", (cl_ulong)k, what);
     }
+    /* The optimizer sees which kernel the array holds there: still no
+       kernel body runs. */
+    snprintf(what, sizeof(what), "%s: private array at an index the compiler sees", build);
+    CallOfKernelFails(own, "call_private_known", 3, what);
 }
 
 /* A kernel's symbol is its launch entry: it takes the launch's argument

@@ -286,6 +286,21 @@ FunctionCallee getOrInsertFailWorkGroup(Module &M) {
                          {Attribute::NoUnwind, Attribute::NoInline}),
       Type::getVoidTy(ctx));
 }
+
+Function *createFailingKernelAddress(Module &M, StringRef KernelName,
+                                     FunctionType *Type) {
+  LLVMContext &ctx = M.getContext();
+  Function *failing = Function::Create(Type, GlobalValue::InternalLinkage,
+                                       KernelName + ".address", M);
+  failing->addFnAttr(Attribute::NoInline);
+  auto *entry = BasicBlock::Create(ctx, "entry", failing);
+  CallInst::Create(getOrInsertFailWorkGroup(M), "", entry);
+  if (Type->getReturnType()->isVoidTy())
+    ReturnInst::Create(ctx, entry);
+  else
+    ReturnInst::Create(ctx, PoisonValue::get(Type->getReturnType()), entry);
+  return failing;
+}
 StringRef namePrintf() { return "printf"; }
 
 //===----------------------------------------------------------------------===//

@@ -142,6 +142,11 @@ StringRef nameOpenCLPrintf();
 StringRef nameFailWorkGroup();
 /// The declaration of that function in `M`, added where it is missing.
 FunctionCallee getOrInsertFailWorkGroup(Module &M);
+/// A new internal, never inlined function "<KernelName>.address" of `Type`
+/// that ends the work-group of whoever calls it, whatever it is passed: what
+/// a kernel's address stands for in code and memory.
+Function *createFailingKernelAddress(Module &M, StringRef KernelName,
+                                     FunctionType *Type);
 StringRef namePrintf();
 
 //===----------------------------------------------------------------------===//
