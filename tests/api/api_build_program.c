@@ -1,14 +1,21 @@
 /* Program builds through the ICD loader alone, with the library's real back
  * end: a source build with its exact framework log, a build that fails at
- * compile time and succeeds with other options, unknown options, and a buffer
- * copy that runs as the library's copy kernel. Exit status 0 when every check
- * holds. */
+ * compile time and succeeds with other options, unknown options, a buffer
+ * copy that runs as the library's copy kernel, and an application that
+ * builds and runs a kernel and exits without releasing anything. Exit status
+ * 0 when every check holds. */
 
+#define _GNU_SOURCE
 #include <CL/cl.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CChecks.h"
 
@@ -156,8 +163,104 @@ static void CopyRoundTrip(cl_context context)
     CHECK_CALL(clReleaseCommandQueue(queue));
 }
 
-int main(void)
+/* The application of ExitsWithoutReleasing: builds vadd, runs it once and
+   calls exit() with its context, queue, program, kernel and buffers held.
+   Exit status 0 when the kernel computed what it should and the library's
+   teardown at exit neither crashed nor used what exit had freed. */
+static int RunAndExitHoldingEverything(void)
 {
+    cl_platform_id platform = NULL;
+    cl_int error = clGetPlatformIDs(1, &platform, NULL);
+    if (error == CL_SUCCESS)
+        error = clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL);
+    cl_context context = error == CL_SUCCESS ? clCreateContext(NULL, 1, &device, NULL, NULL, &error) : NULL;
+    cl_command_queue queue =
+        context ? clCreateCommandQueueWithProperties(context, device, NULL, &error) : NULL;
+    cl_program program = queue ? clCreateProgramWithSource(context, 1, &kVadd, NULL, &error) : NULL;
+    if (program == NULL || clBuildProgram(program, 1, &device, "", NULL, NULL) != CL_SUCCESS)
+        return 10;
+    cl_kernel kernel = clCreateKernel(program, "vadd", &error);
+    enum
+    {
+        N = 1024
+    };
+    static int a[N], b[N], c[N];
+    for (int i = 0; i < N; ++i)
+    {
+        a[i] = i;
+        b[i] = 3 * i + 1;
+    }
+    cl_mem buffers[3] = {
+        clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(a), a, NULL),
+        clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(b), b, NULL),
+        clCreateBuffer(context, CL_MEM_WRITE_ONLY, sizeof(c), NULL, NULL)};
+    if (kernel == NULL || !buffers[0] || !buffers[1] || !buffers[2])
+        return 11;
+    for (cl_uint i = 0; i < 3; ++i)
+        clSetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]);
+    const size_t global = N;
+    if (clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, NULL, 0, NULL, NULL) != CL_SUCCESS ||
+        clEnqueueReadBuffer(queue, buffers[2], CL_TRUE, 0, sizeof(c), c, 0, NULL, NULL) != CL_SUCCESS)
+        return 12;
+    for (int i = 0; i < N; ++i)
+        if (c[i] != 4 * i + 1)
+            return 13;
+    exit(0);
+}
+
+/* An application may exit without releasing its objects: the library frees
+   them as it unloads, after every exit handler has run. The application runs
+   in a child process that frees memory into a fill pattern (so that a read of
+   freed memory goes astray instead of finding the old contents); the child
+   must end with status 0 within a guard. */
+static void ExitsWithoutReleasing(const char* self)
+{
+    fflush(NULL);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        setenv("MALLOC_PERTURB_", "165", 1);
+        char sanitizerOptions[1024];
+        const char* given = getenv("ASAN_OPTIONS");
+        /* What is never released leaks by the application's choice. */
+        snprintf(sanitizerOptions, sizeof(sanitizerOptions),
+                 "%s%sdetect_leaks=0:free_fill_byte=165:max_free_fill_size=1048576",
+                 given ? given : "", given && *given ? ":" : "");
+        setenv("ASAN_OPTIONS", sanitizerOptions, 1);
+        execl(self, self, "--exit-without-releasing", (char*)NULL);
+        _exit(127);
+    }
+    CHECK(child > 0, "fork failed");
+    if (child <= 0)
+        return;
+    const int guardSeconds = 120;
+    int stillRuns = 0;
+    const int pidfd = (int)syscall(SYS_pidfd_open, child, 0);
+    if (pidfd >= 0)
+    {
+        struct pollfd entry = {pidfd, POLLIN, 0};
+        stillRuns = poll(&entry, 1, guardSeconds * 1000) != 1;
+        close(pidfd);
+    }
+    CHECK(!stillRuns, "the application that exits without releasing still runs after %d s",
+          guardSeconds);
+    if (stillRuns)
+        kill(child, SIGKILL);
+    int status = 0;
+    CHECK(waitpid(child, &status, 0) == child, "the application could not be waited for");
+    CHECK(stillRuns || !WIFSIGNALED(status),
+          "the application that exits without releasing died with signal %d", WTERMSIG(status));
+    CHECK(!WIFEXITED(status) || WEXITSTATUS(status) == 0,
+          "the application that exits without releasing ended with status %d", WEXITSTATUS(status));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && strcmp(argv[1], "--exit-without-releasing") == 0)
+        return RunAndExitHoldingEverything();
+    /* Before this process opens the library: its child starts afresh. */
+    ExitsWithoutReleasing("/proc/self/exe");
+
     cl_platform_id platform = NULL;
     CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));
     if (platform == NULL)

@@ -13,14 +13,21 @@
 #include <llvm/ADT/ScopeExit.h>
 #include <llvm/ExecutionEngine/JITSymbol.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/ExecutionEngine/Orc/TargetProcess/JITLoaderGDB.h>
 #include <llvm/ExecutionEngine/RuntimeDyld.h>
 #include <llvm/Object/ObjectFile.h>
 #include <llvm/Support/Memory.h>
 #include <llvm/Passes/OptimizationLevel.h>
 #include <llvm/Target/TargetMachine.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Zemyx::OpenCL::DeviceBackend;
 using BackendTest::ParseIR;
+
+// The debuggers' JIT interface of the process.
+extern "C" jit_descriptor __jit_debug_descriptor;
 
 namespace {
 
@@ -362,6 +369,69 @@ define i64 @callHost(i64 %a) {
   auto callHost = reinterpret_cast<int64_t (*)(int64_t)>(linker.getSymbolLocalAddress("callHost"));
   ASSERT_NE(callHost, nullptr);
   EXPECT_EQ(callHost(32), 42);
+}
+
+/// The entries of the debuggers' list, first to last, with its links checked
+/// both ways.
+std::vector<const jit_code_entry*> DebuggerEntries() {
+  std::vector<const jit_code_entry*> entries;
+  const jit_code_entry* previous = nullptr;
+  for (const jit_code_entry* entry = __jit_debug_descriptor.first_entry; entry;
+       entry = entry->next_entry) {
+    EXPECT_EQ(entry->prev_entry, previous);
+    entries.push_back(entry);
+    previous = entry;
+  }
+  return entries;
+}
+
+// Each object a JIT links is put in front of the debuggers' list, its entry
+// pointing at an object image, and leaves the list when its JIT is freed,
+// whichever JIT goes first; the descriptor names what changed and how.
+TEST_F(JITTest, DebuggersSeeEachLinkedObjectUntilItsJITIsFreed) {
+  BackendTest::TestCompilerConfig config;
+  config.loadBuiltins = false;
+  CPUCompiler compiler(config);
+  const std::vector<const jit_code_entry*> before = DebuggerEntries();
+  auto link = [&](const char* ir, const char* name) {
+    auto module = ParseIR(ir, *compiler.getLLVMContext());
+    module->setTargetTriple(llvm::Triple("x86_64-pc-linux"));
+    auto jit = compiler.CreateLLJIT(module.get(), nullptr, nullptr);
+    EXPECT_FALSE(jit->addIRModule(
+        llvm::orc::ThreadSafeModule(std::move(module), BackendTest::NewContext())));
+    auto function = jit->lookup(name);
+    EXPECT_TRUE(!!function) << llvm::toString(function.takeError());
+    return jit;
+  };
+  auto first = link("define i32 @one() { ret i32 1 }", "one");
+  const std::vector<const jit_code_entry*> withFirst = DebuggerEntries();
+  ASSERT_GT(withFirst.size(), before.size());
+  const std::vector<const jit_code_entry*> ofFirst(withFirst.begin(),
+                                                   withFirst.end() - before.size());
+  EXPECT_EQ(__jit_debug_descriptor.relevant_entry, withFirst.front());
+  EXPECT_EQ(__jit_debug_descriptor.action_flag, uint32_t(JIT_REGISTER_FN));
+  for (const jit_code_entry* entry : ofFirst) {
+    ASSERT_GE(entry->symfile_size, 4u);
+    EXPECT_EQ(llvm::StringRef(entry->symfile_addr, 4), "\x7f" "ELF");
+  }
+
+  auto second = link("define i32 @two() { ret i32 2 }", "two");
+  const std::vector<const jit_code_entry*> withBoth = DebuggerEntries();
+  ASSERT_GT(withBoth.size(), withFirst.size());
+  std::vector<const jit_code_entry*> ofSecond(withBoth.begin(), withBoth.end() - withFirst.size());
+
+  // The older JIT first: entries in the middle of the list go.
+  first.reset();
+  EXPECT_NE(std::find(ofFirst.begin(), ofFirst.end(), __jit_debug_descriptor.relevant_entry),
+            ofFirst.end());
+  EXPECT_EQ(__jit_debug_descriptor.action_flag, uint32_t(JIT_UNREGISTER_FN));
+  std::vector<const jit_code_entry*> expected = ofSecond;
+  expected.insert(expected.end(), before.begin(), before.end());
+  EXPECT_EQ(DebuggerEntries(), expected);
+  second.reset();
+  EXPECT_NE(std::find(ofSecond.begin(), ofSecond.end(), __jit_debug_descriptor.relevant_entry),
+            ofSecond.end());
+  EXPECT_EQ(DebuggerEntries(), before);
 }
 
 TEST_F(JITTest, AMissingTargetMachineIsMadeFromTheTriple) {

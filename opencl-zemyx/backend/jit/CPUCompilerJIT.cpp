@@ -17,11 +17,18 @@
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
+#include <llvm/ExecutionEngine/Orc/TargetProcess/JITLoaderGDB.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/raw_ostream.h>
 
 #include <mutex>
 #include <pthread.h>
+#include <unordered_map>
+
+// The debuggers' JIT interface: its descriptor and the function they set a
+// breakpoint on, defined once in the process by LLVM.
+extern "C" jit_descriptor __jit_debug_descriptor;
+extern "C" void __jit_debug_register_code();
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
@@ -76,33 +83,81 @@ private:
   llvm::orc::TMOwningSimpleCompiler m_compile;
 };
 
-/// The debugger's registration of JIT-linked objects behind a lock of ours.
-/// The registration holds a process-wide lock of its own while it links an
-/// object in or out; a build worker forked meanwhile would find that lock
-/// held for good and its JIT would wait for it without end. A fork waits
-/// until no thread is inside the registration.
+/// Tells debuggers of the objects the JITs link in and out, through the
+/// process-wide descriptor of their JIT interface (LLVM defines it and the
+/// function they break on). Made on first use and never destroyed: at exit()
+/// the exit handlers run before the library's unload function, which frees
+/// the programs an application did not release, and with them their JITs; the
+/// registration must still be there when those JITs unregister their objects.
+/// A build worker forked while a thread links an object in or out would find
+/// the registration's lock held for good, and its JIT would wait for it
+/// without end: a fork waits until no thread is inside.
 class ForkSafeDebuggerRegistration : public llvm::JITEventListener {
 public:
-  ForkSafeDebuggerRegistration()
-      : m_registration(llvm::JITEventListener::createGDBRegistrationListener()) {
-    pthread_atfork([] { Lock().lock(); }, [] { Lock().unlock(); }, [] { Lock().unlock(); });
+  static ForkSafeDebuggerRegistration& Instance() {
+    static ForkSafeDebuggerRegistration* const registration = [] {
+      auto* made = new ForkSafeDebuggerRegistration();
+      pthread_atfork([] { Instance().m_lock.lock(); }, [] { Instance().m_lock.unlock(); },
+                     [] { Instance().m_lock.unlock(); });
+      return made;
+    }();
+    return *registration;
   }
+
   void notifyObjectLoaded(ObjectKey key, const llvm::object::ObjectFile& object,
                           const llvm::RuntimeDyld::LoadedObjectInfo& info) override {
-    std::lock_guard<std::mutex> guard(Lock());
-    m_registration->notifyObjectLoaded(key, object, info);
+    std::lock_guard<std::mutex> guard(m_lock);
+    llvm::object::OwningBinary<llvm::object::ObjectFile> debugObject = info.getObjectForDebug(object);
+    if (!debugObject.getBinary())
+      return;
+    const llvm::MemoryBufferRef image = debugObject.getBinary()->getMemoryBufferRef();
+    auto* entry = new jit_code_entry{};
+    entry->symfile_addr = image.getBufferStart();
+    entry->symfile_size = image.getBufferSize();
+    entry->next_entry = __jit_debug_descriptor.first_entry;
+    if (entry->next_entry)
+      entry->next_entry->prev_entry = entry;
+    __jit_debug_descriptor.first_entry = entry;
+    m_objects[key] = Registered{entry, std::move(debugObject)};
+    __jit_debug_descriptor.relevant_entry = entry;
+    __jit_debug_descriptor.action_flag = JIT_REGISTER_FN;
+    __jit_debug_register_code();
   }
+
   void notifyFreeingObject(ObjectKey key) override {
-    std::lock_guard<std::mutex> guard(Lock());
-    m_registration->notifyFreeingObject(key);
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto found = m_objects.find(key);
+    if (found == m_objects.end())
+      return;
+    jit_code_entry* entry = found->second.entry;
+    if (entry->next_entry)
+      entry->next_entry->prev_entry = entry->prev_entry;
+    if (entry->prev_entry)
+      entry->prev_entry->next_entry = entry->next_entry;
+    else
+      __jit_debug_descriptor.first_entry = entry->next_entry;
+    __jit_debug_descriptor.relevant_entry = entry;
+    __jit_debug_descriptor.action_flag = JIT_UNREGISTER_FN;
+    __jit_debug_register_code();
+    delete entry;
+    m_objects.erase(found);
   }
 
 private:
-  static std::mutex& Lock() {
-    static std::mutex lock;
-    return lock;
-  }
-  llvm::JITEventListener* m_registration;
+  ForkSafeDebuggerRegistration() = default;
+  ~ForkSafeDebuggerRegistration() override = default;
+
+  /// An object the debuggers know: its entry in the descriptor's list, and
+  /// the debug form of the object, whose image the entry points into.
+  struct Registered {
+    jit_code_entry* entry = nullptr;
+    llvm::object::OwningBinary<llvm::object::ObjectFile> debugObject;
+  };
+
+  /// Not a recursive mutex, which only the thread that locked it may unlock:
+  /// in a forked child that thread has another id. Nothing here re-enters.
+  std::mutex m_lock;
+  std::unordered_map<ObjectKey, Registered> m_objects;
 };
 
 } // namespace
@@ -118,8 +173,7 @@ llvm::ZemyxCodeGenOptions CPUCompiler::GetCodeGenOptions(llvm::Module* module) c
 }
 
 llvm::JITEventListener* getGDBRegistrationListenerInstance() {
-  static ForkSafeDebuggerRegistration registration;
-  return &registration;
+  return &ForkSafeDebuggerRegistration::Instance();
 }
 
 std::unique_ptr<llvm::orc::LLJIT>
