@@ -5,8 +5,10 @@
 
 #include "IsolatedProcess.h"
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include <string>
@@ -71,6 +73,29 @@ struct AppliedLimits {
 /// child has used and holds already. Returns what was applied.
 AppliedLimits ApplyLimits(const IsolationLimits& limits);
 
+/// What a child tells its parent before each work, in memory they share: the
+/// limits it was given, then that the work began. What ended or stopped a
+/// child that never began says nothing about the input.
+struct ChildStart {
+  AppliedLimits applied;
+  std::atomic<uint32_t> started{0};
+};
+
+/// A ChildStart in an anonymous page that the children forked after it share.
+class SharedChildStart {
+public:
+  SharedChildStart();
+  ~SharedChildStart();
+  SharedChildStart(const SharedChildStart&) = delete;
+  SharedChildStart& operator=(const SharedChildStart&) = delete;
+
+  /// Null when the page could not be made.
+  ChildStart* get() const;
+
+private:
+  void* m_page;
+};
+
 /// Runs `work` on a stack of `limits.stackBytes` (on the calling thread's
 /// own stack when 0), on the calling thread. A work that runs past the end
 /// of its stack ends the child with kStackExhausted.
@@ -87,5 +112,28 @@ bool DecodeAnswer(std::string_view answer, uint32_t& code, std::string& output, 
 /// when `status` holds its wait status.
 std::string DescribeEnd(const std::string& component, const IsolationLimits& limits, bool timedOut,
                         bool reaped, int status, const std::string& diagnostics);
+
+/// Why a child ended before its work began: "could not be started" and, where
+/// its status tells, the reason.
+std::string DescribeNotStarted(const std::string& component, const IsolationLimits& limits, bool reaped,
+                               int status);
+
+/// The CPU time in `usage`, user and system, milliseconds.
+uint64_t CpuMilliseconds(const rusage& usage);
+
+/// Whose a stop of a child that began its work under `applied` was.
+enum class StopCause {
+  Input,             // its work met one of the limits it was given, crashed or left
+  HostLimit,         // it met a limit the host set below the configured one
+  KilledFromOutside, // SIGKILL before its CPU-time limit
+};
+
+/// Judges the end of a child that began its work under `applied` and did not
+/// answer; `cpuMilliseconds` is the CPU time it used in all (its hard CPU
+/// limit counts all of it). `message` says why, as DescribeEnd does for the
+/// input's stops and naming both limits for a stop at one the host lowered.
+StopCause JudgeStop(const std::string& component, const IsolationLimits& limits, const AppliedLimits& applied,
+                    bool reaped, int status, uint64_t cpuMilliseconds, const std::string& diagnostics,
+                    std::string& message);
 
 } // namespace Zemyx::OpenCL::Utils::IsolatedChild

@@ -369,7 +369,8 @@ AppliedLimits ApplyLimits(const IsolationLimits& limits)
   // ends it; at the hard one SIGKILL.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const uint64_t usedWhole = static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+  // The limit counts user and system time together.
+  const uint64_t usedWhole = CpuMilliseconds(usage) / 1000;
   const uint64_t used = usedWhole + 1;
   const uint64_t cpuWanted =
       limits.cpuSeconds < RLIM_INFINITY - used ? used + limits.cpuSeconds : RLIM_INFINITY;
@@ -518,6 +519,82 @@ std::string DescribeEnd(const std::string& name, const IsolationLimits& limits, 
   if (!own.empty())
     message += ": " + own;
   return message;
+}
+
+uint64_t CpuMilliseconds(const rusage& usage)
+{
+  return static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+         static_cast<uint64_t>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+StopCause JudgeStop(const std::string& name, const IsolationLimits& limits, const AppliedLimits& applied,
+                    bool reaped, int status, uint64_t cpuMilliseconds, const std::string& diagnostics,
+                    std::string& message)
+{
+  message = DescribeEnd(name, limits, false, reaped, status, diagnostics);
+  const int signal = reaped && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const int exitCode = reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // The kernel sends SIGXCPU at the soft CPU limit and SIGKILL at the hard
+  // one; a SIGKILL before that came from outside (the system's out-of-memory
+  // killer, an operator).
+  const bool atCpuLimit = signal == SIGXCPU || (signal == SIGKILL && applied.cpuHardSeconds != UINT64_MAX &&
+                                                cpuMilliseconds / 1000 + 1 >= applied.cpuHardSeconds);
+  auto belowOurs = [&](const char* what, const std::string& metLimit, const std::string& ourLimit,
+                       const char* key) {
+    message = name + " " + what + " " + metLimit + " that the host set, below its own of " + ourLimit + " (" +
+              key + "): the input was not judged";
+    return StopCause::HostLimit;
+  };
+  if (atCpuLimit && applied.cpuLowered)
+    return belowOurs("was stopped at a CPU-time limit of", std::to_string(applied.cpuSeconds) + " s",
+                     std::to_string(limits.cpuSeconds) + " s", limits.cpuKey);
+  if (signal == SIGKILL && !atCpuLimit) {
+    message = name + " was killed from outside (signal 9) before its CPU-time limit";
+    return StopCause::KilledFromOutside;
+  }
+  if (applied.addressSpaceLowered && RanOutOfMemory(exitCode, diagnostics))
+    return belowOurs("ran out of memory at an address-space limit of",
+                     std::to_string(applied.addressSpaceBytes >> 20) + " MiB",
+                     std::to_string(limits.addressSpaceBytes >> 20) + " MiB", limits.memoryKey);
+  if (signal == SIGXFSZ && applied.fileSizeLowered)
+    return belowOurs("could not write its output under a file-size limit of",
+                     std::to_string(applied.fileSizeBytes >> 20) + " MiB",
+                     std::to_string(limits.addressSpaceBytes >> 20) + " MiB", limits.memoryKey);
+  return StopCause::Input;
+}
+
+std::string DescribeNotStarted(const std::string& name, const IsolationLimits& limits, bool reaped, int status)
+{
+  std::string message = name + " could not be started";
+  const int signal = reaped && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const int exitCode = reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (exitCode == kNoStack)
+    message += ": its stack of " + std::to_string(limits.stackBytes >> 20) + " MiB could not be made";
+  else if (exitCode == kParentGone)
+    message += ": the thread that started it was gone";
+  else if (signal != 0)
+    message += " (signal " + std::to_string(signal) + ")";
+  else if (exitCode >= 0)
+    message += " (exit code " + std::to_string(exitCode) + ")";
+  return message;
+}
+
+SharedChildStart::SharedChildStart()
+    : m_page(mmap(nullptr, sizeof(ChildStart), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+{
+  if (m_page != MAP_FAILED)
+    new (m_page) ChildStart();
+}
+
+SharedChildStart::~SharedChildStart()
+{
+  if (m_page != MAP_FAILED)
+    munmap(m_page, sizeof(ChildStart));
+}
+
+ChildStart* SharedChildStart::get() const
+{
+  return m_page == MAP_FAILED ? nullptr : static_cast<ChildStart*>(m_page);
 }
 
 pid_t Fork()
@@ -698,37 +775,6 @@ enum class Failure {
   SlowHost,   // the host's: the child ran, too slowly to finish
 };
 
-/// What a child tells its parent before its work, in memory they share: the
-/// limits it was given, then that the work began. What ended or stopped a
-/// child that never began says nothing about the input.
-struct ChildStart {
-  IsolatedChild::AppliedLimits applied;
-  std::atomic<uint32_t> started{0};
-};
-
-/// A ChildStart in an anonymous page that the next child shares.
-class SharedChildStart {
-public:
-  SharedChildStart()
-      : m_page(mmap(nullptr, sizeof(ChildStart), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
-  {
-    if (m_page != MAP_FAILED)
-      new (m_page) ChildStart();
-  }
-  ~SharedChildStart()
-  {
-    if (m_page != MAP_FAILED)
-      munmap(m_page, sizeof(ChildStart));
-  }
-  SharedChildStart(const SharedChildStart&) = delete;
-  SharedChildStart& operator=(const SharedChildStart&) = delete;
-
-  ChildStart* get() const { return m_page == MAP_FAILED ? nullptr : static_cast<ChildStart*>(m_page); }
-
-private:
-  void* m_page;
-};
-
 /// The run state of /proc/<pid>/stat in words; null for one that says
 /// nothing more.
 const char* DescribeRunState(char state)
@@ -748,12 +794,6 @@ const char* DescribeRunState(char state)
   }
 }
 
-uint64_t CpuMilliseconds(const rusage& usage)
-{
-  return static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-         static_cast<uint64_t>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
 /// One child: forks it, runs `work` there and waits for it. True when the
 /// answer arrived (its code in `code`); otherwise `message` says why not, and
 /// `failure` whose fault it was.
@@ -768,8 +808,8 @@ bool RunChild(const IsolationLimits& limits, const char* component,
     message = std::string("cannot create the output of ") + component + ": " + std::strerror(errno);
     return false;
   }
-  SharedChildStart shared;
-  ChildStart* start = shared.get();
+  IsolatedChild::SharedChildStart shared;
+  IsolatedChild::ChildStart* start = shared.get();
   if (!start) {
     message = std::string("cannot create the output of ") + component + ": " + std::strerror(errno);
     return false;
@@ -807,8 +847,6 @@ bool RunChild(const IsolationLimits& limits, const char* component,
   // Written before the mark, so whole once the mark is seen.
   const bool started = start->started.load(std::memory_order_acquire) != 0;
   const IsolatedChild::AppliedLimits applied = start->applied;
-  const int signal = reaped && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  const int exitCode = reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
   if (end == WaitEnd::Overdue) {
     message = name + " ran too slowly to finish: the host is too busy (limits " + limits.cpuKey + ", " +
@@ -833,48 +871,24 @@ bool RunChild(const IsolationLimits& limits, const char* component,
     return false;
   }
   if (!started) {
-    message = name + " could not be started";
-    if (exitCode == IsolatedChild::kNoStack)
-      message += ": its stack of " + std::to_string(limits.stackBytes >> 20) + " MiB could not be made";
-    else if (exitCode == IsolatedChild::kParentGone)
-      message += ": the thread that started it was gone";
-    else if (signal != 0)
-      message += " (signal " + std::to_string(signal) + ")";
-    else if (exitCode >= 0)
-      message += " (exit code " + std::to_string(exitCode) + ")";
+    message = IsolatedChild::DescribeNotStarted(name, limits, reaped, status);
     failure = Failure::NotStarted;
     return false;
   }
 
-  const std::string diagnosticsText = diagnostics.ReadAll();
-  message = IsolatedChild::DescribeEnd(component, limits, false, reaped, status, diagnosticsText);
-  failure = Failure::Input;
-  // The kernel sends SIGXCPU at the soft CPU limit and SIGKILL at the hard
-  // one; a SIGKILL before that came from outside (the system's out-of-memory
-  // killer, an operator).
-  const bool atCpuLimit =
-      signal == SIGXCPU || (signal == SIGKILL && applied.cpuHardSeconds != UINT64_MAX &&
-                            CpuMilliseconds(usage) / 1000 + 1 >= applied.cpuHardSeconds);
-  auto belowOurs = [&](const char* what, const std::string& metLimit, const std::string& ourLimit,
-                       const char* key) {
-    message = name + " " + what + " " + metLimit + " that the host set, below its own of " + ourLimit + " (" +
-              key + "): the input was not judged";
+  const uint64_t cpuMilliseconds = IsolatedChild::CpuMilliseconds(usage);
+  switch (IsolatedChild::JudgeStop(component, limits, applied, reaped, status, cpuMilliseconds,
+                                   diagnostics.ReadAll(), message)) {
+  case IsolatedChild::StopCause::Input:
+    failure = Failure::Input;
+    break;
+  case IsolatedChild::StopCause::HostLimit:
     failure = Failure::HostLimit;
-  };
-  if (atCpuLimit && applied.cpuLowered)
-    belowOurs("was stopped at a CPU-time limit of", std::to_string(applied.cpuSeconds) + " s",
-              std::to_string(limits.cpuSeconds) + " s", limits.cpuKey);
-  else if (signal == SIGKILL && !atCpuLimit) {
-    message = name + " was killed from outside (signal 9) before its CPU-time limit";
+    break;
+  case IsolatedChild::StopCause::KilledFromOutside:
     failure = Failure::Host;
-  } else if (applied.addressSpaceLowered && IsolatedChild::RanOutOfMemory(exitCode, diagnosticsText))
-    belowOurs("ran out of memory at an address-space limit of",
-              std::to_string(applied.addressSpaceBytes >> 20) + " MiB",
-              std::to_string(limits.addressSpaceBytes >> 20) + " MiB", limits.memoryKey);
-  else if (signal == SIGXFSZ && applied.fileSizeLowered)
-    belowOurs("could not write its output under a file-size limit of",
-              std::to_string(applied.fileSizeBytes >> 20) + " MiB",
-              std::to_string(limits.addressSpaceBytes >> 20) + " MiB", limits.memoryKey);
+    break;
+  }
   return false;
 }
 

@@ -173,7 +173,8 @@ void TakeEnvironment(std::string_view block)
   }
 }
 
-[[noreturn]] void ServeRequests(int socket, int diagnostics, const IsolatedWorker::Serve& serve)
+[[noreturn]] void ServeRequests(int socket, int diagnostics, IsolatedChild::ChildStart* start,
+                                const IsolatedWorker::Serve& serve)
 {
   IsolatedChild::Prepare(diagnostics);
   close(diagnostics);
@@ -224,10 +225,11 @@ void TakeEnvironment(std::string_view block)
       // A working directory that is gone leaves relative paths unresolved,
       // as they would be in the application.
     }
-    IsolatedChild::ApplyLimits(limits);
+    start->applied = IsolatedChild::ApplyLimits(limits);
     uint32_t code = 1;
     std::string output, message;
     IsolatedChild::RunOnStack(limits, [&] {
+      start->started.store(1, std::memory_order_release);
       // An exception must not leave the work's own stack.
       try {
         code = serve(request, output, message);
@@ -347,15 +349,16 @@ void IsolatedWorker::Forget()
   m_diagnostics = -1;
   m_child = -1;
   m_owner = -1;
+  m_start.reset();
 }
 
-bool IsolatedWorker::Reap(bool kill, int& status)
+bool IsolatedWorker::Reap(bool kill, int& status, rusage* usage)
 {
   if (kill)
     ::kill(m_child, SIGKILL);
   pid_t waited;
   do
-    waited = waitpid(m_child, &status, 0);
+    waited = wait4(m_child, &status, 0, usage);
   while (waited < 0 && errno == EINTR);
   return waited == m_child;
 }
@@ -376,8 +379,9 @@ bool IsolatedWorker::Start(std::string& message)
       close(diagnostics);
     return false;
   }
+  auto start = std::make_unique<IsolatedChild::SharedChildStart>();
   const pid_t parent = getpid();
-  const pid_t child = IsolatedChild::Fork();
+  const pid_t child = start->get() ? IsolatedChild::Fork() : -1;
   if (child < 0) {
     message = "cannot start " + m_component + ": " + std::strerror(errno);
     close(ends[0]);
@@ -388,8 +392,9 @@ bool IsolatedWorker::Start(std::string& message)
   if (child == 0) {
     gParent = parent;
     close(ends[0]);
-    ServeRequests(ends[1], diagnostics, m_serve);
+    ServeRequests(ends[1], diagnostics, start->get(), m_serve);
   }
+  m_start = std::move(start);
   close(ends[1]);
   m_socket = ends[0];
   m_diagnostics = diagnostics;
@@ -409,12 +414,6 @@ bool IsolatedWorker::Run(const IsolationLimits& limits, std::string_view request
   // A fork of the application holds a copy of this object, not the child.
   if (m_child > 0 && m_owner != getpid())
     Forget();
-  if (m_child <= 0 && !Start(message))
-    return false;
-  if (ftruncate(m_diagnostics, 0) != 0) {
-    // Old diagnostics stay in front of the new ones.
-  }
-
   std::string frame;
   AppendWord(frame, kRequestMarker);
   AppendWord(frame, limits.cpuSeconds);
@@ -423,52 +422,90 @@ bool IsolatedWorker::Run(const IsolationLimits& limits, std::string_view request
   AppendText(frame, EnvironmentBlock());
   AppendText(frame, WorkingDirectory());
   AppendText(frame, request);
-  const uint64_t frameSize = frame.size();
-  const int64_t deadlineMs = NowMs() + static_cast<int64_t>(std::min<uint64_t>(limits.wallSeconds, 86400000)) * 1000;
-  bool sent = SendAll(m_socket, reinterpret_cast<const char*>(&frameSize), sizeof(frameSize)) &&
-              SendAll(m_socket, frame.data(), frame.size());
+  // A child that ended before the request's work (one gone while it waited
+  // between requests, one that could not set the work up) judged nothing:
+  // a new child gets the chance the first one lacked.
+  constexpr int kAttempts = 2;
+  for (int attempt = 1;; ++attempt) {
+    message.clear();
+    if (m_child <= 0 && !Start(message))
+      return false;
+    if (ftruncate(m_diagnostics, 0) != 0) {
+      // Old diagnostics stay in front of the new ones.
+    }
+    // The child waits for the request: what it says of the last one is gone
+    // before it reads this one.
+    IsolatedChild::ChildStart* start = m_start->get();
+    start->applied = IsolatedChild::AppliedLimits();
+    start->started.store(0, std::memory_order_relaxed);
 
-  Received received = Received::Ended;
-  std::string answer;
-  if (sent) {
-    uint64_t answerSize = 0;
-    received = ReceiveBefore(m_socket, reinterpret_cast<char*>(&answerSize), sizeof(answerSize), deadlineMs);
-    if (received == Received::Complete) {
-      answer.resize(answerSize);
-      received = ReceiveBefore(m_socket, answer.data(), answer.size(), deadlineMs);
+    const uint64_t frameSize = frame.size();
+    const int64_t deadlineMs =
+        NowMs() + static_cast<int64_t>(std::min<uint64_t>(limits.wallSeconds, 86400000)) * 1000;
+    bool sent = SendAll(m_socket, reinterpret_cast<const char*>(&frameSize), sizeof(frameSize)) &&
+                SendAll(m_socket, frame.data(), frame.size());
+
+    Received received = Received::Ended;
+    std::string answer;
+    if (sent) {
+      uint64_t answerSize = 0;
+      received = ReceiveBefore(m_socket, reinterpret_cast<char*>(&answerSize), sizeof(answerSize), deadlineMs);
+      if (received == Received::Complete) {
+        answer.resize(answerSize);
+        received = ReceiveBefore(m_socket, answer.data(), answer.size(), deadlineMs);
+      }
     }
-  }
-  uint32_t code = 1;
-  if (received == Received::Complete && IsolatedChild::DecodeAnswer(answer, code, output, message)) {
-    if (answerCode)
-      *answerCode = code;
-    // What the work printed (LLVM's warnings, its IR dumps on request) goes
-    // where it would have gone in this process.
-    const std::string printed = ReadDiagnostics(m_diagnostics);
-    for (size_t done = 0; done < printed.size();) {
-      const ssize_t written = write(STDERR_FILENO, printed.data() + done, printed.size() - done);
-      if (written < 0 && errno == EINTR)
+    uint32_t code = 1;
+    if (received == Received::Complete && IsolatedChild::DecodeAnswer(answer, code, output, message)) {
+      if (answerCode)
+        *answerCode = code;
+      // What the work printed (LLVM's warnings, its IR dumps on request) goes
+      // where it would have gone in this process.
+      const std::string printed = ReadDiagnostics(m_diagnostics);
+      for (size_t done = 0; done < printed.size();) {
+        const ssize_t written = write(STDERR_FILENO, printed.data() + done, printed.size() - done);
+        if (written < 0 && errno == EINTR)
+          continue;
+        if (written <= 0)
+          break;
+        done += static_cast<size_t>(written);
+      }
+      if (code != 0) {
+        // The child leaves after a failed request.
+        int status = 0;
+        Reap(/*kill=*/false, status);
+        Forget();
+      }
+      return code == 0;
+    }
+    output.clear();
+    int status = 0;
+    rusage usage{};
+    const bool timedOut = received == Received::TimedOut;
+    const bool reaped = Reap(/*kill=*/true, status, &usage) && !timedOut;
+    const std::string diagnostics = timedOut ? std::string() : ReadDiagnostics(m_diagnostics);
+    // Written before the mark, so whole once the mark is seen.
+    const bool started = start->started.load(std::memory_order_acquire) != 0;
+    const IsolatedChild::AppliedLimits applied = start->applied;
+    Forget();
+    if (timedOut) {
+      message = IsolatedChild::DescribeEnd(m_component, limits, timedOut, reaped, status, diagnostics);
+      return false;
+    }
+    if (!started) {
+      message = IsolatedChild::DescribeNotStarted(m_component, limits, reaped, status);
+      if (attempt < kAttempts)
         continue;
-      if (written <= 0)
-        break;
-      done += static_cast<size_t>(written);
+      if (answerCode)
+        *answerCode = kIsolatedHostFailure;
+      return false;
     }
-    if (code != 0) {
-      // The child leaves after a failed request.
-      int status = 0;
-      Reap(/*kill=*/false, status);
-      Forget();
-    }
-    return code == 0;
+    const IsolatedChild::StopCause cause = IsolatedChild::JudgeStop(
+        m_component, limits, applied, reaped, status, IsolatedChild::CpuMilliseconds(usage), diagnostics, message);
+    if (cause != IsolatedChild::StopCause::Input && answerCode)
+      *answerCode = kIsolatedHostFailure;
+    return false;
   }
-  output.clear();
-  int status = 0;
-  const bool timedOut = received == Received::TimedOut;
-  const bool reaped = Reap(/*kill=*/true, status) && !timedOut;
-  const std::string diagnostics = timedOut ? std::string() : ReadDiagnostics(m_diagnostics);
-  Forget();
-  message = IsolatedChild::DescribeEnd(m_component, limits, timedOut, reaped, status, diagnostics);
-  return false;
 }
 
 } // namespace Zemyx::OpenCL::Utils

@@ -2,16 +2,22 @@
 
 #include "IsolatedProcess.h"
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Zemyx::OpenCL::Utils {
+
+namespace IsolatedChild {
+class SharedChildStart;
+}
 
 /// A child process that serves requests of one kind (an OpenCL C compile, a
 /// device build), one at a time, each under the bounds of its limits: what
@@ -42,7 +48,11 @@ public:
   /// True when it arrived with code 0, with its texts in `output` and
   /// `message`. Otherwise `message` holds the answer's message or why the
   /// child ended (as RunIsolated says it), and `answerCode` receives the
-  /// answer's code or kNoIsolatedAnswer.
+  /// answer's code, kNoIsolatedAnswer when the request met one of its limits
+  /// or failed the child, or kIsolatedHostFailure when the cause lay outside
+  /// the request: the child could not be started or ended before its work,
+  /// was killed from outside, or met a limit the host set below the
+  /// configured one (an inherited hard limit; the message names both).
   bool Run(const IsolationLimits& limits, std::string_view request, std::string& output, std::string& message,
            uint32_t* answerCode = nullptr);
 
@@ -55,7 +65,7 @@ private:
   bool Start(std::string& message);
   /// Reaps an ended or ending child, killing it first when `kill` says so;
   /// `status` receives its wait status when it could be read.
-  bool Reap(bool kill, int& status);
+  bool Reap(bool kill, int& status, rusage* usage = nullptr);
   void Forget();
 
   std::mutex m_mutex;
@@ -67,6 +77,9 @@ private:
   pid_t m_owner = -1;
   int m_socket = -1;
   int m_diagnostics = -1;
+  /// What the child applied for the current request, and whether its work
+  /// began.
+  std::unique_ptr<IsolatedChild::SharedChildStart> m_start;
 };
 
 } // namespace Zemyx::OpenCL::Utils

@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -45,6 +46,9 @@ struct Case
     const char* log;
     /* Runs the built program; null when the case only builds. */
     void (*run)(cl_context, cl_device_id, cl_command_queue, cl_program);
+    /* A hard CPU-time limit the child inherits from its host (a shell's
+       ulimit), seconds; 0 for none. */
+    rlim_t hardCpuSeconds;
 };
 
 static const char* fixtures;
@@ -480,6 +484,9 @@ static int RunCase(const Case* c)
 {
     for (int i = 0; i < 4 && c->env[i]; ++i)
         putenv((char*)c->env[i]);
+    const struct rlimit hard = {c->hardCpuSeconds, c->hardCpuSeconds};
+    if (c->hardCpuSeconds != 0 && setrlimit(RLIMIT_CPU, &hard) != 0)
+        return 1;
     cl_platform_id platform = NULL;
     cl_uint count = 0;
     if (clGetPlatformIDs(1, &platform, &count) != CL_SUCCESS || count == 0 ||
@@ -615,6 +622,15 @@ int main(int argc, char** argv)
     Take(c, ReadModule("huge_integer.spv"));
     memcpy(c->env, tightCpu, sizeof(tightCpu));
     c->build = F, c->log = "the device build exceeded its CPU-time limit of 5 s (CL_CONFIG_BUILD_CPU_TIME)";
+    /* A build stopped at a limit the host set below the configured one
+       judged nothing and fails as a build, saying so: both limits are
+       named. */
+    c = CASE("an 8388608-bit integer under a lower hard CPU limit");
+    Take(c, ReadModule("huge_integer.spv"));
+    memcpy(c->env, tightCpu, sizeof(tightCpu));
+    c->hardCpuSeconds = 3;
+    c->build = F, c->log = "the device build was stopped at a CPU-time limit of 3 s that the host set, below its "
+                           "own of 5 s (CL_CONFIG_BUILD_CPU_TIME): the input was not judged";
     c = CASE("a vector of 1048576 components without its capability");
     Take(c, DropCapability(ReadModule("huge_vector.spv"), 5619));
     c->build = F, c->log = "declares a vector of 1048576 components, which needs the VectorAnyINTEL";

@@ -1,8 +1,10 @@
 // The bounded worker process that builds run in: one child serves request
 // after request and keeps its state, each limit ends it with a message that
-// names the limit, the next request starts a new one, requests carry the
-// environment and the working directory, and the child neither outlives the
-// application nor holds the application's pipes open.
+// names the limit, a stop the host caused (a limit it lowered, a kill, a
+// child gone before the request's work) is a host failure, the next request
+// starts a new child, requests carry the environment and the working
+// directory, and the child neither outlives the application nor holds the
+// application's pipes open.
 
 #include "ForkedChild.h"
 #include "IsolatedWorker.h"
@@ -13,14 +15,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,8 +57,17 @@ IsolationLimits Limits(uint64_t cpuSeconds = 600, uint64_t memoryBytes = uint64_
   return depth == 0 ? frame[0] : Recurse(depth - 1) + frame[0];
 }
 
+/// CPU time of the calling process, seconds.
+double CpuSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 /// The requests of the tests: "pid", "count", "env X", "cwd", "echo ...",
-/// "fail", and the ways of meeting a limit.
+/// "fail", "spin for S" (S seconds of CPU time, then an answer), and the
+/// ways of meeting a limit or being stopped.
 uint32_t Serve(std::string_view request, std::string& output, std::string& message)
 {
   static int served = 0;
@@ -74,6 +90,18 @@ uint32_t Serve(std::string_view request, std::string& output, std::string& messa
   } else if (request == "spin") {
     for (uint64_t i = 0;; ++i)
       asm volatile("" : : "r"(i));
+  } else if (request.substr(0, 9) == "spin for ") {
+    const double end = CpuSeconds() + std::stod(std::string(request.substr(9)));
+    for (uint64_t i = 0; CpuSeconds() < end; ++i)
+      asm volatile("" : : "r"(i));
+  } else if (request == "print") {
+    // Two MiB of diagnostics, which the child writes into a memory file.
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 2048; ++i)
+      std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  } else if (request == "killed") {
+    raise(SIGKILL);
   } else if (request == "wait") {
     for (;;)
       pause();
@@ -186,6 +214,137 @@ TEST(IsolatedWorker, EachLimitEndsTheChildAndIsNamed)
     EXPECT_TRUE(EndsWithin(std::stoi(before), 30));
     EXPECT_NE(before, Ask(worker, "pid"));
   }
+}
+
+/// Address space the calling process maps, bytes.
+uint64_t MappedBytes()
+{
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A limit judges the request only where the child was given it. In a
+// process that inherited a lower hard limit (a shell's ulimit, a batch
+// system's), a child that meets that one has not shown that the build spins
+// or grows: the host failed, and the message names the limit met and ours.
+// The hard CPU limit counts all the CPU time of a child that served earlier
+// requests. With our limit as low, the same request is judged. Each case
+// runs in a process of its own, whose hard limit it lowers for good, and
+// reports on a pipe.
+TEST(IsolatedWorker, ALimitTheHostLoweredJudgesNothing)
+{
+  constexpr uint64_t kGiB = uint64_t(1) << 30;
+  constexpr int kNone = -1;
+  const struct {
+    const char* name;
+    int resource;       // the hard limit lowered, or kNone
+    uint64_t hardLimit; // for the address space: above what the process maps
+    std::vector<std::string> earlier; // requests the same child serves first
+    const char* request;
+    IsolationLimits limits;
+    bool answered;
+    uint32_t code;
+    const char* expected;
+  } cases[] = {
+      {"hard CPU limit of 1 s", RLIMIT_CPU, 1, {}, "spin", Limits(30), false, Utils::kIsolatedHostFailure,
+       "the test worker was stopped at a CPU-time limit of 1 s that the host set, below its own of 30 s "
+       "(CL_CONFIG_FE_CHILD_CPU_TIME): the input was not judged"},
+      // An earlier request used 1.2 s of the child's 3; the limit counts
+      // whole seconds.
+      {"hard CPU limit of 3 s after 1.2 s", RLIMIT_CPU, 3, {"spin for 1.2"}, "spin", Limits(30), false,
+       Utils::kIsolatedHostFailure,
+       "the test worker was stopped at a CPU-time limit of 2 s that the host set, below its own of 30 s"},
+      // A hard limit of our own seconds leaves the child all of them.
+      {"hard CPU limit of 1 s, ours 1 s", RLIMIT_CPU, 1, {}, "spin", Limits(1), false, Utils::kNoIsolatedAnswer,
+       "the test worker exceeded its CPU-time limit of 1 s (CL_CONFIG_FE_CHILD_CPU_TIME)"},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      // See EachLimitEndsTheChildAndIsNamed.
+      {"hard address-space limit", RLIMIT_AS, uint64_t(256) << 20, {}, "grow", Limits(600, kGiB), false,
+       Utils::kIsolatedHostFailure,
+       "MiB that the host set, below its own of 1024 MiB (CL_CONFIG_FE_CHILD_MEMORY): the input was not judged"},
+#endif
+      {"hard file-size limit of 1 MiB", RLIMIT_FSIZE, uint64_t(1) << 20, {}, "print", Limits(600, kGiB), false,
+       Utils::kIsolatedHostFailure,
+       "the test worker could not write its output under a file-size limit of 1 MiB that the host set, below "
+       "its own of 1024 MiB (CL_CONFIG_FE_CHILD_MEMORY)"},
+      {"no file-size limit", kNone, 0, {}, "print", Limits(600, kGiB), true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int report[2];
+    ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
+    const int exitCode = ZemyxTest::ExitCodeOfChild([&] {
+      close(report[0]);
+      // The diagnostics the child printed go to this process's standard
+      // error when it answers; not into the test's output.
+      if (std::freopen("/dev/null", "w", stderr) == nullptr)
+        return 4;
+      if (c.resource != kNone) {
+        const rlim_t hard = c.resource == RLIMIT_AS ? MappedBytes() + c.hardLimit : c.hardLimit;
+        const rlimit lowered{hard, hard};
+        if (setrlimit(c.resource, &lowered) != 0)
+          return 2;
+      }
+      IsolatedWorker worker("the test worker", Serve);
+      std::string output, message;
+      uint32_t code = 1;
+      for (const std::string& earlier : c.earlier)
+        if (!worker.Run(c.limits, earlier, output, message, &code))
+          return 5;
+      const bool answered = worker.Run(c.limits, c.request, output, message, &code);
+      // Within what the pipe holds before this process ends: a message
+      // that quotes the child's diagnostics can be long.
+      const std::string text =
+          (std::to_string(answered) + " " + std::to_string(code) + " " + message).substr(0, 4096);
+      return write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
+    });
+    close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(report[0], buffer, sizeof(buffer))) > 0;)
+      text.append(buffer, static_cast<size_t>(count));
+    close(report[0]);
+    ASSERT_EQ(0, exitCode) << text;
+    std::istringstream fields(text);
+    bool answered = false;
+    uint32_t code = 1;
+    fields >> answered >> code;
+    EXPECT_EQ(c.answered, answered) << text;
+    EXPECT_EQ(c.code, code) << text;
+    EXPECT_NE(std::string::npos, text.find(c.expected)) << text;
+  }
+}
+
+// Stops that say nothing about the request either: a kill from outside, and
+// a child that ended before the request's work. A child gone while it waited
+// between requests is replaced and the request served; one that cannot set
+// the work up is tried once more, then the host failed.
+TEST(IsolatedWorker, AStopFromOutsideIsAHostFailure)
+{
+  IsolatedWorker worker("the test worker", Serve);
+  std::string output, message;
+  uint32_t code = 0;
+  EXPECT_FALSE(worker.Run(Limits(), "killed", output, message, &code));
+  EXPECT_EQ(Utils::kIsolatedHostFailure, code);
+  EXPECT_EQ("the test worker was killed from outside (signal 9) before its CPU-time limit", message);
+
+  const std::string gone = Ask(worker, "pid");
+  ASSERT_EQ(0, kill(std::stoi(gone), SIGKILL));
+  EXPECT_TRUE(EndsWithin(std::stoi(gone), 30));
+  const std::string next = Ask(worker, "pid");
+  EXPECT_NE(gone, next);
+  EXPECT_FALSE(next.empty());
+
+#if !defined(__SANITIZE_THREAD__)
+  // No stack of 64 TiB under an address-space limit of 1 GiB.
+  EXPECT_FALSE(worker.Run(Limits(600, uint64_t(1) << 30, 600, uint64_t(1) << 46), "pid", output, message, &code));
+  EXPECT_EQ(Utils::kIsolatedHostFailure, code);
+  EXPECT_EQ("the test worker could not be started: its stack of 67108864 MiB could not be made", message);
+#endif
+  // A new child serves the next request.
+  EXPECT_FALSE(Ask(worker, "pid").empty());
 }
 
 TEST(IsolatedWorker, DeepWorkFitsAStackOfItsSize)

@@ -208,14 +208,15 @@ cl_dev_err_code ProgramBuilder::BuildInWorker(Program* program, const char* buil
   uint32_t code = Utils::kNoIsolatedAnswer;
   const Utils::IsolationLimits limits = m_limitsConfig.ReadIsolationLimits(Utils::DefaultBuildLimits());
   if (!m_buildWorker.Run(limits, request, answer, log, &code)) {
-    const std::string reason = code == Utils::kNoIsolatedAnswer ? log : std::string();
+    // Without an answer (the build met a limit, or the host stopped it) the
+    // message says why; the build fails as any other.
+    const bool answered = code != Utils::kNoIsolatedAnswer && code != Utils::kIsolatedHostFailure;
+    const std::string reason = answered ? std::string() : log;
     if (!reason.empty())
       log = reason + "\n";
     program->SetBuildLog(log);
     throw DeviceBackendExceptionBase(reason.empty() ? "Failed to build the program" : reason,
-                                     code == Utils::kNoIsolatedAnswer
-                                         ? CL_DEV_ERROR_FAIL
-                                         : static_cast<cl_dev_err_code>(code));
+                                     answered ? static_cast<cl_dev_err_code>(code) : CL_DEV_ERROR_FAIL);
   }
   // The image, then the optimisation report the build wrote: the worker
   // never reaches the end at which a process prints its report, this

@@ -201,7 +201,9 @@ int ClangFECompilerCompileTask::Compile(IOCLFEBinaryResult** out)
   uint32_t answered = Utils::kNoIsolatedAnswer;
   m_worker.Run(limits, request, ir, result->errorLog, &answered);
   int code = kCompileProgramFailure;
-  if (answered != Utils::kNoIsolatedAnswer)
+  // Without an answer (the compile met a limit, or the host stopped it) the
+  // log says why, and the compile fails.
+  if (answered != Utils::kNoIsolatedAnswer && answered != Utils::kIsolatedHostFailure)
     code = static_cast<int>(answered);
   else
     result->errorLog = "error: " + result->errorLog + "\n";
