@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -465,25 +466,57 @@ private:
     std::function<void()> m_onTaken;
 };
 
-// A device of one core: its arena's one slot is reserved for application
-// threads, and TBB sends a worker there for enqueued work alone, never for
-// spawned work. An application thread waiting for the list runs the list's
-// draining loops itself when they come while it waits; whatever such a loop
-// hands to TBB must still run after the thread has left the arena.
+/// A device of one core, its arena initialised, and an out-of-order list on
+/// it. The arena's one slot is reserved for application threads, and TBB
+/// sends a worker there for enqueued work alone, never for spawned work.
+struct OneCoreDeviceAndList
+{
+    OneCoreDeviceAndList() : device(MakeDevice(1, 1)), te(AsTEDevice(device)), arena(te->GetMainArena())
+    {
+        arena.EnsureInitialized();
+        list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
+        outOfOrder = dynamic_cast<out_of_order_command_list*>(AsList(list));
+    }
+    ~OneCoreDeviceAndList()
+    {
+        list.Reset();
+        device->ShutDown();
+    }
+    /// Spawns a task of the list into this thread's slot of the arena, which
+    /// the thread then leaves: on this device only a thread that waits for the
+    /// list's spawned tasks runs it.
+    void SpawnAndLeave(const SharedPtr<RecordingTask>& task)
+    {
+        arena.Execute([&] { outOfOrder->SpawnTask(AsBase(task), outOfOrder->GetSpawningTaskGroup()); });
+    }
+
+    SharedPtr<ITEDevice> device;
+    TEDevice* te;
+    ArenaHandler& arena;
+    SharedPtr<ITaskList> list;
+    out_of_order_command_list* outOfOrder = nullptr;
+};
+
+class OneCoreList : public ::testing::Test, public OneCoreDeviceAndList
+{
+protected:
+    void SetUp() override
+    {
+        if (Workers() < 2)
+            GTEST_SKIP() << "needs a worker";
+        ASSERT_TRUE(outOfOrder);
+    }
+};
+
+// An application thread waiting for the list runs the list's draining loops
+// itself when they come while it waits; whatever such a loop hands to TBB
+// must still run after the thread has left the arena.
 // B holds the one worker, so the waiter takes both loops: the first runs T1
 // and the waiter's sync task, T1 queues T2, and the second loop takes T2
 // once B ended and the worker left. The second loop then finds the list
 // empty and ends, and with it the wait.
-TEST(CommandList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
+TEST_F(OneCoreList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
 {
-    if (Workers() < 2)
-        GTEST_SKIP() << "needs a worker";
-    SharedPtr<ITEDevice> device = MakeDevice(1, 1);
-    TEDevice* te = AsTEDevice(device);
-    ArenaHandler& arena = te->GetMainArena();
-    arena.EnsureInitialized();
-    SharedPtr<ITaskList> list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
-
     std::atomic<bool> bRunning{false}, releaseB{false};
     task_group_with_reference b;
     b.enqueue(arena.GetArena(),
@@ -520,8 +553,6 @@ TEST(CommandList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
     EXPECT_TRUE(WaitFor([&] { return t2->IsCompleted(); }))
         << "the task the waiter took from the list was left unrun after the waiter left the arena";
     b.wait();
-    list.Reset();
-    device->ShutDown();
 }
 
 // An application thread hands a task over inside the arena and leaves at
@@ -540,25 +571,21 @@ TEST(CommandList, AThreadWaitingInsideATaskRunsWhatAnApplicationThreadHandedOver
     for (const bool byDrainingLoop : {true, false})
     {
         SCOPED_TRACE(byDrainingLoop ? "a draining loop's task" : "a command a kernel enqueued");
-        SharedPtr<ITEDevice> device = MakeDevice(1, 1);
-        ArenaHandler& arena = AsTEDevice(device)->GetMainArena();
-        arena.EnsureInitialized();
-        SharedPtr<ITaskList> list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
-        auto* outOfOrder = dynamic_cast<out_of_order_command_list*>(AsList(list));
-        ASSERT_TRUE(outOfOrder);
-        SharedPtr<IThreadLibTaskGroup> children = list->GetNDRangeChildrenTaskGroup();
+        OneCoreDeviceAndList one;
+        ASSERT_TRUE(one.outOfOrder);
+        SharedPtr<IThreadLibTaskGroup> children = one.list->GetNDRangeChildrenTaskGroup();
         // B waits for the list's spawned tasks, or for the launch's children.
         auto waitForGroup = [&]
         {
             if (byDrainingLoop)
-                outOfOrder->GetSpawningTaskGroup().WaitForAllSpawned();
+                one.outOfOrder->GetSpawningTaskGroup().WaitForAllSpawned();
             else
                 children->Wait();
         };
 
         std::atomic<bool> bRunning{false}, handedOver{false}, bDone{false};
         task_group_with_reference b;
-        b.enqueue(arena.GetArena(),
+        b.enqueue(one.arena.GetArena(),
                   [&]
                   {
                       bRunning = true;
@@ -571,43 +598,32 @@ TEST(CommandList, AThreadWaitingInsideATaskRunsWhatAnApplicationThreadHandedOver
         SharedPtr<RecordingTask> task(new RecordingTask);
         if (byDrainingLoop)
         {
-            list->Enqueue(AsBase(task));
+            one.list->Enqueue(AsBase(task));
             // No loop runs yet: this thread runs one inside the arena.
-            EXPECT_EQ(outOfOrder->InternalFlush(true), 0u);
+            EXPECT_EQ(one.outOfOrder->InternalFlush(true), 0u);
         }
         else
-            arena.Execute([&] { list->Spawn(AsBase(task), *children); });
+            one.arena.Execute([&] { one.list->Spawn(AsBase(task), *children); });
         handedOver = true;
         EXPECT_TRUE(WaitFor([&] { return bDone.load(); }))
             << "the worker waiting inside B never got the task this thread handed over";
         EXPECT_TRUE(task->IsCompleted());
         // Had B's wait not ended: this thread, waiting outside any task, takes
         // any work, and B can end.
-        arena.Execute(waitForGroup);
+        one.arena.Execute(waitForGroup);
         b.wait();
-        children.Reset();
-        list.Reset();
-        device->ShutDown();
     }
 }
 
-// On a device of one core, each draining loop an application thread runs
-// and that spawned tasks asks, as it ends, for a task of the list that waits
-// for them. Many asking while such a waiter is queued share it. Each waiter
-// holds the list, so the list's count tells how many there are: here one
-// waiter runs a spawned task that is held, and sixteen threads ask; one more
-// waiter may be queued behind it, no more. Once they ended, a task spawned
-// in the next round gets a waiter again.
-TEST(CommandList, ADeviceOfOneCoreQueuesOneSpawnedTasksWaiterPerListAtATime)
+// Each draining loop an application thread runs and that spawned tasks asks,
+// as it ends, for a task of the list that waits for them. Many asking while
+// such a waiter is queued share it. Each waiter holds the list, so the
+// list's count tells how many there are: here one waiter runs a spawned
+// task that is held, and sixteen threads ask; one more waiter may be queued
+// behind it, no more. Once they ended, a task spawned in the next round gets
+// a waiter again.
+TEST_F(OneCoreList, ADeviceOfOneCoreQueuesOneSpawnedTasksWaiterPerListAtATime)
 {
-    if (Workers() < 2)
-        GTEST_SKIP() << "needs a worker";
-    SharedPtr<ITEDevice> device = MakeDevice(1, 1);
-    ArenaHandler& arena = AsTEDevice(device)->GetMainArena();
-    arena.EnsureInitialized();
-    SharedPtr<ITaskList> list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
-    auto* outOfOrder = dynamic_cast<out_of_order_command_list*>(AsList(list));
-    ASSERT_TRUE(outOfOrder);
     const long alone = list->GetRefCnt();
     constexpr int kThreads = 16;
     for (int round = 0; round < 3; ++round)
@@ -620,9 +636,7 @@ TEST(CommandList, ADeviceOfOneCoreQueuesOneSpawnedTasksWaiterPerListAtATime)
                 heldRunning = true;
                 return WaitFor([&] { return release.load(); });
             }));
-        // Spawned into this thread's slot, which it leaves: on this device
-        // only a waiter runs it.
-        arena.Execute([&] { outOfOrder->SpawnTask(AsBase(held), outOfOrder->GetSpawningTaskGroup()); });
+        SpawnAndLeave(held);
         outOfOrder->KeepSpawnedTasksWaitedFor();
         ASSERT_TRUE(WaitFor([&] { return heldRunning.load(); })) << "no waiter ran the spawned task";
         std::atomic<int> ready{0};
@@ -644,58 +658,74 @@ TEST(CommandList, ADeviceOfOneCoreQueuesOneSpawnedTasksWaiterPerListAtATime)
         EXPECT_TRUE(WaitFor([&] { return held->IsCompleted(); }));
         ASSERT_TRUE(WaitFor([&] { return list->GetRefCnt() == alone; })) << "a waiter did not end";
     }
-    list.Reset();
-    device->ShutDown();
 }
 
-// Sixteen application threads on one out-of-order list of a device of one
-// core. Each enqueues commands, and spawns a task and asks for the list's
-// waiter as it leaves the arena, so that requests meet waiters as they start
-// and end. No application thread waits: every command and every spawned task
-// must run on the device's worker, the spawned ones only through waiters.
-TEST(CommandList, ManyThreadsOnAListOfADeviceOfOneCoreGetEveryCommandRun)
+// Sixteen application threads on one list. Each enqueues and flushes
+// commands, and spawns a task and asks for the list's waiter as it leaves
+// the arena, so that requests meet waiters as they start and end. Without
+// waits, every command and every spawned task must run on the device's
+// worker, the spawned ones only through waiters. With waits mixed in, a
+// thread waiting for the list meets the others' draining loops and waiters
+// in the arena, in a full arena too (two application threads fill it): each
+// wait must end, and everything must still run. Long runs by hand:
+// --gtest_filter='*ManyThreadsOnAListOfADeviceOfOneCore*' --gtest_repeat=100.
+TEST_F(OneCoreList, ManyThreadsOnAListOfADeviceOfOneCoreGetEveryCommandRun)
 {
-    if (Workers() < 2)
-        GTEST_SKIP() << "needs a worker";
-    SharedPtr<ITEDevice> device = MakeDevice(1, 1);
-    ArenaHandler& arena = AsTEDevice(device)->GetMainArena();
-    arena.EnsureInitialized();
-    SharedPtr<ITaskList> list = MakeList(device, TE_CMD_LIST_OUT_OF_ORDER);
-    auto* outOfOrder = dynamic_cast<out_of_order_command_list*>(AsList(list));
-    ASSERT_TRUE(outOfOrder);
-    constexpr int kThreads = 16, kRounds = 40;
-    std::atomic<int> ran{0};
-    auto counted = [&]
+    constexpr int kThreads = 16, kRounds = 200;
+    struct Case
     {
-        return SharedPtr<RecordingTask>(new RecordingTask(
-            [&]
-            {
-                ran.fetch_add(1);
-                return true;
-            }));
+        const char* name;
+        int waitEvery; ///< rounds between a thread's waits; 0: never
     };
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back(
-            [&]
-            {
-                for (int round = 0; round < kRounds; ++round)
+    for (const Case c : {Case{"no thread waits", 0}, Case{"each thread waits every 8 rounds", 8},
+                         Case{"each thread waits every round", 1}})
+    {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> ran{0}, finished{0};
+        auto counted = [&]
+        {
+            return SharedPtr<RecordingTask>(new RecordingTask(
+                [&]
                 {
-                    list->Enqueue(AsBase(counted()));
-                    list->Flush();
-                    SharedPtr<RecordingTask> spawned = counted();
-                    arena.Execute(
-                        [&] { outOfOrder->SpawnTask(AsBase(spawned), outOfOrder->GetSpawningTaskGroup()); });
-                    outOfOrder->KeepSpawnedTasksWaitedFor();
-                }
-            });
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_TRUE(WaitFor([&] { return ran.load() == 2 * kThreads * kRounds; }))
-        << ran.load() << " of " << 2 * kThreads * kRounds << " ran";
-    EXPECT_TRUE(WaitFor([&] { return list->GetRefCnt() == 1; })) << "a task of the list did not end";
-    list.Reset();
-    device->ShutDown();
+                    ran.fetch_add(1);
+                    return true;
+                }));
+        };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back(
+                [&]
+                {
+                    for (int round = 1; round <= kRounds; ++round)
+                    {
+                        list->Enqueue(AsBase(counted()));
+                        list->Flush();
+                        SpawnAndLeave(counted());
+                        outOfOrder->KeepSpawnedTasksWaitedFor();
+                        // One thread at a time joins the list; the others
+                        // are answered at once.
+                        if (c.waitEvery != 0 && round % c.waitEvery == 0)
+                        {
+                            const WaitResult result = list->WaitForCompletion(nullptr);
+                            EXPECT_TRUE(result == TE_WAIT_COMPLETED || result == TE_WAIT_MASTER_THREAD_ALREADY_JOINED)
+                                << result;
+                        }
+                    }
+                    finished.fetch_add(1);
+                });
+        // A wait that never returns cannot be joined: the process ends.
+        if (!WaitFor([&] { return finished.load() == kThreads; }))
+        {
+            std::fprintf(stderr, "%s: %d of %d threads still in the list's calls, %d of %d tasks ran\n", c.name,
+                         kThreads - finished.load(), kThreads, ran.load(), 2 * kThreads * kRounds);
+            std::_Exit(1);
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_TRUE(WaitFor([&] { return ran.load() == 2 * kThreads * kRounds; }))
+            << ran.load() << " of " << 2 * kThreads * kRounds << " ran";
+        EXPECT_TRUE(WaitFor([&] { return list->GetRefCnt() == 1; })) << "a task of the list did not end";
+    }
 }
 
 TEST(CommandList, OutOfOrderNestedWaitAndSelfRelease)

@@ -65,6 +65,36 @@ public:
         m_arena.execute(closure);
         ZEMYX_TSAN_ACQUIRE(this);
     }
+    /// Runs f inside the arena, on the calling thread, as the first thing
+    /// this call does there, and answers true. When every slot is taken, TBB
+    /// queues the functor for a thread inside the arena and lets the calling
+    /// thread in once a slot frees, to wait there for it; f is not run then,
+    /// and the answer is false. That covers the functor coming back to the
+    /// calling thread itself: it may have taken other tasks first, and the
+    /// functor would run above them on its stack.
+    template <class F> bool ExecuteAsCallingThreadsFirstStep(F&& f)
+    {
+        // The functor runs here directly only when nothing else ran on this
+        // thread since the token was set: a task the thread takes first
+        // either never takes queued work (TBB hands queued functors only to
+        // a wait that entered the arena through execute, so such a task
+        // comes through here and replaces the token) or ends before the
+        // thread takes the next.
+        const void* const outer = t_executeToken;
+        bool ran = false;
+        t_executeToken = &ran;
+        Execute(
+            [&]
+            {
+                if (t_executeToken != &ran)
+                    return;
+                t_executeToken = nullptr;
+                f();
+                ran = true;
+            });
+        t_executeToken = outer;
+        return ran;
+    }
     void Terminate();
     void StopObserving() { observe(false); }
 
@@ -99,6 +129,10 @@ private:
         std::atomic<ArenaHandler*> m_handler{nullptr};
         std::atomic<F*> m_body{nullptr};
     };
+
+    /// The call of ExecuteAsCallingThreadsFirstStep whose functor this
+    /// thread may still run as its first step in the arena; null when none.
+    static inline thread_local const void* t_executeToken = nullptr;
 
     tbb::task_arena m_arena;
     TEDevice* m_device = nullptr;

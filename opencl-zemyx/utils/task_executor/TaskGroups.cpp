@@ -3,7 +3,6 @@
 #include "TBBTaskExecutor.h"
 #include "TEDevice.h"
 
-#include <thread>
 
 namespace Zemyx::OpenCL::TaskExecutor
 {
@@ -35,21 +34,19 @@ task_group_with_reference::reference task_group_with_reference::reserve()
 
 void TaskGroupBase::WaitInDeviceArena()
 {
-    // A full arena hands the functor to a thread already inside it, which may
-    // be running, further down its stack, a task this group waits for: a wait
-    // there would never end. Handed over, the functor returns at once and the
-    // calling thread waits outside the arena instead, helping with nothing.
-    const std::thread::id caller = std::this_thread::get_id();
-    bool waited = false;
-    m_device->GetMainArena().Execute(
-        [&]
-        {
-            if (std::this_thread::get_id() != caller)
-                return;
-            wait();
-            waited = true;
-        });
-    if (!waited)
+    // A full arena hands the waiting functor to a thread inside it. That may
+    // be another thread, or this one: TBB lets it in once a slot frees, and
+    // there it may first take queued tasks (a draining loop, a waiter) and
+    // then get the functor inside their own waits. Either thread may be
+    // running, further down its stack, a task this group waits for (a list
+    // waiting for its executor tasks, say, above its own waiter): a wait
+    // there would never end. So the wait is made here only when the functor
+    // is this thread's first step in the arena; otherwise it ends at once and
+    // this thread waits outside the arena, helping with nothing. The work
+    // still runs: executor tasks are queued, so a worker comes for them, and
+    // spawned tasks an application thread left in the arena have a waiter
+    // queued (out_of_order_command_list::KeepSpawnedTasksWaitedFor).
+    if (!m_device->GetMainArena().ExecuteAsCallingThreadsFirstStep([&] { wait(); }))
         wait();
 }
 
