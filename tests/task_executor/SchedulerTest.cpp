@@ -494,27 +494,37 @@ bool InNodeArena(TEDevice& te, unsigned node)
 }
 
 /// A device of two nodes of one thread each: each node's arena has its one
-/// slot reserved for application threads and none for a worker.
-SharedPtr<TEDevice> MakeDeviceOfOneThreadPerNode()
+/// slot reserved for application threads and none for a worker. Runs in the
+/// NUMA variant.
+class NumaVariantOneThreadPerNode : public ::testing::Test
 {
-    RootDeviceCreationParam p;
-    p.uiNumOfLevels = 2;
-    p.uiThreadsPerLevel[0] = 2;
-    p.uiThreadsPerLevel[1] = 1;
-    p.uiNumOfReservedMasterSlots = 1;
-    SharedPtr<TEDevice> te = TEDevice::Create(p, nullptr, nullptr, Executor(), nullptr);
-    for (unsigned node = 0; te && node < 2; ++node)
+protected:
+    void SetUp() override
     {
-        ArenaHandler* arena = te->GetNestedArena(node);
-        EXPECT_NE(arena, nullptr);
-        if (arena)
+        if (!EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
+            GTEST_SKIP() << "runs in the NUMA variant";
+        RootDeviceCreationParam p;
+        p.uiNumOfLevels = 2;
+        p.uiThreadsPerLevel[0] = 2;
+        p.uiThreadsPerLevel[1] = 1;
+        p.uiNumOfReservedMasterSlots = 1;
+        te = TEDevice::Create(p, nullptr, nullptr, Executor(), nullptr);
+        ASSERT_TRUE(te);
+        for (unsigned node = 0; node < 2; ++node)
         {
-            EXPECT_EQ(arena->GetMaxConcurrency(), arena->GetReservedSlots())
-                << "node " << node << " has a worker slot";
+            ArenaHandler* arena = te->GetNestedArena(node);
+            ASSERT_NE(arena, nullptr);
+            ASSERT_EQ(arena->GetMaxConcurrency(), arena->GetReservedSlots()) << "node " << node << " has a worker slot";
         }
     }
-    return te;
-}
+    void TearDown() override
+    {
+        if (te)
+            te->ShutDown();
+    }
+
+    SharedPtr<TEDevice> te;
+};
 } // namespace
 
 // A device with one thread per node: each node's arena has its one slot
@@ -524,14 +534,8 @@ SharedPtr<TEDevice> MakeDeviceOfOneThreadPerNode()
 // into the slot of the thread that runs the group. The launch waits for
 // them from the main arena, where a wait takes no work of another arena.
 // Every command must run, on every node, on both kinds of list.
-TEST(NumaVariant, ACommandEnqueuedOnANodeWithoutWorkerSlotsRuns)
+TEST_F(NumaVariantOneThreadPerNode, ACommandEnqueuedOnANodeWithoutWorkerSlotsRuns)
 {
-    if (!EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
-        GTEST_SKIP() << "runs in the NUMA variant";
-    SharedPtr<TEDevice> te = MakeDeviceOfOneThreadPerNode();
-    ASSERT_TRUE(te);
-    if (HasFailure())
-        return;
     for (int kind : {TE_CMD_LIST_IN_ORDER, TE_CMD_LIST_OUT_OF_ORDER})
     {
         CommandListCreationParam param;
@@ -572,7 +576,6 @@ TEST(NumaVariant, ACommandEnqueuedOnANodeWithoutWorkerSlotsRuns)
         }
         list.Reset();
     }
-    te->ShutDown();
 }
 
 // A launch split over the nodes of a device of one thread per node waits for
@@ -581,14 +584,8 @@ TEST(NumaVariant, ACommandEnqueuedOnANodeWithoutWorkerSlotsRuns)
 // and holds the node's one position: the launch must go in at once, without
 // a position, and run its slice itself, rather than wait in the arena's
 // entry until that worker leaves.
-TEST(NumaVariant, ALaunchGoesIntoANodeWhoseWorkerHoldsItsPositionAndRunsItsSlice)
+TEST_F(NumaVariantOneThreadPerNode, ALaunchGoesIntoANodeWhoseWorkerHoldsItsPositionAndRunsItsSlice)
 {
-    if (!EnvSet("ZEMYX_TE_TEST_NUMA_NODES"))
-        GTEST_SKIP() << "runs in the NUMA variant";
-    SharedPtr<TEDevice> te = MakeDeviceOfOneThreadPerNode();
-    ASSERT_TRUE(te);
-    if (HasFailure())
-        return;
     ArenaHandler* node0 = te->GetNestedArena(0);
     std::atomic<bool> holding{false}, release{false};
     std::atomic<unsigned> heldPosition{~0u};
@@ -624,7 +621,6 @@ TEST(NumaVariant, ALaunchGoesIntoANodeWhoseWorkerHoldsItsPositionAndRunsItsSlice
         EXPECT_EQ(h.load(), 1);
     for (auto& chunk : launch->m_chunks)
         EXPECT_TRUE(chunk->end[0] <= 2 || chunk->first[0] >= 2) << "a chunk crosses the nodes' slices";
-    te->ShutDown();
 }
 
 // Sixteen workers over two injected nodes; runs in its own process.
