@@ -615,6 +615,78 @@ TEST(CommandList, AThreadWaitingInsideATaskRunsWhatAnApplicationThreadHandedOver
     }
 }
 
+// Both slots of the arena are taken (the worker runs B, an application
+// thread P stays inside) when thread Y waits for a task group of the device
+// whose task K is queued: TBB queues Y's waiting functor too, and lets Y in
+// once P left. Y may take K first, and K's own wait inside the arena (as a
+// list's waiter's) then gets Y's functor: run there, it would wait for the
+// group, K among it, above K on Y's own stack. Whichever Y takes first, its
+// wait must end once K has. Each round takes one of the two orders, as TBB
+// picks.
+TEST_F(OneCoreList, AWaitOnAFullArenaEndsWhicheverTaskItsThreadTakesFirst)
+{
+    std::atomic<bool> bRunning{false}, releaseB{false};
+    task_group_with_reference b;
+    b.enqueue(arena.GetArena(),
+              [&]
+              {
+                  bRunning = true;
+                  WaitFor([&] { return releaseB.load(); });
+              });
+    ASSERT_TRUE(WaitFor([&] { return bRunning.load(); }));
+    for (int round = 0; round < 10 && !HasFailure(); ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::atomic<bool> pInside{false}, releaseP{false}, kWaiting{false}, waited{false};
+        std::thread p(
+            [&]
+            {
+                arena.Execute(
+                    [&]
+                    {
+                        pInside = true;
+                        WaitFor([&] { return releaseP.load(); });
+                    });
+            });
+        EXPECT_TRUE(WaitFor([&] { return pInside.load(); }));
+        SharedPtr<TaskGroup> group(new TaskGroup(te));
+        task_group_with_reference hold;
+        task_group_with_reference::reference held = hold.reserve();
+        group->enqueue(arena.GetArena(),
+                       [&]
+                       {
+                           arena.Execute(
+                               [&]
+                               {
+                                   kWaiting = true;
+                                   hold.wait();
+                               });
+                       });
+        std::thread y(
+            [&]
+            {
+                group->WaitForAll();
+                waited = true;
+            });
+        // Time only to reach the case: Y finds the arena full, and K's wait,
+        // when Y runs K, takes Y's functor.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        releaseP = true;
+        p.join();
+        EXPECT_TRUE(WaitFor([&] { return kWaiting.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held.reset();
+        if (!WaitFor([&] { return waited.load(); }))
+        {
+            std::fprintf(stderr, "the wait for the group never ended\n");
+            std::_Exit(1);
+        }
+        y.join();
+    }
+    releaseB = true;
+    b.wait();
+}
+
 // Each draining loop an application thread runs and that spawned tasks asks,
 // as it ends, for a task of the list that waits for them. Many asking while
 // such a waiter is queued share it. Each waiter holds the list, so the

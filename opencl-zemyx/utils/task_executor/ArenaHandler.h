@@ -60,39 +60,32 @@ public:
     /// hands f to a thread already inside, so f may run on another thread.
     template <class F> void Execute(F&& f)
     {
-        EnsureInitialized();
-        ExecuteClosure<std::remove_reference_t<F>> closure(*this, f);
-        m_arena.execute(closure);
-        ZEMYX_TSAN_ACQUIRE(this);
+        // Whichever thread runs f, f is not the first step of any call there.
+        auto body = [&]
+        {
+            const TokenScope none(nullptr);
+            f();
+        };
+        ExecuteUnderToken(nullptr, body);
     }
-    /// Runs f inside the arena, on the calling thread, as the first thing
-    /// this call does there, and answers true. When every slot is taken, TBB
-    /// queues the functor for a thread inside the arena and lets the calling
-    /// thread in once a slot frees, to wait there for it; f is not run then,
-    /// and the answer is false. That covers the functor coming back to the
-    /// calling thread itself: it may have taken other tasks first, and the
-    /// functor would run above them on its stack.
+    /// Runs f inside the arena, on the calling thread, as the first step of
+    /// this call there, and answers true. When every slot is taken, TBB queues
+    /// the functor for a thread inside the arena and lets the calling thread
+    /// in once a slot frees, to wait there for it: the functor may then run on
+    /// another thread, or on this one above tasks it took first. f is not run
+    /// then, and the answer is false.
     template <class F> bool ExecuteAsCallingThreadsFirstStep(F&& f)
     {
-        // The functor runs here directly only when nothing else ran on this
-        // thread since the token was set: a task the thread takes first
-        // either never takes queued work (TBB hands queued functors only to
-        // a wait that entered the arena through execute, so such a task
-        // comes through here and replaces the token) or ends before the
-        // thread takes the next.
-        const void* const outer = t_executeToken;
         bool ran = false;
-        t_executeToken = &ran;
-        Execute(
-            [&]
-            {
-                if (t_executeToken != &ran)
-                    return;
-                t_executeToken = nullptr;
-                f();
-                ran = true;
-            });
-        t_executeToken = outer;
+        auto firstStep = [&]
+        {
+            if (t_executeToken != &ran)
+                return;
+            t_executeToken = nullptr;
+            f();
+            ran = true;
+        };
+        ExecuteUnderToken(&ran, firstStep);
         return ran;
     }
     void Terminate();
@@ -105,6 +98,39 @@ public:
     const unsigned int* GetLevelPositions() const { return m_levelPositions; }
 
 private:
+    /// Makes `token` this thread's token until the scope ends.
+    class TokenScope
+    {
+    public:
+        explicit TokenScope(const void* token) : m_outer(t_executeToken) { t_executeToken = token; }
+        TokenScope(const TokenScope&) = delete;
+        TokenScope& operator=(const TokenScope&) = delete;
+        ~TokenScope() { t_executeToken = m_outer; }
+
+    private:
+        const void* m_outer;
+    };
+
+    /// Runs f inside the arena, `token` standing for the call on this thread
+    /// until it returns. A thread takes an arena's queued work (a queued
+    /// functor among it) only in a wait that entered that arena through
+    /// execute, or inside a queued functor it runs. Every entry into an arena
+    /// of ours from the executor's own code is a call of Execute or
+    /// ExecuteAsCallingThreadsFirstStep (the schedulers' raw entries into a
+    /// node's arena see that arena's queue alone), and every functor runs
+    /// under one: its token (null, or that call's own) stands while it runs
+    /// and is put back when it returns. So a functor finds its own call's
+    /// token only when every task this thread took since, inside this call,
+    /// has ended, and nothing of ours lies between the call and the functor.
+    template <class F> void ExecuteUnderToken(const void* token, F& f)
+    {
+        EnsureInitialized();
+        const TokenScope scope(token);
+        ExecuteClosure<F> closure(*this, f);
+        m_arena.execute(closure);
+        ZEMYX_TSAN_ACQUIRE(this);
+    }
+
     /// What Execute hands to the arena. Another thread may run it, and TBB's
     /// hand-over is invisible to ThreadSanitizer: the references it holds are
     /// stored with release and read with acquire, so whatever the calling
@@ -130,8 +156,9 @@ private:
         std::atomic<F*> m_body{nullptr};
     };
 
-    /// The call of ExecuteAsCallingThreadsFirstStep whose functor this
-    /// thread may still run as its first step in the arena; null when none.
+    /// The innermost call of Execute or ExecuteAsCallingThreadsFirstStep on
+    /// this thread that has not returned: that of the latter, whose functor
+    /// may still run as its first step, or null.
     static inline thread_local const void* t_executeToken = nullptr;
 
     tbb::task_arena m_arena;
