@@ -3,7 +3,6 @@
 #include "TBBTaskExecutor.h"
 #include "TEDevice.h"
 
-
 namespace Zemyx::OpenCL::TaskExecutor
 {
 
