@@ -459,10 +459,7 @@ TEST(UntrustedInput, ALimitTheHostLoweredJudgesNothing)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int report[2];
-    ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
-    const int exitCode = ZemyxTest::ExitCodeOfChild([&] {
-      close(report[0]);
+    const auto [exitCode, text] = ZemyxTest::ExitCodeAndReportOfChild([&](int report) {
       if (c.resource != kNone) {
         const rlim_t hard = c.resource == RLIMIT_AS ? MappedBytes() + c.hardLimit : c.hardLimit;
         const rlimit lowered{hard, hard};
@@ -473,14 +470,8 @@ TEST(UntrustedInput, ALimitTheHostLoweredJudgesNothing)
       uint32_t code = 1;
       const bool answered = Utils::RunIsolated(c.limits, "the test reader", c.work, output, message, &code);
       const std::string text = std::to_string(answered) + " " + std::to_string(code) + " " + message;
-      return write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
+      return write(report, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
     });
-    close(report[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = read(report[0], buffer, sizeof(buffer))) > 0;)
-      text.append(buffer, static_cast<size_t>(count));
-    close(report[0]);
     ASSERT_EQ(0, exitCode) << text;
     std::istringstream fields(text);
     bool answered = false;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -129,6 +130,30 @@ inline int ExitCodeOfChild(const std::function<int()>& body)
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+/// Runs body in a forked child, giving it the write end of a pipe, and
+/// returns the child's exit code (-1 if it did not exit normally) with what it
+/// wrote there. The pipe is read once the child has ended, so a report must
+/// fit in what a pipe holds.
+inline std::pair<int, std::string> ExitCodeAndReportOfChild(const std::function<int(int)>& body)
+{
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return {-1, "no pipe for the child's report"};
+    const int exitCode = ExitCodeOfChild(
+        [&]
+        {
+            close(report[0]);
+            return body(report[1]);
+        });
+    close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(report[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, static_cast<size_t>(count));
+    close(report[0]);
+    return {exitCode, std::move(text)};
 }
 
 } // namespace ZemyxTest

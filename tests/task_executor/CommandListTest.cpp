@@ -506,26 +506,38 @@ protected:
             GTEST_SKIP() << "needs a worker";
         ASSERT_TRUE(outOfOrder);
     }
+    void TearDown() override
+    {
+        releaseHolder = true;
+        holder.wait();
+    }
+    /// Enqueues a task that holds the arena's one worker until releaseHolder
+    /// is set, and waits until it runs.
+    bool HoldTheWorker()
+    {
+        holder.enqueue(arena.GetArena(),
+                       [this]
+                       {
+                           holding = true;
+                           WaitFor([this] { return releaseHolder.load(); });
+                       });
+        return WaitFor([this] { return holding.load(); });
+    }
+
+    task_group_with_reference holder;
+    std::atomic<bool> holding{false}, releaseHolder{false};
 };
 
 // An application thread waiting for the list runs the list's draining loops
 // itself when they come while it waits; whatever such a loop hands to TBB
 // must still run after the thread has left the arena.
-// B holds the one worker, so the waiter takes both loops: the first runs T1
+// The holder keeps the one worker, so the waiter takes both loops: the first runs T1
 // and the waiter's sync task, T1 queues T2, and the second loop takes T2
-// once B ended and the worker left. The second loop then finds the list
+// once the holder ended and the worker left. The second loop then finds the list
 // empty and ends, and with it the wait.
 TEST_F(OneCoreList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
 {
-    std::atomic<bool> bRunning{false}, releaseB{false};
-    task_group_with_reference b;
-    b.enqueue(arena.GetArena(),
-              [&]
-              {
-                  bRunning = true;
-                  WaitFor([&] { return releaseB.load(); });
-              });
-    ASSERT_TRUE(WaitFor([&] { return bRunning.load(); }));
+    ASSERT_TRUE(HoldTheWorker());
 
     const std::thread::id waiter = std::this_thread::get_id();
     std::atomic<bool> takenByWaiter{false}, workerLeft{false};
@@ -533,8 +545,8 @@ TEST_F(OneCoreList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
         [&]
         {
             takenByWaiter = std::this_thread::get_id() == waiter;
-            releaseB = true;
-            // The waiter stays inside; the worker leaves once B ended.
+            releaseHolder = true;
+            // The waiter stays inside; the worker leaves once the holder ended.
             workerLeft = WaitFor([&] { return te->GetThreadsInside() == 1; });
         }));
     SharedPtr<RecordingTask> t1(new RecordingTask(
@@ -544,7 +556,7 @@ TEST_F(OneCoreList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
             return list->Flush();
         }));
     list->Enqueue(AsBase(t1));
-    // The first loop waits in the arena's queue behind B.
+    // The first loop waits in the arena's queue behind the holder.
     list->Flush();
     EXPECT_EQ(list->WaitForCompletion(nullptr), TE_WAIT_COMPLETED);
     ASSERT_TRUE(takenByWaiter.load()) << "the worker took the second loop: the case was not reached";
@@ -552,7 +564,6 @@ TEST_F(OneCoreList, WhatAWaiterDrainsOnADeviceOfOneCoreRunsAfterTheWaiterLeft)
     EXPECT_TRUE(t1->IsCompleted());
     EXPECT_TRUE(WaitFor([&] { return t2->IsCompleted(); }))
         << "the task the waiter took from the list was left unrun after the waiter left the arena";
-    b.wait();
 }
 
 // An application thread hands a task over inside the arena and leaves at
@@ -615,7 +626,7 @@ TEST(CommandList, AThreadWaitingInsideATaskRunsWhatAnApplicationThreadHandedOver
     }
 }
 
-// Both slots of the arena are taken (the worker runs B, an application
+// Both slots of the arena are taken (the worker runs the holder, an application
 // thread P stays inside) when thread Y waits for a task group of the device
 // whose task K is queued: TBB queues Y's waiting functor too, and lets Y in
 // once P left. Y may take K first, and K's own wait inside the arena (as a
@@ -625,15 +636,7 @@ TEST(CommandList, AThreadWaitingInsideATaskRunsWhatAnApplicationThreadHandedOver
 // picks.
 TEST_F(OneCoreList, AWaitOnAFullArenaEndsWhicheverTaskItsThreadTakesFirst)
 {
-    std::atomic<bool> bRunning{false}, releaseB{false};
-    task_group_with_reference b;
-    b.enqueue(arena.GetArena(),
-              [&]
-              {
-                  bRunning = true;
-                  WaitFor([&] { return releaseB.load(); });
-              });
-    ASSERT_TRUE(WaitFor([&] { return bRunning.load(); }));
+    ASSERT_TRUE(HoldTheWorker());
     for (int round = 0; round < 10 && !HasFailure(); ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -683,8 +686,6 @@ TEST_F(OneCoreList, AWaitOnAFullArenaEndsWhicheverTaskItsThreadTakesFirst)
         }
         y.join();
     }
-    releaseB = true;
-    b.wait();
 }
 
 // Each draining loop an application thread runs and that spawned tasks asks,

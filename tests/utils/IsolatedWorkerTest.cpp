@@ -273,10 +273,7 @@ TEST(IsolatedWorker, ALimitTheHostLoweredJudgesNothing)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int report[2];
-    ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
-    const int exitCode = ZemyxTest::ExitCodeOfChild([&] {
-      close(report[0]);
+    const auto [exitCode, text] = ZemyxTest::ExitCodeAndReportOfChild([&](int report) {
       // The diagnostics the child printed go to this process's standard
       // error when it answers; not into the test's output.
       if (std::freopen("/dev/null", "w", stderr) == nullptr)
@@ -298,14 +295,8 @@ TEST(IsolatedWorker, ALimitTheHostLoweredJudgesNothing)
       // that quotes the child's diagnostics can be long.
       const std::string text =
           (std::to_string(answered) + " " + std::to_string(code) + " " + message).substr(0, 4096);
-      return write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
+      return write(report, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
     });
-    close(report[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = read(report[0], buffer, sizeof(buffer))) > 0;)
-      text.append(buffer, static_cast<size_t>(count));
-    close(report[0]);
     ASSERT_EQ(0, exitCode) << text;
     std::istringstream fields(text);
     bool answered = false;
