@@ -1561,7 +1561,15 @@ static void LongChain(struct Run* run, cl_command_queue original)
                                &largest, NULL));
     cl_command_queue large = DeviceQueue(run->context, run->device, 0, largest);
     CHECK_CALL(clSetDefaultDeviceCommandQueue(run->context, run->device, large));
+#if defined(__SANITIZE_THREAD__)
+    /* ThreadSanitizer keeps for good the whole call stack of each block and
+     * lock made, and the links nest ever deeper: a chain to the end of the
+     * stack stores more of them than the machine has memory. A short chain
+     * still nests. */
+    const cl_uint links = 64;
+#else
     const cl_uint links = 200000;
+#endif
     cl_kernel kernel = Kernel(run, "chain");
     cl_mem out = Buffer(run, 3 * sizeof(cl_int));
     clSetKernelArg(kernel, 0, sizeof(out), &out);
