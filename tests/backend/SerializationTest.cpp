@@ -619,11 +619,7 @@ TEST(Serialization, MutatedStreamsFailCleanly) {
 // count still fails with its text instead of running out of memory.
 TEST(Serialization, CraftedCountsAllocateNothingLarge) {
   int code = ZemyxTest::ExitCodeOfChild([] {
-    size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t limit = pages * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
-    rlimit cap{limit, limit};
-    if (setrlimit(RLIMIT_AS, &cap) != 0)
+    if (!ZemyxTest::LowerHardLimitForGood(RLIMIT_AS, uint64_t(256) << 20))
       return 2;
     for (const auto& c : craftedCases)
       if (readStream(craftedStream(c.craft)) != c.expected)

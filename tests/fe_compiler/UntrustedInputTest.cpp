@@ -376,19 +376,6 @@ TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
   close(started[1]);
 }
 
-namespace {
-
-/// Address space the calling process maps, bytes.
-uint64_t MappedBytes()
-{
-  std::ifstream statm("/proc/self/statm");
-  uint64_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-} // namespace
-
 // A limit judges the input only where the child was given it. In a process
 // that inherited a lower hard limit (a shell's ulimit, a batch system's), a
 // child that meets that one has not shown that its input spins or grows:
@@ -460,25 +447,17 @@ TEST(UntrustedInput, ALimitTheHostLoweredJudgesNothing)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto [exitCode, text] = ZemyxTest::ExitCodeAndReportOfChild([&](int report) {
-      if (c.resource != kNone) {
-        const rlim_t hard = c.resource == RLIMIT_AS ? MappedBytes() + c.hardLimit : c.hardLimit;
-        const rlimit lowered{hard, hard};
-        if (setrlimit(c.resource, &lowered) != 0)
-          return 2;
-      }
+      if (c.resource != kNone && !ZemyxTest::LowerHardLimitForGood(c.resource, c.hardLimit))
+        return 2;
       std::string output, message;
       uint32_t code = 1;
       const bool answered = Utils::RunIsolated(c.limits, "the test reader", c.work, output, message, &code);
-      const std::string text = std::to_string(answered) + " " + std::to_string(code) + " " + message;
-      return write(report, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
+      return ZemyxTest::WriteIsolatedOutcome(report, answered, code, message);
     });
     ASSERT_EQ(0, exitCode) << text;
-    std::istringstream fields(text);
-    bool answered = false;
-    uint32_t code = 1;
-    fields >> answered >> code;
-    EXPECT_EQ(c.answered, answered) << text;
-    EXPECT_EQ(c.code, code) << text;
+    const auto outcome = ZemyxTest::ReadIsolatedOutcome(text);
+    EXPECT_EQ(c.answered, outcome.answered) << text;
+    EXPECT_EQ(c.code, outcome.code) << text;
     int children = 0;
     for (char byte; read(started[0], &byte, 1) == 1;)
       ++children;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -154,6 +156,47 @@ inline std::pair<int, std::string> ExitCodeAndReportOfChild(const std::function<
         text.append(buffer, static_cast<size_t>(count));
     close(report[0]);
     return {exitCode, std::move(text)};
+}
+
+/// Lowers the calling process's limit of resource, soft and hard, to hard
+/// for good (a forked child's stand-in for a host that set it lower). An
+/// address-space limit counts above what the process maps already. False if
+/// it could not.
+inline bool LowerHardLimitForGood(int resource, uint64_t hard)
+{
+    if (resource == RLIMIT_AS)
+    {
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        hard += pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    }
+    const rlimit lowered{hard, hard};
+    return setrlimit(static_cast<__rlimit_resource_t>(resource), &lowered) == 0;
+}
+
+/// An isolated run's outcome as a child writes it on its report pipe and the
+/// test reads it back: "<answered> <code> <message>".
+inline int WriteIsolatedOutcome(int report, bool answered, uint32_t code, const std::string& message)
+{
+    // Within what the pipe holds before the child ends: a message that
+    // quotes a child's diagnostics can be long.
+    const std::string text = (std::to_string(answered) + " " + std::to_string(code) + " " + message).substr(0, 4096);
+    return write(report, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
+}
+
+struct IsolatedOutcome
+{
+    bool answered = false;
+    uint32_t code = 1;
+};
+
+inline IsolatedOutcome ReadIsolatedOutcome(const std::string& text)
+{
+    IsolatedOutcome outcome;
+    std::istringstream fields(text);
+    fields >> outcome.answered >> outcome.code;
+    return outcome;
 }
 
 } // namespace ZemyxTest

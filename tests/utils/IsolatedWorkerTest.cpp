@@ -216,15 +216,6 @@ TEST(IsolatedWorker, EachLimitEndsTheChildAndIsNamed)
   }
 }
 
-/// Address space the calling process maps, bytes.
-uint64_t MappedBytes()
-{
-  std::ifstream statm("/proc/self/statm");
-  uint64_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
 // A limit judges the request only where the child was given it. In a
 // process that inherited a lower hard limit (a shell's ulimit, a batch
 // system's), a child that meets that one has not shown that the build spins
@@ -278,12 +269,8 @@ TEST(IsolatedWorker, ALimitTheHostLoweredJudgesNothing)
       // error when it answers; not into the test's output.
       if (std::freopen("/dev/null", "w", stderr) == nullptr)
         return 4;
-      if (c.resource != kNone) {
-        const rlim_t hard = c.resource == RLIMIT_AS ? MappedBytes() + c.hardLimit : c.hardLimit;
-        const rlimit lowered{hard, hard};
-        if (setrlimit(c.resource, &lowered) != 0)
-          return 2;
-      }
+      if (c.resource != kNone && !ZemyxTest::LowerHardLimitForGood(c.resource, c.hardLimit))
+        return 2;
       IsolatedWorker worker("the test worker", Serve);
       std::string output, message;
       uint32_t code = 1;
@@ -291,19 +278,12 @@ TEST(IsolatedWorker, ALimitTheHostLoweredJudgesNothing)
         if (!worker.Run(c.limits, earlier, output, message, &code))
           return 5;
       const bool answered = worker.Run(c.limits, c.request, output, message, &code);
-      // Within what the pipe holds before this process ends: a message
-      // that quotes the child's diagnostics can be long.
-      const std::string text =
-          (std::to_string(answered) + " " + std::to_string(code) + " " + message).substr(0, 4096);
-      return write(report, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3;
+      return ZemyxTest::WriteIsolatedOutcome(report, answered, code, message);
     });
     ASSERT_EQ(0, exitCode) << text;
-    std::istringstream fields(text);
-    bool answered = false;
-    uint32_t code = 1;
-    fields >> answered >> code;
-    EXPECT_EQ(c.answered, answered) << text;
-    EXPECT_EQ(c.code, code) << text;
+    const auto outcome = ZemyxTest::ReadIsolatedOutcome(text);
+    EXPECT_EQ(c.answered, outcome.answered) << text;
+    EXPECT_EQ(c.code, outcome.code) << text;
     EXPECT_NE(std::string::npos, text.find(c.expected)) << text;
   }
 }
