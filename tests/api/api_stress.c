@@ -32,7 +32,13 @@
  *             queue at once, mostly without events, among launches whose
  *             events are released before they run, callbacks, markers,
  *             barriers and launches held by user events: exact counts, and
- *             each thread's in-order launches run in its own order.
+ *             each thread's in-order launches run in its own order;
+ *   waiters   twenty-four threads on a device of one core (or sub-devices of
+ *             one compute unit), on queues of their own and shared ones,
+ *             waiting for each other's launches held by user events through
+ *             clWaitForEvents, clFinish, markers, barriers and blocking reads,
+ *             round after round (ZEMYX_TEST_ROUNDS of them when set): exact
+ *             counts, and a watchdog that ends a run that stalls.
  * Exit status 0 when every check holds. */
 
 #include <CL/cl.h>
@@ -76,6 +82,15 @@ static cl_kernel NewKernel(cl_program program, const char* name)
     cl_kernel kernel = clCreateKernel(program, name, &error);
     CHECK(kernel != NULL && error == CL_SUCCESS, "clCreateKernel(%s): %d", name, error);
     return kernel;
+}
+
+/* The rounds of the modes that take them: ZEMYX_TEST_ROUNDS when set, for
+ * long runs by hand, else `rounds`. */
+static int RoundsOr(int rounds)
+{
+    const char* given = getenv("ZEMYX_TEST_ROUNDS");
+    const int asked = given != NULL ? atoi(given) : 0;
+    return asked > 0 ? asked : rounds;
 }
 
 /* Threads ---------------------------------------------------------------- */
@@ -1950,6 +1965,338 @@ static void Shared(void)
     CHECK_CALL(clReleaseCommandQueue(run.inOrder));
 }
 
+/* Waiters ---------------------------------------------------------------- */
+
+enum
+{
+    WAITER_THREADS = 24,
+    WAITER_ROUNDS = 24,
+    WAITER_ITEMS = 64,
+    /* The slots of the counts buffer: each thread's launches on its own
+     * queue, and its gated launches on the shared out-of-order queue. */
+    OWN_SLOT = 0,
+    GATED_SLOT = WAITER_THREADS,
+    WAITER_SLOTS = 2 * WAITER_THREADS,
+    /* Seconds without any thread moving on before the watchdog ends the
+     * process. */
+    WAITER_STALL_SECONDS = 60
+};
+
+static const char* kWaiterSource =
+    "kernel void add(global int* counts, int slot) { atomic_inc(&counts[slot]); }\n"
+    "kernel void spawn(global int* counts, int slot) {\n"
+    "  enqueue_kernel(get_default_queue(), CLK_ENQUEUE_FLAGS_WAIT_KERNEL, ndrange_1D(64),\n"
+    "                 ^{ atomic_inc(&counts[slot]); });\n"
+    "}\n"
+    "kernel void step(global int* last, global int* wrong, int thread, int step) {\n"
+    "  if (last[thread] != step - 1) atomic_inc(wrong);\n"
+    "  last[thread] = step;\n"
+    "}\n";
+
+struct WaiterRun
+{
+    cl_context context;
+    cl_device_id device;
+    cl_program program;
+    cl_command_queue sharedInOrder;
+    cl_command_queue sharedOutOfOrder;
+    /* The default on-device queue; null when the device has none. */
+    cl_command_queue onDevice;
+    cl_mem counts;
+    cl_mem last;
+    cl_mem wrong;
+    int rounds;
+    pthread_barrier_t round;
+    /* Each thread's gate and the launch it holds, this round. */
+    cl_event gates[WAITER_THREADS];
+    cl_event gated[WAITER_THREADS];
+    /* Where each thread is, for the watchdog: its round times 16 plus the
+     * step in the round. */
+    atomic_int where[WAITER_THREADS];
+    atomic_int moves;
+    atomic_int done;
+};
+
+/* Ends the process, naming where every thread was, when no thread of the
+ * run moved on for WAITER_STALL_SECONDS: a wait that never returns cannot be
+ * joined. */
+static void* WaiterWatchdog(void* argument)
+{
+    struct WaiterRun* run = argument;
+    int seen = -1;
+    int still = 0;
+    while (!atomic_load(&run->done))
+    {
+        sleep(1);
+        const int moves = atomic_load(&run->moves);
+        still = moves == seen ? still + 1 : 0;
+        seen = moves;
+        if (still < WAITER_STALL_SECONDS)
+            continue;
+        fprintf(stderr, "FAILED waiters: no thread moved on for %d s; round.step of each thread:",
+                WAITER_STALL_SECONDS);
+        for (int t = 0; t < WAITER_THREADS; ++t)
+        {
+            const int where = atomic_load(&run->where[t]);
+            fprintf(stderr, " %d.%d", where / 16, where % 16);
+        }
+        fprintf(stderr, "\n");
+        abort();
+    }
+    return NULL;
+}
+
+static void WaiterAt(struct WaiterRun* run, int thread, int round, int step)
+{
+    atomic_store(&run->where[thread], round * 16 + step);
+    atomic_fetch_add(&run->moves, 1);
+}
+
+struct WaiterThread
+{
+    struct WaiterRun* run;
+    int id;
+};
+
+/* One application thread of the run. Each round it launches on its own
+ * queue (in-order for even threads, out-of-order for odd ones) and on the
+ * shared in-order queue, and puts a launch on the shared out-of-order queue
+ * behind a user event of its own, with a marker of its own queue behind that
+ * launch. Once every thread has done so, the gates open and the threads wait
+ * in one of four ways, by round: a chain in which each thread waits for the
+ * previous thread's gated launch before it opens its own gate; each opening
+ * the next thread's gate and waiting for another's launch and its own
+ * marker; a barrier of the shared in-order queue behind the next thread's
+ * launch, waited for by a blocking read; a clFinish of the shared
+ * out-of-order queue. Then each reads its own count back. Every fourth
+ * thread's own launch enqueues its work on the device instead, when the
+ * device has a queue there. */
+static void* WaiterWork(void* argument)
+{
+    struct WaiterThread* self = argument;
+    struct WaiterRun* run = self->run;
+    const int t = self->id;
+    const int next = (t + 1) % WAITER_THREADS;
+    cl_command_queue own =
+        NewQueueOf(run->context, t % 2 != 0 ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0);
+    cl_kernel addOwn =
+        NewKernel(run->program, t % 4 == 3 && run->onDevice != NULL ? "spawn" : "add");
+    cl_kernel addGated = NewKernel(run->program, "add");
+    cl_kernel step = NewKernel(run->program, "step");
+    const cl_int ownSlot = OWN_SLOT + t, gatedSlot = GATED_SLOT + t;
+    CHECK_CALL(clSetKernelArg(addOwn, 0, sizeof(cl_mem), &run->counts));
+    CHECK_CALL(clSetKernelArg(addOwn, 1, sizeof(cl_int), &ownSlot));
+    CHECK_CALL(clSetKernelArg(addGated, 0, sizeof(cl_mem), &run->counts));
+    CHECK_CALL(clSetKernelArg(addGated, 1, sizeof(cl_int), &gatedSlot));
+    CHECK_CALL(clSetKernelArg(step, 0, sizeof(cl_mem), &run->last));
+    CHECK_CALL(clSetKernelArg(step, 1, sizeof(cl_mem), &run->wrong));
+    CHECK_CALL(clSetKernelArg(step, 2, sizeof(cl_int), &t));
+    const size_t items = WAITER_ITEMS, one = 1;
+    cl_int error = CL_INVALID_VALUE;
+    for (int round = 1; round <= run->rounds; ++round)
+    {
+        WaiterAt(run, t, round, 0);
+        cl_event added = NULL, marked = NULL;
+        CHECK_CALL(clEnqueueNDRangeKernel(own, addOwn, 1, NULL,
+                                          t % 4 == 3 && run->onDevice != NULL ? &one : &items, NULL,
+                                          0, NULL, &added));
+        const cl_int s = round;
+        CHECK_CALL(clSetKernelArg(step, 3, sizeof(cl_int), &s));
+        CHECK_CALL(clEnqueueNDRangeKernel(run->sharedInOrder, step, 1, NULL, &one, NULL, 0, NULL,
+                                          NULL));
+        cl_event gate = clCreateUserEvent(run->context, &error);
+        CHECK(gate != NULL, "thread %d round %d: user event: %d", t, round, error);
+        cl_event gated = NULL;
+        CHECK_CALL(clEnqueueNDRangeKernel(run->sharedOutOfOrder, addGated, 1, NULL, &items, NULL, 1,
+                                          &gate, &gated));
+        CHECK_CALL(clEnqueueMarkerWithWaitList(own, 1, &gated, &marked));
+        run->gates[t] = gate;
+        run->gated[t] = gated;
+        WaiterAt(run, t, round, 1);
+        pthread_barrier_wait(&run->round);
+        WaiterAt(run, t, round, 2);
+
+        switch (round % 4)
+        {
+        case 0:
+            if (t > 0)
+                CHECK_CALL(clWaitForEvents(1, &run->gated[t - 1]));
+            WaiterAt(run, t, round, 3);
+            CHECK_CALL(clSetUserEventStatus(gate, CL_COMPLETE));
+            break;
+        case 1:
+        {
+            CHECK_CALL(clSetUserEventStatus(run->gates[next], CL_COMPLETE));
+            WaiterAt(run, t, round, 3);
+            const cl_event both[2] = {run->gated[(t + 2) % WAITER_THREADS], marked};
+            CHECK_CALL(clWaitForEvents(2, both));
+            break;
+        }
+        case 2:
+        {
+            CHECK_CALL(clEnqueueBarrierWithWaitList(run->sharedInOrder, 1, &run->gated[next], NULL));
+            CHECK_CALL(clSetUserEventStatus(gate, CL_COMPLETE));
+            WaiterAt(run, t, round, 3);
+            cl_int wrong = -1;
+            CHECK_CALL(clEnqueueReadBuffer(run->sharedInOrder, run->wrong, CL_TRUE, 0,
+                                           sizeof(wrong), &wrong, 0, NULL, NULL));
+            CHECK(wrong == 0, "thread %d round %d: %d launches out of their thread's order", t,
+                  round, wrong);
+            break;
+        }
+        default:
+            CHECK_CALL(clSetUserEventStatus(gate, CL_COMPLETE));
+            WaiterAt(run, t, round, 3);
+            CHECK_CALL(clFinish(run->sharedOutOfOrder));
+            break;
+        }
+        WaiterAt(run, t, round, 4);
+
+        /* The own count, behind the own launch: an out-of-order queue's read
+         * waits only for what it names. */
+        cl_int count = -1;
+        if (round % 3 == 0)
+            CHECK_CALL(clFinish(own));
+        CHECK_CALL(clEnqueueReadBuffer(own, run->counts, CL_TRUE, ownSlot * sizeof(cl_int),
+                                       sizeof(count), &count, 1, &added, NULL));
+        CHECK(count == round * WAITER_ITEMS, "thread %d round %d: own count %d, not %d", t, round,
+              count, round * WAITER_ITEMS);
+        WaiterAt(run, t, round, 5);
+        /* Every thread is done with this round's events before any goes. */
+        pthread_barrier_wait(&run->round);
+        CHECK_CALL(clWaitForEvents(1, &marked));
+        CHECK_CALL(clReleaseEvent(added));
+        CHECK_CALL(clReleaseEvent(marked));
+        CHECK_CALL(clReleaseEvent(gated));
+        CHECK_CALL(clReleaseEvent(gate));
+    }
+    WaiterAt(run, t, run->rounds + 1, 0);
+    CHECK_CALL(clFinish(own));
+    CHECK_CALL(clReleaseKernel(addOwn));
+    CHECK_CALL(clReleaseKernel(addGated));
+    CHECK_CALL(clReleaseKernel(step));
+    CHECK_CALL(clReleaseCommandQueue(own));
+    return NULL;
+}
+
+/* WAITER_THREADS application threads on one device of one core. */
+static void WaitersOn(cl_device_id on, const char* name)
+{
+    struct WaiterRun run;
+    memset(&run, 0, sizeof(run));
+    run.device = on;
+    run.rounds = RoundsOr(WAITER_ROUNDS);
+    cl_int error = CL_INVALID_VALUE;
+    run.context = clCreateContext(NULL, 1, &on, NULL, NULL, &error);
+    CHECK(run.context != NULL, "%s: context: %d", name, error);
+    if (run.context == NULL)
+        return;
+    /* The queues and kernels below are the run's device's. */
+    const cl_device_id saved = device;
+    device = on;
+    run.program = BuildFromSource(run.context, on, kWaiterSource, "-cl-std=CL2.0");
+    run.sharedInOrder = NewQueueOf(run.context, 0);
+    cl_device_device_enqueue_capabilities enqueue = 0;
+    CHECK_CALL(clGetDeviceInfo(on, CL_DEVICE_DEVICE_ENQUEUE_CAPABILITIES, sizeof(enqueue), &enqueue,
+                               NULL));
+    if ((enqueue & CL_DEVICE_QUEUE_SUPPORTED) != 0)
+        run.onDevice = NewQueueOf(run.context, CL_QUEUE_ON_DEVICE | CL_QUEUE_ON_DEVICE_DEFAULT |
+                                                   CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    run.sharedOutOfOrder = NewQueueOf(run.context, CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    cl_int zeros[WAITER_SLOTS] = {0};
+    run.counts = clCreateBuffer(run.context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                                sizeof(zeros), zeros, &error);
+    run.last = clCreateBuffer(run.context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                              WAITER_THREADS * sizeof(cl_int), zeros, &error);
+    run.wrong = clCreateBuffer(run.context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                               sizeof(cl_int), zeros, &error);
+    if (run.program != NULL && run.sharedInOrder != NULL && run.sharedOutOfOrder != NULL &&
+        run.counts != NULL && run.last != NULL && run.wrong != NULL)
+    {
+        pthread_barrier_init(&run.round, NULL, WAITER_THREADS);
+        pthread_t watchdog;
+        CHECK(pthread_create(&watchdog, NULL, WaiterWatchdog, &run) == 0, "watchdog");
+        pthread_t threads[WAITER_THREADS];
+        struct WaiterThread selves[WAITER_THREADS];
+        for (int t = 0; t < WAITER_THREADS; ++t)
+        {
+            selves[t].run = &run;
+            selves[t].id = t;
+            CHECK(pthread_create(&threads[t], NULL, WaiterWork, &selves[t]) == 0, "thread %d", t);
+        }
+        for (int t = 0; t < WAITER_THREADS; ++t)
+            pthread_join(threads[t], NULL);
+        CHECK_CALL(clFinish(run.sharedOutOfOrder));
+        CHECK_CALL(clFinish(run.sharedInOrder));
+        atomic_store(&run.done, 1);
+        pthread_join(watchdog, NULL);
+        pthread_barrier_destroy(&run.round);
+
+        cl_int counts[WAITER_SLOTS], last[WAITER_THREADS], wrong = -1;
+        CHECK_CALL(clEnqueueReadBuffer(run.sharedInOrder, run.counts, CL_TRUE, 0, sizeof(counts),
+                                       counts, 0, NULL, NULL));
+        CHECK_CALL(clEnqueueReadBuffer(run.sharedInOrder, run.last, CL_TRUE, 0, sizeof(last), last,
+                                       0, NULL, NULL));
+        CHECK_CALL(clEnqueueReadBuffer(run.sharedInOrder, run.wrong, CL_TRUE, 0, sizeof(wrong),
+                                       &wrong, 0, NULL, NULL));
+        const int all = run.rounds * WAITER_ITEMS;
+        for (int t = 0; t < WAITER_THREADS; ++t)
+        {
+            CHECK(counts[OWN_SLOT + t] == all, "%s: thread %d: own count %d, not %d", name, t,
+                  counts[OWN_SLOT + t], all);
+            CHECK(counts[GATED_SLOT + t] == all, "%s: thread %d: gated count %d, not %d", name, t,
+                  counts[GATED_SLOT + t], all);
+            CHECK(last[t] == run.rounds, "%s: thread %d: last step %d, not %d", name, t, last[t],
+                  run.rounds);
+        }
+        CHECK(wrong == 0, "%s: %d launches out of their thread's order", name, wrong);
+    }
+    else
+        CHECK(0, "%s: set-up (%d)", name, error);
+    if (run.counts != NULL)
+        clReleaseMemObject(run.counts);
+    if (run.last != NULL)
+        clReleaseMemObject(run.last);
+    if (run.wrong != NULL)
+        clReleaseMemObject(run.wrong);
+    if (run.sharedInOrder != NULL)
+        clReleaseCommandQueue(run.sharedInOrder);
+    if (run.sharedOutOfOrder != NULL)
+        clReleaseCommandQueue(run.sharedOutOfOrder);
+    if (run.onDevice != NULL)
+        clReleaseCommandQueue(run.onDevice);
+    if (run.program != NULL)
+        clReleaseProgram(run.program);
+    clReleaseContext(run.context);
+    device = saved;
+}
+
+/* The run on the device when it has one compute unit (a process of one
+ * worker), else on the first and the last sub-device of one compute unit
+ * each: the first lets application threads join its arena, the others do
+ * not. */
+static void Waiters(void)
+{
+    cl_uint units = 0;
+    CHECK_CALL(clGetDeviceInfo(device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(units), &units, NULL));
+    if (units <= 1)
+    {
+        WaitersOn(device, "the device");
+        return;
+    }
+    const cl_device_partition_property equally[] = {CL_DEVICE_PARTITION_EQUALLY, 1, 0};
+    cl_device_id subs[64];
+    cl_uint count = 0;
+    CHECK_CALL(clCreateSubDevices(device, equally, 64, subs, &count));
+    CHECK(count >= 2 && count <= 64, "%u sub-devices of one unit", count);
+    if (count < 2 || count > 64)
+        return;
+    WaitersOn(subs[0], "the first sub-device");
+    WaitersOn(subs[count - 1], "the last sub-device");
+    for (cl_uint i = 0; i < count; ++i)
+        CHECK_CALL(clReleaseDevice(subs[i]));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1957,7 +2304,7 @@ int main(int argc, char** argv)
         fprintf(
             stderr,
             "usage: %s threads|chain|events|release|exits|binaries|builds|replays|sizes|atomics|"
-            "shared\n",
+            "shared|waiters\n",
             argv[0]);
         return 2;
     }
@@ -1996,6 +2343,8 @@ int main(int argc, char** argv)
         Atomics();
     else if (strcmp(mode, "shared") == 0)
         Shared();
+    else if (strcmp(mode, "waiters") == 0)
+        Waiters();
     else
     {
         fprintf(stderr, "unknown mode %s\n", mode);
