@@ -49,6 +49,11 @@ struct Case
     /* A hard CPU-time limit the child inherits from its host (a shell's
        ulimit), seconds; 0 for none. */
     rlim_t hardCpuSeconds;
+    /* The build options, or null for none. */
+    const char* options;
+    /* Compiled with clCompileProgram instead of built; `build` is then the
+       compile's answer. */
+    int compileOnly;
 };
 
 static const char* fixtures;
@@ -145,6 +150,26 @@ static void MacroBomb(Case* c)
         Append(&text, line);
     }
     Append(&text, "kernel void k(global int* o) { int a = 0; D40(a++;) o[0] = a; }\n");
+    Source(c, &text);
+}
+
+/* `count` constants of C++ for OpenCL, each a constant evaluation of a
+   loop of `steps` iterations: work for the front end's processor alone
+   (about half a second each), in a few megabytes. */
+static void ConstantEvaluations(Case* c, int count, int steps)
+{
+    Text text = {0};
+    char line[128];
+    Append(&text, "constexpr ulong spin(ulong n, ulong s) {\n"
+                  "  for (ulong i = 0; i < n; ++i) s = s * 6364136223846793005UL + i;\n"
+                  "  return s;\n}\n");
+    for (int i = 0; i < count; ++i)
+    {
+        snprintf(line, sizeof(line), "constexpr ulong v%d = spin(%d, %d);\n", i, steps, i);
+        Append(&text, line);
+    }
+    snprintf(line, sizeof(line), "kernel void k(global ulong* o) { o[0] = v0 + v%d; }\n", count - 1);
+    Append(&text, line);
     Source(c, &text);
 }
 
@@ -431,19 +456,22 @@ static void CheckCase(cl_context context, cl_device_id device, cl_command_queue 
     if (program == NULL)
         return;
 
-    error = clBuildProgram(program, 1, &device, "", NULL, NULL);
+    const char* options = c->options ? c->options : "";
+    error = c->compileOnly ? clCompileProgram(program, 1, &device, options, 0, NULL, NULL, NULL, NULL)
+                           : clBuildProgram(program, 1, &device, options, NULL, NULL);
     size_t length = 0;
     clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, NULL, &length);
     char* log = calloc(1, length + 1);
     clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, length, log, NULL);
-    CHECK(error == c->build, "%s: clBuildProgram answered %d, not %d; log:\n%s", c->name, error, c->build, log);
+    CHECK(error == c->build, "%s: %s answered %d, not %d; log:\n%s", c->name,
+          c->compileOnly ? "clCompileProgram" : "clBuildProgram", error, c->build, log);
     if (c->log)
         CHECK(strstr(log, c->log) != NULL, "%s: the build log lacks \"%s\":\n%s", c->name, c->log, log);
     cl_build_status built = CL_BUILD_NONE;
     clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_STATUS, sizeof(built), &built, NULL);
     CHECK((error == CL_SUCCESS) == (built == CL_BUILD_SUCCESS), "%s: build status %d after %d", c->name, built,
           error);
-    if (error == CL_SUCCESS && c->run)
+    if (error == CL_SUCCESS && c->run && !c->compileOnly)
         c->run(context, device, queue, program);
     free(log);
     clReleaseProgram(program);
@@ -568,6 +596,7 @@ int main(int argc, char** argv)
     const cl_int F = CL_BUILD_PROGRAM_FAILURE;
     static const char* const tightCpu[] = {"CL_CONFIG_BUILD_CPU_TIME=5", NULL};
     static const char* const tightCompile[] = {"CL_CONFIG_BUILD_CPU_TIME=3", "CL_CONFIG_BUILD_MEMORY=1G", NULL};
+    static const char* const tightFrontEnd[] = {"CL_CONFIG_BUILD_CPU_TIME=4", NULL};
 
     Case cases[32];
     int n = 0;
@@ -631,6 +660,28 @@ int main(int argc, char** argv)
     c->hardCpuSeconds = 3;
     c->build = F, c->log = "the device build was stopped at a CPU-time limit of 3 s that the host set, below its "
                            "own of 5 s (CL_CONFIG_BUILD_CPU_TIME): the input was not judged";
+    /* The same for the front end, compiled and built: constant evaluations
+       of about 30 s in all, which stay far below the memory limit. */
+    const char* frontEndStopped = "the OpenCL C front end was stopped at a CPU-time limit of 2 s that the host "
+                                  "set, below its own of 4 s (CL_CONFIG_BUILD_CPU_TIME): the input was not judged";
+    c = CASE("constant evaluations of 30 s, compiled");
+    ConstantEvaluations(c, 64, 400000);
+    c->options = "-cl-std=CLC++", c->compileOnly = 1;
+    memcpy(c->env, tightFrontEnd, sizeof(tightFrontEnd));
+    c->build = CL_COMPILE_PROGRAM_FAILURE, c->log = "the OpenCL C front end exceeded its CPU-time limit of 4 s "
+                                                    "(CL_CONFIG_BUILD_CPU_TIME)";
+    c = CASE("constant evaluations of 30 s under a lower hard CPU limit, compiled");
+    ConstantEvaluations(c, 64, 400000);
+    c->options = "-cl-std=CLC++", c->compileOnly = 1;
+    memcpy(c->env, tightFrontEnd, sizeof(tightFrontEnd));
+    c->hardCpuSeconds = 2;
+    c->build = CL_COMPILE_PROGRAM_FAILURE, c->log = frontEndStopped;
+    c = CASE("constant evaluations of 30 s under a lower hard CPU limit, built");
+    ConstantEvaluations(c, 64, 400000);
+    c->options = "-cl-std=CLC++";
+    memcpy(c->env, tightFrontEnd, sizeof(tightFrontEnd));
+    c->hardCpuSeconds = 2;
+    c->build = F, c->log = frontEndStopped;
     c = CASE("a vector of 1048576 components without its capability");
     Take(c, DropCapability(ReadModule("huge_vector.spv"), 5619));
     c->build = F, c->log = "declares a vector of 1048576 components, which needs the VectorAnyINTEL";
