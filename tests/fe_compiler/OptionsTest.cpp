@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -130,6 +133,39 @@ TEST(DriverOptionsTest, InternalOptions)
   EXPECT_EQ("CPU_UNKNOWN", ClangFECompilerCompileTask::CPUArchName(0));
   EXPECT_STREQ("300", OpenCLVersionString(7));
   EXPECT_STREQ("", OpenCLVersionString(2));
+}
+
+// A build that another application thread runs while the process exits
+// makes its internal options after the exit destructors ran: what it reads
+// must outlive them. The check runs as an exit handler registered before
+// the options are first made, so it runs after every destructor that making
+// them registered; freed memory is filled, so a read of it goes astray.
+namespace {
+
+const FECompilerAPI::CLANG_DEV_INFO kExitInfo{"cl_khr_fp64", "__opencl_c_fp64 __opencl_c_atomic_scope_device",
+                                              true, true, true, false};
+std::string* g_optionsBeforeExit = nullptr;
+
+void MakeOptionsAfterTheExitDestructors()
+{
+  _exit(ClangFECompilerCompileTask::BuildInternalOptions(kExitInfo, 4) == *g_optionsBeforeExit ? 0 : 3);
+}
+
+} // namespace
+
+TEST(DriverOptionsTest, InternalOptionsOutliveTheExitDestructors)
+{
+  // A fresh process: nothing of the options is made before the handler.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mallopt(M_PERTURB, 165);
+        alarm(60);
+        std::atexit(MakeOptionsAfterTheExitDestructors);
+        g_optionsBeforeExit = new std::string(ClangFECompilerCompileTask::BuildInternalOptions(kExitInfo, 4));
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The working directory reaches Clang as data: whatever its name holds, a

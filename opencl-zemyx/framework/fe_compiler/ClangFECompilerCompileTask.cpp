@@ -38,10 +38,12 @@ std::vector<std::string> SplitNames(const char* text)
 
 const std::set<std::string>& DefineFeatures()
 {
-  static const std::set<std::string> features = {"__opencl_c_atomic_scope_device",
-                                                 "__opencl_c_atomic_scope_all_devices",
-                                                 "__opencl_c_work_group_collective_functions"};
-  return features;
+  // Never destroyed: a build another thread runs while the process exits
+  // reads it after the exit destructors ran.
+  static const auto* const features = new std::set<std::string>{"__opencl_c_atomic_scope_device",
+                                                                "__opencl_c_atomic_scope_all_devices",
+                                                                "__opencl_c_work_group_collective_functions"};
+  return *features;
 }
 
 const char* OpenCLVersionString(int version)
