@@ -86,12 +86,6 @@ void Cpuid(unsigned int leaf, unsigned int regs[4])
         regs[i] = static_cast<unsigned int>(wide[i]);
 }
 
-/// Deletes the instance when the library is unloaded or the process exits.
-struct CPUDetectDeleter
-{
-    std::unique_ptr<CPUDetect> instance;
-};
-
 } // namespace
 
 const char* GetCPUFeatureName(ECPUFeatureSupport feature)
@@ -170,12 +164,14 @@ std::string HostCPUInfoSource::GetVendorString()
 
 CPUDetect* CPUDetect::GetInstance()
 {
-    static CPUDetectDeleter deleter{[]
-                                    {
-                                        HostCPUInfoSource host;
-                                        return std::make_unique<CPUDetect>(host);
-                                    }()};
-    return deleter.instance.get();
+    // Never destroyed: builds and launches other threads run while the
+    // process exits read it after the exit destructors ran.
+    static CPUDetect* const instance = []
+    {
+        HostCPUInfoSource host;
+        return new CPUDetect(host);
+    }();
+    return instance;
 }
 
 CPUDetect::CPUDetect(ICPUInfoSource& source)

@@ -237,14 +237,15 @@ std::string getModuleDirOrOverrideFromEnvOrFallback(const std::string& fileName,
 {
     // The library's file does not move while it is loaded, and finding it
     // reads the whole process map: every configuration object asks, so the
-    // answer is found once.
-    static const std::string directory = [] {
+    // answer is found once. Never destroyed: builds other threads run while
+    // the process exits ask after the exit destructors ran.
+    static const std::string* const directory = [] {
         char buffer[4096] = {};
         Zemyx::OpenCL::Utils::GetModuleDirectoryImp(
             reinterpret_cast<const void*>(&getModuleDirOrOverrideFromEnvOrFallback), buffer,
             sizeof(buffer));
         buffer[sizeof(buffer) - 1] = '\0';
-        return std::string(buffer);
+        return new std::string(buffer);
     }();
-    return directory;
+    return *directory;
 }

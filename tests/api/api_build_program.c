@@ -1,9 +1,10 @@
 /* Program builds through the ICD loader alone, with the library's real back
  * end: a source build with its exact framework log, a build that fails at
  * compile time and succeeds with other options, unknown options, a buffer
- * copy that runs as the library's copy kernel, and an application that
- * builds and runs a kernel and exits without releasing anything. Exit status
- * 0 when every check holds. */
+ * copy that runs as the library's copy kernel, an application that builds
+ * and runs a kernel and exits without releasing anything, and one that
+ * builds and runs a kernel again from an exit handler that runs after the
+ * library's exit destructors. Exit status 0 when every check holds. */
 
 #define _GNU_SOURCE
 #include <CL/cl.h>
@@ -163,21 +164,14 @@ static void CopyRoundTrip(cl_context context)
     CHECK_CALL(clReleaseCommandQueue(queue));
 }
 
-/* The application of ExitsWithoutReleasing: builds vadd, runs it once and
-   calls exit() with its context, queue, program, kernel and buffers held.
-   Exit status 0 when the kernel computed what it should and the library's
-   teardown at exit neither crashed nor used what exit had freed. */
-static int RunAndExitHoldingEverything(void)
+/* Builds vadd with `options` in `context`, runs it once on `queue` and
+   checks what it computed, everything left held: 0 when it computed what it
+   should, else the step that failed (10 and up). */
+static int BuildAndRunVadd(cl_context context, cl_command_queue queue, const char* options)
 {
-    cl_platform_id platform = NULL;
-    cl_int error = clGetPlatformIDs(1, &platform, NULL);
-    if (error == CL_SUCCESS)
-        error = clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL);
-    cl_context context = error == CL_SUCCESS ? clCreateContext(NULL, 1, &device, NULL, NULL, &error) : NULL;
-    cl_command_queue queue =
-        context ? clCreateCommandQueueWithProperties(context, device, NULL, &error) : NULL;
-    cl_program program = queue ? clCreateProgramWithSource(context, 1, &kVadd, NULL, &error) : NULL;
-    if (program == NULL || clBuildProgram(program, 1, &device, "", NULL, NULL) != CL_SUCCESS)
+    cl_int error = CL_SUCCESS;
+    cl_program program = clCreateProgramWithSource(context, 1, &kVadd, NULL, &error);
+    if (program == NULL || clBuildProgram(program, 1, &device, options, NULL, NULL) != CL_SUCCESS)
         return 10;
     cl_kernel kernel = clCreateKernel(program, "vadd", &error);
     enum
@@ -189,6 +183,7 @@ static int RunAndExitHoldingEverything(void)
     {
         a[i] = i;
         b[i] = 3 * i + 1;
+        c[i] = 0;
     }
     cl_mem buffers[3] = {
         clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(a), a, NULL),
@@ -205,15 +200,66 @@ static int RunAndExitHoldingEverything(void)
     for (int i = 0; i < N; ++i)
         if (c[i] != 4 * i + 1)
             return 13;
+    return 0;
+}
+
+static cl_context exitContext;
+static cl_command_queue exitQueue;
+
+/* A context and a queue on the CPU device in exitContext and exitQueue;
+   false when the platform does not open. */
+static int OpenForExit(void)
+{
+    cl_platform_id platform = NULL;
+    cl_int error = clGetPlatformIDs(1, &platform, NULL);
+    if (error == CL_SUCCESS)
+        error = clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL);
+    exitContext = error == CL_SUCCESS ? clCreateContext(NULL, 1, &device, NULL, NULL, &error) : NULL;
+    exitQueue = exitContext ? clCreateCommandQueueWithProperties(exitContext, device, NULL, &error) : NULL;
+    return exitQueue != NULL;
+}
+
+/* The application of ExitsWithoutReleasing: builds vadd, runs it once and
+   calls exit() with its context, queue, program, kernel and buffers held.
+   Exit status 0 when the kernel computed what it should and the library's
+   teardown at exit neither crashed nor used what exit had freed. */
+static int RunAndExitHoldingEverything(void)
+{
+    if (!OpenForExit())
+        return 9;
+    const int status = BuildAndRunVadd(exitContext, exitQueue, "");
+    if (status != 0)
+        return status;
     exit(0);
 }
 
-/* An application may exit without releasing its objects: the library frees
-   them as it unloads, after every exit handler has run. The application runs
-   in a child process that frees memory into a fill pattern (so that a read of
-   freed memory goes astray instead of finding the old contents); the child
-   must end with status 0 within a guard. */
-static void ExitsWithoutReleasing(const char* self)
+static void BuildAfterTheExitDestructors(void)
+{
+    _exit(BuildAndRunVadd(exitContext, exitQueue, "-g") == 0 ? 0 : 20);
+}
+
+/* A build another application thread runs while the process exits meets
+   the library after the exit destructors ran. This application registers an
+   exit handler before it opens the platform, so that the handler runs after
+   the destructors of everything the library and its compiler made, builds
+   and runs vadd, and exits; the handler then builds it again, with debug
+   information, and runs it. Exit status 0 when both ran right. */
+static int RunAndBuildAtExit(void)
+{
+    atexit(BuildAfterTheExitDestructors);
+    if (!OpenForExit())
+        _exit(9);
+    const int status = BuildAndRunVadd(exitContext, exitQueue, "");
+    if (status != 0)
+        _exit(status);
+    exit(0);
+}
+
+/* Runs this program again with `mode` in a child process that frees memory
+   into a fill pattern (so that a read of freed memory goes astray instead of
+   finding the old contents); the child, `what`, must end with status 0
+   within a guard. */
+static void RunExitingChild(const char* self, const char* mode, const char* what)
 {
     fflush(NULL);
     const pid_t child = fork();
@@ -227,7 +273,7 @@ static void ExitsWithoutReleasing(const char* self)
                  "%s%sdetect_leaks=0:free_fill_byte=165:max_free_fill_size=1048576",
                  given ? given : "", given && *given ? ":" : "");
         setenv("ASAN_OPTIONS", sanitizerOptions, 1);
-        execl(self, self, "--exit-without-releasing", (char*)NULL);
+        execl(self, self, mode, (char*)NULL);
         _exit(127);
     }
     CHECK(child > 0, "fork failed");
@@ -242,24 +288,39 @@ static void ExitsWithoutReleasing(const char* self)
         stillRuns = poll(&entry, 1, guardSeconds * 1000) != 1;
         close(pidfd);
     }
-    CHECK(!stillRuns, "the application that exits without releasing still runs after %d s",
-          guardSeconds);
+    CHECK(!stillRuns, "%s still runs after %d s", what, guardSeconds);
     if (stillRuns)
         kill(child, SIGKILL);
     int status = 0;
-    CHECK(waitpid(child, &status, 0) == child, "the application could not be waited for");
-    CHECK(stillRuns || !WIFSIGNALED(status),
-          "the application that exits without releasing died with signal %d", WTERMSIG(status));
-    CHECK(!WIFEXITED(status) || WEXITSTATUS(status) == 0,
-          "the application that exits without releasing ended with status %d", WEXITSTATUS(status));
+    CHECK(waitpid(child, &status, 0) == child, "%s could not be waited for", what);
+    CHECK(stillRuns || !WIFSIGNALED(status), "%s died with signal %d", what, WTERMSIG(status));
+    CHECK(!WIFEXITED(status) || WEXITSTATUS(status) == 0, "%s ended with status %d", what,
+          WEXITSTATUS(status));
+}
+
+/* An application may exit without releasing its objects: the library frees
+   them as it unloads, after every exit handler has run. */
+static void ExitsWithoutReleasing(const char* self)
+{
+    RunExitingChild(self, "--exit-without-releasing", "the application that exits without releasing");
+}
+
+/* Builds another application thread runs while the process exits go on
+   after the exit destructors ran. */
+static void BuildsAfterTheExitDestructors(const char* self)
+{
+    RunExitingChild(self, "--build-at-exit", "the application that builds at exit");
 }
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && strcmp(argv[1], "--exit-without-releasing") == 0)
         return RunAndExitHoldingEverything();
-    /* Before this process opens the library: its child starts afresh. */
+    if (argc > 1 && strcmp(argv[1], "--build-at-exit") == 0)
+        return RunAndBuildAtExit();
+    /* Before this process opens the library: its children start afresh. */
     ExitsWithoutReleasing("/proc/self/exe");
+    BuildsAfterTheExitDestructors("/proc/self/exe");
 
     cl_platform_id platform = NULL;
     CHECK_CALL(clGetPlatformIDs(1, &platform, NULL));

@@ -18,7 +18,6 @@
 #include <map>
 #include <mutex>
 #include <pthread.h>
-#include <set>
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
@@ -28,10 +27,12 @@ using Utils::CPUDetect;
 namespace {
 
 /// Vector-math libraries this process has loaded for good, by path, and the
-/// path of each tier's.
+/// path of each tier's. The tables are never destroyed: builds other threads
+/// run while the process exits read them after the exit destructors ran.
 std::mutex g_vectorMathMutex;
-std::set<std::string> g_loadedVectorMath;
-std::map<std::string, std::string> g_vectorMathOfTier;
+std::map<std::string, llvm::sys::DynamicLibrary>& g_loadedVectorMath =
+    *new std::map<std::string, llvm::sys::DynamicLibrary>;
+std::map<std::string, std::string>& g_vectorMathOfTier = *new std::map<std::string, std::string>;
 
 // A build worker is forked from whichever thread asks for a build, and its
 // JIT reads the map above. A fork made while another thread held the lock
@@ -99,7 +100,7 @@ void LoadVectorMathLibrary(const std::string& directory, const std::string& suff
     auto library = llvm::sys::DynamicLibrary::getPermanentLibrary(path.c_str(), &error);
     if (!library.isValid())
       throw DeviceBackendExceptionBase("Loading KVLM library failed - " + error);
-    g_loadedVectorMath.insert(path);
+    g_loadedVectorMath.emplace(path, library);
   }
   g_vectorMathOfTier[suffix] = path;
 }
@@ -108,6 +109,15 @@ std::string LoadedVectorMathLibrary(const std::string& suffix) {
   std::lock_guard<std::mutex> lock(g_vectorMathMutex);
   auto found = g_vectorMathOfTier.find(suffix);
   return found == g_vectorMathOfTier.end() ? std::string() : found->second;
+}
+
+llvm::sys::DynamicLibrary LoadedVectorMathHandle(const std::string& suffix) {
+  std::lock_guard<std::mutex> lock(g_vectorMathMutex);
+  auto found = g_vectorMathOfTier.find(suffix);
+  if (found == g_vectorMathOfTier.end())
+    return llvm::sys::DynamicLibrary();
+  auto library = g_loadedVectorMath.find(found->second);
+  return library == g_loadedVectorMath.end() ? llvm::sys::DynamicLibrary() : library->second;
 }
 
 BuiltinLibrary::~BuiltinLibrary() = default;

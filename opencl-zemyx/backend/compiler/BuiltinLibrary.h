@@ -1,6 +1,7 @@
 #pragma once
 
 #include <llvm/ADT/SmallVector.h>
+#include <llvm/Support/DynamicLibrary.h>
 
 #include <map>
 #include <memory>
@@ -114,5 +115,10 @@ void LoadVectorMathLibrary(const std::string& directory, const std::string& suff
 /// The path of the vector-math library of tier `suffix` this process loaded
 /// last; empty when it loaded none.
 std::string LoadedVectorMathLibrary(const std::string& suffix);
+
+/// The handle that library was loaded with; an invalid one when this process
+/// loaded none. Lookups through it call the loader directly, not LLVM's
+/// process-wide table of libraries.
+llvm::sys::DynamicLibrary LoadedVectorMathHandle(const std::string& suffix);
 
 } // namespace Zemyx::OpenCL::DeviceBackend

@@ -240,18 +240,16 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
   // The "__kvlm_" entry points share their names across the tier libraries
   // (and not their conventions): the code takes them from its own tier's,
   // whichever other tier this process loaded first.
-  const std::string vectorMath =
-      GetCPUDetect() ? LoadedVectorMathLibrary(GetBuiltinTierSuffix(*GetCPUDetect())) : "";
-  if (!vectorMath.empty()) {
-    auto generator = llvm::orc::DynamicLibrarySearchGenerator::Load(
-        vectorMath.c_str(), (*jit)->getDataLayout().getGlobalPrefix(),
-        [](const llvm::orc::SymbolStringPtr& name) { return (*name).starts_with("__kvlm_"); });
-    if (!generator) {
-      llvm::logAllUnhandledErrors(generator.takeError(), llvm::errs(), "");
-      throw CompilerException("Failed to bind the vector-math library", CL_DEV_ERROR_FAIL);
-    }
-    (*jit)->getMainJITDylib().addGenerator(std::move(*generator));
-  }
+  // The handle it was loaded with: opening the library again would go
+  // through LLVM's process-wide table of libraries, which the exit
+  // destructors free while other threads' builds still make JITs.
+  const llvm::sys::DynamicLibrary vectorMath =
+      GetCPUDetect() ? LoadedVectorMathHandle(GetBuiltinTierSuffix(*GetCPUDetect()))
+                     : llvm::sys::DynamicLibrary();
+  if (vectorMath.isValid())
+    (*jit)->getMainJITDylib().addGenerator(std::make_unique<llvm::orc::DynamicLibrarySearchGenerator>(
+        vectorMath, (*jit)->getDataLayout().getGlobalPrefix(),
+        [](const llvm::orc::SymbolStringPtr& name) { return (*name).starts_with("__kvlm_"); }));
   return std::move(*jit);
 }
 

@@ -7,17 +7,20 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include <algorithm>
-#include <set>
+#include <iterator>
 
 namespace Zemyx::OpenCL::DeviceBackend {
 
 size_t KernelProperties::getMaterializedSubGroupSize() const {
-  static const std::set<size_t> supportedSizes = {4, 8, 16, 32, 64};
   // A width of 0 (a binary or a vector variant that does not say) counts as
   // scalar code: sub-group counts divide by this size.
   if (m_vectorizationWidth > 1)
     return m_vectorizationWidth;
-  if (supportedSizes.count(m_reqdSubGroupSize))
+  // A constant table: launches other threads make while the process exits
+  // read it after the exit destructors ran.
+  constexpr size_t kSupportedSizes[] = {4, 8, 16, 32, 64};
+  if (std::find(std::begin(kSupportedSizes), std::end(kSupportedSizes), m_reqdSubGroupSize) !=
+      std::end(kSupportedSizes))
     return m_reqdSubGroupSize;
   return 64;
 }

@@ -147,8 +147,11 @@ std::vector<CPUBuiltinEntry> GetCPUBuiltinEntries()
 
 llvm::Error RegisterCPUBIFunctions(llvm::orc::LLJIT* J)
 {
-    // The table never changes: it is built once, not for every JIT.
-    static const std::vector<CPUBuiltinEntry> entries = GetCPUBuiltinEntries();
+    // The table never changes: it is built once, not for every JIT, and
+    // never destroyed (JITs other threads make while the process exits read
+    // it after the exit destructors ran).
+    static const std::vector<CPUBuiltinEntry>& entries =
+        *new std::vector<CPUBuiltinEntry>(GetCPUBuiltinEntries());
     if (J == nullptr)
     {
         for (const CPUBuiltinEntry& entry : entries)
