@@ -38,7 +38,13 @@
  *             waiting for each other's launches held by user events through
  *             clWaitForEvents, clFinish, markers, barriers and blocking reads,
  *             round after round (ZEMYX_TEST_ROUNDS of them when set): exact
- *             counts, and a watchdog that ends a run that stalls.
+ *             counts, and a watchdog that ends a run that stalls;
+ *   registrations  threads build programs (from one source, or compiled and
+ *             linked; with and without -g, so that the debugger registration
+ *             runs) and launch them while other threads release the finished
+ *             programs and kernels, in every order; first, processes of their
+ *             own leave by exit holding what they built, after their builds
+ *             or while the builds still run: each ends with status 0.
  * Exit status 0 when every check holds. */
 
 #include <CL/cl.h>
@@ -1965,6 +1971,334 @@ static void Shared(void)
     CHECK_CALL(clReleaseCommandQueue(run.inOrder));
 }
 
+/* Registrations ---------------------------------------------------------- */
+
+enum
+{
+    REG_BUILDERS = 6,
+    REG_RELEASERS = 3,
+    REG_ROUNDS = 6,
+    REG_ITEMS = 256,
+    /* The hand-over ring between builders and releasers. */
+    REG_RING = 64,
+    REG_EXIT_CHILDREN = 4,
+    /* How many hand-overs the children that leave amid builds wait for. */
+    REG_EXIT_AFTER = 4
+};
+
+/* The helper is its own compilation unit on the compile-and-link road. */
+static const char* kHelperSource = "int twice_plus(int x, int k) { return 2 * x + k; }\n";
+static const char* kUserSource =
+    "int twice_plus(int x, int k);\n"
+    "kernel void use(global int* out, int k) {\n"
+    "  out[get_global_id(0)] = twice_plus((int)get_global_id(0), k);\n"
+    "}\n";
+static const char* kWholeSource =
+    "int twice_plus(int x, int k) { return 2 * x + k; }\n"
+    "kernel void use(global int* out, int k) {\n"
+    "  out[get_global_id(0)] = twice_plus((int)get_global_id(0), k);\n"
+    "}\n";
+
+/* A built program, a kernel of it and its pending launch. */
+struct Built
+{
+    cl_program program;
+    cl_kernel kernel;
+    cl_event launched;
+    cl_mem out;
+    int k;
+};
+
+struct Registrations
+{
+    cl_command_queue queue;
+    pthread_mutex_t lock;
+    pthread_cond_t changed;
+    struct Built ring[REG_RING];
+    int head, tail;
+    int buildersLeft;
+    atomic_int handed;
+    int rounds;
+};
+
+static cl_program CompileOne(const char* source, const char* options, int* ok)
+{
+    cl_int error = CL_INVALID_VALUE;
+    cl_program program = clCreateProgramWithSource(context, 1, &source, NULL, &error);
+    CHECK(program != NULL, "program: %d", error);
+    if (program == NULL)
+    {
+        *ok = 0;
+        return NULL;
+    }
+    error = clCompileProgram(program, 1, &device, options, 0, NULL, NULL, NULL, NULL);
+    CHECK(error == CL_SUCCESS, "clCompileProgram with \"%s\": %d", options, error);
+    *ok = *ok && error == CL_SUCCESS;
+    return program;
+}
+
+/* A program by one of four roads, by `way`: built from one source, without
+ * and with -g; or its two units compiled and linked, without and with -g,
+ * the units released right after the link. Null after a failed check. */
+static cl_program BuildByWay(int way)
+{
+    const char* options = way % 2 != 0 ? "-g -cl-opt-disable" : "";
+    if (way < 2)
+        return BuildFromSource(context, device, kWholeSource, options);
+    int ok = 1;
+    cl_program units[2] = {CompileOne(kHelperSource, options, &ok),
+                           CompileOne(kUserSource, options, &ok)};
+    cl_program linked = NULL;
+    if (ok)
+    {
+        cl_int error = CL_INVALID_VALUE;
+        /* Debug information is a compile option only. */
+        linked = clLinkProgram(context, 1, &device, "", 2, units, NULL, NULL, &error);
+        CHECK(linked != NULL && error == CL_SUCCESS, "clLinkProgram of units compiled with \"%s\": %d",
+              options, error);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (units[i] != NULL)
+            CHECK_CALL(clReleaseProgram(units[i]));
+    return linked;
+}
+
+struct Builder
+{
+    struct Registrations* run;
+    int id;
+};
+
+static void* RegistrationBuilder(void* argument)
+{
+    struct Builder* self = argument;
+    struct Registrations* run = self->run;
+    const size_t items = REG_ITEMS;
+    for (int round = 0; round < run->rounds; ++round)
+    {
+        const int way = (self->id + round) % 4;
+        struct Built built = {BuildByWay(way), NULL, NULL, NULL, self->id * 1000 + round};
+        if (built.program == NULL)
+            break;
+        built.kernel = NewKernel(built.program, "use");
+        cl_int error = CL_INVALID_VALUE;
+        built.out = clCreateBuffer(context, CL_MEM_READ_WRITE, REG_ITEMS * sizeof(cl_int), NULL,
+                                   &error);
+        CHECK(built.out != NULL, "buffer: %d", error);
+        if (built.kernel == NULL || built.out == NULL)
+            break;
+        CHECK_CALL(clSetKernelArg(built.kernel, 0, sizeof(cl_mem), &built.out));
+        CHECK_CALL(clSetKernelArg(built.kernel, 1, sizeof(cl_int), &built.k));
+        CHECK_CALL(clEnqueueNDRangeKernel(run->queue, built.kernel, 1, NULL, &items, NULL, 0, NULL,
+                                          &built.launched));
+        CHECK_CALL(clFlush(run->queue));
+        pthread_mutex_lock(&run->lock);
+        while ((run->tail + 1) % REG_RING == run->head)
+            pthread_cond_wait(&run->changed, &run->lock);
+        run->ring[run->tail] = built;
+        run->tail = (run->tail + 1) % REG_RING;
+        atomic_fetch_add(&run->handed, 1);
+        pthread_cond_broadcast(&run->changed);
+        pthread_mutex_unlock(&run->lock);
+    }
+    pthread_mutex_lock(&run->lock);
+    --run->buildersLeft;
+    pthread_cond_broadcast(&run->changed);
+    pthread_mutex_unlock(&run->lock);
+    return NULL;
+}
+
+/* Takes what the builders finish and lets it go, in one of three orders:
+ * kernel and program while the launch may still wait or run, then the
+ * result; the program first, then the kernel, after the launch; the result
+ * read through the kernel's launch event before anything goes. */
+static void* RegistrationReleaser(void* argument)
+{
+    struct Registrations* run = argument;
+    int taken = 0;
+    for (;;)
+    {
+        pthread_mutex_lock(&run->lock);
+        while (run->head == run->tail && run->buildersLeft > 0)
+            pthread_cond_wait(&run->changed, &run->lock);
+        if (run->head == run->tail)
+        {
+            pthread_mutex_unlock(&run->lock);
+            return NULL;
+        }
+        struct Built built = run->ring[run->head];
+        run->head = (run->head + 1) % REG_RING;
+        pthread_cond_broadcast(&run->changed);
+        pthread_mutex_unlock(&run->lock);
+
+        const int order = taken++ % 3;
+        if (order == 0)
+        {
+            CHECK_CALL(clReleaseKernel(built.kernel));
+            CHECK_CALL(clReleaseProgram(built.program));
+        }
+        CHECK_CALL(clWaitForEvents(1, &built.launched));
+        if (order == 1)
+        {
+            CHECK_CALL(clReleaseProgram(built.program));
+            CHECK_CALL(clReleaseKernel(built.kernel));
+        }
+        cl_int out[REG_ITEMS];
+        const cl_int read = clEnqueueReadBuffer(run->queue, built.out, CL_TRUE, 0, sizeof(out),
+                                                out, 1, &built.launched, NULL);
+        CHECK(read == CL_SUCCESS, "reading program %d's result: %d", built.k, read);
+        for (int i = 0; i < REG_ITEMS && read == CL_SUCCESS; ++i)
+            if (out[i] != 2 * i + built.k)
+            {
+                CHECK(0, "program %d: item %d is %d, not %d", built.k, i, out[i], 2 * i + built.k);
+                break;
+            }
+        if (order == 2)
+        {
+            CHECK_CALL(clReleaseKernel(built.kernel));
+            CHECK_CALL(clReleaseProgram(built.program));
+        }
+        CHECK_CALL(clReleaseEvent(built.launched));
+        CHECK_CALL(clReleaseMemObject(built.out));
+    }
+}
+
+/* REG_BUILDERS threads build programs by every road, with and without -g,
+ * while REG_RELEASERS threads let go of the finished ones. */
+static void RegistrationRun(struct Registrations* run, int rounds, int releasers)
+{
+    memset(run, 0, sizeof(*run));
+    pthread_mutex_init(&run->lock, NULL);
+    pthread_cond_init(&run->changed, NULL);
+    run->rounds = rounds;
+    run->buildersLeft = REG_BUILDERS;
+    run->queue = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    pthread_t builders[REG_BUILDERS], takers[REG_RELEASERS];
+    struct Builder selves[REG_BUILDERS];
+    for (int b = 0; b < REG_BUILDERS; ++b)
+    {
+        selves[b].run = run;
+        selves[b].id = b;
+        CHECK(pthread_create(&builders[b], NULL, RegistrationBuilder, &selves[b]) == 0,
+              "builder %d", b);
+    }
+    for (int r = 0; r < releasers; ++r)
+        CHECK(pthread_create(&takers[r], NULL, RegistrationReleaser, run) == 0, "releaser %d", r);
+    for (int b = 0; b < REG_BUILDERS; ++b)
+        pthread_join(builders[b], NULL);
+    for (int r = 0; r < releasers; ++r)
+        pthread_join(takers[r], NULL);
+}
+
+/* A child that builds as the run above and leaves the process with exit, by
+ * `child`: even children once every builder has finished, holding what the
+ * releasers have not taken (they stop half-way) and the launches pending;
+ * odd children from a thread of their own while the builders still build. */
+static int RegistrationExitChild(int child)
+{
+    cl_uint count = 0;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, &count));
+    if (count == 0 || clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL) != CL_SUCCESS)
+        return 1;
+    cl_int error = CL_INVALID_VALUE;
+    context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    if (context == NULL)
+        return 1;
+    static struct Registrations run;
+    if (child % 2 == 0)
+    {
+        /* No releaser: everything built stays held. */
+        RegistrationRun(&run, REG_ROUNDS, 0);
+        return failures == 0 ? 0 : 1;
+    }
+    memset(&run, 0, sizeof(run));
+    pthread_mutex_init(&run.lock, NULL);
+    pthread_cond_init(&run.changed, NULL);
+    run.rounds = 1000;
+    run.buildersLeft = REG_BUILDERS;
+    run.queue = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+    static struct Builder selves[REG_BUILDERS];
+    for (int b = 0; b < REG_BUILDERS; ++b)
+    {
+        pthread_t builder;
+        selves[b].run = &run;
+        selves[b].id = b;
+        CHECK(pthread_create(&builder, NULL, RegistrationBuilder, &selves[b]) == 0, "builder %d",
+              b);
+    }
+    pthread_t taker;
+    CHECK(pthread_create(&taker, NULL, RegistrationReleaser, &run) == 0, "releaser");
+    while (atomic_load(&run.handed) < REG_EXIT_AFTER)
+        usleep(1000);
+    const int status = failures == 0 ? 0 : 1;
+    /* What the library answers the threads once the process leaves is not
+     * judged: only that it leaves. */
+    if (freopen("/dev/null", "w", stderr) == NULL)
+        return 1;
+    return status;
+}
+
+/* The children first, before this process opens the platform; then the run
+ * in this process. Each child must leave with status 0 within a guard, with
+ * freed memory filled so that a read of it goes astray. */
+static int Registrations(void)
+{
+    fflush(NULL);
+    pid_t children[REG_EXIT_CHILDREN];
+    for (int c = 0; c < REG_EXIT_CHILDREN; ++c)
+    {
+        children[c] = fork();
+        if (children[c] == 0)
+        {
+            setenv("MALLOC_PERTURB_", "165", 1);
+            /* exit, not _exit: the library's teardown is what runs here. */
+            exit(RegistrationExitChild(c));
+        }
+        CHECK(children[c] > 0, "fork of child %d", c);
+    }
+    for (int c = 0; c < REG_EXIT_CHILDREN; ++c)
+    {
+        if (children[c] <= 0)
+            continue;
+        int status = 0, waited = 0;
+        for (int tenth = 0; tenth < 1200 && waited == 0; ++tenth)
+        {
+            waited = waitpid(children[c], &status, WNOHANG);
+            if (waited == 0)
+                usleep(100000);
+        }
+        if (waited == 0)
+        {
+            CHECK(0, "child %d (%s) still runs after 120 s", c,
+                  c % 2 ? "leaving amid builds" : "leaving holding its programs");
+            kill(children[c], SIGKILL);
+            waitpid(children[c], &status, 0);
+            continue;
+        }
+        CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0, "child %d (%s): status %#x", c,
+              c % 2 ? "leaving amid builds" : "leaving holding its programs", status);
+    }
+
+    cl_uint count = 0;
+    CHECK_CALL(clGetPlatformIDs(1, &platform, &count));
+    if (count == 0 || clGetDeviceIDs(platform, CL_DEVICE_TYPE_CPU, 1, &device, NULL) != CL_SUCCESS)
+        return 1;
+    cl_int error = CL_INVALID_VALUE;
+    context = clCreateContext(NULL, 1, &device, NULL, NULL, &error);
+    CHECK(context != NULL, "context: %d", error);
+    if (context == NULL)
+        return 1;
+    struct Registrations run;
+    RegistrationRun(&run, RoundsOr(REG_ROUNDS), REG_RELEASERS);
+    CHECK(atomic_load(&run.handed) == REG_BUILDERS * run.rounds, "%d of %d programs built",
+          atomic_load(&run.handed), REG_BUILDERS * run.rounds);
+    CHECK_CALL(clReleaseCommandQueue(run.queue));
+    CHECK_CALL(clReleaseContext(context));
+    if (failures == 0)
+        printf("all checks passed\n");
+    return failures == 0 ? 0 : 1;
+}
+
 /* Waiters ---------------------------------------------------------------- */
 
 enum
@@ -2052,6 +2386,22 @@ static void WaiterAt(struct WaiterRun* run, int thread, int round, int step)
     atomic_fetch_add(&run->moves, 1);
 }
 
+/* How the threads wait in `round`: 0 to 3 in turn, and every eighth round
+ * 4, in which the gates fail instead. */
+static int WaiterRoundKind(int round)
+{
+    return round % 8 == 6 ? 4 : round % 4;
+}
+
+/* The rounds of a run whose gates fail. */
+static int FailedWaiterRounds(int rounds)
+{
+    int failed = 0;
+    for (int round = 1; round <= rounds; ++round)
+        failed += WaiterRoundKind(round) == 4;
+    return failed;
+}
+
 struct WaiterThread
 {
     struct WaiterRun* run;
@@ -2068,7 +2418,8 @@ struct WaiterThread
  * the next thread's gate and waiting for another's launch and its own
  * marker; a barrier of the shared in-order queue behind the next thread's
  * launch, waited for by a blocking read; a clFinish of the shared
- * out-of-order queue. Then each reads its own count back. Every fourth
+ * out-of-order queue; and every eighth round each fails its gate and waits
+ * for another's failed launch. Then each reads its own count back. Every fourth
  * thread's own launch enqueues its work on the device instead, when the
  * device has a queue there. */
 static void* WaiterWork(void* argument)
@@ -2116,8 +2467,20 @@ static void* WaiterWork(void* argument)
         pthread_barrier_wait(&run->round);
         WaiterAt(run, t, round, 2);
 
-        switch (round % 4)
+        switch (WaiterRoundKind(round))
         {
+        case 4:
+        {
+            /* Every gate fails: the launches behind them, and the markers
+             * behind those, fail without running. */
+            CHECK_CALL(clSetUserEventStatus(gate, -1));
+            WaiterAt(run, t, round, 3);
+            const cl_int waited = clWaitForEvents(1, &run->gated[next]);
+            CHECK(waited == CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST,
+                  "thread %d round %d: a wait for a launch behind a failed gate answers %d", t, round,
+                  waited);
+            break;
+        }
         case 0:
             if (t > 0)
                 CHECK_CALL(clWaitForEvents(1, &run->gated[t - 1]));
@@ -2164,7 +2527,10 @@ static void* WaiterWork(void* argument)
         WaiterAt(run, t, round, 5);
         /* Every thread is done with this round's events before any goes. */
         pthread_barrier_wait(&run->round);
-        CHECK_CALL(clWaitForEvents(1, &marked));
+        const cl_int markerWait = clWaitForEvents(1, &marked);
+        CHECK(markerWait == (WaiterRoundKind(round) == 4 ? CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST
+                                                         : CL_SUCCESS),
+              "thread %d round %d: the wait for its marker answers %d", t, round, markerWait);
         CHECK_CALL(clReleaseEvent(added));
         CHECK_CALL(clReleaseEvent(marked));
         CHECK_CALL(clReleaseEvent(gated));
@@ -2240,12 +2606,13 @@ static void WaitersOn(cl_device_id on, const char* name)
         CHECK_CALL(clEnqueueReadBuffer(run.sharedInOrder, run.wrong, CL_TRUE, 0, sizeof(wrong),
                                        &wrong, 0, NULL, NULL));
         const int all = run.rounds * WAITER_ITEMS;
+        const int gatedRan = (run.rounds - FailedWaiterRounds(run.rounds)) * WAITER_ITEMS;
         for (int t = 0; t < WAITER_THREADS; ++t)
         {
             CHECK(counts[OWN_SLOT + t] == all, "%s: thread %d: own count %d, not %d", name, t,
                   counts[OWN_SLOT + t], all);
-            CHECK(counts[GATED_SLOT + t] == all, "%s: thread %d: gated count %d, not %d", name, t,
-                  counts[GATED_SLOT + t], all);
+            CHECK(counts[GATED_SLOT + t] == gatedRan, "%s: thread %d: gated count %d, not %d", name,
+                  t, counts[GATED_SLOT + t], gatedRan);
             CHECK(last[t] == run.rounds, "%s: thread %d: last step %d, not %d", name, t, last[t],
                   run.rounds);
         }
@@ -2304,13 +2671,15 @@ int main(int argc, char** argv)
         fprintf(
             stderr,
             "usage: %s threads|chain|events|release|exits|binaries|builds|replays|sizes|atomics|"
-            "shared|waiters\n",
+            "shared|waiters|registrations\n",
             argv[0]);
         return 2;
     }
     /* Before the platform opens: the children open their own. */
     if (strcmp(argv[1], "exits") == 0)
         return Exits();
+    if (strcmp(argv[1], "registrations") == 0)
+        return Registrations();
     cl_uint count = 0;
     CHECK_CALL(clGetPlatformIDs(1, &platform, &count));
     CHECK(count >= 1, "no platform");
