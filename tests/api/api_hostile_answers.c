@@ -865,6 +865,11 @@ static void HeldObjects(void)
         free(host);
         return;
     }
+    /* The copy target is written once before any rounds are measured, so the
+       copy rounds' growth counts only the objects they release, not the first
+       touch of the target's pages (and, under ThreadSanitizer, of their
+       shadow, twice their size). */
+    CHECK_CALL(clEnqueueWriteBuffer(queue, target, CL_TRUE, 0, HELD_BYTES, host, 0, NULL, NULL));
     for (int kind = 0; kind < HOLD_KINDS; ++kind)
     {
         /* Small objects first: the callback runs once the command completed,
