@@ -14,7 +14,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$nm" -C --defined-only "$library" >"$work/all" || exit 1
 classes <"$work/all" >"$work/ours"
-"$nm" -D -C --defined-only "$llvm" | classes >"$work/theirs"
+# The exported names carry their symbol version (name@@LLVM_22.1), which LLVM's
+# nm then leaves mangled: the version goes before the names are demangled.
+"$nm" -D --defined-only "$llvm" | sed 's/@.*//' | c++filt | classes >"$work/theirs"
 status=0
 if ! grep -q 'llvm::vpo::VPTransformState' "$work/all"; then
     echo "the library names no llvm::vpo::VPTransformState: nothing to compare"
