@@ -4312,7 +4312,8 @@ void DTransSafetyInfo::markCallGraphAliases(const ValueTypeInfo &R, CallGraphMar
   S.RecentAliases.insert(Set, NoAnswer());
 }
 
-void DTransSafetyInfo::startCallGraphInfo(Function &F, CallGraphMarks &S) {
+void DTransSafetyInfo::startCallGraphInfo(Function &F, ArrayRef<const Constant *> Constants,
+                                          CallGraphMarks &S) {
   S.Marked.clear();
   S.Considered.clear();
   S.SeenConstants.clear();
@@ -4322,6 +4323,15 @@ void DTransSafetyInfo::startCallGraphInfo(Function &F, CallGraphMarks &S) {
   for (Argument &A : F.args())
     if (!A.use_empty())
       markCallGraphRecord(PTA->getValueTypeInfo(&A), S);
+  for (const Constant *C : Constants)
+    markCallGraphConstant(C, S);
+}
+
+inline void DTransSafetyInfo::markCallGraphConstant(const Constant *C, CallGraphMarks &S) {
+  if (S.RecentConstants.testAndInsert(C))
+    return;
+  if (S.SeenConstants.insert(C).second)
+    markCallGraphRecord(PTA->getValueTypeInfo(C), S);
 }
 
 inline void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, ValueTypeInfo *Own,
@@ -4340,11 +4350,7 @@ inline void DTransSafetyInfo::collectCallGraphInfo(Instruction &I, ValueTypeInfo
     if (unsigned(Op->getValueID()) - Value::ConstantAggregateFirstVal >
         unsigned(Value::ConstantLastVal - Value::ConstantAggregateFirstVal))
       continue;
-    auto *C = cast<Constant>(Op);
-    if (S.RecentConstants.testAndInsert(C))
-      continue;
-    if (S.SeenConstants.insert(C).second)
-      markCallGraphRecord(PTA->getValueTypeInfo(C), S);
+    markCallGraphConstant(cast<Constant>(Op), S);
   }
 }
 
@@ -4355,6 +4361,9 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
   VisitedCallsOf = nullptr;
   TM = std::make_unique<DTransTypeManager>(M.getContext());
   Reader = std::make_unique<TypeMetadataReader>(*TM);
+  // The reader's walk passes every operand: the call sub-graph step takes
+  // the constants among them from it.
+  Reader->keepOperandConstants();
   if (!Reader->initialize(M)) {
     Stop = StopReason::NoTypeMetadata;
     return;
@@ -4389,15 +4398,34 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     WalksRemembered = DTransRememberConditionWalks;
     Visitor.visitModule(M);
     CallGraphMarks Marks;
+    // Nothing has changed M since the reader walked it.
+    const OperandConstantList *Operands = Reader->getOperandConstants(M);
+    assert((!Operands || Operands->FunctionBegin.size() == M.size() + 1) &&
+           "the reader's walk lists every function");
+    size_t FunctionNo = 0;
     for (Function &F : M) {
       VisitedCalls.Functions.push_back(&F);
       VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
-      startCallGraphInfo(F, Marks);
-      Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own) {
-        collectCallGraphInfo(I, Own, Marks);
-        if (auto *Call = dyn_cast<CallBase>(&I))
-          VisitedCalls.Calls.push_back(Call);
-      });
+      if (Operands) {
+        const uint32_t Begin = Operands->FunctionBegin[FunctionNo];
+        startCallGraphInfo(F,
+                           ArrayRef<const Constant *>(Operands->Constants)
+                               .slice(Begin, Operands->FunctionBegin[FunctionNo + 1] - Begin),
+                           Marks);
+        Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own) {
+          markCallGraphRecord(Own, Marks);
+          if (auto *Call = dyn_cast<CallBase>(&I))
+            VisitedCalls.Calls.push_back(Call);
+        });
+      } else {
+        startCallGraphInfo(F, {}, Marks);
+        Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own) {
+          collectCallGraphInfo(I, Own, Marks);
+          if (auto *Call = dyn_cast<CallBase>(&I))
+            VisitedCalls.Calls.push_back(Call);
+        });
+      }
+      ++FunctionNo;
     }
     VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
     Visitor.finishFieldMappings();

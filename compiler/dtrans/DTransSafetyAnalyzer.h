@@ -198,7 +198,15 @@ private:
   /// records and the type infos visitModule made, which the visitor does not
   /// change, and makes its updates in the same order as a walk of its own
   /// after the visitor's, so its results are the same.
-  void startCallGraphInfo(Function &F, CallGraphMarks &Marks);
+  ///
+  /// Within one function the order of the updates does not matter: all of
+  /// them are for the same owner, and each type is updated once (Marked).
+  /// So the constants among the operands, which the type-metadata reader's
+  /// walk listed (Constants, every use), are marked as the function is
+  /// entered; without that list each instruction's operands are scanned.
+  void startCallGraphInfo(Function &F, ArrayRef<const Constant *> Constants,
+                          CallGraphMarks &Marks);
+  void markCallGraphConstant(const Constant *C, CallGraphMarks &Marks);
   void collectCallGraphInfo(Instruction &I, ValueTypeInfo *Own, CallGraphMarks &Marks);
   void markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &Marks);
   void markCallGraphAliases(const ValueTypeInfo &R, CallGraphMarks &Marks);

@@ -69,9 +69,31 @@ public:
   /// test is made here, so that the operands that hold none (instructions,
   /// arguments, blocks, globals, integers) cost no call.
   void operand(const Value *V) {
-    if (isa<Constant>(V) ? !isa<GlobalValue>(V) && !isTypeless(V) : isa<MetadataAsValue>(V))
+    // Constant data leads the constants, which lead the value kinds: the
+    // kind alone tells the rest, data and the other constants apart (the
+    // others are never typeless).
+    static_assert(Value::ConstantFirstVal == 0 && Value::ConstantDataFirstVal == 0 &&
+                      Value::ConstantAggregateFirstVal == Value::ConstantDataLastVal + 1,
+                  "constant data leads the constants");
+    const unsigned Kind = V->getValueID();
+    if (Kind > Value::ConstantLastVal) {
+      if (Kind == Value::MetadataAsValueVal)
+        value(V);
+      return;
+    }
+    if (Kind < Value::ConstantAggregateFirstVal) {
+      if (!isTypeless(V))
+        value(V);
+      return;
+    }
+    if (OperandConstants)
+      OperandConstants->Constants.push_back(cast<Constant>(V));
+    if (!isa<GlobalValue>(V))
       value(V);
   }
+
+  /// Where the uses of constants other than data go, when the caller asks.
+  OperandConstantList *OperandConstants = nullptr;
 
   /// Any operand value: constants are walked, metadata wrapped in a value
   /// is opened, everything else holds no type of its own.
@@ -277,9 +299,14 @@ private:
 std::vector<StructType *>
 dtransOP::findNamedStructTypes(const Module &M,
                                function_ref<void(const Function &)> VisitFunction,
-                               size_t *ValueInstructions) {
+                               size_t *ValueInstructions,
+                               OperandConstantList *OperandConstants) {
   if (ValueInstructions)
     *ValueInstructions = 0;
+  if (OperandConstants) {
+    OperandConstants->Constants.clear();
+    OperandConstants->FunctionBegin.clear();
+  }
   // A module read lazily answers from its reader, not from its (absent)
   // bodies.
   if (M.getMaterializer()) {
@@ -290,6 +317,7 @@ dtransOP::findNamedStructTypes(const Module &M,
   }
 
   StructTypeWalk Walk;
+  Walk.OperandConstants = OperandConstants;
   for (const GlobalVariable &G : M.globals()) {
     Walk.type(G.getValueType());
     if (G.hasInitializer())
@@ -306,6 +334,9 @@ dtransOP::findNamedStructTypes(const Module &M,
   for (const Function &F : M) {
     if (VisitFunction)
       VisitFunction(F);
+    if (OperandConstants)
+      OperandConstants->FunctionBegin.push_back(
+          static_cast<uint32_t>(OperandConstants->Constants.size()));
     Walk.type(F.getFunctionType());
     Walk.attributes(F.getAttributes());
     for (const Use &U : F.operands())
@@ -315,6 +346,9 @@ dtransOP::findNamedStructTypes(const Module &M,
       Walk.block(BB);
   }
 
+  if (OperandConstants)
+    OperandConstants->FunctionBegin.push_back(
+        static_cast<uint32_t>(OperandConstants->Constants.size()));
   for (const NamedMDNode &Named : M.named_metadata())
     for (const MDNode *Operand : Named.operands())
       Walk.node(Operand);

@@ -435,6 +435,8 @@ struct TypeMetadataReader::FunctionRecord {
 bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   CountedModule = nullptr;
   CountedValues = 0;
+  OperandConstants.Constants.clear();
+  OperandConstants.FunctionBegin.clear();
   NamedMDNode *Types = getDTransTypesMetadata(M);
   if (!Types) {
     VerdictReason = std::string("no ") + DTransTypesMDName;
@@ -459,7 +461,7 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
     Table.push_back({&F, nullptr});
     Functions.push_back({F.getFunctionType(), F.getAttributes(),
                          F.hasMetadata() ? F.getMetadata(FuncTypeMDKindID) : nullptr});
-  }, &CountedValues);
+  }, &CountedValues, KeepOperandConstants ? &OperandConstants : nullptr);
   CountedModule = &M;
 
   // The structs the verdict judges, in the walk's order (which names each

@@ -11,6 +11,7 @@
 #define ZEMYX_DTRANS_TYPEMETADATAREADER_H
 
 #include "DTransTypes.h"
+#include "NamedStructTypes.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
@@ -62,6 +63,18 @@ public:
   /// module may have changed since.
   size_t getInstructionValueCount(const Module &M) const {
     return &M == CountedModule ? CountedValues : 0;
+  }
+  /// Asks each later initialize to keep, of the module it walks, the uses of
+  /// constants other than constant data as operands of instructions, which
+  /// its walk passes anyway (see OperandConstantList).
+  void keepOperandConstants() { KeepOperandConstants = true; }
+  /// What the last initialize kept of M; null when it kept nothing of M (it
+  /// was not asked to, walked another module or none, or M is read lazily
+  /// and was not walked). Valid while M is unchanged.
+  const OperandConstantList *getOperandConstants(const Module &M) const {
+    return &M == CountedModule && KeepOperandConstants && !OperandConstants.FunctionBegin.empty()
+               ? &OperandConstants
+               : nullptr;
   }
 
   /// The DTrans type recorded for V; null when there is none, it does not
@@ -186,6 +199,8 @@ private:
   /// The module the last initialize walked, and what it counted there.
   const Module *CountedModule = nullptr;
   size_t CountedValues = 0;
+  bool KeepOperandConstants = false;
+  OperandConstantList OperandConstants;
 };
 
 } // namespace dtransOP
