@@ -33,16 +33,37 @@ std::string Names(const std::vector<StructType*>& structs) {
   return join(names, " ");
 }
 
-/// The walk gives LLVM's list, and visits every function once, in order.
+/// Every use of a constant other than constant data as an instruction
+/// operand, found by a scan of its own, and where each function's begin.
+OperandConstantList ScannedOperandConstants(const Module& module) {
+  OperandConstantList list;
+  for (const Function& f : module) {
+    list.FunctionBegin.push_back(list.Constants.size());
+    for (const BasicBlock& block : f)
+      for (const Instruction& inst : block)
+        for (const Value* operand : inst.operands())
+          if (isa<Constant>(operand) && !isa<ConstantData>(operand))
+            list.Constants.push_back(cast<Constant>(operand));
+  }
+  list.FunctionBegin.push_back(list.Constants.size());
+  return list;
+}
+
+/// The walk gives LLVM's list, visits every function once, in order, and
+/// hands over the constants among the operands as a scan finds them.
 void ExpectSameAsLLVM(const Module& module, const std::string& what) {
   std::vector<const Function*> visited;
-  const std::vector<StructType*> ours =
-      findNamedStructTypes(module, [&](const Function& f) { visited.push_back(&f); });
+  OperandConstantList operands;
+  const std::vector<StructType*> ours = findNamedStructTypes(
+      module, [&](const Function& f) { visited.push_back(&f); }, nullptr, &operands);
   EXPECT_EQ(Names(ours), Names(module.getIdentifiedStructTypes())) << what;
   std::vector<const Function*> functions;
   for (const Function& f : module)
     functions.push_back(&f);
   EXPECT_EQ(visited, functions) << what;
+  const OperandConstantList scanned = ScannedOperandConstants(module);
+  EXPECT_EQ(operands.Constants, scanned.Constants) << what;
+  EXPECT_EQ(operands.FunctionBegin, scanned.FunctionBegin) << what;
 }
 
 // One struct behind each place a type can hide, each reached first there;
@@ -170,6 +191,62 @@ TEST(NamedStructTypes, FixturesAndGeneratedProgramsGiveLLVMsOrder) {
     DTransTest::GeneratedProgram program = DTransTest::GeneratePointerProgram(ctx, seed);
     ExpectSameAsLLVM(*program.module, "generated " + std::to_string(seed));
   }
+}
+
+// The constants handed over are those of the operands alone, every use, in
+// order, whatever they are made of: a size computed from a null pointer and
+// a cast integer hold no global and no data of a use list, and must be
+// listed all the same. Constant data, initialisers, debug records and
+// declarations add nothing.
+TEST(NamedStructTypes, ConstantsAmongTheOperandsAreHandedOverInOrder) {
+  LLVMContext ctx;
+  auto module = DTransTest::Parse(ctx, R"(
+%s.a = type { i32, ptr }
+@g = global ptr getelementptr (%s.a, ptr null, i64 1)
+declare void @ext(ptr, i64)
+define void @first(ptr %p) {
+entry:
+  store i64 ptrtoint (ptr getelementptr (%s.a, ptr null, i64 1) to i64), ptr %p
+  call void @ext(ptr inttoptr (i64 16 to ptr), i64 0)
+  store %s.a { i32 1, ptr @g }, ptr %p
+  store %s.a zeroinitializer, ptr %p
+  store ptr null, ptr %p
+  store ptr blockaddress(@first, %next), ptr @g
+  br label %next
+next:
+    #dbg_value(ptr @g, !3, !DIExpression(), !4)
+  call void @ext(ptr @g, i64 undef)
+  ret void
+}
+define void @second() {
+  ret void
+}
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!5}
+!0 = distinct !DICompileUnit(language: DW_LANG_C99, file: !1, emissionKind: FullDebug)
+!1 = !DIFile(filename: "c.c", directory: "/")
+!2 = distinct !DISubprogram(name: "first", scope: !1, file: !1, line: 1, unit: !0, spFlags: DISPFlagDefinition)
+!3 = !DILocalVariable(name: "x", scope: !2, file: !1, line: 1)
+!4 = !DILocation(line: 1, scope: !2)
+!5 = !{i32 2, !"Debug Info Version", i32 3}
+)");
+  ASSERT_TRUE(module);
+  OperandConstantList operands;
+  findNamedStructTypes(*module, nullptr, nullptr, &operands);
+  std::vector<std::string> texts;
+  for (const Constant* c : operands.Constants) {
+    std::string text;
+    raw_string_ostream stream(text);
+    c->printAsOperand(stream, false, module.get());
+    texts.push_back(text);
+  }
+  EXPECT_EQ(join(texts, " | "),
+            "ptrtoint (ptr getelementptr (%s.a, ptr null, i64 1) to i64) | "
+            "inttoptr (i64 16 to ptr) | @ext | { i32 1, ptr @g } | blockaddress(@first, %next) | "
+            "@g | @g | @ext");
+  // @ext (a declaration), @first, @second.
+  EXPECT_EQ(operands.FunctionBegin, (std::vector<uint32_t>{0, 0, 8, 8}));
+  ExpectSameAsLLVM(*module, "operand constants");
 }
 
 // A chain of 200,000 metadata nodes ending at a struct constant: LLVM's own
