@@ -68,29 +68,35 @@ public:
   /// their own and wrapped metadata are walked (see enterConstant); the
   /// test is made here, so that the operands that hold none (instructions,
   /// arguments, blocks, globals, integers) cost no call.
-  void operand(const Value *V) {
-    // Constant data leads the constants, which lead the value kinds: the
-    // kind alone tells the rest, data and the other constants apart (the
-    // others are never typeless).
+  template <bool KeepConstants> void operand(const Value *V) {
+    // The constants lead the value kinds, constant data leading them.
     static_assert(Value::ConstantFirstVal == 0 && Value::ConstantDataFirstVal == 0 &&
                       Value::ConstantAggregateFirstVal == Value::ConstantDataLastVal + 1,
                   "constant data leads the constants");
     const unsigned Kind = V->getValueID();
-    if (Kind > Value::ConstantLastVal) {
-      if (Kind == Value::MetadataAsValueVal)
+    if (Kind <= Value::ConstantLastVal) {
+      if constexpr (KeepConstants)
+        if (Kind >= Value::ConstantAggregateFirstVal)
+          OperandConstants->Constants.push_back(cast<Constant>(V));
+      if ((WalkedConstantKinds >> Kind) & 1)
         value(V);
-      return;
-    }
-    if (Kind < Value::ConstantAggregateFirstVal) {
-      if (!isTypeless(V))
-        value(V);
-      return;
-    }
-    if (OperandConstants)
-      OperandConstants->Constants.push_back(cast<Constant>(V));
-    if (!isa<GlobalValue>(V))
+    } else if (Kind == Value::MetadataAsValueVal) {
       value(V);
+    }
   }
+
+  /// The kinds of constant an operand is walked for: all but the globals
+  /// and the typeless ones (see isTypeless).
+  static constexpr uint64_t WalkedConstantKinds = [] {
+    static_assert(Value::ConstantLastVal < 64, "one bit for each kind of constant");
+    uint64_t Kinds = (uint64_t(1) << (Value::ConstantLastVal + 1)) - 1;
+    for (unsigned Kind :
+         {Value::FunctionVal, Value::GlobalAliasVal, Value::GlobalIFuncVal, Value::GlobalVariableVal,
+          Value::ConstantIntVal, Value::ConstantFPVal, Value::ConstantPointerNullVal,
+          Value::ConstantDataArrayVal, Value::ConstantDataVectorVal, Value::ConstantTokenNoneVal})
+      Kinds &= ~(uint64_t(1) << Kind);
+    return Kinds;
+  }();
 
   /// Where the uses of constants other than data go, when the caller asks.
   OperandConstantList *OperandConstants = nullptr;
@@ -144,7 +150,9 @@ public:
   /// (a GEP's source, an alloca's type, a call's attributes), its
   /// attachments and its debug records. Counted gains the instructions
   /// that have a result or are calls.
-  void block(const BasicBlock &BB) {
+  /// KeepConstants: the uses of constants other than data among the
+  /// operands go to OperandConstants.
+  template <bool KeepConstants> void block(const BasicBlock &BB) {
     for (const Instruction &I : BB) {
       // The next instruction's lines (its operands lie just before it) are
       // asked for while this one is looked at.
@@ -159,7 +167,7 @@ public:
       type(Ty);
       for (const Use &U : I.operands())
         if (U.get())
-          operand(U.get());
+          operand<KeepConstants>(U.get());
       if (auto *GEP = dyn_cast<GetElementPtrInst>(&I)) {
         type(GEP->getSourceElementType());
       } else if (auto *Alloca = dyn_cast<AllocaInst>(&I)) {
@@ -178,7 +186,8 @@ public:
 
   size_t Counted = 0;
 
-  void attributes(AttributeList List) {
+  // In line in both forms of block: most calls end at the small table.
+  LLVM_ATTRIBUTE_ALWAYS_INLINE void attributes(AttributeList List) {
     // An empty list holds no type; most calls have one of a few lists.
     if (List.isEmpty())
       return;
@@ -343,7 +352,10 @@ dtransOP::findNamedStructTypes(const Module &M,
       if (U.get())
         Walk.value(U.get());
     for (const BasicBlock &BB : F)
-      Walk.block(BB);
+      if (OperandConstants)
+        Walk.block<true>(BB);
+      else
+        Walk.block<false>(BB);
   }
 
   if (OperandConstants)
