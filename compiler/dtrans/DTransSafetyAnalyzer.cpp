@@ -1326,7 +1326,37 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
         Current = &I;
         CurrentRecord = Own;
       }
-      visit(I);
+      // The kinds met most go to their rules directly (where the visitor's
+      // dispatch would take them too): the dispatch's own frame, which
+      // holds the rules it inlines, is paid only by the others.
+      switch (I.getOpcode()) {
+      case Instruction::Load:
+        visitLoadInst(cast<LoadInst>(I));
+        break;
+      case Instruction::Store:
+        visitStoreInst(cast<StoreInst>(I));
+        break;
+      case Instruction::GetElementPtr:
+        analyzeGEPOperator(cast<GEPOperator>(&I));
+        break;
+      // Every call, intrinsics included, ends at visitCallBase.
+      case Instruction::Call:
+      case Instruction::Invoke:
+      case Instruction::CallBr:
+        visitCallBase(cast<CallBase>(I));
+        break;
+      case Instruction::ICmp:
+        break;
+      case Instruction::Br:
+        visitBranchInst(cast<BranchInst>(I));
+        break;
+      default:
+        if (auto *Binary = dyn_cast<BinaryOperator>(&I))
+          visitBinaryOperator(*Binary);
+        else
+          visit(I);
+        break;
+      }
       After(I, IsValueOrCall ? Own : nullptr);
     }
   assert((Listed.empty() || Next == Listed.size()) && "the walk lists every instruction");
