@@ -534,12 +534,14 @@ private:
   /// (a callee whose one block throws and ends unreachable) reads only the
   /// callee: it is made once per callee, and a function pointer that is
   /// loaded, chosen or passed in names none.
-  bool isDummyCall(CallBase &Call, const TargetLibraryInfo &TLI) {
-    const Value *Called = Call.getCalledOperand();
+  /// Called is Call's called operand, Direct the same when it is a
+  /// function (else null).
+  bool isDummyCall(CallBase &Call, const Value *Called, Function *Direct,
+                   const TargetLibraryInfo &TLI) {
     if (isa<LoadInst>(Called) || isa<PHINode>(Called) || isa<SelectInst>(Called) ||
         isa<Argument>(Called))
       return false;
-    if (auto *F = dyn_cast<Function>(Called)) {
+    if (Function *F = Direct) {
       auto WorkOut = [&] { return dtrans::isDummyFuncWithUnreachable(&Call, TLI); };
       if (!DummyCallees.get(F, TLI, WorkOut))
         return false;
@@ -1824,17 +1826,19 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     analyzeFreeCall(Call, FK, TLI);
     dtrans::collectSpecialFreeArgs(FK, &Call, Special, TLI);
   }
-  const bool Dummy = isDummyCall(Call, TLI);
+  // The called operand is read once: most calls name their function.
+  Value *const Called = Call.getCalledOperand();
+  Function *const Direct = dyn_cast<Function>(Called);
+  const bool Dummy = isDummyCall(Call, Called, Direct, TLI);
   if (Dummy)
     for (const Value *A : Call.args())
       Special.insert(A);
 
-  Function *Callee = calledFunctionOf(Call);
+  Function *Callee = Direct ? Direct : calledFunctionOf(Call);
   static constexpr CalleeFacts NoCallee{};
   const CalleeFacts &Facts = Callee ? calleeFacts(*Callee, TLI) : NoCallee;
   const bool LocallyDefined = Facts.LocallyDefined;
   // CallBase::isIndirectCall, without a call out of line.
-  const Value *Called = Call.getCalledOperand();
   const bool Indirect = !isa<Constant>(Called) && !isa<InlineAsm>(Called);
   const bool Library = Facts.Library.has_value();
   const LibFunc LF = Library ? *Facts.Library : NotLibFunc;
