@@ -410,6 +410,39 @@ private:
   /// inference from its users, and every value it depends on complete.
   bool onlyItselfToAnalyze(Value *V);
   bool addDependencyImpl(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
+  /// The part of addDependencyImpl after V's own entry, V needing
+  /// inference: the infer walk from V and the entries it found.
+  void addInferEntries(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
+  /// addDependencyImpl of a collection's root, the stack empty. Most roots
+  /// have a few users that the infer walk keeps but does not go past (a
+  /// store, a comparison, a call taking the root): their entries are
+  /// pushed from one pass over the users, in the walk's order.
+  bool addRootDependency(Value *Root, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
+  /// The most users addRootDependency keeps without the infer walk.
+  static constexpr unsigned ShortRootUsers = 8;
+  /// True when the infer walk, having kept the entry (U, X), goes on to
+  /// the users of U.
+  bool inferWalkFollows(User *U, Value *X) {
+    if (isa<PtrToIntOperator>(U) || isa<IntToPtrInst>(U) || isa<BitCastOperator>(U) ||
+        isa<PHINode>(U) || isa<SelectInst>(U))
+      return true;
+    if (auto *L = dyn_cast<LoadInst>(U))
+      return !simpleType(L->getType());
+    if (auto *GEP = dyn_cast<GEPOperator>(U))
+      return GEP->getNumIndices() == 1 && !simpleType(GEP->getSourceElementType());
+    if (auto *Call = dyn_cast<CallBase>(U))
+      return Call->getCalledOperand() == X;
+    return false;
+  }
+  /// False when the infer walk passes over the user U: its record is
+  /// complete. An instruction of no value that is not a call (a store,
+  /// most often) never has a record, and is not looked up.
+  bool inferWalkKeeps(User *U) const {
+    if (U->getType()->isVoidTy() && isa<Instruction>(U) && !isa<CallBase>(U))
+      return true;
+    const ValueTypeInfo *UR = Impl.getValueTypeInfo(U);
+    return !UR || !UR->isCompletelyAnalyzed();
+  }
   void pushEntry(Value *First, Value *Second, DepKind Kind) {
     // Made in place: a pushed entry never refers into the stack.
     Stack.emplace_back(First, Second, Kind);
@@ -1225,6 +1258,12 @@ bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
     return false;
   if (!inferNeeded(V))
     return true;
+  addInferEntries(V, Side);
+  return true;
+}
+
+void PtrTypeAnalyzerInstVisitor::addInferEntries(
+    Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side) {
   populateInferStack(V);
   for (const auto &[U, X] : InferStack) {
     const bool UPresent = lastIndexAsFirst(U).has_value();
@@ -1238,6 +1277,41 @@ bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
       if (W != X && InferStack.contains({U, W}))
         Side.emplace_back(X, X);
     }
+  }
+}
+
+bool PtrTypeAnalyzerInstVisitor::addRootDependency(
+    Value *Root, SmallVectorImpl<std::pair<Value *, Value *>> &Side) {
+  assert(Stack.empty() && "a root's add starts its collection");
+  if (ValueTypeInfo *Info = Impl.getValueTypeInfo(Root); Info && Info->isCompletelyAnalyzed())
+    return false;
+  pushEntry(Root, nullptr, DK_Analyze);
+  if (!inferNeeded(Root))
+    return true;
+  // The infer walk's first round, over the root's users. While no user
+  // kept leads the walk further, the infer stack would hold (U, Root) for
+  // each user kept, once, in the order of the users; the entries it would
+  // push are pushed from here. A user is not the root (only a phi uses
+  // itself, and the walk follows a phi), so no user was pushed before as
+  // a first value; and every entry's second value is the root, so no
+  // side value names the root from a second entry of its user.
+  User *Kept[ShortRootUsers];
+  unsigned NumKept = 0;
+  for (User *U : Root->users()) {
+    if (!inferWalkKeeps(U))
+      continue;
+    if (std::find(Kept, Kept + NumKept, U) != Kept + NumKept)
+      continue;
+    if (NumKept == ShortRootUsers || inferWalkFollows(U, Root)) {
+      addInferEntries(Root, Side);
+      return true;
+    }
+    Kept[NumKept++] = U;
+  }
+  for (User *U : ArrayRef(Kept, NumKept)) {
+    pushEntry(U, Root, DK_Infer);
+    if (Value *W = inferSideValue(U, Root))
+      Side.emplace_back(W, Root);
   }
   return true;
 }
@@ -1259,7 +1333,8 @@ void PtrTypeAnalyzerInstVisitor::buildDependencies(Value *Root) {
   const uint64_t FirstsAtStart = FirstsSeen;
 #endif
   SmallVector<std::pair<Value *, Value *>, 4> Side;
-  const bool RootAdded = addDependencyImpl(Root, Side);
+  const bool RootAdded =
+      Stack.empty() ? addRootDependency(Root, Side) : addDependencyImpl(Root, Side);
   size_t K = 0;
   for (const size_t E = Side.size(); K != E; ++K) {
     auto [W, X] = Side[K];
@@ -1436,26 +1511,10 @@ void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
   for (size_t Next = 0; Next != Queue.size(); ++Next) {
     Value *X = Queue[Next];
     for (User *U : X->users()) {
-      // An instruction of no value that is not a call (a store, most
-      // often) never has a record: only the others are looked up.
-      if (!(U->getType()->isVoidTy() && isa<Instruction>(U) && !isa<CallBase>(U)))
-        if (ValueTypeInfo *UR = Impl.getValueTypeInfo(U); UR && UR->isCompletelyAnalyzed())
-          continue;
-      if (!InferStack.insert({U, X}))
+      if (!inferWalkKeeps(U) || !InferStack.insert({U, X}))
         continue;
-      if (isa<PtrToIntOperator>(U) || isa<IntToPtrInst>(U) || isa<BitCastOperator>(U) ||
-          isa<PHINode>(U) || isa<SelectInst>(U)) {
+      if (inferWalkFollows(U, X))
         Queue.push_back(U);
-      } else if (auto *L = dyn_cast<LoadInst>(U)) {
-        if (!simpleType(L->getType()))
-          Queue.push_back(U);
-      } else if (auto *GEP = dyn_cast<GEPOperator>(U)) {
-        if (GEP->getNumIndices() == 1 && !simpleType(GEP->getSourceElementType()))
-          Queue.push_back(U);
-      } else if (auto *Call = dyn_cast<CallBase>(U)) {
-        if (Call->getCalledOperand() == X)
-          Queue.push_back(U);
-      }
     }
   }
 }

@@ -1576,6 +1576,50 @@ TEST(PtrTypeAnalyzerPrinter, ShortcutsGiveWhatTheWalkGivesWithoutThem) {
                              [&](const std::string& path, bool annotate, Module& module) {
                                Compare(path + (annotate ? " annotated" : " plain"), module);
                              });
+    // The collections of values whose users the walk keeps without going
+    // past them, against those of the task stack: a user of the value in
+    // two operands, more users than a short collection holds, and kept
+    // users before one the infer walk follows (an address computation of
+    // one index into a struct, a select, a cast back to an integer).
+    LLVMContext ctx;
+    auto users = Parse(ctx, R"(%struct.N = type { ptr, i64 }
+%struct.P = type { i64, i32 }
+declare void @take(ptr, ptr)
+define void @roots(ptr %n, ptr %p, i64 %a, i64 %b, i64 %c, i64 %d, i1 %k) {
+entry:
+  %next = getelementptr %struct.N, ptr %n, i64 0, i32 0
+  %count = getelementptr %struct.P, ptr %p, i64 0, i32 1
+  %slot = alloca ptr
+  %twice = inttoptr i64 %a to ptr
+  store ptr %twice, ptr %twice
+  %self = icmp eq ptr %twice, %twice
+  call void @take(ptr %twice, ptr %twice)
+  store ptr %twice, ptr %next
+  %many = inttoptr i64 %b to ptr
+  store ptr %many, ptr %next
+  store ptr %many, ptr %slot
+  store i32 0, ptr %many
+  %m1 = icmp eq ptr %many, %n
+  %m2 = icmp ne ptr %many, %p
+  call void @take(ptr %many, ptr %n)
+  store ptr %n, ptr %many
+  store ptr %p, ptr %many
+  %m3 = icmp ult ptr %many, %slot
+  %then = inttoptr i64 %c to ptr
+  store ptr %then, ptr %slot
+  %t1 = icmp eq ptr %then, %n
+  %field = getelementptr %struct.N, ptr %then, i64 1
+  store ptr %then, ptr %next
+  %last = inttoptr i64 %d to ptr
+  store ptr %last, ptr %count
+  %pick = select i1 %k, ptr %last, ptr %n
+  %back = ptrtoint ptr %last to i64
+  store ptr %pick, ptr %next
+  ret void
+}
+)");
+    ASSERT_TRUE(users);
+    Compare("users of collected values", *users);
   }
 }
 
