@@ -759,7 +759,15 @@ private:
     bool HasByteFlattened = false;
     std::pair<DTransType *, uint64_t> ByteFlattened{nullptr, 0};
   };
-  enum QuestionKind : uintptr_t { QK_AddressComputation = 1, QK_SelectOrPhi = 2 };
+  /// A question's first word. An address computation's is its address's
+  /// type (a type lies on an 8-byte boundary) with QK_AddressComputation
+  /// set, and QK_OtherResultType too when its result is of another type,
+  /// which follows; a phi's or select's is QK_SelectOrPhi alone.
+  enum QuestionKind : uintptr_t {
+    QK_AddressComputation = 1,
+    QK_SelectOrPhi = 2,
+    QK_OtherResultType = 4
+  };
   /// What is known of Question: its kept answer; or, asked for the first
   /// time, a new entry for the caller to fill once the rule has run; or
   /// neither, when the question is not kept (its hash is another's).
@@ -2253,7 +2261,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
 
 void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, ValueTypeInfo *Info) {
   const unsigned NumIndices = GEP.getNumIndices();
-  if (!KeepAnswers || 4 + NumIndices + ValueTypeInfo::SnapshotKeyWords > MaxQuestionWords ||
+  if (!KeepAnswers || 3 + NumIndices + ValueTypeInfo::SnapshotKeyWords > MaxQuestionWords ||
       !Info->isUntouched())
     return analyzeGetElementPtrOperator(GEP, Info);
   ValueTypeInfo *Src = useRecord(&GEP, 0);
@@ -2262,15 +2270,22 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
   // address's record.
   // The words are written through a local cursor, and the size is set
   // once the question is whole.
+  // Most address computations give a value of their address's type: the
+  // kind and the two types are one word then.
   uintptr_t *Out = Question;
-  *Out++ = QK_AddressComputation;
+  Type *AddressTy = GEP.getPointerOperandType();
+  static_assert(alignof(Type) >= 8, "a type's address leaves room for the kind");
+  if (Type *ResultTy = GEP.getType(); ResultTy == AddressTy) {
+    *Out++ = reinterpret_cast<uintptr_t>(AddressTy) | QK_AddressComputation;
+  } else {
+    *Out++ = reinterpret_cast<uintptr_t>(AddressTy) | QK_AddressComputation | QK_OtherResultType;
+    *Out++ = reinterpret_cast<uintptr_t>(ResultTy);
+  }
   // An instruction's source type is read in place; a constant
   // expression's is asked of the expression.
   auto *Instruction = dyn_cast<GetElementPtrInst>(&GEP);
   *Out++ = reinterpret_cast<uintptr_t>(Instruction ? Instruction->getSourceElementType()
                                                    : GEP.getSourceElementType());
-  *Out++ = reinterpret_cast<uintptr_t>(GEP.getPointerOperandType());
-  *Out++ = reinterpret_cast<uintptr_t>(GEP.getType());
   for (const Use &IndexUse : GEP.indices()) {
     Value *Index = IndexUse.get();
     if (isa<Constant>(Index)) {
