@@ -2224,14 +2224,19 @@ void PtrTypeAnalyzerInstVisitor::growAnswerSlots() {
 
 void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef<Value *> Inputs,
                                                         ValueTypeInfo *Info) {
-  constexpr unsigned InputWords = 1 + ValueTypeInfo::SnapshotKeyWords;
-  if (!KeepAnswers || !Info->isUntouched() || 2 + Inputs.size() * InputWords > MaxQuestionWords)
+  constexpr unsigned InputWords = ValueTypeInfo::SnapshotKeyWords;
+  if (!KeepAnswers || !Info->isUntouched() || 1 + Inputs.size() * InputWords > MaxQuestionWords)
     return analyzeSelectOrPhi(I, Inputs, Info);
   // The rule skips constant data, treats aggregate globals apart and reads
-  // every other input's record whole.
+  // every other input's record whole. An input of constant data is a zero
+  // word; any other is its record's snapshot words, the first of them
+  // (a type or a set of types, on an 8-byte boundary, or null) marked 1, or
+  // 2 for an aggregate global. No other input begins with zero, so the
+  // words tell the inputs and their count apart.
+  static_assert(alignof(DTransType) >= 4 && alignof(ValueTypeInfo::TypeAliasSet::Shared) >= 4,
+                "a type's or a set's address leaves room for the mark");
   uintptr_t *Out = Question;
   *Out++ = QK_SelectOrPhi;
-  *Out++ = Inputs.size();
   for (Value *In : Inputs) {
     if (isa<ConstantData>(In)) {
       *Out++ = 0;
@@ -2241,9 +2246,9 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
     const bool AggregateGlobal =
         G && (G->getValueType()->isStructTy() || G->getValueType()->isArrayTy());
     ValueTypeInfo *InInfo = record(In);
-    *Out++ = AggregateGlobal ? 2 : 1;
     if (InInfo == Info || !InInfo->snapshotKey(Out))
       return analyzeSelectOrPhi(I, Inputs, Info);
+    *Out |= AggregateGlobal ? 2 : 1;
     Out += ValueTypeInfo::SnapshotKeyWords;
   }
   QuestionSize = unsigned(Out - Question);
