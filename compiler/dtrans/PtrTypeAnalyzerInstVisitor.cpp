@@ -358,6 +358,8 @@ private:
   /// Only arguments and calls need a look at their signature; the test
   /// of the other kinds costs no call.
   bool inferNeeded(Value *V) {
+    if (V == CallNeedingInference)
+      return true;
     // A value without users has none to infer from: its collection would
     // hold the value alone, which is what its rule alone does.
     if (V->use_empty())
@@ -367,6 +369,9 @@ private:
     return isa<BitCastOperator>(V) || isa<IntToPtrInst>(V);
   }
   bool inferNeededBySignature(Value *V);
+  /// The last call the walk found to need inference: its collection asks
+  /// again (a call's users and signature do not change).
+  const Value *CallNeedingInference = nullptr;
   void populateInferStack(Value *V);
   /// The value the collection analyses beside an infer entry (U, X): the
   /// other operand of a store, or of a comparison unless it is constant
@@ -1144,7 +1149,10 @@ template <unsigned Opc> bool PtrTypeAnalyzerInstVisitor::onlyItselfOf(Instructio
   // inferNeeded, then the test of the operands.
   if constexpr (Opc == Instruction::Call || Opc == Instruction::Invoke ||
                 Opc == Instruction::CallBr) {
-    return I.use_empty() || !inferNeededBySignature(&I);
+    if (I.use_empty() || !inferNeededBySignature(&I))
+      return true;
+    CallNeedingInference = &I;
+    return false;
   } else {
     // Bitcasts and inttoptrs always read their users: with none, the
     // operand is all there is.
