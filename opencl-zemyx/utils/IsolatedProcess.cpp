@@ -188,8 +188,12 @@ void OnFault(int signal, siginfo_t* info, void*)
   const char* address = static_cast<const char*>(info->si_addr);
   if (address >= gStackedWork.guardBegin && address < gStackedWork.guardEnd)
     _exit(kStackExhausted);
-  // Any other fault ends the child with its signal once the handler returns.
+  // Any other fault ends the child with its signal once the handler returns:
+  // an access faults again, and a signal that was sent rather than caused
+  // (raised by the work, or from outside) is sent again, pending until then.
   ::signal(signal, SIG_DFL);
+  if (info->si_code <= 0)
+    raise(signal);
 }
 
 void RunStackedWork()

@@ -49,11 +49,14 @@ IsolationLimits Limits(uint64_t cpuSeconds = 600, uint64_t memoryBytes = uint64_
   return limits;
 }
 
-/// Recurses `depth` times with a kilobyte of stack in each frame.
+/// Recurses `depth` times with a kilobyte of stack in each frame. The frame
+/// is handed to the assembler, or the compiler may keep only its one used
+/// byte (Clang does).
 [[gnu::noinline]] int Recurse(int depth)
 {
   volatile char frame[1024];
   frame[0] = static_cast<char>(depth);
+  asm volatile("" : : "r"(frame) : "memory");
   return depth == 0 ? frame[0] : Recurse(depth - 1) + frame[0];
 }
 
@@ -197,6 +200,10 @@ TEST(IsolatedWorker, EachLimitEndsTheChildAndIsNamed)
       // Sixteen thousand kilobyte frames do not fit a stack of 4 MiB.
       {"deep", Limits(600, uint64_t(1) << 30, 600, uint64_t(4) << 20),
        "the test worker ran out of its stack of 4 MiB: the program nests too deeply"},
+      // A fault signal raised, not caused by an access, on the work's own
+      // stack, whose handler tells a full stack from other faults.
+      {"crash", Limits(600, uint64_t(1) << 30, 600, uint64_t(4) << 20),
+       "the test worker failed on the module (signal 11)"},
 #endif
       {"crash", Limits(), "the test worker failed on the module (signal 11)"},
       {"exit", Limits(), "the test worker gave up on the module"},
