@@ -2225,9 +2225,12 @@ static int RegistrationExitChild(int child)
         selves[b].id = b;
         CHECK(pthread_create(&builder, NULL, RegistrationBuilder, &selves[b]) == 0, "builder %d",
               b);
+        /* Left running when the process leaves, never joined. */
+        pthread_detach(builder);
     }
     pthread_t taker;
     CHECK(pthread_create(&taker, NULL, RegistrationReleaser, &run) == 0, "releaser");
+    pthread_detach(taker);
     while (atomic_load(&run.handed) < REG_EXIT_AFTER)
         usleep(1000);
     const int status = failures == 0 ? 0 : 1;
