@@ -98,6 +98,141 @@ bool constantIndex(const Value *V, int64_t &Out) {
   return true;
 }
 
+/// The types the users of one value imply for it: insertion-ordered and
+/// unique. Nearly every set holds one or two types, in place; a larger one
+/// moves to storage of its table's, and past IndexFrom types also gets an
+/// index there, so that a test stays constant time however large it grows.
+/// Trivially destructible: the table drops its sets with their storage.
+class InferredTypes {
+public:
+  using Index = DenseSet<DTransType *>;
+  /// The storage a table's sets grow in, and their indices.
+  struct Storage {
+    BumpPtrAllocator Arrays;
+    std::vector<std::unique_ptr<Index>> Indices;
+  };
+
+  InferredTypes() = default;
+  InferredTypes(const InferredTypes &) = delete;
+  InferredTypes &operator=(const InferredTypes &) = delete;
+  size_t size() const { return Size; }
+  DTransType *operator[](size_t I) const { return Types[I]; }
+  /// Ty added last; false when it was there.
+  bool insert(DTransType *Ty, Storage &Store) {
+    if (LLVM_UNLIKELY(Found != nullptr)) {
+      if (!Found->insert(Ty).second)
+        return false;
+    } else {
+      for (uint32_t I = 0; I != Size; ++I)
+        if (Types[I] == Ty)
+          return false;
+    }
+    if (LLVM_UNLIKELY(Size == Capacity))
+      grow(Store);
+    Types[Size++] = Ty;
+    if (LLVM_UNLIKELY(Size == IndexFrom && !Found))
+      makeIndex(Store);
+    return true;
+  }
+
+private:
+  LLVM_ATTRIBUTE_NOINLINE void grow(Storage &Store) {
+    const uint32_t NewCapacity = 2 * Capacity;
+    auto *NewTypes = Store.Arrays.Allocate<DTransType *>(NewCapacity);
+    std::copy(Types, Types + Size, NewTypes);
+    Types = NewTypes;
+    Capacity = NewCapacity;
+  }
+  LLVM_ATTRIBUTE_NOINLINE void makeIndex(Storage &Store) {
+    Store.Indices.push_back(std::make_unique<Index>(Types, Types + Size));
+    Found = Store.Indices.back().get();
+  }
+  static constexpr uint32_t InPlace = 2;
+  static constexpr uint32_t IndexFrom = 8;
+  DTransType **Types = InPlaceTypes;
+  uint32_t Size = 0;
+  uint32_t Capacity = InPlace;
+  Index *Found = nullptr;
+  DTransType *InPlaceTypes[InPlace];
+};
+static_assert(std::is_trivially_destructible_v<InferredTypes>, "sets are dropped with their store");
+
+/// The inferred sets by value. One probe finds a set or the slot for a
+/// new one (sets are never removed); the sets themselves never move, so a
+/// pointer to one stays true while the table grows.
+class InferredTable {
+public:
+  InferredTable() = default;
+  InferredTable(const InferredTable &) = delete;
+  InferredTable &operator=(const InferredTable &) = delete;
+
+  InferredTypes *find(const Value *V) const {
+    if (Count == 0)
+      return nullptr;
+    for (size_t I = slotOf(V);; I = (I + 1) & Mask) {
+      const Entry &E = Slots[I];
+      if (E.V == V)
+        return E.Set;
+      if (!E.V)
+        return nullptr;
+    }
+  }
+  InferredTypes *findOrMake(const Value *V) {
+    if (LLVM_UNLIKELY(4 * (Count + 1) > 3 * NumSlots))
+      grow(Count + 1);
+    for (size_t I = slotOf(V);; I = (I + 1) & Mask) {
+      Entry &E = Slots[I];
+      if (E.V == V)
+        return E.Set;
+      if (!E.V) {
+        ++Count;
+        E.V = V;
+        E.Set = new (Store.Arrays.Allocate<InferredTypes>()) InferredTypes();
+        return E.Set;
+      }
+    }
+  }
+  void reserve(size_t Values) {
+    if (4 * Values > 3 * NumSlots)
+      grow(Values);
+  }
+  /// Where the sets live and grow.
+  InferredTypes::Storage Store;
+
+private:
+  struct Entry {
+    const Value *V;
+    InferredTypes *Set;
+  };
+  size_t slotOf(const Value *V) const {
+    return size_t((reinterpret_cast<uintptr_t>(V) * 0x9E3779B97F4A7C15ULL) >> Shift);
+  }
+  LLVM_ATTRIBUTE_NOINLINE void grow(size_t Values) {
+    size_t Size = 64;
+    while (4 * Values > 3 * Size)
+      Size *= 2;
+    std::unique_ptr<Entry[]> Old = std::move(Slots);
+    const size_t OldSize = NumSlots;
+    Slots = std::make_unique<Entry[]>(Size);
+    NumSlots = Size;
+    Mask = Size - 1;
+    Shift = 64 - Log2_64(Size);
+    for (size_t I = 0; I != OldSize; ++I) {
+      if (!Old[I].V)
+        continue;
+      size_t J = slotOf(Old[I].V);
+      while (Slots[J].V)
+        J = (J + 1) & Mask;
+      Slots[J] = Old[I];
+    }
+  }
+  std::unique_ptr<Entry[]> Slots;
+  size_t NumSlots = 0;
+  size_t Mask = 0;
+  unsigned Shift = 64;
+  size_t Count = 0;
+};
+
 struct DepEntry {
   Value *First;
   Value *Second;
@@ -472,12 +607,12 @@ private:
                  DerefType D);
   DTransType *transform(DTransType *Ty, DerefType D);
   void propagateInferenceSet(Value *From, Value *To, DerefType D);
-  using InferredSet = SmallSetVector<DTransType *, 4>;
+  using InferredSet = InferredTypes;
   void addInferredType(Value *V, DTransType *Ty) {
     if (!Ty)
       return;
     if (V == LastInferredValue)
-      LastInferredSet->insert(Ty);
+      LastInferredSet->insert(Ty, Inferred.Store);
     else
       addInferredTypeElsewhere(V, Ty);
   }
@@ -612,10 +747,7 @@ private:
   unsigned AnnotationKind;
   bool AnnotationsPossible;
 
-  // The sets live apart from the map, which then grows by moving
-  // pointers instead of sets.
-  DenseMap<Value *, InferredSet *> Inferred;
-  SpecificBumpPtrAllocator<InferredSet> InferredAllocator;
+  InferredTable Inferred;
   /// The value whose set was found or made last, and that set: the rules
   /// of one infer stack add to and read the same value's set many times
   /// in a row. A set never moves and is never removed, so the pair stays
@@ -1709,10 +1841,7 @@ PtrTypeAnalyzerInstVisitor::inferredSetMadeLast(Value *V) {
   if (V == PreviousInferredValue) {
     Set = PreviousInferredSet;
   } else {
-    InferredSet *&Slot = Inferred[V];
-    if (!Slot)
-      Slot = new (InferredAllocator.Allocate()) InferredSet();
-    Set = Slot;
+    Set = Inferred.findOrMake(V);
   }
   PreviousInferredValue = LastInferredValue;
   PreviousInferredSet = LastInferredSet;
@@ -1722,23 +1851,21 @@ PtrTypeAnalyzerInstVisitor::inferredSetMadeLast(Value *V) {
 }
 
 void PtrTypeAnalyzerInstVisitor::addInferredTypeElsewhere(Value *V, DTransType *Ty) {
-  inferredSetMadeLast(V)->insert(Ty);
+  inferredSetMadeLast(V)->insert(Ty, Inferred.Store);
 }
 
 PtrTypeAnalyzerInstVisitor::InferredSet *
 PtrTypeAnalyzerInstVisitor::findInferredElsewhere(Value *V) {
   if (V == PreviousInferredValue)
     return PreviousInferredSet;
-  if (Inferred.empty())
-    return nullptr;
-  auto It = Inferred.find(V);
-  if (It == Inferred.end())
+  InferredSet *Found = Inferred.find(V);
+  if (!Found)
     return nullptr;
   PreviousInferredValue = LastInferredValue;
   PreviousInferredSet = LastInferredSet;
   LastInferredValue = V;
-  LastInferredSet = It->second;
-  return It->second;
+  LastInferredSet = Found;
+  return Found;
 }
 
 DTransType *PtrTypeAnalyzerInstVisitor::transform(DTransType *Ty, DerefType D) {
