@@ -154,13 +154,6 @@ public:
   /// operands go to OperandConstants.
   template <bool KeepConstants> void block(const BasicBlock &BB) {
     for (const Instruction &I : BB) {
-      // The next instruction's lines (its operands lie just before it) are
-      // asked for while this one is looked at.
-      if (const Instruction *Next = I.getNextNode()) {
-        __builtin_prefetch(Next);
-        __builtin_prefetch(reinterpret_cast<const char *>(Next) - 32);
-        __builtin_prefetch(reinterpret_cast<const char *>(Next) + 64);
-      }
       Type *Ty = I.getType();
       const bool Void = Ty->isVoidTy();
       Counted += !Void;
