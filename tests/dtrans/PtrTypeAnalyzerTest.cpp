@@ -264,6 +264,48 @@ TEST(PtrTypeRecords, AliasSetsKeepOrderAndUniquenessAtEverySize) {
   EXPECT_EQ(info.getTypeAliases(VTI::VAT_Usage).size(), types.size());
 }
 
+// A value typed from its users gets each user's type once, in the order of
+// its first users, however many there are; an address computation's users
+// type its address the same way, read back whole from the computation's
+// own inferred types. Those sets cross the sizes where they leave their
+// place, grow and get an index, with a repeat before and after each.
+TEST(PtrTypeRecords, InferredTypesKeepOrderAndUniquenessAtEverySize) {
+  LLVMContext ctx;
+  Analysis a(Parse(ctx, R"(define void @f(i64 %n) {
+  %p = inttoptr i64 %n to ptr
+  %q = getelementptr ptr, ptr %p, i64 1
+  %a = load i8, ptr %q
+  %b = load i16, ptr %q
+  %c = load i32, ptr %q
+  %a2 = load i8, ptr %q
+  %d = load i64, ptr %q
+  %e = load float, ptr %q
+  %f = load double, ptr %q
+  %g = load half, ptr %q
+  %h = load i128, ptr %q
+  %c2 = load i32, ptr %q
+  %i = load i1, ptr %q
+  %j = load <2 x i32>, ptr %q
+  %h2 = load i128, ptr %q
+  %k = load i24, ptr %q
+  ret void
+}
+)"));
+  a.Run();
+  for (const char* name : {"p", "q"}) {
+    SCOPED_TRACE(name);
+    ValueTypeInfo* info = a.analyzer.getValueTypeInfo(a.Named("f", name));
+    ASSERT_TRUE(info);
+    std::string usage;
+    for (DTransType* t : info->getTypeAliases(VTI::VAT_Usage))
+      usage += (usage.empty() ? "" : " ") + Text(t);
+    EXPECT_EQ(usage, "i8* i16* i32* i64* float* double* half* i128* i1* <2 x i32>* i24*");
+    EXPECT_TRUE(info->getTypeAliases(VTI::VAT_Declared).empty());
+    EXPECT_FALSE(info->isUnhandled());
+    EXPECT_TRUE(info->isCompletelyAnalyzed());
+  }
+}
+
 /// A record's sets as text, in their own order, with the counts.
 std::string Contents(const VTI& info) {
   std::string out;
