@@ -212,17 +212,6 @@ public:
   }
 
   void visitModule(Module &M);
-  /// Hands the walk's field mappings to the info, in the order they were
-  /// made, into maps made large enough at once.
-  void finishFieldMappings() {
-    size_t Loads = 0;
-    for (const FieldMapping &E : FieldMappings)
-      Loads += E.Load;
-    Info.reserveFieldMappings(Loads, FieldMappings.size() - Loads);
-    for (const FieldMapping &E : FieldMappings)
-      E.Load ? Info.addLoadMapping(E.I, E.Field) : Info.addStoreMapping(E.I, E.Field);
-    FieldMappings.clear();
-  }
   /// Visits F's instructions in order; After(I, Own) runs as soon as I is
   /// seen, with I's record when I is a value or a call (else null).
   /// (A template, so that the step runs inline in the walk.)
@@ -286,14 +275,6 @@ private:
   /// is often a value made thousands of instructions earlier in a long
   /// function, and a probe of the table of all records misses the caches.
   RecentAnswers<const Value *, ValueTypeInfo *, 4096, AddressSlot<16>> WalkRecords;
-  /// The loads' and stores' field mappings, kept until the walk ends:
-  /// nothing reads them before, and then their number is known.
-  struct FieldMapping {
-    Instruction *I;
-    std::pair<StructType *, uint64_t> Field;
-    bool Load;
-  };
-  std::vector<FieldMapping> FieldMappings;
 
   /// Info.getTypeInfo(T), the answers found last kept by a hash of the
   /// type: a type info, once made, stays for the whole walk. No info is not
@@ -2723,7 +2704,7 @@ void DTransSafetyInstVisitor::collectReadInfo(LoadInst &L, StructInfo *SI, unsig
   BCA.analyzeLoad(Fld, L);
   Fld.addFrequency(accessWeight(L));
   if (StructType *ST = irStructOf(SI2))
-    FieldMappings.push_back({&L, {ST, F2}, true});
+    Info.addLoadMapping(&L, {ST, F2});
   if (Deep || Nested)
     Fld.setNestedElementAccess();
   // A field whose value is used stays so: the walk over the load's users
@@ -2752,7 +2733,7 @@ void DTransSafetyInstVisitor::collectWriteInfo(StoreInst &S, StructInfo *SI, uns
   Fld.setWritten(S);
   Fld.addFrequency(accessWeight(S));
   if (StructType *ST = irStructOf(SI2))
-    FieldMappings.push_back({&S, {ST, F2}, false});
+    Info.addStoreMapping(&S, {ST, F2});
   auto *Sel = dyn_cast<SelectInst>(V);
   if (Sel && isa<Constant>(Sel->getTrueValue()) && isa<Constant>(Sel->getFalseValue())) {
     Fld.processNewSingleValue(cast<Constant>(Sel->getTrueValue()));
@@ -3897,6 +3878,7 @@ DTransSafetyInfo &DTransSafetyInfo::operator=(DTransSafetyInfo &&) = default;
 void DTransSafetyInfo::reset() {
   TypeInfos.clear();
   CallInfos.reset();
+  decltype(PendingFieldMappings)().swap(PendingFieldMappings);
   LoadFieldMap.clear();
   StoreFieldMap.clear();
   MultiMapped.clear();
@@ -4173,21 +4155,28 @@ bool isFortran(const Function &F) {
 
 } // namespace
 
-void DTransSafetyInfo::addLoadMapping(Instruction *Load, std::pair<StructType *, uint64_t> F) {
-  addMapping(LoadFieldMap, MultiMapped, Load, F);
-}
-
-void DTransSafetyInfo::addStoreMapping(Instruction *Store, std::pair<StructType *, uint64_t> F) {
-  addMapping(StoreFieldMap, MultiMapped, Store, F);
+void DTransSafetyInfo::applyFieldMappings() const {
+  if (PendingFieldMappings.empty())
+    return;
+  size_t Loads = 0;
+  for (const FieldMapping &E : PendingFieldMappings)
+    Loads += E.Load;
+  LoadFieldMap.reserve(LoadFieldMap.size() + Loads);
+  StoreFieldMap.reserve(StoreFieldMap.size() + PendingFieldMappings.size() - Loads);
+  for (const FieldMapping &E : PendingFieldMappings)
+    addMapping(E.Load ? LoadFieldMap : StoreFieldMap, MultiMapped, E.I, E.Field);
+  decltype(PendingFieldMappings)().swap(PendingFieldMappings);
 }
 
 std::optional<std::pair<StructType *, uint64_t>>
 DTransSafetyInfo::getLoadMapping(Instruction *I) const {
+  applyFieldMappings();
   return findMapping(LoadFieldMap, I);
 }
 
 std::optional<std::pair<StructType *, uint64_t>>
 DTransSafetyInfo::getStoreMapping(Instruction *I) const {
+  applyFieldMappings();
   return findMapping(StoreFieldMap, I);
 }
 
@@ -4462,7 +4451,6 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
       ++FunctionNo;
     }
     VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
-    Visitor.finishFieldMappings();
     VisitedCallsOf = &M;
     WalksRemembered = false;
     // The table is not needed again: its buckets go with it.

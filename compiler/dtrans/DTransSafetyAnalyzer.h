@@ -121,16 +121,21 @@ public:
   std::pair<DTransType *, uint64_t> getByteFlattenedGEPElement(const GEPOperator *GEP) const;
   std::optional<std::pair<StructType *, uint64_t>> getStructField(const GEPOperator *GEP) const;
 
-  /// Room for Loads and Stores mappings without growing.
-  void reserveFieldMappings(size_t Loads, size_t Stores) {
-    LoadFieldMap.reserve(Loads);
-    StoreFieldMap.reserve(Stores);
+  /// A load or store reads or writes field Field.second of Field.first. An
+  /// instruction mapped twice has no field and is listed as multiply mapped.
+  /// The mappings are kept in the order made and go into the tables only
+  /// when one is asked for: the walk makes thousands, and most results are
+  /// never asked.
+  void addLoadMapping(Instruction *Load, std::pair<StructType *, uint64_t> Field) {
+    PendingFieldMappings.push_back({Load, Field, true});
   }
-  void addLoadMapping(Instruction *Load, std::pair<StructType *, uint64_t> Field);
-  void addStoreMapping(Instruction *Store, std::pair<StructType *, uint64_t> Field);
+  void addStoreMapping(Instruction *Store, std::pair<StructType *, uint64_t> Field) {
+    PendingFieldMappings.push_back({Store, Field, false});
+  }
   std::optional<std::pair<StructType *, uint64_t>> getLoadMapping(Instruction *I) const;
   std::optional<std::pair<StructType *, uint64_t>> getStoreMapping(Instruction *I) const;
   const SmallPtrSetImpl<Instruction *> &multipleMappedInstructions() const {
+    applyFieldMappings();
     return MultiMapped;
   }
 
@@ -227,9 +232,19 @@ private:
   std::unique_ptr<PtrTypeAnalyzer> PTA;
   MapVector<const DTransType *, std::unique_ptr<dtrans::TypeInfo>> TypeInfos;
   dtrans::CallInfoManager CallInfos;
-  DenseMap<Instruction *, std::pair<StructType *, uint64_t>> LoadFieldMap;
-  DenseMap<Instruction *, std::pair<StructType *, uint64_t>> StoreFieldMap;
-  SmallPtrSet<Instruction *, 32> MultiMapped;
+  struct FieldMapping {
+    Instruction *I;
+    std::pair<StructType *, uint64_t> Field;
+    bool Load;
+  };
+  /// The mappings not yet in the tables, in the order made. The tables are
+  /// filled from them at the first question, like any result a query works
+  /// out on demand (one thread asks at a time).
+  void applyFieldMappings() const;
+  mutable std::vector<FieldMapping> PendingFieldMappings;
+  mutable DenseMap<Instruction *, std::pair<StructType *, uint64_t>> LoadFieldMap;
+  mutable DenseMap<Instruction *, std::pair<StructType *, uint64_t>> StoreFieldMap;
+  mutable SmallPtrSet<Instruction *, 32> MultiMapped;
   MapVector<const Instruction *, DTransType *> PtrSubMap;
   VisitedCallList VisitedCalls;
   const Module *VisitedCallsOf = nullptr;
