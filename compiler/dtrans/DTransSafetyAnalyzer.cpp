@@ -4425,27 +4425,31 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
     const OperandConstantList *Operands = Reader->getOperandConstants(M);
     assert((!Operands || Operands->FunctionBegin.size() == M.size() + 1) &&
            "the reader's walk lists every function");
-    size_t FunctionNo = 0;
-    for (Function &F : M) {
+    // One walk of F's body, the call sub-graph step marking what Mark(I,
+    // Own) takes of each instruction; a function object, so that each
+    // form of the step is inlined in its own copy of the walk.
+    auto WalkFunction = [&](Function &F, ArrayRef<const Constant *> Constants, auto &&Mark) {
       VisitedCalls.Functions.push_back(&F);
       VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
+      startCallGraphInfo(F, Constants, Marks);
+      Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own) {
+        Mark(I, Own);
+        if (auto *Call = dyn_cast<CallBase>(&I))
+          VisitedCalls.Calls.push_back(Call);
+      });
+    };
+    size_t FunctionNo = 0;
+    for (Function &F : M) {
       if (Operands) {
+        // The constants were given to startCallGraphInfo: only the records.
         const uint32_t Begin = Operands->FunctionBegin[FunctionNo];
-        startCallGraphInfo(F,
-                           ArrayRef<const Constant *>(Operands->Constants)
-                               .slice(Begin, Operands->FunctionBegin[FunctionNo + 1] - Begin),
-                           Marks);
-        Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own) {
-          markCallGraphRecord(Own, Marks);
-          if (auto *Call = dyn_cast<CallBase>(&I))
-            VisitedCalls.Calls.push_back(Call);
-        });
+        WalkFunction(F,
+                     ArrayRef<const Constant *>(Operands->Constants)
+                         .slice(Begin, Operands->FunctionBegin[FunctionNo + 1] - Begin),
+                     [&](Instruction &, ValueTypeInfo *Own) { markCallGraphRecord(Own, Marks); });
       } else {
-        startCallGraphInfo(F, {}, Marks);
-        Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own) {
+        WalkFunction(F, {}, [&](Instruction &I, ValueTypeInfo *Own) {
           collectCallGraphInfo(I, Own, Marks);
-          if (auto *Call = dyn_cast<CallBase>(&I))
-            VisitedCalls.Calls.push_back(Call);
         });
       }
       ++FunctionNo;
