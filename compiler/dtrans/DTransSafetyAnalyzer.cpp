@@ -4387,25 +4387,23 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
   // The reader's walk passes every operand: the call sub-graph step takes
   // the constants among them from it.
   Reader->keepOperandConstants();
-  if (!Reader->initialize(M)) {
-    Stop = StopReason::NoTypeMetadata;
-    return;
-  }
-  if (!WholeProgramSafe) {
-    Stop = StopReason::NotWholeProgram;
-    return;
-  }
-  if (!LibVHQAllowedEverywhere) {
-    Stop = StopReason::LibrarySupportNotAllowed;
-    return;
-  }
+  // Nothing else reads them: an analysis that stops before the step frees
+  // them as it stops.
+  auto Stopped = [&](StopReason Why) {
+    Stop = Why;
+    Reader->releaseOperandConstants();
+  };
+  if (!Reader->initialize(M))
+    return Stopped(StopReason::NoTypeMetadata);
+  if (!WholeProgramSafe)
+    return Stopped(StopReason::NotWholeProgram);
+  if (!LibVHQAllowedEverywhere)
+    return Stopped(StopReason::LibrarySupportNotAllowed);
   PTA = std::make_unique<PtrTypeAnalyzer>(M.getContext(), *TM, *Reader, M.getDataLayout(),
                                           GetTLI);
   PTA->run(M);
-  if (PTA->getUnsupportedAddressSpaceSeen()) {
-    Stop = StopReason::UnsupportedAddressSpace;
-    return;
-  }
+  if (PTA->getUnsupportedAddressSpaceSeen())
+    return Stopped(StopReason::UnsupportedAddressSpace);
   RTU = std::make_unique<DTransRelatedTypesUtils>(*TM);
   // Nearly every allocation and free gets a record: room for them at once.
   CallInfos.reserve(PTA->getAllocationAndFreeCallCount());
@@ -4454,6 +4452,7 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
       }
       ++FunctionNo;
     }
+    Reader->releaseOperandConstants();
     VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
     VisitedCallsOf = &M;
     WalksRemembered = false;

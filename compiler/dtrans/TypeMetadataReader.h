@@ -201,6 +201,12 @@ private:
   size_t CountedValues = 0;
   bool KeepOperandConstants = false;
   OperandConstantList OperandConstants;
+
+public:
+  /// Frees what the last initialize kept of the operand constants, once
+  /// the one who asked for them has read them: getOperandConstants answers
+  /// null after. A later initialize keeps them again.
+  void releaseOperandConstants() { OperandConstants = OperandConstantList(); }
 };
 
 } // namespace dtransOP

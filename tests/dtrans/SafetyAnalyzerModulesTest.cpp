@@ -13,11 +13,14 @@
 #include "DebugTypeAnnotator.h"
 #include "IPORegistry.h"
 #include "PointerProgramGenerator.h"
+#include "TypeMetadataReader.h"
 #include "analyses/TargetSettings.h"
 #include "analyses/WholeProgramAnalysis.h"
 
 #include <gtest/gtest.h>
 #include <llvm/AsmParser/Parser.h>
+#include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/Bitcode/BitcodeWriter.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IRReader/IRReader.h>
@@ -240,6 +243,72 @@ TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
   }
   // Most sources run to the end, where the walks happen.
   EXPECT_GT(completed, sources.size());
+}
+
+// The call sub-graph step takes the constants among the operands from the
+// type-metadata reader's walk, which a module read lazily does not get (the
+// reader answers from the bitcode there): the step then scans the operands
+// itself. Both must give the same results, on the same module read from
+// bitcode at once and lazily (each function materialized, the reader kept),
+// and the reader's list is freed when the step is done with it.
+TEST(SafetyAnalyzerModules, HandedOverConstantsChangeNoResult) {
+  std::vector<std::pair<std::string, std::function<std::unique_ptr<Module>(LLVMContext&)>>> sources;
+  for (const std::string& path : fixtureAndLitPaths())
+    sources.push_back({path, [path](LLVMContext& ctx) {
+                         auto module = DTransTest::Load(ctx, path);
+                         if (module && path.find("/fixtures/") != std::string::npos)
+                           DTransTest::AnnotateFromDebugTypes(*module);
+                         return module;
+                       }});
+  for (unsigned seed = 1; seed <= 16; ++seed)
+    for (bool calls : {false, true})
+      sources.push_back({"seed " + std::to_string(seed) + (calls ? " calls" : ""),
+                         [seed, calls](LLVMContext& ctx) {
+                           DTransTest::GeneratorShapes shapes;
+                           shapes.calls = calls;
+                           return std::move(
+                               DTransTest::GeneratePointerProgram(ctx, seed, 600, shapes).module);
+                         }});
+  unsigned completed = 0;
+  for (const auto& [name, make] : sources) {
+    SCOPED_TRACE(name);
+    SmallVector<char, 0> bitcode;
+    {
+      LLVMContext ctx;
+      auto module = make(ctx);
+      ASSERT_TRUE(module);
+      raw_svector_ostream stream(bitcode);
+      WriteBitcodeToFile(*module, stream);
+    }
+    const MemoryBufferRef buffer(StringRef(bitcode.data(), bitcode.size()), name);
+    std::string printed[2];
+    for (bool lazily : {false, true}) {
+      LLVMContext ctx;
+      Expected<std::unique_ptr<Module>> read =
+          lazily ? getLazyBitcodeModule(buffer, ctx) : parseBitcodeFile(buffer, ctx);
+      ASSERT_TRUE(bool(read)) << toString(read.takeError());
+      Module& module = **read;
+      if (lazily) {
+        for (Function& f : module)
+          ASSERT_FALSE(bool(f.materialize()));
+      }
+      ASSERT_EQ(module.getMaterializer() != nullptr, lazily);
+      DTransTest::LibraryInfo tli(module);
+      DTransSafetyInfo info;
+      info.analyzeModule(
+          module, [&](const Function&) -> const TargetLibraryInfo& { return tli.info; }, true,
+          true, nullptr, nullptr);
+      raw_string_ostream stream(printed[lazily]);
+      printDTransSafetyInfo(info, stream);
+      // Whether the analysis ran to its end or stopped.
+      ASSERT_NE(info.getTypeMetadataReader(), nullptr);
+      EXPECT_EQ(info.getTypeMetadataReader()->getOperandConstants(module), nullptr);
+    }
+    EXPECT_EQ(printed[1], printed[0]);
+    completed += StringRef(printed[0]).starts_with("dtrans-safety: completed");
+  }
+  // Most sources run to the end, where the step runs.
+  EXPECT_GT(completed, sources.size() / 2);
 }
 
 } // namespace
