@@ -1333,6 +1333,25 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       case Instruction::Br:
         visitBranchInst(cast<BranchInst>(I));
         break;
+      // A subtraction's rule is the pointer difference's (visitBinaryOperator).
+      case Instruction::Sub:
+        analyzePointerDifference(cast<BinaryOperator>(I));
+        break;
+      case Instruction::PHI:
+        visitPHINode(cast<PHINode>(I));
+        break;
+      case Instruction::Select:
+        visitSelectInst(cast<SelectInst>(I));
+        break;
+      case Instruction::Alloca:
+        visitAllocaInst(cast<AllocaInst>(I));
+        break;
+      case Instruction::PtrToInt:
+        visitPtrToIntInst(cast<PtrToIntInst>(I));
+        break;
+      case Instruction::IntToPtr:
+        visitIntToPtrInst(cast<IntToPtrInst>(I));
+        break;
       default:
         if (auto *Binary = dyn_cast<BinaryOperator>(&I))
           visitBinaryOperator(*Binary);
