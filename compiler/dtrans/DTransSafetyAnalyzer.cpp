@@ -567,8 +567,8 @@ private:
   /// The reader's function type of an indirect call, by what it reads: the
   /// call's type node and its function type (the node must fit it).
   DenseMap<std::pair<const MDNode *, const FunctionType *>, DTransFunctionType *> IndirectCallTypes;
-  DTransFunctionType *indirectCallType(CallBase &Call) {
-    const MDNode *Node = Call.getMetadata(TypeMDKind);
+  /// Node is the call's type node (its TypeMDKind attachment).
+  DTransFunctionType *indirectCallType(CallBase &Call, const MDNode *Node) {
     const FunctionType *FnTy = Call.getFunctionType();
     // Most indirect calls carry one of a few nodes: the answers found last
     // are kept by the node. (A call always has a function type, so an
@@ -1860,7 +1860,20 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
 
   // The argument count needs the call's bundles: it is read once.
   const unsigned NumArgs = Call.arg_size();
-  if (Call.hasMetadata(DevirtCallKind) && NumArgs != 0)
+  // The attachments are read once, for the devirtualised-call mark and an
+  // indirect call's type node.
+  bool Devirtualized = false;
+  const MDNode *TypeNode = nullptr;
+  if (Call.hasMetadataOtherThanDebugLoc()) {
+    SmallVector<std::pair<unsigned, MDNode *>, 4> Attached;
+    Call.getAllMetadataOtherThanDebugLoc(Attached);
+    for (const auto &[Kind, Node] : Attached) {
+      Devirtualized |= Kind == DevirtCallKind;
+      if (Kind == TypeMDKind)
+        TypeNode = Node;
+    }
+  }
+  if (Devirtualized && NumArgs != 0)
     Special.insert(Call.getArgOperand(0));
   bool AllSpecial = Special.empty() ? NumArgs == 0 : true;
   for (unsigned I = 0; I != NumArgs && AllSpecial; ++I)
@@ -1875,7 +1888,7 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
     if (Callee->getFunctionType() == Call.getFunctionType())
       FT = Facts.Declared;
   } else {
-    FT = indirectCallType(Call);
+    FT = indirectCallType(Call, TypeNode);
   }
 
   if (Facts.Callbacks)

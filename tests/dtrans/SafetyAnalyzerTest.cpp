@@ -563,6 +563,30 @@ define void @use(ptr "zemyx_dtrans_func_index"="1" %s) !zemyx.dtrans.func.type !
   }
 }
 
+// A call marked as devirtualised passes its first argument as the object
+// the call was chosen by, which no rule looks at; the mark is found among
+// the call's other attachments, and a call without it is looked at.
+TEST(SafetyAnalyzer, DevirtualisedCallsLeaveTheirFirstArgument) {
+  const SafetyData Escapes = UnhandledUse | GenericPointerEscape;
+  for (const char *Attached : {"", ", !_Zemyx.Devirt.Call !41",
+                               ", !other !41, !_Zemyx.Devirt.Call !41, !more !41",
+                               ", !other !41"}) {
+    SCOPED_TRACE(Attached);
+    const bool Marked = StringRef(Attached).contains("Devirt");
+    Analysed A(std::string(kProgram) + R"(
+declare void @ext(ptr)
+define void @use(ptr "zemyx_dtrans_func_index"="1" %s) !zemyx.dtrans.func.type !40 {
+  call void @ext(ptr %s))" + Attached + R"(
+  ret void
+}
+!40 = distinct !{!13}
+!41 = !{}
+)");
+    ASSERT_EQ(A.Info.getStopReason(), DTransSafetyInfo::StopReason::Completed);
+    EXPECT_EQ((A.SD("struct.S") & Escapes) != 0, !Marked);
+  }
+}
+
 TEST(SafetyAnalyzer, StructureShapesAndGlobalValuesReachTheHolder) {
   Analysed A(kProgram);
   ASSERT_TRUE(A.Info.useDTransSafetyAnalysis());
