@@ -1002,52 +1002,53 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
   if (!GR || pointeesOf(*GR).empty())
     return;
 
-  // Complex use: the field address is used other than by loads and stores.
+  // Pointees all at fields have none at an unknown offset: such a set goes
+  // to the complex-use and array-entry steps, any other to the last one.
   bool AllFields = true;
   for (const auto &P : pointeesOf(*GR))
     AllFields &= P.second.Kind == PLK::PLK_Field;
-  if (AllFields) {
-    // Most field addresses are only loaded from and stored to: their own
-    // users are looked at first, and the casts are walked only when one
-    // of them is a cast.
-    bool Complex = false;
-    bool Cast = false;
-    for (const User *U : G->users()) {
-      if (isa<LoadInst>(U) || isa<StoreInst>(U))
-        continue;
-      if (isa<CastInst>(U)) {
-        Cast = true;
-        continue;
-      }
-      Complex = true;
-      break;
-    }
-    if (!Complex && Cast)
-      Complex = hasComplexUseThroughCasts(G);
-    if (Complex)
+  if (!AllFields) {
+    // The set is read in place: setting a condition never changes a record.
+    if (OutOfBoundsOK)
       for (const auto &P : pointeesOf(*GR))
-        if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
-          if (P.second.IndexOrOffset < SI->getNumFields())
-            SI->getField(P.second.IndexOrOffset).setComplexUse();
+        if (P.second.Kind == PLK::PLK_UnknownOffset) {
+          setBaseTypeInfoSafetyData(P.first, UnsafePointerArithmetic, G);
+          for (const auto &Entry : P.second.Path)
+            setBaseTypeInfoSafetyData(Entry.first, UnsafePointerArithmetic, G);
+        }
+    return;
   }
+  // Complex use: the field address is used other than by loads and stores.
+  // Most field addresses are only loaded from and stored to: their own
+  // users are looked at first, and the casts are walked only when one
+  // of them is a cast.
+  bool Complex = false;
+  bool Cast = false;
+  for (const User *U : G->users()) {
+    if (isa<LoadInst>(U) || isa<StoreInst>(U))
+      continue;
+    if (isa<CastInst>(U)) {
+      Cast = true;
+      continue;
+    }
+    Complex = true;
+    break;
+  }
+  if (!Complex && Cast)
+    Complex = hasComplexUseThroughCasts(G);
+  if (Complex)
+    for (const auto &P : pointeesOf(*GR))
+      if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
+        if (P.second.IndexOrOffset < SI->getNumFields())
+          SI->getField(P.second.IndexOrOffset).setComplexUse();
 
   // Array entries are only collected under the out-of-bounds rule's "no".
   if (!OutOfBoundsOK && pointeesOf(*GR).size() == 1) {
     const auto &P = *pointeesOf(*GR).begin();
-    if (P.second.Kind == PLK::PLK_Field)
-      if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
-        if (P.second.IndexOrOffset < SI->getNumFields())
-          analyzeAndCollectArrayConstantEntries(G, *SI, P.second.IndexOrOffset);
+    if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
+      if (P.second.IndexOrOffset < SI->getNumFields())
+        analyzeAndCollectArrayConstantEntries(G, *SI, P.second.IndexOrOffset);
   }
-
-  // The set is read in place: setting a condition never changes a record.
-  if (OutOfBoundsOK)
-    for (const auto &P : pointeesOf(*GR))
-      if (P.second.Kind == PLK::PLK_UnknownOffset) {
-        setBaseTypeInfoSafetyData(P.first, UnsafePointerArithmetic, G);
-        for (const auto &Entry : P.second.Path)
-          setBaseTypeInfoSafetyData(Entry.first, UnsafePointerArithmetic, G);
-      }
 }
 
 bool DTransSafetyInstVisitor::hasIncompatibleAggregateDecl(DTransType *T, ValueTypeInfo *R) {
