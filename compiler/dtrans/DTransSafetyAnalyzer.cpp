@@ -135,7 +135,7 @@ template <typename Fn> void forEachFieldType(DTransStructType *S, Fn F) {
 
 /// Pointer to a pointer to a function without parameters, variadic,
 /// returning an integer.
-bool isVTableType(DTransType *T) {
+inline bool isVTableType(DTransType *T) {
   auto *Fn = dyn_cast_if_present<DTransFunctionType>(pointeeOf(pointeeOf(T)));
   if (!Fn || Fn->getNumArgs() != 0 || !Fn->isVarArg())
     return false;
