@@ -34,6 +34,21 @@ bool ParseProcessStat(std::string_view text, ProcessStat& stat);
 /// (the process was reaped).
 bool ReadProcessStat(const char* path, ProcessStat& stat);
 
+/// What /proc/<pid>/schedstat says of a process's first thread: the time it
+/// ran on a processor and the time it was ready to run and waited for one,
+/// nanoseconds. The rest of its life it could not run: it slept, waited on a
+/// device (a page read back from swap), or was stopped.
+struct ScheduleStat {
+  uint64_t runNs = 0;
+  uint64_t waitNs = 0;
+};
+
+/// Reads the line of a /proc/<pid>/schedstat file; false for anything else.
+bool ParseScheduleStat(std::string_view text, ScheduleStat& stat);
+/// Reads and parses the file at `path`; false also when it cannot be read
+/// (the process was reaped, or the system keeps no such times).
+bool ReadScheduleStat(const char* path, ScheduleStat& stat);
+
 /// Exit codes of a child that did not answer.
 enum ExitCode : int {
   kNoStack = 121,        // the work's stack could not be made

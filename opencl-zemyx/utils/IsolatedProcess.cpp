@@ -653,26 +653,62 @@ bool ParseProcessStat(std::string_view text, ProcessStat& stat)
   return true;
 }
 
-bool ReadProcessStat(const char* path, ProcessStat& stat)
+namespace {
+
+/// The text of a small /proc file, at most `capacity` bytes of it; false
+/// when it cannot be read.
+bool readProcFile(const char* path, char* text, size_t capacity, size_t& size)
 {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return false;
-  // The line is about 300 characters; the name in it at most 64.
-  char text[1024];
-  size_t size = 0;
+  size = 0;
   for (;;) {
-    const ssize_t count = read(fd, text + size, sizeof(text) - size);
+    const ssize_t count = read(fd, text + size, capacity - size);
     if (count < 0 && errno == EINTR)
       continue;
     if (count <= 0)
       break;
     size += static_cast<size_t>(count);
-    if (size == sizeof(text))
+    if (size == capacity)
       break;
   }
   close(fd);
-  return ParseProcessStat(std::string_view(text, size), stat);
+  return true;
+}
+
+} // namespace
+
+bool ReadProcessStat(const char* path, ProcessStat& stat)
+{
+  // The line is about 300 characters; the name in it at most 64.
+  char text[1024];
+  size_t size = 0;
+  return readProcFile(path, text, sizeof(text), size) && ParseProcessStat(std::string_view(text, size), stat);
+}
+
+bool ParseScheduleStat(std::string_view text, ScheduleStat& stat)
+{
+  // "run wait slices\n": three numbers, of which the first two are read.
+  uint64_t values[2] = {};
+  size_t at = 0;
+  for (uint64_t& value : values) {
+    const char* first = text.data() + at;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (error != std::errc() || end == first || end == text.data() + text.size() || *end != ' ')
+      return false;
+    at = static_cast<size_t>(end - text.data()) + 1;
+  }
+  stat.runNs = values[0];
+  stat.waitNs = values[1];
+  return true;
+}
+
+bool ReadScheduleStat(const char* path, ScheduleStat& stat)
+{
+  char text[128];
+  size_t size = 0;
+  return readProcFile(path, text, sizeof(text), size) && ParseScheduleStat(std::string_view(text, size), stat);
 }
 
 } // namespace IsolatedChild
@@ -689,7 +725,7 @@ int64_t NowMs()
 /// How a wait for a child ended.
 enum class WaitEnd {
   Ended,   // the child ended by itself
-  Stalled, // it did not run for a whole wall-clock limit, and was killed
+  Stalled, // it did not run for a whole wall-clock limit in all, and was killed
   Overdue, // it ran, slowly, past the longest wait, and was killed
 };
 
@@ -697,13 +733,76 @@ enum class WaitEnd {
 /// times its CPU-time limit on top of its wall-clock limit.
 constexpr uint64_t kSlowHostFactor = 10;
 
-/// Waits for the child. The wall-clock limit counts from the last time the
-/// child was seen to run: a child that spins on its input is stopped by its
-/// CPU-time limit, however slowly a loaded host lets it run, so the wall
-/// clock only stops one that does not run at all (it waits, or it is
-/// stopped). The child is killed and reaped when that happens, or when it
-/// outlives the longest wait. `lastState` is its run state when last read
-/// (0 when never).
+/// What the wait has seen of a child: how long it could not run, summed
+/// over the whole wait, and what it read last.
+class RunWatch {
+public:
+  explicit RunWatch(pid_t child, int64_t startMs) : m_lastMs(startMs)
+  {
+    std::snprintf(m_statPath, sizeof(m_statPath), "/proc/%d/stat", static_cast<int>(child));
+    std::snprintf(m_schedulePath, sizeof(m_schedulePath), "/proc/%d/schedstat", static_cast<int>(child));
+  }
+
+  /// Adds the time since the last look that the child could not run. Where
+  /// the system keeps scheduling times that is the time it spent neither on
+  /// a processor nor waiting, ready, for one: a host that shares its
+  /// processors among many slows a child, it does not stop it. A child that
+  /// got no processor time at all in the interval did not run either. Where
+  /// it keeps none, an interval without a new clock tick counts, or one at
+  /// whose end the child sleeps or waits on a device: a reader never waits
+  /// on its input, so it sleeps only where something outside holds it, and
+  /// it waits on a device when its pages are read back in (a host short of
+  /// memory, where it runs in bursts between the reads). Unreadable times
+  /// count as no run.
+  void Look(int64_t nowMs)
+  {
+    const int64_t intervalMs = nowMs - m_lastMs;
+    m_lastMs = nowMs;
+    IsolatedChild::ProcessStat stat;
+    const bool statRead = IsolatedChild::ReadProcessStat(m_statPath, stat);
+    if (statRead)
+      m_lastState = stat.state;
+    IsolatedChild::ScheduleStat schedule;
+    int64_t notRunMs = intervalMs;
+    if (IsolatedChild::ReadScheduleStat(m_schedulePath, schedule) && schedule.runNs >= m_schedule.runNs &&
+        schedule.waitNs >= m_schedule.waitNs) {
+      const uint64_t ranNs = schedule.runNs - m_schedule.runNs;
+      const uint64_t waitedNs = schedule.waitNs - m_schedule.waitNs;
+      m_schedule = schedule;
+      if (ranNs != 0) {
+        const uint64_t accountedMs = (ranNs + waitedNs) / 1000000;
+        notRunMs = accountedMs < static_cast<uint64_t>(intervalMs) ? intervalMs - static_cast<int64_t>(accountedMs) : 0;
+      }
+    } else if (statRead && stat.cpuTicks > m_ticks && stat.state != 'S' && stat.state != 'D') {
+      notRunMs = 0;
+    }
+    if (statRead)
+      m_ticks = std::max(m_ticks, stat.cpuTicks);
+    m_notRunMs += notRunMs;
+  }
+
+  int64_t NotRunMs() const { return m_notRunMs; }
+  /// The run state when last read (0 when never).
+  char LastState() const { return m_lastState; }
+
+private:
+  char m_statPath[48];
+  char m_schedulePath[48];
+  int64_t m_lastMs;
+  int64_t m_notRunMs = 0;
+  uint64_t m_ticks = 0;
+  // A child's times start at zero at the fork.
+  IsolatedChild::ScheduleStat m_schedule;
+  char m_lastState = 0;
+};
+
+/// Waits for the child. The wall-clock limit bounds the time the child did
+/// not run, summed over the whole wait (RunWatch): a child that spins on its
+/// input is stopped by its CPU-time limit, however slowly a loaded host lets
+/// it run, so the wall clock only stops one that does not run, at once or
+/// in many short stalls. The child is killed and reaped when that happens,
+/// or when it outlives the longest wait. `lastState` is its run state when
+/// last read (0 when never).
 WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bool& reaped, rusage& usage,
                      char& lastState)
 {
@@ -714,11 +813,7 @@ WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bo
   const int64_t wallMs = cappedMs(limits.wallSeconds);
   const uint64_t cpuSeconds = std::min<uint64_t>(limits.cpuSeconds, 86400000 / kSlowHostFactor);
   const int64_t longestMs = wallMs + cappedMs(cpuSeconds * kSlowHostFactor);
-  int64_t lastRunMs = startMs;
-  uint64_t lastTicks = 0;
-  char statPath[48];
-  std::snprintf(statPath, sizeof(statPath), "/proc/%d/stat", static_cast<int>(child));
-  lastState = 0;
+  RunWatch watch(child, startMs);
 
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   WaitEnd end = WaitEnd::Ended;
@@ -730,24 +825,16 @@ WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bo
       break;
     }
     const int64_t nowMs = NowMs();
-    // Unreadable times count as no run: the limit then counts from the fork.
-    IsolatedChild::ProcessStat stat;
-    if (IsolatedChild::ReadProcessStat(statPath, stat)) {
-      lastState = stat.state;
-      if (stat.cpuTicks > lastTicks) {
-        lastTicks = stat.cpuTicks;
-        lastRunMs = nowMs;
-      }
-    }
+    watch.Look(nowMs);
     if (nowMs - startMs >= longestMs) {
       end = WaitEnd::Overdue;
       break;
     }
-    const int64_t left = std::min(lastRunMs + wallMs, startMs + longestMs) - nowMs;
-    if (left <= 0) {
+    if (watch.NotRunMs() >= wallMs) {
       end = WaitEnd::Stalled;
       break;
     }
+    const int64_t left = std::min(wallMs - watch.NotRunMs(), startMs + longestMs - nowMs);
     if (pidfd >= 0) {
       pollfd entry{pidfd, POLLIN, 0};
       poll(&entry, 1, static_cast<int>(left > 1000 ? 1000 : left));
@@ -758,6 +845,7 @@ WaitEnd WaitForChild(pid_t child, const IsolationLimits& limits, int& status, bo
   }
   if (pidfd >= 0)
     close(pidfd);
+  lastState = watch.LastState();
   if (end == WaitEnd::Ended)
     return end;
   kill(child, SIGKILL);
@@ -864,7 +952,8 @@ bool RunChild(const IsolationLimits& limits, const char* component,
     if (started) {
       // The reader does not wait on its input: a lock another thread held
       // at the fork, or a stop from outside, holds it.
-      message = name + " started, then stopped running: it did not run for " + wallLimit;
+      message = name + " started, then stopped running: it did not run for its wall-clock limit of " +
+                std::to_string(limits.wallSeconds) + " s in all (" + limits.timeoutKey + ")";
       if (const char* state = DescribeRunState(lastState))
         message += std::string("; it was last seen ") + state;
       failure = Failure::Stopped;

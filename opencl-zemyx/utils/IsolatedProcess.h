@@ -16,7 +16,8 @@ struct IsolationLimits {
   /// Address space the child may add to what it has, bytes.
   uint64_t addressSpaceBytes = uint64_t(4) << 30;
   /// Wall-clock bound, seconds: the longest a child of RunIsolated may go
-  /// without running, and the longest an IsolatedWorker's request may take.
+  /// without running, summed over its life, and the longest an
+  /// IsolatedWorker's request may take.
   uint64_t wallSeconds = 120;
   /// Stack of the work in the child, bytes; 0 runs it on the stack of the
   /// thread that forked. Deep input (nested brackets, long chains of
@@ -57,10 +58,13 @@ private:
 /// (the SPIR-V translator, LLVM's bitcode reader) are not hardened against
 /// malformed input: only the child may crash, spin or grow on it. The child
 /// runs under a CPU-time and an address-space limit, dies with the thread
-/// that forked it, and is killed when it goes without running for the
-/// wall-clock limit: a child that spins on its input meets its CPU-time
+/// that forked it, and is killed when the times it could not run (it slept,
+/// waited on a device, was stopped, or got no processor at all) add up to
+/// the wall-clock limit: a child that spins on its input meets its CPU-time
 /// limit however slowly a loaded host lets it run (it is given at most ten
-/// times that limit more). A crash ends the child with its signal: the
+/// times that limit more), and one held in many short stalls (its pages
+/// read back in, one by one, on a host short of memory) is stopped as one
+/// held at once. A crash ends the child with its signal: the
 /// application's signal handlers do not run there.
 ///
 /// `work` writes its answer with WriteIsolatedAnswer and returns whether it

@@ -17,7 +17,9 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -334,8 +336,56 @@ TEST(UntrustedInput, OnlyAChildThatRanJudgesTheInput)
          return true;
        },
        false, Utils::kIsolatedHostFailure, 2,
-       "the test reader started, then stopped running: it did not run for its wall-clock limit of 1 s "
+       "the test reader started, then stopped running: it did not run for its wall-clock limit of 1 s in all "
        "(CL_CONFIG_FE_CHILD_TIMEOUT); it was last seen sleeping"},
+      // A host short of memory: the reader runs in short bursts between
+      // reads of its pages back in, and its CPU time grows slowly. The times
+      // it could not run add up to the wall-clock limit long before the
+      // longest wait (21 s here) ends it.
+      {"runs in short bursts between stalls", 2,
+       [&](const Utils::MemoryFile&) {
+         mark();
+         for (;;) {
+           usleep(20000);
+           timespec used{};
+           clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+           SpinForCpuSeconds(used.tv_sec + used.tv_nsec * 1e-9 + 0.001);
+         }
+         return true;
+       },
+       false, Utils::kIsolatedHostFailure, 2,
+       "the test reader started, then stopped running: it did not run for its wall-clock limit of 1 s in all"},
+      // A loaded host: the reader shares its processor with two others, runs
+      // a third of the time and waits, ready, the rest. It is slowed, not
+      // stopped.
+      {"shares its processor with two spinners", 30,
+       [&](const Utils::MemoryFile& answer) {
+         mark();
+         cpu_set_t one;
+         CPU_ZERO(&one);
+         CPU_SET(sched_getcpu(), &one);
+         if (sched_setaffinity(0, sizeof(one), &one) != 0)
+           return false;
+         pid_t spinners[2];
+         for (pid_t& spinner : spinners) {
+           spinner = fork();
+           if (spinner == 0) {
+             prctl(PR_SET_PDEATHSIG, SIGKILL);
+             for (volatile uint64_t i = 0;;)
+               i = i + 1;
+           }
+         }
+         // Three times the wall-clock limit: counting the waits for the
+         // processor would stop it after half of that.
+         SpinForCpuSeconds(1.0);
+         for (pid_t spinner : spinners)
+           if (spinner > 0) {
+             kill(spinner, SIGKILL);
+             waitpid(spinner, nullptr, 0);
+           }
+         return Utils::WriteIsolatedAnswer(answer, 0, "read", 4, nullptr);
+       },
+       true, 0, 1, ""},
       // A child that ends before its work (here: no room for the work's
       // stack under its address-space limit) judged nothing either.
       {"ends before its work", 30,

@@ -102,3 +102,36 @@ TEST(IsolatedChildProcessStat, ReadsALiveChildAndNothingOnceItIsReaped)
   EXPECT_TRUE(IsolatedChild::ReadProcessStat("/proc/self/stat", stat));
   EXPECT_EQ('R', stat.state);
 }
+
+// /proc/<pid>/schedstat: the time run and the time waited for a processor;
+// a line cut short or a number that does not fit is refused.
+TEST(IsolatedChildScheduleStat, ReadsRunAndWaitTimes)
+{
+  const struct {
+    const char* name;
+    const char* text;
+    bool parsed;
+    uint64_t runNs;
+    uint64_t waitNs;
+  } cases[] = {
+      {"line", "347111116 207148 24\n", true, 347111116, 207148},
+      {"never ran", "0 0 0\n", true, 0, 0},
+      {"no trailing newline", "5 6 7", true, 5, 6},
+      // "6" could be the start of "60".
+      {"cut in the wait time", "5 6", false, 0, 0},
+      {"cut after the run time", "5 ", false, 0, 0},
+      {"empty", "", false, 0, 0},
+      {"no number", "x 6 7\n", false, 0, 0},
+      {"negative", "-5 6 7\n", false, 0, 0},
+      {"does not fit", "18446744073709551616 6 7\n", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IsolatedChild::ScheduleStat stat;
+    stat.runNs = 77;
+    stat.waitNs = 78;
+    ASSERT_EQ(c.parsed, IsolatedChild::ParseScheduleStat(c.text, stat));
+    EXPECT_EQ(c.parsed ? c.runNs : 77u, stat.runNs);
+    EXPECT_EQ(c.parsed ? c.waitNs : 78u, stat.waitNs);
+  }
+}
