@@ -3,12 +3,14 @@
  * compile time and succeeds with other options, unknown options, a buffer
  * copy that runs as the library's copy kernel, an application that builds
  * and runs a kernel and exits without releasing anything, and one that
- * builds and runs a kernel again from an exit handler that runs after the
- * library's exit destructors. Exit status 0 when every check holds. */
+ * builds and runs kernels again (vector-math calls among them) from an exit
+ * handler that runs after the library's exit destructors. Exit status 0
+ * when every check holds. */
 
 #define _GNU_SOURCE
 #include <CL/cl.h>
 
+#include <math.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -164,43 +166,97 @@ static void CopyRoundTrip(cl_context context)
     CHECK_CALL(clReleaseCommandQueue(queue));
 }
 
-/* Builds vadd with `options` in `context`, runs it once on `queue` and
+/* A kernel of three buffers of N 32-bit elements, the last one written:
+   its source, name, how its inputs are made and whether element i of its
+   output is right. */
+enum
+{
+    N = 1024
+};
+typedef struct
+{
+    const char** source;
+    const char* name;
+    void (*fill)(int i, void* a, void* b);
+    int (*right)(int i, const void* a, const void* b, const void* c);
+} ThreeBufferKernel;
+
+static void FillVadd(int i, void* a, void* b)
+{
+    ((int*)a)[i] = i;
+    ((int*)b)[i] = 3 * i + 1;
+}
+
+static int VaddIsRight(int i, const void* a, const void* b, const void* c)
+{
+    (void)a;
+    (void)b;
+    return ((const int*)c)[i] == 4 * i + 1;
+}
+
+static const ThreeBufferKernel kVaddKernel = {&kVadd, "vadd", FillVadd, VaddIsRight};
+
+/* Calls of the vector-math library's entries, which the JIT binds to the
+   library the back end loaded for good. */
+static const char* kMath =
+    "kernel void math(global const float* a, global const float* b, global float* c) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  c[i] = sin(a[i]) + exp(b[i]) + pow(b[i], 1.5f) + tgamma(b[i]);\n"
+    "}\n";
+
+static void FillMath(int i, void* a, void* b)
+{
+    ((float*)a)[i] = -3.0f + i * 0.006f;
+    ((float*)b)[i] = 0.5f + i * 0.002f;
+}
+
+static int MathIsRight(int i, const void* a, const void* b, const void* c)
+{
+    const double x = ((const float*)a)[i], y = ((const float*)b)[i];
+    const double want = sin(x) + exp(y) + pow(y, 1.5) + tgamma(y);
+    return fabs(((const float*)c)[i] - want) <= 1e-5 * fabs(want) + 1e-6;
+}
+
+static const ThreeBufferKernel kMathKernel = {&kMath, "math", FillMath, MathIsRight};
+
+/* Builds `kernel` with `options` in `context`, runs it once on `queue` and
    checks what it computed, everything left held: 0 when it computed what it
    should, else the step that failed (10 and up). */
-static int BuildAndRunVadd(cl_context context, cl_command_queue queue, const char* options)
+static int BuildAndRun(cl_context context, cl_command_queue queue, const ThreeBufferKernel* kernel,
+                       const char* options)
 {
     cl_int error = CL_SUCCESS;
-    cl_program program = clCreateProgramWithSource(context, 1, &kVadd, NULL, &error);
+    cl_program program = clCreateProgramWithSource(context, 1, kernel->source, NULL, &error);
     if (program == NULL || clBuildProgram(program, 1, &device, options, NULL, NULL) != CL_SUCCESS)
         return 10;
-    cl_kernel kernel = clCreateKernel(program, "vadd", &error);
-    enum
-    {
-        N = 1024
-    };
+    cl_kernel made = clCreateKernel(program, kernel->name, &error);
     static int a[N], b[N], c[N];
     for (int i = 0; i < N; ++i)
     {
-        a[i] = i;
-        b[i] = 3 * i + 1;
+        kernel->fill(i, a, b);
         c[i] = 0;
     }
     cl_mem buffers[3] = {
         clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(a), a, NULL),
         clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(b), b, NULL),
         clCreateBuffer(context, CL_MEM_WRITE_ONLY, sizeof(c), NULL, NULL)};
-    if (kernel == NULL || !buffers[0] || !buffers[1] || !buffers[2])
+    if (made == NULL || !buffers[0] || !buffers[1] || !buffers[2])
         return 11;
     for (cl_uint i = 0; i < 3; ++i)
-        clSetKernelArg(kernel, i, sizeof(cl_mem), &buffers[i]);
+        clSetKernelArg(made, i, sizeof(cl_mem), &buffers[i]);
     const size_t global = N;
-    if (clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, NULL, 0, NULL, NULL) != CL_SUCCESS ||
+    if (clEnqueueNDRangeKernel(queue, made, 1, NULL, &global, NULL, 0, NULL, NULL) != CL_SUCCESS ||
         clEnqueueReadBuffer(queue, buffers[2], CL_TRUE, 0, sizeof(c), c, 0, NULL, NULL) != CL_SUCCESS)
         return 12;
     for (int i = 0; i < N; ++i)
-        if (c[i] != 4 * i + 1)
+        if (!kernel->right(i, a, b, c))
             return 13;
     return 0;
+}
+
+static int BuildAndRunVadd(cl_context context, cl_command_queue queue, const char* options)
+{
+    return BuildAndRun(context, queue, &kVaddKernel, options);
 }
 
 static cl_context exitContext;
@@ -235,21 +291,27 @@ static int RunAndExitHoldingEverything(void)
 
 static void BuildAfterTheExitDestructors(void)
 {
-    _exit(BuildAndRunVadd(exitContext, exitQueue, "-g") == 0 ? 0 : 20);
+    if (BuildAndRunVadd(exitContext, exitQueue, "-g") != 0)
+        _exit(20);
+    _exit(BuildAndRun(exitContext, exitQueue, &kMathKernel, "") == 0 ? 0 : 21);
 }
 
 /* A build another application thread runs while the process exits meets
    the library after the exit destructors ran. This application registers an
    exit handler before it opens the platform, so that the handler runs after
-   the destructors of everything the library and its compiler made, builds
-   and runs vadd, and exits; the handler then builds it again, with debug
-   information, and runs it. Exit status 0 when both ran right. */
+   the destructors of everything the library, its compiler and LLVM made,
+   builds and runs vadd and a kernel of vector-math calls, and exits; the
+   handler then builds vadd again, with debug information, and the math
+   kernel, and runs them: their JITs find the process's symbols and the
+   vector-math library as before. Exit status 0 when all ran right. */
 static int RunAndBuildAtExit(void)
 {
     atexit(BuildAfterTheExitDestructors);
     if (!OpenForExit())
         _exit(9);
-    const int status = BuildAndRunVadd(exitContext, exitQueue, "");
+    int status = BuildAndRunVadd(exitContext, exitQueue, "");
+    if (status == 0)
+        status = BuildAndRun(exitContext, exitQueue, &kMathKernel, "") == 0 ? 0 : 30;
     if (status != 0)
         _exit(status);
     exit(0);

@@ -318,6 +318,18 @@ std::unique_ptr<llvm::LLVMContext> NewContext() {
   return context;
 }
 
+void* LinkedAddress(llvm::orc::LLJIT& jit, const std::string& name) {
+  llvm::orc::JITDylibSearchOrder order;
+  jit.getMainJITDylib().withLinkOrderDo(
+      [&](const llvm::orc::JITDylibSearchOrder& linkOrder) { order = linkOrder; });
+  auto found = jit.getExecutionSession().lookup(order, jit.mangleAndIntern(name));
+  if (!found) {
+    llvm::consumeError(found.takeError());
+    return nullptr;
+  }
+  return found->getAddress().toPtr<void*>();
+}
+
 std::unique_ptr<llvm::orc::LLJIT> BuildAndJit(CPUCompiler& compiler, const std::string& ir,
                                               std::vector<std::string>* calls) {
   auto module = ParseIR(ir, *compiler.getLLVMContext());

@@ -111,6 +111,11 @@ BuildFailure BuildExpectingFailure(Zemyx::OpenCL::DeviceBackend::Compiler& compi
                                    llvm::Module& module,
                                    std::unique_ptr<llvm::TargetMachine>* machine = nullptr);
 
+/// The address `name` resolves to where `jit` links a module's objects: its
+/// main library, then the libraries of that library's link order (the
+/// process's symbols among them); null when it resolves nowhere.
+void* LinkedAddress(llvm::orc::LLJIT& jit, const std::string& name);
+
 /// A spir64 module built by `compiler` and JIT-compiled; null on failure.
 /// `calls`, when given, receives the names of the functions the built module
 /// declares.

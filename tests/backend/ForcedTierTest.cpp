@@ -315,7 +315,7 @@ attributes #2 = { "zor-max-error"="16" "zor-use-kvlm"="true" }
 
 // The "__kvlm_" names recur in every tier library under the tier's own
 // convention: a tier's JIT binds them to its own library even where the
-// process loaded another tier's first.
+// process loaded another tier's first, and to no other.
 TEST_F(ForcedTier, VectorMathNamesBindToTheirTiersLibrary) {
   std::vector<std::string> order = {"tarvo3", "tarvo1"};
   for (const std::string& name : order) {
@@ -336,6 +336,14 @@ TEST_F(ForcedTier, VectorMathNamesBindToTheirTiersLibrary) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr) << path;
     EXPECT_EQ(found->toPtr<void*>(), dlsym(library, "__kvlm_sinf4")) << suffix;
+    // A name the other tier's library has and this one's lacks (tarvo1 has
+    // no 256-bit forms) is never taken from the other, whose conventions
+    // differ: it stays unresolved.
+    if (name == "tarvo1") {
+      EXPECT_EQ(dlsym(library, "__kvlm_acos4"), nullptr);
+      EXPECT_NE(dlsym(RTLD_DEFAULT, "__kvlm_acos4"), nullptr);
+      EXPECT_EQ(BackendTest::LinkedAddress(*jit, "__kvlm_acos4"), nullptr);
+    }
     dlclose(library);
   }
 }

@@ -7,7 +7,9 @@
 #include "jit/BackendUtils.h"
 #include "jit/ObjectCodeCache.h"
 #include "jit/ObjectMemoryManager.h"
+#include "jit/ProcessSymbolGenerator.h"
 #include "program/CPUProgram.h"
+#include "runtime_builtins/cpu_builtin_functions.h"
 
 #include <gtest/gtest.h>
 #include <llvm/ADT/ScopeExit.h>
@@ -21,6 +23,8 @@
 #include <llvm/Target/TargetMachine.h>
 
 #include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
 using namespace Zemyx::OpenCL::DeviceBackend;
@@ -432,6 +436,74 @@ TEST_F(JITTest, DebuggersSeeEachLinkedObjectUntilItsJITIsFreed) {
   EXPECT_NE(std::find(ofSecond.begin(), ofSecond.end(), __jit_debug_descriptor.relevant_entry),
             ofSecond.end());
   EXPECT_EQ(DebuggerEntries(), before);
+}
+
+// The loader is asked for a name without the data layout's global prefix, and
+// only for names that carry it and that the filter wants; names it lacks
+// stay undefined.
+TEST(ProcessSymbolGenerator, AsksTheLoaderForPrefixedWantedNames) {
+  auto jit = llvm::orc::LLJITBuilder().create();
+  ASSERT_TRUE(!!jit) << llvm::toString(jit.takeError());
+  llvm::orc::ExecutionSession& session = (*jit)->getExecutionSession();
+  void* process = ProcessSymbolGenerator::ProcessHandle();
+  ASSERT_NE(process, nullptr);
+  void* const strlenAddress = dlsym(process, "strlen");
+  const struct {
+    char prefix;
+    ProcessSymbolGenerator::NameFilter wanted;
+    const char* name;
+    void* expected;
+  } cases[] = {
+      {'\0', nullptr, "strlen", strlenAddress},
+      {'_', nullptr, "_strlen", strlenAddress},
+      {'_', nullptr, "strlen", nullptr},
+      {'\0', [](llvm::StringRef name) { return name != "strlen"; }, "strlen", nullptr},
+      {'_', [](llvm::StringRef name) { return name == "strlen"; }, "_strlen", strlenAddress},
+      {'\0', nullptr, "zemyx_no_process_has_this_name", nullptr},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    llvm::orc::JITDylib& library =
+        session.createBareJITDylib("process" + std::to_string(index++));
+    library.addGenerator(std::make_unique<ProcessSymbolGenerator>(process, c.prefix, c.wanted));
+    auto found = session.lookup({&library}, session.intern(c.name));
+    if (!c.expected) {
+      EXPECT_FALSE(!!found);
+      llvm::consumeError(found.takeError());
+      continue;
+    }
+    ASSERT_TRUE(!!found) << llvm::toString(found.takeError());
+    EXPECT_EQ(found->getAddress().toPtr<void*>(), c.expected);
+  }
+}
+
+// A program's JIT binds the process's own names through the loader; the
+// run-time built-ins win over the process's names of the same spelling, and
+// kernels get the built-in atexit.
+TEST_F(JITTest, KernelsBindProcessNamesBuiltinsFirst) {
+  BackendTest::TestCompilerConfig config;
+  CPUCompiler compiler(config);
+  auto module = ParseIR("define void @f() { ret void }", *compiler.getLLVMContext());
+  module->setTargetTriple(llvm::Triple("x86_64-pc-linux"));
+  auto jit = compiler.CreateLLJIT(module.get(), nullptr, nullptr);
+  void* atexitEntry = nullptr;
+  for (const CPUBuiltinEntry& entry : GetCPUBuiltinEntries())
+    if (entry.name == "atexit")
+      atexitEntry = entry.address;
+  ASSERT_NE(atexitEntry, nullptr);
+  const struct {
+    const char* name;
+    void* expected;
+  } cases[] = {
+      {"strlen", dlsym(RTLD_DEFAULT, "strlen")},
+      {"memset", dlsym(RTLD_DEFAULT, "memset")},
+      {"atexit", atexitEntry},
+      {"memcpy", reinterpret_cast<void*>(&CopyToAlignedDestination)},
+      {"zemyx_no_process_has_this_name", nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BackendTest::LinkedAddress(*jit, c.name), c.expected) << c.name;
 }
 
 TEST_F(JITTest, AMissingTargetMachineIsMadeFromTheTriple) {

@@ -9,12 +9,12 @@
 #include <llvm/ExecutionEngine/Orc/AbsoluteSymbols.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/IR/Module.h>
-#include <llvm/Support/DynamicLibrary.h>
 #include <llvm/Support/Error.h>
 #include <llvm/Support/FileSystem.h>
 #include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/Path.h>
 
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <pthread.h>
@@ -26,12 +26,12 @@ using Utils::CPUDetect;
 
 namespace {
 
-/// Vector-math libraries this process has loaded for good, by path, and the
-/// path of each tier's. The tables are never destroyed: builds other threads
-/// run while the process exits read them after the exit destructors ran.
+/// Vector-math libraries this process has loaded for good, by path (their
+/// loader handles), and the path of each tier's. The tables are never
+/// destroyed: builds other threads run while the process exits read them
+/// after the exit destructors ran.
 std::mutex g_vectorMathMutex;
-std::map<std::string, llvm::sys::DynamicLibrary>& g_loadedVectorMath =
-    *new std::map<std::string, llvm::sys::DynamicLibrary>;
+std::map<std::string, void*>& g_loadedVectorMath = *new std::map<std::string, void*>;
 std::map<std::string, std::string>& g_vectorMathOfTier = *new std::map<std::string, std::string>;
 
 // A build worker is forked from whichever thread asks for a build, and its
@@ -96,10 +96,15 @@ void LoadVectorMathLibrary(const std::string& directory, const std::string& suff
   }
   std::lock_guard<std::mutex> lock(g_vectorMathMutex);
   if (!g_loadedVectorMath.count(path)) {
-    std::string error;
-    auto library = llvm::sys::DynamicLibrary::getPermanentLibrary(path.c_str(), &error);
-    if (!library.isValid())
-      throw DeviceBackendExceptionBase("Loading KVLM library failed - " + error);
+    // Opened by the loader itself, never to be closed: LLVM's table of
+    // permanent libraries closes what it holds when the exit destructors
+    // run, under the kernels and builds other threads still run.
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
+    if (!library) {
+      const char* error = dlerror();
+      throw DeviceBackendExceptionBase(std::string("Loading KVLM library failed - ") +
+                                       (error ? error : path.c_str()));
+    }
     g_loadedVectorMath.emplace(path, library);
   }
   g_vectorMathOfTier[suffix] = path;
@@ -111,13 +116,13 @@ std::string LoadedVectorMathLibrary(const std::string& suffix) {
   return found == g_vectorMathOfTier.end() ? std::string() : found->second;
 }
 
-llvm::sys::DynamicLibrary LoadedVectorMathHandle(const std::string& suffix) {
+void* LoadedVectorMathHandle(const std::string& suffix) {
   std::lock_guard<std::mutex> lock(g_vectorMathMutex);
   auto found = g_vectorMathOfTier.find(suffix);
   if (found == g_vectorMathOfTier.end())
-    return llvm::sys::DynamicLibrary();
+    return nullptr;
   auto library = g_loadedVectorMath.find(found->second);
-  return library == g_loadedVectorMath.end() ? llvm::sys::DynamicLibrary() : library->second;
+  return library == g_loadedVectorMath.end() ? nullptr : library->second;
 }
 
 BuiltinLibrary::~BuiltinLibrary() = default;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <llvm/ADT/SmallVector.h>
-#include <llvm/Support/DynamicLibrary.h>
 
 #include <map>
 #include <memory>
@@ -116,9 +115,8 @@ void LoadVectorMathLibrary(const std::string& directory, const std::string& suff
 /// last; empty when it loaded none.
 std::string LoadedVectorMathLibrary(const std::string& suffix);
 
-/// The handle that library was loaded with; an invalid one when this process
-/// loaded none. Lookups through it call the loader directly, not LLVM's
-/// process-wide table of libraries.
-llvm::sys::DynamicLibrary LoadedVectorMathHandle(const std::string& suffix);
+/// The loader's handle of that library (for dlsym); null when this process
+/// loaded none. It stays valid to the end of the process.
+void* LoadedVectorMathHandle(const std::string& suffix);
 
 } // namespace Zemyx::OpenCL::DeviceBackend

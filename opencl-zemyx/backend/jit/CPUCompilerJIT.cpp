@@ -10,10 +10,10 @@
 #include "jit/BackendUtils.h"
 #include "jit/ObjectCodeCache.h"
 #include "jit/ObjectMemoryManager.h"
+#include "jit/ProcessSymbolGenerator.h"
 
 #include <llvm/ExecutionEngine/JITEventListener.h>
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
-#include <llvm/ExecutionEngine/Orc/ExecutionUtils.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
@@ -205,6 +205,21 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
       llvm::orc::LLJITBuilder()
           .setJITTargetMachineBuilder(std::move(machineBuilder))
           .setDataLayout(dataLayout)
+          // The process's own symbols, asked of the loader (the vector-math
+          // libraries' "__ocl_kvlm_" entries among them, loaded for good with
+          // their names visible to all); LLVM's default set-up would open
+          // the process through its process-wide table of libraries. The
+          // "__kvlm_" names are the tier library's alone (below).
+          .setProcessSymbolsJITDylibSetup(
+              [prefix = dataLayout.getGlobalPrefix()](
+                  llvm::orc::LLJIT& jit) -> llvm::Expected<llvm::orc::JITDylibSP> {
+                llvm::orc::JITDylib& symbols =
+                    jit.getExecutionSession().createBareJITDylib("<Process Symbols>");
+                symbols.addGenerator(std::make_unique<ProcessSymbolGenerator>(
+                    ProcessSymbolGenerator::ProcessHandle(), prefix,
+                    [](llvm::StringRef name) { return !name.starts_with("__kvlm_"); }));
+                return &symbols;
+              })
           .setCompileFunctionCreator(
               [machine, cache, options](llvm::orc::JITTargetMachineBuilder)
                   -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
@@ -228,8 +243,8 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
     llvm::consumeError(jit.takeError());
     throw CompilerException("Failed to create LLJIT", CL_DEV_ERROR_FAIL);
   }
-  // The process's own symbols (the vector-math libraries among them) are
-  // linked into every JIT's main library by default.
+  // Built-ins are defined in the main library, ahead of every generator:
+  // they win over any name the process holds.
   BuiltinModuleManager* builtins = BuiltinModuleManager::GetInstance();
   llvm::Error error = builtins ? builtins->RegisterCPUBIFunctionsToLLJIT(jit->get())
                                : llvm::createStringError("the back end is not initialised");
@@ -239,17 +254,13 @@ CPUCompiler::CreateLLJIT(llvm::Module* module, std::unique_ptr<llvm::TargetMachi
   }
   // The "__kvlm_" entry points share their names across the tier libraries
   // (and not their conventions): the code takes them from its own tier's,
-  // whichever other tier this process loaded first.
-  // The handle it was loaded with: opening the library again would go
-  // through LLVM's process-wide table of libraries, which the exit
-  // destructors free while other threads' builds still make JITs.
-  const llvm::sys::DynamicLibrary vectorMath =
-      GetCPUDetect() ? LoadedVectorMathHandle(GetBuiltinTierSuffix(*GetCPUDetect()))
-                     : llvm::sys::DynamicLibrary();
-  if (vectorMath.isValid())
-    (*jit)->getMainJITDylib().addGenerator(std::make_unique<llvm::orc::DynamicLibrarySearchGenerator>(
+  // whichever other tier this process loaded first, through the handle it
+  // was loaded with.
+  if (void* vectorMath = GetCPUDetect() ? LoadedVectorMathHandle(GetBuiltinTierSuffix(*GetCPUDetect()))
+                                        : nullptr)
+    (*jit)->getMainJITDylib().addGenerator(std::make_unique<ProcessSymbolGenerator>(
         vectorMath, (*jit)->getDataLayout().getGlobalPrefix(),
-        [](const llvm::orc::SymbolStringPtr& name) { return (*name).starts_with("__kvlm_"); }));
+        [](llvm::StringRef name) { return name.starts_with("__kvlm_"); }));
   return std::move(*jit);
 }
 
