@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
@@ -33,8 +37,10 @@ struct Launch
 
 /// Runs every group of the launches as its own task on a 2-thread arena, as the
 /// ND-range schedulers do: each task installs its launch's ND-range key and runs
-/// the group under an exit context.
-void runLaunches(std::vector<Launch*> launches, const std::function<int(Launch&, unsigned)>& group)
+/// the group under an exit context, then calls `after` (when given) from the
+/// runner's frame, on the stack the group ended on.
+void runLaunches(std::vector<Launch*> launches, const std::function<int(Launch&, unsigned)>& group,
+                 const std::function<void(Launch&, unsigned)>& after = nullptr)
 {
     tbb::task_arena arena(2);
     arena.execute(
@@ -49,7 +55,7 @@ void runLaunches(std::vector<Launch*> launches, const std::function<int(Launch&,
                 for (Launch* launch : launches)
                     if (g < launch->groupCount)
                         tasks.run(
-                            [launch, g, &group]
+                            [launch, g, &group, &after]
                             {
                                 Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(launch);
                                 struct Call
@@ -65,6 +71,8 @@ void runLaunches(std::vector<Launch*> launches, const std::function<int(Launch&,
                                         return (*c->group)(*c->launch, c->g);
                                     },
                                     &call);
+                                if (after)
+                                    after(*launch, g);
                                 Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(nullptr);
                             });
             tasks.wait();
@@ -242,6 +250,140 @@ TEST_F(GroupExit, ExitAfterResumingFromDeviceBarrier)
         EXPECT_EQ(marks[3 * g + 1], 1);
         EXPECT_EQ(marks[3 * g + 2], g == 5 ? 0 : 1);
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+/// Writes every byte: instrumented accesses, which the sanitizer checks.
+[[gnu::noinline]] void writeEveryByte(char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        static_cast<volatile char*>(bytes)[i] = static_cast<char>(i);
+}
+
+/// Group code that ends its group (exits, or fails it) from an instrumented
+/// frame holding a stack array, whose poisoned edges the jump leaves behind
+/// unless it cleans them. The array's size is known only at run time, so it
+/// lies on the thread's stack and not in the sanitizer's own frames.
+[[gnu::noinline]] void endGroupBesideStackArray(size_t bytes, bool fail)
+{
+    char* array = static_cast<char*>(__builtin_alloca(bytes));
+    writeEveryByte(array, bytes);
+    if (fail)
+        failCurrentGroup();
+    exitCurrentGroup();
+}
+
+/// A frame as compiled kernel code lays out a private array: not
+/// instrumented, so it leaves the stack's shadow as it finds it. Answers the
+/// offset of the array's first byte held poisoned, or -1; then hands the
+/// array to an instrumented writer, as a kernel hands one to a built-in.
+/// Byte by byte: the sanitizer's region query aborts when other threads'
+/// stack clean-ups change the shadow under it.
+[[gnu::noinline]] __attribute__((no_sanitize_address)) long firstPoisonedByteOfFreshFrame()
+{
+    char area[16384];
+    for (size_t i = 0; i < sizeof area; ++i)
+        if (__asan_address_is_poisoned(area + i))
+            return static_cast<long>(i);
+    writeEveryByte(area, sizeof area);
+    return -1;
+}
+#endif
+
+// A group resumed from a device barrier runs on a stack the sanitizer does
+// not know as its thread's, so the sanitizer cleans none of the frames an exit
+// jumps over; the exit itself must, or the next uninstrumented frame there
+// (the next group's kernel code) meets stale redzones.
+TEST(GroupExitStack, ExitAfterResumingLeavesNoRedzoneBehind)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "checks the AddressSanitizer's shadow";
+#else
+    Launch launch(16);
+    std::vector<long> poisoned(16, -2);
+    runLaunches(
+        {&launch},
+        [](Launch& l, unsigned g)
+        {
+            zemyx_device_barrier(l.groupCount);
+            static volatile size_t bytes = 256;
+            endGroupBesideStackArray(bytes, g % 2 == 1);
+            return 0;
+        },
+        [&](Launch&, unsigned g) { poisoned[g] = firstPoisonedByteOfFreshFrame(); });
+    for (unsigned g = 0; g < 16; ++g)
+    {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(launch.statuses[g], g % 2 == 1 ? GroupRunStatus::Failed : GroupRunStatus::Exited);
+        EXPECT_EQ(poisoned[g], -1);
+    }
+#endif
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+/// Sequences of two groups, as a worker runs a chunk: each even group meets
+/// the other sequences' even groups at a device barrier and exits; the odd
+/// group after it checks the stack its code now runs on.
+struct PairedGroups
+{
+    unsigned pairs;
+    std::vector<long> poisoned;
+};
+
+void pairedGroup(const void* argumentBuffer, const size_t* groupRecord, void*)
+{
+    auto* run = static_cast<PairedGroups*>(const_cast<void*>(argumentBuffer));
+    if (groupRecord[0] % 2 == 0)
+    {
+        zemyx_device_barrier(run->pairs);
+        static volatile size_t bytes = 256;
+        endGroupBesideStackArray(bytes, false);
+    }
+    run->poisoned[groupRecord[0] / 2] = firstPoisonedByteOfFreshFrame();
+}
+#endif
+
+TEST(GroupExitStack, ExitInASequenceLeavesNoRedzoneForTheNextGroup)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "checks the AddressSanitizer's shadow";
+#else
+    PairedGroups run{8, std::vector<long>(8, -2)};
+    std::vector<GroupRunStatus> statuses(run.pairs, GroupRunStatus::Failed);
+    tbb::task_arena arena(2);
+    arena.execute(
+        [&]
+        {
+            tbb::task_group tasks;
+            for (unsigned p = 0; p < run.pairs; ++p)
+                tasks.run(
+                    [&, p]
+                    {
+                        Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(&run);
+                        size_t record[4] = {};
+                        size_t first[3] = {2 * p, 0, 0};
+                        size_t end[3] = {2 * p + 2, 1, 1};
+                        size_t next[3] = {2 * p, 0, 0};
+                        GroupSequence groups;
+                        groups.regularEntry = pairedGroup;
+                        groups.tailX = ~size_t(0);
+                        groups.argumentBuffer = &run;
+                        groups.groupRecord = record;
+                        groups.first = first;
+                        groups.end = end;
+                        groups.next = next;
+                        statuses[p] = runGroupSequence(currentGroupExitSlot(), groups);
+                        Zemyx::OpenCL::TaskExecutor::SetCurrentNDRangeKey(nullptr);
+                    });
+            tasks.wait();
+        });
+    for (unsigned p = 0; p < run.pairs; ++p)
+    {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(statuses[p], GroupRunStatus::Completed);
+        EXPECT_EQ(run.poisoned[p], -1);
+    }
+#endif
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <csetjmp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Zemyx::OpenCL::DeviceBackend
 {
 
@@ -23,11 +27,48 @@ struct GroupExitContext
     const GroupMemoryRanges* ranges;
     /// Set before the jump of a group that failed; read after it.
     volatile bool failed = false;
+#if defined(__SANITIZE_ADDRESS__)
+    /// The stack pointer of the frame that arms the jump: every frame below
+    /// it is left by the jump.
+    uintptr_t armedStack = 0;
+#endif
 };
 
 namespace
 {
 thread_local GroupExitContext* t_currentGroup = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+/// The calling frame's stack pointer, on the thread's real stack (the
+/// sanitizer may keep the frame's variables apart, on a stack of its own).
+[[gnu::always_inline]] inline uintptr_t stackPointer()
+{
+    uintptr_t pointer;
+    asm volatile("mov %%rsp, %0" : "=r"(pointer));
+    return pointer;
+}
+
+/// The most stack a jump clears: the sanitizer's own limit for one clean-up.
+constexpr uintptr_t kMostStackLeftByAJump = uintptr_t(64) << 20;
+
+/// Clears the sanitizer's marks on the frames the jump to `context` leaves.
+/// The sanitizer's own clean-up before a jump reaches only the stack it knows
+/// as the thread's; a group that resumed from a device barrier runs on a stack
+/// the task library made, and the redzones of the frames left there would
+/// stay for the code that runs next on that stack. The frames lie between
+/// here and the armed frame, on one stack; anything else is left alone.
+[[gnu::always_inline]] inline void clearStackLeftByJump(const GroupExitContext& context)
+{
+    const uintptr_t here = stackPointer();
+    if (context.armedStack > here && context.armedStack - here <= kMostStackLeftByAJump)
+        __asan_unpoison_memory_region(reinterpret_cast<void*>(here), context.armedStack - here);
+}
+#define ZEMYX_ARM_GROUP_STACK(context) ((context).armedStack = stackPointer())
+#define ZEMYX_CLEAR_STACK_LEFT_BY_JUMP(context) clearStackLeftByJump(context)
+#else
+#define ZEMYX_ARM_GROUP_STACK(context) ((void)0)
+#define ZEMYX_CLEAR_STACK_LEFT_BY_JUMP(context) ((void)0)
+#endif
 } // namespace
 
 ZEMYX_THREAD_LOOKUP GroupExitContext* currentGroupExitContext()
@@ -47,6 +88,7 @@ GroupRunStatus runGroupWithExitContext(int (*entry)(void* argument), void* argum
 {
     GroupExitContext context;
     context.ranges = ranges;
+    ZEMYX_ARM_GROUP_STACK(context);
     // Read before the entry, on the thread the run starts on; put back
     // through a look-up, as the group may have resumed on another thread.
     GroupExitContext* const outer = currentGroupExitContext();
@@ -97,6 +139,7 @@ GroupRunStatus runGroupSequence(const GroupExitSlot& firstSlot, GroupSequence& g
     // before its entry, and the outer one is current between groups.
     GroupExitContext context;
     context.ranges = groups.ranges;
+    ZEMYX_ARM_GROUP_STACK(context);
     GroupExitSlot slot = ownsSlot(firstSlot) ? firstSlot : currentGroupExitSlot();
     GroupExitContext* const outer = *slot.current;
     size_t* const next = groups.next;
@@ -146,6 +189,7 @@ void exitCurrentGroup()
     GroupExitContext* context = currentGroupExitContext();
     if (context == nullptr)
         throw GroupExitWithoutRun();
+    ZEMYX_CLEAR_STACK_LEFT_BY_JUMP(*context);
     ZEMYX_GROUP_LONGJMP(context->jump);
 }
 
@@ -155,6 +199,7 @@ void failCurrentGroup()
     if (context == nullptr)
         return;
     context->failed = true;
+    ZEMYX_CLEAR_STACK_LEFT_BY_JUMP(*context);
     ZEMYX_GROUP_LONGJMP(context->jump);
 }
 
