@@ -22,7 +22,7 @@
 
 namespace llvm {
 
-class AAMDNodes;
+struct AAMDNodes;
 class Constant;
 class DTransImmutableInfo;
 class Function;

@@ -30,7 +30,7 @@
 
 namespace llvm {
 
-class AAMDNodes;
+struct AAMDNodes;
 class GetElementPtrInst;
 class Instruction;
 class MDNode;
