@@ -103,8 +103,9 @@ TEST(DopeVectorTypeInfo, EntriesGiveElementTypesAndRanks) {
 // stays so whatever is edited or loaded afterwards.
 TEST(DopeVectorTypeInfo, BadEntriesInvalidateTheWholeTable) {
   const char* const tables[] = {
-      "!xqj.types.dv = !{!0, !1}\n!0 = !{%dv.rank3 zeroinitializer, double 0.0}\n"
-      "!1 = !{%dv.rank3 zeroinitializer, float 0.0}\n",
+      // One table of two entries, written over two lines.
+      ("!xqj.types.dv = !{!0, !1}\n!0 = !{%dv.rank3 zeroinitializer, double 0.0}\n"
+       "!1 = !{%dv.rank3 zeroinitializer, float 0.0}\n"),
       "!xqj.types.dv = !{!0}\n!0 = !{%dv.rank3 zeroinitializer}\n",
       "!xqj.types.dv = !{!0}\n!0 = !{}\n",
       "!xqj.types.dv = !{!0}\n!0 = !{!\"dv\", double 0.0}\n",

@@ -164,9 +164,13 @@ TEST(SafeString, StrPrintfCutsAndChecksArguments)
     EXPECT_EQ(errno, ERANGE);
     EXPECT_EQ(safeStrPrintf(nullptr, 8, "x"), -1);
     EXPECT_EQ(errno, EINVAL);
-    // A null format must never reach vsnprintf.
+    // A null format must never reach vsnprintf. It is not a literal on
+    // purpose, which the format check would ask for.
     const char* noFormat = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     EXPECT_EQ(safeStrPrintf(buffer, sizeof(buffer), noFormat), -1);
+#pragma GCC diagnostic pop
     EXPECT_EQ(errno, EINVAL);
 }
 

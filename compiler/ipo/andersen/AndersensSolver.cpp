@@ -245,7 +245,8 @@ void AndersensAAResult::AddEdgeInGraph(unsigned Dest, unsigned Src) {
     return;
   if (D == S || Nodes[S].PointsTo.empty())
     return;
-  if (Nodes[D].PointsTo |= Nodes[S].PointsTo)
+  // The union answers whether the set grew.
+  if ((Nodes[D].PointsTo |= Nodes[S].PointsTo))
     insertNextWork(D);
 }
 
