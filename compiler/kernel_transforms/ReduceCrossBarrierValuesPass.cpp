@@ -29,10 +29,9 @@ namespace {
 /// One function's rewrite.
 class CrossBarrierReduction {
 public:
-  CrossBarrierReduction(Function &F, DataPerBarrier &DPB, WIRelatedValue &WRV,
-                        RuntimeService &RS, BarrierRegionInfo &RI)
-      : m_function(F), m_dataPerBarrier(DPB), m_wiRelated(WRV), m_runtime(RS),
-        m_regions(RI) {}
+  CrossBarrierReduction(DataPerBarrier &DPB, WIRelatedValue &WRV, RuntimeService &RS,
+                        BarrierRegionInfo &RI)
+      : m_dataPerBarrier(DPB), m_wiRelated(WRV), m_runtime(RS), m_regions(RI) {}
 
   /// The number of crossing uses redirected to copies.
   unsigned run(const DataPerValue::CrossBarrierUses &Crossing);
@@ -54,7 +53,6 @@ private:
     return found == m_sources.end() ? V : found->second;
   }
 
-  Function &m_function;
   DataPerBarrier &m_dataPerBarrier;
   WIRelatedValue &m_wiRelated;
   RuntimeService &m_runtime;
@@ -280,7 +278,7 @@ PreservedAnalyses ReduceCrossBarrierValuesPass::run(Module &M, ModuleAnalysisMan
     BarrierRegionInfo regions(&F, &DF, &DT);
     if (!regions.Valid)
       continue;
-    unsigned count = CrossBarrierReduction(F, DPB, WRV, RS, regions).run(crossing);
+    unsigned count = CrossBarrierReduction(DPB, WRV, RS, regions).run(crossing);
     if (!count)
       continue;
     changed = true;

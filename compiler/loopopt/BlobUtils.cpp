@@ -18,8 +18,6 @@ using namespace llvm;
 using namespace llvm::loopopt;
 
 namespace {
-constexpr unsigned ConstantSymbase = 1;
-
 Value *unknownValue(const SCEV *S) {
   const auto *U = dyn_cast_or_null<SCEVUnknown>(S);
   return U ? U->getValue() : nullptr;

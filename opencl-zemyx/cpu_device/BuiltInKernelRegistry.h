@@ -74,7 +74,6 @@ public:
 private:
     static BuiltInKernelRegistry* g_pQBLRegistery;
     std::map<std::string, Factory> m_factories;
-    size_t m_totalNameLength = 0;
 };
 
 } // namespace Zemyx::OpenCL::BuiltInKernels

@@ -28,7 +28,6 @@ public:
                                         const size_t* pitch, size_t elementSize);
 
 private:
-    uint32_t m_devId;
     uint64_t m_globalMemSize;
     IOCLDevLogDescriptor* m_pLogDescriptor;
     cl_uint m_logClientId = 0;
@@ -97,9 +96,6 @@ public:
 
 protected:
     bool OwnsAuxiliaryBlock() const override { return false; }
-
-private:
-    CPUDevMemoryObject* m_pParent;
 };
 
 } // namespace Zemyx::OpenCL::CPUDevice

@@ -99,7 +99,6 @@ public:
     }
 
 private:
-    int m_devId;
     IOCLDevLogDescriptor* m_pLogDescriptor;
     cl_uint m_logClientId = 0;
     IOCLFrameworkCallbacks* m_pCallbacks;

@@ -93,13 +93,11 @@ public:
 private:
     class TaskFailureNotification;
 
-    cl_int m_devId;
     IOCLDevLogDescriptor* m_pLogDescriptor;
     cl_uint m_logClientId = 0;
     ocl_prof_data* m_pProfData = nullptr;
     IOCLFrameworkCallbacks* m_pFrameworkCallBacks;
     ProgramService* m_pProgramService;
-    MemoryAllocator* m_pMemoryAllocator;
     CPUDeviceConfig* m_pConfig;
     TaskExecutor::ITaskExecutor* m_pTaskExecutor = nullptr;
     Utils::SharedPtr<TaskExecutor::ITEDevice> m_pRootDevice;

@@ -31,9 +31,8 @@ namespace Zemyx::OpenCL::Krestfe {
 
 namespace {
 
-// Files served from memory live below this root of the overlay file system;
+// Files served from memory live below "/.krestfe" in the overlay file system;
 // every other path reaches the real file system.
-constexpr const char* kVirtualRoot = "/.krestfe";
 constexpr const char* kResourceDir = "/.krestfe/resource";
 constexpr const char* kResourceIncludeDir = "/.krestfe/resource/include";
 constexpr const char* kHeaderDir = "/.krestfe/headers";

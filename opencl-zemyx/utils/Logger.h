@@ -222,7 +222,8 @@ public:
     ELogLevel GetLogLevel() const { return m_logLevel; }
 
 private:
-    void* m_reserved = nullptr;
+    /// Always null: a place the client's layout keeps.
+    [[maybe_unused]] void* m_reserved = nullptr;
     ELogLevel m_logLevel;
     int m_fieldMask = LCF_THREAD_ID | LCF_TIME | LCF_CLIENT_NAME | LCF_CLIENT_MARK;
 };

@@ -69,12 +69,7 @@ std::vector<std::string> KernelPasses(const std::string& pipeline) {
       names.push_back(token);
     token.clear();
   };
-  int angle = 0;
   for (char c : pipeline) {
-    if (c == '<')
-      ++angle;
-    if (c == '>')
-      --angle;
     // Only "invalidate<...>" keeps its brackets: adaptors and managers are
     // split at theirs.
     if (c == ',' || c == '(' || c == ')' || (c == '<' && token != "invalidate") ||

@@ -444,6 +444,7 @@ TEST(UntrustedInput, ALimitTheHostLoweredJudgesNothing)
     SpinForCpuSeconds(2.5);
     return Utils::WriteIsolatedAnswer(answer, 0, nullptr, 0, nullptr);
   };
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   auto grow = [&](const Utils::MemoryFile&) {
     mark();
     std::vector<std::unique_ptr<char[]>> blocks;
@@ -451,6 +452,7 @@ TEST(UntrustedInput, ALimitTheHostLoweredJudgesNothing)
       blocks.emplace_back(new char[1 << 20]);
     return true;
   };
+#endif
   auto writeLarge = [&](const Utils::MemoryFile& answer) {
     mark();
     const std::string output(size_t(2) << 20, 'x');

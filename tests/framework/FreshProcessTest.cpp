@@ -269,7 +269,7 @@ TEST_F(FreshProcessTest, TracingOnCreatesDomainsAndHandlesInTableOrder)
     child.Env("CL_CONFIG_USE_TVQ_API", std::string("1"))
         .Env("CL_TVQ_CONFIG_SHOW_QUEUED_MARKER", std::string("0"))
         .Env("CL_TVQ_CONFIG_SHOW_RUNNING_MARKER", std::string("1"));
-    ExpectChildPasses(child, [&child] {
+    ExpectChildPasses(child, [] {
         __tvq_domain_create_ptr__3_0 = &RecordDomain;
         __tvq_string_handle_create_ptr__3_0 = &RecordString;
         const ocl_prof_data& prof = FrameworkProxy::Instance()->GetProfData();

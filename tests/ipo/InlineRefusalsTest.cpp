@@ -53,7 +53,7 @@ constexpr Gates PreLink{true, true, true, false, true};
 class RefusalRun {
 public:
   RefusalRun(Module &M, Gates G)
-      : M(M), G(G), DTrans("dtrans-inline-heuristics", G.DTrans), TLII(M.getTargetTriple()),
+      : G(G), DTrans("dtrans-inline-heuristics", G.DTrans), TLII(M.getTargetTriple()),
         TLI(TLII), TTI(M.getDataLayout()), PSI(M) {
     Params = extendInlineParams(getZemyxInlineParams(), G.PreLTO, G.LTO);
   }
@@ -82,7 +82,6 @@ public:
   InlineModuleFacts Facts;
 
 private:
-  Module &M;
   Gates G;
   OptionOverride<bool> DTrans;
   ZemyxInlineParams Params;

@@ -12,9 +12,8 @@ AnalysisKey ArrayUseAnalysis::Key;
 ArrayUseInfo::ArrayUseInfo() = default;
 ArrayUseInfo::~ArrayUseInfo() = default;
 
-ArrayUse::ArrayUse(Function &F, LoopInfo &LI, ScalarEvolution &SE)
-    : F(F), LI(LI), SE(SE),
-      Arrays(std::make_unique<ValueMap<Value *, std::unique_ptr<ArrayUseInfo>>>()) {}
+ArrayUse::ArrayUse(Function &, LoopInfo &, ScalarEvolution &)
+    : Arrays(std::make_unique<ValueMap<Value *, std::unique_ptr<ArrayUseInfo>>>()) {}
 
 ArrayUse::~ArrayUse() = default;
 

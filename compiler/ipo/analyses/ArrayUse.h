@@ -43,9 +43,6 @@ public:
   bool empty() const { return Arrays->empty(); }
 
 private:
-  Function &F;
-  LoopInfo &LI;
-  ScalarEvolution &SE;
   /// Behind a pointer: a value map does not move, a result must.
   std::unique_ptr<ValueMap<Value *, std::unique_ptr<ArrayUseInfo>>> Arrays;
 };

@@ -24,8 +24,9 @@ namespace {
 
 using Flag = FunctionRecord::FlagBits;
 
-// Attribute bits of the library model.
-constexpr unsigned KnownFunction = 1;
+// Attribute bits of the library model. Bit 1 marks a known function: it keeps
+// a row non-zero when no other bit is set (the function touches nothing
+// visible).
 constexpr unsigned ThroughArguments = 2;
 constexpr unsigned ReadsNonLocalMemory = 4;
 constexpr unsigned WritesNonLocalMemory = 8;

@@ -89,7 +89,6 @@ private:
   bool isTargeted(const HLLabel *Label) const;
 
   Function *F = nullptr;
-  DominatorTree &DT;
   LoopInfo &LI;
   ScopedScalarEvolution &SE;
   HIRRegionIdentification &RI;

@@ -188,9 +188,9 @@ void emitDebugForParameter(Argument *Arg, Instruction *Before, Value *Reload) {
 } // namespace
 
 VecCloneImpl::Factory::Factory(VecCloneImpl *Parent, Module &M, const DataLayout &DL, Function &F,
-                               TargetTransformInfo &TTI, const VFInfo &Info,
-                               ArrayRef<Value *> ElementSizes, VectorVariantLegalizer &Legalizer)
-    : Parent(Parent), M(M), DL(DL), F(F), TTI(TTI), Info(Info), ElementSizes(ElementSizes),
+                               const VFInfo &Info, ArrayRef<Value *> ElementSizes,
+                               VectorVariantLegalizer &Legalizer)
+    : Parent(Parent), M(M), DL(DL), F(F), Info(Info), ElementSizes(ElementSizes),
       Legalizer(Legalizer), VF(Info.Shape.VF.getKnownMinValue()) {}
 
 VecCloneImpl::Factory::~Factory() = default;

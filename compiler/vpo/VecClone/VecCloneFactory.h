@@ -46,7 +46,6 @@ class Function;
 class Instruction;
 class Module;
 class PHINode;
-class TargetTransformInfo;
 class Type;
 class Value;
 
@@ -57,8 +56,7 @@ class VectorVariantLegalizer;
 class VecCloneImpl::Factory {
 public:
   Factory(VecCloneImpl *Parent, Module &M, const DataLayout &DL, Function &F,
-          TargetTransformInfo &TTI, const VFInfo &Info, ArrayRef<Value *> ElementSizes,
-          VectorVariantLegalizer &Legalizer);
+          const VFInfo &Info, ArrayRef<Value *> ElementSizes, VectorVariantLegalizer &Legalizer);
   ~Factory();
 
   /// Why `Info` has no defined clone of `F` (empty when it has one):
@@ -111,7 +109,6 @@ private:
   Module &M;
   const DataLayout &DL;
   Function &F;
-  TargetTransformInfo &TTI;
   const VFInfo &Info;
   ArrayRef<Value *> ElementSizes;
   VectorVariantLegalizer &Legalizer;

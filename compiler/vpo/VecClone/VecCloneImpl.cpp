@@ -232,7 +232,7 @@ bool VecCloneImpl::runImpl(Module &M, function_ref<TargetTransformInfo &(Functio
         remark(OptRemarkID::Remark15581, Info->VectorName);
         continue;
       }
-      Factory Builder(this, M, DL, *F, GetTTI(*F), *Info, ElementSizes, Legalizer);
+      Factory Builder(this, M, DL, *F, *Info, ElementSizes, Legalizer);
       Function *Clone = Builder.run();
       if (!Clone) {
         F->removeFnAttr("vector-variants");

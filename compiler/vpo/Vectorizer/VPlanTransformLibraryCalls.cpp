@@ -18,9 +18,9 @@ namespace llvm {
 namespace vpo {
 
 VPlanTransformLibraryCalls::VPlanTransformLibraryCalls(
-    VPlanVector &Plan, const TargetLibraryInfo *TLI,
+    VPlanVector &Plan, const TargetLibraryInfo *,
     function_ref<bool(StringRef)> NeedsArgRepacking)
-    : Plan(Plan), DA(Plan.getVPlanDA()), TLI(TLI), NeedsArgRepacking(NeedsArgRepacking) {}
+    : Plan(Plan), DA(Plan.getVPlanDA()), NeedsArgRepacking(NeedsArgRepacking) {}
 
 bool VPlanTransformLibraryCalls::isSincosLikeLibFunc(StringRef Name) {
   return Name == "sincos" || Name == "sincosf" || Name == "sincospi" || Name == "sincospif";

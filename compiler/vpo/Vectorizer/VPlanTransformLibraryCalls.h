@@ -72,7 +72,6 @@ private:
   VPlanVector &Plan;
   DivergenceAnalysisBase *DA;
   VPBuilder Builder;
-  const TargetLibraryInfo *TLI;
   function_ref<bool(StringRef)> NeedsArgRepacking;
 };
 

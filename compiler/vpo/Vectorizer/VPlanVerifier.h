@@ -58,10 +58,9 @@ public:
   static void fail(const char *Check, const Twine &Detail);
 
 protected:
-  explicit VPlanVerifier(const DataLayout &DL) : DL(DL) {}
+  explicit VPlanVerifier(const DataLayout &) {}
 
 private:
-  const DataLayout &DL;
   const VPLoopInfo *LoopInfo = nullptr;
   unsigned Flags = 0;
 };

@@ -104,10 +104,6 @@ private:
   VPInstructionCost gain(VPInstructionCost S, VPInstructionCost V, int Threshold) const;
   void chooseVectorRemainder();
 
-  uint64_t TC;
-  bool IsEstimated;
-  uint64_t PeelCount;
-  bool IsDynamicPeel;
   unsigned UF;
   RemainderLoopKind BestKind = Scalar;
   unsigned RemainderVF = 1;

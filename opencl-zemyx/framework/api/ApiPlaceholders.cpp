@@ -15,7 +15,8 @@
 namespace
 {
 
-constexpr std::int32_t INVALID_OPERATION = -59;
+// Read only by the placeholders below, so unused while no entry is pending.
+[[maybe_unused]] constexpr std::int32_t INVALID_OPERATION = -59;
 
 } // namespace
 
