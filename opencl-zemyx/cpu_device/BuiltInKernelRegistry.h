@@ -74,6 +74,7 @@ public:
 private:
     static BuiltInKernelRegistry* g_pQBLRegistery;
     std::map<std::string, Factory> m_factories;
+    [[maybe_unused]] size_t m_totalNameLength = 0;
 };
 
 } // namespace Zemyx::OpenCL::BuiltInKernels

@@ -11,7 +11,7 @@ using namespace DeviceBackend;
 
 MemoryAllocator::MemoryAllocator(uint32_t devId, IOCLDevLogDescriptor* logDesc,
                                  uint64_t globalMemSize, ICLDevBackendImageService* imageService)
-    : m_globalMemSize(globalMemSize), m_pLogDescriptor(logDesc),
+    : m_devId(devId), m_globalMemSize(globalMemSize), m_pLogDescriptor(logDesc),
       m_pImageService(imageService)
 {
     if (m_pLogDescriptor &&
@@ -237,7 +237,8 @@ cl_dev_err_code CPUDevMemoryObject::clDevMemObjRelease()
 }
 
 CPUDevMemorySubObject::CPUDevMemorySubObject(CPUDevMemoryObject* parent)
-    : CPUDevMemoryObject(parent->m_pLogDescriptor, parent->m_logClientId, parent->m_pImageService)
+    : CPUDevMemoryObject(parent->m_pLogDescriptor, parent->m_logClientId, parent->m_pImageService),
+      m_pParent(parent)
 {
     m_node = parent->m_node;
     m_objDescr = parent->m_objDescr;

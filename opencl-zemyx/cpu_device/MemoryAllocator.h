@@ -28,6 +28,7 @@ public:
                                         const size_t* pitch, size_t elementSize);
 
 private:
+    [[maybe_unused]] uint32_t m_devId;
     uint64_t m_globalMemSize;
     IOCLDevLogDescriptor* m_pLogDescriptor;
     cl_uint m_logClientId = 0;
@@ -96,6 +97,9 @@ public:
 
 protected:
     bool OwnsAuxiliaryBlock() const override { return false; }
+
+private:
+    [[maybe_unused]] CPUDevMemoryObject* m_pParent;
 };
 
 } // namespace Zemyx::OpenCL::CPUDevice

@@ -37,7 +37,7 @@ ProgramService::ProgramEntry* Entry(cl_dev_program prog)
 ProgramService::ProgramService(uint32_t devId, IOCLFrameworkCallbacks* callbacks,
                                IOCLDevLogDescriptor* logDesc, CPUDeviceConfig* config,
                                ICLDevBackendServiceFactory* factory)
-    : m_pLogDescriptor(logDesc), m_pCallbacks(callbacks),
+    : m_devId(static_cast<int>(devId)), m_pLogDescriptor(logDesc), m_pCallbacks(callbacks),
       m_pFactory(factory), m_pConfig(config)
 {
     if (m_pLogDescriptor &&

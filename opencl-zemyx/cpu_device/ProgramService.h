@@ -99,6 +99,7 @@ public:
     }
 
 private:
+    [[maybe_unused]] int m_devId;
     IOCLDevLogDescriptor* m_pLogDescriptor;
     cl_uint m_logClientId = 0;
     IOCLFrameworkCallbacks* m_pCallbacks;

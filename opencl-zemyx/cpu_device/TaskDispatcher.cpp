@@ -158,8 +158,8 @@ TaskDispatcher::TaskDispatcher(cl_int devId, IOCLFrameworkCallbacks* callbacks,
                                ProgramService* programService, MemoryAllocator* memoryAllocator,
                                IOCLDevLogDescriptor* logDesc, CPUDeviceConfig* config,
                                IAffinityChangeObserver* observer, const CommandFactories& factories)
-    : m_pLogDescriptor(logDesc), m_pFrameworkCallBacks(callbacks),
-      m_pProgramService(programService), m_pConfig(config),
+    : m_devId(devId), m_pLogDescriptor(logDesc), m_pFrameworkCallBacks(callbacks),
+      m_pProgramService(programService), m_pMemoryAllocator(memoryAllocator), m_pConfig(config),
       m_pObserver(observer), m_commandFactories(factories)
 {
     if (m_pLogDescriptor &&

@@ -93,11 +93,13 @@ public:
 private:
     class TaskFailureNotification;
 
+    [[maybe_unused]] cl_int m_devId;
     IOCLDevLogDescriptor* m_pLogDescriptor;
     cl_uint m_logClientId = 0;
     ocl_prof_data* m_pProfData = nullptr;
     IOCLFrameworkCallbacks* m_pFrameworkCallBacks;
     ProgramService* m_pProgramService;
+    [[maybe_unused]] MemoryAllocator* m_pMemoryAllocator;
     CPUDeviceConfig* m_pConfig;
     TaskExecutor::ITaskExecutor* m_pTaskExecutor = nullptr;
     Utils::SharedPtr<TaskExecutor::ITEDevice> m_pRootDevice;

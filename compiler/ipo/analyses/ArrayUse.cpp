@@ -12,8 +12,9 @@ AnalysisKey ArrayUseAnalysis::Key;
 ArrayUseInfo::ArrayUseInfo() = default;
 ArrayUseInfo::~ArrayUseInfo() = default;
 
-ArrayUse::ArrayUse(Function &, LoopInfo &, ScalarEvolution &)
-    : Arrays(std::make_unique<ValueMap<Value *, std::unique_ptr<ArrayUseInfo>>>()) {}
+ArrayUse::ArrayUse(Function &, LoopInfo &LI, ScalarEvolution &SE)
+    : LI(LI), SE(SE),
+      Arrays(std::make_unique<ValueMap<Value *, std::unique_ptr<ArrayUseInfo>>>()) {}
 
 ArrayUse::~ArrayUse() = default;
 

@@ -43,6 +43,8 @@ public:
   bool empty() const { return Arrays->empty(); }
 
 private:
+  [[maybe_unused]] LoopInfo &LI;
+  [[maybe_unused]] ScalarEvolution &SE;
   /// Behind a pointer: a value map does not move, a result must.
   std::unique_ptr<ValueMap<Value *, std::unique_ptr<ArrayUseInfo>>> Arrays;
 };

@@ -44,7 +44,7 @@ class BasicBlockMemRefAnalysis {
 public:
   using Bucket = MemRefBucket<LoadInst>;
 
-  BasicBlockMemRefAnalysis(const DataLayout &, ScalarEvolution &SE) : SE(SE) {}
+  BasicBlockMemRefAnalysis(const DataLayout &DL, ScalarEvolution &SE) : DL(DL), SE(SE) {}
 
   /// Rebuilds the buckets of `BB` from its vector loads (and its scalar
   /// ones with `AllowScalars`); atomic and volatile loads never join.
@@ -61,6 +61,7 @@ public:
 private:
   void sortBucketsByOffsetFromBasePointer();
 
+  [[maybe_unused]] const DataLayout &DL;
   ScalarEvolution &SE;
   SmallVector<Bucket, 4> Buckets;
 };

@@ -101,7 +101,7 @@ private:
 /// Orders a group's range bottom-up so that its members end up adjacent.
 class Scheduler {
 public:
-  Scheduler(BasicBlock *BB, AAResults *AA) : DAG(BB, AA) {}
+  Scheduler(BasicBlock *BB, AAResults *AA) : BB(BB), DAG(BB, AA) {}
 
   bool trySchedule(const MemInstGroup &G);
   /// Moves the range into the reverse of the scheduling order.
@@ -110,6 +110,7 @@ public:
   void scheduleReadyInstruction(Instruction *I);
 
 private:
+  [[maybe_unused]] BasicBlock *BB;
   GroupDependenceGraph DAG;
   SmallSetVector<Instruction *, 16> ReadyList;
   /// Bottom first.

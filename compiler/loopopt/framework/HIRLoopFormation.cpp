@@ -22,10 +22,10 @@
 using namespace llvm;
 using namespace llvm::loopopt;
 
-HIRLoopFormation::HIRLoopFormation(DominatorTree &, LoopInfo &LI, ScopedScalarEvolution &SE,
+HIRLoopFormation::HIRLoopFormation(DominatorTree &DT, LoopInfo &LI, ScopedScalarEvolution &SE,
                                    HIRRegionIdentification &RI, HIRCreation &HIRC,
                                    HIRCleanup &Cleanup, HLNodeUtils &HNU)
-    : LI(LI), SE(SE), RI(RI), HIRC(HIRC), Cleanup(Cleanup), HNU(HNU) {}
+    : DT(DT), LI(LI), SE(SE), RI(RI), HIRC(HIRC), Cleanup(Cleanup), HNU(HNU) {}
 
 HLLoop *HIRLoopFormation::findOrInsertHLLoopImpl(const Loop *L, HLLoop *Lp, bool Insert) {
   auto It = std::lower_bound(

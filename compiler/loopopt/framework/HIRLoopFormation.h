@@ -89,6 +89,7 @@ private:
   bool isTargeted(const HLLabel *Label) const;
 
   Function *F = nullptr;
+  [[maybe_unused]] DominatorTree &DT;
   LoopInfo &LI;
   ScopedScalarEvolution &SE;
   HIRRegionIdentification &RI;

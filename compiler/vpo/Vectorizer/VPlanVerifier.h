@@ -58,9 +58,10 @@ public:
   static void fail(const char *Check, const Twine &Detail);
 
 protected:
-  explicit VPlanVerifier(const DataLayout &) {}
+  explicit VPlanVerifier(const DataLayout &DL) : DL(DL) {}
 
 private:
+  [[maybe_unused]] const DataLayout &DL;
   const VPLoopInfo *LoopInfo = nullptr;
   unsigned Flags = 0;
 };

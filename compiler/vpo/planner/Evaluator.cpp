@@ -113,7 +113,9 @@ void PeelEvaluator::reset() {
 RemainderEvaluator::RemainderEvaluator(VPlanner &Planner, VPInstructionCost ScalarIterCost,
                                        uint64_t TC, bool IsEstimated, uint64_t PeelCount,
                                        bool IsDynamicPeel, unsigned VF, unsigned UF)
-    : VPlanEvaluator(Planner, ScalarIterCost, VF), UF(UF), TCNotExact(IsEstimated || IsDynamicPeel) {
+    : VPlanEvaluator(Planner, ScalarIterCost, VF), TC(TC), IsEstimated(IsEstimated),
+      PeelCount(PeelCount), IsDynamicPeel(IsDynamicPeel), UF(UF),
+      TCNotExact(IsEstimated || IsDynamicPeel) {
   const uint64_t Step = uint64_t(VF) * UF;
   if (TC < VF || Step == 0)
     RemTC = 0;

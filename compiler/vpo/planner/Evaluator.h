@@ -104,6 +104,10 @@ private:
   VPInstructionCost gain(VPInstructionCost S, VPInstructionCost V, int Threshold) const;
   void chooseVectorRemainder();
 
+  [[maybe_unused]] uint64_t TC;
+  [[maybe_unused]] bool IsEstimated;
+  [[maybe_unused]] uint64_t PeelCount;
+  [[maybe_unused]] bool IsDynamicPeel;
   unsigned UF;
   RemainderLoopKind BestKind = Scalar;
   unsigned RemainderVF = 1;

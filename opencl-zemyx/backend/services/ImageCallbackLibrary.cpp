@@ -160,8 +160,8 @@ void* ImageCallbackFunctions::FindCbkPtr(const CbkDesc& desc) const {
   return lookUp(desc.GetName(), /*report=*/false);
 }
 
-ImageCallbackLibrary::ImageCallbackLibrary(const Utils::CPUDetect*, CPUCompiler* compiler)
-    : m_pCompiler(compiler) {}
+ImageCallbackLibrary::ImageCallbackLibrary(const Utils::CPUDetect* cpu, CPUCompiler* compiler)
+    : m_pCPUDetect(cpu), m_pCompiler(compiler) {}
 
 ImageCallbackLibrary::~ImageCallbackLibrary() = default;
 

@@ -151,6 +151,7 @@ public:
   const ImageCallbackFunctions* GetFunctions() const { return m_pFunctions.get(); }
 
 private:
+  [[maybe_unused]] const Utils::CPUDetect* m_pCPUDetect;
   std::unique_ptr<ImageCallbackFunctions> m_pFunctions;
   std::unique_ptr<CPUCompiler> m_pCompiler;
 };

@@ -19,7 +19,7 @@ cl_int PrototypeQueryError(cl_dev_err_code error)
 DeviceKernel::DeviceKernel(Kernel* kernel, const SharedPtr<FissionableDevice>& device,
                            cl_dev_program deviceProgram,
                            const std::shared_ptr<Utils::LoggerClient>& logger, cl_int* error)
-    : OCLObjectBase("DeviceKernel"), m_device(device), m_pLoggerClient(logger)
+    : OCLObjectBase("DeviceKernel"), m_kernel(kernel), m_device(device), m_pLoggerClient(logger)
 {
     cl_int result = CL_SUCCESS;
     IOCLDeviceAgent* agent = device ? device->GetDeviceAgent() : nullptr;

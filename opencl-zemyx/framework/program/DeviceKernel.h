@@ -54,6 +54,7 @@ private:
 
     cl_dev_kernel m_id = nullptr;
     SKernelPrototype m_prototype;
+    [[maybe_unused]] Kernel* m_kernel;
     SharedPtr<FissionableDevice> m_device;
     size_t m_requiredWorkGroupSize[3] = {0, 0, 0};
     size_t m_implicitLocalMemorySize = 0;

@@ -18,7 +18,7 @@ const ControlDivergenceDesc SyncDependenceAnalysisImpl::EmptyDivergenceDesc;
 SyncDependenceAnalysisImpl::SyncDependenceAnalysisImpl(
     const VPDominatorTree &DT, const VPPostDominatorTree &PDT,
     const VPLoopInfo &LI)
-    : PDT(PDT), LI(LI) {
+    : DT(DT), PDT(PDT), LI(LI) {
   (void)this->PDT;
   const VPDomTreeNode *Root = DT.getRootNode();
   if (!Root || !Root->getBlock())

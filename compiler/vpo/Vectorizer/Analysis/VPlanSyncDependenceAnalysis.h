@@ -125,6 +125,7 @@ private:
   /// the positions it set (cleared afterwards).
   std::vector<const VPBasicBlock *> Labels;
   SmallVector<unsigned, 16> LabelledPositions;
+  [[maybe_unused]] const VPDominatorTree &DT;
   const VPPostDominatorTree &PDT;
   const VPLoopInfo &LI;
   /// Per block number: the terminator asked about and its descriptor.

@@ -63,10 +63,10 @@ protected:
 
 class VPlanValueTrackingLLVM final : public VPlanValueTracking {
 public:
-  VPlanValueTrackingLLVM(VPlanScalarEvolutionLLVM &, const DataLayout &DL,
+  VPlanValueTrackingLLVM(VPlanScalarEvolutionLLVM &VPSE, const DataLayout &DL,
                          const VPlanAssumptionCache *AC, const DominatorTree *DT,
                          const VPDominatorTree *VPDT)
-      : VPlanValueTracking(LLVMKind, &DL, AC, DT, VPDT) {}
+      : VPlanValueTracking(LLVMKind, &DL, AC, DT, VPDT), VPSE(&VPSE) {}
 
   KnownBits getKnownBits(VPlanSCEV *Expr, const VPInstruction *CtxI) override;
   using VPlanValueTracking::getKnownBits;
@@ -75,6 +75,9 @@ public:
   static bool classof(const VPlanValueTracking *VT) {
     return VT->getFlavourKind() == LLVMKind;
   }
+
+private:
+  [[maybe_unused]] VPlanScalarEvolutionLLVM *VPSE;
 };
 
 } // namespace vpo
