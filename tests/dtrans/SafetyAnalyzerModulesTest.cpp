@@ -193,29 +193,24 @@ std::vector<std::string> fixtureAndLitPaths() {
   return paths;
 }
 
-// A condition walk the visit already made is skipped, and so is a setting
-// of the same conditions on the same type made since the walks were last
-// forgotten (a pair linked). Skipping must leave
-// every result as the full walks give it: on the data-layout fixtures (pairs
-// linked and broken, bad casting, memory functions, calls), the C programs
-// and generated programs with and without the call shapes, under both
-// out-of-bounds rules.
-TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
-  const std::vector<std::string> paths = fixtureAndLitPaths();
-  ASSERT_GT(paths.size(), 10u);
-  struct Source {
-    std::string name;
-    std::function<std::unique_ptr<Module>(LLVMContext&)> make;
-  };
-  std::vector<Source> sources;
-  for (const std::string& path : paths)
+// The modules the differential tests compare two roads on: every fixture
+// and lit module (fixtures annotated from their debug types), then generated
+// programs of seeds 1..`seeds`, each without and with the call shapes.
+struct DifferentialSource {
+  std::string name;
+  std::function<std::unique_ptr<Module>(LLVMContext&)> make;
+};
+
+std::vector<DifferentialSource> differentialSources(unsigned seeds) {
+  std::vector<DifferentialSource> sources;
+  for (const std::string& path : fixtureAndLitPaths())
     sources.push_back({path, [path](LLVMContext& ctx) {
                          auto module = DTransTest::Load(ctx, path);
                          if (module && path.find("/fixtures/") != std::string::npos)
                            DTransTest::AnnotateFromDebugTypes(*module);
                          return module;
                        }});
-  for (unsigned seed = 1; seed <= 24; ++seed)
+  for (unsigned seed = 1; seed <= seeds; ++seed)
     for (bool calls : {false, true})
       sources.push_back({"seed " + std::to_string(seed) + (calls ? " calls" : ""),
                          [seed, calls](LLVMContext& ctx) {
@@ -224,10 +219,23 @@ TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
                            return std::move(
                                DTransTest::GeneratePointerProgram(ctx, seed, 600, shapes).module);
                          }});
+  return sources;
+}
+
+// A condition walk the visit already made is skipped, and so is a setting
+// of the same conditions on the same type made since the walks were last
+// forgotten (a pair linked). Skipping must leave
+// every result as the full walks give it: on the data-layout fixtures (pairs
+// linked and broken, bad casting, memory functions, calls), the C programs
+// and generated programs with and without the call shapes, under both
+// out-of-bounds rules.
+TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
+  ASSERT_GT(fixtureAndLitPaths().size(), 10u);
+  const std::vector<DifferentialSource> sources = differentialSources(24);
   unsigned completed = 0;
   for (bool outOfBounds : {true, false}) {
     DTransTest::BoolOption outOfBoundsRule("dtrans-outofboundsok", outOfBounds);
-    for (const Source& source : sources) {
+    for (const DifferentialSource& source : sources) {
       SCOPED_TRACE(source.name + (outOfBounds ? "" : ", out of bounds not allowed"));
       std::string printed[2];
       for (bool remember : {true, false}) {
@@ -252,23 +260,7 @@ TEST(SafetyAnalyzerModules, RememberedConditionWalksChangeNoResult) {
 // bitcode at once and lazily (each function materialized, the reader kept),
 // and the reader's list is freed when the step is done with it.
 TEST(SafetyAnalyzerModules, HandedOverConstantsChangeNoResult) {
-  std::vector<std::pair<std::string, std::function<std::unique_ptr<Module>(LLVMContext&)>>> sources;
-  for (const std::string& path : fixtureAndLitPaths())
-    sources.push_back({path, [path](LLVMContext& ctx) {
-                         auto module = DTransTest::Load(ctx, path);
-                         if (module && path.find("/fixtures/") != std::string::npos)
-                           DTransTest::AnnotateFromDebugTypes(*module);
-                         return module;
-                       }});
-  for (unsigned seed = 1; seed <= 16; ++seed)
-    for (bool calls : {false, true})
-      sources.push_back({"seed " + std::to_string(seed) + (calls ? " calls" : ""),
-                         [seed, calls](LLVMContext& ctx) {
-                           DTransTest::GeneratorShapes shapes;
-                           shapes.calls = calls;
-                           return std::move(
-                               DTransTest::GeneratePointerProgram(ctx, seed, 600, shapes).module);
-                         }});
+  const std::vector<DifferentialSource> sources = differentialSources(16);
   unsigned completed = 0;
   for (const auto& [name, make] : sources) {
     SCOPED_TRACE(name);
