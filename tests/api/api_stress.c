@@ -82,6 +82,26 @@ static cl_command_queue NewQueue(cl_command_queue_properties properties)
     return NewQueueOf(context, properties);
 }
 
+/* One of a run's numbered threads: the run it works for, and its number. */
+struct NumberedThread
+{
+    void* run;
+    int id;
+};
+
+/* Starts `count` threads of `work`, the t-th given selves[t], which names
+ * `run` and t. */
+static void StartNumberedThreads(pthread_t* threads, struct NumberedThread* selves, int count,
+                                 void* (*work)(void*), void* run)
+{
+    for (int t = 0; t < count; ++t)
+    {
+        selves[t].run = run;
+        selves[t].id = t;
+        CHECK(pthread_create(&threads[t], NULL, work, &selves[t]) == 0, "thread %d", t);
+    }
+}
+
 static cl_kernel NewKernel(cl_program program, const char* name)
 {
     cl_int error = CL_INVALID_VALUE;
@@ -1830,15 +1850,9 @@ static void CL_CALLBACK SharedCallback(cl_event event, cl_int status, void* data
     atomic_fetch_add(&run->callbacks, 1);
 }
 
-struct SharedThread
-{
-    struct SharedRun* run;
-    int id;
-};
-
 static void* SharedWork(void* argument)
 {
-    struct SharedThread* self = argument;
+    struct NumberedThread* self = argument;
     struct SharedRun* run = self->run;
     /* A kernel per thread: arguments are set per kernel object. */
     cl_kernel bump = NewKernel(run->program, "bump");
@@ -1929,13 +1943,8 @@ static void Shared(void)
         run.counters == NULL || run.added == NULL || run.last == NULL || run.wrong == NULL)
         return;
     pthread_t threads[SHARED_THREADS];
-    struct SharedThread selves[SHARED_THREADS];
-    for (int t = 0; t < SHARED_THREADS; ++t)
-    {
-        selves[t].run = &run;
-        selves[t].id = t;
-        CHECK(pthread_create(&threads[t], NULL, SharedWork, &selves[t]) == 0, "thread %d", t);
-    }
+    struct NumberedThread selves[SHARED_THREADS];
+    StartNumberedThreads(threads, selves, SHARED_THREADS, SharedWork, &run);
     for (int t = 0; t < SHARED_THREADS; ++t)
         pthread_join(threads[t], NULL);
     CHECK_CALL(clFinish(run.outOfOrder));
@@ -2063,15 +2072,9 @@ static cl_program BuildByWay(int way)
     return linked;
 }
 
-struct Builder
-{
-    struct Registrations* run;
-    int id;
-};
-
 static void* RegistrationBuilder(void* argument)
 {
-    struct Builder* self = argument;
+    struct NumberedThread* self = argument;
     struct Registrations* run = self->run;
     const size_t items = REG_ITEMS;
     for (int round = 0; round < run->rounds; ++round)
@@ -2174,14 +2177,8 @@ static void RegistrationRun(struct Registrations* run, int rounds, int releasers
     run->buildersLeft = REG_BUILDERS;
     run->queue = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
     pthread_t builders[REG_BUILDERS], takers[REG_RELEASERS];
-    struct Builder selves[REG_BUILDERS];
-    for (int b = 0; b < REG_BUILDERS; ++b)
-    {
-        selves[b].run = run;
-        selves[b].id = b;
-        CHECK(pthread_create(&builders[b], NULL, RegistrationBuilder, &selves[b]) == 0,
-              "builder %d", b);
-    }
+    struct NumberedThread selves[REG_BUILDERS];
+    StartNumberedThreads(builders, selves, REG_BUILDERS, RegistrationBuilder, run);
     for (int r = 0; r < releasers; ++r)
         CHECK(pthread_create(&takers[r], NULL, RegistrationReleaser, run) == 0, "releaser %d", r);
     for (int b = 0; b < REG_BUILDERS; ++b)
@@ -2217,17 +2214,12 @@ static int RegistrationExitChild(int child)
     run.rounds = 1000;
     run.buildersLeft = REG_BUILDERS;
     run.queue = NewQueue(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
-    static struct Builder selves[REG_BUILDERS];
+    static struct NumberedThread selves[REG_BUILDERS];
+    pthread_t builders[REG_BUILDERS];
+    StartNumberedThreads(builders, selves, REG_BUILDERS, RegistrationBuilder, &run);
+    /* Left running when the process leaves, never joined. */
     for (int b = 0; b < REG_BUILDERS; ++b)
-    {
-        pthread_t builder;
-        selves[b].run = &run;
-        selves[b].id = b;
-        CHECK(pthread_create(&builder, NULL, RegistrationBuilder, &selves[b]) == 0, "builder %d",
-              b);
-        /* Left running when the process leaves, never joined. */
-        pthread_detach(builder);
-    }
+        pthread_detach(builders[b]);
     pthread_t taker;
     CHECK(pthread_create(&taker, NULL, RegistrationReleaser, &run) == 0, "releaser");
     pthread_detach(taker);
@@ -2405,12 +2397,6 @@ static int FailedWaiterRounds(int rounds)
     return failed;
 }
 
-struct WaiterThread
-{
-    struct WaiterRun* run;
-    int id;
-};
-
 /* One application thread of the run. Each round it launches on its own
  * queue (in-order for even threads, out-of-order for odd ones) and on the
  * shared in-order queue, and puts a launch on the shared out-of-order queue
@@ -2427,7 +2413,7 @@ struct WaiterThread
  * device has a queue there. */
 static void* WaiterWork(void* argument)
 {
-    struct WaiterThread* self = argument;
+    struct NumberedThread* self = argument;
     struct WaiterRun* run = self->run;
     const int t = self->id;
     const int next = (t + 1) % WAITER_THREADS;
@@ -2586,13 +2572,8 @@ static void WaitersOn(cl_device_id on, const char* name)
         pthread_t watchdog;
         CHECK(pthread_create(&watchdog, NULL, WaiterWatchdog, &run) == 0, "watchdog");
         pthread_t threads[WAITER_THREADS];
-        struct WaiterThread selves[WAITER_THREADS];
-        for (int t = 0; t < WAITER_THREADS; ++t)
-        {
-            selves[t].run = &run;
-            selves[t].id = t;
-            CHECK(pthread_create(&threads[t], NULL, WaiterWork, &selves[t]) == 0, "thread %d", t);
-        }
+        struct NumberedThread selves[WAITER_THREADS];
+        StartNumberedThreads(threads, selves, WAITER_THREADS, WaiterWork, &run);
         for (int t = 0; t < WAITER_THREADS; ++t)
             pthread_join(threads[t], NULL);
         CHECK_CALL(clFinish(run.sharedOutOfOrder));
