@@ -53,6 +53,8 @@ public:
     /// Without a list the commands run on a fresh in-order list, flushed here.
     virtual cl_dev_err_code commandListExecute(const Utils::SharedPtr<TaskExecutor::ITaskList>& list,
                                                cl_dev_cmd_desc** cmds, cl_uint count);
+    /// The device's program service, as the device gave it.
+    virtual ProgramService* getProgramService() { return m_pProgramService; }
     virtual bool isDestributedAllocationRequired();
     virtual bool isThreadAffinityRequired() { return true; }
 
