@@ -2,6 +2,8 @@
 
 #include "Zemyx_AddSubReassociate.h"
 
+#include "andersen/AndersensAA.h"
+
 #include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SetVector.h"
@@ -954,5 +956,7 @@ PreservedAnalyses AddSubReassociatePass::run(Function &F, FunctionAnalysisManage
   PreservedAnalyses PA;
   PA.preserveSet<CFGAnalyses>();
   PA.preserve<GlobalsAA>();
+  // Integer and floating-point sums only: no pointer is rewritten.
+  PA.preserve<AndersensAA>();
   return PA;
 }

@@ -2,6 +2,8 @@
 
 #include "Zemyx_LoopCarriedCSE.h"
 
+#include "andersen/AndersensAA.h"
+
 #include "llvm/Analysis/GlobalsModRef.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ValueTracking.h"
@@ -249,6 +251,8 @@ PreservedAnalyses LoopCarriedCSEPass::run(Function &F, FunctionAnalysisManager &
   PA.preserve<LoopAnalysis>();
   PA.preserve<DominatorTreeAnalysis>();
   PA.preserve<GlobalsAA>();
+  // The new phis carry results of binary operators, never pointers.
+  PA.preserve<AndersensAA>();
   PA.preserveSet<CFGAnalyses>();
   return PA;
 }

@@ -3,6 +3,8 @@
 #include "Zemyx_LowerSubscriptIntrinsic.h"
 
 #include "Utils/ZemyxIntrinsics.h"
+#include "analyses/WholeProgramAnalysis.h"
+#include "andersen/AndersensAA.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/Analysis/GlobalsModRef.h"
@@ -288,7 +290,10 @@ PreservedAnalyses LowerSubscriptIntrinsicPass::run(Function &F, FunctionAnalysis
   PreservedAnalyses PA;
   if (Result == Lowered::Instructions)
     PA.preserveSet<CFGAnalyses>();
+  // Each address becomes the same address computed without the call.
+  PA.preserve<WholeProgramAnalysis>();
   PA.preserve<GlobalsAA>();
+  PA.preserve<AndersensAA>();
   return PA;
 }
 

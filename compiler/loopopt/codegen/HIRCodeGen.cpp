@@ -11,6 +11,7 @@
 #include "OptReport.h"
 #include "OptReportOptions.h"
 #include "OptimizationDiagInfo.h"
+#include "andersen/AndersensAA.h"
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIRRegionIdentification.h"
@@ -267,7 +268,10 @@ PreservedAnalyses HIRCodeGenPass::run(Function &F, FunctionAnalysisManager &FAM)
   F.removeFnAttr(SSADeconstructedAttr);
   if (!Changed)
     return Unchanged;
+  // The regions' code is new and their successors read values equal to
+  // the old live-outs; the copies that go stood for their operands.
   PreservedAnalyses PA;
   PA.preserve<GlobalsAA>();
+  PA.preserve<AndersensAA>();
   return PA;
 }

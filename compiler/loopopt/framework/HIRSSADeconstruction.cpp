@@ -8,6 +8,7 @@
 #include "ScopedScalarEvolution.h"
 
 #include "Utils/VPOAnalysisUtils.h"
+#include "andersen/AndersensAA.h"
 
 #include "llvm/ADT/SetVector.h"
 #include "llvm/Analysis/GlobalsModRef.h"
@@ -684,6 +685,8 @@ PreservedAnalyses HIRSSADeconstructionPass::run(Function &F, FunctionAnalysisMan
   PA.preserve<ScalarEvolutionAnalysis>();
   PA.preserve<HIRRegionIdentificationAnalysis>();
   PA.preserve<HIRSCCFormationAnalysis>();
+  // Copies and single-entry phis stand for the values they copy.
+  PA.preserve<AndersensAA>();
   PA.preserve<GlobalsAA>();
   return PA;
 }

@@ -4,6 +4,7 @@
 #include "Utils/ClauseSpecifier.h"
 #include "Utils/VPOAnalysisUtils.h"
 #include "Utils/VPOUtils.h"
+#include "andersen/AndersensAA.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/AssumptionCache.h"
@@ -285,5 +286,9 @@ PreservedAnalyses VPODirectiveCleanupPass::run(Function &F, FunctionAnalysisMana
     return PreservedAnalyses::all();
   PreservedAnalyses PA = PreservedAnalyses::none();
   PA.preserve<GlobalsAA>();
+  // Directives, fences and markers go, the scan copies read and write new
+  // slots, and the clean-up's CFG simplification neither sinks nor hoists
+  // common code: no kept pointer comes to compute another object.
+  PA.preserve<AndersensAA>();
   return PA;
 }

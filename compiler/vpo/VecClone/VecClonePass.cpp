@@ -2,6 +2,7 @@
 
 #include "VecClone/VecClonePass.h"
 #include "OptReportBuilder.h"
+#include "andersen/AndersensAA.h"
 
 #include "llvm/Analysis/GlobalsModRef.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
@@ -17,7 +18,11 @@ PreservedAnalyses VecClonePass::run(Module &M, ModuleAnalysisManager &AM) {
   };
   const OptReportBuilder Reports(M.getContext(), OptReportPhase::Vec);
   Impl.runImpl(M, GetTTI, &Reports, LoopOptLimiter::None, TM);
+  // The function analyses go, and with them the points-to facts of every
+  // function: the clones pass their own pointers to the callees of the
+  // originals, which the solved sets never saw.
   PreservedAnalyses PA = PreservedAnalyses::none();
+  PA.preserve<AndersensAA>();
   PA.preserve<GlobalsAA>();
   return PA;
 }

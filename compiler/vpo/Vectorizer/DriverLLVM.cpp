@@ -34,6 +34,7 @@
 #include "Vectorizer/VPlan/VPInstructions.h"
 #include "Vectorizer/VPlan/VPlan.h"
 #include "WRegionInfo/WRegionKinds.h"
+#include "andersen/AndersensAA.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/ADT/ScopeExit.h"
@@ -1209,7 +1210,11 @@ PreservedAnalyses VPlanDriverLLVMPass::run(Function &F, FunctionAnalysisManager 
   if (!Impl->runImpl(F, &LI, &SE, &DT, &AC, &AA, &DB, &LAIs, &ORE, &WR, &TTI, &TLI, &BFI,
                      /*PSI=*/nullptr, VecErrorHandler))
     return PreservedAnalyses::all();
+  // The vector loop is new code; the scalar loop and the values read after
+  // the loop keep computing what they computed, now also from the vector
+  // loop's equal results.
   PreservedAnalyses PA = PreservedAnalyses::none();
+  PA.preserve<AndersensAA>();
   PA.preserve<GlobalsAA>();
   return PA;
 }
