@@ -2,7 +2,8 @@
 //
 // Graphs built through the registered analyses over real dominator trees,
 // loops, scalar evolution and alias analysis: clause parsing, finalisation,
-// block sets, the region queries, invalidation and concurrent builds.
+// block sets, the region queries, invalidation and concurrent builds; and
+// graphs built from the HIR the loop optimiser's framework makes.
 //
 //===----------------------------------------------------------------------===//
 
@@ -10,7 +11,13 @@
 #include "Analysis/WRegionInfo.h"
 #include "VPORegistry.h"
 #include "WRegionInfo/WRegionKinds.h"
+#include "WRegionInfo/WRStack.h"
 #include "WRegionInfo/WRegionUtils.h"
+
+#include "HLNodeVisitor.h"
+#include "LoopOptRegistry.h"
+#include "RegDDRef.h"
+#include "framework/HIRFrameworkAnalysis.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/AliasAnalysis.h"
@@ -23,6 +30,7 @@
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/ValueSymbolTable.h"
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/SourceMgr.h"
@@ -75,6 +83,7 @@ struct GraphBuild {
       return;
     }
     registerVPOPasses(PB, nullptr);
+    registerLoopOptPasses(PB, nullptr);
     PB.registerModuleAnalyses(MAM);
     PB.registerCGSCCAnalyses(CGAM);
     PB.registerFunctionAnalyses(FAM);
@@ -92,6 +101,26 @@ struct GraphBuild {
   WRegionNode *top(StringRef Name = "f", unsigned I = 0) {
     WRegionInfo &WRI = build(Name);
     return WRI.getWRGraph()->size() > I ? (*WRI.getWRGraph())[I] : nullptr;
+  }
+
+  /// Prepares the IR of `Name` as the loop optimiser's road prepares it.
+  void prepareForHIR(StringRef Name = "f") {
+    FunctionPassManager FPM;
+    if (Error E = PB.parsePassPipeline(FPM, "loop-simplify,lcssa,hir-ssa-deconstruction"))
+      ADD_FAILURE() << toString(std::move(E));
+    FPM.run(fn(Name), FAM);
+  }
+  /// The HIR of `Name`, prepared first.
+  loopopt::HIRFramework &hir(StringRef Name = "f") {
+    prepareForHIR(Name);
+    return FAM.getResult<loopopt::HIRFrameworkAnalysis>(fn(Name)).get();
+  }
+  /// The graph of `Name` built from its HIR, which is computed first.
+  WRegionInfo &buildFromHIR(StringRef Name = "f") {
+    hir(Name);
+    WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(fn(Name));
+    WRI.buildWRGraph(WRegionCollection::HIR);
+    return WRI;
   }
 };
 
@@ -398,14 +427,429 @@ TEST(WRegionGraphShape, TileReadAsInterchangeTakesItsSizesAsPermutation) {
   EXPECT_EQ(W->getPermutation()[1]->getValue(), 2);
 }
 
-TEST(WRegionGraphShape, HIRGraphsAreRefused) {
-  GraphBuild G(oneRegion("DIR.OMP.SIMD", ""));
-  WRegionInfo &WRI = G.FAM.getResult<WRegionInfoAnalysis>(G.fn());
-  WRI.buildWRGraph(WRegionCollection::HIR);
-  ASSERT_NE(WRI.getWRGraph(), nullptr);
-  EXPECT_TRUE(WRI.getWRGraph()->empty());
+//===----------------------------------------------------------------------===//
+// Graphs from the loop optimiser's form
+//===----------------------------------------------------------------------===//
+
+/// One SIMD loop in @f(ptr %a, i64 %n): the region's `Clauses` on its
+/// begin, `LoopProperties` (metadata operands, may be empty) on the loop.
+/// Allocas %x, %y, %p, %q and %s are there for clauses to name.
+std::string simdLoop(StringRef Clauses, StringRef LoopProperties) {
+  std::string IR = R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @f(ptr %a, i64 %n) {
+entry:
+  %x = alloca i32
+  %y = alloca i32
+  %p = alloca ptr
+  %q = alloca ptr
+  %s = alloca i32
+  br label %dir.begin
+dir.begin:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"())";
+  if (!Clauses.empty())
+    IR += ", " + Clauses.str();
+  IR += R"( ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %dir.begin ], [ %i.next, %loop ]
+  %g = getelementptr inbounds i32, ptr %a, i64 %i
+  store i32 1, ptr %g
+  %i.next = add nuw nsw i64 %i, 1
+  %c = icmp ne i64 %i.next, %n
+  br i1 %c, label %loop, label %loop.exit)";
+  if (!LoopProperties.empty())
+    IR += ", !llvm.loop !0";
+  IR += R"(
+loop.exit:
+  br label %dir.end
+dir.end:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)";
+  if (!LoopProperties.empty())
+    IR += "!0 = distinct !{!0, " + LoopProperties.str() + "}\n";
+  return IR;
+}
+
+/// The instructions and loops of a function's HIR, in program order.
+struct HIRNodes : loopopt::HLNodeVisitor<HIRNodes> {
+  using loopopt::HLNodeVisitor<HIRNodes>::visit;
+  std::vector<loopopt::HLInst *> Insts;
+  std::vector<loopopt::HLLoop *> Loops;
+  void visit(loopopt::HLInst *I) { Insts.push_back(I); }
+  void visit(loopopt::HLLoop *L) { Loops.push_back(L); }
+
+  explicit HIRNodes(loopopt::HIRFramework &HIR) { HIR.getHLNodeUtilsPtr()->visitAll(*this); }
+  /// The HIR instruction that stands for `I`; null when none does.
+  loopopt::HLInst *of(const Instruction *I) const {
+    for (loopopt::HLInst *H : Insts)
+      if (H->getLLVMInstruction() == I)
+        return H;
+    return nullptr;
+  }
+};
+
+/// The named value of `F`.
+Value *named(Function &F, StringRef Name) { return F.getValueSymbolTable()->lookup(Name); }
+
+/// The end directive of the begin directive named `Name`.
+Instruction *endOf(Function &F, StringRef Name) {
+  return cast<Instruction>(*named(F, Name)->user_begin());
+}
+
+/// The IR value a HIR clause reference stands for: the base of an
+/// address, or null.
+Value *baseOf(const loopopt::RegDDRef *R) { return R ? R->getBaseValue() : nullptr; }
+
+TEST(WRegionHIRGraph, RegionsKeepTheirDirectiveNodesLoopAndClauseReferences) {
+  GraphBuild G(simdLoop(R"("QUAL.OMP.SIMDLEN"(i32 4), "QUAL.OMP.PRIVATE"(ptr %x, ptr null, ptr %y), )"
+                        R"("QUAL.OMP.UNIFORM"(ptr %a), "QUAL.OMP.LINEAR"(ptr %p, ptr %q, i32 4), )"
+                        R"("QUAL.OMP.REDUCTION.ADD"(ptr %s), "QUAL.OMP.PRIVATE"(ptr %s))",
+                        R"(!{!"llvm.loop.vectorize.width", i32 8})"));
+  Function &F = G.fn();
+  WRegionInfo &WRI = G.buildFromHIR();
+  HIRNodes Nodes(*WRI.getCollection()->getHIRFramework());
+  ASSERT_EQ(WRI.getWRGraph()->size(), 1u);
+  WRegionNode *W = (*WRI.getWRGraph())[0];
+  EXPECT_EQ(W->getWRegionKindID(), K::WRN_KIND_WRNVecLoopNode);
+  EXPECT_TRUE(W->getIsFromHIR());
+  EXPECT_FALSE(W->getIsAutoVec());
+  EXPECT_EQ(W->getDirID(), DIR_OMP_SIMD);
+  EXPECT_EQ(W->getLevel(), 0u);
+  EXPECT_EQ(W->getEntryBBlock(), nullptr);
+  EXPECT_EQ(W->getEntryDirective(), named(F, "t"));
+  ASSERT_NE(Nodes.of(endOf(F, "t")), nullptr);
+  EXPECT_EQ(W->getEntryHLNode(), Nodes.of(cast<Instruction>(named(F, "t"))));
+  EXPECT_EQ(W->getExitHLNode(), Nodes.of(endOf(F, "t")));
+  ASSERT_EQ(Nodes.Loops.size(), 1u);
+  EXPECT_EQ(W->getHLLoop(), Nodes.Loops[0]);
+  // The loop's width wins over the clause.
+  EXPECT_EQ(W->getSimdlen(), 8);
+  EXPECT_FALSE(W->getHasVectorAlways());
+
+  // Each item has the reference of its own operand: the null operand
+  // skipped keeps its place, and every bundle has its own references.
+  ASSERT_EQ(W->getPriv().size(), 3u);
+  EXPECT_EQ(baseOf(W->getPriv()[0]->getOrig<1>()), named(F, "x"));
+  EXPECT_EQ(baseOf(W->getPriv()[1]->getOrig<1>()), named(F, "y"));
+  EXPECT_EQ(baseOf(W->getPriv()[2]->getOrig<1>()), named(F, "s"));
+  ASSERT_EQ(W->getLinear().size(), 2u);
+  EXPECT_EQ(baseOf(W->getLinear()[0]->getOrig<1>()), named(F, "p"));
+  EXPECT_EQ(baseOf(W->getLinear()[1]->getOrig<1>()), named(F, "q"));
+  for (LinearItem *L : W->getLinear()) {
+    int64_t Step = 0;
+    ASSERT_NE(L->getStep<1>(), nullptr);
+    EXPECT_TRUE(L->getStep<1>()->getSingleCanonExpr()->isIntConstant(&Step));
+    EXPECT_EQ(Step, 4);
+  }
+  ASSERT_EQ(W->getRed().size(), 1u);
+  EXPECT_EQ(baseOf(W->getRed()[0]->getOrig<1>()), named(F, "s"));
+  // Uniform items take no references; every item keeps its IR operand.
+  ASSERT_EQ(W->getUniform().size(), 1u);
+  EXPECT_EQ(W->getUniform()[0]->getOrig<1>(), nullptr);
+  EXPECT_EQ(W->getUniform()[0]->getOrig(), F.getArg(0));
+  EXPECT_EQ(W->getPriv()[1]->getOrig(), named(F, "y"));
+  EXPECT_TRUE(W->getBundleDDRefs().empty());
+  EXPECT_TRUE(G.Errors.empty());
+
+  // The same function read from LLVM IR takes no references.
+  WRI.buildWRGraph(WRegionCollection::LLVMIR);
+  WRegionNode *IR = (*WRI.getWRGraph())[0];
+  EXPECT_FALSE(IR->getIsFromHIR());
+  EXPECT_EQ(IR->getPriv()[0]->getOrig<1>(), nullptr);
+  EXPECT_EQ(IR->getLinear()[0]->getStep<1>(), nullptr);
+  EXPECT_EQ(IR->getSimdlen(), 4);
+}
+
+TEST(WRegionHIRGraph, TheFirstLoopOfALoopRegionGivesItsSimdLength) {
+  struct Row {
+    const char *Name, *Clauses, *LoopProperties;
+    int Simdlen;
+    bool VectorAlways;
+  } Rows[] = {
+      {"no width keeps the clause", R"("QUAL.OMP.SIMDLEN"(i32 4))", "", 4, false},
+      {"width 0 keeps the clause", R"("QUAL.OMP.SIMDLEN"(i32 4))",
+       R"(!{!"llvm.loop.vectorize.width", i32 0})", 4, false},
+      {"width 16 without a clause", "", R"(!{!"llvm.loop.vectorize.width", i32 16})", 16, false},
+      {"profitability ignored", "", R"(!{!"llvm.loop.vectorize.ignore_profitability"})", 0,
+       true},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    GraphBuild G(simdLoop(R.Clauses, R.LoopProperties));
+    WRegionInfo &WRI = G.buildFromHIR();
+    ASSERT_EQ(WRI.getWRGraph()->size(), 1u);
+    WRegionNode *W = (*WRI.getWRGraph())[0];
+    EXPECT_NE(W->getHLLoop(), nullptr);
+    EXPECT_EQ(W->getSimdlen(), R.Simdlen);
+    EXPECT_EQ(W->getHasVectorAlways(), R.VectorAlways);
+    EXPECT_TRUE(G.Errors.empty());
+  }
+
+  // Nested loops: the outer loop, met first, is the SIMD region's and its
+  // missing width is not taken from the inner one. A parallel loop and its
+  // inner SIMD region each take their own loop; the guard region has none.
+  GraphBuild G(R"(
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @simd(ptr %a, i64 %n) {
+entry:
+  br label %dir.begin
+dir.begin:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %dir.begin ], [ %i.next, %outer.latch ]
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %outer ], [ %j.next, %inner ]
+  %k = add i64 %i, %j
+  %g = getelementptr inbounds i32, ptr %a, i64 %k
+  %gu = call token @llvm.directive.region.entry() [ "DIR.VPO.GUARD.MEM.MOTION"() ]
+  store i32 1, ptr %g
+  call void @llvm.directive.region.exit(token %gu) [ "DIR.VPO.END.GUARD.MEM.MOTION"() ]
+  %j.next = add nuw nsw i64 %j, 1
+  %c = icmp ne i64 %j.next, %n
+  br i1 %c, label %inner, label %inner.exit, !llvm.loop !0
+inner.exit:
+  br label %outer.latch
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %d = icmp ne i64 %i.next, %n
+  br i1 %d, label %outer, label %outer.exit
+outer.exit:
+  br label %dir.end
+dir.end:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+define void @par(ptr %a, i64 %n) {
+entry:
+  br label %dir.begin
+dir.begin:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.PARALLEL.LOOP"(), "QUAL.OMP.PRIVATE"(ptr %a) ]
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %dir.begin ], [ %i.next, %outer.latch ]
+  br label %simd.begin
+simd.begin:
+  %u = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %simd.begin ], [ %j.next, %inner ]
+  %k = add i64 %i, %j
+  %g = getelementptr inbounds i32, ptr %a, i64 %k
+  store i32 1, ptr %g
+  %j.next = add nuw nsw i64 %j, 1
+  %c = icmp ne i64 %j.next, %n
+  br i1 %c, label %inner, label %inner.exit, !llvm.loop !0
+inner.exit:
+  br label %simd.end
+simd.end:
+  call void @llvm.directive.region.exit(token %u) [ "DIR.OMP.END.SIMD"() ]
+  br label %outer.latch
+outer.latch:
+  %i.next = add nuw nsw i64 %i, 1
+  %d = icmp ne i64 %i.next, %n
+  br i1 %d, label %outer, label %outer.exit, !llvm.loop !1
+outer.exit:
+  br label %dir.end
+dir.end:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.PARALLEL.LOOP"() ]
+  ret void
+}
+!0 = distinct !{!0, !2}
+!1 = distinct !{!1, !3}
+!2 = !{!"llvm.loop.vectorize.width", i32 4}
+!3 = !{!"llvm.loop.vectorize.width", i32 8}
+)");
+  {
+    Function &F = G.fn("simd");
+    WRegionInfo &WRI = G.buildFromHIR("simd");
+    HIRNodes Nodes(*WRI.getCollection()->getHIRFramework());
+    ASSERT_EQ(WRI.getWRGraph()->size(), 1u);
+    WRegionNode *Simd = (*WRI.getWRGraph())[0];
+    ASSERT_EQ(Nodes.Loops.size(), 2u);
+    EXPECT_EQ(Simd->getHLLoop(), Nodes.Loops[0]);
+    EXPECT_EQ(Simd->getSimdlen(), 0);
+    ASSERT_EQ(Simd->getChildren().size(), 1u);
+    WRegionNode *Guard = Simd->getChildren()[0];
+    EXPECT_EQ(Guard->getWRegionKindID(), K::WRN_KIND_WRNGuardMemMotionNode);
+    EXPECT_TRUE(Guard->getIsFromHIR());
+    EXPECT_EQ(Guard->getLevel(), 1u);
+    EXPECT_EQ(Guard->getParent(), Simd);
+    EXPECT_EQ(Guard->getEntryHLNode(), Nodes.of(cast<Instruction>(named(F, "gu"))));
+    EXPECT_EQ(Guard->getExitHLNode(), Nodes.of(endOf(F, "gu")));
+  }
+  {
+    Function &F = G.fn("par");
+    WRegionInfo &WRI = G.buildFromHIR("par");
+    HIRNodes Nodes(*WRI.getCollection()->getHIRFramework());
+    ASSERT_EQ(WRI.getWRGraph()->size(), 1u);
+    WRegionNode *Par = (*WRI.getWRGraph())[0];
+    EXPECT_EQ(Par->getWRegionKindID(), K::WRN_KIND_WRNParallelLoopNode);
+    EXPECT_TRUE(Par->getIsFromHIR());
+    ASSERT_EQ(Nodes.Loops.size(), 2u);
+    EXPECT_EQ(Par->getHLLoop(), Nodes.Loops[0]);
+    EXPECT_EQ(Par->getExitHLNode(), Nodes.of(endOf(F, "t")));
+    ASSERT_EQ(Par->getPriv().size(), 1u);
+    EXPECT_EQ(baseOf(Par->getPriv()[0]->getOrig<1>()), F.getArg(0));
+    ASSERT_EQ(Par->getChildren().size(), 1u);
+    WRegionNode *Simd = Par->getChildren()[0];
+    EXPECT_EQ(Simd->getLevel(), 1u);
+    EXPECT_EQ(Simd->getHLLoop(), Nodes.Loops[1]);
+    EXPECT_EQ(Simd->getSimdlen(), 4);
+    EXPECT_EQ(Simd->getExitHLNode(), Nodes.of(endOf(F, "u")));
+  }
+  EXPECT_TRUE(G.Errors.empty());
+}
+
+TEST(WRegionHIRGraph, EndsCloseOnlyTheRegionsTheirBeginsOpened) {
+  // Directive calls fed one by one as the HIR walk feeds them. An ordered
+  // region makes no HIR region, so its end closes nothing; the other ends
+  // must still close the innermost open region.
+  GraphBuild G(simdLoop("", "") + R"(
+define void @g() {
+entry:
+  %s = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  %s2 = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  %o = call token @llvm.directive.region.entry() [ "DIR.OMP.ORDERED"(), "QUAL.OMP.ORDERED.SIMD"() ]
+  call void @llvm.directive.region.exit(token %o) [ "DIR.OMP.END.ORDERED"() ]
+  call void @llvm.directive.region.exit(token %s2) [ "DIR.OMP.END.SIMD"() ]
+  call void @llvm.directive.region.exit(token %s) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+)");
+  // Any HIR instruction serves as the calls' node: the calls are not its.
+  HIRNodes Nodes(G.hir());
+  ASSERT_FALSE(Nodes.Insts.empty());
+  loopopt::HLNode *H = Nodes.Insts[0];
+  SmallVector<IntrinsicInst *, 6> Calls;
+  for (Instruction &I : G.fn("g").getEntryBlock())
+    if (auto *Call = dyn_cast<IntrinsicInst>(&I))
+      Calls.push_back(Call);
+  ASSERT_EQ(Calls.size(), 6u);
+  struct Row {
+    const char *Name;
+    std::vector<unsigned> Sequence;
+    bool Built;
+    unsigned Regions;
+    const char *Error;
+  } Rows[] = {
+      {"ordered inside simd", {0, 2, 3, 5}, true, 1, nullptr},
+      {"ordered inside nested simd", {0, 1, 2, 3, 4, 5}, true, 1, nullptr},
+      {"end with nothing open", {5}, false, 0, "closes no open region"},
+      {"end of the outer region first", {0, 1, 5}, false, 1,
+       "does not close the innermost open region"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    G.Errors.clear();
+    WRegionUtils::WRContainerImpl Graph;
+    WRStack<WRegionNode *> Stack;
+    bool Built = true;
+    for (unsigned I : R.Sequence)
+      Built = Built && WRegionUtils::updateWRGraph(Calls[I], &Graph, Stack, nullptr, nullptr,
+                                                   nullptr, H);
+    EXPECT_EQ(Built, R.Built);
+    ASSERT_EQ(Graph.size(), R.Regions);
+    if (R.Built) {
+      EXPECT_TRUE(Stack.empty());
+      EXPECT_EQ(Graph[0]->getExitHLNode(), H);
+      EXPECT_TRUE(G.Errors.empty());
+    } else {
+      ASSERT_EQ(G.Errors.size(), 1u);
+      EXPECT_NE(G.Errors[0].find(R.Error), std::string::npos) << G.Errors[0];
+    }
+    for (WRegionNode *W : Graph)
+      delete W;
+  }
+}
+
+TEST(WRegionHIRGraph, TheCollectionTakesOnlyAFrameworkAlreadyComputed) {
+  GraphBuild G(simdLoop("", ""));
+  Function &F = G.fn();
+  G.prepareForHIR();
+  WRegionInfo &Early = G.FAM.getResult<WRegionInfoAnalysis>(F);
+  EXPECT_EQ(Early.getCollection()->getHIRFramework(), nullptr);
+  EXPECT_EQ(G.FAM.getCachedResult<loopopt::HIRFrameworkAnalysis>(F), nullptr);
+  Early.buildWRGraph(WRegionCollection::HIR);
+  ASSERT_NE(Early.getWRGraph(), nullptr);
+  EXPECT_TRUE(Early.getWRGraph()->empty());
   ASSERT_EQ(G.Errors.size(), 1u);
   EXPECT_NE(G.Errors[0].find("region graph from HIR is not available"), std::string::npos);
+
+  // Computing the framework later does not reach the collection made
+  // before it; a collection made after it holds it.
+  loopopt::HIRFramework &HIR = G.FAM.getResult<loopopt::HIRFrameworkAnalysis>(F).get();
+  ASSERT_EQ(&G.FAM.getResult<WRegionInfoAnalysis>(F), &Early);
+  Early.buildWRGraph(WRegionCollection::HIR);
+  EXPECT_EQ(G.Errors.size(), 2u);
+  PreservedAnalyses PA = PreservedAnalyses::all();
+  PA.abandon<WRegionCollectionAnalysis>();
+  G.FAM.invalidate(F, PA);
+  WRegionInfo &Late = G.FAM.getResult<WRegionInfoAnalysis>(F);
+  EXPECT_EQ(Late.getCollection()->getHIRFramework(), &HIR);
+  Late.buildWRGraph(WRegionCollection::HIR);
+  EXPECT_EQ(Late.getWRGraph()->size(), 1u);
+  EXPECT_EQ(G.Errors.size(), 2u);
+}
+
+TEST(WRegionHIRGraph, TheCollectionGoesWithAnyAnalysisItWasBuiltFrom) {
+  struct Row {
+    const char *Name;
+    std::function<void(PreservedAnalyses &)> Abandon;
+    bool FrameworkFirst;
+    bool Dropped;
+  } Rows[] = {
+      {"nothing", [](PreservedAnalyses &) {}, true, false},
+      {"dominator tree", [](PreservedAnalyses &PA) { PA.abandon<DominatorTreeAnalysis>(); }, true,
+       true},
+      {"loops", [](PreservedAnalyses &PA) { PA.abandon<LoopAnalysis>(); }, true, true},
+      {"scalar evolution", [](PreservedAnalyses &PA) { PA.abandon<ScalarEvolutionAnalysis>(); },
+       true, true},
+      {"alias analysis", [](PreservedAnalyses &PA) { PA.abandon<AAManager>(); }, true, true},
+      {"HIR framework", [](PreservedAnalyses &PA) { PA.abandon<loopopt::HIRFrameworkAnalysis>(); },
+       true, true},
+      {"HIR framework the collection does not hold",
+       [](PreservedAnalyses &PA) { PA.abandon<loopopt::HIRFrameworkAnalysis>(); }, false, false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    GraphBuild G(simdLoop("", ""));
+    Function &F = G.fn();
+    G.prepareForHIR();
+    if (R.FrameworkFirst)
+      G.FAM.getResult<loopopt::HIRFrameworkAnalysis>(F);
+    EXPECT_EQ(G.FAM.getResult<WRegionInfoAnalysis>(F).getCollection()->getHIRFramework() !=
+                  nullptr,
+              R.FrameworkFirst);
+    if (!R.FrameworkFirst)
+      G.FAM.getResult<loopopt::HIRFrameworkAnalysis>(F);
+    PreservedAnalyses PA = PreservedAnalyses::all();
+    R.Abandon(PA);
+    G.FAM.invalidate(F, PA);
+    EXPECT_EQ(G.FAM.getCachedResult<WRegionCollectionAnalysis>(F) == nullptr, R.Dropped);
+    EXPECT_EQ(G.FAM.getCachedResult<WRegionInfoAnalysis>(F) == nullptr, R.Dropped);
+  }
+}
+
+TEST(WRegionHIRGraph, HIRRegionsPrintTheirNodesInPlaceOfBlocks) {
+  GraphBuild G(simdLoop(R"("QUAL.OMP.PRIVATE"(ptr %x))", ""));
+  WRegionInfo &WRI = G.buildFromHIR();
+  std::string Text;
+  raw_string_ostream OS(Text);
+  WRI.print(OS, 1);
+  EXPECT_EQ(Text.find("EntryBB"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("ExitBB"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("Loop Header"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("  PRIVATE clause (size=1): () \n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\n  EntryHLNode:\n\n  HLLoop: \n\n  ExitHLNode:\n} END SIMD"),
+            std::string::npos)
+      << Text;
 }
 
 //===----------------------------------------------------------------------===//

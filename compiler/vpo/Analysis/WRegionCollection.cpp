@@ -16,6 +16,8 @@
 #include "WRegionInfo/WRegion.h"
 #include "WRegionInfo/WRegionUtils.h"
 
+#include "framework/HIRFrameworkAnalysis.h"
+
 #include "llvm/ADT/Twine.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -49,8 +51,13 @@ void WRegionCollection::releaseGraph() {
 void WRegionCollection::buildWRGraph(int Kind) {
   releaseGraph();
   if (Kind == HIR) {
+    if (HIRF) {
+      WRGraph = WRegionUtils::buildWRGraphFromHIR(*HIRF);
+      return;
+    }
     WRGraph = std::make_unique<WRContainerImpl>();
-    WRegionUtils::reportError(*Func, "region graph from HIR is not available");
+    WRegionUtils::reportError(*Func, "region graph from HIR is not available: the HIR framework "
+                                     "had not been computed when the region collection was made");
     return;
   }
   buildWRGraphImpl(*Func);
@@ -162,7 +169,9 @@ bool WRegionCollection::invalidate(Function &F, const PreservedAnalyses &PA,
   if (!PAC.preserved() && !PAC.preservedSet<AllAnalysesOn<Function>>())
     return true;
   return Inv.invalidate<DominatorTreeAnalysis>(F, PA) || Inv.invalidate<LoopAnalysis>(F, PA) ||
-         Inv.invalidate<ScalarEvolutionAnalysis>(F, PA) || Inv.invalidate<AAManager>(F, PA);
+         Inv.invalidate<ScalarEvolutionAnalysis>(F, PA) ||
+         (HIRF && Inv.invalidate<loopopt::HIRFrameworkAnalysis>(F, PA)) ||
+         Inv.invalidate<AAManager>(F, PA);
 }
 
 WRegionCollection WRegionCollectionAnalysis::run(Function &F, FunctionAnalysisManager &FAM) {
@@ -170,5 +179,9 @@ WRegionCollection WRegionCollectionAnalysis::run(Function &F, FunctionAnalysisMa
   auto &LI = FAM.getResult<LoopAnalysis>(F);
   auto &SE = FAM.getResult<ScalarEvolutionAnalysis>(F);
   auto &AA = FAM.getResult<AAManager>(F);
-  return WRegionCollection(&F, &DT, &LI, &SE, &AA, nullptr);
+  // A manager without the loop optimiser's analyses holds no framework.
+  auto *HIR = FAM.isPassRegistered<loopopt::HIRFrameworkAnalysis>()
+                  ? FAM.getCachedResult<loopopt::HIRFrameworkAnalysis>(F)
+                  : nullptr;
+  return WRegionCollection(&F, &DT, &LI, &SE, &AA, HIR ? &HIR->get() : nullptr);
 }

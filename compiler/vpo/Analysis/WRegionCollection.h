@@ -44,9 +44,10 @@ public:
   WRegionCollection &operator=(WRegionCollection &&) = default;
   ~WRegionCollection();
 
-  /// (Re)builds the graph. A malformed directive structure is reported as
-  /// an error diagnostic naming the function and leaves an empty graph.
-  /// The loop optimiser's form is not available: `HIR` reports an error.
+  /// (Re)builds the graph, from LLVM IR or (`HIR`) from the loop
+  /// optimiser's form of the function. A malformed directive structure is
+  /// reported as an error diagnostic naming the function and leaves an
+  /// empty graph; so does `HIR` when the collection holds no HIR framework.
   void buildWRGraph(int Kind);
   /// The build from LLVM IR.
   void buildWRGraphImpl(Function &F);
@@ -59,10 +60,14 @@ public:
   LoopInfo *getLoopInfo() const { return LI; }
   ScalarEvolution *getSE() const { return SE; }
   AAResults *getAliasAnalysis() const { return AA; }
+  /// The function's HIR framework when one had been computed before the
+  /// collection was made; null otherwise.
+  loopopt::HIRFramework *getHIRFramework() const { return HIRF; }
 
   /// Kept only while the collection itself, the dominator tree, the loop
-  /// information, scalar evolution and alias analysis are all kept: every
-  /// directive edit makes a new call, so a graph over the old one is stale.
+  /// information, scalar evolution, the HIR framework (when held) and alias
+  /// analysis are all kept: every directive edit makes a new call, so a
+  /// graph over the old one is stale.
   bool invalidate(Function &F, const PreservedAnalyses &PA,
                   FunctionAnalysisManager::Invalidator &Inv);
 
@@ -85,8 +90,9 @@ class WRegionCollectionAnalysis : public AnalysisInfoMixin<WRegionCollectionAnal
 
 public:
   using Result = WRegionCollection;
-  /// Takes the dominator tree, loops, scalar evolution and alias analysis;
-  /// builds no graph.
+  /// Takes the dominator tree, loops, scalar evolution and alias analysis,
+  /// and the HIR framework only when the manager already holds it (it is
+  /// never computed here); builds no graph.
   Result run(Function &F, FunctionAnalysisManager &FAM);
 };
 

@@ -16,6 +16,11 @@ static cl::opt<unsigned> PrintVerbosity(
     cl::desc("Verbosity of the region graph dump of print<vpo-wrninfo>: 0 present values only, "
              "1 absent ones too, 2 whole blocks, 3 the block list, 4 its blocks in full"));
 
+static cl::opt<bool> PrintFromHIR(
+    "vpo-wrninfo-print-from-hir", cl::init(false), cl::Hidden,
+    cl::desc("Build the region graph that print<vpo-wrninfo> dumps from the loop optimiser's form "
+             "(HIR) of each function, computed before the region analyses"));
+
 AnalysisKey WRegionInfoAnalysis::Key;
 
 WRegionInfo::WRegionInfo(Function *F, WRegionCollection *WRC, OptimizationRemarkEmitter *ORE)
@@ -45,7 +50,7 @@ PreservedAnalyses WRegionInfoPrinterPass::run(Function &F, FunctionAnalysisManag
   if (F.isDeclaration())
     return PreservedAnalyses::all();
   WRegionInfo &WRI = FAM.getResult<WRegionInfoAnalysis>(F);
-  WRI.buildWRGraph(WRegionCollection::LLVMIR);
+  WRI.buildWRGraph(PrintFromHIR ? WRegionCollection::HIR : WRegionCollection::LLVMIR);
   OS << "Region graph of function '" << F.getName() << "':\n";
   WRI.print(OS, PrintVerbosity);
   return PreservedAnalyses::all();

@@ -68,7 +68,8 @@ public:
 };
 
 /// "print<vpo-wrninfo>": builds and dumps the region graph of every
-/// function at the verbosity of "vpo-wrninfo-print-verbosity".
+/// function at the verbosity of "vpo-wrninfo-print-verbosity", from LLVM IR
+/// or, with "vpo-wrninfo-print-from-hir", from the loop optimiser's form.
 class WRegionInfoPrinterPass : public PassInfoMixin<WRegionInfoPrinterPass> {
 public:
   explicit WRegionInfoPrinterPass(raw_ostream &OS) : OS(OS) {}

@@ -17,6 +17,8 @@
 #include "WRegionInfo/WRegionKinds.h"
 #include "WRegionInfo/WRegionUtils.h"
 
+#include "HLInst.h"
+
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -150,6 +152,20 @@ public:
     I->setIsWILocal(has(CM::WILocal));
   }
 
+  /// The HIR reference of operand `I` over the loop optimiser's form; null
+  /// over LLVM IR.
+  loopopt::RegDDRef *hirRef(unsigned I) const {
+    const SmallVectorImpl<loopopt::RegDDRef *> &Refs = W.getBundleDDRefs();
+    return I < Refs.size() ? Refs[I] : nullptr;
+  }
+  /// Gives `Item` of `C` the HIR reference of operand `I` when the
+  /// container's clause takes them.
+  template <typename ItemT>
+  void setOrigHIR(const Clause<ItemT> &C, ItemTyped *Item, unsigned I) const {
+    if (WRegionUtils::supportsRegDDRefs(C.getClauseID()))
+      Item->setOrigHIR(hirRef(I));
+  }
+
   /// The pointer type of the module's default address space.
   Type *defaultPointerType() const {
     const Instruction *Entry = W.getEntryDirective();
@@ -229,6 +245,7 @@ template <typename ItemT> void ClauseReader::readPrivatisation(Clause<ItemT> &C)
     C.add(arg(0));
     ItemT *Item = C.back();
     ApplyFlags(Item);
+    setOrigHIR(C, Item, 0);
     const unsigned Consumed = W.parseTypeNumElementsSourceInfoFromArgs(Args + 1, N - 1, Item);
     if (NonPod && Item->parseNonPodFunctionArgs(Args + 1 + Consumed, N - 1 - Consumed) < 0)
       malformed("the non-POD helper functions are missing");
@@ -239,6 +256,7 @@ template <typename ItemT> void ClauseReader::readPrivatisation(Clause<ItemT> &C)
       continue;
     C.add(arg(I));
     ApplyFlags(C.back());
+    setOrigHIR(C, C.back(), I);
   }
 }
 
@@ -292,6 +310,7 @@ void ClauseReader::readReduction(Clause<ReductionItem> &C, bool IsInReduction) {
     C.add(arg(0));
     ReductionItem *R = C.back();
     Common(R);
+    setOrigHIR(C, R, 0);
     R->setIsPointerToPointer(has(CM::PtrToPtr));
     if (IsUDR)
       SetUDR(R, Count - 4);
@@ -333,6 +352,7 @@ void ClauseReader::readReduction(Clause<ReductionItem> &C, bool IsInReduction) {
     C.add(arg(I));
     ReductionItem *R = C.back();
     Common(R);
+    setOrigHIR(C, R, I);
     R->setIsF90DopeVector(has(CM::F90DopeVector));
     unsigned Next = 1;
     if (has(CM::Typed)) {
@@ -456,6 +476,8 @@ void ClauseReader::readLinear(Clause<LinearItem> &C) {
     L->setIsSubObject(has(CM::Subobj));
     L->setIsIV(has(CM::IV));
     L->setIsPointerToPointer(has(CM::PtrToPtr));
+    setOrigHIR(C, L, I);
+    L->setStepHIR(hirRef(N - 1));
     if (has(CM::Typed)) {
       L->setIsTyped(true);
       Type *T = arg(I + 1)->getType();
@@ -680,14 +702,23 @@ void WRegionNode::getClausesFromOperandBundles() {
     getClausesFromOperandBundles(Call, nullptr);
 }
 
-void WRegionNode::getClausesFromOperandBundles(IntrinsicInst *Call, loopopt::HLInst *) {
+void WRegionNode::getClausesFromOperandBundles(IntrinsicInst *Call, loopopt::HLInst *H) {
   const unsigned B = Call->getNumOperandBundles();
+  // The HIR instruction of a region over the loop optimiser's form holds
+  // one reference per bundle input.
+  const bool WithHIR = H && H->getLLVMInstruction() == Call;
   for (unsigned I = 1; I < B; ++I) {
     const OperandBundleUse Bundle = Call->getOperandBundleAt(I);
     const ClauseSpecifier Spec(Bundle.getTagName());
     const unsigned N = Bundle.Inputs.size();
+    if (WithHIR) {
+      BundleDDRefs.clear();
+      for (unsigned R = H->bundle_op_ddref_begin(I), E = H->bundle_op_ddref_end(I); R != E; ++R)
+        BundleDDRefs.push_back(R < H->getNumOperands() ? H->getOperandDDRef(R) : nullptr);
+    }
     parseClause(Spec, N ? Bundle.Inputs.data() : nullptr, N);
   }
+  BundleDDRefs.clear();
 }
 
 void WRegionNode::parseClause(const ClauseSpecifier &Spec, const Use *Args, unsigned N) {

@@ -141,10 +141,24 @@ WRegionNode *WRegionUtils::createWRegion(int DirId, BasicBlock *BB, LoopInfo *LI
   return W;
 }
 
+/// Whether the loop optimiser's form makes a region of directive `Id`.
+static bool makesHIRRegion(int Id) {
+  switch (Id) {
+  case DIR_OMP_PARALLEL_LOOP:
+  case DIR_OMP_SIMD:
+  case DIR_VPO_AUTO_VEC:
+  case DIR_VPO_SLP_ANALYZE:
+  case DIR_VPO_GUARD_MEM_MOTION:
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool WRegionUtils::updateWRGraph(IntrinsicInst *Call, WRegionListTy *Graph,
                                  WRStack<WRegionNode *> &Stack, LoopInfo *LI, DominatorTree *DT,
                                  BasicBlock *BB, loopopt::HLNode *H) {
-  if (!Call || H)
+  if (!Call)
     return true;
   StringRef DirString = VPOAnalysisUtils::getDirectiveString(Call);
   if (!VPOAnalysisUtils::isOpenMPDirective(DirString))
@@ -154,7 +168,9 @@ bool WRegionUtils::updateWRGraph(IntrinsicInst *Call, WRegionListTy *Graph,
       (Id >= DIR_PRAGMA_BLOCK_LOOP && Id <= DIR_PRAGMA_PREFETCH_LOOP))
     return true;
 
-  if (WRegionNode *W = createWRegion(Id, BB, LI, Stack.size(), Call)) {
+  WRegionNode *W = H ? createWRegionHIR(Id, H, Stack.size(), Call)
+                     : createWRegion(Id, BB, LI, Stack.size(), Call);
+  if (W) {
     if (Stack.empty()) {
       Graph->push_back(W);
     } else {
@@ -178,20 +194,32 @@ bool WRegionUtils::updateWRGraph(IntrinsicInst *Call, WRegionListTy *Graph,
 
   if (!VPOAnalysisUtils::isEndDirective(Id) && !VPOAnalysisUtils::isStandAloneEndDirective(Id))
     return true;
+  // An end directive takes the token of the begin it closes. Over HIR the
+  // begin of another directive made no region, so its end closes none.
+  auto *Begin = Call->arg_size() >= 1 ? dyn_cast<Instruction>(Call->getArgOperand(0)) : nullptr;
+  if (H && Begin) {
+    const int BeginId = VPOAnalysisUtils::getDirectiveID(Begin);
+    if ((VPOAnalysisUtils::isBeginDirective(BeginId) ||
+         VPOAnalysisUtils::isStandAloneBeginDirective(BeginId)) &&
+        !makesHIRRegion(BeginId))
+      return true;
+  }
   if (Stack.empty()) {
     reportError(Call, Twine("the end directive \"") + DirString + "\" closes no open region");
     return false;
   }
   WRegionNode *T = Stack.top();
-  // An end directive takes the token of the begin it closes: it must be the
-  // innermost open region's.
-  if (Call->arg_size() < 1 || Call->getArgOperand(0) != T->getEntryDirective()) {
+  // The end must close the innermost open region.
+  if (Begin != T->getEntryDirective()) {
     reportError(Call, Twine("the end directive \"") + DirString +
                           "\" does not close the innermost open region \"" +
                           VPOAnalysisUtils::getDirectiveString(T->getEntryDirective()) + "\"");
     return false;
   }
-  T->finalize(Call, DT);
+  if (H)
+    T->setExitHLNode(H);
+  else
+    T->finalize(Call, DT);
   Stack.pop();
   return true;
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace llvm {
 
@@ -33,6 +34,7 @@ class Value;
 template <typename PtrType> class SmallPtrSetImpl;
 
 namespace loopopt {
+class HIRFramework;
 class HLNode;
 } // namespace loopopt
 
@@ -59,6 +61,8 @@ bool parseTileAsInterchange();
 class WRegionUtils {
 public:
   using WRegionListTy = SmallVectorImpl<WRegionNode *>;
+  /// The list of top-level regions of a graph.
+  using WRContainerImpl = SmallVector<WRegionNode *, 4>;
 
   // Graph construction.
   /// A new region of directive `DirId` entered at `BB` by `Call`, nested
@@ -66,15 +70,29 @@ public:
   /// makes no region.
   static WRegionNode *createWRegion(int DirId, BasicBlock *BB, LoopInfo *LI,
                                     unsigned NestingLevel, CallInst *Call);
+  /// A new region of directive `DirId` over the loop optimiser's form,
+  /// entered at the HIR instruction `H` that holds `Call`, its clauses and
+  /// their HIR references parsed; null for every directive but
+  /// "DIR.OMP.PARALLEL.LOOP", "DIR.OMP.SIMD", "DIR.VPO.AUTO.VEC",
+  /// "DIR.VPO.SLP.ANALYZE" and "DIR.VPO.GUARD.MEM.MOTION".
+  static WRegionNode *createWRegionHIR(int DirId, loopopt::HLNode *H, unsigned NestingLevel,
+                                       IntrinsicInst *Call);
   /// Feeds one intrinsic call to the graph being built: a begin opens a
-  /// region (appended to `Graph` or to the open region), an end finalises
-  /// and closes the open region. `H` must be null: the loop optimiser's
-  /// form is not available. False, with an error reported, when the
-  /// nesting is broken (an end with no open region, or one that does not
-  /// close the open region).
+  /// region (appended to `Graph` or to the open region), an end closes the
+  /// open region, finalising it over LLVM IR or, over the loop optimiser's
+  /// form (`H` is the call's HIR instruction; `LI`, `DT` and `BB` are
+  /// null), recording `H` as its exit node. False, with an error reported,
+  /// when the nesting is broken (an end with no open region, or one that
+  /// does not close the open region). Over HIR, the end of a directive
+  /// that makes no HIR region closes nothing.
   static bool updateWRGraph(IntrinsicInst *Call, WRegionListTy *Graph,
                             WRStack<WRegionNode *> &Stack, LoopInfo *LI, DominatorTree *DT,
                             BasicBlock *BB, loopopt::HLNode *H);
+  /// The graph of every HIR region of `HIRF`, walked in program order; a
+  /// region also gets the first loop met inside it (its SIMD length from
+  /// the loop's vectorisation width). A broken nesting is reported and
+  /// gives an empty list.
+  static std::unique_ptr<WRContainerImpl> buildWRGraphFromHIR(loopopt::HIRFramework &HIRF);
   /// Whether the taskwait begin first in `BB` carries a nowait clause that
   /// turns it into a task: without an operand, or with the constant 1. A
   /// non-constant operand is reported and reads as false.
