@@ -705,16 +705,19 @@ void WRegionNode::getClausesFromOperandBundles() {
 void WRegionNode::getClausesFromOperandBundles(IntrinsicInst *Call, loopopt::HLInst *H) {
   const unsigned B = Call->getNumOperandBundles();
   // The HIR instruction of a region over the loop optimiser's form holds
-  // one reference per bundle input.
-  const bool WithHIR = H && H->getLLVMInstruction() == Call;
+  // one reference per bundle input, bundle after bundle: the references of
+  // bundle I start where those of bundle I - 1 end.
+  const bool WithHIR = H && H->getLLVMInstruction() == Call && B > 1;
+  unsigned First = WithHIR ? H->bundle_op_ddref_begin(1) : 0;
   for (unsigned I = 1; I < B; ++I) {
     const OperandBundleUse Bundle = Call->getOperandBundleAt(I);
     const ClauseSpecifier Spec(Bundle.getTagName());
     const unsigned N = Bundle.Inputs.size();
     if (WithHIR) {
       BundleDDRefs.clear();
-      for (unsigned R = H->bundle_op_ddref_begin(I), E = H->bundle_op_ddref_end(I); R != E; ++R)
+      for (unsigned R = First; R != First + N; ++R)
         BundleDDRefs.push_back(R < H->getNumOperands() ? H->getOperandDDRef(R) : nullptr);
+      First += N;
     }
     parseClause(Spec, N ? Bundle.Inputs.data() : nullptr, N);
   }
