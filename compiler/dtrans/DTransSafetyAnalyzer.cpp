@@ -144,7 +144,7 @@ inline bool isVTableType(DTransType *T) {
 }
 
 bool isUnhandledRecord(const ValueTypeInfo *R) {
-  return R && (R->isUnhandled() || R->dependsOnUnhandled());
+  return R && R->isOrDependsOnUnhandled();
 }
 
 const ValueTypeInfo::TypeAliasSet &aliasesOf(const ValueTypeInfo &R) {

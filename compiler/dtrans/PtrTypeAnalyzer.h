@@ -341,6 +341,8 @@ public:
   void setUnhandled() { Marks |= M_Unhandled; }
   bool dependsOnUnhandled() const { return Marks & M_DependsOnUnhandled; }
   void setDependsOnUnhandled() { Marks |= M_DependsOnUnhandled; }
+  /// isUnhandled() || dependsOnUnhandled(), in one test of the marks.
+  bool isOrDependsOnUnhandled() const { return Marks & (M_Unhandled | M_DependsOnUnhandled); }
   bool hasUnresolvedByteFlattenedGEP() const { return Marks & M_UnresolvedByteFlattenedGEP; }
   void setUnresolvedByteFlattenedGEP() { Marks |= M_UnresolvedByteFlattenedGEP; }
   bool isPartialPointerUse() const { return Marks & M_PartialPointerUse; }
