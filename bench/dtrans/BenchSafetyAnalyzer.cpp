@@ -15,6 +15,7 @@
 // default<O2> on the same module (BM_DefaultO2OnManyTypes); the option off
 // is the third row.
 
+#include "AllocationCounter.h"
 #include "AnalysisManagers.h"
 #include "DefaultO2Runs.h"
 #include "DTransCommon.h"
@@ -50,12 +51,14 @@ constexpr unsigned kSmall = 16000;
 constexpr unsigned kLarge = 32000;
 
 /// Times the whole safety analysis of `module`, once per iteration; an
-/// analysis that stops early is an error of the row.
+/// analysis that stops early is an error of the row. "allocs" counts the
+/// heap allocations of an iteration, the result's teardown included.
 void TimeSafetyAnalysis(benchmark::State& state, Module& module)
 {
   TargetLibraryInfoImpl impl(module.getTargetTriple());
   TargetLibraryInfo info(impl);
   const PageFaultCount faults;
+  const uint64_t allocationsBefore = BenchSupport::AllocationCount();
   for (auto _ : state) {
     DTransSafetyInfo result;
     result.analyzeModule(
@@ -67,6 +70,9 @@ void TimeSafetyAnalysis(benchmark::State& state, Module& module)
     }
     benchmark::DoNotOptimize(result.typeInfos().size());
   }
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(BenchSupport::AllocationCount() - allocationsBefore),
+      benchmark::Counter::kAvgIterations);
   faults.report(state);
 }
 
