@@ -212,8 +212,9 @@ public:
   }
 
   void visitModule(Module &M);
-  /// Visits F's instructions in order; After(I, Own) runs as soon as I is
-  /// seen, with I's record when I is a value or a call (else null).
+  /// Visits F's instructions in order; After(I, Own, Call) runs as soon as
+  /// I is seen, with I's record when I is a value or a call (else null) and
+  /// I as a call when it is one (else null).
   /// (A template, so that the step runs inline in the walk.)
   template <typename AfterFn> void visitFunctionBody(Function &F, AfterFn &&After);
 
@@ -1312,7 +1313,9 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       }
       // The kinds met most go to their rules directly (where the visitor's
       // dispatch would take them too): the dispatch's own frame, which
-      // holds the rules it inlines, is paid only by the others.
+      // holds the rules it inlines, is paid only by the others. The call
+      // case names the call for After.
+      CallBase *Call = nullptr;
       switch (I.getOpcode()) {
       case Instruction::Load:
         visitLoadInst(cast<LoadInst>(I));
@@ -1327,7 +1330,8 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       case Instruction::Call:
       case Instruction::Invoke:
       case Instruction::CallBr:
-        visitCallBase(cast<CallBase>(I));
+        Call = cast<CallBase>(&I);
+        visitCallBase(*Call);
         break;
       case Instruction::ICmp:
         break;
@@ -1360,7 +1364,7 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
           visit(I);
         break;
       }
-      After(I, IsValueOrCall ? Own : nullptr);
+      After(I, IsValueOrCall ? Own : nullptr, Call);
     }
   assert((Listed.empty() || Next == Listed.size()) && "the walk lists every instruction");
   Walked = nullptr;
@@ -4463,9 +4467,9 @@ void DTransSafetyInfo::analyzeModule(Module &M, GetTLIFn GetTLI, bool WholeProgr
       VisitedCalls.Functions.push_back(&F);
       VisitedCalls.Begin.push_back(VisitedCalls.Calls.size());
       startCallGraphInfo(F, Constants, Marks);
-      Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own) {
+      Visitor.visitFunctionBody(F, [&](Instruction &I, ValueTypeInfo *Own, CallBase *Call) {
         Mark(I, Own);
-        if (auto *Call = dyn_cast<CallBase>(&I))
+        if (Call)
           VisitedCalls.Calls.push_back(Call);
       });
     };
