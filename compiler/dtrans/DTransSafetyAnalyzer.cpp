@@ -252,7 +252,16 @@ private:
   /// never removed), so the last ones found are kept by a hash of their
   /// value and only the others are looked up.
   LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *recordOf(const Value *V) {
-    return WalkRecords.get(V, [&] { return PTA.getValueTypeInfo(V); });
+    if (ValueTypeInfo **Kept = WalkRecords.find(V))
+      return *Kept;
+    return recordOfAsked(V);
+  }
+  /// recordOf's look-up when its answer is not kept, made and kept out of
+  /// line (as dominantTypeOfAsked).
+  LLVM_ATTRIBUTE_NOINLINE ValueTypeInfo *recordOfAsked(const Value *V) {
+    ValueTypeInfo *R = PTA.getValueTypeInfo(V);
+    WalkRecords.insert(V, R);
+    return R;
   }
   /// recordOf(V), where V is mostly the instruction being visited, whose
   /// record the walk holds already.
@@ -281,7 +290,17 @@ private:
   /// type: a type info, once made, stays for the whole walk. No info is not
   /// kept, as one may be made later.
   LLVM_ATTRIBUTE_ALWAYS_INLINE TypeInfo *typeInfoOf(const DTransType *T) {
-    return RecentTypeInfos.getUnlessNull(T, [&] { return Info.getTypeInfo(T); });
+    if (TypeInfo **Kept = RecentTypeInfos.find(T))
+      return *Kept;
+    return typeInfoOfAsked(T);
+  }
+  /// typeInfoOf's look-up when its answer is not kept, out of line (as
+  /// dominantTypeOfAsked); no info is not kept.
+  LLVM_ATTRIBUTE_NOINLINE TypeInfo *typeInfoOfAsked(const DTransType *T) {
+    TypeInfo *TI = Info.getTypeInfo(T);
+    if (TI)
+      RecentTypeInfos.insert(T, TI);
+    return TI;
   }
   /// (An empty slot answers no info for no type, as Info does.)
   RecentAnswers<const DTransType *, TypeInfo *, 64> RecentTypeInfos;
@@ -290,7 +309,16 @@ private:
   /// by the set.
   LLVM_ATTRIBUTE_ALWAYS_INLINE DTransType *dominantUsageOf(ValueTypeInfo &R) {
     const void *Set = reinterpret_cast<const void *>(R.getTypeAliases(VAT::VAT_Usage).word());
-    return RecentDominants.get(Set, [&] { return PTA.getDominantAggregateUsageType(R); });
+    if (DTransType **Kept = RecentDominants.find(Set))
+      return *Kept;
+    return dominantUsageOfAsked(R, Set);
+  }
+  /// dominantUsageOf's question when its answer is not kept, out of line
+  /// (as dominantTypeOfAsked).
+  LLVM_ATTRIBUTE_NOINLINE DTransType *dominantUsageOfAsked(ValueTypeInfo &R, const void *Set) {
+    DTransType *T = PTA.getDominantAggregateUsageType(R);
+    RecentDominants.insert(Set, T);
+    return T;
   }
   /// (An empty slot answers no type for the empty set, which holds no
   /// aggregate.)
@@ -310,7 +338,9 @@ private:
     const DominantOfKindKey Key{
         R.getTypeAliases(Kind).word(),
         uint32_t(Kind) | (R.getNumAggregateAliases(VAT::VAT_Usage) != 0 ? 2U : 0U)};
-    return RecentDominantsOfKind.get(Key, [&] { return PTA.getDominantType(R, Kind); });
+    if (DTransType **Kept = RecentDominantsOfKind.find(Key))
+      return *Kept;
+    return dominantTypeOfAsked(R, Kind, Key);
   }
   struct DominantOfKindKey {
     uintptr_t Set = 0;
@@ -326,6 +356,15 @@ private:
     }
   };
   RecentAnswers<DominantOfKindKey, DTransType *, 64, DominantOfKindSlot> RecentDominantsOfKind;
+  /// dominantTypeOf's question when its answer is not kept, answered and
+  /// kept out of line: a kept answer then costs the callers no registers
+  /// saved for a call they do not make.
+  LLVM_ATTRIBUTE_NOINLINE DTransType *dominantTypeOfAsked(ValueTypeInfo &R, VAT Kind,
+                                                          DominantOfKindKey Key) {
+    DTransType *T = PTA.getDominantType(R, Kind);
+    RecentDominantsOfKind.insert(Key, T);
+    return T;
+  }
 
   // Setting conditions.
   /// The reason and the value that caused a setting serve diagnostics only.
@@ -382,17 +421,30 @@ private:
     }
   };
   RecentAnswers<IncompatibleKey, bool, 64, IncompatibleSlot> RecentIncompatibles;
+  /// hasIncompatibleAggregateDecl's question when its answer is not kept;
+  /// Key is (Declared, T).
+  LLVM_ATTRIBUTE_NOINLINE bool
+  hasIncompatibleAggregateDeclAsked(DTransType *T, IncompatibleKey Key,
+                                    const ValueTypeInfo::TypeAliasSet &Declared);
   /// TM's simple type of an IR type, or null. The answers found last are
   /// kept by the IR type, but not for structures: whether one is simple
   /// depends on the structures TM holds, and the reader adds some as it
   /// meets them.
   DTransType *simpleTypeOf(Type *Ty) {
-    if (Ty->isStructTy())
-      return TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr;
-    return RecentSimpleTypes.get(
-        Ty, [&] { return TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr; });
+    // A structure's answer is never kept: it is not found.
+    if (DTransType **Kept = RecentSimpleTypes.find(Ty))
+      return *Kept;
+    return simpleTypeOfAsked(Ty);
   }
   RecentAnswers<const Type *, DTransType *, 16> RecentSimpleTypes;
+  /// simpleTypeOf's question when its answer is not kept, out of line (as
+  /// dominantTypeOfAsked); kept unless Ty is a structure.
+  LLVM_ATTRIBUTE_NOINLINE DTransType *simpleTypeOfAsked(Type *Ty) {
+    DTransType *T = TM.isSimpleType(Ty) ? TM.getOrCreateSimpleType(Ty) : nullptr;
+    if (!Ty->isStructTy())
+      RecentSimpleTypes.insert(Ty, T);
+    return T;
+  }
   void analyzeAndCollectArrayConstantEntries(GEPOperator *G, StructInfo &S, unsigned Field);
   DTransType *getEnclosingParentDeclType(ValueTypeInfo *R);
   bool allAliasesAreZeroElement(DTransType *T, const ValueTypeInfo::TypeAliasSet &Set);
@@ -1056,10 +1108,18 @@ bool DTransSafetyInstVisitor::hasIncompatibleAggregateDecl(DTransType *T, ValueT
   if (!R || R->getTypeAliases(VAT::VAT_Declared).empty())
     return true;
   // The answer reads only T and R's declared set, which never changes.
-  const uintptr_t Set = R->getTypeAliases(VAT::VAT_Declared).word();
-  return RecentIncompatibles.get({Set, T}, [&] {
-    return hasIncompatibleAggregateDeclOf(T, R->getTypeAliases(VAT::VAT_Declared));
-  });
+  const IncompatibleKey Key{R->getTypeAliases(VAT::VAT_Declared).word(), T};
+  if (bool *Kept = RecentIncompatibles.find(Key))
+    return *Kept;
+  // Asked and kept out of line (as dominantTypeOfAsked).
+  return hasIncompatibleAggregateDeclAsked(T, Key, R->getTypeAliases(VAT::VAT_Declared));
+}
+
+bool DTransSafetyInstVisitor::hasIncompatibleAggregateDeclAsked(
+    DTransType *T, IncompatibleKey Key, const ValueTypeInfo::TypeAliasSet &Declared) {
+  const bool Incompatible = hasIncompatibleAggregateDeclOf(T, Declared);
+  RecentIncompatibles.insert(Key, Incompatible);
+  return Incompatible;
 }
 
 bool DTransSafetyInstVisitor::hasIncompatibleAggregateDeclOf(
