@@ -487,6 +487,9 @@ private:
   bool areLoadStoreTypesCompatible(DTransType *FT, ValueTypeInfo *VI, Value *V,
                                    ValueTypeInfo &PI);
   bool areLoadStoresWithRelatedTypes(DTransType *FT, ValueTypeInfo *VI, ValueTypeInfo &PI);
+  /// One copy for loads and one for stores (IsStore): each tests only
+  /// what its kind can be.
+  template <bool IsStore>
   void analyzeElementLoadOrStore(Instruction &I, ValueTypeInfo &PI, ValueTypeInfo *VI);
 
   // memset.
@@ -2571,7 +2574,7 @@ void DTransSafetyInstVisitor::visitLoadInst(LoadInst &L) {
     return;
   }
   if (!pointeesOf(*PI).empty()) {
-    analyzeElementLoadOrStore(L, *PI, LI);
+    analyzeElementLoadOrStore<false>(L, *PI, LI);
     return;
   }
   if (!mayBeAggregatePointer(PI) && !mayBeAggregatePointer(LI))
@@ -2670,7 +2673,7 @@ void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
       markFieldAddressTaken(VI, FieldAddressStored, &S);
   }
   if (!pointeesOf(*PI).empty()) {
-    analyzeElementLoadOrStore(S, *PI, VI);
+    analyzeElementLoadOrStore<true>(S, *PI, VI);
     return;
   }
   BCA.analyzeUnindexedStore(S);
@@ -3003,10 +3006,11 @@ bool DTransSafetyInstVisitor::areLoadStoresWithRelatedTypes(DTransType *FT, Valu
   return D && D->isPointerTy() && D->getPointerElementType() == FT;
 }
 
+template <bool IsStore>
 void DTransSafetyInstVisitor::analyzeElementLoadOrStore(Instruction &I, ValueTypeInfo &PI,
                                                         ValueTypeInfo *VI) {
-  auto *St = dyn_cast<StoreInst>(&I);
-  auto *Ld = dyn_cast<LoadInst>(&I);
+  auto *St = IsStore ? cast<StoreInst>(&I) : nullptr;
+  auto *Ld = IsStore ? nullptr : cast<LoadInst>(&I);
   Value *V = St ? St->getValueOperand() : &I;
   Value *P = St ? St->getPointerOperand() : Ld->getPointerOperand();
   const bool Volatile = St ? St->isVolatile() : Ld->isVolatile();
