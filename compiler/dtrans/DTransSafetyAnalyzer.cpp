@@ -22,6 +22,7 @@
 #include "DTransWholeProgramAnswers.h"
 #include "PtrTypeAnalyzer.h"
 #include "RecentAnswers.h"
+#include "RecentSlots.h"
 #include "TypeMetadataReader.h"
 
 #include "llvm/ADT/DenseSet.h"
@@ -173,7 +174,7 @@ bool isUndefPoisonOrZero(const Constant *C) {
 template <class Answer> class CalleeAnswers {
 public:
   using Key = std::pair<const Function *, const TargetLibraryInfo *>;
-  using Table = RecentAnswers<Key, Answer, 64, FirstAddressSlot<>>;
+  using Table = RecentAnswers<Key, Answer, 64, FirstAddressSlot>;
   template <class Compute>
   typename Table::Result get(const Function *F, const TargetLibraryInfo &TLI, Compute WorkOut) {
     return Recent.get({F, &TLI}, [&] {
@@ -284,7 +285,9 @@ private:
   /// The walk's table is larger than the pointer-type walk's: an operand
   /// is often a value made thousands of instructions earlier in a long
   /// function, and a probe of the table of all records misses the caches.
-  RecentAnswers<const Value *, ValueTypeInfo *, 4096, AddressSlot<16>> WalkRecords;
+  /// A function's instructions are made one after another, so their low
+  /// address bits alone spread them over the slots.
+  RecentAnswers<const Value *, ValueTypeInfo *, 4096> WalkRecords;
 
   /// Info.getTypeInfo(T), the answers found last kept by a hash of the
   /// type: a type info, once made, stays for the whole walk. No info is not
@@ -352,7 +355,7 @@ private:
   /// answers no type for the empty set of the first kind.)
   struct DominantOfKindSlot {
     template <size_t Entries> static size_t of(const DominantOfKindKey &K) {
-      return recentSlot<Entries, 11>(reinterpret_cast<const void *>(K.Set)) ^ (K.Tag & 1);
+      return AddressSlot::of<Entries>(reinterpret_cast<const void *>(K.Set)) ^ (K.Tag & 1);
     }
   };
   RecentAnswers<DominantOfKindKey, DTransType *, 64, DominantOfKindSlot> RecentDominantsOfKind;
@@ -416,8 +419,8 @@ private:
   };
   struct IncompatibleSlot {
     template <size_t Entries> static size_t of(const IncompatibleKey &K) {
-      return recentSlot<Entries, 11>(reinterpret_cast<const void *>(K.Set)) ^
-             (recentSlot<Entries, 11>(K.T) >> 1);
+      return AddressSlot::of<Entries>(reinterpret_cast<const void *>(K.Set)) ^
+             (AddressSlot::of<Entries>(K.T) >> 1);
     }
   };
   RecentAnswers<IncompatibleKey, bool, 64, IncompatibleSlot> RecentIncompatibles;
@@ -637,7 +640,7 @@ private:
     });
   }
   RecentAnswers<std::pair<const MDNode *, const FunctionType *>, DTransFunctionType *, 16,
-                FirstAddressSlot<>>
+                FirstAddressSlot>
       RecentIndirectCallTypes;
   Module *Mod = nullptr;
   SmallPtrSet<const Function *, 8> ExternalAddressTaken;
@@ -669,7 +672,7 @@ private:
   mutable DenseMap<AllocSizeArgsKey, std::pair<unsigned, unsigned>> AllocSizeArgsByCallee;
   /// The answers of AllocSizeArgsByCallee found last, by the callee (every
   /// key has a library info, so an empty slot is never asked).
-  mutable RecentAnswers<AllocSizeArgsKey, std::pair<unsigned, unsigned>, 8, FirstAddressSlot<>>
+  mutable RecentAnswers<AllocSizeArgsKey, std::pair<unsigned, unsigned>, 8, FirstAddressSlot>
       RecentAllocSizeArgsByCallee;
   /// The null value of each field type a whole-object clear writes: the
   /// constant is the same at every clear, and a clear writes every field.
@@ -4403,8 +4406,8 @@ struct DTransSafetyInfo::CallGraphMarks {
   // and a hit here skips the probe. An alias set of several types whose
   // every type was considered is kept with the aliases, by its shared set.
   // Emptied with the sets at each function.
-  RecentKeys<const void *, 128, AddressSlot<10>> RecentAliases;
-  RecentKeys<const void *, 128, AddressSlot<10>> RecentConstants;
+  RecentKeys<const void *, 128> RecentAliases;
+  RecentKeys<const void *, 128> RecentConstants;
 };
 
 inline void DTransSafetyInfo::markCallGraphRecord(ValueTypeInfo *R, CallGraphMarks &S) {

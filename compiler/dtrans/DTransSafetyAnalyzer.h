@@ -274,7 +274,7 @@ private:
   struct RecentWalkSlot {
     template <size_t Entries> static size_t of(const RecentWalk &W) {
       const auto Bits = reinterpret_cast<uintptr_t>(W.Root);
-      return ((Bits >> 4) ^ (Bits >> 12) ^ (countr_zero(W.C) * 4 + W.Flags) * 0x9E37U) &
+      return ((Bits >> 4) ^ (countr_zero(W.C) * 4 + W.Flags) * 0x9E37U) &
              (Entries - 1);
     }
   };
@@ -291,7 +291,7 @@ private:
   struct RecentSettingSlot {
     template <size_t Entries> static size_t of(const RecentSetting &S) {
       const auto Bits = reinterpret_cast<uintptr_t>(S.T);
-      return ((Bits >> 4) ^ (Bits >> 12) ^ (S.C * 0x9E3779B97F4A7C15ULL >> 56)) & (Entries - 1);
+      return ((Bits >> 4) ^ (S.C * 0x9E3779B97F4A7C15ULL >> 56)) & (Entries - 1);
     }
   };
   RecentKeys<RecentSetting, 256, RecentSettingSlot> RecentSettings;

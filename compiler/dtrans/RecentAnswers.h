@@ -9,11 +9,10 @@
 
 #pragma once
 
-#include "RecentSlots.h"
-
 #include "llvm/Support/Compiler.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -22,18 +21,22 @@
 namespace llvm {
 namespace dtransOP {
 
-/// The slot of a pointer key: recentSlot's mix of its address bits.
-template <unsigned HighShift = 11> struct AddressSlot {
+/// The slot of a pointer key: its bits above the allocator's alignment.
+/// Keys made one after another, such as a function's instructions, then
+/// take the slots in turn. A mix with higher bits (recentSlot) costs two
+/// shifts a probe, which the safety walk's tables of pointer keys did not
+/// win back in hits.
+struct AddressSlot {
   template <size_t Entries> static size_t of(const void *P) {
-    return recentSlot<Entries, HighShift>(P);
+    return (reinterpret_cast<uintptr_t>(P) >> 4) & (Entries - 1);
   }
 };
 
 /// The slot of a key whose first member is a pointer (a pair or a tuple):
 /// most such keys differ in it.
-template <unsigned HighShift = 11> struct FirstAddressSlot {
+struct FirstAddressSlot {
   template <size_t Entries, typename KeyT> static size_t of(KeyT K) {
-    return recentSlot<Entries, HighShift>(std::get<0>(K));
+    return AddressSlot::of<Entries>(std::get<0>(K));
   }
 };
 
@@ -43,7 +46,7 @@ template <unsigned HighShift = 11> struct FirstAddressSlot {
 /// value-initialised answer there. A slot is overwritten, never removed, so
 /// a table keeps only answers that stay true, or is emptied when some stop
 /// being.
-template <typename KeyT, typename AnswerT, size_t Entries, typename SlotT = AddressSlot<>>
+template <typename KeyT, typename AnswerT, size_t Entries, typename SlotT = AddressSlot>
 class RecentAnswers {
   static_assert(Entries != 0 && (Entries & (Entries - 1)) == 0, "a power of two");
 
@@ -120,7 +123,7 @@ struct NoAnswer {};
 
 /// A table of the keys met last: `contains` after `insert` tells a key met a
 /// moment ago.
-template <typename KeyT, size_t Entries, typename SlotT = AddressSlot<>>
+template <typename KeyT, size_t Entries, typename SlotT = AddressSlot>
 using RecentKeys = RecentAnswers<KeyT, NoAnswer, Entries, SlotT>;
 
 } // namespace dtransOP
