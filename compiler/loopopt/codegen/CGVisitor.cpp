@@ -1829,6 +1829,39 @@ struct CGVisitor::Impl {
     return C;
   }
 
+  static bool isLifetimeMarker(const CallInst *Call) {
+    const Intrinsic::ID ID = Call->getIntrinsicID();
+    return ID == Intrinsic::lifetime_start || ID == Intrinsic::lifetime_end;
+  }
+
+  /// The object a lifetime marker names, which must be an alloca or poison.
+  /// An alloca from before the region is named itself, not its copy read
+  /// from a slot. Anything else (an alloca of the region, which may run more
+  /// than once, or an address inside an object) leaves a marker on poison,
+  /// which does nothing: the object then lives as long as its alloca.
+  Value *lifetimeObject(const RegDDRef *R, Value *Lowered) {
+    if (isa<PoisonValue>(Lowered))
+      return Lowered;
+    Value *Base = nullptr;
+    if (R->isSelfBlob()) {
+      Base = HIR.getBlobUtils().getTempBlobValue(R->getSingleCanonExpr()->getSingleBlobIndex());
+    } else if (R->isAddressOf()) {
+      bool AtStart = true;
+      for (unsigned D = 1, E = R->getNumDimensions(); D <= E && AtStart; ++D) {
+        AtStart = R->getDimensionIndex(D)->isZero() &&
+                  (!R->getDimensionLower(D) || R->getDimensionLower(D)->isZero());
+        for (unsigned Offset : R->getTrailingStructOffsets(D))
+          AtStart = AtStart && Offset == 0;
+      }
+      if (AtStart)
+        Base = R->getTempBaseValue();
+    }
+    auto *A = dyn_cast_or_null<AllocaInst>(Base);
+    if (A && A->getType() == Lowered->getType() && A->getFunction() == &F && !inRegion(A))
+      return A;
+    return PoisonValue::get(Lowered->getType());
+  }
+
   Value *buildCall(HLInst *HI, CallInst *Call, ArrayRef<Value *> Ops) {
     // Operands: the lval, the arguments (variable ones too), the bundle
     // operands, then the callee of an indirect call.
@@ -1840,6 +1873,9 @@ struct CGVisitor::Impl {
     for (unsigned K = 0; K < Args.size(); ++K)
       if (Args[K]->getType() != Call->getArgOperand(K)->getType())
         return refuse(), nullptr;
+    if (isLifetimeMarker(Call))
+      for (unsigned K = 0; K < Args.size(); ++K)
+        Args[K] = lifetimeObject(HI->getOperandDDRef(First + K), Args[K]);
     // Bundle operands follow the arguments, bundle by bundle (directive
     // clauses): each bundle keeps its tag and takes its lowered operands.
     SmallVector<OperandBundleDef, 2> Bundles;

@@ -3,8 +3,9 @@
 // Through the ICD loader alone, with the library's real back end: the twenty
 // kernels of the pipeline corpus (bench/support/PipelineCorpus.h) and a
 // kernel that divides behind an unpredictable branch, over generated inputs
-// (the divisors a quarter zeros), and plain divisions whose divisors hold
-// zeros and (INT_MIN, -1) pairs.
+// (the divisors a quarter zeros), plain divisions whose divisors hold
+// zeros and (INT_MIN, -1) pairs, and a private array made anew in each trip
+// of a loop.
 //
 //   api_scalar_passes run
 //     builds and runs them in this process and prints one checksum per
@@ -64,6 +65,47 @@ const char* const kIntegralRemainderKernel =
     "  r[5 * i + 3] = __builtin_fmodf((float)l[i], 3.0f);\n"
     "  r[5 * i + 4] = __builtin_fmodf(x[i], fb);\n"
     "}\n";
+
+// A private array that lives for one trip of a loop: its lifetime markers
+// sit inside the loop, and the index read from it is unknown, so the array
+// stays in memory.
+const char* const kLoopPrivateArrayKernel =
+    "kernel void loop_private_array(global const int* a, global int* out, int n) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int acc = 0;\n"
+    "  for (int j = 0; j < n; ++j) {\n"
+    "    int t[8];\n"
+    "    for (int k = 0; k < 8; ++k) t[k] = a[i] * (k + j + 1);\n"
+    "    acc += t[(a[i] + j) & 7];\n"
+    "  }\n"
+    "  out[i] = acc;\n"
+    "}\n";
+
+/// Runs "loop_private_array", checks every lane against the host's sums and
+/// prints a checksum.
+void RunLoopPrivateArray(Device& device, cl_program program, std::mt19937& random)
+{
+    constexpr size_t kItems = size_t(1) << 12;
+    constexpr cl_int kTrips = 13;
+    std::vector<cl_int> a(kItems), out(kItems);
+    for (size_t i = 0; i < kItems; ++i)
+        a[i] = static_cast<cl_int>(random() % 4001) - 2000;
+    cl_mem ba = device.Buffer(kItems * 4, a.data()), bo = device.Buffer(kItems * 4, out.data());
+    device.Run(program, "loop_private_array", {ba, bo}, {kTrips}, kItems, 64);
+    device.Read(bo, kItems * 4, out.data());
+    size_t wrong = 0;
+    for (size_t i = 0; i < kItems; ++i)
+    {
+        int64_t acc = 0;
+        for (int j = 0; j < kTrips; ++j)
+            acc += int64_t(a[i]) * (((a[i] + j) & 7) + j + 1);
+        wrong += out[i] != static_cast<cl_int>(acc);
+    }
+    Check(wrong == 0, std::to_string(wrong) + " wrong loop private array sums");
+    std::printf("loop_private_array %016llx\n", static_cast<unsigned long long>(Fnv(out.data(), kItems * 4)));
+    for (cl_mem m : {ba, bo})
+        clReleaseMemObject(m);
+}
 
 /// Runs "integral_fmod" and checks every result bit for bit against the
 /// host's fmodf; prints a checksum.
@@ -193,6 +235,7 @@ int RunHere()
     source += kStreamingStoresKernel;
     source += kLibraryDivisionKernel;
     source += kIntegralRemainderKernel;
+    source += kLoopPrivateArrayKernel;
     for (int index = 0; index < BenchSupport::kPipelineCorpusKernels; ++index)
         source += BenchSupport::PipelineCorpusKernel(index);
     cl_program program = device.Build(source);
@@ -225,6 +268,7 @@ int RunHere()
 
     RunLibraryDivisions(device, program, random);
     RunIntegralRemainders(device, program, random);
+    RunLoopPrivateArray(device, program, random);
 
     // Streaming stores to every third int and to a char view one byte off,
     // in loops whose trip counts leave a partial last buffer; a trip count
