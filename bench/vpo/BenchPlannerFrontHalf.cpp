@@ -15,7 +15,7 @@
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
 #include "Vectorizer/Legality.h"
 #include "WRegionInfo/WRegionKinds.h"
-#include "planner/VPlannerLLVMStandIn.h"
+#include "planner/VPlannerLLVM.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/Analysis/AssumptionCache.h"
@@ -119,7 +119,7 @@ void BM_PlannerFrontHalf(benchmark::State &State) {
   VPAnalysesFactory Factory(SE, L, &DT, M->getDataLayout());
   for (auto _ : State) {
     ++VPlanner::VPlanOrderNumber;
-    VPlannerLLVMStandIn Planner(Region, L, &LI, F, TTI, &TLI, DT, &Legal);
+    VPlannerLLVM Planner(Region, L, &LI, F, TTI, &TLI, DT, &Legal);
     Planner.readLoopMetadata();
     if (!Planner.buildInitialVPlans(M.get(), "loop", AC, Factory, &SE, /*IsLegal=*/true))
       report_fatal_error("benchmark loop is not planned");

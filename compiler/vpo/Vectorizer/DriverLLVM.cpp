@@ -28,7 +28,7 @@
 #include "Vectorizer/ZemyxVPMemRefTransform.h"
 #include "Vectorizer/VPlan/VPLoopInfo.h"
 #include "planner/OMPConstructsInSimd.h"
-#include "planner/VPlannerLLVMStandIn.h"
+#include "planner/VPlannerLLVM.h"
 #include "Vectorizer/VPlan/VPExternalValues.h"
 #include "Vectorizer/VPlan/VPBasicBlock.h"
 #include "Vectorizer/VPlan/VPInstructions.h"
@@ -434,6 +434,11 @@ void DriverLLVMImpl::setLoopTypeMD(LoopHandle Lp, const char *Name) {
   L->setLoopID(loopIDWithAttribute(L->getHeader()->getContext(), L->getLoopID(), Name));
 }
 
+/// The planner `preLegalityInit` made for the loop.
+static VPlannerLLVM &llvmPlanner(ProcessLoopManager &M) {
+  return static_cast<VPlannerLLVM &>(*M.Planner);
+}
+
 void DriverLLVMImpl::preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Function &F,
                                      WRNVecLoopNode *WRLp) {
   Loop *L = cast<Loop *>(Lp);
@@ -445,9 +450,8 @@ void DriverLLVMImpl::preLegalityInit(ProcessLoopManager &M, LoopHandle Lp, Funct
   M.ReportBuilder = std::make_unique<OptReportBuilder>(Report);
   M.TargetQueries = std::make_unique<VPOTargetQueries>(F, *TTI, TLI);
   M.VLSA = std::make_unique<VPlanVLSAnalysisLLVM>(F.getDataLayout(), TTI, M.TargetQueries.get());
-  M.Planner = std::make_unique<VPlannerLLVMStandIn>(WRLp, L, LI, F, *TTI, TLI, *DT,
-                                                    M.Legal.get(),
-                                                    /*CountsUnnormalisedLoops=*/true);
+  M.Planner = std::make_unique<VPlannerLLVM>(WRLp, L, LI, F, *TTI, TLI, *DT, M.Legal.get(),
+                                             /*CountsUnnormalisedLoops=*/true);
   M.Planner->setVLSAnalysis(M.VLSA.get());
 }
 
@@ -535,7 +539,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
   // exactly: a normalised induction with an exclusive bound and an
   // exact trip count that the factor divides. A loop whose induction is not
   // normalised is counted by a vector-loop counter of the plan's own.
-  auto *LLVMPlanner = static_cast<VPlannerLLVMStandIn *>(M.Planner.get());
+  VPlannerLLVM *LLVMPlanner = &llvmPlanner(M);
   std::optional<bool> Normalized = LLVMPlanner->getNormalizedInduction();
   VPLoopInfo *VPLI = Plan->getVPLoopInfo();
   if (!(Normalized && *Normalized) && !LLVMPlanner->hasOwnVectorLoopIV())
@@ -867,8 +871,8 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
       if (const VPlanPeelingVariant *Guaranteed =
               M.Planner->getGuaranteedPeeling(Plan->getPreferredPeeling(VF), nullptr))
         VPlanAlignmentAnalysis::propagateAlignment(Plan, TTI, VF, Guaranteed);
-    CfgMergerPlanList Loops;
-    VPlanCFGMerger::createPlans(*M.Planner, Merged, Loops, L, *Plan, *M.Factory, VecRemPlan);
+    LLVMPlanner->createMergerVPlans(*M.Factory, Merged, VecRemPlan);
+    const CfgMergerPlanList &Loops = LLVMPlanner->getMergerVPlans();
     // The peel's remarks: its vector plan's are merged with its loops, a
     // scalar peel's wait for the loop the generator copies.
     if (Merged.hasPeel() && Report.isOptReportOn())
@@ -886,7 +890,7 @@ bool DriverLLVMImpl::lowerBestPlan(ProcessLoopManager &M, LoopHandle Lp, Functio
                 .GeneralRemarks.append(MaskedRemGroupRemarks.begin(),
                                        MaskedRemGroupRemarks.end());
           }
-    VPlanCFGMerger(*Plan).createMergedCFG(Merged, Loops);
+    LLVMPlanner->emitPeelRemainderVPLoops(Merged);
     // Accumulators stay vectors from the main loop into a vector or
     // masked remainder and are reduced once; with only scalar loops around
     // the main loop there is nothing to join, and a scalar remainder
@@ -942,14 +946,7 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
                     : std::make_unique<CodeGenLLVM>(L, F.getContext(), *M.PSE, LI, DT, TLI, TTI,
                                                      VF, UF, M.Legal.get(), &Plan);
   CG->setTargetQueries(*M.TargetQueries);
-  CG->createEmptyLoop();
-  if (OwnRemainder)
-    CG->requestScalarRemainder();
-  VPTransformState State;
-  State.VF = VF;
-  State.UF = UF;
-  CG->generateCodeForVPlan(State);
-  CG->finalizeLoop();
+  llvmPlanner(M).executeBestPlan(*CG, VF, UF, OwnRemainder);
   if (CG->hasFailed()) {
     // The generator met what the pre-flight walk should have refused: the
     // function's code is not to run. The error hook drops a SIMD clone, so

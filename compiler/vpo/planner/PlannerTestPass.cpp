@@ -6,7 +6,7 @@
 #include "planner/HeuristicUnroll.h"
 #include "planner/Planner.h"
 #include "planner/TransformAll.h"
-#include "planner/VPlannerLLVMStandIn.h"
+#include "planner/VPlannerLLVM.h"
 #include "planner/ZemyxVPlanCostModel.h"
 #include "Vectorizer/Analysis/CallVecDecisions.h"
 #include "Vectorizer/Analysis/VPlanAnalysesFactory.h"
@@ -401,8 +401,8 @@ void printUnrollSaving(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best,
 /// The scenario's loops as descriptors, made before the main plan is
 /// unrolled (a copy of the main plan must not be); false, with a line
 /// saying so, for forms the merger does not build.
-bool createDescriptors(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Loop &L,
-                       VPAnalysesFactoryBase &Factory, CfgMergerPlanList &List) {
+bool createDescriptors(raw_ostream &OS, VPlannerLLVM &Planner, VPlanVector &Best,
+                       VPAnalysesFactoryBase &Factory) {
   if (!applyTestPeel(OS, Planner, Best))
     return false;
   const SingleLoopVecScenario &Scen = Planner.getVecScenario();
@@ -410,7 +410,7 @@ bool createDescriptors(raw_ostream &OS, VPlanner &Planner, VPlanVector &Best, Lo
     OS << "  merge: not built for this scenario\n";
     return false;
   }
-  VPlanCFGMerger::createPlans(Planner, Scen, List, &L, Best, Factory);
+  Planner.createMergerVPlans(Factory, Scen);
   return true;
 }
 
@@ -469,7 +469,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
       [&](const SimdLoopAnalyses &A, WRNVecLoopNode &Region, Loop &L, LegalityLLVM &Legal) {
         int32_t Number = ++VPlanner::VPlanOrderNumber;
         OS << "SIMD loop at '" << L.getHeader()->getName() << "' (#" << Number << ")\n";
-        VPlannerLLVMStandIn Planner(&Region, &L, &A.LI, F, TTI, &TLI, A.DT, &Legal);
+        VPlannerLLVM Planner(&Region, &L, &A.LI, F, TTI, &TLI, A.DT, &Legal);
         Planner.setOrderNumber(Number);
         Planner.readLoopMetadata();
         if (PlannerTestStopAt == PlannerTestStop::Initial) {
@@ -544,9 +544,8 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
           if (VPlanVector *Best = Planner.getBestVPlan();
               Best && Planner.getVecScenario().Main.VF > 1) {
             printUnrollSaving(OS, Planner, *Best, TTI, TLI, F.getParent()->getDataLayout());
-            CfgMergerPlanList List;
             bool Merge = PlannerTestStopAt == PlannerTestStop::Merged &&
-                         createDescriptors(OS, Planner, *Best, L, Factory, List);
+                         createDescriptors(OS, Planner, *Best, Factory);
             if (Planner.unroll(*Best)) {
               MarkedUnrolled = true;
               if (findOptionMDForLoop(&L, "llvm.loop.unroll.disable"))
@@ -558,7 +557,7 @@ PreservedAnalyses PlannerTestPass::run(Function &F, FunctionAnalysisManager &FAM
                 if (auto *VTC = dyn_cast<VPVectorTripCountCalculation>(&I))
                   OS << "  vector trip count unroll factor: " << VTC->getUF() << '\n';
             if (Merge)
-              printMerged(OS, Planner, *Best, List);
+              printMerged(OS, Planner, *Best, Planner.getMergerVPlans());
             else
               VPlanPrinter(OS).print(*Best);
           }

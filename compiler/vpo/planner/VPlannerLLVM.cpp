@@ -1,7 +1,10 @@
-//===- VPlannerLLVMStandIn.cpp - Planner of loops in LLVM IR -------------===//
+//===- VPlannerLLVM.cpp - Planner of loops in LLVM IR ---------------------===//
 
-#include "planner/VPlannerLLVMStandIn.h"
+#include "planner/VPlannerLLVM.h"
 
+#include "planner/OMPConstructsInSimd.h"
+
+#include "Vectorizer/CodeGenLLVM.h"
 #include "Vectorizer/Driver.h"
 #include "Vectorizer/Legality.h"
 #include "Vectorizer/VPLiveInOutCreator.h"
@@ -63,14 +66,13 @@ std::optional<bool> readPragmaPair(const Loop &L, StringRef Yes, StringRef No) {
 
 } // namespace
 
-VPlannerLLVMStandIn::VPlannerLLVMStandIn(WRNVecLoopNode *WRLp, Loop *L, LoopInfo *LI,
-                                         Function &F, const TargetTransformInfo &TTI,
-                                         const TargetLibraryInfo *TLI, DominatorTree &DT,
-                                         LegalityLLVM *Legal, bool CountsUnnormalisedLoops)
+VPlannerLLVM::VPlannerLLVM(WRNVecLoopNode *WRLp, Loop *L, LoopInfo *LI, Function &F,
+                           const TargetTransformInfo &TTI, const TargetLibraryInfo *TLI,
+                           DominatorTree &DT, LegalityLLVM *Legal, bool CountsUnnormalisedLoops)
     : VPlanner(WRLp, TTI, F.getContext(), TLI), Region(WRLp), TheLoop(L), LI(LI), F(F), DT(DT),
       Legal(Legal), CountsUnnormalisedLoops(CountsUnnormalisedLoops) {}
 
-void VPlannerLLVMStandIn::readLoopMetadata() {
+void VPlannerLLVM::readLoopMetadata() {
   if (!TheLoop)
     return setForcedUF(std::nullopt);
   const Loop &L = *TheLoop;
@@ -101,9 +103,8 @@ void VPlannerLLVMStandIn::readLoopMetadata() {
 }
 
 std::shared_ptr<VPlanVector>
-VPlannerLLVMStandIn::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstructions &Unlinked,
-                                       std::string Name, AssumptionCache &AC,
-                                       ScalarEvolution *SE) {
+VPlannerLLVM::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstructions &Unlinked,
+                                std::string Name, AssumptionCache &AC, ScalarEvolution *SE) {
   if (!TheLoop || !Legal || !Region || !SE)
     return nullptr;
   auto Plan = std::make_shared<VPlanNonMasked>(Ext, Unlinked);
@@ -115,7 +116,7 @@ VPlannerLLVMStandIn::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstruct
     return nullptr;
 #if !defined(NDEBUG) || defined(ZEMYX_VPLAN_CHECKING)
   // Only builds whose verifier can fail walk the plan for it.
-  VPlanVerifierLLVM::verify(Plan.get(), TheLoop, VPlanVerifier::CompareLoopCounts);
+  verifyPlan(Plan.get(), VPlanVerifier::CompareLoopCounts);
 #endif
   setVPlanFlagsFromFunction(Plan.get(), &F, TheLoop->getParentLoop() != nullptr);
   // Without conflict detection, such an update stays a gather and a
@@ -175,7 +176,7 @@ static bool emitVectorLoopIV(VPlanVector &Plan, VPLoop &L, Loop *TheLoop, Type *
   return true;
 }
 
-void VPlannerLLVMStandIn::emitVecSpecifics(VPlanVector *Plan) {
+void VPlannerLLVM::emitVecSpecifics(VPlanVector *Plan) {
   NormalizedInduction.reset();
   OwnVectorLoopIV = false;
   VPLoopInfo *VPLI = Plan->getVPLoopInfo();
@@ -204,18 +205,18 @@ void VPlannerLLVMStandIn::emitVecSpecifics(VPlanVector *Plan) {
   OwnVectorLoopIV = emitVectorLoopIV(*Plan, *L, TheLoop, Ty);
 }
 
-void VPlannerLLVMStandIn::createLiveInOutLists(VPlanVector &Plan) {
+void VPlannerLLVM::createLiveInOutLists(VPlanVector &Plan) {
   VPLiveInOutCreator(Plan).createInOutValues(TheLoop);
 }
 
-void VPlannerLLVMStandIn::markLoopUnrolled(VPlanVector &) {
+void VPlannerLLVM::markLoopUnrolled(VPlanVector &) {
   // The plan's unrolling has unrolled the source loop's iterations: LLVM's
   // unroller is told to leave the loop alone.
   if (TheLoop)
     TheLoop->setLoopAlreadyUnrolled();
 }
 
-bool VPlannerLLVMStandIn::canCodeGenLower(const VPInstruction &I, unsigned) const {
+bool VPlannerLLVM::canCodeGenLower(const VPInstruction &I, unsigned) const {
   // The vector code generator has no lowering of an early exit's lanes.
   // Conflict idioms reach it lowered (after the choice of factor, for tree
   // conflicts).
@@ -232,7 +233,20 @@ bool VPlannerLLVMStandIn::canCodeGenLower(const VPInstruction &I, unsigned) cons
   }
 }
 
-bool VPlannerLLVMStandIn::canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) {
+Function *VPlannerLLVM::getFunction() const {
+  return TheLoop ? TheLoop->getHeader()->getParent() : &F;
+}
+
+void VPlannerLLVM::verifyPlan(const VPlanVector *Plan, unsigned Flags) const {
+  VPlanVerifierLLVM::verify(Plan, TheLoop, Flags);
+}
+
+bool VPlannerLLVM::isInvalidOMPConstructInSIMD(const VPCallInstruction &Call) const {
+  const CallInst *IRCall = Call.getUnderlyingCallInst();
+  return Call.getCalledFunction() && IRCall && vpo::isInvalidOMPConstructInSIMD(*IRCall);
+}
+
+bool VPlannerLLVM::canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) {
   // A recurrence of vector values would need vectors of vectors.
   if (const VPLoopEntityList *Entities = Plan.getLoopEntities(&Loop)) {
     auto IsVector = [](const VPLoopEntity &E) {
@@ -249,6 +263,30 @@ bool VPlannerLLVMStandIn::canProcessLoopBody(const VPlanVector &Plan, const VPLo
       if (I.getOpcode() == Instruction::Fence)
         HasFences = true;
   return true;
+}
+
+void VPlannerLLVM::createMergerVPlans(VPAnalysesFactoryBase &Factory,
+                                      const SingleLoopVecScenario &Scen,
+                                      VPlanVector *VectorRemainder) {
+  MergerVPlans.clear();
+  VPlanCFGMerger::createPlans(*this, Scen, MergerVPlans, TheLoop, *getBestVPlan(), Factory,
+                              VectorRemainder);
+}
+
+void VPlannerLLVM::emitPeelRemainderVPLoops(const SingleLoopVecScenario &Scen) {
+  VPlanCFGMerger(*getBestVPlan()).createMergedCFG(Scen, MergerVPlans);
+}
+
+void VPlannerLLVM::executeBestPlan(CodeGenLLVM &CG, unsigned VF, unsigned UF,
+                                   bool OwnRemainder) {
+  CG.createEmptyLoop();
+  if (OwnRemainder)
+    CG.requestScalarRemainder();
+  VPTransformState State;
+  State.VF = VF;
+  State.UF = UF;
+  CG.generateCodeForVPlan(State);
+  CG.finalizeLoop();
 }
 
 } // namespace vpo
