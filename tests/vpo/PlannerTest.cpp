@@ -5,8 +5,10 @@
 // the cloner's alignment assumptions.
 
 #include "planner/Planner.h"
+#include "planner/VPlannerLLVM.h"
 
 #include "ImportedPlanSupport.h"
+#include "OptionOverride.h"
 #include "OptReportDiag.h"
 #include "VecClone/VecCloneImpl.h"
 #include "Vectorizer/Analysis/VPlanPeelingAnalysis.h"
@@ -503,6 +505,131 @@ TEST(PlannerChecks, HeaderPhisAndReductionLiveOutsOfHandBuiltEntities) {
     EXPECT_EQ(Planner.getBailoutRemark().BailoutLevel, OptReportVerbosity::Medium) << C.Name;
     EXPECT_EQ(formatRemarkMessage(Planner.getBailoutRemark().BailoutRemark), C.Message)
         << C.Name;
+  }
+}
+
+/// A loop of an induction %i and a sum %s whose body also holds `Body`;
+/// with `SumLeaves` the sum's last value is used after the loop.
+std::string bodyCheckLoop(StringRef Body, bool SumLeaves) {
+  return (Twine(R"IR(
+declare void @__kmpc_barrier(ptr, i32)
+declare void @__kmpc_atomic_fixed4_add(ptr, i32, ptr, i32)
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
+define void @f(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i64 [0, %entry], [%i.next, %loop]
+  %s = phi i32 [0, %entry], [%s.next, %loop]
+  %p = getelementptr i32, ptr %a, i64 %i
+  %v = load i32, ptr %p
+)IR") + Body + R"IR(
+  %s.next = add i32 %s, %v
+  %i.next = add i64 %i, 1
+  %c = icmp ult i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+)IR" + (SumLeaves ? "  %lo = phi i32 [%s.next, %loop]\n  store i32 %lo, ptr %a\n" : "") +
+          "  ret void\n}\n")
+      .str();
+}
+
+TEST(PlannerChecks, LoopBodyCheckOfTheLLVMPlanner) {
+  LLVMContext Ctx;
+  TargetTransformInfo TTI(DataLayout(""));
+  enum SumKind { NoEntities, Unexplained, Reduction, Private, VectorReduction };
+  constexpr const char *LiveOutText =
+      "loop was not vectorized: loop contains a live-out value that could not be identified "
+      "as an induction or reduction.  Try using #pragma omp simd reduction/linear/private to "
+      "clarify recurrence.";
+  constexpr const char *OpenMPText = "loop was not vectorized: An illegal OpenMP construct was "
+                                     "found inside this SIMD loop. ";
+  struct Case {
+    const char *Name;
+    const char *Body;
+    bool SumLeaves;
+    SumKind Sum;
+    bool AllLiveOuts;
+    unsigned Remark;
+    OptReportVerbosity::Level Level;
+    const char *Message;
+    bool Fences;
+  } Cases[] = {
+      {"a live-out sum that is a reduction", "", true, Reduction, false, 0, {}, "", false},
+      {"a live-out sum that is a private", "", true, Private, false, 0, {}, "", false},
+      {"a sum that stays in the loop", "", false, Unexplained, false, 0, {}, "", false},
+      {"no entities for the loop", "", true, NoEntities, false, 15436,
+       OptReportVerbosity::High, "loop was not vectorized:  ", false},
+      {"a live-out nothing explains", "", true, Unexplained, false, 15572,
+       OptReportVerbosity::Medium, LiveOutText, false},
+      {"every live-out allowed", "", true, Unexplained, true, 0, {}, "", false},
+      {"every body allowed, a vector sum too", "", true, VectorReduction, true, 0, {}, "",
+       false},
+      {"a reduction of vectors", "", true, VectorReduction, false, 15573,
+       OptReportVerbosity::Medium,
+       "loop was not vectorized: a reduction or induction of a vector type is not supported.",
+       false},
+      {"a barrier of the OpenMP run time", "  call void @__kmpc_barrier(ptr null, i32 0)",
+       true, Reduction, false, 15436, OptReportVerbosity::Medium, OpenMPText, false},
+      {"an atomic add of the OpenMP run time",
+       "  call void @__kmpc_atomic_fixed4_add(ptr null, i32 0, ptr %p, i32 1)", true,
+       Reduction, false, 0, {}, "", false},
+      {"an ordered region with the SIMD clause",
+       "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.ORDERED\"(), "
+       "\"QUAL.OMP.ORDERED.SIMD\"() ]\n"
+       "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.ORDERED\"() ]",
+       true, Reduction, false, 0, {}, "", false},
+      {"an ordered region without it",
+       "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.ORDERED\"() ]\n"
+       "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.ORDERED\"() ]",
+       true, Reduction, false, 15436, OptReportVerbosity::Medium, OpenMPText, false},
+      {"a critical region",
+       "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.CRITICAL\"() ]\n"
+       "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.CRITICAL\"() ]",
+       true, Reduction, false, 15436, OptReportVerbosity::Medium, OpenMPText, false},
+      {"a fence", "  fence seq_cst", true, Reduction, false, 0, {}, "", true},
+  };
+  for (const Case &C : Cases) {
+    SMDiagnostic Err;
+    std::unique_ptr<Module> M = parseAssemblyString(bodyCheckLoop(C.Body, C.SumLeaves), Err, Ctx);
+    ASSERT_TRUE(M) << C.Name << ": " << Err.getMessage().str();
+    vpo_test::PlanOf P(*M, "f");
+    VPLoop *Loop = *P.Plan->getVPLoopInfo()->begin();
+    if (C.Sum != NoEntities) {
+      VPLoopEntityList *List = P.Plan->getOrCreateLoopEntities(Loop);
+      Type *I64 = Type::getInt64Ty(Ctx);
+      List->addInduction(P.value("i"), P.Plan->getVPConstant(APInt(64, 0)), I64,
+                         InductionDescriptor::IK_IntInduction,
+                         P.Plan->getVPConstant(APInt(64, 1)), 1, I64, nullptr, nullptr,
+                         nullptr, P.value("i.next"), Instruction::Add, {}, nullptr, false);
+      if (C.Sum == Reduction || C.Sum == VectorReduction) {
+        Type *T = Type::getInt32Ty(Ctx);
+        if (C.Sum == VectorReduction)
+          T = FixedVectorType::get(T, 4);
+        VPReduction *R = List->addReduction(
+            P.value("s"), P.Plan->getVPConstant(APInt(32, 0)), P.value("s.next"),
+            vpo::RecurKind::Add, FastMathFlags(), T, true, {}, std::nullopt, nullptr, false,
+            false, std::nullopt, nullptr, false);
+        List->linkValue(R, P.value("s.next"));
+      } else if (C.Sum == Private) {
+        List->addPrivate(P.value("s.next"), {}, VPPrivate::PrivateKind::Last, true,
+                         Type::getInt32Ty(Ctx), nullptr, false, std::nullopt);
+      }
+    }
+    Function &F = *M->getFunction("f");
+    VPlannerLLVM Planner(nullptr, *P.LI->begin(), P.LI.get(), F, TTI, nullptr, *P.DT, nullptr);
+    vpo_test::OptionOverride<bool, true> AllLiveOuts("vplan-enable-all-liveouts",
+                                                     C.AllLiveOuts);
+    ASSERT_TRUE(AllLiveOuts.found());
+    EXPECT_EQ(Planner.canProcessLoopBody(*P.Plan, *Loop), C.Remark == 0) << C.Name;
+    EXPECT_EQ(Planner.hasFences(), C.Fences) << C.Name;
+    if (C.Remark == 0)
+      continue;
+    const VPlanBailoutRemark &Bailout = Planner.getBailoutRemark();
+    EXPECT_EQ(Bailout.BailoutRemark.getRemarkID(), C.Remark) << C.Name;
+    EXPECT_EQ(Bailout.BailoutLevel, C.Level) << C.Name;
+    EXPECT_EQ(formatRemarkMessage(Bailout.BailoutRemark), C.Message) << C.Name;
   }
 }
 

@@ -247,21 +247,37 @@ bool VPlannerLLVM::isInvalidOMPConstructInSIMD(const VPCallInstruction &Call) co
 }
 
 bool VPlannerLLVM::canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) {
+  if (EnableAllLiveOuts)
+    return true;
+  const VPLoopEntityList *Entities = Plan.getLoopEntities(&Loop);
+  if (!Entities)
+    return refuse();
   // A recurrence of vector values would need vectors of vectors.
-  if (const VPLoopEntityList *Entities = Plan.getLoopEntities(&Loop)) {
-    auto IsVector = [](const VPLoopEntity &E) {
-      Type *T = E.getAllocatedType();
-      return T && T->isVectorTy();
-    };
-    if (any_of(Entities->reductions(), IsVector) || any_of(Entities->inductions(), IsVector)) {
-      setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15573, AuxRemarkID::Aux3);
-      return false;
-    }
+  auto IsVector = [](const VPLoopEntity &E) {
+    Type *T = E.getAllocatedType();
+    return T && T->isVectorTy();
+  };
+  if (any_of(Entities->reductions(), IsVector) || any_of(Entities->inductions(), IsVector)) {
+    setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15573, AuxRemarkID::Aux3);
+    return false;
   }
   for (const VPBasicBlock *BB : Loop.blocks())
-    for (const VPInstruction &I : *BB)
+    for (const VPInstruction &I : *BB) {
+      // A value leaving the loop needs the entity that says what its
+      // lanes' values become after it.
+      if (!Entities->getReduction(&I) && !Entities->getInduction(&I) &&
+          !Entities->getPrivate(&I) && Loop.isLiveOut(&I)) {
+        setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15572, AuxRemarkID::Aux3);
+        return false;
+      }
+      if (auto *Call = dyn_cast<VPCallInstruction>(&I);
+          Call && isInvalidOMPConstructInSIMD(*Call)) {
+        setBailout(OptReportVerbosity::Medium, OptRemarkID::Remark15436, AuxRemarkID::Aux16);
+        return false;
+      }
       if (I.getOpcode() == Instruction::Fence)
         HasFences = true;
+    }
   return true;
 }
 
