@@ -589,6 +589,8 @@ TEST(PlannerChecks, LoopBodyCheckOfTheLLVMPlanner) {
        "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.CRITICAL\"() ]",
        true, Reduction, false, 15436, OptReportVerbosity::Medium, OpenMPText, false},
       {"a fence", "  fence seq_cst", true, Reduction, false, 0, {}, "", true},
+      {"every body allowed, a fence still recorded", "  fence seq_cst", true, Unexplained,
+       true, 0, {}, "", true},
   };
   for (const Case &C : Cases) {
     SMDiagnostic Err;

@@ -247,8 +247,15 @@ bool VPlannerLLVM::isInvalidOMPConstructInSIMD(const VPCallInstruction &Call) co
 }
 
 bool VPlannerLLVM::canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) {
-  if (EnableAllLiveOuts)
+  if (EnableAllLiveOuts) {
+    // Every body passes, but a fence still keeps the loop scalar: its
+    // lanes' accesses would move across it.
+    for (const VPBasicBlock *BB : Loop.blocks())
+      for (const VPInstruction &I : *BB)
+        if (I.getOpcode() == Instruction::Fence)
+          HasFences = true;
     return true;
+  }
   const VPLoopEntityList *Entities = Plan.getLoopEntities(&Loop);
   if (!Entities)
     return refuse();

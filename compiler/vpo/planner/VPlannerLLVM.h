@@ -65,10 +65,10 @@ public:
   loopopt::DDGraph *getDDGraph() const { return nullptr; }
   void emitVecSpecifics(VPlanVector *Plan) override;
   void createLiveInOutLists(VPlanVector &Plan) override;
-  /// With "vplan-enable-all-liveouts" every body passes. Otherwise a
-  /// recurrence of vector values (15573), a live-out value that is no
-  /// reduction, induction or private (15572), or an OpenMP construct a
-  /// SIMD loop may not hold (15436) refuses the loop; fences are recorded.
+  /// Records fences. With "vplan-enable-all-liveouts" every body passes;
+  /// otherwise a recurrence of vector values (15573), a live-out value that
+  /// is no reduction, induction or private (15572), or an OpenMP construct
+  /// a SIMD loop may not hold (15436) refuses the loop.
   bool canProcessLoopBody(const VPlanVector &Plan, const VPLoop &Loop) override;
   bool isSOACodegenSupported() const override { return true; }
   /// The function of the loop's header.
