@@ -13,6 +13,7 @@
 
 #include "AndersensOptions.h"
 #include "AndersensSupport.h"
+#include "ZemyxIntrinsicNames.h"
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Constants.h"
@@ -30,21 +31,23 @@ namespace {
 
 using Constraint = AndersensAAResult::Constraint;
 
-/// Calls of these are address computations on their base argument.
+/// Calls of these (of the callee's own type) are address computations on
+/// their base argument: the fake load returns argument 0, the exact
+/// subscript an element address of argument 3.
 bool isAddressIntrinsic(const CallBase &CB, unsigned &BaseOperand) {
   const Function *F = CB.getCalledFunction();
   if (!F)
     return false;
-  const StringRef Name = F->getName();
-  if (Name == "llvm.zemyx.fakeload") {
+  switch (getZemyxIntrinsic(F->getName())) {
+  case ZemyxIntrinsic::FakeLoad:
     BaseOperand = 0;
     return true;
-  }
-  if (Name == "llvm.zemyx.subscript") {
+  case ZemyxIntrinsic::Subscript:
     BaseOperand = 3;
-    return true;
+    return CB.arg_size() > BaseOperand;
+  default:
+    return false;
   }
-  return false;
 }
 
 bool isDirectAllocationCall(const CallBase &CB) {

@@ -16,6 +16,7 @@
 #include "AndersensAA.h"
 
 #include "AndersensSupport.h"
+#include "ZemyxIntrinsicNames.h"
 
 #include "llvm/Analysis/MemoryBuiltins.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
@@ -39,9 +40,8 @@ bool isSubscriptLike(const CallBase &CB) {
   const Function *F = CB.getCalledFunction();
   if (!F || F->getFunctionType() != CB.getFunctionType())
     return false;
-  const StringRef Name = F->getName();
-  return Name == "llvm.zemyx.fakeload" || Name == "llvm.zemyx.subscript" ||
-         Name == "llvm.zemyx.subscript.nonexact";
+  const ZemyxIntrinsic Kind = getZemyxIntrinsic(F->getName());
+  return Kind == ZemyxIntrinsic::FakeLoad || isZemyxSubscript(Kind);
 }
 
 bool isMemoryIntrinsicCall(const CallBase &CB) {

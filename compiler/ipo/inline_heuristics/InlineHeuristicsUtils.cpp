@@ -4,6 +4,7 @@
 
 #include "InliningLoopInfoCache.h"
 #include "ZemyxInlineParams.h"
+#include "ZemyxIntrinsicNames.h"
 #include "analyses/PtrElementTypeInference.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -316,11 +317,7 @@ bool llvm::isSubscriptCall(const Value *V) {
   const Function *F = Call ? Call->getCalledFunction() : nullptr;
   if (!F)
     return false;
-  StringRef Name = F->getName();
-  if (!Name.consume_front("llvm.zemyx.subscript"))
-    return false;
-  Name.consume_front(".nonexact");
-  return Name.empty() || Name.starts_with(".");
+  return isZemyxSubscript(getZemyxIntrinsic(F->getName()));
 }
 
 bool llvm::isLeafFunction(const Function &F) {

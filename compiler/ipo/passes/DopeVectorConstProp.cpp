@@ -3,6 +3,7 @@
 #include "DopeVectorConstProp.h"
 
 #include "DopeVectorTypeInfo.h"
+#include "ZemyxIntrinsicNames.h"
 #include "inline_heuristics/InlineHeuristicsUtils.h"
 
 #include "llvm/Analysis/TargetLibraryInfo.h"
@@ -41,7 +42,7 @@ public:
       return GEP->getPointerOperand();
     const auto *Call = cast<CallInst>(U);
     const Function *Callee = Call->getCalledFunction();
-    if (Callee && Callee->getName().starts_with("llvm.zemyx.fakeload"))
+    if (Callee && getZemyxIntrinsic(Callee->getName()) == ZemyxIntrinsic::FakeLoad)
       return Call->getArgOperand(0);
     return Call->arg_size() > 3 ? Call->getArgOperand(3) : nullptr;
   }

@@ -18,17 +18,6 @@ using namespace llvm;
 
 namespace {
 
-constexpr StringLiteral SubscriptName = "llvm.zemyx.subscript";
-constexpr StringLiteral SubscriptNonExactName = "llvm.zemyx.subscript.nonexact";
-constexpr StringLiteral FakeLoadName = "llvm.zemyx.fakeload";
-constexpr StringLiteral StdContainerPtrName = "llvm.zemyx.std.container.ptr";
-constexpr StringLiteral StdContainerPtrIterName = "llvm.zemyx.std.container.ptr.iter";
-
-/// `Name` is `Family` or `Family` followed by "." and suffixes.
-bool isOfFamily(StringRef Name, StringRef Family) {
-  return Name.consume_front(Family) && (Name.empty() || Name.front() == '.');
-}
-
 std::string nameWithSuffixes(StringRef Family, ArrayRef<Type *> Types) {
   std::string Name = Family.str();
   for (Type *Ty : Types) {
@@ -113,28 +102,6 @@ std::string whyMalformedSubscript(const CallBase &Call) {
 
 } // namespace
 
-ZemyxIntrinsic llvm::getZemyxIntrinsic(StringRef Name) {
-  if (!Name.starts_with("llvm.zemyx."))
-    return ZemyxIntrinsic::None;
-  // The longer names first: each shorter one is also their prefix.
-  if (isOfFamily(Name, SubscriptNonExactName))
-    return ZemyxIntrinsic::SubscriptNonExact;
-  if (isOfFamily(Name, SubscriptName))
-    return ZemyxIntrinsic::Subscript;
-  if (isOfFamily(Name, FakeLoadName))
-    return ZemyxIntrinsic::FakeLoad;
-  if (isOfFamily(Name, StdContainerPtrIterName))
-    return ZemyxIntrinsic::StdContainerPtrIter;
-  if (isOfFamily(Name, StdContainerPtrName))
-    return ZemyxIntrinsic::StdContainerPtr;
-  return ZemyxIntrinsic::None;
-}
-
-ZemyxIntrinsic llvm::getCalledZemyxIntrinsic(const CallBase &Call) {
-  const auto *Callee = dyn_cast<Function>(Call.getCalledOperand());
-  return Callee ? getZemyxIntrinsic(Callee->getName()) : ZemyxIntrinsic::None;
-}
-
 std::string llvm::whyMalformedZemyxCall(const CallBase &Call, ZemyxIntrinsic Kind) {
   if (!isa<CallInst>(Call))
     return "it is not a call instruction";
@@ -210,7 +177,7 @@ FunctionCallee llvm::getOrInsertSubscript(Module &M, bool Exact, Type *ResultTy,
   auto *FTy = FunctionType::get(ResultTy, {I8, LowerBoundTy, StrideTy, BaseTy, IndexTy, ExtentTy},
                                 /*isVarArg=*/false);
   return declare(M,
-                 nameWithSuffixes(Exact ? SubscriptName : SubscriptNonExactName,
+                 nameWithSuffixes(Exact ? ZemyxSubscriptName : ZemyxSubscriptNonExactName,
                                   {ResultTy, LowerBoundTy, StrideTy, BaseTy, IndexTy, ExtentTy}),
                  FTy);
 }
@@ -218,13 +185,13 @@ FunctionCallee llvm::getOrInsertSubscript(Module &M, bool Exact, Type *ResultTy,
 FunctionCallee llvm::getOrInsertFakeLoad(Module &M, Type *PointerTy) {
   auto *FTy = FunctionType::get(PointerTy, {PointerTy, Type::getMetadataTy(M.getContext())},
                                 /*isVarArg=*/false);
-  return declare(M, nameWithSuffixes(FakeLoadName, {PointerTy}), FTy);
+  return declare(M, nameWithSuffixes(ZemyxFakeLoadName, {PointerTy}), FTy);
 }
 
 FunctionCallee llvm::getOrInsertStdContainerMarker(Module &M, bool Iterator, Type *PointerTy) {
   auto *FTy = FunctionType::get(PointerTy, {PointerTy}, /*isVarArg=*/false);
   return declare(
-      M, nameWithSuffixes(Iterator ? StdContainerPtrIterName : StdContainerPtrName, {PointerTy}),
+      M, nameWithSuffixes(Iterator ? ZemyxStdContainerPtrIterName : ZemyxStdContainerPtrName, {PointerTy}),
       FTy);
 }
 

@@ -10,12 +10,14 @@
 //     (an iterator's pointer) just loaded.
 // LLVM knows none of them (getIntrinsicID() is not_intrinsic), so they are
 // recognised by name: the family's name, alone or followed by "." and type
-// suffixes. None may reach code generation.
+// suffixes (ZemyxIntrinsicNames.h). None may reach code generation.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef ZEMYX_KERNEL_TRANSFORMS_UTILS_ZEMYXINTRINSICS_H
 #define ZEMYX_KERNEL_TRANSFORMS_UTILS_ZEMYXINTRINSICS_H
+
+#include "ZemyxIntrinsicNames.h"
 
 #include "llvm/ADT/StringRef.h"
 #include "llvm/IR/IRBuilder.h"
@@ -27,22 +29,6 @@ namespace llvm {
 
 class DataLayout;
 class Module;
-
-enum class ZemyxIntrinsic {
-  None,
-  Subscript,
-  SubscriptNonExact,
-  FakeLoad,
-  StdContainerPtr,
-  StdContainerPtrIter,
-};
-
-/// The family of the function named `Name`; None for any other name.
-ZemyxIntrinsic getZemyxIntrinsic(StringRef Name);
-
-/// The family of the function `Call` calls directly, whatever the call's
-/// function type; None for other calls.
-ZemyxIntrinsic getCalledZemyxIntrinsic(const CallBase &Call);
 
 /// Why `Call` of family `Kind` is not a call the passes can lower or remove
 /// (operand count and types, the call's type against the declaration's, a

@@ -100,3 +100,39 @@ define i32 @constant(i1 %c, i1 %d) {
 ; TRACE-NEXT: Pointee : other<mem>
 ; TRACE-NEXT: Result: NoModRef
 ; TRACE-NEXT: ConstMem_End
+
+; Subscript and fake-load calls, declared with type suffixes as the passes
+; write them, are address computations on their base: the address points
+; where the base does, so it does not alias another object that escaped. A
+; non-exact subscript is a call of unknown code, and a vector result points
+; anywhere.
+define void @addresses(i64 %i, <2 x i64> %v) {
+  %a = alloca [8 x i32]
+  %b = alloca i32
+  call void @unknown(ptr %b)
+  %sa = call ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8 0, i64 0, i64 4, ptr elementtype(i32) %a, i64 %i, i64 8)
+  %fa = call ptr @llvm.zemyx.fakeload.p0(ptr %a, metadata !0)
+  %na = call ptr @llvm.zemyx.subscript.nonexact.p0.i64.i64.p0.i64.i64(i8 0, i64 0, i64 3, ptr elementtype(i8) %a, i64 %i, i64 8)
+  %va = call <2 x ptr> @llvm.zemyx.subscript.v2p0.i64.i64.p0.v2i64.i64(i8 0, i64 0, i64 4, ptr elementtype(i32) %a, <2 x i64> %v, i64 8)
+  %wa = extractelement <2 x ptr> %va, i32 0
+  store i32 0, ptr %b
+  store i32 1, ptr %sa
+  store i32 2, ptr %fa
+  store i32 3, ptr %na
+  store i32 4, ptr %wa
+  ret void
+}
+; CHECK-LABEL: Function: addresses
+; CHECK-DAG: NoAlias: i32* %b, i32* %sa
+; CHECK-DAG: NoAlias: i32* %b, i32* %fa
+; CHECK-DAG: MayAlias: i32* %fa, i32* %sa
+; CHECK-DAG: MayAlias: i32* %b, i32* %na
+; CHECK-DAG: MayAlias: i32* %b, i32* %wa
+
+declare ptr @llvm.zemyx.subscript.p0.i64.i64.p0.i64.i64(i8, i64, i64, ptr, i64, i64)
+declare ptr @llvm.zemyx.subscript.nonexact.p0.i64.i64.p0.i64.i64(i8, i64, i64, ptr, i64, i64)
+declare <2 x ptr> @llvm.zemyx.subscript.v2p0.i64.i64.p0.v2i64.i64(i8, i64, i64, ptr, <2 x i64>, i64)
+declare ptr @llvm.zemyx.fakeload.p0(ptr, metadata)
+
+!0 = !{!"int", !1}
+!1 = !{!"root"}
