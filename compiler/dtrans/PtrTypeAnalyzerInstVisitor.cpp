@@ -598,7 +598,8 @@ private:
   /// The indices brought up to date for the entry just pushed, or built
   /// once the stack has grown past a short one.
   void indexEntry(Value *First, Value *Second);
-  void analyzeGVUsers(Value *Root);
+  void analyzeGVUsers(Module &M);
+  void analyzeGVUsers(ArrayRef<Value *> Roots);
   void analyzeConstantExpr(ConstantExpr *CE);
   bool inferDTransTypeForGlobalVar(GlobalVariable &G);
 
@@ -975,25 +976,73 @@ void PtrTypeAnalyzerInstVisitor::visitModule(Module &M) {
   }
   for (GlobalIFunc &I : M.ifuncs())
     record(&I)->setUnhandled();
-  for (Function &F : M)
-    analyzeGVUsers(&F);
-  for (GlobalVariable &G : M.globals())
-    analyzeGVUsers(&G);
+  analyzeGVUsers(M);
   for (GlobalVariable *G : Deferred)
     if (!inferDTransTypeForGlobalVar(*G))
       record(G)->setUnhandled();
 }
 
-/// Aliases and constant expressions over a global, breadth first, each once.
-void PtrTypeAnalyzerInstVisitor::analyzeGVUsers(Value *Root) {
-  SmallVector<Value *, 16> Work{Root};
-  SmallPtrSet<Value *, 16> Seen{Root};
-  for (size_t I = 0; I != Work.size(); ++I) {
-    Value *V = Work[I];
-    for (User *U : V->users()) {
+/// The functions' and then the globals' users, a few roots at a time.
+void PtrTypeAnalyzerInstVisitor::analyzeGVUsers(Module &M) {
+  constexpr size_t RootsAtOnce = 16;
+  SmallVector<Value *, RootsAtOnce> Roots;
+  auto Add = [&](Value *Root) {
+    Roots.push_back(Root);
+    if (Roots.size() == RootsAtOnce) {
+      analyzeGVUsers(Roots);
+      Roots.clear();
+    }
+  };
+  for (Function &F : M)
+    Add(&F);
+  for (GlobalVariable &G : M.globals())
+    Add(&G);
+  if (!Roots.empty())
+    analyzeGVUsers(Roots);
+}
+
+/// Aliases and constant expressions over each root, breadth first, each
+/// once, root by root. A root's use list is a chain of loads spread over the
+/// whole module (a function's calls, a global's loads and stores), so the
+/// roots' own lists are first walked side by side, one use of each in turn,
+/// which lets their cache misses overlap; that walk keeps only the users the
+/// breadth-first walk goes on with, in use order.
+void PtrTypeAnalyzerInstVisitor::analyzeGVUsers(ArrayRef<Value *> Roots) {
+  constexpr size_t MaxRoots = 16;
+  assert(Roots.size() <= MaxRoots && "the roots' walks fit their arrays");
+  SmallVector<User *, 4> Firsts[MaxRoots];
+  Value::use_iterator Next[MaxRoots];
+  unsigned Walking[MaxRoots];
+  unsigned NumWalking = 0;
+  for (unsigned R = 0; R != Roots.size(); ++R) {
+    Next[R] = Roots[R]->use_begin();
+    if (Next[R] != Roots[R]->use_end())
+      Walking[NumWalking++] = R;
+  }
+  while (NumWalking) {
+    for (unsigned W = 0; W != NumWalking;) {
+      const unsigned R = Walking[W];
+      User *U = Next[R]->getUser();
+      if (isa<GlobalAlias>(U) || isa<ConstantExpr>(U))
+        Firsts[R].push_back(U);
+      if (++Next[R] == Value::use_iterator())
+        Walking[W] = Walking[--NumWalking];
+      else
+        ++W;
+    }
+  }
+
+  SmallVector<Value *, 16> Work;
+  SmallPtrSet<Value *, 16> Seen;
+  for (unsigned R = 0; R != Roots.size(); ++R) {
+    Value *Root = Roots[R];
+    Work.assign({Root});
+    Seen.clear();
+    Seen.insert(Root);
+    auto Visit = [&](Value *V, User *U) {
       if (auto *Alias = dyn_cast<GlobalAlias>(U)) {
         if (Alias->getAliasee() != V || !Seen.insert(Alias).second)
-          continue;
+          return;
         ValueTypeInfo *Info = record(Alias);
         if (ValueTypeInfo *From = Impl.getValueTypeInfo(V))
           propagate(From, Info, true, true, DRT_Same);
@@ -1001,10 +1050,17 @@ void PtrTypeAnalyzerInstVisitor::analyzeGVUsers(Value *Root) {
         Work.push_back(Alias);
       } else if (auto *CE = dyn_cast<ConstantExpr>(U)) {
         if (!Seen.insert(CE).second)
-          continue;
+          return;
         analyzeConstantExpr(CE);
         Work.push_back(CE);
       }
+    };
+    for (User *U : Firsts[R])
+      Visit(Root, U);
+    for (size_t I = 1; I != Work.size(); ++I) {
+      Value *V = Work[I];
+      for (User *U : V->users())
+        Visit(V, U);
     }
   }
 }
