@@ -108,7 +108,8 @@ public:
   using Index = DenseSet<DTransType *>;
   /// The storage a table's sets grow in, and their indices.
   struct Storage {
-    BumpPtrAllocator Arrays;
+    /// In large slabs: a large module fills dozens of the default size.
+    BumpPtrAllocatorImpl<MallocAllocator, 65536> Arrays;
     std::vector<std::unique_ptr<Index>> Indices;
   };
 
@@ -393,10 +394,24 @@ public:
         TM.getContext(), {Impl.DTransI8Ptr, TM.getOrCreateAtomicType(Type::getInt32Ty(TM.getContext()))});
   }
 
-  /// Room for the inferred sets of a module of about Values values: on
-  /// the generated programs about one value in seven gets one, and the
-  /// table would otherwise grow a dozen times on its way there.
-  void reserveInferences(size_t Values) { Inferred.reserve(Values / 6); }
+  /// Room in the tables the walk fills for a module of about Values
+  /// values, in the proportions of the generated programs: about one value
+  /// in seven gets an inferred set, one in 18 is an allocation call, one
+  /// in 26 an address computation with a byte-flattened entry and one in
+  /// 44 with a flattened one, one in 28 a kept answer, one in 65 a load or
+  /// store asked whether it reaches itself. A table that grows moves to
+  /// new storage each time; by time, the moves and the pieces they leave
+  /// in the heap cost more than their instructions show.
+  void reserveTables(size_t Values) {
+    Inferred.reserve(Values / 6);
+    Impl.AllocKinds.reserve(Values / 16);
+    Impl.ByteFlattenedGEPs.reserve(Values / 24);
+    Impl.FlattenedGEPs.reserve(Values / 40);
+    SelfLoadStoreCache.reserve(Values / 48);
+    // The answers' slots are at most half full.
+    if (KeepAnswers)
+      AnswerSlots.resize(std::max<size_t>(256, PowerOf2Ceil(2 * (Values / 28))));
+  }
   void visitModule(Module &M);
   void visitFunction(Function &F);
   /// I's record when the visit analysed I itself (the table's record of
@@ -924,7 +939,8 @@ private:
   uintptr_t Question[MaxQuestionWords];
   unsigned QuestionSize = 0;
   /// The kept answers and their questions; never destroyed one by one.
-  BumpPtrAllocator AnswerStore;
+  /// In large slabs: a large module fills dozens of the default size.
+  BumpPtrAllocatorImpl<MallocAllocator, 65536> AnswerStore;
   size_t NumAnswers = 0;
   /// The kept answers by their question's hash: open addressing, at most
   /// half full, zero an empty slot.
@@ -3261,7 +3277,7 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
   DTransAllocCollector Collector(Impl.Reader, Impl.GetTLI);
   Collector.populateAllocDeallocTable(M);
   PtrTypeAnalyzerInstVisitor Visitor(Impl, Collector);
-  Visitor.reserveInferences(Values);
+  Visitor.reserveTables(Values);
   Visitor.visitModule(M);
   for (Function &F : M) {
     if (F.isDeclaration())
