@@ -1265,6 +1265,88 @@ TEST(PtrTypeAnalyzerBadInput, DeepConstantsAndAliasChains) {
   EXPECT_TRUE(outer->isCompletelyAnalyzed());
 }
 
+// The aliases and constant expressions over every function and global are
+// analysed before the walk, root by root, also when the roots' use lists are
+// read several at a time: here 43 roots (three functions, then 40 globals,
+// past two groups of sixteen), each with an alias, an alias of that alias
+// and an address computation only a global's initializer uses, so that
+// nothing but the module's own visit reaches them.
+TEST(PtrTypeAnalyzerModuleVisit, AliasesAndConstantsOfEveryRootAreAnalysed) {
+  LLVMContext ctx;
+  auto module = std::make_unique<Module>("roots", ctx);
+  module->setDataLayout("e-m:e-p270:32:32-p271:32:32-p272:64:64-i64:64-i128:128-f80:128-"
+                        "n8:16:32:64-S128");
+  Type* i32 = Type::getInt32Ty(ctx);
+  Type* i64 = Type::getInt64Ty(ctx);
+  PointerType* ptr = PointerType::get(ctx, 0);
+  auto* array = ArrayType::get(i32, 4);
+  auto* fnType = FunctionType::get(Type::getVoidTy(ctx), false);
+  std::vector<Function*> functions;
+  for (int k = 0; k < 3; ++k) {
+    Function* f = Function::Create(fnType, GlobalValue::ExternalLinkage, "f" + std::to_string(k),
+                                   module.get());
+    ReturnInst::Create(ctx, BasicBlock::Create(ctx, "entry", f));
+    functions.push_back(f);
+  }
+  struct Root {
+    GlobalVariable* global;
+    GlobalAlias* alias;
+    GlobalAlias* aliasOfAlias;
+    Constant* element;
+  };
+  std::vector<Root> roots;
+  // Each global's holder follows it, so that the last group of roots has
+  // users too.
+  for (int k = 0; k < 40; ++k) {
+    auto* g = new GlobalVariable(*module, array, false, GlobalValue::ExternalLinkage,
+                                 ConstantAggregateZero::get(array), "g" + std::to_string(k));
+    roots.push_back({g, nullptr, nullptr,
+                     ConstantExpr::getInBoundsGetElementPtr(
+                         array, g, ArrayRef<Constant*>{ConstantInt::get(i64, 0),
+                                                       ConstantInt::get(i64, 1 + k % 3)})});
+    new GlobalVariable(*module, ptr, false, GlobalValue::ExternalLinkage, roots.back().element,
+                       "h" + std::to_string(k));
+  }
+  for (int k = 0; k < 40; ++k) {
+    Root& root = roots[k];
+    root.alias = GlobalAlias::create(array, 0, GlobalValue::ExternalLinkage,
+                                     "a" + std::to_string(k), root.global, module.get());
+    root.aliasOfAlias = GlobalAlias::create(array, 0, GlobalValue::ExternalLinkage,
+                                            "b" + std::to_string(k), root.alias, module.get());
+  }
+  std::vector<GlobalAlias*> functionAliases;
+  for (Function* f : functions)
+    functionAliases.push_back(GlobalAlias::create(fnType, 0, GlobalValue::ExternalLinkage,
+                                                  f->getName() + ".alias", f, module.get()));
+
+  Analysis a(std::move(module));
+  a.Run();
+  DTransType* arrayPtr = a.tm.getOrCreatePointerType(a.tm.getOrCreateSimpleType(array));
+  DTransType* i32Ptr = a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(i32));
+  for (const Root& root : roots) {
+    SCOPED_TRACE(root.global->getName().str());
+    for (GlobalAlias* alias : {root.alias, root.aliasOfAlias}) {
+      ValueTypeInfo* info = a.analyzer.getValueTypeInfo(alias);
+      ASSERT_TRUE(info) << alias->getName().str();
+      EXPECT_TRUE(info->isCompletelyAnalyzed());
+      EXPECT_TRUE(info->canPointTo(arrayPtr, VTI::VAT_Declared)) << alias->getName().str();
+    }
+    ValueTypeInfo* element = a.analyzer.getValueTypeInfo(root.element);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->isCompletelyAnalyzed());
+    EXPECT_TRUE(element->canPointTo(i32Ptr));
+  }
+  for (size_t k = 0; k != functions.size(); ++k) {
+    ValueTypeInfo* info = a.analyzer.getValueTypeInfo(functionAliases[k]);
+    ASSERT_TRUE(info) << functionAliases[k]->getName().str();
+    EXPECT_TRUE(info->isCompletelyAnalyzed());
+    ValueTypeInfo* own = a.analyzer.getValueTypeInfo(functions[k]);
+    ASSERT_TRUE(own);
+    EXPECT_NE(Aliases(own, VTI::VAT_Declared), "");
+    EXPECT_EQ(Aliases(info, VTI::VAT_Declared), Aliases(own, VTI::VAT_Declared));
+  }
+}
+
 } // namespace
 
 namespace {
