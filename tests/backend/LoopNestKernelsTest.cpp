@@ -7,24 +7,34 @@
 #include "FrontEndBitcode.h"
 #include "ServiceTestSupport.h"
 
+#include "HIRInvalidationUtils.h"
 #include "HLLoop.h"
 #include "HLNodeUtils.h"
 #include "HLRegion.h"
+#include "codegen/ZemyxCodeGenOptions.h"
+#include "compiler/BuiltinLibrary.h"
+#include "compiler/BuiltinTier.h"
+#include "compiler/CPUCompiler.h"
 #include "compiler/OptimizerLTO.h"
 #include "compiler/PipelineOptions.h"
 #include "compiler/PipelinePassRegistry.h"
+#include "config/BackendConfiguration.h"
 #include "dd/HIRDDAnalysis.h"
 #include "framework/HIRVerifier.h"
 #include "framework/IRRegion.h"
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "kernel/Kernel.h"
+#include "services/CompileService.h"
 
 #include <gtest/gtest.h>
 #include <llvm/Analysis/LoopInfo.h>
 #include <llvm/IR/Module.h>
+#include <llvm/MC/MCSubtargetInfo.h>
 #include <llvm/Support/CommandLine.h>
+#include <llvm/Support/MemoryBuffer.h>
 #include <llvm/Support/raw_ostream.h>
+#include <llvm/Target/TargetMachine.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <algorithm>
@@ -709,6 +719,349 @@ TEST_F(LoopNestKernels, GraphRequestsChangeNoValueNameOfTheConvolution) {
   ExpectGraphRequestsChangeNoKernel("#define KERNEL_convolution\n");
 }
 
+/// What the rewriting pass did over one build.
+struct RewrittenLoops {
+  unsigned regions = 0;
+  /// Regions it changed, so marked for lowering.
+  unsigned changed = 0;
+  /// Loops moved off their normal form, and loops normalize brought back.
+  unsigned shifted = 0;
+  unsigned normalised = 0;
+  unsigned peeled = 0;
+  /// Regions from which the clean-up removed nodes.
+  unsigned cleaned = 0;
+  /// The functions with a changed region.
+  std::vector<std::string> functions;
+  /// What the HIR verifier said of the rewritten functions.
+  std::string failures;
+};
+
+/// Rewrites every region as a loop transform might: every loop normalised,
+/// the first iteration of every innermost loop peeled where that can be
+/// done, then redundant nodes removed. The framework forms every counted
+/// loop in normal form, so each is first moved off it: DO i = 0, U becomes
+/// DO i = 3, U + 3 with its body reading i - 3 (exact while U + 3 does not
+/// wrap, as for every size the tests run). A region it changed is marked as
+/// changed, so that HIR code generation lowers it, and the cached HIR
+/// analyses are told of each changed loop and of the rest of the region.
+class RewriteEveryLoopPass : public llvm::PassInfoMixin<RewriteEveryLoopPass> {
+public:
+  explicit RewriteEveryLoopPass(RewrittenLoops* seen) : m_seen(seen) {}
+
+  llvm::PreservedAnalyses run(llvm::Function& function, llvm::FunctionAnalysisManager& analyses) {
+    using namespace llvm::loopopt;
+    HIRFramework& framework = analyses.getResult<HIRFrameworkAnalysis>(function).get();
+    bool functionChanged = false;
+    for (HLRegion* region : framework.getRegions()) {
+      ++m_seen->regions;
+      bool changed = false;
+      for (HLLoop* loop : LoopsOf(region)) {
+        if (!Shift(loop, 3))
+          continue;
+        ++m_seen->shifted;
+        changed = true;
+        if (loop->normalize() && loop->isNormalized())
+          ++m_seen->normalised;
+      }
+      for (HLLoop* loop : LoopsOf(region)) {
+        if (loop->isInnermost() && loop->peelFirstIteration(/*UpdateMainLoop=*/true)) {
+          ++m_seen->peeled;
+          changed = true;
+        }
+      }
+      if (framework.getHLNodeUtilsPtr()->removeRedundantNodes(region, true)) {
+        ++m_seen->cleaned;
+        changed = true;
+      }
+      if (!changed)
+        continue;
+      ++m_seen->changed;
+      functionChanged = true;
+      region->setModified();
+      for (HLLoop* loop : LoopsOf(region)) {
+        HIRInvalidationUtils::invalidateBounds(loop);
+        HIRInvalidationUtils::invalidateBody(loop);
+      }
+      HIRInvalidationUtils::invalidateNonLoopRegion(region);
+    }
+    if (!functionChanged)
+      return llvm::PreservedAnalyses::all();
+    m_seen->functions.push_back(function.getName().str());
+    llvm::raw_string_ostream os(m_seen->failures);
+    if (!HIRVerifier::verifyAll(framework, os))
+      os << function.getName() << ": the rewritten HIR does not verify\n";
+    return llvm::PreservedAnalyses::all();
+  }
+
+private:
+  /// Moves normalised loop `loop` with a plain upper bound `amount` up.
+  static bool Shift(llvm::loopopt::HLLoop* loop, int64_t amount) {
+    using namespace llvm::loopopt;
+    if (loop->isUnknown() || !loop->isNormalized())
+      return false;
+    RegDDRef* lower = loop->getLowerDDRef();
+    RegDDRef* upper = loop->getUpperDDRef();
+    if (!lower || !upper || lower->isMemRef() || upper->isMemRef() ||
+        upper->getSingleCanonExpr()->getDenominator() != 1)
+      return false;
+    lower->getSingleCanonExpr()->setConstant(amount);
+    CanonExpr* bound = upper->getSingleCanonExpr();
+    bound->setConstant(bound->getConstant() + amount);
+    loop->shiftLoopBodyRegDDRefs(-amount);
+    return true;
+  }
+
+  /// The region's loops, outermost first.
+  static std::vector<llvm::loopopt::HLLoop*> LoopsOf(llvm::loopopt::HLRegion* region) {
+    using namespace llvm::loopopt;
+    std::vector<HLLoop*> loops;
+    HLNodeUtils::walkRange(region, region->getChildren().begin(), region->getChildren().end(),
+                           [&](HLNode* node) {
+                             if (auto* loop = llvm::dyn_cast<HLLoop>(node))
+                               loops.push_back(loop);
+                             return true;
+                           });
+    return loops;
+  }
+
+  RewrittenLoops* m_seen;
+};
+
+/// The kernel pipeline's passes with RewriteEveryLoopPass in the slot of
+/// loop reversal, which runs on the "-loopopt" road before HIR code
+/// generation.
+llvm::PipelinePassRegistry RewritingRegistry(RewrittenLoops& seen) {
+  llvm::PipelinePassRegistry rewriting = llvm::PipelinePassRegistry::getDefault();
+  rewriting.registerFunctionPass(
+      "hir-loop-reversal", llvm::limitedFunctionPassFactory([&seen](const llvm::PipelinePassArgs&) {
+        return RewriteEveryLoopPass(&seen);
+      }));
+  return rewriting;
+}
+
+/// Sets a switch of the LLVM command line for the scope and restores the
+/// process's value after.
+class ScopedSwitch {
+public:
+  ScopedSwitch(const char* name, bool value)
+      : m_option(static_cast<llvm::cl::opt<bool>*>(llvm::cl::getRegisteredOptions().lookup(name))) {
+    if (m_option) {
+      m_old = m_option->getValue();
+      m_option->setValue(value);
+    }
+  }
+  ~ScopedSwitch() {
+    if (m_option)
+      m_option->setValue(m_old);
+  }
+  bool found() const { return m_option != nullptr; }
+
+private:
+  llvm::cl::opt<bool>* m_option;
+  bool m_old = false;
+};
+
+/// `bitcode` optimised by the kernel pipeline with the passes of
+/// `registry`, as the compiler of `session`'s compile service optimises a
+/// build (its context, built-in modules, processor, settings and target
+/// machine), then given the built-in tier as its build does; the module as
+/// text, with its use lists' order, so that code generation reads it as it
+/// would the module itself. Empty, with a failure said, when the session
+/// has no CPU compiler.
+std::string OptimisedAsTheServiceWould(ServiceSession& session, const std::string& bitcode,
+                                       const llvm::PipelinePassRegistry& registry) {
+  using namespace DeviceBackend;
+  auto* service = dynamic_cast<CompileService*>(session.Get());
+  auto* compiler =
+      service ? dynamic_cast<CPUCompiler*>(service->GetProgramBuilder()->GetCompiler()) : nullptr;
+  if (!compiler || !compiler->GetCPUDetect()) {
+    ADD_FAILURE() << "the compile service has no CPU compiler";
+    return "";
+  }
+  const TestOptions options;
+  const std::unique_ptr<ICompilerConfig> settings =
+      BackendConfiguration::GetInstance()->GetCPUCompilerConfig(&options, false);
+
+  const std::unique_ptr<llvm::MemoryBuffer> buffer =
+      llvm::MemoryBuffer::getMemBuffer(bitcode, "", /*RequiresNullTerminator=*/false);
+  std::unique_ptr<llvm::Module> module = compiler->ParseModuleIR(buffer.get());
+  Compiler::materializeSpirTriple(module.get());
+  std::unique_ptr<llvm::TargetMachine> machine(compiler->GetTargetMachine(module.get()));
+  module->setDataLayout(machine->createDataLayout());
+
+  zemyx::OptimizerConfig config;
+  config.m_CPU = compiler->GetCPUDetect();
+  config.m_TransposeSize = settings->GetTransposeSize();
+  config.m_TargetMachine = machine.get();
+  config.m_RTLoopUnrollFactor = settings->GetRTLoopUnrollFactor();
+  config.m_StreamingAlways = settings->GetStreamingAlways();
+  config.m_ExpensiveMemOpts = settings->GetExpensiveMemOpts();
+  config.m_SubGroupConstructionMode = settings->GetSubGroupConstructionMode();
+  config.m_PassRegistry = &registry;
+  // The target settings as the compiler derives them from its machine.
+  const llvm::ZemyxCodeGenOptions codeGen = llvm::ZemyxCodeGenOptions::forMachine(machine.get());
+  config.m_LibVHQAllowed = codeGen.SupportLibraryAllowed;
+  config.m_ZemyxLibMAllowed = codeGen.MathLibraryAllowed;
+  config.m_AdvancedOptim = codeGen.AdvancedOptimization;
+  const struct {
+    unsigned level;
+    const char* feature;
+    bool needsSwitch;
+  } levels[] = {{0, "+sse4.2", true}, {1, "+avx", true}, {2, "+avx2", true},
+                {3, "+avx2", false}, {4, "+avx512f", true}};
+  for (const auto& level : levels)
+    if ((!level.needsSwitch || codeGen.AdvancedOptimization) &&
+        machine->getMCSubtargetInfo()->checkFeatures(level.feature))
+      config.m_AdvancedOptLevels |= 1u << level.level;
+
+  std::string log;
+  {
+    llvm::raw_string_ostream logStream(log);
+    std::unique_ptr<Optimizer> optimizer = Compiler::CreateOptimizer(
+        settings->GetPassManagerType(), *module, compiler->GetBuiltinModuleList(), config);
+    optimizer->Optimize(logStream);
+    EXPECT_FALSE(optimizer->hasFatalError()) << log;
+  }
+  ApplyBuiltinTier(*module, GetBuiltinTierSuffix(*compiler->GetCPUDetect()));
+  std::string text;
+  llvm::raw_string_ostream stream(text);
+  module->print(stream, nullptr, /*ShouldPreserveUseListOrder=*/true);
+  return text;
+}
+
+/// A build of `bitcode` by a new compile service whose kernel pipeline takes
+/// its passes from `registry`. The service's pipeline always takes the
+/// default registry: the test optimises the module (OptimisedAsTheServiceWould)
+/// and the build takes the result as its module after the optimiser
+/// (CL_CONFIG_REPLACE_IR_AFTER_OPTIMIZER). `text` receives the module.
+struct RegistryBuild {
+  std::unique_ptr<ServiceSession> session;
+  BuiltProgram built;
+  std::string text;
+};
+
+RegistryBuild BuildWithRegistry(const std::string& bitcode,
+                                const llvm::PipelinePassRegistry& registry) {
+  RegistryBuild build;
+  build.session = std::make_unique<ServiceSession>();
+  build.text = OptimisedAsTheServiceWould(*build.session, bitcode, registry);
+  if (build.text.empty()) {
+    build.built.built = CL_DEV_ERROR_FAIL;
+    return build;
+  }
+  // The n-th build of the process with the variable set takes the n-th
+  // file of its list: every earlier one of this process was made here.
+  static unsigned replaced = 0;
+  const TempDir directory;
+  const std::string file = directory.Write("optimised.ll", build.text);
+  std::string files = file;
+  for (unsigned earlier = 0; earlier < replaced; ++earlier)
+    files += "," + file;
+  ++replaced;
+  ScopedEnv env;
+  env.Set("CL_CONFIG_REPLACE_IR_AFTER_OPTIMIZER", files.c_str());
+  build.built = build.session->Build(bitcode, "");
+  const std::string taken = "WARNING: replace module IR after optimizer : " + file + "\n";
+  EXPECT_NE(build.built.log.find(taken), std::string::npos) << build.built.log;
+  return build;
+}
+
+/// The loop-nest kernels built with a registry of the test's choosing (see
+/// BuildWithRegistry) and run against the host models. Its ctest entry runs
+/// it with "-loopopt", so that the loop transforms' slots are in the
+/// pipeline.
+class LoopNestKernelsRoundTripVariant : public LoopNestKernels {
+protected:
+  void SetUp() override {
+    const std::string source =
+        ReadFile(std::string(ZEMYX_LOOPNESTS_SOURCE_DIR) + "/loopnests.cl");
+    m_bitcode = CompileKernels(source, "-cl-std=CL1.2 -DALL");
+    ASSERT_FALSE(m_bitcode.empty());
+  }
+
+  /// Builds the kernels with `registry` into m_built.
+  void BuildWith(const llvm::PipelinePassRegistry& registry) {
+    m_build = BuildWithRegistry(m_bitcode, registry);
+    ASSERT_EQ(m_build.built.built, CL_DEV_SUCCESS) << m_build.built.log;
+    ASSERT_EQ((*m_build.session)->FinalizeProgram(m_build.built.program), CL_DEV_SUCCESS);
+    m_built = m_build.built;
+  }
+
+  std::string m_bitcode;
+  RegistryBuild m_build;
+};
+
+/// The text of each function of a printed module, by name.
+std::map<std::string, std::string> FunctionTexts(const std::string& module) {
+  std::map<std::string, std::string> texts;
+  size_t at = 0;
+  while ((at = module.find("\ndefine ", at)) != std::string::npos) {
+    const size_t name = module.find('@', at);
+    const size_t open = module.find('(', name);
+    const size_t end = module.find("\n}\n", at);
+    if (name == std::string::npos || open == std::string::npos || end == std::string::npos)
+      break;
+    texts[module.substr(name + 1, open - name - 1)] = module.substr(at + 1, end + 2 - at);
+    at = end;
+  }
+  return texts;
+}
+
+// The harness itself: the default passes, optimised by the test and handed
+// to the build, give the object code of the service's own build.
+TEST_F(LoopNestKernelsRoundTripVariant, TheDefaultPassesBuildAsTheServiceDoes) {
+  BuildWith(llvm::PipelinePassRegistry::getDefault());
+  ServiceSession session;
+  const BuiltProgram own = session.Build(m_bitcode, "");
+  ASSERT_EQ(own.built, CL_DEV_SUCCESS) << own.log;
+  const auto replaced = ReadContainer(ServiceSession::Binary(m_built.program));
+  const auto built = ReadContainer(ServiceSession::Binary(own.program));
+  ASSERT_TRUE(replaced && built);
+  ASSERT_TRUE(replaced->Section(".ocl.obj") && built->Section(".ocl.obj"));
+  EXPECT_TRUE(*replaced->Section(".ocl.obj") == *built->Section(".ocl.obj"));
+}
+
+// Every region of every kernel moved off its normal form and normalised,
+// the first iteration of each innermost loop peeled and redundant nodes
+// removed, in the pipeline's slot of loop reversal: the changed regions are
+// lowered without "-force-hir-cg" (each changed kernel differs from the
+// plain "-loopopt" build, which lowers none) and every kernel fills its
+// buffers as the host models, so the option-off build, say. So does the
+// plain "-loopopt -force-hir-cg" build, which lowers every region
+// unchanged: the rewrites changed each kernel's code from it too.
+TEST_F(LoopNestKernelsRoundTripVariant, RewrittenLoopsFillTheirBuffersAsTheHostModelsSay) {
+  RewrittenLoops seen;
+  BuildWith(RewritingRegistry(seen));
+  // Every kernel with a counted loop has a region the rewrites change.
+  EXPECT_GE(seen.regions, 8u);
+  EXPECT_GE(seen.changed, 8u);
+  EXPECT_EQ(seen.normalised, seen.shifted);
+  EXPECT_GT(seen.peeled, 0u);
+  EXPECT_EQ(seen.failures, "");
+  ExpectHostModelResults();
+  const std::map<std::string, std::string> rewritten = FunctionTexts(m_build.text);
+  const auto expectChanged = [&](const std::string& from, const char* road) {
+    const std::map<std::string, std::string> plain = FunctionTexts(from);
+    for (std::string name : seen.functions) {
+      // A vector variant's code ends in its kernel.
+      if (name.rfind("_ZGV", 0) == 0 && !plain.count(name))
+        name = name.substr(name.find('_', 4) + 1);
+      auto before = plain.find(name), after = rewritten.find(name);
+      ASSERT_TRUE(before != plain.end() && after != rewritten.end()) << name;
+      EXPECT_NE(before->second, after->second) << name << " against " << road;
+    }
+  };
+  expectChanged(OptimisedAsTheServiceWould(*m_build.session, m_bitcode,
+                                           llvm::PipelinePassRegistry::getDefault()),
+                "-loopopt");
+
+  ScopedSwitch force("force-hir-cg", true);
+  ASSERT_TRUE(force.found());
+  BuildWith(llvm::PipelinePassRegistry::getDefault());
+  ExpectHostModelResults();
+  expectChanged(m_build.text, "-loopopt -force-hir-cg");
+}
+
 // The escape loops built by the vectoriser and without it (a transpose size
 // of 1): the same counts, bit for bit, and the host model's. The orbits
 // leave at different iterations, so the lanes of one vector leave the
@@ -1010,11 +1363,17 @@ std::pair<unsigned, unsigned> GeneratedSeeds() {
   return {first, count};
 }
 
-// Generated nests: the process without loop-optimiser options writes every
-// kernel's buffers to ZEMYX_GENERATED_NESTS_FILE; the processes with the
-// loop optimiser's roads (CL_CONFIG_LLVM_OPTIONS) read it and must give the
-// same bytes, kernel by kernel.
-TEST(GeneratedLoopNestsVariant, GiveTheBuffersOfTheBuildWithoutTheLoopOptimiser) {
+/// A finalised program built from bitcode; null, with a failure said, when
+/// the build fails.
+using ProgramMaker =
+    std::function<const DeviceBackend::ICLDevBackendProgram_*(const std::string& bitcode)>;
+
+/// Generated nests: the process without loop-optimiser options writes every
+/// kernel's buffers, as run from the program `make` builds, to
+/// ZEMYX_GENERATED_NESTS_FILE; the processes with the loop optimiser's roads
+/// (CL_CONFIG_LLVM_OPTIONS) read it and must give the same bytes, kernel by
+/// kernel.
+void ExpectGeneratedNestBuffers(const ProgramMaker& make) {
   const char* file = std::getenv("ZEMYX_GENERATED_NESTS_FILE");
   ASSERT_NE(file, nullptr) << "set ZEMYX_GENERATED_NESTS_FILE";
   const char* options = std::getenv("CL_CONFIG_LLVM_OPTIONS");
@@ -1025,10 +1384,8 @@ TEST(GeneratedLoopNestsVariant, GiveTheBuffersOfTheBuildWithoutTheLoopOptimiser)
     source += NestGenerator(seed).Kernel();
   const std::string ir = CompileKernels(source, "-cl-std=CL1.2");
   ASSERT_FALSE(ir.empty()) << source;
-  ServiceSession session;
-  BuiltProgram built = session.Build(ir, "");
-  ASSERT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
-  ASSERT_EQ(session->FinalizeProgram(built.program), CL_DEV_SUCCESS);
+  const DeviceBackend::ICLDevBackendProgram_* program = make(ir);
+  ASSERT_NE(program, nullptr);
 
   constexpr size_t kItems = 4;
   std::string bytes;
@@ -1044,7 +1401,7 @@ TEST(GeneratedLoopNestsVariant, GiveTheBuffersOfTheBuildWithoutTheLoopOptimiser)
     const int m = std::uniform_int_distribution<int>(0, 7)(random);
     const std::string name = "nest" + std::to_string(seed);
     std::string error;
-    const Kernel* kernel = FindKernel(built.program, name.c_str(), 5, error);
+    const Kernel* kernel = FindKernel(program, name.c_str(), 5, error);
     ASSERT_NE(kernel, nullptr) << error;
     ArgumentBuffer buffer(*kernel);
     buffer.SetInOrder(*kernel, {Address(out.data()), Address(in.data()), Address(fout.data()),
@@ -1073,5 +1430,36 @@ TEST(GeneratedLoopNestsVariant, GiveTheBuffersOfTheBuildWithoutTheLoopOptimiser)
               0)
         << "nest" << (first + k) << " under " << options << ":\n"
         << NestGenerator(first + k).Kernel();
+}
+
+TEST(GeneratedLoopNestsVariant, GiveTheBuffersOfTheBuildWithoutTheLoopOptimiser) {
+  ServiceSession session;
+  ExpectGeneratedNestBuffers([&session](const std::string& bitcode) {
+    const BuiltProgram built = session.Build(bitcode, "");
+    EXPECT_EQ(built.built, CL_DEV_SUCCESS) << built.log;
+    const bool finalised =
+        built.built == CL_DEV_SUCCESS && session->FinalizeProgram(built.program) == CL_DEV_SUCCESS;
+    EXPECT_TRUE(finalised);
+    return finalised ? built.program : nullptr;
+  });
+}
+
+// The generated nests with their loops rewritten as the loop-nest kernels'
+// are (RewriteEveryLoopPass): the same bytes.
+TEST(GeneratedLoopNestsRewrittenVariant, GiveTheBuffersOfTheBuildWithoutTheLoopOptimiser) {
+  RewrittenLoops seen;
+  const llvm::PipelinePassRegistry rewriting = RewritingRegistry(seen);
+  RegistryBuild build;
+  ExpectGeneratedNestBuffers([&](const std::string& bitcode) {
+    build = BuildWithRegistry(bitcode, rewriting);
+    EXPECT_EQ(build.built.built, CL_DEV_SUCCESS) << build.built.log;
+    const bool finalised = build.built.built == CL_DEV_SUCCESS &&
+                           (*build.session)->FinalizeProgram(build.built.program) == CL_DEV_SUCCESS;
+    EXPECT_TRUE(finalised);
+    return finalised ? build.built.program : nullptr;
+  });
+  EXPECT_GT(seen.normalised, 0u);
+  EXPECT_GT(seen.peeled, 0u);
+  EXPECT_EQ(seen.failures, "");
 }
 } // namespace
