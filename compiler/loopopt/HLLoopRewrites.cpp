@@ -590,6 +590,9 @@ HLLoop *HLLoop::generatePeelLoop(const RegDDRef *Ref, unsigned VF) {
   auto *Peel = cast<HLLoop>(clone());
   Peel->setMaxTripCountEstimate(Align - 1);
   Peel->addLiveInTemp(P->getSymbase());
+  // What this loop carries from one iteration to the next, the peel loop's
+  // last iteration hands to this loop's first.
+  HNU.addCloningInducedLiveouts(Peel, this);
   RegDDRef *PeelUpper = P->clone();
   CanonExpr *PU = PeelUpper->getSingleCanonExpr();
   PU->setDefinedAtLevel(Level - 1);

@@ -18,6 +18,7 @@
 #include "framework/HIRFramework.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIRPrinter.h"
+#include "framework/HIRVerifier.h"
 
 #include <gtest/gtest.h>
 #include <llvm/AsmParser/Parser.h>
@@ -496,6 +497,51 @@ TEST(LoopRewrites, AlignmentPeelingKeepsResults) {
   // the peel count.
   expectSameResults(Fill, [](Kernel &) {}, Rewrite, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {37, 0}},
                     {0, 1, 2, 3, 4});
+}
+
+/// for (i = 0; i < n; ++i) { a[i] += prev; prev = old a[i]; }: `prev` is
+/// live into the loop and defined in it, but not live out of it.
+const char *const Carried = R"(
+define void @k(ptr %a, i64 %n, i64 %m) "pre_loopopt" {
+entry:
+  %c = icmp sgt i64 %n, 0
+  br i1 %c, label %loop, label %exit
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %prev = phi i64 [ %m, %entry ], [ %v, %loop ]
+  %p = getelementptr inbounds i64, ptr %a, i64 %i
+  %v = load i64, ptr %p, align 8
+  %s = add i64 %v, %prev
+  store i64 %s, ptr %p, align 8
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %loop
+exit:
+  ret void
+}
+)";
+
+// A temp the loop carries from one iteration to the next is live out of
+// the peel loop, whose last iteration hands it to the loop: the HIR
+// verifies, and the results are those without the peel loop.
+TEST(LoopRewrites, AlignmentPeelLoopHandsOnCarriedTemps) {
+  auto Rewrite = [](Kernel &K) {
+    HLLoop *L = K.loops().front();
+    for (auto It = L->child_begin(); It != L->child_end(); ++It)
+      if (auto *I = dyn_cast<HLInst>(&*It); I && I->getLvalDDRef() && I->getLvalDDRef()->isMemRef()) {
+        ASSERT_NE(L->generatePeelLoop(I->getLvalDDRef(), 4), nullptr);
+        return;
+      }
+    ADD_FAILURE() << "no store";
+  };
+  Kernel K(Carried);
+  ASSERT_TRUE(K.M);
+  Rewrite(K);
+  std::string Errors;
+  raw_string_ostream ES(Errors);
+  EXPECT_TRUE(HIRVerifier::verifyAll(K.hir(), ES)) << Errors << K.dump();
+  expectSameResults(Carried, [](Kernel &) {}, Rewrite, {{1, 5}, {3, 5}, {4, 5}, {9, 5}},
+                    {0, 1, 2, 3});
 }
 
 TEST(LoopRewrites, AlignmentPeelingDeclines) {
