@@ -6,7 +6,9 @@
 #include "LoopOptTestSupport.h"
 
 #include "HIRInvalidationUtils.h"
+#include "HLLoop.h"
 #include "HLNodeUtils.h"
+#include "HLRegion.h"
 #include "framework/HIRFrameworkAnalysis.h"
 #include "framework/HIRSCCFormation.h"
 #include "framework/HIRVerifier.h"
@@ -158,6 +160,65 @@ TEST(HIRFrameworkStops, EveryStopVerifiesAndLeavesTheFunctionSound) {
     raw_string_ostream BS(Broken);
     EXPECT_FALSE(verifyFunction(AM.fn("diamond"), &BS)) << Broken;
   }
+}
+
+/// for (i = 0; i < n; ++i) { t = a[i]; if (t != 10) for (j = 0; j < (m & 3) + 6; ++j) b[j] = j; }
+const char *GuardedNestIR = R"(
+define void @guarded(ptr %a, ptr %b, i64 %n, i64 %m) {
+entry:
+  %low = and i64 %m, 3
+  %count = add nuw nsw i64 %low, 6
+  br label %outer
+outer:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %olatch ]
+  %tp = getelementptr inbounds i64, ptr %a, i64 %i
+  %t = load i64, ptr %tp
+  %g = icmp ne i64 %t, 10
+  br i1 %g, label %inner.ph, label %olatch
+inner.ph:
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %inner.ph ], [ %j.next, %inner ]
+  %q = getelementptr inbounds i64, ptr %b, i64 %j
+  store i64 %j, ptr %q
+  %j.next = add nuw nsw i64 %j, 1
+  %jdone = icmp eq i64 %j.next, %count
+  br i1 %jdone, label %inner.exit, label %inner
+inner.exit:
+  br label %olatch
+olatch:
+  %i.next = add nuw nsw i64 %i, 1
+  %done = icmp eq i64 %i.next, %n
+  br i1 %done, label %exit, label %outer
+exit:
+  ret void
+}
+)";
+
+// A zero-trip test that reads a temp of the enclosing loop's body: the temp
+// is live into the tested loop, whose operands the test's references are,
+// and the HIR verifies.
+TEST(HIRFrameworkLiveSets, ZeroTripTestTempsAreLiveIntoTheirLoop) {
+  zemyx_test::AnalysedModule AM(GuardedNestIR);
+  ASSERT_TRUE(AM.ok());
+  auto FW = build(AM, "guarded");
+  ASSERT_EQ(FW->getRegions().size(), 1u);
+  HLRegion *Reg = FW->getRegions().front();
+  HLLoop *Inner = nullptr;
+  HLNodeUtils::walkRange(Reg, Reg->getChildren().begin(), Reg->getChildren().end(),
+                         [&](HLNode *N) {
+                           if (auto *L = dyn_cast<HLLoop>(N); L && L->getNestingLevel() == 2)
+                             Inner = L;
+                           return true;
+                         });
+  ASSERT_NE(Inner, nullptr);
+  ASSERT_TRUE(Inner->hasZtt());
+  const RegDDRef *Tested = Inner->getDDRef(3);
+  ASSERT_TRUE(Tested && Tested->isSelfBlob());
+  EXPECT_TRUE(Inner->isLiveIn(Tested->getSymbase()));
+  std::string Errors;
+  raw_string_ostream ES(Errors);
+  EXPECT_TRUE(HIRVerifier::verifyAll(*FW, ES)) << Errors;
 }
 
 TEST(HIRFrameworkStops, CreationIsDeterministic) {

@@ -2346,6 +2346,16 @@ void HIRParser::parseLoop(HLLoop *Lp) {
   if (HLIf *Ztt = Lp->getZtt()) {
     parseIf(Ztt, Lp);
     CurNode = Lp;
+    // The test's temps are read by the loop, its operands after lower,
+    // upper and stride: they are live into it, as for a test attached
+    // after parsing.
+    for (unsigned K = 3, E = Lp->getNumOperands(); K < E; ++K)
+      if (RegDDRef *Ref = Lp->getDDRef(K)) {
+        if (Ref->isSelfBlob())
+          Lp->addLiveInTemp(Ref->getSymbase());
+        for (auto It = Ref->blob_begin(), BE = Ref->blob_end(); It != BE; ++It)
+          Lp->addLiveInTemp((*It)->getSymbase());
+      }
   }
 }
 
