@@ -727,6 +727,8 @@ struct RewrittenLoops {
   /// Loops moved off their normal form, and loops normalize brought back.
   unsigned shifted = 0;
   unsigned normalised = 0;
+  /// Alignment peel loops made, and first iterations peeled.
+  unsigned aligned = 0;
   unsigned peeled = 0;
   /// Regions from which the clean-up removed nodes.
   unsigned cleaned = 0;
@@ -736,14 +738,18 @@ struct RewrittenLoops {
   std::string failures;
 };
 
-/// Rewrites every region as a loop transform might: every loop normalised,
-/// the first iteration of every innermost loop peeled where that can be
-/// done, then redundant nodes removed. The framework forms every counted
-/// loop in normal form, so each is first moved off it: DO i = 0, U becomes
-/// DO i = 3, U + 3 with its body reading i - 3 (exact while U + 3 does not
-/// wrap, as for every size the tests run). A region it changed is marked as
-/// changed, so that HIR code generation lowers it, and the cached HIR
-/// analyses are told of each changed loop and of the rest of the region.
+/// Rewrites every region as a loop transform might: every loop normalised;
+/// in front of every innermost counted loop an alignment peel loop for its
+/// first access (a vector of four), which leaves the loop a symbolic lower
+/// bound that normalize takes away; the first iteration of every innermost
+/// loop peeled; then redundant nodes removed. Each rewrite declines where
+/// its guard says so. The framework forms every counted loop in normal
+/// form, so each is first moved off it: DO i = 0, U becomes DO i = 3, U + 3
+/// with its body reading i - 3 (exact while U + 3 does not wrap, as for
+/// every size the tests run). A region it changed is marked as changed, so
+/// that HIR code generation lowers it, and the cached HIR analyses are told
+/// of each changed loop and of the rest of the region; the HIR verifier
+/// checks every changed function.
 class RewriteEveryLoopPass : public llvm::PassInfoMixin<RewriteEveryLoopPass> {
 public:
   explicit RewriteEveryLoopPass(RewrittenLoops* seen) : m_seen(seen) {}
@@ -762,6 +768,13 @@ public:
         changed = true;
         if (loop->normalize() && loop->isNormalized())
           ++m_seen->normalised;
+      }
+      for (HLLoop* loop : LoopsOf(region)) {
+        const RegDDRef* access = loop->isInnermost() ? FirstAccess(loop) : nullptr;
+        if (access && loop->generatePeelLoop(access, 4)) {
+          ++m_seen->aligned;
+          changed = true;
+        }
       }
       for (HLLoop* loop : LoopsOf(region)) {
         if (loop->isInnermost() && loop->peelFirstIteration(/*UpdateMainLoop=*/true)) {
@@ -809,6 +822,18 @@ private:
     bound->setConstant(bound->getConstant() + amount);
     loop->shiftLoopBodyRegDDRefs(-amount);
     return true;
+  }
+
+  /// The first memory reference of the loop's own body that moves with its
+  /// IV; null when none.
+  static const llvm::loopopt::RegDDRef* FirstAccess(llvm::loopopt::HLLoop* loop) {
+    using namespace llvm::loopopt;
+    for (HLNode& node : llvm::make_range(loop->child_begin(), loop->child_end()))
+      if (auto* instruction = llvm::dyn_cast<HLDDNode>(&node))
+        for (const RegDDRef* ref : instruction->op_ddrefs())
+          if (ref && ref->isMemRef() && ref->hasIV(loop->getNestingLevel()))
+            return ref;
+    return nullptr;
   }
 
   /// The region's loops, outermost first.
@@ -1036,6 +1061,7 @@ TEST_F(LoopNestKernelsRoundTripVariant, RewrittenLoopsFillTheirBuffersAsTheHostM
   EXPECT_GE(seen.regions, 8u);
   EXPECT_GE(seen.changed, 8u);
   EXPECT_EQ(seen.normalised, seen.shifted);
+  EXPECT_GT(seen.aligned, 0u);
   EXPECT_GT(seen.peeled, 0u);
   EXPECT_EQ(seen.failures, "");
   ExpectHostModelResults();
@@ -1459,6 +1485,7 @@ TEST(GeneratedLoopNestsRewrittenVariant, GiveTheBuffersOfTheBuildWithoutTheLoopO
     return finalised ? build.built.program : nullptr;
   });
   EXPECT_GT(seen.normalised, 0u);
+  EXPECT_GT(seen.aligned, 0u);
   EXPECT_GT(seen.peeled, 0u);
   EXPECT_EQ(seen.failures, "");
 }
