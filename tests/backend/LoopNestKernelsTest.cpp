@@ -1282,6 +1282,9 @@ public:
   }
 
 private:
+  /// One draw. Two draws in one expression would come in the order the
+  /// compiler gives its operands: each is made in a statement of its own,
+  /// so that a seed gives one kernel whichever compiler built the test.
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
   std::string Indent(unsigned level) const { return std::string(2 * (level + 1), ' '); }
 
@@ -1299,23 +1302,28 @@ private:
     const std::string at = Indent(level);
     switch (Pick(0, inLoop && depthLeft ? 7 : 6)) {
     case 0:
-    case 1:
-      m_text += at + "acc += " + Read() + " * " + std::to_string(Pick(1, 9)) + "u;\n";
+    case 1: {
+      const std::string factor = std::to_string(Pick(1, 9));
+      m_text += at + "acc += " + Read() + " * " + factor + "u;\n";
       return;
-    case 2:
-      m_text += at + "out[g * 256u + (" + Index() + " & 255u)] = acc ^ " +
-                std::to_string(Pick(0, 99)) + "u;\n";
+    }
+    case 2: {
+      const std::string mask = std::to_string(Pick(0, 99));
+      m_text += at + "out[g * 256u + (" + Index() + " & 255u)] = acc ^ " + mask + "u;\n";
       return;
+    }
     case 3:
       m_text += at + "facc += (float)(" + Read() + " & 7u) * 0.5f;\n";
       return;
-    case 4:
-      m_text += at + "if ((" + Read() + " & 3u) == " + std::to_string(Pick(0, 3)) + "u) {\n";
+    case 4: {
+      const std::string value = std::to_string(Pick(0, 3));
+      m_text += at + "if ((" + Read() + " & 3u) == " + value + "u) {\n";
       Statement(level + 1, 0, inLoop);
       m_text += at + "} else {\n";
       Statement(level + 1, 0, inLoop);
       m_text += at + "}\n";
       return;
+    }
     case 5:
       m_text += at + "switch (" + Read() + " & 3u) {\n";
       for (const char* label : {"case 0:", "case 2:", "default:"}) {
@@ -1327,7 +1335,8 @@ private:
       return;
     case 6:
       if (inLoop) {
-        m_text += at + "if (" + Read() + " == " + std::to_string(Pick(10, 15)) + "u) break;\n";
+        const std::string value = std::to_string(Pick(10, 15));
+        m_text += at + "if (" + Read() + " == " + value + "u) break;\n";
         return;
       }
       m_text += at + "acc ^= " + Read() + ";\n";
