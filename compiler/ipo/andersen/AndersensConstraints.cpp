@@ -36,18 +36,20 @@ using Constraint = AndersensAAResult::Constraint;
 /// subscript an element address of argument 3.
 bool isAddressIntrinsic(const CallBase &CB, unsigned &BaseOperand) {
   const Function *F = CB.getCalledFunction();
-  if (!F)
+  if (!F || F->getFunctionType() != CB.getFunctionType())
     return false;
   switch (getZemyxIntrinsic(F->getName())) {
   case ZemyxIntrinsic::FakeLoad:
     BaseOperand = 0;
-    return true;
+    break;
   case ZemyxIntrinsic::Subscript:
     BaseOperand = 3;
-    return CB.arg_size() > BaseOperand;
+    break;
   default:
     return false;
   }
+  // A declaration of another shape is an ordinary call.
+  return CB.arg_size() > BaseOperand && CB.getArgOperand(BaseOperand)->getType()->isPointerTy();
 }
 
 bool isDirectAllocationCall(const CallBase &CB) {

@@ -52,3 +52,24 @@ define void @unusual(ptr %arg, <vscale x 2 x ptr> %scalable, target("spirv.Event
 ; CHECK-DAG: MayAlias: i32* %local, i32* %reloaded
 ; CHECK-DAG: MayAlias: i32* %lane, i32* %local
 ; CHECK-DAG: MayAlias: i32* %local, i32* %unknown
+
+; Calls named as the address calls but of another shape (no base argument,
+; a base that is no pointer) are ordinary calls: they point anywhere, and
+; no operand past the arguments is read as a base.
+declare void @keep(ptr)
+declare ptr @llvm.zemyx.fakeload.p0()
+declare ptr @llvm.zemyx.subscript.p0.i64(i8, i64, i64, i64)
+
+define void @misshapen() {
+  %local = alloca i32
+  call void @keep(ptr %local)
+  %none = call ptr @llvm.zemyx.fakeload.p0()
+  %int = call ptr @llvm.zemyx.subscript.p0.i64(i8 0, i64 0, i64 4, i64 8)
+  %l0 = load i32, ptr %local
+  %l1 = load i32, ptr %none
+  %l2 = load i32, ptr %int
+  ret void
+}
+; CHECK-LABEL: Function: misshapen
+; CHECK-DAG: MayAlias: i32* %local, i32* %none
+; CHECK-DAG: MayAlias: i32* %int, i32* %local
