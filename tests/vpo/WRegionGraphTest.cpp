@@ -574,6 +574,8 @@ TEST(WRegionHIRGraph, TheFirstLoopOfALoopRegionGivesItsSimdLength) {
       {"width 0 keeps the clause", R"("QUAL.OMP.SIMDLEN"(i32 4))",
        R"(!{!"llvm.loop.vectorize.width", i32 0})", 4, false},
       {"width 16 without a clause", "", R"(!{!"llvm.loop.vectorize.width", i32 16})", 16, false},
+      {"a width no int holds keeps the clause", R"("QUAL.OMP.SIMDLEN"(i32 4))",
+       R"(!{!"llvm.loop.vectorize.width", i64 4294967304})", 4, false},
       {"profitability ignored", "", R"(!{!"llvm.loop.vectorize.ignore_profitability"})", 0,
        true},
   };

@@ -132,11 +132,7 @@ void WRegionCollection::buildWRGraphImpl(Function &F) {
     return;
   WRStack<BasicBlock *> Order;
   WRStack<WRegionNode *> Stack;
-  auto Fail = [this] {
-    for (WRegionNode *W : *WRGraph)
-      delete W;
-    WRGraph->clear();
-  };
+  auto Fail = [this] { WRegionUtils::clearGraph(*WRGraph); };
   if (!topSortBasicBlocks(&F.getEntryBlock(), Order)) {
     Fail();
     return;
@@ -154,11 +150,7 @@ void WRegionCollection::buildWRGraphImpl(Function &F) {
         }
   }
   if (!Stack.empty()) {
-    WRegionUtils::reportError(Stack.top()->getEntryDirective(),
-                              Twine("the begin directive \"") +
-                                  VPOAnalysisUtils::getDirectiveString(
-                                      Stack.top()->getEntryDirective()) +
-                                  "\" is not closed by its end directive");
+    WRegionUtils::reportUnclosedRegion(*Stack.top());
     Fail();
   }
 }

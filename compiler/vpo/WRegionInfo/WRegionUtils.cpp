@@ -44,6 +44,18 @@ void WRegionUtils::reportError(const Function &F, const Twine &Message) {
   F.getContext().diagnose(DiagnosticInfoUnsupported(F, Message, DiagnosticLocation(), DS_Error));
 }
 
+void WRegionUtils::reportUnclosedRegion(const WRegionNode &W) {
+  const Instruction *Entry = W.getEntryDirective();
+  reportError(Entry, Twine("the begin directive \"") + VPOAnalysisUtils::getDirectiveString(Entry) +
+                         "\" is not closed by its end directive");
+}
+
+void WRegionUtils::clearGraph(WRContainerImpl &Graph) {
+  for (WRegionNode *W : Graph)
+    delete W;
+  Graph.clear();
+}
+
 //===----------------------------------------------------------------------===//
 // Graph construction
 //===----------------------------------------------------------------------===//

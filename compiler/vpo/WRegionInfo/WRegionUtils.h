@@ -103,6 +103,11 @@ public:
   /// An error diagnostic for the function of `Directive`, at its location.
   static void reportError(const Instruction *Directive, const Twine &Message);
   static void reportError(const Function &F, const Twine &Message);
+  /// Reports that the begin directive of `W`, left open, has no end.
+  static void reportUnclosedRegion(const WRegionNode &W);
+  /// Deletes every node of `Graph` (children go with their parents) and
+  /// empties it: what a failed build leaves.
+  static void clearGraph(WRContainerImpl &Graph);
 
   // Address spaces.
   /// 4 for a 32- or 64-bit SPIR module, 0 otherwise.

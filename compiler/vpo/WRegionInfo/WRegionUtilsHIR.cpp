@@ -21,6 +21,8 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Metadata.h"
 
+#include <limits>
+
 using namespace llvm;
 using namespace llvm::vpo;
 
@@ -81,8 +83,9 @@ public:
     W->setHasVectorAlways(L->getLoopStringMetadata("llvm.loop.vectorize.ignore_profitability") !=
                           nullptr);
     // Our HIR loop records no vectorisation width of its own: the loop's
-    // metadata is the only source.
-    if (const uint64_t Width = loopPropertyValue(*L, "llvm.loop.vectorize.width"))
+    // metadata is the only source. A width no int holds is no width.
+    const uint64_t Width = loopPropertyValue(*L, "llvm.loop.vectorize.width");
+    if (Width && Width <= uint64_t(std::numeric_limits<int>::max()))
       W->setSimdlen(static_cast<int>(Width));
   }
 
@@ -108,14 +111,8 @@ WRegionUtils::buildWRGraphFromHIR(loopopt::HIRFramework &HIRF) {
     HNU->visitAll(V);
   if (!V.failed())
     return Graph;
-  if (!V.isDone()) {
-    Instruction *Entry = V.getStack().top()->getEntryDirective();
-    reportError(Entry, Twine("the begin directive \"") +
-                           VPOAnalysisUtils::getDirectiveString(Entry) +
-                           "\" is not closed by its end directive");
-  }
-  for (WRegionNode *W : *Graph)
-    delete W;
-  Graph->clear();
+  if (!V.isDone())
+    reportUnclosedRegion(*V.getStack().top());
+  clearGraph(*Graph);
   return Graph;
 }
