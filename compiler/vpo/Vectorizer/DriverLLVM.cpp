@@ -919,6 +919,11 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
     VPMemRefTransform(Plan).transformSOAGEPs(VF);
     CallVecDecisions(Plan).runForVF(VF, TLI, TTI);
   }
+  // A widened call that needs the 512-bit registers lets the function use
+  // them, on a tier that otherwise keeps to narrower ones; a loop that
+  // stays scalar after all gives that back.
+  const Attribute WidthBefore = F.getFnAttribute("min-legal-vector-width");
+  llvmPlanner(M).checkZmmUsage(Plan);
   {
     // The loop's target queries, made before legality, answer here too.
     if (!M.TargetQueries)
@@ -930,8 +935,11 @@ bool DriverLLVMImpl::emitVectorCode(ProcessLoopManager &M, Loop *L, Function &F,
   }
   Plan.runSVA(VF);
   if (FollowScalVec ? !SVACodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI)
-                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI))
+                    : !CodeGenLLVM::canGenerateCode(Plan, VF, *L, TLI)) {
+    if (WidthBefore.isValid())
+      F.addFnAttr(WidthBefore);
     return bailout(&M, L, nullptr, VPlanBailoutRemark());
+  }
   // The report's summary of what the vector code does; without a report
   // nothing walks the plan.
   if (Report.isOptReportOn())
