@@ -36,7 +36,10 @@ constexpr size_t kGroup = 16;
 constexpr int kBatch = 40;
 
 /// A small deterministic generator: the same seed gives the same kernels
-/// and inputs on every machine.
+/// and inputs on every machine. Two draws in one expression would come in
+/// the order the compiler gives its operands: each is made in a statement
+/// of its own, so that a seed gives one kernel whichever compiler built the
+/// test.
 struct Random {
   uint64_t state;
   uint32_t next() {
@@ -50,27 +53,46 @@ struct Random {
 
 /// A private table of pointers into two private arrays.
 std::string privateTable(Random& r) {
+  const std::string bOffset = r.index(4);
+  const std::string aOffset = r.index(4);
   std::string body =
       "  float a[8], b[8];\n"
       "  for (int i = 0; i < 8; ++i) { a[i] = in[(g + i) % 64]; b[i] = (float)(i + w % 5); }\n"
-      "  float* p[4] = { a, b, a + " + r.index(4) + ", b + " + r.index(4) + " };\n";
+      "  float* p[4] = { a, b, a + " + aOffset + ", b + " + bOffset + " };\n";
   const int statements = 3 + static_cast<int>(r.below(6));
   for (int s = 0; s < statements; ++s) {
     switch (r.below(4)) {
-    case 0:
-      body += "  p[" + r.index(4) + "][" + r.index(4) + "] = " + r.value() + ";\n";
+    case 0: {
+      const std::string value = r.value();
+      const std::string element = r.index(4);
+      const std::string pointer = r.index(4);
+      body += "  p[" + pointer + "][" + element + "] = " + value + ";\n";
       break;
-    case 1:
-      body += "  p[(w >> " + r.index(8) + ") % 4][" + r.index(4) + "] += a[" + r.index(8) + "];\n";
+    }
+    case 1: {
+      const std::string from = r.index(8);
+      const std::string element = r.index(4);
+      const std::string shift = r.index(8);
+      body += "  p[(w >> " + shift + ") % 4][" + element + "] += a[" + from + "];\n";
       break;
-    case 2:
-      body += "  p[" + r.index(4) + "] = (w >> " + r.index(8) + ") & 1 ? p[" + r.index(4) +
-              "] : p[" + r.index(4) + "];\n";
+    }
+    case 2: {
+      const std::string otherwise = r.index(4);
+      const std::string chosen = r.index(4);
+      const std::string shift = r.index(8);
+      const std::string pointer = r.index(4);
+      body += "  p[" + pointer + "] = (w >> " + shift + ") & 1 ? p[" + chosen + "] : p[" +
+              otherwise + "];\n";
       break;
-    default:
-      body += "  *p[" + r.index(4) + "] = *p[" + r.index(4) + "] * " + r.value() + " + b[" +
-              r.index(8) + "];\n";
+    }
+    default: {
+      const std::string added = r.index(8);
+      const std::string factor = r.value();
+      const std::string read = r.index(4);
+      const std::string written = r.index(4);
+      body += "  *p[" + written + "] = *p[" + read + "] * " + factor + " + b[" + added + "];\n";
       break;
+    }
     }
   }
   body += "  float sum = 0.0f;\n"
@@ -119,12 +141,15 @@ std::string localSelect(Random& r) {
   const int statements = 2 + static_cast<int>(r.below(5));
   for (int s = 0; s < statements; ++s) {
     switch (r.below(3)) {
-    case 0:
-      body += "  float t" + std::to_string(s) + " = q[(l + " + r.index(16) + ") % 16] + o[l];\n"
+    case 0: {
+      const std::string factor = r.value();
+      const std::string offset = r.index(16);
+      body += "  float t" + std::to_string(s) + " = q[(l + " + offset + ") % 16] + o[l];\n"
               "  barrier(CLK_LOCAL_MEM_FENCE);\n"
-              "  q[l] = t" + std::to_string(s) + " * " + r.value() + ";\n"
+              "  q[l] = t" + std::to_string(s) + " * " + factor + ";\n"
               "  barrier(CLK_LOCAL_MEM_FENCE);\n";
       break;
+    }
     case 1:
       body += "  float u" + std::to_string(s) + " = la[(l + " + r.index(16) + ") % 16];\n"
               "  barrier(CLK_LOCAL_MEM_FENCE);\n"
@@ -154,9 +179,12 @@ std::string roundTrip(Random& r) {
     if (kind == 2 && advances == 2)
       continue;
     switch (kind) {
-    case 0:
-      body += "  *(float*)(base + sizeof(float) * " + r.index(4) + ") = " + r.value() + ";\n";
+    case 0: {
+      const std::string value = r.value();
+      const std::string element = r.index(4);
+      body += "  *(float*)(base + sizeof(float) * " + element + ") = " + value + ";\n";
       break;
+    }
     case 1:
       body += "  a[" + r.index(8) + "] += *(float*)(base + sizeof(float) * (w % 4));\n";
       break;
@@ -192,21 +220,32 @@ std::string outOfLine(const std::string& prefix, Random& r) {
   const int statements = 3 + static_cast<int>(r.below(6));
   for (int s = 0; s < statements; ++s) {
     switch (r.below(4)) {
-    case 0:
-      body += "  " + prefix + "put(q + " + r.index(8) + ", out + 2 * g + " + r.index(2) + ", " +
-              r.value() + ", words + g);\n";
+    case 0: {
+      const std::string value = r.value();
+      const std::string slot = r.index(2);
+      const std::string element = r.index(8);
+      body += "  " + prefix + "put(q + " + element + ", out + 2 * g + " + slot + ", " + value +
+              ", words + g);\n";
       break;
-    case 1:
-      body += "  a[" + r.index(8) + "] += " + prefix + "get(q, (int)(w >> " + r.index(8) +
-              ")) + b[" + r.index(8) + "];\n";
+    }
+    case 1: {
+      const std::string added = r.index(8);
+      const std::string shift = r.index(8);
+      const std::string element = r.index(8);
+      body += "  a[" + element + "] += " + prefix + "get(q, (int)(w >> " + shift + ")) + b[" +
+              added + "];\n";
       break;
+    }
     case 2:
       body += "  q = " + prefix + "pick(q, (w & 2u) ? a : b, w >> " + r.index(8) + ");\n";
       break;
-    default:
-      body += "  " + prefix + "put(a + " + r.index(8) + ", out + 2 * g, " + prefix +
-              "get(b, " + r.index(8) + "), words + g);\n";
+    default: {
+      const std::string read = r.index(8);
+      const std::string written = r.index(8);
+      body += "  " + prefix + "put(a + " + written + ", out + 2 * g, " + prefix + "get(b, " +
+              read + "), words + g);\n";
       break;
+    }
     }
   }
   body += "  out[2 * g + 1] += a[0] + a[3] * 2.0f - a[5] + b[1] + b[6] * 3.0f + q[2];\n";
