@@ -451,8 +451,11 @@ attributes #0 = { "zor-max-error"="4" "zor-use-kvlm"="true" }
       y[i] = power(random);
       mask[i] = random() % 3 == 0 ? 0 : -1;
     }
-    for (double& v : d)
-      v = positive(random) * std::pow(10.0, -double(random() % 600));
+    for (double& v : d) {
+      // One draw a statement: the operands of `*` come in no fixed order.
+      const double mantissa = positive(random);
+      v = mantissa * std::pow(10.0, -double(random() % 600));
+    }
     for (int k = 0; k < 2; ++k)
       builds[k]->run(in, y, mask, d, out[k], dout[k]);
     for (int i = 0; i < 56; ++i)

@@ -896,9 +896,13 @@ TEST(GlobalFMADriver, RandomBlocksAreRewrittenIntoEquivalentDags) {
       case 1:
         e = b.add(x, z, random() % 2);
         break;
-      default:
-        e = b.fma(x, y, z, random() % 2, random() % 2);
+      default: {
+        // One draw a statement: a call's arguments come in no fixed order.
+        const bool negateAddend = random() % 2;
+        const bool negateProduct = random() % 2;
+        e = b.fma(x, y, z, negateProduct, negateAddend);
         break;
+      }
       }
       auto value = [&](FMANode* n) {
         return n->isZero() ? 0.0 : n->isOne() ? 1.0 : fma.values.at(static_cast<FMATerm*>(n));

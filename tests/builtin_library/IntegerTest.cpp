@@ -175,7 +175,12 @@ TEST(Integers, ExactOnAllBytePairsAndRandomWords)
                     for (uint64_t y : edges)
                         push(x, y);
                 while (a.size() / bytes < 8192)
-                    push(rng() >> (rng() % 64), rng() >> (rng() % 64));
+                {
+                    // The second operand is drawn first, in a statement of its
+                    // own: a call's arguments come in no fixed order.
+                    const uint64_t y = rng() >> (rng() % 64);
+                    push(rng() >> (rng() % 64), y);
+                }
             }
             size_t n = a.size() / bytes;
             for (const IntOp& op : Ops())

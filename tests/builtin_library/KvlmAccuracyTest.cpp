@@ -214,8 +214,12 @@ template <typename T> void Inputs(const Routine& r, std::vector<T>& a, std::vect
         {
             // Quotients across the whole range: a huge dividend over a tiny
             // divisor, denormal divisors included.
-            x = std::ldexp(T(1) + T(rng() % (1u << 20)) / T(1u << 20), L::max_exponent - 1 - int(rng() % 8));
-            y = std::ldexp(T(1) + T(rng() % 1024) / T(1024), L::min_exponent - 1 - int(rng() % (Tr::kMant - 1)));
+            // Each exponent is drawn before its mantissa, in a statement of its
+            // own: a call's arguments come in no fixed order.
+            const int xExponent = L::max_exponent - 1 - int(rng() % 8);
+            x = std::ldexp(T(1) + T(rng() % (1u << 20)) / T(1u << 20), xExponent);
+            const int yExponent = L::min_exponent - 1 - int(rng() % (Tr::kMant - 1));
+            y = std::ldexp(T(1) + T(rng() % 1024) / T(1024), yExponent);
             x = rng() % 2 ? -x : x;
         }
         push(x, y);

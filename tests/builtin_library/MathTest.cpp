@@ -1178,7 +1178,14 @@ template <typename T> void RunExactRemainders(const char* typeName)
     std::uniform_int_distribution<int> exponent(lowest, highest);
     std::uniform_real_distribution<double> mantissa(1, 2);
     for (int i = 0; i < 256; ++i)
-        add(std::ldexp(T(mantissa(rng)), exponent(rng)), std::ldexp(T(mantissa(rng)), exponent(rng)));
+    {
+        // The divisor first, each exponent before its mantissa, one draw a
+        // statement: a call's arguments come in no fixed order.
+        const int divisorExponent = exponent(rng);
+        const T divisor = std::ldexp(T(mantissa(rng)), divisorExponent);
+        const int dividendExponent = exponent(rng);
+        add(std::ldexp(T(mantissa(rng)), dividendExponent), divisor);
+    }
     while (x.size() % 48)
     {
         x.push_back(T(5));

@@ -288,7 +288,12 @@ TEST(RelaxedMath, NarrowVectorsGiveEachLaneTheBitsOfTheWideForm)
     std::mt19937 rng(48);
     std::vector<float> ordinary, mixed;
     for (int k = 0; k < 480; ++k)
-        ordinary.push_back(std::ldexp(1.0f + float(rng() % (1u << 23)) / float(1u << 23), int(rng() % 12) - 6));
+    {
+        // The exponent before the mantissa, in a statement of its own: a
+        // call's arguments come in no fixed order.
+        const int exponent = int(rng() % 12) - 6;
+        ordinary.push_back(std::ldexp(1.0f + float(rng() % (1u << 23)) / float(1u << 23), exponent));
+    }
     const float specials[] = {0.0f,     -0.0f,     INFINITY,  -INFINITY, NAN,     -2.5f,
                               1e-40f,   0x1p-149f, 0x1p-126f, 3e38f,     150.0f,  -150.0f,
                               88.5f,    -87.5f,    126.5f,    -127.0f,   300.0f,  -300.0f};

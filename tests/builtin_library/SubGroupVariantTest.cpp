@@ -551,9 +551,22 @@ TEST(SubGroupVariants, MatchALaneByLaneModelAtOneSomeAndAllLanes)
                 else if (c.label.find("ballot") != std::string::npos)
                     x[e] = double(rng());
                 else if (c.type->isFloat || c.label.find("mul") != std::string::npos)
-                    x[e] = double(int(rng() % 9) - 4) == 0 ? 1 : double(int(rng() % 5) - 2 + (rng() % 2 ? 3 : 0));
+                {
+                    x[e] = 1;
+                    if (double(int(rng() % 9) - 4) != 0)
+                    {
+                        // One draw a statement where two would meet in one
+                        // expression: the operands of `+` and `-` come in no
+                        // fixed order.
+                        const int small = int(rng() % 5) - 2;
+                        x[e] = double(small + (rng() % 2 ? 3 : 0));
+                    }
+                }
                 else
-                    x[e] = Wrap(*c.type, double(int64_t(rng()) - int64_t(rng())));
+                {
+                    const int64_t minuend = int64_t(rng());
+                    x[e] = Wrap(*c.type, double(minuend - int64_t(rng())));
+                }
                 y[e] = Wrap(*c.type, double(int(rng() % 1000)));
             }
             if (c.type == &kUint && c.label.find("ballot") == std::string::npos &&

@@ -289,10 +289,13 @@ TEST(NameMangle, MutatedCorpusNames) {
     case 1: // replace one byte
       name[random() % name.size()] = alphabet[random() % alphabet.size()];
       break;
-    case 2: // insert one byte
-      name.insert(name.begin() + random() % (name.size() + 1),
-                  alphabet[random() % alphabet.size()]);
+    case 2: { // insert one byte
+      // The byte is drawn before its place, in a statement of its own: a
+      // call's arguments come in no fixed order.
+      const char byte = alphabet[random() % alphabet.size()];
+      name.insert(name.begin() + random() % (name.size() + 1), byte);
       break;
+    }
     case 3: // delete one byte
       name.erase(random() % name.size(), 1);
       break;

@@ -40,8 +40,12 @@ Function *randomCFG(Module &M, std::mt19937 &Random, unsigned Count) {
       Builder.CreateUnreachable();
     else if (K < 5)
       Builder.CreateBr(Blocks[Pick(Random)]);
-    else
-      Builder.CreateCondBr(F->getArg(0), Blocks[Pick(Random)], Blocks[Pick(Random)]);
+    else {
+      // The false successor is drawn first, in a statement of its own: a
+      // call's arguments come in no fixed order.
+      BasicBlock *False = Blocks[Pick(Random)];
+      Builder.CreateCondBr(F->getArg(0), Blocks[Pick(Random)], False);
+    }
   }
   return F;
 }

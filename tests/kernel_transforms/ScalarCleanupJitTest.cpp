@@ -315,9 +315,16 @@ template <typename T> void CompareTrees(const char *Type, uint32_t Seed, unsigne
     Rewritten += body(BeforeText) != body(Builds.AfterText);
     for (int Run = 0; Run < 20; ++Run) {
       T Arguments[6];
-      for (T &Argument : Arguments)
-        Argument = Random() % 3 == 0 ? Extremes[Random() % 6]
-                                     : static_cast<T>((uint64_t(Random()) << 32) | Random());
+      for (T &Argument : Arguments) {
+        if (Random() % 3 == 0) {
+          Argument = Extremes[Random() % 6];
+          continue;
+        }
+        // The high half first, in a statement of its own: the operands of
+        // `|` come in no fixed order.
+        const uint64_t High = Random();
+        Argument = static_cast<T>((High << 32) | Random());
+      }
       ASSERT_EQ(Before(Arguments[0], Arguments[1], Arguments[2], Arguments[3], Arguments[4],
                        Arguments[5]),
                 After(Arguments[0], Arguments[1], Arguments[2], Arguments[3], Arguments[4],

@@ -294,10 +294,17 @@ protected:
     int64_t Const = chance(70) ? (QuotientRound ? static_cast<int64_t>(rnd(41)) - 20 : coefficient())
                                : 0;
     CanonExpr *CE = CEU.createExtCanonExpr(Ty, Dest, SExt, 0, Const, Denom, Signed);
-    for (unsigned K = rnd(3); K > 0; --K)
-      CE->addIV(1 + rnd(MaxTestLevel), chance(30) ? pick(Blobs[Ty]) : 0, coefficient());
-    for (unsigned K = rnd(3); K > 0; --K)
-      CE->addBlob(pick(Blobs[Ty]), coefficient());
+    // One draw a statement, the last argument first: a call's arguments come
+    // in no fixed order.
+    for (unsigned K = rnd(3); K > 0; --K) {
+      const int64_t Coeff = coefficient();
+      const unsigned Blob = chance(30) ? pick(Blobs[Ty]) : 0;
+      CE->addIV(1 + rnd(MaxTestLevel), Blob, Coeff);
+    }
+    for (unsigned K = rnd(3); K > 0; --K) {
+      const int64_t Coeff = coefficient();
+      CE->addBlob(pick(Blobs[Ty]), Coeff);
+    }
     CE->simplifyConstant();
     return CE;
   }

@@ -3433,9 +3433,17 @@ TEST_P(CodeGenLLVMReductionJit, ComplexSumsAddEveryLanesPairToTheOriginal)
                         // zero; 2: a NaN in one real part.
                         std::vector<double> A(2 * N);
                         for (double& X : A)
-                            X = Pattern == 1 ? -0.0
-                                             : (Random() % 2 ? -1.0 : 1.0) *
-                                                   (0.75 + (Random() % 1024) / 2048.0);
+                        {
+                            if (Pattern == 1)
+                            {
+                                X = -0.0;
+                                continue;
+                            }
+                            // The sign first, in a statement of its own: the
+                            // operands of `*` come in no fixed order.
+                            const double Sign = Random() % 2 ? -1.0 : 1.0;
+                            X = Sign * (0.75 + (Random() % 1024) / 2048.0);
+                        }
                         if (Pattern == 2 && N)
                             A[2 * (N / 2)] = std::nan("");
                         double Start[2] = {Pattern == 1 ? -0.0 : 1.5, Pattern == 1 ? -0.0 : -2.5};

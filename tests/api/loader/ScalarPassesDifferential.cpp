@@ -120,8 +120,15 @@ void RunIntegralRemainders(Device& device, cl_program program, std::mt19937& ran
     {
         a[i] = i % 4 == 0 ? -static_cast<cl_int>(random() % 64) * 4 : static_cast<cl_int>(random());
         b[i] = i % 4 == 0 ? 3 : i % 8 == 1 ? 0 : static_cast<cl_int>(random());
-        l[i] = i % 16 == 2 ? INT64_MIN : i % 16 == 3 ? INT64_MAX
-                                                     : static_cast<cl_long>((uint64_t(random()) << 32) | random());
+        if (i % 16 == 2 || i % 16 == 3)
+            l[i] = i % 16 == 2 ? INT64_MIN : INT64_MAX;
+        else
+        {
+            // The high half is drawn first, in a statement of its own: the
+            // operands of `|` come in no order the language fixes.
+            const uint64_t high = random();
+            l[i] = static_cast<cl_long>((high << 32) | random());
+        }
         x[i] = i % 2 == 0 ? specials[(i / 2) % 8] : static_cast<float>(static_cast<cl_int>(random()));
     }
     cl_mem ba = device.Buffer(kItems * 4, a.data()), bb = device.Buffer(kItems * 4, b.data()),
