@@ -258,10 +258,12 @@ private:
     return recordOfAsked(V);
   }
   /// recordOf's look-up when its answer is not kept, made and kept out of
-  /// line (as dominantTypeOfAsked).
+  /// line (as dominantTypeOfAsked). A constant datum is not kept: its
+  /// records are its uses' own.
   LLVM_ATTRIBUTE_NOINLINE ValueTypeInfo *recordOfAsked(const Value *V) {
     ValueTypeInfo *R = PTA.getValueTypeInfo(V);
-    WalkRecords.insert(V, R);
+    if (!isa<ConstantData>(V))
+      WalkRecords.insert(V, R);
     return R;
   }
   /// recordOf(V), where V is mostly the instruction being visited, whose
@@ -278,9 +280,20 @@ private:
     if (OperandNo >= U->getNumOperands())
       return nullptr;
     const Value *Operand = U->getOperand(OperandNo);
+    // The table holds no constant datum, so it is asked before the operand
+    // is read: an operand made long before is seldom in cache.
+    if (ValueTypeInfo **Kept = WalkRecords.find(Operand))
+      return *Kept;
     if (isa<ConstantData>(Operand))
       return PTA.getValueTypeInfo(U, OperandNo);
-    return recordOf(Operand);
+    return recordOfAsked(Operand);
+  }
+  /// The rules of loads and address computations walk their users, made
+  /// later and seldom in cache: the first user is asked for before the rule
+  /// starts, so that its miss overlaps the rule's other work.
+  static void askForFirstUser(const Instruction &I) {
+    if (!I.use_empty())
+      __builtin_prefetch(I.use_begin()->getUser());
   }
   /// The walk's table is larger than the pointer-type walk's: an operand
   /// is often a value made thousands of instructions earlier in a long
@@ -763,12 +776,48 @@ void DTransSafetyInstVisitor::visitModule(Module &M) {
       Structs.push_back(SI);
   for (StructInfo *SI : Structs)
     analyzeStructureType(*SI);
-  for (GlobalVariable &G : M.globals()) {
-    analyzeGlobalVariable(G);
-    for (User *U : G.users())
-      if (auto *CE = dyn_cast<ConstantExpr>(U))
+  // A global's use list is a chain of loads spread over the whole module
+  // (its loads and stores), of which only the constant expressions are
+  // analysed: the lists of a group of globals are walked side by side, one
+  // use of each in turn, so that their cache misses overlap, and each
+  // global's expressions are kept in use order for its turn. Nothing in the
+  // analysis adds a use.
+  constexpr unsigned Group = 16;
+  SmallVector<GlobalVariable *, Group> Globals;
+  SmallVector<ConstantExpr *, 4> Exprs[Group];
+  auto AnalyzeGroup = [&] {
+    Value::use_iterator Next[Group];
+    unsigned Walking[Group];
+    unsigned NumWalking = 0;
+    for (unsigned N = 0; N != Globals.size(); ++N) {
+      Exprs[N].clear();
+      Next[N] = Globals[N]->use_begin();
+      if (Next[N] != Globals[N]->use_end())
+        Walking[NumWalking++] = N;
+    }
+    while (NumWalking)
+      for (unsigned W = 0; W != NumWalking;) {
+        const unsigned N = Walking[W];
+        if (auto *CE = dyn_cast<ConstantExpr>(Next[N]->getUser()))
+          Exprs[N].push_back(CE);
+        if (++Next[N] == Value::use_iterator())
+          Walking[W] = Walking[--NumWalking];
+        else
+          ++W;
+      }
+    for (unsigned N = 0; N != Globals.size(); ++N) {
+      analyzeGlobalVariable(*Globals[N]);
+      for (ConstantExpr *CE : Exprs[N])
         analyzeConstantExpr(CE);
+    }
+    Globals.clear();
+  };
+  for (GlobalVariable &G : M.globals()) {
+    Globals.push_back(&G);
+    if (Globals.size() == Group)
+      AnalyzeGroup();
   }
+  AnalyzeGroup();
 }
 
 void DTransSafetyInstVisitor::analyzeStructureType(StructInfo &S) {
@@ -1384,12 +1433,14 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       CallBase *Call = nullptr;
       switch (I.getOpcode()) {
       case Instruction::Load:
+        askForFirstUser(I);
         visitLoadInst(cast<LoadInst>(I));
         break;
       case Instruction::Store:
         visitStoreInst(cast<StoreInst>(I));
         break;
       case Instruction::GetElementPtr:
+        askForFirstUser(I);
         analyzeGEPOperator(cast<GEPOperator>(&I));
         break;
       // Every call, intrinsics included, ends at visitCallBase.
