@@ -30,6 +30,8 @@
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
 
+#include <array>
+
 using namespace llvm;
 using namespace llvm::dtransOP;
 
@@ -74,15 +76,15 @@ public:
                       Value::ConstantAggregateFirstVal == Value::ConstantDataLastVal + 1,
                   "constant data leads the constants");
     const unsigned Kind = V->getValueID();
-    if (Kind <= Value::ConstantLastVal) {
-      if constexpr (KeepConstants)
-        if (Kind >= Value::ConstantAggregateFirstVal)
-          OperandConstants->Constants.push_back(cast<Constant>(V));
-      if ((WalkedConstantKinds >> Kind) & 1)
-        value(V);
-    } else if (Kind == Value::MetadataAsValueVal) {
+    if constexpr (KeepConstants)
+      if (Kind - Value::ConstantAggregateFirstVal <=
+          Value::ConstantLastVal - Value::ConstantAggregateFirstVal)
+        OperandConstants->Constants.push_back(cast<Constant>(V));
+    // One test, taken for few operands: a walk that tested the kind's
+    // range first mispredicted wherever constants and instructions
+    // alternate.
+    if (LLVM_UNLIKELY(WalkedKinds[Kind]))
       value(V);
-    }
   }
 
   /// The kinds of constant an operand is walked for: all but the globals
@@ -95,6 +97,15 @@ public:
           Value::ConstantIntVal, Value::ConstantFPVal, Value::ConstantPointerNullVal,
           Value::ConstantDataArrayVal, Value::ConstantDataVectorVal, Value::ConstantTokenNoneVal})
       Kinds &= ~(uint64_t(1) << Kind);
+    return Kinds;
+  }();
+  /// Whether an operand of each kind (a byte) is walked: those constants
+  /// and wrapped metadata.
+  static constexpr std::array<bool, 256> WalkedKinds = [] {
+    std::array<bool, 256> Kinds{};
+    for (unsigned Kind = 0; Kind <= Value::ConstantLastVal; ++Kind)
+      Kinds[Kind] = (WalkedConstantKinds >> Kind) & 1;
+    Kinds[Value::MetadataAsValueVal] = true;
     return Kinds;
   }();
 
