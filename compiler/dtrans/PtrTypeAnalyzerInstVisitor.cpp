@@ -2386,10 +2386,15 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
       // Another question with the same hash keeps its place; this one is
       // answered by its rule every time.
       KeptAnswer *Kept = Entry.Kept;
-      if (Kept->Size == Size &&
-          __builtin_memcmp(Question, Kept->words(), Size * sizeof(uintptr_t)) == 0)
-        return {Kept, nullptr};
-      return {};
+      if (Kept->Size != Size)
+        return {};
+      // Word by word in line, with one branch at the end: a question is a
+      // few words, and nearly every match of hashes is a match of words.
+      const uintptr_t *Words = Kept->words();
+      uintptr_t Differ = 0;
+      for (unsigned I = 0; I != Size; ++I)
+        Differ |= Question[I] ^ Words[I];
+      return Differ ? Lookup{} : Lookup{Kept, nullptr};
     }
     if (Entry.Hash == 0)
       return keepQuestion(Slot, Hash);
