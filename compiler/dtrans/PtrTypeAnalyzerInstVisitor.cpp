@@ -3291,6 +3291,14 @@ void llvm::dtransOP::runPtrTypeAnalyzerVisitor(PtrTypeAnalyzerImpl &Impl, Module
     Impl.beginWalkOrder(F);
     for (BasicBlock &B : F)
       for (Instruction &I : B) {
+        // The next instruction, and the operands laid out before it, are
+        // fetched while this one's rules run: the walk is the first to
+        // read them since the metadata reader's walk, and a visit takes
+        // longer than the fetch.
+        if (const Instruction *Next = I.getNextNode()) {
+          __builtin_prefetch(Next);
+          __builtin_prefetch(reinterpret_cast<const char *>(Next) - 64);
+        }
         Impl.noteWalked(I, Visitor.visitInstruction(I));
       }
   }
