@@ -197,6 +197,21 @@ bool ValueTypeInfo::addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty) {
   // needs no second search, and the first type of a record is the same
   // set of one in both halves.
   if (Kind == VAT_Declared && Aliases[VAT_Declared].empty() && Aliases[VAT_Usage].empty()) {
+    // Both halves are set as insertType sets an empty set held in place,
+    // member by member: a copy of one half into the other would read back,
+    // in wide loads, bytes just stored in narrow ones, and wait for those
+    // stores to reach the cache.
+    if (LLVM_LIKELY(!Aliases[VAT_Declared].Spilled && !Aliases[VAT_Usage].Spilled)) {
+      const bool PtrToAggregate = isAggregate(pointeeOf(Ty));
+      const bool Aggregate = Ty->isAggregateBased();
+      for (TypeAliasSet &Set : Aliases) {
+        Set.One = Ty;
+        Set.Size = 1;
+        Set.OnePtrToAggregate = PtrToAggregate;
+        Set.OneAggregate = Aggregate;
+      }
+      return true;
+    }
     insertType(Aliases[VAT_Declared], Ty);
     Aliases[VAT_Usage] = Aliases[VAT_Declared];
     return true;
