@@ -576,6 +576,8 @@ TEST(WRegionHIRGraph, TheFirstLoopOfALoopRegionGivesItsSimdLength) {
       {"width 16 without a clause", "", R"(!{!"llvm.loop.vectorize.width", i32 16})", 16, false},
       {"a width no int holds keeps the clause", R"("QUAL.OMP.SIMDLEN"(i32 4))",
        R"(!{!"llvm.loop.vectorize.width", i64 4294967304})", 4, false},
+      {"a width wider than 64 bits keeps the clause", R"("QUAL.OMP.SIMDLEN"(i32 4))",
+       R"(!{!"llvm.loop.vectorize.width", i128 18446744073709551624})", 4, false},
       {"profitability ignored", "", R"(!{!"llvm.loop.vectorize.ignore_profitability"})", 0,
        true},
   };

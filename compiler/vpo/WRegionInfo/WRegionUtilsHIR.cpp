@@ -46,13 +46,14 @@ WRegionNode *WRegionUtils::createWRegionHIR(int DirId, loopopt::HLNode *H, unsig
 
 namespace {
 
-/// The integer of loop property `Name` (its first operand), or 0.
+/// The integer of loop property `Name` (its first operand), or 0; also 0
+/// for a value wider than 64 bits, whose low word alone would pass for it.
 uint64_t loopPropertyValue(const loopopt::HLLoop &L, StringRef Name) {
   const MDNode *Property = L.getLoopStringMetadata(Name);
   if (!Property || Property->getNumOperands() < 2)
     return 0;
   const auto *C = mdconst::dyn_extract<ConstantInt>(Property->getOperand(1));
-  return C ? C->getZExtValue() : 0;
+  return C && C->getValue().getActiveBits() <= 64 ? C->getZExtValue() : 0;
 }
 
 /// Feeds every directive call of the HIR to the graph builder and gives
