@@ -129,8 +129,11 @@ std::pair<std::string, std::string> targetProcessor() {
   return {CPU, Features};
 }
 
-/// The widest vector instruction set the target machine has.
+/// The widest vector instruction set the target machine has. The sets are
+/// x86 features, which another target does not know: it keeps the default.
 VFISAKind vectorISAOf(const TargetMachine &Machine) {
+  if (!Machine.getTargetTriple().isX86())
+    return VFISAKind::SSE;
   const MCSubtargetInfo *Info = Machine.getMCSubtargetInfo();
   if (Info->checkFeatures("+avx512f"))
     return VFISAKind::AVX512;
