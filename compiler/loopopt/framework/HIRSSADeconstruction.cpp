@@ -242,6 +242,11 @@ void HIRSSADeconstruction::splitNonLoopRegionExit(unsigned Index, Instruction *A
   BasicBlock *Exit = CurRegion->getExitBBlock();
   if (!Exit)
     return;
+  // A split point only counts in the exit block: the end of a directive
+  // whose region reaches past this one lies in a later block, and splitting
+  // the exit there would move instructions of another block.
+  if (At && At->getParent() != Exit)
+    At = nullptr;
   Instruction *Term = Exit->getTerminator();
   if (!Term || Term->getNumSuccessors() == 0)
     return;
