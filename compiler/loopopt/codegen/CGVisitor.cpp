@@ -2097,12 +2097,19 @@ struct CGVisitor::Impl {
     for (auto &[Symbase, V] : LiveIns) {
       unsigned Index = HIR.getBlobUtils().findTempBlobIndex(Symbase);
       const bool InstBlob = Index && BlobUtils::isInstBlob(HIR.getBlobUtils().getBlob(Index));
-      if (Region->isLiveOut(Symbase) || InstBlob)
-        Builder.CreateStore(const_cast<Value *>(V),
-                            getSymbaseAlloca(Symbase, V->getType(), Region));
+      if (!Region->isLiveOut(Symbase) && !InstBlob)
+        continue;
+      // A token has no memory form: a region that must keep one from
+      // before it in a slot stays as it is.
+      if (V->getType()->isTokenTy()) {
+        refuse();
+        break;
+      }
+      Builder.CreateStore(const_cast<Value *>(V), getSymbaseAlloca(Symbase, V->getType(), Region));
     }
 
-    visitList(Region->getChildren().begin(), Region->getChildren().end());
+    if (!Refused)
+      visitList(Region->getChildren().begin(), Region->getChildren().end());
     if (!Refused) {
       if (BasicBlock *Succ = IRR.getSuccBBlock()) {
         BasicBlock *Exit = IRR.getExitBBlock();
