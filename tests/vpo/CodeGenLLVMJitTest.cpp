@@ -9818,4 +9818,271 @@ TEST_F(CodeGenLLVMJit, ReversedStoresThroughA32BitIndexComputeWhatTheScalarOnesD
   }
 }
 
+/// One SIMD loop counted from 0 by a unit step up to a bound, of the
+/// shapes a latch takes: the bound inclusive or exclusive, on either side
+/// of the compare, the branch going on or leaving on true, the counter
+/// narrower or wider than the count it is compared with. `Bound` defines
+/// %bound from %n (i32) or %n64 (i64) before the region; `Guard`, when
+/// given, defines %any, which enters the loop; `Cmp` defines %c from
+/// %i.next and %bound.
+struct BoundShape {
+  const char *Name;
+  const char *IVTy;
+  const char *Bound;
+  const char *Guard;
+  const char *Cmp;
+  bool ExitFirst;
+  /// Whether the counter's value after the loop is stored to b[0].
+  bool ReadsFinal;
+  /// Whether the counter's increment wraps in no signed (else no
+  /// unsigned) sense.
+  bool Signed;
+};
+
+const BoundShape BoundShapes[] = {
+    // `for (i = 0; i <= n; ++i)` with a bound that may be the largest
+    // value: the latch stays inclusive.
+    {"incl_ule", "i32", "%bound = add i32 %n, 0", nullptr, "icmp ule i32 %i.next, %bound",
+     false, false, false},
+    {"incl_uge_left", "i32", "%bound = add i32 %n, 0", nullptr,
+     "icmp uge i32 %bound, %i.next", false, false, false},
+    {"incl_ugt_exit", "i32", "%bound = add i32 %n, 0", nullptr,
+     "icmp ugt i32 %i.next, %bound", true, false, false},
+    {"incl_ult_left_exit", "i32", "%bound = add i32 %n, 0", nullptr,
+     "icmp ult i32 %bound, %i.next", true, false, false},
+    {"incl_sle", "i32", "%bound = add i32 %n, 0", nullptr, "icmp sle i32 %i.next, %bound",
+     false, false, true},
+    {"incl_final", "i32", "%bound = add i32 %n, 0", nullptr, "icmp ule i32 %i.next, %bound",
+     false, true, false},
+    {"incl_exit_final", "i32", "%bound = add i32 %n, 0", nullptr,
+     "icmp ugt i32 %i.next, %bound", true, true, false},
+    // Inclusive bounds of a narrower count extended: the 64-bit ones the
+    // driver makes exclusive.
+    {"incl_sext16", "i32", "%n16 = trunc i32 %n to i16\n  %bound = sext i16 %n16 to i32",
+     nullptr, "icmp sle i32 %i.next, %bound", false, false, true},
+    {"incl_i64_zext", "i64", "%bound = zext i32 %n to i64", nullptr,
+     "icmp ule i64 %i.next, %bound", false, false, false},
+    {"incl_i64_zext_exit", "i64", "%bound = zext i32 %n to i64", nullptr,
+     "icmp ult i64 %bound, %i.next", true, true, false},
+    {"incl_i64_any", "i64", "%bound = add i64 %n64, 0", nullptr,
+     "icmp ule i64 %i.next, %bound", false, true, false},
+    {"incl_i8", "i8", "%bound = trunc i32 %n to i8", nullptr, "icmp ule i8 %i.next, %bound",
+     false, true, false},
+    // Exclusive bounds, `i < n` and `i != n`, either latch order.
+    {"excl_ult", "i32", "%bound = add i32 %n, 0", "icmp ne i32 %n, 0",
+     "icmp ult i32 %i.next, %bound", false, false, false},
+    // A signed bound without a guard: a bound below 1 still runs once.
+    {"excl_slt_unguarded", "i32", "%bound = add i32 %n, 0", nullptr,
+     "icmp slt i32 %i.next, %bound", false, true, true},
+    {"excl_ne", "i32", "%bound = add i32 %n, 0", "icmp ne i32 %n, 0",
+     "icmp ne i32 %i.next, %bound", false, true, false},
+    {"excl_eq_exit", "i32", "%bound = add i32 %n, 0", "icmp ne i32 %n, 0",
+     "icmp eq i32 %i.next, %bound", true, true, false},
+    {"excl_uge_exit", "i32", "%bound = add i32 %n, 0", "icmp ne i32 %n, 0",
+     "icmp uge i32 %i.next, %bound", true, false, false},
+    {"excl_sle_left_exit", "i32", "%bound = add i32 %n, 0", "icmp sgt i32 %n, 0",
+     "icmp sle i32 %bound, %i.next", true, true, true},
+    {"excl_i64_zext", "i64", "%bound = zext i32 %n to i64", "icmp ne i32 %n, 0",
+     "icmp ult i64 %i.next, %bound", false, false, false},
+    {"excl_i64_uge_exit", "i64", "%bound = zext i32 %n to i64", "icmp ne i32 %n, 0",
+     "icmp uge i64 %i.next, %bound", true, true, false},
+    {"excl_i64_ule_left_exit", "i64", "%bound = zext i32 %n to i64", "icmp ne i32 %n, 0",
+     "icmp ule i64 %bound, %i.next", true, false, false},
+    {"excl_i16_trunc", "i16", "%bound = trunc i32 %n to i16", "icmp ne i16 %bound, 0",
+     "icmp ult i16 %i.next, %bound", false, true, false},
+    // The count wider than the counter: the compare reads the extended
+    // increment, which is no normalised induction.
+    {"wide_bound", "i32", "%bound = add i64 %n64, 0", "icmp ne i64 %n64, 0",
+     "%w = zext i32 %i.next to i64\n  %c = icmp ult i64 %w, %bound", false, true, false},
+};
+
+/// The kernel of `S` at `VF`, with the vector-length and vector-remainder
+/// pragmas in place of the SIMD length when `RemainderPragmas`.
+std::string boundShapeKernel(const BoundShape &S, unsigned VF, bool RemainderPragmas) {
+  const std::string T = S.IVTy;
+  const bool Wide = T == "i64";
+  std::string K = "define void @" + std::string(S.Name) +
+                  "(ptr %a, ptr %b, ptr %out, i32 %n, i64 %n64) {\nentry:\n  " + S.Bound + "\n";
+  K += "  %t = call token @llvm.directive.region.entry() [ \"DIR.OMP.SIMD\"()";
+  if (!RemainderPragmas)
+    K += ", \"QUAL.OMP.SIMDLEN\"(i32 " + std::to_string(VF) + ")";
+  K += " ]\n";
+  if (S.Guard)
+    K += "  %any = " + std::string(S.Guard) + "\n  br i1 %any, label %ph, label %exit\n";
+  else
+    K += "  br label %ph\n";
+  K += "ph:\n  br label %loop\nloop:\n  %i = phi " + T + " [ 0, %ph ], [ %i.next, %loop ]\n";
+  const std::string Index = Wide ? "%i" : "%ie";
+  if (!Wide)
+    K += "  %ie = zext " + T + " %i to i64\n";
+  K += std::string("  %iv = ") + (Wide ? "trunc " : T == "i32" ? "add " : "zext ") + T +
+       " %i" + (T == "i32" ? ", 0" : " to i32") + "\n";
+  K += "  %pa = getelementptr inbounds i32, ptr %a, i64 " + Index + "\n";
+  K += "  %va = load i32, ptr %pa, align 4\n  %r = mul i32 %va, 3\n  %s = add i32 %r, %iv\n";
+  K += "  %po = getelementptr inbounds i32, ptr %out, i64 " + Index + "\n";
+  K += "  store i32 %s, ptr %po, align 4\n";
+  K += "  %i.next = add " + std::string(S.Signed ? "nsw " : "nuw ") + T + " %i, 1\n";
+  const std::string Cmp = S.Cmp;
+  K += Cmp.find("%c = ") != std::string::npos ? "  " + Cmp + "\n" : "  %c = " + Cmp + "\n";
+  const std::string Md = RemainderPragmas ? ", !llvm.loop !90" : "";
+  K += S.ExitFirst ? "  br i1 %c, label %done, label %loop" + Md + "\n"
+                   : "  br i1 %c, label %loop, label %done" + Md + "\n";
+  K += "done:\n";
+  if (S.ReadsFinal) {
+    K += "  %last = phi " + T + " [ %i.next, %loop ]\n";
+    K += std::string("  %l32 = ") + (Wide ? "trunc " : T == "i32" ? "add " : "zext ") + T +
+         " %last" + (T == "i32" ? ", 0" : " to i32") + "\n";
+    K += "  store i32 %l32, ptr %b, align 4\n";
+  }
+  K += "  br label %exit\nexit:\n";
+  K += "  call void @llvm.directive.region.exit(token %t) [ \"DIR.OMP.END.SIMD\"() ]\n";
+  K += "  ret void\n}\n\n";
+  return K;
+}
+
+std::string boundShapeKernels(unsigned VF, bool RemainderPragmas) {
+  std::string Source = "declare token @llvm.directive.region.entry()\n"
+                       "declare void @llvm.directive.region.exit(token)\n\n";
+  for (const BoundShape &S : BoundShapes)
+    Source += boundShapeKernel(S, VF, RemainderPragmas);
+  if (RemainderPragmas)
+    Source += "!90 = distinct !{!90, !91, !92}\n!91 = !{!\"llvm.loop.zemyx.vector.vectorlength\", "
+              "i32 " +
+              std::to_string(VF) + "}\n!92 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n";
+  return Source;
+}
+
+/// The iterations `S` runs for the count `N`, or nothing for a count whose
+/// loop never ends (an inclusive bound at the counter's largest value).
+std::optional<uint64_t> boundShapeIterations(const BoundShape &S, int32_t N) {
+  const std::string Name = S.Name, T = S.IVTy;
+  const bool Inclusive = Name.starts_with("incl");
+  if (Name == "incl_i64_any")
+    return N < 0 ? std::nullopt : std::optional<uint64_t>(uint64_t(N) + 1);
+  if (Name == "wide_bound" || T == "i64")
+    return N < 0 ? std::nullopt
+                 : std::optional<uint64_t>(uint64_t(uint32_t(N)) + (Inclusive ? 1 : 0));
+  const unsigned Bits = T == "i8" ? 8 : T == "i16" ? 16 : 32;
+  const uint64_t Mask = Bits == 32 ? 0xffffffffu : (uint64_t(1) << Bits) - 1;
+  if (Name == "incl_sext16") {
+    const int64_t B = int16_t(uint16_t(N));
+    return uint64_t(std::max<int64_t>(B, 0) + 1);
+  }
+  if (Name == "excl_slt_unguarded")
+    return uint64_t(std::max(N, 1));
+  if (S.Signed)
+    return Inclusive ? (N == std::numeric_limits<int32_t>::max()
+                            ? std::nullopt
+                            : std::optional<uint64_t>(uint64_t(std::max(N, 0)) + 1))
+                     : std::optional<uint64_t>(uint64_t(std::max(N, 0)));
+  const uint64_t B = uint64_t(uint32_t(N)) & Mask;
+  if (Inclusive)
+    return B == Mask ? std::nullopt : std::optional<uint64_t>(B + 1);
+  return B;
+}
+
+// Loops counted by a normalised induction against bounds of every shape
+// the latch takes (inclusive and exclusive, the bound on either side, the
+// branch going on or leaving on true, counters of 8 to 64 bits against
+// narrower and wider counts), vectorised at 4 and 8 lanes: as the planner
+// chooses, unrolled twice, with a masked remainder forced, and behind a
+// dynamic peel. Every count 0 to 3 VF + 1 and some large ones, from
+// buffers 0 to 2 words past a 64-byte boundary: the words written, the
+// words around them and the counter read after the loop must be those of
+// the scalar loop. An inclusive loop that added or lost an iteration shows
+// in the word past the end or in the counter's final value.
+TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesDo) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  enum Mode { Chosen, Unrolled, MaskedRemainder, Peeled };
+  for (unsigned VF : {4u, 8u}) {
+    std::vector<int32_t> Counts;
+    for (int32_t N = 0; N <= int32_t(3 * VF + 1); ++N)
+      Counts.push_back(N);
+    for (int32_t N : {1000, 65543, -1, -100, 255, 256, 65535, 65536})
+      Counts.push_back(N);
+    for (Mode Kind : {Chosen, Unrolled, MaskedRemainder, Peeled}) {
+      const std::string At =
+          " at VF " + std::to_string(VF) +
+          (Kind == Chosen     ? ""
+           : Kind == Unrolled ? ", unrolled twice"
+           : Kind == MaskedRemainder ? ", masked remainder"
+                                     : ", dynamic peel");
+      const std::string Source = boundShapeKernels(VF, Kind == MaskedRemainder);
+      Compiled Scalar = compile(false, Source.c_str());
+      ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+      Compiled Vector = [&] {
+        if (Kind == Unrolled) {
+          vpo_test::OptionOverride<unsigned, true> UF("vplan-force-uf", 2);
+          EXPECT_TRUE(UF.found());
+          return compile(true, Source.c_str());
+        }
+        if (Kind == MaskedRemainder) {
+          MaskedRemaindersForced Forced(true);
+          EXPECT_TRUE(Forced.found());
+          return compile(true, Source.c_str());
+        }
+        if (Kind == Peeled) {
+          BoolOptionOverrideT<true> Peeling("vplan-enable-peeling", true);
+          BoolOptionOverride Dynamic("vplan-force-dyn-alignment", true);
+          EXPECT_TRUE(Peeling.found() && Dynamic.found());
+          return compile(true, Source.c_str());
+        }
+        return compile(true, Source.c_str());
+      }();
+      ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+      // Exclusive bounds vectorise, and so do inclusive ones the driver
+      // makes exclusive; an inclusive bound that may be the counter's
+      // largest value leaves the loop scalar. Exit tests that leave on
+      // true get masked remainders as the others do.
+      for (const BoundShape &S : BoundShapes) {
+        const std::string Name = S.Name;
+        const bool Vectorises = !Name.starts_with("incl") || Name.starts_with("incl_i64_zext");
+        EXPECT_EQ(Vectorises, is_contained(Vector.Vectorised, Name)) << Name << At;
+      }
+      if (Kind == MaskedRemainder) {
+        for (const char *Name : {"excl_i64_uge_exit", "excl_i64_ule_left_exit"}) {
+          EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << At;
+        }
+      }
+      if (Kind == Peeled) {
+        for (const char *Name : {"excl_i64_zext", "excl_i64_uge_exit", "excl_i64_ule_left_exit"}) {
+          EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
+        }
+      }
+      std::mt19937 Random(VF * 131 + Kind);
+      for (const BoundShape &S : BoundShapes) {
+        KernelFn *SF = lookup(Scalar, S.Name), *VFn = lookup(Vector, S.Name);
+        ASSERT_TRUE(SF && VFn) << S.Name;
+        for (int32_t N : Counts) {
+          std::optional<uint64_t> Iterations = boundShapeIterations(S, N);
+          // Counts the unsigned loops read as billions are left out.
+          if (!Iterations || *Iterations > 70000)
+            continue;
+          const size_t Words = size_t(*Iterations) + 80;
+          std::vector<uint32_t> A(Words);
+          for (uint32_t &W : A)
+            W = Random();
+          for (size_t Offset = 0; Offset < 3; ++Offset) {
+            alignas(64) uint32_t FinalS[16] = {0x7f7f7f7fu}, FinalV[16] = {0x7f7f7f7fu};
+            std::vector<uint32_t> OutS(Words + 16, 0x7f7f7f7fu), OutV(OutS);
+            // 64-byte aligned starts, then Offset words on.
+            auto Aligned = [Offset](std::vector<uint32_t> &V) {
+              uintptr_t P = reinterpret_cast<uintptr_t>(V.data());
+              return reinterpret_cast<uint32_t *>(((P + 63) & ~uintptr_t(63)) + Offset * 4);
+            };
+            uint32_t *ToS = Aligned(OutS), *ToV = Aligned(OutV);
+            SF(A.data(), FinalS, ToS, N, int64_t(N));
+            VFn(A.data(), FinalV, ToV, N, int64_t(N));
+            EXPECT_TRUE(std::equal(ToS, ToS + Words, ToV))
+                << S.Name << At << ", n " << N << ", offset " << Offset;
+            EXPECT_EQ(FinalS[0], FinalV[0])
+                << S.Name << " final" << At << ", n " << N << ", offset " << Offset;
+          }
+        }
+      }
+    }
+  }
+}
+
 } // namespace

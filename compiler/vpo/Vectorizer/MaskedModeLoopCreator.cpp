@@ -192,9 +192,9 @@ std::shared_ptr<VPlanMasked> MaskedModeLoopCreator::createMaskedModeLoop() {
   // 5. The vector induction counts from zero.
   StartInit->setOperand(0, M->getVPConstant(Constant::getNullValue(S0->getType())));
 
-  // 6. The loop goes on while any lane is inside the bound. A latch that
-  // includes its bound is the loop-optimiser form's only.
-  bool Strict = L->hasExclusiveUpperBound() || !ICmpInst::isNonStrictPredicate(Cond->getPredicate());
+  // 6. The loop goes on while any lane is inside the bound, or at it for
+  // a latch that includes its bound.
+  bool Strict = L->hasExclusiveUpperBound() || !L->includesUpperBound();
   CmpInst::Predicate Pred = Strict ? CmpInst::ICMP_ULT : CmpInst::ICMP_ULE;
   Builder.setInsertPoint(Latch, LatchBr->getIterator());
   VPCmpInst *NewCmp = Builder.createCmpInst(Pred, IVNext, NormUB);

@@ -833,13 +833,11 @@ void VPlanCFGMerger::insertPeelCntAndChecks(CfgMergerPlanDescr &P,
     }
   }
   // 6. The peel loop's bound.
-  // The flag is set by the planner of the loop-optimiser form; otherwise
-  // the latch compare tells: only a non-strict one includes its bound.
+  // The flag is set by the planners; a loop without it tells by its latch.
   VPLoopInfo *LI = Plan.getVPLoopInfo();
   bool Exclusive = true;
   if (LI && !LI->empty() && !(*LI->begin())->hasExclusiveUpperBound())
-    if (VPCmpInst *Latch = (*LI->begin())->getLoopUpperBound().second)
-      Exclusive = !ICmpInst::isNonStrictPredicate(Latch->getPredicate());
+    Exclusive = !(*LI->begin())->includesUpperBound();
   if (!Exclusive) {
     if (Dyn) {
       auto *Def = cast<VPInstruction>(PeelCount);

@@ -1,8 +1,10 @@
 //===- VectorTripCountStandIn.h - Vector trip count of the shape printer -*- C++ -*-===//
 //
-// Stands in for the planner's loop transforms in the shape printer: the
-// region loop's latch compare against a loop-invariant bound compares the
-// vector trip count instead. Anything else is left as it is.
+// Stands in for the planner's vector loop skeleton in the shape printer,
+// and only there: the region loop's latch compare against a loop-invariant
+// bound compares the vector trip count instead, keeping its predicate.
+// Anything else is left as it is. Plans that are code-generated get their
+// skeleton from the planner.
 //
 //===----------------------------------------------------------------------===//
 

@@ -20,7 +20,6 @@
 #include "Vectorizer/VPlanHCFGBuilder.h"
 #include "Vectorizer/VPlanLoopExitCanon.h"
 #include "Vectorizer/VPlanVerifier.h"
-#include "Vectorizer/VectorTripCountStandIn.h"
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -133,47 +132,77 @@ VPlannerLLVM::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstructions &U
   return Plan;
 }
 
-/// A counter of its own for a loop whose induction is not normalised (it
-/// starts elsewhere than 0, say): "vector.loop.iv" counts from 0 by the
-/// step the code generator multiplies by VF, and the latch leaves when its
-/// increment reaches the vector trip count of the source loop's trip
-/// count. The old test goes when nothing else reads it. Returns whether it
-/// was made.
-static bool emitVectorLoopIV(VPlanVector &Plan, VPLoop &L, Loop *TheLoop, Type *Ty) {
+/// Makes the latch of `L` leave when the vector loop's counter reaches
+/// `TripCount`, the vector trip count. The counter is the loop's own
+/// normalised induction, whose increment `Inc` the latch compares; without
+/// one it is "vector.loop.iv", counting from 0 by `Step` (which the code
+/// generator multiplies by VF). `Exclusive` tells whether the loop goes on
+/// only while the increment is below the count, rather than at most it.
+/// The old test goes when nothing else reads it.
+static void emitVectorLoopIV(VPlanVector &Plan, VPLoop &L, VPValue *TripCount, VPValue *Step,
+                             VPInstruction *Inc, bool Exclusive) {
   VPBasicBlock *Preheader = L.getLoopPreheader();
   VPBasicBlock *Header = L.getHeader();
   VPBasicBlock *Latch = L.getLoopLatch();
-  if (!Preheader || !Latch || !Ty || !Ty->isIntegerTy() || L.getExitingBlock() != Latch)
-    return false;
-  auto *Br = dyn_cast_or_null<VPBranchInst>(&*Latch->terminator());
-  if (!Br || !Br->isConditional())
-    return false;
-  VPBuilder B(Preheader, Preheader->terminator());
-  auto *Step = B.create<VPInductionInitStep>("VF", Plan.getVPConstant(ConstantInt::get(Ty, 1)),
-                                             Instruction::Add);
-  auto *TripCount = B.create<VPOrigTripCountCalculation>("orig.trip.count", Ty, TheLoop, &L);
-  auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", TripCount);
-  VPBuilder H(Header, Header->begin());
-  VPPHINode *IV = H.createPhiInstruction(Ty, "vector.loop.iv");
+  VPBranchInst *Br = Latch->getTerminator();
   VPBuilder LB(Latch, Latch->terminator());
-  VPInstruction *Next = LB.createAdd(IV, Step, "vector.loop.iv.next");
-  Next->setHasNoUnsignedWrap(true);
-  Next->setHasNoSignedWrap(true);
-  for (VPBasicBlock *Pred : Header->getPredecessors())
-    IV->addIncoming(Pred == Preheader ? static_cast<VPValue *>(Plan.getVPConstant(
-                                            ConstantInt::get(Ty, 0)))
-                                      : Next,
-                    Pred);
+  const bool SourceCounter = Inc != nullptr;
+  if (!Inc) {
+    Type *Ty = TripCount->getType();
+    VPBuilder H(Header, Header->begin());
+    VPPHINode *IV = H.createPhiInstruction(Ty, "vector.loop.iv");
+    Inc = LB.createAdd(IV, Step, "vector.loop.iv.next");
+    for (VPBasicBlock *Pred : Header->getPredecessors())
+      IV->addIncoming(Pred == Preheader ? static_cast<VPValue *>(Plan.getVPConstant(
+                                              ConstantInt::get(Ty, 0)))
+                                        : Inc,
+                      Pred);
+  }
+  auto *Old = Br->isConditional() ? dyn_cast<VPInstruction>(Br->getCondition()) : nullptr;
   const bool HeaderFirst = Br->getSuccessor(0) == Header;
-  VPCmpInst *Exit = LB.createCmpInst(HeaderFirst ? CmpInst::ICMP_ULT : CmpInst::ICMP_UGE, Next,
-                                     VTC, "vector.loop.exitcond");
-  auto *Old = dyn_cast<VPInstruction>(Br->getCondition());
-  if (Old)
-    Exit->setDebugLocation(Old->getDebugLocation());
+  CmpInst::Predicate Pred = HeaderFirst ? (Exclusive ? CmpInst::ICMP_ULT : CmpInst::ICMP_ULE)
+                                        : (Exclusive ? CmpInst::ICMP_UGE : CmpInst::ICMP_UGT);
+  // A source counter tested for equality may run its type's whole range,
+  // its bound 0 standing for 2^bits iterations: the vector counter then
+  // wraps to the vector trip count 0 at its last step, which only an
+  // equality test sees, and its increment keeps the source's wrap flags.
+  auto *OldCmp = dyn_cast_or_null<VPCmpInst>(Old);
+  if (SourceCounter && OldCmp && CmpInst::isEquality(OldCmp->getPredicate())) {
+    Pred = HeaderFirst ? CmpInst::ICMP_NE : CmpInst::ICMP_EQ;
+  } else {
+    Inc->setHasNoUnsignedWrap(true);
+    Inc->setHasNoSignedWrap(true);
+  }
+  VPCmpInst *Exit = LB.createCmpInst(Pred, Inc, TripCount, "vector.loop.exitcond");
+  if (Br->getNumSuccessors() < 2)
+    return;
   Br->setCondition(Exit);
-  if (Old && Old->getNumUsers() == 0)
+  if (!Old)
+    return;
+  Exit->setDebugLocation(Old->getDebugLocation());
+  if (Old->getNumUsers() == 0)
     Old->getParent()->eraseInstruction(Old);
-  return true;
+}
+
+/// Whether scalar evolution counts the iterations of `L` otherwise than
+/// the exclusive bound `Bound` that its latch compares a normalised
+/// induction's increment with. The bound counts them when it is the trip
+/// count, or is 0 where the loop runs once (no vector iteration then: the
+/// remainder runs it). A signed bound below 1 of a loop that runs once,
+/// `i + 1 < n`, is no count: read as unsigned it would send the loop into
+/// the vector code. A loop scalar evolution cannot count is not told apart.
+static bool isBoundNotTheTripCount(const VPValue *Bound, const Loop &L, ScalarEvolution &SE) {
+  const SCEV *BTC = SE.getBackedgeTakenCount(&L);
+  if (isa<SCEVCouldNotCompute>(BTC))
+    return false;
+  Value *IR = isa<VPConstant>(Bound) ? cast<VPConstant>(Bound)->getConstant()
+                                     : Bound->getUnderlyingValue();
+  if (!IR || !SE.isSCEVable(IR->getType()) ||
+      SE.getTypeSizeInBits(IR->getType()) != SE.getTypeSizeInBits(BTC->getType()))
+    return true;
+  const SCEV *Count = SE.getSCEV(IR);
+  const SCEV *TripCount = SE.getAddExpr(BTC, SE.getOne(BTC->getType()));
+  return Count != TripCount && SE.getUMaxExpr(Count, SE.getOne(Count->getType())) != TripCount;
 }
 
 void VPlannerLLVM::emitVecSpecifics(VPlanVector *Plan) {
@@ -183,26 +212,86 @@ void VPlannerLLVM::emitVecSpecifics(VPlanVector *Plan) {
   if (!VPLI || VPLI->empty())
     return;
   VPLoop *L = *VPLI->begin();
+  VPBasicBlock *Preheader = L->getLoopPreheader();
+  const auto &Source = Plan->getAnalysisManager().getSourceAnalyses();
+  ScalarEvolution *SE = Source ? Source->SE : nullptr;
   bool IsStrict = false;
   bool Normalized = hasLoopNormalizedInduction(L, IsStrict);
+  auto [Bound, Cmp] = L->getLoopUpperBound();
+  // An exclusive bound that is not the trip count would count the vector
+  // loop wrongly: such a loop is counted as one whose induction is not
+  // normalised, when the driver counts those.
+  if (Normalized && IsStrict && Bound && CountsUnnormalisedLoops && SE && TheLoop &&
+      isBoundNotTheTripCount(Bound, *TheLoop, *SE)) {
+    Normalized = false;
+    IsStrict = true;
+  }
   if (Normalized)
     NormalizedInduction = IsStrict;
   // Selection reads it from the loop: peeling and vector remainders are
   // priced only for a loop counted by a normalised induction.
   L->setNormalizedInduction(Normalized, IsStrict);
-  if (Normalized || !CountsUnnormalisedLoops) {
-    insertVectorTripCountStandIn(*Plan);
+  if (!Preheader)
+    return;
+  VPBuilder B(Preheader, Preheader->terminator());
+  if (Normalized) {
+    // The loop's own counter counts the vector loop: the latch compares
+    // its increment with the vector trip count of the bound.
+    L->setExclusiveUpperBound(IsStrict);
+    if (!Cmp)
+      Cmp = cast<VPCmpInst>(L->getLoopLatch()->getTerminator()->getCondition());
+    // The increment is the operand that is not the bound: without one, the
+    // operand defined in the loop.
+    unsigned IncOp = Bound ? Cmp->getOperand(0) == Bound : L->isDefOutside(Cmp->getOperand(0));
+    auto *Inc = cast<VPInstruction>(Cmp->getOperand(IncOp));
+    VPValue *TripCount = Bound;
+    if (!TripCount)
+      TripCount =
+          B.create<VPOrigTripCountCalculation>("orig.trip.count", Inc->getType(), TheLoop, L);
+    // The instruction's own class: the unroller and the cost model read its
+    // unroll factor.
+    auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", TripCount);
+    emitVectorLoopIV(*Plan, *L, VTC, /*Step=*/nullptr, Inc, IsStrict);
     return;
   }
-  // The source loop's trip count is its exit count plus one, in the
-  // widest induction's type; a loop whose count is unknown keeps its
-  // scalar form.
-  const auto &Source = Plan->getAnalysisManager().getSourceAnalyses();
-  ScalarEvolution *SE = Source ? Source->SE : nullptr;
+  if (!CountsUnnormalisedLoops) {
+    // The latch keeps the source counter, tested against the vector trip
+    // count of its bound: the shape the masked-mode loop is made from.
+    if (!Bound || !L->isDefOutside(Bound))
+      return;
+    auto *Inc = cast<VPInstruction>(Cmp->getOperand(Cmp->getOperand(0) == Bound));
+    auto IsUnitStep = [](const VPValue *V) {
+      auto *Step = dyn_cast<VPInductionInitStep>(V);
+      auto *One = Step ? dyn_cast<VPConstantInt>(Step->getOperand(0)) : nullptr;
+      return One && One->getZExtValue() == 1;
+    };
+    if (none_of(Inc->operands(), IsUnitStep))
+      return;
+    const bool Exclusive = !L->includesUpperBound();
+    auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", Bound);
+    L->setExclusiveUpperBound(Exclusive);
+    emitVectorLoopIV(*Plan, *L, VTC, /*Step=*/nullptr, Inc, Exclusive);
+    return;
+  }
+  // A counter of its own for a loop whose induction is not normalised (it
+  // starts elsewhere than 0, say): the source loop's trip count is its exit
+  // count plus one, in the widest induction's type; a loop whose count is
+  // unknown, or that leaves elsewhere than at its latch, keeps its scalar
+  // form.
   if (!SE || isa<SCEVCouldNotCompute>(SE->getBackedgeTakenCount(TheLoop)))
     return;
   Type *Ty = Legal ? Legal->getWidestInductionType() : nullptr;
-  OwnVectorLoopIV = emitVectorLoopIV(*Plan, *L, TheLoop, Ty);
+  VPBasicBlock *Latch = L->getLoopLatch();
+  VPBranchInst *Br = Latch ? Latch->getTerminator() : nullptr;
+  if (!Ty || !Ty->isIntegerTy() || !Br || !Br->isConditional() || L->getExitingBlock() != Latch)
+    return;
+  auto *Step = B.create<VPInductionInitStep>("VF", Plan->getVPConstant(ConstantInt::get(Ty, 1)),
+                                             Instruction::Add);
+  auto *TripCount = B.create<VPOrigTripCountCalculation>("orig.trip.count", Ty, TheLoop, L);
+  auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", TripCount);
+  L->setExclusiveUpperBound(true);
+  emitVectorLoopIV(*Plan, *L, VTC, Step, /*Inc=*/nullptr, /*Exclusive=*/true);
+  OwnVectorLoopIV = true;
 }
 
 void VPlannerLLVM::createLiveInOutLists(VPlanVector &Plan) {

@@ -35,11 +35,13 @@ class WRNVecLoopNode;
 
 class VPlannerLLVM final : public VPlanner {
 public:
-  /// A planner of `L` (in `F`, checked by `Legal`) inside `WRLp`. With
-  /// `CountsUnnormalisedLoops`, plans of loops whose induction is not
-  /// normalised get a vector-loop counter of their own (the code
-  /// generator's road). Otherwise their latch keeps the source counter's
-  /// test against the vector trip count of its bound, the shape the
+  /// A planner of `L` (in `F`, checked by `Legal`) inside `WRLp`. A loop
+  /// counted by a normalised induction leaves when its increment reaches
+  /// the vector trip count of its bound. With `CountsUnnormalisedLoops`,
+  /// plans of loops whose induction is not normalised, or whose exclusive
+  /// bound is not their trip count, get a vector-loop counter of their own
+  /// (the code generator's road). Otherwise a unit-step counter's latch
+  /// tests it against the vector trip count of its bound, the shape the
   /// masked-mode loop is made from (which only the driver's normalised
   /// loops take).
   VPlannerLLVM(WRNVecLoopNode *WRLp, Loop *L, LoopInfo *LI, Function &F,

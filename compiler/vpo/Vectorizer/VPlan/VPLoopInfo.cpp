@@ -163,6 +163,21 @@ VPLoop::getLoopUpperBound(bool, bool WantOperand) const {
   return {UB, Cmp};
 }
 
+bool VPLoop::includesUpperBound() const {
+  auto [Kind, Cmp, Inc] = classifyLatchCond();
+  if (Kind == LatchCondUnknown)
+    return false;
+  CmpInst::Predicate Pred = Cmp->getPredicate();
+  VPBranchInst *Br = getLoopLatch()->getTerminator();
+  if (Kind == LatchCondPlain && Br->isConditional() && Br->getCondition() == Cmp) {
+    if (Cmp->getOperand(0) != Inc)
+      Pred = CmpInst::getSwappedPredicate(Pred);
+    if (Br->getSuccessor(0) != getHeader())
+      Pred = CmpInst::getInversePredicate(Pred);
+  }
+  return CmpInst::isNonStrictPredicate(Pred);
+}
+
 /// The header phi among `Inc`'s users.
 static VPPHINode *getHeaderPhiFedBy(const VPLoop &L, VPInstruction *Inc) {
   for (VPUser *U : Inc->users())

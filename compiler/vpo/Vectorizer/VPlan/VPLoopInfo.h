@@ -93,6 +93,12 @@ public:
   std::pair<VPValue *, VPCmpInst *> getLoopUpperBound(bool Unused = false,
                                                       bool WantOperand = false) const;
   VPValue *getOrigLowerBound() const;
+  /// Whether the loop goes on while its counter's increment equals the
+  /// upper bound (`inc <= bound`), read from the latch compare's predicate,
+  /// the side the increment is on and which successor of the latch branch
+  /// stays in the loop. A compare the branch does not read directly tells
+  /// by its predicate alone.
+  bool includesUpperBound() const;
   VPPHINode *getInductionPHI() const;
   VPValue *getInductionInit() const;
 

@@ -461,9 +461,11 @@ void VPlanVector::copyData(VPAnalysesFactoryBase &Factory, UpdateDAKind UpdateDA
     SmallVector<VPLoop *, 4> New = NewPlan.LoopInfo->getLoopsInPreorder();
     for (size_t L = 0, E = std::min(Old.size(), New.size()); L != E; ++L)
       New[L]->copyLoopDataFrom(*Old[L]);
-    if (!Old.empty() && !New.empty())
+    if (!Old.empty() && !New.empty()) {
       if (std::optional<bool> Norm = Old.front()->hasNormalizedInduction())
         New.front()->setNormalizedInduction(*Norm, Old.front()->getNormalizedInductionFlag());
+      New.front()->setExclusiveUpperBound(Old.front()->hasExclusiveUpperBound());
+    }
   }
 
   if (UpdateDA == NoDA)

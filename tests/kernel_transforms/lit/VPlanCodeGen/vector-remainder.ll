@@ -40,7 +40,7 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK:         load <4 x float>
 ; CHECK:         store <4 x float>
 ; CHECK:         %[[VNEXT]] = add nuw nsw i64 %[[VIV]], 4
-; CHECK-NEXT:    %[[VC:.+]] = icmp slt i64 %[[VNEXT]], %[[VTC]]
+; CHECK-NEXT:    %[[VC:.+]] = icmp ult i64 %[[VNEXT]], %[[VTC]]
 ; CHECK-NEXT:    br i1 %[[VC]], label %[[VBODY]], label %{{.+}}, !llvm.loop ![[VLOOP:[0-9]+]]
 ; CHECK:       [[AFTERV]]:
 ; CHECK:         %remtc.check{{[0-9]+}} = icmp eq i64 %n, %{{.+}}

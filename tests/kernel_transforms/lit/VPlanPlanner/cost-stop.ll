@@ -68,7 +68,7 @@ declare void @llvm.directive.region.exit(token)
 ; EXTRA:       Cost model at VF 8:
 ; EXTRA:         Cost Unknown latency Unknown size Unknown for phi %i [divergent first-scalar]
 ; EXTRA:         Cost 1.21875 latency 1.21875 size Unknown for load %va [divergent vector]
-; EXTRA:         Cost 8.0 latency 8.0 size Unknown for icmp %cmp [uniform first-scalar]
+; EXTRA:         Cost 8.0 latency 8.0 size Unknown for icmp [uniform first-scalar]
 define void @vadd(ptr %a, ptr %b, ptr %c, i64 %n) {
 entry:
   br label %region

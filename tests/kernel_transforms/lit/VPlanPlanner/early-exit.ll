@@ -38,7 +38,7 @@ declare void @note(i32)
 ; EARLY:       [[L]]: ; preds: latch, [[U]]
 ; EARLY-NEXT:    i32 %vp.indvar.ssa.phi = phi [ i32 %vp.indvar, latch ], [ i32 %vp.index, [[U]] ]
 ; EARLY-NEXT:    i32 %vp.exit.id.phi = phi [ i32 0, latch ], [ i32 1, [[U]] ]
-; EARLY-NEXT:    i1 %vp.take.backedge.cond = phi [ i1 %vp.vl.cond, latch ], [ i1 false, [[U]] ]
+; EARLY-NEXT:    i1 %vp.take.backedge.cond = phi [ i1 %vp.vector.loop.exitcond, latch ], [ i1 false, [[U]] ]
 ; EARLY-NEXT:    i1 %vp.ee.latch.cond.canon = Not i1 %vp.take.backedge.cond
 ; EARLY-NEXT:    i1 %vp.ee.mask.is.zero = AllZeroCheck i1 %vp.ee.latch.cond.canon
 ; EARLY-NEXT:    br simd.loop.header, [[D:cascaded.if.block[0-9]+]], i1 %vp.ee.mask.is.zero

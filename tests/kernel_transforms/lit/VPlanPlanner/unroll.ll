@@ -31,7 +31,7 @@ declare void @llvm.directive.region.exit(token)
 ; UF4-NOT:     phi
 ; UF4:         float %vp.s.next = fadd reassoc float %vp.s, float %vp.v
 ; UF4:         float %vp.s.next.u3 = fadd reassoc float %vp.s.psum.u2, float %vp.v.u3
-; UF4:         br BB2, BB3, i1 %vp.c.u3
+; UF4:         br BB2, BB3, i1 %vp.vector.loop.exitcond.u3
 ; UF4:         i64 %vp.i.next.u1 = add nuw nsw i64 %vp.i.next, i64 %vp.i.ind.init.step
 ; UF4:       BB3: ; preds: [[LATCH]]
 ; UF4-NEXT:    float [[AB:%[0-9]+]] = fadd float %vp.s.next, float %vp.s.next.u1
@@ -130,12 +130,12 @@ exit:
   ret i32 %r
 }
 
-; A latch compare with the bound first: its vector trip count, operand 0,
-; still counts trips of the unrolled loop.
+; A latch compare with the bound first: the vector loop's exit test takes
+; its vector trip count, which counts trips of the unrolled loop.
 ; UF4-LABEL: Planner of function 'bound_first':
 ; UF4:         main: vector, VF 8, UF 4
 ; UF4:         vector trip count unroll factor: 4
-; UF4:         i1 %vp.c.u3 = icmp ugt i64 %vp.vector.trip.count, i64 %vp.i.next.u3
+; UF4:         i1 %vp.vector.loop.exitcond.u3 = icmp ult i64 %vp.i.next.u3, i64 %vp.vector.trip.count
 define float @bound_first(ptr %a, i64 %n) {
 entry:
   br label %region
