@@ -257,7 +257,7 @@ void VPlannerLLVM::emitVecSpecifics(VPlanVector *Plan) {
   if (!CountsUnnormalisedLoops) {
     // The latch keeps the source counter, tested against the vector trip
     // count of its bound: the shape the masked-mode loop is made from.
-    if (!Bound || !L->isDefOutside(Bound))
+    if (!Bound || !(isa<VPConstant>(Bound) || L->isDefOutside(Bound)))
       return;
     auto *Inc = cast<VPInstruction>(Cmp->getOperand(Cmp->getOperand(0) == Bound));
     auto IsUnitStep = [](const VPValue *V) {

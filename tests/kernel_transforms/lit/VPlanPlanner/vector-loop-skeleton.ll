@@ -8,7 +8,9 @@
 ; is marked as wrapping in neither sense. A test for inequality keeps an
 ; equality test and the increment's own flags: its counter may run the
 ; type's whole range, which the vector counter then wraps to a vector trip
-; count of 0.
+; count of 0. A unit-step loop counted from elsewhere than 0 keeps its own
+; counter, compared with the vector trip count of its bound, also of a
+; constant one.
 ;
 ; RUN: zemyx-opt -mcpu=x86-64-v3 -passes='vplan-planner-test' -vplan-planner-test-stop=early -disable-output %s 2>&1 | FileCheck %s
 
@@ -151,6 +153,33 @@ loop:
   store float 1.0, ptr %p
   %i.next = add nuw i64 %i, 1
   %c = icmp ne i64 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; CHECK-LABEL: Planner of function 'from_one_constant':
+; CHECK:         normalized induction: none
+; CHECK:         i64 %vp.vector.trip.count = VectorTripCountCalculation i64 100
+; CHECK-NEXT:    br [[H:BB[0-9]+]]
+; CHECK:       {{^}}[[H]]: ; preds:
+; CHECK:         i64 %vp.i.next = add nuw nsw i64 %vp.i, i64 %vp.i.ind.init.step
+; CHECK-NEXT:    i1 %vp.vector.loop.exitcond = icmp ult i64 %vp.i.next, i64 %vp.vector.trip.count
+; CHECK-NEXT:    br [[H]], [[EXIT:BB[0-9]+]], i1 %vp.vector.loop.exitcond
+; CHECK:       Loops:
+define void @from_one_constant(ptr %a) {
+entry:
+  br label %region
+region:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %loop
+loop:
+  %i = phi i64 [1, %region], [%i.next, %loop]
+  %p = getelementptr float, ptr %a, i64 %i
+  store float 1.0, ptr %p
+  %i.next = add nuw i64 %i, 1
+  %c = icmp ult i64 %i.next, 100
   br i1 %c, label %loop, label %exit
 exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
