@@ -23,6 +23,7 @@
 #include "PtrTypeAnalyzer.h"
 #include "RecentAnswers.h"
 #include "RecentSlots.h"
+#include "SideBySideUses.h"
 #include "TypeMetadataReader.h"
 
 #include "llvm/ADT/DenseSet.h"
@@ -782,33 +783,18 @@ void DTransSafetyInstVisitor::visitModule(Module &M) {
   // use of each in turn, so that their cache misses overlap, and each
   // global's expressions are kept in use order for its turn. Nothing in the
   // analysis adds a use.
-  constexpr unsigned Group = 16;
+  constexpr unsigned Group = MaxSideBySideValues;
   SmallVector<GlobalVariable *, Group> Globals;
-  SmallVector<ConstantExpr *, 4> Exprs[Group];
+  SmallVector<User *, 4> Exprs[Group];
   auto AnalyzeGroup = [&] {
-    Value::use_iterator Next[Group];
-    unsigned Walking[Group];
-    unsigned NumWalking = 0;
-    for (unsigned N = 0; N != Globals.size(); ++N) {
+    for (unsigned N = 0; N != Globals.size(); ++N)
       Exprs[N].clear();
-      Next[N] = Globals[N]->use_begin();
-      if (Next[N] != Globals[N]->use_end())
-        Walking[NumWalking++] = N;
-    }
-    while (NumWalking)
-      for (unsigned W = 0; W != NumWalking;) {
-        const unsigned N = Walking[W];
-        if (auto *CE = dyn_cast<ConstantExpr>(Next[N]->getUser()))
-          Exprs[N].push_back(CE);
-        if (++Next[N] == Value::use_iterator())
-          Walking[W] = Walking[--NumWalking];
-        else
-          ++W;
-      }
+    collectUsersSideBySide(ArrayRef<GlobalVariable *>(Globals), Exprs,
+                           [](User *U) { return isa<ConstantExpr>(U); });
     for (unsigned N = 0; N != Globals.size(); ++N) {
       analyzeGlobalVariable(*Globals[N]);
-      for (ConstantExpr *CE : Exprs[N])
-        analyzeConstantExpr(CE);
+      for (User *CE : Exprs[N])
+        analyzeConstantExpr(cast<ConstantExpr>(CE));
     }
     Globals.clear();
   };

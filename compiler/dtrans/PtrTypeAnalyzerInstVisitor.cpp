@@ -15,6 +15,7 @@
 #include "DTransTypes.h"
 #include "DTransUtils.h"
 #include "PtrTypeAnalyzerImpl.h"
+#include "SideBySideUses.h"
 #include "TypeMetadataReader.h"
 
 #include "llvm/ADT/DenseSet.h"
@@ -1000,7 +1001,7 @@ void PtrTypeAnalyzerInstVisitor::visitModule(Module &M) {
 
 /// The functions' and then the globals' users, a few roots at a time.
 void PtrTypeAnalyzerInstVisitor::analyzeGVUsers(Module &M) {
-  constexpr size_t RootsAtOnce = 16;
+  constexpr size_t RootsAtOnce = MaxSideBySideValues;
   SmallVector<Value *, RootsAtOnce> Roots;
   auto Add = [&](Value *Root) {
     Roots.push_back(Root);
@@ -1024,29 +1025,9 @@ void PtrTypeAnalyzerInstVisitor::analyzeGVUsers(Module &M) {
 /// which lets their cache misses overlap; that walk keeps only the users the
 /// breadth-first walk goes on with, in use order.
 void PtrTypeAnalyzerInstVisitor::analyzeGVUsers(ArrayRef<Value *> Roots) {
-  constexpr size_t MaxRoots = 16;
-  assert(Roots.size() <= MaxRoots && "the roots' walks fit their arrays");
-  SmallVector<User *, 4> Firsts[MaxRoots];
-  Value::use_iterator Next[MaxRoots];
-  unsigned Walking[MaxRoots];
-  unsigned NumWalking = 0;
-  for (unsigned R = 0; R != Roots.size(); ++R) {
-    Next[R] = Roots[R]->use_begin();
-    if (Next[R] != Roots[R]->use_end())
-      Walking[NumWalking++] = R;
-  }
-  while (NumWalking) {
-    for (unsigned W = 0; W != NumWalking;) {
-      const unsigned R = Walking[W];
-      User *U = Next[R]->getUser();
-      if (isa<GlobalAlias>(U) || isa<ConstantExpr>(U))
-        Firsts[R].push_back(U);
-      if (++Next[R] == Value::use_iterator())
-        Walking[W] = Walking[--NumWalking];
-      else
-        ++W;
-    }
-  }
+  SmallVector<User *, 4> Firsts[MaxSideBySideValues];
+  collectUsersSideBySide(Roots, Firsts,
+                         [](User *U) { return isa<GlobalAlias>(U) || isa<ConstantExpr>(U); });
 
   SmallVector<Value *, 16> Work;
   SmallPtrSet<Value *, 16> Seen;
