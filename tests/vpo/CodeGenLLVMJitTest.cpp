@@ -9856,14 +9856,31 @@ const BoundShape BoundShapes[] = {
      false, true, false},
     {"incl_exit_final", "i32", "%bound = add i32 %n, 0", nullptr,
      "icmp ugt i32 %i.next, %bound", true, true, false},
-    // Inclusive bounds of a narrower count extended: the 64-bit ones the
-    // driver makes exclusive.
+    // Inclusive bounds of a narrower count extended, which the driver
+    // makes exclusive: the extension cannot be the compare's largest
+    // value. Signed compares of sign-extended counts, in every latch
+    // order, and unsigned compares of zero-extended ones.
     {"incl_sext16", "i32", "%n16 = trunc i32 %n to i16\n  %bound = sext i16 %n16 to i32",
      nullptr, "icmp sle i32 %i.next, %bound", false, false, true},
+    {"incl_sext16_exit", "i32", "%n16 = trunc i32 %n to i16\n  %bound = sext i16 %n16 to i32",
+     nullptr, "icmp sgt i32 %i.next, %bound", true, true, true},
+    {"incl_sext16_left_exit", "i32",
+     "%n16 = trunc i32 %n to i16\n  %bound = sext i16 %n16 to i32", nullptr,
+     "icmp slt i32 %bound, %i.next", true, true, true},
+    {"incl_sext8", "i32", "%n8 = trunc i32 %n to i8\n  %bound = sext i8 %n8 to i32", nullptr,
+     "icmp sle i32 %i.next, %bound", false, true, true},
+    {"incl_i64_sext", "i64", "%bound = sext i32 %n to i64", nullptr,
+     "icmp sle i64 %i.next, %bound", false, true, true},
+    {"incl_zext16", "i32", "%n16 = trunc i32 %n to i16\n  %bound = zext i16 %n16 to i32",
+     nullptr, "icmp ule i32 %i.next, %bound", false, true, false},
     {"incl_i64_zext", "i64", "%bound = zext i32 %n to i64", nullptr,
      "icmp ule i64 %i.next, %bound", false, false, false},
     {"incl_i64_zext_exit", "i64", "%bound = zext i32 %n to i64", nullptr,
      "icmp ult i64 %bound, %i.next", true, true, false},
+    // Bounds that may be the largest value stay inclusive: a sign-extended
+    // count compared unsigned, counts of the counter's own width.
+    {"incl_ule_sext16", "i32", "%n16 = trunc i32 %n to i16\n  %bound = sext i16 %n16 to i32",
+     nullptr, "icmp ule i32 %i.next, %bound", false, true, false},
     {"incl_i64_any", "i64", "%bound = add i64 %n64, 0", nullptr,
      "icmp ule i64 %i.next, %bound", false, true, false},
     {"incl_i8", "i8", "%bound = trunc i32 %n to i8", nullptr, "icmp ule i8 %i.next, %bound",
@@ -9959,15 +9976,25 @@ std::optional<uint64_t> boundShapeIterations(const BoundShape &S, int32_t N) {
   const bool Inclusive = Name.starts_with("incl");
   if (Name == "incl_i64_any")
     return N < 0 ? std::nullopt : std::optional<uint64_t>(uint64_t(N) + 1);
+  // Signed inclusive bounds run once for a bound below 1.
+  if (Name.starts_with("incl_sext") || Name == "incl_i64_sext") {
+    const int64_t B = Name == "incl_sext8"    ? int64_t(int8_t(uint8_t(N)))
+                      : Name == "incl_i64_sext" ? int64_t(N)
+                                                : int64_t(int16_t(uint16_t(N)));
+    return uint64_t(std::max<int64_t>(B, 0) + 1);
+  }
+  if (Name == "incl_zext16")
+    return uint64_t(uint16_t(N)) + 1;
+  if (Name == "incl_ule_sext16") {
+    const uint32_t B = uint32_t(int32_t(int16_t(uint16_t(N))));
+    return B == std::numeric_limits<uint32_t>::max() ? std::nullopt
+                                                     : std::optional<uint64_t>(uint64_t(B) + 1);
+  }
   if (Name == "wide_bound" || T == "i64")
     return N < 0 ? std::nullopt
                  : std::optional<uint64_t>(uint64_t(uint32_t(N)) + (Inclusive ? 1 : 0));
   const unsigned Bits = T == "i8" ? 8 : T == "i16" ? 16 : 32;
   const uint64_t Mask = Bits == 32 ? 0xffffffffu : (uint64_t(1) << Bits) - 1;
-  if (Name == "incl_sext16") {
-    const int64_t B = int16_t(uint16_t(N));
-    return uint64_t(std::max<int64_t>(B, 0) + 1);
-  }
   if (Name == "excl_slt_unguarded")
     return uint64_t(std::max(N, 1));
   if (S.Signed)
@@ -9999,7 +10026,8 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
     std::vector<int32_t> Counts;
     for (int32_t N = 0; N <= int32_t(3 * VF + 1); ++N)
       Counts.push_back(N);
-    for (int32_t N : {1000, 65543, -1, -100, 255, 256, 65535, 65536})
+    for (int32_t N : {1000, 65543, -1, -100, 255, 256, 65535, 65536, 127, 128, -128, 32766,
+                      32767, -32768, -32767})
       Counts.push_back(N);
     for (Mode Kind : {Chosen, Unrolled, MaskedRemainder, Peeled}) {
       const std::string At =
@@ -10037,7 +10065,9 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
       // true get masked remainders as the others do.
       for (const BoundShape &S : BoundShapes) {
         const std::string Name = S.Name;
-        const bool Vectorises = !Name.starts_with("incl") || Name.starts_with("incl_i64_zext");
+        const bool Vectorises = !Name.starts_with("incl") || Name.starts_with("incl_i64_zext") ||
+                                Name.starts_with("incl_sext") || Name == "incl_i64_sext" ||
+                                Name == "incl_zext16";
         EXPECT_EQ(Vectorises, is_contained(Vector.Vectorised, Name)) << Name << At;
       }
       if (Kind == MaskedRemainder) {

@@ -107,8 +107,12 @@ bool isIrreducibleCFG(Loop *L, LoopInfo *LI) {
 }
 
 /// Whether `V` is known never to be the largest value of its type, signed
-/// or unsigned.
+/// or unsigned. The largest signed value has one sign bit: a value with
+/// more, such as a narrower one sign-extended (or that plus one), is
+/// below it; neither its range nor its known bits tell that.
 bool isKnownBelowMax(const Value *V, bool Signed, const DataLayout &DL) {
+  if (Signed && ComputeNumSignBits(V, DL) > 1)
+    return true;
   ConstantRange Range = computeConstantRange(V, Signed).intersectWith(
       ConstantRange::fromKnownBits(computeKnownBits(V, DL), Signed));
   unsigned Bits = V->getType()->getIntegerBitWidth();

@@ -493,3 +493,122 @@ exit:
   call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
   ret void
 }
+
+; A narrower count sign-extended is never the largest signed value, nor is
+; it plus one: a signed inclusive test of it is made exclusive, whether
+; the latch tests the increment or the PHI, goes on or leaves, and the
+; loop is vectorised.
+; FORM-LABEL: define void @sle_inc_sext16(
+; FORM: [[B:%[0-9]+]] = add nsw i32 %b, 1
+; FORM: %c = icmp slt i32 %i.next, [[B]]
+; FORM-NEXT: br i1 %c, label %loop, label %exit
+; VEC-LABEL: define void @sle_inc_sext16(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
+define void @sle_inc_sext16(ptr %a, i16 %n) {
+entry:
+  %b = sext i16 %n to i32
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp sle i32 %i.next, %b
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @sgt_leaves_sext8_i64(
+; FORM: [[B:%[0-9]+]] = add nsw i64 %b, 1
+; FORM: %c = icmp sge i64 %i.next, [[B]]
+; FORM-NEXT: br i1 %c, label %exit, label %loop
+; VEC-LABEL: define void @sgt_leaves_sext8_i64(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
+define void @sgt_leaves_sext8_i64(ptr %a, i8 %n) {
+entry:
+  %b = sext i8 %n to i64
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i64 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i64 %i, 1
+  %c = icmp sgt i64 %i.next, %b
+  br i1 %c, label %exit, label %loop
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @sle_phi_sext16(
+; FORM: [[B1:%[0-9]+]] = add nsw i32 %b, 1
+; FORM: [[B2:%[0-9]+]] = add nsw i32 [[B1]], 1
+; FORM: %c.inc = icmp slt i32 %i.next, [[B2]]
+; VEC-LABEL: define void @sle_phi_sext16(
+; VEC: vector.body:
+; VEC: store <4 x i32> zeroinitializer
+define void @sle_phi_sext16(ptr %a, i16 %n) {
+entry:
+  %b = sext i16 %n to i32
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i32 %i, 1
+  %c = icmp sle i32 %i, %b
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; Refused: a sign-extended count compared unsigned may be the largest
+; value, and so may a count of the counter's own width.
+; FORM-LABEL: define void @ule_inc_sext16(
+; FORM: %c = icmp ule i32 %i.next, %b
+; VEC-LABEL: define void @ule_inc_sext16(
+; VEC-NOT: vector.body:
+define void @ule_inc_sext16(ptr %a, i16 %n) {
+entry:
+  %b = sext i16 %n to i32
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i32 %i
+  store i32 0, ptr %p
+  %i.next = add i32 %i, 1
+  %c = icmp ule i32 %i.next, %b
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; FORM-LABEL: define void @sle_inc_i16(
+; FORM: %c = icmp sle i16 %i.next, %n
+; VEC-LABEL: define void @sle_inc_i16(
+; VEC-NOT: vector.body:
+define void @sle_inc_i16(ptr %a, i16 %n) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i16 [ 0, %entry ], [ %i.next, %loop ]
+  %p = getelementptr i32, ptr %a, i16 %i
+  store i32 0, ptr %p
+  %i.next = add nsw i16 %i, 1
+  %c = icmp sle i16 %i.next, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
