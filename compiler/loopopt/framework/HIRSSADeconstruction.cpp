@@ -52,6 +52,9 @@ private:
   /// made for this region.
   bool normalizeEntryAndExit(unsigned Index);
   void splitNonLoopRegionExit(unsigned Index, Instruction *At);
+  /// A loop region's exit: the edge from the exit block to a successor
+  /// that other blocks enter too is split. Always true.
+  bool splitEdgeToSuccessor();
   void addNonLoopLiveOutPhis();
   void processPhis();
   void processSCC(SCC &C, PHINode *FoundThrough);
@@ -216,6 +219,14 @@ bool HIRSSADeconstruction::normalizeEntryAndExit(unsigned Index) {
       BasicBlock *PrevSucc = Index ? (RI.begin() + (Index - 1))->getSuccBBlock() : nullptr;
       if (Dir != &Entry->front() || Entry == &F.getEntryBlock() || Entry == PrevSucc)
         splitEntryAt(Dir->getIterator());
+      // An exit block inside one of the region's loops is not split: the
+      // part after the split point would take the loop's latch out of the
+      // region, which then reads the loop's body as straight-line code. The
+      // directive's region then ends past this one, and the exit is made
+      // as a loop region's exit is.
+      const BasicBlock *Exit = R.getExitBBlock();
+      if (Exit && !llvm::is_contained(R.getNonLoopBBlocks(), Exit))
+        return splitEdgeToSuccessor();
       Instruction *At = nullptr;
       if (Instruction *End = vpo::VPOAnalysisUtils::getEndRegionDir(Dir))
         if (Instruction *Next = End->getNextNode(); Next && !Next->isTerminator())
@@ -225,6 +236,11 @@ bool HIRSSADeconstruction::normalizeEntryAndExit(unsigned Index) {
     }
     splitEntryAt(Entry->getFirstNonPHIIt());
   }
+  return splitEdgeToSuccessor();
+}
+
+bool HIRSSADeconstruction::splitEdgeToSuccessor() {
+  IRRegion &R = *CurRegion;
 
   BasicBlock *Succ = R.getSuccBBlock();
   if (Succ && !Succ->hasNPredecessorsOrMore(2))
