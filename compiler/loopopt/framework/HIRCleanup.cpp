@@ -120,8 +120,10 @@ void HIRCleanup::eliminateRedundantLabels() {
 void HIRCleanup::run() {
   auto &Labels = HIRC.getLabels();
   for (HLGoto *G : HIRC.getGotos()) {
+    // A block that begins the next region is this region's exit, not a
+    // label of it.
     auto It = Labels.find(G->getTargetBBlock());
-    if (It == Labels.end())
+    if (It == Labels.end() || It->second->getParentRegion() != G->getParentRegion())
       continue;
     G->setTargetLabel(It->second);
     G->setSrcBBlock(nullptr);

@@ -2,11 +2,11 @@
 ; control goes anyway, the labels nothing targets and the ifs a dominating
 ; condition decides; the latch if and the loop header label stay.
 ; RUN: zemyx-opt -passes='hir-ssa-deconstruction,print<hir>,verify<hir>' -hir-framework-debug=cleanup \
-; RUN:   -hir-details-no-verbose-indent -disable-output %s 2>&1 | FileCheck %s
+; RUN:   -hir-details-no-verbose-indent -disable-output %s 2>&1 | FileCheck %s --implicit-check-not="HIR verifier"
 ; A stop named after a later phase ends where construction ends, and the
 ; result still verifies.
 ; RUN: zemyx-opt -passes='hir-ssa-deconstruction,print<hir>,verify<hir>' \
-; RUN:   -hir-framework-debug=symbase-assignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=LATE
+; RUN:   -hir-framework-debug=symbase-assignment -disable-output %s 2>&1 | FileCheck %s --check-prefix=LATE --implicit-check-not="HIR verifier"
 ; An unknown stop is an option error, not a crash.
 ; RUN: not zemyx-opt -passes='print<hir>' -hir-framework-debug=bogus -disable-output %s 2>&1 \
 ; RUN:   | FileCheck %s --check-prefix=BAD
@@ -87,3 +87,54 @@ latch:
 exit:
   ret void
 }
+
+; Two SIMD regions back to back in one guard region: the second HIR region
+; begins at the first one's exit block. The first region's goto there is
+; its exit, not a goto to the second region's label, and that label goes.
+; CHECK-LABEL: Function: adjacent_regions
+; CHECK:      region 1 {
+; CHECK:         if (ir: %c1) {
+; CHECK-NEXT:       goto L{{[0-9]+}}
+; CHECK-NEXT:    }
+; CHECK-NEXT: }
+; CHECK-NEXT: region 2 {
+; CHECK-NEXT:    ir: call void @llvm.directive.region.exit(token %t1)
+; CHECK-NEXT:    ir: %t2 = call token @llvm.directive.region.entry()
+; CHECK-NEXT:    goto exit %b1.split
+; CHECK-NEXT: }
+; LATE-LABEL: Function: adjacent_regions
+; LATE:       end loop i1
+; LATE-NEXT:  }
+; LATE-NEXT:  region 2 {
+; LATE-NEXT:    call %t1
+define void @adjacent_regions(ptr %a, i64 %n) {
+entry:
+  %t0 = call token @llvm.directive.region.entry() [ "DIR.VPO.GUARD.MEM.MOTION"() ]
+  %t1 = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %l1
+l1:
+  %i1 = phi i64 [ 0, %entry ], [ %i1.n, %l1 ]
+  %g1 = getelementptr inbounds i32, ptr %a, i64 %i1
+  store i32 1, ptr %g1
+  %i1.n = add nuw nsw i64 %i1, 1
+  %c1 = icmp ne i64 %i1.n, %n
+  br i1 %c1, label %l1, label %b1
+b1:
+  call void @llvm.directive.region.exit(token %t1) [ "DIR.OMP.END.SIMD"() ]
+  %t2 = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"() ]
+  br label %l2
+l2:
+  %i2 = phi i64 [ 0, %b1 ], [ %i2.n, %l2 ]
+  %g2 = getelementptr inbounds i32, ptr %a, i64 %i2
+  store i32 2, ptr %g2
+  %i2.n = add nuw nsw i64 %i2, 1
+  %c2 = icmp ne i64 %i2.n, %n
+  br i1 %c2, label %l2, label %b2
+b2:
+  call void @llvm.directive.region.exit(token %t2) [ "DIR.OMP.END.SIMD"() ]
+  call void @llvm.directive.region.exit(token %t0) [ "DIR.VPO.END.GUARD.MEM.MOTION"() ]
+  ret void
+}
+
+declare token @llvm.directive.region.entry()
+declare void @llvm.directive.region.exit(token)
