@@ -1397,10 +1397,20 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
   size_t Next = 0;
   for (BasicBlock &BB : F)
     for (Instruction &I : BB) {
+      // The next instruction, the operands laid out before it and its
+      // record are fetched while this one's rules run: the pointer-type
+      // walk went through every other function since it read them. (A
+      // null record is fetched harmlessly.)
+      if (const Instruction *NextI = I.getNextNode()) {
+        __builtin_prefetch(NextI);
+        __builtin_prefetch(reinterpret_cast<const char *>(NextI) - 64);
+      }
       // Only values and calls have a record of their own: a store, a
       // branch or a return is not looked up.
       ValueTypeInfo *Own = Next < Listed.size() ? Listed[Next] : nullptr;
       ++Next;
+      if (Next < Listed.size())
+        __builtin_prefetch(Listed[Next]);
       const bool IsValueOrCall = !I.getType()->isVoidTy() || isa<CallBase>(I);
       if (!Own && IsValueOrCall)
         Own = PTA.getValueTypeInfo(&I);
