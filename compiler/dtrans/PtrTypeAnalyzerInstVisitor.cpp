@@ -897,22 +897,35 @@ private:
   // its answer.
   // Each answer lies in one block with its question's words right after
   // it, so that telling a question apart and taking its answer read
-  // neighbouring memory.
-  struct KeptAnswer {
-    /// The question's words, which follow the answer.
-    size_t Size = 0;
-    const uintptr_t *words() const { return reinterpret_cast<const uintptr_t *>(this + 1); }
-    /// False when the rule read more than its question holds.
-    bool Valid = false;
-    ValueTypeInfo::Snapshot Result;
+  // neighbouring memory: a hit reads the block's first line (its size,
+  // flags and answer) and the words. What only an address computation's
+  // answer has, and a hit reads only when the rule left it, follows the
+  // words.
+  struct KeptAddressPart {
     /// The address's record, when the address-computation rule changed it.
-    bool BaseChanged = false;
     ValueTypeInfo::Snapshot Base;
-    bool HasFlattened = false;
     FlattenedGEPElement Flattened;
-    bool HasByteFlattened = false;
     std::pair<DTransType *, uint64_t> ByteFlattened{nullptr, 0};
   };
+  struct KeptAnswer {
+    /// The question's words, which follow the answer.
+    uint32_t Size = 0;
+    /// False when the rule read more than its question holds.
+    bool Valid = false;
+    bool BaseChanged = false;
+    bool HasFlattened = false;
+    bool HasByteFlattened = false;
+    ValueTypeInfo::Snapshot Result;
+    const uintptr_t *words() const { return reinterpret_cast<const uintptr_t *>(this + 1); }
+    /// An address computation's part, after the words.
+    KeptAddressPart &addressPart() {
+      return *reinterpret_cast<KeptAddressPart *>(reinterpret_cast<uintptr_t *>(this + 1) + Size);
+    }
+  };
+  static_assert(alignof(KeptAddressPart) <= alignof(uintptr_t) &&
+                    alignof(KeptAnswer) <= alignof(uintptr_t) &&
+                    sizeof(KeptAnswer) % alignof(uintptr_t) == 0,
+                "the parts of a block need no padding between them");
   /// A question's first word. An address computation's is its address's
   /// type (a type lies on an 8-byte boundary) with QK_AddressComputation
   /// set, and QK_OtherResultType too when its result is of another type,
@@ -2389,13 +2402,18 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswerAfterGr
 
 PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::keepQuestion(size_t Slot,
                                                                             uint64_t Hash) {
-  static_assert(std::is_trivially_destructible_v<KeptAnswer>,
+  static_assert(std::is_trivially_destructible_v<KeptAnswer> &&
+                    std::is_trivially_destructible_v<KeptAddressPart>,
                 "answers are dropped with their store");
-  void *Block = AnswerStore.Allocate(sizeof(KeptAnswer) + QuestionSize * sizeof(uintptr_t),
+  const bool AddressComputation = Question[0] & QK_AddressComputation;
+  void *Block = AnswerStore.Allocate(sizeof(KeptAnswer) + QuestionSize * sizeof(uintptr_t) +
+                                         (AddressComputation ? sizeof(KeptAddressPart) : 0),
                                      alignof(KeptAnswer));
   auto *Kept = new (Block) KeptAnswer();
   Kept->Size = QuestionSize;
   std::copy(Question, Question + QuestionSize, reinterpret_cast<uintptr_t *>(Kept + 1));
+  if (AddressComputation)
+    new (&Kept->addressPart()) KeptAddressPart();
   AnswerSlots[Slot] = {Hash, Kept};
   ++NumAnswers;
   return {nullptr, Kept};
@@ -2501,11 +2519,11 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
   if (KeptAnswer *Kept = Found.Kept; Kept && Kept->Valid) {
     Info->restoreSnapshot(Kept->Result);
     if (Kept->BaseChanged)
-      Src->restoreSnapshot(Kept->Base);
+      Src->restoreSnapshot(Kept->addressPart().Base);
     if (LLVM_UNLIKELY(Kept->HasFlattened))
-      Impl.FlattenedGEPs.try_emplace(&GEP, Kept->Flattened);
+      Impl.FlattenedGEPs.try_emplace(&GEP, Kept->addressPart().Flattened);
     if (LLVM_UNLIKELY(Kept->HasByteFlattened))
-      Impl.ByteFlattenedGEPs.try_emplace(&GEP, Kept->ByteFlattened);
+      Impl.ByteFlattenedGEPs.try_emplace(&GEP, Kept->addressPart().ByteFlattened);
     return;
   }
   if (!Found.Fresh)
@@ -2519,18 +2537,19 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
   RuleReadValue = false;
   analyzeGetElementPtrOperator(GEP, Info);
   KeptAnswer &Kept = *Found.Fresh;
+  KeptAddressPart &Part = Kept.addressPart();
   Kept.Valid = !HadEntry && !RuleReadValue && Info->takeSnapshot(Kept.Result) &&
-               Src->takeSnapshot(Kept.Base);
+               Src->takeSnapshot(Part.Base);
   uintptr_t After[ValueTypeInfo::SnapshotKeyWords];
   Kept.BaseChanged = !Src->snapshotKey(After) ||
                      !std::equal(After, After + ValueTypeInfo::SnapshotKeyWords, Before);
   if (auto It = Impl.FlattenedGEPs.find(&GEP); It != Impl.FlattenedGEPs.end()) {
     Kept.HasFlattened = true;
-    Kept.Flattened = It->second;
+    Part.Flattened = It->second;
   }
   if (auto It = Impl.ByteFlattenedGEPs.find(&GEP); It != Impl.ByteFlattenedGEPs.end()) {
     Kept.HasByteFlattened = true;
-    Kept.ByteFlattened = It->second;
+    Part.ByteFlattened = It->second;
   }
 }
 
