@@ -9837,6 +9837,9 @@ struct BoundShape {
   /// Whether the counter's increment wraps in no signed (else no
   /// unsigned) sense.
   bool Signed;
+  /// Whether the buffers are indexed by a 64-bit counter of their own,
+  /// which the code after the vector loop resumes from its count.
+  bool OwnIndex = false;
 };
 
 const BoundShape BoundShapes[] = {
@@ -9907,6 +9910,25 @@ const BoundShape BoundShapes[] = {
      "icmp ule i64 %bound, %i.next", true, false, false},
     {"excl_i16_trunc", "i16", "%bound = trunc i32 %n to i16", "icmp ne i16 %bound, 0",
      "icmp ult i16 %i.next, %bound", false, true, false},
+    // Loops entered unguarded, `do { ... } while (++i < n)`: a bound of 0
+    // runs one iteration, which a masked loop runs too. Narrow counters
+    // whose count passes the type's signed reach (8-bit counts above 127,
+    // the 16-bit 38632 of a constant bound) keep their scalar iterations
+    // behind a peel as without one.
+    {"once_ult", "i64", "%bound = add i64 %n64, 0", nullptr, "icmp ult i64 %i.next, %bound",
+     false, true, false},
+    {"once_uge_exit", "i64", "%bound = add i64 %n64, 0", nullptr,
+     "icmp uge i64 %i.next, %bound", true, true, false},
+    {"once_i8_ult", "i8", "%bound = trunc i32 %n to i8", nullptr, "icmp ult i8 %i.next, %bound",
+     false, true, false},
+    {"once_const0_sle_left_exit", "i8", "%bound = add i32 %n, 0", nullptr,
+     "icmp sle i8 0, %i.next", true, true, true},
+    {"reach_i8_ult", "i8", "%bound = trunc i32 %n to i8", "icmp ne i8 %bound, 0",
+     "icmp ult i8 %i.next, %bound", false, true, false, true},
+    {"reach_i8_unguarded", "i8", "%bound = trunc i32 %n to i8", nullptr,
+     "icmp ult i8 %i.next, %bound", false, false, false, true},
+    {"reach_i16_ne_const", "i16", "%bound = add i32 %n, 0", nullptr,
+     "icmp ne i16 -26904, %i.next", false, true, false, true},
     // The count wider than the counter: the compare reads the extended
     // increment, which is no normalised induction.
     {"wide_bound", "i32", "%bound = add i64 %n64, 0", "icmp ne i64 %n64, 0",
@@ -9929,8 +9951,10 @@ std::string boundShapeKernel(const BoundShape &S, unsigned VF, bool RemainderPra
   else
     K += "  br label %ph\n";
   K += "ph:\n  br label %loop\nloop:\n  %i = phi " + T + " [ 0, %ph ], [ %i.next, %loop ]\n";
-  const std::string Index = Wide ? "%i" : "%ie";
-  if (!Wide)
+  const std::string Index = S.OwnIndex ? "%k" : Wide ? "%i" : "%ie";
+  if (S.OwnIndex)
+    K += "  %k = phi i64 [ 0, %ph ], [ %k.next, %loop ]\n";
+  else if (!Wide)
     K += "  %ie = zext " + T + " %i to i64\n";
   K += std::string("  %iv = ") + (Wide ? "trunc " : T == "i32" ? "add " : "zext ") + T +
        " %i" + (T == "i32" ? ", 0" : " to i32") + "\n";
@@ -9938,6 +9962,8 @@ std::string boundShapeKernel(const BoundShape &S, unsigned VF, bool RemainderPra
   K += "  %va = load i32, ptr %pa, align 4\n  %r = mul i32 %va, 3\n  %s = add i32 %r, %iv\n";
   K += "  %po = getelementptr inbounds i32, ptr %out, i64 " + Index + "\n";
   K += "  store i32 %s, ptr %po, align 4\n";
+  if (S.OwnIndex)
+    K += "  %k.next = add nuw nsw i64 %k, 1\n";
   K += "  %i.next = add " + std::string(S.Signed ? "nsw " : "nuw ") + T + " %i, 1\n";
   const std::string Cmp = S.Cmp;
   K += Cmp.find("%c = ") != std::string::npos ? "  " + Cmp + "\n" : "  %c = " + Cmp + "\n";
@@ -9974,6 +10000,8 @@ std::string boundShapeKernels(unsigned VF, bool RemainderPragmas) {
 std::optional<uint64_t> boundShapeIterations(const BoundShape &S, int32_t N) {
   const std::string Name = S.Name, T = S.IVTy;
   const bool Inclusive = Name.starts_with("incl");
+  if (Name == "once_ult" || Name == "once_uge_exit")
+    return N < 0 ? std::nullopt : std::optional<uint64_t>(std::max<uint64_t>(uint64_t(N), 1));
   if (Name == "incl_i64_any")
     return N < 0 ? std::nullopt : std::optional<uint64_t>(uint64_t(N) + 1);
   // Signed inclusive bounds run once for a bound below 1.
@@ -9997,6 +10025,12 @@ std::optional<uint64_t> boundShapeIterations(const BoundShape &S, int32_t N) {
   const uint64_t Mask = Bits == 32 ? 0xffffffffu : (uint64_t(1) << Bits) - 1;
   if (Name == "excl_slt_unguarded")
     return uint64_t(std::max(N, 1));
+  if (Name == "once_const0_sle_left_exit")
+    return 1;
+  if (Name == "reach_i16_ne_const")
+    return 38632;
+  if (Name.starts_with("once") || Name == "reach_i8_unguarded")
+    return std::max<uint64_t>(uint64_t(uint32_t(N)) & Mask, 1);
   if (S.Signed)
     return Inclusive ? (N == std::numeric_limits<int32_t>::max()
                             ? std::nullopt
@@ -10028,6 +10062,9 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
       Counts.push_back(N);
     for (int32_t N : {1000, 65543, -1, -100, 255, 256, 65535, 65536, 127, 128, -128, 32766,
                       32767, -32768, -32767})
+      Counts.push_back(N);
+    // Past the signed reach of 8- and 16-bit counters.
+    for (int32_t N : {128, 129, 200, 254, 32767, 32768, 40000})
       Counts.push_back(N);
     for (Mode Kind : {Chosen, Unrolled, MaskedRemainder, Peeled}) {
       const std::string At =
@@ -10065,13 +10102,18 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
       // true get masked remainders as the others do.
       for (const BoundShape &S : BoundShapes) {
         const std::string Name = S.Name;
+        // Its constant count is past the counter's reach: whether any
+        // vector code is left depends on the mode.
+        if (Name == "reach_i16_ne_const")
+          continue;
         const bool Vectorises = !Name.starts_with("incl") || Name.starts_with("incl_i64_zext") ||
                                 Name.starts_with("incl_sext") || Name == "incl_i64_sext" ||
                                 Name == "incl_zext16";
         EXPECT_EQ(Vectorises, is_contained(Vector.Vectorised, Name)) << Name << At;
       }
       if (Kind == MaskedRemainder) {
-        for (const char *Name : {"excl_i64_uge_exit", "excl_i64_ule_left_exit"}) {
+        for (const char *Name :
+             {"excl_i64_uge_exit", "excl_i64_ule_left_exit", "once_ult", "once_uge_exit"}) {
           EXPECT_TRUE(is_contained(Vector.MaskedRemainders, Name)) << Name << At;
         }
       }
@@ -10079,6 +10121,10 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
         for (const char *Name : {"excl_i64_zext", "excl_i64_uge_exit", "excl_i64_ule_left_exit"}) {
           EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
         }
+        // 8-bit counters past their reach behind a peel.
+        if (VF == 4)
+          for (const char *Name : {"once_i8_ult", "reach_i8_ult", "reach_i8_unguarded"})
+            EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
       }
       std::mt19937 Random(VF * 131 + Kind);
       for (const BoundShape &S : BoundShapes) {

@@ -423,9 +423,15 @@ void CodeGenLLVM::generateVectorCode(VPInstruction *I) {
   case VPInstruction::Blend:
     vectorizeBlend(cast<VPBlendInst>(I));
     return;
-  case VPInstruction::OrigTripCountCalculation:
-    setScalar(I, 0, getOrCreateTripCount(Builder));
+  case VPInstruction::OrigTripCountCalculation: {
+    // The count is made in the widest induction's type; a masked loop
+    // counts it in its counter's.
+    Value *TC = getOrCreateTripCount(Builder);
+    if (TC->getType() != I->getType() && I->getType()->isIntegerTy())
+      TC = Builder.CreateZExtOrTrunc(TC, I->getType());
+    setScalar(I, 0, TC);
     return;
+  }
   case VPInstruction::VectorTripCountCalculation: {
     Value *TC = getScalarValue(I->getOperand(0), 0);
     Value *Adjust = I->getNumOperands() > 1 ? getScalarValue(I->getOperand(1), 0) : nullptr;
@@ -2199,9 +2205,11 @@ Value *CodeGenLLVM::generateInductionFinal(VPInductionFinal *I) {
   }
   if (I->isLastValPreIncrement())
     N = Builder.CreateSub(N, ConstantInt::get(N->getType(), 1));
+  // N is a count: a narrow one whose top bit is set extends to a positive
+  // value.
   bool FP = St->getType()->isFloatingPointTy();
-  Value *NC = FP ? Builder.CreateSIToFP(N, St->getType(), "cast.crd")
-                 : Builder.CreateSExtOrTrunc(N, St->getType(), "cast.crd");
+  Value *NC = FP ? Builder.CreateUIToFP(N, St->getType(), "cast.crd")
+                 : Builder.CreateZExtOrTrunc(N, St->getType(), "cast.crd");
   Value *D = FP ? Builder.CreateFMul(St, NC) : Builder.CreateMul(St, NC);
   unsigned Op = I->getBinOpcode();
   if (S->getType()->isPointerTy() || Op == Instruction::GetElementPtr)

@@ -13,6 +13,8 @@
 #include "Vectorizer/VPlan/VPlan.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ScalarEvolution.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/Support/CommandLine.h"
@@ -110,6 +112,43 @@ bool hasMaskedForm(VPLoop &L) {
   return isa<VPInductionInit>(Start);
 }
 
+/// The source loop of the loop `L` of `M` (copied from `SourceL`) when it
+/// runs one iteration more than the bound `UB` says for `UB` = 0, else
+/// null. `Cond`, the latch test, compares with the vector trip count of
+/// `UB`. The IR planner counts the vector loop of a normalised induction,
+/// which starts at 0, by the bound of an exclusive latch even where the
+/// loop is entered unguarded, its trip count being `umax(UB, 1)`. A latch
+/// that includes its bound, an equality test (its bound 0 stands for the
+/// counter's whole range), a nonzero constant bound, a bound that is the
+/// trip count or is known nonzero on entry, and a loop scalar evolution
+/// cannot count are counted by the bound.
+Loop *getLoopCountedPastBound(VPlanVector &M, const VPLoop &SourceL, const VPLoop &L,
+                              const VPCmpInst &Cond, const VPValue &UB) {
+  if (!SourceL.hasNormalizedInduction().value_or(false) ||
+      !(L.hasExclusiveUpperBound() || !L.includesUpperBound()) ||
+      CmpInst::isEquality(Cond.getPredicate()) || isa<VPOrigTripCountCalculation>(UB))
+    return nullptr;
+  if (auto *C = dyn_cast<VPConstantInt>(&UB); C && !C->getConstantInt()->isZero())
+    return nullptr;
+  const auto &Source = M.getAnalysisManager().getSourceAnalyses();
+  Loop *IRLoop = Source ? dyn_cast_if_present<Loop *>(Source->SourceLoop) : nullptr;
+  ScalarEvolution *SE = Source ? Source->SE : nullptr;
+  Value *IR = isa<VPConstant>(UB) ? cast<VPConstant>(UB).getConstant() : UB.getUnderlyingValue();
+  if (!IRLoop || !SE || !IR || !SE->isSCEVable(IR->getType()))
+    return nullptr;
+  const SCEV *BTC = SE->getBackedgeTakenCount(IRLoop);
+  if (isa<SCEVCouldNotCompute>(BTC))
+    return nullptr;
+  const SCEV *Bound = SE->getSCEV(IR);
+  if (SE->getTypeSizeInBits(BTC->getType()) == SE->getTypeSizeInBits(Bound->getType()) &&
+      SE->getAddExpr(BTC, SE->getOne(BTC->getType())) == Bound)
+    return nullptr;
+  if (SE->isKnownNonZero(Bound) ||
+      SE->isLoopEntryGuardedByCond(IRLoop, CmpInst::ICMP_NE, Bound, SE->getZero(Bound->getType())))
+    return nullptr;
+  return IRLoop;
+}
+
 } // namespace
 
 VPInstruction *MaskedModeLoopCreator::getInductionVariable(VPLoop *L) {
@@ -185,6 +224,12 @@ std::shared_ptr<VPlanMasked> MaskedModeLoopCreator::createMaskedModeLoop() {
   VPValue *UB = cast<VPInstruction>(VTC)->getOperand(0);
   VPBasicBlock *Preheader = L->getLoopPreheader();
   VPBuilder Builder(Preheader, Preheader->terminator());
+  // A bottom-tested loop runs once when its exclusive bound is 0: the
+  // masked loop counts to the source loop's trip count, which counts that
+  // iteration too.
+  if (Loop *Counted = getLoopCountedPastBound(*M, **SourceLI->begin(), *L, *Cond, *UB))
+    UB = Builder.create<VPOrigTripCountCalculation>("orig.trip.count", UB->getType(), Counted,
+                                                    L);
   VPInstruction *NormUB = Builder.createSub(UB, S0, "norm.ub");
   NormUB->setHasNoUnsignedWrap(true);
   NormUB->setHasNoSignedWrap(true);

@@ -652,8 +652,18 @@ VPBasicBlock *VPlanCFGMerger::createTopTest(VPlan &P, VPBasicBlock *Before, VPBa
   VPBasicBlock *BB = createCheckBlock("BB", Before);
   VPValue *Cond;
   if (Peel) {
+    // The copy of the vector trip count is 0 for a count past the reach of
+    // a narrow counter: the vector loop is skipped as it is without a peel.
+    VPInstruction *TC = insertVectorUBInst(P, BB, PVF);
     VPBuilder Builder(BB, BB->terminator());
-    Cond = createPeelCntVFUFCheck(Builder, PVF, PUF, "peel.vec.tc.check");
+    VPValue *Past = createPeelCntVFUFCheck(Builder, PVF, PUF, "peel.vec.tc.check");
+    VPValue *Zero = Plan.getVPConstant(Constant::getNullValue(OrigUB->getType()));
+    auto *None = Builder.createCmpInst(CmpInst::ICMP_EQ, Zero, TC, "vec.tc.check");
+    markUniform(None);
+    VPInstruction *Either = Builder.createNaryOp(Instruction::Or, None->getType(), {Past, None},
+                                                 nullptr, "peel.vec.tc.skip");
+    markUniform(Either);
+    Cond = Either;
   } else {
     VPInstruction *TC = insertVectorUBInst(P, BB, PVF);
     VPBuilder Builder(BB, BB->terminator());

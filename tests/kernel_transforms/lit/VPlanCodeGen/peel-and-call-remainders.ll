@@ -51,8 +51,10 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; PEEL:       {{^}}[[MCHK]]:
 ; PEEL-NEXT:    %[[FEW:.+]] = icmp ult i32 %n, 5
 ; PEEL-NEXT:    br i1 %[[FEW]], label %[[SREM]], label %{{PeelBlk[0-9]+}}
-; PEEL:         %peel.vec.tc.check = icmp ugt i32 13, %n
-; PEEL-NEXT:    br i1 %peel.vec.tc.check, label %[[MREM:merge.blk[0-9]+]], label
+; PEEL:         %[[PAST:.+]] = icmp ugt i32 13, %n
+; PEEL-NEXT:    %[[NONE:.+]] = icmp eq i32 0, %{{.+}}
+; PEEL-NEXT:    %peel.vec.tc.skip = or i1 %[[PAST]], %[[NONE]]
+; PEEL-NEXT:    br i1 %peel.vec.tc.skip, label %[[MREM:merge.blk[0-9]+]], label
 ; PEEL:       vector.body:
 ; PEEL-NEXT:    %uni.phi = phi i32 [ 5, %{{.+}} ]
 ; PEEL:         load <8 x float>, ptr %{{.+}}, align 32
@@ -77,7 +79,9 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; MPEEL:         %[[LANES:.+]] = icmp ult <8 x i32> %vec.phi, splat (i32 5)
 ; MPEEL:         call void @llvm.masked.store.v8f32.p0(<8 x float> %{{.+}}, ptr align 4 %{{.+}}, <8 x i1> %[[LANES]])
 ; MPEEL:         icmp ult <8 x i32> %{{.+}}, splat (i32 5)
-; MPEEL:         %peel.vec.tc.check = icmp ugt i32 13, %n
+; MPEEL:         %[[PAST:.+]] = icmp ugt i32 13, %n
+; MPEEL-NEXT:    %[[NONE:.+]] = icmp eq i32 0, %{{.+}}
+; MPEEL-NEXT:    %peel.vec.tc.skip = or i1 %[[PAST]], %[[NONE]]
 ; MPEEL:       vector.body:
 ; MPEEL-NEXT:    %uni.phi{{[0-9]*}} = phi i32 [ 5, %{{.+}} ]
 ; MPEEL-NOT:     loop.{{peel|sl.clone}}:
@@ -93,8 +97,10 @@ declare i32 @llvm.smax.i32(i32, i32)
 ; MPEELREM-NEXT:    br i1 %[[FEW]], label %[[SREM]], label
 ; MPEELREM:         %[[LANES:.+]] = icmp ult <8 x i32> %vec.phi, splat (i32 5)
 ; MPEELREM:         call void @llvm.masked.store.v8f32.p0(<8 x float> %{{.+}}, ptr align 4 %{{.+}}, <8 x i1> %[[LANES]])
-; MPEELREM:         %peel.vec.tc.check = icmp ugt i32 13, %n
-; MPEELREM-NEXT:    br i1 %peel.vec.tc.check, label %[[MREM:merge.blk[0-9]+]], label
+; MPEELREM:         %[[PAST:.+]] = icmp ugt i32 13, %n
+; MPEELREM-NEXT:    %[[NONE:.+]] = icmp eq i32 0, %{{.+}}
+; MPEELREM-NEXT:    %peel.vec.tc.skip = or i1 %[[PAST]], %[[NONE]]
+; MPEELREM-NEXT:    br i1 %peel.vec.tc.skip, label %[[MREM:merge.blk[0-9]+]], label
 ; MPEELREM:       vector.body:
 ; MPEELREM-NEXT:    %uni.phi{{[0-9]*}} = phi i32 [ 5, %{{.+}} ]
 ; MPEELREM:         %remtc.check = icmp eq i32 %n, %n.vec

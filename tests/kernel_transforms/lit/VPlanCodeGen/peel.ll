@@ -40,9 +40,11 @@ declare void @llvm.directive.region.exit(token)
 ; CHECK-NEXT:    br label %[[PMERGE]]
 ; CHECK:       [[PMERGE]]:
 ; CHECK-NEXT:    %[[START:.+]] = phi i64 [ 0, %[[Z]] ], [ %[[PLAST]], %[[PEXIT]] ]
-; CHECK:         %peel.vec.tc.check = icmp ugt i64 %{{.+}}, %n
-; CHECK-NEXT:    br i1 %peel.vec.tc.check, label %[[SMERGE]], label
 ; CHECK:         %n.adjst = sub nuw nsw i64 %n, %[[START]]
+; CHECK:         %[[PAST:.+]] = icmp ugt i64 %{{.+}}, %n
+; CHECK-NEXT:    %[[NONE:.+]] = icmp eq i64 0, %{{.+}}
+; CHECK-NEXT:    %peel.vec.tc.skip = or i1 %[[PAST]], %[[NONE]]
+; CHECK-NEXT:    br i1 %peel.vec.tc.skip, label %[[SMERGE]], label
 ; CHECK:       vector.body:
 ; CHECK-NEXT:    %{{.+}} = phi i64 [ %[[START]], %{{.+}} ], [ %{{.+}}, %vector.body ]
 ; CHECK:         store <8 x float>

@@ -77,15 +77,15 @@ exit:
 }
 
 ; Pointer inductions resume at their finals, their start plus the vector
-; trip count times their step in bytes; the reach of the i32 vector counter
-; is checked on the i64 trip count.
+; trip count (a count, extended as unsigned) times their step in bytes;
+; the reach of the i32 vector counter is checked on the i64 trip count.
 ; CHECK-LABEL: define void @pointers4(
 ; CHECK:         %vec.tc.reach = icmp ugt i64 %{{.+}}, 2147483647
 ; CHECK:         %vec.tc.check = icmp eq i32 0,
 ; CHECK:         %[[VTC4:.+]] = and i32 %n, -4
 ; CHECK:       vector.body:
 ; CHECK:         <4 x i32>
-; CHECK:         %[[CAST:.+]] = sext i32 %[[VTC4]] to i64
+; CHECK:         %[[CAST:.+]] = zext i32 %[[VTC4]] to i64
 ; CHECK-NEXT:    %[[OFF:.+]] = mul i64 4, %[[CAST]]
 ; CHECK-NEXT:    %[[PR:.+]] = getelementptr inbounds i8, ptr %a, i64 %[[OFF]]
 ; CHECK:         %remtc.check = icmp eq i32 %n, %[[VTC4]]

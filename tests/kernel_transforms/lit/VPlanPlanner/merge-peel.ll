@@ -58,7 +58,9 @@ declare void @llvm.directive.region.exit(token)
 ; STATIC:       {{^}}[[PEEL]]:
 ; STATIC-NEXT:    token %vp.vplan.peel.adapter = PlanPeelAdapter
 ; STATIC:         i1 %vp.peel.vec.tc.check = icmp ugt i64 {{%[0-9]+}}, i64 %vp.n
-; STATIC-NEXT:    br [[REM]], BB{{[0-9]+}}, i1 %vp.peel.vec.tc.check
+; STATIC-NEXT:    i1 %vp.vec.tc.check = icmp eq i64 0, i64 {{%[0-9]+}}
+; STATIC-NEXT:    i1 %vp.peel.vec.tc.skip = or i1 %vp.peel.vec.tc.check, i1 %vp.vec.tc.check
+; STATIC-NEXT:    br [[REM]], BB{{[0-9]+}}, i1 %vp.peel.vec.tc.skip
 ; STATIC:         InductionInit i64 3, i64 1
 ; STATIC:         VectorTripCountCalculation i64 %vp.n, i64 3
 ; STATIC:       {{^}}[[REM]]: ; preds:
@@ -116,7 +118,9 @@ declare void @llvm.directive.region.exit(token)
 ; DYN-NEXT:       i64 [[RAN:%[0-9]+]] = phi [ i64 0, [[Z]] ], [ i64 0, [[TC]] ], [ token %vp.vplan.peel.adapter, [[PEEL]] ] ; merge id 0
 ; DYN:            i64 [[A2:%[0-9]+]] = add i64 [[RAN]], i64 8
 ; DYN-NEXT:       i1 %vp.peel.vec.tc.check = icmp ugt i64 [[A2]], i64 %vp.n
-; DYN-NEXT:       br [[REM]], BB{{[0-9]+}}, i1 %vp.peel.vec.tc.check
+; DYN-NEXT:       i1 %vp.vec.tc.check = icmp eq i64 0, i64 {{%[0-9]+}}
+; DYN-NEXT:       i1 %vp.peel.vec.tc.skip = or i1 %vp.peel.vec.tc.check, i1 %vp.vec.tc.check
+; DYN-NEXT:       br [[REM]], BB{{[0-9]+}}, i1 %vp.peel.vec.tc.skip
 ; DYN:            InductionInit i64 %vp.livein.0, i64 1
 ; DYN:            VectorTripCountCalculation i64 %vp.n, i64 [[RAN]]
 ; DYN:          {{^}}[[REM]]: ; preds: BB{{[0-9]+}}, [[V]], BB{{[0-9]+}}
@@ -226,9 +230,13 @@ declare void @llvm.directive.region.exit(token)
 ; ALL:          {{^}}[[PM:merge.blk[0-9]+]]:
 ; ALL-NEXT:       i64 [[RAN:%[0-9]+]] = phi
 ; ALL:            icmp ugt i64 {{%[0-9]+}}, i64 %vp.n
+; ALL-NEXT:       %vp.vec.tc.check = icmp eq i64 0,
+; ALL-NEXT:       %vp.peel.vec.tc.skip = or i1
 ; ALL-NEXT:       br [[SMERGE]], [[T1:BB[0-9]+]]
 ; ALL:          {{^}}[[T1]]:
 ; ALL:            %vp.peel.vec.tc.check = icmp ugt
+; ALL-NEXT:       %vp.vec.tc.check = icmp eq i64 0,
+; ALL-NEXT:       %vp.peel.vec.tc.skip = or i1
 ; ALL-NEXT:       br [[RMERGE:merge.blk[0-9]+]], BB{{[0-9]+}}
 ; ALL:            VectorTripCountCalculation i64 %vp.n, i64 [[RAN]]
 ; ALL:          {{^}}[[RMERGE]]: ; preds: BB{{[0-9]+}}, [[T1]]{{$}}

@@ -133,7 +133,7 @@ exit:
 ; PEEL-NEXT:      call void @llvm.masked.store.v16f32.p0(<16 x float> %{{.+}}, ptr align 4 %{{.+}}, <16 x i1> %[[SMASK]])
 ; PEEL-NOT:       llvm.masked.scatter
 ; PEEL:           call void @llvm.masked.store.v8f32.p0(<8 x float> %{{.+}}, ptr align 4 %{{.+}}, <8 x i1> %[[LANES]])
-; PEEL:           %peel.vec.tc.check =
+; PEEL:           %peel.vec.tc.skip =
 ; PEEL:         vector.body:
 ; PEEL:           %vls.load{{[0-9]+}} = load <16 x float>
 ; PEEL:           store <16 x float>
@@ -229,7 +229,7 @@ exit:
 ; PEEL-NOT:       llvm.masked.gather
 ; PEEL:           %vls.mask = shufflevector <8 x i1> %[[ON]], <8 x i1> zeroinitializer, <16 x i32> <i32 0, i32 0, i32 1, i32 1, i32 2, i32 2, i32 3, i32 3, i32 4, i32 4, i32 5, i32 5, i32 6, i32 6, i32 7, i32 7>
 ; PEEL-NEXT:      %vls.load = call <16 x float> @llvm.masked.load.v16f32.p0(ptr align 4 %{{.+}}, <16 x i1> %vls.mask, <16 x float> poison)
-; PEEL:           %peel.vec.tc.check =
+; PEEL:           %peel.vec.tc.skip =
 ; PEEL:         vector.body:
 ; PEEL-NOT:       llvm.masked.gather
 ; PEEL:           ret void
