@@ -10122,9 +10122,11 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
           EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
         }
         // 8-bit counters past their reach behind a peel.
-        if (VF == 4)
-          for (const char *Name : {"once_i8_ult", "reach_i8_ult", "reach_i8_unguarded"})
+        if (VF == 4) {
+          for (const char *Name : {"once_i8_ult", "reach_i8_ult", "reach_i8_unguarded"}) {
             EXPECT_TRUE(is_contained(Vector.Peeled, Name)) << Name << At;
+          }
+        }
       }
       std::mt19937 Random(VF * 131 + Kind);
       for (const BoundShape &S : BoundShapes) {
@@ -10156,6 +10158,73 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
                 << S.Name << " final" << At << ", n " << N << ", offset " << Offset;
           }
         }
+      }
+    }
+  }
+}
+
+/// Narrow counters whose count reaches the sign bit: constant counts the
+/// vector factor divides, which reach the vector loop with no test in
+/// front of it, and counts known at run time, which pass the reach test.
+/// `Iterations` is the constant count, or 0 for the bound's.
+struct ReachShape {
+  BoundShape Shape;
+  uint64_t Iterations;
+};
+
+const ReachShape ReachShapes[] = {
+    {{"sign_i8_const128", "i8", "%bound = add i32 %n, 0", nullptr, "icmp ugt i8 -128, %i.next",
+      false, true, false},
+     128},
+    {{"sign_i8_const252", "i8", "%bound = add i32 %n, 0", nullptr, "icmp ult i8 %i.next, -4",
+      false, true, false},
+     252},
+    {{"sign_i8_const127", "i8", "%bound = add i32 %n, 0", nullptr, "icmp ult i8 %i.next, 127",
+      false, true, false},
+     127},
+    {{"sign_i16_const32768", "i16", "%bound = add i32 %n, 0", nullptr,
+      "icmp uge i16 %i.next, -32768", true, true, false, true},
+     32768},
+    {{"sign_i8_runtime", "i8", "%bound = trunc i32 %n to i8", "icmp ne i8 %bound, 0",
+      "icmp ult i8 %i.next, %bound", false, true, false, true},
+     0},
+};
+
+// The vector counter of an 8- or 16-bit loop whose count reaches the sign
+// bit wraps in the signed sense at its last step: a signed no-wrap flag on
+// it lets the optimiser after the vectoriser drop the exit. The loops,
+// vectorised at 4 and 8 lanes and optimised at O2 as the library does,
+// write what the scalar loops write and stop.
+TEST_F(CodeGenLLVMJit, NarrowCountersReachingTheirSignBitStopAfterOptimisation) {
+  if (!sys::getHostCPUFeatures().lookup("avx2"))
+    GTEST_SKIP() << "the table is written for 256-bit registers";
+  for (unsigned VF : {4u, 8u}) {
+    std::string Source = "declare token @llvm.directive.region.entry()\n"
+                         "declare void @llvm.directive.region.exit(token)\n\n";
+    for (const ReachShape &R : ReachShapes)
+      Source += boundShapeKernel(R.Shape, VF, false);
+    Compiled Scalar = compile(false, Source.c_str());
+    ASSERT_TRUE(Scalar.Error.empty()) << Scalar.Error;
+    Compiled Vector =
+        compile(true, Source.c_str(), {},
+                "function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup),default<O2>");
+    ASSERT_TRUE(Vector.Error.empty()) << Vector.Error;
+    std::mt19937 Random(VF);
+    for (const ReachShape &R : ReachShapes) {
+      KernelFn *SF = lookup(Scalar, R.Shape.Name), *VFn = lookup(Vector, R.Shape.Name);
+      ASSERT_TRUE(SF && VFn) << R.Shape.Name;
+      const std::vector<int32_t> Counts =
+          R.Iterations ? std::vector<int32_t>{0} : std::vector<int32_t>{126, 127, 128, 129, 200, 255};
+      for (int32_t N : Counts) {
+        const size_t Words = (R.Iterations ? R.Iterations : uint64_t(N)) + 80;
+        std::vector<uint32_t> A(Words), OutS(Words, 0x7f7f7f7fu), OutV(OutS);
+        for (uint32_t &W : A)
+          W = Random();
+        uint32_t FinalS[1] = {0x7f7f7f7fu}, FinalV[1] = {0x7f7f7f7fu};
+        SF(A.data(), FinalS, OutS.data(), N, int64_t(N));
+        VFn(A.data(), FinalV, OutV.data(), N, int64_t(N));
+        EXPECT_TRUE(OutS == OutV) << R.Shape.Name << " at VF " << VF << ", n " << N;
+        EXPECT_EQ(FinalS[0], FinalV[0]) << R.Shape.Name << " final at VF " << VF << ", n " << N;
       }
     }
   }

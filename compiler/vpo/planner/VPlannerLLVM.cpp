@@ -138,9 +138,10 @@ VPlannerLLVM::buildInitialVPlan(VPExternalValues &Ext, VPUnlinkedInstructions &U
 /// one it is "vector.loop.iv", counting from 0 by `Step` (which the code
 /// generator multiplies by VF). `Exclusive` tells whether the loop goes on
 /// only while the increment is below the count, rather than at most it.
-/// The old test goes when nothing else reads it.
+/// The old test goes when nothing else reads it. `SignedReach` tells
+/// whether the counter stays within its type's signed range.
 static void emitVectorLoopIV(VPlanVector &Plan, VPLoop &L, VPValue *TripCount, VPValue *Step,
-                             VPInstruction *Inc, bool Exclusive) {
+                             VPInstruction *Inc, bool Exclusive, bool SignedReach) {
   VPBasicBlock *Preheader = L.getLoopPreheader();
   VPBasicBlock *Header = L.getHeader();
   VPBasicBlock *Latch = L.getLoopLatch();
@@ -170,8 +171,10 @@ static void emitVectorLoopIV(VPlanVector &Plan, VPLoop &L, VPValue *TripCount, V
   if (SourceCounter && OldCmp && CmpInst::isEquality(OldCmp->getPredicate())) {
     Pred = HeaderFirst ? CmpInst::ICMP_NE : CmpInst::ICMP_EQ;
   } else {
+    // The counter never passes the vector trip count.
     Inc->setHasNoUnsignedWrap(true);
-    Inc->setHasNoSignedWrap(true);
+    if (SignedReach)
+      Inc->setHasNoSignedWrap(true);
   }
   VPCmpInst *Exit = LB.createCmpInst(Pred, Inc, TripCount, "vector.loop.exitcond");
   if (Br->getNumSuccessors() < 2)
@@ -203,6 +206,20 @@ static bool isBoundNotTheTripCount(const VPValue *Bound, const Loop &L, ScalarEv
   const SCEV *Count = SE.getSCEV(IR);
   const SCEV *TripCount = SE.getAddExpr(BTC, SE.getOne(BTC->getType()));
   return Count != TripCount && SE.getUMaxExpr(Count, SE.getOne(Count->getType())) != TripCount;
+}
+
+/// Whether the vector counter of `L`, of type `Ty`, stays within its
+/// signed range. A count known only at run time passes a test in front of
+/// the vector loop that refuses counts past that range (the reach of the
+/// trip-count checks); a constant count that the vector factor divides
+/// reaches the loop with no test, so a constant count past the range
+/// (an 8-bit counter running 128 to 255 times) would wrap the counter in
+/// the signed sense at its last step.
+static bool staysWithinSignedReach(const Loop *L, ScalarEvolution *SE, const Type *Ty) {
+  if (!L || !SE || !Ty->isIntegerTy() || Ty->getIntegerBitWidth() > 32)
+    return true;
+  const uint64_t Count = SE->getSmallConstantTripCount(L);
+  return Count == 0 || Count <= (uint64_t(1) << (Ty->getIntegerBitWidth() - 1)) - 1;
 }
 
 void VPlannerLLVM::emitVecSpecifics(VPlanVector *Plan) {
@@ -251,7 +268,8 @@ void VPlannerLLVM::emitVecSpecifics(VPlanVector *Plan) {
     // The instruction's own class: the unroller and the cost model read its
     // unroll factor.
     auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", TripCount);
-    emitVectorLoopIV(*Plan, *L, VTC, /*Step=*/nullptr, Inc, IsStrict);
+    emitVectorLoopIV(*Plan, *L, VTC, /*Step=*/nullptr, Inc, IsStrict,
+                     staysWithinSignedReach(TheLoop, SE, Inc->getType()));
     return;
   }
   if (!CountsUnnormalisedLoops) {
@@ -270,7 +288,8 @@ void VPlannerLLVM::emitVecSpecifics(VPlanVector *Plan) {
     const bool Exclusive = !L->includesUpperBound();
     auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", Bound);
     L->setExclusiveUpperBound(Exclusive);
-    emitVectorLoopIV(*Plan, *L, VTC, /*Step=*/nullptr, Inc, Exclusive);
+    emitVectorLoopIV(*Plan, *L, VTC, /*Step=*/nullptr, Inc, Exclusive,
+                     staysWithinSignedReach(TheLoop, SE, Inc->getType()));
     return;
   }
   // A counter of its own for a loop whose induction is not normalised (it
@@ -290,7 +309,8 @@ void VPlannerLLVM::emitVecSpecifics(VPlanVector *Plan) {
   auto *TripCount = B.create<VPOrigTripCountCalculation>("orig.trip.count", Ty, TheLoop, L);
   auto *VTC = B.create<VPVectorTripCountCalculation>("vector.trip.count", TripCount);
   L->setExclusiveUpperBound(true);
-  emitVectorLoopIV(*Plan, *L, VTC, Step, /*Inc=*/nullptr, /*Exclusive=*/true);
+  emitVectorLoopIV(*Plan, *L, VTC, Step, /*Inc=*/nullptr, /*Exclusive=*/true,
+                   staysWithinSignedReach(TheLoop, SE, Ty));
   OwnVectorLoopIV = true;
 }
 

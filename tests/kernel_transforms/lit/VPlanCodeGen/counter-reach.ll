@@ -4,9 +4,13 @@
 ; of the vector trip count is then 0), so the vector loop's counter never
 ; passes it and the peel and the scalar remainder run every iteration. The
 ; 64-bit index resumes after the vector loop from its count extended as
-; unsigned.
+; unsigned. A constant count of 128 that the vector factor divides reaches
+; the vector loop with no test: its 8-bit counter wraps in the signed sense
+; at the last step and carries no signed no-wrap flag; a count below 128
+; keeps it.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)' -vplan-enable-peeling -vplan-force-dyn-alignment %s | FileCheck %s
+; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)' %s | FileCheck %s --check-prefix=SIGN
 
 target triple = "x86_64-unknown-linux-gnu"
 
@@ -41,6 +45,57 @@ loop:
   %k.next = add nuw nsw i64 %k, 1
   %i.next = add i8 %i, 1
   %c = icmp ult i8 %i.next, %bound
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; SIGN-LABEL: define void @const128(
+; SIGN:       vector.body:
+; SIGN:         add nuw <4 x i8> %vec.phi, splat (i8 4)
+; SIGN:         [[NEXT:%.*]] = add nuw i8 %uni.phi, 4
+; SIGN-NEXT:    icmp ult i8 [[NEXT]], -128
+define void @const128(ptr %a, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i8 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = zext i8 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw i8 %i, 1
+  %c = icmp ugt i8 -128, %i.next
+  br i1 %c, label %loop, label %done
+done:
+  br label %exit
+exit:
+  call void @llvm.directive.region.exit(token %t) [ "DIR.OMP.END.SIMD"() ]
+  ret void
+}
+
+; SIGN-LABEL: define void @const124(
+; SIGN:       vector.body:
+; SIGN:         [[NEXT:%.*]] = add nuw nsw i8 %uni.phi, 4
+; SIGN-NEXT:    icmp ult i8 [[NEXT]], 124
+define void @const124(ptr %a, ptr %out) {
+entry:
+  %t = call token @llvm.directive.region.entry() [ "DIR.OMP.SIMD"(), "QUAL.OMP.SIMDLEN"(i32 4) ]
+  br label %loop
+loop:
+  %i = phi i8 [ 0, %entry ], [ %i.next, %loop ]
+  %ie = zext i8 %i to i64
+  %pa = getelementptr inbounds i32, ptr %a, i64 %ie
+  %va = load i32, ptr %pa, align 4
+  %po = getelementptr inbounds i32, ptr %out, i64 %ie
+  store i32 %va, ptr %po, align 4
+  %i.next = add nuw i8 %i, 1
+  %c = icmp ult i8 %i.next, 124
   br i1 %c, label %loop, label %done
 done:
   br label %exit
