@@ -29,6 +29,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace llvm;
@@ -10195,6 +10197,25 @@ const ReachShape ReachShapes[] = {
 // it lets the optimiser after the vectoriser drop the exit. The loops,
 // vectorised at 4 and 8 lanes and optimised at O2 as the library does,
 // write what the scalar loops write and stop.
+/// Runs `Run` in a child process and gives its answer, or nothing when the
+/// child has not ended after `Seconds` (it is then killed) or died.
+template <typename Fn> std::optional<bool> endsWithin(unsigned Seconds, Fn &&Run) {
+  const pid_t Child = fork();
+  if (Child < 0)
+    return std::nullopt;
+  if (Child == 0)
+    _exit(Run() ? 0 : 1);
+  for (unsigned Waited = 0; Waited < Seconds * 100; ++Waited) {
+    int Status = 0;
+    if (waitpid(Child, &Status, WNOHANG) == Child)
+      return WIFEXITED(Status) ? std::optional<bool>(WEXITSTATUS(Status) == 0) : std::nullopt;
+    usleep(10000);
+  }
+  kill(Child, SIGKILL);
+  waitpid(Child, nullptr, 0);
+  return std::nullopt;
+}
+
 TEST_F(CodeGenLLVMJit, NarrowCountersReachingTheirSignBitStopAfterOptimisation) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
@@ -10222,9 +10243,15 @@ TEST_F(CodeGenLLVMJit, NarrowCountersReachingTheirSignBitStopAfterOptimisation) 
           W = Random();
         uint32_t FinalS[1] = {0x7f7f7f7fu}, FinalV[1] = {0x7f7f7f7fu};
         SF(A.data(), FinalS, OutS.data(), N, int64_t(N));
-        VFn(A.data(), FinalV, OutV.data(), N, int64_t(N));
-        EXPECT_TRUE(OutS == OutV) << R.Shape.Name << " at VF " << VF << ", n " << N;
-        EXPECT_EQ(FinalS[0], FinalV[0]) << R.Shape.Name << " final at VF " << VF << ", n " << N;
+        // A counter whose exit test reads poison loops for ever once
+        // optimised: the vector loop runs in a child that is stopped if it
+        // does not end.
+        const std::optional<bool> Same = endsWithin(10, [&] {
+          VFn(A.data(), FinalV, OutV.data(), N, int64_t(N));
+          return OutS == OutV && FinalS[0] == FinalV[0];
+        });
+        ASSERT_TRUE(Same.has_value()) << R.Shape.Name << " does not end at VF " << VF << ", n " << N;
+        EXPECT_TRUE(*Same) << R.Shape.Name << " at VF " << VF << ", n " << N;
       }
     }
   }
