@@ -9842,6 +9842,10 @@ struct BoundShape {
   /// Whether the buffers are indexed by a 64-bit counter of their own,
   /// which the code after the vector loop resumes from its count.
   bool OwnIndex = false;
+  /// Whether the loop carries a pragma's average count of 2, below the
+  /// factor, which makes the planner choose a masked main loop for counts
+  /// known only at run time.
+  bool FewOnAverage = false;
 };
 
 const BoundShape BoundShapes[] = {
@@ -9931,6 +9935,16 @@ const BoundShape BoundShapes[] = {
      "icmp ult i8 %i.next, %bound", false, false, false, true},
     {"reach_i16_ne_const", "i16", "%bound = add i32 %n, 0", nullptr,
      "icmp ne i16 -26904, %i.next", false, true, false, true},
+    // A masked main loop runs every count the counter may hold: an 8- or
+    // 16-bit counter would wrap on its last step near the type's largest
+    // value (counts 250 to 255 at 8 lanes) and leaves the loop scalar; a
+    // 64-bit one runs the masked loop to any count.
+    {"avg_i8_ult", "i8", "%bound = trunc i32 %n to i8", "icmp ne i8 %bound, 0",
+     "icmp ult i8 %i.next, %bound", false, true, false, false, true},
+    {"avg_i16_own", "i16", "%bound = trunc i32 %n to i16", "icmp ne i16 %bound, 0",
+     "icmp ult i16 %i.next, %bound", false, true, false, true, true},
+    {"avg_i64_ult", "i64", "%bound = add i64 %n64, 0", "icmp sgt i64 %n64, 0",
+     "icmp ult i64 %i.next, %bound", false, true, false, false, true},
     // The count wider than the counter: the compare reads the extended
     // increment, which is no normalised induction.
     {"wide_bound", "i32", "%bound = add i64 %n64, 0", "icmp ne i64 %n64, 0",
@@ -9969,7 +9983,9 @@ std::string boundShapeKernel(const BoundShape &S, unsigned VF, bool RemainderPra
   K += "  %i.next = add " + std::string(S.Signed ? "nsw " : "nuw ") + T + " %i, 1\n";
   const std::string Cmp = S.Cmp;
   K += Cmp.find("%c = ") != std::string::npos ? "  " + Cmp + "\n" : "  %c = " + Cmp + "\n";
-  const std::string Md = RemainderPragmas ? ", !llvm.loop !90" : "";
+  const std::string Md = RemainderPragmas ? (S.FewOnAverage ? ", !llvm.loop !93" : ", !llvm.loop !90")
+                         : S.FewOnAverage   ? ", !llvm.loop !95"
+                                            : "";
   K += S.ExitFirst ? "  br i1 %c, label %done, label %loop" + Md + "\n"
                    : "  br i1 %c, label %loop, label %done" + Md + "\n";
   K += "done:\n";
@@ -9993,7 +10009,9 @@ std::string boundShapeKernels(unsigned VF, bool RemainderPragmas) {
   if (RemainderPragmas)
     Source += "!90 = distinct !{!90, !91, !92}\n!91 = !{!\"llvm.loop.zemyx.vector.vectorlength\", "
               "i32 " +
-              std::to_string(VF) + "}\n!92 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n";
+              std::to_string(VF) + "}\n!92 = !{!\"llvm.loop.zemyx.vector.vecremainder\"}\n"
+              "!93 = distinct !{!93, !91, !92, !94}\n";
+  Source += "!94 = !{!\"llvm.loop.zemyx.loopcount_average\", i32 2}\n!95 = distinct !{!95, !94}\n";
   return Source;
 }
 
@@ -10108,6 +10126,14 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
         // vector code is left depends on the mode.
         if (Name == "reach_i16_ne_const")
           continue;
+        // A masked main loop of a narrow counter is refused, whatever
+        // else the mode makes of the loop.
+        if (Name.starts_with("avg")) {
+          EXPECT_EQ(Name == "avg_i64_ult" && (Kind == Chosen || Kind == Peeled),
+                    is_contained(Vector.MaskedMains, Name))
+              << Name << At;
+          continue;
+        }
         const bool Vectorises = !Name.starts_with("incl") || Name.starts_with("incl_i64_zext") ||
                                 Name.starts_with("incl_sext") || Name == "incl_i64_sext" ||
                                 Name == "incl_zext16";

@@ -1052,12 +1052,41 @@ bool DriverLLVMImpl::canLowerMaskedModeVPlan(const VPlanVector &Masked) const {
   return CodeGenLLVM::canRunMasked(Masked);
 }
 
+/// Whether the counter of the masked loop `Plan` of `L` at `VF` lanes holds
+/// every count the loop may run. Its last increment's lanes reach the last
+/// count rounded down to `VF`, plus 2 `VF` - 1, and the increment wraps in
+/// neither sense: a counter narrower than 64 bits needs a maximum count
+/// from scalar evolution that keeps those lanes within its signed range. A
+/// masked main loop chosen for a count estimated below `VF` (a pragma's
+/// average) may run any count of its counter's type.
+static bool maskedCounterHoldsCount(VPlanVector &Plan, Loop &L, ScalarEvolution &SE,
+                                    unsigned VF) {
+  VPLoopInfo *VPLI = Plan.getVPLoopInfo();
+  VPBasicBlock *Latch = VPLI && !VPLI->empty() ? (*VPLI->begin())->getLoopLatch() : nullptr;
+  auto *AZ = Latch ? dyn_cast_or_null<VPInstruction>(Latch->getCondBit()) : nullptr;
+  auto *Cmp = AZ && AZ->getOpcode() == VPInstruction::AllZeroCheck
+                  ? dyn_cast<VPCmpInst>(AZ->getOperand(0))
+                  : nullptr;
+  Type *Ty = Cmp ? Cmp->getOperand(0)->getType()->getScalarType() : nullptr;
+  if (!Ty || !Ty->isIntegerTy())
+    return false;
+  const unsigned Bits = Ty->getIntegerBitWidth();
+  if (Bits >= 64)
+    return true;
+  const auto *MaxBTC = dyn_cast<SCEVConstant>(SE.getConstantMaxBackedgeTakenCount(&L));
+  if (!MaxBTC || MaxBTC->getAPInt().getActiveBits() > 32)
+    return false;
+  const uint64_t LastStart = MaxBTC->getAPInt().getZExtValue() / VF * VF;
+  return LastStart + 2 * uint64_t(VF) - 1 <= APInt::getSignedMaxValue(Bits).getZExtValue();
+}
+
 bool DriverLLVMImpl::lowerMaskedMain(ProcessLoopManager &M, Loop *L, Function &F,
                                      WRNVecLoopNode *WRLp) {
   // The masked loop runs every iteration itself: no checks, no remainder.
   const unsigned VF = M.Planner->getVecScenario().Main.VF;
   VPlanVector *Plan = M.Planner->getBestVPlan();
-  if (VF < 2 || !Plan || !CodeGenLLVM::canRunMasked(*Plan))
+  if (VF < 2 || !Plan || !CodeGenLLVM::canRunMasked(*Plan) ||
+      !maskedCounterHoldsCount(*Plan, *L, *M.PSE->getSE(), VF))
     return bailout(&M, L, WRLp, VPlanBailoutRemark());
   Plan->setVPlanDA(std::make_unique<DivergenceAnalysis>(VF));
   Plan->computeDA();
