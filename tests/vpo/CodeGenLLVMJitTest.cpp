@@ -9935,15 +9935,21 @@ const BoundShape BoundShapes[] = {
      "icmp ult i8 %i.next, %bound", false, false, false, true},
     {"reach_i16_ne_const", "i16", "%bound = add i32 %n, 0", nullptr,
      "icmp ne i16 -26904, %i.next", false, true, false, true},
-    // A masked main loop runs every count the counter may hold: an 8- or
-    // 16-bit counter would wrap on its last step near the type's largest
-    // value (counts 250 to 255 at 8 lanes) and leaves the loop scalar; a
-    // 64-bit one runs the masked loop to any count.
+    // A pragma's average count below the factor chooses a masked main
+    // loop for counts known only at run time, which runs every count the
+    // counter may hold: an 8- or 16-bit counter would wrap on its last
+    // step near the type's largest value (counts 250 to 255 at 8 lanes)
+    // and leaves the loop scalar; a 64-bit one runs the masked loop to any
+    // count.
     {"avg_i8_ult", "i8", "%bound = trunc i32 %n to i8", "icmp ne i8 %bound, 0",
      "icmp ult i8 %i.next, %bound", false, true, false, false, true},
     {"avg_i16_own", "i16", "%bound = trunc i32 %n to i16", "icmp ne i16 %bound, 0",
      "icmp ult i16 %i.next, %bound", false, true, false, true, true},
     {"avg_i64_ult", "i64", "%bound = add i64 %n64, 0", "icmp sgt i64 %n64, 0",
+     "icmp ult i64 %i.next, %bound", false, true, false, false, true},
+    // Entered unguarded, `do { ... } while (++i < n)`: the masked main
+    // loop runs one lane for a bound of 0.
+    {"avg_once_i64_ult", "i64", "%bound = add i64 %n64, 0", nullptr,
      "icmp ult i64 %i.next, %bound", false, true, false, false, true},
     // The count wider than the counter: the compare reads the extended
     // increment, which is no normalised induction.
@@ -10021,6 +10027,8 @@ std::optional<uint64_t> boundShapeIterations(const BoundShape &S, int32_t N) {
   const std::string Name = S.Name, T = S.IVTy;
   const bool Inclusive = Name.starts_with("incl");
   if (Name == "once_ult" || Name == "once_uge_exit")
+    return N < 0 ? std::nullopt : std::optional<uint64_t>(std::max<uint64_t>(uint64_t(N), 1));
+  if (Name == "avg_once_i64_ult")
     return N < 0 ? std::nullopt : std::optional<uint64_t>(std::max<uint64_t>(uint64_t(N), 1));
   if (Name == "incl_i64_any")
     return N < 0 ? std::nullopt : std::optional<uint64_t>(uint64_t(N) + 1);
@@ -10129,7 +10137,8 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
         // A masked main loop of a narrow counter is refused, whatever
         // else the mode makes of the loop.
         if (Name.starts_with("avg")) {
-          EXPECT_EQ(Name == "avg_i64_ult" && (Kind == Chosen || Kind == Peeled),
+          EXPECT_EQ((Name == "avg_i64_ult" || Name == "avg_once_i64_ult") &&
+                        (Kind == Chosen || Kind == Peeled),
                     is_contained(Vector.MaskedMains, Name))
               << Name << At;
           continue;
