@@ -650,27 +650,19 @@ VPBasicBlock *VPlanCFGMerger::createTopTest(VPlan &P, VPBasicBlock *Before, VPBa
                                             VPBasicBlock *Run, VPlan *Peel, unsigned PVF,
                                             unsigned PUF) {
   VPBasicBlock *BB = createCheckBlock("BB", Before);
-  VPValue *Cond;
-  if (Peel) {
-    // The copy of the vector trip count is 0 for a count past the reach of
-    // a narrow counter: the vector loop is skipped as it is without a peel.
-    VPInstruction *TC = insertVectorUBInst(P, BB, PVF);
-    VPBuilder Builder(BB, BB->terminator());
-    VPValue *Past = createPeelCntVFUFCheck(Builder, PVF, PUF, "peel.vec.tc.check");
-    VPValue *Zero = Plan.getVPConstant(Constant::getNullValue(OrigUB->getType()));
-    auto *None = Builder.createCmpInst(CmpInst::ICMP_EQ, Zero, TC, "vec.tc.check");
-    markUniform(None);
-    VPInstruction *Either = Builder.createNaryOp(Instruction::Or, None->getType(), {Past, None},
-                                                 nullptr, "peel.vec.tc.skip");
-    markUniform(Either);
-    Cond = Either;
-  } else {
-    VPInstruction *TC = insertVectorUBInst(P, BB, PVF);
-    VPBuilder Builder(BB, BB->terminator());
-    VPValue *Zero = Plan.getVPConstant(Constant::getNullValue(OrigUB->getType()));
-    auto *Cmp = Builder.createCmpInst(CmpInst::ICMP_EQ, Zero, TC, "vec.tc.check");
-    markUniform(Cmp);
-    Cond = Cmp;
+  // The copy of the vector trip count is 0 for a count past the reach of a
+  // narrow counter: the vector loop is skipped, with a peel or without.
+  VPInstruction *TC = insertVectorUBInst(P, BB, PVF);
+  VPBuilder Builder(BB, BB->terminator());
+  VPValue *Past =
+      Peel ? createPeelCntVFUFCheck(Builder, PVF, PUF, "peel.vec.tc.check") : nullptr;
+  VPValue *Zero = Plan.getVPConstant(Constant::getNullValue(OrigUB->getType()));
+  VPInstruction *Cond = Builder.createCmpInst(CmpInst::ICMP_EQ, Zero, TC, "vec.tc.check");
+  markUniform(Cond);
+  if (Past) {
+    Cond = Builder.createNaryOp(Instruction::Or, Cond->getType(), {Past, Cond}, nullptr,
+                                "peel.vec.tc.skip");
+    markUniform(Cond);
   }
   BB->setTerminator(Skip, Run, Cond);
   return BB;
