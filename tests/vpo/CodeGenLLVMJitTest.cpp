@@ -9827,6 +9827,31 @@ TEST_F(CodeGenLLVMJit, ReversedStoresThroughA32BitIndexComputeWhatTheScalarOnesD
 /// %bound from %n (i32) or %n64 (i64) before the region; `Guard`, when
 /// given, defines %any, which enters the loop; `Cmp` defines %c from
 /// %i.next and %bound.
+/// Runs `Run` in a child process and gives its answer, or nothing when the
+/// child has not ended after `Seconds` (it is then killed) or died. The
+/// failures the child reports print as it finds them.
+template <typename Fn> std::optional<bool> endsWithin(unsigned Seconds, Fn &&Run) {
+  // Output buffered before the fork would print twice.
+  fflush(nullptr);
+  const pid_t Child = fork();
+  if (Child < 0)
+    return std::nullopt;
+  if (Child == 0) {
+    const bool Done = Run();
+    fflush(nullptr);
+    _exit(Done ? 0 : 1);
+  }
+  for (unsigned Waited = 0; Waited < Seconds * 1000; ++Waited) {
+    int Status = 0;
+    if (waitpid(Child, &Status, WNOHANG) == Child)
+      return WIFEXITED(Status) ? std::optional<bool>(WEXITSTATUS(Status) == 0) : std::nullopt;
+    usleep(1000);
+  }
+  kill(Child, SIGKILL);
+  waitpid(Child, nullptr, 0);
+  return std::nullopt;
+}
+
 struct BoundShape {
   const char *Name;
   const char *IVTy;
@@ -10166,9 +10191,9 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
         }
       }
       std::mt19937 Random(VF * 131 + Kind);
-      for (const BoundShape &S : BoundShapes) {
-        KernelFn *SF = lookup(Scalar, S.Name), *VFn = lookup(Vector, S.Name);
-        ASSERT_TRUE(SF && VFn) << S.Name;
+      // Every count of `S`: false when a word or the final counter differs.
+      auto RunCounts = [&](const BoundShape &S, KernelFn *SF, KernelFn *VFn) {
+        bool Same = true;
         for (int32_t N : Counts) {
           std::optional<uint64_t> Iterations = boundShapeIterations(S, N);
           // Counts the unsigned loops read as billions are left out.
@@ -10189,12 +10214,31 @@ TEST_F(CodeGenLLVMJit, NormalisedLoopsOfEveryBoundShapeComputeWhatTheScalarOnesD
             uint32_t *ToS = Aligned(OutS), *ToV = Aligned(OutV);
             SF(A.data(), FinalS, ToS, N, int64_t(N));
             VFn(A.data(), FinalV, ToV, N, int64_t(N));
-            EXPECT_TRUE(std::equal(ToS, ToS + Words, ToV))
-                << S.Name << At << ", n " << N << ", offset " << Offset;
+            const bool Written = std::equal(ToS, ToS + Words, ToV);
+            EXPECT_TRUE(Written) << S.Name << At << ", n " << N << ", offset " << Offset;
             EXPECT_EQ(FinalS[0], FinalV[0])
                 << S.Name << " final" << At << ", n " << N << ", offset " << Offset;
+            Same = Same && Written && FinalS[0] == FinalV[0];
           }
         }
+        return Same;
+      };
+      for (const BoundShape &S : BoundShapes) {
+        KernelFn *SF = lookup(Scalar, S.Name), *VFn = lookup(Vector, S.Name);
+        ASSERT_TRUE(SF && VFn) << S.Name;
+        // An 8- or 16-bit counter that wraps on its last step never leaves
+        // its loop (a masked main loop near the type's largest count, a
+        // vector loop behind a peel past its reach): such rows run in a
+        // child that is stopped if it does not end.
+        const std::string T = S.IVTy;
+        if (T != "i8" && T != "i16") {
+          RunCounts(S, SF, VFn);
+          continue;
+        }
+        const std::optional<bool> Same = endsWithin(10, [&] { return RunCounts(S, SF, VFn); });
+        EXPECT_TRUE(Same.has_value()) << S.Name << At << " does not end or dies";
+        EXPECT_TRUE(Same.value_or(true))
+            << S.Name << At << " differs from the scalar loop (the child's failures are above)";
       }
     }
   }
@@ -10232,25 +10276,6 @@ const ReachShape ReachShapes[] = {
 // it lets the optimiser after the vectoriser drop the exit. The loops,
 // vectorised at 4 and 8 lanes and optimised at O2 as the library does,
 // write what the scalar loops write and stop.
-/// Runs `Run` in a child process and gives its answer, or nothing when the
-/// child has not ended after `Seconds` (it is then killed) or died.
-template <typename Fn> std::optional<bool> endsWithin(unsigned Seconds, Fn &&Run) {
-  const pid_t Child = fork();
-  if (Child < 0)
-    return std::nullopt;
-  if (Child == 0)
-    _exit(Run() ? 0 : 1);
-  for (unsigned Waited = 0; Waited < Seconds * 100; ++Waited) {
-    int Status = 0;
-    if (waitpid(Child, &Status, WNOHANG) == Child)
-      return WIFEXITED(Status) ? std::optional<bool>(WEXITSTATUS(Status) == 0) : std::nullopt;
-    usleep(10000);
-  }
-  kill(Child, SIGKILL);
-  waitpid(Child, nullptr, 0);
-  return std::nullopt;
-}
-
 TEST_F(CodeGenLLVMJit, NarrowCountersReachingTheirSignBitStopAfterOptimisation) {
   if (!sys::getHostCPUFeatures().lookup("avx2"))
     GTEST_SKIP() << "the table is written for 256-bit registers";
