@@ -7,6 +7,17 @@
 ; 64-bit counter.
 ;
 ; RUN: zemyx-opt -S -mcpu=x86-64-v3 -passes='function(vpo-cfg-restructuring,vplan-vec,vpo-directive-cleanup)' %s | FileCheck %s
+; RUN: zemyx-opt -disable-output -mcpu=x86-64-v3 -zemyx-opt-report=medium -passes='function(vpo-cfg-restructuring,vplan-vec),zemyx-ir-optreport-emitter' %s 2>&1 | FileCheck %s --check-prefix=REPORT
+;
+; The loop left scalar is reported as not vectorised, with no reason.
+; REPORT-LABEL: report for: i8_average
+; REPORT-NOT:   VECTORIZED
+; REPORT:       remark #15436: loop was not vectorized:
+; REPORT-NOT:   VECTORIZED
+; REPORT-LABEL: report for: i8_bounded
+; REPORT:       remark #15301: SIMD LOOP WAS VECTORIZED
+; REPORT-LABEL: report for: i64_average
+; REPORT:       remark #15301: SIMD LOOP WAS VECTORIZED
 
 target triple = "x86_64-unknown-linux-gnu"
 
