@@ -27,8 +27,8 @@ using namespace llvm::loopopt;
 
 namespace {
 
-bool isDirectiveLoop(const Loop &L) {
-  Instruction *Begin = getBeginLoopDirective(L);
+bool isDirectiveLoop(const Loop &L, const LoopInfo &LI) {
+  Instruction *Begin = getBeginLoopDirective(L, LI);
   return Begin && Begin->getParent();
 }
 
@@ -75,7 +75,7 @@ void HIRRegionIdentification::computeLoopSpansForFusion(const SmallVectorImpl<co
       const SCEV *C = GenerableLoopCounts.lookup(X);
       return C ? C : ScopedSE->getUnscopedSE().getBackedgeTakenCount(X);
     };
-    const SCEV *BTC1 = Exit && !isDirectiveLoop(*L) ? countOf(L) : nullptr;
+    const SCEV *BTC1 = Exit && !isDirectiveLoop(*L, *LI) ? countOf(L) : nullptr;
     if (BTC1 && !isa<SCEVCouldNotCompute>(BTC1) && I + 1 < N) {
       for (unsigned J = I + 1; J < N; ++J) {
         const Loop *L2 = Loops[J];
@@ -83,7 +83,7 @@ void HIRRegionIdentification::computeLoopSpansForFusion(const SmallVectorImpl<co
           break;
         if (!Siblings)
           Siblings.emplace(*LI);
-        if (Siblings->after(Span.first.back()) != L2 || isDirectiveLoop(*L2))
+        if (Siblings->after(Span.first.back()) != L2 || isDirectiveLoop(*L2, *LI))
           break;
         if (!DT->dominates(Exit, L2->getHeader()) || !PDT->dominates(L2->getHeader(), Exit))
           break;

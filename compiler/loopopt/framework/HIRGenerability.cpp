@@ -190,12 +190,41 @@ bool llvm::loopopt::isKnownLoopDirective(const Instruction *I, bool IsBegin,
   }
 }
 
-Instruction *llvm::loopopt::getBeginLoopDirective(const Loop &L) {
-  return vpo::VPOAnalysisUtils::getBeginLoopDirective(
-      L, [](Instruction *I) { return isKnownLoopDirective(I, true, true); });
+namespace {
+
+/// Whether every loop around `BB` holds `L` too. A directive inside a loop
+/// that leaves `L` out runs once per iteration of that loop, so it brackets
+/// no single run of `L`.
+bool isInLoopsAround(const BasicBlock *BB, const Loop &L, const LoopInfo &LI) {
+  const Loop *In = LI.getLoopFor(BB);
+  return !In || In->contains(L.getHeader());
 }
 
-Instruction *llvm::loopopt::getEndLoopDirective(const Loop &L) {
+} // namespace
+
+Instruction *llvm::loopopt::getBeginLoopDirective(const Loop &L, const LoopInfo &LI) {
+  Instruction *Begin = vpo::VPOAnalysisUtils::getBeginLoopDirective(
+      L, [](Instruction *I) { return isKnownLoopDirective(I, true, true); });
+  if (!Begin || !Begin->getParent())
+    return Begin;
+  // The region must be entered and left once around the loop: its begin and
+  // every end lie in the loops around `L` only, and the end directive met
+  // after the loop, if any, closes this region and not another one.
+  if (!isInLoopsAround(Begin->getParent(), L, LI))
+    return nullptr;
+  for (const User *U : Begin->users())
+    if (const auto *I = dyn_cast<Instruction>(U); !I || !isInLoopsAround(I->getParent(), L, LI))
+      return nullptr;
+  Instruction *End = vpo::VPOAnalysisUtils::getEndLoopDirective(
+      L, [](Instruction *I) { return isKnownLoopDirective(I, false, true); });
+  if (End && !is_contained(End->operands(), Begin))
+    return nullptr;
+  return Begin;
+}
+
+Instruction *llvm::loopopt::getEndLoopDirective(const Loop &L, const LoopInfo &LI) {
+  if (!getBeginLoopDirective(L, LI))
+    return nullptr;
   return vpo::VPOAnalysisUtils::getEndLoopDirective(
       L, [](Instruction *I) { return isKnownLoopDirective(I, false, true); });
 }
@@ -218,17 +247,17 @@ void addBBlocks(const BasicBlock *From, const BasicBlock *To, bool Backward,
 
 } // namespace
 
-bool llvm::loopopt::isLoopWithDirective(const Loop &L,
+bool llvm::loopopt::isLoopWithDirective(const Loop &L, const LoopInfo &LI,
                                         SmallVectorImpl<const BasicBlock *> *DirectiveBBs,
                                         BasicBlock **BeginBB, BasicBlock **EndBB) {
   BasicBlock *Exit = L.getExitBlock();
   if (!Exit)
     return false;
-  Instruction *Begin = getBeginLoopDirective(L);
+  Instruction *Begin = getBeginLoopDirective(L, LI);
   if (!Begin || !Begin->getParent())
     return false;
   BasicBlock *BeginDirBB = Begin->getParent();
-  Instruction *End = getEndLoopDirective(L);
+  Instruction *End = getEndLoopDirective(L, LI);
   BasicBlock *EndDirBB = End ? End->getParent() : nullptr;
   if (DirectiveBBs) {
     if (BasicBlock *Preheader = L.getLoopPreheader())

@@ -287,7 +287,7 @@ private:
 
   bool analyzeImpl() {
     if (Lp.getExitBlock()) {
-      Instruction *Begin = getBeginLoopDirective(Lp);
+      Instruction *Begin = getBeginLoopDirective(Lp, *RI.LI);
       if (Begin && Begin->getParent())
         return true;
     }

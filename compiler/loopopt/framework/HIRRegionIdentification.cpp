@@ -201,7 +201,7 @@ bool HIRRegionIdentification::isSelfGenerable(const Loop &L, unsigned NestLevel,
   if (NestLevel >= 10 || !L.isLoopSimplifyForm())
     return false;
   SmallVector<const BasicBlock *, 32> DirectiveBBs;
-  const bool IsDirectiveLoop = isLoopWithDirective(L, &DirectiveBBs, nullptr, nullptr);
+  const bool IsDirectiveLoop = isLoopWithDirective(L, *LI, &DirectiveBBs, nullptr, nullptr);
   if (MDNode *LoopID = L.getLoopID())
     if (!IsDirectiveLoop && !DisablePragmaBailout && !isSupportedMetadata(LoopID))
       return false;
@@ -271,7 +271,7 @@ void HIRRegionIdentification::createRegion(
     auto isDirectiveLoop = [&] {
       if (!First->getExitBlock())
         return false;
-      Instruction *Begin = getBeginLoopDirective(*First);
+      Instruction *Begin = getBeginLoopDirective(*First, *LI);
       return Begin && Begin->getParent();
     };
     if (Candidate && P != &P->getParent()->getEntryBlock() && !RegionBBlocks.contains(P) &&
@@ -285,7 +285,7 @@ void HIRRegionIdentification::createRegion(
 
   IRRegion::BBlockList BBlocks;
   for (const Loop *L : Loops) {
-    isLoopWithDirective(*L, &NonLoopBBs, L == First ? &EntryBB : nullptr,
+    isLoopWithDirective(*L, *LI, &NonLoopBBs, L == First ? &EntryBB : nullptr,
                         L == Last ? &ExitBB : nullptr);
     BBlocks.append(L->block_begin(), L->block_end());
   }
