@@ -571,11 +571,13 @@ private:
   void addInferEntries(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
   /// addDependencyImpl of a collection's root, the stack empty. Most roots
   /// have a few users that the infer walk keeps but does not go past (a
-  /// store, a comparison, a call taking the root): their entries are
-  /// pushed from one pass over the users, in the walk's order.
+  /// store, a comparison, a call taking the root), or goes past once (a
+  /// load, an address computation, a ptrtoint, a select) to users it does
+  /// not go past: their entries are pushed from a pass over the users and
+  /// one over theirs, in the walk's order.
   bool addRootDependency(Value *Root, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
-  /// The most users addRootDependency keeps without the infer walk.
-  static constexpr unsigned ShortRootUsers = 8;
+  /// The most infer entries addRootDependency finds without the infer walk.
+  static constexpr unsigned ShortRootEntries = 16;
   /// True when the infer walk, having kept the entry (U, X), goes on to
   /// the users of U.
   bool inferWalkFollows(User *U, Value *X) {
@@ -1502,30 +1504,74 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
   pushEntry(Root, nullptr, DK_Analyze);
   if (!inferNeeded(Root))
     return true;
-  // The infer walk's first round, over the root's users. While no user
-  // kept leads the walk further, the infer stack would hold (U, Root) for
-  // each user kept, once, in the order of the users; the entries it would
-  // push are pushed from here. A user is not the root (only a phi uses
-  // itself, and the walk follows a phi), so no user was pushed before as
-  // a first value; and every entry's second value is the root, so no
-  // side value names the root from a second entry of its user.
-  User *Kept[ShortRootUsers];
-  unsigned NumKept = 0;
+  // The infer walk's first two rounds: the root's users, then the users of
+  // those the walk goes past, in the order the walk's queue takes them.
+  // While no user of the second round leads the walk further, the infer
+  // stack would hold exactly these (user, value) pairs, each once, in this
+  // order; the entries it would push are pushed from here.
+  // Left uninitialised: only the first NumEntries are read.
+  struct InferEntry {
+    User *U;
+    Value *X;
+  };
+  InferEntry Entries[ShortRootEntries];
+  unsigned NumEntries = 0;
+  // The first-round users the walk goes past, by their index in Entries.
+  uint8_t Followed[ShortRootEntries];
+  unsigned NumFollowed = 0;
+  auto Known = [&](User *U, Value *X) {
+    for (unsigned I = 0; I != NumEntries; ++I)
+      if (Entries[I].U == U && Entries[I].X == X)
+        return true;
+    return false;
+  };
   for (User *U : Root->users()) {
-    if (!inferWalkKeeps(U))
+    if (!inferWalkKeeps(U) || Known(U, Root))
       continue;
-    if (std::find(Kept, Kept + NumKept, U) != Kept + NumKept)
-      continue;
-    if (NumKept == ShortRootUsers || inferWalkFollows(U, Root)) {
+    if (NumEntries == ShortRootEntries) {
       addInferEntries(Root, Side);
       return true;
     }
-    Kept[NumKept++] = U;
+    if (inferWalkFollows(U, Root))
+      Followed[NumFollowed++] = uint8_t(NumEntries);
+    Entries[NumEntries++] = {U, Root};
   }
-  for (User *U : ArrayRef(Kept, NumKept)) {
-    pushEntry(U, Root, DK_Infer);
-    if (Value *W = inferSideValue(U, Root))
-      Side.emplace_back(W, Root);
+  if (NumFollowed == 0) {
+    // No user but the root itself can have been pushed before as a first
+    // value, and a root using itself (in a block never reached) that the
+    // walk does not go past is a call, which names no side value; and every
+    // entry's second value is the root, so no side value names the root
+    // from a second entry of its user.
+    for (const auto &[U, X] : ArrayRef(Entries, NumEntries)) {
+      pushEntry(U, X, DK_Infer);
+      if (Value *W = inferSideValue(U, X))
+        Side.emplace_back(W, X);
+    }
+    return true;
+  }
+  for (unsigned F = 0; F != NumFollowed; ++F) {
+    User *X = Entries[Followed[F]].U;
+    for (User *U : X->users()) {
+      if (!inferWalkKeeps(U) || Known(U, X))
+        continue;
+      if (NumEntries == ShortRootEntries || inferWalkFollows(U, X)) {
+        addInferEntries(Root, Side);
+        return true;
+      }
+      Entries[NumEntries++] = {U, X};
+    }
+  }
+  // As addInferEntries pushes the infer stack's entries.
+  for (const auto &[U, X] : ArrayRef(Entries, NumEntries)) {
+    const bool UPresent = lastIndexAsFirst(U).has_value();
+    pushEntry(U, X, DK_Infer);
+    if (UPresent)
+      continue;
+    if (Value *W = inferSideValue(U, X)) {
+      Side.emplace_back(W, X);
+      if (W != X && Known(U, W))
+        Side.emplace_back(X, X);
+    }
   }
   return true;
 }

@@ -1705,6 +1705,11 @@ TEST(PtrTypeAnalyzerPrinter, ShortcutsGiveWhatTheWalkGivesWithoutThem) {
     // two operands, more users than a short collection holds, and kept
     // users before one the infer walk follows (an address computation of
     // one index into a struct, a select, a cast back to an integer).
+    // @second: users the walk goes past once: a store of the value into an
+    // address computed from it (met from both), one user of two such users,
+    // a user of one in both operands, a second round the walk goes past
+    // again (a load of a pointer, then an address computation of it), and
+    // a second round of more entries than a short collection holds.
     LLVMContext ctx;
     auto users = Parse(ctx, R"(%struct.N = type { ptr, i64 }
 %struct.P = type { i64, i32 }
@@ -1739,6 +1744,53 @@ entry:
   %pick = select i1 %k, ptr %last, ptr %n
   %back = ptrtoint ptr %last to i64
   store ptr %pick, ptr %next
+  ret void
+}
+define void @second(ptr %n, i64 %a, i64 %b, i64 %c, i64 %d, i64 %e, i1 %k) {
+entry:
+  %next = getelementptr %struct.N, ptr %n, i64 0, i32 0
+  %r1 = inttoptr i64 %a to ptr
+  %r1f = getelementptr %struct.N, ptr %r1, i64 1
+  store ptr %r1, ptr %r1f
+  %r1c = icmp eq ptr %r1f, %r1f
+  store ptr %r1f, ptr %next
+  %r2 = inttoptr i64 %b to ptr
+  %r2i = ptrtoint ptr %r2 to i64
+  %r2s = sub i64 %r2i, 8
+  %r2p = select i1 %k, ptr %r2, ptr %n
+  store ptr %r2p, ptr %next
+  store ptr %r2, ptr %next
+  %r2c = icmp eq ptr %r2p, %r2
+  %r3 = inttoptr i64 %c to ptr
+  store ptr %r3, ptr %next
+  %r3l = load ptr, ptr %r3
+  %r3g = getelementptr %struct.N, ptr %r3l, i64 1
+  %r4 = inttoptr i64 %d to ptr
+  %r4a = getelementptr %struct.N, ptr %r4, i64 1
+  %r4b = getelementptr %struct.N, ptr %r4, i64 2
+  %r4c = icmp eq ptr %r4a, %r4b
+  store ptr %r4a, ptr %r4b
+  store ptr %r4, ptr %r4a
+  %r5 = inttoptr i64 %e to ptr
+  %r5s = select i1 %k, ptr %r5, ptr %n
+  store ptr %r5, ptr %next
+  store ptr %r5s, ptr %next
+  store ptr %n, ptr %r5s
+  %r5c1 = icmp eq ptr %r5s, %n
+  %r5c2 = icmp ne ptr %r5s, %next
+  store ptr %r5s, ptr %r5s
+  %r5c3 = icmp ult ptr %r5s, %n
+  %r5c4 = icmp ugt ptr %r5s, %next
+  %r5c5 = icmp eq ptr %r5s, %r5
+  store ptr %r5s, ptr %r5
+  %r5c6 = icmp sle ptr %r5s, %n
+  %r5c7 = icmp sge ptr %r5s, %next
+  %r5c8 = icmp slt ptr %r5s, %n
+  %r5c9 = icmp sgt ptr %r5s, %next
+  %r5c10 = icmp ule ptr %r5s, %n
+  %r5c11 = icmp uge ptr %r5s, %next
+  %r5c12 = icmp ne ptr %r5s, %n
+  %r5c13 = icmp eq ptr %r5s, %next
   ret void
 }
 )");
