@@ -1400,10 +1400,14 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       // The next instruction, the operands laid out before it and its
       // record are fetched while this one's rules run: the pointer-type
       // walk went through every other function since it read them. (A
-      // null record is fetched harmlessly.)
+      // null record is fetched harmlessly.) So is the slot of the walk's
+      // table the next instruction's record is written to: the table is
+      // larger than the first-level cache, and the instructions of a
+      // function take its slots in turn.
       if (const Instruction *NextI = I.getNextNode()) {
         __builtin_prefetch(NextI);
         __builtin_prefetch(reinterpret_cast<const char *>(NextI) - 64);
+        __builtin_prefetch(&WalkRecords.slotOf(NextI), 1);
       }
       // Only values and calls have a record of their own: a store, a
       // branch or a return is not looked up.
