@@ -280,7 +280,12 @@ private:
   LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *recordOf(const User *U, unsigned OperandNo) {
     if (OperandNo >= U->getNumOperands())
       return nullptr;
-    const Value *Operand = U->getOperand(OperandNo);
+    return recordOfOperand(U, OperandNo, U->getOperand(OperandNo));
+  }
+  /// recordOf(U, OperandNo) when the caller read the operand, Operand,
+  /// already.
+  LLVM_ATTRIBUTE_ALWAYS_INLINE ValueTypeInfo *recordOfOperand(const User *U, unsigned OperandNo,
+                                                              const Value *Operand) {
     // The table holds no constant datum, so it is asked before the operand
     // is read: an operand made long before is seldom in cache.
     if (ValueTypeInfo **Kept = WalkRecords.find(Operand))
@@ -1057,7 +1062,7 @@ bool DTransSafetyInstVisitor::hasComplexUseThroughCasts(const GEPOperator *G) {
 }
 
 void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
-  ValueTypeInfo *R = recordOf(G, 0);
+  ValueTypeInfo *R = recordOfOperand(G, 0, G->getPointerOperand());
   if (!R) {
     Info.setUnhandledPtrSeen(G);
     return;
@@ -1396,7 +1401,12 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
   ArrayRef<ValueTypeInfo *> Listed = PTA.getInstructionRecordsInWalkOrder(F);
   size_t Next = 0;
   for (BasicBlock &BB : F)
-    for (Instruction &I : BB) {
+    // The rules change no block: the step to the next instruction is taken
+    // once, for the loop and the fetch below (getNextNode would read the
+    // block again to find the list's end).
+    for (BasicBlock::iterator It = BB.begin(), End = BB.end(); It != End;) {
+      Instruction &I = *It;
+      ++It;
       // The next instruction, the operands laid out before it and its
       // record are fetched while this one's rules run: the pointer-type
       // walk went through every other function since it read them. (A
@@ -1404,7 +1414,8 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       // table the next instruction's record is written to: the table is
       // larger than the first-level cache, and the instructions of a
       // function take its slots in turn.
-      if (const Instruction *NextI = I.getNextNode()) {
+      if (It != End) {
+        const Instruction *NextI = &*It;
         __builtin_prefetch(NextI);
         __builtin_prefetch(reinterpret_cast<const char *>(NextI) - 64);
         __builtin_prefetch(&WalkRecords.slotOf(NextI), 1);
@@ -2019,11 +2030,12 @@ void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   std::optional<bool> ReachesAnyType;
   for (unsigned I = 0; I != NumArgs; ++I) {
     Value *Arg = Call.getArgOperand(I);
+    // An argument is an operand of the same number.
+    ValueTypeInfo *R = recordOfOperand(&Call, I, Arg);
     if (!Special.empty() && Special.count(Arg)) {
-      markUnusableIfUnhandled(recordOf(&Call, I), Arg);
+      markUnusableIfUnhandled(R, Arg);
       continue;
     }
-    ValueTypeInfo *R = recordOf(&Call, I);
     if (!R)
       continue;
     if (isUnhandledRecord(R)) {
@@ -2468,10 +2480,11 @@ void DTransSafetyInstVisitor::arithmeticOnPointers(BinaryOperator &I) {
 }
 
 void DTransSafetyInstVisitor::analyzePointerDifference(BinaryOperator &I) {
-  ValueTypeInfo *L = recordOf(&I, 0);
-  ValueTypeInfo *R = recordOf(&I, 1);
-  markUnusableIfUnhandled(L, I.getOperand(0));
-  markUnusableIfUnhandled(R, I.getOperand(1));
+  Value *const Op0 = I.getOperand(0), *const Op1 = I.getOperand(1);
+  ValueTypeInfo *L = recordOfOperand(&I, 0, Op0);
+  ValueTypeInfo *R = recordOfOperand(&I, 1, Op1);
+  markUnusableIfUnhandled(L, Op0);
+  markUnusableIfUnhandled(R, Op1);
   if (!hasPointerInfo(L)) {
     if (!hasPointerInfo(R))
       return;
@@ -2614,7 +2627,7 @@ void DTransSafetyInstVisitor::visitLoadInst(LoadInst &L) {
   Value *P = L.getPointerOperand();
   if (isa<ConstantData>(P))
     return;
-  ValueTypeInfo *PI = recordOf(&L, 0);
+  ValueTypeInfo *PI = recordOfOperand(&L, 0, P);
   ValueTypeInfo *LI = currentRecordOr(&L);
   if (!PI) {
     Info.setUnhandledPtrSeen(P);
@@ -2705,8 +2718,8 @@ StructInfo *DTransSafetyInstVisitor::structOfWholeAccess(DTransType *D) {
 void DTransSafetyInstVisitor::visitStoreInst(StoreInst &S) {
   Value *V = S.getValueOperand();
   Value *P = S.getPointerOperand();
-  ValueTypeInfo *PI = recordOf(&S, 1);
-  ValueTypeInfo *VI = recordOf(&S, 0);
+  ValueTypeInfo *PI = recordOfOperand(&S, 1, P);
+  ValueTypeInfo *VI = recordOfOperand(&S, 0, V);
   if (!PI) {
     if (!isa<ConstantData>(P))
       Info.setUnhandledPtrSeen(P);
@@ -3852,7 +3865,7 @@ void DTransSafetyInstVisitor::visitReturnInst(ReturnInst &I) {
 void DTransSafetyInstVisitor::visitPtrToIntInst(PtrToIntInst &I) {
   ValueTypeInfo *R = currentRecordOr(&I);
   if (!R)
-    R = recordOf(&I, 0);
+    R = recordOfOperand(&I, 0, I.getOperand(0));
   markUnusableIfUnhandled(R, &I);
   if (!R)
     return;
