@@ -569,6 +569,11 @@ private:
   /// The part of addDependencyImpl after V's own entry, V needing
   /// inference: the infer walk from V and the entries it found.
   void addInferEntries(Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side);
+  /// Pushes the infer entries (U, X), in order, with the side values they
+  /// name; `Met(U, W)` tells whether (U, W) is one of the entries.
+  template <typename Entries, typename MetFn>
+  void pushInferEntries(const Entries &Infer, MetFn Met,
+                        SmallVectorImpl<std::pair<Value *, Value *>> &Side);
   /// addDependencyImpl of a collection's root, the stack empty. Most roots
   /// have a few users that the infer walk keeps but does not go past (a
   /// store, a comparison, a call taking the root), or goes past once (a
@@ -1481,7 +1486,14 @@ bool PtrTypeAnalyzerInstVisitor::addDependencyImpl(
 void PtrTypeAnalyzerInstVisitor::addInferEntries(
     Value *V, SmallVectorImpl<std::pair<Value *, Value *>> &Side) {
   populateInferStack(V);
-  for (const auto &[U, X] : InferStack) {
+  pushInferEntries(
+      InferStack, [&](Value *U, Value *W) { return InferStack.contains({U, W}); }, Side);
+}
+
+template <typename Entries, typename MetFn>
+void PtrTypeAnalyzerInstVisitor::pushInferEntries(
+    const Entries &Infer, MetFn Met, SmallVectorImpl<std::pair<Value *, Value *>> &Side) {
+  for (const auto &[U, X] : Infer) {
     const bool UPresent = lastIndexAsFirst(U).has_value();
     pushEntry(U, X, DK_Infer);
     if (UPresent)
@@ -1490,7 +1502,7 @@ void PtrTypeAnalyzerInstVisitor::addInferEntries(
     // was met too (a later entry, as this is U's first), W names X.
     if (Value *W = inferSideValue(U, X)) {
       Side.emplace_back(W, X);
-      if (W != X && InferStack.contains({U, W}))
+      if (W != X && Met(U, W))
         Side.emplace_back(X, X);
     }
   }
@@ -1562,17 +1574,7 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
     }
   }
   // As addInferEntries pushes the infer stack's entries.
-  for (const auto &[U, X] : ArrayRef(Entries, NumEntries)) {
-    const bool UPresent = lastIndexAsFirst(U).has_value();
-    pushEntry(U, X, DK_Infer);
-    if (UPresent)
-      continue;
-    if (Value *W = inferSideValue(U, X)) {
-      Side.emplace_back(W, X);
-      if (W != X && Known(U, W))
-        Side.emplace_back(X, X);
-    }
-  }
+  pushInferEntries(ArrayRef(Entries, NumEntries), Known, Side);
   return true;
 }
 
