@@ -200,33 +200,34 @@ bool isInLoopsAround(const BasicBlock *BB, const Loop &L, const LoopInfo &LI) {
   return !In || In->contains(L.getHeader());
 }
 
-} // namespace
-
-Instruction *llvm::loopopt::getBeginLoopDirective(const Loop &L, const LoopInfo &LI) {
+/// The begin and end directives bracketing `L`, each looked for once; both
+/// null when the begin found brackets no single run of `L`.
+std::pair<Instruction *, Instruction *> findLoopDirectives(const Loop &L, const LoopInfo &LI) {
   Instruction *Begin = vpo::VPOAnalysisUtils::getBeginLoopDirective(
       L, [](Instruction *I) { return isKnownLoopDirective(I, true, true); });
-  if (!Begin || !Begin->getParent())
-    return Begin;
+  if (!Begin)
+    return {nullptr, nullptr};
+  Instruction *End = vpo::VPOAnalysisUtils::getEndLoopDirective(
+      L, [](Instruction *I) { return isKnownLoopDirective(I, false, true); });
+  if (!Begin->getParent())
+    return {Begin, End};
   // The region must be entered and left once around the loop: its begin and
   // every end lie in the loops around `L` only, and the end directive met
   // after the loop, if any, closes this region and not another one.
   if (!isInLoopsAround(Begin->getParent(), L, LI))
-    return nullptr;
+    return {nullptr, nullptr};
   for (const User *U : Begin->users())
     if (const auto *I = dyn_cast<Instruction>(U); !I || !isInLoopsAround(I->getParent(), L, LI))
-      return nullptr;
-  Instruction *End = vpo::VPOAnalysisUtils::getEndLoopDirective(
-      L, [](Instruction *I) { return isKnownLoopDirective(I, false, true); });
+      return {nullptr, nullptr};
   if (End && !is_contained(End->operands(), Begin))
-    return nullptr;
-  return Begin;
+    return {nullptr, nullptr};
+  return {Begin, End};
 }
 
-Instruction *llvm::loopopt::getEndLoopDirective(const Loop &L, const LoopInfo &LI) {
-  if (!getBeginLoopDirective(L, LI))
-    return nullptr;
-  return vpo::VPOAnalysisUtils::getEndLoopDirective(
-      L, [](Instruction *I) { return isKnownLoopDirective(I, false, true); });
+} // namespace
+
+Instruction *llvm::loopopt::getBeginLoopDirective(const Loop &L, const LoopInfo &LI) {
+  return findLoopDirectives(L, LI).first;
 }
 
 namespace {
@@ -253,11 +254,10 @@ bool llvm::loopopt::isLoopWithDirective(const Loop &L, const LoopInfo &LI,
   BasicBlock *Exit = L.getExitBlock();
   if (!Exit)
     return false;
-  Instruction *Begin = getBeginLoopDirective(L, LI);
+  auto [Begin, End] = findLoopDirectives(L, LI);
   if (!Begin || !Begin->getParent())
     return false;
   BasicBlock *BeginDirBB = Begin->getParent();
-  Instruction *End = getEndLoopDirective(L, LI);
   BasicBlock *EndDirBB = End ? End->getParent() : nullptr;
   if (DirectiveBBs) {
     if (BasicBlock *Preheader = L.getLoopPreheader())

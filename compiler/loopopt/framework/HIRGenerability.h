@@ -24,11 +24,10 @@ bool isSupportedMetadata(MDNode *LoopID);
 /// Whether `I` is a call whose first bundle is a known begin (`IsBegin`) or
 /// end directive; `OnlyLoopDirectives` leaves out the block-level ones.
 bool isKnownLoopDirective(const Instruction *I, bool IsBegin, bool OnlyLoopDirectives);
-/// The loop directives bracketing `L`, or null: null also when the
+/// The begin directive bracketing `L`, or null: null also when the
 /// directives found lie in a loop that does not hold `L` (they run once per
 /// iteration of that loop) or the end found after `L` closes another region.
 Instruction *getBeginLoopDirective(const Loop &L, const LoopInfo &LI);
-Instruction *getEndLoopDirective(const Loop &L, const LoopInfo &LI);
 /// Whether `L` is bracketed by a known loop directive; collects the blocks
 /// from the begin directive's block down to the preheader and from the exit
 /// block down to the end directive's block.

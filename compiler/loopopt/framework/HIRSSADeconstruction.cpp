@@ -53,8 +53,8 @@ private:
   bool normalizeEntryAndExit(unsigned Index);
   void splitNonLoopRegionExit(unsigned Index, Instruction *At);
   /// A loop region's exit: the edge from the exit block to a successor
-  /// that other blocks enter too is split. Always true.
-  bool splitEdgeToSuccessor();
+  /// that other blocks enter too is split.
+  void splitEdgeToSuccessor();
   void addNonLoopLiveOutPhis();
   void processPhis();
   void processSCC(SCC &C, PHINode *FoundThrough);
@@ -225,8 +225,10 @@ bool HIRSSADeconstruction::normalizeEntryAndExit(unsigned Index) {
       // directive's region then ends past this one, and the exit is made
       // as a loop region's exit is.
       const BasicBlock *Exit = R.getExitBBlock();
-      if (Exit && !llvm::is_contained(R.getNonLoopBBlocks(), Exit))
-        return splitEdgeToSuccessor();
+      if (Exit && !llvm::is_contained(R.getNonLoopBBlocks(), Exit)) {
+        splitEdgeToSuccessor();
+        return true;
+      }
       Instruction *At = nullptr;
       if (Instruction *End = vpo::VPOAnalysisUtils::getEndRegionDir(Dir))
         if (Instruction *Next = End->getNextNode(); Next && !Next->isTerminator())
@@ -236,22 +238,20 @@ bool HIRSSADeconstruction::normalizeEntryAndExit(unsigned Index) {
     }
     splitEntryAt(Entry->getFirstNonPHIIt());
   }
-  return splitEdgeToSuccessor();
+  splitEdgeToSuccessor();
+  return true;
 }
 
-bool HIRSSADeconstruction::splitEdgeToSuccessor() {
+void HIRSSADeconstruction::splitEdgeToSuccessor() {
   IRRegion &R = *CurRegion;
 
   BasicBlock *Succ = R.getSuccBBlock();
-  if (Succ && !Succ->hasNPredecessorsOrMore(2))
-    return true;
-  if (Succ) {
-    forgetLoopsAround(R.getExitBBlock());
-    forgetLoopsAround(Succ);
-    if (SplitEdge(R.getExitBBlock(), Succ, &DT, &LI))
-      Modified = true;
-  }
-  return true;
+  if (!Succ || !Succ->hasNPredecessorsOrMore(2))
+    return;
+  forgetLoopsAround(R.getExitBBlock());
+  forgetLoopsAround(Succ);
+  if (SplitEdge(R.getExitBBlock(), Succ, &DT, &LI))
+    Modified = true;
 }
 
 void HIRSSADeconstruction::splitNonLoopRegionExit(unsigned Index, Instruction *At) {
