@@ -1426,13 +1426,21 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       ++Next;
       if (Next < Listed.size())
         __builtin_prefetch(Listed[Next]);
-      const bool IsValueOrCall = !I.getType()->isVoidTy() || isa<CallBase>(I);
-      if (!Own && IsValueOrCall)
-        Own = PTA.getValueTypeInfo(&I);
+      // A listed record is that of a value or a call (no other instruction
+      // has one): only an instruction listed without one is asked what it
+      // is, and looked up when it is a value or a call.
+      bool IsValueOrCall = true;
+      if (!Own) {
+        IsValueOrCall = !I.getType()->isVoidTy() || isa<CallBase>(I);
+        if (IsValueOrCall)
+          Own = PTA.getValueTypeInfo(&I);
+      }
+      assert((!I.getType()->isVoidTy() || isa<CallBase>(I) || !IsValueOrCall) &&
+             "only values and calls have records");
       // The record recordOf(&I) answers, kept for the visit: an
-      // instruction of no value that is not listed is not looked up.
+      // instruction of no value that is not a call is not looked up.
       Current = nullptr;
-      if (Own || IsValueOrCall) {
+      if (IsValueOrCall) {
         WalkRecords.insert(&I, Own);
         Current = &I;
         CurrentRecord = Own;
@@ -1492,7 +1500,7 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
           visit(I);
         break;
       }
-      After(I, IsValueOrCall ? Own : nullptr, Call);
+      After(I, Own, Call);
     }
   assert((Listed.empty() || Next == Listed.size()) && "the walk lists every instruction");
   Walked = nullptr;
