@@ -1399,7 +1399,10 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
   WalkedTLI = nullptr;
   // The pointer-type walk met F's instructions in this order.
   ArrayRef<ValueTypeInfo *> Listed = PTA.getInstructionRecordsInWalkOrder(F);
+  // The listed record of the instruction after the one visited: it is read
+  // one step ahead, for the fetch below and then for its own visit.
   size_t Next = 0;
+  ValueTypeInfo *NextListed = Listed.empty() ? nullptr : Listed[0];
   for (BasicBlock &BB : F)
     // The rules change no block: the step to the next instruction is taken
     // once, for the loop and the fetch below (getNextNode would read the
@@ -1422,10 +1425,10 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       }
       // Only values and calls have a record of their own: a store, a
       // branch or a return is not looked up.
-      ValueTypeInfo *Own = Next < Listed.size() ? Listed[Next] : nullptr;
+      ValueTypeInfo *Own = NextListed;
       ++Next;
-      if (Next < Listed.size())
-        __builtin_prefetch(Listed[Next]);
+      NextListed = Next < Listed.size() ? Listed[Next] : nullptr;
+      __builtin_prefetch(NextListed);
       // A listed record is that of a value or a call (no other instruction
       // has one): only an instruction listed without one is asked what it
       // is, and looked up when it is a value or a call.
