@@ -47,39 +47,50 @@ bool dtransOP::analyzePartialStructUse(const DataLayout &DL, DTransStructType *S
 bool dtransOP::analyzeStructFieldAccess(const DataLayout &DL, DTransStructType *S,
                                         uint64_t First, uint64_t PrePad, uint64_t Size,
                                         bool AllowNested, MemfuncRegionList &Regions) {
-  auto *L = S ? dyn_cast_or_null<StructType>(S->getLLVMType()) : nullptr;
-  if (!L || L->isOpaque() || !L->isSized() || First >= L->getNumElements() || Size == 0)
-    return false;
-  const StructLayout *Layout = DL.getStructLayout(L);
-  const uint64_t StructSize = DL.getTypeAllocSize(L);
-  const uint64_t FirstOffset = Layout->getElementOffset(First);
-  if (Size > StructSize || PrePad > FirstOffset)
-    return false;
-  const uint64_t Start = FirstOffset - PrePad;
-  const uint64_t LastByte = Start + Size - 1;
-  const uint64_t End = Start + Size;
-  // The last byte must lie inside the struct, at or after field First.
-  if (LastByte >= StructSize || LastByte < FirstOffset)
-    return false;
-  const unsigned Last = Layout->getElementContainingOffset(LastByte);
-  const uint64_t LastOffset = Layout->getElementOffset(Last);
-  const uint64_t LastEnd = LastOffset + DL.getTypeStoreSize(L->getElementType(Last));
-  if (First > Last)
-    return false;
-  if (LastByte + 1 < LastEnd) {
+  // A nested struct is walked in turn, not by recursion: the nesting may be
+  // as deep as the module's types. Each level's record waits here until the
+  // innermost one is made, and all are appended only when every level fits.
+  MemfuncRegionList Levels;
+  while (true) {
+    auto *L = S ? dyn_cast_or_null<StructType>(S->getLLVMType()) : nullptr;
+    if (!L || L->isOpaque() || !L->isSized() || First >= L->getNumElements() || Size == 0)
+      return false;
+    const StructLayout *Layout = DL.getStructLayout(L);
+    const uint64_t StructSize = DL.getTypeAllocSize(L);
+    const uint64_t FirstOffset = Layout->getElementOffset(First);
+    if (Size > StructSize || PrePad > FirstOffset)
+      return false;
+    const uint64_t Start = FirstOffset - PrePad;
+    const uint64_t LastByte = Start + Size - 1;
+    const uint64_t End = Start + Size;
+    // The last byte must lie inside the struct, at or after field First.
+    if (LastByte >= StructSize || LastByte < FirstOffset)
+      return false;
+    const unsigned Last = Layout->getElementContainingOffset(LastByte);
+    const uint64_t LastOffset = Layout->getElementOffset(Last);
+    const uint64_t LastEnd = LastOffset + DL.getTypeStoreSize(L->getElementType(Last));
+    if (First > Last)
+      return false;
+    dtrans::MemfuncRegion Region;
+    Region.IsCompleteAggregate = First == 0 && Last + 1 == L->getNumElements();
+    Region.PrePadBytes = static_cast<uint32_t>(PrePad);
+    Region.FirstField = static_cast<uint32_t>(First);
+    Region.LastField = Last;
+    Region.PostPadBytes = static_cast<uint32_t>(End - LastEnd);
+    Levels.emplace_back(S, Region);
+    if (LastByte + 1 >= LastEnd)
+      break;
+    // The access ends inside field Last: it must be a struct whose fields
+    // the rest covers from its start.
     if (!AllowNested)
       return false;
-    auto *Nested = dyn_cast_or_null<DTransStructType>(S->getFieldType(Last));
-    if (!Nested ||
-        !analyzeStructFieldAccess(DL, Nested, 0, 0, End - LastOffset, true, Regions))
-      return false;
+    S = dyn_cast_or_null<DTransStructType>(S->getFieldType(Last));
+    First = 0;
+    PrePad = 0;
+    Size = End - LastOffset;
+    AllowNested = true;
   }
-  dtrans::MemfuncRegion Region;
-  Region.IsCompleteAggregate = First == 0 && Last + 1 == L->getNumElements();
-  Region.PrePadBytes = static_cast<uint32_t>(PrePad);
-  Region.FirstField = static_cast<uint32_t>(First);
-  Region.LastField = Last;
-  Region.PostPadBytes = static_cast<uint32_t>(End - LastEnd);
-  Regions.emplace_back(S, Region);
+  // The innermost record first, then each enclosing struct's.
+  Regions.append(Levels.rbegin(), Levels.rend());
   return true;
 }

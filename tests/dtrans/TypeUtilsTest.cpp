@@ -14,6 +14,10 @@
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 
+#include <pthread.h>
+
+#include <functional>
+
 using namespace llvm;
 using namespace llvm::dtransOP;
 using DTransTest::LibraryInfo;
@@ -163,6 +167,80 @@ TEST(DTransTypeUtils, FieldRangesOfByteRanges) {
   EXPECT_TRUE(analyzePartialStructUse(dl, four, 0, 0, ConstantInt::get(n->getType(), 24), false,
                                       regions));
   EXPECT_TRUE(regions.empty() == false && regions[0].second.IsCompleteAggregate);
+}
+
+// A byte range ending in the innermost of 3,000 structs nested by value is
+// worked out level by level on a 256 KiB stack: the walk keeps no frame per
+// level, and a range that fails at the bottom leaves the list as it was.
+TEST(DTransTypeUtils, FieldRangesThroughDeepNestingNeedNoDeepStack) {
+  constexpr unsigned Depth = 3000;
+  LLVMContext ctx;
+  Module module("nest", ctx);
+  module.setDataLayout("e-m:e-i64:64-n8:16:32:64-S128");
+  const DataLayout& dl = module.getDataLayout();
+  DTransTypeManager tm(ctx);
+  Type* ptr = PointerType::get(ctx, 0);
+  DTransType* p8 = tm.getOrCreatePointerType(tm.getOrCreateAtomicType(Type::getInt8Ty(ctx)));
+  // N0 = { i64, ptr }, Ni = { Ni-1, ptr }. Sizes and layouts are found
+  // innermost first so that LLVM itself never recurses through the nesting.
+  std::vector<DTransStructType*> levels;
+  StructType* inner = StructType::create(ctx, {Type::getInt64Ty(ctx), ptr}, "struct.N0");
+  levels.push_back(tm.getOrCreateStructType(inner));
+  levels.back()->getField(0).addType(tm.getOrCreateAtomicType(Type::getInt64Ty(ctx)));
+  levels.back()->getField(1).addType(p8);
+  ASSERT_TRUE(inner->isSized());
+  dl.getStructLayout(inner);
+  for (unsigned i = 1; i <= Depth; ++i) {
+    StructType* outer = StructType::create(ctx, {inner, ptr}, "struct.N" + std::to_string(i));
+    DTransStructType* d = tm.getOrCreateStructType(outer);
+    d->getField(0).addType(levels.back());
+    d->getField(1).addType(p8);
+    ASSERT_TRUE(outer->isSized());
+    dl.getStructLayout(outer);
+    levels.push_back(d);
+    inner = outer;
+  }
+
+  MemfuncRegionList regions;
+  bool whole = false, intoPointer = true;
+  size_t afterFailure = 0;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  std::function<void()> work = [&] {
+    // The first 8 bytes: the i64 of N0, reached through every level.
+    whole = analyzeStructFieldAccess(dl, levels.back(), 0, 0, 8, true, regions);
+    // The first 12 end inside N0's pointer, which holds no fields.
+    intoPointer = analyzeStructFieldAccess(dl, levels.back(), 0, 0, 12, true, regions);
+    afterFailure = regions.size();
+  };
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  (*static_cast<std::function<void()>*>(arg))();
+                  return nullptr;
+                },
+                &work),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+
+  EXPECT_TRUE(whole);
+  EXPECT_FALSE(intoPointer);
+  EXPECT_EQ(afterFailure, size_t(Depth) + 1);
+  ASSERT_EQ(regions.size(), size_t(Depth) + 1);
+  // Innermost first, each level covering its field 0 only.
+  for (unsigned i = 0; i <= Depth; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(regions[i].first, levels[i]);
+    EXPECT_FALSE(regions[i].second.IsCompleteAggregate);
+    EXPECT_EQ(regions[i].second.FirstField, 0u);
+    EXPECT_EQ(regions[i].second.LastField, 0u);
+    if (i == 0) {
+      EXPECT_EQ(regions[i].second.PostPadBytes, 0u);
+    }
+  }
 }
 
 const char* const kValues = R"(
