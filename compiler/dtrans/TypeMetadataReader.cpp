@@ -55,10 +55,13 @@ std::optional<APInt> intOperand(const MDNode &N, unsigned I) {
   return Constant->getValue();
 }
 
-/// A count: the low 32 bits of the integer operand.
+/// A count: a 32-bit operand's bits, as the writers write every count (so
+/// i32 -1 is 2^32-1 elements, or the opaque mark). A wider operand must hold
+/// a value of 32 bits: its low bits alone would read 2^32+4 (or 2^64-4) as
+/// 4, a count the operand does not say.
 std::optional<uint32_t> countOperand(const MDNode &N, unsigned I) {
   std::optional<APInt> Value = intOperand(N, I);
-  if (!Value)
+  if (!Value || (Value->getBitWidth() > 32 && !Value->isIntN(32)))
     return std::nullopt;
   return static_cast<uint32_t>(Value->sextOrTrunc(32).getZExtValue());
 }

@@ -535,6 +535,26 @@ TEST(DTransTypeMetadata, HostileShapesEndAtNoTypeInBoundedTime) {
       {"a function claiming 2^32-1 parameters", "@g = global ptr null, !zemyx_dtrans_type !1\n"
                                                 "!zemyx.dtrans.types = !{}\n"
                                                 "!1 = !{!\"F\", i1 0, i32 -1, !2}\n!2 = !{i8 0, i32 0}\n"},
+      // Counts wider than 32 bits whose low bits are the global's own count.
+      {"an array count of 2^32+4 on an array of 4",
+       "@g = global [4 x i32] zeroinitializer, !zemyx_dtrans_type !1\n!zemyx.dtrans.types = !{}\n"
+       "!1 = !{!\"A\", i64 4294967300, !2}\n!2 = !{i32 0, i32 0}\n"},
+      {"an array count of 2^64-1 on an array of 2^32-1",
+       "@g = global [4294967295 x i8] zeroinitializer, !zemyx_dtrans_type !1\n"
+       "!zemyx.dtrans.types = !{}\n!1 = !{!\"A\", i64 -1, !2}\n!2 = !{i8 0, i32 0}\n"},
+      {"an array count of 2^63 on an array of none",
+       "@g = global [0 x i32] zeroinitializer, !zemyx_dtrans_type !1\n!zemyx.dtrans.types = !{}\n"
+       "!1 = !{!\"A\", i64 -9223372036854775808, !2}\n!2 = !{i32 0, i32 0}\n"},
+      {"a vector count of 2^32+2 on a vector of 2",
+       "@g = global <2 x i32> zeroinitializer, !zemyx_dtrans_type !1\n!zemyx.dtrans.types = !{}\n"
+       "!1 = !{!\"V\", i128 4294967298, !2}\n!2 = !{i32 0, i32 0}\n"},
+      {"a descriptor counting 2^32+1 fields of a struct of one",
+       "%struct.S = type { ptr }\n@g = global %struct.S zeroinitializer, !zemyx_dtrans_type !1\n"
+       "!zemyx.dtrans.types = !{!0}\n!0 = !{!\"S\", %struct.S zeroinitializer, i64 4294967297, !2}\n"
+       "!1 = !{%struct.S zeroinitializer, i32 0}\n!2 = !{i8 0, i32 1}\n"},
+      {"a function node counting 2^32+1 parameters of one",
+       "@g = global ptr null, !zemyx_dtrans_type !1\n!zemyx.dtrans.types = !{}\n"
+       "!1 = !{!3, i32 1}\n!3 = !{!\"F\", i1 0, i64 4294967297, !2, !2}\n!2 = !{i8 0, i32 0}\n"},
   };
   for (const HostileRow& row : rows) {
     SCOPED_TRACE(row.name);
