@@ -161,24 +161,87 @@ DTransType *TypeMetadataReader::decodeMDNode(MDNode *N) {
   return Result;
 }
 
-DTransType *TypeMetadataReader::decode(MDNode *N) {
-  if (auto It = DecodeCache.find(N); It != DecodeCache.end())
-    return It->second.getPointer();
-  if (DecodeDepth >= MaxDecodeDepth || InProgress.contains(N) || FailedInDecode.contains(N))
-    return nullptr;
-  InProgress.insert(N);
-  ++DecodeDepth;
-  DTransType *Result = decodeForm(N);
-  --DecodeDepth;
-  InProgress.erase(N);
-  if (!Result) {
-    FailedInDecode.insert(N);
-    return nullptr;
+DTransType *TypeMetadataReader::decode(MDNode *Root) {
+  // A node's references are decoded in operand order before the node's own
+  // type is made, each from a frame of this list instead of a frame of the
+  // machine stack: references nest as deep as MaxDecodeDepth.
+  struct Frame {
+    MDNode *N;
+    DecodePlan Plan;
+    /// The operand decoded next.
+    unsigned Next;
+    SmallVector<DTransType *, 4> Children;
+  };
+  SmallVector<Frame, 16> Frames;
+  // The answer of the node entered or finished last.
+  DTransType *Result = nullptr;
+  // Ends N's decode with its answer R.
+  auto Finish = [&](MDNode *N, DTransType *R) {
+    --DecodeDepth;
+    InProgress.erase(N);
+    Result = R;
+    if (!R) {
+      FailedInDecode.insert(N);
+      return;
+    }
+    // The metadata type has no level and is not remembered.
+    if (!R->isAtomicTy() || !R->getLLVMType()->isMetadataTy())
+      DecodeCache[N] = cachedType(R);
+  };
+  // Starts N's decode: true when N waits for its references in a new frame;
+  // otherwise Result is N's answer.
+  auto Enter = [&](MDNode *N) {
+    if (auto It = DecodeCache.find(N); It != DecodeCache.end()) {
+      Result = It->second.getPointer();
+      return false;
+    }
+    if (DecodeDepth >= MaxDecodeDepth || InProgress.contains(N) || FailedInDecode.contains(N)) {
+      Result = nullptr;
+      return false;
+    }
+    InProgress.insert(N);
+    ++DecodeDepth;
+    DecodePlan Plan = planForm(N);
+    if (Plan.Kind == DecodePlan::Leaf) {
+      Finish(N, Plan.Type);
+      return false;
+    }
+    Frames.push_back({N, Plan, Plan.First, {}});
+    return true;
+  };
+
+  if (!Enter(Root))
+    return Result;
+  while (true) {
+    Frame &F = Frames.back();
+    if (F.Next != F.Plan.First) {
+      // Result answers the reference at F.Next - 1; one without a type
+      // leaves the node without one.
+      if (!Result) {
+        Finish(F.N, nullptr);
+        Frames.pop_back();
+        if (Frames.empty())
+          return nullptr;
+        continue;
+      }
+      F.Children.push_back(Result);
+    }
+    if (F.Next == F.Plan.End) {
+      MDNode *N = F.N;
+      DTransType *Made = finishForm(N, F.Plan, F.Children);
+      Frames.pop_back();
+      Finish(N, Made);
+      if (Frames.empty())
+        return Made;
+      continue;
+    }
+    auto *Child = dyn_cast_or_null<MDNode>(F.N->getOperand(F.Next++).get());
+    if (!Child) {
+      Result = nullptr;
+      continue;
+    }
+    Enter(Child);
   }
-  // The metadata type has no level and is not remembered.
-  if (!Result->isAtomicTy() || !Result->getLLVMType()->isMetadataTy())
-    DecodeCache[N] = cachedType(Result);
-  return Result;
 }
 
 DTransStructType *TypeMetadataReader::structOf(StructType *Ty) {
@@ -210,13 +273,22 @@ DTransType *TypeMetadataReader::wrapInPointers(DTransType *Ty, const MDNode *N,
   return Ty;
 }
 
-DTransType *TypeMetadataReader::decodeForm(MDNode *N) {
+TypeMetadataReader::DecodePlan TypeMetadataReader::planForm(MDNode *N) {
   const unsigned NumOps = N->getNumOperands();
+  DecodePlan Fail;
   if (NumOps == 0)
-    return nullptr;
-  auto Child = [&](unsigned I) -> DTransType * {
-    auto *Node = I < NumOps ? dyn_cast_or_null<MDNode>(N->getOperand(I).get()) : nullptr;
-    return Node ? decode(Node) : nullptr;
+    return Fail;
+  auto Leaf = [](DTransType *Ty) {
+    DecodePlan Plan;
+    Plan.Type = Ty;
+    return Plan;
+  };
+  auto Refs = [](DecodePlan::FormKind Kind, unsigned First, unsigned End) {
+    DecodePlan Plan;
+    Plan.Kind = Kind;
+    Plan.First = First;
+    Plan.End = End;
+    return Plan;
   };
   Metadata *Head = N->getOperand(0);
 
@@ -226,71 +298,71 @@ DTransType *TypeMetadataReader::decodeForm(MDNode *N) {
       std::optional<APInt> VarArg = intOperand(*N, 1);
       std::optional<uint32_t> Count = countOperand(*N, 2);
       if (NumOps < 4 || !VarArg || !Count || NumOps != 4 + uint64_t(*Count))
-        return nullptr;
-      DTransType *Ret = Child(3);
-      if (!Ret)
-        return nullptr;
-      SmallVector<DTransType *, 8> Params;
-      for (unsigned I = 4; I != NumOps; ++I) {
-        DTransType *Param = Child(I);
-        if (!Param)
-          return nullptr;
-        Params.push_back(Param);
-      }
-      return TM.getOrCreateFunctionType(Ret, Params, !VarArg->isZero());
+        return Fail;
+      // The result, then each parameter.
+      return Refs(DecodePlan::Function, 3, NumOps);
     }
     if (Form == "A" || Form == "V") {
       std::optional<uint32_t> Count = countOperand(*N, 1);
       if (NumOps < 3 || !Count)
-        return nullptr;
-      DTransType *Element = Child(2);
-      if (!Element)
-        return nullptr;
-      if (Form == "A")
-        return TM.getOrCreateArrayType(Element, *Count);
-      return TM.getOrCreateVectorType(Element, *Count);
+        return Fail;
+      return Refs(Form == "A" ? DecodePlan::Array : DecodePlan::Vector, 2, 3);
     }
     if (Form == "L") {
       std::optional<uint32_t> Count = countOperand(*N, 1);
       if (NumOps < 2 || !Count || NumOps != 2 + uint64_t(*Count))
-        return nullptr;
-      SmallVector<DTransType *, 16> Fields;
-      for (unsigned I = 2; I != NumOps; ++I) {
-        DTransType *Field = Child(I);
-        if (!Field)
-          return nullptr;
-        Fields.push_back(Field);
-      }
-      return TM.getOrCreateLiteralStructType(N->getContext(), Fields);
+        return Fail;
+      return Refs(DecodePlan::Literal, 2, NumOps);
     }
     if (Form == "void") {
       if (NumOps != 2)
-        return nullptr;
-      return wrapInPointers(TM.getOrCreateAtomicType(Type::getVoidTy(N->getContext())), N, 1);
+        return Fail;
+      return Leaf(
+          wrapInPointers(TM.getOrCreateAtomicType(Type::getVoidTy(N->getContext())), N, 1));
     }
     if (Form == "metadata")
-      return TM.getOrCreateAtomicType(Type::getMetadataTy(N->getContext()));
-    return nullptr;
+      return Leaf(TM.getOrCreateAtomicType(Type::getMetadataTy(N->getContext())));
+    return Fail;
   }
 
   if (NumOps < 2)
-    return nullptr;
+    return Fail;
   if (isa_and_nonnull<MDNode>(Head))
-    return wrapInPointers(Child(0), N, 1);
+    return Refs(DecodePlan::Pointers, 0, 1);
 
   auto *Constant = dyn_cast_or_null<ConstantAsMetadata>(Head);
   if (!Constant)
-    return nullptr;
+    return Fail;
   Type *Ty = Constant->getType();
   if (auto *Struct = dyn_cast<StructType>(Ty)) {
     // A reference names a struct the descriptors made; it never makes one.
     if (Struct->isLiteral())
-      return nullptr;
-    return wrapInPointers(structOf(Struct), N, 1);
+      return Fail;
+    return Leaf(wrapInPointers(structOf(Struct), N, 1));
   }
   if (Ty->isPointerTy() || Ty->isArrayTy() || Ty->isVectorTy() || Ty->isFunctionTy())
-    return nullptr;
-  return wrapInPointers(TM.getOrCreateAtomicType(Ty), N, 1);
+    return Fail;
+  return Leaf(wrapInPointers(TM.getOrCreateAtomicType(Ty), N, 1));
+}
+
+DTransType *TypeMetadataReader::finishForm(MDNode *N, const DecodePlan &Plan,
+                                           ArrayRef<DTransType *> Children) {
+  switch (Plan.Kind) {
+  case DecodePlan::Leaf:
+    return Plan.Type;
+  case DecodePlan::Function:
+    return TM.getOrCreateFunctionType(Children.front(), Children.drop_front(),
+                                      !intOperand(*N, 1)->isZero());
+  case DecodePlan::Array:
+    return TM.getOrCreateArrayType(Children.front(), *countOperand(*N, 1));
+  case DecodePlan::Vector:
+    return TM.getOrCreateVectorType(Children.front(), *countOperand(*N, 1));
+  case DecodePlan::Literal:
+    return TM.getOrCreateLiteralStructType(N->getContext(), Children);
+  case DecodePlan::Pointers:
+    return wrapInPointers(Children.front(), N, 1);
+  }
+  return nullptr;
 }
 
 bool TypeMetadataReader::validateMDFieldType(DTransType *DTy, Type *Ty) const {

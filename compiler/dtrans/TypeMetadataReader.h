@@ -13,6 +13,7 @@
 #include "DTransTypes.h"
 #include "NamedStructTypes.h"
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/MapVector.h"
@@ -138,7 +139,17 @@ private:
   DTransType *decode(MDNode *N);
   /// The manager's struct of Ty's name.
   DTransStructType *structOf(StructType *Ty);
-  DTransType *decodeForm(MDNode *N);
+  /// What decoding a node takes: its type at once (a leaf, or none), or the
+  /// types of its operands First to End, in order, from which finishForm
+  /// makes it.
+  struct DecodePlan {
+    enum FormKind { Leaf, Function, Array, Vector, Literal, Pointers };
+    FormKind Kind = Leaf;
+    DTransType *Type = nullptr;
+    unsigned First = 0, End = 0;
+  };
+  DecodePlan planForm(MDNode *N);
+  DTransType *finishForm(MDNode *N, const DecodePlan &Plan, ArrayRef<DTransType *> Children);
   DTransType *wrapInPointers(DTransType *Ty, const MDNode *N, unsigned LevelOperand);
   const SignaturePosition *signaturePositions(FunctionType &Ty, const AttributeList &Attrs);
 

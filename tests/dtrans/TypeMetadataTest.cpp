@@ -16,6 +16,8 @@
 #include <llvm/IR/Instructions.h>
 #include <llvm/Support/CommandLine.h>
 
+#include <pthread.h>
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -580,6 +582,69 @@ TEST(DTransTypeMetadata, HostileShapesEndAtNoTypeInBoundedTime) {
   ASSERT_TRUE(tm.getStructType("struct.S"));
   EXPECT_EQ(tm.getStructType("struct.S")->getNumFields(), 1u);
   EXPECT_TRUE(tm.getStructType("struct.S")->hasFieldConflict());
+}
+
+// References nested as deep as the decoder goes (512 nodes: arrays, literal
+// structs and pointers around a pointer to i8) decode on a 128 KiB stack, and
+// one more node gives no type: the decoder keeps no frame per node.
+TEST(DTransTypeMetadata, DeepestReferencesDecodeOnASmallStack) {
+  for (unsigned depth : {512u, 513u}) {
+    SCOPED_TRACE(depth);
+    LLVMContext ctx;
+    Module module("deep", ctx);
+    Type* ptr = PointerType::get(ctx, 0);
+    auto* g = new GlobalVariable(module, ptr, false, GlobalValue::ExternalLinkage,
+                                 ConstantPointerNull::get(cast<PointerType>(ptr)), "g");
+    module.getOrInsertNamedMetadata(DTransTypesMDName);
+    auto i32 = [&](int64_t v) {
+      return ConstantAsMetadata::get(ConstantInt::get(Type::getInt32Ty(ctx), v));
+    };
+    // Innermost first, so that every node is complete when it is made.
+    MDNode* node =
+        MDNode::get(ctx, {ConstantAsMetadata::get(ConstantInt::get(Type::getInt8Ty(ctx), 0)), i32(1)});
+    for (unsigned i = 1; i + 1 < depth; ++i) {
+      switch (i % 3) {
+      case 0:
+        node = MDNode::get(ctx, {MDString::get(ctx, "A"), i32(2), node});
+        break;
+      case 1:
+        node = MDNode::get(ctx, {MDString::get(ctx, "L"), i32(1), node});
+        break;
+      default:
+        node = MDNode::get(ctx, {node, i32(1)});
+      }
+    }
+    g->setMetadata(DTransTypeMDKind, MDNode::get(ctx, {node, i32(1)}));
+
+    DTransTypeManager tm(ctx);
+    TypeMetadataReader reader(tm);
+    DTransType* type = nullptr;
+    std::function<void()> work = [&] {
+      reader.initialize(module);
+      type = reader.getDTransTypeFromMD(g);
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 128 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* arg) -> void* {
+                    (*static_cast<std::function<void()>*>(arg))();
+                    return nullptr;
+                  },
+                  &work),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    if (depth == 512) {
+      ASSERT_TRUE(type);
+      // The outermost levels, as made from the outermost nodes.
+      EXPECT_EQ(Text(type).substr(0, 12), "[2 x { [2 x ");
+    } else {
+      EXPECT_EQ(type, nullptr);
+    }
+  }
 }
 
 // A level of exactly 64 is still a type.
