@@ -528,8 +528,9 @@ BasicBlock *KernelBarrierImpl::copyForSteps(Function &F, ArrayRef<BasicBlock *> 
         I.eraseFromParent();
       }
   // The latches of dimension 0 step through the group; the others go
-  // straight on.
-  SmallPtrSet<Instruction *, 8> latches;
+  // straight on. Kept in the order they were made: the regions, and so the
+  // clones' blocks, follow it.
+  SmallSetVector<Instruction *, 8> latches;
   for (auto &[latch, dim] : LatchBranches[&F])
     if (latch)
       if (auto *copy = dyn_cast_or_null<BranchInst>(map.lookup(latch))) {
