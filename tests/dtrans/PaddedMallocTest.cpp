@@ -2,6 +2,7 @@
 // GEPs, phis and selects, and the module mark without which nothing counts.
 
 #include "DTransTestSupport.h"
+#include "SmallStack.h"
 
 #include "DTransPaddedMalloc.h"
 
@@ -254,25 +255,7 @@ TEST(PaddingForValue, DeepChainsNeedNoDeepStack) {
   ASSERT_FALSE(verifyModule(*module, &errs()));
   int padding = -1;
   // 64 KiB: far less than 10,000 recursive frames would take.
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 64 * 1024);
-  struct Job {
-    Value* value;
-    int* padding;
-  } job{value, &padding};
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attr,
-                [](void* arg) -> void* {
-                  auto* j = static_cast<Job*>(arg);
-                  *j->padding = getPaddingForValue(j->value);
-                  return nullptr;
-                },
-                &job),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  ZemyxTest::runOnStackOf(64 * 1024, [&] { padding = getPaddingForValue(value); });
   EXPECT_EQ(padding, 48);
 }
 

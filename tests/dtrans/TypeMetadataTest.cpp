@@ -4,6 +4,7 @@
 // verdict.
 
 #include "DTransTestSupport.h"
+#include "SmallStack.h"
 
 #include "DTransMetadataNames.h"
 #include "DTransTypeManager.h"
@@ -16,7 +17,6 @@
 #include <llvm/IR/Instructions.h>
 #include <llvm/Support/CommandLine.h>
 
-#include <pthread.h>
 
 #include <functional>
 #include <string>
@@ -619,24 +619,10 @@ TEST(DTransTypeMetadata, DeepestReferencesDecodeOnASmallStack) {
     DTransTypeManager tm(ctx);
     TypeMetadataReader reader(tm);
     DTransType* type = nullptr;
-    std::function<void()> work = [&] {
+    ZemyxTest::runOnStackOf(128 * 1024, [&] {
       reader.initialize(module);
       type = reader.getDTransTypeFromMD(g);
-    };
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 128 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attr,
-                  [](void* arg) -> void* {
-                    (*static_cast<std::function<void()>*>(arg))();
-                    return nullptr;
-                  },
-                  &work),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    });
     if (depth == 512) {
       ASSERT_TRUE(type);
       // The outermost levels, as made from the outermost nodes.

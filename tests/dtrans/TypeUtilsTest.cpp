@@ -3,6 +3,7 @@
 // multiples, unused loads, throwing stubs and sizes traced to callers.
 
 #include "DTransTestSupport.h"
+#include "SmallStack.h"
 
 #include "DTransAnnotator.h"
 #include "DTransCommon.h"
@@ -14,9 +15,7 @@
 #include <llvm/IR/InstIterator.h>
 #include <llvm/IR/Instructions.h>
 
-#include <pthread.h>
 
-#include <functional>
 
 using namespace llvm;
 using namespace llvm::dtransOP;
@@ -204,27 +203,13 @@ TEST(DTransTypeUtils, FieldRangesThroughDeepNestingNeedNoDeepStack) {
   MemfuncRegionList regions;
   bool whole = false, intoPointer = true;
   size_t afterFailure = 0;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  std::function<void()> work = [&] {
+  ZemyxTest::runOnStackOf(256 * 1024, [&] {
     // The first 8 bytes: the i64 of N0, reached through every level.
     whole = analyzeStructFieldAccess(dl, levels.back(), 0, 0, 8, true, regions);
     // The first 12 end inside N0's pointer, which holds no fields.
     intoPointer = analyzeStructFieldAccess(dl, levels.back(), 0, 0, 12, true, regions);
     afterFailure = regions.size();
-  };
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attr,
-                [](void* arg) -> void* {
-                  (*static_cast<std::function<void()>*>(arg))();
-                  return nullptr;
-                },
-                &work),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  });
 
   EXPECT_TRUE(whole);
   EXPECT_FALSE(intoPointer);
