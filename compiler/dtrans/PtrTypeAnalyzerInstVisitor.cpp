@@ -21,6 +21,7 @@
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SetVector.h"
+#include "llvm/ADT/Statistic.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
@@ -39,6 +40,12 @@
 
 using namespace llvm;
 using namespace llvm::dtransOP;
+
+#define DEBUG_TYPE "dtrans-ptrtypes"
+
+// Counted in every build: a chain of casts must cost the walk a step per
+// user, once.
+ALWAYS_ENABLED_STATISTIC(NumInferWalkSteps, "Users looked at by the walks for inference from uses");
 
 static cl::opt<bool> DTransPTAShortCollections(
     "dtrans-pta-short-collections", cl::init(true), cl::Hidden,
@@ -597,6 +604,49 @@ private:
       return Call->getCalledOperand() == X;
     return false;
   }
+  /// True when the infer walk, having kept the entry (U, X), reads the
+  /// users of U: it goes past U, and U's users were not read already by
+  /// the walk of an earlier collection whose answer still holds.
+  bool inferWalkDescends(User *U, Value *X) {
+    return inferWalkFollows(U, X) && !usersAnswered(U);
+  }
+  /// True when an earlier collection walked the users of U, and what they
+  /// imply is in U's inferred set and can change no more than a walk again
+  /// would change it: see usersPrivate. The records the rules read then
+  /// are read by the collection under way too.
+  bool usersAnswered(User *U);
+  /// Notes that the walk read the users of V: at the end of the collection
+  /// under way V is one of UsersWalked, if its walks were private.
+  void noteUsersRead(Value *V) {
+    UsersBeingWalked.push_back(V);
+    WalksPrivate = WalksPrivate && usersPrivate(V);
+  }
+  /// True when the rules of the entries (U, V), U any user of V, write
+  /// only V's inferred set, from U's or from what no later analysis
+  /// changes, and when no rule of another entry writes V's: the rules of V's
+  /// users read no record but a complete one of a value no walk reads the
+  /// users of, or that of the other operand of a comparison, whose size
+  /// tells whether it grew. Phis and selects are written from their other
+  /// operands' walks, and a ptrtoint or a call argument reads V's own
+  /// record: those users are not private.
+  bool usersPrivate(Value *V);
+  /// True when no walk reads the users of V: an alloca or an address
+  /// computation of other than one index.
+  static bool neverWalked(const Value *V) {
+    if (isa<AllocaInst>(V))
+      return true;
+    auto *GEP = dyn_cast<GetElementPtrInst>(V);
+    return GEP && GEP->getNumIndices() != 1;
+  }
+  /// Notes a record the rule of an entry reads: a later collection uses
+  /// the answer of this one's walks only while the record holds as many
+  /// types.
+  void noteRecordRead(const ValueTypeInfo *Info) {
+    if (!Info)
+      WalksPrivate = false;
+    else
+      RecordsRead.emplace_back(Info, unsigned(Info->getTypeAliases(Usage).size()));
+  }
   /// False when the infer walk passes over the user U: its record is
   /// complete. An instruction of no value that is not a call (a store,
   /// most often) never has a record, and is not looked up.
@@ -892,6 +942,29 @@ private:
   // The infer stack of the current populateInferStack. Most hold a few
   // entries: those are searched in place, and clearing them frees nothing.
   SmallSetVector<std::pair<Value *, Value *>, 16> InferStack;
+  /// The values whose users a walk read, in a collection whose entries
+  /// were all analysed since: a later walk keeps the entry of such a user
+  /// but does not read its users again, which would only repeat entries
+  /// already analysed (each link of a chain of casts would walk the rest
+  /// of the chain again).
+  /// The value maps to the records its collection's rules read, a range of
+  /// KeptReads.
+  DenseMap<const Value *, std::pair<unsigned, unsigned>> UsersWalked;
+  /// The records the rules of finished collections read, with the number
+  /// of usage types each held then.
+  SmallVector<std::pair<const ValueTypeInfo *, unsigned>, 16> KeptReads;
+  /// The most records a collection's rules may read for its walks to be
+  /// kept: each later use of the answer checks them all.
+  static constexpr unsigned MostKeptReads = 16;
+  /// The values whose users the walks of the collections under way read,
+  /// those of a nested collection after its outer one's.
+  SmallVector<Value *, 16> UsersBeingWalked;
+  /// The records read by the rules of the collections under way, and by
+  /// the earlier collections whose answers they use.
+  SmallVector<std::pair<const ValueTypeInfo *, unsigned>, 16> RecordsRead;
+  /// False once a walk of the collection under way met a user that is not
+  /// private, or a rule read a record it could not note.
+  bool WalksPrivate = true;
   PartialPointerFinder SwapFinder;
   SmallVector<Value *, 8> PartialPointers;
 
@@ -1317,6 +1390,10 @@ void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
   FirstsSeen = 0;
   for (const DepEntry &Entry : Stack)
     FirstsSeen |= firstsBit(Entry.First);
+  const size_t WalkedBefore = UsersBeingWalked.size();
+  const size_t ReadBefore = RecordsRead.size();
+  const bool OuterPrivate = WalksPrivate;
+  WalksPrivate = true;
   buildDependencies(V);
   // Only the collection reads the indices.
   dropStackIndex();
@@ -1332,6 +1409,65 @@ void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
     if (!EntryInfo->isCompletelyAnalyzed())
       analyzeValueImpl(Entry.First, EntryInfo);
   }
+  // Every entry the walks pushed is analysed: what the users of the values
+  // they went past imply is complete, and holds while the records read
+  // hold.
+  if (WalksPrivate && RecordsRead.size() - ReadBefore <= MostKeptReads) {
+    const unsigned Begin = KeptReads.size();
+    KeptReads.append(RecordsRead.begin() + ReadBefore, RecordsRead.end());
+    const std::pair<unsigned, unsigned> Range(Begin, KeptReads.size());
+    for (size_t I = WalkedBefore, E = UsersBeingWalked.size(); I != E; ++I)
+      UsersWalked[UsersBeingWalked[I]] = Range;
+  }
+  UsersBeingWalked.truncate(WalkedBefore);
+  RecordsRead.truncate(ReadBefore);
+  WalksPrivate = OuterPrivate;
+}
+
+bool PtrTypeAnalyzerInstVisitor::usersAnswered(User *U) {
+  auto It = UsersWalked.find(U);
+  if (It == UsersWalked.end())
+    return false;
+  const auto [Begin, End] = It->second;
+  for (unsigned I = Begin; I != End; ++I)
+    if (KeptReads[I].first->getTypeAliases(Usage).size() != KeptReads[I].second)
+      return false;
+  RecordsRead.append(KeptReads.begin() + Begin, KeptReads.begin() + End);
+  return true;
+}
+
+bool PtrTypeAnalyzerInstVisitor::usersPrivate(Value *V) {
+  for (User *U : V->users()) {
+    if (isa<BitCastInst>(U) || isa<ReturnInst>(U))
+      continue;
+    if (auto *GEP = dyn_cast<GetElementPtrInst>(U)) {
+      if (GEP->getPointerOperand() != V)
+        return false;
+      continue;
+    }
+    if (isa<LoadInst>(U))
+      continue;
+    if (auto *Call = dyn_cast<CallBase>(U)) {
+      if (Call->getCalledOperand() != V || is_contained(Call->args(), V))
+        return false;
+      continue;
+    }
+    if (isa<ICmpInst>(U))
+      continue;
+    auto *S = dyn_cast<StoreInst>(U);
+    if (!S)
+      return false;
+    Value *Stored = S->getValueOperand();
+    Value *Address = S->getPointerOperand();
+    if (simpleType(Stored->getType()) || isSelfLoadStore(*S))
+      continue;
+    // The other operand's walk would write V's set: none walks it.
+    if (Stored == V && Address == V)
+      return false;
+    if (!neverWalked(Stored == V ? Address : Stored))
+      return false;
+  }
+  return true;
 }
 
 bool PtrTypeAnalyzerInstVisitor::onlyItselfToAnalyze(Value *V) {
@@ -1544,7 +1680,7 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
       addInferEntries(Root, Side);
       return true;
     }
-    if (inferWalkFollows(U, Root))
+    if (inferWalkDescends(U, Root))
       Followed[NumFollowed++] = uint8_t(NumEntries);
     Entries[NumEntries++] = {U, Root};
   }
@@ -1559,6 +1695,7 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
       if (Value *W = inferSideValue(U, X))
         Side.emplace_back(W, X);
     }
+    noteUsersRead(Root);
     return true;
   }
   for (unsigned F = 0; F != NumFollowed; ++F) {
@@ -1566,7 +1703,7 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
     for (User *U : X->users()) {
       if (!inferWalkKeeps(U) || Known(U, X))
         continue;
-      if (NumEntries == ShortRootEntries || inferWalkFollows(U, X)) {
+      if (NumEntries == ShortRootEntries || inferWalkDescends(U, X)) {
         addInferEntries(Root, Side);
         return true;
       }
@@ -1575,6 +1712,9 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
   }
   // As addInferEntries pushes the infer stack's entries.
   pushInferEntries(ArrayRef(Entries, NumEntries), Known, Side);
+  noteUsersRead(Root);
+  for (unsigned F = 0; F != NumFollowed; ++F)
+    noteUsersRead(Entries[Followed[F]].U);
   return true;
 }
 
@@ -1770,15 +1910,20 @@ bool PtrTypeAnalyzerInstVisitor::inferNeededBySignature(Value *V) {
 void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
   InferStack.clear();
   SmallVector<Value *, 16> Queue{V};
+  uint64_t Steps = 0;
   for (size_t Next = 0; Next != Queue.size(); ++Next) {
     Value *X = Queue[Next];
     for (User *U : X->users()) {
+      ++Steps;
       if (!inferWalkKeeps(U) || !InferStack.insert({U, X}))
         continue;
-      if (inferWalkFollows(U, X))
+      if (inferWalkDescends(U, X))
         Queue.push_back(U);
     }
   }
+  NumInferWalkSteps += Steps;
+  for (Value *X : Queue)
+    noteUsersRead(X);
 }
 
 Value *PtrTypeAnalyzerInstVisitor::inferSideValue(Value *U, Value *X) {
@@ -1916,6 +2061,24 @@ void PtrTypeAnalyzerInstVisitor::inferValueImpl(Value *X, Value *U) {
   if (XR->isPartialPointerUse())
     return;
   auto IsConstant = [](Value *V) { return isa<Constant>(V); };
+  if (!WalksPrivate) {
+    // The collection's walks are not kept: what its rules read is not noted.
+  } else if (auto *S = dyn_cast<StoreInst>(U)) {
+    // The record inferStoreInst reads.
+    Value *Stored = S->getValueOperand();
+    if (!simpleType(Stored->getType()) && !isSelfLoadStore(*S)) {
+      if (X == Stored)
+        noteRecordRead(Impl.getValueTypeInfo(S, 1));
+      if (X == S->getPointerOperand())
+        noteRecordRead(isa<ConstantData>(Stored) ? Impl.getValueTypeInfo(S->getPointerOperand())
+                                                 : Impl.getValueTypeInfo(Stored));
+    }
+  } else if (auto *C = dyn_cast<ICmpInst>(U)) {
+    // The record inferICmpInst reads.
+    Value *Other = C->getOperand(0) == X ? C->getOperand(1) : C->getOperand(0);
+    if (Other != X && !isa<ConstantData>(Other))
+      noteRecordRead(Impl.getValueTypeInfo(Other));
+  }
   if (auto *GEP = dyn_cast<GEPOperator>(U))
     inferGetElementPtr(X, *GEP);
   else if (auto *Ret = dyn_cast<ReturnInst>(U))

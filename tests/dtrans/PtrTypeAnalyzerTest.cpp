@@ -19,6 +19,7 @@
 #include "PtrTypeAnalyzerPrinter.h"
 #include "TypeMetadataReader.h"
 
+#include <llvm/ADT/Statistic.h>
 #include <llvm/ADT/StringExtras.h>
 #include <llvm/Analysis/TargetLibraryInfo.h>
 #include <llvm/IR/IRBuilder.h>
@@ -1228,6 +1229,70 @@ TEST(PtrTypeAnalyzerBadInput, LongChainsNeedNoDeepStack) {
     EXPECT_TRUE(address->isCompletelyAnalyzed());
     EXPECT_TRUE(address->canPointTo(a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(
         Type::getInt32Ty(ctx)))));
+  }
+}
+
+// The walk for inference from uses counts the users it looks at; the
+// statistic is listed only when statistics are on before its first count.
+const bool kStatisticsOn = [] {
+  llvm::EnableStatistics(false);
+  return true;
+}();
+
+static uint64_t InferWalkSteps() {
+  for (const auto& [name, value] : llvm::GetStatistics())
+    if (name == "NumInferWalkSteps")
+      return value;
+  return 0;
+}
+
+// A chain of bitcasts in layout order: each link is a collection of its own
+// that reads its users for inference, and the users of the rest of the
+// chain were read by the first link's walk. Doubling the chain doubles the
+// users the walks look at (each link's walk read the whole rest of the
+// chain again, four times as many), and the first link still gets the type
+// that only the load at the chain's end implies. The end is also stored
+// into a local, whose record that store's rule reads.
+TEST(PtrTypeAnalyzerBadInput, ChainsOfBitcastsReadEachUserOnce) {
+  ASSERT_TRUE(kStatisticsOn);
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "end stored into a local" : "end loaded");
+    uint64_t steps[2] = {};
+    for (int round = 0; round != 2; ++round) {
+      LLVMContext ctx;
+      ChainModule m(ctx);
+      m.use->moveAfter(m.chain);
+      Type* ptr = PointerType::get(ctx, 0);
+      Value* first = nullptr;
+      Value* last = m.function->getArg(0);
+      {
+        IRBuilder<> b(m.chain);
+        for (int i = 0, n = 2000 << round; i != n; ++i) {
+          last = b.Insert(CastInst::Create(Instruction::BitCast, last, ptr));
+          if (!first)
+            first = last;
+        }
+        if (stored)
+          b.CreateStore(last, b.CreateAlloca(ptr));
+        b.CreateBr(m.use);
+        m.Finish(last);
+      }
+      ASSERT_FALSE(verifyModule(*m.module, &errs()));
+      Analysis a(std::move(m.module));
+      const uint64_t before = InferWalkSteps();
+      a.Run();
+      steps[round] = InferWalkSteps() - before;
+      DTransType* i32Pointer =
+          a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(Type::getInt32Ty(ctx)));
+      for (Value* link : {first, last}) {
+        ValueTypeInfo* info = a.analyzer.getValueTypeInfo(link);
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(info->isCompletelyAnalyzed());
+        EXPECT_TRUE(info->canPointTo(i32Pointer)) << (link == last ? "last" : "first") << " link";
+      }
+    }
+    EXPECT_GT(steps[0], 2000u);
+    EXPECT_LT(steps[1], 3 * steps[0]) << steps[0] << " then " << steps[1] << " steps";
   }
 }
 
