@@ -43,9 +43,9 @@ using namespace llvm::dtransOP;
 
 #define DEBUG_TYPE "dtrans-ptrtypes"
 
-// Counted in every build: a chain of casts must cost the walk a step per
-// user, once.
-ALWAYS_ENABLED_STATISTIC(NumInferWalkSteps, "Users looked at by the walks for inference from uses");
+// Counted in every build: a chain of casts must cost the walks an entry per
+// link, once.
+ALWAYS_ENABLED_STATISTIC(NumInferEntries, "Entries the walks for inference from uses kept");
 
 static cl::opt<bool> DTransPTAShortCollections(
     "dtrans-pta-short-collections", cl::init(true), cl::Hidden,
@@ -608,18 +608,41 @@ private:
   /// users of U: it goes past U, and U's users were not read already by
   /// the walk of an earlier collection whose answer still holds.
   bool inferWalkDescends(User *U, Value *X) {
-    return inferWalkFollows(U, X) && !usersAnswered(U);
+    if (!inferWalkFollows(U, X))
+      return false;
+    return !isa<BitCastInst>(U) || !usersAnswered(U);
   }
+  /// Only a bitcast's answer is kept: the walks of the links of a chain of
+  /// bitcasts, each a collection of its own, would each walk the rest of
+  /// the chain. (Of the other values the walk goes past, those that are
+  /// collections of their own are inttoptrs, met from a ptrtoint, which is
+  /// not private, and calls through a value.)
   /// True when an earlier collection walked the users of U, and what they
   /// imply is in U's inferred set and can change no more than a walk again
   /// would change it: see usersPrivate. The records the rules read then
   /// are read by the collection under way too.
   bool usersAnswered(User *U);
+  /// At the end of a collection: keeps the answers of its walks, the
+  /// values from WalkedBefore on in UsersBeingWalked with the records from
+  /// ReadBefore on in RecordsRead, if they hold.
+  LLVM_ATTRIBUTE_NOINLINE void keepWalks(size_t WalkedBefore, size_t ReadBefore);
   /// Notes that the walk read the users of V: at the end of the collection
   /// under way V is one of UsersWalked, if its walks were private.
   void noteUsersRead(Value *V) {
+    if (Keeping == KeepsNone || !usersPrivate(V)) {
+      Keeping = KeepsNone;
+      return;
+    }
+    Keeping = KeepsWalks;
+    if (!isa<BitCastInst>(V))
+      return;
+    // Each value once, however many walks of the collections under way
+    // read its users.
+    auto [It, New] = UsersWalked.try_emplace(V, BeingWalked);
+    if (!New && It->second == BeingWalked)
+      return;
+    It->second = BeingWalked;
     UsersBeingWalked.push_back(V);
-    WalksPrivate = WalksPrivate && usersPrivate(V);
   }
   /// True when the rules of the entries (U, V), U any user of V, write
   /// only V's inferred set, from U's or from what no later analysis
@@ -641,9 +664,12 @@ private:
   /// Notes a record the rule of an entry reads: a later collection uses
   /// the answer of this one's walks only while the record holds as many
   /// types.
+  /// Notes the records the rule of the infer entry (U, X) reads, U a store
+  /// or a comparison.
+  LLVM_ATTRIBUTE_NOINLINE void noteRecordsRead(Value *X, Value *U);
   void noteRecordRead(const ValueTypeInfo *Info) {
     if (!Info)
-      WalksPrivate = false;
+      Keeping = KeepsNone;
     else
       RecordsRead.emplace_back(Info, unsigned(Info->getTypeAliases(Usage).size()));
   }
@@ -949,7 +975,9 @@ private:
   /// of the chain again).
   /// The value maps to the records its collection's rules read, a range of
   /// KeptReads.
+  /// BeingWalked while its collection is under way.
   DenseMap<const Value *, std::pair<unsigned, unsigned>> UsersWalked;
+  static constexpr std::pair<unsigned, unsigned> BeingWalked{~0u, ~0u};
   /// The records the rules of finished collections read, with the number
   /// of usage types each held then.
   SmallVector<std::pair<const ValueTypeInfo *, unsigned>, 16> KeptReads;
@@ -962,9 +990,11 @@ private:
   /// The records read by the rules of the collections under way, and by
   /// the earlier collections whose answers they use.
   SmallVector<std::pair<const ValueTypeInfo *, unsigned>, 16> RecordsRead;
-  /// False once a walk of the collection under way met a user that is not
-  /// private, or a rule read a record it could not note.
-  bool WalksPrivate = true;
+  /// Whether the answers of the collection under way's walks are kept:
+  /// once a walk goes past a user its answer is, unless a walk met a user
+  /// that is not private, or a rule read a record it could not note.
+  enum KeepState : uint8_t { KeepsNothing, KeepsWalks, KeepsNone };
+  KeepState Keeping = KeepsNothing;
   PartialPointerFinder SwapFinder;
   SmallVector<Value *, 8> PartialPointers;
 
@@ -1392,8 +1422,8 @@ void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
     FirstsSeen |= firstsBit(Entry.First);
   const size_t WalkedBefore = UsersBeingWalked.size();
   const size_t ReadBefore = RecordsRead.size();
-  const bool OuterPrivate = WalksPrivate;
-  WalksPrivate = true;
+  const KeepState OuterKeeping = Keeping;
+  Keeping = KeepsNothing;
   buildDependencies(V);
   // Only the collection reads the indices.
   dropStackIndex();
@@ -1409,24 +1439,32 @@ void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
     if (!EntryInfo->isCompletelyAnalyzed())
       analyzeValueImpl(Entry.First, EntryInfo);
   }
+  if (LLVM_UNLIKELY(UsersBeingWalked.size() != WalkedBefore || RecordsRead.size() != ReadBefore))
+    keepWalks(WalkedBefore, ReadBefore);
+  Keeping = OuterKeeping;
+}
+
+void PtrTypeAnalyzerInstVisitor::keepWalks(size_t WalkedBefore, size_t ReadBefore) {
   // Every entry the walks pushed is analysed: what the users of the values
   // they went past imply is complete, and holds while the records read
   // hold.
-  if (WalksPrivate && RecordsRead.size() - ReadBefore <= MostKeptReads) {
+  if (Keeping == KeepsWalks && RecordsRead.size() - ReadBefore <= MostKeptReads) {
     const unsigned Begin = KeptReads.size();
     KeptReads.append(RecordsRead.begin() + ReadBefore, RecordsRead.end());
     const std::pair<unsigned, unsigned> Range(Begin, KeptReads.size());
     for (size_t I = WalkedBefore, E = UsersBeingWalked.size(); I != E; ++I)
       UsersWalked[UsersBeingWalked[I]] = Range;
+  } else {
+    for (size_t I = WalkedBefore, E = UsersBeingWalked.size(); I != E; ++I)
+      UsersWalked.erase(UsersBeingWalked[I]);
   }
   UsersBeingWalked.truncate(WalkedBefore);
   RecordsRead.truncate(ReadBefore);
-  WalksPrivate = OuterPrivate;
 }
 
 bool PtrTypeAnalyzerInstVisitor::usersAnswered(User *U) {
   auto It = UsersWalked.find(U);
-  if (It == UsersWalked.end())
+  if (It == UsersWalked.end() || It->second == BeingWalked)
     return false;
   const auto [Begin, End] = It->second;
   for (unsigned I = Begin; I != End; ++I)
@@ -1695,7 +1733,6 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
       if (Value *W = inferSideValue(U, X))
         Side.emplace_back(W, X);
     }
-    noteUsersRead(Root);
     return true;
   }
   for (unsigned F = 0; F != NumFollowed; ++F) {
@@ -1712,9 +1749,16 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
   }
   // As addInferEntries pushes the infer stack's entries.
   pushInferEntries(ArrayRef(Entries, NumEntries), Known, Side);
-  noteUsersRead(Root);
+  // The walk went past a user: its answer is worth keeping, if it went
+  // past a bitcast.
+  bool PastBitCast = isa<BitCastInst>(Root);
   for (unsigned F = 0; F != NumFollowed; ++F)
-    noteUsersRead(Entries[Followed[F]].U);
+    PastBitCast |= isa<BitCastInst>(Entries[Followed[F]].U);
+  if (PastBitCast) {
+    noteUsersRead(Root);
+    for (unsigned F = 0; F != NumFollowed; ++F)
+      noteUsersRead(Entries[Followed[F]].U);
+  }
   return true;
 }
 
@@ -1910,20 +1954,21 @@ bool PtrTypeAnalyzerInstVisitor::inferNeededBySignature(Value *V) {
 void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
   InferStack.clear();
   SmallVector<Value *, 16> Queue{V};
-  uint64_t Steps = 0;
   for (size_t Next = 0; Next != Queue.size(); ++Next) {
     Value *X = Queue[Next];
     for (User *U : X->users()) {
-      ++Steps;
       if (!inferWalkKeeps(U) || !InferStack.insert({U, X}))
         continue;
       if (inferWalkDescends(U, X))
         Queue.push_back(U);
     }
   }
-  NumInferWalkSteps += Steps;
-  for (Value *X : Queue)
-    noteUsersRead(X);
+  NumInferEntries += InferStack.size();
+  // A walk that went past no user is as short as a kept one, and only a
+  // bitcast's answer is kept.
+  if (Queue.size() > 1 && any_of(Queue, [](Value *X) { return isa<BitCastInst>(X); }))
+    for (Value *X : Queue)
+      noteUsersRead(X);
 }
 
 Value *PtrTypeAnalyzerInstVisitor::inferSideValue(Value *U, Value *X) {
@@ -2056,29 +2101,34 @@ void PtrTypeAnalyzerInstVisitor::analyzeBitCast(BitCastOperator &Cast, ValueType
   addInferredTypes(&Cast, Info, Usage);
 }
 
+void PtrTypeAnalyzerInstVisitor::noteRecordsRead(Value *X, Value *U) {
+  if (auto *S = dyn_cast<StoreInst>(U)) {
+    // The record inferStoreInst reads.
+    Value *Stored = S->getValueOperand();
+    if (simpleType(Stored->getType()) || isSelfLoadStore(*S))
+      return;
+    if (X == Stored)
+      noteRecordRead(Impl.getValueTypeInfo(S, 1));
+    if (X == S->getPointerOperand())
+      noteRecordRead(isa<ConstantData>(Stored) ? Impl.getValueTypeInfo(S->getPointerOperand())
+                                               : Impl.getValueTypeInfo(Stored));
+    return;
+  }
+  // The record inferICmpInst reads.
+  auto *C = cast<ICmpInst>(U);
+  Value *Other = C->getOperand(0) == X ? C->getOperand(1) : C->getOperand(0);
+  if (Other != X && !isa<ConstantData>(Other))
+    noteRecordRead(Impl.getValueTypeInfo(Other));
+}
+
 void PtrTypeAnalyzerInstVisitor::inferValueImpl(Value *X, Value *U) {
   ValueTypeInfo *XR = record(X);
   if (XR->isPartialPointerUse())
     return;
   auto IsConstant = [](Value *V) { return isa<Constant>(V); };
-  if (!WalksPrivate) {
-    // The collection's walks are not kept: what its rules read is not noted.
-  } else if (auto *S = dyn_cast<StoreInst>(U)) {
-    // The record inferStoreInst reads.
-    Value *Stored = S->getValueOperand();
-    if (!simpleType(Stored->getType()) && !isSelfLoadStore(*S)) {
-      if (X == Stored)
-        noteRecordRead(Impl.getValueTypeInfo(S, 1));
-      if (X == S->getPointerOperand())
-        noteRecordRead(isa<ConstantData>(Stored) ? Impl.getValueTypeInfo(S->getPointerOperand())
-                                                 : Impl.getValueTypeInfo(Stored));
-    }
-  } else if (auto *C = dyn_cast<ICmpInst>(U)) {
-    // The record inferICmpInst reads.
-    Value *Other = C->getOperand(0) == X ? C->getOperand(1) : C->getOperand(0);
-    if (Other != X && !isa<ConstantData>(Other))
-      noteRecordRead(Impl.getValueTypeInfo(Other));
-  }
+  // Only a collection whose walks' answers are kept notes what they read.
+  if (LLVM_UNLIKELY(Keeping == KeepsWalks) && (isa<StoreInst>(U) || isa<ICmpInst>(U)))
+    noteRecordsRead(X, U);
   if (auto *GEP = dyn_cast<GEPOperator>(U))
     inferGetElementPtr(X, *GEP);
   else if (auto *Ret = dyn_cast<ReturnInst>(U))

@@ -1232,16 +1232,16 @@ TEST(PtrTypeAnalyzerBadInput, LongChainsNeedNoDeepStack) {
   }
 }
 
-// The walk for inference from uses counts the users it looks at; the
+// The walks for inference from uses count the entries they keep; the
 // statistic is listed only when statistics are on before its first count.
 const bool kStatisticsOn = [] {
   llvm::EnableStatistics(false);
   return true;
 }();
 
-static uint64_t InferWalkSteps() {
+static uint64_t InferEntries() {
   for (const auto& [name, value] : llvm::GetStatistics())
-    if (name == "NumInferWalkSteps")
+    if (name == "NumInferEntries")
       return value;
   return 0;
 }
@@ -1249,7 +1249,7 @@ static uint64_t InferWalkSteps() {
 // A chain of bitcasts in layout order: each link is a collection of its own
 // that reads its users for inference, and the users of the rest of the
 // chain were read by the first link's walk. Doubling the chain doubles the
-// users the walks look at (each link's walk read the whole rest of the
+// entries the walks keep (each link's walk kept the whole rest of the
 // chain again, four times as many), and the first link still gets the type
 // that only the load at the chain's end implies. The end is also stored
 // into a local, whose record that store's rule reads.
@@ -1257,7 +1257,7 @@ TEST(PtrTypeAnalyzerBadInput, ChainsOfBitcastsReadEachUserOnce) {
   ASSERT_TRUE(kStatisticsOn);
   for (bool stored : {false, true}) {
     SCOPED_TRACE(stored ? "end stored into a local" : "end loaded");
-    uint64_t steps[2] = {};
+    uint64_t entries[2] = {};
     for (int round = 0; round != 2; ++round) {
       LLVMContext ctx;
       ChainModule m(ctx);
@@ -1279,9 +1279,9 @@ TEST(PtrTypeAnalyzerBadInput, ChainsOfBitcastsReadEachUserOnce) {
       }
       ASSERT_FALSE(verifyModule(*m.module, &errs()));
       Analysis a(std::move(m.module));
-      const uint64_t before = InferWalkSteps();
+      const uint64_t before = InferEntries();
       a.Run();
-      steps[round] = InferWalkSteps() - before;
+      entries[round] = InferEntries() - before;
       DTransType* i32Pointer =
           a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(Type::getInt32Ty(ctx)));
       for (Value* link : {first, last}) {
@@ -1291,8 +1291,8 @@ TEST(PtrTypeAnalyzerBadInput, ChainsOfBitcastsReadEachUserOnce) {
         EXPECT_TRUE(info->canPointTo(i32Pointer)) << (link == last ? "last" : "first") << " link";
       }
     }
-    EXPECT_GT(steps[0], 2000u);
-    EXPECT_LT(steps[1], 3 * steps[0]) << steps[0] << " then " << steps[1] << " steps";
+    EXPECT_GT(entries[0], 2000u);
+    EXPECT_LT(entries[1], 3 * entries[0]) << entries[0] << " then " << entries[1] << " entries";
   }
 }
 
