@@ -6,6 +6,7 @@
 #include "DTransTestSupport.h"
 #include "DebugTypeAnnotator.h"
 #include "PointerProgramGenerator.h"
+#include "SmallStack.h"
 
 #include "DTransAllocCollector.h"
 #include "DTransFieldModRefAnalysis.h"
@@ -34,8 +35,6 @@
 #include <llvm/Support/xxhash.h>
 
 #include "DTransUtils.h"
-
-#include <pthread.h>
 
 #include <functional>
 #include <map>
@@ -1129,22 +1128,6 @@ TEST(PtrTypeAnalyzerModules, AnnotatedCProgramsTypeTheirAllocations) {
 
 namespace {
 
-/// Runs `work` on a thread with a 1 MiB stack, smaller than a worker's.
-void OnSmallStack(const std::function<void()>& work) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, size_t(1) << 20);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&work)),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 /// A function whose first block in layout order uses the end of a chain
 /// built in the last block, so that the walk meets the whole chain as
 /// dependencies of one value.
@@ -1218,7 +1201,8 @@ TEST(PtrTypeAnalyzerBadInput, LongChainsNeedNoDeepStack) {
     c.build(m);
     ASSERT_FALSE(verifyModule(*m.module, &errs()));
     Analysis a(std::move(m.module));
-    OnSmallStack([&a] { a.Run(); });
+    // 1 MiB: smaller than a worker's stack.
+    ZemyxTest::runOnStackOf(size_t(1) << 20, [&a] { a.Run(); });
     Instruction* last = nullptr;
     for (Instruction& i : instructions(*a.module->getFunction("chain")))
       if (i.getName() == "last")
@@ -1319,7 +1303,8 @@ TEST(PtrTypeAnalyzerBadInput, DeepConstantsAndAliasChains) {
   for (int i = 0; i < 10000; ++i)
     aliasee = GlobalAlias::create(array, 0, GlobalValue::ExternalLinkage, "a", aliasee, module.get());
   Analysis a(std::move(module));
-  OnSmallStack([&a] { a.Run(); });
+  // 1 MiB: smaller than a worker's stack.
+  ZemyxTest::runOnStackOf(size_t(1) << 20, [&a] { a.Run(); });
   ValueTypeInfo* last = a.analyzer.getValueTypeInfo(aliasee);
   ASSERT_TRUE(last);
   EXPECT_TRUE(last->isCompletelyAnalyzed());
