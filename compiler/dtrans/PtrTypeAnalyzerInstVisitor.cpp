@@ -661,12 +661,12 @@ private:
     auto *GEP = dyn_cast<GetElementPtrInst>(V);
     return GEP && GEP->getNumIndices() != 1;
   }
-  /// Notes a record the rule of an entry reads: a later collection uses
-  /// the answer of this one's walks only while the record holds as many
-  /// types.
   /// Notes the records the rule of the infer entry (U, X) reads, U a store
   /// or a comparison.
   LLVM_ATTRIBUTE_NOINLINE void noteRecordsRead(Value *X, Value *U);
+  /// Notes a record the rule of an entry reads: a later collection uses
+  /// the answer of this one's walks only while the record holds as many
+  /// types.
   void noteRecordRead(const ValueTypeInfo *Info) {
     if (!Info)
       Keeping = KeepsNone;
@@ -974,8 +974,7 @@ private:
   /// already analysed (each link of a chain of casts would walk the rest
   /// of the chain again).
   /// The value maps to the records its collection's rules read, a range of
-  /// KeptReads.
-  /// BeingWalked while its collection is under way.
+  /// KeptReads, or to BeingWalked while its collection is under way.
   DenseMap<const Value *, std::pair<unsigned, unsigned>> UsersWalked;
   static constexpr std::pair<unsigned, unsigned> BeingWalked{~0u, ~0u};
   /// The records the rules of finished collections read, with the number
