@@ -661,13 +661,15 @@ private:
     auto *GEP = dyn_cast<GetElementPtrInst>(V);
     return GEP && GEP->getNumIndices() != 1;
   }
-  /// Notes the records the rule of the infer entry (U, X) reads, U a store
-  /// or a comparison.
-  LLVM_ATTRIBUTE_NOINLINE void noteRecordsRead(Value *X, Value *U);
-  /// Notes a record the rule of an entry reads: a later collection uses
-  /// the answer of this one's walks only while the record holds as many
-  /// types.
-  void noteRecordRead(const ValueTypeInfo *Info) {
+  /// The record a rule of an infer entry reads, Info, noted when the
+  /// answers of the collection's walks are kept: a later collection uses
+  /// them only while the record holds as many types.
+  ValueTypeInfo *readForInference(ValueTypeInfo *Info) {
+    if (LLVM_UNLIKELY(Keeping == KeepsWalks))
+      noteRecordRead(Info);
+    return Info;
+  }
+  LLVM_ATTRIBUTE_NOINLINE void noteRecordRead(const ValueTypeInfo *Info) {
     if (!Info)
       Keeping = KeepsNone;
     else
@@ -2100,34 +2102,11 @@ void PtrTypeAnalyzerInstVisitor::analyzeBitCast(BitCastOperator &Cast, ValueType
   addInferredTypes(&Cast, Info, Usage);
 }
 
-void PtrTypeAnalyzerInstVisitor::noteRecordsRead(Value *X, Value *U) {
-  if (auto *S = dyn_cast<StoreInst>(U)) {
-    // The record inferStoreInst reads.
-    Value *Stored = S->getValueOperand();
-    if (simpleType(Stored->getType()) || isSelfLoadStore(*S))
-      return;
-    if (X == Stored)
-      noteRecordRead(Impl.getValueTypeInfo(S, 1));
-    if (X == S->getPointerOperand())
-      noteRecordRead(isa<ConstantData>(Stored) ? Impl.getValueTypeInfo(S->getPointerOperand())
-                                               : Impl.getValueTypeInfo(Stored));
-    return;
-  }
-  // The record inferICmpInst reads.
-  auto *C = cast<ICmpInst>(U);
-  Value *Other = C->getOperand(0) == X ? C->getOperand(1) : C->getOperand(0);
-  if (Other != X && !isa<ConstantData>(Other))
-    noteRecordRead(Impl.getValueTypeInfo(Other));
-}
-
 void PtrTypeAnalyzerInstVisitor::inferValueImpl(Value *X, Value *U) {
   ValueTypeInfo *XR = record(X);
   if (XR->isPartialPointerUse())
     return;
   auto IsConstant = [](Value *V) { return isa<Constant>(V); };
-  // Only a collection whose walks' answers are kept notes what they read.
-  if (LLVM_UNLIKELY(Keeping == KeepsWalks) && (isa<StoreInst>(U) || isa<ICmpInst>(U)))
-    noteRecordsRead(X, U);
   if (auto *GEP = dyn_cast<GEPOperator>(U))
     inferGetElementPtr(X, *GEP);
   else if (auto *Ret = dyn_cast<ReturnInst>(U))
@@ -3329,7 +3308,7 @@ void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
   if (isSelfLoadStore(S))
     return;
   if (X == V) {
-    if (ValueTypeInfo *PR = Impl.getValueTypeInfo(&S, 1)) {
+    if (ValueTypeInfo *PR = readForInference(Impl.getValueTypeInfo(&S, 1))) {
       const ValueTypeInfo::TypeAliasSet &Aliases = PR->getTypeAliases(Usage);
       for (DTransType *A : Aliases) {
         DTransType *T = pointeeOf(A);
@@ -3347,14 +3326,14 @@ void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
   }
   if (X == P) {
     if (!isa<ConstantData>(V)) {
-      if (ValueTypeInfo *VR = Impl.getValueTypeInfo(V)) {
+      if (ValueTypeInfo *VR = readForInference(Impl.getValueTypeInfo(V))) {
         const ValueTypeInfo::TypeAliasSet &Aliases = VR->getTypeAliases(Usage);
         for (DTransType *T : Aliases) {
           addInferredType(V, T);
           addInferredType(P, pointerTo(T));
         }
       }
-    } else if (ValueTypeInfo *PR = Impl.getValueTypeInfo(P)) {
+    } else if (ValueTypeInfo *PR = readForInference(Impl.getValueTypeInfo(P))) {
       const ValueTypeInfo::TypeAliasSet &Aliases = PR->getTypeAliases(Usage);
       for (DTransType *T : Aliases)
         addInferredType(X, T);
@@ -3415,7 +3394,7 @@ void PtrTypeAnalyzerInstVisitor::inferICmpInst(Value *X, ICmpInst &C) {
   Value *Other = C.getOperand(0) == X ? C.getOperand(1) : C.getOperand(0);
   if (Other == X || isa<ConstantData>(Other))
     return;
-  if (ValueTypeInfo *R = Impl.getValueTypeInfo(Other)) {
+  if (ValueTypeInfo *R = readForInference(Impl.getValueTypeInfo(Other))) {
     const ValueTypeInfo::TypeAliasSet &Aliases = R->getTypeAliases(Usage);
     for (DTransType *T : Aliases)
       addInferredType(X, T);
