@@ -300,13 +300,17 @@ TypeMetadataReader::DecodePlan TypeMetadataReader::planForm(MDNode *N) {
       if (NumOps < 4 || !VarArg || !Count || NumOps != 4 + uint64_t(*Count))
         return Fail;
       // The result, then each parameter.
-      return Refs(DecodePlan::Function, 3, NumOps);
+      DecodePlan Plan = Refs(DecodePlan::Function, 3, NumOps);
+      Plan.VarArg = !VarArg->isZero();
+      return Plan;
     }
     if (Form == "A" || Form == "V") {
       std::optional<uint32_t> Count = countOperand(*N, 1);
       if (NumOps < 3 || !Count)
         return Fail;
-      return Refs(Form == "A" ? DecodePlan::Array : DecodePlan::Vector, 2, 3);
+      DecodePlan Plan = Refs(Form == "A" ? DecodePlan::Array : DecodePlan::Vector, 2, 3);
+      Plan.Count = *Count;
+      return Plan;
     }
     if (Form == "L") {
       std::optional<uint32_t> Count = countOperand(*N, 1);
@@ -351,12 +355,11 @@ DTransType *TypeMetadataReader::finishForm(MDNode *N, const DecodePlan &Plan,
   case DecodePlan::Leaf:
     return Plan.Type;
   case DecodePlan::Function:
-    return TM.getOrCreateFunctionType(Children.front(), Children.drop_front(),
-                                      !intOperand(*N, 1)->isZero());
+    return TM.getOrCreateFunctionType(Children.front(), Children.drop_front(), Plan.VarArg);
   case DecodePlan::Array:
-    return TM.getOrCreateArrayType(Children.front(), *countOperand(*N, 1));
+    return TM.getOrCreateArrayType(Children.front(), Plan.Count);
   case DecodePlan::Vector:
-    return TM.getOrCreateVectorType(Children.front(), *countOperand(*N, 1));
+    return TM.getOrCreateVectorType(Children.front(), Plan.Count);
   case DecodePlan::Literal:
     return TM.getOrCreateLiteralStructType(N->getContext(), Children);
   case DecodePlan::Pointers:

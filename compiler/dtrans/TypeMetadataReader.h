@@ -147,6 +147,10 @@ private:
     FormKind Kind = Leaf;
     DTransType *Type = nullptr;
     unsigned First = 0, End = 0;
+    /// An array's or a vector's element count; whether a function is
+    /// variadic.
+    uint32_t Count = 0;
+    bool VarArg = false;
   };
   DecodePlan planForm(MDNode *N);
   DTransType *finishForm(MDNode *N, const DecodePlan &Plan, ArrayRef<DTransType *> Children);
