@@ -1075,6 +1075,23 @@ private:
   };
   std::vector<AnswerSlot> AnswerSlots;
   void growAnswerSlots();
+  /// The answers of the commonest address computation, a field of a
+  /// struct the computation names with two indices, the last a constant:
+  /// by the struct's LLVM type and that constant. The rule reads nothing
+  /// else of its value, and of the address's record only the marks its
+  /// result copies: the result's types and pointees are the same for all,
+  /// and the address gains the pointer to the struct as a usage type.
+  /// Where the rule does more (a field it cannot name, the i8 field that
+  /// makes the computation a type-preserving cast), the entry says so.
+  struct FieldAnswer {
+    /// The address's usage type; null when the rule is run instead.
+    DTransPointerType *Base = nullptr;
+    /// The result's types and pointees, without marks.
+    ValueTypeInfo::Snapshot Result;
+  };
+  DenseMap<std::pair<Type *, const ConstantInt *>, FieldAnswer> FieldAnswers;
+  /// The entry of FieldAnswers for (ST, Last), made on first sight.
+  const FieldAnswer &fieldAnswer(Type *ST, const ConstantInt *Last);
   /// Set when a rule reads its value itself (its users): such an answer
   /// is not kept.
   bool RuleReadValue = false;
@@ -2714,12 +2731,56 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
   Kept.Valid = Info->takeSnapshot(Kept.Result);
 }
 
+const PtrTypeAnalyzerInstVisitor::FieldAnswer &
+PtrTypeAnalyzerInstVisitor::fieldAnswer(Type *ST, const ConstantInt *Last) {
+  auto [It, New] = FieldAnswers.try_emplace({ST, Last});
+  FieldAnswer &Answer = It->second;
+  if (!New)
+    return Answer;
+  // As the multi-index rule reads a struct with a constant last index.
+  const auto [Simple, SimplePointer] = simpleTypes(ST);
+  auto *Struct = dyn_cast_or_null<DTransStructType>(Simple);
+  if (!Struct || Last->getBitWidth() > 64)
+    return Answer;
+  const int64_t K = Last->getSExtValue();
+  DTransType *Field =
+      K >= 0 && uint64_t(K) < Struct->getNumFields() ? Struct->getFieldType(K) : nullptr;
+  DTransPointerType *FieldPointer = pointerTo(Field);
+  if (!FieldPointer || FieldPointer == Impl.DTransI8Ptr)
+    return Answer;
+  ValueTypeInfo Result(&Impl.getRecordArena());
+  Result.addTypeAlias(Declared, FieldPointer);
+  Result.addElementPointee(Declared, Struct, uint64_t(K));
+  if (Result.takeSnapshot(Answer.Result))
+    Answer.Base = SimplePointer;
+  return Answer;
+}
+
 void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, ValueTypeInfo *Info) {
   const unsigned NumIndices = GEP.getNumIndices();
   if (!KeepAnswers || 3 + NumIndices + ValueTypeInfo::SnapshotKeyWords > MaxQuestionWords ||
       !Info->isUntouched())
     return analyzeGetElementPtrOperator(GEP, Info);
   ValueTypeInfo *Src = useRecord(&GEP, 0);
+  // A field of a struct the computation names: its answer needs no
+  // question. The first index is not read by the rule.
+  auto *Instruction = dyn_cast<GetElementPtrInst>(&GEP);
+  Type *ST = Instruction ? Instruction->getSourceElementType() : GEP.getSourceElementType();
+  if (auto *Last = NumIndices == 2 ? dyn_cast<ConstantInt>(GEP.getOperand(2)) : nullptr;
+      Last && ST->isStructTy() && GEP.getType()->isPointerTy() && Src != Info) {
+    if (const FieldAnswer &Answer = fieldAnswer(ST, Last); Answer.Base) {
+      // The rule reads the address's marks before it adds its usage type.
+      const bool Partial = !Src->isCompletelyAnalyzed();
+      const bool DependsOnUnhandled = Src->isOrDependsOnUnhandled();
+      Src->addTypeAlias(Usage, Answer.Base);
+      Info->restoreSnapshot(Answer.Result);
+      if (Partial)
+        Info->setAnalysisState(ValueTypeInfo::PartiallyAnalyzed);
+      if (DependsOnUnhandled)
+        Info->setDependsOnUnhandled();
+      return;
+    }
+  }
   // The rule reads the types, the constant indices (a select of two
   // constants only as a byte offset: such a question is not kept) and the
   // address's record.
@@ -2736,11 +2797,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
     *Out++ = reinterpret_cast<uintptr_t>(AddressTy) | QK_AddressComputation | QK_OtherResultType;
     *Out++ = reinterpret_cast<uintptr_t>(ResultTy);
   }
-  // An instruction's source type is read in place; a constant
-  // expression's is asked of the expression.
-  auto *Instruction = dyn_cast<GetElementPtrInst>(&GEP);
-  *Out++ = reinterpret_cast<uintptr_t>(Instruction ? Instruction->getSourceElementType()
-                                                   : GEP.getSourceElementType());
+  *Out++ = reinterpret_cast<uintptr_t>(ST);
   for (const Use &IndexUse : GEP.indices()) {
     Value *Index = IndexUse.get();
     if (isa<Constant>(Index)) {

@@ -1750,6 +1750,49 @@ TEST(PtrTypeAnalyzerPrinter, ShortcutsGiveWhatTheWalkGivesWithoutThem) {
                              [&](const std::string& path, bool annotate, Module& module) {
                                Compare(path + (annotate ? " annotated" : " plain"), module);
                              });
+    // Fields of a named struct, which the walk answers without a question:
+    // bases that are unhandled, in a cycle through a phi, null, a global
+    // and the field itself (unreachable code); the i8 field at
+    // index 0, a type-preserving cast; a variable first index; a vector of
+    // bases.
+    {
+      LLVMContext ctx;
+      auto fields = Parse(ctx, R"(%struct.F = type { i8, ptr, i64 }
+@g = global %struct.F zeroinitializer
+define void @fields(ptr "zemyx_dtrans_func_index"="1" %p, i64 %a, i64 %i, <2 x ptr> %v, i1 %k) !zemyx.dtrans.func.type !4 {
+entry:
+  %u = extractelement <2 x ptr> %v, i32 0
+  %uf = getelementptr %struct.F, ptr %u, i64 0, i32 1
+  %pf = getelementptr %struct.F, ptr %p, i64 0, i32 1
+  %pf2 = getelementptr %struct.F, ptr %p, i64 0, i32 2
+  %pz = getelementptr %struct.F, ptr %p, i64 0, i32 0
+  %pi = getelementptr %struct.F, ptr %p, i64 %i, i32 1
+  %nf = getelementptr %struct.F, ptr null, i64 0, i32 2
+  %vf = getelementptr %struct.F, <2 x ptr> %v, i64 0, i32 1
+  store ptr getelementptr (%struct.F, ptr @g, i64 0, i32 1), ptr %pf
+  br label %loop
+loop:
+  %c = phi ptr [ %p, %entry ], [ %cl, %loop ]
+  %cf = getelementptr %struct.F, ptr %c, i64 0, i32 1
+  %cl = load ptr, ptr %cf
+  br i1 %k, label %loop, label %exit
+exit:
+  ret void
+dead:
+  %self = getelementptr %struct.F, ptr %self, i64 0, i32 1
+  br label %dead
+}
+!zemyx.dtrans.types = !{!0}
+!0 = !{!"S", %struct.F zeroinitializer, i32 3, !1, !2, !3}
+!1 = !{i8 0, i32 0}
+!2 = !{%struct.F zeroinitializer, i32 1}
+!3 = !{i64 0, i32 0}
+!4 = distinct !{!2}
+!5 = !{!"void", i32 0}
+)");
+      ASSERT_TRUE(fields);
+      Compare("fields of a named struct", *fields);
+    }
     // The collections of values whose users the walk keeps without going
     // past them, against those of the task stack: a user of the value in
     // two operands, more users than a short collection holds, and kept
