@@ -1075,14 +1075,16 @@ private:
   };
   std::vector<AnswerSlot> AnswerSlots;
   void growAnswerSlots();
-  /// The answers of the commonest address computation, a field of a
-  /// struct the computation names with two indices, the last a constant:
-  /// by the struct's LLVM type and that constant. The rule reads nothing
-  /// else of its value, and of the address's record only the marks its
-  /// result copies: the result's types and pointees are the same for all,
-  /// and the address gains the pointer to the struct as a usage type.
-  /// Where the rule does more (a field it cannot name, the i8 field that
-  /// makes the computation a type-preserving cast), the entry says so.
+  /// The answers of the commonest address computations, an element of a
+  /// struct or array the computation names with two indices: by the
+  /// aggregate's LLVM type and the last index when it is a constant
+  /// integer (null when it is not a constant). The rule reads nothing else
+  /// of its value, and of the address's record only the marks its result
+  /// copies: the result's types and pointees are the same for all, and the
+  /// address gains the pointer to the aggregate as a usage type. Where the
+  /// rule does more (an aggregate that is not simple, a field it cannot
+  /// name, an i8 element that can make the computation a type-preserving
+  /// cast), the entry says so.
   struct FieldAnswer {
     /// The address's usage type; null when the rule is run instead.
     DTransPointerType *Base = nullptr;
@@ -2735,22 +2737,33 @@ const PtrTypeAnalyzerInstVisitor::FieldAnswer &
 PtrTypeAnalyzerInstVisitor::fieldAnswer(Type *ST, const ConstantInt *Last) {
   auto [It, New] = FieldAnswers.try_emplace({ST, Last});
   FieldAnswer &Answer = It->second;
-  if (!New)
+  if (!New || (Last && Last->getBitWidth() > 64))
     return Answer;
-  // As the multi-index rule reads a struct with a constant last index.
+  // As the multi-index rule reads a simple source type with two indices.
   const auto [Simple, SimplePointer] = simpleTypes(ST);
-  auto *Struct = dyn_cast_or_null<DTransStructType>(Simple);
-  if (!Struct || Last->getBitWidth() > 64)
-    return Answer;
-  const int64_t K = Last->getSExtValue();
-  DTransType *Field =
-      K >= 0 && uint64_t(K) < Struct->getNumFields() ? Struct->getFieldType(K) : nullptr;
-  DTransPointerType *FieldPointer = pointerTo(Field);
-  if (!FieldPointer || FieldPointer == Impl.DTransI8Ptr)
-    return Answer;
+  const int64_t K = Last ? Last->getSExtValue() : 0;
   ValueTypeInfo Result(&Impl.getRecordArena());
-  Result.addTypeAlias(Declared, FieldPointer);
-  Result.addElementPointee(Declared, Struct, uint64_t(K));
+  if (auto *Struct = dyn_cast_or_null<DTransStructType>(Simple)) {
+    DTransType *Field = Last && K >= 0 && uint64_t(K) < Struct->getNumFields()
+                            ? Struct->getFieldType(K)
+                            : nullptr;
+    DTransPointerType *FieldPointer = pointerTo(Field);
+    if (!FieldPointer || FieldPointer == Impl.DTransI8Ptr)
+      return Answer;
+    Result.addTypeAlias(Declared, FieldPointer);
+    Result.addElementPointee(Declared, Struct, uint64_t(K));
+  } else if (auto *Array = dyn_cast_or_null<DTransArrayType>(Simple)) {
+    DTransPointerType *ElementPointer = pointerTo(Array->getElementType());
+    if (!ElementPointer || ElementPointer == Impl.DTransI8Ptr)
+      return Answer;
+    Result.addTypeAlias(Declared, ElementPointer);
+    if (Last)
+      Result.addElementPointee(Declared, Array, uint64_t(K));
+    else
+      Result.addElementPointeeUnknownOffset(Declared, Array, {});
+  } else {
+    return Answer;
+  }
   if (Result.takeSnapshot(Answer.Result))
     Answer.Base = SimplePointer;
   return Answer;
@@ -2762,18 +2775,24 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
       !Info->isUntouched())
     return analyzeGetElementPtrOperator(GEP, Info);
   ValueTypeInfo *Src = useRecord(&GEP, 0);
-  // A field of a struct the computation names: its answer needs no
-  // question. The first index is not read by the rule.
+  // An element of a struct or array the computation names: its answer
+  // needs no question. The first index is not read by the rule.
   auto *Instruction = dyn_cast<GetElementPtrInst>(&GEP);
   Type *ST = Instruction ? Instruction->getSourceElementType() : GEP.getSourceElementType();
-  if (auto *Last = NumIndices == 2 ? dyn_cast<ConstantInt>(GEP.getOperand(2)) : nullptr;
-      Last && ST->isStructTy() && GEP.getType()->isPointerTy() && Src != Info) {
-    if (const FieldAnswer &Answer = fieldAnswer(ST, Last); Answer.Base) {
+  if (NumIndices == 2 && (ST->isStructTy() || ST->isArrayTy()) &&
+      GEP.getType()->isPointerTy() && Src != Info) {
+    // A variable index is a null key; a constant other than an integer
+    // (a splat, an expression) is left to the question.
+    Value *LastIndex = GEP.getOperand(2);
+    auto *Last = dyn_cast<ConstantInt>(LastIndex);
+    if (const FieldAnswer *Answer =
+            Last || !isa<Constant>(LastIndex) ? &fieldAnswer(ST, Last) : nullptr;
+        Answer && Answer->Base) {
       // The rule reads the address's marks before it adds its usage type.
       const bool Partial = !Src->isCompletelyAnalyzed();
       const bool DependsOnUnhandled = Src->isOrDependsOnUnhandled();
-      Src->addTypeAlias(Usage, Answer.Base);
-      Info->restoreSnapshot(Answer.Result);
+      Src->addTypeAlias(Usage, Answer->Base);
+      Info->restoreSnapshot(Answer->Result);
       if (Partial)
         Info->setAnalysisState(ValueTypeInfo::PartiallyAnalyzed);
       if (DependsOnUnhandled)

@@ -1750,14 +1750,15 @@ TEST(PtrTypeAnalyzerPrinter, ShortcutsGiveWhatTheWalkGivesWithoutThem) {
                              [&](const std::string& path, bool annotate, Module& module) {
                                Compare(path + (annotate ? " annotated" : " plain"), module);
                              });
-    // Fields of a named struct, which the walk answers without a question:
-    // bases that are unhandled, in a cycle through a phi, null, a global
-    // and the field itself (unreachable code); the i8 field at
-    // index 0, a type-preserving cast; a variable first index; a vector of
-    // bases.
+    // Elements of a named struct or array, which the walk answers without
+    // a question: bases that are unhandled, in a cycle through a phi, null,
+    // a global and the field itself (unreachable code); the i8 field at
+    // index 0 and i8 array elements, which can make the computation a
+    // type-preserving cast; a variable first index; a vector of bases;
+    // array elements at a constant, negative and variable index.
     {
       LLVMContext ctx;
-      auto fields = Parse(ctx, R"(%struct.F = type { i8, ptr, i64 }
+      auto fields = Parse(ctx, R"(%struct.F = type { i8, ptr, i64, [4 x i64], [8 x i8] }
 @g = global %struct.F zeroinitializer
 define void @fields(ptr "zemyx_dtrans_func_index"="1" %p, i64 %a, i64 %i, <2 x ptr> %v, i1 %k) !zemyx.dtrans.func.type !4 {
 entry:
@@ -1769,6 +1770,14 @@ entry:
   %pi = getelementptr %struct.F, ptr %p, i64 %i, i32 1
   %nf = getelementptr %struct.F, ptr null, i64 0, i32 2
   %vf = getelementptr %struct.F, <2 x ptr> %v, i64 0, i32 1
+  %arr = getelementptr %struct.F, ptr %p, i64 0, i32 3
+  %a2 = getelementptr [4 x i64], ptr %arr, i64 0, i64 2
+  %ai = getelementptr [4 x i64], ptr %arr, i64 0, i64 %i
+  %aneg = getelementptr [4 x i64], ptr %arr, i64 0, i64 -1
+  %bytes = getelementptr %struct.F, ptr %p, i64 0, i32 4
+  %b0 = getelementptr [8 x i8], ptr %bytes, i64 0, i64 0
+  %bi = getelementptr [8 x i8], ptr %bytes, i64 0, i64 %i
+  %ui = getelementptr [4 x i64], ptr %u, i64 0, i64 %i
   store ptr getelementptr (%struct.F, ptr @g, i64 0, i32 1), ptr %pf
   br label %loop
 loop:
@@ -1783,15 +1792,17 @@ dead:
   br label %dead
 }
 !zemyx.dtrans.types = !{!0}
-!0 = !{!"S", %struct.F zeroinitializer, i32 3, !1, !2, !3}
+!0 = !{!"S", %struct.F zeroinitializer, i32 5, !1, !2, !3, !6, !7}
 !1 = !{i8 0, i32 0}
 !2 = !{%struct.F zeroinitializer, i32 1}
 !3 = !{i64 0, i32 0}
 !4 = distinct !{!2}
 !5 = !{!"void", i32 0}
+!6 = !{!"A", i32 4, !3}
+!7 = !{!"A", i32 8, !1}
 )");
       ASSERT_TRUE(fields);
-      Compare("fields of a named struct", *fields);
+      Compare("elements of a named aggregate", *fields);
     }
     // The collections of values whose users the walk keeps without going
     // past them, against those of the task stack: a user of the value in
