@@ -610,48 +610,62 @@ private:
   bool inferWalkDescends(User *U, Value *X) {
     if (!inferWalkFollows(U, X))
       return false;
-    return !isa<BitCastInst>(U) || !usersAnswered(U);
+    return UsersWalked.empty() || !answerLookedUp(U) || !usersAnswered(U);
   }
-  /// Only a bitcast's answer is kept: the walks of the links of a chain of
-  /// bitcasts, each a collection of its own, would each walk the rest of
-  /// the chain. (Of the other values the walk goes past, those that are
-  /// collections of their own are inttoptrs, met from a ptrtoint, which is
-  /// not private, and calls through a value.)
+  /// Only the answers of bitcasts and inttoptrs are looked up: each is a
+  /// collection of its own that reads its users, so the walks of the links
+  /// of a chain of them (inttoptrs through their ptrtoints) would each walk
+  /// the rest of the chain. Calls through a value, the other values the
+  /// walk goes past that are collections of their own, have other users.
+  static bool answerLookedUp(const Value *V) {
+    return isa<BitCastInst>(V) || isa<IntToPtrInst>(V);
+  }
   /// True when an earlier collection walked the users of U, and what they
   /// imply is in U's inferred set and can change no more than a walk again
-  /// would change it: see usersPrivate. The records the rules read then
-  /// are read by the collection under way too.
+  /// would change it: see usersPrivate, and WalkAnswer for how long the
+  /// answer holds.
   bool usersAnswered(User *U);
-  /// At the end of a collection: keeps the answers of its walks, the
-  /// values from WalkedBefore on in UsersBeingWalked with the records from
-  /// ReadBefore on in RecordsRead, if they hold.
-  LLVM_ATTRIBUTE_NOINLINE void keepWalks(size_t WalkedBefore, size_t ReadBefore);
+  /// At the end of a collection: keeps the answers of its walks, for the
+  /// values from WalkedBefore on in UsersBeingWalked, with the records read
+  /// from ReadBefore on in RecordsRead and the users gone past from
+  /// PassedBefore on in UsersPassed.
+  LLVM_ATTRIBUTE_NOINLINE void keepWalks(size_t WalkedBefore, size_t ReadBefore,
+                                         size_t PassedBefore);
   /// Notes that the walk read the users of V: at the end of the collection
-  /// under way V is one of UsersWalked, if its walks were private.
+  /// under way V has an answer, if its walks were private.
   void noteUsersRead(Value *V) {
     if (Keeping == KeepsNone || !usersPrivate(V)) {
       Keeping = KeepsNone;
       return;
     }
     Keeping = KeepsWalks;
-    if (!isa<BitCastInst>(V))
-      return;
     // Each value once, however many walks of the collections under way
     // read its users.
     auto [It, New] = UsersWalked.try_emplace(V, BeingWalked);
-    if (!New && It->second == BeingWalked)
-      return;
-    It->second = BeingWalked;
+    if (!New) {
+      if (It->second == BeingWalked)
+        return;
+      // The walk reads V's users again: V's answer is not used again.
+      dropAnswer(It->second);
+      It->second = BeingWalked;
+    }
     UsersBeingWalked.push_back(V);
+    // The users the walk goes past: V's answer holds while theirs do.
+    for (User *U : V->users())
+      if (inferWalkKeeps(U) && inferWalkFollows(U, V))
+        UsersPassed.emplace_back(V, U);
   }
   /// True when the rules of the entries (U, V), U any user of V, write
   /// only V's inferred set, from U's or from what no later analysis
   /// changes, and when no rule of another entry writes V's: the rules of V's
   /// users read no record but a complete one of a value no walk reads the
-  /// users of, or that of the other operand of a comparison, whose size
-  /// tells whether it grew. Phis and selects are written from their other
-  /// operands' walks, and a ptrtoint or a call argument reads V's own
-  /// record: those users are not private.
+  /// users of, or that of the other operand of a comparison, or V's own,
+  /// whose size tells whether it grew. An inttoptr or an integer operation
+  /// has no rule of its own for V; a ptrtoint reads V's record, and writes
+  /// its own set and V's, and is private while it is stored nowhere (its
+  /// rule would read the records of the places it is stored to). Phis and
+  /// selects are written from their other operands' walks, and a call
+  /// argument reads a record of the call: those users are not private.
   bool usersPrivate(Value *V);
   /// True when no walk reads the users of V: an alloca or an address
   /// computation of other than one index.
@@ -661,20 +675,40 @@ private:
     auto *GEP = dyn_cast<GetElementPtrInst>(V);
     return GEP && GEP->getNumIndices() != 1;
   }
-  /// The record a rule of an infer entry reads, Info, noted when the
-  /// answers of the collection's walks are kept: a later collection uses
-  /// them only while the record holds as many types.
-  ValueTypeInfo *readForInference(ValueTypeInfo *Info) {
+  /// The record of Of a rule of the infer entry (U, X) reads, Info, noted
+  /// when the answers of the collection's walks are kept: X's answer is
+  /// kept only if the record holds as many types at the end of the
+  /// collection, and holds while nothing analyses Of.
+  ValueTypeInfo *readForInference(ValueTypeInfo *Info, Value *X, const Value *Of) {
     if (LLVM_UNLIKELY(Keeping == KeepsWalks))
-      noteRecordRead(Info);
+      noteRecordRead(Info, X, Of);
     return Info;
   }
-  LLVM_ATTRIBUTE_NOINLINE void noteRecordRead(const ValueTypeInfo *Info) {
+  LLVM_ATTRIBUTE_NOINLINE void noteRecordRead(const ValueTypeInfo *Info, Value *X, const Value *Of) {
     if (!Info)
       Keeping = KeepsNone;
     else
-      RecordsRead.emplace_back(Info, unsigned(Info->getTypeAliases(Usage).size()));
+      RecordsRead.push_back({X, Of, Info, unsigned(Info->getTypeAliases(Usage).size())});
   }
+  /// Notes that V is analysed, or an infer entry of the user V runs: the
+  /// answers whose rules read the record of V or of one of its operands
+  /// are checked again (a rule of V writes no other records than those).
+  /// Only while an answer reads a record.
+  void noteTouched(const Value *V) {
+    if (LLVM_UNLIKELY(!GuardsByValue.empty()))
+      Touched.push_back(V);
+  }
+  /// Checks again the answers that read the records of the values noted by
+  /// noteTouched, and of their operands.
+  void dropTouchedAnswers() {
+    if (LLVM_UNLIKELY(!Touched.empty()))
+      dropTouchedAnswersOf();
+  }
+  LLVM_ATTRIBUTE_NOINLINE void dropTouchedAnswersOf();
+  void checkAnswersReading(const Value *V);
+  /// True when every record the answer's rules read holds as many types.
+  bool readsHold(unsigned Answer) const;
+  void dropAnswer(unsigned Answer);
   /// False when the infer walk passes over the user U: its record is
   /// complete. An instruction of no value that is not a call (a store,
   /// most often) never has a record, and is not looked up.
@@ -970,27 +1004,58 @@ private:
   // The infer stack of the current populateInferStack. Most hold a few
   // entries: those are searched in place, and clearing them frees nothing.
   SmallSetVector<std::pair<Value *, Value *>, 16> InferStack;
-  /// The values whose users a walk read, in a collection whose entries
-  /// were all analysed since: a later walk keeps the entry of such a user
-  /// but does not read its users again, which would only repeat entries
-  /// already analysed (each link of a chain of casts would walk the rest
-  /// of the chain again).
-  /// The value maps to the records its collection's rules read, a range of
-  /// KeptReads, or to BeingWalked while its collection is under way.
-  DenseMap<const Value *, std::pair<unsigned, unsigned>> UsersWalked;
-  static constexpr std::pair<unsigned, unsigned> BeingWalked{~0u, ~0u};
-  /// The records the rules of finished collections read, with the number
-  /// of usage types each held then.
+  /// The answer of a walk that read the users of a value, in a collection
+  /// whose entries were all analysed since: a later walk keeps the entry
+  /// of such a user but does not read its users again, which would only
+  /// repeat entries already analysed (each link of a chain of casts would
+  /// walk the rest of the chain again). Every entry below the value has run
+  /// and found what it finds; the answer holds while the records the rules
+  /// of the value's users read hold as many types as they did then, and
+  /// the answers of the users the walk went past hold. A record grows only
+  /// while a rule analyses its value or a user of it (noteTouched): only
+  /// then are its answers checked again. Once dropped, an answer is never
+  /// valid again.
+  struct WalkAnswer {
+    bool Valid = true;
+    /// The records the rules read, a range of KeptReads.
+    unsigned ReadsBegin = 0, ReadsEnd = 0;
+    /// The answers of the values whose walks went past this one's value
+    /// and used this answer.
+    SmallVector<unsigned, 1> Users;
+  };
+  /// The records read for the answers, with the number of usage types each
+  /// held then.
   SmallVector<std::pair<const ValueTypeInfo *, unsigned>, 16> KeptReads;
-  /// The most records a collection's rules may read for its walks to be
-  /// kept: each later use of the answer checks them all.
-  static constexpr unsigned MostKeptReads = 16;
+  std::vector<WalkAnswer> Answers;
+  /// The value whose users a walk read, to its answer in Answers, or to
+  /// BeingWalked while its collection is under way.
+  DenseMap<const Value *, unsigned> UsersWalked;
+  static constexpr unsigned BeingWalked = ~0u;
+  /// The answers that read each value's record, as a list in GuardLinks:
+  /// (answer, next link), ~0u ending it.
+  DenseMap<const Value *, unsigned> GuardsByValue;
+  SmallVector<std::pair<unsigned, unsigned>, 0> GuardLinks;
+  void guard(const Value *V, unsigned Answer) {
+    auto [It, New] = GuardsByValue.try_emplace(V, unsigned(GuardLinks.size()));
+    GuardLinks.emplace_back(Answer, New ? ~0u : It->second);
+    It->second = unsigned(GuardLinks.size() - 1);
+  }
+  /// The values analysed since the answers were last checked.
+  SmallVector<const Value *, 16> Touched;
   /// The values whose users the walks of the collections under way read,
   /// those of a nested collection after its outer one's.
   SmallVector<Value *, 16> UsersBeingWalked;
-  /// The records read by the rules of the collections under way, and by
-  /// the earlier collections whose answers they use.
-  SmallVector<std::pair<const ValueTypeInfo *, unsigned>, 16> RecordsRead;
+  /// The users those walks went past, by the value they went past them from.
+  SmallVector<std::pair<Value *, User *>, 16> UsersPassed;
+  /// A record read by the rules of the collections under way: by an entry
+  /// of X, the record of Of, and the number of usage types it held then.
+  struct RecordRead {
+    const Value *X;
+    const Value *Of;
+    const ValueTypeInfo *Info;
+    unsigned Size;
+  };
+  SmallVector<RecordRead, 16> RecordsRead;
   /// Whether the answers of the collection under way's walks are kept:
   /// once a walk goes past a user its answer is, unless a walk met a user
   /// that is not private, or a rule read a record it could not note.
@@ -1281,6 +1346,9 @@ void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F) {
 }
 
 ValueTypeInfo *PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
+  // The rows below that analyse I themselves (a store, the rest) write
+  // the records of I and its operands only.
+  noteTouched(&I);
   switch (I.getOpcode()) {
   case Instruction::Ret:
   case Instruction::Resume:
@@ -1367,6 +1435,7 @@ inline void PtrTypeAnalyzerInstVisitor::noteAddressSpaceAndAnnotation(Value *V,
 }
 
 ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueTypeInfo *Info) {
+  noteTouched(V);
   noteAddressSpaceAndAnnotation(V, Info);
   // Most values need no dependency collection: their rule runs here, and
   // the collection's machinery is entered only for the others.
@@ -1390,6 +1459,7 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeWalked(Instruction &I) {
   ValueTypeInfo *Info = record(&I);
   if (Info->isCompletelyAnalyzed())
     return Info;
+  // visitInstruction noted I.
   noteAddressSpaceAndAnnotation(&I, Info);
   if (onlyItselfOf<Opc>(I)) {
     if (!Info->isCompletelyAnalyzed())
@@ -1442,62 +1512,184 @@ void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
     FirstsSeen |= firstsBit(Entry.First);
   const size_t WalkedBefore = UsersBeingWalked.size();
   const size_t ReadBefore = RecordsRead.size();
+  const size_t PassedBefore = UsersPassed.size();
   const KeepState OuterKeeping = Keeping;
   Keeping = KeepsNothing;
   buildDependencies(V);
   // Only the collection reads the indices.
   dropStackIndex();
+  // No answer is made while the entries are analysed (a nested
+  // collection's are not kept): whether they are noted is known here.
+  const bool NoteTouched = !GuardsByValue.empty();
   while (!Stack.empty()) {
     DepEntry Entry = Stack.pop_back_val();
     if (Entry.Kind == DK_Infer) {
+      if (LLVM_UNLIKELY(NoteTouched))
+        Touched.push_back(Entry.First);
       inferValueImpl(Entry.Second, Entry.First);
       continue;
     }
     if (isa<ConstantData>(Entry.First))
       continue;
     ValueTypeInfo *EntryInfo = record(Entry.First);
-    if (!EntryInfo->isCompletelyAnalyzed())
+    if (!EntryInfo->isCompletelyAnalyzed()) {
+      if (LLVM_UNLIKELY(NoteTouched))
+        Touched.push_back(Entry.First);
       analyzeValueImpl(Entry.First, EntryInfo);
+    }
   }
   if (LLVM_UNLIKELY(UsersBeingWalked.size() != WalkedBefore || RecordsRead.size() != ReadBefore))
-    keepWalks(WalkedBefore, ReadBefore);
+    keepWalks(WalkedBefore, ReadBefore, PassedBefore);
   Keeping = OuterKeeping;
 }
 
-void PtrTypeAnalyzerInstVisitor::keepWalks(size_t WalkedBefore, size_t ReadBefore) {
+void PtrTypeAnalyzerInstVisitor::keepWalks(size_t WalkedBefore, size_t ReadBefore,
+                                           size_t PassedBefore) {
   // Every entry the walks pushed is analysed: what the users of the values
   // they went past imply is complete, and holds while the records read
-  // hold.
-  if (Keeping == KeepsWalks && RecordsRead.size() - ReadBefore <= MostKeptReads) {
-    const unsigned Begin = KeptReads.size();
-    KeptReads.append(RecordsRead.begin() + ReadBefore, RecordsRead.end());
-    const std::pair<unsigned, unsigned> Range(Begin, KeptReads.size());
-    for (size_t I = WalkedBefore, E = UsersBeingWalked.size(); I != E; ++I)
-      UsersWalked[UsersBeingWalked[I]] = Range;
+  // hold. What was analysed up to here is what the walks' answers start
+  // from.
+  dropTouchedAnswers();
+  if (Keeping == KeepsWalks && AnalyzeDepth == 1) {
+    const unsigned First = unsigned(Answers.size());
+    for (size_t I = WalkedBefore, E = UsersBeingWalked.size(); I != E; ++I) {
+      UsersWalked[UsersBeingWalked[I]] = unsigned(Answers.size());
+      Answers.emplace_back();
+    }
+    auto NewAnswer = [&](const Value *X) -> WalkAnswer * {
+      auto It = UsersWalked.find(X);
+      if (It == UsersWalked.end() || It->second == BeingWalked || It->second < First)
+        return nullptr;
+      return &Answers[It->second];
+    };
+    // A record that grew after a rule read it: the rule would find more.
+    for (size_t I = ReadBefore, E = RecordsRead.size(); I != E; ++I) {
+      const RecordRead &Read = RecordsRead[I];
+      if (Read.Info->getTypeAliases(Usage).size() != Read.Size)
+        if (WalkAnswer *A = NewAnswer(Read.X))
+          A->Valid = false;
+    }
+    // An answer holds while those of the users its walk went past hold; an
+    // outer collection's are not made yet.
+    for (size_t I = PassedBefore, E = UsersPassed.size(); I != E; ++I) {
+      auto [X, U] = UsersPassed[I];
+      WalkAnswer *A = NewAnswer(X);
+      if (!A)
+        continue;
+      auto It = UsersWalked.find(U);
+      if (It == UsersWalked.end() || It->second == BeingWalked || !Answers[It->second].Valid)
+        A->Valid = false;
+      else
+        Answers[It->second].Users.push_back(unsigned(A - Answers.data()));
+    }
+    for (unsigned I = First, E = unsigned(Answers.size()); I != E; ++I)
+      if (!Answers[I].Valid) {
+        Answers[I].Valid = true;
+        dropAnswer(I);
+      }
+    // The reads of each answer that holds, together: RecordsRead is in the
+    // order the entries ran, those of one value spread among others'.
+    for (size_t I = ReadBefore, E = RecordsRead.size(); I != E; ++I)
+      if (WalkAnswer *A = NewAnswer(RecordsRead[I].X); A && A->Valid)
+        ++A->ReadsEnd;
+    unsigned Next = unsigned(KeptReads.size());
+    for (unsigned I = First, E = unsigned(Answers.size()); I != E; ++I) {
+      const unsigned Size = Answers[I].ReadsEnd;
+      Answers[I].ReadsBegin = Answers[I].ReadsEnd = Next;
+      Next += Size;
+    }
+    KeptReads.resize(Next);
+    for (size_t I = ReadBefore, E = RecordsRead.size(); I != E; ++I) {
+      const RecordRead &Read = RecordsRead[I];
+      WalkAnswer *A = NewAnswer(Read.X);
+      if (!A || !A->Valid)
+        continue;
+      KeptReads[A->ReadsEnd++] = {Read.Info, Read.Size};
+      guard(Read.Of, unsigned(A - Answers.data()));
+    }
   } else {
     for (size_t I = WalkedBefore, E = UsersBeingWalked.size(); I != E; ++I)
       UsersWalked.erase(UsersBeingWalked[I]);
   }
   UsersBeingWalked.truncate(WalkedBefore);
   RecordsRead.truncate(ReadBefore);
+  UsersPassed.truncate(PassedBefore);
+}
+
+void PtrTypeAnalyzerInstVisitor::dropTouchedAnswersOf() {
+  // Touched grows only while answers read records; checking may drop the
+  // last of them, and then nothing is noted.
+  for (size_t I = 0; I != Touched.size(); ++I) {
+    const Value *V = Touched[I];
+    checkAnswersReading(V);
+    if (const auto *U = dyn_cast<User>(V))
+      for (const Value *Operand : U->operands())
+        checkAnswersReading(Operand);
+  }
+  Touched.clear();
+}
+
+void PtrTypeAnalyzerInstVisitor::checkAnswersReading(const Value *V) {
+  auto It = GuardsByValue.find(V);
+  if (It == GuardsByValue.end())
+    return;
+  // The list keeps only the answers that still hold.
+  unsigned *Prev = &It->second;
+  for (unsigned Link = It->second; Link != ~0u; Link = GuardLinks[Link].second) {
+    const unsigned A = GuardLinks[Link].first;
+    if (Answers[A].Valid && !readsHold(A))
+      dropAnswer(A);
+    if (Answers[A].Valid) {
+      *Prev = Link;
+      Prev = &GuardLinks[Link].second;
+    }
+  }
+  *Prev = ~0u;
+  if (It->second != ~0u)
+    return;
+  GuardsByValue.erase(It);
+  if (GuardsByValue.empty())
+    GuardLinks.clear();
+}
+
+bool PtrTypeAnalyzerInstVisitor::readsHold(unsigned Answer) const {
+  const WalkAnswer &A = Answers[Answer];
+  for (unsigned I = A.ReadsBegin; I != A.ReadsEnd; ++I)
+    if (KeptReads[I].first->getTypeAliases(Usage).size() != KeptReads[I].second)
+      return false;
+  return true;
+}
+
+void PtrTypeAnalyzerInstVisitor::dropAnswer(unsigned Answer) {
+  SmallVector<unsigned, 8> Work{Answer};
+  while (!Work.empty()) {
+    WalkAnswer &A = Answers[Work.pop_back_val()];
+    if (!A.Valid)
+      continue;
+    A.Valid = false;
+    Work.append(A.Users.begin(), A.Users.end());
+    A.Users.clear();
+  }
 }
 
 bool PtrTypeAnalyzerInstVisitor::usersAnswered(User *U) {
+  dropTouchedAnswers();
   auto It = UsersWalked.find(U);
   if (It == UsersWalked.end() || It->second == BeingWalked)
     return false;
-  const auto [Begin, End] = It->second;
-  for (unsigned I = Begin; I != End; ++I)
-    if (KeptReads[I].first->getTypeAliases(Usage).size() != KeptReads[I].second)
-      return false;
-  RecordsRead.append(KeptReads.begin() + Begin, KeptReads.begin() + End);
-  return true;
+  return Answers[It->second].Valid;
 }
 
 bool PtrTypeAnalyzerInstVisitor::usersPrivate(Value *V) {
   for (User *U : V->users()) {
-    if (isa<BitCastInst>(U) || isa<ReturnInst>(U))
+    if (isa<BitCastInst>(U) || isa<ReturnInst>(U) || isa<IntToPtrInst>(U) ||
+        isa<BinaryOperator>(U))
       continue;
+    if (auto *P2I = dyn_cast<PtrToIntInst>(U)) {
+      if (any_of(P2I->users(), [](const User *W) { return isa<StoreInst>(W); }))
+        return false;
+      continue;
+    }
     if (auto *GEP = dyn_cast<GetElementPtrInst>(U)) {
       if (GEP->getPointerOperand() != V)
         return false;
@@ -1770,11 +1962,12 @@ bool PtrTypeAnalyzerInstVisitor::addRootDependency(
   // As addInferEntries pushes the infer stack's entries.
   pushInferEntries(ArrayRef(Entries, NumEntries), Known, Side);
   // The walk went past a user: its answer is worth keeping, if it went
-  // past a bitcast.
-  bool PastBitCast = isa<BitCastInst>(Root);
+  // past a value whose answer is looked up (the root's is not: the root
+  // is complete at the end of its collection, and no walk keeps it).
+  bool PastLookedUp = false;
   for (unsigned F = 0; F != NumFollowed; ++F)
-    PastBitCast |= isa<BitCastInst>(Entries[Followed[F]].U);
-  if (PastBitCast) {
+    PastLookedUp |= answerLookedUp(Entries[Followed[F]].U);
+  if (PastLookedUp) {
     noteUsersRead(Root);
     for (unsigned F = 0; F != NumFollowed; ++F)
       noteUsersRead(Entries[Followed[F]].U);
@@ -1984,9 +2177,9 @@ void PtrTypeAnalyzerInstVisitor::populateInferStack(Value *V) {
     }
   }
   NumInferEntries += InferStack.size();
-  // A walk that went past no user is as short as a kept one, and only a
-  // bitcast's answer is kept.
-  if (Queue.size() > 1 && any_of(Queue, [](Value *X) { return isa<BitCastInst>(X); }))
+  // A walk that went past no user is as short as a kept one, and only the
+  // answers of some kinds are looked up: those of values a walk goes past.
+  if (any_of(drop_begin(Queue), [](Value *X) { return answerLookedUp(X); }))
     for (Value *X : Queue)
       noteUsersRead(X);
 }
@@ -3384,7 +3577,7 @@ void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
   if (isSelfLoadStore(S))
     return;
   if (X == V) {
-    if (ValueTypeInfo *PR = readForInference(Impl.getValueTypeInfo(&S, 1))) {
+    if (ValueTypeInfo *PR = readForInference(Impl.getValueTypeInfo(&S, 1), X, isa<ConstantData>(P) ? &S : P)) {
       const ValueTypeInfo::TypeAliasSet &Aliases = PR->getTypeAliases(Usage);
       for (DTransType *A : Aliases) {
         DTransType *T = pointeeOf(A);
@@ -3402,14 +3595,14 @@ void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
   }
   if (X == P) {
     if (!isa<ConstantData>(V)) {
-      if (ValueTypeInfo *VR = readForInference(Impl.getValueTypeInfo(V))) {
+      if (ValueTypeInfo *VR = readForInference(Impl.getValueTypeInfo(V), X, V)) {
         const ValueTypeInfo::TypeAliasSet &Aliases = VR->getTypeAliases(Usage);
         for (DTransType *T : Aliases) {
           addInferredType(V, T);
           addInferredType(P, pointerTo(T));
         }
       }
-    } else if (ValueTypeInfo *PR = readForInference(Impl.getValueTypeInfo(P))) {
+    } else if (ValueTypeInfo *PR = readForInference(Impl.getValueTypeInfo(P), X, P)) {
       const ValueTypeInfo::TypeAliasSet &Aliases = PR->getTypeAliases(Usage);
       for (DTransType *T : Aliases)
         addInferredType(X, T);
@@ -3470,7 +3663,7 @@ void PtrTypeAnalyzerInstVisitor::inferICmpInst(Value *X, ICmpInst &C) {
   Value *Other = C.getOperand(0) == X ? C.getOperand(1) : C.getOperand(0);
   if (Other == X || isa<ConstantData>(Other))
     return;
-  if (ValueTypeInfo *R = readForInference(Impl.getValueTypeInfo(Other))) {
+  if (ValueTypeInfo *R = readForInference(Impl.getValueTypeInfo(Other), X, Other)) {
     const ValueTypeInfo::TypeAliasSet &Aliases = R->getTypeAliases(Usage);
     for (DTransType *T : Aliases)
       addInferredType(X, T);
@@ -3497,7 +3690,9 @@ void PtrTypeAnalyzerInstVisitor::inferPtrToIntInst(Value *X, PtrToIntOperator &P
         addInferredType(&P2I, EZ->second);
     }
   }
-  if (ValueTypeInfo *R = Impl.getValueTypeInfo(&P2I, 0)) {
+  Value *Source = P2I.getOperand(0);
+  if (ValueTypeInfo *R = readForInference(Impl.getValueTypeInfo(&P2I, 0), X,
+                                          isa<ConstantData>(Source) ? &P2I : Source)) {
     const ValueTypeInfo::TypeAliasSet &Aliases = R->getTypeAliases(Usage);
     for (DTransType *T : Aliases)
       if (T->isPointerTy())

@@ -1280,6 +1280,68 @@ TEST(PtrTypeAnalyzerBadInput, ChainsOfBitcastsReadEachUserOnce) {
   }
 }
 
+// A chain of ptrtoint/inttoptr pairs, in layout order: each inttoptr is a
+// collection of its own that reads its users, through its ptrtoint, to the
+// chain's end, and the rule of each ptrtoint reads the record of the
+// pointer it converts. Doubling the chain doubles the entries the walks
+// keep (each link's walk kept the rest of the chain again), also with
+// bitcasts between the pairs and with the end stored into a local; the
+// load at the end still types the last link, and the first inttoptr, which
+// nothing types, is still unhandled.
+TEST(PtrTypeAnalyzerBadInput, ChainsOfIntegerRoundTripsReadEachUserOnce) {
+  ASSERT_TRUE(kStatisticsOn);
+  struct Case {
+    const char* name;
+    bool bitcasts;
+    bool stored;
+  } cases[] = {
+      {"pairs, end loaded", false, false},
+      {"pairs, end stored into a local", false, true},
+      {"pairs and bitcasts in turn", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t entries[2] = {};
+    for (int round = 0; round != 2; ++round) {
+      LLVMContext ctx;
+      ChainModule m(ctx);
+      m.use->moveAfter(m.chain);
+      Type* ptr = PointerType::get(ctx, 0);
+      Value* firstIntToPtr = nullptr;
+      Value* last = m.function->getArg(0);
+      {
+        IRBuilder<> b(m.chain);
+        for (int i = 0, n = 2000 << round; i != n; ++i) {
+          last = b.CreateIntToPtr(b.CreatePtrToInt(last, b.getInt64Ty()), ptr);
+          if (!firstIntToPtr)
+            firstIntToPtr = last;
+          if (c.bitcasts)
+            last = b.Insert(CastInst::Create(Instruction::BitCast, last, ptr));
+        }
+        if (c.stored)
+          b.CreateStore(last, b.CreateAlloca(ptr));
+        b.CreateBr(m.use);
+        m.Finish(last);
+      }
+      ASSERT_FALSE(verifyModule(*m.module, &errs()));
+      Analysis a(std::move(m.module));
+      const uint64_t before = InferEntries();
+      a.Run();
+      entries[round] = InferEntries() - before;
+      ValueTypeInfo* end = a.analyzer.getValueTypeInfo(last);
+      ValueTypeInfo* first = a.analyzer.getValueTypeInfo(firstIntToPtr);
+      ASSERT_TRUE(end && first);
+      EXPECT_TRUE(end->isCompletelyAnalyzed() && first->isCompletelyAnalyzed());
+      EXPECT_TRUE(end->canPointTo(
+          a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(Type::getInt32Ty(ctx)))));
+      EXPECT_TRUE(first->isUnhandled());
+      EXPECT_TRUE(first->getTypeAliases(VTI::VAT_Usage).empty());
+    }
+    EXPECT_GT(entries[0], 2000u);
+    EXPECT_LT(entries[1], 3 * entries[0]) << entries[0] << " then " << entries[1] << " entries";
+  }
+}
+
 TEST(PtrTypeAnalyzerBadInput, DeepConstantsAndAliasChains) {
   LLVMContext ctx;
   auto module = std::make_unique<Module>("deep", ctx);
