@@ -394,7 +394,9 @@ public:
     // then no instruction is asked for one, and the kind is not made here.
     SmallVector<StringRef, 64> Kinds;
     TM.getContext().getMDKindNames(Kinds);
-    AnnotationsPossible = is_contained(Kinds, StringRef(dtransOP::DTransTypeAnnotationMDKind));
+    const bool AnnotationsPossible =
+        is_contained(Kinds, StringRef(dtransOP::DTransTypeAnnotationMDKind));
+    SlowNotes = AnnotationsPossible ? SN_Annotations : 0;
     AnnotationKind = AnnotationsPossible
                          ? TM.getContext().getMDKindID(dtransOP::DTransTypeAnnotationMDKind)
                          : 0;
@@ -693,9 +695,12 @@ private:
   /// Notes that V is analysed, or an infer entry of the user V runs: the
   /// answers whose rules read the record of V or of one of its operands
   /// are checked again (a rule of V writes no other records than those).
-  /// Only while an answer reads a record.
+  /// Only while an answer reads a record. The analysis of a value notes it
+  /// with its annotation (noteAddressSpaceAndAnnotation), and a collection
+  /// its entries before it analyses them: only a collection at the top
+  /// checks or uses the answers.
   void noteTouched(const Value *V) {
-    if (LLVM_UNLIKELY(!GuardsByValue.empty()))
+    if (LLVM_UNLIKELY(SlowNotes & SN_Touched))
       Touched.push_back(V);
   }
   /// Checks again the answers that read the records of the values noted by
@@ -881,7 +886,12 @@ private:
   DTransStructType *LandingPadTy;
   unsigned DevirtCallKind;
   unsigned AnnotationKind;
-  bool AnnotationsPossible;
+  /// What the analysis of a value notes beside its address space, one bit
+  /// each, tested at once: an annotation it may carry (only once the
+  /// annotation kind is known to the context), and the value itself, for
+  /// the kept walk answers (noteTouched).
+  enum SlowNote : uint8_t { SN_Annotations = 1, SN_Touched = 2 };
+  uint8_t SlowNotes = 0;
 
   InferredTable Inferred;
   /// The value whose set was found or made last, and that set: the rules
@@ -1036,6 +1046,7 @@ private:
   DenseMap<const Value *, unsigned> GuardsByValue;
   SmallVector<std::pair<unsigned, unsigned>, 0> GuardLinks;
   void guard(const Value *V, unsigned Answer) {
+    SlowNotes |= SN_Touched;
     auto [It, New] = GuardsByValue.try_emplace(V, unsigned(GuardLinks.size()));
     GuardLinks.emplace_back(Answer, New ? ~0u : It->second);
     It->second = unsigned(GuardLinks.size() - 1);
@@ -1346,9 +1357,6 @@ void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F) {
 }
 
 ValueTypeInfo *PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
-  // The rows below that analyse I themselves (a store, the rest) write
-  // the records of I and its operands only.
-  noteTouched(&I);
   switch (I.getOpcode()) {
   case Instruction::Ret:
   case Instruction::Resume:
@@ -1386,6 +1394,7 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::visitInstruction(Instruction &I) {
     return Info;
   }
   case Instruction::Store:
+    noteTouched(&I);
     visitStoreInst(cast<StoreInst>(I));
     return nullptr;
   case Instruction::CatchPad:
@@ -1420,9 +1429,13 @@ inline void PtrTypeAnalyzerInstVisitor::noteAddressSpaceAndAnnotation(Value *V,
                                                                       ValueTypeInfo *Info) {
   if (auto *Pointer = dyn_cast<PointerType>(V->getType()); Pointer && Pointer->getAddressSpace())
     Impl.UnsupportedAddressSpaceSeen = true;
+  if (LLVM_LIKELY(!SlowNotes))
+    return;
+  if (SlowNotes & SN_Touched)
+    Touched.push_back(V);
   // The annotation reader looks the node up by name: only instructions
   // that carry a node of its kind are handed to it.
-  if (!AnnotationsPossible)
+  if (!(SlowNotes & SN_Annotations))
     return;
   if (auto *I = dyn_cast<Instruction>(V);
       I && I->hasMetadataOtherThanDebugLoc() && I->getMetadata(AnnotationKind))
@@ -1435,7 +1448,6 @@ inline void PtrTypeAnalyzerInstVisitor::noteAddressSpaceAndAnnotation(Value *V,
 }
 
 ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeIncomplete(Value *V, ValueTypeInfo *Info) {
-  noteTouched(V);
   noteAddressSpaceAndAnnotation(V, Info);
   // Most values need no dependency collection: their rule runs here, and
   // the collection's machinery is entered only for the others.
@@ -1459,7 +1471,6 @@ ValueTypeInfo *PtrTypeAnalyzerInstVisitor::analyzeWalked(Instruction &I) {
   ValueTypeInfo *Info = record(&I);
   if (Info->isCompletelyAnalyzed())
     return Info;
-  // visitInstruction noted I.
   noteAddressSpaceAndAnnotation(&I, Info);
   if (onlyItselfOf<Opc>(I)) {
     if (!Info->isCompletelyAnalyzed())
@@ -1518,25 +1529,23 @@ void PtrTypeAnalyzerInstVisitor::analyzeWithDependencies(Value *V) {
   buildDependencies(V);
   // Only the collection reads the indices.
   dropStackIndex();
-  // No answer is made while the entries are analysed (a nested
-  // collection's are not kept): whether they are noted is known here.
-  const bool NoteTouched = !GuardsByValue.empty();
+  // The answers are checked only by a collection at the top, before or
+  // after its entries are analysed: noting them all now is noting each as
+  // it is analysed.
+  if (LLVM_UNLIKELY(SlowNotes & SN_Touched))
+    for (const DepEntry &Entry : Stack)
+      Touched.push_back(Entry.First);
   while (!Stack.empty()) {
     DepEntry Entry = Stack.pop_back_val();
     if (Entry.Kind == DK_Infer) {
-      if (LLVM_UNLIKELY(NoteTouched))
-        Touched.push_back(Entry.First);
       inferValueImpl(Entry.Second, Entry.First);
       continue;
     }
     if (isa<ConstantData>(Entry.First))
       continue;
     ValueTypeInfo *EntryInfo = record(Entry.First);
-    if (!EntryInfo->isCompletelyAnalyzed()) {
-      if (LLVM_UNLIKELY(NoteTouched))
-        Touched.push_back(Entry.First);
+    if (!EntryInfo->isCompletelyAnalyzed())
       analyzeValueImpl(Entry.First, EntryInfo);
-    }
   }
   if (LLVM_UNLIKELY(UsersBeingWalked.size() != WalkedBefore || RecordsRead.size() != ReadBefore))
     keepWalks(WalkedBefore, ReadBefore, PassedBefore);
@@ -1549,8 +1558,8 @@ void PtrTypeAnalyzerInstVisitor::keepWalks(size_t WalkedBefore, size_t ReadBefor
   // they went past imply is complete, and holds while the records read
   // hold. What was analysed up to here is what the walks' answers start
   // from.
-  dropTouchedAnswers();
   if (Keeping == KeepsWalks && AnalyzeDepth == 1) {
+    dropTouchedAnswers();
     const unsigned First = unsigned(Answers.size());
     for (size_t I = WalkedBefore, E = UsersBeingWalked.size(); I != E; ++I) {
       UsersWalked[UsersBeingWalked[I]] = unsigned(Answers.size());
@@ -1648,8 +1657,10 @@ void PtrTypeAnalyzerInstVisitor::checkAnswersReading(const Value *V) {
   if (It->second != ~0u)
     return;
   GuardsByValue.erase(It);
-  if (GuardsByValue.empty())
+  if (GuardsByValue.empty()) {
     GuardLinks.clear();
+    SlowNotes &= ~SN_Touched;
+  }
 }
 
 bool PtrTypeAnalyzerInstVisitor::readsHold(unsigned Answer) const {
@@ -1673,6 +1684,10 @@ void PtrTypeAnalyzerInstVisitor::dropAnswer(unsigned Answer) {
 }
 
 bool PtrTypeAnalyzerInstVisitor::usersAnswered(User *U) {
+  // A nested collection runs among the entries of the collection at the
+  // top, before they are all analysed.
+  if (AnalyzeDepth != 1)
+    return false;
   dropTouchedAnswers();
   auto It = UsersWalked.find(U);
   if (It == UsersWalked.end() || It->second == BeingWalked)
