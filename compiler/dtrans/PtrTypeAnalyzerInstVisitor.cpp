@@ -57,6 +57,11 @@ static cl::opt<bool> DTransPTAKeptAnswers(
     cl::desc("Answer an address computation, phi or select from the answer kept for the same "
              "shape and operand types"));
 
+static cl::opt<bool> DTransPTAKeptWalks(
+    "dtrans-pta-kept-walks", cl::init(true), cl::Hidden,
+    cl::desc("Keep the entries a walk for inference from uses read below a cast, for the "
+             "walks that meet the cast later"));
+
 namespace {
 
 using VAT = ValueTypeInfo::ValueAnalysisType;
@@ -669,6 +674,16 @@ private:
   /// selects are written from their other operands' walks, and a call
   /// argument reads a record of the call: those users are not private.
   bool usersPrivate(Value *V);
+  /// True when the entries the collection pushes for W, the other operand
+  /// of a store or comparison met by a walk, analyse nothing the first time
+  /// has not, now and later: W is constant data, or complete or an alloca
+  /// (whose rule reads no other record), and the values its dependencies
+  /// add are complete. A kept answer pushes them no more.
+  bool sideValueSettled(Value *W) {
+    if (!W || isa<ConstantData>(W))
+      return true;
+    return (isa<AllocaInst>(W) || addsNothing(W)) && populateAddsNothing(W);
+  }
   /// True when no walk reads the users of V: an alloca or an address
   /// computation of other than one index.
   static bool neverWalked(const Value *V) {
@@ -1174,6 +1189,7 @@ private:
   /// is not kept.
   bool RuleReadValue = false;
   const bool KeepAnswers = DTransPTAKeptAnswers;
+  const bool KeepWalks = DTransPTAKeptWalks;
 };
 
 //===----------------------------------------------------------------------===//
@@ -1686,7 +1702,7 @@ void PtrTypeAnalyzerInstVisitor::dropAnswer(unsigned Answer) {
 bool PtrTypeAnalyzerInstVisitor::usersAnswered(User *U) {
   // A nested collection runs among the entries of the collection at the
   // top, before they are all analysed.
-  if (AnalyzeDepth != 1)
+  if (AnalyzeDepth != 1 || !KeepWalks)
     return false;
   dropTouchedAnswers();
   auto It = UsersWalked.find(U);
@@ -1717,11 +1733,13 @@ bool PtrTypeAnalyzerInstVisitor::usersPrivate(Value *V) {
         return false;
       continue;
     }
-    if (isa<ICmpInst>(U))
-      continue;
+    if (!isa<ICmpInst>(U) && !isa<StoreInst>(U))
+      return false;
+    if (!sideValueSettled(inferSideValue(U, V)))
+      return false;
     auto *S = dyn_cast<StoreInst>(U);
     if (!S)
-      return false;
+      continue;
     Value *Stored = S->getValueOperand();
     Value *Address = S->getPointerOperand();
     if (simpleType(Stored->getType()) || isSelfLoadStore(*S))

@@ -1780,7 +1780,8 @@ TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
 // on generated programs of every shape (seeds the recorded hashes do not
 // cover) and on the hand-written and real modules, plain and annotated.
 TEST(PtrTypeAnalyzerPrinter, ShortcutsGiveWhatTheWalkGivesWithoutThem) {
-  for (const char* name : {"dtrans-pta-kept-answers", "dtrans-pta-short-collections"}) {
+  for (const char* name :
+       {"dtrans-pta-kept-answers", "dtrans-pta-short-collections", "dtrans-pta-kept-walks"}) {
     SCOPED_TRACE(name);
     auto* option = static_cast<cl::opt<bool>*>(cl::getRegisteredOptions().lookup(name));
     ASSERT_TRUE(option);
@@ -1962,6 +1963,47 @@ entry:
 )");
     ASSERT_TRUE(users);
     Compare("users of collected values", *users);
+    // A chain of ptrtoint/inttoptr pairs whose second block is laid out
+    // after a block that uses it: the users' collections analyse the
+    // chain's links out of order, and a link's walk meets a comparison
+    // whose other operand, a link not yet complete, the walk's collection
+    // analyses again each time.
+    auto late = Parse(ctx, R"(define void @late(ptr %p0, ptr %q) {
+entry:
+  %i1 = ptrtoint ptr %p0 to i64
+  %v1 = inttoptr i64 %i1 to ptr
+  %i2 = ptrtoint ptr %v1 to i64
+  %s2 = sub i64 %i2, 8
+  %v2 = inttoptr i64 %s2 to ptr
+  %i3 = ptrtoint ptr %v2 to i64
+  %v3 = inttoptr i64 %i3 to ptr
+  br label %second
+use:
+  %int = ptrtoint ptr %v6 to i64
+  store i64 %int, ptr %q
+  %field = getelementptr i32, ptr %v8, i64 1
+  %same = icmp eq ptr %v5, %v6
+  br label %end
+second:
+  %i4 = ptrtoint ptr %v3 to i64
+  %v4 = inttoptr i64 %i4 to ptr
+  %i5 = ptrtoint ptr %v4 to i64
+  %v5 = inttoptr i64 %i5 to ptr
+  %i6 = ptrtoint ptr %v5 to i64
+  %s6 = sub i64 %i6, 8
+  %v6 = inttoptr i64 %s6 to ptr
+  %i7 = ptrtoint ptr %v6 to i64
+  %v7 = inttoptr i64 %i7 to ptr
+  %i8 = ptrtoint ptr %v7 to i64
+  %v8 = inttoptr i64 %i8 to ptr
+  br label %use
+end:
+  %last = load i32, ptr %v8
+  ret void
+}
+)");
+    ASSERT_TRUE(late);
+    Compare("a chain used out of layout order", *late);
   }
 }
 
