@@ -298,8 +298,14 @@ private:
   /// later and seldom in cache: the first user is asked for before the rule
   /// starts, so that its miss overlaps the rule's other work.
   static void askForFirstUser(const Instruction &I) {
-    if (!I.use_empty())
-      __builtin_prefetch(I.use_begin()->getUser());
+    // The use is fetched, not read: reading the user it names would wait
+    // here for the very miss the fetch is to overlap. A user's own operands
+    // lie just before it, so the use's lines bring the user's first ones.
+    if (!I.use_empty()) {
+      const char *Use = reinterpret_cast<const char *>(&*I.use_begin());
+      __builtin_prefetch(Use);
+      __builtin_prefetch(Use + 64);
+    }
   }
   /// The walk's table is larger than the pointer-type walk's: an operand
   /// is often a value made thousands of instructions earlier in a long
