@@ -505,6 +505,19 @@ private:
   void collectWriteInfo(StoreInst &S, StructInfo *SI, unsigned F, Value *V, bool Whole,
                         bool Nested);
   void analyzeIndirectArrays(FieldInfo &F, Instruction *I);
+  /// The walks analyzeIndirectArrays asked for, in the order asked, with
+  /// the first use of each value (read while the value was in cache). Only
+  /// these walks add a field's indirect-array values, and nothing reads
+  /// them, or changes a use list, during the function's walk: the walks
+  /// wait for its end, where the use lines of the walks to come are
+  /// fetched while one is made.
+  struct IndirectArrayWalk {
+    FieldInfo *Field;
+    Instruction *Pointer;
+    const Use *First;
+  };
+  SmallVector<IndirectArrayWalk, 0> IndirectArrayWalks;
+  void walkIndirectArrays();
   /// The constants stored through G, an address one index from Base.
   void recordIndirectArrayStores(FieldInfo &F, GetElementPtrInst *G, Value *Base);
   /// analyzeIndirectArrays over the casts of I, whose own users are done.
@@ -1512,6 +1525,7 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
       After(I, Own, Call);
     }
   assert((Listed.empty() || Next == Listed.size()) && "the walk lists every instruction");
+  walkIndirectArrays();
   Walked = nullptr;
 }
 
@@ -2946,19 +2960,35 @@ void DTransSafetyInstVisitor::collectWriteInfo(StoreInst &S, StructInfo *SI, uns
 void DTransSafetyInstVisitor::analyzeIndirectArrays(FieldInfo &F, Instruction *I) {
   // Only a pointer, or a bit cast of one, can be a GEP's base: the users of
   // any other value need no walk.
-  if (!I->getType()->isPtrOrPtrVectorTy())
+  if (!I->getType()->isPtrOrPtrVectorTy() || I->use_empty())
     return;
-  // The value's own users are walked first, in place; the casts among them
-  // are walked after, in the order a walk of all of them would take.
-  bool Casts = false;
-  for (User *U : I->users()) {
-    if (auto *G = dyn_cast<GetElementPtrInst>(U))
-      recordIndirectArrayStores(F, G, I);
-    else
-      Casts |= isa<BitCastInst>(U);
+  IndirectArrayWalks.push_back({&F, I, &*I->use_begin()});
+}
+
+void DTransSafetyInstVisitor::walkIndirectArrays() {
+  // How many walks ahead the first use is fetched: a walk mostly meets one
+  // to three users.
+  constexpr size_t Ahead = 4;
+  for (size_t N = 0, E = IndirectArrayWalks.size(); N != E; ++N) {
+    if (N + Ahead < E) {
+      const char *Use = reinterpret_cast<const char *>(IndirectArrayWalks[N + Ahead].First);
+      __builtin_prefetch(Use);
+      __builtin_prefetch(Use + 64);
+    }
+    const auto [F, I, First] = IndirectArrayWalks[N];
+    // The value's own users are walked first, in place; the casts among
+    // them are walked after, in the order a walk of all of them would take.
+    bool Casts = false;
+    for (const Use *U = First; U; U = U->getNext()) {
+      if (auto *G = dyn_cast<GetElementPtrInst>(U->getUser()))
+        recordIndirectArrayStores(*F, G, I);
+      else
+        Casts |= isa<BitCastInst>(U->getUser());
+    }
+    if (Casts)
+      analyzeIndirectArrayCasts(*F, I);
   }
-  if (Casts)
-    analyzeIndirectArrayCasts(F, I);
+  IndirectArrayWalks.clear();
 }
 
 void DTransSafetyInstVisitor::recordIndirectArrayStores(FieldInfo &F, GetElementPtrInst *G,
