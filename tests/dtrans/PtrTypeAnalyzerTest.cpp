@@ -1230,17 +1230,33 @@ static uint64_t InferEntries() {
   return 0;
 }
 
-// A chain of bitcasts in layout order: each link is a collection of its own
-// that reads its users for inference, and the users of the rest of the
-// chain were read by the first link's walk. Doubling the chain doubles the
-// entries the walks keep (each link's walk kept the whole rest of the
-// chain again, four times as many), and the first link still gets the type
-// that only the load at the chain's end implies. The end is also stored
-// into a local, whose record that store's rule reads.
-TEST(PtrTypeAnalyzerBadInput, ChainsOfBitcastsReadEachUserOnce) {
+// Chains of casts in layout order: each link (a bitcast, or an inttoptr
+// reached from the pointer before it through a ptrtoint) is a collection of
+// its own that reads its users for inference, and the users of the rest of
+// the chain were read by the first link's walk; the rule of each ptrtoint
+// reads the record of the pointer it converts. Doubling the chain doubles
+// the entries the walks keep (each link's walk kept the whole rest of the
+// chain again, four times as many), and the type that only the load at the
+// chain's end implies still reaches the last link, and through bitcasts
+// alone the first; the first inttoptr, which nothing types, stays
+// unhandled. The end is also stored into a local, whose record that
+// store's rule reads.
+TEST(PtrTypeAnalyzerBadInput, ChainsOfCastsReadEachUserOnce) {
   ASSERT_TRUE(kStatisticsOn);
-  for (bool stored : {false, true}) {
-    SCOPED_TRACE(stored ? "end stored into a local" : "end loaded");
+  enum Links { Bitcasts, Pairs, PairsAndBitcasts };
+  struct Case {
+    const char* name;
+    Links links;
+    bool stored;
+  } cases[] = {
+      {"bitcasts, end loaded", Bitcasts, false},
+      {"bitcasts, end stored into a local", Bitcasts, true},
+      {"pairs, end loaded", Pairs, false},
+      {"pairs, end stored into a local", Pairs, true},
+      {"pairs and bitcasts in turn", PairsAndBitcasts, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     uint64_t entries[2] = {};
     for (int round = 0; round != 2; ++round) {
       LLVMContext ctx;
@@ -1252,71 +1268,16 @@ TEST(PtrTypeAnalyzerBadInput, ChainsOfBitcastsReadEachUserOnce) {
       {
         IRBuilder<> b(m.chain);
         for (int i = 0, n = 2000 << round; i != n; ++i) {
-          last = b.Insert(CastInst::Create(Instruction::BitCast, last, ptr));
-          if (!first)
-            first = last;
-        }
-        if (stored)
-          b.CreateStore(last, b.CreateAlloca(ptr));
-        b.CreateBr(m.use);
-        m.Finish(last);
-      }
-      ASSERT_FALSE(verifyModule(*m.module, &errs()));
-      Analysis a(std::move(m.module));
-      const uint64_t before = InferEntries();
-      a.Run();
-      entries[round] = InferEntries() - before;
-      DTransType* i32Pointer =
-          a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(Type::getInt32Ty(ctx)));
-      for (Value* link : {first, last}) {
-        ValueTypeInfo* info = a.analyzer.getValueTypeInfo(link);
-        ASSERT_TRUE(info);
-        EXPECT_TRUE(info->isCompletelyAnalyzed());
-        EXPECT_TRUE(info->canPointTo(i32Pointer)) << (link == last ? "last" : "first") << " link";
-      }
-    }
-    EXPECT_GT(entries[0], 2000u);
-    EXPECT_LT(entries[1], 3 * entries[0]) << entries[0] << " then " << entries[1] << " entries";
-  }
-}
-
-// A chain of ptrtoint/inttoptr pairs, in layout order: each inttoptr is a
-// collection of its own that reads its users, through its ptrtoint, to the
-// chain's end, and the rule of each ptrtoint reads the record of the
-// pointer it converts. Doubling the chain doubles the entries the walks
-// keep (each link's walk kept the rest of the chain again), also with
-// bitcasts between the pairs and with the end stored into a local; the
-// load at the end still types the last link, and the first inttoptr, which
-// nothing types, is still unhandled.
-TEST(PtrTypeAnalyzerBadInput, ChainsOfIntegerRoundTripsReadEachUserOnce) {
-  ASSERT_TRUE(kStatisticsOn);
-  struct Case {
-    const char* name;
-    bool bitcasts;
-    bool stored;
-  } cases[] = {
-      {"pairs, end loaded", false, false},
-      {"pairs, end stored into a local", false, true},
-      {"pairs and bitcasts in turn", true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    uint64_t entries[2] = {};
-    for (int round = 0; round != 2; ++round) {
-      LLVMContext ctx;
-      ChainModule m(ctx);
-      m.use->moveAfter(m.chain);
-      Type* ptr = PointerType::get(ctx, 0);
-      Value* firstIntToPtr = nullptr;
-      Value* last = m.function->getArg(0);
-      {
-        IRBuilder<> b(m.chain);
-        for (int i = 0, n = 2000 << round; i != n; ++i) {
-          last = b.CreateIntToPtr(b.CreatePtrToInt(last, b.getInt64Ty()), ptr);
-          if (!firstIntToPtr)
-            firstIntToPtr = last;
-          if (c.bitcasts)
+          if (c.links != Bitcasts) {
+            last = b.CreateIntToPtr(b.CreatePtrToInt(last, b.getInt64Ty()), ptr);
+            if (!first)
+              first = last;
+          }
+          if (c.links != Pairs) {
             last = b.Insert(CastInst::Create(Instruction::BitCast, last, ptr));
+            if (!first)
+              first = last;
+          }
         }
         if (c.stored)
           b.CreateStore(last, b.CreateAlloca(ptr));
@@ -1328,14 +1289,19 @@ TEST(PtrTypeAnalyzerBadInput, ChainsOfIntegerRoundTripsReadEachUserOnce) {
       const uint64_t before = InferEntries();
       a.Run();
       entries[round] = InferEntries() - before;
+      DTransType* i32Pointer =
+          a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(Type::getInt32Ty(ctx)));
       ValueTypeInfo* end = a.analyzer.getValueTypeInfo(last);
-      ValueTypeInfo* first = a.analyzer.getValueTypeInfo(firstIntToPtr);
-      ASSERT_TRUE(end && first);
-      EXPECT_TRUE(end->isCompletelyAnalyzed() && first->isCompletelyAnalyzed());
-      EXPECT_TRUE(end->canPointTo(
-          a.tm.getOrCreatePointerType(a.tm.getOrCreateAtomicType(Type::getInt32Ty(ctx)))));
-      EXPECT_TRUE(first->isUnhandled());
-      EXPECT_TRUE(first->getTypeAliases(VTI::VAT_Usage).empty());
+      ValueTypeInfo* start = a.analyzer.getValueTypeInfo(first);
+      ASSERT_TRUE(end && start);
+      EXPECT_TRUE(end->isCompletelyAnalyzed() && start->isCompletelyAnalyzed());
+      EXPECT_TRUE(end->canPointTo(i32Pointer)) << "last link";
+      if (c.links == Bitcasts) {
+        EXPECT_TRUE(start->canPointTo(i32Pointer)) << "first link";
+      } else {
+        EXPECT_TRUE(start->isUnhandled());
+        EXPECT_TRUE(start->getTypeAliases(VTI::VAT_Usage).empty());
+      }
     }
     EXPECT_GT(entries[0], 2000u);
     EXPECT_LT(entries[1], 3 * entries[0]) << entries[0] << " then " << entries[1] << " entries";
