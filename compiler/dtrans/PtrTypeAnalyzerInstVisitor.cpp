@@ -701,6 +701,14 @@ private:
       noteRecordRead(Info, X, Of);
     return Info;
   }
+  /// readForInference of the record of U's operand N: a constant data
+  /// operand's record is U's own (one per use), and U is what analysing
+  /// changes it.
+  ValueTypeInfo *readOperandForInference(User &U, unsigned N, Value *X) {
+    Value *Operand = U.getOperand(N);
+    return readForInference(Impl.getValueTypeInfo(&U, N), X,
+                            isa<ConstantData>(Operand) ? &U : Operand);
+  }
   LLVM_ATTRIBUTE_NOINLINE void noteRecordRead(const ValueTypeInfo *Info, Value *X, const Value *Of) {
     if (!Info)
       Keeping = KeepsNone;
@@ -3610,7 +3618,7 @@ void PtrTypeAnalyzerInstVisitor::inferStoreInst(Value *X, StoreInst &S) {
   if (isSelfLoadStore(S))
     return;
   if (X == V) {
-    if (ValueTypeInfo *PR = readForInference(Impl.getValueTypeInfo(&S, 1), X, isa<ConstantData>(P) ? &S : P)) {
+    if (ValueTypeInfo *PR = readOperandForInference(S, 1, X)) {
       const ValueTypeInfo::TypeAliasSet &Aliases = PR->getTypeAliases(Usage);
       for (DTransType *A : Aliases) {
         DTransType *T = pointeeOf(A);
@@ -3723,9 +3731,7 @@ void PtrTypeAnalyzerInstVisitor::inferPtrToIntInst(Value *X, PtrToIntOperator &P
         addInferredType(&P2I, EZ->second);
     }
   }
-  Value *Source = P2I.getOperand(0);
-  if (ValueTypeInfo *R = readForInference(Impl.getValueTypeInfo(&P2I, 0), X,
-                                          isa<ConstantData>(Source) ? &P2I : Source)) {
+  if (ValueTypeInfo *R = readOperandForInference(P2I, 0, X)) {
     const ValueTypeInfo::TypeAliasSet &Aliases = R->getTypeAliases(Usage);
     for (DTransType *T : Aliases)
       if (T->isPointerTy())
