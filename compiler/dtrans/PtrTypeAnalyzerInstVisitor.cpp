@@ -1184,15 +1184,40 @@ private:
   /// rule does more (an aggregate that is not simple, a field it cannot
   /// name, an i8 element that can make the computation a type-preserving
   /// cast), the entry says so.
+  /// A module has a few dozen such keys and asks them thousands of times:
+  /// they are found in a table of their own, open addressing with a
+  /// multiplicative hash of the two words, at most a quarter full so that
+  /// nearly every probe is one slot, a null slot empty. The answers lie in
+  /// AnswerStore and never move.
   struct FieldAnswer {
+    Type *ST = nullptr;
+    const ConstantInt *Last = nullptr;
     /// The address's usage type; null when the rule is run instead.
     DTransPointerType *Base = nullptr;
     /// The result's types and pointees, without marks.
     ValueTypeInfo::Snapshot Result;
   };
-  DenseMap<std::pair<Type *, const ConstantInt *>, FieldAnswer> FieldAnswers;
-  /// The entry of FieldAnswers for (ST, Last), made on first sight.
-  const FieldAnswer &fieldAnswer(Type *ST, const ConstantInt *Last);
+  static size_t fieldAnswerHash(const Type *ST, const ConstantInt *Last) {
+    const uint64_t H = (uint64_t(reinterpret_cast<uintptr_t>(ST)) ^
+                        uint64_t(reinterpret_cast<uintptr_t>(Last)) * 0xC2B2AE3D27D4EB4FULL) *
+                       0x9E3779B97F4A7C15ULL;
+    return size_t(H >> 32);
+  }
+  /// The entry for (ST, Last), made on first sight.
+  LLVM_ATTRIBUTE_ALWAYS_INLINE const FieldAnswer &fieldAnswer(Type *ST, const ConstantInt *Last) {
+    const size_t Mask = FieldSlots.size() - 1;
+    for (size_t Slot = fieldAnswerHash(ST, Last) & Mask;; Slot = (Slot + 1) & Mask) {
+      const FieldAnswer *Answer = FieldSlots[Slot];
+      if (LLVM_UNLIKELY(!Answer))
+        return newFieldAnswer(ST, Last);
+      if (Answer->ST == ST && Answer->Last == Last)
+        return *Answer;
+    }
+  }
+  LLVM_ATTRIBUTE_NOINLINE const FieldAnswer &newFieldAnswer(Type *ST, const ConstantInt *Last);
+  /// Never empty, so that a probe needs no test of its size.
+  std::vector<FieldAnswer *> FieldSlots = std::vector<FieldAnswer *>(16, nullptr);
+  size_t NumFieldAnswers = 0;
   /// Set when a rule reads its value itself (its users): such an answer
   /// is not kept.
   bool RuleReadValue = false;
@@ -2968,10 +2993,33 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
 }
 
 const PtrTypeAnalyzerInstVisitor::FieldAnswer &
-PtrTypeAnalyzerInstVisitor::fieldAnswer(Type *ST, const ConstantInt *Last) {
-  auto [It, New] = FieldAnswers.try_emplace({ST, Last});
-  FieldAnswer &Answer = It->second;
-  if (!New || (Last && Last->getBitWidth() > 64))
+PtrTypeAnalyzerInstVisitor::newFieldAnswer(Type *ST, const ConstantInt *Last) {
+  static_assert(std::is_trivially_destructible_v<FieldAnswer>,
+                "answers are dropped with their store");
+  if (4 * (NumFieldAnswers + 1) > FieldSlots.size()) {
+    std::vector<FieldAnswer *> Old(2 * FieldSlots.size(), nullptr);
+    Old.swap(FieldSlots);
+    const size_t Mask = FieldSlots.size() - 1;
+    for (FieldAnswer *Entry : Old) {
+      if (!Entry)
+        continue;
+      size_t Slot = fieldAnswerHash(Entry->ST, Entry->Last) & Mask;
+      while (FieldSlots[Slot])
+        Slot = (Slot + 1) & Mask;
+      FieldSlots[Slot] = Entry;
+    }
+  }
+  auto *Made = new (AnswerStore.Allocate<FieldAnswer>()) FieldAnswer();
+  Made->ST = ST;
+  Made->Last = Last;
+  const size_t Mask = FieldSlots.size() - 1;
+  size_t Slot = fieldAnswerHash(ST, Last) & Mask;
+  while (FieldSlots[Slot])
+    Slot = (Slot + 1) & Mask;
+  FieldSlots[Slot] = Made;
+  ++NumFieldAnswers;
+  FieldAnswer &Answer = *Made;
+  if (Last && Last->getBitWidth() > 64)
     return Answer;
   // As the multi-index rule reads a simple source type with two indices.
   const auto [Simple, SimplePointer] = simpleTypes(ST);
