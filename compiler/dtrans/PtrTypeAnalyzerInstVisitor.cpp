@@ -34,6 +34,7 @@
 #include "llvm/Support/MathExtras.h"
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <type_traits>
@@ -2899,13 +2900,9 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
       KeptAnswer *Kept = Entry.Kept;
       if (Kept->Size != Size)
         return {};
-      // Word by word in line, with one branch at the end: a question is a
-      // few words, and nearly every match of hashes is a match of words.
-      const uintptr_t *Words = Kept->words();
-      uintptr_t Differ = 0;
-      for (unsigned I = 0; I != Size; ++I)
-        Differ |= Question[I] ^ Words[I];
-      return Differ ? Lookup{} : Lookup{Kept, nullptr};
+      // The library's compare takes a question's words several at a time.
+      return std::memcmp(Question, Kept->words(), Size * sizeof(uintptr_t)) ? Lookup{}
+                                                                             : Lookup{Kept, nullptr};
     }
     if (Entry.Hash == 0)
       return keepQuestion(Slot, Hash);
