@@ -1195,6 +1195,9 @@ private:
     const ConstantInt *Last = nullptr;
     /// The address's usage type; null when the rule is run instead.
     DTransPointerType *Base = nullptr;
+    /// The aggregate is not simple: the rule reads of the address's record
+    /// only its declared types and its marks (see DeclaredAnswer).
+    bool ByDeclared = false;
     /// The result's types and pointees, without marks.
     ValueTypeInfo::Snapshot Result;
   };
@@ -1219,6 +1222,39 @@ private:
   /// Never empty, so that a probe needs no test of its size.
   std::vector<FieldAnswer *> FieldSlots = std::vector<FieldAnswer *>(16, nullptr);
   size_t NumFieldAnswers = 0;
+  /// The answers of a computation with two indices into an aggregate that
+  /// is not simple (an array of pointers): the rule decodes the indices
+  /// once for each declared type of the address, and of the address's
+  /// record reads nothing else but its marks and state. By the aggregate's
+  /// LLVM type, the last index (null when it is not a constant), the
+  /// address's declared set (its snapshot word) and its marks and state:
+  /// the result is the same for all, and the address gains at most the
+  /// unhandled mark. An answer after which the address changed otherwise,
+  /// or whose result cannot be kept, is not valid: the question is asked.
+  struct DeclaredAnswer {
+    Type *ST = nullptr;
+    const ConstantInt *Last = nullptr;
+    uintptr_t Declared = 0;
+    uintptr_t MarksAndState = 0;
+    bool Valid = false;
+    bool AddressUnhandled = false;
+    ValueTypeInfo::Snapshot Result;
+  };
+  static size_t declaredAnswerHash(const DeclaredAnswer &Key) {
+    const uint64_t H =
+        (uint64_t(reinterpret_cast<uintptr_t>(Key.ST)) ^
+         uint64_t(reinterpret_cast<uintptr_t>(Key.Last)) * 0xC2B2AE3D27D4EB4FULL ^
+         uint64_t(Key.Declared) * 0x165667B19E3779F9ULL ^ uint64_t(Key.MarksAndState)) *
+        0x9E3779B97F4A7C15ULL;
+    return size_t(H >> 32);
+  }
+  /// The computation analysed by its DeclaredAnswer, made on first sight
+  /// by the rule; false when its answer is not valid, nothing changed.
+  LLVM_ATTRIBUTE_NOINLINE bool analyzeByDeclaredTypes(GEPOperator &GEP, ValueTypeInfo *Info,
+                                                      ValueTypeInfo *Src, Type *ST,
+                                                      const ConstantInt *Last);
+  std::vector<DeclaredAnswer *> DeclaredSlots = std::vector<DeclaredAnswer *>(16, nullptr);
+  size_t NumDeclaredAnswers = 0;
   /// Set when a rule reads its value itself (its users): such an answer
   /// is not kept.
   bool RuleReadValue = false;
@@ -3020,6 +3056,7 @@ PtrTypeAnalyzerInstVisitor::newFieldAnswer(Type *ST, const ConstantInt *Last) {
     return Answer;
   // As the multi-index rule reads a simple source type with two indices.
   const auto [Simple, SimplePointer] = simpleTypes(ST);
+  Answer.ByDeclared = !Simple;
   const int64_t K = Last ? Last->getSExtValue() : 0;
   ValueTypeInfo Result(&Impl.getRecordArena());
   if (auto *Struct = dyn_cast_or_null<DTransStructType>(Simple)) {
@@ -3048,6 +3085,66 @@ PtrTypeAnalyzerInstVisitor::newFieldAnswer(Type *ST, const ConstantInt *Last) {
   return Answer;
 }
 
+bool PtrTypeAnalyzerInstVisitor::analyzeByDeclaredTypes(GEPOperator &GEP, ValueTypeInfo *Info,
+                                                        ValueTypeInfo *Src, Type *ST,
+                                                        const ConstantInt *Last) {
+  static_assert(std::is_trivially_destructible_v<DeclaredAnswer>,
+                "answers are dropped with their store");
+  uintptr_t Before[ValueTypeInfo::SnapshotKeyWords];
+  if (!Src->snapshotKey(Before))
+    return false;
+  DeclaredAnswer Key;
+  Key.ST = ST;
+  Key.Last = Last;
+  Key.Declared = Before[0];
+  Key.MarksAndState = Before[4];
+  size_t Mask = DeclaredSlots.size() - 1;
+  size_t Slot = declaredAnswerHash(Key) & Mask;
+  for (; DeclaredSlots[Slot]; Slot = (Slot + 1) & Mask) {
+    const DeclaredAnswer &Kept = *DeclaredSlots[Slot];
+    if (Kept.ST != ST || Kept.Last != Last || Kept.Declared != Key.Declared ||
+        Kept.MarksAndState != Key.MarksAndState)
+      continue;
+    if (!Kept.Valid)
+      return false;
+    Info->restoreSnapshot(Kept.Result);
+    if (Kept.AddressUnhandled)
+      Src->setUnhandled();
+    return true;
+  }
+  if (4 * (NumDeclaredAnswers + 1) > DeclaredSlots.size()) {
+    std::vector<DeclaredAnswer *> Old(2 * DeclaredSlots.size(), nullptr);
+    Old.swap(DeclaredSlots);
+    Mask = DeclaredSlots.size() - 1;
+    for (DeclaredAnswer *Entry : Old) {
+      if (!Entry)
+        continue;
+      size_t To = declaredAnswerHash(*Entry) & Mask;
+      while (DeclaredSlots[To])
+        To = (To + 1) & Mask;
+      DeclaredSlots[To] = Entry;
+    }
+    Slot = declaredAnswerHash(Key) & Mask;
+    while (DeclaredSlots[Slot])
+      Slot = (Slot + 1) & Mask;
+  }
+  auto *Made = new (AnswerStore.Allocate<DeclaredAnswer>()) DeclaredAnswer(Key);
+  DeclaredSlots[Slot] = Made;
+  ++NumDeclaredAnswers;
+  const bool WasUnhandled = Src->isUnhandled();
+  analyzeGetElementPtrOperator(GEP, Info);
+  // The address may have gained the unhandled mark, one bit of its marks'
+  // word, and nothing else.
+  uintptr_t After[ValueTypeInfo::SnapshotKeyWords];
+  const bool SameSets = Src->snapshotKey(After) && std::equal(After, After + 4, Before);
+  const uintptr_t Changed = After[4] ^ Before[4];
+  Made->AddressUnhandled = !WasUnhandled && Src->isUnhandled();
+  Made->Valid = SameSets &&
+                (Changed == 0 || (Made->AddressUnhandled && llvm::has_single_bit(Changed))) &&
+                Info->takeSnapshot(Made->Result);
+  return true;
+}
+
 void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, ValueTypeInfo *Info) {
   const unsigned NumIndices = GEP.getNumIndices();
   if (!KeepAnswers || 3 + NumIndices + ValueTypeInfo::SnapshotKeyWords > MaxQuestionWords ||
@@ -3064,9 +3161,9 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
     // (a splat, an expression) is left to the question.
     Value *LastIndex = GEP.getOperand(2);
     auto *Last = dyn_cast<ConstantInt>(LastIndex);
-    if (const FieldAnswer *Answer =
-            Last || !isa<Constant>(LastIndex) ? &fieldAnswer(ST, Last) : nullptr;
-        Answer && Answer->Base) {
+    const FieldAnswer *Answer =
+        Last || !isa<Constant>(LastIndex) ? &fieldAnswer(ST, Last) : nullptr;
+    if (Answer && Answer->Base) {
       // The rule reads the address's marks before it adds its usage type.
       const bool Partial = !Src->isCompletelyAnalyzed();
       const bool DependsOnUnhandled = Src->isOrDependsOnUnhandled();
@@ -3078,6 +3175,8 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
         Info->setDependsOnUnhandled();
       return;
     }
+    if (Answer && Answer->ByDeclared && analyzeByDeclaredTypes(GEP, Info, Src, ST, Last))
+      return;
   }
   // The rule reads the types, the constant indices (a select of two
   // constants only as a byte offset: such a question is not kept) and the

@@ -1833,6 +1833,54 @@ dead:
       ASSERT_TRUE(fields);
       Compare("elements of a named aggregate", *fields);
     }
+    // Elements of an array of pointers, which the walk answers by the
+    // base's declared types and marks: the same element from two bases of
+    // one declared type, from a base declared as another type and from a
+    // base in a cycle through a phi; a constant, a variable, a zero and an
+    // out-of-range index; bases declared as an i64 pointer (whose decoding
+    // fails and marks the base unhandled, for the second base too) and as
+    // an i8 pointer (whose only type is skipped).
+    {
+      LLVMContext ctx;
+      auto arrays = Parse(ctx, R"(%struct.H = type { i64, [2 x ptr], ptr }
+define void @arrays(ptr "zemyx_dtrans_func_index"="1" %p, ptr "zemyx_dtrans_func_index"="1" %q, ptr "zemyx_dtrans_func_index"="2" %w, ptr "zemyx_dtrans_func_index"="2" %v, ptr "zemyx_dtrans_func_index"="3" %b, i64 %i, i1 %k) !zemyx.dtrans.func.type !5 {
+entry:
+  %pa = getelementptr %struct.H, ptr %p, i64 0, i32 1
+  %qa = getelementptr %struct.H, ptr %q, i64 0, i32 1
+  %p1 = getelementptr [2 x ptr], ptr %pa, i64 0, i64 1
+  %q1 = getelementptr [2 x ptr], ptr %qa, i64 0, i64 1
+  %pi = getelementptr [2 x ptr], ptr %pa, i64 0, i64 %i
+  %qi = getelementptr [2 x ptr], ptr %qa, i64 0, i64 %i
+  %p0 = getelementptr [2 x ptr], ptr %pa, i64 0, i64 0
+  %p5 = getelementptr [2 x ptr], ptr %pa, i64 0, i64 5
+  %pp = getelementptr [2 x ptr], ptr %p, i64 0, i64 1
+  %w1 = getelementptr [2 x ptr], ptr %w, i64 0, i64 1
+  %v1 = getelementptr [2 x ptr], ptr %v, i64 0, i64 1
+  %b1 = getelementptr [2 x ptr], ptr %b, i64 0, i64 1
+  %b0 = getelementptr [2 x ptr], ptr %b, i64 0, i64 0
+  %l = load ptr, ptr %p1
+  store ptr %l, ptr %q1
+  br label %loop
+loop:
+  %c = phi ptr [ %pa, %entry ], [ %cn, %loop ]
+  %cn = getelementptr [2 x ptr], ptr %c, i64 0, i64 1
+  %c1 = getelementptr [2 x ptr], ptr %c, i64 0, i64 1
+  br i1 %k, label %loop, label %exit
+exit:
+  ret void
+}
+!zemyx.dtrans.types = !{!0}
+!0 = !{!"S", %struct.H zeroinitializer, i32 3, !1, !2, !3}
+!1 = !{i64 0, i32 0}
+!2 = !{!"A", i32 2, !3}
+!3 = !{%struct.H zeroinitializer, i32 1}
+!5 = distinct !{!3, !6, !7}
+!6 = !{i64 0, i32 1}
+!7 = !{i8 0, i32 1}
+)");
+      ASSERT_TRUE(arrays);
+      Compare("elements of an array of pointers", *arrays);
+    }
     // The collections of values whose users the walk keeps without going
     // past them, against those of the task stack: a user of the value in
     // two operands, more users than a short collection holds, and kept
