@@ -1198,6 +1198,9 @@ private:
     /// The aggregate is not simple: the rule reads of the address's record
     /// only its declared types and its marks (see DeclaredAnswer).
     bool ByDeclared = false;
+    /// The last shared usage set Base was added to, or found in: a shared
+    /// set never changes, so an address holding it needs no addition.
+    const ValueTypeInfo::TypeAliasSet::Shared *HeldBy = nullptr;
     /// The result's types and pointees, without marks.
     ValueTypeInfo::Snapshot Result;
   };
@@ -1208,17 +1211,17 @@ private:
     return size_t(H >> 32);
   }
   /// The entry for (ST, Last), made on first sight.
-  LLVM_ATTRIBUTE_ALWAYS_INLINE const FieldAnswer &fieldAnswer(Type *ST, const ConstantInt *Last) {
+  LLVM_ATTRIBUTE_ALWAYS_INLINE FieldAnswer &fieldAnswer(Type *ST, const ConstantInt *Last) {
     const size_t Mask = FieldSlots.size() - 1;
     for (size_t Slot = fieldAnswerHash(ST, Last) & Mask;; Slot = (Slot + 1) & Mask) {
-      const FieldAnswer *Answer = FieldSlots[Slot];
+      FieldAnswer *Answer = FieldSlots[Slot];
       if (LLVM_UNLIKELY(!Answer))
         return newFieldAnswer(ST, Last);
       if (Answer->ST == ST && Answer->Last == Last)
         return *Answer;
     }
   }
-  LLVM_ATTRIBUTE_NOINLINE const FieldAnswer &newFieldAnswer(Type *ST, const ConstantInt *Last);
+  LLVM_ATTRIBUTE_NOINLINE FieldAnswer &newFieldAnswer(Type *ST, const ConstantInt *Last);
   /// Never empty, so that a probe needs no test of its size.
   std::vector<FieldAnswer *> FieldSlots = std::vector<FieldAnswer *>(16, nullptr);
   size_t NumFieldAnswers = 0;
@@ -3025,7 +3028,7 @@ void PtrTypeAnalyzerInstVisitor::analyzeSelectOrPhiKept(Instruction &I, ArrayRef
   Kept.Valid = Info->takeSnapshot(Kept.Result);
 }
 
-const PtrTypeAnalyzerInstVisitor::FieldAnswer &
+PtrTypeAnalyzerInstVisitor::FieldAnswer &
 PtrTypeAnalyzerInstVisitor::newFieldAnswer(Type *ST, const ConstantInt *Last) {
   static_assert(std::is_trivially_destructible_v<FieldAnswer>,
                 "answers are dropped with their store");
@@ -3161,13 +3164,16 @@ void PtrTypeAnalyzerInstVisitor::analyzeGetElementPtrKept(GEPOperator &GEP, Valu
     // (a splat, an expression) is left to the question.
     Value *LastIndex = GEP.getOperand(2);
     auto *Last = dyn_cast<ConstantInt>(LastIndex);
-    const FieldAnswer *Answer =
-        Last || !isa<Constant>(LastIndex) ? &fieldAnswer(ST, Last) : nullptr;
+    FieldAnswer *Answer = Last || !isa<Constant>(LastIndex) ? &fieldAnswer(ST, Last) : nullptr;
     if (Answer && Answer->Base) {
       // The rule reads the address's marks before it adds its usage type.
       const bool Partial = !Src->isCompletelyAnalyzed();
       const bool DependsOnUnhandled = Src->isOrDependsOnUnhandled();
-      Src->addTypeAlias(Usage, Answer->Base);
+      if (const auto *Held = Src->getTypeAliases(Usage).shared(); !Held || Held != Answer->HeldBy) {
+        Src->addTypeAlias(Usage, Answer->Base);
+        if (const auto *Now = Src->getTypeAliases(Usage).shared())
+          Answer->HeldBy = Now;
+      }
       Info->restoreSnapshot(Answer->Result);
       if (Partial)
         Info->setAnalysisState(ValueTypeInfo::PartiallyAnalyzed);
