@@ -1154,6 +1154,9 @@ private:
     KeptAnswer *Fresh = nullptr;
   };
   Lookup findAnswer();
+  /// findAnswer of a question of FixedSize words, or of QuestionSize
+  /// words when FixedSize is 0.
+  template <unsigned FixedSize> Lookup findAnswerOfSize();
   /// The rare paths of findAnswer, apart so that a kept answer is found
   /// without saving registers: the table grows first, or the question is
   /// new and its entry is made in Slot.
@@ -2907,7 +2910,8 @@ void PtrTypeAnalyzerInstVisitor::visitStoreInst(StoreInst &S) {
 // Answers kept by question
 //===----------------------------------------------------------------------===//
 
-static uint64_t questionHash(const uintptr_t *Words, unsigned Size) {
+LLVM_ATTRIBUTE_ALWAYS_INLINE static uint64_t questionHash(const uintptr_t *Words,
+                                                          unsigned Size) {
   // Two independent products, so that each word costs an add and a
   // multiply rather than a step of one long chain.
   uint64_t Even = 0, Odd = 0;
@@ -2924,10 +2928,10 @@ static uint64_t questionHash(const uintptr_t *Words, unsigned Size) {
   return Hash | 1;
 }
 
-PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
-  if (LLVM_UNLIKELY(2 * (NumAnswers + 1) > AnswerSlots.size()))
-    return findAnswerAfterGrowing();
-  const unsigned Size = QuestionSize;
+template <unsigned FixedSize>
+LLVM_ATTRIBUTE_ALWAYS_INLINE PtrTypeAnalyzerInstVisitor::Lookup
+PtrTypeAnalyzerInstVisitor::findAnswerOfSize() {
+  const unsigned Size = FixedSize ? FixedSize : QuestionSize;
   const uint64_t Hash = questionHash(Question, Size);
   const AnswerSlot *Slots = AnswerSlots.data();
   const size_t Mask = AnswerSlots.size() - 1;
@@ -2939,12 +2943,38 @@ PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
       KeptAnswer *Kept = Entry.Kept;
       if (Kept->Size != Size)
         return {};
-      // The library's compare takes a question's words several at a time.
-      return std::memcmp(Question, Kept->words(), Size * sizeof(uintptr_t)) ? Lookup{}
-                                                                             : Lookup{Kept, nullptr};
+      // Nearly every match of hashes is a match of words: a size known
+      // here is compared word by word with one branch at the end, any
+      // other by the library, which takes several words at a time.
+      const uintptr_t *Words = Kept->words();
+      if (!FixedSize)
+        return std::memcmp(Question, Words, Size * sizeof(uintptr_t)) ? Lookup{}
+                                                                      : Lookup{Kept, nullptr};
+      uintptr_t Differ = 0;
+      for (unsigned I = 0; I != Size; ++I)
+        Differ |= Question[I] ^ Words[I];
+      return Differ ? Lookup{} : Lookup{Kept, nullptr};
     }
     if (Entry.Hash == 0)
       return keepQuestion(Slot, Hash);
+  }
+}
+
+PtrTypeAnalyzerInstVisitor::Lookup PtrTypeAnalyzerInstVisitor::findAnswer() {
+  if (LLVM_UNLIKELY(2 * (NumAnswers + 1) > AnswerSlots.size()))
+    return findAnswerAfterGrowing();
+  // The commonest sizes (an address computation of one or two indices, a
+  // phi or select of two inputs) with the size a constant: the hash and
+  // the compare unrolled, with no steps of their own.
+  switch (QuestionSize) {
+  case 8:
+    return findAnswerOfSize<8>();
+  case 9:
+    return findAnswerOfSize<9>();
+  case 11:
+    return findAnswerOfSize<11>();
+  default:
+    return findAnswerOfSize<0>();
   }
 }
 
