@@ -164,6 +164,11 @@ public:
   /// KeepConstants: the uses of constants other than data among the
   /// operands go to OperandConstants.
   template <bool KeepConstants> void block(const BasicBlock &BB) {
+    // The phis lead their block: a block without two costs a look at the
+    // instructions the loop reads first anyway.
+    if (PointerPhiPairs && !BB.empty() && isa<PHINode>(BB.front()))
+      if (auto Second = std::next(BB.begin()); Second != BB.end() && isa<PHINode>(*Second))
+        pointerPhis(BB);
     for (const Instruction &I : BB) {
       Type *Ty = I.getType();
       const bool Void = Ty->isVoidTy();
@@ -190,6 +195,11 @@ public:
 
   size_t Counted = 0;
 
+  /// Where the functions with a block of two or more pointer phis go, when
+  /// the caller asks, and the function whose blocks are walked.
+  std::vector<const Function *> *PointerPhiPairs = nullptr;
+  const Function *Current = nullptr;
+
   // In line in both forms of block: most calls end at the small table.
   LLVM_ATTRIBUTE_ALWAYS_INLINE void attributes(AttributeList List) {
     // An empty list holds no type; most calls have one of a few lists.
@@ -208,6 +218,18 @@ public:
   }
 
 private:
+  LLVM_ATTRIBUTE_NOINLINE void pointerPhis(const BasicBlock &BB) {
+    unsigned Pointers = 0;
+    for (const Instruction &I : BB) {
+      if (!isa<PHINode>(I))
+        return;
+      if (I.getType()->isPointerTy() && ++Pointers == 2)
+        break;
+    }
+    if (Pointers == 2 && (PointerPhiPairs->empty() || PointerPhiPairs->back() != Current))
+      PointerPhiPairs->push_back(Current);
+  }
+
   LLVM_ATTRIBUTE_NOINLINE void attachments(const Instruction &I) {
     I.getAllMetadataOtherThanDebugLoc(Attachments);
     for (const auto &Attachment : Attachments)
@@ -313,9 +335,12 @@ std::vector<StructType *>
 dtransOP::findNamedStructTypes(const Module &M,
                                function_ref<void(const Function &)> VisitFunction,
                                size_t *ValueInstructions,
-                               OperandConstantList *OperandConstants) {
+                               OperandConstantList *OperandConstants,
+                               std::vector<const Function *> *PointerPhiPairs) {
   if (ValueInstructions)
     *ValueInstructions = 0;
+  if (PointerPhiPairs)
+    PointerPhiPairs->clear();
   if (OperandConstants) {
     OperandConstants->Constants.clear();
     OperandConstants->FunctionBegin.clear();
@@ -331,6 +356,7 @@ dtransOP::findNamedStructTypes(const Module &M,
 
   StructTypeWalk Walk;
   Walk.OperandConstants = OperandConstants;
+  Walk.PointerPhiPairs = PointerPhiPairs;
   for (const GlobalVariable &G : M.globals()) {
     Walk.type(G.getValueType());
     if (G.hasInitializer())
@@ -350,6 +376,7 @@ dtransOP::findNamedStructTypes(const Module &M,
     if (OperandConstants)
       OperandConstants->FunctionBegin.push_back(
           static_cast<uint32_t>(OperandConstants->Constants.size()));
+    Walk.Current = &F;
     Walk.type(F.getFunctionType());
     Walk.attributes(F.getAttributes());
     for (const Use &U : F.operands())

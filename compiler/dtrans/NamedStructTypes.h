@@ -55,11 +55,16 @@ struct OperandConstantList {
 /// through the operands of instructions: every use of a constant that is not
 /// constant data (a global value, a constant expression, an aggregate, a
 /// block address) as an operand, in the walk's order.
+///
+/// PointerPhiPairs, when given, receives in module order every function
+/// with a block that has two or more phis of pointer type; nothing for a
+/// module read lazily.
 std::vector<StructType *>
 findNamedStructTypes(const Module &M,
                      function_ref<void(const Function &)> VisitFunction = nullptr,
                      size_t *ValueInstructions = nullptr,
-                     OperandConstantList *OperandConstants = nullptr);
+                     OperandConstantList *OperandConstants = nullptr,
+                     std::vector<const Function *> *PointerPhiPairs = nullptr);
 
 } // namespace dtransOP
 } // namespace llvm

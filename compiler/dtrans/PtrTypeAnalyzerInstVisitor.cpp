@@ -1440,7 +1440,10 @@ bool PtrTypeAnalyzerInstVisitor::inferDTransTypeForGlobalVar(GlobalVariable &G) 
 
 void PtrTypeAnalyzerInstVisitor::visitFunction(Function &F) {
   PartialPointers.clear();
-  SwapFinder.findSwaps(F, PartialPointers);
+  // A swap's two phis share a block: the reader's walk tells which
+  // functions have no such pair, and those are not searched.
+  if (Reader.mayHavePointerPhiPair(F))
+    SwapFinder.findSwaps(F, PartialPointers);
   for (Value *V : PartialPointers)
     record(V)->setPartialPointerUse();
   for (Argument &A : F.args())

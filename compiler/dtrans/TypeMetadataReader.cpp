@@ -510,9 +510,15 @@ struct TypeMetadataReader::FunctionRecord {
   MDNode *Node;
 };
 
+bool TypeMetadataReader::mayHavePointerPhiPair(const Function &F) const {
+  return F.getParent() != PhisModule || PointerPhiPairs.contains(&F);
+}
+
 bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   CountedModule = nullptr;
   CountedValues = 0;
+  PhisModule = nullptr;
+  PointerPhiPairs.clear();
   OperandConstants.Constants.clear();
   OperandConstants.FunctionBegin.clear();
   NamedMDNode *Types = getDTransTypesMetadata(M);
@@ -534,13 +540,19 @@ bool TypeMetadataReader::initialize(Module &M, bool Strict, bool SkipSpecial) {
   Initializing = true;
   StructIndex.clear();
   StructEntries.clear();
+  std::vector<const Function *> PhiPairs;
   const std::vector<StructType *> Structs = findNamedStructTypes(M, [&](const Function &F) {
     // The attachment is looked up while the walk has the function at hand.
     Table.push_back({&F, nullptr});
     Functions.push_back({F.getFunctionType(), F.getAttributes(),
                          F.hasMetadata() ? F.getMetadata(FuncTypeMDKindID) : nullptr});
-  }, &CountedValues, KeepOperandConstants ? &OperandConstants : nullptr);
+  }, &CountedValues, KeepOperandConstants ? &OperandConstants : nullptr, &PhiPairs);
   CountedModule = &M;
+  // A module read lazily is not walked: its functions may have any phis.
+  if (!M.getMaterializer()) {
+    PhisModule = &M;
+    PointerPhiPairs.insert(PhiPairs.begin(), PhiPairs.end());
+  }
 
   // The structs the verdict judges, in the walk's order (which names each
   // struct once); each one's state is in its entry of the struct table.

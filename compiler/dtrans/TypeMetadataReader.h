@@ -78,6 +78,11 @@ public:
                : nullptr;
   }
 
+  /// False only when the last initialize walked F's module and found no
+  /// block of F with two or more phis of pointer type. Valid while the
+  /// module is unchanged.
+  bool mayHavePointerPhiPair(const Function &F) const;
+
   /// The DTrans type recorded for V; null when there is none, it does not
   /// decode, or it does not fit V's type.
   DTransType *getDTransTypeFromMD(const Value *V);
@@ -216,6 +221,10 @@ private:
   size_t CountedValues = 0;
   bool KeepOperandConstants = false;
   OperandConstantList OperandConstants;
+  /// The module whose bodies the last initialize walked (null: none), and
+  /// its functions with a block of two or more pointer phis.
+  const Module *PhisModule = nullptr;
+  DenseSet<const Function *> PointerPhiPairs;
 
 public:
   /// Frees what the last initialize kept of the operand constants, once

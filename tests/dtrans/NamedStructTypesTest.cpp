@@ -9,6 +9,7 @@
 #include "DebugTypeAnnotator.h"
 #include "NamedStructTypes.h"
 #include "PointerProgramGenerator.h"
+#include "TypeMetadataReader.h"
 
 #include <llvm/ADT/StringExtras.h>
 #include <llvm/IR/Constants.h>
@@ -49,13 +50,29 @@ OperandConstantList ScannedOperandConstants(const Module& module) {
   return list;
 }
 
+/// The functions with a block of two or more pointer phis, in order, found
+/// by a scan of their own.
+std::vector<const Function*> ScannedPointerPhiPairs(const Module& module) {
+  std::vector<const Function*> found;
+  for (const Function& f : module)
+    for (const BasicBlock& block : f)
+      if (count_if(block.phis(), [](const PHINode& p) { return p.getType()->isPointerTy(); }) >= 2) {
+        found.push_back(&f);
+        break;
+      }
+  return found;
+}
+
 /// The walk gives LLVM's list, visits every function once, in order, and
-/// hands over the constants among the operands as a scan finds them.
+/// hands over the constants among the operands, and the functions with a
+/// pair of pointer phis in a block, as a scan finds them.
 void ExpectSameAsLLVM(const Module& module, const std::string& what) {
   std::vector<const Function*> visited;
   OperandConstantList operands;
+  std::vector<const Function*> phiPairs;
   const std::vector<StructType*> ours = findNamedStructTypes(
-      module, [&](const Function& f) { visited.push_back(&f); }, nullptr, &operands);
+      module, [&](const Function& f) { visited.push_back(&f); }, nullptr, &operands, &phiPairs);
+  EXPECT_EQ(phiPairs, ScannedPointerPhiPairs(module)) << what;
   EXPECT_EQ(Names(ours), Names(module.getIdentifiedStructTypes())) << what;
   std::vector<const Function*> functions;
   for (const Function& f : module)
@@ -247,6 +264,88 @@ define void @second() {
   // @ext (a declaration), @first, @second.
   EXPECT_EQ(operands.FunctionBegin, (std::vector<uint32_t>{0, 0, 8, 8}));
   ExpectSameAsLLVM(*module, "operand constants");
+}
+
+// Only two pointer phis of one block make a pair: an integer phi beside a
+// pointer phi does not, nor do pointer phis of two blocks; a function with
+// several pairs is listed once, and one whose pair follows an integer phi is
+// listed too. The reader answers from the walk for a module it walked, and
+// "maybe" for any other.
+TEST(NamedStructTypes, FunctionsWithAPairOfPointerPhisAreListed) {
+  LLVMContext ctx;
+  auto module = DTransTest::Parse(ctx, R"(
+define void @pair(ptr %a, ptr %b, i1 %c) {
+entry:
+  br label %loop
+loop:
+  %p = phi ptr [ %a, %entry ], [ %q, %loop ]
+  %q = phi ptr [ %b, %entry ], [ %p, %loop ]
+  br i1 %c, label %loop, label %done
+done:
+  ret void
+}
+define void @mixed(ptr %a, i64 %n, i1 %c) {
+entry:
+  br label %loop
+loop:
+  %p = phi ptr [ %a, %entry ], [ %p, %loop ]
+  %k = phi i64 [ %n, %entry ], [ %k, %loop ]
+  br i1 %c, label %loop, label %done
+done:
+  ret void
+}
+define void @apart(ptr %a, ptr %b, i1 %c) {
+entry:
+  br i1 %c, label %one, label %two
+one:
+  %p = phi ptr [ %a, %entry ], [ %p, %one ]
+  br i1 %c, label %one, label %two
+two:
+  %q = phi ptr [ %b, %entry ], [ %b, %one ]
+  ret void
+}
+define void @twice(ptr %a, i64 %n, i1 %c) {
+entry:
+  br label %first
+first:
+  %k = phi i64 [ %n, %entry ], [ %k, %first ]
+  %p = phi ptr [ %a, %entry ], [ %q, %first ]
+  %q = phi ptr [ %a, %entry ], [ %p, %first ]
+  br i1 %c, label %first, label %second
+second:
+  %r = phi ptr [ %a, %first ], [ %s, %second ]
+  %s = phi ptr [ %a, %first ], [ %r, %second ]
+  br i1 %c, label %second, label %done
+done:
+  ret void
+}
+declare void @ext(ptr)
+!zemyx.dtrans.types = !{}
+)");
+  ASSERT_TRUE(module);
+  std::vector<const Function*> phiPairs;
+  findNamedStructTypes(*module, nullptr, nullptr, nullptr, &phiPairs);
+  std::vector<std::string> names;
+  for (const Function* f : phiPairs)
+    names.push_back(f->getName().str());
+  EXPECT_EQ(join(names, " "), "pair twice");
+  ExpectSameAsLLVM(*module, "phi pairs");
+
+  DTransTypeManager manager(ctx);
+  TypeMetadataReader reader(manager);
+  Module other("other", ctx);
+  Function* elsewhere = Function::Create(FunctionType::get(Type::getVoidTy(ctx), false),
+                                         GlobalValue::ExternalLinkage, "elsewhere", other);
+  // Not walked yet: any function may have a pair.
+  EXPECT_TRUE(reader.mayHavePointerPhiPair(*module->getFunction("mixed")));
+  reader.initialize(*module);
+  for (const auto& [name, pair] : std::vector<std::pair<const char*, bool>>{
+           {"pair", true}, {"mixed", false}, {"apart", false}, {"twice", true}, {"ext", false}})
+    EXPECT_EQ(reader.mayHavePointerPhiPair(*module->getFunction(name)), pair) << name;
+  EXPECT_TRUE(reader.mayHavePointerPhiPair(*elsewhere));
+  // A module without type metadata is not walked.
+  reader.initialize(other);
+  EXPECT_TRUE(reader.mayHavePointerPhiPair(*module->getFunction("mixed")));
 }
 
 // A chain of 200,000 metadata nodes ending at a struct constant: LLVM's own

@@ -1745,6 +1745,70 @@ TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
 // results built on them, must be what the walk gives without the shortcut:
 // on generated programs of every shape (seeds the recorded hashes do not
 // cover) and on the hand-written and real modules, plain and annotated.
+// The swap search passes over the functions the reader's walk found no pair
+// of pointer phis in: a module with type metadata (walked) and the same
+// module without (not walked) both have their swap found, and a loop of
+// one pointer phi has no partial pointers either way.
+TEST(PtrTypeAnalyzerPrinter, SwapsAreFoundWhetherTheReaderWalkedTheModule) {
+  const std::string body = R"(
+define void @swap(ptr %a, ptr %b, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %k = phi i64 [ %n, %entry ], [ %k.dec, %loop ]
+  %p = phi ptr [ %a, %entry ], [ %p.next, %loop ]
+  %q = phi ptr [ %b, %entry ], [ %q.next, %loop ]
+  %x = load i8, ptr %p
+  %y = load i8, ptr %q
+  store i8 %y, ptr %p
+  store i8 %x, ptr %q
+  %p.next = getelementptr i8, ptr %p, i64 1
+  %q.next = getelementptr i8, ptr %q, i64 1
+  %k.dec = add i64 %k, -1
+  %more = icmp ugt i64 %k.dec, 0
+  br i1 %more, label %loop, label %done
+done:
+  ret void
+}
+define void @single(ptr %a, i64 %n) {
+entry:
+  br label %loop
+loop:
+  %k = phi i64 [ %n, %entry ], [ %k.dec, %loop ]
+  %p = phi ptr [ %a, %entry ], [ %p.next, %loop ]
+  %x = load i8, ptr %p
+  store i8 %x, ptr %p
+  %p.next = getelementptr i8, ptr %p, i64 1
+  %k.dec = add i64 %k, -1
+  %more = icmp ugt i64 %k.dec, 0
+  br i1 %more, label %loop, label %done
+done:
+  ret void
+}
+)";
+  std::string texts[2];
+  for (bool walked : {true, false}) {
+    LLVMContext ctx;
+    auto module = DTransTest::Parse(ctx, body + (walked ? "!zemyx.dtrans.types = !{}\n" : ""));
+    ASSERT_TRUE(module);
+    // The verdict differs: the records from the first function on do not.
+    const std::string text = PrinterText(*module);
+    texts[walked] = text.substr(std::min(text.find("function @swap"), text.size()));
+  }
+  ASSERT_FALSE(texts[true].empty());
+  EXPECT_EQ(texts[true], texts[false]);
+  const std::string& text = texts[true];
+  const size_t single = text.find("function @single");
+  ASSERT_NE(single, std::string::npos);
+  for (const char* name : {"%p:", "%q:", "%p.next:", "%q.next:"}) {
+    const size_t at = text.find(name);
+    ASSERT_LT(at, single) << name;
+    EXPECT_NE(text.substr(at, text.find('\n', at) - at).find("PartialPointerUse"), std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(text.find("PartialPointerUse", single), std::string::npos);
+}
+
 TEST(PtrTypeAnalyzerPrinter, ShortcutsGiveWhatTheWalkGivesWithoutThem) {
   for (const char* name :
        {"dtrans-pta-kept-answers", "dtrans-pta-short-collections", "dtrans-pta-kept-walks"}) {
