@@ -1979,14 +1979,15 @@ void DTransSafetyInstVisitor::analyzeCallbacks(CallBase &Call, Function *Broker,
 void DTransSafetyInstVisitor::analyzeCall(CallBase &Call) {
   const TargetLibraryInfo &TLI = callerTLI(Call);
   SmallPtrSet<const Value *, 8> Special;
-  const AllocKind AK = PTA.getAllocationCallKind(&Call);
+  // The walk holds the call's record, which carries its kinds.
+  const auto [AK, FK] = PTA.getCallKinds(&Call, currentRecordOr(&Call));
   const bool Allocation = AK != dtrans::NotAllocation;
   if (Allocation) {
     analyzeAllocationCall(Call, AK, TLI);
     auto [SizeArg, CountArg] = allocSizeArgs(Call, AK, TLI);
     dtrans::collectSpecialAllocArgs(AK, &Call, SizeArg, CountArg, Special);
   }
-  if (const FreeKind FK = PTA.getFreeCallKind(&Call); FK != dtrans::NotFree) {
+  if (FK != dtrans::NotFree) {
     analyzeFreeCall(Call, FK, TLI);
     dtrans::collectSpecialFreeArgs(FK, &Call, Special, TLI);
   }
@@ -2951,7 +2952,9 @@ void DTransSafetyInstVisitor::collectWriteInfo(StoreInst &S, StructInfo *SI, uns
     return;
   auto *Call = dyn_cast<CallBase>(V);
   Function *Allocator = Call ? dyn_cast<Function>(Call->getCalledOperand()) : nullptr;
-  if (Call && Allocator && PTA.getAllocationCallKind(Call) != dtrans::NotAllocation)
+  // The stored call was mostly visited just before: its record, which
+  // carries its kinds, is at hand.
+  if (Allocator && PTA.getCallKinds(Call, recordOf(Call)).first != dtrans::NotAllocation)
     SI2->updateNewSingleAllocFunc(F2, Allocator);
   else
     SI2->updateSingleAllocFuncToBottom(F2);

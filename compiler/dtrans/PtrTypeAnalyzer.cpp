@@ -154,6 +154,9 @@ RecordArena &ValueTypeInfo::arena() {
 
 ValueTypeInfo::ValueTypeInfo(RecordArena *Arena) : Arena(Arena) {}
 
+// A record is a cache line: the walks read one per value.
+static_assert(sizeof(ValueTypeInfo) == 64, "a record fills one cache line");
+
 ValueTypeInfo::~ValueTypeInfo() {
   if (OwnsArena)
     delete Arena;

@@ -297,7 +297,7 @@ public:
     Out.Pointees[VAT_Declared] = Pointees[VAT_Declared];
     Out.Pointees[VAT_Usage] = Pointees[VAT_Usage];
     Out.Marks = Marks;
-    Out.State = State;
+    Out.State = AnalysisState(State);
     return true;
   }
   /// This record, of the arena the snapshot's sets were made in, becomes
@@ -347,8 +347,22 @@ public:
   void setUnresolvedByteFlattenedGEP() { Marks |= M_UnresolvedByteFlattenedGEP; }
   bool isPartialPointerUse() const { return Marks & M_PartialPointerUse; }
   void setPartialPointerUse() { Marks |= M_PartialPointerUse; }
-  AnalysisState getAnalysisState() const { return State; }
+  AnalysisState getAnalysisState() const { return AnalysisState(State); }
   void setAnalysisState(AnalysisState S) { State = S; }
+
+  /// The allocation and free kinds of a call, as the call's rule found
+  /// them: kept with the call's record, so that a walk that holds the
+  /// record reads them without a look-up. Not a part of what the record
+  /// says of types: a snapshot neither takes nor restores them.
+  void setCallKinds(dtrans::AllocKind Alloc, dtrans::FreeKind Free) {
+    static_assert(unsigned(dtrans::Delete) < CK_Known, "a free kind leaves the known bit");
+    CallAlloc = Alloc;
+    CallFree = uint8_t(Free | CK_Known);
+  }
+  /// The call's rule has given this record its kinds.
+  bool hasCallKinds() const { return CallFree & CK_Known; }
+  dtrans::AllocKind getCallAllocKind() const { return dtrans::AllocKind(CallAlloc); }
+  dtrans::FreeKind getCallFreeKind() const { return dtrans::FreeKind(CallFree & ~CK_Known); }
 
 private:
   bool addNewTypeAlias(ValueAnalysisType Kind, DTransType *Ty);
@@ -379,7 +393,15 @@ private:
   bool OwnsPointees[2] = {false, false};
   /// The four flags, as MarkBits.
   uint8_t Marks = 0;
-  AnalysisState State = NotAnalyzed;
+  /// An AnalysisState, in two bytes: with the call kinds the record keeps
+  /// its size, and its last word is all fields, which a new record gets in
+  /// one store.
+  uint16_t State = NotAnalyzed;
+  /// A call's kinds: its AllocKind, and its FreeKind with CK_Known once
+  /// the call's rule set them.
+  static constexpr uint8_t CK_Known = 0x80;
+  uint8_t CallAlloc = dtrans::NotAllocation;
+  uint8_t CallFree = dtrans::NotFree;
 };
 
 /// The element an i64-style flattened address computation lands on.
@@ -434,6 +456,15 @@ public:
     return AllocKinds.lookup(Call);
   }
   dtrans::FreeKind getFreeCallKind(const CallBase *Call) const { return FreeKinds.lookup(Call); }
+  /// Both kinds of Call, whose record is Own (getValueTypeInfo(Call), or
+  /// null): read from the record where the call's rule kept them there,
+  /// so that a walk holding the record probes no table.
+  std::pair<dtrans::AllocKind, dtrans::FreeKind> getCallKinds(const CallBase *Call,
+                                                             const ValueTypeInfo *Own) const {
+    if (Own && Own->hasCallKinds())
+      return {Own->getCallAllocKind(), Own->getCallFreeKind()};
+    return {getAllocationCallKind(Call), getFreeCallKind(Call)};
+  }
   /// The calls getAllocationCallKind or getFreeCallKind knows.
   size_t getAllocationAndFreeCallCount() const;
   bool getUnsupportedAddressSpaceSeen() const;

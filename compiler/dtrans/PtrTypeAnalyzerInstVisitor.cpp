@@ -2735,6 +2735,8 @@ void PtrTypeAnalyzerInstVisitor::analyzeCallBase(CallBase &Call, ValueTypeInfo *
   }
 
   const auto [Alloc, Free] = allocAndFreeKinds(Call);
+  // The tables answer the queries; the record hands the kinds to a walk.
+  Info->setCallKinds(Alloc, Free);
   if (Free)
     Impl.FreeKinds[&Call] = Free;
   // A call returning a generic pointer took its inferred types as usage

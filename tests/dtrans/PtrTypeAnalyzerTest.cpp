@@ -1670,9 +1670,11 @@ TEST(PtrTypeAnalyzerPrinter, OutputIsUnchangedOnGeneratedAndRealModules) {
 // programs most instruction records come this way (else the list would
 // save no look-up). An instruction of no value that is not a call (a
 // store, a branch, a return) has no record at all: the safety walk does not
-// look one up.
+// look one up. A call's record carries the allocation and free kinds the
+// tables answer, which the safety walk reads from it instead of the tables.
 TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
-  auto Check = [](const std::string& name, Module& module) -> std::pair<size_t, size_t> {
+  size_t allocations = 0, frees = 0;
+  auto Check = [&](const std::string& name, Module& module) -> std::pair<size_t, size_t> {
     DTransTypeManager tm(module.getContext());
     TypeMetadataReader reader(tm);
     reader.initialize(module);
@@ -1705,6 +1707,21 @@ TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
             EXPECT_EQ(entry, table) << name << " @" << f.getName().str() << ": "
                                     << i.getOpcodeName() << " at " << next - 1;
           }
+          if (auto* call = dyn_cast<CallBase>(&i); call && table) {
+            const auto tables = std::make_pair(analyzer.getAllocationCallKind(call),
+                                               analyzer.getFreeCallKind(call));
+            // A callbr takes no call rule, an annotation only its operand's
+            // record: the tables answer for them.
+            auto* intrinsic = dyn_cast<IntrinsicInst>(call);
+            EXPECT_TRUE(table->hasCallKinds() || isa<CallBrInst>(call) ||
+                        (intrinsic && intrinsic->getIntrinsicID() == Intrinsic::ptr_annotation))
+                << name << " @" << f.getName().str() << ": call at " << next - 1;
+            EXPECT_EQ(analyzer.getCallKinds(call, table), tables)
+                << name << " @" << f.getName().str() << ": call at " << next - 1;
+            EXPECT_EQ(analyzer.getCallKinds(call, nullptr), tables);
+            allocations += tables.first != dtrans::NotAllocation;
+            frees += tables.second != dtrans::NotFree;
+          }
           listed += entry != nullptr;
           records += table != nullptr;
           // What the walk analysed itself it has at hand, however many
@@ -1731,10 +1748,12 @@ TEST(PtrTypeAnalyzerPrinter, WalkOrderRecordsAreTheTablesRecords) {
       EXPECT_GE(2 * listed, records) << "seed " << seed << (calls ? " calls" : "");
     }
   }
+  EXPECT_GT(allocations, 0u) << "the generated programs allocate";
   ForEachPlainAndAnnotated({ZEMYX_DTRANS_LIT, ZEMYX_KT_INPUTS},
                            [&](const std::string& path, bool annotate, Module& module) {
                              Check(path + (annotate ? " annotated" : " plain"), module);
                            });
+  EXPECT_GT(frees, 0u) << "the hand-written modules free";
 }
 
 // Two shortcuts of the walk, each behind an option: an address
