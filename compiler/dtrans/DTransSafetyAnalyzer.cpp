@@ -294,9 +294,9 @@ private:
       return PTA.getValueTypeInfo(U, OperandNo);
     return recordOfAsked(Operand);
   }
-  /// The rules of loads and address computations walk their users, made
-  /// later and seldom in cache: the first user is asked for before the rule
-  /// starts, so that its miss overlaps the rule's other work.
+  /// The rule of loads walks the load's users, made later and seldom in
+  /// cache: the first user is asked for before the rule starts, so that its
+  /// miss overlaps the rule's other work.
   static void askForFirstUser(const Instruction &I) {
     // The use is fetched, not read: reading the user it names would wait
     // here for the very miss the fetch is to overlap. A user's own operands
@@ -428,6 +428,10 @@ private:
 
   // Address computations.
   void analyzeGEPOperator(GEPOperator *G);
+  /// Whether G's address is used other than by loads and stores, looking
+  /// through casts. Out of line: it is asked only of a field address whose
+  /// field is not yet marked.
+  LLVM_ATTRIBUTE_NOINLINE bool hasComplexUse(const GEPOperator *G);
   /// A user other than a load or store of G or of a cast reached from G
   /// through casts. Out of line: few field addresses are cast.
   LLVM_ATTRIBUTE_NOINLINE bool hasComplexUseThroughCasts(const GEPOperator *G);
@@ -1063,6 +1067,21 @@ void DTransSafetyInstVisitor::checkElement(GlobalVariable &G, DTransType *T, Con
 
 //===- Address computations -----------------------------------------------===//
 
+bool DTransSafetyInstVisitor::hasComplexUse(const GEPOperator *G) {
+  // Most field addresses are only loaded from and stored to: their own
+  // users are looked at first, and the casts are walked only when one
+  // of them is a cast.
+  bool Cast = false;
+  for (const User *U : G->users()) {
+    if (isa<LoadInst>(U) || isa<StoreInst>(U))
+      continue;
+    if (!isa<CastInst>(U))
+      return true;
+    Cast = true;
+  }
+  return Cast && hasComplexUseThroughCasts(G);
+}
+
 bool DTransSafetyInstVisitor::hasComplexUseThroughCasts(const GEPOperator *G) {
   SmallVector<const Value *, 8> Work{G};
   SmallPtrSet<const Value *, 8> Seen{G};
@@ -1137,28 +1156,23 @@ void DTransSafetyInstVisitor::analyzeGEPOperator(GEPOperator *G) {
     return;
   }
   // Complex use: the field address is used other than by loads and stores.
-  // Most field addresses are only loaded from and stored to: their own
-  // users are looked at first, and the casts are walked only when one
-  // of them is a cast.
-  bool Complex = false;
-  bool Cast = false;
-  for (const User *U : G->users()) {
-    if (isa<LoadInst>(U) || isa<StoreInst>(U))
-      continue;
-    if (isa<CastInst>(U)) {
-      Cast = true;
-      continue;
-    }
-    Complex = true;
-    break;
-  }
-  if (!Complex && Cast)
-    Complex = hasComplexUseThroughCasts(G);
-  if (Complex)
+  // A field keeps the mark once set, and most fields get it early: the
+  // users, made later and seldom in cache, are walked only while a field
+  // of the set is still unmarked.
+  auto FieldOf = [&](const ValueTypeInfo::ElementPointee &P) -> FieldInfo * {
+    auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first));
+    return SI && P.second.IndexOrOffset < SI->getNumFields()
+               ? &SI->getField(P.second.IndexOrOffset)
+               : nullptr;
+  };
+  bool Unmarked = false;
+  for (const auto &P : pointeesOf(*GR))
+    if (FieldInfo *F = FieldOf(P))
+      Unmarked |= !F->hasComplexUse();
+  if (Unmarked && hasComplexUse(G))
     for (const auto &P : pointeesOf(*GR))
-      if (auto *SI = dyn_cast_if_present<StructInfo>(typeInfoOf(P.first)))
-        if (P.second.IndexOrOffset < SI->getNumFields())
-          SI->getField(P.second.IndexOrOffset).setComplexUse();
+      if (FieldInfo *F = FieldOf(P))
+        F->setComplexUse();
 
   // Array entries are only collected under the out-of-bounds rule's "no".
   if (!OutOfBoundsOK && pointeesOf(*GR).size() == 1) {
@@ -1481,7 +1495,6 @@ void DTransSafetyInstVisitor::visitFunctionBody(Function &F, AfterFn &&After) {
         visitStoreInst(cast<StoreInst>(I));
         break;
       case Instruction::GetElementPtr:
-        askForFirstUser(I);
         analyzeGEPOperator(cast<GEPOperator>(&I));
         break;
       // Every call, intrinsics included, ends at visitCallBase.

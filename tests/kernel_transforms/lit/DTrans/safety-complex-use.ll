@@ -1,8 +1,9 @@
 ; Complex uses of field addresses: a field whose address reaches, directly
-; or through casts, a user other than a load, a store or a cast. Each user
-; answers this as the walk meets it, so the rows below cover users met
-; before the address (a loop phi), chains of casts, several users of which
-; only one is complex, and a cycle of casts in unreachable code.
+; or through casts, a user other than a load, a store or a cast. The rows
+; below cover users met before the address (a loop phi), chains of casts,
+; several users of which only one is complex, a cycle of casts in
+; unreachable code, and addresses of two fields of which one is marked
+; already (by an earlier address).
 ;
 ; RUN: zemyx-opt -disable-output -whole-program-assume -target-libvhq-allowed \
 ; RUN:   -passes='require<dtrans-safetyanalyzer>,print<dtrans-safety>' %s 2>&1 | FileCheck %s
@@ -21,6 +22,16 @@ target triple = "x86_64-pc-linux"
 ; CHECK:         field 1 i32: address-taken{{$}}
 ; CHECK:         field 2 i32: read written complex-use{{$}}
 
+; An i8 address at a selected offset points at fields 0 and 1 and is passed
+; to a call. Each struct has one of them marked already by an earlier
+; address: the other is marked all the same, whichever of the two it is.
+; CHECK-LABEL: type %struct.Earlier:
+; CHECK:         field 0 i64: complex-use address-taken{{$}}
+; CHECK:         field 1 i64: complex-use address-taken{{$}}
+; CHECK-LABEL: type %struct.Later:
+; CHECK:         field 0 i64: complex-use address-taken{{$}}
+; CHECK:         field 1 i64: complex-use address-taken{{$}}
+
 ; The phi of the loop header takes field 1's address, made later in the
 ; loop body: the use is met before the address. Field 0 is only loaded.
 ; CHECK-LABEL: type %struct.Loop:
@@ -35,8 +46,11 @@ target triple = "x86_64-pc-linux"
 %struct.Loop = type { i32, i32 }
 %struct.Casts = type { i32, i32, i32 }
 %struct.Quiet = type { i32 }
+%struct.Earlier = type { i64, i64 }
+%struct.Later = type { i64, i64 }
 
 declare void @sink(ptr)
+declare !zemyx.dtrans.func.type !43 void @sink.i64(ptr "zemyx_dtrans_func_index"="1")
 
 define i32 @loop(ptr "zemyx_dtrans_func_index"="1" %p, i64 %n) !zemyx.dtrans.func.type !40 {
 entry:
@@ -88,12 +102,35 @@ dead:
   br label %dead
 }
 
-!zemyx.dtrans.types = !{!0, !1, !2}
+define void @earlier(ptr "zemyx_dtrans_func_index"="1" %p, i1 %c) !zemyx.dtrans.func.type !44 {
+  %f0 = getelementptr %struct.Earlier, ptr %p, i64 0, i32 0
+  call void @sink.i64(ptr %f0)
+  %i = select i1 %c, i64 0, i64 8
+  %g = getelementptr i8, ptr %p, i64 %i
+  call void @sink.i64(ptr %g)
+  ret void
+}
+
+define void @later(ptr "zemyx_dtrans_func_index"="1" %p, i1 %c) !zemyx.dtrans.func.type !45 {
+  %f1 = getelementptr %struct.Later, ptr %p, i64 0, i32 1
+  call void @sink.i64(ptr %f1)
+  %i = select i1 %c, i64 0, i64 8
+  %g = getelementptr i8, ptr %p, i64 %i
+  call void @sink.i64(ptr %g)
+  ret void
+}
+
+!zemyx.dtrans.types = !{!0, !1, !2, !3, !4}
 !0 = !{!"S", %struct.Loop zeroinitializer, i32 2, !20, !20}
 !1 = !{!"S", %struct.Casts zeroinitializer, i32 3, !20, !20, !20}
 !2 = !{!"S", %struct.Quiet zeroinitializer, i32 1, !20}
+!3 = !{!"S", %struct.Earlier zeroinitializer, i32 2, !21, !21}
+!4 = !{!"S", %struct.Later zeroinitializer, i32 2, !21, !21}
 !20 = !{i32 0, i32 0}
 !21 = !{i64 0, i32 0}
 !40 = distinct !{!{%struct.Loop zeroinitializer, i32 1}}
 !41 = distinct !{!{%struct.Casts zeroinitializer, i32 1}, !{i64 0, i32 1}}
 !42 = distinct !{!{%struct.Quiet zeroinitializer, i32 1}}
+!43 = distinct !{!{i64 0, i32 1}}
+!44 = distinct !{!{%struct.Earlier zeroinitializer, i32 1}}
+!45 = distinct !{!{%struct.Later zeroinitializer, i32 1}}
