@@ -2670,9 +2670,13 @@ bool hasPtrToAggregateAlias(const ValueTypeInfo *R) {
 
 void DTransSafetyInstVisitor::visitLoadInst(LoadInst &L) {
   Value *P = L.getPointerOperand();
-  if (isa<ConstantData>(P))
+  // The table holds no constant datum: a pointer whose record is kept is
+  // none, and the pointer itself, made long before and seldom in cache, is
+  // read only when its record is not kept.
+  ValueTypeInfo **Kept = WalkRecords.find(P);
+  if (!Kept && isa<ConstantData>(P))
     return;
-  ValueTypeInfo *PI = recordOfOperand(&L, 0, P);
+  ValueTypeInfo *PI = Kept ? *Kept : recordOfAsked(P);
   ValueTypeInfo *LI = currentRecordOr(&L);
   if (!PI) {
     Info.setUnhandledPtrSeen(P);
