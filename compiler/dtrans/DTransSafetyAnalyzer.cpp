@@ -483,7 +483,11 @@ private:
   bool isByteFlattenedGEPForRelatedTypes(GEPOperator *G, ValueTypeInfo *R);
   bool isStoringDataInNextEntry(StoreInst *St, Value *V, Value *P, ValueTypeInfo *R);
 
-  void analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming);
+  /// The rule of a phi or a select, whose merged values (every incoming
+  /// value of a phi; the two selected values of a select) are read only
+  /// when it merges integers: a phi's operands are held apart from it,
+  /// and are seldom in cache.
+  void analyzeSelectOrPhi(Instruction &I);
 
   /// What a write of whole objects leaves in their fields.
   enum FieldWriteType { FWT_ZeroValue = 0, FWT_UnknownValue = 1, FWT_CopiedValue = 2 };
@@ -3948,17 +3952,11 @@ void DTransSafetyInstVisitor::visitIntToPtrInst(IntToPtrInst &I) {
   setOnAliasesAndPointees(R, BadCasting);
 }
 
-void DTransSafetyInstVisitor::visitPHINode(PHINode &I) {
-  SmallVector<Value *, 4> Incoming(I.incoming_values());
-  analyzeSelectOrPhi(I, Incoming);
-}
+void DTransSafetyInstVisitor::visitPHINode(PHINode &I) { analyzeSelectOrPhi(I); }
 
-void DTransSafetyInstVisitor::visitSelectInst(SelectInst &I) {
-  Value *Incoming[] = {I.getTrueValue(), I.getFalseValue()};
-  analyzeSelectOrPhi(I, Incoming);
-}
+void DTransSafetyInstVisitor::visitSelectInst(SelectInst &I) { analyzeSelectOrPhi(I); }
 
-void DTransSafetyInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value *> Incoming) {
+void DTransSafetyInstVisitor::analyzeSelectOrPhi(Instruction &I) {
   ValueTypeInfo *R = currentRecordOr(&I);
   if (!hasPointerInfo(R))
     return;
@@ -3970,8 +3968,12 @@ void DTransSafetyInstVisitor::analyzeSelectOrPhi(Instruction &I, ArrayRef<Value 
                                                    : AmbiguousPointerMerge);
   if (I.getType()->isPointerTy())
     return;
-  for (Value *V : Incoming)
-    if (isa<ConstantData>(V) || !mayBeAggregatePointer(recordOf(V))) {
+  auto *Phi = dyn_cast<PHINode>(&I);
+  const ArrayRef<Use> Incoming =
+      Phi ? ArrayRef<Use>(Phi->op_begin(), Phi->op_end())
+          : ArrayRef<Use>(cast<SelectInst>(I).op_begin() + 1, cast<SelectInst>(I).op_end());
+  for (const Use &U : Incoming)
+    if (isa<ConstantData>(U.get()) || !mayBeAggregatePointer(recordOf(U.get()))) {
       setOnAliases(R, AmbiguousPointerMerge);
       return;
     }
