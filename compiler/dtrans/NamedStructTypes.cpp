@@ -76,15 +76,22 @@ public:
                       Value::ConstantAggregateFirstVal == Value::ConstantDataLastVal + 1,
                   "constant data leads the constants");
     const unsigned Kind = V->getValueID();
-    if constexpr (KeepConstants)
-      if (Kind - Value::ConstantAggregateFirstVal <=
-          Value::ConstantLastVal - Value::ConstantAggregateFirstVal)
-        OperandConstants->Constants.push_back(cast<Constant>(V));
     // One test, taken for few operands: a walk that tested the kind's
     // range first mispredicted wherever constants and instructions
-    // alternate.
-    if (LLVM_UNLIKELY(WalkedKinds[Kind]))
+    // alternate. The walk that keeps constants asks the same of a table
+    // that also says which kinds are kept, so the operands that are
+    // neither (instructions, arguments, blocks, integers) cost it no more.
+    if constexpr (KeepConstants) {
+      const uint8_t Actions = KeptOrWalkedKinds[Kind];
+      if (LLVM_UNLIKELY(Actions)) {
+        if (Actions & KindKept)
+          OperandConstants->Constants.push_back(cast<Constant>(V));
+        if (Actions & KindWalked)
+          value(V);
+      }
+    } else if (LLVM_UNLIKELY(WalkedKinds[Kind])) {
       value(V);
+    }
   }
 
   /// The kinds of constant an operand is walked for: all but the globals
@@ -106,6 +113,19 @@ public:
     for (unsigned Kind = 0; Kind <= Value::ConstantLastVal; ++Kind)
       Kinds[Kind] = (WalkedConstantKinds >> Kind) & 1;
     Kinds[Value::MetadataAsValueVal] = true;
+    return Kinds;
+  }();
+  /// What the walk that keeps constants does with an operand of each kind
+  /// (a byte): walk it (the kinds of WalkedKinds), keep it (the constants
+  /// other than data), or both.
+  static constexpr uint8_t KindWalked = 1, KindKept = 2;
+  static constexpr std::array<uint8_t, 256> KeptOrWalkedKinds = [] {
+    std::array<uint8_t, 256> Kinds{};
+    for (unsigned Kind = 0; Kind != Kinds.size(); ++Kind)
+      Kinds[Kind] = (WalkedKinds[Kind] ? KindWalked : 0) |
+                    (Kind >= Value::ConstantAggregateFirstVal && Kind <= Value::ConstantLastVal
+                         ? KindKept
+                         : 0);
     return Kinds;
   }();
 
