@@ -276,15 +276,23 @@ public:
   /// The words of a snapshot that tell two records apart (a set held in
   /// place is its one type or null, any other its shared set), written to
   /// Out; false when a half's element pointees are this record's own.
-  static constexpr unsigned SnapshotKeyWords = 5;
+  /// The words in their order: the sets first, the marks and state last.
+  enum SnapshotKeyWord : unsigned {
+    SK_Declared,
+    SK_Usage,
+    SK_DeclaredPointees,
+    SK_UsagePointees,
+    SK_MarksAndState
+  };
+  static constexpr unsigned SnapshotKeyWords = SK_MarksAndState + 1;
   bool snapshotKey(uintptr_t *Out) const {
     if (OwnsPointees[VAT_Declared] || OwnsPointees[VAT_Usage])
       return false;
-    Out[0] = Aliases[VAT_Declared].word();
-    Out[1] = Aliases[VAT_Usage].word();
-    Out[2] = reinterpret_cast<uintptr_t>(Pointees[VAT_Declared]);
-    Out[3] = reinterpret_cast<uintptr_t>(Pointees[VAT_Usage]);
-    Out[4] = Marks | uintptr_t(State) << 8;
+    Out[SK_Declared] = Aliases[VAT_Declared].word();
+    Out[SK_Usage] = Aliases[VAT_Usage].word();
+    Out[SK_DeclaredPointees] = reinterpret_cast<uintptr_t>(Pointees[VAT_Declared]);
+    Out[SK_UsagePointees] = reinterpret_cast<uintptr_t>(Pointees[VAT_Usage]);
+    Out[SK_MarksAndState] = Marks | uintptr_t(State) << 8;
     return true;
   }
   /// False, and Out unchanged, when a half's element pointees are this

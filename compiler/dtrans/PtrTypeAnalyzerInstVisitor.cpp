@@ -389,6 +389,47 @@ void PartialPointerFinder::visit(PHINode &Phi, SmallVectorImpl<Value *> &Out) {
   Out.append({P, Q, G1, G2});
 }
 
+/// Entries made once and kept for the whole run, found by open addressing
+/// with linear probing, at most a quarter full so that nearly every probe
+/// is one slot; a null slot is empty. An Entry's hash() is the hash a
+/// look-up of its key starts from.
+template <typename Entry> class ProbedEntries {
+public:
+  /// The entry for which IsKey holds, probing from the slot of Hash; null
+  /// when there is none.
+  template <typename IsKeyFn>
+  LLVM_ATTRIBUTE_ALWAYS_INLINE Entry *find(size_t Hash, IsKeyFn IsKey) const {
+    const size_t Mask = Slots.size() - 1;
+    for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask)
+      if (Entry *Found = Slots[Slot]; !Found || IsKey(*Found))
+        return Found;
+  }
+  /// Adds E, whose key the table does not hold.
+  void add(Entry *E) {
+    if (4 * (Count + 1) > Slots.size()) {
+      std::vector<Entry *> Old(2 * Slots.size(), nullptr);
+      Old.swap(Slots);
+      for (Entry *Kept : Old)
+        if (Kept)
+          place(Kept);
+    }
+    place(E);
+    ++Count;
+  }
+
+private:
+  void place(Entry *E) {
+    const size_t Mask = Slots.size() - 1;
+    size_t Slot = E->hash() & Mask;
+    while (Slots[Slot])
+      Slot = (Slot + 1) & Mask;
+    Slots[Slot] = E;
+  }
+  /// Never empty, so that a probe needs no test of its size.
+  std::vector<Entry *> Slots = std::vector<Entry *>(16, nullptr);
+  size_t Count = 0;
+};
+
 class PtrTypeAnalyzerInstVisitor {
 public:
   PtrTypeAnalyzerInstVisitor(PtrTypeAnalyzerImpl &Impl, DTransAllocCollector &Collector)
@@ -1189,10 +1230,8 @@ private:
   /// name, an i8 element that can make the computation a type-preserving
   /// cast), the entry says so.
   /// A module has a few dozen such keys and asks them thousands of times:
-  /// they are found in a table of their own, open addressing with a
-  /// multiplicative hash of the two words, at most a quarter full so that
-  /// nearly every probe is one slot, a null slot empty. The answers lie in
-  /// AnswerStore and never move.
+  /// they are found in a table of their own, by a multiplicative hash of
+  /// the two words. The answers lie in AnswerStore and never move.
   struct FieldAnswer {
     Type *ST = nullptr;
     const ConstantInt *Last = nullptr;
@@ -1206,28 +1245,24 @@ private:
     const ValueTypeInfo::TypeAliasSet::Shared *HeldBy = nullptr;
     /// The result's types and pointees, without marks.
     ValueTypeInfo::Snapshot Result;
+    static size_t hashOf(const Type *ST, const ConstantInt *Last) {
+      const uint64_t H = (uint64_t(reinterpret_cast<uintptr_t>(ST)) ^
+                          uint64_t(reinterpret_cast<uintptr_t>(Last)) * 0xC2B2AE3D27D4EB4FULL) *
+                         0x9E3779B97F4A7C15ULL;
+      return size_t(H >> 32);
+    }
+    size_t hash() const { return hashOf(ST, Last); }
   };
-  static size_t fieldAnswerHash(const Type *ST, const ConstantInt *Last) {
-    const uint64_t H = (uint64_t(reinterpret_cast<uintptr_t>(ST)) ^
-                        uint64_t(reinterpret_cast<uintptr_t>(Last)) * 0xC2B2AE3D27D4EB4FULL) *
-                       0x9E3779B97F4A7C15ULL;
-    return size_t(H >> 32);
-  }
   /// The entry for (ST, Last), made on first sight.
   LLVM_ATTRIBUTE_ALWAYS_INLINE FieldAnswer &fieldAnswer(Type *ST, const ConstantInt *Last) {
-    const size_t Mask = FieldSlots.size() - 1;
-    for (size_t Slot = fieldAnswerHash(ST, Last) & Mask;; Slot = (Slot + 1) & Mask) {
-      FieldAnswer *Answer = FieldSlots[Slot];
-      if (LLVM_UNLIKELY(!Answer))
-        return newFieldAnswer(ST, Last);
-      if (Answer->ST == ST && Answer->Last == Last)
-        return *Answer;
-    }
+    FieldAnswer *Answer =
+        FieldAnswers.find(FieldAnswer::hashOf(ST, Last), [&](const FieldAnswer &Kept) {
+          return Kept.ST == ST && Kept.Last == Last;
+        });
+    return LLVM_LIKELY(Answer) ? *Answer : newFieldAnswer(ST, Last);
   }
   LLVM_ATTRIBUTE_NOINLINE FieldAnswer &newFieldAnswer(Type *ST, const ConstantInt *Last);
-  /// Never empty, so that a probe needs no test of its size.
-  std::vector<FieldAnswer *> FieldSlots = std::vector<FieldAnswer *>(16, nullptr);
-  size_t NumFieldAnswers = 0;
+  ProbedEntries<FieldAnswer> FieldAnswers;
   /// The answers of a computation with two indices into an aggregate that
   /// is not simple (an array of pointers): the rule decodes the indices
   /// once for each declared type of the address, and of the address's
@@ -1245,22 +1280,20 @@ private:
     bool Valid = false;
     bool AddressUnhandled = false;
     ValueTypeInfo::Snapshot Result;
+    size_t hash() const {
+      const uint64_t H = (uint64_t(reinterpret_cast<uintptr_t>(ST)) ^
+                          uint64_t(reinterpret_cast<uintptr_t>(Last)) * 0xC2B2AE3D27D4EB4FULL ^
+                          uint64_t(Declared) * 0x165667B19E3779F9ULL ^ uint64_t(MarksAndState)) *
+                         0x9E3779B97F4A7C15ULL;
+      return size_t(H >> 32);
+    }
   };
-  static size_t declaredAnswerHash(const DeclaredAnswer &Key) {
-    const uint64_t H =
-        (uint64_t(reinterpret_cast<uintptr_t>(Key.ST)) ^
-         uint64_t(reinterpret_cast<uintptr_t>(Key.Last)) * 0xC2B2AE3D27D4EB4FULL ^
-         uint64_t(Key.Declared) * 0x165667B19E3779F9ULL ^ uint64_t(Key.MarksAndState)) *
-        0x9E3779B97F4A7C15ULL;
-    return size_t(H >> 32);
-  }
   /// The computation analysed by its DeclaredAnswer, made on first sight
   /// by the rule; false when its answer is not valid, nothing changed.
   LLVM_ATTRIBUTE_NOINLINE bool analyzeByDeclaredTypes(GEPOperator &GEP, ValueTypeInfo *Info,
                                                       ValueTypeInfo *Src, Type *ST,
                                                       const ConstantInt *Last);
-  std::vector<DeclaredAnswer *> DeclaredSlots = std::vector<DeclaredAnswer *>(16, nullptr);
-  size_t NumDeclaredAnswers = 0;
+  ProbedEntries<DeclaredAnswer> DeclaredAnswers;
   /// Set when a rule reads its value itself (its users): such an answer
   /// is not kept.
   bool RuleReadValue = false;
@@ -3067,28 +3100,10 @@ PtrTypeAnalyzerInstVisitor::FieldAnswer &
 PtrTypeAnalyzerInstVisitor::newFieldAnswer(Type *ST, const ConstantInt *Last) {
   static_assert(std::is_trivially_destructible_v<FieldAnswer>,
                 "answers are dropped with their store");
-  if (4 * (NumFieldAnswers + 1) > FieldSlots.size()) {
-    std::vector<FieldAnswer *> Old(2 * FieldSlots.size(), nullptr);
-    Old.swap(FieldSlots);
-    const size_t Mask = FieldSlots.size() - 1;
-    for (FieldAnswer *Entry : Old) {
-      if (!Entry)
-        continue;
-      size_t Slot = fieldAnswerHash(Entry->ST, Entry->Last) & Mask;
-      while (FieldSlots[Slot])
-        Slot = (Slot + 1) & Mask;
-      FieldSlots[Slot] = Entry;
-    }
-  }
   auto *Made = new (AnswerStore.Allocate<FieldAnswer>()) FieldAnswer();
   Made->ST = ST;
   Made->Last = Last;
-  const size_t Mask = FieldSlots.size() - 1;
-  size_t Slot = fieldAnswerHash(ST, Last) & Mask;
-  while (FieldSlots[Slot])
-    Slot = (Slot + 1) & Mask;
-  FieldSlots[Slot] = Made;
-  ++NumFieldAnswers;
+  FieldAnswers.add(Made);
   FieldAnswer &Answer = *Made;
   if (Last && Last->getBitWidth() > 64)
     return Answer;
@@ -3134,47 +3149,28 @@ bool PtrTypeAnalyzerInstVisitor::analyzeByDeclaredTypes(GEPOperator &GEP, ValueT
   DeclaredAnswer Key;
   Key.ST = ST;
   Key.Last = Last;
-  Key.Declared = Before[0];
-  Key.MarksAndState = Before[4];
-  size_t Mask = DeclaredSlots.size() - 1;
-  size_t Slot = declaredAnswerHash(Key) & Mask;
-  for (; DeclaredSlots[Slot]; Slot = (Slot + 1) & Mask) {
-    const DeclaredAnswer &Kept = *DeclaredSlots[Slot];
-    if (Kept.ST != ST || Kept.Last != Last || Kept.Declared != Key.Declared ||
-        Kept.MarksAndState != Key.MarksAndState)
-      continue;
-    if (!Kept.Valid)
+  Key.Declared = Before[ValueTypeInfo::SK_Declared];
+  Key.MarksAndState = Before[ValueTypeInfo::SK_MarksAndState];
+  if (const DeclaredAnswer *Kept =
+          DeclaredAnswers.find(Key.hash(), [&](const DeclaredAnswer &Entry) {
+            return Entry.ST == ST && Entry.Last == Last && Entry.Declared == Key.Declared &&
+                   Entry.MarksAndState == Key.MarksAndState;
+          })) {
+    if (!Kept->Valid)
       return false;
-    Info->restoreSnapshot(Kept.Result);
-    if (Kept.AddressUnhandled)
+    Info->restoreSnapshot(Kept->Result);
+    if (Kept->AddressUnhandled)
       Src->setUnhandled();
     return true;
   }
-  if (4 * (NumDeclaredAnswers + 1) > DeclaredSlots.size()) {
-    std::vector<DeclaredAnswer *> Old(2 * DeclaredSlots.size(), nullptr);
-    Old.swap(DeclaredSlots);
-    Mask = DeclaredSlots.size() - 1;
-    for (DeclaredAnswer *Entry : Old) {
-      if (!Entry)
-        continue;
-      size_t To = declaredAnswerHash(*Entry) & Mask;
-      while (DeclaredSlots[To])
-        To = (To + 1) & Mask;
-      DeclaredSlots[To] = Entry;
-    }
-    Slot = declaredAnswerHash(Key) & Mask;
-    while (DeclaredSlots[Slot])
-      Slot = (Slot + 1) & Mask;
-  }
   auto *Made = new (AnswerStore.Allocate<DeclaredAnswer>()) DeclaredAnswer(Key);
-  DeclaredSlots[Slot] = Made;
-  ++NumDeclaredAnswers;
+  DeclaredAnswers.add(Made);
   const bool WasUnhandled = Src->isUnhandled();
   analyzeGetElementPtrOperator(GEP, Info);
   // The address may have gained the unhandled mark, one bit of its marks'
   // word, and nothing else.
   uintptr_t After[ValueTypeInfo::SnapshotKeyWords];
-  const bool SameSets = Src->snapshotKey(After) && std::equal(After, After + 4, Before);
+  const bool SameSets = Src->snapshotKey(After) && std::equal(After, After + ValueTypeInfo::SK_MarksAndState, Before);
   const uintptr_t Changed = After[4] ^ Before[4];
   Made->AddressUnhandled = !WasUnhandled && Src->isUnhandled();
   Made->Valid = SameSets &&
